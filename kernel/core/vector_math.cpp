@@ -1,0 +1,98 @@
+#include "kernel/core/vector_math.hpp"
+
+#include "base/number_text.hpp"
+
+namespace vantorel::kernel::core {
+
+std::optional<Matrix3> Matrix3::inverse() const {
+  const double det = determinant();
+  if (det == 0.0) return std::nullopt;
+  const auto& a = cols[0];
+  const auto& b = cols[1];
+  const auto& c = cols[2];
+  // Columns of the inverse are the cross products of the original columns,
+  // transposed (the adjugate), divided by the determinant.
+  Matrix3 adj = from_cols(cross(b, c), cross(c, a), cross(a, b)).transpose();
+  return adj * (1.0 / det);
+}
+
+Matrix3 Matrix3::from_axis_angle(const Vector3& axis, double angle) {
+  const double s = std::sin(angle);
+  const double c = std::cos(angle);
+  const double k = 1.0 - c;
+  return from_cols({k * axis.x * axis.x + c, k * axis.x * axis.y + s * axis.z,
+                    k * axis.x * axis.z - s * axis.y},
+                   {k * axis.x * axis.y - s * axis.z, k * axis.y * axis.y + c,
+                    k * axis.y * axis.z + s * axis.x},
+                   {k * axis.x * axis.z + s * axis.y, k * axis.y * axis.z - s * axis.x,
+                    k * axis.z * axis.z + c});
+}
+
+Matrix4 Matrix4::from_axis_angle(const Vector3& axis, double angle) {
+  return from_matrix3(Matrix3::from_axis_angle(axis, angle));
+}
+
+namespace {
+
+// The 3×3 minor of `m` without row `r` and column `c`.
+double minor(const Matrix4& m, std::size_t r, std::size_t c) {
+  double v[3][3];
+  for (std::size_t i = 0, ri = 0; i < 4; ++i) {
+    if (i == r) continue;
+    for (std::size_t j = 0, cj = 0; j < 4; ++j) {
+      if (j == c) continue;
+      v[ri][cj++] = m(i, j);
+    }
+    ++ri;
+  }
+  return v[0][0] * (v[1][1] * v[2][2] - v[1][2] * v[2][1]) -
+         v[0][1] * (v[1][0] * v[2][2] - v[1][2] * v[2][0]) +
+         v[0][2] * (v[1][0] * v[2][1] - v[1][1] * v[2][0]);
+}
+
+double cofactor(const Matrix4& m, std::size_t r, std::size_t c) {
+  const double sign = ((r + c) % 2 == 0) ? 1.0 : -1.0;
+  return sign * minor(m, r, c);
+}
+
+}  // namespace
+
+double Matrix4::determinant() const {
+  const Matrix4& m = *this;
+  return m(0, 0) * cofactor(m, 0, 0) + m(0, 1) * cofactor(m, 0, 1) +
+         m(0, 2) * cofactor(m, 0, 2) + m(0, 3) * cofactor(m, 0, 3);
+}
+
+std::optional<Matrix4> Matrix4::inverse() const {
+  const double det = determinant();
+  if (det == 0.0) return std::nullopt;
+  Matrix4 inv;
+  // inverse(r, c) = cofactor(c, r) / det
+  for (std::size_t r = 0; r < 4; ++r)
+    for (std::size_t c = 0; c < 4; ++c) inv(r, c) = cofactor(*this, c, r) / det;
+  return inv;
+}
+
+namespace {
+
+template <class V>
+std::string bracket(const V& v) {
+  std::string s = "[";
+  for (std::size_t i = 0; i < V::kDim; ++i) {
+    if (i > 0) s += ", ";
+    s += base::debug_number(v[i]);
+  }
+  s += "]";
+  return s;
+}
+
+}  // namespace
+
+std::string debug_text(const Point2& p) { return "Point2 " + bracket(p); }
+std::string debug_text(const Point3& p) { return "Point3 " + bracket(p); }
+std::string debug_text(const Vector2& v) { return "Vector2 " + bracket(v); }
+std::string debug_text(const Vector3& v) { return "Vector3 " + bracket(v); }
+std::string debug_text(const Vector4& v) { return "Vector4 " + bracket(v); }
+std::string coordinates_text(const Point3& p) { return bracket(p); }
+
+}  // namespace vantorel::kernel::core

@@ -1,0 +1,93 @@
+#include "kernel/core/vector_math.hpp"
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+namespace vantorel::kernel::core {
+namespace {
+
+void expect_near(const Matrix4& a, const Matrix4& b, double tol) {
+  for (std::size_t r = 0; r < 4; ++r)
+    for (std::size_t c = 0; c < 4; ++c) EXPECT_NEAR(a(r, c), b(r, c), tol) << r << "," << c;
+}
+
+TEST(VectorMath, ColumnMajorStorageAndPointTransforms) {
+  // Entry 4·c + r is row r, column c: the translation sits in entries 12..14.
+  Matrix4 t = Matrix4::from_column_major({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1});
+  EXPECT_EQ(t(0, 3), 5.0);
+  EXPECT_EQ(transform_point(t, Point3(1, 2, 3)), Point3(6, 8, 10));
+  // Directions ignore the translation.
+  EXPECT_EQ(transform_vector(t, Vector3(1, 2, 3)), Vector3(1, 2, 3));
+  // A projective row divides points by the fourth coordinate.
+  Matrix4 p = Matrix4::identity();
+  p(3, 3) = 2.0;
+  EXPECT_EQ(transform_point(p, Point3(2, 4, 6)), Point3(1, 2, 3));
+  EXPECT_EQ(t.to_column_major()[13], 6.0);
+}
+
+TEST(VectorMath, ProductOrderIsAThenB) {
+  Matrix4 a = Matrix4::from_translation({1, 0, 0});
+  Matrix4 b = Matrix4::from_scale(2.0);
+  // (A × B) p scales first, then translates.
+  EXPECT_EQ(transform_point(Matrix4::mul(a, b), Point3(1, 1, 1)), Point3(3, 2, 2));
+  EXPECT_EQ(transform_point(Matrix4::mul(b, a), Point3(1, 1, 1)), Point3(4, 2, 2));
+}
+
+TEST(VectorMath, InverseIsEmptyExactlyWhenDeterminantIsZero) {
+  Matrix4 m = Matrix4::mul(Matrix4::from_translation({1, -2, 3}),
+                           Matrix4::from_axis_angle(normalize(Vector3(1, 1, 0)), 0.7));
+  m(0, 1) += 0.25;  // not orthogonal any more
+  auto inv = m.inverse();
+  ASSERT_TRUE(inv.has_value());
+  expect_near(Matrix4::mul(m, *inv), Matrix4::identity(), 1e-14);
+
+  Matrix4 singular = Matrix4::identity();
+  singular.cols[2] = singular.cols[1];
+  EXPECT_EQ(singular.determinant(), 0.0);
+  EXPECT_FALSE(singular.inverse().has_value());
+  // A tiny but non-zero determinant still inverts.
+  EXPECT_TRUE(Matrix4::from_scale(1e-100).inverse().has_value());
+
+  Matrix3 m3 = Matrix3::from_cols({2, 0, 1}, {1, 3, 0}, {0, 1, 4});
+  auto inv3 = m3.inverse();
+  ASSERT_TRUE(inv3.has_value());
+  Matrix3 id = m3 * *inv3;
+  for (std::size_t r = 0; r < 3; ++r)
+    for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(id(r, c), r == c ? 1.0 : 0.0, 1e-15);
+  EXPECT_FALSE(Matrix3::from_cols({1, 2, 3}, {2, 4, 6}, {0, 0, 1}).inverse().has_value());
+}
+
+TEST(VectorMath, RotationAboutUnitAxisIsRightHanded) {
+  const double half_pi = std::numbers::pi / 2;
+  Matrix3 rz = Matrix3::from_axis_angle({0, 0, 1}, half_pi);
+  Vector3 x = rz * Vector3(1, 0, 0);
+  EXPECT_NEAR(x.x, 0.0, 1e-16);
+  EXPECT_NEAR(x.y, 1.0, 1e-16);
+  Matrix4 rx = Matrix4::from_axis_angle({1, 0, 0}, half_pi);
+  Point3 y = transform_point(rx, Point3(0, 1, 0));
+  EXPECT_NEAR(y.z, 1.0, 1e-16);
+  EXPECT_NEAR(rx.determinant(), 1.0, 1e-15);
+  // The axis itself is fixed.
+  Vector3 k = normalize(Vector3(1, 2, 3));
+  Vector3 kk = Matrix3::from_axis_angle(k, 1.3) * k;
+  EXPECT_NEAR(magnitude(kk - k), 0.0, 1e-15);
+}
+
+TEST(VectorMath, HomogeneousRoundTrip) {
+  Vector4 h = to_homogeneous(Point3(1, 2, 3), 0.5);
+  EXPECT_EQ(h, Vector4(0.5, 1, 1.5, 0.5));
+  EXPECT_EQ(to_point(h), Point3(1, 2, 3));
+  EXPECT_EQ(to_point(to_homogeneous(Point2(3, 4), 2.0)), Point2(3, 4));
+  EXPECT_EQ(cross(Vector3(1, 0, 0), Vector3(0, 1, 0)), Vector3(0, 0, 1));
+  EXPECT_EQ(Point3(1, 1, 1) - Point3(0, 1, 2), Vector3(1, 0, -1));
+}
+
+TEST(VectorMath, DebugTextUsesDebugNumbers) {
+  EXPECT_EQ(debug_text(Point3(1, 0.5, 0)), "Point3 [1.0, 0.5, 0.0]");
+  EXPECT_EQ(debug_text(Point3(0.00001, 1e16, -2)), "Point3 [1e-5, 1e16, -2.0]");
+  EXPECT_EQ(debug_text(Vector4(1, 2, 3, 1)), "Vector4 [1.0, 2.0, 3.0, 1.0]");
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::core
