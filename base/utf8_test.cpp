@@ -1,0 +1,47 @@
+#include "base/utf8.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+namespace vantorel::base {
+namespace {
+
+using namespace std::string_view_literals;
+
+struct Utf8Case {
+  std::string_view text;
+  bool valid;
+  const char* what;
+};
+
+const Utf8Case kCases[] = {
+    {""sv, true, "empty"},
+    {"plain ascii"sv, true, "ascii"},
+    {"\0nul"sv, true, "nul byte"},
+    {"\xC3\xA9t\xC3\xA9"sv, true, "two-byte"},
+    {"\xE2\x82\xAC"sv, true, "three-byte"},
+    {"\xF0\x9F\x98\x80"sv, true, "four-byte"},
+    {"\xED\x9F\xBF"sv, true, "U+D7FF, last before surrogates"},
+    {"\xF4\x8F\xBF\xBF"sv, true, "U+10FFFF"},
+    {"\x80"sv, false, "lone continuation"},
+    {"\xC3"sv, false, "truncated two-byte"},
+    {"\xE2\x82"sv, false, "truncated three-byte"},
+    {"\xE2\x28\xA1"sv, false, "bad continuation"},
+    {"\xC0\xAF"sv, false, "overlong two-byte"},
+    {"\xE0\x80\xAF"sv, false, "overlong three-byte"},
+    {"\xF0\x80\x80\xAF"sv, false, "overlong four-byte"},
+    {"\xED\xA0\x80"sv, false, "surrogate U+D800"},
+    {"\xF4\x90\x80\x80"sv, false, "above U+10FFFF"},
+    {"\xFF"sv, false, "byte FF"},
+    {"ok\xC3\xA9\xFE"sv, false, "invalid after valid"},
+};
+
+TEST(Utf8, ValidityFollowsUnicodeRules) {
+  for (const Utf8Case& c : kCases) {
+    EXPECT_EQ(is_valid_utf8(c.text), c.valid) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::base

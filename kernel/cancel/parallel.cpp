@@ -1,0 +1,72 @@
+#include "kernel/cancel/parallel.hpp"
+
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <optional>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include "kernel/cancel/cancel.hpp"
+
+namespace vantorel::kernel::detail {
+namespace {
+
+// Keeps the payload of the lowest-numbered job that unwound. Jobs that unwind
+// are rare, so a lock here costs nothing on the normal path.
+class FirstFailure {
+ public:
+  void record(std::size_t index, std::exception_ptr payload) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (index < index_) {
+      index_ = index;
+      payload_ = std::move(payload);
+    }
+  }
+
+  // Called after every job has joined, on the caller's thread.
+  void rethrow_if_any() const {
+    if (payload_) std::rethrow_exception(payload_);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::size_t index_ = std::numeric_limits<std::size_t>::max();
+  std::exception_ptr payload_;
+};
+
+// One job on whichever thread the pool gives it. The scope ends before the
+// catch clause runs, so the thread's slot is back to its earlier token on
+// every path.
+void run_one(std::size_t index, const std::optional<CancelToken>& token,
+             IndexJobRef job, FirstFailure& failure) {
+  try {
+    CancelScope scope(token);
+    if (token.has_value() && token->is_raised()) throw Cancelled{};
+    job(index);
+  } catch (...) {
+    // Cancelled is not a std::exception; catch everything and carry it as is.
+    failure.record(index, std::current_exception());
+  }
+}
+
+}  // namespace
+
+void run_jobs(std::size_t count, IndexJobRef job) {
+  if (count == 0) return;
+  const std::optional<CancelToken> token = current_cancel_token();
+  FirstFailure failure;
+  // No job lets an exception escape into the pool, so the pool never cancels
+  // the rest of the run: every job is started, and all have joined when
+  // parallel_for returns.
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count),
+                    [&](const tbb::blocked_range<std::size_t>& range) {
+                      for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                        run_one(i, token, job, failure);
+                      }
+                    });
+  failure.rethrow_if_any();
+}
+
+}  // namespace vantorel::kernel::detail

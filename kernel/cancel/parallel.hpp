@@ -1,0 +1,158 @@
+#pragma once
+// The kernel's one door to the data-parallel pool.
+//
+// Every run captures the calling thread's cancel token once. Each job, on
+// whichever thread runs it, names that token in a CancelScope, and unwinds
+// with Cancelled before doing any work when its flag is raised. A job that
+// unwinds does not stop the others: every job of the run finishes or unwinds,
+// and only then does the caller see the payload of the lowest-numbered job
+// that unwound (Cancelled, KernelPanic or anything else, unchanged). So a
+// raised flag reaches the caller as exactly one Cancelled, and which error
+// wins does not depend on scheduling.
+//
+// Job bodies are called through a const reference from several threads at
+// once; they must be safe for that (no mutable lambdas).
+//
+// The pool itself lives in parallel.cpp so that this header stays light.
+#include <concepts>
+#include <cstddef>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <ranges>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace vantorel::kernel {
+namespace detail {
+
+// A non-owning reference to a `void(std::size_t) const` callable.
+class IndexJobRef {
+ public:
+  template <class F>
+    requires(!std::same_as<std::remove_cvref_t<F>, IndexJobRef> &&
+             std::invocable<const F&, std::size_t>)
+  IndexJobRef(const F& job) noexcept  // NOLINT: implicit by design
+      : object_(&job), call_([](const void* object, std::size_t index) {
+          std::invoke(*static_cast<const F*>(object), index);
+        }) {}
+
+  void operator()(std::size_t index) const { call_(object_, index); }
+
+ private:
+  const void* object_;
+  void (*call_)(const void*, std::size_t);
+};
+
+// Runs job(0) .. job(count - 1) on the pool as described above and returns
+// once all have finished, rethrowing the first payload by job number.
+void run_jobs(std::size_t count, IndexJobRef job);
+
+// Result storage that tolerates concurrent writes to distinct elements and
+// result types without a default constructor.
+template <class T>
+class ResultSlots {
+ public:
+  explicit ResultSlots(std::size_t count) : slots_(count) {}
+  void put(std::size_t index, T value) { slots_[index].emplace(std::move(value)); }
+  std::vector<T> take() && {
+    std::vector<T> out;
+    out.reserve(slots_.size());
+    for (std::optional<T>& slot : slots_) out.push_back(std::move(*slot));
+    return out;
+  }
+
+ private:
+  std::vector<std::optional<T>> slots_;
+};
+
+// Direct storage where it is safe: default-constructible, and not the packed
+// std::vector<bool>, whose elements share bytes.
+template <class T>
+  requires(std::is_default_constructible_v<T> && !std::same_as<T, bool>)
+class ResultSlots<T> {
+ public:
+  explicit ResultSlots(std::size_t count) : values_(count) {}
+  void put(std::size_t index, T value) { values_[index] = std::move(value); }
+  std::vector<T> take() && { return std::move(values_); }
+
+ private:
+  std::vector<T> values_;
+};
+
+}  // namespace detail
+
+// Calls fn(i) for every i in [0, n) on the pool.
+template <class Fn>
+  requires std::invocable<const Fn&, std::size_t>
+void parallel_for_index(std::size_t n, const Fn& fn) {
+  detail::run_jobs(n, [&fn](std::size_t i) { std::invoke(fn, i); });
+}
+
+// fn(0) .. fn(n - 1), computed on the pool, in index order.
+template <std::integral N, class Fn>
+  requires std::invocable<const Fn&, std::size_t>
+auto parallel_map(N n, const Fn& fn)
+    -> std::vector<std::remove_cvref_t<std::invoke_result_t<const Fn&, std::size_t>>> {
+  using T = std::remove_cvref_t<std::invoke_result_t<const Fn&, std::size_t>>;
+  static_assert(!std::is_void_v<T>, "use parallel_for_index for jobs without results");
+  const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
+  detail::ResultSlots<T> results(count);
+  detail::run_jobs(count, [&](std::size_t i) { results.put(i, std::invoke(fn, i)); });
+  return std::move(results).take();
+}
+
+// fn(input) for every element of `inputs`, computed on the pool, in input
+// order. The inputs must outlive the call (they do: it joins before it returns).
+template <std::ranges::random_access_range R, class Fn>
+  requires std::ranges::sized_range<R> &&
+           std::invocable<const Fn&, std::ranges::range_reference_t<R>>
+auto parallel_map(R&& inputs, const Fn& fn)
+    -> std::vector<std::remove_cvref_t<
+        std::invoke_result_t<const Fn&, std::ranges::range_reference_t<R>>>> {
+  using T = std::remove_cvref_t<
+      std::invoke_result_t<const Fn&, std::ranges::range_reference_t<R>>>;
+  static_assert(!std::is_void_v<T>, "use parallel_for_index for jobs without results");
+  const auto first = std::ranges::begin(inputs);
+  const std::size_t count = static_cast<std::size_t>(std::ranges::size(inputs));
+  detail::ResultSlots<T> results(count);
+  detail::run_jobs(count, [&](std::size_t i) {
+    results.put(i, std::invoke(fn, first[static_cast<std::ranges::range_difference_t<R>>(i)]));
+  });
+  return std::move(results).take();
+}
+
+// Runs f() and g() as two jobs of one run. Both return a value (the result is
+// the pair) or both return nothing.
+template <class F, class G>
+  requires std::invocable<const F&> && std::invocable<const G&>
+auto fork_join(const F& f, const G& g) {
+  using A = std::invoke_result_t<const F&>;
+  using B = std::invoke_result_t<const G&>;
+  static_assert(std::is_void_v<A> == std::is_void_v<B>,
+                "fork_join needs both jobs to return a value, or neither");
+  if constexpr (std::is_void_v<A>) {
+    detail::run_jobs(2, [&](std::size_t i) {
+      if (i == 0) {
+        std::invoke(f);
+      } else {
+        std::invoke(g);
+      }
+    });
+  } else {
+    std::optional<std::remove_cvref_t<A>> a;
+    std::optional<std::remove_cvref_t<B>> b;
+    detail::run_jobs(2, [&](std::size_t i) {
+      if (i == 0) {
+        a.emplace(std::invoke(f));
+      } else {
+        b.emplace(std::invoke(g));
+      }
+    });
+    return std::pair<std::remove_cvref_t<A>, std::remove_cvref_t<B>>(std::move(*a),
+                                                                    std::move(*b));
+  }
+}
+
+}  // namespace vantorel::kernel
