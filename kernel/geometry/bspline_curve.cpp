@@ -1,0 +1,195 @@
+// B-spline curve evaluation, knot insertion and splitting.
+//
+// Notation: p (or k in add_knot, following Boehm) the degree, n the number of
+// control points, P[j] control point j, t[j] knot j. In add_knot, idx is the
+// position the new knot x takes (behind every knot equal to it); the control
+// points start … end − 1 are re-blended from the top down so that P[j − 1]
+// still holds its old value when P[j] is formed. In cut, k0 is the index of
+// the last knot ≤ the cut parameter once it has full multiplicity p + 1: the
+// kept part ends and the returned part begins with those p + 1 knots.
+#include "kernel/geometry/bspline_curve.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "base/checked.hpp"
+#include "base/number_text.hpp"
+#include "base/panic.hpp"
+
+namespace vantorel::kernel::geometry {
+namespace {
+
+using Index = std::ptrdiff_t;
+
+bool near(double a, double b) { return std::abs(a - b) <= kKnotTolerance; }
+
+}  // namespace
+
+template <ControlPoint P>
+GeometryResult<BsplineCurve<P>> BsplineCurve<P>::try_new(KnotVec knot_vec,
+                                                         std::vector<P> control_points) {
+  if (control_points.empty()) return base::Err(GeometryError::EmptyControlPoints());
+  if (knot_vec.len() <= control_points.size())
+    return base::Err(GeometryError::TooShortKnotVector(knot_vec.len(), control_points.size()));
+  if (std::abs(knot_vec.range_length()) <= kKnotTolerance)
+    return base::Err(GeometryError::ZeroRange());
+  return new_unchecked(std::move(knot_vec), std::move(control_points));
+}
+
+template <ControlPoint P>
+BsplineCurve<P>::BsplineCurve(KnotVec knot_vec, std::vector<P> control_points)
+    : BsplineCurve(unwrap_or_panic(try_new(std::move(knot_vec), std::move(control_points)))) {}
+
+template <ControlPoint P>
+BsplineCurve<P> BsplineCurve<P>::new_unchecked(KnotVec knot_vec, std::vector<P> control_points) {
+  BsplineCurve curve;
+  curve.knot_vec_ = std::move(knot_vec);
+  curve.control_points_ = std::move(control_points);
+  return curve;
+}
+
+template <ControlPoint P>
+const P& BsplineCurve<P>::control_point(std::size_t i) const {
+  return base::checked_at(control_points_, i);
+}
+
+template <ControlPoint P>
+P& BsplineCurve<P>::control_point_mut(std::size_t i) {
+  return base::checked_at(control_points_, i);
+}
+
+template <ControlPoint P>
+std::size_t BsplineCurve<P>::degree() const {
+  if (knot_vec_.len() <= control_points_.size())
+    panic_with(GeometryError::TooShortKnotVector(knot_vec_.len(), control_points_.size()));
+  return knot_vec_.len() - control_points_.size() - 1;
+}
+
+template <ControlPoint P>
+std::pair<double, double> BsplineCurve<P>::parameter_range() const {
+  return {knot_vec_.front(), knot_vec_.back()};
+}
+
+template <ControlPoint P>
+typename BsplineCurve<P>::Vector BsplineCurve<P>::weighted_sum(std::size_t order, double t) const {
+  if (knot_vec_.front() == knot_vec_.back()) {
+    if (order > 0 || control_points_.empty()) return Vector{};
+    return coordinates(control_points_[0]);
+  }
+  const BasisFunctions basis = knot_vec_.basis_functions(degree(), order, t);
+  if (basis.start > control_points_.size())
+    base::panic("the basis window starts at " + std::to_string(basis.start) +
+                " beyond the curve's " + std::to_string(control_points_.size()) +
+                " control points");
+  const std::size_t terms = std::min(basis.size(), control_points_.size() - basis.start);
+  const std::span<const double> values = basis.values();
+  Vector sum{};
+  for (std::size_t i = 0; i < terms; ++i)
+    sum += coordinates(control_points_[basis.start + i]) * values[i];
+  return sum;
+}
+
+template <ControlPoint P>
+P BsplineCurve<P>::evaluate(double t) const {
+  return from_coordinates<P>(weighted_sum(0, t));
+}
+
+template <ControlPoint P>
+typename BsplineCurve<P>::Vector BsplineCurve<P>::derivative(double t) const {
+  return weighted_sum(1, t);
+}
+
+template <ControlPoint P>
+typename BsplineCurve<P>::Vector BsplineCurve<P>::derivative_of_order(std::size_t order,
+                                                                      double t) const {
+  return weighted_sum(order, t);
+}
+
+template <ControlPoint P>
+BsplineCurve<P>& BsplineCurve<P>::add_knot(double x) {
+  if (x < knot_vec_.front()) {
+    knot_vec_.push_front(x);
+    control_points_.insert(control_points_.begin(), zero_point<P>());
+    return *this;
+  }
+  const std::size_t k = degree();
+  const std::size_t n = control_points_.size();
+  const std::size_t idx = knot_vec_.add_knot(x);
+  const std::size_t start = idx >= k ? idx - k : 0;
+  std::size_t end = 0;
+  if (idx <= n) {
+    const P copy = control_points_[idx - 1];
+    control_points_.insert(control_points_.begin() + static_cast<Index>(idx - 1), copy);
+    end = idx;
+  } else {
+    control_points_.push_back(zero_point<P>());
+    end = n + 1;
+  }
+  const std::vector<double>& t = knot_vec_.as_slice();
+  for (std::size_t j = end; j-- > start;) {
+    const double span = t[j + k + 1] - t[j];
+    const double a = std::abs(span) <= kKnotTolerance ? 0.0 : (x - t[j]) / span;
+    const P previous = j == 0 ? zero_point<P>() : control_points_[j - 1];
+    control_points_[j] = blend(control_points_[j], previous, a);
+  }
+  return *this;
+}
+
+template <ControlPoint P>
+BsplineCurve<P> BsplineCurve<P>::cut(double t) {
+  const std::size_t p = degree();
+  const double first = knot_vec_.front();
+  const double last = knot_vec_.back();
+
+  if (near(t, first)) {
+    const P point = evaluate(first);
+    BsplineCurve whole = *this;
+    knot_vec_ = KnotVec::from_vec({first, first});
+    control_points_ = {point};
+    return whole;
+  }
+  if (near(t, last)) {
+    return new_unchecked(KnotVec::from_vec({last, last}), {evaluate(last)});
+  }
+  // Every insertion beyond the back would append a zero point and leave the
+  // returned part without control points; callers cut inside the range.
+  if (t > last) {
+    base::panic("cannot cut a curve at " + base::plain_number(t) + " beyond its last knot " +
+                base::plain_number(last));
+  }
+
+  const std::optional<std::size_t> f = knot_vec_.floor(t);
+  if (!f) {
+    BsplineCurve whole = *this;
+    *this = BsplineCurve(KnotVec::from_vec({t, first}), {zero_point<P>()});
+    return whole;
+  }
+  const double floor_knot = knot_vec_[*f];
+  std::size_t insertions = p + 1;
+  if (near(t, floor_knot)) {
+    t = floor_knot;
+    std::size_t s = 0;
+    for (double knot : knot_vec_)
+      if (near(knot, floor_knot)) ++s;
+    insertions = s > p ? 0 : p - s + 1;
+  }
+  for (std::size_t i = 0; i < insertions; ++i) add_knot(t);
+
+  const std::size_t k0 = *knot_vec_.floor(t);
+  const std::vector<double>& knots = knot_vec_.as_slice();
+  BsplineCurve after = new_unchecked(
+      KnotVec::from_vec(std::vector<double>(knots.begin() + static_cast<Index>(k0 - p), knots.end())),
+      std::vector<P>(control_points_.begin() + static_cast<Index>(k0 - p), control_points_.end()));
+  knot_vec_.truncate(k0 + 1);
+  control_points_.resize(k0 - p);
+  return after;
+}
+
+template class BsplineCurve<Point2>;
+template class BsplineCurve<Point3>;
+template class BsplineCurve<Vector2>;
+template class BsplineCurve<Vector3>;
+template class BsplineCurve<Vector4>;
+
+}  // namespace vantorel::kernel::geometry

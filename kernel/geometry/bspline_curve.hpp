@@ -1,0 +1,89 @@
+#pragma once
+// B-spline curves over any control-point type (Point2, Point3, Vector2,
+// Vector3, Vector4; instantiated for exactly these in the .cpp).
+//
+// A curve is a KnotVec and its control points; degree = knots − points − 1
+// is derived, never stored. The constructor guarantees at least one control
+// point, more knots than points, and a knot range above 1e-6. Evaluation
+// never clamps t: outside the range the first or last piece is extended, and
+// it touches only the degree + 1 control points of the basis window.
+// Rational curves (NurbsCurve) run every algorithm here on their homogeneous
+// points.
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "kernel/geometry/control_point.hpp"
+#include "kernel/geometry/geometry_error.hpp"
+#include "kernel/geometry/knot_vec.hpp"
+
+namespace vantorel::kernel::geometry {
+
+template <ControlPoint P>
+class BsplineCurve {
+ public:
+  using ControlPointType = P;
+  using Vector = ControlVector<P>;
+
+  // BsplineCurve::new: checks in this order — no control points →
+  // EmptyControlPoints; knots ≤ points → TooShortKnotVector (knots, points);
+  // |back − front| ≤ 1e-6 → ZeroRange. A failure stops with the error's text.
+  BsplineCurve(KnotVec knot_vec, std::vector<P> control_points);
+  // The same checks, as a value.
+  static GeometryResult<BsplineCurve> try_new(KnotVec knot_vec, std::vector<P> control_points);
+  // No checks: for algorithms whose result satisfies the invariants by
+  // construction (row curves, cut parts, degenerate one-point curves).
+  static BsplineCurve new_unchecked(KnotVec knot_vec, std::vector<P> control_points);
+
+  // On a temporary curve these give values, so that loops over
+  // `make_curve().control_points()` never read a destroyed curve.
+  const KnotVec& knot_vec() const& { return knot_vec_; }
+  KnotVec knot_vec() && { return std::move(knot_vec_); }
+  const std::vector<P>& control_points() const& { return control_points_; }
+  std::vector<P> control_points() && { return std::move(control_points_); }
+  // Control point i; an index outside the curve stops the operation.
+  const P& control_point(std::size_t i) const;
+  P& control_point_mut(std::size_t i);
+  // Knots − control points − 1; a curve built without checks that has no
+  // more knots than points stops with the TooShortKnotVector text.
+  std::size_t degree() const;
+  // (first knot, last knot).
+  std::pair<double, double> parameter_range() const;
+
+  // The point at t. First and last knot exactly equal: the first control
+  // point (zero when there is none), no basis evaluation.
+  P evaluate(double t) const;
+  // The first derivative at t (zero on such a degenerate knot range).
+  Vector derivative(double t) const;
+  // The k-th derivative at t (order 0 gives the point's coordinates).
+  Vector derivative_of_order(std::size_t order, double t) const;
+
+  // Boehm's insertion of one knot x: one knot and one control point more;
+  // the shape is unchanged when x lies inside the knot range. x below the
+  // first knot prepends x and a zero control point and blends nothing.
+  BsplineCurve& add_knot(double x);
+  // Splits at t: this curve keeps the part before t, the part after t is
+  // returned; both are clamped at t. Near an end (1e-6) one side is a
+  // degree-0 one-point curve. t beyond the last knot by more than 1e-6 is
+  // refused (stop), since the returned part would have no control points.
+  BsplineCurve cut(double t);
+
+  friend bool operator==(const BsplineCurve& a, const BsplineCurve& b) {
+    return a.knot_vec_ == b.knot_vec_ && a.control_points_ == b.control_points_;
+  }
+
+ private:
+  BsplineCurve() = default;
+  Vector weighted_sum(std::size_t order, double t) const;
+
+  KnotVec knot_vec_;
+  std::vector<P> control_points_;
+};
+
+extern template class BsplineCurve<Point2>;
+extern template class BsplineCurve<Point3>;
+extern template class BsplineCurve<Vector2>;
+extern template class BsplineCurve<Vector3>;
+extern template class BsplineCurve<Vector4>;
+
+}  // namespace vantorel::kernel::geometry

@@ -1,0 +1,238 @@
+#include "kernel/geometry/bspline_curve.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "kernel/geometry/nurbs_curve.hpp"
+#include "kernel/geometry/test_support.hpp"
+
+namespace vantorel::kernel::geometry {
+namespace {
+
+using testing::Lcg;
+using testing::stop_text;
+
+template <class V>
+void expect_near(const V& a, const V& b, double tol) {
+  for (std::size_t i = 0; i < V::kDim; ++i) EXPECT_NEAR(a[i], b[i], tol) << "coordinate " << i;
+}
+
+BsplineCurve<Point3> quadratic() {
+  return BsplineCurve<Point3>(KnotVec::from_vec({0, 0, 0, 1, 1, 1}),
+                              {Point3(0, 0, 0), Point3(1, 1, 0), Point3(2, 0, 0)});
+}
+
+// A cubic with interior knots (one of them double) and random points.
+BsplineCurve<Point3> random_cubic(unsigned long long seed) {
+  Lcg rng(seed);
+  std::vector<Point3> points;
+  for (int i = 0; i < 8; ++i)
+    points.emplace_back(rng.uniform(-1, 1), rng.uniform(-1, 1), rng.uniform(-1, 1));
+  return BsplineCurve<Point3>(KnotVec::from_vec({0, 0, 0, 0, 0.2, 0.45, 0.45, 0.7, 1, 1, 1, 1}),
+                              points);
+}
+
+NurbsCurve<Vector4> quarter_circle() {
+  const double s = std::sqrt(0.5);
+  return NurbsCurve<Vector4>(KnotVec::bezier_knots(2),
+                             {Vector4(1, 0, 0, 1), Vector4(s, s, 0, s), Vector4(0, 1, 0, 1)});
+}
+
+TEST(BsplineCurve, WorkedValuesOfAQuadratic) {
+  const BsplineCurve<Point3> c = quadratic();
+  EXPECT_EQ(c.degree(), 2u);
+  EXPECT_EQ(c.parameter_range(), std::make_pair(0.0, 1.0));
+  EXPECT_EQ(c.evaluate(0.5), Point3(1, 0.5, 0));
+  EXPECT_EQ(c.derivative(0.5), Vector3(2, 0, 0));
+  EXPECT_EQ(c.evaluate(1), Point3(2, 0, 0));
+  // Outside the range the quadratic is extended, never clamped.
+  expect_near(c.evaluate(1.5), Point3(3, -1.5, 0), 1e-15);
+}
+
+TEST(BsplineCurve, ConstructorChecksInOrder) {
+  struct Case {
+    std::vector<double> knots;
+    std::size_t points;
+    GeometryError error;
+  };
+  const Case cases[] = {
+      {{0, 1}, 0, GeometryError::EmptyControlPoints()},
+      {{0, 0, 0}, 0, GeometryError::EmptyControlPoints()},
+      {{0, 1}, 2, GeometryError::TooShortKnotVector(2, 2)},
+      {{0, 0, 0.0000005, 0.0000005}, 2, GeometryError::ZeroRange()},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Point3> points(c.points);
+    EXPECT_EQ(BsplineCurve<Point3>::try_new(KnotVec::from_vec(c.knots), points).error(), c.error);
+    EXPECT_EQ(stop_text([&] { BsplineCurve<Point3>(KnotVec::from_vec(c.knots), points); }),
+              to_string(c.error));
+  }
+}
+
+TEST(BsplineCurve, EqualEndKnotsGiveTheFirstPointAndNoDerivative) {
+  const auto c = BsplineCurve<Point2>::new_unchecked(KnotVec::from_vec({2, 2}), {Point2(3, 4)});
+  EXPECT_EQ(c.evaluate(-10), Point2(3, 4));
+  EXPECT_EQ(c.evaluate(7), Point2(3, 4));
+  EXPECT_EQ(c.derivative(2), Vector2());
+}
+
+TEST(BsplineCurve, DerivativesMatchCentralDifferences) {
+  const double h = 1e-6;
+  for (unsigned long long seed : {1ull, 2ull, 3ull}) {
+    const BsplineCurve<Point3> c = random_cubic(seed);
+    for (double t : {0.05, 0.3, 0.44, 0.6, 0.93}) {
+      expect_near(c.derivative(t), (c.evaluate(t + h) - c.evaluate(t - h)) / (2 * h), 1e-6);
+      expect_near(c.derivative_of_order(2, t),
+                  (c.derivative(t + h) - c.derivative(t - h)) / (2 * h), 1e-5);
+    }
+  }
+  const NurbsCurve<Vector4> circle = quarter_circle();
+  for (double t : {0.1, 0.5, 0.9})
+    expect_near(circle.derivative(t), (circle.evaluate(t + h) - circle.evaluate(t - h)) / (2 * h),
+                1e-6);
+}
+
+TEST(NurbsCurve, QuarterCircleLiesOnTheCircle) {
+  const NurbsCurve<Vector4> c = quarter_circle();
+  for (int i = 0; i <= 100; ++i) {
+    const double t = i / 100.0;
+    EXPECT_NEAR(core::magnitude(c.evaluate(t).to_vec()), 1.0, 1e-15) << t;
+  }
+  expect_near(c.derivative(0), Vector3(0, std::sqrt(2.0), 0), 1e-15);
+  // The same circle in a parameter plane, on homogeneous Vector3 points.
+  const double s = std::sqrt(0.5);
+  const NurbsCurve<Vector3> plane(KnotVec::bezier_knots(2),
+                                  {Vector3(1, 0, 1), Vector3(s, s, s), Vector3(0, 1, 1)});
+  EXPECT_NEAR(core::magnitude(plane.evaluate(0.3).to_vec()), 1.0, 1e-15);
+}
+
+TEST(BsplineCurve, KnotInsertionKeepsTheShape) {
+  for (unsigned long long seed : {4ull, 5ull}) {
+    const BsplineCurve<Point3> original = random_cubic(seed);
+    // Fresh values, an existing simple knot, and a knot of multiplicity 2.
+    for (double x : {0.1, 0.2, 0.45, 0.83}) {
+      BsplineCurve<Point3> c = original;
+      c.add_knot(x);
+      EXPECT_EQ(c.knot_vec().len(), original.knot_vec().len() + 1);
+      EXPECT_EQ(c.degree(), 3u);
+      for (int i = 0; i <= 50; ++i)
+        expect_near(c.evaluate(i / 50.0), original.evaluate(i / 50.0), 1e-14);
+    }
+  }
+  // An existing value goes behind its copies.
+  BsplineCurve<Point3> c = quadratic();
+  c.add_knot(1.0);
+  EXPECT_EQ(c.knot_vec().as_slice(), (std::vector<double>{0, 0, 0, 1, 1, 1, 1}));
+  // Below the front: the knot and a zero point are prepended, nothing blended.
+  BsplineCurve<Point3> below = quadratic();
+  below.add_knot(-1);
+  EXPECT_EQ(below.knot_vec().as_slice(), (std::vector<double>{-1, 0, 0, 0, 1, 1, 1}));
+  EXPECT_EQ(below.control_points(),
+            (std::vector<Point3>{Point3(), Point3(0, 0, 0), Point3(1, 1, 0), Point3(2, 0, 0)}));
+}
+
+TEST(NurbsCurve, KnotInsertionOnHomogeneousPointsKeepsTheCircle) {
+  NurbsCurve<Vector4> c = quarter_circle();
+  const NurbsCurve<Vector4> original = c;
+  c.add_knot(0.3).add_knot(0.3).add_knot(0.8);
+  for (int i = 0; i <= 20; ++i) expect_near(c.evaluate(i / 20.0), original.evaluate(i / 20.0), 1e-15);
+}
+
+TEST(BsplineCurve, CuttingSplitsWithoutChangingTheShape) {
+  const BsplineCurve<Point3> cubic(
+      KnotVec::bezier_knots(3), {Point3(0, 0, 0), Point3(1, 2, 0), Point3(2, -1, 1), Point3(3, 0, 0)});
+  BsplineCurve<Point3> before = cubic;
+  const BsplineCurve<Point3> after = before.cut(0.5);
+  EXPECT_EQ(before.knot_vec().as_slice(), (std::vector<double>{0, 0, 0, 0, 0.5, 0.5, 0.5, 0.5}));
+  EXPECT_EQ(after.knot_vec().as_slice(), (std::vector<double>{0.5, 0.5, 0.5, 0.5, 1, 1, 1, 1}));
+  EXPECT_EQ(before.control_points().size(), 4u);
+  EXPECT_EQ(after.control_points().size(), 4u);
+  for (int i = 0; i <= 20; ++i) {
+    expect_near(before.evaluate(0.5 * i / 20), cubic.evaluate(0.5 * i / 20), 1e-14);
+    expect_near(after.evaluate(0.5 + 0.5 * i / 20), cubic.evaluate(0.5 + 0.5 * i / 20), 1e-14);
+  }
+  // Both halves are clamped at the cut and meet there.
+  expect_near(before.control_points().back(), cubic.evaluate(0.5), 1e-15);
+  expect_near(after.control_points().front(), cubic.evaluate(0.5), 1e-15);
+
+  // A random cubic with interior knots, cut at several places.
+  const BsplineCurve<Point3> curve = random_cubic(9);
+  for (double t : {0.1, 0.2, 0.45 + 5e-7, 0.77}) {
+    BsplineCurve<Point3> head = curve;
+    const BsplineCurve<Point3> tail = head.cut(t);
+    const double at = std::abs(t - 0.45) < 1e-6 ? 0.45 : t;
+    EXPECT_EQ(head.parameter_range().second, at);
+    EXPECT_EQ(tail.parameter_range().first, at);
+    for (int i = 0; i <= 20; ++i) {
+      const double a = at * i / 20, b = at + (1 - at) * i / 20;
+      expect_near(head.evaluate(a), curve.evaluate(a), 1e-13);
+      expect_near(tail.evaluate(b), curve.evaluate(b), 1e-13);
+    }
+  }
+}
+
+TEST(BsplineCurve, CuttingAtKnotsInsertsOnlyTheMissingMultiplicity) {
+  struct Case {
+    std::vector<double> knots;
+    double t;
+    std::size_t inserted;
+  };
+  const Case cases[] = {
+      {{0, 0, 0, 0, 0.5, 1, 1, 1, 1}, 0.5, 3},
+      {{0, 0, 0, 0, 0.5, 0.5, 0.5, 0.5, 1, 1, 1, 1}, 0.5, 0},
+      {{0, 0, 0, 0, 0.5, 1, 1, 1, 1}, 0.5 + 5e-7, 3},
+  };
+  for (const Case& c : cases) {
+    const std::size_t n = c.knots.size() - 4;
+    BsplineCurve<Point2> head(KnotVec::from_vec(c.knots), std::vector<Point2>(n, Point2(1, 1)));
+    const BsplineCurve<Point2> tail = head.cut(c.t);
+    EXPECT_EQ(head.knot_vec().len() + tail.knot_vec().len(), c.knots.size() + c.inserted + 4);
+    EXPECT_EQ(head.knot_vec().back(), 0.5);
+    EXPECT_EQ(tail.knot_vec().front(), 0.5);
+  }
+}
+
+TEST(BsplineCurve, CuttingAtAndBeyondTheEnds) {
+  const BsplineCurve<Point3> c = quadratic();
+  {
+    BsplineCurve<Point3> head = c;
+    const BsplineCurve<Point3> tail = head.cut(5e-7);
+    EXPECT_EQ(tail, c);
+    EXPECT_EQ(head.knot_vec().as_slice(), (std::vector<double>{0, 0}));
+    EXPECT_EQ(head.control_points(), (std::vector<Point3>{Point3(0, 0, 0)}));
+  }
+  {
+    BsplineCurve<Point3> head = c;
+    const BsplineCurve<Point3> tail = head.cut(1);
+    EXPECT_EQ(head, c);
+    EXPECT_EQ(tail.knot_vec().as_slice(), (std::vector<double>{1, 1}));
+    EXPECT_EQ(tail.control_points(), (std::vector<Point3>{Point3(2, 0, 0)}));
+  }
+  {
+    BsplineCurve<Point3> head = c;
+    const BsplineCurve<Point3> tail = head.cut(-2);
+    EXPECT_EQ(tail, c);
+    EXPECT_EQ(head.knot_vec().as_slice(), (std::vector<double>{-2, 0}));
+    EXPECT_EQ(head.control_points(), (std::vector<Point3>{Point3()}));
+  }
+  // Beyond the back the returned part would have no control points.
+  BsplineCurve<Point3> head = c;
+  EXPECT_EQ(stop_text([&] { (void)head.cut(1.5); }),
+            "cannot cut a curve at 1.5 beyond its last knot 1");
+  EXPECT_EQ(head, c);
+}
+
+TEST(NurbsCurve, CuttingActsOnHomogeneousPoints) {
+  NurbsCurve<Vector4> head = quarter_circle();
+  const NurbsCurve<Vector4> tail = head.cut(0.4);
+  for (int i = 0; i <= 10; ++i) {
+    EXPECT_NEAR(core::magnitude(head.evaluate(0.4 * i / 10).to_vec()), 1.0, 1e-15);
+    EXPECT_NEAR(core::magnitude(tail.evaluate(0.4 + 0.6 * i / 10).to_vec()), 1.0, 1e-15);
+  }
+  expect_near(head.evaluate(0.4), tail.evaluate(0.4), 1e-15);
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::geometry

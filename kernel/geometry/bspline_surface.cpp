@@ -1,0 +1,208 @@
+// Tensor-product B-spline surfaces.
+//
+// Notation: n_u rows and n_v points per row, p and q the u and v degrees,
+// N_i^(m)(u) the m-th derivatives of the u basis window (first index
+// Nu.start), M_j^(n)(v) those of the v window. A direction whose first and
+// last knots are exactly equal is constant; evaluation then needs neither its
+// degree nor its basis.
+#include "kernel/geometry/bspline_surface.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "base/checked.hpp"
+#include "base/panic.hpp"
+#include "kernel/geometry/surface_search_impl.hpp"
+
+namespace vantorel::kernel::geometry {
+namespace {
+
+// The degree len − count − 1 of one direction, or the TooShortKnotVector
+// error when the knot vector has no more knots than that direction has
+// control points (possible only for surfaces built without checks).
+GeometryResult<std::size_t> direction_degree(const KnotVec& knots, std::size_t count) {
+  if (knots.len() <= count) return base::Err(GeometryError::TooShortKnotVector(knots.len(), count));
+  return knots.len() - count - 1;
+}
+
+bool constant_direction(const KnotVec& knots) { return knots.front() == knots.back(); }
+
+}  // namespace
+
+template <ControlPoint P>
+GeometryResult<BsplineSurface<P>> BsplineSurface<P>::try_new(
+    KnotVec u_knots, KnotVec v_knots, std::vector<std::vector<P>> control_points) {
+  if (control_points.empty() || control_points[0].empty())
+    return base::Err(GeometryError::EmptyControlPoints());
+  const std::size_t n_u = control_points.size();
+  const std::size_t n_v = control_points[0].size();
+  if (u_knots.len() <= n_u) return base::Err(GeometryError::TooShortKnotVector(u_knots.len(), n_u));
+  if (v_knots.len() <= n_v) return base::Err(GeometryError::TooShortKnotVector(v_knots.len(), n_v));
+  if (std::abs(u_knots.range_length()) <= kKnotTolerance ||
+      std::abs(v_knots.range_length()) <= kKnotTolerance)
+    return base::Err(GeometryError::ZeroRange());
+  for (const std::vector<P>& row : control_points)
+    if (row.size() != n_v) return base::Err(GeometryError::IrregularControlPoints());
+  return new_unchecked(std::move(u_knots), std::move(v_knots), std::move(control_points));
+}
+
+template <ControlPoint P>
+BsplineSurface<P>::BsplineSurface(KnotVec u_knots, KnotVec v_knots,
+                                  std::vector<std::vector<P>> control_points)
+    : BsplineSurface(unwrap_or_panic(
+          try_new(std::move(u_knots), std::move(v_knots), std::move(control_points)))) {}
+
+template <ControlPoint P>
+BsplineSurface<P> BsplineSurface<P>::new_unchecked(KnotVec u_knots, KnotVec v_knots,
+                                                   std::vector<std::vector<P>> control_points) {
+  BsplineSurface surface;
+  surface.knot_vecs_ = {std::move(u_knots), std::move(v_knots)};
+  surface.control_points_ = std::move(control_points);
+  return surface;
+}
+
+template <ControlPoint P>
+const P& BsplineSurface<P>::control_point(std::size_t i, std::size_t j) const {
+  return base::checked_at(base::checked_at(control_points_, i), j);
+}
+
+template <ControlPoint P>
+P& BsplineSurface<P>::control_point_mut(std::size_t i, std::size_t j) {
+  return base::checked_at(base::checked_at(control_points_, i), j);
+}
+
+template <ControlPoint P>
+std::size_t BsplineSurface<P>::u_degree() const {
+  return unwrap_or_panic(direction_degree(knot_vecs_.first, n_u()));
+}
+
+template <ControlPoint P>
+std::size_t BsplineSurface<P>::v_degree() const {
+  return unwrap_or_panic(direction_degree(knot_vecs_.second, n_v()));
+}
+
+template <ControlPoint P>
+SurfaceParameterRange BsplineSurface<P>::parameter_range() const {
+  const KnotVec& u = knot_vecs_.first;
+  const KnotVec& v = knot_vecs_.second;
+  return {{u[u_degree()], u[n_u()]}, {v[v_degree()], v[n_v()]}};
+}
+
+template <ControlPoint P>
+GeometryResult<typename BsplineSurface<P>::Vector> BsplineSurface<P>::try_evaluate_derivative(
+    std::size_t m, std::size_t n, double u, double v) const {
+  const KnotVec& u_knots = knot_vecs_.first;
+  const KnotVec& v_knots = knot_vecs_.second;
+  if (control_points_.empty() || u_knots.empty() || v_knots.empty())
+    base::panic("a B-spline surface needs control points and both knot vectors to be evaluated");
+  const bool u_constant = constant_direction(u_knots);
+  const bool v_constant = constant_direction(v_knots);
+  const std::vector<P>& first_row = control_points_[0];
+
+  if (u_constant && v_constant) {
+    if (m != 0 || n != 0 || first_row.empty()) return Vector{};
+    return coordinates(first_row[0]);
+  }
+  if (u_constant) {
+    if (m != 0) return Vector{};
+    const GeometryResult<std::size_t> q = direction_degree(v_knots, n_v());
+    if (!q.has_value()) return base::Err(q.error());
+    GeometryResult<BasisFunctions> basis = v_knots.try_basis_functions(q.value(), n, v);
+    if (!basis.has_value()) return base::Err(basis.error());
+    const BasisFunctions& mv = basis.value();
+    Vector sum{};
+    const std::span<const double> values = mv.values();
+    for (std::size_t j = 0; j < values.size() && mv.start + j < first_row.size(); ++j)
+      sum += coordinates(first_row[mv.start + j]) * values[j];
+    return sum;
+  }
+  if (v_constant) {
+    if (n != 0) return Vector{};
+    const GeometryResult<std::size_t> p = direction_degree(u_knots, n_u());
+    if (!p.has_value()) return base::Err(p.error());
+    GeometryResult<BasisFunctions> basis = u_knots.try_basis_functions(p.value(), m, u);
+    if (!basis.has_value()) return base::Err(basis.error());
+    const BasisFunctions& nu = basis.value();
+    Vector sum{};
+    const std::span<const double> values = nu.values();
+    for (std::size_t i = 0; i < values.size() && nu.start + i < control_points_.size(); ++i) {
+      const std::vector<P>& row = control_points_[nu.start + i];
+      if (!row.empty()) sum += coordinates(row[0]) * values[i];
+    }
+    return sum;
+  }
+
+  const GeometryResult<std::size_t> p = direction_degree(u_knots, n_u());
+  if (!p.has_value()) return base::Err(p.error());
+  const GeometryResult<std::size_t> q = direction_degree(v_knots, n_v());
+  if (!q.has_value()) return base::Err(q.error());
+  GeometryResult<BasisFunctions> u_basis = u_knots.try_basis_functions(p.value(), m, u);
+  if (!u_basis.has_value()) return base::Err(u_basis.error());
+  GeometryResult<BasisFunctions> v_basis = v_knots.try_basis_functions(q.value(), n, v);
+  if (!v_basis.has_value()) return base::Err(v_basis.error());
+  const BasisFunctions& nu = u_basis.value();
+  const BasisFunctions& mv = v_basis.value();
+  const std::span<const double> u_values = nu.values();
+  const std::span<const double> v_values = mv.values();
+  Vector sum{};
+  for (std::size_t i = 0; i < u_values.size() && nu.start + i < control_points_.size(); ++i) {
+    const std::vector<P>& row = control_points_[nu.start + i];
+    for (std::size_t j = 0; j < v_values.size() && mv.start + j < row.size(); ++j)
+      sum += coordinates(row[mv.start + j]) * (u_values[i] * v_values[j]);
+  }
+  return sum;
+}
+
+template <ControlPoint P>
+typename BsplineSurface<P>::Vector BsplineSurface<P>::evaluate_derivative(std::size_t m,
+                                                                          std::size_t n, double u,
+                                                                          double v) const {
+  return unwrap_or_panic(try_evaluate_derivative(m, n, u, v));
+}
+
+template <ControlPoint P>
+P BsplineSurface<P>::evaluate(double u, double v) const {
+  return from_coordinates<P>(evaluate_derivative(0, 0, u, v));
+}
+
+template <ControlPoint P>
+SurfaceSecondDerivatives BsplineSurface<P>::second_derivatives(double u, double v) const
+  requires std::is_same_v<P, Point3>
+{
+  return SurfaceSecondDerivatives{
+      Point3::from_vec(evaluate_derivative(0, 0, u, v)), evaluate_derivative(1, 0, u, v),
+      evaluate_derivative(0, 1, u, v),                   evaluate_derivative(2, 0, u, v),
+      evaluate_derivative(1, 1, u, v),                   evaluate_derivative(0, 2, u, v)};
+}
+
+template <ControlPoint P>
+std::optional<Point2> BsplineSurface<P>::search_nearest_parameter(const Point3& point,
+                                                                  const Point2& start,
+                                                                  std::size_t trials) const
+  requires std::is_same_v<P, Point3>
+{
+  return surface_search_detail::newton_foot_point(
+      [this](double u, double v) { return second_derivatives(u, v); }, point, start, trials);
+}
+
+template <ControlPoint P>
+void BsplineSurface<P>::swap_axes() {
+  std::swap(knot_vecs_.first, knot_vecs_.second);
+  const std::size_t rows = n_u();
+  const std::size_t columns = n_v();
+  std::vector<std::vector<P>> transposed(columns, std::vector<P>());
+  for (std::size_t j = 0; j < columns; ++j) {
+    transposed[j].reserve(rows);
+    for (std::size_t i = 0; i < rows; ++i)
+      transposed[j].push_back(base::checked_at(control_points_[i], j));
+  }
+  control_points_ = std::move(transposed);
+}
+
+template class BsplineSurface<Point2>;
+template class BsplineSurface<Point3>;
+template class BsplineSurface<Vector2>;
+template class BsplineSurface<Vector3>;
+template class BsplineSurface<Vector4>;
+
+}  // namespace vantorel::kernel::geometry

@@ -1,0 +1,224 @@
+#include "kernel/geometry/bspline_surface.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "kernel/geometry/nurbs_surface.hpp"
+#include "kernel/geometry/test_support.hpp"
+
+namespace vantorel::kernel::geometry {
+namespace {
+
+using testing::Lcg;
+using testing::stop_text;
+
+template <class V>
+void expect_near(const V& a, const V& b, double tol) {
+  for (std::size_t i = 0; i < V::kDim; ++i) EXPECT_NEAR(a[i], b[i], tol) << "coordinate " << i;
+}
+
+using Grid3 = std::vector<std::vector<Point3>>;
+
+Grid3 random_grid(std::size_t rows, std::size_t columns, unsigned long long seed) {
+  Lcg rng(seed);
+  Grid3 grid(rows);
+  for (std::size_t i = 0; i < rows; ++i)
+    for (std::size_t j = 0; j < columns; ++j)
+      grid[i].emplace_back(static_cast<double>(i) + rng.uniform(-0.3, 0.3),
+                           static_cast<double>(j) + rng.uniform(-0.3, 0.3), rng.uniform(-1, 1));
+  return grid;
+}
+
+// Cubic in u with an interior knot, quadratic in v.
+BsplineSurface<Point3> random_surface(unsigned long long seed) {
+  return BsplineSurface<Point3>(KnotVec::from_vec({0, 0, 0, 0, 0.4, 1, 1, 1, 1}),
+                                KnotVec::from_vec({0, 0, 0, 0.5, 1, 1, 1}), random_grid(5, 4, seed));
+}
+
+// A quarter cylinder of radius 1 about the z axis: the rational quarter
+// circle in u, a straight line in z along v.
+NurbsSurface quarter_cylinder() {
+  const double s = std::sqrt(0.5);
+  const std::vector<Vector4> arc = {Vector4(1, 0, 0, 1), Vector4(s, s, 0, s), Vector4(0, 1, 0, 1)};
+  std::vector<std::vector<Vector4>> rows;
+  for (const Vector4& p : arc) rows.push_back({p, Vector4(p.x, p.y, 2 * p.w, p.w)});
+  return NurbsSurface(KnotVec::bezier_knots(2), KnotVec::bezier_knots(1), rows);
+}
+
+TEST(BsplineSurface, ParameterRangeIsTheInnerInterval) {
+  const BsplineSurface<Point3> clamped(KnotVec::bezier_knots(3), KnotVec::bezier_knots(3),
+                                       random_grid(4, 4, 1));
+  EXPECT_EQ(clamped.parameter_range(), (SurfaceParameterRange{{0, 1}, {0, 1}}));
+  const BsplineSurface<Point3> unclamped(KnotVec::from_vec({0, 1, 2, 3, 4, 5, 6, 7}),
+                                         KnotVec::bezier_knots(3), random_grid(4, 4, 1));
+  EXPECT_EQ(unclamped.parameter_range(), (SurfaceParameterRange{{3, 4}, {0, 1}}));
+}
+
+TEST(BsplineSurface, ConstructorChecksInOrder) {
+  struct Case {
+    std::vector<double> u, v;
+    Grid3 grid;
+    GeometryError error;
+  };
+  const Case cases[] = {
+      {{0, 1}, {0, 1}, {}, GeometryError::EmptyControlPoints()},
+      {{0, 1}, {0, 1}, {{}}, GeometryError::EmptyControlPoints()},
+      {{0, 0, 1}, {0, 1, 1}, random_grid(3, 1, 2), GeometryError::TooShortKnotVector(3, 3)},
+      {{0, 0, 1, 1}, {0, 1}, random_grid(2, 2, 2), GeometryError::TooShortKnotVector(2, 2)},
+      {{0, 0, 1, 1}, {0, 0, 5e-7, 5e-7}, random_grid(2, 2, 2), GeometryError::ZeroRange()},
+      {{0, 0, 0, 0, 1, 1}, {0, 0, 0, 0, 1, 1, 1, 1},
+       {random_grid(1, 4, 3)[0], random_grid(1, 4, 3)[0], random_grid(1, 3, 3)[0]},
+       GeometryError::IrregularControlPoints()},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BsplineSurface<Point3>::try_new(KnotVec::from_vec(c.u), KnotVec::from_vec(c.v), c.grid)
+                  .error(),
+              c.error)
+        << debug_string(c.error);
+    EXPECT_EQ(stop_text([&] {
+                BsplineSurface<Point3>(KnotVec::from_vec(c.u), KnotVec::from_vec(c.v), c.grid);
+              }),
+              to_string(c.error));
+  }
+}
+
+TEST(BsplineSurface, PartialDerivativesMatchCentralDifferences) {
+  const double h = 1e-5;
+  for (unsigned long long seed : {1ull, 2ull}) {
+    const BsplineSurface<Point3> s = random_surface(seed);
+    auto d = [&](std::size_t m, std::size_t n, double u, double v) {
+      return s.evaluate_derivative(m, n, u, v);
+    };
+    for (double u : {0.1, 0.35, 0.8}) {
+      for (double v : {0.2, 0.7}) {
+        expect_near(d(0, 0, u, v), s.evaluate(u, v).to_vec(), 0.0);
+        expect_near(d(1, 0, u, v), (d(0, 0, u + h, v) - d(0, 0, u - h, v)) / (2 * h), 1e-6);
+        expect_near(d(0, 1, u, v), (d(0, 0, u, v + h) - d(0, 0, u, v - h)) / (2 * h), 1e-6);
+        expect_near(d(2, 0, u, v), (d(1, 0, u + h, v) - d(1, 0, u - h, v)) / (2 * h), 1e-5);
+        expect_near(d(1, 1, u, v), (d(1, 0, u, v + h) - d(1, 0, u, v - h)) / (2 * h), 1e-5);
+        expect_near(d(0, 2, u, v), (d(0, 1, u, v + h) - d(0, 1, u, v - h)) / (2 * h), 1e-5);
+      }
+    }
+  }
+}
+
+TEST(BsplineSurface, EqualControlPointsGiveAConstantSurface) {
+  // Partition of unity in both directions, including outside the knot range.
+  const Grid3 grid(5, std::vector<Point3>(4, Point3(1, -2, 3)));
+  const BsplineSurface<Point3> s(KnotVec::from_vec({0, 0, 0, 0, 0.4, 1, 1, 1, 1}),
+                                 KnotVec::from_vec({0, 0, 0, 0.5, 1, 1, 1}), grid);
+  for (double u : {0.0, 0.4, 0.9, 1.0})
+    for (double v : {0.0, 0.5, 1.0}) {
+      expect_near(s.evaluate(u, v), Point3(1, -2, 3), 1e-14);
+      expect_near(s.evaluate_derivative(1, 1, u, v), Vector3(), 1e-12);
+    }
+}
+
+TEST(BsplineSurface, ConstantDirectionsUseTheFirstRowOrColumn) {
+  const Grid3 grid = random_grid(2, 3, 5);
+  const auto u_flat = BsplineSurface<Point3>::new_unchecked(
+      KnotVec::from_vec({2, 2, 2}), KnotVec::bezier_knots(2), grid);
+  const BsplineCurve<Point3> first_row(KnotVec::bezier_knots(2), grid[0]);
+  for (double u : {-1.0, 2.0, 7.0}) {
+    expect_near(u_flat.evaluate(u, 0.3), first_row.evaluate(0.3), 1e-15);
+    EXPECT_EQ(u_flat.evaluate_derivative(1, 0, u, 0.3), Vector3());
+    expect_near(u_flat.evaluate_derivative(0, 1, u, 0.3), first_row.derivative(0.3), 1e-14);
+  }
+  const auto both_flat = BsplineSurface<Point3>::new_unchecked(KnotVec::from_vec({2, 2, 2}),
+                                                               KnotVec::from_vec({1, 1, 1, 1}), grid);
+  EXPECT_EQ(both_flat.evaluate(0.3, 0.4), grid[0][0]);
+  EXPECT_EQ(both_flat.evaluate_derivative(0, 1, 0.3, 0.4), Vector3());
+  // A knot vector too short for the grid fails with its error text.
+  const auto broken = BsplineSurface<Point3>::new_unchecked(KnotVec::from_vec({0, 1}),
+                                                            KnotVec::bezier_knots(2), grid);
+  EXPECT_EQ(broken.try_evaluate_derivative(0, 0, 0.5, 0.5).error(),
+            GeometryError::TooShortKnotVector(2, 2));
+  EXPECT_EQ(stop_text([&] { (void)broken.evaluate(0.5, 0.5); }),
+            to_string(GeometryError::TooShortKnotVector(2, 2)));
+}
+
+TEST(BsplineSurface, SwappingAxesTransposesTheSurface) {
+  const BsplineSurface<Point3> s = random_surface(3);
+  BsplineSurface<Point3> t = s;
+  t.swap_axes();
+  EXPECT_EQ(t.n_u(), s.n_v());
+  EXPECT_EQ(t.control_point(2, 4), s.control_point(4, 2));
+  for (double u : {0.1, 0.6})
+    for (double v : {0.3, 0.9}) expect_near(t.evaluate(v, u), s.evaluate(u, v), 1e-14);
+  t.swap_axes();
+  EXPECT_EQ(t, s);
+}
+
+TEST(BsplineSurface, NewtonFindsTheFootPoint) {
+  const BsplineSurface<Point3> s = random_surface(4);
+  const SurfaceSecondDerivatives d = s.second_derivatives(0.3, 0.6);
+  const Vector3 normal = core::normalize(core::cross(d.uder, d.vder));
+  const Point3 target = d.point + normal * 0.05;
+  const std::optional<Point2> found = s.search_nearest_parameter(target, Point2(0.35, 0.55), 50);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_NEAR(found->x, 0.3, 1e-6);
+  EXPECT_NEAR(found->y, 0.6, 1e-6);
+}
+
+TEST(NurbsSurface, RationalDerivativesMatchCentralDifferences) {
+  const NurbsSurface s = quarter_cylinder();
+  const double h = 1e-5;
+  for (double u : {0.2, 0.7})
+    for (double v : {0.1, 0.6}) {
+      const SurfaceSecondDerivatives d = s.second_derivatives(u, v);
+      expect_near(d.point, s.evaluate(u, v), 0.0);
+      EXPECT_NEAR(std::hypot(d.point.x, d.point.y), 1.0, 1e-15);
+      EXPECT_NEAR(d.point.z, 2 * v, 1e-15);
+      auto at = [&](double a, double b) { return s.second_derivatives(a, b); };
+      expect_near(d.uder, (at(u + h, v).point - at(u - h, v).point) / (2 * h), 1e-8);
+      expect_near(d.vder, (at(u, v + h).point - at(u, v - h).point) / (2 * h), 1e-8);
+      expect_near(d.uuder, (at(u + h, v).uder - at(u - h, v).uder) / (2 * h), 1e-6);
+      expect_near(d.uvder, (at(u, v + h).uder - at(u, v - h).uder) / (2 * h), 1e-6);
+      expect_near(d.vvder, (at(u, v + h).vder - at(u, v - h).vder) / (2 * h), 1e-6);
+    }
+}
+
+TEST(NurbsSurface, RowAndColumnCurvesAreTheBoundaries) {
+  const NurbsSurface s = quarter_cylinder();
+  const NurbsCurve<Vector4> row = s.row_curve(0);
+  const NurbsCurve<Vector4> column = s.column_curve(s.n_v() - 1);
+  for (double t : {0.0, 0.4, 1.0}) {
+    expect_near(row.evaluate(t), s.evaluate(0, t), 1e-15);
+    expect_near(column.evaluate(t), s.evaluate(t, 1), 1e-15);
+  }
+  EXPECT_NE(stop_text([&] { (void)s.row_curve(3); }), "<no stop>");
+  EXPECT_NE(stop_text([&] { (void)s.column_curve(2); }), "<no stop>");
+}
+
+TEST(NurbsSurface, PresearchTakesTheFirstNearestGridNode) {
+  const NurbsSurface s = quarter_cylinder();
+  const Point3 on = s.evaluate(0.14, 0.5);
+  EXPECT_EQ(s.nearest_parameter_presearch(on + Vector3(0.01, 0.01, 0), 0, 1, 0, 1),
+            Point2(0.14, 0.5));
+  // A box of zero width in u still finds the best v.
+  EXPECT_EQ(s.nearest_parameter_presearch(Point3(5, 0, 0.4), 0.5, 0.5, 0, 1), Point2(0.5, 0.2));
+  // A surface constant in u gives exactly equal samples along u: the first
+  // (smallest u) of them wins, and the height picks v.
+  const std::vector<Vector4> row = {Vector4(0, 0, 0, 1), Vector4(0, 0, 2, 1)};
+  const NurbsSurface flat(BsplineSurface<Vector4>::new_unchecked(
+      KnotVec::from_vec({2, 2, 2}), KnotVec::bezier_knots(1), {row, row}));
+  EXPECT_EQ(flat.nearest_parameter_presearch(Point3(1, 0, 1.2), -1, 1, 0, 1), Point2(-1, 0.6));
+}
+
+TEST(NurbsSurface, NewtonFindsTheFootPointOnTheCylinder) {
+  const NurbsSurface s = quarter_cylinder();
+  const Point3 p = s.evaluate(0.3, 0.4);
+  const Point3 target(2 * p.x, 2 * p.y, p.z);
+  const Point2 start = s.nearest_parameter_presearch(target, 0, 1, 0, 1);
+  const std::optional<Point2> found = s.search_nearest_parameter(target, start, 100);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_NEAR(found->x, 0.3, 1e-6);
+  EXPECT_NEAR(found->y, 0.4, 1e-6);
+  // A zero budget still performs one step, which cannot converge from afar.
+  EXPECT_FALSE(s.search_nearest_parameter(target, Point2(0.9, 0.9), 0).has_value());
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::geometry

@@ -1,0 +1,239 @@
+#include "kernel/geometry/knot_vec.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "kernel/geometry/test_support.hpp"
+
+namespace vantorel::kernel::geometry {
+namespace {
+
+using testing::Lcg;
+using testing::stop_text;
+
+std::vector<double> window(const BasisFunctions& b) {
+  return {b.values().begin(), b.values().end()};
+}
+
+struct BasisCase {
+  std::vector<double> knots;
+  std::size_t degree;
+  std::size_t order;
+  double t;
+  std::size_t start;
+  std::vector<double> values;
+};
+
+TEST(KnotVec, BasisWindowsOfTheClampedQuadratic) {
+  const std::vector<double> q = {0, 0, 0, 1, 1, 1};
+  const BasisCase cases[] = {
+      {q, 2, 0, 0.5, 0, {0.25, 0.5, 0.25}},
+      // At the back the last non-empty span is used: continuous from the left.
+      {q, 2, 0, 1.0, 0, {0, 0, 1}},
+      {q, 2, 0, 0.0, 0, {1, 0, 0}},
+      // Beyond the back the last piece is extended, not clamped.
+      {q, 2, 0, 1.5, 0, {0.25, -1.5, 2.25}},
+      {q, 2, 1, 0.5, 0, {-1, 0, 1}},
+      // Orders above the degree vanish.
+      {q, 2, 3, 0.5, 0, {}},
+      // An interior knot belongs to the span it begins.
+      {{0, 0, 0, 0.5, 1, 1, 1}, 2, 0, 0.5, 1, {0.5, 0.5, 0}},
+  };
+  for (const BasisCase& c : cases) {
+    const BasisFunctions b = KnotVec::from_vec(c.knots).basis_functions(c.degree, c.order, c.t);
+    EXPECT_EQ(b.start, c.start) << c.t;
+    EXPECT_EQ(b.count, c.knots.size() - c.degree - 1);
+    ASSERT_EQ(b.size(), c.values.size()) << c.t;
+    for (std::size_t i = 0; i < c.values.size(); ++i) EXPECT_NEAR(b.values()[i], c.values[i], 1e-15);
+  }
+}
+
+TEST(KnotVec, BasisErrors) {
+  EXPECT_EQ(KnotVec::from_vec({2, 2}).try_basis_functions(0, 0, 2).error(),
+            GeometryError::ZeroRange());
+  EXPECT_EQ(KnotVec::from_vec({0, 1}).try_basis_functions(2, 0, 0.5).error(),
+            GeometryError::TooLargeDegree(2, 2));
+  EXPECT_EQ(stop_text([] { (void)KnotVec::from_vec({0, 1}).basis_functions(2, 0, 0.5); }),
+            to_string(GeometryError::TooLargeDegree(2, 2)));
+}
+
+// Random knot vectors (clamped and unclamped), sampled inside the range on
+// which the functions of the degree sum to one.
+struct RandomKnots {
+  KnotVec knots;
+  std::size_t degree;
+  double lo, hi;
+};
+
+std::vector<RandomKnots> random_knot_vectors() {
+  Lcg rng(7);
+  std::vector<RandomKnots> out;
+  for (std::size_t degree : {1u, 2u, 3u, 5u}) {
+    for (bool clamped : {true, false}) {
+      std::vector<double> k;
+      const std::size_t interior = 4;
+      for (std::size_t i = 0; i < interior; ++i) k.push_back(rng.uniform(0.1, 0.9));
+      // A repeated interior knot exercises the zero-width spans.
+      k.push_back(k[1]);
+      if (clamped) {
+        k.insert(k.end(), degree + 1, 0.0);
+        k.insert(k.end(), degree + 1, 1.0);
+      } else {
+        for (std::size_t i = 0; i <= degree; ++i) {
+          k.push_back(-0.1 * static_cast<double>(i + 1));
+          k.push_back(1.0 + 0.1 * static_cast<double>(i + 1));
+        }
+      }
+      KnotVec knots = KnotVec::from_vec(k);
+      const std::size_t n = knots.len() - degree - 1;
+      out.push_back({knots, degree, knots[degree], knots[n]});
+    }
+  }
+  return out;
+}
+
+TEST(KnotVec, BasisIsAPartitionOfUnityAndItsDerivativesSumToZero) {
+  for (const RandomKnots& r : random_knot_vectors()) {
+    // The range's upper end begins the next span, outside the domain of an
+    // unclamped vector; sample the half-open range.
+    for (int s = 0; s < 40; ++s) {
+      const double t = r.lo + (r.hi - r.lo) * s / 40.0;
+      double sum = 0.0, der_sum = 0.0, second_sum = 0.0;
+      const BasisFunctions values = r.knots.basis_functions(r.degree, 0, t);
+      const BasisFunctions ders = r.knots.basis_functions(r.degree, 1, t);
+      const BasisFunctions seconds = r.knots.basis_functions(r.degree, 2, t);
+      for (double v : values.values()) sum += v;
+      for (double v : ders.values()) der_sum += v;
+      for (double v : seconds.values()) second_sum += v;
+      EXPECT_NEAR(sum, 1.0, 1e-12) << "degree " << r.degree << " t " << t;
+      EXPECT_NEAR(der_sum, 0.0, 1e-8) << "degree " << r.degree << " t " << t;
+      EXPECT_NEAR(second_sum, 0.0, 1e-5) << "degree " << r.degree << " t " << t;
+    }
+  }
+}
+
+TEST(KnotVec, BasisDerivativesMatchCentralDifferences) {
+  const double h = 1e-6;
+  for (const RandomKnots& r : random_knot_vectors()) {
+    for (int s = 1; s < 20; ++s) {
+      const double t = r.lo + (r.hi - r.lo) * (s + 0.37) / 20.0;
+      for (std::size_t order = 1; order <= std::min<std::size_t>(r.degree, 2); ++order) {
+        // Skip samples whose difference stencil crosses a knot (a kink there).
+        bool crosses = false;
+        for (double k : r.knots)
+          if (std::abs(k - t) < 2 * h) crosses = true;
+        if (crosses) continue;
+        const std::vector<double> d = r.knots.basis_functions(r.degree, order, t).into_dense();
+        const std::vector<double> plus =
+            r.knots.basis_functions(r.degree, order - 1, t + h).into_dense();
+        const std::vector<double> minus =
+            r.knots.basis_functions(r.degree, order - 1, t - h).into_dense();
+        double scale = 1.0;
+        for (double v : d) scale = std::max(scale, std::abs(v));
+        for (std::size_t i = 0; i < d.size(); ++i)
+          EXPECT_NEAR(d[i], (plus[i] - minus[i]) / (2 * h), 1e-4 * scale)
+              << "degree " << r.degree << " order " << order << " i " << i;
+      }
+    }
+  }
+}
+
+TEST(KnotVec, HighDegreesStayExactAndBeyondInlineCapacity) {
+  for (std::size_t degree : {30u, 31u, 40u}) {
+    const KnotVec knots = KnotVec::bezier_knots(degree);
+    const BasisFunctions b = knots.basis_functions(degree, 0, 0.3);
+    ASSERT_EQ(b.size(), degree + 1);
+    double sum = 0.0;
+    for (double v : b.values()) sum += v;
+    EXPECT_NEAR(sum, 1.0, 1e-12);
+    // Bernstein polynomial C(d, d)·t^d.
+    EXPECT_NEAR(b.values()[degree], std::pow(0.3, static_cast<double>(degree)), 1e-25);
+    // Copies keep their values on both storage paths.
+    const BasisFunctions copy = b;
+    EXPECT_EQ(window(copy), window(b));
+  }
+}
+
+TEST(KnotVec, ConstructorsAndWholeVectorOperations) {
+  EXPECT_EQ(KnotVec::from_vec({1, 0, 0.5}).as_slice(), (std::vector<double>{0, 0.5, 1}));
+  EXPECT_EQ(KnotVec::try_from_vec({0, 1, 0.5}).error(), GeometryError::NotSortedVector());
+  EXPECT_EQ(KnotVec::bezier_knots(2).as_slice(), (std::vector<double>{0, 0, 0, 1, 1, 1}));
+  EXPECT_EQ(KnotVec::uniform_knot(2, 4).as_slice(),
+            (std::vector<double>{0, 0, 0, 0.25, 0.5, 0.75, 1, 1, 1}));
+  EXPECT_EQ(KnotVec::uniform_knot(3, 1).as_slice(), (std::vector<double>{0, 0, 0, 0, 1, 1, 1, 1}));
+  EXPECT_EQ(KnotVec::from_vec({0, 0, 0.25, 1, 1}).invert().as_slice(),
+            (std::vector<double>{0, 0, 0.75, 1, 1}));
+  EXPECT_EQ(KnotVec::from_vec({2, 2, 4, 4}).normalize().as_slice(),
+            (std::vector<double>{0, 0, 1, 1}));
+  EXPECT_EQ(KnotVec::from_vec({1, 2}).scale_and_shift(2, -1).as_slice(),
+            (std::vector<double>{1, 3}));
+  EXPECT_EQ(stop_text([] { KnotVec::from_vec({3, 3.0000001}).normalize(); }),
+            "This knot vector consists single value.");
+  EXPECT_EQ(stop_text([] { KnotVec::from_vec({0, 1}).scale_and_shift(-0.5, 0); }),
+            "The scalar -0.5 is not positive.");
+  EXPECT_EQ(stop_text([] { KnotVec::from_vec({0, 1}).scale_and_shift(NAN, 0); }),
+            "The scalar NaN is not positive.");
+  // Indices never read past the end.
+  EXPECT_NE(stop_text([] { (void)KnotVec::from_vec({0, 1})[2]; }), "<no stop>");
+}
+
+TEST(KnotVec, ValuesAndMultiplicitiesKeepEachRunsLastKnot) {
+  using Pair = std::pair<std::vector<double>, std::vector<std::size_t>>;
+  EXPECT_EQ(KnotVec::from_vec({0, 0, 0.5, 1, 1}).to_values_and_multiplicities(),
+            (Pair{{0, 0.5, 1}, {2, 1, 2}}));
+  EXPECT_EQ(KnotVec::from_vec({0, 0.0000005, 1}).to_values_and_multiplicities(),
+            (Pair{{0.0000005, 1}, {2, 1}}));
+  // A run may stretch beyond 1e-6 as long as neighbours are near.
+  EXPECT_EQ(KnotVec::from_vec({0, 0.0000008, 0.0000016}).to_values_and_multiplicities(),
+            (Pair{{0.0000016}, {3}}));
+  EXPECT_EQ(KnotVec().to_values_and_multiplicities(), (Pair{{}, {}}));
+
+  EXPECT_EQ(KnotVec::from_values_and_multiplicities({0, 0.5, 1}, {2, 0, 3}).value().as_slice(),
+            (std::vector<double>{0, 0, 1, 1, 1}));
+  EXPECT_EQ(KnotVec::from_values_and_multiplicities({0, 1, 2}, {1, 2}).value().as_slice(),
+            (std::vector<double>{0, 1, 1}));
+  EXPECT_EQ(KnotVec::from_values_and_multiplicities({1, 0}, {1, 1}).error(),
+            GeometryError::NotSortedVector());
+}
+
+TEST(KnotVec, AppendJoinsClampedVectorsOrLeavesThemUnchanged) {
+  struct Case {
+    std::vector<double> other;
+    std::size_t degree;
+    GeometryResult<void> expected;
+    std::vector<double> after;
+  };
+  const Case cases[] = {
+      {{1, 1, 2, 2}, 1, {}, {0, 0, 1, 1, 2, 2}},
+      {{1.0000005, 1.0000005, 2, 2}, 1, {}, {0, 0, 1.0000005, 1.0000005, 2, 2}},
+      {{0.9999995, 0.9999995, 2, 2}, 1,
+       base::Err(GeometryError::DifferentBackFront(1, 0.9999995)), {0, 0, 1, 1}},
+      {{1, 1, 2, 2}, 2, base::Err(GeometryError::NotClampedKnotVector()), {0, 0, 1, 1}},
+      {{1, 1.5, 2, 2}, 1, base::Err(GeometryError::NotClampedKnotVector()), {0, 0, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    KnotVec knots = KnotVec::from_vec({0, 0, 1, 1});
+    EXPECT_EQ(knots.try_append(KnotVec::from_vec(c.other), c.degree), c.expected);
+    EXPECT_EQ(knots.as_slice(), c.after);
+  }
+  // Appending a vector to itself reads the knots before shortening them.
+  KnotVec self = KnotVec::from_vec({1, 1, 1, 1});
+  ASSERT_TRUE(self.try_append(self, 1).has_value());
+  EXPECT_EQ(self.len(), 6u);
+}
+
+TEST(KnotVec, QueriesOnRuns) {
+  const KnotVec knots = KnotVec::from_vec({0, 0, 0, 0.5, 0.5, 1, 1, 1});
+  EXPECT_EQ(knots.floor(0.5), 4u);
+  EXPECT_EQ(knots.floor(-1), std::nullopt);
+  EXPECT_EQ(knots.multiplicity(3), 2u);
+  EXPECT_TRUE(knots.is_clamped(2));
+  EXPECT_FALSE(knots.is_clamped(3));
+  KnotVec inserted = knots;
+  EXPECT_EQ(inserted.add_knot(0.5), 5u);
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::geometry
