@@ -1,0 +1,914 @@
+// Constrained Delaunay triangulation with a ghost vertex.
+//
+// Notation. P[v] is the position of vertex v. A triangle t holds corners
+// v[0..2] and neighbours n[0..2]; edge i lies opposite corner i and runs from
+// v[i+1] to v[i+2] (indices mod 3, nx(i) = i+1, pv(i) = i+2), and n[i] shares
+// that edge in the opposite direction. Real triangles are counter-clockwise.
+// The ghost vertex g (kGhost) closes the hull: every hull edge x -> y (interior
+// to its left) has the ghost triangle (y, x, g) on its outer side, so every
+// edge has exactly two triangles and the ghosts form a ring around the hull.
+// The open region of a ghost triangle (y, x, g) is the half-plane strictly to
+// the left of y -> x, i.e. beyond the hull edge.
+//
+// Invariants between calls (checked by structural_defect):
+//   - neighbour links are mutual and agree on the edge and its constraint bit;
+//   - real triangles have orient2d > 0; the hull turns left or goes straight;
+//   - every edge that is no constraint and lies between two real triangles is
+//     locally Delaunay (exact in-circle <= 0);
+//   - vertex_tri_[v] is a real triangle with corner v.
+// Before three vertices that are not collinear exist there are no triangles:
+// the vertices and the constraints between neighbouring vertices wait in
+// line_order_ and line_constraints_ (the collinear phase).
+//
+// Point insertion: locate by a walk from the last inserted vertex or a nearer
+// sampled one (each step
+// tests the edges in a pseudo-randomly rotated order, which keeps the walk
+// from cycling in a triangulation that is not Delaunay; a bounded number of
+// steps, then a scan of all triangles), split the triangle or edge, then
+// Lawson flips of the edges opposite the new vertex, never of a constraint.
+// Constraint insertion: trace the segment from its start through the
+// triangles it crosses until it reaches its end or a vertex exactly on it (a
+// "piece"); the crossed triangles form a cavity bounded by the chains of
+// vertices left and right of the piece, each re-triangulated as a
+// pseudo-polygon by choosing the vertex whose circle through the piece holds
+// no other chain vertex.
+#include "kernel/meshing/cdt.hpp"
+
+#include <algorithm>
+#include <iterator>
+#include <limits>
+
+#include "base/panic.hpp"
+
+namespace vantorel::kernel::meshing {
+namespace {
+
+constexpr CdtVertex kGhost = std::numeric_limits<CdtVertex>::max();
+constexpr std::uint32_t kNoTri = std::numeric_limits<std::uint32_t>::max();
+
+constexpr int nx(int i) { return i == 2 ? 0 : i + 1; }
+constexpr int pv(int i) { return i == 0 ? 2 : i - 1; }
+
+std::uint64_t edge_key(CdtVertex x, CdtVertex y) {
+  return (static_cast<std::uint64_t>(x) << 32) | y;
+}
+
+// For collinear s, x, b with x != s and b != s: whether x and b lie on the
+// same side of s. Exact: along a line one coordinate is strictly monotone.
+bool same_side_along_line(PlanePoint s, PlanePoint x, PlanePoint b) {
+  if (x.x != s.x) return (x.x > s.x) == (b.x > s.x);
+  return (x.y > s.y) == (b.y > s.y);
+}
+
+[[noreturn]] void broken(const std::string& what) {
+  base::panic("constrained triangulation: " + what);
+}
+
+}  // namespace
+
+struct ConstrainedTriangulation::Location {
+  enum class Kind { kInside, kOnEdge, kOnVertex, kOutside };
+  Kind kind = Kind::kInside;
+  std::uint32_t tri = kNoTri;  // containing triangle; a ghost for kOutside
+  int edge = -1;               // kOnEdge: the edge of tri holding the point
+  CdtVertex vertex = kGhost;  // kOnVertex
+};
+
+struct ConstrainedTriangulation::Trace {
+  CdtVertex end = kGhost;  // the vertex where the piece ends
+  // A piece along an existing edge: the triangle and edge index holding it.
+  std::uint32_t edge_tri = kNoTri;
+  int edge_idx = -1;
+  // Otherwise the crossed triangles in order, and the cavity chains.
+  std::vector<std::uint32_t> triangles;
+  std::vector<CdtVertex> left;
+  std::vector<CdtVertex> right;
+  bool crosses_constraint = false;
+};
+
+// ---------------------------------------------------------------------------
+// Structure helpers
+
+bool ConstrainedTriangulation::is_ghost(std::uint32_t t) const {
+  const Tri& tr = tris_[t];
+  return tr.v[0] == kGhost || tr.v[1] == kGhost || tr.v[2] == kGhost;
+}
+
+void ConstrainedTriangulation::check_vertex(CdtVertex v) const {
+  if (v >= points_.size()) {
+    broken("vertex index " + std::to_string(v) + " out of range for " +
+           std::to_string(points_.size()) + " vertices");
+  }
+}
+
+std::uint32_t ConstrainedTriangulation::new_tri() {
+  if (tris_.size() >= kNoTri) broken("triangle index overflow");
+  tris_.push_back(Tri{{kGhost, kGhost, kGhost}, {kNoTri, kNoTri, kNoTri}, 0});
+  return static_cast<std::uint32_t>(tris_.size() - 1);
+}
+
+void ConstrainedTriangulation::set_tri(std::uint32_t t, CdtVertex a,
+                                       CdtVertex b, CdtVertex c) {
+  tris_[t].v = {a, b, c};
+  tris_[t].constrained = 0;
+}
+
+void ConstrainedTriangulation::link(std::uint32_t t, int i, std::uint32_t u,
+                                    int j) {
+  tris_[t].n[i] = u;
+  tris_[u].n[j] = t;
+}
+
+int ConstrainedTriangulation::edge_index(std::uint32_t t, CdtVertex x,
+                                         CdtVertex y) const {
+  const Tri& tr = tris_[t];
+  for (int i = 0; i < 3; ++i) {
+    if (tr.v[nx(i)] == x && tr.v[pv(i)] == y) return i;
+  }
+  broken("edge missing from its neighbour");
+}
+
+int ConstrainedTriangulation::corner_index(std::uint32_t t, CdtVertex v) const {
+  const Tri& tr = tris_[t];
+  for (int i = 0; i < 3; ++i) {
+    if (tr.v[i] == v) return i;
+  }
+  broken("corner missing from its triangle");
+}
+
+bool ConstrainedTriangulation::is_constrained(std::uint32_t t, int i) const {
+  return (tris_[t].constrained >> i) & 1U;
+}
+
+void ConstrainedTriangulation::set_constrained(std::uint32_t t, int i, bool on) {
+  const std::uint32_t u = tris_[t].n[i];
+  const int j = edge_index(u, tris_[t].v[pv(i)], tris_[t].v[nx(i)]);
+  const auto bit_t = static_cast<std::uint8_t>(1U << i);
+  const auto bit_u = static_cast<std::uint8_t>(1U << j);
+  if (on) {
+    tris_[t].constrained |= bit_t;
+    tris_[u].constrained |= bit_u;
+  } else {
+    tris_[t].constrained &= static_cast<std::uint8_t>(~bit_t);
+    tris_[u].constrained &= static_cast<std::uint8_t>(~bit_u);
+  }
+}
+
+void ConstrainedTriangulation::note_vertices(std::uint32_t t) {
+  if (is_ghost(t)) return;
+  for (CdtVertex v : tris_[t].v) vertex_tri_[v] = t;
+}
+
+std::uint32_t ConstrainedTriangulation::next_random() {
+  walk_state_ = walk_state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+  return static_cast<std::uint32_t>(walk_state_ >> 33);
+}
+
+// ---------------------------------------------------------------------------
+// Vertices
+
+PlanePoint ConstrainedTriangulation::position(CdtVertex v) const {
+  check_vertex(v);
+  return points_[v];
+}
+
+CdtVertex ConstrainedTriangulation::push_point(PlanePoint p) {
+  // The largest index value is the ghost vertex.
+  if (points_.size() >= static_cast<std::size_t>(kGhost)) {
+    broken("vertex index overflow");
+  }
+  points_.push_back(p);
+  vertex_tri_.push_back(kNoTri);
+  return static_cast<CdtVertex>(points_.size() - 1);
+}
+
+std::optional<CdtVertex> ConstrainedTriangulation::insert(PlanePoint p) {
+  if (!is_supported_coordinate(p.x) || !is_supported_coordinate(p.y)) {
+    return std::nullopt;
+  }
+  if (!triangulated()) return insert_collinear(p);
+
+  const Location loc = locate(p);
+  if (loc.kind == Location::Kind::kOnVertex) {
+    last_vertex_ = loc.vertex;
+    return loc.vertex;
+  }
+  const CdtVertex v = push_point(p);
+  if (loc.kind == Location::Kind::kOnEdge) {
+    split_edge(loc.tri, loc.edge, v);
+  } else {
+    split_triangle(loc.tri, v);
+  }
+  restore_delaunay(v);
+  last_vertex_ = v;
+  return v;
+}
+
+// ---------------------------------------------------------------------------
+// Collinear phase
+
+std::optional<CdtVertex> ConstrainedTriangulation::insert_collinear(
+    PlanePoint p) {
+  const std::pair<double, double> key{p.x, p.y};
+  if (auto it = line_order_.find(key); it != line_order_.end()) {
+    return it->second;
+  }
+  if (points_.size() >= 2 && orient2d(points_[0], points_[1], p) != 0) {
+    const CdtVertex v = push_point(p);
+    build_first_triangles(v);
+    return v;
+  }
+  const CdtVertex v = push_point(p);
+  const auto pos = line_order_.emplace(key, v).first;
+  // A vertex between two neighbours joined by a constraint splits it.
+  if (pos != line_order_.begin() && std::next(pos) != line_order_.end()) {
+    const CdtVertex l = std::prev(pos)->second;
+    const CdtVertex r = std::next(pos)->second;
+    if (line_constraints_.erase({std::min(l, r), std::max(l, r)}) > 0) {
+      line_constraints_.insert({std::min(l, v), std::max(l, v)});
+      line_constraints_.insert({std::min(v, r), std::max(v, r)});
+    }
+  }
+  last_vertex_ = v;
+  return v;
+}
+
+void ConstrainedTriangulation::build_first_triangles(CdtVertex apex) {
+  std::vector<CdtVertex> chain;
+  chain.reserve(line_order_.size());
+  for (const auto& entry : line_order_) chain.push_back(entry.second);
+  if (orient2d(points_[chain.front()], points_[chain.back()], points_[apex]) < 0) {
+    std::reverse(chain.begin(), chain.end());
+  }
+  // The chain runs with the apex on its left: a fan of real triangles, a
+  // ghost below every chain edge and one beyond each of the two fan sides.
+  const std::size_t k = chain.size();
+  for (std::size_t i = 0; i + 1 < k; ++i) {
+    set_tri(new_tri(), chain[i], chain[i + 1], apex);
+  }
+  for (std::size_t i = 0; i + 1 < k; ++i) {
+    set_tri(new_tri(), chain[i + 1], chain[i], kGhost);
+  }
+  set_tri(new_tri(), apex, chain.back(), kGhost);
+  set_tri(new_tri(), chain.front(), apex, kGhost);
+
+  std::map<std::uint64_t, std::pair<std::uint32_t, int>> edges;
+  for (std::uint32_t t = 0; t < tris_.size(); ++t) {
+    for (int i = 0; i < 3; ++i) {
+      edges[edge_key(tris_[t].v[nx(i)], tris_[t].v[pv(i)])] = {t, i};
+    }
+  }
+  for (std::uint32_t t = 0; t < tris_.size(); ++t) {
+    for (int i = 0; i < 3; ++i) {
+      const auto& other = edges.at(edge_key(tris_[t].v[pv(i)], tris_[t].v[nx(i)]));
+      tris_[t].n[i] = other.first;
+    }
+    note_vertices(t);
+  }
+  for (const auto& [l, r] : line_constraints_) {
+    auto it = edges.find(edge_key(l, r));
+    if (it == edges.end()) it = edges.find(edge_key(r, l));
+    if (it == edges.end()) broken("collinear constraint without an edge");
+    set_constrained(it->second.first, it->second.second, true);
+  }
+  line_order_.clear();
+  line_constraints_.clear();
+  last_vertex_ = apex;
+}
+
+std::vector<CdtEdge> ConstrainedTriangulation::add_collinear_constraint(
+    CdtVertex a, CdtVertex b) {
+  const auto ia = line_order_.find({points_[a].x, points_[a].y});
+  const auto ib = line_order_.find({points_[b].x, points_[b].y});
+  if (ia == line_order_.end() || ib == line_order_.end()) {
+    broken("collinear vertex missing from the line order");
+  }
+  const bool forward = ia->first < ib->first;
+  std::vector<CdtEdge> created;
+  for (auto it = ia; it != ib;) {
+    const auto next = forward ? std::next(it) : std::prev(it);
+    const CdtVertex x = it->second;
+    const CdtVertex y = next->second;
+    if (line_constraints_.insert({std::min(x, y), std::max(x, y)}).second) {
+      created.push_back({x, y});
+    }
+    it = next;
+  }
+  return created;
+}
+
+// ---------------------------------------------------------------------------
+// Point location
+
+// The walk starts at the last inserted vertex, unless one of about n^(1/3)
+// sampled vertices lies nearer to p: ordered input (boundary loops, grid
+// rows) keeps its short walks, random input avoids walks of length sqrt(n).
+CdtVertex ConstrainedTriangulation::walk_start(PlanePoint p) {
+  const auto distance2 = [p](PlanePoint q) {
+    const double dx = q.x - p.x;
+    const double dy = q.y - p.y;
+    return dx * dx + dy * dy;
+  };
+  CdtVertex start = last_vertex_;
+  double best = distance2(points_[start]);
+  const std::size_t n = points_.size();
+  std::size_t samples = 0;
+  while (samples * samples * samples < n) ++samples;
+  if (samples < 4) return start;
+  for (std::size_t k = 0; k < samples; ++k) {
+    const auto v = static_cast<CdtVertex>(next_random() % n);
+    const double d = distance2(points_[v]);
+    if (d < best) {
+      best = d;
+      start = v;
+    }
+  }
+  return start;
+}
+
+ConstrainedTriangulation::Location ConstrainedTriangulation::locate(PlanePoint p) {
+  std::uint32_t t = vertex_tri_[walk_start(p)];
+  int from = -1;  // the edge of t the walk came through
+  const std::size_t limit = 2 * tris_.size() + 64;
+  for (std::size_t step = 0; step < limit; ++step) {
+    const Tri& tr = tris_[t];
+    const int start = static_cast<int>(next_random() % 3);
+    int zeros[2] = {-1, -1};
+    int zero_count = 0;
+    bool moved = false;
+    for (int k = 0; k < 3 && !moved; ++k) {
+      const int i = (start + k) % 3;
+      if (i == from) continue;  // p lies strictly inside that edge's side
+      const CdtVertex x = tr.v[nx(i)];
+      const CdtVertex y = tr.v[pv(i)];
+      const int o = orient2d(points_[x], points_[y], p);
+      if (o < 0) {
+        const std::uint32_t u = tr.n[i];
+        if (is_ghost(u)) return {Location::Kind::kOutside, u, -1, kGhost};
+        from = edge_index(u, y, x);
+        t = u;
+        moved = true;
+      } else if (o == 0) {
+        zeros[zero_count++] = i;
+      }
+    }
+    if (moved) continue;
+    if (zero_count == 0) return {Location::Kind::kInside, t, -1, kGhost};
+    if (zero_count == 1) return {Location::Kind::kOnEdge, t, zeros[0], kGhost};
+    // On the lines of two edges: the corner they share.
+    return {Location::Kind::kOnVertex, t, -1, tr.v[3 - zeros[0] - zeros[1]]};
+  }
+  return locate_by_scan(p);
+}
+
+ConstrainedTriangulation::Location ConstrainedTriangulation::locate_by_scan(
+    PlanePoint p) const {
+  for (std::uint32_t t = 0; t < tris_.size(); ++t) {
+    if (is_ghost(t)) continue;
+    const Tri& tr = tris_[t];
+    int zeros[3];
+    int zero_count = 0;
+    bool inside = true;
+    for (int i = 0; i < 3 && inside; ++i) {
+      const int o = orient2d(points_[tr.v[nx(i)]], points_[tr.v[pv(i)]], p);
+      if (o < 0) inside = false;
+      if (o == 0) zeros[zero_count++] = i;
+    }
+    if (!inside) continue;
+    if (zero_count == 0) return {Location::Kind::kInside, t, -1, kGhost};
+    if (zero_count == 1) return {Location::Kind::kOnEdge, t, zeros[0], kGhost};
+    return {Location::Kind::kOnVertex, t, -1, tr.v[3 - zeros[0] - zeros[1]]};
+  }
+  for (std::uint32_t t = 0; t < tris_.size(); ++t) {
+    if (!is_ghost(t)) continue;
+    const int k = corner_index(t, kGhost);
+    const Tri& tr = tris_[t];
+    if (orient2d(points_[tr.v[nx(k)]], points_[tr.v[pv(k)]], p) > 0) {
+      return {Location::Kind::kOutside, t, -1, kGhost};
+    }
+  }
+  broken("point location failed");
+}
+
+// ---------------------------------------------------------------------------
+// Point insertion
+
+// t = (a, b, c) becomes (p, b, c), (p, c, a), (p, a, b); works for a ghost t
+// whose open region holds p as well.
+void ConstrainedTriangulation::split_triangle(std::uint32_t t, CdtVertex p) {
+  const Tri old = tris_[t];
+  const CdtVertex a = old.v[0];
+  const CdtVertex b = old.v[1];
+  const CdtVertex c = old.v[2];
+  const int j1 = edge_index(old.n[1], a, c);
+  const int j2 = edge_index(old.n[2], b, a);
+  const std::uint32_t t1 = new_tri();
+  const std::uint32_t t2 = new_tri();
+  set_tri(t, p, b, c);
+  set_tri(t1, p, c, a);
+  set_tri(t2, p, a, b);
+  tris_[t].n[0] = old.n[0];
+  link(t1, 0, old.n[1], j1);
+  link(t2, 0, old.n[2], j2);
+  link(t, 1, t1, 2);
+  link(t, 2, t2, 1);
+  link(t1, 1, t2, 2);
+  tris_[t].constrained = old.constrained & 1U;
+  tris_[t1].constrained = (old.constrained >> 1) & 1U;
+  tris_[t2].constrained = (old.constrained >> 2) & 1U;
+  for (std::uint32_t u : {t, t1, t2}) {
+    note_vertices(u);
+    flip_stack_.push_back(u);
+  }
+}
+
+// Edge i of t (from u to v, apex a) holds p; the triangle across it has apex
+// b. The four triangles (p, a, u), (p, v, a), (p, b, v), (p, u, b) replace
+// the two; both halves of the edge keep its constraint bit.
+void ConstrainedTriangulation::split_edge(std::uint32_t t, int i, CdtVertex p) {
+  const Tri old_t = tris_[t];
+  const CdtVertex a = old_t.v[i];
+  const CdtVertex u = old_t.v[nx(i)];
+  const CdtVertex v = old_t.v[pv(i)];
+  const std::uint32_t t2 = old_t.n[i];
+  const Tri old_t2 = tris_[t2];
+  const int j = edge_index(t2, v, u);
+  const CdtVertex b = old_t2.v[j];
+  const bool split_constraint = (old_t.constrained >> i) & 1U;
+
+  const std::uint32_t n_au = old_t.n[pv(i)];
+  const std::uint32_t n_va = old_t.n[nx(i)];
+  const std::uint32_t n_bv = old_t2.n[pv(j)];
+  const std::uint32_t n_ub = old_t2.n[nx(j)];
+  const bool f_au = (old_t.constrained >> pv(i)) & 1U;
+  const bool f_va = (old_t.constrained >> nx(i)) & 1U;
+  const bool f_bv = (old_t2.constrained >> pv(j)) & 1U;
+  const bool f_ub = (old_t2.constrained >> nx(j)) & 1U;
+  const int j_au = edge_index(n_au, u, a);
+  const int j_va = edge_index(n_va, a, v);
+  const int j_bv = edge_index(n_bv, v, b);
+  const int j_ub = edge_index(n_ub, b, u);
+
+  const std::uint32_t q1 = t;
+  const std::uint32_t q2 = new_tri();
+  const std::uint32_t q3 = t2;
+  const std::uint32_t q4 = new_tri();
+  set_tri(q1, p, a, u);
+  set_tri(q2, p, v, a);
+  set_tri(q3, p, b, v);
+  set_tri(q4, p, u, b);
+  link(q1, 0, n_au, j_au);
+  link(q2, 0, n_va, j_va);
+  link(q3, 0, n_bv, j_bv);
+  link(q4, 0, n_ub, j_ub);
+  link(q1, 1, q4, 2);
+  link(q1, 2, q2, 1);
+  link(q2, 2, q3, 1);
+  link(q3, 2, q4, 1);
+  const auto bit = [](bool on, int k) {
+    return static_cast<std::uint8_t>(on ? 1U << k : 0U);
+  };
+  tris_[q1].constrained = bit(f_au, 0) | bit(split_constraint, 1);
+  tris_[q2].constrained = bit(f_va, 0) | bit(split_constraint, 2);
+  tris_[q3].constrained = bit(f_bv, 0) | bit(split_constraint, 1);
+  tris_[q4].constrained = bit(f_ub, 0) | bit(split_constraint, 2);
+  for (std::uint32_t q : {q1, q2, q3, q4}) {
+    note_vertices(q);
+    flip_stack_.push_back(q);
+  }
+}
+
+// Edge 0 of t lies opposite the new vertex t.v[0]. It is flipped when the
+// vertex w across it lies in the open circumcircle of t; for a ghost t that
+// region is the half-plane beyond its hull edge.
+bool ConstrainedTriangulation::should_flip(std::uint32_t t) const {
+  const Tri& tr = tris_[t];
+  if (tr.constrained & 1U) return false;
+  const CdtVertex p = tr.v[0];
+  const CdtVertex x = tr.v[1];
+  const CdtVertex y = tr.v[2];
+  const std::uint32_t u = tr.n[0];
+  const CdtVertex w = tris_[u].v[edge_index(u, y, x)];
+  if (y == kGhost) return orient2d(points_[p], points_[x], points_[w]) > 0;
+  if (x == kGhost) return orient2d(points_[y], points_[p], points_[w]) > 0;
+  if (w == kGhost) return false;
+  return incircle(points_[p], points_[x], points_[y], points_[w]) > 0;
+}
+
+// t = (p, x, y) and its neighbour (w, y, x) across edge 0 become (p, x, w)
+// and (p, w, y).
+void ConstrainedTriangulation::flip(std::uint32_t t) {
+  const Tri old_t = tris_[t];
+  const CdtVertex p = old_t.v[0];
+  const CdtVertex x = old_t.v[1];
+  const CdtVertex y = old_t.v[2];
+  const std::uint32_t u = old_t.n[0];
+  const Tri old_u = tris_[u];
+  const int j = edge_index(u, y, x);
+  const CdtVertex w = old_u.v[j];
+
+  const std::uint32_t n_yp = old_t.n[1];
+  const std::uint32_t n_px = old_t.n[2];
+  const std::uint32_t n_xw = old_u.n[nx(j)];
+  const std::uint32_t n_wy = old_u.n[pv(j)];
+  const std::uint8_t f_yp = (old_t.constrained >> 1) & 1U;
+  const std::uint8_t f_px = (old_t.constrained >> 2) & 1U;
+  const std::uint8_t f_xw = (old_u.constrained >> nx(j)) & 1U;
+  const std::uint8_t f_wy = (old_u.constrained >> pv(j)) & 1U;
+  const int j_yp = edge_index(n_yp, p, y);
+  const int j_px = edge_index(n_px, x, p);
+  const int j_xw = edge_index(n_xw, w, x);
+  const int j_wy = edge_index(n_wy, y, w);
+
+  set_tri(t, p, x, w);
+  set_tri(u, p, w, y);
+  link(t, 0, n_xw, j_xw);
+  link(t, 1, u, 2);
+  link(t, 2, n_px, j_px);
+  link(u, 0, n_wy, j_wy);
+  link(u, 1, n_yp, j_yp);
+  tris_[t].constrained = static_cast<std::uint8_t>(f_xw | (f_px << 2));
+  tris_[u].constrained = static_cast<std::uint8_t>(f_wy | (f_yp << 1));
+  note_vertices(t);
+  note_vertices(u);
+  flip_stack_.push_back(t);
+  flip_stack_.push_back(u);
+}
+
+void ConstrainedTriangulation::restore_delaunay(CdtVertex p) {
+  while (!flip_stack_.empty()) {
+    const std::uint32_t t = flip_stack_.back();
+    flip_stack_.pop_back();
+    if (tris_[t].v[0] != p) broken("flip queue out of step");
+    if (should_flip(t)) flip(t);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Constraints
+
+ConstrainedTriangulation::Trace ConstrainedTriangulation::trace_piece(
+    CdtVertex s, CdtVertex b) const {
+  Trace trace;
+  const PlanePoint ps = points_[s];
+  const PlanePoint pb = points_[b];
+
+  // Find, among the triangles around s, the edge along the segment or the
+  // triangle whose opposite edge the segment crosses first.
+  const std::uint32_t first = vertex_tri_[s];
+  std::uint32_t t = first;
+  int crossed = -1;
+  do {
+    const Tri& tr = tris_[t];
+    const int k = corner_index(t, s);
+    const CdtVertex x = tr.v[nx(k)];
+    const CdtVertex y = tr.v[pv(k)];
+    if (x != kGhost && y != kGhost) {
+      const int ox = orient2d(ps, points_[x], pb);
+      if (ox == 0 && same_side_along_line(ps, points_[x], pb)) {
+        trace.end = x;
+        trace.edge_tri = t;
+        trace.edge_idx = pv(k);
+        return trace;
+      }
+      const int oy = orient2d(ps, points_[y], pb);
+      if (oy == 0 && same_side_along_line(ps, points_[y], pb)) {
+        trace.end = y;
+        trace.edge_tri = t;
+        trace.edge_idx = nx(k);
+        return trace;
+      }
+      if (ox > 0 && oy < 0) {
+        crossed = k;
+        break;
+      }
+    }
+    t = tr.n[nx(k)];
+  } while (t != first);
+  if (crossed < 0) broken("constraint leaves the triangulation");
+
+  // Walk across edges R -> L (R right of the segment, L left) until the end
+  // vertex or a vertex exactly on the segment.
+  CdtVertex right = tris_[t].v[nx(crossed)];
+  CdtVertex left = tris_[t].v[pv(crossed)];
+  trace.triangles.push_back(t);
+  trace.right.push_back(right);
+  trace.left.push_back(left);
+  trace.crosses_constraint = is_constrained(t, crossed);
+  int i = crossed;
+  for (std::size_t steps = 0;; ++steps) {
+    if (steps > tris_.size()) broken("constraint trace does not end");
+    const std::uint32_t u = tris_[t].n[i];
+    if (is_ghost(u)) broken("constraint crosses the hull");
+    const CdtVertex w = tris_[u].v[edge_index(u, left, right)];
+    trace.triangles.push_back(u);
+    if (w == b) {
+      trace.end = b;
+      return trace;
+    }
+    const int o = orient2d(ps, pb, points_[w]);
+    if (o == 0) {
+      trace.end = w;
+      return trace;
+    }
+    if (o > 0) {
+      i = corner_index(u, left);
+      left = w;
+      trace.left.push_back(w);
+    } else {
+      i = corner_index(u, right);
+      right = w;
+      trace.right.push_back(w);
+    }
+    if (is_constrained(u, i)) trace.crosses_constraint = true;
+    t = u;
+  }
+}
+
+bool ConstrainedTriangulation::can_add_constraint(CdtVertex a,
+                                                  CdtVertex b) const {
+  check_vertex(a);
+  check_vertex(b);
+  if (a == b || !triangulated()) return true;
+  std::size_t pieces = 0;
+  for (CdtVertex s = a; s != b; ++pieces) {
+    if (pieces > points_.size()) broken("constraint pieces do not end");
+    const Trace trace = trace_piece(s, b);
+    if (trace.crosses_constraint) return false;
+    s = trace.end;
+  }
+  return true;
+}
+
+std::optional<std::vector<CdtEdge>> ConstrainedTriangulation::add_constraint(
+    CdtVertex a, CdtVertex b) {
+  check_vertex(a);
+  check_vertex(b);
+  if (a == b) return std::vector<CdtEdge>{};
+  if (!triangulated()) return add_collinear_constraint(a, b);
+  if (!can_add_constraint(a, b)) return std::nullopt;
+  std::vector<CdtEdge> created;
+  std::size_t pieces = 0;
+  for (CdtVertex s = a; s != b; ++pieces) {
+    if (pieces > points_.size()) broken("constraint pieces do not end");
+    const Trace trace = trace_piece(s, b);
+    for (const CdtEdge& e : add_piece(trace, s)) created.push_back(e);
+    s = trace.end;
+  }
+  return created;
+}
+
+std::vector<CdtEdge> ConstrainedTriangulation::add_piece(const Trace& trace,
+                                                      CdtVertex s) {
+  if (trace.triangles.empty()) {
+    if (is_constrained(trace.edge_tri, trace.edge_idx)) return {};
+    set_constrained(trace.edge_tri, trace.edge_idx, true);
+  } else {
+    retriangulate_cavity(trace, s);
+  }
+  return {CdtEdge{s, trace.end}};
+}
+
+namespace {
+
+// Triangulates the pseudo-polygon with base a -> b and the chain of vertices
+// (ordered from a to b, all strictly left of a -> b): the chain vertex c
+// whose circle through a, b holds no other chain vertex forms (a, b, c), and
+// the sub-chains before and after c close against a -> c and c -> b.
+void triangulate_pseudo_polygon(const std::vector<PlanePoint>& points,
+                                CdtVertex a, CdtVertex b,
+                                const std::vector<CdtVertex>& chain,
+                                std::vector<std::array<CdtVertex, 3>>& out) {
+  struct Task {
+    CdtVertex a, b;
+    std::size_t lo, hi;
+  };
+  std::vector<Task> tasks{{a, b, 0, chain.size()}};
+  while (!tasks.empty()) {
+    const Task task = tasks.back();
+    tasks.pop_back();
+    if (task.lo >= task.hi) continue;
+    std::size_t c = task.lo;
+    for (std::size_t m = task.lo + 1; m < task.hi; ++m) {
+      if (incircle(points[task.a], points[task.b], points[chain[c]],
+                   points[chain[m]]) > 0) {
+        c = m;
+      }
+    }
+    out.push_back({task.a, task.b, chain[c]});
+    tasks.push_back({chain[c], task.b, c + 1, task.hi});
+    tasks.push_back({task.a, chain[c], task.lo, c});
+  }
+}
+
+}  // namespace
+
+void ConstrainedTriangulation::retriangulate_cavity(const Trace& trace,
+                                                    CdtVertex s) {
+  const CdtVertex e = trace.end;
+  const std::vector<std::uint32_t>& slots = trace.triangles;
+  std::vector<std::uint32_t> members(slots);
+  std::sort(members.begin(), members.end());
+
+  // The cavity's outer edges, keyed in their direction inside the cavity.
+  struct Outer {
+    std::uint64_t key;
+    std::uint32_t tri;
+    bool constrained;
+  };
+  std::vector<Outer> outer;
+  for (std::uint32_t t : slots) {
+    for (int i = 0; i < 3; ++i) {
+      const std::uint32_t u = tris_[t].n[i];
+      if (std::binary_search(members.begin(), members.end(), u)) continue;
+      outer.push_back(
+          {edge_key(tris_[t].v[nx(i)], tris_[t].v[pv(i)]), u, is_constrained(t, i)});
+    }
+  }
+  std::sort(outer.begin(), outer.end(),
+            [](const Outer& l, const Outer& r) { return l.key < r.key; });
+
+  std::vector<std::array<CdtVertex, 3>> made;
+  made.reserve(slots.size());
+  triangulate_pseudo_polygon(points_, s, e, trace.left, made);
+  const std::vector<CdtVertex> right(trace.right.rbegin(), trace.right.rend());
+  triangulate_pseudo_polygon(points_, e, s, right, made);
+  if (made.size() != slots.size()) broken("cavity re-triangulation miscounted");
+
+  struct Inner {
+    std::uint64_t key;
+    std::uint32_t tri;
+    int edge;
+  };
+  std::vector<Inner> inner;
+  inner.reserve(3 * slots.size());
+  for (std::size_t k = 0; k < slots.size(); ++k) {
+    set_tri(slots[k], made[k][0], made[k][1], made[k][2]);
+    for (int i = 0; i < 3; ++i) {
+      inner.push_back({edge_key(made[k][nx(i)], made[k][pv(i)]), slots[k], i});
+    }
+  }
+  std::sort(inner.begin(), inner.end(),
+            [](const Inner& l, const Inner& r) { return l.key < r.key; });
+  const auto find_inner = [&](std::uint64_t key) -> const Inner* {
+    const auto it = std::lower_bound(
+        inner.begin(), inner.end(), key,
+        [](const Inner& l, std::uint64_t k) { return l.key < k; });
+    return it != inner.end() && it->key == key ? &*it : nullptr;
+  };
+
+  for (const Inner& edge : inner) {
+    const CdtVertex x = tris_[edge.tri].v[nx(edge.edge)];
+    const CdtVertex y = tris_[edge.tri].v[pv(edge.edge)];
+    if (const Inner* twin = find_inner(edge_key(y, x))) {
+      tris_[edge.tri].n[edge.edge] = twin->tri;
+      continue;
+    }
+    const auto it = std::lower_bound(
+        outer.begin(), outer.end(), edge.key,
+        [](const Outer& l, std::uint64_t k) { return l.key < k; });
+    if (it == outer.end() || it->key != edge.key) broken("cavity boundary lost");
+    link(edge.tri, edge.edge, it->tri, edge_index(it->tri, y, x));
+    if (it->constrained) {
+      tris_[edge.tri].constrained |= static_cast<std::uint8_t>(1U << edge.edge);
+    }
+  }
+  const Inner* base = find_inner(edge_key(s, e));
+  if (base == nullptr) broken("constraint edge missing after re-triangulation");
+  set_constrained(base->tri, base->edge, true);
+  for (std::uint32_t t : slots) note_vertices(t);
+}
+
+// ---------------------------------------------------------------------------
+// Output and checks
+
+std::vector<CdtTriangle> ConstrainedTriangulation::triangles() const {
+  std::vector<CdtTriangle> out;
+  out.reserve(tris_.size());
+  for (std::uint32_t t = 0; t < tris_.size(); ++t) {
+    if (is_ghost(t)) continue;
+    const Tri& tr = tris_[t];
+    int r = 0;
+    if (tr.v[1] < tr.v[r]) r = 1;
+    if (tr.v[2] < tr.v[r]) r = 2;
+    CdtTriangle tri;
+    for (int k = 0; k < 3; ++k) {
+      const int m = (r + k) % 3;
+      tri.vertices[k] = tr.v[m];
+      // The edge from corner m to corner m + 1 lies opposite corner m + 2.
+      tri.constrained[k] = is_constrained(t, pv(m));
+    }
+    out.push_back(tri);
+  }
+  return out;
+}
+
+std::size_t ConstrainedTriangulation::triangle_count() const {
+  std::size_t count = 0;
+  for (std::uint32_t t = 0; t < tris_.size(); ++t) {
+    if (!is_ghost(t)) ++count;
+  }
+  return count;
+}
+
+std::optional<std::string> ConstrainedTriangulation::structural_defect() const {
+  const auto at = [](std::uint32_t t, const char* what) {
+    return std::optional<std::string>("triangle " + std::to_string(t) + ": " + what);
+  };
+  if (!triangulated()) {
+    if (line_order_.size() != points_.size()) {
+      return std::string("line order misses vertices");
+    }
+    for (const auto& entry : line_order_) {
+      if (points_.size() >= 2 &&
+          orient2d(points_[0], points_[1], points_[entry.second]) != 0) {
+        return std::string("untriangulated vertices are not collinear");
+      }
+    }
+    return std::nullopt;
+  }
+  if (!line_order_.empty() || !line_constraints_.empty()) {
+    return std::string("collinear phase data left over");
+  }
+  std::size_t ghosts = 0;
+  for (std::uint32_t t = 0; t < tris_.size(); ++t) {
+    const Tri& tr = tris_[t];
+    int ghost_corners = 0;
+    for (int i = 0; i < 3; ++i) {
+      if (tr.v[i] == kGhost) {
+        ++ghost_corners;
+      } else if (tr.v[i] >= points_.size()) {
+        return at(t, "corner out of range");
+      }
+    }
+    if (ghost_corners > 1) return at(t, "more than one ghost corner");
+    if (tr.v[0] == tr.v[1] || tr.v[1] == tr.v[2] || tr.v[2] == tr.v[0]) {
+      return at(t, "repeated corner");
+    }
+    for (int i = 0; i < 3; ++i) {
+      const std::uint32_t u = tr.n[i];
+      if (u >= tris_.size()) return at(t, "neighbour out of range");
+      int j = -1;
+      for (int m = 0; m < 3; ++m) {
+        if (tris_[u].v[nx(m)] == tr.v[pv(i)] && tris_[u].v[pv(m)] == tr.v[nx(i)]) j = m;
+      }
+      if (j < 0) return at(t, "neighbour lacks the shared edge");
+      if (tris_[u].n[j] != t) return at(t, "neighbour does not point back");
+      if (is_constrained(u, j) != is_constrained(t, i)) {
+        return at(t, "constraint bit differs across an edge");
+      }
+      if (is_constrained(t, i) && (tr.v[nx(i)] == kGhost || tr.v[pv(i)] == kGhost)) {
+        return at(t, "constrained ghost edge");
+      }
+    }
+    if (ghost_corners == 0) {
+      if (orient2d(points_[tr.v[0]], points_[tr.v[1]], points_[tr.v[2]]) <= 0) {
+        return at(t, "not counter-clockwise");
+      }
+      for (int i = 0; i < 3; ++i) {
+        const std::uint32_t u = tr.n[i];
+        if (is_constrained(t, i) || is_ghost(u)) continue;
+        const CdtVertex w = tris_[u].v[edge_index(u, tr.v[pv(i)], tr.v[nx(i)])];
+        if (incircle(points_[tr.v[0]], points_[tr.v[1]], points_[tr.v[2]],
+                     points_[w]) > 0) {
+          return at(t, "unconstrained edge not locally Delaunay");
+        }
+      }
+    } else {
+      ++ghosts;
+      // Ghost (y, x, g) of hull edge x -> y; the ghost across x-g belongs to
+      // the hull edge w -> x. The hull must not turn right at x.
+      const int k = corner_index(t, kGhost);
+      const CdtVertex y = tr.v[nx(k)];
+      const CdtVertex x = tr.v[pv(k)];
+      const std::uint32_t prev = tr.n[nx(k)];
+      if (!is_ghost(prev)) return at(t, "hull ring broken");
+      const Tri& pt = tris_[prev];
+      CdtVertex w = kGhost;
+      for (CdtVertex c : pt.v) {
+        if (c != x && c != kGhost) w = c;
+      }
+      if (w == kGhost || orient2d(points_[w], points_[x], points_[y]) < 0) {
+        return at(t, "hull not convex");
+      }
+    }
+  }
+  for (CdtVertex v = 0; v < points_.size(); ++v) {
+    const std::uint32_t t = vertex_tri_[v];
+    if (t >= tris_.size() || is_ghost(t)) {
+      return "vertex " + std::to_string(v) + " has no real triangle";
+    }
+    const auto& c = tris_[t].v;
+    if (c[0] != v && c[1] != v && c[2] != v) {
+      return "vertex " + std::to_string(v) + " points at a triangle without it";
+    }
+  }
+  // Euler: with h hull vertices there are 2V - h - 2 real triangles and h
+  // ghosts, so 2V - 2 in all.
+  if (tris_.size() + 2 != 2 * points_.size()) {
+    return std::string("triangle count breaks Euler's formula");
+  }
+  return std::nullopt;
+}
+
+}  // namespace vantorel::kernel::meshing

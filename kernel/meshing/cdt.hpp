@@ -1,0 +1,145 @@
+#pragma once
+// Constrained Delaunay triangulation of points in the parameter plane.
+//
+// Vertices get dense 32-bit indices in insertion order; a point at exactly the
+// position of an existing vertex gets that vertex's index. Constraint edges
+// are kept as edges of the triangulation: a constraint is split at every
+// vertex lying exactly on it, and a later vertex inserted exactly on a
+// constraint edge splits it into two constraint edges. Every edge that is not
+// a constraint is locally Delaunay (exact in-circle test), which makes the
+// whole triangulation the constrained Delaunay triangulation of its vertices
+// and constraints. All geometric decisions use the exact predicates of
+// predicates.hpp; the result depends only on the sequence of calls.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kernel/meshing/predicates.hpp"
+
+namespace vantorel::kernel::meshing {
+
+using CdtVertex = std::uint32_t;
+
+// An edge between two vertices, in the direction the call that produced it
+// states.
+struct CdtEdge {
+  CdtVertex from = 0;
+  CdtVertex to = 0;
+  friend bool operator==(const CdtEdge&, const CdtEdge&) = default;
+};
+
+// One inner triangle: its vertices in counter-clockwise order, and for each
+// edge k (from vertices[k] to vertices[(k + 1) % 3]) whether it is a
+// constraint.
+struct CdtTriangle {
+  std::array<CdtVertex, 3> vertices{};
+  std::array<bool, 3> constrained{};
+
+  CdtEdge edge(int k) const { return {vertices[k], vertices[(k + 1) % 3]}; }
+};
+
+class ConstrainedTriangulation {
+ public:
+  ConstrainedTriangulation() = default;
+
+  // Inserts a point. Returns the index of the new vertex, or of the vertex
+  // already at exactly this position; none when a coordinate is not finite or
+  // outside the range the exact predicates support (is_supported_coordinate).
+  // Panics when the triangulation would need a vertex index of 2^32 - 1 or
+  // more.
+  std::optional<CdtVertex> insert(PlanePoint p);
+
+  std::size_t vertex_count() const { return points_.size(); }
+  // Panics when v is not a vertex index.
+  PlanePoint position(CdtVertex v) const;
+
+  // Whether the constraint a-b can be added: false exactly when the segment
+  // would cross the interior of an existing constraint edge at a point that
+  // is no vertex. Panics when a or b is not a vertex index.
+  bool can_add_constraint(CdtVertex a, CdtVertex b) const;
+
+  // Adds the constraint a-b, split at the vertices lying exactly on it.
+  // Returns the constraint edges it created, in order from a to b and each
+  // directed towards b (empty when all pieces already were constraints, or
+  // a = b); none, with nothing changed, when the segment would cross an
+  // existing constraint. Panics when a or b is not a vertex index.
+  std::optional<std::vector<CdtEdge>> add_constraint(CdtVertex a, CdtVertex b);
+
+  // The inner triangles in the triangulation's own deterministic order, each
+  // listed from its smallest vertex index. Empty while the vertices are all
+  // collinear.
+  std::vector<CdtTriangle> triangles() const;
+  std::size_t triangle_count() const;
+
+  // A description of the first broken invariant of the internal structure,
+  // none when it is sound. Linear in the size; meant for tests and checks.
+  std::optional<std::string> structural_defect() const;
+
+ private:
+  // Triangle record. Edge i lies opposite corner i and runs from
+  // v[(i + 1) % 3] to v[(i + 2) % 3]; n[i] is the triangle across it.
+  struct Tri {
+    std::array<CdtVertex, 3> v;
+    std::array<std::uint32_t, 3> n;
+    std::uint8_t constrained;  // bit i: edge i is a constraint
+  };
+  struct Location;
+  struct Trace;
+
+  bool triangulated() const { return !tris_.empty(); }
+  bool is_ghost(std::uint32_t t) const;
+  void check_vertex(CdtVertex v) const;
+
+  // Collinear phase.
+  CdtVertex push_point(PlanePoint p);
+  std::optional<CdtVertex> insert_collinear(PlanePoint p);
+  void build_first_triangles(CdtVertex apex);
+  std::vector<CdtEdge> add_collinear_constraint(CdtVertex a, CdtVertex b);
+
+  // Point insertion.
+  CdtVertex walk_start(PlanePoint p);
+  Location locate(PlanePoint p);
+  Location locate_by_scan(PlanePoint p) const;
+  void split_triangle(std::uint32_t t, CdtVertex p);
+  void split_edge(std::uint32_t t, int i, CdtVertex p);
+  void restore_delaunay(CdtVertex p);
+  bool should_flip(std::uint32_t t) const;
+  void flip(std::uint32_t t);
+
+  // Constraint insertion.
+  Trace trace_piece(CdtVertex s, CdtVertex b) const;
+  std::vector<CdtEdge> add_piece(const Trace& trace, CdtVertex s);
+  void retriangulate_cavity(const Trace& trace, CdtVertex s);
+
+  // Structure helpers.
+  std::uint32_t new_tri();
+  void set_tri(std::uint32_t t, CdtVertex a, CdtVertex b, CdtVertex c);
+  void link(std::uint32_t t, int i, std::uint32_t u, int j);
+  int edge_index(std::uint32_t t, CdtVertex x, CdtVertex y) const;
+  int corner_index(std::uint32_t t, CdtVertex v) const;
+  void set_constrained(std::uint32_t t, int i, bool on);
+  bool is_constrained(std::uint32_t t, int i) const;
+  void note_vertices(std::uint32_t t);
+  std::uint32_t next_random();
+
+  std::vector<PlanePoint> points_;
+  std::vector<Tri> tris_;
+  std::vector<std::uint32_t> vertex_tri_;  // a real triangle at each vertex
+  CdtVertex last_vertex_ = 0;
+  std::uint64_t walk_state_ = 0x9e3779b97f4a7c15ULL;
+  std::vector<std::uint32_t> flip_stack_;  // triangles whose edge 0 awaits a test
+
+  // Before the first triangle exists (at most one position, or all positions
+  // on one line): the vertices in lexicographic order of (x, y), which is an
+  // order along the line, and the constraint edges between neighbours in it.
+  std::map<std::pair<double, double>, CdtVertex> line_order_;
+  std::set<std::pair<CdtVertex, CdtVertex>> line_constraints_;
+};
+
+}  // namespace vantorel::kernel::meshing

@@ -1,0 +1,285 @@
+// Robust orientation and in-circle predicates.
+//
+// Notation. eps = 2^-53, the unit roundoff of double under round-to-nearest.
+// An "expansion" e[0..n) is a sum of doubles stored in increasing order of
+// magnitude, pairwise non-overlapping (the lowest set bit of a component lies
+// above the highest set bit of every smaller one) and free of zero components;
+// its value is the exact sum and its sign is the sign of its last component.
+// The empty expansion is zero.
+//
+// Error-free transformations (each returns the rounded result r and the exact
+// error t, so that the real operation equals r + t):
+//   two_sum(a, b), two_diff(a, b): Knuth's branch-free sum and difference;
+//   two_product(a, b): Dekker's product through splitting each factor into two
+//   halves of at most 26 significant bits (splitter 2^27 + 1).
+// On top of them: sum of two expansions (merge by magnitude, then one two_sum
+// sweep), scaling by one double (two_product per component, carried by
+// two_sum) and the product of two expansions (sum of scalings).
+//
+// Exactness needs the absence of overflow and underflow. Every supported
+// coordinate is 0 or an integer multiple of q = 2^-252 (the spacing of doubles
+// at 2^-200), and rounding keeps a multiple of q^k a multiple of q^k, so every
+// non-zero intermediate of a degree-k term is at least q^k >= 2^-1008, which is
+// a normal double. With magnitudes at most 2^200 every degree-4 term stays
+// below 2^820, far from overflow even after splitting. The filters' error
+// bounds rest on the same relative-error model; a multiple of q^k below
+// 2^53 q^k is representable, so an evaluation whose permanent is too small
+// for its bound to be a normal double has not rounded at all.
+//
+// This file must be compiled without contraction into fused multiply-adds
+// (-ffp-contract=off) and without -ffast-math; both would break the
+// error-free transformations.
+#include "kernel/meshing/predicates.hpp"
+
+#include <cmath>
+
+namespace vantorel::kernel::meshing {
+namespace {
+
+constexpr double kEps = 0x1p-53;
+constexpr double kSplitter = 134217729.0;  // 2^27 + 1
+
+// Bounds on the rounding error of the plain evaluations, relative to the
+// permanent (the same expression with every term taken by magnitude). The
+// leading coefficients count the rounding steps that reach the sign; the
+// second-order terms cover the products of those steps and the rounding of
+// the permanent and of the bound itself.
+constexpr double kOrientBound = (3.0 + 32.0 * kEps) * kEps;
+constexpr double kIncircleBound = (10.0 + 256.0 * kEps) * kEps;
+
+inline void two_sum(double a, double b, double& r, double& t) {
+  r = a + b;
+  const double b_part = r - a;
+  const double a_part = r - b_part;
+  t = (a - a_part) + (b - b_part);
+}
+
+inline void two_diff(double a, double b, double& r, double& t) {
+  r = a - b;
+  const double b_part = a - r;
+  const double a_part = r + b_part;
+  t = (a - a_part) + (b_part - b);
+}
+
+inline void split(double a, double& hi, double& lo) {
+  const double c = kSplitter * a;
+  const double big = c - a;
+  hi = c - big;
+  lo = a - hi;
+}
+
+inline void two_product(double a, double b, double& r, double& t) {
+  r = a * b;
+  double a_hi;
+  double a_lo;
+  double b_hi;
+  double b_lo;
+  split(a, a_hi, a_lo);
+  split(b, b_hi, b_lo);
+  const double err1 = r - a_hi * b_hi;
+  const double err2 = err1 - a_lo * b_hi;
+  const double err3 = err2 - a_hi * b_lo;
+  t = a_lo * b_lo - err3;
+}
+
+// An expansion with room for N components, filled in place.
+template <int N>
+struct Expansion {
+  double c[N];
+  int n = 0;
+};
+
+inline int sign_of(const double* e, int n) {
+  if (n == 0) return 0;
+  return e[n - 1] > 0.0 ? 1 : -1;
+}
+
+// h = e + f. h must have room for ne + nf components and must not alias e or f.
+int sum(const double* e, int ne, const double* f, int nf, double* h) {
+  if (ne == 0) {
+    for (int i = 0; i < nf; ++i) h[i] = f[i];
+    return nf;
+  }
+  if (nf == 0) {
+    for (int i = 0; i < ne; ++i) h[i] = e[i];
+    return ne;
+  }
+  // Take the components of both inputs in increasing order of magnitude and
+  // carry a running sum q; every rounding error that falls out below q is a
+  // finished component of the result.
+  int i = 0;
+  int j = 0;
+  auto next = [&]() {
+    if (j >= nf || (i < ne && std::fabs(e[i]) < std::fabs(f[j]))) return e[i++];
+    return f[j++];
+  };
+  double q = next();
+  int nh = 0;
+  while (i < ne || j < nf) {
+    const double g = next();
+    double r;
+    double t;
+    two_sum(q, g, r, t);
+    if (t != 0.0) h[nh++] = t;
+    q = r;
+  }
+  if (q != 0.0) h[nh++] = q;
+  return nh;
+}
+
+// h = e * b. h must have room for 2 * ne components.
+int scale(const double* e, int ne, double b, double* h) {
+  if (ne == 0 || b == 0.0) return 0;
+  int nh = 0;
+  double q;
+  double t;
+  two_product(e[0], b, q, t);
+  if (t != 0.0) h[nh++] = t;
+  for (int i = 1; i < ne; ++i) {
+    double p_hi;
+    double p_lo;
+    two_product(e[i], b, p_hi, p_lo);
+    double s;
+    two_sum(q, p_lo, s, t);
+    if (t != 0.0) h[nh++] = t;
+    two_sum(p_hi, s, q, t);
+    if (t != 0.0) h[nh++] = t;
+  }
+  if (q != 0.0) h[nh++] = q;
+  return nh;
+}
+
+// out = e * f, with the product of a scaling per component of f summed up.
+template <int NE, int NF>
+Expansion<2 * NE * NF> product(const Expansion<NE>& e, const Expansion<NF>& f) {
+  Expansion<2 * NE * NF> acc;
+  Expansion<2 * NE * NF> tmp;
+  double part[2 * NE];
+  for (int k = 0; k < f.n; ++k) {
+    const int np = scale(e.c, e.n, f.c[k], part);
+    tmp.n = sum(acc.c, acc.n, part, np, tmp.c);
+    for (int i = 0; i < tmp.n; ++i) acc.c[i] = tmp.c[i];
+    acc.n = tmp.n;
+  }
+  return acc;
+}
+
+template <int NA, int NB>
+Expansion<NA + NB> add(const Expansion<NA>& a, const Expansion<NB>& b) {
+  Expansion<NA + NB> out;
+  out.n = sum(a.c, a.n, b.c, b.n, out.c);
+  return out;
+}
+
+template <int N>
+Expansion<N> negated(Expansion<N> e) {
+  for (int i = 0; i < e.n; ++i) e.c[i] = -e.c[i];
+  return e;
+}
+
+Expansion<2> exact_difference(double a, double b) {
+  Expansion<2> out;
+  double r;
+  double t;
+  two_diff(a, b, r, t);
+  if (t != 0.0) out.c[out.n++] = t;
+  if (r != 0.0) out.c[out.n++] = r;
+  return out;
+}
+
+Expansion<2> exact_product(double a, double b) {
+  Expansion<2> out;
+  double r;
+  double t;
+  two_product(a, b, r, t);
+  if (t != 0.0) out.c[out.n++] = t;
+  if (r != 0.0) out.c[out.n++] = r;
+  return out;
+}
+
+// The orientation determinant expanded in the raw coordinates:
+// ax*by - ay*bx + bx*cy - by*cx + cx*ay - cy*ax.
+int orient2d_exact(PlanePoint a, PlanePoint b, PlanePoint c) {
+  const auto ab = add(exact_product(a.x, b.y), negated(exact_product(a.y, b.x)));
+  const auto bc = add(exact_product(b.x, c.y), negated(exact_product(b.y, c.x)));
+  const auto ca = add(exact_product(c.x, a.y), negated(exact_product(c.y, a.x)));
+  const auto total = add(add(ab, bc), ca);
+  return sign_of(total.c, total.n);
+}
+
+// The in-circle determinant with d moved to the origin:
+//   | adx ady alift |
+//   | bdx bdy blift |   with pdx = px - dx, pdy = py - dy, plift = pdx^2 + pdy^2,
+//   | cdx cdy clift |
+// expanded along the lift column. Each difference is itself an exact
+// expansion of up to two components.
+int incircle_exact(PlanePoint a, PlanePoint b, PlanePoint c, PlanePoint d) {
+  const auto adx = exact_difference(a.x, d.x);
+  const auto ady = exact_difference(a.y, d.y);
+  const auto bdx = exact_difference(b.x, d.x);
+  const auto bdy = exact_difference(b.y, d.y);
+  const auto cdx = exact_difference(c.x, d.x);
+  const auto cdy = exact_difference(c.y, d.y);
+
+  const auto minor_bc = add(product(bdx, cdy), negated(product(cdx, bdy)));
+  const auto minor_ca = add(product(cdx, ady), negated(product(adx, cdy)));
+  const auto minor_ab = add(product(adx, bdy), negated(product(bdx, ady)));
+  const auto alift = add(product(adx, adx), product(ady, ady));
+  const auto blift = add(product(bdx, bdx), product(bdy, bdy));
+  const auto clift = add(product(cdx, cdx), product(cdy, cdy));
+
+  const auto term_a = product(minor_bc, alift);
+  const auto term_b = product(minor_ca, blift);
+  const auto term_c = product(minor_ab, clift);
+  const auto total = add(add(term_a, term_b), term_c);
+  return sign_of(total.c, total.n);
+}
+
+inline int sign_of(double v) { return (v > 0.0) - (v < 0.0); }
+
+}  // namespace
+
+bool is_supported_coordinate(double value) {
+  const double m = std::fabs(value);
+  if (m == 0.0) return true;
+  return m >= kMinCoordinateMagnitude && m <= kMaxCoordinateMagnitude;
+}
+
+int orient2d(PlanePoint a, PlanePoint b, PlanePoint c) {
+  const double left = (a.x - c.x) * (b.y - c.y);
+  const double right = (a.y - c.y) * (b.x - c.x);
+  const double det = left - right;
+  const double bound = kOrientBound * (std::fabs(left) + std::fabs(right));
+  if (det > bound || -det > bound) return sign_of(det);
+  return orient2d_exact(a, b, c);
+}
+
+int incircle(PlanePoint a, PlanePoint b, PlanePoint c, PlanePoint d) {
+  const double adx = a.x - d.x;
+  const double ady = a.y - d.y;
+  const double bdx = b.x - d.x;
+  const double bdy = b.y - d.y;
+  const double cdx = c.x - d.x;
+  const double cdy = c.y - d.y;
+
+  const double bdx_cdy = bdx * cdy;
+  const double cdx_bdy = cdx * bdy;
+  const double alift = adx * adx + ady * ady;
+  const double cdx_ady = cdx * ady;
+  const double adx_cdy = adx * cdy;
+  const double blift = bdx * bdx + bdy * bdy;
+  const double adx_bdy = adx * bdy;
+  const double bdx_ady = bdx * ady;
+  const double clift = cdx * cdx + cdy * cdy;
+
+  const double det = alift * (bdx_cdy - cdx_bdy) + blift * (cdx_ady - adx_cdy) +
+                     clift * (adx_bdy - bdx_ady);
+  const double permanent = (std::fabs(bdx_cdy) + std::fabs(cdx_bdy)) * alift +
+                           (std::fabs(cdx_ady) + std::fabs(adx_cdy)) * blift +
+                           (std::fabs(adx_bdy) + std::fabs(bdx_ady)) * clift;
+  const double bound = kIncircleBound * permanent;
+  if (det > bound || -det > bound) return sign_of(det);
+  return incircle_exact(a, b, c, d);
+}
+
+}  // namespace vantorel::kernel::meshing

@@ -1,0 +1,170 @@
+#include "kernel/meshing/predicates.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace vantorel::kernel::meshing {
+namespace {
+
+__extension__ typedef __int128 Int128;
+
+int sign(long long v) { return (v > 0) - (v < 0); }
+int sign128(Int128 v) { return (v > 0) - (v < 0); }
+
+PlanePoint scaled(PlanePoint p, double s) { return {p.x * s, p.y * s}; }
+
+// Power-of-two scalings keep every answer; the extreme ones reach the ends of
+// the supported coordinate range.
+constexpr double kScales[] = {1.0, 0x1p-190, 0x1p190};
+
+// a lies within a few ulps of the line through b and c on y = x, where the
+// exact answer is the sign of a.y - a.x but the plain determinant is noise.
+TEST(Orient2d, ExactNearALineAtEveryScale) {
+  const double ulp = 0x1p-53;
+  for (double s : kScales) {
+    int naive_wrong = 0;
+    for (int i = 0; i < 48; ++i) {
+      for (int j = 0; j < 48; ++j) {
+        const PlanePoint a = scaled({0.5 + i * ulp, 0.5 + j * ulp}, s);
+        const PlanePoint b = scaled({12.0, 12.0}, s);
+        const PlanePoint c = scaled({24.0, 24.0}, s);
+        const int expected = sign(j - i);
+        ASSERT_EQ(orient2d(a, b, c), expected) << s << " " << i << " " << j;
+        ASSERT_EQ(orient2d(b, c, a), expected);
+        ASSERT_EQ(orient2d(b, a, c), -expected);
+        const double naive = (a.x - c.x) * (b.y - c.y) - (a.y - c.y) * (b.x - c.x);
+        if ((naive > 0) - (naive < 0) != expected) ++naive_wrong;
+      }
+    }
+    EXPECT_GT(naive_wrong, 100) << "the fixture must defeat plain arithmetic";
+  }
+}
+
+// Nearly collinear triples in [1, 16), where every coordinate is an integer
+// multiple of 2^-52, so that 128-bit integers give the exact answer. Some of
+// them make the plain determinant return the wrong non-zero sign.
+TEST(Orient2d, ExactForNearlyCollinearTriples) {
+  std::mt19937_64 rng(3);
+  std::uniform_real_distribution<double> coord(1.0, 8.0);
+  std::uniform_real_distribution<double> along(-0.5, 1.5);
+  std::uniform_int_distribution<int> nudge(-4, 4);
+  const auto fixed = [](double v) { return static_cast<Int128>(std::ldexp(v, 52)); };
+  int naive_wrong_sign = 0;
+  for (int n = 0; n < 100000; ++n) {
+    const PlanePoint a{coord(rng), coord(rng)};
+    const PlanePoint b{coord(rng), coord(rng)};
+    const double t = along(rng);
+    const PlanePoint c{a.x + t * (b.x - a.x) + nudge(rng) * 0x1p-51,
+                       a.y + t * (b.y - a.y) + nudge(rng) * 0x1p-51};
+    if (c.x < 1.0 || c.y < 1.0 || c.x >= 16.0 || c.y >= 16.0) continue;
+    const Int128 exact = (fixed(a.x) - fixed(c.x)) * (fixed(b.y) - fixed(c.y)) -
+                         (fixed(a.y) - fixed(c.y)) * (fixed(b.x) - fixed(c.x));
+    const int expected = sign128(exact);
+    ASSERT_EQ(orient2d(a, b, c), expected) << n;
+    ASSERT_EQ(orient2d(c, a, b), expected) << n;
+    ASSERT_EQ(orient2d(a, c, b), -expected) << n;
+    const double naive = (a.x - c.x) * (b.y - c.y) - (a.y - c.y) * (b.x - c.x);
+    if (naive != 0.0 && (naive > 0) - (naive < 0) != expected) ++naive_wrong_sign;
+  }
+  EXPECT_GT(naive_wrong_sign, 20) << "the fixture must defeat plain arithmetic";
+}
+
+// d lies within a few ulps of the circle x^2 + y^2 = 25 through a, b, c near
+// (0, 5). With d = (i 2^-50, 5 + j 2^-50) the exact answer is the sign of
+// 25 2^100 - i^2 - (5 2^50 + j)^2, which fits in 128-bit integers. The
+// differences a - d are not representable, so the exact stage sees
+// two-component differences.
+TEST(Incircle, ExactNearACircleAtEveryScale) {
+  const double unit = 0x1p-50;
+  const Int128 big = static_cast<Int128>(5) << 50;
+  for (double s : {1.0, 0x1p-150, 0x1p150}) {
+    const PlanePoint a = scaled({5.0, 0.0}, s);
+    const PlanePoint b = scaled({3.0, 4.0}, s);
+    const PlanePoint c = scaled({-4.0, 3.0}, s);
+    for (int i = 1; i <= 12; ++i) {
+      for (int j = -12; j <= 12; ++j) {
+        const PlanePoint d = scaled({i * unit, 5.0 + j * unit}, s);
+        const Int128 y = big + j;
+        const int expected = sign128(25 * (static_cast<Int128>(1) << 100) -
+                                     static_cast<Int128>(i) * i - y * y);
+        ASSERT_EQ(incircle(a, b, c, d), expected) << s << " " << i << " " << j;
+        ASSERT_EQ(incircle(b, c, a, d), expected);
+        ASSERT_EQ(incircle(b, a, c, d), -expected);
+        ASSERT_EQ(incircle(d, b, c, a), -expected);
+      }
+    }
+  }
+}
+
+// Integer points where every determinant is small enough to check in 64-bit
+// integers; exactly cocircular and collinear cases appear often.
+TEST(Predicates, AgreeWithIntegerArithmeticOnALattice) {
+  unsigned state = 12345;
+  const auto next = [&state]() {
+    state = state * 1103515245u + 12345u;
+    return static_cast<long long>((state >> 16) % 7) - 3;
+  };
+  int zeros = 0;
+  for (int n = 0; n < 20000; ++n) {
+    long long p[4][2];
+    for (auto& q : p) {
+      q[0] = next();
+      q[1] = next();
+    }
+    const auto pt = [&](int k) {
+      return PlanePoint{static_cast<double>(p[k][0]), static_cast<double>(p[k][1])};
+    };
+    const long long orient = (p[0][0] - p[2][0]) * (p[1][1] - p[2][1]) -
+                             (p[0][1] - p[2][1]) * (p[1][0] - p[2][0]);
+    ASSERT_EQ(orient2d(pt(0), pt(1), pt(2)), sign(orient));
+    long long m[3][3];
+    for (int r = 0; r < 3; ++r) {
+      const long long dx = p[r][0] - p[3][0];
+      const long long dy = p[r][1] - p[3][1];
+      m[r][0] = dx;
+      m[r][1] = dy;
+      m[r][2] = dx * dx + dy * dy;
+    }
+    const long long det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                          m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                          m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    ASSERT_EQ(incircle(pt(0), pt(1), pt(2), pt(3)), sign(det));
+    if (det == 0) ++zeros;
+  }
+  EXPECT_GT(zeros, 1000);
+}
+
+TEST(Predicates, SupportedCoordinateRange) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double value;
+    bool supported;
+  };
+  const Case cases[] = {
+      {0.0, true},
+      {-0.0, true},
+      {1.0, true},
+      {-12345.678, true},
+      {kMaxCoordinateMagnitude, true},
+      {-kMaxCoordinateMagnitude, true},
+      {kMinCoordinateMagnitude, true},
+      {-kMinCoordinateMagnitude, true},
+      {std::nextafter(kMaxCoordinateMagnitude, inf), false},
+      {std::nextafter(kMinCoordinateMagnitude, 0.0), false},
+      {1e300, false},
+      {1e-300, false},
+      {std::numeric_limits<double>::denorm_min(), false},
+      {inf, false},
+      {-inf, false},
+      {std::numeric_limits<double>::quiet_NaN(), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_supported_coordinate(c.value), c.supported) << c.value;
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::meshing
