@@ -1,0 +1,168 @@
+#include "kernel/fillet/fillet_edge.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "kernel/fillet/test_fixtures.hpp"
+
+namespace vantorel::kernel::fillet {
+namespace {
+
+using testing::plane_patch;
+using testing::quarter_circle;
+using testing::rational_line;
+using testing::stop_text;
+
+void expect_near(const Vector3& a, const Vector3& b, double tol, const std::string& what) {
+  EXPECT_NEAR(a.x, b.x, tol) << what;
+  EXPECT_NEAR(a.y, b.y, tol) << what;
+  EXPECT_NEAR(a.z, b.z, tol) << what;
+}
+
+TEST(EdgeEndTangent, PointsIntoTheEdgeFromEitherEnd) {
+  const SharedCurve line = share_curve(rational_line({0, 0, 0}, {2, 0, 0}));
+  struct Case {
+    bool orientation, at_start;
+    Vector3 expected;
+  };
+  const Case cases[] = {{true, true, {1, 0, 0}},
+                        {true, false, {-1, 0, 0}},
+                        {false, true, {-1, 0, 0}},
+                        {false, false, {1, 0, 0}}};
+  for (const Case& c : cases)
+    EXPECT_EQ(oriented_edge_end_tangent(line, c.orientation, c.at_start), c.expected)
+        << c.orientation << c.at_start;
+}
+
+TEST(EdgeEndTangent, MatchesTheChordDirectionAtTheEndsOfAnArc) {
+  const FilletCurve arc = quarter_circle();
+  const SharedCurve shared = share_curve(arc);
+  constexpr double h = 1e-7;
+  const auto chord = [&](double from, double to) {
+    return normalize(arc.evaluate(to) - arc.evaluate(from));
+  };
+  expect_near(oriented_edge_end_tangent(shared, true, true), chord(0.0, h), 1e-6, "start");
+  expect_near(oriented_edge_end_tangent(shared, true, false), chord(1.0, 1.0 - h), 1e-6, "end");
+  // Reversed, the edge starts where the arc ends.
+  expect_near(oriented_edge_end_tangent(shared, false, true), chord(1.0, 1.0 - h), 1e-6,
+              "reversed start");
+}
+
+TEST(EdgeJunction, CosineOfTheTurnBetweenEdges) {
+  const SharedCurve first = share_curve(rational_line({0, 0, 0}, {2, 0, 0}));
+  const SharedCurve straight_on = share_curve(rational_line({2, 0, 0}, {5, 0, 0}));
+  const SharedCurve turned = share_curve(rational_line({2, 0, 0}, {2, 3, 0}));
+  const SharedCurve back_to_front = share_curve(rational_line({5, 0, 0}, {2, 0, 0}));
+  EXPECT_EQ(edge_junction_tangent_cosine(first, true, straight_on, true), 1.0);
+  EXPECT_EQ(edge_junction_tangent_cosine(first, true, turned, true), 0.0);
+  EXPECT_EQ(edge_junction_tangent_cosine(first, true, back_to_front, false), 1.0);
+}
+
+TEST(PolylineLength, SumsChordsOverEvenParameterSteps) {
+  EXPECT_EQ(curve_polyline_length(share_curve(rational_line({0, 0, 0}, {2, 0, 0})), 8), 2.0);
+  const SharedCurve arc = share_curve(quarter_circle());
+  // The chord sum of the rational arc at ten even parameter steps.
+  const double w = std::sqrt(2.0) / 2.0;
+  double expected = 0.0;
+  for (int i = 0; i < 10; ++i) {
+    const auto at = [w](double t) {
+      const double b0 = (1 - t) * (1 - t), b1 = 2 * t * (1 - t) * w, b2 = t * t;
+      const double d = b0 + b1 + b2;
+      return Point3{(b0 + b1) / d, (b1 + b2) / d, 0.0};
+    };
+    expected += distance(at(i / 10.0), at((i + 1) / 10.0));
+  }
+  const double length = curve_polyline_length(arc, 10);
+  EXPECT_NEAR(length, expected, 1e-14);
+  EXPECT_NEAR(length, 1.56917, 5e-6);
+  EXPECT_LT(length, std::numbers::pi / 2);
+  EXPECT_NEAR(curve_polyline_length(arc, 2000), std::numbers::pi / 2, 1e-6);
+  EXPECT_EQ(curve_polyline_length(arc, 0), 0.0);
+}
+
+struct CutCase {
+  std::string name;
+  FilletCurve curve;
+  double t;
+  bool cuts;
+};
+
+TEST(CutEdgeInside, CutsOnlyAtLeastOneMicronInsideTheRange) {
+  const NurbsSurface plane = plane_patch({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  const ParameterCurve segment{plane, {0.1, 0.1}, {0.9, 0.5}};
+  const RationalCurve line = rational_line({0, 0, 0}, {2, 0, 0}, 0.0, 2.0);
+  const CutCase cases[] = {
+      {"segment middle", segment, 0.5, true},
+      {"segment lower end", segment, 1e-6, true},
+      {"segment near end", segment, 0.9999995, false},
+      {"segment near start", segment, 5e-7, false},
+      {"segment not a number", segment, std::numeric_limits<double>::quiet_NaN(), false},
+      {"line inside", line, 1.5, true},
+      {"line near end", line, 1.9999995, false},
+      {"line near start", line, 5e-7, false},
+      {"line beyond", line, 2.5, false},
+  };
+  for (const CutCase& c : cases) {
+    const Edge edge = Edge::make(make_vertex(c.curve.evaluate(c.curve.parameter_range().first)),
+                                 make_vertex(c.curve.evaluate(c.curve.parameter_range().second)),
+                                 share_curve(c.curve));
+    const auto parts = cut_edge_inside(edge, make_vertex(c.curve.evaluate(0.5)), c.t);
+    EXPECT_EQ(parts.has_value(), c.cuts) << c.name;
+  }
+}
+
+TEST(EdgeCut, PartsMeetAtTheNewVertexInWalkingOrder) {
+  const VertexHandle start = make_vertex({0, 0, 0}), end = make_vertex({2, 0, 0});
+  const VertexHandle middle = make_vertex({1.5, 0, 0});
+  const FilletCurve line = rational_line({0, 0, 0}, {2, 0, 0}, 0.0, 2.0);
+  for (const bool orientation : {true, false}) {
+    Edge edge = Edge::make(start, end, share_curve(line));
+    edge.set_orientation(orientation);
+    const auto parts = cut_edge_inside(edge, middle, 1.5);
+    ASSERT_TRUE(parts);
+    const Edge& before = orientation ? (*parts)[0] : (*parts)[1];
+    const Edge& after = orientation ? (*parts)[1] : (*parts)[0];
+    EXPECT_EQ(before.curve_start(), start);
+    EXPECT_EQ(before.curve_end(), middle);
+    EXPECT_EQ(after.curve_start(), middle);
+    EXPECT_EQ(after.curve_end(), end);
+    EXPECT_EQ(before.orientation(), orientation);
+    EXPECT_EQ(after.orientation(), orientation);
+    // Walking order: the first part returned begins at the edge's front.
+    EXPECT_EQ((*parts)[0].front(), edge.front());
+    EXPECT_EQ((*parts)[1].back(), edge.back());
+    EXPECT_EQ(before.curve()->copy().parameter_range(), (std::pair{0.0, 1.5}));
+    EXPECT_EQ(after.curve()->copy().parameter_range(), (std::pair{1.5, 2.0}));
+  }
+}
+
+TEST(EdgeCut, RefusesAnEndVertexAsTheNewVertex) {
+  const VertexHandle start = make_vertex({0, 0, 0}), end = make_vertex({2, 0, 0});
+  const FilletCurve line = rational_line({0, 0, 0}, {2, 0, 0});
+  const Edge edge = Edge::make(start, end, share_curve(line));
+  for (const VertexHandle& v : {start, end})
+    EXPECT_EQ(stop_text([&] { (void)edge.cut(v, line, 0.5); }),
+              "Edge::new: front and back vertices must differ");
+  EXPECT_EQ(stop_text([&] { (void)Edge::make(start, start, share_curve(line)); }),
+            "Edge::new: front and back vertices must differ");
+}
+
+TEST(PassesNearEdgeVertices, NeedsBothEndsStrictlyWithinEpsilon) {
+  const FilletCurve line = rational_line({0, 0, 0}, {2, 0, 0});
+  // The back vertex sits 0.001 off the curve's end.
+  const Edge edge =
+      Edge::make(make_vertex({0, 0, 0}), make_vertex({2, 0.001, 0}), share_curve(line));
+  const double back_distance2 = distance2(line.evaluate(1.0), Point3{2, 0.001, 0});
+  EXPECT_FALSE(passes_near_edge_vertices(line, back_distance2, edge));
+  EXPECT_TRUE(passes_near_edge_vertices(line, std::nextafter(back_distance2, 1.0), edge));
+  const Edge far = Edge::make(make_vertex({0, 0.5, 0}), make_vertex({2, 0, 0}), share_curve(line));
+  EXPECT_FALSE(passes_near_edge_vertices(line, 1e-3, far));
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::fillet

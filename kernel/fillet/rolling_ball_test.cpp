@@ -1,0 +1,115 @@
+#include "kernel/fillet/rolling_ball.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "kernel/fillet/test_fixtures.hpp"
+
+namespace vantorel::kernel::fillet {
+namespace {
+
+using testing::plane_patch;
+using testing::rational_line;
+
+// The floor z = 0 (normal +z) and the wall x = 0 (normal +x), meeting along
+// the y axis.
+NurbsSurface floor_plane() { return plane_patch({0, -1, 0}, {4, 0, 0}, {0, 6, 0}); }
+NurbsSurface wall_plane() { return plane_patch({0, -1, 0}, {0, 6, 0}, {0, 0, 4}); }
+
+TEST(RollingBallContact, TouchesBothPlanesAtTheRadius) {
+  const NurbsSurface floor = floor_plane(), wall = wall_plane();
+  const Point3 p{0, 1.5, 0};
+  for (const bool flip : {false, true}) {
+    const auto contact = rolling_ball_contact(p, {0, 1, 0}, floor, wall, 2.0, flip);
+    ASSERT_TRUE(contact) << flip;
+    const Point3 c = contact->ball_center;
+    // Distance 2 from both planes, in the plane y = 1.5 normal to the edge;
+    // the flip puts the ball on the other side of both planes.
+    const double side = flip ? 2.0 : -2.0;
+    EXPECT_NEAR(c.x, side, 1e-9);
+    EXPECT_NEAR(c.y, 1.5, 1e-9);
+    EXPECT_NEAR(c.z, side, 1e-9);
+    // Each contact is the centre's foot on its plane, with its parameters.
+    EXPECT_NEAR(distance(contact->point0, Point3{c.x, c.y, 0}), 0.0, 1e-9);
+    EXPECT_NEAR(distance(contact->point1, Point3{0, c.y, c.z}), 0.0, 1e-9);
+    EXPECT_NEAR(distance(floor.evaluate(contact->uv0.x, contact->uv0.y), contact->point0), 0.0,
+                1e-9);
+    EXPECT_NEAR(distance(wall.evaluate(contact->uv1.x, contact->uv1.y), contact->point1), 0.0,
+                1e-9);
+    // The toward point lies on the segment from the centre to P, 2 from the centre.
+    const Vector3 to_toward = contact->toward_point - c;
+    EXPECT_NEAR(magnitude(to_toward), 2.0, 1e-9);
+    EXPECT_NEAR(magnitude(cross(to_toward, p - c)), 0.0, 1e-9);
+    EXPECT_GT(dot(to_toward, p - c), 0.0);
+  }
+}
+
+TEST(RollingBallContact, NoneBetweenParallelPlanes) {
+  const NurbsSurface floor = floor_plane();
+  const NurbsSurface ceiling = plane_patch({0, -1, 3}, {4, 0, 0}, {0, 6, 0});
+  EXPECT_FALSE(rolling_ball_contact({1, 1, 0}, {0, 1, 0}, floor, floor, 1.0, false));
+  EXPECT_FALSE(rolling_ball_contact({1, 1, 1.5}, {0, 1, 0}, floor, ceiling, 1.0, false));
+}
+
+struct EndGapFixture : ::testing::Test {
+  NurbsSurface floor = floor_plane();
+  NurbsSurface wall = wall_plane();
+  // The fillet ends at the plane y = 3, whose normal is turned towards −y.
+  NurbsSurface end = plane_patch({-3, 3, -3}, {0, 0, 6}, {6, 0, 0});
+  FilletCurve spine = rational_line({0, 0, 0}, {0, 4, 0});
+  double radius = 0.5;
+};
+
+TEST_F(EndGapFixture, GapOfTheBallFromTheEndSurface) {
+  EndGapContext context{spine, floor, wall, {1, 0, 1}, radius, end, {0.5, 0.5}, {0, -1, 0}};
+  // Spine point (0, 2, 0): Q = P + r·(1, 0, 1)/√2, one unit before y = 3.
+  const auto gap = rolling_ball_end_gap(context, 0.5);
+  ASSERT_TRUE(gap);
+  const double offset = radius / std::sqrt(2.0);
+  EXPECT_NEAR(distance(gap->center, Point3{offset, 2, offset}), 0.0, 1e-12);
+  EXPECT_NEAR(distance(gap->foot, Point3{offset, 3, offset}), 0.0, 1e-9);
+  EXPECT_NEAR(gap->gap, 1.0 - radius, 1e-9);
+  EXPECT_NEAR(distance(end.evaluate(gap->uv.x, gap->uv.y), gap->foot), 0.0, 1e-12);
+  // The found parameters become the starts of the next call.
+  ASSERT_TRUE(context.a_start && context.b_start && context.end_cached);
+  EXPECT_EQ(*context.end_cached, gap->uv);
+
+  // D1 against the bisector puts Q on the other side of P.
+  EndGapContext turned{spine, floor, wall, {-1, 0, -1}, radius, end, {0.5, 0.5}, {0, -1, 0}};
+  const auto other = rolling_ball_end_gap(turned, 0.5);
+  ASSERT_TRUE(other);
+  EXPECT_NEAR(distance(other->center, Point3{-offset, 2, -offset}), 0.0, 1e-12);
+}
+
+TEST_F(EndGapFixture, NoneWhereTheNormalsCancel) {
+  // The floor seen from below: the same plane with the opposite normal.
+  const NurbsSurface underside = plane_patch({0, -1, 0}, {0, 6, 0}, {4, 0, 0});
+  EndGapContext context{spine, floor, underside, {1, 0, 1}, radius, end, {0.5, 0.5}, {0, -1, 0}};
+  EXPECT_FALSE(rolling_ball_end_gap(context, 0.5));
+}
+
+TEST(IsoCurveCrossing, SecantFindsWherePlanesCross) {
+  // X is the plane z = 0 over v ∈ [0, 1] (y from 0 to 4); Y is the plane y = 2.
+  const NurbsSurface x = plane_patch({0, 0, 0}, {1, 0, 0}, {0, 4, 0});
+  const NurbsSurface y = plane_patch({0, 2, 0}, {0, 0, 1}, {1, 0, 0});
+  IsoGapContext context{x, 0.3, y};
+  const IsoCrossing crossing = iso_curve_crossing(context, 0.2);
+  EXPECT_TRUE(crossing.found);
+  EXPECT_NEAR(crossing.v, 0.5, 1e-12);
+  const auto gap = iso_curve_gap(context, crossing.v);
+  ASSERT_TRUE(gap);
+  EXPECT_LT(std::abs(*gap), 1e-9);
+  EXPECT_TRUE(context.y_start);
+}
+
+TEST(IsoCurveCrossing, NotFoundWhenTheGapNeverChanges) {
+  // Parallel planes: a flat secant.
+  const NurbsSurface x = plane_patch({0, 0, 0}, {1, 0, 0}, {0, 4, 0});
+  const NurbsSurface y = plane_patch({0, 0, 1}, {1, 0, 0}, {0, 4, 0});
+  IsoGapContext context{x, 0.3, y};
+  EXPECT_FALSE(iso_curve_crossing(context, 0.2).found);
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::fillet

@@ -1,0 +1,200 @@
+#include "kernel/geometry/surface_inversion.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+#include "kernel/geometry/analytic_nurbs.hpp"
+#include "kernel/geometry/surface_normal.hpp"
+#include "kernel/geometry/unit_circle.hpp"
+
+namespace vantorel::kernel::geometry {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// A rational surface in both directions: a half circle (u, weights 1/√2 at
+// the corners) widening and rising along a quadratic in v, with weights
+// growing along v and an interior knot in each direction (u 0.5, v 0.4).
+NurbsSurface flaring_patch() {
+  const auto arc = unit_circle_arc(0.0, std::numbers::pi);
+  const double z[4] = {0.0, 0.5, 1.2, 2.0};
+  std::vector<std::vector<Vector4>> rows;
+  for (const Vector4& h : arc.control_points()) {
+    std::vector<Vector4> row;
+    for (int j = 0; j < 4; ++j) {
+      const double scale = 1.0 + 0.2 * j;
+      const Point3 p(h.x / h.w * scale, h.y / h.w * scale, z[j]);
+      row.push_back(core::to_homogeneous(p, h.w * (1.0 + 0.1 * j)));
+    }
+    rows.push_back(row);
+  }
+  return NurbsSurface(arc.knot_vec(), KnotVec::from_vec({0, 0, 0, 0.4, 1, 1, 1}), rows);
+}
+
+// Weight-1 surface from Cartesian rows on Bézier knots.
+NurbsSurface polynomial_patch(const std::vector<std::vector<Point3>>& rows) {
+  std::vector<std::vector<Vector4>> h;
+  for (const auto& row : rows) {
+    h.emplace_back();
+    for (const Point3& p : row) h.back().push_back(core::to_homogeneous(p));
+  }
+  return NurbsSurface(KnotVec::bezier_knots(rows.size() - 1),
+                      KnotVec::bezier_knots(rows[0].size() - 1), h);
+}
+
+NurbsSurface unit_square() {
+  return polynomial_patch({{{0, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {1, 1, 0}}});
+}
+
+TEST(SurfaceInversion, RoundTripsInsideAtKnotsAndOnTheBoundary) {
+  const NurbsSurface s = flaring_patch();
+  const double us[] = {0.0, 1e-9, 0.2, 0.5 - 1e-9, 0.5, 0.5 + 1e-9, 0.8, 1.0};
+  const double vs[] = {0.0, 0.15, 0.4, 0.4 + 1e-9, 0.7, 1.0 - 1e-9, 1.0};
+  for (double u : us)
+    for (double v : vs) {
+      const Point3 p = s.evaluate(u, v);
+      const auto found = search_parameter(s, p, std::nullopt, 10);
+      ASSERT_TRUE(found) << u << ", " << v;
+      EXPECT_NEAR(found->x, u, 1e-8) << u << ", " << v;
+      EXPECT_NEAR(found->y, v, 1e-8) << u << ", " << v;
+      // The start given by the caller serves as well.
+      const auto from_start = search_parameter(s, p, Point2(0.5, 0.5), 100);
+      ASSERT_TRUE(from_start) << u << ", " << v;
+      EXPECT_NEAR(from_start->x, u, 1e-8);
+      EXPECT_NEAR(from_start->y, v, 1e-8);
+    }
+}
+
+TEST(SurfaceInversion, PointOffTheSurfaceIsRefused) {
+  const NurbsSurface s = flaring_patch();
+  const Point3 off = s.evaluate(0.3, 0.6) + normal(s, 0.3, 0.6) * 0.01;
+  EXPECT_FALSE(search_parameter(s, off, std::nullopt, 10));
+  EXPECT_FALSE(search_parameter(s, off, Point2(0.3, 0.6), 100));
+}
+
+TEST(SurfaceInversion, SingularStartAtAPoleFallsBackToTheBoundedSearch) {
+  // At the pole u = 0 every v gives the same point: S_v vanishes exactly.
+  const NurbsSurface sphere = *nurbs_surface_from_sphere({{0, 0, 0}, 1.0});
+  const Point3 target = sphere.evaluate(0.1, 0.3);
+  EXPECT_FALSE(search_parameter_newton(sphere, target, {0.0, 0.0}, 10));
+  const auto found = search_parameter(sphere, target, Point2(0.0, 0.0), 10);
+  ASSERT_TRUE(found);
+  EXPECT_NEAR(found->x, 0.1, 1e-8);
+  EXPECT_NEAR(found->y, 0.3, 1e-8);
+}
+
+TEST(SurfaceInversion, BoundedSearchReachesBoundaryPointsWithoutLeavingTheBox) {
+  const NurbsSurface s = flaring_patch();
+  const Point2 targets[] = {{1.0, 0.4}, {0.0, 1.0}, {0.5, 0.0}};
+  for (const Point2& t : targets) {
+    const auto found =
+        search_parameter_bounded(s, s.evaluate(t.x, t.y), {0.6, 0.6}, 0, 1, 0, 1, 10);
+    ASSERT_TRUE(found) << t.x << ", " << t.y;
+    EXPECT_GE(found->x, 0.0);
+    EXPECT_LE(found->x, 1.0);
+    EXPECT_GE(found->y, 0.0);
+    EXPECT_LE(found->y, 1.0);
+    EXPECT_NEAR(found->x, t.x, 1e-8);
+    EXPECT_NEAR(found->y, t.y, 1e-8);
+  }
+  // A start outside the box is clamped into it first.
+  const auto clamped =
+      search_parameter_bounded(s, s.evaluate(0.9, 0.9), {5.0, -3.0}, 0, 1, 0, 1, 10);
+  ASSERT_TRUE(clamped);
+  EXPECT_NEAR(clamped->x, 0.9, 1e-8);
+  EXPECT_NEAR(clamped->y, 0.9, 1e-8);
+}
+
+TEST(SurfaceInversion, BoundedSearchLeavesASaddleAlongNegativeCurvature) {
+  // S = (u, v, 4(u − ½)(v − ½)) seen from (½, ½, 1): the centre is a saddle of
+  // the squared distance whose falling direction is the diagonal u = v.
+  const NurbsSurface saddle = polynomial_patch({{{0, 0, 1}, {0, 1, -1}}, {{1, 0, -1}, {1, 1, 1}}});
+  const Point3 eye(0.5, 0.5, 1.0);
+  const auto found = search_parameter_bounded(saddle, eye, {0.5, 0.5}, 0, 1, 0, 1, 10);
+  ASSERT_TRUE(found);
+  EXPECT_NEAR(found->x, found->y, 1e-9);
+  EXPECT_NEAR(found->x, 0.5 - std::sqrt(3.0) / 4.0, 1e-6);  // the minimum along the diagonal
+
+  // Without a mixed term the escape runs along the parameter of stronger
+  // negative curvature; the other parameter stays exactly where it was.
+  struct Case {
+    const char* name;
+    bool curved_in_u;
+  };
+  for (const Case c : {Case{"curved in u", true}, Case{"curved in v", false}}) {
+    // A parabolic trough z = 2(x − ½)² bending towards the eye above it.
+    std::vector<std::vector<Point3>> rows;
+    const double x[3] = {0.0, 0.5, 1.0};
+    const double z[3] = {0.5, -0.5, 0.5};
+    for (int i = 0; i < 3; ++i) {
+      if (c.curved_in_u) {
+        rows.push_back({{x[i], 0, z[i]}, {x[i], 1, z[i]}});
+      } else {
+        rows.push_back({{0, x[i], z[i]}, {1, x[i], z[i]}});
+      }
+    }
+    if (!c.curved_in_u) {  // rows along v need a row per u position
+      std::vector<std::vector<Point3>> t(2, std::vector<Point3>(3));
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 2; ++j) t[j][i] = rows[i][j];
+      rows = t;
+    }
+    const NurbsSurface trough = polynomial_patch(rows);
+    const auto r = search_parameter_bounded(trough, eye, {0.5, 0.5}, 0, 1, 0, 1, 10);
+    ASSERT_TRUE(r) << c.name;
+    if (c.curved_in_u) {
+      EXPECT_EQ(r->y, 0.5) << c.name;
+      EXPECT_GT(std::abs(r->x - 0.5), 0.1) << c.name;
+    } else {
+      EXPECT_EQ(r->x, 0.5) << c.name;
+      EXPECT_GT(std::abs(r->y - 0.5), 0.1) << c.name;
+    }
+  }
+}
+
+TEST(SurfaceInversion, BoundedSearchRefusesUnusableInput) {
+  const NurbsSurface s = flaring_patch();
+  const Point3 p = s.evaluate(0.5, 0.5);
+  struct Case {
+    const char* name;
+    Point2 start;
+    double u_min, u_max, v_min, v_max;
+  };
+  const Case cases[] = {
+      {"u bounds reversed", {0.5, 0.5}, 1, 0, 0, 1}, {"v bounds reversed", {0.5, 0.5}, 0, 1, 1, 0},
+      {"NaN start", {kNaN, 0.5}, 0, 1, 0, 1},        {"infinite bound", {0.5, 0.5}, 0, kInf, 0, 1},
+      {"NaN bound", {0.5, 0.5}, 0, 1, kNaN, 1},
+  };
+  for (const auto& c : cases)
+    EXPECT_FALSE(search_parameter_bounded(s, p, c.start, c.u_min, c.u_max, c.v_min, c.v_max, 10))
+        << c.name;
+  // No budget, no accepted step.
+  EXPECT_FALSE(search_parameter_bounded(s, s.evaluate(0.9, 0.9), {0.1, 0.1}, 0, 1, 0, 1, 0));
+}
+
+TEST(SurfaceInversion, StepTowardMovesAlongTheSurface) {
+  const NurbsSurface square = unit_square();
+  const auto step = step_toward(square, {0.2, 0.3}, {0.2, 0.3, 0}, {0.5, 0.6, 7});
+  ASSERT_TRUE(step);
+  EXPECT_NEAR(step->first.x, 0.5, 1e-15);
+  EXPECT_NEAR(step->first.y, 0.6, 1e-15);
+  EXPECT_EQ(step->first.z, 0.0);
+  EXPECT_NEAR(step->second.x, 0.5, 1e-15);
+  EXPECT_NEAR(step->second.y, 0.6, 1e-15);
+
+  // Unclamped: the step may leave the parameter range.
+  const auto outside = step_toward(square, {0.9, 0.5}, {0.9, 0.5, 0}, {1.5, 0.5, 0});
+  ASSERT_TRUE(outside);
+  EXPECT_NEAR(outside->second.x, 1.5, 1e-15);
+
+  const NurbsSurface sphere = *nurbs_surface_from_sphere({{0, 0, 0}, 1.0});
+  EXPECT_FALSE(step_toward(sphere, {0.0, 0.3}, {0, 0, 1}, {0.1, 0, 1}));
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::geometry

@@ -1,0 +1,15 @@
+#pragma once
+// The unit normal of a rational surface, kept defined at degenerate points
+// (the poles of a NURBS sphere, the apex of a NURBS cone).
+#include "kernel/geometry/nurbs_surface.hpp"
+
+namespace vantorel::kernel::geometry {
+
+// S_u × S_v normalised, in this order (callers apply face orientation).
+// Where that product vanishes (squared length ≤ 1e-12), the normalised mean
+// of the unit normals at (u ± 1e-4, v) and (u, v ± 1e-4), clamped to the
+// knot ranges; offsets that the range cuts off and offsets that are still
+// degenerate do not count. With none counting: (0, 0, 1).
+Vector3 normal(const NurbsSurface& surface, double u, double v);
+
+}  // namespace vantorel::kernel::geometry
