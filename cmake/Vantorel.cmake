@@ -54,6 +54,7 @@ function(vantorel_module target)
     include(GoogleTest)
     gtest_discover_tests(${test_target}
       WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}"
-      DISCOVERY_TIMEOUT 60)
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT 300)
   endif()
 endfunction()
