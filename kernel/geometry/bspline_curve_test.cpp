@@ -133,6 +133,14 @@ TEST(BsplineCurve, KnotInsertionKeepsTheShape) {
             (std::vector<Point3>{Point3(), Point3(0, 0, 0), Point3(1, 1, 0), Point3(2, 0, 0)}));
 }
 
+TEST(BsplineCurve, NanKnotIsRefusedAndLeavesTheCurve) {
+  BsplineCurve<Point3> c = quadratic();
+  const BsplineCurve<Point3> before = c;
+  EXPECT_EQ(testing::stop_text([&] { c.add_knot(std::nan("")); }),
+            "cannot insert a knot that is not a number");
+  EXPECT_TRUE(c == before);
+}
+
 TEST(NurbsCurve, KnotInsertionOnHomogeneousPointsKeepsTheCircle) {
   NurbsCurve<Vector4> c = quarter_circle();
   const NurbsCurve<Vector4> original = c;
