@@ -1,0 +1,309 @@
+#include "kernel/io/step_conversion.hpp"
+
+#include <cmath>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "kernel/geometry/knot_vec.hpp"
+#include "kernel/io/step_pcurve_match.hpp"
+#include "kernel/io/step_rational_forms.hpp"
+
+namespace vantorel::kernel::io {
+namespace {
+
+namespace g = geometry;
+namespace sg = geometry::step_geometry;
+using core::Point2;
+using core::Point3;
+using core::Vector3;
+using core::Vector4;
+using g::GeometryError;
+
+constexpr double kMinRadius = 1e-6;
+
+StepConversionError refusal(const GeometryError& error) {
+  return StepConversionError{to_string(error), error};
+}
+StepConversionError message(std::string text) {
+  return StepConversionError{std::move(text), std::nullopt};
+}
+
+// ------------------------------------------------------------------ checks
+
+using Check = std::optional<StepConversionError>;
+
+Check too_many_points() {
+  return message("A STEP B-spline with more than " + std::to_string(kMaxStepControlPoints) +
+                 " control points is refused.");
+}
+
+// One direction of a B-spline: `count` control points over `knots`.
+Check check_direction(const g::KnotVec& knots, std::size_t count) {
+  if (count == 0) return refusal(GeometryError::EmptyControlPoints());
+  if (knots.len() <= count) return refusal(GeometryError::TooShortKnotVector(knots.len(), count));
+  const std::size_t degree = knots.len() - count - 1;
+  if (degree > kMaxStepDegree) return refusal(GeometryError::TooLargeDegree(knots.len(), degree));
+  if (count > kMaxStepControlPoints) return too_many_points();
+  const std::vector<double>& k = knots.as_slice();
+  for (std::size_t i = 0; i + 1 < k.size(); ++i) {
+    if (!(k[i] <= k[i + 1])) return refusal(GeometryError::NotSortedVector());  // NaN too
+  }
+  return std::nullopt;
+}
+
+template <class P>
+Check check_curve_data(const g::BsplineCurve<P>& curve) {
+  return check_direction(curve.knot_vec(), curve.control_points().size());
+}
+template <class V>
+Check check_curve_data(const g::NurbsCurve<V>& curve) {
+  return check_curve_data(curve.non_rationalized());
+}
+
+template <class P>
+Check check_surface_data(const g::BsplineSurface<P>& surface) {
+  const auto& grid = surface.control_points();
+  if (grid.empty() || grid[0].empty()) return refusal(GeometryError::EmptyControlPoints());
+  for (const auto& row : grid) {
+    if (row.size() != grid[0].size()) return refusal(GeometryError::IrregularControlPoints());
+  }
+  if (Check c = check_direction(surface.u_knot_vec(), grid.size())) return c;
+  if (Check c = check_direction(surface.v_knot_vec(), grid[0].size())) return c;
+  if (grid.size() > kMaxStepControlPoints / grid[0].size()) return too_many_points();
+  return std::nullopt;
+}
+
+Check check_surface(const sg::Surface& surface, std::size_t depth);
+
+Check nested_too_deeply() {
+  return message("STEP geometry nested more than " + std::to_string(kMaxStepNesting) +
+                 " levels deep is refused.");
+}
+
+Check check_curve(const sg::Curve& curve, std::size_t depth) {
+  if (depth > kMaxStepNesting) return nested_too_deeply();
+  return std::visit(
+      [&](const auto& kind) -> Check {
+        using K = std::decay_t<decltype(kind)>;
+        if constexpr (std::is_same_v<K, g::Polyline<Point3>>) {
+          if (kind.points.empty()) return refusal(GeometryError::EmptyControlPoints());
+          return std::nullopt;
+        } else if constexpr (std::is_same_v<K, g::BsplineCurve<Point3>> ||
+                             std::is_same_v<K, g::NurbsCurve<Vector4>>) {
+          return check_curve_data(kind);
+        } else if constexpr (std::is_same_v<K, sg::StepParameterCurve>) {
+          if (Check c = check_uv_curve(kind.curve)) return c;
+          return check_surface(kind.surface.get(), depth + 1);
+        } else if constexpr (std::is_same_v<K, sg::SurfaceCurve>) {
+          if (Check c = check_curve(kind.curve_3d.get(), depth + 1)) return c;
+          for (const sg::AssociatedGeometry& entry : kind.associated_geometry) {
+            if (entry.pcurve) {
+              if (Check c = check_uv_curve(*entry.pcurve)) return c;
+            }
+            if (Check c = check_surface(entry.surface.get(), depth + 1)) return c;
+          }
+          return std::nullopt;
+        } else if constexpr (std::is_same_v<K, sg::IntersectionCurve>) {
+          if (Check c = check_surface(kind.surface0.get(), depth + 1)) return c;
+          if (Check c = check_surface(kind.surface1.get(), depth + 1)) return c;
+          return check_curve(kind.leader.get(), depth + 1);
+        } else {
+          return std::nullopt;  // lines and conics hold numbers only
+        }
+      },
+      curve.kind);
+}
+
+Check check_surface(const sg::Surface& surface, std::size_t depth) {
+  if (depth > kMaxStepNesting) return nested_too_deeply();
+  return std::visit(
+      [&](const auto& kind) -> Check {
+        using K = std::decay_t<decltype(kind)>;
+        if constexpr (std::is_same_v<K, sg::SweptSurface>) {
+          if (const auto* extrusion = std::get_if<sg::ExtrusionSurface>(&kind.kind)) {
+            return check_curve(extrusion->curve, depth + 1);
+          }
+          return check_curve(std::get<sg::RevolutionSurface>(kind.kind).entity.curve, depth + 1);
+        } else if constexpr (std::is_same_v<K, g::BsplineSurface<Point3>>) {
+          return check_surface_data(kind);
+        } else if constexpr (std::is_same_v<K, g::NurbsSurface>) {
+          return check_surface_data(kind.non_rationalized());
+        } else {
+          return std::nullopt;  // elementary surfaces hold numbers only
+        }
+      },
+      surface.kind);
+}
+
+// ------------------------------------------------------------- conversion
+// The input has passed the checks above.
+
+StepConversionResult<g::Curve> convert_curve(const sg::Curve& curve);
+StepConversionResult<g::Surface> convert_surface(const sg::Surface& surface);
+
+StepConversionResult<g::ParameterCurve> convert_parameter_curve(const g::UvCurve& curve,
+                                                                const sg::Surface& surface) {
+  StepConversionResult<g::Surface> converted = convert_surface(surface);
+  if (!converted) return base::Err(std::move(converted).error());
+  return g::ParameterCurve(curve, std::move(converted).value());
+}
+
+StepConversionResult<g::Curve> rational_curve(const sg::Curve& curve) {
+  std::optional<g::NurbsCurve<Vector4>> form = nurbs_curve_from_step(curve);
+  if (!form) return base::Err(message(kStepCurveNotRepresentable));
+  return g::Curve(std::move(*form));
+}
+
+StepConversionResult<g::Curve> intersection_curve(const sg::IntersectionCurve& curve) {
+  StepConversionResult<g::Surface> surface0 = convert_surface(curve.surface0.get());
+  if (!surface0) return base::Err(std::move(surface0).error());
+  StepConversionResult<g::Surface> surface1 = convert_surface(curve.surface1.get());
+  if (!surface1) return base::Err(std::move(surface1).error());
+  StepConversionResult<g::Curve> leader = convert_curve(curve.leader.get());
+  if (!leader) return base::Err(std::move(leader).error());
+  return g::Curve(g::IntersectionCurve(std::move(surface0).value(), std::move(surface1).value(),
+                                       std::move(leader).value()));
+}
+
+// Boundary i: the pcurve that lies on entry i's surface and matches the space
+// curve, converted; absent when there is none.
+StepConversionResult<std::optional<g::ParameterCurve>> boundary(const sg::SurfaceCurve& curve,
+                                                                std::size_t i) {
+  const sg::AssociatedGeometry* match =
+      find_matching_pcurve(curve, curve.associated_geometry[i].surface.get());
+  if (match == nullptr) return std::optional<g::ParameterCurve>();
+  StepConversionResult<g::ParameterCurve> converted =
+      convert_parameter_curve(*match->pcurve, match->surface.get());
+  if (!converted) return base::Err(std::move(converted).error());
+  return std::optional<g::ParameterCurve>(std::move(converted).value());
+}
+
+StepConversionResult<g::Curve> surface_curve(const sg::SurfaceCurve& curve) {
+  const auto& entries = curve.associated_geometry;
+  if (entries.size() < 2) return convert_curve(curve.curve_3d.get());
+  StepConversionResult<g::Surface> surface0 = convert_surface(entries[0].surface.get());
+  if (!surface0) return base::Err(std::move(surface0).error());
+  StepConversionResult<g::Surface> surface1 = convert_surface(entries[1].surface.get());
+  if (!surface1) return base::Err(std::move(surface1).error());
+  auto boundary0 = boundary(curve, 0);
+  if (!boundary0) return base::Err(std::move(boundary0).error());
+  auto boundary1 = boundary(curve, 1);
+  if (!boundary1) return base::Err(std::move(boundary1).error());
+  StepConversionResult<g::Curve> leader = convert_curve(curve.curve_3d.get());
+  if (!leader) return base::Err(std::move(leader).error());
+  return g::Curve(g::IntersectionCurve(std::move(surface0).value(), std::move(surface1).value(),
+                                       std::move(leader).value(), std::move(boundary0).value(),
+                                       std::move(boundary1).value()));
+}
+
+StepConversionResult<g::Curve> convert_curve(const sg::Curve& curve) {
+  return std::visit(
+      [&](const auto& kind) -> StepConversionResult<g::Curve> {
+        using K = std::decay_t<decltype(kind)>;
+        if constexpr (std::is_same_v<K, g::Line<Point3>> ||
+                      std::is_same_v<K, g::BsplineCurve<Point3>> ||
+                      std::is_same_v<K, g::NurbsCurve<Vector4>>) {
+          return g::Curve(kind);
+        } else if constexpr (std::is_same_v<K, sg::StepParameterCurve>) {
+          auto converted = convert_parameter_curve(kind.curve, kind.surface.get());
+          if (!converted) return base::Err(std::move(converted).error());
+          return g::Curve(std::move(converted).value());
+        } else if constexpr (std::is_same_v<K, sg::IntersectionCurve>) {
+          return intersection_curve(kind);
+        } else if constexpr (std::is_same_v<K, sg::SurfaceCurve>) {
+          return surface_curve(kind);
+        } else {
+          return rational_curve(curve);  // polylines and conics
+        }
+      },
+      curve.kind);
+}
+
+bool valid_radius(double r) { return std::isfinite(r) && r > kMinRadius; }
+
+// Planes, valid spheres and tori, cylinders and cones; nothing for the
+// elementary surfaces that need their rational form.
+std::optional<g::Surface> analytic_surface(const sg::ElementarySurface& surface) {
+  return std::visit(
+      [](const auto& kind) -> std::optional<g::Surface> {
+        using K = std::decay_t<decltype(kind)>;
+        if constexpr (std::is_same_v<K, g::Plane>) {
+          return g::Surface(kind);
+        } else if constexpr (std::is_same_v<K, sg::SphereSurface>) {
+          if (!valid_radius(kind.entity.radius)) return std::nullopt;
+          return g::Surface(g::SphericalSurface{kind.entity, kind.transform, kind.orientation});
+        } else if constexpr (std::is_same_v<K, sg::TorusSurface>) {
+          if (!valid_radius(kind.entity.large_radius) || !valid_radius(kind.entity.small_radius)) {
+            return std::nullopt;
+          }
+          return g::Surface(g::ToroidalSurface{kind.entity, kind.transform, kind.orientation});
+        } else {
+          // Cylinders and cones: the axis is normalised without a length test.
+          const sg::RevolvedLine& r = kind.entity;
+          g::RevolutionSurface revolution{g::Curve(r.line),
+                                          g::Revolution{r.origin, r.axis / core::magnitude(r.axis)}};
+          return g::Surface(g::RevolutedCurve{std::move(revolution), kind.transform,
+                                              kind.orientation});
+        }
+      },
+      surface.kind);
+}
+
+StepConversionResult<g::Surface> convert_surface(const sg::Surface& surface) {
+  if (const auto* elementary = std::get_if<sg::ElementarySurface>(&surface.kind)) {
+    if (std::optional<g::Surface> analytic = analytic_surface(*elementary)) {
+      return std::move(*analytic);
+    }
+  }
+  std::optional<g::NurbsSurface> form = nurbs_surface_from_step(surface);
+  if (!form) return base::Err(message(kStepSurfaceNotRepresentable));
+  return g::Surface(std::move(*form));
+}
+
+}  // namespace
+
+std::optional<StepConversionError> check_uv_curve(const g::UvCurve& curve) {
+  return std::visit(
+      [](const auto& kind) -> Check {
+        using K = std::decay_t<decltype(kind)>;
+        if constexpr (std::is_same_v<K, g::Polyline<Point2>>) {
+          if (kind.points.empty()) return refusal(GeometryError::EmptyControlPoints());
+          return std::nullopt;
+        } else if constexpr (std::is_same_v<K, g::BsplineCurve<Point2>> ||
+                             std::is_same_v<K, g::NurbsCurve<Vector3>>) {
+          return check_curve_data(kind);
+        } else {
+          return std::nullopt;
+        }
+      },
+      curve.kind);
+}
+
+std::optional<StepConversionError> check_step_curve(const sg::Curve& curve) {
+  return check_curve(curve, 0);
+}
+
+std::optional<StepConversionError> check_step_surface(const sg::Surface& surface) {
+  return check_surface(surface, 0);
+}
+
+StepConversionResult<g::Curve> try_curve_from_step(const sg::Curve& curve) {
+  if (Check c = check_step_curve(curve)) return base::Err(std::move(*c));
+  return convert_curve(curve);
+}
+
+StepConversionResult<g::Surface> try_surface_from_step(const sg::Surface& surface) {
+  if (Check c = check_step_surface(surface)) return base::Err(std::move(*c));
+  return convert_surface(surface);
+}
+
+StepConversionResult<g::ParameterCurve> try_parameter_curve_from_step(const g::UvCurve& curve,
+                                                                      const sg::Surface& surface) {
+  if (Check c = check_uv_curve(curve)) return base::Err(std::move(*c));
+  if (Check c = check_step_surface(surface)) return base::Err(std::move(*c));
+  return convert_parameter_curve(curve, surface);
+}
+
+}  // namespace vantorel::kernel::io

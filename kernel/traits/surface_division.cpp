@@ -1,0 +1,345 @@
+// Notation: (a, b) and (c, e) are the entity's first and second parameter
+// ranges (after the orientation exchange), tl the tolerance in the entity's
+// coordinates, N a number of equal steps. Equal steps are a + (i·(b − a))/N
+// for i < N and a + ((b − a)·N)/N last, the product formed before the
+// division. In the grid refinement U, V are the lists, mu, mv the interval
+// marks of one pass, (s, t) the probe fractions of a cell.
+#include "kernel/traits/surface_division.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <variant>
+
+#include "base/panic.hpp"
+#include "kernel/geometry/point_hash.hpp"
+#include "kernel/geometry/processor.hpp"
+#include "kernel/traits/curve_division.hpp"
+#include "kernel/traits/model_curve_division.hpp"
+#include "kernel/traits/step_curve_division.hpp"
+
+namespace vantorel::kernel::traits {
+namespace {
+
+namespace step = geometry::step_geometry;
+using core::Point3;
+using core::Vector3;
+using geometry::Processor;
+
+constexpr double kHalfPi = std::numbers::pi / 2.0;
+
+// ---- equal steps
+
+std::vector<double> equal_steps(double a, double b, std::uint64_t n) {
+  std::vector<double> out;
+  out.reserve(n + 1);
+  const double extent = b - a;
+  const double count = static_cast<double>(n);
+  for (std::uint64_t i = 0; i < n; ++i)
+    out.push_back(a + (static_cast<double>(i) * extent) / count);
+  out.push_back(a + (extent * count) / count);
+  return out;
+}
+
+// ⌊extent/α⌋ + 1 steps; one step for a negative or NaN count. A sphere has
+// no natural bound on its count (a huge radius over a small tolerance, or a
+// huge range), so the count is refused beyond the closed-form limit.
+std::uint64_t sphere_steps(double extent, double alpha) {
+  const double k = std::floor(extent / alpha);
+  if (!(k >= 0.0)) return 1;
+  if (k > static_cast<double>(kMaxUniformDivisionSteps))
+    base::panic("sphere parameter division would need more than " +
+                std::to_string(kMaxUniformDivisionSteps + 1) + " steps in one direction");
+  return static_cast<std::uint64_t>(k) + 1;
+}
+
+// The sphere's step angle: chords of 2·acos(1 − x) with x = min(tl/r, 1)
+// (a NaN ratio counts as 1).
+double sphere_step_angle(double radius, double tl) {
+  if (!division_tolerance_ok(tl)) panic_division_tolerance();
+  double x = tl / radius;
+  if (!(x < 1.0)) x = 1.0;
+  return 2.0 * std::acos(1.0 - x);
+}
+
+// ---- revolutions
+
+// Equal steps about the axis through o with direction axis over (c, e) for
+// a profile sampled at `points` (entity coordinates).
+std::vector<double> rotation_list(const std::vector<Point3>& points, const Point3& o,
+                                  const Vector3& axis, std::pair<double, double> range, double tl) {
+  double farthest = 0.0;
+  for (const Point3& p : points) {
+    const Vector3 w = p - o;
+    const double h = core::dot(axis, w);
+    const double r = core::magnitude(w - axis * h);
+    if (r > farthest) farthest = r;  // NaN distances lose
+  }
+  const double rho = std::sqrt(farthest);
+  double x = 1.0 - tl / rho;
+  if (!(x > -1.0)) x = -1.0;
+  const double theta = std::acos(x);
+  const auto [c, e] = range;
+  const double q = std::floor((e - c) / theta);
+  std::uint64_t n = 1;
+  if (std::isfinite(q))
+    n = static_cast<std::uint64_t>(std::clamp(q, 0.0, static_cast<double>(kMaxRotationSteps))) + 1;
+  return equal_steps(c, e, n);
+}
+
+// Placed kinds: the entity divided over the (exchanged) rectangle with the
+// tolerance in its own coordinates, the lists exchanged back.
+template <class Entity, class Divide>
+SurfaceDivision placed_division(const Processor<Entity>& surface, ParameterRectangle range,
+                                double tol, Divide divide) {
+  if (!surface.orientation) std::swap(range.first, range.second);
+  const double tl = geometry::entity_tolerance(surface.transform, tol);
+  SurfaceDivision out = divide(surface.entity, range, tl);
+  if (!surface.orientation) std::swap(out.u, out.v);
+  return out;
+}
+
+SurfaceDivision rectangle_ends(const ParameterRectangle& range) {
+  return {{range.first.first, range.first.second}, {range.second.first, range.second.second}};
+}
+
+// ---- grid refinement
+
+struct CellProbe {
+  bool coarse = false;
+  bool mark_u = false;
+  bool mark_v = false;
+};
+
+template <class Evaluate>
+CellProbe probe_cell(const Evaluate& S, double u0, double u1, double v0, double v1, double tol) {
+  const Point3 centre = S((u0 + u1) * 0.5, (v0 + v1) * 0.5);
+  const auto [h1, h2] = geometry::point_hash_pair(centre);
+  const double s = (0.2 * h1 + (-0.1)) + 0.5;
+  const double t = (0.2 * h2 + (-0.1)) + 0.5;
+  const Point3 test = S(u1 * s + u0 * (1.0 - s), v1 * t + v0 * (1.0 - t));
+  const Point3 p00 = S(u0, v0);
+  const Point3 p01 = S(u0, v1);
+  const Point3 p10 = S(u1, v0);
+  const Point3 p11 = S(u1, v1);
+
+  Point3 blend;
+  for (std::size_t k = 0; k < 3; ++k)
+    blend[k] = p11[k] * s * t +
+               (p10[k] * s * (1.0 - t) + (p01[k] * (1.0 - s) * t + p00[k] * (1.0 - s) * (1.0 - t)));
+  const Vector3 d = blend - test;
+  const double d2 = d.z * d.z + (d.y * d.y + d.x * d.x);
+  if (!(tol * tol < d2)) return {};
+
+  const auto edge_mid = [](const Point3& a, const Point3& b) { return a + (b - a) * 0.5; };
+  // Distances to the two edges of constant u, and to those of constant v.
+  const double du =
+      core::distance(test, edge_mid(p00, p01)) + core::distance(test, edge_mid(p10, p11));
+  const double dv =
+      core::distance(test, edge_mid(p00, p10)) + core::distance(test, edge_mid(p01, p11));
+  if (du > 2.0 * dv) return {true, true, false};
+  if (dv > 2.0 * du) return {true, false, true};
+  return {true, true, true};
+}
+
+std::vector<double> with_midpoints(const std::vector<double>& list,
+                                   const std::vector<char>& marks) {
+  std::vector<double> out;
+  out.reserve(list.size() * 2);
+  out.push_back(list.front());
+  for (std::size_t i = 0; i + 1 < list.size(); ++i) {
+    if (marks[i]) out.push_back((list[i] + list[i + 1]) * 0.5);
+    out.push_back(list[i + 1]);
+  }
+  return out;
+}
+
+template <class Evaluate>
+void refine_grid(const Evaluate& S, std::vector<double>& U, std::vector<double>& V, double tol,
+                 std::uint32_t passes, GridRefinementBudget& budget) {
+  for (;; --passes) {
+    if (passes == 0) {
+      budget.stopped_early = true;
+      return;
+    }
+    if (U.size() < 2 || V.size() < 2) return;  // no cells to test
+    const std::uint64_t cells =
+        static_cast<std::uint64_t>(U.size() - 1) * static_cast<std::uint64_t>(V.size() - 1);
+    if (budget.remaining < cells) {
+      budget.stopped_early = true;
+      return;
+    }
+    budget.remaining -= cells;
+
+    std::vector<char> mu(U.size() - 1, 0);
+    std::vector<char> mv(V.size() - 1, 0);
+    for (std::size_t i = 0; i + 1 < U.size(); ++i) {
+      for (std::size_t j = 0; j + 1 < V.size(); ++j) {
+        if (mu[i] && mv[j]) continue;
+        const CellProbe probe = probe_cell(S, U[i], U[i + 1], V[j], V[j + 1], tol);
+        if (probe.mark_u) mu[i] = 1;
+        if (probe.mark_v) mv[j] = 1;
+      }
+    }
+
+    std::vector<double> next_u = with_midpoints(U, mu);
+    std::vector<double> next_v = with_midpoints(V, mv);
+    if (next_u.size() == U.size() && next_v.size() == V.size()) return;
+    U = std::move(next_u);
+    V = std::move(next_v);
+  }
+}
+
+template <class Surface>
+SurfaceDivision refined_division(const Surface& surface, const ParameterRectangle& range,
+                                 double tol) {
+  if (!division_tolerance_ok(tol)) panic_division_tolerance();
+  SurfaceDivision out = rectangle_ends(range);
+  GridRefinementBudget budget;
+  refine_parameter_grid(surface, out.u, out.v, tol, kGridRefinementPasses, budget);
+  return out;
+}
+
+// ---- imported kinds
+
+SurfaceDivision step_sphere_division(const geometry::Sphere& sphere,
+                                     const ParameterRectangle& range, double tl) {
+  const double alpha = sphere_step_angle(sphere.radius, tl);
+  const auto [a, b] = range.first;
+  const auto [c, e] = range.second;
+  SurfaceDivision out;
+  out.u = equal_steps(a, b, sphere_steps(b - a, alpha));
+  // Latitude steps are laid out on the polar angle π/2 − v, so the list
+  // runs from e down to c.
+  const double phi0 = kHalfPi - e;
+  const double phi1 = kHalfPi - c;
+  out.v = equal_steps(phi0, phi1, sphere_steps(phi1 - phi0, alpha));
+  for (double& v : out.v) v = kHalfPi - v;
+  return out;
+}
+
+SurfaceDivision step_elementary_division(const step::ElementarySurface& surface,
+                                         const ParameterRectangle& range, double tol) {
+  if (std::holds_alternative<geometry::Plane>(surface.kind)) return rectangle_ends(range);
+  if (const auto* sphere = std::get_if<step::SphereSurface>(&surface.kind))
+    return placed_division(*sphere, range, tol, step_sphere_division);
+  if (const auto* torus = std::get_if<step::TorusSurface>(&surface.kind))
+    return placed_division(*torus, range, tol, torus_parameter_division);
+  if (const auto* cylinder = std::get_if<step::CylinderSurface>(&surface.kind))
+    return revolved_line_parameter_division(*cylinder, range, tol);
+  return revolved_line_parameter_division(std::get<step::ConeSurface>(surface.kind), range, tol);
+}
+
+SurfaceDivision step_swept_division(const step::SweptSurface& surface,
+                                    const ParameterRectangle& range, double tol) {
+  if (const auto* extrusion = std::get_if<step::ExtrusionSurface>(&surface.kind)) {
+    const auto [u0, u1] = range.first;
+    return {curve_division(extrusion->curve, u0, u1, tol).params,
+            {range.second.first, range.second.second}};
+  }
+  const auto divide = [](const step::RevolvedCurve& entity, const ParameterRectangle& r,
+                         double tl) {
+    Division<Point3> profile = curve_division(entity.curve, r.first.first, r.first.second, tl);
+    std::vector<double> v = rotation_list(profile.points, entity.origin, entity.axis, r.second, tl);
+    return SurfaceDivision{std::move(profile.params), std::move(v)};
+  };
+  return placed_division(std::get<step::RevolutionSurface>(surface.kind), range, tol, divide);
+}
+
+// ---- model kinds
+
+SurfaceDivision model_sphere_division(const geometry::Sphere& sphere,
+                                      const ParameterRectangle& range, double tl) {
+  const double alpha = sphere_step_angle(sphere.radius, tl);
+  const auto [a, b] = range.first;
+  const auto [c, e] = range.second;
+  return {equal_steps(a, b, sphere_steps(b - a, alpha)),
+          equal_steps(c, e, sphere_steps(e - c, alpha))};
+}
+
+SurfaceDivision model_revolution_division(const geometry::RevolutionSurface& entity,
+                                          const ParameterRectangle& range, double tl) {
+  Division<Point3> profile =
+      model_curve_division(entity.curve, range.first.first, range.first.second, tl);
+  std::vector<double> v = rotation_list(profile.points, entity.revolution.origin,
+                                        entity.revolution.axis, range.second, tl);
+  return {std::move(profile.params), std::move(v)};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- entries
+
+SurfaceDivision torus_parameter_division(const geometry::Torus& torus,
+                                         const ParameterRectangle& range, double tol) {
+  const auto [a, b] = range.first;
+  const auto [c, e] = range.second;
+  return {
+      unit_circle_division<Point2>(a, b, tol / (torus.large_radius + torus.small_radius)).params,
+      unit_circle_division<Point2>(c, e, tol / torus.small_radius).params};
+}
+
+SurfaceDivision revolved_line_parameter_division(const Processor<step::RevolvedLine>& surface,
+                                                 const ParameterRectangle& range, double tol) {
+  const auto divide = [](const step::RevolvedLine& entity, const ParameterRectangle& r, double tl) {
+    Division<Point3> profile = line_division(entity.line, r.first.first, r.first.second);
+    std::vector<double> v = rotation_list(profile.points, entity.origin, entity.axis, r.second, tl);
+    return SurfaceDivision{std::move(profile.params), std::move(v)};
+  };
+  return placed_division(surface, range, tol, divide);
+}
+
+SurfaceDivision surface_parameter_division(const step::Surface& surface,
+                                           const ParameterRectangle& range, double tol) {
+  if (const auto* elementary = std::get_if<step::ElementarySurface>(&surface.kind))
+    return step_elementary_division(*elementary, range, tol);
+  if (const auto* swept = std::get_if<step::SweptSurface>(&surface.kind))
+    return step_swept_division(*swept, range, tol);
+  if (const auto* bspline = std::get_if<geometry::BsplineSurface<Point3>>(&surface.kind))
+    return refined_division(*bspline, range, tol);
+  return refined_division(std::get<geometry::NurbsSurface>(surface.kind), range, tol);
+}
+
+SurfaceDivision surface_parameter_division(const geometry::Surface& surface,
+                                           const ParameterRectangle& range, double tol) {
+  return std::visit(
+      [&](const auto& kind) -> SurfaceDivision {
+        using Kind = std::decay_t<decltype(kind)>;
+        if constexpr (std::is_same_v<Kind, geometry::Plane>) {
+          return rectangle_ends(range);
+        } else if constexpr (std::is_same_v<Kind, geometry::RevolutedCurve>) {
+          return placed_division(kind, range, tol, model_revolution_division);
+        } else if constexpr (std::is_same_v<Kind, geometry::SphericalSurface>) {
+          return placed_division(kind, range, tol, model_sphere_division);
+        } else if constexpr (std::is_same_v<Kind, geometry::ToroidalSurface>) {
+          return placed_division(kind, range, tol, torus_parameter_division);
+        } else {
+          return refined_division(kind, range, tol);
+        }
+      },
+      surface.kind);
+}
+
+void refine_parameter_grid(const geometry::BsplineSurface<Point3>& surface, std::vector<double>& u,
+                           std::vector<double>& v, double tol, std::uint32_t passes,
+                           GridRefinementBudget& budget) {
+  refine_grid([&](double a, double b) { return surface.evaluate(a, b); }, u, v, tol, passes,
+              budget);
+}
+
+void refine_parameter_grid(const geometry::NurbsSurface& surface, std::vector<double>& u,
+                           std::vector<double>& v, double tol, std::uint32_t passes,
+                           GridRefinementBudget& budget) {
+  refine_grid([&](double a, double b) { return surface.evaluate(a, b); }, u, v, tol, passes,
+              budget);
+}
+
+void refine_parameter_grid(const geometry::TsplineSurface& surface, std::vector<double>& u,
+                           std::vector<double>& v, double tol, std::uint32_t passes,
+                           GridRefinementBudget& budget) {
+  refine_grid([&](double a, double b) { return surface.evaluate(a, b); }, u, v, tol, passes,
+              budget);
+}
+
+}  // namespace vantorel::kernel::traits

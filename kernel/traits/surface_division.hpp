@@ -1,0 +1,97 @@
+#pragma once
+// Grids on a surface's parameter rectangle for triangulation: one list of u
+// values and one of v values, fine enough that the surface between
+// neighbouring grid lines stays within a tolerance of its bilinear blend.
+//
+// Closed forms for planes (the rectangle's ends), spheres, tori and
+// revolutions; the curve division for extruded and revolved curves; an
+// adaptive grid refinement for B-spline, rational and T-spline surfaces.
+// Placed kinds (Processors) divide their entity with the tolerance divided
+// by the placement's scale (geometry::max_scale), exchanging the two ranges
+// before and the two lists after when orientation is false.
+//
+// Steps: a sphere of radius r steps by α = 2·acos(1 − min(tl/r, 1)), a
+// revolution by α = acos(max(1 − tl/√R, −1)) with R the largest distance of
+// the divided profile from the axis (the square root is the rule, not a
+// typo of R); either list has ⌊extent/α⌋ + 1 equal steps. Revolutions clamp
+// that count to 262145 steps; sphere lists refuse more than 262145 steps
+// with a stop instead of allocating without bound.
+//
+// Grid refinement (surface S, lists U and V, tol): each pass charges
+// (|U| − 1)·(|V| − 1) cells to a budget of 8,388,608 and tests every cell
+// whose u and v intervals are not both marked yet: with (s, t) from
+// point_hash_pair of the cell centre's point, mapped into [0.4, 0.6), the
+// point S at fractions (s, t) is compared with the bilinear blend of the
+// four corners; a cell deviating by more than tol marks its longer extent
+// (u when the u-extent is over twice the v-extent, v likewise, else both).
+// Marked intervals get their midpoints; passes repeat until nothing is
+// marked, 100 passes are done or the budget cannot pay for a pass.
+//
+// Refusals (stops): "tolerance must be no less than 1e-6" for refining kinds
+// and spheres below 1e-6 (after scaling), "transform matrix must be
+// invertible!" for placements with dependent columns, and those of the curve
+// and circle divisions used underneath.
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "kernel/geometry/bspline_surface.hpp"
+#include "kernel/geometry/model_surface.hpp"
+#include "kernel/geometry/nurbs_surface.hpp"
+#include "kernel/geometry/step_geometry.hpp"
+#include "kernel/geometry/tspline_surface.hpp"
+
+namespace vantorel::kernel::traits {
+
+struct SurfaceDivision {
+  std::vector<double> u;
+  std::vector<double> v;
+
+  friend bool operator==(const SurfaceDivision&, const SurfaceDivision&) = default;
+};
+
+// ((u0, u1), (v0, v1)).
+using ParameterRectangle = std::pair<std::pair<double, double>, std::pair<double, double>>;
+
+inline constexpr std::uint64_t kGridCellBudget = 8388608;
+inline constexpr std::uint32_t kGridRefinementPasses = 100;
+// The largest step count of a revolution's rotation list before the +1.
+inline constexpr std::uint64_t kMaxRotationSteps = 262144;
+
+// Imported surfaces. A sphere's latitude list (the entity's second one) runs
+// from the range's upper end down to its lower end; every other list ascends
+// with its range.
+SurfaceDivision surface_parameter_division(const geometry::step_geometry::Surface& surface,
+                                           const ParameterRectangle& range, double tol);
+// Imported cylinders and cones: a line revolved about an axis, placed.
+SurfaceDivision revolved_line_parameter_division(
+    const geometry::Processor<geometry::step_geometry::RevolvedLine>& surface,
+    const ParameterRectangle& range, double tol);
+
+// Model surfaces; every list ascends with its range.
+SurfaceDivision surface_parameter_division(const geometry::Surface& surface,
+                                           const ParameterRectangle& range, double tol);
+
+// The torus's own grid (before placement): u as a unit circle with tolerance
+// tol/(R + r), v with tol/r (unit_circle_division, each refusing below 1e-6).
+SurfaceDivision torus_parameter_division(const geometry::Torus& torus,
+                                         const ParameterRectangle& range, double tol);
+
+struct GridRefinementBudget {
+  std::uint64_t remaining = kGridCellBudget;
+  bool stopped_early = false;  // set when the budget or the passes ran out
+};
+
+// Refines u and v in place (each starts as its two range ends); at most
+// `passes` passes. No tolerance check here.
+void refine_parameter_grid(const geometry::BsplineSurface<core::Point3>& surface,
+                           std::vector<double>& u, std::vector<double>& v, double tol,
+                           std::uint32_t passes, GridRefinementBudget& budget);
+void refine_parameter_grid(const geometry::NurbsSurface& surface, std::vector<double>& u,
+                           std::vector<double>& v, double tol, std::uint32_t passes,
+                           GridRefinementBudget& budget);
+void refine_parameter_grid(const geometry::TsplineSurface& surface, std::vector<double>& u,
+                           std::vector<double>& v, double tol, std::uint32_t passes,
+                           GridRefinementBudget& budget);
+
+}  // namespace vantorel::kernel::traits

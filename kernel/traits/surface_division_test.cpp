@@ -1,0 +1,315 @@
+#include "kernel/traits/surface_division.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "kernel/geometry/knot_vec.hpp"
+#include "kernel/geometry/test_support.hpp"
+#include "kernel/geometry/tmesh_test_fixtures.hpp"
+#include "kernel/traits/curve_division.hpp"
+#include "kernel/traits/step_curve_division.hpp"
+
+namespace vantorel::kernel::traits {
+namespace {
+
+namespace step = geometry::step_geometry;
+using core::Matrix4;
+using core::Point3;
+using core::Vector3;
+using core::Vector4;
+using geometry::BsplineCurve;
+using geometry::BsplineSurface;
+using geometry::KnotVec;
+using geometry::NurbsSurface;
+using geometry::Sphere;
+using geometry::Torus;
+using geometry::testing::stop_text;
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kTwoPi = 2.0 * kPi;
+const std::string kToleranceStop = "tolerance must be no less than 1e-6";
+const std::string kSingularStop = "transform matrix must be invertible!";
+const std::string kSphereCapStop =
+    "sphere parameter division would need more than 262145 steps in one direction";
+const ParameterRectangle kUnitSquare{{0.0, 1.0}, {0.0, 1.0}};
+
+// ---- builders
+
+step::Surface step_plane() {
+  return step::ElementarySurface(geometry::Plane{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+}
+step::Surface step_sphere(double radius, const Matrix4& m, bool orientation = true) {
+  return step::ElementarySurface(step::SphereSurface{Sphere{{1, 2, 3}, radius}, m, orientation});
+}
+step::Surface step_torus(const Matrix4& m, bool orientation = true) {
+  return step::ElementarySurface(step::TorusSurface{Torus{{0, 0, 0}, 3.0, 1.0}, m, orientation});
+}
+step::Surface step_cylinder(Point3 p0, Point3 p1, const Matrix4& m) {
+  step::CylinderSurface cylinder;
+  cylinder.entity = step::RevolvedLine{{p0, p1}, {0, 0, 0}, {0, 0, 1}};
+  cylinder.transform = m;
+  return step::ElementarySurface(cylinder);
+}
+step::Curve step_arc() {
+  return BsplineCurve<Point3>(KnotVec::bezier_knots(2), {{1, 0, 0}, {2, 1, 1}, {1, 2, 0}});
+}
+
+geometry::Surface model_sphere(double radius, const Matrix4& m, bool orientation = true) {
+  return geometry::SphericalSurface{Sphere{{0, 0, 0}, radius}, m, orientation};
+}
+geometry::Surface model_torus(const Matrix4& m, bool orientation = true) {
+  return geometry::ToroidalSurface{Torus{{0, 0, 0}, 3.0, 1.0}, m, orientation};
+}
+geometry::Surface model_revolution(geometry::Curve curve, const Matrix4& m = Matrix4::identity()) {
+  return geometry::RevolutedCurve{
+      geometry::RevolutionSurface{std::move(curve), geometry::Revolution{{0, 0, 0}, {0, 0, 1}}}, m,
+      true};
+}
+
+// A quarter of the unit cylinder in u, ten long in v.
+NurbsSurface quarter_cylinder() {
+  const double w = std::sqrt(0.5);
+  return NurbsSurface(KnotVec::bezier_knots(2), KnotVec::bezier_knots(1),
+                      {{Vector4(1, 0, 0, 1), Vector4(1, 0, 10, 1)},
+                       {Vector4(w, w, 0, w), Vector4(w, w, 10 * w, w)},
+                       {Vector4(0, 1, 0, 1), Vector4(0, 1, 10, 1)}});
+}
+
+// The largest distance between the surface and the bilinear blend of a grid
+// cell's corners, at the cell centres. The refinement probes each cell
+// between 40 % and 60 % in both directions, where a smooth deviation is at
+// least 0.96 of its value at the centre.
+double largest_centre_deviation(const std::function<Point3(double, double)>& s,
+                                const SurfaceDivision& grid) {
+  double largest = 0.0;
+  for (std::size_t i = 0; i + 1 < grid.u.size(); ++i) {
+    for (std::size_t j = 0; j + 1 < grid.v.size(); ++j) {
+      const Point3 a = s(grid.u[i], grid.v[j]), b = s(grid.u[i + 1], grid.v[j]);
+      const Point3 c = s(grid.u[i], grid.v[j + 1]), d = s(grid.u[i + 1], grid.v[j + 1]);
+      const Point3 blend =
+          Point3::from_vec((a.to_vec() + b.to_vec() + c.to_vec() + d.to_vec()) * 0.25);
+      const Point3 centre = s((grid.u[i] + grid.u[i + 1]) * 0.5, (grid.v[j] + grid.v[j + 1]) * 0.5);
+      largest = std::max(largest, core::distance(blend, centre));
+    }
+  }
+  return largest;
+}
+
+std::vector<double> circle_steps(double a, double b, double tol) {
+  return unit_circle_division<core::Point2>(a, b, tol).params;
+}
+
+// ---- tests
+
+TEST(SurfaceParameterDivision, PlaneGivesTheRectangleWhateverTheTolerance) {
+  const ParameterRectangle range{{-1.0, 2.0}, {0.5, 3.0}};
+  const SurfaceDivision ends{{-1.0, 2.0}, {0.5, 3.0}};
+  EXPECT_EQ(surface_parameter_division(step_plane(), range, 0.0), ends);
+  EXPECT_EQ(surface_parameter_division(
+                geometry::Surface(geometry::Plane{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}), range, 0.0),
+            ends);
+}
+
+TEST(SurfaceParameterDivision, TorusDividesEachDirectionAsACircle) {
+  const ParameterRectangle range{{0.0, kTwoPi}, {0.5, 4.0}};
+  const SurfaceDivision expected{circle_steps(0.0, kTwoPi, 0.001), circle_steps(0.5, 4.0, 0.004)};
+  EXPECT_EQ(surface_parameter_division(step_torus(Matrix4::identity()), range, 0.004), expected);
+  EXPECT_EQ(surface_parameter_division(model_torus(Matrix4::identity()), range, 0.004), expected);
+  // A placement scaled by 2 halves the tolerance; orientation false swaps roles.
+  EXPECT_EQ(surface_parameter_division(model_torus(Matrix4::from_scale(2.0)), range, 0.008),
+            expected);
+  const ParameterRectangle swapped{range.second, range.first};
+  const SurfaceDivision reversed =
+      surface_parameter_division(step_torus(Matrix4::identity(), false), swapped, 0.004);
+  EXPECT_EQ(reversed.u, expected.v);
+  EXPECT_EQ(reversed.v, expected.u);
+  // Each direction's own tolerance must reach the floor.
+  EXPECT_EQ(stop_text([] {
+              surface_parameter_division(model_torus(Matrix4::identity()), kUnitSquare, 3e-6);
+            }),
+            kToleranceStop);
+}
+
+TEST(SurfaceParameterDivision, SphereStepsAndTheImportedLatitudeOrder) {
+  // θ = 2·acos(0.99): 23 intervals round, 12 from pole to pole.
+  const SurfaceDivision imported = surface_parameter_division(
+      step_sphere(1.0, Matrix4::identity()), {{0.0, kTwoPi}, {-kPi / 2, kPi / 2}}, 0.01);
+  ASSERT_EQ(imported.u.size(), 24u);
+  ASSERT_EQ(imported.v.size(), 13u);
+  EXPECT_EQ(imported.u.front(), 0.0);
+  EXPECT_EQ(imported.u.back(), kTwoPi);
+  EXPECT_EQ(imported.v.front(), kPi / 2);
+  EXPECT_NEAR(imported.v.back(), -kPi / 2, 1e-15);
+  for (std::size_t i = 0; i + 1 < imported.v.size(); ++i)
+    EXPECT_GT(imported.v[i], imported.v[i + 1]);
+
+  const SurfaceDivision swapped = surface_parameter_division(
+      step_sphere(1.0, Matrix4::identity(), false), {{-kPi / 2, kPi / 2}, {0.0, kTwoPi}}, 0.01);
+  EXPECT_EQ(swapped.u, imported.v);
+  EXPECT_EQ(swapped.v, imported.u);
+
+  // Model spheres keep both lists ascending.
+  const SurfaceDivision model = surface_parameter_division(model_sphere(1.0, Matrix4::identity()),
+                                                           {{0.0, kTwoPi}, {0.0, kPi}}, 0.01);
+  ASSERT_EQ(model.u.size(), 24u);
+  ASSERT_EQ(model.v.size(), 13u);
+  EXPECT_EQ(model.v.front(), 0.0);
+  EXPECT_EQ(model.v.back(), kPi);
+  EXPECT_EQ(surface_parameter_division(model_sphere(2.0, Matrix4::identity()),
+                                       {{0.0, kTwoPi}, {0.0, kPi}}, 0.02),
+            model);
+}
+
+TEST(SurfaceParameterDivision, SphereGridsBeyondTheStepLimitAreRefused) {
+  // A huge radius over the finest tolerance, or an endless range.
+  EXPECT_EQ(stop_text([] {
+              surface_parameter_division(model_sphere(1e6, Matrix4::identity()),
+                                         {{0.0, kTwoPi}, {0.0, 1.0}}, 1e-6);
+            }),
+            kSphereCapStop);
+  EXPECT_EQ(stop_text([] {
+              surface_parameter_division(step_sphere(1.0, Matrix4::identity()),
+                                         {{0.0, 1.0}, {0.0, INFINITY}}, 0.01);
+            }),
+            kSphereCapStop);
+  // Just under the limit the grid is built.
+  const double alpha = 2.0 * std::acos(1.0 - 0.01);
+  const SurfaceDivision at_limit = surface_parameter_division(
+      model_sphere(1.0, Matrix4::identity()), {{0.0, alpha * 262144.5}, {0.0, 1.0}}, 0.01);
+  EXPECT_EQ(at_limit.u.size(), 262146u);
+}
+
+TEST(SurfaceParameterDivision, RevolutionStepsFollowTheRootOfTheAxisDistance) {
+  const ParameterRectangle turn{{0.0, 1.0}, {0.0, kTwoPi}};
+  struct Case {
+    const char* name;
+    double axis_distance;
+    double tol;
+    std::size_t v_values;
+  };
+  const Case cases[] = {
+      {"profile on the axis: α = π", 0.0, 0.01, 4},
+      {"distance 100: α = acos(1 − 0.01/10)", 100.0, 0.01, 142},
+      {"steps clamped", 1e12, 1e-6, 262146},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Point3 p0(c.axis_distance, 0, 0), p1(c.axis_distance, 0, 1);
+    const SurfaceDivision model =
+        surface_parameter_division(model_revolution(geometry::Line<Point3>{p0, p1}), turn, c.tol);
+    EXPECT_EQ(model.u, (std::vector<double>{0.0, 1.0}));
+    ASSERT_EQ(model.v.size(), c.v_values);
+    EXPECT_EQ(model.v.front(), 0.0);
+    EXPECT_NEAR(model.v.back(), kTwoPi, 1e-15);
+    EXPECT_EQ(surface_parameter_division(step_cylinder(p0, p1, Matrix4::identity()), turn, c.tol),
+              model);
+  }
+}
+
+TEST(SurfaceParameterDivision, SweptCurvesUseTheCurveDivision) {
+  const step::Curve arc = step_arc();
+  const std::vector<double> profile = curve_division(arc, 0.0, 1.0, 1e-4).params;
+  const SurfaceDivision extrusion = surface_parameter_division(
+      step::SweptSurface(step::ExtrusionSurface{arc, {0, 0, 1}}), {{0.0, 1.0}, {-1.0, 2.0}}, 1e-4);
+  EXPECT_EQ(extrusion.u, profile);
+  EXPECT_EQ(extrusion.v, (std::vector<double>{-1.0, 2.0}));
+
+  // A revolution scaled by 2 divides its profile with half the tolerance.
+  const step::Surface revolution = step::SweptSurface(step::RevolutionSurface{
+      step::RevolvedCurve{arc, {0, 0, 0}, {0, 0, 1}}, Matrix4::from_scale(2.0), true});
+  const SurfaceDivision revolved =
+      surface_parameter_division(revolution, {{0.0, 1.0}, {0.0, kTwoPi}}, 2e-4);
+  EXPECT_EQ(revolved.u, profile);
+  EXPECT_GT(revolved.v.size(), 10u);
+}
+
+TEST(SurfaceParameterDivision, RefusalsOfToleranceAndPlacement) {
+  const BsplineSurface<Point3> patch(KnotVec::bezier_knots(1), KnotVec::bezier_knots(1),
+                                     {{{0, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {1, 1, 1}}});
+  EXPECT_EQ(
+      stop_text([&] { surface_parameter_division(geometry::Surface(patch), kUnitSquare, 5e-7); }),
+      kToleranceStop);
+  EXPECT_EQ(stop_text([&] { surface_parameter_division(step::Surface(patch), kUnitSquare, 5e-7); }),
+            kToleranceStop);
+  EXPECT_EQ(stop_text([] {
+              surface_parameter_division(step_sphere(1.0, Matrix4::from_scale(2.0)), kUnitSquare,
+                                         1.5e-6);
+            }),
+            kToleranceStop);
+  const Matrix4 flat = Matrix4::from_nonuniform_scale(1.0, 0.0, 1.0);
+  const std::function<void()> singular[] = {
+      [&] { surface_parameter_division(step_sphere(1.0, flat), kUnitSquare, 0.1); },
+      [&] { surface_parameter_division(model_torus(flat), kUnitSquare, 0.1); },
+      [&] {
+        surface_parameter_division(step_cylinder({1, 0, 0}, {1, 0, 1}, flat), kUnitSquare, 0.1);
+      },
+      [&] {
+        surface_parameter_division(
+            model_revolution(geometry::Line<Point3>{{1, 0, 0}, {1, 0, 1}}, flat), kUnitSquare, 0.1);
+      },
+  };
+  for (const auto& body : singular) EXPECT_EQ(stop_text(body), kSingularStop);
+}
+
+TEST(RefineParameterGrid, BilinearPatchIsNeverRefined) {
+  const BsplineSurface<Point3> saddle(KnotVec::bezier_knots(1), KnotVec::bezier_knots(1),
+                                      {{{0, 0, 0}, {0, 1, 1}}, {{1, 0, 1}, {1, 1, 0}}});
+  EXPECT_EQ(surface_parameter_division(geometry::Surface(saddle), kUnitSquare, 1e-6),
+            (SurfaceDivision{{0.0, 1.0}, {0.0, 1.0}}));
+}
+
+TEST(RefineParameterGrid, LongerExtentIsSplitFirst) {
+  const NurbsSurface quarter = quarter_cylinder();
+  std::vector<double> u{0.0, 1.0}, v{0.0, 1.0};
+  GridRefinementBudget budget;
+  refine_parameter_grid(quarter, u, v, 1e-3, 2, budget);
+  EXPECT_EQ(u, (std::vector<double>{0.0, 1.0}));
+  EXPECT_EQ(v, (std::vector<double>{0.0, 0.25, 0.5, 0.75, 1.0}));
+  EXPECT_TRUE(budget.stopped_early);
+  EXPECT_EQ(budget.remaining, kGridCellBudget - 1 - 2);
+
+  const double tol = 1e-4;
+  const SurfaceDivision grid =
+      surface_parameter_division(geometry::Surface(quarter), kUnitSquare, tol);
+  EXPECT_GT(grid.u.size(), 10u);
+  EXPECT_GT(grid.v.size(), 4u);
+  EXPECT_LE(
+      largest_centre_deviation([&](double a, double b) { return quarter.evaluate(a, b); }, grid),
+      tol * 1.05);
+  EXPECT_EQ(surface_parameter_division(step::Surface(quarter), kUnitSquare, tol), grid);
+}
+
+TEST(RefineParameterGrid, BudgetStopsBeforeAPassItCannotPay) {
+  const NurbsSurface quarter = quarter_cylinder();
+  std::vector<double> u{0.0, 1.0}, v{0.0, 1.0};
+  GridRefinementBudget budget{2, false};
+  refine_parameter_grid(quarter, u, v, 1e-3, 100, budget);
+  // The first pass (one cell) is paid, the second (two cells) is not.
+  EXPECT_EQ(v, (std::vector<double>{0.0, 0.5, 1.0}));
+  EXPECT_EQ(budget.remaining, 1u);
+  EXPECT_TRUE(budget.stopped_early);
+}
+
+TEST(RefineParameterGrid, TsplineSurfacesAreRefinedLikeBsplines) {
+  const std::vector<double> s{0.0, 0.25, 0.5, 0.75, 1.0};
+  const geometry::TsplineSurface surface(
+      geometry::testing::grid_mesh(s, s, 0.25, [&](std::size_t i, std::size_t j) {
+        return Point3(s[i], s[j], std::sin(3.0 * s[i]) * std::cos(2.0 * s[j]));
+      }));
+  const double tol = 1e-3;
+  const SurfaceDivision grid =
+      surface_parameter_division(geometry::Surface(surface), kUnitSquare, tol);
+  EXPECT_GT(grid.u.size(), 3u);
+  EXPECT_GT(grid.v.size(), 3u);
+  EXPECT_LE(
+      largest_centre_deviation([&](double a, double b) { return surface.evaluate(a, b); }, grid),
+      tol * 1.05);
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::traits
