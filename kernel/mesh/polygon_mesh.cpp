@@ -1,8 +1,9 @@
 #include "kernel/mesh/polygon_mesh.hpp"
 
-#include <algorithm>
 #include <iterator>
 #include <utility>
+
+#include "kernel/mesh/face_mesh_assembly.hpp"
 
 namespace vantorel::kernel::mesh {
 namespace {
@@ -26,13 +27,6 @@ void move_behind(std::vector<T>& into, std::vector<T>& from) {
               std::make_move_iterator(from.end()));
   // Release the emptied storage.
   std::vector<T>().swap(from);
-}
-
-void turn_inside_out(PolygonMesh& mesh) {
-  for (auto& n : mesh.normals) n = -n;
-  for (auto& f : mesh.tri_faces) std::reverse(f.begin(), f.end());
-  for (auto& f : mesh.quad_faces) std::reverse(f.begin(), f.end());
-  for (auto& f : mesh.other_faces) std::reverse(f.begin(), f.end());
 }
 
 }  // namespace

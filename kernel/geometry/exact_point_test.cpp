@@ -1,0 +1,147 @@
+#include "kernel/geometry/exact_point.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "kernel/geometry/surface_inversion.hpp"
+#include "kernel/geometry/surface_normal_model.hpp"
+#include "kernel/geometry/surface_search_test_fixtures.hpp"
+#include "kernel/geometry/test_support.hpp"
+
+namespace vantorel::kernel::geometry {
+namespace {
+
+using core::Matrix4;
+using testing::expect_near;
+using testing::kTestPi;
+using testing::kTestTwoPi;
+
+bool matches(const Point3& a, const Point3& b) {
+  return std::abs(a.x - b.x) <= 1e-6 && std::abs(a.y - b.y) <= 1e-6 && std::abs(a.z - b.z) <= 1e-6;
+}
+
+TEST(FindParameter, FoundParametersMapBackToThePoint) {
+  testing::Lcg random(17);
+  for (const auto& [name, surface] : testing::every_kind()) {
+    for (int k = 0; k < 5; ++k) {
+      const Point2 uv =
+          testing::interior(surface, random.uniform(0.15, 0.85), random.uniform(0.15, 0.85));
+      const Point3 p = surface.evaluate(uv.x, uv.y);
+      for (const std::optional<Point2> hint :
+           {std::optional<Point2>(), std::optional(Point2(uv.x + 0.03, uv.y - 0.03))}) {
+        const std::optional<Point2> found = find_parameter(surface, p, hint, 100);
+        ASSERT_TRUE(found.has_value()) << name << (hint ? " hinted" : " free");
+        EXPECT_TRUE(matches(surface.evaluate(found->x, found->y), p)) << name;
+      }
+    }
+  }
+}
+
+TEST(FindParameter, PointsOffTheSurfaceHaveNoParameter) {
+  const Surface plane = Plane{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  EXPECT_EQ(find_parameter(plane, {0.3, 0.4, 1e-7}, std::nullopt, 100), std::optional(Point2(0.3, 0.4)));
+  EXPECT_FALSE(find_parameter(plane, {0.3, 0.4, 2e-6}, std::nullopt, 100).has_value());
+  EXPECT_EQ(find_parameter(plane, {2, 3, 0}, std::nullopt, 100), std::optional(Point2(2, 3)));
+  const Surface flat = Plane{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+  EXPECT_FALSE(find_parameter(flat, {0.5, 0, 0}, std::nullopt, 100).has_value());
+
+  testing::Lcg random(23);
+  for (const Surface& surface :
+       {Surface(testing::test_bspline()), Surface(testing::test_nurbs()), Surface(testing::test_tspline()),
+        Surface(testing::test_revolution(true, testing::affine_placement())),
+        Surface(testing::test_sphere(false, testing::affine_placement())),
+        Surface(testing::test_torus(true, testing::similar_placement()))}) {
+    const Point2 uv = testing::interior(surface, random.uniform(0.2, 0.8), random.uniform(0.2, 0.8));
+    const Point3 off = surface.evaluate(uv.x, uv.y) + normal(surface, uv.x, uv.y) * 1e-3;
+    EXPECT_FALSE(find_parameter(surface, off, std::nullopt, 100).has_value());
+    EXPECT_FALSE(find_parameter(surface, off, uv, 100).has_value());
+  }
+}
+
+TEST(FindParameter, ExchangedOrientationExchangesTheAnswer) {
+  const Matrix4 m = testing::affine_placement();
+  const std::vector<std::pair<Surface, Surface>> pairs{
+      {testing::test_revolution(true, m), testing::test_revolution(false, m)},
+      {testing::test_sphere(true, m), testing::test_sphere(false, m)},
+      {testing::test_torus(true, m), testing::test_torus(false, m)},
+      {testing::test_spindle_torus(true, m), testing::test_spindle_torus(false, m)}};
+  for (const auto& [forward, exchanged] : pairs) {
+    const Point3 p = forward.evaluate(0.45, 1.3);
+    const std::optional<Point2> a = find_parameter(forward, p, Point2(0.4, 1.2), 100);
+    const std::optional<Point2> b = find_parameter(exchanged, p, Point2(1.2, 0.4), 100);
+    ASSERT_TRUE(a.has_value() && b.has_value());
+    EXPECT_NEAR(b->x, a->y, 1e-12);
+    EXPECT_NEAR(b->y, a->x, 1e-12);
+    EXPECT_NEAR(a->x, 0.45, 1e-7);
+    EXPECT_NEAR(a->y, 1.3, 1e-7);
+  }
+}
+
+TEST(FindParameter, SphereAnglesAtThePoleAndTheSeam) {
+  const Surface sphere = SphericalSurface{{{0, 0, 0}, 2.0}, Matrix4::identity(), true};
+  EXPECT_EQ(find_parameter(sphere, {0, 0, 2}, std::nullopt, 100), std::optional(Point2(0, 0)));
+  EXPECT_EQ(find_parameter(sphere, {0, 0, -2}, Point2(1, 0.7), 100), std::optional(Point2(kTestPi, 0.7)));
+  const Point3 seam{2 * std::sin(1.0), 0, 2 * std::cos(1.0)};
+  EXPECT_NEAR(find_parameter(sphere, seam, std::nullopt, 100)->y, kTestTwoPi, 1e-15);
+  EXPECT_NEAR(find_parameter(sphere, seam, Point2(0, 0), 100)->y, 0.0, 1e-15);
+  // With the parameters exchanged the azimuth is u, and so is its hint.
+  const Surface exchanged = SphericalSurface{{{0, 0, 0}, 2.0}, Matrix4::identity(), false};
+  EXPECT_NEAR(find_parameter(exchanged, seam, Point2(0, 6), 100)->x, 0.0, 1e-15);
+}
+
+TEST(FindParameter, RevolutionPolesAndTheAxis) {
+  const Surface sphere = testing::revolved_half_circle();
+  EXPECT_EQ(find_parameter(sphere, {0, 0, 1}, std::nullopt, 100), std::optional(Point2(0, 0)));
+  EXPECT_EQ(find_parameter(sphere, {0, 0, 1}, Point2(0.1, 2.5), 100), std::optional(Point2(0, 2.5)));
+  EXPECT_EQ(find_parameter(sphere, {0, 0, -1}, std::nullopt, 100), std::optional(Point2(1, kTestTwoPi)));
+  // A profile crossing the axis at t = 1/3: the angle of a point there is
+  // the hint's, or 0.
+  const Surface crossing = RevolutedCurve{
+      {Line<Point3>{{-1, 0, 0}, {2, 0, 1}}, {{0, 0, 0}, {0, 0, 1}}}, Matrix4::identity(), true};
+  const Point3 apex{0, 0, 1.0 / 3.0};
+  for (const std::optional<Point2> hint : {std::optional<Point2>(), std::optional(Point2(0.3, 1.5))}) {
+    const std::optional<Point2> found = find_parameter(crossing, apex, hint, 100);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_NEAR(found->x, 1.0 / 3.0, 1e-6);
+    EXPECT_EQ(found->y, hint ? 1.5 : 0.0);
+  }
+}
+
+TEST(FindParameter, SplineArmsAgreeWithTheRationalInversion) {
+  // The polynomial arm runs the rational search on unit weights: the same
+  // answers, and the rational arm is that search.
+  const BsplineSurface<Point3> b = testing::test_bspline();
+  const NurbsSurface n = testing::test_nurbs();
+  testing::Lcg random(29);
+  for (int k = 0; k < 8; ++k) {
+    const Point2 uv(random.uniform(0, 1), random.uniform(0, 1));
+    const Point2 hint(random.uniform(0, 1), random.uniform(0, 1));
+    const Point3 pb = b.evaluate(uv.x, uv.y), pn = n.evaluate(uv.x, uv.y);
+    const std::optional<Point2> found = bspline_find_parameter(b, pb, hint, 100);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_TRUE(matches(b.evaluate(found->x, found->y), pb));
+    EXPECT_EQ(nurbs_find_parameter(n, pn, hint, 100), search_parameter(n, pn, hint, 100));
+  }
+}
+
+TEST(FindParameter, TrialCountZeroStillLeavesTheBoundedPhaseFourSteps) {
+  // A point a few 1e-5 from the hint: one Gauss–Newton step cannot see its
+  // own convergence, and the bounded phase settles in its 4 accepted steps.
+  const BsplineSurface<Point3> b = testing::test_bspline();
+  for (const double d : {5e-6, 2e-5, 1e-4}) {
+    const Point3 p = b.evaluate(0.5 + d, 0.5 - d / 2);
+    const std::optional<Point2> found = bspline_find_parameter(b, p, Point2(0.5, 0.5), 0);
+    ASSERT_TRUE(found.has_value()) << d;
+    EXPECT_TRUE(matches(b.evaluate(found->x, found->y), p));
+  }
+}
+
+TEST(FindParameter, SingularPlacementStops) {
+  const Surface torus = ToroidalSurface{{{0, 0, 0}, 3.0, 1.0}, Matrix4::from_scale(0), true};
+  EXPECT_NE(testing::stop_text([&] { (void)find_parameter(torus, {1, 1, 1}, std::nullopt, 10); }),
+            "<no stop>");
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::geometry

@@ -1,0 +1,286 @@
+// Notation: P the point searched for, M a placement and q = M⁻¹·P (divided
+// by its fourth coordinate) the point in the entity frame; (θ, φ) the
+// sphere's polar angle and azimuth, (φ, ψ) the torus's angle about its axis
+// and around its tube, R and r the torus's large and small radii.
+#include "kernel/geometry/surface_search.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "base/panic.hpp"
+#include "kernel/geometry/foot_point.hpp"
+#include "kernel/geometry/revolution_nearest.hpp"
+
+namespace vantorel::kernel::geometry {
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kTolerance = 1e-6;
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+std::optional<Point2> entity_order(bool orientation, std::optional<Point2> hint) {
+  if (!hint || orientation) return hint;
+  return Point2(hint->y, hint->x);
+}
+
+Point2 surface_order(bool orientation, const Point2& entity) {
+  return orientation ? entity : Point2(entity.y, entity.x);
+}
+
+Point3 local_point(const Matrix4& transform, const Point3& point) {
+  const std::optional<Matrix4> inverse = transform.inverse();
+  if (!inverse) base::panic("transform matrix must be invertible!");
+  return core::transform_point(*inverse, point);
+}
+
+double into_turn(double angle) { return angle < 0.0 ? angle + kTwoPi : angle; }
+
+std::optional<Point2> as_parameter(const FootPointResult& result) {
+  if (!result) return std::nullopt;
+  return Point2(result->u, result->v);
+}
+
+// The first strictly nearest node of an (n + 1)² grid, u outer; (0, 0) when
+// no distance is comparable.
+template <class Evaluate>
+Point2 grid_presearch(Evaluate&& evaluate, const Point3& point, std::size_t n, double u_lo,
+                      double u_hi, double v_lo, double v_hi) {
+  const auto at = [n](std::size_t i, double lo, double hi) {
+    const double s = static_cast<double>(i) / static_cast<double>(n);
+    return (1.0 - s) * lo + s * hi;
+  };
+  Point2 best(0.0, 0.0);
+  double best_d2 = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i <= n; ++i) {
+    const double u = at(i, u_lo, u_hi);
+    for (std::size_t j = 0; j <= n; ++j) {
+      const double v = at(j, v_lo, v_hi);
+      const double d2 = core::distance2(point, evaluate(u, v));
+      if (d2 < best_d2) {
+        best_d2 = d2;
+        best = Point2(u, v);
+      }
+    }
+  }
+  return best;
+}
+
+// (knot[p], knot[count]), p = knots − count − 1.
+std::pair<double, double> knot_range(const KnotVec& knots, std::size_t count) {
+  if (count == 0 || knots.len() < count + 1)
+    base::panic("a B-spline surface needs control points and more knots than points in each "
+                "direction");
+  return {knots[knots.len() - count - 1], knots[count]};
+}
+
+std::pair<double, double> bounded(const ParameterBounds& bounds) {
+  if (!bounds.first.is_bounded() || !bounds.second.is_bounded())
+    base::panic("Parameter range is unbounded.");
+  return {bounds.first.value, bounds.second.value};
+}
+
+// ---- sphere
+
+Point2 sphere_start(const SphericalSurface& surface, const Point3& point,
+                    std::optional<Point2> hint) {
+  const Vector3 d = local_point(surface.transform, point) - surface.entity.center;
+  if (core::magnitude2(d) <= 1e-6) return {0.0, 0.0};
+  const Vector3 unit = d / core::magnitude(d);
+  const double theta = std::acos(std::clamp(unit.z, -1.0, 1.0));
+  const double sigma = std::sqrt(1.0 - unit.z * unit.z);
+  double phi = 0.0;
+  if (!(sigma <= kTolerance)) {
+    const double phi0 = std::acos(std::clamp(unit.x / sigma, -1.0, 1.0));
+    phi = unit.y > 0.0 ? phi0 : kTwoPi - phi0;
+    if (const auto h = entity_order(surface.orientation, hint)) phi = turned_toward(phi, h->y);
+  }
+  return surface_order(surface.orientation, Point2(theta, phi));
+}
+
+// ---- torus
+
+bool is_spindle(const Torus& torus) {
+  return torus.small_radius - torus.large_radius > (torus.small_radius + torus.large_radius) * 1e-6;
+}
+
+// The closed-form start on a ring (or horn) torus; nothing on the axis or on
+// the core circle, where the angles are undefined.
+std::optional<Point2> ring_torus_angles(const Torus& torus, const Point3& q,
+                                        std::optional<Point2> hint) {
+  const double dx = q.x - torus.center.x, dy = q.y - torus.center.y;
+  if (std::abs(dx) <= kTolerance && std::abs(dy) <= kTolerance) return std::nullopt;
+  const double rho = std::sqrt(dx * dx + dy * dy);
+  const double c = dx / rho, s = dy / rho;
+  const double big = torus.large_radius;
+  const Vector3 w(dx - big * c, dy - big * s, q.z - torus.center.z);
+  if (std::abs(w.x) <= kTolerance && std::abs(w.y) <= kTolerance && std::abs(w.z) <= kTolerance)
+    return std::nullopt;
+  double phi = std::acos(std::clamp(c, -1.0, 1.0));
+  if (s < 0.0) phi = kTwoPi - phi;
+  if (hint) phi = turned_toward(phi, hint->x);
+  const Vector3 unit = w / core::magnitude(w);
+  const double psi0 = std::asin(std::clamp(unit.z, -1.0, 1.0));
+  double psi = core::dot(Vector3(big * c, big * s, 0.0), unit) < 0.0 ? kPi - psi0 : into_turn(psi0);
+  if (hint) psi = turned_toward(psi, hint->y);
+  return Point2(phi, psi);
+}
+
+// ---- the placed kinds through a Surface of their own
+
+std::optional<Point2> placed_search(const Surface& surface, const Point3& point,
+                                    const Point2& start, std::size_t trials) {
+  return as_parameter(search_foot_point(surface, point, start, trials));
+}
+
+std::optional<Point2> revolution_nearest(const RevolutedCurve& s, const Point3& point,
+                                         std::optional<Point2> hint, std::size_t trials) {
+  if (auto found = revolution_nearest_fast_path(s, point, hint, trials)) return found;
+  Point2 start;
+  if (hint) {
+    start = *hint;
+  } else {
+    const auto t_range = bounded(s.entity.curve.parameter_bounds());
+    const std::pair<double, double> turn{0.0, kTwoPi};
+    start = s.orientation ? revolution_nearest_presearch(s, point, t_range, turn)
+                          : revolution_nearest_presearch(s, point, turn, t_range);
+  }
+  if (auto found = revolution_search_nearest_parameter(s, point, start, trials)) return found;
+  const Point3 x = revolution_second_derivatives(s, start.x, start.y).point;
+  if (std::abs(x.x - point.x) <= kTolerance && std::abs(x.y - point.y) <= kTolerance &&
+      std::abs(x.z - point.z) <= kTolerance)
+    return start;
+  return std::nullopt;
+}
+
+}  // namespace
+
+double turned_toward(double angle, double reference) {
+  return angle + std::round((reference - angle) / kTwoPi) * kTwoPi;
+}
+
+core::Vector3 plane_coordinates(const Plane& plane, const Point3& point) {
+  const Vector3 a = plane.p - plane.o, b = plane.q - plane.o;
+  const Vector3 n = core::normalize(core::cross(a, b));
+  const std::optional<core::Matrix3> inverse = core::Matrix3::from_cols(a, b, n).inverse();
+  if (!inverse) base::panic("the frame of a plane has no inverse");
+  return *inverse * (point - plane.o);
+}
+
+TorusAngles angle_parameter_near(const Torus& torus, const Point3& local,
+                                 std::optional<Point2> hint) {
+  const double big = torus.large_radius, small = torus.small_radius;
+  const double dx = local.x - torus.center.x, dy = local.y - torus.center.y;
+  const double z = local.z - torus.center.z;
+  double phi = 0.0, psi = 0.0, distance = 0.0;
+  if (std::abs(dx) <= kTolerance && std::abs(dy) <= kTolerance) {
+    phi = hint ? hint->x : 0.0;
+    psi = into_turn(std::atan2(z, -big));
+    distance = std::abs(std::hypot(-big, z) - small);
+  } else {
+    phi = into_turn(std::atan2(dy, dx));
+    const double rho = std::sqrt(dx * dx + dy * dy);
+    const double near_distance = std::abs(std::hypot(rho - big, z) - small);
+    const double far_distance = std::abs(std::hypot(-rho - big, z) - small);
+    if (near_distance > far_distance) {
+      phi = phi < kPi ? phi + kPi : phi - kPi;
+      psi = into_turn(std::atan2(z, -rho - big));
+      distance = far_distance;
+    } else {
+      psi = into_turn(std::atan2(z, rho - big));
+      distance = near_distance;
+    }
+  }
+  if (hint) {
+    phi = turned_toward(phi, hint->x);
+    psi = turned_toward(psi, hint->y);
+  }
+  return {Point2(phi, psi), distance};
+}
+
+std::optional<Point2> torus_nearest_parameter(const ToroidalSurface& surface, const Point3& point,
+                                              std::optional<Point2> hint, std::size_t trials) {
+  const Point3 q = local_point(surface.transform, point);
+  const std::optional<Point2> h = entity_order(surface.orientation, hint);
+  const std::optional<Point2> angles = is_spindle(surface.entity)
+                                           ? angle_parameter_near(surface.entity, q, h).angles
+                                           : ring_torus_angles(surface.entity, q, h);
+  if (!angles) return std::nullopt;
+  return placed_search(Surface(surface), point, surface_order(surface.orientation, *angles),
+                       trials);
+}
+
+Point2 bspline_nearest_presearch(const BsplineSurface<Point3>& surface, const Point3& point) {
+  const auto [u_lo, u_hi] = knot_range(surface.u_knot_vec(), surface.n_u());
+  const auto [v_lo, v_hi] = knot_range(surface.v_knot_vec(), surface.n_v());
+  return grid_presearch([&](double u, double v) { return surface.evaluate(u, v); }, point, 50,
+                        u_lo, u_hi, v_lo, v_hi);
+}
+
+Point2 tspline_nearest_presearch(const TsplineSurface& surface, const Point3& point) {
+  return grid_presearch([&](double u, double v) { return surface.evaluate(u, v); }, point, 100,
+                        0.0, 1.0, 0.0, 1.0);
+}
+
+std::optional<Point2> tspline_search_nearest_parameter(const TsplineSurface& surface,
+                                                       const Point3& point, const Point2& start,
+                                                       std::size_t trials) {
+  const auto derivatives = [&](double u, double v) {
+    return SurfaceSecondDerivatives{surface.evaluate(u, v),
+                                    surface.evaluate_derivative(1, 0, u, v),
+                                    surface.evaluate_derivative(0, 1, u, v),
+                                    surface.evaluate_derivative(2, 0, u, v),
+                                    surface.evaluate_derivative(1, 1, u, v),
+                                    surface.evaluate_derivative(0, 2, u, v)};
+  };
+  return as_parameter(
+      foot_point_newton(derivatives, point, FootPoint{start.x, start.y, 0.0}, trials));
+}
+
+std::optional<Point2> nearest_parameter(const Surface& surface, const Point3& point,
+                                        std::optional<Point2> hint, std::size_t trials) {
+  return std::visit(
+      Overloaded{
+          [&](const Plane& p) -> std::optional<Point2> {
+            const Vector3 c = plane_coordinates(p, point);
+            return Point2(c.x, c.y);
+          },
+          [&](const BsplineSurface<Point3>& s) {
+            const Point2 start = hint ? *hint : bspline_nearest_presearch(s, point);
+            return s.search_nearest_parameter(point, start, trials);
+          },
+          [&](const NurbsSurface& s) {
+            Point2 start;
+            if (hint) {
+              start = *hint;
+            } else {
+              const auto [u_range, v_range] = surface.parameter_range();
+              start = s.nearest_parameter_presearch(point, u_range.first.value,
+                                                    u_range.second.value, v_range.first.value,
+                                                    v_range.second.value);
+            }
+            return s.search_nearest_parameter(point, start, trials);
+          },
+          [&](const RevolutedCurve& s) { return revolution_nearest(s, point, hint, trials); },
+          [&](const TsplineSurface& s) {
+            const Point2 start = hint ? *hint : tspline_nearest_presearch(s, point);
+            return tspline_search_nearest_parameter(s, point, start, trials);
+          },
+          [&](const SphericalSurface& s) {
+            return placed_search(surface, point, sphere_start(s, point, hint), trials);
+          },
+          [&](const ToroidalSurface& s) {
+            return torus_nearest_parameter(s, point, hint, trials);
+          },
+      },
+      surface.kind);
+}
+
+}  // namespace vantorel::kernel::geometry

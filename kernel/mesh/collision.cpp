@@ -1,0 +1,260 @@
+// Polyline collision of two face meshes.
+//
+// Notation. Side 0 is the first mesh, side 1 the second; a triangle is named
+// by its side and its index in that mesh's triangle walk. a is the sweep
+// axis (hash_direction of the first mesh's first position); a triangle's
+// extent is [lowest, highest] projection of its corners on a. Events are
+// (value, side, triangle, kind) with kind 0 = start, 1 = end, sorted by
+// value (IEEE total order), then kind, then side, then triangle, so extents
+// that only touch still overlap. The active list of a side holds the
+// triangles whose extent the sweep is inside.
+//
+// Narrow phase for a pair (i of side 0, j of side 1): the three edges of i
+// against triangle j, then the three edges of j against triangle i; the
+// points found are folded into one segment (P, Q). A pair whose segment is
+// no longer than the pair's box tolerance only touches and gives nothing.
+//
+// Scale. For a triangle with edges e1 = p1 − p0, e2 = p2 − p0, the cross
+// product N = e1 × e2 has |N| = |e1| |e2| sin θ. The triangle is degenerate
+// when every |N_c| ≤ 1e-6 · |e1| · |e2|, i.e. when its corner angle at p0 is
+// within about 1e-6 rad of 0 or π; at the unit scale this is the usual fixed
+// bound of 1e-6, and it does not throw away every triangle of a small part.
+// The edge bias of the inside test likewise scales with |n|², the size of
+// the edge values it is added to.
+#include "kernel/mesh/collision.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <compare>
+#include <cstdint>
+#include <limits>
+
+#include "base/checked.hpp"
+#include "base/panic.hpp"
+#include "base/total_order.hpp"
+#include "kernel/mesh/hash_direction.hpp"
+#include "kernel/mesh/triangle_walk.hpp"
+
+namespace vantorel::kernel::mesh {
+namespace {
+
+using core::Point3;
+using core::Vector3;
+
+constexpr double kDegenerateRatio = 1e-6;
+constexpr double kEdgeBiasRatio = 1e-12;
+constexpr double kPlaneSideRatio = 1e-12;
+constexpr double kBoxGapRatio = 1e-12;
+
+bool is_degenerate(const Vector3& n, const Vector3& e1, const Vector3& e2) {
+  const double limit = kDegenerateRatio * core::magnitude(e1) * core::magnitude(e2);
+  return std::abs(n.x) <= limit && std::abs(n.y) <= limit && std::abs(n.z) <= limit;
+}
+
+struct SweepEvent {
+  double value;
+  std::uint64_t side;
+  std::uint64_t triangle;
+  std::uint8_t kind;  // 0 start, 1 end
+};
+
+bool event_before(const SweepEvent& a, const SweepEvent& b) {
+  if (const auto c = base::total_order_compare(a.value, b.value); c != 0) return c < 0;
+  if (a.kind != b.kind) return a.kind < b.kind;
+  if (a.side != b.side) return a.side < b.side;
+  return a.triangle < b.triangle;
+}
+
+struct TriangleBox {
+  Point3 min, max;
+  double diagonal;
+};
+
+using TrianglePoints = std::array<Point3, 3>;
+
+class MeshTriangles {
+ public:
+  explicit MeshTriangles(const PolygonMesh& mesh) : mesh_(mesh), corners_(triangle_list(mesh)) {}
+  std::size_t size() const { return corners_.size(); }
+  TrianglePoints points(std::size_t i) const {
+    const TriangleCorners& t = corners_[i];
+    return {base::checked_at(mesh_.positions, t[0].pos),
+            base::checked_at(mesh_.positions, t[1].pos),
+            base::checked_at(mesh_.positions, t[2].pos)};
+  }
+
+ private:
+  const PolygonMesh& mesh_;
+  std::vector<TriangleCorners> corners_;
+};
+
+double project(const Point3& p, const Vector3& a) { return p.z * a.z + (p.y * a.y + p.x * a.x); }
+
+void add_events(const MeshTriangles& triangles, std::uint64_t side, const Vector3& axis,
+                std::vector<SweepEvent>& events) {
+  for (std::size_t i = 0; i < triangles.size(); ++i) {
+    const TrianglePoints p = triangles.points(i);
+    const Vector3 e1 = p[1] - p[0];
+    const Vector3 e2 = p[2] - p[0];
+    if (is_degenerate(core::cross(e1, e2), e1, e2)) continue;
+    double lo = project(p[0], axis);
+    double hi = lo;
+    for (int k = 1; k < 3; ++k) {
+      const double x = project(p[k], axis);
+      lo = std::min(lo, x);
+      hi = std::max(hi, x);
+    }
+    events.push_back({lo, side, i, 0});
+    events.push_back({hi, side, i, 1});
+  }
+}
+
+TriangleBox triangle_box(const TrianglePoints& p) {
+  TriangleBox b{p[0], p[0], 0.0};
+  for (int k = 1; k < 3; ++k)
+    for (std::size_t c = 0; c < 3; ++c) {
+      b.min[c] = std::min(b.min[c], p[k][c]);
+      b.max[c] = std::max(b.max[c], p[k][c]);
+    }
+  bool inverted = false;
+  for (std::size_t c = 0; c < 3; ++c) inverted = inverted || b.min[c] > b.max[c];
+  b.diagonal = inverted ? -std::numeric_limits<double>::infinity() : core::distance(b.min, b.max);
+  return b;
+}
+
+std::vector<TriangleBox> triangle_boxes(const MeshTriangles& triangles) {
+  std::vector<TriangleBox> boxes;
+  boxes.reserve(triangles.size());
+  for (std::size_t i = 0; i < triangles.size(); ++i)
+    boxes.push_back(triangle_box(triangles.points(i)));
+  return boxes;
+}
+
+double pair_tolerance(const TriangleBox& bi, const TriangleBox& bj) {
+  return kBoxGapRatio * std::max(bi.diagonal, bj.diagonal);
+}
+
+bool boxes_apart(const TriangleBox& bi, const TriangleBox& bj, double tol) {
+  for (std::size_t c = 0; c < 3; ++c)
+    if (bj.min[c] > bi.max[c] + tol || bi.min[c] > bj.max[c] + tol) return true;
+  return false;
+}
+
+// Folds the crossing points of one pair into a segment; at most six points.
+class SegmentFold {
+ public:
+  void add(const Point3& x) {
+    ++count_;
+    if (count_ == 1) {
+      p_ = x;
+    } else if (count_ == 2) {
+      q_ = x;
+    } else if (core::distance2(p_, x) > core::distance2(p_, q_)) {
+      q_ = x;
+    } else if (core::distance2(q_, x) > core::distance2(p_, q_)) {
+      p_ = x;
+    }
+  }
+  std::optional<MeshSegment> segment() const {
+    if (count_ < 2) return std::nullopt;
+    return MeshSegment{p_, q_};
+  }
+
+ private:
+  int count_ = 0;
+  Point3 p_, q_;
+};
+
+// The pair's crossing segment; a pair that only touches at one point (every
+// point found within `tol` of one another) gives none.
+std::optional<MeshSegment> crossing_segment(const TrianglePoints& a, const TrianglePoints& b,
+                                            double tol) {
+  SegmentFold fold;
+  for (int k = 0; k < 3; ++k)
+    if (auto x = segment_triangle_intersection(a[k], a[(k + 1) % 3], b[0], b[1], b[2]))
+      fold.add(*x);
+  for (int k = 0; k < 3; ++k)
+    if (auto x = segment_triangle_intersection(b[k], b[(k + 1) % 3], a[0], a[1], a[2]))
+      fold.add(*x);
+  auto segment = fold.segment();
+  if (segment && !(core::distance(segment->first, segment->second) > tol)) return std::nullopt;
+  return segment;
+}
+
+void remove_active(std::vector<std::uint64_t>& active, std::uint64_t triangle) {
+  const auto it = std::find(active.begin(), active.end(), triangle);
+  // Only a broken event order can end a triangle that never started.
+  if (it == active.end()) base::panic("collision sweep: an ended triangle was not active");
+  *it = active.back();
+  active.pop_back();
+}
+
+// +1 for a clear sign bit (+0 included), −1 for a set one.
+int sign_bit_sign(double e) { return std::signbit(e) ? -1 : 1; }
+
+}  // namespace
+
+std::optional<Point3> segment_triangle_intersection(const Point3& s0, const Point3& s1,
+                                                    const Point3& p0, const Point3& p1,
+                                                    const Point3& p2) {
+  const Vector3 e1 = p1 - p0;
+  const Vector3 e2 = p0 - p2;
+  const Vector3 n = core::cross(e1, e2);
+  if (is_degenerate(n, e1, e2)) return std::nullopt;
+
+  const double n_len = core::magnitude(n);
+  const double reach = std::max(
+      {core::distance(s0, p0), core::distance(s1, p0), std::numeric_limits<double>::min()});
+  const double tol = -kPlaneSideRatio * n_len * reach;
+  const double d0 = core::dot(s0 - p0, n);
+  const double d1 = core::dot(s1 - p0, n);
+  if ((tol <= d0) == (tol <= d1)) return std::nullopt;
+
+  const double s = std::clamp(d0 / (d0 - d1), 0.0, 1.0);
+  const Point3 x = Point3::from_vec((s1 - s0) * s + s0.to_vec());
+
+  const double bias = kEdgeBiasRatio * n_len * n_len;
+  const double ea = core::dot(x - p2, core::cross(p0 - p2, n)) + bias;
+  const double eb = core::dot(x - p0, core::cross(p1 - p0, n)) + bias;
+  const double ec = core::dot(x - p1, core::cross(p2 - p1, n)) + bias;
+  if (std::isnan(ea) || std::isnan(eb) || std::isnan(ec)) return std::nullopt;
+  if (sign_bit_sign(ea) + (sign_bit_sign(ec) + sign_bit_sign(eb)) >= 2) return x;
+  return std::nullopt;
+}
+
+std::vector<MeshSegment> mesh_collision_segments(const PolygonMesh& first,
+                                                 const PolygonMesh& second) {
+  if (first.positions.empty()) return {};
+  const Vector3 axis = hash_direction(first.positions.front());
+
+  const std::array<MeshTriangles, 2> triangles{MeshTriangles(first), MeshTriangles(second)};
+  std::vector<SweepEvent> events;
+  events.reserve(2 * (triangles[0].size() + triangles[1].size()));
+  add_events(triangles[0], 0, axis, events);
+  add_events(triangles[1], 1, axis, events);
+  std::sort(events.begin(), events.end(), event_before);
+
+  const std::array<std::vector<TriangleBox>, 2> boxes{triangle_boxes(triangles[0]),
+                                                      triangle_boxes(triangles[1])};
+  std::array<std::vector<std::uint64_t>, 2> active;
+  std::vector<MeshSegment> segments;
+  for (const SweepEvent& e : events) {
+    if (e.kind == 1) {
+      remove_active(active[e.side], e.triangle);
+      continue;
+    }
+    active[e.side].push_back(e.triangle);
+    for (const std::uint64_t other : active[1 - e.side]) {
+      const std::uint64_t i = e.side == 0 ? e.triangle : other;
+      const std::uint64_t j = e.side == 0 ? other : e.triangle;
+      const double tol = pair_tolerance(boxes[0][i], boxes[1][j]);
+      if (boxes_apart(boxes[0][i], boxes[1][j], tol)) continue;
+      if (auto seg = crossing_segment(triangles[0].points(i), triangles[1].points(j), tol))
+        segments.push_back(*seg);
+    }
+  }
+  return segments;
+}
+
+}  // namespace vantorel::kernel::mesh

@@ -1,0 +1,39 @@
+#pragma once
+// Where the meshes of two faces cut each other: one segment per crossing
+// triangle pair, first mesh's triangle against the second's. The booleans
+// link the segments into intersection polylines themselves.
+//
+// Both tests are scale-free: a triangle counts as degenerate when its edge
+// cross product is tiny against the product of its edge lengths, not against
+// a fixed length, so a part measured in micrometres finds the same crossings
+// as the same part measured in metres.
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "kernel/core/vector_math.hpp"
+#include "kernel/mesh/polygon_mesh.hpp"
+
+namespace vantorel::kernel::mesh {
+
+// Two points, first end then second end.
+using MeshSegment = std::pair<core::Point3, core::Point3>;
+
+// The crossing segments of every truly crossing triangle pair, in the order
+// the sweep meets the pairs. Reads positions and position indices only; an
+// index beyond the positions stops the operation (KernelPanic). Coplanar
+// overlaps, shared vertices and single touching points give nothing.
+std::vector<MeshSegment> mesh_collision_segments(const PolygonMesh& first,
+                                                 const PolygonMesh& second);
+
+// Where the segment s0–s1 passes through the triangle p0 p1 p2, edges within
+// a tiny bias included; nothing for a degenerate triangle, for a segment with
+// both ends strictly on one side of the plane, or for a miss. An end exactly
+// in the plane counts as lying on the side away from (p1 − p0) × (p2 − p0).
+std::optional<core::Point3> segment_triangle_intersection(const core::Point3& s0,
+                                                          const core::Point3& s1,
+                                                          const core::Point3& p0,
+                                                          const core::Point3& p1,
+                                                          const core::Point3& p2);
+
+}  // namespace vantorel::kernel::mesh

@@ -1,0 +1,166 @@
+#include "kernel/mesh/collision.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+
+#include "base/panic.hpp"
+#include "kernel/mesh/test_meshes.hpp"
+
+namespace vantorel::kernel::mesh {
+namespace {
+
+using core::Point3;
+using core::Vector3;
+using testing::sv;
+
+// The square a b c d as the triangles (a, b, c) and (a, c, d).
+PolygonMesh square(const std::array<Point3, 4>& corners) {
+  PolygonMesh m;
+  m.positions.assign(corners.begin(), corners.end());
+  m.tri_faces = {{sv(0), sv(1), sv(2)}, {sv(0), sv(2), sv(3)}};
+  return m;
+}
+
+PolygonMesh triangle(const Point3& a, const Point3& b, const Point3& c) {
+  PolygonMesh m;
+  m.positions = {a, b, c};
+  m.tri_faces = {{sv(0), sv(1), sv(2)}};
+  return m;
+}
+
+Point3 at(double k, const Vector3& offset, double x, double y, double z) {
+  return Point3(k * x, k * y, k * z) + offset;
+}
+
+// A square in z = 0 crossed by a smaller square in x = 0.3; their meshes meet
+// along x = 0.3, z = 0 for −0.5 ≤ y ≤ 0.5, cut by the two squares' diagonals
+// at y = 0 and y = 0.3 into three segments. The same at every scale: with a
+// fixed degeneracy bound, the triangles of the 1e-4 part would all count as
+// degenerate and the crossing would be lost.
+TEST(MeshCollisionSegments, CrossingSquaresMeetAlongTheirCommonLineAtEveryScale) {
+  struct Case {
+    double k;
+    Vector3 offset;
+  };
+  const Case cases[] = {{1e-4, {0.01, -0.02, 0.003}}, {1.0, {0, 0, 0}}, {1e4, {1e5, -3e4, 7e3}}};
+  for (const Case& c : cases) {
+    const double k = c.k;
+    const PolygonMesh floor = square({at(k, c.offset, -1, -1, 0), at(k, c.offset, 1, -1, 0),
+                                      at(k, c.offset, 1, 1, 0), at(k, c.offset, -1, 1, 0)});
+    const PolygonMesh wall =
+        square({at(k, c.offset, 0.3, -0.5, -0.5), at(k, c.offset, 0.3, 0.5, -0.5),
+                at(k, c.offset, 0.3, 0.5, 0.5), at(k, c.offset, 0.3, -0.5, 0.5)});
+    const auto segments = mesh_collision_segments(floor, wall);
+    ASSERT_EQ(segments.size(), 3u) << "scale " << k;
+
+    std::vector<std::pair<double, double>> spans;  // y ranges in units of k
+    double length = 0;
+    for (const auto& [p, q] : segments) {
+      for (const Point3& e : {p, q}) {
+        EXPECT_NEAR((e.x - c.offset.x) / k, 0.3, 1e-9) << "scale " << k;
+        EXPECT_NEAR((e.z - c.offset.z) / k, 0.0, 1e-9) << "scale " << k;
+      }
+      const double y0 = (p.y - c.offset.y) / k, y1 = (q.y - c.offset.y) / k;
+      spans.emplace_back(std::min(y0, y1), std::max(y0, y1));
+      length += core::distance(p, q) / k;
+    }
+    std::sort(spans.begin(), spans.end());
+    const double cuts[] = {-0.5, 0.0, 0.3, 0.5};
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_NEAR(spans[i].first, cuts[i], 1e-9) << "scale " << k;
+      EXPECT_NEAR(spans[i].second, cuts[i + 1], 1e-9) << "scale " << k;
+    }
+    EXPECT_NEAR(length, 1.0, 1e-9) << "scale " << k;
+  }
+}
+
+TEST(MeshCollisionSegments, TransversalTrianglesGiveOneSegmentBetweenTheirCrossingPoints) {
+  const PolygonMesh a = triangle({0, 0, 0}, {2, 0, 0}, {0, 2, 0});
+  const PolygonMesh b = triangle({0.5, 0.5, -1}, {0.5, 0.5, 1}, {1.5, -1, 0});
+  // b stands upright on the line from (0.5, 0.5) to (1.5, −1) of a's plane.
+  const auto segments = mesh_collision_segments(a, b);
+  ASSERT_EQ(segments.size(), 1u);
+  const auto& [p, q] = segments[0];
+  EXPECT_NEAR(p.z, 0.0, 1e-12);
+  EXPECT_NEAR(q.z, 0.0, 1e-12);
+  // One end is where b's edge passes through a's interior, the other where
+  // a's edge y = 0 passes through b.
+  const Point3 inner(0.5, 0.5, 0), on_edge(5.0 / 6.0, 0.0, 0.0);
+  const bool forward = core::distance(p, inner) < 1e-12 && core::distance(q, on_edge) < 1e-12;
+  const bool backward = core::distance(q, inner) < 1e-12 && core::distance(p, on_edge) < 1e-12;
+  EXPECT_TRUE(forward || backward) << debug_text(p) << " " << debug_text(q);
+}
+
+TEST(MeshCollisionSegments, NoSegmentForEmptyCoplanarOrMerelyTouchingPairs) {
+  const PolygonMesh unit = triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  struct Case {
+    const char* name;
+    PolygonMesh first, second;
+  };
+  const Case cases[] = {
+      {"empty first mesh", PolygonMesh{}, unit},
+      {"empty second mesh", unit, PolygonMesh{}},
+      {"coplanar overlap", unit, triangle({0.2, 0.2, 0}, {2, 0.2, 0}, {0.2, 2, 0})},
+      {"shared vertex only", unit, triangle({0, 0, 0}, {-1, 0, 1}, {0, -1, 1})},
+      {"vertex touching the interior", unit, triangle({0.2, 0.2, 0}, {1, 1, 1}, {-1, 1, 1})},
+      {"collinear (degenerate) crosser", unit,
+       triangle({0.2, 0.2, -1}, {0.2, 0.2, 1}, {0.2, 0.2, 2})},
+      {"apart", unit, triangle({5, 5, -1}, {6, 5, 1}, {5, 6, 1})},
+  };
+  for (const Case& c : cases)
+    EXPECT_TRUE(mesh_collision_segments(c.first, c.second).empty()) << c.name;
+}
+
+TEST(MeshCollisionSegments, QuadsAndPolygonsTakePartAsTheirTriangles) {
+  PolygonMesh floor;
+  floor.positions = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+  floor.quad_faces = {{sv(0), sv(1), sv(2), sv(3)}};
+  PolygonMesh wall;
+  wall.positions = {{0.3, -0.5, -0.5}, {0.3, 0.5, -0.5}, {0.3, 0.5, 0.5}, {0.3, -0.5, 0.5}};
+  wall.other_faces = {{sv(0), sv(1), sv(2), sv(3)}};
+  EXPECT_EQ(mesh_collision_segments(floor, wall).size(), 3u);
+
+  PolygonMesh broken = floor;
+  broken.quad_faces[0][2].pos = 9;
+  EXPECT_THROW(mesh_collision_segments(broken, wall), base::KernelPanic);
+}
+
+TEST(SegmentTriangleIntersection, CrossingMissAndTheInPlaneEndRule) {
+  // (p1 − p0) × (p2 − p0) = +z: the lower side is +z.
+  const Point3 p0(0, 0, 0), p1(1, 0, 0), p2(0, 1, 0);
+  struct Case {
+    const char* name;
+    Point3 s0, s1;
+    std::optional<Point3> expected;
+  };
+  const Case cases[] = {
+      {"through the interior", {0.2, 0.3, -1}, {0.2, 0.3, 3}, Point3(0.2, 0.3, 0)},
+      {"beside the triangle", {0.8, 0.8, -1}, {0.8, 0.8, 1}, std::nullopt},
+      {"both ends above", {0.2, 0.3, 1}, {0.2, 0.3, 2}, std::nullopt},
+      {"in-plane end, other end on the lower side",
+       {0.2, 0.2, 0},
+       {0.2, 0.2, 1},
+       Point3(0.2, 0.2, 0)},
+      {"in-plane end, other end on the upper side", {0.2, 0.2, 0}, {0.2, 0.2, -1}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto x = segment_triangle_intersection(c.s0, c.s1, p0, p1, p2);
+    ASSERT_EQ(x.has_value(), c.expected.has_value()) << c.name;
+    if (x) {
+      EXPECT_LT(core::distance(*x, *c.expected), 1e-15) << c.name;
+    }
+  }
+
+  // The same crossing on a part 1e-5 the size; a collinear triangle never hits.
+  const double k = 1e-5;
+  const auto tiny = segment_triangle_intersection({0.2 * k, 0.3 * k, -k}, {0.2 * k, 0.3 * k, k}, p0,
+                                                  Point3(k, 0, 0), Point3(0, k, 0));
+  ASSERT_TRUE(tiny);
+  EXPECT_NEAR(tiny->x, 0.2 * k, 1e-20);
+  EXPECT_FALSE(segment_triangle_intersection({0.5, 0, -1}, {0.5, 0, 1}, p0, p1, {2, 0, 0}));
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::mesh

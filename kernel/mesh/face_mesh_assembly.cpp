@@ -1,0 +1,75 @@
+// Notation for the orientation check: a face with k corners at positions
+// P[0..k-1] has centre c = (Σ P[i]) / k and area vector
+// A = Σ (P[i] − c) × (P[i+1] − c) (closing from the last corner to the
+// first); N is the sum of the normals of its corners that have one;
+// g = A · N. total = Σ g over faces with a finite g.
+#include "kernel/mesh/face_mesh_assembly.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+#include <utility>
+
+#include "base/checked.hpp"
+#include "base/panic.hpp"
+#include "kernel/mesh/polygon_mesh_error.hpp"
+
+namespace vantorel::kernel::mesh {
+namespace {
+
+using core::Point3;
+using core::Vector3;
+
+double face_agreement(const PolygonMesh& mesh, std::span<const StandardVertex> face) {
+  const std::size_t k = face.size();
+  Vector3 sum(0, 0, 0);
+  for (const StandardVertex& v : face) sum += base::checked_at(mesh.positions, v.pos).to_vec();
+  const Point3 c = Point3::from_vec(sum / static_cast<double>(k));
+
+  Vector3 area(0, 0, 0);
+  for (std::size_t i = 0; i < k; ++i) {
+    const Point3& p = base::checked_at(mesh.positions, face[i].pos);
+    const Point3& q = base::checked_at(mesh.positions, face[(i + 1) % k].pos);
+    area += core::cross(p - c, q - c);
+  }
+  Vector3 normal_sum(0, 0, 0);
+  for (const StandardVertex& v : face)
+    if (v.nor) normal_sum += base::checked_at(mesh.normals, *v.nor);
+  return core::dot(area, normal_sum);
+}
+
+}  // namespace
+
+void invert_faces(PolygonMesh& mesh) {
+  for (auto& f : mesh.tri_faces) std::reverse(f.begin(), f.end());
+  for (auto& f : mesh.quad_faces) std::reverse(f.begin(), f.end());
+  for (auto& f : mesh.other_faces) std::reverse(f.begin(), f.end());
+}
+
+void turn_inside_out(PolygonMesh& mesh) {
+  for (auto& n : mesh.normals) n = -n;
+  invert_faces(mesh);
+}
+
+void invert_when_normals_disagree(PolygonMesh& mesh) {
+  double total = 0.0;
+  auto add = [&](std::span<const StandardVertex> face) {
+    if (face.empty()) return;  // a face without corners has no winding
+    const double g = face_agreement(mesh, face);
+    if (std::isfinite(g)) total += g;
+  };
+  for (const auto& f : mesh.tri_faces) add(f);
+  for (const auto& f : mesh.quad_faces) add(f);
+  for (const auto& f : mesh.other_faces) add(f);
+  if (total < 0.0) turn_inside_out(mesh);
+}
+
+void finish_mesh_edit(PolygonMesh& mesh, MeshFaceLists faces, MeshIndexCheck check) {
+  mesh.tri_faces = std::move(faces.tri_faces);
+  mesh.quad_faces = std::move(faces.quad_faces);
+  mesh.other_faces = std::move(faces.other_faces);
+  if (check == MeshIndexCheck::kOff) return;
+  if (const auto error = find_index_error(mesh)) base::panic(debug_text(*error));
+}
+
+}  // namespace vantorel::kernel::mesh

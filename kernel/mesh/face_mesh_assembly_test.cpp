@@ -1,0 +1,104 @@
+#include "kernel/mesh/face_mesh_assembly.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "kernel/geometry/test_support.hpp"
+#include "kernel/mesh/test_meshes.hpp"
+
+namespace vantorel::kernel::mesh {
+namespace {
+
+using core::Vector3;
+using geometry::testing::stop_text;
+using testing::sv;
+
+// A triangle counter-clockwise seen from +z, all corners with the given
+// normal, plus one normal no face uses.
+PolygonMesh ccw_triangle(const Vector3& normal) {
+  PolygonMesh m;
+  m.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  m.uv_coords = {{0, 0}, {1, 0}, {0, 1}};
+  m.normals = {normal, normal, normal, {1, 0, 0}};
+  m.tri_faces = {{sv(0, 0, 0), sv(1, 1, 1), sv(2, 2, 2)}};
+  return m;
+}
+
+TEST(InvertWhenNormalsDisagree, AgreeingMeshStaysAsItIs) {
+  const PolygonMesh input = ccw_triangle({0, 0, 1});
+  PolygonMesh m = input;
+  invert_when_normals_disagree(m);
+  EXPECT_EQ(m, input);
+}
+
+TEST(InvertWhenNormalsDisagree, DisagreeingMeshTurnsInsideOutAndBackAgain) {
+  const PolygonMesh input = ccw_triangle({0, 0, -1});
+  PolygonMesh m = input;
+  invert_when_normals_disagree(m);
+  EXPECT_EQ(m.normals, (std::vector<Vector3>{{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {-1, 0, 0}}));
+  EXPECT_EQ(m.tri_faces[0], (std::array{sv(2, 2, 2), sv(1, 1, 1), sv(0, 0, 0)}));
+  EXPECT_EQ(m.positions, input.positions);
+  EXPECT_EQ(m.uv_coords, input.uv_coords);
+
+  // Normals and windings turned together: the total is negative again.
+  invert_when_normals_disagree(m);
+  EXPECT_EQ(m, input);
+}
+
+TEST(InvertWhenNormalsDisagree, ZeroTotalsAndNonFiniteFacesChangeNothing) {
+  PolygonMesh no_normals = ccw_triangle({0, 0, -1});
+  for (auto& v : no_normals.tri_faces[0]) v.nor.reset();
+  const PolygonMesh before = no_normals;
+  invert_when_normals_disagree(no_normals);
+  EXPECT_EQ(no_normals, before);
+
+  // An overflowing face is left out; the small disagreeing one decides.
+  PolygonMesh m = ccw_triangle({0, 0, -1});
+  const double huge = std::numeric_limits<double>::max();
+  m.positions.insert(m.positions.end(), {{0, 0, 0}, {huge, 0, 0}, {0, huge, 0}});
+  m.tri_faces.push_back({sv(3, std::nullopt, 0), sv(4, std::nullopt, 0), sv(5, std::nullopt, 0)});
+  m.normals[0] = {0, 0, 1};  // the huge face alone would vote to keep
+  m.tri_faces[0] = {sv(0, 0, 1), sv(1, 1, 1), sv(2, 2, 1)};
+  invert_when_normals_disagree(m);
+  EXPECT_EQ(m.normals[1], Vector3(0, 0, 1));
+  EXPECT_EQ(m.tri_faces[0][0], sv(2, 2, 1));
+}
+
+TEST(InvertWhenNormalsDisagree, QuadsAndPolygonsVoteToo) {
+  PolygonMesh m;
+  m.positions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  m.normals = {{0, 0, -1}};
+  m.quad_faces = {{sv(0, std::nullopt, 0), sv(1), sv(2), sv(3)}};
+  m.other_faces = {{sv(0), sv(1, std::nullopt, 0), sv(2), sv(3)}};
+  invert_when_normals_disagree(m);
+  EXPECT_EQ(m.normals[0], Vector3(0, 0, 1));
+  EXPECT_EQ(m.quad_faces[0], (std::array{sv(3), sv(2), sv(1), sv(0, std::nullopt, 0)}));
+  EXPECT_EQ(m.other_faces[0], (std::vector{sv(3), sv(2), sv(1, std::nullopt, 0), sv(0)}));
+}
+
+TEST(FinishMeshEdit, ReplacesFaceListsAndValidatesOnlyWhenAsked) {
+  auto bad_faces = [] {
+    MeshFaceLists faces;
+    faces.tri_faces = {{sv(0), sv(1), sv(3)}};
+    faces.quad_faces = {{sv(0), sv(1), sv(2), sv(2)}};
+    return faces;
+  };
+  PolygonMesh unchecked = ccw_triangle({0, 0, 1});
+  finish_mesh_edit(unchecked, bad_faces(), MeshIndexCheck::kOff);
+  EXPECT_EQ(unchecked.tri_faces, bad_faces().tri_faces);
+  EXPECT_EQ(unchecked.quad_faces, bad_faces().quad_faces);
+  EXPECT_TRUE(unchecked.other_faces.empty());
+
+  PolygonMesh checked = ccw_triangle({0, 0, 1});
+  EXPECT_EQ(stop_text([&] { finish_mesh_edit(checked, bad_faces(), MeshIndexCheck::kOn); }),
+            "OutOfRange(StandardVertex { pos: 3, uv: None, nor: None })");
+
+  PolygonMesh valid = ccw_triangle({0, 0, 1});
+  MeshFaceLists good;
+  good.other_faces = {{sv(2, 2, 3), sv(1, 1, 1), sv(0, 0, 0)}};
+  EXPECT_EQ(stop_text([&] { finish_mesh_edit(valid, good, MeshIndexCheck::kOn); }), "<no stop>");
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::mesh

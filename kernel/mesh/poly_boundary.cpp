@@ -1,0 +1,175 @@
+// Point-in-loops test.
+//
+// Notation. (u, v) is the query point; (c, s) the unit ray direction, a
+// fixed hash of the point (geometry::polygon_test_ray_direction), and the
+// ray is (u, v) + t·(c, s). For an edge from vertex A to vertex B,
+// a = A − (u, v) and b = B − (u, v); ca = c·a.v − s·a.u and cb = c·b.v − s·b.u
+// are the signed sides of the ends with respect to the ray's line, and
+// t = (b.v·a.u − b.u·a.v) / (cb − ca) is where the edge's line meets it.
+// An edge crossing the line upwards (ca ≤ 0 < cb) ahead of the point raises
+// the winding number, one crossing downwards (cb < 0 ≤ ca) lowers it; a
+// crossing within 1e-6 of the point means the point is on the boundary.
+//
+// Chunks whose box, grown by kSlack on every side, the ray (taken from
+// t = −kSlack on) does not meet are skipped by a slab test; any non-finite
+// value leaves its slab out so that such chunks are examined edge by edge.
+#include "kernel/mesh/poly_boundary.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "kernel/geometry/polygon.hpp"
+
+namespace vantorel::kernel::mesh {
+namespace {
+
+constexpr std::size_t kChunkEdges = 32;
+constexpr double kSlack = 4e-6;
+constexpr double kOnBoundary = 1e-6;
+constexpr double kTinyDirection = 1e-300;
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+struct UvBox {
+  double u_min = kInf, v_min = kInf, u_max = -kInf, v_max = -kInf;
+  // NaN coordinates fail every comparison and so never enter the box.
+  void add(const BoundaryPoint& p) {
+    if (p.u < u_min) u_min = p.u;
+    if (p.u > u_max) u_max = p.u;
+    if (p.v < v_min) v_min = p.v;
+    if (p.v > v_max) v_max = p.v;
+  }
+};
+
+struct RayInterval {
+  double start, end;
+};
+
+// The part of the ray inside [lo − kSlack, hi + kSlack] along one axis, or
+// nothing. `p` is the point's coordinate, `d` the direction's component.
+std::optional<RayInterval> slab(double p, double d, double lo, double hi) {
+  if (std::abs(d) < kTinyDirection) {
+    if (lo - kSlack <= p && p <= hi + kSlack) return RayInterval{-kSlack, kInf};
+    return std::nullopt;
+  }
+  const double t1 = (lo - kSlack - p) / d;
+  const double t2 = (hi + kSlack - p) / d;
+  return RayInterval{std::fmin(t1, t2), std::fmax(t1, t2)};
+}
+
+bool all_finite(double a, double b, double c) {
+  return std::isfinite(a) && std::isfinite(b) && std::isfinite(c);
+}
+
+// Whether the ray may meet the chunk's edges.
+bool ray_meets_chunk(const LoopChunk& k, double u, double v, double c, double s) {
+  if (!all_finite(u, k.u_min - kSlack, k.u_max + kSlack)) return true;
+  const auto in_u = slab(u, c, k.u_min, k.u_max);
+  if (!in_u) return false;
+  const RayInterval ray{std::fmax(in_u->start, -kSlack), in_u->end};
+  if (ray.start > ray.end) return false;
+  if (!all_finite(v, k.v_min - kSlack, k.v_max + kSlack)) return true;
+  const auto in_v = slab(v, s, k.v_min, k.v_max);
+  if (!in_v) return false;
+  return !(std::fmax(ray.start, in_v->start) > std::fmin(ray.end, in_v->end));
+}
+
+enum class EdgeCrossing { kNone, kUp, kDown, kOnBoundary };
+
+EdgeCrossing edge_crossing(const BoundaryPoint& from, const BoundaryPoint& to, double u, double v,
+                           double c, double s) {
+  const double au = from.u - u, av = from.v - v;
+  const double bu = to.u - u, bv = to.v - v;
+  const double ca = c * av - s * au;
+  const double cb = c * bv - s * bu;
+  const double t = (bv * au - bu * av) / (cb - ca);
+  if (std::abs(t) <= kOnBoundary && ca * cb < 0.0) return EdgeCrossing::kOnBoundary;
+  if (!(t > 0.0)) return EdgeCrossing::kNone;
+  if (ca <= 0.0 && cb > 0.0) return EdgeCrossing::kUp;
+  if (cb < 0.0 && ca >= 0.0) return EdgeCrossing::kDown;
+  return EdgeCrossing::kNone;
+}
+
+}  // namespace
+
+std::vector<LoopChunk> build_loop_chunks(const std::vector<BoundaryLoop>& loops) {
+  std::vector<LoopChunk> chunks;
+  for (std::size_t j = 0; j < loops.size(); ++j) {
+    const BoundaryLoop& loop = loops[j];
+    const std::size_t count = loop.size();
+    for (std::size_t first = 0; first < count; first += kChunkEdges) {
+      const std::size_t end = std::min(count, first + kChunkEdges);
+      UvBox box;
+      for (std::size_t i = first; i <= end; ++i) box.add(loop[i % count]);
+      chunks.push_back({box.u_min, box.v_min, box.u_max, box.v_max, j, first, end});
+    }
+  }
+  return chunks;
+}
+
+PolyBoundary::PolyBoundary(std::vector<BoundaryLoop> loops)
+    : loops_(std::move(loops)), cell_(std::make_unique<ChunkCell>()) {
+  UvBox box;
+  for (const BoundaryLoop& loop : loops_)
+    for (const BoundaryPoint& p : loop) box.add(p);
+  uv_min_ = {box.u_min, box.v_min};
+  uv_max_ = {box.u_max, box.v_max};
+}
+
+PolyBoundary::PolyBoundary(const PolyBoundary& other)
+    : loops_(other.loops_),
+      uv_min_(other.uv_min_),
+      uv_max_(other.uv_max_),
+      cell_(std::make_unique<ChunkCell>()) {}
+
+PolyBoundary& PolyBoundary::operator=(const PolyBoundary& other) {
+  if (this != &other) *this = PolyBoundary(other);
+  return *this;
+}
+
+const std::vector<LoopChunk>& PolyBoundary::chunks() const {
+  static const std::vector<LoopChunk> kNoChunks;
+  if (!cell_) return kNoChunks;  // moved from
+  std::call_once(cell_->built, [this] { cell_->chunks = build_loop_chunks(loops_); });
+  return cell_->chunks;
+}
+
+bool PolyBoundary::contains(double u, double v) const {
+  if (u < uv_min_.x || u > uv_max_.x || v < uv_min_.y || v > uv_max_.y) return false;
+  const core::Vector2 direction = geometry::polygon_test_ray_direction(u, v);
+  const double c = direction.x, s = direction.y;
+
+  std::int64_t winding = 0;
+  for (const LoopChunk& chunk : chunks()) {
+    if (!ray_meets_chunk(chunk, u, v, c, s)) continue;
+    const BoundaryLoop& loop = loops_[chunk.loop];
+    for (std::size_t i = chunk.first; i < chunk.end; ++i) {
+      switch (edge_crossing(loop[i], loop[(i + 1) % loop.size()], u, v, c, s)) {
+        case EdgeCrossing::kOnBoundary:
+          return false;
+        case EdgeCrossing::kUp:
+          ++winding;
+          break;
+        case EdgeCrossing::kDown:
+          --winding;
+          break;
+        case EdgeCrossing::kNone:
+          break;
+      }
+    }
+  }
+  return winding > 0;
+}
+
+UvBits UvBits::of(double u, double v) {
+  return {std::bit_cast<std::uint64_t>(u), std::bit_cast<std::uint64_t>(v)};
+}
+
+std::size_t UvBitsHash::operator()(const UvBits& key) const noexcept {
+  const std::size_t h = std::hash<std::uint64_t>{}(key.u);
+  return h ^ (std::hash<std::uint64_t>{}(key.v) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+}
+
+}  // namespace vantorel::kernel::mesh

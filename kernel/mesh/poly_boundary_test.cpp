@@ -1,0 +1,141 @@
+#include "kernel/mesh/poly_boundary.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <thread>
+
+#include "kernel/geometry/polygon.hpp"
+#include "kernel/geometry/test_support.hpp"
+
+namespace vantorel::kernel::mesh {
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+BoundaryLoop uv_loop(std::initializer_list<std::pair<double, double>> uvs) {
+  BoundaryLoop loop;
+  for (const auto& [u, v] : uvs) loop.push_back({u, v, u, v, 0});
+  return loop;
+}
+
+// n vertices on the circle of radius r about (cu, cv); clockwise when asked.
+BoundaryLoop circle(std::size_t n, double r, double cu, double cv, bool clockwise) {
+  BoundaryLoop loop;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double a = (clockwise ? -2.0 : 2.0) * kPi * double(i) / double(n);
+    loop.push_back({cu + r * std::cos(a), cv + r * std::sin(a), 0, 0, 0});
+  }
+  return loop;
+}
+
+TEST(PolyBoundaryContains, SquareWithAHole) {
+  const BoundaryLoop outer = uv_loop({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+  const BoundaryLoop hole = uv_loop({{0.4, 0.4}, {0.4, 0.6}, {0.6, 0.6}, {0.6, 0.4}});
+  const PolyBoundary square({outer});
+  const PolyBoundary holed({outer, hole});
+  struct Case {
+    double u, v;
+    bool in_square, in_holed;
+  };
+  const Case cases[] = {
+      {0.5, 0.5, true, false},   // centre: in the hole
+      {0.2, 0.8, true, true},    //
+      {0.5, 0.45, true, false},  // in the hole, off centre
+      {1.5, 0.5, false, false},  // beyond the box
+      {0.5, 0.0, false, false},  // on the outer loop, away from its vertices
+      {0.0, 0.3, false, false},  //
+      {0.4, 0.5, true, false},   // on the hole's edge
+      {kNaN, 0.5, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(square.contains(c.u, c.v), c.in_square) << c.u << ", " << c.v;
+    EXPECT_EQ(holed.contains(c.u, c.v), c.in_holed) << c.u << ", " << c.v;
+  }
+}
+
+TEST(PolyBoundaryContains, RecordWithoutLoopsContainsNothing) {
+  const PolyBoundary empty({});
+  EXPECT_EQ(empty.uv_min().x, std::numeric_limits<double>::infinity());
+  EXPECT_EQ(empty.uv_max().y, -std::numeric_limits<double>::infinity());
+  EXPECT_FALSE(empty.contains(0, 0));
+  // A loop of only NaN passes the box test with NaN and still holds nothing.
+  EXPECT_FALSE(PolyBoundary({uv_loop({{kNaN, kNaN}, {kNaN, kNaN}})}).contains(kNaN, kNaN));
+}
+
+// Many chunks, most skipped by the slab test for any one ray: the answers
+// must be those of the annulus between the two circles.
+TEST(PolyBoundaryContains, ChunkedAnnulusAgreesWithTheGeometry) {
+  const PolyBoundary annulus({circle(200, 1.0, 3, -2, false), circle(90, 0.4, 3, -2, true)});
+  geometry::testing::Lcg random(7);
+  int inside = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const double u = random.uniform(1.8, 4.2), v = random.uniform(-3.2, -0.8);
+    const double r = std::hypot(u - 3, v + 2);
+    if (std::abs(r - 1.0) < 1e-3 || std::abs(r - 0.4) < 1e-3) continue;  // chords vs arcs
+    const bool expected = r < 1.0 && r > 0.4;
+    EXPECT_EQ(annulus.contains(u, v), expected) << u << ", " << v;
+    inside += expected;
+  }
+  EXPECT_GT(inside, 500);
+}
+
+TEST(PolyBoundaryContains, SameAnswersFromRacingThreadsAndCopies) {
+  const PolyBoundary b({circle(100, 1.0, 0, 0, false)});
+  std::vector<int> answers(8, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 50; ++i) answers[t] += b.contains(0.01 * i, 0.013 * i) ? 1 : 0;
+    });
+  for (auto& th : threads) th.join();
+  for (int a : answers) EXPECT_EQ(a, answers[0]);
+  EXPECT_GT(answers[0], 0);
+
+  const PolyBoundary copy = b;
+  for (int i = 0; i < 50; ++i)
+    EXPECT_EQ(copy.contains(0.01 * i, 0.013 * i), b.contains(0.01 * i, 0.013 * i));
+  EXPECT_EQ(copy.chunks(), b.chunks());
+}
+
+TEST(PolyBoundaryContains, RayDirectionIsTheFixedHashOfThePoint) {
+  struct Case {
+    double u, v, theta;
+  };
+  for (const Case& c : {Case{0.25, 0.75, 3.3225159}, Case{0.0, 0.0, 4.1391309}}) {
+    const core::Vector2 d = geometry::polygon_test_ray_direction(c.u, c.v);
+    EXPECT_NEAR(d.x, std::cos(c.theta), 1e-6);
+    EXPECT_NEAR(d.y, std::sin(c.theta), 1e-6);
+  }
+}
+
+TEST(BuildLoopChunks, RunsOfThirtyTwoEdgesWithTheClosingVertex) {
+  BoundaryLoop loop;
+  for (int i = 0; i < 70; ++i) loop.push_back({double(i), -double(i), 0, 0, 0});
+  loop[5].u = kNaN;
+  const auto chunks = build_loop_chunks({uv_loop({{0, 0}, {1, 1}}), loop});
+  ASSERT_EQ(chunks.size(), 4u);
+  EXPECT_EQ(chunks[0], (LoopChunk{0, 0, 1, 1, 0, 0, 2}));
+  EXPECT_EQ(chunks[1], (LoopChunk{0, -32, 32, 0, 1, 0, 32}));  // NaN left out
+  EXPECT_EQ(chunks[2], (LoopChunk{32, -64, 64, -32, 1, 32, 64}));
+  EXPECT_EQ(chunks[3], (LoopChunk{0, -69, 69, 0, 1, 64, 70}));  // includes vertex 0
+}
+
+TEST(PolyBoundary, BoxIgnoresNaN) {
+  const PolyBoundary b({uv_loop({{1, 2}, {kNaN, 7}, {-3, kNaN}}), uv_loop({{0.5, -1}})});
+  EXPECT_EQ(b.uv_min(), core::Point2(-3, -1));
+  EXPECT_EQ(b.uv_max(), core::Point2(1, 7));
+}
+
+TEST(SurfacePointCache, KeysOnExactBits) {
+  SurfacePointCache cache;
+  cache.emplace(UvBits::of(0.0, 1.0), core::Point3(1, 2, 3));
+  EXPECT_EQ(cache.count(UvBits::of(0.0, 1.0)), 1u);
+  EXPECT_EQ(cache.count(UvBits::of(-0.0, 1.0)), 0u);
+  EXPECT_EQ(cache.count(UvBits::of(0.0, std::nextafter(1.0, 2.0))), 0u);
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::mesh

@@ -1,0 +1,55 @@
+#pragma once
+// The parameters of one tessellation call. The caller owns the record; the
+// stages only read it.
+//
+// The member defaults are the values every caller in the system passes for
+// the structuring options and the search limit; `tolerance` has no sensible
+// default and must be set (the shell driver refuses anything below 1e-6).
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace vantorel::kernel::mesh {
+
+// What the structuring filter makes of a face's triangles. The enumerators
+// carry a `k` because X11 headers, which the desktop program includes,
+// define a macro `None`.
+enum class StructuringMode : std::uint8_t {
+  kNone = 0,           // triangles stay as the triangulation made them
+  kPairTriangles = 1,  // adjacent, nearly coplanar triangle pairs become quads
+  kAllQuads = 2,       // as kPairTriangles, then every left-over triangle becomes three quads
+  kIsoGrid = 3,        // trimmed faces on an iso-parameter grid, filled by the triangulation
+};
+
+// The turn of the normal the display meshes leave unrefined: 12 degrees.
+inline constexpr double kDisplayNormalAngleLimit = 0.20943951023931953;
+
+struct TessellationOptions {
+  // Largest turn of the normal (of the tangent, for edge polylines) left
+  // unrefined, in radians. Absent: edge polylines use 90 degrees and the
+  // other stages skip their angle criteria.
+  std::optional<double> normal_angle_limit;
+  // Largest signed height of the fourth vertex above the plane of a triangle
+  // pair that may still become a quad.
+  double quad_plane_tolerance = 0.01;
+  // A merged quad is kept only when its shape score is below this.
+  double quad_score_limit = 1.0;
+  // Normals of a split vertex are averaged only within this angle (radians).
+  double normal_merge_angle = 0.7853981633974483;
+  // Smallest area of each of the three quads of a split triangle.
+  double split_min_area = 1e-12;
+  // Largest corner angle of each of the three quads of a split triangle (radians).
+  double split_max_corner_angle = 3.0543261909900763;
+  StructuringMode structuring = StructuringMode::kNone;
+  // Chord tolerance of every division, in model units; at least 1e-6.
+  double tolerance = 0.0;
+  // Iteration limit of the boundary projection's parameter searches.
+  std::size_t search_trials = 100;
+  // Size-relative tolerance of the first pass's boundary point search; 0
+  // switches that test off. The retry pass ignores it.
+  double size_tolerance = 0.0;
+
+  friend bool operator==(const TessellationOptions&, const TessellationOptions&) = default;
+};
+
+}  // namespace vantorel::kernel::mesh
