@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string>
 
 #include "base/checked.hpp"
 #include "base/number_text.hpp"
@@ -127,7 +128,16 @@ GeometryResult<KnotVec> KnotVec::from_values_and_multiplicities(
     std::vector<double> values, std::vector<std::size_t> multiplicities) {
   if (!is_sorted(values)) return base::Err(GeometryError::NotSortedVector());
   const std::size_t pairs = std::min(values.size(), multiplicities.size());
+  // Summed against the limit term by term, so that no sum can wrap around.
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < pairs; ++i) {
+    if (multiplicities[i] > kMaxExpandedKnots - total)
+      base::panic("knot multiplicities adding up to more than " +
+                  std::to_string(kMaxExpandedKnots) + " knots are refused");
+    total += multiplicities[i];
+  }
   std::vector<double> knots;
+  knots.reserve(total);
   for (std::size_t i = 0; i < pairs; ++i) knots.insert(knots.end(), multiplicities[i], values[i]);
   return KnotVec(std::move(knots));
 }

@@ -23,6 +23,11 @@ namespace vantorel::kernel::geometry {
 // Knots within this distance are one run; ranges at most this long are zero.
 inline constexpr double kKnotTolerance = 1e-6;
 
+// The most knots that multiplicities may expand to. Far above every real
+// knot vector; it keeps multiplicities read from a file from allocating
+// without bound.
+inline constexpr std::size_t kMaxExpandedKnots = std::size_t{1} << 24;
+
 class BasisFunctions {
  public:
   static constexpr std::size_t kInlineCapacity = 32;
@@ -79,7 +84,8 @@ class KnotVec {
   // d + 1 zeros, i / n for i = 1 … n − 1, d + 1 ones (n ≤ 1: no interior knots).
   static KnotVec uniform_knot(std::size_t degree, std::size_t division);
   // Each value repeated by its multiplicity, over the shorter list;
-  // NotSortedVector when the values are not non-decreasing.
+  // NotSortedVector when the values are not non-decreasing. Multiplicities
+  // that add up to more than kMaxExpandedKnots stop the operation.
   static GeometryResult<KnotVec> from_values_and_multiplicities(
       std::vector<double> values, std::vector<std::size_t> multiplicities);
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "kernel/geometry/test_support.hpp"
@@ -156,6 +159,18 @@ TEST(KnotVec, HighDegreesStayExactAndBeyondInlineCapacity) {
   }
 }
 
+// Evaluation is the innermost loop of every B-spline: up to degree 30 the
+// window lives inside the record itself (no heap), beyond that on the heap.
+TEST(KnotVec, BasisWindowStaysInsideTheRecordUpToDegree30) {
+  for (std::size_t degree = 0; degree <= 31; ++degree) {
+    const BasisFunctions b = KnotVec::bezier_knots(degree).basis_functions(degree, 1, 0.3);
+    const auto first = reinterpret_cast<std::uintptr_t>(&b);
+    const auto data = reinterpret_cast<std::uintptr_t>(b.values().data());
+    const bool inside = data >= first && data < first + sizeof(BasisFunctions);
+    EXPECT_EQ(inside, degree <= 30) << "degree " << degree;
+  }
+}
+
 TEST(KnotVec, ConstructorsAndWholeVectorOperations) {
   EXPECT_EQ(KnotVec::from_vec({1, 0, 0.5}).as_slice(), (std::vector<double>{0, 0.5, 1}));
   EXPECT_EQ(KnotVec::try_from_vec({0, 1, 0.5}).error(), GeometryError::NotSortedVector());
@@ -196,6 +211,21 @@ TEST(KnotVec, ValuesAndMultiplicitiesKeepEachRunsLastKnot) {
             (std::vector<double>{0, 1, 1}));
   EXPECT_EQ(KnotVec::from_values_and_multiplicities({1, 0}, {1, 1}).error(),
             GeometryError::NotSortedVector());
+}
+
+// Multiplicities come from files: a total one beyond the limit, or one whose
+// sum would wrap around, stops before anything is allocated.
+TEST(KnotVec, AbsurdMultiplicitiesAreRefused) {
+  const std::string refusal = "knot multiplicities adding up to more than " +
+                              std::to_string(kMaxExpandedKnots) + " knots are refused";
+  const std::size_t huge = std::numeric_limits<std::size_t>::max();
+  const std::vector<std::size_t> cases[] = {{kMaxExpandedKnots, 1}, {huge}, {2, huge}};
+  for (const std::vector<std::size_t>& multiplicities : cases) {
+    EXPECT_EQ(stop_text([&] {
+                (void)KnotVec::from_values_and_multiplicities({0, 1}, multiplicities);
+              }),
+              refusal);
+  }
 }
 
 TEST(KnotVec, AppendJoinsClampedVectorsOrLeavesThemUnchanged) {

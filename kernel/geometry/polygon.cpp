@@ -13,12 +13,13 @@
 // touches the line at a vertex, from either side, adds nothing. The count is
 // +1 around interior points of a counter-clockwise loop, −1 for clockwise.
 //
-// The direction d is a hash built on sin; its sums and products are written
-// in a fixed order (the kernel is compiled without contraction into FMA) so
-// that every platform with the same sine gets the same ray.
+// The direction d is the angle 2π·point_hash(P): the shared fixed hash built
+// on sin, so every platform with the same sine gets the same ray.
 #include "kernel/geometry/polygon.hpp"
 
 #include <cmath>
+
+#include "kernel/geometry/point_hash.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {
@@ -28,13 +29,6 @@ using core::Vector2;
 
 constexpr double kBoundaryTolerance = 1e-6;
 
-double fract(double z) { return z - std::floor(z); }
-
-// One coordinate of the point hash.
-double coordinate_hash(double c) {
-  return fract(std::sin(c * 61.909685033545934 + 8.436303256302796) * 220.6786200836378);
-}
-
 bool near_vertex(const Point2& v, double x, double y) {
   return std::abs(v.x - x) <= kBoundaryTolerance && std::abs(v.y - y) <= kBoundaryTolerance;
 }
@@ -42,11 +36,7 @@ bool near_vertex(const Point2& v, double x, double y) {
 }  // namespace
 
 Vector2 polygon_test_ray_direction(double x, double y) {
-  const double h1 = coordinate_hash(x);
-  const double h2 = coordinate_hash(y);
-  const double theta =
-      fract(std::sin(h2 * 68.94807014710901 + h1 * 9.784225605373198) * 81.49907289737997) *
-      6.283185307179586;
+  const double theta = point_hash(Point2(x, y)) * 6.283185307179586;
   return {std::cos(theta), std::sin(theta)};
 }
 

@@ -21,7 +21,7 @@
 
 #include "base/panic.hpp"
 #include "kernel/geometry/bspline_curve.hpp"
-#include "kernel/geometry/collocation.hpp"
+#include "kernel/geometry/curve_interpolation.hpp"
 #include "kernel/geometry/knot_vec.hpp"
 
 namespace vantorel::kernel::geometry {
@@ -152,26 +152,17 @@ GeometryResult<void> ensure_knot_vectors(const Tmesh& mesh) {
 constexpr std::array<std::array<double, 3>, 3> kBinomial = {{{1, 0, 0}, {1, 1, 0}, {1, 2, 1}}};
 
 // The control points of the curve over `knots` through points[i] at
-// params[i]: one collocation system per coordinate.
+// params[i] (the shared global interpolation).
 GeometryResult<std::vector<Point3>> interpolate(const KnotVec& knots,
                                                 std::span<const double> params,
                                                 std::span<const Point3> points) {
-  const std::size_t k = knots.len();
-  const std::size_t m = params.size();
-  if (m >= k) return Err(GeometryError::TooShortKnotVector(k, m));
-  auto rows = collocation_matrix(knots, k - m - 1, params);
-  if (!rows) return Err(rows.error());
-  std::vector<Point3> control_points(m);
-  for (std::size_t c = 0; c < 3; ++c) {
-    std::vector<std::vector<double>> system = *rows;
-    for (std::size_t i = 0; i < m; ++i) system[i].push_back(points[i][c]);
-    const auto solution = gaussian_elimination(system, m);
-    if (!solution) return Err(GeometryError::GaussianEliminationFailure());
-    for (std::size_t j = 0; j < m; ++j) control_points[j][c] = (*solution)[j];
-  }
-  auto curve = BsplineCurve<Point3>::try_new(knots, std::move(control_points));
+  std::vector<std::pair<double, Point3>> samples;
+  samples.reserve(params.size());
+  for (std::size_t i = 0; i < params.size() && i < points.size(); ++i)
+    samples.emplace_back(params[i], points[i]);
+  auto curve = interpolate_with_knots(knots, std::move(samples));
   if (!curve) return Err(curve.error());
-  return curve->control_points();
+  return std::move(curve).value().control_points();
 }
 
 }  // namespace
