@@ -10,6 +10,8 @@
 #include <array>
 #include <string>
 
+#include "base/checked.hpp"
+
 namespace vantorel::kernel::core {
 
 namespace derivatives_detail {
@@ -20,9 +22,10 @@ void panic_surface_index(std::size_t max_order) {
   base::panic("the index must be no more than " + std::to_string(max_order) + ".");
 }
 
+// An order past the fixed capacity is an index fault of the 32-entry array.
 void panic_curve_index(std::size_t index) {
-  base::panic("the derivative order " + std::to_string(index) +
-              " is beyond the 32 entries of a derivative array");
+  base::checked_detail::panic_out_of_bounds(kMaxDerivativeOrders,
+                                            static_cast<unsigned long long>(index));
 }
 
 void panic_array_too_long() {

@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 
+#include "base/checked.hpp"
 #include "base/panic.hpp"
 #include "kernel/core/vector_math.hpp"
 
@@ -69,13 +70,15 @@ class CurveDerivatives {
   // The valid entries 0 … max_order.
   std::span<const V> valid() const { return {array_.data(), max_order_ + 1}; }
 
-  // Entries 0 … N − 1 (point, first derivative, …). Stops with "length of
-  // the returned array is longer than given CurveDerivatives" when fewer than
-  // N entries are valid; larger max orders are accepted.
+  // Entries 0 … N − 1 (point, first derivative, …). Callers fill exactly
+  // N − 1 orders first. Fewer valid entries than N is an index fault; a max
+  // order above N stops with "length of the returned array is longer than
+  // given CurveDerivatives" (a max order of exactly N is taken as it is).
   template <std::size_t N>
   std::array<V, N> first() const {
     static_assert(N >= 1 && N <= kMaxDerivativeOrders);
-    if (max_order_ + 1 < N) derivatives_detail::panic_array_too_long();
+    if (max_order_ > N) derivatives_detail::panic_array_too_long();
+    base::checked_index(N - 1, max_order_ + 1);
     std::array<V, N> out{};
     for (std::size_t i = 0; i < N; ++i) out[i] = array_[i];
     return out;
@@ -124,7 +127,7 @@ class SurfaceDerivatives {
 
   std::size_t max_order() const { return max_order_; }
   void set_max_order(std::size_t max_order) {
-    if (max_order >= kMaxDerivativeOrders) derivatives_detail::panic_surface_index(max_order);
+    if (max_order >= kMaxDerivativeOrders) derivatives_detail::panic_curve_index(max_order);
     max_order_ = max_order;
   }
   // Entry (i, j): i > max_order stops with "the index must be no more than

@@ -130,13 +130,31 @@ TEST(DerivativeArrays, IndexAndLengthChecks) {
   const auto d = CurveDerivatives<Vector2>::from_values({{1, 2}, {3, 4}});
   EXPECT_EQ(d.max_order(), 1u);
   EXPECT_EQ(d.first<2>()[1], Vector2(3, 4));
-  EXPECT_EQ(stop_text([&] { (void)d.first<3>(); }),
-            "length of the returned array is longer than given CurveDerivatives");
   // Element-wise combinations cover the common orders only.
   const auto e = CurveDerivatives<Vector2>::from_values({{1, 1}, {1, 1}, {1, 1}});
   const auto diff = e - d;
   EXPECT_EQ(diff.max_order(), 1u);
   EXPECT_EQ(diff[1], Vector2(-2, -3));
+}
+
+TEST(DerivativeArrays, FixedArraysTakeExactlyTheOrdersFilled) {
+  // Too few orders is an index fault; more than one order beyond the array
+  // is the length fault; exactly one beyond is taken as it is.
+  const auto d = CurveDerivatives<Vector2>::from_values({{1, 2}, {3, 4}});
+  EXPECT_EQ(stop_text([&] { (void)d.first<3>(); }),
+            "index out of bounds: the len is 2 but the index is 2");
+  const auto e = CurveDerivatives<Vector2>::from_values({{1, 1}, {2, 2}, {3, 3}, {4, 4}});
+  EXPECT_EQ(e.first<3>()[2], Vector2(3, 3));
+  EXPECT_EQ(stop_text([&] { (void)e.first<2>(); }),
+            "length of the returned array is longer than given CurveDerivatives");
+  // Orders beyond the capacity of 32 entries are index faults as well.
+  CurveDerivatives<Vector3> c(31);
+  EXPECT_EQ(stop_text([&] { (void)c[32]; }),
+            "index out of bounds: the len is 32 but the index is 32");
+  EXPECT_EQ(stop_text([] { (void)CurveDerivatives<Vector3>(32); }),
+            "index out of bounds: the len is 32 but the index is 32");
+  EXPECT_EQ(stop_text([] { (void)SurfaceDerivatives<Vector3>(40); }),
+            "index out of bounds: the len is 32 but the index is 40");
 }
 
 TEST(DotDerivative, LeibnizTermsSumToTheDerivativeOfTheProduct) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kernel/fillet/fillet_curve_impl.hpp"
+#include "kernel/geometry/intersection_curve.hpp"
 #include "kernel/geometry/rational_derivatives.hpp"
 #include "kernel/geometry/surface_normal.hpp"
 
@@ -58,10 +59,13 @@ Vector3 derivative_at(const IntersectionCurve& curve, const IntersectionPoint& a
                       const Vector3& l1, const Vector3& l2) {
   const Vector3 n0 = geometry::normal(*curve.surface0, at.parameter0.x, at.parameter0.y);
   const Vector3 n1 = geometry::normal(*curve.surface1, at.parameter1.x, at.parameter1.y);
-  const Vector3 w = cross(n0, n1);
-  if (magnitude(w) < kTangentBound) return l1;
-  const double a = (magnitude2(l1) - dot(at.point - l, l2)) / dot(l1, w);
-  return w * a;
+  core::CurveDerivatives<Vector3> leader(2);
+  leader[0] = l.to_vec();
+  leader[1] = l1;
+  leader[2] = l2;
+  // None where the surfaces touch and where l1·(N0 × N1) = 0 (a leader
+  // across the intersection), whose quotient would not be finite.
+  return geometry::intersection_tangent(n0, n1, at.point, leader).value_or(l1);
 }
 
 }  // namespace detail

@@ -34,8 +34,8 @@ bool surfaces_tangent_at(const IntersectionCurve& curve, const IntersectionPoint
 
 // The intersection curve's first derivative at the found point `at`, from
 // the leader's point l, derivative l1 and second derivative l2: W·a with
-// W = N0 × N1 and a = (|l1|² − (Q − l)·l2)/(l1·W), or l1 where the surfaces
-// are tangent.
+// W = N0 × N1 and a = (|l1|² − (Q − l)·l2)/(l1·W); l1 where the surfaces
+// are tangent or where l1·W = 0 leaves a without a finite value.
 Vector3 derivative_at(const IntersectionCurve& curve, const IntersectionPoint& at, const Point3& l,
                       const Vector3& l1, const Vector3& l2);
 

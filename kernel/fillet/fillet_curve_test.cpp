@@ -155,5 +155,21 @@ TEST(IntersectionCurve, DerivativeAtAFoundPointRunsAlongTheCommonLine) {
   EXPECT_EQ(detail::derivative_at(tangent, at, l, l1, Vector3{}), l1);
 }
 
+TEST(IntersectionCurve, DerivativeAtKeepsTheLeadersWhereTheLeaderCrossesTheCommonLine) {
+  // A leader tangent in the plane of the two normals (+z, +x) has no
+  // component along the common line: the scale would divide by zero.
+  const IntersectionCurve c(plane_a(), plane_b(), skew_leader());
+  const IntersectionPoint at{{0.0, 0.25}, {0.0, 0.5, 0.0}, {0.25, 0.0}};
+  const Point3 l(0.3, 0.5, 0.2);
+  struct Case {
+    Vector3 l1, l2;
+  };
+  // The quotient would be ±infinite, or 0/0 for the last: (Q − l)·l2 = |l1|².
+  for (const Case& k : {Case{{1, 0, 0}, {}}, Case{{0, 0, -2}, {0, 1, 0}}, Case{{1, 0, 1}, {}},
+                        Case{{1, 0, 0}, {0, 0, -5}}}) {
+    EXPECT_EQ(detail::derivative_at(c, at, l, k.l1, k.l2), k.l1);
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::kernel::fillet

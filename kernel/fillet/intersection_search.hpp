@@ -2,12 +2,12 @@
 // Bringing a point onto the intersection of the two rational surfaces of a
 // fillet intersection curve. These are the fillet family's entries into the
 // intersection-curve searches that the model, imported and fillet curves
-// share (start searches on each surface with 100 trials, a joint Newton
-// refinement of (u0, v0, u1, v1), acceptance tests against the start).
+// share (kernel/geometry/intersection_curve.hpp: start searches on each
+// surface with 100 trials, a joint Newton refinement of (u0, v0, u1, v1),
+// acceptance tests against the start).
 //
-// Until that shared search is available every entry here reports "not
-// found", which the callers already handle: an intersection curve then
-// follows its leader, exactly as the model intersection curve does today.
+// A search that finds nothing reports "not found"; the callers then follow
+// the leader, as the model intersection curve does.
 #include <optional>
 
 #include "kernel/core/derivatives.hpp"

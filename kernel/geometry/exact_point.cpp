@@ -150,10 +150,8 @@ std::optional<Point2> spline_find(const NurbsSurface& surface, const Point3& poi
     return uv && matches(surface.evaluate(uv->x, uv->y), point);
   };
   if (auto uv = search_parameter_newton(surface, point, start, trials); exact(uv)) return uv;
-  // The bounded phase spends 4·max(trials, 1) accepted steps.
   if (auto uv = search_parameter_bounded(surface, point, start, u_range.first, u_range.second,
-                                         v_range.first, v_range.second,
-                                         std::max<std::size_t>(trials, 1));
+                                         v_range.first, v_range.second, trials);
       exact(uv))
     return uv;
   return std::nullopt;

@@ -5,7 +5,9 @@
 // S(u, v) the surface; u′, v′, … are c's derivatives and S_u, S_uv, … the
 // surface's partial derivatives at c(t). Orders 1 to 3 of S(c(t)) use the
 // explicit chain rules below; higher orders go through the derivative table
-// and Faà di Bruno's formula (core::composite_derivative).
+// and Faà di Bruno's formula (surface_curve_derivative: the u/v choices of
+// each partition enumerated up to order 16, counted above, so that orders
+// up to 31 stay cheap).
 #include "kernel/geometry/model_curve.hpp"
 
 #include <cmath>
@@ -13,6 +15,8 @@
 
 #include "base/panic.hpp"
 #include "base/saturating_cast.hpp"
+#include "kernel/geometry/composite_derivative_counts.hpp"
+#include "kernel/geometry/intersection_curve.hpp"
 #include "kernel/geometry/model_surface.hpp"
 
 namespace vantorel::kernel::geometry {
@@ -124,6 +128,7 @@ core::CurveDerivatives<Vector2> UvCurve::derivatives(std::size_t n, double t) co
   return std::visit(
       Overloaded{
           [&](const Line<Point2>& l) {
+            if (n > kMaxOrder) core::derivatives_detail::panic_too_long_iterator();
             core::CurveDerivatives<Vector2> out(n);
             out[0] = (l.p0 + (l.p1 - l.p0) * t).to_vec();
             if (n >= 1) out[1] = l.p1 - l.p0;
@@ -221,7 +226,7 @@ core::CurveDerivatives<Vector3> parameter_curve_derivatives(const ParameterCurve
   const std::size_t order = std::min(c.max_order(), s.max_order());
   core::CurveDerivatives<Vector3> out(order);
   out[0] = s(0, 0);
-  for (std::size_t k = 1; k <= order; ++k) out[k] = core::composite_derivative(s, c, k);
+  for (std::size_t k = 1; k <= order; ++k) out[k] = surface_curve_derivative(s, c, k);
   return out;
 }
 
@@ -230,7 +235,9 @@ Vector3 parameter_curve_nth(const ParameterCurve& pc, std::size_t n, double t) {
   if (n == 0) return pc.evaluate(t).to_vec();
   if (n == 1) return pc.derivative(t);
   if (n <= 3) return parameter_curve_low_order(pc, n, t);
-  return parameter_curve_derivatives(pc, n, t)[n];
+  const core::CurveDerivatives<Vector2> c = pc.curve.derivatives(n, t);
+  const core::SurfaceDerivatives<Vector3> s = pc.surface->derivatives(n, c[0].x, c[0].y);
+  return surface_curve_derivative(s, c, n);
 }
 
 // The leader of an intersection curve, followed to a curve of another kind.
@@ -258,20 +265,15 @@ IntersectionCurve& IntersectionCurve::operator=(const IntersectionCurve& other) 
 IntersectionCurve& IntersectionCurve::operator=(IntersectionCurve&& other) noexcept = default;
 IntersectionCurve::~IntersectionCurve() = default;
 
-Point3 IntersectionCurve::evaluate(double t) const {
-  const auto [start, end] = leader->parameter_bounds();
-  if (start.is_bounded() && end.is_bounded()) {
-    // The curve begins and ends exactly where its leader does.
-    if (std::fabs(t - start.value) <= 1e-6) return leader->evaluate(start.value);
-    if (std::fabs(t - end.value) <= 1e-6) return leader->evaluate(end.value);
-  }
-  return leader->evaluate(t);
+// The searches behind these three live in intersection_curve.cpp.
+Point3 IntersectionCurve::evaluate(double t) const { return intersection_curve_point(*this, t); }
+
+Vector3 IntersectionCurve::derivative(double t) const {
+  return intersection_curve_derivative(*this, t);
 }
 
-Vector3 IntersectionCurve::derivative(double t) const { return leader->derivative(t); }
-
 core::CurveDerivatives<Vector3> IntersectionCurve::derivatives(std::size_t n, double t) const {
-  return leader->derivatives(n, t);
+  return intersection_curve_derivatives(*this, n, t);
 }
 
 // ========================================================================= Curve
@@ -313,7 +315,11 @@ Vector3 Curve::second_derivative(double t) const {
                    a0.truncate() * (2.0 * w1 * w1 / (w * w * w) - w2 / (w * w));
           },
           [&](const ParameterCurve& c) { return parameter_curve_low_order(c, 2, t); },
-          [&](const IntersectionCurve& c) { return c.derivatives(2, t)[2]; },
+          [&](const IntersectionCurve& c) {
+            const auto d = c.derivatives(2, t);
+            if (d.max_order() < 2) base::panic("derivative record shorter than the order asked");
+            return d[2];
+          },
       },
       kind);
 }

@@ -120,12 +120,20 @@ struct IntersectionCurve {
   IntersectionCurve& operator=(IntersectionCurve&& other) noexcept;
   ~IntersectionCurve();
 
-  // Within 1e-6 of a closed end of the leader's range: the leader's point at
-  // that end, exactly. Elsewhere the point the leader gives at t.
+  // Within 1e-6 of a bounded end of the leader's range: the leader's point
+  // at that end, exactly. Elsewhere the point of both surfaces in the plane
+  // through the leader's point normal to its tangent, else the foot of the
+  // leader's point on the intersection, else the leader's point itself
+  // (intersection_curve.hpp).
   Point3 evaluate(double t) const;
-  // The leader's first derivative at t.
+  // The tangent of both surfaces at the point found for t, scaled so that
+  // its component along the leader's tangent follows the leader; the
+  // leader's first derivative where no point is found, where the surfaces
+  // touch, or where the leader crosses the intersection.
   Vector3 derivative(double t) const;
-  // The leader's derivatives 0 … n at t.
+  // Entries 0 … n at the point found for t; the leader's where no point is
+  // found, with entry 0 the found point where the surfaces touch or the
+  // recursion has no solution.
   core::CurveDerivatives<Vector3> derivatives(std::size_t n, double t) const;
 };
 

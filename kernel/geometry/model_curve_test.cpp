@@ -182,6 +182,32 @@ TEST(ModelCurve, ParameterCurveOnAPlaneScalesThePlaneCurveDerivatives) {
             "the order of derivation must be under 32.");
 }
 
+TEST(ModelCurve, ParameterCurvesReachOrderThirtyOne) {
+  // φ = ψ = t on the torus (R, r) = (3, 1) about the z axis:
+  // S(t) = (R cos t + r/2·(1 + cos 2t), R sin t + r/2·sin 2t, r sin t), so
+  // S⁽ⁿ⁾ = (R cos⁽ⁿ⁾t + r/2·2ⁿ cos⁽ⁿ⁾2t, R sin⁽ⁿ⁾t + r/2·2ⁿ sin⁽ⁿ⁾2t, r sin⁽ⁿ⁾t).
+  // Along a straight (u, v) line every order takes all 2ⁿ u/v choices.
+  const Curve curve = ParameterCurve(UvCurve(Line<Point2>{{0, 0}, {1, 1}}),
+                                     Surface(ToroidalSurface{{{0, 0, 0}, 3.0, 1.0}}));
+  const auto sin_n = [](std::size_t n, double x) {
+    return std::sin(x + static_cast<double>(n % 4) * 1.5707963267948966);
+  };
+  const auto cos_n = [](std::size_t n, double x) {
+    return std::cos(x + static_cast<double>(n % 4) * 1.5707963267948966);
+  };
+  const double t = 0.7;
+  const auto record = curve.derivatives(31, t);
+  ASSERT_EQ(record.max_order(), 31u);
+  for (std::size_t n : {4, 17, 24, 31}) {
+    const double two_n = std::ldexp(1.0, static_cast<int>(n));
+    const Vector3 expected(3 * cos_n(n, t) + 0.5 * two_n * cos_n(n, 2 * t),
+                           3 * sin_n(n, t) + 0.5 * two_n * sin_n(n, 2 * t), sin_n(n, t));
+    const double tol = 1e-11 * two_n;
+    expect_near(curve.nth_derivative(n, t), expected, tol, "order " + std::to_string(n));
+    expect_near(record[n], expected, tol, "record order " + std::to_string(n));
+  }
+}
+
 TEST(ModelCurve, RecordsHoldAtMostThirtyTwoEntries) {
   for (const Curve& c : {Curve(Line<Point3>{{0, 0, 0}, {1, 1, 1}}), Curve(cubic())}) {
     EXPECT_EQ(c.derivatives(31, 0.3).max_order(), 31u);
@@ -202,6 +228,8 @@ TEST(UvCurve, PolylineEndsAndOutsideParameters) {
   EXPECT_EQ(poly.derivatives(2, 1.5)[2], Vector2());
   EXPECT_EQ(poly.parameter_range(), (std::pair{0.0, 2.0}));
   EXPECT_EQ(panic_text([&] { (void)poly.derivatives(32, 0.5); }), "too long iterator");
+  EXPECT_EQ(panic_text([&] { (void)UvCurve(Line<Point2>{{0, 0}, {1, 1}}).derivatives(32, 0.5); }),
+            "too long iterator");
 
   // A parameter that is not a number gives no number, not a crash.
   EXPECT_TRUE(std::isnan(poly.evaluate(NAN).x));

@@ -5,10 +5,12 @@
 // u″, … its derivatives, S the surface and S_u, S_uv, S_uuv, … its partial
 // derivatives at (u, v). Orders 1 to 3 of S(c(t)) use the written-out chain
 // rules below; orders 4 to 31 the derivative arrays and Faà di Bruno's
-// formula (core::composite_derivative).
+// formula (surface_curve_derivative, which counts the u/v choices of high
+// orders instead of enumerating all 2^k of them, so order 31 stays cheap).
 #include <algorithm>
 #include <type_traits>
 
+#include "kernel/geometry/composite_derivative_counts.hpp"
 #include "kernel/geometry/step_geometry_impl.hpp"
 #include "kernel/geometry/step_intersection_curve.hpp"
 
@@ -142,7 +144,7 @@ Vector3 parameter_curve_derivative_n(const UvCurve& curve, const Surface& s, std
   }
   const core::CurveDerivatives<Vector2> c = curve.derivatives(n, t);
   const core::SurfaceDerivatives<Vector3> sd = s.derivatives(n, c[0].x, c[0].y);
-  return core::composite_derivative(sd, c, n);
+  return surface_curve_derivative(sd, c, n);
 }
 
 core::CurveDerivatives<Vector3> parameter_curve_derivatives(const UvCurve& curve,
@@ -154,7 +156,7 @@ core::CurveDerivatives<Vector3> parameter_curve_derivatives(const UvCurve& curve
   const std::size_t order = std::min(c.max_order(), sd.max_order());
   core::CurveDerivatives<Vector3> out(order);
   out[0] = sd(0, 0);
-  for (std::size_t k = 1; k <= order; ++k) out[k] = core::composite_derivative(sd, c, k);
+  for (std::size_t k = 1; k <= order; ++k) out[k] = surface_curve_derivative(sd, c, k);
   return out;
 }
 

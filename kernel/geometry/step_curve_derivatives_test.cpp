@@ -159,5 +159,36 @@ TEST(StepCurveDerivatives, ParameterCurveOnAPlane) {
   }
 }
 
+// Along a straight plane curve c(t) = c₀ + t·(a, b) the n-th derivative of
+// S(c(t)) is Σ_q C(n, q)·aⁿ⁻ᑫ·bᑫ·S(n − q, q): a closed form to hold the chain
+// rule against up to order 31, where the u/v choices are counted rather than
+// enumerated (enumerating them would take about 10^11 products).
+TEST(StepCurveDerivatives, ParameterCurveReachesOrder31) {
+  const Surface s = sphere(true);
+  const double a = 0.5, b = 0.4;
+  const UvCurve segment(Line<Point2>{{0.3, 0.2}, {0.3 + a, 0.2 + b}});
+  const double t = 0.35;
+  const Point2 uv = segment.evaluate(t);
+  const auto closed_form = [&](std::size_t n) {
+    Vector3 sum = Vector3::zero();
+    double binomial = 1.0;
+    for (std::size_t q = 0; q <= n; ++q) {
+      sum += s.derivative_mn(n - q, q, uv.x, uv.y) *
+             (binomial * std::pow(a, static_cast<double>(n - q)) *
+              std::pow(b, static_cast<double>(q)));
+      binomial = binomial * static_cast<double>(n - q) / static_cast<double>(q + 1);
+    }
+    return sum;
+  };
+  const auto all = parameter_curve_derivatives(segment, s, 31, t);
+  ASSERT_EQ(all.max_order(), 31u);
+  for (const std::size_t n : {4u, 9u, 16u, 17u, 24u, 31u}) {
+    SCOPED_TRACE(n);
+    const Vector3 expected = closed_form(n);
+    EXPECT_TRUE(near(parameter_curve_derivative_n(segment, s, n, t), expected, 1e-12));
+    EXPECT_TRUE(near(all[n], expected, 1e-12));
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::kernel::geometry::step_geometry

@@ -12,7 +12,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
+#include "base/number_text.hpp"
+#include "base/panic.hpp"
 #include "kernel/geometry/rational_jet_impl.hpp"
 
 namespace vantorel::kernel::geometry {
@@ -59,7 +62,8 @@ class BoundedSearch {
     c_ = box_.clamp(start);
     f_ = f(c_);
     if (!std::isfinite(f_)) return std::nullopt;
-    const std::size_t budget = 4 * trials;
+    // Even a budget of 0 trials leaves the bounded phase a few steps.
+    const std::size_t budget = 4 * std::max<std::size_t>(trials, 1);
     std::size_t accepted = 0;
     while (f_ != 0.0) {
       const auto jet = rational_jet::first_jet(surface_, c_.x, c_.y);
@@ -75,7 +79,6 @@ class BoundedSearch {
         if (minimum) return minimum;
       }
       ++accepted;
-      // Budget 0 has no accepted steps to spend; ≥ keeps it from running on.
       if (accepted >= budget) return std::nullopt;
     }
     return c_;
@@ -116,7 +119,8 @@ class BoundedSearch {
           f_ = ft;
           return !tiny;
         }
-        if (ft >= f_ && tiny) return false;
+        // No decrease (a NaN value included) by a step too small to matter.
+        if (tiny) return false;
       }
       lambda_ *= 4.0;
       if (lambda_ > kMaxDamping) return false;
@@ -211,9 +215,12 @@ std::optional<Point2> search_parameter_newton(const NurbsSurface& surface, const
 std::optional<Point2> search_parameter_bounded(const NurbsSurface& surface, const Point3& point,
                                                const Point2& start, double u_min, double u_max,
                                                double v_min, double v_max, std::size_t trials) {
+  for (const auto& [lo, hi] : {std::pair{u_min, u_max}, std::pair{v_min, v_max}})
+    if (!(lo <= hi))
+      base::panic("min > max, or either was NaN. min = " + base::debug_number(lo) +
+                  ", max = " + base::debug_number(hi));
   for (double x : {u_min, u_max, v_min, v_max, start.x, start.y})
     if (!std::isfinite(x)) return std::nullopt;
-  if (u_min > u_max || v_min > v_max) return std::nullopt;
   BoundedSearch search(surface, point, ParamBox{u_min, u_max, v_min, v_max});
   return search.run(start, trials);
 }

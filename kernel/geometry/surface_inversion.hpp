@@ -27,10 +27,11 @@ std::optional<Point2> search_parameter_newton(const NurbsSurface& surface, const
 
 // Levenberg–Marquardt minimisation of |S(u, v) − point|² inside the box
 // [u_min, u_max] × [v_min, v_max], stepping off saddles along the direction
-// of negative curvature; at most 4·trials accepted steps. Returns the local
+// of negative curvature; at most 4·max(trials, 1) steps. Returns the local
 // minimum it reaches (which may miss the point: callers test the distance).
-// Non-finite or reversed bounds, a non-finite start and non-finite values on
-// the way give nothing.
+// Infinite bounds, a non-finite start and non-finite values on the way give
+// nothing; a reversed or NaN box stops the operation with "min > max, or
+// either was NaN. min = …, max = …" (u checked first).
 std::optional<Point2> search_parameter_bounded(const NurbsSurface& surface, const Point3& point,
                                                const Point2& start, double u_min, double u_max,
                                                double v_min, double v_max, std::size_t trials);

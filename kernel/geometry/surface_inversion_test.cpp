@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kernel/geometry/analytic_nurbs.hpp"
+#include "kernel/geometry/test_support.hpp"
 #include "kernel/geometry/surface_normal.hpp"
 #include "kernel/geometry/unit_circle.hpp"
 
@@ -165,16 +166,47 @@ TEST(SurfaceInversion, BoundedSearchRefusesUnusableInput) {
     Point2 start;
     double u_min, u_max, v_min, v_max;
   };
-  const Case cases[] = {
-      {"u bounds reversed", {0.5, 0.5}, 1, 0, 0, 1}, {"v bounds reversed", {0.5, 0.5}, 0, 1, 1, 0},
-      {"NaN start", {kNaN, 0.5}, 0, 1, 0, 1},        {"infinite bound", {0.5, 0.5}, 0, kInf, 0, 1},
-      {"NaN bound", {0.5, 0.5}, 0, 1, kNaN, 1},
+  const Case unusable[] = {
+      {"NaN start", {kNaN, 0.5}, 0, 1, 0, 1},
+      {"infinite bound", {0.5, 0.5}, 0, kInf, 0, 1},
   };
-  for (const auto& c : cases)
+  for (const auto& c : unusable)
     EXPECT_FALSE(search_parameter_bounded(s, p, c.start, c.u_min, c.u_max, c.v_min, c.v_max, 10))
         << c.name;
-  // No budget, no accepted step.
-  EXPECT_FALSE(search_parameter_bounded(s, s.evaluate(0.9, 0.9), {0.1, 0.1}, 0, 1, 0, 1, 0));
+
+  // An unordered box is a broken surface, not an answer: the clamp's stop.
+  struct Stop {
+    double u_min, u_max, v_min, v_max;
+    const char* text;
+  };
+  const Stop stops[] = {
+      {1, 0, 0, 1, "min > max, or either was NaN. min = 1.0, max = 0.0"},
+      {0, 1, 1, 0.5, "min > max, or either was NaN. min = 1.0, max = 0.5"},
+      {0, 1, kNaN, 1, "min > max, or either was NaN. min = NaN, max = 1.0"},
+      {2, 1, kNaN, 1, "min > max, or either was NaN. min = 2.0, max = 1.0"},
+  };
+  for (const auto& c : stops)
+    EXPECT_EQ(testing::stop_text([&] {
+                search_parameter_bounded(s, p, {0.5, 0.5}, c.u_min, c.u_max, c.v_min, c.v_max, 10);
+              }),
+              c.text);
+}
+
+TEST(SurfaceInversion, NoTrialsStillLeaveTheBoundedPhaseFourSteps) {
+  // One Gauss–Newton step from 2e-6 away does not settle (it moves by 2e-6);
+  // the bounded phase then needs four steps to see the minimum.
+  const NurbsSurface square = unit_square();
+  const Point3 p(0.3, 0.6, 0.0);
+  EXPECT_FALSE(search_parameter_newton(square, p, {0.3 + 2e-6, 0.6}, 0));
+  const auto bounded = search_parameter_bounded(square, p, {0.3 + 2e-6, 0.6}, 0, 1, 0, 1, 0);
+  ASSERT_TRUE(bounded);
+  EXPECT_NEAR(bounded->x, 0.3, 1e-12);
+  const auto found = search_parameter(square, p, Point2(0.3 + 2e-6, 0.6), 0);
+  ASSERT_TRUE(found);
+  EXPECT_NEAR(found->x, 0.3, 1e-12);
+  EXPECT_NEAR(found->y, 0.6, 1e-12);
+  // Farther away four steps are not enough.
+  EXPECT_FALSE(search_parameter_bounded(square, p, {0.9, 0.1}, 0, 1, 0, 1, 0));
 }
 
 TEST(SurfaceInversion, StepTowardMovesAlongTheSurface) {

@@ -257,8 +257,12 @@ TEST(CurveSplitOff, BsplineAndNurbsPartsKeepTheShape) {
 TEST(CurveSplitOff, IntersectionCurveSplitsLeaderAndPresentBoundariesAlike) {
   const ParameterCurve boundary0(geometry::UvCurve(Line<Point2>{Point2(0, 0), Point2(2, 2)}),
                                  plane());
-  const Curve original(IntersectionCurve(plane(), plane(),
-                                         Curve(knots_0_0_1_3_3()), boundary0, std::nullopt));
+  // A leader on the plane: the curve is the leader itself, so the parts'
+  // ends (snapped to the split leader's ends) lie on the original curve.
+  const BsplineCurve<Point3> leader(KnotVec::from_vec({0, 0, 1, 3, 3}),
+                                    {Point3(0, 0, 0), Point3(1, 2, 0), Point3(4, 0, 0)});
+  const Curve original(IntersectionCurve(plane(), plane(), Curve(leader), boundary0,
+                                         std::nullopt));
   Curve first = original;
   const Curve second = split_off(first, 1.5);
   expect_same_shape(original, first, second, 1.5);

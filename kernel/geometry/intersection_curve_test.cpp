@@ -1,0 +1,363 @@
+#include "kernel/geometry/intersection_curve.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kernel/geometry/intersection_curve_impl.hpp"
+#include "kernel/geometry/test_support.hpp"
+#include "kernel/geometry/unit_circle.hpp"
+
+namespace vantorel::kernel::geometry {
+namespace {
+
+using core::Matrix4;
+
+void expect_near(const Vector3& a, const Vector3& b, double tol, const std::string& what) {
+  EXPECT_NEAR(a.x, b.x, tol) << what;
+  EXPECT_NEAR(a.y, b.y, tol) << what;
+  EXPECT_NEAR(a.z, b.z, tol) << what;
+}
+void expect_near(const Point3& a, const Point3& b, double tol, const std::string& what) {
+  expect_near(a.to_vec(), b.to_vec(), tol, what);
+}
+bool finite(const Vector3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+Vector3 central_difference(const std::function<Vector3(double)>& f, double t) {
+  const double h = 1e-4;
+  return (f(t + h) - f(t - h)) / (2.0 * h);
+}
+
+// The circular arc of `radius` about `center` in the plane spanned by the
+// unit vectors e1, e2, from angle a to angle b: a smooth leader.
+Curve arc(const Point3& center, const Vector3& e1, const Vector3& e2, double radius, double a,
+          double b) {
+  const Matrix4 m = Matrix4::from_cols(core::extend(e1 * radius, 0), core::extend(e2 * radius, 0),
+                                       core::extend(core::cross(e1, e2), 0),
+                                       core::extend(center.to_vec(), 1));
+  NurbsCurve<Vector4> c = unit_circle_arc(a, b);
+  std::vector<Vector4> points;
+  for (const Vector4& h : c.control_points()) points.push_back(m * h);
+  return NurbsCurve<Vector4>(c.knot_vec(), points);
+}
+
+// The cylinder of `radius` about the axis through `origin` along the unit
+// `axis`; `radial` is a unit vector perpendicular to the axis.
+Surface cylinder(const Point3& origin, const Vector3& axis, const Vector3& radial, double radius) {
+  const Line<Point3> side{origin + radial * radius - axis * 3.0,
+                          origin + radial * radius + axis * 3.0};
+  return RevolutedCurve{{Curve(side), {origin, axis}}, Matrix4::identity(), true};
+}
+
+Surface plane(const Point3& o, const Vector3& du, const Vector3& dv) {
+  return Plane{o, o + du, o + dv};
+}
+
+// A surface and its implicit distance: zero exactly on the surface.
+struct Implicit {
+  Surface surface;
+  std::function<double(const Point3&)> distance;
+};
+
+Implicit z_cylinder(double radius) {
+  return {cylinder({0, 0, 0}, {0, 0, 1}, {1, 0, 0}, radius),
+          [radius](const Point3& p) { return std::hypot(p.x, p.y) - radius; }};
+}
+
+struct CurveCase {
+  const char* name;
+  Implicit s0, s1;
+  Curve leader;
+  std::vector<double> ts;
+};
+
+std::vector<CurveCase> curve_cases() {
+  std::vector<CurveCase> cases;
+  // A tilted plane z = 0.5 + 0.3x through the unit cylinder: an ellipse.
+  cases.push_back({"plane-cylinder",
+                   {plane({0, 0, 0.5}, {1, 0, 0.3}, {0, 1, 0}),
+                    [](const Point3& p) { return (p.z - 0.5 - 0.3 * p.x) / std::hypot(1.0, 0.3); }},
+                   z_cylinder(1.0),
+                   arc({0, 0, 0.55}, {1, 0, 0}, {0, 1, 0}, 1.05, 0.2, 1.3),
+                   {0.15, 0.5, 0.8}});
+  // The unit cylinder about z and a thinner one about x: a saddle-shaped
+  // loop, led by a circle in the plane x = 0.9.
+  cases.push_back({"cylinder-cylinder", z_cylinder(1.0),
+                   {cylinder({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, 0.6),
+                    [](const Point3& p) { return std::hypot(p.y, p.z) - 0.6; }},
+                   arc({0.9, 0, 0}, {0, 1, 0}, {0, 0, 1}, 0.63, 0.3, 1.2),
+                   {0.2, 0.55, 0.9}});
+  // A sphere of radius 2 cut by the plane z = 1.
+  cases.push_back({"sphere-plane",
+                   {SphericalSurface{{{0, 0, 0}, 2.0}, Matrix4::identity(), true},
+                    [](const Point3& p) { return core::magnitude(p.to_vec()) - 2.0; }},
+                   {plane({0, 0, 1}, {1, 0, 0}, {0, 1, 0}), [](const Point3& p) { return p.z - 1.0; }},
+                   arc({0, 0, 1.15}, {1, 0, 0}, {0, 1, 0}, 1.8, 0.5, 2.0),
+                   {0.3, 0.6}});
+  return cases;
+}
+
+IntersectionCurve curve_of(const CurveCase& c) {
+  return IntersectionCurve(c.s0.surface, c.s1.surface, c.leader);
+}
+
+TEST(IntersectionCurve, PointsLieOnBothSurfacesInTheLeadersNormalPlane) {
+  for (const CurveCase& c : curve_cases()) {
+    const IntersectionCurve curve = curve_of(c);
+    for (double t : c.ts) {
+      const std::string at = std::string(c.name) + " at " + std::to_string(t);
+      const Point3 p = curve.evaluate(t);
+      EXPECT_NEAR(c.s0.distance(p), 0.0, 1e-9) << at;
+      EXPECT_NEAR(c.s1.distance(p), 0.0, 1e-9) << at;
+      EXPECT_NEAR(core::dot(p - c.leader.evaluate(t), c.leader.derivative(t)), 0.0, 1e-9) << at;
+      EXPECT_GT(core::distance(p, c.leader.evaluate(t)), 1e-3) << at << ": the point moved";
+    }
+  }
+}
+
+TEST(IntersectionCurve, DerivativesMatchCentralDifferences) {
+  for (const CurveCase& c : curve_cases()) {
+    const Curve curve = curve_of(c);
+    for (double t : c.ts) {
+      const std::string at = std::string(c.name) + " at " + std::to_string(t);
+      const Vector3 d1 = curve.derivative(t);
+      const double tol = 1e-6 * (1.0 + core::magnitude(d1));
+      expect_near(d1, central_difference([&](double s) { return curve.evaluate(s).to_vec(); }, t),
+                  tol, at + ": first");
+      const auto d = curve.derivatives(3, t);
+      EXPECT_EQ(d.max_order(), 3u);
+      expect_near(d[0], curve.evaluate(t).to_vec(), 1e-12, at + ": record point");
+      expect_near(d[1], d1, 1e-9 * (1.0 + core::magnitude(d1)), at + ": record first");
+      expect_near(d[2], central_difference([&](double s) { return curve.derivative(s); }, t),
+                  10 * tol, at + ": second");
+      expect_near(d[3],
+                  central_difference([&](double s) { return curve.derivatives(2, s)[2]; }, t),
+                  100 * tol, at + ": third");
+    }
+  }
+}
+
+// The sphere of radius 2 and the plane z = 1 meet in the circle of radius √3
+// about the z axis; the leader is a concentric circle of radius 1.8, so the
+// leader's normal plane at every t contains the axis and the curve is the
+// leader scaled by √3/1.8 about the axis: every derivative of order k ≥ 1 is
+// the leader's, scaled and flattened. Up to order 30 (the leader then needs
+// 31), where the chain rule's u/v choices are counted, not enumerated.
+TEST(IntersectionCurve, HighOrdersOfACircleFollowTheScaledLeader) {
+  const CurveCase c = curve_cases()[2];
+  const IntersectionCurve curve = curve_of(c);
+  const double scale = std::sqrt(3.0) / 1.8;
+  const double t = 0.45;
+  const auto d = curve.derivatives(30, t);
+  const auto leader = c.leader.derivatives(30, t);
+  ASSERT_EQ(d.max_order(), 30u);
+  for (std::size_t k = 1; k <= 30; ++k) {
+    const Vector3 expected(leader[k].x * scale, leader[k].y * scale, 0.0);
+    expect_near(d[k], expected, 1e-9 * (1.0 + core::magnitude(expected)),
+                "order " + std::to_string(k));
+  }
+}
+
+// The unit cylinder about z and the plane x = 1 touch along the line
+// x = 1, y = 0.
+IntersectionCurve touching_curve() {
+  return IntersectionCurve(plane({1, 0, 0}, {0, 1, 0}, {0, 0, 1}), z_cylinder(1.0).surface,
+                           Line<Point3>{{1.5, 0, 0}, {1.5, 0, 2}});
+}
+
+TEST(IntersectionCurve, TouchingSurfacesGiveTheContactPointAndTheLeadersDerivatives) {
+  const IntersectionCurve curve = touching_curve();
+  const Curve& leader = *curve.leader;
+  expect_near(curve.evaluate(0.3), Point3(1, 0, 0.6), 1e-9, "contact point");
+  EXPECT_EQ(curve.derivative(0.3), leader.derivative(0.3));
+  const auto d = curve.derivatives(2, 0.3);
+  expect_near(d[0], Vector3(1, 0, 0.6), 1e-9, "record point");
+  EXPECT_EQ(d[1], leader.derivative(0.3));
+  EXPECT_EQ(d[2], Vector3());
+}
+
+TEST(IntersectionCurve, FollowsTheLeaderWhereTheSurfacesDoNotMeet) {
+  const Curve leader = Line<Point3>{{0, 0, 0.5}, {1, 1, 0.5}};
+  const IntersectionCurve curve(plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0}),
+                                plane({0, 0, 1}, {1, 0, 0}, {0, 1, 0}), leader);
+  EXPECT_EQ(curve.evaluate(0.4), leader.evaluate(0.4));
+  EXPECT_EQ(curve.derivative(0.4), leader.derivative(0.4));
+  EXPECT_EQ(curve.derivatives(2, 0.4), leader.derivatives(2, 0.4));
+}
+
+TEST(IntersectionCurve, EndsSnapToTheLeaderEvenOffTheSurfaces) {
+  const CurveCase c = curve_cases()[0];
+  const IntersectionCurve curve = curve_of(c);
+  EXPECT_EQ(curve.evaluate(4e-7), c.leader.evaluate(0.0));
+  EXPECT_EQ(curve.evaluate(1.0 - 4e-7), c.leader.evaluate(1.0));
+  EXPECT_NE(curve.evaluate(3e-6), c.leader.evaluate(3e-6));
+}
+
+// z = 0 and y = 0 meet along the x axis; this leader runs perpendicular to
+// it, so its normal planes contain the axis direction: the plane search
+// has a singular Jacobian and the nearest search finds the foot (2, 0, 0),
+// where L′·(n₀ × n₁) = 0.
+IntersectionCurve perpendicular_leader_curve() {
+  return IntersectionCurve(plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0}),
+                           plane({0, 0, 0}, {1, 0, 0}, {0, 0, 1}),
+                           Line<Point3>{{2, 1, -1}, {2, -1, 1}});
+}
+
+TEST(IntersectionCurve, LeaderPerpendicularToTheIntersectionFallsBackToItsDerivatives) {
+  const IntersectionCurve curve = perpendicular_leader_curve();
+  const Vector3 leader_tangent(0, -2, 2);
+  expect_near(curve.evaluate(0.25), Point3(2, 0, 0), 1e-12, "foot on the axis");
+  // No infinite or NaN tangent: the leader's.
+  EXPECT_EQ(curve.derivative(0.25), leader_tangent);
+  const auto d = curve.derivatives(3, 0.25);
+  expect_near(d[0], Vector3(2, 0, 0), 1e-12, "record point");
+  EXPECT_EQ(d[1], leader_tangent);
+  for (std::size_t k = 0; k <= 3; ++k) EXPECT_TRUE(finite(d[k])) << k;
+}
+
+TEST(IntersectionCurve, StraightLeaderBesideTwoPlanesKeepsItsSpeedAlongItself) {
+  // The leader runs beside the x axis, the common line of z = 0 and y = 0.
+  const Curve leader = Line<Point3>{{0, 0.3, 0.2}, {2, 0.5, 0.1}};
+  const IntersectionCurve curve(plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0}),
+                                plane({0, 0, 0}, {1, 0, 0}, {0, 0, 1}), leader);
+  const Vector3 l1 = leader.derivative(0.5);
+  const Point3 p = curve.evaluate(0.5);
+  expect_near(p, Point3(core::dot(leader.evaluate(0.5).to_vec(), l1) / l1.x, 0, 0), 1e-12,
+              "normal plane meets the axis");
+  const Vector3 d = curve.derivative(0.5);
+  expect_near(d, Vector3(core::dot(l1, l1) / l1.x, 0, 0), 1e-12, "C′·L′ = |L′|²");
+}
+
+// ---- the two searches
+
+// z = 0 (parameters (x, y)) and x = 0 (parameters (y, z)) cross along the y
+// axis.
+const Surface kFloor = plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+const Surface kWall = plane({0, 0, 0}, {0, 1, 0}, {0, 0, 1});
+
+TEST(IntersectionSearch, NewtonNeedsOneStepToLandAndOneToConfirm) {
+  const IntersectionPoint expected{{0, 2}, {0, 2, 0}, {2, 0}};
+  EXPECT_FALSE(nearest_intersection_point(kFloor, kWall, {1, 2, 3}, 0));
+  EXPECT_EQ(nearest_intersection_point(kFloor, kWall, {1, 2, 3}, 1), expected);
+  // The plane through P normal to (0, 1, 0) gives the same point.
+  EXPECT_FALSE(intersection_point_in_plane(kFloor, std::nullopt, kWall, std::nullopt, {1, 2, 3},
+                                           {0, 1, 0}, 0));
+  EXPECT_EQ(intersection_point_in_plane(kFloor, std::nullopt, kWall, std::nullopt, {1, 2, 3},
+                                        {0, 1, 0}, 1),
+            expected);
+}
+
+TEST(IntersectionSearch, PointOnBothSurfacesIsReturnedWithoutSteps) {
+  const IntersectionPoint expected{{0, 5}, {0, 5, 0}, {5, 0}};
+  EXPECT_EQ(nearest_intersection_point(kFloor, kWall, {0, 5, 0}, 0), expected);
+  EXPECT_EQ(intersection_point_in_plane(kFloor, std::nullopt, kWall, std::nullopt, {0, 5, 0},
+                                        {0, 1, 0}, 0),
+            expected);
+}
+
+TEST(IntersectionSearch, HintsAreUsedAsStartsWithoutSearching) {
+  // The hinted angle 2π names the same cylinder point as 0, which a search
+  // would have given: the hint comes back unchanged.
+  const Surface unit_cylinder = z_cylinder(1.0).surface;
+  const Point2 hint1(0.5, 2.0 * M_PI);
+  const auto found = nearest_intersection_point(kFloor, unit_cylinder, {1, 0, 0}, 0, std::nullopt,
+                                                hint1);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->parameter1, hint1);
+  EXPECT_EQ(found->point, Point3(1, 0, 0));
+}
+
+TEST(IntersectionSearch, PlanePointFarAlongTheLineIsRefused) {
+  // The start points lie 0.1 from P = (0.1, 0, 0.1) and the tangent-plane
+  // line (the y axis) 0.14 from it. A plane that meets the line at y = 1 is
+  // accepted; one that meets it at y = 100 drifts beyond 100 × 0.14.
+  const Point3 p(0.1, 0, 0.1);
+  const auto near =
+      intersection_point_in_plane(kFloor, std::nullopt, kWall, std::nullopt, p, {1, 0.1, 0}, 100);
+  ASSERT_TRUE(near);
+  expect_near(near->point, Point3(0, 1, 0), 1e-12, "near plane");
+  EXPECT_FALSE(
+      intersection_point_in_plane(kFloor, std::nullopt, kWall, std::nullopt, p, {1, 1e-3, 0}, 100));
+}
+
+// ---- the order-k step
+
+TEST(IntersectionDerivativeStep, RefusesParallelPartialsAndLeavesTheArraysAlone) {
+  intersection_detail::DerivativeContext ctx;
+  ctx.surface0 = core::SurfaceDerivatives<Vector3>(1);
+  ctx.surface0(1, 0) = {1, 0, 0};
+  ctx.surface0(0, 1) = {2, 0, 0};  // collapsed: S_u ∥ S_v
+  ctx.normal0 = {0, 0, 1};
+  ctx.surface1 = core::SurfaceDerivatives<Vector3>(1);
+  ctx.surface1(1, 0) = {1, 0, 0};
+  ctx.surface1(0, 1) = {0, 0, 1};
+  ctx.normal1 = {0, -1, 0};
+  ctx.leader = core::CurveDerivatives<Vector3>::from_values({{0, 0, 0}, {1, 0, 0}, {0, 0, 0}});
+  core::CurveDerivatives<Vector2> c0(1), c1(1);
+  core::CurveDerivatives<Vector3> curve(1);
+  EXPECT_FALSE(intersection_detail::derivative_of_order(ctx, c0, c1, curve, 1));
+  EXPECT_EQ(curve[1], Vector3());
+  EXPECT_EQ(c1[1], Vector2());
+  // With healthy partials the same step solves: C′ = (1, 0, 0), (u′, v′) = (1, 0).
+  ctx.surface0(0, 1) = {0, 1, 0};
+  ASSERT_TRUE(intersection_detail::derivative_of_order(ctx, c0, c1, curve, 1));
+  EXPECT_EQ(curve[1], Vector3(1, 0, 0));
+  EXPECT_EQ(c0[1], Vector2(1, 0));
+  EXPECT_EQ(c1[1], Vector2(1, 0));
+}
+
+// ---- rational pairs
+
+NurbsSurface patch(const Point3& origin, const Vector3& u_dir, const Vector3& v_dir) {
+  const auto corner = [&](double i, double j) {
+    return core::to_homogeneous(origin + u_dir * i + v_dir * j);
+  };
+  return NurbsSurface(KnotVec::bezier_knots(1), KnotVec::bezier_knots(1),
+                      {{corner(0, 0), corner(0, 1)}, {corner(1, 0), corner(1, 1)}});
+}
+
+TEST(IntersectionDerivativesAt, RationalPairGivesNoneForALeaderAcrossTheIntersection) {
+  // z = 0 and y = 0 as patches over [0, 1]², meeting along the x axis.
+  const NurbsSurface floor = patch({0, -1, 0}, {1, 0, 0}, {0, 2, 0});
+  const NurbsSurface wall = patch({0, 0, -1}, {1, 0, 0}, {0, 0, 2});
+  const auto at = nearest_intersection_point(floor, wall, {0.5, 0.25, -0.25}, 100);
+  ASSERT_TRUE(at);
+  expect_near(at->point, Point3(0.5, 0, 0), 1e-12, "foot");
+  const auto leader = [&](const Vector3& tangent) {
+    return core::CurveDerivatives<Vector3>::from_values(
+        {Vector3(0.5, 0.25, -0.25), tangent, Vector3(), Vector3()});
+  };
+  EXPECT_FALSE(intersection_derivatives_at(floor, wall, *at, leader({0, -1, 1}), 2));
+  const auto d = intersection_derivatives_at(floor, wall, *at, leader({1, -1, 1}), 2);
+  ASSERT_TRUE(d);
+  expect_near((*d)[1], Vector3(3, 0, 0), 1e-12, "C′·L′ = |L′|²");
+  expect_near((*d)[2], Vector3(), 1e-12, "straight");
+  EXPECT_EQ(testing::stop_text([&] { intersection_derivatives_at(floor, wall, *at, leader({1, 0, 0}), 3); }),
+            "the leader's derivatives must reach one order beyond the curve's");
+}
+
+// ---- construction from the boolean's records
+
+TEST(IntersectionCurveRecord, BecomesAnIntersectionCurveWithItsBoundaries) {
+  const BsplineCurve<Point3> leader(KnotVec::from_vec({0, 0, 0.5, 1, 1}),
+                                    {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}});
+  const NurbsCurve<Vector3> uv(KnotVec::bezier_knots(1), {{0, 0, 1}, {2, 2, 2}});
+  IntersectionCurveRecord record{kFloor, kWall, leader,
+                                 IntersectionBoundaryRecord{uv, kFloor}, std::nullopt};
+  const Curve curve = curve_from_intersection_record(std::move(record));
+  const auto& ic = std::get<IntersectionCurve>(curve.kind);
+  EXPECT_EQ(std::get<BsplineCurve<Point3>>(ic.leader->kind), leader);
+  ASSERT_TRUE(ic.boundary0);
+  EXPECT_EQ(std::get<NurbsCurve<Vector3>>(ic.boundary0->curve.kind), uv);
+  EXPECT_EQ(ic.boundary0->surface->evaluate(0.3, 0.4), kFloor.evaluate(0.3, 0.4));
+  EXPECT_FALSE(ic.boundary1);
+  EXPECT_EQ(ic.surface1->evaluate(0.3, 0.4), kWall.evaluate(0.3, 0.4));
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::geometry

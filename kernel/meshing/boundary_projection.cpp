@@ -1,0 +1,486 @@
+#include "kernel/meshing/boundary_projection.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "base/number_text.hpp"
+#include "base/panic.hpp"
+#include "base/trace.hpp"
+#include "kernel/geometry/step_surface_search.hpp"
+#include "kernel/mesh/face_label.hpp"
+#include "kernel/meshing/mesh_trace.hpp"
+
+namespace vantorel::kernel::meshing {
+namespace {
+
+using geometry::FootPoint;
+using geometry::ParameterBounds;
+using geometry::SampledParameter;
+
+constexpr double kSame = 1e-6;   // per coordinate
+constexpr double kEdge = 1e-9;   // "at the edge" of the failure line's near search
+constexpr std::size_t kRescueDivisions = 32;
+constexpr std::size_t kReportDivisions = 96;
+constexpr const char* kPeriodText = "6.283185307";
+
+bool same_point(const Point3& a, const Point3& b) {
+  return std::abs(a.x - b.x) <= kSame && std::abs(a.y - b.y) <= kSame &&
+         std::abs(a.z - b.z) <= kSame;
+}
+
+bool vanishes(const Vector3& v) {
+  return std::abs(v.x) <= kSame && std::abs(v.y) <= kSame && std::abs(v.z) <= kSame;
+}
+
+bool finite_pair(double u, double v) { return std::isfinite(u) && std::isfinite(v); }
+
+std::optional<ParameterInterval> bounded(const ParameterBounds& range) {
+  if (!range.first.is_bounded() || !range.second.is_bounded()) return std::nullopt;
+  return ParameterInterval{range.first.value, range.second.value};
+}
+
+// x clamped into [lo, hi]; a reversed or NaN interval is an invariant
+// violation of the caller.
+double checked_clamp(double x, double lo, double hi) {
+  if (!(lo <= hi))
+    base::panic("min > max, or either was NaN. min = " + base::debug_number(lo) +
+                ", max = " + base::debug_number(hi));
+  if (x < lo) return lo;
+  if (x > hi) return hi;
+  return x;
+}
+
+std::string fixed9(double x) { return base::fixed_number(x, 9); }
+std::string pair_text(char open, double a, double b, char close) {
+  return std::string(1, open) + fixed9(a) + "," + fixed9(b) + std::string(1, close);
+}
+std::string pair_text(const Point2& uv) { return pair_text('(', uv.x, uv.y, ')'); }
+std::string optional_pair_text(const std::optional<Point2>& uv) {
+  return uv ? pair_text(*uv) : "none";
+}
+std::string range_text(const std::optional<ParameterInterval>& r) {
+  return r ? pair_text('[', r->lo, r->hi, ']') : "none";
+}
+
+template <class S>
+double residual(const S& surface, const Point3& point, const Point2& uv) {
+  return core::distance(point, surface_point(surface, uv.x, uv.y));
+}
+
+// ---- step 1: the pole test
+
+// On an iso-line u = b that collapses to one point (S(b, pv) = S(b, pv + 1))
+// lying at P: (b, pv).
+template <class S>
+std::optional<Point2> collapsed_bound_parameter(const S& surface, const Point3& point,
+                                                const Point2& previous) {
+  const ParameterBounds u_range = surface.parameter_range().first;
+  if (!u_range.first.is_bounded() || !u_range.second.is_bounded()) return std::nullopt;
+  for (const double b : {u_range.first.value, u_range.second.value}) {
+    const Point3 at = surface_point(surface, b, previous.y);
+    const Point3 beside = surface_point(surface, b, previous.y + 1.0);
+    if (same_point(at, beside) && core::distance2(at, point) < 1e-6) return Point2(b, previous.y);
+  }
+  return std::nullopt;
+}
+
+// ---- step 2: the seam choice
+
+struct SeamCandidate {
+  double distance;
+  Point2 uv;
+};
+
+template <class S>
+Point2 choose_seam_side(const S& surface, const BoundaryPass& pass,
+                        const std::optional<Point2>& previous, const Point3& point, Point2 uv,
+                        int d, const ParameterInterval& range) {
+  const double c = uv[d], lo = range.lo, hi = range.hi, width = hi - lo;
+  if (!std::isfinite(c)) return uv;
+  double overshoot = 0.0;
+  if (c < lo - kSame) {
+    overshoot = lo - c;
+  } else if (c > hi + kSame) {
+    overshoot = c - hi;
+  } else {
+    return uv;
+  }
+  if (overshoot >= width) return uv;  // a whole period or more outside
+  const double near = c < lo ? lo : hi;
+  const double far = c < lo ? hi : lo;
+
+  std::vector<SeamCandidate> candidates;
+  candidates.reserve(4);
+  const auto search_from = [&](double seed) {
+    if (!pass.search) return;
+    Point2 hint = uv;
+    hint[d] = seed;
+    const std::optional<Point2> found = pass.search(point, hint);
+    if (found && (*found)[d] >= lo - kSame && (*found)[d] <= hi + kSame)
+      candidates.push_back({residual(surface, point, *found), *found});
+  };
+  const auto on_bound = [&](double bound) {
+    Point2 at = uv;
+    at[d] = bound;
+    candidates.push_back({residual(surface, point, at), at});
+  };
+  search_from(2.0 * near - c);       // mirrored back into the range
+  search_from(far + (c - near));     // one period over
+  on_bound(near);
+  on_bound(far);
+
+  double smallest = std::numeric_limits<double>::infinity();
+  for (const SeamCandidate& k : candidates)
+    if (k.distance < smallest) smallest = k.distance;  // NaN never counts
+  const double admitted = smallest + std::max(0.1 * pass.tolerance, kSame);
+  const double reference = previous ? (*previous)[d] : near;
+  const SeamCandidate* chosen = nullptr;
+  for (const SeamCandidate& k : candidates) {
+    if (!(k.distance <= admitted)) continue;
+    if (!chosen || std::abs(k.uv[d] - reference) < std::abs(chosen->uv[d] - reference)) chosen = &k;
+  }
+  if (!chosen) return uv;
+  Point2 out = chosen->uv;
+  out[d] = checked_clamp(out[d], lo, hi);
+  return out;
+}
+
+std::optional<Point2> keep_finite(const Point2& uv) {
+  if (!finite_pair(uv.x, uv.y)) return std::nullopt;
+  return uv;
+}
+
+template <class S>
+void trace_rescue(const S& surface, const BoundaryPass& pass, const BoundaryPassState& state,
+                  const Point3& point, const Point2& uv, bool sampled) {
+  if (!boundary_projection_trace_enabled()) return;
+  const std::size_t n = pass.points.size();
+  const std::size_t vertex = n == 0 ? 0 : (pass.start % n + state.visited % n) % n;
+  base::trace_line(boundary_rescue_line(pass.attempt, vertex, n, sampled, uv,
+                                        residual(surface, point, uv), pass.tolerance));
+}
+
+// Steps 1 (without the first hint): the pair of P, or nothing.
+template <class S>
+std::optional<Point2> initial_parameter(const S& surface, const BoundaryPass& pass,
+                                        const BoundaryPassState& state, const Point3& point) {
+  if (pass.search)
+    if (std::optional<Point2> found = pass.search(point, state.previous)) return found;
+  if (state.previous) {
+    if (auto pole = collapsed_bound_parameter(surface, point, *state.previous)) return pole;
+    if (auto rescued =
+            rescue_from_previous_parameter(surface, point, *state.previous, pass.tolerance)) {
+      trace_rescue(surface, pass, state, point, *rescued, false);
+      return rescued;
+    }
+  }
+  if (auto rescued = rescue_by_sampling(surface, point, pass.tolerance)) {
+    trace_rescue(surface, pass, state, point, *rescued, true);
+    return rescued;
+  }
+  return std::nullopt;
+}
+
+// The foot point's pair when it converged to finite values.
+template <class S>
+std::optional<std::pair<Point2, double>> finite_foot_point(const S& surface, const Point3& point,
+                                                           const Point2& start) {
+  const std::optional<FootPoint> foot =
+      boundary_foot_point(surface, point, start, kBoundaryNewtonTrials);
+  if (!foot || !finite_pair(foot->u, foot->v)) return std::nullopt;
+  const Point2 uv(foot->u, foot->v);
+  return std::pair{uv, residual(surface, point, uv)};
+}
+
+}  // namespace
+
+// ---- the two families
+
+std::optional<FootPoint> boundary_foot_point(const ModelSurface& surface, const Point3& point,
+                                             const Point2& start, std::size_t trials) {
+  return geometry::solve_foot_point(surface, point, FootPoint{start.x, start.y, 0.0}, trials);
+}
+
+std::optional<FootPoint> boundary_foot_point(const StepSurface& surface, const Point3& point,
+                                             const Point2& start, std::size_t trials) {
+  geometry::FootPointResult result =
+      geometry::step_geometry::search_foot_point(surface, point, start, trials);
+  if (!result.has_value()) return std::nullopt;
+  return result.value();
+}
+
+SampledParameter boundary_sampled_nearest(const ModelSurface& surface, const Point3& point,
+                                          double u_lo, double u_hi, double v_lo, double v_hi,
+                                          std::size_t n) {
+  return geometry::sample_nearest_parameter(surface, point, u_lo, u_hi, v_lo, v_hi, n);
+}
+
+SampledParameter boundary_sampled_nearest(const StepSurface& surface, const Point3& point,
+                                          double u_lo, double u_hi, double v_lo, double v_hi,
+                                          std::size_t n) {
+  // The pattern rounds clamp u, then v, into the box: a box that cannot be
+  // clamped into stops before any work.
+  checked_clamp(u_lo, u_lo, u_hi);
+  checked_clamp(v_lo, v_lo, v_hi);
+  const std::size_t divisions = std::max<std::size_t>(n, 1);
+  const double du = (u_hi - u_lo) / static_cast<double>(divisions);
+  const double dv = (v_hi - v_lo) / static_cast<double>(divisions);
+  double best_u = u_lo, best_v = v_lo;
+  double best = std::numeric_limits<double>::infinity();
+  const auto consider = [&](double u, double v) {
+    const double d2 = core::distance2(point, surface.evaluate(u, v));
+    if (d2 < best) {
+      best = d2;
+      best_u = u;
+      best_v = v;
+    }
+  };
+  for (std::size_t i = 0; i <= divisions; ++i) {
+    const double u = u_lo + static_cast<double>(i) * du;
+    for (std::size_t j = 0; j <= divisions; ++j) consider(u, v_lo + static_cast<double>(j) * dv);
+  }
+  double step_u = du, step_v = dv;
+  for (int round = 0; round < 60; ++round) {
+    const double uc = best_u, vc = best_v;
+    for (int a = -2; a <= 2; ++a)
+      for (int b = -2; b <= 2; ++b)
+        consider(checked_clamp(uc + a * step_u, u_lo, u_hi),
+                 checked_clamp(vc + b * step_v, v_lo, v_hi));
+    step_u *= 0.5;
+    step_v *= 0.5;
+  }
+  return {best_u, best_v, std::sqrt(best)};
+}
+
+// ---- rescues
+
+template <BoundaryProjectionSurface S>
+std::optional<Point2> rescue_from_previous_parameter(const S& surface, const Point3& point,
+                                                     const Point2& previous, double tolerance) {
+  if (!mesh::verified_footpoint_enabled()) return std::nullopt;
+  const auto foot = finite_foot_point(surface, point, previous);
+  if (!foot || !(foot->second <= tolerance)) return std::nullopt;
+  return foot->first;
+}
+
+template <BoundaryProjectionSurface S>
+std::optional<Point2> rescue_by_sampling(const S& surface, const Point3& point, double tolerance) {
+  const auto [u_range, v_range] = surface.parameter_range();
+  const auto u = bounded(u_range), v = bounded(v_range);
+  if (!u || !v || !(u->lo < u->hi) || !(v->lo < v->hi)) return std::nullopt;
+  const SampledParameter sample =
+      boundary_sampled_nearest(surface, point, u->lo, u->hi, v->lo, v->hi, kRescueDivisions);
+  if (!std::isfinite(sample.distance)) return std::nullopt;
+  Point2 uv(sample.u, sample.v);
+  double distance = sample.distance;
+  if (const auto foot = finite_foot_point(surface, point, uv); foot && foot->second < distance) {
+    uv = foot->first;
+    distance = foot->second;
+  }
+  if (!(distance <= tolerance)) return std::nullopt;
+  return uv;
+}
+
+// ---- one point, one pass
+
+template <BoundaryProjectionSurface S>
+std::optional<ProjectedEntries> project_boundary_point(const S& surface, const BoundaryPass& pass,
+                                                       BoundaryPassState& state,
+                                                       const Point3& point) {
+  const auto fail = [&](std::optional<Point2> raw) -> std::optional<ProjectedEntries> {
+    if (boundary_projection_trace_enabled())
+      report_boundary_projection_failure(surface, pass.attempt, pass.start, state.visited,
+                                         pass.points.size(), point, state.previous, raw);
+    state.failed = true;
+    ++state.visited;
+    return std::nullopt;
+  };
+
+  std::optional<Point2> found;
+  if (state.pending) {
+    found = state.pending;
+    state.pending.reset();
+  } else {
+    found = initial_parameter(surface, pass, state, point);
+  }
+  if (!found) return fail(std::nullopt);
+
+  Point2 uv = *found;
+  for (int d = 0; d < 2; ++d)
+    if (const auto& range = pass.closed[d])
+      uv = choose_seam_side(surface, pass, state.previous, point, uv, d, *range);
+
+  const std::optional<Point2> wrapped = pass.wrap ? pass.wrap(uv, state.previous) : keep_finite(uv);
+  if (!wrapped) return fail(uv);
+  const Point2 w = *wrapped;
+
+  ProjectedEntries out;
+  const auto add = [&](double u, double v) {
+    out.entries[out.count++] = SurfaceSample{u, v, point.x, point.y, point.z};
+  };
+  if (const auto& p = state.previous) {
+    if (std::abs(p->x - w.x) > kSame && vanishes(surface_u_derivative(surface, p->x, p->y))) {
+      add(w.x, p->y);
+    } else if (std::abs(p->y - w.y) > kSame &&
+               vanishes(surface_v_derivative(surface, p->x, p->y))) {
+      add(p->x, w.y);
+    }
+  }
+  add(w.x, w.y);
+  state.previous = w;
+  ++state.visited;
+  return out;
+}
+
+template <BoundaryProjectionSurface S>
+std::optional<std::vector<SurfaceSample>> project_boundary_loop(const S& surface,
+                                                                const BoundaryPass& pass) {
+  const std::size_t n = pass.points.size();
+  if (n == 0) return std::nullopt;
+  const std::size_t visits = pass.visits.value_or(n + 1);
+  BoundaryPassState state = BoundaryPassState::begin(pass);
+  std::vector<SurfaceSample> out;
+  out.reserve(visits);
+  const std::size_t first = pass.start % n;
+  for (std::size_t k = 0; k < visits; ++k) {
+    const auto entries =
+        project_boundary_point(surface, pass, state, pass.points[(first + k % n) % n]);
+    if (!entries) return std::nullopt;
+    out.insert(out.end(), entries->begin(), entries->end());
+  }
+  return out;
+}
+
+// ---- diagnostics
+
+std::string boundary_rescue_line(std::string_view attempt, std::size_t vertex, std::size_t n,
+                                 bool sampled, const Point2& uv, double residual_value,
+                                 double tolerance) {
+  std::string line = "BPROJ_RESCUE face=" + mesh::current_face_label() + " attempt=";
+  line += attempt;
+  line += " vertex=" + std::to_string(vertex) + "/" + std::to_string(n);
+  if (sampled) line += " rung=sampled";
+  line += " uv=" + pair_text(uv) + " residual=" + fixed9(residual_value) +
+          " tolerance=" + fixed9(tolerance);
+  return line;
+}
+
+template <BoundaryProjectionSurface S>
+std::string describe_foot_point_attempt(const S& surface, const Point3& point,
+                                        std::optional<Point2> hint,
+                                        const ParameterBounds& u_range,
+                                        const ParameterBounds& v_range) {
+  const auto middle = [](const ParameterBounds& range) {
+    const auto r = bounded(range);
+    return r ? (r->lo + r->hi) / 2.0 : 0.0;
+  };
+  const Point2 start = hint ? *hint : Point2(middle(u_range), middle(v_range));
+  const std::optional<FootPoint> foot =
+      boundary_foot_point(surface, point, start, kBoundaryNewtonTrials);
+  if (!foot) return "diverged";
+  const Point2 uv(foot->u, foot->v);
+  return "uv=" + pair_text(uv) + " dist=" + fixed9(residual(surface, point, uv));
+}
+
+template <BoundaryProjectionSurface S>
+std::string boundary_projection_failure_line(const S& surface, std::string_view attempt,
+                                             std::size_t start, std::size_t k, std::size_t n,
+                                             const Point3& point, std::optional<Point2> previous,
+                                             std::optional<Point2> raw) {
+  const auto [u_range, v_range] = surface.parameter_range();
+  const std::optional<ParameterInterval> u = bounded(u_range), v = bounded(v_range);
+  const std::size_t vertex = n == 0 ? 0 : (start % n + k % n) % n;
+  const auto period = [&](int d) { return periodic_by_kind(surface, d) ? kPeriodText : "none"; };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  double res = nan, du = nan, dv = nan;
+  if (previous) {
+    res = residual(surface, point, *previous);
+    du = core::magnitude(surface_u_derivative(surface, previous->x, previous->y));
+    dv = core::magnitude(surface_v_derivative(surface, previous->x, previous->y));
+  }
+
+  std::string line = "BPROJ_FAIL face=" + mesh::current_face_label() + " attempt=";
+  line += attempt;
+  line += " start=" + std::to_string(start) + " vertex=" + std::to_string(vertex) + "/" +
+          std::to_string(n);
+  line += raw ? " stage=normalize-rejected" : " stage=solver-none";
+  line += " point=(" + fixed9(point.x) + "," + fixed9(point.y) + "," + fixed9(point.z) + ")";
+  line += " prev_uv=" + optional_pair_text(previous) + " raw_uv=" + optional_pair_text(raw);
+  line += " urange=" + range_text(u) + " vrange=" + range_text(v);
+  line += std::string(" period_u=") + period(0) + " period_v=" + period(1);
+  line += " residual=" + fixed9(res) + " |du|=" + fixed9(du) + " |dv|=" + fixed9(dv);
+  line += " |point|=" + base::fixed_number(core::magnitude(point.to_vec()), 6);
+
+  if (previous) {
+    const auto gap = [](double x, const std::optional<ParameterInterval>& r, bool hi) {
+      return r ? fixed9(std::abs(x - (hi ? r->hi : r->lo))) : std::string("none");
+    };
+    line += " d_u_lo=" + gap(previous->x, u, false) + " d_u_hi=" + gap(previous->x, u, true) +
+            " d_v_lo=" + gap(previous->y, v, false) + " d_v_hi=" + gap(previous->y, v, true);
+  } else {
+    line += " prev=none";
+  }
+
+  if (u && v) {
+    const SampledParameter near =
+        boundary_sampled_nearest(surface, point, u->lo, u->hi, v->lo, v->hi, kReportDivisions);
+    const auto at_edge = [](double x, const ParameterInterval& r) {
+      return std::abs(x - r.lo) < kEdge || std::abs(x - r.hi) < kEdge;
+    };
+    const double wu = u->hi - u->lo, wv = v->hi - v->lo;
+    const SampledParameter wide = boundary_sampled_nearest(
+        surface, point, u->lo - wu, u->hi + wu, v->lo - wv, v->hi + wv, kReportDivisions);
+    line += " near_uv=" + pair_text('(', near.u, near.v, ')') + " near_dist=" +
+            fixed9(near.distance) + " near_at_u_edge=" + (at_edge(near.u, *u) ? "true" : "false") +
+            " near_at_v_edge=" + (at_edge(near.v, *v) ? "true" : "false") +
+            " wide_uv=" + pair_text('(', wide.u, wide.v, ')') + " wide_dist=" +
+            fixed9(wide.distance);
+  } else {
+    line += " near=unbounded-domain";
+  }
+
+  line += " snp_hint[" + describe_foot_point_attempt(surface, point, previous, u_range, v_range) +
+          "] snp_mid[" +
+          describe_foot_point_attempt(surface, point, std::nullopt, u_range, v_range) + "]";
+  line += " surface=";
+  line += surface_type_path(surface);
+  return line;
+}
+
+template <BoundaryProjectionSurface S>
+void report_boundary_projection_failure(const S& surface, std::string_view attempt,
+                                        std::size_t start, std::size_t k, std::size_t n,
+                                        const Point3& point, std::optional<Point2> previous,
+                                        std::optional<Point2> raw) {
+  base::trace_line(
+      boundary_projection_failure_line(surface, attempt, start, k, n, point, previous, raw));
+}
+
+// ---- the instances: one per surface family
+
+#define VANTOREL_BOUNDARY_PROJECTION_INSTANCES(S)                                               \
+  template std::optional<ProjectedEntries> project_boundary_point<S>(                         \
+      const S&, const BoundaryPass&, BoundaryPassState&, const Point3&);                      \
+  template std::optional<std::vector<SurfaceSample>> project_boundary_loop<S>(                \
+      const S&, const BoundaryPass&);                                                         \
+  template std::optional<Point2> rescue_from_previous_parameter<S>(const S&, const Point3&,   \
+                                                                   const Point2&, double);    \
+  template std::optional<Point2> rescue_by_sampling<S>(const S&, const Point3&, double);      \
+  template std::string describe_foot_point_attempt<S>(const S&, const Point3&,                \
+                                                      std::optional<Point2>,                  \
+                                                      const ParameterBounds&,                 \
+                                                      const ParameterBounds&);                \
+  template std::string boundary_projection_failure_line<S>(                                   \
+      const S&, std::string_view, std::size_t, std::size_t, std::size_t, const Point3&,       \
+      std::optional<Point2>, std::optional<Point2>);                                          \
+  template void report_boundary_projection_failure<S>(                                        \
+      const S&, std::string_view, std::size_t, std::size_t, std::size_t, const Point3&,       \
+      std::optional<Point2>, std::optional<Point2>);
+
+VANTOREL_BOUNDARY_PROJECTION_INSTANCES(ModelSurface)
+VANTOREL_BOUNDARY_PROJECTION_INSTANCES(StepSurface)
+
+#undef VANTOREL_BOUNDARY_PROJECTION_INSTANCES
+
+}  // namespace vantorel::kernel::meshing

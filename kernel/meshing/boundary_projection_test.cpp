@@ -1,0 +1,365 @@
+#include "kernel/meshing/boundary_projection.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/panic.hpp"
+#include "kernel/geometry/exact_point.hpp"
+#include "kernel/geometry/step_surface_search.hpp"
+#include "kernel/mesh/face_label.hpp"
+
+namespace vantorel::kernel::meshing {
+namespace {
+
+namespace geo = geometry;
+namespace sg = geometry::step_geometry;
+
+constexpr double kTwoPi = 6.283185307179586;
+
+ModelSurface xy_plane() { return geo::Plane{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}; }
+
+// The segment p0 → p1 revolved about z: (u, v) = (segment parameter, angle).
+ModelSurface revolved(const Point3& p0, const Point3& p1) {
+  return geo::RevolutedCurve{geo::RevolutionSurface{
+      geo::Curve(geo::Line<Point3>{p0, p1}), geo::Revolution{{0, 0, 0}, {0, 0, 1}}}};
+}
+// Radius 1, height 1: S(u, v) = (cos v, sin v, u).
+ModelSurface cylinder() { return revolved({1, 0, 0}, {1, 0, 1}); }
+// Apex (0, 0, 1) at u = 0, where the iso-line u = 0 collapses.
+ModelSurface cone() { return revolved({0, 0, 1}, {1, 0, 0}); }
+
+ModelSurface bspline() {
+  return geo::BsplineSurface<Point3>(geo::KnotVec::from_vec({0, 0, 0, 1, 1, 1}),
+                                     geo::KnotVec::from_vec({0, 0, 0, 0.4, 1, 1, 1}),
+                                     {{{0, 0, 0}, {1, 0, 0.5}, {2, 0, 0}, {3, 0, 0.5}},
+                                      {{0, 1, 0.5}, {1, 1, 1}, {2, 1, 0.5}, {3, 1, 0}},
+                                      {{0, 2, 0}, {1, 2, -0.5}, {2, 2, 0}, {3, 2, 1}}});
+}
+
+BoundaryPointSearch exact_search(const ModelSurface& surface) {
+  return [&surface](const Point3& p, std::optional<Point2> hint) {
+    return geo::find_parameter(surface, p, hint, 100);
+  };
+}
+
+// The points of a small closed loop around (uc, vc).
+std::vector<Point3> loop_on(const ModelSurface& surface, double uc, double vc, double ru,
+                            double rv, std::size_t n) {
+  std::vector<Point3> points;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double a = kTwoPi * double(i) / double(n);
+    points.push_back(surface.evaluate(uc + ru * std::cos(a), vc + rv * std::sin(a)));
+  }
+  return points;
+}
+
+double miss(const ModelSurface& surface, const SurfaceSample& e) {
+  return core::distance(surface.evaluate(e.u, e.v), Point3(e.x, e.y, e.z));
+}
+
+struct NamedSurface {
+  const char* name;
+  ModelSurface surface;
+  double uc, vc, ru, rv;
+};
+
+std::vector<NamedSurface> loop_surfaces() {
+  return {
+      {"plane", xy_plane(), 0.5, 0.5, 0.3, 0.2},
+      {"cylinder", cylinder(), 0.5, 3.0, 0.3, 1.0},
+      {"cone", cone(), 0.6, 2.0, 0.2, 1.5},
+      {"sphere", geo::SphericalSurface{geo::Sphere{{1, 2, 3}, 2}}, 1.2, 2.0, 0.5, 1.0},
+      {"torus", geo::ToroidalSurface{geo::Torus{{0, 0, 0}, 3, 1}}, 1.0, 2.0, 0.5, 1.0},
+      {"bspline", bspline(), 0.5, 0.5, 0.3, 0.3},
+  };
+}
+
+BoundaryPass pass_over(const std::vector<Point3>& points, double tolerance) {
+  BoundaryPass pass;
+  pass.points = points;
+  pass.tolerance = tolerance;
+  pass.attempt = "head";
+  return pass;
+}
+
+TEST(BoundaryProjection, EveryEntryLiesOnTheSurfaceAndTheStartPointCloses) {
+  for (const NamedSurface& s : loop_surfaces()) {
+    const std::vector<Point3> points = loop_on(s.surface, s.uc, s.vc, s.ru, s.rv, 12);
+    BoundaryPass pass = pass_over(points, 1e-3);
+    pass.start = 5;
+    pass.search = exact_search(s.surface);
+    const auto entries = project_boundary_loop(s.surface, pass);
+    ASSERT_TRUE(entries) << s.name;
+    ASSERT_EQ(entries->size(), points.size() + 1) << s.name;
+    const SurfaceSample &first = entries->front(), &last = entries->back();
+    EXPECT_EQ(Point3(first.x, first.y, first.z), points[5]) << s.name;
+    EXPECT_EQ(Point3(last.x, last.y, last.z), points[5]) << s.name;
+    for (const SurfaceSample& e : *entries) EXPECT_LE(miss(s.surface, e), 1e-5) << s.name;
+  }
+}
+
+TEST(BoundaryProjection, RescuesAloneStillLandWithinTheTolerance) {
+  // No search at all: the first point is placed by the sampled rescue, every
+  // later one by the Newton rescue from its predecessor.
+  for (const NamedSurface& s : loop_surfaces()) {
+    const std::vector<Point3> points = loop_on(s.surface, s.uc, s.vc, s.ru, s.rv, 8);
+    const auto entries = project_boundary_loop(s.surface, pass_over(points, 1e-4));
+    ASSERT_TRUE(entries) << s.name;
+    for (const SurfaceSample& e : *entries) EXPECT_LE(miss(s.surface, e), 1e-4) << s.name;
+  }
+}
+
+TEST(BoundaryProjection, TheFirstHintIsTakenUnchangedWithoutASearch) {
+  const ModelSurface plane = xy_plane();
+  const std::vector<Point3> points{{0.1, 0.1, 0}, {0.4, 0.2, 0}, {0.3, 0.6, 0}};
+  BoundaryPass pass = pass_over(points, 1e-3);
+  int searches = 0;
+  pass.search = [&](const Point3& p, std::optional<Point2> hint) {
+    ++searches;
+    return geo::find_parameter(plane, p, hint, 100);
+  };
+  pass.first_hint = Point2(7.0, -3.0);
+  const auto entries = project_boundary_loop(plane, pass);
+  ASSERT_TRUE(entries);
+  EXPECT_EQ(searches, 3);  // the hinted start point is searched only on its second visit
+  EXPECT_EQ(entries->front().u, 7.0);
+  EXPECT_EQ(entries->front().v, -3.0);
+  EXPECT_NEAR(entries->back().u, 0.1, 1e-9);
+}
+
+TEST(BoundaryProjection, ThePointAfterAnApexGetsACornerOnTheCollapsedLine) {
+  const ModelSurface surface = cone();
+  const Point3 a = surface.evaluate(0.5, 0.2), apex(0, 0, 1), b = surface.evaluate(0.5, 1.0);
+  const std::vector<Point3> points{a, apex, b};
+  BoundaryPass pass = pass_over(points, 1e-3);
+  pass.visits = 3;
+  // A search that cannot place the apex (any angle fits it).
+  pass.search = [&](const Point3& p, std::optional<Point2> hint) -> std::optional<Point2> {
+    if (core::distance(p, apex) < 1e-9) return std::nullopt;
+    return geo::find_parameter(surface, p, hint, 100);
+  };
+  const auto entries = project_boundary_loop(surface, pass);
+  ASSERT_TRUE(entries);
+  ASSERT_EQ(entries->size(), 4u);
+  // The apex by the pole test, at the previous angle.
+  EXPECT_EQ((*entries)[1].u, 0.0);
+  EXPECT_NEAR((*entries)[1].v, 0.2, 1e-9);
+  // Then b twice: first on the collapsed line at its own angle, then itself.
+  EXPECT_EQ((*entries)[2].u, 0.0);
+  EXPECT_NEAR((*entries)[2].v, 1.0, 1e-9);
+  EXPECT_NEAR((*entries)[3].u, 0.5, 1e-9);
+  for (std::size_t i : {2u, 3u}) EXPECT_EQ(Point3((*entries)[i].x, (*entries)[i].y, (*entries)[i].z), b);
+}
+
+// The angle of a cylinder point, as the image nearest the hint's angle, or
+// in (−π, π] without a hint.
+BoundaryPointSearch cylinder_angle_search() {
+  return [](const Point3& p, std::optional<Point2> hint) -> std::optional<Point2> {
+    double angle = std::atan2(p.y, p.x);
+    if (hint) angle += std::round((hint->y - angle) / kTwoPi) * kTwoPi;
+    return Point2(p.z, angle);
+  };
+}
+
+TEST(BoundaryProjection, SeamChoiceBringsAnOvershootBackIntoTheClosedRange) {
+  const ModelSurface surface = cylinder();
+  // Continuing from 6.2, the search answers 2π + 0.1 for the point at 0.1.
+  const std::vector<Point3> points{surface.evaluate(0.5, 6.2), surface.evaluate(0.5, 0.1)};
+  BoundaryPass pass = pass_over(points, 1e-3);
+  pass.visits = 2;
+  pass.search = cylinder_angle_search();
+  pass.closed.v = ParameterInterval{0.0, kTwoPi};
+  pass.first_hint = Point2(0.5, 6.2);
+  const auto entries = project_boundary_loop(surface, pass);
+  ASSERT_TRUE(entries);
+  ASSERT_EQ(entries->size(), 2u);
+  EXPECT_NEAR((*entries)[1].v, 0.1, 1e-12);
+}
+
+TEST(BoundaryProjection, SeamSideFollowsThePreviousPairAmongEqualCandidates) {
+  // A search that never moves by a period: the point 2e-6 short of the seam
+  // is found at −2e-6, and only the two bounds remain as candidates, equally
+  // near; the one nearer the previous angle wins.
+  const ModelSurface surface = cylinder();
+  const Point3 near_seam(std::cos(-2e-6), std::sin(-2e-6), 0.5);
+  struct Case {
+    double previous_angle;
+    double expected;
+  };
+  for (const Case c : {Case{6.0, kTwoPi}, Case{0.5, 0.0}}) {
+    const std::vector<Point3> points{surface.evaluate(0.5, c.previous_angle), near_seam};
+    BoundaryPass pass = pass_over(points, 1e-3);
+    pass.visits = 2;
+    pass.search = [](const Point3& p, std::optional<Point2>) {
+      return std::optional<Point2>(Point2(p.z, std::atan2(p.y, p.x)));
+    };
+    pass.closed.v = ParameterInterval{0.0, kTwoPi};
+    pass.first_hint = Point2(0.5, c.previous_angle);
+    const auto entries = project_boundary_loop(surface, pass);
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(entries->back().v, c.expected) << c.previous_angle;
+  }
+}
+
+TEST(BoundaryProjection, AFailingPointEndsThePassEvenAsTheRepeatedStart) {
+  // Off the plane by 1e-3 with a tolerance of 1e-4: only the search places
+  // points, and it gives up after the first visit round.
+  const ModelSurface plane = xy_plane();
+  const std::vector<Point3> points{{0.1, 0.1, 1e-3}, {0.5, 0.1, 1e-3}, {0.3, 0.5, 1e-3}};
+  BoundaryPass pass = pass_over(points, 1e-4);
+  int calls = 0;
+  pass.search = [&](const Point3& p, std::optional<Point2>) -> std::optional<Point2> {
+    if (++calls > 3) return std::nullopt;
+    return Point2(p.x, p.y);
+  };
+  BoundaryPassState state = BoundaryPassState::begin(pass);
+  for (std::size_t k = 0; k < 3; ++k)
+    ASSERT_TRUE(project_boundary_point(plane, pass, state, points[k]));
+  EXPECT_FALSE(project_boundary_point(plane, pass, state, points[0]));
+  EXPECT_TRUE(state.failed);
+  EXPECT_EQ(state.visited, 4u);
+  calls = 0;
+  EXPECT_FALSE(project_boundary_loop(plane, pass));
+  EXPECT_FALSE(project_boundary_loop(plane, pass_over({}, 1e-3)));
+}
+
+TEST(BoundaryRescues, AcceptNothingFartherThanTheTolerance) {
+  const ModelSurface sphere = geo::SphericalSurface{geo::Sphere{{0, 0, 0}, 2}};
+  const Point3 on = sphere.evaluate(1.0, 2.0);
+  const Point3 off = on + core::Vector3(on.x, on.y, on.z) * 0.01;  // 0.02 outside
+  const auto near = rescue_from_previous_parameter(sphere, on, Point2(1.1, 1.9), 1e-6);
+  ASSERT_TRUE(near);
+  EXPECT_NEAR(near->x, 1.0, 1e-9);
+  EXPECT_NEAR(near->y, 2.0, 1e-9);
+  EXPECT_FALSE(rescue_from_previous_parameter(sphere, off, Point2(1.1, 1.9), 0.01));
+  EXPECT_TRUE(rescue_from_previous_parameter(sphere, off, Point2(1.1, 1.9), 0.021));
+
+  const auto sampled = rescue_by_sampling(sphere, on, 1e-6);
+  ASSERT_TRUE(sampled);
+  EXPECT_LE(core::distance(sphere.evaluate(sampled->x, sampled->y), on), 1e-6);
+  EXPECT_FALSE(rescue_by_sampling(sphere, off, 0.01));
+}
+
+TEST(BoundaryRescues, ImportedSurfacesUseTheirOwnSearchesAndStopOnReversedBoxes) {
+  const StepSurface sphere(
+      sg::ElementarySurface(sg::SphereSurface{geo::Sphere{{1, 0, 0}, 3}}));
+  const Point3 on = sphere.evaluate(0.7, 0.4);
+  const auto sampled = rescue_by_sampling(sphere, on, 1e-6);
+  ASSERT_TRUE(sampled);
+  EXPECT_LE(core::distance(sphere.evaluate(sampled->x, sampled->y), on), 1e-6);
+
+  const std::vector<Point3> points{sphere.evaluate(0.5, 0.2), sphere.evaluate(1.0, 0.3),
+                                   sphere.evaluate(0.8, -0.3)};
+  BoundaryPass pass = pass_over(points, 1e-4);
+  pass.search = [&](const Point3& p, std::optional<Point2> hint) {
+    return sg::find_parameter(sphere, p, hint, 100);
+  };
+  const auto entries = project_boundary_loop(sphere, pass);
+  ASSERT_TRUE(entries);
+  for (const SurfaceSample& e : *entries)
+    EXPECT_LE(core::distance(sphere.evaluate(e.u, e.v), Point3(e.x, e.y, e.z)), 1e-5);
+
+  std::string stop;
+  try {
+    boundary_sampled_nearest(sphere, on, 1.0, 0.0, 0.0, 1.0, 4);
+  } catch (const base::KernelPanic& e) {
+    stop = e.what();
+  }
+  EXPECT_EQ(stop, "min > max, or either was NaN. min = 1.0, max = 0.0");
+}
+
+// ---------------------------------------------------------------- lines
+
+TEST(BoundaryProjectionLines, RescueAndFailureTextsAreExact) {
+  mesh::set_current_face_label(12);
+  EXPECT_EQ(boundary_rescue_line("edge-seed", 3, 9, true, Point2(0.1, 0.2), 1e-7, 0.01),
+            "BPROJ_RESCUE face=12 attempt=edge-seed vertex=3/9 rung=sampled "
+            "uv=(0.100000000,0.200000000) residual=0.000000100 tolerance=0.010000000");
+  EXPECT_EQ(boundary_rescue_line("head", 0, 0, false, Point2(-1.5, NAN), 0, 1),
+            "BPROJ_RESCUE face=12 attempt=head vertex=0/0 uv=(-1.500000000,NaN) "
+            "residual=0.000000000 tolerance=1.000000000");
+
+  // A point 2 above the plane, after (0.25, 0.5); the last visit of a pass
+  // from 2 over 4 points prints the index 1.
+  mesh::set_current_face_label(mesh::kNoFaceLabel);
+  EXPECT_EQ(
+      boundary_projection_failure_line(xy_plane(), "head", 2, 3, 4, Point3(0.25, 0.5, 2),
+                                       Point2(0.25, 0.5), std::nullopt),
+      "BPROJ_FAIL face=? attempt=head start=2 vertex=1/4 stage=solver-none "
+      "point=(0.250000000,0.500000000,2.000000000) prev_uv=(0.250000000,0.500000000) "
+      "raw_uv=none urange=[0.000000000,1.000000000] vrange=[0.000000000,1.000000000] "
+      "period_u=none period_v=none residual=2.000000000 |du|=1.000000000 |dv|=1.000000000 "
+      "|point|=2.076656 d_u_lo=0.250000000 d_u_hi=0.750000000 d_v_lo=0.500000000 "
+      "d_v_hi=0.500000000 near_uv=(0.250000000,0.500000000) near_dist=2.000000000 "
+      "near_at_u_edge=false near_at_v_edge=false wide_uv=(0.250000000,0.500000000) "
+      "wide_dist=2.000000000 snp_hint[uv=(0.250000000,0.500000000) dist=2.000000000] "
+      "snp_mid[uv=(0.250000000,0.500000000) dist=2.000000000] "
+      "surface=vantorel_kernel_modeling::geometry::surface::Surface");
+}
+
+TEST(BoundaryProjectionLines, FailureWithoutPreviousPairAtTheWrapStage) {
+  // A sphere whose orientation is cleared has its angle direction in u.
+  const ModelSurface sphere =
+      geo::SphericalSurface{geo::Sphere{{0, 0, 0}, 1}, core::Matrix4::identity(), false};
+  const std::string line = boundary_projection_failure_line(
+      sphere, "brute-seed", 0, 0, 5, Point3(0, 0, 3), std::nullopt, Point2(7.0, NAN));
+  for (const char* field :
+       {" vertex=0/5 stage=normalize-rejected ", " prev_uv=none raw_uv=(7.000000000,NaN) ",
+        " urange=[0.000000000,6.283185307] vrange=[0.000000000,3.141592654] ",
+        " period_u=6.283185307 period_v=none ", " residual=NaN |du|=NaN |dv|=NaN ",
+        " |point|=3.000000 prev=none near_uv="})
+    EXPECT_NE(line.find(field), std::string::npos) << field << "\n" << line;
+  // Without a previous pair both Newton attempts start in the middle.
+  const auto hint = line.find("snp_hint["), mid = line.find("] snp_mid[");
+  const auto end = line.find("] surface=");
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(line.substr(hint + 9, mid - hint - 9), line.substr(mid + 10, end - mid - 10));
+}
+
+// Runs `body` with the trace switch set (to the empty value) or unset and
+// returns what it wrote to standard error.
+std::string traced(bool on, const std::function<void()>& body) {
+  if (on) {
+    setenv("MT_DEBUG_BOUNDARY_PROJECTION", "", 1);
+  } else {
+    unsetenv("MT_DEBUG_BOUNDARY_PROJECTION");
+  }
+  ::testing::internal::CaptureStderr();
+  body();
+  const std::string out = ::testing::internal::GetCapturedStderr();
+  unsetenv("MT_DEBUG_BOUNDARY_PROJECTION");
+  return out;
+}
+
+TEST(BoundaryProjectionLines, WrittenOnlyWhileTheSwitchIsPresent) {
+  const ModelSurface plane = xy_plane();
+  const std::vector<Point3> points{{0.2, 0.2, 0}, {0.6, 0.3, 0}, {0.4, 0.7, 0}};
+  BoundaryPass rescued = pass_over(points, 1e-6);
+  rescued.attempt = "brute-seed";
+  BoundaryPass refused = pass_over(points, 1e-6);
+  refused.search = exact_search(plane);
+  refused.wrap = [](const Point2& uv, std::optional<Point2> previous) -> std::optional<Point2> {
+    if (previous) return std::nullopt;
+    return uv;
+  };
+  const auto run = [&] {
+    EXPECT_TRUE(project_boundary_loop(plane, rescued));
+    EXPECT_FALSE(project_boundary_loop(plane, refused));
+  };
+  EXPECT_EQ(traced(false, run), "");
+  const std::string lines = traced(true, run);
+  EXPECT_NE(lines.find("BPROJ_RESCUE face="), std::string::npos);
+  EXPECT_NE(lines.find(" attempt=brute-seed vertex=0/3 rung=sampled uv=("), std::string::npos);
+  EXPECT_NE(lines.find(" attempt=brute-seed vertex=1/3 uv=("), std::string::npos);
+  EXPECT_NE(lines.find("BPROJ_FAIL face="), std::string::npos);
+  EXPECT_NE(lines.find(" vertex=1/3 stage=normalize-rejected "), std::string::npos);
+  EXPECT_EQ(lines.back(), '\n');
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::meshing

@@ -1,0 +1,198 @@
+#include "kernel/meshing/boundary_search.hpp"
+
+#include <cmath>
+
+#include "kernel/geometry/exact_point.hpp"
+#include "kernel/geometry/surface_search.hpp"
+#include "kernel/meshing/periodic_seams.hpp"
+
+namespace vantorel::kernel::meshing {
+namespace {
+
+constexpr std::size_t kPresearchDivisions = 16;
+
+bool same_point(const Point3& a, const Point3& b) {
+  return std::abs(a.x - b.x) <= 1e-6 && std::abs(a.y - b.y) <= 1e-6 && std::abs(a.z - b.z) <= 1e-6;
+}
+
+template <class S>
+std::optional<Point2> run(const SurfaceSearch<S>& search, const S& surface, const Point3& point,
+                          std::optional<Point2> hint, std::size_t trials) {
+  if (!search) return std::nullopt;
+  return search(surface, point, hint, trials);
+}
+
+bool ordered_finite(const ParameterInterval& r) {
+  return std::isfinite(r.lo) && std::isfinite(r.hi) && r.lo < r.hi;
+}
+
+// Pulls coordinate d of `uv` onto an end of its range where that leaves the
+// surface point p0 in place.
+template <TessellationSurface S>
+void snap_to_bound(const S& surface, Point2& uv, int d, const Point3& p0,
+                   const std::optional<Point2>& previous) {
+  const std::optional<ParameterInterval> range = surface_domain(surface)[d];
+  if (!range || periodic_by_kind(surface, d) || !ordered_finite(*range)) return;
+  double& x = d == 0 ? uv.x : uv.y;
+  double near, far;
+  bool beyond;
+  if (x < range->lo || std::abs(x - range->lo) <= 1e-6) {
+    near = range->lo;
+    far = range->hi;
+    beyond = x < range->lo - 1e-6;
+  } else if (x > range->hi || std::abs(x - range->hi) <= 1e-6) {
+    near = range->hi;
+    far = range->lo;
+    beyond = x > range->hi + 1e-6;
+  } else {
+    return;
+  }
+  const auto at = [&](double c) {
+    return d == 0 ? surface_point(surface, c, uv.y) : surface_point(surface, uv.x, c);
+  };
+  if (!same_point(at(near), p0)) return;
+  if (previous) {
+    const double reference = d == 0 ? previous->x : previous->y;
+    if (std::abs(far - reference) < std::abs(near - reference) && same_point(at(far), p0)) {
+      x = far;
+      return;
+    }
+  }
+  if (beyond) x = near;
+}
+
+}  // namespace
+
+SurfaceSearches<ModelSurface> model_surface_searches() {
+  return {
+      [](const ModelSurface& s, const Point3& p, std::optional<Point2> hint, std::size_t trials) {
+        return geometry::find_parameter(s, p, hint, trials);
+      },
+      [](const ModelSurface& s, const Point3& p, std::optional<Point2> hint, std::size_t trials) {
+        return geometry::nearest_parameter(s, p, hint, trials);
+      },
+  };
+}
+
+template <BoundaryProjectionSurface S>
+std::optional<Point2> find_surface_parameter(const PointSearchSettings& settings,
+                                             const SurfaceSearches<S>& searches, const S& surface,
+                                             const Point3& point, std::optional<Point2> hint) {
+  if (auto found = run(searches.exact, surface, point, hint, settings.trials)) return found;
+  if (auto found = run(searches.exact, surface, point, std::nullopt, settings.trials)) return found;
+  if (!(settings.size_tolerance > 0.0)) return std::nullopt;
+  Point2 start;
+  if (hint) {
+    start = *hint;
+  } else {
+    const SurfaceDomain domain = surface_domain(surface);
+    if (!domain.bounded()) return std::nullopt;
+    const geometry::SampledParameter sampled =
+        boundary_sampled_nearest(surface, point, domain.u->lo, domain.u->hi, domain.v->lo,
+                                 domain.v->hi, kPresearchDivisions);
+    start = {sampled.u, sampled.v};
+  }
+  const std::optional<geometry::FootPoint> foot =
+      boundary_foot_point(surface, point, start, settings.trials);
+  if (!foot || !std::isfinite(foot->u) || !std::isfinite(foot->v)) return std::nullopt;
+  if (!(core::distance(surface_point(surface, foot->u, foot->v), point) <= settings.size_tolerance))
+    return std::nullopt;
+  return Point2(foot->u, foot->v);
+}
+
+template <class S>
+std::optional<Point2> find_exact_parameter(std::size_t trials, const SurfaceSearches<S>& searches,
+                                           const S& surface, const Point3& point,
+                                           std::optional<Point2> hint) {
+  if (auto found = run(searches.exact, surface, point, hint, trials)) return found;
+  return run(searches.exact, surface, point, std::nullopt, trials);
+}
+
+template <class S>
+std::optional<Point2> find_or_nearest_parameter(std::size_t trials,
+                                                const SurfaceSearches<S>& searches,
+                                                const S& surface, const Point3& point,
+                                                std::optional<Point2> hint) {
+  if (auto found = run(searches.exact, surface, point, hint, trials)) return found;
+  if (auto found = run(searches.exact, surface, point, std::nullopt, trials)) return found;
+  if (auto found = run(searches.nearest, surface, point, hint, trials)) return found;
+  return run(searches.nearest, surface, point, std::nullopt, trials);
+}
+
+template <BoundaryProjectionSurface S>
+BoundaryPointSearch pass_search(const PointSearchSettings& settings,
+                                const SurfaceSearches<S>& searches, const S& surface) {
+  return [settings, &searches, &surface](const Point3& point, std::optional<Point2> hint) {
+    switch (settings.kind) {
+      case PointSearchKind::kFirstPass:
+        return find_surface_parameter(settings, searches, surface, point, hint);
+      case PointSearchKind::kStrict:
+        return find_exact_parameter(settings.trials, searches, surface, point, hint);
+      case PointSearchKind::kLenient:
+        break;
+    }
+    return find_or_nearest_parameter(settings.trials, searches, surface, point, hint);
+  };
+}
+
+template <TessellationSurface S>
+ClosedRanges closed_parameter_ranges(const S& surface) {
+  const SurfaceDomain domain = surface_domain(surface);
+  if (!domain.bounded()) return {};
+  const ParameterInterval u = *domain.u, v = *domain.v;
+  if (!ordered_finite(u) || !ordered_finite(v)) return {};
+  const auto closes = [&](int d) {
+    if (periodic_by_kind(surface, d)) return false;
+    for (double t : {0.0, 0.5, 1.0}) {
+      const bool same =
+          d == 0 ? same_point(surface_point(surface, u.lo, v.lo + (v.hi - v.lo) * t),
+                              surface_point(surface, u.hi, v.lo + (v.hi - v.lo) * t))
+                 : same_point(surface_point(surface, u.lo + (u.hi - u.lo) * t, v.lo),
+                              surface_point(surface, u.lo + (u.hi - u.lo) * t, v.hi));
+      if (!same) return false;
+    }
+    return true;
+  };
+  ClosedRanges out;
+  if (closes(0)) out.u = u;
+  if (closes(1)) out.v = v;
+  return out;
+}
+
+template <TessellationSurface S>
+std::optional<Point2> wrap_surface_parameter(const S& surface, const Point2& uv,
+                                             std::optional<Point2> previous) {
+  const SurfaceDomain domain = surface_domain(surface);
+  const std::optional<double> u = wrap_periodic_coordinate(
+      uv.x, previous ? std::optional<double>(previous->x) : std::nullopt,
+      periodic_by_kind(surface, 0), kPeriod, domain.u);
+  if (!u) return std::nullopt;
+  const std::optional<double> v = wrap_periodic_coordinate(
+      uv.y, previous ? std::optional<double>(previous->y) : std::nullopt,
+      periodic_by_kind(surface, 1), kPeriod, domain.v);
+  if (!v) return std::nullopt;
+  Point2 out(*u, *v);
+  const Point3 p0 = surface_point(surface, out.x, out.y);
+  snap_to_bound(surface, out, 0, p0, previous);
+  snap_to_bound(surface, out, 1, p0, previous);
+  return out;
+}
+
+#define VANTOREL_BOUNDARY_SEARCH_INSTANCES(S)                                                   \
+  template std::optional<Point2> find_surface_parameter(const PointSearchSettings&,            \
+                                                        const SurfaceSearches<S>&, const S&,   \
+                                                        const Point3&, std::optional<Point2>); \
+  template std::optional<Point2> find_exact_parameter(                                         \
+      std::size_t, const SurfaceSearches<S>&, const S&, const Point3&, std::optional<Point2>); \
+  template std::optional<Point2> find_or_nearest_parameter(                                    \
+      std::size_t, const SurfaceSearches<S>&, const S&, const Point3&, std::optional<Point2>); \
+  template BoundaryPointSearch pass_search(const PointSearchSettings&, const SurfaceSearches<S>&, \
+                                           const S&);                                          \
+  template ClosedRanges closed_parameter_ranges(const S&);                                     \
+  template std::optional<Point2> wrap_surface_parameter(const S&, const Point2&,               \
+                                                        std::optional<Point2>);
+VANTOREL_BOUNDARY_SEARCH_INSTANCES(ModelSurface)
+VANTOREL_BOUNDARY_SEARCH_INSTANCES(StepSurface)
+#undef VANTOREL_BOUNDARY_SEARCH_INSTANCES
+
+}  // namespace vantorel::kernel::meshing

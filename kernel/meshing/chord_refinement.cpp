@@ -1,0 +1,105 @@
+#include "kernel/meshing/chord_refinement.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "kernel/cancel/cancel.hpp"
+
+namespace vantorel::kernel::meshing {
+namespace {
+
+struct UvBitsSet {
+  std::unordered_set<mesh::UvBits, mesh::UvBitsHash> keys;
+  // True when the pair was not in the set yet.
+  bool insert(double u, double v) { return keys.insert(mesh::UvBits::of(u, v)).second; }
+};
+
+double squared_length(PlanePoint a, PlanePoint b) {
+  const double du = b.x - a.x, dv = b.y - a.y;
+  return du * du + dv * dv;
+}
+
+}  // namespace
+
+void BoundaryPointMap::set(CdtVertex v, const Point3& p) {
+  if (v >= points_.size()) points_.resize(static_cast<std::size_t>(v) + 1);
+  if (!points_[v]) ++count_;
+  points_[v] = p;
+}
+
+template <GridSurface S>
+std::uint64_t refine_chords(ConstrainedTriangulation& cdt, const S& surface,
+                            const mesh::PolyBoundary& loops, const BoundaryPointMap& boundary,
+                            double tolerance) {
+  const double threshold = 2.0 * tolerance;
+  const std::uint64_t cap =
+      std::max<std::uint64_t>(kChordRefinementMinCap, 4 * static_cast<std::uint64_t>(cdt.vertex_count()));
+  std::uint64_t inserted = 0;
+  UvBitsSet chosen;
+  std::vector<std::optional<Point3>> corners;
+  const auto corner_point = [&](CdtVertex v) -> Point3 {
+    if (v >= corners.size()) corners.resize(cdt.vertex_count());
+    if (!corners[v]) {
+      const PlanePoint p = cdt.position(v);
+      corners[v] = surface_point(surface, p.x, p.y);
+    }
+    return *corners[v];
+  };
+
+  for (std::size_t pass = 0; pass < kChordRefinementPasses; ++pass) {
+    cancel_checkpoint();
+    std::vector<PlanePoint> candidates;
+    for (const CdtTriangle& t : cdt.triangles()) {
+      const PlanePoint p0 = cdt.position(t.vertices[0]);
+      const PlanePoint p1 = cdt.position(t.vertices[1]);
+      const PlanePoint p2 = cdt.position(t.vertices[2]);
+      if (!(std::abs(doubled_uv_area(p0, p1, p2)) > 1e-12)) continue;
+      const PlanePoint c = uv_centroid(p0, p1, p2);
+      if (!loops.contains(c.x, c.y)) continue;
+      const Point3 q = surface_point(surface, c.x, c.y);
+      if (!std::isfinite(q.x)) continue;
+      const Point3 a = corner_point(t.vertices[0]);
+      const Point3 b = corner_point(t.vertices[1]);
+      const Point3 d = corner_point(t.vertices[2]);
+      const Point3 mean = Point3::from_vec((a.to_vec() + b.to_vec() + d.to_vec()) / 3.0);
+      if (!(core::distance(mean, q) > threshold)) continue;
+      const std::array<PlanePoint, 3> p{p0, p1, p2};
+      int longest = 0;
+      double longest2 = squared_length(p0, p1);
+      for (int k = 1; k < 3; ++k) {
+        const double l2 = squared_length(p[k], p[(k + 1) % 3]);
+        if (l2 > longest2) {
+          longest = k;
+          longest2 = l2;
+        }
+      }
+      const CdtEdge e = t.edge(longest);
+      if (t.constrained[longest] && !boundary.empty() && boundary.find(e.from) != nullptr &&
+          boundary.find(e.to) != nullptr)
+        continue;
+      const PlanePoint from = p[longest], to = p[(longest + 1) % 3];
+      const PlanePoint m{(from.x + to.x) * 0.5, (from.y + to.y) * 0.5};
+      if (!chosen.insert(m.x, m.y)) continue;
+      candidates.push_back(m);
+    }
+    if (candidates.empty()) break;
+    if (inserted + candidates.size() > cap) break;
+    for (const PlanePoint& m : candidates)
+      if (cdt.insert(m)) ++inserted;
+  }
+  return inserted;
+}
+
+template std::uint64_t refine_chords(ConstrainedTriangulation&, const ModelSurface&,
+                                     const mesh::PolyBoundary&, const BoundaryPointMap&, double);
+template std::uint64_t refine_chords(ConstrainedTriangulation&, const StepSurface&,
+                                     const mesh::PolyBoundary&, const BoundaryPointMap&, double);
+template std::uint64_t refine_chords(ConstrainedTriangulation&,
+                                     const StretchedSurface<ModelSurface>&,
+                                     const mesh::PolyBoundary&, const BoundaryPointMap&, double);
+template std::uint64_t refine_chords(ConstrainedTriangulation&,
+                                     const StretchedSurface<StepSurface>&,
+                                     const mesh::PolyBoundary&, const BoundaryPointMap&, double);
+
+}  // namespace vantorel::kernel::meshing

@@ -1,0 +1,136 @@
+#include "kernel/meshing/face_job.hpp"
+
+#include <utility>
+#include <vector>
+
+#include "base/panic.hpp"
+#include "base/trace.hpp"
+#include "kernel/cancel/cancel.hpp"
+#include "kernel/mesh/face_label.hpp"
+#include "kernel/meshing/boundary_loops.hpp"
+#include "kernel/meshing/mesh_trace.hpp"
+#include "kernel/meshing/parameter_division.hpp"
+#include "kernel/meshing/trimmed_face.hpp"
+#include "kernel/meshing/wire_projection.hpp"
+
+namespace vantorel::kernel::meshing {
+namespace {
+
+const char* flag(bool b) { return b ? "true" : "false"; }
+
+topology::MeshedWire polyline_wire(const topology::Wire& wire, const EdgeMap& edges) {
+  topology::MeshedWire out;
+  for (const topology::Edge& use : wire) {
+    const auto it = edges.find(use.id());
+    if (it == edges.end())
+      base::panic("tessellation: a boundary edge of a face has no polyline edge");
+    out.push_back(use.orientation() ? it->second : it->second.inverse());
+  }
+  return out;
+}
+
+std::optional<mesh::PolygonMesh> mesh_trimmed(const ModelSurface& surface,
+                                              const std::vector<topology::MeshedWire>& wires,
+                                              std::uint64_t number, const FaceJobContext& context) {
+  if (boundary_projection_trace_enabled()) mesh::set_current_face_label(number);
+  const double tolerance = context.options.tolerance;
+  std::vector<Polyline> polylines;
+  polylines.reserve(wires.size());
+  for (const topology::MeshedWire& wire : wires) {
+    std::optional<Polyline> p =
+        project_boundary_wire(surface, wire, tolerance, context.search, context.searches);
+    if (!p) return std::nullopt;
+    polylines.push_back(std::move(*p));
+  }
+  const std::optional<mesh::PolyBoundary> boundary =
+      build_poly_boundary(std::move(polylines), surface, tolerance);
+  if (!boundary) return std::nullopt;
+  return mesh_trimmed_face(surface, *boundary, tolerance, context.options);
+}
+
+}  // namespace
+
+std::string_view to_string(FaceDropReason reason) {
+  switch (reason) {
+    case FaceDropReason::kUnboundedDomain:
+      return "unbounded-domain";
+    case FaceDropReason::kBoundaryProjectionFailed:
+      return "boundary-projection-failed";
+    case FaceDropReason::kEmptyTessellation:
+      break;
+  }
+  return "empty-tessellation";
+}
+
+std::optional<FaceDropReason> face_drop_reason(const std::optional<mesh::PolygonMesh>& mesh,
+                                               bool untrimmed) {
+  if (mesh) {
+    if (!mesh->has_no_faces()) return std::nullopt;
+    return FaceDropReason::kEmptyTessellation;
+  }
+  return untrimmed ? FaceDropReason::kUnboundedDomain : FaceDropReason::kBoundaryProjectionFailed;
+}
+
+template <TessellationSurface S>
+std::string face_drop_line(const S& surface, std::uint64_t face, FaceDropReason reason,
+                           std::size_t wires, std::size_t edges) {
+  std::string line = "FACE_DROP face=" + std::to_string(face) + " reason=";
+  line += to_string(reason);
+  line += " surface=";
+  line += surface_type_path(surface);
+  line += " loops=" + std::to_string(wires) + " edges=" + std::to_string(edges) +
+          " periodic_u=" + flag(periodic_by_kind(surface, 0)) +
+          " periodic_v=" + flag(periodic_by_kind(surface, 1));
+  return line;
+}
+
+template <TessellationSurface S>
+void face_drop_trace(const S& surface, std::uint64_t face,
+                     const std::optional<mesh::PolygonMesh>& mesh, bool untrimmed,
+                     std::size_t wires, std::size_t edges) {
+  const std::optional<FaceDropReason> reason = face_drop_reason(mesh, untrimmed);
+  if (!reason || !face_drop_enabled()) return;
+  base::trace_line(face_drop_line(surface, face, *reason, wires, edges));
+}
+
+topology::MeshedFace tessellate_face(const topology::Face& face, std::uint64_t number,
+                                     const FaceJobContext& context) {
+  cancel_checkpoint();
+  std::vector<topology::MeshedWire> wires;
+  wires.reserve(face.boundaries().size());
+  std::size_t edge_uses = 0;
+  for (const topology::Wire& wire : face.boundaries()) {
+    wires.push_back(polyline_wire(wire, context.edges));
+    edge_uses += wire.size();
+  }
+  const ModelSurface surface = face.surface();
+  const bool untrimmed = edge_uses == 0;
+  std::optional<mesh::PolygonMesh> mesh;
+  if (untrimmed) {
+    const SurfaceDomain domain = surface_domain(surface);
+    if (domain.bounded())
+      mesh = mesh_untrimmed_face(surface, {domain.u->lo, domain.u->hi, domain.v->lo, domain.v->hi},
+                                 context.options.tolerance, context.options);
+  } else {
+    mesh = mesh_trimmed(surface, wires, number, context);
+  }
+  face_drop_trace(surface, number, mesh, untrimmed, wires.size(), edge_uses);
+  topology::MeshedFace out = topology::MeshedFace::new_unchecked(
+      std::move(wires), topology::Shared<topology::FaceMesh>(std::move(mesh)));
+  if (!face.orientation()) out.invert();
+  out.set_stable_id(face.stable_id());
+  return out;
+}
+
+template std::string face_drop_line(const ModelSurface&, std::uint64_t, FaceDropReason, std::size_t,
+                                    std::size_t);
+template std::string face_drop_line(const StepSurface&, std::uint64_t, FaceDropReason, std::size_t,
+                                    std::size_t);
+template void face_drop_trace(const ModelSurface&, std::uint64_t,
+                              const std::optional<mesh::PolygonMesh>&, bool, std::size_t,
+                              std::size_t);
+template void face_drop_trace(const StepSurface&, std::uint64_t,
+                              const std::optional<mesh::PolygonMesh>&, bool, std::size_t,
+                              std::size_t);
+
+}  // namespace vantorel::kernel::meshing

@@ -1,0 +1,364 @@
+#include "kernel/meshing/face_triangulation.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "base/total_order.hpp"
+#include "kernel/cancel/cancel.hpp"
+#include "kernel/meshing/cdt.hpp"
+#include "kernel/meshing/chord_refinement.hpp"
+#include "kernel/meshing/mesh_trace.hpp"
+#include "kernel/meshing/parameter_division.hpp"
+
+namespace vantorel::kernel::meshing {
+namespace {
+
+// ---- the sorted boundary vertex list and split constraints
+
+struct SortedVertex {
+  CdtVertex vertex;
+  double u, v;
+};
+
+// Every vertex present after the boundary stage, by u ascending (total order).
+std::vector<SortedVertex> sorted_vertices(const ConstrainedTriangulation& cdt) {
+  std::vector<SortedVertex> list;
+  list.reserve(cdt.vertex_count());
+  for (std::size_t i = 0; i < cdt.vertex_count(); ++i) {
+    const auto v = static_cast<CdtVertex>(i);
+    const PlanePoint p = cdt.position(v);
+    list.push_back({v, p.x, p.y});
+  }
+  std::stable_sort(list.begin(), list.end(), [](const SortedVertex& a, const SortedVertex& b) {
+    return base::total_order_less(a.u, b.u);
+  });
+  return list;
+}
+
+double min_ignoring_nan(double a, double b) { return std::isnan(a) ? b : std::isnan(b) ? a : std::min(a, b); }
+double max_ignoring_nan(double a, double b) { return std::isnan(a) ? b : std::isnan(b) ? a : std::max(a, b); }
+
+// The listed vertices other than a and b lying on the segment a–b within
+// 1e-9, in their order from a to b. Segments of squared length ≤ 1e-6 are
+// never split.
+std::vector<CdtVertex> vertices_on_segment(const ConstrainedTriangulation& cdt,
+                                           const std::vector<SortedVertex>& list, CdtVertex a,
+                                           CdtVertex b) {
+  if (list.empty()) return {};
+  const PlanePoint pa = cdt.position(a), pb = cdt.position(b);
+  const double u_lo = min_ignoring_nan(pa.x, pb.x) - 2e-9, u_hi = max_ignoring_nan(pa.x, pb.x) + 2e-9;
+  const double v_lo = min_ignoring_nan(pa.y, pb.y) - 2e-9, v_hi = max_ignoring_nan(pa.y, pb.y) + 2e-9;
+  const double du = pb.x - pa.x, dv = pb.y - pa.y;
+  const double length2 = du * du + dv * dv;
+  if (length2 <= 1e-6) return {};
+  auto it = std::partition_point(list.begin(), list.end(), [&](const SortedVertex& e) {
+    return base::total_order_less(e.u, u_lo);
+  });
+  std::vector<std::pair<double, CdtVertex>> found;
+  for (; it != list.end() && it->u <= u_hi; ++it) {
+    if (!(it->v >= v_lo && it->v <= v_hi) || it->vertex == a || it->vertex == b) continue;
+    const double w = ((it->v - pa.y) * dv + (it->u - pa.x) * du) / length2;
+    if (!(w > 0.0 && w < 1.0)) continue;
+    const double fu = pa.x + w * du - it->u, fv = pa.y + w * dv - it->v;
+    if (std::sqrt(fu * fu + fv * fv) <= 1e-9) found.emplace_back(w, it->vertex);
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& x, const auto& y) { return x.first < y.first; });
+  std::vector<CdtVertex> out;
+  out.reserve(found.size());
+  for (const auto& f : found) out.push_back(f.second);
+  return out;
+}
+
+struct ConstraintCounts {
+  std::size_t constraints = 0;
+  std::size_t skipped = 0;
+};
+
+// The constraint a–b split at the listed vertices on it; pieces that would
+// cross a constraint are left out. With counts, every piece adds its created
+// edges to `constraints`, or 1 to `skipped` when it created none.
+void add_split_constraint(ConstrainedTriangulation& cdt, const std::vector<SortedVertex>& list,
+                          CdtVertex a, CdtVertex b, ConstraintCounts* counts) {
+  if (a == b) return;
+  std::vector<CdtVertex> path{a};
+  for (CdtVertex x : vertices_on_segment(cdt, list, a, b)) path.push_back(x);
+  path.push_back(b);
+  for (std::size_t k = 0; k + 1 < path.size(); ++k) {
+    const CdtVertex p = path[k], q = path[k + 1];
+    if (p == q) continue;
+    std::optional<std::vector<CdtEdge>> created;
+    if (cdt.can_add_constraint(p, q)) created = cdt.add_constraint(p, q);
+    if (!counts) continue;
+    if (created && !created->empty()) {
+      counts->constraints += created->size();
+    } else {
+      counts->skipped += 1;
+    }
+  }
+}
+
+// ---- stage cdt_boundary
+
+struct BoundaryStage {
+  BoundaryPointMap points;
+  std::vector<SortedVertex> sorted;
+  ConstraintCounts counts;
+};
+
+BoundaryStage insert_boundary_constraints(ConstrainedTriangulation& cdt,
+                                          const mesh::PolyBoundary& loops) {
+  BoundaryStage stage;
+  std::vector<std::vector<std::optional<CdtVertex>>> accepted;
+  accepted.reserve(loops.loops().size());
+  for (const mesh::BoundaryLoop& loop : loops.loops()) {
+    auto& row = accepted.emplace_back();
+    row.reserve(loop.size());
+    for (const mesh::BoundaryPoint& p : loop) {
+      const std::optional<CdtVertex> v = cdt.insert({p.u, p.v});
+      if (v) stage.points.set(*v, Point3(p.x, p.y, p.z));
+      row.push_back(v);
+    }
+  }
+  stage.sorted = sorted_vertices(cdt);
+  for (const auto& row : accepted) {
+    const std::size_t n = row.size();
+    if (n == 0) continue;
+    std::size_t anchor = 0;
+    bool from_anchor = false;
+    // Joins p0–p1, p1–p2, …, p(n−1)–p0.
+    for (std::size_t k = 1; k <= n; ++k) {
+      const std::size_t q = k % n;
+      if (!row[q]) continue;
+      const std::size_t from = from_anchor ? anchor : k - 1;
+      if (!row[from]) continue;
+      if (*row[from] == *row[q]) {
+        anchor = from;
+        from_anchor = true;
+        continue;
+      }
+      add_split_constraint(cdt, stage.sorted, *row[from], *row[q], &stage.counts);
+      from_anchor = false;
+    }
+  }
+  return stage;
+}
+
+std::string box_text(double u0, double u1, double v0, double v1) {
+  return "range=(" + fixed(u0, 6) + "," + fixed(u1, 6) + ")x(" + fixed(v0, 6) + "," +
+         fixed(v1, 6) + ")";
+}
+
+// ---- stage insert_surface
+
+struct GridEntry {
+  bool inserted = false;
+  CdtVertex vertex = 0;
+};
+
+std::size_t insert_grid(ConstrainedTriangulation& cdt, const mesh::PolyBoundary& loops,
+                        const SurfaceDivision& division, const std::vector<SortedVertex>& sorted) {
+  std::vector<std::vector<GridEntry>> rows;
+  rows.reserve(division.u.size());
+  std::size_t inserted = 0;
+  for (double u : division.u) {
+    cancel_checkpoint();
+    auto& row = rows.emplace_back(division.v.size());
+    for (std::size_t j = 0; j < division.v.size(); ++j) {
+      const double v = division.v[j];
+      if (!loops.contains(u, v)) continue;
+      if (const std::optional<CdtVertex> x = cdt.insert({u, v})) {
+        row[j] = {true, *x};
+        ++inserted;
+      }
+    }
+  }
+  const std::size_t nv = division.v.size();
+  for (std::size_t r = 0; r + 1 < rows.size() && nv > 0; ++r) {
+    const auto& row = rows[r];
+    const auto& next = rows[r + 1];
+    for (std::size_t k = 0; k + 1 < nv; ++k) {
+      if (!row[k].inserted) continue;
+      if (row[k + 1].inserted) add_split_constraint(cdt, sorted, row[k].vertex, row[k + 1].vertex, nullptr);
+      if (next[k].inserted) add_split_constraint(cdt, sorted, row[k].vertex, next[k].vertex, nullptr);
+    }
+    if (row[nv - 1].inserted && next[nv - 1].inserted)
+      add_split_constraint(cdt, sorted, row[nv - 1].vertex, next[nv - 1].vertex, nullptr);
+  }
+  return inserted;
+}
+
+// ---- output
+
+template <GridSurface V>
+mesh::PolygonMesh collect_mesh(const ConstrainedTriangulation& cdt, const V& view,
+                               const mesh::PolyBoundary& loops, const BoundaryPointMap& boundary) {
+  mesh::PolygonMesh out;
+  const std::size_t n = cdt.vertex_count();
+  out.positions.reserve(n);
+  out.uv_coords.reserve(n);
+  out.normals.reserve(n);
+  std::unordered_map<mesh::UvBits, std::pair<Point3, Vector3>, mesh::UvBitsHash> memo;
+  for (std::size_t i = 0; i < n; ++i) {
+    const PlanePoint p = cdt.position(static_cast<CdtVertex>(i));
+    auto [it, fresh] = memo.try_emplace(mesh::UvBits::of(p.x, p.y));
+    if (fresh) it->second = {surface_point(view, p.x, p.y), surface_normal(view, p.x, p.y)};
+    const Point3* b = boundary.find(static_cast<CdtVertex>(i));
+    out.positions.push_back(b ? *b : it->second.first);
+    out.uv_coords.emplace_back(p.x, p.y);
+    out.normals.push_back(it->second.second);
+  }
+  for (const CdtTriangle& t : cdt.triangles()) {
+    const PlanePoint p0 = cdt.position(t.vertices[0]);
+    const PlanePoint p1 = cdt.position(t.vertices[1]);
+    const PlanePoint p2 = cdt.position(t.vertices[2]);
+    const PlanePoint c = uv_centroid(p0, p1, p2);
+    if (!loops.contains(c.x, c.y) || !(std::abs(doubled_uv_area(p0, p1, p2)) > 1e-12)) continue;
+    std::array<mesh::StandardVertex, 3> tri;
+    for (int k = 0; k < 3; ++k) {
+      const std::size_t v = t.vertices[k];
+      tri[k] = {v, v, v};
+    }
+    out.tri_faces.push_back(tri);
+  }
+  return out;
+}
+
+bool finite_box(const mesh::PolyBoundary& loops) {
+  const Point2 lo = loops.uv_min(), hi = loops.uv_max();
+  return std::isfinite(lo.x) && std::isfinite(lo.y) && std::isfinite(hi.x) && std::isfinite(hi.y);
+}
+
+// Steps 6 to 13 on the surface or its stretched view. `first_division(rect)`
+// gives the tolerance division of the (view's) rectangle.
+template <GridSurface V, class FirstDivision>
+mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops, double tolerance,
+                                  std::optional<double> angle_limit, std::uint64_t face,
+                                  const FirstDivision& first_division) {
+  ConstrainedTriangulation cdt;
+  MeshClock::time_point start = MeshClock::now();
+  BoundaryStage boundary = insert_boundary_constraints(cdt, loops);
+  mesh_trace(face, "cdt_boundary",
+             "loops=" + std::to_string(loops.loops().size()) +
+                 " boundary_vertices=" + std::to_string(boundary.points.size()) +
+                 " constraints=" + std::to_string(boundary.counts.constraints) +
+                 " skipped_constraints=" + std::to_string(boundary.counts.skipped),
+             start);
+  const MeshClock::time_point surface_start = MeshClock::now();
+
+  const Point2 lo = loops.uv_min(), hi = loops.uv_max();
+  const ParameterRect box{lo.x, hi.x, lo.y, hi.y};
+  if (finite_box(loops) && is_planar_patch(view, loops)) {
+    mesh_trace(face, "parameter_division",
+               box_text(box.u_lo, box.u_hi, box.v_lo, box.v_hi) + " planar_skip=true",
+               MeshClock::now());
+    mesh_trace(face, "insert_surface", "inserted_points=0", MeshClock::now());
+  } else {
+    start = MeshClock::now();
+    SurfaceDivision division;
+    // Without a finite, ordered box no grid point can lie inside the loops:
+    // there is nothing to divide.
+    if (finite_box(loops) && box.u_lo <= box.u_hi && box.v_lo <= box.v_hi) {
+      division = first_division(box);
+      division = min_division_by_length(view, box, std::move(division), tolerance);
+      division = refine_division_by_normals(view, std::move(division), tolerance, angle_limit);
+    }
+    mesh_trace(face, "parameter_division",
+               box_text(box.u_lo, box.u_hi, box.v_lo, box.v_hi) +
+                   " udiv=" + std::to_string(division.u.size()) +
+                   " vdiv=" + std::to_string(division.v.size()),
+               start);
+    start = MeshClock::now();
+    const std::size_t inserted = insert_grid(cdt, loops, division, boundary.sorted);
+    mesh_trace(face, "insert_surface", "inserted_points=" + std::to_string(inserted), start);
+  }
+  mesh_trace(face, "cdt_surface", "vertices=" + std::to_string(cdt.vertex_count()), surface_start);
+
+  start = MeshClock::now();
+  std::uint64_t refined = 0;
+  if (angle_limit) refined = refine_chords(cdt, view, loops, boundary.points, tolerance);
+  mesh_trace(face, "chord_refine", "inserted_points=" + std::to_string(refined), start);
+
+  return collect_mesh(cdt, view, loops, boundary.points);
+}
+
+mesh::PolyBoundary stretched_loops(const mesh::PolyBoundary& loops, double g) {
+  std::vector<mesh::BoundaryLoop> copy = loops.loops();
+  for (mesh::BoundaryLoop& loop : copy)
+    for (mesh::BoundaryPoint& p : loop) p.v *= g;
+  return mesh::PolyBoundary(std::move(copy));
+}
+
+}  // namespace
+
+template <GridSurface S>
+bool is_planar_patch(const S& surface, const mesh::PolyBoundary& loops) {
+  const Point2 lo = loops.uv_min(), hi = loops.uv_max();
+  const double uc = (lo.x + hi.x) * 0.5, vc = (lo.y + hi.y) * 0.5;
+  const Vector3 nc = surface_normal(surface, uc, vc);
+  const std::array<Point2, 5> samples{Point2(lo.x, lo.y), Point2(hi.x, lo.y), Point2(lo.x, hi.y),
+                                      Point2(hi.x, hi.y), Point2(uc, vc)};
+  for (const Point2& s : samples)
+    if (!(core::dot(surface_normal(surface, s.x, s.y), nc) > 0.999999)) return false;
+  return true;
+}
+
+template <TessellationSurface S>
+double surface_anisotropy(const S& surface, const mesh::PolyBoundary& loops) {
+  const Point2 lo = loops.uv_min(), hi = loops.uv_max();
+  const double du = hi.x - lo.x, dv = hi.y - lo.y;
+  double su = 0.0, sv = 0.0;
+  for (int i = 0; i <= 4; ++i)
+    for (int j = 0; j <= 4; ++j) {
+      const double u = lo.x + (i * du) * 0.25, v = lo.y + (j * dv) * 0.25;
+      su += core::magnitude(surface_u_derivative(surface, u, v));
+      sv += core::magnitude(surface_v_derivative(surface, u, v));
+    }
+  return sv / su;
+}
+
+template <TessellationSurface S>
+mesh::PolygonMesh triangulate_face(const S& surface, const mesh::PolyBoundary& loops,
+                                   double tolerance, std::optional<double> angle_limit,
+                                   std::uint64_t face) {
+  const Point2 lo = loops.uv_min(), hi = loops.uv_max();
+  double g = 1.0;
+  bool stretch = false;
+  if (angle_limit && finite_box(loops) && lo.x < hi.x && lo.y < hi.y) {
+    g = surface_anisotropy(surface, loops);
+    stretch = std::isfinite(g) && g > 0.0 && !(g > 0.25 && g < 4.0);
+  }
+  if (!stretch) {
+    return triangulate_run(surface, loops, tolerance, angle_limit, face,
+                           [&](const ParameterRect& box) {
+                             return surface_division(surface, box, tolerance);
+                           });
+  }
+  const mesh::PolyBoundary copy = stretched_loops(loops, g);
+  mesh_trace(face, "anisotropy", "v_stretch=" + fixed(g, 3), MeshClock::now());
+  const StretchedSurface<S> view{&surface, g};
+  mesh::PolygonMesh out = triangulate_run(
+      view, copy, tolerance, angle_limit, face, [&](const ParameterRect& box) {
+        SurfaceDivision d = surface_division(
+            surface, ParameterRect{box.u_lo, box.u_hi, box.v_lo / g, box.v_hi / g}, tolerance);
+        for (double& v : d.v) v *= g;
+        return d;
+      });
+  for (Vector2& uv : out.uv_coords) uv.y /= g;
+  return out;
+}
+
+template mesh::PolygonMesh triangulate_face(const ModelSurface&, const mesh::PolyBoundary&, double,
+                                            std::optional<double>, std::uint64_t);
+template mesh::PolygonMesh triangulate_face(const StepSurface&, const mesh::PolyBoundary&, double,
+                                            std::optional<double>, std::uint64_t);
+template double surface_anisotropy(const ModelSurface&, const mesh::PolyBoundary&);
+template double surface_anisotropy(const StepSurface&, const mesh::PolyBoundary&);
+template bool is_planar_patch(const ModelSurface&, const mesh::PolyBoundary&);
+template bool is_planar_patch(const StepSurface&, const mesh::PolyBoundary&);
+
+}  // namespace vantorel::kernel::meshing

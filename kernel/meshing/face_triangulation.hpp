@@ -1,0 +1,57 @@
+#pragma once
+// The triangle mesh of one trimmed face, made in its parameter plane.
+//
+// Stages (each writes one mesh_trace line):
+//   anisotropy         with an angle limit: g = Σ|S_v| / Σ|S_u| over 5 × 5
+//                      samples of the loops' box; g ≥ 4 or g ≤ 0.25 runs the
+//                      rest on the view (u, w = g·v) (StretchedSurface) with
+//                      a stretched copy of the loops, and the mesh's v
+//                      coordinates are divided by g at the end
+//   cdt_boundary       the loop points become vertices, consecutive loop
+//                      points constraint edges (split at boundary vertices
+//                      lying on them within 1e-9)
+//   parameter_division the tolerance division of the box, refined by length
+//                      and normals (skipped for a planar patch)
+//   insert_surface     grid points inside the loops become vertices, grid
+//                      neighbours constraints where they cross nothing
+//   cdt_surface        (the vertex count)
+//   chord_refine       with an angle limit: chord_refinement.hpp
+// The mesh holds every vertex (position: the loop's 3-D point for boundary
+// vertices, else the surface point; the surface normal; the (u, v)) and the
+// triangles whose (u, v) centroid lies inside the loops and whose doubled
+// (u, v) area exceeds 1e-12, counter-clockwise in (u, v). A checkpoint runs
+// before every grid row and every refinement pass.
+#include <cstdint>
+#include <optional>
+
+#include "kernel/mesh/poly_boundary.hpp"
+#include "kernel/mesh/polygon_mesh.hpp"
+#include "kernel/meshing/tessellation_surface.hpp"
+
+namespace vantorel::kernel::meshing {
+
+template <TessellationSurface S>
+mesh::PolygonMesh triangulate_face(const S& surface, const mesh::PolyBoundary& loops,
+                                   double tolerance, std::optional<double> angle_limit,
+                                   std::uint64_t face);
+
+// The v stretch Σ|S_v| / Σ|S_u| over the 25 points (u_min + i·du·0.25,
+// v_min + j·dv·0.25) of the loops' box.
+template <TessellationSurface S>
+double surface_anisotropy(const S& surface, const mesh::PolyBoundary& loops);
+
+// Whether the normals at the box's four corners and at its centre all lie
+// within a dot product of 0.999999 of the normal at the centre.
+template <GridSurface S>
+bool is_planar_patch(const S& surface, const mesh::PolyBoundary& loops);
+
+extern template mesh::PolygonMesh triangulate_face(const ModelSurface&, const mesh::PolyBoundary&,
+                                                   double, std::optional<double>, std::uint64_t);
+extern template mesh::PolygonMesh triangulate_face(const StepSurface&, const mesh::PolyBoundary&,
+                                                   double, std::optional<double>, std::uint64_t);
+extern template double surface_anisotropy(const ModelSurface&, const mesh::PolyBoundary&);
+extern template double surface_anisotropy(const StepSurface&, const mesh::PolyBoundary&);
+extern template bool is_planar_patch(const ModelSurface&, const mesh::PolyBoundary&);
+extern template bool is_planar_patch(const StepSurface&, const mesh::PolyBoundary&);
+
+}  // namespace vantorel::kernel::meshing

@@ -1,0 +1,109 @@
+#include "kernel/meshing/face_triangulation.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kernel/meshing/mesh_trace.hpp"
+#include "kernel/meshing/meshing_test_support.hpp"
+
+namespace vantorel::kernel::meshing {
+namespace {
+
+using testing::kPi;
+
+constexpr double kTolerance = 0.01;
+constexpr double kTwelveDegrees = 0.20943951023931953;
+
+TEST(FaceTriangulation, PlanarPatchGetsOnlyItsLoopPoints) {
+  const ModelSurface s = testing::xy_plane();
+  const mesh::BoundaryLoop loop = testing::uv_polygon_loop(s, {{0, 0}, {3, 0}, {3, 2}, {0, 2}}, 3);
+  const mesh::PolyBoundary loops({loop});
+  const mesh::PolygonMesh m = triangulate_face(s, loops, kTolerance, kTwelveDegrees, kModelFaceNumber);
+  EXPECT_EQ(m.positions.size(), loop.size());
+  EXPECT_EQ(m.tri_faces.size(), loop.size() - 2);
+}
+
+// A surface five times as long in v as in u per parameter unit is
+// triangulated on the stretched view; the mesh still carries the surface's
+// own parameters and points.
+TEST(FaceTriangulation, AnisotropicSurfaceKeepsItsOwnParameters) {
+  const ModelSurface s = geometry::Plane{Point3(0, 0, 0), Point3(1, 0, 0), Point3(0, 5, 0)};
+  const mesh::PolyBoundary loops(
+      {testing::uv_polygon_loop(s, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 8)});
+  EXPECT_DOUBLE_EQ(surface_anisotropy(s, loops), 5.0);
+  const mesh::PolygonMesh m = triangulate_face(s, loops, kTolerance, kTwelveDegrees, 7);
+  ASSERT_FALSE(m.tri_faces.empty());
+  for (std::size_t i = 0; i < m.positions.size(); ++i) {
+    const Point3 expected = s.evaluate(m.uv_coords[i].x, m.uv_coords[i].y);
+    EXPECT_NEAR(m.positions[i].x, expected.x, 1e-12);
+    EXPECT_NEAR(m.positions[i].y, expected.y, 1e-12);
+    EXPECT_LE(m.uv_coords[i].y, 1.0 + 1e-12);
+  }
+  EXPECT_NEAR(testing::mesh_area(m), 5.0, 1e-9);
+}
+
+TEST(FaceTriangulation, RepeatedLoopPointAddsNoConstraintAndEveryVertexIsKept) {
+  const ModelSurface s = testing::xy_plane();
+  mesh::BoundaryLoop loop = testing::uv_polygon_loop(s, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 1);
+  loop.insert(loop.begin() + 1, loop[1]);  // (1, 0) twice
+  const mesh::PolygonMesh m =
+      triangulate_face(s, mesh::PolyBoundary({loop}), kTolerance, std::nullopt, kModelFaceNumber);
+  EXPECT_EQ(m.positions.size(), 4u);
+  EXPECT_EQ(m.tri_faces.size(), 2u);
+}
+
+// The stage lines of a planar patch on a model surface, and of a stretched
+// run.
+TEST(FaceTriangulation, TraceLinesNameTheStages) {
+  setenv("MT_MESH_TRACE", "", 1);
+  const ModelSurface plane = testing::xy_plane();
+  const mesh::PolyBoundary square(
+      {testing::uv_polygon_loop(plane, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 2)});
+  ::testing::internal::CaptureStderr();
+  triangulate_face(plane, square, kTolerance, std::nullopt, kModelFaceNumber);
+  const std::string planar = ::testing::internal::GetCapturedStderr();
+  const ModelSurface long_v = geometry::Plane{Point3(0, 0, 0), Point3(1, 0, 0), Point3(0, 5, 0)};
+  ::testing::internal::CaptureStderr();
+  triangulate_face(long_v, square, kTolerance, kTwelveDegrees, 7);
+  const std::string stretched = ::testing::internal::GetCapturedStderr();
+  unsetenv("MT_MESH_TRACE");
+  EXPECT_NE(planar.find("mesh_trace face=18446744073709551615 stage=cdt_boundary elapsed_ms="),
+            std::string::npos);
+  EXPECT_NE(planar.find(" loops=1 boundary_vertices=8 constraints=8 skipped_constraints=0\n"),
+            std::string::npos);
+  EXPECT_NE(planar.find(" range=(0.000000,1.000000)x(0.000000,1.000000) planar_skip=true\n"),
+            std::string::npos);
+  EXPECT_NE(planar.find("stage=insert_surface"), std::string::npos);
+  EXPECT_NE(planar.find(" inserted_points=0\n"), std::string::npos);
+  EXPECT_EQ(planar.find("stage=anisotropy"), std::string::npos);
+  EXPECT_NE(stretched.find("mesh_trace face=7 stage=anisotropy elapsed_ms="), std::string::npos);
+  EXPECT_NE(stretched.find(" v_stretch=5.000\n"), std::string::npos);
+  ::testing::internal::CaptureStderr();
+  triangulate_face(plane, square, kTolerance, std::nullopt, kModelFaceNumber);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+// A hole whose corner lies on the middle of a segment of the outer loop:
+// that segment is split at the corner instead of being skipped.
+TEST(FaceTriangulation, SegmentsAreSplitAtBoundaryVerticesOnThem) {
+  const ModelSurface s = testing::xy_plane();
+  const mesh::PolyBoundary loops(
+      {testing::uv_polygon_loop(s, {{0, 0}, {4, 0}, {4, 4}, {0, 4}}, 1),
+       testing::uv_polygon_loop(s, {{2, 0}, {1, 1}, {3, 1}}, 1)});
+  setenv("MT_MESH_TRACE", "", 1);
+  ::testing::internal::CaptureStderr();
+  const mesh::PolygonMesh m = triangulate_face(s, loops, kTolerance, std::nullopt, 0);
+  const std::string trace = ::testing::internal::GetCapturedStderr();
+  unsetenv("MT_MESH_TRACE");
+  EXPECT_NE(trace.find("boundary_vertices=7 constraints=8 skipped_constraints=0"), std::string::npos)
+      << trace;
+  EXPECT_NEAR(testing::mesh_area(m), 16.0 - 1.0, 1e-12);
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::meshing

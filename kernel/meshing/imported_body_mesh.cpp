@@ -1,0 +1,391 @@
+#include "kernel/meshing/imported_body_mesh.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <map>
+#include <tuple>
+#include <unordered_set>
+#include <utility>
+
+#include "base/panic.hpp"
+#include "kernel/cancel/cancel.hpp"
+#include "kernel/cancel/parallel.hpp"
+#include "kernel/meshing/edge_sampling.hpp"
+
+namespace vantorel::kernel::meshing {
+namespace {
+
+using core::Matrix4;
+
+constexpr std::uint64_t kMaxDisplayVertices = std::numeric_limits<std::uint32_t>::max();
+
+std::uint32_t to_u32(std::size_t n) {
+  if (n > kMaxDisplayVertices) base::panic("display mesh: more than 2^32 - 1 entries");
+  return static_cast<std::uint32_t>(n);
+}
+
+void push3(std::vector<float>& out, double x, double y, double z) {
+  out.push_back(static_cast<float>(x));
+  out.push_back(static_cast<float>(y));
+  out.push_back(static_cast<float>(z));
+}
+
+Point3 point_at(const std::vector<float>& v, std::size_t i) {
+  return {v[3 * i], v[3 * i + 1], v[3 * i + 2]};
+}
+
+bool finite(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+struct Box {
+  Point3 lo{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+            std::numeric_limits<double>::infinity()};
+  Point3 hi{-lo.x, -lo.y, -lo.z};
+  void add(const Point3& p) {
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+  }
+  bool empty() const { return !(lo.x <= hi.x); }
+  // −inf for an empty box.
+  double diagonal() const {
+    return empty() ? -std::numeric_limits<double>::infinity() : core::distance(lo, hi);
+  }
+};
+
+double clamped_tolerance(double tolerance, double diagonal, bool usable) {
+  if (usable) return std::clamp(tolerance, 1e-4 * diagonal, 0.005 * diagonal);
+  return std::max(tolerance, 0.001);
+}
+
+mesh::TessellationOptions display_options(double tolerance) {
+  mesh::TessellationOptions o;
+  o.normal_angle_limit = mesh::kDisplayNormalAngleLimit;
+  o.tolerance = tolerance;
+  return o;
+}
+
+// The exact faces as a display mesh, or none when any face is left without a
+// mesh or anything stops on the way (a cancellation still unwinds).
+std::optional<DisplayMesh> exact_face_mesh(std::span<const topology::Face> faces,
+                                           double tolerance) {
+  try {
+    Box box;
+    for (const topology::Face& face : faces)
+      for (const topology::Wire& wire : face.boundaries())
+        for (const topology::Edge& edge : wire) box.add(edge.front().point());
+    const double diag = box.diagonal();
+    const double tol = clamped_tolerance(tolerance, diag, std::isnormal(diag) && diag > 0.0);
+    const MeshShell shell = tessellate_shells_with_angle_limit(faces, tol);
+    for (const topology::MeshedFace& f : shell.faces)
+      if (!f.surface_handle().get()) return std::nullopt;
+    return meshed_faces_to_display_mesh(shell);
+  } catch (const base::KernelPanic&) {
+    return std::nullopt;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+struct StepRun {
+  std::vector<std::vector<Point3>> polylines;
+  std::vector<StepFaceResult> faces;
+};
+
+StepRun step_run(const StepBodyGeometry& geometry, double tol,
+                 const mesh::TessellationOptions& options, PointSearchKind kind,
+                 const ImportedMeshingServices& services) {
+  if (!(tol >= 1e-6)) base::panic(tolerance_stop_message());
+  StepRun run;
+  run.polylines = parallel_map(geometry.curves.size(), [&](std::size_t i) {
+    return sample_edge_polyline(geometry.curves[i], tol, options.normal_angle_limit);
+  });
+  StepJobContext context;
+  context.tolerance = tol;
+  context.options = &options;
+  context.edge_polylines = run.polylines;
+  context.geometry = &geometry;
+  context.search = PointSearchSettings{kind, options.search_trials, 0.0};
+  context.searches = &services.searches;
+  context.edge_uv = services.edge_uv;
+  run.faces = parallel_map(geometry.faces.size(), [&](std::size_t i) {
+    return tessellate_step_face(geometry.faces[i], static_cast<std::uint64_t>(i), context);
+  });
+  return run;
+}
+
+ImportIssue tessellation_notice(std::string_view name, std::string message) {
+  return ImportIssue{1, "tessellation", std::string(name), std::move(message)};
+}
+
+void append_edge(DisplayMesh& display, const std::vector<Point3>& points, std::uint32_t id) {
+  if (points.size() < 2) return;
+  const std::uint32_t first = to_u32(display.edge_points.size() / 3);
+  for (const Point3& p : points) push3(display.edge_points, p.x, p.y, p.z);
+  display.edge_ranges.push_back({first, to_u32(points.size())});
+  display.edge_ids.push_back(id);
+}
+
+}  // namespace
+
+void append_face_mesh(DisplayMesh& display, const mesh::PolygonMesh& face, bool orientation) {
+  std::map<std::pair<std::size_t, std::optional<std::size_t>>, std::uint32_t> vertices;
+  const auto vertex_of = [&](const mesh::StandardVertex& corner, const Vector3& facet) {
+    const auto [it, fresh] = vertices.try_emplace({corner.pos, corner.nor}, 0);
+    if (!fresh) return it->second;
+    it->second = to_u32(display.positions.size() / 3);
+    const Point3& p = face.positions[corner.pos];
+    push3(display.positions, p.x, p.y, p.z);
+    Vector3 n = corner.nor && *corner.nor < face.normals.size() ? face.normals[*corner.nor] : facet;
+    if (!orientation) n = -n;
+    push3(display.normals, n.x, n.y, n.z);
+    return it->second;
+  };
+  const auto triangle = [&](const mesh::StandardVertex& a, const mesh::StandardVertex& b,
+                            const mesh::StandardVertex& c) {
+    for (const mesh::StandardVertex* v : {&a, &b, &c})
+      if (v->pos >= face.positions.size())
+        base::panic("display mesh: a face corner lies beyond the mesh's positions");
+    const Point3 &p0 = face.positions[a.pos], &p1 = face.positions[b.pos], &p2 = face.positions[c.pos];
+    const Vector3 facet = core::cross(p1 - p0, p2 - p0);
+    const double length2 = core::magnitude2(facet);
+    if (!(length2 >= 1e-24)) return;
+    const Vector3 unit = facet / std::sqrt(length2);
+    const std::uint32_t ia = vertex_of(a, unit), ib = vertex_of(b, unit), ic = vertex_of(c, unit);
+    if (orientation) {
+      display.indices.insert(display.indices.end(), {ia, ib, ic});
+    } else {
+      display.indices.insert(display.indices.end(), {ia, ic, ib});
+    }
+  };
+  for (const auto& t : face.tri_faces) triangle(t[0], t[1], t[2]);
+  for (const auto& q : face.quad_faces) {
+    triangle(q[0], q[1], q[2]);
+    triangle(q[0], q[2], q[3]);
+  }
+  for (const auto& poly : face.other_faces)
+    for (std::size_t k = 1; k + 1 < poly.size(); ++k) triangle(poly[0], poly[k], poly[k + 1]);
+}
+
+MeshMassProperties mesh_mass_properties(std::span<const DisplayMesh> meshes) {
+  Box box;
+  MeshMassProperties out;
+  Vector3 moment;
+  for (const DisplayMesh& m : meshes) {
+    const std::size_t n = m.positions.size() / 3;
+    for (std::size_t i = 0; i < n; ++i)
+      if (const Point3 p = point_at(m.positions, i); finite(p)) box.add(p);
+    for (std::size_t i = 0; i < m.edge_points.size() / 3; ++i)
+      if (const Point3 p = point_at(m.edge_points, i); finite(p)) box.add(p);
+    for (std::size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+      if (m.indices[t] >= n || m.indices[t + 1] >= n || m.indices[t + 2] >= n)
+        base::panic("display mesh: a triangle index lies beyond the positions");
+      const Vector3 p0 = point_at(m.positions, m.indices[t]).to_vec();
+      const Vector3 p1 = point_at(m.positions, m.indices[t + 1]).to_vec();
+      const Vector3 p2 = point_at(m.positions, m.indices[t + 2]).to_vec();
+      const double v = core::dot(p0, core::cross(p1, p2)) / 6.0;
+      out.volume += v;
+      out.area += 0.5 * core::magnitude(core::cross(p1 - p0, p2 - p0));
+      moment += (p0 + p1 + p2) * (v / 4.0);
+    }
+  }
+  if (!box.empty()) {
+    out.min = box.lo;
+    out.max = box.hi;
+  }
+  if (out.volume != 0.0) out.centroid = Point3::from_vec(moment / out.volume);
+  return out;
+}
+
+bool closed_mesh_test(const DisplayMesh& mesh) {
+  using Bits = std::array<std::uint32_t, 3>;
+  const std::size_t n = mesh.positions.size() / 3;
+  const auto bits = [&](std::uint32_t i) {
+    if (i >= n) base::panic("display mesh: a triangle index lies beyond the positions");
+    return Bits{std::bit_cast<std::uint32_t>(mesh.positions[3 * i]),
+                std::bit_cast<std::uint32_t>(mesh.positions[3 * i + 1]),
+                std::bit_cast<std::uint32_t>(mesh.positions[3 * i + 2])};
+  };
+  std::map<std::pair<Bits, Bits>, long long> balance;
+  for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3)
+    for (int k = 0; k < 3; ++k) {
+      const Bits a = bits(mesh.indices[t + k]), b = bits(mesh.indices[t + (k + 1) % 3]);
+      if (a == b) continue;
+      if (a < b) {
+        balance[{a, b}] += 1;
+      } else {
+        balance[{b, a}] -= 1;
+      }
+    }
+  return !balance.empty() &&
+         std::all_of(balance.begin(), balance.end(), [](const auto& e) { return e.second == 0; });
+}
+
+bool is_identity(const Matrix4& m) {
+  const std::array<double, 16> v = m.to_column_major();
+  for (std::size_t k = 0; k < 16; ++k) {
+    const double expected = k % 5 == 0 ? 1.0 : 0.0;
+    if (!(std::abs(v[k] - expected) <= 1e-12)) return false;
+  }
+  return true;
+}
+
+void transform_points_homogeneous(std::vector<float>& points, const Matrix4& m) {
+  for (std::size_t i = 0; i + 2 < points.size(); i += 3) {
+    const core::Vector4 h = m * core::Vector4(points[i], points[i + 1], points[i + 2], 1.0);
+    points[i] = static_cast<float>(h.x / h.w);
+    points[i + 1] = static_cast<float>(h.y / h.w);
+    points[i + 2] = static_cast<float>(h.z / h.w);
+  }
+}
+
+DisplayMesh transformed(const DisplayMesh& mesh, const Matrix4& m) {
+  DisplayMesh out = mesh;
+  transform_points_homogeneous(out.positions, m);
+  transform_points_homogeneous(out.edge_points, m);
+  // Normals are covectors: a placement that scales unevenly or shears tilts
+  // them by the inverse transpose, not by the matrix itself.
+  const core::Matrix3 linear = m.linear_part();
+  const std::optional<core::Matrix3> inverse = linear.inverse();
+  const core::Matrix3 normal_map = inverse ? inverse->transpose() : linear;
+  for (std::size_t i = 0; i + 2 < out.normals.size(); i += 3) {
+    Vector3 n = normal_map * Vector3(out.normals[i], out.normals[i + 1], out.normals[i + 2]);
+    const double l2 = core::magnitude2(n);
+    if (l2 > 0.0) n = n / std::sqrt(l2);
+    out.normals[i] = static_cast<float>(n.x);
+    out.normals[i + 1] = static_cast<float>(n.y);
+    out.normals[i + 2] = static_cast<float>(n.z);
+  }
+  if (m.determinant() < 0.0)
+    for (std::size_t t = 0; t + 2 < out.indices.size(); t += 3)
+      std::swap(out.indices[t + 1], out.indices[t + 2]);
+  return out;
+}
+
+double shells_size_tolerance(std::span<const topology::Face> faces) {
+  Box box;
+  for (const topology::Face& face : faces)
+    for (const topology::Wire& wire : face.boundaries())
+      for (const topology::Edge& edge : wire) {
+        box.add(edge.vertices().first.point());
+        box.add(edge.vertices().second.point());
+      }
+  const double diag = box.diagonal();
+  return std::isfinite(diag) && diag > 0.0 ? 1e-4 * diag : 0.0;
+}
+
+MeshShell tessellate_shells_with_angle_limit(std::span<const topology::Face> faces,
+                                             double tolerance) {
+  mesh::TessellationOptions options = display_options(tolerance);
+  options.size_tolerance = shells_size_tolerance(faces);
+  std::optional<MeshShell> first;
+  try {
+    first = triangulate_shells(faces, options);
+  } catch (const base::KernelPanic&) {
+  } catch (const std::exception&) {
+  }
+  cancel_checkpoint();
+  if (first && std::all_of(first->faces.begin(), first->faces.end(), [](const auto& f) {
+        return f.surface_handle().get().has_value();
+      }))
+    return std::move(*first);
+  return triangulate_shells_retry(faces, options);
+}
+
+std::optional<DisplayMesh> meshed_faces_to_display_mesh(const MeshShell& shell) {
+  DisplayMesh display;
+  std::vector<topology::MeshedEdge> edges;
+  std::unordered_set<topology::EdgeId> seen;
+  for (std::size_t k = 0; k < shell.faces.size(); ++k) {
+    const topology::MeshedFace& face = shell.faces[k];
+    const std::optional<mesh::PolygonMesh> m = face.surface_handle().get();
+    if (!m) return std::nullopt;
+    const std::uint32_t start = to_u32(display.indices.size());
+    append_face_mesh(display, *m, face.orientation());
+    display.face_ranges.push_back({start, to_u32(display.indices.size() - start)});
+    display.face_ids.push_back(to_u32(k));
+    for (const topology::MeshedWire& wire : face.boundaries())
+      for (const topology::MeshedEdge& edge : wire)
+        if (seen.insert(edge.id()).second) edges.push_back(edge);
+  }
+  for (std::size_t j = 0; j < edges.size(); ++j)
+    append_edge(display, edges[j].curve().points, to_u32(j));
+  return display;
+}
+
+void mesh_imported_bodies(std::optional<ImportedBodyMesh>& result, std::string_view name,
+                          std::optional<std::span<const topology::Face>> exact_faces,
+                          const StepBodyGeometry& geometry, std::optional<std::any> source,
+                          double tolerance, std::string_view reason,
+                          std::vector<ImportIssue>& notices,
+                          const ImportedMeshingServices& services) {
+  std::optional<DisplayMesh> display;
+  std::size_t dropped = 0;
+  if (exact_faces) display = exact_face_mesh(*exact_faces, tolerance);
+
+  if (!display) {
+    Box box;
+    for (const Point3& p : geometry.points) box.add(p);
+    for (const StepCurve& curve : geometry.curves) {
+      const geometry::ParameterBounds bounds = curve.parameter_bounds();
+      if (!bounds.first.is_bounded() || !bounds.second.is_bounded()) continue;
+      const auto [t0, t1] = curve.parameter_range();
+      for (int k = 0; k <= 4; ++k) box.add(curve.evaluate(t0 + k / 4.0 * (t1 - t0)));
+    }
+    const double diag = box.diagonal();
+    const double tol = clamped_tolerance(tolerance, diag, std::isfinite(diag) && diag != 0.0);
+    const mesh::TessellationOptions options = display_options(tol);
+    std::optional<StepRun> run;
+    try {
+      run = step_run(geometry, tol, options, PointSearchKind::kStrict, services);
+    } catch (const base::KernelPanic&) {
+    } catch (const std::exception&) {
+    }
+    if (!run) {
+      notices.push_back(tessellation_notice(
+          name, std::string(name) + ": fast tessellation crashed, retried robust mode"));
+      try {
+        run = step_run(geometry, tol, options, PointSearchKind::kLenient, services);
+      } catch (const base::KernelPanic&) {
+      } catch (const std::exception&) {
+      }
+      if (!run) {
+        notices.push_back(
+            tessellation_notice(name, std::string(name) + ": skipped (tessellation crashed)"));
+        result.reset();
+        return;
+      }
+    }
+    display.emplace();
+    for (std::size_t k = 0; k < run->faces.size(); ++k) {
+      const std::uint32_t start = to_u32(display->indices.size());
+      const StepFaceResult& face = run->faces[k];
+      if (face.mesh) {
+        append_face_mesh(*display, *face.mesh, face.orientation);
+      } else {
+        ++dropped;
+      }
+      display->face_ranges.push_back({start, to_u32(display->indices.size() - start)});
+      display->face_ids.push_back(to_u32(k));
+    }
+    for (std::size_t j = 0; j < run->polylines.size(); ++j)
+      append_edge(*display, run->polylines[j], to_u32(j));
+  }
+
+  if (display->indices.size() < 3) {
+    result.reset();
+    return;
+  }
+  const bool closed = dropped == 0 && closed_mesh_test(*display);
+  auto body = std::make_shared<MeshOnlyBody>();
+  body->mesh = *display;
+  body->mass = mesh_mass_properties(std::span<const DisplayMesh>(&body->mesh, 1));
+  body->mass.volume = closed ? std::abs(body->mass.volume) : 0.0;
+  body->reason = std::string(reason);
+  body->source = std::move(source);
+  body->closed = closed;
+  result = ImportedBodyMesh{std::string(name), std::move(body), false, std::move(*display), dropped};
+}
+
+}  // namespace vantorel::kernel::meshing

@@ -1,0 +1,144 @@
+#pragma once
+// Display meshes of bodies that stay meshes (imported bodies that could not
+// become exact solids), and the display-mesh conversions they need.
+//
+// mesh_imported_bodies tries the body's exact faces first (the shell
+// tessellation with its retry pass); when there are none, or one of them
+// ends without a mesh, or anything in that attempt stops, it meshes the
+// body's STEP-side geometry instead: every curve divided, every face meshed
+// by the imported face job, first with the strict boundary search and, when
+// that run stops, once more with the lenient one (noted in the notices).
+// A user's cancellation is not such a stop: it unwinds as Cancelled through
+// both attempts and both runs, without notices and without a retry.
+//
+// The chord tolerance is tied to the body's size: clamped into
+// [1e-4, 0.005] × its bounding-box diagonal (max(tolerance, 0.001) when the
+// diagonal is unusable).
+#include <any>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kernel/core/vector_math.hpp"
+#include "kernel/mesh/polygon_mesh.hpp"
+#include "kernel/meshing/imported_face_job.hpp"
+#include "kernel/meshing/shell_tessellation.hpp"
+#include "kernel/topology/topology.hpp"
+
+namespace vantorel::kernel::meshing {
+
+// A triangle mesh for display: f32 positions and normals (one normal per
+// position), u32 triangle indices, per face the range of its indices and its
+// id, per edge the range of its polyline points and its id.
+struct DisplayMesh {
+  std::vector<float> positions;
+  std::vector<float> normals;
+  std::vector<std::uint32_t> indices;
+  std::vector<std::array<std::uint32_t, 2>> face_ranges;  // (first index, index count)
+  std::vector<std::uint32_t> face_ids;
+  std::vector<float> edge_points;
+  std::vector<std::array<std::uint32_t, 2>> edge_ranges;  // (first point, point count)
+  std::vector<std::uint32_t> edge_ids;
+
+  friend bool operator==(const DisplayMesh&, const DisplayMesh&) = default;
+};
+
+// Appends a face mesh's triangles (quads as (a, b, c), (a, c, d), polygons
+// as fans). Triangles whose facet normal is shorter than 1e-12 are dropped.
+// Each distinct corner (position and normal index) becomes one vertex with
+// its own normal, or the unit facet normal of the first triangle using it;
+// a face used against its surface gets negated normals and (a, c, b)
+// windings. A corner index beyond the mesh's lists, or more than 2^32
+// vertices, stops the operation.
+void append_face_mesh(DisplayMesh& display, const mesh::PolygonMesh& face, bool orientation);
+
+struct MeshMassProperties {
+  Point3 min;
+  Point3 max;
+  double volume = 0.0;
+  double area = 0.0;
+  Point3 centroid;
+
+  friend bool operator==(const MeshMassProperties&, const MeshMassProperties&) = default;
+};
+
+// Box over every finite position and edge point; signed volume, area and
+// centroid over the triangles (centroid at the origin for volume 0).
+MeshMassProperties mesh_mass_properties(std::span<const DisplayMesh> meshes);
+
+// Every undirected triangle edge (endpoints keyed by their f32 bits) used as
+// often in one direction as in the other, and at least one such edge.
+bool closed_mesh_test(const DisplayMesh& mesh);
+
+// Every entry within 1e-12 of the identity's (NaN never is).
+bool is_identity(const core::Matrix4& m);
+
+// A placed copy: points mapped homogeneously, normals by the inverse
+// transpose of the linear part (normalised), windings swapped for a
+// mirroring matrix. A singular linear part maps normals by itself.
+DisplayMesh transformed(const DisplayMesh& mesh, const core::Matrix4& m);
+
+// In place, every whole (x, y, z) triple becomes M·(x, y, z, 1) divided by
+// its fourth component, computed in f64.
+void transform_points_homogeneous(std::vector<float>& points, const core::Matrix4& m);
+
+// 1e-4 × the diagonal of the box of the faces' boundary vertices; 0 when
+// that is not a positive finite number.
+double shells_size_tolerance(std::span<const topology::Face> faces);
+
+// The display tessellation of one shell: the first pass with the 12° limit
+// under a stop guard, then a cancellation checkpoint, then the retry pass
+// when the first stopped or left a face without a mesh.
+MeshShell tessellate_shells_with_angle_limit(std::span<const topology::Face> faces,
+                                             double tolerance);
+
+// The face meshes of a tessellated shell (face id = position in the shell)
+// with its distinct polyline edges; none when a face has no mesh.
+std::optional<DisplayMesh> meshed_faces_to_display_mesh(const MeshShell& shell);
+
+struct ImportIssue {
+  std::size_t count = 1;
+  std::string code;
+  std::string subject;
+  std::string message;
+
+  friend bool operator==(const ImportIssue&, const ImportIssue&) = default;
+};
+
+struct MeshOnlyBody {
+  DisplayMesh mesh;
+  std::string reason;
+  std::optional<std::any> source;
+  MeshMassProperties mass;
+  bool closed = false;
+};
+
+struct ImportedBodyMesh {
+  std::string name;
+  std::shared_ptr<const MeshOnlyBody> body;
+  bool exact = false;
+  DisplayMesh mesh;
+  std::size_t dropped_faces = 0;
+};
+
+// The services of imported geometry the STEP path uses; the searches default
+// to the imported surfaces' own.
+struct ImportedMeshingServices {
+  SurfaceSearches<StepSurface> searches = step_surface_searches();
+  EdgeUvPolyline edge_uv;
+};
+
+void mesh_imported_bodies(std::optional<ImportedBodyMesh>& result, std::string_view name,
+                          std::optional<std::span<const topology::Face>> exact_faces,
+                          const StepBodyGeometry& geometry, std::optional<std::any> source,
+                          double tolerance, std::string_view reason,
+                          std::vector<ImportIssue>& notices,
+                          const ImportedMeshingServices& services = {});
+
+}  // namespace vantorel::kernel::meshing

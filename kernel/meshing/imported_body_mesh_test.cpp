@@ -1,0 +1,202 @@
+#include "kernel/meshing/imported_body_mesh.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "base/panic.hpp"
+#include "kernel/cancel/cancel.hpp"
+#include "kernel/topology/test_solids.hpp"
+
+namespace vantorel::kernel::meshing {
+namespace {
+
+namespace sg = geometry::step_geometry;
+
+// A unit cube as imported geometry: 12 line curves shared by six plane
+// faces whose normals point outwards.
+StepBodyGeometry step_cube() {
+  const std::vector<Point3> points = topology::testing::cube_points({0, 0, 0}, 1.0);
+  StepBodyGeometry g;
+  std::map<std::pair<std::size_t, std::size_t>, std::uint64_t> edges;
+  for (const auto& loops : topology::testing::cube_loops()) {
+    const auto& loop = loops[0];
+    StepWire wire;
+    for (std::size_t i = 0; i < loop.size(); ++i) {
+      const std::size_t a = loop[i], b = loop[(i + 1) % loop.size()];
+      const auto key = std::minmax(a, b);
+      auto [it, fresh] = edges.try_emplace(key, g.curves.size());
+      if (fresh) g.curves.push_back(sg::Curve(geometry::Line<Point3>{points[key.first], points[key.second]}));
+      wire.push_back({it->second, a == key.first});
+    }
+    const geometry::Plane plane{points[loop[0]], points[loop[1]], points[loop.back()]};
+    g.faces.push_back(StepFace{sg::Surface(sg::ElementarySurface(plane)), {wire}, true});
+  }
+  return g;
+}
+
+struct Outcome {
+  std::optional<ImportedBodyMesh> result;
+  std::vector<ImportIssue> notices;
+};
+
+Outcome mesh_step(const StepBodyGeometry& g, const ImportedMeshingServices& services = {},
+                  std::optional<std::span<const topology::Face>> exact = std::nullopt) {
+  Outcome o;
+  mesh_imported_bodies(o.result, "part", exact, g, std::nullopt, 0.05, "mesh only", o.notices,
+                       services);
+  return o;
+}
+
+TEST(ImportedBodyMesh, StepBoxIsClosedWithItsVolume) {
+  const Outcome o = mesh_step(step_cube());
+  ASSERT_TRUE(o.result.has_value());
+  EXPECT_TRUE(o.notices.empty());
+  EXPECT_EQ(o.result->dropped_faces, 0u);
+  EXPECT_TRUE(o.result->body->closed);
+  EXPECT_NEAR(o.result->body->mass.volume, 1.0, 1e-6);
+  EXPECT_NEAR(o.result->body->mass.area, 6.0, 1e-6);
+  EXPECT_EQ(o.result->mesh.face_ranges.size(), 6u);
+  EXPECT_EQ(o.result->mesh.edge_ranges.size(), 12u);
+  EXPECT_EQ(o.result->body->reason, "mesh only");
+}
+
+TEST(ImportedBodyMesh, DroppedFaceOpensTheBody) {
+  StepBodyGeometry g = step_cube();
+  for (StepEdgeUse& use : g.faces[2].wires[0]) use.edge += 100;  // beyond the curve table
+  const Outcome o = mesh_step(g);
+  ASSERT_TRUE(o.result.has_value());
+  EXPECT_EQ(o.result->dropped_faces, 1u);
+  EXPECT_FALSE(o.result->body->closed);
+  EXPECT_EQ(o.result->body->mass.volume, 0.0);
+  EXPECT_EQ(o.result->mesh.face_ranges[2][1], 0u);
+}
+
+TEST(ImportedBodyMesh, ExactFacesComeFirstAndFallBackQuietly) {
+  const std::vector<topology::Face> cube = topology::testing::unit_cube().faces;
+  const Outcome exact = mesh_step(StepBodyGeometry{}, {}, cube);
+  ASSERT_TRUE(exact.result.has_value());
+  EXPECT_TRUE(exact.result->body->closed);
+  EXPECT_NEAR(exact.result->body->mass.volume, 1.0, 1e-9);
+  // A plane face without wires has no mesh: the STEP cube is used instead,
+  // without a notice.
+  std::vector<topology::Face> broken = cube;
+  broken.push_back(topology::Face::try_new({}, geometry::Surface(geometry::Plane{
+                                                   Point3(0, 0, 0), Point3(1, 0, 0), Point3(0, 1, 0)}))
+                       .value());
+  const Outcome fallback = mesh_step(step_cube(), {}, broken);
+  ASSERT_TRUE(fallback.result.has_value());
+  EXPECT_TRUE(fallback.notices.empty());
+  EXPECT_EQ(fallback.result->mesh.face_ranges.size(), 6u);
+}
+
+// A stop in the fast run is noted and retried with the lenient search; a
+// cancellation is neither: it unwinds as Cancelled, with no notice.
+TEST(ImportedBodyMesh, CrashRetriesButCancellationUnwinds) {
+  const SurfaceSearches<StepSurface> step = step_surface_searches();
+  std::atomic<int> calls{0};
+  ImportedMeshingServices crashing_once;
+  crashing_once.searches.exact = [&](const StepSurface& s, const Point3& p,
+                                     std::optional<Point2> hint, std::size_t trials) {
+    if (++calls == 1) base::panic("search broke");
+    return step.exact(s, p, hint, trials);
+  };
+  const Outcome retried = mesh_step(step_cube(), crashing_once);
+  ASSERT_TRUE(retried.result.has_value());
+  ASSERT_EQ(retried.notices.size(), 1u);
+  EXPECT_EQ(retried.notices[0],
+            (ImportIssue{1, "tessellation", "part",
+                         "part: fast tessellation crashed, retried robust mode"}));
+
+  const CancelToken token = CancelToken::make();
+  const CancelScope scope(token);
+  ImportedMeshingServices cancelling;
+  cancelling.searches.exact = [&](const StepSurface& s, const Point3& p,
+                                  std::optional<Point2> hint, std::size_t trials) {
+    token.cancel();
+    return step.exact(s, p, hint, trials);
+  };
+  Outcome cancelled;
+  EXPECT_THROW(mesh_imported_bodies(cancelled.result, "part", std::nullopt, step_cube(),
+                                    std::nullopt, 0.05, "", cancelled.notices, cancelling),
+               Cancelled);
+  EXPECT_TRUE(cancelled.notices.empty());
+  EXPECT_FALSE(cancelled.result.has_value());
+}
+
+TEST(ImportedBodyMesh, BothRunsFailingSkipTheBody) {
+  ImportedMeshingServices broken;
+  broken.searches.exact = [](const StepSurface&, const Point3&, std::optional<Point2>,
+                             std::size_t) -> std::optional<Point2> { base::panic("search broke"); };
+  const Outcome o = mesh_step(step_cube(), broken);
+  EXPECT_FALSE(o.result.has_value());
+  ASSERT_EQ(o.notices.size(), 2u);
+  EXPECT_EQ(o.notices[1].message, "part: skipped (tessellation crashed)");
+}
+
+TEST(DisplayMesh, TransformMapsNormalsByTheInverseTranspose) {
+  DisplayMesh m;
+  m.positions = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  const float s = static_cast<float>(std::sqrt(0.5));
+  m.normals = {s, s, 0, s, s, 0, s, s, 0};
+  m.indices = {0, 1, 2};
+  m.edge_points = {2, 2, 2};
+  const DisplayMesh stretched =
+      transformed(m, core::Matrix4::from_nonuniform_scale(2, 1, 1));
+  const double l = std::hypot(0.5, 1.0);
+  EXPECT_NEAR(stretched.normals[0], 0.5 / l, 1e-6);
+  EXPECT_NEAR(stretched.normals[1], 1.0 / l, 1e-6);
+  EXPECT_EQ(stretched.indices, m.indices);
+  EXPECT_FLOAT_EQ(stretched.positions[3], 2.0f);
+
+  const DisplayMesh mirrored = transformed(m, core::Matrix4::from_nonuniform_scale(-1, 1, 1));
+  EXPECT_EQ(mirrored.indices, (std::vector<std::uint32_t>{0, 2, 1}));
+  EXPECT_NEAR(mirrored.normals[0], -s, 1e-6);
+
+  core::Matrix4 halving = core::Matrix4::identity();
+  halving(3, 3) = 2.0;
+  const DisplayMesh halved = transformed(m, halving);
+  EXPECT_FLOAT_EQ(halved.positions[3], 0.5f);
+  EXPECT_FLOAT_EQ(halved.edge_points[0], 1.0f);
+}
+
+TEST(DisplayMesh, IsIdentityWithin1e12) {
+  core::Matrix4 m = core::Matrix4::identity();
+  m(0, 3) = 1e-13;
+  EXPECT_TRUE(is_identity(m));
+  m(0, 3) = 1e-11;
+  EXPECT_FALSE(is_identity(m));
+  m(0, 3) = std::nan("");
+  EXPECT_FALSE(is_identity(m));
+}
+
+TEST(DisplayMesh, InsideOutClosedMeshIsStillClosed) {
+  DisplayMesh tetra;
+  tetra.positions = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+  tetra.indices = {0, 2, 1, 0, 1, 3, 1, 2, 3, 0, 3, 2};
+  EXPECT_TRUE(closed_mesh_test(tetra));
+  std::vector<std::uint32_t> inside_out;
+  for (std::size_t t = 0; t < tetra.indices.size(); t += 3)
+    inside_out.insert(inside_out.end(), {tetra.indices[t], tetra.indices[t + 2], tetra.indices[t + 1]});
+  DisplayMesh flipped = tetra;
+  flipped.indices = inside_out;
+  EXPECT_TRUE(closed_mesh_test(flipped));
+  EXPECT_NEAR(mesh_mass_properties(std::span(&tetra, 1)).volume, 1.0 / 6.0, 1e-12);
+  EXPECT_NEAR(mesh_mass_properties(std::span(&flipped, 1)).volume, -1.0 / 6.0, 1e-12);
+  tetra.indices.resize(9);
+  EXPECT_FALSE(closed_mesh_test(tetra));
+}
+
+TEST(ImportedFaceJob, HalvingLadder) {
+  EXPECT_EQ(halving_ladder(0.01), (std::vector<double>{0.01, 0.005, 0.0025, 0.00125, 0.000625}));
+  EXPECT_EQ(halving_ladder(1e-5), (std::vector<double>{1e-5, 5e-6, 2.5e-6, 1.25e-6}));
+  EXPECT_EQ(halving_ladder(2e-6), (std::vector<double>{2e-6}));
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::meshing

@@ -1,0 +1,211 @@
+#pragma once
+// Grids of iso-parameter lines over a rectangle of a surface's parameter
+// plane, and the mesh of a face without boundary on such a grid.
+//
+// Notation. A division is a list of u values (nu of them) and one of v values
+// (nv), each ascending. Grid point (i, j) = (u_i, v_j) has the flat index
+// i·nv + j (u outer, v inner); cell (i, j), 0 ≤ i < nu − 1, 0 ≤ j < nv − 1,
+// has the flat index i·(nv − 1) + j and the corners (i, j), (i, j+1),
+// (i+1, j+1), (i+1, j). A grid mesh holds one position, uv pair and normal
+// per grid point in flat order, and every face corner uses the flat index of
+// its point for pos, uv and nor alike.
+//
+// The division starts from the surface's tolerance division; two steps
+// refine it: min_division_by_length asks for enough segments per direction
+// for the 3-D length of the middle iso-line (at most 32), and
+// refine_division_by_normals bisects intervals across which the normal turns
+// by more than the angle limit (at most 6 passes, grids of at most 60000
+// points, lists of at most 256 values). Neither ever bisects a non-finite
+// value or an interval whose midpoint equals one of its ends.
+#include <cmath>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "kernel/mesh/face_mesh_assembly.hpp"
+#include "kernel/mesh/polygon_mesh.hpp"
+#include "kernel/mesh/tessellation_options.hpp"
+#include "kernel/meshing/tessellation_surface.hpp"
+
+namespace vantorel::kernel::meshing {
+
+inline constexpr std::size_t kMaxLengthSegments = 32;
+inline constexpr std::size_t kNormalRefinementPasses = 6;
+inline constexpr std::size_t kNormalRefinementMaxPoints = 60000;
+inline constexpr std::size_t kNormalRefinementMaxValues = 256;
+
+// The list with at least n segments: fewer than two values become
+// [start, end] (returned so when n < 2); a list of at least n segments stays;
+// otherwise, when its ends a, b are finite and |b − a| > 1e-6, the n + 1
+// values a + k·(b − a)/n (the last one a + (b − a)·n/n), else unchanged.
+std::vector<double> ensure_min_segments(std::vector<double> values, double start, double end,
+                                        std::size_t n);
+
+// The segment count for an iso-line of length `length`: ceil(length / d)
+// with d = max(8·tol, 1e-6), clamped to 1 … 32; 1 when either is not finite.
+std::size_t segments_for_length(double length, double tol);
+
+// The polygonal length of the iso-line through `values` in `direction`
+// (0: u varies, v = fixed; 1: v varies, u = fixed); 0 for fewer than two.
+template <GridSurface S>
+double iso_line_length(const S& surface, std::span<const double> values, int direction,
+                       double fixed) {
+  if (values.size() < 2) return 0.0;
+  const auto at = [&](double t) {
+    return direction == 0 ? surface_point(surface, t, fixed) : surface_point(surface, fixed, t);
+  };
+  double length = 0.0;
+  Point3 previous = at(values[0]);
+  for (std::size_t k = 1; k < values.size(); ++k) {
+    const Point3 p = at(values[k]);
+    length += core::distance(previous, p);
+    previous = p;
+  }
+  return length;
+}
+
+template <GridSurface S>
+SurfaceDivision min_division_by_length(const S& surface, const ParameterRect& rect,
+                                       SurfaceDivision division, double tol) {
+  const double lu = iso_line_length(surface, division.u, 0, (rect.v_lo + rect.v_hi) / 2.0);
+  const double lv = iso_line_length(surface, division.v, 1, (rect.u_lo + rect.u_hi) / 2.0);
+  division.u = ensure_min_segments(std::move(division.u), rect.u_lo, rect.u_hi,
+                                   segments_for_length(lu, tol));
+  division.v = ensure_min_segments(std::move(division.v), rect.v_lo, rect.v_hi,
+                                   segments_for_length(lv, tol));
+  return division;
+}
+
+namespace division_detail {
+
+// The list with the midpoint of every marked interval inserted after the
+// interval's first value.
+std::vector<double> insert_midpoints(const std::vector<double>& values,
+                                     const std::vector<bool>& marked);
+
+inline bool splittable(double a, double b) {
+  if (!std::isfinite(a) || !std::isfinite(b)) return false;
+  const double m = (a + b) * 0.5;
+  return a < m && m < b;
+}
+
+}  // namespace division_detail
+
+template <GridSurface S>
+SurfaceDivision refine_division_by_normals(const S& surface, SurfaceDivision division, double tol,
+                                           std::optional<double> angle_limit) {
+  if (!angle_limit) return division;
+  const double c = std::cos(*angle_limit);
+  const double h = 0.25 * tol;
+  for (std::size_t pass = 0;; ++pass) {
+    const std::size_t nu = division.u.size(), nv = division.v.size();
+    if (pass >= kNormalRefinementPasses || nu < 2 || nv < 2 || nu * nv > kNormalRefinementMaxPoints)
+      break;
+    std::vector<Vector3> normals;
+    std::vector<Point3> points;
+    normals.reserve(nu * nv);
+    points.reserve(nu * nv);
+    for (double u : division.u)
+      for (double v : division.v) {
+        normals.push_back(surface_normal(surface, u, v));
+        points.push_back(surface_point(surface, u, v));
+      }
+    // A NaN product or distance never compares true, so it never marks.
+    const auto marks = [&](std::size_t a, std::size_t b, bool& turned, bool& apart) {
+      if (core::dot(normals[a], normals[b]) < c) turned = true;
+      if (core::distance(points[a], points[b]) > h) apart = true;
+    };
+    std::vector<bool> mark_u(nu - 1, false), mark_v(nv - 1, false);
+    bool any_u = false, any_v = false;
+    for (std::size_t i = 0; i + 1 < nu; ++i) {
+      if (!division_detail::splittable(division.u[i], division.u[i + 1])) continue;
+      bool turned = false, apart = false;
+      for (std::size_t j = 0; j < nv; ++j) marks(i * nv + j, (i + 1) * nv + j, turned, apart);
+      mark_u[i] = turned && apart;
+      any_u = any_u || mark_u[i];
+    }
+    for (std::size_t j = 0; j + 1 < nv; ++j) {
+      if (!division_detail::splittable(division.v[j], division.v[j + 1])) continue;
+      bool turned = false, apart = false;
+      for (std::size_t i = 0; i < nu; ++i) marks(i * nv + j, i * nv + j + 1, turned, apart);
+      mark_v[j] = turned && apart;
+      any_v = any_v || mark_v[j];
+    }
+    bool replaced = false;
+    if (any_u) {
+      std::vector<double> next = division_detail::insert_midpoints(division.u, mark_u);
+      if (next.size() <= kNormalRefinementMaxValues) {
+        division.u = std::move(next);
+        replaced = true;
+      }
+    }
+    if (any_v) {
+      std::vector<double> next = division_detail::insert_midpoints(division.v, mark_v);
+      if (next.size() <= kNormalRefinementMaxValues) {
+        division.v = std::move(next);
+        replaced = true;
+      }
+    }
+    if (!replaced) break;
+  }
+  return division;
+}
+
+// Positions, uv pairs and unit normals of every grid point, in flat order;
+// no faces.
+template <GridSurface S>
+mesh::PolygonMesh grid_points(const S& surface, const SurfaceDivision& division) {
+  mesh::PolygonMesh mesh;
+  const std::size_t n = division.u.size() * division.v.size();
+  mesh.positions.reserve(n);
+  mesh.uv_coords.reserve(n);
+  mesh.normals.reserve(n);
+  for (double u : division.u)
+    for (double v : division.v) {
+      mesh.positions.push_back(surface_point(surface, u, v));
+      mesh.uv_coords.emplace_back(u, v);
+      mesh.normals.push_back(surface_normal(surface, u, v));
+    }
+  return mesh;
+}
+
+// The corner of grid point (i, j), for a grid of nv values in v.
+inline mesh::StandardVertex grid_corner(std::size_t i, std::size_t j, std::size_t nv) {
+  const std::size_t k = i * nv + j;
+  return {k, k, k};
+}
+
+// Grid faces run counter-clockwise in (u, v), so that their winding agrees
+// with S_u × S_v, the direction of the surface's normal, before the
+// orientation step: that step then has nothing to turn round, and the
+// normals stay the surface's own. (Wound the other way, the step would
+// reverse windings and normals together and leave every grid face with its
+// normals pointing against its winding.)
+//
+// The quad of cell (i, j): (i+1, j), (i+1, j+1), (i, j+1), (i, j).
+std::array<mesh::StandardVertex, 4> grid_quad(std::size_t i, std::size_t j, std::size_t nv);
+
+// Every cell of the grid as one quad when `quads` is set, else as the two
+// triangles (i+1, j+1), (i, j+1), (i, j) and (i+1, j), (i+1, j+1), (i, j),
+// split along (i, j)–(i+1, j+1); cells in flat order.
+void add_grid_faces(mesh::PolygonMesh& mesh, std::size_t nu, std::size_t nv, bool quads);
+
+// The mesh of a face without boundary over the rectangle (the surface's
+// bounded range): the tolerance division refined by the normals, two
+// triangles per cell (one quad when structuring is not kNone), oriented by
+// the normals. Fewer than two values in a direction give points only.
+template <TessellationSurface S>
+mesh::PolygonMesh mesh_untrimmed_face(const S& surface, const ParameterRect& rect, double tol,
+                                      const mesh::TessellationOptions& options) {
+  SurfaceDivision division = surface_division(surface, rect, tol);
+  division = refine_division_by_normals(surface, std::move(division), tol,
+                                        options.normal_angle_limit);
+  mesh::PolygonMesh mesh = grid_points(surface, division);
+  add_grid_faces(mesh, division.u.size(), division.v.size(),
+                 options.structuring != mesh::StructuringMode::kNone);
+  mesh::invert_when_normals_disagree(mesh);
+  return mesh;
+}
+
+}  // namespace vantorel::kernel::meshing

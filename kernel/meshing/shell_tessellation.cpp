@@ -1,0 +1,118 @@
+#include "kernel/meshing/shell_tessellation.hpp"
+
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "base/number_text.hpp"
+#include "base/panic.hpp"
+#include "kernel/cancel/parallel.hpp"
+#include "kernel/meshing/edge_sampling.hpp"
+#include "kernel/meshing/face_job.hpp"
+
+namespace vantorel::kernel::meshing {
+namespace {
+
+using VertexMap = std::unordered_map<topology::VertexId, topology::Vertex>;
+
+// The distinct edges of the faces' wires, in the order they are first met.
+std::vector<topology::Edge> distinct_edges(std::span<const topology::Face> faces) {
+  std::vector<topology::Edge> edges;
+  std::unordered_set<topology::EdgeId> seen;
+  for (const topology::Face& face : faces)
+    for (const topology::Wire& wire : face.boundaries())
+      for (const topology::Edge& edge : wire)
+        if (seen.insert(edge.id()).second) edges.push_back(edge);
+  return edges;
+}
+
+VertexMap vertex_map(std::span<const topology::Edge> edges) {
+  VertexMap map;
+  for (const topology::Edge& edge : edges) {
+    map.try_emplace(edge.vertices().first.id(), edge.vertices().first);
+    map.try_emplace(edge.vertices().second.id(), edge.vertices().second);
+  }
+  return map;
+}
+
+const topology::Vertex& mapped_vertex(const VertexMap& map, const topology::Vertex& v) {
+  const auto it = map.find(v.id());
+  if (it == map.end()) base::panic("tessellation: an edge vertex is missing from the vertex map");
+  return it->second;
+}
+
+// A curve evaluated at its ends lands next to, not exactly on, the points
+// of its vertices (a half circle ends at (−1, 1.2e−16, 0), not (−1, 0, 0)).
+// Every face walks its boundary from edge end to edge end, so an end point
+// that is not the vertex's own gives the faces on either side of a vertex
+// two corners a rounding error apart, and the shell's meshes no longer meet.
+// Ends within the tolerance of their vertex are therefore set to the
+// vertex's point.
+void snap_ends_to_vertices(std::vector<Point3>& points, const Point3& front, const Point3& back,
+                           double tolerance) {
+  if (points.empty()) return;
+  if (core::distance(points.front(), front) <= tolerance) points.front() = front;
+  if (core::distance(points.back(), back) <= tolerance) points.back() = back;
+}
+
+EdgeMap polyline_edges(std::span<const topology::Edge> edges, const VertexMap& vertices,
+                       const mesh::TessellationOptions& options) {
+  std::vector<topology::MeshedEdge> polylines = parallel_map(edges.size(), [&](std::size_t i) {
+    const topology::Edge& edge = edges[i];
+    const topology::Vertex& front = mapped_vertex(vertices, edge.vertices().first);
+    const topology::Vertex& back = mapped_vertex(vertices, edge.vertices().second);
+    const geometry::Curve curve = edge.curve();
+    topology::PolylineCurve polyline{
+        sample_edge_polyline(curve, options.tolerance, options.normal_angle_limit)};
+    snap_ends_to_vertices(polyline.points, front.point(), back.point(), options.tolerance);
+    topology::MeshedEdge out(front, back, topology::Shared<topology::PolylineCurve>(std::move(polyline)));
+    out.set_stable_id(edge.stable_id());
+    return out;
+  });
+  EdgeMap map;
+  map.reserve(edges.size());
+  for (std::size_t i = 0; i < edges.size(); ++i) map.emplace(edges[i].id(), std::move(polylines[i]));
+  return map;
+}
+
+}  // namespace
+
+std::string tolerance_stop_message() {
+  return "tolerance must be no less than " + base::fixed_number(1e-6, 6);
+}
+
+MeshShell triangulate_shells_with(std::span<const topology::Face> faces,
+                                  const mesh::TessellationOptions& options,
+                                  const PointSearchSettings& search,
+                                  const SurfaceSearches<ModelSurface>& searches) {
+  if (!(options.tolerance >= 1e-6)) base::panic(tolerance_stop_message());
+  const std::vector<topology::Edge> edges = distinct_edges(faces);
+  const VertexMap vertices = vertex_map(edges);
+  const EdgeMap polylines = polyline_edges(edges, vertices, options);
+  const FaceJobContext context{options, polylines, search, searches};
+  MeshShell shell;
+  shell.faces = parallel_map(faces.size(), [&](std::size_t i) {
+    return tessellate_face(faces[i], static_cast<std::uint64_t>(i), context);
+  });
+  return shell;
+}
+
+MeshShell triangulate_shells(std::span<const topology::Face> faces,
+                             const mesh::TessellationOptions& options) {
+  const SurfaceSearches<ModelSurface> searches = model_surface_searches();
+  return triangulate_shells_with(
+      faces, options,
+      PointSearchSettings{PointSearchKind::kFirstPass, options.search_trials, options.size_tolerance},
+      searches);
+}
+
+MeshShell triangulate_shells_retry(std::span<const topology::Face> faces,
+                                   const mesh::TessellationOptions& options) {
+  const SurfaceSearches<ModelSurface> searches = model_surface_searches();
+  return triangulate_shells_with(
+      faces, options, PointSearchSettings{PointSearchKind::kLenient, options.search_trials, 0.0},
+      searches);
+}
+
+}  // namespace vantorel::kernel::meshing

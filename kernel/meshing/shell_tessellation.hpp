@@ -1,0 +1,46 @@
+#pragma once
+// Tessellation of one shell: every distinct edge divided once into a 3-D
+// polyline (edge jobs), then every face meshed (face jobs), both on the
+// data-parallel pool. The result has one MeshedFace per input face, in
+// input order; faces sharing an input edge share its polyline edge (an
+// inverted use stays inverted), and polyline edges keep the input edges'
+// own vertex objects.
+//
+// The first pass finds boundary points with the exact search and, given a
+// size tolerance, a foot-point fallback checked against it; the retry pass
+// (triangulate_shells_retry) ignores the size tolerance and falls back to
+// the nearest-point search instead. Callers run the retry when the first
+// pass stopped or left a face without a mesh.
+//
+// Stops: a tolerance below 1e-6 (or NaN) with "tolerance must be no less
+// than 0.000001" before any work. Cancellation: every job takes the
+// caller's cancel token (raised: the job unwinds before it starts), and the
+// stages poll it; the pass then ends by unwinding with Cancelled, not with a
+// result.
+#include <span>
+#include <string>
+
+#include "kernel/mesh/tessellation_options.hpp"
+#include "kernel/meshing/boundary_search.hpp"
+#include "kernel/topology/topology.hpp"
+
+namespace vantorel::kernel::meshing {
+
+using MeshShell = topology::MeshedShell;
+
+// "tolerance must be no less than 0.000001".
+std::string tolerance_stop_message();
+
+MeshShell triangulate_shells(std::span<const topology::Face> faces,
+                             const mesh::TessellationOptions& options);
+MeshShell triangulate_shells_retry(std::span<const topology::Face> faces,
+                                   const mesh::TessellationOptions& options);
+
+// The same with the point searches given (tests and other surface families
+// of searches).
+MeshShell triangulate_shells_with(std::span<const topology::Face> faces,
+                                  const mesh::TessellationOptions& options,
+                                  const PointSearchSettings& search,
+                                  const SurfaceSearches<ModelSurface>& searches);
+
+}  // namespace vantorel::kernel::meshing

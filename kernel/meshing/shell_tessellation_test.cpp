@@ -1,0 +1,168 @@
+#include "kernel/meshing/shell_tessellation.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <vector>
+
+#include "base/panic.hpp"
+#include "kernel/cancel/cancel.hpp"
+#include "kernel/mesh/mesh_analyzers.hpp"
+#include "kernel/meshing/meshing_test_support.hpp"
+#include "kernel/topology/test_solids.hpp"
+
+namespace vantorel::kernel::meshing {
+namespace {
+
+using topology::testing::half_circle;
+constexpr double kPi = std::numbers::pi;
+
+mesh::TessellationOptions display_options(double tolerance) {
+  mesh::TessellationOptions o;
+  o.normal_angle_limit = mesh::kDisplayNormalAngleLimit;
+  o.tolerance = tolerance;
+  return o;
+}
+
+mesh::PolygonMesh merged(const MeshShell& shell) { return mesh::merge_face_meshes(shell.faces); }
+
+// The closed cylinder of the topology fixtures, whose side surface faces
+// inwards: its side faces are used reversed, as a solid built on it would.
+std::vector<topology::Face> outward_cylinder(double r, double h) {
+  topology::testing::Cylinder c = topology::testing::closed_cylinder(r, h);
+  c.faces[2].invert();
+  c.faces[3].invert();
+  return c.faces;
+}
+
+struct SolidCase {
+  const char* name;
+  std::vector<topology::Face> faces;
+  double volume;
+  double area;
+};
+
+// Closed solids become closed, consistently oriented meshes whose volume is
+// the exact one within the chord tolerance times the surface area.
+TEST(ShellTessellation, ClosedSolidsGiveClosedOutwardMeshesOfTheirVolume) {
+  constexpr double kTol = 0.01;
+  std::vector<SolidCase> cases;
+  cases.push_back({"cube", topology::testing::unit_cube().faces, 1.0, 6.0});
+  cases.push_back({"block with hole", topology::testing::block_with_hole().faces, 8.0, 40.0});
+  cases.push_back({"cylinder", outward_cylinder(1.0, 2.0), 2 * kPi, 6 * kPi});
+  for (const SolidCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool retry : {false, true}) {
+      const MeshShell shell = retry ? triangulate_shells_retry(c.faces, display_options(kTol))
+                                    : triangulate_shells(c.faces, display_options(kTol));
+      ASSERT_EQ(shell.faces.size(), c.faces.size());
+      for (const topology::MeshedFace& f : shell.faces) {
+        const topology::FaceMesh m = f.surface_handle().get();
+        ASSERT_TRUE(m.has_value());
+        EXPECT_FALSE(m->has_no_faces());
+      }
+      const mesh::PolygonMesh all = merged(shell);
+      const mesh::MeshClosure closure = mesh::mesh_closure(all);
+      EXPECT_TRUE(closure.closed()) << closure.open_edges << " open edges";
+      EXPECT_TRUE(closure.consistently_oriented()) << closure.misoriented_edges << " misoriented";
+      EXPECT_NEAR(mesh::volume(all), c.volume, kTol * c.area);
+      EXPECT_LE(mesh::volume(all), c.volume + 1e-9);  // inscribed
+    }
+  }
+}
+
+TEST(ShellTessellation, SharedEdgesBecomeOneSharedPolylineEdge) {
+  const std::vector<topology::Face> faces = topology::testing::unit_cube().faces;
+  const MeshShell shell = triangulate_shells(faces, display_options(0.01));
+  std::unordered_map<topology::EdgeId, topology::EdgeId> polyline_of;
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    const topology::Wire& in = faces[f].boundaries()[0];
+    const topology::MeshedWire& out = shell.faces[f].boundaries()[0];
+    ASSERT_EQ(in.size(), out.size());
+    for (std::size_t e = 0; e < in.size(); ++e) {
+      const auto [it, fresh] = polyline_of.try_emplace(in.at(e).id(), out.at(e).id());
+      EXPECT_TRUE(fresh || it->second == out.at(e).id());
+      EXPECT_EQ(out.at(e).orientation(), in.at(e).orientation());
+      EXPECT_EQ(out.at(e).front().id(), in.at(e).front().id());
+    }
+  }
+  EXPECT_EQ(polyline_of.size(), 12u);
+}
+
+TEST(ShellTessellation, UntrimmedFacesMeshTheirBoundedDomainOnly) {
+  std::vector<topology::Face> faces;
+  faces.push_back(topology::Face::try_new({}, testing::sphere(1.0)).value());
+  faces.push_back(topology::Face::try_new({}, testing::xy_plane()).value());
+  const MeshShell shell = triangulate_shells(faces, display_options(0.01));
+  const topology::FaceMesh sphere = shell.faces[0].surface_handle().get();
+  ASSERT_TRUE(sphere.has_value());
+  EXPECT_NEAR(testing::mesh_area(*sphere), 4 * kPi, 0.1);
+  EXPECT_FALSE(shell.faces[1].surface_handle().get().has_value());
+}
+
+TEST(ShellTessellation, RefusesTolerancesBelowTheFloor) {
+  const std::vector<topology::Face> faces = topology::testing::unit_cube().faces;
+  for (double tol : {9.99e-7, std::nan("")}) {
+    try {
+      triangulate_shells(faces, display_options(tol));
+      ADD_FAILURE() << "no stop for " << tol;
+    } catch (const base::KernelPanic& stop) {
+      EXPECT_STREQ(stop.what(), "tolerance must be no less than 0.000001");
+    }
+  }
+  EXPECT_EQ(triangulate_shells(faces, display_options(1e-6)).faces.size(), 6u);
+  EXPECT_TRUE(triangulate_shells({}, display_options(0.01)).faces.empty());
+}
+
+// Raised before the call, or by a search while face jobs run: the pass
+// unwinds with Cancelled (never a KernelPanic, never a result).
+TEST(ShellTessellation, CancellationUnwindsAsCancelled) {
+  const std::vector<topology::Face> faces = outward_cylinder(1.0, 2.0);
+  const CancelToken token = CancelToken::make();
+  const CancelScope scope(token);
+  const SurfaceSearches<ModelSurface> model = model_surface_searches();
+  std::atomic<int> calls{0};
+  SurfaceSearches<ModelSurface> raising{
+      [&](const ModelSurface& s, const Point3& p, std::optional<Point2> hint, std::size_t trials) {
+        if (++calls == 20) token.cancel();
+        return model.exact(s, p, hint, trials);
+      },
+      model.nearest};
+  const PointSearchSettings settings{PointSearchKind::kLenient, 100, 0.0};
+  EXPECT_THROW(triangulate_shells_with(faces, display_options(0.01), settings, raising), Cancelled);
+  EXPECT_GE(calls.load(), 20);
+  EXPECT_THROW(triangulate_shells(faces, display_options(0.01)), Cancelled);
+}
+
+// A torus face bounded by latitude circles: two make a band (joined across
+// the seam), three cannot be closed into loops. The three-circle face must
+// not come out as the whole torus: it gets no mesh.
+TEST(ShellTessellation, FaceWhoseLoopsCannotBeClosedGetsNoMesh) {
+  const double big = 2.0, small = 0.5;
+  const auto circle_wire = [](double r, double z) {
+    const topology::Vertex a(Point3(r, 0, z)), b(Point3(-r, 0, z));
+    const topology::Edge e0(a, b, half_circle(r, z, 0)), e1(b, a, half_circle(r, z, kPi));
+    return topology::Wire{e0, e1};
+  };
+  const ModelSurface torus = testing::torus(big, small);
+  std::vector<topology::Face> faces;
+  faces.push_back(topology::Face::try_new(
+                      {circle_wire(big + small, 0), circle_wire(big, small)}, torus)
+                      .value());
+  faces.push_back(topology::Face::try_new({circle_wire(big + small, 0), circle_wire(big, small),
+                                           circle_wire(big, -small)},
+                                          torus)
+                      .value());
+  const MeshShell shell = triangulate_shells(faces, display_options(0.01));
+  const topology::FaceMesh band = shell.faces[0].surface_handle().get();
+  ASSERT_TRUE(band.has_value());
+  const double band_area = 2 * kPi * small * (big * kPi / 2 + small);
+  EXPECT_NEAR(testing::mesh_area(*band), band_area, band_area * 0.01);
+  EXPECT_FALSE(shell.faces[1].surface_handle().get().has_value());
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::meshing

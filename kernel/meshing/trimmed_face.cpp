@@ -1,0 +1,151 @@
+#include "kernel/meshing/trimmed_face.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "kernel/mesh/face_mesh_assembly.hpp"
+#include "kernel/mesh/quad_structuring.hpp"
+#include "kernel/meshing/face_triangulation.hpp"
+#include "kernel/meshing/mesh_trace.hpp"
+#include "kernel/meshing/parameter_division.hpp"
+
+namespace vantorel::kernel::meshing {
+namespace {
+
+// The index of the cell of a division that holds x: (number of values ≤ x)
+// − 1, the last cell for x on the last value; none outside the division.
+std::optional<std::size_t> cell_index(std::span<const double> values, double x) {
+  const std::size_t n = values.size();
+  if (n < 2 || !(values.front() <= x && x <= values.back())) return std::nullopt;
+  const auto a = static_cast<std::size_t>(std::upper_bound(values.begin(), values.end(), x) -
+                                          values.begin());
+  if (a == 0) return std::nullopt;
+  return a == n ? n - 2 : a - 1;
+}
+
+template <TessellationSurface S>
+mesh::PolygonMesh oriented_triangulation(const S& surface, const mesh::PolyBoundary& boundary,
+                                         double tolerance, const mesh::TessellationOptions& options,
+                                         std::uint64_t face) {
+  mesh::PolygonMesh m =
+      triangulate_face(surface, boundary, tolerance, options.normal_angle_limit, face);
+  mesh::invert_when_normals_disagree(m);
+  return m;
+}
+
+template <TessellationSurface S>
+mesh::PolygonMesh iso_grid_face(const S& surface, const mesh::PolyBoundary& boundary,
+                                double tolerance, const mesh::TessellationOptions& options,
+                                std::uint64_t face) {
+  const MeshClock::time_point start = MeshClock::now();
+  const ParameterRect rect{boundary.uv_min().x, boundary.uv_max().x, boundary.uv_min().y,
+                           boundary.uv_max().y};
+  SurfaceDivision division;
+  // Loops without a finite box cover no grid point: nothing to divide.
+  if (std::isfinite(rect.u_lo) && std::isfinite(rect.u_hi) && std::isfinite(rect.v_lo) &&
+      std::isfinite(rect.v_hi) && rect.u_lo <= rect.u_hi && rect.v_lo <= rect.v_hi) {
+    division = surface_division(surface, rect, tolerance);
+    division = min_division_by_length(surface, rect, std::move(division), tolerance);
+    division = refine_division_by_normals(surface, std::move(division), tolerance,
+                                          options.normal_angle_limit);
+  }
+  const std::size_t nu = division.u.size(), nv = division.v.size();
+  mesh_trace(face, "iso_division", "udiv=" + std::to_string(nu) + " vdiv=" + std::to_string(nv),
+             start);
+  if (nu < 2 || nv < 2) return oriented_triangulation(surface, boundary, tolerance, options, face);
+
+  mesh::PolygonMesh grid = grid_points(surface, division);
+  std::vector<std::uint8_t> inside(nu * nv);
+  for (std::size_t i = 0; i < nu; ++i)
+    for (std::size_t j = 0; j < nv; ++j)
+      inside[i * nv + j] = boundary.contains(division.u[i], division.v[j]) ? 1 : 0;
+  std::vector<std::uint8_t> full((nu - 1) * (nv - 1));
+  bool any_full = false;
+  for (std::size_t i = 0; i + 1 < nu; ++i)
+    for (std::size_t j = 0; j + 1 < nv; ++j) {
+      const bool f = cell_is_full(i, j, inside, division.u, division.v, boundary);
+      full[i * (nv - 1) + j] = f ? 1 : 0;
+      any_full = any_full || f;
+    }
+  if (!any_full) return oriented_triangulation(surface, boundary, tolerance, options, face);
+
+  for (std::size_t i = 0; i + 1 < nu; ++i)
+    for (std::size_t j = 0; j + 1 < nv; ++j)
+      if (full[i * (nv - 1) + j]) grid.quad_faces.push_back(grid_quad(i, j, nv));
+
+  mesh::PolygonMesh fill =
+      triangulate_face(surface, boundary, tolerance, options.normal_angle_limit, face);
+  mesh::MeshFaceLists kept;
+  for (const auto& t : fill.tri_faces)
+    if (!face_in_full_cell(t, fill.uv_coords, division.u, division.v, full))
+      kept.tri_faces.push_back(t);
+  for (const auto& q : fill.quad_faces)
+    if (!face_in_full_cell(q, fill.uv_coords, division.u, division.v, full))
+      kept.quad_faces.push_back(q);
+  mesh::finish_mesh_edit(fill, std::move(kept), mesh::MeshIndexCheck::kOff);
+  grid.append(std::move(fill));
+  mesh::invert_when_normals_disagree(grid);
+  return grid;
+}
+
+}  // namespace
+
+bool cell_is_full(std::size_t i, std::size_t j, std::span<const std::uint8_t> point_inside,
+                  std::span<const double> u, std::span<const double> v,
+                  const mesh::PolyBoundary& boundary) {
+  const std::size_t nv = v.size();
+  const std::array<std::size_t, 4> corners{i * nv + j, i * nv + j + 1, (i + 1) * nv + j + 1,
+                                           (i + 1) * nv + j};
+  for (std::size_t k : corners)
+    if (!point_inside[k]) return false;
+  const double um = (u[i] + u[i + 1]) * 0.5, vm = (v[j] + v[j + 1]) * 0.5;
+  const std::array<Point2, 5> tests{Point2(um, vm), Point2(um, v[j]), Point2(u[i + 1], vm),
+                                    Point2(um, v[j + 1]), Point2(u[i], vm)};
+  for (const Point2& p : tests)
+    if (!boundary.contains(p.x, p.y)) return false;
+  return true;
+}
+
+bool face_in_full_cell(std::span<const mesh::StandardVertex> corners,
+                       std::span<const core::Vector2> uv_coords, std::span<const double> u,
+                       std::span<const double> v, std::span<const std::uint8_t> cell_full) {
+  double cu = 0.0, cv = 0.0;
+  for (const mesh::StandardVertex& c : corners) {
+    if (!c.uv || *c.uv >= uv_coords.size()) return false;
+    cu += uv_coords[*c.uv].x;
+    cv += uv_coords[*c.uv].y;
+  }
+  if (v.size() < 2) return false;
+  if (corners.size() == 4) {
+    cu *= 0.25;
+    cv *= 0.25;
+  } else {
+    cu /= static_cast<double>(corners.size());
+    cv /= static_cast<double>(corners.size());
+  }
+  const std::optional<std::size_t> i = cell_index(u, cu);
+  const std::optional<std::size_t> j = cell_index(v, cv);
+  if (!i || !j) return false;
+  const std::size_t k = *i * (v.size() - 1) + *j;
+  return k < cell_full.size() && cell_full[k] != 0;
+}
+
+template <TessellationSurface S>
+mesh::PolygonMesh mesh_trimmed_face(const S& surface, const mesh::PolyBoundary& boundary,
+                                    double tolerance, const mesh::TessellationOptions& options,
+                                    std::uint64_t face) {
+  if (options.structuring == mesh::StructuringMode::kIsoGrid)
+    return iso_grid_face(surface, boundary, tolerance, options, face);
+  mesh::PolygonMesh m = oriented_triangulation(surface, boundary, tolerance, options, face);
+  mesh::structure_face_mesh(m, options);
+  return m;
+}
+
+template mesh::PolygonMesh mesh_trimmed_face(const ModelSurface&, const mesh::PolyBoundary&,
+                                             double, const mesh::TessellationOptions&,
+                                             std::uint64_t);
+template mesh::PolygonMesh mesh_trimmed_face(const StepSurface&, const mesh::PolyBoundary&, double,
+                                             const mesh::TessellationOptions&, std::uint64_t);
+
+}  // namespace vantorel::kernel::meshing

@@ -1,0 +1,106 @@
+#include "kernel/meshing/trimmed_face.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kernel/mesh/tessellation_options.hpp"
+#include "kernel/meshing/meshing_test_support.hpp"
+
+namespace vantorel::kernel::meshing {
+namespace {
+
+using testing::kPi;
+
+constexpr double kTolerance = 0.01;
+constexpr double kTwelveDegrees = mesh::kDisplayNormalAngleLimit;
+
+mesh::TessellationOptions display_options() {
+  mesh::TessellationOptions o;
+  o.normal_angle_limit = kTwelveDegrees;
+  o.tolerance = kTolerance;
+  return o;
+}
+
+
+struct TrimmedCase {
+  const char* name;
+  ModelSurface surface;
+  std::vector<Point2> corners;
+  std::function<double(const Point3&)> distance;
+};
+
+// A rectangle of each analytic kind, meshed through the ordinary trimmed
+// path: every triangle's centroid follows the exact surface within the chord
+// tolerance, and no triangle spans a normal turn beyond the 12° limit.
+TEST(TrimmedFaceMesh, FollowsTheExactSurfaceWithinToleranceAndTurningLimit) {
+  const std::vector<TrimmedCase> cases{
+      {"sphere", testing::sphere(1.0), {{0.4, 0.3}, {2.7, 0.3}, {2.7, 5.5}, {0.4, 5.5}},
+       [](const Point3& p) { return std::abs(core::magnitude(p.to_vec()) - 1.0); }},
+      {"cylinder", testing::cylinder(1.0, 2.0), {{0.0, 0.0}, {1.0, 0.0}, {1.0, 4.0}, {0.0, 4.0}},
+       [](const Point3& p) { return std::abs(std::hypot(p.x, p.y) - 1.0); }},
+      {"plane", testing::xy_plane(), {{0.0, 0.0}, {5.0, 0.0}, {5.0, 3.0}, {0.0, 3.0}},
+       [](const Point3& p) { return std::abs(p.z); }},
+  };
+  for (const TrimmedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const mesh::PolyBoundary loops({testing::uv_polygon_loop(c.surface, c.corners, 40)});
+    const mesh::PolygonMesh m = mesh_trimmed_face(c.surface, loops, kTolerance, display_options());
+    ASSERT_FALSE(m.tri_faces.empty());
+    EXPECT_LE(testing::max_centroid_deviation(m, c.distance), kTolerance);
+    EXPECT_LE(testing::max_normal_turn(m), kTwelveDegrees + 1e-9);
+    EXPECT_EQ(testing::misoriented_triangles(m), 0u);
+  }
+}
+
+TEST(TrimmedFaceMesh, HoleStaysOpen) {
+  const ModelSurface s = testing::xy_plane();
+  const mesh::PolyBoundary loops(
+      {testing::uv_polygon_loop(s, {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, 4),
+       testing::uv_circle_loop(s, {50, 50}, 20, 64, true)});
+  const mesh::PolygonMesh m = mesh_trimmed_face(s, loops, kTolerance, display_options());
+  ASSERT_FALSE(m.tri_faces.empty());
+  for (const auto& t : m.tri_faces) {
+    Point3 c(0, 0, 0);
+    for (const auto& v : t) c = c + m.positions[v.pos].to_vec() / 3.0;
+    EXPECT_GT(std::hypot(c.x - 50, c.y - 50), 19.9);
+  }
+  const double polygon_hole = 0.5 * 64 * 400 * std::sin(2 * kPi / 64);
+  EXPECT_NEAR(testing::mesh_area(m), 10000 - polygon_hole, 1e-6);
+}
+
+TEST(IsoGridMode, FullCellsBecomeQuadsAndTheRestIsFilled) {
+  const ModelSurface s = testing::cylinder(1.0, 1.0);
+  const mesh::PolyBoundary loops(
+      {testing::uv_polygon_loop(s, {{0, 0}, {1, 0}, {1, 3}, {0, 3}}, 30),
+       testing::uv_circle_loop(s, {0.5, 1.5}, 0.3, 48, true)});
+  mesh::TessellationOptions o = display_options();
+  o.structuring = mesh::StructuringMode::kIsoGrid;
+  const mesh::PolygonMesh m = mesh_trimmed_face(s, loops, kTolerance, o);
+  ASSERT_FALSE(m.quad_faces.empty());
+  ASSERT_FALSE(m.tri_faces.empty());
+  EXPECT_NEAR(testing::mesh_area(m), 3.0 - kPi * 0.09, 0.01);
+  EXPECT_EQ(testing::misoriented_triangles(m), 0u);
+}
+
+TEST(IsoGridMode, CoverageTestsPlaceMeansOnTheHigherCell) {
+  const std::vector<double> u{0, 1, 2}, v{0, 1};
+  const std::vector<std::uint8_t> full{0, 1};
+  const std::vector<core::Vector2> uv{{1, 0.5}, {1, 0.5}, {1, 0.5}, {2, 0.5}, {-1, 0.5}};
+  const auto tri = [](std::size_t a, std::size_t b, std::size_t c) {
+    return std::vector<mesh::StandardVertex>{{a, a, a}, {b, b, b}, {c, c, c}};
+  };
+  EXPECT_TRUE(face_in_full_cell(tri(0, 1, 2), uv, u, v, full));   // on u = 1: the higher cell
+  EXPECT_TRUE(face_in_full_cell(tri(3, 3, 3), uv, u, v, full));   // on the last u value
+  EXPECT_FALSE(face_in_full_cell(tri(4, 4, 4), uv, u, v, full));  // left of u[0]
+  std::vector<mesh::StandardVertex> no_uv = tri(0, 1, 2);
+  no_uv[1].uv.reset();
+  EXPECT_FALSE(face_in_full_cell(no_uv, uv, u, v, full));
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::meshing
