@@ -58,10 +58,12 @@ Point2 plane_parameters(const Plane& plane, const Point3& x) {
 
 std::optional<sg::StepParameterCurve> line_image(const Line<Point3>& line, const Plane& plane,
                                                  const sg::Surface& surface) {
-  const UvCurve image(Line<Point2>{plane_parameters(plane, line.p0), plane_parameters(plane, line.p1)});
+  const UvCurve image(
+      Line<Point2>{plane_parameters(plane, line.p0), plane_parameters(plane, line.p1)});
   for (double t : {0.0, 0.25, 0.5, 0.75, 1.0}) {
     const Point2 uv = image.evaluate(t);
-    if (!close(surface.evaluate(uv.x, uv.y), line.p0 + (line.p1 - line.p0) * t)) return std::nullopt;
+    if (!close(surface.evaluate(uv.x, uv.y), line.p0 + (line.p1 - line.p0) * t))
+      return std::nullopt;
   }
   return sg::StepParameterCurve(image, surface);
 }
@@ -170,12 +172,11 @@ Matrix3 plane_conic_transform(const Matrix4& m, const Plane& plane) {
   const Point2 o = plane_parameters(plane, core::transform_point(m, Point3(0, 0, 0)));
   const Vector2 x = plane_parameters(plane, core::transform_point(m, Point3(1, 0, 0))) - o;
   const Vector2 y = plane_parameters(plane, core::transform_point(m, Point3(0, 1, 0))) - o;
-  return Matrix3::from_cols(Vector3(x.x, x.y, 0.0), Vector3(y.x, y.y, 0.0),
-                            Vector3(o.x, o.y, 1.0));
+  return Matrix3::from_cols(Vector3(x.x, x.y, 0.0), Vector3(y.x, y.y, 0.0), Vector3(o.x, o.y, 1.0));
 }
 
 std::optional<sg::StepParameterCurve> conic_parameter_curve_on(const sg::Conic& conic,
-                                                                const sg::Surface& surface) {
+                                                               const sg::Surface& surface) {
   const auto [t0, t1] = conic.entity.range;
   const std::array<double, 5> samples = {t0, (3.0 * t0 + t1) / 4.0, (t0 + t1) / 2.0,
                                          (t0 + 3.0 * t1) / 4.0, t1};
@@ -184,8 +185,8 @@ std::optional<sg::StepParameterCurve> conic_parameter_curve_on(const sg::Conic& 
   for (std::size_t i = 0; i < samples.size(); ++i) points[i] = curve.evaluate(samples[i]);
 
   if (const Plane* plane = as_plane(surface)) {
-    const UvCurve image(geometry::UvConic{conic.entity, plane_conic_transform(conic.transform, *plane),
-                                          conic.orientation});
+    const UvCurve image(geometry::UvConic{
+        conic.entity, plane_conic_transform(conic.transform, *plane), conic.orientation});
     for (std::size_t i = 0; i < samples.size(); ++i) {
       const Point2 uv = image.evaluate(samples[i]);
       if (!close(surface.evaluate(uv.x, uv.y), points[i])) return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "kernel/geometry/step_intersection_search.hpp"
 #include "kernel/geometry/step_surface_search.hpp"
+#include "kernel/io/step_pcurve_match.hpp"
 
 namespace vantorel::kernel::io {
 namespace {
@@ -44,6 +45,9 @@ UvSearches step_uv_searches() {
   searches.nearest_parameter = [](const sg::Surface& s, const core::Point3& p,
                                   std::optional<core::Point2> hint, std::size_t trials) {
     return sg::nearest_parameter(s, p, hint, trials);
+  };
+  searches.exact_uv_curve = [](const sg::Curve& curve, const sg::Surface& surface) {
+    return parameter_curve_on(curve, surface);
   };
   searches.uv_points_on = [](const sg::IntersectionCurve& curve, std::span<const double> ts,
                              const sg::Surface& target) {

@@ -35,6 +35,23 @@ TEST(StepUvSearchesTest, EdgesAreLocatedByTheImportedSearches) {
   EXPECT_FALSE(edge_uv_polyline(circle, cylinder, 1e-3, UvSearches{}));
 }
 
+TEST(StepUvSearchesTest, CurvesWithAnExactImageGetIt) {
+  // A segment lying in the plane z = 0 has an exact straight image there.
+  const sg::Surface plane = sg::Surface{sg::ElementarySurface{geometry::Plane{
+      Point3(0, 0, 0), Point3(1, 0, 0), Point3(0, 1, 0)}}};
+  const sg::Curve line = sg::Curve{geometry::Line<Point3>{Point3(0.25, 0.5, 0), Point3(2, 1, 0)}};
+  const UvSearches searches = step_uv_searches();
+  ASSERT_TRUE(searches.exact_uv_curve);
+  const auto image = searches.exact_uv_curve(line, plane);
+  ASSERT_TRUE(image);
+  const Point2 start = image->curve.evaluate(image->curve.parameter_range().first);
+  EXPECT_NEAR(start.x, 0.25, 1e-12);
+  EXPECT_NEAR(start.y, 0.5, 1e-12);
+  // Off the plane there is none.
+  const sg::Curve lifted = sg::Curve{geometry::Line<Point3>{Point3(0, 0, 1), Point3(1, 1, 1)}};
+  EXPECT_FALSE(searches.exact_uv_curve(lifted, plane));
+}
+
 TEST(StepUvSearchesTest, IntersectionCurvesGiveTheParametersOfTheTargetSurface) {
   // z = 0 (u = x, v = y) and x = 0 (u = y, v = z) meet along the y axis,
   // which the leader follows at twice the speed.
