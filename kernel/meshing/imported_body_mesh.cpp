@@ -327,11 +327,17 @@ void mesh_imported_bodies(std::optional<ImportedBodyMesh>& result, std::string_v
   if (!display) {
     Box box;
     for (const Point3& p : geometry.points) box.add(p);
+    // Imported curves are outside input: one that cannot be sampled (an open
+    // range, a kind that cannot be evaluated) adds nothing to the box; the
+    // run itself then meets it inside its guard.
     for (const StepCurve& curve : geometry.curves) {
-      const geometry::ParameterBounds bounds = curve.parameter_bounds();
-      if (!bounds.first.is_bounded() || !bounds.second.is_bounded()) continue;
-      const auto [t0, t1] = curve.parameter_range();
-      for (int k = 0; k <= 4; ++k) box.add(curve.evaluate(t0 + k / 4.0 * (t1 - t0)));
+      try {
+        const geometry::ParameterBounds bounds = curve.parameter_bounds();
+        if (!bounds.first.is_bounded() || !bounds.second.is_bounded()) continue;
+        const auto [t0, t1] = curve.parameter_range();
+        for (int k = 0; k <= 4; ++k) box.add(curve.evaluate(t0 + k / 4.0 * (t1 - t0)));
+      } catch (const base::KernelPanic&) {
+      }
     }
     const double diag = box.diagonal();
     const double tol = clamped_tolerance(tolerance, diag, std::isfinite(diag) && diag != 0.0);

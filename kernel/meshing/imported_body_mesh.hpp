@@ -122,7 +122,7 @@ struct MeshOnlyBody {
 struct ImportedBodyMesh {
   std::string name;
   std::shared_ptr<const MeshOnlyBody> body;
-  bool exact = false;
+  bool exact = false;  // always false: the body is a mesh, not an exact solid
   DisplayMesh mesh;
   std::size_t dropped_faces = 0;
 };

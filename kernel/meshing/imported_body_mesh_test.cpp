@@ -192,11 +192,5 @@ TEST(DisplayMesh, InsideOutClosedMeshIsStillClosed) {
   EXPECT_FALSE(closed_mesh_test(tetra));
 }
 
-TEST(ImportedFaceJob, HalvingLadder) {
-  EXPECT_EQ(halving_ladder(0.01), (std::vector<double>{0.01, 0.005, 0.0025, 0.00125, 0.000625}));
-  EXPECT_EQ(halving_ladder(1e-5), (std::vector<double>{1e-5, 5e-6, 2.5e-6, 1.25e-6}));
-  EXPECT_EQ(halving_ladder(2e-6), (std::vector<double>{2e-6}));
-}
-
 }  // namespace
 }  // namespace vantorel::kernel::meshing

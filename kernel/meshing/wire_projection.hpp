@@ -50,6 +50,8 @@ WirePoints collect_wire_points(const topology::MeshedWire& wire);
 struct StepEdgeUse {
   std::uint64_t edge = 0;
   bool forward = true;
+
+  friend bool operator==(const StepEdgeUse&, const StepEdgeUse&) = default;
 };
 
 // An imported wire: in list order when the face follows its surface, else
