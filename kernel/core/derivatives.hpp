@@ -70,15 +70,13 @@ class CurveDerivatives {
   // The valid entries 0 … max_order.
   std::span<const V> valid() const { return {array_.data(), max_order_ + 1}; }
 
-  // Entries 0 … N − 1 (point, first derivative, …). Callers fill exactly
-  // N − 1 orders first. Fewer valid entries than N is an index fault; a max
-  // order above N stops with "length of the returned array is longer than
-  // given CurveDerivatives" (a max order of exactly N is taken as it is).
+  // Entries 0 … N − 1 (point, first derivative, …). A record holding more
+  // than N entries gives its first N; one holding fewer stops with "length
+  // of the returned array is longer than given CurveDerivatives".
   template <std::size_t N>
   std::array<V, N> first() const {
     static_assert(N >= 1 && N <= kMaxDerivativeOrders);
-    if (max_order_ > N) derivatives_detail::panic_array_too_long();
-    base::checked_index(N - 1, max_order_ + 1);
+    if (max_order_ + 1 < N) derivatives_detail::panic_array_too_long();
     std::array<V, N> out{};
     for (std::size_t i = 0; i < N; ++i) out[i] = array_[i];
     return out;

@@ -137,16 +137,17 @@ TEST(DerivativeArrays, IndexAndLengthChecks) {
   EXPECT_EQ(diff[1], Vector2(-2, -3));
 }
 
-TEST(DerivativeArrays, FixedArraysTakeExactlyTheOrdersFilled) {
-  // Too few orders is an index fault; more than one order beyond the array
-  // is the length fault; exactly one beyond is taken as it is.
+TEST(DerivativeArrays, FixedArraysTakeTheFirstEntriesOfALongEnoughRecord) {
+  // Asking for more entries than the record holds is the length fault; a
+  // record holding more gives its first N, whatever the surplus.
   const auto d = CurveDerivatives<Vector2>::from_values({{1, 2}, {3, 4}});
   EXPECT_EQ(stop_text([&] { (void)d.first<3>(); }),
-            "index out of bounds: the len is 2 but the index is 2");
-  const auto e = CurveDerivatives<Vector2>::from_values({{1, 1}, {2, 2}, {3, 3}, {4, 4}});
-  EXPECT_EQ(e.first<3>()[2], Vector2(3, 3));
-  EXPECT_EQ(stop_text([&] { (void)e.first<2>(); }),
             "length of the returned array is longer than given CurveDerivatives");
+  const auto e = CurveDerivatives<Vector2>::from_values({{1, 1}, {2, 2}, {3, 3}, {4, 4}});
+  EXPECT_EQ(e.first<4>()[3], Vector2(4, 4));
+  EXPECT_EQ(e.first<3>()[2], Vector2(3, 3));
+  EXPECT_EQ(e.first<2>(), (std::array<Vector2, 2>{Vector2(1, 1), Vector2(2, 2)}));
+  EXPECT_EQ(e.first<1>()[0], Vector2(1, 1));
   // Orders beyond the capacity of 32 entries are index faults as well.
   CurveDerivatives<Vector3> c(31);
   EXPECT_EQ(stop_text([&] { (void)c[32]; }),

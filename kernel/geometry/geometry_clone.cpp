@@ -24,6 +24,14 @@ constexpr const char* kUnmodifiedEdges =
     "Unmodified control points have edge conditions in all directions.";
 constexpr const char* kModifiedTwice = "Connections are only modified once.";
 constexpr const char* kConnectFailed = "Control points have no connections between each other.";
+constexpr const char* kNoConnectedPoint = "Point connections require a connected point";
+
+using ErrorKind = GeometryError::Kind;
+
+// Every rebuild stop names the geometry error behind it after its text.
+[[noreturn]] void stop(const char* text, ErrorKind cause) {
+  base::panic(std::string(text) + ": " + std::string(kind_name(cause)));
+}
 
 // One slot of a source point as the rebuild needs it.
 struct NotedSlot {
@@ -58,7 +66,9 @@ NotedPoint note_point(const TmeshControlPointState& state,
       out.kind = NotedSlot::Kind::kEdge;
       continue;
     }
-    const auto j = index_in(list, slot->neighbour_point().get());
+    const TmeshControlPointHandle neighbour = slot->neighbour_point();
+    if (!neighbour) base::panic(kNoConnectedPoint);
+    const auto j = index_in(list, neighbour.get());
     if (!j) base::panic(kForeignNeighbour);
     out.kind = NotedSlot::Kind::kPoint;
     out.neighbour = *j;
@@ -67,18 +77,25 @@ NotedPoint note_point(const TmeshControlPointState& state,
 }
 
 // Empties slot d of `point`, which must hold a connection (else the stop
-// `missing`); a point connection's neighbour loses its slot back as well.
-// One write lock at a time.
-void empty_slot(const TmeshControlPointHandle& point, TmeshDirection d, const char* missing) {
+// `text`); a point connection's neighbour loses its slot back as well. One
+// write lock at a time; the neighbour's is only tried, as the copy's points
+// are private while it is built.
+void empty_slot(const TmeshControlPointHandle& point, TmeshDirection d, const char* text) {
   TmeshControlPointHandle neighbour;
   {
     auto guard = point->write();
     std::optional<TmeshConnection>& slot = guard->connection(d);
-    if (!slot) base::panic(missing);
-    if (slot->is_point_connection()) neighbour = slot->neighbour_point();
+    if (!slot) stop(text, ErrorKind::TmeshConnectionNotFound);
+    if (slot->is_point_connection()) {
+      neighbour = slot->neighbour_point();
+      if (!neighbour) stop(text, ErrorKind::TmeshControlPointNotFound);
+    }
     slot.reset();
   }
-  if (neighbour && neighbour != point) neighbour->write()->connection(opposite(d)).reset();
+  if (!neighbour || neighbour == point) return;
+  auto back = neighbour->try_write();
+  if (!back) stop(text, ErrorKind::TmeshControlPointNotFound);
+  (*back)->connection(opposite(d)).reset();
 }
 
 void rebuild_slot(const std::vector<TmeshControlPointHandle>& fresh, std::size_t i,
@@ -88,7 +105,8 @@ void rebuild_slot(const std::vector<TmeshControlPointHandle>& fresh, std::size_t
     case NotedSlot::Kind::kEdge: {
       auto guard = point->write();
       std::optional<TmeshConnection>& slot = guard->connection(d);
-      if (!slot || !slot->is_edge_condition()) base::panic(kUnmodifiedEdges);
+      if (!slot) stop(kUnmodifiedEdges, ErrorKind::TmeshConnectionNotFound);
+      if (!slot->is_edge_condition()) stop(kUnmodifiedEdges, ErrorKind::TmeshExistingConnection);
       slot->knot_interval = noted.knot_interval;
       return;
     }

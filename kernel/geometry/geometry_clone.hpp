@@ -20,13 +20,18 @@ namespace vantorel::kernel::geometry {
 // every slot rebuilt (edge conditions with their intervals, point connections
 // to the copies of their neighbours, each pair linked once, by whichever of
 // its two points comes first in the list), and no knot-vector cache. The
-// source is read one point at a time under that point's read lock. Stops:
+// source is read one point at a time under that point's read lock. Stops
+// while reading the source:
+//   "Point connections require a connected point" (a dropped neighbour)
 //   "All connected points must be stored in tmesh control_points vector"
+// and while rebuilding, each followed by ": " and the geometry error's name:
 //   "Unmodified control points have edge conditions in all directions."
 //   "Connections are only modified once."
-//   "Control points have no connections between each other.: <error>"
-// (the last with the connect error's debug form, e.g. a point connected to
-// itself gives "...: TmeshExistingControlPoint").
+//   "Control points have no connections between each other."
+// e.g. "...in all directions.: TmeshExistingConnection" for an edge slot
+// already taken by a point connection, "...only modified once.:
+// TmeshConnectionNotFound" for a slot emptied before, and a point connected
+// to itself gives "...each other.: TmeshExistingControlPoint".
 Tmesh clone_tmesh(const Tmesh& mesh);
 
 // Member by member; owned surfaces and curves recursively; T-spline meshes

@@ -120,7 +120,21 @@ TEST(CloneTmesh, BrokenInvariantsStopWithTheRuleTheyBreak) {
          a->write()->connection(D::Right) = TmeshConnection::to_point(b, 1.0);
          return std::vector{a, b};
        },
-       "Unmodified control points have edge conditions in all directions."},
+       "Unmodified control points have edge conditions in all directions.: "
+       "TmeshExistingConnection"},
+      {"edge slot emptied by an earlier relink",
+       [] {
+         // a links to y on its left; x then takes a's left slot, which
+         // unlinks y's right slot before y's own edge interval is set.
+         const auto a = point_with({0, 0, 0}, {0, 0}, edges(1, 1, 1, 1));
+         const auto x = point_with({-1, 0, 0}, {-1, 0}, edges(1, 1, 1, 1));
+         const auto y = point_with({-2, 0, 0}, {-1, 0}, edges(1, 0.5, 1, 1));
+         a->write()->connection(D::Left) = TmeshConnection::to_point(y, 1.0);
+         x->write()->connection(D::Right) = TmeshConnection::to_point(a, 1.0);
+         return std::vector{a, x, y};
+       },
+       "Unmodified control points have edge conditions in all directions.: "
+       "TmeshConnectionNotFound"},
       {"connection answered by an empty slot",
        [] {
          TmeshSlots open = edges(1, 1, 1, 1);
@@ -130,7 +144,15 @@ TEST(CloneTmesh, BrokenInvariantsStopWithTheRuleTheyBreak) {
          b->write()->connection(D::Left) = TmeshConnection::to_point(a, 1.0);
          return std::vector{a, b};
        },
-       "Connections are only modified once."},
+       "Connections are only modified once.: TmeshConnectionNotFound"},
+      {"neighbour already dropped",
+       [] {
+         TmeshSlots slots = edges(1, 1, 1, 1);
+         slots[slot_of(D::Up)] =
+             TmeshConnection::to_point(point_with({5, 5, 5}, {0, 0}, edges(1, 1, 1, 1)), 1.0);
+         return std::vector{point_with({0, 0, 0}, {0, 0}, slots)};
+       },
+       "Point connections require a connected point"},
   };
   for (const Case& c : cases) {
     const Tmesh mesh(c.build());

@@ -101,6 +101,9 @@ void BasisFunctions::truncate(std::size_t n) { size_ = std::min(n, size_); }
 // ------------------------------------------------------------------ KnotVec
 
 KnotVec KnotVec::from_vec(std::vector<double> knots) {
+  // Sorting needs an order among all knots, and NaN has none.
+  if (std::any_of(knots.begin(), knots.end(), [](double k) { return std::isnan(k); }))
+    base::panic("a knot vector cannot be sorted: a knot is NaN");
   std::stable_sort(knots.begin(), knots.end());
   return KnotVec(std::move(knots));
 }

@@ -75,7 +75,8 @@ class KnotVec {
  public:
   KnotVec() = default;
 
-  // Sorts ascending (stable; duplicates stay).
+  // Sorts ascending (stable; duplicates stay). A NaN knot stops the
+  // operation with "a knot vector cannot be sorted: a knot is NaN".
   static KnotVec from_vec(std::vector<double> knots);
   // Keeps the order; NotSortedVector when some knot exceeds its successor.
   static GeometryResult<KnotVec> try_from_vec(std::vector<double> knots);

@@ -194,6 +194,17 @@ TEST(KnotVec, ConstructorsAndWholeVectorOperations) {
   EXPECT_NE(stop_text([] { (void)KnotVec::from_vec({0, 1})[2]; }), "<no stop>");
 }
 
+TEST(KnotVec, SortingRefusesNaNKnotsWhereverTheyStand) {
+  // Sorting with NaN among the knots would be undefined; infinities still sort.
+  const std::vector<double> with_nan[] = {{NAN}, {NAN, 0, 1}, {1, NAN, 0}, {1, 0, -NAN}};
+  for (const auto& knots : with_nan)
+    EXPECT_EQ(stop_text([&] { (void)KnotVec::from_vec(knots); }),
+              "a knot vector cannot be sorted: a knot is NaN")
+        << knots.size();
+  EXPECT_EQ(KnotVec::from_vec({INFINITY, 0, -INFINITY}).as_slice(),
+            (std::vector<double>{-INFINITY, 0, INFINITY}));
+}
+
 TEST(KnotVec, ValuesAndMultiplicitiesKeepEachRunsLastKnot) {
   using Pair = std::pair<std::vector<double>, std::vector<std::size_t>>;
   EXPECT_EQ(KnotVec::from_vec({0, 0, 0.5, 1, 1}).to_values_and_multiplicities(),

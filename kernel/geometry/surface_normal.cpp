@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/number_text.hpp"
+#include "base/panic.hpp"
 #include "kernel/geometry/rational_jet_impl.hpp"
 
 namespace vantorel::kernel::geometry {
@@ -12,6 +14,14 @@ constexpr double kZeroLength2 = 1e-12;
 constexpr double kOffset = 1e-4;
 // An offset shorter than this after clamping ran into the domain's edge.
 constexpr double kCutOff = 5e-5;
+
+// The clamp range [lo, hi] of one direction; a reversed (or NaN) range has
+// no point to clamp to.
+void check_clamp_range(double lo, double hi) {
+  if (!(lo <= hi))
+    base::panic("min > max, or either was NaN. min = " + base::debug_number(lo) +
+                ", max = " + base::debug_number(hi));
+}
 
 Vector3 raw_normal(const NurbsSurface& surface, double u, double v) {
   const auto jet = rational_jet::first_jet(surface, u, v);
@@ -26,6 +36,8 @@ Vector3 normal(const NurbsSurface& surface, double u, double v) {
 
   const double u_min = surface.u_knot_vec().front(), u_max = surface.u_knot_vec().back();
   const double v_min = surface.v_knot_vec().front(), v_max = surface.v_knot_vec().back();
+  check_clamp_range(u_min, u_max);
+  check_clamp_range(v_min, v_max);
   constexpr double kOffsets[4][2] = {
       {kOffset, 0.0}, {-kOffset, 0.0}, {0.0, kOffset}, {0.0, -kOffset}};
   Vector3 sum;

@@ -9,7 +9,10 @@ namespace vantorel::kernel::geometry {
 // Where that product vanishes (squared length ≤ 1e-12), the normalised mean
 // of the unit normals at (u ± 1e-4, v) and (u, v ± 1e-4), clamped to the
 // knot ranges; offsets that the range cuts off and offsets that are still
-// degenerate do not count. With none counting: (0, 0, 1).
+// degenerate do not count. With none counting: (0, 0, 1). On that fallback
+// a knot vector whose first knot exceeds its last (or either is NaN) stops
+// with "min > max, or either was NaN. min = {lo:?}, max = {hi:?}", the u
+// knots checked first; an empty one stops as KnotVec::front does.
 Vector3 normal(const NurbsSurface& surface, double u, double v);
 
 }  // namespace vantorel::kernel::geometry
