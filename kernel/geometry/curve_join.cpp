@@ -53,8 +53,10 @@ base::Result<BsplineCurve<P>, CurveJoinError<P>> concat(const BsplineCurve<P>& f
 
   KnotVec knots = a.knot_vec();
   if (const GeometryResult<void> joined = knots.try_append(b.knot_vec(), a.degree()); !joined) {
-    // Only a NaN end knot can leave a clamped curve unclamped.
-    if (joined.error().kind != GeometryError::Kind::DifferentBackFront) panic_with(joined.error());
+    // Both copies are clamped, so only a NaN end knot (which no clamping can
+    // repeat) gets here with another error; that is a broken curve, not a gap.
+    if (joined.error().kind != GeometryError::Kind::DifferentBackFront)
+      base::panic("internal error: entered unreachable code");
     return base::Err(CurveJoinError<P>(ParameterGap{a.knot_vec().back(), b.knot_vec().front()}));
   }
 

@@ -54,7 +54,9 @@ template <ControlPoint P>
 std::string to_string(const CurveJoinError<P>& error);
 
 // The second curve appended to the first, as a new curve; both inputs are
-// left unchanged whatever the outcome.
+// left unchanged whatever the outcome. A curve whose end knot is NaN cannot
+// be clamped; joining it stops with "internal error: entered unreachable
+// code".
 template <ControlPoint P>
 base::Result<BsplineCurve<P>, CurveJoinError<P>> concat(const BsplineCurve<P>& first,
                                                         const BsplineCurve<P>& second);

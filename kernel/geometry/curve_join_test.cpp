@@ -16,13 +16,8 @@
 namespace vantorel::kernel::geometry {
 namespace {
 
+using testing::expect_near;
 using testing::stop_text;
-
-template <class V>
-void expect_near(const V& a, const V& b, double tol, const std::string& where = "") {
-  for (std::size_t i = 0; i < V::kDim; ++i)
-    EXPECT_NEAR(a[i], b[i], tol) << where << " coordinate " << i;
-}
 
 BsplineCurve<Point3> line(double t0, double t1, const Point3& a, const Point3& b) {
   return BsplineCurve<Point3>(KnotVec::from_vec({t0, t0, t1, t1}), {a, b});
@@ -152,6 +147,21 @@ TEST(Concat, ErrorValuesCarryTheirData) {
   const auto apart = concat(line(0, 1, a, b), line(1, 2, a, b));
   ASSERT_FALSE(apart.has_value());
   EXPECT_EQ(apart.error(), CurveJoinError<Point3>(PointGap<Point3>{b, a}));
+}
+
+// A NaN end knot survives clamping; the knot join then fails in a way a
+// clamped pair never can, which is a broken curve rather than a gap.
+TEST(Concat, UnclampableEndKnotStopsAsUnreachable) {
+  const Point3 a(0, 0, 0), b(1, 0, 0);
+  const BsplineCurve<Point3> broken = BsplineCurve<Point3>::new_unchecked(
+      KnotVec::try_from_vec({0, 0, 1, NAN}).value(), {a, b});
+  for (const bool broken_first : {true, false}) {
+    const BsplineCurve<Point3>& first = broken_first ? broken : line(-1, 0, b, a);
+    const BsplineCurve<Point3>& second = broken_first ? line(1, 2, b, a) : broken;
+    EXPECT_EQ(stop_text([&] { (void)concat(first, second); }),
+              "internal error: entered unreachable code")
+        << (broken_first ? "first" : "second");
+  }
 }
 
 TEST(CurveCollector, JoinsPiecesInOrder) {

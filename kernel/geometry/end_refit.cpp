@@ -3,6 +3,8 @@
 #include <utility>
 #include <variant>
 
+#include "kernel/geometry/surface_search.hpp"
+
 namespace vantorel::kernel::geometry {
 namespace {
 
@@ -109,6 +111,23 @@ void refit_parameter_ends(Curve& curve, const Point3& start, const Point3& end,
     if (intersection->boundary0) refit_ends(*intersection->boundary0, start, end, search);
     if (intersection->boundary1) refit_ends(*intersection->boundary1, start, end, search);
   }
+}
+
+namespace {
+
+NearestParameterSearch model_nearest_parameter() {
+  return [](const Surface& surface, const Point3& point, std::optional<Point2> hint,
+            std::size_t trials) { return nearest_parameter(surface, point, hint, trials); };
+}
+
+}  // namespace
+
+void refit_ends(ParameterCurve& curve, const Point3& start, const Point3& end) {
+  refit_ends(curve, start, end, model_nearest_parameter());
+}
+
+void refit_parameter_ends(Curve& curve, const Point3& start, const Point3& end) {
+  refit_parameter_ends(curve, start, end, model_nearest_parameter());
 }
 
 }  // namespace vantorel::kernel::geometry

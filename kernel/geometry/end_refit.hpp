@@ -35,4 +35,9 @@ void refit_ends(ParameterCurve& curve, const Point3& start, const Point3& end,
 void refit_parameter_ends(Curve& curve, const Point3& start, const Point3& end,
                           const NearestParameterSearch& search);
 
+// The same two with the model surfaces' own nearest-point search
+// (surface_search.hpp), the search the edge splits of the healing use.
+void refit_ends(ParameterCurve& curve, const Point3& start, const Point3& end);
+void refit_parameter_ends(Curve& curve, const Point3& start, const Point3& end);
+
 }  // namespace vantorel::kernel::geometry

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace vantorel::kernel::geometry {
@@ -122,6 +123,36 @@ TEST(RefitParameterEnds, ReachesEveryParameterCurveInside) {
   EXPECT_EQ(ic.boundary0->curve, refitted);
   EXPECT_EQ(ic.boundary1->curve, refitted);
   EXPECT_EQ(search.calls.size(), 6u);
+}
+
+// Without a search argument the surface's own nearest-point search places
+// the ends: foot points on a plane (u = x/2, v = y/4 here), nothing for a
+// point on a ring torus's core circle, where the old ends stay.
+TEST(RefitEnds, ModelSearchPlacesEndsAtFootPoints) {
+  const Surface stretched = Plane{Point3(0, 0, 0), Point3(2, 0, 0), Point3(0, 4, 0)};
+  const Surface torus = ToroidalSurface{{{0, 0, 0}, 3.0, 1.0}, Matrix4::identity(), true};
+  const UvCurve line = Line<Point2>{Point2(0, 0), Point2(1, 1)};
+  struct Case {
+    const char* name;
+    Surface surface;
+    Point3 start, end;
+    Point2 start_uv, end_uv;
+  };
+  const Case cases[] = {
+      {"plane", stretched, Point3(1, 1, 0.3), Point3(2, 2, -1), Point2(0.5, 0.25),
+       Point2(1, 0.5)},
+      {"end on the torus core", torus, Point3(4, 0, 0), Point3(3, 0, 0), Point2(0, 0),
+       Point2(1, 1)},
+  };
+  for (const Case& c : cases) {
+    Curve curve = ParameterCurve(line, c.surface);
+    refit_parameter_ends(curve, c.start, c.end);
+    const auto& refitted = std::get<Line<Point2>>(std::get<ParameterCurve>(curve.kind).curve.kind);
+    EXPECT_NEAR(refitted.p0.x, c.start_uv.x, 1e-9) << c.name;
+    EXPECT_NEAR(refitted.p0.y, c.start_uv.y, 1e-9) << c.name;
+    EXPECT_NEAR(refitted.p1.x, c.end_uv.x, 1e-9) << c.name;
+    EXPECT_NEAR(refitted.p1.y, c.end_uv.y, 1e-9) << c.name;
+  }
 }
 
 }  // namespace
