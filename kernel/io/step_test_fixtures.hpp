@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kernel/geometry/step_geometry.hpp"
+#include "kernel/geometry/test_support.hpp"
 
 namespace vantorel::kernel::io::step_testing {
 
@@ -33,18 +34,10 @@ using geometry::UvCurve;
 inline constexpr double kPi = std::numbers::pi;
 inline constexpr Point3 kCenter{0.5, -1.0, 2.0};
 
-inline void expect_near(const Point3& a, const Point3& b, double tol = 1e-12) {
-  EXPECT_NEAR(a.x, b.x, tol);
-  EXPECT_NEAR(a.y, b.y, tol);
-  EXPECT_NEAR(a.z, b.z, tol);
-}
+using geometry::testing::expect_near;
 
 // A rotation, a uniform scale by 1.5 and a translation.
-inline Matrix4 placement() {
-  return Matrix4::mul(Matrix4::from_translation({1.0, -2.0, 3.0}),
-                      Matrix4::mul(Matrix4::from_axis_angle(core::normalize(Vector3(1, 2, 2)), 0.7),
-                                   Matrix4::from_scale(1.5)));
-}
+inline Matrix4 placement() { return geometry::testing::tilted_placement(); }
 
 inline sg::Curve line_curve(Point3 p0, Point3 p1) { return sg::Curve(Line<Point3>{p0, p1}); }
 

@@ -2,9 +2,8 @@
 // The searches that the (u, v) walk of imported edges takes (UvSearches of
 // step_edge_uv.hpp), filled with the imported geometry's own: the exact- and
 // nearest-point searches of step_geometry::Surface and the point search of
-// imported intersection curves. An edge's exact (u, v) image on a surface
-// (the curve-on-surface matching) is not built yet: that member stays empty,
-// so the walk divides such edges in space instead.
+// imported intersection curves, and the exact (u, v) image of an edge on a
+// surface from the curve-on-surface matching (parameter_curve_on).
 #include <optional>
 #include <span>
 #include <vector>

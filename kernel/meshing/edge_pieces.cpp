@@ -22,11 +22,16 @@ bool same_uv(const ProjectedVertex& a, const ProjectedVertex& b) {
   return std::abs(a.u - b.u) <= kTolerance && std::abs(a.v - b.v) <= kTolerance;
 }
 
-// One end of a run against its neighbour.
+// One end of a run against its neighbour. The moved pair must still give
+// the record's point within 1e-6 of its size (|P| + 1): boundary points of
+// a large part lie on the surface only to a relative precision, and an
+// absolute 1e-6 would refuse the move on every pole of such a part.
+// Derivatives that are not finite tell nothing about a degeneracy.
 template <TessellationSurface S>
 void fix_end(const S& surface, ProjectedVertex& end, const ProjectedVertex& neighbour) {
   const double su = core::magnitude(surface_u_derivative(surface, end.u, end.v));
   const double sv = core::magnitude(surface_v_derivative(surface, end.u, end.v));
+  if (!std::isfinite(su) || !std::isfinite(sv)) return;
   ProjectedVertex moved = end;
   if (su <= kTolerance * sv) {
     moved.u = neighbour.u;
@@ -35,7 +40,9 @@ void fix_end(const S& surface, ProjectedVertex& end, const ProjectedVertex& neig
   } else {
     return;
   }
-  if (matches(surface_point(surface, moved.u, moved.v), point_of(end))) end = moved;
+  const Point3 p = point_of(end);
+  const double limit = (core::magnitude(p.to_vec()) + 1.0) * kTolerance;
+  if (core::distance(surface_point(surface, moved.u, moved.v), p) <= limit) end = moved;
 }
 
 }  // namespace

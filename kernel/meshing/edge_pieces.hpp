@@ -78,7 +78,8 @@ std::optional<VertexRun> close_vertex_loop(const VertexRun& run);
 
 // At each end of a run of at least two records: where |S_u| ≤ 1e-6·|S_v| the
 // record takes its neighbour's u (where |S_v| ≤ 1e-6·|S_u| its v), provided
-// the surface point there still matches the record's point within 1e-6.
+// both lengths are finite and the surface point there still lies within
+// (|P| + 1)·1e-6 of the record's point P.
 template <TessellationSurface S>
 void fix_degenerate_run_ends(const S& surface, VertexRun& run);
 

@@ -348,7 +348,10 @@ void mesh_imported_bodies(std::optional<ImportedBodyMesh>& result, std::string_v
     } catch (const base::KernelPanic&) {
     } catch (const std::exception&) {
     }
+    // A run that stopped while the user's cancellation was pending ends as
+    // that cancellation: neither a crash notice nor a retry.
     if (!run) {
+      cancel_checkpoint();
       notices.push_back(tessellation_notice(
           name, std::string(name) + ": fast tessellation crashed, retried robust mode"));
       try {
@@ -357,6 +360,7 @@ void mesh_imported_bodies(std::optional<ImportedBodyMesh>& result, std::string_v
       } catch (const std::exception&) {
       }
       if (!run) {
+        cancel_checkpoint();
         notices.push_back(
             tessellation_notice(name, std::string(name) + ": skipped (tessellation crashed)"));
         result.reset();

@@ -1,0 +1,78 @@
+#include "kernel/adapter/bounding_box.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_set>
+
+#include "kernel/cancel/parallel.hpp"
+#include "kernel/topology/geometry_reversal.hpp"
+
+namespace vantorel::kernel::adapter {
+
+namespace {
+
+constexpr std::size_t kEdgeSamples = 16;
+
+bool is_finite(const Point3& p) {
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+struct BoxBuilder {
+  static constexpr double kInf = std::numeric_limits<double>::infinity();
+  Point3 min{kInf, kInf, kInf};
+  Point3 max{-kInf, -kInf, -kInf};
+
+  void add(const Point3& p) {
+    if (!is_finite(p)) return;
+    min = Point3(std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z));
+    max = Point3(std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z));
+  }
+  std::optional<BoundingBox> box() const {
+    if (min.x > max.x) return std::nullopt;
+    return BoundingBox{min, max};
+  }
+};
+
+// Each shell's distinct edges (by curve handle) in order of first use.
+std::vector<topology::Edge> distinct_edges(std::span<const topology::Shell> shells) {
+  std::vector<topology::Edge> edges;
+  for (const topology::Shell& shell : shells) {
+    std::unordered_set<topology::EdgeId> seen;
+    topology::for_each_edge_use(shell.faces, [&](std::size_t, const topology::Edge& e) {
+      if (seen.insert(e.id()).second) edges.push_back(e);
+    });
+  }
+  return edges;
+}
+
+}  // namespace
+
+std::vector<Point3> sample_edge_points(const topology::Edge& edge, std::size_t count) {
+  geometry::Curve curve = edge.curve();
+  if (!edge.orientation()) topology::reverse(curve);
+  const auto [t0, t1] = curve.parameter_range();
+  std::vector<Point3> points;
+  points.reserve(count + 1);
+  for (std::size_t i = 0; i < count; ++i)
+    points.push_back(curve.evaluate(t0 + static_cast<double>(i) * (t1 - t0) /
+                                             static_cast<double>(count)));
+  points.push_back(curve.evaluate(t1));
+  return points;
+}
+
+std::optional<BoundingBox> shells_bounding_box(std::span<const topology::Shell> shells) {
+  BoxBuilder builder;
+  for (const topology::Shell& shell : shells)
+    for (const topology::Face& face : shell.faces)
+      for (const topology::Wire& wire : face.boundaries())
+        for (const topology::Edge& edge : wire) builder.add(edge.front().point());
+  const std::vector<topology::Edge> edges = distinct_edges(shells);
+  const std::vector<std::vector<Point3>> samples = parallel_map(
+      edges, [](const topology::Edge& e) { return sample_edge_points(e, kEdgeSamples); });
+  for (const std::vector<Point3>& list : samples)
+    for (const Point3& p : list) builder.add(p);
+  return builder.box();
+}
+
+}  // namespace vantorel::kernel::adapter

@@ -1,0 +1,52 @@
+#include "kernel/adapter/face_mass_properties.hpp"
+
+#include <cmath>
+
+#include "base/checked.hpp"
+
+namespace vantorel::kernel::adapter {
+
+namespace {
+
+using core::Point3;
+using core::Vector3;
+using mesh::StandardVertex;
+
+class Accumulator {
+ public:
+  Accumulator(const mesh::PolygonMesh& mesh, bool orientation)
+      : positions_(mesh.positions), orientation_(orientation) {}
+
+  void add(const StandardVertex& c0, const StandardVertex& c1, const StandardVertex& c2) {
+    const Point3& a = base::checked_at(positions_, c0.pos);
+    const Point3& b = base::checked_at(positions_, orientation_ ? c1.pos : c2.pos);
+    const Point3& c = base::checked_at(positions_, orientation_ ? c2.pos : c1.pos);
+    const Vector3 va = a - Point3::origin(), vb = b - Point3::origin(), vc = c - Point3::origin();
+    const double v = core::dot(va, core::cross(vb, vc)) / 6.0;
+    sums_.volume += v;
+    sums_.area += 0.5 * core::magnitude(core::cross(b - a, c - a));
+    sums_.moment += v * (va + vb + vc) / 4.0;
+  }
+  FaceMassSums sums() const { return sums_; }
+
+ private:
+  const std::vector<Point3>& positions_;
+  bool orientation_;
+  FaceMassSums sums_;
+};
+
+}  // namespace
+
+FaceMassSums mass_properties(const mesh::PolygonMesh& mesh, bool orientation) {
+  Accumulator acc(mesh, orientation);
+  for (const auto& t : mesh.tri_faces) acc.add(t[0], t[1], t[2]);
+  for (const auto& q : mesh.quad_faces) {
+    acc.add(q[0], q[1], q[2]);
+    acc.add(q[0], q[2], q[3]);
+  }
+  for (const auto& polygon : mesh.other_faces)
+    for (std::size_t i = 1; i + 1 < polygon.size(); ++i) acc.add(polygon[0], polygon[i], polygon[i + 1]);
+  return acc.sums();
+}
+
+}  // namespace vantorel::kernel::adapter

@@ -1,0 +1,87 @@
+#include "kernel/adapter/face_mass_properties.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/panic.hpp"
+#include "kernel/adapter/adapter_test_solids.hpp"
+
+namespace vantorel::kernel::adapter {
+namespace {
+
+using core::Point3;
+using core::Vector3;
+using mesh::StandardVertex;
+using testing::corner;
+
+// The six outward faces of the unit cube at the origin, one mesh each, as
+// quads or as their two triangles (0, 1, 2) and (0, 2, 3).
+std::vector<mesh::PolygonMesh> unit_cube_face_meshes(bool as_triangles) {
+  const std::size_t quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                   {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+  std::vector<mesh::PolygonMesh> meshes;
+  for (const auto& q : quads) {
+    mesh::PolygonMesh m;
+    for (int i = 0; i < 8; ++i) m.positions.emplace_back(i & 1, (i >> 1) & 1, (i >> 2) & 1);
+    const StandardVertex c[4] = {corner(q[0]), corner(q[1]), corner(q[2]), corner(q[3])};
+    if (as_triangles) {
+      m.tri_faces.push_back({c[0], c[1], c[2]});
+      m.tri_faces.push_back({c[0], c[2], c[3]});
+    } else {
+      m.quad_faces.push_back({c[0], c[1], c[2], c[3]});
+    }
+    meshes.push_back(std::move(m));
+  }
+  return meshes;
+}
+
+FaceMassSums sum_over(const std::vector<mesh::PolygonMesh>& meshes, bool orientation) {
+  FaceMassSums total;
+  for (const mesh::PolygonMesh& m : meshes) {
+    const FaceMassSums s = mass_properties(m, orientation);
+    total.volume += s.volume;
+    total.area += s.area;
+    total.moment += s.moment;
+  }
+  return total;
+}
+
+TEST(FaceMassProperties, FaceMeshesOfAClosedShellSumToItsVolumeAreaAndMoment) {
+  for (bool as_triangles : {false, true}) {
+    for (bool orientation : {true, false}) {
+      SCOPED_TRACE(std::string(as_triangles ? "triangles" : "quads") +
+                   (orientation ? ", forward" : ", reversed"));
+      const double sign = orientation ? 1.0 : -1.0;
+      const FaceMassSums s = sum_over(unit_cube_face_meshes(as_triangles), orientation);
+      EXPECT_NEAR(s.volume, sign, 1e-15);
+      EXPECT_NEAR(s.area, 6.0, 1e-15);
+      for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(s.moment[k], 0.5 * sign, 1e-15);
+    }
+  }
+}
+
+TEST(FaceMassProperties, PolygonsAreFannedAndBadCornersStop) {
+  mesh::PolygonMesh pentagon;
+  pentagon.positions = {Point3(1, 0, 1), Point3(2, 0, 1), Point3(3, 1, 1), Point3(2, 2, 1),
+                        Point3(1, 1, 1)};
+  pentagon.other_faces.push_back({corner(0), corner(1), corner(2), corner(3), corner(4)});
+  pentagon.other_faces.push_back({corner(0), corner(1)});  // too short: nothing
+  mesh::PolygonMesh fan = pentagon;
+  fan.other_faces.clear();
+  for (std::size_t i = 1; i + 1 < 5; ++i) fan.tri_faces.push_back({corner(0), corner(i), corner(i + 1)});
+  EXPECT_EQ(mass_properties(pentagon, false), mass_properties(fan, false));
+  EXPECT_EQ(mass_properties(mesh::PolygonMesh{}, true), FaceMassSums{});
+
+  pentagon.tri_faces.push_back({corner(0), corner(1), corner(9)});
+  try {
+    (void)mass_properties(pentagon, true);
+    ADD_FAILURE() << "no stop";
+  } catch (const base::KernelPanic& p) {
+    EXPECT_STREQ(p.what(), "index out of bounds: the len is 5 but the index is 9");
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::adapter

@@ -1,0 +1,358 @@
+#include "kernel/adapter/solid_validity.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <unordered_set>
+#include <utility>
+
+#include "base/checked.hpp"
+#include "base/number_text.hpp"
+#include "kernel/adapter/bounding_box.hpp"
+#include "kernel/adapter/face_mass_properties.hpp"
+#include "kernel/adapter/guard.hpp"
+#include "kernel/adapter/solid_validity_impl.hpp"
+#include "kernel/adapter/tessellation_driver.hpp"
+#include "kernel/cancel/cancel.hpp"
+#include "kernel/mesh/hash_direction.hpp"
+#include "kernel/mesh/mesh_analyzers.hpp"
+#include "kernel/meshing/imported_body_mesh.hpp"
+#include "kernel/topology/shell_condition.hpp"
+
+namespace vantorel::kernel::adapter {
+
+namespace {
+
+using core::Point3;
+using topology::Shell;
+using topology::Solid;
+
+// ---- number texts of the findings
+
+std::string coordinates(const Point3& p) {
+  return "(" + base::fixed_number(p.x, 3) + ", " + base::fixed_number(p.y, 3) + ", " +
+         base::fixed_number(p.z, 3) + ")";
+}
+
+// One digit after the point and the exponent without sign or leading zeros
+// for positive powers: 2.5e-5, 1.0e-4, 1.5e2, 0.0e0.
+std::string exponent_number(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  char buffer[64];
+  const auto end =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 1).ptr;
+  const std::string text(buffer, end);
+  const std::size_t e = text.find('e');
+  std::string mantissa = text.substr(0, e);
+  std::string exponent = text.substr(e + 1);
+  const bool negative = !exponent.empty() && exponent[0] == '-';
+  if (!exponent.empty() && (exponent[0] == '-' || exponent[0] == '+')) exponent.erase(0, 1);
+  const std::size_t digits = exponent.find_first_not_of('0');
+  exponent = digits == std::string::npos ? "0" : exponent.substr(digits);
+  return mantissa + "e" + (negative ? "-" : "") + exponent;
+}
+
+std::string count_text(std::size_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + std::string(n == 1 ? one : many);
+}
+
+// ---- volumes
+
+struct ShellMeasure {
+  double volume = -0.0;
+  bool complete = true;    // every face meshed
+  mesh::PolygonMesh mesh;  // the face meshes appended, for the enclosure test
+};
+
+struct SolidMeasure {
+  double total = -0.0;  // one running sum over all faces of all shells
+  std::vector<ShellMeasure> shells;
+};
+
+SolidMeasure measure_solid(std::span<const Shell> shells, double tolerance,
+                           const ShellTessellator& tessellate, bool keep_meshes) {
+  SolidMeasure measure;
+  for (const Shell& shell : shells) {
+    const meshing::MeshShell meshed = tessellate(shell.faces, tolerance);
+    ShellMeasure s;
+    for (const topology::MeshedFace& face : meshed.faces) {
+      std::optional<mesh::PolygonMesh> copy = face.surface_handle().get();
+      if (!copy) {
+        s.complete = false;
+        continue;
+      }
+      const double v = mass_properties(*copy, face.orientation()).volume;
+      measure.total += v;
+      s.volume += v;
+      if (keep_meshes) s.mesh.append(std::move(*copy));
+    }
+    measure.shells.push_back(std::move(s));
+  }
+  return measure;
+}
+
+// ---- which shells are voids
+
+// A point on the shell: the first corner of its first face.
+std::optional<Point3> first_corner(const mesh::PolygonMesh& m) {
+  std::optional<std::size_t> pos;
+  if (!m.tri_faces.empty()) {
+    pos = m.tri_faces.front()[0].pos;
+  } else if (!m.quad_faces.empty()) {
+    pos = m.quad_faces.front()[0].pos;
+  } else {
+    const auto polygon = std::find_if(m.other_faces.begin(), m.other_faces.end(),
+                                      [](const auto& p) { return p.size() >= 3; });
+    if (polygon != m.other_faces.end()) pos = (*polygon)[0].pos;
+  }
+  if (!pos) return std::nullopt;
+  return base::checked_at(m.positions, *pos);
+}
+
+BoundingBox positions_box(const mesh::PolygonMesh& m) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  BoundingBox box{{kInf, kInf, kInf}, {-kInf, -kInf, -kInf}};
+  for (const Point3& p : m.positions) {
+    box.min = Point3(std::min(box.min.x, p.x), std::min(box.min.y, p.y), std::min(box.min.z, p.z));
+    box.max = Point3(std::max(box.max.x, p.x), std::max(box.max.y, p.y), std::max(box.max.z, p.z));
+  }
+  return box;
+}
+
+bool box_contains(const BoundingBox& box, const Point3& p) {
+  return box.min.x <= p.x && p.x <= box.max.x && box.min.y <= p.y && p.y <= box.max.y &&
+         box.min.z <= p.z && p.z <= box.max.z;
+}
+
+// Whether the closed mesh encloses p, whichever way it faces: two of three
+// rays in fixed pseudo-random directions cross it a net non-zero number of
+// times (one ray that grazes an edge is outvoted).
+bool mesh_encloses(const mesh::PolygonMesh& m, const Point3& p) {
+  int votes = 0;
+  for (int k = 0; k < 3; ++k) {
+    const core::Vector3 direction = mesh::hash_direction(Point3(p.x + k, p.y - k, p.z + 2 * k));
+    if (mesh::signed_crossing_count(m, p, direction) != 0) ++votes;
+  }
+  return votes >= 2;
+}
+
+// +1 for a shell enclosed by an even number of the other shells, −1 for an
+// odd number; none when some shell did not mesh completely (its enclosure
+// and its volume cannot be trusted).
+std::optional<std::vector<int>> expected_signs(const std::vector<ShellMeasure>& shells) {
+  std::vector<Point3> probes;
+  std::vector<BoundingBox> boxes;
+  for (const ShellMeasure& s : shells) {
+    const std::optional<Point3> corner = first_corner(s.mesh);
+    if (!s.complete || !corner) return std::nullopt;
+    probes.push_back(*corner);
+    boxes.push_back(positions_box(s.mesh));
+  }
+  std::vector<int> signs;
+  for (std::size_t i = 0; i < shells.size(); ++i) {
+    std::size_t depth = 0;
+    for (std::size_t j = 0; j < shells.size(); ++j) {
+      if (j == i || !box_contains(boxes[j], probes[i])) continue;
+      cancel_checkpoint();
+      if (mesh_encloses(shells[j].mesh, probes[i])) ++depth;
+    }
+    signs.push_back(depth % 2 == 0 ? 1 : -1);
+  }
+  return signs;
+}
+
+// ---- the report
+
+double volume_tolerance(const std::optional<BoundingBox>& box, double fraction) {
+  return box ? std::fmax(fraction * std::fmax(box->diagonal(), 0.001), 0.001) : fraction;
+}
+
+std::uint64_t distinct_edge_count(const Shell& shell) {
+  std::unordered_set<topology::EdgeId> seen;
+  topology::for_each_edge_use(shell.faces,
+                              [&](std::size_t, const topology::Edge& e) { seen.insert(e.id()); });
+  return seen.size();
+}
+
+std::optional<std::string> open_shell_message(std::span<const Shell> shells) {
+  for (std::size_t i = 0; i < shells.size(); ++i) {
+    const topology::ShellCondition condition = topology::shell_condition_of_faces(shells[i].faces);
+    if (condition != topology::ShellCondition::Closed)
+      return "shell " + std::to_string(i) + " is not closed (" +
+             std::string(topology::debug_name(condition)) + ")";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> volume_message(std::span<const Shell> shells,
+                                          const std::optional<BoundingBox>& box,
+                                          const ShellTessellator& tessellate) {
+  const bool several = shells.size() > 1;
+  const SolidMeasure measure =
+      measure_solid(shells, volume_tolerance(box, 0.005), tessellate, several);
+  if (!(measure.total > 0.0))
+    return "solid volume is not positive (" + base::fixed_number(measure.total, 4) + ")";
+  if (!several) return std::nullopt;
+  const std::optional<std::vector<int>> signs = expected_signs(measure.shells);
+  if (!signs) return std::nullopt;
+  for (std::size_t i = 0; i < shells.size(); ++i) {
+    const double v = measure.shells[i].volume;
+    if ((*signs)[i] * v > 0.0) continue;
+    return "shell " + std::to_string(i) + " is inside out (volume " + base::fixed_number(v, 4) +
+           ((*signs)[i] > 0 ? ", expected a positive volume)"
+                            : ", expected a negative volume for a void)");
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> wire_warnings(std::span<const Shell> shells,
+                                         const std::optional<BoundingBox>& box,
+                                         const FaceWireCheck& wire_check) {
+  if (!wire_check) return std::nullopt;
+  const double s = box ? std::fmax(box->diagonal(), 0.001) : 1.0;
+  const double contact_tolerance = std::fmax(1e-6 * s, 1e-5);
+  const double vertex_radius =
+      std::fmax(std::sqrt(s * contact_tolerance), 3.0 * contact_tolerance);
+  std::vector<WireIssue> findings;
+  std::uint64_t face_index = 0;
+  for (const Shell& shell : shells)
+    for (const topology::Face& face : shell.faces)
+      wire_check(face_index++, face, contact_tolerance, vertex_radius, findings);
+
+  std::vector<const WireIssue*> crossings, slivers;
+  for (const WireIssue& f : findings) {
+    if (f.sliver_width) slivers.push_back(&f);
+    else if (!f.gap) crossings.push_back(&f);
+  }
+  std::vector<std::string> sentences;
+  if (!crossings.empty()) {
+    const std::size_t n = crossings.size();
+    sentences.push_back(count_text(n, " face boundary", " face boundaries") +
+                        (n == 1 ? " crosses" : " cross") +
+                        " itself; first: " + to_string(*crossings.front()));
+  }
+  if (!slivers.empty()) {
+    sentences.push_back(count_text(slivers.size(), " face", " faces") +
+                        " narrower than tolerance (sliver); first: " +
+                        to_string(*slivers.front()));
+  }
+  if (sentences.empty()) return std::nullopt;
+  std::string text = sentences[0];
+  for (std::size_t i = 1; i < sentences.size(); ++i) text += "; " + sentences[i];
+  return text;
+}
+
+ValidityReport check_solid(const Solid& solid, const FaceWireCheck& wire_check,
+                           const ShellTessellator& tessellate) {
+  const std::span<const Shell> shells = solid.boundaries();
+  ValidityReport report;
+  report.shells = shells.size();
+  for (const Shell& shell : shells) {
+    report.faces += shell.faces.size();
+    report.edges += distinct_edge_count(shell);
+  }
+  if (shells.empty()) {
+    report.message = "solid is empty";
+    return report;
+  }
+  report.message = open_shell_message(shells);
+  if (report.message) return report;
+  const std::optional<BoundingBox> box = shells_bounding_box(shells);
+  report.message = volume_message(shells, box, tessellate);
+  if (report.message) return report;
+  report.warnings = wire_warnings(shells, box, wire_check);
+  report.valid = true;
+  return report;
+}
+
+ShellTessellator driver_tessellator() {
+  return [](std::span<const topology::Face> faces, double tolerance) {
+    return tessellate_shells(faces, tolerance);
+  };
+}
+
+}  // namespace
+
+std::string to_string(const WireIssue& issue) {
+  const std::string face = "face " + std::to_string(issue.face) + ": ";
+  const std::string a = "wire " + std::to_string(issue.wire_a) + " edge " + std::to_string(issue.edge_a);
+  const std::string b = "wire " + std::to_string(issue.wire_b) + " edge " + std::to_string(issue.edge_b);
+  if (issue.gap) {
+    return face + a + " does not end at its vertex " + coordinates(issue.point) + " (gap " +
+           base::fixed_number(*issue.gap, 2) + ")";
+  }
+  if (issue.sliver_width) {
+    return face + "sliver face about as narrow as the tolerance near " + coordinates(issue.point) +
+           " (" + a + " / " + b + " at most " + exponent_number(*issue.sliver_width) + " apart)";
+  }
+  const std::string wires = issue.wire_a == issue.wire_b
+                                ? "wire " + std::to_string(issue.wire_a)
+                                : "wires " + std::to_string(issue.wire_a) + " and " +
+                                      std::to_string(issue.wire_b);
+  return face + "boundary " + wires + " crosses itself near " + coordinates(issue.point) + " (" +
+         (issue.in_uv ? "in UV" : "in 3D") + ", " + a + " / " + b + ")";
+}
+
+ValidityReport ValidityReport::failure(std::string message) {
+  ValidityReport report;
+  report.message = std::move(message);
+  return report;
+}
+
+double solid_signed_volume_with(std::span<const Shell> shells, double tolerance,
+                                const ShellTessellator& tessellate) {
+  return measure_solid(shells, tolerance, tessellate, false).total;
+}
+
+Solid orient_solid_outward_with(Solid solid, const ShellTessellator& tessellate) {
+  const std::optional<BoundingBox> box = shells_bounding_box(solid.boundaries());
+  const bool several = solid.boundaries().size() > 1;
+  const SolidMeasure measure =
+      measure_solid(solid.boundaries(), volume_tolerance(box, 0.01), tessellate, several);
+  std::optional<std::vector<int>> signs;
+  if (several) signs = expected_signs(measure.shells);
+  std::vector<Shell>& shells = solid.boundaries_mut();
+  for (std::size_t i = 0; i < shells.size(); ++i) {
+    const bool turn = signs ? (*signs)[i] * measure.shells[i].volume < 0.0 : measure.total < 0.0;
+    if (!turn) continue;
+    for (topology::Face& face : shells[i].faces) face.invert();
+  }
+  return solid;
+}
+
+ValidityReport validity_check_with(const Solid& solid, const FaceWireCheck& wire_check,
+                                   const ShellTessellator& tessellate) {
+  KernelResult<ValidityReport> report =
+      guarded(kValidityCheckLabel, [&] { return check_solid(solid, wire_check, tessellate); });
+  if (!report) return ValidityReport::failure(std::move(report).error().message);
+  return std::move(report).value();
+}
+
+double solid_signed_volume(std::span<const Shell> shells, double tolerance) {
+  return solid_signed_volume_with(shells, tolerance, driver_tessellator());
+}
+
+Solid orient_solid_outward(Solid solid) {
+  return orient_solid_outward_with(std::move(solid), driver_tessellator());
+}
+
+ValidityReport validity_check(const Solid& solid, const FaceWireCheck& wire_check) {
+  return validity_check_with(solid, wire_check, driver_tessellator());
+}
+
+ValidityReport mesh_only_validity(const meshing::DisplayMesh& mesh) {
+  ValidityReport report;
+  report.shells = 1;
+  report.faces = mesh.face_ranges.size();
+  report.edges = mesh.edge_ranges.size();
+  report.valid = mesh.indices.size() >= 3;
+  if (!report.valid) report.message = "mesh-only body without triangles";
+  return report;
+}
+
+ValidityReport not_a_solid_validity() { return ValidityReport::failure("not a solid"); }
+
+}  // namespace vantorel::kernel::adapter

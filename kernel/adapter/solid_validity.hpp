@@ -1,0 +1,105 @@
+#pragma once
+// Whether a solid the kernel built may be handed on, and turning a freshly
+// built solid outward. Every modeling operation of the adapter orients its
+// result, checks it and refuses it when the report is not valid; the
+// document core asks for the same report through the kernel's validity
+// check.
+//
+// Volumes are measured on a coarse tessellation of every shell (the
+// adapter's tessellation driver); faces that do not mesh are left out.
+// Shells are judged one by one where the solid has several and every face
+// meshed: a shell enclosed by an even number of the others (the outer shell
+// of a body, an island inside a void) must enclose a positive volume, a
+// shell enclosed by an odd number (a void) a negative one. With one shell,
+// or when some face did not mesh, the sum over all shells decides.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kernel/core/vector_math.hpp"
+#include "kernel/topology/topology.hpp"
+
+namespace vantorel::kernel::meshing {
+struct DisplayMesh;
+}
+
+namespace vantorel::kernel::adapter {
+
+inline constexpr std::string_view kValidityCheckLabel = "validity check";
+
+// One finding of the boundary-wire check of a face. A gap when `gap` is
+// present; a sliver when `sliver_width` is present and `gap` is not; a
+// crossing of the boundary with itself when neither is.
+struct WireIssue {
+  std::optional<double> gap;           // between an edge's end and its vertex
+  std::optional<double> sliver_width;  // how close the two edges stay
+  std::uint64_t face = 0;              // counted over all shells from 0
+  std::uint64_t wire_a = 0;
+  std::uint64_t wire_b = 0;
+  std::uint64_t edge_a = 0;  // within wire_a
+  std::uint64_t edge_b = 0;  // within wire_b
+  core::Point3 point;
+  bool in_uv = false;  // a crossing found in the surface's (u, v) domain
+
+  friend bool operator==(const WireIssue&, const WireIssue&) = default;
+};
+
+// "face 3: boundary wire 0 crosses itself near (1.000, 2.000, 0.000) (in 3D,
+// wire 0 edge 1 / wire 0 edge 3)" and the like for gaps and slivers.
+std::string to_string(const WireIssue& issue);
+
+// Examines the boundary wires of one face and appends its findings. The
+// validity check passes the face's index over all shells, the contact
+// tolerance and the vertex radius derived from the solid's size.
+using FaceWireCheck =
+    std::function<void(std::uint64_t face_index, const topology::Face& face,
+                       double contact_tolerance, double vertex_radius,
+                       std::vector<WireIssue>& findings)>;
+
+struct ValidityReport {
+  std::optional<std::string> message;   // why the body is invalid
+  std::optional<std::string> warnings;  // boundary findings of a valid solid
+  std::uint64_t shells = 0;
+  std::uint64_t faces = 0;
+  std::uint64_t edges = 0;  // distinct edges of each shell, summed
+  bool valid = false;
+
+  // A report that carries only its message (counts 0, not valid).
+  static ValidityReport failure(std::string message);
+
+  friend bool operator==(const ValidityReport&, const ValidityReport&) = default;
+};
+
+// The signed volume enclosed by the shells, summed over their meshed faces
+// (a reversed face counted the other way); −0.0 without shells.
+double solid_signed_volume(std::span<const topology::Shell> shells, double tolerance);
+
+// Turns the faces of every shell that encloses its volume the wrong way (see
+// above). Meant for a solid nobody else holds yet; cannot fail: a volume of
+// −0.0 or NaN leaves a shell as it is.
+topology::Solid orient_solid_outward(topology::Solid solid);
+
+// The report on an exact solid: counts, then the first of "solid is empty",
+// "shell <i> is not closed (<condition>)", "solid volume is not positive
+// (<v>)", "shell <i> is inside out (…)"; a solid that passes all of them has
+// its boundary wires checked and their crossings and slivers reported as
+// warnings. Runs under the adapter's guard: a stop gives "kernel crashed
+// during validity check: <text>" and a cancellation (even after the checks
+// finished) "the operation was cancelled".
+//
+// Until the adapter's face wire check exists, callers pass it in; an empty
+// function finds nothing.
+ValidityReport validity_check(const topology::Solid& solid, const FaceWireCheck& wire_check);
+
+// A body that holds only a display mesh: one shell, its face and edge ranges
+// counted, valid when it has a triangle's worth of indices.
+ValidityReport mesh_only_validity(const meshing::DisplayMesh& mesh);
+
+// A shape that is no solid (a face, or another kernel's shape).
+ValidityReport not_a_solid_validity();
+
+}  // namespace vantorel::kernel::adapter

@@ -1,0 +1,329 @@
+#include "kernel/adapter/solid_validity.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/panic.hpp"
+#include "kernel/adapter/adapter_test_solids.hpp"
+#include "kernel/adapter/solid_validity_impl.hpp"
+#include "kernel/adapter/tessellation_driver.hpp"
+#include "kernel/adapter/tessellation_driver_impl.hpp"
+#include "kernel/cancel/cancel.hpp"
+#include "kernel/topology/geometry_reversal.hpp"
+#include "kernel/meshing/imported_body_mesh.hpp"
+
+namespace vantorel::kernel::adapter {
+namespace {
+
+using testing::cube_shell;
+using testing::cube_with_void;
+using testing::inside_out;
+using testing::solid_of;
+using topology::Shell;
+using topology::Solid;
+
+constexpr double kPi = std::numbers::pi;
+
+// The cylinder fixture's side surface faces inwards, against its wires; a
+// solid has it reversed.
+Shell outward_cylinder() {
+  Shell shell{topology::testing::closed_cylinder(2, 5).faces};
+  const topology::Shared<geometry::Surface> side(topology::inverted(shell.faces[2].surface()));
+  shell.faces[2].set_surface_handle(side);
+  shell.faces[3].set_surface_handle(side);
+  return shell;
+}
+
+// The 10-cube with its top face left out.
+Shell open_cube() {
+  Shell shell = cube_shell({0, 0, 0}, 10);
+  shell.faces.erase(shell.faces.begin() + 1);
+  return shell;
+}
+
+struct ReportCase {
+  const char* name;
+  Solid solid;
+  std::optional<std::string> message;
+  std::uint64_t shells, faces, edges;
+};
+
+TEST(ValidityCheck, ReportsTopologyVolumeAndEveryShellsDirection) {
+  std::vector<ReportCase> cases;
+  cases.push_back({"cube", solid_of({cube_shell({0, 0, 0}, 10)}), std::nullopt, 1, 6, 12});
+  cases.push_back({"cylinder with seams", solid_of({outward_cylinder()}), std::nullopt, 1, 4, 6});
+  cases.push_back({"block with a hole", solid_of({{topology::testing::block_with_hole().faces}}),
+                   std::nullopt, 1, 10, 24});
+  cases.push_back({"cube with a void", cube_with_void(), std::nullopt, 2, 12, 24});
+  cases.push_back({"island in a void",
+                   solid_of({cube_shell({0, 0, 0}, 10), inside_out(cube_shell({1, 1, 1}, 8)),
+                             cube_shell({4, 4, 4}, 2)}),
+                   std::nullopt, 3, 18, 36});
+  cases.push_back({"two separate cubes",
+                   solid_of({cube_shell({0, 0, 0}, 10), cube_shell({20, 0, 0}, 2)}), std::nullopt,
+                   2, 12, 24});
+  cases.push_back({"cube inside out", solid_of({inside_out(cube_shell({0, 0, 0}, 10))}),
+                   "solid volume is not positive (-1000.0000)", 1, 6, 12});
+  cases.push_back({"void facing outward",
+                   solid_of({cube_shell({0, 0, 0}, 10), cube_shell({3, 3, 3}, 4)}),
+                   "shell 1 is inside out (volume 64.0000, expected a negative volume for a void)",
+                   2, 12, 24});
+  cases.push_back({"second cube inside out",
+                   solid_of({cube_shell({0, 0, 0}, 10), inside_out(cube_shell({20, 0, 0}, 2))}),
+                   "shell 1 is inside out (volume -8.0000, expected a positive volume)", 2, 12, 24});
+  cases.push_back({"island inside out",
+                   solid_of({cube_shell({0, 0, 0}, 10), inside_out(cube_shell({1, 1, 1}, 8)),
+                             inside_out(cube_shell({4, 4, 4}, 2))}),
+                   "shell 2 is inside out (volume -8.0000, expected a positive volume)", 3, 18, 36});
+  cases.push_back({"open second shell", solid_of({cube_shell({0, 0, 0}, 10), open_cube()}),
+                   "shell 1 is not closed (Oriented)", 2, 11, 24});
+  cases.push_back({"no shells", solid_of({}), "solid is empty", 0, 0, 0});
+  for (const ReportCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ValidityReport r = validity_check(c.solid, {});
+    EXPECT_EQ(r.message, c.message);
+    EXPECT_EQ(r.valid, !c.message.has_value());
+    EXPECT_FALSE(r.warnings.has_value());
+    EXPECT_EQ(r.shells, c.shells);
+    EXPECT_EQ(r.faces, c.faces);
+    EXPECT_EQ(r.edges, c.edges);
+  }
+}
+
+struct OrientCase {
+  const char* name;
+  Solid solid;
+  std::vector<bool> turned;  // per shell
+};
+
+// Each shell is turned by its own volume and its place: outer shells and
+// islands outward, voids inward.
+TEST(OrientSolidOutward, TurnsExactlyTheShellsThatFaceTheWrongWay) {
+  std::vector<OrientCase> cases;
+  cases.push_back({"outward cube", solid_of({cube_shell({0, 0, 0}, 10)}), {false}});
+  cases.push_back({"cube inside out", solid_of({inside_out(cube_shell({0, 0, 0}, 10))}), {true}});
+  cases.push_back({"outer inside out, void inward",
+                   solid_of({inside_out(cube_shell({0, 0, 0}, 10)),
+                             inside_out(cube_shell({3, 3, 3}, 4))}),
+                   {true, false}});
+  cases.push_back({"both inside out",
+                   solid_of({inside_out(cube_shell({0, 0, 0}, 10)), cube_shell({3, 3, 3}, 4)}),
+                   {true, true}});
+  cases.push_back({"void listed first, facing outward",
+                   solid_of({cube_shell({3, 3, 3}, 4), cube_shell({0, 0, 0}, 10)}),
+                   {true, false}});
+  cases.push_back({"one of two separate cubes inside out",
+                   solid_of({cube_shell({0, 0, 0}, 10), inside_out(cube_shell({20, 0, 0}, 2))}),
+                   {false, true}});
+  for (OrientCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::vector<bool>> before = testing::orientations(c.solid);
+    const Solid oriented = orient_solid_outward(std::move(c.solid));
+    const std::vector<std::vector<bool>> after = testing::orientations(oriented);
+    ASSERT_EQ(after.size(), c.turned.size());
+    for (std::size_t i = 0; i < after.size(); ++i)
+      for (std::size_t k = 0; k < after[i].size(); ++k)
+        EXPECT_EQ(after[i][k], before[i][k] != c.turned[i]) << "shell " << i << " face " << k;
+    const ValidityReport r = validity_check(oriented, {});
+    EXPECT_TRUE(r.valid) << r.message.value_or("");
+  }
+}
+
+TEST(SolidSignedVolume, SumsTheMeshedFacesOfAllShells) {
+  EXPECT_NEAR(solid_signed_volume(cube_with_void().boundaries(), 0.05), 1000.0 - 64.0, 1e-9);
+  EXPECT_NEAR(solid_signed_volume(solid_of({outward_cylinder()}).boundaries(), 0.01),
+              kPi * 4 * 5, 0.01 * (2 * kPi * 2 * 5 + 8 * kPi));
+  const double none = solid_signed_volume({}, 0.05);
+  EXPECT_EQ(none, 0.0);
+  EXPECT_TRUE(std::signbit(none));
+}
+
+// The driver's meshes with the faces listed for a shell left without one.
+ShellTessellator dropping(std::vector<std::set<std::size_t>> unmeshed) {
+  auto shell = std::make_shared<std::size_t>(0);
+  return [unmeshed, shell](std::span<const topology::Face> faces, double tolerance) {
+    meshing::MeshShell meshed = tessellate_shells(faces, tolerance);
+    const std::size_t i = (*shell)++;
+    for (std::size_t k : unmeshed.at(i)) {
+      topology::Shared<topology::FaceMesh> slot = meshed.faces[k].surface_handle();
+      slot.set(std::nullopt);
+    }
+    return meshed;
+  };
+}
+
+// Faces that fail to mesh are left out of the volume. A shell missing faces
+// is not judged on its own (its enclosure and its sign cannot be trusted):
+// then, as with a single shell, the sum decides.
+TEST(ValidityCheck, UnmeshedFacesAreLeftOutAndKeepTheirShellFromBeingJudgedAlone) {
+  // Each face of the cube off the origin adds a third of its volume; the
+  // faces through the origin add nothing.
+  const Solid cube = solid_of({cube_shell({0, 0, 0}, 10)});
+  EXPECT_NEAR(solid_signed_volume_with(cube.boundaries(), 0.05, dropping({{0}})), 1000, 1e-9);
+  EXPECT_NEAR(solid_signed_volume_with(cube.boundaries(), 0.05, dropping({{1}})), 2000.0 / 3,
+              1e-9);
+
+  const Solid void_outward = solid_of({cube_shell({0, 0, 0}, 10), cube_shell({3, 3, 3}, 4)});
+  EXPECT_FALSE(validity_check_with(void_outward, {}, dropping({{}, {}})).valid);
+  EXPECT_TRUE(validity_check_with(void_outward, {}, dropping({{}, {0}})).valid);
+}
+
+struct WireCall {
+  std::uint64_t face;
+  double contact_tolerance;
+  double vertex_radius;
+};
+
+WireIssue crossing(std::uint64_t face, std::uint64_t wire_b, bool in_uv) {
+  return {std::nullopt, std::nullopt, face, 0, wire_b, 1, 2, core::Point3(1, 2, 3), in_uv};
+}
+WireIssue sliver(std::uint64_t face, double width) {
+  return {std::nullopt, width, face, 0, 0, 0, 2, core::Point3(0.5, 0, 10), false};
+}
+WireIssue gap(std::uint64_t face, double distance) {
+  return {distance, std::nullopt, face, 1, 1, 3, 3, core::Point3(-1, 0, 0.25), false};
+}
+
+TEST(ValidityCheck, RunsTheWireCheckOnEveryFaceAndWarnsOfCrossingsAndSlivers) {
+  struct WarningCase {
+    const char* name;
+    std::vector<WireIssue> findings;
+    std::optional<std::string> warnings;
+  };
+  const std::vector<WarningCase> cases{
+      {"none", {}, std::nullopt},
+      {"only gaps", {gap(4, 0.5), gap(7, 0.25)}, std::nullopt},
+      {"one crossing",
+       {gap(2, 0.5), crossing(5, 0, true)},
+       "1 face boundary crosses itself; first: face 5: boundary wire 0 crosses itself near "
+       "(1.000, 2.000, 3.000) (in UV, wire 0 edge 1 / wire 0 edge 2)"},
+      {"two crossings and a sliver",
+       {sliver(3, 2.5e-5), crossing(6, 1, false), crossing(9, 0, true)},
+       "2 face boundaries cross itself; first: face 6: boundary wires 0 and 1 crosses itself near "
+       "(1.000, 2.000, 3.000) (in 3D, wire 0 edge 1 / wire 1 edge 2); 1 face narrower than "
+       "tolerance (sliver); first: face 3: sliver face about as narrow as the tolerance near "
+       "(0.500, 0.000, 10.000) (wire 0 edge 0 / wire 0 edge 2 at most 2.5e-5 apart)"},
+      {"two slivers",
+       {sliver(1, 1e-4), sliver(8, 3e-5)},
+       "2 faces narrower than tolerance (sliver); first: face 1: sliver face about as narrow as "
+       "the tolerance near (0.500, 0.000, 10.000) (wire 0 edge 0 / wire 0 edge 2 at most 1.0e-4 "
+       "apart)"},
+  };
+  const Solid solid = cube_with_void();
+  for (const WarningCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<WireCall> calls;
+    const FaceWireCheck check = [&](std::uint64_t face, const topology::Face&, double tol_a,
+                                    double tol_b, std::vector<WireIssue>& findings) {
+      calls.push_back({face, tol_a, tol_b});
+      for (const WireIssue& f : c.findings)
+        if (f.face == face) findings.push_back(f);
+    };
+    const ValidityReport r = validity_check(solid, check);
+    EXPECT_TRUE(r.valid);
+    EXPECT_FALSE(r.message.has_value());
+    EXPECT_EQ(r.warnings, c.warnings);
+    ASSERT_EQ(calls.size(), 12u);
+    // s = the box diagonal √300: contact max(1e-6·s, 1e-5), radius max(√(s·contact), 3·contact).
+    const double s = std::sqrt(300.0);
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      EXPECT_EQ(calls[i].face, i);
+      EXPECT_NEAR(calls[i].contact_tolerance, 1e-6 * s, 1e-18);
+      EXPECT_NEAR(calls[i].vertex_radius, std::sqrt(s * 1e-6 * s), 1e-15);
+    }
+  }
+}
+
+TEST(ValidityCheck, TheWireCheckRunsOnlyOnClosedSolidsOfPositiveVolume) {
+  int calls = 0;
+  const FaceWireCheck check = [&](std::uint64_t, const topology::Face&, double, double,
+                                  std::vector<WireIssue>&) { ++calls; };
+  EXPECT_FALSE(validity_check(solid_of({open_cube()}), check).valid);
+  EXPECT_FALSE(validity_check(solid_of({inside_out(cube_shell({0, 0, 0}, 1))}), check).valid);
+  EXPECT_EQ(calls, 0);
+}
+
+TEST(WireIssue, DisplaysGapsSliversAndCrossings) {
+  const std::pair<WireIssue, std::string> cases[] = {
+      {gap(4, 0.1234),
+       "face 4: wire 1 edge 3 does not end at its vertex (-1.000, 0.000, 0.250) (gap 0.12)"},
+      {sliver(2, 0.00012),
+       "face 2: sliver face about as narrow as the tolerance near (0.500, 0.000, 10.000) (wire 0 "
+       "edge 0 / wire 0 edge 2 at most 1.2e-4 apart)"},
+      {crossing(0, 0, false),
+       "face 0: boundary wire 0 crosses itself near (1.000, 2.000, 3.000) (in 3D, wire 0 edge 1 / "
+       "wire 0 edge 2)"},
+      {crossing(7, 2, true),
+       "face 7: boundary wires 0 and 2 crosses itself near (1.000, 2.000, 3.000) (in UV, wire 0 "
+       "edge 1 / wire 2 edge 2)"},
+  };
+  for (const auto& [issue, text] : cases) EXPECT_EQ(to_string(issue), text);
+}
+
+// A stop gives the crash text and a cancellation the cancelled text, both
+// with zero counts; a flag raised while the check ran wins over its result.
+TEST(ValidityCheck, ReportsStopsAndCancellationLikeTheAdaptersGuard) {
+  const Solid solid = cube_with_void();
+  const CancelToken token = CancelToken::make();
+  const CancelScope scope(token);
+  const FaceWireCheck stopping = [](std::uint64_t face, const topology::Face&, double, double,
+                                    std::vector<WireIssue>&) {
+    if (face == 7) base::panic("wire 2 of face 7 has no edges");
+  };
+  EXPECT_EQ(validity_check(solid, stopping),
+            ValidityReport::failure("kernel crashed during validity check: wire 2 of face 7 has "
+                                    "no edges"));
+
+  // Cancelled while the second shell's first triangulation pass runs.
+  std::size_t shells_meshed = 0;
+  TriangulationPasses passes = shell_triangulation_passes();
+  const TriangulationPass first = passes.first;
+  passes.first = [&](std::span<const topology::Face> faces, const mesh::TessellationOptions& o) {
+    if (++shells_meshed == 2) token.cancel();
+    return first(faces, o);
+  };
+  const ShellTessellator cancelling = [&](std::span<const topology::Face> faces, double tol) {
+    return tessellate_shells_with(faces, tol, passes);
+  };
+  EXPECT_EQ(validity_check_with(solid, {}, cancelling),
+            ValidityReport::failure("the operation was cancelled"));
+  EXPECT_EQ(shells_meshed, 2u);
+}
+
+TEST(ValidityCheck, ACancellationAfterTheChecksFinishedStillWins) {
+  const CancelToken token = CancelToken::make();
+  const CancelScope scope(token);
+  const FaceWireCheck cancelling = [&](std::uint64_t face, const topology::Face&, double, double,
+                                       std::vector<WireIssue>&) {
+    if (face == 11) token.cancel();
+  };
+  EXPECT_EQ(validity_check(cube_with_void(), cancelling),
+            ValidityReport::failure("the operation was cancelled"));
+}
+
+TEST(ValidityCheck, MeshOnlyBodiesAndShapesThatAreNoSolid) {
+  meshing::DisplayMesh mesh;
+  mesh.face_ranges = {{0, 0}, {0, 0}};
+  mesh.edge_ranges = {{0, 2}, {2, 2}, {4, 2}};
+  for (const std::size_t indices : {0u, 2u, 3u}) {
+    SCOPED_TRACE(indices);
+    mesh.indices.assign(indices, 0u);
+    const ValidityReport r = mesh_only_validity(mesh);
+    EXPECT_EQ(r.valid, indices >= 3);
+    EXPECT_EQ(r.message, indices >= 3 ? std::nullopt
+                                      : std::optional<std::string>("mesh-only body without triangles"));
+    EXPECT_EQ(r.shells, 1u);
+    EXPECT_EQ(r.faces, 2u);
+    EXPECT_EQ(r.edges, 3u);
+  }
+  EXPECT_EQ(not_a_solid_validity(), ValidityReport::failure("not a solid"));
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::adapter
