@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/bench_support.hpp"
 #include "kernel/geometry/bspline_curve.hpp"
 #include "kernel/geometry/knot_vec.hpp"
 #include "kernel/geometry/nurbs_curve.hpp"
@@ -18,16 +19,13 @@
 namespace {
 
 using vantorel::kernel::core::Point3;
-using vantorel::kernel::core::Vector4;
 using vantorel::kernel::geometry::BsplineCurve;
 using vantorel::kernel::geometry::KnotVec;
 using vantorel::kernel::geometry::NurbsSurface;
 namespace traits = vantorel::kernel::traits;
-
-// Tolerance 10^-arg.
-double tolerance_of(const benchmark::State& state) {
-  return std::pow(10.0, -static_cast<double>(state.range(0)));
-}
+using vantorel::bench::run_curve_division;
+using vantorel::bench::tolerance_of;
+using vantorel::bench::wavy_nurbs_patch;
 
 // A cubic B-spline that winds in space over eight spans.
 BsplineCurve<Point3> winding_cubic() {
@@ -37,44 +35,17 @@ BsplineCurve<Point3> winding_cubic() {
   return BsplineCurve<Point3>(KnotVec::uniform_knot(3, 8), std::move(points));
 }
 
-// A bicubic rational patch over a 6 × 6 control grid with uneven weights.
-NurbsSurface bicubic_patch() {
-  std::vector<std::vector<Vector4>> rows;
-  for (int i = 0; i < 6; ++i) {
-    std::vector<Vector4> row;
-    for (int j = 0; j < 6; ++j) {
-      const double w = 1.0 + 0.25 * ((i + j) % 3);
-      const double z = std::sin(0.9 * i) * std::cos(1.1 * j);
-      row.emplace_back(i * w, j * w, z * w, w);
-    }
-    rows.push_back(std::move(row));
-  }
-  return NurbsSurface(KnotVec::uniform_knot(3, 3), KnotVec::uniform_knot(3, 3), std::move(rows));
-}
-
 void BM_CircleDivision(benchmark::State& state) {
   const auto circle = vantorel::kernel::geometry::unit_circle();
   const double tol = tolerance_of(state);
-  std::size_t points = 0;
-  for (auto _ : state) {
-    const auto division = traits::parameter_division(circle, 0.0, 1.0, tol);
-    points = division.points.size();
-    benchmark::DoNotOptimize(division.points.data());
-  }
-  state.counters["points"] = static_cast<double>(points);
+  run_curve_division(state, [&] { return traits::parameter_division(circle, 0.0, 1.0, tol); });
 }
 BENCHMARK(BM_CircleDivision)->Arg(3)->Arg(5);
 
 void BM_BsplineDivision(benchmark::State& state) {
   const BsplineCurve<Point3> curve = winding_cubic();
   const double tol = tolerance_of(state);
-  std::size_t points = 0;
-  for (auto _ : state) {
-    const auto division = traits::parameter_division(curve, 0.0, 1.0, tol);
-    points = division.points.size();
-    benchmark::DoNotOptimize(division.points.data());
-  }
-  state.counters["points"] = static_cast<double>(points);
+  run_curve_division(state, [&] { return traits::parameter_division(curve, 0.0, 1.0, tol); });
 }
 BENCHMARK(BM_BsplineDivision)->Arg(3)->Arg(5);
 
@@ -104,7 +75,8 @@ void BM_NurbsCurvePointAndDerivative(benchmark::State& state) {
 BENCHMARK(BM_NurbsCurvePointAndDerivative);
 
 void BM_BicubicNurbsSurfacePointAndDerivatives(benchmark::State& state) {
-  const NurbsSurface patch = bicubic_patch();
+  // A bicubic rational patch over a 6 × 6 control grid with uneven weights.
+  const NurbsSurface patch = wavy_nurbs_patch(6, 1.0);
   double u = 0.0, v = 0.5;
   for (auto _ : state) {
     benchmark::DoNotOptimize(patch.evaluate(u, v));

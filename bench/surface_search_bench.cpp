@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "bench/bench_support.hpp"
 #include "kernel/core/vector_math.hpp"
 #include "kernel/geometry/bspline_curve.hpp"
 #include "kernel/geometry/bspline_surface.hpp"
@@ -37,16 +38,13 @@ using vantorel::kernel::core::Matrix4;
 using vantorel::kernel::core::Point2;
 using vantorel::kernel::core::Point3;
 using vantorel::kernel::core::Vector3;
-using vantorel::kernel::core::Vector4;
 namespace geometry = vantorel::kernel::geometry;
 namespace traits = vantorel::kernel::traits;
+using vantorel::bench::run_curve_division;
+using vantorel::bench::tolerance_of;
+using vantorel::bench::wavy_nurbs_patch;
 
 constexpr std::size_t kTrials = 100;
-
-// Tolerance 10^-arg.
-double tolerance_of(const benchmark::State& state) {
-  return std::pow(10.0, -static_cast<double>(state.range(0)));
-}
 
 // ---- surfaces
 
@@ -54,24 +52,6 @@ double tolerance_of(const benchmark::State& state) {
 Matrix4 rigid_placement() {
   const double c = std::cos(0.4), s = std::sin(0.4);
   return Matrix4::from_cols({c, s, 0, 0}, {-s, c, 0, 0}, {0, 0, 1, 0}, {1, -2, 3, 1});
-}
-
-// A rational patch of degree 3 over an n × n control grid with uneven
-// weights, spanning about n − 1 units in x and y.
-geometry::NurbsSurface wavy_nurbs_patch(int n) {
-  std::vector<std::vector<Vector4>> rows;
-  for (int i = 0; i < n; ++i) {
-    std::vector<Vector4> row;
-    for (int j = 0; j < n; ++j) {
-      const double w = 1.0 + 0.25 * ((i + j) % 3);
-      const double z = 0.8 * std::sin(0.9 * i) * std::cos(1.1 * j);
-      row.emplace_back(i * w, j * w, z * w, w);
-    }
-    rows.push_back(std::move(row));
-  }
-  const auto spans = static_cast<std::size_t>(n - 3);
-  return geometry::NurbsSurface(geometry::KnotVec::uniform_knot(3, spans),
-                                geometry::KnotVec::uniform_knot(3, spans), std::move(rows));
 }
 
 geometry::ToroidalSurface placed_torus() {
@@ -108,7 +88,7 @@ enum class Kind { kNurbs, kTorus, kRevolution };
 geometry::Surface surface_of(Kind kind) {
   switch (kind) {
     case Kind::kNurbs:
-      return wavy_nurbs_patch(6);
+      return wavy_nurbs_patch(6, 0.8);
     case Kind::kTorus:
       return placed_torus();
     case Kind::kRevolution:
@@ -204,7 +184,7 @@ BENCHMARK_CAPTURE(BM_NearestParameter, revolution_hinted, Kind::kRevolution, tru
 // 10,000 points near a 10 × 10 rational patch, all searched per iteration:
 // without a hint each search pays for the 51 × 51 start grid.
 void BM_NurbsPatchNearestParameter(benchmark::State& state, bool hinted) {
-  const geometry::Surface surface = wavy_nurbs_patch(10);
+  const geometry::Surface surface = wavy_nurbs_patch(10, 0.8);
   const SearchCase input = search_case(surface, 10000, 0.05);
   run_searches(state, surface, input, hinted, &geometry::nearest_parameter);
 }
@@ -218,13 +198,7 @@ BENCHMARK_CAPTURE(BM_NurbsPatchNearestParameter, hinted_10k, true)
 void BM_NurbsCircleModelDivision(benchmark::State& state) {
   const geometry::Curve circle = geometry::unit_circle();
   const double tol = tolerance_of(state);
-  std::size_t points = 0;
-  for (auto _ : state) {
-    const auto division = traits::model_curve_division(circle, 0.0, 1.0, tol);
-    points = division.points.size();
-    benchmark::DoNotOptimize(division.points.data());
-  }
-  state.counters["points"] = static_cast<double>(points);
+  run_curve_division(state, [&] { return traits::model_curve_division(circle, 0.0, 1.0, tol); });
 }
 BENCHMARK(BM_NurbsCircleModelDivision)->Arg(3)->Arg(5)->Unit(benchmark::kMicrosecond);
 

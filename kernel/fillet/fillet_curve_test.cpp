@@ -12,23 +12,15 @@ namespace vantorel::kernel::fillet {
 namespace {
 
 using testing::bent_cylinder_patch;
+using testing::expect_near;
+using testing::floor_plane;
 using testing::KnotVec;
 using testing::plane_patch;
 using testing::quarter_circle;
 using testing::rational_line;
+using testing::wall_plane;
 
-void expect_near(const Vector3& a, const Vector3& b, double tol, const std::string& what) {
-  EXPECT_NEAR(a.x, b.x, tol) << what;
-  EXPECT_NEAR(a.y, b.y, tol) << what;
-  EXPECT_NEAR(a.z, b.z, tol) << what;
-}
-
-// Two planes meeting at a right angle along the y axis: A is z = 0 (normal
-// +z), B is x = 0 (normal +x).
-NurbsSurface plane_a() { return plane_patch({0, -1, 0}, {4, 0, 0}, {0, 6, 0}); }
-NurbsSurface plane_b() { return plane_patch({0, -1, 0}, {0, 6, 0}, {0, 0, 4}); }
-
-// A leader beside the common line of A and B, on a tilted plane.
+// A leader beside the common line of the floor and the wall, on a tilted plane.
 ParameterCurve skew_leader() {
   return {plane_patch({0.3, -1, 0.2}, {0, 6, 0.5}, {1, 0, 0.2}), {0.1, 0.1}, {0.9, 0.3}};
 }
@@ -45,7 +37,9 @@ std::vector<DifferenceCase> difference_cases() {
       {"segment on a rational patch",
        ParameterCurve{bent_cylinder_patch(), {0.1, 0.2}, {0.9, 0.7}},
        {0.3, 0.8}},
-      {"intersection curve", IntersectionCurve(plane_a(), plane_b(), skew_leader()), {0.4, 0.6}},
+      {"intersection curve",
+       IntersectionCurve(floor_plane(), wall_plane(), skew_leader()),
+       {0.4, 0.6}},
   };
 }
 
@@ -66,8 +60,9 @@ TEST(FilletCurve, ParameterRangeFollowsTheKind) {
   EXPECT_EQ(FilletCurve(rational_line({0, 0, 0}, {1, 0, 0}, 2.0, 5.0)).parameter_range(),
             (std::pair{2.0, 5.0}));
   EXPECT_EQ(FilletCurve(skew_leader()).parameter_range(), (std::pair{0.0, 1.0}));
-  EXPECT_EQ(FilletCurve(IntersectionCurve(plane_a(), plane_b(), skew_leader())).parameter_range(),
-            (std::pair{0.0, 1.0}));
+  EXPECT_EQ(
+      FilletCurve(IntersectionCurve(floor_plane(), wall_plane(), skew_leader())).parameter_range(),
+      (std::pair{0.0, 1.0}));
 }
 
 TEST(FilletCurve, InverseRunsTheCurveBackwards) {
@@ -80,7 +75,7 @@ TEST(FilletCurve, InverseRunsTheCurveBackwards) {
 
   const std::vector<FilletCurve> curves = {
       polyline, ParameterCurve{bent_cylinder_patch(), {0.1, 0.2}, {0.9, 0.7}},
-      IntersectionCurve(plane_a(), plane_b(), skew_leader())};
+      IntersectionCurve(floor_plane(), wall_plane(), skew_leader())};
   for (const FilletCurve& c : curves) {
     const auto [a, b] = c.parameter_range();
     const FilletCurve inv = c.inverse();
@@ -94,7 +89,7 @@ TEST(FilletCurve, InverseRunsTheCurveBackwards) {
 
 TEST(FilletCurve, CutPartsMeetAtTheCutPoint) {
   // The intersection leader runs along the common line of the two planes.
-  const ParameterCurve on_line{plane_a(), {0.0, 0.1}, {0.0, 0.9}};
+  const ParameterCurve on_line{floor_plane(), {0.0, 0.1}, {0.0, 0.9}};
   struct Case {
     FilletCurve curve;
     double t;
@@ -102,7 +97,7 @@ TEST(FilletCurve, CutPartsMeetAtTheCutPoint) {
   const std::vector<Case> cases = {
       {rational_line({0, 0, 0}, {4, 2, 0}, 0.0, 2.0), 1.5},
       {ParameterCurve{bent_cylinder_patch(), {0.1, 0.2}, {0.9, 0.7}}, 0.5},
-      {IntersectionCurve(plane_a(), plane_b(), on_line), 0.5}};
+      {IntersectionCurve(floor_plane(), wall_plane(), on_line), 0.5}};
   for (Case c : cases) {
     const bool rational = c.curve.kind.index() == 0;
     const auto [a, b] = c.curve.parameter_range();
@@ -120,7 +115,7 @@ TEST(FilletCurve, CutPartsMeetAtTheCutPoint) {
 }
 
 TEST(IntersectionCurve, SnapsToLeaderEndsWithoutSearching) {
-  const IntersectionCurve c(plane_a(), plane_b(), skew_leader());
+  const IntersectionCurve c(floor_plane(), wall_plane(), skew_leader());
   const Point3 start = c.leader.surface_point(c.leader.p0);
   EXPECT_EQ(c.evaluate(0.0000005), start);
   EXPECT_NE(c.leader.evaluate(0.0000005), start);
@@ -129,7 +124,7 @@ TEST(IntersectionCurve, SnapsToLeaderEndsWithoutSearching) {
 
 TEST(IntersectionCurve, FollowsTheLeaderWhereTheSurfacesDoNotMeet) {
   // Two parallel planes one unit apart never meet.
-  const IntersectionCurve c(plane_a(), plane_patch({0, -1, 1}, {4, 0, 0}, {0, 6, 0}),
+  const IntersectionCurve c(floor_plane(), plane_patch({0, -1, 1}, {4, 0, 0}, {0, 6, 0}),
                             skew_leader());
   EXPECT_EQ(c.evaluate(0.5), c.leader.evaluate(0.5));
   EXPECT_EQ(c.derivative(0.5), c.leader.derivative(0.5));
@@ -139,7 +134,7 @@ TEST(IntersectionCurve, DerivativeAtAFoundPointRunsAlongTheCommonLine) {
   // A straight leader beside the y axis; the found point is where its normal
   // plane meets the axis. The derivative is parallel to the axis and keeps
   // pace with the leader: Q′·L′ = |L′|².
-  const IntersectionCurve c(plane_a(), plane_b(), skew_leader());
+  const IntersectionCurve c(floor_plane(), wall_plane(), skew_leader());
   const double t = 0.4;
   const Point3 l = c.leader.evaluate(t);
   const Vector3 l1 = c.leader.derivative(t);
@@ -151,14 +146,14 @@ TEST(IntersectionCurve, DerivativeAtAFoundPointRunsAlongTheCommonLine) {
   EXPECT_NEAR(dot(d, l1), magnitude2(l1), 1e-12);
 
   // Tangent surfaces: the leader's derivative stands.
-  const IntersectionCurve tangent(plane_a(), plane_a(), skew_leader());
+  const IntersectionCurve tangent(floor_plane(), floor_plane(), skew_leader());
   EXPECT_EQ(detail::derivative_at(tangent, at, l, l1, Vector3{}), l1);
 }
 
 TEST(IntersectionCurve, DerivativeAtKeepsTheLeadersWhereTheLeaderCrossesTheCommonLine) {
   // A leader tangent in the plane of the two normals (+z, +x) has no
   // component along the common line: the scale would divide by zero.
-  const IntersectionCurve c(plane_a(), plane_b(), skew_leader());
+  const IntersectionCurve c(floor_plane(), wall_plane(), skew_leader());
   const IntersectionPoint at{{0.0, 0.25}, {0.0, 0.5, 0.0}, {0.25, 0.0}};
   const Point3 l(0.3, 0.5, 0.2);
   struct Case {

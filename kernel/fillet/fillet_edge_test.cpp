@@ -13,16 +13,11 @@
 namespace vantorel::kernel::fillet {
 namespace {
 
+using testing::expect_near;
 using testing::plane_patch;
 using testing::quarter_circle;
 using testing::rational_line;
 using testing::stop_text;
-
-void expect_near(const Vector3& a, const Vector3& b, double tol, const std::string& what) {
-  EXPECT_NEAR(a.x, b.x, tol) << what;
-  EXPECT_NEAR(a.y, b.y, tol) << what;
-  EXPECT_NEAR(a.z, b.z, tol) << what;
-}
 
 TEST(EdgeEndTangent, PointsIntoTheEdgeFromEitherEnd) {
   const SharedCurve line = share_curve(rational_line({0, 0, 0}, {2, 0, 0}));

@@ -12,13 +12,8 @@ namespace vantorel::kernel::fillet {
 namespace {
 
 using testing::bent_cylinder_patch;
+using testing::expect_near;
 using testing::plane_patch;
-
-void expect_near(const Vector3& a, const Vector3& b, double tol, const std::string& what) {
-  EXPECT_NEAR(a.x, b.x, tol) << what;
-  EXPECT_NEAR(a.y, b.y, tol) << what;
-  EXPECT_NEAR(a.z, b.z, tol) << what;
-}
 
 Point3 on(const NurbsSurface& s, const Point2& uv) {
   return core::to_point(s.homogeneous_derivative(0, 0, uv.x, uv.y));

@@ -9,13 +9,10 @@
 namespace vantorel::kernel::fillet {
 namespace {
 
+using testing::floor_plane;
 using testing::plane_patch;
 using testing::rational_line;
-
-// The floor z = 0 (normal +z) and the wall x = 0 (normal +x), meeting along
-// the y axis.
-NurbsSurface floor_plane() { return plane_patch({0, -1, 0}, {4, 0, 0}, {0, 6, 0}); }
-NurbsSurface wall_plane() { return plane_patch({0, -1, 0}, {0, 6, 0}, {0, 0, 4}); }
+using testing::wall_plane;
 
 TEST(RollingBallContact, TouchesBothPlanesAtTheRadius) {
   const NurbsSurface floor = floor_plane(), wall = wall_plane();

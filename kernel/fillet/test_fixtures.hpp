@@ -1,17 +1,17 @@
 #pragma once
 // Small curves and surfaces shared by the fillet tests (tests only).
 #include <cmath>
-#include <functional>
-#include <string>
 #include <vector>
 
-#include "base/panic.hpp"
 #include "kernel/fillet/fillet_curve.hpp"
 #include "kernel/geometry/knot_vec.hpp"
+#include "kernel/geometry/test_support.hpp"
 
 namespace vantorel::kernel::fillet::testing {
 
 using geometry::KnotVec;
+using geometry::testing::expect_near;
+using geometry::testing::stop_text;
 
 // The flat patch origin + u·u_dir + v·v_dir over [0, 1]², unit weights. Its
 // normal S_u × S_v points along u_dir × v_dir.
@@ -22,6 +22,11 @@ inline NurbsSurface plane_patch(const Point3& origin, const Vector3& u_dir, cons
   return NurbsSurface(KnotVec::bezier_knots(1), KnotVec::bezier_knots(1),
                       {{corner(0, 0), corner(0, 1)}, {corner(1, 0), corner(1, 1)}});
 }
+
+// The floor z = 0 (normal +z) and the wall x = 0 (normal +x), meeting at
+// a right angle along the y axis.
+inline NurbsSurface floor_plane() { return plane_patch({0, -1, 0}, {4, 0, 0}, {0, 6, 0}); }
+inline NurbsSurface wall_plane() { return plane_patch({0, -1, 0}, {0, 6, 0}, {0, 0, 4}); }
 
 // The straight rational line from p to q over the knots [k0, k0, k1, k1].
 inline RationalCurve rational_line(const Point3& p, const Point3& q, double k0 = 0.0,
@@ -54,16 +59,6 @@ inline NurbsSurface bent_cylinder_patch() {
     rows.push_back(row);
   }
   return NurbsSurface(KnotVec::bezier_knots(2), KnotVec::bezier_knots(2), rows);
-}
-
-// The text of the KernelPanic that `body` throws ("<no stop>" when none).
-inline std::string stop_text(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const base::KernelPanic& stop) {
-    return stop.what();
-  }
-  return "<no stop>";
 }
 
 }  // namespace vantorel::kernel::fillet::testing

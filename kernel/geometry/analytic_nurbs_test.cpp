@@ -6,8 +6,12 @@
 #include <limits>
 #include <vector>
 
+#include "kernel/geometry/test_support.hpp"
+
 namespace vantorel::kernel::geometry {
 namespace {
+
+using testing::expect_near;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -18,12 +22,6 @@ std::vector<double> samples() {
   for (int i = 0; i <= 40; ++i) t.push_back(i / 40.0);
   for (double x : {1e-9, 0.25 - 1e-9, 0.5 + 1e-9, 1.0 - 1e-9}) t.push_back(x);
   return t;
-}
-
-void expect_point_near(const Point3& a, const Point3& b, double tol, const char* what) {
-  EXPECT_NEAR(a.x, b.x, tol) << what;
-  EXPECT_NEAR(a.y, b.y, tol) << what;
-  EXPECT_NEAR(a.z, b.z, tol) << what;
 }
 
 TEST(BsplineSurfaceFromPlane, IsThePlanesOwnParametrisation) {
@@ -37,7 +35,7 @@ TEST(BsplineSurfaceFromPlane, IsThePlanesOwnParametrisation) {
   const Plane skew{{1, 2, 3}, {2, 2, 4}, {1, 5, 3}};
   const auto t = bspline_surface_from_plane(skew);
   const Point3 expected = skew.o + (skew.p - skew.o) * 0.3 + (skew.q - skew.o) * 0.6;
-  expect_point_near(t.evaluate(0.3, 0.6), expected, 1e-15, "skew");
+  expect_near(t.evaluate(0.3, 0.6), expected, 1e-15, "skew");
 }
 
 TEST(NurbsSurfaceFromSphere, RefusesUnusableRadii) {
@@ -56,8 +54,8 @@ TEST(NurbsSurfaceFromSphere, UnitSphereLandmarks) {
   EXPECT_EQ(s.u_knot_vec().as_slice(), (std::vector<double>{0, 0, 0, 0.5, 0.5, 1, 1, 1}));
   EXPECT_EQ(s.n_u(), 5u);
   EXPECT_EQ(s.n_v(), 9u);
-  expect_point_near(s.evaluate(0.5, 0.0), {1, 0, 0}, 1e-15, "equator at +x");
-  expect_point_near(s.evaluate(0.5, 0.25), {0, 1, 0}, 1e-15, "equator at +y");
+  expect_near(s.evaluate(0.5, 0.0), {1, 0, 0}, 1e-15, "equator at +x");
+  expect_near(s.evaluate(0.5, 0.25), {0, 1, 0}, 1e-15, "equator at +y");
   for (double v : {0.0, 0.2, 0.5, 0.9}) {
     EXPECT_EQ(s.evaluate(0.0, v), Point3(0, 0, 1)) << v;
     EXPECT_EQ(s.evaluate(1.0, v), Point3(0, 0, -1)) << v;
@@ -75,10 +73,10 @@ TEST(NurbsSurfaceFromSphere, EveryPointLiesOnTheSphere) {
 
 TEST(NurbsSurfaceFromTorus, LandmarksAndRefusals) {
   const auto t = *nurbs_surface_from_torus({{0, 0, 0}, 3.0, 1.0});
-  expect_point_near(t.evaluate(0, 0), {4, 0, 0}, 1e-15, "outer equator");
-  expect_point_near(t.evaluate(0, 0.25), {3, 0, 1}, 1e-15, "top of the tube");
-  expect_point_near(t.evaluate(0, 0.5), {2, 0, 0}, 1e-15, "inner equator");
-  expect_point_near(t.evaluate(0.25, 0), {0, 4, 0}, 1e-15, "a quarter turn around");
+  expect_near(t.evaluate(0, 0), {4, 0, 0}, 1e-15, "outer equator");
+  expect_near(t.evaluate(0, 0.25), {3, 0, 1}, 1e-15, "top of the tube");
+  expect_near(t.evaluate(0, 0.5), {2, 0, 0}, 1e-15, "inner equator");
+  expect_near(t.evaluate(0.25, 0), {0, 4, 0}, 1e-15, "a quarter turn around");
 
   struct Case {
     double large, small;

@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "kernel/geometry/analytic_nurbs.hpp"
+#include "kernel/geometry/test_support.hpp"
 #include "kernel/geometry/unit_circle.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {
+
+using testing::expect_near;
 
 using Rows = std::vector<std::vector<Vector4>>;
 
@@ -31,12 +34,6 @@ NurbsSurface bezier_patch(const Rows& rows) {
 
 Vector3 unit_normal(const Plane& p) { return normalize(cross(p.p - p.o, p.q - p.o)); }
 
-void expect_vector_near(const Vector3& a, const Vector3& b, double tol, const char* what) {
-  EXPECT_NEAR(a.x, b.x, tol) << what;
-  EXPECT_NEAR(a.y, b.y, tol) << what;
-  EXPECT_NEAR(a.z, b.z, tol) << what;
-}
-
 // ---------------------------------------------------------------- planes
 
 TEST(AnalyticSurfaceFromNurbs, PlanarPatchIsAPlaneOrientedLikeTheSurface) {
@@ -54,7 +51,7 @@ TEST(AnalyticSurfaceFromNurbs, PlanarPatchIsAPlaneOrientedLikeTheSurface) {
   ASSERT_TRUE(down && std::holds_alternative<Plane>(*down));
   const Plane& b = std::get<Plane>(*down);
   EXPECT_EQ(b.o, Point3(4, 1, 0));
-  expect_vector_near(unit_normal(b), unit_normal(a) * -1.0, 1e-15, "flipped");
+  expect_near(unit_normal(b), unit_normal(a) * -1.0, 1e-15, "flipped");
 }
 
 TEST(AnalyticSurfaceFromNurbs, UnusableWeightOrCancellingNormalsGiveNothing) {
@@ -90,7 +87,7 @@ TEST(AnalyticSurfaceFromNurbs, CylinderIsAnExtrusionInEitherParameterOrder) {
     const auto& e = std::get<Extrusion>(*a);
     EXPECT_EQ(e.swapped, swap);
     EXPECT_EQ(e.orientation, !swap);
-    expect_vector_near(e.vector, {0, 0, 2}, 1e-15, "vector");
+    expect_near(e.vector, {0, 0, 2}, 1e-15, "vector");
     EXPECT_EQ(e.curve, unit_circle());
     EXPECT_EQ(e.curve_range, (std::pair<double, double>{0, 1}));
     EXPECT_EQ(e.sweep_range, (std::pair<double, double>{0, 1}));
@@ -122,8 +119,8 @@ TEST(RevolvedSpherePatch, MeridianRevolvedAboutItsDiameterIsTheSphere) {
   ASSERT_TRUE(patch);
   EXPECT_NEAR(distance(patch->center, sphere.center), 0.0, 1e-13);
   EXPECT_NEAR(patch->radius, 2.5, 1e-13);
-  expect_vector_near(patch->axis, {0, 0, 1}, 1e-15, "axis");
-  expect_vector_near(patch->reference, {1, 0, 0}, 1e-13, "reference");
+  expect_near(patch->axis, {0, 0, 1}, 1e-15, "axis");
+  expect_near(patch->reference, {1, 0, 0}, 1e-13, "reference");
   EXPECT_EQ(patch->u_range, (std::pair<double, double>{0, 1}));
   EXPECT_EQ(patch->v_range.first, 0.0);
   EXPECT_EQ(patch->v_range.second, kTwoPi);
@@ -154,7 +151,7 @@ TEST(TransformedSpherePatch, SimilaritiesKeepTheSphereAndStretchesDoNot) {
   ASSERT_TRUE(placed);
   EXPECT_NEAR(distance(placed->center, {1, 2, 3}), 0.0, 1e-13);
   EXPECT_NEAR(placed->radius, 3.0, 1e-13);
-  expect_vector_near(placed->axis, transform_vector(similarity, local.axis) / 2.0, 1e-13, "axis");
+  expect_near(placed->axis, transform_vector(similarity, local.axis) / 2.0, 1e-13, "axis");
   EXPECT_NEAR(magnitude(placed->reference), 1.0, 1e-15);
 
   // Stretching across the axis or along it makes a spheroid.

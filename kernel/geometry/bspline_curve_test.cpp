@@ -11,13 +11,8 @@
 namespace vantorel::kernel::geometry {
 namespace {
 
-using testing::Lcg;
+using testing::expect_near;
 using testing::stop_text;
-
-template <class V>
-void expect_near(const V& a, const V& b, double tol) {
-  for (std::size_t i = 0; i < V::kDim; ++i) EXPECT_NEAR(a[i], b[i], tol) << "coordinate " << i;
-}
 
 BsplineCurve<Point3> quadratic() {
   return BsplineCurve<Point3>(KnotVec::from_vec({0, 0, 0, 1, 1, 1}),
@@ -26,12 +21,8 @@ BsplineCurve<Point3> quadratic() {
 
 // A cubic with interior knots (one of them double) and random points.
 BsplineCurve<Point3> random_cubic(unsigned long long seed) {
-  Lcg rng(seed);
-  std::vector<Point3> points;
-  for (int i = 0; i < 8; ++i)
-    points.emplace_back(rng.uniform(-1, 1), rng.uniform(-1, 1), rng.uniform(-1, 1));
   return BsplineCurve<Point3>(KnotVec::from_vec({0, 0, 0, 0, 0.2, 0.45, 0.45, 0.7, 1, 1, 1, 1}),
-                              points);
+                              testing::random_points(8, seed));
 }
 
 NurbsCurve<Vector4> quarter_circle() {

@@ -11,13 +11,9 @@
 namespace vantorel::kernel::geometry {
 namespace {
 
+using testing::expect_near;
 using testing::Lcg;
 using testing::stop_text;
-
-template <class V>
-void expect_near(const V& a, const V& b, double tol) {
-  for (std::size_t i = 0; i < V::kDim; ++i) EXPECT_NEAR(a[i], b[i], tol) << "coordinate " << i;
-}
 
 using Grid3 = std::vector<std::vector<Point3>>;
 

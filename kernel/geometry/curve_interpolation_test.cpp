@@ -10,13 +10,8 @@
 namespace vantorel::kernel::geometry {
 namespace {
 
+using testing::expect_near;
 using testing::Lcg;
-
-template <class V>
-void expect_near(const V& a, const V& b, double tol, const std::string& where = "") {
-  for (std::size_t i = 0; i < V::kDim; ++i)
-    EXPECT_NEAR(a[i], b[i], tol) << where << " coordinate " << i;
-}
 
 TEST(InterpolateWithKnots, QuadraticBezierThroughThreePoints) {
   const Point3 q0(0, 0, 0), q1(1, 2, 1), q2(3, 0, -1);

@@ -12,26 +12,13 @@
 namespace vantorel::kernel::geometry {
 namespace {
 
-using testing::Lcg;
-
-template <class V>
-void expect_near(const V& a, const V& b, double tol, const std::string& where = "") {
-  for (std::size_t i = 0; i < V::kDim; ++i)
-    EXPECT_NEAR(a[i], b[i], tol) << where << " coordinate " << i;
-}
+using testing::expect_near;
+using testing::random_points;
 
 std::size_t count_near(const KnotVec& knots, double x) {
   std::size_t n = 0;
   for (double k : knots) n += std::abs(k - x) <= 1e-6 ? 1 : 0;
   return n;
-}
-
-std::vector<Point3> random_points(std::size_t n, unsigned long long seed) {
-  Lcg rng(seed);
-  std::vector<Point3> points;
-  for (std::size_t i = 0; i < n; ++i)
-    points.emplace_back(rng.uniform(-1, 1), rng.uniform(-1, 1), rng.uniform(-1, 1));
-  return points;
 }
 
 TEST(RaiseDegree, WorkedValuesOfALinearCurve) {

@@ -15,23 +15,8 @@ namespace vantorel::kernel::geometry {
 namespace {
 
 using core::Matrix4;
-
-void expect_near(const Vector3& a, const Vector3& b, double tol, const std::string& what) {
-  EXPECT_NEAR(a.x, b.x, tol) << what;
-  EXPECT_NEAR(a.y, b.y, tol) << what;
-  EXPECT_NEAR(a.z, b.z, tol) << what;
-}
-void expect_near(const Point3& a, const Point3& b, double tol, const std::string& what) {
-  expect_near(a.to_vec(), b.to_vec(), tol, what);
-}
-bool finite(const Vector3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-Vector3 central_difference(const std::function<Vector3(double)>& f, double t) {
-  const double h = 1e-4;
-  return (f(t + h) - f(t - h)) / (2.0 * h);
-}
+using testing::expect_near;
+using testing::finite;
 
 // The circular arc of `radius` about `center` in the plane spanned by the
 // unit vectors e1, e2, from angle a to angle b: a smooth leader.
@@ -125,19 +110,10 @@ TEST(IntersectionCurve, DerivativesMatchCentralDifferences) {
     const Curve curve = curve_of(c);
     for (double t : c.ts) {
       const std::string at = std::string(c.name) + " at " + std::to_string(t);
-      const Vector3 d1 = curve.derivative(t);
-      const double tol = 1e-6 * (1.0 + core::magnitude(d1));
-      expect_near(d1, central_difference([&](double s) { return curve.evaluate(s).to_vec(); }, t),
-                  tol, at + ": first");
+      testing::expect_derivatives_match_differences(curve, t, at);
       const auto d = curve.derivatives(3, t);
       EXPECT_EQ(d.max_order(), 3u);
       expect_near(d[0], curve.evaluate(t).to_vec(), 1e-12, at + ": record point");
-      expect_near(d[1], d1, 1e-9 * (1.0 + core::magnitude(d1)), at + ": record first");
-      expect_near(d[2], central_difference([&](double s) { return curve.derivative(s); }, t),
-                  10 * tol, at + ": second");
-      expect_near(d[3],
-                  central_difference([&](double s) { return curve.derivatives(2, s)[2]; }, t),
-                  100 * tol, at + ": third");
     }
   }
 }

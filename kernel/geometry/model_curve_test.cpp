@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "base/panic.hpp"
 #include "kernel/geometry/model_surface.hpp"
+#include "kernel/geometry/test_support.hpp"
 #include "kernel/geometry/unit_circle.hpp"
 
 namespace vantorel::kernel::geometry {
@@ -16,35 +16,10 @@ namespace {
 
 using core::Matrix3;
 using core::Matrix4;
-
-std::string panic_text(auto&& action) {
-  try {
-    action();
-  } catch (const base::KernelPanic& p) {
-    return p.what();
-  }
-  return "no panic";
-}
-
-void expect_near(const Vector3& a, const Vector3& b, double tol, const std::string& what) {
-  EXPECT_NEAR(a.x, b.x, tol) << what;
-  EXPECT_NEAR(a.y, b.y, tol) << what;
-  EXPECT_NEAR(a.z, b.z, tol) << what;
-}
-void expect_near(const Point3& a, const Point3& b, double tol, const std::string& what) {
-  expect_near(a.to_vec(), b.to_vec(), tol, what);
-}
-
-Vector3 central_difference(const std::function<Vector3(double)>& f, double t) {
-  const double h = 1e-5;
-  return (f(t + h) - f(t - h)) / (2.0 * h);
-}
-
-Matrix4 placement() {
-  // A rotation about z by 0.4, a scale by 1.5 and a translation.
-  const double c = std::cos(0.4) * 1.5, s = std::sin(0.4) * 1.5;
-  return Matrix4::from_cols({c, s, 0, 0}, {-s, c, 0, 0}, {0, 0, 1.5, 0}, {1, -2, 3, 1});
-}
+using testing::central_difference;
+using testing::expect_near;
+using testing::similar_placement;
+using testing::stop_text;
 
 BsplineCurve<Point3> cubic() {
   return BsplineCurve<Point3>(KnotVec::from_vec({0, 0, 0, 0, 0.5, 1, 1, 1, 1}),
@@ -65,8 +40,8 @@ UvConic ellipse(bool orientation) {
                  orientation};
 }
 
-Surface sphere() { return SphericalSurface{{{0.5, 0, 0}, 2.0}, placement(), true}; }
-Surface torus() { return ToroidalSurface{{{0, 0, 1}, 3.0, 1.0}, placement(), false}; }
+Surface sphere() { return SphericalSurface{{{0.5, 0, 0}, 2.0}, similar_placement(), true}; }
+Surface torus() { return ToroidalSurface{{{0, 0, 1}, 3.0, 1.0}, similar_placement(), false}; }
 Surface plane() { return Plane{{1, 0, 0}, {3, 1, 0}, {1, 0, 2}}; }
 
 TEST(ModelCurve, LineIsNotClampedAndHasConstantTangent) {
@@ -106,7 +81,7 @@ TEST(ModelCurve, ZeroKnotRangeGivesTheFirstPointEverywhere) {
 }
 
 TEST(ModelCurve, PlacedNurbsCircleStaysOnThePlacedCircle) {
-  const Matrix4 m = placement();
+  const Matrix4 m = similar_placement();
   const Curve circle = placed_circle(m);
   for (double t : {0.0, 0.1, 0.25, 0.4, 0.77, 1.0}) {
     // Point and tangent of the unit circle at this parameter, placed.
@@ -130,7 +105,7 @@ TEST(ModelCurve, DerivativesAgreeWithCentralDifferences) {
   const Case cases[] = {
       {"line", Line<Point3>{{1, 2, 3}, {4, -1, 2}}, {0.3, 1.7}},
       {"cubic B-spline", cubic(), {0.2, 0.7}},
-      {"placed NURBS circle", placed_circle(placement()), {0.1, 0.6}},
+      {"placed NURBS circle", placed_circle(similar_placement()), {0.1, 0.6}},
       {"ellipse on a placed sphere", ParameterCurve(ellipse(false), sphere()), {0.9, 2.1}},
       {"rational curve on a reversed torus", ParameterCurve(uv_nurbs, torus()), {0.3, 0.8}},
       {"intersection curve (leader)", IntersectionCurve(plane(), sphere(), cubic()), {0.4}},
@@ -176,9 +151,9 @@ TEST(ModelCurve, ParameterCurveOnAPlaneScalesThePlaneCurveDerivatives) {
     expect_near(curve.nth_derivative(n, t), expected, 1e-14, "order " + std::to_string(n));
     expect_near(record[n], expected, 1e-14, "record order " + std::to_string(n));
   }
-  EXPECT_EQ(panic_text([&] { (void)curve.nth_derivative(32, t); }),
+  EXPECT_EQ(stop_text([&] { (void)curve.nth_derivative(32, t); }),
             "the order of derivation must be under 32.");
-  EXPECT_EQ(panic_text([&] { (void)curve.derivatives(32, t); }),
+  EXPECT_EQ(stop_text([&] { (void)curve.derivatives(32, t); }),
             "the order of derivation must be under 32.");
 }
 
@@ -211,7 +186,7 @@ TEST(ModelCurve, ParameterCurvesReachOrderThirtyOne) {
 TEST(ModelCurve, RecordsHoldAtMostThirtyTwoEntries) {
   for (const Curve& c : {Curve(Line<Point3>{{0, 0, 0}, {1, 1, 1}}), Curve(cubic())}) {
     EXPECT_EQ(c.derivatives(31, 0.3).max_order(), 31u);
-    EXPECT_EQ(panic_text([&] { (void)c.derivatives(32, 0.3); }), "too long iterator");
+    EXPECT_EQ(stop_text([&] { (void)c.derivatives(32, 0.3); }), "too long iterator");
   }
 }
 
@@ -227,8 +202,8 @@ TEST(UvCurve, PolylineEndsAndOutsideParameters) {
   EXPECT_EQ(poly.derivatives(1, -0.1)[1], Vector2());
   EXPECT_EQ(poly.derivatives(2, 1.5)[2], Vector2());
   EXPECT_EQ(poly.parameter_range(), (std::pair{0.0, 2.0}));
-  EXPECT_EQ(panic_text([&] { (void)poly.derivatives(32, 0.5); }), "too long iterator");
-  EXPECT_EQ(panic_text([&] { (void)UvCurve(Line<Point2>{{0, 0}, {1, 1}}).derivatives(32, 0.5); }),
+  EXPECT_EQ(stop_text([&] { (void)poly.derivatives(32, 0.5); }), "too long iterator");
+  EXPECT_EQ(stop_text([&] { (void)UvCurve(Line<Point2>{{0, 0}, {1, 1}}).derivatives(32, 0.5); }),
             "too long iterator");
 
   // A parameter that is not a number gives no number, not a crash.
@@ -291,7 +266,7 @@ TEST(ModelCurve, ToNurbsCurveKeepsEveryPoint) {
   const NurbsCurve<Vector4> from_spline = spline.to_nurbs_curve();
   for (double t : {0.0, 0.3, 0.5, 0.9, 1.0}) EXPECT_EQ(from_spline.evaluate(t), spline.evaluate(t));
 
-  const Curve circle = placed_circle(placement());
+  const Curve circle = placed_circle(similar_placement());
   EXPECT_EQ(circle.to_nurbs_curve(), std::get<NurbsCurve<Vector4>>(circle.kind));
 
   const Curve through_leader = IntersectionCurve(plane(), sphere(), line);

@@ -7,55 +7,24 @@
 #include <string>
 #include <vector>
 
-#include "base/panic.hpp"
+#include "kernel/geometry/surface_search_test_fixtures.hpp"
+#include "kernel/geometry/test_support.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {
 
 using core::Matrix3;
 using core::Matrix4;
+using testing::expect_near;
+using testing::similar_placement;
+using testing::stop_text;
+using testing::test_profile;
+using testing::test_revolution;
+using testing::test_sphere;
+using testing::test_torus;
 
-std::string panic_text(auto&& action) {
-  try {
-    action();
-  } catch (const base::KernelPanic& p) {
-    return p.what();
-  }
-  return "no panic";
-}
-
-void expect_near(const Vector3& a, const Vector3& b, double tol, const std::string& what) {
-  EXPECT_NEAR(a.x, b.x, tol) << what;
-  EXPECT_NEAR(a.y, b.y, tol) << what;
-  EXPECT_NEAR(a.z, b.z, tol) << what;
-}
-void expect_near(const Point3& a, const Point3& b, double tol, const std::string& what) {
-  expect_near(a.to_vec(), b.to_vec(), tol, what);
-}
-
-Matrix4 placement() {
-  const double c = std::cos(0.4) * 1.5, s = std::sin(0.4) * 1.5;
-  return Matrix4::from_cols({c, s, 0, 0}, {-s, c, 0, 0}, {0, 0, 1.5, 0}, {1, -2, 3, 1});
-}
-
+// The axis that test_revolution turns its profile about.
 Vector3 tilted_axis() { return {0.0, 0.6, 0.8}; }
-
-Curve profile() {
-  return BsplineCurve<Point3>(KnotVec::from_vec({0, 0, 0, 0, 1, 1, 1, 1}),
-                              {{2, 0, 0}, {3, 0, 1}, {2.5, 0.5, 2}, {1.5, 0, 3}});
-}
-
-RevolutedCurve revolution(bool orientation, Matrix4 m = placement()) {
-  return RevolutedCurve{{profile(), {{0.5, 0, 0}, tilted_axis()}}, m, orientation};
-}
-
-SphericalSurface sphere(bool orientation, Matrix4 m = placement()) {
-  return SphericalSurface{{{0.5, -1, 0}, 2.0}, m, orientation};
-}
-
-ToroidalSurface torus(bool orientation, Matrix4 m = placement()) {
-  return ToroidalSurface{{{0, 0, 1}, 3.0, 1.0}, m, orientation};
-}
 
 std::vector<std::vector<Point3>> grid() {
   return {{{0, 0, 0}, {1, 0, 1}, {2, 0, 0}, {3, 0, 1}},
@@ -115,12 +84,12 @@ TEST(ModelSurface, DerivativesAgreeWithCentralDifferences) {
   const Case cases[] = {
       {"B-spline", bspline(), 0.3, 0.6},
       {"NURBS", nurbs(false), 0.7, 0.2},
-      {"revolution", revolution(true), 0.4, 1.1},
-      {"revolution, reversed", revolution(false), 2.2, 0.6},
-      {"sphere", sphere(true), 0.8, 2.5},
-      {"sphere, reversed", sphere(false), 4.0, 1.2},
-      {"torus", torus(true), 1.0, 5.0},
-      {"torus, reversed", torus(false), 0.3, 2.0},
+      {"revolution", test_revolution(true), 0.4, 1.1},
+      {"revolution, reversed", test_revolution(false), 2.2, 0.6},
+      {"sphere", test_sphere(true), 0.8, 2.5},
+      {"sphere, reversed", test_sphere(false), 4.0, 1.2},
+      {"torus", test_torus(true), 1.0, 5.0},
+      {"torus, reversed", test_torus(false), 0.3, 2.0},
   };
   const double h = 1e-5;
   using Field = std::function<Vector3(double, double)>;
@@ -172,9 +141,9 @@ TEST(ModelSurface, ReversedOrientationExchangesParametersAndOrders) {
     Surface forward, reversed;
   };
   const Case cases[] = {
-      {"sphere", sphere(true), sphere(false)},
-      {"torus", torus(true), torus(false)},
-      {"revolution", revolution(true), revolution(false)},
+      {"sphere", test_sphere(true), test_sphere(false)},
+      {"torus", test_torus(true), test_torus(false)},
+      {"revolution", test_revolution(true), test_revolution(false)},
   };
   const double u = 0.35, v = 1.25;
   for (const Case& c : cases) {
@@ -197,15 +166,15 @@ TEST(ModelSurface, ReversedOrientationExchangesParametersAndOrders) {
 }
 
 TEST(ModelSurface, SpherePointsAndHigherOrderTableEntries) {
-  const Surface placed = sphere(true);
+  const Surface placed = test_sphere(true);
   const Sphere& e = std::get<SphericalSurface>(placed.kind).entity;
   // The north pole (θ = 0) and a point on the equator (θ = π/2, φ = π/2).
-  expect_near(placed.evaluate(0.0, 1.0), place_point(placement(), e.center + Vector3(0, 0, 2)),
-              1e-14, "pole");
+  expect_near(placed.evaluate(0.0, 1.0),
+              place_point(similar_placement(), e.center + Vector3(0, 0, 2)), 1e-14, "pole");
   expect_near(placed.evaluate(M_PI / 2, M_PI / 2),
-              place_point(placement(), e.center + Vector3(0, 2, 0)), 1e-14, "equator");
+              place_point(similar_placement(), e.center + Vector3(0, 2, 0)), 1e-14, "equator");
 
-  const Surface plain = sphere(true, Matrix4::identity());
+  const Surface plain = test_sphere(true, Matrix4::identity());
   const double theta = 0.7, phi = 0.3;
   const auto table = plain.derivatives(4, theta, phi);
   EXPECT_EQ(table(0, 4).z, 0.0);
@@ -214,15 +183,15 @@ TEST(ModelSurface, SpherePointsAndHigherOrderTableEntries) {
 }
 
 TEST(ModelSurface, TranslationMovesPointsButNoDerivative) {
-  const Matrix4 shifted = Matrix4::mul(Matrix4::from_translation({5, -3, 2}), placement());
+  const Matrix4 shifted = Matrix4::mul(Matrix4::from_translation({5, -3, 2}), similar_placement());
   struct Case {
     const char* name;
     Surface a, b;
   };
   const Case cases[] = {
-      {"sphere", sphere(true), sphere(true, shifted)},
-      {"torus", torus(false), torus(false, shifted)},
-      {"revolution", revolution(true), revolution(true, shifted)},
+      {"sphere", test_sphere(true), test_sphere(true, shifted)},
+      {"torus", test_torus(false), test_torus(false, shifted)},
+      {"revolution", test_revolution(true), test_revolution(true, shifted)},
   };
   for (const Case& c : cases) {
     expect_near(c.b.evaluate(0.4, 0.9), c.a.evaluate(0.4, 0.9) + Vector3(5, -3, 2), 1e-13, c.name);
@@ -234,11 +203,11 @@ TEST(ModelSurface, TranslationMovesPointsButNoDerivative) {
 }
 
 TEST(ModelSurface, RevolutionRotatesTheProfileAboutItsAxis) {
-  const Surface s = revolution(true);
-  const Matrix4 m = placement();
+  const Surface s = test_revolution(true);
+  const Matrix4 m = similar_placement();
   const Vector3 k = tilted_axis();
   const Point3 origin(0.5, 0, 0);
-  const Curve c = profile();
+  const Curve c = test_profile();
   const double t = 0.3;
   // θ = 0 gives the profile itself, and ∂/∂θ there is k × (C − o).
   expect_near(s.evaluate(t, 0.0), place_point(m, c.evaluate(t)), 1e-14, "profile");
@@ -278,12 +247,12 @@ TEST(ModelSurface, UnitWeightNurbsMatchesTheBspline) {
 }
 
 TEST(ModelSurface, TablesHoldExactlyTheRequestedOrders) {
-  const Surface s = torus(true);
+  const Surface s = test_torus(true);
   const auto first = s.derivatives(1, 0.2, 0.3);
   EXPECT_EQ(first.max_order(), 1u);
   EXPECT_EQ(first(1, 0), s.u_derivative(0.2, 0.3));
   EXPECT_EQ(first(0, 1), s.v_derivative(0.2, 0.3));
-  EXPECT_EQ(panic_text([&] { (void)first(1, 1); }), "the index must be no more than 1.");
+  EXPECT_EQ(stop_text([&] { (void)first(1, 1); }), "the index must be no more than 1.");
   const auto point_only = s.derivatives(0, 0.2, 0.3);
   EXPECT_EQ(point_only(0, 0), s.evaluate(0.2, 0.3).to_vec());
 }
@@ -315,10 +284,10 @@ TEST(ModelSurface, ParameterRanges) {
        {{inc(0), inc(2)}, {inc(0), inc(1)}}},
       {"NURBS", nurbs(false), {{inc(0), inc(1)}, {inc(0), inc(1)}}},
       {"revolved line", line_revolution, {unit, turn}},
-      {"revolution, reversed", revolution(false), {turn, unit}},
-      {"sphere", sphere(true), {polar, turn}},
-      {"sphere, reversed", sphere(false), {turn, polar}},
-      {"torus, reversed", torus(false), {turn, turn}},
+      {"revolution, reversed", test_revolution(false), {turn, unit}},
+      {"sphere", test_sphere(true), {polar, turn}},
+      {"sphere, reversed", test_sphere(false), {turn, polar}},
+      {"torus, reversed", test_torus(false), {turn, turn}},
       {"T-spline", TsplineSurface(two_point_mesh()), {unit, unit}},
   };
   for (const Case& c : cases) EXPECT_EQ(c.surface.parameter_range(), c.expected) << c.name;
@@ -346,7 +315,7 @@ TEST(RotationMatrix, DerivativesByTheAngle) {
 
 TEST(ModelSurface, CopiesShareNothingWithTheirSource) {
   // A revolution copies its profile.
-  Surface source = revolution(true);
+  Surface source = test_revolution(true);
   const Surface copy = source;
   const Point3 before = copy.evaluate(0.5, 1.0);
   auto& profile_points = std::get<BsplineCurve<Point3>>(std::get<RevolutedCurve>(source.kind).entity.curve.kind);

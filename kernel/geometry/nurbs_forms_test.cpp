@@ -5,17 +5,14 @@
 #include <cmath>
 
 #include "kernel/geometry/unit_circle.hpp"
+#include "kernel/geometry/test_support.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {
 
 constexpr double kS = 0.7071067811865476;
 
-void expect_near(const Point3& a, const Point3& b, double tol = 1e-12) {
-  EXPECT_NEAR(a.x, b.x, tol);
-  EXPECT_NEAR(a.y, b.y, tol);
-  EXPECT_NEAR(a.z, b.z, tol);
-}
+using testing::expect_near;
 
 RevolutedCurve revolved(Curve profile, bool orientation = true,
                         const Matrix4& m = Matrix4::identity()) {

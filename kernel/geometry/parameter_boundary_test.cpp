@@ -19,8 +19,7 @@ using core::Vector4;
 const Line<Point2>& uv_line(const ParameterCurve& pc) { return std::get<Line<Point2>>(pc.curve.kind); }
 
 void expect_uv(const Point2& actual, const Point2& expected, const std::string& what) {
-  EXPECT_NEAR(actual.x, expected.x, 1e-9) << what;
-  EXPECT_NEAR(actual.y, expected.y, 1e-9) << what;
+  testing::expect_near(actual, expected, 1e-9, what);
 }
 
 // The answer's own surface maps the (u, v) line back onto the segment.

@@ -12,6 +12,7 @@ namespace vantorel::kernel::geometry {
 namespace {
 
 using testing::kHalfPi;
+using testing::reversed;
 
 // Samples of the circle of latitude t = 0 (radius 1, height 0) at the given
 // angles, on the revolution with orientation set: (u, v) = (0, θ).
@@ -89,12 +90,6 @@ NurbsCurve<Vector4> doubled_weights(const BsplineCurve<Point3>& c) {
   std::vector<Vector4> points;
   for (const Point3& p : c.control_points()) points.push_back({2 * p.x, 2 * p.y, 2 * p.z, 2});
   return NurbsCurve<Vector4>(c.knot_vec(), points);
-}
-BsplineCurve<Point3> reversed(const BsplineCurve<Point3>& c) {
-  KnotVec knots = c.knot_vec();
-  knots.invert();
-  std::vector<Point3> points(c.control_points().rbegin(), c.control_points().rend());
-  return BsplineCurve<Point3>(knots, points);
 }
 
 TEST(BsplineCurveSpanOnNurbsCurve, FindsTheSpanOfAPieceInEitherDirection) {

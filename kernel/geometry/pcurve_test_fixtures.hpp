@@ -34,6 +34,13 @@ inline RevolutedCurve bulging_revolution(bool orientation,
       orientation};
 }
 
+// The same curve run backwards: inverted knots, control points reversed.
+inline BsplineCurve<Point3> reversed(const BsplineCurve<Point3>& c) {
+  KnotVec knots = c.knot_vec();
+  knots.invert();
+  return BsplineCurve<Point3>(knots, {c.control_points().rbegin(), c.control_points().rend()});
+}
+
 // Counter-clockwise arc about the z axis at radius r and height z, from
 // angle 0 over a quarter (quadratic, three control points) or the whole
 // turn (the nine-point unit circle scaled).

@@ -3,45 +3,14 @@
 #include <cmath>
 
 #include "base/panic.hpp"
+#include "kernel/geometry/qdu_impl.hpp"
 
 namespace vantorel::kernel::geometry {
 
 using core::Matrix4;
-using core::Vector4;
 
 std::optional<QduDecomposition> decompose_qdu(const Matrix4& m) {
-  const Vector4& c0 = m.cols[0];
-  const Vector4& c1 = m.cols[1];
-  const Vector4& c2 = m.cols[2];
-  const Vector4& c3 = m.cols[3];
-
-  const double s0 = core::dot(c0, c0);
-  if (s0 <= 0.0) return std::nullopt;
-
-  const double l = core::dot(c0, c1) / s0;
-  const Vector4 o1 = c1 - c0 * l;
-  const double s1 = core::dot(o1, o1);
-  if (s1 <= 0.0) return std::nullopt;
-
-  const double b0 = core::dot(c2, c0) / s0;
-  const double b1 = core::dot(c2, o1) / s1;
-  const Vector4 o2 = c2 - c0 * b0 - o1 * b1;
-  const double s2 = core::dot(o2, o2);
-  if (s2 <= 0.0) return std::nullopt;
-
-  const double e0 = core::dot(c3, c0) / s0;
-  const double e1 = core::dot(c3, o1) / s1;
-  const double k = core::dot(c3, o2) / s2;
-  const Vector4 o3 = c3 - c0 * e0 - o1 * e1 - o2 * k;
-  const double s3 = core::dot(o3, o3);
-  if (s3 <= 0.0) return std::nullopt;
-
-  const double r0 = std::sqrt(s0), r1 = std::sqrt(s1), r2 = std::sqrt(s2), r3 = std::sqrt(s3);
-  QduDecomposition out;
-  out.q = Matrix4::from_cols(c0 / r0, o1 / r1, o2 / r2, o3 / r3);
-  out.d = Matrix4::from_cols({r0, 0, 0, 0}, {0, r1, 0, 0}, {0, 0, r2, 0}, {0, 0, 0, r3});
-  out.u = Matrix4::from_cols({1, 0, 0, 0}, {l, 1, 0, 0}, {b0, b1, 1, 0}, {e0, e1, k, 1});
-  return out;
+  return qdu_detail::decompose<QduDecomposition>(m);
 }
 
 double max_scale(const Matrix4& m) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base/panic.hpp"
+#include "kernel/geometry/test_support.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {
@@ -14,15 +14,7 @@ namespace {
 using core::Matrix4;
 using core::Point3;
 using core::Vector4;
-
-std::string panic_text(auto&& action) {
-  try {
-    action();
-  } catch (const base::KernelPanic& p) {
-    return p.what();
-  }
-  return "no panic";
-}
+using testing::stop_text;
 
 Matrix4 diag(double a, double b, double c, double d) {
   return Matrix4::from_cols({a, 0, 0, 0}, {0, b, 0, 0}, {0, 0, c, 0}, {0, 0, 0, d});
@@ -79,8 +71,8 @@ TEST(MatrixDecomposition, DependentColumnsAreNotInvertible) {
   equal_columns.cols[1] = equal_columns.cols[0];
   for (const Matrix4& m : {zero_column, equal_columns}) {
     EXPECT_FALSE(decompose_qdu(m));
-    EXPECT_EQ(panic_text([&] { (void)max_scale(m); }), "transform matrix must be invertible!");
-    EXPECT_EQ(panic_text([&] { (void)entity_tolerance(m, 1e-3); }),
+    EXPECT_EQ(stop_text([&] { (void)max_scale(m); }), "transform matrix must be invertible!");
+    EXPECT_EQ(stop_text([&] { (void)entity_tolerance(m, 1e-3); }),
               "transform matrix must be invertible!");
   }
   EXPECT_DOUBLE_EQ(entity_tolerance(diag(4, 4, 4, 1), 1e-3), 2.5e-4);

@@ -42,11 +42,6 @@ class FastPathSwitch {
 
 Point2 exchanged(bool orientation, const Point2& p) { return orientation ? p : Point2(p.y, p.x); }
 
-void expect_parameters(const Point2& a, const Point2& b, double tol, const std::string& what) {
-  EXPECT_NEAR(a.x, b.x, tol) << what;
-  EXPECT_NEAR(a.y, b.y, tol) << what;
-}
-
 // A point near the surface, off it along the normal.
 Point3 near_point(const RevolutedCurve& s, double t, double theta, double offset) {
   const Point2 uv = exchanged(s.orientation, {t, theta});
@@ -71,7 +66,7 @@ TEST(RevolutionFastPath, AgreesWithTheModelSpaceSearch) {
         ASSERT_TRUE(fast.has_value() && general.has_value()) << testing::placement_name(which);
         expect_near(Surface(s).evaluate(fast->x, fast->y), Surface(s).evaluate(general->x, general->y),
                     1e-6, testing::placement_name(which));
-        expect_parameters(exchanged(orientation, *fast), {t, theta}, 1e-6, "parameters");
+        expect_near(exchanged(orientation, *fast), {t, theta}, 1e-6, "parameters");
       }
     }
   }
@@ -200,7 +195,7 @@ TEST(RevolvedLine, CylindersAndConesFindTheFootPoint) {
     const Point3 p = near_point(as_revolution, 0.6, 2.2, 0.1);
     const std::optional<Point2> found = revolved_line_nearest_parameter(s, p, std::nullopt, 100);
     ASSERT_TRUE(found.has_value());
-    expect_parameters(exchanged(s.orientation, *found), {0.6, 2.2}, 1e-7, "revolved line");
+    expect_near(exchanged(s.orientation, *found), {0.6, 2.2}, 1e-7, "revolved line");
   }
 }
 

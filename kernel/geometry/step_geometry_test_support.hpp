@@ -1,6 +1,6 @@
 #pragma once
 // Imported curves and surfaces shared by the step_*_test.cpp files, and a
-// central-difference check (included by tests only).
+// relative closeness check (included by tests only).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,18 +10,17 @@
 #include <vector>
 
 #include "kernel/geometry/step_geometry.hpp"
+#include "kernel/geometry/test_support.hpp"
 
 namespace vantorel::kernel::geometry::step_geometry::testing {
 
 inline constexpr double kPi = std::numbers::pi;
 
+using geometry::testing::central_difference;
+
 // A rotation, a uniform scale by 1.5 and a translation: affine, so that the
 // linear part maps derivatives exactly.
-inline Matrix4 placement() {
-  const Vector3 axis = core::normalize(Vector3(1.0, 2.0, 2.0));
-  return Matrix4::mul(Matrix4::from_translation({1.0, -2.0, 3.0}),
-                      Matrix4::mul(Matrix4::from_axis_angle(axis, 0.7), Matrix4::from_scale(1.5)));
-}
+inline Matrix4 placement() { return geometry::testing::tilted_placement(); }
 
 inline Curve line(Point3 p0, Point3 p1) { return Curve(Line<Point3>{p0, p1}); }
 
@@ -119,12 +118,6 @@ inline ::testing::AssertionResult near(const Vector3& a, const Vector3& b, doubl
 }
 inline ::testing::AssertionResult near(const Point3& a, const Point3& b, double tol) {
   return near(a.to_vec(), b.to_vec(), tol);
-}
-
-// (f(x + h) − f(x − h)) / 2h.
-inline Vector3 central_difference(const std::function<Vector3(double)>& f, double x,
-                                  double h = 1e-5) {
-  return (f(x + h) - f(x - h)) / (2.0 * h);
 }
 
 }  // namespace vantorel::kernel::geometry::step_geometry::testing

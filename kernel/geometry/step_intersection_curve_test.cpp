@@ -8,21 +8,13 @@
 #include <vector>
 
 #include "kernel/geometry/step_intersection_search.hpp"
+#include "kernel/geometry/test_support.hpp"
 #include "kernel/geometry/unit_circle.hpp"
 
 namespace vantorel::kernel::geometry::step_geometry {
 namespace {
 
-void expect_near(const Vector3& a, const Vector3& b, double tol, const std::string& what) {
-  EXPECT_NEAR(a.x, b.x, tol) << what;
-  EXPECT_NEAR(a.y, b.y, tol) << what;
-  EXPECT_NEAR(a.z, b.z, tol) << what;
-}
-
-Vector3 central_difference(const std::function<Vector3(double)>& f, double t) {
-  const double h = 1e-4;
-  return (f(t + h) - f(t - h)) / (2.0 * h);
-}
+using geometry::testing::expect_near;
 
 Surface plane(const Point3& o, const Vector3& du, const Vector3& dv) {
   return Surface(ElementarySurface(Plane{o, o + du, o + dv}));
@@ -79,17 +71,7 @@ TEST(StepIntersectionCurve, PointsLieOnBothSurfacesAndDerivativesMatchDifference
       EXPECT_NEAR(c.distance0(p), 0.0, 1e-9) << at;
       EXPECT_NEAR(c.distance1(p), 0.0, 1e-9) << at;
       EXPECT_NEAR(core::dot(p - c.leader.evaluate(t), c.leader.derivative(t)), 0.0, 1e-9) << at;
-      const Vector3 d1 = curve.derivative(t);
-      const double tol = 1e-6 * (1.0 + core::magnitude(d1));
-      expect_near(d1, central_difference([&](double s) { return curve.evaluate(s).to_vec(); }, t),
-                  tol, at + ": first");
-      const auto d = curve.derivatives(3, t);
-      expect_near(d[1], d1, 1e-9 * (1.0 + core::magnitude(d1)), at + ": record first");
-      expect_near(d[2], central_difference([&](double s) { return curve.derivative(s); }, t),
-                  10 * tol, at + ": second");
-      expect_near(d[3],
-                  central_difference([&](double s) { return curve.derivatives(2, s)[2]; }, t),
-                  100 * tol, at + ": third");
+      geometry::testing::expect_derivatives_match_differences(curve, t, at);
     }
     // The ends are the leader's, exactly.
     EXPECT_EQ(curve.evaluate(5e-7), c.leader.evaluate(0.0)) << c.name;

@@ -18,6 +18,8 @@ namespace vantorel::kernel::geometry::step_geometry {
 namespace {
 
 using namespace step_geometry::testing;
+using geometry::testing::affine_placement;
+using geometry::testing::interior;
 
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kHalfPi = 1.5707963267948966;
@@ -29,11 +31,6 @@ struct Named {
 
 // Every kind, placed kinds in both orientations, with an affine placement
 // that is no similarity where it matters.
-Matrix4 sheared() {
-  return Matrix4::from_cols({1.2, 0.1, 0, 0}, {0.2, 0.9, 0.1, 0}, {0, -0.1, 1.1, 0},
-                            {0.5, 1, -1, 1});
-}
-
 std::vector<Named> every_kind() {
   std::vector<Named> out{{"plane", plane()},
                          {"extrusion", extrusion()},
@@ -42,20 +39,14 @@ std::vector<Named> every_kind() {
   for (const bool o : {true, false}) {
     const std::string tag = o ? "" : " exchanged";
     out.push_back({"sphere" + tag, sphere(o)});
-    out.push_back({"cylinder" + tag, cylinder(o, sheared())});
+    out.push_back({"cylinder" + tag, cylinder(o, affine_placement())});
     out.push_back({"cone" + tag, cone(o)});
-    out.push_back({"torus" + tag, torus(o, sheared())});
+    out.push_back({"torus" + tag, torus(o, affine_placement())});
     out.push_back({"revolution" + tag, revolution(o)});
-    out.push_back({"revolution of a rational curve" + tag, revolution(o, rational(), sheared())});
+    out.push_back(
+        {"revolution of a rational curve" + tag, revolution(o, rational(), affine_placement())});
   }
   return out;
-}
-
-// Fractions (a, b) of the surface's range.
-Point2 inside(const Surface& s, double a, double b) {
-  const auto [ur, vr] = s.parameter_range();
-  return {ur.first.value + a * (ur.second.value - ur.first.value),
-          vr.first.value + b * (vr.second.value - vr.first.value)};
 }
 
 const Point2 kFractions[] = {{0.3, 0.4}, {0.7, 0.2}, {0.55, 0.8}};
@@ -65,7 +56,7 @@ const Point2 kFractions[] = {{0.3, 0.4}, {0.7, 0.2}, {0.55, 0.8}};
 TEST(StepFindParameter, FoundParametersMapBackToThePoint) {
   for (const auto& [name, s] : every_kind()) {
     for (const Point2& f : kFractions) {
-      const Point2 uv = inside(s, f.x, f.y);
+      const Point2 uv = interior(s, f.x, f.y);
       const Point3 p = s.evaluate(uv.x, uv.y);
       for (const auto& hint : {std::optional<Point2>(), std::optional<Point2>(uv + Vector2(0.02, -0.02))}) {
         const auto found = find_parameter(s, p, hint, 30);
@@ -78,7 +69,7 @@ TEST(StepFindParameter, FoundParametersMapBackToThePoint) {
 
 TEST(StepFindParameter, PointsOffTheSurfaceHaveNoParameter) {
   for (const auto& [name, s] : every_kind()) {
-    const Point2 uv = inside(s, 0.3, 0.4);
+    const Point2 uv = interior(s, 0.3, 0.4);
     const Point3 p = s.evaluate(uv.x, uv.y);
     const Vector3 n = normal(s, uv.x, uv.y);
     EXPECT_FALSE(find_parameter(s, p + n * 1e-3, uv, 30)) << name;
@@ -91,7 +82,7 @@ TEST(StepFindParameter, PointsOffTheSurfaceHaveNoParameter) {
   const Surface on_band[] = {plane(), sphere(true, Matrix4::identity()),
                              cylinder(true, Matrix4::identity()), torus(false, Matrix4::identity())};
   for (const Surface& s : on_band) {
-    const Point2 uv = inside(s, 0.05, 0.4);
+    const Point2 uv = interior(s, 0.05, 0.4);
     const Point3 p = s.evaluate(uv.x, uv.y);
     const Vector3 n = normal(s, uv.x, uv.y);
     EXPECT_FALSE(find_parameter(s, p + n * 2e-6, uv, 30));
@@ -141,7 +132,7 @@ TEST(StepFindParameter, HintsAreReadInTheSurfacesOwnOrder) {
                       std::pair{cylinder(true), cylinder(false)},
                       std::pair{torus(true), torus(false)}, std::pair{sphere(true), sphere(false)}};
   for (const auto& [set, cleared] : pairs) {
-    const Point2 uv = inside(set, 0.4, 0.3);
+    const Point2 uv = interior(set, 0.4, 0.3);
     const Point3 p = set.evaluate(uv.x, uv.y);
     const Point2 hint = uv + Vector2(0.01, kTwoPi);  // a turn away in v where v is an angle
     const auto a = find_parameter(set, p, hint, 30);
@@ -169,7 +160,7 @@ TEST(StepFindParameter, EveryNewtonLoopTakesTrialsPlusOneSteps) {
 TEST(StepNearestParameter, FootPointsAreOrthogonalAndNoFartherThanSamples) {
   for (const auto& [name, s] : every_kind()) {
     for (const Point2& f : kFractions) {
-      const Point2 uv = inside(s, f.x, f.y);
+      const Point2 uv = interior(s, f.x, f.y);
       const Point3 p = s.evaluate(uv.x, uv.y) + normal(s, uv.x, uv.y) * 0.05;
       const auto found = nearest_parameter(s, p, uv + Vector2(0.03, 0.03), 100);
       ASSERT_TRUE(found) << name << " at " << uv.x << ", " << uv.y;
@@ -188,7 +179,7 @@ TEST(StepNearestParameter, FootPointsAreOrthogonalAndNoFartherThanSamples) {
 
 TEST(StepNearestParameter, SearchesWithoutAHintFindTheFootOfNearbyPoints) {
   for (const auto& [name, s] : every_kind()) {
-    const Point2 uv = inside(s, 0.45, 0.35);
+    const Point2 uv = interior(s, 0.45, 0.35);
     const Point3 foot = s.evaluate(uv.x, uv.y);
     const auto found = nearest_parameter(s, foot + normal(s, uv.x, uv.y) * 0.01, std::nullopt, 100);
     ASSERT_TRUE(found) << name;
@@ -197,7 +188,7 @@ TEST(StepNearestParameter, SearchesWithoutAHintFindTheFootOfNearbyPoints) {
 }
 
 TEST(StepNearestParameter, SharedRecordsAnswerAsTheModelSurfaces) {
-  const Matrix4 m = sheared();
+  const Matrix4 m = affine_placement();
   const Torus ring{{1, 1, 0}, 3, 1};
   const BsplineSurface<Point3> bspline = std::get<BsplineSurface<Point3>>(bspline_surface().kind);
   const NurbsSurface nurbs = std::get<NurbsSurface>(nurbs_surface().kind);
@@ -213,7 +204,7 @@ TEST(StepNearestParameter, SharedRecordsAnswerAsTheModelSurfaces) {
       {Surface(nurbs), nurbs},
   };
   for (const auto& c : cases) {
-    const Point2 uv = inside(c.step, 0.35, 0.6);
+    const Point2 uv = interior(c.step, 0.35, 0.6);
     const Point3 p = c.step.evaluate(uv.x, uv.y) + Vector3(0.02, -0.03, 0.05);
     for (const auto& hint : {std::optional<Point2>(), std::optional<Point2>(uv)}) {
       EXPECT_EQ(nearest_parameter(c.step, p, hint, 50), geometry::nearest_parameter(c.model, p, hint, 50));
@@ -228,7 +219,7 @@ TEST(StepNearestParameter, AgreesWithTheModelSearchOnTheSameShape) {
   // (so the model search refines too), a cylinder against the model
   // revolution of its segment, and a sphere against the model sphere (whose
   // parameters differ: compare points).
-  const Matrix4 m = sheared();
+  const Matrix4 m = affine_placement();
   const BsplineCurve<Point3> profile =
       std::get<BsplineCurve<Point3>>(cubic().kind);
   const Point3 o(0, -1, 0);
@@ -244,7 +235,7 @@ TEST(StepNearestParameter, AgreesWithTheModelSearchOnTheSameShape) {
     for (const auto* pair : {&step_rev, &step_cyl}) {
       const Surface& step = *pair;
       const geometry::Surface& model = pair == &step_rev ? model_rev : model_cyl;
-      const Point2 uv = inside(step, 0.3, 0.45);
+      const Point2 uv = interior(step, 0.3, 0.45);
       const Point3 p = step.evaluate(uv.x, uv.y) + normal(step, uv.x, uv.y) * 0.1;
       const auto s = nearest_parameter(step, p, uv, 100);
       const auto g = geometry::nearest_parameter(model, p, uv, 100);

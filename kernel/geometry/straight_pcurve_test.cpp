@@ -12,6 +12,7 @@
 #include "kernel/geometry/pcurve_coincidence.hpp"
 #include "kernel/geometry/pcurve_test_fixtures.hpp"
 #include "kernel/geometry/straight_pcurve_memo_impl.hpp"
+#include "kernel/geometry/test_support.hpp"
 #include "kernel/geometry/tmesh_test_fixtures.hpp"
 
 namespace vantorel::kernel::geometry {
@@ -19,6 +20,7 @@ namespace {
 
 using testing::kHalfPi;
 using testing::kTwoPi;
+using testing::reversed;
 
 // A wavy bicubic × biquadratic patch over [0, 2] × [1, 3].
 BsplineSurface<Point3> patch() {
@@ -41,20 +43,12 @@ BsplineCurve<Point3> column_curve(const BsplineSurface<Point3>& s, std::size_t j
   for (const auto& row : s.control_points()) points.push_back(row[j]);
   return BsplineCurve<Point3>(s.u_knot_vec(), points);
 }
-BsplineCurve<Point3> reversed(const BsplineCurve<Point3>& c) {
-  KnotVec knots = c.knot_vec();
-  knots.invert();
-  return BsplineCurve<Point3>(knots, {c.control_points().rbegin(), c.control_points().rend()});
-}
 
 const Line<Point2>& uv_line(const ParameterCurve& pc) {
   return std::get<Line<Point2>>(pc.curve.kind);
 }
 
-void expect_uv(const Point2& got, const Point2& want, double tol = 1e-6) {
-  EXPECT_NEAR(got.x, want.x, tol);
-  EXPECT_NEAR(got.y, want.y, tol);
-}
+void expect_uv(const Point2& got, const Point2& want) { testing::expect_near(got, want, 1e-6); }
 
 // The property every answer must have: the (u, v) line, mapped through the
 // surface it carries, starts at the curve's start, ends at its end and runs

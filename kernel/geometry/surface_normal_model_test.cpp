@@ -13,11 +13,8 @@ namespace {
 
 using core::Matrix4;
 using testing::expect_near;
+using testing::finite;
 using testing::kTestPi;
-
-bool finite(const Vector3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 
 TEST(ModelSurfaceNormal, IsAUnitVectorAlongTheCrossProductOfThePartials) {
   testing::Lcg random(7);

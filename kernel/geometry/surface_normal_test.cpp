@@ -11,6 +11,8 @@
 namespace vantorel::kernel::geometry {
 namespace {
 
+using testing::expect_near;
+
 NurbsSurface biquadratic(const std::vector<std::vector<Point3>>& rows) {
   std::vector<std::vector<Vector4>> h;
   for (const auto& row : rows) {
@@ -20,19 +22,13 @@ NurbsSurface biquadratic(const std::vector<std::vector<Point3>>& rows) {
   return NurbsSurface(KnotVec::bezier_knots(2), KnotVec::bezier_knots(2), h);
 }
 
-void expect_vector_near(const Vector3& a, const Vector3& b, double tol, const char* what) {
-  EXPECT_NEAR(a.x, b.x, tol) << what;
-  EXPECT_NEAR(a.y, b.y, tol) << what;
-  EXPECT_NEAR(a.z, b.z, tol) << what;
-}
-
 TEST(SurfaceNormal, RegularPointsGiveTheUnitCrossProduct) {
   const Point3 c(1, -2, 3);
   const NurbsSurface sphere = *nurbs_surface_from_sphere({c, 2.5});
   for (double u : {0.1, 0.37, 0.5, 0.9})
     for (double v : {0.0, 0.3, 0.75}) {
       const Vector3 radial = normalize(sphere.evaluate(u, v) - c);
-      expect_vector_near(normal(sphere, u, v), radial, 1e-12, "outward");
+      expect_near(normal(sphere, u, v), radial, 1e-12, "outward");
     }
 }
 
@@ -43,7 +39,7 @@ TEST(SurfaceNormal, PoleOnTheDomainEdgeUsesTheInwardOffsetOnly) {
   const double v = 0.3;
   const Vector3 n = normal(sphere, 0.0, v);
   const Vector3 inward = normal(sphere, 1e-4, v);
-  expect_vector_near(n, inward, 1e-15, "pole");
+  expect_near(n, inward, 1e-15, "pole");
   EXPECT_NEAR(n.z, 1.0, 1e-6);
   EXPECT_NE(n.x, 0.0);  // close to the axis, not on it
   EXPECT_NEAR(magnitude(n), 1.0, 1e-15);

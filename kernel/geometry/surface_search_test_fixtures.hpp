@@ -9,24 +9,13 @@
 #include <vector>
 
 #include "kernel/geometry/model_surface.hpp"
+#include "kernel/geometry/test_support.hpp"
 #include "kernel/geometry/tmesh_test_fixtures.hpp"
 
 namespace vantorel::kernel::geometry::testing {
 
 inline constexpr double kTestPi = 3.141592653589793;
 inline constexpr double kTestTwoPi = 6.283185307179586;
-
-// A rotation, a translation and a uniform scale of 1.5: a similarity.
-inline core::Matrix4 similar_placement() {
-  const double c = std::cos(0.4) * 1.5, s = std::sin(0.4) * 1.5;
-  return core::Matrix4::from_cols({c, s, 0, 0}, {-s, c, 0, 0}, {0, 0, 1.5, 0}, {1, -2, 3, 1});
-}
-
-// An affine map that is no similarity: sheared and scaled unevenly.
-inline core::Matrix4 affine_placement() {
-  return core::Matrix4::from_cols({1.2, 0.1, 0, 0}, {0.2, 0.9, 0.1, 0}, {0, -0.1, 1.1, 0},
-                                  {0.5, 1, -1, 1});
-}
 
 // x → −x after the similarity: determinant < 0.
 inline core::Matrix4 mirrored_placement() {
@@ -70,15 +59,17 @@ inline Curve test_profile() {
                               {{2, 0, 0}, {3, 0, 1}, {2.5, 0.5, 2}, {1.5, 0, 3}});
 }
 
-inline RevolutedCurve test_revolution(bool orientation, const core::Matrix4& m) {
+inline RevolutedCurve test_revolution(bool orientation,
+                                      const core::Matrix4& m = similar_placement()) {
   return RevolutedCurve{{test_profile(), {{0.5, 0, 0}, {0.0, 0.6, 0.8}}}, m, orientation};
 }
 
-inline SphericalSurface test_sphere(bool orientation, const core::Matrix4& m) {
+inline SphericalSurface test_sphere(bool orientation,
+                                    const core::Matrix4& m = similar_placement()) {
   return SphericalSurface{{{0.5, -1, 0}, 2.0}, m, orientation};
 }
 
-inline ToroidalSurface test_torus(bool orientation, const core::Matrix4& m) {
+inline ToroidalSurface test_torus(bool orientation, const core::Matrix4& m = similar_placement()) {
   return ToroidalSurface{{{0, 0, 1}, 3.0, 1.0}, m, orientation};
 }
 
@@ -132,23 +123,6 @@ inline std::vector<NamedSurface> every_kind() {
     }
   }
   return out;
-}
-
-// Interior parameters of a surface, away from poles and seams: fractions
-// (a, b) of its range (the angle ranges taken as [0, 2π]).
-inline Point2 interior(const Surface& surface, double a, double b) {
-  const auto [ur, vr] = surface.parameter_range();
-  return {ur.first.value + a * (ur.second.value - ur.first.value),
-          vr.first.value + b * (vr.second.value - vr.first.value)};
-}
-
-inline void expect_near(const Vector3& a, const Vector3& b, double tol, const std::string& what) {
-  EXPECT_NEAR(a.x, b.x, tol) << what;
-  EXPECT_NEAR(a.y, b.y, tol) << what;
-  EXPECT_NEAR(a.z, b.z, tol) << what;
-}
-inline void expect_near(const Point3& a, const Point3& b, double tol, const std::string& what) {
-  expect_near(a.to_vec(), b.to_vec(), tol, what);
 }
 
 }  // namespace vantorel::kernel::geometry::testing

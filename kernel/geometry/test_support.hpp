@@ -69,6 +69,26 @@ inline core::Vector3 central_difference(const std::function<core::Vector3(double
   return (f(x + h) - f(x - h)) / (2.0 * h);
 }
 
+// A curve's derivatives of orders 1 … 3 at t against central differences
+// (step 1e-4) of the order below, and the first-derivative entry of its
+// derivative record against derivative(t); the tolerance grows tenfold per
+// order from 1e-6·(1 + |C'(t)|). `at` names the curve and t in messages.
+template <class C>
+void expect_derivatives_match_differences(const C& curve, double t, const std::string& at) {
+  const core::Vector3 d1 = curve.derivative(t);
+  const double tol = 1e-6 * (1.0 + core::magnitude(d1));
+  expect_near(d1,
+              central_difference([&](double s) { return curve.evaluate(s).to_vec(); }, t, 1e-4),
+              tol, at + ": first");
+  const auto d = curve.derivatives(3, t);
+  expect_near(d[1], d1, 1e-9 * (1.0 + core::magnitude(d1)), at + ": record first");
+  expect_near(d[2], central_difference([&](double s) { return curve.derivative(s); }, t, 1e-4),
+              10 * tol, at + ": second");
+  expect_near(d[3],
+              central_difference([&](double s) { return curve.derivatives(2, s)[2]; }, t, 1e-4),
+              100 * tol, at + ": third");
+}
+
 // ---- placements
 
 // A rotation about z by 0.4, a uniform scale of 1.5 and a translation: a

@@ -4,26 +4,18 @@
 
 #include <vector>
 
+#include "kernel/geometry/test_support.hpp"
 #include "kernel/geometry/tmesh.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {
 
-void expect_near(const Point3& a, const Point3& b, double tol = 1e-12) {
-  EXPECT_NEAR(a.x, b.x, tol);
-  EXPECT_NEAR(a.y, b.y, tol);
-  EXPECT_NEAR(a.z, b.z, tol);
-}
-
-Matrix4 placement() {
-  return Matrix4::mul(Matrix4::from_translation({1, -2, 3}),
-                      Matrix4::mul(Matrix4::from_axis_angle(normalize(Vector3(1, 2, 2)), 0.7),
-                                   Matrix4::from_scale(1.5)));
-}
+using testing::expect_near;
+using testing::tilted_placement;
 
 // A perspective map: the bottom row is not (0, 0, 0, 1).
 Matrix4 perspective() {
-  Matrix4 m = placement();
+  Matrix4 m = tilted_placement();
   m(3, 0) = 0.05;
   m(3, 2) = -0.02;
   return m;
@@ -59,7 +51,7 @@ bool exact_under_perspective(const Surface& s) {
 }
 
 TEST(TransformedTest, SurfacePointsAreTheTransformedPoints) {
-  for (const Matrix4& m : {placement(), perspective()}) {
+  for (const Matrix4& m : {tilted_placement(), perspective()}) {
     for (const Surface& s : surfaces()) {
       if (m == perspective() && !exact_under_perspective(s)) continue;
       const Surface moved = transformed(s, m);
@@ -74,7 +66,7 @@ TEST(TransformedTest, SurfacePointsAreTheTransformedPoints) {
 }
 
 TEST(TransformedTest, PlacedKindsComposeTheirPlacement) {
-  const Matrix4 m = placement();
+  const Matrix4 m = tilted_placement();
   const Matrix4 n = Matrix4::from_translation({0, 5, 0});
   const Surface sphere(SphericalSurface{Sphere{{1, 1, 0}, 2}, Matrix4::from_scale(3), false});
   const Surface twice = transformed(transformed(sphere, m), n);
@@ -85,7 +77,7 @@ TEST(TransformedTest, PlacedKindsComposeTheirPlacement) {
 }
 
 TEST(TransformedTest, CurvesMoveTheirPointsAndSurfacesButNotTheirUvCurves) {
-  const Matrix4 m = placement();
+  const Matrix4 m = tilted_placement();
   const UvCurve uv(Line<Point2>{{0.1, 0.2}, {0.9, 0.4}});
   const NurbsCurve<Vector4> rational(KnotVec::from_vec({0, 0, 0, 1, 1, 1}),
                                      {{0, 0, 0, 1}, {1, 1, 0, 0.5}, {2, 0, 1, 1}});

@@ -17,12 +17,7 @@ namespace {
 
 using core::Point3;
 using core::Vector3;
-
-void expect_near(const Vector3& a, const Vector3& b, double tolerance) {
-  EXPECT_NEAR(a.x, b.x, tolerance);
-  EXPECT_NEAR(a.y, b.y, tolerance);
-  EXPECT_NEAR(a.z, b.z, tolerance);
-}
+using testing::expect_near;
 
 // A clamped bicubic B-spline and the regular T-mesh with the same control
 // net: column i sits at the middle knot u[i + 2], zero intervals next to the

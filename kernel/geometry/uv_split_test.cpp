@@ -6,14 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "kernel/geometry/test_support.hpp"
+
 namespace vantorel::kernel::geometry {
 namespace {
 
-template <class V>
-void expect_near(const V& a, const V& b, double tol, const std::string& where = "") {
-  for (std::size_t i = 0; i < V::kDim; ++i)
-    EXPECT_NEAR(a[i], b[i], tol) << where << " coordinate " << i;
-}
+using testing::expect_near;
 
 UvConic ellipse(bool orientation, std::pair<double, double> range) {
   return UvConic{{UnitConic::Ellipse, range},

@@ -4,17 +4,15 @@
 
 #include <unordered_set>
 
+#include "kernel/mesh/test_meshes.hpp"
+
 namespace vantorel::kernel::mesh {
 namespace {
 
 using core::Point3;
 using core::Vector2;
 using core::Vector3;
-
-StandardVertex sv(std::size_t pos, std::optional<std::size_t> uv = std::nullopt,
-                  std::optional<std::size_t> nor = std::nullopt) {
-  return {pos, uv, nor};
-}
+using testing::sv;
 
 // A mesh with n positions, n uv coordinates and n normals and one face of
 // each kind, every corner carrying all three indices.

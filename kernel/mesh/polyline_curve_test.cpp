@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "base/panic.hpp"
 #include "kernel/geometry/knot_vec.hpp"
+#include "kernel/geometry/test_support.hpp"
 
 namespace vantorel::kernel::mesh {
 namespace {
@@ -24,18 +24,10 @@ using geometry::TrimmedCurve;
 using geometry::UnitConic;
 using geometry::UvConic;
 using geometry::UvCurve;
+using geometry::testing::stop_text;
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 const std::string kToleranceStop = "tolerance must be no less than 1e-6";
-
-std::string stop_text(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const base::KernelPanic& stop) {
-    return stop.what();
-  }
-  return "<no stop>";
-}
 
 UvCurve quadratic(Point2 middle) {
   return BsplineCurve<Point2>(KnotVec::bezier_knots(2), {{0, 0}, middle, {1, 0}});

@@ -25,13 +25,8 @@ using geometry::Line;
 using geometry::NurbsSurface;
 using geometry::ParameterCurve;
 using geometry::Plane;
+using geometry::testing::expect_near;
 using geometry::testing::stop_text;
-
-void expect_near(const Point3& a, const Point3& b, double tol = 1e-12) {
-  EXPECT_NEAR(a.x, b.x, tol);
-  EXPECT_NEAR(a.y, b.y, tol);
-  EXPECT_NEAR(a.z, b.z, tol);
-}
 
 const Plane kPlane{Point3(0, 0, 0), Point3(1, 0, 0), Point3(0, 1, 0)};
 Surface plane() { return Surface(kPlane); }

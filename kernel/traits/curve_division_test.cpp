@@ -14,6 +14,7 @@
 #include "kernel/geometry/point_hash.hpp"
 #include "kernel/geometry/test_support.hpp"
 #include "kernel/geometry/unit_circle.hpp"
+#include "kernel/traits/division_test_support.hpp"
 
 namespace vantorel::kernel::traits {
 namespace {
@@ -27,9 +28,9 @@ using geometry::KnotVec;
 using geometry::TrimmedCurve;
 using geometry::UnitConic;
 using geometry::testing::stop_text;
+using testing::kToleranceStop;
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
-const std::string kToleranceStop = "tolerance must be no less than 1e-6";
 
 // The probe sits between 40 % and 60 % of a chord; a deviation that grows
 // like s(1 − s) along the chord is at least 0.96 of its peak there, so the

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "kernel/geometry/model_surface.hpp"
+
 namespace vantorel::kernel::traits::testing {
 
 // Sets (or, with nullopt, removes) an environment variable for a scope and
@@ -42,5 +44,14 @@ inline std::string captured_stderr(const std::function<void()>& body) {
 }
 
 inline constexpr const char* kProfileSwitch = "MT_PROFILE_CURVE_DIVISION";
+
+// The stop of every division asked for a tolerance below 1e-6.
+inline const std::string kToleranceStop = "tolerance must be no less than 1e-6";
+
+// The unit sphere about the origin, unplaced.
+inline geometry::Surface unit_sphere() {
+  return geometry::SphericalSurface{geometry::Sphere{{0, 0, 0}, 1.0}, core::Matrix4::identity(),
+                                    true};
+}
 
 }  // namespace vantorel::kernel::traits::testing

@@ -25,17 +25,13 @@ using geometry::NurbsCurve;
 using geometry::testing::stop_text;
 using testing::captured_stderr;
 using testing::kProfileSwitch;
+using testing::kToleranceStop;
 using testing::ScopedEnv;
-
-const std::string kToleranceStop = "tolerance must be no less than 1e-6";
+using testing::unit_sphere;
 
 BsplineCurve<Point3> zigzag() {
   return BsplineCurve<Point3>(KnotVec::from_vec({0, 0, 1, 2, 3, 3}),
                               {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {3, 1, 1}});
-}
-
-geometry::Surface unit_sphere() {
-  return geometry::SphericalSurface{geometry::Sphere{{0, 0, 0}, 1.0}, Matrix4::identity(), true};
 }
 
 TEST(ModelCurveDivision, DegreeOneSplineOverItsRangeIsItsControlPolygon) {

@@ -6,16 +6,14 @@
 #include <vector>
 
 #include "kernel/geometry/test_support.hpp"
+#include "kernel/traits/division_test_support.hpp"
 
 namespace vantorel::kernel::traits {
 namespace {
 
 using core::Matrix4;
 using geometry::testing::stop_text;
-
-geometry::Surface unit_sphere() {
-  return geometry::SphericalSurface{{{0, 0, 0}, 1.0}, Matrix4::identity(), true};
-}
+using testing::unit_sphere;
 
 TEST(DivideSurfaceSegment, RefusesTolerancesBelowTheFloor) {
   const geometry::Surface s = unit_sphere();

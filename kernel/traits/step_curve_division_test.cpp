@@ -21,9 +21,9 @@ using geometry::KnotVec;
 using geometry::testing::stop_text;
 using testing::captured_stderr;
 using testing::kProfileSwitch;
+using testing::kToleranceStop;
 using testing::ScopedEnv;
 
-const std::string kToleranceStop = "tolerance must be no less than 1e-6";
 const std::string kTime = " elapsed_ms=\\d+\\.\\d{3}\n";
 
 step::Curve line() { return geometry::Line<Point3>{{0, 0, 0}, {1, 2, 3}}; }

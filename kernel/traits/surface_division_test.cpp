@@ -12,6 +12,7 @@
 #include "kernel/geometry/test_support.hpp"
 #include "kernel/geometry/tmesh_test_fixtures.hpp"
 #include "kernel/traits/curve_division.hpp"
+#include "kernel/traits/division_test_support.hpp"
 #include "kernel/traits/step_curve_division.hpp"
 
 namespace vantorel::kernel::traits {
@@ -29,10 +30,10 @@ using geometry::NurbsSurface;
 using geometry::Sphere;
 using geometry::Torus;
 using geometry::testing::stop_text;
+using testing::kToleranceStop;
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kTwoPi = 2.0 * kPi;
-const std::string kToleranceStop = "tolerance must be no less than 1e-6";
 const std::string kSingularStop = "transform matrix must be invertible!";
 const std::string kSphereCapStop =
     "sphere parameter division would need more than 262145 steps in one direction";
