@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "kernel/core/overloaded.hpp"
 #include "kernel/fillet/fillet_curve_impl.hpp"
 #include "kernel/geometry/intersection_curve.hpp"
 #include "kernel/geometry/rational_derivatives.hpp"
@@ -14,12 +15,7 @@ namespace {
 
 constexpr double kEndSnap = 1e-6;
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using core::Overloaded;
 
 }  // namespace
 

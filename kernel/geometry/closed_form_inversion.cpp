@@ -2,18 +2,14 @@
 
 #include <cmath>
 
+#include "kernel/geometry/point_search_impl.hpp"
 #include "kernel/geometry/rational_jet_impl.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {
 
-constexpr double kPointTolerance = 1e-6;
-
 // NaN differences fail the comparisons and so give false.
-bool matches(const Point3& s, const Point3& p) {
-  return std::abs(s.x - p.x) <= kPointTolerance && std::abs(s.y - p.y) <= kPointTolerance &&
-         std::abs(s.z - p.z) <= kPointTolerance;
-}
+using point_search_detail::matches;
 
 // Cramer's rule on the Gram system of the frame's edges.
 Point2 parallelogram_parameter(const ParallelogramFrame& f, const Point3& point) {

@@ -18,6 +18,7 @@
 #include <variant>
 
 #include "base/trace.hpp"
+#include "kernel/core/overloaded.hpp"
 #include "kernel/geometry/curve_domain_projection_impl.hpp"
 #include "kernel/geometry/parameter_boundary.hpp"
 #include "kernel/geometry/pcurve_coincidence.hpp"
@@ -33,12 +34,7 @@ namespace {
 
 using curve_domain_projection_detail::ProjectionContext;
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using core::Overloaded;
 
 // ------------------------------------------------------------ boundary test
 

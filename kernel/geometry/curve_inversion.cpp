@@ -11,11 +11,12 @@
 #include <cmath>
 #include <limits>
 
+#include "kernel/geometry/point_search_impl.hpp"
+
 namespace vantorel::kernel::geometry {
 namespace {
 
 constexpr double kStepTolerance = 1e-6;
-constexpr double kPointTolerance = 1e-6;
 constexpr std::size_t kPresearchDivisions = 50;
 constexpr std::size_t kPassingSteps = 101;
 constexpr std::size_t kNearestSteps = 31;
@@ -34,10 +35,7 @@ std::pair<double, double> stretch_range(const NurbsCurve<Vector4>& c) {
   return {c.knot_vec().front(), c.knot_vec().back()};
 }
 
-bool matches(const Point3& a, const Point3& b) {
-  return std::abs(a.x - b.x) <= kPointTolerance && std::abs(a.y - b.y) <= kPointTolerance &&
-         std::abs(a.z - b.z) <= kPointTolerance;
-}
+using point_search_detail::matches;
 
 template <class Curve>
 double presearch(const Curve& curve, const Point3& point, double a, double b) {

@@ -3,6 +3,7 @@
 #include <utility>
 #include <variant>
 
+#include "kernel/core/overloaded.hpp"
 #include "kernel/geometry/surface_search.hpp"
 
 namespace vantorel::kernel::geometry {
@@ -10,12 +11,7 @@ namespace {
 
 constexpr std::size_t kRefitTrials = 100;
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using core::Overloaded;
 
 struct EndValues {
   Point2 start;

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "base/panic.hpp"
+#include "kernel/core/overloaded.hpp"
+#include "kernel/geometry/point_search_impl.hpp"
 #include "kernel/geometry/revolution_nearest_impl.hpp"
 #include "kernel/geometry/surface_inversion.hpp"
 #include "kernel/geometry/surface_search.hpp"
@@ -22,35 +24,12 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kTolerance = 1e-6;
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-
-bool matches(const Point3& a, const Point3& b) {
-  return std::abs(a.x - b.x) <= kTolerance && std::abs(a.y - b.y) <= kTolerance &&
-         std::abs(a.z - b.z) <= kTolerance;
-}
-
-// The clamp of the analytic arms: a NaN stays NaN, so it fails the checks.
-double clamp_unit(double x) { return x < -1.0 ? -1.0 : x > 1.0 ? 1.0 : x; }
-
-std::optional<Point2> entity_order(bool orientation, std::optional<Point2> hint) {
-  if (!hint || orientation) return hint;
-  return Point2(hint->y, hint->x);
-}
-
-Point2 surface_order(bool orientation, double first, double second) {
-  return orientation ? Point2(first, second) : Point2(second, first);
-}
-
-Point3 local_point(const Matrix4& transform, const Point3& point) {
-  const std::optional<Matrix4> inverse = transform.inverse();
-  if (!inverse) base::panic("transform matrix must be invertible!");
-  return core::transform_point(*inverse, point);
-}
+using core::Overloaded;
+using point_search_detail::clamp_unit;
+using point_search_detail::entity_order;
+using point_search_detail::local_point;
+using point_search_detail::matches;
+using point_search_detail::surface_order;
 
 std::optional<Point2> plane_find(const Plane& plane, const Point3& point) {
   const Vector3 c = plane_coordinates(plane, point);

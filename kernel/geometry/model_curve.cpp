@@ -15,20 +15,17 @@
 
 #include "base/panic.hpp"
 #include "base/saturating_cast.hpp"
+#include "kernel/core/overloaded.hpp"
 #include "kernel/geometry/composite_derivative_counts.hpp"
 #include "kernel/geometry/intersection_curve.hpp"
 #include "kernel/geometry/model_surface.hpp"
+#include "kernel/geometry/parameter_curve_chain_impl.hpp"
 
 namespace vantorel::kernel::geometry {
 
 namespace {
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using core::Overloaded;
 
 constexpr std::size_t kMaxOrder = core::kMaxDerivativeOrders - 1;
 
@@ -194,26 +191,13 @@ namespace {
 // The n-th derivative of S(c(t)), n = 2 or 3, by the explicit chain rules.
 Vector3 parameter_curve_low_order(const ParameterCurve& pc, std::size_t n, double t) {
   const Surface& s = *pc.surface;
-  if (n == 2) {
-    const auto c = pc.curve.derivatives(2, t).first<3>();
-    const double u = c[0].x, v = c[0].y;
-    const double u1 = c[1].x, v1 = c[1].y, u2 = c[2].x, v2 = c[2].y;
-    return s.uu_derivative(u, v) * (u1 * u1) + s.uv_derivative(u, v) * (2.0 * u1 * v1) +
-           s.vv_derivative(u, v) * (v1 * v1) + s.u_derivative(u, v) * u2 +
-           s.v_derivative(u, v) * v2;
-  }
-  const auto c = pc.curve.derivatives(3, t).first<4>();
-  const double u = c[0].x, v = c[0].y;
-  const double u1 = c[1].x, v1 = c[1].y, u2 = c[2].x, v2 = c[2].y, u3 = c[3].x, v3 = c[3].y;
-  const Vector3 suuu = s.partial_derivative(3, 0, u, v);
-  const Vector3 suuv = s.partial_derivative(2, 1, u, v);
-  const Vector3 suvv = s.partial_derivative(1, 2, u, v);
-  const Vector3 svvv = s.partial_derivative(0, 3, u, v);
-  return suuu * (u1 * u1 * u1) + suuv * (3.0 * u1 * u1 * v1) + suvv * (3.0 * u1 * v1 * v1) +
-         svvv * (v1 * v1 * v1) + s.uu_derivative(u, v) * (3.0 * u1 * u2) +
-         s.uv_derivative(u, v) * (3.0 * (u1 * v2 + u2 * v1)) +
-         s.vv_derivative(u, v) * (3.0 * v1 * v2) + s.u_derivative(u, v) * u3 +
-         s.v_derivative(u, v) * v3;
+  if (n == 2)
+    return parameter_curve_detail::chain_rule_second(s, pc.curve.derivatives(2, t).first<3>());
+  return parameter_curve_detail::chain_rule_third(
+      s, pc.curve.derivatives(3, t).first<4>(),
+      [&s](std::size_t m, std::size_t k, double u, double v) {
+        return s.partial_derivative(m, k, u, v);
+      });
 }
 
 // Entries 0 … n of S(c(t)) through the derivative table.

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/panic.hpp"
+#include "kernel/core/overloaded.hpp"
 #include "kernel/geometry/rational_derivatives.hpp"
 
 namespace vantorel::kernel::geometry {
@@ -27,12 +28,7 @@ using core::Matrix3;
 
 namespace {
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using core::Overloaded;
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;

@@ -25,20 +25,11 @@ constexpr std::size_t kGridDivisions = 100;
 
 // Both ends of the profile; an open end stops the operation.
 std::pair<double, double> profile_bounds(const Curve& curve) {
-  const ParameterBounds bounds = curve.parameter_bounds();
-  if (!bounds.first.is_bounded() || !bounds.second.is_bounded())
-    base::panic("Parameter range is unbounded.");
-  return {bounds.first.value, bounds.second.value};
+  return point_search_detail::bounded(curve.parameter_bounds());
 }
 
-std::optional<Point2> entity_order(bool orientation, std::optional<Point2> hint) {
-  if (!hint || orientation) return hint;
-  return Point2(hint->y, hint->x);
-}
-
-Point2 surface_order(bool orientation, const Point2& entity) {
-  return orientation ? entity : Point2(entity.y, entity.x);
-}
+using point_search_detail::entity_order;
+using point_search_detail::surface_order;
 
 // Axis columns of equal squared length, mutually perpendicular, bottom row
 // (0, 0, 0, 1): all within an absolute 1e-10.
@@ -52,16 +43,8 @@ bool is_revolution_similarity(const Matrix4& m) {
          small(m.cols[2].w) && small(m.cols[3].w - 1.0);
 }
 
-// The meridian coordinates of a point relative to the axis.
-struct Meridian {
-  double height;
-  Vector3 radial;
-};
-
-Meridian meridian(const Vector3& offset, const Vector3& axis) {
-  const double h = core::dot(offset, axis);
-  return {h, offset - axis * h};
-}
+using revolution_detail::Meridian;
+using revolution_detail::meridian;
 
 // The pole rule at one profile end: the end lies on the axis, the point lies
 // on the axis, and the point is on the side the surface normal there points to.
@@ -105,10 +88,6 @@ Matrix4 inverse_or_stop(const Matrix4& m) {
 
 namespace revolution_detail {
 
-bool near_zero(const Vector3& x) {
-  return std::abs(x.x) <= kTolerance && std::abs(x.y) <= kTolerance && std::abs(x.z) <= kTolerance;
-}
-
 double turning_angle(const Vector3& from, const Vector3& to, const Vector3& axis) {
   const Vector3 a = from / core::magnitude(from), b = to / core::magnitude(to);
   const double theta = std::acos(std::clamp(core::dot(a, b), -1.0, 1.0));
@@ -120,22 +99,11 @@ double profile_presearch(const RevolutionSurface& entity, const Point3& local) {
   const Point3& o = entity.revolution.origin;
   const Vector3& k = entity.revolution.axis;
   const auto [ta, tb] = profile_bounds(curve);
-  const Meridian q = meridian(local - o, k);
-  const double rho = core::magnitude(q.radial);
-  double best_t = ta;
-  double best = std::numeric_limits<double>::infinity();
-  for (std::size_t i = 0; i <= kLocalSamples; ++i) {
-    const double s = static_cast<double>(i) / static_cast<double>(kLocalSamples);
-    const double t = s * tb + (1.0 - s) * ta;
-    const Meridian c = meridian(curve.evaluate(t) - o, k);
-    const double dr = rho - core::magnitude(c.radial), dh = q.height - c.height;
-    const double score = dr * dr + dh * dh;
-    if (score < best) {
-      best = score;
-      best_t = t;
-    }
-  }
-  return best_t;
+  return nearest_circle_sample(
+      curve, o, k, meridian(local - o, k), kLocalSamples, ta, [ta, tb](std::size_t i) {
+        const double s = static_cast<double>(i) / static_cast<double>(kLocalSamples);
+        return s * tb + (1.0 - s) * ta;
+      });
 }
 
 }  // namespace revolution_detail

@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "kernel/geometry/composite_derivative_counts.hpp"
+#include "kernel/geometry/parameter_curve_chain_impl.hpp"
 #include "kernel/geometry/step_geometry_impl.hpp"
 #include "kernel/geometry/step_intersection_curve.hpp"
 
@@ -120,27 +121,14 @@ Vector3 parameter_curve_derivative_n(const UvCurve& curve, const Surface& s, std
     const double u = c[0].x, v = c[0].y;
     return s.u_derivative(u, v) * c[1].x + s.v_derivative(u, v) * c[1].y;
   }
-  if (n == 2) {
-    const auto c = curve.derivatives(2, t).first<3>();
-    const double u = c[0].x, v = c[0].y;
-    const double u1 = c[1].x, v1 = c[1].y, u2 = c[2].x, v2 = c[2].y;
-    return s.uu_derivative(u, v) * (u1 * u1) + s.uv_derivative(u, v) * (2.0 * u1 * v1) +
-           s.vv_derivative(u, v) * (v1 * v1) + s.u_derivative(u, v) * u2 +
-           s.v_derivative(u, v) * v2;
-  }
+  if (n == 2)
+    return parameter_curve_detail::chain_rule_second(s, curve.derivatives(2, t).first<3>());
   if (n == 3) {
-    const auto c = curve.derivatives(3, t).first<4>();
-    const double u = c[0].x, v = c[0].y;
-    const double u1 = c[1].x, v1 = c[1].y, u2 = c[2].x, v2 = c[2].y, u3 = c[3].x, v3 = c[3].y;
-    const Vector3 suuu = s.derivative_mn(3, 0, u, v);
-    const Vector3 suuv = s.derivative_mn(2, 1, u, v);
-    const Vector3 suvv = s.derivative_mn(1, 2, u, v);
-    const Vector3 svvv = s.derivative_mn(0, 3, u, v);
-    return suuu * (u1 * u1 * u1) + suuv * (3.0 * u1 * u1 * v1) + suvv * (3.0 * u1 * v1 * v1) +
-           svvv * (v1 * v1 * v1) + s.uu_derivative(u, v) * (3.0 * u1 * u2) +
-           s.uv_derivative(u, v) * (3.0 * (u1 * v2 + u2 * v1)) +
-           s.vv_derivative(u, v) * (3.0 * v1 * v2) + s.u_derivative(u, v) * u3 +
-           s.v_derivative(u, v) * v3;
+    return parameter_curve_detail::chain_rule_third(
+        s, curve.derivatives(3, t).first<4>(),
+        [&s](std::size_t m, std::size_t k, double u, double v) {
+          return s.derivative_mn(m, k, u, v);
+        });
   }
   const core::CurveDerivatives<Vector2> c = curve.derivatives(n, t);
   const core::SurfaceDerivatives<Vector3> sd = s.derivatives(n, c[0].x, c[0].y);

@@ -9,16 +9,12 @@
 #include "base/checked.hpp"
 #include "base/panic.hpp"
 #include "base/saturating_cast.hpp"
+#include "kernel/core/overloaded.hpp"
 #include "kernel/geometry/step_geometry.hpp"
 
 namespace vantorel::kernel::geometry::step_geometry::detail {
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using core::Overloaded;
 
 inline constexpr std::size_t kMaxOrder = core::kMaxDerivativeOrders - 1;
 

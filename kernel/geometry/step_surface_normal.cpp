@@ -2,18 +2,14 @@
 
 #include <cmath>
 
+#include "kernel/core/overloaded.hpp"
 #include "kernel/geometry/surface_normal.hpp"
 #include "kernel/geometry/surface_normal_model.hpp"
 
 namespace vantorel::kernel::geometry::step_geometry {
 namespace {
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using core::Overloaded;
 
 Vector3 revolved_line_normal(const Processor<RevolvedLine>& s, double u, double v) {
   const Line<Point3>& line = s.entity.line;

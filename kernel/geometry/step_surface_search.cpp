@@ -18,9 +18,11 @@
 #include <limits>
 #include <utility>
 
-#include "base/panic.hpp"
+#include "kernel/core/overloaded.hpp"
 #include "kernel/geometry/exact_point.hpp"
 #include "kernel/geometry/model_surface.hpp"
+#include "kernel/geometry/point_search_impl.hpp"
+#include "kernel/geometry/revolution_nearest_impl.hpp"
 #include "kernel/geometry/revolved_line_search.hpp"
 #include "kernel/geometry/surface_search.hpp"
 
@@ -32,45 +34,14 @@ constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kTolerance = 1e-6;
 constexpr std::size_t kPresearchSteps = 50;
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-
-bool matches(const Point3& a, const Point3& b) {
-  return std::abs(a.x - b.x) <= kTolerance && std::abs(a.y - b.y) <= kTolerance &&
-         std::abs(a.z - b.z) <= kTolerance;
-}
-
-bool near_zero(const Vector3& x) {
-  return std::abs(x.x) <= kTolerance && std::abs(x.y) <= kTolerance && std::abs(x.z) <= kTolerance;
-}
-
-// A NaN stays NaN, so that it fails the tests that follow.
-double clamp_unit(double x) { return x < -1.0 ? -1.0 : x > 1.0 ? 1.0 : x; }
-
-std::optional<Point2> entity_order(bool orientation, std::optional<Point2> hint) {
-  if (!hint || orientation) return hint;
-  return Point2(hint->y, hint->x);
-}
-
-Point2 surface_order(bool orientation, double first, double second) {
-  return orientation ? Point2(first, second) : Point2(second, first);
-}
-
-Point3 local_point(const Matrix4& transform, const Point3& point) {
-  const std::optional<Matrix4> inverse = transform.inverse();
-  if (!inverse) base::panic("transform matrix must be invertible!");
-  return core::transform_point(*inverse, point);
-}
-
-std::pair<double, double> bounded(const ParameterBounds& bounds) {
-  if (!bounds.first.is_bounded() || !bounds.second.is_bounded())
-    base::panic("Parameter range is unbounded.");
-  return {bounds.first.value, bounds.second.value};
-}
+using core::Overloaded;
+using point_search_detail::bounded;
+using point_search_detail::clamp_unit;
+using point_search_detail::entity_order;
+using point_search_detail::local_point;
+using point_search_detail::matches;
+using point_search_detail::near_zero;
+using point_search_detail::surface_order;
 
 // Sample i of 50 over [a, b].
 double sample(std::size_t i, double a, double b) {
@@ -173,43 +144,21 @@ std::optional<Point2> extrusion_find(const ExtrusionSurface& e, const Point3& po
 
 // -------------------------------------------------------------- revolution
 
-struct Meridian {
-  double height;
-  Vector3 radial;
-};
-
-Meridian meridian(const Vector3& offset, const Vector3& axis) {
-  const double h = core::dot(offset, axis);
-  return {h, offset - axis * h};
-}
+using revolution_detail::Meridian;
+using revolution_detail::meridian;
 
 // The first of the 51 samples over the profile's bounds whose circle is
 // strictly nearest to L; t₀ when none compares.
 double profile_presearch(const RevolvedCurve& r, const Meridian& q) {
   const auto [ta, tb] = bounded(r.curve.parameter_bounds());
-  const double rho = core::magnitude(q.radial);
-  double best_t = ta;
-  double best = std::numeric_limits<double>::infinity();
-  for (std::size_t i = 0; i <= kPresearchSteps; ++i) {
-    const double t = sample(i, ta, tb);
-    const Meridian c = meridian(r.curve.evaluate(t) - r.origin, r.axis);
-    const double dr = rho - core::magnitude(c.radial), dh = q.height - c.height;
-    const double score = dr * dr + dh * dh;
-    if (score < best) {
-      best = score;
-      best_t = t;
-    }
-  }
-  return best_t;
+  return revolution_detail::nearest_circle_sample(
+      r.curve, r.origin, r.axis, q, kPresearchSteps, ta,
+      [ta, tb](std::size_t i) { return sample(i, ta, tb); });
 }
 
 // The angle in [0, 2π] that turns the direction of `from` into that of `to`
 // about the axis.
-double turning_angle(const Vector3& from, const Vector3& to, const Vector3& axis) {
-  const Vector3 a = from / core::magnitude(from), b = to / core::magnitude(to);
-  const double theta = std::acos(clamp_unit(core::dot(a, b)));
-  return core::dot(core::cross(a, b), axis) < 0.0 ? kTwoPi - theta : theta;
-}
+using revolution_detail::turning_angle;
 
 // Gauss–Newton on (r(t) − ρ, h(t) − h_Q). Where the profile meets the axis
 // r has no derivative; its rate is taken as 0 there (as on model

@@ -14,14 +14,13 @@
 #include <limits>
 #include <utility>
 
-#include "base/number_text.hpp"
 #include "base/panic.hpp"
+#include "kernel/geometry/point_search_impl.hpp"
 #include "kernel/geometry/rational_jet_impl.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {
 
-constexpr double kPointTolerance = 1e-6;
 constexpr double kStepTolerance = 1e-6;
 constexpr double kSmallestNormal = std::numeric_limits<double>::min();
 constexpr double kInitialDamping = 0.001;
@@ -29,10 +28,7 @@ constexpr double kMinDamping = 1e-12;
 constexpr double kMaxDamping = 1e16;
 constexpr int kEscapeSizes = 60;
 
-bool matches(const Point3& a, const Point3& b) {
-  return std::abs(a.x - b.x) <= kPointTolerance && std::abs(a.y - b.y) <= kPointTolerance &&
-         std::abs(a.z - b.z) <= kPointTolerance;
-}
+using point_search_detail::matches;
 
 struct Gram {
   double uu, uv, vv;
@@ -215,10 +211,8 @@ std::optional<Point2> search_parameter_newton(const NurbsSurface& surface, const
 std::optional<Point2> search_parameter_bounded(const NurbsSurface& surface, const Point3& point,
                                                const Point2& start, double u_min, double u_max,
                                                double v_min, double v_max, std::size_t trials) {
-  for (const auto& [lo, hi] : {std::pair{u_min, u_max}, std::pair{v_min, v_max}})
-    if (!(lo <= hi))
-      base::panic("min > max, or either was NaN. min = " + base::debug_number(lo) +
-                  ", max = " + base::debug_number(hi));
+  point_search_detail::check_clamp_range(u_min, u_max);
+  point_search_detail::check_clamp_range(v_min, v_max);
   for (double x : {u_min, u_max, v_min, v_max, start.x, start.y})
     if (!std::isfinite(x)) return std::nullopt;
   BoundedSearch search(surface, point, ParamBox{u_min, u_max, v_min, v_max});

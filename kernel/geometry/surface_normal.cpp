@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/number_text.hpp"
-#include "base/panic.hpp"
+#include "kernel/geometry/point_search_impl.hpp"
 #include "kernel/geometry/rational_jet_impl.hpp"
 
 namespace vantorel::kernel::geometry {
@@ -15,13 +14,7 @@ constexpr double kOffset = 1e-4;
 // An offset shorter than this after clamping ran into the domain's edge.
 constexpr double kCutOff = 5e-5;
 
-// The clamp range [lo, hi] of one direction; a reversed (or NaN) range has
-// no point to clamp to.
-void check_clamp_range(double lo, double hi) {
-  if (!(lo <= hi))
-    base::panic("min > max, or either was NaN. min = " + base::debug_number(lo) +
-                ", max = " + base::debug_number(hi));
-}
+using point_search_detail::check_clamp_range;
 
 Vector3 raw_normal(const NurbsSurface& surface, double u, double v) {
   const auto jet = rational_jet::first_jet(surface, u, v);

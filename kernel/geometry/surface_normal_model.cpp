@@ -4,19 +4,15 @@
 #include <cmath>
 #include <string>
 
-#include "base/number_text.hpp"
 #include "base/panic.hpp"
+#include "kernel/core/overloaded.hpp"
+#include "kernel/geometry/point_search_impl.hpp"
 #include "kernel/geometry/surface_normal.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using core::Overloaded;
 
 bool is_finite(const Vector3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -48,13 +44,7 @@ struct SampleAxis {
 
   double at(double x) const {
     if (!clamp_range) return x;
-    const auto [lo, hi] = *clamp_range;
-    if (!(lo <= hi))
-      base::panic("min > max, or either was NaN. min = " + base::debug_number(lo) +
-                  ", max = " + base::debug_number(hi));
-    if (x < lo) return lo;
-    if (x > hi) return hi;
-    return x;
+    return point_search_detail::checked_clamp(x, clamp_range->first, clamp_range->second);
   }
 };
 

@@ -9,7 +9,9 @@
 #include <limits>
 
 #include "base/panic.hpp"
+#include "kernel/core/overloaded.hpp"
 #include "kernel/geometry/foot_point.hpp"
+#include "kernel/geometry/point_search_impl.hpp"
 #include "kernel/geometry/revolution_nearest.hpp"
 
 namespace vantorel::kernel::geometry {
@@ -19,27 +21,11 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kTolerance = 1e-6;
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-
-std::optional<Point2> entity_order(bool orientation, std::optional<Point2> hint) {
-  if (!hint || orientation) return hint;
-  return Point2(hint->y, hint->x);
-}
-
-Point2 surface_order(bool orientation, const Point2& entity) {
-  return orientation ? entity : Point2(entity.y, entity.x);
-}
-
-Point3 local_point(const Matrix4& transform, const Point3& point) {
-  const std::optional<Matrix4> inverse = transform.inverse();
-  if (!inverse) base::panic("transform matrix must be invertible!");
-  return core::transform_point(*inverse, point);
-}
+using core::Overloaded;
+using point_search_detail::bounded;
+using point_search_detail::entity_order;
+using point_search_detail::local_point;
+using point_search_detail::surface_order;
 
 double into_turn(double angle) { return angle < 0.0 ? angle + kTwoPi : angle; }
 
@@ -79,12 +65,6 @@ std::pair<double, double> knot_range(const KnotVec& knots, std::size_t count) {
     base::panic("a B-spline surface needs control points and more knots than points in each "
                 "direction");
   return {knots[knots.len() - count - 1], knots[count]};
-}
-
-std::pair<double, double> bounded(const ParameterBounds& bounds) {
-  if (!bounds.first.is_bounded() || !bounds.second.is_bounded())
-    base::panic("Parameter range is unbounded.");
-  return {bounds.first.value, bounds.second.value};
 }
 
 // ---- sphere

@@ -5,16 +5,12 @@
 #include <vector>
 
 #include "base/checked.hpp"
+#include "kernel/core/overloaded.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using core::Overloaded;
 
 Polyline<Point2> split_polyline(Polyline<Point2>& polyline, double t) {
   std::vector<Point2>& points = polyline.points;

@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "base/number_text.hpp"
-#include "base/panic.hpp"
 #include "base/trace.hpp"
+#include "kernel/geometry/point_search_impl.hpp"
 #include "kernel/geometry/step_surface_search.hpp"
 #include "kernel/mesh/face_label.hpp"
 #include "kernel/meshing/mesh_trace.hpp"
@@ -24,14 +24,9 @@ constexpr std::size_t kRescueDivisions = 32;
 constexpr std::size_t kReportDivisions = 96;
 constexpr const char* kPeriodText = "6.283185307";
 
-bool same_point(const Point3& a, const Point3& b) {
-  return std::abs(a.x - b.x) <= kSame && std::abs(a.y - b.y) <= kSame &&
-         std::abs(a.z - b.z) <= kSame;
-}
-
-bool vanishes(const Vector3& v) {
-  return std::abs(v.x) <= kSame && std::abs(v.y) <= kSame && std::abs(v.z) <= kSame;
-}
+// Points and vectors the same or zero within kSame per coordinate.
+using geometry::point_search_detail::matches;
+using geometry::point_search_detail::near_zero;
 
 bool finite_pair(double u, double v) { return std::isfinite(u) && std::isfinite(v); }
 
@@ -42,14 +37,7 @@ std::optional<ParameterInterval> bounded(const ParameterBounds& range) {
 
 // x clamped into [lo, hi]; a reversed or NaN interval is an invariant
 // violation of the caller.
-double checked_clamp(double x, double lo, double hi) {
-  if (!(lo <= hi))
-    base::panic("min > max, or either was NaN. min = " + base::debug_number(lo) +
-                ", max = " + base::debug_number(hi));
-  if (x < lo) return lo;
-  if (x > hi) return hi;
-  return x;
-}
+using geometry::point_search_detail::checked_clamp;
 
 std::string fixed9(double x) { return base::fixed_number(x, 9); }
 std::string pair_text(char open, double a, double b, char close) {
@@ -80,7 +68,7 @@ std::optional<Point2> collapsed_bound_parameter(const S& surface, const Point3& 
   for (const double b : {u_range.first.value, u_range.second.value}) {
     const Point3 at = surface_point(surface, b, previous.y);
     const Point3 beside = surface_point(surface, b, previous.y + 1.0);
-    if (same_point(at, beside) && core::distance2(at, point) < 1e-6) return Point2(b, previous.y);
+    if (matches(at, beside) && core::distance2(at, point) < 1e-6) return Point2(b, previous.y);
   }
   return std::nullopt;
 }
@@ -223,34 +211,8 @@ SampledParameter boundary_sampled_nearest(const StepSurface& surface, const Poin
   // clamped into stops before any work.
   checked_clamp(u_lo, u_lo, u_hi);
   checked_clamp(v_lo, v_lo, v_hi);
-  const std::size_t divisions = std::max<std::size_t>(n, 1);
-  const double du = (u_hi - u_lo) / static_cast<double>(divisions);
-  const double dv = (v_hi - v_lo) / static_cast<double>(divisions);
-  double best_u = u_lo, best_v = v_lo;
-  double best = std::numeric_limits<double>::infinity();
-  const auto consider = [&](double u, double v) {
-    const double d2 = core::distance2(point, surface.evaluate(u, v));
-    if (d2 < best) {
-      best = d2;
-      best_u = u;
-      best_v = v;
-    }
-  };
-  for (std::size_t i = 0; i <= divisions; ++i) {
-    const double u = u_lo + static_cast<double>(i) * du;
-    for (std::size_t j = 0; j <= divisions; ++j) consider(u, v_lo + static_cast<double>(j) * dv);
-  }
-  double step_u = du, step_v = dv;
-  for (int round = 0; round < 60; ++round) {
-    const double uc = best_u, vc = best_v;
-    for (int a = -2; a <= 2; ++a)
-      for (int b = -2; b <= 2; ++b)
-        consider(checked_clamp(uc + a * step_u, u_lo, u_hi),
-                 checked_clamp(vc + b * step_v, v_lo, v_hi));
-    step_u *= 0.5;
-    step_v *= 0.5;
-  }
-  return {best_u, best_v, std::sqrt(best)};
+  return geometry::point_search_detail::sample_nearest(surface, point, u_lo, u_hi, v_lo, v_hi, n,
+                                                       checked_clamp);
 }
 
 // ---- rescues
@@ -320,10 +282,10 @@ std::optional<ProjectedEntries> project_boundary_point(const S& surface, const B
     out.entries[out.count++] = SurfaceSample{u, v, point.x, point.y, point.z};
   };
   if (const auto& p = state.previous) {
-    if (std::abs(p->x - w.x) > kSame && vanishes(surface_u_derivative(surface, p->x, p->y))) {
+    if (std::abs(p->x - w.x) > kSame && near_zero(surface_u_derivative(surface, p->x, p->y))) {
       add(w.x, p->y);
     } else if (std::abs(p->y - w.y) > kSame &&
-               vanishes(surface_v_derivative(surface, p->x, p->y))) {
+               near_zero(surface_v_derivative(surface, p->x, p->y))) {
       add(p->x, w.y);
     }
   }

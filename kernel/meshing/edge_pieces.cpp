@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/checked.hpp"
+#include "kernel/geometry/point_search_impl.hpp"
 
 namespace vantorel::kernel::meshing {
 namespace {
@@ -13,10 +14,7 @@ Point3 point_of(const ProjectedVertex& r) { return {r.x, r.y, r.z}; }
 
 ProjectedVertex record(const Point2& uv, const Point3& p) { return {uv.x, uv.y, p.x, p.y, p.z}; }
 
-bool matches(const Point3& a, const Point3& b) {
-  return std::abs(a.x - b.x) <= kTolerance && std::abs(a.y - b.y) <= kTolerance &&
-         std::abs(a.z - b.z) <= kTolerance;
-}
+using geometry::point_search_detail::matches;
 
 bool same_uv(const ProjectedVertex& a, const ProjectedVertex& b) {
   return std::abs(a.u - b.u) <= kTolerance && std::abs(a.v - b.v) <= kTolerance;

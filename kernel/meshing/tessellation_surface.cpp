@@ -3,18 +3,14 @@
 #include <algorithm>
 #include <variant>
 
+#include "kernel/core/overloaded.hpp"
 #include "kernel/geometry/step_surface_normal.hpp"
 #include "kernel/geometry/surface_normal_model.hpp"
 
 namespace vantorel::kernel::meshing {
 namespace {
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using core::Overloaded;
 
 std::optional<ParameterInterval> interval_of(const geometry::ParameterBounds& bounds) {
   if (!bounds.first.is_bounded() || !bounds.second.is_bounded()) return std::nullopt;
@@ -29,6 +25,15 @@ SurfaceDomain domain_of(const geometry::SurfaceParameterBounds& range) {
 void make_ascending(std::vector<double>& values) {
   if (values.size() >= 2 && values.front() > values.back())
     std::reverse(values.begin(), values.end());
+}
+
+// The surface's own division of the rectangle, both lists ascending.
+template <class S>
+SurfaceDivision ascending_division(const S& s, const ParameterRect& rect, double tol) {
+  SurfaceDivision division = traits::surface_parameter_division(s, rect.as_pairs(), tol);
+  make_ascending(division.u);
+  make_ascending(division.v);
+  return division;
 }
 
 }  // namespace
@@ -63,10 +68,7 @@ bool periodic_by_kind(const ModelSurface& s, int d) {
 }
 
 SurfaceDivision surface_division(const ModelSurface& s, const ParameterRect& rect, double tol) {
-  SurfaceDivision division = traits::surface_parameter_division(s, rect.as_pairs(), tol);
-  make_ascending(division.u);
-  make_ascending(division.v);
-  return division;
+  return ascending_division(s, rect, tol);
 }
 
 std::string_view surface_type_path(const ModelSurface&) {
@@ -126,10 +128,7 @@ bool periodic_by_kind(const StepSurface& s, int d) {
 }
 
 SurfaceDivision surface_division(const StepSurface& s, const ParameterRect& rect, double tol) {
-  SurfaceDivision division = traits::surface_parameter_division(s, rect.as_pairs(), tol);
-  make_ascending(division.u);
-  make_ascending(division.v);
-  return division;
+  return ascending_division(s, rect, tol);
 }
 
 std::string_view surface_type_path(const StepSurface&) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/panic.hpp"
+#include "kernel/core/overloaded.hpp"
 #include "kernel/geometry/intersection_curve.hpp"
 #include "kernel/geometry/model_surface.hpp"
 
@@ -24,12 +25,7 @@ using core::Vector4;
 constexpr double kTolerance = 1e-6;
 constexpr std::size_t kPresearchSteps = 50;
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using core::Overloaded;
 
 // The point and its first two derivatives at t.
 struct Jet {

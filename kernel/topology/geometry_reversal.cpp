@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/panic.hpp"
+#include "kernel/core/overloaded.hpp"
 #include "kernel/geometry/uv_split.hpp"
 
 namespace vantorel::kernel::topology {
@@ -25,12 +26,7 @@ using geometry::ParameterCurve;
 using geometry::Surface;
 using geometry::UvCurve;
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using core::Overloaded;
 
 // ---------------------------------------------------------------- surfaces
 
