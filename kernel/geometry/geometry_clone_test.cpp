@@ -57,13 +57,15 @@ TEST(CloneTmesh, ConnectionsAreRebuiltOnceBetweenTheNewPoints) {
   const Tmesh copy = clone_tmesh(source);
   ASSERT_EQ(copy.size(), source.size());
   for (std::size_t i = 0; i < source.size(); ++i) {
-    const auto a = source.control_points()[i]->read();
-    const auto b = copy.control_points()[i]->read();
-    EXPECT_EQ(b->point, a->point);
-    EXPECT_EQ(b->knot_coordinates, a->knot_coordinates);
+    // Copies of the states, so that no point's lock is held while another
+    // point is read.
+    const TmeshControlPointState a = *source.control_points()[i]->read();
+    const TmeshControlPointState b = *copy.control_points()[i]->read();
+    EXPECT_EQ(b.point, a.point);
+    EXPECT_EQ(b.knot_coordinates, a.knot_coordinates);
     for (D d : kTmeshDirections) {
-      const auto& sa = a->connection(d);
-      const auto& sb = b->connection(d);
+      const auto& sa = a.connection(d);
+      const auto& sb = b.connection(d);
       ASSERT_EQ(sa.has_value(), sb.has_value()) << i;
       if (!sa) continue;
       EXPECT_EQ(sb->knot_interval, sa->knot_interval);
