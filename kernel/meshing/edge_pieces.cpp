@@ -22,8 +22,8 @@ bool same_uv(const ProjectedVertex& a, const ProjectedVertex& b) {
 
 // One end of a run against its neighbour. The moved pair must still give
 // the record's point within 1e-6 of its size (|P| + 1): boundary points of
-// a large part lie on the surface only to a relative precision, and an
-// absolute 1e-6 would refuse the move on every pole of such a part.
+// a large model lie on the surface only to a relative precision, and an
+// absolute 1e-6 would refuse the move on every pole of such a model.
 // Derivatives that are not finite tell nothing about a degeneracy.
 template <TessellationSurface S>
 void fix_end(const S& surface, ProjectedVertex& end, const ProjectedVertex& neighbour) {

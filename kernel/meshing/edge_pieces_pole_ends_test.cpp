@@ -10,7 +10,7 @@ constexpr double kHalfPi = 1.5707963267948966;
 
 // A run that starts on the north pole of a sphere of radius 1000, where the
 // longitude u is free: the first record takes its neighbour's longitude when
-// its point lies on the pole to the part's own precision ((|P| + 1)·1e-6,
+// its point lies on the pole to the model's own precision ((|P| + 1)·1e-6,
 // about 1e-3 here), not to an absolute 1e-6.
 TEST(EdgePiecesPoleEnds, PoleRecordMovesWithinTheRelativeTolerance) {
   const StepSurface sphere(sg::ElementarySurface(
