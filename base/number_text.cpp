@@ -133,4 +133,30 @@ std::string fixed_number(double value, int decimals) {
   return out;
 }
 
+std::string scientific_number(double value, int decimals) {
+  std::string out;
+  if (append_non_finite(value, out)) return out;
+  // At most 17 significant digits carry information; more decimals than a
+  // double's 767 significant digits are never asked for.
+  decimals = std::clamp(decimals, 0, 767);
+  char buffer[800];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                 std::chars_format::scientific, decimals)
+                       .ptr;
+  const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+  const std::size_t e = text.find('e');
+  out.assign(text.substr(0, e));
+  out.push_back('e');
+  std::string_view exponent = text.substr(e + 1);
+  if (exponent.front() == '-') {
+    out.push_back('-');
+    exponent.remove_prefix(1);
+  } else if (exponent.front() == '+') {
+    exponent.remove_prefix(1);
+  }
+  while (exponent.size() > 1 && exponent.front() == '0') exponent.remove_prefix(1);
+  out += exponent;
+  return out;
+}
+
 }  // namespace vantorel::base

@@ -119,6 +119,23 @@ const FixedCase kFixedCases[] = {
     {-kInf, 9, "-inf"},
 };
 
+TEST(NumberText, ScientificStyleMatchesTable) {
+  const struct {
+    double value;
+    int decimals;
+    const char* text;
+  } cases[] = {
+      {2.5e-5, 1, "2.5e-5"},     {1e-4, 1, "1.0e-4"},
+      {150.0, 1, "1.5e2"},       {0.0, 1, "0.0e0"},
+      {-0.00125, 10, "-1.2500000000e-3"}, {1e300, 2, "1.00e300"},
+      {0.96, 0, "1e0"},          {std::nan(""), 3, "NaN"},
+      {-HUGE_VAL, 1, "-inf"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(scientific_number(c.value, c.decimals), c.text) << c.value;
+  }
+}
+
 TEST(NumberText, FixedStyleMatchesTable) {
   for (const FixedCase& c : kFixedCases) {
     EXPECT_EQ(fixed_number(c.value, c.decimals), c.text)

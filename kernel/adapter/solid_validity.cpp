@@ -1,7 +1,6 @@
 #include "kernel/adapter/solid_validity.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -34,25 +33,6 @@ using topology::Solid;
 std::string coordinates(const Point3& p) {
   return "(" + base::fixed_number(p.x, 3) + ", " + base::fixed_number(p.y, 3) + ", " +
          base::fixed_number(p.z, 3) + ")";
-}
-
-// One digit after the point and the exponent without sign or leading zeros
-// for positive powers: 2.5e-5, 1.0e-4, 1.5e2, 0.0e0.
-std::string exponent_number(double value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-  char buffer[64];
-  const auto end =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 1).ptr;
-  const std::string text(buffer, end);
-  const std::size_t e = text.find('e');
-  std::string mantissa = text.substr(0, e);
-  std::string exponent = text.substr(e + 1);
-  const bool negative = !exponent.empty() && exponent[0] == '-';
-  if (!exponent.empty() && (exponent[0] == '-' || exponent[0] == '+')) exponent.erase(0, 1);
-  const std::size_t digits = exponent.find_first_not_of('0');
-  exponent = digits == std::string::npos ? "0" : exponent.substr(digits);
-  return mantissa + "e" + (negative ? "-" : "") + exponent;
 }
 
 std::string count_text(std::size_t n, std::string_view one, std::string_view many) {
@@ -286,7 +266,7 @@ std::string to_string(const WireIssue& issue) {
   }
   if (issue.sliver_width) {
     return face + "sliver face about as narrow as the tolerance near " + coordinates(issue.point) +
-           " (" + a + " / " + b + " at most " + exponent_number(*issue.sliver_width) + " apart)";
+           " (" + a + " / " + b + " at most " + base::scientific_number(*issue.sliver_width, 1) + " apart)";
   }
   const std::string wires = issue.wire_a == issue.wire_b
                                 ? "wire " + std::to_string(issue.wire_a)

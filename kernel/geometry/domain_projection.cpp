@@ -3,7 +3,6 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <variant>
 
@@ -257,15 +256,6 @@ std::string projection_chain_trace_line(std::size_t samples,
   line += "] digest=" + hex_digest(projection_point_digest(listed));
   line += "\n";
   return line;
-}
-
-void trace_projection_chain(std::size_t samples, std::optional<std::span<const Point2>> points,
-                            std::size_t point_count, const Surface& surface,
-                            const ProjectionDomain& domain) {
-  if (!projection_debug_enabled()) return;
-  const std::string line =
-      projection_chain_trace_line(samples, points, point_count, surface, domain, thread_stats());
-  std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 }  // namespace vantorel::kernel::geometry

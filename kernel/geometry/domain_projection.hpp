@@ -89,10 +89,4 @@ std::string projection_chain_trace_line(std::size_t samples,
                                         const ProjectionDomain& domain,
                                         const ProjectionChainStats& stats);
 
-// Writes the trace line of the calling thread's statistics to standard
-// error when the debug switch is on; nothing otherwise.
-void trace_projection_chain(std::size_t samples, std::optional<std::span<const Point2>> points,
-                            std::size_t point_count, const Surface& surface,
-                            const ProjectionDomain& domain);
-
 }  // namespace vantorel::kernel::geometry

@@ -1,6 +1,5 @@
 #include "kernel/io/step_text.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <string_view>
 
@@ -16,25 +15,10 @@ using step_text_detail::write_checked_real;
 
 constexpr double kScientificBelow = 0.01;
 
-// "d.ddddddddddE<exponent>": to_chars gives "d.dddddddddde-03"; the exponent
-// loses its '+' and its leading zeros.
+// "d.ddddddddddE<exponent>": the scientific style with an upper-case E.
 std::string scientific(double x) {
-  char buffer[64];
-  const auto end =
-      std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific, 10).ptr;
-  const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
-  const std::size_t e = text.find('e');
-  std::string out(text.substr(0, e));
-  out.push_back('E');
-  std::string_view exponent = text.substr(e + 1);
-  if (exponent.front() == '-') {
-    out.push_back('-');
-    exponent.remove_prefix(1);
-  } else if (exponent.front() == '+') {
-    exponent.remove_prefix(1);
-  }
-  while (exponent.size() > 1 && exponent.front() == '0') exponent.remove_prefix(1);
-  out += exponent;
+  std::string out = base::scientific_number(x, 10);
+  out[out.find('e')] = 'E';
   return out;
 }
 
