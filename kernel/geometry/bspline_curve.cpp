@@ -108,9 +108,6 @@ typename BsplineCurve<P>::Vector BsplineCurve<P>::derivative_of_order(std::size_
 
 template <ControlPoint P>
 BsplineCurve<P>& BsplineCurve<P>::add_knot(double x) {
-  // A NaN knot has no place in the sorted vector; inserting it would address
-  // the control point before the first.
-  if (std::isnan(x)) base::panic("cannot insert a knot that is not a number");
   if (x < knot_vec_.front()) {
     knot_vec_.push_front(x);
     control_points_.insert(control_points_.begin(), zero_point<P>());

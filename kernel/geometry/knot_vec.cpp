@@ -207,6 +207,9 @@ KnotVec& KnotVec::invert() {
 }
 
 std::size_t KnotVec::add_knot(double x) {
+  // A NaN knot has no place in the sorted vector (and a curve inserting it
+  // would address the control point before the first).
+  if (std::isnan(x)) base::panic("cannot insert a knot that is not a number");
   const std::optional<std::size_t> f = floor(x);
   const std::size_t index = f ? *f + 1 : 0;
   knots_.insert(knots_.begin() + static_cast<Index>(index), x);
