@@ -1,0 +1,57 @@
+#pragma once
+// Fixed-seed mutation loops over the readers of outside input.
+//
+// Each fuzz program feeds one entry point with byte strings: the files of its
+// corpus folder (fuzz/corpus/<name>/) first, then mutations of them drawn from
+// a xorshift generator with a fixed seed, so a failing run repeats exactly.
+// A loop checks what a property test would (refusals are values, results that
+// claim success hold their property); the sanitizers catch the rest.
+//
+// Usage: <program> [--iterations N] [--seed S] [--corpus DIR]
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantorel::fuzz {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Deterministic generator (xorshift64*).
+class Rng {
+ public:
+  explicit Rng(std::uint64_t seed) : state_(seed == 0 ? 0x9E3779B97F4A7C15ull : seed) {}
+  std::uint64_t next();
+  // Uniform in [0, n); n == 0 gives 0.
+  std::uint64_t below(std::uint64_t n);
+  bool chance(unsigned one_in) { return below(one_in) == 0; }
+  // A double drawn from a mix of ordinary values and the hostile ones
+  // (NaN, infinities, ±0, subnormals, huge and tiny magnitudes).
+  double hostile_double();
+
+ private:
+  std::uint64_t state_;
+};
+
+// Applies 1–4 random byte-level edits (flip, insert, delete, duplicate a
+// span, splice in a piece of another corpus entry, overwrite with an
+// "interesting" byte such as 0, 0xFF, '"', '{', '[', ',' or a digit).
+void mutate(Bytes& data, Rng& rng, std::span<const Bytes> corpus);
+
+// Reads 8-byte little-endian doubles from a byte string (zero-padded), for
+// loops whose input is numeric rather than text.
+std::vector<double> doubles_from(std::span<const std::uint8_t> data);
+
+// A failed property: prints the message and the input in hex, then aborts
+// so the run fails with a repeatable case.
+[[noreturn]] void fail(std::string_view what, std::span<const std::uint8_t> input);
+
+// Runs `one` over the corpus and then over `iterations` mutations. Returns
+// the process exit code. `one` reports a broken property by calling fail().
+int run(int argc, char** argv, std::string_view name,
+        const std::function<void(std::span<const std::uint8_t>)>& one);
+
+}  // namespace vantorel::fuzz
