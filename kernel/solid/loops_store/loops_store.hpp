@@ -1,0 +1,137 @@
+#pragma once
+// The loops store: the boolean's working copy of the face boundaries of both
+// operands, into which the intersection polylines are inserted before the
+// faces are divided.
+//
+// Notation used throughout kernel/solid:
+//   operand 0 / 1   operand A / B of the pipeline
+//   working faces   a private copy of an operand's faces: edges carry
+//                   BooleanCurves, surfaces sit in new handles; vertices and
+//                   edges are shared within the operand, nothing with the
+//                   other operand
+//   meshed faces    the tessellation of the same faces (polyline edges and a
+//                   mesh per face), index-aligned with the working faces
+//   geometric store per face the loops of the working faces (BooleanCurve
+//                   edges); polygon store: the same loops on the meshed faces
+//                   (PolylineCurve edges)
+//
+// Invariant: the geometric and the polygon store of one operand have the same
+// shape (loops per face, edges per loop), edge j of geometric loop i being the
+// exact counterpart of edge j of polygon loop i. Every edit changes both in
+// the same step. Index i of a store, of a one-sided list and of the face
+// lists is face i of the operand.
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "base/checked.hpp"
+#include "kernel/core/vector_math.hpp"
+#include "kernel/geometry/model_surface.hpp"
+#include "kernel/solid/intersection/boolean_curve.hpp"
+#include "kernel/topology/topology.hpp"
+
+namespace vantorel::kernel::solid {
+
+using core::Point3;
+
+// Which side of the other operand a region lies on. The intersection is made
+// of And faces, the union of Or faces.
+enum class FaceStatus : std::uint8_t { Unknown = 0, And = 1, Or = 2 };
+
+// Unknown stays, And and Or swap (the byte table 0x10200).
+constexpr FaceStatus complement(FaceStatus status) noexcept {
+  const unsigned s = static_cast<unsigned>(status);
+  if (s > 2) return FaceStatus::Unknown;
+  return static_cast<FaceStatus>((0x10200u >> (8u * s)) & 0xFFu);
+}
+
+// One loop of a face in a store.
+template <class C>
+struct BoundaryWire {
+  topology::BasicWire<C> wire;
+  FaceStatus status = FaceStatus::Unknown;
+};
+
+// For one operand and one curve kind: the loops of every face, in face order.
+template <class C>
+struct LoopsStore {
+  std::vector<std::vector<BoundaryWire<C>>> faces;
+
+  std::size_t size() const noexcept { return faces.size(); }
+  // Face i's loops; an index outside the store stops the operation.
+  std::vector<BoundaryWire<C>>& face(std::size_t i) { return base::checked_at(faces, i); }
+  const std::vector<BoundaryWire<C>>& face(std::size_t i) const {
+    return base::checked_at(faces, i);
+  }
+};
+
+using PolylineCurve = topology::PolylineCurve;
+using WorkingEdge = topology::BasicEdge<BooleanCurve>;
+using WorkingWire = topology::BasicWire<BooleanCurve>;
+using WorkingFace = topology::BasicFace<BooleanCurve, geometry::Surface>;
+using MeshedFace = topology::MeshedFace;
+
+using GeometricStore = LoopsStore<BooleanCurve>;
+using PolygonStore = LoopsStore<PolylineCurve>;
+
+// Per face of one operand: the polylines inserted into that face only because
+// they run along the partner face's boundary.
+using OneSidedLists = std::vector<std::vector<std::vector<Point3>>>;
+
+// One intersection polyline of a face pair (face of operand 0, face of
+// operand 1).
+struct IntersectionRecord {
+  // Surface of the operand-0 face, surface of the operand-1 face, leader with
+  // as many points as `polyline`, cut at the same indices.
+  IntersectionCurve curve;
+  // The intersection polyline, in the direction of the curve.
+  std::vector<Point3> polyline;
+  // 1 when the polyline runs along the boundary of exactly one of the faces.
+  std::uint8_t along_boundary = 0;
+  // 1 when the polyline leaves the boundary of the operand-0 face somewhere.
+  // With along_boundary = 1: 1 = it runs along the operand-1 face's boundary
+  // (inserted into the operand-0 face only), 0 = along the operand-0 face's.
+  std::uint32_t leaves_first_boundary = 0;
+};
+
+// What the insertion of the records of one face pair (face0 of operand 0,
+// face1 of operand 1) works on. The surfaces are deep copies taken once per
+// pair.
+struct InsertionContext {
+  geometry::Surface surface1;
+  bool orientation1;
+  geometry::Surface surface0;
+  bool orientation0;
+  double tol;  // the loops-store tolerance
+  OneSidedLists& one_sided1;
+  std::size_t face1;
+  GeometricStore& geometric0;
+  const std::vector<WorkingFace>& working0;
+  OneSidedLists& one_sided0;
+  std::size_t face0;
+  GeometricStore& geometric1;
+  const std::vector<WorkingFace>& working1;
+  PolygonStore& polygon0;
+  PolygonStore& polygon1;
+};
+
+// Identity maps of one operand's wire copy: source vertex → new vertex,
+// source edge (curve handle) → new edge.
+using VertexCopyMap = std::unordered_map<topology::VertexId, topology::Vertex>;
+using EdgeCopyMap = std::unordered_map<topology::EdgeId, WorkingEdge>;
+
+// Appends to `out` a use of the copy of every edge use of `edges`, in order:
+// the first sight of an edge copies its curve (as the model-curve kind of
+// BooleanCurve, in a new handle, stable id 0) and maps its vertices to new
+// vertices; later sights reuse that copy, so the copy keeps the operand's
+// adjacency.
+void copy_wire_with_shared_topology(const topology::Wire& edges, VertexCopyMap& vertices,
+                                    EdgeCopyMap& copies, WorkingWire& out);
+
+// The geometric store of working faces / the polygon store of meshed faces:
+// every boundary wire of every face, status Unknown.
+GeometricStore loops_of_working_faces(const std::vector<WorkingFace>& faces);
+PolygonStore loops_of_meshed_faces(const std::vector<MeshedFace>& faces);
+
+}  // namespace vantorel::kernel::solid
