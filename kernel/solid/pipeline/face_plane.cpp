@@ -1,0 +1,48 @@
+#include "kernel/solid/pipeline/face_plane.hpp"
+
+#include <cmath>
+#include <variant>
+
+#include "kernel/geometry/geometry_clone.hpp"
+#include "kernel/geometry/surface_recognition.hpp"
+
+namespace vantorel::kernel::solid {
+
+using core::Point2;
+using core::Point3;
+using core::Vector3;
+
+PlaneFrame PlaneFrame::of(const FacePlane& plane) {
+  const Vector3& n = plane.normal;
+  const Vector3 r = std::abs(n.x) < 0.9 ? Vector3(1.0, 0.0, 0.0) : Vector3(0.0, 1.0, 0.0);
+  const Vector3 nr = core::cross(n, r);
+  const Vector3 u = nr / core::magnitude(nr);
+  return {plane.origin, u, core::cross(n, u)};
+}
+
+Point2 PlaneFrame::to_frame(const Point3& p) const {
+  const Vector3 d = p - origin;
+  return {core::dot(d, u), core::dot(d, v)};
+}
+
+Point3 PlaneFrame::to_space(const Point2& q) const { return origin + u * q.x + v * q.y; }
+
+std::optional<FacePlane> face_plane(const geometry::Surface& surface, bool orientation) {
+  const std::optional<geometry::AnalyticSurface> form = geometry::recognize_analytic(surface);
+  if (!form) return std::nullopt;
+  const geometry::Plane* plane = std::get_if<geometry::Plane>(&*form);
+  if (plane == nullptr) return std::nullopt;
+  const Vector3 c = core::cross(plane->p - plane->o, plane->q - plane->o);
+  Vector3 n = c / core::magnitude(c);
+  if (!orientation) n = -n;
+  return FacePlane{plane->o, n};
+}
+
+std::optional<FacePlane> face_plane(const topology::Shared<geometry::Surface>& surface,
+                                    bool orientation) {
+  const geometry::Surface copy =
+      surface.read([](const geometry::Surface& s) { return geometry::clone(s); });
+  return face_plane(copy, orientation);
+}
+
+}  // namespace vantorel::kernel::solid
