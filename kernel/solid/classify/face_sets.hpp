@@ -1,0 +1,188 @@
+#pragma once
+// Topology of an arbitrary list of faces that need not close up: its boundary
+// wires (the edges the list does not pair up, chained) and its connected
+// components through shared edges. Only handle identities are used.
+//
+// The orders decide results downstream (a component's seed edge is the first
+// edge of its first boundary wire), so they are part of the contract:
+//   face walk   faces in list order, wires in stored order, each wire first
+//               to last for a forward face, last to first inverted otherwise
+//   boundary    edges used an odd number of times; chained from the first
+//               walked edge whose start vertex still starts a boundary edge,
+//               following end vertex → start vertex
+//   components  in the order of their first face in the list; within one,
+//               depth-first with an explicit stack (last neighbour first)
+// Faces are keys of the adjacency by (surface identity, orientation), so a
+// face and its inverse on one surface are two faces.
+#include <cstddef>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "base/panic.hpp"
+#include "kernel/topology/topology.hpp"
+
+namespace vantorel::kernel::solid {
+
+namespace face_sets_detail {
+
+struct FaceKey {
+  const void* surface;
+  bool orientation;
+  friend bool operator==(const FaceKey&, const FaceKey&) = default;
+};
+
+struct FaceKeyHash {
+  std::size_t operator()(const FaceKey& k) const noexcept {
+    return std::hash<const void*>{}(k.surface) * 2 + (k.orientation ? 1 : 0);
+  }
+};
+
+template <class Face>
+FaceKey key_of(const Face& f) {
+  return {f.surface_handle().address(), f.orientation()};
+}
+
+}  // namespace face_sets_detail
+
+// The boundary wires of the list, in the order made.
+template <class C, class S>
+std::vector<topology::BasicWire<C>> face_set_boundaries(
+    const std::vector<topology::BasicFace<C, S>>& faces) {
+  using Edge = topology::BasicEdge<C>;
+  // Edges used an odd number of times.
+  std::unordered_set<topology::EdgeId> seen;
+  std::unordered_map<topology::EdgeId, bool> open;
+  topology::for_each_edge_use(faces, [&](std::size_t, const Edge& e) {
+    const bool was_seen = !seen.insert(e.id()).second;
+    auto it = open.find(e.id());
+    if (it != open.end()) {
+      if (!was_seen) base::panic("unexpected case!");
+      open.erase(it);
+    } else {
+      open.emplace(e.id(), e.orientation());
+    }
+  });
+  // Boundary edges by start vertex; a later edge from the same vertex wins.
+  std::unordered_map<topology::VertexId, Edge> starts;
+  topology::for_each_edge_use(faces, [&](std::size_t, const Edge& e) {
+    if (open.count(e.id()) == 0) return;
+    auto [it, inserted] = starts.try_emplace(e.front().id(), e);
+    if (!inserted) it->second = e;
+  });
+  std::vector<topology::BasicWire<C>> wires;
+  while (!starts.empty()) {
+    std::optional<Edge> first;
+    for (const auto& face : faces) {
+      face.for_each_walked_edge([&](const Edge& e) {
+        if (first) return;
+        auto it = starts.find(e.front().id());
+        if (it == starts.end()) return;
+        first = it->second;
+        starts.erase(it);
+      });
+      if (first) break;
+    }
+    if (!first) base::panic("unexpected case!");
+    topology::BasicWire<C> wire;
+    wire.push_back(*first);
+    for (;;) {
+      auto it = starts.find(wire.back_vertex()->id());
+      if (it == starts.end()) break;
+      Edge next = it->second;
+      starts.erase(it);
+      wire.push_back(std::move(next));
+    }
+    wires.push_back(std::move(wire));
+  }
+  return wires;
+}
+
+// The adjacency of a face list through shared edges, and its components.
+template <class C, class S>
+class FaceComponents {
+ public:
+  using Face = topology::BasicFace<C, S>;
+
+  explicit FaceComponents(const std::vector<Face>& faces) : faces_(&faces) {
+    // Edge → faces using it, in stored order (a face using an edge twice is
+    // listed twice).
+    std::unordered_map<topology::EdgeId, std::vector<std::size_t>> users;
+    std::vector<topology::EdgeId> order;
+    for (std::size_t i = 0; i < faces.size(); ++i)
+      for (const auto& wire : faces[i].boundaries())
+        for (const auto& edge : wire) {
+          auto [it, inserted] = users.try_emplace(edge.id());
+          if (inserted) order.push_back(edge.id());
+          it->second.push_back(i);
+        }
+    for (const topology::EdgeId& id : order) collect_face_neighbours(id, users.at(id));
+  }
+
+  // Index of the first face of the component given out last.
+  std::size_t last_start() const noexcept { return last_start_; }
+
+  // The next component, as copies of its faces, or none at the end.
+  std::optional<std::vector<Face>> next_face_component() {
+    const std::vector<Face>& faces = *faces_;
+    while (cursor_ < faces.size()) {
+      const std::size_t f = cursor_++;
+      if (adjacency_.count(face_sets_detail::key_of(faces[f])) == 0) continue;
+      last_start_ = f;
+      std::vector<Face> component;
+      std::vector<std::size_t> stack{f};
+      while (!stack.empty()) {
+        const std::size_t top = stack.back();
+        stack.pop_back();
+        auto it = adjacency_.find(face_sets_detail::key_of(faces[top]));
+        if (it == adjacency_.end()) continue;
+        std::vector<Neighbour> neighbours = std::move(it->second);
+        adjacency_.erase(it);
+        component.push_back(faces[top]);
+        for (const Neighbour& n : neighbours) stack.push_back(n.face);
+      }
+      return component;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  struct Neighbour {
+    std::size_t face;
+    std::vector<topology::EdgeId> edges;
+  };
+
+  void collect_face_neighbours(topology::EdgeId edge, const std::vector<std::size_t>& users) {
+    const std::vector<Face>& faces = *faces_;
+    for (std::size_t j : users) {
+      const auto key_j = face_sets_detail::key_of(faces[j]);
+      std::vector<Neighbour>& list = adjacency_[key_j];
+      for (std::size_t u : users) {
+        const auto key_u = face_sets_detail::key_of(faces[u]);
+        if (key_u == key_j) continue;
+        Neighbour* found = nullptr;
+        for (Neighbour& n : list)
+          if (face_sets_detail::key_of(faces[n.face]) == key_u) {
+            found = &n;
+            break;
+          }
+        if (found != nullptr) {
+          found->edges.push_back(edge);
+        } else {
+          list.push_back({u, {edge}});
+        }
+      }
+    }
+  }
+
+  const std::vector<Face>* faces_;
+  std::size_t cursor_ = 0;
+  std::size_t last_start_ = 0;
+  std::unordered_map<face_sets_detail::FaceKey, std::vector<Neighbour>,
+                     face_sets_detail::FaceKeyHash>
+      adjacency_;
+};
+
+}  // namespace vantorel::kernel::solid

@@ -1,0 +1,106 @@
+#include "kernel/solid/classify/face_sets.hpp"
+
+#include <gtest/gtest.h>
+
+#include "kernel/topology/test_solids.hpp"
+
+namespace vantorel::kernel::solid {
+namespace {
+
+using topology::Face;
+using topology::Wire;
+using topology::testing::build_shell;
+using topology::testing::cube_loops;
+using topology::testing::cube_points;
+
+using Components = FaceComponents<topology::Curve, topology::Surface>;
+
+std::vector<std::size_t> front_indices(const Wire& w, const topology::testing::BuiltShell& s) {
+  std::vector<std::size_t> out;
+  for (const auto& e : w)
+    for (std::size_t i = 0; i < s.vertices.size(); ++i)
+      if (s.vertices[i].id() == e.front().id()) out.push_back(i);
+  return out;
+}
+
+std::size_t count_components(const std::vector<Face>& faces) {
+  Components c(faces);
+  std::size_t n = 0;
+  while (c.next_face_component()) ++n;
+  return n;
+}
+
+TEST(FaceSetBoundaries, EmptyAndClosedListsHaveNoWire) {
+  EXPECT_TRUE(face_set_boundaries(std::vector<Face>{}).empty());
+  EXPECT_EQ(count_components({}), 0u);
+  const auto cube = build_shell(cube_points({0, 0, 0}, 1), cube_loops());
+  EXPECT_TRUE(face_set_boundaries(cube.faces).empty());
+}
+
+TEST(FaceSetBoundaries, OneFaceGivesItsWireAsTheFaceWalksIt) {
+  const auto cube = build_shell(cube_points({0, 0, 0}, 1), cube_loops());
+  const std::vector<Face> forward{cube.faces[0]};
+  const auto wires = face_set_boundaries(forward);
+  ASSERT_EQ(wires.size(), 1u);
+  EXPECT_EQ(front_indices(wires[0], cube), (std::vector<std::size_t>{0, 2, 3, 1}));
+  const std::vector<Face> reversed{cube.faces[0].inverse()};
+  const auto back = face_set_boundaries(reversed);
+  ASSERT_EQ(back.size(), 1u);
+  // Walked last to first, each edge inverted: 0 → 1 → 3 → 2.
+  EXPECT_EQ(front_indices(back[0], cube), (std::vector<std::size_t>{0, 1, 3, 2}));
+}
+
+TEST(FaceSetBoundaries, SharedEdgesDropOutAndTripleUsesStay) {
+  const auto cube = build_shell(cube_points({0, 0, 0}, 1), cube_loops());
+  // Bottom and front share edge 0–1: six boundary edges in one wire.
+  const std::vector<Face> two{cube.faces[0], cube.faces[2]};
+  const auto wires = face_set_boundaries(two);
+  ASSERT_EQ(wires.size(), 1u);
+  EXPECT_EQ(wires[0].size(), 6u);
+  EXPECT_TRUE(wires[0].is_closed());
+  // The same face three times: every edge is used an odd number of times.
+  const std::vector<Face> three{cube.faces[0], cube.faces[0].inverse(), cube.faces[0]};
+  const auto again = face_set_boundaries(three);
+  std::size_t edges = 0;
+  for (const auto& w : again) edges += w.size();
+  EXPECT_EQ(edges, 4u);
+}
+
+TEST(FaceComponents, ComeInOrderOfTheirFirstFaceDepthFirst) {
+  auto points = cube_points({0, 0, 0}, 1);
+  const auto more = cube_points({5, 0, 0}, 1);
+  points.insert(points.end(), more.begin(), more.end());
+  auto loops = cube_loops();
+  const auto loops_b = cube_loops(8);
+  loops.insert(loops.end(), loops_b.begin(), loops_b.end());
+  const auto two = build_shell(points, loops);
+  // Interleave: B's first face, then A's faces, then B's others.
+  std::vector<Face> faces{two.faces[6]};
+  for (int i = 0; i < 6; ++i) faces.push_back(two.faces[i]);
+  for (int i = 7; i < 12; ++i) faces.push_back(two.faces[i]);
+  Components c(faces);
+  auto first = c.next_face_component();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(c.last_start(), 0u);
+  ASSERT_EQ(first->size(), 6u);
+  EXPECT_EQ(first->front().surface_handle().address(), two.faces[6].surface_handle().address());
+  auto second = c.next_face_component();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(c.last_start(), 1u);
+  EXPECT_EQ(second->size(), 6u);
+  EXPECT_FALSE(c.next_face_component());
+}
+
+TEST(FaceComponents, OppositeFacesOnOneSurfaceAreTwoFacesAndEdgelessFacesJoinNone) {
+  const auto cube = build_shell(cube_points({0, 0, 0}, 1), cube_loops());
+  const std::vector<Face> pair{cube.faces[0], cube.faces[0].inverse()};
+  Components c(pair);
+  auto comp = c.next_face_component();
+  ASSERT_TRUE(comp);
+  EXPECT_EQ(comp->size(), 2u);
+  const Face bare = Face::new_unchecked({}, cube.faces[1].surface_handle());
+  EXPECT_EQ(count_components({bare}), 0u);
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::solid

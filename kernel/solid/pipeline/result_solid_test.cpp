@@ -1,0 +1,69 @@
+#include "kernel/solid/pipeline/result_solid.hpp"
+
+#include <gtest/gtest.h>
+
+#include "kernel/topology/test_solids.hpp"
+
+namespace vantorel::kernel::solid {
+namespace {
+
+using topology::Face;
+using topology::testing::build_shell;
+using topology::testing::cube_loops;
+using topology::testing::cube_points;
+
+std::vector<Face> two_cubes() {
+  auto points = cube_points({0, 0, 0}, 1);
+  const auto more = cube_points({5, 0, 0}, 1);
+  points.insert(points.end(), more.begin(), more.end());
+  auto loops = cube_loops();
+  const auto loops_b = cube_loops(8);
+  loops.insert(loops.end(), loops_b.begin(), loops_b.end());
+  return build_shell(points, loops).faces;
+}
+
+TEST(ResultSolid, DisjointClosedFacesGiveOneShellEachInListOrder) {
+  std::vector<Face> faces = two_cubes();
+  std::rotate(faces.begin(), faces.begin() + 6, faces.end());  // B's faces first
+  const void* first = faces[0].surface_handle().address();
+  auto solid = solid_from_result_faces("or", faces);
+  ASSERT_TRUE(solid);
+  ASSERT_EQ(solid->boundaries().size(), 2u);
+  EXPECT_EQ(solid->boundaries()[0].faces[0].surface_handle().address(), first);
+  EXPECT_EQ(solid->id_allocator(), 1u);
+}
+
+TEST(ResultSolid, FirstOpenShellIsReportedWithTheOperation) {
+  std::vector<Face> faces = two_cubes();
+  faces.erase(faces.begin() + 11);  // B open
+  faces.erase(faces.begin() + 1);   // A open
+  auto solid = solid_from_result_faces("or", faces);
+  ASSERT_FALSE(solid);
+  EXPECT_EQ(topology::to_string(solid.error()),
+            "invalid output shell for `or`: This shell is not oriented and closed..");
+}
+
+TEST(ResultSolid, EmptyListGivesASolidWithoutShells) {
+  auto solid = solid_from_result_faces("and", {});
+  ASSERT_TRUE(solid);
+  EXPECT_TRUE(solid->boundaries().empty());
+}
+
+TEST(ResultSolid, FaceWithoutEdgesIsAShellOfItsOwn) {
+  const topology::Face sphere = Face::new_unchecked(
+      {}, topology::Shared<topology::Surface>(geometry::SphericalSurface{
+              geometry::Sphere{{0, 0, 0}, 1.0}, core::Matrix4::identity(), true}));
+  std::vector<Face> faces = two_cubes();
+  faces.erase(faces.begin() + 6, faces.end());
+  faces.insert(faces.begin() + 3, sphere);
+  auto solid = solid_from_result_faces("or", faces);
+  ASSERT_TRUE(solid);
+  ASSERT_EQ(solid->boundaries().size(), 2u);
+  EXPECT_EQ(solid->boundaries()[0].faces.size(), 6u);
+  ASSERT_EQ(solid->boundaries()[1].faces.size(), 1u);
+  EXPECT_EQ(solid->boundaries()[1].faces[0].surface_handle().address(),
+            sphere.surface_handle().address());
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::solid
