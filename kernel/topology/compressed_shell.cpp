@@ -1,0 +1,145 @@
+#include "kernel/topology/compressed_shell.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "kernel/geometry/geometry_clone.hpp"
+
+namespace vantorel::kernel::topology {
+
+namespace {
+
+// Front vertex of each use, then the last use's back vertex when the wire is
+// open.
+std::vector<VertexId> vertex_sequence(const Wire& wire) {
+  std::vector<VertexId> out;
+  for (const Edge& e : wire) out.push_back(e.front().id());
+  if (!wire.empty() && wire.back_vertex()->id() != wire.front_vertex()->id())
+    out.push_back(wire.back_vertex()->id());
+  return out;
+}
+
+bool wires_are_disjoint(const std::vector<Wire>& wires) {
+  std::unordered_set<VertexId> seen;
+  for (const Wire& w : wires) {
+    const std::vector<VertexId> seq = vertex_sequence(w);
+    for (const VertexId& v : seq)
+      if (seen.count(v) != 0) return false;
+    seen.insert(seq.begin(), seq.end());
+  }
+  return true;
+}
+
+bool wire_is_closed(const Wire& wire) {
+  const std::size_t n = wire.size();
+  for (std::size_t i = 0; i < n; ++i)
+    if (wire.at(i).back().id() != wire.at((i + 1) % n).front().id()) return false;
+  return true;
+}
+
+template <class T>
+void apply_ids(const std::optional<std::vector<std::uint64_t>>& ids, std::vector<T>& items) {
+  if (!ids) return;
+  const std::size_t n = std::min(ids->size(), items.size());
+  for (std::size_t i = 0; i < n; ++i) items[i].set_stable_id((*ids)[i]);
+}
+
+}  // namespace
+
+base::Result<Shell, TopologyError> CompressedShell::to_shell() && {
+  std::vector<Vertex> vertex_handles;
+  vertex_handles.reserve(vertices.size());
+  for (const Point3& p : vertices) vertex_handles.emplace_back(p);
+  apply_ids(vertex_stable_ids, vertex_handles);
+
+  std::vector<Edge> edge_handles;
+  edge_handles.reserve(edges.size());
+  for (CompressedEdge& e : edges) {
+    const auto [front, back] = e.vertices;
+    if (front >= vertex_handles.size() || back >= vertex_handles.size())
+      return base::Err(TopologyError::InvalidIndex);
+    if (front == back) return base::Err(TopologyError::SameVertex);
+    auto edge = Edge::try_new(vertex_handles[front], vertex_handles[back],
+                              Shared<Curve>(std::move(e.curve)));
+    if (!edge) return base::Err(edge.error());
+    edge_handles.push_back(std::move(edge).value());
+  }
+  vertex_handles.clear();
+  apply_ids(edge_stable_ids, edge_handles);
+
+  Shell shell;
+  for (CompressedFace& f : faces) {
+    std::vector<Wire> wires;
+    for (const std::vector<CompressedEdgeIndex>& boundary : f.boundaries) {
+      Wire w;
+      for (const CompressedEdgeIndex& use : boundary) {
+        if (use.index >= edge_handles.size()) return base::Err(TopologyError::InvalidIndex);
+        const Edge& e = edge_handles[use.index];
+        w.push_back(use.orientation ? e : e.inverse());
+      }
+      wires.push_back(std::move(w));
+    }
+    for (const Wire& w : wires) {
+      if (w.empty()) return base::Err(TopologyError::EmptyWire);
+      if (!wire_is_closed(w)) return base::Err(TopologyError::NotClosedWire);
+      if (!w.is_simple()) return base::Err(TopologyError::NotSimpleWire);
+    }
+    if (!wires_are_disjoint(wires)) return base::Err(TopologyError::NotSimpleWire);
+    Face face = Face::new_unchecked(std::move(wires), Shared<Surface>(std::move(f.surface)));
+    if (!f.orientation) face.invert();
+    shell.faces.push_back(std::move(face));
+  }
+  apply_ids(face_stable_ids, shell.faces);
+  return shell;
+}
+
+CompressedShell compress_shell(std::span<const Face> faces) {
+  CompressedShell out;
+  std::vector<std::uint64_t> vertex_ids, edge_ids, face_ids;
+  for (const Face& f : faces) face_ids.push_back(f.stable_id());
+  std::unordered_map<VertexId, std::size_t> vertex_index;
+  std::unordered_map<EdgeId, std::size_t> edge_index;
+  auto register_vertex = [&](const Vertex& v) {
+    auto [it, inserted] = vertex_index.try_emplace(v.id(), out.vertices.size());
+    if (inserted) {
+      out.vertices.push_back(v.point());
+      vertex_ids.push_back(v.stable_id());
+    }
+    return it->second;
+  };
+  for (const Face& f : faces) {
+    CompressedFace cf{{}, f.orientation(),
+                      f.surface_handle().read([](const Surface& s) { return geometry::clone(s); })};
+    for (const Wire& w : f.boundaries()) {
+      std::vector<CompressedEdgeIndex> list;
+      list.reserve(w.size());
+      for (const Edge& e : w) {
+        auto it = edge_index.find(e.id());
+        if (it == edge_index.end()) {
+          const std::size_t t = out.edges.size();
+          const std::size_t i1 = register_vertex(e.vertices().first);
+          const std::size_t i2 = register_vertex(e.vertices().second);
+          out.edges.push_back(
+              {{i1, i2}, e.curve_handle().read([](const Curve& c) { return geometry::clone(c); })});
+          edge_ids.push_back(e.stable_id());
+          it = edge_index.emplace(e.id(), t).first;
+        }
+        list.push_back({it->second, e.orientation()});
+      }
+      cf.boundaries.push_back(std::move(list));
+    }
+    out.faces.push_back(std::move(cf));
+  }
+  auto any = [](const std::vector<std::uint64_t>& ids) {
+    return std::any_of(ids.begin(), ids.end(), [](std::uint64_t id) { return id != 0; });
+  };
+  if (any(vertex_ids) || any(edge_ids) || any(face_ids)) {
+    out.vertex_stable_ids = std::move(vertex_ids);
+    out.edge_stable_ids = std::move(edge_ids);
+    out.face_stable_ids = std::move(face_ids);
+  }
+  return out;
+}
+
+}  // namespace vantorel::kernel::topology
