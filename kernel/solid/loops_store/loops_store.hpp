@@ -31,6 +31,13 @@
 #include "kernel/solid/intersection/boolean_curve.hpp"
 #include "kernel/topology/topology.hpp"
 
+namespace vantorel::kernel::topology {
+// Instantiated once, in working_topology.cpp.
+extern template class BasicEdge<solid::BooleanCurve>;
+extern template class BasicWire<solid::BooleanCurve>;
+extern template class BasicFace<solid::BooleanCurve, geometry::Surface>;
+}  // namespace vantorel::kernel::topology
+
 namespace vantorel::kernel::solid {
 
 using core::Point3;
