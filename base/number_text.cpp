@@ -1,25 +1,29 @@
-// All three styles start from the same decomposition of a finite double:
+// The shortest styles start from one decomposition of a finite value:
 // std::to_chars in scientific form with no precision gives the shortest
-// digit string D = d0 d1 ... that reads back to the same value, and the
-// decimal exponent E of d0, so |value| = d0.d1d2... x 10^E. The styles only
-// differ in where they put the point and whether they keep the exponent.
+// digit string D = d0 d1 ... d(n-1) that reads back to the same value, and
+// the decimal exponent E of d0, so |value| = d0.d1d2... x 10^E. The styles
+// only differ in where they put the point and whether they keep the exponent.
+//
+// Ties: to_chars picks the even last digit when the exact value lies halfway
+// between D and D + 1 (in units of the last digit); plain and debug take the
+// one larger in magnitude. Halfway means |value| = N x 10^q exactly, with
+// N = 10 D + 5 and q = E - n. Writing |value| = m x 2^e with m odd, and N
+// being odd, that holds exactly when e = q and m 5^q = N (q >= 0: m = N 5^q;
+// q < 0: N = m 5^-q), which 128-bit integers decide without big numbers.
 #include "base/number_text.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string_view>
 
 namespace vantorel::base {
 namespace {
 
-struct ShortestDigits {
-  bool negative = false;
-  std::string digits;  // no leading zeros except for the value 0 ("0")
-  int exponent = 0;    // decimal exponent of digits[0]
-};
-
-ShortestDigits shortest_digits(double value) {
+template <class F>
+ShortestDigits to_chars_digits(F value) {
   // "-d.ddddddddddddddddde-308" is at most 24 characters.
   char buffer[32];
   const auto end = std::to_chars(buffer, buffer + sizeof buffer, value,
@@ -43,8 +47,61 @@ ShortestDigits shortest_digits(double value) {
   return out;
 }
 
+// Whether |value| lies exactly halfway between d.digits and the next digit
+// string of the same length above it.
+template <class F>
+bool is_halfway_above(F value, const ShortestDigits& d) {
+  if (value == 0 || d.digits.size() > 17) return false;
+  int binary_exponent = 0;
+  const F fraction = std::frexp(std::fabs(value), &binary_exponent);
+  constexpr int kBits = std::numeric_limits<F>::digits;
+  auto m = static_cast<std::uint64_t>(std::ldexp(fraction, kBits));
+  int e = binary_exponent - kBits;
+  while ((m & 1) == 0) {
+    m >>= 1;
+    ++e;
+  }
+  std::uint64_t n = 0;
+  for (char c : d.digits) n = n * 10 + static_cast<std::uint64_t>(c - '0');
+  n = n * 10 + 5;
+  const int q = d.exponent - static_cast<int>(d.digits.size());
+  if (e != q) return false;
+  // m < 2^53 and n < 10^18 < 5^26, so only small powers can match, and
+  // their products stay far below 2^128.
+  __extension__ typedef unsigned __int128 U128;
+  const int power = q >= 0 ? q : -q;
+  if (power > 26) return false;
+  U128 five_power = 1;
+  for (int i = 0; i < power; ++i) five_power *= 5;
+  return q >= 0 ? U128{m} == U128{n} * five_power : U128{n} == U128{m} * five_power;
+}
+
+template <class F>
+ShortestDigits shortest_digits_of(F value, DigitTies ties) {
+  ShortestDigits d = to_chars_digits(value);
+  if (ties == DigitTies::kToEven || !is_halfway_above(value, d)) return d;
+  ShortestDigits up = d;
+  std::size_t i = up.digits.size();
+  while (i > 0 && up.digits[i - 1] == '9') up.digits[--i] = '0';
+  if (i == 0) {
+    up.digits.insert(up.digits.begin(), '1');
+    ++up.exponent;
+  } else {
+    ++up.digits[i - 1];
+  }
+  while (up.digits.size() > 1 && up.digits.back() == '0') up.digits.pop_back();
+  // Both neighbours lie at the same distance, so the upper one reads back
+  // too unless the value's rounding interval is asymmetric; keep to_chars's
+  // digits should it not.
+  const std::string text = up.digits + "e" + std::to_string(up.exponent - static_cast<int>(up.digits.size()) + 1);
+  F back = 0;
+  std::from_chars(text.data(), text.data() + text.size(), back);
+  return back == std::fabs(value) ? up : d;
+}
+
 // NaN carries no sign in any style; infinities do.
-bool append_non_finite(double value, std::string& out) {
+template <class F>
+bool append_non_finite(F value, std::string& out) {
   if (std::isnan(value)) {
     out += "NaN";
     return true;
@@ -56,9 +113,40 @@ bool append_non_finite(double value, std::string& out) {
   return false;
 }
 
-// The digits laid out positionally, without exponent. Whole values get no
-// fraction part.
-std::string positional(const ShortestDigits& d) {
+template <class F>
+std::string plain_of(F value) {
+  std::string out;
+  if (append_non_finite(value, out)) return out;
+  return positional_text(shortest_digits(value, DigitTies::kUpInMagnitude));
+}
+
+// The thresholds are compared in the value's own precision: 1e-4f is
+// written 0.0001 although the float lies just below 1e-4.
+template <class F>
+std::string debug_of(F value) {
+  std::string out;
+  if (append_non_finite(value, out)) return out;
+  const F magnitude = std::fabs(value);
+  const ShortestDigits d = shortest_digits(value, DigitTies::kUpInMagnitude);
+  if (magnitude != 0 && (magnitude < F(1e-4) || magnitude >= F(1e16))) {
+    return exponential_text(d);
+  }
+  out = positional_text(d);
+  if (out.find('.') == std::string::npos) out += ".0";
+  return out;
+}
+
+}  // namespace
+
+ShortestDigits shortest_digits(double value, DigitTies ties) {
+  return shortest_digits_of(value, ties);
+}
+
+ShortestDigits shortest_digits(float value, DigitTies ties) {
+  return shortest_digits_of(value, ties);
+}
+
+std::string positional_text(const ShortestDigits& d) {
   std::string out;
   if (d.negative) out.push_back('-');
   const int count = static_cast<int>(d.digits.size());
@@ -78,8 +166,7 @@ std::string positional(const ShortestDigits& d) {
   return out;
 }
 
-// d0[.d1d2...]e<E>, the exponent without '+' or leading zeros.
-std::string exponential(const ShortestDigits& d) {
+std::string exponential_text(const ShortestDigits& d) {
   std::string out;
   if (d.negative) out.push_back('-');
   out.push_back(d.digits[0]);
@@ -92,26 +179,10 @@ std::string exponential(const ShortestDigits& d) {
   return out;
 }
 
-}  // namespace
-
-std::string plain_number(double value) {
-  std::string out;
-  if (append_non_finite(value, out)) return out;
-  return positional(shortest_digits(value));
-}
-
-std::string debug_number(double value) {
-  std::string out;
-  if (append_non_finite(value, out)) return out;
-  const double magnitude = std::fabs(value);
-  const ShortestDigits d = shortest_digits(value);
-  if (magnitude != 0.0 && (magnitude < 1e-4 || magnitude >= 1e16)) {
-    return exponential(d);
-  }
-  out = positional(d);
-  if (out.find('.') == std::string::npos) out += ".0";
-  return out;
-}
+std::string plain_number(double value) { return plain_of(value); }
+std::string debug_number(double value) { return debug_of(value); }
+std::string plain_number_single(float value) { return plain_of(value); }
+std::string debug_number_single(float value) { return debug_of(value); }
 
 std::string fixed_number(double value, int decimals) {
   std::string out;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace vantorel::base {
 namespace {
@@ -92,6 +94,170 @@ TEST(NumberText, ShortestStylesRoundTrip) {
     ASSERT_EQ(plain.find('e'), std::string::npos) << plain;
     ASSERT_NE(debug.find_first_of(".e"), std::string::npos) << debug;
   }
+}
+
+// Exact ties between the two shortest digit strings round up in magnitude;
+// to_chars would give ...312, ...000.2 and ...695312e-5. The last rows lie
+// halfway too, but to_chars's even digit is already the upper one.
+TEST(NumberText, ShortestStylesRoundExactTiesUpInMagnitude) {
+  const StyleCase cases[] = {
+      {1.0 + std::ldexp(1.0, -17), "1.0000076293945313", "1.0000076293945313"},
+      {-(1.0 + std::ldexp(1.0, -17)), "-1.0000076293945313", "-1.0000076293945313"},
+      {1e15 + 0.25, "1000000000000000.3", "1000000000000000.3"},
+      {std::ldexp(1.0, -25), "0.000000029802322387695313", "2.9802322387695313e-8"},
+      {std::ldexp(125.0, -22), "0.000029802322387695313", "2.9802322387695313e-5"},
+      {1e15 + 0.75, "1000000000000000.8", "1000000000000000.8"},
+  };
+  for (const StyleCase& c : cases) {
+    EXPECT_EQ(plain_number(c.value), c.plain) << "debug " << c.debug;
+    EXPECT_EQ(debug_number(c.value), c.debug) << "plain " << c.plain;
+  }
+}
+
+// Single precision writes the digits of the float, not of its double.
+TEST(NumberText, FloatFormsUseTheFloatsOwnShortestDigits) {
+  const struct {
+    float value;
+    const char* plain;
+    const char* debug;
+  } cases[] = {
+      {0.1f, "0.1", "0.1"},
+      {-2.5f, "-2.5", "-2.5"},
+      {3.0f, "3", "3.0"},
+      {1e-4f, "0.0001", "0.0001"},  // the threshold is the float 1e-4
+      {1e-5f, "0.00001", "1e-5"},
+      {1e16f, "10000000000000000", "1e16"},
+      {16777216.0f, "16777216", "16777216.0"},
+      {3191708.25f, "3191708.3", "3191708.3"},  // tie: to_chars gives .2
+      {41039.0625f, "41039.063", "41039.063"},
+      {2166775.75f, "2166775.8", "2166775.8"},
+      {std::numeric_limits<float>::max(), "340282350000000000000000000000000000000",
+       "3.4028235e38"},
+      {std::numeric_limits<float>::denorm_min(), "0.000000000000000000000000000000000000000000001",
+       "1e-45"},
+      {std::numeric_limits<float>::quiet_NaN(), "NaN", "NaN"},
+      {-std::numeric_limits<float>::infinity(), "-inf", "-inf"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(plain_number(c.value), c.plain) << "debug " << c.debug;
+    EXPECT_EQ(debug_number(c.value), c.debug) << "plain " << c.plain;
+  }
+  EXPECT_EQ(plain_number(7), "7");  // integers still take the double form
+}
+
+// The exact decimal expansion of a finite value, by schoolbook arithmetic
+// on base-10^9 limbs: |value| = digits x 10^(exponent - digits.size() + 1),
+// without trailing zeros.
+ShortestDigits exact_decimal(double value) {
+  int binary_exponent = 0;
+  const double fraction = std::frexp(std::fabs(value), &binary_exponent);
+  auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+  int e = binary_exponent - 53;
+  constexpr std::uint64_t kBase = 1000000000;
+  std::vector<std::uint64_t> limbs;  // least significant first
+  for (; m > 0; m /= kBase) limbs.push_back(m % kBase);
+  auto multiply = [&](std::uint64_t factor) {
+    std::uint64_t carry = 0;
+    for (std::uint64_t& limb : limbs) {
+      const std::uint64_t x = limb * factor + carry;
+      limb = x % kBase;
+      carry = x / kBase;
+    }
+    for (; carry > 0; carry /= kBase) limbs.push_back(carry % kBase);
+  };
+  int scale = 0;  // value = limbs x 10^scale
+  for (; e >= 16; e -= 16) multiply(1u << 16);
+  for (; e > 0; --e) multiply(2);
+  for (; e <= -12; e += 12) {  // x / 2^12 = x * 5^12 / 10^12
+    multiply(244140625);
+    scale -= 12;
+  }
+  for (; e < 0; ++e) {
+    multiply(5);
+    --scale;
+  }
+  std::string text;  // most significant first
+  for (std::size_t i = limbs.size(); i-- > 0;) {
+    std::string limb = std::to_string(limbs[i]);
+    if (i + 1 < limbs.size()) limb.insert(0, 9 - limb.size(), '0');
+    text += limb;
+  }
+  ShortestDigits out;
+  out.exponent = scale + static_cast<int>(text.size()) - 1;
+  while (text.size() > 1 && text.back() == '0') text.pop_back();
+  out.digits = text;
+  return out;
+}
+
+std::string to_chars_text(double value) {
+  char buffer[32];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
+  return std::string(buffer, end);
+}
+
+std::string to_chars_text(float value) {
+  char buffer[32];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
+  return std::string(buffer, end);
+}
+
+// Checks one value against to_chars and the exact expansion; returns whether
+// it was a tie.
+template <class F>
+bool check_against_to_chars(F value) {
+  const ShortestDigits ours = shortest_digits(value, DigitTies::kUpInMagnitude);
+  const ShortestDigits even = shortest_digits(value, DigitTies::kToEven);
+  const std::string context = to_chars_text(value);
+  EXPECT_EQ(ours.digits.size(), even.digits.size()) << context;
+  F back = 0;
+  const std::string text = exponential_text(ours);
+  std::from_chars(text.data(), text.data() + text.size(), back);
+  EXPECT_EQ(back, value) << context << " written " << text;
+
+  const ShortestDigits exact = exact_decimal(static_cast<double>(value));
+  const bool tie = exact.digits.size() == even.digits.size() + 1 && exact.digits.back() == '5';
+  if (!tie) {
+    EXPECT_EQ(ours.digits, even.digits) << context;
+    EXPECT_EQ(ours.exponent, even.exponent) << context;
+    return false;
+  }
+  // The two neighbours at that length: the truncation and one unit above.
+  std::string upper = exact.digits.substr(0, even.digits.size());
+  std::size_t i = upper.size();
+  while (i > 0 && upper[i - 1] == '9') upper[--i] = '0';
+  if (i > 0) ++upper[i - 1];
+  EXPECT_TRUE(ours.digits == upper || (upper.back() == '0' && ours.digits.size() < upper.size()))
+      << context << " gave " << ours.digits;
+  return true;
+}
+
+// Random mantissas with few significant bits near the exponents where a
+// double's expansion is short enough to end halfway; to_chars is the
+// reference everywhere else.
+TEST(NumberText, ShortestDigitsDifferFromToCharsOnlyOnExactTies) {
+  std::mt19937_64 rng(2024);
+  int double_ties = 0;
+  int float_ties = 0;
+  for (int i = 0; i < 40000; ++i) {
+    const int bits = 1 + static_cast<int>(rng() % 53);
+    const double mantissa = static_cast<double>((rng() >> (64 - bits)) | 1);
+    const int exponent = static_cast<int>(rng() % 100) - 60;
+    const double value = std::ldexp(mantissa, exponent) * (rng() % 2 ? 1 : -1);
+    if (check_against_to_chars(value)) ++double_ties;
+    if (check_against_to_chars(static_cast<float>(value))) ++float_ties;
+    if (HasFailure()) return;
+  }
+  for (int i = 0; i < 2000; ++i) {  // the whole range
+    double value;
+    do {
+      const std::uint64_t raw = rng();
+      std::memcpy(&value, &raw, sizeof value);
+    } while (!std::isfinite(value) || value == 0);
+    check_against_to_chars(value);
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(double_ties, 200);
+  EXPECT_GT(float_ties, 200);
 }
 
 struct FixedCase {
