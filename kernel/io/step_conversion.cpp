@@ -1,11 +1,13 @@
 #include "kernel/io/step_conversion.hpp"
 
+#include <array>
 #include <cmath>
 #include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "base/panic.hpp"
 #include "kernel/geometry/knot_vec.hpp"
 #include "kernel/io/step_pcurve_match.hpp"
 #include "kernel/io/step_rational_forms.hpp"
@@ -50,7 +52,74 @@ Check check_direction(const g::KnotVec& knots, std::size_t count) {
   for (std::size_t i = 0; i + 1 < k.size(); ++i) {
     if (!(k[i] <= k[i + 1])) return refusal(GeometryError::NotSortedVector());  // NaN too
   }
+  // Sorted and finite at both ends, so finite throughout; a single value
+  // spans no parameter range at all.
+  if (!std::isfinite(k.front()) || !std::isfinite(k.back()))
+    return refusal(GeometryError::NotSortedVector());
+  if (k.front() == k.back()) return refusal(GeometryError::ZeroRange());
   return std::nullopt;
+}
+
+// ---- frames and axes of the elementary and swept kinds
+// A surface whose frame is degenerate converts into geometry that cannot be
+// evaluated (NaN normals, a zero axis divided by its length), so it is
+// refused here, before anything is built from it.
+
+bool finite(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+bool finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool usable_direction(const Vector3& v) { return finite(v) && core::magnitude(v) > 0.0; }
+
+// Both directions non-zero and not parallel: their cross product is not
+// negligible beside the product of their lengths.
+bool independent(const Vector3& a, const Vector3& b) {
+  const double la = core::magnitude(a);
+  const double lb = core::magnitude(b);
+  if (!(la > 0.0) || !(lb > 0.0)) return false;
+  return core::magnitude(core::cross(a / la, b / lb)) > 1e-12;
+}
+
+Check check_placement(const core::Matrix4& m) {
+  const std::array<double, 16> entries = m.to_column_major();
+  for (double e : entries) {
+    if (!std::isfinite(e)) return message(kStepPlacementNotRegular);
+  }
+  if (!m.inverse()) return message(kStepPlacementNotRegular);
+  return std::nullopt;
+}
+
+Check check_plane(const g::Plane& plane) {
+  if (!finite(plane.o) || !finite(plane.p) || !finite(plane.q) ||
+      !independent(plane.p - plane.o, plane.q - plane.o)) {
+    return message(kStepPlaneDegenerate);
+  }
+  return std::nullopt;
+}
+
+Check check_axis(const Point3& origin, const Vector3& axis) {
+  if (!finite(origin) || !usable_direction(axis)) return message(kStepAxisDegenerate);
+  return std::nullopt;
+}
+
+Check check_elementary(const sg::ElementarySurface& surface) {
+  return std::visit(
+      [](const auto& kind) -> Check {
+        using K = std::decay_t<decltype(kind)>;
+        if constexpr (std::is_same_v<K, g::Plane>) {
+          return check_plane(kind);
+        } else if constexpr (std::is_same_v<K, sg::SphereSurface> ||
+                             std::is_same_v<K, sg::TorusSurface>) {
+          if (!finite(kind.entity.center)) return message(kStepAxisDegenerate);
+          return check_placement(kind.transform);
+        } else {
+          const sg::RevolvedLine& r = kind.entity;
+          if (Check c = check_axis(r.origin, r.axis)) return c;
+          if (!finite(r.line.p0) || !finite(r.line.p1) || !(core::distance(r.line.p0, r.line.p1) > 0.0))
+            return message(kStepLineDegenerate);
+          return check_placement(kind.transform);
+        }
+      },
+      surface.kind);
 }
 
 template <class P>
@@ -109,6 +178,8 @@ Check check_curve(const sg::Curve& curve, std::size_t depth) {
           if (Check c = check_surface(kind.surface0.get(), depth + 1)) return c;
           if (Check c = check_surface(kind.surface1.get(), depth + 1)) return c;
           return check_curve(kind.leader.get(), depth + 1);
+        } else if constexpr (std::is_same_v<K, sg::Conic>) {
+          return check_placement(kind.transform);
         } else {
           return std::nullopt;  // lines and conics hold numbers only
         }
@@ -123,9 +194,15 @@ Check check_surface(const sg::Surface& surface, std::size_t depth) {
         using K = std::decay_t<decltype(kind)>;
         if constexpr (std::is_same_v<K, sg::SweptSurface>) {
           if (const auto* extrusion = std::get_if<sg::ExtrusionSurface>(&kind.kind)) {
+            if (!usable_direction(extrusion->direction)) return message(kStepExtrusionDegenerate);
             return check_curve(extrusion->curve, depth + 1);
           }
-          return check_curve(std::get<sg::RevolutionSurface>(kind.kind).entity.curve, depth + 1);
+          const sg::RevolutionSurface& revolution = std::get<sg::RevolutionSurface>(kind.kind);
+          if (Check c = check_axis(revolution.entity.origin, revolution.entity.axis)) return c;
+          if (Check c = check_placement(revolution.transform)) return c;
+          return check_curve(revolution.entity.curve, depth + 1);
+        } else if constexpr (std::is_same_v<K, sg::ElementarySurface>) {
+          return check_elementary(kind);
         } else if constexpr (std::is_same_v<K, g::BsplineSurface<Point3>>) {
           return check_surface_data(kind);
         } else if constexpr (std::is_same_v<K, g::NurbsSurface>) {
@@ -240,7 +317,7 @@ std::optional<g::Surface> analytic_surface(const sg::ElementarySurface& surface)
           }
           return g::Surface(g::ToroidalSurface{kind.entity, kind.transform, kind.orientation});
         } else {
-          // Cylinders and cones: the axis is normalised without a length test.
+          // Cylinders and cones: the check has found the axis finite and non-zero.
           const sg::RevolvedLine& r = kind.entity;
           g::RevolutionSurface revolution{g::Curve(r.line),
                                           g::Revolution{r.origin, r.axis / core::magnitude(r.axis)}};
@@ -260,6 +337,19 @@ StepConversionResult<g::Surface> convert_surface(const sg::Surface& surface) {
   std::optional<g::NurbsSurface> form = nurbs_surface_from_step(surface);
   if (!form) return base::Err(message(kStepSurfaceNotRepresentable));
   return g::Surface(std::move(*form));
+}
+
+// The checks cover what is known to stop the conversion; whatever still
+// stops inside it (file data finds new ways) becomes a refusal with the
+// stop's text rather than unwinding through a try_ function. A cancellation
+// is no stop and still unwinds.
+template <class F>
+auto refusing_stops(F&& convert) -> decltype(convert()) {
+  try {
+    return convert();
+  } catch (const base::KernelPanic& stop) {
+    return base::Err(message(stop.what()));
+  }
 }
 
 }  // namespace
@@ -290,20 +380,26 @@ std::optional<StepConversionError> check_step_surface(const sg::Surface& surface
 }
 
 StepConversionResult<g::Curve> try_curve_from_step(const sg::Curve& curve) {
-  if (Check c = check_step_curve(curve)) return base::Err(std::move(*c));
-  return convert_curve(curve);
+  return refusing_stops([&]() -> StepConversionResult<g::Curve> {
+    if (Check c = check_step_curve(curve)) return base::Err(std::move(*c));
+    return convert_curve(curve);
+  });
 }
 
 StepConversionResult<g::Surface> try_surface_from_step(const sg::Surface& surface) {
-  if (Check c = check_step_surface(surface)) return base::Err(std::move(*c));
-  return convert_surface(surface);
+  return refusing_stops([&]() -> StepConversionResult<g::Surface> {
+    if (Check c = check_step_surface(surface)) return base::Err(std::move(*c));
+    return convert_surface(surface);
+  });
 }
 
 StepConversionResult<g::ParameterCurve> try_parameter_curve_from_step(const g::UvCurve& curve,
                                                                       const sg::Surface& surface) {
-  if (Check c = check_uv_curve(curve)) return base::Err(std::move(*c));
-  if (Check c = check_step_surface(surface)) return base::Err(std::move(*c));
-  return convert_parameter_curve(curve, surface);
+  return refusing_stops([&]() -> StepConversionResult<g::ParameterCurve> {
+    if (Check c = check_uv_curve(curve)) return base::Err(std::move(*c));
+    if (Check c = check_step_surface(surface)) return base::Err(std::move(*c));
+    return convert_parameter_curve(curve, surface);
+  });
 }
 
 }  // namespace vantorel::kernel::io

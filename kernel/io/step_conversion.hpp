@@ -17,10 +17,17 @@
 // Imported data come from a file, so before anything is converted the whole
 // input is checked: every B-spline curve and surface it contains (profiles,
 // pcurves and the surfaces of associated geometry included) must have
-// control points, more knots than control points, sorted knots, a degree of
-// at most kMaxStepDegree, at most kMaxStepControlPoints control points and a
-// regular grid; nesting deeper than kMaxStepNesting is refused. A refused
+// control points, more knots than control points, sorted finite knots that
+// span a range, a degree of at most kMaxStepDegree, at most
+// kMaxStepControlPoints control points and a regular grid; nesting deeper
+// than kMaxStepNesting is refused. Planes need three points off one line;
+// axes (cylinders, cones, revolutions) a finite location and a non-zero
+// direction; extrusions a non-zero direction; placements (conics, spheres,
+// tori, cylinders, cones, revolutions) a finite, invertible matrix. A refused
 // input carries its GeometryError where one describes the fault.
+//
+// The try_ functions return every refusal as a value: a stop met inside the
+// conversion itself becomes a refusal carrying the stop's text.
 //
 // The conversion reads its input only; every result owns all its parts.
 #include <cstddef>
@@ -43,6 +50,19 @@ inline constexpr const char* kStepCurveNotRepresentable =
     "STEP curve cannot be represented in modeling geometry.";
 inline constexpr const char* kStepSurfaceNotRepresentable =
     "STEP surface cannot be represented in modeling geometry.";
+
+// Refusals of degenerate frames and axes, which would convert into geometry
+// that cannot be evaluated.
+inline constexpr const char* kStepPlaneDegenerate =
+    "A STEP plane needs three finite points that do not lie on one line.";
+inline constexpr const char* kStepAxisDegenerate =
+    "A STEP axis needs a finite location and a finite, non-zero direction.";
+inline constexpr const char* kStepLineDegenerate =
+    "A STEP cylinder or cone needs a finite generating line of non-zero length.";
+inline constexpr const char* kStepExtrusionDegenerate =
+    "A STEP extrusion needs a finite, non-zero direction.";
+inline constexpr const char* kStepPlacementNotRegular =
+    "A STEP placement must be a finite, invertible transform.";
 
 struct StepConversionError {
   std::string message;

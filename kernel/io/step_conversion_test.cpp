@@ -200,11 +200,16 @@ TEST(StepConversionTest, MalformedSplinesFromFilesAreRefused) {
       KnotVec::from_vec(long_knots), {{0, 0, 0, 1}, {1, 0, 0, 1}}));
   EXPECT_EQ(refused(absurd_degree).geometry_error, GeometryError::TooLargeDegree(400, 397));
 
+  // Knot vectors refuse NaN themselves; should one still carry it, the
+  // conversion refuses it as unsorted.
   std::vector<double> nan_knots = {0, 0, std::nan(""), 1};
-  const sg::Curve nan_profile(BsplineCurve<Point3>::new_unchecked(
-      *KnotVec::try_from_vec(nan_knots), {{0, 0, 0}, {1, 0, 0}}));
-  EXPECT_EQ(try_surface_from_step(extrusion_surface(nan_profile, {0, 0, 1})).error().geometry_error,
-            GeometryError::NotSortedVector());
+  if (auto with_nan = KnotVec::try_from_vec(nan_knots)) {
+    const sg::Curve nan_profile(BsplineCurve<Point3>::new_unchecked(
+        std::move(with_nan).value(), {{0, 0, 0}, {1, 0, 0}}));
+    EXPECT_EQ(
+        try_surface_from_step(extrusion_surface(nan_profile, {0, 0, 1})).error().geometry_error,
+        GeometryError::NotSortedVector());
+  }
 
   const auto irregular = BsplineSurface<Point3>::new_unchecked(
       KnotVec::from_vec({0, 0, 1, 1}), KnotVec::from_vec({0, 0, 1, 1}),
@@ -231,6 +236,54 @@ TEST(StepConversionTest, MalformedSplinesFromFilesAreRefused) {
   ASSERT_FALSE(deep);
   EXPECT_EQ(deep.error().message, "STEP geometry nested more than 64 levels deep is refused.");
   EXPECT_FALSE(deep.error().geometry_error);
+}
+
+// Each case once converted and then stopped (or evaluated to NaN) at its
+// first use; now the conversion itself refuses it with a sentence.
+TEST(StepConversionTest, DegenerateFramesAndAxesAreRefusedAsValues) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  Matrix4 singular = Matrix4::identity();
+  singular(2, 2) = 0.0;
+  Matrix4 with_nan = Matrix4::identity();
+  with_nan(0, 3) = kNaN;
+  const sg::Curve single_value(BsplineCurve<Point3>::new_unchecked(
+      KnotVec::from_vec({0, 0, 0, 0}), {{0, 0, 0}, {1, 0, 0}}));
+  struct Case {
+    const char* name;
+    sg::Surface surface;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"coincident plane points", plane_surface({0, 0, 0}, {0, 0, 0}, {0, 1, 0}), kStepPlaneDegenerate},
+      {"collinear plane points", plane_surface({0, 0, 0}, {1, 0, 0}, {2, 0, 0}), kStepPlaneDegenerate},
+      {"NaN plane point", plane_surface({0, 0, kNaN}), kStepPlaneDegenerate},
+      {"singular sphere placement", sphere_surface(2, true, singular), kStepPlacementNotRegular},
+      {"NaN torus placement", torus_surface(3, 1, true, with_nan), kStepPlacementNotRegular},
+      {"zero cylinder axis", cylinder_surface({2, 0, 0}, {2, 0, 5}, {0, 0, 0}, true),
+       kStepAxisDegenerate},
+      {"NaN cylinder axis", cylinder_surface({2, 0, 0}, {2, 0, 5}, {0, kNaN, 1}, true),
+       kStepAxisDegenerate},
+      {"point-like cylinder line", cylinder_surface({2, 0, 0}, {2, 0, 0}, {0, 0, 1}, true),
+       kStepLineDegenerate},
+      {"singular revolution placement",
+       revolution_surface(line_curve({1, 0, 0}, {1, 0, 1}), true, singular), kStepPlacementNotRegular},
+      {"zero extrusion direction", extrusion_surface(line_curve({0, 0, 0}, {1, 0, 0}), {0, 0, 0}),
+       kStepExtrusionDegenerate},
+      {"extrusion of a single-value B-spline", extrusion_surface(single_value, {0, 0, 1}),
+       "This knot vector consists single value."},
+  };
+  for (const Case& c : cases) {
+    auto converted = try_surface_from_step(c.surface);
+    ASSERT_FALSE(converted) << c.name;
+    EXPECT_EQ(converted.error().message, c.message) << c.name;
+    EXPECT_EQ(check_step_surface(c.surface).has_value(), true) << c.name;
+  }
+  // Placed conics carry their matrix too.
+  EXPECT_EQ(curve_error(conic_curve(sg::ConicKind::Ellipse, 0, 1, true, singular)),
+            kStepPlacementNotRegular);
+  // Sound frames still convert, a very small but regular placement included.
+  EXPECT_TRUE(try_surface_from_step(plane_surface({0, 0, 0}, {1e-9, 0, 0}, {0, 1e-9, 0})));
+  EXPECT_TRUE(try_surface_from_step(sphere_surface(2, true, Matrix4::from_scale(1e-9))));
 }
 
 }  // namespace
