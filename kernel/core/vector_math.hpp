@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -113,8 +114,27 @@ constexpr double dot(const V& a, const V& b) {
 }
 template <VectorType V>
 constexpr double magnitude2(const V& a) { return dot(a, a); }
+// The plain square root of the sum of squares wherever that sum is exact
+// enough (every ordinary length, bit for bit); when the squares overflow or
+// fall towards the subnormal range, the length of the vector scaled by a
+// power of two, so that lengths of finite vectors from 1e-300 to 1e300 come
+// out finite and right.
 template <VectorType V>
-inline double magnitude(const V& a) { return std::sqrt(magnitude2(a)); }
+inline double magnitude(const V& a) {
+  const double sum = magnitude2(a);
+  if (sum >= 0x1p-968 && sum <= std::numeric_limits<double>::max()) return std::sqrt(sum);
+  if (std::isnan(sum)) return sum;
+  double largest = 0.0;
+  for (std::size_t i = 0; i < V::kDim; ++i) largest = std::fmax(largest, std::abs(a[i]));
+  if (largest == 0.0 || std::isinf(largest)) return largest;
+  const int exponent = std::ilogb(largest);
+  double scaled = 0.0;
+  for (std::size_t i = 0; i < V::kDim; ++i) {
+    const double c = std::scalbn(a[i], -exponent);
+    scaled += c * c;
+  }
+  return std::scalbn(std::sqrt(scaled), exponent);
+}
 template <VectorType V>
 inline V normalize(const V& a) { return a / magnitude(a); }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace vantorel::kernel::core {
@@ -87,6 +89,24 @@ TEST(VectorMath, DebugTextUsesDebugNumbers) {
   EXPECT_EQ(debug_text(Point3(1, 0.5, 0)), "Point3 [1.0, 0.5, 0.0]");
   EXPECT_EQ(debug_text(Point3(0.00001, 1e16, -2)), "Point3 [1e-5, 1e16, -2.0]");
   EXPECT_EQ(debug_text(Vector4(1, 2, 3, 1)), "Vector4 [1.0, 2.0, 3.0, 1.0]");
+}
+
+// Lengths are scaled where the squares overflow or underflow, and stay bit
+// for bit the plain square root elsewhere.
+TEST(VectorMath, LengthsOfHugeAndTinyVectorsAreFiniteAndRight) {
+  EXPECT_EQ(magnitude(Vector3(1e200, 1e200, 0)), 1e200 * std::sqrt(2.0));
+  EXPECT_EQ(magnitude(Vector3(1e-200, 0, 0)), 1e-200);
+  EXPECT_DOUBLE_EQ(magnitude(Vector3(3e-170, 4e-170, 0)), 5e-170);
+  EXPECT_DOUBLE_EQ(magnitude(Vector2(3e160, -4e160)), 5e160);
+  const Vector3 unit = normalize(Vector3(1e150, 1e150, 1e150));
+  EXPECT_DOUBLE_EQ(unit.x, 1.0 / std::sqrt(3.0));
+  EXPECT_DOUBLE_EQ(magnitude(normalize(Vector3(0, 5e-310, 0))), 1.0);
+  for (const Vector3& v : {Vector3(1, 2, 3), Vector3(-0.1, 1e-3, 7e5), Vector3(1e-100, 0, 1e100)})
+    EXPECT_EQ(magnitude(v), std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z));
+  EXPECT_EQ(magnitude(Vector3(0, 0, 0)), 0.0);
+  EXPECT_TRUE(std::isinf(magnitude(Vector3(std::numeric_limits<double>::infinity(), 1, 0))));
+  EXPECT_TRUE(std::isnan(magnitude(Vector3(std::nan(""), 1e300, 1e300))));
+  EXPECT_EQ(distance(Point3(-1e200, 0, 0), Point3(1e200, 0, 0)), 2e200);
 }
 
 }  // namespace
