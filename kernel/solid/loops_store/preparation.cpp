@@ -1,0 +1,113 @@
+#include "kernel/solid/loops_store/preparation.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "base/checked.hpp"
+#include "kernel/geometry/geometry_clone.hpp"
+
+namespace vantorel::kernel::solid {
+
+std::vector<WorkingFace> make_working_faces(std::span<const topology::Face> faces) {
+  VertexCopyMap vertices;
+  EdgeCopyMap edges;
+  std::vector<WorkingFace> out;
+  out.reserve(faces.size());
+  for (const topology::Face& f : faces) {
+    std::vector<WorkingWire> wires;
+    for (const topology::Wire& w : f.boundaries()) {
+      WorkingWire copy;
+      copy_wire_with_shared_topology(w, vertices, edges, copy);
+      wires.push_back(std::move(copy));
+    }
+    topology::Shared<geometry::Surface> surface(
+        f.surface_handle().read([](const geometry::Surface& s) { return geometry::clone(s); }));
+    WorkingFace face = WorkingFace::new_unchecked(std::move(wires), std::move(surface));
+    if (!f.orientation()) face.invert();
+    out.push_back(std::move(face));
+  }
+  return out;
+}
+
+std::vector<FaceBox> mesh_face_boxes(const std::vector<MeshedFace>& faces) {
+  std::vector<FaceBox> out;
+  out.reserve(faces.size());
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  for (const MeshedFace& f : faces) {
+    out.push_back(f.surface_handle().read([&](const topology::FaceMesh& mesh) {
+      FaceBox box;
+      if (!mesh) return box;
+      box.has_box = true;
+      box.min = Point3(inf, inf, inf);
+      box.max = Point3(-inf, -inf, -inf);
+      for (const Point3& p : mesh->positions) {
+        box.min = Point3(std::min(box.min.x, p.x), std::min(box.min.y, p.y), std::min(box.min.z, p.z));
+        box.max = Point3(std::max(box.max.x, p.x), std::max(box.max.y, p.y), std::max(box.max.z, p.z));
+      }
+      return box;
+    }));
+  }
+  return out;
+}
+
+std::vector<std::optional<FacePlane>> face_planes(const std::vector<WorkingFace>& faces) {
+  std::vector<std::optional<FacePlane>> out;
+  out.reserve(faces.size());
+  for (const WorkingFace& f : faces) out.push_back(face_plane(f.surface_handle(), f.orientation()));
+  return out;
+}
+
+std::vector<std::uint64_t> mesh_face_polygon_counts(const std::vector<MeshedFace>& faces) {
+  std::vector<std::uint64_t> out;
+  out.reserve(faces.size());
+  for (const MeshedFace& f : faces)
+    out.push_back(f.surface_handle().read([](const topology::FaceMesh& mesh) -> std::uint64_t {
+      if (!mesh) return 0;
+      return mesh->tri_faces.size() + mesh->quad_faces.size() + mesh->other_faces.size();
+    }));
+  return out;
+}
+
+namespace {
+
+double box_size(const FaceBox& b) {
+  if (b.min.x <= b.max.x && b.min.y <= b.max.y && b.min.z <= b.max.z)
+    return core::magnitude(b.max - b.min);
+  return -std::numeric_limits<double>::infinity();
+}
+
+}  // namespace
+
+bool is_candidate_pair(const FaceBox& a, const FaceBox& b, const std::optional<FacePlane>& plane_a,
+                       const std::optional<FacePlane>& plane_b, double tol) {
+  if (a.has_box && b.has_box) {
+    const double slack = (box_size(a) + box_size(b)) * 1e-6 + 1e-6;
+    if (!(b.max.x + slack >= a.min.x && a.max.x + slack >= b.min.x &&
+          b.max.y + slack >= a.min.y && a.max.y + slack >= b.min.y &&
+          b.max.z + slack >= a.min.z && a.max.z + slack >= b.min.z))
+      return false;
+  }
+  if (plane_a && plane_b) {
+    const double sine = core::magnitude(core::cross(plane_a->normal, plane_b->normal));
+    if (sine < 1e-7 &&
+        tol > std::abs(core::dot(plane_a->normal, plane_b->origin - plane_a->origin)))
+      return false;
+  }
+  return true;
+}
+
+std::vector<CandidatePair> candidate_pairs(const std::vector<FaceBox>& boxes_a,
+                                           const std::vector<FaceBox>& boxes_b,
+                                           const std::vector<std::optional<FacePlane>>& planes_a,
+                                           const std::vector<std::optional<FacePlane>>& planes_b,
+                                           double tol) {
+  std::vector<CandidatePair> out;
+  for (std::size_t a = 0; a < boxes_a.size(); ++a)
+    for (std::size_t b = 0; b < boxes_b.size(); ++b)
+      if (is_candidate_pair(boxes_a[a], base::checked_at(boxes_b, b), base::checked_at(planes_a, a),
+                            base::checked_at(planes_b, b), tol))
+        out.push_back({a, b});
+  return out;
+}
+
+}  // namespace vantorel::kernel::solid

@@ -1,0 +1,18 @@
+#include "kernel/solid/pipeline/phase_jobs.hpp"
+
+#include "kernel/solid/pipeline/operand_mesh.hpp"
+
+namespace vantorel::kernel::solid {
+
+std::pair<std::vector<MeshedFace>, std::vector<MeshedFace>> mesh_operands(
+    const double& tol, std::span<const topology::Face> faces_a,
+    std::span<const topology::Face> faces_b) {
+  return fork_join([&] { return tessellate_operand(tol, faces_a); },
+                   [&] { return tessellate_operand(tol, faces_b); });
+}
+
+void check_token(const std::optional<CancelToken>& token) {
+  if (token && token->is_raised()) throw Cancelled{};
+}
+
+}  // namespace vantorel::kernel::solid
