@@ -1,0 +1,210 @@
+#include "kernel/solid/intersection/boolean_curve.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "base/panic.hpp"
+#include "kernel/cancel/cancel.hpp"
+#include "kernel/geometry/sphere.hpp"
+#include "kernel/geometry/surface_search.hpp"
+
+namespace vantorel::kernel::solid {
+namespace {
+
+using geometry::Plane;
+using geometry::Surface;
+
+Surface plane(Point3 o, Vector3 u, Vector3 v) { return Plane{o, o + u, o + v}; }
+// z = 0 and y = 0: they meet along the x axis.
+Surface ground() { return plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0}); }
+Surface wall() { return plane({0, 0, 0}, {1, 0, 0}, {0, 0, 1}); }
+Surface unit_sphere() { return geometry::SphericalSurface{geometry::Sphere{{0, 0, 0}, 1.0}}; }
+
+double distance_to(const Surface& s, const Point3& p) {
+  const auto uv = geometry::nearest_parameter(s, p, std::nullopt, 100);
+  return uv ? core::distance(s.evaluate(uv->x, uv->y), p) : INFINITY;
+}
+
+// The unit sphere cut by the plane z = 0.5, with a leader on a slightly
+// larger circle (a chord polygon of 24 points, closed).
+IntersectionCurve sphere_circle() {
+  const double r = std::sqrt(0.75) * 1.01;
+  geometry::Polyline<Point3> leader;
+  for (int k = 0; k <= 24; ++k) {
+    const double a = 2.0 * M_PI * k / 24.0;
+    leader.points.push_back({r * std::cos(a), r * std::sin(a), 0.5});
+  }
+  return IntersectionCurve{unit_sphere(), plane({0, 0, 0.5}, {1, 0, 0}, {0, 1, 0}), leader};
+}
+
+std::string stop_text(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const base::KernelPanic& p) {
+    return p.what();
+  }
+  return "";
+}
+
+TEST(PolylineCut, SnapsOnlyAtTheLowerEndOfASegment) {
+  struct Case {
+    double t;
+    std::size_t kept, rest;
+    bool interpolated;
+  };
+  const Case cases[] = {{0.0, 1, 5, false},        {4.0, 5, 1, false},
+                        {2.0000005, 3, 3, false},  {2.9999995, 4, 3, true},
+                        {2.5, 4, 3, true}};
+  for (const Case& c : cases) {
+    geometry::Polyline<Point3> p{{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}}};
+    const geometry::Polyline<Point3> rest = cut_polyline(p, c.t);
+    EXPECT_EQ(p.points.size(), c.kept) << c.t;
+    EXPECT_EQ(rest.points.size(), c.rest) << c.t;
+    EXPECT_EQ(p.points.back(), rest.points.front()) << c.t;
+    if (c.interpolated) EXPECT_NEAR(rest.points.front().x, c.t, 1e-15);
+  }
+  // The same operation on points of a parameter plane.
+  geometry::Polyline<Point2> flat{{{0, 0}, {1, 1}}};
+  EXPECT_EQ(cut_polyline(flat, 0.5).points.front(), (Point2{0.5, 0.5}));
+}
+
+TEST(PolylineEvaluation, EndsClampAndTheDirectionIsTheSegmentVector) {
+  const geometry::Polyline<Point3> p{{{0, 0, 0}, {2, 0, 0}, {2, 3, 0}}};
+  EXPECT_EQ(polyline_point(p, -1.0), (Point3{0, 0, 0}));
+  EXPECT_EQ(polyline_point(p, 1.5), (Point3{2, 1.5, 0}));
+  EXPECT_EQ(polyline_point(p, 7.0), (Point3{2, 3, 0}));
+  EXPECT_EQ(polyline_direction(p, 0.5), (Vector3{2, 0, 0}));
+  EXPECT_EQ(polyline_direction(p, 2.0), (Vector3{0, 3, 0}));  // the last point: last segment
+  EXPECT_EQ(polyline_direction(p, 3.5), (Vector3{}));
+  EXPECT_EQ(polyline_point(geometry::Polyline<Point3>{}, 0.3), (Point3{}));
+}
+
+TEST(IntersectionCurvePoints, InteriorPointsLieOnBothSurfacesAndEndsStayLeaderPoints) {
+  const IntersectionCurve c = sphere_circle();
+  EXPECT_EQ(c.point_at(0.0), c.leader.points.front());
+  EXPECT_EQ(c.point_at(24.0 - 5e-7), c.leader.points.back());
+  for (double t = 0.25; t < 24.0; t += 0.7) {
+    const Point3 p = c.point_at(t);
+    EXPECT_LT(distance_to(c.surface0, p), 1e-5) << t;
+    EXPECT_LT(distance_to(c.surface1, p), 1e-5) << t;
+  }
+}
+
+TEST(IntersectionCurvePoints, APointNoSearchCanPlaceIsTheLeaderPoint) {
+  // Two parallel planes never meet.
+  const IntersectionCurve c{ground(), plane({0, 0, 1}, {1, 0, 0}, {0, 1, 0}),
+                            geometry::Polyline<Point3>{{{0, 0, 0.5}, {1, 0, 0.5}}}};
+  EXPECT_EQ(c.point_at(0.5), (Point3{0.5, 0, 0.5}));
+  EXPECT_FALSE(BooleanCurve(c).nearest_parameter({0.5, 0, 0.5}, std::nullopt, 100));
+  // Neither side can be decided there.
+  EXPECT_FALSE(intersection_curve_side(c));
+}
+
+TEST(IntersectionCurveDerivative, FollowsTheLeaderAlongTheLineOfBothSurfaces) {
+  // Leader along the x axis: the derivative is the leader's own.
+  const IntersectionCurve along{ground(), wall(), {{{0, 0, 0}, {2, 0, 0}}}};
+  const Vector3 d = along.derivative(0.5);
+  EXPECT_NEAR(d.x, 2.0, 1e-12);
+  EXPECT_NEAR(d.y, 0.0, 1e-12);
+  // Leader at 60° to the axis: along the axis, twice as long as the leader.
+  const IntersectionCurve slanted{ground(), wall(),
+                                  {{{0, 0, 0}, {0.5, std::sqrt(0.75), 0}}}};
+  const Vector3 s = slanted.derivative(0.5);
+  EXPECT_NEAR(s.x, 2.0, 1e-9);
+  EXPECT_NEAR(s.y, 0.0, 1e-9);
+  EXPECT_NEAR(s.z, 0.0, 1e-9);
+}
+
+TEST(BooleanCurveNearest, AZeroLengthLeaderGivesNoParameterInsteadOfZero) {
+  const IntersectionCurve point_leader{ground(), wall(), {{{1, 0, 0}, {1, 0, 0}}}};
+  EXPECT_FALSE(BooleanCurve(point_leader).nearest_parameter({1, 0.1, 0.1}, std::nullopt, 100));
+  const IntersectionCurve c{ground(), wall(), {{{0, 0, 0}, {1, 0, 0}, {3, 0, 0}}}};
+  const auto t = BooleanCurve(c).nearest_parameter({2, 0.3, -0.2}, std::nullopt, 100);
+  ASSERT_TRUE(t);
+  EXPECT_NEAR(*t, 1.5, 1e-9);
+}
+
+TEST(BooleanCurveDivision, StaysWithinToleranceOfTheCurveAndOnBothSurfaces) {
+  const BooleanCurve curve(sphere_circle());
+  const double tol = 1e-3;
+  const auto d = boolean_curve_division(curve, 0.0, 24.0, tol);
+  ASSERT_GE(d.points.size(), 3u);
+  EXPECT_EQ(d.params.front(), 0.0);
+  EXPECT_EQ(d.params.back(), 24.0);
+  for (std::size_t k = 1; k + 1 < d.points.size(); ++k) {
+    EXPECT_LT(distance_to(curve.intersection()->surface0, d.points[k]), 1e-5);
+    EXPECT_LT(distance_to(curve.intersection()->surface1, d.points[k]), 1e-5);
+  }
+  // Chord midpoints stay within a few tolerances of the circle (the probe is
+  // off centre, so the bound is loose).
+  const double radius = std::sqrt(0.75);
+  for (std::size_t k = 1; k + 2 < d.points.size(); ++k) {
+    const Point3 m = d.points[k] + (d.points[k + 1] - d.points[k]) * 0.5;
+    EXPECT_LT(radius - std::hypot(m.x, m.y), 2.0 * tol);
+  }
+  EXPECT_EQ(stop_text([&] { boolean_curve_division(curve, 0.0, 24.0, 1e-7); }),
+            "tolerance must be no less than 0.000001");
+}
+
+TEST(BooleanCurveDivision, AStraightCurveOnBothSurfacesIsOneChord) {
+  const BooleanCurve line(IntersectionCurve{ground(), wall(), {{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}}});
+  const auto d = boolean_curve_division(line, 0.0, 2.0, 1e-6);
+  EXPECT_EQ(d.params, (std::vector<double>{0.0, 2.0}));
+}
+
+TEST(BooleanCurveDivision, ParallelDivisionMatchesTheSequentialOneAndStopsOnCancel) {
+  const IntersectionCurve c = sphere_circle();
+  const Point3 p0 = c.point_at(0.0), p1 = c.point_at(24.0);
+  std::uint64_t budget = 65536;
+  const auto sequential = divide_parameter_range(c, 0.0, 24.0, p0, p1, 1e-4, 100, budget);
+  const auto parallel = divide_parameter_range_parallel(c, 0.0, 24.0, p0, p1, 1e-4, 100, 6);
+  ASSERT_TRUE(parallel);
+  EXPECT_EQ(parallel->params, sequential.params);
+  EXPECT_EQ(parallel->points, sequential.points);
+
+  const CancelToken token = CancelToken::make();
+  token.cancel();
+  const CancelScope scope(token);
+  EXPECT_THROW(divide_parameter_range_parallel(c, 0.0, 24.0, p0, p1, 1e-4, 100, 6), Cancelled);
+  std::uint64_t more = 65536;
+  EXPECT_THROW(divide_parameter_range(c, 0.0, 24.0, p0, p1, 1e-4, 100, more), Cancelled);
+}
+
+TEST(BooleanCurveDivision, ProbeFractionDependsOnlyOnTheEndPoints) {
+  EXPECT_NEAR(probe_fraction({0, 0, 0}, {1, 0, 0}), 0.5365, 1e-4);
+  EXPECT_NEAR(probe_fraction({0, 0, 0}, {0, 0, 0}), 0.4661, 1e-4);
+}
+
+TEST(SurfaceTangency, ParallelNormalsTouchCrossingOnesDoNot) {
+  EXPECT_TRUE(surfaces_tangent_at(ground(), ground(), {0.3, 0.2, 0}));
+  EXPECT_TRUE(surfaces_tangent_at(ground(), plane({0, 0, 0}, {0, 1, 0}, {1, 0, 0}), {0, 0, 0}));
+  EXPECT_FALSE(surfaces_tangent_at(ground(), wall(), {0.3, 0, 0}));
+}
+
+TEST(IntersectionCurveSide, TheLeaderDirectionAgainstTheNormalsDecides) {
+  // na × nb = z × (−y) = +x: a leader along +x has s < 0, side 1.
+  const IntersectionCurve forward{ground(), wall(), {{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}}};
+  const IntersectionCurve backward{ground(), wall(), {{{2, 0, 0}, {1, 0, 0}, {0, 0, 0}}}};
+  EXPECT_EQ(intersection_curve_side(forward), 1);
+  EXPECT_EQ(intersection_curve_side(backward), 2);
+  // A one-point leader has no direction: undecided, not side 1.
+  const IntersectionCurve point{ground(), wall(), {{{1, 0, 0}}}};
+  EXPECT_FALSE(intersection_curve_side(point));
+}
+
+TEST(IntersectionCurveCut, BothPartsMeetAtTheExactPointAndKeepTheSurfaces) {
+  IntersectionCurve c = sphere_circle();
+  const std::size_t n = c.leader_size();
+  const IntersectionCurve rest = c.cut(2.5);
+  EXPECT_EQ(c.leader_size(), 4u);
+  EXPECT_EQ(rest.leader_size(), n - 2);
+  EXPECT_EQ(c.leader.points.back(), rest.leader.points.front());
+  EXPECT_LT(distance_to(rest.surface0, rest.leader.points.front()), 1e-5);
+  EXPECT_LT(distance_to(rest.surface1, rest.leader.points.front()), 1e-5);
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::solid
