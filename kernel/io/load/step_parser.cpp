@@ -1,0 +1,680 @@
+// One-pass LL(1) parser of the ISO 10303-21 clear-text encoding.
+//
+// Grammar (one token of look-ahead decides every branch; white space and
+// /* comments */ may stand between any two tokens):
+//   exchange_file   := "ISO-10303-21;" header_section data_section*
+//                      "END-ISO-10303-21;"
+//   header_section  := "HEADER;" (KEYWORD parameter_list ";")* "ENDSEC;"
+//   data_section    := "DATA" [parameter_list] ";" entity_instance* "ENDSEC;"
+//   entity_instance := "#" digits "=" (simple_record | "(" simple_record+ ")") ";"
+//   simple_record   := KEYWORD parameter_list
+//   parameter_list  := "(" [parameter ("," parameter)*] ")"
+//   parameter       := KEYWORD "(" parameter ")" | integer | real | string
+//                    | enumeration | parameter_list | reference | "$" | "*"
+//
+// Element arrays are gathered on one scratch stack (a nested list is
+// finished before its parent takes its next element) and copied into the
+// arena when their list closes. `depth_` counts open parentheses.
+#include "kernel/io/load/step_parser.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "base/utf8.hpp"
+
+namespace vantorel::kernel::io::load {
+
+std::string describe_step_parse_error(const StepLoadError& error) {
+  if (const auto* s = std::get_if<StepLoadError::Syntax>(&error.detail)) {
+    std::string out = "not a valid STEP file: syntax error";
+    if (s->line != 0) {
+      out += " at line " + std::to_string(s->line);
+      if (s->column != 0) out += ", column " + std::to_string(s->column);
+    }
+    if (s->context) out += " (in " + *s->context + ")";
+    return out;
+  }
+  const auto& n = std::get<StepLoadError::NestingTooDeep>(error.detail);
+  return "STEP file nests parameter lists deeper than " + std::to_string(n.limit) +
+         " levels (line " + std::to_string(n.line) + "); refusing to parse it";
+}
+
+std::string decode_step_bytes(std::string_view bytes) {
+  if (base::is_valid_utf8(bytes)) return std::string(bytes);
+  std::string out;
+  out.reserve(bytes.size());
+  for (unsigned char b : bytes) {
+    if (b < 0x80) {
+      out.push_back(static_cast<char>(b));
+    } else {
+      out.push_back(static_cast<char>(0xC0 | (b >> 6)));
+      out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+    }
+  }
+  return out;
+}
+
+base::Result<void, StepLoadError> prescan_step_text(std::string_view text) {
+  std::uint64_t line = 1;
+  std::uint64_t depth = 0;
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = text[i];
+    if (c == '\n') {
+      ++line;
+    } else if (c == '\'') {
+      ++i;
+      for (;; ++i) {
+        if (i >= n) return {};
+        if (text[i] == '\n') ++line;
+        if (text[i] == '\'') {
+          if (i + 1 < n && text[i + 1] == '\'') {
+            ++i;
+            continue;
+          }
+          break;
+        }
+      }
+    } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
+      i += 2;
+      for (;; ++i) {
+        if (i + 1 >= n) return {};
+        if (text[i] == '\n') ++line;
+        if (text[i] == '*' && text[i + 1] == '/') {
+          ++i;
+          break;
+        }
+      }
+    } else if (c == '(') {
+      if (++depth > kMaxParameterNesting) {
+        return base::Err(StepLoadError{StepLoadError::NestingTooDeep{kMaxParameterNesting, line}});
+      }
+    } else if (c == ')') {
+      if (depth > 0) --depth;
+    }
+  }
+  return {};
+}
+
+StepExchange::StepExchange()
+    : arena_(std::make_unique<std::pmr::monotonic_buffer_resource>()) {}
+StepExchange::StepExchange(StepExchange&&) noexcept = default;
+StepExchange& StepExchange::operator=(StepExchange&&) noexcept = default;
+StepExchange::~StepExchange() = default;
+
+namespace {
+
+// Thrown inside the parser only; parse_step_exchange turns it into a value.
+struct ParseStop {
+  StepLoadError error;
+};
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
+bool is_letter(char c) { return is_upper(c) || (c >= 'a' && c <= 'z'); }
+bool is_keyword_start(char c) { return is_letter(c) || c == '_' || c == '!'; }
+bool is_keyword_char(char c) { return is_letter(c) || is_digit(c) || c == '_'; }
+int hex_value(char c) {
+  if (is_digit(c)) return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+class Parser {
+ public:
+  Parser(std::string_view text, StepExchange& out) : text_(text), out_(out) {}
+
+  void exchange_file() {
+    Rule rule(*this, "exchange_file");
+    skip_space();
+    if (text_.substr(pos_, 3) == "\xEF\xBB\xBF") pos_ += 3;
+    expect_word("ISO-10303-21");
+    expect(';');
+    header_section();
+    for (;;) {
+      skip_space();
+      if (at_word("END-ISO-10303-21")) {
+        pos_ += 16;
+        expect(';');
+        return;  // whatever follows the end line is not read
+      }
+      if (at_word("DATA")) {
+        data_section();
+        continue;
+      }
+      fail();
+    }
+  }
+
+ private:
+  struct Rule {
+    Rule(Parser& p, const char* name) : p_(p), saved_(p.rule_) { p.rule_ = name; }
+    ~Rule() { p_.rule_ = saved_; }
+    Parser& p_;
+    const char* saved_;
+  };
+
+  void header_section() {
+    Rule rule(*this, "header_section");
+    expect_word("HEADER");
+    expect(';');
+    for (;;) {
+      skip_space();
+      if (at_word("ENDSEC")) {
+        pos_ += 6;
+        expect(';');
+        return;
+      }
+      const std::string_view keyword = read_keyword();
+      skip_space();
+      const StepParameter* params = parameter_list();
+      expect(';');
+      out_.header.push_back({keyword, params});
+    }
+  }
+
+  void data_section() {
+    Rule rule(*this, "data_section");
+    pos_ += 4;
+    skip_space();
+    if (peek() == '(') (void)parameter_list();
+    expect(';');
+    StepExchange::DataSection section;
+    for (;;) {
+      skip_space();
+      if (at_word("ENDSEC")) {
+        pos_ += 6;
+        expect(';');
+        out_.data_sections.push_back(std::move(section));
+        return;
+      }
+      section.instances.push_back(entity_instance());
+    }
+  }
+
+  StepInstance entity_instance() {
+    Rule rule(*this, "entity_instance");
+    expect('#');
+    StepInstance instance;
+    instance.id = read_unsigned();
+    expect('=');
+    skip_space();
+    const std::size_t first = records_.size();
+    if (peek() == '(') {
+      open_paren();
+      instance.complex = true;
+      do {
+        records_.push_back(simple_record());
+        skip_space();
+      } while (peek() != ')');
+      close_paren();
+    } else {
+      records_.push_back(simple_record());
+    }
+    expect(';');
+    const std::size_t n = records_.size() - first;
+    auto* stored = static_cast<PartialRecord*>(
+        out_.arena().allocate(n * sizeof(PartialRecord), alignof(PartialRecord)));
+    for (std::size_t i = 0; i < n; ++i) new (stored + i) PartialRecord(records_[first + i]);
+    records_.resize(first);
+    instance.records = {stored, n};
+    return instance;
+  }
+
+  PartialRecord simple_record() {
+    Rule rule(*this, "simple_record");
+    skip_space();
+    PartialRecord record;
+    record.keyword = read_keyword();
+    skip_space();
+    record.parameter = parameter_list();
+    return record;
+  }
+
+  // "(" … ")" as a List node in the arena.
+  const StepParameter* parameter_list() {
+    StepParameter list = list_body();
+    auto* node = static_cast<StepParameter*>(
+        out_.arena().allocate(sizeof(StepParameter), alignof(StepParameter)));
+    return new (node) StepParameter(list);
+  }
+
+  StepParameter list_body() {
+    Rule rule(*this, "parameter_list");
+    if (peek() != '(') fail();
+    open_paren();
+    const std::size_t first = scratch_.size();
+    skip_space();
+    if (peek() != ')') {
+      for (;;) {
+        scratch_.push_back(parameter());
+        skip_space();
+        if (peek() == ',') {
+          ++pos_;
+          continue;
+        }
+        if (peek() == ')') break;
+        fail();
+      }
+    }
+    close_paren();
+    const std::size_t n = scratch_.size() - first;
+    if (n > UINT32_MAX) fail();
+    StepParameter list;
+    list.kind = ParameterKind::List;
+    list.count = static_cast<std::uint32_t>(n);
+    list.items = store(scratch_.data() + first, n);
+    scratch_.resize(first);
+    return list;
+  }
+
+  StepParameter parameter() {
+    Rule rule(*this, "parameter");
+    skip_space();
+    const char c = peek();
+    StepParameter p;
+    switch (c) {
+      case '$':
+        ++pos_;
+        p.kind = ParameterKind::NotProvided;
+        return p;
+      case '*':
+        ++pos_;
+        p.kind = ParameterKind::Omitted;
+        return p;
+      case '\'':
+        return string_parameter();
+      case '.':
+        return enumeration();
+      case '#':
+      case '@':
+        return reference();
+      case '(':
+        return list_body();
+      default:
+        break;
+    }
+    if (c == '+' || c == '-' || is_digit(c)) return number();
+    if (is_keyword_start(c)) return typed_parameter();
+    fail();
+  }
+
+  StepParameter typed_parameter() {
+    Rule rule(*this, "typed_parameter");
+    StepParameter p;
+    p.kind = ParameterKind::Typed;
+    p.text = read_keyword();
+    skip_space();
+    if (peek() != '(') fail();
+    open_paren();
+    StepParameter inner = parameter();
+    skip_space();
+    if (peek() != ')') fail();
+    close_paren();
+    p.count = 1;
+    p.items = store(&inner, 1);
+    return p;
+  }
+
+  StepParameter number() {
+    Rule rule(*this, "number");
+    const std::size_t start = pos_;
+    std::size_t i = pos_;
+    const bool negative = text_[i] == '-';
+    if (text_[i] == '+' || text_[i] == '-') ++i;
+    const std::size_t int_start = i;
+    while (i < text_.size() && is_digit(text_[i])) ++i;
+    if (i == int_start) fail_at(start);
+    const std::size_t int_end = i;
+    StepParameter p;
+    if (i < text_.size() && text_[i] == '.') {
+      ++i;
+      const std::size_t frac_start = i;
+      while (i < text_.size() && is_digit(text_[i])) ++i;
+      const std::size_t frac_end = i;
+      std::size_t exp_start = i, exp_end = i;
+      if (i < text_.size() && (text_[i] == 'E' || text_[i] == 'e')) {
+        std::size_t j = i + 1;
+        if (j < text_.size() && (text_[j] == '+' || text_[j] == '-')) ++j;
+        const std::size_t digits = j;
+        while (j < text_.size() && is_digit(text_[j])) ++j;
+        if (j == digits) fail_at(j);
+        exp_start = i + 1;
+        exp_end = j;
+        i = j;
+      }
+      p.kind = ParameterKind::Real;
+      p.value.real = read_real(start, negative, int_start, int_end, frac_start, frac_end,
+                               exp_start, exp_end);
+    } else {
+      Rule integer(*this, "integer");
+      std::int64_t v = 0;
+      const char* b = text_.data() + (negative ? int_start - 1 : int_start);
+      const auto r = std::from_chars(b, text_.data() + int_end, v);
+      if (r.ec != std::errc() || r.ptr != text_.data() + int_end) fail_at(start);
+      p.kind = ParameterKind::Integer;
+      p.value.integer = v;
+    }
+    pos_ = i;
+    return p;
+  }
+
+  double read_real(std::size_t start, bool negative, std::size_t int_start, std::size_t int_end,
+                   std::size_t frac_start, std::size_t frac_end, std::size_t exp_start,
+                   std::size_t exp_end) {
+    Rule rule(*this, "real");
+    std::string buffer;
+    buffer.reserve(exp_end - start + 2);
+    if (negative) buffer.push_back('-');
+    buffer.append(text_.substr(int_start, int_end - int_start));
+    buffer.push_back('.');
+    buffer.append(frac_end > frac_start ? text_.substr(frac_start, frac_end - frac_start) : "0");
+    if (exp_end > exp_start) {
+      buffer.push_back('e');
+      buffer.append(text_.substr(exp_start, exp_end - exp_start));
+    }
+    double v = 0.0;
+    const auto r = std::from_chars(buffer.data(), buffer.data() + buffer.size(), v);
+    if (r.ec == std::errc() && r.ptr == buffer.data() + buffer.size() && std::isfinite(v)) {
+      return v;
+    }
+    if (r.ec != std::errc::result_out_of_range) fail_at(start);
+    // Out of range: overflow is refused, underflow reads as zero. The
+    // decimal magnitude decides: the place of the first non-zero digit
+    // plus the written exponent.
+    long long place = 0;
+    bool found = false;
+    for (std::size_t k = int_start; k < int_end && !found; ++k) {
+      if (text_[k] != '0') {
+        place = static_cast<long long>(int_end - k);
+        found = true;
+      }
+    }
+    for (std::size_t k = frac_start; k < frac_end && !found; ++k) {
+      if (text_[k] != '0') {
+        place = -static_cast<long long>(k - frac_start);
+        found = true;
+      }
+    }
+    long long exponent = 0;
+    {
+      std::size_t k = exp_start;
+      bool neg_exp = false;
+      if (k < exp_end && (text_[k] == '+' || text_[k] == '-')) neg_exp = text_[k++] == '-';
+      for (; k < exp_end; ++k) {
+        exponent = std::min<long long>(exponent * 10 + (text_[k] - '0'), 1'000'000'000);
+      }
+      if (neg_exp) exponent = -exponent;
+    }
+    if (found && place + exponent > 0) fail_at(start);
+    return negative ? -0.0 : 0.0;
+  }
+
+  StepParameter string_parameter() {
+    Rule rule(*this, "string");
+    ++pos_;
+    std::string decoded;
+    for (;;) {
+      if (pos_ >= text_.size()) fail();
+      const char c = text_[pos_];
+      if (c == '\'') {
+        if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '\'') {
+          decoded.push_back('\'');
+          pos_ += 2;
+          continue;
+        }
+        ++pos_;
+        break;
+      }
+      if (c == '\\' && decode_escape(decoded)) continue;
+      decoded.push_back(c);
+      ++pos_;
+    }
+    StepParameter p;
+    p.kind = ParameterKind::String;
+    p.text = store_text(decoded);
+    return p;
+  }
+
+  // At a backslash: appends the decoded escape and moves past it, or
+  // returns false (a malformed escape stays as written).
+  bool decode_escape(std::string& out) {
+    const std::string_view rest = text_.substr(pos_);
+    if (rest.starts_with("\\\\")) {
+      out.push_back('\\');
+      pos_ += 2;
+      return true;
+    }
+    if (rest.starts_with("\\X\\") && rest.size() >= 5) {
+      const int hi = hex_value(rest[3]), lo = hex_value(rest[4]);
+      if (hi < 0 || lo < 0) return false;
+      append_utf8(out, static_cast<std::uint32_t>(hi * 16 + lo));
+      pos_ += 5;
+      return true;
+    }
+    if (rest.starts_with("\\X2\\") || rest.starts_with("\\X4\\")) {
+      const std::size_t width = rest[2] == '2' ? 4 : 8;
+      const std::size_t end = rest.find("\\X0\\", 4);
+      if (end == std::string_view::npos || rest.find('\'') < end) return false;
+      const std::string_view hex = rest.substr(4, end - 4);
+      if (hex.empty() || hex.size() % width != 0) return false;
+      std::string piece;
+      for (std::size_t k = 0; k < hex.size(); k += width) {
+        std::uint32_t unit = 0;
+        for (std::size_t d = 0; d < width; ++d) {
+          const int h = hex_value(hex[k + d]);
+          if (h < 0) return false;
+          unit = unit * 16 + static_cast<std::uint32_t>(h);
+        }
+        if (width == 4 && unit >= 0xD800 && unit <= 0xDBFF) {
+          // A high surrogate needs its low half next.
+          if (k + 8 > hex.size()) return false;
+          std::uint32_t low = 0;
+          for (std::size_t d = 4; d < 8; ++d) {
+            const int h = hex_value(hex[k + d]);
+            if (h < 0) return false;
+            low = low * 16 + static_cast<std::uint32_t>(h);
+          }
+          if (low < 0xDC00 || low > 0xDFFF) return false;
+          unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+          k += 4;
+        } else if ((unit >= 0xD800 && unit <= 0xDFFF) || unit > 0x10FFFF) {
+          return false;
+        }
+        append_utf8(piece, unit);
+      }
+      out += piece;
+      pos_ += end + 4;
+      return true;
+    }
+    if (rest.starts_with("\\S\\") && rest.size() >= 4) {
+      const unsigned char c = static_cast<unsigned char>(rest[3]);
+      if (c < 0x20 || c > 0x7E) return false;
+      if (c == '\'') {
+        // The apostrophe of \S\ is written doubled like any other.
+        if (rest.size() < 5 || rest[4] != '\'') return false;
+        append_utf8(out, c + 0x80u);
+        pos_ += 5;
+        return true;
+      }
+      append_utf8(out, c + 0x80u);
+      pos_ += 4;
+      return true;
+    }
+    return false;
+  }
+
+  StepParameter enumeration() {
+    Rule rule(*this, "enumeration");
+    ++pos_;
+    const std::size_t start = pos_;
+    while (pos_ < text_.size() && is_keyword_char(text_[pos_])) ++pos_;
+    if (pos_ == start || peek() != '.') fail();
+    StepParameter p;
+    p.kind = ParameterKind::Enumeration;
+    p.text = store_text(text_.substr(start, pos_ - start));
+    ++pos_;
+    return p;
+  }
+
+  StepParameter reference() {
+    Rule rule(*this, "reference");
+    const bool entity = text_[pos_] == '#';
+    ++pos_;
+    StepParameter p;
+    p.kind = ParameterKind::Reference;
+    if (is_digit(peek())) {
+      p.ref_kind = entity ? InstanceRefKind::EntityInstance : InstanceRefKind::ValueInstance;
+      p.value.number = read_unsigned();
+      return p;
+    }
+    if (!is_keyword_start(peek())) fail();
+    p.ref_kind = entity ? InstanceRefKind::ConstantEntity : InstanceRefKind::ConstantValue;
+    p.text = read_keyword();
+    return p;
+  }
+
+  std::uint64_t read_unsigned() {
+    const std::size_t start = pos_;
+    while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
+    if (pos_ == start) fail();
+    std::uint64_t v = 0;
+    const auto r = std::from_chars(text_.data() + start, text_.data() + pos_, v);
+    if (r.ec != std::errc()) fail_at(start);
+    return v;
+  }
+
+  std::string_view read_keyword() {
+    Rule rule(*this, "keyword");
+    const std::size_t start = pos_;
+    if (pos_ < text_.size() && is_keyword_start(text_[pos_])) ++pos_;
+    while (pos_ < text_.size() && is_keyword_char(text_[pos_])) ++pos_;
+    if (pos_ == start || (pos_ == start + 1 && text_[start] == '!')) fail_at(start);
+    return store_text(text_.substr(start, pos_ - start));
+  }
+
+  void open_paren() {
+    ++pos_;
+    if (++depth_ > kMaxParameterNesting) {
+      throw ParseStop{StepLoadError{
+          StepLoadError::NestingTooDeep{kMaxParameterNesting, line_of(pos_ - 1)}}};
+    }
+  }
+  void close_paren() {
+    ++pos_;
+    --depth_;
+  }
+
+  char peek() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
+  bool at_word(std::string_view w) const { return text_.substr(pos_, w.size()) == w; }
+  void expect_word(std::string_view w) {
+    skip_space();
+    if (!at_word(w)) fail();
+    pos_ += w.size();
+  }
+  void expect(char c) {
+    skip_space();
+    if (peek() != c) fail();
+    if (c == '(') {
+      open_paren();
+    } else if (c == ')') {
+      close_paren();
+    } else {
+      ++pos_;
+    }
+  }
+
+  void skip_space() {
+    for (;;) {
+      while (pos_ < text_.size() && static_cast<unsigned char>(text_[pos_]) <= 0x20) ++pos_;
+      if (text_.substr(pos_, 2) != "/*") return;
+      const std::size_t end = text_.find("*/", pos_ + 2);
+      if (end == std::string_view::npos) {
+        Rule rule(*this, "comment");
+        fail();
+      }
+      pos_ = end + 2;
+    }
+  }
+
+  const StepParameter* store(const StepParameter* items, std::size_t n) {
+    if (n == 0) return nullptr;
+    auto* mem = static_cast<StepParameter*>(
+        out_.arena().allocate(n * sizeof(StepParameter), alignof(StepParameter)));
+    std::memcpy(static_cast<void*>(mem), items, n * sizeof(StepParameter));
+    return mem;
+  }
+  std::string_view store_text(std::string_view s) {
+    if (s.empty()) return {};
+    auto* mem = static_cast<char*>(out_.arena().allocate(s.size(), 1));
+    std::memcpy(mem, s.data(), s.size());
+    return {mem, s.size()};
+  }
+
+  std::uint64_t line_of(std::size_t at) const {
+    std::uint64_t line = 1;
+    for (std::size_t i = 0; i < at && i < text_.size(); ++i) line += text_[i] == '\n';
+    return line;
+  }
+
+  [[noreturn]] void fail() { fail_at(pos_); }
+  [[noreturn]] void fail_at(std::size_t at) {
+    at = std::min(at, text_.size());
+    std::size_t line_start = at;
+    while (line_start > 0 && text_[line_start - 1] != '\n') --line_start;
+    std::uint64_t column = 1;
+    for (std::size_t i = line_start; i < at; ++i) {
+      column += (static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80;
+    }
+    throw ParseStop{StepLoadError{
+        StepLoadError::Syntax{std::string(rule_), line_of(at), column}}};
+  }
+
+  std::string_view text_;
+  StepExchange& out_;
+  std::size_t pos_ = 0;
+  std::uint32_t depth_ = 0;
+  const char* rule_ = "exchange_file";
+  std::vector<StepParameter> scratch_;
+  std::vector<PartialRecord> records_;
+};
+
+}  // namespace
+
+base::Result<StepExchange, StepLoadError> parse_step_exchange(std::string_view text) {
+  StepExchange exchange;
+  try {
+    Parser parser(text, exchange);
+    parser.exchange_file();
+  } catch (const ParseStop& stop) {
+    return base::Err(stop.error);
+  }
+  return exchange;
+}
+
+base::Result<StepExchange, StepLoadError> parse_step_text(std::string_view text) {
+  if (auto scan = prescan_step_text(text); !scan) return base::Err(std::move(scan).error());
+  return parse_step_exchange(text);
+}
+
+}  // namespace vantorel::kernel::io::load

@@ -1,0 +1,87 @@
+#pragma once
+// Reading the text of a STEP file (ISO 10303-21 clear-text encoding) into
+// the parsed exchange structure of step_parameter.hpp.
+//
+//   decode_step_bytes   file bytes -> text: unchanged when valid UTF-8,
+//                       otherwise the whole input read as ISO 8859-1
+//   prescan_step_text   one pass that refuses parentheses nested deeper than
+//                       kMaxParameterNesting outside strings and comments
+//   parse_step_text     prescan, then a one-pass LL(1) parser; a refusal is
+//                       a StepLoadError with line, column (characters from 1)
+//                       and the innermost grammar rule
+//
+// Limits that hold for any input: nesting at most 256 levels (also checked
+// by the parser itself), integers within i64, instance numbers within u64,
+// reals within the double range (underflow reads as zero); anything beyond
+// is a syntax error at its position. Nothing partial is returned.
+#include <cstdint>
+#include <memory>
+#include <memory_resource>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "base/result.hpp"
+#include "kernel/io/load/step_parameter.hpp"
+
+namespace vantorel::kernel::io::load {
+
+inline constexpr std::uint32_t kMaxParameterNesting = 256;
+
+struct StepLoadError {
+  struct Syntax {
+    std::optional<std::string> context;  // innermost grammar rule
+    std::uint64_t line = 0;
+    std::uint64_t column = 0;
+    friend bool operator==(const Syntax&, const Syntax&) = default;
+  };
+  struct NestingTooDeep {
+    std::uint64_t limit = kMaxParameterNesting;
+    std::uint64_t line = 0;
+    friend bool operator==(const NestingTooDeep&, const NestingTooDeep&) = default;
+  };
+  std::variant<Syntax, NestingTooDeep> detail;
+  friend bool operator==(const StepLoadError&, const StepLoadError&) = default;
+};
+
+// "not a valid STEP file: syntax error at line 3, column 7 (in parameter)",
+// "STEP file nests parameter lists deeper than 256 levels (line 9); refusing
+// to parse it".
+std::string describe_step_parse_error(const StepLoadError& error);
+
+std::string decode_step_bytes(std::string_view bytes);
+
+base::Result<void, StepLoadError> prescan_step_text(std::string_view text);
+
+// The parsed file. Move-only; every view inside points into its own arena.
+class StepExchange {
+ public:
+  struct HeaderEntity {
+    std::string_view keyword;
+    const StepParameter* parameter = nullptr;
+  };
+  struct DataSection {
+    std::vector<StepInstance> instances;  // file order
+  };
+
+  std::vector<HeaderEntity> header;
+  std::vector<DataSection> data_sections;
+
+  StepExchange();
+  StepExchange(StepExchange&&) noexcept;
+  StepExchange& operator=(StepExchange&&) noexcept;
+  ~StepExchange();
+  std::pmr::memory_resource& arena() { return *arena_; }
+
+ private:
+  std::unique_ptr<std::pmr::monotonic_buffer_resource> arena_;
+};
+
+// Prescan and parse.
+base::Result<StepExchange, StepLoadError> parse_step_text(std::string_view text);
+// The parser alone (its own nesting check included).
+base::Result<StepExchange, StepLoadError> parse_step_exchange(std::string_view text);
+
+}  // namespace vantorel::kernel::io::load

@@ -1,0 +1,168 @@
+#include "kernel/io/load/step_parser.hpp"
+
+#include <gtest/gtest.h>
+
+#include "base/number_text.hpp"
+#include "kernel/io/load/load_test_support.hpp"
+
+namespace vantorel::kernel::io::load {
+namespace {
+
+using testing::wrap_data;
+
+// A compact spelling of a parsed tree, to compare whole records at once.
+std::string dump(const StepParameter& p) {
+  switch (p.kind) {
+    case ParameterKind::Typed: return std::string(p.keyword()) + "{" + dump(p.inner()) + "}";
+    case ParameterKind::Integer: return "i" + std::to_string(p.value.integer);
+    case ParameterKind::Real: return "r" + base::debug_number(p.value.real);
+    case ParameterKind::String: return "s<" + std::string(p.text) + ">";
+    case ParameterKind::Enumeration: return "e" + std::string(p.text);
+    case ParameterKind::List: {
+      std::string out = "[";
+      for (std::size_t i = 0; i < p.count; ++i) out += (i ? "," : "") + dump(p.list()[i]);
+      return out + "]";
+    }
+    case ParameterKind::Reference: {
+      static const char* forms[] = {"#", "@", "#:", "@:"};
+      return forms[static_cast<int>(p.ref_kind)] +
+             (p.ref_kind <= InstanceRefKind::ValueInstance ? std::to_string(p.value.number)
+                                                           : std::string(p.text));
+    }
+    case ParameterKind::NotProvided: return "$";
+    case ParameterKind::Omitted: return "*";
+  }
+  return "?";
+}
+
+std::string dump(const StepInstance& instance) {
+  std::string out = "#" + std::to_string(instance.id) + "=";
+  if (instance.complex) out += "(";
+  for (const PartialRecord& r : instance.records) out += std::string(r.keyword) + dump(*r.parameter);
+  if (instance.complex) out += ")";
+  return out;
+}
+
+std::string outcome(std::string_view body) {
+  auto parsed = parse_step_text(wrap_data(body));
+  if (!parsed) return describe_step_parse_error(parsed.error());
+  std::string out;
+  for (const StepInstance& i : parsed->data_sections.at(0).instances) out += dump(i);
+  return out;
+}
+
+// The wrapped file has five lines before the body: line 6 is its first.
+struct Snippet {
+  const char* body;
+  const char* expected;
+};
+const Snippet kSnippets[] = {
+    // the nine kinds, in order
+    {"#1=A(B(1),12,-3,+4,1.5,1.E-3,2.,'abc',.T.,(1,(2)),#12,@3,#NAME,@VAL,$,*);",
+     "#1=A[B{i1},i12,i-3,i4,r1.5,r0.001,r2.0,s<abc>,eT,[i1,[i2]],#12,@3,#:NAME,@:VAL,$,*]"},
+    {"#7 = A ( ) ;", "#7=A[]"},
+    {"#2=(A(1)B('x')C());", "#2=(A[i1]B[s<x>]C[])"},
+    {"#3=A(LENGTH_MEASURE(25.4),CARTESIAN_POINT(('',(0.,1.))));",
+     "#3=A[LENGTH_MEASURE{r25.4},CARTESIAN_POINT{[s<>,[r0.0,r1.0]]}]"},
+    // strings
+    {"#4=A('it''s','a\\\\b','\\X2\\00E9263A\\X0\\','\\X\\E9','\\S\\i','\\X4\\0001F600\\X0\\');",
+     "#4=A[s<it's>,s<a\\b>,s<\xC3\xA9\xE2\x98\xBA>,s<\xC3\xA9>,s<\xC3\xA9>,s<\xF0\x9F\x98\x80>]"},
+    {"#5=A('\\X2\\00E\\X0\\','\\X2\\D800\\X0\\','\\Q\\');",
+     "#5=A[s<\\X2\\00E\\X0\\>,s<\\X2\\D800\\X0\\>,s<\\Q\\>]"},
+    {"#6=A('(');#7=B(/* ) ( */1)/*x*/;", "#6=A[s<(>]#7=B[i1]"},
+    // numbers at the ends of their ranges
+    {"#8=A(9223372036854775807,-9223372036854775808,1.E-400,-1.E-400);",
+     "#8=A[i9223372036854775807,i-9223372036854775808,r0.0,r-0.0]"},
+    {"#18446744073709551615=A(#18446744073709551615);",
+     "#18446744073709551615=A[#18446744073709551615]"},
+    // refusals: line, column, innermost rule
+    {"#1=A(9223372036854775808);",
+     "not a valid STEP file: syntax error at line 6, column 6 (in integer)"},
+    {"#1=A(\n  1.5E309);", "not a valid STEP file: syntax error at line 7, column 3 (in real)"},
+    {"#18446744073709551616=A();",
+     "not a valid STEP file: syntax error at line 6, column 2 (in entity_instance)"},
+    {"#1=A(#18446744073709551616);",
+     "not a valid STEP file: syntax error at line 6, column 7 (in reference)"},
+    {"#1=A(1)", "not a valid STEP file: syntax error at line 7, column 1 (in entity_instance)"},
+    {"#1=A(1,);", "not a valid STEP file: syntax error at line 6, column 8 (in parameter)"},
+    {"#1=A(B(1,2));",
+     "not a valid STEP file: syntax error at line 6, column 9 (in typed_parameter)"},
+    {"#1=A('abc);", "not a valid STEP file: syntax error at line 9, column 1 (in string)"},
+    {"#1=A(.T);", "not a valid STEP file: syntax error at line 6, column 8 (in enumeration)"},
+    {"#1=A(\"0F\");", "not a valid STEP file: syntax error at line 6, column 6 (in parameter)"},
+    {"#1=A(1); /* open", "not a valid STEP file: syntax error at line 6, column 10 (in comment)"},
+    {"#1='\xC3\xA9';",
+     "not a valid STEP file: syntax error at line 6, column 4 (in keyword)"},
+};
+
+TEST(StepParser, SnippetsGiveTheirTreeOrTheirSyntaxError) {
+  for (const Snippet& s : kSnippets) EXPECT_EQ(outcome(s.body), s.expected) << s.body;
+}
+
+TEST(StepParser, ColumnsCountCharactersNotBytes) {
+  EXPECT_EQ(outcome("#1=A('\xC3\xA9\xC3\xA9',1,);"),
+            "not a valid STEP file: syntax error at line 6, column 13 (in parameter)");
+}
+
+std::string nested(int depth) {
+  std::string open(static_cast<std::size_t>(depth - 1), '(');
+  std::string close(static_cast<std::size_t>(depth - 1), ')');
+  return "#1=A(" + open + "1" + close + ");";
+}
+
+TEST(StepParser, NestingOf256LoadsAnd257FailsBeforeParsing) {
+  EXPECT_TRUE(parse_step_text(wrap_data(nested(256))));
+  // The prescan stops at the 257th "(" even though the file is broken later.
+  auto deep = parse_step_text(wrap_data("\n" + nested(257) + " garbage"));
+  ASSERT_FALSE(deep);
+  EXPECT_EQ(deep.error(), (StepLoadError{StepLoadError::NestingTooDeep{256, 7}}));
+  EXPECT_EQ(describe_step_parse_error(deep.error()),
+            "STEP file nests parameter lists deeper than 256 levels (line 7); refusing to parse it");
+  // The parser checks the depth itself as well.
+  auto direct = parse_step_exchange(wrap_data(nested(257)));
+  ASSERT_FALSE(direct);
+  EXPECT_EQ(direct.error(), (StepLoadError{StepLoadError::NestingTooDeep{256, 6}}));
+}
+
+TEST(StepParser, PrescanIgnoresParenthesesInStringsAndCommentsButCountsTheirLines) {
+  const std::string quiet = "'((('' (((\n' /* (((\n */ ) ) ";
+  EXPECT_TRUE(prescan_step_text(quiet + std::string(256, '(')));
+  auto refused = prescan_step_text(quiet + std::string(257, '('));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), (StepLoadError{StepLoadError::NestingTooDeep{256, 3}}));
+  EXPECT_TRUE(prescan_step_text("'unterminated (((((("));
+}
+
+TEST(StepParser, FileStructure) {
+  // Two DATA sections, a named one among them; the header is kept apart.
+  auto two = parse_step_text(
+      "ISO-10303-21;HEADER;FILE_NAME('a',$);ENDSEC;DATA;#1=A();ENDSEC;"
+      "DATA('second',(#1));#2=B();ENDSEC;END-ISO-10303-21;trailing text");
+  ASSERT_TRUE(two);
+  EXPECT_EQ(two->header.size(), 1u);
+  ASSERT_EQ(two->data_sections.size(), 2u);
+  EXPECT_EQ(two->data_sections[1].instances[0].id, 2u);
+  auto missing_end = parse_step_text("ISO-10303-21;HEADER;ENDSEC;DATA;ENDSEC;");
+  ASSERT_FALSE(missing_end);
+  EXPECT_EQ(describe_step_parse_error(missing_end.error()),
+            "not a valid STEP file: syntax error at line 1, column 40 (in exchange_file)");
+}
+
+TEST(StepParser, SyntaxMessageForms) {
+  using S = StepLoadError::Syntax;
+  EXPECT_EQ(describe_step_parse_error({S{std::nullopt, 0, 0}}), "not a valid STEP file: syntax error");
+  EXPECT_EQ(describe_step_parse_error({S{"DATA section", 0, 0}}),
+            "not a valid STEP file: syntax error (in DATA section)");
+  EXPECT_EQ(describe_step_parse_error({S{std::nullopt, 12, 0}}),
+            "not a valid STEP file: syntax error at line 12");
+}
+
+TEST(StepParser, DecodingIsUtf8OrWhollyLatin1) {
+  const std::string utf8 = "'\xC3\xA9'";
+  EXPECT_EQ(decode_step_bytes(utf8), utf8);
+  // One stray byte switches the whole input, the valid sequence included.
+  EXPECT_EQ(decode_step_bytes("\xE9 \xC3\xA9"), "\xC3\xA9 \xC3\x83\xC2\xA9");
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::io::load
