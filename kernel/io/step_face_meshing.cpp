@@ -1,12 +1,31 @@
 #include "kernel/io/step_face_meshing.hpp"
 
 #include <memory>
+#include <string>
 #include <utility>
 
+#include "base/checked.hpp"
+#include "kernel/io/step_conversion.hpp"
 #include "kernel/io/step_edge_uv.hpp"
+#include "kernel/io/step_transform.hpp"
 #include "kernel/io/step_uv_searches.hpp"
 
 namespace vantorel::kernel::io {
+
+std::optional<std::string> step_face_check(const meshing::StepBodyGeometry& geometry,
+                                           std::size_t face) {
+  const meshing::StepFace& f = base::checked_at(geometry.faces, face);
+  if (std::optional<StepConversionError> e = check_step_surface(f.surface))
+    return "surface: " + e->message;
+  for (const meshing::StepWire& wire : f.wires)
+    for (const meshing::StepEdgeUse& use : wire) {
+      if (use.edge >= geometry.curves.size()) continue;
+      if (std::optional<StepConversionError> e =
+              check_step_curve(geometry.curves[static_cast<std::size_t>(use.edge)]))
+        return "edge " + std::to_string(use.edge) + ": " + e->message;
+    }
+  return std::nullopt;
+}
 
 meshing::ImportedMeshingServices step_meshing_services() {
   meshing::ImportedMeshingServices services;
@@ -16,6 +35,11 @@ meshing::ImportedMeshingServices step_meshing_services() {
   services.edge_uv = [searches](const meshing::StepCurve& curve,
                                 const meshing::StepSurface& surface, double tolerance) {
     return edge_uv_polyline(curve, surface, tolerance, *searches);
+  };
+  services.face_check = step_face_check;
+  services.transform = [](meshing::StepBodyGeometry& geometry, const core::Matrix4& m) {
+    for (meshing::StepCurve& curve : geometry.curves) transform_by(curve, m);
+    for (meshing::StepFace& face : geometry.faces) transform_by(face.surface, m);
   };
   return services;
 }

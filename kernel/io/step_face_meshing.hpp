@@ -11,6 +11,7 @@
 #include <any>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,8 +20,17 @@
 
 namespace vantorel::kernel::io {
 
+// The sentence refusing one imported face before it is meshed: the STEP
+// geometry checks (step_conversion.hpp) of its surface, "surface: <refusal>",
+// then of the curves of its edges, "edge <j>: <refusal>"; none for a sound
+// face. Meshing unchecked file geometry evaluates malformed knot vectors
+// and frames.
+std::optional<std::string> step_face_check(const meshing::StepBodyGeometry& geometry,
+                                           std::size_t face);
+
 // The imported surfaces' point searches and edge_uv_polyline bound with
-// step_uv_searches().
+// step_uv_searches(), step_face_check, and transform_by for meshing very
+// small bodies in a scaled copy.
 meshing::ImportedMeshingServices step_meshing_services();
 
 // meshing::mesh_imported_bodies with step_meshing_services(): the entry the

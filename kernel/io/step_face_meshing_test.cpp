@@ -4,9 +4,14 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "kernel/io/step_conversion.hpp"
+#include "kernel/topology/test_solids.hpp"
 
 namespace vantorel::kernel::io {
 namespace {
@@ -97,6 +102,90 @@ TEST(StepFaceMeshing, ImportedCylinderFaceTakesItsBoundaryFromItsParameterCurves
   EXPECT_NE(unbound.trace.find("stage=exact-boundary edges=0/4 success=true\n"), std::string::npos)
       << unbound.trace;
   EXPECT_NEAR(triangle_area(unbound.result->mesh), kQuarterTurn, 0.01);
+}
+
+// A cube of the given size as imported geometry: 12 shared line curves and
+// six outward plane faces.
+meshing::StepBodyGeometry step_cube(double size) {
+  const std::vector<Point3> points = topology::testing::cube_points({0, 0, 0}, size);
+  meshing::StepBodyGeometry g;
+  std::map<std::pair<std::size_t, std::size_t>, std::uint64_t> edges;
+  for (const auto& loops : topology::testing::cube_loops()) {
+    const auto& loop = loops[0];
+    meshing::StepWire wire;
+    for (std::size_t i = 0; i < loop.size(); ++i) {
+      const std::size_t a = loop[i], b = loop[(i + 1) % loop.size()];
+      const auto key = std::minmax(a, b);
+      auto [it, fresh] = edges.try_emplace(key, g.curves.size());
+      if (fresh) g.curves.push_back(sg::Curve(geometry::Line<Point3>{points[key.first], points[key.second]}));
+      wire.push_back({it->second, a == key.first});
+    }
+    const geometry::Plane plane{points[loop[0]], points[loop[1]], points[loop.back()]};
+    g.faces.push_back(meshing::StepFace{sg::Surface(sg::ElementarySurface(plane)), {wire}, true});
+  }
+  return g;
+}
+
+Meshed mesh_cube(const meshing::StepBodyGeometry& g, double tolerance) {
+  Meshed m;
+  mesh_imported_step_bodies(m.result, "pin", std::nullopt, g, std::nullopt, tolerance, "mesh only",
+                            m.notices);
+  return m;
+}
+
+// Small parts mesh whatever tolerance is asked for: the meshing runs in a
+// copy scaled to unit size and the points come back at the part's size.
+TEST(StepFaceMeshing, SmallPartsMeshAtTheirOwnSize) {
+  for (const double size : {1e-3, 1e-4, 1e-7})
+    for (const double tolerance : {1e-9, 0.05}) {
+      const Meshed m = mesh_cube(step_cube(size), tolerance);
+      ASSERT_TRUE(m.result.has_value()) << size << " " << tolerance;
+      EXPECT_TRUE(m.notices.empty()) << m.notices[0].message;
+      EXPECT_EQ(m.result->dropped_faces, 0u);
+      EXPECT_TRUE(m.result->body->closed);
+      EXPECT_NEAR(m.result->body->mass.volume, size * size * size, 1e-5 * size * size * size);
+      EXPECT_NEAR(m.result->body->mass.max.x, size, 1e-6 * size);
+    }
+}
+
+// Sizes beyond what f32 display positions hold are refused with a sentence,
+// not reported as a crash.
+TEST(StepFaceMeshing, BodiesBeyondTheDisplayRangeAreRefused) {
+  for (const double size : {1e150, 1e-150}) {
+    const Meshed m = mesh_cube(step_cube(size), 0.05);
+    EXPECT_FALSE(m.result.has_value());
+    ASSERT_EQ(m.notices.size(), 1u) << size;
+    EXPECT_NE(m.notices[0].message.find("pin: skipped (its size "), std::string::npos);
+    EXPECT_NE(m.notices[0].message.find(" lies outside what a display mesh can hold)"),
+              std::string::npos)
+        << m.notices[0].message;
+  }
+}
+
+// The STEP geometry checks run on every face before it is meshed: a face on
+// a degenerate plane, or with a degenerate edge curve, is dropped alone.
+TEST(StepFaceMeshing, FacesFailingTheGeometryChecksAreDroppedAlone) {
+  meshing::StepBodyGeometry flat = step_cube(10.0);
+  flat.faces[1].surface =
+      sg::Surface(sg::ElementarySurface(geometry::Plane{{0, 0, 10}, {0, 0, 10}, {0, 10, 10}}));
+  const Meshed m = mesh_cube(flat, 0.05);
+  ASSERT_TRUE(m.result.has_value());
+  EXPECT_EQ(m.result->dropped_faces, 1u);
+  EXPECT_EQ(m.result->mesh.face_ranges[1][1], 0u);
+  ASSERT_EQ(m.notices.size(), 1u);
+  EXPECT_EQ(m.notices[0].message,
+            std::string("pin: face 1 dropped (surface: ") + kStepPlaneDegenerate + ")");
+
+  meshing::StepBodyGeometry bent = step_cube(10.0);
+  sg::Conic singular{geometry::TrimmedCurve<sg::ConicKind>{sg::ConicKind::Ellipse, {0, 1}},
+                     core::Matrix4::from_scale(0.0), true};
+  bent.curves[0] = sg::Curve(singular);
+  const Meshed b = mesh_cube(bent, 0.05);
+  ASSERT_TRUE(b.result.has_value());
+  EXPECT_EQ(b.result->dropped_faces, 2u);  // the two faces that share edge 0
+  ASSERT_EQ(b.notices.size(), 2u);
+  EXPECT_EQ(b.notices[0].message,
+            std::string("pin: face 0 dropped (edge 0: ") + kStepPlacementNotRegular + ")");
 }
 
 }  // namespace

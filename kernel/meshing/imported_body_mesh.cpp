@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/number_text.hpp"
 #include "base/panic.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/cancel/parallel.hpp"
@@ -59,6 +60,37 @@ double clamped_tolerance(double tolerance, double diagonal, bool usable) {
   return std::max(tolerance, 0.001);
 }
 
+// Display meshes hold f32 positions: a body larger than f32 can hold, or so
+// small that f32 spacing near it cannot tell its points apart, has no
+// display mesh.
+constexpr double kMaxDisplayedSize = 1e38;
+constexpr double kMinDisplayedSize = 1e-30;
+
+struct StepBodyBox {
+  double diagonal = 0.0;
+  bool usable = false;  // finite and not zero
+};
+
+// The box of the body's points and of five samples of each curve.
+StepBodyBox step_body_box(const StepBodyGeometry& geometry) {
+  Box box;
+  for (const Point3& p : geometry.points) box.add(p);
+  // Imported curves are outside input: one that cannot be sampled (an open
+  // range, a kind that cannot be evaluated) adds nothing to the box; its
+  // division then meets it inside its own guard.
+  for (const StepCurve& curve : geometry.curves) {
+    try {
+      const geometry::ParameterBounds bounds = curve.parameter_bounds();
+      if (!bounds.first.is_bounded() || !bounds.second.is_bounded()) continue;
+      const auto [t0, t1] = curve.parameter_range();
+      for (int k = 0; k <= 4; ++k) box.add(curve.evaluate(t0 + k / 4.0 * (t1 - t0)));
+    } catch (const base::KernelPanic&) {
+    }
+  }
+  const double diag = box.diagonal();
+  return {diag, std::isfinite(diag) && diag != 0.0};
+}
+
 mesh::TessellationOptions display_options(double tolerance) {
   mesh::TessellationOptions o;
   o.normal_angle_limit = mesh::kDisplayNormalAngleLimit;
@@ -88,19 +120,60 @@ std::optional<DisplayMesh> exact_face_mesh(std::span<const topology::Face> faces
   }
 }
 
-struct StepRun {
-  std::vector<std::vector<Point3>> polylines;
-  std::vector<StepFaceResult> faces;
+// What one face job left: its result, or the text of the stop that ended it.
+struct FaceOutcome {
+  StepFaceResult result;
+  std::optional<std::string> stop;
 };
 
-StepRun step_run(const StepBodyGeometry& geometry, double tol,
-                 const mesh::TessellationOptions& options, PointSearchKind kind,
-                 const ImportedMeshingServices& services) {
-  if (!(tol >= 1e-6)) base::panic(tolerance_stop_message());
-  StepRun run;
-  run.polylines = parallel_map(geometry.curves.size(), [&](std::size_t i) {
-    return sample_edge_polyline(geometry.curves[i], tol, options.normal_angle_limit);
+struct StepRun {
+  std::vector<std::vector<Point3>> polylines;
+  std::vector<std::optional<std::string>> curve_stops;  // per curve, when its division stopped
+  std::vector<FaceOutcome> faces;
+};
+
+std::string stop_text(const std::exception& e) { return e.what(); }
+
+// The edge numbers a face uses whose curve division stopped: the face is
+// dropped with that curve's reason instead of being meshed with a hole.
+std::optional<std::string> failed_curve_reason(const StepFace& face, const StepRun& run) {
+  for (const StepWire& wire : face.wires)
+    for (const StepEdgeUse& use : wire)
+      if (use.edge < run.curve_stops.size() && run.curve_stops[use.edge])
+        return "edge " + std::to_string(use.edge) + ": " + *run.curve_stops[use.edge];
+  return std::nullopt;
+}
+
+// Divides every curve, each on its own: a curve whose division stops gets
+// no polyline and keeps its reason.
+void divide_curves(StepRun& run, const StepBodyGeometry& geometry, double tol,
+                   const mesh::TessellationOptions& options) {
+  struct Division {
+    std::vector<Point3> points;
+    std::optional<std::string> stop;
+  };
+  std::vector<Division> divisions = parallel_map(geometry.curves.size(), [&](std::size_t i) {
+    Division d;
+    try {
+      d.points = sample_edge_polyline(geometry.curves[i], tol, options.normal_angle_limit);
+    } catch (const std::exception& e) {
+      d.stop = stop_text(e);
+    }
+    return d;
   });
+  for (Division& d : divisions) {
+    run.polylines.push_back(std::move(d.points));
+    run.curve_stops.push_back(std::move(d.stop));
+  }
+}
+
+// Meshes the faces listed in `which` (the others keep what they have), each
+// under its own stop guard: one face that stops leaves only itself without a
+// mesh. A cancellation unwinds through all of them.
+void mesh_faces(StepRun& run, const std::vector<std::size_t>& which,
+                const StepBodyGeometry& geometry, double tol,
+                const mesh::TessellationOptions& options, PointSearchKind kind,
+                const ImportedMeshingServices& services) {
   StepJobContext context;
   context.tolerance = tol;
   context.options = &options;
@@ -109,10 +182,19 @@ StepRun step_run(const StepBodyGeometry& geometry, double tol,
   context.search = PointSearchSettings{kind, options.search_trials, 0.0};
   context.searches = &services.searches;
   context.edge_uv = services.edge_uv;
-  run.faces = parallel_map(geometry.faces.size(), [&](std::size_t i) {
-    return tessellate_step_face(geometry.faces[i], static_cast<std::uint64_t>(i), context);
+  std::vector<FaceOutcome> meshed = parallel_map(which.size(), [&](std::size_t j) {
+    const std::size_t k = which[j];
+    FaceOutcome outcome;
+    outcome.result.wires = geometry.faces[k].wires;
+    outcome.result.orientation = geometry.faces[k].orientation;
+    try {
+      outcome.result = tessellate_step_face(geometry.faces[k], static_cast<std::uint64_t>(k), context);
+    } catch (const std::exception& e) {
+      outcome.stop = stop_text(e);
+    }
+    return outcome;
   });
-  return run;
+  for (std::size_t j = 0; j < which.size(); ++j) run.faces[which[j]] = std::move(meshed[j]);
 }
 
 ImportIssue tessellation_notice(std::string_view name, std::string message) {
@@ -320,67 +402,105 @@ void mesh_imported_bodies(std::optional<ImportedBodyMesh>& result, std::string_v
                           double tolerance, std::string_view reason,
                           std::vector<ImportIssue>& notices,
                           const ImportedMeshingServices& services) {
+  // A refusal while the user's cancellation is pending ends as that
+  // cancellation.
+  const auto skip = [&](const std::string& why) {
+    cancel_checkpoint();
+    notices.push_back(tessellation_notice(name, std::string(name) + ": skipped (" + why + ")"));
+    result.reset();
+  };
+  // A NaN survives every clamp below and would reach the runs as a crash.
+  if (std::isnan(tolerance)) return skip(tolerance_stop_message());
+
   std::optional<DisplayMesh> display;
   std::size_t dropped = 0;
   if (exact_faces) display = exact_face_mesh(*exact_faces, tolerance);
 
   if (!display) {
-    Box box;
-    for (const Point3& p : geometry.points) box.add(p);
-    // Imported curves are outside input: one that cannot be sampled (an open
-    // range, a kind that cannot be evaluated) adds nothing to the box; the
-    // run itself then meets it inside its guard.
-    for (const StepCurve& curve : geometry.curves) {
-      try {
-        const geometry::ParameterBounds bounds = curve.parameter_bounds();
-        if (!bounds.first.is_bounded() || !bounds.second.is_bounded()) continue;
-        const auto [t0, t1] = curve.parameter_range();
-        for (int k = 0; k <= 4; ++k) box.add(curve.evaluate(t0 + k / 4.0 * (t1 - t0)));
-      } catch (const base::KernelPanic&) {
+    const StepBodyBox box = step_body_box(geometry);
+    if (box.usable && !(box.diagonal >= kMinDisplayedSize && box.diagonal <= kMaxDisplayedSize))
+      return skip("its size " + base::scientific_number(box.diagonal, 1) +
+                  " lies outside what a display mesh can hold");
+    double tol = clamped_tolerance(tolerance, box.diagonal, box.usable);
+    // Parts smaller than the meshing's absolute limits allow (pins, springs)
+    // are meshed in a copy scaled by a power of two to unit size; their
+    // points are scaled back exactly.
+    std::optional<StepBodyGeometry> scaled;
+    double back = 1.0;
+    if (box.usable && !(tol >= 1e-6) && services.transform) {
+      const int exponent = std::ilogb(box.diagonal);
+      scaled = geometry;
+      services.transform(*scaled, core::Matrix4::from_scale(std::scalbn(1.0, -exponent)));
+      for (Point3& p : scaled->points) p = Point3::from_vec(std::scalbn(1.0, -exponent) * p.to_vec());
+      tol = std::scalbn(tol, -exponent);
+      back = std::scalbn(1.0, exponent);
+    }
+    if (!(tol >= 1e-6)) return skip(tolerance_stop_message());
+    const StepBodyGeometry& g = scaled ? *scaled : geometry;
+    const mesh::TessellationOptions options = display_options(tol);
+
+    StepRun run;
+    run.faces.resize(g.faces.size());
+    divide_curves(run, g, tol, options);
+    // Each face is checked before it is meshed; a refused face is dropped
+    // with its reason and the others go on.
+    std::vector<std::optional<std::string>> refusals(g.faces.size());
+    std::vector<std::size_t> pending;
+    for (std::size_t k = 0; k < g.faces.size(); ++k) {
+      if (services.face_check) refusals[k] = services.face_check(geometry, k);
+      if (!refusals[k]) refusals[k] = failed_curve_reason(g.faces[k], run);
+      if (refusals[k]) {
+        run.faces[k].result.wires = g.faces[k].wires;
+        run.faces[k].result.orientation = g.faces[k].orientation;
+      } else {
+        pending.push_back(k);
       }
     }
-    const double diag = box.diagonal();
-    const double tol = clamped_tolerance(tolerance, diag, std::isfinite(diag) && diag != 0.0);
-    const mesh::TessellationOptions options = display_options(tol);
-    std::optional<StepRun> run;
-    try {
-      run = step_run(geometry, tol, options, PointSearchKind::kStrict, services);
-    } catch (const base::KernelPanic&) {
-    } catch (const std::exception&) {
-    }
-    // A run that stopped while the user's cancellation was pending ends as
+    mesh_faces(run, pending, g, tol, options, PointSearchKind::kStrict, services);
+    std::vector<std::size_t> stopped;
+    for (std::size_t k : pending)
+      if (run.faces[k].stop) stopped.push_back(k);
+    // Faces that stopped while the user's cancellation was pending end as
     // that cancellation: neither a crash notice nor a retry.
-    if (!run) {
+    if (!stopped.empty()) {
       cancel_checkpoint();
       notices.push_back(tessellation_notice(
           name, std::string(name) + ": fast tessellation crashed, retried robust mode"));
-      try {
-        run = step_run(geometry, tol, options, PointSearchKind::kLenient, services);
-      } catch (const base::KernelPanic&) {
-      } catch (const std::exception&) {
-      }
-      if (!run) {
-        cancel_checkpoint();
-        notices.push_back(
-            tessellation_notice(name, std::string(name) + ": skipped (tessellation crashed)"));
-        result.reset();
-        return;
-      }
+      mesh_faces(run, stopped, g, tol, options, PointSearchKind::kLenient, services);
+      cancel_checkpoint();
     }
+    const bool any_mesh = std::any_of(run.faces.begin(), run.faces.end(),
+                                      [](const FaceOutcome& f) { return f.result.mesh.has_value(); });
+    const bool robust_stopped = std::any_of(stopped.begin(), stopped.end(),
+                                            [&](std::size_t k) { return run.faces[k].stop.has_value(); });
+    if (robust_stopped && !any_mesh) return skip("tessellation crashed");
+    for (std::size_t k = 0; k < run.faces.size(); ++k) {
+      const std::optional<std::string>& why = refusals[k] ? refusals[k] : run.faces[k].stop;
+      if (why)
+        notices.push_back(tessellation_notice(
+            name, std::string(name) + ": face " + std::to_string(k) + " dropped (" + *why + ")"));
+    }
+
     display.emplace();
-    for (std::size_t k = 0; k < run->faces.size(); ++k) {
+    for (std::size_t k = 0; k < run.faces.size(); ++k) {
       const std::uint32_t start = to_u32(display->indices.size());
-      const StepFaceResult& face = run->faces[k];
-      if (face.mesh) {
-        append_face_mesh(*display, *face.mesh, face.orientation);
-      } else {
-        ++dropped;
-      }
+      StepFaceResult& face = run.faces[k].result;
+      if (face.mesh) append_face_mesh(*display, *face.mesh, face.orientation);
+      // A face whose mesh ends without a triangle is as missing as one
+      // without a mesh.
+      if (display->indices.size() == start) ++dropped;
       display->face_ranges.push_back({start, to_u32(display->indices.size() - start)});
       display->face_ids.push_back(to_u32(k));
     }
-    for (std::size_t j = 0; j < run->polylines.size(); ++j)
-      append_edge(*display, run->polylines[j], to_u32(j));
+    for (std::size_t j = 0; j < run.polylines.size(); ++j)
+      append_edge(*display, run.polylines[j], to_u32(j));
+    // Back to the part's size only now, so that the degenerate-triangle test
+    // of the assembly judged the triangles at unit size. A power of two
+    // scales f32 exactly within the range checked above.
+    if (back != 1.0) {
+      for (float& x : display->positions) x = static_cast<float>(back * x);
+      for (float& x : display->edge_points) x = static_cast<float>(back * x);
+    }
   }
 
   if (display->indices.size() < 3) {

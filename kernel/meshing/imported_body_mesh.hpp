@@ -5,19 +5,33 @@
 // mesh_imported_bodies tries the body's exact faces first (the shell
 // tessellation with its retry pass); when there are none, or one of them
 // ends without a mesh, or anything in that attempt stops, it meshes the
-// body's STEP-side geometry instead: every curve divided, every face meshed
-// by the imported face job, first with the strict boundary search and, when
-// that run stops, once more with the lenient one (noted in the notices).
+// body's STEP-side geometry instead: every curve divided, every face checked
+// (the services' face_check) and meshed by the imported face job with the
+// strict boundary search; faces whose job stopped are meshed once more with
+// the lenient one (noted once: "<name>: fast tessellation crashed, retried
+// robust mode"). Faces are independent: a face refused by its check, using
+// a curve whose division stopped, or stopping in both runs is dropped alone
+// with the notice "<name>: face <k> dropped (<reason>)"; only when no face
+// meshed and some face stopped in both runs is the body skipped, "<name>:
+// skipped (tessellation crashed)". Dropped faces, and faces whose mesh ends
+// without a triangle, count in dropped_faces and leave the body open.
 // A user's cancellation is not such a stop: it unwinds as Cancelled through
 // both attempts and both runs, without notices and without a retry.
 //
 // The chord tolerance is tied to the body's size: clamped into
 // [1e-4, 0.005] × its bounding-box diagonal (max(tolerance, 0.001) when the
-// diagonal is unusable).
+// diagonal is unusable). A body so small that this falls below the bound of
+// 1e-6 is meshed in a copy scaled by a power of two (with the services'
+// transform); a NaN tolerance, or one still below the bound, skips the body
+// up front with "<name>: skipped (tolerance must be no less than
+// 0.000001)", and a body whose diagonal lies outside [1e-30, 1e38] (what f32
+// display positions can hold) with "<name>: skipped (its size <d> lies
+// outside what a display mesh can hold)".
 #include <any>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -132,6 +146,14 @@ struct ImportedBodyMesh {
 struct ImportedMeshingServices {
   SurfaceSearches<StepSurface> searches = step_surface_searches();
   EdgeUvPolyline edge_uv;
+  // The sentence that refuses face `face` of the geometry before it is meshed
+  // (its surface or one of its edges' curves is malformed); none accepts it.
+  // Empty: every face is meshed.
+  std::function<std::optional<std::string>(const StepBodyGeometry&, std::size_t face)> face_check;
+  // Moves every curve and surface of the geometry by the matrix (its points
+  // are moved by the caller). Empty: bodies too small for the chord
+  // tolerance's lower bound are refused instead of meshed in a scaled copy.
+  std::function<void(StepBodyGeometry&, const core::Matrix4&)> transform;
 };
 
 void mesh_imported_bodies(std::optional<ImportedBodyMesh>& result, std::string_view name,

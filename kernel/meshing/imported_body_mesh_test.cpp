@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -20,8 +21,8 @@ namespace sg = geometry::step_geometry;
 
 // A unit cube as imported geometry: 12 line curves shared by six plane
 // faces whose normals point outwards.
-StepBodyGeometry step_cube() {
-  const std::vector<Point3> points = topology::testing::cube_points({0, 0, 0}, 1.0);
+StepBodyGeometry step_cube(double size = 1.0) {
+  const std::vector<Point3> points = topology::testing::cube_points({0, 0, 0}, size);
   StepBodyGeometry g;
   std::map<std::pair<std::size_t, std::size_t>, std::uint64_t> edges;
   for (const auto& loops : topology::testing::cube_loops()) {
@@ -46,9 +47,10 @@ struct Outcome {
 };
 
 Outcome mesh_step(const StepBodyGeometry& g, const ImportedMeshingServices& services = {},
-                  std::optional<std::span<const topology::Face>> exact = std::nullopt) {
+                  std::optional<std::span<const topology::Face>> exact = std::nullopt,
+                  double tolerance = 0.05) {
   Outcome o;
-  mesh_imported_bodies(o.result, "part", exact, g, std::nullopt, 0.05, "mesh only", o.notices,
+  mesh_imported_bodies(o.result, "part", exact, g, std::nullopt, tolerance, "mesh only", o.notices,
                        services);
   return o;
 }
@@ -137,6 +139,74 @@ TEST(ImportedBodyMesh, BothRunsFailingSkipTheBody) {
   EXPECT_FALSE(o.result.has_value());
   ASSERT_EQ(o.notices.size(), 2u);
   EXPECT_EQ(o.notices[1].message, "part: skipped (tessellation crashed)");
+}
+
+// One bad face costs that face, not the body: a face refused by its check
+// and a face whose job stops in both runs are dropped with their reasons,
+// the other faces keep their meshes.
+TEST(ImportedBodyMesh, BadFacesAreDroppedAloneWithTheirReasons) {
+  const StepBodyGeometry g = step_cube();
+  const SurfaceSearches<StepSurface> step = step_surface_searches();
+  ImportedMeshingServices services;
+  services.face_check = [](const StepBodyGeometry&, std::size_t face) -> std::optional<std::string> {
+    if (face == 3) return "surface: refused";
+    return std::nullopt;
+  };
+  const StepSurface& doomed = g.faces[1].surface;
+  services.searches.exact = [&](const StepSurface& s, const Point3& p, std::optional<Point2> hint,
+                                std::size_t trials) {
+    if (s == doomed) base::panic("search broke");
+    return step.exact(s, p, hint, trials);
+  };
+  services.searches.nearest = [&](const StepSurface& s, const Point3& p,
+                                  std::optional<Point2> hint, std::size_t trials) {
+    if (s == doomed) base::panic("search broke");
+    return step.nearest(s, p, hint, trials);
+  };
+  const Outcome o = mesh_step(g, services);
+  ASSERT_TRUE(o.result.has_value());
+  EXPECT_EQ(o.result->dropped_faces, 2u);
+  EXPECT_FALSE(o.result->body->closed);
+  const std::vector<std::string> expected{"part: fast tessellation crashed, retried robust mode",
+                                          "part: face 1 dropped (search broke)",
+                                          "part: face 3 dropped (surface: refused)"};
+  std::vector<std::string> messages;
+  for (const ImportIssue& n : o.notices) messages.push_back(n.message);
+  EXPECT_EQ(messages, expected);
+  for (std::size_t k = 0; k < 6; ++k)
+    EXPECT_EQ(o.result->mesh.face_ranges[k][1] == 0, k == 1 || k == 3) << k;
+}
+
+// A face that meshes into nothing but degenerate triangles leaves as little
+// as a face without a mesh: it is dropped, and the body is open.
+TEST(ImportedBodyMesh, FaceWithAnEmptyMeshCountsAsDropped) {
+  StepBodyGeometry g = step_cube();
+  const Point3 c(0.5, 0.5, 0.5);
+  g.faces.push_back(StepFace{sg::Surface(geometry::BsplineSurface<Point3>(
+                                 geometry::KnotVec::bezier_knots(1), geometry::KnotVec::bezier_knots(1),
+                                 {{c, c}, {c, c}})),
+                             {}, true});
+  const Outcome o = mesh_step(g);
+  ASSERT_TRUE(o.result.has_value());
+  EXPECT_EQ(o.result->dropped_faces, 1u);
+  EXPECT_EQ(o.result->mesh.face_ranges[6][1], 0u);
+  EXPECT_FALSE(o.result->body->closed);
+}
+
+// Tolerances that no clamp can repair are refused before any work with the
+// tolerance sentence, not reported as a crash.
+TEST(ImportedBodyMesh, UnusableTolerancesAreRefusedUpFront) {
+  const std::string sentence = "part: skipped (tolerance must be no less than 0.000001)";
+  const Outcome nan = mesh_step(step_cube(), {}, std::nullopt, std::nan(""));
+  EXPECT_FALSE(nan.result.has_value());
+  ASSERT_EQ(nan.notices.size(), 1u);
+  EXPECT_EQ(nan.notices[0], (ImportIssue{1, "tessellation", "part", sentence}));
+  // Without a way to scale the geometry, a part too small for the bound is
+  // refused the same way.
+  const Outcome tiny = mesh_step(step_cube(1e-4));
+  EXPECT_FALSE(tiny.result.has_value());
+  ASSERT_EQ(tiny.notices.size(), 1u);
+  EXPECT_EQ(tiny.notices[0].message, sentence);
 }
 
 TEST(DisplayMesh, TransformMapsNormalsByTheInverseTranspose) {
