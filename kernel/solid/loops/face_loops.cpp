@@ -1,0 +1,339 @@
+#include "kernel/solid/loops/face_loops.hpp"
+
+#include <cmath>
+#include <utility>
+
+#include "base/checked.hpp"
+#include "kernel/solid/intersection/boolean_curve.hpp"
+#include "kernel/topology/geometry_reversal.hpp"
+
+namespace vantorel::kernel::solid {
+
+namespace {
+
+using topology::Vertex;
+
+template <class C>
+using Edges = std::vector<topology::BasicEdge<C>>;
+
+template <class C>
+Edges<C> edges_of(const topology::BasicWire<C>& wire) {
+  return Edges<C>(wire.begin(), wire.end());
+}
+
+template <class C>
+Edges<C> rotated(Edges<C> edges, std::size_t first) {
+  std::rotate(edges.begin(), edges.begin() + static_cast<std::ptrdiff_t>(first), edges.end());
+  return edges;
+}
+
+template <class C>
+std::optional<LoopLocation> locate_front(const FaceLoops<C>& loops, const Vertex& vertex) {
+  for (std::size_t l = 0; l < loops.size(); ++l) {
+    const topology::BasicWire<C>& wire = loops[l].wire;
+    std::size_t p = 0;
+    for (const auto& edge : wire) {
+      if (edge.front().id() == vertex.id()) return LoopLocation{l, p};
+      ++p;
+    }
+  }
+  return std::nullopt;
+}
+
+template <class C>
+void check_location(const FaceLoops<C>& loops, const LoopLocation& at) {
+  (void)base::checked_at(loops, at.loop).wire.at(at.position);
+}
+
+bool coincide(const Point3& a, const Point3& b) {
+  return std::abs(a.x - b.x) <= kTolerance && std::abs(a.y - b.y) <= kTolerance &&
+         std::abs(a.z - b.z) <= kTolerance;
+}
+
+// The edge from `front` to `back` on `curve`, or none when they are one
+// vertex.
+template <class C>
+std::optional<topology::BasicEdge<C>> make_edge(const Vertex& front, const Vertex& back,
+                                                topology::Shared<C> curve) {
+  auto made = topology::BasicEdge<C>::try_new(front, back, std::move(curve));
+  if (!made) return std::nullopt;
+  return std::move(made).value();
+}
+
+// Would replacing `old` by `now` give some edge of the store `now` at both
+// ends (where the map does not already hold its rebuilt edge)?
+template <class C>
+bool replacement_collapses(const LoopsStore<C>& store, const Vertex& old, const Vertex& now,
+                           const EdgeReplacementMap<C>& map) {
+  for (const auto& loops : store.faces)
+    for (const auto& loop : loops)
+      for (const auto& edge : loop.wire) {
+        const auto& [first, second] = edge.vertices();
+        const bool collapses = (first.id() == old.id() && second.id() == now.id()) ||
+                               (first.id() != old.id() && second.id() == old.id() &&
+                                first.id() == now.id());
+        if (collapses && !map.contains(edge.id())) return true;
+      }
+  return false;
+}
+
+template <class C>
+void replace_vertex_in_store(LoopsStore<C>& store, const Vertex& old, const Vertex& now,
+                             EdgeReplacementMap<C>& map) {
+  for (auto& loops : store.faces)
+    for (auto& loop : loops) {
+      Edges<C> edges = edges_of(loop.wire);
+      // The wire lets go of its uses first, so that a use count of one means
+      // this slot is the curve's last user.
+      loop.wire = topology::BasicWire<C>();
+      replace_vertex_in_edges(edges, old, now, map);
+      loop.wire = topology::BasicWire<C>(std::move(edges));
+    }
+}
+
+// Every use of the edge with identity `id` replaced by e1, e2 (forward use)
+// or e2⁻¹, e1⁻¹ (reversed use), in every loop of every face. With `apply`
+// false only checks that every replacement fits.
+template <class C>
+bool replace_edge_uses(LoopsStore<C>& store, topology::EdgeId id, const topology::BasicEdge<C>& e1,
+                       const topology::BasicEdge<C>& e2, bool apply) {
+  const Edges<C> forward{e1, e2};
+  const Edges<C> backward{e2.inverse(), e1.inverse()};
+  for (auto& loops : store.faces)
+    for (auto& loop : loops) {
+      topology::BasicWire<C> wire = loop.wire;
+      for (std::size_t j = wire.size(); j-- > 0;) {
+        if (wire.at(j).id() != id) continue;
+        if (!replace_wire_edge(wire, j, wire.at(j).orientation() ? forward : backward))
+          return false;
+      }
+      if (apply) loop.wire = std::move(wire);
+    }
+  return true;
+}
+
+template <class C>
+const topology::BasicEdge<C>& edge_at(const LoopsStore<C>& store, std::size_t face,
+                                      const VertexPlacement& placement) {
+  return base::checked_at(store.face(face), placement.loop).wire.at(placement.position);
+}
+
+bool insert_at_end(PolygonStore& polygon, GeometricStore& geometric, std::size_t face,
+                   const VertexPlacement& placement, const Vertex& v, const Vertex& w,
+                   EdgeReplacementMap<PolylineCurve>& polygon_map,
+                   EdgeReplacementMap<BooleanCurve>& geometric_map) {
+  const auto& pe = edge_at(polygon, face, placement).vertices();
+  const auto& ge = edge_at(geometric, face, placement).vertices();
+  const Vertex old_polygon = placement.end == 0 ? pe.first : pe.second;
+  const Vertex old_geometric = placement.end == 0 ? ge.first : ge.second;
+  if (replacement_collapses(polygon, old_polygon, v, polygon_map) ||
+      replacement_collapses(geometric, old_geometric, w, geometric_map))
+    return false;
+  replace_vertex_in_store(polygon, old_polygon, v, polygon_map);
+  topology::Vertex target = w;
+  target.set_point(old_geometric.point());
+  replace_vertex_in_store(geometric, old_geometric, w, geometric_map);
+  return true;
+}
+
+bool insert_inside(PolygonStore& polygon, GeometricStore& geometric, std::size_t face,
+                   const VertexPlacement& placement, const Vertex& v, const Vertex& w) {
+  // Everything that can refuse is checked before the first change.
+  const topology::BasicEdge<PolylineCurve> pe = edge_at(polygon, face, placement);
+  PolylineCurve polyline = pe.curve();
+  const double b = placement.polyline_parameter;
+  const double last = static_cast<double>(polyline.points.size()) - 1.0;
+  if (!coincide(polyline_point(polyline, b), v.point()) || !(b >= kTolerance) ||
+      !(b <= last - kTolerance))
+    return false;
+
+  const topology::BasicEdge<BooleanCurve> ge = edge_at(geometric, face, placement);
+  BooleanCurve curve = ge.curve();
+  const double t = placement.parameter;
+  const auto [t0, t1] = curve.parameter_range();
+  if (!coincide(curve.evaluate(t), placement.point) || !(t >= t0 + kTolerance) ||
+      !(t <= t1 - kTolerance))
+    return false;
+
+  const auto& [pa, pb] = pe.vertices();
+  const auto& [ga, gb] = ge.vertices();
+  PolylineCurve polyline_rest = cut_polyline(polyline, b);
+  const auto p1 = make_edge(pa, v, topology::Shared<PolylineCurve>(std::move(polyline)));
+  const auto p2 = make_edge(v, pb, topology::Shared<PolylineCurve>(std::move(polyline_rest)));
+  if (!p1 || !p2) return false;
+
+  BooleanCurve rest = [&]() -> BooleanCurve {
+    if (auto* c = std::get_if<IntersectionCurve>(&curve.kind)) return c->cut(t);
+    return topology::split_off(std::get<geometry::Curve>(curve.kind), t);
+  }();
+  const auto g1 = make_edge(ga, w, topology::Shared<BooleanCurve>(std::move(curve)));
+  const auto g2 = make_edge(w, gb, topology::Shared<BooleanCurve>(std::move(rest)));
+  if (!g1 || !g2) return false;
+  if (!replace_edge_uses(polygon, pe.id(), *p1, *p2, false) ||
+      !replace_edge_uses(geometric, ge.id(), *g1, *g2, false))
+    return false;
+
+  replace_edge_uses(polygon, pe.id(), *p1, *p2, true);
+  topology::Vertex target = w;
+  target.set_point(placement.point);
+  replace_edge_uses(geometric, ge.id(), *g1, *g2, true);
+  return true;
+}
+
+}  // namespace
+
+template <class C>
+EdgeEndHints add_edge_to_face_loops(FaceLoops<C>& loops, const topology::BasicEdge<C>& e,
+                                    FaceStatus side, EdgeEndHints hints) {
+  const std::optional<LoopLocation> back = hints.back ? hints.back : locate_front(loops, e.back());
+  const std::optional<LoopLocation> front =
+      hints.front ? hints.front : locate_front(loops, e.front());
+  if (back) check_location(loops, *back);
+  if (front) check_location(loops, *front);
+
+  if (back) {
+    BoundaryWire<C>& lb = loops[back->loop];
+    Edges<C> edges = rotated(edges_of(lb.wire), back->position);
+    const std::size_t n = edges.size();
+    edges.insert(edges.begin(), e);
+    edges.push_back(e.inverse());
+    if (!front) {
+      lb.wire = topology::BasicWire<C>(std::move(edges));
+      return {back, std::nullopt};
+    }
+    if (front->loop == back->loop) {
+      const std::size_t k = ((front->position + n - back->position) % n) + 1;
+      Edges<C> split(edges.begin() + static_cast<std::ptrdiff_t>(k), edges.end());
+      edges.erase(edges.begin() + static_cast<std::ptrdiff_t>(k), edges.end());
+      lb.wire = topology::BasicWire<C>(std::move(edges));
+      lb.status = side;
+      loops.push_back(BoundaryWire<C>{topology::BasicWire<C>(std::move(split)), complement(side)});
+      return {back, front};
+    }
+    const Edges<C> other = edges_of(loops[front->loop].wire);
+    const auto cut = other.begin() + static_cast<std::ptrdiff_t>(front->position);
+    Edges<C> joined(other.begin(), cut);
+    joined.insert(joined.end(), edges.begin(), edges.end());
+    joined.insert(joined.end(), cut, other.end());
+    lb.wire = topology::BasicWire<C>(std::move(joined));
+    lb.status = loops[front->loop].status;
+    if (front->loop + 1 != loops.size()) loops[front->loop] = std::move(loops.back());
+    loops.pop_back();
+    return {back, front};
+  }
+  if (front) {
+    BoundaryWire<C>& lf = loops[front->loop];
+    Edges<C> edges = rotated(edges_of(lf.wire), front->position);
+    edges.insert(edges.begin(), e.inverse());
+    edges.push_back(e);
+    lf.wire = topology::BasicWire<C>(std::move(edges));
+    return {std::nullopt, front};
+  }
+  loops.push_back(BoundaryWire<C>{topology::BasicWire<C>{e.inverse(), e}, FaceStatus::Unknown});
+  return {};
+}
+
+template <class C>
+std::optional<Point3> placement_vertex_point(const LoopsStore<C>& store, std::size_t face,
+                                             const VertexPlacement& placement) {
+  if (placement.outcome != VertexPlacement::Outcome::AtEnd) return std::nullopt;
+  const auto& [first, second] = edge_at(store, face, placement).vertices();
+  return placement.end == 0 ? first.point() : second.point();
+}
+
+bool insert_vertex_into_loops(PolygonStore& polygon, GeometricStore& geometric, std::size_t face,
+                              const VertexPlacement& placement, const topology::Vertex& v,
+                              const topology::Vertex& w, EdgeReplacementMap<PolylineCurve>& polygon_map,
+                              EdgeReplacementMap<BooleanCurve>& geometric_map) {
+  switch (placement.outcome) {
+    case VertexPlacement::Outcome::AtEnd:
+      return insert_at_end(polygon, geometric, face, placement, v, w, polygon_map, geometric_map);
+    case VertexPlacement::Outcome::Inside:
+      return insert_inside(polygon, geometric, face, placement, v, w);
+    default:
+      return false;
+  }
+}
+
+template <class C>
+bool replace_vertex_in_edges(std::vector<topology::BasicEdge<C>>& run, const topology::Vertex& old,
+                             const topology::Vertex& now, EdgeReplacementMap<C>& map) {
+  for (const auto& slot : run) {
+    const auto& [first, second] = slot.vertices();
+    if (map.contains(slot.id())) continue;
+    if ((first.id() == old.id() && second.id() == now.id()) ||
+        (first.id() != old.id() && second.id() == old.id() && first.id() == now.id()))
+      return false;
+  }
+  for (auto& slot : run) {
+    const auto& [first, second] = slot.vertices();
+    const bool at_first = first.id() == old.id();
+    if (!at_first && second.id() != old.id()) continue;
+    auto found = map.find(slot.id());
+    if (found == map.end()) {
+      topology::Shared<C> curve(slot.curve());
+      auto rebuilt = at_first ? make_edge(now, second, std::move(curve))
+                              : make_edge(first, now, std::move(curve));
+      if (!rebuilt) return false;  // excluded by the check above
+      found = map.emplace(slot.id(), std::move(*rebuilt)).first;
+    }
+    topology::BasicEdge<C> replacement = found->second;
+    if (slot.curve_handle().use_count() == 1) map.erase(found);
+    if (!slot.orientation()) replacement.invert();
+    slot = std::move(replacement);
+  }
+  return true;
+}
+
+template <class C>
+bool replace_wire_edge(topology::BasicWire<C>& wire, std::size_t index,
+                       const std::vector<topology::BasicEdge<C>>& run) {
+  if (run.empty()) return true;
+  const topology::BasicEdge<C>& at = wire.at(index);
+  if (at.front().id() != run.front().front().id() || at.back().id() != run.back().back().id())
+    return false;
+  Edges<C> edges = edges_of(wire);
+  edges.erase(edges.begin() + static_cast<std::ptrdiff_t>(index));
+  edges.insert(edges.begin() + static_cast<std::ptrdiff_t>(index), run.begin(), run.end());
+  wire = topology::BasicWire<C>(std::move(edges));
+  return true;
+}
+
+template <class C>
+const topology::BasicEdge<C>* UniqueEdges<C>::next() {
+  while (loop_ < loops_->size()) {
+    const topology::BasicWire<C>& wire = (*loops_)[loop_].wire;
+    while (position_ < wire.size()) {
+      const topology::BasicEdge<C>& edge = wire.at(position_++);
+      if (seen_->insert(edge.id()).second) return &edge;
+    }
+    ++loop_;
+    position_ = 0;
+  }
+  return nullptr;
+}
+
+template EdgeEndHints add_edge_to_face_loops(FaceLoops<PolylineCurve>&,
+                                             const topology::BasicEdge<PolylineCurve>&, FaceStatus,
+                                             EdgeEndHints);
+template EdgeEndHints add_edge_to_face_loops(FaceLoops<BooleanCurve>&,
+                                             const topology::BasicEdge<BooleanCurve>&, FaceStatus,
+                                             EdgeEndHints);
+template std::optional<Point3> placement_vertex_point(const LoopsStore<PolylineCurve>&, std::size_t,
+                                                      const VertexPlacement&);
+template std::optional<Point3> placement_vertex_point(const LoopsStore<BooleanCurve>&, std::size_t,
+                                                      const VertexPlacement&);
+template bool replace_vertex_in_edges(std::vector<topology::BasicEdge<PolylineCurve>>&,
+                                      const topology::Vertex&, const topology::Vertex&,
+                                      EdgeReplacementMap<PolylineCurve>&);
+template bool replace_vertex_in_edges(std::vector<topology::BasicEdge<BooleanCurve>>&,
+                                      const topology::Vertex&, const topology::Vertex&,
+                                      EdgeReplacementMap<BooleanCurve>&);
+template bool replace_wire_edge(topology::BasicWire<PolylineCurve>&, std::size_t,
+                                const std::vector<topology::BasicEdge<PolylineCurve>>&);
+template bool replace_wire_edge(topology::BasicWire<BooleanCurve>&, std::size_t,
+                                const std::vector<topology::BasicEdge<BooleanCurve>>&);
+template class UniqueEdges<PolylineCurve>;
+template class UniqueEdges<BooleanCurve>;
+
+}  // namespace vantorel::kernel::solid

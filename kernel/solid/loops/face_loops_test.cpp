@@ -1,0 +1,281 @@
+#include "kernel/solid/loops/face_loops.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unordered_set>
+
+#include "kernel/solid/intersection/boolean_curve.hpp"
+
+namespace vantorel::kernel::solid {
+namespace {
+
+using topology::Vertex;
+using PEdge = topology::BasicEdge<PolylineCurve>;
+using PWire = topology::BasicWire<PolylineCurve>;
+
+PEdge pedge(const Vertex& a, const Vertex& b) {
+  return PEdge(a, b, PolylineCurve{{a.point(), b.point()}});
+}
+WorkingEdge gedge(const Vertex& a, const Vertex& b) {
+  return WorkingEdge(a, b, BooleanCurve(geometry::Curve(geometry::Line<Point3>{a.point(), b.point()})));
+}
+
+std::vector<Vertex> vertices(const std::vector<Point3>& points) {
+  std::vector<Vertex> v;
+  for (const Point3& p : points) v.emplace_back(p);
+  return v;
+}
+
+// A closed loop through the given vertex indices.
+template <class Make>
+auto ring(const std::vector<Vertex>& v, const std::vector<std::size_t>& at, Make make) {
+  using Edge = decltype(make(v[0], v[1]));
+  std::vector<Edge> edges;
+  for (std::size_t k = 0; k < at.size(); ++k) edges.push_back(make(v[at[k]], v[at[(k + 1) % at.size()]]));
+  return topology::BasicWire<typename Edge::CurveType>(std::move(edges));
+}
+
+template <class C>
+bool closes(const topology::BasicWire<C>& w) {
+  for (std::size_t k = 0; k < w.size(); ++k)
+    if (w.at(k).back().id() != w.at((k + 1) % w.size()).front().id()) return false;
+  return true;
+}
+
+template <class A, class B>
+void expect_same_shape(const LoopsStore<A>& a, const LoopsStore<B>& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t f = 0; f < a.size(); ++f) {
+    ASSERT_EQ(a.faces[f].size(), b.faces[f].size()) << "face " << f;
+    for (std::size_t l = 0; l < a.faces[f].size(); ++l) {
+      EXPECT_EQ(a.faces[f][l].wire.size(), b.faces[f][l].wire.size());
+      EXPECT_EQ(a.faces[f][l].status, b.faces[f][l].status);
+      EXPECT_TRUE(closes(a.faces[f][l].wire));
+      EXPECT_TRUE(closes(b.faces[f][l].wire));
+    }
+  }
+}
+
+const std::vector<Point3> kHexagon{{2, 0, 0}, {1, 2, 0}, {-1, 2, 0}, {-2, 0, 0}, {-1, -2, 0}, {1, -2, 0}};
+
+TEST(AddEdgeToFaceLoops, SlitSplitJoinAndNewLoop) {
+  const std::vector<Vertex> v = vertices(kHexagon);
+  const Vertex lone1(Point3{0, 0, 0}), lone2(Point3{0.5, 0, 0});
+  {  // neither end located: a new two-edge loop, undecided
+    FaceLoops<PolylineCurve> loops;
+    const EdgeEndHints r = add_edge_to_face_loops(loops, pedge(lone1, lone2), FaceStatus::And, {});
+    EXPECT_EQ(r, EdgeEndHints{});
+    ASSERT_EQ(loops.size(), 1u);
+    EXPECT_EQ(loops[0].wire.size(), 2u);
+    EXPECT_EQ(loops[0].status, FaceStatus::Unknown);
+    EXPECT_TRUE(closes(loops[0].wire));
+  }
+  {  // back on the loop, front nowhere: a slit from the back vertex
+    FaceLoops<PolylineCurve> loops{{ring(v, {0, 1, 2, 3, 4, 5}, pedge), FaceStatus::Unknown}};
+    const PEdge e = pedge(lone1, v[3]);
+    const EdgeEndHints r = add_edge_to_face_loops(loops, e, FaceStatus::And, {});
+    EXPECT_EQ(r.back, (LoopLocation{0, 3}));
+    EXPECT_FALSE(r.front);
+    ASSERT_EQ(loops[0].wire.size(), 8u);
+    EXPECT_EQ(loops[0].wire.at(0).id(), e.id());
+    EXPECT_TRUE(loops[0].wire.at(0).orientation());
+    EXPECT_FALSE(loops[0].wire.at(7).orientation());
+    EXPECT_TRUE(closes(loops[0].wire));
+  }
+  for (const FaceStatus s : {FaceStatus::Or, FaceStatus::Unknown}) {
+    // both on one loop of 6 (back at 4, front at 1): split into 4 + 4
+    FaceLoops<PolylineCurve> loops{{ring(v, {0, 1, 2, 3, 4, 5}, pedge), FaceStatus::Unknown}};
+    const PEdge e = pedge(v[1], v[4]);
+    add_edge_to_face_loops(loops, e, s, {});
+    ASSERT_EQ(loops.size(), 2u);
+    EXPECT_EQ(loops[0].wire.size(), 4u);
+    EXPECT_EQ(loops[1].wire.size(), 4u);
+    EXPECT_EQ(loops[0].wire.at(0).id(), e.id());
+    EXPECT_EQ(loops[0].status, s);
+    EXPECT_EQ(loops[1].status, complement(s));
+    EXPECT_TRUE(closes(loops[0].wire));
+    EXPECT_TRUE(closes(loops[1].wire));
+  }
+  {  // ends on two loops: joined; the joined loop carries the front loop's side
+    const std::vector<Vertex> inner = vertices({{0.5, 0, 0}, {0, 0.5, 0}, {-0.5, 0, 0}});
+    FaceLoops<PolylineCurve> loops{{ring(v, {0, 1, 2, 3, 4, 5}, pedge), FaceStatus::And},
+                                   {ring(inner, {0, 1, 2}, pedge), FaceStatus::Or},
+                                   {ring(vertices({{9, 9, 0}, {9, 8, 0}, {8, 8, 0}}), {0, 1, 2}, pedge),
+                                    FaceStatus::Unknown}};
+    const PEdge e = pedge(inner[0], v[0]);  // back on loop 0, front on loop 1
+    add_edge_to_face_loops(loops, e, FaceStatus::And, {});
+    ASSERT_EQ(loops.size(), 2u);
+    EXPECT_EQ(loops[0].wire.size(), 6u + 3u + 2u);
+    EXPECT_EQ(loops[0].status, FaceStatus::Or);
+    EXPECT_TRUE(closes(loops[0].wire));
+    EXPECT_EQ(loops[1].wire.size(), 3u);  // the last loop moved into the freed index
+  }
+}
+
+TEST(AddEdgeToFaceLoops, BothStoresStayInStepWithTheSameHints) {
+  const std::vector<Vertex> pv = vertices(kHexagon), gv = vertices(kHexagon);
+  PolygonStore polygon{{{{ring(pv, {0, 1, 2, 3, 4, 5}, pedge), FaceStatus::Unknown}}}};
+  GeometricStore geometric{{{{ring(gv, {0, 1, 2, 3, 4, 5}, gedge), FaceStatus::Unknown}}}};
+  const EdgeEndHints hints =
+      add_edge_to_face_loops(polygon.face(0), pedge(pv[1], pv[4]), FaceStatus::And, {});
+  EXPECT_EQ(add_edge_to_face_loops(geometric.face(0), gedge(gv[1], gv[4]), FaceStatus::And, hints),
+            hints);
+  expect_same_shape(polygon, geometric);
+}
+
+// Two unit squares sharing the edge v0 → v1, used forward by face 0 and
+// backward by face 1, in both stores.
+struct TwoFaces {
+  std::vector<Vertex> pv = vertices({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {1, -1, 0}, {0, -1, 0}});
+  std::vector<Vertex> gv = vertices({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {1, -1, 0}, {0, -1, 0}});
+  PolygonStore polygon;
+  GeometricStore geometric;
+  EdgeReplacementMap<PolylineCurve> polygon_map;
+  EdgeReplacementMap<BooleanCurve> geometric_map;
+
+  TwoFaces() {
+    const PEdge shared_p = pedge(pv[0], pv[1]);
+    const WorkingEdge shared_g = gedge(gv[0], gv[1]);
+    polygon.faces = {{{PWire{shared_p, pedge(pv[1], pv[2]), pedge(pv[2], pv[3]), pedge(pv[3], pv[0])},
+                       FaceStatus::Unknown}},
+                     {{PWire{shared_p.inverse(), pedge(pv[0], pv[5]), pedge(pv[5], pv[4]),
+                             pedge(pv[4], pv[1])},
+                       FaceStatus::Unknown}}};
+    geometric.faces = {{{WorkingWire{shared_g, gedge(gv[1], gv[2]), gedge(gv[2], gv[3]),
+                                     gedge(gv[3], gv[0])},
+                         FaceStatus::Unknown}},
+                       {{WorkingWire{shared_g.inverse(), gedge(gv[0], gv[5]), gedge(gv[5], gv[4]),
+                                     gedge(gv[4], gv[1])},
+                         FaceStatus::Unknown}}};
+  }
+
+  VertexPlacement inside(double b, Point3 x, double t) const {
+    VertexPlacement p;
+    p.outcome = VertexPlacement::Outcome::Inside;
+    p.end = 2;
+    p.polyline_parameter = b;
+    p.point = x;
+    p.parameter = t;
+    return p;
+  }
+};
+
+TEST(InsertVertexIntoLoops, AnInsideCutReplacesEveryUseAndSharedEdgesStayShared) {
+  TwoFaces f;
+  const Vertex v(Point3{0.5, 0, 0}), w(Point3{0.4, 0.1, 0});
+  ASSERT_TRUE(insert_vertex_into_loops(f.polygon, f.geometric, 0, f.inside(0.5, {0.5, 0, 0}, 0.5), v,
+                                       w, f.polygon_map, f.geometric_map));
+  EXPECT_EQ(w.point(), (Point3{0.5, 0, 0}));
+  expect_same_shape(f.polygon, f.geometric);
+  const WorkingWire& a = f.geometric.faces[0][0].wire;
+  const WorkingWire& b = f.geometric.faces[1][0].wire;
+  ASSERT_EQ(a.size(), 5u);
+  EXPECT_EQ(a.at(0).back().id(), w.id());
+  // Face 1 uses the pieces reversed: [E2⁻¹, E1⁻¹], on the same curve handles.
+  EXPECT_EQ(b.at(0).id(), a.at(1).id());
+  EXPECT_EQ(b.at(1).id(), a.at(0).id());
+  EXPECT_FALSE(b.at(0).orientation());
+  // The polyline of the second piece runs from the cut point on.
+  EXPECT_EQ(f.polygon.faces[1][0].wire.at(0).curve().points,
+            (std::vector<Point3>{{0.5, 0, 0}, {1, 0, 0}}));
+}
+
+TEST(InsertVertexIntoLoops, ARefusedInsideInsertionChangesNothing) {
+  struct Case {
+    const char* what;
+    double b;
+    Point3 x;
+    double t;
+  };
+  const Case cases[] = {
+      {"polyline parameter within 1e-6 of its end", 0.5e-6, {0.5, 0, 0}, 0.5},
+      {"exact point off the curve", 0.5, {0.5, 0.01, 0}, 0.5},
+      {"exact parameter at the curve's end", 0.5, {1, 0, 0}, 1.0 - 0.5e-6},
+  };
+  for (const Case& c : cases) {
+    TwoFaces f;
+    const Vertex v(Point3{c.b, 0, 0}), w(Point3{7, 7, 7});
+    EXPECT_FALSE(insert_vertex_into_loops(f.polygon, f.geometric, 0, f.inside(c.b, c.x, c.t), v, w,
+                                          f.polygon_map, f.geometric_map))
+        << c.what;
+    EXPECT_EQ(f.polygon.faces[0][0].wire.size(), 4u) << c.what;
+    EXPECT_EQ(f.geometric.faces[0][0].wire.size(), 4u) << c.what;
+    EXPECT_EQ(w.point(), (Point3{7, 7, 7})) << c.what;
+  }
+}
+
+TEST(InsertVertexIntoLoops, AnEndPlacementReplacesTheVertexEverywhere) {
+  TwoFaces f;
+  const Vertex v(Point3{1, 0, 0}), w(Point3{1.0000001, 0, 0});
+  VertexPlacement at_end;
+  at_end.outcome = VertexPlacement::Outcome::AtEnd;
+  at_end.end = 1;  // the second vertex of edge 0 of face 0: v1
+  const topology::EdgeId old_shared = f.geometric.faces[0][0].wire.at(0).id();
+  ASSERT_TRUE(insert_vertex_into_loops(f.polygon, f.geometric, 0, at_end, v, w, f.polygon_map,
+                                       f.geometric_map));
+  EXPECT_EQ(w.point(), (Point3{1, 0, 0}));
+  expect_same_shape(f.polygon, f.geometric);
+  std::size_t uses = 0;
+  for (const auto& loops : f.geometric.faces)
+    for (const auto& loop : loops)
+      for (const WorkingEdge& e : loop.wire) {
+        EXPECT_NE(e.front().id(), f.gv[1].id());
+        EXPECT_NE(e.back().id(), f.gv[1].id());
+        uses += e.front().id() == w.id();
+      }
+  EXPECT_EQ(uses, 2u);  // v1 started two edge uses
+  // The shared edge is rebuilt once: both faces use one new curve.
+  EXPECT_EQ(f.geometric.faces[0][0].wire.at(0).id(), f.geometric.faces[1][0].wire.at(0).id());
+  EXPECT_NE(f.geometric.faces[0][0].wire.at(0).id(), old_shared);
+}
+
+TEST(InsertVertexIntoLoops, AnEditCollapsingAnEdgeAnswersFalseInsteadOfStopping) {
+  TwoFaces f;
+  VertexPlacement at_end;
+  at_end.outcome = VertexPlacement::Outcome::AtEnd;
+  at_end.end = 0;  // v0 replaced by v1 would make the edge v0 → v1 a loop on v1
+  EXPECT_FALSE(insert_vertex_into_loops(f.polygon, f.geometric, 0, at_end, f.pv[1], f.gv[1],
+                                        f.polygon_map, f.geometric_map));
+  EXPECT_EQ(f.geometric.faces[0][0].wire.at(0).front().id(), f.gv[0].id());
+  EXPECT_EQ(f.gv[1].point(), (Point3{1, 0, 0}));
+}
+
+TEST(PlacementVertexPoint, OnlyEndPlacementsNameAVertex) {
+  TwoFaces f;
+  VertexPlacement p;
+  p.outcome = VertexPlacement::Outcome::AtEnd;
+  p.end = 1;
+  EXPECT_EQ(placement_vertex_point(f.geometric, 0, p), (Point3{1, 0, 0}));
+  for (const auto outcome : {VertexPlacement::Outcome::NoExactPoint, VertexPlacement::Outcome::Inside,
+                             VertexPlacement::Outcome::NotOnFace}) {
+    p.outcome = outcome;
+    EXPECT_FALSE(placement_vertex_point(f.geometric, 0, p));
+  }
+}
+
+TEST(ReplaceWireEdge, ARunWhoseEndsDoNotMatchLeavesTheWire) {
+  TwoFaces f;
+  PWire wire = f.polygon.faces[0][0].wire;
+  const Vertex mid(Point3{2, 2, 2});
+  EXPECT_FALSE(replace_wire_edge(wire, 0, {pedge(f.pv[1], mid), pedge(mid, f.pv[0])}));
+  EXPECT_EQ(wire.size(), 4u);
+  EXPECT_TRUE(replace_wire_edge(wire, 0, {pedge(f.pv[0], mid), pedge(mid, f.pv[1])}));
+  EXPECT_EQ(wire.size(), 5u);
+  EXPECT_TRUE(closes(wire));
+}
+
+TEST(UniqueEdges, EachEdgeOnceAcrossLoopsFacesAndDirections) {
+  TwoFaces f;
+  std::unordered_set<topology::EdgeId> seen;
+  std::size_t count = 0;
+  for (const auto& loops : f.geometric.faces) {
+    UniqueEdges<BooleanCurve> it(loops, seen);
+    while (it.next()) ++count;
+  }
+  EXPECT_EQ(count, 7u);  // 8 uses, the shared edge once
+  FaceLoops<BooleanCurve> none{{WorkingWire{}, FaceStatus::Unknown}};
+  EXPECT_EQ(UniqueEdges<BooleanCurve>(none, seen).next(), nullptr);
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::solid
