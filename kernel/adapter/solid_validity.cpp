@@ -9,12 +9,14 @@
 
 #include "base/checked.hpp"
 #include "base/number_text.hpp"
+#include "base/panic.hpp"
 #include "kernel/adapter/bounding_box.hpp"
 #include "kernel/adapter/face_mass_properties.hpp"
 #include "kernel/adapter/guard.hpp"
 #include "kernel/adapter/solid_validity_impl.hpp"
 #include "kernel/adapter/tessellation_driver.hpp"
 #include "kernel/cancel/cancel.hpp"
+#include "kernel/geometry/surface_search.hpp"
 #include "kernel/mesh/hash_direction.hpp"
 #include "kernel/mesh/mesh_analyzers.hpp"
 #include "kernel/meshing/imported_body_mesh.hpp"
@@ -50,20 +52,34 @@ struct ShellMeasure {
 struct SolidMeasure {
   double total = -0.0;  // one running sum over all faces of all shells
   std::vector<ShellMeasure> shells;
+  // The first face (counted over all shells) left without a mesh, and the
+  // first whose mesh has a point that is not finite.
+  std::optional<std::uint64_t> unmeshed_face;
+  std::optional<std::uint64_t> non_finite_face;
 };
+
+bool finite_point(const Point3& p) {
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
 
 SolidMeasure measure_solid(std::span<const Shell> shells, double tolerance,
                            const ShellTessellator& tessellate, bool keep_meshes) {
   SolidMeasure measure;
+  std::uint64_t face_index = 0;
   for (const Shell& shell : shells) {
     const meshing::MeshShell meshed = tessellate(shell.faces, tolerance);
     ShellMeasure s;
     for (const topology::MeshedFace& face : meshed.faces) {
+      const std::uint64_t index = face_index++;
       std::optional<mesh::PolygonMesh> copy = face.surface_handle().get();
       if (!copy) {
         s.complete = false;
+        if (!measure.unmeshed_face) measure.unmeshed_face = index;
         continue;
       }
+      if (!measure.non_finite_face &&
+          !std::all_of(copy->positions.begin(), copy->positions.end(), finite_point))
+        measure.non_finite_face = index;
       const double v = mass_properties(*copy, face.orientation()).volume;
       measure.total += v;
       s.volume += v;
@@ -173,6 +189,12 @@ std::optional<std::string> volume_message(std::span<const Shell> shells,
   const bool several = shells.size() > 1;
   const SolidMeasure measure =
       measure_solid(shells, volume_tolerance(box, 0.005), tessellate, several);
+  // A face left out of the volume leaves the volume, and so the solid,
+  // unjudged: it cannot pass.
+  if (measure.non_finite_face)
+    return "face " + std::to_string(*measure.non_finite_face) +
+           ": its surface cannot be evaluated (the mesh has points that are not finite)";
+  if (measure.unmeshed_face) return "face " + std::to_string(*measure.unmeshed_face) + " did not mesh";
   if (!(measure.total > 0.0))
     return "solid volume is not positive (" + base::fixed_number(measure.total, 4) + ")";
   if (!several) return std::nullopt;
@@ -185,6 +207,79 @@ std::optional<std::string> volume_message(std::span<const Shell> shells,
            ((*signs)[i] > 0 ? ", expected a positive volume)"
                             : ", expected a negative volume for a void)");
   }
+  return std::nullopt;
+}
+
+// ---- edges on their faces' surfaces
+
+constexpr std::size_t kFootSearchTrials = 100;
+
+struct EdgeOffset {
+  double distance = 0.0;
+  Point3 point;
+};
+
+// How far the middle of the edge's curve lies from the surface; none when
+// the nearest-point search finds no foot (nothing is claimed then).
+// Non-finite when the surface gives no finite point there.
+// The point in the middle of the edge's curve; none when the curve cannot
+// give one (that is the edge's fault, not the face's, and is not judged here).
+std::optional<Point3> edge_middle(const topology::Edge& edge) {
+  try {
+    const geometry::Curve curve = edge.curve();
+    const geometry::ParameterBounds bounds = curve.parameter_bounds();
+    Point3 middle = core::midpoint(edge.vertices().first.point(), edge.vertices().second.point());
+    if (bounds.first.is_bounded() && bounds.second.is_bounded()) {
+      const auto [t0, t1] = curve.parameter_range();
+      middle = curve.evaluate(t0 + 0.5 * (t1 - t0));
+    }
+    if (finite_point(middle)) return middle;
+  } catch (const base::KernelPanic&) {
+  }
+  return std::nullopt;
+}
+
+std::optional<EdgeOffset> edge_offset(const topology::Edge& edge, const geometry::Surface& surface) {
+  const std::optional<Point3> sample = edge_middle(edge);
+  if (!sample) return std::nullopt;
+  const Point3 middle = *sample;
+  const std::optional<core::Point2> uv =
+      geometry::nearest_parameter(surface, middle, std::nullopt, kFootSearchTrials);
+  if (!uv) return std::nullopt;
+  const Point3 foot = surface.evaluate(uv->x, uv->y);
+  if (!finite_point(foot)) return EdgeOffset{std::numeric_limits<double>::quiet_NaN(), middle};
+  return EdgeOffset{core::distance(middle, foot), middle};
+}
+
+// The first face whose surface cannot be evaluated, or that has an edge whose
+// curve lies farther than `tolerance` from it. Each edge is sampled at the
+// middle of its curve, on every face that uses it.
+std::optional<std::string> edge_on_surface_message(std::span<const Shell> shells, double tolerance) {
+  std::uint64_t face_index = 0;
+  for (const Shell& shell : shells)
+    for (const topology::Face& face : shell.faces) {
+      const std::string name = "face " + std::to_string(face_index++);
+      const geometry::Surface surface = face.surface();
+      for (std::size_t w = 0; w < face.boundaries().size(); ++w) {
+        std::size_t e = 0;
+        for (const topology::Edge& edge : face.boundaries()[w]) {
+          cancel_checkpoint();
+          std::optional<EdgeOffset> offset;
+          try {
+            offset = edge_offset(edge, surface);
+          } catch (const base::KernelPanic& stop) {
+            return name + ": its surface cannot be evaluated (" + stop.what() + ")";
+          }
+          if (offset && std::isnan(offset->distance))
+            return name + ": its surface cannot be evaluated near " + coordinates(offset->point);
+          if (offset && offset->distance > tolerance)
+            return name + ": wire " + std::to_string(w) + " edge " + std::to_string(e) +
+                   " lies off the face's surface near " + coordinates(offset->point) +
+                   " (distance " + base::fixed_number(offset->distance, 3) + ")";
+          ++e;
+        }
+      }
+    }
   return std::nullopt;
 }
 
@@ -241,6 +336,8 @@ ValidityReport check_solid(const Solid& solid, const FaceWireCheck& wire_check,
   report.message = open_shell_message(shells);
   if (report.message) return report;
   const std::optional<BoundingBox> box = shells_bounding_box(shells);
+  report.message = edge_on_surface_message(shells, volume_tolerance(box, 0.005));
+  if (report.message) return report;
   report.message = volume_message(shells, box, tessellate);
   if (report.message) return report;
   report.warnings = wire_warnings(shells, box, wire_check);

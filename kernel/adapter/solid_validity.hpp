@@ -6,11 +6,12 @@
 // check.
 //
 // Volumes are measured on a coarse tessellation of every shell (the
-// adapter's tessellation driver); faces that do not mesh are left out.
-// Shells are judged one by one where the solid has several and every face
-// meshed: a shell enclosed by an even number of the others (the outer shell
-// of a body, an island inside a void) must enclose a positive volume, a
-// shell enclosed by an odd number (a void) a negative one. With one shell,
+// adapter's tessellation driver); the signed volume and the outward
+// orientation leave faces that do not mesh out, the validity check refuses
+// them. Shells are judged one by one where the solid has several and every
+// face meshed: a shell enclosed by an even number of the others (the outer
+// shell of a body, an island inside a void) must enclose a positive volume,
+// a shell enclosed by an odd number (a void) a negative one. With one shell,
 // or when some face did not mesh, the sum over all shells decides.
 #include <cstdint>
 #include <functional>
@@ -84,7 +85,12 @@ double solid_signed_volume(std::span<const topology::Shell> shells, double toler
 topology::Solid orient_solid_outward(topology::Solid solid);
 
 // The report on an exact solid: counts, then the first of "solid is empty",
-// "shell <i> is not closed (<condition>)", "solid volume is not positive
+// "shell <i> is not closed (<condition>)", then, face by face (index over
+// all shells), "face <i>: its surface cannot be evaluated …" or "face <i>:
+// wire <w> edge <e> lies off the face's surface near (x, y, z) (distance
+// <d>)" (the middle of every edge's curve within the volume tolerance of
+// each face using it), then "face <i> did not mesh" (a face left out of the
+// volume leaves the solid unjudged), "solid volume is not positive
 // (<v>)", "shell <i> is inside out (…)"; a solid that passes all of them has
 // its boundary wires checked and their crossings and slivers reported as
 // warnings. Runs under the adapter's guard: a stop gives "kernel crashed

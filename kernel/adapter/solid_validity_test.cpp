@@ -158,20 +158,59 @@ ShellTessellator dropping(std::vector<std::set<std::size_t>> unmeshed) {
   };
 }
 
-// Faces that fail to mesh are left out of the volume. A shell missing faces
-// is not judged on its own (its enclosure and its sign cannot be trusted):
-// then, as with a single shell, the sum decides.
-TEST(ValidityCheck, UnmeshedFacesAreLeftOutAndKeepTheirShellFromBeingJudgedAlone) {
+// Faces that fail to mesh are left out of the signed volume, but a solid
+// with such a face is not valid: its volume would be judged without it (the
+// 10-cube without its top face still encloses 666.67).
+TEST(ValidityCheck, UnmeshedFacesAreLeftOutOfTheVolumeAndMakeTheSolidInvalid) {
   // Each face of the cube off the origin adds a third of its volume; the
   // faces through the origin add nothing.
   const Solid cube = solid_of({cube_shell({0, 0, 0}, 10)});
   EXPECT_NEAR(solid_signed_volume_with(cube.boundaries(), 0.05, dropping({{0}})), 1000, 1e-9);
   EXPECT_NEAR(solid_signed_volume_with(cube.boundaries(), 0.05, dropping({{1}})), 2000.0 / 3,
               1e-9);
+  const ValidityReport top_missing = validity_check_with(cube, {}, dropping({{1}}));
+  EXPECT_FALSE(top_missing.valid);
+  EXPECT_EQ(top_missing.message, "face 1 did not mesh");
 
   const Solid void_outward = solid_of({cube_shell({0, 0, 0}, 10), cube_shell({3, 3, 3}, 4)});
   EXPECT_FALSE(validity_check_with(void_outward, {}, dropping({{}, {}})).valid);
-  EXPECT_TRUE(validity_check_with(void_outward, {}, dropping({{}, {0}})).valid);
+  EXPECT_EQ(validity_check_with(void_outward, {}, dropping({{}, {0}})).message,
+            "face 6 did not mesh");
+}
+
+// The 10-cube with its top face (index 1) on another plane.
+Solid cube_with_top_on(geometry::Plane plane) {
+  Shell shell = cube_shell({0, 0, 0}, 10);
+  shell.faces[1].set_surface_handle(topology::Shared<geometry::Surface>(geometry::Surface(plane)));
+  return solid_of({shell});
+}
+
+// A face must lie on its own edges, and its surface must evaluate: both
+// passed before, with the volume of whatever meshed deciding alone.
+TEST(ValidityCheck, FacesOffTheirEdgesOrOnBrokenSurfacesAreInvalid) {
+  const geometry::Plane top = std::get<geometry::Plane>(
+      cube_shell({0, 0, 0}, 10).faces[1].surface().kind);
+  const core::Vector3 up(0, 0, 10);
+  const ValidityReport lifted =
+      validity_check(cube_with_top_on({top.o + up, top.p + up, top.q + up}), {});
+  EXPECT_FALSE(lifted.valid);
+  ASSERT_TRUE(lifted.message);
+  EXPECT_EQ(lifted.message->rfind("face 1: wire 0 edge 0 lies off the face's surface near (", 0), 0u)
+      << *lifted.message;
+  EXPECT_NE(lifted.message->find("(distance 10.000)"), std::string::npos) << *lifted.message;
+
+  const double nan = std::nan("");
+  for (const geometry::Plane& broken :
+       {geometry::Plane{top.o, top.o, top.o}, geometry::Plane{top.o, top.p, {nan, 0, 10}}}) {
+    const ValidityReport report = validity_check(cube_with_top_on(broken), {});
+    EXPECT_FALSE(report.valid);
+    ASSERT_TRUE(report.message);
+    EXPECT_EQ(report.message->rfind("face 1: its surface cannot be evaluated", 0), 0u)
+        << *report.message;
+  }
+  // Slightly off stays within the tolerance of the coarse measurement.
+  const core::Vector3 nudge(0, 0, 0.01);
+  EXPECT_TRUE(validity_check(cube_with_top_on({top.o + nudge, top.p + nudge, top.q + nudge}), {}).valid);
 }
 
 struct WireCall {
