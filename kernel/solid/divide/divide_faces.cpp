@@ -1,0 +1,264 @@
+#include "kernel/solid/divide/divide_faces.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <string>
+#include <unordered_set>
+
+#include "base/panic.hpp"
+#include "base/total_order.hpp"
+#include "kernel/cancel/cancel.hpp"
+#include "kernel/cancel/parallel.hpp"
+#include "kernel/geometry/polygon.hpp"
+
+namespace vantorel::kernel::solid {
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+struct LoopEntry {
+  UvPolygon polygon;
+  double area;
+  const BoundaryWire<BooleanCurve>* loop;
+};
+
+Point2 centroid(const UvPolygon& polygon) {
+  Point2 sum{0.0, 0.0};
+  for (const Point2& p : polygon) sum = {sum.x + p.x, sum.y + p.y};
+  const double n = static_cast<double>(std::max<std::size_t>(polygon.size(), 1));
+  return {sum.x / n, sum.y / n};
+}
+
+double area_element(const geometry::Surface& s, const Point2& at) {
+  return core::magnitude(core::cross(s.u_derivative(at.x, at.y), s.v_derivative(at.x, at.y)));
+}
+
+// The midpoint of the longest open segment (the last of equal ones), moved
+// to its left by 0.001 of its length.
+Point2 hole_test_point(const UvPolygon& p) {
+  if (p.empty()) return {0.0, 0.0};
+  if (p.size() == 1) return p.front();
+  std::size_t best = 0;
+  double best_length = -1.0;
+  for (std::size_t i = 0; i + 1 < p.size(); ++i) {
+    const double length = core::distance(p[i], p[i + 1]);
+    if (!(best_length > length)) {
+      best = i;
+      best_length = length;
+    }
+  }
+  const core::Vector2 d = p[best + 1] - p[best];
+  return {p[best].x + 0.5 * d.x - 0.001 * d.y, p[best].y + 0.5 * d.y + 0.001 * d.x};
+}
+
+WorkingFace make_face(std::vector<WorkingWire> wires, topology::Shared<geometry::Surface> surface,
+                      bool orientation, std::uint64_t stable_id) {
+  WorkingFace face = WorkingFace::new_unchecked(std::move(wires), std::move(surface));
+  if (!orientation) face.invert();
+  face.set_stable_id(stable_id);
+  return face;
+}
+
+std::vector<WorkingWire> wires_of(const FaceLoops<BooleanCurve>& loops) {
+  std::vector<WorkingWire> wires;
+  for (const auto& loop : loops) wires.push_back(loop.wire);
+  return wires;
+}
+
+std::optional<std::vector<DividedFace>> pass_or_replace(const WorkingFace& face,
+                                                        const FaceLoops<BooleanCurve>& loops) {
+  std::unordered_set<topology::EdgeId> boundary;
+  for (const WorkingWire& wire : face.boundaries())
+    for (const WorkingEdge& e : wire) boundary.insert(e.id());
+  const bool foreign = std::any_of(loops.begin(), loops.end(), [&](const auto& loop) {
+    return loop_has_foreign_edge(boundary, loop.wire);
+  });
+  if (foreign) {
+    topology::Shared<geometry::Surface> copy(face.surface());
+    return std::vector<DividedFace>{ReplacingFace{
+        face_identity(face), make_face(wires_of(loops), std::move(copy), face.orientation(), 0)}};
+  }
+  return std::vector<DividedFace>{
+      MarkedFace{FaceStatus::Unknown, make_face(face.boundaries(), face.surface_handle(),
+                                                face.orientation(), face.stable_id())}};
+}
+
+}  // namespace
+
+FaceIdentity face_identity(const WorkingFace& face) {
+  return reinterpret_cast<FaceIdentity>(face.surface_handle().address());
+}
+
+std::optional<std::vector<FaceLoops<BooleanCurve>>> group_face_loops(
+    const topology::Shared<geometry::Surface>& surface, const FaceLoops<BooleanCurve>& loops,
+    PolylineCache& cache, double tol) {
+  const geometry::Surface copy = surface.get();
+  std::vector<LoopEntry> entries;
+  for (const auto& loop : loops) {
+    std::optional<UvPolygon> polygon = loop_uv_polygon(surface, loop.wire, cache, tol);
+    if (!polygon) return std::nullopt;
+    entries.push_back({std::move(*polygon), 0.0, &loop});
+  }
+
+  const auto [pu, pv] = periodic_parameters(copy);
+  if (!entries.empty() && (pu || pv)) {
+    const Point2 c0 = centroid(entries.front().polygon);
+    for (std::size_t k = 1; k < entries.size(); ++k) {
+      const Point2 ck = centroid(entries[k].polygon);
+      const double du = pu ? kTwoPi * std::round((c0.x - ck.x) / kTwoPi) : 0.0;
+      const double dv = pv ? kTwoPi * std::round((c0.y - ck.y) / kTwoPi) : 0.0;
+      if (du != 0.0 || dv != 0.0)
+        for (Point2& p : entries[k].polygon) p = {p.x + du, p.y + dv};
+    }
+  }
+
+  std::vector<LoopEntry> kept;
+  for (LoopEntry& e : entries) {
+    e.area = signed_area(e.polygon);
+    const Point2 at = e.polygon.empty() ? Point2{0.0, 0.0} : e.polygon.front();
+    // A sliver whose weighed area is below tol² makes no face.
+    if (tol * tol > std::abs(e.area * area_element(copy, at))) continue;
+    kept.push_back(std::move(e));
+  }
+
+  double sign = -1.0;
+  for (const LoopEntry& e : kept)
+    if (e.polygon.empty() || !(e.area < 0.0)) {
+      sign = 1.0;
+      break;
+    }
+  std::vector<std::vector<LoopEntry>> groups;
+  std::vector<LoopEntry> holes;
+  for (LoopEntry& e : kept) {
+    if (sign * e.area > 0.0) {
+      groups.push_back({std::move(e)});
+    } else {
+      holes.push_back(std::move(e));
+    }
+  }
+
+  for (LoopEntry& hole : holes) {
+    const Point2 t = hole_test_point(hole.polygon);
+    const double h = hole.polygon.empty() ? 0.0 : hole.area;
+    std::vector<std::size_t> candidates;
+    for (std::size_t g = 0; g < groups.size(); ++g)
+      if (!groups[g].empty() &&
+          geometry::polygon_contains_point_2d(groups[g].front().polygon, t.x, t.y))
+        candidates.push_back(g);
+    if (candidates.empty()) continue;
+    const double element = area_element(copy, t);
+    std::optional<std::size_t> chosen;
+    for (const std::size_t g : candidates) {
+      const double outer = groups[g].front().area;
+      if (tol * tol > std::abs(element * (outer + h))) continue;
+      if (!chosen || base::total_order_less(outer, groups[*chosen].front().area)) chosen = g;
+    }
+    if (chosen) {
+      groups[*chosen].push_back(std::move(hole));
+    } else {
+      // The hole cancels its outer loop: neither makes a face.
+      groups[candidates.front()].clear();
+    }
+  }
+
+  std::vector<FaceLoops<BooleanCurve>> out;
+  for (const auto& group : groups) {
+    if (group.empty()) continue;
+    FaceLoops<BooleanCurve>& loops_out = out.emplace_back();
+    for (const LoopEntry& e : group) loops_out.push_back(*e.loop);
+  }
+  return out;
+}
+
+std::optional<std::vector<DividedFace>> divide_face_with_loops(
+    const WorkingFace& face, const FaceLoops<BooleanCurve>& loops, const EdgePolylineMap& polylines,
+    double tol) {
+  const bool marked = std::any_of(loops.begin(), loops.end(), [](const auto& loop) {
+    return loop.status != FaceStatus::Unknown;
+  });
+  if (!marked) return pass_or_replace(face, loops);
+
+  PolylineCache cache;
+  for (const auto& loop : loops)
+    for (const WorkingEdge& e : loop.wire)
+      if (auto found = polylines.find(e.id()); found != polylines.end()) cache.emplace(*found);
+
+  FaceLoops<BooleanCurve> simple;
+  for (const auto& loop : loops) {
+    const std::vector<WorkingEdge> edges(loop.wire.begin(), loop.wire.end());
+    for (WorkingWire& piece : split_at_repeated_vertices(edges))
+      simple.push_back(BoundaryWire<BooleanCurve>{std::move(piece), loop.status});
+  }
+  const topology::Shared<geometry::Surface>& handle = face.surface_handle();
+  const auto groups = group_face_loops(handle, simple, cache, tol);
+  if (!groups) return std::nullopt;
+
+  std::vector<FaceLoops<BooleanCurve>> final_groups;
+  for (const FaceLoops<BooleanCurve>& group : *groups) {
+    bool touching = false;
+    for (std::size_t i = 0; i < group.size() && !touching; ++i)
+      for (std::size_t j = i + 1; j < group.size() && !touching; ++j)
+        touching = shared_vertex(group[i].wire, group[j].wire).has_value();
+    if (!touching) {
+      final_groups.push_back(group);
+      continue;
+    }
+    const auto bridged = bridge_touching_loops(handle, group, cache, parameter_line_curve, tol);
+    if (!bridged) return std::nullopt;
+    auto regrouped = group_face_loops(handle, *bridged, cache, tol);
+    if (!regrouped) return std::nullopt;
+    for (auto& g : *regrouped) final_groups.push_back(std::move(g));
+  }
+
+  std::vector<DividedFace> out;
+  for (const FaceLoops<BooleanCurve>& group : final_groups) {
+    FaceStatus side = FaceStatus::Unknown;
+    for (const auto& loop : group)
+      if (loop.status != FaceStatus::Unknown) {
+        side = loop.status;
+        break;
+      }
+    topology::Shared<geometry::Surface> copy(face.surface());
+    out.push_back(MarkedFace{side, make_face(wires_of(group), std::move(copy), face.orientation(), 0)});
+  }
+  return out;
+}
+
+std::optional<DividedOperand> divide_operand_faces(
+    const std::vector<WorkingFace>& faces, const std::vector<FaceLoops<BooleanCurve>>& loop_lists,
+    const EdgePolylineMap& polylines, double tol) {
+  // A face without its loop list would silently vanish from the result.
+  if (faces.size() != loop_lists.size())
+    base::panic("face division: " + std::to_string(faces.size()) + " faces but " +
+                std::to_string(loop_lists.size()) + " loop lists");
+  const std::optional<CancelToken> token = current_cancel_token();
+  std::atomic<bool> failed{false};
+  const auto per_face = parallel_map(faces.size(), [&](std::size_t i) {
+    if (token && token->is_raised()) throw Cancelled{};
+    if (failed.load(std::memory_order_relaxed)) return std::optional<std::vector<DividedFace>>();
+    auto divided = divide_face_with_loops(faces[i], loop_lists[i], polylines, tol);
+    if (!divided) failed.store(true, std::memory_order_relaxed);
+    return divided;
+  });
+  if (failed.load()) return std::nullopt;
+  DividedOperand out;
+  for (const auto& pieces : per_face) {
+    if (!pieces) return std::nullopt;
+    for (const DividedFace& piece : *pieces) {
+      if (const auto* m = std::get_if<MarkedFace>(&piece)) {
+        out.side_of_face[face_identity(m->face)] = m->side;
+        out.faces.push_back(m->face);
+      } else {
+        const auto& r = std::get<ReplacingFace>(piece);
+        out.predecessor_of_face[face_identity(r.face)] = r.predecessor;
+        out.side_of_face[face_identity(r.face)] = FaceStatus::Unknown;
+        out.faces.push_back(r.face);
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace vantorel::kernel::solid

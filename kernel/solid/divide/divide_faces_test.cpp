@@ -1,0 +1,248 @@
+#include "kernel/solid/divide/divide_faces.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <unordered_set>
+
+#include "base/panic.hpp"
+#include "kernel/cancel/cancel.hpp"
+
+namespace vantorel::kernel::solid {
+namespace {
+
+using topology::Vertex;
+
+WorkingEdge line(const Vertex& a, const Vertex& b) {
+  return WorkingEdge(a, b, BooleanCurve(geometry::Curve(geometry::Line<Point3>{a.point(), b.point()})));
+}
+
+std::vector<Vertex> vertices(const std::vector<Point3>& points) {
+  std::vector<Vertex> v;
+  for (const Point3& p : points) v.emplace_back(p);
+  return v;
+}
+
+WorkingWire ring(const std::vector<Vertex>& v) {
+  std::vector<WorkingEdge> edges;
+  for (std::size_t k = 0; k < v.size(); ++k) edges.push_back(line(v[k], v[(k + 1) % v.size()]));
+  return WorkingWire(std::move(edges));
+}
+
+std::vector<Vertex> reversed(std::vector<Vertex> v) {
+  std::reverse(v.begin(), v.end());
+  return v;
+}
+
+// A regular polygon of n corners, counter-clockwise, in z = 0.
+std::vector<Vertex> polygon(double cx, double cy, double r, int n) {
+  std::vector<Point3> p;
+  for (int k = 0; k < n; ++k) {
+    const double a = 2.0 * M_PI * k / n + 0.1;
+    p.push_back({cx + r * std::cos(a), cy + r * std::sin(a), 0.0});
+  }
+  return vertices(p);
+}
+
+std::vector<Vertex> square(double x0, double y0, double size) {
+  return vertices({{x0, y0, 0}, {x0 + size, y0, 0}, {x0 + size, y0 + size, 0}, {x0, y0 + size, 0}});
+}
+
+// The face z = 0, (u, v) = (x, y), bounded by the square [0, 4]².
+WorkingFace plate(const WorkingWire& boundary) {
+  return WorkingFace::new_unchecked(
+      {boundary}, topology::Shared<geometry::Surface>(geometry::Plane{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+}
+
+// Signed area of a face: its wires as (x, y) polygons, outer minus holes.
+double face_area(const WorkingFace& face) {
+  double area = 0.0;
+  for (const WorkingWire& w : face.boundaries()) {
+    UvPolygon p;
+    for (const WorkingEdge& e : w) p.push_back({e.front().point().x, e.front().point().y});
+    area += signed_area(p);
+  }
+  return area;
+}
+
+const WorkingFace& face_of(const DividedFace& d) {
+  return std::holds_alternative<MarkedFace>(d) ? std::get<MarkedFace>(d).face
+                                               : std::get<ReplacingFace>(d).face;
+}
+
+TEST(DivideFaceWithLoops, UnmarkedLoopsOfTheOwnBoundaryPassTheFaceOn) {
+  const std::vector<Vertex> s = square(0, 0, 4);
+  const WorkingFace face = plate(ring(s));
+  for (const FaceLoops<BooleanCurve>& loops :
+       {FaceLoops<BooleanCurve>{}, FaceLoops<BooleanCurve>{{face.boundaries()[0], FaceStatus::Unknown}}}) {
+    const auto out = divide_face_with_loops(face, loops, {}, 1e-6);
+    ASSERT_TRUE(out);
+    ASSERT_EQ(out->size(), 1u);
+    const auto& m = std::get<MarkedFace>(out->front());
+    EXPECT_EQ(m.side, FaceStatus::Unknown);
+    EXPECT_EQ(face_identity(m.face), face_identity(face));
+  }
+}
+
+TEST(DivideFaceWithLoops, AnUnmarkedLoopWithANewEdgeReplacesTheFace) {
+  const std::vector<Vertex> s = square(0, 0, 4);
+  const WorkingFace face = plate(ring(s));
+  const Vertex mid(Point3{2, 0, 0});
+  const WorkingWire split{line(s[0], mid), line(mid, s[1]), face.boundaries()[0].at(1),
+                          face.boundaries()[0].at(2), face.boundaries()[0].at(3)};
+  const auto out = divide_face_with_loops(face, {{split, FaceStatus::Unknown}}, {}, 1e-6);
+  ASSERT_TRUE(out);
+  ASSERT_EQ(out->size(), 1u);
+  const auto& r = std::get<ReplacingFace>(out->front());
+  EXPECT_EQ(r.predecessor, face_identity(face));
+  EXPECT_NE(face_identity(r.face), face_identity(face));
+  EXPECT_EQ(r.face.boundaries()[0].size(), 5u);
+}
+
+TEST(DivideFaceWithLoops, ACircleLoopBothWaysGivesTheHoledSquareAndTheDisc) {
+  const std::vector<Vertex> s = square(0, 0, 4);
+  const std::vector<Vertex> c = polygon(2, 2, 1, 12);
+  const WorkingFace face = plate(ring(s));
+  const FaceLoops<BooleanCurve> loops{{ring(s), FaceStatus::Unknown},
+                                      {ring(reversed(c)), FaceStatus::Or},
+                                      {ring(c), FaceStatus::And}};
+  const auto out = divide_face_with_loops(face, loops, {}, 1e-6);
+  ASSERT_TRUE(out);
+  ASSERT_EQ(out->size(), 2u);
+  const auto& holed = std::get<MarkedFace>((*out)[0]);
+  const auto& disc = std::get<MarkedFace>((*out)[1]);
+  EXPECT_EQ(holed.face.boundaries().size(), 2u);
+  EXPECT_EQ(holed.side, FaceStatus::Or);
+  EXPECT_EQ(disc.face.boundaries().size(), 1u);
+  EXPECT_EQ(disc.side, FaceStatus::And);
+  // The pieces cover the face.
+  EXPECT_NEAR(face_area(holed.face) + face_area(disc.face), 16.0, 1e-12);
+}
+
+TEST(DivideFaceWithLoops, GroupingTable) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<Vertex>> loops;
+    double tol;
+    std::vector<std::size_t> wires_per_face;
+  };
+  const std::vector<Vertex> outer = square(0, 0, 4), inner = square(1, 1, 2),
+                            hole = reversed(square(1.5, 1.5, 1));
+  const std::vector<Vertex> sliver =
+      vertices({{3.5, 0.5, 0}, {3.6, 0.5, 0}, {3.6, 0.5000000000001, 0}});
+  const Case cases[] = {
+      {"a hole inside nested outer loops goes to the smaller one",
+       {outer, inner, hole}, 1e-6, {1, 2}},
+      {"a sliver loop makes no face", {outer, sliver}, 1e-6, {1}},
+      {"loops that all run clockwise are faces of their own",
+       {reversed(square(0, 0, 1)), reversed(square(2, 2, 1))}, 1e-6, {1, 1}},
+      {"a hole outside every outer loop is dropped",
+       {square(0, 0, 1), reversed(square(3, 3, 1))}, 1e-6, {1}},
+      // The strip between the two is 0.008 in area, below tol² = 0.01.
+      {"a hole cancelling its only outer loop removes both",
+       {square(0, 0, 1), reversed(square(0.002, 0.002, 0.996)), square(3, 3, 1)}, 0.1, {1}},
+  };
+  for (const Case& c : cases) {
+    const WorkingFace face = plate(ring(outer));
+    FaceLoops<BooleanCurve> loops;
+    for (const auto& l : c.loops) loops.push_back({ring(l), FaceStatus::And});
+    const auto out = divide_face_with_loops(face, loops, {}, c.tol);
+    ASSERT_TRUE(out) << c.what;
+    std::vector<std::size_t> wires;
+    for (const DividedFace& d : *out) wires.push_back(face_of(d).boundaries().size());
+    EXPECT_EQ(wires, c.wires_per_face) << c.what;
+  }
+}
+
+TEST(DivideFaceWithLoops, ALoopTouchingTheBoundaryAtACornerIsBridged) {
+  const std::vector<Vertex> s = square(0, 0, 4);
+  // A clockwise triangle inside the square, through its corner s[0]: the
+  // region between them is pinched there, and the bridge cuts it in two.
+  const Vertex a(Point3{2, 1, 0}), b(Point3{1, 2, 0});
+  const WorkingWire triangle{line(s[0], b), line(b, a), line(a, s[0])};
+  const WorkingFace face = plate(ring(s));
+  const auto out = divide_face_with_loops(face, {{ring(s), FaceStatus::Or}, {triangle, FaceStatus::Or}},
+                                          {}, 1e-6);
+  ASSERT_TRUE(out);
+  ASSERT_EQ(out->size(), 2u);
+  double area = 0.0;
+  std::unordered_set<topology::EdgeId> first_edges;
+  for (const WorkingEdge& e : face_of((*out)[0]).boundaries()[0]) first_edges.insert(e.id());
+  std::size_t shared = 0;
+  for (const DividedFace& d : *out) {
+    const WorkingFace& f = face_of(d);
+    ASSERT_EQ(f.boundaries().size(), 1u);
+    std::size_t corner = 0;
+    for (const WorkingEdge& e : f.boundaries()[0]) corner += e.front().id() == s[0].id();
+    EXPECT_EQ(corner, 1u);
+    area += face_area(f);
+  }
+  for (const WorkingEdge& e : face_of((*out)[1]).boundaries()[0]) shared += first_edges.contains(e.id());
+  EXPECT_EQ(shared, 1u);  // the bridge, once in each, opposite ways
+  EXPECT_NEAR(area, 16.0 - 1.5, 1e-9);
+}
+
+TEST(BridgeTouchingLoops, LoopsThatShareAnEdgeAreNotTouching) {
+  const std::vector<Vertex> s = square(0, 0, 4);
+  const WorkingWire a = ring(s);
+  const WorkingWire b{a.at(0).inverse(), line(s[0], s[2]), line(s[2], s[1])};
+  EXPECT_FALSE(shared_vertex(a, b));
+  EXPECT_TRUE(shared_vertex(a, WorkingWire{line(s[2], s[0]).inverse(), line(s[2], s[0])}));
+}
+
+TEST(SplitAtRepeatedVertices, AFigureEightSplitsIntoItsHalves) {
+  const std::vector<Vertex> v = vertices({{0, 0, 0}, {1, 1, 0}, {0, 2, 0}, {-1, 1, 0}, {1, -1, 0}});
+  // 0 → 1 → 2 → 3 → 0 → 4 → ... back to 0 through the other lobe.
+  const std::vector<WorkingEdge> eight{line(v[0], v[1]), line(v[1], v[2]), line(v[2], v[3]),
+                                       line(v[3], v[0]), line(v[0], v[4]), line(v[4], v[0])};
+  EXPECT_EQ(split_at_repeated_vertices(eight).size(), 2u);
+  const std::vector<WorkingEdge> open{line(v[0], v[1]), line(v[1], v[2]), line(v[2], v[1])};
+  EXPECT_EQ(split_at_repeated_vertices(open).size(), 1u);
+}
+
+TEST(DivideOperandFaces, KeepsFaceOrderAndFailsOnOneBadFace) {
+  const std::vector<Vertex> s = square(0, 0, 4), c = polygon(2, 2, 1, 8);
+  std::vector<WorkingFace> faces;
+  std::vector<FaceLoops<BooleanCurve>> lists;
+  for (int k = 0; k < 6; ++k) {
+    faces.push_back(plate(ring(s)));
+    lists.push_back({{ring(s), FaceStatus::Unknown},
+                     {ring(reversed(c)), FaceStatus::Or},
+                     {ring(c), FaceStatus::And}});
+  }
+  const auto out = divide_operand_faces(faces, lists, {}, 1e-6);
+  ASSERT_TRUE(out);
+  ASSERT_EQ(out->faces.size(), 12u);
+  for (std::size_t k = 0; k < out->faces.size(); ++k)
+    EXPECT_EQ(out->side_of_face.at(face_identity(out->faces[k])),
+              k % 2 == 0 ? FaceStatus::Or : FaceStatus::And);
+  for (std::size_t k = 0; k < out->faces.size(); k += 2)
+    EXPECT_NEAR(face_area(out->faces[k]) + face_area(out->faces[k + 1]), 16.0, 1e-12);
+  EXPECT_TRUE(out->predecessor_of_face.empty());
+
+  // A loop on a vertex far off the plate's surface has no (u, v): that face fails the operand.
+  const std::vector<Vertex> off = vertices({{0, 0, 5}, {1, 0, 5}, {0, 1, 5}});
+  lists[3] = {{ring(off), FaceStatus::And}};
+  EXPECT_FALSE(divide_operand_faces(faces, lists, {}, 1e-6));
+
+  EXPECT_TRUE(divide_operand_faces({}, {}, {}, 1e-6)->faces.empty());
+}
+
+TEST(DivideOperandFaces, UnequalCountsStopInsteadOfDroppingFaces) {
+  const std::vector<Vertex> s = square(0, 0, 4);
+  const std::vector<WorkingFace> faces{plate(ring(s)), plate(ring(s))};
+  const std::vector<FaceLoops<BooleanCurve>> lists{{}};
+  EXPECT_THROW(divide_operand_faces(faces, lists, {}, 1e-6), base::KernelPanic);
+}
+
+TEST(DivideOperandFaces, ARaisedTokenUnwindsBeforeAnyFace) {
+  const std::vector<Vertex> s = square(0, 0, 4);
+  const std::vector<WorkingFace> faces{plate(ring(s))};
+  const CancelToken token = CancelToken::make();
+  token.cancel();
+  const CancelScope scope(token);
+  EXPECT_THROW(divide_operand_faces(faces, {{}}, {}, 1e-6), Cancelled);
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::solid

@@ -1,0 +1,176 @@
+#include "kernel/solid/divide/loop_polygons.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <variant>
+
+#include "base/checked.hpp"
+#include "kernel/geometry/exact_point.hpp"
+#include "kernel/geometry/surface_search.hpp"
+#include "kernel/solid/intersection/boolean_curve.hpp"
+
+namespace vantorel::kernel::solid {
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kPi = 3.141592653589793;
+constexpr std::size_t kTrials = 100;
+
+// (u, v) of P from the running hint; the hint follows every answer.
+std::optional<Point2> point_uv_with_hint(const geometry::Surface& s, const Point3& p,
+                                         std::optional<Point2>& hint, double tol) {
+  if (auto uv = geometry::find_parameter(s, p, hint, kTrials)) {
+    hint = uv;
+    return uv;
+  }
+  if (auto uv = geometry::nearest_parameter(s, p, hint, kTrials)) {
+    if (core::distance(s.evaluate(uv->x, uv->y), p) <= 10.0 * tol) {
+      hint = uv;
+      return uv;
+    }
+  }
+  return std::nullopt;
+}
+
+double unwrap(double value, double previous) {
+  const double k = std::round((previous - value) / kTwoPi);
+  return value + k * kTwoPi;
+}
+
+}  // namespace
+
+std::pair<bool, bool> periodic_parameters(const geometry::Surface& surface) {
+  return std::visit(
+      [](const auto& kind) -> std::pair<bool, bool> {
+        using K = std::decay_t<decltype(kind)>;
+        if constexpr (std::is_same_v<K, geometry::RevolutedCurve> ||
+                      std::is_same_v<K, geometry::SphericalSurface>) {
+          return kind.orientation ? std::pair{false, true} : std::pair{true, false};
+        } else if constexpr (std::is_same_v<K, geometry::ToroidalSurface>) {
+          return {true, true};
+        } else {
+          return {false, false};
+        }
+      },
+      surface.kind);
+}
+
+std::vector<Point3> curve_division_points(const BooleanCurve& curve, double tol) {
+  const auto [t0, t1] = curve.parameter_range();
+  return boolean_curve_division(curve, t0, t1, tol).points;
+}
+
+std::optional<UvPolygon> loop_uv_polygon(const topology::Shared<geometry::Surface>& surface,
+                                         const WorkingWire& loop, PolylineCache& cache,
+                                         double tol) {
+  const geometry::Surface s = surface.get();
+  if (loop.empty()) return std::nullopt;
+  std::optional<Point2> hint;
+  const std::optional<Point2> first = point_uv_with_hint(s, loop.at(0).front().point(), hint, tol);
+  if (!first) return std::nullopt;
+  UvPolygon polygon{*first};
+  for (const WorkingEdge& edge : loop) {
+    auto found = cache.find(edge.id());
+    if (found == cache.end())
+      found = cache.emplace(edge.id(), curve_division_points(edge.curve(), tol)).first;
+    const std::vector<Point3>& d = found->second;
+    if (d.size() < 2) continue;
+    const auto take = [&](const Point3& p) {
+      const std::optional<Point2> uv = point_uv_with_hint(s, p, hint, tol);
+      if (uv) polygon.push_back(*uv);
+      return uv.has_value();
+    };
+    if (edge.orientation()) {
+      for (std::size_t k = 1; k < d.size(); ++k)
+        if (!take(d[k])) return std::nullopt;
+    } else {
+      for (std::size_t k = d.size() - 1; k-- > 0;)
+        if (!take(d[k])) return std::nullopt;
+    }
+  }
+  const auto [pu, pv] = periodic_parameters(s);
+  if ((!pu && !pv) || polygon.size() < 2) return polygon;
+  UvPolygon unwrapped{polygon.front()};
+  for (std::size_t k = 1; k < polygon.size(); ++k) {
+    Point2 p = polygon[k];
+    if (pu) p.x = unwrap(p.x, unwrapped.back().x);
+    if (pv) p.y = unwrap(p.y, unwrapped.back().y);
+    unwrapped.push_back(p);
+  }
+  // A loop around the surface cannot be unwrapped into a closed polygon.
+  if ((pu && std::abs(unwrapped.back().x - unwrapped.front().x) > kPi) ||
+      (pv && std::abs(unwrapped.back().y - unwrapped.front().y) > kPi))
+    return polygon;
+  return unwrapped;
+}
+
+double signed_area(const UvPolygon& polygon) {
+  double sum = 0.0;
+  const std::size_t n = polygon.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point2& a = polygon[i];
+    const Point2& b = polygon[(i + 1) % n];
+    sum += (a.x + b.x) * (b.y - a.y);
+  }
+  return 0.5 * sum;
+}
+
+bool loop_area_large_enough(const std::vector<std::vector<UvPolygon>>& groups, std::size_t index,
+                            double extra, Point2 at, const geometry::Surface& surface, double tol) {
+  const std::vector<UvPolygon>& group = base::checked_at(groups, index);
+  const double area = signed_area(base::checked_at(group, 0));
+  const Vector3 su = surface.u_derivative(at.x, at.y);
+  const Vector3 sv = surface.v_derivative(at.x, at.y);
+  const double weighed = core::magnitude(core::cross(su, sv)) * (area + extra);
+  return !(tol * tol > std::abs(weighed));
+}
+
+std::vector<Point2> wire_frame_points(const WorkingWire& wire, const Point3& origin,
+                                      const Vector3& u_axis, const Vector3& v_axis, double tol) {
+  std::vector<Point2> out;
+  for (const WorkingEdge& edge : wire) {
+    std::vector<Point3> points = curve_division_points(edge.curve(), tol);
+    if (!edge.orientation()) std::reverse(points.begin(), points.end());
+    for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+      const Vector3 d = points[k] - origin;
+      out.push_back({core::dot(d, u_axis), core::dot(d, v_axis)});
+    }
+  }
+  return out;
+}
+
+std::optional<std::vector<UvPolygon>> wire_uv_polygons(const std::vector<WorkingWire>& wires,
+                                                       const geometry::Surface& surface,
+                                                       double tol) {
+  std::vector<UvPolygon> out;
+  for (const WorkingWire& wire : wires) {
+    UvPolygon polygon;
+    std::optional<Point2> hint;
+    bool contributed = false;
+    for (const WorkingEdge& edge : wire) {
+      std::vector<Point3> points = curve_division_points(edge.curve(), tol);
+      if (!edge.orientation()) std::reverse(points.begin(), points.end());
+      std::size_t from = 0;
+      if (contributed) {
+        if (points.size() < 2) continue;
+        from = 1;
+      } else if (points.empty()) {
+        continue;
+      }
+      contributed = true;
+      for (std::size_t k = from; k < points.size(); ++k) {
+        std::optional<Point2> uv = geometry::find_parameter(surface, points[k], hint, kTrials);
+        if (!uv) uv = geometry::nearest_parameter(surface, points[k], hint, kTrials);
+        if (!uv) return std::nullopt;
+        hint = uv;
+        polygon.push_back(*uv);
+      }
+    }
+    if (polygon.size() <= 2) return std::nullopt;
+    out.push_back(std::move(polygon));
+  }
+  return out;
+}
+
+}  // namespace vantorel::kernel::solid

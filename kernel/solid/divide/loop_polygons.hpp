@@ -1,0 +1,84 @@
+#pragma once
+// Face boundaries as flat point sequences, for dividing faces and for
+// classifying the divided ones.
+//
+//   walking sense  an edge starts at its front and ends at its back
+//   UV polygon     a loop in its surface's (u, v) space: the start vertex's
+//                  (u, v), then each edge's division points after its first,
+//                  so a closed loop repeats its first point at the end
+//   cache          curve identity → division points of the whole curve (in
+//                  the curve's own direction), filled once per curve and face
+//   periodic       the full-turn parameters: revolution and sphere one (u
+//                  when the placement's orientation is clear, v when set),
+//                  torus both, every other kind none
+//
+// A point's (u, v) comes from the exact-point search, else the nearest search
+// (100 trials), started at the previous point's (u, v) so the polygon follows
+// the surface instead of jumping between equivalent parameters.
+#include <cstddef>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "kernel/solid/loops/face_loops.hpp"
+
+namespace vantorel::kernel::solid {
+
+using UvPolygon = std::vector<Point2>;
+using PolylineCache = std::unordered_map<topology::EdgeId, std::vector<Point3>>;
+
+// The vertices in walking order: each edge's start, plus its end where the
+// next edge does not start there, plus the last end unless the wire closes.
+template <class C>
+std::vector<topology::Vertex> wire_vertices(const topology::BasicWire<C>& wire);
+
+// The points of a curve over its whole range within tol (the parameters
+// dropped); an unbounded model curve stops the operation.
+std::vector<Point3> curve_division_points(const BooleanCurve& curve, double tol);
+
+// The loop's UV polygon, unwrapped across the seam of periodic parameters
+// unless the loop winds around the surface; none when a point has no (u, v)
+// (a nearest answer counts only within 10 × tol of the point).
+std::optional<UvPolygon> loop_uv_polygon(const topology::Shared<geometry::Surface>& surface,
+                                         const WorkingWire& loop, PolylineCache& cache,
+                                         double tol);
+
+// 0.5 · Σ (x_i + x_i+1)(y_i+1 − y_i), the closing pair included.
+double signed_area(const UvPolygon& polygon);
+
+// Whether the first polygon of group `index`, with `extra` area added and
+// weighed by |S_u × S_v| at `at`, covers at least tol² (NaN: true).
+bool loop_area_large_enough(const std::vector<std::vector<UvPolygon>>& groups, std::size_t index,
+                            double extra, Point2 at, const geometry::Surface& surface, double tol);
+
+// The full-turn parameters of a surface kind: (u periodic, v periodic).
+std::pair<bool, bool> periodic_parameters(const geometry::Surface& surface);
+
+// A boundary wire in the frame (origin, u axis, v axis): each edge's points
+// without its last, so a closed wire does not repeat its first point.
+std::vector<Point2> wire_frame_points(const WorkingWire& wire, const Point3& origin,
+                                      const Vector3& u_axis, const Vector3& v_axis, double tol);
+
+// One UV polygon per wire (hints carried along each wire, no distance check);
+// none when a point has no (u, v) or a polygon has two points or fewer.
+std::optional<std::vector<UvPolygon>> wire_uv_polygons(const std::vector<WorkingWire>& wires,
+                                                       const geometry::Surface& surface,
+                                                       double tol);
+
+// ---- inline definitions
+
+template <class C>
+std::vector<topology::Vertex> wire_vertices(const topology::BasicWire<C>& wire) {
+  std::vector<topology::Vertex> out;
+  const std::size_t n = wire.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto& e = wire.at(i);
+    out.push_back(e.front());
+    if (i + 1 < n && wire.at(i + 1).front().id() != e.back().id()) out.push_back(e.back());
+  }
+  if (n > 0 && wire.at(0).front().id() != wire.at(n - 1).back().id())
+    out.push_back(wire.at(n - 1).back());
+  return out;
+}
+
+}  // namespace vantorel::kernel::solid
