@@ -1,0 +1,177 @@
+#pragma once
+// The mechanism shared by every STEP entity holder: the slot of an attribute
+// that names another entity (RefOr), the deep-copying Box, the read error
+// and its five message forms, and the field readers.
+//
+// A holder template XT<Form> serves twice: XT<Form::Holder> is the record as
+// read (attributes naming other entities are RefOr slots), XT<Form::Owned>
+// the resolved value (those slots replaced by owned values). Each holder
+// lists its fields once, in schema order, with VANTOREL_HOLDER; the generic
+// readers (reading.hpp) and the resolution walk that list.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "base/result.hpp"
+#include "kernel/io/load/step_parameter.hpp"
+
+namespace vantorel::kernel::io::entities {
+
+using load::InstanceRef;
+using load::InstanceRefKind;
+using load::ParameterKind;
+using load::StepParameter;
+
+enum class Form : std::uint8_t { Holder, Owned };
+
+// An owning pointer that copies its pointee; recursive holders nest through it.
+template <class T>
+class Box {
+ public:
+  Box() = default;
+  // A factory, not a constructor: a converting constructor from T would make
+  // every copy of a Box look into T, which may still be incomplete.
+  static Box of(T value) {
+    Box b;
+    b.p_ = std::make_unique<T>(std::move(value));
+    return b;
+  }
+  Box(const Box& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
+  Box(Box&&) noexcept = default;
+  Box& operator=(const Box& o) {
+    if (this != &o) p_ = o.p_ ? std::make_unique<T>(*o.p_) : nullptr;
+    return *this;
+  }
+  Box& operator=(Box&&) noexcept = default;
+  ~Box() = default;
+
+  T& operator*() { return *p_; }
+  const T& operator*() const { return *p_; }
+  T* operator->() { return p_.get(); }
+  const T* operator->() const { return p_.get(); }
+  const T* get() const { return p_.get(); }
+
+  friend bool operator==(const Box& a, const Box& b) {
+    if (!a.p_ || !b.p_) return a.p_ == b.p_;
+    return *a.p_ == *b.p_;
+  }
+
+ private:
+  std::unique_ptr<T> p_;
+};
+
+// The slot of an attribute that names another entity: the reference as
+// written, or the record written in place.
+template <class T>
+struct RefOr {
+  std::variant<InstanceRef, Box<T>> value;
+
+  static RefOr ref(InstanceRef r) { return RefOr{std::move(r)}; }
+  static RefOr inline_value(T v) { return RefOr{Box<T>::of(std::move(v))}; }
+  const InstanceRef* as_ref() const { return std::get_if<InstanceRef>(&value); }
+  const T* as_inline() const {
+    const auto* b = std::get_if<Box<T>>(&value);
+    return b ? b->get() : nullptr;
+  }
+  friend bool operator==(const RefOr&, const RefOr&) = default;
+};
+
+template <Form M, template <Form> class X>
+using Slot = std::conditional_t<M == Form::Holder, RefOr<X<M>>, Box<X<M>>>;
+
+// A failed read: one message, passed up unchanged.
+struct ReadError {
+  std::string message;
+  friend bool operator==(const ReadError&, const ReadError&) = default;
+};
+template <class T>
+using ReadResult = base::Result<T, ReadError>;
+
+// LOGICAL.
+enum class Logical : std::uint8_t { False, Unknown, True };
+
+// Each enumeration type names its expected text and its variants in order.
+template <class E>
+struct EnumInfo;
+
+// The five message forms and the description of a parameter kind.
+namespace messages {
+std::string describe(const StepParameter& p);
+std::string wrong_value(std::string_view keyword, std::string_view expected);
+std::string wrong_kind(std::string_view description, std::string_view expected);
+std::string wrong_kind(const StepParameter& found, std::string_view expected);
+std::string wrong_count(std::size_t count, std::string_view expected);
+std::string unknown_variant(std::string_view text, std::span<const std::string_view> names);
+std::string unknown_logical(std::string_view text);
+}  // namespace messages
+
+inline constexpr std::string_view kRealType = "f64";
+inline constexpr std::string_view kIntegerType = "i64";
+
+// An enumeration's text in upper camel case (POLYLINE_FORM -> PolylineForm,
+// CURVE_3D -> Curve3D, t -> T).
+std::string enumeration_to_camel(std::string_view text);
+// The name under which a reference is matched against enumeration names.
+std::string_view reference_form_name(InstanceRefKind kind);
+
+ReadResult<std::string> read_label(const StepParameter& p);
+ReadResult<std::optional<std::string>> read_optional_label(const StepParameter& p);
+ReadResult<bool> read_boolean(const StepParameter& p);
+ReadResult<double> read_real(const StepParameter& p);
+ReadResult<std::int64_t> read_integer(const StepParameter& p);
+ReadResult<Logical> read_logical(const StepParameter& p);
+// The index of the matching variant name.
+ReadResult<std::size_t> read_enumeration_index(const StepParameter& p, std::string_view expected,
+                                              std::span<const std::string_view> names);
+
+template <class E>
+ReadResult<E> read_enumeration(const StepParameter& p) {
+  auto index = read_enumeration_index(p, EnumInfo<E>::kExpected, EnumInfo<E>::kNames);
+  if (!index) return base::Err(std::move(index).error());
+  return static_cast<E>(*index);
+}
+
+#define VANTOREL_STEP_TYPES "vantorel_kernel_io::step::load::step_types::"
+
+// Inside holder template Self<M>: the entity name, the type path that the
+// not-provided message of a slot carries, and the fields in schema order.
+#define VANTOREL_HOLDER(Self, entity, path, ...)                               \
+  static constexpr std::string_view kEntity = entity;                          \
+  static constexpr std::string_view kPath = VANTOREL_STEP_TYPES path;          \
+  auto fields() { return std::tie(__VA_ARGS__); }                              \
+  auto fields() const { return std::tie(__VA_ARGS__); }                        \
+  friend bool operator==(const Self&, const Self&) = default;
+
+// Inside select template Self<M>: the select name, the type path and the
+// keyword of each alternative of `value`, in order.
+#define VANTOREL_SELECT(Self, select, path, ...)                                 \
+  static constexpr std::string_view kSelect = select;                            \
+  static constexpr std::string_view kPath = VANTOREL_STEP_TYPES path;            \
+  static constexpr auto kKeywords = std::to_array<std::string_view>({__VA_ARGS__}); \
+  friend bool operator==(const Self&, const Self&) = default;
+
+template <class T>
+concept EntityHolder = requires { T::kEntity; };
+template <class T>
+concept SelectHolder = requires { T::kSelect; T::kKeywords; };
+
+template <class T>
+constexpr std::string_view expected_name() {
+  if constexpr (EntityHolder<T>) {
+    return T::kEntity;
+  } else {
+    return T::kSelect;
+  }
+}
+
+}  // namespace vantorel::kernel::io::entities

@@ -1,0 +1,351 @@
+#include "kernel/io/entities/holders.hpp"
+
+#include <gtest/gtest.h>
+
+#include "kernel/io/load/load_test_support.hpp"
+
+namespace vantorel::kernel::io::entities {
+namespace {
+
+using load::testing::OneRecord;
+using load::testing::record;
+
+template <class T>
+std::string outcome(const ReadResult<T>& r) {
+  return r ? "ok" : r.error().message;
+}
+
+// Readers applied to a parsed record: its record entry, its parameter entry,
+// a RefOr slot or a field reader on its first attribute, the parameter entry
+// on its first attribute.
+using Reader = std::string (*)(const OneRecord&);
+template <class H>
+std::string rec(const OneRecord& r) {
+  return outcome(read_record<H>(r.keyword(), r.parameter()));
+}
+template <class H>
+std::string par(const OneRecord& r) {
+  return outcome(read_parameter<H>(r.parameter()));
+}
+template <class H>
+std::string par1(const OneRecord& r) {
+  return outcome(read_parameter<H>(r.attribute(0)));
+}
+template <class T>
+std::string slot(const OneRecord& r) {
+  return outcome(read_ref_or_inline<T>(r.attribute(0)));
+}
+template <class F>
+std::string field(const OneRecord& r) {
+  return outcome(reading_detail::read_field<F>(r.attribute(0)));
+}
+std::string surface_curve(const OneRecord& r) {
+  return outcome(read_surface_curve_params(r.parameter()));
+}
+
+#define PATH "vantorel_kernel_io::step::load::step_types::"
+
+struct Case {
+  const char* text;
+  Reader reader;
+  const char* expected;
+};
+
+const Case kCases[] = {
+    // record, parameter and attribute entries
+    {"VERTEX_POINTS('',#1)", rec<VertexPointHolder>,
+     "invalid value: VERTEX_POINTS, expected VERTEX_POINT"},
+    {"vertex_point('',#1)", rec<VertexPointHolder>,
+     "invalid value: vertex_point, expected VERTEX_POINT"},
+    {"VERTEX_POINT('',#1)", rec<VertexPointHolder>, "ok"},
+    {"EDGE_CURVE('',#1,#2,#3)", par<EdgeCurveHolder>, "invalid length 4, expected EDGE_CURVE"},
+    {"EDGE_CURVE($,#1,#2,#3,.T.,#4)", par<EdgeCurveHolder>,
+     "invalid length 6, expected EDGE_CURVE"},
+    {"CARTESIAN_POINT($,(0.,0.,0.))", rec<CartesianPointHolder>,
+     "invalid type: Option value, expected a string"},
+    {"X(LINE(LINE(('',#1,#2))))", par1<LineHolder>, "ok"},
+    {"X(#5)", par1<LineHolder>, "invalid type: enum, expected LINE"},
+    // RefOr slots
+    {"X(.T.)", slot<VertexPointHolder>, "invalid type: enum, expected VERTEX_POINT"},
+    {"X(.ENTITY.)", slot<VertexPointHolder>, "invalid type: unit variant, expected newtype variant"},
+    {"X(VERTEX_POINT(('',#1)))", slot<VertexPointHolder>, "ok"},
+    {"X(CARTESIAN_POINT(('',())))", slot<VertexPointHolder>,
+     "invalid value: CARTESIAN_POINT, expected VERTEX_POINT"},
+    {"X(('',#1))", slot<VertexPointHolder>, "ok"},
+    {"X(3)", slot<VertexPointHolder>, "invalid type: integer `3`, expected VERTEX_POINT"},
+    {"X($)", slot<VertexPointHolder>,
+     "invalid type: Option value, expected RefOr<" PATH "topology::VertexPointHolder>"},
+    {"X(('',()))", slot<ShellAnyHolder>, "invalid type: sequence, expected SHELL_ANY"},
+    {"X(@5)", slot<ShellAnyHolder>, "ok"},
+    {"X(#NAME)", slot<ShellAnyHolder>, "ok"},
+    {"X(@NAME)", slot<ShellAnyHolder>, "ok"},
+    // labels, booleans, numbers, logicals, enumerations
+    {"X(.TRUE.)", field<bool>, "ok"},
+    {"X(.F.)", field<bool>, "ok"},
+    {"X(.Y.)", field<bool>, "invalid type: enum, expected a boolean"},
+    {"X('T')", field<bool>, "invalid type: string \"T\", expected a boolean"},
+    {"X(2)", field<double>, "ok"},
+    {"X(2.0)", field<std::int64_t>, "invalid type: floating point `2.0`, expected i64"},
+    {"X('a\"b\\\\c')", field<std::int64_t>, "invalid type: string \"a\\\"b\\\\c\", expected i64"},
+    {"X((1))", field<double>, "invalid type: sequence, expected f64"},
+    {"X(.U.)", field<Logical>, "ok"},
+    {"X(.X.)", field<Logical>,
+     "unknown field `X`, expected one of `T`, `True`, `F`, `False`, `U`, `Unknown`"},
+    {"X(#3)", field<Logical>,
+     "unknown field `Entity`, expected one of `T`, `True`, `F`, `False`, `U`, `Unknown`"},
+    {"X(1)", field<Logical>, "invalid type: integer `1`, expected enum Logical"},
+    {"X(.POLYLINEFORM.)", field<BsplineCurveForm>,
+     "unknown variant `Polylineform`, expected one of `PolylineForm`, `CircularArc`, "
+     "`EllipticArc`, `ParabolicArc`, `HyperbolicArc`, `Unspecified`"},
+    {"X(.CURVE3D.)", field<PreferredSurfaceCurveRepresentation>, "ok"},
+    {"X(@2)", field<KnotType>,
+     "unknown variant `Value`, expected one of `UniformKnots`, `Unspecified`, "
+     "`QuasiUniformKnots`, `PiecewiseBezierKnots`"},
+    {"X(.PLANE.)", field<BsplineSurfaceForm>,
+     "unknown variant `Plane`, expected one of `PlaneSurf`, `CylindricalSurf`, `ConicalSurf`, "
+     "`SphericalSurf`, `ToroidalSurf`, `SurfOfRevolution`, `RuledSurf`, `GeneralisedCone`, "
+     "`QuadricSurf`, `SurfOfLinearExtrusion`, `Unspecified`"},
+    {"X('PLANE_SURF')", field<BsplineSurfaceForm>,
+     "invalid type: string \"PLANE_SURF\", expected enum BsplineSurfaceForm"},
+    {"X(#1)", field<std::vector<double>>, "invalid type: enum, expected a sequence"},
+    // points and placements
+    {"CARTESIAN_POINT('',(0.,0.,0.),$)", rec<CartesianPointHolder>,
+     "invalid length 3, expected CARTESIAN_POINT"},
+    {"CARTESIAN_POINT('',(0.,'a',0.))", rec<CartesianPointHolder>,
+     "invalid type: string \"a\", expected f64"},
+    {"AXIS2_PLACEMENT_3D('',#1,*,$)", par<Axis2Placement3dHolder>, "ok"},
+    {"AXIS2_PLACEMENT_3D('',$,#2,#3)", par<Axis2Placement3dHolder>,
+     "invalid type: Option value, expected RefOr<" PATH "placement::CartesianPointHolder>"},
+    {"AXIS2_PLACEMENT_3D('',#1,'z',#3)", par<Axis2Placement3dHolder>,
+     "invalid type: string \"z\", expected DIRECTION"},
+    {"AXIS2_PLACEMENT_3D('',#1,#2)", par<Axis2Placement3dHolder>,
+     "invalid length 3, expected AXIS_2_PLACEMENT_3D"},
+    {"VECTOR('',$,1.)", rec<VectorHolder>,
+     "invalid type: Option value, expected RefOr<" PATH "placement::DirectionHolder>"},
+    {"PLACEMENT('',LINE(('',#1,#2)))", rec<PlacementHolder>,
+     "invalid value: LINE, expected CARTESIAN_POINT"},
+    {"X(AXIS_2_PLACEMENT_3D(('',#1,#2,#3)))", slot<Axis2PlacementHolder>, "ok"},
+    {"X(AXIS2_PLACEMENT_3D(('',#1,#2,#3)))", slot<Axis2PlacementHolder>,
+     "invalid value: AXIS2_PLACEMENT_3D, expected AXIS_2_PLACEMENT"},
+    {"X(('',#1,#2))", slot<Axis2PlacementHolder>,
+     "invalid type: sequence, expected AXIS_2_PLACEMENT"},
+    {"X(AXIS1_PLACEMENT(('',#5,#6)))", slot<Axis1PlacementHolder>,
+     "invalid value: AXIS1_PLACEMENT, expected AXIS_1_PLACEMENT"},
+    // curves
+    {"B_SPLINE_CURVE_WITH_KNOTS('',3.,(#1),.UNSPECIFIED.,.F.,.F.,(1),(0.),.UNSPECIFIED.)",
+     par<BsplineCurveWithKnotsHolder>, "invalid type: floating point `3.0`, expected i64"},
+    {"B_SPLINE_CURVE_WITH_KNOTS('',3,(#1),.UNSPECIFIED.,.F.,.F.,(1.),(0.),.UNSPECIFIED.)",
+     par<BsplineCurveWithKnotsHolder>, "invalid type: floating point `1.0`, expected i64"},
+    {"B_SPLINE_CURVE_WITH_KNOTS('',3,(#1),.UNSPECIFIED.,.F.,.F.,(1),(0.))",
+     par<BsplineCurveWithKnotsHolder>, "invalid length 8, expected BSPLINE_CURVE_WITH_KNOTS"},
+    {"B_SPLINE_CURVE_WITH_KNOTS('',3,(),.POLYLINE_FORM.,.t.,.UNKNOWN.,(),(),.UNSPECIFIED.)",
+     par<BsplineCurveWithKnotsHolder>, "ok"},
+    {"BEZIER_CURVE('',1,(#1),.Y.,.F.,.F.)", rec<BezierCurveHolder>,
+     "unknown variant `Y`, expected one of `PolylineForm`, `CircularArc`, `EllipticArc`, "
+     "`ParabolicArc`, `HyperbolicArc`, `Unspecified`"},
+    {"BEZIER_CURVE('',1,(#1),.UNSPECIFIED.,.Y.,.F.)", rec<BezierCurveHolder>,
+     "unknown field `Y`, expected one of `T`, `True`, `F`, `False`, `U`, `Unknown`"},
+    {"X(CONIC(CIRCLE(('',#1,2))))", slot<CurveAnyHolder>, "ok"},
+    {"X(CIRCLE(('',#1,2)))", slot<CurveAnyHolder>, "invalid value: CIRCLE, expected CURVE_ANY"},
+    {"X(('',#1,#2))", slot<CurveAnyHolder>, "invalid type: sequence, expected CURVE_ANY"},
+    {"X(CONIC(('',#1,2)))", slot<CurveAnyHolder>, "invalid type: sequence, expected CONIC"},
+    {"X(BOUNDED_CURVE(BSPLINE_CURVE(NON_RATIONAL_BSPLINE_CURVE("
+     "BEZIER_CURVE(('',1,(#1,#2),.UNSPECIFIED.,.F.,.F.))))))",
+     slot<CurveAnyHolder>, "ok"},
+    {"X(BOUNDED_CURVE(BSPLINE_CURVE(BEZIER_CURVE(('',1,(#1),.UNSPECIFIED.,.F.,.F.)))))",
+     slot<CurveAnyHolder>, "invalid value: BEZIER_CURVE, expected BSPLINE_CURVE_ANY"},
+    {"X(BOUNDED_CURVE(BSPLINE_CURVE(RATIONAL_BSPLINE_CURVE((#4,(1.,2.))))))",
+     slot<CurveAnyHolder>, "ok"},
+    {"X(CURVE(LINE(('',#1,#2))))", slot<GeometricSetSelectHolder>, "ok"},
+    {"X(POINT(('',(1.))))", slot<GeometricSetSelectHolder>, "ok"},
+    {"X(POINT(CARTESIAN_POINT(('',()))))", slot<GeometricSetSelectHolder>, "ok"},
+    {"X(CURVE(('',#1,#2)))", slot<GeometricSetSelectHolder>,
+     "invalid type: sequence, expected CURVE_ANY"},
+    {"X(CIRCLE(('',#1,2.)))", slot<GeometricSetSelectHolder>,
+     "invalid value: CIRCLE, expected GEOMETRIC_SET_SELECT"},
+    {"X(PCURVE(('',#1,#2)))", slot<PcurveOrSurfaceHolder>, "ok"},
+    {"X(SURFACE(('',#1)))", slot<PcurveOrSurfaceHolder>,
+     "invalid type: sequence, expected SURFACE_ANY"},
+    {"X(PCURVE(('',PLANE(('',#1)),#2)))", slot<PcurveOrSurfaceHolder>,
+     "invalid value: PLANE, expected SURFACE_ANY"},
+    {"SEAM_CURVE('',#1,(#2,#3),.PCURVE_S1.,$,'x')", surface_curve, "ok"},
+    {"SEAM_CURVE('',#1,(#2,#3))", surface_curve,
+     "invalid length 3, expected tuple struct SurfaceCurveParams with 4 elements"},
+    {"SEAM_CURVE('',#1,(#2,#3),.PCURVE_S3.)", surface_curve,
+     "unknown variant `PcurveS3`, expected one of `Curve3D`, `PcurveS1`, `PcurveS2`"},
+    {"X(SURFACE_CURVE(('',#1,(),.CURVE_3D.,.SEAM.)))", slot<SurfaceCurveHolder>, "ok"},
+    {"X(SURFACE_CURVE(('',#1,(),.CURVE_3D.)))", slot<SurfaceCurveHolder>,
+     "invalid length 4, expected SURFACE_CURVE"},
+    // surfaces
+    {"PLANE('',#10,#11)", rec<PlaneHolder>, "invalid length 3, expected PLANE"},
+    {"TOROIDAL_SURFACE('',#10,1.,2.,.T.)", rec<ToroidalSurfaceHolder>,
+     "invalid length 5, expected TOROIDAL_SURFACE"},
+    {"DEGENERATE_TOROIDAL_SURFACE('',#10,1.,2.,.T.)", rec<DegenerateToroidalSurfaceHolder>, "ok"},
+    {"DEGENERATE_TOROIDAL_SURFACE('',#10,1.,2.,.U.)", rec<DegenerateToroidalSurfaceHolder>,
+     "invalid type: enum, expected a boolean"},
+    {"CYLINDRICAL_SURFACE('',#10,$)", rec<CylindricalSurfaceHolder>,
+     "invalid type: Option value, expected f64"},
+    {"UNIFORM_SURFACE('',1,1,(#1,(#2)),.UNSPECIFIED.,.F.,.F.,.F.)", rec<UniformSurfaceHolder>,
+     "invalid type: enum, expected a sequence"},
+    {"UNIFORM_SURFACE('',1,1,((#1,#2,#3),(#4,#5,#6,#7)),.SURF_OF_REVOLUTION.,.F.,.F.,.F.)",
+     rec<UniformSurfaceHolder>, "ok"},
+    {"X(('',1,1,(),.UNSPECIFIED.,.F.,.F.))", par1<UniformSurfaceHolder>,
+     "invalid length 7, expected UNIFORM_SURFACE"},
+    {"X(B_SPLINE_SURFACE_WITH_KNOTS(('',1,1,(),.UNSPECIFIED.,.F.,.F.,.F.,(),(),(),(),"
+     ".UNSPECIFIED.)))",
+     par1<BsplineSurfaceWithKnotsHolder>,
+     "invalid value: B_SPLINE_SURFACE_WITH_KNOTS, expected BSPLINE_SURFACE_WITH_KNOTS"},
+    {"X(ELEMENTARY_SURFACE(PLANE(('',#1))))", slot<SurfaceAnyHolder>, "ok"},
+    {"X(PLANE(('',#1)))", slot<SurfaceAnyHolder>, "invalid value: PLANE, expected SURFACE_ANY"},
+    {"X(ELEMENTARY_SURFACE(#3))", slot<SurfaceAnyHolder>,
+     "invalid type: enum, expected ELEMENTARY_SURFACE_ANY"},
+    {"X(ELEMENTARY_SURFACE(LINE(('',#1,#2))))", slot<SurfaceAnyHolder>,
+     "invalid value: LINE, expected ELEMENTARY_SURFACE_ANY"},
+    {"X(BSPLINE_SURFACE(NON_RATIONAL_BSPLINE_SURFACE(('',1,1,(),.UNSPECIFIED.,.F.,.F.,.F.))))",
+     slot<SurfaceAnyHolder>, "invalid type: sequence, expected NON_RATIONAL_BSPLINE_SURFACE"},
+    {"X(BSPLINE_SURFACE(RATIONAL_BSPLINE_SURFACE((#7,((1,2),(3.,4.))))))", slot<SurfaceAnyHolder>,
+     "ok"},
+    {"X(BSPLINE_SURFACE(PLANE(('',#1))))", slot<SurfaceAnyHolder>,
+     "invalid value: PLANE, expected BSPLINE_SURFACE_ANY"},
+    {"X(SWEPT_SURFACE(SURFACE_OF_REVOLUTION(('',#1,('',#5,#6)))))", slot<SurfaceAnyHolder>, "ok"},
+    {"X(SWEPT_SURFACE(PLANE(('',#1))))", slot<SurfaceAnyHolder>,
+     "invalid value: PLANE, expected SWEPT_SURFACE_ANY"},
+    {"X($)", slot<SurfaceAnyHolder>,
+     "invalid type: Option value, expected RefOr<" PATH "surface::SurfaceAnyHolder>"},
+    {"X(uniform_surface(('',1,1,(),.UNSPECIFIED.,.F.,.F.,.F.)))",
+     slot<NonRationalBsplineSurfaceHolder>,
+     "invalid value: uniform_surface, expected NON_RATIONAL_BSPLINE_SURFACE"},
+    {"X(((#1),((1.))))", par1<RationalBsplineSurfaceHolder>,
+     "invalid type: sequence, expected NON_RATIONAL_BSPLINE_SURFACE"},
+    {"SURFACE_OF_LINEAR_EXTRUSION('',('',#1,#2),#3)", rec<SurfaceOfLinearExtrusionHolder>,
+     "invalid type: sequence, expected CURVE_ANY"},
+    // topology
+    {"FACE_SURFACE('',(FACE_OUTER_BOUND(('',#1,.T.))),#2,.T.)", rec<FaceSurfaceHolder>,
+     "invalid value: FACE_OUTER_BOUND, expected FACE_BOUND"},
+    {"CLOSED_SHELL('',(ADVANCED_FACE(('',(),#1,.T.)),#7))", par<ShellHolder>,
+     "invalid value: ADVANCED_FACE, expected FACE_ANY"},
+    {"CLOSED_SHELL('',(#7,('',(),#1,.T.)))", par<ShellHolder>,
+     "invalid type: sequence, expected FACE_ANY"},
+    {"FACE_BOUND('',VERTEX_LOOP(('',#1)),.T.)", rec<FaceBoundHolder>,
+     "invalid value: VERTEX_LOOP, expected EDGE_LOOP"},
+    {"EDGE_CURVE('',#1,#2,#3,'T')", rec<EdgeCurveHolder>,
+     "invalid type: string \"T\", expected a boolean"},
+    {"BREP_WITH_VOIDS('',#1)", par<ManifoldSolidBrepHolder>,
+     "invalid length 2, expected MANIFOLD_SOLID_BREP"},
+    {"SHELL_BASED_SURFACE_MODEL('',#1)", par<ShellBasedSurfaceModelHolder>,
+     "invalid type: enum, expected a sequence"},
+    {"EDGE_LOOP('',())", rec<EdgeLoopHolder>, "ok"},
+    {"EDGE_LOOP('',(ORIENTED_EDGE(('',#1,.F.)),EDGE_CURVE(('',#2,#3,#4,.T.))))",
+     rec<EdgeLoopHolder>, "ok"},
+    {"X(SHELL(('',(#1))))", slot<ShellAnyHolder>, "ok"},
+    {"X(ORIENTED_SHELL(('',#1,.T.)))", slot<ShellAnyHolder>, "ok"},
+    // products and representations
+    {"APPLICATION_CONTEXT('core data for automotive mechanical design processes')",
+     par<ApplicationContextHolder>, "ok"},
+    {"APPLICATION_CONTEXT('a','b')", par<ApplicationContextHolder>,
+     "invalid length 2, expected APPLICATION_CONTEXT"},
+    {"PRODUCT('P1','Part 1','',(#2))", par<ProductHolder>, "ok"},
+    {"PRODUCT('P1','Part 1',$,())", par<ProductHolder>, "ok"},
+    {"PRODUCT('P1','Part 1','',#2)", par<ProductHolder>, "invalid type: enum, expected a sequence"},
+    {"PRODUCT('P1','Part 1',3,())", par<ProductHolder>,
+     "invalid type: integer `3`, expected a string"},
+    {"PRODUCT_DEFINITION('design',$,#4,#6)", par<ProductDefinitionHolder>,
+     "invalid type: Option value, expected a string"},
+    {"NEXT_ASSEMBLY_USAGE_OCCURRENCE('NAUO1','','',#20,#21,$)",
+     par<NextAssemblyUsageOccurrenceHolder>, "ok"},
+    {"NEXT_ASSEMBLY_USAGE_OCCURRENCE('NAUO1','',$,#20,#21,$)",
+     par<NextAssemblyUsageOccurrenceHolder>, "invalid type: Option value, expected a string"},
+    {"SHAPE_REPRESENTATION_RELATIONSHIP($,$,#30,#31)", par<ShapeRepresentationRelationshipHolder>,
+     "ok"},
+    {"ITEM_DEFINED_TRANSFORMATION('','',#40,AXIS_2_PLACEMENT_3D(('',#1,#2,#3)))",
+     par<ItemDefinedTransformationHolder>, "ok"},
+    {"ITEM_DEFINED_TRANSFORMATION('','',#40,('',#1,#2,#3))", par<ItemDefinedTransformationHolder>,
+     "invalid type: sequence, expected AXIS_2_PLACEMENT"},
+    {"SHAPE_REPRESENTATION('',(#50,$),#52)", par<ShapeRepresentationHolder>,
+     "invalid type: Option value, expected RefOr<" PATH "RepresentationItemHolder>"},
+    {"SHAPE_REPRESENTATION('',(REPRESENTATION_ITEM(('axis'))),#52)",
+     par<ShapeRepresentationHolder>, "ok"},
+    {"SHAPE_REPRESENTATION('',(MANIFOLD_SOLID_BREP(('',#1))),#52)", par<ShapeRepresentationHolder>,
+     "invalid value: MANIFOLD_SOLID_BREP, expected REPRESENTATION_ITEM"},
+    {"SHAPE_REPRESENTATION('',(('a','b')),#52)", par<ShapeRepresentationHolder>,
+     "invalid length 2, expected REPRESENTATION_ITEM"},
+    {"PRODUCT_DEFINITION_SHAPE('','',PRODUCT_DEFINITION(('design','',#4,#6)))",
+     par<ProductDefinitionShapeHolder>, "ok"},
+    {"PRODUCT_DEFINITION_SHAPE('','',PRODUCT(('a','b',$,())))", par<ProductDefinitionShapeHolder>,
+     "invalid value: PRODUCT, expected CHARACTERIZED_DEFINITION"},
+    {"PRODUCT_DEFINITION_SHAPE('','',('design','',#4,#6))", par<ProductDefinitionShapeHolder>,
+     "invalid type: sequence, expected CHARACTERIZED_DEFINITION"},
+    {"CONTEXT_DEPENDENT_SHAPE_REPRESENTATION(#70,*)",
+     par<ContextDependentShapeRepresentationHolder>,
+     "invalid type: Option value, expected RefOr<" PATH "product::ProductDefinitionShapeHolder>"},
+};
+
+TEST(StepHolders, EveryFormReadsOrFailsWithItsExactMessage) {
+  for (const Case& c : kCases) EXPECT_EQ(c.reader(record(c.text)), c.expected) << c.text;
+}
+
+TEST(StepHolders, ReadValuesKeepTheFileAsWritten) {
+  auto point = read_record<CartesianPointHolder>("CARTESIAN_POINT",
+                                                 record("CARTESIAN_POINT('',(1,2,3))").parameter());
+  ASSERT_TRUE(point);
+  EXPECT_EQ(point->coordinates, (std::vector<double>{1.0, 2.0, 3.0}));
+
+  auto plane = read_record<PlaneHolder>("PLANE", record("PLANE('',#10)").parameter());
+  ASSERT_TRUE(plane);
+  EXPECT_EQ(plane->name, "");
+  EXPECT_EQ(*plane->position.as_ref(), InstanceRef::entity(10));
+
+  auto placement = read_parameter<Axis2Placement3dHolder>(
+      record("AXIS2_PLACEMENT_3D('',#1,$,*)").parameter());
+  ASSERT_TRUE(placement);
+  EXPECT_FALSE(placement->axis.has_value());
+  EXPECT_FALSE(placement->ref_direction.has_value());
+
+  // A record written in place, typed or as a bare list, gives the same holder.
+  const OneRecord typed = record("PLACEMENT('',CARTESIAN_POINT(('',(0.,0.,0.))))");
+  const OneRecord bare = record("PLACEMENT('',('',(0.,0.,0.)))");
+  auto a = read_record<PlacementHolder>(typed.keyword(), typed.parameter());
+  auto b = read_record<PlacementHolder>(bare.keyword(), bare.parameter());
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(*a, *b);
+  ASSERT_NE(a->location.as_inline(), nullptr);
+  EXPECT_EQ(a->location.as_inline()->coordinates.size(), 3u);
+
+  auto representation = read_parameter<ShapeRepresentationHolder>(
+      record("SHAPE_REPRESENTATION('',(#50,#51,#50),#52)").parameter());
+  ASSERT_TRUE(representation);
+  ASSERT_EQ(representation->items.size(), 3u);
+  EXPECT_EQ(*representation->items[2].as_ref(), InstanceRef::entity(50));
+
+  auto vector = read_record<VectorHolder>("VECTOR", record("VECTOR('',#6,-2.5)").parameter());
+  ASSERT_TRUE(vector);
+  EXPECT_EQ(vector->magnitude, -2.5);
+}
+
+TEST(StepHolders, SelectsRecordTheirMember) {
+  auto curve = read_ref_or_inline<CurveAnyHolder>(record("X(CONIC(ELLIPSE(('',#1,2,1))))").attribute(0));
+  ASSERT_TRUE(curve);
+  const CurveAnyHolder* any = curve->as_inline();
+  ASSERT_NE(any, nullptr);
+  ASSERT_EQ(any->value.index(), 2u);  // CONIC
+  const ConicHolder& conic = *std::get<2>(any->value);
+  ASSERT_EQ(conic.value.index(), 1u);  // ELLIPSE
+  EXPECT_EQ(std::get<1>(conic.value)->semi_axis_1, 2.0);
+
+  auto reference = read_ref_or_inline<CurveAnyHolder>(record("X(@7)").attribute(0));
+  ASSERT_TRUE(reference);
+  EXPECT_EQ(reference->as_ref()->kind, InstanceRefKind::ValueInstance);
+  EXPECT_EQ(reference->as_ref()->number, 7u);
+}
+
+TEST(StepHolders, EnumerationTextsBecomeUpperCamelCase) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"POLYLINE_FORM", "PolylineForm"}, {"UNSPECIFIED", "Unspecified"}, {"T", "T"},
+      {"CURVE_3D", "Curve3D"},           {"CURVE3D", "Curve3D"},         {"PCURVE_S2", "PcurveS2"},
+      {"t", "T"},                        {"_A__B_", "AB"},               {"abCd", "AbCd"},
+  };
+  for (const auto& [text, camel] : cases) EXPECT_EQ(enumeration_to_camel(text), camel) << text;
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::io::entities

@@ -1,0 +1,178 @@
+#include "kernel/io/load/table_builder.hpp"
+
+#include <gtest/gtest.h>
+
+#include "kernel/io/load/load_test_support.hpp"
+
+namespace vantorel::kernel::io::load {
+namespace {
+
+namespace e = entities;
+using testing::load_data;
+using testing::parse_data;
+
+TEST(StepTableBuilder, FileNamesGoToTheirHoldersTables) {
+  const LoadedStepModel m = load_data(
+      "#1=CARTESIAN_POINT('',(0.,0.,0.));"
+      "#2=AXIS2_PLACEMENT_3D('',#1,$,$);"
+      "#3=AXIS1_PLACEMENT('',#1,$);"
+      "#4=B_SPLINE_CURVE_WITH_KNOTS('',1,(#1,#1),.UNSPECIFIED.,.F.,.F.,(2,2),(0.,1.),"
+      ".UNSPECIFIED.);"
+      "#5=B_SPLINE_SURFACE_WITH_KNOTS('',1,1,((#1,#1),(#1,#1)),.UNSPECIFIED.,.F.,.F.,.F.,"
+      "(2),(2),(0.,1.),(0.,1.),.UNSPECIFIED.);"
+      "#6=FACE_OUTER_BOUND('',#7,.T.);"
+      "#8=ADVANCED_FACE('',(#6),#9,.F.);"
+      "#10=OPEN_SHELL('',(#8));#11=CLOSED_SHELL('',(#8));"
+      "#12=BREP_WITH_VOIDS('',#11,(#13));"
+      "#14=SEAM_CURVE('',#4,(#15,#16),.PCURVE_S1.);"
+      "#17=ADVANCED_BREP_SHAPE_REPRESENTATION('',(#12),#18);");
+  EXPECT_TRUE(m.entity_failures.empty());
+  EXPECT_EQ(m.table<e::Axis2Placement3dHolder>().count(2), 1u);
+  EXPECT_EQ(m.table<e::Axis1PlacementHolder>().count(3), 1u);
+  EXPECT_EQ(m.table<e::BsplineCurveWithKnotsHolder>().count(4), 1u);
+  EXPECT_EQ(m.table<e::BsplineSurfaceWithKnotsHolder>().count(5), 1u);
+  EXPECT_EQ(m.table<e::FaceBoundHolder>().count(6), 1u);
+  EXPECT_FALSE(m.table<e::FaceSurfaceHolder>().at(8).same_sense);
+  EXPECT_EQ(m.table<e::ShellHolder>().size(), 2u);
+  EXPECT_EQ(m.open_shell_ids, (std::set<std::uint64_t>{10}));
+  EXPECT_EQ(m.table<e::ManifoldSolidBrepHolder>().at(12).voids.size(), 1u);
+  EXPECT_EQ(m.table<e::SurfaceCurveHolder>().at(14).kind, e::SurfaceCurveEntityKind::Seam);
+  EXPECT_EQ(m.table<e::ShapeRepresentationHolder>().count(17), 1u);
+}
+
+TEST(StepTableBuilder, ReaderRefusalsAreTalliedAndLeaveTheRecordOut) {
+  const LoadedStepModel m = load_data(
+      "#1=CARTESIAN_POINT($,());#2=CARTESIAN_POINT('',());#3=CARTESIAN_POINT('',(1.),3);"
+      "#4=AXIS_2_PLACEMENT_3D('',#1,$,$);");
+  EXPECT_EQ(m.table<e::CartesianPointHolder>().size(), 1u);
+  const EntityFailure& f = m.entity_failures.at("CARTESIAN_POINT");
+  EXPECT_EQ(f.count, 2u);
+  EXPECT_EQ(f.first_id, 1u);
+  EXPECT_EQ(f.message, "invalid type: Option value, expected a string");
+  // The holder spelling is no file keyword: such a record is kept unmodelled.
+  EXPECT_EQ(m.unsupported_instances().count(4), 1u);
+}
+
+TEST(StepTableBuilder, HandReadRecordsOfTheWrongShapeAreCounted) {
+  const LoadedStepModel m = load_data(
+      "#1=ORIENTED_EDGE('',*,*,#9);#2=ORIENTED_EDGE('',*,#9);#3=ORIENTED_EDGE('',*,*,#9,.T.,1);"
+      "#4=ORIENTED_EDGE('',*,*,#9,.F.);"
+      "#5=ORIENTED_FACE('',*,#8,.T.);#6=ORIENTED_CLOSED_SHELL('',*,#7,.F.);"
+      "#10=MANIFOLD_SOLID_BREP('',#6,#7);#11=MANIFOLD_SOLID_BREP('',#6);"
+      "#12=POLY_LOOP('',(#1,CARTESIAN_POINT(('',()))));#13=POLY_LOOP('',());"
+      "#14=FACE($,(#1,#2));#15=FACETED_BREP($,#6);#16=FACETED_BREP('',#6);"
+      "#17=DEFINITIONAL_REPRESENTATION('',());"
+      "#18=PRODUCT_DEFINITION_FORMATION_WITH_SPECIFIED_SOURCE('a',$,#3,.MADE.);");
+  const EntityFailure& edges = m.entity_failures.at("ORIENTED_EDGE");
+  EXPECT_EQ(edges.count, 3u);
+  EXPECT_EQ(edges.first_id, 1u);
+  EXPECT_EQ(edges.message, "expected a list of 5, got a list of 4");
+  EXPECT_EQ(m.table<e::OrientedEdgeHolder>().at(4).orientation, false);
+  EXPECT_EQ(*m.table<e::OrientedEdgeHolder>().at(4).edge_element.as_ref(), InstanceRef::entity(9));
+  EXPECT_EQ(*m.table<e::OrientedFaceHolder>().at(5).face_element.as_ref(), InstanceRef::entity(8));
+  EXPECT_EQ(m.table<e::OrientedShellHolder>().count(6), 1u);
+  EXPECT_EQ(m.entity_failures.at("MANIFOLD_SOLID_BREP").message,
+            "expected a list of 2, got a list of 3");
+  EXPECT_TRUE(m.table<e::ManifoldSolidBrepHolder>().at(11).voids.empty());
+  EXPECT_EQ(m.entity_failures.at("POLY_LOOP").message,
+            "expected a label and one reference or list of references, got a list of 2");
+  EXPECT_TRUE(m.table<e::PolyLoopRecord>().at(13).polygon.empty());
+  EXPECT_EQ(m.table<e::FaceRecord>().at(14), (e::FaceRecord{"", {1, 2}}));
+  EXPECT_EQ(m.entity_failures.at("FACETED_BREP").count, 1u);
+  EXPECT_EQ(m.table<e::ManifoldSolidBrepHolder>().count(16), 1u);
+  EXPECT_EQ(m.entity_failures.at("DEFINITIONAL_REPRESENTATION").message,
+            "expected a list of 3, got a list of 2");
+  EXPECT_EQ(m.table<e::ProductDefinitionFormationHolder>().at(18).id, "a");
+}
+
+TEST(StepTableBuilder, AHandReadRecordOfTheRightShapeFailsLikeAnyReader) {
+  const StepExchange file = parse_data("#1=ORIENTED_EDGE('',*,*,#9,.Y.);");
+  LoadedStepModel m;
+  auto status = add_entity_instance(m, file.data_sections[0].instances[0]);
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error().message, "invalid type: enum, expected a boolean");
+  EXPECT_TRUE(m.table<e::OrientedEdgeHolder>().empty());
+}
+
+TEST(StepTableBuilder, DefinitionalRepresentationKeepsAContextWrittenInPlace) {
+  const LoadedStepModel m = load_data(
+      "#1=DEFINITIONAL_REPRESENTATION('',(#2),#3);#4=DEFINITIONAL_REPRESENTATION('',(),"
+      "('2D',.T.,(#5,1.5)));");
+  EXPECT_EQ(*m.table<e::DefinitionalRepresentationHolder>().at(1).context_of_items.as_ref(),
+            InstanceRef::entity(3));
+  const e::DummyHolder* context =
+      m.table<e::DefinitionalRepresentationHolder>().at(4).context_of_items.as_inline();
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(*context, (e::DummyHolder{"('2D',.T.,(#5,1.5))", true}));
+}
+
+constexpr const char* kRationalCurve =
+    "#7=(BOUNDED_CURVE()B_SPLINE_CURVE(2,(#1,#2,#3),.CIRCULAR_ARC.,.F.,.F.)"
+    "B_SPLINE_CURVE_WITH_KNOTS((3,3),(0.,1.),.PIECEWISE_BEZIER_KNOTS.)CURVE()"
+    "GEOMETRIC_REPRESENTATION_ITEM()RATIONAL_B_SPLINE_CURVE((1.,0.5,1))"
+    "REPRESENTATION_ITEM('arc'));";
+
+TEST(StepTableBuilder, RationalComplexInstancesJoinTheirParts) {
+  const LoadedStepModel m = load_data(
+      std::string(kRationalCurve) +
+      "#8=(BOUNDED_SURFACE()B_SPLINE_SURFACE(1,1,((#1,#2),(#3,#4)),.UNSPECIFIED.,.F.,.F.,.F.)"
+      "GEOMETRIC_REPRESENTATION_ITEM()RATIONAL_B_SPLINE_SURFACE(((1,2),(3.,4.)))"
+      "REPRESENTATION_ITEM('')SURFACE()UNIFORM_SURFACE());"
+      "#9=(BOUNDED_CURVE()B_SPLINE_CURVE(1,(#1),.UNSPECIFIED.,.F.,.F.)CURVE()"
+      "GEOMETRIC_REPRESENTATION_ITEM()RATIONAL_B_SPLINE_CURVE((1.))REPRESENTATION_ITEM('')"
+      "UNIFORM_CURVE()EXTRA());"
+      "#10=(REPRESENTATION_RELATIONSHIP('r',$,#20,#21)"
+      "REPRESENTATION_RELATIONSHIP_WITH_TRANSFORMATION(#22)SHAPE_REPRESENTATION_RELATIONSHIP());");
+  EXPECT_TRUE(m.entity_failures.empty());
+  const e::RationalBsplineCurveHolder& curve = m.table<e::RationalBsplineCurveHolder>().at(7);
+  EXPECT_EQ(curve.weights_data, (std::vector<double>{1.0, 0.5, 1.0}));
+  const auto* knotted = std::get_if<0>(&curve.non_rational_curve.as_inline()->value);
+  ASSERT_NE(knotted, nullptr);
+  EXPECT_EQ((*knotted)->name, "arc");
+  EXPECT_EQ((*knotted)->curve_form, e::BsplineCurveForm::CircularArc);
+  EXPECT_EQ((*knotted)->knot_spec, e::KnotType::PiecewiseBezierKnots);
+
+  const e::RationalBsplineSurfaceHolder& surface = m.table<e::RationalBsplineSurfaceHolder>().at(8);
+  EXPECT_EQ(surface.weights_data, (std::vector<std::vector<double>>{{1, 2}, {3, 4}}));
+  EXPECT_EQ(surface.non_rational_surface.as_inline()->value.index(), 1u);  // UNIFORM_SURFACE
+
+  EXPECT_EQ(m.unsupported_instances().at(9).flag, false);  // an eighth part: not recognised
+  const auto& relation = m.table<e::ShapeRepresentationRelationshipWithTransformationHolder>().at(10);
+  EXPECT_EQ(relation.name, "r");
+  EXPECT_FALSE(relation.description.has_value());
+  EXPECT_EQ(*relation.transformation_operator.as_ref(), InstanceRef::entity(22));
+}
+
+TEST(StepTableBuilder, ARationalPartWithoutWeightsIsARefusal) {
+  const LoadedStepModel m = load_data(
+      "#7=(BOUNDED_CURVE()B_SPLINE_CURVE(1,(#1),.UNSPECIFIED.,.F.,.F.)CURVE()"
+      "GEOMETRIC_REPRESENTATION_ITEM()QUASI_UNIFORM_CURVE()RATIONAL_B_SPLINE_CURVE()"
+      "REPRESENTATION_ITEM(''));");
+  const EntityFailure& f = m.entity_failures.at(
+      "BOUNDED_CURVE+B_SPLINE_CURVE+CURVE+GEOMETRIC_REPRESENTATION_ITEM+QUASI_UNIFORM_CURVE+"
+      "RATIONAL_B_SPLINE_CURVE+REPRESENTATION_ITEM");
+  EXPECT_EQ(f.message, "invalid length 0, expected RATIONAL_BSPLINE_CURVE");
+  EXPECT_TRUE(m.table<e::RationalBsplineCurveHolder>().empty());
+}
+
+TEST(StepTableBuilder, ALaterRecordWithTheSameNumberReplacesTheEarlierOne) {
+  const LoadedStepModel m =
+      load_data("#1=CARTESIAN_POINT('a',());#1=CARTESIAN_POINT('b',());#1=LINE('',#2,#3);");
+  EXPECT_EQ(m.table<e::CartesianPointHolder>().at(1).name, "b");
+  EXPECT_EQ(m.table<e::LineHolder>().count(1), 1u);
+}
+
+TEST(StepTableBuilder, SideRecordsOfTheTypedPass) {
+  const LoadedStepModel m = load_data(
+      "#1=INVISIBILITY((#2,(#3),LIST_OF(#4)));"
+      "#5=PRESENTATION_LAYER_ASSIGNMENT('L','',(#6,#7));#8=STYLED_ITEM('',(#9),#30);"
+      "#10=UNKNOWN_THING(1,'a''b');");
+  EXPECT_EQ(m.invisibility_lists, (std::vector<std::vector<std::uint64_t>>{{2, 3, 4}}));
+  EXPECT_EQ(m.layer_assignments.at(5), (std::vector<std::uint64_t>{6, 7}));
+  EXPECT_EQ(m.styled_items.at(8), 30u);
+  EXPECT_EQ(m.unsupported_instances().at(10), (e::DummyHolder{"UNKNOWN_THING(1,'a''b')", true}));
+  EXPECT_TRUE(m.entity_failures.empty());
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::io::load
