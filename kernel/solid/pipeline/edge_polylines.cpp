@@ -1,0 +1,99 @@
+#include "kernel/solid/pipeline/edge_polylines.hpp"
+
+#include <cmath>
+#include <unordered_set>
+
+#include "base/panic.hpp"
+#include "kernel/cancel/cancel.hpp"
+#include "kernel/cancel/parallel.hpp"
+#include "kernel/geometry/point_hash.hpp"
+#include "kernel/meshing/shell_tessellation.hpp"
+#include "kernel/traits/curve_division.hpp"
+#include "kernel/traits/model_curve_division.hpp"
+
+namespace vantorel::kernel::solid {
+
+double point_unit_hash(const Point3& p) { return geometry::point_hash(p); }
+
+std::vector<WorkingEdge> edges_to_sample(const std::vector<WorkingFace>& working_a,
+                                         const GeometricStore& store_a,
+                                         const std::vector<WorkingFace>& working_b,
+                                         const GeometricStore& store_b) {
+  std::vector<WorkingEdge> out;
+  std::unordered_set<topology::EdgeId> seen;
+  auto gather = [&](const std::vector<WorkingFace>& working, const GeometricStore& store) {
+    const std::size_t n = std::min(working.size(), store.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto& loops = store.face(i);
+      bool chosen = false;
+      for (const BoundaryWire<BooleanCurve>& w : loops) chosen = chosen || w.status != FaceStatus::Unknown;
+      if (!chosen) continue;
+      for (const BoundaryWire<BooleanCurve>& w : loops)
+        for (const WorkingEdge& e : w.wire)
+          if (seen.insert(e.id()).second) out.push_back(e);
+    }
+  };
+  gather(working_a, store_a);
+  gather(working_b, store_b);
+  return out;
+}
+
+namespace {
+
+std::vector<Point3> sample_intersection(const IntersectionCurve& curve, double tol,
+                                        std::chrono::nanoseconds probe_threshold) {
+  const double t0 = 0.0;
+  const double t1 = static_cast<double>(curve.leader_size()) + -1.0;
+  if (!traits::division_tolerance_ok(tol)) base::panic(meshing::tolerance_stop_message());
+  const Point3 p0 = curve.point_at(t0);
+  const Point3 p1 = curve.point_at(t1);
+  // The probe evaluates the first point a division would test; how long it
+  // takes decides whether the division is worth spreading over the pool.
+  const auto start = std::chrono::steady_clock::now();
+  const Point3 m = p0 + (p1 - p0) * 0.5;
+  const double p = point_unit_hash(m) * 0.2 + -0.1 + 0.5;
+  (void)curve.point_at((1.0 - p) * t0 + p * t1);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  if (elapsed >= probe_threshold) {
+    if (auto division = divide_parameter_range_parallel(curve, t0, t1, p0, p1, tol, 100, 6))
+      return std::move(division->points);
+  }
+  std::uint64_t budget = 65536;
+  return divide_parameter_range(curve, t0, t1, p0, p1, tol, 100, budget).points;
+}
+
+}  // namespace
+
+std::vector<Point3> sample_edge(const WorkingEdge& edge, double tol,
+                                std::chrono::nanoseconds probe_threshold) {
+  const BooleanCurve curve = edge.curve();
+  if (const IntersectionCurve* ic = curve.intersection())
+    return sample_intersection(*ic, tol, probe_threshold);
+  const auto [t0, t1] = curve.parameter_range();
+  return traits::model_curve_division(*curve.model(), t0, t1, tol).points;
+}
+
+std::vector<EdgePolyline> sample_edge_polylines(const std::vector<WorkingEdge>& edges, double tol,
+                                                const std::optional<CancelToken>& token,
+                                                std::chrono::nanoseconds probe_threshold) {
+  std::vector<std::optional<std::vector<Point3>>> sampled;
+  {
+    // The pool's own per-job check would end the whole stage on a raised
+    // token; here each edge installs the token itself inside its guard.
+    CancelScope no_token(std::nullopt);
+    sampled = parallel_map(edges.size(), [&](std::size_t i) -> std::optional<std::vector<Point3>> {
+      CancelScope scope(token);
+      try {
+        return sample_edge(edges[i], tol, probe_threshold);
+      } catch (...) {
+        return std::nullopt;
+      }
+    });
+  }
+  std::vector<EdgePolyline> out;
+  for (std::size_t i = 0; i < edges.size(); ++i)
+    if (sampled[i]) out.emplace_back(edges[i].id(), std::move(*sampled[i]));
+  return out;
+}
+
+}  // namespace vantorel::kernel::solid

@@ -1,0 +1,91 @@
+#include "kernel/solid/pipeline/edge_polylines.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "kernel/geometry/plane.hpp"
+#include "kernel/solid/loops_store/preparation.hpp"
+#include "kernel/topology/test_solids.hpp"
+
+namespace vantorel::kernel::solid {
+namespace {
+
+using topology::testing::build_shell;
+using topology::testing::cube_loops;
+using topology::testing::cube_points;
+
+double frac(double v) { return v - std::floor(v); }
+
+// The hash written out as the boolean defines it.
+double reference_hash(const Point3& p) {
+  auto f = [](double v) { return frac(std::sin(v * 61.909685033545934 + 8.436303256302796) * 220.6786200836378); };
+  const double fx = f(p.x), fy = f(p.y), fz = f(p.z);
+  auto g = [](double a, double b) {
+    return frac(std::sin(a * 68.94807014710901 + b * 9.784225605373198) * 81.49907289737997);
+  };
+  const double g1 = g(fz, fy), g2 = g(fx, fz), g3 = g(fy, fx);
+  return frac(std::sin(g1 * 98.54090184430027 + g2 * 67.78141684128485 + g3 * 2.0948068876946224) *
+              280.4659654793662);
+}
+
+TEST(PointUnitHash, IsTheBooleansHash) {
+  for (const Point3& p : {Point3(0, 0, 0), Point3(1, 2, 3), Point3(-0.5, 7.25, 1e-3)})
+    EXPECT_EQ(point_unit_hash(p), reference_hash(p));
+  EXPECT_NEAR(point_unit_hash({0, 0, 0}), 0.330631, 1e-6);
+  EXPECT_NEAR(point_unit_hash({1, 2, 3}), 0.492272, 1e-6);
+}
+
+TEST(EdgesToSample, OnlyFacesWithDecidedLoopsEachEdgeOnce) {
+  const auto cube = build_shell(cube_points({0, 0, 0}, 1), cube_loops());
+  const auto working = make_working_faces(cube.faces);
+  GeometricStore store = loops_of_working_faces(working);
+  EXPECT_TRUE(edges_to_sample(working, store, working, store).empty());
+  // Bottom and front share one edge: 4 + 3 edges.
+  store.face(0)[0].status = FaceStatus::And;
+  store.face(2).push_back({store.face(2)[0].wire, FaceStatus::Or});
+  const auto edges = edges_to_sample(working, store, {}, GeometricStore{});
+  EXPECT_EQ(edges.size(), 7u);
+  EXPECT_EQ(edges[0].id(), working[0].boundaries()[0].at(0).id());
+}
+
+TEST(SampleEdge, ModelAndIntersectionCurvesAndTheirStops) {
+  const topology::Vertex a({0, 0, 0}), b({2, 0, 0});
+  const WorkingEdge line(a, b, BooleanCurve(geometry::Curve(geometry::Line<Point3>{{0, 0, 0}, {2, 0, 0}})));
+  EXPECT_EQ(sample_edge(line, 1e-3), (std::vector<Point3>{{0, 0, 0}, {2, 0, 0}}));
+  // Two planes meeting along the x axis, a straight leader: both probe branches
+  // give the same points.
+  const geometry::Surface z0 = geometry::Plane{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  const geometry::Surface y0 = geometry::Plane{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}};
+  const WorkingEdge meet(a, b, BooleanCurve(IntersectionCurve{z0, y0, {{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}}}));
+  const auto serial = sample_edge(meet, 1e-3, std::chrono::hours(1));
+  const auto parallel = sample_edge(meet, 1e-3, std::chrono::nanoseconds(0));
+  EXPECT_EQ(serial, parallel);
+  ASSERT_GE(serial.size(), 2u);
+  EXPECT_EQ(serial.front(), Point3(0, 0, 0));
+  EXPECT_EQ(serial.back(), Point3(2, 0, 0));
+  try {
+    (void)sample_edge(meet, 9.9e-7);
+    FAIL();
+  } catch (const base::KernelPanic& p) {
+    EXPECT_EQ(std::string(p.what()), "tolerance must be no less than 0.000001");
+  }
+  // The stage drops that edge and keeps the others, in order.
+  const auto out = sample_edge_polylines({meet, line}, 9.9e-7, std::nullopt);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].first, line.id());
+}
+
+TEST(SampleEdgePolylines, ARaisedTokenOnlyCostsThePolylinesItReaches) {
+  const topology::Vertex a({0, 0, 0}), b({2, 0, 0});
+  const WorkingEdge line(a, b, BooleanCurve(geometry::Curve(geometry::Line<Point3>{{0, 0, 0}, {2, 0, 0}})));
+  const CancelToken token = CancelToken::make();
+  token.cancel();
+  // Lines never reach a checkpoint: the stage itself does not unwind.
+  const auto out = sample_edge_polylines({line, line}, 1e-3, token);
+  EXPECT_EQ(out.size(), 2u);
+  EXPECT_TRUE(sample_edge_polylines({}, 1e-3, token).empty());
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::solid

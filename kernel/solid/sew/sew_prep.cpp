@@ -1,0 +1,86 @@
+#include "kernel/solid/sew/sew_prep.hpp"
+
+#include <cmath>
+#include <unordered_map>
+
+#include "kernel/geometry/bspline_curve.hpp"
+#include "kernel/geometry/geometry_clone.hpp"
+#include "kernel/geometry/knot_vec.hpp"
+
+namespace vantorel::kernel::solid {
+
+std::optional<geometry::Curve> model_curve_of(const BooleanCurve& curve) {
+  if (const geometry::Curve* model = curve.model()) return geometry::clone(*model);
+  const IntersectionCurve& ic = *curve.intersection();
+  std::vector<Point3> points;
+  for (const Point3& p : ic.leader.points) {
+    if (!points.empty()) {
+      const Point3& last = points.back();
+      if (std::abs(p.x - last.x) <= 1e-6 && std::abs(p.y - last.y) <= 1e-6 &&
+          std::abs(p.z - last.z) <= 1e-6)
+        continue;
+    }
+    points.push_back(p);
+  }
+  const std::size_t n = points.size();
+  if (n < 2) return std::nullopt;
+  std::vector<double> knots{0.0, 0.0};
+  for (std::size_t i = 1; i + 1 < n; ++i)
+    knots.push_back(static_cast<double>(i) / static_cast<double>(n - 1));
+  knots.push_back(1.0);
+  knots.push_back(1.0);
+  geometry::BsplineCurve<Point3> leader(geometry::KnotVec::from_vec(std::move(knots)),
+                                        std::move(points));
+  return geometry::Curve(geometry::IntersectionCurve(geometry::clone(ic.surface0),
+                                                     geometry::clone(ic.surface1),
+                                                     geometry::Curve(std::move(leader))));
+}
+
+std::optional<std::vector<topology::Face>> prepare_sew_faces(const std::vector<WorkingFace>& faces) {
+  std::unordered_map<topology::VertexId, topology::Vertex> vertices;
+  std::unordered_map<topology::EdgeId, std::optional<topology::Edge>> edges;
+  auto map_vertex = [&](const topology::Vertex& v) {
+    auto it = vertices.find(v.id());
+    if (it == vertices.end()) {
+      topology::Vertex copy(v.point());
+      copy.set_stable_id(v.stable_id());
+      it = vertices.emplace(v.id(), copy).first;
+    }
+    return it->second;
+  };
+  std::vector<topology::Face> out;
+  out.reserve(faces.size());
+  for (const WorkingFace& f : faces) {
+    std::vector<topology::Wire> wires;
+    for (const WorkingWire& w : f.boundaries()) {
+      topology::Wire wire;
+      for (const WorkingEdge& e : w) {
+        auto it = edges.find(e.id());
+        if (it == edges.end()) {
+          const topology::Vertex front = map_vertex(e.vertices().first);
+          const topology::Vertex back = map_vertex(e.vertices().second);
+          std::optional<geometry::Curve> curve =
+              e.curve_handle().read([](const BooleanCurve& c) { return model_curve_of(c); });
+          std::optional<topology::Edge> made;
+          if (curve) {
+            auto built =
+                topology::Edge::try_new(front, back, topology::Shared<geometry::Curve>(std::move(*curve)));
+            if (built) made = std::move(built).value();
+          }
+          it = edges.emplace(e.id(), std::move(made)).first;
+        }
+        if (!it->second) return std::nullopt;
+        wire.push_back(e.orientation() ? *it->second : it->second->inverse());
+      }
+      wires.push_back(std::move(wire));
+    }
+    topology::Shared<geometry::Surface> surface(
+        f.surface_handle().read([](const geometry::Surface& s) { return geometry::clone(s); }));
+    topology::Face face = topology::Face::new_unchecked(std::move(wires), std::move(surface));
+    if (!f.orientation()) face.invert();
+    out.push_back(std::move(face));
+  }
+  return out;
+}
+
+}  // namespace vantorel::kernel::solid
