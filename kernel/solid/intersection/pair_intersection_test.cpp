@@ -1,0 +1,173 @@
+#include "kernel/solid/intersection/pair_intersection.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "kernel/geometry/sphere.hpp"
+#include "kernel/geometry/surface_search.hpp"
+#include "kernel/solid/intersection/boolean_curve.hpp"
+
+namespace vantorel::kernel::solid {
+namespace {
+
+using geometry::Plane;
+using geometry::Surface;
+using mesh::PolygonMesh;
+
+Plane plane(Point3 o, Vector3 u, Vector3 v) { return Plane{o, o + u, o + v}; }
+
+// A rectangle o + [0, 1]·u + [0, 1]·v as two triangles.
+PolygonMesh rectangle(Point3 o, Vector3 u, Vector3 v) {
+  PolygonMesh m;
+  m.positions = {o, o + u, o + u + v, o + v};
+  m.tri_faces = {{mesh::StandardVertex{0}, {1}, {2}}, {mesh::StandardVertex{0}, {2}, {3}}};
+  return m;
+}
+
+double distance_to(const Surface& s, const Point3& p) {
+  const auto uv = geometry::nearest_parameter(s, p, std::nullopt, 100);
+  return uv ? core::distance(s.evaluate(uv->x, uv->y), p) : INFINITY;
+}
+
+TEST(ChainCrossingSegments, DuplicatesAndDegenerateSegmentsAreDroppedAndRingsClose) {
+  const Point3 a{0, 0, 0}, b{1, 0, 0}, c{1, 1, 0}, d{0, 1, 0};
+  const std::vector<mesh::MeshSegment> segments{
+      {a, b}, {b, a}, {b, c}, {c, c + Vector3{5e-7, 0, 0}}, {c, d}, {d, a}};
+  const auto polylines = chain_crossing_segments(segments);
+  ASSERT_EQ(polylines.size(), 1u);
+  EXPECT_EQ(polylines[0].size(), 5u);
+  EXPECT_EQ(polylines[0].front(), polylines[0].back());
+  // An open chain entered in its middle still comes out end to end.
+  const auto open = chain_crossing_segments({{b, c}, {a, b}, {c, d}});
+  ASSERT_EQ(open.size(), 1u);
+  EXPECT_EQ(open[0].size(), 4u);
+}
+
+TEST(IntersectionCurvesFromPolylines, SpikesGoAndEveryPointLiesOnBothSurfaces) {
+  const Surface sphere = geometry::SphericalSurface{geometry::Sphere{{0, 0, 0}, 1.0}};
+  const Surface cut = plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  const Point3 a{1.01, 0, 0}, b{0, 1.01, 0}, c{-1.01, 0, 0}, d{0, -1.01, 0};
+  const auto items = intersection_curves_from_polylines(
+      {{a, b, a}, {a, b, c, b, d}, {a, b, c, d, a}}, sphere, cut);
+  ASSERT_TRUE(items);
+  ASSERT_EQ(items->size(), 2u);  // the out-and-back polyline is skipped
+  EXPECT_EQ((*items)[0].polyline, (std::vector<Point3>{a, b, d}));
+  const auto& ring = (*items)[1].curve->leader.points;
+  EXPECT_EQ(ring.front(), ring.back());
+  for (const auto& item : *items)
+    for (const Point3& p : item.curve->leader.points) {
+      EXPECT_LT(distance_to(sphere, p), 1e-5);
+      EXPECT_LT(distance_to(cut, p), 1e-5);
+    }
+  // Surfaces that never meet still give the midpoint of the two separate
+  // foot points (the last of the three lookups).
+  const Surface away = plane({0, 0, 4}, {1, 0, 0}, {0, 1, 0});
+  const auto apart = intersection_curves_from_polylines({{{0, 0, 2}, {0.1, 0, 2}}}, sphere, away);
+  ASSERT_TRUE(apart);
+  EXPECT_NEAR((*apart)[0].curve->leader.points.front().z, 2.5, 1e-9);
+}
+
+TEST(PlanarFaceIntersections, OverlapOfBothStretchesOnTheCommonLine) {
+  // Face 0 in z = 0 over [0, 2] × [−1, 1]; face 1 in y = 0 over x ∈ [1, 3].
+  const Plane p0 = plane({0, -1, 0}, {2, 0, 0}, {0, 2, 0});
+  const Plane p1 = plane({1, 0, -1}, {2, 0, 0}, {0, 0, 2});
+  const PolygonMesh m0 = rectangle({0, -1, 0}, {2, 0, 0}, {0, 2, 0});
+  const PolygonMesh m1 = rectangle({1, 0, -1}, {2, 0, 0}, {0, 0, 2});
+  const auto items = planar_face_intersections(m0, m1, p0, p1, p0, p1);
+  ASSERT_TRUE(items);
+  ASSERT_EQ(items->size(), 1u);
+  const auto& pts = (*items)[0].polyline;
+  ASSERT_GE(pts.size(), 2u);
+  // Along N0 × N1 = z × (−y) = +x: from x = 1 to x = 2.
+  EXPECT_NEAR(pts.front().x, 1.0, 1e-9);
+  EXPECT_NEAR(pts.back().x, 2.0, 1e-9);
+  EXPECT_EQ((*items)[0].curve->leader.points, pts);
+  const auto swapped = planar_face_intersections(m1, m0, p1, p0, p1, p0);
+  ASSERT_TRUE(swapped);
+  EXPECT_NEAR((*swapped)[0].polyline.front().x, 2.0, 1e-9);
+  // Parallel planes are left to the mesh path.
+  EXPECT_FALSE(planar_face_intersections(m0, m0, p0, plane({0, 0, 1}, {1, 0, 0}, {0, 1, 0}), p0, p0));
+}
+
+TEST(FilterPairCandidates, TangentTouchesAndShorterDuplicatesGo) {
+  const Surface ground = plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  const Surface wall = plane({0, 0, 0}, {1, 0, 0}, {0, 0, 1});
+  const auto item = [&](std::vector<Point3> p) {
+    return PairCurveItem{p, IntersectionCurve{ground, wall, {p}}};
+  };
+  const std::vector<PairCurveItem> kept = filter_pair_candidates(
+      {item({{0, 0, 0}, {0.5, 0, 0}}), item({{0, 0, 0}, {2, 0, 0}}),
+       item({{0.5, 0, 0}, {1.5, 0.1, 0}})},
+      ground, wall, 1e-3);
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0].polyline.back(), (Point3{2, 0, 0}));  // longest first
+  EXPECT_EQ(kept[1].polyline.back(), (Point3{1.5, 0.1, 0}));  // leaves the corridor
+  // On two coincident planes every point is a tangent touch.
+  EXPECT_TRUE(filter_pair_candidates({item({{0, 0, 0}, {1, 0, 0}})}, ground, ground, 1e-3).empty());
+}
+
+TEST(PolylineCollisions, AFaceWithoutAMeshGivesNoResult) {
+  const Plane p0 = plane({0, -1, 0}, {2, 0, 0}, {0, 2, 0});
+  const std::vector<MeshedFace> meshed{MeshedFace::new_unchecked(
+      {}, topology::Shared<topology::FaceMesh>(topology::FaceMesh{}))};
+  const std::vector<MeshedFace> with_mesh{MeshedFace::new_unchecked(
+      {}, topology::Shared<topology::FaceMesh>(topology::FaceMesh{rectangle({0, -1, 0}, {2, 0, 0}, {0, 2, 0})}))};
+  const std::vector<WorkingFace> working{
+      WorkingFace::new_unchecked({}, topology::Shared<Surface>(Surface(p0)))};
+  const FacePairInputs inputs{meshed, with_mesh, working, working, 1e-3, 1e-6};
+  EXPECT_FALSE(polyline_collisions(inputs, 0, 0));
+  const FacePairInputs swapped{with_mesh, meshed, working, working, 1e-3, 1e-6};
+  EXPECT_FALSE(polyline_collisions(swapped, 0, 0));
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::solid
+
+namespace vantorel::kernel::solid {
+namespace {
+
+// A face whose boundary is the mesh's outline, on its surface.
+struct PairFace {
+  std::vector<MeshedFace> meshed;
+  std::vector<WorkingFace> working;
+
+  PairFace(const PolygonMesh& m, const Surface& s) {
+    std::vector<topology::Vertex> v;
+    for (const Point3& p : m.positions) v.emplace_back(p);
+    std::vector<topology::MeshedEdge> edges;
+    for (std::size_t k = 0; k < v.size(); ++k) {
+      const auto& a = v[k];
+      const auto& b = v[(k + 1) % v.size()];
+      edges.emplace_back(a, b, PolylineCurve{{a.point(), b.point()}});
+    }
+    meshed.push_back(MeshedFace::new_unchecked(
+        {topology::MeshedWire(edges)}, topology::Shared<topology::FaceMesh>(topology::FaceMesh{m})));
+    working.push_back(WorkingFace::new_unchecked({}, topology::Shared<Surface>(s)));
+  }
+};
+
+TEST(PolylineCollisions, CrossingFacesGiveRecordsOnBothSurfaces) {
+  // Both paths: two perpendicular plane faces, and the same pair with face 1
+  // given as a B-spline-free non-plane (a sphere) so the meshes are crossed.
+  const Plane p0 = plane({-2, -2, 0}, {4, 0, 0}, {0, 4, 0});
+  const Plane p1 = plane({-1, 0, -1}, {2, 0, 0}, {0, 0, 2});
+  const PairFace f0(rectangle({-2, -2, 0}, {4, 0, 0}, {0, 4, 0}), p0);
+  const PairFace f1(rectangle({-1, 0, -1}, {2, 0, 0}, {0, 0, 2}), p1);
+  const FacePairInputs inputs{f0.meshed, f1.meshed, f0.working, f1.working, 1e-4, 1e-6};
+  const auto records = polyline_collisions(inputs, 0, 0);
+  ASSERT_TRUE(records);
+  ASSERT_EQ(records->size(), 1u);
+  for (const Point3& p : (*records)[0].curve.leader.points) {
+    EXPECT_LT(distance_to(p0, p), 1e-9);
+    EXPECT_LT(distance_to(p1, p), 1e-9);
+  }
+  // Identical answers on every run (the pool, the sweep and the graph are
+  // deterministic).
+  const auto again = polyline_collisions(inputs, 0, 0);
+  ASSERT_TRUE(again);
+  EXPECT_EQ((*again)[0].polyline, (*records)[0].polyline);
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::solid

@@ -1,0 +1,322 @@
+#include "kernel/solid/loops/placement.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "base/checked.hpp"
+#include "kernel/geometry/surface_normal_model.hpp"
+#include "kernel/geometry/surface_search.hpp"
+
+namespace vantorel::kernel::solid {
+
+namespace {
+
+using Outcome = VertexPlacement::Outcome;
+
+constexpr std::size_t kSamples = 65;
+constexpr double kSampleStep = 0.015625;
+constexpr int kHalvings = 60;
+constexpr double kTwoPi = 6.283185307179586;
+
+bool coincide(const Point3& a, const Point3& b) {
+  return std::abs(a.x - b.x) <= kTolerance && std::abs(a.y - b.y) <= kTolerance &&
+         std::abs(a.z - b.z) <= kTolerance;
+}
+
+// +1 or −1 by the sign bit; NaN for NaN, which differs from everything.
+double sign_of(double x) {
+  if (std::isnan(x)) return std::numeric_limits<double>::quiet_NaN();
+  return std::signbit(x) ? -1.0 : 1.0;
+}
+
+VertexPlacement at_end(std::size_t loop, std::size_t position, std::uint8_t end, double parameter) {
+  VertexPlacement p;
+  p.outcome = Outcome::AtEnd;
+  p.end = end;
+  p.loop = loop;
+  p.position = position;
+  p.polyline_parameter = parameter;
+  p.crossing_cosine = std::numeric_limits<double>::infinity();
+  return p;
+}
+
+VertexPlacement no_exact_point() {
+  VertexPlacement p;
+  p.outcome = Outcome::NoExactPoint;
+  return p;
+}
+
+struct ExactPoint {
+  double t;
+  Point3 x;
+  double crossing_cosine;
+};
+
+// Where C crosses S near Q by sampling the signed distance and bisecting the
+// bracket whose midpoint is nearest to Q.
+std::optional<ExactPoint> sampled_crossing(const BooleanCurve& c, const geometry::Surface& s,
+                                           const Point3& q, Point2& uv) {
+  const auto [t0, t1] = c.parameter_range();
+  std::optional<Point2> hint = geometry::nearest_parameter(s, q, std::nullopt, 100);
+  std::vector<double> ts(kSamples), ds(kSamples);
+  std::vector<Point2> uvs(kSamples);
+  for (std::size_t k = 0; k < kSamples; ++k) {
+    ts[k] = t0 + static_cast<double>(k) * (t1 - t0) * kSampleStep;
+    const auto sample = curve_surface_signed_distance(c, s, ts[k], hint);
+    if (!sample) return std::nullopt;
+    ds[k] = sample->first;
+    uvs[k] = sample->second;
+    hint = sample->second;
+  }
+  const auto bracket = [&](std::size_t k) {
+    return ds[k] == 0.0 || sign_of(ds[k]) != sign_of(ds[k + 1]);
+  };
+  const auto mid_distance = [&](std::size_t k) {
+    const double d = core::distance2(q, c.evaluate((ts[k] + ts[k + 1]) / 2.0));
+    return std::isnan(d) ? std::numeric_limits<double>::infinity() : d;
+  };
+  std::optional<std::size_t> best;
+  double best_distance = 0.0;
+  for (std::size_t k = 0; k + 1 < kSamples; ++k) {
+    if (!bracket(k)) continue;
+    if (!best) {
+      best = k;
+      best_distance = mid_distance(k);
+      continue;
+    }
+    const double d = mid_distance(k);
+    if (d < best_distance) {
+      best = k;
+      best_distance = d;
+    }
+  }
+  if (!best) return std::nullopt;
+  double a = ts[*best], b = ts[*best + 1], da = ds[*best];
+  std::optional<Point2> running = uvs[*best];
+  std::optional<double> t;
+  for (int i = 0; i < kHalvings && !t; ++i) {
+    const double m = (a + b) / 2.0;
+    const auto sample = curve_surface_signed_distance(c, s, m, running);
+    if (!sample) return std::nullopt;
+    running = sample->second;
+    if (sample->first == 0.0) {
+      t = m;
+    } else if (sign_of(sample->first) == sign_of(da)) {
+      a = m;
+      da = sample->first;
+    } else {
+      b = m;
+    }
+  }
+  if (!t) t = (a + b) / 2.0;
+  const Point3 x = c.evaluate(*t);
+  const std::optional<Point2> found = geometry::nearest_parameter(s, x, running, 100);
+  if (!found) return std::nullopt;
+  if (!coincide(x, s.evaluate(found->x, found->y)) || !(core::distance(q, x) < 0.05))
+    return std::nullopt;
+  uv = *found;
+  return ExactPoint{*t, x, 0.0};
+}
+
+std::optional<ExactPoint> crossing_point(const BooleanCurve& c, const geometry::Surface& s,
+                                         const Point3& q) {
+  Point2 uv;
+  std::optional<ExactPoint> found;
+  if (auto meeting = find_curve_surface_meeting(c, std::nullopt, s, std::nullopt, q, 100)) {
+    found = ExactPoint{meeting->parameter, meeting->point, 0.0};
+    uv = meeting->uv;
+  } else {
+    found = sampled_crossing(c, s, q, uv);
+    if (!found) return std::nullopt;
+  }
+  const Vector3 d = c.derivative(found->t);
+  const Vector3 n = geometry::normal(s, uv.x, uv.y);
+  found->crossing_cosine = std::abs(core::dot(d, n)) / std::max(core::magnitude(d), 1e-300);
+  return found;
+}
+
+Vector3 on_plane(const Vector3& v, const Vector3& n) { return v - n * core::dot(v, n); }
+
+double angle_about(const Vector3& n, const Vector3& x, const Vector3& y) {
+  const double a = std::atan2(core::dot(n, core::cross(x, y)), core::dot(x, y));
+  return a < 0.0 ? a + kTwoPi : a;
+}
+
+}  // namespace
+
+std::optional<PolylineEndMatch> find_polyline_end_at(std::size_t loop_index,
+                                                     const BoundaryWire<PolylineCurve>& loop,
+                                                     const Point3& point) {
+  std::size_t position = 0;
+  for (const auto& edge : loop.wire) {
+    const PolylineCurve polyline = edge.curve();
+    const double last = static_cast<double>(polyline.points.size()) - 1.0;
+    if (core::distance(point, polyline_point(polyline, 0.0)) < kHundredTolerances)
+      return PolylineEndMatch{loop_index, position, 0};
+    if (core::distance(point, polyline_point(polyline, last)) < kHundredTolerances)
+      return PolylineEndMatch{loop_index, position, 1};
+    ++position;
+  }
+  return std::nullopt;
+}
+
+std::optional<PolylinePointMatch> find_polyline_through(std::size_t loop_index,
+                                                        const BoundaryWire<PolylineCurve>& loop,
+                                                        const Point3& point) {
+  std::size_t position = 0;
+  for (const auto& edge : loop.wire) {
+    const std::vector<Point3> p = edge.curve().points;
+    const double e = static_cast<double>(p.size()) - 1.0;
+    for (std::size_t k = 0; k + 1 < p.size(); ++k) {
+      const Vector3 ab = p[k + 1] - p[k];
+      const double s = std::clamp(core::dot(point - p[k], ab) / core::dot(ab, ab), 0.0, 1.0);
+      const Vector3 off = (point - p[k]) - ab * s;
+      if (!(std::abs(off.x) <= kTolerance && std::abs(off.y) <= kTolerance &&
+            std::abs(off.z) <= kTolerance))
+        continue;
+      const double t = static_cast<double>(k) + s;
+      if (std::abs(t) <= kTolerance) return PolylinePointMatch{loop_index, position, 0, t};
+      if (std::abs(e - t) <= kTolerance) return PolylinePointMatch{loop_index, position, 1, t};
+      if (t > 0.0 && t < e) return PolylinePointMatch{loop_index, position, 2, t};
+      break;  // not a number: this edge is passed over
+    }
+    ++position;
+  }
+  return std::nullopt;
+}
+
+std::optional<CurveSurfaceMeeting> find_curve_surface_meeting(const BooleanCurve& curve,
+                                                              std::optional<double> t_hint,
+                                                              const geometry::Surface& surface,
+                                                              std::optional<Point2> uv_hint,
+                                                              const Point3& start,
+                                                              std::size_t depth) {
+  Point3 p = start;
+  for (; depth > 0; --depth) {
+    const std::optional<double> t = curve.nearest_parameter(p, t_hint, 10);
+    if (!t) return std::nullopt;
+    const Point3 c = curve.evaluate(*t);
+    const std::optional<Point2> uv = geometry::nearest_parameter(surface, p, uv_hint, 10);
+    if (!uv) return std::nullopt;
+    const Point3 s = surface.evaluate(uv->x, uv->y);
+    if (coincide(p, c) && coincide(p, s) && coincide(c, s))
+      return CurveSurfaceMeeting{p, *t, *uv};
+    const Vector3 d = curve.derivative(*t);
+    const Vector3 n = geometry::normal(surface, uv->x, uv->y);
+    const double lambda = core::dot(s - c, n) / core::dot(n, d);
+    p = c + d * lambda;
+    t_hint = t;
+    uv_hint = uv;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::pair<double, Point2>> curve_surface_signed_distance(
+    const BooleanCurve& curve, const geometry::Surface& surface, double t,
+    std::optional<Point2> uv_hint) {
+  const Point3 c = curve.evaluate(t);
+  const std::optional<Point2> uv = geometry::nearest_parameter(surface, c, uv_hint, 100);
+  if (!uv) return std::nullopt;
+  const Point3 s = surface.evaluate(uv->x, uv->y);
+  const Vector3 n = geometry::normal(surface, uv->x, uv->y);
+  return std::pair{core::dot(c - s, n), *uv};
+}
+
+VertexPlacement place_vertex_on_face_loops(const PolygonStore& polygon,
+                                           const GeometricStore& geometric, std::size_t face,
+                                           const topology::Vertex& v, const topology::Vertex& w,
+                                           const geometry::Surface& surface, bool nearest_mode) {
+  const Point3 p = v.point();
+  const FaceLoops<PolylineCurve>& loops = polygon.face(face);
+  for (std::size_t l = 0; l < loops.size(); ++l)
+    if (auto m = find_polyline_end_at(l, loops[l], p)) return at_end(l, m->position, m->end, 0.0);
+  std::optional<PolylinePointMatch> through;
+  for (std::size_t l = 0; l < loops.size() && !through; ++l)
+    through = find_polyline_through(l, loops[l], p);
+  if (!through) return VertexPlacement{};
+  if (through->place != 2)
+    return at_end(through->loop, through->position, through->place, through->parameter);
+
+  const BooleanCurve c =
+      base::checked_at(geometric.face(face), through->loop).wire.at(through->position).curve();
+  const Point3 q = w.point();
+  std::optional<ExactPoint> exact;
+  if (nearest_mode) {
+    if (const std::optional<double> t = c.nearest_parameter(q, std::nullopt, 100))
+      exact = ExactPoint{*t, c.evaluate(*t), std::numeric_limits<double>::infinity()};
+  } else {
+    exact = crossing_point(c, surface, q);
+  }
+  if (!exact) return no_exact_point();
+
+  const auto [lo, hi] = c.parameter_range();
+  VertexPlacement placement =
+      at_end(through->loop, through->position, 2, through->parameter);
+  placement.crossing_cosine = exact->crossing_cosine;
+  if (exact->t < lo + kTolerance) {
+    placement.end = 0;
+  } else if (exact->t > hi - kTolerance) {
+    placement.end = 1;
+  } else {
+    placement.outcome = Outcome::Inside;
+    placement.point = exact->x;
+    placement.parameter = exact->t;
+  }
+  return placement;
+}
+
+std::optional<Vector3> edge_end_direction(const topology::Shared<BooleanCurve>& curve,
+                                          bool orientation, std::uint8_t end) {
+  const BooleanCurve c = curve.get();
+  const auto [t0, t1] = c.parameter_range();
+  const bool at_start = orientation != (end != 0);
+  const double h = 0.001 * (t1 - t0);
+  const Vector3 d = at_start ? c.evaluate(t0 + h) - c.evaluate(t0) : c.evaluate(t1 - h) - c.evaluate(t1);
+  if (!(core::magnitude2(d) > 0.0)) return std::nullopt;
+  return d;
+}
+
+std::optional<LoopLocation> find_corner_for_edge(const FaceLoops<BooleanCurve>& loops,
+                                                 const geometry::Surface& surface,
+                                                 const WorkingEdge& edge,
+                                                 const topology::Vertex& vertex, std::uint8_t end) {
+  const auto starts_here = [&](const WorkingEdge& e) { return e.front().id() == vertex.id(); };
+  const bool present = std::any_of(loops.begin(), loops.end(), [&](const auto& loop) {
+    return std::any_of(loop.wire.begin(), loop.wire.end(), starts_here);
+  });
+  if (!present) return std::nullopt;
+  const std::optional<Point2> uv =
+      geometry::nearest_parameter(surface, vertex.point(), std::nullopt, 100);
+  if (!uv) return std::nullopt;
+  const Vector3 n = geometry::normal(surface, uv->x, uv->y);
+  const std::optional<Vector3> t = edge_end_direction(edge.curve_handle(), edge.orientation(), end);
+  if (!t) return std::nullopt;
+  const Vector3 tp = on_plane(*t, n);
+
+  struct Corner {
+    LoopLocation at;
+    Vector3 out, in;
+  };
+  std::vector<Corner> corners;
+  for (std::size_t l = 0; l < loops.size(); ++l) {
+    const WorkingWire& wire = loops[l].wire;
+    const std::size_t len = wire.size();
+    for (std::size_t k = 0; k < len; ++k) {
+      const WorkingEdge& e = wire.at(k);
+      if (!starts_here(e)) continue;
+      const WorkingEdge& before = wire.at((k + len - 1) % len);
+      const auto out = edge_end_direction(e.curve_handle(), e.orientation(), 0);
+      const auto in = edge_end_direction(before.curve_handle(), before.orientation(), 1);
+      if (!out || !in) return std::nullopt;
+      corners.push_back(Corner{{l, k}, on_plane(*out, n), on_plane(*in, n)});
+    }
+  }
+  if (corners.size() < 2) return std::nullopt;
+  for (const Corner& c : corners)
+    if (angle_about(n, c.out, tp) < angle_about(n, c.out, c.in)) return c.at;
+  return std::nullopt;
+}
+
+}  // namespace vantorel::kernel::solid

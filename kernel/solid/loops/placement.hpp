@@ -1,0 +1,94 @@
+#pragma once
+// Where an intersection-curve end lies on a face's loops, and which corner a
+// new edge enters at a vertex that several loop edges start from.
+//
+//   V, W        the curve end's vertex in the polygon store / geometric store
+//   P, Q        V's point (located on the polylines), W's point (the target
+//               of the exact search)
+//   C           the BooleanCurve of the geometric-store edge at the same loop
+//               index and position as the polyline edge P was found on
+//   S           the surface of the curve's face on the other operand
+//   R           100 × 1e-6: polyline ends closer than R (strictly) to P match
+//
+// Placing looks up P on the polylines (every loop's ends first, then every
+// loop's segments); an interior hit is refined on C: nearest mode takes C's
+// point nearest to Q, crossing mode the point where C crosses S near Q (a
+// curve–surface Newton search, else 65 samples of the signed distance with a
+// bracket bisected 60 times).
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "kernel/solid/intersection/boolean_curve.hpp"
+#include "kernel/solid/loops/face_loops.hpp"
+
+namespace vantorel::kernel::solid {
+
+struct PolylineEndMatch {
+  std::size_t loop = 0;
+  std::size_t position = 0;
+  std::uint8_t end = 0;  // 0 the polyline's first point, 1 its last
+};
+
+struct PolylinePointMatch {
+  std::size_t loop = 0;
+  std::size_t position = 0;
+  std::uint8_t place = 0;  // 0 start, 1 end, 2 interior
+  double parameter = 0.0;  // segment index plus fraction, not snapped
+};
+
+// The first edge of the loop whose polyline starts (then: ends) strictly
+// within R of `point`.
+std::optional<PolylineEndMatch> find_polyline_end_at(std::size_t loop_index,
+                                                     const BoundaryWire<PolylineCurve>& loop,
+                                                     const Point3& point);
+// The first edge and segment of the loop whose foot of `point` lies within
+// 1e-6 in every coordinate; the place is judged in parameter units.
+std::optional<PolylinePointMatch> find_polyline_through(std::size_t loop_index,
+                                                        const BoundaryWire<PolylineCurve>& loop,
+                                                        const Point3& point);
+
+struct CurveSurfaceMeeting {
+  Point3 point;
+  double parameter = 0.0;
+  Point2 uv;
+};
+
+// Refines `start` into a point on the curve and on the surface (within 1e-6
+// per coordinate of both), by nearest searches (10 trials) and a Newton step
+// to the tangent plane per level; none once a search fails or `depth` levels
+// are spent.
+std::optional<CurveSurfaceMeeting> find_curve_surface_meeting(const BooleanCurve& curve,
+                                                              std::optional<double> t_hint,
+                                                              const geometry::Surface& surface,
+                                                              std::optional<Point2> uv_hint,
+                                                              const Point3& start,
+                                                              std::size_t depth);
+// (C(t) − S)·N at the surface point nearest to C(t) (100 trials), with its
+// (u, v); none when the search fails.
+std::optional<std::pair<double, Point2>> curve_surface_signed_distance(
+    const BooleanCurve& curve, const geometry::Surface& surface, double t,
+    std::optional<Point2> uv_hint);
+
+// nearest_mode true: the point of C nearest to Q; false: where C crosses S.
+VertexPlacement place_vertex_on_face_loops(const PolygonStore& polygon,
+                                           const GeometricStore& geometric, std::size_t face,
+                                           const topology::Vertex& v, const topology::Vertex& w,
+                                           const geometry::Surface& surface, bool nearest_mode);
+
+// The chord from an oriented edge's `end` (0 its front, 1 its back) 0.1% of
+// the range into the edge; none when it has no length (or is NaN).
+std::optional<Vector3> edge_end_direction(const topology::Shared<BooleanCurve>& curve,
+                                          bool orientation, std::uint8_t end);
+
+// Among the corners at `vertex` (loop edges starting there), the first whose
+// angular sector about the surface normal holds the new edge's direction at
+// `end` (0: the vertex is its front, 1: its back); none with fewer than two
+// corners or when a direction is undefined.
+std::optional<LoopLocation> find_corner_for_edge(const FaceLoops<BooleanCurve>& loops,
+                                                 const geometry::Surface& surface,
+                                                 const WorkingEdge& edge,
+                                                 const topology::Vertex& vertex, std::uint8_t end);
+
+}  // namespace vantorel::kernel::solid

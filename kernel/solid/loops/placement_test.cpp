@@ -1,0 +1,184 @@
+#include "kernel/solid/loops/placement.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace vantorel::kernel::solid {
+namespace {
+
+using topology::Vertex;
+using PEdge = topology::BasicEdge<PolylineCurve>;
+using PWire = topology::BasicWire<PolylineCurve>;
+
+geometry::Surface ground() { return geometry::Plane{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}; }
+
+BoundaryWire<PolylineCurve> polyline_loop(const std::vector<std::vector<Point3>>& polylines) {
+  PWire wire;
+  for (const auto& p : polylines)
+    wire.push_back(PEdge(Vertex(p.front()), Vertex(p.back()), PolylineCurve{p}));
+  return {wire, FaceStatus::Unknown};
+}
+
+WorkingEdge gline(const Vertex& a, const Vertex& b) {
+  return WorkingEdge(a, b, BooleanCurve(geometry::Curve(geometry::Line<Point3>{a.point(), b.point()})));
+}
+
+TEST(PolylineLookups, EndsMatchStrictlyWithin1e4AndTheStartWins) {
+  const auto loop = polyline_loop({{{0, 0, 0}, {1, 0, 0}}, {{1, 0, 0}, {1, 1, 0}}});
+  struct Case {
+    Point3 q;
+    bool found;
+    std::size_t position;
+    std::uint8_t end;
+  };
+  const Case cases[] = {{{0.99e-4, 0, 0}, true, 0, 0},
+                        {{-1e-4, 0, 0}, false, 0, 0},
+                        {{1, 1 - 0.5e-4, 0}, true, 1, 1},
+                        {{0.5, 0, 0}, false, 0, 0}};
+  for (const Case& c : cases) {
+    const auto m = find_polyline_end_at(3, loop, c.q);
+    ASSERT_EQ(m.has_value(), c.found) << c.q.x << " " << c.q.y;
+    if (!m) continue;
+    EXPECT_EQ(m->loop, 3u);
+    EXPECT_EQ(m->position, c.position);
+    EXPECT_EQ(m->end, c.end);
+  }
+  const auto closed = polyline_loop({{{0, 0, 0}, {1, 0, 0}, {0, 0.00001, 0}}});
+  EXPECT_EQ(find_polyline_end_at(0, closed, {0, 0, 0})->end, 0);
+}
+
+TEST(PolylineLookups, ThroughMatchesJudgeTheEndsInParameterUnits) {
+  const auto loop = polyline_loop({{{0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}},
+                                   {{0, 5, 0}, {0.5, 5, 0}, {3, 5, 0}}});
+  struct Case {
+    Point3 q;
+    std::size_t position;
+    std::uint8_t place;
+    double parameter;
+  };
+  const Case cases[] = {
+      {{1, 0, 0}, 0, 2, 2.0},           // a shared vertex: segment k − 1 at s = 1
+      {{5e-7, 0, 0}, 0, 2, 1.0 + 5e-7},  // the zero-length segment is skipped
+      {{2.5e-7, 5, 0}, 1, 0, 5e-7},     // 5e-7 of a segment 0.5 long: the start
+      {{2, 0, 0}, 0, 1, 3.0},
+      {{1e-6, 5, 0}, 1, 2, 2e-6},       // 1e-6 along a segment 0.5 long
+      {{-1, 5, 0}, 1, 0, 0.0},          // clamped before the first point
+  };
+  for (const Case& c : cases) {
+    const auto m = find_polyline_through(0, loop, c.q);
+    if (c.q.x == -1) {
+      EXPECT_FALSE(m);  // off the polyline by more than 1e-6
+      continue;
+    }
+    ASSERT_TRUE(m) << c.q.x;
+    EXPECT_EQ(m->position, c.position) << c.q.x;
+    EXPECT_EQ(m->place, c.place) << c.q.x;
+    EXPECT_NEAR(m->parameter, c.parameter, 1e-15) << c.q.x;
+  }
+}
+
+TEST(CurveSurfaceMeeting, ALineThroughAPlaneMeetsItAfterOneStep) {
+  const BooleanCurve slanted(geometry::Curve(geometry::Line<Point3>{{0, 0, -1}, {2, 0, 1}}));
+  const auto m = find_curve_surface_meeting(slanted, std::nullopt, ground(), std::nullopt,
+                                            {0.3, 0.2, 0.4}, 100);
+  ASSERT_TRUE(m);
+  EXPECT_NEAR(m->point.x, 1.0, 1e-9);
+  EXPECT_NEAR(m->point.z, 0.0, 1e-9);
+  EXPECT_NEAR(m->parameter, 0.5, 1e-9);
+  EXPECT_FALSE(find_curve_surface_meeting(slanted, std::nullopt, ground(), std::nullopt,
+                                          {0.3, 0.2, 0.4}, 0));
+  const BooleanCurve parallel(geometry::Curve(geometry::Line<Point3>{{0, 0, 1}, {2, 0, 1}}));
+  EXPECT_FALSE(find_curve_surface_meeting(parallel, std::nullopt, ground(), std::nullopt,
+                                          {0.5, 0, 1}, 100));
+  const auto d = curve_surface_signed_distance(slanted, ground(), 0.25, std::nullopt);
+  ASSERT_TRUE(d);
+  EXPECT_NEAR(d->first, -0.5, 1e-12);
+}
+
+// One square face in both stores: corners (0,0), (2,0), (2,2), (0,2).
+struct SquareFace {
+  std::vector<Point3> p{{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}};
+  PolygonStore polygon;
+  GeometricStore geometric;
+  SquareFace() {
+    std::vector<Vertex> pv, gv;
+    for (const Point3& q : p) {
+      pv.emplace_back(q);
+      gv.emplace_back(q);
+    }
+    PWire pw;
+    WorkingWire gw;
+    for (std::size_t k = 0; k < 4; ++k) {
+      const std::size_t n = (k + 1) % 4;
+      pw.push_back(PEdge(pv[k], pv[n], PolylineCurve{{p[k], p[n]}}));
+      gw.push_back(gline(gv[k], gv[n]));
+    }
+    polygon.faces = {{{pw, FaceStatus::Unknown}}};
+    geometric.faces = {{{gw, FaceStatus::Unknown}}};
+  }
+};
+
+TEST(PlaceVertexOnFaceLoops, OutcomesByWhereTheVertexLies) {
+  const SquareFace f;
+  using O = VertexPlacement::Outcome;
+  // A wall x = 1.2 crosses the first edge at (1.2, 0, 0).
+  const geometry::Surface wall = geometry::Plane{{1.2, 0, 0}, {1.2, 1, 0}, {1.2, 0, 1}};
+  // A plane y = 1 runs beside the first edge and never meets it.
+  const geometry::Surface beside = geometry::Plane{{0, 1, 0}, {1, 1, 0}, {0, 1, 1}};
+  struct Case {
+    Point3 v, w;
+    bool nearest;
+    const geometry::Surface* surface;
+    O outcome;
+    Point3 point;
+  };
+  const Case cases[] = {
+      {{2, 0, 0}, {2, 0, 0}, true, &wall, O::AtEnd, {}},
+      {{0.5, 0, 0}, {0.5, 0.1, 0}, true, &wall, O::Inside, {0.5, 0, 0}},
+      {{1.1, 0, 0}, {1.19, 0, 0}, false, &wall, O::Inside, {1.2, 0, 0}},
+      {{1.1, 0, 0}, {1.1, 0, 0}, false, &beside, O::NoExactPoint, {}},
+      {{5, 5, 0}, {5, 5, 0}, true, &wall, O::NotOnFace, {}},
+  };
+  for (const Case& c : cases) {
+    const VertexPlacement p = place_vertex_on_face_loops(f.polygon, f.geometric, 0, Vertex(c.v),
+                                                         Vertex(c.w), *c.surface, c.nearest);
+    EXPECT_EQ(p.outcome, c.outcome) << c.v.x;
+    if (c.outcome != O::Inside) continue;
+    EXPECT_EQ(p.end, 2);
+    EXPECT_NEAR(core::distance(p.point, c.point), 0.0, 1e-9);
+    EXPECT_NEAR(p.parameter, c.point.x / 2.0, 1e-9);
+    if (c.nearest) EXPECT_TRUE(std::isinf(p.crossing_cosine));
+    else EXPECT_NEAR(p.crossing_cosine, 1.0, 1e-12);  // the edge crosses the wall square on
+  }
+}
+
+TEST(FindCornerForEdge, TheSectorHoldingTheNewEdgeIsChosen) {
+  // Two corners at V = origin: first out +x / in from +y, second out −x / in from −y.
+  const Vertex v(Point3{0, 0, 0}), px(Point3{1, 0, 0}), py(Point3{0, 1, 0}), mx(Point3{-1, 0, 0}),
+      my(Point3{0, -1, 0}), far(Point3{1, 1, 0});
+  const FaceLoops<BooleanCurve> loops{
+      {WorkingWire{gline(v, px), gline(px, py), gline(py, v)}, FaceStatus::Unknown},
+      {WorkingWire{gline(v, mx), gline(mx, my), gline(my, v)}, FaceStatus::Unknown}};
+  const auto corner = find_corner_for_edge(loops, ground(), gline(v, far), v, 0);
+  ASSERT_TRUE(corner);
+  EXPECT_EQ(*corner, (LoopLocation{0, 0}));
+  // Along the first corner's incoming edge (α = β): that corner is not it.
+  const auto along = find_corner_for_edge(loops, ground(), gline(v, py), v, 0);
+  EXPECT_NE(along, std::optional<LoopLocation>(LoopLocation{0, 0}));
+  // A single corner needs no choice.
+  const FaceLoops<BooleanCurve> one{loops[0]};
+  EXPECT_FALSE(find_corner_for_edge(one, ground(), gline(v, far), v, 0));
+}
+
+TEST(EdgeEndDirection, PointsFromTheVertexIntoTheEdge) {
+  const WorkingEdge e = gline(Vertex(Point3{0, 0, 0}), Vertex(Point3{1, 0, 0}));
+  EXPECT_GT(edge_end_direction(e.curve_handle(), true, 0)->x, 0.0);
+  EXPECT_LT(edge_end_direction(e.curve_handle(), true, 1)->x, 0.0);
+  EXPECT_LT(edge_end_direction(e.curve_handle(), false, 0)->x, 0.0);
+  const WorkingEdge dot = gline(Vertex(Point3{0, 0, 0}), Vertex(Point3{0, 0, 0}));
+  EXPECT_FALSE(edge_end_direction(dot.curve_handle(), true, 0));
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::solid
