@@ -1,0 +1,130 @@
+#include "kernel/solid/classify/classification.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "base/panic.hpp"
+#include "kernel/geometry/plane.hpp"
+#include "kernel/solid/loops_store/preparation.hpp"
+#include "kernel/solid/pipeline/operand_mesh.hpp"
+#include "kernel/topology/test_solids.hpp"
+
+namespace vantorel::kernel::solid {
+namespace {
+
+using topology::testing::build_shell;
+using topology::testing::cube_loops;
+using topology::testing::cube_points;
+
+double frac(double v) { return v - std::floor(v); }
+
+// The ray direction written out as the boolean defines it.
+Vector3 reference_direction(const Point3& p, int i) {
+  const double k = i;
+  auto h = [](double v) { return frac(std::sin(v * 61.909685033545934 + 8.436303256302796) * 220.6786200836378); };
+  const double hx = h(p.x + 0.37 * k), hy = h(p.y + 0.11 * k), hz = h(p.z + 0.23 * k);
+  auto m = [](double a, double b) {
+    return frac(std::sin(a * 68.94807014710901 + b * 9.784225605373198) * 81.49907289737997);
+  };
+  const double m1 = m(hz, hy), m2 = m(hx, hz), m3 = m(hy, hx);
+  const double a = frac(std::sin(m1 * 98.54090184430027 + m2 * 67.78141684128485 + m3 * 2.0948068876946224) *
+                        280.4659654793662);
+  const double b = frac(std::sin(m1 * 31.298218789251166 + m2 * 20.629869323489913 + m3 * 49.45405453340679) *
+                        65.41804793662531);
+  const double theta = 6.283185307179586 * a;
+  const double z = 2 * b - 1;
+  const double r = std::sqrt(1 - z * z);
+  return {r * std::cos(theta), r * std::sin(theta), z};
+}
+
+TEST(RayDirection, IsTheBooleansHashedDirection) {
+  for (const Point3& p : {Point3(0, 0, 0), Point3(0.5, 0.25, 3), Point3(-2, 1e-3, 7)})
+    for (int i = 0; i < 5; ++i) {
+      const Vector3 d = ray_direction(p, i), e = reference_direction(p, i);
+      EXPECT_NEAR(core::magnitude(d - e), 0.0, 1e-15) << i;
+    }
+}
+
+DividedOperand divided(std::vector<WorkingFace> faces, std::vector<FaceStatus> statuses) {
+  DividedOperand d;
+  for (std::size_t i = 0; i < faces.size(); ++i) d.side_of_face[face_identity(faces[i])] = statuses[i];
+  d.faces = std::move(faces);
+  return d;
+}
+
+TEST(SplitByStatus, SortsByStatusAndStopsOnAFaceWithoutOne) {
+  const auto cube = build_shell(cube_points({0, 0, 0}, 1), cube_loops());
+  const auto w = make_working_faces(cube.faces);
+  DividedOperand d = divided({w[0], w[1], w[2], w[3]},
+                             {FaceStatus::Unknown, FaceStatus::And, FaceStatus::Or, static_cast<FaceStatus>(7)});
+  const StatusLists lists = split_by_status(d);
+  EXPECT_EQ(lists.unknown.size(), 1u);
+  EXPECT_EQ(lists.and_faces.size(), 2u);
+  EXPECT_EQ(lists.or_faces.size(), 1u);
+  d.side_of_face.erase(face_identity(w[2]));
+  EXPECT_THROW(split_by_status(d), base::KernelPanic);
+}
+
+TEST(PropagateStatus, GroupsTakeTheSideTheirSeedEdgeBorders) {
+  const auto cube = build_shell(cube_points({0, 0, 0}, 1), cube_loops());
+  const auto w = make_working_faces(cube.faces);
+  using S = FaceStatus;
+  // The bottom is inside: the rest of the cube, bordering it, goes inside too.
+  DividedOperand d = divided(w, {S::And, S::Unknown, S::Unknown, S::Unknown, S::Unknown, S::Unknown});
+  propagate_status_by_component(d);
+  for (const auto& f : w) EXPECT_EQ(d.side_of_face.at(face_identity(f)), S::And);
+  // A closed unknown group has no boundary and stays Unknown.
+  DividedOperand closed = divided(w, std::vector<S>(6, S::Unknown));
+  propagate_status_by_component(closed);
+  for (const auto& f : w) EXPECT_EQ(closed.side_of_face.at(face_identity(f)), S::Unknown);
+  // A seed edge on both boundaries gives And.
+  const WorkingFace twin = WorkingFace::new_unchecked(
+      w[0].boundaries(), topology::Shared<geometry::Surface>(w[0].surface()));
+  DividedOperand both = divided({w[0], twin, w[1], w[2], w[3], w[4], w[5]},
+                                {S::And, S::Or, S::Unknown, S::Unknown, S::Unknown, S::Unknown, S::Unknown});
+  propagate_status_by_component(both);
+  EXPECT_EQ(both.side_of_face.at(face_identity(w[3])), S::And);
+}
+
+WorkingFace square_at_z(double z, double lo, double hi) {
+  const std::vector<Point3> pts{{lo, lo, z}, {hi, lo, z}, {hi, hi, z}, {lo, hi, z}};
+  return make_working_faces(build_shell(pts, {{{0, 1, 2, 3}}}).faces)[0];
+}
+
+TEST(ClassifyUnknownFaces, FiveRaysAgainstTheOtherOperandsMesh) {
+  const auto cube = build_shell(cube_points({0, 0, 0}, 1), cube_loops());
+  const auto meshed = tessellate_operand(1e-3, cube.faces);
+  EXPECT_FALSE(tessellation_is_inverted(meshed));
+  const std::vector<WorkingFace> unknown{square_at_z(0.5, 0.25, 0.75), square_at_z(3, 0.25, 0.75)};
+  std::vector<WorkingFace> inside, outside;
+  ASSERT_TRUE(classify_unknown_faces(unknown, meshed, 0, {}, 1e-3, std::nullopt, inside, outside));
+  ASSERT_EQ(inside.size(), 1u);
+  ASSERT_EQ(outside.size(), 1u);
+  EXPECT_EQ(face_identity(inside[0]), face_identity(unknown[0]));
+
+  // Turned over, the cube counts as its complement.
+  std::vector<topology::Face> flipped;
+  for (const auto& f : cube.faces) flipped.push_back(f.inverse());
+  const auto inverted = tessellate_operand(1e-3, flipped);
+  ASSERT_TRUE(tessellation_is_inverted(inverted));
+  std::vector<WorkingFace> in2, out2;
+  ASSERT_TRUE(classify_unknown_faces(unknown, inverted, 1, {}, 1e-3, std::nullopt, in2, out2));
+  ASSERT_EQ(in2.size(), 1u);
+  EXPECT_EQ(face_identity(in2[0]), face_identity(unknown[1]));
+
+  // A face of the other operand without a mesh: no result.
+  std::vector<MeshedFace> holed = meshed;
+  holed[3] = MeshedFace::new_unchecked(holed[3].boundaries(), topology::Shared<topology::FaceMesh>(std::nullopt));
+  std::vector<WorkingFace> a, b;
+  EXPECT_FALSE(classify_unknown_faces(unknown, holed, 0, {}, 1e-3, std::nullopt, a, b));
+  // No unknown face: nothing is cast, so the missing mesh does no harm.
+  EXPECT_TRUE(classify_unknown_faces({}, holed, 0, {}, 1e-3, std::nullopt, a, b));
+  // A raised token unwinds before the first face.
+  const CancelToken token = CancelToken::make();
+  token.cancel();
+  EXPECT_THROW(classify_unknown_faces(unknown, meshed, 0, {}, 1e-3, token, a, b), Cancelled);
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::solid

@@ -1,0 +1,269 @@
+#include "kernel/solid/loops_store/insertion.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "kernel/solid/loops/boundary_sides.hpp"
+#include "kernel/solid/loops/face_loops.hpp"
+#include "kernel/solid/loops/placement.hpp"
+
+namespace vantorel::kernel::solid {
+
+using core::Vector3;
+using topology::Vertex;
+using Outcome = VertexPlacement::Outcome;
+
+namespace {
+
+double segment_distance(const Point3& x, const Point3& s, const Point3& e) {
+  const Vector3 d = e - s;
+  const double t =
+      std::clamp(core::dot(x - s, d) / std::max(core::magnitude2(d), 1e-300), 0.0, 1.0);
+  return core::magnitude(x - (s + d * t));
+}
+
+bool contains_polyline(const std::vector<Point3>& stored, const std::vector<Point3>& polyline,
+                       double tol) {
+  for (const Point3& p : polyline) {
+    bool near = false;
+    for (std::size_t i = 0; i + 1 < stored.size() && !near; ++i)
+      near = segment_distance(p, stored[i], stored[i + 1]) < tol;
+    if (!near) return false;
+  }
+  return true;
+}
+
+// One face of the pair, as the insertion sees it.
+struct Side {
+  PolygonStore& polygon;
+  GeometricStore& geometric;
+  std::size_t face;
+  const geometry::Surface& surface;  // its own surface
+  const geometry::Surface& partner;  // the other face's surface
+};
+
+bool found(const VertexPlacement& p) {
+  return p.outcome == Outcome::AtEnd || p.outcome == Outcome::Inside;
+}
+
+// The existing vertex an AtEnd placement names.
+std::optional<Vertex> placement_vertex(const GeometricStore& store, std::size_t face,
+                                       const VertexPlacement& p) {
+  if (p.outcome != Outcome::AtEnd) return std::nullopt;
+  const auto& loops = store.face(face);
+  const WorkingEdge& e = base::checked_at(loops, p.loop).wire.at(p.position);
+  return p.end == 0 ? e.vertices().first : e.vertices().second;
+}
+
+bool attach(Side& s, const VertexPlacement& p, const Vertex& v, const Vertex& w) {
+  EdgeReplacementMap<PolylineCurve> polygon_map;
+  EdgeReplacementMap<BooleanCurve> geometric_map;
+  return insert_vertex_into_loops(s.polygon, s.geometric, s.face, p, v, w, polygon_map,
+                                  geometric_map);
+}
+
+// Where both faces found an end, the one the curve crosses less steeply is
+// moved to the other's point when its edge passes close enough to it.
+void reconcile(Side& side0, VertexPlacement& r0, Side& side1, VertexPlacement& r1) {
+  const bool near_is_1 = r0.crossing_cosine >= r1.crossing_cosine;
+  VertexPlacement& near = near_is_1 ? r1 : r0;
+  const VertexPlacement& far = near_is_1 ? r0 : r1;
+  Side& near_side = near_is_1 ? side1 : side0;
+  Side& far_side = near_is_1 ? side0 : side1;
+  std::optional<Point3> x = far.outcome == Outcome::Inside
+                                ? std::optional<Point3>(far.point)
+                                : placement_vertex_point(far_side.geometric, far_side.face, far);
+  if (!(near.outcome == Outcome::Inside && near.end == 2 && std::isfinite(near.crossing_cosine) &&
+        x && core::magnitude(*x - near.point) > 1e-6))
+    return;
+  const auto& loops = near_side.geometric.face(near_side.face);
+  const BooleanCurve curve = base::checked_at(loops, near.loop).wire.at(near.position).curve();
+  const std::optional<double> t = curve.nearest_parameter(*x, std::nullopt, 100);
+  if (!t) return;
+  if (!(core::magnitude(curve.evaluate(*t) - *x) < 9.999999999999999e-6)) return;
+  const auto [t0, t1] = curve.parameter_range();
+  if (*t < t0 + 1e-6) {
+    near.outcome = Outcome::AtEnd;
+    near.end = 0;
+  } else if (*t > t1 - 1e-6) {
+    near.outcome = Outcome::AtEnd;
+    near.end = 1;
+  } else {
+    near.outcome = Outcome::Inside;
+    near.point = *x;
+    near.parameter = *t;
+  }
+}
+
+FaceStatus status_from_byte(std::uint8_t s) { return static_cast<FaceStatus>(s); }
+
+void append_closed(Side& s, const topology::BasicWire<PolylineCurve>& polygon_wire,
+                   const WorkingWire& geometric_wire, FaceStatus st) {
+  auto& p = s.polygon.face(s.face);
+  auto& g = s.geometric.face(s.face);
+  p.push_back({polygon_wire.inverse(), complement(st)});
+  p.push_back({polygon_wire, st});
+  g.push_back({geometric_wire.inverse(), complement(st)});
+  g.push_back({geometric_wire, st});
+}
+
+void add_edges(Side& s, const topology::BasicEdge<PolylineCurve>& polygon_edge,
+               const WorkingEdge& geometric_edge, FaceStatus st) {
+  auto& loops = s.geometric.face(s.face);
+  EdgeEndHints hints;
+  hints.back = find_corner_for_edge(loops, s.surface, geometric_edge, geometric_edge.back(), 1);
+  hints.front = find_corner_for_edge(loops, s.surface, geometric_edge, geometric_edge.front(), 0);
+  const EdgeEndHints used = add_edge_to_face_loops(loops, geometric_edge, st, hints);
+  add_edge_to_face_loops(s.polygon.face(s.face), polygon_edge, st, used);
+}
+
+}  // namespace
+
+bool insert_intersection_record(InsertionContext& c, IntersectionRecord record) {
+  Side side0{c.polygon0, c.geometric0, c.face0, c.surface0, c.surface1};
+  Side side1{c.polygon1, c.geometric1, c.face1, c.surface1, c.surface0};
+  const PolylineFacePair pair{c.surface1, c.orientation1, c.surface0, c.orientation0};
+  const std::vector<Point3>& polyline = record.polyline;
+  const bool one_sided = record.along_boundary == 1;
+  const bool along_first = record.leaves_first_boundary == 0;  // runs along f0's boundary
+  auto mark_sides = [&] {
+    if (along_first) {
+      mark_coincident_boundary_sides(polyline, 0, pair, c.geometric0, c.working0);
+    } else {
+      mark_coincident_boundary_sides(polyline, 1, pair, c.geometric1, c.working1);
+    }
+  };
+
+  // One-sided records: inserted into the receiving face only, once.
+  bool into0 = true, into1 = true;
+  if (one_sided) {
+    auto& list = along_first ? base::checked_at(c.one_sided1, c.face1)
+                             : base::checked_at(c.one_sided0, c.face0);
+    bool duplicate = false;
+    if (!list.empty()) {
+      duplicate = polyline.empty();
+      for (std::size_t i = 0; i < list.size() && !duplicate; ++i)
+        duplicate = contains_polyline(list[i], polyline, c.tol);
+    }
+    if (duplicate) {
+      mark_sides();
+      return true;
+    }
+    list.push_back(polyline);
+    into0 = !along_first;
+    into1 = along_first;
+  }
+
+  // Status of the new loops.
+  std::uint8_t s = 0;
+  if (const std::optional<std::uint8_t> side = intersection_curve_side(record.curve)) {
+    s = *side;
+  } else {
+    if (polyline.size() < 2) return false;
+    std::size_t longest = 0;
+    double longest_length = -1.0;
+    for (std::size_t i = 0; i + 1 < polyline.size(); ++i) {
+      const double l = core::magnitude(polyline[i + 1] - polyline[i]);
+      if (l >= longest_length) {
+        longest = i;
+        longest_length = l;
+      }
+    }
+    const Point3 m = Point3::from_vec((polyline[longest].to_vec() + polyline[longest + 1].to_vec()) / 2.0);
+    const Vector3 d = polyline[longest + 1] - polyline[longest];
+    const std::optional<Vector3> n0 = normal_at_point(m, c.surface0);
+    const std::optional<Vector3> n1 = normal_at_point(m, c.surface1);
+    if (!n0 || !n1) return false;
+    s = core::dot(core::cross(*n0, d), *n1) > 0.0 ? 2 : 1;
+  }
+  const FaceStatus st = status_from_byte(s);
+  const FaceStatus st0 = c.orientation1 ? st : complement(st);
+  const FaceStatus st1 = c.orientation0 ? complement(st) : st;
+
+  const std::size_t n = polyline.size();
+  if (n < 2) return false;
+  const Point3 first = polyline.front();
+  const Point3 last = polyline.back();
+
+  // Closed polylines: two loops of two edges each.
+  if (std::abs(first.x - last.x) <= 1e-6 && std::abs(first.y - last.y) <= 1e-6 &&
+      std::abs(first.z - last.z) <= 1e-6) {
+    PolylineCurve part1{polyline};
+    PolylineCurve part2 = cut_polyline(part1, static_cast<double>(n - 1) * 0.5);
+    const Vertex a(part1.points.front()), cv(part2.points.front());
+    topology::BasicWire<PolylineCurve> polygon_wire;
+    polygon_wire.push_back(topology::BasicEdge<PolylineCurve>(a, cv, std::move(part1)));
+    polygon_wire.push_back(topology::BasicEdge<PolylineCurve>(cv, a, std::move(part2)));
+    IntersectionCurve g1 = record.curve;
+    const std::size_t m = g1.leader_size();
+    IntersectionCurve g2 = g1.cut(static_cast<double>(m - 1) * 0.5);
+    const Vertex ga(g1.leader.points.front()), gc(g2.leader.points.front());
+    WorkingWire geometric_wire;
+    geometric_wire.push_back(WorkingEdge(ga, gc, BooleanCurve(std::move(g1))));
+    geometric_wire.push_back(WorkingEdge(gc, ga, BooleanCurve(std::move(g2))));
+    if (into0) append_closed(side0, polygon_wire, geometric_wire, st0);
+    if (into1) append_closed(side1, polygon_wire, geometric_wire, st1);
+    return true;
+  }
+
+  // Open polylines: place and attach both ends.
+  const Vertex pf(first), pb(last), gf(first), gb(last);
+  auto set_leader_end = [&](bool front) {
+    std::vector<Point3>& leader = record.curve.leader.points;
+    if (leader.empty()) return;
+    (front ? leader.front() : leader.back()) = (front ? gf : gb).point();
+  };
+  // Both ends on one existing vertex would make an edge from a vertex to
+  // itself: a failure of this record, not a stop. Once the front end is
+  // attached, the vertex there is W of the front (an old vertex it met was
+  // replaced by it, a split edge got it as its middle vertex).
+  auto back_meets_front = [&](const Side& side, const VertexPlacement& p) {
+    const std::optional<Vertex> v = placement_vertex(side.geometric, side.face, p);
+    return v && v->id() == gf.id();
+  };
+
+  if (!one_sided) {
+    for (const bool front : {true, false}) {
+      const Vertex& v = front ? pf : pb;
+      const Vertex& w = front ? gf : gb;
+      VertexPlacement r0 = place_vertex_on_face_loops(c.polygon0, c.geometric0, c.face0, v, w,
+                                                      c.surface1, false);
+      VertexPlacement r1 = place_vertex_on_face_loops(c.polygon1, c.geometric1, c.face1, v, w,
+                                                      c.surface0, false);
+      if (r0.outcome == Outcome::NoExactPoint || r1.outcome == Outcome::NoExactPoint) return false;
+      if (found(r0) && found(r1)) reconcile(side0, r0, side1, r1);
+      if (!front && (back_meets_front(side0, r0) || back_meets_front(side1, r1))) return false;
+      if (found(r0) && !attach(side0, r0, v, w)) return false;
+      if (found(r1) && !attach(side1, r1, v, w)) return false;
+      if (found(r0) || found(r1)) set_leader_end(front);
+    }
+  } else {
+    Side& receiving = along_first ? side1 : side0;
+    Side& running = along_first ? side0 : side1;
+    for (Side* side : {&receiving, &running}) {
+      const bool nearest = side == &running;
+      for (const bool front : {true, false}) {
+        const Vertex& v = front ? pf : pb;
+        const Vertex& w = front ? gf : gb;
+        const VertexPlacement r = place_vertex_on_face_loops(side->polygon, side->geometric,
+                                                             side->face, v, w, side->partner, nearest);
+        if (r.outcome == Outcome::NoExactPoint) return false;
+        if (!found(r)) continue;
+        if (!front && back_meets_front(*side, r)) return false;
+        if (!attach(*side, r, v, w)) return false;
+        set_leader_end(front);
+      }
+    }
+    mark_sides();
+  }
+
+  // The two edges, threaded into the receiving faces' loops.
+  if (pf.id() == pb.id() || gf.id() == gb.id()) return false;
+  const topology::BasicEdge<PolylineCurve> polygon_edge(pf, pb, PolylineCurve{polyline});
+  const WorkingEdge geometric_edge(gf, gb, BooleanCurve(std::move(record.curve)));
+  if (into0) add_edges(side0, polygon_edge, geometric_edge, st0);
+  if (into1) add_edges(side1, polygon_edge, geometric_edge, st1);
+  return true;
+}
+
+}  // namespace vantorel::kernel::solid
