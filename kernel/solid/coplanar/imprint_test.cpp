@@ -1,0 +1,162 @@
+#include "kernel/solid/coplanar/imprint.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "kernel/solid/coplanar/coplanar_test_fixtures.hpp"
+#include "kernel/topology/coplanar.hpp"
+#include "kernel/topology/shell_condition.hpp"
+
+namespace vantorel::kernel::solid {
+namespace {
+
+using core::Point2;
+using core::Point3;
+using testing::box;
+using testing::frame_face;
+using topology::Face;
+
+constexpr double kTol = 1e-6;
+
+// The area of a planar face seen from +z (negative for a face facing −z).
+double z_area(const Face& face) {
+  double area = 0.0;
+  for (const auto& wire : testing::walked_frame_points(face)) area += topology::polygon_signed_area(wire);
+  return area;
+}
+
+struct CoveredPieces {
+  std::size_t count = 0;
+  double area = 0.0;
+  bool opposite = false;
+};
+
+CoveredPieces covered(const std::vector<Face>& faces, const CoplanarOrientationMap& map) {
+  CoveredPieces result;
+  for (const Face& f : faces) {
+    const auto found = map.find(coplanar_face_identity(f));
+    if (found == map.end()) continue;
+    ++result.count;
+    result.area += std::abs(z_area(f));
+    result.opposite = found->second;
+  }
+  return result;
+}
+
+std::vector<Point2> rect(double x0, double y0, double x1, double y1) {
+  return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
+
+TEST(CoplanarImprint, BoxesWithoutSharedPlanesAreLeftAlone) {
+  const std::vector<Face> a = box({0, 0, 0}, {10, 10, 10});
+  const std::vector<Face> b = box({5, 5, 5}, {15, 15, 15});
+  const ImprintOutcome outcome = split_coplanar_faces(a, b, kTol);
+  EXPECT_EQ(outcome.kind, ImprintOutcome::Kind::NoCoplanarPairs);
+  EXPECT_FALSE(outcome.result.has_value());
+}
+
+TEST(CoplanarImprint, StackedOffsetBoxesShareAnOppositeSquare) {
+  const std::vector<Face> a = box({0, 0, 0}, {10, 10, 10});
+  const std::vector<Face> b = box({5, 5, 10}, {15, 15, 20});
+  const ImprintOutcome outcome = split_coplanar_faces(a, b, kTol);
+  ASSERT_EQ(outcome.kind, ImprintOutcome::Kind::Imprinted);
+  const ImprintResult& r = *outcome.result;
+  // A's top and B's bottom each become an L and the common square.
+  ASSERT_EQ(r.faces_a.size(), 7u);
+  ASSERT_EQ(r.faces_b.size(), 7u);
+  for (const auto& [faces, map] : {std::pair{&r.faces_a, &r.opposite_a}, std::pair{&r.faces_b, &r.opposite_b}}) {
+    const CoveredPieces c = covered(*faces, *map);
+    EXPECT_EQ(c.count, 1u);
+    EXPECT_DOUBLE_EQ(c.area, 25.0);
+    EXPECT_TRUE(c.opposite);
+    // The split side edges keep every shell closed.
+    EXPECT_EQ(topology::shell_condition_of_faces(*faces), topology::ShellCondition::Closed);
+  }
+  // The operands themselves are untouched.
+  EXPECT_EQ(a[1].boundaries()[0].size(), 4u);
+  EXPECT_EQ(b[0].boundaries()[0].size(), 4u);
+}
+
+TEST(CoplanarImprint, SideBySideTopsAreMarkedSameFacing) {
+  const std::vector<Face> a = box({0, 0, 0}, {10, 10, 10});
+  const std::vector<Face> b = box({5, 5, 0}, {15, 15, 10});
+  const ImprintOutcome outcome = split_coplanar_faces(a, b, kTol);
+  ASSERT_EQ(outcome.kind, ImprintOutcome::Kind::Imprinted);
+  const ImprintResult& r = *outcome.result;
+  // Tops and bottoms pair up: two covered squares per operand, same facing.
+  for (const auto& [faces, map] : {std::pair{&r.faces_a, &r.opposite_a}, std::pair{&r.faces_b, &r.opposite_b}}) {
+    const CoveredPieces c = covered(*faces, *map);
+    EXPECT_EQ(c.count, 2u);
+    EXPECT_DOUBLE_EQ(c.area, 50.0);
+    EXPECT_FALSE(c.opposite);
+    for (const auto& [id, flag] : *map) EXPECT_FALSE(flag);
+    EXPECT_EQ(topology::shell_condition_of_faces(*faces), topology::ShellCondition::Closed);
+  }
+}
+
+TEST(CoplanarImprint, VerticesOnTheOtherBoundarySplitItWithoutCrossings) {
+  // B's left side lies inside A and its right side outside; the two
+  // rectangles share the lines y = 0 and y = 10, so no segments cross and
+  // every split comes from a vertex lying on the other face's edge.
+  const std::vector<Face> a{frame_face({rect(0, 0, 10, 10)})};
+  const std::vector<Face> b{frame_face({rect(5, 0, 15, 10)})};
+  const ImprintOutcome outcome = split_coplanar_faces(a, b, kTol);
+  ASSERT_EQ(outcome.kind, ImprintOutcome::Kind::Imprinted);
+  const ImprintResult& r = *outcome.result;
+  ASSERT_EQ(r.faces_a.size(), 2u);
+  ASSERT_EQ(r.faces_b.size(), 2u);
+  EXPECT_DOUBLE_EQ(covered(r.faces_a, r.opposite_a).area, 50.0);
+  EXPECT_DOUBLE_EQ(covered(r.faces_b, r.opposite_b).area, 50.0);
+  EXPECT_DOUBLE_EQ(z_area(r.faces_a[0]) + z_area(r.faces_a[1]), 100.0);
+}
+
+TEST(CoplanarImprint, CrossingsAreRefinedOntoTheExactCurves) {
+  // A strip crosses the rim of a disc of radius 5 at x = ±1 (space), where
+  // the rim's polyline only approximates the circle: the new vertices lie on
+  // the circle itself.
+  const topology::testing::Cylinder cylinder = topology::testing::closed_cylinder(5.0, 4.0);
+  const std::vector<Face> a{cylinder.faces[1]};  // the top disc at z = 4, facing +z
+  const std::vector<Face> b{frame_face({rect(-1, -1, 8, 1)}, 4.0)};
+  const double tol = 1e-3;
+  const ImprintOutcome outcome = split_coplanar_faces(a, b, tol);
+  ASSERT_EQ(outcome.kind, ImprintOutcome::Kind::Imprinted);
+  const ImprintResult& r = *outcome.result;
+  std::size_t on_rim = 0;
+  for (const Face& f : r.faces_a)
+    f.for_each_walked_edge([&](const topology::Edge& e) {
+      const Point3 p = e.front().point();
+      const double radius = std::hypot(p.x, p.y);
+      if (std::abs(std::abs(p.x) - 1.0) < 1e-9 && std::abs(radius - 5.0) < 1e-2) {
+        ++on_rim;
+        EXPECT_NEAR(radius, 5.0, 1e-12);
+      }
+    });
+  EXPECT_GT(on_rim, 0u);
+  // The covered piece is the part of the strip inside the disc; its corner
+  // polygon (the arc between the crossings replaced by its chord) spans
+  // y = −1 … √24 over a width of 2.
+  EXPECT_NEAR(covered(r.faces_a, r.opposite_a).area, 2.0 * (1.0 + std::sqrt(24.0)), 1e-9);
+  EXPECT_FALSE(covered(r.faces_a, r.opposite_a).opposite);
+}
+
+TEST(CoplanarImprint, FailedArrangementAfterPairsMeansNoResult) {
+  // B's boundary has an edge shorter than tol inside A: A cannot be cut
+  // along it, and going on without the imprint would lose the overlap.
+  const std::vector<Face> a{frame_face({rect(0, 0, 10, 10)})};
+  const std::vector<Face> b{frame_face({{{3, 3}, {8, 3}, {8, 8}, {3, 3 + kTol / 2}}})};
+  const ImprintOutcome outcome = split_coplanar_faces(a, b, kTol);
+  EXPECT_EQ(outcome.kind, ImprintOutcome::Kind::Failed);
+  EXPECT_FALSE(outcome.result.has_value());
+}
+
+TEST(CoplanarImprint, PartnerLookupsFollowPairOrder) {
+  const std::vector<CoplanarPair> pairs{{0, 2}, {0, 1}, {1, 2}, {3, 0}};
+  EXPECT_EQ(coplanar_partners(pairs, 0), (std::vector<std::size_t>{2, 1}));
+  EXPECT_EQ(coplanar_partners(pairs, 2), (std::vector<std::size_t>{}));
+  EXPECT_EQ(coplanar_partners_mirror(pairs, 2), (std::vector<std::size_t>{0, 1}));
+  EXPECT_EQ(coplanar_partners_mirror(pairs, 0), (std::vector<std::size_t>{3}));
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::solid
