@@ -64,7 +64,9 @@ TEST(PolylineCut, SnapsOnlyAtTheLowerEndOfASegment) {
     EXPECT_EQ(p.points.size(), c.kept) << c.t;
     EXPECT_EQ(rest.points.size(), c.rest) << c.t;
     EXPECT_EQ(p.points.back(), rest.points.front()) << c.t;
-    if (c.interpolated) EXPECT_NEAR(rest.points.front().x, c.t, 1e-15);
+    if (c.interpolated) {
+      EXPECT_NEAR(rest.points.front().x, c.t, 1e-15);
+    }
   }
   // The same operation on points of a parameter plane.
   geometry::Polyline<Point2> flat{{{0, 0}, {1, 1}}};

@@ -21,7 +21,8 @@ Plane plane(Point3 o, Vector3 u, Vector3 v) { return Plane{o, o + u, o + v}; }
 PolygonMesh rectangle(Point3 o, Vector3 u, Vector3 v) {
   PolygonMesh m;
   m.positions = {o, o + u, o + u + v, o + v};
-  m.tri_faces = {{mesh::StandardVertex{0}, {1}, {2}}, {mesh::StandardVertex{0}, {2}, {3}}};
+  const auto corner = [](std::size_t i) { return mesh::StandardVertex{i, std::nullopt, std::nullopt}; };
+  m.tri_faces = {{corner(0), corner(1), corner(2)}, {corner(0), corner(2), corner(3)}};
   return m;
 }
 

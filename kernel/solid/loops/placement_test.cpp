@@ -148,8 +148,8 @@ TEST(PlaceVertexOnFaceLoops, OutcomesByWhereTheVertexLies) {
     EXPECT_EQ(p.end, 2);
     EXPECT_NEAR(core::distance(p.point, c.point), 0.0, 1e-9);
     EXPECT_NEAR(p.parameter, c.point.x / 2.0, 1e-9);
-    if (c.nearest) EXPECT_TRUE(std::isinf(p.crossing_cosine));
-    else EXPECT_NEAR(p.crossing_cosine, 1.0, 1e-12);  // the edge crosses the wall square on
+    // The edge crosses the wall square on.
+    EXPECT_EQ(p.crossing_cosine, c.nearest ? INFINITY : 1.0);
   }
 }
 
