@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "kernel/solid/coplanar/coplanar_test_fixtures.hpp"
@@ -138,6 +139,41 @@ TEST(CoplanarImprint, CrossingsAreRefinedOntoTheExactCurves) {
   // y = −1 … √24 over a width of 2.
   EXPECT_NEAR(covered(r.faces_a, r.opposite_a).area, 2.0 * (1.0 + std::sqrt(24.0)), 1e-9);
   EXPECT_FALSE(covered(r.faces_a, r.opposite_a).opposite);
+}
+
+TEST(CoplanarImprint, TangentContactDoesNotSplitTheStraightEdge) {
+  // The strip's far side y = 5 (space) touches the rim at (0, 5), where the
+  // rim's polyline has a sample: the contact is found as a crossing of the
+  // polylines and dropped as tangent once refined.
+  const topology::testing::Cylinder cylinder = topology::testing::closed_cylinder(5.0, 4.0);
+  const std::vector<Face> a{cylinder.faces[1]};
+  const std::vector<Face> b{frame_face({rect(-1, -1, 5, 1)}, 4.0)};
+  const double tol = 1e-3;
+  const Point3 contact(0, 5, 4);
+  const std::vector<Point3> rim = edge_polyline(a[0].boundaries()[0].at(0), tol);
+  ASSERT_TRUE(std::any_of(rim.begin(), rim.end(),
+                          [&](const Point3& p) { return core::distance(p, contact) < 1e-12; }));
+  const ImprintOutcome outcome = split_coplanar_faces(a, b, tol);
+  ASSERT_EQ(outcome.kind, ImprintOutcome::Kind::Imprinted);
+  for (const auto* faces : {&outcome.result->faces_a, &outcome.result->faces_b})
+    for (const Face& f : *faces)
+      f.for_each_walked_edge([&](const topology::Edge& e) {
+        EXPECT_GT(core::distance(e.front().point(), contact), 0.1);
+      });
+}
+
+TEST(CoplanarImprint, TwoFacesOnOnePartnerCutItAlongBothBoundaries) {
+  const std::vector<Face> a{frame_face({rect(0, 0, 4, 4)}), frame_face({rect(6, 0, 10, 4)})};
+  const std::vector<Face> b{frame_face({rect(2, 1, 8, 3)})};
+  const ImprintOutcome outcome = split_coplanar_faces(a, b, kTol);
+  ASSERT_EQ(outcome.kind, ImprintOutcome::Kind::Imprinted);
+  const ImprintResult& r = *outcome.result;
+  EXPECT_EQ(r.faces_a.size(), 4u);
+  // B: the two covered ends and the uncovered middle.
+  ASSERT_EQ(r.faces_b.size(), 3u);
+  const CoveredPieces c = covered(r.faces_b, r.opposite_b);
+  EXPECT_EQ(c.count, 2u);
+  EXPECT_DOUBLE_EQ(c.area, 8.0);
 }
 
 TEST(CoplanarImprint, FailedArrangementAfterPairsMeansNoResult) {
