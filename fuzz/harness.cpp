@@ -1,6 +1,12 @@
 #include "fuzz/harness.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <exception>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <string>
 
 namespace vantorel::fuzz {
 
@@ -98,11 +105,28 @@ std::vector<double> doubles_from(std::span<const std::uint8_t> data) {
   return out;
 }
 
+namespace {
+
+// The loop's name, for the file that keeps a failing input.
+std::string g_name = "fuzz";
+
+void save_failing_input(std::span<const std::uint8_t> input) {
+  const std::string path = g_name + "-failure.bin";
+  if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(input.data(), 1, input.size(), f);
+    std::fclose(f);
+    std::fprintf(stderr, "input saved to %s (replay with --input)\n", path.c_str());
+  }
+}
+
+}  // namespace
+
 void fail(std::string_view what, std::span<const std::uint8_t> input) {
   std::fprintf(stderr, "fuzz property failed: %.*s\ninput (%zu bytes):", static_cast<int>(what.size()),
                what.data(), input.size());
   for (std::size_t i = 0; i < input.size() && i < 4096; ++i) std::fprintf(stderr, " %02x", input[i]);
   std::fprintf(stderr, "\n");
+  save_failing_input(input);
   std::abort();
 }
 
@@ -125,10 +149,74 @@ std::vector<Bytes> load_corpus(const std::filesystem::path& dir) {
 
 }  // namespace
 
+namespace {
+
+// The input under test, for the watchdog.
+const std::uint8_t* g_current = nullptr;
+std::size_t g_current_size = 0;
+unsigned g_timeout_seconds = 0;
+
+void write_all(int fd, const char* text, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, text, n);
+    if (w <= 0) return;
+    text += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+
+// A hang is a fault like a crash: report the input and abort. Only
+// async-signal-safe calls here.
+void on_alarm(int) {
+  static const char kMessage[] = "fuzz property failed: one input ran past the time limit (a hang)\n";
+  write_all(2, kMessage, sizeof kMessage - 1);
+  char path[256];
+  std::size_t len = 0;
+  for (char c : g_name) {
+    if (len + 20 >= sizeof path) break;
+    path[len++] = c;
+  }
+  static const char kSuffix[] = "-failure.bin";
+  for (char c : kSuffix) path[len++] = c;  // includes the terminating 0
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd >= 0) {
+    write_all(fd, reinterpret_cast<const char*>(g_current), g_current_size);
+    ::close(fd);
+    static const char kSaved[] = "input saved (replay with --input)\n";
+    write_all(2, kSaved, sizeof kSaved - 1);
+  }
+  std::abort();
+}
+
+void run_one(const std::function<void(std::span<const std::uint8_t>)>& one, const Bytes& data) {
+  g_current = data.data();
+  g_current_size = data.size();
+  if (g_timeout_seconds > 0) ::alarm(g_timeout_seconds);
+  try {
+    one(data);
+  } catch (const std::exception& e) {
+    fail(std::string("an exception escaped: ") + e.what(), data);
+  } catch (...) {
+    fail("an exception escaped that is no std::exception (a cancellation?)", data);
+  }
+  if (g_timeout_seconds > 0) ::alarm(0);
+}
+
+Bytes read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
 int run(int argc, char** argv, std::string_view name,
         const std::function<void(std::span<const std::uint8_t>)>& one) {
+  g_name = std::string(name);
   std::uint64_t iterations = 1000;
   std::uint64_t seed = 0x5EED;
+  double seconds = 0;  // a time budget for the mutations; 0: none
+  std::string replay;
+  g_timeout_seconds = 120;
 #ifdef VANTOREL_SOURCE_DIR
   std::filesystem::path corpus_dir = std::filesystem::path(VANTOREL_SOURCE_DIR) / "fuzz" / "corpus";
 #else
@@ -140,22 +228,40 @@ int run(int argc, char** argv, std::string_view name,
     if (flag == "--iterations") iterations = std::strtoull(argv[i + 1], nullptr, 10);
     else if (flag == "--seed") seed = std::strtoull(argv[i + 1], nullptr, 10);
     else if (flag == "--corpus") corpus_dir = argv[i + 1];
+    else if (flag == "--seconds") seconds = std::strtod(argv[i + 1], nullptr);
+    else if (flag == "--timeout") g_timeout_seconds = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
+    else if (flag == "--input") replay = argv[i + 1];
     else {
       std::fprintf(stderr, "unknown option %s\n", argv[i]);
       return 2;
     }
   }
+  if (argc % 2 == 0) {
+    std::fprintf(stderr, "option %s has no value\n", argv[argc - 1]);
+    return 2;
+  }
+  std::signal(SIGALRM, on_alarm);
+  if (!replay.empty()) {
+    run_one(one, read_file(replay));
+    std::printf("%.*s: %s passed\n", static_cast<int>(name.size()), name.data(), replay.c_str());
+    return 0;
+  }
   std::vector<Bytes> corpus = load_corpus(corpus_dir);
   if (corpus.empty()) corpus.push_back({});
-  for (const Bytes& entry : corpus) one(entry);
+  for (const Bytes& entry : corpus) run_one(one, entry);
   Rng rng(seed);
-  for (std::uint64_t i = 0; i < iterations; ++i) {
+  const auto started = std::chrono::steady_clock::now();
+  std::uint64_t done = 0;
+  for (; done < iterations; ++done) {
+    if (seconds > 0 && (done & 63) == 0 &&
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() > seconds)
+      break;
     Bytes data = corpus[rng.below(corpus.size())];
     mutate(data, rng, corpus);
-    one(data);
+    run_one(one, data);
   }
   std::printf("%.*s: %zu corpus entries, %llu mutations, no fault\n", static_cast<int>(name.size()),
-              name.data(), corpus.size(), static_cast<unsigned long long>(iterations));
+              name.data(), corpus.size(), static_cast<unsigned long long>(done));
   return 0;
 }
 

@@ -7,7 +7,15 @@
 // A loop checks what a property test would (refusals are values, results that
 // claim success hold their property); the sanitizers catch the rest.
 //
-// Usage: <program> [--iterations N] [--seed S] [--corpus DIR]
+// An exception escaping the loop's function is a fault, and so is one input
+// running longer than the watchdog's limit (a hang). A failing input is
+// printed in hex and saved as <name>-failure.bin in the working directory.
+//
+// Usage: <program> [--iterations N] [--seconds T] [--seed S] [--corpus DIR]
+//                  [--timeout T] [--input FILE]
+//   --seconds  stop the mutations after T seconds even before N of them
+//   --timeout  the watchdog's limit per input in seconds (default 120; 0 off)
+//   --input    run one saved input and nothing else
 #include <cstddef>
 #include <cstdint>
 #include <functional>
