@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <vector>
 
@@ -169,6 +170,56 @@ TEST_F(RayFramePolygon, BoundaryTouchingTheRayAddsNothing) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(polygon_contains_point_2d(c.poly, 0.0, 0.0), c.contains) << c.name;
+}
+
+// A vertex exactly on the ray's line beside one a hair (1.4e-17) off it once
+// made the exit crossing vanish: this point lies outside the triangle.
+TEST(PolygonContainsPoint, VertexOnTheRayBesideANearlyOnOneKeepsTheExitCrossing) {
+  const std::vector<Point2> triangle = {{-0.46656565445946663, 0.75111910786413527},
+                                        {-1.2446286555814399, 3.3973120005258424},
+                                        {-0.43313130891893326, 0.25223821572827065}};
+  EXPECT_EQ(winding_number(triangle, -0.5, 1.25), 0);
+  EXPECT_FALSE(polygon_contains_point_2d(triangle, -0.5, 1.25));
+}
+
+// Random polygons (self-intersecting ones included) whose vertices are drawn
+// partly on the query point's ray line, ahead of the point and behind it,
+// exactly as the rounded P + t·d gives them and nudged off it by a few
+// 1e-17: the answer is a positive winding number. Edges lying along the ray
+// are among them, which the boundary band must measure by their ends.
+TEST(PolygonContainsPoint, VerticesOnTheRayAgreeWithTheWindingNumber) {
+  std::uint64_t state = 0x9e3779b97f4a7c15ULL;
+  const auto uniform = [&](double lo, double hi) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return lo + (hi - lo) * static_cast<double>(state >> 11) * 0x1p-53;
+  };
+  int checked = 0, inside = 0;
+  for (int trial = 0; trial < 20000; ++trial) {
+    const double x = uniform(-1, 1), y = uniform(-1, 1);
+    const Vector2 d = polygon_test_ray_direction(x, y);
+    const Vector2 n(-d.y, d.x);
+    const Point2 p(x, y);
+    std::vector<Point2> poly;
+    const int count = 3 + static_cast<int>(uniform(0, 6));
+    for (int k = 0; k < count; ++k) {
+      const double kind = uniform(0, 1);
+      const double t = uniform(-2, 2);
+      if (kind < 0.4) {
+        poly.push_back(p + d * t);
+      } else if (kind < 0.6) {
+        poly.push_back(p + d * t + n * (uniform(-3, 3) * 1e-17));
+      } else {
+        poly.push_back({uniform(-2, 2), uniform(-2, 2)});
+      }
+    }
+    if (distance_to_boundary(poly, x, y) < 1e-4) continue;
+    const bool expected = winding_number(poly, x, y) > 0;
+    ++checked;
+    inside += expected ? 1 : 0;
+    ASSERT_EQ(polygon_contains_point_2d(poly, x, y), expected) << "trial " << trial;
+  }
+  EXPECT_GT(checked, 5000);
+  EXPECT_GT(inside, 500);
 }
 
 TEST(PolygonContainsPoint, NonFiniteQueryIsNotContained) {
