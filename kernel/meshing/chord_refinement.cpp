@@ -86,7 +86,7 @@ std::uint64_t refine_chords(ConstrainedTriangulation& cdt, const S& surface,
     if (candidates.empty()) break;
     if (inserted + candidates.size() > cap) break;
     for (const PlanePoint& m : candidates)
-      if (cdt.insert(m)) ++inserted;
+      if (cdt.insert(snap_tiny_coordinates(m))) ++inserted;
   }
   return inserted;
 }

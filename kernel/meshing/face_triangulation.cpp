@@ -108,6 +108,10 @@ struct BoundaryStage {
   BoundaryPointMap points;
   std::vector<SortedVertex> sorted;
   ConstraintCounts counts;
+  // A loop point the triangulation could not take even after snapping
+  // (non-finite, or beyond the predicates' range): joining its neighbours
+  // would cut a corner off the face, so the face gets no triangles.
+  bool refused_point = false;
 };
 
 BoundaryStage insert_boundary_constraints(ConstrainedTriangulation& cdt,
@@ -119,11 +123,13 @@ BoundaryStage insert_boundary_constraints(ConstrainedTriangulation& cdt,
     auto& row = accepted.emplace_back();
     row.reserve(loop.size());
     for (const mesh::BoundaryPoint& p : loop) {
-      const std::optional<CdtVertex> v = cdt.insert({p.u, p.v});
+      const std::optional<CdtVertex> v = cdt.insert(snap_tiny_coordinates({p.u, p.v}));
       if (v) stage.points.set(*v, Point3(p.x, p.y, p.z));
+      if (!v) stage.refused_point = true;
       row.push_back(v);
     }
   }
+  if (stage.refused_point) return stage;
   stage.sorted = sorted_vertices(cdt);
   for (const auto& row : accepted) {
     const std::size_t n = row.size();
@@ -171,7 +177,7 @@ std::size_t insert_grid(ConstrainedTriangulation& cdt, const mesh::PolyBoundary&
     for (std::size_t j = 0; j < division.v.size(); ++j) {
       const double v = division.v[j];
       if (!loops.contains(u, v)) continue;
-      if (const std::optional<CdtVertex> x = cdt.insert({u, v})) {
+      if (const std::optional<CdtVertex> x = cdt.insert(snap_tiny_coordinates({u, v}))) {
         row[j] = {true, *x};
         ++inserted;
       }
@@ -246,8 +252,10 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
              "loops=" + std::to_string(loops.loops().size()) +
                  " boundary_vertices=" + std::to_string(boundary.points.size()) +
                  " constraints=" + std::to_string(boundary.counts.constraints) +
-                 " skipped_constraints=" + std::to_string(boundary.counts.skipped),
+                 " skipped_constraints=" + std::to_string(boundary.counts.skipped) +
+                 (boundary.refused_point ? " refused_point=true" : ""),
              start);
+  if (boundary.refused_point) return mesh::PolygonMesh{};
   const MeshClock::time_point surface_start = MeshClock::now();
 
   const Point2 lo = loops.uv_min(), hi = loops.uv_max();

@@ -7,9 +7,14 @@
 //                      rest on the view (u, w = g·v) (StretchedSurface) with
 //                      a stretched copy of the loops, and the mesh's v
 //                      coordinates are divided by g at the end
-//   cdt_boundary       the loop points become vertices, consecutive loop
+//   cdt_boundary       the loop points become vertices (coordinates below
+//                      the predicates' range snapped to 0), consecutive loop
 //                      points constraint edges (split at boundary vertices
-//                      lying on them within 1e-9)
+//                      lying on them within 1e-9); a loop point the
+//                      triangulation still refuses (non-finite, beyond
+//                      2^200) ends the face here with an empty mesh
+//                      ("refused_point=true" on the line), never with a
+//                      corner cut off
 //   parameter_division the tolerance division of the box, refined by length
 //                      and normals (skipped for a planar patch)
 //   insert_surface     grid points inside the loops become vertices, grid

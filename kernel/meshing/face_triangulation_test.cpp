@@ -57,6 +57,28 @@ TEST(FaceTriangulation, RepeatedLoopPointAddsNoConstraintAndEveryVertexIsKept) {
   EXPECT_EQ(m.tri_faces.size(), 2u);
 }
 
+// Loop points whose parameters lie below the exact predicates' range are
+// snapped to zero instead of being dropped (the unit square once lost its
+// corner at x = 1e-100 and meshed as a triangle of area 0.5); a point the
+// triangulation cannot take at all leaves the face without triangles rather
+// than with a corner cut off.
+TEST(FaceTriangulation, LoopPointsOutsideThePredicatesRangeAreSnappedOrRefuseTheFace) {
+  const ModelSurface s = testing::xy_plane();
+  for (const double tiny : {1e-100, -1e-70, 0x1p-201, 4.9e-324}) {
+    const mesh::BoundaryLoop loop = testing::uv_polygon_loop(s, {{tiny, 0}, {1, 0}, {1, 1}, {0, 1}}, 1);
+    const mesh::PolygonMesh m =
+        triangulate_face(s, mesh::PolyBoundary({loop}), kTolerance, std::nullopt, kModelFaceNumber);
+    EXPECT_EQ(m.positions.size(), 4u) << tiny;
+    EXPECT_NEAR(testing::mesh_area(m), 1.0, 1e-12) << tiny;
+  }
+  mesh::BoundaryLoop broken = testing::uv_polygon_loop(s, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 1);
+  broken[1].u = 0x1p201;
+  const mesh::PolygonMesh refused =
+      triangulate_face(s, mesh::PolyBoundary({broken}), kTolerance, std::nullopt, kModelFaceNumber);
+  EXPECT_TRUE(refused.tri_faces.empty());
+  EXPECT_TRUE(refused.quad_faces.empty());
+}
+
 // The stage lines of a planar patch on a model surface, and of a stretched
 // run.
 TEST(FaceTriangulation, TraceLinesNameTheStages) {

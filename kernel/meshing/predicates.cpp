@@ -245,6 +245,11 @@ bool is_supported_coordinate(double value) {
   return m >= kMinCoordinateMagnitude && m <= kMaxCoordinateMagnitude;
 }
 
+PlanePoint snap_tiny_coordinates(PlanePoint p) {
+  const auto snap = [](double c) { return std::fabs(c) < kMinCoordinateMagnitude ? std::copysign(0.0, c) : c; };
+  return {snap(p.x), snap(p.y)};
+}
+
 int orient2d(PlanePoint a, PlanePoint b, PlanePoint c) {
   const double left = (a.x - c.x) * (b.y - c.y);
   const double right = (a.y - c.y) * (b.x - c.x);

@@ -24,6 +24,14 @@ inline constexpr double kMinCoordinateMagnitude = 0x1p-200;
 // [kMinCoordinateMagnitude, kMaxCoordinateMagnitude].
 bool is_supported_coordinate(double value);
 
+// The point with every coordinate whose magnitude lies below
+// kMinCoordinateMagnitude replaced by a zero of its sign, so that the exact
+// predicates take it; every other coordinate (non-finite and too large ones
+// included) unchanged. Such a coordinate lies far closer to 0 than any
+// tolerance of the parameter plane, so the snap moves nothing a caller can
+// see, where refusing it would lose the point.
+PlanePoint snap_tiny_coordinates(PlanePoint p);
+
 // +1 when c lies to the left of the directed line a -> b (a, b, c turn
 // counter-clockwise), -1 to the right, 0 when the three points are collinear.
 int orient2d(PlanePoint a, PlanePoint b, PlanePoint c);
