@@ -53,6 +53,50 @@ Point2 hole_test_point(const UvPolygon& p) {
   return {p[best].x + 0.5 * d.x - 0.001 * d.y, p[best].y + 0.5 * d.y + 0.001 * d.x};
 }
 
+// Whether the whole side of the parameter rectangle at `bound` of the
+// non-periodic parameter (u when `along_u`) collapses to one point, as at the
+// poles of a sphere.
+bool is_pole(const geometry::Surface& s, bool along_u, double bound, double lo, double hi,
+             double tol) {
+  const auto at = [&](double w) { return along_u ? s.evaluate(bound, w) : s.evaluate(w, bound); };
+  const Point3 first = at(lo);
+  for (int k = 1; k <= 8; ++k)
+    if (!(core::distance(at(lo + (hi - lo) * k / 8.0), first) <= tol)) return false;
+  return true;
+}
+
+// A loop that winds once around the periodic parameter bounds, on its left,
+// the part of the surface up to the rectangle's side there. Where that side
+// is a pole, the polygon is closed along it so that it encloses that part
+// (a cap cut off a whole sphere); elsewhere it stays as it is.
+void close_winding_loops_at_poles(const geometry::Surface& s, std::vector<LoopEntry>& entries,
+                                  bool pu, bool pv, double tol) {
+  if (pu == pv) return;  // no periodic parameter, or a torus: nothing to close along
+  const geometry::SurfaceParameterBounds range = s.parameter_range();
+  const auto& fixed = pu ? range.second : range.first;   // the non-periodic parameter
+  const auto& turning = pu ? range.first : range.second;  // the periodic one
+  if (!fixed.first.is_bounded() || !fixed.second.is_bounded() || !turning.first.is_bounded() ||
+      !turning.second.is_bounded())
+    return;
+  for (LoopEntry& e : entries) {
+    if (e.polygon.size() < 2) continue;
+    const Point2 first = e.polygon.front(), last = e.polygon.back();
+    const double turn = pu ? last.x - first.x : last.y - first.y;
+    if (!(std::abs(turn) > kTwoPi / 2.0)) continue;
+    // Going +v the left is −u; going +u the left is +v.
+    const bool low = pu ? turn < 0.0 : turn > 0.0;
+    const double bound = low ? fixed.first.value : fixed.second.value;
+    if (!is_pole(s, !pu, bound, turning.first.value, turning.second.value, tol)) continue;
+    if (pu) {
+      e.polygon.push_back({last.x, bound});
+      e.polygon.push_back({first.x, bound});
+    } else {
+      e.polygon.push_back({bound, last.y});
+      e.polygon.push_back({bound, first.y});
+    }
+  }
+}
+
 WorkingFace make_face(std::vector<WorkingWire> wires, topology::Shared<geometry::Surface> surface,
                       bool orientation, std::uint64_t stable_id) {
   WorkingFace face = WorkingFace::new_unchecked(std::move(wires), std::move(surface));
@@ -113,6 +157,8 @@ std::optional<std::vector<FaceLoops<BooleanCurve>>> group_face_loops(
         for (Point2& p : entries[k].polygon) p = {p.x + du, p.y + dv};
     }
   }
+
+  close_winding_loops_at_poles(copy, entries, pu, pv, tol);
 
   std::vector<LoopEntry> kept;
   for (LoopEntry& e : entries) {

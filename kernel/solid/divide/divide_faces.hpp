@@ -11,7 +11,9 @@
 //                  same identity)
 //
 // Grouping: polygons of periodic surfaces are moved by whole turns next to
-// the first one; loops whose area weighed by |S_u × S_v| stays below tol²
+// the first one; a loop winding once around a surface whose rectangle side
+// on the loop's left is a pole (a sphere) is closed along that side, so it
+// bounds the cap it cuts off instead of enclosing no area; loops whose area weighed by |S_u × S_v| stays below tol²
 // are dropped; the orientation sign s is −1 only when every loop runs
 // clockwise; loops with s·A > 0 open groups, the others are holes, each
 // given to the smallest outer loop around its test point that it does not

@@ -182,6 +182,31 @@ TEST(DivideFaceWithLoops, ALoopTouchingTheBoundaryAtACornerIsBridged) {
   EXPECT_NEAR(area, 16.0 - 1.5, 1e-9);
 }
 
+TEST(DivideFaceWithLoops, ACircleAroundAWholeSphereCutsOffACap) {
+  // A sphere face without boundary, cut by the circle at polar angle 1 run
+  // both ways. Each winding loop encloses the part up to the pole on its
+  // left, so the cap and the rest both become faces.
+  const geometry::Surface sphere = geometry::SphericalSurface{geometry::Sphere{{0, 0, 0}, 1.0}};
+  const double a = 1.0;
+  const Vertex p0(sphere.evaluate(a, 0.0)), p1(sphere.evaluate(a, M_PI));
+  const auto arc = [&](const Vertex& from, const Vertex& to, double v0, double v1) {
+    return WorkingEdge(from, to, BooleanCurve(geometry::Curve(geometry::ParameterCurve(
+                                     geometry::UvCurve(geometry::Line<Point2>{{a, v0}, {a, v1}}), sphere))));
+  };
+  const WorkingEdge e1 = arc(p0, p1, 0.0, M_PI), e2 = arc(p1, p0, M_PI, 2 * M_PI);
+  const WorkingWire forward{e1, e2};
+  const WorkingWire backward{e2.inverse(), e1.inverse()};
+  const WorkingFace face =
+      WorkingFace::new_unchecked({}, topology::Shared<geometry::Surface>(sphere));
+  const auto out = divide_face_with_loops(
+      face, {{forward, FaceStatus::And}, {backward, FaceStatus::Or}}, {}, 1e-4);
+  ASSERT_TRUE(out);
+  ASSERT_EQ(out->size(), 2u);
+  EXPECT_EQ(std::get<MarkedFace>((*out)[0]).side, FaceStatus::And);
+  EXPECT_EQ(std::get<MarkedFace>((*out)[1]).side, FaceStatus::Or);
+  for (const DividedFace& d : *out) EXPECT_EQ(face_of(d).boundaries().size(), 1u);
+}
+
 TEST(BridgeTouchingLoops, LoopsThatShareAnEdgeAreNotTouching) {
   const std::vector<Vertex> s = square(0, 0, 4);
   const WorkingWire a = ring(s);
