@@ -1,0 +1,81 @@
+#pragma once
+// Pieces shared by the three sources inside base/json; not for callers.
+#include <optional>
+#include <string_view>
+
+#include "base/json/deserializer.hpp"
+
+namespace vantorel::base::json::internal {
+
+// The nesting depth at which the text reader refuses.
+inline constexpr int kRecursionLimit = 128;
+
+// A variant without payload, or a value that must be null.
+class UnitVisitor final : public Visitor {
+ public:
+  std::string expecting() const override { return "unit"; }
+  void visit_unit() override {}
+};
+
+// Skips whatever it is given.
+class IgnoreVisitor final : public Visitor {
+ public:
+  std::string expecting() const override { return "anything at all"; }
+  void visit_bool(bool) override {}
+  void visit_u64(std::uint64_t) override {}
+  void visit_i64(std::int64_t) override {}
+  void visit_f64(double) override {}
+  void visit_str(std::string_view) override {}
+  void visit_unit() override {}
+  void visit_none() override {}
+  void visit_some(Deserializer& d) override { d.ignored(); }
+  void visit_seq(SeqAccess& s) override {
+    while (s.next_element([](Deserializer& d) { d.ignored(); })) {
+    }
+  }
+  void visit_map(MapAccess& m) override {
+    while (m.next_key([](std::string_view) {})) m.next_value([](Deserializer& d) { d.ignored(); });
+  }
+};
+
+}  // namespace vantorel::base::json::internal
+
+namespace vantorel::base::json {
+class Value;
+}
+
+namespace vantorel::base::json::internal {
+
+// A source holding one string: a map key or a variant name.
+class StrDeserializer final : public Deserializer {
+ public:
+  explicit StrDeserializer(std::string_view s) : s_(s) {}
+  void any(Visitor& v) override { v.visit_str(s_); }
+  void boolean(Visitor& v) override { v.visit_str(s_); }
+  void number(Visitor& v) override { v.visit_str(s_); }
+  void string(Visitor& v) override { v.visit_str(s_); }
+  void unit(Visitor& v) override { v.visit_str(s_); }
+  void option(Visitor& v) override { v.visit_str(s_); }
+  void seq(Visitor& v) override { v.visit_str(s_); }
+  void map(Visitor& v) override { v.visit_str(s_); }
+  void structure(Visitor& v) override { v.visit_str(s_); }
+  void enumeration(Visitor& v) override;
+  void identifier(Visitor& v) override { v.visit_str(s_); }
+  void ignored() override {}
+
+ private:
+  std::string_view s_;
+};
+
+std::optional<Error> read_text(std::string_view text, ReadFn read);
+std::optional<Error> read_value(const Value& value, ReadFn read);
+
+// Reads a value whose variant is named by member `tag` (or, in array form,
+// by the first element). `read_tag` reads that member's value;
+// `read_rest` then reads the remaining members (or elements), buffered.
+void read_internally_tagged(Deserializer& d, std::string_view tag, const std::string& expecting,
+                            ReadFn read_tag, ReadFn read_rest);
+// Tries `read` on a buffered value; false when it refused.
+bool try_read_buffered(const Buffered& b, ReadFn read);
+
+}  // namespace vantorel::base::json::internal

@@ -1,0 +1,60 @@
+#include "base/json/json.hpp"
+
+#include <vector>
+
+namespace vantorel::base::json {
+namespace {
+
+class ValueVisitor final : public Visitor {
+ public:
+  explicit ValueVisitor(Value& out) : out_(out) {}
+  std::string expecting() const override { return "any valid JSON value"; }
+  void visit_bool(bool v) override { out_ = Value(v); }
+  void visit_u64(std::uint64_t v) override { out_ = Value(Number::unsigned_integer(v)); }
+  void visit_i64(std::int64_t v) override { out_ = Value(Number::signed_integer(v)); }
+  void visit_f64(double v) override { out_ = Value(Number::floating(v)); }
+  void visit_str(std::string_view v) override { out_ = Value(std::string(v)); }
+  void visit_unit() override { out_ = Value(); }
+  void visit_none() override { out_ = Value(); }
+  void visit_some(Deserializer& d) override { d.any(*this); }
+  void visit_seq(SeqAccess& s) override {
+    Value::Array items;
+    while (s.next_element([&](Deserializer& d) {
+      items.emplace_back();
+      ValueVisitor v(items.back());
+      d.any(v);
+    })) {
+    }
+    out_ = Value(std::move(items));
+  }
+  void visit_map(MapAccess& m) override {
+    std::vector<Member> members;
+    while (m.next_key([&](std::string_view k) { members.push_back(Member{std::string(k), Value()}); })) {
+      m.next_value([&](Deserializer& d) {
+        ValueVisitor v(members.back().value);
+        d.any(v);
+      });
+    }
+    out_ = Value(Map::from_members(std::move(members)));
+  }
+
+ private:
+  Value& out_;
+};
+
+}  // namespace
+
+void Mapping<Value>::read(Deserializer& d, Value& out) {
+  ValueVisitor v(out);
+  d.any(v);
+}
+
+Result<Value, Error> parse(std::string_view text) { return from_text<Value>(text); }
+
+std::string to_text(const Value& value, WriteOptions options) {
+  Writer w(options);
+  w.value(value);
+  return std::move(w).text();
+}
+
+}  // namespace vantorel::base::json

@@ -1,0 +1,59 @@
+#pragma once
+// The JSON layer's entry points: read text into a Value or a typed record,
+// map a Value to a typed record, write either as text.
+//
+// Reading from text refuses with the reader's sentences and the position
+// where it stopped ("missing field `x` at line 3 column 1"); reading from a
+// Value refuses without position. A refusal is a value: nothing is thrown
+// to the caller and a refused read leaves nothing half-built.
+//
+// Text differs from a Value in what the record mappings see: from text an
+// object's members come in text order and a member given twice is refused
+// ("duplicate field `x`"); a Value already holds each key once (the last one
+// read) in key order.
+#include <string>
+#include <string_view>
+
+#include "base/json/error.hpp"
+#include "base/json/mapping.hpp"
+#include "base/json/value.hpp"
+#include "base/json/writer.hpp"
+#include "base/result.hpp"
+
+namespace vantorel::base::json {
+
+Result<Value, Error> parse(std::string_view text);
+
+template <class T>
+Result<T, Error> from_text(std::string_view text) {
+  T out{};
+  if (auto error = internal::read_text(text, [&](Deserializer& d) { Mapping<T>::read(d, out); })) {
+    return Err(std::move(*error));
+  }
+  return out;
+}
+
+template <class T>
+Result<T, Error> from_value(const Value& value) {
+  T out{};
+  if (auto error = internal::read_value(value, [&](Deserializer& d) { Mapping<T>::read(d, out); })) {
+    return Err(std::move(*error));
+  }
+  return out;
+}
+
+std::string to_text(const Value& value, WriteOptions options = {});
+
+template <class T>
+std::string to_text(const T& value, WriteOptions options = {}) {
+  Writer w(options);
+  Mapping<T>::write(w, value);
+  return std::move(w).text();
+}
+
+template <class T>
+std::string to_pretty_text(const T& value) {
+  return to_text(value, WriteOptions{true, nullptr});
+}
+
+}  // namespace vantorel::base::json

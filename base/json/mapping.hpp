@@ -1,0 +1,935 @@
+#pragma once
+// Mapping<T>: how a type reads from and writes to JSON, with the reader's
+// rules and refusal texts.
+//
+// Provided: bool, the integer types (range-checked: "invalid value: integer
+// `-1`, expected u64"; floats refused: "invalid type: floating point `1.5`,
+// expected u32"), Usize, float and double (any number), std::string,
+// std::optional (null or absent is none), std::vector, std::array,
+// std::pair/std::tuple, std::map with string keys, Value and Unit.
+//
+// Records: specialise Mapping<T> as a RecordMapping<T> with a static
+// record() describing the fields:
+//
+//   template <> struct json::Mapping<Axis> : json::RecordMapping<Axis> {
+//     static const json::Record<Axis>& record() {
+//       static const auto r = json::Record<Axis>("Axis")
+//           .field("origin", &Axis::origin)
+//           .field("direction", &Axis::direction)
+//           .field("weight", &Axis::weight, json::kDefault)  // std::optional
+//           .deny_unknown();
+//       return r;
+//     }
+//   };
+//
+// A record reads from an object (members in any order; unknown members
+// skipped unless refused; a member twice refused; absent required members
+// refused after all members were read, in declaration order; an absent
+// std::optional is none; kDefault fields keep the value a
+// value-initialised T holds) or from an array of the field values in
+// declaration order.
+//
+// Enums with data: a std::variant whose alternatives are the variants in
+// declaration order, described by an Enum (tagging form and one
+// VariantSpec per alternative) in an EnumMapping. Enums without data (a C++
+// enum) use UnitEnumMapping with a UnitEnum.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "base/json/deserializer.hpp"
+#include "base/json/internal.hpp"
+#include "base/json/value.hpp"
+#include "base/json/writer.hpp"
+#include "base/panic.hpp"
+
+namespace vantorel::base::json {
+
+template <class T>
+struct Mapping;
+
+template <class T>
+void read_as(Deserializer& d, T& out) {
+  Mapping<T>::read(d, out);
+}
+template <class T>
+void write_as(Writer& w, const T& v) {
+  Mapping<T>::write(w, v);
+}
+
+// ---------------------------------------------------------------------------
+// Scalars
+
+template <>
+struct Mapping<bool> {
+  static void read(Deserializer& d, bool& out) {
+    struct V final : Visitor {
+      bool& out;
+      explicit V(bool& o) : out(o) {}
+      std::string expecting() const override { return "a boolean"; }
+      void visit_bool(bool v) override { out = v; }
+    } v(out);
+    d.boolean(v);
+  }
+  static void write(Writer& w, bool v) { w.boolean(v); }
+};
+
+namespace mapping_detail {
+
+template <class I>
+constexpr const char* integer_name() {
+  constexpr bool s = std::is_signed_v<I>;
+  switch (sizeof(I)) {
+    case 1: return s ? "i8" : "u8";
+    case 2: return s ? "i16" : "u16";
+    case 4: return s ? "i32" : "u32";
+    default: return s ? "i64" : "u64";
+  }
+}
+
+template <class I>
+class IntegerVisitor final : public Visitor {
+ public:
+  IntegerVisitor(I& out, const char* name) : out_(out), name_(name) {}
+  std::string expecting() const override { return name_; }
+  void visit_u64(std::uint64_t v) override {
+    if (v > static_cast<std::uint64_t>(std::numeric_limits<I>::max())) {
+      refuse_invalid_value(Unexpected::unsigned_integer(v), name_);
+    }
+    out_ = static_cast<I>(v);
+  }
+  void visit_i64(std::int64_t v) override {
+    if constexpr (std::is_signed_v<I>) {
+      if (v < static_cast<std::int64_t>(std::numeric_limits<I>::min()) ||
+          v > static_cast<std::int64_t>(std::numeric_limits<I>::max())) {
+        refuse_invalid_value(Unexpected::signed_integer(v), name_);
+      }
+    } else {
+      if (v < 0 || static_cast<std::uint64_t>(v) > static_cast<std::uint64_t>(std::numeric_limits<I>::max())) {
+        refuse_invalid_value(Unexpected::signed_integer(v), name_);
+      }
+    }
+    out_ = static_cast<I>(v);
+  }
+
+ private:
+  I& out_;
+  const char* name_;
+};
+
+}  // namespace mapping_detail
+
+template <class I>
+  requires(std::is_integral_v<I> && !std::is_same_v<I, bool> && !std::is_same_v<I, char>)
+struct Mapping<I> {
+  static void read(Deserializer& d, I& out) {
+    mapping_detail::IntegerVisitor<I> v(out, mapping_detail::integer_name<I>());
+    d.number(v);
+  }
+  static void write(Writer& w, I v) {
+    if constexpr (std::is_signed_v<I>) {
+      if (v < 0) {
+        w.i64(v);
+        return;
+      }
+    }
+    w.u64(static_cast<std::uint64_t>(v));
+  }
+};
+
+// A count that refusals name "usize".
+struct Usize {
+  std::uint64_t value = 0;
+  friend bool operator==(const Usize&, const Usize&) = default;
+};
+
+template <>
+struct Mapping<Usize> {
+  static void read(Deserializer& d, Usize& out) {
+    mapping_detail::IntegerVisitor<std::uint64_t> v(out.value, "usize");
+    d.number(v);
+  }
+  static void write(Writer& w, Usize v) { w.u64(v.value); }
+};
+
+template <class F>
+  requires std::is_floating_point_v<F>
+struct Mapping<F> {
+  static void read(Deserializer& d, F& out) {
+    struct V final : Visitor {
+      F& out;
+      explicit V(F& o) : out(o) {}
+      std::string expecting() const override { return sizeof(F) == 4 ? "f32" : "f64"; }
+      void visit_u64(std::uint64_t v) override { out = static_cast<F>(v); }
+      void visit_i64(std::int64_t v) override { out = static_cast<F>(v); }
+      void visit_f64(double v) override { out = static_cast<F>(v); }
+    } v(out);
+    d.number(v);
+  }
+  static void write(Writer& w, F v) { w.f64(static_cast<double>(v)); }
+};
+
+template <>
+struct Mapping<std::string> {
+  static void read(Deserializer& d, std::string& out) {
+    struct V final : Visitor {
+      std::string& out;
+      explicit V(std::string& o) : out(o) {}
+      std::string expecting() const override { return "a string"; }
+      void visit_str(std::string_view v) override { out.assign(v); }
+    } v(out);
+    d.string(v);
+  }
+  static void write(Writer& w, const std::string& v) { w.string(v); }
+};
+
+// The value null ("unit").
+struct Unit {
+  friend bool operator==(const Unit&, const Unit&) = default;
+};
+
+template <>
+struct Mapping<Unit> {
+  static void read(Deserializer& d, Unit&) {
+    internal::UnitVisitor v;
+    d.unit(v);
+  }
+  static void write(Writer& w, const Unit&) { w.null(); }
+};
+
+template <>
+struct Mapping<Value> {
+  static void read(Deserializer& d, Value& out);
+  static void write(Writer& w, const Value& v) { w.value(v); }
+};
+
+// ---------------------------------------------------------------------------
+// Containers
+
+template <class T>
+struct Mapping<std::optional<T>> {
+  static void read(Deserializer& d, std::optional<T>& out) {
+    struct V final : Visitor {
+      std::optional<T>& out;
+      explicit V(std::optional<T>& o) : out(o) {}
+      std::string expecting() const override { return "option"; }
+      void visit_none() override { out.reset(); }
+      void visit_unit() override { out.reset(); }
+      void visit_some(Deserializer& inner) override {
+        T value{};
+        Mapping<T>::read(inner, value);
+        out = std::move(value);
+      }
+    } v(out);
+    d.option(v);
+  }
+  static void write(Writer& w, const std::optional<T>& v) {
+    if (v) {
+      Mapping<T>::write(w, *v);
+    } else {
+      w.null();
+    }
+  }
+};
+
+template <class T>
+struct Mapping<std::vector<T>> {
+  static void read(Deserializer& d, std::vector<T>& out) {
+    struct V final : Visitor {
+      std::vector<T>& out;
+      explicit V(std::vector<T>& o) : out(o) {}
+      std::string expecting() const override { return "a sequence"; }
+      void visit_seq(SeqAccess& s) override {
+        out.clear();
+        T item{};
+        while (s.next_element([&](Deserializer& e) {
+          item = T{};
+          Mapping<T>::read(e, item);
+        })) {
+          out.push_back(std::move(item));
+        }
+      }
+    } v(out);
+    d.seq(v);
+  }
+  static void write(Writer& w, const std::vector<T>& v) {
+    w.begin_array();
+    for (const T& e : v) Mapping<T>::write(w, e);
+    w.end_array();
+  }
+};
+
+template <class T, std::size_t N>
+struct Mapping<std::array<T, N>> {
+  static void read(Deserializer& d, std::array<T, N>& out) {
+    struct V final : Visitor {
+      std::array<T, N>& out;
+      explicit V(std::array<T, N>& o) : out(o) {}
+      std::string expecting() const override { return "an array of length " + std::to_string(N); }
+      void visit_seq(SeqAccess& s) override {
+        for (std::size_t i = 0; i < N; ++i) {
+          if (!s.next_element([&](Deserializer& e) { Mapping<T>::read(e, out[i]); })) {
+            refuse_invalid_length(i, expecting());
+          }
+        }
+      }
+    } v(out);
+    d.seq(v);
+  }
+  static void write(Writer& w, const std::array<T, N>& v) {
+    w.begin_array();
+    for (const T& e : v) Mapping<T>::write(w, e);
+    w.end_array();
+  }
+};
+
+namespace mapping_detail {
+
+// Reads the elements of a tuple in order; a missing one is refused with
+// "invalid length i, expected <what>".
+template <class Tuple>
+class TupleVisitor final : public Visitor {
+ public:
+  TupleVisitor(Tuple& out, std::string expecting, std::string length_text)
+      : out_(out), expecting_(std::move(expecting)), length_text_(std::move(length_text)) {}
+  std::string expecting() const override { return expecting_; }
+  void visit_seq(SeqAccess& s) override {
+    read_elements(s, std::make_index_sequence<std::tuple_size_v<Tuple>>{});
+  }
+
+ private:
+  template <std::size_t... I>
+  void read_elements(SeqAccess& s, std::index_sequence<I...>) {
+    (read_one<I>(s), ...);
+  }
+  template <std::size_t I>
+  void read_one(SeqAccess& s) {
+    using E = std::tuple_element_t<I, Tuple>;
+    if (!s.next_element([&](Deserializer& e) { Mapping<E>::read(e, std::get<I>(out_)); })) {
+      refuse_invalid_length(I, length_text_);
+    }
+  }
+  Tuple& out_;
+  std::string expecting_;
+  std::string length_text_;
+};
+
+template <class Tuple>
+void write_tuple(Writer& w, const Tuple& t) {
+  w.begin_array();
+  std::apply([&](const auto&... e) { (Mapping<std::remove_cvref_t<decltype(e)>>::write(w, e), ...); }, t);
+  w.end_array();
+}
+
+}  // namespace mapping_detail
+
+template <class... Ts>
+struct Mapping<std::tuple<Ts...>> {
+  static void read(Deserializer& d, std::tuple<Ts...>& out) {
+    const std::string what = "a tuple of size " + std::to_string(sizeof...(Ts));
+    mapping_detail::TupleVisitor<std::tuple<Ts...>> v(out, what, what);
+    d.seq(v);
+  }
+  static void write(Writer& w, const std::tuple<Ts...>& v) { mapping_detail::write_tuple(w, v); }
+};
+
+template <class A, class B>
+struct Mapping<std::pair<A, B>> {
+  static void read(Deserializer& d, std::pair<A, B>& out) {
+    mapping_detail::TupleVisitor<std::pair<A, B>> v(out, "a tuple of size 2", "a tuple of size 2");
+    d.seq(v);
+  }
+  static void write(Writer& w, const std::pair<A, B>& v) { mapping_detail::write_tuple(w, v); }
+};
+
+template <class T>
+struct Mapping<std::map<std::string, T>> {
+  static void read(Deserializer& d, std::map<std::string, T>& out) {
+    struct V final : Visitor {
+      std::map<std::string, T>& out;
+      explicit V(std::map<std::string, T>& o) : out(o) {}
+      std::string expecting() const override { return "a map"; }
+      void visit_map(MapAccess& m) override {
+        out.clear();
+        std::string key;
+        while (m.next_key([&](std::string_view k) { key.assign(k); })) {
+          T value{};
+          m.next_value([&](Deserializer& e) { Mapping<T>::read(e, value); });
+          out.insert_or_assign(key, std::move(value));
+        }
+      }
+    } v(out);
+    d.map(v);
+  }
+  static void write(Writer& w, const std::map<std::string, T>& v) {
+    w.begin_object();
+    for (const auto& [k, e] : v) {
+      w.key(k);
+      Mapping<T>::write(w, e);
+    }
+    w.end_object();
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Records
+
+enum FieldFlags : unsigned {
+  kRequired = 0,
+  // Absent (in either form) keeps the record's default value.
+  kDefault = 1,
+  // Written only when it holds a value (std::optional fields).
+  kSkipIfNone = 2,
+};
+
+namespace mapping_detail {
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+}  // namespace mapping_detail
+
+template <class T>
+class Record {
+ public:
+  explicit Record(std::string name) : name_(std::move(name)) {}
+
+  template <class M>
+  Record& field(std::string_view name, M T::*member, unsigned flags = kRequired,
+                std::initializer_list<std::string_view> aliases = {}) {
+    if (fields_.size() == 64) panic("a JSON record holds at most 64 fields");
+    Field f;
+    f.name = std::string(name);
+    for (std::string_view a : aliases) f.aliases.emplace_back(a);
+    f.flags = flags;
+    f.optional = mapping_detail::IsOptional<M>::value;
+    f.read = [member](Deserializer& d, T& out) { Mapping<M>::read(d, out.*member); };
+    f.write = [member](Writer& w, const T& v) { Mapping<M>::write(w, v.*member); };
+    if constexpr (mapping_detail::IsOptional<M>::value) {
+      f.reset = [member](T& out) { (out.*member).reset(); };
+      f.is_none = [member](const T& v) { return !(v.*member).has_value(); };
+    }
+    fields_.push_back(std::move(f));
+    return *this;
+  }
+
+  Record& deny_unknown() {
+    deny_unknown_ = true;
+    return *this;
+  }
+
+  const std::string& name() const { return name_; }
+
+  // Reads T as "struct <name>".
+  void read(Deserializer& d, T& out) const {
+    read_with(out, "struct " + name_, [&](Visitor& v) { d.structure(v); });
+  }
+
+  // Reads T through `drive`, which hands the record's visitor to a source;
+  // `what` names the record in refusals ("struct variant Op::Add").
+  void read_with(T& out, const std::string& what, FunctionRef<void(Visitor&)> drive) const {
+    T value{};
+    RecordVisitor v(*this, value, what);
+    drive(v);
+    out = std::move(value);
+  }
+
+  void write(Writer& w, const T& v) const {
+    w.begin_object();
+    write_members(w, v);
+    w.end_object();
+  }
+
+  // The members without the enclosing braces (for a tag written first).
+  void write_members(Writer& w, const T& v) const {
+    for (const Field& f : fields_) {
+      if ((f.flags & kSkipIfNone) != 0 && f.is_none && f.is_none(v)) continue;
+      w.key(f.name);
+      f.write(w, v);
+    }
+  }
+
+ private:
+  struct Field {
+    std::string name;
+    std::vector<std::string> aliases;
+    unsigned flags = 0;
+    bool optional = false;
+    std::function<void(Deserializer&, T&)> read;
+    std::function<void(Writer&, const T&)> write;
+    std::function<void(T&)> reset;
+    std::function<bool(const T&)> is_none;
+  };
+
+  static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+
+  std::size_t find(std::string_view key) const {
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+      if (fields_[i].name == key) return i;
+      for (const std::string& a : fields_[i].aliases) {
+        if (a == key) return i;
+      }
+    }
+    return kUnknown;
+  }
+
+  [[noreturn]] void refuse_unknown(std::string_view key) const {
+    std::vector<std::string_view> names;
+    for (const Field& f : fields_) {
+      names.push_back(f.name);
+      for (const std::string& a : f.aliases) names.push_back(a);
+    }
+    refuse_unknown_field(key, names);
+  }
+
+  class RecordVisitor final : public Visitor {
+   public:
+    RecordVisitor(const Record& r, T& out, const std::string& what) : r_(r), out_(out), what_(what) {}
+    std::string expecting() const override { return what_; }
+
+    void visit_map(MapAccess& m) override {
+      std::uint64_t seen = 0;
+      std::size_t index = kUnknown;
+      while (m.next_key([&](std::string_view key) {
+        index = r_.find(key);
+        if (index == kUnknown) {
+          if (r_.deny_unknown_) r_.refuse_unknown(key);
+          return;
+        }
+        if ((seen >> index) & 1u) refuse_duplicate_field(r_.fields_[index].name);
+      })) {
+        if (index == kUnknown) {
+          m.next_value([](Deserializer& d) { d.ignored(); });
+          continue;
+        }
+        seen |= std::uint64_t{1} << index;
+        const Field& f = r_.fields_[index];
+        m.next_value([&](Deserializer& d) { f.read(d, out_); });
+      }
+      for (std::size_t i = 0; i < r_.fields_.size(); ++i) {
+        if ((seen >> i) & 1u) continue;
+        const Field& f = r_.fields_[i];
+        if ((f.flags & kDefault) != 0) continue;
+        if (f.optional) {
+          f.reset(out_);
+          continue;
+        }
+        refuse_missing_field(f.name);
+      }
+    }
+
+    void visit_seq(SeqAccess& s) override {
+      for (std::size_t i = 0; i < r_.fields_.size(); ++i) {
+        const Field& f = r_.fields_[i];
+        if (s.next_element([&](Deserializer& d) { f.read(d, out_); })) continue;
+        if ((f.flags & kDefault) != 0) continue;
+        refuse_invalid_length(i, with_elements(what_, r_.fields_.size()));
+      }
+    }
+
+   private:
+    const Record& r_;
+    T& out_;
+    const std::string& what_;
+  };
+
+  std::string name_;
+  std::vector<Field> fields_;
+  bool deny_unknown_ = false;
+};
+
+template <class T>
+struct RecordMapping {
+  static void read(Deserializer& d, T& out) { Mapping<T>::record().read(d, out); }
+  static void write(Writer& w, const T& v) { Mapping<T>::record().write(w, v); }
+};
+
+// ---------------------------------------------------------------------------
+// Enums
+
+enum class Tagging { kExternal, kInternal, kUntagged };
+
+struct EnumForm {
+  Tagging tagging = Tagging::kExternal;
+  std::string tag;  // the tag member of the internal form
+};
+inline EnumForm externally_tagged() { return {}; }
+inline EnumForm internally_tagged(std::string tag) { return {Tagging::kInternal, std::move(tag)}; }
+inline EnumForm untagged() { return {Tagging::kUntagged, {}}; }
+
+enum class VariantKind {
+  kUnit,     // no payload (the alternative is default-constructed)
+  kNewtype,  // the alternative's own mapping
+  kTuple,    // the alternative is a std::tuple, read as "tuple variant E::V"
+  kStruct,   // the alternative is a record, read as "struct variant E::V"
+};
+
+struct VariantSpec {
+  std::string name;
+  VariantKind kind = VariantKind::kUnit;
+  std::vector<std::string> aliases = {};
+};
+inline VariantSpec unit_variant(std::string name) { return {std::move(name), VariantKind::kUnit}; }
+inline VariantSpec newtype_variant(std::string name) { return {std::move(name), VariantKind::kNewtype}; }
+inline VariantSpec tuple_variant(std::string name) { return {std::move(name), VariantKind::kTuple}; }
+inline VariantSpec struct_variant(std::string name) { return {std::move(name), VariantKind::kStruct}; }
+
+namespace mapping_detail {
+
+template <class T>
+concept HasRecord = requires { Mapping<T>::record(); };
+
+template <class T>
+struct IsTuple : std::false_type {};
+template <class... Ts>
+struct IsTuple<std::tuple<Ts...>> : std::true_type {};
+
+// Reads a variant name (or, from a buffered value, its index).
+class VariantIdVisitor final : public Visitor {
+ public:
+  VariantIdVisitor(std::span<const std::string_view> names, std::span<const std::size_t> index_of_name,
+                   std::size_t count, std::size_t& out)
+      : names_(names), index_of_name_(index_of_name), count_(count), out_(out) {}
+  std::string expecting() const override { return "variant identifier"; }
+  void visit_str(std::string_view v) override {
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      if (names_[i] == v) {
+        out_ = index_of_name_[i];
+        return;
+      }
+    }
+    refuse_unknown_variant(v, names_);
+  }
+  void visit_u64(std::uint64_t v) override {
+    if (v >= count_) {
+      refuse_invalid_value(Unexpected::unsigned_integer(v), "variant index 0 <= i < " + std::to_string(count_));
+    }
+    out_ = static_cast<std::size_t>(v);
+  }
+
+ private:
+  std::span<const std::string_view> names_;
+  std::span<const std::size_t> index_of_name_;
+  std::size_t count_;
+  std::size_t& out_;
+};
+
+// Accepts what an internally tagged unit variant may hold (the remaining
+// members are skipped) or what an untagged one must be (null).
+class UnitVariantVisitor final : public Visitor {
+ public:
+  UnitVariantVisitor(std::string what, bool accept_containers) : what_(std::move(what)), containers_(accept_containers) {}
+  std::string expecting() const override { return what_; }
+  void visit_unit() override {
+    if (containers_) Visitor::visit_unit();
+  }
+  void visit_none() override {
+    if (containers_) Visitor::visit_none();
+  }
+  void visit_map(MapAccess& m) override {
+    if (!containers_) Visitor::visit_map(m);
+    while (m.next_key([](std::string_view) {})) m.next_value([](Deserializer& d) { d.ignored(); });
+  }
+  void visit_seq(SeqAccess& s) override {
+    if (!containers_) Visitor::visit_seq(s);
+  }
+
+ private:
+  std::string what_;
+  bool containers_;
+};
+
+template <class V, class F, std::size_t... I>
+void with_alternative(std::size_t k, F&& f, std::index_sequence<I...>) {
+  ((k == I ? (f(std::integral_constant<std::size_t, I>{}), 0) : 0), ...);
+}
+
+}  // namespace mapping_detail
+
+// V is a std::variant; variant i of the description is alternative i.
+template <class V>
+class Enum {
+ public:
+  static constexpr std::size_t kCount = std::variant_size_v<V>;
+
+  Enum(std::string name, EnumForm form, std::vector<VariantSpec> variants)
+      : name_(std::move(name)), form_(std::move(form)), variants_(std::move(variants)) {
+    if (variants_.size() != kCount) panic("JSON enum " + name_ + ": one variant description per alternative");
+    for (std::size_t i = 0; i < variants_.size(); ++i) {
+      check_kind(i);
+      name_index_.push_back(i);
+      for (std::size_t a = 0; a < variants_[i].aliases.size(); ++a) name_index_.push_back(i);
+    }
+    for (const VariantSpec& s : variants_) {
+      names_.push_back(s.name);
+      for (const std::string& a : s.aliases) names_.push_back(a);
+    }
+  }
+  Enum(const Enum&) = delete;
+  Enum& operator=(const Enum&) = delete;
+
+  void read(Deserializer& d, V& out) const {
+    switch (form_.tagging) {
+      case Tagging::kExternal: read_external(d, out); return;
+      case Tagging::kInternal: read_internal(d, out); return;
+      case Tagging::kUntagged: read_untagged(d, out); return;
+    }
+  }
+
+  void write(Writer& w, const V& v) const {
+    const std::size_t k = v.index();
+    const VariantSpec& s = variants_[k];
+    dispatch(k, [&](auto index) {
+      using Alt = std::variant_alternative_t<decltype(index)::value, V>;
+      const Alt& alt = std::get<decltype(index)::value>(v);
+      switch (form_.tagging) {
+        case Tagging::kExternal:
+          if (s.kind == VariantKind::kUnit) {
+            w.string(s.name);
+            return;
+          }
+          w.begin_object();
+          w.key(s.name);
+          write_payload<Alt>(w, alt, s.kind);
+          w.end_object();
+          return;
+        case Tagging::kInternal:
+          w.begin_object();
+          w.key(form_.tag);
+          w.string(s.name);
+          if constexpr (mapping_detail::HasRecord<Alt>) {
+            if (s.kind != VariantKind::kUnit) Mapping<Alt>::record().write_members(w, alt);
+          }
+          w.end_object();
+          return;
+        case Tagging::kUntagged:
+          if (s.kind == VariantKind::kUnit) {
+            w.null();
+          } else {
+            write_payload<Alt>(w, alt, s.kind);
+          }
+          return;
+      }
+    });
+  }
+
+ private:
+  template <class F>
+  static void dispatch(std::size_t k, F&& f) {
+    mapping_detail::with_alternative<V>(k, std::forward<F>(f), std::make_index_sequence<kCount>{});
+  }
+
+  void check_kind(std::size_t i) const {
+    dispatch(i, [&](auto index) {
+      using Alt = std::variant_alternative_t<decltype(index)::value, V>;
+      const VariantKind k = variants_[i].kind;
+      if (k == VariantKind::kStruct && !mapping_detail::HasRecord<Alt>) {
+        panic("JSON enum " + name_ + ": struct variant " + variants_[i].name + " needs a record");
+      }
+      if (k == VariantKind::kTuple && !mapping_detail::IsTuple<Alt>::value) {
+        panic("JSON enum " + name_ + ": tuple variant " + variants_[i].name + " needs a std::tuple");
+      }
+      if (form_.tagging == Tagging::kInternal &&
+          (k == VariantKind::kTuple || (k == VariantKind::kNewtype && !mapping_detail::HasRecord<Alt>))) {
+        panic("JSON enum " + name_ + ": an internally tagged variant holds a record");
+      }
+    });
+  }
+
+  std::string qualified(std::size_t k) const { return name_ + "::" + variants_[k].name; }
+
+  template <class Alt>
+  static void write_payload(Writer& w, const Alt& alt, VariantKind kind) {
+    if constexpr (mapping_detail::IsTuple<Alt>::value) {
+      if (kind == VariantKind::kTuple) {
+        mapping_detail::write_tuple(w, alt);
+        return;
+      }
+    }
+    Mapping<Alt>::write(w, alt);
+  }
+
+  // Reads variant k's payload of a form other than unit through `source`.
+  template <class Alt>
+  void read_struct(Alt& alt, std::size_t k, FunctionRef<void(Visitor&)> drive) const {
+    if constexpr (mapping_detail::HasRecord<Alt>) {
+      Mapping<Alt>::record().read_with(alt, "struct variant " + qualified(k), drive);
+    }
+  }
+  template <class Alt>
+  void read_tuple(Alt& alt, std::size_t k, FunctionRef<void(Visitor&)> drive) const {
+    if constexpr (mapping_detail::IsTuple<Alt>::value) {
+      const std::string what = "tuple variant " + qualified(k);
+      mapping_detail::TupleVisitor<Alt> v(alt, what, with_elements(what, std::tuple_size_v<Alt>));
+      drive(v);
+    }
+  }
+
+  void read_identifier(Deserializer& d, std::size_t& k) const {
+    mapping_detail::VariantIdVisitor id(names_, name_index_, kCount, k);
+    d.identifier(id);
+  }
+
+  void read_external(Deserializer& d, V& out) const {
+    class EnumVisitor final : public Visitor {
+     public:
+      EnumVisitor(const Enum& e, V& out) : e_(e), out_(out) {}
+      std::string expecting() const override { return "enum " + e_.name_; }
+      void visit_enum(EnumAccess& a) override {
+        std::size_t k = 0;
+        a.variant([&](Deserializer& d) { e_.read_identifier(d, k); });
+        dispatch(k, [&](auto index) {
+          constexpr std::size_t I = decltype(index)::value;
+          using Alt = std::variant_alternative_t<I, V>;
+          Alt alt{};
+          switch (e_.variants_[k].kind) {
+            case VariantKind::kUnit: a.unit_variant(); break;
+            case VariantKind::kNewtype:
+              a.newtype_variant([&](Deserializer& d) { Mapping<Alt>::read(d, alt); });
+              break;
+            case VariantKind::kTuple:
+              e_.read_tuple(alt, k, [&](Visitor& v) { a.tuple_variant(v); });
+              break;
+            case VariantKind::kStruct:
+              e_.read_struct(alt, k, [&](Visitor& v) { a.struct_variant(v); });
+              break;
+          }
+          out_.template emplace<I>(std::move(alt));
+        });
+      }
+
+     private:
+      const Enum& e_;
+      V& out_;
+    } v(*this, out);
+    d.enumeration(v);
+  }
+
+  void read_internal(Deserializer& d, V& out) const {
+    std::size_t k = 0;
+    internal::read_internally_tagged(
+        d, form_.tag, "internally tagged enum " + name_, [&](Deserializer& td) { read_identifier(td, k); },
+        [&](Deserializer& rest) { read_payload_from(rest, k, out, true); });
+  }
+
+  // The payload of variant k from a buffered value (internal and untagged
+  // forms).
+  void read_payload_from(Deserializer& d, std::size_t k, V& out, bool internal_form) const {
+    dispatch(k, [&](auto index) {
+      constexpr std::size_t I = decltype(index)::value;
+      using Alt = std::variant_alternative_t<I, V>;
+      Alt alt{};
+      switch (variants_[k].kind) {
+        case VariantKind::kUnit: {
+          mapping_detail::UnitVariantVisitor u("unit variant " + qualified(k), internal_form);
+          d.any(u);
+          break;
+        }
+        case VariantKind::kNewtype: Mapping<Alt>::read(d, alt); break;
+        case VariantKind::kTuple: read_tuple(alt, k, [&](Visitor& v) { d.seq(v); }); break;
+        case VariantKind::kStruct: read_struct(alt, k, [&](Visitor& v) { d.any(v); }); break;
+      }
+      out.template emplace<I>(std::move(alt));
+    });
+  }
+
+  void read_untagged(Deserializer& d, V& out) const {
+    const BufferedPtr buffered = buffer_value(d);
+    for (std::size_t k = 0; k < kCount; ++k) {
+      V candidate;
+      if (internal::try_read_buffered(*buffered,
+                                      [&](Deserializer& bd) { read_payload_from(bd, k, candidate, false); })) {
+        out = std::move(candidate);
+        return;
+      }
+    }
+    refuse("data did not match any variant of untagged enum " + name_);
+  }
+
+  std::string name_;
+  EnumForm form_;
+  std::vector<VariantSpec> variants_;
+  std::vector<std::string_view> names_;  // names and aliases, in declaration order
+  std::vector<std::size_t> name_index_;  // the variant of each entry of names_
+};
+
+template <class V>
+struct EnumMapping {
+  static void read(Deserializer& d, V& out) { Mapping<V>::description().read(d, out); }
+  static void write(Writer& w, const V& v) { Mapping<V>::description().write(w, v); }
+};
+
+// An enum without data: each value written as its name.
+template <class E>
+class UnitEnum {
+ public:
+  struct Entry {
+    std::string name;
+    E value;
+  };
+  UnitEnum(std::string name, std::vector<Entry> entries) : name_(std::move(name)), entries_(std::move(entries)) {
+    for (const Entry& e : entries_) names_.push_back(e.name);
+    for (std::size_t i = 0; i < entries_.size(); ++i) index_.push_back(i);
+  }
+  UnitEnum(const UnitEnum&) = delete;
+  UnitEnum& operator=(const UnitEnum&) = delete;
+
+  void read(Deserializer& d, E& out) const {
+    class V final : public Visitor {
+     public:
+      V(const UnitEnum& e, E& out) : e_(e), out_(out) {}
+      std::string expecting() const override { return "enum " + e_.name_; }
+      void visit_enum(EnumAccess& a) override {
+        std::size_t k = 0;
+        a.variant([&](Deserializer& d) {
+          mapping_detail::VariantIdVisitor id(e_.names_, e_.index_, e_.entries_.size(), k);
+          d.identifier(id);
+        });
+        a.unit_variant();
+        out_ = e_.entries_[k].value;
+      }
+
+     private:
+      const UnitEnum& e_;
+      E& out_;
+    } v(*this, out);
+    d.enumeration(v);
+  }
+
+  void write(Writer& w, E v) const {
+    for (const Entry& e : entries_) {
+      if (e.value == v) {
+        w.string(e.name);
+        return;
+      }
+    }
+    panic("JSON enum " + name_ + ": value without a name");
+  }
+
+ private:
+  std::string name_;
+  std::vector<Entry> entries_;
+  std::vector<std::string_view> names_;
+  std::vector<std::size_t> index_;
+};
+
+template <class E>
+struct UnitEnumMapping {
+  static void read(Deserializer& d, E& out) { Mapping<E>::description().read(d, out); }
+  static void write(Writer& w, E v) { Mapping<E>::description().write(w, v); }
+};
+
+}  // namespace vantorel::base::json

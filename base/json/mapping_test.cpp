@@ -1,0 +1,526 @@
+// Typed records read from text and from a Value: the forms each accepts,
+// the refusal texts, where the text reader reports them, and what differs
+// between the two sources.
+#include "base/json/mapping.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <variant>
+
+#include "base/json/json.hpp"
+
+namespace fixture {
+
+struct Point3 {
+  double x = 0, y = 0, z = 0;
+  friend bool operator==(const Point3&, const Point3&) = default;
+};
+
+using Expr = std::variant<double, std::string>;
+
+struct Parameter {
+  std::string name;
+  Expr value;
+  std::optional<std::string> unit;
+  std::optional<double> min;
+};
+
+struct Args {
+  std::string model_id;
+  std::optional<std::uint32_t> count;
+  std::optional<vantorel::base::json::Usize> max_items;
+  bool dry_run = false;
+};
+
+struct Add {
+  std::uint32_t id = 0;
+};
+struct Rename {
+  std::string name;
+  std::optional<double> scale;
+};
+struct Rebuild {};
+struct Noop {};
+using Op = std::variant<Add, Rename, Rebuild, Noop>;
+
+struct Rect {
+  double w = 0, h = 0;
+};
+using Shape = std::variant<vantorel::base::json::Unit, double, std::tuple<double, double>, Rect>;
+
+enum class Logical { kFalse, kUnknown, kTrue };
+enum class Side { kLeft, kRight };
+
+struct Draw {
+  std::vector<Shape> shapes;
+  std::optional<Op> inner;
+  std::optional<Side> side;
+};
+using Edit = std::variant<Draw>;
+
+struct Holder {
+  Op op;
+  std::vector<Shape> shapes;
+  std::optional<Logical> logical;
+};
+
+}  // namespace fixture
+
+namespace vantorel::base::json {
+
+using namespace fixture;
+
+template <>
+struct Mapping<Point3> : RecordMapping<Point3> {
+  static const Record<Point3>& record() {
+    static const auto r =
+        Record<Point3>("Point3").field("x", &Point3::x).field("y", &Point3::y).field("z", &Point3::z).deny_unknown();
+    return r;
+  }
+};
+
+template <>
+struct Mapping<Expr> : EnumMapping<Expr> {
+  static const Enum<Expr>& description() {
+    static const Enum<Expr> e("Expr", untagged(), {newtype_variant("Number"), newtype_variant("Text")});
+    return e;
+  }
+};
+
+template <>
+struct Mapping<Parameter> : RecordMapping<Parameter> {
+  static const Record<Parameter>& record() {
+    static const auto r = Record<Parameter>("Parameter")
+                              .field("name", &Parameter::name)
+                              .field("value", &Parameter::value)
+                              .field("unit", &Parameter::unit, kDefault | kSkipIfNone)
+                              .field("min", &Parameter::min, kDefault | kSkipIfNone);
+    return r;
+  }
+};
+
+template <>
+struct Mapping<Args> : RecordMapping<Args> {
+  static const Record<Args>& record() {
+    static const auto r = Record<Args>("Args")
+                              .field("model_id", &Args::model_id, kRequired, {"modelId"})
+                              .field("count", &Args::count)
+                              .field("max_items", &Args::max_items, kDefault, {"maxItems"})
+                              .field("dry_run", &Args::dry_run, kDefault, {"dryRun"})
+                              .deny_unknown();
+    return r;
+  }
+};
+
+template <>
+struct Mapping<Add> : RecordMapping<Add> {
+  static const Record<Add>& record() {
+    static const auto r = Record<Add>("Add").field("id", &Add::id).deny_unknown();
+    return r;
+  }
+};
+template <>
+struct Mapping<Rename> : RecordMapping<Rename> {
+  static const Record<Rename>& record() {
+    static const auto r = Record<Rename>("Rename").field("name", &Rename::name).field("scale", &Rename::scale);
+    return r;
+  }
+};
+template <>
+struct Mapping<Rebuild> : RecordMapping<Rebuild> {
+  static const Record<Rebuild>& record() {
+    static const auto r = Record<Rebuild>("Rebuild").deny_unknown();
+    return r;
+  }
+};
+template <>
+struct Mapping<Noop> : RecordMapping<Noop> {
+  static const Record<Noop>& record() {
+    static const auto r = Record<Noop>("Noop");
+    return r;
+  }
+};
+template <>
+struct Mapping<Op> : EnumMapping<Op> {
+  static const Enum<Op>& description() {
+    static const Enum<Op> e("Op", internally_tagged("op"),
+                            {struct_variant("add"), struct_variant("rename"), struct_variant("rebuild"),
+                             unit_variant("noop")});
+    return e;
+  }
+};
+
+template <>
+struct Mapping<Rect> : RecordMapping<Rect> {
+  static const Record<Rect>& record() {
+    static const auto r = Record<Rect>("Rect").field("w", &Rect::w).field("h", &Rect::h);
+    return r;
+  }
+};
+template <>
+struct Mapping<Shape> : EnumMapping<Shape> {
+  static const Enum<Shape>& description() {
+    static const Enum<Shape> e("Shape", externally_tagged(),
+                               {unit_variant("empty"), newtype_variant("circle"), tuple_variant("segment"),
+                                struct_variant("rect")});
+    return e;
+  }
+};
+
+template <>
+struct Mapping<Logical> : UnitEnumMapping<Logical> {
+  static const UnitEnum<Logical>& description() {
+    static const UnitEnum<Logical> e(
+        "Logical", {{"False", Logical::kFalse}, {"Unknown", Logical::kUnknown}, {"True", Logical::kTrue}});
+    return e;
+  }
+};
+template <>
+struct Mapping<Side> : UnitEnumMapping<Side> {
+  static const UnitEnum<Side>& description() {
+    static const UnitEnum<Side> e("Side", {{"left", Side::kLeft}, {"right", Side::kRight}});
+    return e;
+  }
+};
+
+template <>
+struct Mapping<Draw> : RecordMapping<Draw> {
+  static const Record<Draw>& record() {
+    static const auto r = Record<Draw>("Draw")
+                              .field("shapes", &Draw::shapes, kDefault)
+                              .field("inner", &Draw::inner, kDefault)
+                              .field("side", &Draw::side, kDefault);
+    return r;
+  }
+};
+template <>
+struct Mapping<Edit> : EnumMapping<Edit> {
+  static const Enum<Edit>& description() {
+    static const Enum<Edit> e("Edit", internally_tagged("edit"), {struct_variant("draw")});
+    return e;
+  }
+};
+
+template <>
+struct Mapping<Holder> : RecordMapping<Holder> {
+  static const Record<Holder>& record() {
+    static const auto r = Record<Holder>("Holder")
+                              .field("op", &Holder::op, kDefault)
+                              .field("shapes", &Holder::shapes, kDefault)
+                              .field("logical", &Holder::logical);
+    return r;
+  }
+};
+
+namespace {
+
+// "ok" or the refusal text, reading `input` as T from text ("text") and,
+// when it parses, from the Value it parses to ("value").
+template <class T>
+std::string from_text_outcome(const std::string& input) {
+  auto r = from_text<T>(input);
+  return r ? "ok" : r.error().text();
+}
+template <class T>
+std::string from_value_outcome(const std::string& input) {
+  auto v = parse(input);
+  if (!v) return "unparsable: " + v.error().text();
+  auto r = from_value<T>(v.value());
+  return r ? "ok" : r.error().text();
+}
+
+struct Case {
+  std::string input;
+  std::string text;   // outcome from text
+  std::string value;  // outcome from the parsed Value ("=" : same as text)
+};
+
+template <class T>
+void check_cases(std::initializer_list<Case> cases) {
+  for (const Case& c : cases) {
+    EXPECT_EQ(from_text_outcome<T>(c.input), c.text) << "text: " << c.input;
+    EXPECT_EQ(from_value_outcome<T>(c.input), c.value == "=" ? c.text : c.value) << "value: " << c.input;
+  }
+}
+
+TEST(RecordMapping, ReadsObjectsAndArraysAndRefusesWithFoundValues) {
+  check_cases<Point3>({
+      {R"({"z":3,"y":2,"x":1})", "ok", "="},
+      {"[1,2,3]", "ok", "="},
+      {R"({"x":1,"y":2})", "missing field `z` at line 1 column 13", "missing field `z`"},
+      {R"({"x":1,"x":2,"y":2,"z":3})", "duplicate field `x` at line 1 column 10", "ok"},
+      {R"({"w":1})", "unknown field `w`, expected one of `x`, `y`, `z` at line 1 column 4",
+       "unknown field `w`, expected one of `x`, `y`, `z`"},
+      {"[1,2]", "invalid length 2, expected struct Point3 with 3 elements at line 1 column 5",
+       "invalid length 2, expected struct Point3 with 3 elements"},
+      {"[1,2,3,4]", "trailing characters at line 1 column 8", "invalid length 4, expected fewer elements in array"},
+      {R"("p")", "invalid type: string \"p\", expected struct Point3 at line 1 column 3",
+       "invalid type: string \"p\", expected struct Point3"},
+      {R"({"x":"1"})", "invalid type: string \"1\", expected f64 at line 1 column 8",
+       "invalid type: string \"1\", expected f64"},
+      {R"({"x":true})", "invalid type: boolean `true`, expected f64 at line 1 column 9",
+       "invalid type: boolean `true`, expected f64"},
+      {R"({"x":null})", "invalid type: null, expected f64 at line 1 column 9", "invalid type: null, expected f64"},
+      {R"({"x":[1]})", "invalid type: sequence, expected f64 at line 1 column 5",
+       "invalid type: sequence, expected f64"},
+      {R"({"x":{}})", "invalid type: map, expected f64 at line 1 column 5", "invalid type: map, expected f64"},
+      {"{\n\"x\": 1,\n\"y\": 2\n}", "missing field `z` at line 4 column 1", "missing field `z`"},
+      {"7", "invalid type: integer `7`, expected struct Point3 at line 1 column 1",
+       "invalid type: integer `7`, expected struct Point3"},
+  });
+}
+
+TEST(RecordMapping, IntegerTargetsAreRangeChecked) {
+  check_cases<std::uint32_t>({
+      {"4294967295", "ok", "="},
+      {"4294967296", "invalid value: integer `4294967296`, expected u32 at line 1 column 10",
+       "invalid value: integer `4294967296`, expected u32"},
+      {"-1", "invalid value: integer `-1`, expected u32 at line 1 column 2", "invalid value: integer `-1`, expected u32"},
+      {"1.5", "invalid type: floating point `1.5`, expected u32 at line 1 column 3",
+       "invalid type: floating point `1.5`, expected u32"},
+      {"3.0", "invalid type: floating point `3.0`, expected u32 at line 1 column 3",
+       "invalid type: floating point `3.0`, expected u32"},
+      {"\"a\\\"b\\n\\u0001\xC3\xA9\\u200b\"",
+       "invalid type: string \"a\\\"b\\n\\u{1}\xC3\xA9\\u{200b}\", expected u32 at line 1 column 22",
+       "invalid type: string \"a\\\"b\\n\\u{1}\xC3\xA9\\u{200b}\", expected u32"},
+  });
+  check_cases<std::uint64_t>({
+      {"18446744073709551615", "ok", "="},
+      {"18446744073709551616", "invalid type: floating point `1.8446744073709552e19`, expected u64 at line 1 column 20",
+       "invalid type: floating point `1.8446744073709552e19`, expected u64"},
+  });
+  check_cases<std::int64_t>({
+      {"-9223372036854775808", "ok", "="},
+      {"9223372036854775808", "invalid value: integer `9223372036854775808`, expected i64 at line 1 column 19",
+       "invalid value: integer `9223372036854775808`, expected i64"},
+  });
+  check_cases<Usize>({
+      {"-3", "invalid value: integer `-3`, expected usize at line 1 column 2",
+       "invalid value: integer `-3`, expected usize"},
+      {"16.0", "invalid type: floating point `16.0`, expected usize at line 1 column 4",
+       "invalid type: floating point `16.0`, expected usize"},
+  });
+  check_cases<double>({
+      {"7", "ok", "="},
+      {"-7", "ok", "="},
+      {"\"0.01\"", "invalid type: string \"0.01\", expected f64 at line 1 column 6",
+       "invalid type: string \"0.01\", expected f64"},
+  });
+  EXPECT_EQ(from_text<double>("-7").value(), -7.0);
+  EXPECT_EQ(from_text<std::int64_t>("-9223372036854775808").value(), INT64_MIN);
+  EXPECT_EQ(from_text<std::uint64_t>("18446744073709551615").value(), UINT64_MAX);
+}
+
+TEST(RecordMapping, ContainersNameWhatTheyExpect) {
+  check_cases<std::vector<bool>>({
+      {"[true,false]", "ok", "="},
+      {"{}", "invalid type: map, expected a sequence at line 1 column 0", "invalid type: map, expected a sequence"},
+      {"[1]", "invalid type: integer `1`, expected a boolean at line 1 column 2",
+       "invalid type: integer `1`, expected a boolean"},
+  });
+  check_cases<std::array<double, 3>>({
+      {"[1,2]", "invalid length 2, expected an array of length 3 at line 1 column 5",
+       "invalid length 2, expected an array of length 3"},
+      {"[1,2,3,4]", "trailing characters at line 1 column 8", "invalid length 4, expected fewer elements in array"},
+      {"10", "invalid type: integer `10`, expected an array of length 3 at line 1 column 2",
+       "invalid type: integer `10`, expected an array of length 3"},
+  });
+  check_cases<std::pair<std::string, double>>({
+      {"[\"a\"]", "invalid length 1, expected a tuple of size 2 at line 1 column 5",
+       "invalid length 1, expected a tuple of size 2"},
+  });
+  check_cases<std::map<std::string, std::string>>({
+      {R"({"a":"1","a":"2"})", "ok", "="},
+      {"[]", "invalid type: sequence, expected a map at line 1 column 0", "invalid type: sequence, expected a map"},
+  });
+  EXPECT_EQ((from_text<std::map<std::string, std::string>>(R"({"a":"1","a":"2"})").value().at("a")), "2");
+  check_cases<std::optional<std::string>>({{"null", "ok", "="}, {"5", "invalid type: integer `5`, expected a string at line 1 column 1", "invalid type: integer `5`, expected a string"}});
+}
+
+TEST(RecordMapping, OptionalDefaultedAndAliasedFields) {
+  check_cases<Args>({
+      {R"({"model_id":"m"})", "ok", "="},
+      {R"({"modelId":"m","count":null,"dryRun":true})", "ok", "="},
+      {"{}", "missing field `model_id` at line 1 column 2", "missing field `model_id`"},
+      {R"({"model_id":"a","modelId":"b"})", "duplicate field `model_id` at line 1 column 25",
+       "duplicate field `model_id`"},
+      {R"({"model_id":7})", "invalid type: integer `7`, expected a string at line 1 column 13",
+       "invalid type: integer `7`, expected a string"},
+      {R"({"model_id":"m","extra":1})",
+       "unknown field `extra`, expected one of `model_id`, `modelId`, `count`, `max_items`, `maxItems`, `dry_run`, "
+       "`dryRun` at line 1 column 23",
+       "unknown field `extra`, expected one of `model_id`, `modelId`, `count`, `max_items`, `maxItems`, `dry_run`, "
+       "`dryRun`"},
+      {R"(["m"])", "invalid length 1, expected struct Args with 4 elements at line 1 column 5",
+       "invalid length 1, expected struct Args with 4 elements"},
+      {R"(["m",null])", "ok", "="},
+      {R"({"model_id":"m","count":-1})", "invalid value: integer `-1`, expected u32 at line 1 column 26",
+       "invalid value: integer `-1`, expected u32"},
+  });
+  // Members are visited in text order from text and in key order from a
+  // Value, so with two bad members each source names another.
+  EXPECT_EQ(from_text_outcome<Args>(R"({"model_id":1,"count":"x"})"),
+            "invalid type: integer `1`, expected a string at line 1 column 13");
+  EXPECT_EQ(from_value_outcome<Args>(R"({"model_id":1,"count":"x"})"),
+            "invalid type: string \"x\", expected u32");
+  const Args a = from_text<Args>(R"({"modelId":"m","dryRun":true})").value();
+  EXPECT_EQ(a.model_id, "m");
+  EXPECT_TRUE(a.dry_run);
+  EXPECT_FALSE(a.count.has_value());
+}
+
+TEST(EnumMapping, UntaggedTriesEachFormAndReportsAtTheEnclosingValue) {
+  check_cases<Parameter>({
+      {R"({"name":"a","value":2})", "ok", "="},
+      {R"({"name":"a","value":"w*2"})", "ok", "="},
+      {R"({"name":"a","value":null})", "data did not match any variant of untagged enum Expr at line 1 column 25",
+       "data did not match any variant of untagged enum Expr"},
+      {R"({"value":null,"name":5})", "data did not match any variant of untagged enum Expr at line 1 column 13",
+       "invalid type: integer `5`, expected a string"},
+      {R"(["a"])", "invalid length 1, expected struct Parameter with 4 elements at line 1 column 5",
+       "invalid length 1, expected struct Parameter with 4 elements"},
+      {R"(["a",1])", "ok", "="},
+  });
+  check_cases<Expr>({{"true", "data did not match any variant of untagged enum Expr", "="}});
+  check_cases<std::vector<Expr>>({
+      {"[1, null]", "data did not match any variant of untagged enum Expr at line 1 column 9",
+       "data did not match any variant of untagged enum Expr"},
+      {"[1, [2, 3,]]", "trailing comma at line 1 column 11", "unparsable: trailing comma at line 1 column 11"},
+  });
+  EXPECT_EQ(std::get<std::string>(from_text<Expr>("\"w*2\"").value()), "w*2");
+  EXPECT_EQ(std::get<double>(from_text<Expr>("3").value()), 3.0);
+}
+
+TEST(EnumMapping, InternallyTaggedReadsTheTagFirstAndTheRestBuffered) {
+  check_cases<Op>({
+      {R"({"op":"add","id":3})", "ok", "="},
+      {R"({"id":3,"op":"add"})", "ok", "="},
+      {R"({"op":"noop","x":[1]})", "ok", "="},
+      {R"({"op":"rename","name":"n","scale":null})", "ok", "="},
+      {R"({"op":"bad"})", "unknown variant `bad`, expected one of `add`, `rename`, `rebuild`, `noop` at line 1 column 11",
+       "unknown variant `bad`, expected one of `add`, `rename`, `rebuild`, `noop`"},
+      {R"({"op":1})", "invalid type: integer `1`, expected variant identifier at line 1 column 7",
+       "invalid type: integer `1`, expected variant identifier"},
+      {R"({"id":3})", "missing field `op` at line 1 column 8", "missing field `op`"},
+      {R"({"op":"add","op":"add"})", "duplicate field `op` at line 1 column 16", "missing field `id`"},
+      {R"({"op":"add"})", "missing field `id`", "="},
+      {R"({"op":"add","id":-1})", "invalid value: integer `-1`, expected u32", "="},
+      {R"({"op":"add","id":1,"id":2})", "duplicate field `id`", "ok"},
+      {R"({"op":"rebuild","x":1})", "unknown field `x`, there are no fields", "="},
+      {R"({"op":"add","x":1})", "unknown field `x`, expected `id`", "="},
+      {R"(["add",5])", "ok", "="},
+      {R"(["add"])", "invalid length 0, expected struct variant Op::add with 1 element", "="},
+      {R"(["add",1,2])", "invalid length 2, expected 1 element in sequence", "="},
+      {R"(["rename"])", "invalid length 0, expected struct variant Op::rename with 2 elements", "="},
+      {"[]", "missing field `op` at line 1 column 2", "missing field `op`"},
+      {R"("add")", "invalid type: string \"add\", expected internally tagged enum Op at line 1 column 5",
+       "invalid type: string \"add\", expected internally tagged enum Op"},
+      {"[2]", "invalid type: integer `2`, expected variant identifier at line 1 column 2",
+       "invalid type: integer `2`, expected variant identifier"},
+  });
+  // Inside a list the refusal of a buffered variant takes the position
+  // where the list's reading stopped: past the comma, at the next element.
+  EXPECT_EQ(from_text_outcome<std::vector<Op>>(R"([{"op":"add"}, 1])"), "missing field `id` at line 1 column 15");
+  EXPECT_EQ(from_text_outcome<Holder>(R"({"op":{"op":"add","id":"x"}})"),
+            "invalid type: string \"x\", expected u32 at line 1 column 28");
+  const Op op = from_text<Op>(R"({"op":"rename","name":"n","scale":2})").value();
+  ASSERT_EQ(op.index(), 1u);
+  EXPECT_EQ(std::get<Rename>(op).scale, 2.0);
+}
+
+TEST(EnumMapping, ExternallyTaggedFormsAndPayloadKinds) {
+  check_cases<Shape>({
+      {R"("empty")", "ok", "="},
+      {R"({"empty":null})", "ok", "="},
+      {R"({"empty":{}})", "invalid type: map, expected unit at line 1 column 9", "invalid type: map, expected unit"},
+      {R"({"empty":1})", "invalid type: integer `1`, expected unit at line 1 column 10",
+       "invalid type: integer `1`, expected unit"},
+      {R"("circle")", "invalid type: unit variant, expected newtype variant", "="},
+      {R"("segment")", "invalid type: unit variant, expected tuple variant", "="},
+      {R"("rect")", "invalid type: unit variant, expected struct variant", "="},
+      {R"({"circle":2})", "ok", "="},
+      {R"({"circle":"x"})", "invalid type: string \"x\", expected f64 at line 1 column 13",
+       "invalid type: string \"x\", expected f64"},
+      {R"({"segment":[1,2]})", "ok", "="},
+      {R"({"segment":[1]})", "invalid length 1, expected tuple variant Shape::segment with 2 elements at line 1 column 14",
+       "invalid length 1, expected tuple variant Shape::segment with 2 elements"},
+      {R"({"segment":5})", "invalid type: integer `5`, expected tuple variant Shape::segment at line 1 column 12",
+       "invalid type: integer `5`, expected tuple variant"},
+      {R"({"rect":{"w":1}})", "missing field `h` at line 1 column 15", "missing field `h`"},
+      {R"({"rect":[1,2]})", "ok", "invalid type: sequence, expected struct variant"},
+      {R"({"bad":1})", "unknown variant `bad`, expected one of `empty`, `circle`, `segment`, `rect` at line 1 column 6",
+       "unknown variant `bad`, expected one of `empty`, `circle`, `segment`, `rect`"},
+      {"{}", "expected value at line 1 column 2", "invalid value: map, expected map with a single key"},
+      {R"({"empty":null,"rect":1})", "expected value at line 1 column 13",
+       "invalid value: map, expected map with a single key"},
+      {"5", "expected value at line 1 column 1", "invalid type: integer `5`, expected string or map"},
+      {"[\"empty\"]", "expected value at line 1 column 1", "invalid type: sequence, expected string or map"},
+  });
+  // A refusal without position inside a record takes the record's end.
+  EXPECT_EQ(from_text_outcome<Holder>(R"({"shapes":["circle"]})"),
+            "invalid type: unit variant, expected newtype variant at line 1 column 20");
+}
+
+TEST(EnumMapping, BufferedValuesAcceptAnEmptyObjectAsUnitAndIndexTags) {
+  // Inside an internally tagged variant the payload is buffered: there a
+  // unit variant accepts {}, a tag may be a variant index, and a sequence
+  // longer than its record is refused by count.
+  check_cases<Edit>({
+      {R"({"edit":"draw","shapes":[{"empty":{}}]})", "ok", "="},
+      {R"({"edit":"draw","inner":{"op":0,"id":3}})", "ok", "="},
+      {R"({"edit":"draw","inner":{"op":9}})", "invalid value: integer `9`, expected variant index 0 <= i < 4", "="},
+      {R"({"edit":"draw","shapes":[{"segment":[1,2,3]}]})", "invalid length 3, expected 2 elements in sequence", "="},
+      {R"(["draw",[],null,null,5])", "invalid length 4, expected 3 elements in sequence", "="},
+      {R"({"edit":"draw","side":"up"})", "unknown variant `up`, expected `left` or `right`", "="},
+  });
+  check_cases<Side>({{R"("up")", "unknown variant `up`, expected `left` or `right` at line 1 column 4",
+                      "unknown variant `up`, expected `left` or `right`"},
+                     {R"({"left":null})", "ok", "="},
+                     {"true", "expected value at line 1 column 1", "invalid type: boolean `true`, expected string or map"}});
+  check_cases<Logical>({{R"("Maybe")", "unknown variant `Maybe`, expected one of `False`, `Unknown`, `True` at line 1 column 7",
+                         "unknown variant `Maybe`, expected one of `False`, `Unknown`, `True`"}});
+  const Edit e = from_text<Edit>(R"({"edit":"draw","inner":{"op":0,"id":3},"side":"right"})").value();
+  const Draw& d = std::get<Draw>(e);
+  EXPECT_EQ(std::get<Add>(d.inner.value()).id, 3u);
+  EXPECT_EQ(d.side, Side::kRight);
+}
+
+}  // namespace
+}  // namespace vantorel::base::json
+
+namespace vantorel::base::json {
+namespace {
+
+TEST(RecordWriting, MembersInDeclarationOrderAndTheEnumFormsReadBack) {
+  Parameter p;
+  p.name = "w";
+  p.value = 2.0;
+  EXPECT_EQ(to_text(p), R"({"name":"w","value":2.0})");
+  p.unit = "mm";
+  p.value = std::string("d*2");
+  EXPECT_EQ(to_text(p), R"({"name":"w","value":"d*2","unit":"mm"})");
+
+  Args a;
+  a.model_id = "m";
+  EXPECT_EQ(to_text(a), R"({"model_id":"m","count":null,"max_items":null,"dry_run":false})");
+
+  const std::vector<Shape> shapes = {Unit{}, 2.5, std::tuple<double, double>{1, 2}, Rect{3, 4}};
+  const std::string shapes_text = to_text(shapes);
+  EXPECT_EQ(shapes_text, R"(["empty",{"circle":2.5},{"segment":[1.0,2.0]},{"rect":{"w":3.0,"h":4.0}}])");
+  EXPECT_EQ(to_text(from_text<std::vector<Shape>>(shapes_text).value()), shapes_text);
+
+  const std::vector<Op> ops = {Add{7}, Rename{"n", std::nullopt}, Rebuild{}, Noop{}};
+  const std::string ops_text = to_text(ops);
+  EXPECT_EQ(ops_text,
+            R"([{"op":"add","id":7},{"op":"rename","name":"n","scale":null},{"op":"rebuild"},{"op":"noop"}])");
+  EXPECT_EQ(to_text(from_text<std::vector<Op>>(ops_text).value()), ops_text);
+
+  EXPECT_EQ(to_text(std::vector<Expr>{1.5, std::string("x")}), R"([1.5,"x"])");
+  EXPECT_EQ(to_text(std::vector<Logical>{Logical::kTrue}), R"(["True"])");
+  EXPECT_EQ(to_pretty_text(Point3{1, 2, 3}), "{\n  \"x\": 1.0,\n  \"y\": 2.0,\n  \"z\": 3.0\n}");
+}
+
+}  // namespace
+}  // namespace vantorel::base::json

@@ -1,0 +1,130 @@
+#include "base/json/spelling.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace vantorel::base::json {
+
+void append_json_float(std::string& out, double value) {
+  if (value == 0.0) {
+    out.append(std::signbit(value) ? "-0.0" : "0.0");
+    return;
+  }
+  // d.ddde±X from the shortest scientific form; then laid out by the
+  // position of the decimal point.
+  char buf[40];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  const char* p = buf;
+  const char* end = res.ptr;
+  if (*p == '-') {
+    out.push_back('-');
+    ++p;
+  }
+  char digits[24];
+  int length = 0;
+  while (p < end && *p != 'e') {
+    if (*p != '.') digits[length++] = *p;
+    ++p;
+  }
+  int exponent = 0;
+  std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exponent);
+  const int kk = exponent + 1;  // 10^(kk-1) <= |value| < 10^kk
+  const int k = kk - length;
+  if (0 <= k && kk <= 16) {
+    out.append(digits, static_cast<std::size_t>(length));
+    out.append(static_cast<std::size_t>(k), '0');
+    out.append(".0");
+  } else if (0 < kk && kk <= 16) {
+    out.append(digits, static_cast<std::size_t>(kk));
+    out.push_back('.');
+    out.append(digits + kk, static_cast<std::size_t>(length - kk));
+  } else if (-5 < kk && kk <= 0) {
+    out.append("0.");
+    out.append(static_cast<std::size_t>(-kk), '0');
+    out.append(digits, static_cast<std::size_t>(length));
+  } else {
+    out.push_back(digits[0]);
+    if (length > 1) {
+      out.push_back('.');
+      out.append(digits + 1, static_cast<std::size_t>(length - 1));
+    }
+    out.push_back('e');
+    char ebuf[8];
+    const auto er = std::to_chars(ebuf, ebuf + sizeof ebuf, kk - 1);
+    out.append(ebuf, er.ptr);
+  }
+}
+
+namespace {
+
+// Characters shown as \u{..} although valid: controls, format and
+// invisible characters, combining marks (they would attach to the quote),
+// private use and non-characters.
+bool shown_as_escape(char32_t c) {
+  if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xAD) return true;
+  struct Range { char32_t lo, hi; };
+  static constexpr Range kRanges[] = {
+      {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x0600, 0x0605}, {0x061C, 0x061C},
+      {0x06DD, 0x06DD}, {0x070F, 0x070F}, {0x180E, 0x180E}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF},
+      {0x200B, 0x200F}, {0x2028, 0x202E}, {0x2060, 0x206F}, {0x20D0, 0x20FF}, {0xD800, 0xF8FF},
+      {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}, {0xFEFF, 0xFEFF}, {0xFFF0, 0xFFFB}, {0xFFFE, 0xFFFF},
+      {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF}, {0xF0000, 0x10FFFF},
+  };
+  for (const Range& r : kRanges) {
+    if (c >= r.lo && c <= r.hi) return true;
+  }
+  return (c & 0xFFFE) == 0xFFFE;
+}
+
+void append_unicode_escape(std::string& out, char32_t c) {
+  char buf[16];
+  const int n = std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(c));
+  out.append(buf, static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+void append_quoted_for_message(std::string& out, std::string_view text) {
+  out.push_back('"');
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      switch (b) {
+        case '"': out.append("\\\""); break;
+        case '\\': out.append("\\\\"); break;
+        case '\t': out.append("\\t"); break;
+        case '\r': out.append("\\r"); break;
+        case '\n': out.append("\\n"); break;
+        case 0: out.append("\\0"); break;
+        default:
+          if (shown_as_escape(b)) {
+            append_unicode_escape(out, b);
+          } else {
+            out.push_back(static_cast<char>(b));
+          }
+      }
+      ++i;
+      continue;
+    }
+    // Texts here are valid UTF-8 (the reader refuses others).
+    const std::size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+    if (i + len > text.size()) {
+      out.append(text.substr(i));
+      break;
+    }
+    char32_t c = b & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+    for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    if (shown_as_escape(c)) {
+      append_unicode_escape(out, c);
+    } else {
+      out.append(text.substr(i, len));
+    }
+    i += len;
+  }
+  out.push_back('"');
+}
+
+}  // namespace vantorel::base::json

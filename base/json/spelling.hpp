@@ -1,0 +1,17 @@
+#pragma once
+// Number and string spellings shared by the writer and the refusal texts.
+#include <string>
+#include <string_view>
+
+namespace vantorel::base::json {
+
+// Appends a finite double in the default JSON spelling: shortest round-trip
+// digits (ties to even), ".0" on whole values, positional for magnitudes
+// from 1e-5 up to below 1e16, otherwise d[.ddd]e<exp> ("1e16", "1.5e-7").
+void append_json_float(std::string& out, double value);
+
+// Appends `text` quoted and escaped the way refusals show a found string:
+// \" \\ \t \r \n \0, other control and invisible characters as \u{hex}.
+void append_quoted_for_message(std::string& out, std::string_view text);
+
+}  // namespace vantorel::base::json

@@ -1,0 +1,944 @@
+// The text source: one pass over the bytes with the reader's rules and
+// refusal texts.
+//
+// Positions: index_ is the next unread byte. error() reports the position
+// of the last byte read (column = bytes read on the current line, so 0 right
+// after a line feed), peek_error() that of the next byte. A refusal raised
+// without a position (by a visitor) takes position() of the deserializer
+// method that encloses it, after that method's closing bracket handling —
+// which is where the reader reports such refusals.
+#include <charconv>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "base/json/internal.hpp"
+#include "base/json/json.hpp"
+#include "base/utf8.hpp"
+
+namespace vantorel::base::json {
+namespace {
+
+enum class Code {
+  kEofList, kEofObject, kEofString, kEofValue, kExpectedColon, kExpectedListCommaOrEnd,
+  kExpectedObjectCommaOrEnd, kExpectedIdent, kExpectedValue, kInvalidEscape, kInvalidNumber,
+  kNumberOutOfRange, kInvalidUnicode, kControlCharacter, kKeyMustBeString,
+  kLoneLeadingSurrogate, kTrailingComma, kTrailingCharacters, kUnexpectedEndOfHexEscape,
+  kRecursionLimit,
+};
+
+const char* code_text(Code c) {
+  switch (c) {
+    case Code::kEofList: return "EOF while parsing a list";
+    case Code::kEofObject: return "EOF while parsing an object";
+    case Code::kEofString: return "EOF while parsing a string";
+    case Code::kEofValue: return "EOF while parsing a value";
+    case Code::kExpectedColon: return "expected `:`";
+    case Code::kExpectedListCommaOrEnd: return "expected `,` or `]`";
+    case Code::kExpectedObjectCommaOrEnd: return "expected `,` or `}`";
+    case Code::kExpectedIdent: return "expected ident";
+    case Code::kExpectedValue: return "expected value";
+    case Code::kInvalidEscape: return "invalid escape";
+    case Code::kInvalidNumber: return "invalid number";
+    case Code::kNumberOutOfRange: return "number out of range";
+    case Code::kInvalidUnicode: return "invalid unicode code point";
+    case Code::kControlCharacter: return "control character (\\u0000-\\u001F) found while parsing a string";
+    case Code::kKeyMustBeString: return "key must be a string";
+    case Code::kLoneLeadingSurrogate: return "lone leading surrogate in hex escape";
+    case Code::kTrailingComma: return "trailing comma";
+    case Code::kTrailingCharacters: return "trailing characters";
+    case Code::kUnexpectedEndOfHexEscape: return "unexpected end of hex escape";
+    case Code::kRecursionLimit: return "recursion limit exceeded";
+  }
+  return "";
+}
+
+struct ParsedNumber {
+  enum class Kind { kU64, kI64, kF64 } kind;
+  std::uint64_t u = 0;
+  std::int64_t i = 0;
+  double f = 0.0;
+
+  void visit(Visitor& v) const {
+    switch (kind) {
+      case Kind::kU64: v.visit_u64(u); break;
+      case Kind::kI64: v.visit_i64(i); break;
+      case Kind::kF64: v.visit_f64(f); break;
+    }
+  }
+  Unexpected unexpected() const {
+    switch (kind) {
+      case Kind::kU64: return Unexpected::unsigned_integer(u);
+      case Kind::kI64: return Unexpected::signed_integer(i);
+      case Kind::kF64: break;
+    }
+    return Unexpected::floating(f);
+  }
+};
+
+int hex_value(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void push_utf8(std::string& out, std::uint32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+class TextDeserializer;
+
+class TextSeqAccess final : public SeqAccess {
+ public:
+  explicit TextSeqAccess(TextDeserializer& de) : de_(de) {}
+  bool next_element(ReadFn read) override;
+
+ private:
+  TextDeserializer& de_;
+  bool first_ = true;
+};
+
+class TextMapAccess final : public MapAccess {
+ public:
+  explicit TextMapAccess(TextDeserializer& de) : de_(de) {}
+  bool next_key(KeyFn key) override;
+  void next_value(ReadFn read) override;
+
+ private:
+  TextDeserializer& de_;
+  bool first_ = true;
+};
+
+class TextVariantAccess final : public EnumAccess {
+ public:
+  explicit TextVariantAccess(TextDeserializer& de) : de_(de) {}
+  void variant(ReadFn read_identifier) override;
+  void unit_variant() override;
+  void newtype_variant(ReadFn read) override;
+  void tuple_variant(Visitor& v) override;
+  void struct_variant(Visitor& v) override;
+
+ private:
+  TextDeserializer& de_;
+};
+
+class TextUnitVariantAccess final : public EnumAccess {
+ public:
+  explicit TextUnitVariantAccess(TextDeserializer& de) : de_(de) {}
+  void variant(ReadFn read_identifier) override;
+  void unit_variant() override {}
+  void newtype_variant(ReadFn) override {
+    refuse_invalid_type(Unexpected::of(Unexpected::Kind::kUnitVariant), "newtype variant");
+  }
+  void tuple_variant(Visitor&) override {
+    refuse_invalid_type(Unexpected::of(Unexpected::Kind::kUnitVariant), "tuple variant");
+  }
+  void struct_variant(Visitor&) override {
+    refuse_invalid_type(Unexpected::of(Unexpected::Kind::kUnitVariant), "struct variant");
+  }
+
+ private:
+  TextDeserializer& de_;
+};
+
+class TextDeserializer final : public Deserializer {
+ public:
+  explicit TextDeserializer(std::string_view text) : text_(text) {}
+
+  // --- cursor -------------------------------------------------------------
+  int peek() const { return index_ < text_.size() ? static_cast<unsigned char>(text_[index_]) : -1; }
+  int peek_or_null() const { return index_ < text_.size() ? static_cast<unsigned char>(text_[index_]) : 0; }
+  void eat() { ++index_; }
+  int next_char() { return index_ < text_.size() ? static_cast<unsigned char>(text_[index_++]) : -1; }
+  int parse_whitespace() {
+    while (index_ < text_.size()) {
+      const char c = text_[index_];
+      if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return static_cast<unsigned char>(c);
+      ++index_;
+    }
+    return -1;
+  }
+
+  Error error_at(std::size_t i, std::string message) const {
+    const std::string_view head = text_.substr(0, i);
+    const std::size_t nl = head.rfind('\n');
+    const std::size_t start_of_line = nl == std::string_view::npos ? 0 : nl + 1;
+    std::uint64_t line = 1;
+    for (std::size_t k = 0; k < start_of_line; ++k) line += text_[k] == '\n';
+    return Error{std::move(message), line, i - start_of_line};
+  }
+  [[noreturn]] void error(Code c) const { throw Refusal{error_at(index_, code_text(c))}; }
+  [[noreturn]] void peek_error(Code c) const {
+    throw Refusal{error_at(std::min(text_.size(), index_ + 1), code_text(c))};
+  }
+  void fix_position(Refusal& r) const {
+    if (r.error.line == 0) r.error = error_at(index_, std::move(r.error.message));
+  }
+
+  void enter() {
+    if (--remaining_depth_ == 0) peek_error(Code::kRecursionLimit);
+  }
+  void leave() { ++remaining_depth_; }
+
+  void parse_ident(const char* rest) {
+    for (const char* p = rest; *p != '\0'; ++p) {
+      const int c = next_char();
+      if (c < 0) error(Code::kEofValue);
+      if (c != static_cast<unsigned char>(*p)) error(Code::kExpectedIdent);
+    }
+  }
+
+  // The number starting at index_ (after its '-' when negative); `start` is
+  // where its text begins.
+  ParsedNumber parse_number(bool positive, std::size_t start) {
+    int c = next_char();
+    if (c < 0) error(Code::kEofValue);
+    std::uint64_t significand = 0;
+    bool overflow = false;
+    bool zero_significand = true;
+    if (c == '0') {
+      if (is_digit(peek_or_null())) peek_error(Code::kInvalidNumber);
+    } else if (c >= '1' && c <= '9') {
+      significand = static_cast<std::uint64_t>(c - '0');
+      zero_significand = false;
+      while (is_digit(peek_or_null())) {
+        const auto digit = static_cast<std::uint64_t>(peek_or_null() - '0');
+        if (!overflow && (significand > (UINT64_MAX - digit) / 10)) overflow = true;
+        if (!overflow) significand = significand * 10 + digit;
+        eat();
+      }
+    } else {
+      error(Code::kInvalidNumber);
+    }
+    bool is_float = overflow;
+    if (peek_or_null() == '.') {
+      eat();
+      bool any = false;
+      while (is_digit(peek_or_null())) {
+        zero_significand = zero_significand && peek_or_null() == '0';
+        any = true;
+        eat();
+      }
+      if (!any) {
+        if (peek() >= 0) peek_error(Code::kInvalidNumber);
+        peek_error(Code::kEofValue);
+      }
+      is_float = true;
+    }
+    const int e = peek_or_null();
+    if (e == 'e' || e == 'E') {
+      eat();
+      bool positive_exp = true;
+      if (peek_or_null() == '+') {
+        eat();
+      } else if (peek_or_null() == '-') {
+        eat();
+        positive_exp = false;
+      }
+      const int d = next_char();
+      if (d < 0) error(Code::kEofValue);
+      if (!is_digit(d)) error(Code::kInvalidNumber);
+      std::int32_t exp = d - '0';
+      while (is_digit(peek_or_null())) {
+        const int digit = peek_or_null() - '0';
+        eat();
+        if (exp > (INT32_MAX - digit) / 10) {
+          // An exponent beyond 32 bits: zero, or out of range.
+          if (!zero_significand && positive_exp) error(Code::kNumberOutOfRange);
+          while (is_digit(peek_or_null())) eat();
+          ParsedNumber n{ParsedNumber::Kind::kF64};
+          n.f = positive ? 0.0 : -0.0;
+          return n;
+        }
+        exp = exp * 10 + digit;
+      }
+      is_float = true;
+    }
+    ParsedNumber n{ParsedNumber::Kind::kU64};
+    if (!is_float) {
+      if (positive) {
+        n.u = significand;
+      } else if (significand == 0 || significand > static_cast<std::uint64_t>(INT64_MAX) + 1) {
+        // "-0" and integers below the signed range are floats.
+        n.kind = ParsedNumber::Kind::kF64;
+        n.f = -static_cast<double>(significand);
+      } else {
+        n.kind = ParsedNumber::Kind::kI64;
+        n.i = significand == static_cast<std::uint64_t>(INT64_MAX) + 1
+                  ? INT64_MIN
+                  : -static_cast<std::int64_t>(significand);
+      }
+      return n;
+    }
+    n.kind = ParsedNumber::Kind::kF64;
+    n.f = float_from_text(start, zero_significand);
+    return n;
+  }
+
+  double float_from_text(std::size_t start, bool zero_significand) {
+    const char* first = text_.data() + start;
+    const char* last = text_.data() + index_;
+    double value = 0.0;
+    const auto res = std::from_chars(first, last, value);
+    if (res.ec == std::errc() && res.ptr == last) return value;
+    if (zero_significand) return *first == '-' ? -0.0 : 0.0;
+    // Out of range: overflow refuses, underflow gives zero. The decimal
+    // magnitude tells them apart (overflow needs >= 308, underflow <= -324).
+    const char* p = first + (*first == '-' ? 1 : 0);
+    std::int64_t magnitude = 0;
+    bool seen_nonzero = false;
+    bool after_point = false;
+    for (; p < last && *p != 'e' && *p != 'E'; ++p) {
+      if (*p == '.') {
+        after_point = true;
+        continue;
+      }
+      if (!seen_nonzero) {
+        if (*p != '0') {
+          seen_nonzero = true;
+          if (!after_point) ++magnitude;
+        } else if (after_point) {
+          --magnitude;
+        }
+      } else if (!after_point) {
+        ++magnitude;
+      }
+    }
+    std::int64_t exp = 0;
+    if (p < last) {
+      ++p;
+      bool neg = false;
+      if (*p == '+' || *p == '-') neg = *p++ == '-';
+      for (; p < last; ++p) exp = exp * 10 + (*p - '0');
+      if (neg) exp = -exp;
+    }
+    if (magnitude + exp > 0) error(Code::kNumberOutOfRange);
+    return *first == '-' ? -0.0 : 0.0;
+  }
+
+  std::uint16_t decode_hex_escape() {
+    if (text_.size() - index_ < 4) {
+      index_ = text_.size();
+      error(Code::kEofString);
+    }
+    int n = 0;
+    bool ok = true;
+    for (int k = 0; k < 4; ++k) {
+      const int h = hex_value(static_cast<unsigned char>(text_[index_ + static_cast<std::size_t>(k)]));
+      ok = ok && h >= 0;
+      n = (n << 4) | (h & 0xF);
+    }
+    index_ += 4;
+    if (!ok) error(Code::kInvalidEscape);
+    return static_cast<std::uint16_t>(n);
+  }
+
+  void parse_unicode_escape(std::string& scratch) {
+    std::uint32_t n = decode_hex_escape();
+    if (n >= 0xDC00 && n <= 0xDFFF) error(Code::kLoneLeadingSurrogate);
+    if (n < 0xD800 || n > 0xDBFF) {
+      push_utf8(scratch, n);
+      return;
+    }
+    const std::uint32_t n1 = n;
+    if (peek() < 0) error(Code::kEofString);
+    if (peek() != '\\') {
+      eat();
+      error(Code::kUnexpectedEndOfHexEscape);
+    }
+    eat();
+    if (peek() < 0) error(Code::kEofString);
+    if (peek() != 'u') {
+      eat();
+      error(Code::kUnexpectedEndOfHexEscape);
+    }
+    eat();
+    const std::uint32_t n2 = decode_hex_escape();
+    if (n2 < 0xDC00 || n2 > 0xDFFF) error(Code::kLoneLeadingSurrogate);
+    push_utf8(scratch, (((n1 - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000);
+  }
+
+  void parse_escape(std::string& scratch) {
+    const int c = next_char();
+    if (c < 0) error(Code::kEofString);
+    switch (c) {
+      case '"': scratch.push_back('"'); break;
+      case '\\': scratch.push_back('\\'); break;
+      case '/': scratch.push_back('/'); break;
+      case 'b': scratch.push_back('\b'); break;
+      case 'f': scratch.push_back('\f'); break;
+      case 'n': scratch.push_back('\n'); break;
+      case 'r': scratch.push_back('\r'); break;
+      case 't': scratch.push_back('\t'); break;
+      case 'u': parse_unicode_escape(scratch); break;
+      default: error(Code::kInvalidEscape);
+    }
+  }
+
+  std::size_t skip_to_escape() {
+    std::size_t i = index_;
+    const std::size_t n = text_.size();
+    const char* s = text_.data();
+    while (i < n) {
+      const auto b = static_cast<unsigned char>(s[i]);
+      if (b == '"' || b == '\\' || b < 0x20) break;
+      ++i;
+    }
+    return i;
+  }
+
+  // The string whose opening quote was just eaten. The view points into the
+  // text or into scratch_ and is valid until the next string is read.
+  std::string_view parse_str() {
+    std::size_t start = index_;
+    bool copied = false;
+    scratch_.clear();
+    for (;;) {
+      index_ = skip_to_escape();
+      if (index_ == text_.size()) error(Code::kEofString);
+      const char c = text_[index_];
+      if (c == '"') {
+        std::string_view result;
+        if (copied) {
+          scratch_.append(text_.data() + start, index_ - start);
+          result = scratch_;
+        } else {
+          result = text_.substr(start, index_ - start);
+        }
+        ++index_;
+        if (!is_valid_utf8(result)) error(Code::kInvalidUnicode);
+        return result;
+      }
+      if (c == '\\') {
+        scratch_.append(text_.data() + start, index_ - start);
+        copied = true;
+        ++index_;
+        parse_escape(scratch_);
+        start = index_;
+        continue;
+      }
+      ++index_;
+      error(Code::kControlCharacter);
+    }
+  }
+
+  void ignore_str() {
+    for (;;) {
+      index_ = skip_to_escape();
+      if (index_ == text_.size()) error(Code::kEofString);
+      const char c = text_[index_];
+      if (c == '"') {
+        ++index_;
+        return;
+      }
+      if (c != '\\') error(Code::kControlCharacter);
+      ++index_;
+      const int e = next_char();
+      if (e < 0) error(Code::kEofString);
+      switch (e) {
+        case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': break;
+        case 'u': decode_hex_escape(); break;
+        default: error(Code::kInvalidEscape);
+      }
+    }
+  }
+
+  void ignore_exponent() {
+    eat();
+    if (peek_or_null() == '+' || peek_or_null() == '-') eat();
+    const int c = peek_or_null();
+    if (index_ < text_.size()) eat();
+    if (!is_digit(c)) error(Code::kInvalidNumber);
+    while (is_digit(peek_or_null())) eat();
+  }
+
+  void ignore_integer() {
+    const int c = peek_or_null();
+    if (index_ < text_.size()) eat();
+    if (c == '0') {
+      if (is_digit(peek_or_null())) peek_error(Code::kInvalidNumber);
+    } else if (c >= '1' && c <= '9') {
+      while (is_digit(peek_or_null())) eat();
+    } else {
+      error(Code::kInvalidNumber);
+    }
+    if (peek_or_null() == '.') {
+      eat();
+      bool any = false;
+      while (is_digit(peek_or_null())) {
+        eat();
+        any = true;
+      }
+      if (!any) peek_error(Code::kInvalidNumber);
+    }
+    if (peek_or_null() == 'e' || peek_or_null() == 'E') ignore_exponent();
+  }
+
+  // Skips one value without building it: iterative, no depth limit, no
+  // UTF-8 check of strings (as the reader skips unknown members).
+  void ignore_value() {
+    std::string stack;  // enclosing '[' / '{', innermost last
+    for (;;) {
+      const int peek_c = parse_whitespace();
+      if (peek_c < 0) peek_error(Code::kEofValue);
+      int frame = 0;
+      switch (peek_c) {
+        case 'n': eat(); parse_ident("ull"); break;
+        case 't': eat(); parse_ident("rue"); break;
+        case 'f': eat(); parse_ident("alse"); break;
+        case '-': eat(); ignore_integer(); break;
+        case '"': eat(); ignore_str(); break;
+        case '[':
+        case '{':
+          eat();
+          frame = peek_c;
+          break;
+        default:
+          if (is_digit(peek_c)) {
+            ignore_integer();
+          } else {
+            peek_error(Code::kExpectedValue);
+          }
+      }
+      bool accept_comma;
+      if (frame != 0) {
+        accept_comma = false;
+      } else {
+        if (stack.empty()) return;
+        frame = static_cast<unsigned char>(stack.back());
+        stack.pop_back();
+        accept_comma = true;
+      }
+      for (;;) {
+        const int c = parse_whitespace();
+        if (c == ',' && accept_comma) {
+          eat();
+          break;
+        }
+        if ((c == ']' && frame == '[') || (c == '}' && frame == '{')) {
+          eat();
+          if (stack.empty()) return;
+          frame = static_cast<unsigned char>(stack.back());
+          stack.pop_back();
+          accept_comma = true;
+          continue;
+        }
+        if (c < 0) peek_error(frame == '[' ? Code::kEofList : Code::kEofObject);
+        if (accept_comma) {
+          peek_error(frame == '[' ? Code::kExpectedListCommaOrEnd : Code::kExpectedObjectCommaOrEnd);
+        }
+        break;
+      }
+      if (frame == '{') {
+        const int c = parse_whitespace();
+        if (c < 0) peek_error(Code::kEofObject);
+        if (c != '"') peek_error(Code::kKeyMustBeString);
+        eat();
+        ignore_str();
+        const int colon = parse_whitespace();
+        if (colon < 0) peek_error(Code::kEofObject);
+        if (colon != ':') peek_error(Code::kExpectedColon);
+        eat();
+      }
+      stack.push_back(static_cast<char>(frame));
+    }
+  }
+
+  // The refusal for a value of the wrong kind at index_; scalars are read
+  // first so that the refusal can show them.
+  [[noreturn]] void peek_invalid_type(const Visitor& v) {
+    Refusal r;
+    try {
+      switch (peek_or_null()) {
+        case 'n':
+          eat();
+          parse_ident("ull");
+          refuse_invalid_type(Unexpected::of(Unexpected::Kind::kUnit), v.expecting());
+        case 't':
+          eat();
+          parse_ident("rue");
+          refuse_invalid_type(Unexpected::boolean(true), v.expecting());
+        case 'f':
+          eat();
+          parse_ident("alse");
+          refuse_invalid_type(Unexpected::boolean(false), v.expecting());
+        case '-': {
+          const std::size_t start = index_;
+          eat();
+          const ParsedNumber n = parse_number(false, start);
+          refuse_invalid_type(n.unexpected(), v.expecting());
+        }
+        case '"': {
+          eat();
+          const std::string_view s = parse_str();
+          refuse_invalid_type(Unexpected::string(s), v.expecting());
+        }
+        case '[': refuse_invalid_type(Unexpected::of(Unexpected::Kind::kSeq), v.expecting());
+        case '{': refuse_invalid_type(Unexpected::of(Unexpected::Kind::kMap), v.expecting());
+        default:
+          if (is_digit(peek_or_null())) {
+            const ParsedNumber n = parse_number(true, index_);
+            refuse_invalid_type(n.unexpected(), v.expecting());
+          }
+          peek_error(Code::kExpectedValue);
+      }
+    } catch (Refusal& caught) {
+      r = std::move(caught);
+    }
+    fix_position(r);
+    throw r;
+  }
+
+  int peek_value_start() {
+    const int c = parse_whitespace();
+    if (c < 0) peek_error(Code::kEofValue);
+    return c;
+  }
+
+  // Runs `body`; a refusal without position takes the cursor position.
+  template <class F>
+  void fixing(F&& body) {
+    try {
+      body();
+    } catch (Refusal& r) {
+      fix_position(r);
+      throw;
+    }
+  }
+
+  void end_seq() {
+    const int c = parse_whitespace();
+    if (c == ']') {
+      eat();
+      return;
+    }
+    if (c == ',') {
+      eat();
+      if (parse_whitespace() == ']') peek_error(Code::kTrailingComma);
+      peek_error(Code::kTrailingCharacters);
+    }
+    if (c < 0) peek_error(Code::kEofList);
+    peek_error(Code::kExpectedListCommaOrEnd);
+  }
+
+  void end_map() {
+    const int c = parse_whitespace();
+    if (c == '}') {
+      eat();
+      return;
+    }
+    if (c == ',') peek_error(Code::kTrailingComma);
+    if (c < 0) peek_error(Code::kEofObject);
+    peek_error(Code::kTrailingCharacters);
+  }
+
+  // '[' or '{' at index_: visits the contents, then checks the closing
+  // bracket even when the visit refused (the refusal wins, but its
+  // position is taken after that check).
+  void visit_seq_body(Visitor& v) {
+    enter();
+    eat();
+    std::optional<Refusal> failure;
+    try {
+      TextSeqAccess access(*this);
+      v.visit_seq(access);
+    } catch (Refusal& r) {
+      failure = std::move(r);
+    }
+    leave();
+    if (failure) {
+      try {
+        end_seq();
+      } catch (Refusal&) {
+      }
+      throw std::move(*failure);
+    }
+    end_seq();
+  }
+
+  void visit_map_body(Visitor& v) {
+    enter();
+    eat();
+    std::optional<Refusal> failure;
+    try {
+      TextMapAccess access(*this);
+      v.visit_map(access);
+    } catch (Refusal& r) {
+      failure = std::move(r);
+    }
+    leave();
+    if (failure) {
+      try {
+        end_map();
+      } catch (Refusal&) {
+      }
+      throw std::move(*failure);
+    }
+    end_map();
+  }
+
+  // --- Deserializer ---------------------------------------------------------
+  void any(Visitor& v) override {
+    const int c = peek_value_start();
+    fixing([&] {
+      switch (c) {
+        case 'n': eat(); parse_ident("ull"); v.visit_unit(); return;
+        case 't': eat(); parse_ident("rue"); v.visit_bool(true); return;
+        case 'f': eat(); parse_ident("alse"); v.visit_bool(false); return;
+        case '-': {
+          const std::size_t start = index_;
+          eat();
+          parse_number(false, start).visit(v);
+          return;
+        }
+        case '"': eat(); v.visit_str(parse_str()); return;
+        case '[': visit_seq_body(v); return;
+        case '{': visit_map_body(v); return;
+        default:
+          if (is_digit(c)) {
+            parse_number(true, index_).visit(v);
+            return;
+          }
+          peek_error(Code::kExpectedValue);
+      }
+    });
+  }
+
+  void boolean(Visitor& v) override {
+    const int c = peek_value_start();
+    fixing([&] {
+      if (c == 't') {
+        eat();
+        parse_ident("rue");
+        v.visit_bool(true);
+      } else if (c == 'f') {
+        eat();
+        parse_ident("alse");
+        v.visit_bool(false);
+      } else {
+        peek_invalid_type(v);
+      }
+    });
+  }
+
+  void number(Visitor& v) override {
+    const int c = peek_value_start();
+    fixing([&] {
+      if (c == '-') {
+        const std::size_t start = index_;
+        eat();
+        parse_number(false, start).visit(v);
+      } else if (is_digit(c)) {
+        parse_number(true, index_).visit(v);
+      } else {
+        peek_invalid_type(v);
+      }
+    });
+  }
+
+  void string(Visitor& v) override {
+    const int c = peek_value_start();
+    fixing([&] {
+      if (c != '"') peek_invalid_type(v);
+      eat();
+      v.visit_str(parse_str());
+    });
+  }
+
+  void unit(Visitor& v) override {
+    const int c = peek_value_start();
+    fixing([&] {
+      if (c != 'n') peek_invalid_type(v);
+      eat();
+      parse_ident("ull");
+      v.visit_unit();
+    });
+  }
+
+  void option(Visitor& v) override {
+    if (parse_whitespace() == 'n') {
+      eat();
+      parse_ident("ull");
+      v.visit_none();
+      return;
+    }
+    v.visit_some(*this);
+  }
+
+  void seq(Visitor& v) override {
+    const int c = peek_value_start();
+    fixing([&] {
+      if (c != '[') peek_invalid_type(v);
+      visit_seq_body(v);
+    });
+  }
+
+  void map(Visitor& v) override {
+    const int c = peek_value_start();
+    fixing([&] {
+      if (c != '{') peek_invalid_type(v);
+      visit_map_body(v);
+    });
+  }
+
+  void structure(Visitor& v) override {
+    const int c = peek_value_start();
+    fixing([&] {
+      if (c == '[') {
+        visit_seq_body(v);
+      } else if (c == '{') {
+        visit_map_body(v);
+      } else {
+        peek_invalid_type(v);
+      }
+    });
+  }
+
+  // No position fixing here: a refusal of the payload form (a bare string
+  // for a variant with data) takes the position of the enclosing value.
+  void enumeration(Visitor& v) override {
+    const int c = parse_whitespace();
+    if (c == '{') {
+      enter();
+      eat();
+      TextVariantAccess access(*this);
+      v.visit_enum(access);
+      leave();
+      const int close = parse_whitespace();
+      if (close == '}') {
+        eat();
+        return;
+      }
+      if (close < 0) error(Code::kEofObject);
+      error(Code::kExpectedValue);
+    }
+    if (c == '"') {
+      TextUnitVariantAccess access(*this);
+      v.visit_enum(access);
+      return;
+    }
+    if (c < 0) peek_error(Code::kEofValue);
+    peek_error(Code::kExpectedValue);
+  }
+
+  void identifier(Visitor& v) override { string(v); }
+  void ignored() override { ignore_value(); }
+
+  void parse_object_colon() {
+    const int c = parse_whitespace();
+    if (c == ':') {
+      eat();
+      return;
+    }
+    if (c < 0) peek_error(Code::kEofObject);
+    peek_error(Code::kExpectedColon);
+  }
+
+  std::string_view parse_key() {
+    eat();
+    return parse_str();
+  }
+
+  void end() {
+    if (parse_whitespace() >= 0) peek_error(Code::kTrailingCharacters);
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t index_ = 0;
+  int remaining_depth_ = internal::kRecursionLimit;
+  std::string scratch_;
+};
+
+bool TextSeqAccess::next_element(ReadFn read) {
+  int c = de_.parse_whitespace();
+  if (c == ']') return false;
+  if (c == ',' && !first_) {
+    de_.eat();
+    c = de_.parse_whitespace();
+  } else if (c >= 0) {
+    if (!first_) de_.peek_error(Code::kExpectedListCommaOrEnd);
+    first_ = false;
+  } else {
+    de_.peek_error(Code::kEofList);
+  }
+  if (c == ']') de_.peek_error(Code::kTrailingComma);
+  if (c < 0) de_.peek_error(Code::kEofValue);
+  read(de_);
+  return true;
+}
+
+bool TextMapAccess::next_key(KeyFn key) {
+  int c = de_.parse_whitespace();
+  if (c == '}') return false;
+  if (c == ',' && !first_) {
+    de_.eat();
+    c = de_.parse_whitespace();
+  } else if (c >= 0) {
+    if (!first_) de_.peek_error(Code::kExpectedObjectCommaOrEnd);
+    first_ = false;
+  } else {
+    de_.peek_error(Code::kEofObject);
+  }
+  if (c == '"') {
+    key(de_.parse_key());
+    return true;
+  }
+  if (c == '}') de_.peek_error(Code::kTrailingComma);
+  if (c < 0) de_.peek_error(Code::kEofValue);
+  de_.peek_error(Code::kKeyMustBeString);
+}
+
+void TextMapAccess::next_value(ReadFn read) {
+  de_.parse_object_colon();
+  read(de_);
+}
+
+void TextVariantAccess::variant(ReadFn read_identifier) {
+  read_identifier(de_);
+  de_.parse_object_colon();
+}
+void TextVariantAccess::unit_variant() {
+  internal::UnitVisitor v;
+  de_.unit(v);
+}
+void TextVariantAccess::newtype_variant(ReadFn read) { read(de_); }
+void TextVariantAccess::tuple_variant(Visitor& v) { de_.seq(v); }
+void TextVariantAccess::struct_variant(Visitor& v) { de_.structure(v); }
+
+void TextUnitVariantAccess::variant(ReadFn read_identifier) { read_identifier(de_); }
+
+}  // namespace
+
+namespace internal {
+
+std::optional<Error> read_text(std::string_view text, ReadFn read) {
+  TextDeserializer de(text);
+  try {
+    read(de);
+    de.end();
+  } catch (Refusal& r) {
+    return std::move(r.error);
+  }
+  return std::nullopt;
+}
+
+}  // namespace internal
+}  // namespace vantorel::base::json

@@ -1,0 +1,109 @@
+// The writer's spellings and layouts; records and enums written back in the
+// forms their readers accept.
+#include "base/json/writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "base/json/json.hpp"
+#include "base/json/spelling.hpp"
+
+namespace vantorel::base::json {
+namespace {
+
+std::string float_text(double v) {
+  Writer w;
+  w.f64(v);
+  return w.text();
+}
+
+TEST(Writer, FloatsInShortestDigitsWithTheLayoutByMagnitude) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1.0, "1.0"},
+      {-2.5, "-2.5"},
+      {0.1, "0.1"},
+      {0.0, "0.0"},
+      {-0.0, "-0.0"},
+      {1e15, "1000000000000000.0"},
+      {9999999999999998.0, "9999999999999998.0"},
+      {1e16, "1e16"},
+      {1.5e17, "1.5e17"},
+      {123456789012345680.0, "1.2345678901234568e17"},
+      {1e-5, "0.00001"},
+      {1.5e-5, "0.000015"},
+      {1e-7, "1e-7"},
+      {1.5e-7, "1.5e-7"},
+      {5e-324, "5e-324"},
+      {1.7976931348623157e308, "1.7976931348623157e308"},
+      // An exact tie between two shortest digit strings goes to even.
+      {1.0 + std::ldexp(1.0, -17), "1.0000076293945312"},
+      {std::numeric_limits<double>::quiet_NaN(), "null"},
+      {std::numeric_limits<double>::infinity(), "null"},
+      {-std::numeric_limits<double>::infinity(), "null"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(float_text(c.value), c.text) << c.value;
+}
+
+TEST(Writer, OtherFloatSpellingsGoThroughThePolicy) {
+  const FloatSpelling plus_exponent = [](std::string& out, double v) {
+    std::string s;
+    append_json_float(s, v);
+    const auto e = s.find('e');
+    if (e != std::string::npos && s[e + 1] != '-') s.insert(e + 1, "+");
+    out += s;
+  };
+  Writer w(WriteOptions{false, plus_exponent});
+  w.begin_array();
+  w.f64(1e16);
+  w.f64(2.5);
+  w.u64(7);
+  w.end_array();
+  EXPECT_EQ(w.text(), "[1e+16,2.5,7]");
+}
+
+TEST(Writer, EscapesOnlyQuotesBackslashesAndControlCharacters) {
+  Writer w;
+  w.string(std::string("a\"b\\c/\n\r\t\b\f\x01\x1f\x7f\0z\xC3\xA9", 18));
+  EXPECT_EQ(w.text(), "\"a\\\"b\\\\c/\\n\\r\\t\\b\\f\\u0001\\u001f\x7f\\u0000z\xC3\xA9\"");
+}
+
+TEST(Writer, PrettyLayoutIndentsByTwoAndKeepsEmptyContainersShort) {
+  const Value v = parse(R"({"b":{},"a":[1,[],{"k":null}],"c":"x"})").value();
+  EXPECT_EQ(to_text(v, WriteOptions{true, nullptr}),
+            "{\n"
+            "  \"a\": [\n"
+            "    1,\n"
+            "    [],\n"
+            "    {\n"
+            "      \"k\": null\n"
+            "    }\n"
+            "  ],\n"
+            "  \"b\": {},\n"
+            "  \"c\": \"x\"\n"
+            "}");
+  EXPECT_EQ(to_text(v), R"({"a":[1,[],{"k":null}],"b":{},"c":"x"})");
+  EXPECT_EQ(to_text(Value(Value::Array{}), WriteOptions{true, nullptr}), "[]");
+}
+
+TEST(Writer, WrittenTextReadsBackToAnEqualValue) {
+  const char* texts[] = {
+      R"({"n":[0,18446744073709551615,-9223372036854775808,-0.0,1e300,5e-324,0.30000000000000004]})",
+      R"(["\u0000\u001f\"\\", "é😀", {"": {"": []}}])",
+      "[1.0, 1e16, 1.5e-7, 123.456, -1e-5]",
+  };
+  for (const char* t : texts) {
+    const Value v = parse(t).value();
+    EXPECT_EQ(parse(to_text(v)).value(), v) << t;
+    EXPECT_EQ(parse(to_text(v, WriteOptions{true, nullptr})).value(), v) << t;
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::base::json
