@@ -2,13 +2,21 @@
 // Box<T>: an owned value on the heap, for the recursive fields of the model
 // geometry (a surface inside a parameter curve, a leader curve inside an
 // intersection curve). A box behaves like the value it holds: copying a box
-// copies the value deeply, and a box is never empty — a moved-from box still
-// holds a (moved-from) value, so every access is valid.
+// copies the value deeply.
+//
+// Moving a box moves its pointer, never the value: a nest of n boxes (a
+// leader inside a leader inside …, as imported files may hold) moves in
+// constant time instead of walking all n levels. The box moved from is left
+// empty; it may be assigned (a box or a value) or destroyed, and reading it
+// stops the operation with a sentence instead of reading freed memory. Move
+// assignment swaps, so both boxes of an assignment stay filled.
 //
 // T may be incomplete where a Box<T> member is declared; it must be complete
 // wherever a box is created, copied or destroyed.
 #include <memory>
 #include <utility>
+
+#include "base/panic.hpp"
 
 namespace vantorel::kernel::geometry {
 
@@ -18,38 +26,62 @@ class Box {
   explicit Box(const T& value) : value_(std::make_unique<T>(value)) {}
   explicit Box(T&& value) : value_(std::make_unique<T>(std::move(value))) {}
 
-  Box(const Box& other) : value_(std::make_unique<T>(*other.value_)) {}
-  // Moves the value into a new block so that the source keeps one.
-  Box(Box&& other) : value_(std::make_unique<T>(std::move(*other.value_))) {}
+  // A copy of an emptied box is empty as well.
+  Box(const Box& other) : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
+  Box(Box&& other) noexcept : value_(std::move(other.value_)) {}
   Box& operator=(const Box& other) {
-    if (this != &other) *value_ = *other.value_;
+    if (this == &other) return *this;
+    if (!other.value_) {
+      value_.reset();
+    } else if (value_) {
+      *value_ = *other.value_;
+    } else {
+      value_ = std::make_unique<T>(*other.value_);
+    }
     return *this;
   }
-  // Both boxes stay filled: the blocks change places.
   Box& operator=(Box&& other) noexcept {
     value_.swap(other.value_);
     return *this;
   }
   Box& operator=(const T& value) {
-    *value_ = value;
+    if (value_) {
+      *value_ = value;
+    } else {
+      value_ = std::make_unique<T>(value);
+    }
     return *this;
   }
   Box& operator=(T&& value) {
-    *value_ = std::move(value);
+    if (value_) {
+      *value_ = std::move(value);
+    } else {
+      value_ = std::make_unique<T>(std::move(value));
+    }
     return *this;
   }
   ~Box() = default;
 
-  T& operator*() { return *value_; }
-  const T& operator*() const { return *value_; }
-  T* operator->() { return value_.get(); }
-  const T* operator->() const { return value_.get(); }
-  T& get() { return *value_; }
-  const T& get() const { return *value_; }
+  T& operator*() { return held(); }
+  const T& operator*() const { return held(); }
+  T* operator->() { return &held(); }
+  const T* operator->() const { return &held(); }
+  T& get() { return held(); }
+  const T& get() const { return held(); }
 
-  friend bool operator==(const Box& a, const Box& b) { return *a.value_ == *b.value_; }
+  // Two filled boxes compare their values; an emptied box equals only
+  // another emptied box.
+  friend bool operator==(const Box& a, const Box& b) {
+    if (!a.value_ || !b.value_) return !a.value_ && !b.value_;
+    return *a.value_ == *b.value_;
+  }
 
  private:
+  T& held() const {
+    if (!value_) base::panic("a geometry box was read after its value was moved away");
+    return *value_;
+  }
+
   std::unique_ptr<T> value_;
 };
 
