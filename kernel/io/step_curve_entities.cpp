@@ -36,7 +36,7 @@ StepWriteResult write_line(const g::Line<P>& line, std::uint64_t a, std::string&
 template <class P>
 struct SplineParts {
   std::size_t degree = 0;
-  std::pair<std::vector<double>, std::vector<std::size_t>> runs;
+  step_text_detail::KnotRuns runs;
   std::vector<P> points;
   std::vector<double> weights;
 };
@@ -47,9 +47,11 @@ base::Result<SplineParts<P>, std::string> spline_parts(const g::KnotVec& knots,
   if (count == 0) return base::Err(to_string(g::GeometryError::EmptyControlPoints()));
   auto degree = step_text_detail::degree(knots.len(), count);
   if (!degree) return base::Err(degree.error());
+  auto runs = step_text_detail::knot_runs(knots);
+  if (!runs) return base::Err(runs.error());
   SplineParts<P> parts;
   parts.degree = *degree;
-  parts.runs = knots.to_values_and_multiplicities();
+  parts.runs = std::move(*runs);
   return parts;
 }
 
@@ -75,9 +77,9 @@ auto parts_of(const g::NurbsCurve<V>& curve)
 
 template <class P>
 StepWriteResult write_knots(const SplineParts<P>& parts, std::string& out) {
-  write_count_list(parts.runs.second, out);
+  write_count_list(parts.runs.multiplicities, out);
   out += ", ";
-  return write_real_list(parts.runs.first, out);
+  return write_real_list(parts.runs.values, out);
 }
 
 template <class P>
@@ -246,12 +248,14 @@ StepWriteResult write_curve_block(const g::Curve& curve, std::uint64_t a, std::s
 
 StepWriteResult write_step_curve(const g::Curve& curve, std::uint64_t first_id,
                                  std::string& out) {
+  VANTOREL_STEP_TRY(step_text_detail::check_entity_ids(first_id, step_curve_entity_count(curve)));
   return all_or_nothing(out,
                         [&](std::string& text) { return write_curve_block(curve, first_id, text); });
 }
 
 StepWriteResult write_step_uv_curve(const g::UvCurve& curve, std::uint64_t first_id,
                                     std::string& out) {
+  VANTOREL_STEP_TRY(step_text_detail::check_entity_ids(first_id, uv_entity_count(curve)));
   return all_or_nothing(out,
                         [&](std::string& text) { return write_uv_block(curve, first_id, text); });
 }

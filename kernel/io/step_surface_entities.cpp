@@ -234,6 +234,8 @@ StepWriteResult write_step_surface_of_revolution(const g::RevolutedCurve& surfac
 
 StepWriteResult write_step_surface(const g::Surface& surface, std::uint64_t first_id,
                                    std::string& out) {
+  VANTOREL_STEP_TRY(
+      step_text_detail::check_entity_ids(first_id, step_surface_entity_count(surface)));
   return all_or_nothing(out, [&](std::string& text) {
     return write_surface_block(surface, first_id, text);
   });

@@ -1,6 +1,8 @@
 #include "kernel/io/step_text.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string_view>
 
 #include "base/number_text.hpp"
@@ -11,6 +13,9 @@ namespace vantorel::kernel::io {
 namespace {
 
 using step_text_detail::all_or_nothing;
+using step_text_detail::check_entity_ids;
+using step_text_detail::knot_runs;
+using step_text_detail::KnotRuns;
 using step_text_detail::write_checked_real;
 
 constexpr double kScientificBelow = 0.01;
@@ -31,6 +36,7 @@ StepWriteResult write_point_instance(std::string_view entity, const P& coordinat
                                      std::uint64_t id, std::string& out) {
   double values[P::kDim];
   for (std::size_t i = 0; i < P::kDim; ++i) values[i] = coordinates[i];
+  VANTOREL_STEP_TRY(check_entity_ids(id, 1));
   return all_or_nothing(out, [&](std::string& text) -> StepWriteResult {
     text += '#';
     text += std::to_string(id);
@@ -51,24 +57,44 @@ StepWriteResult write_direction_of(const V& direction, std::uint64_t id, std::st
   return write_point_instance("DIRECTION", direction, id, out);
 }
 
+// |v| and v/|v|. Where the sum of squares would overflow (1e200, 1e200, 0)
+// or underflow (1e-200, 0, 0) they are computed on v scaled by its largest
+// component, so that every finite vector keeps its true length and
+// direction; in between the plain quotient is kept.
 template <class V>
 StepWriteResult write_vector_of(const V& vector, std::uint64_t id, std::string& out) {
-  const double length = core::magnitude(vector);
-  if (!std::isfinite(length)) return base::Err(non_finite_message(length));
-  if (length == 0.0) {
+  constexpr double kSmallestPlainLength = 1e-150;  // squares still normal
+  double largest = 0.0;
+  for (std::size_t i = 0; i < V::kDim; ++i) {
+    if (!std::isfinite(vector[i])) return base::Err(non_finite_message(vector[i]));
+    largest = std::max(largest, std::fabs(vector[i]));
+  }
+  if (largest == 0.0) {
     return base::Err(std::string("A vector of length zero cannot be written to a STEP file."));
   }
+  double length = core::magnitude(vector);
+  V direction = vector / length;
+  if (!std::isfinite(length) || length < kSmallestPlainLength) {
+    const V scaled = vector / largest;
+    const double scaled_length = core::magnitude(scaled);
+    length = largest * scaled_length;
+    direction = scaled / scaled_length;
+  }
+  // Only a length beyond the largest double (components near it) is left.
+  if (!std::isfinite(length)) return base::Err(non_finite_message(length));
+  VANTOREL_STEP_TRY(check_entity_ids(id, 2));
   return all_or_nothing(out, [&](std::string& text) -> StepWriteResult {
     text += '#' + std::to_string(id) + " = VECTOR('', #" + std::to_string(id + 1) + ", ";
     write_step_real(length, text);
     text += ");\n";
-    return write_direction_of(vector / length, id + 1, text);
+    return write_direction_of(direction, id + 1, text);
   });
 }
 
 template <class P>
 StepWriteResult write_points(std::span<const P> points, std::uint64_t first_id,
                              std::string& out) {
+  VANTOREL_STEP_TRY(check_entity_ids(first_id, points.size()));
   return all_or_nothing(out, [&](std::string& text) -> StepWriteResult {
     for (std::size_t i = 0; i < points.size(); ++i) {
       VANTOREL_STEP_TRY(write_cartesian_point(points[i], first_id + i, text));
@@ -82,8 +108,8 @@ struct SurfaceHeader {
   std::size_t u_degree = 0;
   std::size_t v_degree = 0;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> rows;
-  std::pair<std::vector<double>, std::vector<std::size_t>> u_runs;
-  std::pair<std::vector<double>, std::vector<std::size_t>> v_runs;
+  KnotRuns u_runs;
+  KnotRuns v_runs;
 };
 
 template <class P>
@@ -102,29 +128,37 @@ base::Result<SurfaceHeader, std::string> surface_header(std::uint64_t first_id,
   auto v_degree = step_text_detail::degree(s.v_knot_vec().len(), grid[0].size());
   if (!v_degree) return base::Err(v_degree.error());
 
+  std::uint64_t points = 0;
+  for (const auto& row : grid) points += row.size();
+  if (auto ids = check_entity_ids(first_id, points + 1); !ids) return base::Err(ids.error());
+  auto u_runs = knot_runs(s.u_knot_vec());
+  if (!u_runs) return base::Err(u_runs.error());
+  auto v_runs = knot_runs(s.v_knot_vec());
+  if (!v_runs) return base::Err(v_runs.error());
+
   SurfaceHeader header;
   header.u_degree = *u_degree;
   header.v_degree = *v_degree;
+  header.u_runs = std::move(*u_runs);
+  header.v_runs = std::move(*v_runs);
   std::uint64_t next = first_id + 1;
   for (const auto& row : grid) {
     // An empty row gives the run (next, next − 1), written "()".
     header.rows.emplace_back(next, next + row.size() - 1);
     next += row.size();
   }
-  header.u_runs = s.u_knot_vec().to_values_and_multiplicities();
-  header.v_runs = s.v_knot_vec().to_values_and_multiplicities();
   return header;
 }
 
 // "<u mults>, <v mults>, <u knots>, <v knots>, .UNSPECIFIED."
 StepWriteResult write_knot_part(const SurfaceHeader& h, std::string& out) {
-  write_count_list(h.u_runs.second, out);
+  write_count_list(h.u_runs.multiplicities, out);
   out += ", ";
-  write_count_list(h.v_runs.second, out);
+  write_count_list(h.v_runs.multiplicities, out);
   out += ", ";
-  VANTOREL_STEP_TRY(write_real_list(h.u_runs.first, out));
+  VANTOREL_STEP_TRY(write_real_list(h.u_runs.values, out));
   out += ", ";
-  VANTOREL_STEP_TRY(write_real_list(h.v_runs.first, out));
+  VANTOREL_STEP_TRY(write_real_list(h.v_runs.values, out));
   out += ", .UNSPECIFIED.";
   return {};
 }
@@ -150,6 +184,29 @@ base::Result<std::size_t, std::string> degree(std::size_t knots, std::size_t cou
 StepWriteResult write_checked_real(double x, std::string& out) {
   if (!std::isfinite(x)) return base::Err(non_finite_message(x));
   write_step_real(x, out);
+  return {};
+}
+
+base::Result<KnotRuns, std::string> knot_runs(const geometry::KnotVec& knots) {
+  KnotRuns runs;
+  for (double k : knots) {
+    if (!std::isfinite(k)) return base::Err(non_finite_message(k));
+    if (!runs.values.empty() && runs.values.back() == k) {
+      ++runs.multiplicities.back();
+    } else {
+      runs.values.push_back(k);
+      runs.multiplicities.push_back(1);
+    }
+  }
+  return runs;
+}
+
+StepWriteResult check_entity_ids(std::uint64_t first, std::uint64_t count) {
+  if (count > 0 && first > std::numeric_limits<std::uint64_t>::max() - (count - 1)) {
+    return base::Err("Entity ids from #" + std::to_string(first) + " on for " +
+                     std::to_string(count) +
+                     " instances pass the largest id a STEP file can number.");
+  }
   return {};
 }
 

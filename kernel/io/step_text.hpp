@@ -8,8 +8,9 @@
 // real as its shortest round-trip decimal with at least one fractional digit
 // ("1.0", "123.456", "-0.0", from 1e16 on "1e16", "1.5e20").
 //
-// A STEP file has no spelling for NaN or infinity, and a direction of length
-// zero means nothing to its reader. The writers that take coordinates,
+// A STEP file has no spelling for NaN or infinity, a direction of length
+// zero means nothing to its reader, and entity ids end at 2^64 − 1: a block
+// whose ids would wrap around is refused. The writers that take coordinates,
 // lengths, knots or weights therefore refuse such values with a sentence
 // (StepWriteResult) and leave `out` exactly as it was: a refused export
 // never leaves half an instance or an error text in the file.
@@ -67,13 +68,14 @@ StepWriteResult write_cartesian_points(std::span<const Point3> points, std::uint
 StepWriteResult write_direction(const Vector2& direction, std::uint64_t id, std::string& out);
 StepWriteResult write_direction(const Vector3& direction, std::uint64_t id, std::string& out);
 // "#<id> = VECTOR('', #<id+1>, <|v|>);\n" and the DIRECTION #<id+1> of v/|v|;
-// refuses a vector of length zero.
+// refuses a vector of length zero and one whose length exceeds the largest
+// double. Tiny and huge finite vectors keep their length (scaled norm).
 StepWriteResult write_vector(const Vector2& vector, std::uint64_t id, std::string& out);
 StepWriteResult write_vector(const Vector3& vector, std::uint64_t id, std::string& out);
 
 // B_SPLINE_SURFACE_WITH_KNOTS #n and the control points from #n+1, row by
-// row. Knots and multiplicities come from runs within 1e-6 (each run
-// written as its last knot). Refuses a grid without rows, rows of unequal
+// row. Knots and multiplicities come from runs of equal knots; a knot that
+// is not finite is refused. Refuses a grid without rows, rows of unequal
 // length and knot vectors too short for their rows with the geometry
 // error's text.
 StepWriteResult write_bspline_surface(std::uint64_t first_id,

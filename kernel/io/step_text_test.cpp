@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "kernel/geometry/knot_vec.hpp"
+#include "kernel/geometry/model_curve.hpp"
+#include "kernel/io/step_curve_entities.hpp"
 
 namespace vantorel::kernel::io {
 namespace {
@@ -133,11 +136,69 @@ TEST(StepTextTest, BsplineSurfaceEntity) {
             "#26 = CARTESIAN_POINT('', (1.0, 2.0, 1.0));\n");
 }
 
-TEST(StepTextTest, NearKnotsFormOneRunWrittenAsItsLastKnot) {
+// Knots 5e-7 apart are distinct knots: merging them would write another
+// curve or surface. Both writers share the reduction to runs.
+TEST(StepTextTest, OnlyEqualKnotsFormOneRun) {
   std::string out;
   ASSERT_TRUE(write_bspline_surface(1, two_by_three(KnotVec::from_vec({0, 5e-7, 1, 1})), out));
-  EXPECT_NE(out.find("(2, 2), (3, 3), (5.0000000000E-7, 1.0), (0.0, 1.0)"), std::string::npos)
+  EXPECT_NE(out.find("(1, 1, 2), (3, 3), (0.0, 5.0000000000E-7, 1.0), (0.0, 1.0)"),
+            std::string::npos)
       << out;
+
+  const geometry::Curve curve(geometry::BsplineCurve<Point3>(
+      KnotVec::from_vec({0, 0, 0.5, 0.5 + 5e-7, 1, 1}),
+      {Point3(0, 0, 0), Point3(1, 0, 0), Point3(1, 1, 0), Point3(0, 1, 0)}));
+  std::string curve_text;
+  ASSERT_TRUE(write_step_curve(curve, 1, curve_text));
+  EXPECT_NE(curve_text.find("(2, 1, 1, 2), (0.0, 0.5, 0.5000005, 1.0)"), std::string::npos)
+      << curve_text;
+}
+
+// A finite vector is written whatever its magnitude: its length and
+// direction are computed without overflowing or underflowing squares.
+TEST(StepTextTest, VectorsOfExtremeButFiniteLength) {
+  struct Case {
+    Vector3 vector;
+    const char* text;
+  };
+  const Case cases[] = {
+      {Vector3(1e200, 1e200, 0),
+       "#1 = VECTOR('', #2, 1.414213562373095e200);\n"
+       "#2 = DIRECTION('', (0.7071067811865475, 0.7071067811865475, 0.0));\n"},
+      {Vector3(1e-200, 0, 0),
+       "#1 = VECTOR('', #2, 1.0000000000E-200);\n#2 = DIRECTION('', (1.0, 0.0, 0.0));\n"},
+      {Vector3(0, -3e-320, 0),
+       "#1 = VECTOR('', #2, 2.9999666015E-320);\n#2 = DIRECTION('', (0.0, -1.0, 0.0));\n"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    ASSERT_TRUE(write_vector(c.vector, 1, out)) << c.text;
+    EXPECT_EQ(out, c.text);
+  }
+  // Only a length beyond the largest double is left to refuse.
+  std::string out;
+  const double big = std::numeric_limits<double>::max();
+  EXPECT_EQ(write_vector(Vector3(big, big, 0), 1, out).error(),
+            "A non-finite number (inf) cannot be written to a STEP file.");
+  EXPECT_EQ(out, "");
+}
+
+// Ids at the top of the 64-bit range would wrap around to #0.
+TEST(StepTextTest, EntityIdsThatWouldWrapAreRefusedWithoutOutput) {
+  const std::uint64_t top = std::numeric_limits<std::uint64_t>::max();
+  std::string out = "kept";
+  EXPECT_FALSE(write_vector(Vector3(1, 0, 0), top, out));
+  const std::vector<Point3> points(3, Point3(0, 0, 0));
+  EXPECT_FALSE(write_cartesian_points(points, top - 1, out));
+  EXPECT_FALSE(write_bspline_surface(top - 5, two_by_three(KnotVec::from_vec({0, 0, 1, 1})), out));
+  const geometry::Curve line(geometry::Line<Point3>{Point3(0, 0, 0), Point3(1, 0, 0)});
+  EXPECT_EQ(write_step_curve(line, top - 2, out).error(),
+            "Entity ids from #18446744073709551613 on for 4 instances pass the largest id a STEP "
+            "file can number.");
+  EXPECT_EQ(out, "kept");
+  // The very last ids are still usable.
+  ASSERT_TRUE(write_vector(Vector3(1, 0, 0), top - 1, out));
+  EXPECT_NE(out.find("#18446744073709551615 = DIRECTION"), std::string::npos);
 }
 
 TEST(StepTextTest, RationalSurfaceEntityWritesWeightsAndDividedPoints) {
