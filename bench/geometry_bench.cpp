@@ -2,6 +2,12 @@
 // circle and of a B-spline at two tolerances, B-spline basis functions, NURBS
 // curve points with first derivatives and bicubic NURBS surface points with
 // first partial derivatives.
+//
+// Point against point-with-first-derivatives rates, on a cubic curve with 64
+// control points and a bicubic 16 × 16 surface (B-spline and rational forms,
+// and the model surface's derivative record): each "...Point" benchmark and
+// its "...PointAndD1" twin walk the same parameters, so their times compare
+// directly; "...Separate" is the same work as one call per quantity.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,6 +16,7 @@
 #include "bench/bench_support.hpp"
 #include "kernel/geometry/bspline_curve.hpp"
 #include "kernel/geometry/knot_vec.hpp"
+#include "kernel/geometry/model_surface.hpp"
 #include "kernel/geometry/nurbs_curve.hpp"
 #include "kernel/geometry/nurbs_surface.hpp"
 #include "kernel/geometry/rational_derivatives.hpp"
@@ -19,7 +26,11 @@
 namespace {
 
 using vantorel::kernel::core::Point3;
+using vantorel::kernel::core::Vector3;
+using vantorel::kernel::core::Vector4;
 using vantorel::kernel::geometry::BsplineCurve;
+using vantorel::kernel::geometry::BsplineSurface;
+using vantorel::kernel::geometry::NurbsCurve;
 using vantorel::kernel::geometry::KnotVec;
 using vantorel::kernel::geometry::NurbsSurface;
 namespace traits = vantorel::kernel::traits;
@@ -92,6 +103,156 @@ void BM_BicubicNurbsSurfacePointAndDerivatives(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BicubicNurbsSurfacePointAndDerivatives);
+
+// ---- point against point with first derivatives
+
+constexpr int kCurvePoints = 64;
+constexpr int kSurfaceSide = 16;
+
+BsplineCurve<Point3> long_cubic() {
+  std::vector<Point3> points;
+  for (int i = 0; i < kCurvePoints; ++i)
+    points.emplace_back(i, std::sin(0.7 * i) * 3.0, std::cos(0.3 * i) * 2.0);
+  return BsplineCurve<Point3>(KnotVec::uniform_knot(3, kCurvePoints - 3), std::move(points));
+}
+
+NurbsCurve<Vector4> long_rational_cubic() {
+  std::vector<Vector4> points;
+  for (int i = 0; i < kCurvePoints; ++i) {
+    const double w = 1.0 + 0.25 * (i % 3);
+    points.emplace_back(i * w, std::sin(0.7 * i) * 3.0 * w, std::cos(0.3 * i) * 2.0 * w, w);
+  }
+  return NurbsCurve<Vector4>(KnotVec::uniform_knot(3, kCurvePoints - 3), std::move(points));
+}
+
+BsplineSurface<Point3> wavy_bspline_patch() {
+  std::vector<std::vector<Point3>> rows;
+  for (int i = 0; i < kSurfaceSide; ++i) {
+    std::vector<Point3>& row = rows.emplace_back();
+    for (int j = 0; j < kSurfaceSide; ++j)
+      row.emplace_back(i, j, std::sin(0.9 * i) * std::cos(1.1 * j));
+  }
+  const auto spans = static_cast<std::size_t>(kSurfaceSide - 3);
+  return BsplineSurface<Point3>(KnotVec::uniform_knot(3, spans), KnotVec::uniform_knot(3, spans),
+                                std::move(rows));
+}
+
+// Runs body(t) over 1024 parameters spread across [0, 1].
+template <class Body>
+void sweep_curve(benchmark::State& state, const Body& body) {
+  double t = 0.0;
+  for (auto _ : state) {
+    body(t);
+    t += 0.0009765625;
+    if (t > 1.0) t = 0.0;
+  }
+}
+
+// Runs body(u, v) over a 128 × 16 parameter grid.
+template <class Body>
+void sweep_surface(benchmark::State& state, const Body& body) {
+  double u = 0.0, v = 0.03125;
+  for (auto _ : state) {
+    body(u, v);
+    u += 0.0078125;
+    if (u > 1.0) {
+      u = 0.0;
+      v = v > 0.9 ? 0.03125 : v + 0.0625;
+    }
+  }
+}
+
+void BM_CubicCurvePoint(benchmark::State& state) {
+  const BsplineCurve<Point3> curve = long_cubic();
+  sweep_curve(state, [&](double t) { benchmark::DoNotOptimize(curve.evaluate(t)); });
+}
+BENCHMARK(BM_CubicCurvePoint);
+
+void BM_CubicCurvePointAndD1(benchmark::State& state) {
+  const BsplineCurve<Point3> curve = long_cubic();
+  sweep_curve(state, [&](double t) {
+    curve.for_each_derivative(1, t, [](std::size_t, const Vector3& d) {
+      benchmark::DoNotOptimize(d);
+    });
+  });
+}
+BENCHMARK(BM_CubicCurvePointAndD1);
+
+void BM_CubicCurvePointAndD1Separate(benchmark::State& state) {
+  const BsplineCurve<Point3> curve = long_cubic();
+  sweep_curve(state, [&](double t) {
+    benchmark::DoNotOptimize(curve.evaluate(t));
+    benchmark::DoNotOptimize(curve.derivative(t));
+  });
+}
+BENCHMARK(BM_CubicCurvePointAndD1Separate);
+
+void BM_RationalCubicCurvePoint(benchmark::State& state) {
+  const NurbsCurve<Vector4> curve = long_rational_cubic();
+  sweep_curve(state, [&](double t) { benchmark::DoNotOptimize(curve.evaluate(t)); });
+}
+BENCHMARK(BM_RationalCubicCurvePoint);
+
+void BM_RationalCubicCurvePointAndD1(benchmark::State& state) {
+  const NurbsCurve<Vector4> curve = long_rational_cubic();
+  sweep_curve(state, [&](double t) { benchmark::DoNotOptimize(curve.evaluate_with_derivative(t)); });
+}
+BENCHMARK(BM_RationalCubicCurvePointAndD1);
+
+void BM_BicubicSurfacePoint(benchmark::State& state) {
+  const BsplineSurface<Point3> patch = wavy_bspline_patch();
+  sweep_surface(state, [&](double u, double v) { benchmark::DoNotOptimize(patch.evaluate(u, v)); });
+}
+BENCHMARK(BM_BicubicSurfacePoint);
+
+void BM_BicubicSurfacePointAndD1(benchmark::State& state) {
+  const BsplineSurface<Point3> patch = wavy_bspline_patch();
+  sweep_surface(state, [&](double u, double v) {
+    benchmark::DoNotOptimize(patch.first_derivatives(u, v));
+  });
+}
+BENCHMARK(BM_BicubicSurfacePointAndD1);
+
+void BM_BicubicSurfacePointAndD1Separate(benchmark::State& state) {
+  const BsplineSurface<Point3> patch = wavy_bspline_patch();
+  sweep_surface(state, [&](double u, double v) {
+    benchmark::DoNotOptimize(patch.evaluate(u, v));
+    benchmark::DoNotOptimize(patch.evaluate_derivative(1, 0, u, v));
+    benchmark::DoNotOptimize(patch.evaluate_derivative(0, 1, u, v));
+  });
+}
+BENCHMARK(BM_BicubicSurfacePointAndD1Separate);
+
+void BM_RationalBicubicSurfacePoint(benchmark::State& state) {
+  const NurbsSurface patch = wavy_nurbs_patch(kSurfaceSide, 1.0);
+  sweep_surface(state, [&](double u, double v) { benchmark::DoNotOptimize(patch.evaluate(u, v)); });
+}
+BENCHMARK(BM_RationalBicubicSurfacePoint);
+
+void BM_RationalBicubicSurfacePointAndD1(benchmark::State& state) {
+  const NurbsSurface patch = wavy_nurbs_patch(kSurfaceSide, 1.0);
+  sweep_surface(state, [&](double u, double v) {
+    benchmark::DoNotOptimize(patch.first_derivatives(u, v));
+  });
+}
+BENCHMARK(BM_RationalBicubicSurfacePointAndD1);
+
+void BM_ModelSurfacePoint(benchmark::State& state) {
+  const vantorel::kernel::geometry::Surface surface(wavy_nurbs_patch(kSurfaceSide, 1.0));
+  sweep_surface(state, [&](double u, double v) { benchmark::DoNotOptimize(surface.evaluate(u, v)); });
+}
+BENCHMARK(BM_ModelSurfacePoint);
+
+void BM_ModelSurfaceDerivativesOrder1(benchmark::State& state) {
+  const vantorel::kernel::geometry::Surface surface(wavy_nurbs_patch(kSurfaceSide, 1.0));
+  sweep_surface(state, [&](double u, double v) {
+    const auto d = surface.derivatives(1, u, v);
+    benchmark::DoNotOptimize(d(0, 0));
+    benchmark::DoNotOptimize(d(1, 0));
+    benchmark::DoNotOptimize(d(0, 1));
+  });
+}
+BENCHMARK(BM_ModelSurfaceDerivativesOrder1);
 
 }  // namespace
 

@@ -5,8 +5,9 @@
 // position the new knot x takes (behind every knot equal to it); the control
 // points start … end − 1 are re-blended from the top down so that P[j − 1]
 // still holds its old value when P[j] is formed. In cut, k0 is the index of
-// the last knot ≤ the cut parameter once it has full multiplicity p + 1: the
-// kept part ends and the returned part begins with those p + 1 knots.
+// the last knot ≤ the cut parameter once it has full multiplicity p + 1
+// (counted by exact equality): the kept part ends and the returned part
+// begins with those p + 1 knots.
 #include "kernel/geometry/bspline_curve.hpp"
 
 #include <algorithm>
@@ -91,6 +92,25 @@ typename BsplineCurve<P>::Vector BsplineCurve<P>::weighted_sum(std::size_t order
 }
 
 template <ControlPoint P>
+bool BsplineCurve<P>::basis_table(std::size_t n, double t, BasisDerivatives& table) const {
+  if (knot_vec_.front() == knot_vec_.back()) return false;
+  unwrap_or_panic(knot_vec_.try_basis_derivatives(degree(), n, t, table));
+  if (table.start > control_points_.size())
+    base::panic("the basis window starts at " + std::to_string(table.start) +
+                " beyond the curve's " + std::to_string(control_points_.size()) +
+                " control points");
+  return true;
+}
+
+template <ControlPoint P>
+core::CurveDerivatives<typename BsplineCurve<P>::Vector> BsplineCurve<P>::derivatives(
+    std::size_t n, double t) const {
+  core::CurveDerivatives<Vector> out(n);
+  for_each_derivative(n, t, [&](std::size_t k, const Vector& value) { out[k] = value; });
+  return out;
+}
+
+template <ControlPoint P>
 P BsplineCurve<P>::evaluate(double t) const {
   return from_coordinates<P>(weighted_sum(0, t));
 }
@@ -129,7 +149,10 @@ BsplineCurve<P>& BsplineCurve<P>::add_knot(double x) {
   const std::vector<double>& t = knot_vec_.as_slice();
   for (std::size_t j = end; j-- > start;) {
     const double span = t[j + k + 1] - t[j];
-    const double a = std::abs(span) <= kKnotTolerance ? 0.0 : (x - t[j]) / span;
+    // Only an empty span drops out: a span shorter than the knot tolerance
+    // still blends (knots 1e-7 apart are distinct knots), else the shape
+    // would change.
+    const double a = span == 0.0 ? 0.0 : (x - t[j]) / span;
     const P previous = j == 0 ? zero_point<P>() : control_points_[j - 1];
     control_points_[j] = blend(control_points_[j], previous, a);
   }
@@ -169,14 +192,20 @@ BsplineCurve<P> BsplineCurve<P>::cut(double t) {
   std::size_t insertions = p + 1;
   if (near(t, floor_knot)) {
     t = floor_knot;
-    std::size_t s = 0;
-    for (double knot : knot_vec_)
-      if (near(knot, floor_knot)) ++s;
+    // The run is counted by exact equality, as insertion and the split below
+    // see it: knots merely near t (1e-7 apart, say) do not clamp the curve
+    // at t, and counting them would leave the run too short to split.
+    const std::size_t s = knot_vec_.multiplicity(*f);
     insertions = s > p ? 0 : p - s + 1;
   }
   for (std::size_t i = 0; i < insertions; ++i) add_knot(t);
 
   const std::size_t k0 = *knot_vec_.floor(t);
+  // Now t ends a run of at least p + 1 equal knots, not the first one, and
+  // lies before the last knot, so both parts keep at least one point.
+  if (k0 < p + 1 || k0 - p >= control_points_.size())
+    base::panic("cannot cut a curve at " + base::plain_number(t) +
+                ": the knot run there does not clamp the curve");
   const std::vector<double>& knots = knot_vec_.as_slice();
   BsplineCurve after = new_unchecked(
       KnotVec::from_vec(std::vector<double>(knots.begin() + static_cast<Index>(k0 - p), knots.end())),

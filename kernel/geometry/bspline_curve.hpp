@@ -9,10 +9,13 @@
 // it touches only the degree + 1 control points of the basis window.
 // Rational curves (NurbsCurve) run every algorithm here on their homogeneous
 // points.
+#include <algorithm>
 #include <cstddef>
+#include <span>
 #include <utility>
 #include <vector>
 
+#include "kernel/core/derivatives.hpp"
 #include "kernel/geometry/control_point.hpp"
 #include "kernel/geometry/geometry_error.hpp"
 #include "kernel/geometry/knot_vec.hpp"
@@ -57,6 +60,13 @@ class BsplineCurve {
   Vector derivative(double t) const;
   // The k-th derivative at t (order 0 gives the point's coordinates).
   Vector derivative_of_order(std::size_t order, double t) const;
+  // Entries 0 … n (n ≤ 31) at t from one span search and one basis table;
+  // entry k equals derivative_of_order(k, t) exactly.
+  core::CurveDerivatives<Vector> derivatives(std::size_t n, double t) const;
+  // The same entries handed to sink(k, value) for k = 0 … n, without the
+  // 32-entry record (the two-entry point-and-tangent paths use it).
+  template <class Sink>
+  void for_each_derivative(std::size_t n, double t, Sink&& sink) const;
 
   // Boehm's insertion of one knot x: one knot and one control point more;
   // the shape is unchanged when x lies inside the knot range. x below the
@@ -75,10 +85,37 @@ class BsplineCurve {
  private:
   BsplineCurve() = default;
   Vector weighted_sum(std::size_t order, double t) const;
+  // Fills `table` for orders 0 … n; false when the knot range is a single
+  // value (the constant curve, which needs no basis).
+  bool basis_table(std::size_t n, double t, BasisDerivatives& table) const;
 
   KnotVec knot_vec_;
   std::vector<P> control_points_;
 };
+
+template <ControlPoint P>
+template <class Sink>
+void BsplineCurve<P>::for_each_derivative(std::size_t n, double t, Sink&& sink) const {
+  BasisDerivatives table;
+  if (!basis_table(n, t, table)) {
+    for (std::size_t k = 0; k <= n; ++k)
+      sink(k, k > 0 || control_points_.empty() ? Vector{} : coordinates(control_points_[0]));
+    return;
+  }
+  const std::size_t terms = std::min(table.size(), control_points_.size() - table.start);
+  for (std::size_t k = 0; k <= n; ++k) {
+    // Above the degree the single-order evaluation has an empty window.
+    if (k > table.degree()) {
+      sink(k, Vector{});
+      continue;
+    }
+    const std::span<const double> values = table.values(k);
+    Vector sum{};
+    for (std::size_t i = 0; i < terms; ++i)
+      sum += coordinates(control_points_[table.start + i]) * values[i];
+    sink(k, sum);
+  }
+}
 
 extern template class BsplineCurve<Point2>;
 extern template class BsplineCurve<Point3>;

@@ -85,6 +85,27 @@ TEST(BsplineCurve, DerivativesMatchCentralDifferences) {
                 1e-6);
 }
 
+// The record of all orders from one basis table equals the single-order
+// derivatives exactly, orders above the degree included.
+TEST(BsplineCurve, DerivativeRecordEqualsEachSingleOrder) {
+  const BsplineCurve<Point3> curve = random_cubic(3);
+  const NurbsCurve<Vector4> circle = quarter_circle();
+  for (const double t : {-0.3, 0.0, 0.2, 0.33, 0.45, 0.9, 1.0, 1.4}) {
+    const auto record = curve.derivatives(5, t);
+    ASSERT_EQ(record.max_order(), 5u);
+    for (std::size_t k = 0; k <= 5; ++k) EXPECT_EQ(record[k], curve.derivative_of_order(k, t)) << k;
+    const auto homogeneous = circle.non_rationalized().derivatives(1, t);
+    const BsplineCurve<Vector4>& h = circle.non_rationalized();
+    EXPECT_EQ(homogeneous[0], h.derivative_of_order(0, t));
+    EXPECT_EQ(homogeneous[1], h.derivative_of_order(1, t));
+  }
+  // A single-valued knot range is the constant curve.
+  const auto flat = BsplineCurve<Point3>::new_unchecked(KnotVec::from_vec({1, 1}), {Point3(1, 2, 3)});
+  const auto record = flat.derivatives(2, 1);
+  EXPECT_EQ(record[0], Vector3(1, 2, 3));
+  EXPECT_EQ(record[1], Vector3());
+}
+
 TEST(NurbsCurve, QuarterCircleLiesOnTheCircle) {
   const NurbsCurve<Vector4> c = quarter_circle();
   for (int i = 0; i <= 100; ++i) {
@@ -190,6 +211,59 @@ TEST(BsplineCurve, CuttingAtKnotsInsertsOnlyTheMissingMultiplicity) {
     EXPECT_EQ(head.knot_vec().len() + tail.knot_vec().len(), c.knots.size() + c.inserted + 4);
     EXPECT_EQ(head.knot_vec().back(), 0.5);
     EXPECT_EQ(tail.knot_vec().front(), 0.5);
+  }
+}
+
+// Knots 1e-7 apart lie within the 1e-6 of "near" but are distinct knots:
+// only exactly equal knots clamp the curve at the cut.
+TEST(BsplineCurve, CuttingAtBesideAndBetweenKnotsCloserThanTheTolerance) {
+  const double a = 0.5;
+  const BsplineCurve<Point3> curve(
+      KnotVec::from_vec({0, 0, 0, 0, a, a + 1e-7, a + 2e-7, a + 3e-7, 1, 1, 1, 1}),
+      testing::random_points(8, 21));
+  struct Case {
+    double t;
+    double at;  // where the parts meet
+  };
+  const Case cases[] = {
+      {a, a},                    // at the first knot of the close run
+      {a + 1e-7, a + 1e-7},      // at a knot inside it
+      {a + 3e-7, a + 3e-7},      // at its last knot
+      {a + 1.5e-7, a + 1e-7},    // between two of them: snapped to the lower
+      {a + 3.5e-7, a + 3e-7},    // just beyond the run
+      {a - 5e-8, a - 5e-8},      // just before it: no knot below within 1e-6
+      {a + 2e-6, a + 2e-6},      // clear of it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.t);
+    BsplineCurve<Point3> head = curve;
+    const BsplineCurve<Point3> tail = head.cut(c.t);
+    const std::vector<double>& hk = head.knot_vec().as_slice();
+    const std::vector<double>& tk = tail.knot_vec().as_slice();
+    ASSERT_EQ(hk.size(), head.control_points().size() + 4) << c.t;
+    ASSERT_EQ(tk.size(), tail.control_points().size() + 4) << c.t;
+    // Both parts are clamped at the meeting parameter by four equal knots.
+    EXPECT_EQ(std::vector<double>(hk.end() - 4, hk.end()), std::vector<double>(4, c.at)) << c.t;
+    EXPECT_EQ(std::vector<double>(tk.begin(), tk.begin() + 4), std::vector<double>(4, c.at))
+        << c.t;
+    for (int i = 0; i <= 20; ++i) {
+      const double s0 = c.at * i / 20, s1 = c.at + (1 - c.at) * i / 20;
+      expect_near(head.evaluate(s0), curve.evaluate(s0), 1e-9);
+      expect_near(tail.evaluate(s1), curve.evaluate(s1), 1e-9);
+    }
+  }
+
+  // An unclamped cubic whose close run follows the first knot: at 0 the near
+  // knots outnumber the degree while 0 itself is a single knot.
+  const BsplineCurve<Point3> open(KnotVec::from_vec({-10, 0, 1e-7, 2e-7, 3e-7, 1, 2, 3, 4}),
+                                  testing::random_points(5, 4));
+  for (double t : {0.0, 1e-7, 1.5e-7, 3e-7, 5e-7}) {
+    BsplineCurve<Point3> head = open;
+    const BsplineCurve<Point3> tail = head.cut(t);
+    EXPECT_EQ(head.knot_vec().len(), head.control_points().size() + 4) << t;
+    EXPECT_EQ(tail.knot_vec().len(), tail.control_points().size() + 4) << t;
+    EXPECT_FALSE(head.control_points().empty()) << t;
+    EXPECT_EQ(head.knot_vec().back(), tail.knot_vec().front()) << t;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "kernel/geometry/bspline_surface.hpp"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "base/checked.hpp"
@@ -26,6 +27,10 @@ GeometryResult<std::size_t> direction_degree(const KnotVec& knots, std::size_t c
 }
 
 bool constant_direction(const KnotVec& knots) { return knots.front() == knots.back(); }
+
+// Derivative tables up to order 4 (15 entries) keep their bookkeeping on the
+// stack.
+constexpr std::size_t kMaxTableTerms = 25;
 
 }  // namespace
 
@@ -154,6 +159,124 @@ GeometryResult<typename BsplineSurface<P>::Vector> BsplineSurface<P>::try_evalua
 }
 
 template <ControlPoint P>
+GeometryResult<void> BsplineSurface<P>::try_evaluate_derivatives(std::size_t order, double u,
+                                                                 double v,
+                                                                 std::span<Vector> out) const {
+  const std::size_t side = order + 1;
+  if (order >= kMaxBasisOrders || out.size() < side * side)
+    base::panic("a table of surface derivatives up to order " + std::to_string(order) +
+                " needs " + std::to_string(side * side) + " entries, not " +
+                std::to_string(out.size()));
+  const KnotVec& u_knots = knot_vecs_.first;
+  const KnotVec& v_knots = knot_vecs_.second;
+  if (control_points_.empty() || u_knots.empty() || v_knots.empty())
+    base::panic("a B-spline surface needs control points and both knot vectors to be evaluated");
+  const bool u_constant = constant_direction(u_knots);
+  const bool v_constant = constant_direction(v_knots);
+  const std::vector<P>& first_row = control_points_[0];
+  auto entry = [&](std::size_t m, std::size_t n) -> Vector& { return out[m * side + n]; };
+  auto zero_all = [&] {
+    for (std::size_t m = 0; m <= order; ++m)
+      for (std::size_t n = 0; m + n <= order; ++n) entry(m, n) = Vector{};
+  };
+
+  if (u_constant && v_constant) {
+    zero_all();
+    if (!first_row.empty()) entry(0, 0) = coordinates(first_row[0]);
+    return {};
+  }
+  BasisDerivatives nu, mv;
+  if (!u_constant) {
+    const GeometryResult<std::size_t> p = direction_degree(u_knots, n_u());
+    if (!p.has_value()) return base::Err(p.error());
+  }
+  if (!v_constant) {
+    const GeometryResult<std::size_t> q = direction_degree(v_knots, n_v());
+    if (!q.has_value()) return base::Err(q.error());
+  }
+  if (u_constant) {
+    GeometryResult<void> basis = v_knots.try_basis_derivatives(v_degree(), order, v, mv);
+    if (!basis.has_value()) return base::Err(basis.error());
+    zero_all();
+    const std::size_t terms = std::min(mv.size(), first_row.size() - std::min(mv.start, first_row.size()));
+    for (std::size_t n = 0; n <= std::min(order, mv.degree()); ++n) {
+      const std::span<const double> values = mv.values(n);
+      Vector sum{};
+      for (std::size_t j = 0; j < terms; ++j) sum += coordinates(first_row[mv.start + j]) * values[j];
+      entry(0, n) = sum;
+    }
+    return {};
+  }
+  if (v_constant) {
+    GeometryResult<void> basis = u_knots.try_basis_derivatives(u_degree(), order, u, nu);
+    if (!basis.has_value()) return base::Err(basis.error());
+    zero_all();
+    for (std::size_t m = 0; m <= std::min(order, nu.degree()); ++m) {
+      const std::span<const double> values = nu.values(m);
+      Vector sum{};
+      for (std::size_t i = 0; i < values.size() && nu.start + i < control_points_.size(); ++i) {
+        const std::vector<P>& row = control_points_[nu.start + i];
+        if (!row.empty()) sum += coordinates(row[0]) * values[i];
+      }
+      entry(m, 0) = sum;
+    }
+    return {};
+  }
+
+  GeometryResult<void> u_basis = u_knots.try_basis_derivatives(u_degree(), order, u, nu);
+  if (!u_basis.has_value()) return base::Err(u_basis.error());
+  GeometryResult<void> v_basis = v_knots.try_basis_derivatives(v_degree(), order, v, mv);
+  if (!v_basis.has_value()) return base::Err(v_basis.error());
+  const std::size_t rows =
+      std::min(nu.size(), control_points_.size() - std::min(nu.start, control_points_.size()));
+  // Every entry sums over the same window in the same order (rows outer,
+  // columns inner) as the single-entry evaluation, so the sums are the same
+  // bit for bit; one pass over the control points feeds all of them.
+  // Entries above either degree have an empty window there: zero.
+  struct Term {
+    const double* u_values;
+    const double* v_values;
+    Vector* sum;
+  };
+  std::array<Term, kMaxTableTerms> small_terms;
+  std::vector<Term> large_terms;
+  std::span<Term> terms(small_terms);
+  if (side * side > small_terms.size()) {
+    large_terms.resize(side * side);
+    terms = large_terms;
+  }
+  std::size_t used = 0;
+  for (std::size_t m = 0; m <= order; ++m) {
+    for (std::size_t n = 0; m + n <= order; ++n) {
+      entry(m, n) = Vector{};
+      if (m > nu.degree() || n > mv.degree()) continue;
+      terms[used++] = Term{nu.values(m).data(), mv.values(n).data(), &entry(m, n)};
+    }
+  }
+  const std::size_t columns = mv.size();
+  for (std::size_t i = 0; i < rows; ++i) {
+    const std::vector<P>& row = control_points_[nu.start + i];
+    const std::size_t width = std::min(columns, row.size() - std::min(mv.start, row.size()));
+    for (std::size_t j = 0; j < width; ++j) {
+      const Vector point = coordinates(row[mv.start + j]);
+      for (std::size_t e = 0; e < used; ++e) {
+        const Term& term = terms[e];
+        *term.sum += point * (term.u_values[i] * term.v_values[j]);
+      }
+    }
+  }
+  return {};
+}
+
+template <ControlPoint P>
+SurfaceFirstDerivatives<typename BsplineSurface<P>::Vector> BsplineSurface<P>::first_derivatives(
+    double u, double v) const {
+  Vector table[4];
+  unwrap_or_panic(try_evaluate_derivatives(1, u, v, table));
+  return {table[0], table[2], table[1]};
+}
+
+template <ControlPoint P>
 typename BsplineSurface<P>::Vector BsplineSurface<P>::evaluate_derivative(std::size_t m,
                                                                           std::size_t n, double u,
                                                                           double v) const {
@@ -169,10 +292,10 @@ template <ControlPoint P>
 SurfaceSecondDerivatives BsplineSurface<P>::second_derivatives(double u, double v) const
   requires std::is_same_v<P, Point3>
 {
-  return SurfaceSecondDerivatives{
-      Point3::from_vec(evaluate_derivative(0, 0, u, v)), evaluate_derivative(1, 0, u, v),
-      evaluate_derivative(0, 1, u, v),                   evaluate_derivative(2, 0, u, v),
-      evaluate_derivative(1, 1, u, v),                   evaluate_derivative(0, 2, u, v)};
+  Vector3 d[9];
+  unwrap_or_panic(try_evaluate_derivatives(2, u, v, d));
+  // d[m·3 + n] = ∂^(m+n)S/∂u^m∂v^n.
+  return SurfaceSecondDerivatives{Point3::from_vec(d[0]), d[3], d[1], d[6], d[4], d[2]};
 }
 
 template <ControlPoint P>

@@ -17,6 +17,7 @@
 // (v constant); both constant give P(0, 0). No clamping of (u, v).
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -30,6 +31,13 @@ namespace vantorel::kernel::geometry {
 
 // ((u_min, u_max), (v_min, v_max)).
 using SurfaceParameterRange = std::pair<std::pair<double, double>, std::pair<double, double>>;
+
+// S(u, v) and its first partial derivatives (coordinates of the control
+// point type: homogeneous for a rational surface's grid).
+template <class V>
+struct SurfaceFirstDerivatives {
+  V point, uder, vder;
+};
 
 // S(u, v) and its first and second partial derivatives, Euclidean.
 struct SurfaceSecondDerivatives {
@@ -81,6 +89,16 @@ class BsplineSurface {
   Vector evaluate_derivative(std::size_t m, std::size_t n, double u, double v) const;
   // The point at (u, v).
   P evaluate(double u, double v) const;
+  // Every partial derivative (m, n) with m + n ≤ order at (u, v) from one
+  // span search and one basis table per direction, written to
+  // out[m·(order + 1) + n]; out must hold (order + 1)² entries (checked),
+  // the others are left alone. Each entry equals try_evaluate_derivative
+  // (m, n, u, v) exactly; the errors are the same; order ≤ 31.
+  GeometryResult<void> try_evaluate_derivatives(std::size_t order, double u, double v,
+                                                std::span<Vector> out) const;
+  // The point and both first partial derivatives (stops as
+  // evaluate_derivative does).
+  SurfaceFirstDerivatives<Vector> first_derivatives(double u, double v) const;
 
   // Point and derivatives up to order two (Point3 surfaces).
   SurfaceSecondDerivatives second_derivatives(double u, double v) const

@@ -135,6 +135,47 @@ TEST(BsplineSurface, ConstantDirectionsUseTheFirstRowOrColumn) {
             to_string(GeometryError::TooShortKnotVector(2, 2)));
 }
 
+// The table of all partial derivatives up to an order equals the
+// single-entry evaluation exactly, for ranged and constant directions, and
+// refuses what the single entry refuses.
+TEST(BsplineSurface, DerivativeTableEqualsEachSingleEntry) {
+  const Grid3 grid = random_grid(2, 3, 5);
+  const BsplineSurface<Point3> surfaces[] = {
+      random_surface(8),
+      BsplineSurface<Point3>::new_unchecked(KnotVec::from_vec({2, 2, 2}), KnotVec::bezier_knots(2),
+                                            grid),
+      BsplineSurface<Point3>::new_unchecked(KnotVec::bezier_knots(1), KnotVec::from_vec({1, 1, 1, 1}),
+                                            grid),
+      BsplineSurface<Point3>::new_unchecked(KnotVec::from_vec({2, 2, 2}),
+                                            KnotVec::from_vec({1, 1, 1, 1}), grid),
+  };
+  constexpr std::size_t kOrder = 4, kSide = kOrder + 1;
+  for (const BsplineSurface<Point3>& s : surfaces) {
+    for (const double u : {-0.2, 0.0, 0.4, 0.7, 1.0})
+      for (const double v : {0.0, 0.5, 0.95, 1.3}) {
+        std::vector<Vector3> table(kSide * kSide, Vector3(9, 9, 9));
+        ASSERT_TRUE(s.try_evaluate_derivatives(kOrder, u, v, table).has_value());
+        for (std::size_t m = 0; m <= kOrder; ++m)
+          for (std::size_t n = 0; n < kSide; ++n) {
+            const Vector3 expected =
+                m + n <= kOrder ? s.evaluate_derivative(m, n, u, v) : Vector3(9, 9, 9);
+            EXPECT_EQ(table[m * kSide + n], expected) << m << ", " << n << " at " << u << ", " << v;
+          }
+        const SurfaceFirstDerivatives<Vector3> first = s.first_derivatives(u, v);
+        EXPECT_EQ(first.point, table[0]);
+        EXPECT_EQ(first.uder, table[kSide]);
+        EXPECT_EQ(first.vder, table[1]);
+      }
+  }
+  const auto broken = BsplineSurface<Point3>::new_unchecked(KnotVec::from_vec({0, 1}),
+                                                            KnotVec::bezier_knots(2), grid);
+  std::vector<Vector3> table(4);
+  EXPECT_EQ(broken.try_evaluate_derivatives(1, 0.5, 0.5, table).error(),
+            GeometryError::TooShortKnotVector(2, 2));
+  EXPECT_NE(stop_text([&] { (void)surfaces[0].try_evaluate_derivatives(2, 0.5, 0.5, table); }),
+            "<no stop>");
+}
+
 TEST(BsplineSurface, SwappingAxesTransposesTheSurface) {
   const BsplineSurface<Point3> s = random_surface(3);
   BsplineSurface<Point3> t = s;
@@ -173,6 +214,18 @@ TEST(NurbsSurface, RationalDerivativesMatchCentralDifferences) {
       expect_near(d.uuder, (at(u + h, v).uder - at(u - h, v).uder) / (2 * h), 1e-6);
       expect_near(d.uvder, (at(u, v + h).uder - at(u, v - h).uder) / (2 * h), 1e-6);
       expect_near(d.vvder, (at(u, v + h).vder - at(u, v - h).vder) / (2 * h), 1e-6);
+    }
+}
+
+TEST(NurbsSurface, FirstDerivativesAgreeWithTheSecondOrderRecord) {
+  const NurbsSurface s = quarter_cylinder();
+  for (double u : {0.0, 0.2, 0.7, 1.0})
+    for (double v : {0.1, 0.6}) {
+      const SurfaceFirstDerivatives<Vector3> first = s.first_derivatives(u, v);
+      const SurfaceSecondDerivatives second = s.second_derivatives(u, v);
+      EXPECT_EQ(first.point, second.point.to_vec());
+      EXPECT_EQ(first.uder, second.uder);
+      EXPECT_EQ(first.vder, second.vder);
     }
 }
 

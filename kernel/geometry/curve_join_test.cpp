@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -151,16 +152,15 @@ TEST(Concat, ErrorValuesCarryTheirData) {
 
 // A NaN end knot survives clamping; the knot join then fails in a way a
 // clamped pair never can, which is a broken curve rather than a gap.
-TEST(Concat, UnclampableEndKnotStopsAsUnreachable) {
-  const Point3 a(0, 0, 0), b(1, 0, 0);
-  const BsplineCurve<Point3> broken = BsplineCurve<Point3>::new_unchecked(
-      KnotVec::try_from_vec({0, 0, 1, NAN}).value(), {a, b});
-  for (const bool broken_first : {true, false}) {
-    const BsplineCurve<Point3>& first = broken_first ? broken : line(-1, 0, b, a);
-    const BsplineCurve<Point3>& second = broken_first ? line(1, 2, b, a) : broken;
-    EXPECT_EQ(stop_text([&] { (void)concat(first, second); }),
-              "internal error: entered unreachable code")
-        << (broken_first ? "first" : "second");
+// An end knot that no clamping can repeat (NaN, ±inf) would send the join to
+// its unreachable branch; no knot vector can hold one any more.
+TEST(Concat, UnclampableEndKnotsCannotReachTheJoin) {
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const double end : {std::numeric_limits<double>::quiet_NaN(), inf, -inf}) {
+    EXPECT_EQ(KnotVec::try_from_vec({0, 0, 1, end}).error(), GeometryError::NotSortedVector());
+    BsplineCurve<Point3> curve = line(0, 1, Point3(0, 0, 0), Point3(1, 0, 0));
+    EXPECT_NE(stop_text([&] { curve.add_knot(end); }), "<no stop>");
+    EXPECT_EQ(curve, line(0, 1, Point3(0, 0, 0), Point3(1, 0, 0)));
   }
 }
 

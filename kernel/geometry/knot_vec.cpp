@@ -25,10 +25,19 @@ using Index = std::ptrdiff_t;
 
 double inv(double x) { return x == 0.0 ? 0.0 : 1.0 / x; }
 
-bool is_sorted(const std::vector<double>& v) {
-  for (std::size_t i = 1; i < v.size(); ++i)
-    if (v[i - 1] > v[i]) return false;
+// Non-decreasing and finite throughout. `a > b` alone is false for a NaN, so
+// finiteness is tested on its own: a knot that is NaN or infinite has no
+// place in a vector whose spans are searched and differenced.
+bool is_sorted_and_finite(const std::vector<double>& v) {
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (!std::isfinite(v[i])) return false;
+    if (i > 0 && v[i - 1] > v[i]) return false;
+  }
   return true;
+}
+
+bool all_finite(const std::vector<double>& v) {
+  return std::all_of(v.begin(), v.end(), [](double k) { return std::isfinite(k); });
 }
 
 std::size_t count_near(const std::vector<double>& knots, double value) {
@@ -98,18 +107,43 @@ void BasisFunctions::reset(std::size_t n) {
 
 void BasisFunctions::truncate(std::size_t n) { size_ = std::min(n, size_); }
 
+// ---------------------------------------------------------- BasisDerivatives
+
+std::span<const double> BasisDerivatives::values(std::size_t order) const& {
+  if (order > max_order_ || stride_ == 0)
+    base::panic("basis derivative order " + std::to_string(order) + " is beyond the table's " +
+                std::to_string(max_order_));
+  return {data_ + order * stride_, size_};
+}
+
+void BasisDerivatives::reset(std::size_t rows, std::size_t stride) {
+  const std::size_t n = rows * stride;
+  if (n <= kInlineCapacity) {
+    data_ = inline_;
+  } else {
+    heap_.assign(n, 0.0);
+    data_ = heap_.data();
+  }
+  std::fill(data_, data_ + n, 0.0);
+  stride_ = stride;
+  size_ = 0;
+  max_order_ = 0;
+  degree_ = 0;
+}
+
 // ------------------------------------------------------------------ KnotVec
 
 KnotVec KnotVec::from_vec(std::vector<double> knots) {
   // Sorting needs an order among all knots, and NaN has none.
   if (std::any_of(knots.begin(), knots.end(), [](double k) { return std::isnan(k); }))
     base::panic("a knot vector cannot be sorted: a knot is NaN");
+  if (!all_finite(knots)) base::panic(kNonFiniteKnotText);
   std::stable_sort(knots.begin(), knots.end());
   return KnotVec(std::move(knots));
 }
 
 GeometryResult<KnotVec> KnotVec::try_from_vec(std::vector<double> knots) {
-  if (!is_sorted(knots)) return base::Err(GeometryError::NotSortedVector());
+  if (!is_sorted_and_finite(knots)) return base::Err(GeometryError::NotSortedVector());
   return KnotVec(std::move(knots));
 }
 
@@ -129,7 +163,7 @@ KnotVec KnotVec::uniform_knot(std::size_t degree, std::size_t division) {
 
 GeometryResult<KnotVec> KnotVec::from_values_and_multiplicities(
     std::vector<double> values, std::vector<std::size_t> multiplicities) {
-  if (!is_sorted(values)) return base::Err(GeometryError::NotSortedVector());
+  if (!is_sorted_and_finite(values)) return base::Err(GeometryError::NotSortedVector());
   const std::size_t pairs = std::min(values.size(), multiplicities.size());
   // Summed against the limit term by term, so that no sum can wrap around.
   std::size_t total = 0;
@@ -186,7 +220,12 @@ KnotVec KnotVec::sub_vec(std::size_t first, std::size_t last) const {
 
 KnotVec& KnotVec::scale_and_shift(double scale, double offset) {
   if (!(scale > 0.0)) base::panic("The scalar " + base::plain_number(scale) + " is not positive.");
-  for (double& k : knots_) k = k * scale + offset;
+  // Worked on a copy: an infinite scale or offset, or a product that
+  // overflows, must leave the vector as it was.
+  std::vector<double> mapped = knots_;
+  for (double& k : mapped) k = k * scale + offset;
+  if (!all_finite(mapped)) base::panic(kNonFiniteKnotText);
+  knots_ = std::move(mapped);
   return *this;
 }
 
@@ -202,6 +241,8 @@ KnotVec& KnotVec::invert() {
   const double sum = knots_.front() + knots_.back();
   std::vector<double> inverted(knots_.size());
   for (std::size_t i = 0; i < knots_.size(); ++i) inverted[i] = sum - knots_[knots_.size() - 1 - i];
+  // front + back overflows for knots near the largest doubles.
+  if (!all_finite(inverted)) base::panic(kNonFiniteKnotText);
   knots_ = std::move(inverted);
   return *this;
 }
@@ -210,6 +251,7 @@ std::size_t KnotVec::add_knot(double x) {
   // A NaN knot has no place in the sorted vector (and a curve inserting it
   // would address the control point before the first).
   if (std::isnan(x)) base::panic("cannot insert a knot that is not a number");
+  if (!std::isfinite(x)) base::panic(kNonFiniteKnotText);
   const std::optional<std::size_t> f = floor(x);
   const std::size_t index = f ? *f + 1 : 0;
   knots_.insert(knots_.begin() + static_cast<Index>(index), x);
@@ -217,6 +259,8 @@ std::size_t KnotVec::add_knot(double x) {
 }
 
 void KnotVec::push_front(double x) {
+  if (std::isnan(x)) base::panic("cannot insert a knot that is not a number");
+  if (!std::isfinite(x)) base::panic(kNonFiniteKnotText);
   if (!knots_.empty() && !(x <= knots_.front()))
     base::panic("a knot put in front must not exceed the first knot");
   knots_.insert(knots_.begin(), x);
@@ -260,6 +304,65 @@ GeometryResult<void> KnotVec::try_append(const KnotVec& other, std::size_t degre
   return {};
 }
 
+std::ptrdiff_t KnotVec::span_index(double t) const {
+  // Binary searches over the sorted, finite knots; they give the indices the
+  // definition names (the last knot ≤ t, the last of the front's run, the
+  // knot before the back's run).
+  const auto first = knots_.begin();
+  const auto last = knots_.end();
+  const double front = knots_.front();
+  const double back = knots_.back();
+  // Below the front, or NaN: the front's run.
+  const double key = t >= front ? t : front;
+  Index f = (std::upper_bound(first, last, key) - first) - 1;
+  if (f == static_cast<Index>(knots_.size()) - 1) f = (std::lower_bound(first, last, back) - first) - 1;
+  return f;
+}
+
+namespace {
+
+// The work array of one evaluation: N[j − start] is basis function j.
+struct BasisWork {
+  const std::vector<double>& knot;
+  Index len;
+  Index f;
+  Index start;
+  double* n;
+
+  double& at(Index j) const { return n[j - start]; }
+  double kn(Index j) const { return knot[static_cast<std::size_t>(j)]; }
+
+  // Raises the functions from degree o − 1 to degree o at t.
+  void value_level(Index o, double t) const {
+    const Index first = std::max<Index>(f - o, 0);
+    const Index last = std::min<Index>(f, len - 2 - o);
+    double a = 0.0;
+    for (Index j = first; j <= last; ++j) {
+      if (j == first) a = (t - kn(j)) * inv(kn(j + o) - kn(j));
+      const double b = (kn(j + o + 1) - t) * inv(kn(j + o + 1) - kn(j + 1));
+      at(j) = a * at(j) + b * at(j + 1);
+      a = 1.0 - b;
+    }
+  }
+
+  // Turns degree-(i − 1) values (or derivatives) into one more derivative
+  // of the degree-i functions.
+  void derivative_level(Index i) const {
+    const Index first = std::max<Index>(f - i, 0);
+    const Index last = std::min<Index>(f, len - 2 - i);
+    const double level = static_cast<double>(i);
+    double c = 0.0;
+    for (Index j = first; j <= last; ++j) {
+      if (j == first) c = inv(kn(j + i) - kn(j));
+      const double e = inv(kn(j + i + 1) - kn(j + 1));
+      at(j) = level * (c * at(j) - e * at(j + 1));
+      c = e;
+    }
+  }
+};
+
+}  // namespace
+
 GeometryResult<BasisFunctions> KnotVec::try_basis_functions(std::size_t degree, std::size_t order,
                                                             double t) const {
   const std::vector<double>& knot = knots_;
@@ -275,63 +378,70 @@ GeometryResult<BasisFunctions> KnotVec::try_basis_functions(std::size_t degree, 
 
   // The span: the last knot ≤ t; below the front (or NaN) the front's run;
   // at or beyond the back the last non-empty span.
-  Index f = -1;
-  for (Index i = len - 1; i >= 0; --i) {
-    if (knot[static_cast<std::size_t>(i)] <= t) {
-      f = i;
-      break;
-    }
-  }
-  if (f < 0) {
-    const double front = knot.front();
-    for (Index i = len - 1; i >= 0; --i) {
-      if (knot[static_cast<std::size_t>(i)] <= front) {
-        f = i;
-        break;
-      }
-    }
-  }
-  if (f == len - 1) {
-    const double back = knot.back();
-    const Index m = static_cast<Index>(std::count(knot.begin(), knot.end(), back));
-    f = len - 1 - m;
-  }
-
+  const Index f = span_index(t);
   const Index start = f < p ? 0 : f - p;
   out.start = static_cast<std::size_t>(start);
   out.reset(degree + 2);
-  double* n = out.data();
-  auto at = [&](Index j) -> double& { return n[j - start]; };
-  auto kn = [&](Index j) { return knot[static_cast<std::size_t>(j)]; };
-  at(f) = 1.0;
-
-  for (Index o = 1; o <= p - k; ++o) {
-    const Index first = std::max<Index>(f - o, 0);
-    const Index last = std::min<Index>(f, len - 2 - o);
-    double a = 0.0;
-    for (Index j = first; j <= last; ++j) {
-      if (j == first) a = (t - kn(j)) * inv(kn(j + o) - kn(j));
-      const double b = (kn(j + o + 1) - t) * inv(kn(j + o + 1) - kn(j + 1));
-      at(j) = a * at(j) + b * at(j + 1);
-      a = 1.0 - b;
-    }
-  }
-  for (Index i = p - k + 1; i <= p; ++i) {
-    const Index first = std::max<Index>(f - i, 0);
-    const Index last = std::min<Index>(f, len - 2 - i);
-    const double level = static_cast<double>(i);
-    double c = 0.0;
-    for (Index j = first; j <= last; ++j) {
-      if (j == first) c = inv(kn(j + i) - kn(j));
-      const double e = inv(kn(j + i + 1) - kn(j + 1));
-      at(j) = level * (c * at(j) - e * at(j + 1));
-      c = e;
-    }
-  }
+  const BasisWork work{knot, len, f, start, out.data()};
+  work.at(f) = 1.0;
+  for (Index o = 1; o <= p - k; ++o) work.value_level(o, t);
+  for (Index i = p - k + 1; i <= p; ++i) work.derivative_level(i);
 
   const Index keep = std::min<Index>(static_cast<Index>(out.count) - start, p + 1);
   out.truncate(keep < 0 ? 0 : static_cast<std::size_t>(keep));
   return out;
+}
+
+GeometryResult<void> KnotVec::try_basis_derivatives(std::size_t degree, std::size_t max_order,
+                                                    double t, BasisDerivatives& out) const {
+  out.reset(0, 0);
+  out.start = 0;
+  out.count = 0;
+  const std::vector<double>& knot = knots_;
+  const Index len = static_cast<Index>(knot.size());
+  if (len == 0 || knot.front() == knot.back()) return base::Err(GeometryError::ZeroRange());
+  const Index p = static_cast<Index>(degree);
+  if (len - 1 < p) return base::Err(GeometryError::TooLargeDegree(knot.size(), degree));
+  if (max_order >= kMaxBasisOrders)
+    base::panic("basis derivatives of order " + std::to_string(max_order) +
+                " are beyond the highest order " + std::to_string(kMaxBasisOrders - 1));
+
+  out.count = static_cast<std::size_t>(len - 1 - p);
+  const Index f = span_index(t);
+  const Index start = f < p ? 0 : f - p;
+  out.start = static_cast<std::size_t>(start);
+  const std::size_t stride = degree + 2;
+  out.reset(max_order + 1, stride);
+  out.max_order_ = max_order;
+  out.degree_ = degree;
+
+  // Order k of the single-order evaluation raises the values to degree
+  // p − k and then takes k derivative levels. Here one pass raises the
+  // values to degree p and keeps a copy of each stage p − k in row k; the
+  // derivative levels then run on each copy. Orders above p stay zero.
+  const Index top = std::min<Index>(static_cast<Index>(max_order), p);
+  double* values = out.row(0);
+  const BasisWork work{knot, len, f, start, values};
+  work.at(f) = 1.0;
+  auto keep_stage = [&](Index o) {
+    if (p - o >= 1 && p - o <= top) {
+      const double* from = values;
+      std::copy(from, from + stride, out.row(static_cast<std::size_t>(p - o)));
+    }
+  };
+  keep_stage(0);
+  for (Index o = 1; o <= p; ++o) {
+    work.value_level(o, t);
+    keep_stage(o);
+  }
+  for (Index k = 1; k <= top; ++k) {
+    const BasisWork row{knot, len, f, start, out.row(static_cast<std::size_t>(k))};
+    for (Index i = p - k + 1; i <= p; ++i) row.derivative_level(i);
+  }
+
+  const Index keep = std::min<Index>(static_cast<Index>(out.count) - start, p + 1);
+  out.size_ = keep < 0 ? 0 : static_cast<std::size_t>(keep);
+  return {};
 }
 
 BasisFunctions KnotVec::basis_functions(std::size_t degree, std::size_t order, double t) const {

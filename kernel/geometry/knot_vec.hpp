@@ -23,10 +23,19 @@ namespace vantorel::kernel::geometry {
 // Knots within this distance are one run; ranges at most this long are zero.
 inline constexpr double kKnotTolerance = 1e-6;
 
+// The stop of every constructor, insertion and transformation that would put
+// an infinite knot (or, by a transformation, a NaN one) into a vector; a NaN
+// given to sorting or insertion keeps its own sentence.
+inline constexpr const char* kNonFiniteKnotText = "a knot vector cannot hold a knot that is not finite";
+
 // The most knots that multiplicities may expand to. Far above every real
 // knot vector; it keeps multiplicities read from a file from allocating
 // without bound.
 inline constexpr std::size_t kMaxExpandedKnots = std::size_t{1} << 24;
+
+// Derivative tables hold orders 0 … kMaxBasisOrders − 1, as the kernel's
+// fixed-capacity derivative records do.
+inline constexpr std::size_t kMaxBasisOrders = 32;
 
 class BasisFunctions {
  public:
@@ -71,21 +80,67 @@ class BasisFunctions {
   std::size_t size_ = 0;
 };
 
+// The basis functions of one span and all their derivatives of orders
+// 0 … max_order at one parameter, from one span search: row k holds the k-th
+// derivatives of the window's functions (the same window for every order:
+// values(k)[i] belongs to function start + i), rows above the degree are
+// zeros. Each row equals, bit for bit, the window that try_basis_functions
+// gives for that order. Up to kInlineCapacity numbers live inside the record
+// (degree 3 up to order 24, degree 10 up to order 9), so the usual
+// evaluations allocate nothing; larger tables use the heap.
+class BasisDerivatives {
+ public:
+  static constexpr std::size_t kInlineCapacity = 128;
+
+  BasisDerivatives() = default;
+  BasisDerivatives(const BasisDerivatives&) = delete;
+  BasisDerivatives& operator=(const BasisDerivatives&) = delete;
+
+  std::size_t max_order() const { return max_order_; }
+  // Rows above the degree are zero: derivatives of higher order vanish.
+  std::size_t degree() const { return degree_; }
+  // The window width (degree + 1 at most), equal for every order.
+  std::size_t size() const { return size_; }
+  // Row `order` (≤ max_order, checked).
+  std::span<const double> values(std::size_t order) const&;
+  std::span<const double> values(std::size_t order) const&& = delete;
+
+  std::size_t start = 0;
+  std::size_t count = 0;
+
+ private:
+  friend class KnotVec;
+  // rows × stride zeros.
+  void reset(std::size_t rows, std::size_t stride);
+  double* row(std::size_t order) { return data_ + order * stride_; }
+
+  double inline_[kInlineCapacity] = {};
+  std::vector<double> heap_;
+  double* data_ = inline_;
+  std::size_t stride_ = 0;
+  std::size_t size_ = 0;
+  std::size_t max_order_ = 0;
+  std::size_t degree_ = 0;
+};
+
 class KnotVec {
  public:
   KnotVec() = default;
 
   // Sorts ascending (stable; duplicates stay). A NaN knot stops the
-  // operation with "a knot vector cannot be sorted: a knot is NaN".
+  // operation with "a knot vector cannot be sorted: a knot is NaN", an
+  // infinite one with kNonFiniteKnotText.
   static KnotVec from_vec(std::vector<double> knots);
-  // Keeps the order; NotSortedVector when some knot exceeds its successor.
+  // Keeps the order; NotSortedVector when some knot exceeds its successor
+  // or is not finite (NaN, ±inf).
   static GeometryResult<KnotVec> try_from_vec(std::vector<double> knots);
   // d + 1 zeros and d + 1 ones.
   static KnotVec bezier_knots(std::size_t degree);
   // d + 1 zeros, i / n for i = 1 … n − 1, d + 1 ones (n ≤ 1: no interior knots).
   static KnotVec uniform_knot(std::size_t degree, std::size_t division);
   // Each value repeated by its multiplicity, over the shorter list;
-  // NotSortedVector when the values are not non-decreasing. Multiplicities
+  // NotSortedVector when the values are not non-decreasing or not all
+  // finite. Multiplicities
   // that add up to more than kMaxExpandedKnots stop the operation.
   static GeometryResult<KnotVec> from_values_and_multiplicities(
       std::vector<double> values, std::vector<std::size_t> multiplicities);
@@ -118,15 +173,21 @@ class KnotVec {
 
   // ---- whole-vector operations (change this vector, return it for chaining)
   // Every knot k becomes k·s + c; stops with "The scalar {s} is not
-  // positive." unless s > 0.
+  // positive." unless s > 0, and with kNonFiniteKnotText (the vector
+  // unchanged) when a mapped knot is not finite: an infinite or NaN offset,
+  // or a product that overflows.
   KnotVec& scale_and_shift(double scale, double offset);
   // Onto [0, 1]; stops with the ZeroRange text when |range| ≤ 1e-6.
   KnotVec& normalize();
-  // Knot i becomes front + back − (old knot len − 1 − i).
+  // Knot i becomes front + back − (old knot len − 1 − i); a sum that
+  // overflows stops with kNonFiniteKnotText.
   KnotVec& invert();
   // Inserts x behind every knot ≤ x and returns its index (keeps the order).
+  // A NaN stops with "cannot insert a knot that is not a number", ±inf with
+  // kNonFiniteKnotText.
   std::size_t add_knot(double x);
-  // Inserts x as the new first knot; x must not exceed the front.
+  // Inserts x as the new first knot; x must not exceed the front (and is
+  // refused as add_knot refuses it when not finite).
   void push_front(double x);
   // Keeps the first n knots.
   void truncate(std::size_t n);
@@ -149,11 +210,18 @@ class KnotVec {
                                                      double t) const;
   // As above; a failure stops the operation with the error's text.
   BasisFunctions basis_functions(std::size_t degree, std::size_t order, double t) const;
+  // Orders 0 … max_order of the degree-p basis at t into `out`, with the
+  // errors of try_basis_functions (out is then left without rows). One span
+  // search and one pass of the recursion serve all orders.
+  GeometryResult<void> try_basis_derivatives(std::size_t degree, std::size_t max_order, double t,
+                                             BasisDerivatives& out) const;
 
   friend bool operator==(const KnotVec& a, const KnotVec& b) { return a.knots_ == b.knots_; }
 
  private:
   explicit KnotVec(std::vector<double> knots) : knots_(std::move(knots)) {}
+  // The span used at t (see try_basis_functions); the vector has a range.
+  std::ptrdiff_t span_index(double t) const;
   std::vector<double> knots_;
 };
 

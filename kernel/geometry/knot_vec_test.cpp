@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,13 @@ using testing::stop_text;
 
 std::vector<double> window(const BasisFunctions& b) {
   return {b.values().begin(), b.values().end()};
+}
+
+// The bit patterns, so that NaN windows compare equal to themselves.
+std::vector<std::uint64_t> bits(std::span<const double> values) {
+  std::vector<std::uint64_t> out;
+  for (const double x : values) out.push_back(std::bit_cast<std::uint64_t>(x));
+  return out;
 }
 
 struct BasisCase {
@@ -171,6 +180,59 @@ TEST(KnotVec, BasisWindowStaysInsideTheRecordUpToDegree30) {
   }
 }
 
+// Every row of the table is, bit for bit, the single-order window: the
+// table only saves the repeated span search and recursion.
+TEST(KnotVec, DerivativeTableRowsEqualTheSingleOrderWindows) {
+  const std::vector<double> vectors[] = {
+      {0, 0, 0, 0, 0.25, 0.5, 0.5, 0.75, 1, 1, 1, 1},
+      {0, 0, 0.3, 0.3, 0.3, 1, 1},
+      {-2, -1, 0, 1e-7, 2e-7, 1, 2, 3, 4},
+      {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22},
+  };
+  Lcg rng(5);
+  for (const std::vector<double>& values : vectors) {
+    const KnotVec knots = KnotVec::from_vec(values);
+    const double lo = values.front() - 0.5, hi = values.back() + 0.5;
+    std::vector<double> ts = values;  // at every knot, and between
+    for (int i = 0; i < 20; ++i) ts.push_back(rng.uniform(lo, hi));
+    ts.push_back(NAN);
+    for (std::size_t degree = 0; degree + 1 < values.size() && degree <= 20; ++degree) {
+      const std::size_t max_order = degree + 2;
+      for (const double t : ts) {
+        BasisDerivatives table;
+        ASSERT_TRUE(knots.try_basis_derivatives(degree, max_order, t, table).has_value());
+        for (std::size_t order = 0; order <= max_order; ++order) {
+          const BasisFunctions single = knots.basis_functions(degree, order, t);
+          EXPECT_EQ(table.count, single.count);
+          const std::span<const double> row = table.values(order);
+          if (order > degree) {
+            EXPECT_TRUE(single.empty());
+            for (const double x : row) EXPECT_EQ(x, 0.0);
+            continue;
+          }
+          EXPECT_EQ(table.start, single.start) << degree << " " << order << " " << t;
+          EXPECT_EQ(bits(row), bits(single.values()))
+              << "degree " << degree << " order " << order << " t " << t;
+        }
+      }
+    }
+  }
+}
+
+TEST(KnotVec, DerivativeTableErrorsAndLimits) {
+  BasisDerivatives table;
+  EXPECT_EQ(KnotVec::from_vec({2, 2}).try_basis_derivatives(1, 1, 2, table).error(),
+            GeometryError::ZeroRange());
+  EXPECT_EQ(KnotVec::from_vec({0, 1}).try_basis_derivatives(2, 1, 0.5, table).error(),
+            GeometryError::TooLargeDegree(2, 2));
+  EXPECT_NE(stop_text([&] { (void)table.values(0); }), "<no stop>");
+  const KnotVec knots = KnotVec::uniform_knot(3, 4);
+  ASSERT_TRUE(knots.try_basis_derivatives(3, 1, 0.3, table).has_value());
+  EXPECT_NE(stop_text([&] { (void)table.values(2); }), "<no stop>");
+  EXPECT_NE(stop_text([&] { (void)knots.try_basis_derivatives(3, kMaxBasisOrders, 0.3, table); }),
+            "<no stop>");
+}
+
 TEST(KnotVec, ConstructorsAndWholeVectorOperations) {
   EXPECT_EQ(KnotVec::from_vec({1, 0, 0.5}).as_slice(), (std::vector<double>{0, 0.5, 1}));
   EXPECT_EQ(KnotVec::try_from_vec({0, 1, 0.5}).error(), GeometryError::NotSortedVector());
@@ -201,8 +263,57 @@ TEST(KnotVec, SortingRefusesNaNKnotsWhereverTheyStand) {
     EXPECT_EQ(stop_text([&] { (void)KnotVec::from_vec(knots); }),
               "a knot vector cannot be sorted: a knot is NaN")
         << knots.size();
-  EXPECT_EQ(KnotVec::from_vec({INFINITY, 0, -INFINITY}).as_slice(),
-            (std::vector<double>{-INFINITY, 0, INFINITY}));
+  EXPECT_EQ(stop_text([] { (void)KnotVec::from_vec({INFINITY, 0, -INFINITY}); }),
+            kNonFiniteKnotText);
+}
+
+// A NaN passes `a > b` both ways and an infinite knot makes spans infinite:
+// either lets the basis search run off its window. Every constructor refuses
+// them, wherever they stand.
+TEST(KnotVec, CheckedConstructorsRefuseKnotsThatAreNotFinite) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<double> cases[] = {
+      {NAN, 0, 1, 1}, {1, NAN, 0}, {0, 0, 1, NAN}, {0, 1, inf}, {-inf, 0, 1}, {-inf, inf},
+  };
+  for (const std::vector<double>& knots : cases) {
+    EXPECT_EQ(KnotVec::try_from_vec(knots).error(), GeometryError::NotSortedVector());
+    EXPECT_EQ(KnotVec::from_values_and_multiplicities(knots, std::vector<std::size_t>(4, 1))
+                  .error(),
+              GeometryError::NotSortedVector());
+  }
+}
+
+// Insertions and whole-vector transformations refuse a knot that is not
+// finite, whether given or computed, and leave the vector as it was.
+TEST(KnotVec, InsertionsAndTransformationsNeverMakeAKnotThatIsNotFinite) {
+  struct Case {
+    const char* name;
+    std::vector<double> knots;
+    void (*change)(KnotVec&);
+    std::string text;
+  };
+  const Case cases[] = {
+      {"add nan", {0, 1}, [](KnotVec& k) { k.add_knot(NAN); },
+       "cannot insert a knot that is not a number"},
+      {"add inf", {0, 1}, [](KnotVec& k) { k.add_knot(INFINITY); }, kNonFiniteKnotText},
+      {"add -inf", {0, 1}, [](KnotVec& k) { k.add_knot(-INFINITY); }, kNonFiniteKnotText},
+      {"front -inf", {0, 1}, [](KnotVec& k) { k.push_front(-INFINITY); }, kNonFiniteKnotText},
+      {"front nan", {0, 1}, [](KnotVec& k) { k.push_front(NAN); },
+       "cannot insert a knot that is not a number"},
+      {"shift nan", {0, 1}, [](KnotVec& k) { k.scale_and_shift(1, NAN); }, kNonFiniteKnotText},
+      {"shift inf", {0, 1}, [](KnotVec& k) { k.scale_and_shift(1, INFINITY); },
+       kNonFiniteKnotText},
+      {"scale inf", {0, 1}, [](KnotVec& k) { k.scale_and_shift(INFINITY, 0); },
+       kNonFiniteKnotText},
+      {"overflow", {0, 1e300}, [](KnotVec& k) { k.scale_and_shift(1e300, 0); },
+       kNonFiniteKnotText},
+      {"invert", {1e308, 1.5e308, 1.7e308}, [](KnotVec& k) { k.invert(); }, kNonFiniteKnotText},
+  };
+  for (const Case& c : cases) {
+    KnotVec knots = KnotVec::from_vec(c.knots);
+    EXPECT_EQ(stop_text([&] { c.change(knots); }), c.text) << c.name;
+    EXPECT_EQ(knots.as_slice(), c.knots) << c.name;
+  }
 }
 
 TEST(KnotVec, ValuesAndMultiplicitiesKeepEachRunsLastKnot) {

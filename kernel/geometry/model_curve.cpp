@@ -54,9 +54,7 @@ template <ControlPoint P>
 core::CurveDerivatives<ControlVector<P>> spline_derivatives(const BsplineCurve<P>& curve,
                                                             std::size_t n, double t) {
   if (n > kMaxOrder) core::derivatives_detail::panic_too_long_iterator();
-  core::CurveDerivatives<ControlVector<P>> out(n);
-  for (std::size_t k = 0; k <= n; ++k) out[k] = curve.derivative_of_order(k, t);
-  return out;
+  return curve.derivatives(n, t);
 }
 
 // ---- the plane curve: Polyline
@@ -290,10 +288,12 @@ Vector3 Curve::second_derivative(double t) const {
           [&](const Line<Point3>&) { return Vector3{}; },
           [&](const BsplineCurve<Point3>& c) { return c.derivative_of_order(2, t); },
           [&](const NurbsCurve<Vector4>& c) {
-            const BsplineCurve<Vector4>& h = c.non_rationalized();
-            const Vector4 a0 = h.derivative_of_order(0, t);
-            const Vector4 a1 = h.derivative_of_order(1, t);
-            const Vector4 a2 = h.derivative_of_order(2, t);
+            Vector4 a[3];
+            c.non_rationalized().for_each_derivative(
+                2, t, [&](std::size_t k, const Vector4& value) { a[k] = value; });
+            const Vector4& a0 = a[0];
+            const Vector4& a1 = a[1];
+            const Vector4& a2 = a[2];
             const double w = a0.w, w1 = a1.w, w2 = a2.w;
             return a2.truncate() / w - a1.truncate() * (2.0 * w1 / (w * w)) +
                    a0.truncate() * (2.0 * w1 * w1 / (w * w * w) - w2 / (w * w));

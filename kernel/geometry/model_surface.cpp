@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -133,34 +134,44 @@ struct Homogeneous {
   double w;
 };
 
-Homogeneous homogeneous(const NurbsSurface& s, std::size_t m, std::size_t n, double u,
-                        double v) {
-  const Vector4 h = s.homogeneous_derivative(m, n, u, v);
-  return {h.truncate(), h.w};
+// The homogeneous entries (m, n), m + n ≤ order, of a rational surface from
+// one basis table per direction: h[m·(order + 1) + n].
+template <std::size_t N>
+void homogeneous_table(const NurbsSurface& s, std::size_t order, double u, double v,
+                       std::array<Homogeneous, N>& h) {
+  std::array<Vector4, N> a{};
+  unwrap_or_panic(s.non_rationalized().try_evaluate_derivatives(order, u, v, a));
+  for (std::size_t i = 0; i < N; ++i) h[i] = {a[i].truncate(), a[i].w};
 }
 
 // S_u (along = 0) or S_v (along = 1): (w·A_u − w_u·A) / w².
 Vector3 nurbs_first(const NurbsSurface& s, int along, double u, double v) {
-  const Homogeneous h = homogeneous(s, 0, 0, u, v);
-  const Homogeneous d = along == 0 ? homogeneous(s, 1, 0, u, v) : homogeneous(s, 0, 1, u, v);
+  std::array<Homogeneous, 4> t;
+  homogeneous_table(s, 1, u, v, t);
+  const Homogeneous& h = t[0];
+  const Homogeneous& d = along == 0 ? t[2] : t[1];
   return (d.a * h.w - h.a * d.w) / (h.w * h.w);
 }
 
 // S_uu (along = 0) or S_vv (along = 1).
 Vector3 nurbs_pure_second(const NurbsSurface& s, int along, double u, double v) {
-  const Homogeneous h = homogeneous(s, 0, 0, u, v);
-  const Homogeneous d1 = along == 0 ? homogeneous(s, 1, 0, u, v) : homogeneous(s, 0, 1, u, v);
-  const Homogeneous d2 = along == 0 ? homogeneous(s, 2, 0, u, v) : homogeneous(s, 0, 2, u, v);
+  std::array<Homogeneous, 9> t;
+  homogeneous_table(s, 2, u, v, t);
+  const Homogeneous& h = t[0];
+  const Homogeneous& d1 = along == 0 ? t[3] : t[1];
+  const Homogeneous& d2 = along == 0 ? t[6] : t[2];
   const double w = h.w;
   return d2.a / w - d1.a * (2.0 * d1.w / (w * w)) +
          h.a * (2.0 * d1.w * d1.w / (w * w * w) - d2.w / (w * w));
 }
 
 Vector3 nurbs_mixed_second(const NurbsSurface& s, double u, double v) {
-  const Homogeneous h = homogeneous(s, 0, 0, u, v);
-  const Homogeneous hv = homogeneous(s, 0, 1, u, v);
-  const Homogeneous hu = homogeneous(s, 1, 0, u, v);
-  const Homogeneous huv = homogeneous(s, 1, 1, u, v);
+  std::array<Homogeneous, 9> t;
+  homogeneous_table(s, 2, u, v, t);
+  const Homogeneous& h = t[0];
+  const Homogeneous& hv = t[1];
+  const Homogeneous& hu = t[3];
+  const Homogeneous& huv = t[4];
   const double w = h.w;
   return huv.a / w - hu.a * (hv.w / (w * w)) - hv.a * (hu.w / (w * w)) +
          h.a * (2.0 * hu.w * hv.w / (w * w * w) - huv.w / (w * w));
@@ -180,9 +191,10 @@ core::SurfaceDerivatives<Vector3> nurbs_table(const NurbsSurface& s, std::size_t
                                               double v) {
   core::SurfaceDerivatives<Vector3> out(order);
   const std::size_t size = order + 1;
+  std::vector<Vector4> table(size * size);
+  unwrap_or_panic(s.non_rationalized().try_evaluate_derivatives(order, u, v, table));
   std::vector<Homogeneous> a(size * size);
-  for (std::size_t m = 0; m <= order; ++m)
-    for (std::size_t n = 0; m + n <= order; ++n) a[m * size + n] = homogeneous(s, m, n, u, v);
+  for (std::size_t i = 0; i < a.size(); ++i) a[i] = {table[i].truncate(), table[i].w};
   const auto at = [&](std::size_t m, std::size_t n) -> const Homogeneous& {
     return a[m * size + n];
   };
@@ -333,6 +345,21 @@ core::SurfaceDerivatives<Vector3> Surface::derivatives(std::size_t order, double
       out(1, 0) = p->p - p->o;
       out(0, 1) = p->q - p->o;
     }
+    return out;
+  }
+  if (const auto* b = std::get_if<BsplineSurface<Point3>>(&kind)) {
+    // One basis table per direction serves every entry.
+    const std::size_t size = order + 1;
+    std::array<Vector3, 16> small{};
+    std::vector<Vector3> large;
+    std::span<Vector3> table(small);
+    if (size * size > small.size()) {
+      large.resize(size * size);
+      table = large;
+    }
+    unwrap_or_panic(b->try_evaluate_derivatives(order, u, v, table));
+    for (std::size_t m = 0; m <= order; ++m)
+      for (std::size_t n = 0; m + n <= order; ++n) out(m, n) = table[m * size + n];
     return out;
   }
   for (std::size_t m = 0; m <= order; ++m)

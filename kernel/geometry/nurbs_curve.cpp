@@ -17,12 +17,20 @@ typename NurbsCurve<V>::Point NurbsCurve<V>::evaluate(double t) const {
 }
 
 template <HomogeneousVector V>
-typename NurbsCurve<V>::Vector NurbsCurve<V>::derivative(double t) const {
-  const V point = curve_.evaluate(t);
-  const V der = curve_.derivative(t);
+std::pair<typename NurbsCurve<V>::Point, typename NurbsCurve<V>::Vector>
+NurbsCurve<V>::evaluate_with_derivative(double t) const {
+  V point{}, der{};
+  curve_.for_each_derivative(1, t, [&](std::size_t k, const V& value) {
+    (k == 0 ? point : der) = value;
+  });
   const double w = weight(point);
   const double dw = weight(der);
-  return (der.truncate() * w - point.truncate() * dw) / (w * w);
+  return {core::to_point(point), (der.truncate() * w - point.truncate() * dw) / (w * w)};
+}
+
+template <HomogeneousVector V>
+typename NurbsCurve<V>::Vector NurbsCurve<V>::derivative(double t) const {
+  return evaluate_with_derivative(t).second;
 }
 
 template class NurbsCurve<Vector3>;

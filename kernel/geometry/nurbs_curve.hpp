@@ -46,6 +46,8 @@ class NurbsCurve {
   Point evaluate(double t) const;
   // (p′·w − p·w′) / w² from the homogeneous point (p, w) and derivative.
   Vector derivative(double t) const;
+  // The point and the derivative at t from one basis table.
+  std::pair<Point, Vector> evaluate_with_derivative(double t) const;
 
   NurbsCurve& add_knot(double x) {
     curve_.add_knot(x);

@@ -49,13 +49,26 @@ Point3 NurbsSurface::evaluate(double u, double v) const {
   return core::to_point(homogeneous_derivative(0, 0, u, v));
 }
 
+SurfaceFirstDerivatives<Vector3> NurbsSurface::first_derivatives(double u, double v) const {
+  Vector4 d[4];
+  unwrap_or_panic(surface_.try_evaluate_derivatives(1, u, v, d));
+  const Vector4& a = d[0];
+  const Vector4& au = d[2];
+  const Vector4& av = d[1];
+  const double w = a.w;
+  const Vector3 s = a.truncate() / w;
+  return {s, (au.truncate() - s * au.w) / w, (av.truncate() - s * av.w) / w};
+}
+
 SurfaceSecondDerivatives NurbsSurface::second_derivatives(double u, double v) const {
-  const Vector4 a = homogeneous_derivative(0, 0, u, v);
-  const Vector4 au = homogeneous_derivative(1, 0, u, v);
-  const Vector4 av = homogeneous_derivative(0, 1, u, v);
-  const Vector4 auu = homogeneous_derivative(2, 0, u, v);
-  const Vector4 auv = homogeneous_derivative(1, 1, u, v);
-  const Vector4 avv = homogeneous_derivative(0, 2, u, v);
+  Vector4 d[9];  // d[m·3 + n] = A_(m, n)
+  unwrap_or_panic(surface_.try_evaluate_derivatives(2, u, v, d));
+  const Vector4& a = d[0];
+  const Vector4& au = d[3];
+  const Vector4& av = d[1];
+  const Vector4& auu = d[6];
+  const Vector4& auv = d[4];
+  const Vector4& avv = d[2];
   const double w = a.w;
   const Vector3 s = a.truncate() / w;
   const Vector3 su = (au.truncate() - s * au.w) / w;

@@ -62,7 +62,11 @@ class NurbsSurface {
   }
   // The surface point: the homogeneous value divided by its weight.
   Point3 evaluate(double u, double v) const;
-  // Point and Euclidean derivatives up to order two (quotient rule).
+  // The point and both first partial derivatives, Euclidean (quotient
+  // rule), from one basis table per direction.
+  SurfaceFirstDerivatives<Vector3> first_derivatives(double u, double v) const;
+  // Point and Euclidean derivatives up to order two (quotient rule), from
+  // one basis table per direction.
   SurfaceSecondDerivatives second_derivatives(double u, double v) const;
 
   // The node (u_i, v_j) of the 51 × 51 grid over the box

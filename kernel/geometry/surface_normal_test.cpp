@@ -68,25 +68,12 @@ TEST(SurfaceNormal, SurfaceWithoutAnyNormalFallsBackToZ) {
   EXPECT_EQ(normal(biquadratic(line), 0.4, 0.6), Vector3(0, 0, 1));
 }
 
-TEST(SurfaceNormal, FallbackStopsOnAKnotRangeItCannotClampTo) {
-  // Unsorted knots reach a surface only through NaN, which the sortedness
-  // test lets pass: [1, 1, NaN, 0] runs backwards, [NaN, 0, 1, 1] has no
-  // order at all. Equal control points send every (u, v) to the fallback.
-  const KnotVec clamped = KnotVec::bezier_knots(1);
-  const std::vector<std::vector<Vector4>> flat(2, std::vector<Vector4>(2, {1, 2, 3, 1}));
-  struct Case {
-    KnotVec u, v;
-    const char* stop;
-  } const cases[] = {
-      {KnotVec::try_from_vec({1, 1, NAN, 0}).value(), clamped,
-       "min > max, or either was NaN. min = 1.0, max = 0.0"},
-      {clamped, KnotVec::try_from_vec({NAN, 0, 1, 1}).value(),
-       "min > max, or either was NaN. min = NaN, max = 1.0"},
-  };
-  for (const Case& c : cases) {
-    const NurbsSurface surface(BsplineSurface<Vector4>::new_unchecked(c.u, c.v, flat));
-    EXPECT_EQ(testing::stop_text([&] { (void)normal(surface, 0.5, 0.5); }), c.stop);
-  }
+// The fallback stops on a reversed or NaN knot range, which only a NaN knot
+// could give a surface: no knot vector holds one any more.
+TEST(SurfaceNormal, NoKnotRangeRunsBackwardsOrIsNaN) {
+  for (const std::vector<double>& knots :
+       {std::vector<double>{1, 1, NAN, 0}, std::vector<double>{NAN, 0, 1, 1}})
+    EXPECT_EQ(KnotVec::try_from_vec(knots).error(), GeometryError::NotSortedVector());
 }
 
 }  // namespace
