@@ -1,6 +1,7 @@
 #include "kernel/solid/divide/divide_faces.hpp"
 
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include <cmath>
 #include <unordered_set>
@@ -251,6 +252,30 @@ TEST(DivideOperandFaces, KeepsFaceOrderAndFailsOnOneBadFace) {
   EXPECT_FALSE(divide_operand_faces(faces, lists, {}, 1e-6));
 
   EXPECT_TRUE(divide_operand_faces({}, {}, {}, 1e-6)->faces.empty());
+}
+
+TEST(DivideOperandFaces, OneThreadAndAllGiveTheSameFaces) {
+  const std::vector<Vertex> s = square(0, 0, 4);
+  std::vector<WorkingFace> faces;
+  std::vector<FaceLoops<BooleanCurve>> lists;
+  for (int k = 0; k < 16; ++k) {
+    const std::vector<Vertex> c = polygon(1 + 0.1 * k, 2, 0.5 + 0.05 * k, 5 + k);
+    faces.push_back(plate(ring(s)));
+    lists.push_back({{ring(s), FaceStatus::Unknown}, {ring(reversed(c)), FaceStatus::Or}, {ring(c), FaceStatus::And}});
+  }
+  const auto shape = [](const DividedOperand& d) {
+    std::vector<std::pair<std::size_t, double>> out;
+    for (const WorkingFace& f : d.faces) out.emplace_back(f.boundaries().size(), face_area(f));
+    return out;
+  };
+  std::optional<DividedOperand> one;
+  {
+    const tbb::global_control single(tbb::global_control::max_allowed_parallelism, 1);
+    one = divide_operand_faces(faces, lists, {}, 1e-6);
+  }
+  const auto all = divide_operand_faces(faces, lists, {}, 1e-6);
+  ASSERT_TRUE(one && all);
+  EXPECT_EQ(shape(*one), shape(*all));
 }
 
 TEST(DivideOperandFaces, UnequalCountsStopInsteadOfDroppingFaces) {
