@@ -55,11 +55,17 @@ std::optional<Vertex> placement_vertex(const GeometricStore& store, std::size_t 
   return p.end == 0 ? e.vertices().first : e.vertices().second;
 }
 
-bool attach(Side& s, const VertexPlacement& p, const Vertex& v, const Vertex& w) {
-  EdgeReplacementMap<PolylineCurve> polygon_map;
-  EdgeReplacementMap<BooleanCurve> geometric_map;
-  return insert_vertex_into_loops(s.polygon, s.geometric, s.face, p, v, w, polygon_map,
-                                  geometric_map);
+// The edges rebuilt while one curve end is joined to the loops. Edges that
+// both operands' stores hold (earlier intersection edges) must come out as
+// one rebuilt edge in both, so one pair of maps serves every attach of an end.
+struct Rebuilt {
+  EdgeReplacementMap<PolylineCurve> polygon;
+  EdgeReplacementMap<BooleanCurve> geometric;
+};
+
+bool attach(Side& s, const VertexPlacement& p, const Vertex& v, const Vertex& w, Rebuilt& rebuilt) {
+  return insert_vertex_into_loops(s.polygon, s.geometric, s.face, p, v, w, rebuilt.polygon,
+                                  rebuilt.geometric);
 }
 
 // Where both faces found an end, the one the curve crosses less steeply is
@@ -233,13 +239,15 @@ bool insert_intersection_record(InsertionContext& c, IntersectionRecord record) 
       if (r0.outcome == Outcome::NoExactPoint || r1.outcome == Outcome::NoExactPoint) return false;
       if (found(r0) && found(r1)) reconcile(side0, r0, side1, r1);
       if (!front && (back_meets_front(side0, r0) || back_meets_front(side1, r1))) return false;
-      if (found(r0) && !attach(side0, r0, v, w)) return false;
-      if (found(r1) && !attach(side1, r1, v, w)) return false;
+      Rebuilt rebuilt;
+      if (found(r0) && !attach(side0, r0, v, w, rebuilt)) return false;
+      if (found(r1) && !attach(side1, r1, v, w, rebuilt)) return false;
       if (found(r0) || found(r1)) set_leader_end(front);
     }
   } else {
     Side& receiving = along_first ? side1 : side0;
     Side& running = along_first ? side0 : side1;
+    Rebuilt rebuilt[2];  // per end, across both faces
     for (Side* side : {&receiving, &running}) {
       const bool nearest = side == &running;
       for (const bool front : {true, false}) {
@@ -250,7 +258,7 @@ bool insert_intersection_record(InsertionContext& c, IntersectionRecord record) 
         if (r.outcome == Outcome::NoExactPoint) return false;
         if (!found(r)) continue;
         if (!front && back_meets_front(*side, r)) return false;
-        if (!attach(*side, r, v, w)) return false;
+        if (!attach(*side, r, v, w, rebuilt[front ? 0 : 1])) return false;
         set_leader_end(front);
       }
     }

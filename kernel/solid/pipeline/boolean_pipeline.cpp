@@ -1,0 +1,200 @@
+#include "kernel/solid/pipeline/boolean_pipeline.hpp"
+
+#include <string>
+#include <unordered_map>
+
+#include "base/checked.hpp"
+#include "kernel/cancel/cancel.hpp"
+#include "kernel/cancel/parallel.hpp"
+#include "kernel/geometry/geometry_clone.hpp"
+#include "kernel/solid/classify/classification.hpp"
+#include "kernel/solid/coplanar/coplanar_pieces.hpp"
+#include "kernel/solid/coplanar/imprint.hpp"
+#include "kernel/solid/divide/divide_faces.hpp"
+#include "kernel/solid/intersection/pair_intersection.hpp"
+#include "kernel/solid/loops_store/insertion.hpp"
+#include "kernel/solid/loops_store/preparation.hpp"
+#include "kernel/solid/pipeline/edge_polylines.hpp"
+#include "kernel/solid/pipeline/phase_jobs.hpp"
+#include "kernel/solid/sew/sew.hpp"
+#include "kernel/solid/sew/sew_prep.hpp"
+#include "kernel/topology/boolean_trace.hpp"
+
+namespace vantorel::kernel::solid {
+
+namespace {
+
+thread_local PipelineStatistics statistics;
+
+// The known sides of an operand's coplanar pieces, keyed by working face.
+std::unordered_map<FaceIdentity, bool> known_sides(std::span<const topology::Face> faces,
+                                                   const std::vector<WorkingFace>& working,
+                                                   const CoplanarOrientationMap& opposite) {
+  std::unordered_map<FaceIdentity, bool> known;
+  if (opposite.empty()) return known;
+  const std::size_t n = std::min(faces.size(), working.size());
+  for (std::size_t k = 0; k < n; ++k) {
+    auto it = opposite.find(reinterpret_cast<std::uintptr_t>(faces[k].surface_handle().address()));
+    if (it != opposite.end()) known.emplace(face_identity(working[k]), it->second);
+  }
+  return known;
+}
+
+}  // namespace
+
+PipelineStatistics pipeline_statistics() noexcept { return statistics; }
+
+PipelineStatistics exchange_pipeline_statistics(PipelineStatistics values) noexcept {
+  const PipelineStatistics previous = statistics;
+  statistics = values;
+  return previous;
+}
+
+std::optional<PipelineResult> run_boolean_pipeline(std::span<const topology::Face> faces_a,
+                                                   std::span<const topology::Face> faces_b,
+                                                   double tol, const PipelineOptions& options) {
+  if (!(tol > 0.0)) return std::nullopt;
+  topology::PhaseTimer phase = topology::PhaseTimer::start();
+
+  // imprint
+  const ImprintOutcome imprint = split_coplanar_faces(faces_a, faces_b, tol);
+  if (imprint.kind == ImprintOutcome::Kind::Failed) return std::nullopt;
+  const bool imprinted = imprint.kind == ImprintOutcome::Kind::Imprinted && imprint.result;
+  const std::span<const topology::Face> fa = imprinted ? std::span<const topology::Face>(imprint.result->faces_a) : faces_a;
+  const std::span<const topology::Face> fb = imprinted ? std::span<const topology::Face>(imprint.result->faces_b) : faces_b;
+  const std::optional<CancelToken> token = current_cancel_token();
+  check_token(token);
+  phase.lap("imprint");
+
+  // mesh
+  auto [ma, mb] = mesh_operands(tol, fa, fb);
+  check_token(token);
+  phase.lap("mesh");
+
+  // loops_store
+  const std::vector<WorkingFace> wa = make_working_faces(fa);
+  const std::vector<WorkingFace> wb = make_working_faces(fb);
+  const double ls_tol = (imprinted ? 10.0 : 2.0) * tol;
+  topology::PhaseTimer ls_timer = topology::PhaseTimer::start();
+  GeometricStore geometric_a = loops_of_working_faces(wa);
+  GeometricStore geometric_b = loops_of_working_faces(wb);
+  {
+    PolygonStore polygon_a = loops_of_meshed_faces(ma);
+    PolygonStore polygon_b = loops_of_meshed_faces(mb);
+    const std::vector<CandidatePair> pairs =
+        candidate_pairs(mesh_face_boxes(ma), mesh_face_boxes(mb), face_planes(wa), face_planes(wb), tol);
+    const std::vector<std::uint64_t> na = mesh_face_polygon_counts(ma);
+    const std::vector<std::uint64_t> nb = mesh_face_polygon_counts(mb);
+    for (std::uint64_t n : na) statistics.mesh_polygons += n;
+    for (std::uint64_t n : nb) statistics.mesh_polygons += n;
+    statistics.candidate_pairs += pairs.size();
+    for (const CandidatePair& p : pairs)
+      statistics.pair_polygons += base::checked_at(na, p.a) + base::checked_at(nb, p.b);
+    ls_timer.lap("ls.prefilter");
+
+    std::optional<std::vector<std::vector<IntersectionRecord>>> records;
+    {
+      const std::optional<CancelToken> pair_token = current_cancel_token();
+      const FacePairInputs inputs{ma, mb, wa, wb, tol, ls_tol};
+      records = intersect_candidate_pairs(
+          pairs, [&](const CandidatePair& p) { return polyline_collisions(inputs, p.a, p.b); },
+          pair_token);
+    }
+    if (!records) return std::nullopt;
+    ls_timer.lap("ls.curves(par)");
+    if (topology::ladder_trace_enabled()) {
+      std::size_t curves = 0;
+      for (const auto& r : *records) curves += r.size();
+      topology::ladder_trace_line("PHASE ls.pairs " + std::to_string(pairs.size()) + " curves " +
+                                  std::to_string(curves));
+    }
+
+    OneSidedLists one_sided_a(wa.size()), one_sided_b(wb.size());
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+      const CandidatePair& p = pairs[k];
+      const WorkingFace& f0 = base::checked_at(wa, p.a);
+      const WorkingFace& f1 = base::checked_at(wb, p.b);
+      auto copy = [](const WorkingFace& f) {
+        return f.surface_handle().read([](const geometry::Surface& s) { return geometry::clone(s); });
+      };
+      InsertionContext context{copy(f1),    f1.orientation(), copy(f0),   f0.orientation(),
+                               ls_tol,      one_sided_b,      p.b,        geometric_a,
+                               wa,          one_sided_a,      p.a,        geometric_b,
+                               wb,          polygon_a,        polygon_b};
+      for (IntersectionRecord& r : (*records)[k])
+        if (!insert_intersection_record(context, std::move(r))) return std::nullopt;
+    }
+    ls_timer.lap("ls.insert(serial)");
+  }
+  phase.lap("loops_store");
+
+  // edge_polylines
+  EdgePolylineMap polylines;
+  {
+    const std::vector<WorkingEdge> edges = edges_to_sample(wa, geometric_a, wb, geometric_b);
+    const std::optional<CancelToken> edge_token = current_cancel_token();
+    for (EdgePolyline& p :
+         sample_edge_polylines(edges, tol, edge_token, options.parallel_division_probe))
+      polylines.insert_or_assign(p.first, std::move(p.second));
+  }
+  phase.lap("edge_polylines");
+
+  // divide
+  check_token(token);
+  auto [ca, cb] = fork_join(
+      [&] { return divide_operand_faces(wa, geometric_a.faces, polylines, tol); },
+      [&] { return divide_operand_faces(wb, geometric_b.faces, polylines, tol); });
+  if (!ca) return std::nullopt;
+  check_token(token);
+  if (!cb) return std::nullopt;
+  check_token(token);
+  std::vector<CoplanarPiece> qa, qb;
+  if (imprinted) {
+    qa = take_coplanar_pieces(*ca, known_sides(fa, wa, imprint.result->opposite_a));
+    qb = take_coplanar_pieces(*cb, known_sides(fb, wb, imprint.result->opposite_b));
+  }
+  phase.lap("divide");
+
+  // classify
+  propagate_status_by_component(*ca);
+  propagate_status_by_component(*cb);
+  FaceMeshMap meshes;
+  for (std::size_t k = 0; k < std::min(wa.size(), ma.size()); ++k) record_face_mesh(meshes, wa[k], ma[k]);
+  for (std::size_t k = 0; k < std::min(wb.size(), mb.size()); ++k) record_face_mesh(meshes, wb[k], mb[k]);
+  StatusLists la = split_by_status(*ca);
+  StatusLists lb = split_by_status(*cb);
+  const int bias_b = !la.unknown.empty() && tessellation_is_inverted(mb) ? 1 : 0;
+  const int bias_a = !lb.unknown.empty() && tessellation_is_inverted(ma) ? 1 : 0;
+  if (!classify_unknown_faces(la.unknown, mb, bias_b, meshes, tol, token, la.and_faces, la.or_faces))
+    return std::nullopt;
+  if (!classify_unknown_faces(lb.unknown, ma, bias_a, meshes, tol, token, lb.and_faces, lb.or_faces))
+    return std::nullopt;
+  // A coplanar region where both operands face the same way is kept once in
+  // each answer: A's piece in the union, B's in the intersection.
+  for (CoplanarPiece& piece : qa)
+    if (!piece.opposite) la.or_faces.push_back(std::move(piece.face));
+  for (CoplanarPiece& piece : qb)
+    if (!piece.opposite) lb.and_faces.push_back(std::move(piece.face));
+  phase.lap("classify");
+
+  // sew_prep
+  std::vector<WorkingFace> and_list = std::move(la.and_faces);
+  and_list.insert(and_list.end(), lb.and_faces.begin(), lb.and_faces.end());
+  std::vector<WorkingFace> or_list = std::move(la.or_faces);
+  or_list.insert(or_list.end(), lb.or_faces.begin(), lb.or_faces.end());
+  std::optional<std::vector<topology::Face>> prepared_and = prepare_sew_faces(and_list);
+  if (!prepared_and) return std::nullopt;
+  std::optional<std::vector<topology::Face>> prepared_or = prepare_sew_faces(or_list);
+  if (!prepared_or) return std::nullopt;
+  phase.lap("sew_prep");
+
+  // sew
+  std::optional<std::vector<topology::Face>> sewn_and = sew_faces(imprinted, tol, std::move(*prepared_and));
+  if (!sewn_and) return std::nullopt;
+  std::optional<std::vector<topology::Face>> sewn_or = sew_faces(imprinted, tol, std::move(*prepared_or));
+  if (!sewn_or) return std::nullopt;
+  phase.lap("sew");
+  return PipelineResult{std::move(*sewn_and), std::move(*sewn_or)};
+}
+
+}  // namespace vantorel::kernel::solid
