@@ -34,7 +34,11 @@ using load::StepParameter;
 
 enum class Form : std::uint8_t { Holder, Owned };
 
-// An owning pointer that copies its pointee; recursive holders nest through it.
+// An owning pointer with value semantics; recursive holders nest through it.
+// Copies share the pointee until one of them is changed (non-const access
+// makes that copy's pointee its own first), so a value met many times in a
+// resolved graph is held once however often it is referenced, while every
+// owner still sees a value of its own.
 template <class T>
 class Box {
  public:
@@ -43,31 +47,28 @@ class Box {
   // every copy of a Box look into T, which may still be incomplete.
   static Box of(T value) {
     Box b;
-    b.p_ = std::make_unique<T>(std::move(value));
+    b.p_ = std::make_shared<T>(std::move(value));
     return b;
   }
-  Box(const Box& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
-  Box(Box&&) noexcept = default;
-  Box& operator=(const Box& o) {
-    if (this != &o) p_ = o.p_ ? std::make_unique<T>(*o.p_) : nullptr;
-    return *this;
-  }
-  Box& operator=(Box&&) noexcept = default;
-  ~Box() = default;
 
-  T& operator*() { return *p_; }
+  T& operator*() { return *own(); }
   const T& operator*() const { return *p_; }
-  T* operator->() { return p_.get(); }
+  T* operator->() { return own(); }
   const T* operator->() const { return p_.get(); }
   const T* get() const { return p_.get(); }
 
   friend bool operator==(const Box& a, const Box& b) {
-    if (!a.p_ || !b.p_) return a.p_ == b.p_;
+    if (a.p_ == b.p_) return true;
+    if (!a.p_ || !b.p_) return false;
     return *a.p_ == *b.p_;
   }
 
  private:
-  std::unique_ptr<T> p_;
+  T* own() {
+    if (p_ && p_.use_count() > 1) p_ = std::make_shared<T>(*p_);
+    return p_.get();
+  }
+  std::shared_ptr<T> p_;
 };
 
 // The slot of an attribute that names another entity: the reference as
