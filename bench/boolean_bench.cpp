@@ -1,0 +1,191 @@
+// The solid boolean end to end, on solids built by hand from topology: a box
+// united with an overlapping box that shares a face plane (the coplanar
+// imprint), a box minus a cylinder, a sphere intersected with a box, and a
+// plate drilled by 20 cylinders one after another. A difference turns the
+// tool's faces over and keeps the intersection. Counters: result faces, the
+// pipeline's work counters, whether every result shell bounds a solid, and
+// the volume error against the exact volume; the thread argument runs the
+// same work on 1 … all cores. Before the benchmarks, one traced pass in a
+// child process prints the PHASE lines.
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <tbb/task_arena.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <numbers>
+#include <thread>
+#include <vector>
+
+#include "kernel/mesh/mesh_analyzers.hpp"
+#include "kernel/solid/pipeline/boolean_pipeline.hpp"
+#include "kernel/solid/pipeline/operand_copies.hpp"
+#include "kernel/solid/pipeline/operand_mesh.hpp"
+#include "kernel/solid/pipeline/result_solid.hpp"
+#include "kernel/topology/test_solids.hpp"
+
+namespace {
+
+using namespace vantorel::kernel;
+using core::Point3;
+using topology::Face;
+
+constexpr double kTol = 1e-4;
+const double kPi = std::numbers::pi;
+
+std::vector<Face> box(Point3 lo, Point3 hi) {
+  std::vector<Point3> p;
+  for (int k = 0; k < 2; ++k)
+    for (int j = 0; j < 2; ++j)
+      for (int i = 0; i < 2; ++i) p.emplace_back(i ? hi.x : lo.x, j ? hi.y : lo.y, k ? hi.z : lo.z);
+  return topology::testing::build_shell(p, topology::testing::cube_loops()).faces;
+}
+
+std::vector<Face> turned_over(std::vector<Face> faces) {
+  for (Face& f : faces) f.invert();
+  return faces;
+}
+
+// Outward closed cylinder about the vertical line through (x, y).
+std::vector<Face> cylinder(double x, double y, double radius, double bottom, double height) {
+  std::vector<Face> faces = topology::testing::closed_cylinder(radius, height).faces;
+  for (std::size_t k = 2; k < faces.size(); ++k) {
+    std::vector<topology::Wire> wires;
+    for (const auto& w : faces[k].boundaries()) wires.push_back(w.inverse());
+    faces[k] = Face::new_unchecked(std::move(wires), faces[k].surface_handle());
+    faces[k].invert();
+  }
+  solid::TransformMaps maps;
+  std::vector<Face> moved;
+  solid::transform_shell_faces(faces, core::Matrix4::from_translation({x, y, bottom}), maps, moved);
+  return moved;
+}
+
+std::vector<Face> sphere(double radius) {
+  const core::Matrix4 turn =
+      core::Matrix4::from_axis_angle(core::normalize(core::Vector3(1, -1, 0)), 0.3);
+  return {Face::new_unchecked({}, topology::Shared<topology::Surface>(geometry::SphericalSurface{
+                                      geometry::Sphere{{0, 0, 0}, radius}, turn, true}))};
+}
+
+double volume(const std::vector<Face>& faces) {
+  if (faces.empty()) return 0.0;
+  return mesh::volume(mesh::merge_face_meshes(solid::tessellate_operand(kTol, faces)));
+}
+
+struct Case {
+  std::vector<Face> a, b;
+  bool keep_and;
+  double exact;
+};
+
+void report(benchmark::State& state, const std::optional<solid::PipelineResult>& r, const Case& c,
+            const solid::PipelineStatistics& stats) {
+  const std::vector<Face>* kept = r ? (c.keep_and ? &r->and_faces : &r->or_faces) : nullptr;
+  state.counters["faces"] = kept ? static_cast<double>(kept->size()) : -1.0;
+  state.counters["mesh_polygons"] = static_cast<double>(stats.mesh_polygons);
+  state.counters["candidate_pairs"] = static_cast<double>(stats.candidate_pairs);
+  state.counters["pair_polygons"] = static_cast<double>(stats.pair_polygons);
+  state.counters["valid"] =
+      kept && solid::solid_from_result_faces(c.keep_and ? "and" : "or", *kept) ? 1.0 : 0.0;
+  state.counters["volume_error"] = kept ? std::abs(volume(*kept) - c.exact) : -1.0;
+}
+
+void run_case(benchmark::State& state, const Case& c) {
+  tbb::task_arena arena(static_cast<int>(state.range(0)));
+  std::optional<solid::PipelineResult> r;
+  solid::PipelineStatistics stats;
+  for (auto _ : state) {
+    const solid::PipelineStatistics saved = solid::exchange_pipeline_statistics({});
+    arena.execute([&] { r = solid::run_boolean_pipeline(c.a, c.b, kTol); });
+    stats = solid::exchange_pipeline_statistics(saved);
+    benchmark::DoNotOptimize(r);
+  }
+  report(state, r, c, stats);
+}
+
+Case box_union_coplanar() {
+  return {box({0, 0, 0}, {2, 2, 1}), box({1, 1, 0}, {3, 3, 2}), false, 4.0 + 8.0 - 1.0};
+}
+
+void BM_BoxUnionOverlappingBox(benchmark::State& state) { run_case(state, box_union_coplanar()); }
+
+void BM_BoxMinusCylinder(benchmark::State& state) {
+  run_case(state, {box({-2, -2, 0}, {2, 2, 1}), turned_over(cylinder(0, 0, 0.5, -1, 3)), true,
+                   16.0 - kPi * 0.25});
+}
+
+void BM_SphereAndBox(benchmark::State& state) {
+  run_case(state, {sphere(1.0), box({0, 0, 0}, {2, 2, 2}), true, kPi / 6});
+}
+
+// A 10 × 2 × 1 plate, 20 holes of radius 0.15 drilled one after another,
+// each run taking the previous result's faces.
+void BM_PlateMinus20Cylinders(benchmark::State& state) {
+  tbb::task_arena arena(static_cast<int>(state.range(0)));
+  const std::vector<Face> plate = box({0, 0, 0}, {10, 2, 1});
+  std::vector<std::vector<Face>> tools;
+  for (int k = 0; k < 20; ++k)
+    tools.push_back(turned_over(cylinder(0.25 + 0.5 * k, k % 2 ? 0.6 : 1.4, 0.15, -0.5, 2.0)));
+  std::optional<std::vector<Face>> result;
+  solid::PipelineStatistics stats;
+  for (auto _ : state) {
+    const solid::PipelineStatistics saved = solid::exchange_pipeline_statistics({});
+    result = plate;
+    arena.execute([&] {
+      for (const auto& tool : tools) {
+        if (!result) break;
+        auto r = solid::run_boolean_pipeline(*result, tool, kTol);
+        result = r ? std::optional<std::vector<Face>>(std::move(r->and_faces)) : std::nullopt;
+      }
+    });
+    stats = solid::exchange_pipeline_statistics(saved);
+  }
+  const double exact = 20.0 - 20 * kPi * 0.15 * 0.15;
+  state.counters["faces"] = result ? static_cast<double>(result->size()) : -1.0;
+  state.counters["mesh_polygons"] = static_cast<double>(stats.mesh_polygons);
+  state.counters["candidate_pairs"] = static_cast<double>(stats.candidate_pairs);
+  state.counters["pair_polygons"] = static_cast<double>(stats.pair_polygons);
+  state.counters["valid"] = result && solid::solid_from_result_faces("and", *result) ? 1.0 : 0.0;
+  state.counters["volume_error"] = result ? std::abs(volume(*result) - exact) : -1.0;
+}
+
+void thread_counts(benchmark::internal::Benchmark* b) {
+  const int all = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  for (int n = 1; n < all; n *= 2) b->Arg(n);
+  b->Arg(all);
+}
+
+BENCHMARK(BM_BoxUnionOverlappingBox)->Apply(thread_counts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoxMinusCylinder)->Apply(thread_counts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SphereAndBox)->Apply(thread_counts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlateMinus20Cylinders)->Apply(thread_counts)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The trace switch is read once per process: the traced pass runs in a child.
+void traced_pass() {
+  const pid_t child = fork();
+  if (child == 0) {
+    ::setenv("VANTOREL_LADDER_TRACE", "", 1);
+    const Case c = box_union_coplanar();
+    std::fprintf(stderr, "traced pass: box united with an overlapping box\n");
+    const bool ok = solid::run_boolean_pipeline(c.a, c.b, kTol).has_value();
+    std::_Exit(ok ? 0 : 1);
+  }
+  if (child > 0) {
+    int status = 0;
+    waitpid(child, &status, 0);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  traced_pass();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
