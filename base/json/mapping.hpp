@@ -29,6 +29,11 @@
 // value-initialised T holds) or from an array of the field values in
 // declaration order.
 //
+// Tuple records (read from an array only, "tuple struct Name"): a
+// TupleRecordMapping<T> whose record() is a TupleRecord<T>. A record of one
+// field that reads as that field (a newtype) needs no description: map it
+// with a Mapping that forwards to the field's.
+//
 // Enums with data: a std::variant whose alternatives are the variants in
 // declaration order, described by an Enum (tagging form and one
 // VariantSpec per alternative) in an EnumMapping. Enums without data (a C++
@@ -557,18 +562,83 @@ struct RecordMapping {
   static void write(Writer& w, const T& v) { Mapping<T>::record().write(w, v); }
 };
 
+// A record read from an array only ("tuple struct Name"), written as one.
+template <class T>
+class TupleRecord {
+ public:
+  explicit TupleRecord(std::string name) : name_(std::move(name)) {}
+
+  template <class M>
+  TupleRecord& element(M T::*member) {
+    elements_.push_back(Element{[member](Deserializer& d, T& out) { Mapping<M>::read(d, out.*member); },
+                                [member](Writer& w, const T& v) { Mapping<M>::write(w, v.*member); }});
+    return *this;
+  }
+
+  void read(Deserializer& d, T& out) const {
+    class V final : public Visitor {
+     public:
+      V(const TupleRecord& r, T& out) : r_(r), out_(out) {}
+      std::string expecting() const override { return "tuple struct " + r_.name_; }
+      void visit_seq(SeqAccess& s) override {
+        for (std::size_t i = 0; i < r_.elements_.size(); ++i) {
+          if (!s.next_element([&](Deserializer& e) { r_.elements_[i].read(e, out_); })) {
+            refuse_invalid_length(i, with_elements(expecting(), r_.elements_.size()));
+          }
+        }
+      }
+
+     private:
+      const TupleRecord& r_;
+      T& out_;
+    };
+    T value{};
+    V v(*this, value);
+    d.seq(v);
+    out = std::move(value);
+  }
+
+  void write(Writer& w, const T& v) const {
+    w.begin_array();
+    for (const Element& e : elements_) e.write(w, v);
+    w.end_array();
+  }
+
+ private:
+  struct Element {
+    std::function<void(Deserializer&, T&)> read;
+    std::function<void(Writer&, const T&)> write;
+  };
+  std::string name_;
+  std::vector<Element> elements_;
+};
+
+template <class T>
+struct TupleRecordMapping {
+  static void read(Deserializer& d, T& out) { Mapping<T>::record().read(d, out); }
+  static void write(Writer& w, const T& v) { Mapping<T>::record().write(w, v); }
+};
+
 // ---------------------------------------------------------------------------
 // Enums
 
-enum class Tagging { kExternal, kInternal, kUntagged };
+enum class Tagging { kExternal, kInternal, kAdjacent, kUntagged };
 
 struct EnumForm {
   Tagging tagging = Tagging::kExternal;
-  std::string tag;  // the tag member of the internal form
+  std::string tag;      // the tag member of the internal and adjacent forms
+  std::string content;  // the payload member of the adjacent form
 };
+// {"Variant": payload}, or "Variant" for a variant without payload.
 inline EnumForm externally_tagged() { return {}; }
-inline EnumForm internally_tagged(std::string tag) { return {Tagging::kInternal, std::move(tag)}; }
-inline EnumForm untagged() { return {Tagging::kUntagged, {}}; }
+// {"<tag>": "Variant", ...the record's members}, or ["Variant", ...].
+inline EnumForm internally_tagged(std::string tag) { return {Tagging::kInternal, std::move(tag), {}}; }
+// {"<tag>": "Variant", "<content>": payload}, or ["Variant", payload].
+inline EnumForm adjacently_tagged(std::string tag, std::string content) {
+  return {Tagging::kAdjacent, std::move(tag), std::move(content)};
+}
+// The payload alone; the first variant that reads it wins.
+inline EnumForm untagged() { return {Tagging::kUntagged, {}, {}}; }
 
 enum class VariantKind {
   kUnit,     // no payload (the alternative is default-constructed)
@@ -685,6 +755,7 @@ class Enum {
     switch (form_.tagging) {
       case Tagging::kExternal: read_external(d, out); return;
       case Tagging::kInternal: read_internal(d, out); return;
+      case Tagging::kAdjacent: read_adjacent(d, out); return;
       case Tagging::kUntagged: read_untagged(d, out); return;
     }
   }
@@ -712,6 +783,16 @@ class Enum {
           w.string(s.name);
           if constexpr (mapping_detail::HasRecord<Alt>) {
             if (s.kind != VariantKind::kUnit) Mapping<Alt>::record().write_members(w, alt);
+          }
+          w.end_object();
+          return;
+        case Tagging::kAdjacent:
+          w.begin_object();
+          w.key(form_.tag);
+          w.string(s.name);
+          if (s.kind != VariantKind::kUnit) {
+            w.key(form_.content);
+            write_payload<Alt>(w, alt, s.kind);
           }
           w.end_object();
           return;
@@ -844,6 +925,99 @@ class Enum {
       }
       out.template emplace<I>(std::move(alt));
     });
+  }
+
+  // The payload of variant k read directly (adjacent form).
+  void read_adjacent_payload(Deserializer& d, std::size_t k, V& out) const {
+    dispatch(k, [&](auto index) {
+      constexpr std::size_t I = decltype(index)::value;
+      using Alt = std::variant_alternative_t<I, V>;
+      Alt alt{};
+      switch (variants_[k].kind) {
+        case VariantKind::kUnit: {
+          internal::UnitVisitor u;
+          d.unit(u);
+          break;
+        }
+        case VariantKind::kNewtype: Mapping<Alt>::read(d, alt); break;
+        case VariantKind::kTuple: read_tuple(alt, k, [&](Visitor& v) { d.seq(v); }); break;
+        case VariantKind::kStruct: read_struct(alt, k, [&](Visitor& v) { d.structure(v); }); break;
+      }
+      out.template emplace<I>(std::move(alt));
+    });
+  }
+
+  void read_adjacent(Deserializer& d, V& out) const {
+    class AdjacentVisitor final : public Visitor {
+     public:
+      AdjacentVisitor(const Enum& e, V& out) : e_(e), out_(out) {}
+      std::string expecting() const override { return "adjacently tagged enum " + e_.name_; }
+      void visit_map(MapAccess& m) override {
+        const std::string& tag = e_.form_.tag;
+        const std::string& content = e_.form_.content;
+        std::size_t k = 0;
+        const Key first = next_key(m);
+        if (first == Key::kEnd) refuse_missing_field(tag);
+        if (first == Key::kTag) {
+          m.next_value([&](Deserializer& d) { e_.read_identifier(d, k); });
+          const Key second = next_key(m);
+          if (second == Key::kTag) refuse_duplicate_field(tag);
+          if (second == Key::kEnd) {
+            if (e_.variants_[k].kind != VariantKind::kUnit) refuse_missing_field(content);
+            dispatch(k, [&](auto index) { out_.template emplace<decltype(index)::value>(); });
+            return;
+          }
+          m.next_value([&](Deserializer& d) { e_.read_adjacent_payload(d, k, out_); });
+        } else {
+          // The payload came first: buffer it until the tag names its form.
+          BufferedPtr payload;
+          m.next_value([&](Deserializer& d) { payload = buffer_value(d); });
+          const Key second = next_key(m);
+          if (second == Key::kContent) refuse_duplicate_field(content);
+          if (second == Key::kEnd) refuse_missing_field(tag);
+          m.next_value([&](Deserializer& d) { e_.read_identifier(d, k); });
+          read_buffered(*payload, [&](Deserializer& bd) { e_.read_adjacent_payload(bd, k, out_); });
+        }
+        const Key rest = next_key(m);
+        if (rest == Key::kTag) refuse_duplicate_field(tag);
+        if (rest == Key::kContent) refuse_duplicate_field(content);
+      }
+      void visit_seq(SeqAccess& s) override {
+        std::size_t k = 0;
+        if (!s.next_element([&](Deserializer& d) { e_.read_identifier(d, k); })) {
+          refuse_invalid_length(0, expecting());
+        }
+        if (!s.next_element([&](Deserializer& d) { e_.read_adjacent_payload(d, k, out_); })) {
+          refuse_invalid_length(1, expecting());
+        }
+      }
+
+     private:
+      enum class Key { kEnd, kTag, kContent };
+      // The next tag or content key; other members are skipped.
+      Key next_key(MapAccess& m) const {
+        for (;;) {
+          Key which = Key::kEnd;
+          bool other = false;
+          if (!m.next_key([&](std::string_view key) {
+                if (key == e_.form_.tag) {
+                  which = Key::kTag;
+                } else if (key == e_.form_.content) {
+                  which = Key::kContent;
+                } else {
+                  other = true;
+                }
+              })) {
+            return Key::kEnd;
+          }
+          if (!other) return which;
+          m.next_value([](Deserializer& d) { d.ignored(); });
+        }
+      }
+      const Enum& e_;
+      V& out_;
+    } v(*this, out);
+    d.structure(v);
   }
 
   void read_untagged(Deserializer& d, V& out) const {

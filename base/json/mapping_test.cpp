@@ -60,6 +60,13 @@ struct Draw {
 };
 using Edit = std::variant<Draw>;
 
+using Segment = std::variant<Rect, double, vantorel::base::json::Unit>;
+
+struct Pair2 {
+  double a = 0;
+  std::string b;
+};
+
 struct Holder {
   Op op;
   std::vector<Shape> shapes;
@@ -200,6 +207,22 @@ struct Mapping<Edit> : EnumMapping<Edit> {
   static const Enum<Edit>& description() {
     static const Enum<Edit> e("Edit", internally_tagged("edit"), {struct_variant("draw")});
     return e;
+  }
+};
+
+template <>
+struct Mapping<Segment> : EnumMapping<Segment> {
+  static const Enum<Segment>& description() {
+    static const Enum<Segment> e("Segment", adjacently_tagged("t", "c"),
+                                 {struct_variant("arc"), newtype_variant("line"), unit_variant("none")});
+    return e;
+  }
+};
+template <>
+struct Mapping<Pair2> : TupleRecordMapping<Pair2> {
+  static const TupleRecord<Pair2>& record() {
+    static const auto r = TupleRecord<Pair2>("Pair2").element(&Pair2::a).element(&Pair2::b);
+    return r;
   }
 };
 
@@ -461,6 +484,42 @@ TEST(EnumMapping, ExternallyTaggedFormsAndPayloadKinds) {
   // A refusal without position inside a record takes the record's end.
   EXPECT_EQ(from_text_outcome<Holder>(R"({"shapes":["circle"]})"),
             "invalid type: unit variant, expected newtype variant at line 1 column 20");
+}
+
+TEST(EnumMapping, AdjacentlyTaggedTakesTagAndPayloadInEitherOrder) {
+  check_cases<Segment>({
+      {R"({"t":"line","c":2})", "ok", "="},
+      {R"({"c":2,"x":[],"t":"line"})", "ok", "="},
+      {R"({"t":"none"})", "ok", "="},
+      {R"({"t":"arc","c":{"w":1,"h":2}})", "ok", "="},
+      {R"(["line",3])", "ok", "="},
+      {R"({"t":"line"})", "missing field `c` at line 1 column 12", "missing field `c`"},
+      {"{}", "missing field `t` at line 1 column 2", "missing field `t`"},
+      {R"({"t":"line","c":"x"})", "invalid type: string \"x\", expected f64 at line 1 column 19",
+       "invalid type: string \"x\", expected f64"},
+      {R"({"c":"x","t":"line"})", "invalid type: string \"x\", expected f64 at line 1 column 20",
+       "invalid type: string \"x\", expected f64"},
+      {R"({"t":"line","c":1,"t":"none"})", "duplicate field `t` at line 1 column 21",
+       "invalid type: integer `1`, expected unit"},
+      {R"(["line"])", "invalid length 1, expected adjacently tagged enum Segment at line 1 column 8",
+       "invalid length 1, expected adjacently tagged enum Segment"},
+      {R"("line")", "invalid type: string \"line\", expected adjacently tagged enum Segment at line 1 column 6",
+       "invalid type: string \"line\", expected adjacently tagged enum Segment"},
+  });
+  const std::vector<Segment> segments = {2.0, Unit{}, Rect{1, 2}};
+  EXPECT_EQ(to_text(segments), R"([{"t":"line","c":2.0},{"t":"none"},{"t":"arc","c":{"w":1.0,"h":2.0}}])");
+  EXPECT_EQ(to_text(from_text<std::vector<Segment>>(to_text(segments)).value()), to_text(segments));
+}
+
+TEST(RecordMapping, TupleRecordsReadFromArraysOnly) {
+  check_cases<Pair2>({
+      {R"([1,"x"])", "ok", "="},
+      {"[1]", "invalid length 1, expected tuple struct Pair2 with 2 elements at line 1 column 3",
+       "invalid length 1, expected tuple struct Pair2 with 2 elements"},
+      {"{}", "invalid type: map, expected tuple struct Pair2 at line 1 column 0",
+       "invalid type: map, expected tuple struct Pair2"},
+  });
+  EXPECT_EQ(to_text(Pair2{1.5, "x"}), R"([1.5,"x"])");
 }
 
 TEST(EnumMapping, BufferedValuesAcceptAnEmptyObjectAsUnitAndIndexTags) {

@@ -14,12 +14,14 @@ void append_json_float(std::string& out, double value) {
   }
   // d.ddde±X from the shortest scientific form; then laid out by the
   // position of the decimal point.
-  char buf[40];
-  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-  const char* p = buf;
+  char sci[40];
+  const auto res = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
+  const char* p = sci;
   const char* end = res.ptr;
+  char buf[48];
+  char* o = buf;
   if (*p == '-') {
-    out.push_back('-');
+    *o++ = '-';
     ++p;
   }
   char digits[24];
@@ -28,33 +30,42 @@ void append_json_float(std::string& out, double value) {
     if (*p != '.') digits[length++] = *p;
     ++p;
   }
+  ++p;  // 'e'
+  const bool negative_exp = *p == '-';
+  ++p;  // sign
   int exponent = 0;
-  std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exponent);
+  for (; p < end; ++p) exponent = exponent * 10 + (*p - '0');
+  if (negative_exp) exponent = -exponent;
   const int kk = exponent + 1;  // 10^(kk-1) <= |value| < 10^kk
   const int k = kk - length;
+  auto put = [&o](const char* from, int n) {
+    std::memcpy(o, from, static_cast<std::size_t>(n));
+    o += n;
+  };
   if (0 <= k && kk <= 16) {
-    out.append(digits, static_cast<std::size_t>(length));
-    out.append(static_cast<std::size_t>(k), '0');
-    out.append(".0");
+    put(digits, length);
+    for (int z = 0; z < k; ++z) *o++ = '0';
+    *o++ = '.';
+    *o++ = '0';
   } else if (0 < kk && kk <= 16) {
-    out.append(digits, static_cast<std::size_t>(kk));
-    out.push_back('.');
-    out.append(digits + kk, static_cast<std::size_t>(length - kk));
+    put(digits, kk);
+    *o++ = '.';
+    put(digits + kk, length - kk);
   } else if (-5 < kk && kk <= 0) {
-    out.append("0.");
-    out.append(static_cast<std::size_t>(-kk), '0');
-    out.append(digits, static_cast<std::size_t>(length));
+    *o++ = '0';
+    *o++ = '.';
+    for (int z = 0; z < -kk; ++z) *o++ = '0';
+    put(digits, length);
   } else {
-    out.push_back(digits[0]);
+    *o++ = digits[0];
     if (length > 1) {
-      out.push_back('.');
-      out.append(digits + 1, static_cast<std::size_t>(length - 1));
+      *o++ = '.';
+      put(digits + 1, length - 1);
     }
-    out.push_back('e');
-    char ebuf[8];
-    const auto er = std::to_chars(ebuf, ebuf + sizeof ebuf, kk - 1);
-    out.append(ebuf, er.ptr);
+    *o++ = 'e';
+    o = std::to_chars(o, buf + sizeof buf, kk - 1).ptr;
   }
+  out.append(buf, o);
 }
 
 namespace {

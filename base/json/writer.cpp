@@ -46,8 +46,8 @@ void Writer::before_value() {
     return;
   }
   if (has_element_.empty()) return;
-  if (has_element_.back()) out_.push_back(',');
-  has_element_.back() = true;
+  if (has_element_.back() == '1') out_.push_back(',');
+  has_element_.back() = '1';
   if (options_.pretty) newline_indent();
 }
 
@@ -116,11 +116,11 @@ void Writer::string(std::string_view v) {
 void Writer::begin_array() {
   before_value();
   out_.push_back('[');
-  has_element_.push_back(false);
+  has_element_.push_back('0');
 }
 
 void Writer::end_array() {
-  const bool any = has_element_.back();
+  const bool any = has_element_.back() == '1';
   has_element_.pop_back();
   if (options_.pretty && any) newline_indent();
   out_.push_back(']');
@@ -129,12 +129,12 @@ void Writer::end_array() {
 void Writer::begin_object() {
   before_value();
   out_.push_back('{');
-  has_element_.push_back(false);
+  has_element_.push_back('0');
 }
 
 void Writer::key(std::string_view k) {
-  if (has_element_.back()) out_.push_back(',');
-  has_element_.back() = true;
+  if (has_element_.back() == '1') out_.push_back(',');
+  has_element_.back() = '1';
   if (options_.pretty) newline_indent();
   escaped(k);
   out_.append(options_.pretty ? ": " : ":");
@@ -142,7 +142,7 @@ void Writer::key(std::string_view k) {
 }
 
 void Writer::end_object() {
-  const bool any = has_element_.back();
+  const bool any = has_element_.back() == '1';
   has_element_.pop_back();
   if (options_.pretty && any) newline_indent();
   out_.push_back('}');

@@ -54,7 +54,7 @@ class Writer {
   WriteOptions options_;
   std::string out_;
   // One entry per open container: whether it holds an element yet.
-  std::vector<bool> has_element_;
+  std::string has_element_;  // '0' or '1'
   bool after_key_ = false;
 };
 
