@@ -284,6 +284,98 @@ TEST(StepHolders, EveryFormReadsOrFailsWithItsExactMessage) {
   for (const Case& c : kCases) EXPECT_EQ(c.reader(record(c.text)), c.expected) << c.text;
 }
 
+// Each holder's minimal attribute list reads; one attribute more is refused
+// with its entity name before anything is read.
+template <class H>
+std::string reads_exactly_its_fields(const char* list) {
+  const std::string text = "X(" + std::string(list) + ")";
+  const std::string longer = "X(" + std::string(list).insert(std::string(list).size() - 1, ",$") + ")";
+  if (!read_parameter<H>(record(text).attribute(0))) return "refused " + text;
+  const std::size_t k = std::tuple_size_v<decltype(H().fields())>;
+  const std::string refusal = outcome(read_parameter<H>(record(longer).attribute(0)));
+  if (refusal != messages::wrong_count(k + 1, H::kEntity)) return refusal;
+  return "";
+}
+
+struct Minimal {
+  const char* list;
+  std::string (*check)(const char*);
+};
+const Minimal kMinimal[] = {
+    {"('',())", reads_exactly_its_fields<CartesianPointHolder>},
+    {"('',(1.))", reads_exactly_its_fields<DirectionHolder>},
+    {"('',#1,1.)", reads_exactly_its_fields<VectorHolder>},
+    {"('',#1)", reads_exactly_its_fields<PlacementHolder>},
+    {"('',#1,$)", reads_exactly_its_fields<Axis1PlacementHolder>},
+    {"('',#1,#2)", reads_exactly_its_fields<Axis2Placement2dHolder>},
+    {"('',#1,#2,#3)", reads_exactly_its_fields<Axis2Placement3dHolder>},
+    {"('',#1,#2)", reads_exactly_its_fields<LineHolder>},
+    {"('',(#1))", reads_exactly_its_fields<PolylineHolder>},
+    {"('',1,(#1),.UNSPECIFIED.,.F.,.F.,(1),(0.),.UNSPECIFIED.)",
+     reads_exactly_its_fields<BsplineCurveWithKnotsHolder>},
+    {"('',1,(#1),.UNSPECIFIED.,.F.,.F.)", reads_exactly_its_fields<BezierCurveHolder>},
+    {"('',1,(#1),.UNSPECIFIED.,.F.,.F.)", reads_exactly_its_fields<QuasiUniformCurveHolder>},
+    {"('',1,(#1),.UNSPECIFIED.,.F.,.F.)", reads_exactly_its_fields<UniformCurveHolder>},
+    {"(#1,(1.))", reads_exactly_its_fields<RationalBsplineCurveHolder>},
+    {"('',#1,1.)", reads_exactly_its_fields<CircleHolder>},
+    {"('',#1,1.,2.)", reads_exactly_its_fields<EllipseHolder>},
+    {"('',#1,1.,2.)", reads_exactly_its_fields<HyperbolaHolder>},
+    {"('',#1,1.)", reads_exactly_its_fields<ParabolaHolder>},
+    {"('',#1,#2)", reads_exactly_its_fields<PcurveHolder>},
+    {"('',#1,(#2),.CURVE_3D.,.SURFACE.)", reads_exactly_its_fields<SurfaceCurveHolder>},
+    {"('',(#1))", reads_exactly_its_fields<GeometricCurveSetHolder>},
+    {"('',(#1),#2)", reads_exactly_its_fields<DefinitionalRepresentationHolder>},
+    {"('',.T.)", reads_exactly_its_fields<DummyHolder>},
+    {"('',#1)", reads_exactly_its_fields<PlaneHolder>},
+    {"('',#1,1.)", reads_exactly_its_fields<SphericalSurfaceHolder>},
+    {"('',#1,1.)", reads_exactly_its_fields<CylindricalSurfaceHolder>},
+    {"('',#1,1.,2.)", reads_exactly_its_fields<ToroidalSurfaceHolder>},
+    {"('',#1,1.,2.,.F.)", reads_exactly_its_fields<DegenerateToroidalSurfaceHolder>},
+    {"('',#1,1.,2.)", reads_exactly_its_fields<ConicalSurfaceHolder>},
+    {"('',1,1,((#1)),.UNSPECIFIED.,.F.,.F.,.F.,(1),(1),(0.),(0.),.UNSPECIFIED.)",
+     reads_exactly_its_fields<BsplineSurfaceWithKnotsHolder>},
+    {"('',1,1,((#1)),.UNSPECIFIED.,.F.,.F.,.F.)", reads_exactly_its_fields<UniformSurfaceHolder>},
+    {"('',1,1,((#1)),.UNSPECIFIED.,.F.,.F.,.F.)",
+     reads_exactly_its_fields<QuasiUniformSurfaceHolder>},
+    {"('',1,1,((#1)),.UNSPECIFIED.,.F.,.F.,.F.)", reads_exactly_its_fields<BezierSurfaceHolder>},
+    {"(#1,((1.)))", reads_exactly_its_fields<RationalBsplineSurfaceHolder>},
+    {"('',#1,#2)", reads_exactly_its_fields<SurfaceOfLinearExtrusionHolder>},
+    {"('',#1,#2)", reads_exactly_its_fields<SurfaceOfRevolutionHolder>},
+    {"('',#1)", reads_exactly_its_fields<VertexPointHolder>},
+    {"('',#1,#2,#3,.T.)", reads_exactly_its_fields<EdgeCurveHolder>},
+    {"('',#1,.T.)", reads_exactly_its_fields<OrientedEdgeHolder>},
+    {"('',(#1))", reads_exactly_its_fields<EdgeLoopHolder>},
+    {"('',#1)", reads_exactly_its_fields<VertexLoopHolder>},
+    {"('',#1,.T.)", reads_exactly_its_fields<FaceBoundHolder>},
+    {"('',(#1),#2,.T.)", reads_exactly_its_fields<FaceSurfaceHolder>},
+    {"('',#1,.F.)", reads_exactly_its_fields<OrientedFaceHolder>},
+    {"('',(#1))", reads_exactly_its_fields<ShellHolder>},
+    {"('',#1,.T.)", reads_exactly_its_fields<OrientedShellHolder>},
+    {"('',(#1))", reads_exactly_its_fields<ShellBasedSurfaceModelHolder>},
+    {"('',#1,())", reads_exactly_its_fields<ManifoldSolidBrepHolder>},
+    {"('a')", reads_exactly_its_fields<ApplicationContextHolder>},
+    {"('',#1,'m')", reads_exactly_its_fields<ProductContextHolder>},
+    {"('a','b',$,())", reads_exactly_its_fields<ProductHolder>},
+    {"('a',$,#1)", reads_exactly_its_fields<ProductDefinitionFormationHolder>},
+    {"('',#1,'d')", reads_exactly_its_fields<ProductDefinitionContextHolder>},
+    {"('a','',#1,#2)", reads_exactly_its_fields<ProductDefinitionHolder>},
+    {"($,$,#1)", reads_exactly_its_fields<ProductDefinitionShapeHolder>},
+    {"(#1,#2)", reads_exactly_its_fields<ShapeDefinitionRepresentationHolder>},
+    {"('',(),#1)", reads_exactly_its_fields<ShapeRepresentationHolder>},
+    {"('a')", reads_exactly_its_fields<RepresentationItemHolder>},
+    {"('a','b')", reads_exactly_its_fields<RepresentationContextHolder>},
+    {"($,$,#1,#2)", reads_exactly_its_fields<ShapeRepresentationRelationshipHolder>},
+    {"($,$,#1,#2,#3)",
+     reads_exactly_its_fields<ShapeRepresentationRelationshipWithTransformationHolder>},
+    {"($,$,#1,#2)", reads_exactly_its_fields<ItemDefinedTransformationHolder>},
+    {"(#1,#2)", reads_exactly_its_fields<ContextDependentShapeRepresentationHolder>},
+    {"('','','',#1,#2,$)", reads_exactly_its_fields<NextAssemblyUsageOccurrenceHolder>},
+};
+
+TEST(StepHolders, EveryHolderReadsExactlyItsFields) {
+  for (const Minimal& m : kMinimal) EXPECT_EQ(m.check(m.list), "") << m.list;
+}
+
 TEST(StepHolders, ReadValuesKeepTheFileAsWritten) {
   auto point = read_record<CartesianPointHolder>("CARTESIAN_POINT",
                                                  record("CARTESIAN_POINT('',(1,2,3))").parameter());

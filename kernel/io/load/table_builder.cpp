@@ -97,8 +97,12 @@ void render_into(const StepParameter& p, std::string& out) {
   }
 }
 
+// At most kMaxDiagnosticText bytes, never ending inside a character.
 std::string clipped(std::string s) {
-  if (s.size() > kMaxDiagnosticText) s.resize(kMaxDiagnosticText);
+  if (s.size() <= kMaxDiagnosticText) return s;
+  std::size_t end = kMaxDiagnosticText;
+  while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
+  s.resize(end);
   return s;
 }
 

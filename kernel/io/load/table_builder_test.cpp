@@ -174,5 +174,15 @@ TEST(StepTableBuilder, SideRecordsOfTheTypedPass) {
   EXPECT_TRUE(m.entity_failures.empty());
 }
 
+TEST(StepTableBuilder, DiagnosticTextsAreBoundedAtACharacter) {
+  std::string many = "#1=BIG('";
+  for (int i = 0; i < 2000; ++i) many += "\xC3\xA9";
+  const LoadedStepModel m = load_data(many + "');");
+  const std::string& text = m.unsupported_instances().at(1).name;
+  EXPECT_LE(text.size(), kMaxDiagnosticText);
+  EXPECT_GT(text.size(), kMaxDiagnosticText - 2);
+  EXPECT_NE(static_cast<unsigned char>(text.back()) & 0xC0, 0xC0);  // no cut lead byte
+}
+
 }  // namespace
 }  // namespace vantorel::kernel::io::load
