@@ -324,7 +324,10 @@ void curve_checks(Input& in, const sg::Curve& imported, bool well_scaled) {
       check(!well_scaled, std::string("a converted curve stopped on evaluation: ") + e.what());
       continue;
     }
-    if (well_scaled)
+    // An intersection curve is defined by its surfaces; where a file's
+    // leader runs off them its points are undefined (NaN) by design.
+    const bool implicit = std::holds_alternative<g::IntersectionCurve>(converted.value().kind);
+    if (well_scaled && !implicit)
       check(finite(model), "a converted " + std::string(imported.kind_label()) + " of well-scaled data evaluates to " +
                                text(model) + " at t = " + vantorel::base::debug_number(t) +
                                (sound ? "" : " (the check refused it)"));
@@ -399,6 +402,16 @@ void one(std::span<const std::uint8_t> data) {
   Input in(data);
   Builder build(in);
   const int depth = static_cast<int>(in.below(4));
+  if (in.byte() % 32 == 0) {
+    // A deep nest of surface curves around one curve, on both sides of the
+    // nesting limit: refused or converted, in time either way.
+    sg::Curve curve = build.curve(0);
+    for (std::size_t i = 0, n = in.below(2 * vantorel::kernel::io::kMaxStepNesting + 8); i < n; ++i)
+      curve = sg::Curve(sg::SurfaceCurve(sg::SurfaceCurveEntityKind::Surface, std::move(curve), {},
+                                         sg::PreferredSurfaceCurveRepresentation::Curve3D));
+    curve_checks(in, curve, build.well_scaled());
+    return;
+  }
   if (in.flag()) {
     const sg::Curve curve = build.curve(depth);
     curve_checks(in, curve, build.well_scaled());
