@@ -130,17 +130,21 @@ void BM_PolylineCollisionsPlanePlane(benchmark::State& state) {
   run_pair(state, a, b);
 }
 
-// The circle where two bicubic patches cross a sphere-like bump: every point
-// costs two surface searches.
+// A great circle of radius 0.5: a sphere about the origin cut by the plane
+// z = 0.1·x + 0.05·y given as a bicubic patch, so every point of the curve
+// runs the patch's grid presearch and Newton search.
 solid::IntersectionCurve expensive_curve() {
-  const Surface bump = bicubic({-1, -1, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 1}, 0.6);
-  const Surface cut = plane({0, 0, 0.25}, {1, 0, 0}, {0, 1, 0});
+  const Vector3 n = core::normalize(Vector3{-0.1, -0.05, 1.0});
+  const Surface tilted = bicubic({-1, -1, -0.15}, {2, 0, 0.2}, {0, 2, 0.1}, n, 0.0);
+  const Surface ball = geometry::SphericalSurface{geometry::Sphere{{0, 0, 0}, 0.5}};
+  const Vector3 e1 = core::normalize(core::cross(n, Vector3{0, 1, 0}));
+  const Vector3 e2 = core::cross(n, e1);
   geometry::Polyline<Point3> leader;
   for (int k = 0; k <= 64; ++k) {
     const double a = 6.283185307179586 * k / 64;
-    leader.points.push_back({0.55 * std::cos(a), 0.55 * std::sin(a), 0.25});
+    leader.points.push_back(Point3{0, 0, 0} + (e1 * std::cos(a) + e2 * std::sin(a)) * 0.5);
   }
-  return solid::IntersectionCurve{bump, cut, leader};
+  return solid::IntersectionCurve{tilted, ball, leader};
 }
 
 void BM_BooleanCurveDivision(benchmark::State& state) {
@@ -152,9 +156,9 @@ void BM_BooleanCurveDivision(benchmark::State& state) {
   for (auto _ : state) {
     if (state.range(0) == 0) {
       std::uint64_t budget = 65536;
-      points = solid::divide_parameter_range(c, 0.0, 64.0, p0, p1, 1e-5, 100, budget).points.size();
+      points = solid::divide_parameter_range(c, 0.0, 64.0, p0, p1, 1e-4, 100, budget).points.size();
     } else {
-      const auto d = solid::divide_parameter_range_parallel(c, 0.0, 64.0, p0, p1, 1e-5, 100, 6);
+      const auto d = solid::divide_parameter_range_parallel(c, 0.0, 64.0, p0, p1, 1e-4, 100, 6);
       points = d ? d->points.size() : 0;
     }
   }
