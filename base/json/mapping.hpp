@@ -38,6 +38,7 @@
 // declaration order, described by an Enum (tagging form and one
 // VariantSpec per alternative) in an EnumMapping. Enums without data (a C++
 // enum) use UnitEnumMapping with a UnitEnum.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -491,11 +492,16 @@ class Record {
     return kUnknown;
   }
 
+  // The accepted names: field by field, each field's name and aliases in
+  // byte order, as the reader lists them.
   [[noreturn]] void refuse_unknown(std::string_view key) const {
     std::vector<std::string_view> names;
     for (const Field& f : fields_) {
+      const std::size_t first = names.size();
       names.push_back(f.name);
       for (const std::string& a : f.aliases) names.push_back(a);
+      std::sort(names.begin() + static_cast<std::ptrdiff_t>(first), names.end());
+      names.erase(std::unique(names.begin() + static_cast<std::ptrdiff_t>(first), names.end()), names.end());
     }
     refuse_unknown_field(key, names);
   }
@@ -740,12 +746,13 @@ class Enum {
     if (variants_.size() != kCount) panic("JSON enum " + name_ + ": one variant description per alternative");
     for (std::size_t i = 0; i < variants_.size(); ++i) {
       check_kind(i);
-      name_index_.push_back(i);
-      for (std::size_t a = 0; a < variants_[i].aliases.size(); ++a) name_index_.push_back(i);
-    }
-    for (const VariantSpec& s : variants_) {
-      names_.push_back(s.name);
-      for (const std::string& a : s.aliases) names_.push_back(a);
+      // A variant's name and aliases in byte order, as the reader lists them.
+      const std::size_t first = names_.size();
+      names_.push_back(variants_[i].name);
+      for (const std::string& a : variants_[i].aliases) names_.push_back(a);
+      std::sort(names_.begin() + static_cast<std::ptrdiff_t>(first), names_.end());
+      names_.erase(std::unique(names_.begin() + static_cast<std::ptrdiff_t>(first), names_.end()), names_.end());
+      name_index_.resize(names_.size(), i);
     }
   }
   Enum(const Enum&) = delete;
@@ -1036,7 +1043,7 @@ class Enum {
   std::string name_;
   EnumForm form_;
   std::vector<VariantSpec> variants_;
-  std::vector<std::string_view> names_;  // names and aliases, in declaration order
+  std::vector<std::string_view> names_;  // names and aliases, variant by variant
   std::vector<std::size_t> name_index_;  // the variant of each entry of names_
 };
 

@@ -372,10 +372,10 @@ TEST(RecordMapping, OptionalDefaultedAndAliasedFields) {
       {R"({"model_id":7})", "invalid type: integer `7`, expected a string at line 1 column 13",
        "invalid type: integer `7`, expected a string"},
       {R"({"model_id":"m","extra":1})",
-       "unknown field `extra`, expected one of `model_id`, `modelId`, `count`, `max_items`, `maxItems`, `dry_run`, "
-       "`dryRun` at line 1 column 23",
-       "unknown field `extra`, expected one of `model_id`, `modelId`, `count`, `max_items`, `maxItems`, `dry_run`, "
-       "`dryRun`"},
+       "unknown field `extra`, expected one of `modelId`, `model_id`, `count`, `maxItems`, `max_items`, `dryRun`, "
+       "`dry_run` at line 1 column 23",
+       "unknown field `extra`, expected one of `modelId`, `model_id`, `count`, `maxItems`, `max_items`, `dryRun`, "
+       "`dry_run`"},
       {R"(["m"])", "invalid length 1, expected struct Args with 4 elements at line 1 column 5",
        "invalid length 1, expected struct Args with 4 elements"},
       {R"(["m",null])", "ok", "="},
