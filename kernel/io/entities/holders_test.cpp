@@ -80,6 +80,13 @@ const Case kCases[] = {
     {"X(#NAME)", slot<ShellAnyHolder>, "ok"},
     {"X(@NAME)", slot<ShellAnyHolder>, "ok"},
     // labels, booleans, numbers, logicals, enumerations
+    {"X(A(1))", field<std::string>, "invalid type: map, expected a string"},
+    {"X(#1)", field<std::string>, "invalid type: enum, expected a string"},
+    {"X(*)", field<std::string>, "invalid type: Option value, expected a string"},
+    {"X(-1.5E-7)", field<std::string>, "invalid type: floating point `-0.00000015`, expected a string"},
+    {"X((1,2))", field<std::string>, "invalid type: sequence, expected a string"},
+    {"X(*)", field<std::optional<std::string>>, "ok"},
+    {"X(7)", field<std::optional<std::string>>, "invalid type: integer `7`, expected a string"},
     {"X(.TRUE.)", field<bool>, "ok"},
     {"X(.F.)", field<bool>, "ok"},
     {"X(.Y.)", field<bool>, "invalid type: enum, expected a boolean"},
