@@ -78,7 +78,9 @@ class Resolver {
       }
       return lookup<T>(ref->number);
     }
-    return convert(*slot.as_inline());
+    const T* held = slot.as_inline();
+    if (held == nullptr) return fail(ResolveError::Kind::LookupFailed, 0);  // an empty slot
+    return convert(*held);
   }
 
   template <class H>
@@ -177,7 +179,9 @@ class Resolver {
 
   template <class S, std::size_t I>
   Resolved<S> convert_alternative(const S& select) {
-    auto member = convert(*std::get<I>(select.value));
+    const auto* held = std::get<I>(select.value).get();
+    if (held == nullptr) return fail(ResolveError::Kind::LookupFailed, 0);  // an empty select
+    auto member = convert(*held);
     if (!member) return base::Err(std::move(member).error());
     return wrap<S, I>(std::move(member).value());
   }

@@ -130,6 +130,10 @@ TEST(StepResolution, InlineHoldersConvertWithoutProbingTables) {
   inline_line.pnt = e::RefOr<e::CartesianPointHolder>::inline_value({"p", {4.0}});
   inline_line.dir = e::RefOr<e::VectorHolder>::ref(InstanceRef::entity(404));
   EXPECT_EQ(failure(convert_holder(m, inline_line)), "Lookup failed for #404");
+  // Holders built by hand and left empty are refused, not followed.
+  EXPECT_EQ(failure(convert_holder(m, e::CurveAnyHolder{})), "Lookup failed for #0");
+  EXPECT_EQ(failure(resolve_placeholder(m, e::RefOr<e::LineHolder>{e::Box<e::LineHolder>()})),
+            "Lookup failed for #0");
 }
 
 TEST(StepResolution, PcurvesResolveTheirSurfaceAndRepresentation) {
