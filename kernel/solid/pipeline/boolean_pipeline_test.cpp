@@ -248,23 +248,26 @@ TEST(BooleanPipeline, DifferenceOfOverlappingBoxes) {
 }
 
 TEST(BooleanPipeline, SameResultOnOneThreadAndOnAll) {
-  const auto a = box({0, 0, 0}, {2, 2, 2});
-  const auto b = box({1, 1.25, 0.5}, {3, 3.5, 2.75});
-  const auto all = run_boolean_pipeline(a, b, kTol);
-  std::optional<PipelineResult> one;
-  tbb::task_arena arena(1);
-  arena.execute([&] { one = run_boolean_pipeline(a, b, kTol); });
-  ASSERT_TRUE(all && one);
-  ASSERT_EQ(all->and_faces.size(), one->and_faces.size());
-  ASSERT_EQ(all->or_faces.size(), one->or_faces.size());
-  EXPECT_EQ(snapshot(all->and_faces).size(), snapshot(one->and_faces).size());
   auto points = [](const std::vector<Face>& faces) {
     std::vector<Point3> p;
     for (const auto& [h, q] : snapshot(faces)) p.push_back(q);
     return p;
   };
-  EXPECT_EQ(points(all->and_faces), points(one->and_faces));
-  EXPECT_EQ(points(all->or_faces), points(one->or_faces));
+  const std::pair<std::vector<Face>, std::vector<Face>> operands[] = {
+      {box({0, 0, 0}, {2, 2, 2}), box({1, 1.25, 0.5}, {3, 3.5, 2.75})},
+      {box({-2, -2, 0}, {2, 2, 1}), turned_over(cylinder(0.5, 0.5, 1.5))},
+  };
+  for (const auto& [a, b] : operands) {
+    const auto before_b = snapshot(b);
+    const auto all = run_boolean_pipeline(a, b, kTol);
+    std::optional<PipelineResult> one;
+    tbb::task_arena arena(1);
+    arena.execute([&] { one = run_boolean_pipeline(a, b, kTol); });
+    ASSERT_TRUE(all && one);
+    EXPECT_EQ(points(all->and_faces), points(one->and_faces));
+    EXPECT_EQ(points(all->or_faces), points(one->or_faces));
+    EXPECT_EQ(snapshot(b), before_b);
+  }
 }
 
 TEST(BooleanPipeline, ARaisedTokenCancelsWithoutAResult) {
