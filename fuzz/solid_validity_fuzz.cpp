@@ -78,8 +78,9 @@ std::optional<long double> plane_distance(const geometry::Plane& plane, const Po
   return std::fabs(dot(minus(to_long(p), o), n)) / length;
 }
 
-// Six times the volume enclosed by the faces' corner loops.
-long double six_volume(const std::vector<topology::Shell>& shells) {
+// Six times the volume enclosed by the faces' corner loops, and in `area`
+// twice the area of the loops.
+long double six_volume(const std::vector<topology::Shell>& shells, long double& area) {
   long double v = 0;
   for (const topology::Shell& shell : shells)
     for (const topology::Face& face : shell.faces) {
@@ -87,8 +88,13 @@ long double six_volume(const std::vector<topology::Shell>& shells) {
       for (const topology::Wire& wire : face.boundaries()) {
         std::vector<LongPoint> corners;
         for (const topology::Edge& e : wire) corners.push_back(to_long(e.front().point()));
-        for (std::size_t i = 1; i + 1 < corners.size(); ++i)
+        LongPoint doubled{0, 0, 0};
+        for (std::size_t i = 1; i + 1 < corners.size(); ++i) {
           face_v += dot(corners[0], cross(corners[i], corners[i + 1]));
+          const LongPoint c = cross(minus(corners[i], corners[0]), minus(corners[i + 1], corners[0]));
+          doubled = {doubled.x + c.x, doubled.y + c.y, doubled.z + c.z};
+        }
+        area += std::sqrt(dot(doubled, doubled));
       }
       v += face.orientation() ? face_v : -face_v;
     }
@@ -198,8 +204,11 @@ void one(std::span<const std::uint8_t> data) {
   // Below a diagonal of 0.2 the tolerance stays at 0.001, which may hold a
   // whole small part bent inside out.
   if (!(diagonal >= 0.2)) return;
-  const long double volume = six_volume(spoiled->shells);
-  check(volume > 0, "a solid enclosing the volume " + vantorel::base::debug_number(static_cast<double>(volume / 6)) +
+  // Within the tolerance a body can be bent by as much as the tolerance
+  // times its area; beyond that a valid solid encloses a positive volume.
+  long double area = 0;
+  const long double volume = six_volume(spoiled->shells, area);
+  check(volume / 6 > -static_cast<long double>(corner_tolerance(diagonal)) * area / 2 && volume != 0, "a solid enclosing the volume " + vantorel::base::debug_number(static_cast<double>(volume / 6)) +
                         " is valid");
 }
 
