@@ -12,6 +12,7 @@
 #include <tbb/task_arena.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,10 @@
 #include <thread>
 #include <vector>
 
+#include "kernel/geometry/bspline_curve.hpp"
+#include "kernel/geometry/bspline_surface.hpp"
+#include "kernel/geometry/knot_vec.hpp"
+#include "kernel/geometry/plane.hpp"
 #include "kernel/mesh/mesh_analyzers.hpp"
 #include "kernel/solid/pipeline/boolean_pipeline.hpp"
 #include "kernel/solid/pipeline/operand_copies.hpp"
@@ -68,6 +73,62 @@ std::vector<Face> sphere(double radius) {
       core::Matrix4::from_axis_angle(core::normalize(core::Vector3(1, -1, 0)), 0.3);
   return {Face::new_unchecked({}, topology::Shared<topology::Surface>(geometry::SphericalSurface{
                                       geometry::Sphere{{0, 0, 0}, radius}, turn, true}))};
+}
+
+// A block over [x0, x1] × [y0, y1] from z = bottom up to a bicubic Bézier
+// top z(u, v) (control heights `top`, x and y linear in u and v), sides and
+// bottom planar. The volume is exact from the control points: each Bernstein
+// polynomial integrates to 1/4, so it is the area times (mean height − bottom).
+struct SplineBlock {
+  std::vector<Face> faces;
+  double volume;
+};
+
+SplineBlock spline_block(double x0, double x1, double y0, double y1, double bottom,
+                         const std::array<std::array<double, 4>, 4>& top) {
+  using geometry::BsplineCurve;
+  using geometry::BsplineSurface;
+  using geometry::KnotVec;
+  using topology::Edge;
+  using topology::Vertex;
+  using topology::Wire;
+  auto cp = [&](int i, int j) { return Point3(x0 + (x1 - x0) * i / 3.0, y0 + (y1 - y0) * j / 3.0, top[i][j]); };
+  auto bezier = [](std::vector<Point3> points) {
+    return topology::Curve(BsplineCurve<Point3>(KnotVec::bezier_knots(3), std::move(points)));
+  };
+  auto line = [](const Vertex& a, const Vertex& b) {
+    return Edge(a, b, topology::Curve(geometry::Line<Point3>{a.point(), b.point()}));
+  };
+  const Vertex b00({x0, y0, bottom}), b10({x1, y0, bottom}), b01({x0, y1, bottom}), b11({x1, y1, bottom});
+  const Vertex t00(cp(0, 0)), t10(cp(3, 0)), t01(cp(0, 3)), t11(cp(3, 3));
+  const Edge cy0(t00, t10, bezier({cp(0, 0), cp(1, 0), cp(2, 0), cp(3, 0)}));
+  const Edge cy1(t01, t11, bezier({cp(0, 3), cp(1, 3), cp(2, 3), cp(3, 3)}));
+  const Edge cx0(t00, t01, bezier({cp(0, 0), cp(0, 1), cp(0, 2), cp(0, 3)}));
+  const Edge cx1(t10, t11, bezier({cp(3, 0), cp(3, 1), cp(3, 2), cp(3, 3)}));
+  const Edge v00 = line(b00, t00), v10 = line(b10, t10), v01 = line(b01, t01), v11 = line(b11, t11);
+  const Edge e0 = line(b00, b10), e1 = line(b10, b11), e2 = line(b11, b01), e3 = line(b01, b00);
+  std::vector<std::vector<Point3>> grid(4);
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) grid[i].push_back(cp(i, j));
+  auto plane = [](const Vertex& o, const Vertex& p, const Vertex& q) {
+    return topology::Surface(geometry::Plane{o.point(), p.point(), q.point()});
+  };
+  SplineBlock block;
+  auto face = [&](std::vector<Edge> edges, topology::Surface surface) {
+    block.faces.push_back(Face::try_new({Wire(std::move(edges))}, std::move(surface)).value());
+  };
+  face({cy0, cx1, cy1.inverse(), cx0.inverse()},
+       topology::Surface(BsplineSurface<Point3>(KnotVec::bezier_knots(3), KnotVec::bezier_knots(3), grid)));
+  face({e3.inverse(), e2.inverse(), e1.inverse(), e0.inverse()}, plane(b00, b01, b10));
+  face({e0, v10, cy0.inverse(), v00.inverse()}, plane(b00, b10, t00));
+  face({e1, v11, cx1.inverse(), v10.inverse()}, plane(b10, b11, t10));
+  face({e2, v01, cy1, v11.inverse()}, plane(b11, b01, t11));
+  face({e3, v00, cx0, v01.inverse()}, plane(b01, b00, t01));
+  double mean = 0.0;
+  for (const auto& row : top)
+    for (double z : row) mean += z / 16.0;
+  block.volume = (x1 - x0) * (y1 - y0) * (mean - bottom);
+  return block;
 }
 
 double volume(const std::vector<Face>& faces) {
@@ -152,6 +213,39 @@ void BM_PlateMinus20Cylinders(benchmark::State& state) {
   state.counters["volume_error"] = result ? std::abs(volume(*result) - exact) : -1.0;
 }
 
+// Two blocks with bicubic tops that cross each other; the answers are
+// checked by inclusion–exclusion, V(and) + V(or) = V(A) + V(B).
+void BM_SplineBlocksCross(benchmark::State& state) {
+  tbb::task_arena arena(static_cast<int>(state.range(0)));
+  std::array<std::array<double, 4>, 4> wave_a{}, wave_b{};
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      wave_a[i][j] = 0.6 + 0.25 * std::sin(1.3 * i) * std::cos(0.9 * j);
+      wave_b[i][j] = 0.65 - 0.25 * std::cos(1.1 * i + 0.4) * std::sin(1.2 * j + 0.3);
+    }
+  const SplineBlock a = spline_block(0, 1, 0, 1, 0, wave_a);
+  const SplineBlock b = spline_block(0.4, 1.4, 0.3, 1.3, 0.2, wave_b);
+  std::optional<solid::PipelineResult> r;
+  solid::PipelineStatistics stats;
+  for (auto _ : state) {
+    const solid::PipelineStatistics saved = solid::exchange_pipeline_statistics({});
+    arena.execute([&] { r = solid::run_boolean_pipeline(a.faces, b.faces, kTol); });
+    stats = solid::exchange_pipeline_statistics(saved);
+  }
+  state.counters["faces"] = r ? static_cast<double>(r->and_faces.size() + r->or_faces.size()) : -1.0;
+  state.counters["mesh_polygons"] = static_cast<double>(stats.mesh_polygons);
+  state.counters["candidate_pairs"] = static_cast<double>(stats.candidate_pairs);
+  state.counters["pair_polygons"] = static_cast<double>(stats.pair_polygons);
+  state.counters["valid"] = r && solid::solid_from_result_faces("and", r->and_faces) &&
+                                    solid::solid_from_result_faces("or", r->or_faces)
+                                ? 1.0
+                                : 0.0;
+  state.counters["volume_error"] =
+      r ? std::abs(volume(r->and_faces) + volume(r->or_faces) - a.volume - b.volume) : -1.0;
+  state.counters["operand_volume_error"] =
+      std::abs(volume(a.faces) - a.volume) + std::abs(volume(b.faces) - b.volume);
+}
+
 void thread_counts(benchmark::internal::Benchmark* b) {
   const int all = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   for (int n = 1; n < all; n *= 2) b->Arg(n);
@@ -161,6 +255,7 @@ void thread_counts(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_BoxUnionOverlappingBox)->Apply(thread_counts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoxMinusCylinder)->Apply(thread_counts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SphereAndBox)->Apply(thread_counts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplineBlocksCross)->Apply(thread_counts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlateMinus20Cylinders)->Apply(thread_counts)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The trace switch is read once per process: the traced pass runs in a child.
