@@ -2,6 +2,7 @@
 //
 // Checks for every input:
 //   * reading never throws; a refusal's position lies inside the text;
+//   * parse() and the Value mapping over the general text source agree;
 //   * a text that reads into a Value writes (compact and pretty) to a text
 //     that reads back to an equal Value;
 //   * a text that reads into the typed fixture writes to a text that reads
@@ -155,6 +156,10 @@ void one(std::span<const std::uint8_t> data) {
   const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
 
   auto value = json::parse(text);
+  auto mapped_value = json::from_text<json::Value>(text);
+  check(value.has_value() == mapped_value.has_value() &&
+            (value ? value.value() == mapped_value.value() : value.error() == mapped_value.error()),
+        "parse and the Value mapping disagree");
   if (!value) {
     check_position(value.error(), text);
   } else {

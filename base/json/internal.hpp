@@ -69,6 +69,9 @@ class StrDeserializer final : public Deserializer {
 
 std::optional<Error> read_text(std::string_view text, ReadFn read);
 std::optional<Error> read_value(const Value& value, ReadFn read);
+// The text read into a Value (the same outcome as read_text with the Value
+// mapping, without the visitor protocol).
+std::optional<Error> parse_text(std::string_view text, Value& out);
 
 // Reads a value whose variant is named by member `tag` (or, in array form,
 // by the first element). `read_tag` reads that member's value;

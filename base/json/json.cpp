@@ -19,6 +19,7 @@ class ValueVisitor final : public Visitor {
   void visit_some(Deserializer& d) override { d.any(*this); }
   void visit_seq(SeqAccess& s) override {
     Value::Array items;
+    items.reserve(4);  // most arrays of a document are points and short lists
     while (s.next_element([&](Deserializer& d) {
       items.emplace_back();
       ValueVisitor v(items.back());
@@ -29,6 +30,7 @@ class ValueVisitor final : public Visitor {
   }
   void visit_map(MapAccess& m) override {
     std::vector<Member> members;
+    members.reserve(8);
     while (m.next_key([&](std::string_view k) { members.push_back(Member{std::string(k), Value()}); })) {
       m.next_value([&](Deserializer& d) {
         ValueVisitor v(members.back().value);
@@ -49,7 +51,11 @@ void Mapping<Value>::read(Deserializer& d, Value& out) {
   d.any(v);
 }
 
-Result<Value, Error> parse(std::string_view text) { return from_text<Value>(text); }
+Result<Value, Error> parse(std::string_view text) {
+  Value out;
+  if (auto error = internal::parse_text(text, out)) return Err(std::move(*error));
+  return out;
+}
 
 std::string to_text(const Value& value, WriteOptions options) {
   Writer w(options);

@@ -14,6 +14,7 @@
 
 #include "base/json/internal.hpp"
 #include "base/json/json.hpp"
+#include "base/json/value.hpp"
 #include "base/utf8.hpp"
 
 namespace vantorel::base::json {
@@ -860,6 +861,99 @@ class TextDeserializer final : public Deserializer {
     if (parse_whitespace() >= 0) peek_error(Code::kTrailingCharacters);
   }
 
+  // any() with the Value visitor, without the visitor protocol: a Value
+  // refuses nothing, so every refusal here is a syntax refusal that already
+  // has its position, and the texts are those of any().
+  void read_value(Value& out) {
+    const int c = peek_value_start();
+    switch (c) {
+      case 'n': eat(); parse_ident("ull"); out = Value(); return;
+      case 't': eat(); parse_ident("rue"); out = Value(true); return;
+      case 'f': eat(); parse_ident("alse"); out = Value(false); return;
+      case '-': {
+        const std::size_t start = index_;
+        eat();
+        out = number_value(parse_number(false, start));
+        return;
+      }
+      case '"': eat(); out = Value(std::string(parse_str())); return;
+      case '[': read_array(out); return;
+      case '{': read_object(out); return;
+      default:
+        if (is_digit(c)) {
+          out = number_value(parse_number(true, index_));
+          return;
+        }
+        peek_error(Code::kExpectedValue);
+    }
+  }
+
+ private:
+  static Value number_value(const ParsedNumber& n) {
+    switch (n.kind) {
+      case ParsedNumber::Kind::kU64: return Value(Number::unsigned_integer(n.u));
+      case ParsedNumber::Kind::kI64: return Value(Number::signed_integer(n.i));
+      case ParsedNumber::Kind::kF64: break;
+    }
+    return Value(Number::floating(n.f));
+  }
+
+  void read_array(Value& out) {
+    enter();
+    eat();
+    Value::Array items;
+    items.reserve(4);  // most arrays of a document are points and short lists
+    for (bool first = true;; first = false) {
+      int c = parse_whitespace();
+      if (c == ']') break;
+      if (c == ',' && !first) {
+        eat();
+        c = parse_whitespace();
+      } else if (c >= 0) {
+        if (!first) peek_error(Code::kExpectedListCommaOrEnd);
+      } else {
+        peek_error(Code::kEofList);
+      }
+      if (c == ']') peek_error(Code::kTrailingComma);
+      if (c < 0) peek_error(Code::kEofValue);
+      items.emplace_back();
+      read_value(items.back());
+    }
+    leave();
+    end_seq();
+    out = Value(std::move(items));
+  }
+
+  void read_object(Value& out) {
+    enter();
+    eat();
+    std::vector<Member> members;
+    members.reserve(8);
+    for (bool first = true;; first = false) {
+      int c = parse_whitespace();
+      if (c == '}') break;
+      if (c == ',' && !first) {
+        eat();
+        c = parse_whitespace();
+      } else if (c >= 0) {
+        if (!first) peek_error(Code::kExpectedObjectCommaOrEnd);
+      } else {
+        peek_error(Code::kEofObject);
+      }
+      if (c == '}') peek_error(Code::kTrailingComma);
+      if (c < 0) peek_error(Code::kEofValue);
+      if (c != '"') peek_error(Code::kKeyMustBeString);
+      members.push_back(Member{std::string(parse_key()), Value()});
+      parse_object_colon();
+      read_value(members.back().value);
+    }
+    leave();
+    end_map();
+    out = Value(Map::from_members(std::move(members)));
+  }
+
+ public:
+
  private:
   std::string_view text_;
   std::size_t index_ = 0;
@@ -933,6 +1027,17 @@ std::optional<Error> read_text(std::string_view text, ReadFn read) {
   TextDeserializer de(text);
   try {
     read(de);
+    de.end();
+  } catch (Refusal& r) {
+    return std::move(r.error);
+  }
+  return std::nullopt;
+}
+
+std::optional<Error> parse_text(std::string_view text, Value& out) {
+  TextDeserializer de(text);
+  try {
+    de.read_value(out);
     de.end();
   } catch (Refusal& r) {
     return std::move(r.error);

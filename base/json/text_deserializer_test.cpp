@@ -99,6 +99,9 @@ const Case kCases[] = {
 TEST(TextReader, ReadsOrRefusesWithTheReadersTexts) {
   for (const Case& c : kCases) {
     EXPECT_EQ(outcome(c.input), c.expected) << "input: " << c.input;
+    // The Value mapping over the general text source agrees with parse().
+    auto mapped = from_text<Value>(c.input);
+    EXPECT_EQ(mapped ? to_text(mapped.value()) : "!" + mapped.error().text(), c.expected) << "input: " << c.input;
   }
 }
 

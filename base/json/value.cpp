@@ -70,8 +70,18 @@ Map Map::from_members(std::vector<Member> members) {
     ordered = members[i - 1].key < members[i].key;
   }
   if (!ordered) {
-    std::stable_sort(members.begin(), members.end(),
-                     [](const Member& a, const Member& b) { return a.key < b.key; });
+    const auto key_order = [](const Member& a, const Member& b) { return a.key < b.key; };
+    if (members.size() <= 16) {
+      // Insertion sort: stable, and no buffer for the small objects that
+      // documents are made of.
+      for (std::size_t i = 1; i < members.size(); ++i) {
+        for (std::size_t j = i; j > 0 && key_order(members[j], members[j - 1]); --j) {
+          std::swap(members[j], members[j - 1]);
+        }
+      }
+    } else {
+      std::stable_sort(members.begin(), members.end(), key_order);
+    }
     // Of a run of equal keys keep the last (text order is kept by the
     // stable sort).
     std::size_t kept = 0;
