@@ -12,7 +12,6 @@
 #include <tbb/task_arena.h>
 #include <unistd.h>
 
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -75,59 +74,96 @@ std::vector<Face> sphere(double radius) {
                                       geometry::Sphere{{0, 0, 0}, radius}, turn, true}))};
 }
 
-// A block over [x0, x1] × [y0, y1] from z = bottom up to a bicubic Bézier
-// top z(u, v) (control heights `top`, x and y linear in u and v), sides and
-// bottom planar. The volume is exact from the control points: each Bernstein
-// polynomial integrates to 1/4, so it is the area times (mean height − bottom).
+// A block over [x0, x1] × [y0, y1] from z = bottom up to a top of n × n
+// bicubic Bézier patches (n² + 5 faces). The patches take 4 × 4 windows of
+// one lattice of (3n + 1)² control heights, x and y linear in u and v, so
+// neighbours share their boundary curves exactly. The volume is exact from
+// the control points: each Bernstein polynomial integrates to 1/4, so a
+// patch adds its area times the mean of its 16 heights.
 struct SplineBlock {
   std::vector<Face> faces;
   double volume;
 };
 
-SplineBlock spline_block(double x0, double x1, double y0, double y1, double bottom,
-                         const std::array<std::array<double, 4>, 4>& top) {
+template <class Height>
+SplineBlock spline_block(int n, double x0, double x1, double y0, double y1, double bottom,
+                         const Height& height) {
   using geometry::BsplineCurve;
   using geometry::BsplineSurface;
   using geometry::KnotVec;
   using topology::Edge;
   using topology::Vertex;
   using topology::Wire;
-  auto cp = [&](int i, int j) { return Point3(x0 + (x1 - x0) * i / 3.0, y0 + (y1 - y0) * j / 3.0, top[i][j]); };
+  const int k = 3 * n;
+  auto cp = [&](int i, int j) {
+    const double x = x0 + (x1 - x0) * i / k, y = y0 + (y1 - y0) * j / k;
+    return Point3(x, y, height(static_cast<double>(i) / k, static_cast<double>(j) / k));
+  };
   auto bezier = [](std::vector<Point3> points) {
     return topology::Curve(BsplineCurve<Point3>(KnotVec::bezier_knots(3), std::move(points)));
   };
   auto line = [](const Vertex& a, const Vertex& b) {
     return Edge(a, b, topology::Curve(geometry::Line<Point3>{a.point(), b.point()}));
   };
+  std::vector<std::vector<Vertex>> t(n + 1);
+  for (int a = 0; a <= n; ++a)
+    for (int b = 0; b <= n; ++b) t[a].emplace_back(cp(3 * a, 3 * b));
+  // eu[a][b]: t(a, b) → t(a + 1, b); ev[a][b]: t(a, b) → t(a, b + 1).
+  std::vector<std::vector<Edge>> eu(n), ev(n + 1);
+  for (int a = 0; a < n; ++a)
+    for (int b = 0; b <= n; ++b)
+      eu[a].push_back(Edge(t[a][b], t[a + 1][b],
+                           bezier({cp(3 * a, 3 * b), cp(3 * a + 1, 3 * b), cp(3 * a + 2, 3 * b),
+                                   cp(3 * a + 3, 3 * b)})));
+  for (int a = 0; a <= n; ++a)
+    for (int b = 0; b < n; ++b)
+      ev[a].push_back(Edge(t[a][b], t[a][b + 1],
+                           bezier({cp(3 * a, 3 * b), cp(3 * a, 3 * b + 1), cp(3 * a, 3 * b + 2),
+                                   cp(3 * a, 3 * b + 3)})));
   const Vertex b00({x0, y0, bottom}), b10({x1, y0, bottom}), b01({x0, y1, bottom}), b11({x1, y1, bottom});
-  const Vertex t00(cp(0, 0)), t10(cp(3, 0)), t01(cp(0, 3)), t11(cp(3, 3));
-  const Edge cy0(t00, t10, bezier({cp(0, 0), cp(1, 0), cp(2, 0), cp(3, 0)}));
-  const Edge cy1(t01, t11, bezier({cp(0, 3), cp(1, 3), cp(2, 3), cp(3, 3)}));
-  const Edge cx0(t00, t01, bezier({cp(0, 0), cp(0, 1), cp(0, 2), cp(0, 3)}));
-  const Edge cx1(t10, t11, bezier({cp(3, 0), cp(3, 1), cp(3, 2), cp(3, 3)}));
-  const Edge v00 = line(b00, t00), v10 = line(b10, t10), v01 = line(b01, t01), v11 = line(b11, t11);
+  const Edge v00 = line(b00, t[0][0]), v10 = line(b10, t[n][0]), v01 = line(b01, t[0][n]),
+             v11 = line(b11, t[n][n]);
   const Edge e0 = line(b00, b10), e1 = line(b10, b11), e2 = line(b11, b01), e3 = line(b01, b00);
-  std::vector<std::vector<Point3>> grid(4);
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) grid[i].push_back(cp(i, j));
-  auto plane = [](const Vertex& o, const Vertex& p, const Vertex& q) {
-    return topology::Surface(geometry::Plane{o.point(), p.point(), q.point()});
+  auto plane = [](const Point3& o, const Point3& p, const Point3& q) {
+    return topology::Surface(geometry::Plane{o, p, q});
   };
   SplineBlock block;
+  block.volume = 0.0;
   auto face = [&](std::vector<Edge> edges, topology::Surface surface) {
     block.faces.push_back(Face::try_new({Wire(std::move(edges))}, std::move(surface)).value());
   };
-  face({cy0, cx1, cy1.inverse(), cx0.inverse()},
-       topology::Surface(BsplineSurface<Point3>(KnotVec::bezier_knots(3), KnotVec::bezier_knots(3), grid)));
-  face({e3.inverse(), e2.inverse(), e1.inverse(), e0.inverse()}, plane(b00, b01, b10));
-  face({e0, v10, cy0.inverse(), v00.inverse()}, plane(b00, b10, t00));
-  face({e1, v11, cx1.inverse(), v10.inverse()}, plane(b10, b11, t10));
-  face({e2, v01, cy1, v11.inverse()}, plane(b11, b01, t11));
-  face({e3, v00, cx0, v01.inverse()}, plane(b01, b00, t01));
-  double mean = 0.0;
-  for (const auto& row : top)
-    for (double z : row) mean += z / 16.0;
-  block.volume = (x1 - x0) * (y1 - y0) * (mean - bottom);
+  const double patch_area = (x1 - x0) * (y1 - y0) / (n * n);
+  for (int a = 0; a < n; ++a)
+    for (int b = 0; b < n; ++b) {
+      std::vector<std::vector<Point3>> grid(4);
+      double mean = 0.0;
+      for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+          grid[i].push_back(cp(3 * a + i, 3 * b + j));
+          mean += grid[i].back().z / 16.0;
+        }
+      block.volume += patch_area * (mean - bottom);
+      face({eu[a][b], ev[a + 1][b], eu[a][b + 1].inverse(), ev[a][b].inverse()},
+           topology::Surface(BsplineSurface<Point3>(KnotVec::bezier_knots(3), KnotVec::bezier_knots(3),
+                                                    std::move(grid))));
+    }
+  face({e3.inverse(), e2.inverse(), e1.inverse(), e0.inverse()}, plane(b00.point(), b01.point(), b10.point()));
+  std::vector<Edge> y0_side{e0, v10};
+  for (int a = n - 1; a >= 0; --a) y0_side.push_back(eu[a][0].inverse());
+  y0_side.push_back(v00.inverse());
+  face(y0_side, plane(b00.point(), b10.point(), Point3(x0, y0, bottom + 1)));
+  std::vector<Edge> x1_side{e1, v11};
+  for (int b = n - 1; b >= 0; --b) x1_side.push_back(ev[n][b].inverse());
+  x1_side.push_back(v10.inverse());
+  face(x1_side, plane(b10.point(), b11.point(), Point3(x1, y0, bottom + 1)));
+  std::vector<Edge> y1_side{e2, v01};
+  for (int a = 0; a < n; ++a) y1_side.push_back(eu[a][n]);
+  y1_side.push_back(v11.inverse());
+  face(y1_side, plane(b11.point(), b01.point(), Point3(x1, y1, bottom + 1)));
+  std::vector<Edge> x0_side{e3, v00};
+  for (int b = 0; b < n; ++b) x0_side.push_back(ev[0][b]);
+  x0_side.push_back(v01.inverse());
+  face(x0_side, plane(b01.point(), b00.point(), Point3(x0, y1, bottom + 1)));
   return block;
 }
 
@@ -217,14 +253,13 @@ void BM_PlateMinus20Cylinders(benchmark::State& state) {
 // checked by inclusion–exclusion, V(and) + V(or) = V(A) + V(B).
 void BM_SplineBlocksCross(benchmark::State& state) {
   tbb::task_arena arena(static_cast<int>(state.range(0)));
-  std::array<std::array<double, 4>, 4> wave_a{}, wave_b{};
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) {
-      wave_a[i][j] = 0.6 + 0.25 * std::sin(1.3 * i) * std::cos(0.9 * j);
-      wave_b[i][j] = 0.65 - 0.25 * std::cos(1.1 * i + 0.4) * std::sin(1.2 * j + 0.3);
-    }
-  const SplineBlock a = spline_block(0, 1, 0, 1, 0, wave_a);
-  const SplineBlock b = spline_block(0.4, 1.4, 0.3, 1.3, 0.2, wave_b);
+  const int n = static_cast<int>(state.range(1));
+  const SplineBlock a = spline_block(n, 0, 1, 0, 1, 0, [](double u, double v) {
+    return 0.6 + 0.2 * std::sin(4.0 * u) * std::cos(3.0 * v);
+  });
+  const SplineBlock b = spline_block(n, 0.4, 1.4, 0.3, 1.3, 0.2, [](double u, double v) {
+    return 0.65 - 0.2 * std::cos(3.5 * u + 0.4) * std::sin(4.0 * v + 0.3);
+  });
   std::optional<solid::PipelineResult> r;
   solid::PipelineStatistics stats;
   for (auto _ : state) {
@@ -255,7 +290,15 @@ void thread_counts(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_BoxUnionOverlappingBox)->Apply(thread_counts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoxMinusCylinder)->Apply(thread_counts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SphereAndBox)->Apply(thread_counts)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SplineBlocksCross)->Apply(thread_counts)->Unit(benchmark::kMillisecond);
+// n = 14: 201 faces per block.
+void spline_args(benchmark::internal::Benchmark* b) {
+  const int all = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  for (int n : {1, 14}) {
+    for (int t = 1; t < all; t *= 2) b->Args({t, n});
+    b->Args({all, n});
+  }
+}
+BENCHMARK(BM_SplineBlocksCross)->Apply(spline_args)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PlateMinus20Cylinders)->Apply(thread_counts)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The trace switch is read once per process: the traced pass runs in a child.
