@@ -20,17 +20,6 @@ std::vector<VertexId> vertex_sequence(const Wire& wire) {
   return out;
 }
 
-bool wires_are_disjoint(const std::vector<Wire>& wires) {
-  std::unordered_set<VertexId> seen;
-  for (const Wire& w : wires) {
-    const std::vector<VertexId> seq = vertex_sequence(w);
-    for (const VertexId& v : seq)
-      if (seen.count(v) != 0) return false;
-    seen.insert(seq.begin(), seq.end());
-  }
-  return true;
-}
-
 bool wire_is_closed(const Wire& wire) {
   const std::size_t n = wire.size();
   for (std::size_t i = 0; i < n; ++i)
@@ -92,6 +81,31 @@ base::Result<Shell, TopologyError> CompressedShell::to_shell() && {
   }
   apply_ids(face_stable_ids, shell.faces);
   return shell;
+}
+
+bool wires_are_disjoint(std::span<const Wire> wires) {
+  std::unordered_set<VertexId> seen;
+  for (const Wire& w : wires) {
+    const std::vector<VertexId> seq = vertex_sequence(w);
+    for (const VertexId& v : seq)
+      if (seen.count(v) != 0) return false;
+    seen.insert(seq.begin(), seq.end());
+  }
+  return true;
+}
+
+CompressedShell deep_copy(const CompressedShell& shell) {
+  CompressedShell out;
+  out.vertices = shell.vertices;
+  out.edges.reserve(shell.edges.size());
+  for (const CompressedEdge& e : shell.edges) out.edges.push_back({e.vertices, geometry::clone(e.curve)});
+  out.faces.reserve(shell.faces.size());
+  for (const CompressedFace& f : shell.faces)
+    out.faces.push_back({f.boundaries, f.orientation, geometry::clone(f.surface)});
+  out.vertex_stable_ids = shell.vertex_stable_ids;
+  out.edge_stable_ids = shell.edge_stable_ids;
+  out.face_stable_ids = shell.face_stable_ids;
+  return out;
 }
 
 CompressedShell compress_shell(std::span<const Face> faces) {

@@ -53,6 +53,17 @@ struct CompressedShell {
   base::Result<Shell, TopologyError> to_shell() &&;
 };
 
+// An independent copy: every curve and surface deep-copied (T-spline meshes
+// rebuilt with their connections), so editing one never changes the other.
+CompressedShell deep_copy(const CompressedShell& shell);
+
+// The vertex sequence of a wire: the front vertex of each use, then the
+// last use's back vertex when the wire is open. Wires are disjoint when no
+// vertex of one wire's sequence occurs in an earlier wire's (a vertex
+// repeated inside one wire does not count); an empty list is disjoint.
+// Vertices are compared by identity.
+bool wires_are_disjoint(std::span<const Wire> wires);
+
 // The stable-id lists are all present when any id is non-zero, else all
 // absent.
 CompressedShell compress_shell(std::span<const Face> faces);

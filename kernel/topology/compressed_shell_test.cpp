@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "kernel/topology/shell_condition.hpp"
 #include "kernel/topology/test_solids.hpp"
 
@@ -62,14 +64,91 @@ TEST(CompressedShell, RefusesBrokenRecordsWithTheFirstError) {
   cases.push_back({"shared vertex", record({e01, e12, e20}, {{{0, true}, {0, false}},
                                                              {{1, true}, {1, false}}}),
                    TopologyError::NotSimpleWire});
+  cases.push_back({"edge error before face error",
+                   record({{{0, 3}, e01.curve}}, {{}}), TopologyError::InvalidIndex});
+  cases.push_back({"index error of a later wire first",
+                   record({e01, e12}, {{{0, true}, {1, true}}, {{7, true}}}),
+                   TopologyError::InvalidIndex});
+  cases.push_back({"wire repeats a vertex",
+                   record({e01, e12, e20, {{0, 2}, line(tri[0], tri[2])}},
+                          {{{0, true}, {1, true}, {3, false}, {0, true}, {1, true}, {2, true}}}),
+                   TopologyError::NotSimpleWire});
   for (Case& c : cases) {
     auto shell = std::move(c.shell).to_shell();
     ASSERT_FALSE(shell) << c.name;
     EXPECT_EQ(shell.error(), c.error) << c.name;
   }
+  // The sentences the callers quote.
+  const std::pair<TopologyError, const char*> texts[] = {
+      {TopologyError::SameVertex, "Two same vertices cannot construct an edge."},
+      {TopologyError::EmptyWire, "This wire is empty."},
+      {TopologyError::NotClosedWire, "This wire is not closed."},
+      {TopologyError::NotSimpleWire, "This wire is not simple."},
+      {TopologyError::InvalidIndex,
+       "The compressed shape refers to a vertex or edge that does not exist."},
+  };
+  for (const auto& [error, text] : texts) EXPECT_EQ(to_string(error), text);
   // A forward-then-back use of one edge is a closed, simple wire.
   auto ok = record({e01}, {{{0, true}, {0, false}}}).to_shell();
   EXPECT_TRUE(ok);
+}
+
+TEST(CompressedShell, StableIdListsGiveIdsUpToTheShorterLength) {
+  auto c = compress_shell(build_shell(cube_points({0, 0, 0}, 1), cube_loops()).faces);
+  c.vertex_stable_ids = std::vector<std::uint64_t>{11, 12};                // short
+  c.edge_stable_ids = std::vector<std::uint64_t>(20, 5);                   // long
+  c.face_stable_ids = std::nullopt;                                        // absent
+  auto shell = std::move(c).to_shell();
+  ASSERT_TRUE(shell);
+  std::map<std::uint64_t, int> vertex_ids;
+  for (const Face& f : shell->faces) {
+    EXPECT_EQ(f.stable_id(), 0u);
+    f.for_each_walked_edge([&](const Edge& e) {
+      EXPECT_EQ(e.stable_id(), 5u);
+      ++vertex_ids[e.front().stable_id()];
+    });
+  }
+  // Vertex 0 and 1 carry their ids; the six others none (each vertex is the
+  // front of three walked uses).
+  EXPECT_EQ(vertex_ids[11], 3);
+  EXPECT_EQ(vertex_ids[12], 3);
+  EXPECT_EQ(vertex_ids[0], 18);
+}
+
+TEST(CompressedShell, NoFacesGiveAnEmptyShellAndUnusedPointsAreDropped) {
+  CompressedShell c;
+  c.vertices = {{0, 0, 0}, {1, 0, 0}};
+  c.edges.push_back({{0, 1}, Curve(geometry::Line<Point3>{{0, 0, 0}, {1, 0, 0}})});
+  auto shell = std::move(c).to_shell();
+  ASSERT_TRUE(shell);
+  EXPECT_TRUE(shell->faces.empty());
+}
+
+TEST(CompressedShell, DeepCopySharesNoGeometry) {
+  auto c = compress_shell(build_shell(cube_points({0, 0, 0}, 1), cube_loops()).faces);
+  CompressedShell copy = deep_copy(c);
+  std::get<geometry::Line<Point3>>(copy.edges[0].curve.kind).p0 = Point3(9, 9, 9);
+  EXPECT_NE(std::get<geometry::Line<Point3>>(c.edges[0].curve.kind).p0, Point3(9, 9, 9));
+  EXPECT_EQ(copy.faces.size(), c.faces.size());
+  EXPECT_TRUE(std::move(copy).to_shell());
+}
+
+TEST(WiresAreDisjoint, ComparesVerticesByIdentity) {
+  const Vertex a(Point3(0, 0, 0)), b(Point3(1, 0, 0)), c(Point3(0, 1, 0)), d(Point3(0, 0, 0));
+  auto edge = [](const Vertex& p, const Vertex& q) {
+    return Edge(p, q, Curve(geometry::Line<Point3>{p.point(), q.point()}));
+  };
+  const Edge ab = edge(a, b), bc = edge(b, c), ca = edge(c, a), db = edge(d, b);
+  const Wire tri{ab, bc, ca};
+  EXPECT_TRUE(wires_are_disjoint(std::vector<Wire>{}));
+  // Repeats inside one wire do not count; a shared vertex across wires does.
+  EXPECT_TRUE(wires_are_disjoint(std::vector<Wire>{Wire{ab, bc, bc.inverse()}}));
+  EXPECT_FALSE(wires_are_disjoint(std::vector<Wire>{tri, Wire{db, db.inverse()}}));
+  // d lies where a lies but is another vertex; the open wire's last back
+  // vertex counts too.
+  const Vertex e(Point3(5, 5, 5)), f(Point3(6, 5, 5));
+  EXPECT_TRUE(wires_are_disjoint(std::vector<Wire>{Wire{ab}, Wire{edge(d, e)}}));
+  EXPECT_FALSE(wires_are_disjoint(std::vector<Wire>{Wire{edge(e, f)}, Wire{edge(c, f)}}));
 }
 
 }  // namespace

@@ -1,0 +1,78 @@
+#include "kernel/healing/robust_split.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <utility>
+
+#include "base/env.hpp"
+#include "base/number_text.hpp"
+#include "base/trace.hpp"
+#include "kernel/healing/boundary_repair.hpp"
+#include "kernel/healing/closed_edge_split.hpp"
+#include "kernel/healing/closed_face_split.hpp"
+#include "kernel/healing/pass_through_split.hpp"
+#include "kernel/healing/sliver_removal.hpp"
+
+namespace vantorel::kernel::healing {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string elapsed_ms(Clock::time_point start) {
+  const auto now = Clock::now();
+  const double ms =
+      now < start ? 0.0 : std::chrono::duration<double, std::milli>(now - start).count();
+  return base::fixed_number(ms, 3);
+}
+
+std::string flag(bool b) { return b ? "true" : "false"; }
+
+}  // namespace
+
+HealingTolerances healing_tolerances(double size) {
+  return {std::max(1e-6 * size, 1e-5), std::min(0.05, std::max(1e-4, 0.001 * size))};
+}
+
+base::Result<topology::Shell, topology::TopologyError> robust_split(
+    topology::CompressedShell shell, double size) {
+  const HealingTolerances tol = healing_tolerances(size);
+  remove_two_edge_sliver_faces(shell, tol.sliver);
+  const topology::CompressedShell backup = topology::deep_copy(shell);
+
+  const bool trace = base::env_present_utf8("MT_BOOL_TRACE");
+  const bool disable_pass = base::env_present_utf8("MT_BOOL_DISABLE_PASS_THROUGH_SPLIT");
+  const bool force_pass = base::env_present_utf8("MT_BOOL_FORCE_SINGLE_FACE_PASS_THROUGH");
+  const Clock::time_point start = Clock::now();
+  if (trace)
+    base::trace_line("trace bool robust_split start vertices=" +
+                     std::to_string(shell.vertices.size()) +
+                     " edges=" + std::to_string(shell.edges.size()) +
+                     " faces=" + std::to_string(shell.faces.size()));
+
+  split_closed_edges(shell);
+  if (trace) base::trace_line("trace bool robust_split after_edges elapsed_ms=" + elapsed_ms(start));
+
+  const bool skipped = disable_pass || (!force_pass && shell.faces.size() < 2);
+  if (!skipped) split_pass_through_edges(shell, tol.model);
+  if (trace)
+    base::trace_line("trace bool robust_split after_pass_through elapsed_ms=" + elapsed_ms(start) +
+                     " skipped=" + flag(skipped));
+
+  const bool changed = split_closed_faces(shell, tol.model);
+  if (trace)
+    base::trace_line("trace bool robust_split after_faces elapsed_ms=" + elapsed_ms(start) +
+                     " changed=" + flag(changed));
+
+  auto rebuilt = topology::deep_copy(shell).to_shell();
+  if (rebuilt) return rebuilt;
+  const topology::TopologyError first = rebuilt.error();
+
+  repair_face_boundaries(shell, tol.model);
+  if (auto repaired = std::move(shell).to_shell()) return repaired;
+  if (auto restored = topology::deep_copy(backup).to_shell()) return restored;
+  return base::Err(first);
+}
+
+}  // namespace vantorel::kernel::healing

@@ -1,0 +1,212 @@
+// Face boundaries in the (u, v) plane: by projecting whole edge curves (with
+// the per-face cache and a whole-period shift that makes each use start where
+// the previous one ended), else by locating every 3-D sample on the surface
+// in turn, each search seeded with the previous answer and each periodic
+// coordinate unwrapped against its predecessor.
+#include <algorithm>
+#include <cmath>
+#include <variant>
+
+#include "base/total_order.hpp"
+#include "kernel/core/overloaded.hpp"
+#include "kernel/geometry/curve_domain_projection.hpp"
+#include "kernel/geometry/exact_point.hpp"
+#include "kernel/geometry/surface_search.hpp"
+#include "kernel/healing/closed_face_impl.hpp"
+
+namespace vantorel::kernel::healing::closed_face {
+
+SurfacePeriods surface_periods(const topology::Surface& surface) {
+  return std::visit(core::Overloaded{
+                        [](const geometry::RevolutedCurve& s) {
+                          return SurfacePeriods{!s.orientation, s.orientation};
+                        },
+                        [](const geometry::SphericalSurface& s) {
+                          return SurfacePeriods{!s.orientation, s.orientation};
+                        },
+                        [](const geometry::ToroidalSurface&) { return SurfacePeriods{true, true}; },
+                        [](const auto&) { return SurfacePeriods{}; },
+                    },
+                    surface.kind);
+}
+
+std::vector<std::pair<double, double>> periodic_shift_candidates(SurfacePeriods periods) {
+  static constexpr double kSteps[5] = {-2.0, -1.0, 0.0, 1.0, 2.0};
+  std::vector<double> du{0.0}, dv{0.0};
+  if (periods.u) {
+    du.clear();
+    for (double k : kSteps) du.push_back(k * kPeriod);
+  }
+  if (periods.v) {
+    dv.clear();
+    for (double k : kSteps) dv.push_back(k * kPeriod);
+  }
+  std::vector<std::pair<double, double>> out;
+  for (double a : du)
+    for (double b : dv) out.emplace_back(a, b);
+  return out;
+}
+
+Point2 nearest_translate(Point2 end, Point2 start, SurfacePeriods periods) {
+  Point2 best = end;
+  bool first = true;
+  double best_key = 0.0;
+  for (const auto& [du, dv] : periodic_shift_candidates(periods)) {
+    const Point2 p(end.x + du, end.y + dv);
+    const double key = core::magnitude2(p - start);
+    if (first || base::total_order_less(key, best_key)) {
+      best = p;
+      best_key = key;
+      first = false;
+    }
+  }
+  return best;
+}
+
+std::optional<FaceUv> face_boundary_by_projection(std::size_t face, const std::vector<Loop>& loops,
+                                                  const topology::Surface& surface,
+                                                  const CompressedShell& shell, double tolerance,
+                                                  UvPolylineCache& cache) {
+  const SurfacePeriods periods = surface_periods(surface);
+  std::optional<Point2> previous;
+  FaceUv out;
+  for (const Loop& loop : loops) {
+    WireUv wire;
+    for (const CompressedEdgeIndex& use : loop) {
+      const UvKey key{face, use.index, use.orientation};
+      auto it = cache.find(key);
+      if (it == cache.end())
+        it = cache
+                 .emplace(key, geometry::project_curve_to_domain(shell.edges[use.index].curve,
+                                                                 surface, tolerance))
+                 .first;
+      if (!it->second) return std::nullopt;
+      UvPolyline copy = *it->second;
+      if (!use.orientation) std::reverse(copy.begin(), copy.end());
+      if (!copy.empty()) {
+        if (previous) {
+          const Point2 moved = nearest_translate(copy.front(), *previous, periods);
+          const core::Vector2 shift = moved - copy.front();
+          for (Point2& p : copy) p = p + shift;
+        }
+        previous = copy.back();
+      }
+      wire.push_back(std::move(copy));
+    }
+    out.push_back(std::move(wire));
+  }
+  return out;
+}
+
+std::optional<Point2> locate_on_surface(const topology::Surface& surface, const Point3& point,
+                                        std::optional<Point2> hint) {
+  if (auto uv = geometry::find_parameter(surface, point, hint, 100)) return uv;
+  if (auto uv = geometry::find_parameter(surface, point, std::nullopt, 100)) return uv;
+  if (auto uv = geometry::nearest_parameter(surface, point, hint, 100)) return uv;
+  return geometry::nearest_parameter(surface, point, std::nullopt, 100);
+}
+
+namespace {
+
+double unwrap(double x, double previous) {
+  static constexpr double kSteps[5] = {-2.0, -1.0, 0.0, 1.0, 2.0};
+  double best = x;
+  double best_gap = 0.0;
+  bool first = true;
+  for (double k : kSteps) {
+    const double c = x + k * kPeriod;
+    const double gap = std::abs(c - previous);
+    if (first || base::total_order_less(gap, best_gap)) {
+      best = c;
+      best_gap = gap;
+      first = false;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+void normalize_uv_loop(std::vector<Point2>& points, const topology::Surface& surface) {
+  if (points.empty()) return;
+  const SurfacePeriods periods = surface_periods(surface);
+  double mu = 0.0, mv = 0.0;
+  for (const Point2& p : points) {
+    mu += p.x;
+    mv += p.y;
+  }
+  mu /= static_cast<double>(points.size());
+  mv /= static_cast<double>(points.size());
+  const auto [ur, vr] = surface.parameter_range();
+  if (periods.u && ur.first.is_bounded() && ur.second.is_bounded()) {
+    const double shift = std::floor((mu - ur.first.value) / kPeriod) * kPeriod;
+    for (Point2& p : points) p.x -= shift;
+  }
+  if (periods.v && vr.first.is_bounded() && vr.second.is_bounded()) {
+    const double shift = std::floor((mv - vr.first.value) / kPeriod) * kPeriod;
+    for (Point2& p : points) p.y -= shift;
+  }
+}
+
+std::optional<FaceUv> face_boundary_by_search(const std::vector<Loop>& loops,
+                                              const topology::Surface& surface,
+                                              const EdgePolylines& edge_polylines) {
+  const SurfacePeriods periods = surface_periods(surface);
+  FaceUv out;
+  for (const Loop& loop : loops) {
+    if (loop.empty()) return std::nullopt;
+    std::vector<std::vector<Point3>> samples;
+    for (const CompressedEdgeIndex& use : loop) {
+      std::vector<Point3> copy = edge_polylines.at(use.index);
+      if (!use.orientation) std::reverse(copy.begin(), copy.end());
+      samples.push_back(std::move(copy));
+    }
+    std::vector<Point3> sequence = samples[0];
+    for (std::size_t k = 1; k < samples.size(); ++k) {
+      if (samples[k].size() < 2) break;
+      sequence.insert(sequence.end(), samples[k].begin() + 1, samples[k].end());
+    }
+    std::vector<Point2> uv;
+    std::optional<Point2> previous;
+    for (const Point3& p : sequence) {
+      std::optional<Point2> found = locate_on_surface(surface, p, previous);
+      if (!found) return std::nullopt;
+      if (previous) {
+        if (periods.u) found->x = unwrap(found->x, previous->x);
+        if (periods.v) found->y = unwrap(found->y, previous->y);
+      }
+      previous = *found;
+      uv.push_back(*found);
+    }
+    normalize_uv_loop(uv, surface);
+    // Cut back into one polyline per use, joints shared. The invariant of
+    // at least two samples per edge makes the counts add up; a shortfall
+    // (the sequence ended early) fails the face instead of reading past it.
+    WireUv wire;
+    std::size_t next = 1;
+    Point2 running = uv.front();
+    for (const std::vector<Point3>& s : samples) {
+      const std::size_t take = s.empty() ? 0 : s.size() - 1;
+      if (next + take > uv.size()) return std::nullopt;
+      UvPolyline poly{running};
+      poly.insert(poly.end(), uv.begin() + static_cast<std::ptrdiff_t>(next),
+                  uv.begin() + static_cast<std::ptrdiff_t>(next + take));
+      next += take;
+      running = poly.back();
+      wire.push_back(std::move(poly));
+    }
+    out.push_back(std::move(wire));
+  }
+  return out;
+}
+
+std::optional<FaceUv> face_uv_loops(Work& work, std::size_t face, const std::vector<Loop>& loops) {
+  if (loops.empty()) return FaceUv{};
+  const topology::Surface& surface = work.shell.faces[face].surface;
+  if (auto uv = face_boundary_by_projection(face, loops, surface, work.shell, work.tolerance,
+                                            work.cache))
+    return uv;
+  return face_boundary_by_search(loops, surface, work.edge_polylines);
+}
+
+}  // namespace vantorel::kernel::healing::closed_face
