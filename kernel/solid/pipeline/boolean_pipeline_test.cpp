@@ -16,7 +16,7 @@
 #include "kernel/solid/pipeline/operand_mesh.hpp"
 #include "kernel/solid/pipeline/result_solid.hpp"
 #include "kernel/topology/shell_condition.hpp"
-#include "kernel/topology/test_solids.hpp"
+#include "kernel/solid/pipeline/test_solids.hpp"
 
 namespace vantorel::kernel::solid {
 namespace {
@@ -26,20 +26,8 @@ using topology::Face;
 
 constexpr double kTol = 1e-4;
 
-// An axis-aligned box; corner (i, j, k) is point i + 2j + 4k, faces outward.
-std::vector<Face> box(Point3 lo, Point3 hi) {
-  std::vector<Point3> p;
-  for (int k = 0; k < 2; ++k)
-    for (int j = 0; j < 2; ++j)
-      for (int i = 0; i < 2; ++i)
-        p.emplace_back(i ? hi.x : lo.x, j ? hi.y : lo.y, k ? hi.z : lo.z);
-  return topology::testing::build_shell(p, topology::testing::cube_loops()).faces;
-}
-
-std::vector<Face> turned_over(std::vector<Face> faces) {
-  for (Face& f : faces) f.invert();
-  return faces;
-}
+using testing::box;
+using testing::turned_over;
 
 // The volume the faces' tessellation encloses.
 double volume(const std::vector<Face>& faces) {
@@ -104,31 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
       return s;
     });
 
-// A whole sphere: one face without edges, its poles turned by `tilt` about
-// (1, −1, 0).
-std::vector<Face> sphere(Point3 centre, double radius, double tilt = 0.0) {
-  const core::Matrix4 turn = core::Matrix4::from_axis_angle(core::normalize(core::Vector3(1, -1, 0)), tilt);
-  return {Face::new_unchecked(
-      {}, topology::Shared<topology::Surface>(geometry::SphericalSurface{
-              geometry::Sphere{centre, radius}, turn, true}))};
-}
+using testing::sphere;
 
-// A closed cylinder about the z axis from z = bottom, facing outward. The
-// shared fixture's side faces walk their wires against their surface's
-// normal (which points into the cylinder); here they are stored the other
-// way round and marked reversed, so that the same walk faces outward.
 std::vector<Face> cylinder(double radius, double bottom, double height) {
-  std::vector<Face> faces = topology::testing::closed_cylinder(radius, height).faces;
-  for (std::size_t k = 2; k < faces.size(); ++k) {
-    std::vector<topology::Wire> wires;
-    for (const auto& w : faces[k].boundaries()) wires.push_back(w.inverse());
-    faces[k] = Face::new_unchecked(std::move(wires), faces[k].surface_handle());
-    faces[k].invert();
-  }
-  TransformMaps maps;
-  std::vector<Face> moved;
-  transform_shell_faces(faces, core::Matrix4::from_translation({0, 0, bottom}), maps, moved);
-  return moved;
+  return testing::cylinder(0, 0, radius, bottom, height);
 }
 
 double area_of(const std::vector<Face>& faces) {
@@ -203,6 +170,25 @@ TEST(BooleanPipeline, BoxMinusThroughAndBlindCylinders) {
     ASSERT_TRUE(solid) << c.name << ": " << topology::to_string(solid.error());
     EXPECT_NEAR(volume(r->and_faces), 16.0 - c.removed, area_of(r->and_faces) * 11 * kTol) << c.name;
   }
+}
+
+TEST(BooleanPipeline, CrossingSplineTopsBalanceByInclusionExclusion) {
+  const auto a = testing::spline_block(2, 0, 1, 0, 1, 0, [](double u, double v) {
+    return 0.6 + 0.2 * std::sin(4.0 * u) * std::cos(3.0 * v);
+  });
+  const auto b = testing::spline_block(2, 0.4, 1.4, 0.3, 1.3, 0.2, [](double u, double v) {
+    return 0.65 - 0.2 * std::cos(3.5 * u + 0.4) * std::sin(4.0 * v + 0.3);
+  });
+  EXPECT_NEAR(volume(a.faces), a.volume, area_of(a.faces) * kTol);
+  const auto r = run_boolean_pipeline(a.faces, b.faces, kTol);
+  ASSERT_TRUE(r);
+  for (const auto* faces : {&r->and_faces, &r->or_faces}) {
+    auto solid = solid_from_result_faces("or", *faces);
+    ASSERT_TRUE(solid) << topology::to_string(solid.error());
+  }
+  EXPECT_NEAR(volume(r->and_faces) + volume(r->or_faces), a.volume + b.volume,
+              (area_of(r->and_faces) + area_of(r->or_faces)) * 11 * kTol);
+  EXPECT_GT(volume(r->and_faces), 0.1);
 }
 
 TEST(BooleanPipeline, OneFaceSphereUnitedWithABoxApart) {
