@@ -56,4 +56,11 @@ std::string to_pretty_text(const T& value) {
   return to_text(value, WriteOptions{true, nullptr});
 }
 
+// The Value that the written text of `value` reads to (non-finite floats
+// become null).
+template <class T>
+Value to_value(const T& value) {
+  return parse(to_text(value)).value();
+}
+
 }  // namespace vantorel::base::json

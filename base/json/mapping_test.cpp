@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <variant>
@@ -579,6 +580,8 @@ TEST(RecordWriting, MembersInDeclarationOrderAndTheEnumFormsReadBack) {
   EXPECT_EQ(to_text(std::vector<Expr>{1.5, std::string("x")}), R"([1.5,"x"])");
   EXPECT_EQ(to_text(std::vector<Logical>{Logical::kTrue}), R"(["True"])");
   EXPECT_EQ(to_pretty_text(Point3{1, 2, 3}), "{\n  \"x\": 1.0,\n  \"y\": 2.0,\n  \"z\": 3.0\n}");
+  const Value v = to_value(Point3{1, 2, std::nan("")});
+  EXPECT_EQ(to_text(v), R"({"x":1.0,"y":2.0,"z":null})");
 }
 
 }  // namespace

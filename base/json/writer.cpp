@@ -5,6 +5,7 @@
 
 #include "base/json/spelling.hpp"
 #include "base/json/value.hpp"
+#include "base/panic.hpp"
 
 namespace vantorel::base::json {
 namespace {
@@ -120,6 +121,7 @@ void Writer::begin_array() {
 }
 
 void Writer::end_array() {
+  if (has_element_.empty()) panic("JSON writer: end_array without an open array");
   const bool any = has_element_.back() == '1';
   has_element_.pop_back();
   if (options_.pretty && any) newline_indent();
@@ -133,6 +135,7 @@ void Writer::begin_object() {
 }
 
 void Writer::key(std::string_view k) {
+  if (has_element_.empty()) panic("JSON writer: key outside an object");
   if (has_element_.back() == '1') out_.push_back(',');
   has_element_.back() = '1';
   if (options_.pretty) newline_indent();
@@ -142,6 +145,7 @@ void Writer::key(std::string_view k) {
 }
 
 void Writer::end_object() {
+  if (has_element_.empty()) panic("JSON writer: end_object without an open object");
   const bool any = has_element_.back() == '1';
   has_element_.pop_back();
   if (options_.pretty && any) newline_indent();
