@@ -9,7 +9,8 @@
 //   * vectors keep their length and direction at any finite scale, and a
 //     finite non-zero vector whose length is a double is never refused;
 //   * B-spline surfaces write runs of equal knots that expand back to the
-//     knot vectors, and every control point (divided by its weight).
+//     knot vectors, and every control point (divided by its weight);
+//   * id ranges at the top of the id space end there without wrapping.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -302,10 +303,38 @@ void surface_checks(Input& in) {
   check(p == text->size(), "text after the control points");
 }
 
+void list_checks(Input& in) {
+  std::vector<double> reals;
+  for (std::size_t i = 0, n = in.below(6); i < n; ++i) reals.push_back(in.coordinate());
+  const auto text = written_by([&](std::string& out) { return io::write_real_list(reals, out); }, "write_real_list");
+  if (text) {
+    check(all_finite(reals), "a real that is not finite was written");
+    std::size_t at = 1;
+    const std::vector<double> back = read_list(*text, at);
+    check(text->front() == '(' && at == text->size() && back.size() == reals.size(), "unexpected list: " + *text);
+    for (std::size_t i = 0; i < reals.size(); ++i)
+      check(reads_back(back[i], reals[i]), "a real does not read back: " + *text);
+  }
+  // Id ranges near the top of the id space end at the last id without
+  // wrapping around.
+  const std::uint64_t first = read_id(in);
+  const std::uint64_t last = first + std::min<std::uint64_t>(kMaxId - first, in.below(6));
+  const std::uint64_t step = in.below(4);
+  std::string out;
+  io::write_id_step_range(first, last, step, out);
+  const std::uint64_t stride = std::max<std::uint64_t>(step, 1);  // a step of 0 counts as 1
+  const std::uint64_t count = (last - first) / stride + 1;
+  std::string want = "(";
+  for (std::uint64_t k = 0; k < count; ++k) want += (k ? ", #" : "#") + std::to_string(first + k * stride);
+  want += ")";
+  check(out == want, "id range " + std::to_string(first) + ".." + std::to_string(last) + " written as " + out);
+}
+
 void one(std::span<const std::uint8_t> data) {
   g_input = data;
   Input in(data);
-  switch (in.byte() % 6) {
+  switch (in.byte() % 7) {
+    case 6: list_checks(in); break;
     case 0: point_checks<Point3>(in); break;
     case 1: point_checks<Point2>(in); break;
     case 2: vector_checks<Vector3>(in); break;
