@@ -12,6 +12,19 @@ void append_json_float(std::string& out, double value) {
     out.append(std::signbit(value) ? "-0.0" : "0.0");
     return;
   }
+  const double magnitude = std::fabs(value);
+  if (magnitude >= 1e-5 && magnitude < 1e16) {
+    // In this range the shortest positional form has the shortest digits:
+    // the integer part is fixed, so fewest fraction digits is fewest digits.
+    char buf[40];
+    char* end = std::to_chars(buf, buf + sizeof buf - 2, value, std::chars_format::fixed).ptr;
+    if (std::memchr(buf, '.', static_cast<std::size_t>(end - buf)) == nullptr) {
+      *end++ = '.';
+      *end++ = '0';
+    }
+    out.append(buf, end);
+    return;
+  }
   // d.ddde±X from the shortest scientific form; then laid out by the
   // position of the decimal point.
   char sci[40];

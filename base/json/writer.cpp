@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "base/json/spelling.hpp"
 #include "base/json/value.hpp"
@@ -87,10 +88,34 @@ void Writer::f64(double v) {
   }
 }
 
+namespace {
+
+// Whether any of the eight bytes is a quote, a backslash or below 0x20.
+bool any_to_escape(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  const std::uint64_t quote = w ^ (kOnes * '"');
+  const std::uint64_t backslash = w ^ (kOnes * '\\');
+  const std::uint64_t low = (w - kOnes * 0x20) & ~w;
+  const std::uint64_t q = (quote - kOnes) & ~quote;
+  const std::uint64_t b = (backslash - kOnes) & ~backslash;
+  return ((low | q | b) & kHigh) != 0;
+}
+
+}  // namespace
+
 void Writer::escaped(std::string_view s) {
   out_.push_back('"');
   std::size_t start = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
+  std::size_t i = 0;
+  // Runs of bytes that need no escape, eight at a time.
+  while (i + 8 <= s.size()) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    if (any_to_escape(w)) break;
+    i += 8;
+  }
+  for (; i < s.size(); ++i) {
     const char e = kEscapes.e[static_cast<unsigned char>(s[i])];
     if (e == 0) continue;
     out_.append(s.data() + start, i - start);
