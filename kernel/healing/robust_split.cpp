@@ -29,6 +29,18 @@ std::string elapsed_ms(Clock::time_point start) {
 
 std::string flag(bool b) { return b ? "true" : "false"; }
 
+// Every phase reads edges and vertices through the record's indices.
+bool indices_valid(const topology::CompressedShell& shell) {
+  for (const topology::CompressedEdge& e : shell.edges)
+    if (e.vertices.first >= shell.vertices.size() || e.vertices.second >= shell.vertices.size())
+      return false;
+  for (const topology::CompressedFace& f : shell.faces)
+    for (const auto& wire : f.boundaries)
+      for (const topology::CompressedEdgeIndex& use : wire)
+        if (use.index >= shell.edges.size()) return false;
+  return true;
+}
+
 }  // namespace
 
 HealingTolerances healing_tolerances(double size) {
@@ -37,6 +49,9 @@ HealingTolerances healing_tolerances(double size) {
 
 base::Result<topology::Shell, topology::TopologyError> robust_split(
     topology::CompressedShell shell, double size) {
+  // The phases need every index to hold; a record naming a vertex or edge
+  // it does not have is refused by its own rebuild instead.
+  if (!indices_valid(shell)) return std::move(shell).to_shell();
   const HealingTolerances tol = healing_tolerances(size);
   remove_two_edge_sliver_faces(shell, tol.sliver);
   const topology::CompressedShell backup = topology::deep_copy(shell);

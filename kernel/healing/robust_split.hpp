@@ -11,6 +11,9 @@
 // means the shell comes back unhealed (apart from the sliver removal), and
 // that is a success: imports rely on getting the shell they read.
 //
+// A record whose indices name vertices or edges it does not hold is not
+// healed: the result is its own rebuild's error.
+//
 // Switches, read once per call after the backup: MT_BOOL_TRACE (trace
 // lines), MT_BOOL_DISABLE_PASS_THROUGH_SPLIT, and
 // MT_BOOL_FORCE_SINGLE_FACE_PASS_THROUGH (run the pass-through split on a

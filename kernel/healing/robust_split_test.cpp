@@ -1,7 +1,9 @@
 #include "kernel/healing/robust_split.hpp"
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
+#include <string>
 #include <numbers>
 
 #include <gtest/gtest.h>
@@ -156,6 +158,41 @@ TEST(RobustSplit, FailureReportsTheFirstRebuildError) {
   auto shell = robust_split(std::move(s), 1.0);
   ASSERT_FALSE(shell);
   EXPECT_EQ(to_string(shell.error()), "This wire is not closed.");
+}
+
+TEST(RobustSplit, RecordNamingAMissingEdgeIsRefusedUnhealed) {
+  CompressedShell s = cylinder_with_closed_circles(1.0, 2.0);
+  s.faces[2].boundaries[1][0].index = 9;
+  auto shell = robust_split(std::move(s), 3.0);
+  ASSERT_FALSE(shell);
+  // The closed edges are not cut first: the rebuild stops at them.
+  EXPECT_EQ(shell.error(), topology::TopologyError::SameVertex);
+}
+
+TEST(RobustSplit, SwitchesSkipOrForceThePassThroughSplitAndTrace) {
+  struct Case {
+    bool force, disable;
+    const char* skipped;
+  } cases[] = {{false, false, "true"}, {true, false, "false"}, {true, true, "true"}};
+  for (const Case& c : cases) {
+    // One face only: skipped unless forced; the disable switch wins.
+    CompressedShell s = cube();
+    s.faces.erase(s.faces.begin() + 1, s.faces.end());
+    ::setenv("MT_BOOL_TRACE", "", 1);
+    if (c.force) ::setenv("MT_BOOL_FORCE_SINGLE_FACE_PASS_THROUGH", "", 1);
+    if (c.disable) ::setenv("MT_BOOL_DISABLE_PASS_THROUGH_SPLIT", "x", 1);
+    ::testing::internal::CaptureStderr();
+    auto shell = robust_split(std::move(s), 1.0);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ::unsetenv("MT_BOOL_TRACE");
+    ::unsetenv("MT_BOOL_FORCE_SINGLE_FACE_PASS_THROUGH");
+    ::unsetenv("MT_BOOL_DISABLE_PASS_THROUGH_SPLIT");
+    ASSERT_TRUE(shell);
+    EXPECT_EQ(err.find("trace bool robust_split start vertices=8 edges=12 faces=1\n"), 0u) << err;
+    EXPECT_NE(err.find("trace bool robust_split after_edges elapsed_ms="), std::string::npos);
+    EXPECT_NE(err.find(std::string(" skipped=") + c.skipped + "\n"), std::string::npos) << err;
+    EXPECT_NE(err.find(" changed=false\n"), std::string::npos) << err;
+  }
 }
 
 }  // namespace
