@@ -898,11 +898,23 @@ class TextDeserializer final : public Deserializer {
     return Value(Number::floating(n.f));
   }
 
+  // Elements and members are gathered in a scratch list per depth, then
+  // moved into a container of exactly their number: one allocation each.
+  template <class T>
+  static std::vector<T>& scratch_at(std::vector<std::vector<T>>& levels, std::size_t depth) {
+    // Sized once, so that a deeper level never moves the lists of the
+    // levels above it.
+    if (levels.empty()) levels.resize(internal::kRecursionLimit + 1);
+    std::vector<T>& s = levels[depth];
+    s.clear();
+    return s;
+  }
+  std::size_t depth() const { return static_cast<std::size_t>(internal::kRecursionLimit - remaining_depth_); }
+
   void read_array(Value& out) {
     enter();
     eat();
-    Value::Array items;
-    items.reserve(4);  // most arrays of a document are points and short lists
+    std::vector<Value>& items = scratch_at(array_scratch_, depth());
     for (bool first = true;; first = false) {
       int c = parse_whitespace();
       if (c == ']') break;
@@ -921,14 +933,14 @@ class TextDeserializer final : public Deserializer {
     }
     leave();
     end_seq();
-    out = Value(std::move(items));
+    out = Value(Value::Array(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end())));
+    items.clear();
   }
 
   void read_object(Value& out) {
     enter();
     eat();
-    std::vector<Member> members;
-    members.reserve(8);
+    std::vector<Member>& members = scratch_at(member_scratch_, depth());
     for (bool first = true;; first = false) {
       int c = parse_whitespace();
       if (c == '}') break;
@@ -949,7 +961,9 @@ class TextDeserializer final : public Deserializer {
     }
     leave();
     end_map();
-    out = Value(Map::from_members(std::move(members)));
+    out = Value(Map::from_members(
+        std::vector<Member>(std::make_move_iterator(members.begin()), std::make_move_iterator(members.end()))));
+    members.clear();
   }
 
  public:
@@ -959,6 +973,8 @@ class TextDeserializer final : public Deserializer {
   std::size_t index_ = 0;
   int remaining_depth_ = internal::kRecursionLimit;
   std::string scratch_;
+  std::vector<std::vector<Value>> array_scratch_;
+  std::vector<std::vector<Member>> member_scratch_;
 };
 
 bool TextSeqAccess::next_element(ReadFn read) {
