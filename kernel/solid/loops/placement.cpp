@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/checked.hpp"
+#include "kernel/geometry/exact_point.hpp"
 #include "kernel/geometry/surface_normal_model.hpp"
 #include "kernel/geometry/surface_search.hpp"
 
@@ -19,6 +20,14 @@ constexpr std::size_t kSamples = 65;
 constexpr double kSampleStep = 0.015625;
 constexpr int kHalvings = 60;
 constexpr double kTwoPi = 6.283185307179586;
+
+// The nearest search, else (for a point on the surface where the nearest
+// iteration cannot move, such as a sphere's pole) the exact-point search.
+std::optional<Point2> surface_foot(const geometry::Surface& s, const Point3& p,
+                                   std::optional<Point2> hint, std::size_t trials) {
+  if (auto uv = geometry::nearest_parameter(s, p, hint, trials)) return uv;
+  return geometry::find_parameter(s, p, hint, trials);
+}
 
 bool coincide(const Point3& a, const Point3& b) {
   return std::abs(a.x - b.x) <= kTolerance && std::abs(a.y - b.y) <= kTolerance &&
@@ -59,7 +68,7 @@ struct ExactPoint {
 std::optional<ExactPoint> sampled_crossing(const BooleanCurve& c, const geometry::Surface& s,
                                            const Point3& q, Point2& uv) {
   const auto [t0, t1] = c.parameter_range();
-  std::optional<Point2> hint = geometry::nearest_parameter(s, q, std::nullopt, 100);
+  std::optional<Point2> hint = surface_foot(s, q, std::nullopt, 100);
   std::vector<double> ts(kSamples), ds(kSamples);
   std::vector<Point2> uvs(kSamples);
   for (std::size_t k = 0; k < kSamples; ++k) {
@@ -112,7 +121,7 @@ std::optional<ExactPoint> sampled_crossing(const BooleanCurve& c, const geometry
   }
   if (!t) t = (a + b) / 2.0;
   const Point3 x = c.evaluate(*t);
-  const std::optional<Point2> found = geometry::nearest_parameter(s, x, running, 100);
+  const std::optional<Point2> found = surface_foot(s, x, running, 100);
   if (!found) return std::nullopt;
   if (!coincide(x, s.evaluate(found->x, found->y)) || !(core::distance(q, x) < 0.05))
     return std::nullopt;
@@ -198,7 +207,7 @@ std::optional<CurveSurfaceMeeting> find_curve_surface_meeting(const BooleanCurve
     const std::optional<double> t = curve.nearest_parameter(p, t_hint, 10);
     if (!t) return std::nullopt;
     const Point3 c = curve.evaluate(*t);
-    const std::optional<Point2> uv = geometry::nearest_parameter(surface, p, uv_hint, 10);
+    const std::optional<Point2> uv = surface_foot(surface, p, uv_hint, 10);
     if (!uv) return std::nullopt;
     const Point3 s = surface.evaluate(uv->x, uv->y);
     if (coincide(p, c) && coincide(p, s) && coincide(c, s))
@@ -217,7 +226,7 @@ std::optional<std::pair<double, Point2>> curve_surface_signed_distance(
     const BooleanCurve& curve, const geometry::Surface& surface, double t,
     std::optional<Point2> uv_hint) {
   const Point3 c = curve.evaluate(t);
-  const std::optional<Point2> uv = geometry::nearest_parameter(surface, c, uv_hint, 100);
+  const std::optional<Point2> uv = surface_foot(surface, c, uv_hint, 100);
   if (!uv) return std::nullopt;
   const Point3 s = surface.evaluate(uv->x, uv->y);
   const Vector3 n = geometry::normal(surface, uv->x, uv->y);
@@ -288,7 +297,7 @@ std::optional<LoopLocation> find_corner_for_edge(const FaceLoops<BooleanCurve>& 
   });
   if (!present) return std::nullopt;
   const std::optional<Point2> uv =
-      geometry::nearest_parameter(surface, vertex.point(), std::nullopt, 100);
+      surface_foot(surface, vertex.point(), std::nullopt, 100);
   if (!uv) return std::nullopt;
   const Vector3 n = geometry::normal(surface, uv->x, uv->y);
   const std::optional<Vector3> t = edge_end_direction(edge.curve_handle(), edge.orientation(), end);
