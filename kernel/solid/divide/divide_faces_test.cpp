@@ -208,6 +208,36 @@ TEST(DivideFaceWithLoops, ACircleAroundAWholeSphereCutsOffACap) {
   for (const DividedFace& d : *out) EXPECT_EQ(face_of(d).boundaries().size(), 1u);
 }
 
+TEST(DivideFaceWithLoops, AHoleOneTurnAwayOnACylinderIsMovedBackIntoItsOuterLoop) {
+  // The cylinder x² + y² = 1, (u, v) = (height, angle). The outer loop spans
+  // the angles −0.3 … 0.3 and starts where the search answers 2π − 0.3; the
+  // hole's first point is answered near 0.1, a whole turn away.
+  const geometry::Surface cylinder = geometry::RevolutedCurve{
+      {geometry::Curve(geometry::Line<Point3>{{1, 0, 0}, {1, 0, 1}}), {{0, 0, 0}, {0, 0, 1}}},
+      core::Matrix4::identity(), true};
+  const auto at = [](double t, double a) { return Vertex(Point3{std::cos(a), std::sin(a), t}); };
+  const auto side = [&](const Vertex& from, const Vertex& to, Point2 p, Point2 q) {
+    return WorkingEdge(from, to, BooleanCurve(geometry::Curve(geometry::ParameterCurve(
+                                     geometry::UvCurve(geometry::Line<Point2>{p, q}), cylinder))));
+  };
+  const auto loop = [&](const std::vector<Point2>& uv) {
+    std::vector<Vertex> v;
+    for (const Point2& p : uv) v.push_back(at(p.x, p.y));
+    std::vector<WorkingEdge> edges;
+    for (std::size_t k = 0; k < uv.size(); ++k)
+      edges.push_back(side(v[k], v[(k + 1) % uv.size()], uv[k], uv[(k + 1) % uv.size()]));
+    return WorkingWire(std::move(edges));
+  };
+  const WorkingWire outer = loop({{0.2, -0.3}, {0.8, -0.3}, {0.8, 0.3}, {0.2, 0.3}});
+  const WorkingWire hole = loop({{0.4, 0.05}, {0.4, 0.15}, {0.6, 0.15}, {0.6, 0.05}});
+  const WorkingFace face = WorkingFace::new_unchecked({}, topology::Shared<geometry::Surface>(cylinder));
+  const auto out = divide_face_with_loops(face, {{outer, FaceStatus::And}, {hole, FaceStatus::And}},
+                                          {}, 1e-4);
+  ASSERT_TRUE(out);
+  ASSERT_EQ(out->size(), 1u);
+  EXPECT_EQ(face_of(out->front()).boundaries().size(), 2u);
+}
+
 TEST(BridgeTouchingLoops, LoopsThatShareAnEdgeAreNotTouching) {
   const std::vector<Vertex> s = square(0, 0, 4);
   const WorkingWire a = ring(s);
