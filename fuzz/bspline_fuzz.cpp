@@ -8,7 +8,8 @@
 //     agree with de Boor's algorithm written out here;
 //   * knot insertion keeps the shape, a cut's two parts reproduce the curve
 //     on their sides and meet at the cut;
-//   * surfaces agree with de Boor applied row by row.
+//   * surfaces and their first partial derivatives agree with de Boor
+//     applied row by row.
 // Comparisons run only where the data are well scaled (knots and points
 // below 1e100, non-zero knot gaps above 1e-280); elsewhere only the absence
 // of faults counts.
@@ -112,6 +113,16 @@ bool well_scaled(std::span<const double> knots, std::span<const Coords> points) 
     if (i > 0 && knots[i] != knots[i - 1] && knots[i] - knots[i - 1] < 1e-280) return false;
   }
   return max_abs(points) <= 1e100;
+}
+
+// Differences of points over knot gaps: rounding in the points grows by
+// the inverse of the smallest gap.
+double derivative_tolerance(std::span<const double> knots, std::span<const Coords> d_points, double scale,
+                            std::size_t degree) {
+  double min_gap = HUGE_VAL;
+  for (std::size_t i = 0; i + 1 < knots.size(); ++i)
+    if (knots[i + 1] > knots[i]) min_gap = std::min(min_gap, knots[i + 1] - knots[i]);
+  return 1e-8 * max_abs(d_points) + 1e-12 * scale * static_cast<double>(degree) / min_gap;
 }
 
 std::vector<double> read_knots(Input& in) {
@@ -218,12 +229,7 @@ void curve_checks(Input& in, const std::vector<double>& knots, std::size_t degre
   const std::vector<double> ts = sample_parameters(in, knots, a, b);
   const std::vector<Coords> d_points = derivative_points(knots, ref_points, degree);
   const std::span<const double> d_knots(knots.data() + 1, knots.size() - 2);
-  // Differences of points over knot gaps: rounding in the points grows by
-  // the inverse of the smallest gap.
-  double min_gap = b - a;
-  for (std::size_t i = 0; i + 1 < knots.size(); ++i)
-    if (knots[i + 1] > knots[i]) min_gap = std::min(min_gap, knots[i + 1] - knots[i]);
-  const double d_tolerance = 1e-8 * max_abs(d_points) + 1e-12 * scale * static_cast<double>(degree) / min_gap;
+  const double d_tolerance = derivative_tolerance(knots, d_points, scale, degree);
   for (double t : ts) {
     const Coords got = coords(curve.evaluate(t));
     const Coords want = de_boor(knots, ref_points, degree, t);
@@ -336,10 +342,36 @@ void surface_checks(Input& in, const std::vector<double>& u, std::size_t p) {
       for (const auto& row : ref) column.push_back(de_boor(v, row, q, vs[j]));
       const Coords want = de_boor(u, column, p, us[i]);
       const Coords got = coords(surface.evaluate(us[i], vs[j]));
-      check(distance(got, want) <= 1e-9 * scale,
-            "surface point differs from de Boor " + describe(got, want, us[i]) + " v = " +
-                std::to_string(vs[j]) + " u knots " + list_text(u) + " v knots " + list_text(v) +
-                " grid " + std::to_string(nu) + " x " + std::to_string(nv));
+      const std::string context = " v = " + vantorel::base::debug_number(vs[j]) + " u knots " + list_text(u) +
+                                  " v knots " + list_text(v) + " grid " + std::to_string(nu) + " x " +
+                                  std::to_string(nv);
+      check(distance(got, want) <= 1e-9 * scale, "surface point differs from de Boor " + describe(got, want, us[i]) + context);
+      // First partial derivatives away from the knots of their direction:
+      // the derivative in u of each v-row's blend, and in v of each row.
+      const bool u_free = p >= 1 && std::find(u.begin(), u.end(), us[i]) == u.end();
+      const bool v_free = q >= 1 && std::find(v.begin(), v.end(), vs[j]) == v.end();
+      if (u_free) {
+        const std::vector<Coords> du = derivative_points(u, column, p);
+        const Coords dwant = de_boor(std::span<const double>(u).subspan(1, u.size() - 2), du, p - 1, us[i]);
+        const auto d = surface.evaluate_derivative(1, 0, us[i], vs[j]);
+        const Coords dgot{d.x, d.y, d.z};
+        check(distance(dgot, dwant) <= derivative_tolerance(u, du, scale, p),
+              "surface u derivative differs from de Boor " + describe(dgot, dwant, us[i]) + context);
+      }
+      if (v_free) {
+        std::vector<Coords> row_derivatives;
+        for (const auto& row : ref) {
+          const std::vector<Coords> dv = derivative_points(v, row, q);
+          row_derivatives.push_back(de_boor(std::span<const double>(v).subspan(1, v.size() - 2), dv, q - 1, vs[j]));
+        }
+        const Coords dwant = de_boor(u, row_derivatives, p, us[i]);
+        const auto d = surface.evaluate_derivative(0, 1, us[i], vs[j]);
+        const Coords dgot{d.x, d.y, d.z};
+        double bound = 0;
+        for (const auto& row : ref) bound = std::max(bound, derivative_tolerance(v, derivative_points(v, row, q), scale, q));
+        check(distance(dgot, dwant) <= bound,
+              "surface v derivative differs from de Boor " + describe(dgot, dwant, us[i]) + context);
+      }
     }
 }
 
