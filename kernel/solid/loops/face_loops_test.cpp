@@ -180,6 +180,23 @@ TEST(InsertVertexIntoLoops, AnInsideCutReplacesEveryUseAndSharedEdgesStayShared)
             (std::vector<Point3>{{0.5, 0, 0}, {1, 0, 0}}));
 }
 
+TEST(InsertVertexIntoLoops, BothUsesOfASlitEdgeInOneLoopAreCut) {
+  TwoFaces f;
+  const Vertex pin(Point3{0.5, 0.5, 0}), gin(Point3{0.5, 0.5, 0});
+  const PEdge pe = pedge(pin, f.pv[2]);
+  const WorkingEdge ge = gedge(gin, f.gv[2]);
+  const EdgeEndHints hints = add_edge_to_face_loops(f.polygon.face(0), pe, FaceStatus::Unknown, {});
+  add_edge_to_face_loops(f.geometric.face(0), ge, FaceStatus::Unknown, hints);
+  ASSERT_EQ(f.geometric.faces[0][0].wire.size(), 6u);
+  // The slit edge sits at position 0 (forward) and 5 (backward).
+  const Vertex v(Point3{0.75, 0.75, 0}), w(Point3{0.75, 0.75, 0});
+  ASSERT_TRUE(insert_vertex_into_loops(f.polygon, f.geometric, 0, f.inside(0.5, {0.75, 0.75, 0}, 0.5),
+                                       v, w, f.polygon_map, f.geometric_map));
+  expect_same_shape(f.polygon, f.geometric);
+  EXPECT_EQ(f.geometric.faces[0][0].wire.size(), 8u);
+  for (const WorkingEdge& e : f.geometric.faces[0][0].wire) EXPECT_NE(e.id(), ge.id());
+}
+
 TEST(InsertVertexIntoLoops, ARefusedInsideInsertionChangesNothing) {
   struct Case {
     const char* what;
