@@ -37,6 +37,21 @@ TEST(ClosedFaceSplit, CylinderSideWithTwoOpenLoopsGetsASeamAndIsHalved) {
   expect_valid_solid(*shell, 2 * kPi, 0.02);
 }
 
+TEST(ClosedFaceSplit, SeamCrossingAHoleCutsItsEdgesForEveryFaceUsingThem) {
+  CompressedShell s = cylinder_with_plugged_hole(1.0, 2.0);
+  split_closed_edges(s);
+  const std::size_t edges = s.edges.size();
+  EXPECT_TRUE(split_closed_faces(s, 0.001));
+  // Two crossings cut the hole's two edges; the seam runs a → x and y → b
+  // in the first pass, and the halving adds a second seam.
+  EXPECT_GE(s.edges.size(), edges + 2 + 2);
+  // The plug names the pieces too: four uses where it had two.
+  EXPECT_EQ(s.faces[3].boundaries[0].size(), 4u);
+  auto shell = topology::deep_copy(s).to_shell();
+  ASSERT_TRUE(shell) << to_string(shell.error());
+  EXPECT_EQ(topology::check_solid_shell(shell->faces), std::nullopt);
+}
+
 TEST(ClosedFaceSplit, FacesWhoseLoopsCloseInTheirPlaneStay) {
   CompressedShell s = cube();
   const CompressedShell before = topology::deep_copy(s);

@@ -100,6 +100,36 @@ inline CompressedShell cylinder_with_seam(double r, double h) {
   return s;
 }
 
+// A circle of radius rho about (cu, cv) in a parameter plane, counter-
+// clockwise, starting at the angle π/2, as a rational quadratic over [0, 1].
+inline geometry::UvCurve uv_circle(double cu, double cv, double rho) {
+  const double w = std::sqrt(0.5);
+  std::vector<core::Vector3> cps;
+  for (int i = 0; i <= 8; ++i) {
+    const double a = std::numbers::pi / 2 + i * std::numbers::pi / 4;
+    const bool mid = i % 2 == 1;
+    const double rr = mid ? rho / w : rho, ww = mid ? w : 1.0;
+    cps.emplace_back((cu + rr * std::cos(a)) * ww, (cv + rr * std::sin(a)) * ww, ww);
+  }
+  return geometry::NurbsCurve<core::Vector3>(
+      geometry::KnotVec::from_vec({0, 0, 0, .25, .25, .5, .5, .75, .75, 1, 1, 1}), std::move(cps));
+}
+
+// The closed cylinder with closed circles, its side face pierced where its
+// seam will run (around the angle 0, half way up) by a round hole that a
+// plug face on the same surface closes again. Vertex 2 and edge 2 are the
+// hole's, face 3 the plug.
+inline CompressedShell cylinder_with_plugged_hole(double r, double h) {
+  CompressedShell s = cylinder_with_closed_circles(r, h);
+  const Surface side = cylinder_side(r, h);
+  const geometry::ParameterCurve hole(uv_circle(0.5, 0.0, 0.2), side);
+  s.vertices.push_back(hole.evaluate(0.0));
+  s.edges.push_back({{2, 2}, Curve(hole)});
+  s.faces[2].boundaries.push_back({{2, false}});
+  s.faces.push_back({{{{2, true}}}, true, side});
+  return s;
+}
+
 // A unit cube in index form: corner (i, j, k) is vertex i + 2j + 4k, faces
 // bottom, top, front (y = 0), back, left (x = 0), right, outward.
 inline CompressedShell cube() {

@@ -37,6 +37,15 @@ TEST(RobustSplit, CylinderWithClosedCirclesBecomesAValidSolid) {
   expect_valid_solid(*shell, kPi * 2.0, 0.02);
 }
 
+TEST(RobustSplit, SeamThroughAHoleCutsTheHoleAndMergesItIntoTheSeamLoop) {
+  // The seam from the bottom circle to the top one runs through the hole:
+  // the hole's edges are cut where it crosses, and the loops are traced over
+  // the cut pieces.
+  auto shell = robust_split(cylinder_with_plugged_hole(1.0, 2.0), 3.0);
+  ASSERT_TRUE(shell) << to_string(shell.error());
+  expect_valid_solid(*shell, kPi * 2.0, 0.02);
+}
+
 TEST(RobustSplit, FaceRunningOverItsSeamTwiceIsCutInTwo) {
   auto shell = robust_split(cylinder_with_seam(1.0, 2.0), 3.0);
   ASSERT_TRUE(shell) << to_string(shell.error());
