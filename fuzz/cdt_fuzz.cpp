@@ -40,7 +40,7 @@ std::span<const std::uint8_t> g_input;
 
 // Temporarily off: adding a constraint can clear the flag of another
 // constraint edge next to its cavity. Back on once that is mended.
-constexpr bool kCheckConstraintsKept = false;
+constexpr bool kCheckConstraintsKept = true;
 
 void check(bool ok, const std::string& what) {
   if (!ok) vantorel::fuzz::fail(what, g_input);
@@ -168,11 +168,14 @@ void one(std::span<const std::uint8_t> data) {
   if (triangles.empty() || !kCheckConstraintsKept) return;
   for (const CdtEdge& c : constraints) {
     const PlanePoint a = inserted[c.from], b = inserted[c.to];
-    std::vector<std::pair<long double, CdtVertex>> along;  // vertices on the segment, by position
-    const long double dx = static_cast<long double>(b.x) - a.x, dy = static_cast<long double>(b.y) - a.y;
+    // Ordered along the segment by its dominant coordinate, which is exact
+    // for points on it (a dot product is not, with coordinates far apart).
+    std::vector<std::pair<double, CdtVertex>> along;
+    const bool by_x = std::fabs(b.x - a.x) >= std::fabs(b.y - a.y);
+    const double sign = (by_x ? b.x - a.x : b.y - a.y) >= 0 ? 1.0 : -1.0;
     for (CdtVertex v = 0; v < inserted.size(); ++v) {
       if (v == c.from || v == c.to || strictly_between(a, b, inserted[v]))
-        along.emplace_back((inserted[v].x - a.x) * dx + (inserted[v].y - a.y) * dy, v);
+        along.emplace_back(sign * (by_x ? inserted[v].x : inserted[v].y), v);
     }
     std::sort(along.begin(), along.end());
     for (std::size_t i = 0; i + 1 < along.size(); ++i) {

@@ -53,6 +53,10 @@ std::uint64_t edge_key(CdtVertex x, CdtVertex y) {
   return (static_cast<std::uint64_t>(x) << 32) | y;
 }
 
+std::uint64_t undirected_key(CdtVertex x, CdtVertex y) {
+  return x < y ? edge_key(x, y) : edge_key(y, x);
+}
+
 // For collinear s, x, b with x != s and b != s: whether x and b lie on the
 // same side of s. Exact: along a line one coordinate is strictly monotone.
 bool same_side_along_line(PlanePoint s, PlanePoint x, PlanePoint b) {
@@ -145,10 +149,13 @@ void ConstrainedTriangulation::set_constrained(std::uint32_t t, int i, bool on) 
   const int j = edge_index(u, tris_[t].v[pv(i)], tris_[t].v[nx(i)]);
   const auto bit_t = static_cast<std::uint8_t>(1U << i);
   const auto bit_u = static_cast<std::uint8_t>(1U << j);
+  const std::uint64_t key = undirected_key(tris_[t].v[nx(i)], tris_[t].v[pv(i)]);
   if (on) {
     tris_[t].constrained |= bit_t;
     tris_[u].constrained |= bit_u;
+    constraint_edges_.insert(key);
   } else {
+    constraint_edges_.erase(key);
     tris_[t].constrained &= static_cast<std::uint8_t>(~bit_t);
     tris_[u].constrained &= static_cast<std::uint8_t>(~bit_u);
   }
@@ -468,6 +475,11 @@ void ConstrainedTriangulation::split_edge(std::uint32_t t, int i, CdtVertex p) {
   const auto bit = [](bool on, int k) {
     return static_cast<std::uint8_t>(on ? 1U << k : 0U);
   };
+  if (split_constraint) {
+    constraint_edges_.erase(undirected_key(u, v));
+    constraint_edges_.insert(undirected_key(u, p));
+    constraint_edges_.insert(undirected_key(p, v));
+  }
   tris_[q1].constrained = bit(f_au, 0) | bit(split_constraint, 1);
   tris_[q2].constrained = bit(f_va, 0) | bit(split_constraint, 2);
   tris_[q3].constrained = bit(f_bv, 0) | bit(split_constraint, 1);
@@ -714,19 +726,29 @@ void ConstrainedTriangulation::retriangulate_cavity(const Trace& trace,
   struct Outer {
     std::uint64_t key;
     std::uint32_t tri;
-    bool constrained;
   };
   std::vector<Outer> outer;
+  // The constraint edges of the cavity's triangles. The piece crosses none of
+  // them, so each is a side of the pseudo-polygons and comes back as an edge:
+  // an outer edge, or an edge that dangles into the cavity between two of its
+  // triangles (a chain that visits a vertex twice, around a vertex whose
+  // whole star the piece crosses but one edge).
+  std::vector<std::uint64_t> kept;
   for (std::uint32_t t : slots) {
     for (int i = 0; i < 3; ++i) {
+      const CdtVertex x = tris_[t].v[nx(i)];
+      const CdtVertex y = tris_[t].v[pv(i)];
+      if (is_constrained(t, i)) kept.push_back(undirected_key(x, y));
       const std::uint32_t u = tris_[t].n[i];
       if (std::binary_search(members.begin(), members.end(), u)) continue;
-      outer.push_back(
-          {edge_key(tris_[t].v[nx(i)], tris_[t].v[pv(i)]), u, is_constrained(t, i)});
+      outer.push_back({edge_key(x, y), u});
     }
   }
   std::sort(outer.begin(), outer.end(),
             [](const Outer& l, const Outer& r) { return l.key < r.key; });
+  std::sort(kept.begin(), kept.end());
+  kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+  std::size_t kept_found = 0;
 
   std::vector<std::array<CdtVertex, 3>> made;
   made.reserve(slots.size());
@@ -760,8 +782,14 @@ void ConstrainedTriangulation::retriangulate_cavity(const Trace& trace,
   for (const Inner& edge : inner) {
     const CdtVertex x = tris_[edge.tri].v[nx(edge.edge)];
     const CdtVertex y = tris_[edge.tri].v[pv(edge.edge)];
-    if (const Inner* twin = find_inner(edge_key(y, x))) {
-      tris_[edge.tri].n[edge.edge] = twin->tri;
+    const bool twin_inside = find_inner(edge_key(y, x)) != nullptr;
+    if (std::binary_search(kept.begin(), kept.end(), undirected_key(x, y))) {
+      tris_[edge.tri].constrained |= static_cast<std::uint8_t>(1U << edge.edge);
+      // A dangling edge is met from both sides; count it once.
+      if (!twin_inside || x < y) ++kept_found;
+    }
+    if (twin_inside) {
+      tris_[edge.tri].n[edge.edge] = find_inner(edge_key(y, x))->tri;
       continue;
     }
     const auto it = std::lower_bound(
@@ -769,10 +797,8 @@ void ConstrainedTriangulation::retriangulate_cavity(const Trace& trace,
         [](const Outer& l, std::uint64_t k) { return l.key < k; });
     if (it == outer.end() || it->key != edge.key) broken("cavity boundary lost");
     link(edge.tri, edge.edge, it->tri, edge_index(it->tri, y, x));
-    if (it->constrained) {
-      tris_[edge.tri].constrained |= static_cast<std::uint8_t>(1U << edge.edge);
-    }
   }
+  if (kept_found != kept.size()) broken("cavity re-triangulation lost a constraint edge");
   const Inner* base = find_inner(edge_key(s, e));
   if (base == nullptr) broken("constraint edge missing after re-triangulation");
   set_constrained(base->tri, base->edge, true);
@@ -816,6 +842,7 @@ std::optional<std::string> ConstrainedTriangulation::structural_defect() const {
     return std::optional<std::string>("triangle " + std::to_string(t) + ": " + what);
   };
   if (!triangulated()) {
+    if (!constraint_edges_.empty()) return std::string("constraint edges before the first triangle");
     if (line_order_.size() != points_.size()) {
       return std::string("line order misses vertices");
     }
@@ -831,6 +858,7 @@ std::optional<std::string> ConstrainedTriangulation::structural_defect() const {
     return std::string("collinear phase data left over");
   }
   std::size_t ghosts = 0;
+  std::size_t flagged_sides = 0;
   for (std::uint32_t t = 0; t < tris_.size(); ++t) {
     const Tri& tr = tris_[t];
     int ghost_corners = 0;
@@ -859,6 +887,12 @@ std::optional<std::string> ConstrainedTriangulation::structural_defect() const {
       }
       if (is_constrained(t, i) && (tr.v[nx(i)] == kGhost || tr.v[pv(i)] == kGhost)) {
         return at(t, "constrained ghost edge");
+      }
+      if (is_constrained(t, i)) {
+        ++flagged_sides;
+        if (constraint_edges_.count(undirected_key(tr.v[nx(i)], tr.v[pv(i)])) == 0) {
+          return at(t, "constraint flag on an edge that is no constraint");
+        }
       }
     }
     if (ghost_corners == 0) {
@@ -902,6 +936,12 @@ std::optional<std::string> ConstrainedTriangulation::structural_defect() const {
     if (c[0] != v && c[1] != v && c[2] != v) {
       return "vertex " + std::to_string(v) + " points at a triangle without it";
     }
+  }
+  // Every flagged edge is a constraint and has two flagged sides, so equal
+  // counts mean that no constraint edge lost its flag (or its edge).
+  if (flagged_sides != 2 * constraint_edges_.size()) {
+    return std::to_string(constraint_edges_.size() - flagged_sides / 2) +
+           " constraint edges lost their flag or their edge";
   }
   // Euler: with h hull vertices there are 2V - h - 2 real triangles and h
   // ghosts, so 2V - 2 in all.

@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -78,7 +79,9 @@ class ConstrainedTriangulation {
   std::size_t triangle_count() const;
 
   // A description of the first broken invariant of the internal structure,
-  // none when it is sound. Linear in the size; meant for tests and checks.
+  // none when it is sound: among others, the constraint flags must mark
+  // exactly the constraint edges added so far (split at vertices inserted on
+  // them). Linear in the size; meant for tests and checks.
   std::optional<std::string> structural_defect() const;
 
  private:
@@ -134,6 +137,9 @@ class ConstrainedTriangulation {
   CdtVertex last_vertex_ = 0;
   std::uint64_t walk_state_ = 0x9e3779b97f4a7c15ULL;
   std::vector<std::uint32_t> flip_stack_;  // triangles whose edge 0 awaits a test
+  // Once triangulated: every constraint edge, keyed by its smaller and larger
+  // vertex, kept apart from the flags so that a lost flag can be noticed.
+  std::unordered_set<std::uint64_t> constraint_edges_;
 
   // Before the first triangle exists (at most one position, or all positions
   // on one line): the vertices in lexicographic order of (x, y), which is an

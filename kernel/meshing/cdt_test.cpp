@@ -367,6 +367,18 @@ TEST(ConstrainedTriangulation, PointOnAConstraintKeepsBothHalves) {
   EXPECT_TRUE(is_valid_cdt(cdt, expected));
 }
 
+// A constraint whose cavity runs along an earlier constraint must leave that
+// edge constrained: the cavity's boundary edges keep their flags.
+TEST(ConstrainedTriangulation, CavityBoundaryKeepsItsConstraints) {
+  ConstrainedTriangulation cdt;
+  insert_all(cdt, {{29.353640996026982, 0.75}, {0, 7.125}, {-15.874999876, 2.125},
+                   {-14.750000047, -6.875}, {-0.125, 9.875}, {-1, 1.75}, {-9.125, 0.5}});
+  ASSERT_EQ(cdt.add_constraint(5, 1), (std::vector<CdtEdge>{{5, 1}}));
+  ASSERT_EQ(cdt.insert({0.125, 0.75}), CdtVertex{7});
+  ASSERT_EQ(cdt.add_constraint(2, 0), (std::vector<CdtEdge>{{2, 0}}));
+  EXPECT_TRUE(is_valid_cdt(cdt, {undirected(1, 5), undirected(0, 2)}));
+}
+
 // Proper crossing of integer segments at a point that is no lattice point
 // (every lattice point of the grid is a vertex, where constraints only touch).
 bool crosses_between_lattice_points(std::array<long long, 4> s,
