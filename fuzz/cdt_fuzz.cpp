@@ -38,10 +38,6 @@ using vantorel::kernel::meshing::PlanePoint;
 
 std::span<const std::uint8_t> g_input;
 
-// Temporarily off: adding a constraint can clear the flag of another
-// constraint edge next to its cavity. Back on once that is mended.
-constexpr bool kCheckConstraintsKept = true;
-
 void check(bool ok, const std::string& what) {
   if (!ok) vantorel::fuzz::fail(what, g_input);
 }
@@ -165,7 +161,7 @@ void one(std::span<const std::uint8_t> data) {
   }
 
   // Constraints survive as constraint edges, split only at vertices on them.
-  if (triangles.empty() || !kCheckConstraintsKept) return;
+  if (triangles.empty()) return;
   for (const CdtEdge& c : constraints) {
     const PlanePoint a = inserted[c.from], b = inserted[c.to];
     // Ordered along the segment by its dominant coordinate, which is exact
