@@ -41,8 +41,8 @@ using vantorel::kernel::core::Vector4;
 
 std::span<const std::uint8_t> g_input;
 
-constexpr bool kAnyWeight = false;
-constexpr bool kAnyDegree = false;
+constexpr bool kAnyWeight = true;
+constexpr bool kAnyDegree = true;
 
 void check(bool ok, const std::string& what) {
   if (!ok) vantorel::fuzz::fail(what, g_input);

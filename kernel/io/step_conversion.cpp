@@ -45,8 +45,12 @@ Check too_many_points() {
 Check check_direction(const g::KnotVec& knots, std::size_t count) {
   if (count == 0) return refusal(GeometryError::EmptyControlPoints());
   if (knots.len() <= count) return refusal(GeometryError::TooShortKnotVector(knots.len(), count));
+  // A degree of at least the number of control points leaves no span with
+  // the degree + 1 points that a point needs: the parameter range would run
+  // backwards.
   const std::size_t degree = knots.len() - count - 1;
-  if (degree > kMaxStepDegree) return refusal(GeometryError::TooLargeDegree(knots.len(), degree));
+  if (degree > kMaxStepDegree || degree >= count)
+    return refusal(GeometryError::TooLargeDegree(knots.len(), degree));
   if (count > kMaxStepControlPoints) return too_many_points();
   const std::vector<double>& k = knots.as_slice();
   for (std::size_t i = 0; i + 1 < k.size(); ++i) {
@@ -126,9 +130,22 @@ template <class P>
 Check check_curve_data(const g::BsplineCurve<P>& curve) {
   return check_direction(curve.knot_vec(), curve.control_points().size());
 }
+double weight_of(const Vector3& v) { return v.z; }
+double weight_of(const Vector4& v) { return v.w; }
+
+template <class V>
+Check check_weights(const std::vector<V>& points) {
+  for (const V& p : points) {
+    const double w = weight_of(p);
+    if (!(std::isfinite(w) && w > 0.0)) return message(kStepWeightNotPositive);
+  }
+  return std::nullopt;
+}
+
 template <class V>
 Check check_curve_data(const g::NurbsCurve<V>& curve) {
-  return check_curve_data(curve.non_rationalized());
+  if (Check c = check_curve_data(curve.non_rationalized())) return c;
+  return check_weights(curve.control_points());
 }
 
 template <class P>
@@ -206,7 +223,11 @@ Check check_surface(const sg::Surface& surface, std::size_t depth) {
         } else if constexpr (std::is_same_v<K, g::BsplineSurface<Point3>>) {
           return check_surface_data(kind);
         } else if constexpr (std::is_same_v<K, g::NurbsSurface>) {
-          return check_surface_data(kind.non_rationalized());
+          if (Check c = check_surface_data(kind.non_rationalized())) return c;
+          for (const auto& row : kind.non_rationalized().control_points()) {
+            if (Check c = check_weights(row)) return c;
+          }
+          return std::nullopt;
         } else {
           return std::nullopt;  // elementary surfaces hold numbers only
         }

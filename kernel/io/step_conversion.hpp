@@ -18,7 +18,8 @@
 // input is checked: every B-spline curve and surface it contains (profiles,
 // pcurves and the surfaces of associated geometry included) must have
 // control points, more knots than control points, sorted finite knots that
-// span a range, a degree of at most kMaxStepDegree, at most
+// span a range, a degree below the number of control points and of at most
+// kMaxStepDegree, finite positive weights where it is rational, at most
 // kMaxStepControlPoints control points and a regular grid; nesting deeper
 // than kMaxStepNesting is refused. Planes need three points off one line;
 // axes (cylinders, cones, revolutions) a finite location and a non-zero
@@ -63,6 +64,11 @@ inline constexpr const char* kStepExtrusionDegenerate =
     "A STEP extrusion needs a finite, non-zero direction.";
 inline constexpr const char* kStepPlacementNotRegular =
     "A STEP placement must be a finite, invertible transform.";
+// A rational B-spline's weights divide its points: a zero weight sends a
+// point to infinity and weights of both signs make the sum vanish between
+// control points.
+inline constexpr const char* kStepWeightNotPositive =
+    "A STEP rational B-spline needs finite, positive weights.";
 
 struct StepConversionError {
   std::string message;

@@ -238,6 +238,61 @@ TEST(StepConversionTest, MalformedSplinesFromFilesAreRefused) {
   EXPECT_FALSE(deep.error().geometry_error);
 }
 
+// Weights that are not positive once converted into curves and surfaces that
+// evaluate to infinities and NaN; a degree of at least the number of control
+// points once converted into geometry with a reversed range that evaluates
+// apart from the imported data. Both are refused with a sentence now.
+TEST(StepConversionTest, BadWeightsAndDegreesFromFilesAreRefused) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const auto rational_curve = [](double w) {
+    return sg::Curve(NurbsCurve<Vector4>::new_unchecked(KnotVec::from_vec({0, 0, 1, 1}),
+                                                        {{0, 0, 0, 1}, {-1, 0, 0, w}}));
+  };
+  const auto rational_surface = [](double w) {
+    return sg::Surface(NurbsSurface(BsplineSurface<Vector4>::new_unchecked(
+        KnotVec::from_vec({0, 0, 1, 1}), KnotVec::from_vec({0, 0, 1, 1}),
+        {{{0, 0, 0, 1}, {0, 1, 0, 1}}, {{1, 0, 0, w}, {1, 1, 0, 1}}})));
+  };
+  for (double w : {-1.0, 0.0, -0.0, kNaN, kInf}) {
+    SCOPED_TRACE(w);
+    EXPECT_EQ(curve_error(rational_curve(w)), kStepWeightNotPositive);
+    EXPECT_EQ(surface_error(rational_surface(w)), kStepWeightNotPositive);
+    // Inside an extrusion, and as a pcurve.
+    EXPECT_EQ(surface_error(extrusion_surface(rational_curve(w), {0, 0, 1})), kStepWeightNotPositive);
+    const UvCurve pcurve(NurbsCurve<Vector3>::new_unchecked(KnotVec::from_vec({0, 0, 1, 1}),
+                                                            {{0, 0, 1}, {1, 1, w}}));
+    const auto on_plane = try_parameter_curve_from_step(pcurve, plane_surface());
+    ASSERT_FALSE(on_plane);
+    EXPECT_EQ(on_plane.error().message, kStepWeightNotPositive);
+  }
+  for (double w : {1e-300, 0.5, 1e300}) {
+    EXPECT_TRUE(try_curve_from_step(rational_curve(w))) << w;
+    EXPECT_TRUE(try_surface_from_step(rational_surface(w))) << w;
+  }
+
+  // One row of two points in v, but six u knots for that row: degree 4.
+  const sg::Surface steep_u(BsplineSurface<Point3>::new_unchecked(
+      KnotVec::from_vec({0, 1, 2, 3, 4, 5}), KnotVec::from_vec({0, 0, 1, 1}),
+      {{Point3(0, 0, 0), Point3(1, 0, 0)}}));
+  const auto u_refused = try_surface_from_step(steep_u);
+  ASSERT_FALSE(u_refused);
+  EXPECT_EQ(u_refused.error().geometry_error, GeometryError::TooLargeDegree(6, 4));
+  EXPECT_EQ(u_refused.error().message,
+            "This knot vector is too short compared to the degree.\nthe length of knot_vec: "
+            "6\nthe degree: 4");
+  const sg::Curve steep(BsplineCurve<Point3>::new_unchecked(KnotVec::from_vec({0, 0, 0, 1, 1, 1}),
+                                                            {{0, 0, 0}, {1, 0, 0}}));
+  EXPECT_EQ(try_curve_from_step(steep).error().geometry_error, GeometryError::TooLargeDegree(6, 3));
+  const UvCurve steep_pcurve(BsplineCurve<Point2>::new_unchecked(
+      KnotVec::from_vec({0, 0, 0, 1, 1, 1}), {{0, 0}, {1, 1}}));
+  EXPECT_EQ(check_uv_curve(steep_pcurve)->geometry_error, GeometryError::TooLargeDegree(6, 3));
+  // Degree one below the point count: a Bezier curve, still converted.
+  const sg::Curve bezier(BsplineCurve<Point3>::new_unchecked(
+      KnotVec::from_vec({0, 0, 0, 1, 1, 1}), {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}));
+  EXPECT_TRUE(try_curve_from_step(bezier));
+}
+
 // Each case once converted and then stopped (or evaluated to NaN) at its
 // first use; now the conversion itself refuses it with a sentence.
 TEST(StepConversionTest, DegenerateFramesAndAxesAreRefusedAsValues) {
