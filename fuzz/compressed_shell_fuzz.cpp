@@ -1,5 +1,6 @@
 // Rebuilding shells from index-table records built from the input: counts,
-// indices (in and out of range), orientations, coordinates and stable-id
+// indices (in and out of range), orientations, coordinates, curve and
+// surface kinds (lines and planes, circles and cylinder sides) and stable-id
 // lists all come from the bytes, so every refusal of the rebuild is reached.
 //
 // Checks: the rebuild's answer is exactly the one an independent reading of
@@ -10,7 +11,9 @@
 // disjoint, every id the record gave. The healing driver, run on the same
 // record, never lets a stop escape and gives a shell whose wires pass the
 // same checks, or one of the rebuild's errors.
+#include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <optional>
 #include <set>
 #include <span>
@@ -54,6 +57,27 @@ std::optional<std::vector<std::uint64_t>> ids(Input& in) {
   return out;
 }
 
+// The whole circle about the z axis through p (rational quadratic).
+topology::Curve circle_through(const Point3& p) {
+  const double r = std::hypot(p.x, p.y), a0 = std::atan2(p.y, p.x), w = std::sqrt(0.5);
+  std::vector<vantorel::kernel::core::Vector4> cps;
+  for (int i = 0; i <= 8; ++i) {
+    const double a = a0 + i * std::numbers::pi / 4;
+    const bool mid = i % 2 == 1;
+    const double rr = mid ? r / w : r, ww = mid ? w : 1.0;
+    cps.emplace_back(rr * std::cos(a) * ww, rr * std::sin(a) * ww, p.z * ww, ww);
+  }
+  return geometry::NurbsCurve<vantorel::kernel::core::Vector4>(
+      geometry::KnotVec::from_vec({0, 0, 0, .25, .25, .5, .5, .75, .75, 1, 1, 1}), std::move(cps));
+}
+
+// The side of a cylinder of radius r and height h about the z axis.
+topology::Surface cylinder(double r, double h) {
+  return topology::Surface(geometry::RevolutedCurve{geometry::RevolutionSurface{
+      topology::Curve(geometry::Line<Point3>{Point3(r, 0, h), Point3(r, 0, 0)}),
+      geometry::Revolution{Point3(0, 0, 0), vantorel::kernel::core::Vector3(0, 0, 1)}}});
+}
+
 CompressedShell record_from(Input& in) {
   CompressedShell s;
   const std::size_t vertices = in.below(12);
@@ -65,12 +89,20 @@ CompressedShell record_from(Input& in) {
   auto point = [&](std::size_t i) { return i < s.vertices.size() ? s.vertices[i] : Point3(0, 0, 0); };
   for (std::size_t i = 0; i < edges; ++i) {
     const std::size_t a = index_below(in, vertices), b = index_below(in, vertices);
-    s.edges.push_back({{a, b}, topology::Curve(geometry::Line<Point3>{point(a), point(b)})});
+    // Mostly straight edges; sometimes the circle about the z axis through
+    // the front point, the closed edges of imported cylinders.
+    if (in.byte() < 200)
+      s.edges.push_back({{a, b}, topology::Curve(geometry::Line<Point3>{point(a), point(b)})});
+    else
+      s.edges.push_back({{a, b}, circle_through(point(a))});
   }
   const std::size_t faces = in.below(6);
   for (std::size_t f = 0; f < faces; ++f) {
-    topology::CompressedFace face{{}, in.flag(),
-                                  topology::Surface(geometry::Plane{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}})};
+    const bool orientation = in.flag();
+    topology::CompressedFace face{{}, orientation,
+                                  in.byte() < 200
+                                      ? topology::Surface(geometry::Plane{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}})
+                                      : cylinder(in.byte() / 32.0 + 0.25, in.byte() / 32.0 + 0.25)};
     const std::size_t wires = in.below(4);
     for (std::size_t w = 0; w < wires; ++w) {
       std::vector<CompressedEdgeIndex> wire(in.below(7));
