@@ -112,7 +112,11 @@ core::CurveDerivatives<typename BsplineCurve<P>::Vector> BsplineCurve<P>::deriva
 
 template <ControlPoint P>
 P BsplineCurve<P>::evaluate(double t) const {
-  return from_coordinates<P>(weighted_sum(0, t));
+  // The order-0 table: the same sums as weighted_sum(0, t), without the
+  // window record's copies.
+  Vector point{};
+  for_each_derivative(0, t, [&](std::size_t, const Vector& value) { point = value; });
+  return from_coordinates<P>(point);
 }
 
 template <ControlPoint P>

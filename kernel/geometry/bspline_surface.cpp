@@ -254,6 +254,45 @@ GeometryResult<void> BsplineSurface<P>::try_evaluate_derivatives(std::size_t ord
     }
   }
   const std::size_t columns = mv.size();
+  // The point alone and the point with its first derivatives, the usual
+  // requests, keep their sums in locals; other tables sum in place.
+  auto row_width = [&](const std::vector<P>& row) {
+    return std::min(columns, row.size() - std::min(mv.start, row.size()));
+  };
+  if (used == 1) {
+    const Term& t0 = terms[0];
+    Vector s0{};
+    for (std::size_t i = 0; i < rows; ++i) {
+      const std::vector<P>& row = control_points_[nu.start + i];
+      const P* points = row.data() + mv.start;
+      const double a0 = t0.u_values[i];
+      for (std::size_t j = 0, width = row_width(row); j < width; ++j)
+        s0 += coordinates(points[j]) * (a0 * t0.v_values[j]);
+    }
+    *t0.sum = s0;
+    return {};
+  }
+  if (used == 3) {
+    const Term& t0 = terms[0];
+    const Term& t1 = terms[1];
+    const Term& t2 = terms[2];
+    Vector s0{}, s1{}, s2{};
+    for (std::size_t i = 0; i < rows; ++i) {
+      const std::vector<P>& row = control_points_[nu.start + i];
+      const P* points = row.data() + mv.start;
+      const double a0 = t0.u_values[i], a1 = t1.u_values[i], a2 = t2.u_values[i];
+      for (std::size_t j = 0, width = row_width(row); j < width; ++j) {
+        const Vector point = coordinates(points[j]);
+        s0 += point * (a0 * t0.v_values[j]);
+        s1 += point * (a1 * t1.v_values[j]);
+        s2 += point * (a2 * t2.v_values[j]);
+      }
+    }
+    *t0.sum = s0;
+    *t1.sum = s1;
+    *t2.sum = s2;
+    return {};
+  }
   for (std::size_t i = 0; i < rows; ++i) {
     const std::vector<P>& row = control_points_[nu.start + i];
     const std::size_t width = std::min(columns, row.size() - std::min(mv.start, row.size()));
@@ -285,7 +324,10 @@ typename BsplineSurface<P>::Vector BsplineSurface<P>::evaluate_derivative(std::s
 
 template <ControlPoint P>
 P BsplineSurface<P>::evaluate(double u, double v) const {
-  return from_coordinates<P>(evaluate_derivative(0, 0, u, v));
+  // The order-0 table: the same sum as evaluate_derivative(0, 0, u, v).
+  Vector point{};
+  unwrap_or_panic(try_evaluate_derivatives(0, u, v, std::span<Vector>(&point, 1)));
+  return from_coordinates<P>(point);
 }
 
 template <ControlPoint P>

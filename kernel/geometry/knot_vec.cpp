@@ -345,6 +345,40 @@ struct BasisWork {
     }
   }
 
+  // value_level that also keeps its reciprocals in `inverses`: [0] the
+  // left one of the first function, [1 + j − first] the right one of j.
+  void value_level_keeping(Index o, double t, double* inverses) const {
+    const Index first = std::max<Index>(f - o, 0);
+    const Index last = std::min<Index>(f, len - 2 - o);
+    double a = 0.0;
+    for (Index j = first; j <= last; ++j) {
+      if (j == first) {
+        inverses[0] = inv(kn(j + o) - kn(j));
+        a = (t - kn(j)) * inverses[0];
+      }
+      const double e = inv(kn(j + o + 1) - kn(j + 1));
+      inverses[1 + j - first] = e;
+      const double b = (kn(j + o + 1) - t) * e;
+      at(j) = a * at(j) + b * at(j + 1);
+      a = 1.0 - b;
+    }
+  }
+
+  // derivative_level with the reciprocals value_level_keeping kept for the
+  // same level: the differences are the same, so are their reciprocals.
+  void derivative_level_kept(Index i, const double* inverses) const {
+    const Index first = std::max<Index>(f - i, 0);
+    const Index last = std::min<Index>(f, len - 2 - i);
+    const double level = static_cast<double>(i);
+    double c = 0.0;
+    for (Index j = first; j <= last; ++j) {
+      if (j == first) c = inverses[0];
+      const double e = inverses[1 + j - first];
+      at(j) = level * (c * at(j) - e * at(j + 1));
+      c = e;
+    }
+  }
+
   // Turns degree-(i − 1) values (or derivatives) into one more derivative
   // of the degree-i functions.
   void derivative_level(Index i) const {
@@ -430,17 +464,33 @@ GeometryResult<void> KnotVec::try_basis_derivatives(std::size_t degree, std::siz
     }
   };
   keep_stage(0);
+  // The derivative levels divide by the same knot differences as the value
+  // levels of equal degree; for the usual degrees the value levels keep
+  // their reciprocals (row o − 1 for level o), so no level divides twice.
+  constexpr std::size_t kKeptInverses = 132;  // degree 10: 11 levels × 12
+  const bool keep = top >= 1 && degree * stride <= kKeptInverses;
+  double inverses[kKeptInverses];
   for (Index o = 1; o <= p; ++o) {
-    work.value_level(o, t);
+    if (keep) {
+      work.value_level_keeping(o, t, inverses + static_cast<std::size_t>(o - 1) * stride);
+    } else {
+      work.value_level(o, t);
+    }
     keep_stage(o);
   }
   for (Index k = 1; k <= top; ++k) {
     const BasisWork row{knot, len, f, start, out.row(static_cast<std::size_t>(k))};
-    for (Index i = p - k + 1; i <= p; ++i) row.derivative_level(i);
+    for (Index i = p - k + 1; i <= p; ++i) {
+      if (keep) {
+        row.derivative_level_kept(i, inverses + static_cast<std::size_t>(i - 1) * stride);
+      } else {
+        row.derivative_level(i);
+      }
+    }
   }
 
-  const Index keep = std::min<Index>(static_cast<Index>(out.count) - start, p + 1);
-  out.size_ = keep < 0 ? 0 : static_cast<std::size_t>(keep);
+  const Index width = std::min<Index>(static_cast<Index>(out.count) - start, p + 1);
+  out.size_ = width < 0 ? 0 : static_cast<std::size_t>(width);
   return {};
 }
 

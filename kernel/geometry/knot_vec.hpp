@@ -114,7 +114,9 @@ class BasisDerivatives {
   void reset(std::size_t rows, std::size_t stride);
   double* row(std::size_t order) { return data_ + order * stride_; }
 
-  double inline_[kInlineCapacity] = {};
+  // Left unset until reset() zeroes the part a table uses: most tables use
+  // a small part, and zeroing all of it would cost more than the recursion.
+  double inline_[kInlineCapacity];
   std::vector<double> heap_;
   double* data_ = inline_;
   std::size_t stride_ = 0;

@@ -299,7 +299,7 @@ Point3 Surface::evaluate(double u, double v) const {
       Overloaded{
           [&](const Plane& p) { return p.o + (p.p - p.o) * u + (p.q - p.o) * v; },
           [&](const BsplineSurface<Point3>& s) { return s.evaluate(u, v); },
-          [&](const NurbsSurface& s) { return core::to_point(s.homogeneous_derivative(0, 0, u, v)); },
+          [&](const NurbsSurface& s) { return s.evaluate(u, v); },
           [&](const RevolutedCurve& s) { return placed_point(s, u, v); },
           [&](const TsplineSurface& s) { return s.evaluate(u, v); },
           [&](const SphericalSurface& s) { return placed_point(s, u, v); },

@@ -46,7 +46,7 @@ GeometryResult<NurbsSurface> NurbsSurface::try_new(
 }
 
 Point3 NurbsSurface::evaluate(double u, double v) const {
-  return core::to_point(homogeneous_derivative(0, 0, u, v));
+  return core::to_point(surface_.evaluate(u, v));
 }
 
 SurfaceFirstDerivatives<Vector3> NurbsSurface::first_derivatives(double u, double v) const {
