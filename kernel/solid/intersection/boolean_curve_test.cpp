@@ -105,6 +105,14 @@ TEST(IntersectionCurvePoints, APointNoSearchCanPlaceIsTheLeaderPoint) {
   EXPECT_FALSE(intersection_curve_side(c));
 }
 
+TEST(IntersectionCurvePoints, SurfacesTouchingTangentiallyGiveTheirContactPoint) {
+  // The plane x = 1 touches the unit sphere at (1, 0, 0).
+  const Surface touching = plane({1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+  const auto found = point_on_both_surfaces(unit_sphere(), touching, {1.00001, 0, 0}, {0, 1, 0});
+  ASSERT_TRUE(found);
+  EXPECT_NEAR(core::distance(found->point, Point3{1, 0, 0}), 0.0, 1e-9);
+}
+
 TEST(IntersectionCurveDerivative, FollowsTheLeaderAlongTheLineOfBothSurfaces) {
   // Leader along the x axis: the derivative is the leader's own.
   const IntersectionCurve along{ground(), wall(), {{{0, 0, 0}, {2, 0, 0}}}};
@@ -195,6 +203,20 @@ TEST(IntersectionCurveSide, TheLeaderDirectionAgainstTheNormalsDecides) {
   // A one-point leader has no direction: undecided, not side 1.
   const IntersectionCurve point{ground(), wall(), {{{1, 0, 0}}}};
   EXPECT_FALSE(intersection_curve_side(point));
+}
+
+TEST(IntersectionCurveSide, AMirroringPlacementReversesTheNormalAndTheSide) {
+  // The unit sphere placed by the mirror z ↦ −z covers the same points, but
+  // its normal points inward, so the same leader gets the other side.
+  IntersectionCurve plain = sphere_circle();
+  IntersectionCurve mirrored = plain;
+  mirrored.surface0 = geometry::SphericalSurface{
+      geometry::Sphere{{0, 0, 0}, 1.0},
+      core::Matrix4::from_cols({1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1, 0}, {0, 0, 0, 1}), true};
+  const auto a = intersection_curve_side(plain);
+  const auto b = intersection_curve_side(mirrored);
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(*a, *b);
 }
 
 TEST(IntersectionCurveCut, BothPartsMeetAtTheExactPointAndKeepTheSurfaces) {
