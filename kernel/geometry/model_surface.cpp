@@ -191,10 +191,22 @@ core::SurfaceDerivatives<Vector3> nurbs_table(const NurbsSurface& s, std::size_t
                                               double v) {
   core::SurfaceDerivatives<Vector3> out(order);
   const std::size_t size = order + 1;
-  std::vector<Vector4> table(size * size);
+  // Orders up to 3 (the searches' usual requests) stay on the stack.
+  constexpr std::size_t kSmall = 16;
+  std::array<Vector4, kSmall> small_table{};
+  std::array<Homogeneous, kSmall> small_a{};
+  std::vector<Vector4> large_table;
+  std::vector<Homogeneous> large_a;
+  std::span<Vector4> table(small_table);
+  std::span<Homogeneous> a(small_a);
+  if (size * size > kSmall) {
+    large_table.resize(size * size);
+    large_a.resize(size * size);
+    table = large_table;
+    a = large_a;
+  }
   unwrap_or_panic(s.non_rationalized().try_evaluate_derivatives(order, u, v, table));
-  std::vector<Homogeneous> a(size * size);
-  for (std::size_t i = 0; i < a.size(); ++i) a[i] = {table[i].truncate(), table[i].w};
+  for (std::size_t i = 0; i < size * size; ++i) a[i] = {table[i].truncate(), table[i].w};
   const auto at = [&](std::size_t m, std::size_t n) -> const Homogeneous& {
     return a[m * size + n];
   };
