@@ -198,11 +198,13 @@ GeometryResult<void> BsplineSurface<P>::try_evaluate_derivatives(std::size_t ord
     GeometryResult<void> basis = v_knots.try_basis_derivatives(v_degree(), order, v, mv);
     if (!basis.has_value()) return base::Err(basis.error());
     zero_all();
-    const std::size_t terms = std::min(mv.size(), first_row.size() - std::min(mv.start, first_row.size()));
+    const std::size_t terms =
+        std::min(mv.size(), first_row.size() - std::min(mv.start, first_row.size()));
     for (std::size_t n = 0; n <= std::min(order, mv.degree()); ++n) {
       const std::span<const double> values = mv.values(n);
       Vector sum{};
-      for (std::size_t j = 0; j < terms; ++j) sum += coordinates(first_row[mv.start + j]) * values[j];
+      for (std::size_t j = 0; j < terms; ++j)
+        sum += coordinates(first_row[mv.start + j]) * values[j];
       entry(0, n) = sum;
     }
     return {};

@@ -315,7 +315,8 @@ std::ptrdiff_t KnotVec::span_index(double t) const {
   // Below the front, or NaN: the front's run.
   const double key = t >= front ? t : front;
   Index f = (std::upper_bound(first, last, key) - first) - 1;
-  if (f == static_cast<Index>(knots_.size()) - 1) f = (std::lower_bound(first, last, back) - first) - 1;
+  if (f == static_cast<Index>(knots_.size()) - 1)
+    f = (std::lower_bound(first, last, back) - first) - 1;
   // A no-op on sorted finite knots (front < back puts f in [0, len − 2]);
   // it keeps the work array's index inside its window whatever the knots.
   return std::clamp<Index>(f, 0, static_cast<Index>(knots_.size()) - 2);

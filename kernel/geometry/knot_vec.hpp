@@ -10,6 +10,12 @@
 // non-zero at the parameter: values()[i] belongs to function start + i;
 // every other function of the `count` is zero there. Up to 32 values live
 // inside the record, so evaluation up to degree 30 allocates nothing.
+// BasisDerivatives holds the same window for all orders up to one, from one
+// span search, for the evaluations that need a point with its derivatives.
+//
+// No knot is NaN or infinite: every constructor, insertion and
+// transformation refuses such a knot, so spans always exist and the window
+// never leaves its record.
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -26,7 +32,8 @@ inline constexpr double kKnotTolerance = 1e-6;
 // The stop of every constructor, insertion and transformation that would put
 // an infinite knot (or, by a transformation, a NaN one) into a vector; a NaN
 // given to sorting or insertion keeps its own sentence.
-inline constexpr const char* kNonFiniteKnotText = "a knot vector cannot hold a knot that is not finite";
+inline constexpr const char* kNonFiniteKnotText =
+    "a knot vector cannot hold a knot that is not finite";
 
 // The most knots that multiplicities may expand to. Far above every real
 // knot vector; it keeps multiplicities read from a file from allocating
@@ -64,7 +71,6 @@ class BasisFunctions {
 
   // All `count` functions: zeros with the window copied in at `start`.
   std::vector<double> into_dense() const;
-
 
  private:
   friend class KnotVec;
@@ -142,8 +148,8 @@ class KnotVec {
   static KnotVec uniform_knot(std::size_t degree, std::size_t division);
   // Each value repeated by its multiplicity, over the shorter list;
   // NotSortedVector when the values are not non-decreasing or not all
-  // finite. Multiplicities
-  // that add up to more than kMaxExpandedKnots stop the operation.
+  // finite. Multiplicities that add up to more than kMaxExpandedKnots stop
+  // the operation.
   static GeometryResult<KnotVec> from_values_and_multiplicities(
       std::vector<double> values, std::vector<std::size_t> multiplicities);
 
