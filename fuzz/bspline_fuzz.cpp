@@ -247,7 +247,7 @@ void curve_checks(Input& in, const std::vector<double>& knots, std::size_t degre
   // Knot insertion inside the range keeps the shape.
   {
     BsplineCurve<Point3> inserted = curve;
-    const double x = a + (b - a) * (in.byte() / 255.0);
+    const double x = std::min(b, a + (b - a) * (in.byte() / 255.0));  // rounding may pass b
     try {
       inserted.add_knot(x);
     } catch (const KernelPanic& e) {
@@ -400,7 +400,7 @@ void knot_checks(Input& in, const std::vector<double>& knots, std::size_t degree
   if (!basis) return;
   const auto& b = basis.value();
   check(b.start + b.size() <= b.count, "basis window beyond the functions");
-  const bool inside = scaled && t >= knots[degree] && (t < knots[n] || t == knots.back());
+  const bool inside = scaled && t >= knots[degree] && (t < knots[n] || (t == knots[n] && t == knots.back()));
   if (order == 0 && inside) {
     double sum = 0;
     for (double x : b.values()) sum += x;
