@@ -41,8 +41,6 @@ using vantorel::kernel::core::Vector4;
 
 std::span<const std::uint8_t> g_input;
 
-constexpr bool kAnyWeight = true;
-constexpr bool kAnyDegree = true;
 
 void check(bool ok, const std::string& what) {
   if (!ok) vantorel::fuzz::fail(what, g_input);
@@ -60,14 +58,8 @@ class Builder {
     if (!(std::fabs(x) <= 1e6) || (x != 0 && std::fabs(x) < 1e-6)) well_scaled_ = false;
     return x;
   }
-  double positive() {
-    const double x = std::fabs(number());
-    return x == 0 ? 1.0 : x;
-  }
-  // Temporarily positive: zero and negative weights pass the checks and
-  // convert to curves that evaluate to NaN; back to number() once the
-  // checks refuse them.
-  double weight() { return kAnyWeight ? number() : positive(); }
+  // Any weight: zero, negative and NaN weights must be refused by the checks.
+  double weight() { return number(); }
   Point3 point() { return {number(), number(), number()}; }
   Vector3 vector() { return {number(), number(), number()}; }
   Point2 point2() { return {number(), number()}; }
@@ -100,15 +92,13 @@ class Builder {
     return kv ? kv.value() : g::KnotVec::bezier_knots(1);
   }
 
-  // Counts as a file gives them: usually consistent, sometimes not.
-  // Temporarily the degree stays below the point count: a degree of at
-  // least the point count passes the checks and converts to geometry with
-  // a reversed range that evaluates apart from the imported one.
+  // Counts as a file gives them: usually consistent, sometimes not (a
+  // degree of at least the point count among them).
   std::pair<std::size_t, std::size_t> counts() {
     const std::size_t points = 1 + in_.below(6);
-    const std::size_t degree = in_.below(kAnyDegree ? 4 : std::min<std::size_t>(4, points));
+    const std::size_t degree = in_.below(4);
     std::size_t knots = points + degree + 1;
-    if (in_.byte() % 16 == 0) knots = in_.below(kAnyDegree ? 10 : 2 * points + 1);
+    if (in_.byte() % 16 == 0) knots = in_.below(10);
     return {points, knots};
   }
 
