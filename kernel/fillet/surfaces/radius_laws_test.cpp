@@ -33,8 +33,8 @@ TEST(PerEdgeRadius, EachEdgeIntervalIncludesItsEnd) {
     double t;
     double radius;
   };
-  const Case cases[] = {{0.0, 10.0},  {0.25, 10.0}, {0.3, 20.0}, {0.5, 20.0}, {0.50001, 30.0},
-                        {1.0, 30.0},  {1.5, 30.0},  {-1.0, 10.0}, {kNan, 10.0}};
+  const Case cases[] = {{0.0, 10.0}, {0.25, 10.0}, {0.3, 20.0},  {0.5, 20.0}, {0.50001, 30.0},
+                        {1.0, 30.0}, {1.5, 30.0},  {-1.0, 10.0}, {kNan, 10.0}};
   for (const Case& c : cases) EXPECT_EQ(law(c.t), c.radius) << c.t;
 }
 
@@ -42,7 +42,8 @@ TEST(PerEdgeRadius, BinarySearchCountsBreakpointsOverLongChains) {
   // Seven edges of equal length: t inside edge k gives radius k.
   std::vector<double> radii;
   for (int k = 0; k < 7; ++k) radii.push_back(k);
-  const RadiusFunction law = per_edge_radius(per_edge_breakpoints(std::vector<double>(7, 2.0)), radii);
+  const RadiusFunction law =
+      per_edge_radius(per_edge_breakpoints(std::vector<double>(7, 2.0)), radii);
   for (int k = 0; k < 7; ++k) EXPECT_EQ(law((k + 0.5) / 7.0), k) << k;
 }
 

@@ -45,10 +45,10 @@ std::optional<RationalCurve> three_point_arc(const Vector4& p0, const Vector4& p
   const double sweep = 2.0 * (std::numbers::pi - alpha);
   const double root = std::sqrt(w0 * w1);
   const double m = std::cos(sweep / 2.0) * root;
-  BsplineCurve<Vector4> local(KnotVec::bezier_knots(2),
-                              {Vector4{w0, 0.0, 0.0, w0},
-                               Vector4{m, root * std::sin(sweep / 2.0), 0.0, m},
-                               Vector4{w1 * std::cos(sweep), w1 * std::sin(sweep), 0.0, w1}});
+  BsplineCurve<Vector4> local(
+      KnotVec::bezier_knots(2),
+      {Vector4{w0, 0.0, 0.0, w0}, Vector4{m, root * std::sin(sweep / 2.0), 0.0, m},
+       Vector4{w1 * std::cos(sweep), w1 * std::sin(sweep), 0.0, w1}});
   local.add_knot(0.25);
   local.add_knot(0.5);
   local.add_knot(0.75);
@@ -72,8 +72,7 @@ std::optional<RationalCurve> three_point_arc(const Vector4& p0, const Vector4& p
   std::vector<Vector4> points;
   points.reserve(local.control_points().size());
   for (const Vector4& h : local.control_points()) {
-    const Vector3 position =
-        centre.to_vec() * h.w + axis_x * h.x + axis_y * h.y + n * h.z;
+    const Vector3 position = centre.to_vec() * h.w + axis_x * h.x + axis_y * h.y + n * h.z;
     points.push_back(core::extend(position, h.w));
   }
   KnotVec knots = local.knot_vec();

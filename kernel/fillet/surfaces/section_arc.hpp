@@ -19,8 +19,7 @@ namespace vantorel::kernel::fillet {
 // parametrisation. Sweeps above π have a negative middle weight before the
 // three inner knots are inserted. Nothing when the three points are
 // collinear (or coincide, or are not finite): they define no circle.
-std::optional<RationalCurve> three_point_arc(const Vector4& p0, const Vector4& p1,
-                                             const Point3& c);
+std::optional<RationalCurve> three_point_arc(const Vector4& p0, const Vector4& p1, const Point3& c);
 
 // The v positions i (increasing) where the surface joins two pieces: the
 // knot at i differs from the one before, more than the v degree knots equal

@@ -21,7 +21,8 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // The smallest distance from `point` to 2001 samples of the arc.
 double sampled_distance(const RationalCurve& arc, const Point3& point) {
   double best = kInf;
-  for (int i = 0; i <= 2000; ++i) best = std::min(best, core::distance(arc.evaluate(i / 2000.0), point));
+  for (int i = 0; i <= 2000; ++i)
+    best = std::min(best, core::distance(arc.evaluate(i / 2000.0), point));
   return best;
 }
 
@@ -40,10 +41,24 @@ TEST(ThreePointArc, ArcOfTheCircleThroughThePointsThatContainsTheMiddle) {
       {"half circle", {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, 1, 1, {0, 0, 0}, 1, {0, -1, 0}},
       {"270 degrees", {1, 0, 0}, {-1, 0, 0}, {0, -1, 0}, 1, 1, {0, 0, 0}, 1, {h, -h, 0}},
       {"unequal weights", {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, 4, 1, {0, 0, 0}, 1, {0, -1, 0}},
-      {"quarter, off the origin", {5, 2, 1}, {3 + 2 * h, 2, 1 + 2 * h}, {3, 2, 3}, 1, 1, {3, 2, 1},
-       2, {1, 2, 1}},
-      {"short arc", {2, 0.1, 0}, {std::hypot(2, 0.1), 0, 0}, {2, -0.1, 0}, 1, 1, {0, 0, 0},
-       std::hypot(2, 0.1), {-2, 0, 0}},
+      {"quarter, off the origin",
+       {5, 2, 1},
+       {3 + 2 * h, 2, 1 + 2 * h},
+       {3, 2, 3},
+       1,
+       1,
+       {3, 2, 1},
+       2,
+       {1, 2, 1}},
+      {"short arc",
+       {2, 0.1, 0},
+       {std::hypot(2, 0.1), 0, 0},
+       {2, -0.1, 0},
+       1,
+       1,
+       {0, 0, 0},
+       std::hypot(2, 0.1),
+       {-2, 0, 0}},
   };
   for (const ArcCase& k : cases) {
     SCOPED_TRACE(k.name);
