@@ -117,17 +117,21 @@ TEST(BooleanPipeline, SphereAgainstBoxes) {
     Point3 lo, hi;
     double and_volume;
     double tilt;
-    // The union keeps the sphere's remainder only when the cut loops cross
-    // the sphere's seam: a remainder bounded by one loop that does not (a
-    // hole without an outer loop in parameter space) is dropped by the
-    // face division.
+    // The union keeps the sphere's remainder only where the cut loops wind
+    // around the sphere's axis: a remainder bounded by loops that do not
+    // (holes without an outer loop in parameter space) is dropped by the
+    // face division, and that answer is refused as not closed.
     bool union_closes;
   };
   const double h = 0.5;
   const Case cases[] = {
       // Poles away from the box's edges.
-      {"octant", {0, 0, 0}, {2, 2, 2}, pi / 6, 0.3, false},
+      {"tilted octant", {0, 0, 0}, {2, 2, 2}, pi / 6, 0.3, false},
+      // A pole on the box's edges x = y = 0 and its opposite.
+      {"octant", {0, 0, 0}, {2, 2, 2}, pi / 6, 0.0, false},
       {"cap", {-2, -2, 1 - h}, {2, 2, 2}, pi * h * h * (3 - h) / 3, 0.0, true},
+      // The same cap cut off across the seam instead of about the axis.
+      {"cap beside the axis", {1 - h, -2, -2}, {2, 2, 2}, pi * h * h * (3 - h) / 3, 0.0, false},
   };
   for (const Case& c : cases) {
     const auto ball = sphere({0, 0, 0}, 1, c.tilt);
