@@ -34,7 +34,9 @@ TEST(IntersectCandidatePairs, ResultsInPairOrderAndNoneWhenOnePairFails) {
     ASSERT_EQ(r->size(), 64u);
     for (std::size_t i = 0; i < 64; ++i) {
       ASSERT_EQ((*r)[i].size(), i % 3);
-      if (!(*r)[i].empty()) EXPECT_EQ((*r)[i][0].polyline[0].x, static_cast<double>(i));
+      if (!(*r)[i].empty()) {
+        EXPECT_EQ((*r)[i][0].polyline[0].x, static_cast<double>(i));
+      }
     }
   }
   auto one_fails = [&](const CandidatePair& p) -> std::optional<std::vector<IntersectionRecord>> {
