@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kernel/cancel/cancel.hpp"
+#include "kernel/fillet/surfaces/circular_surface_impl.hpp"
 #include "kernel/fillet/surfaces/piecewise_surface.hpp"
 #include "kernel/fillet/surfaces/section_arc.hpp"
 #include "kernel/geometry/curve_interpolation.hpp"
@@ -189,20 +190,17 @@ std::optional<CircularSurfaceFit> fit_adaptive_circular_surface(const CircularSu
                                                    reference, start_extension, end_extension)
                                : kInfinity;
     const bool last = n >= n_max || n > kLastPassAbove;
-    if (!best) {
-      if (surface && (fit <= 1.0 || last))
+    const std::optional<double> best_fit = best ? std::optional<double>(best->fit) : std::nullopt;
+    switch (detail::judge_refinement_pass(best_fit, surface.has_value(), fit, last)) {
+      case detail::PassVerdict::kReturnThis:
         return CircularSurfaceFit{std::move(*surface), passes, sections.size(), fit};
-      if (surface) best = CircularSurfaceFit{std::move(*surface), passes, sections.size(), fit};
-      if (last) return best;
-      continue;
+      case detail::PassVerdict::kReturnBest:
+        if (best) best->passes = passes;
+        return best;
+      case detail::PassVerdict::kRefine:
+        if (surface) best = CircularSurfaceFit{std::move(*surface), passes, sections.size(), fit};
+        break;
     }
-    if (!surface || fit <= 1.0 || fit > best->fit / 2.0 || last) {
-      if (surface && fit <= best->fit)
-        return CircularSurfaceFit{std::move(*surface), passes, sections.size(), fit};
-      best->passes = passes;
-      return best;
-    }
-    best = CircularSurfaceFit{std::move(*surface), passes, sections.size(), fit};
   }
 }
 

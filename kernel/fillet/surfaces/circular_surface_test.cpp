@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kernel/cancel/cancel.hpp"
+#include "kernel/fillet/surfaces/circular_surface_impl.hpp"
 #include "kernel/fillet/surfaces/surface_test_fixtures.hpp"
 
 namespace vantorel::kernel::fillet {
@@ -169,6 +170,37 @@ TEST_F(CylinderFoot, CancellationUnwindsAtThePassCheckpoint) {
   token.cancel();
   CancelScope scope(token);
   EXPECT_THROW(run(2, radius), Cancelled);
+}
+
+TEST(RefinementRule, EachPassEndsRefinesOrFallsBack) {
+  using detail::PassVerdict;
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    std::optional<double> best;
+    bool built;
+    double fit;
+    bool last;
+    PassVerdict verdict;
+  };
+  const Case cases[] = {
+      {std::nullopt, true, 0.5, false, PassVerdict::kReturnThis},
+      {std::nullopt, true, 5.0, false, PassVerdict::kRefine},
+      {std::nullopt, true, 5.0, true, PassVerdict::kReturnThis},
+      {std::nullopt, false, kInf, false, PassVerdict::kRefine},
+      {std::nullopt, false, kInf, true, PassVerdict::kReturnBest},
+      {10.0, true, 4.0, false, PassVerdict::kRefine},       // halved: go on
+      {10.0, true, 4.0, true, PassVerdict::kReturnThis},    // but no pass is left
+      {10.0, true, 6.0, false, PassVerdict::kReturnThis},   // improved by less than half
+      {10.0, true, 12.0, false, PassVerdict::kReturnBest},  // worse: the earlier surface
+      {10.0, true, 10.0, true, PassVerdict::kReturnThis},   // a tie keeps the newer
+      {10.0, true, 0.9, false, PassVerdict::kReturnThis},
+      {10.0, false, kInf, false, PassVerdict::kReturnBest},
+      {kInf, true, kInf, false, PassVerdict::kRefine},  // nothing measured yet
+      {kInf, true, kInf, true, PassVerdict::kReturnThis},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(detail::judge_refinement_pass(c.best, c.built, c.fit, c.last), c.verdict)
+        << (c.best ? *c.best : -1) << " " << c.built << " " << c.fit << " " << c.last;
 }
 
 }  // namespace
