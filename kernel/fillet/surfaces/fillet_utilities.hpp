@@ -1,12 +1,13 @@
 #pragma once
 // Small geometric helpers of the fillet chain code: where a fillet curve
 // crosses a plane, and a curve through given points (the end and mitre
-// curves of chains). The axis swap that turns a reversed face's surface is
-// NurbsSurface::swap_axes.
+// curves of chains), and the next edge of a wire that meets a vertex. The
+// axis swap that turns a reversed face's surface is NurbsSurface::swap_axes.
 #include <optional>
 #include <vector>
 
 #include "kernel/fillet/fillet_curve.hpp"
+#include "kernel/fillet/fillet_edge.hpp"
 
 namespace vantorel::kernel::fillet {
 
@@ -29,5 +30,27 @@ PlaneCrossing curve_plane_crossing(const FilletCurve& curve, const Point3& o, co
 // parameters), or where the interpolation system is singular (a point
 // repeated in a row).
 std::optional<RationalCurve> interpolate_through_points(const std::vector<Point3>& points);
+
+// The next edge of a walk over one wire's edges that meets `vertex` (either
+// end, by handle identity) and is not the edge `skip` (identity of the
+// curve: an edge and its inverse are one edge). `walk` is left after the
+// returned edge (at `end` when none is found). A front-to-back walk returns
+// the edge as stored; a back-to-front walk (reverse iterators) returns it
+// inverted, so that it runs with the walk.
+template <class EdgeIterator>
+std::optional<Edge> find_wire_edge_at_vertex(EdgeIterator& walk, EdgeIterator end,
+                                             bool back_to_front, const LockedCurve* skip,
+                                             const VertexHandle& vertex) {
+  while (walk != end) {
+    const Edge& e = *walk;
+    ++walk;
+    if (e.curve().get() == skip) continue;
+    if (e.curve_start() != vertex && e.curve_end() != vertex) continue;
+    Edge found = e;
+    if (back_to_front) found.set_orientation(!found.orientation());
+    return found;
+  }
+  return std::nullopt;
+}
 
 }  // namespace vantorel::kernel::fillet
