@@ -101,6 +101,61 @@ TEST(InterpolatedCircularSurface, ExtensionSpansAreBezierPieces) {
   EXPECT_NEAR(surface->evaluate(0.5, 0.0).y, -edge.length / 3.0, 1e-12);
 }
 
+TEST(InterpolatedCircularSurface, ExtensionSpansMeetTheInterpolatedPartSmoothly) {
+  const RightAngleEdge edge;
+  const std::vector<BallContact> sections = edge.sections(5, 0.5, true);  // 8 sections
+  const auto surface = interpolate_circular_surface(sections, true, true);
+  ASSERT_TRUE(surface);
+  const double joins[] = {1.0 / 7.0, 6.0 / 7.0};
+  for (const double v : joins)
+    for (const double u : {0.0, 0.3, 1.0}) {
+      const auto before = surface->first_derivatives(u, v - 1e-9);
+      const auto after = surface->first_derivatives(u, v + 1e-9);
+      EXPECT_LT(core::magnitude(before.vder - after.vder), 1e-6 * core::magnitude(after.vder))
+          << u << " " << v;
+    }
+}
+
+TEST(AdaptiveCircularSurface, VaryingRadiusKeepsTheContactLinesOnThePlanes) {
+  const RightAngleEdge edge;
+  const RadiusFunction radius = [](double s) { return 0.3 + 0.4 * s; };
+  const auto fit = fit_adaptive_circular_surface(
+      {edge.floor, edge.wall, edge.edge, 8, radius, false, true, false, false, {}});
+  ASSERT_TRUE(fit);
+  EXPECT_LE(fit->fit, 1.0);
+  for (int j = 0; j <= 40; ++j) {
+    const double v = j / 40.0;
+    EXPECT_NEAR(fit->surface.evaluate(0, v).z, 0.0, 1e-12);
+    EXPECT_NEAR(fit->surface.evaluate(1, v).x, 0.0, 1e-12);
+  }
+  // At the sections the cross-section is the ball's circle.
+  for (int k = 0; k <= 8; ++k) {
+    const double r = radius(k / 8.0);
+    for (const double u : {0.2, 0.5, 0.9})
+      EXPECT_NEAR(distance_from_axis(fit->surface.evaluate(u, k / 8.0), r), r, 1e-12);
+  }
+}
+
+TEST(AdaptiveCircularSurface, FixedEndSectionsCountOnlyAtEndsWithoutExtension) {
+  const RightAngleEdge edge;
+  const RadiusFunction radius = constant_radius(0.5);
+  // The section halfway along, pinned as the start: sampling begins there.
+  FixedEnds ends;
+  ends.start = std::pair{edge.sections(2, 0.5)[1], 0.5};
+  const auto pinned = fit_adaptive_circular_surface(
+      {edge.floor, edge.wall, edge.edge, 4, radius, false, true, false, false, ends});
+  ASSERT_TRUE(pinned);
+  EXPECT_NEAR(pinned->surface.evaluate(0.5, 0.0).y, edge.length / 2.0, 1e-12);
+  // With the start extension kept the pin is ignored: the edge starts at
+  // v = 1/(n − 1), one step after the extension section.
+  const auto extended = fit_adaptive_circular_surface(
+      {edge.floor, edge.wall, edge.edge, 4, radius, true, true, true, false, ends});
+  ASSERT_TRUE(extended);
+  EXPECT_EQ(extended->sections, 6u);
+  EXPECT_NEAR(extended->surface.evaluate(0.5, 0.2).y, 0.0, 1e-12);
+  EXPECT_NEAR(extended->surface.evaluate(0.5, 1.0).y, edge.length, 1e-12);
+}
+
 TEST(SurfaceFitError, MeasuresTheGapOfABoundaryLineInToleranceUnits) {
   const RightAngleEdge edge;
   const std::vector<BallContact> sections = edge.sections(4, 0.5);
