@@ -6,6 +6,7 @@
 // and Q; row r of the surface collects control point r of every column.
 #include "kernel/fillet/surfaces/piecewise_surface.hpp"
 
+#include <cmath>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -50,6 +51,12 @@ std::optional<NurbsSurface> skin(std::span<const BallContact> sections,
                                  const std::vector<double>& across_knots, std::size_t rows,
                                  const ColumnBuilder& column) {
   if (sections.size() < 2) return std::nullopt;
+  // The contact images are evaluated at the sections' parameters; a
+  // parameter that is not a number would stop the evaluation itself.
+  for (const BallContact& s : sections)
+    if (!std::isfinite(s.uv0.x) || !std::isfinite(s.uv0.y) || !std::isfinite(s.uv1.x) ||
+        !std::isfinite(s.uv1.y))
+      return std::nullopt;
   std::vector<std::optional<BsplineCurve<Vector4>>> collected(rows);
   for (std::size_t k = 0; k + 1 < sections.size(); ++k) {
     const BallContact& s = sections[k];

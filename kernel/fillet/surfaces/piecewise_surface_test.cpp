@@ -107,6 +107,9 @@ TEST_F(PiecewiseSurfaceTest, RefusalsGiveNoSurface) {
   };
   for (const CustomProfile& profile : bad)
     EXPECT_FALSE(skin_custom_surface(sections, edge.floor, edge.wall, profile));
+  std::vector<BallContact> lost = sections;
+  lost[2].uv1.y = std::nan("");
+  EXPECT_FALSE(skin_chamfer_surface(lost, edge.floor, edge.wall));
   // A middle point on the chord leaves the arc's three points collinear.
   std::vector<BallContact> flat = sections;
   flat[1].toward_point = core::midpoint(flat[1].point0, flat[1].point1);
