@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/checked.hpp"
 #include "base/panic.hpp"
@@ -124,26 +125,56 @@ class SurfaceDerivatives {
   explicit SurfaceDerivatives(std::size_t max_order) { set_max_order(max_order); }
 
   std::size_t max_order() const { return max_order_; }
+  // Entries that stay within both the old and the new order keep their
+  // values; the others read as zero.
   void set_max_order(std::size_t max_order) {
     if (max_order >= kMaxDerivativeOrders) derivatives_detail::panic_curve_index(max_order);
+    resize(max_order + 1);
     max_order_ = max_order;
   }
   // Entry (i, j): i > max_order stops with "the index must be no more than
   // {max_order}."; so does j > max_order − i.
   V& operator()(std::size_t i, std::size_t j) {
     check(i, j);
-    return array_[i][j];
+    return data()[i * side_ + j];
   }
   const V& operator()(std::size_t i, std::size_t j) const {
     check(i, j);
-    return array_[i][j];
+    return data()[i * side_ + j];
   }
 
  private:
+  // Every search asks for orders up to 2 or 3: those records live inline, so
+  // a point with its first derivatives neither allocates nor clears a table
+  // sized for the largest order.
+  static constexpr std::size_t kInlineSide = 4;
+
   void check(std::size_t i, std::size_t j) const {
     if (i > max_order_ || j > max_order_ - i) derivatives_detail::panic_surface_index(max_order_);
   }
-  std::array<std::array<V, kMaxDerivativeOrders>, kMaxDerivativeOrders> array_{};
+  V* data() { return heap_.empty() ? inline_.data() : heap_.data(); }
+  const V* data() const { return heap_.empty() ? inline_.data() : heap_.data(); }
+  void resize(std::size_t side) {
+    if (side == side_) return;
+    std::array<V, kInlineSide * kInlineSide> next_inline{};
+    std::vector<V> next_heap;
+    V* next = next_inline.data();
+    if (side > kInlineSide) {
+      next_heap.assign(side * side, V{});
+      next = next_heap.data();
+    }
+    const V* old = data();
+    const std::size_t keep = side < side_ ? side : side_;
+    for (std::size_t i = 0; i < keep; ++i)
+      for (std::size_t j = 0; j < keep; ++j) next[i * side + j] = old[i * side_ + j];
+    inline_ = next_inline;
+    heap_ = std::move(next_heap);
+    side_ = side;
+  }
+
+  std::array<V, kInlineSide * kInlineSide> inline_{};
+  std::vector<V> heap_;  // used instead of inline_ when side_ > kInlineSide
+  std::size_t side_ = 1;
   std::size_t max_order_ = 0;
 };
 

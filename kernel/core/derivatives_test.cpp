@@ -235,5 +235,27 @@ TEST(ParameterLineDerivatives, OnAPlaneOnlyTheFirstOrderSurvives) {
   EXPECT_EQ(d[3], Vector3());
 }
 
+// Changing the order keeps the entries both orders hold and reads the new
+// ones as zero, whether the record grows past its inline table or shrinks
+// back into it; copies are independent.
+TEST(DerivativeArrays, ChangingTheOrderKeepsSharedEntries) {
+  SurfaceDerivatives<Vector3> s(2);
+  s(1, 1) = {1, 2, 3};
+  s(0, 2) = {4, 5, 6};
+  s.set_max_order(9);
+  EXPECT_EQ(s(1, 1), Vector3(1, 2, 3));
+  EXPECT_EQ(s(0, 2), Vector3(4, 5, 6));
+  EXPECT_EQ(s(4, 5), Vector3());
+  s(4, 5) = {7, 8, 9};
+  SurfaceDerivatives<Vector3> copy = s;
+  copy(1, 1) = {0, 0, 1};
+  EXPECT_EQ(s(1, 1), Vector3(1, 2, 3));
+  EXPECT_EQ(copy(4, 5), Vector3(7, 8, 9));
+  s.set_max_order(1);
+  EXPECT_EQ(s(1, 0), Vector3());
+  s.set_max_order(2);
+  EXPECT_EQ(s(0, 2), Vector3());  // order 1 does not hold it, so it reads zero again
+}
+
 }  // namespace
 }  // namespace vantorel::kernel::core
