@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kernel/geometry/geometry_clone.hpp"
+#include "kernel/healing/edge_uses.hpp"
 
 namespace vantorel::kernel::healing {
 
@@ -18,15 +19,6 @@ using topology::CompressedEdgeIndex;
 using topology::CompressedFace;
 using topology::CompressedShell;
 using Wire = std::vector<CompressedEdgeIndex>;
-
-std::size_t start_of(const CompressedShell& s, CompressedEdgeIndex u) {
-  const auto& v = s.edges[u.index].vertices;
-  return u.orientation ? v.first : v.second;
-}
-std::size_t end_of(const CompressedShell& s, CompressedEdgeIndex u) {
-  const auto& v = s.edges[u.index].vertices;
-  return u.orientation ? v.second : v.first;
-}
 
 core::Point3 mid_point(const topology::Curve& curve) {
   const auto [t0, t1] = curve.parameter_range();

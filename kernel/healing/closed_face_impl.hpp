@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "kernel/core/vector_math.hpp"
+#include "kernel/healing/edge_uses.hpp"
 #include "kernel/topology/compressed_shell.hpp"
 
 namespace vantorel::kernel::healing::closed_face {
@@ -69,15 +70,6 @@ struct Work {
   double tolerance;
   bool trace = false;
 };
-
-inline std::size_t start_of(const CompressedShell& s, CompressedEdgeIndex u) {
-  const auto& v = s.edges[u.index].vertices;
-  return u.orientation ? v.first : v.second;
-}
-inline std::size_t end_of(const CompressedShell& s, CompressedEdgeIndex u) {
-  const auto& v = s.edges[u.index].vertices;
-  return u.orientation ? v.second : v.first;
-}
 
 // ---- boundaries in uv
 std::optional<FaceUv> face_boundary_by_projection(std::size_t face, const std::vector<Loop>& loops,

@@ -15,6 +15,7 @@
 #include "base/trace.hpp"
 #include "kernel/healing/closed_edge_split.hpp"
 #include "kernel/healing/curve_cuts.hpp"
+#include "kernel/healing/edge_uses.hpp"
 #include "kernel/modeling/curve_search.hpp"
 #include "kernel/traits/model_curve_division.hpp"
 
@@ -37,15 +38,6 @@ struct SplitPoint {
   double t;
   std::size_t vertex;
 };
-
-std::size_t start_of(const CompressedShell& s, CompressedEdgeIndex u) {
-  const auto& v = s.edges[u.index].vertices;
-  return u.orientation ? v.first : v.second;
-}
-std::size_t end_of(const CompressedShell& s, CompressedEdgeIndex u) {
-  const auto& v = s.edges[u.index].vertices;
-  return u.orientation ? v.second : v.first;
-}
 
 double distance2(const Point3& a, const Point3& b) { return core::magnitude2(a - b); }
 

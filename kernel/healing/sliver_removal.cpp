@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "kernel/healing/edge_uses.hpp"
+
 namespace vantorel::kernel::healing {
 
 namespace {
@@ -28,15 +30,6 @@ std::vector<std::vector<Use>> use_table(const CompressedShell& shell) {
         if (e < uses.size()) uses[e].push_back({f, k, p});
       }
   return uses;
-}
-
-std::size_t start_of(const CompressedShell& s, CompressedEdgeIndex u) {
-  const auto& v = s.edges[u.index].vertices;
-  return u.orientation ? v.first : v.second;
-}
-std::size_t end_of(const CompressedShell& s, CompressedEdgeIndex u) {
-  const auto& v = s.edges[u.index].vertices;
-  return u.orientation ? v.second : v.first;
 }
 
 std::vector<Point3> sample_edge_curve(const topology::Curve& curve) {
