@@ -654,45 +654,68 @@ class TextDeserializer final : public Deserializer {
   // bracket even when the visit refused (the refusal wins, but its
   // position is taken after that check).
   void visit_seq_body(Visitor& v) {
-    enter();
-    eat();
-    std::optional<Refusal> failure;
-    try {
-      TextSeqAccess access(*this);
-      v.visit_seq(access);
-    } catch (Refusal& r) {
-      failure = std::move(r);
-    }
-    leave();
-    if (failure) {
-      try {
-        end_seq();
-      } catch (Refusal&) {
-      }
-      throw std::move(*failure);
-    }
-    end_seq();
+    visit_body(
+        [&] {
+          TextSeqAccess access(*this);
+          v.visit_seq(access);
+        },
+        &TextDeserializer::end_seq);
   }
 
   void visit_map_body(Visitor& v) {
+    visit_body(
+        [&] {
+          TextMapAccess access(*this);
+          v.visit_map(access);
+        },
+        &TextDeserializer::end_map);
+  }
+
+  template <class F>
+  void visit_body(F&& visit_contents, void (TextDeserializer::*close)()) {
     enter();
     eat();
     std::optional<Refusal> failure;
     try {
-      TextMapAccess access(*this);
-      v.visit_map(access);
+      visit_contents();
     } catch (Refusal& r) {
       failure = std::move(r);
     }
     leave();
     if (failure) {
       try {
-        end_map();
+        (this->*close)();
       } catch (Refusal&) {
       }
       throw std::move(*failure);
     }
-    end_map();
+    (this->*close)();
+  }
+
+  // Before an element or member of a container that `close` ends: -1 at
+  // the closing bracket (left unread); otherwise the item's first byte,
+  // after the comma that parts it from the previous item. A missing comma,
+  // a trailing comma and the end of the text are refused.
+  int next_item(int close, bool first, Code missing_comma, Code eof) {
+    int c = parse_whitespace();
+    if (c == close) return -1;
+    if (c == ',' && !first) {
+      eat();
+      c = parse_whitespace();
+    } else if (c >= 0) {
+      if (!first) peek_error(missing_comma);
+    } else {
+      peek_error(eof);
+    }
+    if (c == close) peek_error(Code::kTrailingComma);
+    if (c < 0) peek_error(Code::kEofValue);
+    return c;
+  }
+  int next_array_item(bool first) {
+    return next_item(']', first, Code::kExpectedListCommaOrEnd, Code::kEofList);
+  }
+  int next_object_item(bool first) {
+    return next_item('}', first, Code::kExpectedObjectCommaOrEnd, Code::kEofObject);
   }
 
   // --- Deserializer ---------------------------------------------------------
@@ -915,19 +938,7 @@ class TextDeserializer final : public Deserializer {
     enter();
     eat();
     std::vector<Value>& items = scratch_at(array_scratch_, depth());
-    for (bool first = true;; first = false) {
-      int c = parse_whitespace();
-      if (c == ']') break;
-      if (c == ',' && !first) {
-        eat();
-        c = parse_whitespace();
-      } else if (c >= 0) {
-        if (!first) peek_error(Code::kExpectedListCommaOrEnd);
-      } else {
-        peek_error(Code::kEofList);
-      }
-      if (c == ']') peek_error(Code::kTrailingComma);
-      if (c < 0) peek_error(Code::kEofValue);
+    for (bool first = true; next_array_item(first) >= 0; first = false) {
       items.emplace_back();
       read_value(items.back());
     }
@@ -942,18 +953,8 @@ class TextDeserializer final : public Deserializer {
     eat();
     std::vector<Member>& members = scratch_at(member_scratch_, depth());
     for (bool first = true;; first = false) {
-      int c = parse_whitespace();
-      if (c == '}') break;
-      if (c == ',' && !first) {
-        eat();
-        c = parse_whitespace();
-      } else if (c >= 0) {
-        if (!first) peek_error(Code::kExpectedObjectCommaOrEnd);
-      } else {
-        peek_error(Code::kEofObject);
-      }
-      if (c == '}') peek_error(Code::kTrailingComma);
-      if (c < 0) peek_error(Code::kEofValue);
+      const int c = next_object_item(first);
+      if (c < 0) break;
       if (c != '"') peek_error(Code::kKeyMustBeString);
       members.push_back(Member{std::string(parse_key()), Value()});
       parse_object_colon();
@@ -966,8 +967,6 @@ class TextDeserializer final : public Deserializer {
     members.clear();
   }
 
- public:
-
  private:
   std::string_view text_;
   std::size_t index_ = 0;
@@ -978,42 +977,19 @@ class TextDeserializer final : public Deserializer {
 };
 
 bool TextSeqAccess::next_element(ReadFn read) {
-  int c = de_.parse_whitespace();
-  if (c == ']') return false;
-  if (c == ',' && !first_) {
-    de_.eat();
-    c = de_.parse_whitespace();
-  } else if (c >= 0) {
-    if (!first_) de_.peek_error(Code::kExpectedListCommaOrEnd);
-    first_ = false;
-  } else {
-    de_.peek_error(Code::kEofList);
-  }
-  if (c == ']') de_.peek_error(Code::kTrailingComma);
-  if (c < 0) de_.peek_error(Code::kEofValue);
+  if (de_.next_array_item(first_) < 0) return false;
+  first_ = false;
   read(de_);
   return true;
 }
 
 bool TextMapAccess::next_key(KeyFn key) {
-  int c = de_.parse_whitespace();
-  if (c == '}') return false;
-  if (c == ',' && !first_) {
-    de_.eat();
-    c = de_.parse_whitespace();
-  } else if (c >= 0) {
-    if (!first_) de_.peek_error(Code::kExpectedObjectCommaOrEnd);
-    first_ = false;
-  } else {
-    de_.peek_error(Code::kEofObject);
-  }
-  if (c == '"') {
-    key(de_.parse_key());
-    return true;
-  }
-  if (c == '}') de_.peek_error(Code::kTrailingComma);
-  if (c < 0) de_.peek_error(Code::kEofValue);
-  de_.peek_error(Code::kKeyMustBeString);
+  const int c = de_.next_object_item(first_);
+  if (c < 0) return false;
+  first_ = false;
+  if (c != '"') de_.peek_error(Code::kKeyMustBeString);
+  key(de_.parse_key());
+  return true;
 }
 
 void TextMapAccess::next_value(ReadFn read) {
