@@ -12,17 +12,12 @@ namespace {
 
 using core::Point2;
 using core::Point3;
+using testing::frame_area;
 using testing::frame_face;
 using testing::walked_frame_points;
 using topology::Face;
 
 constexpr double kTol = 1e-6;
-
-double piece_area(const Face& face) {
-  double area = 0.0;
-  for (const auto& wire : walked_frame_points(face)) area += topology::polygon_signed_area(wire);
-  return area;
-}
 
 std::vector<ArrangedFace> arrange(const Face& face, const std::vector<Face>& partners) {
   std::vector<const Face*> refs;
@@ -43,11 +38,11 @@ TEST(CoplanarArrangement, WorkedExampleCutsAnLAndACoveredSquare) {
   EXPECT_EQ(walked_frame_points(pieces[0].face), std::vector<std::vector<Point2>>{l_shape});
   EXPECT_FALSE(pieces[0].covered);
   EXPECT_EQ(pieces[0].partner, 1u);
-  EXPECT_DOUBLE_EQ(piece_area(pieces[0].face), 75.0);
+  EXPECT_DOUBLE_EQ(frame_area(pieces[0].face), 75.0);
   EXPECT_EQ(walked_frame_points(pieces[1].face), std::vector<std::vector<Point2>>{square});
   EXPECT_TRUE(pieces[1].covered);
   EXPECT_EQ(pieces[1].partner, 0u);
-  EXPECT_DOUBLE_EQ(piece_area(pieces[1].face), 25.0);
+  EXPECT_DOUBLE_EQ(frame_area(pieces[1].face), 25.0);
 
   // The two new edges are shared, used once each way; every piece has its
   // own surface handle; (5, 5) is a new vertex, not the partner's.
@@ -80,9 +75,9 @@ TEST(CoplanarArrangement, PartnerInsideBecomesAHoleAndACoveredPiece) {
   ASSERT_EQ(pieces.size(), 2u);
   EXPECT_FALSE(pieces[0].covered);
   ASSERT_EQ(pieces[0].face.boundaries().size(), 2u);
-  EXPECT_DOUBLE_EQ(piece_area(pieces[0].face), 91.0);
+  EXPECT_DOUBLE_EQ(frame_area(pieces[0].face), 91.0);
   EXPECT_TRUE(pieces[1].covered);
-  EXPECT_DOUBLE_EQ(piece_area(pieces[1].face), 9.0);
+  EXPECT_DOUBLE_EQ(frame_area(pieces[1].face), 9.0);
 }
 
 TEST(CoplanarArrangement, HoleGoesToTheSmallestSurroundingPiece) {
@@ -94,10 +89,10 @@ TEST(CoplanarArrangement, HoleGoesToTheSmallestSurroundingPiece) {
   const std::vector<ArrangedFace> pieces = arrange(face, {partner});
   ASSERT_EQ(pieces.size(), 2u);
   EXPECT_EQ(pieces[0].face.boundaries().size(), 2u);
-  EXPECT_DOUBLE_EQ(piece_area(pieces[0].face), 100.0 - 36.0);
+  EXPECT_DOUBLE_EQ(frame_area(pieces[0].face), 100.0 - 36.0);
   EXPECT_FALSE(pieces[0].covered);
   EXPECT_EQ(pieces[1].face.boundaries().size(), 2u);
-  EXPECT_DOUBLE_EQ(piece_area(pieces[1].face), 36.0 - 4.0);
+  EXPECT_DOUBLE_EQ(frame_area(pieces[1].face), 36.0 - 4.0);
   EXPECT_TRUE(pieces[1].covered);
 }
 
@@ -109,7 +104,7 @@ TEST(CoplanarArrangement, DanglingPartnerEdgeStaysInThePieceBothWays) {
   const std::vector<ArrangedFace> pieces = arrange(face, {partner});
   ASSERT_EQ(pieces.size(), 1u);
   EXPECT_EQ(pieces[0].face.boundaries()[0].size(), 7u);
-  EXPECT_DOUBLE_EQ(piece_area(pieces[0].face), 100.0);
+  EXPECT_DOUBLE_EQ(frame_area(pieces[0].face), 100.0);
 }
 
 TEST(CoplanarArrangement, ReversedFaceKeepsItsSenseInThePieces) {
@@ -123,8 +118,8 @@ TEST(CoplanarArrangement, ReversedFaceKeepsItsSenseInThePieces) {
   for (const ArrangedFace& p : pieces) {
     EXPECT_FALSE(p.face.orientation());
     // Walking a reversed piece gives clockwise loops in the +z frame.
-    EXPECT_LT(piece_area(p.face), 0.0);
-    if (p.covered) covered_area = piece_area(p.face);
+    EXPECT_LT(frame_area(p.face), 0.0);
+    if (p.covered) covered_area = frame_area(p.face);
   }
   EXPECT_DOUBLE_EQ(covered_area, -25.0);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Hand-built faces and boxes for the coplanar imprint tests (tests only).
+// Hand-built faces for the coplanar imprint tests (tests only); the boxes
+// are the boolean tests' own.
 //
 // Plane faces in z = 0 are given in the frame coordinates of the plane with
 // normal +z: the frame's axes are u = (0, 1, 0) and v = (−1, 0, 0), so the
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "kernel/core/vector_math.hpp"
+#include "kernel/solid/pipeline/test_solids.hpp"
+#include "kernel/topology/coplanar.hpp"
 #include "kernel/topology/test_solids.hpp"
 #include "kernel/topology/topology.hpp"
 
@@ -48,15 +51,12 @@ inline std::vector<std::vector<Point2>> walked_frame_points(const topology::Face
   return wires;
 }
 
-// An axis-aligned box [lo, hi] with outward faces: bottom, top, front
-// (y = lo.y), back, left (x = lo.x), right.
-inline std::vector<topology::Face> box(const Point3& lo, const Point3& hi) {
-  std::vector<Point3> points;
-  for (int k = 0; k < 2; ++k)
-    for (int j = 0; j < 2; ++j)
-      for (int i = 0; i < 2; ++i)
-        points.emplace_back(i ? hi.x : lo.x, j ? hi.y : lo.y, k ? hi.z : lo.z);
-  return topology::testing::build_shell(points, topology::testing::cube_loops()).faces;
+// The area of a planar face seen from +z (negative for a face facing −z),
+// from its walked frame points.
+inline double frame_area(const topology::Face& face) {
+  double area = 0.0;
+  for (const auto& wire : walked_frame_points(face)) area += topology::polygon_signed_area(wire);
+  return area;
 }
 
 }  // namespace vantorel::kernel::solid::testing

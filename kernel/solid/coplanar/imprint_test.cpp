@@ -15,17 +15,11 @@ namespace {
 using core::Point2;
 using core::Point3;
 using testing::box;
+using testing::frame_area;
 using testing::frame_face;
 using topology::Face;
 
 constexpr double kTol = 1e-6;
-
-// The area of a planar face seen from +z (negative for a face facing −z).
-double z_area(const Face& face) {
-  double area = 0.0;
-  for (const auto& wire : testing::walked_frame_points(face)) area += topology::polygon_signed_area(wire);
-  return area;
-}
 
 struct CoveredPieces {
   std::size_t count = 0;
@@ -39,7 +33,7 @@ CoveredPieces covered(const std::vector<Face>& faces, const CoplanarOrientationM
     const auto found = map.find(coplanar_face_identity(f));
     if (found == map.end()) continue;
     ++result.count;
-    result.area += std::abs(z_area(f));
+    result.area += std::abs(frame_area(f));
     result.opposite = found->second;
   }
   return result;
@@ -109,7 +103,7 @@ TEST(CoplanarImprint, VerticesOnTheOtherBoundarySplitItWithoutCrossings) {
   ASSERT_EQ(r.faces_b.size(), 2u);
   EXPECT_DOUBLE_EQ(covered(r.faces_a, r.opposite_a).area, 50.0);
   EXPECT_DOUBLE_EQ(covered(r.faces_b, r.opposite_b).area, 50.0);
-  EXPECT_DOUBLE_EQ(z_area(r.faces_a[0]) + z_area(r.faces_a[1]), 100.0);
+  EXPECT_DOUBLE_EQ(frame_area(r.faces_a[0]) + frame_area(r.faces_a[1]), 100.0);
 }
 
 TEST(CoplanarImprint, CrossingsAreRefinedOntoTheExactCurves) {
