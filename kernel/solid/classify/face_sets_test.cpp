@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kernel/solid/pipeline/test_solids.hpp"
 #include "kernel/topology/test_solids.hpp"
 
 namespace vantorel::kernel::solid {
@@ -67,13 +68,7 @@ TEST(FaceSetBoundaries, SharedEdgesDropOutAndTripleUsesStay) {
 }
 
 TEST(FaceComponents, ComeInOrderOfTheirFirstFaceDepthFirst) {
-  auto points = cube_points({0, 0, 0}, 1);
-  const auto more = cube_points({5, 0, 0}, 1);
-  points.insert(points.end(), more.begin(), more.end());
-  auto loops = cube_loops();
-  const auto loops_b = cube_loops(8);
-  loops.insert(loops.end(), loops_b.begin(), loops_b.end());
-  const auto two = build_shell(points, loops);
+  const auto two = testing::two_unit_cubes();
   // Interleave: B's first face, then A's faces, then B's others.
   std::vector<Face> faces{two.faces[6]};
   for (int i = 0; i < 6; ++i) faces.push_back(two.faces[i]);

@@ -2,25 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "kernel/solid/pipeline/test_solids.hpp"
 #include "kernel/topology/test_solids.hpp"
 
 namespace vantorel::kernel::solid {
 namespace {
 
 using topology::Face;
-using topology::testing::build_shell;
-using topology::testing::cube_loops;
-using topology::testing::cube_points;
 
-std::vector<Face> two_cubes() {
-  auto points = cube_points({0, 0, 0}, 1);
-  const auto more = cube_points({5, 0, 0}, 1);
-  points.insert(points.end(), more.begin(), more.end());
-  auto loops = cube_loops();
-  const auto loops_b = cube_loops(8);
-  loops.insert(loops.end(), loops_b.begin(), loops_b.end());
-  return build_shell(points, loops).faces;
-}
+std::vector<Face> two_cubes() { return testing::two_unit_cubes().faces; }
 
 TEST(ResultSolid, DisjointClosedFacesGiveOneShellEachInListOrder) {
   std::vector<Face> faces = two_cubes();

@@ -16,13 +16,26 @@ namespace vantorel::kernel::solid::testing {
 using core::Point3;
 using topology::Face;
 
-// An axis-aligned box; corner (i, j, k) is point i + 2j + 4k.
+// An axis-aligned box; corner (i, j, k) is point i + 2j + 4k, faces bottom,
+// top, front (y = lo.y), back, left (x = lo.x), right, outward.
 inline std::vector<Face> box(Point3 lo, Point3 hi) {
   std::vector<Point3> p;
   for (int k = 0; k < 2; ++k)
     for (int j = 0; j < 2; ++j)
       for (int i = 0; i < 2; ++i) p.emplace_back(i ? hi.x : lo.x, j ? hi.y : lo.y, k ? hi.z : lo.z);
   return topology::testing::build_shell(p, topology::testing::cube_loops()).faces;
+}
+
+// Two unit cubes in one build, apart: A at the origin (points 0 to 7, faces
+// 0 to 5), B at x = 5 (points 8 to 15, faces 6 to 11).
+inline topology::testing::BuiltShell two_unit_cubes() {
+  auto points = topology::testing::cube_points({0, 0, 0}, 1);
+  const auto more = topology::testing::cube_points({5, 0, 0}, 1);
+  points.insert(points.end(), more.begin(), more.end());
+  auto loops = topology::testing::cube_loops();
+  const auto loops_b = topology::testing::cube_loops(8);
+  loops.insert(loops.end(), loops_b.begin(), loops_b.end());
+  return topology::testing::build_shell(points, loops);
 }
 
 // Every face turned over: the tool of a difference.
