@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "kernel/geometry/sphere.hpp"
 
@@ -98,12 +99,14 @@ TEST(CurveSurfaceMeeting, ALineThroughAPlaneMeetsItAfterOneStep) {
   EXPECT_NEAR(d->first, -0.5, 1e-12);
 }
 
-// One square face in both stores: corners (0,0), (2,0), (2,2), (0,2).
+// One four-sided face in both stores, by default the square with corners
+// (0,0), (2,0), (2,2), (0,2).
 struct SquareFace {
-  std::vector<Point3> p{{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}};
+  std::vector<Point3> p;
   PolygonStore polygon;
   GeometricStore geometric;
-  SquareFace() {
+  explicit SquareFace(std::vector<Point3> corners = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}})
+      : p(std::move(corners)) {
     std::vector<Vertex> pv, gv;
     for (const Point3& q : p) {
       pv.emplace_back(q);
@@ -158,24 +161,11 @@ TEST(PlaceVertexOnFaceLoops, OutcomesByWhereTheVertexLies) {
 TEST(PlaceVertexOnFaceLoops, ACurveEndAtASpherePoleOnAnEdgeIsPlacedThere) {
   // The face x = 0 with its edge along the z axis through the unit sphere's
   // pole, where the sphere's nearest search cannot iterate.
-  const std::vector<Point3> p{{0, 0, 0}, {0, 0, 2}, {0, 2, 2}, {0, 2, 0}};
-  std::vector<Vertex> pv, gv;
-  for (const Point3& q : p) {
-    pv.emplace_back(q);
-    gv.emplace_back(q);
-  }
-  PWire pw;
-  WorkingWire gw;
-  for (std::size_t k = 0; k < 4; ++k) {
-    pw.push_back(PEdge(pv[k], pv[(k + 1) % 4], PolylineCurve{{p[k], p[(k + 1) % 4]}}));
-    gw.push_back(gline(gv[k], gv[(k + 1) % 4]));
-  }
-  const PolygonStore polygon{{{{pw, FaceStatus::Unknown}}}};
-  const GeometricStore geometric{{{{gw, FaceStatus::Unknown}}}};
+  const SquareFace f({{0, 0, 0}, {0, 0, 2}, {0, 2, 2}, {0, 2, 0}});
   const geometry::Surface sphere = geometry::SphericalSurface{geometry::Sphere{{0, 0, 0}, 1.0}};
   for (const Point3 end : {Point3{0, 0, 1}, Point3{0, 1e-7, 1}}) {
     const VertexPlacement placed =
-        place_vertex_on_face_loops(polygon, geometric, 0, Vertex(end), Vertex(end), sphere, false);
+        place_vertex_on_face_loops(f.polygon, f.geometric, 0, Vertex(end), Vertex(end), sphere, false);
     ASSERT_EQ(placed.outcome, VertexPlacement::Outcome::Inside) << end.y;
     EXPECT_NEAR(core::distance(placed.point, Point3{0, 0, 1}), 0.0, 1e-6);
     EXPECT_NEAR(placed.parameter, 0.5, 1e-6);
