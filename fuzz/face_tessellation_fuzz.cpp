@@ -91,21 +91,22 @@ Box read_box(Input& in) {
   if (in.byte() % 4 == 0) origin.x = std::array<double, 4>{1e-100, -1e-100, 5e-324, 1e-7 * s}[in.byte() % 4];
   box.points = topology::testing::cube_points(origin, s);
   box.loops = topology::testing::cube_loops();
-  for (const auto& face : box.loops) {
-    const auto& loop = face[0];
-    box.planes.push_back({box.points[loop[0]], box.points[loop[1]], box.points[loop.back()]});
-  }
+  // Each face's plane through three corners of its outer loop.
+  const auto corner_planes = [&] {
+    box.planes.clear();
+    for (const auto& face : box.loops) {
+      const auto& loop = face[0];
+      box.planes.push_back({box.points[loop[0]], box.points[loop[1]], box.points[loop.back()]});
+    }
+  };
+  corner_planes();
   // A corner at a tiny coordinate, as a unit square with a corner at
   // x = 1e-100: the faces stay planar (the whole side moves).
   if (in.byte() % 4 == 0) {
     const std::size_t axis = in.below(3);
     const double tiny = std::array<double, 3>{1e-100, 1e-250, -1e-200}[in.byte() % 3];
     for (Point3& p : box.points) p[axis] = p[axis] == origin[axis] ? tiny : s;
-    box.planes.clear();
-    for (const auto& face : box.loops) {
-      const auto& loop = face[0];
-      box.planes.push_back({box.points[loop[0]], box.points[loop[1]], box.points[loop.back()]});
-    }
+    corner_planes();
   }
   // A spoiled face plane.
   if (in.byte() % 4 == 0) {
