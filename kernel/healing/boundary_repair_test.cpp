@@ -14,16 +14,9 @@ struct Builder {
   CompressedShell s;
   std::vector<CompressedEdgeIndex> path(const std::vector<std::size_t>& vertices) {
     std::vector<CompressedEdgeIndex> out;
-    for (std::size_t i = 0; i + 1 < vertices.size(); ++i) out.push_back(edge(vertices[i], vertices[i + 1]));
+    for (std::size_t i = 0; i + 1 < vertices.size(); ++i)
+      out.push_back(straight_use(s, vertices[i], vertices[i + 1]));
     return out;
-  }
-  CompressedEdgeIndex edge(std::size_t a, std::size_t b) {
-    for (std::size_t e = 0; e < s.edges.size(); ++e) {
-      if (s.edges[e].vertices == std::pair{a, b}) return {e, true};
-      if (s.edges[e].vertices == std::pair{b, a}) return {e, false};
-    }
-    s.edges.push_back({{a, b}, line(s.vertices[a], s.vertices[b])});
-    return {s.edges.size() - 1, true};
   }
 };
 

@@ -130,6 +130,17 @@ inline CompressedShell cylinder_with_plugged_hole(double r, double h) {
   return s;
 }
 
+// The use a → b of the edge joining vertices a and b, a straight edge added
+// when none joins them yet.
+inline CompressedEdgeIndex straight_use(CompressedShell& s, std::size_t a, std::size_t b) {
+  for (std::size_t e = 0; e < s.edges.size(); ++e) {
+    if (s.edges[e].vertices == std::pair{a, b}) return {e, true};
+    if (s.edges[e].vertices == std::pair{b, a}) return {e, false};
+  }
+  s.edges.push_back({{a, b}, line(s.vertices[a], s.vertices[b])});
+  return {s.edges.size() - 1, true};
+}
+
 // A unit cube in index form: corner (i, j, k) is vertex i + 2j + 4k, faces
 // bottom, top, front (y = 0), back, left (x = 0), right, outward.
 inline CompressedShell cube() {
@@ -139,17 +150,9 @@ inline CompressedShell cube() {
       for (int i = 0; i < 2; ++i) s.vertices.emplace_back(i, j, k);
   const std::vector<std::vector<std::size_t>> loops{{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
                                                     {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-  auto edge = [&](std::size_t a, std::size_t b) -> CompressedEdgeIndex {
-    for (std::size_t e = 0; e < s.edges.size(); ++e) {
-      if (s.edges[e].vertices == std::pair{a, b}) return {e, true};
-      if (s.edges[e].vertices == std::pair{b, a}) return {e, false};
-    }
-    s.edges.push_back({{a, b}, line(s.vertices[a], s.vertices[b])});
-    return {s.edges.size() - 1, true};
-  };
   for (const auto& l : loops) {
     std::vector<CompressedEdgeIndex> wire;
-    for (std::size_t i = 0; i < l.size(); ++i) wire.push_back(edge(l[i], l[(i + 1) % l.size()]));
+    for (std::size_t i = 0; i < l.size(); ++i) wire.push_back(straight_use(s, l[i], l[(i + 1) % l.size()]));
     const Point3 o = s.vertices[l[0]], p = s.vertices[l[1]], q = s.vertices[l.back()];
     s.faces.push_back({{wire}, true, plane(o, p, q)});
   }
