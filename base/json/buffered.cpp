@@ -144,12 +144,12 @@ class BufferedEnumAccess final : public EnumAccess {
   void unit_variant() override;
   void newtype_variant(ReadFn read) override;
   void tuple_variant(Visitor& v) override {
-    if (payload_ == nullptr) refuse_invalid_type(Unexpected::of(Unexpected::Kind::kUnitVariant), "tuple variant");
+    if (payload_ == nullptr) internal::refuse_unit_variant("tuple variant");
     if (payload_->kind != Buffered::Kind::kSeq) refuse_invalid_type(unexpected_of(*payload_), "tuple variant");
     visit_seq_of(payload_->seq, 0, v);
   }
   void struct_variant(Visitor& v) override {
-    if (payload_ == nullptr) refuse_invalid_type(Unexpected::of(Unexpected::Kind::kUnitVariant), "struct variant");
+    if (payload_ == nullptr) internal::refuse_unit_variant("struct variant");
     if (payload_->kind == Buffered::Kind::kMap) {
       visit_map_of(payload_->map, v);
     } else if (payload_->kind == Buffered::Kind::kSeq) {
@@ -275,28 +275,18 @@ void BufferedEnumAccess::unit_variant() {
 }
 
 void BufferedEnumAccess::newtype_variant(ReadFn read) {
-  if (payload_ == nullptr) refuse_invalid_type(Unexpected::of(Unexpected::Kind::kUnitVariant), "newtype variant");
+  if (payload_ == nullptr) internal::refuse_unit_variant("newtype variant");
   BufferedDeserializer d(*payload_);
   read(d);
 }
 
 // A string read as an enum: a variant without payload.
-class StrEnumAccess final : public EnumAccess {
+class StrEnumAccess final : public internal::UnitVariantAccess {
  public:
   explicit StrEnumAccess(std::string_view s) : s_(s) {}
   void variant(ReadFn read_identifier) override {
     internal::StrDeserializer d(s_);
     read_identifier(d);
-  }
-  void unit_variant() override {}
-  void newtype_variant(ReadFn) override {
-    refuse_invalid_type(Unexpected::of(Unexpected::Kind::kUnitVariant), "newtype variant");
-  }
-  void tuple_variant(Visitor&) override {
-    refuse_invalid_type(Unexpected::of(Unexpected::Kind::kUnitVariant), "tuple variant");
-  }
-  void struct_variant(Visitor&) override {
-    refuse_invalid_type(Unexpected::of(Unexpected::Kind::kUnitVariant), "struct variant");
   }
 
  private:
@@ -373,13 +363,10 @@ void read_internally_tagged(Deserializer& d, std::string_view tag, const std::st
 }
 
 bool try_read_buffered(const Buffered& b, ReadFn read) {
-  try {
+  return !refusal_of([&] {
     BufferedDeserializer d(b);
     read(d);
-  } catch (Refusal&) {
-    return false;
-  }
-  return true;
+  });
 }
 
 }  // namespace internal

@@ -2,6 +2,7 @@
 // Pieces shared by the three sources inside base/json; not for callers.
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "base/json/deserializer.hpp"
 
@@ -17,26 +18,34 @@ class UnitVisitor final : public Visitor {
   void visit_unit() override {}
 };
 
-// Skips whatever it is given.
-class IgnoreVisitor final : public Visitor {
+// A variant without payload asked for the payload form `form`.
+[[noreturn]] inline void refuse_unit_variant(std::string_view form) {
+  refuse_invalid_type(Unexpected::of(Unexpected::Kind::kUnitVariant), form);
+}
+
+// An enum given by its variant name alone: only the form without payload
+// reads.
+class UnitVariantAccess : public EnumAccess {
  public:
-  std::string expecting() const override { return "anything at all"; }
-  void visit_bool(bool) override {}
-  void visit_u64(std::uint64_t) override {}
-  void visit_i64(std::int64_t) override {}
-  void visit_f64(double) override {}
-  void visit_str(std::string_view) override {}
-  void visit_unit() override {}
-  void visit_none() override {}
-  void visit_some(Deserializer& d) override { d.ignored(); }
-  void visit_seq(SeqAccess& s) override {
-    while (s.next_element([](Deserializer& d) { d.ignored(); })) {
-    }
-  }
-  void visit_map(MapAccess& m) override {
-    while (m.next_key([](std::string_view) {})) m.next_value([](Deserializer& d) { d.ignored(); });
-  }
+  void unit_variant() override {}
+  void newtype_variant(ReadFn) override { refuse_unit_variant("newtype variant"); }
+  void tuple_variant(Visitor&) override { refuse_unit_variant("tuple variant"); }
+  void struct_variant(Visitor&) override { refuse_unit_variant("struct variant"); }
+
+ protected:
+  ~UnitVariantAccess() = default;
 };
+
+// Runs `body`; the refusal it raised, if any.
+template <class F>
+std::optional<Error> refusal_of(F&& body) {
+  try {
+    body();
+  } catch (Refusal& r) {
+    return std::move(r.error);
+  }
+  return std::nullopt;
+}
 
 }  // namespace vantorel::base::json::internal
 

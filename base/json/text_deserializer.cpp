@@ -140,20 +140,10 @@ class TextVariantAccess final : public EnumAccess {
   TextDeserializer& de_;
 };
 
-class TextUnitVariantAccess final : public EnumAccess {
+class TextUnitVariantAccess final : public internal::UnitVariantAccess {
  public:
   explicit TextUnitVariantAccess(TextDeserializer& de) : de_(de) {}
   void variant(ReadFn read_identifier) override;
-  void unit_variant() override {}
-  void newtype_variant(ReadFn) override {
-    refuse_invalid_type(Unexpected::of(Unexpected::Kind::kUnitVariant), "newtype variant");
-  }
-  void tuple_variant(Visitor&) override {
-    refuse_invalid_type(Unexpected::of(Unexpected::Kind::kUnitVariant), "tuple variant");
-  }
-  void struct_variant(Visitor&) override {
-    refuse_invalid_type(Unexpected::of(Unexpected::Kind::kUnitVariant), "struct variant");
-  }
 
  private:
   TextDeserializer& de_;
@@ -1017,24 +1007,18 @@ namespace internal {
 
 std::optional<Error> read_text(std::string_view text, ReadFn read) {
   TextDeserializer de(text);
-  try {
+  return refusal_of([&] {
     read(de);
     de.end();
-  } catch (Refusal& r) {
-    return std::move(r.error);
-  }
-  return std::nullopt;
+  });
 }
 
 std::optional<Error> parse_text(std::string_view text, Value& out) {
   TextDeserializer de(text);
-  try {
+  return refusal_of([&] {
     de.read_value(out);
     de.end();
-  } catch (Refusal& r) {
-    return std::move(r.error);
-  }
-  return std::nullopt;
+  });
 }
 
 }  // namespace internal

@@ -78,7 +78,7 @@ class ValueEnumAccess final : public EnumAccess {
   void unit_variant() override;
   void newtype_variant(ReadFn read) override;
   void tuple_variant(Visitor& v) override {
-    if (payload_ == nullptr) refuse_invalid_type(Unexpected::of(Unexpected::Kind::kUnitVariant), "tuple variant");
+    if (payload_ == nullptr) internal::refuse_unit_variant("tuple variant");
     if (!payload_->is_array()) refuse_invalid_type(unexpected_of(*payload_), "tuple variant");
     if (payload_->as_array().empty()) {
       v.visit_unit();
@@ -87,7 +87,7 @@ class ValueEnumAccess final : public EnumAccess {
     visit_array(payload_->as_array(), v);
   }
   void struct_variant(Visitor& v) override {
-    if (payload_ == nullptr) refuse_invalid_type(Unexpected::of(Unexpected::Kind::kUnitVariant), "struct variant");
+    if (payload_ == nullptr) internal::refuse_unit_variant("struct variant");
     if (!payload_->is_object()) refuse_invalid_type(unexpected_of(*payload_), "struct variant");
     visit_object(payload_->as_object(), v);
   }
@@ -201,7 +201,7 @@ void ValueEnumAccess::unit_variant() {
 }
 
 void ValueEnumAccess::newtype_variant(ReadFn read) {
-  if (payload_ == nullptr) refuse_invalid_type(Unexpected::of(Unexpected::Kind::kUnitVariant), "newtype variant");
+  if (payload_ == nullptr) internal::refuse_unit_variant("newtype variant");
   ValueDeserializer d(*payload_);
   read(d);
 }
@@ -212,12 +212,7 @@ namespace internal {
 
 std::optional<Error> read_value(const Value& value, ReadFn read) {
   ValueDeserializer d(value);
-  try {
-    read(d);
-  } catch (Refusal& r) {
-    return std::move(r.error);
-  }
-  return std::nullopt;
+  return refusal_of([&] { read(d); });
 }
 
 }  // namespace internal
