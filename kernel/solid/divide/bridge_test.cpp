@@ -1,15 +1,13 @@
 #include "kernel/solid/divide/bridge.hpp"
+#include "kernel/solid/loops_store/test_edges.hpp"
 
 #include <gtest/gtest.h>
 
 namespace vantorel::kernel::solid {
 namespace {
 
+using testing::line;
 using topology::Vertex;
-
-WorkingEdge line(const Vertex& a, const Vertex& b) {
-  return WorkingEdge(a, b, BooleanCurve(geometry::Curve(geometry::Line<Point3>{a.point(), b.point()})));
-}
 
 WorkingWire ring(const std::vector<Vertex>& v) {
   std::vector<WorkingEdge> edges;

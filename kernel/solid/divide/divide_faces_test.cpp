@@ -8,21 +8,14 @@
 
 #include "base/panic.hpp"
 #include "kernel/cancel/cancel.hpp"
+#include "kernel/solid/loops_store/test_edges.hpp"
 
 namespace vantorel::kernel::solid {
 namespace {
 
+using testing::line;
+using testing::vertices;
 using topology::Vertex;
-
-WorkingEdge line(const Vertex& a, const Vertex& b) {
-  return WorkingEdge(a, b, BooleanCurve(geometry::Curve(geometry::Line<Point3>{a.point(), b.point()})));
-}
-
-std::vector<Vertex> vertices(const std::vector<Point3>& points) {
-  std::vector<Vertex> v;
-  for (const Point3& p : points) v.emplace_back(p);
-  return v;
-}
 
 WorkingWire ring(const std::vector<Vertex>& v) {
   std::vector<WorkingEdge> edges;

@@ -5,15 +5,13 @@
 #include <cmath>
 
 #include "kernel/solid/intersection/boolean_curve.hpp"
+#include "kernel/solid/loops_store/test_edges.hpp"
 
 namespace vantorel::kernel::solid {
 namespace {
 
+using testing::line;
 using topology::Vertex;
-
-WorkingEdge line(const Vertex& a, const Vertex& b) {
-  return WorkingEdge(a, b, BooleanCurve(geometry::Curve(geometry::Line<Point3>{a.point(), b.point()})));
-}
 
 // The cylinder x² + y² = 1, (u, v) = (height, angle); the angle is periodic.
 geometry::Surface cylinder() {

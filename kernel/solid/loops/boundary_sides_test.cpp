@@ -3,17 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "kernel/solid/intersection/boolean_curve.hpp"
+#include "kernel/solid/loops_store/test_edges.hpp"
 
 namespace vantorel::kernel::solid {
 namespace {
 
+using testing::line;
 using topology::Vertex;
 
 geometry::Surface plane(Point3 o, Vector3 u, Vector3 v) { return geometry::Plane{o, o + u, o + v}; }
-
-WorkingEdge gline(const Vertex& a, const Vertex& b) {
-  return WorkingEdge(a, b, BooleanCurve(geometry::Curve(geometry::Line<Point3>{a.point(), b.point()})));
-}
 
 TEST(NormalAtPoint, TheSurfacesOwnNormalAtTheFootPoint) {
   const auto n = normal_at_point({0.3, 0.4, 2.0}, plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
@@ -33,7 +31,7 @@ struct Fixture {
   GeometricStore loops;
   std::vector<WorkingFace> faces;
   Fixture() {
-    WorkingWire w{gline(v[0], v[1]), gline(v[1], v[2]), gline(v[2], v[3]), gline(v[3], v[0])};
+    WorkingWire w{line(v[0], v[1]), line(v[1], v[2]), line(v[2], v[3]), line(v[3], v[0])};
     loops.faces = {{{w, FaceStatus::Unknown}}};
     faces.push_back(WorkingFace::new_unchecked(
         {w}, topology::Shared<geometry::Surface>(plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0}))));

@@ -5,25 +5,19 @@
 #include <unordered_set>
 
 #include "kernel/solid/intersection/boolean_curve.hpp"
+#include "kernel/solid/loops_store/test_edges.hpp"
 
 namespace vantorel::kernel::solid {
 namespace {
 
+using testing::line;
+using testing::vertices;
 using topology::Vertex;
 using PEdge = topology::BasicEdge<PolylineCurve>;
 using PWire = topology::BasicWire<PolylineCurve>;
 
 PEdge pedge(const Vertex& a, const Vertex& b) {
   return PEdge(a, b, PolylineCurve{{a.point(), b.point()}});
-}
-WorkingEdge gedge(const Vertex& a, const Vertex& b) {
-  return WorkingEdge(a, b, BooleanCurve(geometry::Curve(geometry::Line<Point3>{a.point(), b.point()})));
-}
-
-std::vector<Vertex> vertices(const std::vector<Point3>& points) {
-  std::vector<Vertex> v;
-  for (const Point3& p : points) v.emplace_back(p);
-  return v;
 }
 
 // A closed loop through the given vertex indices.
@@ -115,10 +109,10 @@ TEST(AddEdgeToFaceLoops, SlitSplitJoinAndNewLoop) {
 TEST(AddEdgeToFaceLoops, BothStoresStayInStepWithTheSameHints) {
   const std::vector<Vertex> pv = vertices(kHexagon), gv = vertices(kHexagon);
   PolygonStore polygon{{{{ring(pv, {0, 1, 2, 3, 4, 5}, pedge), FaceStatus::Unknown}}}};
-  GeometricStore geometric{{{{ring(gv, {0, 1, 2, 3, 4, 5}, gedge), FaceStatus::Unknown}}}};
+  GeometricStore geometric{{{{ring(gv, {0, 1, 2, 3, 4, 5}, line), FaceStatus::Unknown}}}};
   const EdgeEndHints hints =
       add_edge_to_face_loops(polygon.face(0), pedge(pv[1], pv[4]), FaceStatus::And, {});
-  EXPECT_EQ(add_edge_to_face_loops(geometric.face(0), gedge(gv[1], gv[4]), FaceStatus::And, hints),
+  EXPECT_EQ(add_edge_to_face_loops(geometric.face(0), line(gv[1], gv[4]), FaceStatus::And, hints),
             hints);
   expect_same_shape(polygon, geometric);
 }
@@ -135,17 +129,17 @@ struct TwoFaces {
 
   TwoFaces() {
     const PEdge shared_p = pedge(pv[0], pv[1]);
-    const WorkingEdge shared_g = gedge(gv[0], gv[1]);
+    const WorkingEdge shared_g = line(gv[0], gv[1]);
     polygon.faces = {{{PWire{shared_p, pedge(pv[1], pv[2]), pedge(pv[2], pv[3]), pedge(pv[3], pv[0])},
                        FaceStatus::Unknown}},
                      {{PWire{shared_p.inverse(), pedge(pv[0], pv[5]), pedge(pv[5], pv[4]),
                              pedge(pv[4], pv[1])},
                        FaceStatus::Unknown}}};
-    geometric.faces = {{{WorkingWire{shared_g, gedge(gv[1], gv[2]), gedge(gv[2], gv[3]),
-                                     gedge(gv[3], gv[0])},
+    geometric.faces = {{{WorkingWire{shared_g, line(gv[1], gv[2]), line(gv[2], gv[3]),
+                                     line(gv[3], gv[0])},
                          FaceStatus::Unknown}},
-                       {{WorkingWire{shared_g.inverse(), gedge(gv[0], gv[5]), gedge(gv[5], gv[4]),
-                                     gedge(gv[4], gv[1])},
+                       {{WorkingWire{shared_g.inverse(), line(gv[0], gv[5]), line(gv[5], gv[4]),
+                                     line(gv[4], gv[1])},
                          FaceStatus::Unknown}}};
   }
 
@@ -184,7 +178,7 @@ TEST(InsertVertexIntoLoops, BothUsesOfASlitEdgeInOneLoopAreCut) {
   TwoFaces f;
   const Vertex pin(Point3{0.5, 0.5, 0}), gin(Point3{0.5, 0.5, 0});
   const PEdge pe = pedge(pin, f.pv[2]);
-  const WorkingEdge ge = gedge(gin, f.gv[2]);
+  const WorkingEdge ge = line(gin, f.gv[2]);
   const EdgeEndHints hints = add_edge_to_face_loops(f.polygon.face(0), pe, FaceStatus::Unknown, {});
   add_edge_to_face_loops(f.geometric.face(0), ge, FaceStatus::Unknown, hints);
   ASSERT_EQ(f.geometric.faces[0][0].wire.size(), 6u);

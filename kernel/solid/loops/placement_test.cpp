@@ -6,10 +6,12 @@
 #include <utility>
 
 #include "kernel/geometry/sphere.hpp"
+#include "kernel/solid/loops_store/test_edges.hpp"
 
 namespace vantorel::kernel::solid {
 namespace {
 
+using testing::line;
 using topology::Vertex;
 using PEdge = topology::BasicEdge<PolylineCurve>;
 using PWire = topology::BasicWire<PolylineCurve>;
@@ -21,10 +23,6 @@ BoundaryWire<PolylineCurve> polyline_loop(const std::vector<std::vector<Point3>>
   for (const auto& p : polylines)
     wire.push_back(PEdge(Vertex(p.front()), Vertex(p.back()), PolylineCurve{p}));
   return {wire, FaceStatus::Unknown};
-}
-
-WorkingEdge gline(const Vertex& a, const Vertex& b) {
-  return WorkingEdge(a, b, BooleanCurve(geometry::Curve(geometry::Line<Point3>{a.point(), b.point()})));
 }
 
 TEST(PolylineLookups, EndsMatchStrictlyWithin1e4AndTheStartWins) {
@@ -117,7 +115,7 @@ struct SquareFace {
     for (std::size_t k = 0; k < 4; ++k) {
       const std::size_t n = (k + 1) % 4;
       pw.push_back(PEdge(pv[k], pv[n], PolylineCurve{{p[k], p[n]}}));
-      gw.push_back(gline(gv[k], gv[n]));
+      gw.push_back(line(gv[k], gv[n]));
     }
     polygon.faces = {{{pw, FaceStatus::Unknown}}};
     geometric.faces = {{{gw, FaceStatus::Unknown}}};
@@ -177,25 +175,25 @@ TEST(FindCornerForEdge, TheSectorHoldingTheNewEdgeIsChosen) {
   const Vertex v(Point3{0, 0, 0}), px(Point3{1, 0, 0}), py(Point3{0, 1, 0}), mx(Point3{-1, 0, 0}),
       my(Point3{0, -1, 0}), far(Point3{1, 1, 0});
   const FaceLoops<BooleanCurve> loops{
-      {WorkingWire{gline(v, px), gline(px, py), gline(py, v)}, FaceStatus::Unknown},
-      {WorkingWire{gline(v, mx), gline(mx, my), gline(my, v)}, FaceStatus::Unknown}};
-  const auto corner = find_corner_for_edge(loops, ground(), gline(v, far), v, 0);
+      {WorkingWire{line(v, px), line(px, py), line(py, v)}, FaceStatus::Unknown},
+      {WorkingWire{line(v, mx), line(mx, my), line(my, v)}, FaceStatus::Unknown}};
+  const auto corner = find_corner_for_edge(loops, ground(), line(v, far), v, 0);
   ASSERT_TRUE(corner);
   EXPECT_EQ(*corner, (LoopLocation{0, 0}));
   // Along the first corner's incoming edge (α = β): that corner is not it.
-  const auto along = find_corner_for_edge(loops, ground(), gline(v, py), v, 0);
+  const auto along = find_corner_for_edge(loops, ground(), line(v, py), v, 0);
   EXPECT_NE(along, std::optional<LoopLocation>(LoopLocation{0, 0}));
   // A single corner needs no choice.
   const FaceLoops<BooleanCurve> one{loops[0]};
-  EXPECT_FALSE(find_corner_for_edge(one, ground(), gline(v, far), v, 0));
+  EXPECT_FALSE(find_corner_for_edge(one, ground(), line(v, far), v, 0));
 }
 
 TEST(EdgeEndDirection, PointsFromTheVertexIntoTheEdge) {
-  const WorkingEdge e = gline(Vertex(Point3{0, 0, 0}), Vertex(Point3{1, 0, 0}));
+  const WorkingEdge e = line(Vertex(Point3{0, 0, 0}), Vertex(Point3{1, 0, 0}));
   EXPECT_GT(edge_end_direction(e.curve_handle(), true, 0)->x, 0.0);
   EXPECT_LT(edge_end_direction(e.curve_handle(), true, 1)->x, 0.0);
   EXPECT_LT(edge_end_direction(e.curve_handle(), false, 0)->x, 0.0);
-  const WorkingEdge dot = gline(Vertex(Point3{0, 0, 0}), Vertex(Point3{0, 0, 0}));
+  const WorkingEdge dot = line(Vertex(Point3{0, 0, 0}), Vertex(Point3{0, 0, 0}));
   EXPECT_FALSE(edge_end_direction(dot.curve_handle(), true, 0));
 }
 
