@@ -249,6 +249,18 @@ struct Mapping<std::optional<T>> {
   }
 };
 
+namespace mapping_detail {
+
+// Writes the elements of a range as an array.
+template <class T, class Range>
+void write_elements(Writer& w, const Range& elements) {
+  w.begin_array();
+  for (const T& e : elements) Mapping<T>::write(w, e);
+  w.end_array();
+}
+
+}  // namespace mapping_detail
+
 template <class T>
 struct Mapping<std::vector<T>> {
   static void read(Deserializer& d, std::vector<T>& out) {
@@ -269,11 +281,7 @@ struct Mapping<std::vector<T>> {
     } v(out);
     d.seq(v);
   }
-  static void write(Writer& w, const std::vector<T>& v) {
-    w.begin_array();
-    for (const T& e : v) Mapping<T>::write(w, e);
-    w.end_array();
-  }
+  static void write(Writer& w, const std::vector<T>& v) { mapping_detail::write_elements<T>(w, v); }
 };
 
 template <class T, std::size_t N>
@@ -293,11 +301,7 @@ struct Mapping<std::array<T, N>> {
     } v(out);
     d.seq(v);
   }
-  static void write(Writer& w, const std::array<T, N>& v) {
-    w.begin_array();
-    for (const T& e : v) Mapping<T>::write(w, e);
-    w.end_array();
-  }
+  static void write(Writer& w, const std::array<T, N>& v) { mapping_detail::write_elements<T>(w, v); }
 };
 
 namespace mapping_detail {
@@ -406,6 +410,17 @@ struct IsOptional : std::false_type {};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
 
+// Appends the accepted names of one field or variant (its name and aliases)
+// in byte order without repeats, as the reader lists them in refusals.
+inline void append_accepted_names(std::vector<std::string_view>& names, std::string_view name,
+                                  const std::vector<std::string>& aliases) {
+  const auto first = static_cast<std::ptrdiff_t>(names.size());
+  names.push_back(name);
+  for (const std::string& a : aliases) names.push_back(a);
+  std::sort(names.begin() + first, names.end());
+  names.erase(std::unique(names.begin() + first, names.end()), names.end());
+}
+
 }  // namespace mapping_detail
 
 template <class T>
@@ -492,17 +507,10 @@ class Record {
     return kUnknown;
   }
 
-  // The accepted names: field by field, each field's name and aliases in
-  // byte order, as the reader lists them.
+  // The accepted names, field by field.
   [[noreturn]] void refuse_unknown(std::string_view key) const {
     std::vector<std::string_view> names;
-    for (const Field& f : fields_) {
-      const std::size_t first = names.size();
-      names.push_back(f.name);
-      for (const std::string& a : f.aliases) names.push_back(a);
-      std::sort(names.begin() + static_cast<std::ptrdiff_t>(first), names.end());
-      names.erase(std::unique(names.begin() + static_cast<std::ptrdiff_t>(first), names.end()), names.end());
-    }
+    for (const Field& f : fields_) mapping_detail::append_accepted_names(names, f.name, f.aliases);
     refuse_unknown_field(key, names);
   }
 
@@ -619,11 +627,9 @@ class TupleRecord {
   std::vector<Element> elements_;
 };
 
+// A tuple record maps through its record() as a record does.
 template <class T>
-struct TupleRecordMapping {
-  static void read(Deserializer& d, T& out) { Mapping<T>::record().read(d, out); }
-  static void write(Writer& w, const T& v) { Mapping<T>::record().write(w, v); }
-};
+using TupleRecordMapping = RecordMapping<T>;
 
 // ---------------------------------------------------------------------------
 // Enums
@@ -746,12 +752,7 @@ class Enum {
     if (variants_.size() != kCount) panic("JSON enum " + name_ + ": one variant description per alternative");
     for (std::size_t i = 0; i < variants_.size(); ++i) {
       check_kind(i);
-      // A variant's name and aliases in byte order, as the reader lists them.
-      const std::size_t first = names_.size();
-      names_.push_back(variants_[i].name);
-      for (const std::string& a : variants_[i].aliases) names_.push_back(a);
-      std::sort(names_.begin() + static_cast<std::ptrdiff_t>(first), names_.end());
-      names_.erase(std::unique(names_.begin() + static_cast<std::ptrdiff_t>(first), names_.end()), names_.end());
+      mapping_detail::append_accepted_names(names_, variants_[i].name, variants_[i].aliases);
       name_index_.resize(names_.size(), i);
     }
   }
