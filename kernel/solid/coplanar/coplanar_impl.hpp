@@ -16,6 +16,7 @@
 
 #include "kernel/core/vector_math.hpp"
 #include "kernel/geometry/geometry_clone.hpp"
+#include "kernel/solid/intersection/point_distance.hpp"
 #include "kernel/topology/coplanar.hpp"
 
 namespace vantorel::kernel::solid::coplanar_detail {
@@ -33,13 +34,7 @@ geometry::Surface surface_copy(const Face& face) {
   return face.surface_handle().read([](const geometry::Surface& s) { return geometry::clone(s); });
 }
 
-template <core::PointType P>
-double segment_distance(const P& q, const P& s, const P& e) {
-  const auto d = e - s;
-  const double t =
-      std::clamp(core::dot(q - s, d) / std::max(core::magnitude2(d), 1e-300), 0.0, 1.0);
-  return core::magnitude(q - (s + d * t));
-}
+using solid::segment_distance;
 
 inline bool inside_even_odd(std::span<const PlaneLoop> loops, const Point2& q) {
   bool inside = false;

@@ -9,16 +9,12 @@
 #include "base/total_order.hpp"
 #include "kernel/geometry/surface_recognition.hpp"
 #include "kernel/solid/intersection/boolean_curve.hpp"
+#include "kernel/solid/intersection/point_distance.hpp"
 #include "kernel/topology/polyline_graph.hpp"
 
 namespace vantorel::kernel::solid {
 
 namespace {
-
-bool coincide(const Point3& a, const Point3& b) {
-  return std::abs(a.x - b.x) <= kTolerance && std::abs(a.y - b.y) <= kTolerance &&
-         std::abs(a.z - b.z) <= kTolerance;
-}
 
 struct KeyPairHash {
   std::size_t operator()(const std::pair<topology::PointKey, topology::PointKey>& k) const noexcept {
@@ -56,12 +52,6 @@ double polyline_length(const std::vector<Point3>& p) {
   return length;
 }
 
-double distance_to_segment(const Point3& p, const Point3& a, const Point3& b) {
-  const Vector3 ab = b - a;
-  const double s = std::clamp(core::dot(p - a, ab) / std::max(core::magnitude2(ab), 1e-300), 0.0, 1.0);
-  return core::distance(p, a + ab * s);
-}
-
 // Every point of `candidate` lies strictly within tol of some segment of
 // `accepted`.
 bool covers(const std::vector<Point3>& accepted, const std::vector<Point3>& candidate, double tol) {
@@ -69,7 +59,7 @@ bool covers(const std::vector<Point3>& accepted, const std::vector<Point3>& cand
   for (const Point3& p : candidate) {
     bool near = false;
     for (std::size_t k = 0; k + 1 < accepted.size() && !near; ++k)
-      near = distance_to_segment(p, accepted[k], accepted[k + 1]) < tol;
+      near = segment_distance(p, accepted[k], accepted[k + 1]) < tol;
     if (!near) return false;
   }
   return true;

@@ -5,6 +5,7 @@
 
 #include "base/checked.hpp"
 #include "kernel/solid/intersection/boolean_curve.hpp"
+#include "kernel/solid/intersection/point_distance.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
 
 namespace vantorel::kernel::solid {
@@ -43,11 +44,6 @@ std::optional<LoopLocation> locate_front(const FaceLoops<C>& loops, const Vertex
 template <class C>
 void check_location(const FaceLoops<C>& loops, const LoopLocation& at) {
   (void)base::checked_at(loops, at.loop).wire.at(at.position);
-}
-
-bool coincide(const Point3& a, const Point3& b) {
-  return std::abs(a.x - b.x) <= kTolerance && std::abs(a.y - b.y) <= kTolerance &&
-         std::abs(a.z - b.z) <= kTolerance;
 }
 
 // The edge from `front` to `back` on `curve`, or none when they are one

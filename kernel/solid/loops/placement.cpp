@@ -9,6 +9,7 @@
 #include "kernel/geometry/exact_point.hpp"
 #include "kernel/geometry/surface_normal_model.hpp"
 #include "kernel/geometry/surface_search.hpp"
+#include "kernel/solid/intersection/point_distance.hpp"
 
 namespace vantorel::kernel::solid {
 
@@ -27,11 +28,6 @@ std::optional<Point2> surface_foot(const geometry::Surface& s, const Point3& p,
                                    std::optional<Point2> hint, std::size_t trials) {
   if (auto uv = geometry::nearest_parameter(s, p, hint, trials)) return uv;
   return geometry::find_parameter(s, p, hint, trials);
-}
-
-bool coincide(const Point3& a, const Point3& b) {
-  return std::abs(a.x - b.x) <= kTolerance && std::abs(a.y - b.y) <= kTolerance &&
-         std::abs(a.z - b.z) <= kTolerance;
 }
 
 // +1 or −1 by the sign bit; NaN for NaN, which differs from everything.

@@ -8,6 +8,7 @@
 #include "kernel/geometry/exact_point.hpp"
 #include "kernel/geometry/geometry_clone.hpp"
 #include "kernel/geometry/surface_search.hpp"
+#include "kernel/solid/intersection/point_distance.hpp"
 
 namespace vantorel::kernel::solid {
 
@@ -30,12 +31,6 @@ std::vector<Point3> boundary_vertex_points(const MeshedFace& face) {
   for (const topology::MeshedWire& w : face.boundaries())
     for (const topology::MeshedEdge& e : w) out.push_back(e.front().point());
   return out;
-}
-
-double segment_distance(const Point3& x, const Point3& s, const Point3& e) {
-  const Vector3 d = e - s;
-  const double t = std::clamp(core::dot(x - s, d) / std::max(core::magnitude2(d), 1e-300), 0.0, 1.0);
-  return core::magnitude(x - (s + d * t));
 }
 
 bool sample_leaves(const Point3& a, const Point3& b, int k,

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "kernel/solid/intersection/point_distance.hpp"
 #include "kernel/solid/loops/boundary_sides.hpp"
 #include "kernel/solid/loops/face_loops.hpp"
 #include "kernel/solid/loops/placement.hpp"
@@ -14,13 +15,6 @@ using topology::Vertex;
 using Outcome = VertexPlacement::Outcome;
 
 namespace {
-
-double segment_distance(const Point3& x, const Point3& s, const Point3& e) {
-  const Vector3 d = e - s;
-  const double t =
-      std::clamp(core::dot(x - s, d) / std::max(core::magnitude2(d), 1e-300), 0.0, 1.0);
-  return core::magnitude(x - (s + d * t));
-}
 
 bool contains_polyline(const std::vector<Point3>& stored, const std::vector<Point3>& polyline,
                        double tol) {

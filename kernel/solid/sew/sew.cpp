@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "kernel/geometry/geometry_clone.hpp"
+#include "kernel/solid/intersection/point_distance.hpp"
 #include "kernel/topology/compressed_shell.hpp"
 #include "kernel/topology/shell_condition.hpp"
 
@@ -23,19 +24,12 @@ namespace {
 constexpr std::size_t kSamples = 17;
 using Samples = std::array<Point3, kSamples>;
 
-double distance_to_segment(const Point3& q, const Point3& a, const Point3& b) {
-  const Vector3 d = b - a;
-  double t = core::dot(q - a, d) / std::max(core::magnitude2(d), 1e-300);
-  t = std::clamp(t, 0.0, 1.0);
-  return core::magnitude(q - (a + d * t));
-}
-
 // Every sample of `from` lies within `limit` of some segment of `to`.
 bool samples_within(const Samples& from, const Samples& to, double limit) {
   for (const Point3& q : from) {
     bool near = false;
     for (std::size_t k = 0; k + 1 < kSamples && !near; ++k)
-      near = distance_to_segment(q, to[k], to[k + 1]) < limit;
+      near = segment_distance(q, to[k], to[k + 1]) < limit;
     if (!near) return false;
   }
   return true;
