@@ -1,6 +1,7 @@
 #include "base/json/value.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/panic.hpp"
 
@@ -40,8 +41,7 @@ const Value* Map::find(std::string_view key) const {
 }
 
 Value* Map::find(std::string_view key) {
-  auto it = std::lower_bound(members_.begin(), members_.end(), key, key_less);
-  return it != members_.end() && it->key == key ? &it->value : nullptr;
+  return const_cast<Value*>(std::as_const(*this).find(key));
 }
 
 Value& Map::insert_or_assign(std::string key, Value value) {

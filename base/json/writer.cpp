@@ -48,9 +48,20 @@ void Writer::before_value() {
     return;
   }
   if (has_element_.empty()) return;
+  next_item();
+}
+
+void Writer::next_item() {
   if (has_element_.back() == '1') out_.push_back(',');
   has_element_.back() = '1';
   if (options_.pretty) newline_indent();
+}
+
+void Writer::close(char bracket) {
+  const bool any = has_element_.back() == '1';
+  has_element_.pop_back();
+  if (options_.pretty && any) newline_indent();
+  out_.push_back(bracket);
 }
 
 void Writer::null() {
@@ -63,18 +74,25 @@ void Writer::boolean(bool v) {
   out_.append(v ? "true" : "false");
 }
 
-void Writer::u64(std::uint64_t v) {
-  before_value();
+namespace {
+
+template <class I>
+void append_decimal(std::string& out, I v) {
   char buf[24];
   const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out_.append(buf, r.ptr);
+  out.append(buf, r.ptr);
+}
+
+}  // namespace
+
+void Writer::u64(std::uint64_t v) {
+  before_value();
+  append_decimal(out_, v);
 }
 
 void Writer::i64(std::int64_t v) {
   before_value();
-  char buf[24];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out_.append(buf, r.ptr);
+  append_decimal(out_, v);
 }
 
 void Writer::f64(double v) {
@@ -147,10 +165,7 @@ void Writer::begin_array() {
 
 void Writer::end_array() {
   if (has_element_.empty()) panic("JSON writer: end_array without an open array");
-  const bool any = has_element_.back() == '1';
-  has_element_.pop_back();
-  if (options_.pretty && any) newline_indent();
-  out_.push_back(']');
+  close(']');
 }
 
 void Writer::begin_object() {
@@ -161,9 +176,7 @@ void Writer::begin_object() {
 
 void Writer::key(std::string_view k) {
   if (has_element_.empty()) panic("JSON writer: key outside an object");
-  if (has_element_.back() == '1') out_.push_back(',');
-  has_element_.back() = '1';
-  if (options_.pretty) newline_indent();
+  next_item();
   escaped(k);
   out_.append(options_.pretty ? ": " : ":");
   after_key_ = true;
@@ -171,10 +184,7 @@ void Writer::key(std::string_view k) {
 
 void Writer::end_object() {
   if (has_element_.empty()) panic("JSON writer: end_object without an open object");
-  const bool any = has_element_.back() == '1';
-  has_element_.pop_back();
-  if (options_.pretty && any) newline_indent();
-  out_.push_back('}');
+  close('}');
 }
 
 void Writer::value(const Value& v) {

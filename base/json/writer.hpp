@@ -48,6 +48,11 @@ class Writer {
 
  private:
   void before_value();
+  // In an open container: the comma after its previous item, then (pretty)
+  // the new line of this one.
+  void next_item();
+  // Closes the innermost open container with `bracket`.
+  void close(char bracket);
   void newline_indent();
   void escaped(std::string_view s);
 
