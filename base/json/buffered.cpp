@@ -79,22 +79,22 @@ class Collector final : public Visitor {
   Buffered& out_;
 };
 
+// Refuses the items of a container of `size` that a visitor left unread
+// after reading `read`: "invalid length 3, expected 2 elements in map".
+void refuse_unread(std::size_t size, std::size_t read, const char* container) {
+  if (read == size) return;
+  refuse_invalid_length(size, std::to_string(read) + (read == 1 ? " element in " : " elements in ") + container);
+}
+
 class BufferedSeqAccess final : public SeqAccess {
  public:
-  BufferedSeqAccess(const std::vector<Buffered>& items, std::size_t first) : items_(items), next_(first) {}
+  explicit BufferedSeqAccess(const std::vector<Buffered>& items) : items_(items) {}
   bool next_element(ReadFn read) override;
-  // Refuses elements that the visitor left unread.
-  void end() const {
-    const std::size_t remaining = items_.size() - next_;
-    if (remaining == 0) return;
-    refuse_invalid_length(count_ + remaining, std::to_string(count_) + (count_ == 1 ? " element in sequence"
-                                                                                    : " elements in sequence"));
-  }
+  void end() const { refuse_unread(items_.size(), next_, "sequence"); }
 
  private:
   const std::vector<Buffered>& items_;
-  std::size_t next_;
-  std::size_t count_ = 0;
+  std::size_t next_ = 0;
 };
 
 class BufferedMapAccess final : public MapAccess {
@@ -103,27 +103,20 @@ class BufferedMapAccess final : public MapAccess {
   bool next_key(KeyFn key) override {
     if (next_ == items_.size()) return false;
     current_ = next_++;
-    ++count_;
     key(items_[current_].first);
     return true;
   }
   void next_value(ReadFn read) override;
-  void end() const {
-    const std::size_t remaining = items_.size() - next_;
-    if (remaining == 0) return;
-    refuse_invalid_length(count_ + remaining,
-                          std::to_string(count_) + (count_ == 1 ? " element in map" : " elements in map"));
-  }
+  void end() const { refuse_unread(items_.size(), next_, "map"); }
 
  private:
   const std::vector<std::pair<std::string, Buffered>>& items_;
   std::size_t next_ = 0;
   std::size_t current_ = 0;
-  std::size_t count_ = 0;
 };
 
-void visit_seq_of(const std::vector<Buffered>& items, std::size_t first, Visitor& v) {
-  BufferedSeqAccess access(items, first);
+void visit_seq_of(const std::vector<Buffered>& items, Visitor& v) {
+  BufferedSeqAccess access(items);
   v.visit_seq(access);
   access.end();
 }
@@ -146,14 +139,14 @@ class BufferedEnumAccess final : public EnumAccess {
   void tuple_variant(Visitor& v) override {
     if (payload_ == nullptr) internal::refuse_unit_variant("tuple variant");
     if (payload_->kind != Buffered::Kind::kSeq) refuse_invalid_type(unexpected_of(*payload_), "tuple variant");
-    visit_seq_of(payload_->seq, 0, v);
+    visit_seq_of(payload_->seq, v);
   }
   void struct_variant(Visitor& v) override {
     if (payload_ == nullptr) internal::refuse_unit_variant("struct variant");
     if (payload_->kind == Buffered::Kind::kMap) {
       visit_map_of(payload_->map, v);
     } else if (payload_->kind == Buffered::Kind::kSeq) {
-      visit_seq_of(payload_->seq, 0, v);
+      visit_seq_of(payload_->seq, v);
     } else {
       refuse_invalid_type(unexpected_of(*payload_), "struct variant");
     }
@@ -176,7 +169,7 @@ class BufferedDeserializer final : public Deserializer {
       case Buffered::Kind::kI64: v.visit_i64(c_.i); return;
       case Buffered::Kind::kF64: v.visit_f64(c_.f); return;
       case Buffered::Kind::kStr: v.visit_str(c_.s); return;
-      case Buffered::Kind::kSeq: visit_seq_of(c_.seq, 0, v); return;
+      case Buffered::Kind::kSeq: visit_seq_of(c_.seq, v); return;
       case Buffered::Kind::kMap: visit_map_of(c_.map, v); return;
     }
   }
@@ -212,7 +205,7 @@ class BufferedDeserializer final : public Deserializer {
   }
   void seq(Visitor& v) override {
     if (c_.kind != Buffered::Kind::kSeq) wrong(v);
-    visit_seq_of(c_.seq, 0, v);
+    visit_seq_of(c_.seq, v);
   }
   void map(Visitor& v) override {
     if (c_.kind != Buffered::Kind::kMap) wrong(v);
@@ -220,7 +213,7 @@ class BufferedDeserializer final : public Deserializer {
   }
   void structure(Visitor& v) override {
     if (c_.kind == Buffered::Kind::kSeq) {
-      visit_seq_of(c_.seq, 0, v);
+      visit_seq_of(c_.seq, v);
     } else if (c_.kind == Buffered::Kind::kMap) {
       visit_map_of(c_.map, v);
     } else {
@@ -257,7 +250,6 @@ class BufferedDeserializer final : public Deserializer {
 
 bool BufferedSeqAccess::next_element(ReadFn read) {
   if (next_ == items_.size()) return false;
-  ++count_;
   BufferedDeserializer d(items_[next_++]);
   read(d);
   return true;
