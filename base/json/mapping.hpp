@@ -344,24 +344,26 @@ void write_tuple(Writer& w, const Tuple& t) {
 
 }  // namespace mapping_detail
 
-template <class... Ts>
-struct Mapping<std::tuple<Ts...>> {
-  static void read(Deserializer& d, std::tuple<Ts...>& out) {
-    const std::string what = "a tuple of size " + std::to_string(sizeof...(Ts));
-    mapping_detail::TupleVisitor<std::tuple<Ts...>> v(out, what, what);
+namespace mapping_detail {
+
+// std::tuple and std::pair: an array of the elements, "a tuple of size N".
+template <class Tuple>
+struct TupleMapping {
+  static void read(Deserializer& d, Tuple& out) {
+    const std::string what = "a tuple of size " + std::to_string(std::tuple_size_v<Tuple>);
+    TupleVisitor<Tuple> v(out, what, what);
     d.seq(v);
   }
-  static void write(Writer& w, const std::tuple<Ts...>& v) { mapping_detail::write_tuple(w, v); }
+  static void write(Writer& w, const Tuple& v) { write_tuple(w, v); }
 };
 
+}  // namespace mapping_detail
+
+template <class... Ts>
+struct Mapping<std::tuple<Ts...>> : mapping_detail::TupleMapping<std::tuple<Ts...>> {};
+
 template <class A, class B>
-struct Mapping<std::pair<A, B>> {
-  static void read(Deserializer& d, std::pair<A, B>& out) {
-    mapping_detail::TupleVisitor<std::pair<A, B>> v(out, "a tuple of size 2", "a tuple of size 2");
-    d.seq(v);
-  }
-  static void write(Writer& w, const std::pair<A, B>& v) { mapping_detail::write_tuple(w, v); }
-};
+struct Mapping<std::pair<A, B>> : mapping_detail::TupleMapping<std::pair<A, B>> {};
 
 template <class T>
 struct Mapping<std::map<std::string, T>> {
