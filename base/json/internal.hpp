@@ -6,6 +6,10 @@
 
 #include "base/json/deserializer.hpp"
 
+namespace vantorel::base::json {
+class Value;
+}
+
 namespace vantorel::base::json::internal {
 
 // The nesting depth at which the text reader refuses.
@@ -46,14 +50,6 @@ std::optional<Error> refusal_of(F&& body) {
   }
   return std::nullopt;
 }
-
-}  // namespace vantorel::base::json::internal
-
-namespace vantorel::base::json {
-class Value;
-}
-
-namespace vantorel::base::json::internal {
 
 // A source holding one string: a map key or a variant name.
 class StrDeserializer final : public Deserializer {

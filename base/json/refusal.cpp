@@ -68,10 +68,9 @@ void refuse_duplicate_field(std::string_view field) {
 }
 
 std::string one_of(std::span<const std::string_view> names) {
-  std::string out;
   if (names.size() == 1) return "`" + std::string(names[0]) + "`";
   if (names.size() == 2) return "`" + std::string(names[0]) + "` or `" + std::string(names[1]) + "`";
-  out = "one of ";
+  std::string out = "one of ";
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i > 0) out += ", ";
     out += "`";
