@@ -1,55 +1,16 @@
 #pragma once
-// The error value of every kernel operation, as the document core receives
-// it: a sentence for the user, optional advice shown beside it, and a kind
-// byte that tells the caller what happened. The byte values are part of the
-// interface with the core; 1 and 2 have no meaning.
-#include <cstdint>
-#include <optional>
-#include <ostream>
-#include <string>
-#include <string_view>
-
-#include "base/result.hpp"
+// The adapter implements the kernel interface, so its error value is the
+// interface's own; these names let adapter code spell it without the prefix.
+#include "kernel/api/kernel_error.hpp"
 
 namespace vantorel::kernel::adapter {
 
-enum class KernelErrorKind : std::uint8_t {
-  Refused = 0,      // a direct edit refuses its arguments
-  Parse = 3,        // input text or a file that cannot be read
-  MeshOnly = 4,     // no exact geometry where exact geometry is needed
-  Invalid = 5,      // invalid input values or an invalid result
-  Crashed = 6,      // the kernel stopped inside the work
-  Cancelled = 7,    // the operation was cancelled
-  Unsupported = 8,  // a shape this operation cannot take or give
-};
-
-struct KernelError {
-  std::string message;
-  std::optional<std::string> hint;
-  KernelErrorKind kind = KernelErrorKind::Invalid;
-
-  // Refused input or an invalid result, without advice.
-  static KernelError invalid(std::string message) {
-    return {std::move(message), std::nullopt, KernelErrorKind::Invalid};
-  }
-
-  friend bool operator==(const KernelError&, const KernelError&) = default;
-};
-
-template <class T>
-using KernelResult = base::Result<T, KernelError>;
-
-inline constexpr std::string_view kCancelledMessage = "the operation was cancelled";
-// The text of a stop whose payload carries none.
-inline constexpr std::string_view kUnknownPanicText = "unknown panic";
-
-// "the operation was cancelled", kind Cancelled.
-KernelError cancelled_error();
-// "kernel crashed during <label>: <text>", kind Crashed.
-KernelError crash_error(std::string_view label, std::string_view text);
-
-// The message, the advice in parentheses when there is advice (the way the
-// core shows it) and the kind byte; for test failure output and logs.
-std::ostream& operator<<(std::ostream& out, const KernelError& error);
+using api::cancelled_error;
+using api::crash_error;
+using api::kCancelledMessage;
+using api::KernelError;
+using api::KernelErrorKind;
+using api::KernelResult;
+using api::kUnknownPanicText;
 
 }  // namespace vantorel::kernel::adapter

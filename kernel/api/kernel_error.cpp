@@ -1,6 +1,6 @@
-#include "kernel/adapter/kernel_error.hpp"
+#include "kernel/api/kernel_error.hpp"
 
-namespace vantorel::kernel::adapter {
+namespace vantorel::kernel::api {
 
 KernelError cancelled_error() {
   return {std::string(kCancelledMessage), std::nullopt, KernelErrorKind::Cancelled};
@@ -18,4 +18,4 @@ std::ostream& operator<<(std::ostream& out, const KernelError& error) {
   return out << " [kind " << static_cast<int>(error.kind) << "]";
 }
 
-}  // namespace vantorel::kernel::adapter
+}  // namespace vantorel::kernel::api
