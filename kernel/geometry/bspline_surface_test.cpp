@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "kernel/geometry/nurbs_surface.hpp"
+#include "kernel/geometry/presearch_counter.hpp"
 #include "kernel/geometry/test_support.hpp"
 
 namespace vantorel::kernel::geometry {
@@ -254,6 +257,20 @@ TEST(NurbsSurface, PresearchTakesTheFirstNearestGridNode) {
   const NurbsSurface flat(BsplineSurface<Vector4>::new_unchecked(
       KnotVec::from_vec({2, 2, 2}), KnotVec::bezier_knots(1), {row, row}));
   EXPECT_EQ(flat.nearest_parameter_presearch(Point3(1, 0, 1.2), -1, 1, 0, 1), Point2(-1, 0.6));
+}
+
+TEST(NurbsSurface, EveryPresearchAddsItsGridToTheSharedCounter) {
+  const NurbsSurface s = quarter_cylinder();
+  const std::uint64_t before = presearch_evaluation_count();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 25; ++i) (void)s.nearest_parameter_presearch(Point3(1, 0, 0.5), 0, 1, 0, 1);
+    });
+  for (std::thread& t : threads) t.join();
+  // Other tests of this program may run presearches too, but not at the same
+  // time as this one: the count grows by exactly the hundred grids.
+  EXPECT_EQ(presearch_evaluation_count() - before, 100 * kPresearchGridEvaluations);
 }
 
 TEST(NurbsSurface, NewtonFindsTheFootPointOnTheCylinder) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/checked.hpp"
+#include "kernel/geometry/presearch_counter.hpp"
 #include "kernel/geometry/surface_search_impl.hpp"
 
 namespace vantorel::kernel::geometry {
@@ -83,6 +84,7 @@ Point2 NurbsSurface::nearest_parameter_presearch(const Point3& point, double u_m
                                                  double v_min, double v_max) const {
   const KnotVec& u_knots = u_knot_vec();
   const KnotVec& v_knots = v_knot_vec();
+  add_presearch_evaluations(kPresearchGridEvaluations);
   const bool both_ranges = !u_knots.empty() && !v_knots.empty() &&
                            u_knots.front() != u_knots.back() && v_knots.front() != v_knots.back();
   Point2 best(0.0, 0.0);
