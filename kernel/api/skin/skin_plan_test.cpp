@@ -17,7 +17,11 @@ Loop square_loop() {
 SkinPlan plan(std::vector<std::vector<Loop>> stations, std::vector<bool> breaks,
               std::vector<double> params) {
   SkinPlan p;
-  for (auto& loops : stations) p.stations.push_back(SkinStation{std::move(loops), {}});
+  for (auto& loops : stations) {
+    SkinStation station;
+    station.loops = std::move(loops);
+    p.stations.push_back(std::move(station));
+  }
   p.breaks = std::move(breaks);
   p.params = std::move(params);
   return p;
