@@ -20,7 +20,7 @@ using testing::rational_line;
 using testing::stop_text;
 
 TEST(EdgeEndTangent, PointsIntoTheEdgeFromEitherEnd) {
-  const SharedCurve line = share_curve(rational_line({0, 0, 0}, {2, 0, 0}));
+  const SharedCurve line = SharedCurve(rational_line({0, 0, 0}, {2, 0, 0}));
   struct Case {
     bool orientation, at_start;
     Vector3 expected;
@@ -36,7 +36,7 @@ TEST(EdgeEndTangent, PointsIntoTheEdgeFromEitherEnd) {
 
 TEST(EdgeEndTangent, MatchesTheChordDirectionAtTheEndsOfAnArc) {
   const FilletCurve arc = quarter_circle();
-  const SharedCurve shared = share_curve(arc);
+  const SharedCurve shared = SharedCurve(arc);
   constexpr double h = 1e-7;
   const auto chord = [&](double from, double to) {
     return normalize(arc.evaluate(to) - arc.evaluate(from));
@@ -49,18 +49,18 @@ TEST(EdgeEndTangent, MatchesTheChordDirectionAtTheEndsOfAnArc) {
 }
 
 TEST(EdgeJunction, CosineOfTheTurnBetweenEdges) {
-  const SharedCurve first = share_curve(rational_line({0, 0, 0}, {2, 0, 0}));
-  const SharedCurve straight_on = share_curve(rational_line({2, 0, 0}, {5, 0, 0}));
-  const SharedCurve turned = share_curve(rational_line({2, 0, 0}, {2, 3, 0}));
-  const SharedCurve back_to_front = share_curve(rational_line({5, 0, 0}, {2, 0, 0}));
+  const SharedCurve first = SharedCurve(rational_line({0, 0, 0}, {2, 0, 0}));
+  const SharedCurve straight_on = SharedCurve(rational_line({2, 0, 0}, {5, 0, 0}));
+  const SharedCurve turned = SharedCurve(rational_line({2, 0, 0}, {2, 3, 0}));
+  const SharedCurve back_to_front = SharedCurve(rational_line({5, 0, 0}, {2, 0, 0}));
   EXPECT_EQ(edge_junction_tangent_cosine(first, true, straight_on, true), 1.0);
   EXPECT_EQ(edge_junction_tangent_cosine(first, true, turned, true), 0.0);
   EXPECT_EQ(edge_junction_tangent_cosine(first, true, back_to_front, false), 1.0);
 }
 
 TEST(PolylineLength, SumsChordsOverEvenParameterSteps) {
-  EXPECT_EQ(curve_polyline_length(share_curve(rational_line({0, 0, 0}, {2, 0, 0})), 8), 2.0);
-  const SharedCurve arc = share_curve(quarter_circle());
+  EXPECT_EQ(curve_polyline_length(SharedCurve(rational_line({0, 0, 0}, {2, 0, 0})), 8), 2.0);
+  const SharedCurve arc = SharedCurve(quarter_circle());
   // The chord sum of the rational arc at ten even parameter steps.
   const double w = std::sqrt(2.0) / 2.0;
   double expected = 0.0;
@@ -103,59 +103,59 @@ TEST(CutEdgeInside, CutsOnlyAtLeastOneMicronInsideTheRange) {
       {"line beyond", line, 2.5, false},
   };
   for (const CutCase& c : cases) {
-    const Edge edge = Edge::make(make_vertex(c.curve.evaluate(c.curve.parameter_range().first)),
-                                 make_vertex(c.curve.evaluate(c.curve.parameter_range().second)),
-                                 share_curve(c.curve));
-    const auto parts = cut_edge_inside(edge, make_vertex(c.curve.evaluate(0.5)), c.t);
+    const Edge edge(Vertex(c.curve.evaluate(c.curve.parameter_range().first)),
+                    Vertex(c.curve.evaluate(c.curve.parameter_range().second)), c.curve);
+    const auto parts = cut_edge_inside(edge, Vertex(c.curve.evaluate(0.5)), c.t);
     EXPECT_EQ(parts.has_value(), c.cuts) << c.name;
   }
 }
 
 TEST(EdgeCut, PartsMeetAtTheNewVertexInWalkingOrder) {
-  const VertexHandle start = make_vertex({0, 0, 0}), end = make_vertex({2, 0, 0});
-  const VertexHandle middle = make_vertex({1.5, 0, 0});
+  const Vertex start({0, 0, 0}), end({2, 0, 0});
+  const Vertex middle({1.5, 0, 0});
   const FilletCurve line = rational_line({0, 0, 0}, {2, 0, 0}, 0.0, 2.0);
   for (const bool orientation : {true, false}) {
-    Edge edge = Edge::make(start, end, share_curve(line));
-    edge.set_orientation(orientation);
+    Edge edge(start, end, line);
+    if (!orientation) edge.invert();
     const auto parts = cut_edge_inside(edge, middle, 1.5);
     ASSERT_TRUE(parts);
     const Edge& before = orientation ? (*parts)[0] : (*parts)[1];
     const Edge& after = orientation ? (*parts)[1] : (*parts)[0];
-    EXPECT_EQ(before.curve_start(), start);
-    EXPECT_EQ(before.curve_end(), middle);
-    EXPECT_EQ(after.curve_start(), middle);
-    EXPECT_EQ(after.curve_end(), end);
+    EXPECT_EQ(before.vertices().first.id(), start.id());
+    EXPECT_EQ(before.vertices().second.id(), middle.id());
+    EXPECT_EQ(after.vertices().first.id(), middle.id());
+    EXPECT_EQ(after.vertices().second.id(), end.id());
     EXPECT_EQ(before.orientation(), orientation);
     EXPECT_EQ(after.orientation(), orientation);
     // Walking order: the first part returned begins at the edge's front.
-    EXPECT_EQ((*parts)[0].front(), edge.front());
-    EXPECT_EQ((*parts)[1].back(), edge.back());
-    EXPECT_EQ(before.curve()->copy().parameter_range(), (std::pair{0.0, 1.5}));
-    EXPECT_EQ(after.curve()->copy().parameter_range(), (std::pair{1.5, 2.0}));
+    EXPECT_EQ((*parts)[0].front().id(), edge.front().id());
+    EXPECT_EQ((*parts)[1].back().id(), edge.back().id());
+    EXPECT_EQ(before.curve().parameter_range(), (std::pair{0.0, 1.5}));
+    EXPECT_EQ(after.curve().parameter_range(), (std::pair{1.5, 2.0}));
+    // New curve handles; the edge's own curve is untouched.
+    EXPECT_FALSE(before.curve_handle().same_as(edge.curve_handle()));
+    EXPECT_EQ(edge.curve().parameter_range(), (std::pair{0.0, 2.0}));
   }
 }
 
 TEST(EdgeCut, RefusesAnEndVertexAsTheNewVertex) {
-  const VertexHandle start = make_vertex({0, 0, 0}), end = make_vertex({2, 0, 0});
+  const Vertex start({0, 0, 0}), end({2, 0, 0});
   const FilletCurve line = rational_line({0, 0, 0}, {2, 0, 0});
-  const Edge edge = Edge::make(start, end, share_curve(line));
-  for (const VertexHandle& v : {start, end})
-    EXPECT_EQ(stop_text([&] { (void)edge.cut(v, line, 0.5); }),
-              "Edge::new: front and back vertices must differ");
-  EXPECT_EQ(stop_text([&] { (void)Edge::make(start, start, share_curve(line)); }),
-            "Edge::new: front and back vertices must differ");
+  const Edge edge(start, end, line);
+  const std::string refusal = "Edge::new: front and back vertices must differ: SameVertex";
+  for (const Vertex& v : {start, end})
+    EXPECT_EQ(stop_text([&] { (void)cut_edge(edge, v, line, 0.5); }), refusal);
+  EXPECT_EQ(stop_text([&] { (void)Edge(start, start, line); }), refusal);
 }
 
 TEST(PassesNearEdgeVertices, NeedsBothEndsStrictlyWithinEpsilon) {
   const FilletCurve line = rational_line({0, 0, 0}, {2, 0, 0});
   // The back vertex sits 0.001 off the curve's end.
-  const Edge edge =
-      Edge::make(make_vertex({0, 0, 0}), make_vertex({2, 0.001, 0}), share_curve(line));
+  const Edge edge(Vertex({0, 0, 0}), Vertex({2, 0.001, 0}), line);
   const double back_distance2 = distance2(line.evaluate(1.0), Point3{2, 0.001, 0});
   EXPECT_FALSE(passes_near_edge_vertices(line, back_distance2, edge));
   EXPECT_TRUE(passes_near_edge_vertices(line, std::nextafter(back_distance2, 1.0), edge));
-  const Edge far = Edge::make(make_vertex({0, 0.5, 0}), make_vertex({2, 0, 0}), share_curve(line));
+  const Edge far(Vertex({0, 0.5, 0}), Vertex({2, 0, 0}), line);
   EXPECT_FALSE(passes_near_edge_vertices(line, 1e-3, far));
 }
 

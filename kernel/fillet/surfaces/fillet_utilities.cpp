@@ -74,4 +74,14 @@ std::optional<RationalCurve> interpolate_through_points(const std::vector<Point3
   return std::move(curve).value();
 }
 
+std::optional<Edge> find_wire_edge_at_vertex(WireWalk& walk, std::optional<EdgeId> skip,
+                                             const Vertex& vertex) {
+  while (std::optional<Edge> e = walk.next()) {
+    if (skip && e->id() == *skip) continue;
+    const auto& [first, second] = e->vertices();
+    if (first.id() == vertex.id() || second.id() == vertex.id()) return e;
+  }
+  return std::nullopt;
+}
+
 }  // namespace vantorel::kernel::fillet

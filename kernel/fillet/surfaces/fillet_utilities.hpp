@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kernel/fillet/fillet_curve.hpp"
-#include "kernel/fillet/fillet_edge.hpp"
+#include "kernel/fillet/shell/fillet_shell.hpp"
 
 namespace vantorel::kernel::fillet {
 
@@ -31,26 +31,12 @@ PlaneCrossing curve_plane_crossing(const FilletCurve& curve, const Point3& o, co
 // repeated in a row).
 std::optional<RationalCurve> interpolate_through_points(const std::vector<Point3>& points);
 
-// The next edge of a walk over one wire's edges that meets `vertex` (either
-// end, by handle identity) and is not the edge `skip` (identity of the
-// curve: an edge and its inverse are one edge). `walk` is left after the
-// returned edge (at `end` when none is found). A front-to-back walk returns
-// the edge as stored; a back-to-front walk (reverse iterators) returns it
-// inverted, so that it runs with the walk.
-template <class EdgeIterator>
-std::optional<Edge> find_wire_edge_at_vertex(EdgeIterator& walk, EdgeIterator end,
-                                             bool back_to_front, const LockedCurve* skip,
-                                             const VertexHandle& vertex) {
-  while (walk != end) {
-    const Edge& e = *walk;
-    ++walk;
-    if (e.curve().get() == skip) continue;
-    if (e.curve_start() != vertex && e.curve_end() != vertex) continue;
-    Edge found = e;
-    if (back_to_front) found.set_orientation(!found.orientation());
-    return found;
-  }
-  return std::nullopt;
-}
+// The next edge of a wire walk that meets `vertex` (either end, by handle
+// identity) and is not the edge `skip` (an edge and its inverse are one
+// edge). The walk gives edges as its face walks them (inverted on a reversed
+// face's back-to-front walk), and so does the result; the walk is left after
+// the returned edge (at its end when none is found).
+std::optional<Edge> find_wire_edge_at_vertex(WireWalk& walk, std::optional<EdgeId> skip,
+                                             const Vertex& vertex);
 
 }  // namespace vantorel::kernel::fillet

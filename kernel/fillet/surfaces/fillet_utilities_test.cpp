@@ -121,42 +121,41 @@ TEST(SwapAxes, TransposesTheGridAndTwiceRestoresTheSurface) {
   EXPECT_EQ(swapped, original);
 }
 
-// A square wire a → b → c → d → a and an edge walk over it.
+// A square wire a → b → c → d → a, walked by an oriented and a reversed face.
 struct SquareWire : ::testing::Test {
-  VertexHandle a = make_vertex({0, 0, 0}), b = make_vertex({1, 0, 0}), c = make_vertex({1, 1, 0}),
-               d = make_vertex({0, 1, 0});
-  std::vector<Edge> wire = {edge(a, b), edge(b, c), edge(c, d), edge(d, a)};
+  Vertex a{{0, 0, 0}}, b{{1, 0, 0}}, c{{1, 1, 0}}, d{{0, 1, 0}};
+  Wire wire{edge(a, b), edge(b, c), edge(c, d), edge(d, a)};
 
-  static Edge edge(const VertexHandle& p, const VertexHandle& q) {
-    return Edge::make(p, q, share_curve(rational_line(p->point(), q->point())));
+  static Edge edge(const Vertex& p, const Vertex& q) {
+    return Edge(p, q, rational_line(p.point(), q.point()));
   }
 };
 
 TEST_F(SquareWire, ForwardWalkFindsTheEdgesAtAVertexInTurn) {
-  auto walk = wire.cbegin();
-  const auto first = find_wire_edge_at_vertex(walk, wire.cend(), false, nullptr, a);
+  WireWalk walk(wire, true);
+  const auto first = find_wire_edge_at_vertex(walk, std::nullopt, a);
   ASSERT_TRUE(first);
-  EXPECT_EQ(first->curve(), wire[0].curve());
+  EXPECT_EQ(first->id(), wire.at(0).id());
   EXPECT_TRUE(first->orientation());
   // The walk goes on after the returned edge.
-  const auto second = find_wire_edge_at_vertex(walk, wire.cend(), false, nullptr, a);
+  const auto second = find_wire_edge_at_vertex(walk, std::nullopt, a);
   ASSERT_TRUE(second);
-  EXPECT_EQ(second->curve(), wire[3].curve());
-  EXPECT_FALSE(find_wire_edge_at_vertex(walk, wire.cend(), false, nullptr, a));
+  EXPECT_EQ(second->id(), wire.at(3).id());
+  EXPECT_FALSE(find_wire_edge_at_vertex(walk, std::nullopt, a));
 }
 
 TEST_F(SquareWire, SkippedEdgeIsNeverReturnedAndBackwardWalksInvert) {
-  auto walk = wire.crbegin();
-  const auto found = find_wire_edge_at_vertex(walk, wire.crend(), true, wire[3].curve().get(), a);
+  WireWalk walk(wire, false);
+  const auto found = find_wire_edge_at_vertex(walk, wire.at(3).id(), a);
   ASSERT_TRUE(found);
-  EXPECT_EQ(found->curve(), wire[0].curve());
+  EXPECT_EQ(found->id(), wire.at(0).id());
   EXPECT_FALSE(found->orientation());
-  EXPECT_EQ(found->front(), b);
-  EXPECT_EQ(walk, wire.crend());
+  EXPECT_EQ(found->front().id(), b.id());
+  EXPECT_FALSE(walk.next());
   // A vertex of no edge: nothing, the walk at its end.
-  auto none = wire.cbegin();
-  EXPECT_FALSE(find_wire_edge_at_vertex(none, wire.cend(), false, nullptr, make_vertex({5, 5, 5})));
-  EXPECT_EQ(none, wire.cend());
+  WireWalk none(wire, true);
+  EXPECT_FALSE(find_wire_edge_at_vertex(none, std::nullopt, Vertex({5, 5, 5})));
+  EXPECT_FALSE(none.next());
 }
 
 }  // namespace
