@@ -1,0 +1,220 @@
+#include "kernel/api/skin/sweep_path.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace vantorel::kernel::api::skin {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// A 1 × 1 square around the origin in the plane x = 0 (its normal +x), the
+// start of a path along +x.
+PlanarProfile square_across_x() {
+  PlanarProfile p;
+  p.plane = ProfilePlane{{0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}};
+  p.outer = PathLoop{{LineTo{{0.5, -0.5}}, LineTo{{0.5, 0.5}}, LineTo{{-0.5, 0.5}}}, {-0.5, -0.5}};
+  return p;
+}
+
+// A small circle at (radius, 0, 0) in the plane y = 0, for helices about z.
+PlanarProfile circle_at(double radius, double size) {
+  PlanarProfile p;
+  p.plane = ProfilePlane{{radius, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
+  p.outer = CircleLoop{{0, 0}, size};
+  return p;
+}
+
+Point3 place(const std::array<double, 16>& t, const Point3& p) {
+  return {t[0] * p.x + t[1] * p.y + t[2] * p.z + t[3], t[4] * p.x + t[5] * p.y + t[6] * p.z + t[7],
+          t[8] * p.x + t[9] * p.y + t[10] * p.z + t[11]};
+}
+
+void expect_near(const Point3& a, const Point3& b, double tol = 1e-9) {
+  EXPECT_NEAR(a.x, b.x, tol);
+  EXPECT_NEAR(a.y, b.y, tol);
+  EXPECT_NEAR(a.z, b.z, tol);
+}
+
+std::string path_refusal(std::vector<PathSegment3> segments,
+                         SweepOrientation o = SweepOrientation::Frenet,
+                         PlanarProfile profile = square_across_x()) {
+  auto plan = sweep_plan(profile, SweepSegments{{0, 0, 0}, std::move(segments)}, o);
+  return plan ? "<planned>" : plan.error();
+}
+
+TEST(SweepPath, RefusalsInTheirOrder) {
+  const double r = std::sqrt(0.5);
+  // 179.5° and 178° turns after a line along +x.
+  const double a = 179.5 * kPi / 180, b = 178 * kPi / 180;
+  struct Case {
+    std::vector<PathSegment3> segments;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{}, "sweep path has no segments"},
+      {{PathLineTo{{1, 0, 0}}, PathLineTo{{1, 0, 0}}},
+       "path segment 1 has zero length (or is a degenerate arc)"},
+      {{PathArcTo{{1, 1, 0}, {0, 0, 0}}}, "path segment 0 has zero length (or is a degenerate arc)"},
+      {{PathLineTo{{2, 0, 0}}, PathLineTo{{2, 2, 0}}, PathLineTo{{0, 2, 0}}, PathLineTo{{0, 0, 0}}},
+       "a closed path must join tangentially at its start"},
+      {{PathLineTo{{1, 0, 0}}, PathArcTo{{2 - r, r, 0}, {2, 1, 0}}},
+       "path segments 0 and 1 meet at a 90.0° corner; corners are only allowed between two lines "
+       "(make the arc tangent)"},
+      {{PathLineTo{{1, 0, 0}}, PathLineTo{{1 + std::cos(a), std::sin(a), 0}}},
+       "path segments 0 and 1 reverse direction"},
+      {{PathLineTo{{1, 0, 0}}, PathLineTo{{1, 0, 1}}, PathLineTo{{1 + std::cos(b), std::sin(b), 1}}},
+       "<planned>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(path_refusal(c.segments), c.text);
+  // Fixed orientation: a segment inside the profile plane.
+  EXPECT_EQ(path_refusal({PathLineTo{{1, 0, 0}}, PathLineTo{{1, 0, 1}}}, SweepOrientation::Fixed),
+            "with orientation \"fixed\" the path must not run parallel to the profile plane (at "
+            "[1.0, 0.0, 0.0]); use \"frenet\"");
+  // The profile's own failures come through unchanged.
+  PlanarProfile bad = square_across_x();
+  bad.outer = CircleLoop{{0, 0}, 0};
+  EXPECT_EQ(path_refusal({PathLineTo{{1, 0, 0}}}, SweepOrientation::Frenet, bad),
+            "invalid circle radius 0");
+}
+
+TEST(SweepPath, CornerIsMitredIntoTheBisectingPlaneAndTurnsTheProfile) {
+  auto plan = sweep_plan(square_across_x(),
+                         SweepSegments{{0, 0, 0}, {PathLineTo{{2, 0, 0}}, PathLineTo{{2, 3, 0}}}},
+                         SweepOrientation::Frenet);
+  ASSERT_TRUE(plan) << plan.error();
+  ASSERT_EQ(plan->stations.size(), 3u);
+  EXPECT_EQ(plan->breaks, (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(plan->params, (std::vector<double>{0, 2, 5}));
+  EXPECT_FALSE(plan->closed);
+  // Corner station: profile points land on the plane x − 2 = y (45° to both).
+  for (const Point3& p : {Point3(0, 0.5, 0.5), Point3(0, -0.5, 0.5), Point3(0, 0.5, -0.5)}) {
+    const Point3 q = place(plan->stations[1].transform, p);
+    EXPECT_NEAR(q.x - 2.0, -q.y, 1e-12);  // the bisector of −x and +y through (2, 0, 0)
+  }
+  // After the corner the profile's normal (+x) runs along +y, placed at (2, 3, 0).
+  const auto& last = plan->stations[2].transform;
+  expect_near(place(last, {0, 0, 0}), {2, 3, 0});
+  expect_near(place(last, {1, 0, 0}), {2, 4, 0});
+  // Fixed orientation: no mitre, no turn.
+  auto fixed = sweep_plan(square_across_x(),
+                          SweepSegments{{0, 0, 0}, {PathLineTo{{2, 0, 0}}, PathLineTo{{3, 1, 0}}}},
+                          SweepOrientation::Fixed);
+  ASSERT_TRUE(fixed) << fixed.error();
+  expect_near(place(fixed->stations[1].transform, {0, 0.5, 0}), {2, 0.5, 0});
+  expect_near(place(fixed->stations[2].transform, {0, 0.5, 0}), {3, 1.5, 0});
+}
+
+TEST(SweepPath, ArcsGetAStationEveryFifteenDegrees) {
+  auto stations_of = [](std::vector<PathSegment3> segments) {
+    auto plan = sweep_plan(square_across_x(), SweepSegments{{0, 0, 0}, std::move(segments)},
+                           SweepOrientation::Frenet);
+    return plan ? plan->stations.size() : 0;
+  };
+  // A quarter arc from (0,0,0) turning left about (0, 1, 0)'s centre.
+  const double r = std::sqrt(0.5);
+  EXPECT_EQ(stations_of({PathArcTo{{r, 1 - r, 0}, {1, 1, 0}}}), 1u + 6u);
+  const double t = 20 * kPi / 180;
+  EXPECT_EQ(stations_of({PathArcTo{{std::sin(t / 2), 1 - std::cos(t / 2), 0},
+                                    {std::sin(t), 1 - std::cos(t), 0}}}),
+            1u + 2u);
+
+  // Two half circles back to the start: closed, smooth, 25 stations, the
+  // profile back where it began; at the far side it is turned half around.
+  auto closed = sweep_plan(square_across_x(),
+                           SweepSegments{{0, 0, 0},
+                                         {PathArcTo{{1, 1, 0}, {0, 2, 0}},
+                                          PathArcTo{{-1, 1, 0}, {0, 0, 0}}}},
+                           SweepOrientation::Frenet);
+  ASSERT_TRUE(closed) << closed.error();
+  EXPECT_EQ(closed->stations.size(), 25u);
+  EXPECT_TRUE(closed->closed);
+  EXPECT_EQ(closed->breaks[12], true);
+  EXPECT_EQ(closed->breaks[11], false);
+  EXPECT_NEAR(closed->params.back(), 2 * kPi, 1e-12);
+  expect_near(place(closed->stations[12].transform, {1, 0, 0}), {-1, 2, 0});
+  expect_near(place(closed->stations.back().transform, {0.3, 0.2, 0.1}), {0.3, 0.2, 0.1});
+}
+
+TEST(SweepHelix, RefusalsInTheirOrder) {
+  auto refusal = [](SweepHelix h, PlanarProfile p = circle_at(5, 0.5),
+                    SweepOrientation o = SweepOrientation::Frenet) {
+    auto plan = sweep_plan(p, h, o);
+    return plan ? std::string("<planned>") : plan.error();
+  };
+  const SweepHelix ok{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, 5, 2, 1, false};
+  SweepHelix h = ok;
+  h.radius = 0;
+  EXPECT_EQ(refusal(h), "helix radius, pitch and turns must be positive (r=0, pitch=2, turns=1)");
+  h = ok;
+  h.pitch = INFINITY;
+  EXPECT_EQ(refusal(h), "helix radius, pitch and turns must be positive (r=5, pitch=inf, turns=1)");
+  h = ok;
+  h.turns = 200.5;
+  EXPECT_EQ(refusal(h), "at most 200 helix turns (got 200.5)");
+  h.turns = 200;
+  EXPECT_EQ(refusal(h), "<planned>");
+  h = ok;
+  h.axis = {0, 0, 0};
+  EXPECT_EQ(refusal(h), "helix axis must be non-zero");
+  h = ok;
+  h.start_direction = {0, 0, 3};
+  EXPECT_EQ(refusal(h), "helix start direction must not be along the axis");
+  h = ok;
+  h.pitch = 1.0;  // the profile is 1.0 tall
+  EXPECT_EQ(refusal(h),
+            "the profile is 1.000 tall along the helix axis but the pitch is 1.000; consecutive "
+            "turns would overlap");
+  EXPECT_EQ(refusal(ok, circle_at(0.5, 0.5)),
+            "the profile reaches the helix axis; make the helix radius larger than the profile");
+  // A flat profile (normal along the axis) on a shallow helix: the tangent
+  // crosses the profile plane at 0.3° — enough to orient it, too little to
+  // carry it parallel to itself.
+  PlanarProfile flat = circle_at(5, 0.5);
+  flat.plane = ProfilePlane{{5, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  h = ok;
+  h.pitch = 2 * kPi * 0.025;
+  EXPECT_EQ(refusal(h, flat, SweepOrientation::Fixed),
+            "with orientation \"fixed\" the helix runs parallel to the profile plane; use "
+            "\"frenet\"");
+  EXPECT_EQ(refusal(h, flat, SweepOrientation::Frenet), "<planned>");
+}
+
+TEST(SweepHelix, StationsTurnWithTheAxisAndBreakEveryTurn) {
+  const SweepHelix right{{0, 0, 0}, {0, 0, 2}, {1, 0, 0}, 5, 2, 2, false};
+  auto plan = sweep_plan(circle_at(5, 0.5), right, SweepOrientation::Frenet);
+  ASSERT_TRUE(plan) << plan.error();
+  ASSERT_EQ(plan->stations.size(), 49u);
+  EXPECT_TRUE(plan->breaks[0] && plan->breaks[24] && plan->breaks[48]);
+  EXPECT_FALSE(plan->breaks[1] || plan->breaks[23]);
+  EXPECT_NEAR(plan->params.back(), std::hypot(10 * kPi, 2) * 2, 1e-9);
+  // A quarter turn: (5, 0, 0) goes to (0, 5, pitch/4).
+  expect_near(place(plan->stations[6].transform, {5, 0, 0}), {0, 5, 0.5});
+
+  SweepHelix left = right;
+  left.left_handed = true;
+  auto mirrored = sweep_plan(circle_at(5, 0.5), left, SweepOrientation::Frenet);
+  ASSERT_TRUE(mirrored) << mirrored.error();
+  expect_near(place(mirrored->stations[6].transform, {5, 0, 0}), {0, -5, 0.5});
+
+  // Fixed: the profile only moves along the helix (a short stretch: over a
+  // whole turn the path runs parallel to the profile somewhere).
+  SweepHelix arc = left;
+  arc.turns = 0.05;
+  auto fixed = sweep_plan(circle_at(5, 0.5), arc, SweepOrientation::Fixed);
+  ASSERT_TRUE(fixed) << fixed.error();
+  const double theta = 2 * kPi * 0.05;
+  const Point3 end(5 * std::cos(theta), -5 * std::sin(theta), theta / kPi);
+  expect_near(place(fixed->stations.back().transform, {5, 0, 0}), end);
+  expect_near(place(fixed->stations.back().transform, {6, 0, 0}), end + Vector3(1, 0, 0));
+  SweepHelix few = right;
+  few.turns = 0.01;
+  auto short_plan = sweep_plan(circle_at(5, 0.5), few, SweepOrientation::Frenet);
+  ASSERT_TRUE(short_plan) << short_plan.error();
+  EXPECT_EQ(short_plan->stations.size(), 3u);
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::api::skin
