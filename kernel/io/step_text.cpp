@@ -7,6 +7,7 @@
 
 #include "base/number_text.hpp"
 #include "kernel/geometry/geometry_error.hpp"
+#include "kernel/io/save/step_values.hpp"
 #include "kernel/io/step_text_impl.hpp"
 
 namespace vantorel::kernel::io {
@@ -17,15 +18,6 @@ using step_text_detail::check_entity_ids;
 using step_text_detail::knot_runs;
 using step_text_detail::KnotRuns;
 using step_text_detail::write_checked_real;
-
-constexpr double kScientificBelow = 0.01;
-
-// "d.ddddddddddE<exponent>": the scientific style with an upper-case E.
-std::string scientific(double x) {
-  std::string out = base::scientific_number(x, 10);
-  out[out.find('e')] = 'E';
-  return out;
-}
 
 std::string non_finite_message(double x) {
   return "A non-finite number (" + step_real(x) + ") cannot be written to a STEP file.";
@@ -212,10 +204,7 @@ StepWriteResult check_entity_ids(std::uint64_t first, std::uint64_t count) {
 
 }  // namespace step_text_detail
 
-std::string step_real(double x) {
-  if (x != 0.0 && std::fabs(x) < kScientificBelow) return scientific(x);
-  return base::debug_number(x);
-}
+std::string step_real(double x) { return save::step_list_real_text(x); }
 
 void write_step_real(double x, std::string& out) { out += step_real(x); }
 

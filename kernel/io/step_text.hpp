@@ -6,7 +6,9 @@
 // Reals: a non-zero real below 0.01 in magnitude in scientific form with ten
 // fractional digits and an upper-case E ("1.2500000000E-3"); every other
 // real as its shortest round-trip decimal with at least one fractional digit
-// ("1.0", "123.456", "-0.0", from 1e16 on "1e16", "1.5e20").
+// ("1.0", "123.456", "-0.0"), from 1e16 on in magnitude the exponent form of
+// the ISO 10303-21 real syntax ("1.0E16", "-1.5E20"). The spelling itself lives
+// in save/step_values.hpp, shared with every other writer of the export.
 //
 // A STEP file has no spelling for NaN or infinity, a direction of length
 // zero means nothing to its reader, and entity ids end at 2^64 − 1: a block
