@@ -15,6 +15,7 @@
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/fillet/fillet_curve_impl.hpp"
 #include "kernel/geometry/curve_inversion.hpp"
+#include "kernel/geometry/presearch_counter.hpp"
 
 namespace vantorel::kernel::fillet {
 namespace {
@@ -97,6 +98,7 @@ std::pair<double, double> curve_pair_presearch(const RationalCurve& c1, const Fi
     p[i] = c1.evaluate(s[i]);
     q[i] = c2.evaluate(t[i]);
   }
+  geometry::add_presearch_evaluations(static_cast<std::uint64_t>(n + 1) * (n + 1));
   std::pair<double, double> best{s[0], t[0]};
   double best_d = std::numeric_limits<double>::infinity();
   for (std::size_t i = 0; i <= n; ++i) {
