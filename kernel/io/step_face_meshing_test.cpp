@@ -144,7 +144,7 @@ TEST(StepFaceMeshing, SmallPartsMeshAtTheirOwnSize) {
       EXPECT_EQ(m.result->dropped_faces, 0u);
       EXPECT_TRUE(m.result->body->closed);
       EXPECT_NEAR(m.result->body->mass.volume, size * size * size, 1e-5 * size * size * size);
-      EXPECT_NEAR(m.result->body->mass.max.x, size, 1e-6 * size);
+      EXPECT_NEAR(m.result->body->mass.bbox.max.x, size, 1e-6 * size);
     }
 }
 

@@ -34,12 +34,6 @@ void push3(std::vector<float>& out, double x, double y, double z) {
   out.push_back(static_cast<float>(z));
 }
 
-Point3 point_at(const std::vector<float>& v, std::size_t i) {
-  return {v[3 * i], v[3 * i + 1], v[3 * i + 2]};
-}
-
-bool finite(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
-
 struct Box {
   Point3 lo{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
             std::numeric_limits<double>::infinity()};
@@ -198,7 +192,7 @@ void mesh_faces(StepRun& run, const std::vector<std::size_t>& which,
 }
 
 ImportIssue tessellation_notice(std::string_view name, std::string message) {
-  return ImportIssue{1, "tessellation", std::string(name), std::move(message)};
+  return ImportIssue{"tessellation", std::move(message), std::string(name), true};
 }
 
 void append_edge(DisplayMesh& display, const std::vector<Point3>& points, std::uint32_t id) {
@@ -248,36 +242,6 @@ void append_face_mesh(DisplayMesh& display, const mesh::PolygonMesh& face, bool 
   }
   for (const auto& poly : face.other_faces)
     for (std::size_t k = 1; k + 1 < poly.size(); ++k) triangle(poly[0], poly[k], poly[k + 1]);
-}
-
-MeshMassProperties mesh_mass_properties(std::span<const DisplayMesh> meshes) {
-  Box box;
-  MeshMassProperties out;
-  Vector3 moment;
-  for (const DisplayMesh& m : meshes) {
-    const std::size_t n = m.positions.size() / 3;
-    for (std::size_t i = 0; i < n; ++i)
-      if (const Point3 p = point_at(m.positions, i); finite(p)) box.add(p);
-    for (std::size_t i = 0; i < m.edge_points.size() / 3; ++i)
-      if (const Point3 p = point_at(m.edge_points, i); finite(p)) box.add(p);
-    for (std::size_t t = 0; t + 2 < m.indices.size(); t += 3) {
-      if (m.indices[t] >= n || m.indices[t + 1] >= n || m.indices[t + 2] >= n)
-        base::panic("display mesh: a triangle index lies beyond the positions");
-      const Vector3 p0 = point_at(m.positions, m.indices[t]).to_vec();
-      const Vector3 p1 = point_at(m.positions, m.indices[t + 1]).to_vec();
-      const Vector3 p2 = point_at(m.positions, m.indices[t + 2]).to_vec();
-      const double v = core::dot(p0, core::cross(p1, p2)) / 6.0;
-      out.volume += v;
-      out.area += 0.5 * core::magnitude(core::cross(p1 - p0, p2 - p0));
-      moment += (p0 + p1 + p2) * (v / 4.0);
-    }
-  }
-  if (!box.empty()) {
-    out.min = box.lo;
-    out.max = box.hi;
-  }
-  if (out.volume != 0.0) out.centroid = Point3::from_vec(moment / out.volume);
-  return out;
 }
 
 bool closed_mesh_test(const DisplayMesh& mesh) {

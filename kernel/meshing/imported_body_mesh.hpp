@@ -41,27 +41,13 @@
 
 #include "kernel/core/vector_math.hpp"
 #include "kernel/mesh/polygon_mesh.hpp"
+#include "kernel/meshing/display_mesh.hpp"
+#include "kernel/meshing/import_issue.hpp"
 #include "kernel/meshing/imported_face_job.hpp"
 #include "kernel/meshing/shell_tessellation.hpp"
 #include "kernel/topology/topology.hpp"
 
 namespace vantorel::kernel::meshing {
-
-// A triangle mesh for display: f32 positions and normals (one normal per
-// position), u32 triangle indices, per face the range of its indices and its
-// id, per edge the range of its polyline points and its id.
-struct DisplayMesh {
-  std::vector<float> positions;
-  std::vector<float> normals;
-  std::vector<std::uint32_t> indices;
-  std::vector<std::array<std::uint32_t, 2>> face_ranges;  // (first index, index count)
-  std::vector<std::uint32_t> face_ids;
-  std::vector<float> edge_points;
-  std::vector<std::array<std::uint32_t, 2>> edge_ranges;  // (first point, point count)
-  std::vector<std::uint32_t> edge_ids;
-
-  friend bool operator==(const DisplayMesh&, const DisplayMesh&) = default;
-};
 
 // Appends a face mesh's triangles (quads as (a, b, c), (a, c, d), polygons
 // as fans). Triangles whose facet normal is shorter than 1e-12 are dropped.
@@ -71,20 +57,6 @@ struct DisplayMesh {
 // windings. A corner index beyond the mesh's lists, or more than 2^32
 // vertices, stops the operation.
 void append_face_mesh(DisplayMesh& display, const mesh::PolygonMesh& face, bool orientation);
-
-struct MeshMassProperties {
-  Point3 min;
-  Point3 max;
-  double volume = 0.0;
-  double area = 0.0;
-  Point3 centroid;
-
-  friend bool operator==(const MeshMassProperties&, const MeshMassProperties&) = default;
-};
-
-// Box over every finite position and edge point; signed volume, area and
-// centroid over the triangles (centroid at the origin for volume 0).
-MeshMassProperties mesh_mass_properties(std::span<const DisplayMesh> meshes);
 
 // Every undirected triangle edge (endpoints keyed by their f32 bits) used as
 // often in one direction as in the other, and at least one such edge.
@@ -115,15 +87,6 @@ MeshShell tessellate_shells_with_angle_limit(std::span<const topology::Face> fac
 // The face meshes of a tessellated shell (face id = position in the shell)
 // with its distinct polyline edges; none when a face has no mesh.
 std::optional<DisplayMesh> meshed_faces_to_display_mesh(const MeshShell& shell);
-
-struct ImportIssue {
-  std::size_t count = 1;
-  std::string code;
-  std::string subject;
-  std::string message;
-
-  friend bool operator==(const ImportIssue&, const ImportIssue&) = default;
-};
 
 struct MeshOnlyBody {
   DisplayMesh mesh;

@@ -112,8 +112,8 @@ TEST(ImportedBodyMesh, CrashRetriesButCancellationUnwinds) {
   ASSERT_TRUE(retried.result.has_value());
   ASSERT_EQ(retried.notices.size(), 1u);
   EXPECT_EQ(retried.notices[0],
-            (ImportIssue{1, "tessellation", "part",
-                         "part: fast tessellation crashed, retried robust mode"}));
+            (ImportIssue{"tessellation", "part: fast tessellation crashed, retried robust mode",
+                         "part", true}));
 
   const CancelToken token = CancelToken::make();
   const CancelScope scope(token);
@@ -200,7 +200,7 @@ TEST(ImportedBodyMesh, UnusableTolerancesAreRefusedUpFront) {
   const Outcome nan = mesh_step(step_cube(), {}, std::nullopt, std::nan(""));
   EXPECT_FALSE(nan.result.has_value());
   ASSERT_EQ(nan.notices.size(), 1u);
-  EXPECT_EQ(nan.notices[0], (ImportIssue{1, "tessellation", "part", sentence}));
+  EXPECT_EQ(nan.notices[0], (ImportIssue{"tessellation", sentence, "part", true}));
   // Without a way to scale the geometry, a part too small for the bound is
   // refused the same way.
   const Outcome tiny = mesh_step(step_cube(1e-4));
