@@ -11,6 +11,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "kernel/io/entities/holders.hpp"
@@ -96,6 +97,50 @@ struct EntityTables : EntityTableSet {
   }
 };
 
+// A representation as the layout reads it: its items that are plain
+// references, in file order, and its context.
+struct RepresentationEntry {
+  std::vector<std::uint64_t> items;
+  std::uint64_t context = 0;
+  friend bool operator==(const RepresentationEntry&, const RepresentationEntry&) = default;
+};
+
+// A unit: an SI unit with its prefix factor (base units per unit: metres for
+// a length, radians for a plane angle), or a unit defined through a measure.
+struct UnitDefinition {
+  struct Si {
+    double factor = 1.0;
+    friend bool operator==(const Si&, const Si&) = default;
+  };
+  struct ConversionBased {
+    std::uint64_t measure = 0;
+    friend bool operator==(const ConversionBased&, const ConversionBased&) = default;
+  };
+  std::variant<Si, ConversionBased> kind;
+  friend bool operator==(const UnitDefinition&, const UnitDefinition&) = default;
+};
+
+// A measure with its unit: `value` of unit `unit`.
+struct MeasureEntry {
+  double value = 0.0;
+  std::uint64_t unit = 0;
+  friend bool operator==(const MeasureEntry&, const MeasureEntry&) = default;
+};
+
+// MAPPED_ITEM: the REPRESENTATION_MAP it instances and the target placement.
+struct MappedItemEntry {
+  std::uint64_t source = 0;
+  std::uint64_t target = 0;
+  friend bool operator==(const MappedItemEntry&, const MappedItemEntry&) = default;
+};
+
+// REPRESENTATION_MAP: the origin placement and the mapped representation.
+struct RepresentationMapEntry {
+  std::uint64_t origin = 0;
+  std::uint64_t representation = 0;
+  friend bool operator==(const RepresentationMapEntry&, const RepresentationMapEntry&) = default;
+};
+
 struct LoadedStepModel : EntityTables {
   // One list per INVISIBILITY instance, in file order.
   std::vector<std::vector<std::uint64_t>> invisibility_lists;
@@ -103,6 +148,31 @@ struct LoadedStepModel : EntityTables {
   std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> layer_assignments;
   // STYLED_ITEM, OVER_RIDING_STYLED_ITEM -> the styled item.
   std::unordered_map<std::uint64_t, std::uint64_t> styled_items;
+
+  // Every record whose keyword ends in REPRESENTATION (not the definitional
+  // one) that names its items and its context.
+  std::unordered_map<std::uint64_t, RepresentationEntry> representations;
+  // The representations among them that are shape representations.
+  std::set<std::uint64_t> shape_representation_ids;
+  // Length units (metres per unit) and plane-angle units (radians per unit).
+  std::unordered_map<std::uint64_t, UnitDefinition> units;
+  std::unordered_map<std::uint64_t, UnitDefinition> plane_angle_units;
+  // Length and plane-angle measures with their units.
+  std::unordered_map<std::uint64_t, MeasureEntry> measures;
+  // Representation context -> the units it assigns, in file order.
+  std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> context_units;
+  std::unordered_map<std::uint64_t, MappedItemEntry> mapped_items;
+  std::unordered_map<std::uint64_t, RepresentationMapEntry> representation_maps;
+
+  // The number the next entity added to the model takes: one above the
+  // largest instance number of the file (1 for a file without instances).
+  std::uint64_t next_id = 1;
+
+  // What the faceted pass did: faces split into flat triangles, faces that
+  // were not flat, zero-area facets left out.
+  std::uint64_t facets_split_count = 0;
+  std::uint64_t facets_not_flat_count = 0;
+  std::uint64_t facets_dropped_count = 0;
 };
 
 // Counts one rejected instance under its type name; the first one keeps its

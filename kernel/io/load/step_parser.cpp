@@ -26,7 +26,11 @@
 namespace vantorel::kernel::io::load {
 
 std::string describe_step_parse_error(const StepLoadError& error) {
-  if (const auto* s = std::get_if<StepLoadError::Syntax>(&error.detail)) {
+  using E = StepLoadError;
+  if (const auto* p = std::get_if<E::Parser>(&error.detail)) {
+    return "STEP parser error: " + p->message;
+  }
+  if (const auto* s = std::get_if<E::Syntax>(&error.detail)) {
     std::string out = "not a valid STEP file: syntax error";
     if (s->line != 0) {
       out += " at line " + std::to_string(s->line);
@@ -35,9 +39,14 @@ std::string describe_step_parse_error(const StepLoadError& error) {
     if (s->context) out += " (in " + *s->context + ")";
     return out;
   }
-  const auto& n = std::get<StepLoadError::NestingTooDeep>(error.detail);
-  return "STEP file nests parameter lists deeper than " + std::to_string(n.limit) +
-         " levels (line " + std::to_string(n.line) + "); refusing to parse it";
+  if (const auto* n = std::get_if<E::NestingTooDeep>(&error.detail)) {
+    return "STEP file nests parameter lists deeper than " + std::to_string(n->limit) +
+           " levels (line " + std::to_string(n->line) + "); refusing to parse it";
+  }
+  if (const auto* c = std::get_if<E::Conversion>(&error.detail)) {
+    return "STEP conversion error: " + c->message;
+  }
+  return "STEP load lost part of the input: " + std::get<E::LostInput>(error.detail).message;
 }
 
 std::string decode_step_bytes(std::string_view bytes) {

@@ -30,7 +30,15 @@ namespace vantorel::kernel::io::load {
 
 inline constexpr std::uint32_t kMaxParameterNesting = 256;
 
+// Why a STEP file could not be loaded or converted. The parser gives Syntax
+// and NestingTooDeep; Parser carries a refusal of the parser layer in its own
+// words, Conversion the sentence of a later stage, LostInput a load that
+// would have dropped part of the file.
 struct StepLoadError {
+  struct Parser {
+    std::string message;
+    friend bool operator==(const Parser&, const Parser&) = default;
+  };
   struct Syntax {
     std::optional<std::string> context;  // innermost grammar rule
     std::uint64_t line = 0;
@@ -42,13 +50,22 @@ struct StepLoadError {
     std::uint64_t line = 0;
     friend bool operator==(const NestingTooDeep&, const NestingTooDeep&) = default;
   };
-  std::variant<Syntax, NestingTooDeep> detail;
+  struct Conversion {
+    std::string message;
+    friend bool operator==(const Conversion&, const Conversion&) = default;
+  };
+  struct LostInput {
+    std::string message;
+    friend bool operator==(const LostInput&, const LostInput&) = default;
+  };
+  std::variant<Parser, Syntax, NestingTooDeep, Conversion, LostInput> detail;
   friend bool operator==(const StepLoadError&, const StepLoadError&) = default;
 };
 
-// "not a valid STEP file: syntax error at line 3, column 7 (in parameter)",
-// "STEP file nests parameter lists deeper than 256 levels (line 9); refusing
-// to parse it".
+// "STEP parser error: <text>", "not a valid STEP file: syntax error at line
+// 3, column 7 (in parameter)", "STEP file nests parameter lists deeper than
+// 256 levels (line 9); refusing to parse it", "STEP conversion error: <text>",
+// "STEP load lost part of the input: <text>".
 std::string describe_step_parse_error(const StepLoadError& error);
 
 std::string decode_step_bytes(std::string_view bytes);

@@ -157,6 +157,22 @@ TEST(StepParser, SyntaxMessageForms) {
             "not a valid STEP file: syntax error at line 12");
 }
 
+TEST(StepParser, EveryLoadErrorHasItsSentence) {
+  using E = StepLoadError;
+  const std::pair<E, const char*> cases[] = {
+      {{E::Parser{"unexpected token"}}, "STEP parser error: unexpected token"},
+      {{E::Syntax{std::nullopt, 12, 7}}, "not a valid STEP file: syntax error at line 12, column 7"},
+      {{E::Syntax{std::nullopt, 0, 7}}, "not a valid STEP file: syntax error"},
+      {{E::Syntax{"Entity", 0, 7}}, "not a valid STEP file: syntax error (in Entity)"},
+      {{E::NestingTooDeep{256, 3}},
+       "STEP file nests parameter lists deeper than 256 levels (line 3); refusing to parse it"},
+      {{E::Conversion{""}}, "STEP conversion error: "},
+      {{E::LostInput{"a second DATA section"}},
+       "STEP load lost part of the input: a second DATA section"},
+  };
+  for (const auto& [error, text] : cases) EXPECT_EQ(describe_step_parse_error(error), text);
+}
+
 TEST(StepParser, DecodingIsUtf8OrWhollyLatin1) {
   const std::string utf8 = "'\xC3\xA9'";
   EXPECT_EQ(decode_step_bytes(utf8), utf8);

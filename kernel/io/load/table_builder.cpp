@@ -284,6 +284,150 @@ Status styled_item(LoadedStepModel& m, const Record& r) {
   return {};
 }
 
+// ---- pass A: side tables --------------------------------------------------
+
+bool is_entity_reference(const StepParameter& p) {
+  return p.kind == ParameterKind::Reference && p.ref_kind == InstanceRefKind::EntityInstance;
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// Base units per unit of an SI prefix written in upper case.
+std::optional<double> si_prefix_factor(std::string_view prefix) {
+  static constexpr std::pair<std::string_view, double> kPrefixes[] = {
+      {"EXA", 1e18},  {"PETA", 1e15},  {"TERA", 1e12},  {"GIGA", 1e9},
+      {"MEGA", 1e6},  {"KILO", 1e3},   {"HECTO", 100},  {"DECA", 10},
+      {"DECI", 0.1},  {"CENTI", 0.01}, {"MILLI", 0.001}, {"MICRO", 1e-6},
+      {"NANO", 1e-9}, {"PICO", 1e-12}, {"FEMTO", 1e-15}, {"ATTO", 1e-18},
+  };
+  for (const auto& [name, factor] : kPrefixes) {
+    if (name == prefix) return factor;
+  }
+  return std::nullopt;
+}
+
+// A number, typed values unwrapped at any depth, an integer read as a real.
+std::optional<double> measure_value(const StepParameter& p) {
+  const StepParameter* q = &p;
+  while (q->kind == ParameterKind::Typed) q = &q->inner();
+  if (q->kind == ParameterKind::Real) return q->value.real;
+  if (q->kind == ParameterKind::Integer) return static_cast<double>(q->value.integer);
+  return std::nullopt;
+}
+
+bool has_part(std::span<const PartialRecord> parts, std::string_view keyword) {
+  for (const PartialRecord& p : parts) {
+    if (p.keyword == keyword) return true;
+  }
+  return false;
+}
+
+bool counts_as_shape_representation(std::span<const PartialRecord> parts) {
+  bool shape = false;
+  for (const PartialRecord& p : parts) {
+    const std::string_view k = p.keyword;
+    if (k == "DRAUGHTING_MODEL" || k.starts_with("PRESENTATION_") ||
+        k.find("_PRESENTATION_") != std::string_view::npos) {
+      return false;
+    }
+    shape = shape || k.ends_with("SHAPE_REPRESENTATION");
+  }
+  return shape;
+}
+
+void gather_representation(LoadedStepModel& m, std::uint64_t id,
+                           std::span<const PartialRecord> parts, const StepParameter& p) {
+  if (p.kind != ParameterKind::List || p.count != 3) return;
+  const auto items = p.list();
+  if (items[1].kind != ParameterKind::List || !is_entity_reference(items[2])) return;
+  RepresentationEntry entry;
+  for (const StepParameter& item : items[1].list()) {
+    if (is_entity_reference(item)) entry.items.push_back(item.value.number);
+  }
+  entry.context = items[2].value.number;
+  m.representations.insert_or_assign(id, std::move(entry));
+  if (counts_as_shape_representation(parts)) m.shape_representation_ids.insert(id);
+}
+
+// SI_UNIT(prefix, name): METRE gives a length unit, RADIAN a plane-angle
+// unit; any other name, or a prefix that is not one, gives nothing.
+void gather_si_unit(LoadedStepModel& m, std::uint64_t id, std::span<const StepParameter> items) {
+  if (items[1].kind != ParameterKind::Enumeration) return;
+  const std::string_view name = trim_enumeration_dots(items[1].text);
+  auto* table = equals_ignoring_case(name, "metre")    ? &m.units
+                : equals_ignoring_case(name, "radian") ? &m.plane_angle_units
+                                                       : nullptr;
+  if (table == nullptr) return;
+  double factor = 1.0;
+  const StepParameter& prefix = items[0];
+  if (prefix.kind == ParameterKind::Enumeration) {
+    std::string upper(trim_enumeration_dots(prefix.text));
+    for (char& c : upper) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    const auto f = si_prefix_factor(upper);
+    if (!f) return;
+    factor = *f;
+  } else if (prefix.kind != ParameterKind::NotProvided && prefix.kind != ParameterKind::Omitted) {
+    return;
+  }
+  table->insert_or_assign(id, UnitDefinition{UnitDefinition::Si{factor}});
+}
+
+void gather_side_tables(LoadedStepModel& m, const StepInstance& instance) {
+  const std::span<const PartialRecord> parts = instance.records;
+  const std::uint64_t id = instance.id;
+  for (const PartialRecord& record : parts) {
+    const std::string_view k = record.keyword;
+    const StepParameter& p = *record.parameter;
+    if (k.ends_with("REPRESENTATION") && k != "DEFINITIONAL_REPRESENTATION") {
+      gather_representation(m, id, parts, p);
+      continue;
+    }
+    if (p.kind != ParameterKind::List) continue;
+    const auto items = p.list();
+    if (k == "SI_UNIT" && items.size() == 2) {
+      gather_si_unit(m, id, items);
+    } else if (k == "CONVERSION_BASED_UNIT" && items.size() == 2) {
+      if (!is_entity_reference(items[1])) continue;
+      const UnitDefinition unit{UnitDefinition::ConversionBased{items[1].value.number}};
+      if (has_part(parts, "LENGTH_UNIT")) {
+        m.units.insert_or_assign(id, unit);
+      } else if (has_part(parts, "PLANE_ANGLE_UNIT")) {
+        m.plane_angle_units.insert_or_assign(id, unit);
+      }
+    } else if ((k == "MEASURE_WITH_UNIT" || k == "LENGTH_MEASURE_WITH_UNIT" ||
+                k == "PLANE_ANGLE_MEASURE_WITH_UNIT") &&
+               items.size() == 2) {
+      const auto value = measure_value(items[0]);
+      if (value && is_entity_reference(items[1])) {
+        m.measures.insert_or_assign(id, MeasureEntry{*value, items[1].value.number});
+      }
+    } else if (k == "GLOBAL_UNIT_ASSIGNED_CONTEXT" && items.size() == 1) {
+      std::vector<std::uint64_t> ids;
+      collect_references(items[0], ids);
+      m.context_units.insert_or_assign(id, std::move(ids));
+    } else if (k == "MAPPED_ITEM" && items.size() == 3) {
+      if (is_entity_reference(items[1]) && is_entity_reference(items[2])) {
+        m.mapped_items.insert_or_assign(
+            id, MappedItemEntry{items[1].value.number, items[2].value.number});
+      }
+    } else if (k == "REPRESENTATION_MAP" && items.size() == 2) {
+      if (is_entity_reference(items[0]) && is_entity_reference(items[1])) {
+        m.representation_maps.insert_or_assign(
+            id, RepresentationMapEntry{items[0].value.number, items[1].value.number});
+      }
+    }
+  }
+}
+
 const std::unordered_map<std::string_view, Handler>& simple_handlers() {
   using K = e::SurfaceCurveEntityKind;
   static const std::unordered_map<std::string_view, Handler> handlers = {
@@ -582,6 +726,7 @@ bool read_label_and_references(EntityTables& tables, std::uint64_t id, std::stri
 base::Result<void, ReadError> add_entity_instance(LoadedStepModel& model,
                                                   const StepInstance& instance) {
   if (instance.records.empty()) return {};
+  gather_side_tables(model, instance);
   if (instance.complex) return add_complex(model, instance);
   const PartialRecord& record = instance.records.front();
   const auto& handlers = simple_handlers();
@@ -601,6 +746,12 @@ void add_entity_instances(LoadedStepModel& model, std::span<const StepInstance> 
                            std::move(status).error().message);
     }
   }
+}
+
+std::string_view trim_enumeration_dots(std::string_view text) {
+  while (!text.empty() && text.front() == '.') text.remove_prefix(1);
+  while (!text.empty() && text.back() == '.') text.remove_suffix(1);
+  return text;
 }
 
 std::string instance_type_name(const StepInstance& instance) {

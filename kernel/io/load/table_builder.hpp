@@ -1,6 +1,14 @@
 #pragma once
 // Filing the instances of a DATA section into the typed tables.
 //
+// Each instance is read in two passes. The first gathers, from every record
+// of the instance, what the side tables of LoadedStepModel keep:
+// representations (items that are plain references, context) and which of
+// them are shape representations, SI and conversion-based length and
+// plane-angle units, their measures, the units of representation contexts,
+// mapped items and representation maps. A record of another shape is passed
+// over silently. The second pass files the typed record.
+//
 // add_entity_instance picks a reader by the keyword as the file writes it
 // (B_SPLINE_…, AXIS1_…, AXIS2_…, FACE_OUTER_BOUND, ADVANCED_FACE, the shells
 // and solids are matched here and handed to a holder's parameter entry),
@@ -22,6 +30,9 @@ base::Result<void, entities::ReadError> add_entity_instance(LoadedStepModel& mod
 // add_entity_instance for each instance in order, each refusal tallied
 // under the instance's type name; the load goes on after every refusal.
 void add_entity_instances(LoadedStepModel& model, std::span<const StepInstance> instances);
+
+// The text without its leading and trailing dots (".MILLI." -> "MILLI").
+std::string_view trim_enumeration_dots(std::string_view text);
 
 // The type name of an instance: its keyword, or the keywords of its partial
 // records joined with "+".

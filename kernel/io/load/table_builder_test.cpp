@@ -184,5 +184,73 @@ TEST(StepTableBuilder, DiagnosticTextsAreBoundedAtACharacter) {
   EXPECT_NE(static_cast<unsigned char>(text.back()) & 0xC0, 0xC0);  // no cut lead byte
 }
 
+TEST(StepTableBuilder, UnitsAndMeasuresAreGatheredFromEveryPart) {
+  const LoadedStepModel m = load_data(
+      "#5=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLI.,.METRE.));"
+      "#6=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT($,.METRE.));"
+      "#7=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.milli.,.Metre.));"
+      "#8=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.DEKA.,.METRE.));"
+      "#9=LENGTH_MEASURE_WITH_UNIT(LENGTH_MEASURE(25.4),#5);"
+      "#10=(CONVERSION_BASED_UNIT('INCH',#9)LENGTH_UNIT()NAMED_UNIT(#11));"
+      "#12=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(*,.METER.));"
+      "#13=(NAMED_UNIT(*)PLANE_ANGLE_UNIT()SI_UNIT($,.RADIAN.));"
+      "#14=PLANE_ANGLE_MEASURE_WITH_UNIT(PLANE_ANGLE_MEASURE(0.0174532925),#13);"
+      "#15=(CONVERSION_BASED_UNIT('DEGREE',#14)NAMED_UNIT(#11)PLANE_ANGLE_UNIT());"
+      "#16=MEASURE_WITH_UNIT(1,#5);#17=MEASURE_WITH_UNIT(A(B(2)),#5);"
+      "#18=MEASURE_WITH_UNIT('x',#5);#19=SI_UNIT(.MILLI.,.METRE.,1);"
+      "#20=(CONVERSION_BASED_UNIT('X',#9)NAMED_UNIT(#11));");
+  using Si = UnitDefinition::Si;
+  using Conversion = UnitDefinition::ConversionBased;
+  const std::unordered_map<std::uint64_t, UnitDefinition> lengths = {
+      {5, {Si{0.001}}}, {6, {Si{1.0}}}, {7, {Si{0.001}}}, {10, {Conversion{9}}}};
+  EXPECT_EQ(m.units, lengths);
+  const std::unordered_map<std::uint64_t, UnitDefinition> angles = {{13, {Si{1.0}}},
+                                                                    {15, {Conversion{14}}}};
+  EXPECT_EQ(m.plane_angle_units, angles);
+  const std::unordered_map<std::uint64_t, MeasureEntry> measures = {
+      {9, {25.4, 5}}, {14, {0.0174532925, 13}}, {16, {1.0, 5}}, {17, {2.0, 5}}};
+  EXPECT_EQ(m.measures, measures);
+  // The unit instances themselves become no typed record, and no failure.
+  EXPECT_EQ(m.unsupported_instances().at(5).flag, false);
+  EXPECT_EQ(m.unsupported_instances().at(16).flag, true);
+  EXPECT_TRUE(m.entity_failures.empty());
+}
+
+TEST(StepTableBuilder, RepresentationsContextsAndMappedItems) {
+  const LoadedStepModel m = load_data(
+      "#1=SHAPE_REPRESENTATION('',(#2,#3,(#4),@5),#7);"
+      "#8=SHAPE_REPRESENTATION('',(#2),$);"
+      "#9=(MECHANICAL_DESIGN_GEOMETRIC_PRESENTATION_REPRESENTATION('',(#2),#7)REPRESENTATION());"
+      "#10=DEFINITIONAL_REPRESENTATION('',(#2),#7);"
+      "#11=ADVANCED_BREP_SHAPE_REPRESENTATION('',(#12),#7);"
+      "#13=(DRAUGHTING_MODEL()SHAPE_REPRESENTATION('',(),#7));"
+      "#7=(GEOMETRIC_REPRESENTATION_CONTEXT(3)"
+      "GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((#20))"
+      "GLOBAL_UNIT_ASSIGNED_CONTEXT((#5,(#6),$,#21))REPRESENTATION_CONTEXT('',''));"
+      "#14=MAPPED_ITEM('',#15,#16);#17=MAPPED_ITEM('',#15,$);"
+      "#15=REPRESENTATION_MAP(#16,#11);#18=REPRESENTATION_MAP(#16,'r');"
+      "#22=MANIFOLD_SURFACE_SHAPE_REPRESENTATION('',(#2),#7);"
+      "#22=SHAPE_REPRESENTATION('',(#3),#7);");
+  const std::unordered_map<std::uint64_t, RepresentationEntry> representations = {
+      {1, {{2, 3}, 7}},  {9, {{2}, 7}},  {11, {{12}, 7}},
+      {13, {{}, 7}},     {22, {{3}, 7}}};
+  EXPECT_EQ(m.representations, representations);
+  EXPECT_EQ(m.shape_representation_ids, (std::set<std::uint64_t>{1, 11, 22}));
+  EXPECT_EQ(m.context_units.at(7), (std::vector<std::uint64_t>{5, 6, 21}));
+  EXPECT_EQ(m.context_units.size(), 1u);
+  const std::unordered_map<std::uint64_t, MappedItemEntry> mapped = {{14, {15, 16}}};
+  EXPECT_EQ(m.mapped_items, mapped);
+  const std::unordered_map<std::uint64_t, RepresentationMapEntry> maps = {{15, {16, 11}}};
+  EXPECT_EQ(m.representation_maps, maps);
+  // The typed pass still files the shape representations.
+  EXPECT_EQ(m.table<e::ShapeRepresentationHolder>().count(11), 1u);
+}
+
+TEST(StepTableBuilder, EnumerationDotsAreTrimmedOnBothSides) {
+  EXPECT_EQ(trim_enumeration_dots("..MILLI."), "MILLI");
+  EXPECT_EQ(trim_enumeration_dots("A.B"), "A.B");
+  EXPECT_EQ(trim_enumeration_dots("..."), "");
+}
+
 }  // namespace
 }  // namespace vantorel::kernel::io::load

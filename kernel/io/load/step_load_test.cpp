@@ -1,0 +1,135 @@
+#include "kernel/io/load/step_load.hpp"
+
+#include <gtest/gtest.h>
+
+#include "kernel/io/load/load_test_support.hpp"
+
+namespace vantorel::kernel::io::load {
+namespace {
+
+namespace e = entities;
+using testing::wrap_data;
+
+std::string nested(int depth) {
+  return "#1=A(" + std::string(static_cast<std::size_t>(depth - 1), '(') + "1" +
+         std::string(static_cast<std::size_t>(depth - 1), ')') + ");";
+}
+
+// Whole files and the sentence of their refusal ("" when they load).
+struct FileCase {
+  std::string file;
+  std::string refusal;
+};
+
+TEST(StepLoad, FilesLoadOrAreRefusedWithTheirSentence) {
+  const FileCase cases[] = {
+      {wrap_data(nested(256)), ""},
+      {wrap_data("\n" + nested(257)),
+       "STEP file nests parameter lists deeper than 256 levels (line 7); refusing to parse it"},
+      {wrap_data("#1=A(1,);"),
+       "not a valid STEP file: syntax error at line 6, column 8 (in parameter)"},
+      {"ISO-10303-21;\nHEADER;\nFILE_NAME('t');\nENDSEC;\nEND-ISO-10303-21;\n",
+       "not a valid STEP file: syntax error (in DATA section)"},
+      {"ISO-10303-21;HEADER;ENDSEC;DATA;ENDSEC;END-ISO-10303-21;", ""},
+      {"", "not a valid STEP file: syntax error at line 1, column 1 (in exchange_file)"},
+  };
+  for (const FileCase& c : cases) {
+    auto loaded = load_step_model(c.file);
+    EXPECT_EQ(loaded ? "" : describe_step_parse_error(loaded.error()), c.refusal) << c.file;
+  }
+}
+
+TEST(StepLoad, AnEmptyDataSectionGivesAnEmptyModel) {
+  auto loaded = load_step_model("ISO-10303-21;HEADER;ENDSEC;DATA;ENDSEC;END-ISO-10303-21;");
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->next_id, 1u);
+  EXPECT_TRUE(loaded->unsupported_instances().empty());
+  EXPECT_TRUE(loaded->entity_failures.empty());
+}
+
+TEST(StepLoad, EveryDataSectionIsReadInFileOrder) {
+  auto loaded = load_step_model(
+      "ISO-10303-21;HEADER;ENDSEC;"
+      "DATA;#1=CARTESIAN_POINT('first',());#2=CARTESIAN_POINT('a',());ENDSEC;"
+      "DATA('second',(#1));#2=CARTESIAN_POINT('b',());#3=DIRECTION('',(1.,0.,0.));ENDSEC;"
+      "END-ISO-10303-21;");
+  ASSERT_TRUE(loaded);
+  const auto& points = loaded->table<e::CartesianPointHolder>();
+  EXPECT_EQ(points.at(1).name, "first");
+  EXPECT_EQ(points.at(2).name, "b");  // the later section's record replaces the earlier one
+  EXPECT_EQ(loaded->table<e::DirectionHolder>().count(3), 1u);
+  EXPECT_EQ(loaded->next_id, 4u);
+}
+
+TEST(StepLoad, RejectedInstancesAreWrittenOutAndTalliedPerTypeName) {
+  const std::string file = wrap_data(
+      "#5=CARTESIAN_POINT($,());#900=CARTESIAN_POINT(1,());#7=CARTESIAN_POINT((),());"
+      "#8=(BOUNDED_CURVE()B_SPLINE_CURVE(1,(#1),.UNSPECIFIED.,.F.,.F.)CURVE()"
+      "GEOMETRIC_REPRESENTATION_ITEM()QUASI_UNIFORM_CURVE()RATIONAL_B_SPLINE_CURVE()"
+      "REPRESENTATION_ITEM(''));#9=ORIENTED_EDGE('',*,#3);");
+  ::testing::internal::CaptureStderr();
+  auto loaded = load_step_model(file);
+  const std::string written = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(loaded);
+  const EntityFailure& points = loaded->entity_failures.at("CARTESIAN_POINT");
+  EXPECT_EQ(points.count, 3u);
+  EXPECT_EQ(points.first_id, 5u);
+  EXPECT_EQ(points.message, "invalid type: Option value, expected a string");
+  EXPECT_EQ(loaded->entity_failures.at("BOUNDED_CURVE+B_SPLINE_CURVE+CURVE+"
+                                       "GEOMETRIC_REPRESENTATION_ITEM+QUASI_UNIFORM_CURVE+"
+                                       "RATIONAL_B_SPLINE_CURVE+REPRESENTATION_ITEM")
+                .count,
+            1u);
+  // A wrong shape is tallied but not written out.
+  EXPECT_EQ(loaded->entity_failures.at("ORIENTED_EDGE").message,
+            "expected a list of 5, got a list of 3");
+  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 4);
+  EXPECT_TRUE(written.starts_with("invalid type: Option value, expected a string\n"));
+  // Rejected instances count towards the next free number.
+  EXPECT_EQ(loaded->next_id, 901u);
+}
+
+TEST(StepLoad, AFileThatIsNotUtf8IsReadAsLatin1Throughout) {
+  // 0xE9 alone is no UTF-8: the whole file, the valid sequence included, is
+  // read byte by byte.
+  auto loaded =
+      load_step_model(wrap_data("/* \xE9 */ #1=CARTESIAN_POINT('\xC3\xA9',());"));
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->table<e::CartesianPointHolder>().at(1).name, "\xC3\x83\xC2\xA9");
+}
+
+TEST(StepLoad, TheLargestInstanceNumberLeavesNextIdWithoutWrapping) {
+  auto loaded = load_step_model(wrap_data("#18446744073709551615=CARTESIAN_POINT('',());"));
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->next_id, 18446744073709551615u);
+}
+
+struct ReportCase {
+  const char* report;
+  StepLoadError::Syntax expected;
+};
+
+TEST(StepLoad, SyntaxErrorsAreReadFromAParserReport) {
+  using S = StepLoadError::Syntax;
+  const ReportCase cases[] = {
+      {"0: at line 12, in Entity:\n#1=A(;\n    ^\n1: at line 12, in Data:", S{"Entity", 12, 5}},
+      {"0: at line 12, in Entity:\r\n#1=A(;\r\n^\r\n", S{"Entity", 12, 1}},
+      {"no frame here\nat all", S{std::nullopt, 0, 0}},
+      {"0: at line 3, in Entity:\nx\n  ^ here", S{"Entity", 3, 0}},
+      {"0: at line 3, in Entity_2 x::::", S{"Entity_2 x", 3, 0}},
+      {"0: at line 3, in Bad-Rule:", S{std::nullopt, 3, 0}},
+      {"0: at line 3, in R\xC3\xA9gle:", S{std::nullopt, 3, 0}},
+      {"0: at line 3, in AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA:",
+       S{std::nullopt, 3, 0}},  // 65 bytes
+      {"0: at line 99999999999999999999, in Entity:", S{"Entity", 0, 0}},
+      {"0: at line x, in Entity:", S{"Entity", 0, 0}},
+      {"0: at line 4", S{std::nullopt, 4, 0}},
+      {"header\n0: at line 5, in A:\nsrc\n\t^", S{"A", 5, 2}},
+  };
+  for (const ReportCase& c : cases) {
+    EXPECT_EQ(syntax_error_from_report(c.report), StepLoadError{c.expected}) << c.report;
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::io::load
