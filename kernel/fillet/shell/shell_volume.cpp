@@ -1,0 +1,114 @@
+#include "kernel/fillet/shell/shell_volume.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <vector>
+
+namespace vantorel::kernel::fillet {
+namespace {
+
+constexpr std::size_t kQuadraturePoints = 16;
+constexpr std::size_t kSearchTrials = 100;
+
+struct GaussLegendre {
+  std::array<double, kQuadraturePoints> nodes{}, weights{};
+  GaussLegendre() {
+    const std::size_t n = kQuadraturePoints;
+    for (std::size_t i = 0; i < n; ++i) {
+      double x = std::cos(std::numbers::pi * (static_cast<double>(i) + 0.75) /
+                          (static_cast<double>(n) + 0.5));
+      double derivative = 1.0;
+      for (int step = 0; step < 100; ++step) {
+        double p0 = 1.0, p1 = x;
+        for (std::size_t k = 2; k <= n; ++k) {
+          const double kd = static_cast<double>(k);
+          const double p2 = ((2 * kd - 1) * x * p1 - (kd - 1) * p0) / kd;
+          p0 = p1;
+          p1 = p2;
+        }
+        derivative = static_cast<double>(n) * (x * p1 - p0) / (x * x - 1);
+        const double dx = p1 / derivative;
+        x -= dx;
+        if (std::abs(dx) < 1e-16) break;
+      }
+      nodes[i] = x;
+      weights[i] = 2.0 / ((1 - x * x) * derivative * derivative);
+    }
+  }
+};
+
+const GaussLegendre& gauss_legendre() {
+  static const GaussLegendre rule;
+  return rule;
+}
+
+double flux_density(const NurbsSurface& s, double u, double v) {
+  const auto d = s.first_derivatives(u, v);
+  return dot(d.point, cross(d.uder, d.vder));
+}
+
+// P(u, v) = ∫_{u0}^{u} F(s, v) ds.
+double flux_primitive(const NurbsSurface& s, double u0, double u, double v) {
+  const GaussLegendre& rule = gauss_legendre();
+  const double half = 0.5 * (u - u0), mid = 0.5 * (u + u0);
+  double sum = 0.0;
+  for (std::size_t i = 0; i < kQuadraturePoints; ++i)
+    sum += rule.weights[i] * flux_density(s, mid + half * rule.nodes[i], v);
+  return half * sum;
+}
+
+Point2 parameter_of(const NurbsSurface& s, const Point3& p, const std::optional<Point2>& near) {
+  Point2 start;
+  if (near) {
+    start = *near;
+  } else {
+    const auto [ur, vr] = s.parameter_range();
+    start = s.nearest_parameter_presearch(p, ur.first, ur.second, vr.first, vr.second);
+  }
+  return s.search_nearest_parameter(p, start, kSearchTrials).value_or(start);
+}
+
+// ∮ P dv along one walked edge.
+double edge_flux(const NurbsSurface& s, double u0, const Edge& edge, std::size_t pairs) {
+  const FilletCurve c = oriented_curve(edge);
+  const auto [a, b] = c.parameter_range();
+  const std::size_t m = 2 * pairs;
+  std::vector<Point2> uv;
+  std::optional<Point2> previous;
+  for (std::size_t k = 0; k <= m; ++k) {
+    const double t = k == m ? b : a + (b - a) * static_cast<double>(k) / static_cast<double>(m);
+    previous = parameter_of(s, c.evaluate(t), previous);
+    uv.push_back(*previous);
+  }
+  double sum = 0.0;
+  for (std::size_t j = 0; j + 2 <= m; j += 2) {
+    const Point2 &q0 = uv[j], &q1 = uv[j + 1], &q2 = uv[j + 2];
+    const double p0 = flux_primitive(s, u0, q0.x, q0.y);
+    const double p1 = flux_primitive(s, u0, q1.x, q1.y);
+    const double p2 = flux_primitive(s, u0, q2.x, q2.y);
+    // Simpson's rule on P·dv/dt with dv/dt from the parabola through the
+    // three samples.
+    sum += (p0 * (-3 * q0.y + 4 * q1.y - q2.y) + 4 * p1 * (q2.y - q0.y) +
+            p2 * (q0.y - 4 * q1.y + 3 * q2.y)) /
+           6.0;
+  }
+  return sum;
+}
+
+}  // namespace
+
+double enclosed_volume(std::span<const Face> faces, std::size_t intervals_per_edge) {
+  const std::size_t pairs = std::max<std::size_t>(1, intervals_per_edge / 2);
+  double total = 0.0;
+  for (const Face& face : faces) {
+    const NurbsSurface s = oriented_surface(face);
+    const double u0 = s.parameter_range().first.first;
+    face.for_each_walked_edge([&](const Edge& e) { total += edge_flux(s, u0, e, pairs); });
+  }
+  return total / 3.0;
+}
+
+}  // namespace vantorel::kernel::fillet
