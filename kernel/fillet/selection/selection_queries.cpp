@@ -31,7 +31,7 @@ base::Result<std::vector<double>, FilletError> chain_edge_radii(
 }
 
 std::optional<std::size_t> find_side_face(std::span<const Face> faces, std::size_t face0,
-                                          std::size_t face1, const Vertex& vertex,
+                                          std::size_t face1, VertexId vertex,
                                           const EdgeFaceMap& faces_of_edge) {
   if (face0 >= faces.size() || face1 >= faces.size()) return std::nullopt;
   for (const std::size_t f : {face0, face1})

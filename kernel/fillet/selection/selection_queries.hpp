@@ -38,7 +38,12 @@ base::Result<std::vector<double>, FilletError> chain_edge_radii(
 // listed. Nothing when no edge of either face leads to one, or when face 0
 // or face 1 is not in the list.
 std::optional<std::size_t> find_side_face(std::span<const Face> faces, std::size_t face0,
-                                          std::size_t face1, const Vertex& vertex,
+                                          std::size_t face1, VertexId vertex,
                                           const EdgeFaceMap& faces_of_edge);
+inline std::optional<std::size_t> find_side_face(std::span<const Face> faces, std::size_t face0,
+                                                 std::size_t face1, const Vertex& vertex,
+                                                 const EdgeFaceMap& faces_of_edge) {
+  return find_side_face(faces, face0, face1, vertex.id(), faces_of_edge);
+}
 
 }  // namespace vantorel::kernel::fillet

@@ -8,9 +8,9 @@ namespace {
 
 constexpr std::size_t kLengthSteps = 8;
 
-bool meets(const Edge& edge, const Vertex& vertex) {
+bool meets(const Edge& edge, VertexId vertex) {
   const auto& [first, second] = edge.vertices();
-  return first.id() == vertex.id() || second.id() == vertex.id();
+  return first.id() == vertex || second.id() == vertex;
 }
 
 // The vertices of a wire as wire_is_simple meets them, in stored order.
@@ -28,8 +28,7 @@ std::vector<VertexId> wire_vertices(const Wire& wire) {
 }  // namespace
 
 std::optional<std::size_t> edge_meets_third_face(WireWalk& walk, const EdgeFaceMap& faces_of_edge,
-                                                 const Vertex& vertex, std::size_t f1,
-                                                 std::size_t f2) {
+                                                 VertexId vertex, std::size_t f1, std::size_t f2) {
   while (std::optional<Edge> e = walk.next()) {
     if (!meets(*e, vertex)) continue;
     const auto entry = faces_of_edge.find(e->id());

@@ -34,8 +34,13 @@ using VertexUseCounts = std::unordered_map<VertexId, std::uint64_t>;
 // lists a face other than f1 and f2: that face (the first such in the
 // entry). Nothing at the end of the wire.
 std::optional<std::size_t> edge_meets_third_face(WireWalk& walk, const EdgeFaceMap& faces_of_edge,
-                                                 const Vertex& vertex, std::size_t f1,
-                                                 std::size_t f2);
+                                                 VertexId vertex, std::size_t f1, std::size_t f2);
+inline std::optional<std::size_t> edge_meets_third_face(WireWalk& walk,
+                                                        const EdgeFaceMap& faces_of_edge,
+                                                        const Vertex& vertex, std::size_t f1,
+                                                        std::size_t f2) {
+  return edge_meets_third_face(walk, faces_of_edge, vertex.id(), f1, f2);
+}
 
 // The first edge, as walked, whose id is not excluded and that lies on the
 // curve (the curve test is not run on excluded edges).
