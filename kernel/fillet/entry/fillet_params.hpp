@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -73,9 +74,9 @@ class FilletError {
                                NonManifoldEdge, EdgeNotFound, UnsupportedGeometry, VertexBlend,
                                EdgeTooShort, RadiusCountMismatch>;
 
-  template <class Kind>
-    requires std::is_constructible_v<Variant, Kind>
-  FilletError(Kind kind) : value_(kind) {}  // NOLINT: any kind stands for the error
+  // Implicit, so that any kind stands where a FilletError is expected.
+  template <class Kind, std::enable_if_t<std::is_constructible_v<Variant, Kind>, int> = 0>
+  FilletError(Kind kind) : value_(kind) {}
 
   static FilletError geometry_failed(std::string_view step) { return GeometryFailed{step}; }
 

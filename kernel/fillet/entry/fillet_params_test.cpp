@@ -36,7 +36,8 @@ TEST(FilletError, EveryKindHasItsSentenceAndNumber) {
       {E::EdgeTooShort{0, 0.00004, 2.0}, 10,
        "Edge too short for fillet radius: selected edge #0 is 0.0000 long; the largest radius "
        "it allows is 2.0000."},
-      {E::RadiusCountMismatch{2, 5}, 11, "Per-edge radius count (2) does not match edge count (5)."},
+      {E::RadiusCountMismatch{2, 5}, 11,
+       "Per-edge radius count (2) does not match edge count (5)."},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.error.to_string(), c.text);

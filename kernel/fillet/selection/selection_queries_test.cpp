@@ -52,14 +52,15 @@ TEST(ChainEdgeRadii, RadiiThroughTheSelectionOrEdgeNotFound) {
       {cut_piece.id(), c.id()}, {a.id(), a.id()}, {b.id(), b.id()}};
   const std::unordered_map<EdgeId, std::size_t> position_of{{a.id(), 0}, {b.id(), 1}, {c.id(), 2}};
   const std::vector<double> radii{0.1, 0.2, 0.3};
-  const auto found = chain_edge_radii(std::vector{cut_piece, a, b}, selection_of, position_of, radii);
+  const auto found =
+      chain_edge_radii(std::vector{cut_piece, a, b}, selection_of, position_of, radii);
   ASSERT_TRUE(found);
   EXPECT_EQ(*found, (std::vector{0.3, 0.1, 0.2}));
   const auto missing = chain_edge_radii(std::vector{a, c, b}, selection_of, position_of, radii);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().to_string(), "Edge not found in shell.");
-  const auto short_list = chain_edge_radii(std::vector{cut_piece}, selection_of, position_of,
-                                           std::vector{0.1, 0.2});
+  const auto short_list =
+      chain_edge_radii(std::vector{cut_piece}, selection_of, position_of, std::vector{0.1, 0.2});
   EXPECT_FALSE(short_list);
 }
 

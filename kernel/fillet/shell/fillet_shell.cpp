@@ -19,8 +19,7 @@ std::string edge_id_text(EdgeId id) {
 }
 
 FilletCurve oriented_curve(const SharedCurve& curve, bool orientation) {
-  return curve.read(
-      [orientation](const FilletCurve& c) { return orientation ? c : c.inverse(); });
+  return curve.read([orientation](const FilletCurve& c) { return orientation ? c : c.inverse(); });
 }
 
 FilletCurve oriented_curve(const Edge& edge) {

@@ -40,9 +40,9 @@ struct TestBox {
       Wire wire;
       for (int k = 0; k < 4; ++k) wire.push_back(edge(loop[k], loop[(k + 1) % 4]));
       const Point3 o = corners[loop[0]].point();
-      faces.push_back(Face::new_unchecked(
-          {wire}, SharedSurface(plane_patch(o, corners[loop[1]].point() - o,
-                                            corners[loop[3]].point() - o))));
+      faces.push_back(
+          Face::new_unchecked({wire}, SharedSurface(plane_patch(o, corners[loop[1]].point() - o,
+                                                                corners[loop[3]].point() - o))));
     }
   }
 

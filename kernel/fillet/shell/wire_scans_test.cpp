@@ -70,21 +70,24 @@ TEST(FindEdgeById, ReturnsTheEdgeAsTheFaceWalksItAndResumes) {
 TEST(BoundaryChecks, SimpleAndDisjointWires) {
   const Vertex a({0, 0, 0}), b({1, 0, 0}), c({1, 1, 0}), d({0, 1, 0}), e({5, 5, 0});
   const Wire triangle{line_edge(a, b), line_edge(b, c), line_edge(c, a)};
-  const Wire figure_eight{line_edge(a, b), line_edge(b, c), line_edge(c, a), line_edge(a, d),
-                          line_edge(d, e), line_edge(e, a)};
+  const Wire figure_eight{line_edge(a, b), line_edge(b, c), line_edge(c, a),
+                          line_edge(a, d), line_edge(d, e), line_edge(e, a)};
   // Open in the middle: b → c, then d → a; the gap's ends b..c and d differ.
   const Wire gap{line_edge(a, b), line_edge(b, c), line_edge(d, a)};
   // Open in the middle and coming back to c: c is met as a back and a front.
   const Wire gap_back{line_edge(a, b), line_edge(b, c), line_edge(c, d), line_edge(e, c)};
   const Wire other{line_edge(c, d), line_edge(d, e), line_edge(e, c)};
-  const Wire apart{line_edge(d, e), line_edge(e, Vertex({9, 9, 0})), line_edge(Vertex({8, 0, 0}), d)};
+  const Wire apart{line_edge(d, e), line_edge(e, Vertex({9, 9, 0})),
+                   line_edge(Vertex({8, 0, 0}), d)};
   struct Case {
     std::string name;
     Wire wire;
     bool simple;
   };
-  const Case cases[] = {{"triangle", triangle, true},  {"empty", Wire{}, true},
-                        {"figure eight", figure_eight, false}, {"gap", gap, true},
+  const Case cases[] = {{"triangle", triangle, true},
+                        {"empty", Wire{}, true},
+                        {"figure eight", figure_eight, false},
+                        {"gap", gap, true},
                         {"gap back", gap_back, false}};
   for (const Case& c : cases) EXPECT_EQ(wire_is_simple(c.wire), c.simple) << c.name;
   EXPECT_TRUE(wires_are_disjoint(std::vector<Wire>{triangle}));
@@ -152,7 +155,8 @@ TEST(CountSelectedEdgeEnds, EachSelectedEdgeCountsOnceAtBothEnds) {
   EdgeIdSet seen;
   VertexUseCounts counts;
   for (const Face& face : box.faces)
-    for (WireWalk walk : face.boundary_iters()) count_selected_edge_ends(walk, selected, seen, counts);
+    for (WireWalk walk : face.boundary_iters())
+      count_selected_edge_ends(walk, selected, seen, counts);
   EXPECT_EQ(seen, selected);
   EXPECT_EQ(counts.size(), 3u);
   EXPECT_EQ(counts[box.corners[4].id()], 1u);

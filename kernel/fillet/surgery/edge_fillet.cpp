@@ -44,9 +44,9 @@ std::optional<NurbsSurface> compute_fillet_surface(const NurbsSurface& surface0,
   if (std::holds_alternative<CircularProfile>(params.profile))
     return build_adaptive_circular_surface(surface0, surface1, rail, params.section_count,
                                            forwarded, extend, flip, extend, extend, FixedEnds{});
-  const auto sections = sample_ball_contacts(rail, surface0, surface1,
-                                             static_cast<std::size_t>(params.section_count),
-                                             forwarded, extend, flip, FixedEnds{});
+  const auto sections =
+      sample_ball_contacts(rail, surface0, surface1, static_cast<std::size_t>(params.section_count),
+                           forwarded, extend, flip, FixedEnds{});
   if (!sections) return std::nullopt;
   return skin_profile_surface(*sections, surface0, surface1, params.profile);
 }

@@ -44,7 +44,7 @@ struct Rounded {
 
 // Fillets the top front edge 4 → 5 of the box, the single-edge way: flip
 // clear first, then set; then both side faces at the edge's ends.
-Rounded round_top_front_edge(const TestBox& box, double r, bool reversed_faces) {
+Rounded round_top_front_edge(const TestBox& box, const FilletParams& params, bool reversed_faces) {
   std::vector<Face> faces = box.faces;
   if (reversed_faces)
     for (const std::size_t i : {TestBox::kTop, TestBox::kLeft, TestBox::kRight})
@@ -52,11 +52,13 @@ Rounded round_top_front_edge(const TestBox& box, double r, bool reversed_faces) 
   const Face& top = faces[TestBox::kTop];
   const Face& front = faces[TestBox::kFront];
   const EdgeId id = box.edge(4, 5).id();
-  auto result = fillet_edge_between_faces(top, front, id, circular(r), false);
-  if (!result) result = fillet_edge_between_faces(top, front, id, circular(r), true);
+  auto result = fillet_edge_between_faces(top, front, id, params, false);
+  if (!result) result = fillet_edge_between_faces(top, front, id, params, true);
   EXPECT_TRUE(result) << (result ? "" : result.error().to_string());
-  if (!result) return {{}, NurbsSurface(geometry::KnotVec::bezier_knots(0),
-                                        geometry::KnotVec::bezier_knots(0), {{{0, 0, 0, 1}}})};
+  if (!result)
+    return {{},
+            NurbsSurface(geometry::KnotVec::bezier_knots(0), geometry::KnotVec::bezier_knots(0),
+                         {{{0, 0, 0, 1}}})};
   const EdgeFillet& f = *result;
   const Wire& ring = f.fillet.boundaries().front();
   const auto around0 = find_adjacent_edges(f.face0, ring.at(0).id());
@@ -79,17 +81,41 @@ Rounded round_top_front_edge(const TestBox& box, double r, bool reversed_faces) 
   return rounded;
 }
 
-TEST(FilletEdgeBetweenFaces, RightAngleBoxEdgeBecomesAQuarterCylinder) {
+TEST(FilletEdgeBetweenFaces, RightAngleBoxEdgeBecomesAQuarterCylinderOrAFlatCut) {
   struct Case {
     double r, length;
     bool reversed_faces;  // face 0 and the side faces stored the other way round
+    bool chamfer;         // a flat cut instead, removing r²L/2
   };
-  const Case cases[] = {{0.25, 2.0, false}, {0.5, 3.0, false}, {0.4, 2.5, true}};
+  const Case cases[] = {{0.25, 2.0, false, false},
+                        {0.5, 3.0, false, false},
+                        {0.4, 2.5, true, false},
+                        {0.3, 2.0, false, true},
+                        {0.3, 2.0, true, true}};
   for (const Case& c : cases) {
-    const std::string name = "r=" + std::to_string(c.r) + " L=" + std::to_string(c.length);
+    const std::string name = "r=" + std::to_string(c.r) + " L=" + std::to_string(c.length) +
+                             (c.reversed_faces ? " reversed" : "") + (c.chamfer ? " chamfer" : "");
     const TestBox box(c.length, 2.0, 1.5);
-    const Rounded rounded = round_top_front_edge(box, c.r, c.reversed_faces);
+    FilletParams params = circular(c.r);
+    if (c.chamfer) params.profile = ChamferProfile{};
+    const Rounded rounded = round_top_front_edge(box, params, c.reversed_faces);
     ASSERT_EQ(rounded.faces.size(), 7u) << name;
+    const double box_volume = c.length * 2.0 * 1.5;
+
+    // Closed: every edge used twice, in opposite directions.
+    topology::EdgeUseTally tally;
+    for (const Face& f : rounded.faces)
+      f.for_each_walked_edge([&](const Edge& e) { tally.insert(e); });
+    EXPECT_EQ(tally.condition(), topology::ShellCondition::Closed) << name;
+    for (const Face& f : rounded.faces)
+      for (const Wire& w : f.boundaries()) EXPECT_TRUE(w.is_closed()) << name;
+    EXPECT_EQ(walked(rounded.faces[TestBox::kLeft]).size(), 5u) << name;
+    EXPECT_EQ(walked(rounded.faces[TestBox::kRight]).size(), 5u) << name;
+    if (c.chamfer) {
+      EXPECT_NEAR(enclosed_volume(rounded.faces, 128), box_volume - c.r * c.r * c.length / 2, 1e-9)
+          << name;
+      continue;
+    }
 
     // One refinement pass fits the planes.
     const NurbsSurface top = box.faces[TestBox::kTop].surface();
@@ -115,17 +141,8 @@ TEST(FilletEdgeBetweenFaces, RightAngleBoxEdgeBecomesAQuarterCylinder) {
         EXPECT_NEAR(std::hypot(p.y - c.r, p.z - (1.5 - c.r)), c.r, 1e-12) << name;
       }
 
-    // Closed: every edge used twice, in opposite directions.
-    topology::EdgeUseTally tally;
-    for (const Face& f : rounded.faces) f.for_each_walked_edge([&](const Edge& e) { tally.insert(e); });
-    EXPECT_EQ(tally.condition(), topology::ShellCondition::Closed) << name;
-    for (const Face& f : rounded.faces)
-      for (const Wire& w : f.boundaries()) EXPECT_TRUE(w.is_closed()) << name;
-    EXPECT_EQ(walked(rounded.faces[TestBox::kLeft]).size(), 5u) << name;
-    EXPECT_EQ(walked(rounded.faces[TestBox::kRight]).size(), 5u) << name;
-
     const double removed = (1 - std::numbers::pi / 4) * c.r * c.r * c.length;
-    EXPECT_NEAR(enclosed_volume(rounded.faces, 128), c.length * 2.0 * 1.5 - removed, 1e-9) << name;
+    EXPECT_NEAR(enclosed_volume(rounded.faces, 128), box_volume - removed, 1e-9) << name;
   }
 }
 
@@ -143,7 +160,9 @@ TEST(FilletEdgeBetweenFaces, FailuresNameTheirStep) {
   const Case cases[] = {
       {"edge only in face 1", box.faces[TestBox::kBottom], circular(0.3),
        "Geometry failed: filleted edge not found in face0."},
-      {"empty per-edge list", top, {CircularProfile{}, {RadiusSpec::PerEdge{}}, 8},
+      {"empty per-edge list",
+       top,
+       {CircularProfile{}, {RadiusSpec::PerEdge{}}, 8},
        "Geometry failed: fillet surface computation."},
   };
   for (const Case& c : cases) {
@@ -187,16 +206,16 @@ TEST(CutSideFace, RefusesAForeignCornerAndASecondRebuildWithTheSameEndEdge) {
   const auto around1 = find_adjacent_edges(result->face1, ring.at(2).id());
   ASSERT_TRUE(around0 && around1);
   const Face& left = box.faces[TestBox::kLeft];
-  EXPECT_FALSE(cut_side_face(left, ring.at(1), box.corners[5].id(), around0->first,
-                             around1->second));
+  EXPECT_FALSE(
+      cut_side_face(left, ring.at(1), box.corners[5].id(), around0->first, around1->second));
   EXPECT_TRUE(std::holds_alternative<ParameterCurve>(ring.at(1).curve().kind));
-  EXPECT_TRUE(cut_side_face(left, ring.at(1), box.corners[4].id(), around0->first,
-                            around1->second));
+  EXPECT_TRUE(
+      cut_side_face(left, ring.at(1), box.corners[4].id(), around0->first, around1->second));
   // The fillet face's end edge now runs where the side plane meets the
   // fillet surface.
   EXPECT_TRUE(std::holds_alternative<IntersectionCurve>(ring.at(1).curve().kind));
-  EXPECT_FALSE(cut_side_face(left, ring.at(1), box.corners[4].id(), around0->first,
-                             around1->second));
+  EXPECT_FALSE(
+      cut_side_face(left, ring.at(1), box.corners[4].id(), around0->first, around1->second));
 }
 
 }  // namespace

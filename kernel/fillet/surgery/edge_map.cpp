@@ -1,6 +1,5 @@
 #include "kernel/fillet/surgery/edge_map.hpp"
 
-#include <iostream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -8,6 +7,7 @@
 
 #include "base/env.hpp"
 #include "base/number_text.hpp"
+#include "base/trace.hpp"
 #include "kernel/fillet/curve_search.hpp"
 #include "kernel/fillet/fillet_edge.hpp"
 
@@ -63,10 +63,10 @@ base::Result<Vertex, FilletError> cut_seam_edge_at_contact(const Edge& seam, con
       const auto [first, last] = running.parameter_range();
       const Point3 front = s.front().point();
       const Point3 back = s.back().point();
-      std::cerr << "debug cut_seam: point " << core::debug_text(contact)
-                << " -> t=" << base::plain_number(*t) << " on seam " << core::debug_text(front)
-                << ".." << core::debug_text(back) << " range (" << base::debug_number(first)
-                << ", " << base::debug_number(last) << ")\n";
+      base::trace_line("debug cut_seam: point " + core::debug_text(contact) +
+                       " -> t=" + base::plain_number(*t) + " on seam " + core::debug_text(front) +
+                       ".." + core::debug_text(back) + " range (" + base::debug_number(first) +
+                       ", " + base::debug_number(last) + ")");
     }
     return base::Err(FilletError::geometry_failed("cut seam edge at contact point"));
   };

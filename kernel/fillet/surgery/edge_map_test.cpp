@@ -64,7 +64,7 @@ TEST(CutSeamEdge, KeepsThePartAwayFromTheChainEnd) {
     std::string name;
     bool walked_backwards;  // the seam as the face holds it runs 4 → 0
     Point3 contact;
-    Point3 kept_front, kept_back;  // the kept part as the seam runs
+    Point3 kept_front, kept_back;          // the kept part as the seam runs
     std::pair<double, double> kept_range;  // on the stored curve
   };
   const Case cases[] = {

@@ -1,12 +1,12 @@
 #include "kernel/fillet/surgery/face_cut.hpp"
 
-#include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/env.hpp"
 #include "base/number_text.hpp"
+#include "base/trace.hpp"
 #include "kernel/fillet/curve_search.hpp"
 #include "kernel/fillet/fillet_edge.hpp"
 #include "kernel/fillet/shell/wire_scans.hpp"
@@ -22,7 +22,7 @@ constexpr std::size_t kExactPointTrials = 100;
 template <class Message>
 std::nullopt_t fail(Message&& message) {
   if (base::env_present("MT_FILLET_DEBUG"))
-    std::cerr << "debug cut_face_by_bezier: " << message() << '\n';
+    base::trace_line("debug cut_face_by_bezier: " + message());
   return std::nullopt;
 }
 
@@ -58,8 +58,8 @@ struct Meeting {
 // presearch; also the presearch's hint for the messages.
 std::optional<Meeting> meet(const RationalCurve& c, const FilletCurve& edge_curve,
                             std::pair<double, double>& hint) {
-  hint = curve_pair_presearch(c, edge_curve, Vector3{}, knot_range(c),
-                              edge_curve.parameter_range(), kPresearchDivisions);
+  hint = curve_pair_presearch(c, edge_curve, Vector3{}, knot_range(c), edge_curve.parameter_range(),
+                              kPresearchDivisions);
   const auto found =
       search_curve_intersection_newton(c, edge_curve, Vector3{}, {hint.first, hint.second, 0.0});
   if (!found) return std::nullopt;
@@ -88,7 +88,8 @@ std::optional<std::size_t> position_of(const std::vector<Edge>& edges, EdgeId id
 
 std::optional<FaceCut> cut_face_by_bezier(const Face& face, RationalCurve c, EdgeId edge_id) {
   const auto adjacent = find_adjacent_edges(face, edge_id);
-  if (!adjacent) return fail([&] { return "adjacent edges not found for " + edge_id_text(edge_id); });
+  if (!adjacent)
+    return fail([&] { return "adjacent edges not found for " + edge_id_text(edge_id); });
   const Edge& a = adjacent->first;
   const Edge& b = adjacent->second;
 
@@ -97,7 +98,8 @@ std::optional<FaceCut> cut_face_by_bezier(const Face& face, RationalCurve c, Edg
   std::pair<double, double> hint;
   const auto front = meet(c, a_curve, hint);
   if (!front)
-    return fail([&] { return "front closest-parameter search failed (hint=" + pair_text(hint) + ")"; });
+    return fail(
+        [&] { return "front closest-parameter search failed (hint=" + pair_text(hint) + ")"; });
   const auto front_cut_failed = [&] {
     return "front edge cut failed at t=" + base::plain_number(front->s) + " (edge range " +
            pair_text(a_curve.parameter_range()) + "); t0=" + base::plain_number(front->t) + " " +
@@ -151,9 +153,8 @@ std::optional<FaceCut> cut_face_by_bezier(const Face& face, RationalCurve c, Edg
     wires.emplace_back(std::move(edges));
   }
   if (const auto error = check_wires(wires))
-    return fail([&] {
-      return "rebuilt boundary rejected: " + std::string(topology::to_string(*error));
-    });
+    return fail(
+        [&] { return "rebuilt boundary rejected: " + std::string(topology::to_string(*error)); });
 
   Face result = Face::new_unchecked(std::move(wires), SharedSurface(face.surface()));
   if (!forward) result.invert();

@@ -118,7 +118,8 @@ TEST(CutFaceByBezier, EachFailureWritesItsDebugLineOnlyWhenAsked) {
        "front closest-parameter search failed (hint=(0.2, 0.0))"},
       {"meets A beyond its end", top, rational_line({-1, -0.5, 1}, {3, -0.5, 1}),
        box.edge(4, 5).id(),
-       "front edge cut failed at t=-0.125 (edge range (0.0, 1.0)); t0=0.25000000000000006 rail=(Point3 [0.0, "
+       "front edge cut failed at t=-0.125 (edge range (0.0, 1.0)); t0=0.25000000000000006 "
+       "rail=(Point3 [0.0, "
        "-0.5, 1.0])..(Point3 [3.0, -0.5, 1.0]) edge=(Point3 [0.0, 4.0, 1.0])..(Point3 [0.0, "
        "0.0, 1.0])"},
       {"parallel to B", triangle.face, rational_line({1.5, -0.5, 1}, {-0.5, 1.5, 1}),
@@ -141,8 +142,7 @@ TEST(CutFaceByBezier, EachFailureWritesItsDebugLineOnlyWhenAsked) {
 
 TEST(CreatePcurveEdge, JoinsVerticesThatLieOnTheSurface) {
   const NurbsSurface plane = plane_patch({0, 0, 0}, {2, 0, 0}, {0, 3, 0});
-  const Vertex origin({0, 0, 0}), corner({2, 0, 0}), inside({1, 1.5, 0}),
-      off({1, 1.5, 2e-6});
+  const Vertex origin({0, 0, 0}), corner({2, 0, 0}), inside({1, 1.5, 0}), off({1, 1.5, 2e-6});
   struct Case {
     std::string name;
     const Vertex& back;
