@@ -1,0 +1,234 @@
+#include "kernel/api/fitting.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace vantorel::kernel::api {
+namespace {
+
+bool usable(double length) { return std::isfinite(length) && length > 1e-300; }
+
+Point3 mean_of(std::span<const Point3> points) {
+  Vector3 sum;
+  for (const Point3& p : points) sum += p.to_vec();
+  return Point3::from_vec(sum / static_cast<double>(points.size()));
+}
+
+// The part of v across the unit direction a.
+Vector3 across(const Vector3& v, const Vector3& a) { return v - a * core::dot(v, a); }
+
+struct Tolerances {
+  double distance;
+  double cos_angle;
+  double sin_angle;
+};
+
+std::optional<SurfaceFit> plane_fit(std::span<const Point3> points, std::span<const Vector3> unit,
+                                    const Tolerances& tol) {
+  Vector3 sum;
+  for (const Vector3& u : unit) sum += u;
+  const double length = core::magnitude(sum);
+  if (!usable(length)) return std::nullopt;
+  const Vector3 m = sum / length;
+  for (const Vector3& u : unit)
+    if (!(core::dot(u, m) >= tol.cos_angle)) return std::nullopt;
+  const Point3 g = mean_of(points);
+  for (const Point3& p : points)
+    if (!(std::abs(core::dot(p - g, m)) <= tol.distance)) return std::nullopt;
+  return SurfaceFit{SurfaceFitKind::Plane, m, std::nullopt, g, std::nullopt};
+}
+
+// The direction across the first normal and the one most apart from it.
+std::optional<Vector3> cylinder_axis(std::span<const Vector3> unit) {
+  double largest = 0.0;
+  bool last_usable = false;
+  Vector3 axis;
+  for (const Vector3& u : unit) {
+    const Vector3 c = core::cross(unit[0], u);
+    const double length = core::magnitude(c);
+    if (!(length > largest)) continue;
+    largest = length;
+    last_usable = usable(length);
+    if (last_usable) axis = c / length;
+  }
+  if (!last_usable || !(largest > 0.001)) return std::nullopt;
+  return axis;
+}
+
+std::optional<SurfaceFit> cylinder_fit(std::span<const Point3> points, std::span<const Vector3> unit,
+                                       const Tolerances& tol) {
+  const std::optional<Vector3> found = cylinder_axis(unit);
+  if (!found) return std::nullopt;
+  const Vector3 a = *found;
+  for (const Vector3& u : unit)
+    if (!(std::abs(core::dot(u, a)) <= tol.sin_angle)) return std::nullopt;
+
+  // Cross-section: the centre nearest, in least squares, to every line
+  // through a sample along its normal, A c = b with A = Σ (I − w wᵀ).
+  const Vector3 e1 = perpendicular_unit_vector(a);
+  const Vector3 e2 = core::cross(a, e1);
+  double a00 = 0, a01 = 0, a11 = 0, b0 = 0, b1 = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const Vector3 p = points[i].to_vec();
+    const double qx = core::dot(p, e1), qy = core::dot(p, e2);
+    double wx = core::dot(unit[i], e1), wy = core::dot(unit[i], e2);
+    const double w_length = std::sqrt(wx * wx + wy * wy);
+    if (usable(w_length)) {
+      wx /= w_length;
+      wy /= w_length;
+    } else {
+      wx = 1.0;
+      wy = 0.0;
+    }
+    const double m00 = 1.0 - wx * wx, m01 = -wx * wy, m11 = 1.0 - wy * wy;
+    a00 += m00;
+    a01 += m01;
+    a11 += m11;
+    b0 += m00 * qx + m01 * qy;
+    b1 += m01 * qx + m11 * qy;
+  }
+  const double det = a00 * a11 - a01 * a01;
+  const double scale = std::max(std::abs(a00) + std::abs(a11), 1e-300);
+  if (!(1e-12 * scale * scale < std::abs(det))) return std::nullopt;
+  const double cx = (b0 * a11 - a01 * b1) / det;
+  const double cy = (a00 * b1 - a01 * b0) / det;
+
+  double t = 0.0;
+  for (const Point3& p : points) t += core::dot(p.to_vec(), a);
+  t /= static_cast<double>(points.size());
+  const Point3 axis_point = Point3::from_vec(a * t + e1 * cx + e2 * cy);
+  double r = 0.0;
+  for (const Point3& p : points) r += core::magnitude(across(p - axis_point, a));
+  r /= static_cast<double>(points.size());
+  if (!std::isfinite(r) || !(r > tol.distance)) return std::nullopt;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const Vector3 radial = across(points[i] - axis_point, a);
+    const double rho = core::magnitude(radial);
+    if (!(std::abs(rho - r) <= tol.distance) || !usable(rho)) return std::nullopt;
+    if (!(std::abs(core::dot(radial / rho, unit[i])) >= tol.cos_angle)) return std::nullopt;
+  }
+  return SurfaceFit{SurfaceFitKind::Cylinder, std::nullopt, a, axis_point, r};
+}
+
+// Gaussian elimination with partial pivoting (the later row among equal
+// pivots); none when a pivot is no larger than `tiny`.
+std::optional<std::array<double, 4>> solve4(std::array<std::array<double, 5>, 4> m, double tiny) {
+  for (std::size_t col = 0; col < 4; ++col) {
+    std::size_t pivot = col;
+    for (std::size_t row = col; row < 4; ++row)
+      if (std::abs(m[row][col]) >= std::abs(m[pivot][col])) pivot = row;
+    if (!(std::abs(m[pivot][col]) > tiny)) return std::nullopt;
+    std::swap(m[col], m[pivot]);
+    for (std::size_t row = col + 1; row < 4; ++row) {
+      const double f = m[row][col] / m[col][col];
+      for (std::size_t k = col; k < 5; ++k) m[row][k] -= f * m[col][k];
+    }
+  }
+  std::array<double, 4> x{};
+  for (std::size_t i = 4; i-- > 0;) {
+    double s = m[i][4];
+    for (std::size_t k = i + 1; k < 4; ++k) s -= m[i][k] * x[k];
+    x[i] = s / m[i][i];
+  }
+  return x;
+}
+
+std::optional<SurfaceFit> sphere_fit(std::span<const Point3> points, std::span<const Vector3> unit,
+                                     const Tolerances& tol) {
+  // |p − centre|² = R² as a linear fit in c = centre − μ and k = R² − |c|²:
+  // 2δ · c + k = |δ|², δ = p − μ.
+  const Point3 mu = mean_of(points);
+  std::array<std::array<double, 5>, 4> m{};
+  for (const Point3& p : points) {
+    const Vector3 d = p - mu;
+    const std::array<double, 4> row{2.0 * d.x, 2.0 * d.y, 2.0 * d.z, 1.0};
+    const double sigma = core::magnitude2(d);
+    for (std::size_t i = 0; i < 4; ++i) {
+      for (std::size_t j = 0; j < 4; ++j) m[i][j] += row[i] * row[j];
+      m[i][4] += sigma * row[i];
+    }
+  }
+  double largest_diagonal = 1e-300;
+  for (std::size_t i = 0; i < 4; ++i) largest_diagonal = std::max(largest_diagonal, std::abs(m[i][i]));
+  const std::optional<std::array<double, 4>> x = solve4(m, 1e-13 * largest_diagonal);
+  if (!x) return std::nullopt;
+  for (const double v : *x)
+    if (!std::isfinite(v)) return std::nullopt;
+  const Vector3 c((*x)[0], (*x)[1], (*x)[2]);
+  const double radius = std::sqrt(std::max((*x)[3] + core::magnitude2(c), 0.0));
+  if (std::isinf(radius) || !(radius > tol.distance)) return std::nullopt;
+  const Point3 centre = mu + c;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const Vector3 d = points[i] - centre;
+    const double rho = core::magnitude(d);
+    if (!(std::abs(rho - radius) <= tol.distance) || !usable(rho)) return std::nullopt;
+    if (!(std::abs(core::dot(d / rho, unit[i])) >= tol.cos_angle)) return std::nullopt;
+  }
+  return SurfaceFit{SurfaceFitKind::Sphere, std::nullopt, std::nullopt, centre, radius};
+}
+
+}  // namespace
+
+std::optional<SurfaceFit> fit_analytic_surface(std::span<const Point3> points,
+                                               std::span<const Vector3> normals,
+                                               double distance_tolerance, double angle_tolerance) {
+  if (points.size() < 3 || normals.size() != points.size()) return std::nullopt;
+  std::vector<Vector3> unit;
+  unit.reserve(normals.size());
+  for (const Vector3& n : normals) {
+    const double length = core::magnitude(n);
+    if (!usable(length)) return std::nullopt;
+    unit.push_back(n / length);
+  }
+  const Tolerances tol{distance_tolerance, std::min(std::cos(angle_tolerance), 0.999999999999),
+                       std::max(std::sin(angle_tolerance), 1e-12)};
+  if (auto plane = plane_fit(points, unit, tol)) return plane;
+  if (auto cylinder = cylinder_fit(points, unit, tol)) return cylinder;
+  return sphere_fit(points, unit, tol);
+}
+
+std::optional<CurveFit> fit_line_or_circle(std::span<const Point3> points, double tolerance) {
+  const std::size_t n = points.size();
+  if (n < 2) return std::nullopt;
+  const Point3 &first = points.front(), &last = points.back();
+  const double length = core::distance(first, last);
+  if (usable(length) && length > tolerance) {
+    const Vector3 direction = (last - first) / length;
+    double farthest = 0.0;
+    for (const Point3& p : points) {
+      const double d = core::magnitude(across(p - first, direction));
+      if (d > farthest) farthest = d;  // NaN distances are passed over
+    }
+    if (farthest <= tolerance) return CurveFit{CurveFit::Line{direction}};
+  }
+  if (n == 2) return std::nullopt;
+
+  const Point3 &p0 = points[0], &p1 = points[n / 3], &p2 = points[2 * n / 3];
+  const Vector3 a = p1 - p0, b = p2 - p0, normal = core::cross(a, b);
+  const double n2 = core::magnitude2(normal);
+  if (!(n2 > 1e-24)) return std::nullopt;
+  const Point3 centre =
+      p0 + (core::cross(b, normal) * core::magnitude2(a) + core::cross(normal, a) * core::magnitude2(b)) /
+               (2.0 * n2);
+  const double radius = core::distance(centre, p0);
+  if (!std::isfinite(radius)) return std::nullopt;
+  const Vector3 unit = normal / core::magnitude(normal);
+  for (const Point3& p : points) {
+    if (!(std::abs(core::distance(p, centre) - radius) <= tolerance)) return std::nullopt;
+    if (!(std::abs(core::dot(p - centre, unit)) <= tolerance)) return std::nullopt;
+  }
+  return CurveFit{CurveFit::Circle{centre, unit, radius}};
+}
+
+Vector3 perpendicular_unit_vector(const Vector3& v) {
+  const Vector3 h = std::abs(v.x) < 0.9 ? Vector3(1, 0, 0) : Vector3(0, 1, 0);
+  const Vector3 w = across(h, v);
+  const double length = core::magnitude(w);
+  return usable(length) ? w / length : Vector3(0, 0, 1);
+}
+
+}  // namespace vantorel::kernel::api
