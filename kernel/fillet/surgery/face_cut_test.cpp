@@ -27,8 +27,16 @@ std::vector<Edge> walked(const Face& face) {
 
 TEST(CutFaceByBezier, TopOfABoxTakesTheCutPiecesAndTheNewEdgeInPlace) {
   const TestBox box(2, 4, 1);
+  // The top face with a triangular hole, which the cut leaves alone.
+  const Vertex h0({0.8, 2, 1}), h1({1.2, 2, 1}), h2({1, 3, 1});
+  const auto line = [](const Vertex& p, const Vertex& q) {
+    return Edge(p, q, rational_line(p.point(), q.point()));
+  };
+  const Wire hole{line(h0, h2), line(h2, h1), line(h1, h0)};
+  const Face& top = box.faces[TestBox::kTop];
+  const Face holed = Face::new_unchecked({top.boundaries().front(), hole}, top.surface_handle());
   for (const bool reversed : {false, true}) {
-    const Face face = reversed ? box.faces[TestBox::kTop].inverse() : box.faces[TestBox::kTop];
+    const Face face = reversed ? holed.inverse() : holed;
     // C runs the way the face walks the filleted edge 4 → 5.
     const RationalCurve c = reversed ? rational_line({3, 0.5, 1}, {-1, 0.5, 1})
                                      : rational_line({-1, 0.5, 1}, {3, 0.5, 1});
@@ -61,6 +69,11 @@ TEST(CutFaceByBezier, TopOfABoxTakesTheCutPiecesAndTheNewEdgeInPlace) {
     const Wire& stored = cut->face.boundaries().front();
     EXPECT_EQ(stored.at(0).id(), e.id());
     EXPECT_EQ(stored.at(0).orientation(), !reversed);
+    ASSERT_EQ(cut->face.boundaries().size(), 2u);
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_EQ(cut->face.boundaries()[1].at(k).id(), hole.at(k).id());
+      EXPECT_EQ(cut->face.boundaries()[1].at(k).orientation(), hole.at(k).orientation());
+    }
     // Its own surface block; the input face is as it was.
     EXPECT_FALSE(cut->face.surface_handle().same_as(face.surface_handle()));
     EXPECT_EQ(cut->face.surface(), face.surface());
