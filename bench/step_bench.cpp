@@ -11,6 +11,10 @@
 
 #include <string>
 
+#include "kernel/io/convert/conversion_scale.hpp"
+#include "kernel/io/convert/face_surface_conversion.hpp"
+#include "kernel/io/load/step_layout.hpp"
+#include "kernel/io/load/step_load.hpp"
 #include "kernel/io/load/step_parser.hpp"
 #include "kernel/io/load/step_resolution.hpp"
 #include "kernel/io/load/table_builder.hpp"
@@ -115,6 +119,167 @@ void BM_StepResolveFacesAndEdges(benchmark::State& state) {
   state.SetItemsProcessed(resolved);
 }
 BENCHMARK(BM_StepResolveFacesAndEdges)->Unit(benchmark::kMillisecond);
+
+// The whole load (decoding, parsing, tables) of the generated file.
+void BM_StepLoad(benchmark::State& state) {
+  const std::string& text = file_text();
+  for (auto _ : state) {
+    auto model = load::load_step_model(text, nullptr);
+    benchmark::DoNotOptimize(model);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_StepLoad)->Unit(benchmark::kMillisecond);
+
+// The assembly layout of a part used 300 times in each of 300 sub-assemblies
+// (90,000 placements), every occurrence with its relationship and
+// transformation.
+void BM_StepLayout(benchmark::State& state) {
+  std::string body =
+      "#1=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLI.,.METRE.));"
+      "#2=(GEOMETRIC_REPRESENTATION_CONTEXT(3)GLOBAL_UNIT_ASSIGNED_CONTEXT((#1))"
+      "REPRESENTATION_CONTEXT('',''));#3=CARTESIAN_POINT('',(0.,0.,0.));"
+      "#4=AXIS2_PLACEMENT_3D('',#3,$,$);#10=CLOSED_SHELL('',());#11=MANIFOLD_SOLID_BREP('',#10);"
+      "#12=SHAPE_REPRESENTATION('',(#11,#4),#2);#13=SHAPE_REPRESENTATION('',(#4),#2);"
+      "#14=SHAPE_REPRESENTATION('',(#4),#2);"
+      "#20=PRODUCT_DEFINITION('p','',#90,#91);#21=PRODUCT_DEFINITION('s','',#90,#91);"
+      "#22=PRODUCT_DEFINITION('t','',#90,#91);";
+  const char* reps[3] = {"#12", "#13", "#14"};
+  for (int d = 0; d < 3; ++d) {
+    body += "#" + std::to_string(30 + d) + "=PRODUCT_DEFINITION_SHAPE('','',#" +
+            std::to_string(20 + d) + ");#" + std::to_string(40 + d) +
+            "=SHAPE_DEFINITION_REPRESENTATION(#" + std::to_string(30 + d) + "," + reps[d] + ");";
+  }
+  std::uint64_t id = 100;
+  for (int level = 0; level < 2; ++level) {
+    const std::string parent = level == 0 ? "#21" : "#22";
+    const std::string child = level == 0 ? "#20" : "#21";
+    for (int k = 0; k < 300; ++k) {
+      const std::string n = std::to_string(id);
+      body += "#" + n + "=NEXT_ASSEMBLY_USAGE_OCCURRENCE('','',''," + parent + "," + child + ",$);";
+      body += "#" + std::to_string(id + 1) + "=PRODUCT_DEFINITION_SHAPE('','',#" + n + ");";
+      body += "#" + std::to_string(id + 2) + "=CARTESIAN_POINT('',(" + std::to_string(k) +
+              ".,0.,0.));#" + std::to_string(id + 3) + "=AXIS2_PLACEMENT_3D('',#" +
+              std::to_string(id + 2) + ",$,$);";
+      body += "#" + std::to_string(id + 4) + "=ITEM_DEFINED_TRANSFORMATION('','',#4,#" +
+              std::to_string(id + 3) + ");";
+      body += "#" + std::to_string(id + 5) + "=(REPRESENTATION_RELATIONSHIP('',''," + reps[level] +
+              "," + reps[level + 1] + ")REPRESENTATION_RELATIONSHIP_WITH_TRANSFORMATION(#" +
+              std::to_string(id + 4) + ")SHAPE_REPRESENTATION_RELATIONSHIP());";
+      body += "#" + std::to_string(id + 6) + "=CONTEXT_DEPENDENT_SHAPE_REPRESENTATION(#" +
+              std::to_string(id + 5) + ",#" + std::to_string(id + 1) + ");";
+      id += 7;
+    }
+  }
+  auto model = load::load_step_model(
+      "ISO-10303-21;HEADER;ENDSEC;DATA;" + body + "ENDSEC;END-ISO-10303-21;", nullptr);
+  std::int64_t placements = 0;
+  for (auto _ : state) {
+    const load::StepAssemblyLayout layout = load::layout_step_assembly(model.value());
+    placements += static_cast<std::int64_t>(layout.placements_of(10).size());
+    benchmark::DoNotOptimize(layout);
+  }
+  state.SetItemsProcessed(placements);
+}
+BENCHMARK(BM_StepLayout)->Unit(benchmark::kMillisecond);
+
+
+// ------------------------------------------------------------ conversion
+// The geometry layer on a generated file of 102,000 faces, one sixth each
+// planes, cylinders, cones, tori, bicubic patches and rational bicubic
+// patches (each on a placement, or on 16 control points shared by all
+// patches), converted at the length scales 1 and 25.4; and 1,000 faces that
+// all name one 8 × 8 bicubic surface. Faces/s.
+
+constexpr int kConversionFaces = 102000;
+
+std::string conversion_file(int faces, bool shared_patch) {
+  std::string out = "ISO-10303-21;\nHEADER;\nFILE_NAME('conversion.stp');\nENDSEC;\nDATA;\n";
+  std::uint64_t id = 1;
+  auto add = [&](const std::string& record) {
+    out += "#" + std::to_string(id) + "=" + record + ";\n";
+    return id++;
+  };
+  auto ref = [](std::uint64_t n) { return "#" + std::to_string(n); };
+  const std::uint64_t z = add("DIRECTION('',(0.,0.6,0.8))");
+  const std::uint64_t x = add("DIRECTION('',(1.,0.,0.))");
+  const int side = shared_patch ? 8 : 4;
+  std::string grid = "(";
+  for (int i = 0; i < side; ++i) {
+    grid += i ? ",(" : "(";
+    for (int j = 0; j < side; ++j) {
+      const std::uint64_t p = add("CARTESIAN_POINT('',(" + std::to_string(i) + "," +
+                                  std::to_string(j) + "," + std::to_string((i * j) % 3) + "))");
+      grid += (j ? "," : "") + ref(p);
+    }
+    grid += ")";
+  }
+  grid += ")";
+  std::string weights = "(";
+  for (int i = 0; i < side; ++i) weights += std::string(i ? ",(" : "(") + "1.,2.,2.,1.)";
+  weights += ")";
+  const std::string knots = side == 4 ? "(4,4),(4,4),(0.,1.),(0.,1.)" : "(4,1,1,1,1,4),(4,1,1,1,1,4),(0.,1.,2.,3.,4.,5.),(0.,1.,2.,3.,4.,5.)";
+  const std::string patch = "B_SPLINE_SURFACE_WITH_KNOTS('',3,3," + grid +
+                            ",.UNSPECIFIED.,.F.,.F.,.F.," + knots + ",.UNSPECIFIED.)";
+  const std::string rational_patch =
+      "(BOUNDED_SURFACE()B_SPLINE_SURFACE(3,3," + grid +
+      ",.UNSPECIFIED.,.F.,.F.,.F.)B_SPLINE_SURFACE_WITH_KNOTS(" + knots +
+      ",.UNSPECIFIED.)GEOMETRIC_REPRESENTATION_ITEM()RATIONAL_B_SPLINE_SURFACE(" + weights +
+      ")REPRESENTATION_ITEM('')SURFACE())";
+  const std::uint64_t shared = shared_patch ? add(patch) : 0;
+  for (int f = 0; f < faces; ++f) {
+    std::uint64_t surface = shared;
+    if (!shared_patch) {
+      const std::uint64_t location =
+          add("CARTESIAN_POINT('',(" + std::to_string(f) + ".,1.5,-2.))");
+      const std::uint64_t placement =
+          add("AXIS2_PLACEMENT_3D(''," + ref(location) + "," + ref(z) + "," + ref(x) + ")");
+      switch (f % 6) {
+        case 0: surface = add("PLANE(''," + ref(placement) + ")"); break;
+        case 1: surface = add("CYLINDRICAL_SURFACE(''," + ref(placement) + ",2.5)"); break;
+        case 2: surface = add("CONICAL_SURFACE(''," + ref(placement) + ",2.5,0.3)"); break;
+        case 3: surface = add("TOROIDAL_SURFACE(''," + ref(placement) + ",5.,1.5)"); break;
+        case 4: surface = add(patch); break;
+        default: surface = add(rational_patch); break;
+      }
+    }
+    add("ADVANCED_FACE('',()," + ref(surface) + ",.T.)");
+  }
+  out += "ENDSEC;\nEND-ISO-10303-21;\n";
+  return out;
+}
+
+const load::LoadedStepModel& conversion_model(bool shared_patch) {
+  static const load::LoadedStepModel faces =
+      load::load_step_model(conversion_file(kConversionFaces, false), nullptr).value();
+  static const load::LoadedStepModel shared =
+      load::load_step_model(conversion_file(1000, true), nullptr).value();
+  return shared_patch ? shared : faces;
+}
+
+// range(0): the length scale times 10; range(1): 1 for the shared patch.
+void BM_StepConvertFaceSurfaces(benchmark::State& state) {
+  const load::LoadedStepModel& model = conversion_model(state.range(1) == 1);
+  const convert::ConversionScaleScope scope(static_cast<double>(state.range(0)) / 10.0);
+  std::int64_t faces = 0;
+  for (auto _ : state) {
+    load::ConversionReport report;
+    for (const auto& [id, face] : model.table<e::FaceSurfaceHolder>()) {
+      auto surface = convert::convert_step_surface(model, face.face_geometry, report);
+      benchmark::DoNotOptimize(surface);
+      ++faces;
+    }
+    if (!report.issues.empty()) state.SkipWithError(report.issues.begin()->second.message->c_str());
+  }
+  state.SetItemsProcessed(faces);
+  state.counters["faces/s"] = benchmark::Counter(static_cast<double>(faces), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_StepConvertFaceSurfaces)
+    ->Args({10, 0})
+    ->Args({254, 0})
+    ->Args({10, 1})
+    ->Args({254, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -40,10 +40,13 @@ std::uint64_t count_characters(std::string_view s) {
   return n;
 }
 
-// Writes the refusal of one instance on standard error and tallies it.
-void reject_instance(LoadedStepModel& model, const StepInstance& instance, std::string message) {
-  std::fwrite(message.data(), 1, message.size(), stderr);
-  std::fputc('\n', stderr);
+// Writes the refusal of one instance out and tallies it.
+void reject_instance(LoadedStepModel& model, const StepInstance& instance, std::string message,
+                     std::FILE* diagnostics) {
+  if (diagnostics != nullptr) {
+    std::fwrite(message.data(), 1, message.size(), diagnostics);
+    std::fputc('\n', diagnostics);
+  }
   tally_entity_failure(model, instance_type_name(instance), instance.id, std::move(message));
 }
 
@@ -85,14 +88,15 @@ StepLoadError syntax_error_from_report(std::string_view report) {
   return StepLoadError{syntax};
 }
 
-LoadedStepModel build_step_model(std::span<const StepExchange::DataSection> sections) {
+LoadedStepModel build_step_model(std::span<const StepExchange::DataSection> sections,
+                                 std::FILE* diagnostics) {
   LoadedStepModel model;
   std::uint64_t max_id = 0;
   for (const StepExchange::DataSection& section : sections) {
     for (const StepInstance& instance : section.instances) {
       max_id = std::max(max_id, instance.id);
       auto status = add_entity_instance(model, instance);
-      if (!status) reject_instance(model, instance, std::move(status).error().message);
+      if (!status) reject_instance(model, instance, std::move(status).error().message, diagnostics);
     }
   }
   // A file that uses the largest instance number leaves no number for new
@@ -102,14 +106,15 @@ LoadedStepModel build_step_model(std::span<const StepExchange::DataSection> sect
   return model;
 }
 
-base::Result<LoadedStepModel, StepLoadError> load_step_model(std::string_view bytes) {
+base::Result<LoadedStepModel, StepLoadError> load_step_model(std::string_view bytes,
+                                                            std::FILE* diagnostics) {
   const std::string text = decode_step_bytes(bytes);
   auto parsed = parse_step_text(text);
   if (!parsed) return base::Err(std::move(parsed).error());
   if (parsed->data_sections.empty()) {
     return base::Err(StepLoadError{StepLoadError::Syntax{"DATA section", 0, 0}});
   }
-  return build_step_model(parsed->data_sections);
+  return build_step_model(parsed->data_sections, diagnostics);
 }
 
 }  // namespace vantorel::kernel::io::load

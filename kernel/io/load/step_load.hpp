@@ -14,6 +14,7 @@
 // met again, in the same or a later section, replaces the earlier record.
 // An empty DATA section gives an empty model. Nothing partial is returned
 // with an error, and the model does not point into the input.
+#include <cstdio>
 #include <span>
 #include <string_view>
 
@@ -23,9 +24,12 @@
 
 namespace vantorel::kernel::io::load {
 
-base::Result<LoadedStepModel, StepLoadError> load_step_model(std::string_view bytes);
+// `diagnostics` receives the line of each refused instance (none when null).
+base::Result<LoadedStepModel, StepLoadError> load_step_model(std::string_view bytes,
+                                                            std::FILE* diagnostics = stderr);
 
-LoadedStepModel build_step_model(std::span<const StepExchange::DataSection> sections);
+LoadedStepModel build_step_model(std::span<const StepExchange::DataSection> sections,
+                                 std::FILE* diagnostics = stderr);
 
 // A Syntax error read from a parser failure report made of numbered frames,
 // innermost first: "0: at line 12, in Entity:", the offending source line,

@@ -1,0 +1,199 @@
+#include "kernel/io/load/assembly_placements.hpp"
+
+#include <deque>
+
+namespace vantorel::kernel::io::load {
+
+using core::Matrix4;
+
+namespace {
+
+const std::vector<WorldPlacement>& root_list() {
+  static const std::vector<WorldPlacement> root{WorldPlacement{}};
+  return root;
+}
+
+template <class Map>
+const typename Map::mapped_type* find_in(const Map& map, std::uint64_t key) {
+  const auto it = map.find(key);
+  return it == map.end() ? nullptr : &it->second;
+}
+
+// One product definition whose placements are being gathered: the next of
+// its occurrences to expand and the placements so far.
+struct DefinitionFrame {
+  explicit DefinitionFrame(std::uint64_t d) : definition(d) {}
+  std::uint64_t definition;
+  std::size_t next = 0;
+  std::vector<WorldPlacement> result;
+  bool full = false;
+};
+
+// One class whose instances are being expanded: the holder of a cached list
+// (holder = true) or the class asked for at the top.
+struct ClassFrame {
+  ClassFrame(std::uint64_t c, bool h) : cls(c), holder(h) {}
+  std::uint64_t cls;
+  bool holder;
+  std::size_t next = 0;
+  std::vector<WorldPlacement> result;
+  bool full = false;
+};
+
+}  // namespace
+
+bool append_placement(std::vector<WorldPlacement>& list, WorldPlacement placement,
+                      PlacementCaches& caches) {
+  if (list.size() >= kMaxPlacementsPerList) return false;
+  const std::uint64_t cost = kPlacementWords + placement.path.size();
+  if (cost > caches.budget_left) {
+    caches.budget_left = 0;
+    caches.cut = true;
+    return false;
+  }
+  caches.budget_left -= cost;
+  list.push_back(std::move(placement));
+  return true;
+}
+
+std::vector<WorldPlacement> definition_world_placements(std::uint64_t definition,
+                                                        const AssemblyGraph& graph,
+                                                        PlacementCaches& caches) {
+  if (const auto* cached = find_in(caches.definition_placements, definition)) {
+    std::vector<WorldPlacement> copy;
+    for (const WorldPlacement& q : *cached) {
+      if (!append_placement(copy, q, caches)) break;
+    }
+    return copy;
+  }
+  if (!graph.occurrences_by_child.contains(definition)) return root_list();
+
+  std::unordered_set<std::uint64_t> in_progress{definition};
+  std::vector<DefinitionFrame> stack;
+  stack.push_back(DefinitionFrame(definition));
+  for (;;) {
+    const std::size_t top = stack.size() - 1;
+    const auto& occurrences = graph.occurrences_by_child.at(stack[top].definition);
+    if (stack[top].full || stack[top].next == occurrences.size()) {
+      DefinitionFrame done = std::move(stack[top]);
+      stack.pop_back();
+      in_progress.erase(done.definition);
+      if (done.result.empty()) done.result = root_list();  // nothing left in the budget
+      if (stack.empty()) {
+        caches.definition_placements[done.definition] = done.result;
+        return std::move(done.result);
+      }
+      caches.definition_placements[done.definition] = std::move(done.result);
+      continue;
+    }
+    const AssemblyOccurrence& o = occurrences[stack[top].next];
+    const std::vector<WorldPlacement>* above = find_in(caches.definition_placements, o.parent);
+    if (above == nullptr) {
+      if (!graph.occurrences_by_child.contains(o.parent) || in_progress.contains(o.parent)) {
+        above = &root_list();  // a root, or the point where a cycle closes
+      } else {
+        in_progress.insert(o.parent);
+        stack.push_back(DefinitionFrame(o.parent));
+        continue;
+      }
+    }
+    DefinitionFrame& frame = stack[top];
+    for (const WorldPlacement& q : *above) {
+      WorldPlacement placed{q.path, Matrix4::mul(q.transform, o.transform)};
+      placed.path.push_back(o.occurrence);
+      if (!append_placement(frame.result, std::move(placed), caches)) {
+        frame.full = true;
+        break;
+      }
+    }
+    ++frame.next;
+  }
+}
+
+std::vector<WorldPlacement> class_world_placements(std::uint64_t cls, const AssemblyGraph& graph,
+                                                   PlacementCaches& caches) {
+  static const std::vector<ClassInstance> kNone;
+  auto instances_of = [&](std::uint64_t c) -> const std::vector<ClassInstance>& {
+    const auto* found = find_in(graph.class_instances, c);
+    return found ? *found : kNone;
+  };
+  std::vector<ClassFrame> stack;
+  stack.push_back(ClassFrame(cls, false));
+  for (;;) {
+    const std::size_t top = stack.size() - 1;
+    const auto& instances = instances_of(stack[top].cls);
+    if (stack[top].full || stack[top].next == instances.size()) {
+      ClassFrame done = std::move(stack[top]);
+      stack.pop_back();
+      if (!done.holder) return std::move(done.result);
+      // A holder: its own instances first, then its product definitions.
+      static const std::set<std::uint64_t> kNoDefinitions;
+      const auto* defs = find_in(graph.class_definitions, done.cls);
+      const std::set<std::uint64_t> kept = prune_shell_definitions(
+          defs ? *defs : kNoDefinitions, graph.occurrences_by_child, !done.result.empty());
+      bool room = true;
+      for (auto d = kept.begin(); room && d != kept.end(); ++d) {
+        for (WorldPlacement& q : definition_world_placements(*d, graph, caches)) {
+          room = append_placement(done.result, std::move(q), caches);
+          if (!room) break;
+        }
+      }
+      caches.classes_in_progress.erase(done.cls);
+      if (done.result.empty()) done.result = root_list();
+      caches.class_placements[done.cls] = std::move(done.result);
+      continue;
+    }
+    const ClassInstance& i = instances[stack[top].next];
+    const std::vector<WorldPlacement>* holder = find_in(caches.class_placements, i.parent_class);
+    if (holder == nullptr) {
+      if (caches.classes_in_progress.contains(i.parent_class)) {
+        holder = &root_list();  // a cycle closes here
+      } else {
+        caches.classes_in_progress.insert(i.parent_class);
+        stack.push_back(ClassFrame(i.parent_class, true));
+        continue;
+      }
+    }
+    ClassFrame& frame = stack[top];
+    for (const WorldPlacement& q : *holder) {
+      if (!append_placement(frame.result, {q.path, Matrix4::mul(q.transform, i.transform)},
+                            caches)) {
+        frame.full = true;
+        break;
+      }
+    }
+    ++frame.next;
+  }
+}
+
+std::set<std::uint64_t> prune_shell_definitions(
+    const std::set<std::uint64_t>& definitions,
+    const std::map<std::uint64_t, std::vector<AssemblyOccurrence>>& occurrences_by_child,
+    bool placements_exist) {
+  std::set<std::uint64_t> ancestors;
+  for (const std::uint64_t e : definitions) {
+    // Breadth first upwards from e, each product definition once.
+    std::unordered_set<std::uint64_t> seen{e};
+    std::deque<std::uint64_t> queue{e};
+    while (!queue.empty()) {
+      const std::uint64_t d = queue.front();
+      queue.pop_front();
+      const auto* occurrences = find_in(occurrences_by_child, d);
+      if (occurrences == nullptr) continue;
+      for (const AssemblyOccurrence& o : *occurrences) {
+        if (!seen.insert(o.parent).second) continue;
+        if (definitions.contains(o.parent)) ancestors.insert(o.parent);
+        queue.push_back(o.parent);
+      }
+    }
+  }
+  std::set<std::uint64_t> kept;
+  for (const std::uint64_t d : definitions) {
+    if (ancestors.contains(d)) continue;
+    if (placements_exist && !occurrences_by_child.contains(d)) continue;
+    kept.insert(d);
+  }
+  return kept;
+}
+
+}  // namespace vantorel::kernel::io::load
