@@ -1,0 +1,30 @@
+#pragma once
+// convert_surface_any: one SURFACE_ANY value (references resolved) as one
+// import surface, for every caller: face surfaces, pcurve basis surfaces,
+// the surfaces of surface and intersection curves.
+//   ELEMENTARY_SURFACE  elementary_surface_conversion.hpp
+//   BSPLINE_SURFACE     bspline_surface_conversion.hpp
+//   SWEPT_SURFACE       here:
+//     SURFACE_OF_LINEAR_EXTRUSION  S(u, v) = C(u) + v·V, V = the orientation's
+//                                  ratios as written × magnitude × s
+//     SURFACE_OF_REVOLUTION        C(v) turned by u about the line through
+//                                  O = location × s along the unit axis
+//                                  ((0, 0, 1) when absent); identity,
+//                                  orientation false
+// The swept curve C is converted first (convert_curve_any), so its refusal
+// comes before anything else of the record. A zero or non-finite extrusion
+// vector or revolution axis is refused: it has no direction to sweep along.
+// Nesting through swept curves stops at kMaxStepNesting levels.
+#include "kernel/geometry/step_geometry.hpp"
+#include "kernel/io/convert/conversion_error.hpp"
+#include "kernel/io/entities/surface.hpp"
+
+namespace vantorel::kernel::io::convert {
+
+ConversionResult<geometry::step_geometry::Surface> convert_surface_any(
+    const entities::SurfaceAny& surface);
+
+ConversionResult<geometry::step_geometry::Surface> convert_swept_surface(
+    const entities::SweptSurfaceAny& surface);
+
+}  // namespace vantorel::kernel::io::convert
