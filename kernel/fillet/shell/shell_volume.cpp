@@ -50,14 +50,40 @@ double flux_density(const NurbsSurface& s, double u, double v) {
   return dot(d.point, cross(d.uder, d.vder));
 }
 
-// P(u, v) = ∫_{u0}^{u} F(s, v) ds.
-double flux_primitive(const NurbsSurface& s, double u0, double u, double v) {
+double gauss_legendre_span(const NurbsSurface& s, double a, double b, double v) {
   const GaussLegendre& rule = gauss_legendre();
-  const double half = 0.5 * (u - u0), mid = 0.5 * (u + u0);
+  const double half = 0.5 * (b - a), mid = 0.5 * (b + a);
   double sum = 0.0;
   for (std::size_t i = 0; i < kQuadraturePoints; ++i)
     sum += rule.weights[i] * flux_density(s, mid + half * rule.nodes[i], v);
   return half * sum;
+}
+
+// P(u, v) = ∫_{u0}^{u} F(s, v) ds, one quadrature per knot span (F is only
+// as smooth as the surface across an interior knot). `breaks` are the
+// surface's distinct interior u knots, increasing.
+double flux_primitive(const NurbsSurface& s, const std::vector<double>& breaks, double u0, double u,
+                      double v) {
+  const double lo = std::min(u0, u), hi = std::max(u0, u);
+  double sum = 0.0, from = lo;
+  for (const double k : breaks) {
+    if (k <= from) continue;
+    if (k >= hi) break;
+    sum += gauss_legendre_span(s, from, k, v);
+    from = k;
+  }
+  sum += gauss_legendre_span(s, from, hi, v);
+  return u >= u0 ? sum : -sum;
+}
+
+std::vector<double> interior_u_knots(const NurbsSurface& s) {
+  const auto [first, last] = s.parameter_range().first;
+  std::vector<double> breaks;
+  for (std::size_t i = 0; i < s.u_knot_vec().len(); ++i) {
+    const double k = s.u_knot_vec()[i];
+    if (k > first && k < last && (breaks.empty() || breaks.back() != k)) breaks.push_back(k);
+  }
+  return breaks;
 }
 
 Point2 parameter_of(const NurbsSurface& s, const Point3& p, const std::optional<Point2>& near) {
@@ -72,7 +98,8 @@ Point2 parameter_of(const NurbsSurface& s, const Point3& p, const std::optional<
 }
 
 // ∮ P dv along one walked edge.
-double edge_flux(const NurbsSurface& s, double u0, const Edge& edge, std::size_t pairs) {
+double edge_flux(const NurbsSurface& s, const std::vector<double>& breaks, double u0,
+                 const Edge& edge, std::size_t pairs) {
   const FilletCurve c = oriented_curve(edge);
   const auto [a, b] = c.parameter_range();
   const std::size_t m = 2 * pairs;
@@ -86,9 +113,9 @@ double edge_flux(const NurbsSurface& s, double u0, const Edge& edge, std::size_t
   double sum = 0.0;
   for (std::size_t j = 0; j + 2 <= m; j += 2) {
     const Point2 &q0 = uv[j], &q1 = uv[j + 1], &q2 = uv[j + 2];
-    const double p0 = flux_primitive(s, u0, q0.x, q0.y);
-    const double p1 = flux_primitive(s, u0, q1.x, q1.y);
-    const double p2 = flux_primitive(s, u0, q2.x, q2.y);
+    const double p0 = flux_primitive(s, breaks, u0, q0.x, q0.y);
+    const double p1 = flux_primitive(s, breaks, u0, q1.x, q1.y);
+    const double p2 = flux_primitive(s, breaks, u0, q2.x, q2.y);
     // Simpson's rule on P·dv/dt with dv/dt from the parabola through the
     // three samples.
     sum += (p0 * (-3 * q0.y + 4 * q1.y - q2.y) + 4 * p1 * (q2.y - q0.y) +
@@ -106,7 +133,8 @@ double enclosed_volume(std::span<const Face> faces, std::size_t intervals_per_ed
   for (const Face& face : faces) {
     const NurbsSurface s = oriented_surface(face);
     const double u0 = s.parameter_range().first.first;
-    face.for_each_walked_edge([&](const Edge& e) { total += edge_flux(s, u0, e, pairs); });
+    const std::vector<double> breaks = interior_u_knots(s);
+    face.for_each_walked_edge([&](const Edge& e) { total += edge_flux(s, breaks, u0, e, pairs); });
   }
   return total / 3.0;
 }

@@ -9,7 +9,8 @@
 // surface's first u knot), so only the boundary is needed: each walked edge
 // is sampled at 2m + 1 even parameters of its oriented curve, every sample
 // is brought to (u, v) by the nearest-point search, P comes from 16-point
-// Gauss–Legendre quadrature and the loop integral from Simpson's rule on
+// Gauss–Legendre quadrature on each knot span of u (F is only as smooth as
+// the surface across a knot) and the loop integral from Simpson's rule on
 // each pair of sample intervals. Faces must be trimmed regions of their
 // surfaces' domains, boundaries walked counter-clockwise around S_u × S_v.
 #include <cstddef>

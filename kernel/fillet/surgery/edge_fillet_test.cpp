@@ -112,7 +112,7 @@ TEST(FilletEdgeBetweenFaces, RightAngleBoxEdgeBecomesAQuarterCylinderOrAFlatCut)
     EXPECT_EQ(walked(rounded.faces[TestBox::kLeft]).size(), 5u) << name;
     EXPECT_EQ(walked(rounded.faces[TestBox::kRight]).size(), 5u) << name;
     if (c.chamfer) {
-      EXPECT_NEAR(enclosed_volume(rounded.faces, 128), box_volume - c.r * c.r * c.length / 2, 1e-9)
+      EXPECT_NEAR(enclosed_volume(rounded.faces), box_volume - c.r * c.r * c.length / 2, 1e-11)
           << name;
       continue;
     }
