@@ -19,9 +19,7 @@ using step_text_detail::knot_runs;
 using step_text_detail::KnotRuns;
 using step_text_detail::write_checked_real;
 
-std::string non_finite_message(double x) {
-  return "A non-finite number (" + step_real(x) + ") cannot be written to a STEP file.";
-}
+std::string non_finite_message(double x) { return save::non_finite_refusal(x); }
 
 template <class P>
 StepWriteResult write_point_instance(std::string_view entity, const P& coordinates,

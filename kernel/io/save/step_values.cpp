@@ -18,9 +18,7 @@ constexpr std::array<std::string_view, 17> kPrefixLiterals{
 constexpr double kSmallBelow = 0.01;
 constexpr double kExponentFrom = 1e16;
 
-std::string non_finite_message(double x) {
-  return "A non-finite number (" + base::debug_number(x) + ") cannot be written to a STEP file.";
-}
+constexpr std::string_view kNonFinitePrefix = "A non-finite number (";
 
 // Shortest mantissa with upper-case E, ".0" after a one-digit mantissa.
 std::string measure_text(double x) {
@@ -133,6 +131,13 @@ void encode_header_list(const std::vector<std::string>& texts, std::string& out)
 
 }  // namespace
 
+std::string non_finite_refusal(double x) {
+  return std::string(kNonFinitePrefix) + base::debug_number(x) +
+         ") cannot be written to a STEP file.";
+}
+
+bool is_non_finite_refusal(std::string_view message) { return message.starts_with(kNonFinitePrefix); }
+
 void encode_step_logical(bool value, std::string& out) { out += value ? ".T." : ".F."; }
 
 void encode_si_prefix(SiPrefix prefix, std::string& out) {
@@ -140,7 +145,7 @@ void encode_si_prefix(SiPrefix prefix, std::string& out) {
 }
 
 StepWriteResult encode_step_real(double x, std::string& out) {
-  if (!std::isfinite(x)) return base::Err(non_finite_message(x));
+  if (!std::isfinite(x)) return base::Err(non_finite_refusal(x));
   out += measure_text(x);
   return {};
 }
@@ -157,7 +162,7 @@ std::string step_list_real_text(double x) {
 
 StepWriteResult encode_step_real_list(std::span<const double> reals, std::string& out) {
   for (double x : reals) {
-    if (!std::isfinite(x)) return base::Err(non_finite_message(x));
+    if (!std::isfinite(x)) return base::Err(non_finite_refusal(x));
   }
   out += '(';
   for (std::size_t i = 0; i < reals.size(); ++i) {

@@ -42,6 +42,12 @@ void encode_si_prefix(SiPrefix prefix, std::string& out);
 StepWriteResult encode_step_real(double x, std::string& out);
 // "(" list reals joined by ", " ")"; "()" when empty.
 StepWriteResult encode_step_real_list(std::span<const double> reals, std::string& out);
+// The refusal of a value that has no written form, and its recognition in a
+// writer's sentence (such a refusal is a fault of the input, not of the
+// writer).
+std::string non_finite_refusal(double x);
+bool is_non_finite_refusal(std::string_view message);
+
 // One list real without the finiteness check (NaN, inf spelled so, for
 // messages).
 std::string step_list_real_text(double x);
