@@ -1,0 +1,79 @@
+// Speed of the STEP writer on a 10,000-face solid: a 100 × 100 grid of
+// planar quads sharing their edges (one wire of four uses each), written
+// with the header, fixed entities and numbering. Reported: time per file,
+// bytes of text per second, and the entity instances of the file and their
+// rate.
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "kernel/io/save/step_writer.hpp"
+
+namespace {
+
+namespace g = vantorel::kernel::geometry;
+namespace save = vantorel::kernel::io::save;
+namespace topo = vantorel::kernel::topology;
+using vantorel::kernel::core::Point3;
+
+topo::CompressedShell quad_grid(std::size_t n) {
+  topo::CompressedShell shell;
+  const auto vertex = [n](std::size_t i, std::size_t j) { return i * (n + 1) + j; };
+  for (std::size_t i = 0; i <= n; ++i)
+    for (std::size_t j = 0; j <= n; ++j)
+      shell.vertices.emplace_back(static_cast<double>(i) * 0.5, static_cast<double>(j) * 0.5,
+                                  0.01 * static_cast<double>((i * 7 + j * 3) % 11));
+  // Edge (i, j) along x is i·n + j, along y after all x edges.
+  const auto line = [&](std::size_t a, std::size_t b) {
+    return topo::CompressedEdge{{a, b}, g::Curve(g::Line<Point3>{shell.vertices[a], shell.vertices[b]})};
+  };
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j <= n; ++j) shell.edges.push_back(line(vertex(i, j), vertex(i + 1, j)));
+  const std::size_t y_edges = shell.edges.size();
+  for (std::size_t i = 0; i <= n; ++i)
+    for (std::size_t j = 0; j < n; ++j) shell.edges.push_back(line(vertex(i, j), vertex(i, j + 1)));
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < n; ++j) {
+      const std::vector<topo::CompressedEdgeIndex> wire{{i * (n + 1) + j, true},
+                                                        {y_edges + (i + 1) * n + j, true},
+                                                        {i * (n + 1) + j + 1, false},
+                                                        {y_edges + i * n + j, false}};
+      const Point3 o = shell.vertices[vertex(i, j)];
+      shell.faces.push_back(topo::CompressedFace{
+          {wire}, true, g::Surface(g::Plane{o, shell.vertices[vertex(i + 1, j)], shell.vertices[vertex(i, j + 1)]})});
+    }
+  }
+  return shell;
+}
+
+void BM_StepExportTenThousandFaces(benchmark::State& state) {
+  const std::vector<save::StepExportItem> items{
+      save::StepSolidItem{topo::CompressedSolid{{quad_grid(100)}, std::nullopt}}};
+  const save::StepClock clock = [] { return save::StepClockReading{1709622489, 0}; };
+  std::size_t entities = 0;
+  if (auto first = save::write_step_file(items, "grid", clock)) {
+    for (char c : *first) entities += c == ';' ? 1 : 0;  // one per instance, header lines aside
+  }
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    auto text = save::write_step_file(items, "grid", clock);
+    if (!text) {
+      state.SkipWithError(text.error().message.c_str());
+      return;
+    }
+    bytes += text->size();
+    benchmark::DoNotOptimize(text->data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+  state.counters["entities"] = static_cast<double>(entities);
+  state.counters["entities_per_s"] = benchmark::Counter(
+      static_cast<double>(entities) * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_StepExportTenThousandFaces)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
