@@ -7,13 +7,13 @@
 namespace vantorel::kernel::fillet {
 namespace {
 
-using testing::rational_line;
+using testing::straight_line;
 
 std::vector<Edge> straight_chain(const std::vector<Point3>& points) {
   std::vector<Vertex> v(points.begin(), points.end());
   std::vector<Edge> edges;
   for (std::size_t i = 0; i + 1 < v.size(); ++i)
-    edges.emplace_back(v[i], v[i + 1], SharedCurve(FilletCurve(rational_line(points[i], points[i + 1]))));
+    edges.emplace_back(v[i], v[i + 1], SharedCurve(FilletCurve(straight_line(points[i], points[i + 1]))));
   return edges;
 }
 

@@ -1,14 +1,7 @@
 #pragma once
 // NURBS-form shells for the fillet entry and chain tests (tests only): a box
 // and a stadium prism, built from point indices with shared edges (the first
-// use of a vertex pair makes the edge, later uses take it inverted), and the
-// enclosed volume of a closed shell measured on its trimmed faces.
-//
-// Volume: V = (1/3)·Σ_faces ∫∫ S·(S_u × S_v) du dv over each face's trimmed
-// (u, v) region, negated for a reversed face. The region is the polygon of
-// the face's boundary points (64 per edge) brought onto the surface by the
-// nearest-point search, integrated in strips of v with Gauss points in u.
-#include <algorithm>
+// use of a vertex pair makes the edge, later uses take it inverted).
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -17,9 +10,23 @@
 #include <vector>
 
 #include "kernel/fillet/shell/fillet_shell.hpp"
-#include "kernel/fillet/test_fixtures.hpp"
+#include "kernel/geometry/knot_vec.hpp"
 
 namespace vantorel::kernel::fillet::testing {
+
+using geometry::KnotVec;
+
+// Free of the test framework, so that the benchmarks build the same shells:
+// the straight rational line p → q over [0, 1] and the flat patch
+// o + u·s + v·t over [0, 1]² (normal s × t).
+inline RationalCurve straight_line(const Point3& p, const Point3& q) {
+  return RationalCurve(KnotVec::bezier_knots(1), {core::to_homogeneous(p), core::to_homogeneous(q)});
+}
+inline NurbsSurface flat_patch(const Point3& o, const Vector3& s, const Vector3& t) {
+  const auto corner = [&](double i, double j) { return core::to_homogeneous(o + s * i + t * j); };
+  return NurbsSurface(KnotVec::bezier_knots(1), KnotVec::bezier_knots(1),
+                      {{corner(0, 0), corner(0, 1)}, {corner(1, 0), corner(1, 1)}});
+}
 
 struct ShellBuilder {
   std::vector<Vertex> vertices;
@@ -35,20 +42,27 @@ struct ShellBuilder {
     if (it != edges.end())
       return it->second.front().id() == vertices[a].id() ? it->second : it->second.inverse();
     const FilletCurve c =
-        curve ? *curve : FilletCurve(rational_line(vertices[a].point(), vertices[b].point()));
+        curve ? *curve : FilletCurve(straight_line(vertices[a].point(), vertices[b].point()));
     const Edge e(vertices[a], vertices[b], SharedCurve(c));
     edges.emplace(key, e);
     return e;
   }
   // A face over one loop of (a, b) steps; `curves` gives the curve of a
-  // step where it is not a straight line.
+  // step (a → b, or b → a for a step walked against it) where it is not a
+  // straight line.
   Face face(const std::vector<std::size_t>& loop, NurbsSurface surface,
             const std::map<std::pair<std::size_t, std::size_t>, FilletCurve>& curves = {}) {
     Wire w;
     for (std::size_t i = 0; i < loop.size(); ++i) {
       const std::size_t a = loop[i], b = loop[(i + 1) % loop.size()];
       const auto c = curves.find({a, b});
-      w.push_back(use(a, b, c == curves.end() ? std::nullopt : std::optional(c->second)));
+      const auto reversed = curves.find({b, a});
+      if (c != curves.end())
+        w.push_back(use(a, b, c->second));
+      else if (reversed != curves.end())
+        w.push_back(use(b, a, reversed->second).inverse());
+      else
+        w.push_back(use(a, b));
     }
     return Face::try_new({w}, std::move(surface)).value();
   }
@@ -57,7 +71,7 @@ struct ShellBuilder {
 // The plane through o spanned by u and v (normal u × v), reaching one span
 // beyond the parallelogram on every side.
 inline NurbsSurface wide_plane(const Point3& o, const Vector3& u, const Vector3& v) {
-  return plane_patch(o - u - v, u * 3.0, v * 3.0);
+  return flat_patch(o - u - v, u * 3.0, v * 3.0);
 }
 
 // The box [0, a] × [0, b] × [0, c], faces outward: bottom, top, front
@@ -76,25 +90,51 @@ inline Shell box_shell(double a, double b, double c) {
   return shell;
 }
 
-// The half circle of radius r about (cx, cy) at height z from angle a0 to
-// a0 + π, counter-clockwise seen from +z: rational quadratic, two spans.
-inline RationalCurve half_circle(double cx, double cy, double r, double z, double a0) {
-  const double w = std::sqrt(0.5);
-  std::vector<Vector4> cps;
-  for (int i = 0; i < 5; ++i) {
-    const double angle = a0 + i * std::numbers::pi / 4.0;
-    const double radius = i % 2 == 1 ? r / w : r;
-    const double weight = i % 2 == 1 ? w : 1.0;
-    cps.push_back(core::to_homogeneous(
-        Point3(cx + radius * std::cos(angle), cy + radius * std::sin(angle), z), weight));
-  }
-  return RationalCurve(KnotVec::from_vec({0, 0, 0, 0.5, 0.5, 1, 1, 1}), std::move(cps));
+// The box with its left face (x = 0) split along the diagonal from the top
+// front corner: at that corner the top face's next edge leads to one half,
+// the front face's vertical edge to the other, so the chain's end curve
+// finds no gap to close in its end face and the assembly fails after it
+// has rebuilt the faces.
+inline Shell box_with_split_side() {
+  const double s = 2;
+  std::vector<Point3> p;
+  for (int k = 0; k < 2; ++k)
+    for (int j = 0; j < 2; ++j)
+      for (int i = 0; i < 2; ++i) p.emplace_back(i * s, j * s, k * s);
+  ShellBuilder b(p);
+  const std::vector<std::vector<std::size_t>> loops{{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3},
+                                                    {0, 4, 2},    {4, 6, 2},    {1, 3, 7, 5}};
+  Shell shell;
+  for (const auto& l : loops)
+    shell.faces.push_back(b.face(l, wide_plane(p[l[0]], p[l[1]] - p[l[0]], p[l.back()] - p[l[0]])));
+  return shell;
 }
 
-// The half cylinder over that half circle from z = 0 to z = h, normal
-// outward: u along the circle, v up.
-inline NurbsSurface half_cylinder(double cx, double cy, double r, double h, double a0) {
-  const RationalCurve bottom = half_circle(cx, cy, r, 0.0, a0);
+// The arc of radius r about (cx, cy) at height z from angle a0 to a1
+// (counter-clockwise seen from +z, at most a half turn): one rational
+// quadratic span up to a quarter turn, two equal spans beyond.
+inline RationalCurve circle_arc(double cx, double cy, double r, double z, double a0, double a1) {
+  const int spans = a1 - a0 > std::numbers::pi / 2 + 1e-12 ? 2 : 1;
+  const double step = (a1 - a0) / spans;
+  const double w = std::cos(step / 2);
+  std::vector<Vector4> cps;
+  std::vector<double> knots{0, 0, 0};
+  for (int k = 0; k <= 2 * spans; ++k) {
+    const double angle = a0 + k * step / 2;
+    const bool middle = k % 2 == 1;
+    const double radius = middle ? r / w : r;
+    cps.push_back(core::to_homogeneous(
+        Point3(cx + radius * std::cos(angle), cy + radius * std::sin(angle), z), middle ? w : 1.0));
+  }
+  if (spans == 2) knots.insert(knots.end(), {0.5, 0.5});
+  knots.insert(knots.end(), {1, 1, 1});
+  return RationalCurve(KnotVec::from_vec(knots), std::move(cps));
+}
+
+// The cylinder over that arc from z = 0 to z = h, normal outward: u along
+// the arc, v up.
+inline NurbsSurface cylinder_patch(double cx, double cy, double r, double h, double a0, double a1) {
+  const RationalCurve bottom = circle_arc(cx, cy, r, 0.0, a0, a1);
   std::vector<std::vector<Vector4>> rows;
   for (const Vector4& c : bottom.control_points()) {
     Vector4 top = c;
@@ -105,96 +145,60 @@ inline NurbsSurface half_cylinder(double cx, double cy, double r, double h, doub
 }
 
 // The stadium prism of height h: straights from x = 0 to x = l at y = ±r,
-// half circles of radius r about (0, 0) and (l, 0). Faces: top, bottom,
-// front (y = −r), right half cylinder, back (y = r), left half cylinder.
-// Points a b c d at z = 0 (0..3), A B C D at z = h (4..7); the top face
-// walks A → B → C → D.
-inline Shell stadium_shell(double l, double r, double h) {
+// each cut into `straight_pieces` edges, and half circles of radius r about
+// (0, 0) and (l, 0), each cut into `arc_pieces` arcs. Every piece of the
+// outline has its own side face (a plane or a cylinder patch). Faces: top,
+// bottom, then the side faces in the top's walking order, which starts at
+// (0, −r, h) and runs along +x first.
+inline Shell stadium_shell(double l, double r, double h, int straight_pieces = 1,
+                           int arc_pieces = 1) {
   const double pi = std::numbers::pi;
-  const std::vector<Point3> p{{0, -r, 0}, {l, -r, 0}, {l, r, 0}, {0, r, 0},
-                              {0, -r, h}, {l, -r, h}, {l, r, h}, {0, r, h}};
+  struct Piece {
+    Point2 from;
+    bool arc;
+    double cx, a0, a1;  // arcs: centre (cx, 0), angles
+  };
+  std::vector<Piece> pieces;
+  for (int side = 0; side < 2; ++side) {
+    const double y = side == 0 ? -r : r;
+    for (int k = 0; k < straight_pieces; ++k) {
+      const double t = static_cast<double>(k) / straight_pieces;
+      pieces.push_back({{side == 0 ? l * t : l * (1 - t), y}, false, 0, 0, 0});
+    }
+    const double cx = side == 0 ? l : 0;
+    const double start = side == 0 ? -pi / 2 : pi / 2;
+    for (int k = 0; k < arc_pieces; ++k) {
+      const double a0 = start + pi * k / arc_pieces, a1 = start + pi * (k + 1) / arc_pieces;
+      pieces.push_back({{cx + r * std::cos(a0), r * std::sin(a0)}, true, cx, a0, a1});
+    }
+  }
+  const std::size_t n = pieces.size();
+  std::vector<Point3> p;  // bottom 0 … n − 1, top n … 2n − 1
+  for (const Piece& q : pieces) p.emplace_back(q.from.x, q.from.y, 0.0);
+  for (const Piece& q : pieces) p.emplace_back(q.from.x, q.from.y, h);
+  std::map<std::pair<std::size_t, std::size_t>, FilletCurve> arcs;
+  for (std::size_t k = 0; k < n; ++k)
+    if (pieces[k].arc) {
+      const std::size_t next = (k + 1) % n;
+      arcs.emplace(std::pair(k, next), circle_arc(pieces[k].cx, 0, r, 0, pieces[k].a0, pieces[k].a1));
+      arcs.emplace(std::pair(n + k, n + next),
+                   circle_arc(pieces[k].cx, 0, r, h, pieces[k].a0, pieces[k].a1));
+    }
   ShellBuilder s(p);
-  const std::map<std::pair<std::size_t, std::size_t>, FilletCurve> arcs{
-      {{5, 6}, half_circle(l, 0, r, h, -pi / 2)}, {{7, 4}, half_circle(0, 0, r, h, pi / 2)},
-      {{1, 2}, half_circle(l, 0, r, 0, -pi / 2)}, {{3, 0}, half_circle(0, 0, r, 0, pi / 2)}};
   Shell shell;
-  const double span = l + 2 * r;
-  shell.faces.push_back(s.face({4, 5, 6, 7}, plane_patch({-2 * r, -2 * r, h}, {span + 2 * r, 0, 0},
-                                                         {0, 4 * r, 0}), arcs));
-  shell.faces.push_back(s.face({0, 3, 2, 1}, plane_patch({-2 * r, -2 * r, 0}, {0, 4 * r, 0},
-                                                         {span + 2 * r, 0, 0}), arcs));
-  shell.faces.push_back(s.face({0, 1, 5, 4}, wide_plane(p[0], p[1] - p[0], p[4] - p[0]), arcs));
-  shell.faces.push_back(s.face({1, 2, 6, 5}, half_cylinder(l, 0, r, h, -pi / 2), arcs));
-  shell.faces.push_back(s.face({2, 3, 7, 6}, wide_plane(p[2], p[3] - p[2], p[6] - p[2]), arcs));
-  shell.faces.push_back(s.face({3, 0, 4, 7}, half_cylinder(0, 0, r, h, pi / 2), arcs));
+  const double span = l + 4 * r;
+  std::vector<std::size_t> top, bottom;
+  for (std::size_t k = 0; k < n; ++k) top.push_back(n + k), bottom.push_back((n - k) % n);
+  shell.faces.push_back(s.face(top, flat_patch({-2 * r, -2 * r, h}, {span, 0, 0}, {0, 4 * r, 0}), arcs));
+  shell.faces.push_back(s.face(bottom, flat_patch({-2 * r, -2 * r, 0}, {0, 4 * r, 0}, {span, 0, 0}), arcs));
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t next = (k + 1) % n;
+    const NurbsSurface side =
+        pieces[k].arc ? cylinder_patch(pieces[k].cx, 0, r, h, pieces[k].a0, pieces[k].a1)
+                      : wide_plane(p[k], p[next] - p[k], p[n + k] - p[k]);
+    shell.faces.push_back(s.face({k, next, n + next, n + k}, side, arcs));
+  }
   return shell;
-}
-
-// ---- volume
-
-inline std::optional<Point2> uv_on(const NurbsSurface& s, const Point3& p) {
-  const auto [ur, vr] = s.parameter_range();
-  const Point2 start = s.nearest_parameter_presearch(p, ur.first, ur.second, vr.first, vr.second);
-  return s.search_nearest_parameter(p, start, 100);
-}
-
-// ∫∫ over the region inside the polygons (even-odd, so holes drop out) of
-// S·(S_u × S_v): strips in v (midpoints), 6-point Gauss in u over every
-// inside interval.
-inline double face_flux(const NurbsSurface& s, const std::vector<std::vector<Point2>>& polygons) {
-  static constexpr double kX[6] = {-0.9324695142, -0.6612093865, -0.2386191861,
-                                   0.2386191861,  0.6612093865,  0.9324695142};
-  static constexpr double kW[6] = {0.1713244924, 0.3607615730, 0.4679139346,
-                                   0.4679139346, 0.3607615730, 0.1713244924};
-  double v_lo = polygons[0][0].y, v_hi = v_lo;
-  for (const auto& polygon : polygons)
-    for (const Point2& q : polygon) v_lo = std::min(v_lo, q.y), v_hi = std::max(v_hi, q.y);
-  const int strips = 600;
-  const double dv = (v_hi - v_lo) / strips;
-  double total = 0.0;
-  for (int k = 0; k < strips; ++k) {
-    const double v = v_lo + (k + 0.5) * dv;
-    std::vector<double> xs;
-    for (const auto& polygon : polygons)
-      for (std::size_t i = 0; i < polygon.size(); ++i) {
-        const Point2 a = polygon[i], b = polygon[(i + 1) % polygon.size()];
-        if ((a.y <= v) != (b.y <= v)) xs.push_back(a.x + (v - a.y) / (b.y - a.y) * (b.x - a.x));
-      }
-    std::sort(xs.begin(), xs.end());
-    for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
-      const double mid = 0.5 * (xs[i] + xs[i + 1]), half = 0.5 * (xs[i + 1] - xs[i]);
-      for (int g = 0; g < 6; ++g) {
-        const auto d = s.first_derivatives(mid + half * kX[g], v);
-        total += kW[g] * half * dv * core::dot(d.point, core::cross(d.uder, d.vder));
-      }
-    }
-  }
-  return total;
-}
-
-// The enclosed volume; nothing when a boundary point cannot be brought onto
-// its face's surface.
-inline std::optional<double> shell_volume(const Shell& shell) {
-  double volume = 0.0;
-  for (const Face& f : shell.faces) {
-    const NurbsSurface s = f.surface();
-    std::vector<std::vector<Point2>> polygons;
-    for (const Wire& w : f.boundaries()) {
-      std::vector<Point2>& polygon = polygons.emplace_back();
-      for (const Edge& e : w) {
-        const FilletCurve c = oriented_curve(e);
-        const auto [t0, t1] = c.parameter_range();
-        for (int i = 0; i < 64; ++i) {
-          const std::optional<Point2> uv = uv_on(s, c.evaluate(t0 + (t1 - t0) * i / 64.0));
-          if (!uv) return std::nullopt;
-          polygon.push_back(*uv);
-        }
-      }
-    }
-    const double flux = face_flux(s, polygons);
-    volume += (f.orientation() ? flux : -flux) / 3.0;
-  }
-  return volume;
 }
 
 }  // namespace vantorel::kernel::fillet::testing

@@ -10,14 +10,14 @@
 namespace vantorel::kernel::fillet {
 namespace {
 
-using testing::rational_line;
+using testing::straight_line;
 
 struct Points {
   Vertex o{Point3(0, 0, 0)}, a{Point3(10, 0, 0)}, b{Point3(20, 0, 0)}, c{Point3(10, 10, 0)};
 };
 
 Edge line(const Vertex& p, const Vertex& q) {
-  return Edge(p, q, SharedCurve(FilletCurve(rational_line(p.point(), q.point()))));
+  return Edge(p, q, SharedCurve(FilletCurve(straight_line(p.point(), q.point()))));
 }
 
 // A quarter circle of radius 3 about the origin from (3, 0, 0) to (0, 3, 0).

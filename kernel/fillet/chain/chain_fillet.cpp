@@ -1,0 +1,112 @@
+#include "kernel/fillet/chain/chain_fillet.hpp"
+
+#include <optional>
+
+#include "base/checked.hpp"
+#include "kernel/fillet/chain/chain_assembly.hpp"
+#include "kernel/fillet/chain/chain_ends.hpp"
+#include "kernel/fillet/chain/chain_parameters.hpp"
+#include "kernel/fillet/chain/junction_cuts.hpp"
+#include "kernel/fillet/chain/seam_sections.hpp"
+
+namespace vantorel::kernel::fillet {
+
+namespace {
+
+using Outcome = base::Result<void, FilletError>;
+
+Outcome surface_failed() { return base::Err(FilletError(FilletError::FilletSurfaceFailed{})); }
+
+// Where two fillets meet at a smooth junction, the previous one's last
+// column and the next one's first become their average, so that the two
+// surfaces share that cross-section exactly.
+void join_smooth_junctions(std::vector<NurbsSurface>& surfaces, const std::vector<bool>& smooth) {
+  const std::size_t n = surfaces.size();
+  const std::size_t rows = surfaces.front().n_u();
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t p = (k + n - 1) % n;
+    if (!smooth[k] || p == k) continue;
+    auto& prev = surfaces[p].non_rationalized_mut();
+    auto& next = surfaces[k].non_rationalized_mut();
+    for (std::size_t i = 0; i < rows; ++i) {
+      const std::size_t last = base::checked_at(surfaces[p].control_points(), i).size() - 1;
+      Vector4& a = prev.control_point_mut(i, last);
+      Vector4& b = next.control_point_mut(i, 0);
+      const Vector4 mean = (a + b) * 0.5;
+      a = mean;
+      b = mean;
+    }
+  }
+}
+
+}  // namespace
+
+Outcome build_chain_fillet(std::vector<Face>& faces, const ChainFilletInput& input, bool closed,
+                           double tangent_tolerance) {
+  const std::span<const Edge> edges = input.edges;
+  const std::size_t n = edges.size();
+  if (n == 0) return surface_failed();
+  const auto side = [&](std::size_t k) { return base::checked_at(input.side_faces, k); };
+
+  std::vector<bool> smooth(n + 1);
+  for (std::size_t k = 0; k <= n; ++k)
+    smooth[k] = junction_is_smooth(closed, edges, tangent_tolerance, k);
+
+  std::vector<ChainEndNeighbours> ends;
+  if (!closed) {
+    for (const bool front : {true, false}) {
+      auto end = end_neighbours(faces, front ? edges.front() : edges.back(), front,
+                                input.shared_face, side(front ? 0 : n - 1));
+      if (!end) return base::Err(end.error());
+      ends.push_back(std::move(end).value());
+    }
+  }
+
+  std::vector<EdgeExtension> extensions(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    extensions[k].at_start = !closed && k == 0 ? ends[0].end_face.has_value() : !smooth[k];
+    extensions[k].at_end = !closed && k + 1 == n ? ends[1].end_face.has_value() : !smooth[k + 1];
+  }
+
+  const std::optional<ChainParameters> parameters = chain_parameters(edges);
+  if (!parameters) return surface_failed();
+  std::vector<EdgeJunctionSections> sections(n);
+  if (input.params.profile.index() == 0) {
+    const SeamSectionInput seam_input{edges, input.side_faces, faces, input.shared_face,
+                                      input.radius, closed, smooth, *parameters};
+    find_seam_sections(sections, seam_input);
+    drop_short_sections(sections, edges);
+  }
+
+  std::optional<std::vector<NurbsSurface>> surfaces = chain_fillet_surfaces(
+      {edges, input.side_faces, faces, input.shared_face, input.radius, input.params.profile,
+       input.section_count, *parameters, extensions, sections});
+  if (!surfaces) return surface_failed();
+  join_smooth_junctions(*surfaces, smooth);
+
+  for (std::size_t k = closed ? 0 : 1; k < n; ++k) {
+    const std::size_t p = (k + n - 1) % n;
+    if (!smooth[k] || p == k || side(p) == side(k)) continue;
+    auto seam = seam_edge_at_junction(base::checked_at(faces, side(k)), edges[k]);
+    if (!seam) return base::Err(seam.error());
+    const Outcome snapped = snap_side_corner((*surfaces)[p], (*surfaces)[k],
+                                             seam.value().curve_handle(), seam.value().orientation());
+    if (!snapped) return snapped;
+  }
+
+  EdgeMap edge_cut_cache;
+  std::vector<EndCurveInsertion> insertions;
+  JunctionContext context{closed,   n,          ends,   *surfaces,         edge_cut_cache,
+                          faces,    insertions, smooth, input.side_faces, edges};
+  std::vector<JunctionCut> cuts;
+  const std::size_t junctions = closed ? n : n + 1;
+  for (std::size_t l = 0; l < junctions; ++l) {
+    auto cut = cut_junction(context, l);
+    if (!cut) return base::Err(cut.error());
+    cuts.push_back(std::move(cut).value());
+  }
+  return assemble_chain_topology(faces, {edges, input.shared_face, input.side_faces, closed,
+                                         *surfaces, cuts, edge_cut_cache, insertions});
+}
+
+}  // namespace vantorel::kernel::fillet
