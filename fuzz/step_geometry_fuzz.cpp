@@ -1,17 +1,25 @@
-// Fixed-seed mutations of small STEP files through the load and the face
-// pass: every face's surface is resolved and converted at the scales 1 and
-// 25.4 (with and without a plane-angle factor), and each surface that
-// converts is evaluated at the start of its parameter range. A refusal must
-// be a report entry with a sentence; nothing may throw or crash, and the
-// length scale must be back at 1 after each input.
+// Fixed-seed mutations of small STEP files through the load, the face pass
+// and the edge pass: every face's surface is resolved and converted at the
+// scales 1 and 25.4 (with and without a plane-angle factor), and each surface
+// that converts is evaluated at the start of its parameter range; every edge
+// whose vertices and curve resolve is converted between its vertex points
+// the same three ways, and a converted line edge must run exactly from its
+// start vertex to its end vertex. A refusal must be a report entry (a face)
+// or a returned error (an edge) with a sentence; nothing may throw or crash,
+// and the length scale must be back at 1 after each input.
+#include <cmath>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "fuzz/harness.hpp"
 #include "kernel/io/convert/conversion_scale.hpp"
+#include "kernel/io/convert/edge_curve_conversion.hpp"
+#include "kernel/io/convert/placement_frame.hpp"
 #include "kernel/io/convert/face_surface_conversion.hpp"
 #include "kernel/io/load/step_load.hpp"
+#include "kernel/io/load/step_resolution.hpp"
 
 namespace {
 
@@ -39,6 +47,47 @@ void face_pass(const load::LoadedStepModel& model, std::span<const std::uint8_t>
   if (converted + refused != faces) vantorel::fuzz::fail("a face neither converted nor reported", input);
 }
 
+// The point of a vertex named by an entity reference, times the scale.
+std::optional<vantorel::kernel::core::Point3> vertex_point(const load::LoadedStepModel& model,
+                                                 const entities::RefOr<entities::VertexPointHolder>& v) {
+  const auto* ref = v.as_ref();
+  if (ref == nullptr || ref->kind != load::InstanceRefKind::EntityInstance) return std::nullopt;
+  const auto& vertices = model.table<entities::VertexPointHolder>();
+  const auto found = vertices.find(ref->number);
+  if (found == vertices.end()) return std::nullopt;
+  auto point = load::resolve_placeholder(model, found->second.vertex_geometry);
+  if (!point) return std::nullopt;
+  return convert::scaled_location(*point);
+}
+
+void edge_pass(const load::LoadedStepModel& model, std::span<const std::uint8_t> input) {
+  for (const auto& [id, edge] : model.table<entities::EdgeCurveHolder>()) {
+    const auto start = vertex_point(model, edge.edge_start);
+    const auto end = vertex_point(model, edge.edge_end);
+    if (!start || !end) continue;
+    auto curve = load::resolve_placeholder(model, edge.edge_geometry);
+    if (!curve) continue;
+    auto converted = edge.same_sense ? convert::convert_edge_curve(*curve, *start, *end, true)
+                                     : convert::convert_edge_curve(*curve, *end, *start, false);
+    if (!converted) {
+      if (converted.error().message.empty()) vantorel::fuzz::fail("an edge refusal without a sentence", input);
+      continue;
+    }
+    using vantorel::kernel::core::Point3;
+    const auto same = [](const Point3& a, const Point3& b) {
+      for (std::size_t i = 0; i < 3; ++i) {
+        if (!(a[i] == b[i]) && !(std::isnan(a[i]) && std::isnan(b[i]))) return false;
+      }
+      return true;
+    };
+    if (const auto* line = std::get_if<vantorel::kernel::geometry::Line<Point3>>(&converted->kind)) {
+      if (!same(line->p0, *start) || !same(line->p1, *end)) {
+        vantorel::fuzz::fail("a line edge off its vertices", input);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,13 +100,16 @@ int main(int argc, char** argv) {
     auto model = load::load_step_model(bytes, nullptr);
     if (!model) return;
     face_pass(*model, input);
+    edge_pass(*model, input);
     {
       const convert::ConversionScaleScope inch(25.4);
       face_pass(*model, input);
+      edge_pass(*model, input);
     }
     {
       const convert::ConversionScaleScope degrees(25.4, 0.017453292519943295);
       face_pass(*model, input);
+      edge_pass(*model, input);
     }
     if (convert::length_scale() != 1.0) vantorel::fuzz::fail("the length scale was left set", input);
     discarded.str("");
