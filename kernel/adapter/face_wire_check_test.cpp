@@ -159,11 +159,22 @@ TEST(FaceWireCheck, BoxPairsComeFromTheSweepInItsOrder) {
   EXPECT_EQ(uv[0].max, Point3(2, 3, 0));
 }
 
-// Every face of a sound solid, the void's reversed ones included, passes.
+// Every face of a sound solid passes, the void's reversed faces included.
 TEST(FaceWireCheck, SoundSolidPassesTheValidityCheck) {
   const ValidityReport report = validity_check(testing::cube_with_void(), check_face_wires);
   EXPECT_TRUE(report.valid) << report.message.value_or("");
   EXPECT_EQ(report.warnings, std::nullopt);
+}
+
+// Curved faces: the caps, and the half sides of a cylinder, one of which
+// runs across the angle's seam in the parameter plane.
+TEST(FaceWireCheck, CylinderFacesHaveNoFindings) {
+  const std::vector<Face> faces = topology::testing::closed_cylinder(5, 10).faces;
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    std::vector<WireIssue> issues;
+    check_face_wires(f, faces[f], kContact, kRadius, issues);
+    EXPECT_TRUE(issues.empty()) << f << ": " << to_string(issues.front());
+  }
 }
 
 struct CrossCase {
