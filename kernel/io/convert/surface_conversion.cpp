@@ -6,14 +6,11 @@
 
 #include "kernel/io/convert/bspline_surface_conversion.hpp"
 #include "kernel/io/convert/conversion_scale.hpp"
+#include "kernel/io/convert/curve_conversion.hpp"
 #include "kernel/io/convert/elementary_surface_conversion.hpp"
 #include "kernel/io/convert/placement_frame.hpp"
 
 namespace vantorel::kernel::io::convert {
-
-// The swept curve's conversion (curve_conversion.cpp).
-ConversionResult<geometry::step_geometry::Curve> convert_curve_any(const entities::CurveAny& curve);
-
 namespace {
 
 namespace sg = geometry::step_geometry;
