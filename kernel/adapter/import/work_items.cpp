@@ -1,6 +1,7 @@
 #include "kernel/adapter/import/work_items.hpp"
 
 #include <algorithm>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -174,6 +175,26 @@ std::vector<ShellRoot> find_shell_roots(const LoadedStepModel& model) {
     roots.push_back(std::move(root));
   }
   return roots;
+}
+
+std::vector<ShellRoot> roots_from_voids(const LoadedStepModel& model, std::span<const ShellVoid> voids,
+                                        std::span<const std::size_t> indices) {
+  const auto& shells = model.table<e::ShellHolder>();
+  std::vector<ShellRoot> roots;
+  for (const std::size_t index : indices) {
+    if (index >= voids.size() || voids[index].oriented == nullptr) continue;
+    const std::optional<std::uint64_t> shell = plain_id(voids[index].oriented->shell_element);
+    if (!shell) continue;
+    const auto it = shells.find(*shell);
+    if (it != shells.end()) roots.push_back(ShellRoot{{}, &it->second, *shell});
+  }
+  return roots;
+}
+
+std::vector<ShellRoot> all_voids_as_roots(const LoadedStepModel& model, std::span<const ShellVoid> voids) {
+  std::vector<std::size_t> all(voids.size());
+  std::iota(all.begin(), all.end(), std::size_t{0});
+  return roots_from_voids(model, voids, all);
 }
 
 std::vector<ImportIssue> faceted_face_notices(const LoadedStepModel& model) {

@@ -8,7 +8,9 @@
 // when every entity that uses it is hidden, or when every one of its faces
 // is. Only plain entity references (#n) count anywhere; an inline value or
 // any other reference is never a match.
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -37,6 +39,17 @@ using ShellWorkItem = ShellRoot;
 // the outer one and no solid's outer shell; a void claimed by two solids
 // goes to the one with the lower id. Shells kept as voids get no root.
 std::vector<ShellRoot> find_shell_roots(const io::load::LoadedStepModel& model);
+
+// A root of its own, without voids, for each listed index of `voids` (in
+// list order) that is in range and whose oriented shell names a shell of
+// the model plainly; other indices give nothing. For the voids a solid
+// could not keep.
+std::vector<ShellRoot> roots_from_voids(const io::load::LoadedStepModel& model,
+                                        std::span<const ShellVoid> voids,
+                                        std::span<const std::size_t> indices);
+// The same for every void, in order.
+std::vector<ShellRoot> all_voids_as_roots(const io::load::LoadedStepModel& model,
+                                          std::span<const ShellVoid> voids);
 
 // At most two issues without subject about the loader's faceted faces:
 // "facets_split" (faces split into triangles, zero-area facets left out)

@@ -75,6 +75,24 @@ TEST(ShellRoots, VoidsGoToTheirOuterShellOnlyWhenAllAreUsable) {
   }
 }
 
+TEST(ShellRoots, VoidsBecomeRootsOfTheirOwn) {
+  const LoadedStepModel model = load_data(std::string(kShells) +
+                                          "#35=ORIENTED_CLOSED_SHELL('',*,#9,.F.);"
+                                          "#36=ORIENTED_CLOSED_SHELL('',*,@2,.F.);"
+                                          "#10=BREP_WITH_VOIDS('',#1,(#34,#31));");
+  const std::vector<ShellRoot> roots = find_shell_roots(model);
+  ASSERT_EQ(ids_of(model, roots), (std::vector<RootIds>{{1, {34, 31}}, {2, {}}}));
+  const std::vector<ShellVoid>& voids = roots[0].voids;
+  const std::vector<std::size_t> picked{1, 5, 0, 1};
+  EXPECT_EQ(ids_of(model, roots_from_voids(model, voids, picked)),
+            (std::vector<RootIds>{{3, {}}, {4, {}}, {3, {}}}));
+  EXPECT_EQ(ids_of(model, all_voids_as_roots(model, voids)), (std::vector<RootIds>{{4, {}}, {3, {}}}));
+  // A void naming no shell of the model, or naming one by a value reference.
+  const auto& oriented = model.table<io::entities::OrientedShellHolder>();
+  const std::vector<ShellVoid> strays{{35, &oriented.at(35)}, {36, &oriented.at(36)}};
+  EXPECT_TRUE(all_voids_as_roots(model, strays).empty());
+}
+
 // Three shells, each the outer shell of one solid, and an unused open shell
 // without faces.
 constexpr const char* kThreeSolids =
