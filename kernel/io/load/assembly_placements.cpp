@@ -1,5 +1,6 @@
 #include "kernel/io/load/assembly_placements.hpp"
 
+#include <algorithm>
 #include <deque>
 
 namespace vantorel::kernel::io::load {
@@ -170,26 +171,44 @@ std::set<std::uint64_t> prune_shell_definitions(
     const std::set<std::uint64_t>& definitions,
     const std::map<std::uint64_t, std::vector<AssemblyOccurrence>>& occurrences_by_child,
     bool placements_exist) {
-  std::set<std::uint64_t> ancestors;
+  // One walk upwards from all members at once. Each product definition keeps
+  // up to two members it lies above (at least one step up): a member above
+  // some member other than itself is a proper ancestor of it. Two suffice,
+  // and each definition is visited at most twice, so the walk is linear in
+  // the occurrences however many members there are.
+  std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> above;
+  std::deque<std::uint64_t> queue;
+  auto add_source = [&](std::uint64_t node, std::uint64_t source) {
+    std::vector<std::uint64_t>& sources = above[node];
+    if (sources.size() == 2 || std::find(sources.begin(), sources.end(), source) != sources.end()) {
+      return;
+    }
+    sources.push_back(source);
+    queue.push_back(node);
+  };
+  auto parents_of = [&](std::uint64_t d) { return find_in(occurrences_by_child, d); };
   for (const std::uint64_t e : definitions) {
-    // Breadth first upwards from e, each product definition once.
-    std::unordered_set<std::uint64_t> seen{e};
-    std::deque<std::uint64_t> queue{e};
-    while (!queue.empty()) {
-      const std::uint64_t d = queue.front();
-      queue.pop_front();
-      const auto* occurrences = find_in(occurrences_by_child, d);
-      if (occurrences == nullptr) continue;
-      for (const AssemblyOccurrence& o : *occurrences) {
-        if (!seen.insert(o.parent).second) continue;
-        if (definitions.contains(o.parent)) ancestors.insert(o.parent);
-        queue.push_back(o.parent);
-      }
+    if (const auto* occurrences = parents_of(e)) {
+      for (const AssemblyOccurrence& o : *occurrences) add_source(o.parent, e);
+    }
+  }
+  while (!queue.empty()) {
+    const std::uint64_t d = queue.front();
+    queue.pop_front();
+    const auto* occurrences = parents_of(d);
+    if (occurrences == nullptr) continue;
+    const std::vector<std::uint64_t> sources = above[d];
+    for (const AssemblyOccurrence& o : *occurrences) {
+      for (const std::uint64_t source : sources) add_source(o.parent, source);
     }
   }
   std::set<std::uint64_t> kept;
   for (const std::uint64_t d : definitions) {
-    if (ancestors.contains(d)) continue;
+    const auto* sources = find_in(above, d);
+    const bool ancestor =
+        sources != nullptr && std::any_of(sources->begin(), sources->end(),
+                                          [d](std::uint64_t s) { return s != d; });
+    if (ancestor) continue;
     if (placements_exist && !occurrences_by_child.contains(d)) continue;
     kept.insert(d);
   }

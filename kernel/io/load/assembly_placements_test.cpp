@@ -119,6 +119,19 @@ TEST(AssemblyPlacements, PruningKeepsTheDeepestDefinitions) {
   occurs(g, 3, 12, 10);
   EXPECT_EQ(prune_shell_definitions({10, 12}, g.occurrences_by_child, false),
             (std::set<std::uint64_t>{}));
+  // A member above nothing but itself (through the cycle) stays.
+  EXPECT_EQ(prune_shell_definitions({10}, g.occurrences_by_child, false),
+            (std::set<std::uint64_t>{10}));
+
+  // Every member of a 20,000-level chain: only the bottom one remains.
+  AssemblyGraph chain;
+  std::set<std::uint64_t> members;
+  for (std::uint64_t d = 0; d < 20000; ++d) {
+    members.insert(d);
+    if (d + 1 < 20000) occurs(chain, 100000 + d, d + 1, d);
+  }
+  EXPECT_EQ(prune_shell_definitions(members, chain.occurrences_by_child, false),
+            (std::set<std::uint64_t>{0}));
 }
 
 }  // namespace
