@@ -373,12 +373,6 @@ std::string to_string(const WireIssue& issue) {
          (issue.in_uv ? "in UV" : "in 3D") + ", " + a + " / " + b + ")";
 }
 
-ValidityReport ValidityReport::failure(std::string message) {
-  ValidityReport report;
-  report.message = std::move(message);
-  return report;
-}
-
 double solid_signed_volume_with(std::span<const Shell> shells, double tolerance,
                                 const ShellTessellator& tessellate) {
   return measure_solid(shells, tolerance, tessellate, false).total;

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kernel/api/validity_report.hpp"
 #include "kernel/core/vector_math.hpp"
 #include "kernel/topology/topology.hpp"
 
@@ -61,19 +62,9 @@ using FaceWireCheck =
                        double contact_tolerance, double vertex_radius,
                        std::vector<WireIssue>& findings)>;
 
-struct ValidityReport {
-  std::optional<std::string> message;   // why the body is invalid
-  std::optional<std::string> warnings;  // boundary findings of a valid solid
-  std::uint64_t shells = 0;
-  std::uint64_t faces = 0;
-  std::uint64_t edges = 0;  // distinct edges of each shell, summed
-  bool valid = false;
-
-  // A report that carries only its message (counts 0, not valid).
-  static ValidityReport failure(std::string message);
-
-  friend bool operator==(const ValidityReport&, const ValidityReport&) = default;
-};
+// The report's record belongs to the kernel interface, whose validity check
+// slot gives it.
+using api::ValidityReport;
 
 // The signed volume enclosed by the shells, summed over their meshed faces
 // (a reversed face counted the other way); −0.0 without shells.

@@ -318,7 +318,8 @@ double shells_size_tolerance(std::span<const topology::Face> faces) {
         box.add(edge.vertices().second.point());
       }
   const double diag = box.diagonal();
-  return std::isfinite(diag) && diag > 0.0 ? 1e-4 * diag : 0.0;
+  // A subnormal diagonal is no usable size either.
+  return std::isnormal(diag) && diag > 0.0 ? 1e-4 * diag : 0.0;
 }
 
 MeshShell tessellate_shells_with_angle_limit(std::span<const topology::Face> faces,

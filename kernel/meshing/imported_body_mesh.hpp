@@ -75,7 +75,7 @@ DisplayMesh transformed(const DisplayMesh& mesh, const core::Matrix4& m);
 void transform_points_homogeneous(std::vector<float>& points, const core::Matrix4& m);
 
 // 1e-4 × the diagonal of the box of the faces' boundary vertices; 0 when
-// that is not a positive finite number.
+// that is not a positive normal number.
 double shells_size_tolerance(std::span<const topology::Face> faces);
 
 // The display tessellation of one shell: the first pass with the 12° limit

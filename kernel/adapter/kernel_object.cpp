@@ -1,0 +1,300 @@
+#include "kernel/adapter/kernel_object.hpp"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/bounding_box.hpp"
+#include "kernel/adapter/face_wire_check.hpp"
+#include "kernel/adapter/operation_frame.hpp"
+#include "kernel/api/operation_slots.hpp"
+#include "kernel/api/skin/drafted_extrusion.hpp"
+#include "kernel/api/skin/loft_sections.hpp"
+#include "kernel/api/skin/sweep_path.hpp"
+
+namespace vantorel::kernel::adapter {
+
+namespace {
+
+using api::BodyGroups;
+using api::BooleanKind;
+using api::BoundingBox;
+using api::CombOptions;
+using api::CombSample;
+using api::CurvatureOptions;
+using api::CurvatureSample;
+using api::DisplayMesh;
+using api::EdgeBlend;
+using api::EdgeIds;
+using api::FaceClassification;
+using api::FaceDistance;
+using api::FaceIds;
+using api::FaceMove;
+using api::FaceOffset;
+using api::ListedEdge;
+using api::ListedFace;
+using api::LoftEndCondition;
+using api::MassProperties;
+using api::Matrix4;
+using api::Measurement;
+using api::ModelImport;
+using api::NeutralPlane;
+using api::PlanarProfile;
+using api::Point3;
+using api::ShapeList;
+using api::StepImportOptions;
+using api::StepImportResult;
+using api::SurfaceAnalysisOptions;
+using api::SurfaceAnalysisReport;
+using api::ValidityReport;
+using api::Vector3;
+
+// The answer of a slot this kernel does not have yet.
+base::Err<KernelError> not_yet(std::string_view label) {
+  return base::Err(unsupported_operation(label));
+}
+
+// A preparation's refusal as the operation words it: "<word>: <text>".
+KernelError prepared_refusal(std::string_view word, const std::string& text) {
+  std::string message(word);
+  message.append(": ").append(text);
+  return KernelError::invalid(std::move(message));
+}
+
+class AdapterDirectEdit final : public api::DirectEditOperations {
+ public:
+  KernelResult<StepImportResult> import_step(std::span<const std::uint8_t>) const override {
+    return not_yet("STEP import");
+  }
+  KernelResult<StepImportResult> import_step_with_diagnostics(
+      std::span<const std::uint8_t>) const override {
+    return not_yet("STEP import");
+  }
+  KernelResult<StepImportResult> import_step_with_options(std::span<const std::uint8_t>,
+                                                          StepImportOptions) const override {
+    return not_yet("STEP import");
+  }
+  KernelResult<FaceClassification> face_classification(const ShapeHandle&) const override {
+    return not_yet("face classification");
+  }
+  KernelResult<std::vector<FaceDistance>> face_distances(const ShapeHandle&,
+                                                         const Point3&) const override {
+    return not_yet("face distances");
+  }
+  KernelResult<ShapeHandle> delete_faces(const ShapeHandle&, FaceIds) const override {
+    return not_yet("delete faces");
+  }
+  KernelResult<ShapeHandle> edit_faces(const ShapeHandle&, std::span<const FaceOffset>,
+                                       std::span<const FaceMove> moves) const override {
+    return not_yet(moves.empty() ? "offset" : "move");
+  }
+};
+
+class AdapterOperations final : public api::KernelOperations {
+ public:
+  explicit AdapterOperations(FaceWireCheck wire_check) : wire_check_(std::move(wire_check)) {}
+
+  KernelResult<ShapeHandle> sketch_profile(const PlanarProfile&) const override {
+    return not_yet("sketch profile");
+  }
+  KernelResult<ShapeHandle> extrude(const ShapeHandle&, const Vector3&) const override {
+    return not_yet("extrude");
+  }
+  KernelResult<ShapeHandle> revolve(const ShapeHandle&, const Point3&, const Vector3&,
+                                    double) const override {
+    return not_yet("revolve");
+  }
+  KernelResult<ShapeHandle> box(const Point3&, const Point3&) const override {
+    return not_yet("box");
+  }
+  KernelResult<ShapeHandle> cylinder(const Point3&, const Vector3&, double,
+                                     double) const override {
+    return not_yet("cylinder");
+  }
+  KernelResult<ShapeHandle> sphere(const Point3&, double) const override {
+    return not_yet("sphere");
+  }
+  KernelResult<ShapeHandle> boolean(const ShapeHandle&, const ShapeHandle&,
+                                    BooleanKind kind) const override {
+    return not_yet(api::boolean_label(kind));
+  }
+  KernelResult<ShapeHandle> transform(const ShapeHandle&, const Matrix4&) const override {
+    return not_yet("transform");
+  }
+  KernelResult<ShapeHandle> fillet(const ShapeHandle&, EdgeIds, double,
+                                   EdgeBlend blend) const override {
+    return not_yet(api::edge_blend_label(blend));
+  }
+  KernelResult<ShapeHandle> curvature_continuous_fillet(const ShapeHandle&, EdgeIds,
+                                                        double) const override {
+    return not_yet("curvature-continuous fillet");
+  }
+  KernelResult<std::vector<ListedEdge>> edge_listing(const ShapeHandle&) const override {
+    return not_yet("edge listing");
+  }
+  KernelResult<std::vector<ListedFace>> face_listing(const ShapeHandle&) const override {
+    return not_yet("face listing");
+  }
+
+  std::optional<std::string> mesh_only_reason(const ShapeHandle& body) const override {
+    const meshing::MeshOnlyBody* mesh = mesh_only_body(body);
+    if (mesh == nullptr) return std::nullopt;
+    return mesh->reason;
+  }
+
+  KernelResult<DisplayMesh> tessellation(const ShapeHandle& body, double) const override {
+    if (const meshing::MeshOnlyBody* mesh = mesh_only_body(body)) return mesh->mesh;
+    return framed_on_solid("tessellation", body, no_refusal,
+                           [](const topology::Solid&) -> KernelResult<DisplayMesh> {
+                             return not_yet("tessellation");
+                           });
+  }
+
+  KernelResult<MassProperties> mass_properties(const ShapeHandle&) const override {
+    return not_yet("mass properties");
+  }
+
+  KernelResult<ValidityReport> validity_check(const ShapeHandle& body) const override {
+    if (const meshing::MeshOnlyBody* mesh = mesh_only_body(body))
+      return mesh_only_validity(mesh->mesh);
+    auto solid = solid_from_shape(body);
+    if (!solid.has_value()) return base::Err(std::move(solid.error()));
+    // The check guards its own work and words a stop or a cancellation in
+    // the report it gives.
+    return adapter::validity_check(*solid.value(), wire_check_);
+  }
+
+  KernelResult<std::uint64_t> piece_count(const ShapeHandle&) const override {
+    return not_yet("piece count");
+  }
+
+  KernelResult<BoundingBox> bounding_box(const ShapeHandle& body) const override {
+    if (const meshing::MeshOnlyBody* mesh = mesh_only_body(body)) {
+      if (mesh->mass.bbox.empty())
+        return base::Err(KernelError::invalid("empty mesh-only body"));
+      return mesh->mass.bbox;
+    }
+    return framed_on_solid(
+        "bounding box", body, no_refusal,
+        [](const topology::Solid& solid) -> KernelResult<BoundingBox> {
+          const std::optional<adapter::BoundingBox> box = shells_bounding_box(solid.boundaries());
+          if (!box) return base::Err(KernelError::invalid("empty solid"));
+          BoundingBox answer;
+          answer.min = box->min;
+          answer.max = box->max;
+          return answer;
+        });
+  }
+
+  KernelResult<std::string> step_export(ShapeList, std::string_view) const override {
+    return not_yet("STEP export");
+  }
+  KernelResult<std::vector<std::uint8_t>> stl_export(ShapeList, std::string_view) const override {
+    return not_yet("stl_export");
+  }
+  KernelResult<Measurement> measurement(const ShapeHandle&) const override {
+    return not_yet("measurement");
+  }
+  KernelResult<ShapeHandle> loft_sweep(const api::skin::SkinPlan&) const override {
+    return not_yet("loft/sweep");
+  }
+
+  KernelResult<ShapeHandle> loft_sections(const std::vector<PlanarProfile>& sections,
+                                          bool ruled) const override {
+    auto plan = api::skin::skin_sections(sections, ruled);
+    if (!plan.has_value()) return base::Err(prepared_refusal("loft", plan.error()));
+    return loft_sweep(plan.value());
+  }
+
+  KernelResult<ShapeHandle> loft(const std::vector<PlanarProfile>&, const LoftEndCondition&,
+                                 const LoftEndCondition&,
+                                 const std::optional<ShapeHandle>&) const override {
+    return not_yet("loft");
+  }
+  KernelResult<ShapeHandle> glue(const ShapeHandle&, const ShapeHandle&) const override {
+    return not_yet("glue");
+  }
+  KernelResult<BodyGroups> batch(ShapeList) const override { return not_yet("batch"); }
+  KernelResult<ShapeHandle> merge_bodies(ShapeList) const override {
+    return not_yet("merge_bodies");
+  }
+  KernelResult<ShapeHandle> boundary(const std::vector<PlanarProfile>&,
+                                     const std::vector<api::skin::Loop>&,
+                                     const std::optional<ShapeHandle>&) const override {
+    return not_yet("boundary");
+  }
+
+  KernelResult<ShapeHandle> sweep_along_path(const PlanarProfile& profile,
+                                             const api::skin::SweepCurve& path,
+                                             api::skin::SweepOrientation orientation) const override {
+    auto plan = api::skin::sweep_plan(profile, path, orientation);
+    if (!plan.has_value()) return base::Err(prepared_refusal("sweep", plan.error()));
+    return loft_sweep(plan.value());
+  }
+
+  KernelResult<ShapeHandle> extrude_profile(const PlanarProfile& profile, double start, double end,
+                                            double draft_angle) const override {
+    auto plan = api::skin::drafted_extrusion_plan(profile, start, end, draft_angle);
+    if (!plan.has_value()) return base::Err(prepared_refusal("tapered extrude", plan.error()));
+    return loft_sweep(plan.value());
+  }
+  KernelResult<ShapeHandle> shell(const ShapeHandle&, double, FaceIds) const override {
+    return not_yet("shell");
+  }
+  KernelResult<ShapeHandle> draft(const ShapeHandle&, FaceIds, const Vector3&,
+                                  const NeutralPlane&, double) const override {
+    return not_yet("draft");
+  }
+  KernelResult<SurfaceAnalysisReport> surface_analysis(
+      const ShapeHandle&, const SurfaceAnalysisOptions&) const override {
+    return not_yet("surface analysis");
+  }
+  KernelResult<std::vector<CurvatureSample>> surface_curvature(
+      const ShapeHandle&, const CurvatureOptions&) const override {
+    return not_yet("surface curvature");
+  }
+  KernelResult<std::vector<CombSample>> curvature_combs(const ShapeHandle&, EdgeIds,
+                                                        const CombOptions&) const override {
+    return not_yet("curvature combs");
+  }
+
+  const api::DirectEditOperations* direct_edit() const override { return &direct_edit_; }
+
+  KernelResult<std::string> serialize_body(const ShapeHandle&) const override {
+    return not_yet("serialize_body");
+  }
+  KernelResult<ShapeHandle> deserialize_body(std::string_view) const override {
+    return not_yet("deserialize");
+  }
+
+ private:
+  FaceWireCheck wire_check_;
+  AdapterDirectEdit direct_edit_;
+};
+
+class AdapterKernel final : public api::Kernel {
+ public:
+  explicit AdapterKernel(FaceWireCheck wire_check) : operations_(std::move(wire_check)) {}
+
+  std::string_view name() const override { return api::kKernelName; }
+  KernelResult<ModelImport> import_model_file(std::span<const std::uint8_t>,
+                                              double) const override {
+    return not_yet("import_model_file");
+  }
+  const api::KernelOperations* operations() const override { return &operations_; }
+
+ private:
+  AdapterOperations operations_;
+};
+
+}  // namespace
+
+std::shared_ptr<const api::Kernel> make_kernel() { return make_kernel(check_face_wires); }
+
+std::shared_ptr<const api::Kernel> make_kernel(FaceWireCheck wire_check) {
+  return std::make_shared<const AdapterKernel>(std::move(wire_check));
+}
+
+}  // namespace vantorel::kernel::adapter

@@ -1,0 +1,168 @@
+#pragma once
+// The one way from the document core into the kernel: the Kernel object,
+// the modeling interface it hands out, and the direct-edit interface that
+// one hands out in turn. The operations are declared in slot order, and
+// that order is part of the interface; kernel/api/operation_slots.hpp lists
+// each slot's name and the label its errors carry.
+//
+// Every body crosses as a ShapeHandle, taken by reference and never
+// changed; operations give new handles. Every operation answers with its
+// value or a KernelError. An absent interface (a null pointer from
+// operations() or direct_edit()) means a kernel without modeling support,
+// which callers report instead of failing; this kernel always has both.
+//
+// The interfaces hold no state and may be called from any number of
+// threads at once; each call runs on the calling thread, under the cancel
+// token that thread has installed.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kernel/api/kernel_error.hpp"
+#include "kernel/api/model_import.hpp"
+#include "kernel/api/operation_records.hpp"
+#include "kernel/api/shape_handle.hpp"
+#include "kernel/api/skin/profile_loops.hpp"
+#include "kernel/api/skin/skin_plan.hpp"
+#include "kernel/api/skin/sweep_path.hpp"
+#include "kernel/api/validity_report.hpp"
+#include "kernel/meshing/display_mesh.hpp"
+
+namespace vantorel::kernel::api {
+
+using meshing::BoundingBox;
+using meshing::DisplayMesh;
+using skin::PlanarProfile;
+
+// Stable text: callers mix it into cache keys, so changing it makes every
+// stored geometry cache stale.
+inline constexpr std::string_view kKernelName = "vantorel-kernel";
+
+using FaceIds = std::span<const std::uint32_t>;
+using EdgeIds = std::span<const std::uint32_t>;
+using ShapeList = std::span<const ShapeHandle>;
+
+class DirectEditOperations {
+ public:
+  virtual ~DirectEditOperations() = default;
+
+  // 1 to 3: the STEP import entries.
+  virtual KernelResult<StepImportResult> import_step(std::span<const std::uint8_t> bytes) const = 0;
+  virtual KernelResult<StepImportResult> import_step_with_diagnostics(
+      std::span<const std::uint8_t> bytes) const = 0;
+  virtual KernelResult<StepImportResult> import_step_with_options(std::span<const std::uint8_t> bytes,
+                                                            StepImportOptions options) const = 0;
+  // 4 to 7.
+  virtual KernelResult<FaceClassification> face_classification(const ShapeHandle& body) const = 0;
+  virtual KernelResult<std::vector<FaceDistance>> face_distances(const ShapeHandle& body,
+                                                                 const Point3& query) const = 0;
+  virtual KernelResult<ShapeHandle> delete_faces(const ShapeHandle& body, FaceIds faces) const = 0;
+  virtual KernelResult<ShapeHandle> edit_faces(const ShapeHandle& body,
+                                               std::span<const FaceOffset> offsets,
+                                               std::span<const FaceMove> moves) const = 0;
+  // 8: edit_faces with these offsets and no moves, its answer unchanged.
+  virtual KernelResult<ShapeHandle> offset_faces(const ShapeHandle& body,
+                                                 std::span<const FaceOffset> offsets) const;
+  // 9: edit_faces with no offsets and one move per face id, in order (a
+  // repeated id stays repeated), each with a copy of the transform.
+  virtual KernelResult<ShapeHandle> move_faces(const ShapeHandle& body, FaceIds faces,
+                                               const Matrix4& transform) const;
+};
+
+class KernelOperations {
+ public:
+  virtual ~KernelOperations() = default;
+
+  // 1 to 10: making and changing bodies.
+  virtual KernelResult<ShapeHandle> sketch_profile(const PlanarProfile& profile) const = 0;
+  virtual KernelResult<ShapeHandle> extrude(const ShapeHandle& body, const Vector3& vector) const = 0;
+  virtual KernelResult<ShapeHandle> revolve(const ShapeHandle& body, const Point3& axis_point,
+                                            const Vector3& axis_direction, double angle) const = 0;
+  virtual KernelResult<ShapeHandle> box(const Point3& corner, const Point3& opposite) const = 0;
+  virtual KernelResult<ShapeHandle> cylinder(const Point3& base, const Vector3& axis,
+                                             double radius, double height) const = 0;
+  virtual KernelResult<ShapeHandle> sphere(const Point3& centre, double radius) const = 0;
+  virtual KernelResult<ShapeHandle> boolean(const ShapeHandle& a, const ShapeHandle& b,
+                                            BooleanKind kind) const = 0;
+  virtual KernelResult<ShapeHandle> transform(const ShapeHandle& body,
+                                              const Matrix4& transform) const = 0;
+  virtual KernelResult<ShapeHandle> fillet(const ShapeHandle& body, EdgeIds edges, double size,
+                                           EdgeBlend blend) const = 0;
+  virtual KernelResult<ShapeHandle> curvature_continuous_fillet(const ShapeHandle& body,
+                                                                EdgeIds edges,
+                                                                double radius) const = 0;
+  // 11 to 18: queries.
+  virtual KernelResult<std::vector<ListedEdge>> edge_listing(const ShapeHandle& body) const = 0;
+  virtual KernelResult<std::vector<ListedFace>> face_listing(const ShapeHandle& body) const = 0;
+  // The reason text of a mesh-only body; none for any other handle.
+  virtual std::optional<std::string> mesh_only_reason(const ShapeHandle& body) const = 0;
+  virtual KernelResult<DisplayMesh> tessellation(const ShapeHandle& body, double tolerance) const = 0;
+  virtual KernelResult<MassProperties> mass_properties(const ShapeHandle& body) const = 0;
+  virtual KernelResult<ValidityReport> validity_check(const ShapeHandle& body) const = 0;
+  virtual KernelResult<std::uint64_t> piece_count(const ShapeHandle& body) const = 0;
+  virtual KernelResult<BoundingBox> bounding_box(const ShapeHandle& body) const = 0;
+  // 19 to 21: writers and measurement.
+  virtual KernelResult<std::string> step_export(ShapeList bodies, std::string_view name) const = 0;
+  virtual KernelResult<std::vector<std::uint8_t>> stl_export(ShapeList bodies,
+                                                             std::string_view name) const = 0;
+  virtual KernelResult<Measurement> measurement(const ShapeHandle& body) const = 0;
+  // 22 to 30: skins, combinations and swept bodies. Slots 23, 29 and 30
+  // prepare a skin plan on the calling thread, outside any guard, and hand
+  // it to slot 22.
+  virtual KernelResult<ShapeHandle> loft_sweep(const skin::SkinPlan& plan) const = 0;
+  virtual KernelResult<ShapeHandle> loft_sections(const std::vector<PlanarProfile>& sections,
+                                                  bool ruled) const = 0;
+  virtual KernelResult<ShapeHandle> loft(const std::vector<PlanarProfile>& sections,
+                                         const LoftEndCondition& start,
+                                         const LoftEndCondition& end,
+                                         const std::optional<ShapeHandle>& target) const = 0;
+  virtual KernelResult<ShapeHandle> glue(const ShapeHandle& a, const ShapeHandle& b) const = 0;
+  virtual KernelResult<BodyGroups> batch(ShapeList bodies) const = 0;
+  virtual KernelResult<ShapeHandle> merge_bodies(ShapeList bodies) const = 0;
+  virtual KernelResult<ShapeHandle> boundary(const std::vector<PlanarProfile>& sections,
+                                             const std::vector<skin::Loop>& guides,
+                                             const std::optional<ShapeHandle>& target) const = 0;
+  virtual KernelResult<ShapeHandle> sweep_along_path(const PlanarProfile& profile,
+                                                     const skin::SweepCurve& path,
+                                                     skin::SweepOrientation orientation) const = 0;
+  // `start` and `end` are signed distances along the profile plane's
+  // normal (mm), `draft_angle` in degrees.
+  virtual KernelResult<ShapeHandle> extrude_profile(const PlanarProfile& profile, double start,
+                                                    double end, double draft_angle) const = 0;
+  // 31 to 35: local changes and surface quality.
+  virtual KernelResult<ShapeHandle> shell(const ShapeHandle& body, double thickness,
+                                          FaceIds open_faces) const = 0;
+  virtual KernelResult<ShapeHandle> draft(const ShapeHandle& body, FaceIds faces,
+                                          const Vector3& pull, const NeutralPlane& neutral,
+                                          double angle) const = 0;
+  virtual KernelResult<SurfaceAnalysisReport> surface_analysis(
+      const ShapeHandle& body, const SurfaceAnalysisOptions& options) const = 0;
+  virtual KernelResult<std::vector<CurvatureSample>> surface_curvature(
+      const ShapeHandle& body, const CurvatureOptions& options) const = 0;
+  virtual KernelResult<std::vector<CombSample>> curvature_combs(const ShapeHandle& body,
+                                                                EdgeIds edges,
+                                                                const CombOptions& options) const = 0;
+  // 36.
+  virtual const DirectEditOperations* direct_edit() const = 0;
+  // 37, 38: body text, the stored form of an exact solid.
+  virtual KernelResult<std::string> serialize_body(const ShapeHandle& body) const = 0;
+  virtual KernelResult<ShapeHandle> deserialize_body(std::string_view text) const = 0;
+};
+
+class Kernel {
+ public:
+  virtual ~Kernel() = default;
+
+  // 1: kKernelName.
+  virtual std::string_view name() const = 0;
+  // 2: a STEP file's bytes and the tessellation tolerance in mm.
+  virtual KernelResult<ModelImport> import_model_file(std::span<const std::uint8_t> bytes,
+                                                      double tolerance) const = 0;
+  // 3.
+  virtual const KernelOperations* operations() const = 0;
+};
+
+}  // namespace vantorel::kernel::api
