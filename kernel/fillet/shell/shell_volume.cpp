@@ -97,44 +97,63 @@ Point2 parameter_of(const NurbsSurface& s, const Point3& p, const std::optional<
   return s.search_nearest_parameter(p, start, kSearchTrials).value_or(start);
 }
 
-// ∮ P dv along one walked edge.
+// dv/dt where the surface follows a curve with derivative d at (u, v): the
+// least-squares solution of S_u·du + S_v·dv = d (0 where S_u ∥ S_v).
+double v_rate(const NurbsSurface& s, const Point2& uv, const Vector3& d) {
+  const auto j = s.first_derivatives(uv.x, uv.y);
+  const double a11 = dot(j.uder, j.uder), a12 = dot(j.uder, j.vder), a22 = dot(j.vder, j.vder);
+  const double det = a11 * a22 - a12 * a12;
+  if (!(det != 0.0)) return 0.0;
+  return (a11 * dot(j.vder, d) - a12 * dot(j.uder, d)) / det;
+}
+
+// ∮ P dv along one walked edge: ∫ P(u(t), v(t))·v′(t) dt by Gauss–Legendre
+// on `segments` equal pieces of the edge's parameter range, nodes taken in
+// increasing t so that each search starts from the last foot point.
 double edge_flux(const NurbsSurface& s, const std::vector<double>& breaks, double u0,
-                 const Edge& edge, std::size_t pairs) {
+                 const Edge& edge, std::size_t segments) {
   const FilletCurve c = oriented_curve(edge);
   const auto [a, b] = c.parameter_range();
-  const std::size_t m = 2 * pairs;
-  std::vector<Point2> uv;
+  // The curve's own knot spans first (it is only piecewise smooth), each
+  // cut into equal pieces.
+  std::vector<double> ends{a};
+  if (const auto* r = std::get_if<RationalCurve>(&c.kind))
+    for (std::size_t i = 0; i < r->knot_vec().len(); ++i) {
+      const double k = r->knot_vec()[i];
+      if (k > ends.back() && k < b) ends.push_back(k);
+    }
+  ends.push_back(b);
+  const GaussLegendre& rule = gauss_legendre();
   std::optional<Point2> previous;
-  for (std::size_t k = 0; k <= m; ++k) {
-    const double t = k == m ? b : a + (b - a) * static_cast<double>(k) / static_cast<double>(m);
-    previous = parameter_of(s, c.evaluate(t), previous);
-    uv.push_back(*previous);
-  }
   double sum = 0.0;
-  for (std::size_t j = 0; j + 2 <= m; j += 2) {
-    const Point2 &q0 = uv[j], &q1 = uv[j + 1], &q2 = uv[j + 2];
-    const double p0 = flux_primitive(s, breaks, u0, q0.x, q0.y);
-    const double p1 = flux_primitive(s, breaks, u0, q1.x, q1.y);
-    const double p2 = flux_primitive(s, breaks, u0, q2.x, q2.y);
-    // Simpson's rule on P·dv/dt with dv/dt from the parabola through the
-    // three samples.
-    sum += (p0 * (-3 * q0.y + 4 * q1.y - q2.y) + 4 * p1 * (q2.y - q0.y) +
-            p2 * (q0.y - 4 * q1.y + 3 * q2.y)) /
-           6.0;
+  for (std::size_t span = 0; span + 1 < ends.size(); ++span) {
+    const double step = (ends[span + 1] - ends[span]) / static_cast<double>(segments);
+    for (std::size_t k = 0; k < segments; ++k) {
+      const double half = 0.5 * step;
+      const double mid = ends[span] + step * static_cast<double>(k) + half;
+      for (std::size_t i = kQuadraturePoints; i-- > 0;) {
+        const double t = mid + half * rule.nodes[i];
+        previous = parameter_of(s, c.evaluate(t), previous);
+        const double rate = v_rate(s, *previous, c.derivative(t));
+        sum +=
+            half * rule.weights[i] * flux_primitive(s, breaks, u0, previous->x, previous->y) * rate;
+      }
+    }
   }
   return sum;
 }
 
 }  // namespace
 
-double enclosed_volume(std::span<const Face> faces, std::size_t intervals_per_edge) {
-  const std::size_t pairs = std::max<std::size_t>(1, intervals_per_edge / 2);
+double enclosed_volume(std::span<const Face> faces, std::size_t segments_per_edge) {
+  const std::size_t segments = std::max<std::size_t>(1, segments_per_edge);
   double total = 0.0;
   for (const Face& face : faces) {
     const NurbsSurface s = oriented_surface(face);
     const double u0 = s.parameter_range().first.first;
     const std::vector<double> breaks = interior_u_knots(s);
-    face.for_each_walked_edge([&](const Edge& e) { total += edge_flux(s, breaks, u0, e, pairs); });
+    face.for_each_walked_edge(
+        [&](const Edge& e) { total += edge_flux(s, breaks, u0, e, segments); });
   }
   return total / 3.0;
 }

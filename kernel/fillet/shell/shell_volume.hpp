@@ -6,13 +6,15 @@
 // F(u, v) = S·(S_u × S_v) on the face's oriented surface S and D is the
 // face's region in that surface's (u, v) plane. Green's theorem turns each
 // region integral into ∮_∂D P dv with P(u, v) = ∫_{u0}^{u} F(s, v) ds (u0 the
-// surface's first u knot), so only the boundary is needed: each walked edge
-// is sampled at 2m + 1 even parameters of its oriented curve, every sample
-// is brought to (u, v) by the nearest-point search, P comes from 16-point
-// Gauss–Legendre quadrature on each knot span of u (F is only as smooth as
-// the surface across a knot) and the loop integral from Simpson's rule on
-// each pair of sample intervals. Faces must be trimmed regions of their
-// surfaces' domains, boundaries walked counter-clockwise around S_u × S_v.
+// surface's first u knot), so only the boundary is needed: the loop integral
+// runs along each walked edge's oriented curve, ∫ P(u(t), v(t))·v′(t) dt, by
+// 16-point Gauss–Legendre quadrature on equal pieces of each knot span of
+// the curve (of its whole range for the curves without knots), with
+// (u, v) from the nearest-point search and v′ from the surface's partials;
+// P comes from the same quadrature on each knot span of u (F is only as
+// smooth as the surface across a knot). Faces must be trimmed regions of
+// their surfaces' domains, boundaries walked counter-clockwise around
+// S_u × S_v.
 #include <cstddef>
 #include <span>
 
@@ -20,6 +22,6 @@
 
 namespace vantorel::kernel::fillet {
 
-double enclosed_volume(std::span<const Face> faces, std::size_t intervals_per_edge = 32);
+double enclosed_volume(std::span<const Face> faces, std::size_t segments_per_edge = 2);
 
 }  // namespace vantorel::kernel::fillet

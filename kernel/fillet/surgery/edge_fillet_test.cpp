@@ -142,7 +142,7 @@ TEST(FilletEdgeBetweenFaces, RightAngleBoxEdgeBecomesAQuarterCylinderOrAFlatCut)
       }
 
     const double removed = (1 - std::numbers::pi / 4) * c.r * c.r * c.length;
-    EXPECT_NEAR(enclosed_volume(rounded.faces, 128), box_volume - removed, 1e-9) << name;
+    EXPECT_NEAR(enclosed_volume(rounded.faces), box_volume - removed, 1e-11) << name;
   }
 }
 
