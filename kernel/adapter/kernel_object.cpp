@@ -7,6 +7,7 @@
 
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bounding_box.hpp"
+#include "kernel/adapter/display_tessellation.hpp"
 #include "kernel/adapter/face_wire_check.hpp"
 #include "kernel/adapter/operation_frame.hpp"
 #include "kernel/api/operation_slots.hpp"
@@ -144,12 +145,8 @@ class AdapterOperations final : public api::KernelOperations {
     return mesh->reason;
   }
 
-  KernelResult<DisplayMesh> tessellation(const ShapeHandle& body, double) const override {
-    if (const meshing::MeshOnlyBody* mesh = mesh_only_body(body)) return mesh->mesh;
-    return framed_on_solid("tessellation", body, no_refusal,
-                           [](const topology::Solid&) -> KernelResult<DisplayMesh> {
-                             return not_yet("tessellation");
-                           });
+  KernelResult<DisplayMesh> tessellation(const ShapeHandle& body, double tolerance) const override {
+    return tessellate_body(body, tolerance);
   }
 
   KernelResult<MassProperties> mass_properties(const ShapeHandle&) const override {
