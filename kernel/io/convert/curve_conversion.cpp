@@ -12,6 +12,7 @@
 #include "kernel/io/convert/knot_conversion.hpp"
 #include "kernel/io/convert/pcurve_conversion.hpp"
 #include "kernel/io/convert/placement_frame.hpp"
+#include "kernel/io/convert/uv_curve_conversion.hpp"
 
 namespace vantorel::kernel::io::convert {
 
@@ -62,20 +63,26 @@ ConversionResult<sg::Curve> surface_curve(const e::SurfaceCurve& record) {
                                   std::move(curve_3d).value());
 }
 
-// S's diagonal (a·s, b·s, c·s) and the kind of each conic entity.
-template <class C>
+// S = diag(a·s, b·s, c·s, 1), c taken by `third` from the two scaled sizes.
+template <class C, class Third>
 ConversionResult<detail::PlacedConic> place(const C& record, g::UnitConic kind, double a, double b,
-                                            double c, const char* failed_text) {
+                                            Third third, const char* failed_text) {
   const auto* position = std::get_if<e::Box<e::Axis2Placement3d>>(&record.position->value);
   if (position == nullptr) return base::Err(message_error(kNotA3dPlacement));
   auto frame = step_placement_matrix(**position);
   if (!frame) return base::Err(std::move(frame).error());
-  const Matrix4 s = Matrix4::from_nonuniform_scale(scaled_length(a), scaled_length(b),
-                                                   scaled_length(c));
+  const double sa = scaled_length(a);
+  const double sb = scaled_length(b);
   return detail::PlacedConic{
-      kind, *frame * s, failed_text,
+      kind, *frame * Matrix4::from_nonuniform_scale(sa, sb, third(sa, sb)), failed_text,
       kind == g::UnitConic::Ellipse ? std::pair{0.0, kTurn} : std::pair{-1.0, 1.0}};
 }
+
+// The third axis of a circle or parabola has their one size; an ellipse's or
+// hyperbola's takes the smaller one (a NaN size passed over), so that the
+// frame stays invertible exactly when the conic's plane is.
+double first(double a, double) { return a; }
+double smaller(double a, double b) { return std::fmin(a, b); }
 
 }  // namespace
 
@@ -85,22 +92,20 @@ ConversionResult<PlacedConic> placed_conic(const e::Conic& record) {
   return std::visit(
       core::Overloaded{
           [](const e::Box<e::Circle>& c) {
-            return place(*c, g::UnitConic::Ellipse, c->radius, c->radius, c->radius,
-                         "Failed to convert Circle");
+            return place(*c, g::UnitConic::Ellipse, c->radius, c->radius, first,
+                         kFailedCircle);
           },
-          // The third axis takes the smaller size (a NaN size is passed over),
-          // so that the frame stays invertible exactly when the conic is.
           [](const e::Box<e::Ellipse>& c) {
-            return place(*c, g::UnitConic::Ellipse, c->semi_axis_1, c->semi_axis_2,
-                         std::fmin(c->semi_axis_1, c->semi_axis_2), "Failed to convert Circle");
+            return place(*c, g::UnitConic::Ellipse, c->semi_axis_1, c->semi_axis_2, smaller,
+                         kFailedCircle);
           },
           [](const e::Box<e::Hyperbola>& c) {
-            return place(*c, g::UnitConic::Hyperbola, c->semi_axis, c->semi_imag_axis,
-                         std::fmin(c->semi_axis, c->semi_imag_axis), "Failed to convert Hyperbola");
+            return place(*c, g::UnitConic::Hyperbola, c->semi_axis, c->semi_imag_axis, smaller,
+                         kFailedHyperbola);
           },
           [](const e::Box<e::Parabola>& c) {
-            return place(*c, g::UnitConic::Parabola, c->focal_dist, c->focal_dist, c->focal_dist,
-                         "Failed to convert Parabola");
+            return place(*c, g::UnitConic::Parabola, c->focal_dist, c->focal_dist, first,
+                         kFailedParabola);
           },
       },
       record.value);

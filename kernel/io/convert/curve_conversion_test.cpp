@@ -10,6 +10,7 @@
 #include "kernel/io/convert/conversion_scale.hpp"
 #include "kernel/io/convert/curve_test_records.hpp"
 #include "kernel/io/convert/pcurve_conversion.hpp"
+#include "kernel/io/convert/surface_conversion.hpp"
 
 namespace vantorel::kernel::io::convert {
 namespace {
@@ -102,6 +103,16 @@ TEST(CurveConversionTest, ConicsArePlacedUnitConicsOverFixedRanges) {
   EXPECT_EQ(outcome(convert("#1=CIRCLE('',#2,2.);#2=AXIS2_PLACEMENT_2D('',#3,$);"
                             "#3=CARTESIAN_POINT('',(0.,0.));")),
             "This is not a 3D axis placement.");
+  // A surface of revolution sweeps the same full-turn circle.
+  auto swept = convert_surface_any(record<e::SurfaceAnyHolder>(
+      "#1=SURFACE_OF_REVOLUTION('',#4,#5);#4=CIRCLE('',#2,2.);#2=AXIS2_PLACEMENT_3D('',#3,$,$);"
+      "#3=CARTESIAN_POINT('',(1.,0.,0.));#5=AXIS1_PLACEMENT('',#6,$);"
+      "#6=CARTESIAN_POINT('',(5.,0.,0.));",
+      1));
+  ASSERT_TRUE(swept) << swept.error().message;
+  const auto& revolution =
+      std::get<sg::RevolutionSurface>(std::get<sg::SweptSurface>(swept->kind).kind);
+  EXPECT_EQ(revolution.entity.curve, *placed);
 }
 
 TEST(CurveConversionTest, BoundedCurvesTakeTheirPointsTimesTheScale) {

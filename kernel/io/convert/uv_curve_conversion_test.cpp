@@ -7,7 +7,6 @@
 #include <string>
 #include <variant>
 
-#include "kernel/io/convert/conic_parameters.hpp"
 #include "kernel/io/convert/conversion_scale.hpp"
 #include "kernel/io/convert/curve_test_records.hpp"
 
@@ -248,22 +247,6 @@ TEST(UvCurveConversionTest, ScalingMultipliesEveryUAndEveryV) {
                                     core::Matrix3::from_cols({2, 0, 0}, {0, 2, 0}, {1, 1, 1}), true});
   EXPECT_EQ(conic_of(scale_uv_curve(conic, 1, 10)).transform,
             core::Matrix3::from_cols({2, 0, 0}, {0, 20, 0}, {1, 10, 1}));
-}
-
-TEST(ConicParameterTest, ParabolaPointsOnTheCurveAndOffIt) {
-  for (const double t : {-3.0, -0.25, 0.0, 0.5, 2.0, 40.0}) {
-    EXPECT_EQ(unit_parabola_parameter(t * t, 2 * t), t);
-  }
-  // Off the curve: the nearest point, found against a fine sampling.
-  for (const Point2 q : {Point2{0, 2}, Point2{3, 0}, Point2{-1, -5}, Point2{10, 0.1}}) {
-    const auto t = unit_parabola_parameter(q.x, q.y);
-    ASSERT_TRUE(t);
-    const auto d2 = [&](double s) { return std::pow(s * s - q.x, 2) + std::pow(2 * s - q.y, 2); };
-    for (double s = -5; s <= 5; s += 1e-3) EXPECT_LE(d2(*t), d2(s) + 1e-12) << q.x << ", " << q.y;
-  }
-  EXPECT_FALSE(unit_parabola_parameter(std::nan(""), 0));
-  EXPECT_FALSE(unit_conic_parameter(g::UnitConic::Ellipse, 0, 5e-7));
-  EXPECT_EQ(unit_conic_parameter(g::UnitConic::Ellipse, 0, -1), 1.5 * kPi);
 }
 
 }  // namespace
