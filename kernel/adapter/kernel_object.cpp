@@ -10,6 +10,7 @@
 #include "kernel/adapter/display_tessellation.hpp"
 #include "kernel/adapter/face_wire_check.hpp"
 #include "kernel/adapter/operation_frame.hpp"
+#include "kernel/adapter/stl_export.hpp"
 #include "kernel/api/operation_slots.hpp"
 #include "kernel/api/skin/drafted_extrusion.hpp"
 #include "kernel/api/skin/loft_sections.hpp"
@@ -188,8 +189,9 @@ class AdapterOperations final : public api::KernelOperations {
   KernelResult<std::string> step_export(ShapeList, std::string_view) const override {
     return not_yet("STEP export");
   }
-  KernelResult<std::vector<std::uint8_t>> stl_export(ShapeList, std::string_view) const override {
-    return not_yet("stl_export");
+  KernelResult<std::vector<std::uint8_t>> stl_export(ShapeList bodies,
+                                                     std::string_view name) const override {
+    return export_binary_stl(*this, bodies, name);
   }
   KernelResult<Measurement> measurement(const ShapeHandle&) const override {
     return not_yet("measurement");
