@@ -1,5 +1,5 @@
 #pragma once
-// Pieces of the KDM codec that its tests reach directly.
+// The count rules of the KDM codec, for its tests to reach directly.
 #include <array>
 #include <cstdint>
 #include <optional>
