@@ -96,6 +96,9 @@ TEST(RecordAcceptance, PlacementSweptAndRepresentationRecords) {
        "invalid type: Option value, expected RefOr<vantorel_kernel_io::step::load::step_types::DefinitionalRepresentationHolder>"},
       {"DEFINITIONAL_REPRESENTATION('',(),#5)", "stored"},
       {"DEFINITIONAL_REPRESENTATION('',(#2,#3),#5)", "stored"},
+      {"DEFINITIONAL_REPRESENTATION('',(#2,#3),(2))", "stored"},
+      {"DEFINITIONAL_REPRESENTATION('',(#2,#3))", "expected a list of 3, got a list of 2"},
+      {"DEFINITIONAL_REPRESENTATION('',#2,#5)", "invalid type: enum, expected a sequence"},
       {"SURFACE_CURVE('',#2,(PCURVE(('',#3,#4)),SURFACE(ELEMENTARY_SURFACE(PLANE(('',#5))))),.CURVE_3D.)", "stored"},
       {"SURFACE_CURVE('',#2,(PLANE(('',#5))),.CURVE_3D.)",
        "invalid value: PLANE, expected PCURVE_OR_SURFACE"},
@@ -288,7 +291,8 @@ TEST(RecordAcceptance, StoredRecordsHoldWhatTheFileWrote) {
       "REPRESENTATION_ITEM('')SURFACE());"
       "#18=ORIENTED_EDGE('',*,*,#12,.F.);#19=EDGE_LOOP('',(#18,#20,EDGE_CURVE(('',#1,#2,#3,.T.))));"
       "#21=FACE_OUTER_BOUND('',#19,.F.);#22=ADVANCED_FACE('',(#21),#23,.T.);"
-      "#24=FACE_SURFACE('',(),#23,.F.);#25=ORIENTED_CLOSED_SHELL('',*,#40,.T.);");
+      "#24=FACE_SURFACE('',(),#23,.F.);#25=ORIENTED_CLOSED_SHELL('',*,#40,.T.);"
+      "#26=DEFINITIONAL_REPRESENTATION('',(#12),GEOMETRIC_REPRESENTATION_CONTEXT(2));");
   namespace e = entities;
   EXPECT_EQ(m.table<e::VectorHolder>().at(1).orientation, m.table<e::VectorHolder>().at(2).orientation);
   EXPECT_EQ(m.table<e::VectorHolder>().at(1).magnitude, 2.0);
@@ -326,6 +330,11 @@ TEST(RecordAcceptance, StoredRecordsHoldWhatTheFileWrote) {
   const auto& shell = m.table<e::OrientedShellHolder>().at(25);
   EXPECT_EQ(*shell.shell_element.as_ref(), InstanceRef::entity(40));
   EXPECT_TRUE(shell.orientation);
+  // A context written in place is kept as a rendering of what stood there.
+  const auto* context = m.table<e::DefinitionalRepresentationHolder>().at(26).context_of_items.as_inline();
+  ASSERT_NE(context, nullptr);
+  EXPECT_TRUE(context->flag);
+  EXPECT_EQ(context->name, "GEOMETRIC_REPRESENTATION_CONTEXT(2)");
 }
 
 TEST(RecordAcceptance, StoredProductAndSplineRecordsHoldWhatTheFileWrote) {
