@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kernel/api/operation_slots.hpp"
@@ -103,6 +104,15 @@ TEST(OperationSlots, TablesNumberEverySlotOnceInOrder) {
   EXPECT_EQ(kKernelOperationSlots[19].label_or_name(), "stl_export");
   EXPECT_EQ(kKernelOperationSlots[37].label_or_name(), "deserialize");
   EXPECT_EQ(kKernelName, "vantorel-kernel");
+}
+
+// The core stores and compares these bytes; renumbering one breaks it.
+TEST(KernelErrorKinds, KeepTheirBytes) {
+  const std::vector<std::pair<KernelErrorKind, int>> kinds = {
+      {KernelErrorKind::Refused, 0},  {KernelErrorKind::Parse, 3},     {KernelErrorKind::MeshOnly, 4},
+      {KernelErrorKind::Invalid, 5},  {KernelErrorKind::Crashed, 6},   {KernelErrorKind::Cancelled, 7},
+      {KernelErrorKind::Unsupported, 8}};
+  for (const auto& [kind, byte] : kinds) EXPECT_EQ(static_cast<int>(kind), byte);
 }
 
 }  // namespace
