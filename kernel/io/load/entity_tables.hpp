@@ -164,8 +164,8 @@ struct LoadedStepModel : EntityTables {
   std::unordered_map<std::uint64_t, MappedItemEntry> mapped_items;
   std::unordered_map<std::uint64_t, RepresentationMapEntry> representation_maps;
 
-  // The number the next entity added to the model takes: one above the
-  // largest instance number of the file (1 for a file without instances).
+  // One above the largest instance number of the file (1 for a file without
+  // instances): the faceted pass numbers the entities it adds from here.
   std::uint64_t next_id = 1;
 
   // What the faceted pass did: faces split into flat triangles, faces that

@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "kernel/io/load/faceted_conversion.hpp"
 #include "kernel/io/load/table_builder.hpp"
 
 namespace vantorel::kernel::io::load {
@@ -100,9 +101,15 @@ LoadedStepModel build_step_model(std::span<const StepExchange::DataSection> sect
     }
   }
   // A file that uses the largest instance number leaves no number for new
-  // entities; next_id then stays at that number and the passes that add
-  // entities must find none free rather than wrap to 0.
-  model.next_id = max_id == std::numeric_limits<std::uint64_t>::max() ? max_id : max_id + 1;
+  // entities: next_id stays at that number and the faceted pass, which
+  // would have to number its entities past it, is not run (its faces then
+  // stay polygon faces, which no shell conversion reads).
+  if (max_id == std::numeric_limits<std::uint64_t>::max()) {
+    model.next_id = max_id;
+    return model;
+  }
+  model.next_id = max_id + 1;
+  convert_faceted_faces(model, model.next_id);
   return model;
 }
 

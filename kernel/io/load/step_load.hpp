@@ -7,7 +7,8 @@
 //   build_step_model   every instance of every DATA section, in file order,
 //                      through add_entity_instance; a refused instance is
 //                      one line on standard error and a tally in
-//                      entity_failures, never the end of the load
+//                      entity_failures, never the end of the load; then the
+//                      faceted pass, numbering its entities from next_id
 //
 // A file may hold several DATA sections; all of them are read, one after the
 // other, so that no entity of the file is dropped unread. An instance number

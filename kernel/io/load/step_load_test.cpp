@@ -98,10 +98,32 @@ TEST(StepLoad, AFileThatIsNotUtf8IsReadAsLatin1Throughout) {
   EXPECT_EQ(loaded->table<e::CartesianPointHolder>().at(1).name, "\xC3\x83\xC2\xA9");
 }
 
-TEST(StepLoad, TheLargestInstanceNumberLeavesNextIdWithoutWrapping) {
-  auto loaded = load_step_model(wrap_data("#18446744073709551615=CARTESIAN_POINT('',());"));
+// A triangle bounded by a POLY_LOOP in an open shell; `last` is one more
+// instance, after the face's.
+std::string triangle_file(const std::string& last) {
+  return wrap_data(
+      "#1=CARTESIAN_POINT('',(0.,0.,0.));#2=CARTESIAN_POINT('',(1.,0.,0.));"
+      "#3=CARTESIAN_POINT('',(0.,1.,0.));#4=POLY_LOOP('',(#1,#2,#3));"
+      "#5=FACE_BOUND('',#4,.T.);#6=FACE('t',(#5));#7=OPEN_SHELL('',(#6));" + last);
+}
+
+TEST(StepLoad, TheFacetedPassNumbersItsEntitiesAfterTheFilesLargest) {
+  auto loaded = load_step_model(triangle_file("#90=DIRECTION('',(0.,0.,1.));"));
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->next_id, 91u);
+  ASSERT_EQ(loaded->table<e::FaceSurfaceHolder>().count(6), 1u);
+  ASSERT_EQ(loaded->table<e::PlaneHolder>().size(), 1u);
+  EXPECT_GE(loaded->table<e::PlaneHolder>().begin()->first, 91u);
+  EXPECT_EQ(loaded->table<e::DirectionHolder>().at(90).direction_ratios,
+            (std::vector<double>{0.0, 0.0, 1.0}));
+}
+
+TEST(StepLoad, TheLargestInstanceNumberLeavesNoRoomForTheFacetedPass) {
+  auto loaded = load_step_model(triangle_file("#18446744073709551615=CARTESIAN_POINT('',());"));
   ASSERT_TRUE(loaded);
   EXPECT_EQ(loaded->next_id, 18446744073709551615u);
+  EXPECT_TRUE(loaded->table<e::FaceSurfaceHolder>().empty());  // no wrap to #0
+  EXPECT_EQ(loaded->table<e::CartesianPointHolder>().size(), 4u);
 }
 
 struct ReportCase {
