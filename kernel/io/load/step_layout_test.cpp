@@ -295,5 +295,47 @@ TEST(StepLayout, AShellHasAtMostOneHundredThousandPlacements) {
   EXPECT_EQ(placed.back().path, (std::vector<std::uint64_t>{2499, 1199}));
 }
 
+// Part #21 (representation #12) in assembly #20 (representation #32, which
+// instances #12 by mapped item #71 at (0, 0, 5)). The occurrence's context
+// relationship is a plain one: it joins no classes, and the occurrence
+// takes the mapped item's transform.
+TEST(StepLayout, AnOccurrenceTakesTheMappedItemBetweenItsRepresentations) {
+  const StepAssemblyLayout layout = layout_step_assembly(load_data(
+      "#10=CLOSED_SHELL('',());#11=MANIFOLD_SOLID_BREP('',#10);"
+      "#12=SHAPE_REPRESENTATION('',(#11,#13),#2);"
+      "#13=AXIS2_PLACEMENT_3D('',#14,$,$);#14=CARTESIAN_POINT('',(0.,0.,0.));"
+      "#32=SHAPE_REPRESENTATION('',(#71),#2);"
+      "#70=REPRESENTATION_MAP(#13,#12);#71=MAPPED_ITEM('',#70,#61);"
+      "#61=AXIS2_PLACEMENT_3D('',#63,$,$);#63=CARTESIAN_POINT('',(0.,0.,5.));"
+      "#20=PRODUCT_DEFINITION('t','',#90,#91);#21=PRODUCT_DEFINITION('p','',#90,#91);"
+      "#30=PRODUCT_DEFINITION_SHAPE('','',#20);#31=PRODUCT_DEFINITION_SHAPE('','',#21);"
+      "#40=SHAPE_DEFINITION_REPRESENTATION(#30,#32);#41=SHAPE_DEFINITION_REPRESENTATION(#31,#12);"
+      "#50=NEXT_ASSEMBLY_USAGE_OCCURRENCE('1','','',#20,#21,$);"
+      "#52=PRODUCT_DEFINITION_SHAPE('','',#50);"
+      "#54=SHAPE_REPRESENTATION_RELATIONSHIP('','',#12,#32);"
+      "#58=CONTEXT_DEPENDENT_SHAPE_REPRESENTATION(#54,#52);"));
+  EXPECT_EQ(layout.placements_of(10),
+            (std::vector<WorldPlacement>{{{50}, translation(0, 0, 5)}}));
+}
+
+TEST(StepLayout, ShellsTakeThePlaneAngleUnitOfTheirRepresentation) {
+  const StepAssemblyLayout layout = layout_step_assembly(load_data(
+      "#1=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLI.,.METRE.));"
+      "#3=(NAMED_UNIT(*)PLANE_ANGLE_UNIT()SI_UNIT($,.RADIAN.));"
+      "#4=PLANE_ANGLE_MEASURE_WITH_UNIT(PLANE_ANGLE_MEASURE(0.0174532925199433),#3);"
+      "#5=(CONVERSION_BASED_UNIT('DEGREE',#4)NAMED_UNIT(*)PLANE_ANGLE_UNIT());"
+      "#2=(GEOMETRIC_REPRESENTATION_CONTEXT(3)GLOBAL_UNIT_ASSIGNED_CONTEXT((#1,#5))"
+      "REPRESENTATION_CONTEXT('',''));"
+      "#6=(GEOMETRIC_REPRESENTATION_CONTEXT(3)GLOBAL_UNIT_ASSIGNED_CONTEXT((#3))"
+      "REPRESENTATION_CONTEXT('',''));"
+      "#10=CLOSED_SHELL('',());#11=MANIFOLD_SOLID_BREP('',#10);"
+      "#12=SHAPE_REPRESENTATION('',(#11),#2);"
+      "#20=OPEN_SHELL('',());#21=SHELL_BASED_SURFACE_MODEL('',(#20));"
+      "#22=SHAPE_REPRESENTATION('',(#21),#6);#30=OPEN_SHELL('',());"));
+  EXPECT_EQ(layout.plane_angle_scales,
+            (std::map<std::uint64_t, double>{{10, 0.0174532925199433}, {20, 1.0}}));
+  EXPECT_TRUE(layout.scales.empty());
+}
+
 }  // namespace
 }  // namespace vantorel::kernel::io::load
