@@ -144,6 +144,38 @@ inline NurbsSurface cylinder_patch(double cx, double cy, double r, double h, dou
   return NurbsSurface(bottom.knot_vec(), KnotVec::bezier_knots(1), rows);
 }
 
+// The half-disc prism of radius r and height h: the flat side on x = 0,
+// the half cylinder on x < 0, its top edge in two quarter arcs. Faces:
+// top, bottom, flat side, curved side. The top's straight edge
+// (0, −r, h) → (0, r, h) meets the curved side at both of its ends.
+inline Shell half_disc_prism(double r, double h) {
+  const double pi = std::numbers::pi;
+  const Vertex a(Point3(0, -r, 0)), b(Point3(0, r, 0)), ta(Point3(0, -r, h)), tb(Point3(0, r, h)),
+      tm(Point3(-r, 0, h));
+  const auto line = [](const Vertex& p, const Vertex& q) {
+    return Edge(p, q, SharedCurve(FilletCurve(straight_line(p.point(), q.point()))));
+  };
+  const auto arc = [&](const Vertex& p, const Vertex& q, double z, double a0, double a1) {
+    return Edge(p, q, SharedCurve(FilletCurve(circle_arc(0, 0, r, z, a0, a1))));
+  };
+  const Edge top_line = line(ta, tb), bottom_line = line(a, b), up_a = line(a, ta), up_b = line(b, tb);
+  const Edge top_arc0 = arc(tb, tm, h, pi / 2, pi), top_arc1 = arc(tm, ta, h, pi, 3 * pi / 2);
+  const Edge bottom_arc = arc(b, a, 0, pi / 2, 3 * pi / 2);
+  const auto face = [](std::vector<Edge> edges, NurbsSurface surface) {
+    return Face::try_new({Wire(std::move(edges))}, std::move(surface)).value();
+  };
+  Shell shell;
+  shell.faces.push_back(face({top_line, top_arc0, top_arc1},
+                             flat_patch({-2 * r, -2 * r, h}, {3 * r, 0, 0}, {0, 4 * r, 0})));
+  shell.faces.push_back(face({bottom_arc.inverse(), bottom_line.inverse()},
+                             flat_patch({-2 * r, -2 * r, 0}, {0, 4 * r, 0}, {3 * r, 0, 0})));
+  shell.faces.push_back(face({bottom_line, up_b, top_line.inverse(), up_a.inverse()},
+                             wide_plane(a.point(), b.point() - a.point(), ta.point() - a.point())));
+  shell.faces.push_back(face({bottom_arc, up_a, top_arc1.inverse(), top_arc0.inverse(), up_b.inverse()},
+                             cylinder_patch(0, 0, r, h, pi / 2, 3 * pi / 2)));
+  return shell;
+}
+
 // The stadium prism of height h: straights from x = 0 to x = l at y = ±r,
 // each cut into `straight_pieces` edges, and half circles of radius r about
 // (0, 0) and (l, 0), each cut into `arc_pieces` arcs. Every piece of the

@@ -99,19 +99,29 @@ TEST(FilletEdges, RefusesBadSelectionsWithTheirSentenceAndChangesNothing) {
   EXPECT_TRUE(fillet_edges(box, {}, circular(0.25)));
 }
 
-// The four top edges of a box form one closed chain with four corners; each
-// corner mitre leaves r³/3 more (the part of the corner cube outside both
-// quarter cylinders), each edge the sliver along its length less 2r.
+// The four top edges of a box form one closed chain with four corners.
+// Along each edge less 2r the profile's sliver is removed (rounded:
+// (1 − π/4)·r², flat: r²/2); each corner cube r × r × r keeps only what
+// lies inside both edges' profiles: 2r³/3 rounded, r³/3 flat.
 TEST(FilletEdges, TopEdgesOfABoxMeetInMitres) {
   const double a = 4, b = 3, c = 2, r = 0.5;
-  Shell box = box_shell(a, b, c);
-  const std::vector<EdgeId> top{edge_at(box, {0, 0, c}, {a, 0, c}), edge_at(box, {a, 0, c}, {a, b, c}),
-                                edge_at(box, {a, b, c}, {0, b, c}), edge_at(box, {0, b, c}, {0, 0, c})};
-  ASSERT_TRUE(fillet_edges(box, top, circular(r)));
-  EXPECT_EQ(box.faces.size(), 10u);
-  EXPECT_TRUE(closed(box));
-  const double removed = kQuarterCorner * r * r * (2 * a + 2 * b - 8 * r) + 4 * r * r * r / 3;
-  EXPECT_NEAR(enclosed_volume(box.faces), a * b * c - removed, 1e-6);
+  struct Case {
+    const char* name;
+    BlendProfile profile;
+    double sliver, corner_kept;
+  };
+  for (const Case& p : {Case{"rounded", CircularProfile{}, kQuarterCorner, 2.0 / 3},
+                        Case{"flat", ChamferProfile{}, 0.5, 1.0 / 3}}) {
+    Shell box = box_shell(a, b, c);
+    const std::vector<EdgeId> top{edge_at(box, {0, 0, c}, {a, 0, c}), edge_at(box, {a, 0, c}, {a, b, c}),
+                                  edge_at(box, {a, b, c}, {0, b, c}), edge_at(box, {0, b, c}, {0, 0, c})};
+    ASSERT_TRUE(fillet_edges(box, top, {p.profile, {RadiusSpec::Constant{r}}, 8})) << p.name;
+    EXPECT_EQ(box.faces.size(), 10u) << p.name;
+    EXPECT_TRUE(closed(box)) << p.name;
+    const double removed =
+        p.sliver * r * r * (2 * a + 2 * b - 8 * r) + 4 * (1 - p.corner_kept) * r * r * r;
+    EXPECT_NEAR(enclosed_volume(box.faces), a * b * c - removed, 1e-6) << p.name;
+  }
 }
 
 // The top edge loop of a stadium prism (straights l, half circles of radius

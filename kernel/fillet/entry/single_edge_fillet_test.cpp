@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cmath>
 #include <numbers>
 
 #include "kernel/fillet/entry/entry_test_shells.hpp"
@@ -102,6 +103,30 @@ TEST(FilletSingleEdge, AFailedGeometryReturnsItsErrorAndChangesNothing) {
   EXPECT_EQ(trace, "debug fillet edge " + edge_id_text(edge) +
                        ": drift_a=0.000, drift_b=0.000, error=Geometry failed: fillet surface "
                        "computation.\n");
+}
+
+// Both ends of the half-disc prism's top straight edge meet the curved
+// side: it takes both end edges, one after the other. The removed sliver
+// reaches the half cylinder at each end: ∫ s(x)·2√(R² − x²) dx over
+// x ∈ [−r, 0], s(x) the sliver's height above x.
+TEST(FilletSingleEdge, AFaceAtBothEndsTakesBothEndEdges) {
+  const double big_r = 1, h = 1, r = 0.25;
+  Shell prism = testing::half_disc_prism(big_r, h);
+  const double volume = std::numbers::pi * big_r * big_r / 2 * h;
+  ASSERT_NEAR(enclosed_volume(prism.faces), volume, 1e-6);
+  const EdgeId edge = edge_at(prism, {0, -big_r, h}, {0, big_r, h});
+  ASSERT_TRUE(fillet_single_edge(prism, edge, 0, circular(r)));
+  ASSERT_EQ(prism.faces.size(), 5u);
+  EXPECT_EQ(prism.faces[3].boundaries()[0].size(), 7u);
+  EXPECT_TRUE(closed(prism));
+  double removed = 0;
+  const int steps = 2000;
+  for (int i = 0; i < steps; ++i) {
+    const double x = -r + (i + 0.5) * r / steps;
+    const double sliver = r - std::sqrt(r * r - (x + r) * (x + r));
+    removed += sliver * 2 * std::sqrt(big_r * big_r - x * x) * r / steps;
+  }
+  EXPECT_NEAR(enclosed_volume(prism.faces), volume - removed, 1e-5);
 }
 
 }  // namespace
