@@ -108,8 +108,8 @@ double v_rate(const NurbsSurface& s, const Point2& uv, const Vector3& d) {
 }
 
 // ∮ P dv along one walked edge: ∫ P(u(t), v(t))·v′(t) dt by Gauss–Legendre
-// on `segments` equal pieces of the edge's parameter range, nodes taken in
-// increasing t so that each search starts from the last foot point.
+// on `segments` equal pieces of each knot span of the edge's curve, nodes
+// taken in increasing t so that each search starts from the last foot point.
 double edge_flux(const NurbsSurface& s, const std::vector<double>& breaks, double u0,
                  const Edge& edge, std::size_t segments) {
   const FilletCurve c = oriented_curve(edge);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -191,6 +192,29 @@ TEST(FilletEdgeBetweenFaces, PerEdgeRadiiUseTheFirstAndChamferIsFlat) {
     EXPECT_EQ(result->fillet.stable_id(), 0u);
     EXPECT_TRUE(result->fillet.orientation());
   }
+}
+
+TEST(FilletEdgeBetweenFaces, FallsBackToTheUnextendedSurfaceWhenTheExtensionFails) {
+  // A law with no radius beyond the rail's ends: the extension sections
+  // cannot be placed, the sections on the rail can.
+  const RadiusFunction law = [](double t) {
+    return t >= -1e-9 && t <= 1 + 1e-9 ? 0.3 : std::numeric_limits<double>::quiet_NaN();
+  };
+  const TestBox box(2, 2, 1.5);
+  const Face& top = box.faces[TestBox::kTop];
+  const Face& front = box.faces[TestBox::kFront];
+  const EdgeId id = box.edge(4, 5).id();
+  const auto end_edge_start_v = [&](const FilletParams& params) {
+    auto result = fillet_edge_between_faces(top, front, id, params, false);
+    if (!result) result = fillet_edge_between_faces(top, front, id, params, true);
+    EXPECT_TRUE(result);
+    if (!result) return -1.0;
+    const FilletCurve end0 = result->fillet.boundaries().front().at(1).curve();
+    return std::get<ParameterCurve>(end0.kind).p0.y;
+  };
+  // Extended, the rail's start lies one section in; unextended, at v = 0.
+  EXPECT_GT(end_edge_start_v(circular(0.3)), 0.01);
+  EXPECT_NEAR(end_edge_start_v({CircularProfile{}, {RadiusSpec::Variable{law}}, 8}), 0.0, 1e-9);
 }
 
 TEST(CutSideFace, RefusesAForeignCornerAndASecondRebuildWithTheSameEndEdge) {

@@ -11,6 +11,7 @@
 #include "kernel/fillet/fillet_edge.hpp"
 #include "kernel/fillet/shell/wire_scans.hpp"
 #include "kernel/geometry/exact_point.hpp"
+#include "kernel/geometry/knot_vec.hpp"
 
 namespace vantorel::kernel::fillet {
 namespace {
@@ -45,9 +46,11 @@ std::string rail_and_edge(const RationalCurve& c, const Edge& edge) {
          core::debug_text(q1) + ")";
 }
 
+// Within C's range up to the knot tolerance, where cutting C at t keeps all
+// of it on one side.
 bool inside(double t, const RationalCurve& c) {
   const auto [first, last] = knot_range(c);
-  return t >= first && t <= last;
+  return t >= first - geometry::kKnotTolerance && t <= last + geometry::kKnotTolerance;
 }
 
 struct Meeting {
@@ -105,7 +108,8 @@ std::optional<FaceCut> cut_face_by_bezier(const Face& face, RationalCurve c, Edg
            pair_text(a_curve.parameter_range()) + "); t0=" + base::plain_number(front->t) + " " +
            rail_and_edge(c, a);
   };
-  // A meeting beyond C's own range leaves nothing of C to keep.
+  // A meeting beyond C's own range leaves nothing of C to keep (and cutting
+  // there would stop).
   if (!inside(front->t, c)) return fail(front_cut_failed);
   const Vertex v_front(c.evaluate(front->t));
   c = c.cut(front->t);
