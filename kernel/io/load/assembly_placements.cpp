@@ -60,13 +60,9 @@ bool append_placement(std::vector<WorldPlacement>& list, WorldPlacement placemen
 std::vector<WorldPlacement> definition_world_placements(std::uint64_t definition,
                                                         const AssemblyGraph& graph,
                                                         PlacementCaches& caches) {
-  if (const auto* cached = find_in(caches.definition_placements, definition)) {
-    std::vector<WorldPlacement> copy;
-    for (const WorldPlacement& q : *cached) {
-      if (!append_placement(copy, q, caches)) break;
-    }
-    return copy;
-  }
+  // The copy is the caller's to append to a list of its own, which is where
+  // it is counted against the budget.
+  if (const auto* cached = find_in(caches.definition_placements, definition)) return *cached;
   if (!graph.occurrences_by_child.contains(definition)) return root_list();
 
   std::unordered_set<std::uint64_t> in_progress{definition};
@@ -157,8 +153,16 @@ std::vector<WorldPlacement> class_world_placements(std::uint64_t cls, const Asse
     }
     ClassFrame& frame = stack[top];
     for (const WorldPlacement& q : *holder) {
-      if (!append_placement(frame.result, {q.path, Matrix4::mul(q.transform, i.transform)},
-                            caches)) {
+      WorldPlacement placed{q.path, Matrix4::mul(q.transform, i.transform)};
+      // Only holders' lists are kept; the class asked for at the top is the
+      // caller's to append (and count) where it keeps it.
+      bool room = frame.result.size() < kMaxPlacementsPerList;
+      if (frame.holder) {
+        room = append_placement(frame.result, std::move(placed), caches);
+      } else if (room) {
+        frame.result.push_back(std::move(placed));
+      }
+      if (!room) {
         frame.full = true;
         break;
       }

@@ -12,9 +12,10 @@
 // Both expansions walk the graph with an explicit stack, never the machine
 // stack, so the depth of a file's nesting costs heap, not stack. A cycle
 // ends where it closes (that branch gives the root placement); every list
-// holds at most kMaxPlacementsPerList placements; and the placements of one
-// layout, their paths included, cost at most kLayoutPlacementBudget words:
-// past that, lists stop growing and `cut` is set. Results are cached per
+// holds at most kMaxPlacementsPerList placements; and the placements that
+// one layout keeps (in its caches and its results), their paths included,
+// cost at most kLayoutPlacementBudget words: past that, lists stop growing
+// and `cut` is set. Results are cached per
 // product definition and per holder class for the whole layout.
 #include <cstdint>
 #include <map>
