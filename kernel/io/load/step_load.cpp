@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdio>
 #include <limits>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "kernel/io/load/faceted_conversion.hpp"
@@ -89,10 +91,13 @@ StepLoadError syntax_error_from_report(std::string_view report) {
   return StepLoadError{syntax};
 }
 
-LoadedStepModel build_step_model(std::span<const StepExchange::DataSection> sections,
-                                 std::FILE* diagnostics) {
+namespace {
+
+// The tables of every section; the largest instance number goes to `max_id`.
+LoadedStepModel file_instances(std::span<const StepExchange::DataSection> sections,
+                               std::FILE* diagnostics, std::uint64_t& max_id) {
   LoadedStepModel model;
-  std::uint64_t max_id = 0;
+  max_id = 0;
   for (const StepExchange::DataSection& section : sections) {
     for (const StepInstance& instance : section.instances) {
       max_id = std::max(max_id, instance.id);
@@ -100,28 +105,49 @@ LoadedStepModel build_step_model(std::span<const StepExchange::DataSection> sect
       if (!status) reject_instance(model, instance, std::move(status).error().message, diagnostics);
     }
   }
+  return model;
+}
+
+void run_faceted_pass(LoadedStepModel& model, std::uint64_t max_id) {
   // A file that uses the largest instance number leaves no number for new
   // entities: next_id stays at that number and the faceted pass, which
   // would have to number its entities past it, is not run (its faces then
   // stay polygon faces, which no shell conversion reads).
   if (max_id == std::numeric_limits<std::uint64_t>::max()) {
     model.next_id = max_id;
-    return model;
+    return;
   }
   model.next_id = max_id + 1;
   convert_faceted_faces(model, model.next_id);
+}
+
+}  // namespace
+
+LoadedStepModel build_step_model(std::span<const StepExchange::DataSection> sections,
+                                 std::FILE* diagnostics) {
+  std::uint64_t max_id = 0;
+  LoadedStepModel model = file_instances(sections, diagnostics, max_id);
+  run_faceted_pass(model, max_id);
   return model;
 }
 
 base::Result<LoadedStepModel, StepLoadError> load_step_model(std::string_view bytes,
                                                             std::FILE* diagnostics) {
-  const std::string text = decode_step_bytes(bytes);
-  auto parsed = parse_step_text(text);
-  if (!parsed) return base::Err(std::move(parsed).error());
-  if (parsed->data_sections.empty()) {
-    return base::Err(StepLoadError{StepLoadError::Syntax{"DATA section", 0, 0}});
+  std::uint64_t max_id = 0;
+  std::optional<LoadedStepModel> model;
+  {
+    // The text and the parsed file are dropped as soon as the tables hold
+    // what they need, before the faceted pass adds to them.
+    const std::string text = decode_step_bytes(bytes);
+    auto parsed = parse_step_text(text);
+    if (!parsed) return base::Err(std::move(parsed).error());
+    if (parsed->data_sections.empty()) {
+      return base::Err(StepLoadError{StepLoadError::Syntax{"DATA section", 0, 0}});
+    }
+    model.emplace(file_instances(parsed->data_sections, diagnostics, max_id));
   }
-  return build_step_model(parsed->data_sections, diagnostics);
+  run_faceted_pass(*model, max_id);
+  return std::move(*model);
 }
 
 }  // namespace vantorel::kernel::io::load
