@@ -5,21 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "kernel/fillet/entry/shell_lookups.hpp"
 #include "kernel/fillet/shell/test_box.hpp"
 
 namespace vantorel::kernel::fillet {
 namespace {
 
 using testing::TestBox;
-
-EdgeFaceMap faces_of_edges(const std::vector<Face>& faces) {
-  EdgeFaceMap map;
-  topology::for_each_edge_use(faces, [&](std::size_t face, const Edge& e) {
-    std::vector<std::size_t>& list = map[e.id()];
-    if (list.empty() || list.back() != face) list.push_back(face);
-  });
-  return map;
-}
 
 TEST(WireQueries, ContainsAndNextSelectedWalkInFaceOrder) {
   const TestBox box(2, 3, 1);
@@ -66,7 +58,7 @@ TEST(ChainEdgeRadii, RadiiThroughTheSelectionOrEdgeNotFound) {
 
 TEST(FindSideFace, FaceZeroFirstThenTheEntryOrder) {
   const TestBox box(2, 3, 1);
-  EdgeFaceMap map = faces_of_edges(box.faces);
+  EdgeFaceMap map = edge_face_map(box.faces);
   const std::size_t top = TestBox::kTop, front = TestBox::kFront;
   struct Case {
     std::string name;
@@ -91,7 +83,7 @@ TEST(FindSideFace, FaceZeroFirstThenTheEntryOrder) {
   EXPECT_EQ(find_side_face(box.faces, front, top, box.corners[4], map), TestBox::kBottom);
   // Only the two faces meet at a vertex of a two-face "shell".
   const std::vector<Face> pair{box.faces[top], box.faces[front]};
-  EXPECT_FALSE(find_side_face(pair, 0, 1, box.corners[4], faces_of_edges(pair)));
+  EXPECT_FALSE(find_side_face(pair, 0, 1, box.corners[4], edge_face_map(pair)));
 }
 
 }  // namespace

@@ -17,6 +17,11 @@
 
 namespace vantorel::kernel::fillet::testing {
 
+// The straight edge from p to q along a new rational line.
+inline Edge line_edge(const Vertex& p, const Vertex& q) {
+  return Edge(p, q, rational_line(p.point(), q.point()));
+}
+
 struct TestBox {
   enum FaceIndex : std::size_t { kBottom, kTop, kFront, kBack, kLeft, kRight };
 

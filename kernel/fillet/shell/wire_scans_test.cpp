@@ -5,26 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "kernel/fillet/entry/shell_lookups.hpp"
 #include "kernel/fillet/shell/test_box.hpp"
 
 namespace vantorel::kernel::fillet {
 namespace {
 
+using testing::line_edge;
 using testing::rational_line;
 using testing::TestBox;
-
-EdgeFaceMap faces_of_edges(const std::vector<Face>& faces) {
-  EdgeFaceMap map;
-  topology::for_each_edge_use(faces, [&](std::size_t face, const Edge& e) {
-    std::vector<std::size_t>& list = map[e.id()];
-    if (list.empty() || list.back() != face) list.push_back(face);
-  });
-  return map;
-}
-
-Edge line_edge(const Vertex& p, const Vertex& q) {
-  return Edge(p, q, rational_line(p.point(), q.point()));
-}
 
 TEST(FindAdjacentEdges, NeighboursInFaceOrderTakenCyclically) {
   const TestBox box(2, 3, 1);
@@ -99,7 +88,7 @@ TEST(BoundaryChecks, SimpleAndDisjointWires) {
 
 TEST(EdgeMeetsThirdFace, FirstFaceBeyondTheTwoAtTheVertex) {
   const TestBox box(2, 3, 1);
-  EdgeFaceMap map = faces_of_edges(box.faces);
+  EdgeFaceMap map = edge_face_map(box.faces);
   const auto scan = [&](std::size_t face, int corner) {
     WireWalk walk = box.faces[face].boundary_iters().front();
     return edge_meets_third_face(walk, map, box.corners[corner], TestBox::kTop, TestBox::kFront);

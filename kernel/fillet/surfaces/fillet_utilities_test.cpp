@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "kernel/fillet/shell/test_box.hpp"
 #include "kernel/fillet/test_fixtures.hpp"
 
 namespace vantorel::kernel::fillet {
@@ -124,11 +125,8 @@ TEST(SwapAxes, TransposesTheGridAndTwiceRestoresTheSurface) {
 // A square wire a → b → c → d → a, walked by an oriented and a reversed face.
 struct SquareWire : ::testing::Test {
   Vertex a{{0, 0, 0}}, b{{1, 0, 0}}, c{{1, 1, 0}}, d{{0, 1, 0}};
-  Wire wire{edge(a, b), edge(b, c), edge(c, d), edge(d, a)};
-
-  static Edge edge(const Vertex& p, const Vertex& q) {
-    return Edge(p, q, rational_line(p.point(), q.point()));
-  }
+  Wire wire{testing::line_edge(a, b), testing::line_edge(b, c), testing::line_edge(c, d),
+            testing::line_edge(d, a)};
 };
 
 TEST_F(SquareWire, ForwardWalkFindsTheEdgesAtAVertexInTurn) {

@@ -29,10 +29,8 @@ TEST(CutFaceByBezier, TopOfABoxTakesTheCutPiecesAndTheNewEdgeInPlace) {
   const TestBox box(2, 4, 1);
   // The top face with a triangular hole, which the cut leaves alone.
   const Vertex h0({0.8, 2, 1}), h1({1.2, 2, 1}), h2({1, 3, 1});
-  const auto line = [](const Vertex& p, const Vertex& q) {
-    return Edge(p, q, rational_line(p.point(), q.point()));
-  };
-  const Wire hole{line(h0, h2), line(h2, h1), line(h1, h0)};
+  const Wire hole{testing::line_edge(h0, h2), testing::line_edge(h2, h1),
+                  testing::line_edge(h1, h0)};
   const Face& top = box.faces[TestBox::kTop];
   const Face holed = Face::new_unchecked({top.boundaries().front(), hole}, top.surface_handle());
   for (const bool reversed : {false, true}) {
