@@ -4,7 +4,6 @@
 
 #include "kernel/fillet/entry/entry_test_shells.hpp"
 #include "kernel/fillet/shell/shell_volume.hpp"
-#include "kernel/topology/shell_condition.hpp"
 
 namespace vantorel::kernel::fillet {
 namespace {
@@ -13,22 +12,6 @@ using testing::box_shell;
 
 FilletParams circular(RadiusSpec radius) { return {CircularProfile{}, std::move(radius), 8}; }
 FilletParams circular(double r) { return circular({RadiusSpec::Constant{r}}); }
-
-std::vector<const void*> handles(const Shell& shell) {
-  std::vector<const void*> h;
-  for (const Face& f : shell.faces) {
-    h.push_back(f.surface_handle().address());
-    for (const Wire& w : f.boundaries())
-      for (const Edge& e : w) h.push_back(e.curve_handle().address());
-  }
-  return h;
-}
-
-bool closed(const Shell& shell) {
-  topology::EdgeUseTally tally;
-  for (const Face& f : shell.faces) f.for_each_walked_edge([&](const Edge& e) { tally.insert(e); });
-  return tally.condition() == topology::ShellCondition::Closed;
-}
 
 // The top face's wire of the 2 × 2 × 2 box as the top walks it: front,
 // right, back, left.
@@ -58,11 +41,11 @@ TEST(FilletChainDriver, RefusesChainsItCannotBuildAndChangesNothing) {
   };
   for (const Case& c : cases) {
     Shell box = box_shell(2, 2, 2);
-    const auto before = handles(box);
+    const auto before = testing::face_handles(box);
     const auto result = fillet_chain(box, top_edges(box, c.positions), c.params);
     ASSERT_FALSE(result) << c.name;
     EXPECT_EQ(result.error().to_string(), c.text) << c.name;
-    EXPECT_EQ(handles(box), before) << c.name;
+    EXPECT_EQ(testing::face_handles(box), before) << c.name;
   }
   // Two edges that no face walks one after the other.
   Shell box = box_shell(2, 2, 2);
@@ -75,25 +58,25 @@ TEST(FilletChainDriver, ALawEqualAtBothEndsWithinRoundingIsAccepted) {
   const auto law = [](double t) { return 0.25 + 1e-13 * t; };
   ASSERT_TRUE(fillet_chain(box, top_edges(box, {0, 1, 2, 3}), circular({RadiusSpec::Variable{law}})));
   EXPECT_EQ(box.faces.size(), 10u);
-  EXPECT_TRUE(closed(box));
+  EXPECT_TRUE(testing::is_closed_shell(box));
 }
 
 TEST(FilletChainDriver, AChainOfOneEdgeIsASingleEdgeFillet) {
   Shell box = box_shell(2, 2, 2);
   ASSERT_TRUE(fillet_chain(box, top_edges(box, {0}), circular(0.25)));
   EXPECT_EQ(box.faces.size(), 7u);
-  EXPECT_TRUE(closed(box));
+  EXPECT_TRUE(testing::is_closed_shell(box));
 }
 
 TEST(FilletChainDriver, AChainFailingInItsAssemblyLeavesTheShellAsItWas) {
   Shell shell = testing::box_with_split_side();
   const double volume = enclosed_volume(shell.faces);
-  const auto before = handles(shell);
+  const auto before = testing::face_handles(shell);
   const auto result = fillet_chain(shell, top_edges(shell, {0, 1}), circular(0.25));
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().to_string(), "Geometry failed: insert end curve.");
-  EXPECT_EQ(handles(shell), before);
-  EXPECT_TRUE(closed(shell));
+  EXPECT_EQ(testing::face_handles(shell), before);
+  EXPECT_TRUE(testing::is_closed_shell(shell));
   EXPECT_NEAR(enclosed_volume(shell.faces), volume, 1e-12);
 }
 

@@ -8,7 +8,6 @@ namespace vantorel::kernel::fillet {
 namespace {
 
 using testing::box_shell;
-using testing::edge_at;
 
 TEST(FilletChainLookups, CyclicWalkStartsOverInTheFaceDirection) {
   const Shell box = box_shell(1, 1, 1);

@@ -3,6 +3,7 @@
 // and a stadium prism, built from point indices with shared edges (the first
 // use of a vertex pair makes the edge, later uses take it inverted).
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include "kernel/fillet/shell/fillet_shell.hpp"
 #include "kernel/geometry/knot_vec.hpp"
+#include "kernel/topology/shell_condition.hpp"
 
 namespace vantorel::kernel::fillet::testing {
 
@@ -246,5 +248,37 @@ inline EdgeId edge_at(const Shell& shell, const Point3& p, const Point3& q) {
   });
   return found.value();
 }
+
+// Every edge used twice in opposite directions and every wire closed.
+inline bool is_closed_shell(const Shell& shell) {
+  topology::EdgeUseTally tally;
+  for (const Face& f : shell.faces) f.for_each_walked_edge([&](const Edge& e) { tally.insert(e); });
+  if (tally.condition() != topology::ShellCondition::Closed) return false;
+  for (const Face& f : shell.faces)
+    for (const Wire& w : f.boundaries())
+      if (!w.is_closed()) return false;
+  return true;
+}
+
+// The face list by its surface and curve handles: equal exactly when no
+// face or edge was replaced.
+inline std::vector<const void*> face_handles(const Shell& shell) {
+  std::vector<const void*> h;
+  for (const Face& f : shell.faces) {
+    h.push_back(f.surface_handle().address());
+    for (const Wire& w : f.boundaries())
+      for (const Edge& e : w) h.push_back(e.curve_handle().address());
+  }
+  return h;
+}
+
+// MT_FILLET_DEBUG set (empty) for the scope.
+class ScopedFilletDebug {
+ public:
+  ScopedFilletDebug() { setenv("MT_FILLET_DEBUG", "", 1); }
+  ~ScopedFilletDebug() { unsetenv("MT_FILLET_DEBUG"); }
+  ScopedFilletDebug(const ScopedFilletDebug&) = delete;
+  ScopedFilletDebug& operator=(const ScopedFilletDebug&) = delete;
+};
 
 }  // namespace vantorel::kernel::fillet::testing

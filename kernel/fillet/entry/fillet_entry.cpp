@@ -84,7 +84,6 @@ base::Result<std::vector<double>, FilletError> checked_radii(const RadiusSpec& r
 // ---- phase C: the groups
 
 struct Selection {
-  std::span<const EdgeId> edges;
   const FilletParams& params;
   std::unordered_map<EdgeId, std::size_t> index;  // the last position of each edge
   RecordedCurves curves;
@@ -226,7 +225,7 @@ Outcome fillet_edges(Shell& shell, std::span<const EdgeId> edges, const FilletPa
   if (Outcome r = check_fillet_edge_lengths(*records, radii.value()); !r) return r;
 
   const std::vector<FilletGroup> groups = group_fillet_edges(shell.faces, selected);
-  Selection selection{edges, params, {}, {}};
+  Selection selection{params, {}, {}};
   for (std::size_t i = 0; i < edges.size(); ++i) selection.index.insert_or_assign(edges[i], i);
   std::optional<RecordedCurves> curves = record_edge_curves(shell.faces, edges);
   if (!curves) return refuse(FilletError::EdgeNotFound{});

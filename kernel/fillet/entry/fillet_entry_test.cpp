@@ -10,7 +10,6 @@
 #include "kernel/fillet/entry/entry_test_shells.hpp"
 #include "kernel/fillet/entry/shell_lookups.hpp"
 #include "kernel/fillet/shell/shell_volume.hpp"
-#include "kernel/topology/shell_condition.hpp"
 
 namespace vantorel::kernel::fillet {
 namespace {
@@ -25,33 +24,13 @@ FilletParams circular(RadiusSpec radius, std::uint64_t sections = 8) {
 }
 FilletParams circular(double r) { return circular({RadiusSpec::Constant{r}}); }
 
-bool closed(const Shell& shell) {
-  topology::EdgeUseTally tally;
-  for (const Face& f : shell.faces) f.for_each_walked_edge([&](const Edge& e) { tally.insert(e); });
-  if (tally.condition() != topology::ShellCondition::Closed) return false;
-  for (const Face& f : shell.faces)
-    for (const Wire& w : f.boundaries())
-      if (!w.is_closed()) return false;
-  return true;
-}
-
-std::vector<const void*> handles(const Shell& shell) {
-  std::vector<const void*> h;
-  for (const Face& f : shell.faces) {
-    h.push_back(f.surface_handle().address());
-    for (const Wire& w : f.boundaries())
-      for (const Edge& e : w) h.push_back(e.curve_handle().address());
-  }
-  return h;
-}
-
 TEST(FilletEdges, BoxEdgeRemovesTheCornerSliverAndStaysClosed) {
   const double a = 4, b = 2, c = 1.5, r = 0.5;
   Shell box = box_shell(a, b, c);
   const EdgeId edge = edge_at(box, {0, 0, c}, {a, 0, c});
   ASSERT_TRUE(fillet_edges(box, {&edge, 1}, circular(r)));
   EXPECT_EQ(box.faces.size(), 7u);
-  EXPECT_TRUE(closed(box));
+  EXPECT_TRUE(testing::is_closed_shell(box));
   EXPECT_NEAR(enclosed_volume(box.faces), a * b * c - kQuarterCorner * r * r * a, 1e-6);
 }
 
@@ -86,11 +65,11 @@ TEST(FilletEdges, RefusesBadSelectionsWithTheirSentenceAndChangesNothing) {
     std::vector<EdgeId> ids;
     for (const auto& [p, q] : c.edges) ids.push_back(edge_at(box, p, q));
     if (c.open_front) box.faces.erase(box.faces.begin() + 2);
-    const auto before = handles(box);
+    const auto before = testing::face_handles(box);
     const auto result = fillet_edges(box, ids, c.params);
     ASSERT_FALSE(result) << c.name;
     EXPECT_EQ(result.error().to_string(), c.text) << c.name;
-    EXPECT_EQ(handles(box), before) << c.name;
+    EXPECT_EQ(testing::face_handles(box), before) << c.name;
   }
   Shell box = box_shell(2, 2, 2);
   const EdgeId stranger = edge_at(box_shell(2, 2, 2), o, x);
@@ -117,7 +96,7 @@ TEST(FilletEdges, TopEdgesOfABoxMeetInMitres) {
                                   edge_at(box, {a, b, c}, {0, b, c}), edge_at(box, {0, b, c}, {0, 0, c})};
     ASSERT_TRUE(fillet_edges(box, top, {p.profile, {RadiusSpec::Constant{r}}, 8})) << p.name;
     EXPECT_EQ(box.faces.size(), 10u) << p.name;
-    EXPECT_TRUE(closed(box)) << p.name;
+    EXPECT_TRUE(testing::is_closed_shell(box)) << p.name;
     const double removed =
         p.sliver * r * r * (2 * a + 2 * b - 8 * r) + 4 * (1 - p.corner_kept) * r * r * r;
     EXPECT_NEAR(enclosed_volume(box.faces), a * b * c - removed, 1e-6) << p.name;
@@ -139,18 +118,12 @@ TEST(FilletEdges, StadiumTopIsOneTangentChain) {
   ASSERT_EQ(top.size(), 6u);
   ASSERT_TRUE(fillet_edges(prism, top, circular(r)));
   EXPECT_EQ(prism.faces.size(), 14u);
-  EXPECT_TRUE(closed(prism));
+  EXPECT_TRUE(testing::is_closed_shell(prism));
   const double area = kQuarterCorner * r * r;
   const double centroid = r * (10 - 3 * std::numbers::pi) / (3 * (4 - std::numbers::pi));
   const double removed = area * (2 * l + 2 * std::numbers::pi * (big_r - centroid));
   EXPECT_NEAR(enclosed_volume(prism.faces), volume - removed, 1e-6);
 }
-
-class MtFilletDebug {
- public:
-  MtFilletDebug() { setenv("MT_FILLET_DEBUG", "", 1); }
-  ~MtFilletDebug() { unsetenv("MT_FILLET_DEBUG"); }
-};
 
 std::string group_text(const std::vector<EdgeId>& ids) {
   return "[" + edge_id_text(ids[0]) + ", " + edge_id_text(ids[1]) + "]";
@@ -164,16 +137,16 @@ TEST(FilletEdges, AChainFailingInAssemblyStillEndsClosedAndValid) {
   const double volume = enclosed_volume(shell.faces);
   const std::vector<EdgeId> ids{shell.faces[1].boundaries()[0].at(0).id(),
                                 shell.faces[1].boundaries()[0].at(1).id()};
-  const auto before = handles(shell);
-  const MtFilletDebug debug;
+  const auto before = testing::face_handles(shell);
+  const testing::ScopedFilletDebug debug;
   ::testing::internal::CaptureStderr();
   ASSERT_TRUE(fillet_edges(shell, ids, circular(0.25)));
   const std::string trace = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(trace.substr(0, trace.find('\n') + 1),
             "debug fillet chain " + group_text(ids) +
                 ": wire fillet failed (Geometry failed: insert end curve.), falling back per edge.\n");
-  EXPECT_EQ(handles(shell), before);
-  EXPECT_TRUE(closed(shell));
+  EXPECT_EQ(testing::face_handles(shell), before);
+  EXPECT_TRUE(testing::is_closed_shell(shell));
   EXPECT_NEAR(enclosed_volume(shell.faces), volume, 1e-12);
 }
 
@@ -186,10 +159,42 @@ TEST(FilletEdges, AnEdgeWhoseGeometryFailsIsLeftSharpAndTheCallSucceeds) {
   const std::vector<EdgeId> ids{edge_at(box, {0, 0, 2}, {2, 0, 2}), edge_at(box, {0, 2, 0}, {2, 2, 0})};
   ASSERT_TRUE(fillet_edges(box, ids, circular(0.25)));
   ASSERT_EQ(box.faces.size(), 7u);
-  EXPECT_TRUE(closed(box));
+  EXPECT_TRUE(testing::is_closed_shell(box));
   const EdgeFaceMap map = edge_face_map(box.faces);
   EXPECT_TRUE(map.contains(ids[0]));
   EXPECT_FALSE(map.contains(ids[1]));
+}
+
+// An edge selected twice counts twice against the radii, and filleted
+// alone it takes the radius of its later position.
+TEST(FilletEdges, AnEdgeSelectedTwiceTakesTheRadiusOfItsLaterPosition) {
+  Shell box = box_shell(4, 2, 2);
+  const EdgeId edge = edge_at(box, {0, 0, 2}, {4, 0, 2});
+  const std::vector<EdgeId> twice{edge, edge};
+  ASSERT_TRUE(fillet_edges(box, twice, circular({RadiusSpec::PerEdge{{0.25, 0.5}}})));
+  EXPECT_EQ(box.faces.size(), 7u);
+  EXPECT_NEAR(enclosed_volume(box.faces), 16 - kQuarterCorner * 0.5 * 0.5 * 4, 1e-6);
+}
+
+// Back, left and front of the top face run over the start of its walk:
+// the chain comes out of order, the chain fillet refuses it, and the edges
+// are filleted one by one from the group's faces. The second of them meets
+// the first one's fillet at its corner and fails its geometry, so the
+// group's faces come back and the call succeeds with the shell as it was.
+TEST(FilletEdges, AChainOutOfWalkingOrderFallsBackEdgeByEdge) {
+  Shell box = box_shell(4, 3, 2);
+  const std::vector<EdgeId> ids{edge_at(box, {4, 3, 2}, {0, 3, 2}), edge_at(box, {0, 3, 2}, {0, 0, 2}),
+                                edge_at(box, {0, 0, 2}, {4, 0, 2})};
+  const auto before = testing::face_handles(box);
+  const testing::ScopedFilletDebug debug;
+  ::testing::internal::CaptureStderr();
+  const auto result = fillet_edges(box, ids, circular(0.25));
+  const std::string trace = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(result);
+  EXPECT_EQ(testing::face_handles(box), before);
+  EXPECT_NE(trace.find(": wire fillet failed (Wire must be continuous.), falling back per edge.\n"),
+            std::string::npos);
+  EXPECT_TRUE(testing::is_closed_shell(box));
 }
 
 }  // namespace

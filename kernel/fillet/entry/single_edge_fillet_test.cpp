@@ -9,7 +9,6 @@
 #include "kernel/fillet/entry/entry_test_shells.hpp"
 #include "kernel/fillet/shell/shell_volume.hpp"
 #include "kernel/fillet/entry/shell_lookups.hpp"
-#include "kernel/topology/shell_condition.hpp"
 
 namespace vantorel::kernel::fillet {
 namespace {
@@ -19,29 +18,6 @@ using testing::edge_at;
 
 FilletParams circular(double r) { return {CircularProfile{}, {RadiusSpec::Constant{r}}, 8}; }
 
-bool closed(const Shell& shell) {
-  topology::EdgeUseTally tally;
-  for (const Face& f : shell.faces) f.for_each_walked_edge([&](const Edge& e) { tally.insert(e); });
-  return tally.condition() == topology::ShellCondition::Closed;
-}
-
-// The face list by its handles: equal exactly when nothing was replaced.
-std::vector<const void*> handles(const Shell& shell) {
-  std::vector<const void*> h;
-  for (const Face& f : shell.faces) {
-    h.push_back(f.surface_handle().address());
-    for (const Wire& w : f.boundaries())
-      for (const Edge& e : w) h.push_back(e.curve_handle().address());
-  }
-  return h;
-}
-
-class MtFilletDebug {
- public:
-  MtFilletDebug() { setenv("MT_FILLET_DEBUG", "", 1); }
-  ~MtFilletDebug() { unsetenv("MT_FILLET_DEBUG"); }
-};
-
 TEST(FilletSingleEdge, BoxEdgeBecomesAQuarterCylinderRemovingItsCornerVolume) {
   const double a = 4, b = 2, c = 1.5, r = 0.5;
   Shell box = box_shell(a, b, c);
@@ -49,7 +25,7 @@ TEST(FilletSingleEdge, BoxEdgeBecomesAQuarterCylinderRemovingItsCornerVolume) {
   const EdgeId edge = edge_at(box, {0, 0, c}, {a, 0, c});
   ASSERT_TRUE(fillet_single_edge(box, edge, 1, circular(r)));
   ASSERT_EQ(box.faces.size(), 7u);
-  EXPECT_TRUE(closed(box));
+  EXPECT_TRUE(testing::is_closed_shell(box));
   // Both end faces took the fillet's end edge.
   EXPECT_EQ(box.faces[4].boundaries()[0].size(), 5u);
   EXPECT_EQ(box.faces[5].boundaries()[0].size(), 5u);
@@ -78,13 +54,13 @@ TEST(FilletSingleEdge, EdgesWithoutTwoFacesAreNotFoundOrSkipped) {
   // Without the front face the top's front edge bounds one face only.
   const EdgeId edge = edge_at(box, {0, 0, 2}, {2, 0, 2});
   box.faces.erase(box.faces.begin() + 2);
-  const auto before = handles(box);
-  const MtFilletDebug debug;
+  const auto before = testing::face_handles(box);
+  const testing::ScopedFilletDebug debug;
   ::testing::internal::CaptureStderr();
   EXPECT_TRUE(fillet_single_edge(box, edge, 1, circular(0.5)));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "debug fillet edge " + edge_id_text(edge) + ": skipped non-manifold candidate (1 faces).\n");
-  EXPECT_EQ(handles(box), before);
+  EXPECT_EQ(testing::face_handles(box), before);
 }
 
 TEST(FilletSingleEdge, AFailedGeometryReturnsItsErrorAndChangesNothing) {
@@ -92,14 +68,14 @@ TEST(FilletSingleEdge, AFailedGeometryReturnsItsErrorAndChangesNothing) {
   Shell box = box_shell(2, 2, 2);
   box.faces[2].set_surface_handle(SharedSurface(box.faces[1].surface()));
   const EdgeId edge = edge_at(box, {0, 0, 2}, {2, 0, 2});
-  const auto before = handles(box);
-  const MtFilletDebug debug;
+  const auto before = testing::face_handles(box);
+  const testing::ScopedFilletDebug debug;
   ::testing::internal::CaptureStderr();
   const auto result = fillet_single_edge(box, edge, 1, circular(0.5));
   const std::string trace = ::testing::internal::GetCapturedStderr();
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().to_string(), "Geometry failed: fillet surface computation.");
-  EXPECT_EQ(handles(box), before);
+  EXPECT_EQ(testing::face_handles(box), before);
   EXPECT_EQ(trace, "debug fillet edge " + edge_id_text(edge) +
                        ": drift_a=0.000, drift_b=0.000, error=Geometry failed: fillet surface "
                        "computation.\n");
@@ -118,7 +94,7 @@ TEST(FilletSingleEdge, AFaceAtBothEndsTakesBothEndEdges) {
   ASSERT_TRUE(fillet_single_edge(prism, edge, 0, circular(r)));
   ASSERT_EQ(prism.faces.size(), 5u);
   EXPECT_EQ(prism.faces[3].boundaries()[0].size(), 7u);
-  EXPECT_TRUE(closed(prism));
+  EXPECT_TRUE(testing::is_closed_shell(prism));
   double removed = 0;
   const int steps = 2000;
   for (int i = 0; i < steps; ++i) {
