@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <fstream>
 #include <limits>
 #include <numbers>
@@ -10,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "kernel/io/load/shell_conversion.hpp"
+#include "kernel/io/load/step_load.hpp"
 #include "kernel/io/save/step_file_check.hpp"
 #include "kernel/topology/solid_compress.hpp"
 #include "kernel/topology/test_solids.hpp"
@@ -221,6 +225,66 @@ TEST(StepWriter, RefusesWhatCannotBeWritten) {
   // A clock before 1970 refuses the file too.
   EXPECT_FALSE(write_step_file(with([](CompressedShell&) {}), "part",
                                [] { return StepClockReading{-1, 0}; }));
+}
+
+// Our reader takes back what the writer wrote: every shell converts with
+// the same numbers of faces, edges and vertices, at the same points, and
+// nothing is lost on the way.
+TEST(StepWriter, ReaderConvertsEveryWrittenShellBack) {
+  auto outer = topology::testing::build_shell(topology::testing::cube_points({0, 0, 0}, 4),
+                                              topology::testing::cube_loops());
+  auto inner = topology::testing::build_shell(topology::testing::cube_points({1, 1, 1}, 1),
+                                              topology::testing::cube_loops());
+  for (auto& f : inner.faces) f.invert();
+  auto open_box = topology::testing::unit_cube();
+  open_box.faces.pop_back();
+  const struct {
+    const char* name;
+    StepExportItem item;
+  } cases[] = {
+      {"cube", solid_item(topology::testing::unit_cube().faces)},
+      {"cylinder", solid_item(topology::testing::closed_cylinder(1.0, 2.0).faces)},
+      {"block with a hole", solid_item(topology::testing::block_with_hole().faces)},
+      {"cube with a void",
+       StepSolidItem{topology::compress_solid(topology::Solid::new_unchecked(
+           {topology::Shell{outer.faces}, topology::Shell{inner.faces}}))}},
+      {"open box", StepSurfaceItem{topology::compress_shell(open_box.faces)}},
+  };
+  for (const auto& c : cases) {
+    const std::string text = write({c.item});
+    auto model = load::load_step_model(text, nullptr);
+    ASSERT_TRUE(model) << c.name;
+    std::vector<const CompressedShell*> written;
+    if (const auto* solid = std::get_if<StepSolidItem>(&c.item)) {
+      for (const auto& s : solid->solid.boundaries) written.push_back(&s);
+    } else {
+      written.push_back(&std::get<StepSurfaceItem>(c.item).shell);
+    }
+    const auto& shells = model->table<entities::ShellHolder>();
+    ASSERT_EQ(shells.size(), written.size()) << c.name;
+    // Shells in ascending id are the shells in written order.
+    std::vector<std::uint64_t> ids;
+    for (const auto& [id, shell] : shells) ids.push_back(id);
+    std::sort(ids.begin(), ids.end());
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+      auto converted = load::to_compressed_shell(shells.at(ids[k]).cfs_faces, *model);
+      ASSERT_TRUE(converted) << c.name << ": " << converted.error();
+      const CompressedShell& original = *written[k];
+      EXPECT_EQ(converted->shell.faces.size(), original.faces.size()) << c.name;
+      EXPECT_EQ(converted->shell.edges.size(), original.edges.size()) << c.name;
+      auto sorted = [](std::vector<Point3> points) {
+        std::sort(points.begin(), points.end(), [](const Point3& a, const Point3& b) {
+          return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
+        });
+        return points;
+      };
+      EXPECT_EQ(sorted(converted->shell.vertices), sorted(original.vertices)) << c.name;
+      EXPECT_TRUE(converted->report.issues.empty()) << c.name;
+      for (const auto& [kind, n] : converted->report.counts) {
+        EXPECT_EQ(n.seen, n.converted) << c.name << " kind " << static_cast<int>(kind);
+      }
+    }
+  }
 }
 
 // A revolution of the segment from a to b about the z axis, placed by m.
