@@ -7,6 +7,7 @@
 #include <string>
 #include <numbers>
 
+#include "kernel/cancel/cancel.hpp"
 #include "kernel/fillet/entry/entry_test_shells.hpp"
 #include "kernel/fillet/entry/shell_lookups.hpp"
 #include "kernel/fillet/shell/shell_volume.hpp"
@@ -195,6 +196,18 @@ TEST(FilletEdges, AChainOutOfWalkingOrderFallsBackEdgeByEdge) {
   EXPECT_NE(trace.find(": wire fillet failed (Wire must be continuous.), falling back per edge.\n"),
             std::string::npos);
   EXPECT_TRUE(testing::is_closed_shell(box));
+}
+
+// A raised cancel flag leaves at the first group, before any face changes.
+TEST(FilletEdges, CancellationLeavesBeforeTheFirstGroupChangesAnything) {
+  Shell box = box_shell(2, 2, 2);
+  const EdgeId edge = edge_at(box, {0, 0, 2}, {2, 0, 2});
+  const auto before = testing::face_handles(box);
+  const CancelToken token = CancelToken::make();
+  token.cancel();
+  const CancelScope scope(token);
+  EXPECT_THROW((void)fillet_edges(box, {&edge, 1}, circular(0.25)), Cancelled);
+  EXPECT_EQ(testing::face_handles(box), before);
 }
 
 }  // namespace
