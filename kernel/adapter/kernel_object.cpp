@@ -9,6 +9,7 @@
 #include "kernel/adapter/bounding_box.hpp"
 #include "kernel/adapter/display_tessellation.hpp"
 #include "kernel/adapter/face_wire_check.hpp"
+#include "kernel/adapter/import/step_import.hpp"
 #include "kernel/adapter/operation_frame.hpp"
 #include "kernel/adapter/stl_export.hpp"
 #include "kernel/api/operation_slots.hpp"
@@ -67,16 +68,16 @@ KernelError prepared_refusal(std::string_view word, const std::string& text) {
 
 class AdapterDirectEdit final : public api::DirectEditOperations {
  public:
-  KernelResult<StepImportResult> import_step(std::span<const std::uint8_t>) const override {
-    return not_yet("STEP import");
+  KernelResult<StepImportResult> import_step(std::span<const std::uint8_t> bytes) const override {
+    return import_step_file(bytes, StepImportOptions{});
   }
   KernelResult<StepImportResult> import_step_with_diagnostics(
-      std::span<const std::uint8_t>) const override {
-    return not_yet("STEP import");
+      std::span<const std::uint8_t> bytes) const override {
+    return import_step_file(bytes, StepImportOptions{.include_hidden = true, .skip_layout = false});
   }
-  KernelResult<StepImportResult> import_step_with_options(std::span<const std::uint8_t>,
-                                                          StepImportOptions) const override {
-    return not_yet("STEP import");
+  KernelResult<StepImportResult> import_step_with_options(std::span<const std::uint8_t> bytes,
+                                                          StepImportOptions options) const override {
+    return import_step_file(bytes, options);
   }
   KernelResult<FaceClassification> face_classification(const ShapeHandle&) const override {
     return not_yet("face classification");

@@ -1,0 +1,42 @@
+#include "kernel/adapter/import/checked_solids.hpp"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/closed_shell_gate.hpp"
+#include "kernel/adapter/face_wire_check.hpp"
+#include "kernel/adapter/solid_validity.hpp"
+#include "kernel/healing/robust_split.hpp"
+#include "kernel/topology/shell_condition.hpp"
+
+namespace vantorel::kernel::adapter {
+
+KernelResult<api::ShapeHandle> solid_from_imported_shell(std::span<const topology::Face> faces,
+                                                         double tolerance) {
+  auto prepared = prepare_closed_shell_for_edit(faces, tolerance, {});
+  if (!prepared) return base::Err(std::move(prepared.error()));
+  if (auto refusal = topology::check_solid_shell(*prepared))
+    return base::Err(KernelError::invalid(std::string(topology::to_string(*refusal))));
+  std::vector<topology::Shell> shells;
+  shells.push_back(topology::Shell{std::move(*prepared)});
+  topology::Solid solid = orient_solid_outward(topology::Solid::new_unchecked(std::move(shells)));
+  api::ShapeHandle handle = make_solid_handle(std::move(solid));
+  auto checked = solid_from_shape(handle);
+  if (!checked) return base::Err(std::move(checked.error()));
+  const ValidityReport report = validity_check(**checked, check_face_wires);
+  if (report.valid) return handle;
+  return base::Err(KernelError::invalid(report.message.value_or("invalid solid")));
+}
+
+std::optional<base::Result<topology::Shell, topology::TopologyError>> guarded_robust_split(
+    const topology::CompressedShell& shell, double size) {
+  try {
+    return healing::robust_split(topology::deep_copy(shell), size);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace vantorel::kernel::adapter

@@ -1,0 +1,30 @@
+#pragma once
+// Whether an imported, healed shell may become an exact solid, and the
+// guards around the import steps that run kernel routines on file data.
+#include <optional>
+#include <span>
+
+#include "base/result.hpp"
+#include "kernel/adapter/kernel_error.hpp"
+#include "kernel/api/shape_handle.hpp"
+#include "kernel/topology/compressed_shell.hpp"
+#include "kernel/topology/topology.hpp"
+#include "kernel/topology/topology_error.hpp"
+
+namespace vantorel::kernel::adapter {
+
+// The faces pass the closed-shell gate (measured at `tolerance`, the
+// shell's size), then the shell checks ("This shell is empty.", "... not
+// connected.", "... not oriented and closed.", "... not a manifold."); the
+// one-shell solid is turned outward and must pass the validity check (its
+// message, or "invalid solid"). Every refusal is kind Invalid without
+// advice; the answer is a handle to a new exact solid.
+KernelResult<api::ShapeHandle> solid_from_imported_shell(std::span<const topology::Face> faces,
+                                                         double tolerance);
+
+// The healing split of a copy of `shell`; none when it unwound (a stop or a
+// cancellation). `shell` itself is never touched.
+std::optional<base::Result<topology::Shell, topology::TopologyError>> guarded_robust_split(
+    const topology::CompressedShell& shell, double size);
+
+}  // namespace vantorel::kernel::adapter

@@ -1,0 +1,78 @@
+#include "kernel/adapter/import/checked_solids.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kernel/adapter/adapter_test_solids.hpp"
+#include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/solid_validity.hpp"
+
+namespace vantorel::kernel::adapter {
+namespace {
+
+using testing::cube_shell;
+using testing::inside_out;
+using topology::Face;
+
+std::vector<Face> joined(std::vector<Face> a, const std::vector<Face>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(SolidFromImportedShell, ClosedShellsBecomeOneShellSolidsFacingOutward) {
+  struct Case {
+    const char* name;
+    std::vector<Face> faces;
+  };
+  const Case cases[] = {
+      {"outward cube", cube_shell({0, 0, 0}, 2).faces},
+      {"inside-out cube", inside_out(cube_shell({0, 0, 0}, 2)).faces},
+  };
+  for (const Case& c : cases) {
+    auto body = solid_from_imported_shell(c.faces, 3.5);
+    ASSERT_TRUE(body) << c.name << ": " << body.error();
+    auto solid = solid_from_shape(*body);
+    ASSERT_TRUE(solid) << c.name;
+    ASSERT_EQ((*solid)->boundaries().size(), 1u) << c.name;
+    EXPECT_EQ((*solid)->boundaries()[0].faces.size(), 6u) << c.name;
+    EXPECT_NEAR(solid_signed_volume((*solid)->boundaries(), 1e-3), 8.0, 1e-9) << c.name;
+  }
+}
+
+TEST(SolidFromImportedShell, RefusalsAreValuesOfKindInvalidWithoutAdvice) {
+  std::vector<Face> open_box = cube_shell({0, 0, 0}, 1).faces;
+  open_box.pop_back();
+  struct Case {
+    const char* name;
+    std::vector<Face> faces;
+    std::string message;  // its beginning
+  };
+  const Case cases[] = {
+      {"two disjoint cubes", joined(cube_shell({0, 0, 0}, 1).faces, cube_shell({5, 0, 0}, 1).faces),
+       "This shell is not connected."},
+      // The gate refuses an open shell before the shell checks see it.
+      {"open box", open_box, "not a closed solid ("},
+  };
+  for (const Case& c : cases) {
+    auto body = solid_from_imported_shell(c.faces, 1.0);
+    ASSERT_FALSE(body) << c.name;
+    EXPECT_EQ(body.error().kind, KernelErrorKind::Invalid) << c.name;
+    EXPECT_EQ(body.error().message.rfind(c.message, 0), 0u) << c.name << ": " << body.error();
+    EXPECT_FALSE(body.error().hint) << c.name;
+  }
+}
+
+TEST(GuardedRobustSplit, HealsACopyAndLeavesTheInputAsItWas) {
+  const topology::CompressedShell shell = topology::compress_shell(cube_shell({0, 0, 0}, 1).faces);
+  const std::size_t edges = shell.edges.size();
+  auto healed = guarded_robust_split(shell, 1.0);
+  ASSERT_TRUE(healed && *healed);
+  EXPECT_EQ((*healed)->faces.size(), 6u);
+  EXPECT_EQ(shell.edges.size(), edges);
+  EXPECT_EQ(shell.faces.size(), 6u);
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::adapter

@@ -1,0 +1,331 @@
+#include "kernel/adapter/import/step_import.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/kernel_object.hpp"
+#include "kernel/api/kernel.hpp"
+#include "kernel/cancel/cancel.hpp"
+#include "kernel/io/load/load_test_support.hpp"
+
+namespace vantorel::kernel::adapter {
+namespace {
+
+using api::StepImportOptions;
+using api::StepImportResult;
+using io::load::testing::wrap_data;
+
+// A POLY_LOOP cube of side 1 from the origin, faces outward: shell #40 in
+// solid #41. `shell_faces` is the shell's face list.
+std::string cube_entities(const std::string& shell_faces = "#31,#32,#33,#34,#35,#36",
+                          const std::string& shell = "CLOSED_SHELL",
+                          const std::string& owner = "MANIFOLD_SOLID_BREP('',#40)") {
+  return "#1=CARTESIAN_POINT('',(0.,0.,0.));#2=CARTESIAN_POINT('',(1.,0.,0.));"
+         "#3=CARTESIAN_POINT('',(1.,1.,0.));#4=CARTESIAN_POINT('',(0.,1.,0.));"
+         "#5=CARTESIAN_POINT('',(0.,0.,1.));#6=CARTESIAN_POINT('',(1.,0.,1.));"
+         "#7=CARTESIAN_POINT('',(1.,1.,1.));#8=CARTESIAN_POINT('',(0.,1.,1.));"
+         "#11=POLY_LOOP('',(#1,#4,#3,#2));#12=POLY_LOOP('',(#5,#6,#7,#8));"
+         "#13=POLY_LOOP('',(#1,#2,#6,#5));#14=POLY_LOOP('',(#2,#3,#7,#6));"
+         "#15=POLY_LOOP('',(#3,#4,#8,#7));#16=POLY_LOOP('',(#4,#1,#5,#8));"
+         "#21=FACE_BOUND('',#11,.T.);#22=FACE_BOUND('',#12,.T.);#23=FACE_BOUND('',#13,.T.);"
+         "#24=FACE_BOUND('',#14,.T.);#25=FACE_BOUND('',#15,.T.);#26=FACE_BOUND('',#16,.T.);"
+         "#31=FACE('a',(#21));#32=FACE('b',(#22));#33=FACE('c',(#23));#34=FACE('d',(#24));"
+         "#35=FACE('e',(#25));#36=FACE('f',(#26));"
+         "#40=" +
+         shell + "('',(" + shell_faces + "));#41=" + owner + ";";
+}
+
+// The same cube with every id raised by `base` (those in `owner`, the record
+// #41, too), from `origin` with side `size`.
+std::string cube_at(int base, double origin, double size, const std::string& owner) {
+  std::string text = cube_entities("#31,#32,#33,#34,#35,#36", "CLOSED_SHELL", owner);
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '#') {
+      out += text[i];
+      continue;
+    }
+    std::size_t j = i + 1;
+    while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
+    out += "#" + std::to_string(std::stoi(text.substr(i + 1, j - i - 1)) + base);
+    i = j - 1;
+  }
+  const std::string low = std::to_string(origin), high = std::to_string(origin + size);
+  for (const auto& [from, to] : {std::pair{"(0.,", "(L,"},
+                                 {",0.,", ",L,"},
+                                 {",0.)", ",L)"},
+                                 {"(1.,", "(H,"},
+                                 {",1.,", ",H,"},
+                                 {",1.)", ",H)"}})
+    for (std::size_t at = out.find(from); at != std::string::npos; at = out.find(from, at))
+      out.replace(at, 4, to);
+  for (std::size_t at = out.find_first_of("LH"); at != std::string::npos;
+       at = out.find_first_of("LH", at + 1))
+    if (out[at - 1] == '(' || out[at - 1] == ',') out.replace(at, 1, out[at] == 'L' ? low : high);
+  return out;
+}
+
+constexpr const char* kMillimetre = "(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLI.,.METRE.))";
+const std::string kInch =
+    "(CONVERSION_BASED_UNIT('INCH',#103)LENGTH_UNIT()NAMED_UNIT(*));"
+    "#103=LENGTH_MEASURE_WITH_UNIT(LENGTH_MEASURE(25.4),#104);#104=" +
+    std::string(kMillimetre);
+
+// The cube as the one part of representation #42, in context #102 with the
+// length unit `unit`.
+std::string cube_part(const std::string& unit) {
+  return cube_entities() + "#101=" + unit +
+         ";#102=(GEOMETRIC_REPRESENTATION_CONTEXT(3)GLOBAL_UNIT_ASSIGNED_CONTEXT((#101))"
+         "REPRESENTATION_CONTEXT('',''));"
+         "#42=ADVANCED_BREP_SHAPE_REPRESENTATION('',(#41,#43),#102);"
+         "#43=AXIS2_PLACEMENT_3D('',#1,$,$);"
+         "#121=PRODUCT_DEFINITION('p','',#90,#91);#131=PRODUCT_DEFINITION_SHAPE('','',#121);"
+         "#141=SHAPE_DEFINITION_REPRESENTATION(#131,#42);";
+}
+
+// The part used three times by assembly #120, at x = 10, 20 and 30.
+std::string cube_assembly() {
+  std::string text = cube_part(kMillimetre) +
+                     "#120=PRODUCT_DEFINITION('a','',#90,#91);"
+                     "#130=PRODUCT_DEFINITION_SHAPE('','',#120);"
+                     "#132=SHAPE_REPRESENTATION('',(#160,#161,#162),#102);"
+                     "#140=SHAPE_DEFINITION_REPRESENTATION(#130,#132);";
+  for (int k = 0; k < 3; ++k) {
+    const std::string n = std::to_string(k);
+    const auto id = [&](int base) { return "#" + std::to_string(base + k); };
+    text += id(150) + "=NEXT_ASSEMBLY_USAGE_OCCURRENCE('" + n + "','','',#120,#121,$);" + id(153) +
+            "=PRODUCT_DEFINITION_SHAPE('',''," + id(150) + ");" + id(156) +
+            "=(REPRESENTATION_RELATIONSHIP('','',#42,#132)"
+            "REPRESENTATION_RELATIONSHIP_WITH_TRANSFORMATION(" +
+            id(170) + ")SHAPE_REPRESENTATION_RELATIONSHIP());" + id(163) +
+            "=CONTEXT_DEPENDENT_SHAPE_REPRESENTATION(" + id(156) + "," + id(153) + ");" + id(170) +
+            "=ITEM_DEFINED_TRANSFORMATION('','',#43," + id(160) + ");" + id(160) +
+            "=AXIS2_PLACEMENT_3D(''," + id(180) + ",$,$);" + id(180) + "=CARTESIAN_POINT('',(" +
+            std::to_string(10 * (k + 1)) + ".,0.,0.));";
+  }
+  return text;
+}
+
+KernelResult<StepImportResult> import_text(const std::string& body,
+                                           StepImportOptions options = {}) {
+  const std::string text = wrap_data(body);
+  return import_step_file(std::span<const std::uint8_t>(
+                              reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                          options);
+}
+
+struct Counts {
+  std::size_t shells = 0, faces = 0, edges = 0, vertices = 0;
+  double min_x = INFINITY, max_x = -INFINITY;
+};
+Counts counts(const topology::Solid& solid) {
+  Counts c;
+  std::set<topology::EdgeId> edges;
+  std::set<topology::VertexId> vertices;
+  for (const auto& shell : solid.boundaries()) {
+    ++c.shells;
+    for (const auto& face : shell.faces) {
+      ++c.faces;
+      for (const auto& wire : face.boundaries())
+        for (const auto& edge : wire) {
+          edges.insert(edge.id());
+          for (const auto* v : {&edge.front(), &edge.back()}) {
+            vertices.insert(v->id());
+            c.min_x = std::min(c.min_x, v->point().x);
+            c.max_x = std::max(c.max_x, v->point().x);
+          }
+        }
+    }
+  }
+  c.edges = edges.size();
+  c.vertices = vertices.size();
+  return c;
+}
+
+const topology::Solid& solid_of(const api::ImportedBody& body) {
+  auto solid = solid_from_shape(body.shape);
+  EXPECT_TRUE(solid) << body.name << ": " << (solid ? "" : solid.error().message);
+  static const topology::Solid none = topology::Solid::new_unchecked({});
+  return solid ? **solid : none;
+}
+
+TEST(StepImport, APolyLoopCubeImportsAsOneExactCube) {
+  auto imported = import_text(cube_entities());
+  ASSERT_TRUE(imported) << imported.error();
+  ASSERT_EQ(imported->bodies.size(), 1u);
+  EXPECT_EQ(imported->bodies[0].name, "Shell #40");
+  const Counts c = counts(solid_of(imported->bodies[0]));
+  EXPECT_EQ(c.shells, 1u);
+  EXPECT_EQ(c.faces, 6u);
+  EXPECT_EQ(c.edges, 12u);
+  EXPECT_EQ(c.vertices, 8u);
+  EXPECT_TRUE(imported->issues.empty());
+  EXPECT_TRUE(imported->warnings.empty());
+  EXPECT_FALSE(imported->transformed);
+}
+
+TEST(StepImport, UnitsScaleUnlessTheLayoutIsSkipped) {
+  struct Case {
+    const char* name;
+    std::string file;
+    bool skip_layout;
+    double size;
+    bool transformed;
+  };
+  const Case cases[] = {
+      {"millimetre", cube_part(kMillimetre), false, 1.0, false},
+      {"inch", cube_part(kInch), false, 25.4, true},
+      {"inch, layout skipped", cube_part(kInch), true, 1.0, false},
+  };
+  for (const Case& c : cases) {
+    auto imported = import_text(c.file, StepImportOptions{false, c.skip_layout});
+    ASSERT_TRUE(imported) << c.name << ": " << imported.error();
+    ASSERT_EQ(imported->bodies.size(), 1u) << c.name;
+    EXPECT_EQ(imported->bodies[0].name, "Shell #40") << c.name;
+    const Counts counted = counts(solid_of(imported->bodies[0]));
+    EXPECT_NEAR(counted.max_x - counted.min_x, c.size, 1e-12) << c.name;
+    EXPECT_EQ(imported->transformed, c.transformed) << c.name;
+  }
+}
+
+TEST(StepImport, AnAssemblyPlacingTheCubeThreeTimesGivesThreeNamedBodies) {
+  auto imported = import_text(cube_assembly());
+  ASSERT_TRUE(imported) << imported.error();
+  ASSERT_EQ(imported->bodies.size(), 3u);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(imported->bodies[k].name, "Shell #40 (" + std::to_string(k + 1) + " of 3)");
+    const Counts c = counts(solid_of(imported->bodies[k]));
+    EXPECT_NEAR(c.min_x, 10.0 * (k + 1), 1e-12) << k;
+    EXPECT_EQ(c.faces, 6u);
+  }
+  EXPECT_TRUE(imported->transformed);
+  EXPECT_TRUE(imported->issues.empty());
+  // The same file with the layout skipped: one body at the file's place.
+  auto skipped = import_text(cube_assembly(), StepImportOptions{false, true});
+  ASSERT_TRUE(skipped) << skipped.error();
+  ASSERT_EQ(skipped->bodies.size(), 1u);
+  EXPECT_EQ(skipped->bodies[0].name, "Shell #40");
+  EXPECT_FALSE(skipped->transformed);
+}
+
+TEST(StepImport, AShellWithALostFaceIsKeptAsAMesh) {
+  // The shell names a face the file does not have.
+  auto imported = import_text(cube_entities("#31,#32,#33,#34,#35,#36,#39"));
+  ASSERT_TRUE(imported) << imported.error();
+  ASSERT_EQ(imported->bodies.size(), 1u);
+  EXPECT_EQ(imported->bodies[0].name, "Shell #40");
+  const meshing::MeshOnlyBody* mesh = mesh_only_body(imported->bodies[0].shape);
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->reason, "1 STEP entities could not be converted");
+  const std::string notice =
+      "Shell #40: kept as a mesh-only body, it could not be converted to an exact solid (1 STEP "
+      "entities could not be converted); it can be viewed, measured and exported but not edited";
+  ASSERT_FALSE(imported->issues.empty());
+  const api::ImportIssue& last = imported->issues.back();
+  EXPECT_EQ(last.code, "mesh_only_body");
+  EXPECT_EQ(last.message, notice);
+  EXPECT_EQ(last.subject, "Shell #40");
+  EXPECT_TRUE(last.warning);
+  EXPECT_EQ(imported->warnings.back(), notice);
+}
+
+TEST(StepImport, AnOpenShellOfASurfaceModelIsKeptAsASurfaceBody) {
+  auto imported = import_text(
+      cube_entities("#31,#33,#34,#35,#36", "OPEN_SHELL", "SHELL_BASED_SURFACE_MODEL('',(#40))"));
+  ASSERT_TRUE(imported) << imported.error();
+  ASSERT_EQ(imported->bodies.size(), 1u);
+  EXPECT_NE(mesh_only_body(imported->bodies[0].shape), nullptr);
+  ASSERT_FALSE(imported->issues.empty());
+  EXPECT_EQ(imported->issues.back(),
+            (api::ImportIssue{"surface_body",
+                              "Shell #40: kept as a surface body, the source file stores it as a "
+                              "surface (not a solid); it can be viewed, measured and exported but "
+                              "not edited as a solid",
+                              "Shell #40", false}));
+  EXPECT_TRUE(imported->warnings.empty());
+}
+
+TEST(StepImport, CavitiesThatCannotBeKeptBecomeBodiesOfTheirOwn) {
+  // Solid #41 has the outer cube #40 and the void #161, which turns cube #160
+  // (side 0.5, inside the outer one) inward.
+  auto imported = import_text(cube_at(0, 0.0, 2.0, "BREP_WITH_VOIDS('',#40,(#161))") +
+                              cube_at(120, 0.5, 0.5, "ORIENTED_CLOSED_SHELL('',*,#40,.F.)"));
+  ASSERT_TRUE(imported) << imported.error();
+  ASSERT_EQ(imported->bodies.size(), 2u);
+  EXPECT_EQ(imported->bodies[0].name, "Shell #40");
+  EXPECT_EQ(imported->bodies[1].name, "Shell #160");
+  EXPECT_NEAR(counts(solid_of(imported->bodies[0])).max_x, 2.0, 1e-12);
+  EXPECT_NEAR(counts(solid_of(imported->bodies[1])).min_x, 0.5, 1e-12);
+  ASSERT_EQ(imported->issues.size(), 1u);
+  EXPECT_EQ(imported->issues[0].code, "voids_released");
+  EXPECT_EQ(imported->issues[0].subject, "Shell #40");
+  EXPECT_EQ(imported->issues[0].message.rfind(
+                "Shell #40: its 1 cavities could not be kept in the solid (", 0),
+            0u);
+  EXPECT_TRUE(imported->issues[0].message.ends_with("); they are imported as separate bodies"));
+  EXPECT_EQ(imported->warnings, std::vector<std::string>{imported->issues[0].message});
+}
+
+TEST(StepImport, RefusedFilesAnswerWithTheirKind) {
+  struct Case {
+    const char* name;
+    std::string text;  // a whole file
+    KernelErrorKind kind;
+    std::string message;
+    std::optional<std::string> hint;
+  };
+  const std::string no_shells_hint = "the file may contain only tessellated or wireframe geometry";
+  const Case cases[] = {
+      {"empty DATA section", wrap_data(""), KernelErrorKind::MeshOnly,
+       "no B-rep shells in this STEP file", no_shells_hint},
+      {"only points", wrap_data("#1=CARTESIAN_POINT('',(0.,0.,0.));"), KernelErrorKind::MeshOnly,
+       "no B-rep shells in this STEP file", no_shells_hint},
+      {"not a STEP file", "hello", KernelErrorKind::Parse, "STEP parse error: ", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto imported =
+        import_step_file(std::span<const std::uint8_t>(
+                             reinterpret_cast<const std::uint8_t*>(c.text.data()), c.text.size()),
+                         {});
+    ASSERT_FALSE(imported) << c.name;
+    EXPECT_EQ(imported.error().kind, c.kind) << c.name;
+    EXPECT_EQ(imported.error().message.rfind(c.message, 0), 0u)
+        << c.name << ": " << imported.error();
+    EXPECT_EQ(imported.error().hint, c.hint) << c.name;
+  }
+}
+
+TEST(StepImport, ACancelledImportAnswersKindSeven) {
+  const CancelToken token = CancelToken::make();
+  token.cancel();
+  const CancelScope scope(token);
+  auto imported = import_text(cube_entities());
+  ASSERT_FALSE(imported);
+  EXPECT_EQ(imported.error(), cancelled_error());
+}
+
+TEST(StepImport, TheDirectEditSlotsImport) {
+  const auto kernel = make_kernel();
+  ASSERT_NE(kernel->operations(), nullptr);
+  const api::DirectEditOperations* edit = kernel->operations()->direct_edit();
+  ASSERT_NE(edit, nullptr);
+  const std::string text = wrap_data(cube_entities());
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                            text.size());
+  for (const auto& imported :
+       {edit->import_step(bytes), edit->import_step_with_diagnostics(bytes),
+        edit->import_step_with_options(bytes, StepImportOptions{true, true})}) {
+    ASSERT_TRUE(imported) << imported.error();
+    ASSERT_EQ(imported->bodies.size(), 1u);
+    EXPECT_EQ(imported->bodies[0].name, "Shell #40");
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::adapter

@@ -1,0 +1,165 @@
+#include "kernel/adapter/import/step_shell_conversion.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "kernel/adapter/shell_healing.hpp"
+#include "kernel/geometry/geometry_clone.hpp"
+#include "kernel/io/convert/conversion_scale.hpp"
+#include "kernel/io/step_conversion.hpp"
+#include "kernel/topology/geometry_reversal.hpp"
+
+namespace vantorel::kernel::adapter {
+
+namespace {
+
+using core::Point3;
+
+double distance(const Point3& a, const Point3& b) {
+  return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z);
+}
+double dot(const core::Vector3& a, const core::Vector3& b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// The edge's curve, trimmed to run from p0 to p1 where it runs past them.
+geometry::Curve fit_to_vertices(geometry::Curve curve, const Point3& p0, const Point3& p1) {
+  const double r0 = distance(p0, Point3{0, 0, 0});
+  double r1 = distance(p1, Point3{0, 0, 0});
+  if (std::isnan(r1)) r1 = r0;
+  const double scale = std::max(r0, r1) + 1.0;
+  const double tol = 1e-7 * scale;
+  if (distance(p0, p1) <= tol) return curve;  // a closed edge is never trimmed
+  const auto [t0, t1] = curve.parameter_range();
+  if (distance(curve.evaluate(t0), p0) <= tol && distance(curve.evaluate(t1), p1) <= tol)
+    return curve;
+  const auto s0 = nearest_curve_parameter(curve, p0);
+  const auto s1 = nearest_curve_parameter(curve, p1);
+  if (!s0 || !s1) return curve;
+  const double far = 1e-5 * scale;
+  if (!(distance(curve.evaluate(*s0), p0) <= far) || !(distance(curve.evaluate(*s1), p1) <= far))
+    return curve;
+  const double hi = std::max(*s0, *s1);
+  const double lo = std::min(*s0, *s1);
+  if (hi - lo <= 1e-12 * std::max(std::abs(t1 - t0), 1.0)) return curve;
+
+  // Cut the end first: the piece before it keeps the curve's own parameters
+  // for every kind except lines, so the start is looked up again on it.
+  const Point3 lo_point = curve.evaluate(lo);
+  geometry::Curve trimmed = geometry::clone(curve);
+  if (hi < t1) (void)topology::split_off(trimmed, hi);
+  if (lo > t0) {
+    const auto [u0, u1] = trimmed.parameter_range();
+    const auto at = nearest_curve_parameter(trimmed, lo_point);
+    if (!at || !(distance(trimmed.evaluate(*at), lo_point) <= far)) return curve;
+    if (*at > u0 && *at < u1) trimmed = topology::split_off(trimmed, *at);
+  }
+  if (*s1 < *s0) topology::reverse(trimmed);
+  return trimmed;
+}
+
+}  // namespace
+
+std::optional<double> nearest_curve_parameter(const geometry::Curve& curve, const Point3& p,
+                                              int max_trials) {
+  const auto [a, b] = curve.parameter_range();
+  if (!std::isfinite(a) || !std::isfinite(b) || !(b >= a)) return std::nullopt;
+  constexpr int kSamples = 64;
+  double best_t = a;
+  double best_d = distance(curve.evaluate(a), p);
+  for (int i = 1; i <= kSamples; ++i) {
+    const double t = a + (b - a) * (static_cast<double>(i) / kSamples);
+    const double d = distance(curve.evaluate(t), p);
+    if (d < best_d || std::isnan(best_d)) {
+      best_d = d;
+      best_t = t;
+    }
+  }
+  double t = best_t;
+  for (int trial = 0; trial < max_trials; ++trial) {
+    const core::Vector3 offset = curve.evaluate(t) - p;
+    const core::Vector3 d1 = curve.derivative(t);
+    const core::Vector3 d2 = curve.second_derivative(t);
+    const double f = dot(d1, offset);
+    const double df = dot(d2, offset) + dot(d1, d1);
+    if (!(std::abs(df) > 0.0) || !std::isfinite(df)) break;
+    const double next = std::clamp(t - f / df, a, b);
+    if (!std::isfinite(next)) break;
+    const bool settled = std::abs(next - t) <= 1e-15 * std::max(1.0, std::abs(t));
+    t = next;
+    if (settled) break;
+  }
+  // Newton may wander off to a worse point; keep the better of the two.
+  const double d = distance(curve.evaluate(t), p);
+  if (!(d <= best_d)) t = best_t;
+  if (!std::isfinite(t)) return std::nullopt;
+  return t;
+}
+
+base::Result<io::load::ShellConversion, std::string> convert_shell_scaled(
+    const io::load::LoadedStepModel& model, const io::entities::ShellHolder& shell, double scale,
+    std::optional<double> angle_factor) {
+  io::convert::ConversionScaleScope scope(scale, angle_factor);
+  return io::load::to_compressed_shell(shell.cfs_faces, model);
+}
+
+std::optional<base::Result<io::load::ShellConversion, std::string>> guarded_convert_shell(
+    const io::load::LoadedStepModel& model, const io::entities::ShellHolder& shell, double scale,
+    std::optional<double> angle_factor) {
+  try {
+    return convert_shell_scaled(model, shell, scale, angle_factor);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+meshing::StepBodyGeometry step_body_geometry(const io::load::StepCompressedShell& shell) {
+  meshing::StepBodyGeometry geometry;
+  geometry.points = shell.vertices;
+  geometry.curves.reserve(shell.edges.size());
+  for (const auto& edge : shell.edges) geometry.curves.push_back(edge.curve);
+  geometry.faces.reserve(shell.faces.size());
+  for (const auto& face : shell.faces) {
+    meshing::StepFace out{face.surface, {}, face.orientation};
+    for (const auto& boundary : face.boundaries) {
+      meshing::StepWire wire;
+      for (const auto& use : boundary) wire.push_back({use.index, use.orientation});
+      out.wires.push_back(std::move(wire));
+    }
+    geometry.faces.push_back(std::move(out));
+  }
+  return geometry;
+}
+
+KernelResult<KernelShellFromStep> kernel_shell_from_step(
+    const io::load::StepCompressedShell& shell) {
+  KernelShellFromStep out;
+  out.shell.vertices = shell.vertices;
+  out.shell.edges.reserve(shell.edges.size());
+  for (std::size_t i = 0; i < shell.edges.size(); ++i) {
+    const auto& edge = shell.edges[i];
+    auto curve = io::try_curve_from_step(edge.curve);
+    if (!curve)
+      return base::Err(
+          KernelError::invalid("edge " + std::to_string(i) + ": " + curve.error().message));
+    const Point3& p0 = shell.vertices.at(edge.vertices.first);
+    const Point3& p1 = shell.vertices.at(edge.vertices.second);
+    out.shell.edges.push_back(
+        topology::CompressedEdge{edge.vertices, fit_to_vertices(std::move(*curve), p0, p1)});
+  }
+  out.shell.faces.reserve(shell.faces.size());
+  for (std::size_t i = 0; i < shell.faces.size(); ++i) {
+    const auto& face = shell.faces[i];
+    auto surface = io::try_surface_from_step(face.surface);
+    if (!surface)
+      return base::Err(
+          KernelError::invalid("face " + std::to_string(i) + ": " + surface.error().message));
+    out.shell.faces.push_back(
+        topology::CompressedFace{face.boundaries, face.orientation, std::move(*surface)});
+  }
+  out.size = healing_size(out.shell);
+  return out;
+}
+
+}  // namespace vantorel::kernel::adapter

@@ -1,0 +1,59 @@
+#pragma once
+// Imported STEP shells turned into kernel geometry, in two stages: the STEP
+// reader converts one shell's faces into an index-table shell with import
+// geometry (at the shell's length-unit scale), then every edge curve and
+// face surface of it becomes a model curve or surface. An edge curve that
+// runs past its vertices is trimmed to them, so that the topology built on
+// it starts and ends where the edge does.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "base/result.hpp"
+#include "kernel/adapter/kernel_error.hpp"
+#include "kernel/io/load/entity_tables.hpp"
+#include "kernel/io/load/shell_conversion.hpp"
+#include "kernel/meshing/imported_face_job.hpp"
+#include "kernel/topology/compressed_shell.hpp"
+
+namespace vantorel::kernel::adapter {
+
+// The conversion of `shell`'s faces with the thread's conversion length
+// scale set to `scale` (and the plane-angle factor to `angle_factor`) for
+// the time of the call; both are put back on every path, an unwinding one
+// included. An error is the reader's sentence.
+base::Result<io::load::ShellConversion, std::string> convert_shell_scaled(
+    const io::load::LoadedStepModel& model, const io::entities::ShellHolder& shell, double scale,
+    std::optional<double> angle_factor = std::nullopt);
+
+// The same under a catch of every unwinding (a stop or a cancellation):
+// none when it unwound. The payload is not looked at; callers that need to
+// tell a cancellation apart read the cancel flag.
+std::optional<base::Result<io::load::ShellConversion, std::string>> guarded_convert_shell(
+    const io::load::LoadedStepModel& model, const io::entities::ShellHolder& shell, double scale,
+    std::optional<double> angle_factor = std::nullopt);
+
+struct KernelShellFromStep {
+  topology::CompressedShell shell;  // stable-id lists absent
+  double size = 1.0;  // diagonal of the vertex box, 1.0 when not a positive normal number
+};
+
+// Edges first, in order, then faces; the first refusal ends the call with
+// "edge <i>: <reason>" or "face <i>: <reason>" (0-based position), kind
+// Invalid. An edge naming a vertex outside the list stops (unwinds): the
+// reader never makes one, so the caller's guard reports it as a crash.
+KernelResult<KernelShellFromStep> kernel_shell_from_step(
+    const io::load::StepCompressedShell& shell);
+
+// The imported geometry of a converted shell as the mesh fallback reads it:
+// the same points, one curve per edge (its position is its number), each
+// face's wires as edge uses.
+meshing::StepBodyGeometry step_body_geometry(const io::load::StepCompressedShell& shell);
+
+// The parameter of `curve` nearest to `p` within its range: a sampled
+// presearch, then Newton steps (at most `max_trials`) kept inside the range.
+// None when the range is not finite or the search gives no finite answer.
+std::optional<double> nearest_curve_parameter(const geometry::Curve& curve, const core::Point3& p,
+                                              int max_trials = 100);
+
+}  // namespace vantorel::kernel::adapter

@@ -1,0 +1,170 @@
+#include "kernel/adapter/import/step_shell_conversion.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "kernel/cancel/cancel.hpp"
+#include "kernel/geometry/knot_vec.hpp"
+#include "kernel/io/convert/conversion_scale.hpp"
+#include "kernel/io/load/load_test_support.hpp"
+#include "kernel/io/load/step_load.hpp"
+
+namespace vantorel::kernel::adapter {
+namespace {
+
+using core::Point3;
+using geometry::BsplineCurve;
+using geometry::KnotVec;
+namespace sg = geometry::step_geometry;
+using io::load::StepCompressedEdge;
+using io::load::StepCompressedShell;
+
+double gap(const Point3& a, const Point3& b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); }
+
+sg::Curve line(Point3 a, Point3 b) { return sg::Curve(geometry::Line<Point3>{a, b}); }
+// A cubic along x from -1 to 3 whose parameter is not its arc length.
+sg::Curve cubic_along_x() {
+  return sg::Curve(BsplineCurve<Point3>(KnotVec::bezier_knots(3),
+                                        {{-1, 0, 0}, {0.5, 0, 0}, {1.5, 0, 0}, {3, 0, 0}}));
+}
+
+// One edge between the two points, on the curve given.
+StepCompressedShell one_edge(sg::Curve curve, Point3 p0, Point3 p1) {
+  StepCompressedShell shell;
+  shell.vertices = {p0, p1};
+  shell.edges.push_back(StepCompressedEdge{{0, 1}, std::move(curve)});
+  return shell;
+}
+
+TEST(KernelShellFromStep, EdgeCurvesEndOnTheirVertices) {
+  struct Case {
+    const char* name;
+    sg::Curve curve;
+    Point3 p0, p1;
+    Point3 start, end;  // of the resulting curve
+  };
+  const Case cases[] = {
+      {"already on its vertices", line({0, 0, 0}, {1, 0, 0}), {0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {1, 0, 0}},
+      {"line running past both ends", line({-1, 0, 0}, {3, 0, 0}), {0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {1, 0, 0}},
+      {"line running past, vertices the other way", line({-1, 0, 0}, {3, 0, 0}), {2, 0, 0}, {0.5, 0, 0},
+       {2, 0, 0}, {0.5, 0, 0}},
+      {"B-spline running past both ends", cubic_along_x(), {0, 0, 0}, {2, 0, 0}, {0, 0, 0}, {2, 0, 0}},
+      {"B-spline, vertices the other way", cubic_along_x(), {2, 0, 0}, {0, 0, 0}, {2, 0, 0}, {0, 0, 0}},
+      {"only one end past", line({-1, 0, 0}, {1, 0, 0}), {0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {1, 0, 0}},
+      // Vertices off the curve by more than 1e-5 of the model's reach: as converted.
+      {"vertices off the curve", line({-1, 0, 0}, {3, 0, 0}), {0, 0.01, 0}, {1, 0.01, 0}, {-1, 0, 0},
+       {3, 0, 0}},
+      // Both vertices in one point: a closed edge is never trimmed.
+      {"closed edge", line({-1, 0, 0}, {3, 0, 0}), {1, 0, 0}, {1, 0, 0}, {-1, 0, 0}, {3, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    auto converted = kernel_shell_from_step(one_edge(c.curve, c.p0, c.p1));
+    ASSERT_TRUE(converted) << c.name << ": " << converted.error();
+    ASSERT_EQ(converted->shell.edges.size(), 1u);
+    const auto& edge = converted->shell.edges[0];
+    EXPECT_EQ(edge.vertices, (std::pair<std::size_t, std::size_t>{0, 1})) << c.name;
+    EXPECT_LE(gap(edge.curve.start_point(), c.start), 1e-9) << c.name;
+    EXPECT_LE(gap(edge.curve.end_point(), c.end), 1e-9) << c.name;
+    EXPECT_EQ(converted->shell.vertices, (std::vector<Point3>{c.p0, c.p1})) << c.name;
+    EXPECT_FALSE(converted->shell.vertex_stable_ids || converted->shell.edge_stable_ids ||
+                 converted->shell.face_stable_ids);
+  }
+}
+
+TEST(KernelShellFromStep, TheFirstRefusedEdgeNamesItsPosition) {
+  StepCompressedShell shell = one_edge(line({0, 0, 0}, {1, 0, 0}), {0, 0, 0}, {1, 0, 0});
+  shell.edges.push_back(StepCompressedEdge{{1, 0}, line({1, 0, 0}, {0, 0, 0})});
+  shell.edges.push_back(
+      StepCompressedEdge{{0, 1}, sg::Curve(geometry::Polyline<Point3>{{{0, 0, 0}, {1, 0, 0}}})});
+  auto converted = kernel_shell_from_step(shell);
+  ASSERT_FALSE(converted);
+  EXPECT_EQ(converted.error().kind, KernelErrorKind::Invalid);
+  EXPECT_EQ(converted.error().message,
+            std::string("edge 2: ") + io::kStepCurveNotRepresentable);
+  EXPECT_FALSE(converted.error().hint);
+}
+
+TEST(KernelShellFromStep, SizeIsTheVertexBoxDiagonalOrOne) {
+  StepCompressedShell empty;
+  auto none = kernel_shell_from_step(empty);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->size, 1.0);
+  auto two = kernel_shell_from_step(one_edge(line({0, 0, 0}, {3, 4, 12}), {0, 0, 0}, {3, 4, 12}));
+  ASSERT_TRUE(two);
+  EXPECT_DOUBLE_EQ(two->size, 13.0);
+}
+
+TEST(KernelShellFromStep, AVertexIndexOutsideTheListStops) {
+  StepCompressedShell shell = one_edge(line({0, 0, 0}, {1, 0, 0}), {0, 0, 0}, {1, 0, 0});
+  shell.edges[0].vertices.second = 7;
+  EXPECT_ANY_THROW((void)kernel_shell_from_step(shell));
+}
+
+// A POLY_LOOP cube of side 1 in solid #41.
+std::string cube_file() {
+  return io::load::testing::wrap_data(
+      "#1=CARTESIAN_POINT('',(0.,0.,0.));#2=CARTESIAN_POINT('',(1.,0.,0.));"
+      "#3=CARTESIAN_POINT('',(1.,1.,0.));#4=CARTESIAN_POINT('',(0.,1.,0.));"
+      "#5=CARTESIAN_POINT('',(0.,0.,1.));#6=CARTESIAN_POINT('',(1.,0.,1.));"
+      "#7=CARTESIAN_POINT('',(1.,1.,1.));#8=CARTESIAN_POINT('',(0.,1.,1.));"
+      "#11=POLY_LOOP('',(#1,#4,#3,#2));#12=POLY_LOOP('',(#5,#6,#7,#8));"
+      "#13=POLY_LOOP('',(#1,#2,#6,#5));#14=POLY_LOOP('',(#2,#3,#7,#6));"
+      "#15=POLY_LOOP('',(#3,#4,#8,#7));#16=POLY_LOOP('',(#4,#1,#5,#8));"
+      "#21=FACE_BOUND('',#11,.T.);#22=FACE_BOUND('',#12,.T.);#23=FACE_BOUND('',#13,.T.);"
+      "#24=FACE_BOUND('',#14,.T.);#25=FACE_BOUND('',#15,.T.);#26=FACE_BOUND('',#16,.T.);"
+      "#31=FACE('a',(#21));#32=FACE('b',(#22));#33=FACE('c',(#23));#34=FACE('d',(#24));"
+      "#35=FACE('e',(#25));#36=FACE('f',(#26));"
+      "#40=CLOSED_SHELL('',(#31,#32,#33,#34,#35,#36));#41=MANIFOLD_SOLID_BREP('',#40);");
+}
+
+TEST(ConvertShellScaled, ScalesLengthsOnlyForTheCallAndPutsTheScaleBack) {
+  auto model = io::load::load_step_model(cube_file(), nullptr);
+  ASSERT_TRUE(model);
+  const auto& shell = model->table<io::entities::ShellHolder>().at(40);
+  for (const double scale : {1.0, 25.4}) {
+    auto converted = convert_shell_scaled(*model, shell, scale);
+    ASSERT_TRUE(converted) << converted.error();
+    EXPECT_EQ(io::convert::length_scale(), 1.0);
+    ASSERT_EQ(converted->shell.vertices.size(), 8u);
+    double largest = 0.0;
+    for (const Point3& p : converted->shell.vertices) largest = std::max({largest, p.x, p.y, p.z});
+    EXPECT_EQ(largest, scale);
+    auto kernel = kernel_shell_from_step(converted->shell);
+    ASSERT_TRUE(kernel) << kernel.error();
+    EXPECT_EQ(kernel->shell.edges.size(), 12u);
+    EXPECT_EQ(kernel->shell.faces.size(), 6u);
+    EXPECT_DOUBLE_EQ(kernel->size, std::sqrt(3.0) * scale);
+    // The mesh fallback's view of the same shell: edge uses name the curves.
+    const meshing::StepBodyGeometry geometry = step_body_geometry(converted->shell);
+    EXPECT_EQ(geometry.points, converted->shell.vertices);
+    EXPECT_EQ(geometry.curves.size(), 12u);
+    ASSERT_EQ(geometry.faces.size(), 6u);
+    for (std::size_t f = 0; f < 6; ++f) {
+      ASSERT_EQ(geometry.faces[f].wires.size(), 1u);
+      const auto& uses = converted->shell.faces[f].boundaries[0];
+      ASSERT_EQ(geometry.faces[f].wires[0].size(), uses.size());
+      for (std::size_t k = 0; k < uses.size(); ++k)
+        EXPECT_EQ(geometry.faces[f].wires[0][k],
+                  (meshing::StepEdgeUse{uses[k].index, uses[k].orientation}));
+    }
+  }
+  auto guarded = guarded_convert_shell(*model, shell, 2.0);
+  ASSERT_TRUE(guarded && *guarded);
+  EXPECT_EQ(io::convert::length_scale(), 1.0);
+}
+
+TEST(ConvertShellScaled, TheGuardedFormAnswersNothingWhenTheConversionUnwinds) {
+  auto model = io::load::load_step_model(cube_file(), nullptr);
+  ASSERT_TRUE(model);
+  const CancelToken token = CancelToken::make();
+  token.cancel();
+  const CancelScope scope(token);
+  EXPECT_FALSE(guarded_convert_shell(*model, model->table<io::entities::ShellHolder>().at(40), 25.4));
+  EXPECT_EQ(io::convert::length_scale(), 1.0);
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::adapter
