@@ -10,6 +10,7 @@
 
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/guard.hpp"
+#include "kernel/adapter/import/cavities.hpp"
 #include "kernel/adapter/import/checked_solids.hpp"
 #include "kernel/adapter/import/placed_instances.hpp"
 #include "kernel/adapter/import/step_shell_conversion.hpp"
@@ -31,10 +32,6 @@ using api::make_import_issue;
 using api::StepImportOptions;
 using api::StepImportResult;
 using io::load::LoadedStepModel;
-
-// The reason given when a solid's cavities are imported as bodies of their
-// own instead of being kept inside it.
-constexpr const char* kCavitiesNotKept = "cavities are not kept inside imported solids";
 
 constexpr double kMeshTolerance = 0.05;
 
@@ -180,15 +177,32 @@ class StepImport {
     const std::uint64_t lost = io::load::lost_entity_count(build.converted->report);
     build_topology(build);
 
+    std::optional<api::ShapeHandle> with_cavities;
     if (!item.voids.empty()) {
-      warn(api::import_codes::kVoidsReleased, label,
-           label + ": its " + std::to_string(item.voids.size()) +
-               " cavities could not be kept in the solid (" + kCavitiesNotKept +
-               "); they are imported as separate bodies");
-      requeue_voids(item, queue);
+      auto resolved = guarded(kStepConversionLabel, [&]() -> KernelResult<ResolvedSolid> {
+        auto healed = check_shell_conversion(lost, build);
+        if (!healed) return base::Err(std::move(healed.error()));
+        auto voids = collect_void_shells(model_, item.voids, factor, angle);
+        if (!voids) return base::Err(std::move(voids.error()));
+        return resolve_solid_voids((*healed)->faces, build.size, *voids);
+      });
+      if (resolved) {
+        with_cavities = std::move(resolved->body);
+        const std::vector<std::size_t> released(resolved->released.begin(),
+                                                resolved->released.end());
+        for (ShellRoot& root : roots_from_voids(model_, item.voids, released))
+          queue.push_back(std::move(root));
+      } else {
+        warn(api::import_codes::kVoidsReleased, label,
+             label + ": its " + std::to_string(item.voids.size()) +
+                 " cavities could not be kept in the solid (" + resolved.error().message +
+                 "); they are imported as separate bodies");
+        requeue_voids(item, queue);
+      }
     }
 
     auto solid = guarded(kStepConversionLabel, [&]() -> KernelResult<api::ShapeHandle> {
+      if (with_cavities) return std::move(*with_cavities);
       auto healed = check_shell_conversion(lost, build);
       if (!healed) return base::Err(std::move(healed.error()));
       return solid_from_imported_shell((*healed)->faces, build.size);

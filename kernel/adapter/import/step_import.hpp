@@ -6,7 +6,9 @@
 // The file is loaded (kind 3 "STEP parse error: <text>" when it cannot be
 // read), its shells chosen (kind 4 "no B-rep shells in this STEP file" when
 // there are none) and laid out, then each shell, one after another, is
-// converted, built, healed and checked as an exact solid; a shell that
+// converted, built, healed and checked as an exact solid (with the cavities
+// that lie inside it; the others, or all of them when they cannot be kept,
+// are imported as bodies of their own); a shell that
 // cannot be exact is kept as a mesh (or a surface body) with a notice, and
 // one that cannot even be meshed is skipped with a notice. Each placement of
 // a body in the file's assembly gives one body of the result. Every heavy

@@ -10,6 +10,7 @@
 
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/kernel_object.hpp"
+#include "kernel/adapter/solid_validity.hpp"
 #include "kernel/api/kernel.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/io/load/load_test_support.hpp"
@@ -251,25 +252,38 @@ TEST(StepImport, AnOpenShellOfASurfaceModelIsKeptAsASurfaceBody) {
   EXPECT_TRUE(imported->warnings.empty());
 }
 
-TEST(StepImport, CavitiesThatCannotBeKeptBecomeBodiesOfTheirOwn) {
-  // Solid #41 has the outer cube #40 and the void #161, which turns cube #160
-  // (side 0.5, inside the outer one) inward.
+TEST(StepImport, ACavityInsideTheSolidIsKeptAsItsInnerShell) {
+  // Solid #41 has the outer cube #40 (side 2) and the void #161, which turns
+  // cube #160 (side 0.5, inside the outer one) inward.
   auto imported = import_text(cube_at(0, 0.0, 2.0, "BREP_WITH_VOIDS('',#40,(#161))") +
                               cube_at(120, 0.5, 0.5, "ORIENTED_CLOSED_SHELL('',*,#40,.F.)"));
   ASSERT_TRUE(imported) << imported.error();
+  ASSERT_EQ(imported->bodies.size(), 1u);
+  EXPECT_EQ(imported->bodies[0].name, "Shell #40");
+  const topology::Solid& solid = solid_of(imported->bodies[0]);
+  ASSERT_EQ(solid.boundaries().size(), 2u);
+  EXPECT_NEAR(solid_signed_volume(solid.boundaries(), 1e-3), 8.0 - 0.125, 1e-9);
+  EXPECT_TRUE(imported->issues.empty());
+}
+
+TEST(StepImport, CavitiesThatCannotBeKeptBecomeBodiesOfTheirOwn) {
+  // The void's shell names a face the file does not have.
+  std::string inner = cube_at(120, 0.5, 0.5, "ORIENTED_CLOSED_SHELL('',*,#40,.F.)");
+  inner.replace(inner.find("#156))"), 6, "#156,#159))");
+  auto imported = import_text(cube_at(0, 0.0, 2.0, "BREP_WITH_VOIDS('',#40,(#161))") + inner);
+  ASSERT_TRUE(imported) << imported.error();
   ASSERT_EQ(imported->bodies.size(), 2u);
   EXPECT_EQ(imported->bodies[0].name, "Shell #40");
+  EXPECT_EQ(solid_of(imported->bodies[0]).boundaries().size(), 1u);
   EXPECT_EQ(imported->bodies[1].name, "Shell #160");
-  EXPECT_NEAR(counts(solid_of(imported->bodies[0])).max_x, 2.0, 1e-12);
-  EXPECT_NEAR(counts(solid_of(imported->bodies[1])).min_x, 0.5, 1e-12);
-  ASSERT_EQ(imported->issues.size(), 1u);
-  EXPECT_EQ(imported->issues[0].code, "voids_released");
-  EXPECT_EQ(imported->issues[0].subject, "Shell #40");
-  EXPECT_EQ(imported->issues[0].message.rfind(
-                "Shell #40: its 1 cavities could not be kept in the solid (", 0),
-            0u);
-  EXPECT_TRUE(imported->issues[0].message.ends_with("); they are imported as separate bodies"));
-  EXPECT_EQ(imported->warnings, std::vector<std::string>{imported->issues[0].message});
+  EXPECT_NE(mesh_only_body(imported->bodies[1].shape), nullptr);
+  ASSERT_FALSE(imported->issues.empty());
+  const std::string released =
+      "Shell #40: its 1 cavities could not be kept in the solid (cavity #161: 1 STEP entities "
+      "could not be converted); they are imported as separate bodies";
+  EXPECT_EQ(imported->issues[0], (api::ImportIssue{"voids_released", released, "Shell #40", true}));
+  EXPECT_EQ(imported->warnings.front(), released);
+  EXPECT_EQ(imported->issues.back().code, "mesh_only_body");
 }
 
 TEST(StepImport, RefusedFilesAnswerWithTheirKind) {
