@@ -111,19 +111,26 @@ TEST(FilletEdges, TopEdgesOfABoxMeetInMitres) {
 // distance of its centroid, R − x̄.
 TEST(FilletEdges, StadiumTopIsOneTangentChain) {
   const double l = 3, big_r = 1.5, h = 1, r = 0.4;
-  Shell prism = testing::stadium_shell(l, big_r, h, 1, 2);
   const double volume = (2 * big_r * l + std::numbers::pi * big_r * big_r) * h;
-  ASSERT_NEAR(enclosed_volume(prism.faces), volume, 1e-5);
-  std::vector<EdgeId> top;
-  for (const Edge& e : prism.faces[0].boundaries()[0]) top.push_back(e.id());
-  ASSERT_EQ(top.size(), 6u);
-  ASSERT_TRUE(fillet_edges(prism, top, circular(r)));
-  EXPECT_EQ(prism.faces.size(), 14u);
-  EXPECT_TRUE(testing::is_closed_shell(prism));
   const double area = kQuarterCorner * r * r;
   const double centroid = r * (10 - 3 * std::numbers::pi) / (3 * (4 - std::numbers::pi));
   const double removed = area * (2 * l + 2 * std::numbers::pi * (big_r - centroid));
-  EXPECT_NEAR(enclosed_volume(prism.faces), volume - removed, 1e-6);
+  // The same radius given three ways: the chain's law must give r along
+  // every edge (per-edge radii through the chain's edge positions).
+  const RadiusSpec radii[] = {{RadiusSpec::Constant{r}},
+                              {RadiusSpec::Variable{[r](double) { return r; }}},
+                              {RadiusSpec::PerEdge{std::vector<double>(6, r)}}};
+  for (const RadiusSpec& radius : radii) {
+    Shell prism = testing::stadium_shell(l, big_r, h, 1, 2);
+    ASSERT_NEAR(enclosed_volume(prism.faces), volume, 1e-5);
+    std::vector<EdgeId> top;
+    for (const Edge& e : prism.faces[0].boundaries()[0]) top.push_back(e.id());
+    ASSERT_EQ(top.size(), 6u);
+    ASSERT_TRUE(fillet_edges(prism, top, circular(radius))) << radius.kind.index();
+    EXPECT_EQ(prism.faces.size(), 14u) << radius.kind.index();
+    EXPECT_TRUE(testing::is_closed_shell(prism)) << radius.kind.index();
+    EXPECT_NEAR(enclosed_volume(prism.faces), volume - removed, 1e-6) << radius.kind.index();
+  }
 }
 
 std::string group_text(const std::vector<EdgeId>& ids) {
