@@ -126,4 +126,16 @@ KernelResult<ResolvedSolid> resolve_solid_voids(std::span<const topology::Face> 
   return resolved;
 }
 
+std::optional<KernelResult<ResolvedSolid>> guarded_resolve_voids(
+    const io::load::LoadedStepModel& model, std::span<const ShellVoid> voids, double scale,
+    std::optional<double> angle_factor, std::span<const topology::Face> outer, double tolerance) {
+  try {
+    auto converted = collect_void_shells(model, voids, scale, angle_factor);
+    if (!converted) return KernelResult<ResolvedSolid>(base::Err(std::move(converted.error())));
+    return resolve_solid_voids(outer, tolerance, *converted);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace vantorel::kernel::adapter

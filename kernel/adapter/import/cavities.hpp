@@ -45,4 +45,12 @@ KernelResult<ResolvedSolid> resolve_solid_voids(std::span<const topology::Face> 
                                                 double tolerance,
                                                 std::span<const ConvertedVoid> voids);
 
+// The conversion of the voids and their resolution against the outer faces
+// under a catch of every unwinding (a stop or a cancellation): none when it
+// unwound, the payload not looked at. For import pipelines that carry on
+// with the next body after a crash.
+std::optional<KernelResult<ResolvedSolid>> guarded_resolve_voids(
+    const io::load::LoadedStepModel& model, std::span<const ShellVoid> voids, double scale,
+    std::optional<double> angle_factor, std::span<const topology::Face> outer, double tolerance);
+
 }  // namespace vantorel::kernel::adapter
