@@ -50,6 +50,24 @@ TEST(ResolveSolidVoids, VoidsInsideBecomeCavitiesOthersAreReleased) {
   }
 }
 
+TEST(ResolveSolidVoids, AVoidInTheNotchOfAnLIsReleasedByTheVote) {
+  // An L-shaped plate of height 2; the void lies inside its box but in the notch.
+  const double xy[6][2] = {{0, 0}, {10, 0}, {10, 4}, {4, 4}, {4, 10}, {0, 10}};
+  std::vector<core::Point3> points;
+  for (const double z : {0.0, 2.0})
+    for (const auto& p : xy) points.push_back({p[0], p[1], z});
+  std::vector<topology::testing::FaceLoops> loops = {{{0, 5, 4, 3, 2, 1}}, {{6, 7, 8, 9, 10, 11}}};
+  for (std::size_t i = 0; i < 6; ++i) loops.push_back({{i, (i + 1) % 6, (i + 1) % 6 + 6, i + 6}});
+  const std::vector<topology::Face> outer = topology::testing::build_shell(points, loops).faces;
+  const std::vector<ConvertedVoid> voids = {void_cube({6, 6, 0.5}, 1), void_cube({1, 1, 0.5}, 1)};
+  auto resolved = resolve_solid_voids(outer, 14.3, voids);
+  ASSERT_TRUE(resolved) << resolved.error();
+  EXPECT_EQ(resolved->released, (std::vector<std::uint64_t>{0}));
+  const topology::Solid& solid = *solid_from_shape(resolved->body).value();
+  EXPECT_EQ(solid.boundaries().size(), 2u);
+  EXPECT_NEAR(solid_signed_volume(solid.boundaries(), 1e-3), 2 * 64.0 - 1.0, 1e-9);
+}
+
 TEST(ResolveSolidVoids, AnOpenOuterShellIsRefusedByTheGate) {
   std::vector<topology::Face> open_box = cube_shell({0, 0, 0}, 10).faces;
   open_box.pop_back();
