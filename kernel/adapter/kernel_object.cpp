@@ -9,8 +9,10 @@
 #include "kernel/adapter/bounding_box.hpp"
 #include "kernel/adapter/display_tessellation.hpp"
 #include "kernel/adapter/face_wire_check.hpp"
+#include "kernel/adapter/import/model_import_pipeline.hpp"
 #include "kernel/adapter/import/step_import.hpp"
 #include "kernel/adapter/operation_frame.hpp"
+#include "kernel/adapter/queries/face_distances.hpp"
 #include "kernel/adapter/stl_export.hpp"
 #include "kernel/api/operation_slots.hpp"
 #include "kernel/api/skin/drafted_extrusion.hpp"
@@ -82,9 +84,9 @@ class AdapterDirectEdit final : public api::DirectEditOperations {
   KernelResult<FaceClassification> face_classification(const ShapeHandle&) const override {
     return not_yet("face classification");
   }
-  KernelResult<std::vector<FaceDistance>> face_distances(const ShapeHandle&,
-                                                         const Point3&) const override {
-    return not_yet("face distances");
+  KernelResult<std::vector<FaceDistance>> face_distances(const ShapeHandle& body,
+                                                         const Point3& query) const override {
+    return face_distances_operation(body, query);
   }
   KernelResult<ShapeHandle> delete_faces(const ShapeHandle&, FaceIds) const override {
     return not_yet("delete faces");
@@ -279,9 +281,9 @@ class AdapterKernel final : public api::Kernel {
   explicit AdapterKernel(FaceWireCheck wire_check) : operations_(std::move(wire_check)) {}
 
   std::string_view name() const override { return api::kKernelName; }
-  KernelResult<ModelImport> import_model_file(std::span<const std::uint8_t>,
-                                              double) const override {
-    return not_yet("import_model_file");
+  KernelResult<ModelImport> import_model_file(std::span<const std::uint8_t> bytes,
+                                              double tolerance) const override {
+    return adapter::import_model_file(bytes, tolerance);
   }
   const api::KernelOperations* operations() const override { return &operations_; }
 

@@ -142,9 +142,11 @@ TEST(KernelObject, EverySlotAnswersInItsPlace) {
         << slot.name;
   }
 
+  // The model import answers through its pipeline: empty bytes are no file.
   const auto kernel_import = kernel->import_model_file({}, 0.05);
   ASSERT_FALSE(kernel_import.has_value());
-  EXPECT_EQ(kernel_import.error().message, not_yet("import_model_file"));
+  EXPECT_EQ(kernel_import.error().kind, KernelErrorKind::Parse);
+  EXPECT_EQ(kernel_import.error().message.rfind("STEP parse error: ", 0), 0u);
 }
 
 TEST(KernelObject, LabelsThatDependOnTheArgumentsNameTheirCase) {
@@ -166,7 +168,6 @@ TEST(KernelObject, LabelsThatDependOnTheArgumentsNameTheirCase) {
       {error_of(ops.fillet(cube, ids, 1, api::EdgeBlend::Fillet)), "fillet"},
       {error_of(ops.fillet(cube, ids, 1, api::EdgeBlend::Chamfer)), "chamfer"},
       {error_of(edits.face_classification(cube)), "face classification"},
-      {error_of(edits.face_distances(cube, {0, 0, 0})), "face distances"},
       {error_of(edits.delete_faces(cube, ids)), "delete faces"},
       {error_of(edits.edit_faces(cube, offsets, {})), "offset"},
       {error_of(edits.edit_faces(cube, offsets, moves)), "move"},
@@ -174,6 +175,10 @@ TEST(KernelObject, LabelsThatDependOnTheArgumentsNameTheirCase) {
       {error_of(edits.offset_faces(cube, offsets)), "offset"},
       {error_of(edits.move_faces(cube, ids, api::Matrix4::identity())), "move"},
   };
+  // Face distances answer: one per face of the cube.
+  const auto distances = edits.face_distances(cube, {0.5, 0.5, 3});
+  ASSERT_TRUE(distances) << distances.error();
+  EXPECT_EQ(distances->size(), 6u);
   for (const Case& c : cases) {
     ASSERT_TRUE(c.error.has_value()) << c.label;
     EXPECT_EQ(c.error->message, not_yet(c.label));

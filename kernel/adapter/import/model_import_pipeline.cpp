@@ -1,0 +1,325 @@
+#include "kernel/adapter/import/model_import_pipeline.hpp"
+
+#include <algorithm>
+#include <any>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <exception>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "base/env.hpp"
+#include "base/number_text.hpp"
+#include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/display_tessellation.hpp"
+#include "kernel/adapter/import/cavities.hpp"
+#include "kernel/adapter/import/checked_solids.hpp"
+#include "kernel/adapter/import/placed_instances.hpp"
+#include "kernel/adapter/import/step_import.hpp"
+#include "kernel/adapter/import/step_shell_conversion.hpp"
+#include "kernel/adapter/import/work_items.hpp"
+#include "kernel/adapter/shell_healing.hpp"
+#include "kernel/api/import_report.hpp"
+#include "kernel/io/load/step_layout.hpp"
+#include "kernel/io/load/step_load.hpp"
+#include "kernel/io/step_face_meshing.hpp"
+#include "kernel/meshing/imported_body_mesh.hpp"
+
+namespace vantorel::kernel::adapter {
+
+namespace {
+
+namespace load = io::load;
+using api::ImportIssues;
+using meshing::ImportIssue;
+
+constexpr const char* kProfileSwitch = "VANTOREL_PROFILE_IMPORT";
+
+// Runs one stage, timed when the switch is set at that moment.
+template <class Work>
+auto stage(const std::string& label, Work&& work) {
+  if (!base::env_present(kProfileSwitch)) return work();
+  const auto start = std::chrono::steady_clock::now();
+  auto timed = [&] {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
+    const std::string line = "  [import] " + label + ": " +
+                             base::fixed_number(static_cast<double>(ns) / 1e9, 3) + "s\n";
+    std::fputs(line.c_str(), stderr);
+  };
+  if constexpr (std::is_void_v<decltype(work())>) {
+    work();
+    timed();
+  } else {
+    auto result = work();
+    timed();
+    return result;
+  }
+}
+
+// Catches every unwinding of a stage; none when it unwound.
+template <class Work>
+auto caught(Work&& work) -> std::optional<decltype(work())> {
+  try {
+    return work();
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+// The two collectors: an issue raised to both is pushed to the part side as
+// a copy, then to the display side.
+struct Sides {
+  ImportIssues display, part;
+  void both(const ImportIssue& issue) {
+    part.push(issue);
+    display.push(issue);
+  }
+};
+
+std::string label_of(const ShellRoot& item) { return "Shell #" + std::to_string(item.shell_id); }
+
+double mesh_volume(const meshing::DisplayMesh& mesh) {
+  const auto& p = mesh.positions;
+  double sum = 0.0;
+  for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+    const std::uint32_t a = mesh.indices[t], b = mesh.indices[t + 1], c = mesh.indices[t + 2];
+    if (3u * static_cast<std::size_t>(std::max({a, b, c})) + 2 >= p.size()) continue;
+    const core::Vector3 p0(p[3 * a], p[3 * a + 1], p[3 * a + 2]);
+    const core::Vector3 p1(p[3 * b], p[3 * b + 1], p[3 * b + 2]);
+    const core::Vector3 p2(p[3 * c], p[3 * c + 1], p[3 * c + 2]);
+    sum += core::dot(p0, core::cross(p1, p2));
+  }
+  return std::abs(sum) / 6.0;
+}
+
+void add_display_bodies(api::ModelImport& out, Sides& sides, const std::string& label,
+                        meshing::DisplayMesh mesh, std::size_t dropped,
+                        const std::vector<load::WorldPlacement>& placements) {
+  if (mesh.indices.size() < 3) {
+    sides.display.push(
+        api::make_import_issue("no_triangles", true, label, label + ": produced no triangles"));
+    return;
+  }
+  std::optional<double> volume;
+  if (dropped == 0) {
+    const double v = mesh_volume(mesh);
+    if (v > 0.0) volume = v;
+  }
+  const std::size_t n = placements.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string name =
+        n == 1 ? label : label + " (" + std::to_string(i + 1) + " of " + std::to_string(n) + ")";
+    const core::Matrix4& m = placements[i].transform;
+    meshing::DisplayMesh placed = !meshing::is_identity(m) ? meshing::transformed(mesh, m)
+                                  : i + 1 == n             ? std::move(mesh)
+                                                           : mesh;
+    out.bodies.push_back({volume, name, std::move(placed)});
+  }
+}
+
+void add_shapes(api::PartImport& part, const std::string& label, const api::ShapeHandle& shape,
+                bool exact, const std::vector<load::WorldPlacement>& placements) {
+  for (PlacedBody& placed : place_body_instances(PlacedBody{label, shape, exact}, placements))
+    part.shapes.push_back({std::move(placed.name), std::move(placed.body), placed.flag});
+}
+
+}  // namespace
+
+KernelResult<api::ModelImport> import_model_file(std::span<const std::uint8_t> bytes,
+                                                 double tolerance) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  auto loaded = stage("parse", [&] { return caught([&] { return load::load_step_model(text, nullptr); }); });
+  if (!loaded) return base::Err(KernelError{"STEP parser crashed", std::nullopt, KernelErrorKind::Crashed});
+  if (!*loaded)
+    return base::Err(KernelError{"STEP parse error: " + load::describe_step_parse_error(loaded->error()),
+                                 std::nullopt, KernelErrorKind::Parse});
+  const load::LoadedStepModel& model = **loaded;
+
+  ImportNotices notices = build_import_notices(model);
+  if (notices.items.empty())
+    return base::Err(KernelError{"no B-rep shells in this STEP file",
+                                 "The file may contain only tessellated or wireframe geometry",
+                                 KernelErrorKind::MeshOnly});
+  const load::StepAssemblyLayout layout = load::layout_step_assembly(model);
+
+  Sides sides;
+  api::PartImport part;
+  for (const ShellRoot& item : notices.items) {
+    part.placed = part.placed || layout.is_transformed(item.shell_id);
+    for (const ShellVoid& v : item.voids) part.placed = part.placed || layout.is_transformed(v.id);
+  }
+  for (const ImportIssue& issue : notices.issues) sides.both(issue);
+  api::ModelImport out;
+  std::deque<ShellRoot> queue(notices.items.begin(), notices.items.end());
+  auto release_all = [&](const ShellRoot& item) {
+    for (ShellRoot& root : all_voids_as_roots(model, item.voids)) queue.push_back(std::move(root));
+  };
+
+  while (!queue.empty()) {
+    const ShellRoot item = std::move(queue.front());
+    queue.pop_front();
+    const std::string label = label_of(item);
+    const double scale = layout.scale_of(item.shell_id);
+    const std::vector<load::WorldPlacement> placements = layout.placements_of(item.shell_id);
+    std::optional<double> angle;
+    if (const auto found = layout.plane_angle_scales.find(item.shell_id);
+        found != layout.plane_angle_scales.end())
+      angle = found->second;
+
+    // Conversion of the file's faces.
+    auto converted = stage(label + " to_compressed_shell", [&] {
+      return guarded_convert_shell(model, *item.shell, scale, angle);
+    });
+    std::optional<std::string> skip;
+    if (!converted) skip = "converter crashed";
+    else if (!*converted) skip = converted->error();
+    if (skip) {
+      sides.both(api::make_import_issue("shell_skipped", true, label,
+                                        label + ": skipped (" + *skip + ")"));
+      release_all(item);
+      continue;
+    }
+    load::ShellConversion conversion = std::move(**converted);
+    const std::uint64_t lost = load::lost_entity_count(conversion.report);
+    if (lost != 0)
+      sides.display.push(api::make_import_issue(
+          "lost_entities", true, label,
+          label + ": " + std::to_string(lost) + " STEP entities could not be converted"));
+
+    std::optional<std::string> failure;
+    std::optional<KernelShellFromStep> parts;
+    auto decompressed = stage(label + " compressed_shell", [&] {
+      return caught([&] { return kernel_shell_from_step(conversion.shell); });
+    });
+    if (!decompressed) failure = "crashed";
+    else if (!*decompressed) failure = decompressed->error().message;
+    else parts = std::move(**decompressed);
+
+    std::optional<topology::Shell> shell;
+    if (parts) {
+      auto healed = stage(label + " extract_shell",
+                          [&] { return guarded_robust_split(parts->shell, parts->size); });
+      if (!healed) failure = "crashed";
+      else if (!*healed) failure = topology_kernel_error(healed->error()).message;
+      else shell = std::move(**healed);
+    }
+
+    std::optional<api::ShapeHandle> solid;
+    auto release_voids_with = [&](const std::string& reason) {
+      sides.both(api::make_import_issue(
+          "voids_released", true, label,
+          label + ": its " + std::to_string(item.voids.size()) +
+              " cavities could not be kept in the solid (" + reason +
+              "); they are imported as separate bodies"));
+      release_all(item);
+    };
+    bool outer_only = true;
+    if (!item.voids.empty()) {
+      if (!shell || lost != 0) {
+        release_voids_with("the outer shell could not be converted");
+      } else {
+        auto resolved = stage(label + " solid_with_voids", [&] {
+          return guarded_resolve_voids(model, item.voids, scale, angle, shell->faces, parts->size);
+        });
+        if (!resolved) {
+          release_voids_with("converter crashed");
+        } else if (!*resolved) {
+          release_voids_with(resolved->error().message);
+        } else {
+          solid = (*resolved)->body;
+          const std::vector<std::size_t> released((*resolved)->released.begin(),
+                                                  (*resolved)->released.end());
+          for (ShellRoot& root : roots_from_voids(model, item.voids, released))
+            queue.push_back(std::move(root));
+          outer_only = false;
+        }
+      }
+    }
+    if (outer_only && shell && lost == 0) {
+      auto made = stage(label + " solid_from_shell", [&] {
+        return caught([&] { return solid_from_imported_shell(shell->faces, parts->size); });
+      });
+      if (!made) failure = "converter crashed";
+      else if (!*made) failure = made->error().message;
+      else solid = std::move(**made);
+    } else if (outer_only && shell) {
+      failure = std::to_string(lost) + " STEP entities could not be converted";
+    }
+
+    std::optional<meshing::DisplayMesh> mesh;
+    std::size_t dropped = 0;
+    if (solid) {
+      auto tessellated = stage(label + " tessellate", [&] { return tessellate_body(*solid, tolerance); });
+      if (!tessellated) {
+        failure = tessellated.error().message;
+      } else {
+        add_shapes(part, label, *solid, true, placements);
+        mesh = std::move(*tessellated);
+      }
+    }
+    if (!mesh) {
+      const std::string reason = failure.value_or("the shell could not be converted");
+      std::optional<meshing::ImportedBodyMesh> body;
+      std::vector<ImportIssue> mesh_notices;
+      stage(label + " mesh_only_body", [&] {
+        const meshing::StepBodyGeometry geometry = step_body_geometry(conversion.shell);
+        std::optional<std::span<const topology::Face>> faces;
+        if (shell) faces = std::span<const topology::Face>(shell->faces);
+        std::optional<std::any> source;
+        if (parts) source = std::any(topology::deep_copy(parts->shell));
+        io::mesh_imported_step_bodies(body, label, faces, geometry, std::move(source), tolerance,
+                                      reason, mesh_notices);
+      });
+      for (ImportIssue& notice : mesh_notices) sides.display.push(std::move(notice));
+      if (!body) {
+        sides.part.push(api::make_import_issue("shell_skipped", true, label,
+                                               label + ": skipped (" + reason + ")"));
+        continue;
+      }
+      if (is_surface_body(model, item.shell_id)) {
+        sides.both(api::make_import_issue(
+            "surface_body", false, label,
+            label + ": kept as a surface body, the source file stores it as a surface (not a "
+                    "solid); it can be viewed, measured and exported but not edited as a solid"));
+      } else {
+        sides.part.push(api::make_import_issue(
+            "mesh_only_body", true, label,
+            label + ": kept as a mesh-only body, it could not be converted to an exact solid (" +
+                reason + "); it can be viewed, measured and exported but not edited"));
+        sides.display.push(api::make_import_issue(
+            "mesh_only_body", true, label,
+            label + ": could not be converted to an exact solid (" + reason +
+                "); Edit as Part keeps it as a mesh-only body"));
+      }
+      add_shapes(part, label, make_mesh_only_handle(body->body), false, placements);
+      dropped = body->dropped_faces;
+      if (dropped != 0)
+        sides.display.push(api::make_import_issue(
+            "faces_dropped", true, label,
+            label + ": " + std::to_string(dropped) + " face(s) could not be tessellated"));
+      mesh = std::move(body->mesh);
+    }
+    add_display_bodies(out, sides, label, std::move(*mesh), dropped, placements);
+  }
+
+  if (out.bodies.empty()) {
+    std::string hint;
+    for (const std::string& w : sides.display.warnings) hint += (hint.empty() ? "" : "; ") + w;
+    return base::Err(KernelError{"no shell in this file could be displayed", hint,
+                                 KernelErrorKind::Invalid});
+  }
+  out.warnings = std::move(sides.display.warnings);
+  out.issues = std::move(sides.display.issues);
+  if (!part.shapes.empty()) {
+    part.warnings = std::move(sides.part.warnings);
+    part.issues = std::move(sides.part.issues);
+    out.part = std::move(part);
+  }
+  return out;
+}
+
+}  // namespace vantorel::kernel::adapter

@@ -1,0 +1,163 @@
+#include "kernel/adapter/import/model_import_pipeline.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "kernel/adapter/import/step_test_files.hpp"
+#include "kernel/io/load/load_test_support.hpp"
+
+namespace vantorel::kernel::adapter {
+namespace {
+
+using api::ImportIssue;
+using io::load::testing::wrap_data;
+using testing::cube_assembly;
+using testing::cube_at;
+using testing::cube_entities;
+
+KernelResult<api::ModelImport> import_text(const std::string& body, bool wrap = true) {
+  const std::string text = wrap ? wrap_data(body) : body;
+  return import_model_file(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                    text.size()),
+      0.05);
+}
+
+// x extent of a display mesh.
+std::pair<float, float> x_range(const meshing::DisplayMesh& mesh) {
+  float lo = INFINITY, hi = -INFINITY;
+  for (std::size_t i = 0; i < mesh.positions.size(); i += 3) {
+    lo = std::min(lo, mesh.positions[i]);
+    hi = std::max(hi, mesh.positions[i]);
+  }
+  return {lo, hi};
+}
+
+TEST(ModelImport, WholeFileRefusals) {
+  const auto garbage = import_text("not a step file", false);
+  ASSERT_FALSE(garbage);
+  EXPECT_EQ(garbage.error().kind, KernelErrorKind::Parse);
+  EXPECT_EQ(garbage.error().message.rfind("STEP parse error: ", 0), 0u);
+  const auto points = import_text("#1=CARTESIAN_POINT('',(0.,0.,0.));");
+  ASSERT_FALSE(points);
+  EXPECT_EQ(points.error(),
+            (KernelError{"no B-rep shells in this STEP file",
+                         "The file may contain only tessellated or wireframe geometry",
+                         KernelErrorKind::MeshOnly}));
+}
+
+TEST(ModelImport, AConvertibleShellGivesADisplayBodyAndAnExactShape) {
+  const auto imported = import_text(cube_entities());
+  ASSERT_TRUE(imported) << imported.error();
+  ASSERT_EQ(imported->bodies.size(), 1u);
+  const api::ImportedDisplayBody& body = imported->bodies[0];
+  EXPECT_EQ(body.name, "Shell #40");
+  ASSERT_TRUE(body.volume);
+  EXPECT_NEAR(*body.volume, 1.0, 1e-6);
+  EXPECT_TRUE(imported->issues.empty());
+  ASSERT_TRUE(imported->part);
+  ASSERT_EQ(imported->part->shapes.size(), 1u);
+  EXPECT_TRUE(imported->part->shapes[0].exact);
+  EXPECT_EQ(imported->part->shapes[0].name, "Shell #40");
+  EXPECT_FALSE(imported->part->placed);
+}
+
+TEST(ModelImport, EveryPlacementGivesABodyAndAShape) {
+  const auto imported = import_text(cube_assembly());
+  ASSERT_TRUE(imported) << imported.error();
+  ASSERT_EQ(imported->bodies.size(), 3u);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(imported->bodies[k].name, "Shell #40 (" + std::to_string(k + 1) + " of 3)");
+    const auto [lo, hi] = x_range(imported->bodies[k].mesh);
+    EXPECT_NEAR(lo, 10.0f * (k + 1), 1e-4);
+    EXPECT_NEAR(hi, 10.0f * (k + 1) + 1, 1e-4);
+  }
+  ASSERT_TRUE(imported->part);
+  EXPECT_EQ(imported->part->shapes.size(), 3u);
+  EXPECT_TRUE(imported->part->placed);
+}
+
+TEST(ModelImport, NoticesGoToTheirSides) {
+  // A lost face: the display side hears of the lost entity, both sides of
+  // the mesh-only body in their own words.
+  const auto lost = import_text(cube_entities("#31,#32,#33,#34,#35,#36,#39"));
+  ASSERT_TRUE(lost) << lost.error();
+  const std::vector<ImportIssue> display = {
+      {"lost_entities", "Shell #40: 1 STEP entities could not be converted", "Shell #40", true},
+      {"mesh_only_body",
+       "Shell #40: could not be converted to an exact solid (1 STEP entities could not be "
+       "converted); Edit as Part keeps it as a mesh-only body",
+       "Shell #40", true}};
+  EXPECT_EQ(lost->issues, display);
+  ASSERT_TRUE(lost->part);
+  EXPECT_FALSE(lost->part->shapes.at(0).exact);
+  ASSERT_EQ(lost->part->issues.size(), 1u);
+  EXPECT_EQ(lost->part->issues[0].message,
+            "Shell #40: kept as a mesh-only body, it could not be converted to an exact solid (1 "
+            "STEP entities could not be converted); it can be viewed, measured and exported but "
+            "not edited");
+
+  // An open shell of a surface model: a surface body on both sides, no warning.
+  const auto open = import_text(
+      cube_entities("#31,#33,#34,#35,#36", "OPEN_SHELL", "SHELL_BASED_SURFACE_MODEL('',(#40))"));
+  ASSERT_TRUE(open) << open.error();
+  ASSERT_FALSE(open->issues.empty());
+  EXPECT_EQ(open->issues.back().code, "surface_body");
+  EXPECT_FALSE(open->issues.back().warning);
+  EXPECT_EQ(open->part->issues.back(), open->issues.back());
+  EXPECT_TRUE(open->warnings.empty());
+}
+
+TEST(ModelImport, CavitiesStayInTheSolidOrBecomeBodies) {
+  const std::string outer = cube_at(0, 0.0, 2.0, "BREP_WITH_VOIDS('',#40,(#161))");
+  const auto kept = import_text(outer + cube_at(120, 0.5, 0.5, "ORIENTED_CLOSED_SHELL('',*,#40,.F.)"));
+  ASSERT_TRUE(kept) << kept.error();
+  ASSERT_EQ(kept->bodies.size(), 1u);
+  ASSERT_TRUE(kept->bodies[0].volume);
+  EXPECT_NEAR(*kept->bodies[0].volume, 8.0 - 0.125, 1e-6);
+
+  // The outer shell loses a face: its cavities are released first, then it
+  // is kept as a mesh.
+  std::string broken = outer;
+  broken.replace(broken.find("#36))"), 5, "#36,#39))");
+  const auto released =
+      import_text(broken + cube_at(120, 0.5, 0.5, "ORIENTED_CLOSED_SHELL('',*,#40,.F.)"));
+  ASSERT_TRUE(released) << released.error();
+  ASSERT_EQ(released->bodies.size(), 2u);
+  EXPECT_EQ(released->bodies[1].name, "Shell #160");
+  const auto voids = std::find_if(released->issues.begin(), released->issues.end(),
+                                  [](const ImportIssue& i) { return i.code == "voids_released"; });
+  ASSERT_NE(voids, released->issues.end());
+  EXPECT_EQ(voids->message,
+            "Shell #40: its 1 cavities could not be kept in the solid (the outer shell could not "
+            "be converted); they are imported as separate bodies");
+}
+
+TEST(ModelImport, TheProfileSwitchTimesEveryStage) {
+  ::setenv("VANTOREL_PROFILE_IMPORT", "", 1);
+  ::testing::internal::CaptureStderr();
+  const auto imported = import_text(cube_entities());
+  const std::string lines = ::testing::internal::GetCapturedStderr();
+  ::unsetenv("VANTOREL_PROFILE_IMPORT");
+  ASSERT_TRUE(imported) << imported.error();
+  std::vector<std::string> stages;
+  for (std::size_t at = 0; (at = lines.find("  [import] ", at)) != std::string::npos;) {
+    const std::size_t colon = lines.find(": ", at);
+    stages.push_back(lines.substr(at + 11, colon - at - 11));
+    const std::size_t end = lines.find('\n', colon);
+    const std::string seconds = lines.substr(colon + 2, end - colon - 2);
+    EXPECT_EQ(seconds.back(), 's');
+    EXPECT_EQ(seconds.size() - seconds.find('.'), 5u) << seconds;  // three decimals and "s"
+    at = end;
+  }
+  EXPECT_EQ(stages, (std::vector<std::string>{"parse", "Shell #40 to_compressed_shell",
+                                              "Shell #40 compressed_shell",
+                                              "Shell #40 extract_shell",
+                                              "Shell #40 solid_from_shell", "Shell #40 tessellate"}));
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::adapter
