@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/bodies/step_export.hpp"
 #include "kernel/adapter/bounding_box.hpp"
 #include "kernel/adapter/display_tessellation.hpp"
 #include "kernel/adapter/face_wire_check.hpp"
@@ -189,8 +190,8 @@ class AdapterOperations final : public api::KernelOperations {
         });
   }
 
-  KernelResult<std::string> step_export(ShapeList, std::string_view) const override {
-    return not_yet("STEP export");
+  KernelResult<std::string> step_export(ShapeList bodies, std::string_view name) const override {
+    return export_step(bodies, name);
   }
   KernelResult<std::vector<std::uint8_t>> stl_export(ShapeList bodies,
                                                      std::string_view name) const override {
