@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/adapter/import/step_test_files.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/geometry/knot_vec.hpp"
 #include "kernel/io/convert/conversion_scale.hpp"
@@ -104,21 +105,7 @@ TEST(KernelShellFromStep, AVertexIndexOutsideTheListStops) {
 }
 
 // A POLY_LOOP cube of side 1 in solid #41.
-std::string cube_file() {
-  return io::load::testing::wrap_data(
-      "#1=CARTESIAN_POINT('',(0.,0.,0.));#2=CARTESIAN_POINT('',(1.,0.,0.));"
-      "#3=CARTESIAN_POINT('',(1.,1.,0.));#4=CARTESIAN_POINT('',(0.,1.,0.));"
-      "#5=CARTESIAN_POINT('',(0.,0.,1.));#6=CARTESIAN_POINT('',(1.,0.,1.));"
-      "#7=CARTESIAN_POINT('',(1.,1.,1.));#8=CARTESIAN_POINT('',(0.,1.,1.));"
-      "#11=POLY_LOOP('',(#1,#4,#3,#2));#12=POLY_LOOP('',(#5,#6,#7,#8));"
-      "#13=POLY_LOOP('',(#1,#2,#6,#5));#14=POLY_LOOP('',(#2,#3,#7,#6));"
-      "#15=POLY_LOOP('',(#3,#4,#8,#7));#16=POLY_LOOP('',(#4,#1,#5,#8));"
-      "#21=FACE_BOUND('',#11,.T.);#22=FACE_BOUND('',#12,.T.);#23=FACE_BOUND('',#13,.T.);"
-      "#24=FACE_BOUND('',#14,.T.);#25=FACE_BOUND('',#15,.T.);#26=FACE_BOUND('',#16,.T.);"
-      "#31=FACE('a',(#21));#32=FACE('b',(#22));#33=FACE('c',(#23));#34=FACE('d',(#24));"
-      "#35=FACE('e',(#25));#36=FACE('f',(#26));"
-      "#40=CLOSED_SHELL('',(#31,#32,#33,#34,#35,#36));#41=MANIFOLD_SOLID_BREP('',#40);");
-}
+std::string cube_file() { return io::load::testing::wrap_data(testing::cube_entities()); }
 
 TEST(ConvertShellScaled, ScalesLengthsOnlyForTheCallAndPutsTheScaleBack) {
   auto model = io::load::load_step_model(cube_file(), nullptr);
