@@ -130,7 +130,8 @@ void add_shapes(api::PartImport& part, const std::string& label, const api::Shap
 }  // namespace
 
 KernelResult<api::ModelImport> import_model_file(std::span<const std::uint8_t> bytes,
-                                                 double tolerance) {
+                                                 double tolerance,
+                                                 std::uint64_t max_placed_triangles) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   auto loaded = stage("parse", [&] { return caught([&] { return load::load_step_model(text, nullptr); }); });
   if (!loaded) return base::Err(KernelError{"STEP parser crashed", std::nullopt, KernelErrorKind::Crashed});
@@ -155,6 +156,17 @@ KernelResult<api::ModelImport> import_model_file(std::span<const std::uint8_t> b
   for (const ImportIssue& issue : notices.issues) sides.both(issue);
   api::ModelImport out;
   std::deque<ShellRoot> queue(notices.items.begin(), notices.items.end());
+  std::uint64_t placed_triangles = 0;
+  // Counts the copies a mesh's placements will make; false past the budget.
+  auto place_budget = [&](const meshing::DisplayMesh& mesh, std::size_t count) {
+    placed_triangles += static_cast<std::uint64_t>(mesh.indices.size() / 3) * count;
+    return placed_triangles <= max_placed_triangles;
+  };
+  auto over_budget = [&] {
+    return KernelError::invalid("the file places " + std::to_string(placed_triangles) +
+                                " triangles, more than one import can hold (" +
+                                std::to_string(max_placed_triangles) + ")");
+  };
   auto release_all = [&](const ShellRoot& item) {
     for (ShellRoot& root : all_voids_as_roots(model, item.voids)) queue.push_back(std::move(root));
   };
@@ -257,6 +269,7 @@ KernelResult<api::ModelImport> import_model_file(std::span<const std::uint8_t> b
       if (!tessellated) {
         failure = tessellated.error().message;
       } else {
+        if (!place_budget(*tessellated, placements.size())) return base::Err(over_budget());
         add_shapes(part, label, *solid, true, placements);
         mesh = std::move(*tessellated);
       }
@@ -295,6 +308,7 @@ KernelResult<api::ModelImport> import_model_file(std::span<const std::uint8_t> b
             label + ": could not be converted to an exact solid (" + reason +
                 "); Edit as Part keeps it as a mesh-only body"));
       }
+      if (!place_budget(body->mesh, placements.size())) return base::Err(over_budget());
       add_shapes(part, label, make_mesh_only_handle(body->body), false, placements);
       dropped = body->dropped_faces;
       if (dropped != 0)

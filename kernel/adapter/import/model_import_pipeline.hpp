@@ -19,8 +19,15 @@
 
 namespace vantorel::kernel::adapter {
 
+// Every placement copies its shell's mesh (and the part side its shape), so
+// the triangles of all placed copies are counted before each copy is made;
+// past the budget the import is refused with the count. A thousand
+// placements of a 100,000-triangle part fit.
+inline constexpr std::uint64_t kMaxPlacedTriangles = std::uint64_t{1} << 27;
+
 // `tolerance`: the display tessellation's chord tolerance in millimetres.
-KernelResult<api::ModelImport> import_model_file(std::span<const std::uint8_t> bytes,
-                                                 double tolerance);
+KernelResult<api::ModelImport> import_model_file(
+    std::span<const std::uint8_t> bytes, double tolerance,
+    std::uint64_t max_placed_triangles = kMaxPlacedTriangles);
 
 }  // namespace vantorel::kernel::adapter

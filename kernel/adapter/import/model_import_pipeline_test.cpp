@@ -78,6 +78,17 @@ TEST(ModelImport, EveryPlacementGivesABodyAndAShape) {
   ASSERT_TRUE(imported->part);
   EXPECT_EQ(imported->part->shapes.size(), 3u);
   EXPECT_TRUE(imported->part->placed);
+
+  // The copies are counted before they are made: three placements of the
+  // twelve-triangle cube are past a budget of 30.
+  const std::string text = wrap_data(cube_assembly());
+  const auto refused = import_model_file(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                    text.size()),
+      0.05, 30);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(),
+            KernelError::invalid("the file places 36 triangles, more than one import can hold (30)"));
 }
 
 TEST(ModelImport, NoticesGoToTheirSides) {
