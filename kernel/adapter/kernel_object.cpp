@@ -284,7 +284,9 @@ class AdapterKernel final : public api::Kernel {
   std::string_view name() const override { return api::kKernelName; }
   KernelResult<ModelImport> import_model_file(std::span<const std::uint8_t> bytes,
                                               double tolerance) const override {
-    return adapter::import_model_file(bytes, tolerance);
+    // Stages guard themselves; the guard here keeps a stop in the unguarded
+    // steps (the mesh-only fallback, the instancing) from leaving the kernel.
+    return guarded("import_model_file", [&] { return adapter::import_model_file(bytes, tolerance); });
   }
   const api::KernelOperations* operations() const override { return &operations_; }
 

@@ -147,6 +147,13 @@ TEST(KernelObject, EverySlotAnswersInItsPlace) {
   ASSERT_FALSE(kernel_import.has_value());
   EXPECT_EQ(kernel_import.error().kind, KernelErrorKind::Parse);
   EXPECT_EQ(kernel_import.error().message.rfind("STEP parse error: ", 0), 0u);
+  // It answers a raised cancel flag as a cancellation, like every guarded slot.
+  {
+    const CancelToken token = CancelToken::make();
+    token.cancel();
+    CancelScope scope(token);
+    EXPECT_EQ(kernel->import_model_file({}, 0.05).error().kind, KernelErrorKind::Cancelled);
+  }
 }
 
 TEST(KernelObject, LabelsThatDependOnTheArgumentsNameTheirCase) {
