@@ -93,6 +93,7 @@ std::string debug_text(const Point3& p) { return "Point3 " + bracket(p); }
 std::string debug_text(const Vector2& v) { return "Vector2 " + bracket(v); }
 std::string debug_text(const Vector3& v) { return "Vector3 " + bracket(v); }
 std::string debug_text(const Vector4& v) { return "Vector4 " + bracket(v); }
+std::string coordinates_text(const Point2& p) { return bracket(p); }
 std::string coordinates_text(const Point3& p) { return bracket(p); }
 
 }  // namespace vantorel::kernel::core

@@ -372,6 +372,7 @@ std::string debug_text(const Vector2& v);
 std::string debug_text(const Vector3& v);
 std::string debug_text(const Vector4& v);
 // Coordinates only: "[1.0, 0.5, 0.0]".
+std::string coordinates_text(const Point2& p);
 std::string coordinates_text(const Point3& p);
 
 }  // namespace vantorel::kernel::core

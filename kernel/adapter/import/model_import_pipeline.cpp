@@ -82,18 +82,9 @@ struct Sides {
 
 std::string label_of(const ShellRoot& item) { return "Shell #" + std::to_string(item.shell_id); }
 
+// The volume the mesh encloses (triangles naming no vertex passed over).
 double mesh_volume(const meshing::DisplayMesh& mesh) {
-  const auto& p = mesh.positions;
-  double sum = 0.0;
-  for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
-    const std::uint32_t a = mesh.indices[t], b = mesh.indices[t + 1], c = mesh.indices[t + 2];
-    if (3u * static_cast<std::size_t>(std::max({a, b, c})) + 2 >= p.size()) continue;
-    const core::Vector3 p0(p[3 * a], p[3 * a + 1], p[3 * a + 2]);
-    const core::Vector3 p1(p[3 * b], p[3 * b + 1], p[3 * b + 2]);
-    const core::Vector3 p2(p[3 * c], p[3 * c + 1], p[3 * c + 2]);
-    sum += core::dot(p0, core::cross(p1, p2));
-  }
-  return std::abs(sum) / 6.0;
+  return std::abs(meshing::mesh_mass_properties(std::span<const meshing::DisplayMesh>(&mesh, 1)).volume);
 }
 
 void add_display_bodies(api::ModelImport& out, Sides& sides, const std::string& label,

@@ -216,14 +216,9 @@ double distance_to_segment(const Point3& q, const Segment3& segment) {
   }
   const auto& cubic = std::get<CubicSegment>(segment);
   double best = std::numeric_limits<double>::quiet_NaN();
-  for (int k = 0; k <= 64; ++k) {
-    const double s = k / 64.0, r = 1.0 - s;
-    const Point3 p = Point3::from_vec(cubic.p0.to_vec() * (r * r * r) +
-                                      cubic.p1.to_vec() * (3 * r * r * s) +
-                                      cubic.p2.to_vec() * (3 * r * s * s) +
-                                      cubic.p3.to_vec() * (s * s * s));
-    best = smaller(best, core::distance(q, p));
-  }
+  const CubicControls controls{cubic.p0, cubic.p1, cubic.p2, cubic.p3};
+  for (int k = 0; k <= 64; ++k)
+    best = smaller(best, core::distance(q, cubic_point(controls, k / 64.0)));
   return best;
 }
 

@@ -30,10 +30,6 @@ Point2 end_of(const LoopSegment2& segment) {
   return std::visit([](const auto& s) { return s.to; }, segment);
 }
 
-std::string point_text(const Point2& p) {
-  return "[" + base::debug_number(p.x) + ", " + base::debug_number(p.y) + "]";
-}
-
 struct LineWall {
   Point2 point;
   Vector2 direction;
@@ -209,7 +205,7 @@ base::Result<ProfileLoop, std::string> offset_profile_2d(const ProfileLoop& loop
     }
     const std::optional<Point2> corner = meet(before, here, m);
     if (!corner)
-      return base::Err("the walls next to vertex " + std::to_string(i) + " " + point_text(v[i]) +
+      return base::Err("the walls next to vertex " + std::to_string(i) + " " + core::coordinates_text(v[i]) +
                        " no longer meet; the draft or offset is too large");
     w[i] = *corner;
   }

@@ -13,10 +13,6 @@ namespace {
 
 constexpr double kTiny = 1e-15;
 
-std::string point_text(const Point2& p) {
-  return "[" + base::debug_number(p.x) + ", " + base::debug_number(p.y) + "]";
-}
-
 Loop circle_segments(const ProfilePlane& plane, const CircleLoop& circle,
                      const std::optional<Vector3>& start_direction) {
   Vector3 x = plane.x_axis;
@@ -55,7 +51,7 @@ base::Result<Loop, std::string> path_segments(const ProfilePlane& plane, const P
       const Point3 a = plane.point_at(q), b = plane.point_at(arc->through),
                    c = plane.point_at(arc->to);
       if (!arc_through_three_points(a, b, c))
-        return base::Err("arc through " + point_text(arc->through) + " is degenerate");
+        return base::Err("arc through " + core::coordinates_text(arc->through) + " is degenerate");
       loop.push_back(ArcSegment{a, b, c});
       q = arc->to;
     } else {

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "base/panic.hpp"
+#include "kernel/core/overloaded.hpp"
 
 namespace vantorel::kernel::api::skin {
 
@@ -13,20 +14,19 @@ namespace {
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr double kTiny = 1e-15;
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using core::Overloaded;
 
-Point3 bezier(const CubicControls& c, double s) {
+}  // namespace
+
+Point3 cubic_point(const CubicControls& c, double s) {
   const double r = 1.0 - s;
   const double b0 = r * r * r, b1 = 3.0 * r * r * s, b2 = 3.0 * r * s * s, b3 = s * s * s;
   return {b0 * c[0].x + b1 * c[1].x + b2 * c[2].x + b3 * c[3].x,
           b0 * c[0].y + b1 * c[1].y + b2 * c[2].y + b3 * c[3].y,
           b0 * c[0].z + b1 * c[1].z + b2 * c[2].z + b3 * c[3].z};
 }
+
+namespace {
 
 CubicControls controls(const CubicSegment& c) { return {c.p0, c.p1, c.p2, c.p3}; }
 
@@ -87,9 +87,9 @@ std::optional<ArcFrame> arc_through_three_points(const Point3& p0, const Point3&
 
 std::array<double, kCubicLengthTableSize> cubic_length_table(const CubicControls& cubic) {
   std::array<double, kCubicLengthTableSize> table{};
-  Point3 previous = bezier(cubic, 0.0);
+  Point3 previous = cubic_point(cubic, 0.0);
   for (std::size_t i = 1; i < kCubicLengthTableSize; ++i) {
-    const Point3 next = bezier(cubic, static_cast<double>(i) / 128.0);
+    const Point3 next = cubic_point(cubic, static_cast<double>(i) / 128.0);
     table[i] = table[i - 1] + core::distance(next, previous);
     previous = next;
   }
@@ -120,7 +120,7 @@ Point3 segment_point_at(const Segment3& segment, double t) {
           },
           [&](const CubicSegment& c) {
             const CubicControls k = controls(c);
-            return bezier(k, cubic_parameter_at_fraction(k, t));
+            return cubic_point(k, cubic_parameter_at_fraction(k, t));
           }},
       segment);
 }

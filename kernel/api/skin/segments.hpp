@@ -60,6 +60,8 @@ inline constexpr std::size_t kCubicLengthTableSize = 129;
 // Cumulative chord lengths over 128 equal steps of the Bézier parameter;
 // the last entry is the cubic's length.
 std::array<double, kCubicLengthTableSize> cubic_length_table(const CubicControls& cubic);
+// The Bernstein form at Bézier parameter s.
+Point3 cubic_point(const CubicControls& cubic, double s);
 // The Bézier parameter at a fraction (clamped into [0, 1]) of the length.
 double cubic_parameter_at_fraction(const CubicControls& cubic, double fraction);
 

@@ -78,14 +78,9 @@ Transform mitre(const Vector3& x, const Vector3& w, const Point3& b) {
   return m;
 }
 
-std::string point_text(const Point3& p) {
-  return "[" + base::debug_number(p.x) + ", " + base::debug_number(p.y) + ", " +
-         base::debug_number(p.z) + "]";
-}
-
 std::string parallel_path_text(const Point3& at) {
   return "with orientation \"fixed\" the path must not run parallel to the profile plane (at " +
-         point_text(at) + "); use \"frenet\"";
+         core::coordinates_text(at) + "); use \"frenet\"";
 }
 
 Vector3 unit_area(const Loop& outer) {
