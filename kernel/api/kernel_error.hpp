@@ -2,7 +2,7 @@
 // The error value of every kernel operation, as the document core receives
 // it: a sentence for the user, optional advice shown beside it, and a kind
 // byte that tells the caller what happened. The byte values are part of the
-// interface with the core; 1 and 2 have no meaning.
+// interface with the core; 2 has no meaning.
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -15,6 +15,7 @@ namespace vantorel::kernel::api {
 
 enum class KernelErrorKind : std::uint8_t {
   Refused = 0,      // a direct edit refuses its arguments
+  NoSuchEdge = 1,   // a requested edge index names no edge of the body
   Parse = 3,        // input text or a file that cannot be read
   MeshOnly = 4,     // no exact geometry where exact geometry is needed
   Invalid = 5,      // invalid input values or an invalid result
