@@ -80,21 +80,141 @@ struct NeutralPlane {
   Vector3 normal{0, 0, 1};
 };
 
-// Slots 33 to 35.
-struct SurfaceAnalysisOptions {
-  std::uint32_t samples_per_face = 0;  // 0: the operation's default
+// Slots 33 to 35: raw measurements of surface quality; tolerances and
+// verdicts belong to the caller. Faces and edges are numbered as the body's
+// edge-face incidence numbers them (faces shell by shell, each distinct edge
+// once in order of first use). Curvatures are signed against the face's
+// oriented normal (positive on a sphere facing outward); angles in degrees.
+
+// The differential geometry of a face at one (u, v).
+struct CurvatureSample {
+  Point3 point;
+  Vector3 normal;  // unit, on the face's side
+  double k_max = 0.0;
+  double k_min = 0.0;
+  double k_u = 0.0;  // normal curvature along the u direction
+  double k_v = 0.0;
+  double sin_angle = 0.0;  // between the u and v derivatives; 0 where they degenerate
+  friend bool operator==(const CurvatureSample&, const CurvatureSample&) = default;
 };
-struct SurfaceAnalysisReport {
-  std::vector<std::string> findings;
+
+// One point of a face's curvature grid; the sample means nothing when
+// `valid` is 0 (outside the trimmed face, or not differentiable there).
+struct GridCurvature {
+  std::uint64_t valid = 0;
+  CurvatureSample sample;
+  friend bool operator==(const GridCurvature&, const GridCurvature&) = default;
 };
+
+// Continuity across one interior knot line of a spline face.
+struct KnotLineCheck {
+  double knot = 0.0;
+  double max_curvature_jump = 0.0;
+  double curvature_at_max = 0.0;
+  Point3 point_at_max;
+  double max_normal_angle = 0.0;
+  bool u_knot = false;  // a line u = knot; else v = knot
+  friend bool operator==(const KnotLineCheck&, const KnotLineCheck&) = default;
+};
+
+struct ControlNet {
+  std::vector<double> u_knots;
+  std::vector<double> v_knots;
+  std::vector<Point3> points;   // row by row, Cartesian
+  std::vector<double> weights;  // one per point when rational
+  std::uint64_t u_degree = 0;
+  std::uint64_t v_degree = 0;
+  std::uint64_t rows = 0;  // along u
+  std::uint64_t cols = 0;  // points in the first row
+  bool rational = false;
+  friend bool operator==(const ControlNet&, const ControlNet&) = default;
+};
+
+struct FaceAnalysis {
+  std::string kind;  // "plane", "bspline", "nurbs", "revolution", "tspline", "sphere", "torus"
+  std::vector<GridCurvature> grid;  // grid_nu × grid_nv, u outer
+  std::vector<CurvatureSample> vertex_samples;
+  std::vector<std::uint64_t> u_knot_cells;
+  std::vector<std::uint64_t> v_knot_cells;
+  std::vector<KnotLineCheck> knot_lines;
+  std::optional<ControlNet> control_net;
+  std::optional<std::string> message;  // why the face was not measured
+  double area = 0.0;
+  double boundary_length = 0.0;
+  double width = 0.0;
+  std::uint64_t grid_nu = 0;
+  std::uint64_t grid_nv = 0;
+  std::uint32_t face_index = 0;
+  friend bool operator==(const FaceAnalysis&, const FaceAnalysis&) = default;
+};
+
+// One face's side of an edge station.
+struct EdgeSide {
+  Point3 point;
+  Vector3 normal;
+  double cross_curvature = 0.0;  // across the edge; NaN when unavailable
+  double distance = 0.0;         // of the first foot point from the edge point
+  std::uint32_t face_index = 0;
+  friend bool operator==(const EdgeSide&, const EdgeSide&) = default;
+};
+
+struct EdgeStation {
+  std::vector<EdgeSide> sides;
+  double fraction = 0.0;  // along the curve's parameter range
+  Point3 point;
+  Vector3 tangent;
+  friend bool operator==(const EdgeStation&, const EdgeStation&) = default;
+};
+
+struct EdgeSamples {
+  std::vector<std::uint32_t> faces;
+  std::vector<EdgeStation> stations;
+  std::optional<std::string> message;  // why the edge was not sampled
+  double length = 0.0;
+  std::uint32_t edge_index = 0;
+  friend bool operator==(const EdgeSamples&, const EdgeSamples&) = default;
+};
+
+// Slot 33.
+struct SurfaceAnalysisRequest {
+  std::optional<std::vector<std::uint32_t>> face_indices;  // none: every face
+  std::optional<std::vector<std::uint32_t>> edge_indices;
+  std::uint64_t samples_per_edge = 0;  // below 2 act as 2
+  std::uint64_t grid_size = 0;         // below 3 act as 3
+  // Without edge indices: only the edges touching a selected face, else all.
+  bool edges_of_selected_faces = false;
+  bool include_control_net = false;
+};
+struct SurfaceAnalysis {
+  std::vector<FaceAnalysis> faces;  // ascending face index
+  std::vector<EdgeSamples> edges;   // in selection order
+  double model_size = 0.0;
+  std::uint64_t face_count = 0;
+  std::uint64_t edge_count = 0;
+  friend bool operator==(const SurfaceAnalysis&, const SurfaceAnalysis&) = default;
+};
+
+// Slot 34: per display-mesh vertex; NaN where not evaluated.
+struct PrincipalCurvatures {
+  double k_max = 0.0;
+  double k_min = 0.0;
+  friend bool operator==(const PrincipalCurvatures&, const PrincipalCurvatures&) = default;
+};
+
+// Slot 35: per requested edge, the samples that could be evaluated.
+struct CurvatureComb {
+  std::vector<Point3> points;
+  std::vector<Vector3> dirs;        // unit principal normals; zero where straight
+  std::vector<double> curvature;    // 0 where not finite
+  std::uint32_t edge = 0;
+  friend bool operator==(const CurvatureComb&, const CurvatureComb&) = default;
+};
+
+// The names the interface table still uses until it takes the records above.
+using SurfaceAnalysisOptions = SurfaceAnalysisRequest;
+using SurfaceAnalysisReport = SurfaceAnalysis;
 struct CurvatureOptions {
   std::uint32_t samples_per_face = 0;
-};
-struct CurvatureSample {
-  std::uint32_t face = 0;
-  Point3 point;
-  double gaussian = 0.0;
-  double mean = 0.0;
 };
 struct CombOptions {
   std::uint32_t samples_per_edge = 0;
@@ -106,27 +226,38 @@ struct CombSample {
   Vector3 tooth;  // curvature times the scale, along the normal
 };
 
-// DirectEdit slot 4.
+// DirectEdit slot 4: every face described in the terms faces are picked by,
+// and every edge's class. Faces are numbered shell by shell, edges in the
+// order of first use per shell (the body's edge-face incidence).
+// The numbering matches the face selectors' surface kinds.
 enum class SurfaceKind : std::uint8_t { Plane, Cylinder, Cone, Sphere, Torus, Freeform };
 struct FaceClass {
-  std::uint32_t id = 0;
+  std::optional<Vector3> normal;        // planes: unit, on the outward side
+  std::optional<Vector3> axis;          // cylinders, cones, tori: unit
+  std::optional<Point3> center;         // a point on the axis; a sphere's or torus's centre
+  std::optional<double> radius;         // cylinders, spheres; a torus's tube radius
+  std::optional<double> major_radius;   // tori: from the axis to the tube's centre
+  std::optional<double> cone_angle;     // cones: between the lines and the axis, degrees
+  std::vector<std::vector<std::uint32_t>> loops;  // per boundary wire, as the face walks it
+  Point3 point;                         // representative point, on the tessellation
+  double area = 0.0;                    // of the face's triangles
+  std::uint32_t index = 0;
+  bool concave = false;                 // a hole rather than a boss
   SurfaceKind kind = SurfaceKind::Freeform;
-  std::optional<Vector3> normal;  // planes
-  std::optional<double> radius;   // cylinders
-  std::optional<Vector3> axis;
-  std::optional<Point3> axis_point;
-  bool reversed = false;
-  bool concave = false;
-  Point3 point;
-  std::vector<std::uint32_t> edges;
+  friend bool operator==(const FaceClass&, const FaceClass&) = default;
 };
-struct EdgeIncidence {
-  std::vector<std::uint32_t> faces;
-  bool smooth = false;
+// Convexity of a sharp edge.
+enum class EdgeConvexity : std::uint8_t { Concave = 0, Convex = 1, Unclassified = 2 };
+struct EdgeClass {
+  std::vector<std::uint32_t> faces;  // the faces using the edge, one entry per use
+  std::uint32_t edge = 0;
+  bool smooth = false;  // two distinct faces meeting tangentially
+  EdgeConvexity convexity = EdgeConvexity::Unclassified;
+  friend bool operator==(const EdgeClass&, const EdgeClass&) = default;
 };
 struct FaceClassification {
-  std::vector<FaceClass> faces;
-  std::vector<EdgeIncidence> edges;
+  std::vector<FaceClass> face_classes;
+  std::vector<EdgeClass> edge_classes;
 };
 
 // DirectEdit slot 5.
