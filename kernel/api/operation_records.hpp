@@ -246,13 +246,11 @@ struct FaceClass {
   SurfaceKind kind = SurfaceKind::Freeform;
   friend bool operator==(const FaceClass&, const FaceClass&) = default;
 };
-// Convexity of a sharp edge.
-enum class EdgeConvexity : std::uint8_t { Concave = 0, Convex = 1, Unclassified = 2 };
 struct EdgeClass {
   std::vector<std::uint32_t> faces;  // the faces using the edge, one entry per use
-  std::uint32_t edge = 0;
-  bool smooth = false;  // two distinct faces meeting tangentially
-  EdgeConvexity convexity = EdgeConvexity::Unclassified;
+  std::uint32_t edge = 0;            // its position in the body's edge list
+  bool smooth = false;               // two distinct faces meeting tangentially
+  std::uint8_t convexity = 2;        // 1 convex, 0 concave, 2 not classified
   friend bool operator==(const EdgeClass&, const EdgeClass&) = default;
 };
 struct FaceClassification {
