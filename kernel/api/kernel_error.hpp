@@ -34,6 +34,14 @@ struct KernelError {
     return {std::move(message), std::nullopt, KernelErrorKind::Invalid};
   }
 
+  // The same error with its advice replaced by `advice` (any earlier advice
+  // dropped); message and kind unchanged.
+  KernelError with_message(std::string_view advice) const {
+    KernelError error = *this;
+    error.hint = std::string(advice);
+    return error;
+  }
+
   friend bool operator==(const KernelError&, const KernelError&) = default;
 };
 

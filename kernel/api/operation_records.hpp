@@ -264,6 +264,15 @@ struct FaceDistance {
   double distance = 0.0;
 };
 
+// DirectEdit slot 6: the faces removed (ascending, no duplicates), the new
+// body, and whether the neighbouring faces were extended to close the gap
+// (false when the openings were simply closed).
+struct DeleteFacesResult {
+  std::vector<std::uint32_t> removed_faces;
+  ShapeHandle body;
+  bool neighbours_extended = false;
+};
+
 // DirectEdit slots 7 to 9.
 struct FaceOffset {
   std::uint32_t face = 0;
