@@ -14,7 +14,8 @@ namespace vantorel::kernel::api {
 using core::Point3;
 using core::Vector3;
 
-enum class SurfaceFitKind { Plane, Cylinder, Sphere };
+// None: for records of faces that no simple shape fits (never a fit's kind).
+enum class SurfaceFitKind { Plane, Cylinder, Sphere, None };
 
 // A plane has its unit normal and the samples' centroid; a cylinder its unit
 // axis, a point on it and the radius; a sphere its centre and radius.

@@ -1,0 +1,31 @@
+#pragma once
+// Two queries on a whole body: its axis-aligned box (vertices and 17 points
+// along each distinct edge; face interiors are not sampled), and its
+// separate pieces, largest volume first, so that the first piece is the main
+// one and the others are detached from it. A body in one piece (a single
+// shell, or a mesh-only body) has an empty piece list; a solid with voids
+// is one piece.
+#include <string_view>
+#include <vector>
+
+#include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/kernel_error.hpp"
+#include "kernel/api/query_records.hpp"
+
+namespace vantorel::kernel::adapter {
+
+inline constexpr std::string_view kBoundingBoxLabel = "bounding box";
+inline constexpr std::string_view kPieceCountLabel = "piece count";
+
+// A mesh-only body's stored box ("empty mesh-only body" when it is empty),
+// without guard or cancellation test; an exact solid's box under the guard,
+// "empty solid" when no vertex or edge point is finite.
+KernelResult<api::BoundingBox> bounding_box_operation(const ShapeHandle& body);
+
+// The lumps of the body (an outer shell with its voids), each with its box,
+// face count and signed volume measured at 0.005 of its diagonal (at least
+// 0.001); lumps without a box are left out. Sorted by volume, largest first
+// under the total order of doubles, equal volumes in lump order.
+KernelResult<std::vector<api::PieceInfo>> piece_count_operation(const ShapeHandle& body);
+
+}  // namespace vantorel::kernel::adapter

@@ -1,0 +1,134 @@
+#include "kernel/adapter/queries/edge_geometry.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "kernel/adapter/bounding_box.hpp"
+#include "kernel/geometry/surface_normal_model.hpp"
+#include "kernel/geometry/surface_search.hpp"
+#include "kernel/topology/geometry_reversal.hpp"
+
+namespace vantorel::kernel::adapter {
+
+namespace {
+
+using core::Point3;
+using core::Vector3;
+
+constexpr std::size_t kNearestTrials = 100;
+constexpr double kSmoothDot = 0.9999;
+
+bool is_finite(const Vector3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+double polygon_length(std::span<const Point3> samples) {
+  double length = 0.0;
+  for (std::size_t i = 1; i < samples.size(); ++i) length += core::distance(samples[i - 1], samples[i]);
+  return length;
+}
+
+bool fits_line(EdgeInfo& info, double polygon, double chord) {
+  const double e = std::max(polygon, 0.001) * 1e-6;
+  if (!(chord > e)) return false;
+  const Vector3 direction = (info.end - info.start) / chord;
+  for (const Point3& p : info.samples)
+    if (!(core::magnitude(core::cross(p - info.start, direction)) <= e)) return false;
+  info.kind = EdgeKind::Line;
+  info.direction = direction;
+  info.length = chord;
+  return true;
+}
+
+bool fits_circle(EdgeInfo& info, std::size_t intervals) {
+  const std::vector<Point3>& s = info.samples;
+  const Point3& s0 = s[0];
+  const Vector3 a = s[intervals / 3] - s0;
+  const Vector3 b = s[2 * intervals / 3] - s0;
+  const Vector3 w = core::cross(a, b);
+  const double w2 = core::magnitude2(w);
+  if (!(w2 > 1e-24)) return false;
+  // Circumcentre of s0, s0 + a, s0 + b.
+  const Vector3 offset =
+      (core::cross(w, a) * core::magnitude2(b) + core::cross(b, w) * core::magnitude2(a)) /
+      (2.0 * w2);
+  const Point3 centre = s0 + offset;
+  const double r = core::magnitude(offset);
+  if (!std::isfinite(r)) return false;
+  const Vector3 axis = w / std::sqrt(w2);
+  const double f = std::max(r, 1.0) * 1e-6;
+  for (const Point3& p : s) {
+    const Vector3 d = p - centre;
+    if (!(std::abs(core::magnitude(d) - r) <= f)) return false;
+    if (!(std::abs(core::dot(axis, d)) <= f)) return false;
+  }
+  double angle = 0.0;
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    const Vector3 u = s[i - 1] - centre, v = s[i] - centre;
+    angle += std::atan2(core::magnitude(core::cross(u, v)), core::dot(u, v));
+  }
+  info.kind = EdgeKind::Circle;
+  info.center = centre;
+  info.radius = r;
+  info.axis = axis;
+  info.length = r * angle;
+  return true;
+}
+
+}  // namespace
+
+EdgeInfo describe_edge_geometry(std::uint32_t index, const topology::Edge& edge,
+                                std::size_t intervals) {
+  intervals = std::max<std::size_t>(intervals, 1);
+  EdgeInfo info;
+  info.index = index;
+  info.samples = sample_edge_points(edge, intervals);
+  info.start = edge.front().point();
+  info.end = edge.back().point();
+  const double polygon = polygon_length(info.samples);
+  const double chord = core::distance(info.start, info.end);
+  if (fits_line(info, polygon, chord)) return info;
+  if (fits_circle(info, intervals)) return info;
+  info.kind = EdgeKind::Curve;
+  info.length = polygon;
+  return info;
+}
+
+std::optional<Vector3> oriented_face_normal_near(const topology::Face& face, const Point3& point) {
+  geometry::Surface surface = face.surface();
+  if (!face.orientation()) surface = topology::inverted(surface);
+  const std::optional<core::Point2> uv =
+      geometry::nearest_parameter(surface, point, std::nullopt, kNearestTrials);
+  if (!uv) return std::nullopt;
+  const Vector3 n = geometry::normal(surface, uv->x, uv->y);
+  if (!is_finite(n)) return std::nullopt;
+  return n;
+}
+
+SmoothEdgeTable collect_unique_edges(std::span<const topology::Face> faces) {
+  struct Uses {
+    topology::Edge edge;
+    std::vector<std::size_t> faces;
+  };
+  std::vector<Uses> uses;
+  std::unordered_map<topology::EdgeId, std::size_t, EdgeIdHash> slot;
+  topology::for_each_edge_use(faces, [&](std::size_t face, const topology::Edge& edge) {
+    auto [it, added] = slot.try_emplace(edge.id(), uses.size());
+    if (added) uses.push_back({edge, {}});
+    uses[it->second].faces.push_back(face);
+  });
+  SmoothEdgeTable table;
+  for (const Uses& u : uses) {
+    if (u.faces.size() != 2) continue;
+    const geometry::Curve curve = u.edge.curve();
+    const auto [t0, t1] = curve.parameter_range();
+    const Point3 middle = curve.evaluate((t0 + t1) * 0.5);
+    const std::optional<Vector3> na = oriented_face_normal_near(faces[u.faces[0]], middle);
+    const std::optional<Vector3> nb = oriented_face_normal_near(faces[u.faces[1]], middle);
+    table[u.edge.id()] = na && nb && core::dot(*na, *nb) > kSmoothDot;
+  }
+  return table;
+}
+
+}  // namespace vantorel::kernel::adapter

@@ -1,0 +1,177 @@
+#include "kernel/adapter/queries/mass_properties.hpp"
+
+#include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "kernel/adapter/bounding_box.hpp"
+#include "kernel/adapter/face_mass_properties.hpp"
+#include "kernel/adapter/guard.hpp"
+#include "kernel/adapter/queries/mass_properties_impl.hpp"
+#include "kernel/cancel/cancel.hpp"
+#include "kernel/cancel/parallel.hpp"
+
+namespace vantorel::kernel::adapter {
+
+namespace {
+
+// The first pass, its stop caught (a cancellation is let through after the
+// checkpoint); none when it stopped.
+std::optional<meshing::MeshShell> guarded_first_pass(std::span<const topology::Face> faces,
+                                                     double chord,
+                                                     const TriangulationPasses& passes) {
+  std::optional<meshing::MeshShell> meshed;
+  bool cancelled_unwinding = false;
+  try {
+    meshed = passes.first(faces, adapter_tessellation_options(chord, shells_size_tolerance(faces)));
+  } catch (const Cancelled&) {
+    cancelled_unwinding = true;
+  } catch (...) {
+    meshed.reset();
+  }
+  cancel_checkpoint();
+  if (cancelled_unwinding) throw Cancelled{};
+  return meshed;
+}
+
+// One face meshed alone by the retry pass; none when that stops or leaves
+// it unmeshed.
+std::optional<mesh::PolygonMesh> retried_face_mesh(const topology::Face& face, double chord,
+                                                   const TriangulationPasses& passes) {
+  const std::vector<topology::Face> alone{face};
+  std::optional<mesh::PolygonMesh> mesh;
+  bool cancelled_unwinding = false;
+  try {
+    const meshing::MeshShell meshed = passes.retry(alone, adapter_tessellation_options(chord, 0.0));
+    if (!meshed.faces.empty()) mesh = meshed.faces.front().surface_handle().get();
+  } catch (const Cancelled&) {
+    cancelled_unwinding = true;
+  } catch (...) {
+    mesh.reset();
+  }
+  cancel_checkpoint();
+  if (cancelled_unwinding) throw Cancelled{};
+  return mesh;
+}
+
+void add(MassSums& sums, const FaceMassSums& face) {
+  sums.volume += face.volume;
+  sums.area += face.area;
+  sums.mx += face.moment.x;
+  sums.my += face.moment.y;
+  sums.mz += face.moment.z;
+}
+
+KernelError untessellated_face() {
+  return KernelError::invalid(std::string(kUntessellatedFaceMessage));
+}
+
+// Whole shell retried after a stop: every face must come back meshed.
+KernelResult<MassSums> add_retried_shell(MassSums sums, std::span<const topology::Face> faces,
+                                         double chord, const TriangulationPasses& passes) {
+  const meshing::MeshShell meshed = passes.retry(faces, adapter_tessellation_options(chord, 0.0));
+  for (const topology::MeshedFace& face : meshed.faces) {
+    const std::optional<mesh::PolygonMesh> mesh = face.surface_handle().get();
+    if (!mesh) return base::Err(untessellated_face());
+    add(sums, mass_properties(*mesh, face.orientation()));
+  }
+  return sums;
+}
+
+double measuring_tolerance(const std::optional<BoundingBox>& box) {
+  if (!box || box->min.x > box->max.x) return 0.0001;
+  const double d = box->diagonal();
+  if (std::isnan(d)) return 0.0001;
+  const double t = 0.00002 * d;
+  return t > 0.0001 ? t : 0.0001;
+}
+
+// +1 and -1 by the sign bit; NaN never shares a sign.
+bool same_sign(double a, double b) {
+  return !std::isnan(a) && !std::isnan(b) && std::signbit(a) == std::signbit(b);
+}
+
+MassSums extrapolated(const MassSums& c, const MassSums& f) {
+  auto r = [](double coarse, double fine) { return fine + (fine - coarse) / 3.0; };
+  return {r(c.volume, f.volume), r(c.area, f.area), r(c.mx, f.mx), r(c.my, f.my), r(c.mz, f.mz)};
+}
+
+KernelResult<MassSums> combined(KernelResult<MassSums> coarse, KernelResult<MassSums> fine) {
+  if (!coarse) return coarse;
+  if (!fine) return coarse;
+  if (!same_sign(coarse.value().volume, fine.value().volume)) return coarse;
+  return extrapolated(coarse.value(), fine.value());
+}
+
+MassProperties properties_of(const MassSums& sums, const BoundingBox& box) {
+  MassProperties answer;
+  answer.bbox.min = box.min;
+  answer.bbox.max = box.max;
+  answer.volume = sums.volume;
+  answer.area = sums.area;
+  if (sums.volume != 0.0 && !std::isnan(sums.volume))
+    answer.centroid = core::Point3(sums.mx / sums.volume, sums.my / sums.volume,
+                                   sums.mz / sums.volume);
+  return answer;
+}
+
+}  // namespace
+
+KernelResult<MassSums> solid_mass_sums_with(const topology::Solid& solid, double chord,
+                                            const TriangulationPasses& passes) {
+  MassSums sums;
+  for (const topology::Shell& shell : solid.boundaries()) {
+    const std::span<const topology::Face> faces = shell.faces;
+    std::optional<meshing::MeshShell> meshed = guarded_first_pass(faces, chord, passes);
+    if (!meshed) {
+      KernelResult<MassSums> retried = add_retried_shell(sums, faces, chord, passes);
+      if (!retried) return retried;
+      sums = retried.value();
+      continue;
+    }
+    const std::size_t pairs = std::min(meshed->faces.size(), faces.size());
+    for (std::size_t i = 0; i < pairs; ++i) {
+      const topology::MeshedFace& face = meshed->faces[i];
+      std::optional<mesh::PolygonMesh> mesh = face.surface_handle().get();
+      if (!mesh) mesh = retried_face_mesh(faces[i], chord, passes);
+      if (!mesh) return base::Err(untessellated_face());
+      add(sums, mass_properties(*mesh, face.orientation()));
+    }
+  }
+  return sums;
+}
+
+KernelResult<MassSums> solid_mass_sums(const topology::Solid& solid, double chord) {
+  static const TriangulationPasses passes = shell_triangulation_passes();
+  return solid_mass_sums_with(solid, chord, passes);
+}
+
+KernelResult<MassProperties> mass_properties_with(const ShapeHandle& body,
+                                                  const TriangulationPasses& passes) {
+  if (const meshing::MeshOnlyBody* mesh = mesh_only_body(body)) {
+    if (mesh->mass.bbox.empty()) return base::Err(KernelError::invalid("empty mesh-only body"));
+    return mesh->mass;
+  }
+  KernelResult<const topology::Solid*> admitted = solid_from_shape(body);
+  if (!admitted) return base::Err(std::move(admitted.error()));
+  const topology::Solid& solid = *admitted.value();
+  return guarded(kMassPropertiesLabel, [&]() -> KernelResult<MassProperties> {
+    const std::optional<BoundingBox> box = shells_bounding_box(solid.boundaries());
+    if (!box) return base::Err(KernelError::invalid("empty solid"));
+    const double t = measuring_tolerance(box);
+    // Both halves run as pool jobs, each under the caller's token.
+    auto [coarse, fine] = fork_join([&] { return solid_mass_sums_with(solid, 4.0 * t, passes); },
+                                    [&] { return solid_mass_sums_with(solid, t, passes); });
+    KernelResult<MassSums> sums = combined(std::move(coarse), std::move(fine));
+    if (!sums) return base::Err(std::move(sums.error()));
+    return properties_of(sums.value(), *box);
+  });
+}
+
+KernelResult<MassProperties> mass_properties_operation(const ShapeHandle& body) {
+  static const TriangulationPasses passes = shell_triangulation_passes();
+  return mass_properties_with(body, passes);
+}
+
+}  // namespace vantorel::kernel::adapter

@@ -1,0 +1,48 @@
+#pragma once
+// How large a body is and where its centre lies: its box, signed volume,
+// surface area and volume centroid. An exact solid is measured on the
+// triangles of every face, twice side by side (coarse chord tolerance 4t and
+// fine t, t = 2e-5 of the box diagonal, at least 1e-4), and the two sums are
+// extrapolated as F + (F - C) / 3, which cancels the leading chord error.
+// A mesh-only body answers with the properties its mesh had at import.
+#include <string_view>
+
+#include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/kernel_error.hpp"
+#include "kernel/meshing/display_mesh.hpp"
+#include "kernel/topology/topology.hpp"
+
+namespace vantorel::kernel::adapter {
+
+inline constexpr std::string_view kMassPropertiesLabel = "mass properties";
+inline constexpr std::string_view kUntessellatedFaceMessage =
+    "a face could not be tessellated for mass properties";
+
+using MassProperties = meshing::MeshMassProperties;
+
+// The running totals of one measuring pass; moments are the integrals of x,
+// y and z over the enclosed volume, signed like it.
+struct MassSums {
+  double volume = 0.0;
+  double area = 0.0;
+  double mx = 0.0;
+  double my = 0.0;
+  double mz = 0.0;
+  friend bool operator==(const MassSums&, const MassSums&) = default;
+};
+
+// One pass over every shell at chord tolerance `chord`: the first
+// triangulation of a shell is guarded and, when it stops, the whole shell is
+// meshed again; otherwise only the faces it left unmeshed are retried, one
+// by one. A face still unmeshed gives kUntessellatedFaceMessage (kind 5).
+// A raised cancel flag unwinds after each triangulation.
+KernelResult<MassSums> solid_mass_sums(const topology::Solid& solid, double chord);
+
+// The operation: a mesh-only body's stored record ("empty mesh-only body"
+// when its box is empty), without guard or cancellation test; an exact
+// solid under the guard ("empty solid" without a box), the coarse pass
+// deciding failure and the fine one refining it when their volumes share a
+// sign; cancellation and stops as the guard words them.
+KernelResult<MassProperties> mass_properties_operation(const ShapeHandle& body);
+
+}  // namespace vantorel::kernel::adapter
