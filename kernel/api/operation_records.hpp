@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kernel/api/query_records.hpp"
 #include "kernel/api/shape_handle.hpp"
 #include "kernel/core/vector_math.hpp"
 
@@ -27,37 +28,13 @@ enum class EdgeBlend : std::uint8_t { Fillet, Chamfer };
 // "fillet", "chamfer".
 std::string_view edge_blend_label(EdgeBlend blend);
 
-// Slot 11: one per edge, with the words that describe its geometry.
-struct ListedEdge {
-  std::uint32_t id = 0;
-  std::string geometry;
-  friend bool operator==(const ListedEdge&, const ListedEdge&) = default;
-};
-
-// Slot 12: one per face, with its description.
-struct ListedFace {
-  std::uint32_t id = 0;
-  std::string description;
-  friend bool operator==(const ListedFace&, const ListedFace&) = default;
-};
-
-// Slot 15.
-struct MassProperties {
-  double volume = 0.0;  // mm³
-  double area = 0.0;    // mm²
-  Point3 centroid;
-  Matrix3 inertia;  // about the centroid, per unit density
-  friend bool operator==(const MassProperties&, const MassProperties&) = default;
-};
-
-// Slot 21.
-struct Measurement {
-  double volume = 0.0;
-  double area = 0.0;
-  std::uint64_t faces = 0;
-  std::uint64_t edges = 0;
-  friend bool operator==(const Measurement&, const Measurement&) = default;
-};
+// Slots 11, 12, 15, 17 and 21: the body queries' records
+// (kernel/api/query_records.hpp); the mass properties are those a mesh
+// measures, the record a mesh-only body keeps from its import.
+using ListedEdge = EdgeInfo;
+using ListedFace = FaceInfo;
+using MassProperties = meshing::MeshMassProperties;
+using Measurement = BodyMeasurement;
 
 // Slot 24 (and the boundary's ends): how the skin leaves an end section.
 struct LoftEndCondition {
