@@ -31,6 +31,7 @@ using api::CombOptions;
 using api::CombSample;
 using api::CurvatureOptions;
 using api::CurvatureSample;
+using api::DeleteFacesResult;
 using api::DisplayMesh;
 using api::EdgeBlend;
 using api::EdgeIds;
@@ -89,7 +90,7 @@ class AdapterDirectEdit final : public api::DirectEditOperations {
                                                          const Point3& query) const override {
     return face_distances_operation(body, query);
   }
-  KernelResult<ShapeHandle> delete_faces(const ShapeHandle&, FaceIds) const override {
+  KernelResult<DeleteFacesResult> delete_faces(const ShapeHandle&, FaceIds) const override {
     return not_yet("delete faces");
   }
   KernelResult<ShapeHandle> edit_faces(const ShapeHandle&, std::span<const FaceOffset>,

@@ -59,7 +59,7 @@ class DirectEditOperations {
   virtual KernelResult<FaceClassification> face_classification(const ShapeHandle& body) const = 0;
   virtual KernelResult<std::vector<FaceDistance>> face_distances(const ShapeHandle& body,
                                                                  const Point3& query) const = 0;
-  virtual KernelResult<ShapeHandle> delete_faces(const ShapeHandle& body, FaceIds faces) const = 0;
+  virtual KernelResult<DeleteFacesResult> delete_faces(const ShapeHandle& body, FaceIds faces) const = 0;
   virtual KernelResult<ShapeHandle> edit_faces(const ShapeHandle& body,
                                                std::span<const FaceOffset> offsets,
                                                std::span<const FaceMove> moves) const = 0;

@@ -38,7 +38,7 @@ class RecordingEdits final : public DirectEditOperations {
                                                          const Point3&) const override {
     return base::Err(answer);
   }
-  KernelResult<ShapeHandle> delete_faces(const ShapeHandle&, FaceIds) const override {
+  KernelResult<DeleteFacesResult> delete_faces(const ShapeHandle&, FaceIds) const override {
     return base::Err(answer);
   }
   KernelResult<ShapeHandle> edit_faces(const ShapeHandle&, std::span<const FaceOffset> o,
