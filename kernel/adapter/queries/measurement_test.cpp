@@ -1,0 +1,197 @@
+#include "kernel/adapter/queries/measurement.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "kernel/adapter/adapter_test_solids.hpp"
+#include "kernel/adapter/tessellation_driver.hpp"
+#include "kernel/cancel/cancel.hpp"
+#include "kernel/solid/pipeline/test_solids.hpp"
+
+namespace vantorel::kernel::adapter {
+namespace {
+
+using api::SurfaceFitKind;
+using core::Point3;
+using core::Vector3;
+using testing::cube_shell;
+using testing::inside_out;
+using testing::solid_of;
+constexpr double kPi = std::numbers::pi;
+
+BodyMeasurement measured(const topology::Solid& solid) {
+  KernelResult<BodyMeasurement> answer = measurement_operation(make_solid_handle(solid));
+  EXPECT_TRUE(answer.has_value()) << answer.error();
+  return answer.has_value() ? answer.value() : BodyMeasurement{};
+}
+
+// The sum of the triangles' cross products: the face's area-weighted normal
+// as its triangles are wound.
+Vector3 winding_normal(const FaceMeasurement& f) {
+  Vector3 sum;
+  for (const auto& t : f.triangles)
+    sum += core::cross(f.positions[t[1]] - f.positions[t[0]], f.positions[t[2]] - f.positions[t[0]]);
+  return sum;
+}
+
+// A 10-cube: six planes of area 100 centred on their faces, triangles and
+// fitted normals both facing the way the faces do (out of the cube, or into
+// it when every face is reversed), twelve straight edges of 257 samples.
+// With a void the records run on across the shells.
+TEST(Measurement, BoxFacesArePlanesWithExactAreasAndOrientedNormals) {
+  struct Case {
+    const char* name;
+    topology::Solid solid;
+    std::size_t faces;
+    double outward;  // +1: normals leave the cube around (5, 5, 5), -1: they enter it
+  };
+  const Case cases[] = {
+      {"cube", solid_of({cube_shell({0, 0, 0}, 10)}), 6, 1.0},
+      {"reversed", solid_of({inside_out(cube_shell({0, 0, 0}, 10))}), 6, -1.0},
+      {"with void", testing::cube_with_void(), 12, 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BodyMeasurement m = measured(c.solid);
+    ASSERT_EQ(m.faces.size(), c.faces);
+    EXPECT_EQ(m.edges.size(), 2 * c.faces);
+    EXPECT_NEAR(m.tolerance, 0.00002 * std::sqrt(300.0), 1e-15);
+    for (std::uint32_t i = 0; i < m.faces.size(); ++i) {
+      SCOPED_TRACE(i);
+      const FaceMeasurement& f = m.faces[i];
+      EXPECT_EQ(f.index, i);
+      ASSERT_EQ(f.kind, SurfaceFitKind::Plane);
+      ASSERT_TRUE(f.normal && f.origin);
+      EXPECT_FALSE(f.axis || f.radius);
+      const double side = i < 6 ? 10.0 : 4.0;
+      EXPECT_NEAR(f.area, side * side, 1e-9);
+      // The centroid is the middle of the face: on its plane, side / 2 from
+      // the cube's centre.
+      const Vector3 out = f.centroid - Point3(5, 5, 5);
+      EXPECT_NEAR(std::abs(core::dot(out, *f.normal)), side / 2.0, 1e-9);
+      EXPECT_NEAR(core::dot(*f.origin - f.centroid, *f.normal), 0.0, 1e-9);
+      // The void's faces point into its hollow, which is out of the material.
+      const double expected = i < 6 ? c.outward : -c.outward;
+      EXPECT_GT(expected * core::dot(out, *f.normal), 0.0);
+      EXPECT_GT(core::dot(winding_normal(f), *f.normal), 0.0);
+    }
+    for (std::uint32_t i = 0; i < m.edges.size(); ++i) {
+      EXPECT_EQ(m.edges[i].index, i);
+      EXPECT_EQ(m.edges[i].kind, api::EdgeKind::Line);
+      EXPECT_EQ(m.edges[i].samples.size(), 257u);
+      EXPECT_FALSE(m.edges[i].smooth);
+    }
+  }
+}
+
+// A square [-5, 5]² with a hole of radius 2 at its centre.
+topology::Face square_with_hole() {
+  using topology::Edge;
+  using topology::Vertex;
+  const Vertex c0({-5, -5, 0}), c1({5, -5, 0}), c2({5, 5, 0}), c3({-5, 5, 0});
+  auto line = [](const Vertex& a, const Vertex& b) {
+    return Edge(a, b, geometry::Curve(geometry::Line<Point3>{a.point(), b.point()}));
+  };
+  const Vertex h0({2, 0, 0}), h1({-2, 0, 0});
+  const Edge upper(h0, h1, topology::testing::half_circle(2, 0, 0));
+  const Edge lower(h1, h0, topology::testing::half_circle(2, 0, kPi));
+  const topology::Wire outer{line(c0, c1), line(c1, c2), line(c2, c3), line(c3, c0)};
+  const topology::Wire hole{lower.inverse(), upper.inverse()};
+  return topology::Face::try_new({outer, hole},
+                                 geometry::Surface(geometry::Plane{{-5, -5, 0}, {5, -5, 0}, {-5, 5, 0}}))
+      .value();
+}
+
+// Curved boundaries and faces get the exact areas their meshes only
+// approach: the plane's hole by its circular segments, the cylinder by its
+// unrolled triangles, the sphere by its subdivision pushed onto it.
+TEST(Measurement, RecognisedFormsGetTheirRefinedAreas) {
+  const BodyMeasurement plate = measured(solid_of({{{square_with_hole()}}}));
+  ASSERT_EQ(plate.faces.size(), 1u);
+  EXPECT_EQ(plate.faces[0].kind, SurfaceFitKind::Plane);
+  EXPECT_NEAR(plate.faces[0].area, 100.0 - 4.0 * kPi, 1e-9);
+  EXPECT_EQ(plate.edges.size(), 6u);
+
+  const BodyMeasurement cylinder = measured(solid_of({{solid::testing::cylinder(0, 0, 5, 0, 10)}}));
+  ASSERT_EQ(cylinder.faces.size(), 4u);
+  double side = 0.0, mesh_side = 0.0;
+  for (int i : {2, 3}) {
+    const FaceMeasurement& f = cylinder.faces[i];
+    ASSERT_EQ(f.kind, SurfaceFitKind::Cylinder);
+    EXPECT_NEAR(*f.radius, 5.0, 1e-6);
+    EXPECT_NEAR(std::abs(f.axis->z), 1.0, 1e-9);
+    side += f.area;
+    for (const auto& t : f.triangles)
+      mesh_side += core::magnitude(core::cross(f.positions[t[1]] - f.positions[t[0]],
+                                               f.positions[t[2]] - f.positions[t[0]])) / 2.0;
+  }
+  EXPECT_NEAR(side, 100.0 * kPi, 1e-6);
+  EXPECT_LT(mesh_side, side - 1e-7);  // the chords cut the mesh short
+  for (int i : {0, 1}) EXPECT_NEAR(cylinder.faces[i].area, 25.0 * kPi, 1e-9);
+
+  // A sphere without edges has no box to measure by; its face is measured
+  // on a mesh of its own.
+  const std::vector<topology::Face> ball = solid::testing::sphere({1, 2, 3}, 3);
+  const meshing::MeshShell meshed = tessellate_shells(ball, 0.001);
+  const FaceMeasurement sphere = measure_face(meshed.faces.at(0).surface_handle().get(), ball[0], 0);
+  EXPECT_EQ(sphere.kind, SurfaceFitKind::Sphere);
+  EXPECT_NEAR(sphere.origin->x, 1.0, 1e-6);
+  EXPECT_NEAR(*sphere.radius, 3.0, 1e-6);
+  EXPECT_NEAR(sphere.area, 36.0 * kPi, 1e-5 * 36.0 * kPi);
+}
+
+TEST(Measurement, FreeformFacesKeepTheirMeshAreaAndBadFacesTheEmptyRecord) {
+  const solid::testing::SplineBlock block = solid::testing::spline_block(
+      1, 0, 4, 0, 4, 0, [](double u, double v) { return 2.0 + u * u * v - 0.5 * v * v; });
+  const BodyMeasurement m = measured(solid_of({{block.faces}}));
+  int freeform = 0;
+  for (const FaceMeasurement& f : m.faces) {
+    if (f.kind != SurfaceFitKind::None) continue;
+    ++freeform;
+    EXPECT_FALSE(f.normal || f.axis || f.origin || f.radius);
+    double mesh_area = 0.0;
+    for (const auto& t : f.triangles)
+      mesh_area += core::magnitude(core::cross(f.positions[t[1]] - f.positions[t[0]],
+                                               f.positions[t[2]] - f.positions[t[0]])) / 2.0;
+    EXPECT_NEAR(f.area, mesh_area, 1e-12 * mesh_area);
+  }
+  EXPECT_EQ(freeform, 1);
+
+  // A corner past the positions stops that face's measuring only.
+  mesh::PolygonMesh broken;
+  broken.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  broken.tri_faces.push_back({testing::corner(0), testing::corner(1), testing::corner(7)});
+  const topology::Face face = cube_shell({0, 0, 0}, 1).faces[0];
+  auto empty_record = [](std::uint32_t index) {
+    FaceMeasurement record;
+    record.index = index;
+    return record;
+  };
+  EXPECT_EQ(measure_face(broken, face, 3), empty_record(3));
+  EXPECT_EQ(measure_face(std::nullopt, face, 4), empty_record(4));
+}
+
+TEST(Measurement, MeshOnlyBodiesAreRefusedAndCancellationWins) {
+  auto body = std::make_shared<meshing::MeshOnlyBody>();
+  body->reason = "open mesh";
+  body->mass.bbox = {{0, 0, 0}, {1, 1, 1}};
+  const KernelResult<BodyMeasurement> mesh = measurement_operation(make_mesh_only_handle(body));
+  ASSERT_FALSE(mesh.has_value());
+  EXPECT_EQ(mesh.error(), mesh_only_error("open mesh"));
+  EXPECT_EQ(mesh.error().kind, KernelErrorKind::MeshOnly);
+
+  EXPECT_EQ(measurement_operation(make_solid_handle(solid_of({}))).error(),
+            KernelError::invalid("empty solid"));
+  const CancelToken token = CancelToken::make();
+  const CancelScope scope(token);
+  token.cancel();
+  EXPECT_EQ(measurement_operation(make_solid_handle(solid_of({cube_shell({0, 0, 0}, 1)}))).error(),
+            cancelled_error());
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::adapter
