@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "base/number_text.hpp"
 #include "kernel/adapter/shell_healing.hpp"
 #include "kernel/geometry/geometry_clone.hpp"
 #include "kernel/io/convert/conversion_scale.hpp"
@@ -97,9 +98,16 @@ std::optional<double> nearest_curve_parameter(const geometry::Curve& curve, cons
   return t;
 }
 
+std::optional<std::string> length_scale_refusal(double scale) {
+  if (std::isfinite(scale) && scale > 0.0) return std::nullopt;
+  return "the length unit scale " + base::plain_number(scale) + " is not a positive finite number";
+}
+
 base::Result<io::load::ShellConversion, std::string> convert_shell_scaled(
     const io::load::LoadedStepModel& model, const io::entities::ShellHolder& shell, double scale,
     std::optional<double> angle_factor) {
+  if (std::optional<std::string> refusal = length_scale_refusal(scale))
+    return base::Err(std::move(*refusal));
   io::convert::ConversionScaleScope scope(scale, angle_factor);
   return io::load::to_compressed_shell(shell.cfs_faces, model);
 }

@@ -18,10 +18,17 @@
 
 namespace vantorel::kernel::adapter {
 
+// A length-unit scale that is not a positive finite number (a file's unit
+// can say 0, a negative factor or NaN) would collapse, mirror or poison
+// every length of its shell: the sentence that refuses the shell, none for a
+// usable scale.
+std::optional<std::string> length_scale_refusal(double scale);
+
 // The conversion of `shell`'s faces with the thread's conversion length
 // scale set to `scale` (and the plane-angle factor to `angle_factor`) for
 // the time of the call; both are put back on every path, an unwinding one
-// included. An error is the reader's sentence.
+// included. An error is the reader's sentence, or the refusal of a scale
+// that is not a positive finite number (nothing converted).
 base::Result<io::load::ShellConversion, std::string> convert_shell_scaled(
     const io::load::LoadedStepModel& model, const io::entities::ShellHolder& shell, double scale,
     std::optional<double> angle_factor = std::nullopt);

@@ -143,6 +143,23 @@ TEST(ConvertShellScaled, ScalesLengthsOnlyForTheCallAndPutsTheScaleBack) {
   EXPECT_EQ(io::convert::length_scale(), 1.0);
 }
 
+TEST(ConvertShellScaled, AScaleThatIsNoPositiveFiniteNumberRefusesTheShell) {
+  auto model = io::load::load_step_model(cube_file(), nullptr);
+  ASSERT_TRUE(model);
+  const auto& shell = model->table<io::entities::ShellHolder>().at(40);
+  const struct {
+    double scale;
+    const char* text;
+  } cases[] = {{0.0, "0"}, {-25.4, "-25.4"}, {std::nan(""), "NaN"}, {INFINITY, "inf"}};
+  for (const auto& c : cases) {
+    auto converted = convert_shell_scaled(*model, shell, c.scale);
+    ASSERT_FALSE(converted);
+    EXPECT_EQ(converted.error(),
+              std::string("the length unit scale ") + c.text + " is not a positive finite number");
+    EXPECT_EQ(io::convert::length_scale(), 1.0);
+  }
+}
+
 TEST(ConvertShellScaled, TheGuardedFormAnswersNothingWhenTheConversionUnwinds) {
   auto model = io::load::load_step_model(cube_file(), nullptr);
   ASSERT_TRUE(model);
