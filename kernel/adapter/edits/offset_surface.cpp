@@ -1,0 +1,377 @@
+// Offset surfaces of faces.
+//
+// Notation: S(u, v) the surface point, N(u, v) its unit normal (it may be
+// undefined), s the face's sign, d the distance; the exact offset point is
+// S − s·d·N. The working box [u₀, u₁] × [v₀, v₁] is the face's part of the
+// parameter plane; du, dv (1e-7 of the box) probe across knot lines, hᵤ, h_v
+// (1e-5 of the box) difference the normal in the fold-over check. A crease is
+// a C¹-or-less knot line of a B-spline kind across which N jumps; the grid
+// points on it take the mean of the normals on both sides, and next to it
+// only the error along N counts. On the profile path C(t) is the profile in
+// the revolution's own frame, M the rigid 3 × 3 block of its placement, and a
+// world normal N appears in the profile frame as Mᵀ(sN).
+#include "kernel/adapter/edits/offset_surface.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "base/number_text.hpp"
+#include "base/total_order.hpp"
+#include "kernel/adapter/edits/offset_fitting.hpp"
+#include "kernel/adapter/edits/offset_normal_impl.hpp"
+#include "kernel/cancel/cancel.hpp"
+#include "kernel/geometry/bspline_interpolation.hpp"
+
+namespace vantorel::kernel::adapter {
+namespace {
+
+using core::Point3;
+using core::Vector3;
+using geometry::Surface;
+using offset_detail::defined_normal;
+
+using Answer = base::Result<OffsetSurface, std::string>;
+
+constexpr std::size_t kMaxIterations = 24;
+constexpr std::size_t kMaxProfileSamples = 256;
+
+std::string face_text(std::uint32_t face) { return "face " + std::to_string(face) + ": "; }
+
+std::string point_text(const Point3& p) {
+  return "(" + base::fixed_number(p.x, 3) + ", " + base::fixed_number(p.y, 3) + ", " +
+         base::fixed_number(p.z, 3) + ")";
+}
+
+// Unit columns, pairwise perpendicular, all within 1e-9 (a mirror passes).
+bool is_rigid(const core::Matrix4& m) {
+  const Vector3 c[3] = {m.cols[0].truncate(), m.cols[1].truncate(), m.cols[2].truncate()};
+  for (const Vector3& col : c)
+    if (!(std::abs(core::magnitude(col) - 1.0) < 1e-9)) return false;
+  return std::abs(core::dot(c[0], c[1])) < 1e-9 && std::abs(core::dot(c[1], c[2])) < 1e-9 &&
+         std::abs(core::dot(c[0], c[2])) < 1e-9;
+}
+
+OffsetSurface offset_plane(geometry::Plane plane, double sign, double distance) {
+  const Vector3 n = core::normalize(core::cross(plane.p - plane.o, plane.q - plane.o));
+  const Vector3 shift = n * (sign * distance);
+  plane.o -= shift;
+  plane.p -= shift;
+  plane.q -= shift;
+  return {Surface(plane), 0.0};
+}
+
+// ---------------------------------------------------------------- profile path
+
+Answer offset_profile(const geometry::RevolutedCurve& revolution, double sign, double distance,
+                      double size, std::uint32_t face) {
+  const Surface surface(revolution);
+  const geometry::Curve& profile = revolution.entity.curve;
+  const auto [t0, t1] = profile.parameter_range();
+  const auto v_range = surface.parameter_range().second;
+  const double v0 =
+      v_range.first.is_bounded() && v_range.second.is_bounded() ? v_range.first.value : 0.0;
+  const core::Matrix4& m = revolution.transform;
+  const Vector3 c0 = m.cols[0].truncate(), c1 = m.cols[1].truncate(), c2 = m.cols[2].truncate();
+  const auto profile_image = [&](const Vector3& n) {
+    const Vector3 sn = n * sign;
+    return Vector3(core::dot(c0, sn), core::dot(c1, sn), core::dot(c2, sn));
+  };
+  const double tolerance = std::max(1e-5 * size, 1e-4);
+
+  std::optional<geometry::BsplineCurve<Point3>> fitted;
+  double deviation = 0.0;
+  for (std::size_t n = 17;; n = 2 * n - 1) {
+    std::vector<double> t(n);
+    std::vector<Point3> points(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      t[i] = static_cast<double>(i) * (t1 - t0) / static_cast<double>(n - 1) + t0;
+      const std::optional<Vector3> normal = defined_normal(surface, t[i], v0);
+      if (!normal) return base::Err(face_text(face) + "normal undefined");
+      points[i] = profile.evaluate(t[i]) - profile_image(*normal) * distance;
+    }
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+      if (core::dot(profile.evaluate(t[i + 1]) - profile.evaluate(t[i]),
+                    points[i + 1] - points[i]) < 0.0)
+        return base::Err(face_text(face) +
+                         "the thickness is larger than the face's radius of curvature (the "
+                         "offset folds over)");
+    }
+    auto curve = geometry::interpolate_bspline_curve(t, points);
+    if (!curve.has_value()) return base::Err(std::move(curve.error()));
+    deviation = 0.0;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+      const double tm = (t[i] + t[i + 1]) * 0.5;
+      const std::optional<Vector3> normal = defined_normal(surface, tm, v0);
+      if (!normal) continue;
+      const double d = core::magnitude(profile.evaluate(tm) - profile_image(*normal) * distance -
+                                       curve.value().evaluate(tm));
+      if (d > deviation) deviation = d;
+    }
+    fitted.emplace(std::move(curve.value()));
+    if (deviation <= tolerance || n > kMaxProfileSamples) break;
+  }
+  if (deviation > 20.0 * tolerance)
+    return base::Err(face_text(face) + "the offset surface could not be approximated (deviation " +
+                     base::scientific_number(deviation, 2) + " mm)");
+  geometry::RevolutedCurve result = revolution;
+  result.entity.curve = geometry::Curve(std::move(*fitted));
+  result.entity.revolution.axis = core::normalize(revolution.entity.revolution.axis);
+  result.orientation = true;
+  return OffsetSurface{Surface(std::move(result)), deviation};
+}
+
+// ---------------------------------------------------------------- fitting path
+
+struct Knots {
+  std::vector<double> u_low, v_low;          // at most C¹
+  std::vector<double> u_creases, v_creases;  // where the normal jumps
+};
+
+template <class Spline>
+Knots spline_knots(const Spline& s, const Surface& surface, const ParameterBox& box, double du,
+                   double dv) {
+  Knots k;
+  k.u_low = low_continuity_knots(s.u_knot_vec(), s.u_degree());
+  k.v_low = low_continuity_knots(s.v_knot_vec(), s.v_degree());
+  k.u_creases =
+      crease_knots(surface, k.u_low, ParameterDirection::U, {box.v_lo, box.v_hi}, du, dv);
+  k.v_creases =
+      crease_knots(surface, k.v_low, ParameterDirection::V, {box.u_lo, box.u_hi}, du, dv);
+  return k;
+}
+
+Knots knots_of(const Surface& surface, const ParameterBox& box, double du, double dv) {
+  if (const auto* s = std::get_if<geometry::BsplineSurface<Point3>>(&surface.kind))
+    return spline_knots(*s, surface, box, du, dv);
+  if (const auto* s = std::get_if<geometry::NurbsSurface>(&surface.kind))
+    return spline_knots(*s, surface, box, du, dv);
+  return {};
+}
+
+// The surface's own range when it is bounded at all four ends.
+std::optional<ParameterBox> bounded_range(const Surface& surface) {
+  const auto [u, v] = edit_parameter_range(surface);
+  if (!u.first.is_bounded() || !u.second.is_bounded() || !v.first.is_bounded() ||
+      !v.second.is_bounded())
+    return std::nullopt;
+  return ParameterBox{u.first.value, u.second.value, v.first.value, v.second.value};
+}
+
+bool near_any(std::span<const double> creases, double x, double step) {
+  return std::any_of(creases.begin(), creases.end(),
+                     [&](double c) { return std::abs(c - x) <= step; });
+}
+
+class FittingPath {
+ public:
+  FittingPath(const Surface& surface, double sign, double distance, double size,
+              std::uint32_t face, const ParameterBox& box)
+      : surface_(surface), sign_(sign), distance_(distance), size_(size), face_(face), box_(box),
+        du_((box.u_hi - box.u_lo) * 1e-7), dv_((box.v_hi - box.v_lo) * 1e-7),
+        knots_(knots_of(surface, box, du_, dv_)) {}
+
+  Answer run(double fit_tolerance, double acceptance_tolerance) {
+    SampleList us = initial_offset_samples(box_.u_lo, box_.u_hi, knots_.u_low);
+    SampleList vs = initial_offset_samples(box_.v_lo, box_.v_hi, knots_.v_low);
+    std::optional<geometry::BsplineSurface<Point3>> last;
+    double last_deviation = 0.0;
+    Point3 last_worst;
+    for (std::size_t iteration = 1; iteration <= kMaxIterations; ++iteration) {
+      cancel_checkpoint();
+      auto grid = offset_grid(us, vs);
+      if (!grid.has_value()) return base::Err(std::move(grid.error()));
+      if (auto fold = fold_over(us, vs)) return base::Err(std::move(*fold));
+      auto fit = fit_offset_surface(us, vs, grid.value());
+      if (!fit.has_value()) return base::Err(face_text(face_) + fit.error());
+      DeviationContext context{surface_, sign_,  distance_,         fit.value(),
+                               us,       vs,     knots_.u_creases,  knots_.v_creases,
+                               du_,      dv_,    0.0,               grid.value()[0][0]};
+      const IntervalFlags flags = deviation_interval_flags(context, fit_tolerance);
+      if (context.max_deviation <= fit_tolerance)
+        return OffsetSurface{Surface(std::move(fit.value())), context.max_deviation};
+      last.emplace(std::move(fit.value()));
+      last_deviation = context.max_deviation;
+      last_worst = context.worst;
+      const bool u_changed = refine_samples(us, flags.u);
+      const bool v_changed = refine_samples(vs, flags.v);
+      if (!u_changed && !v_changed) break;
+    }
+    if (last_deviation > 20.0 * acceptance_tolerance)
+      return base::Err(face_text(face_) + "the offset surface could not be approximated near " +
+                       point_text(last_worst) + " (deviation " +
+                       base::scientific_number(last_deviation, 2) + " mm, tolerance " +
+                       base::scientific_number(acceptance_tolerance, 1) + " mm)");
+    return OffsetSurface{Surface(std::move(*last)), last_deviation};
+  }
+
+ private:
+  double clamp_u(double u) const { return std::clamp(u, box_.u_lo, box_.u_hi); }
+  double clamp_v(double v) const { return std::clamp(v, box_.v_lo, box_.v_hi); }
+
+  std::string undefined_normal(double u, double v) const {
+    return face_text(face_) + "the surface normal is undefined near " +
+           point_text(surface_.evaluate(u, v));
+  }
+
+  // The exact offset point of a grid sample; on a crease line the mean of
+  // the normals on its sides.
+  base::Result<Point3, std::string> offset_point(double u, double v) const {
+    const bool u_crease = near_any(knots_.u_creases, u, du_);
+    const bool v_crease = near_any(knots_.v_creases, v, dv_);
+    std::optional<Vector3> n;
+    if (!u_crease && !v_crease) {
+      n = defined_normal(surface_, u, v);
+    } else {
+      const double a = u_crease ? du_ : 0.0, b = v_crease ? dv_ : 0.0;
+      const std::pair<double, double> at[4] = {
+          {u - a, v - b}, {u - a, v + b}, {u + a, v - b}, {u + a, v + b}};
+      Vector3 sum;
+      bool all = true;
+      for (const auto& [x, y] : at) {
+        const std::optional<Vector3> side = defined_normal(surface_, clamp_u(x), clamp_v(y));
+        if (!side) {
+          all = false;
+          break;
+        }
+        sum += *side;
+      }
+      if (all && core::magnitude(sum) > 1e-12) n = sum / core::magnitude(sum);
+    }
+    if (!n) return base::Err(undefined_normal(u, v));
+    return surface_.evaluate(u, v) - *n * (sign_ * distance_);
+  }
+
+  base::Result<std::vector<std::vector<Point3>>, std::string> offset_grid(
+      const SampleList& us, const SampleList& vs) const {
+    std::vector<std::vector<Point3>> grid;
+    grid.reserve(us.parameters.size());
+    for (const double u : us.parameters) {
+      cancel_checkpoint();
+      grid.emplace_back();
+      grid.back().reserve(vs.parameters.size());
+      for (const double v : vs.parameters) {
+        auto p = offset_point(u, v);
+        if (!p.has_value()) return base::Err(std::move(p.error()));
+        grid.back().push_back(p.value());
+      }
+    }
+    return grid;
+  }
+
+  // The evaluation positions of one coordinate: beside the first
+  // low-continuity knot within two steps, on the side it lies (both sides
+  // when on the knot), else the coordinate itself.
+  static std::vector<double> beside_knot(double x, std::span<const double> knots, double h,
+                                         double lo, double hi) {
+    const auto k = std::find_if(knots.begin(), knots.end(),
+                                [&](double knot) { return std::abs(knot - x) < 2.0 * h; });
+    if (k == knots.end()) return {x};
+    const double eps = h * 1e-9;
+    std::vector<double> at;
+    if (x <= *k + eps) at.push_back(std::max(*k - 2.0 * h, lo));
+    if (x >= *k - eps) at.push_back(std::min(*k + 2.0 * h, hi));
+    return at;
+  }
+
+  std::string fold_message(const Point3& at, double k) const {
+    const double radius = std::abs(k) <= 1e-300 ? std::numeric_limits<double>::infinity()
+                                                : 1.0 / std::abs(k);
+    return face_text(face_) + "the thickness (" + base::fixed_number(std::abs(distance_), 3) +
+           " mm) is larger than the face's radius of curvature (" +
+           base::fixed_number(radius, 3) + " mm) near " + point_text(at) +
+           " (the offset folds over)";
+  }
+
+  // The fold-over message at the position (u, v), or none.
+  std::optional<std::string> fold_at(double u, double v) const {
+    const double hu = (box_.u_hi - box_.u_lo) * 1e-5, hv = (box_.v_hi - box_.v_lo) * 1e-5;
+    const double sd = sign_ * distance_;
+    for (const double u1 : beside_knot(u, knots_.u_low, hu, box_.u_lo, box_.u_hi)) {
+      for (const double v1 : beside_knot(v, knots_.v_low, hv, box_.v_lo, box_.v_hi)) {
+        const Vector3 su = surface_.u_derivative(u1, v1), sv = surface_.v_derivative(u1, v1);
+        const Vector3 cross = core::cross(su, sv);
+        if (core::magnitude(cross) <= 1e-12 * size_ * size_) continue;
+        const double up = std::min(u1 + hu, box_.u_hi), um = std::max(u1 - hu, box_.u_lo);
+        const double vp = std::min(v1 + hv, box_.v_hi), vm = std::max(v1 - hv, box_.v_lo);
+        const std::optional<Vector3> nup = defined_normal(surface_, up, v1);
+        if (!nup) continue;
+        const std::optional<Vector3> num = defined_normal(surface_, um, v1);
+        if (!num) continue;
+        const std::optional<Vector3> nvp = defined_normal(surface_, u1, vp);
+        if (!nvp) continue;
+        const std::optional<Vector3> nvm = defined_normal(surface_, u1, vm);
+        if (!nvm) continue;
+        const Vector3 nu = (*nup - *num) / std::abs(up - um);
+        const Vector3 nv = (*nvp - *nvm) / std::abs(vp - vm);
+        const Vector3 su1 = su - nu * sd, sv1 = sv - nv * sd;
+        if (core::dot(cross, core::cross(su1, sv1)) >= 0.0) continue;
+        const double e = core::dot(su, su), f = core::dot(su, sv), g = core::dot(sv, sv);
+        const double l = core::dot(su, nu), m = (core::dot(su, nv) + core::dot(sv, nu)) / 2.0,
+                     q = core::dot(sv, nv);
+        const double b = e * q + g * l - 2.0 * f * m;
+        const double det = e * g - f * f;
+        const double disc = std::max(b * b - 4.0 * det * (l * q - m * m), 0.0);
+        const double k1 = (b + std::sqrt(disc)) / (2.0 * det);
+        const double k2 = (b - std::sqrt(disc)) / (2.0 * det);
+        const double k = base::total_order_less(k1 * sd, k2 * sd) ? k2 : k1;
+        return fold_message(surface_.evaluate(u, v), k);
+      }
+    }
+    return std::nullopt;
+  }
+
+  std::optional<std::string> fold_over(const SampleList& us, const SampleList& vs) const {
+    std::vector<std::pair<double, double>> positions;
+    for (const double u : us.parameters)
+      for (const double v : vs.parameters) positions.emplace_back(u, v);
+    for (std::size_t i = 0; i + 1 < us.parameters.size(); ++i)
+      for (std::size_t j = 0; j + 1 < vs.parameters.size(); ++j)
+        positions.emplace_back((us.parameters[i] + us.parameters[i + 1]) / 2.0,
+                               (vs.parameters[j] + vs.parameters[j + 1]) / 2.0);
+    const std::optional<ParameterBox> range = bounded_range(surface_);
+    const auto inside = [](double x, double lo, double hi) {
+      const double w = hi - lo;
+      return x >= lo - w * 1e-9 && x <= hi + w * 1e-9;
+    };
+    for (std::size_t k = 0; k < positions.size(); ++k) {
+      if (k % 256 == 0) cancel_checkpoint();
+      const auto [u, v] = positions[k];
+      if (range && !(inside(u, range->u_lo, range->u_hi) && inside(v, range->v_lo, range->v_hi)))
+        continue;
+      if (auto message = fold_at(u, v)) return message;
+    }
+    return std::nullopt;
+  }
+
+  const Surface& surface_;
+  double sign_, distance_, size_;
+  std::uint32_t face_;
+  ParameterBox box_;
+  double du_, dv_;
+  Knots knots_;
+};
+
+}  // namespace
+
+Answer offset_face_surface(Surface surface, double sign, double distance, double size,
+                           std::uint32_t face, std::optional<ParameterBox> box,
+                           double relative_tolerance) {
+  if (const auto* plane = std::get_if<geometry::Plane>(&surface.kind))
+    return offset_plane(*plane, sign, distance);
+  if (const auto* revolution = std::get_if<geometry::RevolutedCurve>(&surface.kind)) {
+    if (revolution->orientation && is_rigid(revolution->transform))
+      return offset_profile(*revolution, sign, distance, size, face);
+  }
+  if (!box) box = bounded_range(surface);
+  if (!box) return base::Err(face_text(face) + "unbounded surface cannot be offset");
+  const double fit_tolerance = std::max(size * relative_tolerance, 10.0 * relative_tolerance);
+  const double acceptance_tolerance = std::max(std::max(1e-5 * size, 1e-4), fit_tolerance);
+  return FittingPath(surface, sign, distance, size, face, *box)
+      .run(fit_tolerance, acceptance_tolerance);
+}
+
+}  // namespace vantorel::kernel::adapter

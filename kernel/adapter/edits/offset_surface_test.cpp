@@ -1,0 +1,197 @@
+#include "kernel/adapter/edits/offset_surface.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "kernel/geometry/bspline_interpolation.hpp"
+
+namespace vantorel::kernel::adapter {
+namespace {
+
+using core::Matrix4;
+using core::Point3;
+using core::Vector3;
+using core::Vector4;
+using geometry::KnotVec;
+using geometry::Surface;
+
+double axis_distance(const Point3& p) { return std::hypot(p.x, p.y); }
+
+// A quarter of the cylinder of radius r about the z axis, 0 ≤ z ≤ 10, as an
+// exact rational patch: u runs along the arc from +x to +y, v up the axis, so
+// the surface normal points away from the axis.
+Surface quarter_cylinder(double r) {
+  const double w = std::sqrt(0.5);
+  const Point3 arc[3] = {{r, 0, 0}, {r, r, 0}, {0, r, 0}};
+  const double weights[3] = {1, w, 1};
+  std::vector<std::vector<Vector4>> rows;
+  for (int i = 0; i < 3; ++i) {
+    rows.emplace_back();
+    for (const double z : {0.0, 10.0})
+      rows.back().emplace_back(arc[i].x * weights[i], arc[i].y * weights[i], z * weights[i],
+                               weights[i]);
+  }
+  return Surface(geometry::NurbsSurface(KnotVec::from_vec({0, 0, 0, 1, 1, 1}),
+                                        KnotVec::from_vec({0, 0, 1, 1}), rows));
+}
+
+// The cylinder of radius 5 about the z axis as the revolution of a straight
+// profile, placed by `placement`; its surface normal points towards the axis.
+Surface revolved_cylinder(const Matrix4& placement) {
+  geometry::RevolutedCurve revolution{geometry::RevolutionSurface{
+      geometry::Curve(geometry::Line<Point3>{{5, 0, 0}, {5, 0, 10}}),
+      geometry::Revolution{{0, 0, 0}, {0, 0, 1}}}};
+  revolution.transform = placement;
+  return Surface(revolution);
+}
+
+// As the fitting tests' sheet: a flat half and a half turned up by 0.5 rad,
+// meeting along a triple knot at u = 0.5.
+Surface folded_sheet() {
+  std::vector<std::vector<Point3>> rows;
+  for (int i = 0; i < 7; ++i) {
+    const double s = i / 3.0;
+    const Point3 p = s <= 1.0 ? Point3(s, 0, 0)
+                              : Point3(1 + (s - 1) * std::cos(0.5), 0, (s - 1) * std::sin(0.5));
+    rows.push_back({p, p + Vector3(0, 1, 0)});
+  }
+  return Surface(geometry::BsplineSurface<Point3>(
+      KnotVec::from_vec({0, 0, 0, 0, 0.5, 0.5, 0.5, 1, 1, 1, 1}), KnotVec::from_vec({0, 0, 1, 1}),
+      rows));
+}
+
+TEST(OffsetSurface, PlaneMovesExactlyAlongItsOwnNormal) {
+  const geometry::Plane plane{{0, 0, 1}, {1, 0, 1}, {0, 1, 1}};  // normal +z
+  const auto r = offset_face_surface(Surface(plane), -1.0, 2.0, 10.0, 0, std::nullopt, 1e-5);
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_EQ(r.value().deviation, 0.0);
+  const auto* moved = std::get_if<geometry::Plane>(&r.value().surface.kind);
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(*moved, (geometry::Plane{{0, 0, 3}, {1, 0, 3}, {0, 1, 3}}));
+}
+
+// A rigid revolution keeps its axis and gets a straight offset profile from
+// the first 17 samples; a scaled one is fitted instead, and both end up on
+// the cylinder of radius 6.
+TEST(OffsetSurface, RevolvedCylinderGrowsByTheOffset) {
+  const Matrix4 placements[] = {Matrix4::identity(),
+                                Matrix4::from_axis_angle(Vector3(0, 0, 1), 0.3)};
+  for (const Matrix4& placement : placements) {
+    // The face faces away from the axis, against the surface normal.
+    const auto r = offset_face_surface(revolved_cylinder(placement), -1.0, -1.0, 20.0, 3,
+                                       std::nullopt, 1e-5);
+    ASSERT_TRUE(r.has_value()) << r.error();
+    const auto* rev = std::get_if<geometry::RevolutedCurve>(&r.value().surface.kind);
+    ASSERT_NE(rev, nullptr);
+    EXPECT_LT(r.value().deviation, 1e-12);
+    EXPECT_NE(std::get_if<geometry::BsplineCurve<Point3>>(&rev->entity.curve.kind), nullptr);
+    for (double t = 0; t <= 1.0; t += 0.05)
+      for (double v = 0; v < 6.2; v += 0.7)
+        EXPECT_NEAR(axis_distance(r.value().surface.evaluate(t, v)), 6.0, 1e-9) << t << " " << v;
+  }
+}
+
+TEST(OffsetSurface, ScaledRevolutionIsFittedOnTheOffset) {
+  // Placed by a uniform scale of 2: the radius-5 profile makes a radius-10
+  // cylinder, which offsets to radius 11.
+  const auto r = offset_face_surface(revolved_cylinder(Matrix4::from_scale(2.0)), -1.0, -1.0,
+                                     30.0, 3, ParameterBox{0, 1, 0, 1.5}, 1e-5);
+  ASSERT_TRUE(r.has_value()) << r.error();
+  const auto* fit = std::get_if<geometry::BsplineSurface<Point3>>(&r.value().surface.kind);
+  ASSERT_NE(fit, nullptr);
+  const double tolerance = 30.0 * 1e-5;
+  EXPECT_LE(r.value().deviation, tolerance);
+  for (double u = 0; u <= 1.0; u += 0.04)
+    for (double v = 0; v <= 1.5; v += 0.04)
+      EXPECT_NEAR(axis_distance(fit->evaluate(u, v)), 11.0, tolerance) << u << " " << v;
+}
+
+TEST(OffsetSurface, RationalPatchOnACylinderOffsetsWithinTheFitTolerance) {
+  const double size = 20.0, tolerance = std::max(size * 1e-5, 1e-4);
+  const auto r = offset_face_surface(quarter_cylinder(5.0), 1.0, -1.0, size, 4, std::nullopt, 1e-5);
+  ASSERT_TRUE(r.has_value()) << r.error();
+  const auto* fit = std::get_if<geometry::BsplineSurface<Point3>>(&r.value().surface.kind);
+  ASSERT_NE(fit, nullptr) << "the fit is never rational";
+  EXPECT_LE(r.value().deviation, tolerance);
+  for (double u = 0; u <= 1.0; u += 0.01)
+    for (double v = 0; v <= 1.0; v += 0.1) {
+      const Point3 p = fit->evaluate(u, v);
+      EXPECT_NEAR(axis_distance(p), 6.0, tolerance) << u << " " << v;
+      EXPECT_NEAR(p.z, 10.0 * v, tolerance);
+    }
+}
+
+// Past the radius of curvature the offset of a cylinder folds over; a sphere
+// offset past its centre turns inside out in both directions and does not.
+TEST(OffsetSurface, FoldOverIsFoundWhereOneCurvatureIsExceeded) {
+  const auto folded = offset_face_surface(quarter_cylinder(5.0), 1.0, 6.0, 20.0, 7, std::nullopt, 1e-5);
+  ASSERT_FALSE(folded.has_value());
+  EXPECT_EQ(folded.error(),
+            "face 7: the thickness (6.000 mm) is larger than the face's radius of curvature "
+            "(5.000 mm) near (5.000, 0.000, 0.000) (the offset folds over)");
+
+  const Surface sphere = geometry::SphericalSurface{geometry::Sphere{{0, 0, 0}, 5.0}};
+  const auto inverted =
+      offset_face_surface(sphere, 1.0, 6.0, 20.0, 7, ParameterBox{0.8, 2.3, 0.2, 1.4}, 1e-5);
+  ASSERT_TRUE(inverted.has_value()) << inverted.error();
+  EXPECT_NEAR(core::magnitude(inverted.value().surface.evaluate(1.5, 0.8).to_vec()), 1.0, 2e-4);
+}
+
+// The mean normal on the crease puts the fit's crease point off both offset
+// halves by d·(1 − cos(θ/2)); a small offset keeps that within the tolerance.
+TEST(OffsetSurface, CreaseStaysSharpWithATripleKnot) {
+  const double distance = 0.001;
+  const auto r = offset_face_surface(folded_sheet(), 1.0, distance, 3.0, 2, std::nullopt, 1e-5);
+  ASSERT_TRUE(r.has_value()) << r.error();
+  const auto* fit = std::get_if<geometry::BsplineSurface<Point3>>(&r.value().surface.kind);
+  ASSERT_NE(fit, nullptr);
+  const auto [values, multiplicities] = fit->u_knot_vec().to_values_and_multiplicities();
+  const auto at = std::find(values.begin(), values.end(), 0.5);
+  ASSERT_NE(at, values.end());
+  EXPECT_EQ(multiplicities[static_cast<std::size_t>(at - values.begin())], 3u);
+  // The flat half moves along its normal, −z for this patch (S_u × S_v = +z
+  // and the offset goes against it), within the fit tolerance.
+  for (double u = 0; u <= 0.5; u += 0.05)
+    EXPECT_NEAR(fit->evaluate(u, 0.5).z, -distance, 1e-4) << u;
+  // Sharp: the fit's u tangent turns by the fold angle across the knot.
+  const Vector3 before = fit->evaluate_derivative(1, 0, 0.5 - 1e-9, 0.5);
+  const Vector3 after = fit->evaluate_derivative(1, 0, 0.5 + 1e-9, 0.5);
+  EXPECT_NEAR(std::acos(core::dot(before, after) / core::magnitude(before) / core::magnitude(after)),
+              0.5, 1e-3);
+}
+
+// A curved profile offset towards its centre of curvature beyond its radius
+// reverses its direction; offset the other way it stays on the grown tube.
+TEST(OffsetSurface, CurvedProfileFoldsWhenOffsetPastItsRadius) {
+  std::vector<double> t;
+  std::vector<Point3> points;
+  for (int i = 0; i <= 16; ++i) {
+    const double a = -std::numbers::pi / 2 + i * std::numbers::pi / 16;
+    t.push_back(i / 16.0);
+    points.emplace_back(3 + std::cos(a), 0, std::sin(a));  // the outer half of a tube
+  }
+  auto profile = geometry::interpolate_bspline_curve(t, points);
+  ASSERT_TRUE(profile.has_value());
+  const Surface tube = geometry::RevolutedCurve{geometry::RevolutionSurface{
+      geometry::Curve(profile.value()), geometry::Revolution{{0, 0, 0}, {0, 0, 1}}}};
+  // Which side the surface normal takes decides the sign that folds.
+  const auto inward = offset_face_surface(tube, 1.0, 2.0, 10.0, 5, std::nullopt, 1e-5);
+  const auto outward = offset_face_surface(tube, 1.0, -2.0, 10.0, 5, std::nullopt, 1e-5);
+  ASSERT_NE(inward.has_value(), outward.has_value());
+  const auto& failed = inward.has_value() ? outward : inward;
+  const auto& grown = inward.has_value() ? inward : outward;
+  EXPECT_EQ(failed.error(),
+            "face 5: the thickness is larger than the face's radius of curvature (the offset "
+            "folds over)");
+  for (double u = 0.05; u < 1.0; u += 0.1) {
+    const Point3 p = grown.value().surface.evaluate(u, 1.0);
+    EXPECT_NEAR(std::hypot(axis_distance(p) - 3.0, p.z), 3.0, 1e-3) << u;
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::adapter
