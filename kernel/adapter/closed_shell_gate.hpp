@@ -23,8 +23,9 @@ namespace vantorel::kernel::adapter {
 
 // The preparation of a closed shell's faces for editing (outer boundaries
 // first, surfaces brought into their exact forms), one output face per
-// input face. Until the adapter's face normalisation exists, callers pass
-// it in; an empty function returns the faces as they are.
+// input face. The import passes normalize_face_surfaces
+// (import/face_normalisation.hpp); an empty function returns the faces as
+// they are.
 using FacePreparation =
     std::function<std::vector<topology::Face>(std::span<const topology::Face> faces, double scale)>;
 

@@ -7,6 +7,7 @@
 #include "kernel/adapter/bounding_box.hpp"
 #include "kernel/adapter/closed_shell_gate.hpp"
 #include "kernel/adapter/face_wire_check.hpp"
+#include "kernel/adapter/import/face_normalisation.hpp"
 #include "kernel/adapter/import/step_shell_conversion.hpp"
 #include "kernel/adapter/queries/tolerance_mesh.hpp"
 #include "kernel/adapter/solid_validity.hpp"
@@ -44,7 +45,7 @@ base::Result<ConvertedVoid, std::string> convert_void_shell(const io::load::Load
 // over when `reverse` is set.
 KernelResult<topology::Shell> outward_shell_from_faces(std::span<const topology::Face> faces,
                                                        double tolerance, bool reverse) {
-  auto prepared = prepare_closed_shell_for_edit(faces, tolerance, {});
+  auto prepared = prepare_closed_shell_for_edit(faces, tolerance, normalize_face_surfaces);
   if (!prepared) return base::Err(std::move(prepared.error()));
   std::vector<topology::Shell> one;
   one.push_back(topology::Shell{std::move(*prepared)});

@@ -7,6 +7,7 @@
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/closed_shell_gate.hpp"
 #include "kernel/adapter/face_wire_check.hpp"
+#include "kernel/adapter/import/face_normalisation.hpp"
 #include "kernel/adapter/solid_validity.hpp"
 #include "kernel/healing/robust_split.hpp"
 #include "kernel/topology/shell_condition.hpp"
@@ -15,7 +16,7 @@ namespace vantorel::kernel::adapter {
 
 KernelResult<api::ShapeHandle> solid_from_imported_shell(std::span<const topology::Face> faces,
                                                          double tolerance) {
-  auto prepared = prepare_closed_shell_for_edit(faces, tolerance, {});
+  auto prepared = prepare_closed_shell_for_edit(faces, tolerance, normalize_face_surfaces);
   if (!prepared) return base::Err(std::move(prepared.error()));
   if (auto refusal = topology::check_solid_shell(*prepared))
     return base::Err(KernelError::invalid(std::string(topology::to_string(*refusal))));

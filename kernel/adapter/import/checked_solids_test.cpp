@@ -8,6 +8,7 @@
 #include "kernel/adapter/adapter_test_solids.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/solid_validity.hpp"
+#include "kernel/topology/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {
@@ -62,6 +63,25 @@ TEST(SolidFromImportedShell, RefusalsAreValuesOfKindInvalidWithoutAdvice) {
     EXPECT_EQ(body.error().message.rfind(c.message, 0), 0u) << c.name << ": " << body.error();
     EXPECT_FALSE(body.error().hint) << c.name;
   }
+}
+
+TEST(SolidFromImportedShell, TheAcceptedFacesAreNormalisedForEditing) {
+  // The block's top face stores its hole before its outer boundary.
+  topology::testing::BuiltShell block = topology::testing::block_with_hole();
+  const Face top = block.faces[0];
+  const topology::EdgeId outer = top.boundaries()[0].begin()->id();
+  const topology::EdgeId hole = top.boundaries()[1].begin()->id();
+  block.faces[0] =
+      Face::new_unchecked({top.boundaries()[1], top.boundaries()[0]}, top.surface_handle());
+  auto body = solid_from_imported_shell(block.faces, 1.0);
+  ASSERT_TRUE(body) << body.error();
+  auto solid = solid_from_shape(*body);
+  ASSERT_TRUE(solid);
+  const Face& imported = (*solid)->boundaries()[0].faces[0];
+  ASSERT_EQ(imported.boundaries().size(), 2u);
+  EXPECT_EQ(imported.boundaries()[0].begin()->id(), outer);
+  EXPECT_EQ(imported.boundaries()[1].begin()->id(), hole);
+  EXPECT_NEAR(solid_signed_volume((*solid)->boundaries(), 1e-3), 8.0, 1e-9);
 }
 
 TEST(GuardedRobustSplit, HealsACopyAndLeavesTheInputAsItWas) {
