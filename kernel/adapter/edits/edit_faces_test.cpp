@@ -223,6 +223,12 @@ TEST(EditFaces, CylinderSidesGrowByTheOffsetExactly) {
       const Point3 p = e.front().point();
       EXPECT_NEAR(std::hypot(p.x, p.y), 2.5, 1e-9);
     });
+
+  // A side offset through the axis: the rule's sentence, as an edit that
+  // cannot be carried out.
+  const KernelError e = error_of(offset_faces_operation(body, std::vector<FaceOffset>{{3, -2.5}}));
+  EXPECT_EQ(e.message, "offset: face 3: the offset (-2.5) is larger than the radius");
+  EXPECT_EQ(e.kind, KernelErrorKind::Invalid);
 }
 
 }  // namespace
