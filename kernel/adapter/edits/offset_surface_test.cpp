@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/cancel/cancel.hpp"
 #include "kernel/geometry/bspline_interpolation.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -191,6 +192,19 @@ TEST(OffsetSurface, CurvedProfileFoldsWhenOffsetPastItsRadius) {
     const Point3 p = grown.value().surface.evaluate(u, 1.0);
     EXPECT_NEAR(std::hypot(axis_distance(p) - 3.0, p.z), 3.0, 1e-3) << u;
   }
+}
+
+// The fitting path polls the cancel flag; a plane and a profile have no
+// checkpoint and finish.
+TEST(OffsetSurface, FittingStopsAtARaisedCancelFlag) {
+  const CancelToken token = CancelToken::make();
+  token.cancel();
+  const CancelScope scope(token);
+  EXPECT_THROW((void)offset_face_surface(quarter_cylinder(5.0), 1.0, -1.0, 20.0, 4, std::nullopt, 1e-5),
+               Cancelled);
+  EXPECT_TRUE(offset_face_surface(revolved_cylinder(Matrix4::identity()), -1.0, -1.0, 20.0, 3,
+                                  std::nullopt, 1e-5)
+                  .has_value());
 }
 
 }  // namespace
