@@ -13,7 +13,12 @@
 #include "kernel/adapter/import/model_import_pipeline.hpp"
 #include "kernel/adapter/import/step_import.hpp"
 #include "kernel/adapter/operation_frame.hpp"
+#include "kernel/adapter/queries/batches.hpp"
+#include "kernel/adapter/queries/body_extent.hpp"
 #include "kernel/adapter/queries/face_distances.hpp"
+#include "kernel/adapter/queries/listings.hpp"
+#include "kernel/adapter/queries/mass_properties.hpp"
+#include "kernel/adapter/queries/measurement.hpp"
 #include "kernel/adapter/stl_export.hpp"
 #include "kernel/api/operation_slots.hpp"
 #include "kernel/api/skin/drafted_extrusion.hpp"
@@ -138,11 +143,11 @@ class AdapterOperations final : public api::KernelOperations {
                                                         double) const override {
     return not_yet("curvature-continuous fillet");
   }
-  KernelResult<std::vector<ListedEdge>> edge_listing(const ShapeHandle&) const override {
-    return not_yet("edge listing");
+  KernelResult<std::vector<ListedEdge>> edge_listing(const ShapeHandle& body) const override {
+    return edge_listing_operation(body);
   }
-  KernelResult<std::vector<ListedFace>> face_listing(const ShapeHandle&) const override {
-    return not_yet("face listing");
+  KernelResult<std::vector<ListedFace>> face_listing(const ShapeHandle& body) const override {
+    return face_listing_operation(body);
   }
 
   std::optional<std::string> mesh_only_reason(const ShapeHandle& body) const override {
@@ -155,8 +160,8 @@ class AdapterOperations final : public api::KernelOperations {
     return tessellate_body(body, tolerance);
   }
 
-  KernelResult<MassProperties> mass_properties(const ShapeHandle&) const override {
-    return not_yet("mass properties");
+  KernelResult<MassProperties> mass_properties(const ShapeHandle& body) const override {
+    return mass_properties_operation(body);
   }
 
   KernelResult<ValidityReport> validity_check(const ShapeHandle& body) const override {
@@ -169,26 +174,12 @@ class AdapterOperations final : public api::KernelOperations {
     return adapter::validity_check(*solid.value(), wire_check_);
   }
 
-  KernelResult<std::uint64_t> piece_count(const ShapeHandle&) const override {
-    return not_yet("piece count");
+  KernelResult<std::vector<api::PieceInfo>> piece_count(const ShapeHandle& body) const override {
+    return piece_count_operation(body);
   }
 
   KernelResult<BoundingBox> bounding_box(const ShapeHandle& body) const override {
-    if (const meshing::MeshOnlyBody* mesh = mesh_only_body(body)) {
-      if (mesh->mass.bbox.empty())
-        return base::Err(KernelError::invalid("empty mesh-only body"));
-      return mesh->mass.bbox;
-    }
-    return framed_on_solid(
-        "bounding box", body, no_refusal,
-        [](const topology::Solid& solid) -> KernelResult<BoundingBox> {
-          const std::optional<adapter::BoundingBox> box = shells_bounding_box(solid.boundaries());
-          if (!box) return base::Err(KernelError::invalid("empty solid"));
-          BoundingBox answer;
-          answer.min = box->min;
-          answer.max = box->max;
-          return answer;
-        });
+    return bounding_box_operation(body);
   }
 
   KernelResult<std::string> step_export(ShapeList bodies, std::string_view name) const override {
@@ -198,8 +189,8 @@ class AdapterOperations final : public api::KernelOperations {
                                                      std::string_view name) const override {
     return export_binary_stl(*this, bodies, name);
   }
-  KernelResult<Measurement> measurement(const ShapeHandle&) const override {
-    return not_yet("measurement");
+  KernelResult<Measurement> measurement(const ShapeHandle& body) const override {
+    return measurement_operation(body);
   }
   KernelResult<ShapeHandle> loft_sweep(const api::skin::SkinPlan&) const override {
     return not_yet("loft/sweep");
@@ -220,7 +211,7 @@ class AdapterOperations final : public api::KernelOperations {
   KernelResult<ShapeHandle> glue(const ShapeHandle&, const ShapeHandle&) const override {
     return not_yet("glue");
   }
-  KernelResult<BodyGroups> batch(ShapeList) const override { return not_yet("batch"); }
+  KernelResult<BodyGroups> batch(ShapeList bodies) const override { return batch_operation(bodies); }
   KernelResult<ShapeHandle> merge_bodies(ShapeList) const override {
     return not_yet("merge_bodies");
   }

@@ -127,7 +127,7 @@ TEST(KernelObject, EverySlotAnswersInItsPlace) {
   ASSERT_EQ(calls.size(), api::kKernelOperationSlots.size());
   // Slots that answer on the cube, and the skin preparations that hand a
   // good plan on to slot 22.
-  const std::set<int> answering = {13, 14, 16, 18, 19, 20, 36};
+  const std::set<int> answering = {11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 26, 36};
   const std::set<int> forwarding = {23, 29, 30};
   for (std::size_t k = 0; k < calls.size(); ++k) {
     const api::OperationSlot& slot = api::kKernelOperationSlots[k];

@@ -102,7 +102,7 @@ class KernelOperations {
   virtual KernelResult<DisplayMesh> tessellation(const ShapeHandle& body, double tolerance) const = 0;
   virtual KernelResult<MassProperties> mass_properties(const ShapeHandle& body) const = 0;
   virtual KernelResult<ValidityReport> validity_check(const ShapeHandle& body) const = 0;
-  virtual KernelResult<std::uint64_t> piece_count(const ShapeHandle& body) const = 0;
+  virtual KernelResult<std::vector<PieceInfo>> piece_count(const ShapeHandle& body) const = 0;
   virtual KernelResult<BoundingBox> bounding_box(const ShapeHandle& body) const = 0;
   // 19 to 21: writers and measurement.
   virtual KernelResult<std::string> step_export(ShapeList bodies, std::string_view name) const = 0;
