@@ -9,12 +9,14 @@
 #include "kernel/adapter/bodies/step_export.hpp"
 #include "kernel/adapter/bounding_box.hpp"
 #include "kernel/adapter/display_tessellation.hpp"
+#include "kernel/adapter/edits/edit_faces.hpp"
 #include "kernel/adapter/face_wire_check.hpp"
 #include "kernel/adapter/import/model_import_pipeline.hpp"
 #include "kernel/adapter/import/step_import.hpp"
 #include "kernel/adapter/operation_frame.hpp"
 #include "kernel/adapter/queries/batches.hpp"
 #include "kernel/adapter/queries/body_extent.hpp"
+#include "kernel/adapter/queries/face_classification.hpp"
 #include "kernel/adapter/queries/face_distances.hpp"
 #include "kernel/adapter/queries/listings.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
@@ -88,8 +90,8 @@ class AdapterDirectEdit final : public api::DirectEditOperations {
                                                           StepImportOptions options) const override {
     return import_step_file(bytes, options);
   }
-  KernelResult<FaceClassification> face_classification(const ShapeHandle&) const override {
-    return not_yet("face classification");
+  KernelResult<FaceClassification> face_classification(const ShapeHandle& body) const override {
+    return face_classification_operation(body);
   }
   KernelResult<std::vector<FaceDistance>> face_distances(const ShapeHandle& body,
                                                          const Point3& query) const override {
@@ -98,9 +100,17 @@ class AdapterDirectEdit final : public api::DirectEditOperations {
   KernelResult<DeleteFacesResult> delete_faces(const ShapeHandle&, FaceIds) const override {
     return not_yet("delete faces");
   }
-  KernelResult<ShapeHandle> edit_faces(const ShapeHandle&, std::span<const FaceOffset>,
+  KernelResult<ShapeHandle> edit_faces(const ShapeHandle& body, std::span<const FaceOffset> offsets,
                                        std::span<const FaceMove> moves) const override {
-    return not_yet(moves.empty() ? "offset" : "move");
+    return edit_faces_operation(body, offsets, moves);
+  }
+  KernelResult<ShapeHandle> offset_faces(const ShapeHandle& body,
+                                         std::span<const FaceOffset> offsets) const override {
+    return offset_faces_operation(body, offsets);
+  }
+  KernelResult<ShapeHandle> move_faces(const ShapeHandle& body, FaceIds faces,
+                                       const api::Matrix4& transform) const override {
+    return move_faces_operation(body, faces, transform);
   }
 };
 

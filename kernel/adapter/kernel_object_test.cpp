@@ -162,8 +162,6 @@ TEST(KernelObject, LabelsThatDependOnTheArgumentsNameTheirCase) {
   const api::DirectEditOperations& edits = *ops.direct_edit();
   const ShapeHandle cube = unit_cube();
   const std::vector<std::uint32_t> ids = {1, 2};
-  const std::vector<api::FaceOffset> offsets = {{1, 0.5}};
-  const std::vector<api::FaceMove> moves = {{1, api::Matrix4::identity()}};
   struct Case {
     std::optional<KernelError> error;
     std::string label;
@@ -174,24 +172,50 @@ TEST(KernelObject, LabelsThatDependOnTheArgumentsNameTheirCase) {
       {error_of(ops.boolean(cube, cube, api::BooleanKind::Intersect)), "intersect"},
       {error_of(ops.fillet(cube, ids, 1, api::EdgeBlend::Fillet)), "fillet"},
       {error_of(ops.fillet(cube, ids, 1, api::EdgeBlend::Chamfer)), "chamfer"},
-      {error_of(edits.face_classification(cube)), "face classification"},
       {error_of(edits.delete_faces(cube, ids)), "delete faces"},
-      {error_of(edits.edit_faces(cube, offsets, {})), "offset"},
-      {error_of(edits.edit_faces(cube, offsets, moves)), "move"},
-      {error_of(edits.edit_faces(cube, {}, moves)), "move"},
-      {error_of(edits.offset_faces(cube, offsets)), "offset"},
-      {error_of(edits.move_faces(cube, ids, api::Matrix4::identity())), "move"},
   };
-  // Face distances answer: one per face of the cube.
-  const auto distances = edits.face_distances(cube, {0.5, 0.5, 3});
-  ASSERT_TRUE(distances) << distances.error();
-  EXPECT_EQ(distances->size(), 6u);
   for (const Case& c : cases) {
     ASSERT_TRUE(c.error.has_value()) << c.label;
     EXPECT_EQ(c.error->message, not_yet(c.label));
     EXPECT_EQ(c.error->kind, KernelErrorKind::Unsupported);
     EXPECT_EQ(c.error->hint, std::nullopt);
   }
+}
+
+TEST(KernelObject, DirectEditsAnswerOnAnExactBody) {
+  const auto kernel = make_kernel();
+  const KernelOperations& ops = *kernel->operations();
+  const api::DirectEditOperations& edits = *ops.direct_edit();
+  const ShapeHandle cube = unit_cube();
+
+  const auto classes = edits.face_classification(cube);
+  ASSERT_TRUE(classes) << classes.error();
+  EXPECT_EQ(classes->face_classes.size(), 6u);
+  const auto distances = edits.face_distances(cube, {0.5, 0.5, 3});
+  ASSERT_TRUE(distances) << distances.error();
+  EXPECT_EQ(distances->size(), 6u);
+
+  // Every edit slot hands back a new closed body; the cube stays as it was.
+  const std::vector<api::FaceOffset> offsets = {{1, 0.5}};
+  const api::Matrix4 lift = api::Matrix4::from_translation({0, 0, 0.25});
+  const std::vector<std::uint32_t> one = {1};
+  const std::vector<std::pair<std::string, KernelResult<ShapeHandle>>> answers = {
+      {"edit", edits.edit_faces(cube, offsets, {})},
+      {"offset", edits.offset_faces(cube, offsets)},
+      {"move", edits.move_faces(cube, one, lift)},
+  };
+  for (const auto& [label, answer] : answers) {
+    ASSERT_TRUE(answer) << label << ": " << answer.error();
+    const auto validity = ops.validity_check(*answer);
+    ASSERT_TRUE(validity) << label;
+    EXPECT_TRUE(validity->valid) << label;
+  }
+  const auto offset_volume = ops.mass_properties(*answers[1].second);
+  ASSERT_TRUE(offset_volume) << offset_volume.error();
+  EXPECT_NEAR(offset_volume->volume, 1.5, 1e-6);
+  const auto cube_volume = ops.mass_properties(cube);
+  ASSERT_TRUE(cube_volume);
+  EXPECT_NEAR(cube_volume->volume, 1.0, 1e-9);
 }
 
 TEST(KernelObject, SkinPreparationsWordTheirRefusals) {
