@@ -92,10 +92,6 @@ std::vector<Point3> shell_sample_points(const topology::Shell& shell, std::size_
   return points;
 }
 
-namespace {
-
-// Möller–Trumbore: whether the ray from p along d crosses the triangle at a
-// positive distance. Corners and edges of the triangle count as inside.
 bool ray_hits(const Point3& p, const Vector3& d, const Triangle& t) {
   const Vector3 e1 = t[1] - t[0];
   const Vector3 e2 = t[2] - t[0];
@@ -111,8 +107,6 @@ bool ray_hits(const Point3& p, const Vector3& d, const Triangle& t) {
   if (!(v >= 0.0 && u + v <= 1.0)) return false;
   return f * core::dot(e2, q) > 0.0;
 }
-
-}  // namespace
 
 bool point_inside_mesh(std::span<const Triangle> soup, const Point3& point, std::size_t rays) {
   if (soup.empty()) return false;

@@ -64,6 +64,11 @@ std::vector<core::Point3> shell_sample_points(
 inline constexpr std::size_t kInsideRayCount = 7;
 extern const std::array<core::Vector3, kInsideRayCount> kInsideRays;
 
+// Möller–Trumbore: whether the ray from p along d crosses the triangle at a
+// positive distance. Corners and edges of the triangle count as inside;
+// a determinant below 1e-14 in magnitude is no crossing.
+bool ray_hits(const core::Point3& p, const core::Vector3& d, const Triangle& t);
+
 // Whether `point` lies inside `soup`: each of the first `rays` directions
 // casts a ray and votes "inside" on an odd number of crossings (hits at the
 // ray's origin do not count; hits on a shared edge count once per triangle);

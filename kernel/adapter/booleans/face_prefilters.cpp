@@ -1,0 +1,133 @@
+#include "kernel/adapter/booleans/face_prefilters.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <variant>
+
+#include "kernel/adapter/booleans/face_forms.hpp"
+
+namespace vantorel::kernel::adapter {
+
+using core::Point3;
+
+namespace {
+
+bool finite(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+BoundingBox merged(const std::optional<BoundingBox>& a, const BoundingBox& b) {
+  if (!a) return b;
+  return {Point3(std::min(a->min.x, b.min.x), std::min(a->min.y, b.min.y), std::min(a->min.z, b.min.z)),
+          Point3(std::max(a->max.x, b.max.x), std::max(a->max.y, b.max.y), std::max(a->max.z, b.max.z))};
+}
+
+// Grows `box` by every point; false at the first point that is not finite.
+bool take_points(std::optional<BoundingBox>& box, std::span<const Point3> points) {
+  for (const Point3& p : points) {
+    if (!finite(p)) return false;
+    box = merged(box, BoundingBox{p, p});
+  }
+  return true;
+}
+
+// The box of a curve's control polygon, or none for curves without one.
+std::optional<BoundingBox> curve_control_box(const topology::Curve& curve) {
+  std::optional<BoundingBox> box;
+  if (const auto* l = std::get_if<geometry::Line<Point3>>(&curve.kind)) {
+    const Point3 ends[2] = {l->p0, l->p1};
+    if (!take_points(box, ends)) return std::nullopt;
+    return box;
+  }
+  if (const auto* b = std::get_if<geometry::BsplineCurve<Point3>>(&curve.kind)) {
+    if (b->control_points().empty() || !take_points(box, b->control_points())) return std::nullopt;
+    return box;
+  }
+  if (const auto* n = std::get_if<geometry::NurbsCurve<core::Vector4>>(&curve.kind)) {
+    if (n->control_points().empty()) return std::nullopt;
+    std::vector<Point3> points;
+    points.reserve(n->control_points().size());
+    for (const core::Vector4& h : n->control_points()) {
+      if (!(h.w > 0.0)) return std::nullopt;
+      points.emplace_back(h.x / h.w, h.y / h.w, h.z / h.w);
+    }
+    if (!take_points(box, points)) return std::nullopt;
+    return box;
+  }
+  return std::nullopt;
+}
+
+// A plane face's box from its boundary curves.
+std::optional<BoundingBox> plane_face_box(const topology::Face& face) {
+  std::optional<BoundingBox> box;
+  for (const topology::Wire& wire : face.boundaries())
+    for (const topology::Edge& edge : wire) {
+      const std::optional<BoundingBox> b = curve_control_box(edge.curve());
+      if (!b) return std::nullopt;
+      box = merged(box, *b);
+    }
+  return box;
+}
+
+bool overlaps(const BoundingBox& a, const BoundingBox& b) {
+  return a.max.x >= b.min.x && a.min.x <= b.max.x && a.max.y >= b.min.y && a.min.y <= b.max.y &&
+         a.max.z >= b.min.z && a.min.z <= b.max.z;
+}
+
+}  // namespace
+
+std::optional<BoundingBox> shells_control_box(std::span<const topology::Shell> shells) {
+  std::optional<BoundingBox> box;
+  for (const topology::Shell& shell : shells)
+    for (const topology::Face& face : shell.faces) {
+      const bool plane = face.surface_handle().read(
+          [](const topology::Surface& s) { return std::holds_alternative<geometry::Plane>(s.kind); });
+      const std::optional<BoundingBox> b =
+          plane ? plane_face_box(face) : surface_control_box(face.surface_handle());
+      if (!b) return std::nullopt;
+      box = merged(box, *b);
+    }
+  return box;
+}
+
+std::vector<std::uint8_t> faces_near_box(std::span<const topology::Shell> shells,
+                                         const std::optional<BoundingBox>& box, double tol) {
+  std::vector<std::uint8_t> flags;
+  std::optional<BoundingBox> grown;
+  if (box) {
+    const core::Vector3 pad(tol, tol, tol);
+    grown = BoundingBox{box->min - pad, box->max + pad};
+  }
+  for (const topology::Shell& shell : shells)
+    for (const topology::Face& face : shell.faces) {
+      if (!grown) {
+        flags.push_back(1);
+        continue;
+      }
+      const std::optional<BoundingBox> own = surface_control_box(face.surface_handle());
+      flags.push_back(!own || overlaps(*own, *grown) ? 1 : 0);
+    }
+  return flags;
+}
+
+std::vector<FaceCylinder> face_cylinders_near(const FacePrefilterContext& context,
+                                              std::span<const topology::Shell> shells,
+                                              std::span<const topology::Face> faces,
+                                              std::span<const topology::Shell> other_shells) {
+  const std::optional<BoundingBox> other_box = shells_control_box(other_shells);
+  const double tol = 10.0 * std::max(0.002 * context.size, 0.001);
+  const std::vector<std::uint8_t> flags = faces_near_box(shells, other_box, tol);
+  const std::size_t m = std::min(flags.size(), faces.size());
+  const std::vector<std::optional<AnalyticForm>> forms =
+      flagged_cylinder_forms(faces.first(m), std::span(flags).first(m), context.size, context.token);
+  std::vector<FaceCylinder> cylinders;
+  cylinders.reserve(m);
+  for (const std::optional<AnalyticForm>& form : forms) {
+    if (!form) {
+      cylinders.push_back({});
+      continue;
+    }
+    cylinders.push_back({true, form->origin, form->axis, form->radius});
+  }
+  return cylinders;
+}
+
+}  // namespace vantorel::kernel::adapter

@@ -1,0 +1,234 @@
+#include "kernel/adapter/booleans/tangent_contacts.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <variant>
+
+#include "base/number_text.hpp"
+#include "kernel/adapter/booleans/coincident_faces.hpp"
+#include "kernel/adapter/booleans/curved_predecision.hpp"
+#include "kernel/adapter/booleans/face_prefilters.hpp"
+#include "kernel/adapter/bounding_box.hpp"
+#include "kernel/adapter/queries/tolerance_mesh.hpp"
+#include "kernel/cancel/parallel.hpp"
+#include "kernel/solid/pipeline/operand_copies.hpp"
+#include "kernel/topology/boolean_trace.hpp"
+#include "kernel/topology/geometry_reversal.hpp"
+
+namespace vantorel::kernel::adapter {
+
+using core::Point3;
+using core::Vector3;
+using topology::Solid;
+
+std::vector<topology::Face> body_faces(const Solid& body) {
+  return solid::shell_faces(body.boundaries());
+}
+
+namespace {
+
+constexpr std::size_t kStations = 64;
+
+double body_diagonal(const Solid& body) {
+  const std::optional<BoundingBox> box = shells_bounding_box(body.boundaries());
+  return box ? box->diagonal() : 1.0;
+}
+
+struct PlaneRecord {
+  Point3 o;
+  Vector3 n;
+};
+
+// The plane a face lies on as the face faces, or none.
+std::optional<PlaneRecord> face_plane_of(const topology::Face& face) {
+  const topology::Surface stored = face.surface();
+  const topology::Surface used = face.orientation() ? stored : topology::inverted(stored);
+  const auto* plane = std::get_if<geometry::Plane>(&used.kind);
+  if (plane == nullptr) return std::nullopt;
+  return PlaneRecord{plane->o, core::normalize(core::cross(plane->p - plane->o, plane->q - plane->o))};
+}
+
+std::string cylinder_text(double radius) { return "cylinder, radius " + base::fixed_number(radius, 4); }
+
+// Planar faces of one body lying on cylinders of the other.
+void plane_candidates(const std::vector<topology::Face>& planes,
+                      const std::vector<FaceCylinder>& cylinders, unsigned first_body, double j_tol,
+                      std::vector<ContactCandidate>& out) {
+  for (std::size_t i = 0; i < planes.size(); ++i) {
+    const std::optional<PlaneRecord> plane = face_plane_of(planes[i]);
+    if (!plane) continue;
+    for (std::size_t j = 0; j < cylinders.size(); ++j) {
+      const FaceCylinder& c = cylinders[j];
+      if (!c.present) continue;
+      const double height = core::dot(plane->n, c.point - plane->o);
+      if (!(std::abs(core::dot(plane->n, c.axis)) <= 1e-9)) continue;
+      if (!(std::abs(std::abs(height) - c.radius) <= j_tol)) continue;
+      out.push_back({"planar", first_body, i, j, c.point - plane->n * height, c.axis, c.radius});
+    }
+  }
+}
+
+void cylinder_candidates(const std::vector<FaceCylinder>& ca, const std::vector<FaceCylinder>& cb,
+                         double j_tol, std::vector<ContactCandidate>& out) {
+  for (std::size_t i = 0; i < ca.size(); ++i) {
+    const FaceCylinder& c1 = ca[i];
+    if (!c1.present) continue;
+    for (std::size_t j = 0; j < cb.size(); ++j) {
+      const FaceCylinder& c2 = cb[j];
+      if (!c2.present || !(core::magnitude(core::cross(c1.axis, c2.axis)) <= 1e-9)) continue;
+      const Vector3 w = c2.point - c1.point;
+      const Vector3 perp = w - c1.axis * core::dot(w, c1.axis);
+      const double d = core::magnitude(perp);
+      const Vector3 u = perp / d;
+      const double r1 = c1.radius, r2 = c2.radius;
+      // Outside each other the line lies towards the second axis; inside,
+      // on the side of the smaller cylinder facing away from the larger axis.
+      std::optional<Point3> contact;
+      if (std::abs(d - (r1 + r2)) <= j_tol) {
+        contact = c1.point + u * r1;
+      } else if (d > j_tol && std::abs(d - std::abs(r1 - r2)) <= j_tol) {
+        contact = r1 >= r2 ? c1.point + u * r1 : c1.point - u * r1;
+      }
+      if (!contact) continue;
+      out.push_back({cylinder_text(r1), 0, i, j, *contact, c1.axis, r2});
+    }
+  }
+}
+
+bool near_some(const Point3& q, std::span<const Triangle> triangles, double reach) {
+  return std::any_of(triangles.begin(), triangles.end(),
+                     [&](const Triangle& t) { return point_triangle_distance(q, t) <= reach; });
+}
+
+std::string point_text(const Point3& p) {
+  return "(" + base::fixed_number(p.x, 4) + ", " + base::fixed_number(p.y, 4) + ", " +
+         base::fixed_number(p.z, 4) + ")";
+}
+
+std::string contact_message(const ContactCandidate& c, const Point3& from, const Point3& to) {
+  const std::string own = "(" + c.description + ")";
+  const std::string cylinder = "(" + cylinder_text(c.second_radius) + ")";
+  const std::string first =
+      c.first_body == 0 ? "face " + std::to_string(c.first_face) + " of the first body " + own
+                        : "face " + std::to_string(c.second_face) + " of the first body " + cylinder;
+  const std::string second =
+      c.first_body == 0
+          ? "face " + std::to_string(c.second_face) + " of the second body " + cylinder
+          : "face " + std::to_string(c.first_face) + " of the second body " + own;
+  return first + " is tangent to " + second + " along the line from " + point_text(from) + " to " +
+         point_text(to);
+}
+
+std::span<const Triangle> triangles_of(const std::vector<FaceMesh>& faces, std::size_t index) {
+  if (index >= faces.size()) return {};
+  return faces[index].triangles;
+}
+
+// The confirmed stretch of a candidate's line, or none.
+std::optional<TangentContact> confirm(const ContactCandidate& c, const std::vector<FaceMesh>& ma,
+                                      const std::vector<FaceMesh>& mb, double tol2) {
+  const std::vector<FaceMesh>& own = c.first_body == 0 ? ma : mb;
+  const std::vector<FaceMesh>& other = c.first_body == 0 ? mb : ma;
+  const std::span<const Triangle> first = triangles_of(own, c.first_face);
+  const std::span<const Triangle> second = triangles_of(other, c.second_face);
+  double tmin = std::numeric_limits<double>::infinity();
+  double tmax = -std::numeric_limits<double>::infinity();
+  for (const Triangle& t : second)
+    for (const Point3& v : t) {
+      const double s = core::dot(c.direction, v - c.point);
+      tmin = std::min(tmin, s);
+      tmax = std::max(tmax, s);
+    }
+  if (!(tmin < tmax)) return std::nullopt;
+  std::optional<double> first_hit, last_hit;
+  std::size_t hits = 0;
+  for (std::size_t i = 0; i <= kStations; ++i) {
+    const double t = tmin + static_cast<double>(i) * (tmax - tmin) / static_cast<double>(kStations);
+    const Point3 q = c.point + c.direction * t;
+    if (!near_some(q, first, 3.0 * tol2) || !near_some(q, second, 3.0 * tol2)) continue;
+    ++hits;
+    if (!first_hit) first_hit = t;
+    last_hit = t;
+  }
+  if (hits < 2) return std::nullopt;
+  const Point3 from = c.point + c.direction * *first_hit;
+  const Point3 to = c.point + c.direction * *last_hit;
+  return TangentContact{contact_message(c, from, to), from, to};
+}
+
+Vector3 unit_normal(const Triangle& t) {
+  const Vector3 n = core::cross(t[1] - t[0], t[2] - t[0]);
+  return n / std::max(core::magnitude(n), 1e-300);
+}
+
+// Two faces of the shell meet back to back at p.
+bool back_to_back_at(const std::vector<FaceMesh>& shell, const Point3& p, double h) {
+  std::vector<Vector3> normals;
+  for (const FaceMesh& face : shell)
+    for (const Triangle& t : face.triangles)
+      if (point_triangle_distance(p, t) <= 3.0 * h) {
+        normals.push_back(unit_normal(t));
+        break;
+      }
+  for (std::size_t a = 0; a < normals.size(); ++a)
+    for (std::size_t b = a + 1; b < normals.size(); ++b)
+      if (core::dot(normals[a], normals[b]) < -0.9) return true;
+  return false;
+}
+
+}  // namespace
+
+std::optional<TangentContact> tangent_contact_line(const Solid& first, const Solid& second) {
+  const double size = std::max({body_diagonal(first), body_diagonal(second), 0.001});
+  const std::vector<topology::Face> fa = body_faces(first);
+  const std::vector<topology::Face> fb = body_faces(second);
+  const std::optional<CancelToken> token = current_cancel_token();
+  const FacePrefilterContext context{size, token};
+  const auto [ca, cb] = fork_join(
+      [&] { return face_cylinders_near(context, first.boundaries(), fa, second.boundaries()); },
+      [&] { return face_cylinders_near(context, second.boundaries(), fb, first.boundaries()); });
+  const double j_tol = 1e-7 * size;
+
+  std::vector<ContactCandidate> candidates;
+  plane_candidates(fa, cb, 0, j_tol, candidates);
+  plane_candidates(fb, ca, 1, j_tol, candidates);
+  cylinder_candidates(ca, cb, j_tol, candidates);
+  if (candidates.empty()) return std::nullopt;
+
+  const double tol2 = std::max(0.002 * size, 0.001);
+  const std::vector<FaceMesh> ma = mesh_body_faces(first.boundaries(), tol2);
+  const std::vector<FaceMesh> mb = mesh_body_faces(second.boundaries(), tol2);
+  for (const ContactCandidate& c : candidates)
+    if (std::optional<TangentContact> contact = confirm(c, ma, mb, tol2)) return contact;
+  return std::nullopt;
+}
+
+std::optional<std::string> tangent_contact_in_result(const Solid& first, const Solid& second,
+                                                     std::span<const topology::Shell> result) {
+  const auto start = std::chrono::steady_clock::now();
+  const std::optional<TangentContact> contact = tangent_contact_line(first, second);
+  if (topology::ladder_trace_enabled()) {
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    topology::ladder_trace_line("ADAPTER tangent_contact_line " +
+                                base::fixed_number(spent.count(), 3) + "s");
+  }
+  if (!contact) return std::nullopt;
+  const double h = model_mesh_tolerance(result);
+  for (const topology::Shell& shell : result) {
+    const std::vector<FaceMesh> meshes = mesh_shell_faces(shell.faces, h);
+    bool all = true;
+    for (double s : {0.25, 0.5, 0.75}) {
+      const Point3 p = contact->from + (contact->to - contact->from) * s;
+      if (!back_to_back_at(meshes, p, h)) {
+        all = false;
+        break;
+      }
+    }
+    if (all) return contact->message;
+  }
+  return std::nullopt;
+}
+
+}  // namespace vantorel::kernel::adapter

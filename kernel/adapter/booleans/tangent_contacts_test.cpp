@@ -1,0 +1,95 @@
+#include "kernel/adapter/booleans/tangent_contacts.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kernel/solid/pipeline/test_solids.hpp"
+
+namespace vantorel::kernel::adapter {
+namespace {
+
+using core::Point3;
+using topology::Face;
+using topology::Shell;
+using topology::Solid;
+
+std::vector<Face> cylinder_faces(double x, double y, double r, double bottom, double h) {
+  return solid::testing::cylinder(x, y, r, bottom, h);
+}
+Solid solid_of(std::vector<Face> faces) { return Solid::new_unchecked({Shell{std::move(faces)}}); }
+
+// A box lying with its face y = 1 on the cylinder of radius 1 about the z
+// axis, along the line x = 0, y = 1.
+Solid lying_box() { return solid_of(solid::testing::box({-1, 1, 0}, {1, 3, 2})); }
+Solid upright_cylinder() { return solid_of(cylinder_faces(0, 0, 1, 0, 2)); }
+
+TEST(TangentContactLine, NamesTheFacesAndTheConfirmedLine) {
+  struct Case {
+    std::string name;
+    Solid first, second;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {"box lying on a cylinder", lying_box(), upright_cylinder(),
+       "face 2 of the first body (planar) is tangent to face 2 of the second body (cylinder, "
+       "radius 1.0000) along the line from (0.0000, 1.0000, 0.0000) to (0.0000, 1.0000, "
+       "2.0000)"},
+      {"the same, operands exchanged", upright_cylinder(), lying_box(),
+       "face 2 of the first body (cylinder, radius 1.0000) is tangent to face 2 of the second "
+       "body (planar) along the line from (0.0000, 1.0000, 0.0000) to (0.0000, 1.0000, 2.0000)"},
+      {"cylinders touching from outside", upright_cylinder(),
+       solid_of(cylinder_faces(0, 1.5, 0.5, 0, 2)),
+       "face 2 of the first body (cylinder, radius 1.0000) is tangent to face 3 of the second "
+       "body (cylinder, radius 0.5000) along the line from (0.0000, 1.0000, 0.0000) to (0.0000, "
+       "1.0000, 2.0000)"},
+      // The small cylinder inside the large one touches it at y = 1, on its
+      // side away from the large axis.
+      {"small cylinder touching the inside", solid_of(cylinder_faces(0, 0.5, 0.5, 0, 2)),
+       upright_cylinder(),
+       "face 2 of the first body (cylinder, radius 0.5000) is tangent to face 2 of the second "
+       "body (cylinder, radius 1.0000) along the line from (0.0000, 1.0000, 0.0000) to (0.0000, "
+       "1.0000, 2.0000)"},
+      {"box off the cylinder", solid_of(solid::testing::box({-1, 1.01, 0}, {1, 3, 2})),
+       upright_cylinder(), std::nullopt},
+      {"boxes face to face", solid_of(solid::testing::box({0, 0, 0}, {1, 1, 1})),
+       solid_of(solid::testing::box({1, 0, 0}, {2, 1, 1})), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<TangentContact> contact = tangent_contact_line(c.first, c.second);
+    EXPECT_EQ(contact ? std::optional(contact->message) : std::nullopt, c.expected) << c.name;
+  }
+}
+
+TEST(TangentContactLine, IgnoresCylindersWhoseAxesAreNotParallel) {
+  // The second cylinder, tilted by 1e-6 about the contact line's normal,
+  // still touches the first along x = 0, y = 1 to within far less than the
+  // distance tolerance.
+  std::vector<Face> tilted;
+  solid::TransformMaps maps;
+  solid::transform_shell_faces(cylinder_faces(0, 0, 0.5, 0, 2),
+                               core::Matrix4::from_translation({0, 1.5, 0}) *
+                                   core::Matrix4::from_axis_angle({0, 1, 0}, 1e-6),
+                               maps, tilted);
+  EXPECT_FALSE(tangent_contact_line(upright_cylinder(), solid_of(tilted)).has_value());
+}
+
+TEST(TangentContactInResult, ReportsOnlyAShellThatTouchesItselfAlongTheLine) {
+  const Solid box = lying_box();
+  const Solid cylinder = upright_cylinder();
+  std::vector<Face> joined = box.boundaries()[0].faces;
+  joined.insert(joined.end(), cylinder.boundaries()[0].faces.begin(),
+                cylinder.boundaries()[0].faces.end());
+  const std::vector<Shell> touching{Shell{joined}};
+  const std::optional<std::string> found = tangent_contact_in_result(box, cylinder, touching);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(*found, tangent_contact_line(box, cylinder)->message);
+
+  const std::vector<Shell> separate{box.boundaries()[0], cylinder.boundaries()[0]};
+  EXPECT_FALSE(tangent_contact_in_result(box, cylinder, separate).has_value());
+  const Solid apart = solid_of(solid::testing::box({-1, 2, 0}, {1, 3, 2}));
+  EXPECT_FALSE(tangent_contact_in_result(apart, cylinder, touching).has_value());
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::adapter
