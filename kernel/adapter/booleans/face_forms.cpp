@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "kernel/adapter/import/surface_recognition.hpp"
 #include "kernel/cancel/parallel.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -96,10 +97,26 @@ bool take_point(std::optional<BoundingBox>& box, const Point3& p) {
   return true;
 }
 
+// A free-form surface as the plane or cylinder it is recognised as. The
+// recognition may stop inside; that, a cancellation unwinding through it
+// included, only means that the face has no form.
+std::optional<topology::Surface> recognized(const topology::Face& face, double tol) {
+  try {
+    return recognize_analytic_surface(face, tol);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
-std::optional<AnalyticForm> analytic_face_form(const topology::Face& face, double /*tol*/) {
-  const topology::Surface surface = face.surface();
+std::optional<AnalyticForm> analytic_face_form(const topology::Face& face, double tol) {
+  std::optional<topology::Surface> surface = face.surface();
+  if (std::holds_alternative<geometry::BsplineSurface<Point3>>(surface->kind) ||
+      std::holds_alternative<geometry::NurbsSurface>(surface->kind)) {
+    surface = recognized(face, tol);
+    if (!surface) return std::nullopt;
+  }
   return std::visit(
       [](const auto& s) -> std::optional<AnalyticForm> {
         using S = std::decay_t<decltype(s)>;
@@ -113,7 +130,7 @@ std::optional<AnalyticForm> analytic_face_form(const topology::Face& face, doubl
           return std::nullopt;
         }
       },
-      surface.kind);
+      surface->kind);
 }
 
 std::optional<BoundingBox> surface_control_box(const topology::Shared<topology::Surface>& handle) {

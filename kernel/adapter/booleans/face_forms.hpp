@@ -55,9 +55,10 @@ SimilarityScale similarity_scale(const core::Matrix4& placement);
 // their form directly; a revolution of a straight line is a cylinder (the
 // line parallel to the axis within a slope of 1e-9) or a cone, and a line
 // at right angles to the axis (a flat ring) is none. A placement that is not
-// a similarity gives none. Planes, T-splines and free-form surfaces give
-// none (free-form surfaces are not recognised here). `tol` is the model
-// size the recognition scales with.
+// a similarity gives none. A B-spline or NURBS face is first recognised as
+// the plane or cylinder it is (recognize_analytic_surface, with `tol` as the
+// model size its tolerances scale with); a stop inside the recognition, or
+// no recognised cylinder, gives none. Planes and T-splines give none.
 std::optional<AnalyticForm> analytic_face_form(const topology::Face& face, double tol);
 
 // The box of a B-spline surface's control points, or of a NURBS surface's

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/adapter/patch_test_faces.hpp"
 #include "kernel/geometry/knot_vec.hpp"
 #include "kernel/solid/pipeline/test_solids.hpp"
 
@@ -96,6 +97,19 @@ TEST(AnalyticFaceForm, ReadsCylindersConesSpheresAndToriInModelSpace) {
     EXPECT_EQ(form->radius, 4);
     EXPECT_EQ(form->minor_radius, 1);
   }
+}
+
+TEST(AnalyticFaceForm, RecognisesFreeFormCylindersOnly) {
+  const auto round = analytic_face_form(
+      testing::half_cylinder_face(testing::nurbs_half_cylinder(2, 4), 2, 4), 10);
+  ASSERT_TRUE(round.has_value());
+  EXPECT_EQ(round->kind, AnalyticFormKind::Cylinder);
+  EXPECT_NEAR(round->radius, 2, 1e-9);
+  EXPECT_NEAR(std::abs(round->axis.z), 1, 1e-12);
+  EXPECT_NEAR(round->origin.x, 0, 1e-9);
+  EXPECT_NEAR(round->origin.y, 0, 1e-9);
+  // A flat spline is recognised as a plane, which has no form.
+  EXPECT_FALSE(analytic_face_form(testing::bounded_flat_patch(), 10).has_value());
 }
 
 TEST(AnalyticFaceForm, IsNoneForFlatRingsPlanesAndDistortingPlacements) {
