@@ -56,7 +56,9 @@ TEST(SimilarityScale, AcceptsRotationsAndMirrorsTimesOneScale) {
   for (const Case& c : cases) {
     const SimilarityScale s = similarity_scale(c.m);
     EXPECT_EQ(s.is_similarity, c.holds) << c.name;
-    if (c.holds) EXPECT_NEAR(s.scale, c.scale, 1e-12) << c.name;
+    if (c.holds) {
+      EXPECT_NEAR(s.scale, c.scale, 1e-12) << c.name;
+    }
   }
 }
 
