@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kernel/adapter/adapter_test_solids.hpp"
+#include "kernel/adapter/edits/delete_test_solids.hpp"
 #include "kernel/topology/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -108,6 +109,26 @@ TEST(EdgeClasses, CylinderSeamsSmoothCapEdgesConvex) {
     EXPECT_EQ(c.smooth, seam);
     EXPECT_EQ(c.convexity, seam ? kNotClassified : kConvex);
   }
+}
+
+// A rounded edge: the round meets the two faces beside it tangentially,
+// and every other edge, the quarter circles included, is a convex corner.
+TEST(EdgeClasses, FilletMeetsItsSidesSmoothly) {
+  const EdgeFaceIncidence t = incidence_of(testing::filleted_cube());
+  const std::vector<EdgeClass> classes = classify_edges(t);
+  ASSERT_EQ(classes.size(), 15u);
+  std::size_t smooth = 0;
+  for (const EdgeClass& c : classes) {
+    ASSERT_EQ(c.faces.size(), 2u);
+    SCOPED_TRACE(::testing::Message() << "faces " << c.faces[0] << ", " << c.faces[1]);
+    const bool beside_round = (c.faces[0] == 3 || c.faces[0] == 5) && c.faces[1] == 4;
+    const bool beside_round_rev = c.faces[0] == 4 && (c.faces[1] == 3 || c.faces[1] == 5);
+    const bool tangent = beside_round || beside_round_rev;
+    EXPECT_EQ(c.smooth, tangent);
+    EXPECT_EQ(c.convexity, tangent ? kNotClassified : kConvex);
+    smooth += c.smooth;
+  }
+  EXPECT_EQ(smooth, 2u);
 }
 
 // Two quads of an open sheet folded along their common edge by the angle
