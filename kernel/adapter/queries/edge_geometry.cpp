@@ -5,9 +5,7 @@
 #include <vector>
 
 #include "kernel/adapter/bounding_box.hpp"
-#include "kernel/geometry/surface_normal_model.hpp"
-#include "kernel/geometry/surface_search.hpp"
-#include "kernel/topology/geometry_reversal.hpp"
+#include "kernel/adapter/edits/edge_classes.hpp"
 
 namespace vantorel::kernel::adapter {
 
@@ -16,12 +14,7 @@ namespace {
 using core::Point3;
 using core::Vector3;
 
-constexpr std::size_t kNearestTrials = 100;
 constexpr double kSmoothDot = 0.9999;
-
-bool is_finite(const Vector3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 
 double polygon_length(std::span<const Point3> samples) {
   double length = 0.0;
@@ -95,17 +88,6 @@ EdgeInfo describe_edge_geometry(std::uint32_t index, const topology::Edge& edge,
   return info;
 }
 
-std::optional<Vector3> oriented_face_normal_near(const topology::Face& face, const Point3& point) {
-  geometry::Surface surface = face.surface();
-  if (!face.orientation()) surface = topology::inverted(surface);
-  const std::optional<core::Point2> uv =
-      geometry::nearest_parameter(surface, point, std::nullopt, kNearestTrials);
-  if (!uv) return std::nullopt;
-  const Vector3 n = geometry::normal(surface, uv->x, uv->y);
-  if (!is_finite(n)) return std::nullopt;
-  return n;
-}
-
 SmoothEdgeTable collect_unique_edges(std::span<const topology::Face> faces) {
   struct Uses {
     topology::Edge edge;
@@ -124,8 +106,10 @@ SmoothEdgeTable collect_unique_edges(std::span<const topology::Face> faces) {
     const geometry::Curve curve = u.edge.curve();
     const auto [t0, t1] = curve.parameter_range();
     const Point3 middle = curve.evaluate((t0 + t1) * 0.5);
-    const std::optional<Vector3> na = oriented_face_normal_near(faces[u.faces[0]], middle);
-    const std::optional<Vector3> nb = oriented_face_normal_near(faces[u.faces[1]], middle);
+    const topology::Face& a = faces[u.faces[0]];
+    const topology::Face& b = faces[u.faces[1]];
+    const std::optional<Vector3> na = face_normal_at_point(middle, a.surface_handle(), a.orientation());
+    const std::optional<Vector3> nb = face_normal_at_point(middle, b.surface_handle(), b.orientation());
     table[u.edge.id()] = na && nb && core::dot(*na, *nb) > kSmoothDot;
   }
   return table;

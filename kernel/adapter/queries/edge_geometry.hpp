@@ -41,10 +41,4 @@ EdgeInfo describe_edge_geometry(std::uint32_t index, const topology::Edge& edge,
 using SmoothEdgeTable = std::unordered_map<topology::EdgeId, bool, EdgeIdHash>;
 SmoothEdgeTable collect_unique_edges(std::span<const topology::Face> faces);
 
-// The unit normal of the face's surface (inverted for a reversed face) at
-// the surface point nearest `point`; none when the search fails or the
-// normal is not finite.
-std::optional<core::Vector3> oriented_face_normal_near(const topology::Face& face,
-                                                       const core::Point3& point);
-
 }  // namespace vantorel::kernel::adapter
