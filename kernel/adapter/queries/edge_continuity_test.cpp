@@ -87,6 +87,31 @@ TEST(EdgeContinuity, SidesMeasureCreasesTangencyAndCurvatureJumps) {
   }
 }
 
+// The top of a unit box lifted by 0.001 off its edges: the first foot
+// points keep their distances from the edge, but the sides are taken where
+// alternating projections have drawn the two foot points together.
+TEST(EdgeContinuity, FacesMeetingWithAGapAreDrawnTogether) {
+  std::vector<topology::Face> faces = solid::testing::box({0, 0, 0}, {1, 1, 1});
+  const auto plane = std::get<geometry::Plane>(faces[1].surface().kind);
+  const core::Vector3 lift(0, 0, 0.001);
+  faces[1] = topology::Face::new_unchecked(
+      faces[1].boundaries(), topology::Shared<topology::Surface>(topology::Surface(
+                                 geometry::Plane{plane.o + lift, plane.p + lift, plane.q + lift})));
+  const SampledBody body = sampled(testing::handle_of(faces));
+  const std::uint32_t e = edge_between(body, 1, 2);  // top and front
+  const api::EdgeSamples samples = sample_edge_continuity(e, body, 3);
+  ASSERT_EQ(samples.stations.size(), 3u);
+  for (const api::EdgeStation& station : samples.stations) {
+    ASSERT_EQ(station.sides.size(), 2u);
+    const api::EdgeSide& top = station.sides[0].face_index == 1 ? station.sides[0] : station.sides[1];
+    const api::EdgeSide& front = station.sides[0].face_index == 1 ? station.sides[1] : station.sides[0];
+    EXPECT_NEAR(top.distance, 0.001, 1e-9);
+    EXPECT_NEAR(front.distance, 0.0, 1e-9);
+    EXPECT_LT(core::distance(top.point, front.point), 1e-9);
+    EXPECT_NEAR(front.point.z, 1.001, 1e-9);
+  }
+}
+
 TEST(EdgeContinuity, StationsSitStrictlyInsideTheEdge) {
   const SampledBody body = sampled(testing::box_body({0, 0, 0}, {1, 1, 1}));
   const struct {
