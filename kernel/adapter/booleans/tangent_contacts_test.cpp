@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -89,6 +92,30 @@ TEST(TangentContactInResult, ReportsOnlyAShellThatTouchesItselfAlongTheLine) {
   EXPECT_FALSE(tangent_contact_in_result(box, cylinder, separate).has_value());
   const Solid apart = solid_of(solid::testing::box({-1, 2, 0}, {1, 3, 2}));
   EXPECT_FALSE(tangent_contact_in_result(apart, cylinder, touching).has_value());
+}
+
+// In a fresh process with the ladder trace on: one timing line per search,
+// found or not, and nothing else.
+int traced_searches() {
+  setenv("VANTOREL_LADDER_TRACE", "", 1);
+  const Solid box = lying_box();
+  const Solid cylinder = upright_cylinder();
+  const std::vector<Shell> separate{box.boundaries()[0], cylinder.boundaries()[0]};
+  ::testing::internal::CaptureStderr();
+  (void)tangent_contact_in_result(box, cylinder, separate);
+  (void)tangent_contact_in_result(solid_of(solid::testing::box({5, 5, 5}, {6, 6, 6})), cylinder,
+                                  separate);
+  const std::string text = ::testing::internal::GetCapturedStderr();
+  const std::regex two_lines("ADAPTER tangent_contact_line [0-9]+\\.[0-9]{3}s\n"
+                             "ADAPTER tangent_contact_line [0-9]+\\.[0-9]{3}s\n");
+  const bool good = std::regex_match(text, two_lines);
+  if (!good) std::fprintf(stderr, "%s", text.c_str());
+  return good ? 0 : 1;
+}
+
+TEST(TangentContactInResult, WritesItsSearchTimeUnderTheLadderTrace) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(traced_searches()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
