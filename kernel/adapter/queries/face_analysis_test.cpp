@@ -20,6 +20,16 @@ SampledBody sampled(const ShapeHandle& body) {
   return std::move(result.value());
 }
 
+// A body whose face 0 is `face` (the topology is a unit box's).
+SampledBody body_with(const SampledFace& face) {
+  SampledBody body;
+  body.incidence = edge_face_incidence(
+      std::vector<topology::Shell>{topology::Shell{solid::testing::box({0, 0, 0}, {1, 1, 1})}});
+  body.faces.resize(body.incidence.faces.size());
+  body.faces[0] = face;
+  return body;
+}
+
 TEST(FaceAnalysis, LowContinuityKnotsAreInteriorRunsOfHighMultiplicity) {
   const struct {
     const char* name;
@@ -147,12 +157,7 @@ TEST(FaceAnalysis, DoubleKnotOfACubicFaceIsCheckedAcrossItsLine) {
   face.mesh_uv_box = UvBox{0, 2, 0, 1};
   face.parameter_box = face.mesh_uv_box;
 
-  SampledBody body;
-  body.incidence = edge_face_incidence(
-      std::vector<topology::Shell>{topology::Shell{solid::testing::box({0, 0, 0}, {1, 1, 1})}});
-  body.faces.resize(body.incidence.faces.size());
-  body.faces[0] = face;
-  const api::FaceAnalysis result = analyze_face(0, body, 5, false);
+  const api::FaceAnalysis result = analyze_face(0, body_with(face), 5, false);
   EXPECT_EQ(result.u_knot_cells, (std::vector<std::uint64_t>{1}));
   EXPECT_TRUE(result.v_knot_cells.empty());
   ASSERT_EQ(result.knot_lines.size(), 1u);
@@ -161,6 +166,26 @@ TEST(FaceAnalysis, DoubleKnotOfACubicFaceIsCheckedAcrossItsLine) {
   EXPECT_EQ(line.knot, 1.0);
   EXPECT_NEAR(line.max_normal_angle, 0.0, 1e-3);
   EXPECT_GT(line.max_curvature_jump, 0.1);
+}
+
+// Every vertex is sampled up to 1199 vertices; from 1200 on every
+// ⌊m / 600⌋-th one.
+TEST(FaceAnalysis, VertexSamplesThinOutOnLargeMeshes) {
+  const struct {
+    std::size_t vertices, samples;
+  } cases[] = {{3, 3}, {1199, 1199}, {1200, 600}, {1801, 601}};
+  for (const auto& c : cases) {
+    SampledFace face(geometry::Surface(geometry::Plane{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+    face.is_plane = true;
+    for (std::size_t i = 0; i < c.vertices; ++i) {
+      face.uvs.emplace_back(static_cast<double>(i % 40), static_cast<double>(i / 40));
+      face.points.push_back(face.surface.evaluate(face.uvs.back().x, face.uvs.back().y));
+    }
+    face.triangles = {{0, 1, 2}};
+    face.mesh_uv_box = UvBox{0, 39, 0, static_cast<double>((c.vertices - 1) / 40)};
+    EXPECT_EQ(analyze_face(0, body_with(face), 3, false).vertex_samples.size(), c.samples)
+        << c.vertices;
+  }
 }
 
 TEST(FaceAnalysis, FacesThatCannotBeMeasuredSayWhy) {
