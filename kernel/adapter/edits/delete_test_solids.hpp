@@ -112,4 +112,22 @@ inline topology::Shell filleted_cube() {
   return shell;
 }
 
+// The 2-cube with the three edges at the corner (2, 2, 2) chamfered by 0.5
+// and the corner itself cut by a triangle on x + y + z = 5. Faces: 0 z = 0,
+// 1 y = 0, 2 x = 0 (pentagons), 3 x = 2, 4 y = 2, 5 z = 2, 6–8 the strips
+// along z, y and x, 9 the triangle, which meets only the strips.
+inline topology::Shell corner_chamfered_cube() {
+  const std::vector<core::Point3> points{
+      {0, 0, 0},     {2, 0, 0},     {0, 2, 0},     {0, 0, 2},     {2, 1.5, 0},
+      {1.5, 2, 0},   {2, 0, 1.5},   {1.5, 0, 2},   {0, 2, 1.5},   {0, 1.5, 2},
+      {2, 1.5, 1.5}, {1.5, 2, 1.5}, {1.5, 1.5, 2},
+  };
+  const std::vector<FaceLoops> faces{
+      {{0, 2, 5, 4, 1}}, {{0, 1, 6, 7, 3}}, {{0, 3, 9, 8, 2}}, {{1, 4, 10, 6}},
+      {{2, 8, 11, 5}},   {{3, 7, 12, 9}},   {{4, 5, 11, 10}},  {{6, 10, 12, 7}},
+      {{8, 9, 12, 11}},  {{10, 11, 12}},
+  };
+  return topology::Shell{topology::testing::build_shell(points, faces).faces};
+}
+
 }  // namespace vantorel::kernel::adapter::testing

@@ -82,6 +82,27 @@ TEST(HealAfterDelete, ChamferStripClosesOnTheExtendedSides) {
   EXPECT_EQ(shells[0].faces.size(), 7u);
 }
 
+// Three chamfers and the corner triangle between them: the triangle meets
+// only removed faces, so its corners merge into the one corner where the
+// three extended sides meet.
+TEST(HealAfterDelete, CornerEnclosedByStripsMergesIntoOneVertex) {
+  const std::vector<Shell> shells{testing::corner_chamfered_cube()};
+  const EdgeFaceIncidence t = edge_face_incidence(shells);
+  const KernelResult<api::ShapeHandle> body =
+      heal_after_delete(shells, t, {9, 6, 8, 7}, std::sqrt(12.0));
+  ASSERT_TRUE(body.has_value()) << body.error();
+  const topology::Solid& solid = *solid_from_shape(body.value()).value();
+  ASSERT_EQ(solid.boundaries().size(), 1u);
+  const std::vector<topology::Face>& faces = solid.boundaries()[0].faces;
+  EXPECT_EQ(faces.size(), 6u);
+  EXPECT_NEAR(solid_signed_volume(solid.boundaries(), 0.01), 8.0, 1e-9);
+  for (const topology::Face& f : faces) {
+    std::size_t edges = 0;
+    f.for_each_walked_edge([&](const topology::Edge&) { ++edges; });
+    EXPECT_EQ(edges, 4u);
+  }
+}
+
 TEST(HealAfterDelete, StripScoreMeasuresRailsAndAsksEveryEdgeForSmoothness) {
   // The chamfer's two ways: the short edges on the ends, or the long sides.
   const std::vector<Shell> chamfer{testing::chamfered_cube()};
