@@ -1,5 +1,6 @@
 // Offset and move requests from the document core (hostile distances,
-// matrices and face ids included) against a cube and a block with a hole.
+// matrices and face ids included) against a cube, a block with a hole and a
+// closed cylinder.
 //
 // Checks: a request with a distance or matrix entry that is not finite, a
 // linear part that is no rotation, a bottom row other than (0, 0, 0, 1), a
@@ -30,12 +31,37 @@ namespace topology = vantorel::kernel::topology;
 using vantorel::fuzz::fail;
 using vantorel::fuzz::Input;
 
-const api::ShapeHandle& body(bool holed) {
-  static const auto cube = adapter::make_solid_handle(topology::Solid::new_unchecked(
-      {topology::Shell{topology::testing::unit_cube().faces}}));
-  static const auto block = adapter::make_solid_handle(topology::Solid::new_unchecked(
-      {topology::Shell{topology::testing::block_with_hole().faces}}));
-  return holed ? block : cube;
+// The closed cylinder of radius 2 and height 3, its side surface generated
+// downwards so that its normal points out of the solid.
+topology::Shell cylinder_shell() {
+  topology::testing::Cylinder cylinder = topology::testing::closed_cylinder(2.0, 3.0);
+  const topology::Shared<vantorel::kernel::geometry::Surface> side(
+      vantorel::kernel::geometry::Surface(vantorel::kernel::geometry::RevolutedCurve{
+          vantorel::kernel::geometry::RevolutionSurface{
+              vantorel::kernel::geometry::Curve(
+                  vantorel::kernel::geometry::Line<core::Point3>{{2, 0, 3}, {2, 0, 0}}),
+              vantorel::kernel::geometry::Revolution{{0, 0, 0}, {0, 0, 1}}}}));
+  cylinder.faces[2].set_surface_handle(side);
+  cylinder.faces[3].set_surface_handle(side);
+  return topology::Shell{cylinder.faces};
+}
+
+struct Body {
+  api::ShapeHandle handle;
+  std::uint32_t faces;
+};
+
+const Body& body(std::size_t which) {
+  static const Body bodies[] = {
+      {adapter::make_solid_handle(topology::Solid::new_unchecked(
+           {topology::Shell{topology::testing::unit_cube().faces}})),
+       6},
+      {adapter::make_solid_handle(topology::Solid::new_unchecked(
+           {topology::Shell{topology::testing::block_with_hole().faces}})),
+       10},
+      {adapter::make_solid_handle(topology::Solid::new_unchecked({cylinder_shell()})), 4},
+  };
+  return bodies[which];
 }
 
 // Mostly rigid motions (a rotation about a coordinate axis and a shift),
@@ -45,7 +71,7 @@ core::Matrix4 motion(Input& in) {
   core::Matrix4 m = core::Matrix4::from_axis_angle(axes[in.below(3)], in.below(8) * 0.25);
   m.cols[3] = core::Vector4((in.below(9) - 4.0) * 0.125, (in.below(9) - 4.0) * 0.125,
                             (in.below(9) - 4.0) * 0.125, 1.0);
-  if (in.below(4) == 0) m.cols[in.below(4)][in.below(4)] = in.coordinate();
+  if (in.below(8) == 0) m.cols[in.below(4)][in.below(4)] = in.coordinate();
   return m;
 }
 
@@ -67,25 +93,31 @@ bool rigid(const core::Matrix4& m) {
          bottom.x == 0.0 && bottom.y == 0.0 && bottom.z == 0.0 && bottom.w == 1.0;
 }
 
+// Mostly a face of the body, sometimes one just beyond it.
+std::uint32_t face_id(Input& in, std::uint32_t faces) {
+  const std::size_t id = in.below(8) == 0 ? faces + in.below(2) : in.below(faces);
+  return static_cast<std::uint32_t>(id);
+}
+
 void one(std::span<const std::uint8_t> data) {
   Input in(data);
-  const bool holed = in.flag();
-  const std::uint32_t faces = holed ? 10 : 6;
+  const Body& target = body(in.below(3));
+  const std::uint32_t faces = target.faces;
   std::vector<api::FaceOffset> offsets(in.below(3));
   std::vector<api::FaceMove> moves(in.below(3));
   bool refusable = offsets.empty() && moves.empty();
   for (api::FaceOffset& o : offsets) {
-    o.face = static_cast<std::uint32_t>(in.below(faces + 2));
-    o.distance = in.flag() ? (in.below(9) - 4.0) * 0.125 : in.coordinate();
+    o.face = face_id(in, faces);
+    o.distance = in.below(4) != 0 ? (in.below(9) - 4.0) * 0.125 : in.coordinate();
     refusable |= !std::isfinite(o.distance) || o.face >= faces;
   }
   for (api::FaceMove& m : moves) {
-    m.face = static_cast<std::uint32_t>(in.below(faces + 2));
+    m.face = face_id(in, faces);
     m.transform = motion(in);
     refusable |= !finite(m.transform) || !rigid(m.transform) || m.face >= faces;
     for (const api::FaceOffset& o : offsets) refusable |= o.face == m.face;
   }
-  const auto answer = adapter::edit_faces_operation(body(holed), offsets, moves);
+  const auto answer = adapter::edit_faces_operation(target.handle, offsets, moves);
   if (refusable) {
     if (answer.has_value()) fail("a refusable request was carried out", data);
     if (answer.error().kind != api::KernelErrorKind::Refused) fail("refusal without kind 0", data);
