@@ -212,6 +212,23 @@ TEST(DeleteFaces, EmptyingOneShellOfABodyIsRefused) {
   EXPECT_EQ(snapshot(body), before);
 }
 
+// A stop inside the work (here the nearest-point search on a placed sphere
+// whose placement has no inverse) is answered under the operation's label.
+TEST(DeleteFaces, StopInsideTheWorkIsACrashOfDeleteFaces) {
+  Shell cube = testing::cube_shell({0, 0, 0}, 1);
+  geometry::SphericalSurface sphere{geometry::Sphere{Point3(0.5, 0.5, 0.5), 1.0}};
+  sphere.transform = core::Matrix4{};
+  cube.faces[5].set_surface_handle(
+      topology::Shared<geometry::Surface>(geometry::Surface(std::move(sphere))));
+  const std::vector<std::uint32_t> ids{0};
+  const KernelResult<api::DeleteFacesResult> result = delete_faces_operation(body_of(cube), ids);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_TRUE(result.error().message.starts_with("kernel crashed during delete faces: "))
+      << result.error();
+  EXPECT_EQ(result.error().kind, KernelErrorKind::Crashed);
+  EXPECT_FALSE(result.error().hint.has_value());
+}
+
 TEST(DeleteFaces, RaisedCancelFlagWinsOverASuccess) {
   const ShapeHandle body = body_of(testing::block_with_square_holes(1));
   const std::vector<std::uint32_t> ids{6, 7, 8, 9};
