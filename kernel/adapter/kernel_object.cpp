@@ -9,6 +9,7 @@
 #include "kernel/adapter/bodies/step_export.hpp"
 #include "kernel/adapter/bounding_box.hpp"
 #include "kernel/adapter/display_tessellation.hpp"
+#include "kernel/adapter/edits/delete_faces.hpp"
 #include "kernel/adapter/edits/edit_faces.hpp"
 #include "kernel/adapter/face_wire_check.hpp"
 #include "kernel/adapter/import/model_import_pipeline.hpp"
@@ -16,11 +17,14 @@
 #include "kernel/adapter/operation_frame.hpp"
 #include "kernel/adapter/queries/batches.hpp"
 #include "kernel/adapter/queries/body_extent.hpp"
+#include "kernel/adapter/queries/curvature_combs.hpp"
 #include "kernel/adapter/queries/face_classification.hpp"
 #include "kernel/adapter/queries/face_distances.hpp"
 #include "kernel/adapter/queries/listings.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/adapter/queries/measurement.hpp"
+#include "kernel/adapter/queries/surface_analysis.hpp"
+#include "kernel/adapter/queries/surface_curvature.hpp"
 #include "kernel/adapter/stl_export.hpp"
 #include "kernel/api/operation_slots.hpp"
 #include "kernel/api/skin/drafted_extrusion.hpp"
@@ -34,10 +38,6 @@ namespace {
 using api::BodyGroups;
 using api::BooleanKind;
 using api::BoundingBox;
-using api::CombOptions;
-using api::CombSample;
-using api::CurvatureOptions;
-using api::CurvatureSample;
 using api::DeleteFacesResult;
 using api::DisplayMesh;
 using api::EdgeBlend;
@@ -60,8 +60,6 @@ using api::Point3;
 using api::ShapeList;
 using api::StepImportOptions;
 using api::StepImportResult;
-using api::SurfaceAnalysisOptions;
-using api::SurfaceAnalysisReport;
 using api::ValidityReport;
 using api::Vector3;
 
@@ -97,8 +95,8 @@ class AdapterDirectEdit final : public api::DirectEditOperations {
                                                          const Point3& query) const override {
     return face_distances_operation(body, query);
   }
-  KernelResult<DeleteFacesResult> delete_faces(const ShapeHandle&, FaceIds) const override {
-    return not_yet("delete faces");
+  KernelResult<DeleteFacesResult> delete_faces(const ShapeHandle& body, FaceIds faces) const override {
+    return delete_faces_operation(body, faces);
   }
   KernelResult<ShapeHandle> edit_faces(const ShapeHandle& body, std::span<const FaceOffset> offsets,
                                        std::span<const FaceMove> moves) const override {
@@ -252,17 +250,18 @@ class AdapterOperations final : public api::KernelOperations {
                                   const NeutralPlane&, double) const override {
     return not_yet("draft");
   }
-  KernelResult<SurfaceAnalysisReport> surface_analysis(
-      const ShapeHandle&, const SurfaceAnalysisOptions&) const override {
-    return not_yet("surface analysis");
+  KernelResult<api::SurfaceAnalysis> surface_analysis(
+      const ShapeHandle& body, const api::SurfaceAnalysisRequest& request) const override {
+    return surface_analysis_operation(body, request);
   }
-  KernelResult<std::vector<CurvatureSample>> surface_curvature(
-      const ShapeHandle&, const CurvatureOptions&) const override {
-    return not_yet("surface curvature");
+  KernelResult<std::vector<api::PrincipalCurvatures>> surface_curvature(
+      const ShapeHandle& body, const DisplayMesh& mesh) const override {
+    return surface_curvature_operation(body, mesh);
   }
-  KernelResult<std::vector<CombSample>> curvature_combs(const ShapeHandle&, EdgeIds,
-                                                        const CombOptions&) const override {
-    return not_yet("curvature combs");
+  KernelResult<std::vector<api::CurvatureComb>> curvature_combs(const ShapeHandle& body,
+                                                                EdgeIds edges,
+                                                                std::uint64_t samples) const override {
+    return curvature_combs_operation(body, edges, samples);
   }
 
   const api::DirectEditOperations* direct_edit() const override { return &direct_edit_; }

@@ -118,8 +118,8 @@ TEST(KernelObject, EverySlotAnswersInItsPlace) {
       [&] { return error_of(ops.shell(cube, 0.1, ids)); },
       [&] { return error_of(ops.draft(cube, ids, z, {}, 3)); },
       [&] { return error_of(ops.surface_analysis(cube, {})); },
-      [&] { return error_of(ops.surface_curvature(cube, {})); },
-      [&] { return error_of(ops.curvature_combs(cube, ids, {})); },
+      [&] { return error_of(ops.surface_curvature(cube, meshing::DisplayMesh{})); },
+      [&] { return error_of(ops.curvature_combs(cube, ids, 8)); },
       [&] { return ops.direct_edit() ? std::nullopt : std::optional(KernelError::invalid("none")); },
       [&] { return error_of(ops.serialize_body(cube)); },
       [&] { return error_of(ops.deserialize_body("[1,{}]")); },
@@ -127,7 +127,7 @@ TEST(KernelObject, EverySlotAnswersInItsPlace) {
   ASSERT_EQ(calls.size(), api::kKernelOperationSlots.size());
   // Slots that answer on the cube, and the skin preparations that hand a
   // good plan on to slot 22.
-  const std::set<int> answering = {11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 26, 36};
+  const std::set<int> answering = {11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 26, 33, 34, 35, 36};
   const std::set<int> forwarding = {23, 29, 30};
   for (std::size_t k = 0; k < calls.size(); ++k) {
     const api::OperationSlot& slot = api::kKernelOperationSlots[k];
@@ -172,7 +172,6 @@ TEST(KernelObject, LabelsThatDependOnTheArgumentsNameTheirCase) {
       {error_of(ops.boolean(cube, cube, api::BooleanKind::Intersect)), "intersect"},
       {error_of(ops.fillet(cube, ids, 1, api::EdgeBlend::Fillet)), "fillet"},
       {error_of(ops.fillet(cube, ids, 1, api::EdgeBlend::Chamfer)), "chamfer"},
-      {error_of(edits.delete_faces(cube, ids)), "delete faces"},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(c.error.has_value()) << c.label;
@@ -210,6 +209,11 @@ TEST(KernelObject, DirectEditsAnswerOnAnExactBody) {
     ASSERT_TRUE(validity) << label;
     EXPECT_TRUE(validity->valid) << label;
   }
+  // Deleting one face of a cube leaves nothing to extend: a worded refusal.
+  const auto deleted = edits.delete_faces(cube, one);
+  ASSERT_FALSE(deleted);
+  EXPECT_NE(deleted.error().kind, KernelErrorKind::Unsupported);
+
   const auto offset_volume = ops.mass_properties(*answers[1].second);
   ASSERT_TRUE(offset_volume) << offset_volume.error();
   EXPECT_NEAR(offset_volume->volume, 1.5, 1e-6);

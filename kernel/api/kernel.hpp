@@ -138,13 +138,14 @@ class KernelOperations {
   virtual KernelResult<ShapeHandle> draft(const ShapeHandle& body, FaceIds faces,
                                           const Vector3& pull, const NeutralPlane& neutral,
                                           double angle) const = 0;
-  virtual KernelResult<SurfaceAnalysisReport> surface_analysis(
-      const ShapeHandle& body, const SurfaceAnalysisOptions& options) const = 0;
-  virtual KernelResult<std::vector<CurvatureSample>> surface_curvature(
-      const ShapeHandle& body, const CurvatureOptions& options) const = 0;
-  virtual KernelResult<std::vector<CombSample>> curvature_combs(const ShapeHandle& body,
-                                                                EdgeIds edges,
-                                                                const CombOptions& options) const = 0;
+  virtual KernelResult<SurfaceAnalysis> surface_analysis(
+      const ShapeHandle& body, const SurfaceAnalysisRequest& request) const = 0;
+  // Principal curvatures at every vertex of a display mesh of the body.
+  virtual KernelResult<std::vector<PrincipalCurvatures>> surface_curvature(
+      const ShapeHandle& body, const DisplayMesh& mesh) const = 0;
+  virtual KernelResult<std::vector<CurvatureComb>> curvature_combs(const ShapeHandle& body,
+                                                                   EdgeIds edges,
+                                                                   std::uint64_t samples) const = 0;
   // 36.
   virtual const DirectEditOperations* direct_edit() const = 0;
   // 37, 38: body text, the stored form of an exact solid.
