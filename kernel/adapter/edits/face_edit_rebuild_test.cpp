@@ -69,17 +69,30 @@ TEST(FaceEditRebuild, HoleMovedOffItsPlanarFaceIsRefused) {
   }
 }
 
-TEST(FaceEditRebuild, HoleMovedWithinItsFaceKeepsTheVolume) {
-  const fixtures::BuiltShell block = fixtures::block_with_hole();
-  const std::vector<Shell> shells{Shell{block.faces}};
-  ShellEdits edits;
-  edits.emplace(0, ShellEdit::for_faces(10));
-  for (std::size_t f = 6; f < 10; ++f)
-    edits.at(0).transforms[f] = Matrix4::from_translation({0.5, -0.25, 0});
-  auto rebuilt = rebuild_edited_shells(shells, edge_face_incidence(shells).face_locations,
-                                       std::move(edits), 4.3, "move");
-  ASSERT_TRUE(rebuilt.has_value()) << rebuilt.error();
-  EXPECT_NEAR(volume_of(solid_in(*rebuilt)), 8.0, 1e-9);
+TEST(FaceEditRebuild, HoleMovedOrWidenedWithinItsFaceGivesTheExactVolume) {
+  // Walls 6 to 9 of the hole lie at y = 1, x = 2, y = 2 and x = 1.
+  const Vector3 outward[4] = {{0, -1, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}};
+  struct Case {
+    const char* label;
+    bool widen;
+    double volume;
+  };
+  for (const Case& c : {Case{"move", false, 8.0}, Case{"offset", true, 9.0 - 1.5 * 1.5}}) {
+    const fixtures::BuiltShell block = fixtures::block_with_hole();
+    const std::vector<Shell> shells{Shell{block.faces}};
+    ShellEdits edits;
+    edits.emplace(0, ShellEdit::for_faces(10));
+    for (std::size_t f = 6; f < 10; ++f) {
+      if (c.widen)
+        edits.at(0).new_surfaces[f] = shifted_plane(block.faces[f], outward[f - 6] * 0.25);
+      else
+        edits.at(0).transforms[f] = Matrix4::from_translation({0.5, -0.25, 0});
+    }
+    auto rebuilt = rebuild_edited_shells(shells, edge_face_incidence(shells).face_locations,
+                                         std::move(edits), 4.3, c.label);
+    ASSERT_TRUE(rebuilt.has_value()) << rebuilt.error();
+    EXPECT_NEAR(volume_of(solid_in(*rebuilt)), c.volume, 1e-9) << c.label;
+  }
 }
 
 }  // namespace
