@@ -36,8 +36,8 @@ using vantorel::fuzz::Input;
 topology::Shell cylinder_shell() {
   topology::testing::Cylinder cylinder = topology::testing::closed_cylinder(2.0, 3.0);
   const topology::Shared<vantorel::kernel::geometry::Surface> side(
-      vantorel::kernel::geometry::Surface(vantorel::kernel::geometry::RevolutedCurve{
-          vantorel::kernel::geometry::RevolutionSurface{
+      vantorel::kernel::geometry::Surface(
+          vantorel::kernel::geometry::RevolutedCurve{vantorel::kernel::geometry::RevolutionSurface{
               vantorel::kernel::geometry::Curve(
                   vantorel::kernel::geometry::Line<core::Point3>{{2, 0, 3}, {2, 0, 0}}),
               vantorel::kernel::geometry::Revolution{{0, 0, 0}, {0, 0, 1}}}}));
@@ -53,8 +53,8 @@ struct Body {
 
 const Body& body(std::size_t which) {
   static const Body bodies[] = {
-      {adapter::make_solid_handle(topology::Solid::new_unchecked(
-           {topology::Shell{topology::testing::unit_cube().faces}})),
+      {adapter::make_solid_handle(
+           topology::Solid::new_unchecked({topology::Shell{topology::testing::unit_cube().faces}})),
        6},
       {adapter::make_solid_handle(topology::Solid::new_unchecked(
            {topology::Shell{topology::testing::block_with_hole().faces}})),

@@ -15,6 +15,7 @@
 #include "base/number_text.hpp"
 #include "kernel/adapter/edits/face_samples.hpp"
 #include "kernel/adapter/edits/face_surface_routines.hpp"
+#include "kernel/adapter/edits/offset_impl.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {
@@ -34,14 +35,6 @@ Vector3 perpendicular(const Vector3& x, const Vector3& axis) {
   return x - axis * core::dot(x, axis);
 }
 
-bool is_rigid(const core::Matrix4& m) {
-  const Vector3 c[3] = {m.cols[0].truncate(), m.cols[1].truncate(), m.cols[2].truncate()};
-  for (const Vector3& col : c)
-    if (!(std::abs(core::magnitude(col) - 1.0) < 1e-9)) return false;
-  return std::abs(core::dot(c[0], c[1])) < 1e-9 && std::abs(core::dot(c[1], c[2])) < 1e-9 &&
-         std::abs(core::dot(c[0], c[2])) < 1e-9;
-}
-
 AnalyticOffset sphere_offset(geometry::SphericalSurface sphere,
                              const std::optional<FaceSample>& sample, double distance,
                              std::uint32_t face) {
@@ -49,7 +42,8 @@ AnalyticOffset sphere_offset(geometry::SphericalSurface sphere,
   const Point3 centre = core::transform_point(sphere.transform, sphere.entity.center);
   const double delta = signed_change(core::dot(sample->point - centre, sample->normal), distance);
   const double radius = sphere.entity.radius + delta;
-  if (radius <= 1e-9) return Outcome(base::Err(offset_text(face, distance) + " is larger than the radius"));
+  if (radius <= 1e-9)
+    return Outcome(base::Err(offset_text(face, distance) + " is larger than the radius"));
   sphere.entity.radius = radius;
   return Outcome(Surface(std::move(sphere)));
 }
@@ -76,7 +70,8 @@ AnalyticOffset revolved_line_offset(const Surface& surface, const geometry::Revo
                                     const std::optional<FaceSample>& sample, double distance,
                                     std::uint32_t face) {
   const Vector3& a = rev.entity.revolution.axis;
-  if (!is_rigid(rev.transform) || core::magnitude(a) <= 1e-12) return std::nullopt;
+  if (!offset_detail::is_rigid_placement(rev.transform) || core::magnitude(a) <= 1e-12)
+    return std::nullopt;
   const Vector3 axis = a / core::magnitude(a);
   const Point3& origin = rev.entity.revolution.origin;
   const Point3 mid = Point3::from_vec((line.p0.to_vec() + line.p1.to_vec()) / 2.0);
@@ -91,8 +86,7 @@ AnalyticOffset revolved_line_offset(const Surface& surface, const geometry::Revo
   const std::optional<Vector3> sample_normal =
       revolved_line_normal(local, origin, axis, line.p0, line.p1);
   if (!sample_normal) return Outcome(base::Err(std::string("sample on the axis")));
-  const double side =
-      core::dot(sample->normal, rev.transform.linear_part() * *sample_normal);
+  const double side = core::dot(sample->normal, rev.transform.linear_part() * *sample_normal);
   const double delta = signed_change(side, distance);
   const Point3 p0 = line.p0 + *line_normal * delta, p1 = line.p1 + *line_normal * delta;
   const std::pair<Point3, Point3> ends[2] = {{line.p0, p0}, {line.p1, p1}};
@@ -139,8 +133,8 @@ AnalyticOffset analytic_offset_at(const Surface& surface, const std::optional<Fa
   return std::nullopt;
 }
 
-AnalyticOffset analytic_offset(const Surface& surface, const topology::Face& face,
-                               double distance, std::uint32_t face_id) {
+AnalyticOffset analytic_offset(const Surface& surface, const topology::Face& face, double distance,
+                               std::uint32_t face_id) {
   const auto* rev = std::get_if<geometry::RevolutedCurve>(&surface.kind);
   const bool analytic =
       std::holds_alternative<geometry::SphericalSurface>(surface.kind) ||

@@ -13,6 +13,7 @@
 #include "kernel/adapter/edits/analytic_offset.hpp"
 #include "kernel/adapter/edits/face_edit_rebuild.hpp"
 #include "kernel/adapter/edits/face_surface_routines.hpp"
+#include "kernel/adapter/edits/offset_impl.hpp"
 #include "kernel/adapter/edits/offset_surface.hpp"
 #include "kernel/adapter/guard.hpp"
 
@@ -44,12 +45,8 @@ bool all_finite(const Matrix4& m) {
 // positive determinant, within 1e-9) and an affine bottom row, so that every
 // point keeps w = 1 and the motion is rigid.
 bool is_rigid_motion(const Matrix4& m) {
+  if (!offset_detail::is_rigid_placement(m)) return false;
   const Vector3 c0 = m.cols[0].truncate(), c1 = m.cols[1].truncate(), c2 = m.cols[2].truncate();
-  for (const Vector3& c : {c0, c1, c2})
-    if (!(std::abs(core::magnitude(c) - 1.0) < 1e-9)) return false;
-  if (!(std::abs(core::dot(c0, c1)) < 1e-9 && std::abs(core::dot(c1, c2)) < 1e-9 &&
-        std::abs(core::dot(c0, c2)) < 1e-9))
-    return false;
   if (!(core::dot(c0, core::cross(c1, c2)) > 0.0)) return false;
   const core::Vector4 bottom = m.row(3);
   return bottom.x == 0.0 && bottom.y == 0.0 && bottom.z == 0.0 && bottom.w == 1.0;

@@ -27,7 +27,9 @@ using core::Vector4;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
-api::ShapeHandle unit_cube_body() { return make_solid_handle(testing::solid_of({testing::cube_shell({0, 0, 0}, 1)})); }
+api::ShapeHandle unit_cube_body() {
+  return make_solid_handle(testing::solid_of({testing::cube_shell({0, 0, 0}, 1)}));
+}
 
 // The 3 × 3 × 1 block with a 1 × 1 hole; face 6 is the hole's wall at y = 1.
 api::ShapeHandle holed_block_body() {
@@ -46,7 +48,9 @@ double polyhedron_volume(const topology::Solid& solid) {
         std::vector<Point3> loop;
         while (auto edge = walk.next()) loop.push_back(edge->front().point());
         for (std::size_t i = 1; i + 1 < loop.size(); ++i)
-          volume += core::dot(loop[0].to_vec(), core::cross(loop[i].to_vec(), loop[i + 1].to_vec())) / 6.0;
+          volume +=
+              core::dot(loop[0].to_vec(), core::cross(loop[i].to_vec(), loop[i + 1].to_vec())) /
+              6.0;
       }
   return volume;
 }
@@ -78,15 +82,19 @@ TEST(EditFaces, RefusalsNameTheRequestWithKindZero) {
       {{{3, kNaN}}, {}, "offset of face 3 is not a finite number (NaN)"},
       {{{0, 1.0}, {1, -kInf}}, {}, "offset of face 1 is not a finite number (-inf)"},
       {{}, {{2, not_finite}}, "move of face 2: the transform is not finite"},
-      {{}, {{2, Matrix4::from_nonuniform_scale(-1, 1, 1)}},
+      {{},
+       {{2, Matrix4::from_nonuniform_scale(-1, 1, 1)}},
        "move of face 2: the transform must be a rotation and/or translation"},
-      {{}, {{2, Matrix4::from_scale(2)}},
+      {{},
+       {{2, Matrix4::from_scale(2)}},
        "move of face 2: the transform must be a rotation and/or translation"},
       {{}, {{2, skewed}}, "move of face 2: the transform must be a rotation and/or translation"},
       // A projective bottom row would bend points through the division by w.
-      {{}, {{4, with_bottom_row(shift, Vector4(0, 0, 1e-3, 1))}},
+      {{},
+       {{4, with_bottom_row(shift, Vector4(0, 0, 1e-3, 1))}},
        "move of face 4: the transform must be a rotation and/or translation"},
-      {{}, {{4, with_bottom_row(shift, Vector4(0, 0, 0, 2))}},
+      {{},
+       {{4, with_bottom_row(shift, Vector4(0, 0, 0, 2))}},
        "move of face 4: the transform must be a rotation and/or translation"},
       {{{1, 0.5}, {2, 0.5}}, {{5, shift}, {2, shift}}, "face 2 is both offset and moved"},
       {{{6, 0.5}}, {}, "face id 6 does not exist (body has 6 faces)"},
@@ -148,14 +156,15 @@ TEST(EditFaces, PlanarEditsGiveTheExactVolume) {
 TEST(EditFaces, MoveFacesAppliesOneMotionToEveryListedFace) {
   // The bottom and the top shifted up together keep the volume.
   const std::uint32_t ids[] = {0, 1};
-  const auto r = move_faces_operation(unit_cube_body(), ids,
-                                      Matrix4::from_translation(Vector3(0, 0, 0.5)));
+  const auto r =
+      move_faces_operation(unit_cube_body(), ids, Matrix4::from_translation(Vector3(0, 0, 0.5)));
   ASSERT_TRUE(r.has_value()) << r.error();
   const topology::Solid& solid = *solid_from_shape(r.value()).value();
   EXPECT_NEAR(polyhedron_volume(solid), 1.0, 1e-9);
   double top = -kInf;
   for (const topology::Face& f : solid.boundaries()[0].faces)
-    f.for_each_walked_edge([&](const topology::Edge& e) { top = std::max(top, e.front().point().z); });
+    f.for_each_walked_edge(
+        [&](const topology::Edge& e) { top = std::max(top, e.front().point().z); });
   EXPECT_NEAR(top, 1.5, 1e-12);
 }
 
@@ -235,8 +244,8 @@ TEST(EditFaces, CylinderSidesGrowByTheOffsetExactly) {
 // general offset fits it, and the rebuild lets the sides follow.
 TEST(EditFaces, SplineFaceOffsetsThroughTheFit) {
   topology::Shell cube = testing::cube_shell({0, 0, 0}, 1);
-  cube.faces[1].set_surface_handle(topology::Shared<geometry::Surface>(
-      geometry::Surface(geometry::BsplineSurface<Point3>(
+  cube.faces[1].set_surface_handle(
+      topology::Shared<geometry::Surface>(geometry::Surface(geometry::BsplineSurface<Point3>(
           geometry::KnotVec::from_vec({0, 0, 1, 1}), geometry::KnotVec::from_vec({0, 0, 1, 1}),
           {{{0, 0, 1}, {0, 1, 1}}, {{1, 0, 1}, {1, 1, 1}}}))));
   const auto r = offset_faces_operation(make_solid_handle(testing::solid_of({cube})),

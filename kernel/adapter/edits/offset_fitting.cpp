@@ -15,7 +15,7 @@
 #include <numeric>
 #include <optional>
 
-#include "kernel/adapter/edits/offset_normal_impl.hpp"
+#include "kernel/adapter/edits/offset_impl.hpp"
 #include "kernel/cancel/cancel.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -211,7 +211,8 @@ base::Result<geometry::BsplineSurface<Point3>, std::string> fit_offset_surface(
   }
   std::vector<std::vector<Point3>> rows;
   rows.reserve(nu);
-  for (std::size_t i = 0; i < nu; ++i) rows.push_back(solve_interpolation(v_basis.value(), middle[i]));
+  for (std::size_t i = 0; i < nu; ++i)
+    rows.push_back(solve_interpolation(v_basis.value(), middle[i]));
   auto surface = geometry::BsplineSurface<Point3>::try_new(
       std::move(u_basis.value().knots), std::move(v_basis.value().knots), std::move(rows));
   if (!surface.has_value()) return base::Err(to_string(surface.error()));
@@ -223,9 +224,8 @@ double offset_deviation(DeviationContext& context, double u, double v) {
   if (!n) return 0.0;
   const Point3 exact = context.base.evaluate(u, v) - *n * (context.sign * context.distance);
   const Vector3 error = context.fit.evaluate(u, v) - exact;
-  const bool crease =
-      next_to_crease(context.u.parameters, context.u_creases, u, context.du) ||
-      next_to_crease(context.v.parameters, context.v_creases, v, context.dv);
+  const bool crease = next_to_crease(context.u.parameters, context.u_creases, u, context.du) ||
+                      next_to_crease(context.v.parameters, context.v_creases, v, context.dv);
   const double deviation = crease ? std::abs(core::dot(error, *n)) : core::magnitude(error);
   if (deviation > context.max_deviation) {
     context.max_deviation = deviation;

@@ -52,7 +52,8 @@ TEST(OffsetFitting, LowContinuityKnotsAreTheInteriorRunsOfAtMostC1) {
 
 TEST(OffsetFitting, InitialSamplesCutSegmentsAtKnotsClearOfTheEnds) {
   const SampleList one = initial_offset_samples(0, 1, {});
-  EXPECT_EQ(one.parameters, (std::vector<double>{0, 0.125, 0.25, 0.375, 0.5, 0.625, 0.75, 0.875, 1}));
+  EXPECT_EQ(one.parameters,
+            (std::vector<double>{0, 0.125, 0.25, 0.375, 0.5, 0.625, 0.75, 0.875, 1}));
   EXPECT_EQ(one.breaks, std::vector<bool>(9, false));
 
   const SampleList two = initial_offset_samples(0, 1, std::vector<double>{0.5});
@@ -82,7 +83,8 @@ TEST(OffsetFitting, BasisKnotsAverageInsideSegmentsAndTripleAtBreaks) {
   for (std::size_t i = 0; i < expected_one.size(); ++i)
     EXPECT_NEAR(one.value().knots[i], expected_one[i], 1e-15) << i;
 
-  const auto two = cubic_interpolation_basis(initial_offset_samples(0, 1, std::vector<double>{0.5}));
+  const auto two =
+      cubic_interpolation_basis(initial_offset_samples(0, 1, std::vector<double>{0.5}));
   ASSERT_TRUE(two.has_value());
   const auto [values, multiplicities] = two.value().knots.to_values_and_multiplicities();
   ASSERT_EQ(values.size(), 5u);
@@ -126,8 +128,8 @@ TEST(OffsetFitting, CreaseKnotsAreTheKnotsWhereTheNormalTurns) {
   const std::vector<double> knots{0.5};
   EXPECT_EQ(crease_knots(folded_sheet(0.5), knots, ParameterDirection::U, {0, 1}, 1e-7, 1e-7),
             knots);
-  EXPECT_TRUE(crease_knots(folded_sheet(0.0), knots, ParameterDirection::U, {0, 1}, 1e-7, 1e-7)
-                  .empty());
+  EXPECT_TRUE(
+      crease_knots(folded_sheet(0.0), knots, ParameterDirection::U, {0, 1}, 1e-7, 1e-7).empty());
 }
 
 // Next to a crease only the error along the normal counts: a fit that is the
@@ -147,7 +149,8 @@ TEST(OffsetFitting, DeviationNextToACreaseCountsOnlyTheNormalPart) {
   const auto fit = fit_offset_surface(us, vs, grid);
   ASSERT_TRUE(fit.has_value());
   const std::vector<double> creases{0.5};
-  DeviationContext context{base, 1.0, 2.0, fit.value(), us, vs, creases, {}, 1e-7, 1e-7, 0.0, Point3()};
+  DeviationContext context{base,    1.0, 2.0,  fit.value(), us,  vs,
+                           creases, {},  1e-7, 1e-7,        0.0, Point3()};
   EXPECT_LT(offset_deviation(context, 0.5, 0.3), 1e-12);
   EXPECT_NEAR(offset_deviation(context, 0.1, 0.3), 0.01, 1e-12);
   EXPECT_NEAR(context.max_deviation, 0.01, 1e-12);

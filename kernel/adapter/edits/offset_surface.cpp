@@ -22,7 +22,7 @@
 #include "base/number_text.hpp"
 #include "base/total_order.hpp"
 #include "kernel/adapter/edits/offset_fitting.hpp"
-#include "kernel/adapter/edits/offset_normal_impl.hpp"
+#include "kernel/adapter/edits/offset_impl.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/geometry/bspline_interpolation.hpp"
 
@@ -44,15 +44,6 @@ std::string face_text(std::uint32_t face) { return "face " + std::to_string(face
 std::string point_text(const Point3& p) {
   return "(" + base::fixed_number(p.x, 3) + ", " + base::fixed_number(p.y, 3) + ", " +
          base::fixed_number(p.z, 3) + ")";
-}
-
-// Unit columns, pairwise perpendicular, all within 1e-9 (a mirror passes).
-bool is_rigid(const core::Matrix4& m) {
-  const Vector3 c[3] = {m.cols[0].truncate(), m.cols[1].truncate(), m.cols[2].truncate()};
-  for (const Vector3& col : c)
-    if (!(std::abs(core::magnitude(col) - 1.0) < 1e-9)) return false;
-  return std::abs(core::dot(c[0], c[1])) < 1e-9 && std::abs(core::dot(c[1], c[2])) < 1e-9 &&
-         std::abs(core::dot(c[0], c[2])) < 1e-9;
 }
 
 OffsetSurface offset_plane(geometry::Plane plane, double sign, double distance) {
@@ -137,10 +128,8 @@ Knots spline_knots(const Spline& s, const Surface& surface, const ParameterBox& 
   Knots k;
   k.u_low = low_continuity_knots(s.u_knot_vec(), s.u_degree());
   k.v_low = low_continuity_knots(s.v_knot_vec(), s.v_degree());
-  k.u_creases =
-      crease_knots(surface, k.u_low, ParameterDirection::U, {box.v_lo, box.v_hi}, du, dv);
-  k.v_creases =
-      crease_knots(surface, k.v_low, ParameterDirection::V, {box.u_lo, box.u_hi}, du, dv);
+  k.u_creases = crease_knots(surface, k.u_low, ParameterDirection::U, {box.v_lo, box.v_hi}, du, dv);
+  k.v_creases = crease_knots(surface, k.v_low, ParameterDirection::V, {box.u_lo, box.u_hi}, du, dv);
   return k;
 }
 
@@ -168,10 +157,16 @@ bool near_any(std::span<const double> creases, double x, double step) {
 
 class FittingPath {
  public:
-  FittingPath(const Surface& surface, double sign, double distance, double size,
-              std::uint32_t face, const ParameterBox& box)
-      : surface_(surface), sign_(sign), distance_(distance), size_(size), face_(face), box_(box),
-        du_((box.u_hi - box.u_lo) * 1e-7), dv_((box.v_hi - box.v_lo) * 1e-7),
+  FittingPath(const Surface& surface, double sign, double distance, double size, std::uint32_t face,
+              const ParameterBox& box)
+      : surface_(surface),
+        sign_(sign),
+        distance_(distance),
+        size_(size),
+        face_(face),
+        box_(box),
+        du_((box.u_hi - box.u_lo) * 1e-7),
+        dv_((box.v_hi - box.v_lo) * 1e-7),
         knots_(knots_of(surface, box, du_, dv_)) {}
 
   Answer run(double fit_tolerance, double acceptance_tolerance) {
@@ -187,9 +182,9 @@ class FittingPath {
       if (auto fold = fold_over(us, vs)) return base::Err(std::move(*fold));
       auto fit = fit_offset_surface(us, vs, grid.value());
       if (!fit.has_value()) return base::Err(face_text(face_) + fit.error());
-      DeviationContext context{surface_, sign_,  distance_,         fit.value(),
-                               us,       vs,     knots_.u_creases,  knots_.v_creases,
-                               du_,      dv_,    0.0,               grid.value()[0][0]};
+      DeviationContext context{
+          surface_, sign_, distance_, fit.value(),       us, vs, knots_.u_creases, knots_.v_creases,
+          du_,      dv_,   0.0,       grid.value()[0][0]};
       const IntervalFlags flags = deviation_interval_flags(context, fit_tolerance);
       if (context.max_deviation <= fit_tolerance)
         return OffsetSurface{Surface(std::move(fit.value())), context.max_deviation};
@@ -278,12 +273,11 @@ class FittingPath {
   }
 
   std::string fold_message(const Point3& at, double k) const {
-    const double radius = std::abs(k) <= 1e-300 ? std::numeric_limits<double>::infinity()
-                                                : 1.0 / std::abs(k);
+    const double radius =
+        std::abs(k) <= 1e-300 ? std::numeric_limits<double>::infinity() : 1.0 / std::abs(k);
     return face_text(face_) + "the thickness (" + base::fixed_number(std::abs(distance_), 3) +
-           " mm) is larger than the face's radius of curvature (" +
-           base::fixed_number(radius, 3) + " mm) near " + point_text(at) +
-           " (the offset folds over)";
+           " mm) is larger than the face's radius of curvature (" + base::fixed_number(radius, 3) +
+           " mm) near " + point_text(at) + " (the offset folds over)";
   }
 
   // The fold-over message at the position (u, v), or none.
@@ -363,7 +357,7 @@ Answer offset_face_surface(Surface surface, double sign, double distance, double
   if (const auto* plane = std::get_if<geometry::Plane>(&surface.kind))
     return offset_plane(*plane, sign, distance);
   if (const auto* revolution = std::get_if<geometry::RevolutedCurve>(&surface.kind)) {
-    if (revolution->orientation && is_rigid(revolution->transform))
+    if (revolution->orientation && offset_detail::is_rigid_placement(revolution->transform))
       return offset_profile(*revolution, sign, distance, size, face);
   }
   if (!box) box = bounded_range(surface);

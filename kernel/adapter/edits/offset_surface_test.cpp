@@ -43,9 +43,9 @@ Surface quarter_cylinder(double r) {
 // The cylinder of radius 5 about the z axis as the revolution of a straight
 // profile, placed by `placement`; its surface normal points towards the axis.
 Surface revolved_cylinder(const Matrix4& placement) {
-  geometry::RevolutedCurve revolution{geometry::RevolutionSurface{
-      geometry::Curve(geometry::Line<Point3>{{5, 0, 0}, {5, 0, 10}}),
-      geometry::Revolution{{0, 0, 0}, {0, 0, 1}}}};
+  geometry::RevolutedCurve revolution{
+      geometry::RevolutionSurface{geometry::Curve(geometry::Line<Point3>{{5, 0, 0}, {5, 0, 10}}),
+                                  geometry::Revolution{{0, 0, 0}, {0, 0, 1}}}};
   revolution.transform = placement;
   return Surface(revolution);
 }
@@ -60,9 +60,9 @@ Surface folded_sheet() {
                               : Point3(1 + (s - 1) * std::cos(0.5), 0, (s - 1) * std::sin(0.5));
     rows.push_back({p, p + Vector3(0, 1, 0)});
   }
-  return Surface(geometry::BsplineSurface<Point3>(
-      KnotVec::from_vec({0, 0, 0, 0, 0.5, 0.5, 0.5, 1, 1, 1, 1}), KnotVec::from_vec({0, 0, 1, 1}),
-      rows));
+  return Surface(
+      geometry::BsplineSurface<Point3>(KnotVec::from_vec({0, 0, 0, 0, 0.5, 0.5, 0.5, 1, 1, 1, 1}),
+                                       KnotVec::from_vec({0, 0, 1, 1}), rows));
 }
 
 TEST(OffsetSurface, PlaneMovesExactlyAlongItsOwnNormal) {
@@ -83,8 +83,8 @@ TEST(OffsetSurface, RevolvedCylinderGrowsByTheOffset) {
                                 Matrix4::from_axis_angle(Vector3(0, 0, 1), 0.3)};
   for (const Matrix4& placement : placements) {
     // The face faces away from the axis, against the surface normal.
-    const auto r = offset_face_surface(revolved_cylinder(placement), -1.0, -1.0, 20.0, 3,
-                                       std::nullopt, 1e-5);
+    const auto r =
+        offset_face_surface(revolved_cylinder(placement), -1.0, -1.0, 20.0, 3, std::nullopt, 1e-5);
     ASSERT_TRUE(r.has_value()) << r.error();
     const auto* rev = std::get_if<geometry::RevolutedCurve>(&r.value().surface.kind);
     ASSERT_NE(rev, nullptr);
@@ -99,8 +99,8 @@ TEST(OffsetSurface, RevolvedCylinderGrowsByTheOffset) {
 TEST(OffsetSurface, ScaledRevolutionIsFittedOnTheOffset) {
   // Placed by a uniform scale of 2: the radius-5 profile makes a radius-10
   // cylinder, which offsets to radius 11.
-  const auto r = offset_face_surface(revolved_cylinder(Matrix4::from_scale(2.0)), -1.0, -1.0,
-                                     30.0, 3, ParameterBox{0, 1, 0, 1.5}, 1e-5);
+  const auto r = offset_face_surface(revolved_cylinder(Matrix4::from_scale(2.0)), -1.0, -1.0, 30.0,
+                                     3, ParameterBox{0, 1, 0, 1.5}, 1e-5);
   ASSERT_TRUE(r.has_value()) << r.error();
   const auto* fit = std::get_if<geometry::BsplineSurface<Point3>>(&r.value().surface.kind);
   ASSERT_NE(fit, nullptr);
@@ -129,7 +129,8 @@ TEST(OffsetSurface, RationalPatchOnACylinderOffsetsWithinTheFitTolerance) {
 // Past the radius of curvature the offset of a cylinder folds over; a sphere
 // offset past its centre turns inside out in both directions and does not.
 TEST(OffsetSurface, FoldOverIsFoundWhereOneCurvatureIsExceeded) {
-  const auto folded = offset_face_surface(quarter_cylinder(5.0), 1.0, 6.0, 20.0, 7, std::nullopt, 1e-5);
+  const auto folded =
+      offset_face_surface(quarter_cylinder(5.0), 1.0, 6.0, 20.0, 7, std::nullopt, 1e-5);
   ASSERT_FALSE(folded.has_value());
   EXPECT_EQ(folded.error(),
             "face 7: the thickness (6.000 mm) is larger than the face's radius of curvature "
@@ -161,8 +162,9 @@ TEST(OffsetSurface, CreaseStaysSharpWithATripleKnot) {
   // Sharp: the fit's u tangent turns by the fold angle across the knot.
   const Vector3 before = fit->evaluate_derivative(1, 0, 0.5 - 1e-9, 0.5);
   const Vector3 after = fit->evaluate_derivative(1, 0, 0.5 + 1e-9, 0.5);
-  EXPECT_NEAR(std::acos(core::dot(before, after) / core::magnitude(before) / core::magnitude(after)),
-              0.5, 1e-3);
+  EXPECT_NEAR(
+      std::acos(core::dot(before, after) / core::magnitude(before) / core::magnitude(after)), 0.5,
+      1e-3);
 }
 
 // A curved profile offset towards its centre of curvature beyond its radius
@@ -200,8 +202,9 @@ TEST(OffsetSurface, FittingStopsAtARaisedCancelFlag) {
   const CancelToken token = CancelToken::make();
   token.cancel();
   const CancelScope scope(token);
-  EXPECT_THROW((void)offset_face_surface(quarter_cylinder(5.0), 1.0, -1.0, 20.0, 4, std::nullopt, 1e-5),
-               Cancelled);
+  EXPECT_THROW(
+      (void)offset_face_surface(quarter_cylinder(5.0), 1.0, -1.0, 20.0, 4, std::nullopt, 1e-5),
+      Cancelled);
   EXPECT_TRUE(offset_face_surface(revolved_cylinder(Matrix4::identity()), -1.0, -1.0, 20.0, 3,
                                   std::nullopt, 1e-5)
                   .has_value());
