@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -105,8 +106,12 @@ TEST(RecognizeAnalyticSurface, KeepsTheSurfaceWhenNothingExactFitsTheFace) {
       geometry::BsplineSurface<Point3>(
           geometry::KnotVec::bezier_knots(1), geometry::KnotVec::bezier_knots(1),
           {{Point3(0, 0, 0), Point3(0, 1, 0.5)}, {Point3(1, 0, 0.5), Point3(1, 1, 0)}}));
-  for (const Face* f : {&bowed, &wireless, &saddle})
-    EXPECT_FALSE(recognize_analytic_surface(*f, 1.0)) << (f - &bowed);
+  // Round in both directions: the fit finds a sphere, which is not taken.
+  const Face sphere = parameter_rectangle(
+      geometry::SphericalSurface{geometry::Sphere{Point3(0, 0, 0), 2.0}}, 1.0, 2.0, 0.0, 1.0);
+  const std::pair<const char*, const Face*> cases[] = {
+      {"bowed edge", &bowed}, {"no wires", &wireless}, {"saddle", &saddle}, {"sphere", &sphere}};
+  for (const auto& [name, face] : cases) EXPECT_FALSE(recognize_analytic_surface(*face, 1.0)) << name;
 }
 
 }  // namespace
