@@ -221,6 +221,18 @@ TEST(FaceClassification, LoopsListEdgeNumbersAsTheFaceWalksItsWires) {
   }
 }
 
+TEST(FaceClassification, AFaceWithoutAreaIsRepresentedByTheMiddleOfItsFirstEdge) {
+  // Three corners on one line enclose nothing.
+  const Face sliver = polygon_face({Point3(1, 1, 1), Point3(2, 1, 1), Point3(3, 1, 1)},
+                                   Surface(geometry::Plane{Point3(0, 0, 1), Point3(1, 0, 1),
+                                                           Point3(0, 1, 1)}));
+  const api::FaceClassification out = classified(body_of({sliver}));
+  ASSERT_EQ(out.face_classes.size(), 1u);
+  EXPECT_EQ(out.face_classes[0].area, 0.0);
+  EXPECT_EQ(out.face_classes[0].point, Point3(1.5, 1, 1));
+  EXPECT_EQ(out.face_classes[0].kind, SurfaceKind::Plane);
+}
+
 TEST(FaceClassification, OneTessellationServesRepeatedCallsOnABody) {
   clear_face_triangle_cache();
   const api::ShapeHandle body = body_of(cylinder_boss(1.0, 2.0));
