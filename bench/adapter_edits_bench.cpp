@@ -3,8 +3,9 @@
 // (1,006 faces). Measured: its display mesh at 0.05 mm on 1 thread up to all
 // of them, face classification and face distances with a cold and a warm
 // face-triangle cache, and the offset of every hole wall by 0.1 with the
-// volume error against the exact volume and the validity of the result
-// (the input block reports the same two as a reference).
+// volume error against the exact volume and the validity of the result,
+// and the deletion of 100 walls (50 holes filled) with the same report (the
+// input block reports the same as a reference).
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>
 
@@ -20,6 +21,7 @@
 #include "base/result.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/display_tessellation.hpp"
+#include "kernel/adapter/edits/delete_faces.hpp"
 #include "kernel/adapter/edits/edit_faces.hpp"
 #include "kernel/adapter/face_wire_check.hpp"
 #include "kernel/adapter/queries/face_classification.hpp"
@@ -234,6 +236,27 @@ void BM_OffsetAllHoleWalls(benchmark::State& state) {
   report_body(state, *result, exact_volume(kRadius - 0.1));
 }
 
+// Both walls of the first 50 holes: each hole closes, its top and bottom
+// loops dropped.
+void BM_DeleteHundredWalls(benchmark::State& state) {
+  std::vector<std::uint32_t> walls;
+  for (std::uint32_t k = 0; k < 100; ++k) walls.push_back(kFirstWall + k);
+  std::optional<api::ShapeHandle> result;
+  std::size_t removed = 0;
+  for (auto _ : state) {
+    auto deleted = adapter::delete_faces_operation(block(), walls);
+    if (!deleted) {
+      state.SkipWithError(deleted.error().message.c_str());
+      return;
+    }
+    removed = deleted->removed_faces.size();
+    result = std::move(deleted->body);
+  }
+  state.counters["removed"] = static_cast<double>(removed);
+  const double filled = 50 * kPi * kRadius * kRadius * kHeight;
+  report_body(state, *result, exact_volume(kRadius) + filled);
+}
+
 void BM_InputBlock(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(drilled_block());
   report_body(state, block(), exact_volume(kRadius));
@@ -250,6 +273,7 @@ BENCHMARK(BM_BlockDisplayMesh)->Apply(thread_counts)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_FaceClassification)->ArgName("cached")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FaceDistances)->ArgName("cached")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OffsetAllHoleWalls)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DeleteHundredWalls)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
