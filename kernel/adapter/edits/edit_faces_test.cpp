@@ -262,5 +262,40 @@ TEST(EditFaces, SplineFaceOffsetsThroughTheFit) {
   EXPECT_TRUE(report.valid) << report.message.value_or("");
 }
 
+// A closed spherical face, outward or turned inside out as a cavity.
+topology::Shell sphere_shell(double radius, bool cavity) {
+  topology::Face face = topology::Face::new_unchecked(
+      {}, topology::Shared<geometry::Surface>(
+              geometry::Surface(geometry::SphericalSurface{geometry::Sphere{{0, 0, 0}, radius}})));
+  if (cavity) face.invert();
+  return topology::Shell{{face}};
+}
+
+// The side of the exact sphere rule follows the face: a ball grows, a cavity
+// shrinks, both by the offset.
+TEST(EditFaces, SphericalFacesChangeTheirRadiusOnTheirOwnSide) {
+  struct Case {
+    const char* name;
+    topology::Solid solid;
+    std::uint32_t face;
+    double radius;
+  };
+  const Case cases[] = {
+      {"ball", testing::solid_of({sphere_shell(10, false)}), 0, 12},
+      {"cavity",
+       testing::solid_of({testing::cube_shell({-10, -10, -10}, 20), sphere_shell(5, true)}), 6, 3},
+  };
+  for (const Case& c : cases) {
+    const auto r =
+        offset_faces_operation(make_solid_handle(c.solid), std::vector<FaceOffset>{{c.face, 2.0}});
+    ASSERT_TRUE(r.has_value()) << c.name << ": " << r.error();
+    const topology::Solid& solid = *solid_from_shape(r.value()).value();
+    const geometry::Surface s = solid.boundaries().back().faces[0].surface();
+    EXPECT_EQ(std::get<geometry::SphericalSurface>(s.kind).entity.radius, c.radius) << c.name;
+    const api::ValidityReport report = validity_check(solid, {});
+    EXPECT_TRUE(report.valid) << c.name << ": " << report.message.value_or("");
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::kernel::adapter
