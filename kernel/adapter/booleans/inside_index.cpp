@@ -125,8 +125,23 @@ InsideIndex::Grid InsideIndex::build(const Vector3& direction) const {
   std::vector<bool> binned(soup_.size(), true);
   for (std::uint32_t k : g.always) binned[k] = false;
   g.starts.assign(side * side + 1, 0);
-  for (std::size_t k = 0; k < corners.size(); ++k)
-    if (binned[k]) for_each_cell(corners[k], [&](std::size_t cell) { ++g.starts[cell + 1]; });
+  // Soups whose projections pile up (many large triangles over one another)
+  // would need far more entries than triangles: they keep the full test.
+  const std::size_t budget = std::max<std::size_t>(64 * soup_.size(), std::size_t{1} << 20);
+  std::size_t total = 0;
+  for (std::size_t k = 0; k < corners.size(); ++k) {
+    if (!binned[k]) continue;
+    for_each_cell(corners[k], [&](std::size_t cell) {
+      ++g.starts[cell + 1];
+      ++total;
+    });
+    if (total > budget) {
+      g.starts.clear();
+      g.always.clear();
+      g.gridded = false;
+      return g;
+    }
+  }
   for (std::size_t c = 1; c < g.starts.size(); ++c) g.starts[c] += g.starts[c - 1];
   g.entries.resize(g.starts.back());
   std::vector<std::uint32_t> fill(g.starts.begin(), g.starts.end() - 1);
@@ -141,7 +156,7 @@ InsideIndex::Grid InsideIndex::build(const Vector3& direction) const {
 std::size_t InsideIndex::crossings(const Grid& g, const Point3& p, const Vector3& d) const {
   const double x = projected(p, g.a), y = projected(p, g.b);
   std::size_t hits = 0;
-  if (!(std::abs(x) <= g.reach && std::abs(y) <= g.reach)) {
+  if (!g.gridded || !(std::abs(x) <= g.reach && std::abs(y) <= g.reach)) {
     for (const Triangle& t : soup_)
       if (ray_hits(p, d, t)) ++hits;
     return hits;

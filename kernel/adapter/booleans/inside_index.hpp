@@ -11,7 +11,8 @@
 // in that cell are tested, with the same crossing test. A triangle is
 // binned row by row of the grid, in the cells its projection reaches within
 // a pad far larger than the rounding of the projection, so no crossing is
-// lost.
+// lost. A soup that would need more than 64 entries per triangle (or 2^20)
+// in some direction is tested in full there, so memory stays bounded.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +40,7 @@ class InsideIndex {
     std::vector<std::uint32_t> entries;
     std::vector<std::uint32_t> always;  // triangles without a finite projection
     double reach = 0.0;                 // beyond this, points skip the grid
+    bool gridded = true;                // false: every query tests every triangle
   };
   Grid build(const core::Vector3& direction) const;
   std::size_t crossings(const Grid& grid, const core::Point3& p, const core::Vector3& d) const;

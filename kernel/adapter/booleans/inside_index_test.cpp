@@ -44,10 +44,17 @@ TEST(InsideIndex, AnswersExactlyAsTheFullRayCast) {
     std::string name;
     TriangleSoup soup;
     Point3 lo, hi;
-  } cases[] = {
+  };
+  std::vector<Case> cases{
       {"cylinder", soup_of(solid::testing::cylinder(1, 2, 1.5, -1, 3)), {-1, 0, -2}, {3, 4, 3}},
       {"box", soup_of(solid::testing::box({0, 0, 0}, {2, 1, 1})), {-0.5, -0.5, -0.5}, {2.5, 1.5, 1.5}},
   };
+  // Large triangles piled on one another: too many grid entries, so the
+  // index falls back to the full test and must still agree.
+  TriangleSoup pile;
+  for (int k = 0; k < 3001; ++k)
+    pile.push_back({Point3(-1, -1, 0.001 * k), Point3(3, -1, 0.001 * k), Point3(-1, 3, 0.001 * k)});
+  cases.push_back({"pile", pile, {-1, -1, -1}, {2, 2, 4}});
   for (Case& c : cases) {
     // A broken triangle must not hide the others or change any answer.
     c.soup.push_back({Point3(std::nan(""), 0, 0), Point3(0, 1, 0), Point3(0, 0, 1)});
