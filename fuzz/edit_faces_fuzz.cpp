@@ -1,6 +1,6 @@
 // Offset and move requests from the document core (hostile distances,
-// matrices and face ids included) against a cube, a block with a hole and a
-// closed cylinder.
+// matrices and face ids included) against a cube, a block with a hole, a
+// closed cylinder and a ball.
 //
 // Checks: a request with a distance or matrix entry that is not finite, a
 // linear part that is no rotation, a bottom row other than (0, 0, 0, 1), a
@@ -60,6 +60,12 @@ const Body& body(std::size_t which) {
            {topology::Shell{topology::testing::block_with_hole().faces}})),
        10},
       {adapter::make_solid_handle(topology::Solid::new_unchecked({cylinder_shell()})), 4},
+      {adapter::make_solid_handle(
+           topology::Solid::new_unchecked({topology::Shell{{topology::Face::new_unchecked(
+               {}, topology::Shared<vantorel::kernel::geometry::Surface>(
+                       vantorel::kernel::geometry::SphericalSurface{
+                           vantorel::kernel::geometry::Sphere{{0, 0, 0}, 1.0}}))}}})),
+       1},
   };
   return bodies[which];
 }
@@ -101,7 +107,7 @@ std::uint32_t face_id(Input& in, std::uint32_t faces) {
 
 void one(std::span<const std::uint8_t> data) {
   Input in(data);
-  const Body& target = body(in.below(3));
+  const Body& target = body(in.below(4));
   const std::uint32_t faces = target.faces;
   std::vector<api::FaceOffset> offsets(in.below(3));
   std::vector<api::FaceMove> moves(in.below(3));
