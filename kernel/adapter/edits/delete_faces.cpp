@@ -10,6 +10,7 @@
 
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bounding_box.hpp"
+#include "kernel/adapter/edits/edit_faces.hpp"
 #include "kernel/adapter/edits/face_edit_rebuild.hpp"
 #include "kernel/adapter/guard.hpp"
 
@@ -107,10 +108,10 @@ KernelResult<api::DeleteFacesResult> delete_on_solid(const topology::Solid& soli
   const double h = model_size(shells);
   const EdgeFaceIncidence incidence = edge_face_incidence(shells);
   const std::size_t n = incidence.faces.size();
-  for (std::uint32_t id : face_ids)
-    if (id >= n)
-      return base::Err(refused("face id " + std::to_string(id) + " does not exist (body has " +
-                               std::to_string(n) + " faces)"));
+  // The edits' check names the first id beyond the faces; its grouping by
+  // shell is not needed here.
+  if (auto grouping = group_faces_by_shell(incidence, face_ids); !grouping.has_value())
+    return base::Err(std::move(grouping.error()));
   const FaceIndexSet selected(face_ids.begin(), face_ids.end());
   if (selected.size() >= n)
     return base::Err(refused("delete: cannot remove every face of the body"));
