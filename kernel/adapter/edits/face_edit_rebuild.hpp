@@ -6,7 +6,10 @@
 // assembled into a checked, outward-oriented solid.
 //
 // Every failure is a KernelError of kind Invalid without advice whose
-// message begins with the operation label ("offset", "move", "delete"). Runs
+// message begins with the operation label ("offset", "move", "delete"); an
+// edit record that does not fit its shell (per-face lists shorter than the
+// shell, a rail that is no edge of it) is the caller's fault and stops the
+// operation (base::KernelPanic) for the caller's guard to report. Runs
 // inside the caller's guard and before its cancellation check; the only
 // cancellation points are the meeting-point searches.
 #include <cstdint>

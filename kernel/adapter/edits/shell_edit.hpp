@@ -18,10 +18,12 @@
 
 namespace vantorel::kernel::adapter {
 
+// The rails' ends are read along their curves (the stored vertex pair), so
+// the edge that replaces them runs the way rail_a's curve does.
 struct RailPair {
   topology::Edge rail_a;
   topology::Edge rail_b;
-  // rail_b runs the way rail_a does (front end beside front end).
+  // rail_b's curve runs the way rail_a's does (start beside start).
   bool same_direction = false;
 };
 
