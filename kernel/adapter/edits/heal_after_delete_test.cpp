@@ -103,6 +103,33 @@ TEST(HealAfterDelete, CornerEnclosedByStripsMergesIntoOneVertex) {
   }
 }
 
+// A 0.5 thick plate over the trapezoid (0, 0), (4, 0), (3, 1), (1, 1):
+// faces 0 bottom, 1 top, 2 front, 3 right leg, 4 the short back side,
+// 5 left leg. Volume 1.5.
+Shell trapezoid_plate() {
+  std::vector<core::Point3> points;
+  for (double z : {0.0, 0.5})
+    for (const auto& xy : {std::pair{0.0, 0.0}, {4.0, 0.0}, {3.0, 1.0}, {1.0, 1.0}})
+      points.emplace_back(xy.first, xy.second, z);
+  return Shell{topology::testing::build_shell(points, {{{0, 3, 2, 1}}, {{4, 5, 6, 7}},
+                                                       {{0, 1, 5, 4}}, {{1, 2, 6, 5}},
+                                                       {{2, 3, 7, 6}}, {{3, 0, 4, 7}}})
+                   .faces};
+}
+
+// The back side's longer rails lead to the top and the bottom, which never
+// meet; the other pair, the two legs, meet at the apex (2, 2).
+TEST(HealAfterDelete, OtherRailsAreTriedWhenThePreferredOnesCannotMeet) {
+  const std::vector<Shell> shells{trapezoid_plate()};
+  const EdgeFaceIncidence t = edge_face_incidence(shells);
+  const KernelResult<api::ShapeHandle> body = heal_after_delete(shells, t, {4}, 4.2);
+  ASSERT_TRUE(body.has_value()) << body.error();
+  const topology::Solid& solid = *solid_from_shape(body.value()).value();
+  ASSERT_EQ(solid.boundaries().size(), 1u);
+  EXPECT_EQ(solid.boundaries()[0].faces.size(), 5u);
+  EXPECT_NEAR(solid_signed_volume(solid.boundaries(), 0.01), 2.0, 1e-9);
+}
+
 TEST(HealAfterDelete, StripScoreMeasuresRailsAndAsksEveryEdgeForSmoothness) {
   // The chamfer's two ways: the short edges on the ends, or the long sides.
   const std::vector<Shell> chamfer{testing::chamfered_cube()};
