@@ -159,7 +159,6 @@ TEST(KernelObject, EverySlotAnswersInItsPlace) {
 TEST(KernelObject, LabelsThatDependOnTheArgumentsNameTheirCase) {
   const auto kernel = make_kernel();
   const KernelOperations& ops = *kernel->operations();
-  const api::DirectEditOperations& edits = *ops.direct_edit();
   const ShapeHandle cube = unit_cube();
   const std::vector<std::uint32_t> ids = {1, 2};
   struct Case {
