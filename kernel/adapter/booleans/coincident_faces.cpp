@@ -123,28 +123,15 @@ BoundarySampleCount boundary_inside_samples(std::span<const FaceMesh> faces,
 
 namespace {
 
-struct ShellSummary {
+struct ShellSummary : MeshExtent {
   std::vector<FaceMesh> faces;
-  Point3 min{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
-             std::numeric_limits<double>::infinity()};
-  Point3 max{-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-             -std::numeric_limits<double>::infinity()};
-  double volume = 0.0;
   std::optional<std::size_t> host;
 };
 
 ShellSummary summarize(std::vector<FaceMesh> faces) {
   ShellSummary s;
+  static_cast<MeshExtent&>(s) = mesh_extent(faces);
   s.faces = std::move(faces);
-  for (const FaceMesh& f : s.faces)
-    for (const Triangle& t : f.triangles) {
-      for (const Point3& p : t) {
-        s.min = Point3(std::min(s.min.x, p.x), std::min(s.min.y, p.y), std::min(s.min.z, p.z));
-        s.max = Point3(std::max(s.max.x, p.x), std::max(s.max.y, p.y), std::max(s.max.z, p.z));
-      }
-      const Vector3 a = t[0] - Point3(), b = t[1] - Point3(), c = t[2] - Point3();
-      s.volume += core::dot(a, core::cross(b, c)) / 6.0;
-    }
   return s;
 }
 
@@ -219,6 +206,20 @@ std::optional<std::string> union_shell_overlap(std::span<const topology::Shell> 
              " overlaps another one (the bodies were not merged where their faces partly coincide)";
   }
   return std::nullopt;
+}
+
+MeshExtent mesh_extent(std::span<const FaceMesh> faces) {
+  MeshExtent m;
+  for (const FaceMesh& f : faces)
+    for (const Triangle& t : f.triangles) {
+      for (const Point3& p : t) {
+        m.min = Point3(std::min(m.min.x, p.x), std::min(m.min.y, p.y), std::min(m.min.z, p.z));
+        m.max = Point3(std::max(m.max.x, p.x), std::max(m.max.y, p.y), std::max(m.max.z, p.z));
+      }
+      const Vector3 a = t[0] - Point3(), b = t[1] - Point3(), c = t[2] - Point3();
+      m.volume += core::dot(a, core::cross(b, c)) / 6.0;
+    }
+  return m;
 }
 
 }  // namespace vantorel::kernel::adapter

@@ -19,6 +19,7 @@
 // inside or outside of the other soup. The inside tests are the ray-cast
 // test of point_inside_mesh, answered through a grid (inside_index.hpp).
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,6 +37,17 @@ struct FaceMesh {
   topology::Face face;
   std::vector<Triangle> triangles;
 };
+
+// The box around a list of face meshes and the volume their triangles
+// enclose (signed, against the origin).
+struct MeshExtent {
+  core::Point3 min{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+             std::numeric_limits<double>::infinity()};
+  core::Point3 max{-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+             -std::numeric_limits<double>::infinity()};
+  double volume = 0.0;
+};
+MeshExtent mesh_extent(std::span<const FaceMesh> faces);
 
 struct BoundarySampleCount {
   std::size_t inside = 0;

@@ -103,28 +103,6 @@ bool curved_faces_overlap(const std::vector<FaceMesh>& fa, const std::vector<Fac
   return false;
 }
 
-struct MeshExtent {
-  Point3 min{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
-             std::numeric_limits<double>::infinity()};
-  Point3 max{-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-             -std::numeric_limits<double>::infinity()};
-  double volume = 0.0;
-};
-
-MeshExtent mesh_extent(const std::vector<FaceMesh>& faces) {
-  MeshExtent m;
-  for (const FaceMesh& f : faces)
-    for (const Triangle& t : f.triangles) {
-      for (const Point3& p : t) {
-        m.min = Point3(std::min(m.min.x, p.x), std::min(m.min.y, p.y), std::min(m.min.z, p.z));
-        m.max = Point3(std::max(m.max.x, p.x), std::max(m.max.y, p.y), std::max(m.max.z, p.z));
-      }
-      const Vector3 a = t[0] - Point3(), b = t[1] - Point3(), c = t[2] - Point3();
-      m.volume += core::dot(a, core::cross(b, c)) / 6.0;
-    }
-  return m;
-}
-
 // Whether `inner` (with its boundary samples all inside) fits `outer`'s
 // box within m and its volume within vt.
 bool covers(const MeshExtent& outer, const MeshExtent& inner, const BoundarySampleCount& samples,
