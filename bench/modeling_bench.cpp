@@ -1,0 +1,70 @@
+// Modeling operations: box and cylinder construction, and the extrude of a
+// 200-segment polygon profile. Counters: faces of the result and whether it
+// passes the validity check (1 valid, 0 not), measured once outside the loop.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/bodies/planar_faces.hpp"
+#include "kernel/adapter/bodies/profile_edges.hpp"
+#include "kernel/adapter/modeling/extrude.hpp"
+#include "kernel/adapter/modeling/primitives.hpp"
+#include "kernel/adapter/solid_validity.hpp"
+
+namespace {
+
+namespace adapter = vantorel::kernel::adapter;
+namespace topology = vantorel::kernel::topology;
+using vantorel::kernel::core::Point3;
+using vantorel::kernel::core::Vector3;
+
+void report(benchmark::State& state, const adapter::KernelResult<adapter::ShapeHandle>& body) {
+  if (!body.has_value()) {
+    state.SkipWithError(body.error().message.c_str());
+    return;
+  }
+  const topology::Solid& solid = *adapter::solid_from_shape(body.value()).value();
+  state.counters["faces"] = static_cast<double>(solid.boundaries()[0].faces.size());
+  state.counters["valid"] = adapter::validity_check(solid, {}).valid ? 1 : 0;
+}
+
+void BM_Box(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(adapter::box_operation({0, 0, 0}, {10, 20, 30}));
+  report(state, adapter::box_operation({0, 0, 0}, {10, 20, 30}));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Box);
+
+void BM_Cylinder(benchmark::State& state) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(adapter::cylinder_operation({0, 0, 0}, {0, 0, 1}, 2, 5));
+  report(state, adapter::cylinder_operation({0, 0, 0}, {0, 0, 1}, 2, 5));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Cylinder);
+
+// A regular polygon of `n` straight segments, radius 10, in the plane z = 0.
+adapter::ShapeHandle polygon_profile(int n) {
+  std::vector<topology::Vertex> v;
+  for (int k = 0; k < n; ++k) {
+    const double a = 2 * std::numbers::pi * k / n;
+    v.emplace_back(Point3(10 * std::cos(a), 10 * std::sin(a), 0));
+  }
+  topology::Wire wire;
+  for (int k = 0; k < n; ++k) wire.push_back(adapter::line_edge(v[k], v[(k + 1) % n]));
+  return adapter::make_face_handle(adapter::planar_face_from_wires({wire}).value());
+}
+
+void BM_ExtrudePolygon(benchmark::State& state) {
+  const adapter::ShapeHandle profile = polygon_profile(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(adapter::extrude_operation(profile, {0, 0, 4}));
+  report(state, adapter::extrude_operation(profile, {0, 0, 4}));
+}
+BENCHMARK(BM_ExtrudePolygon)->Arg(200);
+
+}  // namespace
+
+BENCHMARK_MAIN();
