@@ -1,0 +1,205 @@
+#include "kernel/adapter/boundary/boundary_operation.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/boundary/boundary_assembly.hpp"
+#include "kernel/adapter/solid_validity.hpp"
+#include "kernel/cancel/cancel.hpp"
+#include "kernel/geometry/knot_vec.hpp"
+
+namespace vantorel::kernel::adapter {
+namespace {
+
+namespace skin = api::skin;
+using core::Point2;
+using core::Point3;
+using Kind = BoundaryConditionKind;
+
+skin::PathLoop rectangle_loop(Point2 low, Point2 high) {
+  return {{skin::LineTo{{high.x, low.y}}, skin::LineTo{high}, skin::LineTo{{low.x, high.y}},
+           skin::LineTo{low}},
+          low};
+}
+
+skin::PlanarProfile square_at(double z, double x = 0.0, double side = 1.0) {
+  skin::PlanarProfile p;
+  p.outer = rectangle_loop({x, 0}, {x + side, side});
+  p.plane.origin = {0, 0, z};
+  return p;
+}
+
+struct Built {
+  const topology::Solid* solid = nullptr;
+  api::ShapeHandle handle;
+};
+
+const topology::Solid& solid_in(const api::ShapeHandle& handle) {
+  return *solid_from_shape(handle).value();
+}
+
+void expect_closed_valid_outward(const topology::Solid& solid, double volume, std::size_t faces,
+                                 double tolerance) {
+  const api::ValidityReport report = validity_check(solid, {});
+  EXPECT_TRUE(report.valid) << report.message.value_or("");
+  ASSERT_EQ(solid.boundaries().size(), 1u);
+  EXPECT_EQ(solid.boundaries()[0].faces.size(), faces);
+  EXPECT_NEAR(solid_signed_volume(solid.boundaries(), 1e-4), volume, tolerance);
+}
+
+TEST(BoundaryOperation, TwoEqualSquaresGiveThePrism) {
+  const auto handle = boundary_operation({square_at(0), square_at(2)}, {}, std::nullopt);
+  ASSERT_TRUE(handle.has_value()) << handle.error().message;
+  expect_closed_valid_outward(solid_in(handle.value()), 2.0, 6, 1e-9);
+  // Sections given top down give the same body, still outward.
+  const auto down = boundary_operation({square_at(2), square_at(0)}, {}, std::nullopt);
+  ASSERT_TRUE(down.has_value()) << down.error().message;
+  expect_closed_valid_outward(solid_in(down.value()), 2.0, 6, 1e-9);
+}
+
+TEST(BoundaryOperation, HolesBecomeInnerTubesAndCapHoles) {
+  std::vector<skin::PlanarProfile> sections;
+  for (const double z : {0.0, 1.5, 3.0}) {
+    skin::PlanarProfile p = square_at(z, 0.0, 4.0);
+    p.holes = {rectangle_loop({1, 1}, {3, 3})};
+    sections.push_back(p);
+  }
+  const auto handle = boundary_operation(sections, {}, std::nullopt);
+  ASSERT_TRUE(handle.has_value()) << handle.error().message;
+  const topology::Solid& solid = solid_in(handle.value());
+  expect_closed_valid_outward(solid, 12.0 * 3.0, 10, 1e-8);
+  std::size_t wires_on_caps = 0;
+  for (const topology::Face& f : solid.boundaries()[0].faces)
+    if (f.boundaries().size() == 2) ++wires_on_caps;
+  EXPECT_EQ(wires_on_caps, 2u);
+}
+
+// The second square is shifted sideways; "normal" at both ends makes the
+// side leave and meet the sections vertically. Every level is still a unit
+// square, so the volume stays that of the straight prism.
+TEST(BoundaryOperation, NormalEndsLeaveTheSectionsPerpendicular) {
+  BoundaryInput input{{Kind::Normal, 1.0}, {Kind::Normal, 1.0}, {square_at(0), square_at(2, 1.0)}, {}};
+  const auto handle = boundary_operation(input, std::nullopt);
+  ASSERT_TRUE(handle.has_value()) << handle.error().message;
+  const topology::Solid& solid = solid_in(handle.value());
+  expect_closed_valid_outward(solid, 2.0, 6, 1e-3);
+  std::size_t side_edges = 0;
+  for (const topology::Face& f : solid.boundaries()[0].faces)
+    f.for_each_walked_edge([&](const topology::Edge& e) {
+      const geometry::Curve c = e.curve();
+      const auto* nurbs = std::get_if<geometry::NurbsCurve<core::Vector4>>(&c.kind);
+      if (nurbs == nullptr) return;
+      const auto& p = nurbs->control_points();
+      if (std::abs(p.front().z - p.back().z) < 1.0) return;  // not a side edge
+      ++side_edges;
+      // The first and last control legs run along z.
+      EXPECT_NEAR(p[1].x / p[1].w, p[0].x / p[0].w, 1e-12);
+      EXPECT_NEAR(p[p.size() - 2].x / p[p.size() - 2].w, p.back().x / p.back().w, 1e-12);
+    });
+  EXPECT_EQ(side_edges, 8u);  // four side edges, each walked by two faces
+}
+
+// A guide bowed outward through vertex 0: the side edge there follows it.
+TEST(BoundaryOperation, GuideBendsTheSideThroughItsVertex) {
+  const skin::Chain guide{skin::ArcSegment{{0, 0, 0}, {-0.3, -0.3, 1.0}, {0, 0, 2}}};
+  const auto handle = boundary_operation({square_at(0), square_at(2)}, {guide}, std::nullopt);
+  ASSERT_TRUE(handle.has_value()) << handle.error().message;
+  const topology::Solid& solid = solid_in(handle.value());
+  const api::ValidityReport report = validity_check(solid, {});
+  EXPECT_TRUE(report.valid) << report.message.value_or("");
+  EXPECT_EQ(solid.boundaries()[0].faces.size(), 6u);
+  bool found = false;
+  for (const topology::Face& f : solid.boundaries()[0].faces)
+    f.for_each_walked_edge([&](const topology::Edge& e) {
+      const geometry::Curve c = e.curve();
+      const auto* nurbs = std::get_if<geometry::NurbsCurve<core::Vector4>>(&c.kind);
+      if (nurbs == nullptr) return;
+      const auto [a, b] = nurbs->parameter_range();
+      if (core::distance(nurbs->evaluate((a + b) / 2), Point3{-0.3, -0.3, 1.0}) < 1e-6)
+        found = true;
+    });
+  EXPECT_TRUE(found);
+  EXPECT_GT(solid_signed_volume(solid.boundaries(), 1e-4), 2.0);
+}
+
+TEST(BoundaryOperation, RefusalsNameTheirCause) {
+  struct Case {
+    const char* name;
+    BoundaryInput input;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {"weight", {{Kind::Normal, 0.0}, {}, {square_at(0), square_at(2)}, {}},
+       "the start condition weight must be positive"},
+      {"no target", {{}, {Kind::Tangent, 1.0}, {square_at(0), square_at(2)}, {}},
+       "the end condition continues a face of the target body, but there is no body yet (build the "
+       "body first, or use \"normal\" / \"none\")"},
+  };
+  for (const Case& c : cases) {
+    const auto result = boundary_operation(c.input, std::nullopt);
+    ASSERT_FALSE(result.has_value()) << c.name;
+    EXPECT_EQ(result.error(), KernelError::invalid(c.message)) << c.name;
+  }
+  const auto single = boundary_operation({square_at(0)}, {}, std::nullopt);
+  ASSERT_FALSE(single.has_value());
+  EXPECT_EQ(single.error().kind, KernelErrorKind::Invalid);
+  EXPECT_EQ(single.error().hint, std::nullopt);
+}
+
+HomogeneousCurve line_curve(Point3 a, Point3 b) {
+  return HomogeneousCurve(geometry::KnotVec::bezier_knots(1), {{a.x, a.y, a.z, 1}, {b.x, b.y, b.z, 1}});
+}
+
+std::vector<HomogeneousCurve> square_curves(double z, double gap = 0.0) {
+  const Point3 a{0, 0, z}, b{1, 0, z}, c{1, 1, z}, d{0, 1, z};
+  return {line_curve(a, b), line_curve(b, c), line_curve(c, d), line_curve(d, {gap, 0, z})};
+}
+
+// The end sections' rings are checked before any edge is made: a loop of
+// one curve would need an edge from a vertex to itself, and a gap leaves
+// the cap open.
+TEST(BoundaryAssembly, RefusesLoopsOfOneCurveAndOpenLoops) {
+  const SectionLayout layout;
+  const auto refusal = [&](const SectionCurves& curves) {
+    BoundaryGeometry g;
+    g.section_curves = &curves;
+    g.layout = &layout;
+    return assemble_boundary_solid(g).error();
+  };
+  const HomogeneousCurve closed_cubic(geometry::KnotVec::bezier_knots(3),
+                                      {{0, 0, 0, 1}, {1, -1, 0, 1}, {1, 2, 0, 1}, {0, 0, 0, 1}});
+  EXPECT_EQ(refusal({{{closed_cubic}}, {{closed_cubic}}}),
+            KernelError::invalid("section 0 loop 0 has only one curve"));
+  EXPECT_EQ(refusal({{square_curves(0)}, {square_curves(2), {closed_cubic}}}),
+            KernelError::invalid("section 1 loop 1 has only one curve"));
+  EXPECT_EQ(refusal({{square_curves(0)}, {square_curves(1)}, {square_curves(2, 1e-3)}}),
+            KernelError::invalid("section 2 loop 0 is not closed at segment 3"));
+}
+
+// The preparation matches loops and segments across the sections; a
+// mismatch that slipped through would pair curves wrongly, so it is refused.
+TEST(BoundaryOperation, SectionsUnlikeTheFirstAreRefused) {
+  const HomogeneousCurve line(geometry::KnotVec::bezier_knots(1), {{0, 0, 0, 1}, {1, 0, 0, 1}});
+  const std::vector<HomogeneousCurve> three(3, line), four(4, line);
+  EXPECT_TRUE(check_matching_sections({{four, three}, {four, three}}).has_value());
+  EXPECT_EQ(check_matching_sections({{four}, {four}, {three}}).error(),
+            KernelError::invalid("section 2 does not match section 0"));
+  EXPECT_EQ(check_matching_sections({{four, three}, {four}}).error(),
+            KernelError::invalid("section 1 does not match section 0"));
+}
+
+TEST(BoundaryOperation, CancellationWinsOverAFinishedSolid) {
+  const CancelToken token = CancelToken::make();
+  token.cancel();
+  CancelScope scope(token);
+  const auto result = boundary_operation({square_at(0), square_at(2)}, {}, std::nullopt);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), cancelled_error());
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::adapter

@@ -1,0 +1,44 @@
+#pragma once
+// Section geometry of a boundary skin: profile segments as homogeneous
+// B-spline curves, bringing several curves to one degree and one knot
+// vector, edge curves from such curves, and the plane of a cap section.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "kernel/adapter/boundary/boundary_columns.hpp"
+#include "kernel/adapter/kernel_error.hpp"
+#include "kernel/api/skin/segments.hpp"
+#include "kernel/geometry/geometry_error.hpp"
+#include "kernel/geometry/model_curve.hpp"
+#include "kernel/geometry/plane.hpp"
+
+namespace vantorel::kernel::adapter {
+
+// Over [0, 1]: a line of degree 1, an arc as rational quadratic pieces of at
+// most a quarter turn, a cubic as its Bézier curve. An arc whose points are
+// collinear is refused: "degenerate arc in a section" (kind 5).
+KernelResult<HomogeneousCurve> segment_to_curve(const api::skin::Segment3& segment);
+
+// Brings the curves, in place, to the highest degree among them and to one
+// merged knot vector over the first curve's knot range; shapes unchanged.
+geometry::GeometryResult<void> make_curves_compatible(std::vector<HomogeneousCurve>& curves);
+
+// A straight line through the two control points when the curve has two
+// control points, four knots and unit weights (within 1e-12); otherwise the
+// curve itself as a rational curve.
+geometry::Curve edge_curve_from_bspline(const HomogeneousCurve& curve);
+
+struct CapPlane {
+  core::Point3 origin;
+  core::Vector3 x_axis, y_axis, normal;
+  geometry::Plane plane() const;
+};
+
+// The plane of the section's outline from points sampled along it; the
+// first axis is the x axis (the y axis when the normal is within about 25°
+// of x) made perpendicular to the normal; the normal reversed on request.
+// "a cap section encloses no area" (kind 5) when the outline has no area.
+KernelResult<CapPlane> section_cap_plane(const std::vector<api::skin::Loop>& loops, bool reversed);
+
+}  // namespace vantorel::kernel::adapter
