@@ -90,7 +90,7 @@ topology::CompressedShell moved_exact_shell(const topology::CompressedShell& she
 
 ShapeHandle moved_mesh_only(const meshing::MeshOnlyBody& body, const Matrix4& m, bool mirrored) {
   auto moved = std::make_shared<meshing::MeshOnlyBody>();
-  moved->mesh = transformed_display_mesh(body.mesh, m, mirrored);
+  moved->mesh = meshing::transformed(body.mesh, m);
   moved->reason = body.reason;
   if (body.source)
     if (const auto* shell = std::any_cast<topology::CompressedShell>(&*body.source))
@@ -101,44 +101,7 @@ ShapeHandle moved_mesh_only(const meshing::MeshOnlyBody& body, const Matrix4& m,
   return make_mesh_only_handle(std::move(moved));
 }
 
-// Whole (x, y, z) triples only.
-template <class Map>
-void map_triples(std::vector<float>& values, Map&& map) {
-  for (std::size_t i = 0; i + 3 <= values.size(); i += 3) {
-    const auto [x, y, z] = map(double(values[i]), double(values[i + 1]), double(values[i + 2]));
-    values[i] = static_cast<float>(x);
-    values[i + 1] = static_cast<float>(y);
-    values[i + 2] = static_cast<float>(z);
-  }
-}
-
 }  // namespace
-
-meshing::DisplayMesh transformed_display_mesh(const meshing::DisplayMesh& mesh, const Matrix4& m,
-                                              bool mirrored) {
-  meshing::DisplayMesh out = mesh;
-  auto point = [&](double x, double y, double z) {
-    const Point3 p = mapped_point(m, Point3(x, y, z));
-    return std::array<double, 3>{p.x, p.y, p.z};
-  };
-  map_triples(out.positions, point);
-  map_triples(out.edge_points, point);
-  map_triples(out.normals, [&](double x, double y, double z) {
-    std::array<double, 3> n{m(0, 0) * x + m(0, 1) * y + m(0, 2) * z,
-                            m(1, 0) * x + m(1, 1) * y + m(1, 2) * z,
-                            m(2, 0) * x + m(2, 1) * y + m(2, 2) * z};
-    const double length2 = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
-    if (length2 > 0) {
-      const double length = std::sqrt(length2);
-      for (double& v : n) v /= length;
-    }
-    return n;
-  });
-  if (mirrored)
-    for (std::size_t i = 0; i + 3 <= out.indices.size(); i += 3)
-      std::swap(out.indices[i + 1], out.indices[i + 2]);
-  return out;
-}
 
 KernelResult<api::ShapeHandle> transform_operation(const api::ShapeHandle& body, const Matrix4& m) {
   return framed_on_numbers(

@@ -4,7 +4,8 @@
 // matrix, points with the division by w. A face or solid is copied with
 // new cells throughout; a mesh-only body gets a transformed copy of its
 // mesh, its exact shell (when it has one) transformed the same way, and its
-// mass properties measured again. A mirroring matrix (negative determinant)
+// mass properties measured again (its normals follow the inverse transpose
+// of the linear part, so that an uneven scale still shades it right). A mirroring matrix (negative determinant)
 // turns every face, or every triangle, over so that the result still faces
 // outward.
 //
@@ -22,18 +23,10 @@
 #include "kernel/adapter/kernel_error.hpp"
 #include "kernel/api/shape_handle.hpp"
 #include "kernel/core/vector_math.hpp"
-#include "kernel/meshing/display_mesh.hpp"
 
 namespace vantorel::kernel::adapter {
 
 KernelResult<api::ShapeHandle> transform_operation(const api::ShapeHandle& body,
                                                    const core::Matrix4& m);
-
-// The mesh mapped by `m` in f64 (positions and edge points with the
-// division by w, normals by the upper-left 3 × 3 block and normalised when
-// not zero; windings swapped when `mirrored`); trailing values that do not
-// fill a triple stay as they are.
-meshing::DisplayMesh transformed_display_mesh(const meshing::DisplayMesh& mesh,
-                                              const core::Matrix4& m, bool mirrored);
 
 }  // namespace vantorel::kernel::adapter

@@ -106,7 +106,7 @@ TEST(BodyTransform, AMirrorTurnsEveryFaceOverAndKeepsTheSolidValid) {
 std::shared_ptr<meshing::MeshOnlyBody> tetrahedron(bool closed) {
   auto body = std::make_shared<meshing::MeshOnlyBody>();
   body->mesh.positions = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 7};  // one stray value
-  body->mesh.normals = {0, 0, -1, 0, 0, -1, 0, 0, -1, 1, 0, 0};
+  body->mesh.normals = {0, 0, -1, 0, 0, -1, 0, 0, -1, 0.6f, 0.8f, 0};
   body->mesh.indices = {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3};
   body->mesh.face_ranges = {{0, 12}};
   body->mesh.face_ids = {0};
@@ -150,6 +150,15 @@ TEST(BodyTransform, AMeshOnlyBodyIsMovedWithItsExactShellAndMeasuredAgain) {
   EXPECT_NEAR(m->mass.volume, 3 * closed->mass.volume, 1e-12);
   EXPECT_EQ(std::any_cast<topology::CompressedShell>(&*m->source)->faces[0].orientation,
             !std::any_cast<topology::CompressedShell>(&*closed->source)->faces[0].orientation);
+
+  // Normals stay perpendicular to the stretched surface: (0.6, 0.8) under a
+  // stretch of x by 2 tilts towards y, to (0.3, 0.8) normalised.
+  auto stretched = transform_operation(make_mesh_only_handle(closed),
+                                       Matrix4::from_nonuniform_scale(2, 1, 1));
+  ASSERT_TRUE(stretched.has_value());
+  const auto& normals = mesh_only_body(stretched.value())->mesh.normals;
+  EXPECT_NEAR(normals[9], 0.3 / std::hypot(0.3, 0.8), 1e-6);
+  EXPECT_NEAR(normals[10], 0.8 / std::hypot(0.3, 0.8), 1e-6);
 }
 
 TEST(BodyTransform, RefusalsAreSpelledExactlyAndLeaveTheBodyAlone) {
