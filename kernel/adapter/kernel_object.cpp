@@ -13,6 +13,9 @@
 #include "kernel/adapter/edits/edit_faces.hpp"
 #include "kernel/adapter/face_wire_check.hpp"
 #include "kernel/adapter/import/model_import_pipeline.hpp"
+#include "kernel/adapter/modeling/body_transform.hpp"
+#include "kernel/adapter/modeling/extrude.hpp"
+#include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/adapter/import/step_import.hpp"
 #include "kernel/adapter/operation_frame.hpp"
 #include "kernel/adapter/queries/batches.hpp"
@@ -119,19 +122,19 @@ class AdapterOperations final : public api::KernelOperations {
   KernelResult<ShapeHandle> sketch_profile(const PlanarProfile&) const override {
     return not_yet("sketch profile");
   }
-  KernelResult<ShapeHandle> extrude(const ShapeHandle&, const Vector3&) const override {
-    return not_yet("extrude");
+  KernelResult<ShapeHandle> extrude(const ShapeHandle& profile, const Vector3& vector) const override {
+    return extrude_operation(profile, vector);
   }
   KernelResult<ShapeHandle> revolve(const ShapeHandle&, const Point3&, const Vector3&,
                                     double) const override {
     return not_yet("revolve");
   }
-  KernelResult<ShapeHandle> box(const Point3&, const Point3&) const override {
-    return not_yet("box");
+  KernelResult<ShapeHandle> box(const Point3& corner, const Point3& opposite) const override {
+    return box_operation(corner, opposite);
   }
-  KernelResult<ShapeHandle> cylinder(const Point3&, const Vector3&, double,
-                                     double) const override {
-    return not_yet("cylinder");
+  KernelResult<ShapeHandle> cylinder(const Point3& base, const Vector3& axis, double radius,
+                                     double height) const override {
+    return cylinder_operation(base, axis, radius, height);
   }
   KernelResult<ShapeHandle> sphere(const Point3&, double) const override {
     return not_yet("sphere");
@@ -140,8 +143,8 @@ class AdapterOperations final : public api::KernelOperations {
                                     BooleanKind kind) const override {
     return not_yet(api::boolean_label(kind));
   }
-  KernelResult<ShapeHandle> transform(const ShapeHandle&, const Matrix4&) const override {
-    return not_yet("transform");
+  KernelResult<ShapeHandle> transform(const ShapeHandle& body, const Matrix4& m) const override {
+    return transform_operation(body, m);
   }
   KernelResult<ShapeHandle> fillet(const ShapeHandle&, EdgeIds, double,
                                    EdgeBlend blend) const override {

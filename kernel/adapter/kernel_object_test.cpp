@@ -125,15 +125,22 @@ TEST(KernelObject, EverySlotAnswersInItsPlace) {
       [&] { return error_of(ops.deserialize_body("[1,{}]")); },
   };
   ASSERT_EQ(calls.size(), api::kKernelOperationSlots.size());
-  // Slots that answer on the cube, and the skin preparations that hand a
-  // good plan on to slot 22.
-  const std::set<int> answering = {11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 26, 33, 34, 35, 36};
+  // Slots that answer on the cube, those that refuse it in their own words
+  // (an extrusion wants a face), and the skin preparations that hand a good
+  // plan on to slot 22.
+  const std::set<int> answering = {4, 5, 8, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 26, 33, 34, 35, 36};
+  const std::set<int> refusing = {2};
   const std::set<int> forwarding = {23, 29, 30};
   for (std::size_t k = 0; k < calls.size(); ++k) {
     const api::OperationSlot& slot = api::kKernelOperationSlots[k];
     const std::optional<KernelError> error = calls[k]();
     if (answering.contains(slot.slot)) {
       EXPECT_EQ(error, std::nullopt) << slot.name;
+      continue;
+    }
+    if (refusing.contains(slot.slot)) {
+      ASSERT_TRUE(error.has_value()) << slot.name;
+      EXPECT_NE(error->message, not_yet(slot.label_or_name())) << slot.name;
       continue;
     }
     const std::string expected = not_yet(forwarding.contains(slot.slot) ? "loft/sweep" : slot.label_or_name());
