@@ -8,6 +8,7 @@
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/step_export.hpp"
 #include "kernel/adapter/bounding_box.hpp"
+#include "kernel/adapter/boundary/boundary_operation.hpp"
 #include "kernel/adapter/display_tessellation.hpp"
 #include "kernel/adapter/edits/delete_faces.hpp"
 #include "kernel/adapter/edits/edit_faces.hpp"
@@ -226,10 +227,10 @@ class AdapterOperations final : public api::KernelOperations {
   KernelResult<ShapeHandle> merge_bodies(ShapeList) const override {
     return not_yet("merge_bodies");
   }
-  KernelResult<ShapeHandle> boundary(const std::vector<PlanarProfile>&,
-                                     const std::vector<api::skin::Loop>&,
-                                     const std::optional<ShapeHandle>&) const override {
-    return not_yet("boundary");
+  KernelResult<ShapeHandle> boundary(const std::vector<PlanarProfile>& sections,
+                                     const std::vector<api::skin::Loop>& guides,
+                                     const std::optional<ShapeHandle>& target) const override {
+    return boundary_operation(sections, guides, target);
   }
 
   KernelResult<ShapeHandle> sweep_along_path(const PlanarProfile& profile,
