@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/adapter/adapter_test_solids.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/boundary/boundary_assembly.hpp"
 #include "kernel/adapter/solid_validity.hpp"
@@ -101,6 +102,37 @@ TEST(BoundaryOperation, NormalEndsLeaveTheSectionsPerpendicular) {
       EXPECT_NEAR(p[p.size() - 2].x / p[p.size() - 2].w, p.back().x / p.back().w, 1e-12);
     });
   EXPECT_EQ(side_edges, 8u);  // four side edges, each walked by two faces
+}
+
+// The first section lies on the top of a unit cube; "tangent" continues its
+// vertical sides, so the skin leaves upward although the last section is
+// shifted. A target given with conditions that need none is not read.
+TEST(BoundaryOperation, TangentStartContinuesTheTargetsSides) {
+  const auto cube = make_solid_handle(testing::solid_of({testing::cube_shell({0, 0, -1}, 1.0)}));
+  BoundaryInput input{{Kind::Tangent, 1.0}, {}, {square_at(0), square_at(2, 1.0)}, {}};
+  const auto handle = boundary_operation(input, cube);
+  ASSERT_TRUE(handle.has_value()) << handle.error().message;
+  const topology::Solid& solid = solid_in(handle.value());
+  expect_closed_valid_outward(solid, 2.0, 6, 1e-3);
+  for (const topology::Face& f : solid.boundaries()[0].faces)
+    f.for_each_walked_edge([&](const topology::Edge& e) {
+      const geometry::Curve c = e.curve();
+      const auto* nurbs = std::get_if<geometry::NurbsCurve<core::Vector4>>(&c.kind);
+      if (nurbs == nullptr) return;
+      const auto& p = nurbs->control_points();
+      if (std::abs(p.front().z - p.back().z) < 1.0) return;
+      const auto& low = p.front().z < p.back().z ? p[1] : p[p.size() - 2];
+      const auto& start = p.front().z < p.back().z ? p.front() : p.back();
+      EXPECT_NEAR(low.x / low.w, start.x / start.w, 1e-9);
+    });
+  const auto face = make_face_handle(testing::cube_shell({0, 0, 0}, 1.0).faces[0]);
+  EXPECT_TRUE(boundary_operation({square_at(0), square_at(2)}, {}, face).has_value());
+  // A section off the target's faces names the point it could not place.
+  BoundaryInput away{{Kind::Tangent, 1.0}, {}, {square_at(5), square_at(7)}, {}};
+  const auto refused = boundary_operation(away, cube);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().message.rfind("the start section is not on the edge of a face: a tangent", 0), 0u)
+      << refused.error().message;
 }
 
 // A guide bowed outward through vertex 0: the side edge there follows it.
