@@ -1,5 +1,5 @@
-// Modeling operations: box and cylinder construction, and the extrude of a
-// 200-segment polygon profile. Counters: faces of the result and whether it
+// Modeling operations: box and cylinder construction, the extrude of a
+// 200-segment polygon profile and the full-turn revolve of a 100-segment one. Counters: faces of the result and whether it
 // passes the validity check (1 valid, 0 not), measured once outside the loop.
 #include <benchmark/benchmark.h>
 
@@ -12,6 +12,7 @@
 #include "kernel/adapter/bodies/profile_edges.hpp"
 #include "kernel/adapter/modeling/extrude.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
+#include "kernel/adapter/modeling/revolve.hpp"
 #include "kernel/adapter/solid_validity.hpp"
 
 namespace {
@@ -64,6 +65,15 @@ void BM_ExtrudePolygon(benchmark::State& state) {
   report(state, adapter::extrude_operation(profile, {0, 0, 4}));
 }
 BENCHMARK(BM_ExtrudePolygon)->Arg(200);
+
+// The polygon turned once about the line x = 30 along y: a ring of 4·n faces.
+void BM_RevolvePolygonFullTurn(benchmark::State& state) {
+  const adapter::ShapeHandle profile = polygon_profile(static_cast<int>(state.range(0)));
+  auto revolve = [&] { return adapter::revolve_operation(profile, {30, 0, 0}, {0, 1, 0}, 360); };
+  for (auto _ : state) benchmark::DoNotOptimize(revolve());
+  report(state, revolve());
+}
+BENCHMARK(BM_RevolvePolygonFullTurn)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

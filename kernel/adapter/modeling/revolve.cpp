@@ -1,0 +1,212 @@
+#include "kernel/adapter/modeling/revolve.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/saturating_cast.hpp"
+#include "kernel/adapter/edits/checked_solid.hpp"
+#include "kernel/adapter/bodies/planar_faces.hpp"
+#include "kernel/adapter/modeling/face_copies.hpp"
+#include "kernel/adapter/modeling/modeling_frame.hpp"
+#include "kernel/adapter/modeling/planar_revolution_faces.hpp"
+#include "kernel/adapter/modeling/revolution_sweep.hpp"
+#include "kernel/adapter/solid_validity.hpp"
+#include "kernel/topology/geometry_reversal.hpp"
+
+namespace vantorel::kernel::adapter {
+
+using core::Matrix4;
+using core::Point3;
+using core::Vector3;
+using core::Vector4;
+using topology::Edge;
+using topology::Face;
+using topology::Wire;
+
+namespace {
+
+constexpr double kFullTurn = 359.999999999;
+
+KernelError refusal(std::string message) { return KernelError::invalid(std::move(message)); }
+
+std::vector<Point3> edge_samples(const Edge& e) {
+  const geometry::Curve curve = e.curve_handle().read([&](const geometry::Curve& c) {
+    return e.orientation() ? c : topology::inverted(c);
+  });
+  const auto [t0, t1] = curve.parameter_range();
+  std::vector<Point3> points;
+  points.reserve(9);
+  for (int i = 0; i < 8; ++i) points.push_back(curve.evaluate(t0 + i * (t1 - t0) / 8));
+  points.push_back(curve.evaluate(t0 + (t1 - t0) * 8 / 8));
+  return points;
+}
+
+struct Axis {
+  Point3 origin;
+  Vector3 unit;
+
+  bool holds(const Point3& p) const {
+    const Vector3 d = p - origin;
+    return core::magnitude(core::cross(d, unit)) < 1e-7 * (core::magnitude(d) + 1.0);
+  }
+  bool holds_all(const std::vector<Point3>& points) const {
+    for (const Point3& p : points)
+      if (!holds(p)) return false;
+    return true;
+  }
+};
+
+// R(a, φ) about the unit a through the coordinate origin, moved onto the
+// axis line.
+Matrix4 step_placement(const Point3& o, const Vector3& a, double phi) {
+  const double c = std::cos(phi);
+  const double s = std::sin(phi);
+  auto column = [&](const Vector3& e) {
+    const Vector3 v = e * c + core::cross(a, e) * s + a * ((1.0 - c) * core::dot(a, e));
+    return Vector4(v.x, v.y, v.z, 0);
+  };
+  const Matrix4 r = Matrix4::from_cols(column({1, 0, 0}), column({0, 1, 0}), column({0, 0, 1}),
+                                       Vector4(0, 0, 0, 1));
+  return Matrix4::mul(Matrix4::mul(Matrix4::from_translation(o.to_vec()), r),
+                      Matrix4::from_translation(-o.to_vec()));
+}
+
+// The direction scaled to unit length. A finite direction whose length
+// overflows is brought down by its largest component first, so that it does
+// not turn into a zero axis.
+Vector3 unit_axis(const Vector3& direction) {
+  const double length = core::magnitude(direction);
+  if (std::isfinite(length)) return direction * (1.0 / length);
+  const double largest =
+      std::max({std::abs(direction.x), std::abs(direction.y), std::abs(direction.z)});
+  const Vector3 scaled = direction * (1.0 / largest);
+  return scaled * (1.0 / core::magnitude(scaled));
+}
+
+std::vector<Wire> presented_wires(const Face& face) {
+  std::vector<Wire> wires;
+  for (const Wire& w : face.boundaries()) wires.push_back(face.orientation() ? w : w.inverse());
+  return wires;
+}
+
+KernelResult<std::vector<topology::Shell>> touching_shells(const Face& copy, const Axis& axis,
+                                                           double angle) {
+  if (!(std::abs(angle) >= kFullTurn))
+    return base::Err(refusal("a profile touching the axis can only be revolved 360°"));
+  std::vector<Wire> wires = presented_wires(copy);
+  if (wires.size() != 1) return base::Err(refusal("a profile touching the axis cannot have holes"));
+  const Wire& wire = wires.front();
+  std::optional<std::size_t> on_axis;
+  for (std::size_t i = 0; i < wire.size() && !on_axis; ++i) {
+    const Edge& e = wire.at(i);
+    if (axis.holds(e.front().point()) && axis.holds(e.back().point()) &&
+        axis.holds_all(edge_samples(e)))
+      on_axis = i;
+  }
+  if (!on_axis) return base::Err(refusal("on-axis edge not found"));
+  Wire chain;
+  for (std::size_t i = 1; i < wire.size(); ++i) chain.push_back(wire.at((*on_axis + i) % wire.size()));
+  std::vector<topology::Shell> shells;
+  shells.push_back(revolve_wire_full_turn(chain, axis.origin, axis.unit));
+  return shells;
+}
+
+std::vector<topology::Shell> full_turn_shells(const Face& copy, const Axis& axis) {
+  const Matrix4 q = quarter_turn_placement(axis.origin, axis.unit);
+  const ArcStep arc_step{axis.origin, axis.unit, 1.5707963267948966};
+  const RevolutionAxis revolution{axis.origin, axis.unit};
+  std::vector<topology::Shell> shells;
+  for (const Wire& w : presented_wires(copy))
+    shells.push_back(topology::Shell{revolve_wire_closed(w, q, arc_step, revolution)});
+  return shells;
+}
+
+std::vector<topology::Shell> partial_shells(Face copy, const Axis& axis, double angle) {
+  const std::uint32_t k =
+      std::max<std::uint32_t>(1, base::saturating_cast<std::uint32_t>(std::ceil(std::abs(angle) / 90.0)));
+  const double theta = angle * 0.017453292519943295;
+  const Vector3 a = theta < 0 ? -axis.unit : axis.unit;
+  const double phi = std::abs(theta) / k;
+  const Matrix4 m = step_placement(axis.origin, a, phi);
+  std::vector<Face> faces;
+  faces.push_back(copy.inverse());
+  revolve_face_steps(faces, copy, m, ArcStep{axis.origin, a, phi}, RevolutionAxis{axis.origin, a},
+                     k);
+  faces.push_back(std::move(copy));
+  std::vector<topology::Shell> shells;
+  shells.push_back(topology::Shell{std::move(faces)});
+  return shells;
+}
+
+KernelResult<topology::Solid> revolve_copy(const Face& profile, const Point3& origin,
+                                       const Vector3& direction, double angle) {
+  Face copy = deep_copy_face(profile);
+  const std::optional<Vector3> normal = planar_face_normal(copy);
+  if (!normal) return base::Err(refusal("profile is not planar"));
+  const Axis axis{origin, unit_axis(direction)};
+  const Vector3 across = core::cross(*normal, axis.unit);
+
+  bool touching = false;
+  double s_min = std::numeric_limits<double>::infinity();
+  double s_max = -std::numeric_limits<double>::infinity();
+  copy.for_each_walked_edge([&](const Edge& e) {
+    const std::vector<Point3> samples = edge_samples(e);
+    if (axis.holds_all(samples)) touching = true;
+    for (const Point3& p : samples) {
+      const double s = core::dot(p - origin, across);
+      if (std::isnan(s)) continue;
+      s_min = std::min(s_min, s);
+      s_max = std::max(s_max, s);
+    }
+  });
+  const double span = std::max(std::abs(s_max - s_min), 1e-9);
+  if (s_min < -1e-7 * span && s_max > 1e-7 * span) {
+    KernelError error = refusal("revolve profile crosses the axis");
+    error.hint = "keep the whole profile on one side of the axis";
+    return base::Err(std::move(error));
+  }
+
+  std::vector<topology::Shell> shells;
+  if (touching) {
+    auto built = touching_shells(copy, axis, angle);
+    if (!built.has_value()) return base::Err(std::move(built.error()));
+    shells = std::move(built.value());
+  } else if (std::abs(angle) >= kFullTurn) {
+    shells = full_turn_shells(copy, axis);
+  } else {
+    shells = partial_shells(std::move(copy), axis, angle);
+  }
+
+  auto first = solid_from_shells_checked(kRevolveLabel, std::move(shells));
+  if (!first.has_value()) return base::Err(std::move(first.error()));
+  std::vector<topology::Shell> flat =
+      replace_flat_revolution_faces_in_shells(std::move(first.value()).into_boundaries(), axis.unit);
+  auto second = solid_from_shells_checked(kRevolveLabel, std::move(flat));
+  if (!second.has_value()) return base::Err(std::move(second.error()));
+  return orient_solid_outward(std::move(second.value()));
+}
+
+}  // namespace
+
+KernelResult<ShapeHandle> revolve_operation(const ShapeHandle& profile, const Point3& axis_origin,
+                                            const Vector3& axis_direction, double angle) {
+  auto check = [&](const Face&) -> std::optional<KernelError> {
+    const bool finite_axis = std::isfinite(axis_direction.x) && std::isfinite(axis_direction.y) &&
+                             std::isfinite(axis_direction.z);
+    if (!finite_axis || !(core::magnitude(axis_direction) >= 1e-12))
+      return refusal("revolve axis direction must be non-zero");
+    if (!std::isfinite(angle) || std::abs(angle) < 1e-6)
+      return refusal("revolve angle must be non-zero");
+    return std::nullopt;
+  };
+  return framed_on_face(kRevolveLabel, profile, check, [&](const Face& source) {
+    return revolve_copy(source, axis_origin, axis_direction, angle);
+  });
+}
+
+}  // namespace vantorel::kernel::adapter

@@ -1,0 +1,249 @@
+#include "kernel/adapter/modeling/revolve.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "kernel/adapter/queries/mass_properties.hpp"
+#include "kernel/adapter/solid_validity.hpp"
+#include "kernel/cancel/cancel.hpp"
+#include "kernel/topology/shell_condition.hpp"
+#include "kernel/topology/test_solids.hpp"
+
+namespace vantorel::kernel::adapter {
+namespace {
+
+using core::Point3;
+using core::Vector3;
+using topology::testing::build_shell;
+using topology::testing::FaceLoops;
+
+constexpr double kPi = std::numbers::pi;
+const Point3 kOrigin(0, 0, 0);
+const Vector3 kUp(0, 0, 1);
+
+// A face in the plane y = 0 bounded by the loops (outer first) over
+// (x, z) corners.
+ShapeHandle profile(const std::vector<std::vector<std::pair<double, double>>>& loops) {
+  std::vector<Point3> points;
+  FaceLoops face;
+  for (const auto& loop : loops) {
+    std::vector<std::size_t> indices;
+    for (const auto& [x, z] : loop) {
+      indices.push_back(points.size());
+      points.emplace_back(x, 0, z);
+    }
+    face.push_back(indices);
+  }
+  return make_face_handle(build_shell(points, {face}).faces.front());
+}
+
+ShapeHandle rectangle(double x0, double x1, double z0, double z1) {
+  return profile({{{x0, z0}, {x1, z0}, {x1, z1}, {x0, z1}}});
+}
+
+const topology::Solid& solid_of(const KernelResult<ShapeHandle>& result) {
+  return *solid_from_shape(result.value()).value();
+}
+
+// Measured on a tessellation with a 1e-4 chord, which stays within a
+// relative 1e-4 of the exact volume for these bodies.
+double measured_volume(const topology::Solid& solid) {
+  return solid_mass_sums(solid, 1e-4).value().volume;
+}
+void expect_volume(const topology::Solid& solid, double exact) {
+  EXPECT_NEAR(measured_volume(solid), exact, 1e-4 * exact);
+}
+
+std::size_t plane_faces(const topology::Solid& solid) {
+  std::size_t n = 0;
+  for (const topology::Shell& shell : solid.boundaries())
+    for (const topology::Face& f : shell.faces)
+      n += std::holds_alternative<geometry::Plane>(f.surface().kind) ? 1 : 0;
+  return n;
+}
+
+// Closed, valid, outward, and nothing of the result carries a stable id.
+void expect_sound(const topology::Solid& solid) {
+  for (const topology::Shell& shell : solid.boundaries()) {
+    EXPECT_EQ(topology::shell_condition_of_faces(shell.faces), topology::ShellCondition::Closed);
+    for (const topology::Face& f : shell.faces) {
+      EXPECT_EQ(f.stable_id(), 0u);
+      f.for_each_walked_edge([](const topology::Edge& e) { EXPECT_EQ(e.stable_id(), 0u); });
+    }
+  }
+  const api::ValidityReport report = validity_check(solid, {});
+  EXPECT_TRUE(report.valid) << report.message.value_or("");
+  EXPECT_GT(solid_signed_volume(solid.boundaries(), 1e-3), 0.0);
+}
+
+// A 1 × 1 square whose centroid lies 1.5 from the axis: Pappus gives
+// V = 2π · 1.5 · 1 · θ / 2π = 1.5 θ for a turn by θ radians.
+TEST(Revolve, OffsetRectangleSweepsPappusVolume) {
+  struct Case {
+    double degrees;
+    std::size_t faces;
+  };
+  const ShapeHandle square = rectangle(1, 2, 0, 1);
+  for (const Case c : {Case{90, 6}, Case{-90, 6}, Case{180, 10}, Case{270, 14},
+                       Case{359.9999999, 18}, Case{360, 16}, Case{720, 16}}) {
+    SCOPED_TRACE(c.degrees);
+    const KernelResult<ShapeHandle> result = revolve_operation(square, kOrigin, kUp, c.degrees);
+    ASSERT_TRUE(result.has_value()) << result.error();
+    const topology::Solid& solid = solid_of(result);
+    ASSERT_EQ(solid.boundaries().size(), 1u);
+    EXPECT_EQ(solid.boundaries()[0].faces.size(), c.faces);
+    const double theta = std::min(std::abs(c.degrees), 360.0) * kPi / 180.0;
+    expect_volume(solid, 1.5 * theta);
+    expect_sound(solid);
+  }
+}
+
+TEST(Revolve, QuarterTurnsCarryExactPlanesAndMirrorWithTheSign) {
+  // The square's bottom and top edges run across the axis: their faces are
+  // flat annulus pieces, made exact planes; the caps of a partial turn are
+  // planes already.
+  const ShapeHandle square = rectangle(1, 2, 0, 1);
+  const KernelResult<ShapeHandle> plus = revolve_operation(square, kOrigin, kUp, 90);
+  const KernelResult<ShapeHandle> minus = revolve_operation(square, kOrigin, kUp, -90);
+  ASSERT_TRUE(plus.has_value() && minus.has_value());
+  EXPECT_EQ(plane_faces(solid_of(plus)), 4u);
+  // +90 turns the square (in y = 0, x > 0) towards +y, −90 towards −y.
+  double plus_y = 0, minus_y = 0;
+  for (const auto* r : {&plus, &minus})
+    for (const topology::Face& f : solid_of(*r).boundaries()[0].faces)
+      f.for_each_walked_edge([&](const topology::Edge& e) {
+        const double y = e.front().point().y;
+        (r == &plus ? plus_y : minus_y) += y;
+      });
+  EXPECT_GT(plus_y, 1.0);
+  EXPECT_NEAR(minus_y, -plus_y, 1e-9);
+}
+
+TEST(Revolve, HoleGivesAVoidOnAFullTurnAndHoledCapsOnAPartialOne) {
+  const ShapeHandle holed = profile({{{1, 0}, {4, 0}, {4, 3}, {1, 3}},
+                                     {{2, 1}, {2, 2}, {3, 2}, {3, 1}}});
+  // Area 9 − 1, both centroids at 2.5 from the axis.
+  const KernelResult<ShapeHandle> full = revolve_operation(holed, kOrigin, kUp, 360);
+  ASSERT_TRUE(full.has_value()) << full.error();
+  EXPECT_EQ(solid_of(full).boundaries().size(), 2u);
+  expect_volume(solid_of(full), 2 * kPi * 2.5 * 8);
+  expect_sound(solid_of(full));
+
+  const KernelResult<ShapeHandle> quarter = revolve_operation(holed, kOrigin, kUp, 90);
+  ASSERT_TRUE(quarter.has_value()) << quarter.error();
+  EXPECT_EQ(solid_of(quarter).boundaries().size(), 1u);
+  EXPECT_EQ(solid_of(quarter).boundaries()[0].faces.size(), 2u + 8u);
+  expect_volume(solid_of(quarter), 2.5 * 8 * kPi / 2);
+  expect_sound(solid_of(quarter));
+}
+
+TEST(Revolve, ProfileTouchingTheAxisClosesAtPoles) {
+  // The rectangle's left side lies on the axis: a solid cylinder r = 1, h = 2.
+  const KernelResult<ShapeHandle> result =
+      revolve_operation(rectangle(0, 1, 0, 2), kOrigin, kUp, 360);
+  ASSERT_TRUE(result.has_value()) << result.error();
+  const topology::Solid& solid = solid_of(result);
+  ASSERT_EQ(solid.boundaries().size(), 1u);
+  const std::vector<topology::Face>& faces = solid.boundaries()[0].faces;
+  ASSERT_EQ(faces.size(), 12u);
+  std::size_t three_edged = 0;
+  for (const topology::Face& f : faces) {
+    std::size_t edges = 0;
+    f.for_each_walked_edge([&](const topology::Edge& e) {
+      ++edges;
+      EXPECT_GT(core::distance(e.front().point(), e.back().point()) +
+                    core::distance(e.curve().evaluate(0.5 * (e.curve().parameter_range().first +
+                                                             e.curve().parameter_range().second)),
+                                   e.front().point()),
+                1e-6);
+    });
+    three_edged += edges == 3 ? 1 : 0;
+  }
+  EXPECT_EQ(three_edged, 8u);
+  EXPECT_EQ(plane_faces(solid), 8u);
+  expect_volume(solid, 2 * kPi);
+  expect_sound(solid);
+
+  // A triangle meeting the axis at one vertex only is not touching: it
+  // takes the partial construction (two caps, three side faces).
+  const ShapeHandle triangle = profile({{{0, 0}, {1, 0}, {1, 1}}});
+  const KernelResult<ShapeHandle> cone = revolve_operation(triangle, kOrigin, kUp, 90);
+  ASSERT_TRUE(cone.has_value()) << cone.error();
+  EXPECT_EQ(solid_of(cone).boundaries()[0].faces.size(), 5u);
+}
+
+TEST(Revolve, RefusalsAreExactSentences) {
+  const ShapeHandle square = rectangle(1, 2, 0, 1);
+  topology::Face curved = *face_from_shape(square).value();
+  curved.set_surface_handle(topology::Shared<geometry::Surface>(
+      topology::testing::closed_cylinder(1, 1).faces[2].surface()));
+  const ShapeHandle cube = make_solid_handle(
+      topology::Solid::new_unchecked({topology::Shell{topology::testing::unit_cube().faces}}));
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    ShapeHandle body;
+    Vector3 axis;
+    double angle;
+    std::string message;
+    std::optional<std::string> hint;
+    api::KernelErrorKind kind;
+  };
+  using K = api::KernelErrorKind;
+  const std::vector<Case> cases{
+      {cube, kUp, 90, "expected a face, got a solid", std::nullopt, K::Unsupported},
+      {square, Vector3(0, 0, 0), 90, "revolve axis direction must be non-zero", std::nullopt, K::Invalid},
+      {square, Vector3(1e-13, 0, 0), 90, "revolve axis direction must be non-zero", std::nullopt, K::Invalid},
+      {square, Vector3(inf, 0, 1), 90, "revolve axis direction must be non-zero", std::nullopt, K::Invalid},
+      {square, Vector3(0, 0, 0), nan, "revolve axis direction must be non-zero", std::nullopt, K::Invalid},
+      {square, kUp, 1e-7, "revolve angle must be non-zero", std::nullopt, K::Invalid},
+      {square, kUp, nan, "revolve angle must be non-zero", std::nullopt, K::Invalid},
+      {square, kUp, -inf, "revolve angle must be non-zero", std::nullopt, K::Invalid},
+      {make_face_handle(curved), kUp, 90, "profile is not planar", std::nullopt, K::Invalid},
+      {rectangle(-1, 1, 0, 1), kUp, 90, "revolve profile crosses the axis",
+       "keep the whole profile on one side of the axis", K::Invalid},
+      {rectangle(-1, 1, 0, 1), kUp, 360, "revolve profile crosses the axis",
+       "keep the whole profile on one side of the axis", K::Invalid},
+      {profile({{{0, 0}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 2}, {0, 2}}}), kUp, 360,
+       "revolve profile crosses the axis", "keep the whole profile on one side of the axis",
+       K::Invalid},
+      {rectangle(0, 1, 0, 2), kUp, 180, "a profile touching the axis can only be revolved 360°",
+       std::nullopt, K::Invalid},
+      {profile({{{0, 0}, {3, 0}, {3, 3}, {0, 3}}, {{1, 1}, {1, 2}, {2, 2}, {2, 1}}}), kUp, 360,
+       "a profile touching the axis cannot have holes", std::nullopt, K::Invalid},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const KernelResult<ShapeHandle> result = revolve_operation(c.body, kOrigin, c.axis, c.angle);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().message, c.message);
+    EXPECT_EQ(result.error().hint, c.hint);
+    EXPECT_EQ(result.error().kind, c.kind);
+  }
+  // A finite axis whose length overflows is still the z axis.
+  const KernelResult<ShapeHandle> huge = revolve_operation(square, kOrigin, Vector3(0, 0, 1e308), 90);
+  ASSERT_TRUE(huge.has_value()) << huge.error();
+  expect_volume(solid_of(huge), 1.5 * kPi / 2);
+  // The profile is left as it was: revolving it again still works.
+  EXPECT_TRUE(revolve_operation(square, kOrigin, kUp, 90).has_value());
+}
+
+TEST(Revolve, RaisedCancelFlagWinsOverSuccessAndFailure) {
+  const CancelToken token = CancelToken::make();
+  token.cancel();
+  const CancelScope scope(token);
+  for (const ShapeHandle& body : {rectangle(1, 2, 0, 1), rectangle(-1, 1, 0, 1)}) {
+    const KernelResult<ShapeHandle> result = revolve_operation(body, kOrigin, kUp, 90);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), cancelled_error());
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::adapter
