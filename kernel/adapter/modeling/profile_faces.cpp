@@ -1,0 +1,146 @@
+#include "kernel/adapter/modeling/profile_faces.hpp"
+
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/bodies/planar_faces.hpp"
+#include "kernel/adapter/guard.hpp"
+#include "kernel/adapter/modeling/profile_edges.hpp"
+#include "kernel/geometry/geometry_clone.hpp"
+#include "kernel/geometry/planar_loops.hpp"
+#include "kernel/geometry/polygon.hpp"
+#include "kernel/modeling/profile_build_error.hpp"
+
+namespace vantorel::kernel::adapter {
+
+using core::Point2;
+using core::Point3;
+using core::Vector3;
+using modeling::ProfileBuildError;
+
+namespace profile {
+
+std::vector<Point3> sample_polygon(std::span<const topology::Wire> wires) {
+  std::vector<Point3> points;
+  for (const topology::Wire& wire : wires)
+    for (const topology::Edge& e : wire) {
+      points.push_back(e.front().point());
+      const geometry::Curve curve =
+          e.curve_handle().read([](const geometry::Curve& c) { return geometry::clone(c); });
+      const auto [t0, t1] = curve.parameter_range();
+      points.push_back(curve.evaluate((t0 + t1) / 2.0));
+    }
+  return points;
+}
+
+std::optional<Vector3> wires_normal(std::span<const topology::Wire> wires) {
+  const std::vector<Point3> points = sample_polygon(wires);
+  if (points.empty()) return std::nullopt;
+  Vector3 sum;
+  for (const Point3& p : points) sum += p.to_vec();
+  const Point3 c = Point3::from_vec(sum / static_cast<double>(points.size()));
+  Vector3 area;
+  for (std::size_t i = 0; i < points.size(); ++i)
+    area += core::cross(points[i] - c, points[(i + 1) % points.size()] - c);
+  // NaN components count as no normal as well.
+  if (!(std::abs(area.x) > 1e-6) && !(std::abs(area.y) > 1e-6) && !(std::abs(area.z) > 1e-6))
+    return std::nullopt;
+  return core::normalize(area);
+}
+
+std::vector<Point2> project_wire(const topology::Wire& wire, const Vector3& x, const Vector3& y) {
+  std::vector<Point2> polygon;
+  for (const Point3& p : sample_polygon(std::span(&wire, 1)))
+    polygon.emplace_back(core::dot(p.to_vec(), x), core::dot(p.to_vec(), y));
+  return polygon;
+}
+
+}  // namespace profile
+
+namespace {
+
+KernelError face_refusal(const ProfileBuildError& error) {
+  return KernelError::invalid("cannot make a planar face from the profile: " +
+                              std::string(modeling::to_string(error)));
+}
+
+Point2 mean_point(const std::vector<Point2>& polygon) {
+  double x = 0.0, y = 0.0;
+  for (const Point2& p : polygon) {
+    x += p.x;
+    y += p.y;
+  }
+  const double n = static_cast<double>(polygon.size());
+  return {x / n, y / n};
+}
+
+// Puts the outer wire in front and winds the wires about n: the outer
+// counter-clockwise, the holes clockwise.
+KernelResult<std::vector<topology::Wire>> arrange_wires(std::vector<topology::Wire> wires,
+                                                        const Vector3& n) {
+  const auto [x, y] = geometry::plane_axes_of_normal(n);
+  if (wires.size() == 1) {
+    if (geometry::polygon_signed_area(profile::project_wire(wires[0], x, y)) < 0.0)
+      wires[0] = wires[0].inverse();
+    return wires;
+  }
+  std::vector<double> areas;
+  std::size_t outer = 0;
+  for (std::size_t i = 0; i < wires.size(); ++i) {
+    areas.push_back(geometry::polygon_signed_area(profile::project_wire(wires[i], x, y)));
+    if (std::abs(areas[i]) >= std::abs(areas[outer])) outer = i;
+  }
+  if (areas[outer] < 0.0) wires[outer] = wires[outer].inverse();
+  const std::vector<Point2> outer_polygon = profile::project_wire(wires[outer], x, y);
+  for (std::size_t i = 0; i < wires.size(); ++i) {
+    if (i == outer) continue;
+    const Point2 test = mean_point(profile::project_wire(wires[i], x, y));
+    if (!geometry::polygon_contains_point_2d(outer_polygon, test.x, test.y))
+      return base::Err(face_refusal(ProfileBuildError::of(ProfileBuildError::Kind::AmbiguousNesting)));
+    if (areas[i] > 0.0) wires[i] = wires[i].inverse();
+  }
+  // The last wire takes the outer one's place; the outer one goes in front.
+  topology::Wire lead = std::move(wires[outer]);
+  if (outer + 1 != wires.size()) wires[outer] = std::move(wires.back());
+  wires.pop_back();
+  wires.insert(wires.begin(), std::move(lead));
+  return wires;
+}
+
+KernelResult<topology::Face> profile_face(const api::skin::PlanarProfile& profile) {
+  std::vector<topology::Wire> wires;
+  wires.reserve(1 + profile.holes.size());
+  KernelResult<topology::Wire> outer = profile::profile_path_to_wire(profile.plane, profile.outer);
+  if (!outer) return base::Err(std::move(outer).error());
+  wires.push_back(std::move(outer).value());
+  for (const api::skin::ProfileLoop& hole : profile.holes) {
+    KernelResult<topology::Wire> wire = profile::profile_path_to_wire(profile.plane, hole);
+    if (!wire) return base::Err(std::move(wire).error());
+    wires.push_back(std::move(wire).value());
+  }
+  const std::optional<Vector3> n = profile::wires_normal(wires);
+  if (!n) return base::Err(face_refusal(ProfileBuildError::of(ProfileBuildError::Kind::NotOnOnePlane)));
+  KernelResult<std::vector<topology::Wire>> arranged = arrange_wires(std::move(wires), *n);
+  if (!arranged) return base::Err(std::move(arranged).error());
+  base::Result<topology::Face, ProfileBuildError> face =
+      planar_face_from_wires(std::move(arranged).value());
+  if (!face) return base::Err(face_refusal(face.error()));
+  topology::Face built = std::move(face).value();
+  const std::optional<Vector3> m = planar_face_normal(built);
+  if (m && core::dot(*m, profile.plane.normal) < 0.0) built.invert();
+  return built;
+}
+
+}  // namespace
+
+KernelResult<api::ShapeHandle> sketch_profile_operation(const api::skin::PlanarProfile& profile) {
+  return guarded(kSketchProfileLabel, [&]() -> KernelResult<api::ShapeHandle> {
+    KernelResult<topology::Face> face = profile_face(profile);
+    if (!face) return base::Err(std::move(face).error());
+    return make_face_handle(std::move(face).value());
+  });
+}
+
+}  // namespace vantorel::kernel::adapter
