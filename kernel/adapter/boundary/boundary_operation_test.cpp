@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "kernel/adapter/boundary/boundary_assembly.hpp"
 #include "kernel/adapter/solid_validity.hpp"
 #include "kernel/cancel/cancel.hpp"
+#include "kernel/topology/test_solids.hpp"
 #include "kernel/geometry/knot_vec.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -133,6 +135,45 @@ TEST(BoundaryOperation, TangentStartContinuesTheTargetsSides) {
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().message.rfind("the start section is not on the edge of a face: a tangent", 0), 0u)
       << refused.error().message;
+}
+
+// A circle on the top of a closed cylinder, a smaller circle above: the
+// curvature condition continues the side (straight along the axis), so the
+// side edges leave vertically from the rim.
+TEST(BoundaryOperation, CurvatureStartOnACylinderRim) {
+  const auto cylinder = topology::testing::closed_cylinder(2.0, 3.0);
+  const auto body = make_solid_handle(testing::solid_of({topology::Shell{cylinder.faces}}));
+  skin::PlanarProfile rim, top;
+  rim.outer = skin::CircleLoop{{0, 0}, 2.0};
+  rim.plane.origin = {0, 0, 3};
+  top.outer = skin::CircleLoop{{0, 0}, 1.0};
+  top.plane.origin = {0, 0, 6};
+  const auto handle = boundary_operation(BoundaryInput{{Kind::Curvature, 1.0}, {}, {rim, top}, {}}, body);
+  ASSERT_TRUE(handle.has_value()) << handle.error().message;
+  const topology::Solid& solid = solid_in(handle.value());
+  const api::ValidityReport report = validity_check(solid, {});
+  EXPECT_TRUE(report.valid) << report.message.value_or("");
+  EXPECT_EQ(solid.boundaries()[0].faces.size(), 6u);  // four quarter patches and two caps
+  const double volume = solid_signed_volume(solid.boundaries(), 1e-4);
+  // Between the cone frustum through the rims and the cylinder of the rim.
+  EXPECT_GT(volume, std::numbers::pi * 3.0 * (4.0 + 2.0 + 1.0) / 3.0);
+  EXPECT_LT(volume, std::numbers::pi * 4.0 * 3.0);
+  std::size_t legs = 0;
+  for (const topology::Face& f : solid.boundaries()[0].faces)
+    f.for_each_walked_edge([&](const topology::Edge& e) {
+      const geometry::Curve c = e.curve();
+      const auto* nurbs = std::get_if<geometry::NurbsCurve<core::Vector4>>(&c.kind);
+      if (nurbs == nullptr) return;
+      const auto& p = nurbs->control_points();
+      if (std::abs(p.front().z / p.front().w - p.back().z / p.back().w) < 1.0) return;
+      const bool up = p.front().z < p.back().z;
+      const auto& start = up ? p.front() : p.back();
+      const auto& next = up ? p[1] : p[p.size() - 2];
+      EXPECT_NEAR(next.x / next.w, start.x / start.w, 1e-7);
+      EXPECT_NEAR(next.y / next.w, start.y / start.w, 1e-7);
+      ++legs;
+    });
+  EXPECT_EQ(legs, 8u);
 }
 
 // A guide bowed outward through vertex 0: the side edge there follows it.
