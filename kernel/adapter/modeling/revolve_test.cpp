@@ -178,6 +178,31 @@ TEST(Revolve, ProfileTouchingTheAxisClosesAtPoles) {
   EXPECT_EQ(solid_of(cone).boundaries()[0].faces.size(), 5u);
 }
 
+TEST(Revolve, ProfileFacingTheOtherWayGivesTheSameSolid) {
+  // The constructions read the profile as it presents itself: a face turned
+  // over walks its wires the other way and must still give sound bodies.
+  struct Case {
+    ShapeHandle profile;
+    double degrees;
+    double volume;
+  };
+  const ShapeHandle holed = profile({{{1, 0}, {4, 0}, {4, 3}, {1, 3}},
+                                     {{2, 1}, {2, 2}, {3, 2}, {3, 1}}});
+  const std::vector<Case> cases{{rectangle(1, 2, 0, 1), 90, 1.5 * kPi / 2},
+                                {rectangle(1, 2, 0, 1), -200, 1.5 * kPi * 200 / 180},
+                                {rectangle(1, 2, 0, 1), 360, 3 * kPi},
+                                {holed, 360, 40 * kPi},
+                                {rectangle(0, 1, 0, 2), 360, 2 * kPi}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.degrees);
+    const ShapeHandle flipped = make_face_handle(face_from_shape(c.profile).value()->inverse());
+    const KernelResult<ShapeHandle> result = revolve_operation(flipped, kOrigin, kUp, c.degrees);
+    ASSERT_TRUE(result.has_value()) << result.error();
+    expect_volume(solid_of(result), c.volume);
+    expect_sound(solid_of(result));
+  }
+}
+
 TEST(Revolve, RefusalsAreExactSentences) {
   const ShapeHandle square = rectangle(1, 2, 0, 1);
   topology::Face curved = *face_from_shape(square).value();
