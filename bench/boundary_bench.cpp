@@ -29,13 +29,16 @@ skin::PlanarProfile quad_at(double z, double bulge) {
 }
 
 void BM_BoundaryFiveSectionsTwoGuidesTangentEnds(benchmark::State& state) {
-  const auto target = adapter::make_solid_handle(adapter::testing::solid_of(
-      {adapter::testing::cube_shell({0, 0, -1}, 1.0), adapter::testing::cube_shell({0, 0, 4}, 1.0)}));
+  const auto target = adapter::make_solid_handle(
+      adapter::testing::solid_of({adapter::testing::cube_shell({0, 0, -1}, 1.0),
+                                  adapter::testing::cube_shell({0, 0, 4}, 1.0)}));
   adapter::BoundaryInput input;
   input.start = {adapter::BoundaryConditionKind::Tangent, 1.0};
   input.end = {adapter::BoundaryConditionKind::Tangent, 1.0};
-  input.sections = {quad_at(0, 0), quad_at(1, 0.2), quad_at(2, 0.3), quad_at(3, 0.2), quad_at(4, 0)};
-  input.guides = {{skin::LineSegment{{0, 0, 0}, {0, 0, 4}}}, {skin::LineSegment{{1, 1, 0}, {1, 1, 4}}}};
+  input.sections = {quad_at(0, 0), quad_at(1, 0.2), quad_at(2, 0.3), quad_at(3, 0.2),
+                    quad_at(4, 0)};
+  input.guides = {{skin::LineSegment{{0, 0, 0}, {0, 0, 4}}},
+                  {skin::LineSegment{{1, 1, 0}, {1, 1, 4}}}};
   double faces = 0.0, valid = 0.0;
   for (auto _ : state) {
     auto result = adapter::boundary_operation(input, target);

@@ -37,14 +37,15 @@ skin::PathLoop polygon(Input& in, std::vector<Point2> corners) {
     c.y = nudged(in, c.y);
   }
   skin::PathLoop loop{{}, corners.front()};
-  for (std::size_t i = 1; i <= corners.size(); ++i) loop.segments.push_back(skin::LineTo{corners[i % corners.size()]});
+  for (std::size_t i = 1; i <= corners.size(); ++i)
+    loop.segments.push_back(skin::LineTo{corners[i % corners.size()]});
   return loop;
 }
 
 void one(std::span<const std::uint8_t> data) {
   Input in(data);
-  static const api::ShapeHandle cube =
-      adapter::make_solid_handle(adapter::testing::solid_of({adapter::testing::cube_shell({0, 0, -1}, 1.0)}));
+  static const api::ShapeHandle cube = adapter::make_solid_handle(
+      adapter::testing::solid_of({adapter::testing::cube_shell({0, 0, -1}, 1.0)}));
   adapter::BoundaryInput input;
   const std::size_t count = 2 + in.below(3);
   const bool holes = in.flag();
@@ -60,7 +61,8 @@ void one(std::span<const std::uint8_t> data) {
   }
   if (in.flag()) {
     const double top = 2.0 * static_cast<double>(count - 1);
-    input.guides.push_back({skin::ArcSegment{{0, 0, 0}, {nudged(in, -0.2), nudged(in, -0.2), top / 2}, {0, 0, top}}});
+    input.guides.push_back(
+        {skin::ArcSegment{{0, 0, 0}, {nudged(in, -0.2), nudged(in, -0.2), top / 2}, {0, 0, top}}});
   }
   const auto condition = [&] {
     const auto kind = static_cast<adapter::BoundaryConditionKind>(in.below(4));

@@ -34,7 +34,8 @@ KernelResult<CapRing> cap_ring(const std::vector<std::vector<HomogeneousCurve>>&
       return base::Err(KernelError::invalid("section " + std::to_string(section) + " loop " +
                                             std::to_string(j) + " has only one curve"));
     auto& vertices = ring.vertices.emplace_back();
-    for (const HomogeneousCurve& c : curves) vertices.emplace_back(dehomogenised(c.control_points().front()));
+    for (const HomogeneousCurve& c : curves)
+      vertices.emplace_back(dehomogenised(c.control_points().front()));
     const std::size_t n = curves.size();
     for (std::size_t k = 0; k < n; ++k) {
       const Point3 end = dehomogenised(curves[k].control_points().back());
@@ -72,9 +73,11 @@ KernelResult<topology::Solid> assemble_boundary_solid(const BoundaryGeometry& g)
     for (std::size_t k = 0; k < curves.front()[j].size(); ++k) {
       std::vector<Vector4> points = g.v_curves[g.side_index[j][k]].control_points();
       const auto& correction = g.corrections[j][k];
-      for (std::size_t i = 0; i < std::min(points.size(), correction.size()); ++i) points[i] += correction[i];
+      for (std::size_t i = 0; i < std::min(points.size(), correction.size()); ++i)
+        points[i] += correction[i];
       const HomogeneousCurve side(g.v_knots, std::move(points));
-      sides[j].emplace_back(first.vertices[j][k], end.vertices[j][k], edge_curve_from_bspline(side));
+      sides[j].emplace_back(first.vertices[j][k], end.vertices[j][k],
+                            edge_curve_from_bspline(side));
     }
 
   topology::Shell shell;
@@ -97,12 +100,15 @@ KernelResult<topology::Solid> assemble_boundary_solid(const BoundaryGeometry& g)
       return base::Err(surface_refusal(geometry::GeometryError::EmptyControlPoints()));
     auto surface = geometry::NurbsSurface::try_new(patch.u_knots, g.v_knots, std::move(net));
     if (!surface.has_value()) return base::Err(surface_refusal(surface.error()));
-    Wire wire{first.edges[j][k], sides[j][(k + 1) % n], end.edges[j][k].inverse(), sides[j][k].inverse()};
+    Wire wire{first.edges[j][k], sides[j][(k + 1) % n], end.edges[j][k].inverse(),
+              sides[j][k].inverse()};
     shell.faces.push_back(Face::new_unchecked(
-        {std::move(wire)}, topology::Shared<geometry::Surface>(geometry::Surface{std::move(surface).value()})));
+        {std::move(wire)},
+        topology::Shared<geometry::Surface>(geometry::Surface{std::move(surface).value()})));
   }
 
-  const auto cap = [&](std::size_t section, const CapRing& ring, bool reversed) -> KernelResult<Face> {
+  const auto cap = [&](std::size_t section, const CapRing& ring,
+                       bool reversed) -> KernelResult<Face> {
     auto plane = section_cap_plane((*g.layout)[section], reversed);
     if (!plane.has_value()) return base::Err(std::move(plane).error());
     std::vector<Wire> wires;

@@ -27,7 +27,7 @@ struct BoundaryGeometry {
   const SectionCurves* section_curves = nullptr;
   const SectionLayout* layout = nullptr;
   std::vector<BoundaryPatch> patches;
-  std::vector<HomogeneousCurve> v_curves;           // compatible: columns, sides, guides
+  std::vector<HomogeneousCurve> v_curves;            // compatible: columns, sides, guides
   std::vector<std::vector<std::size_t>> side_index;  // per loop, per vertex
   geometry::KnotVec v_knots;
   CorrectionTable corrections;

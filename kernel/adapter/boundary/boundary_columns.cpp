@@ -60,10 +60,11 @@ KernelResult<HomogeneousCurve> interpolate_boundary_column(std::span<const doubl
     if (!(p.w > 0.0))
       return base::Err(KernelError::invalid(
           "boundary interpolation produced a non-positive weight (sections too different)"));
-  auto curve = HomogeneousCurve::try_new(geometry::KnotVec::from_vec(std::move(knots)),
-                                         std::move(points));
+  auto curve =
+      HomogeneousCurve::try_new(geometry::KnotVec::from_vec(std::move(knots)), std::move(points));
   if (!curve.has_value())
-    return base::Err(KernelError::invalid("boundary column: " + geometry::to_string(curve.error())));
+    return base::Err(
+        KernelError::invalid("boundary column: " + geometry::to_string(curve.error())));
   return std::move(curve).value();
 }
 

@@ -51,15 +51,20 @@ Point3 dehomogenised(const Vector4& p) { return Point3{p.x / p.w, p.y / p.w, p.z
 
 std::string_view condition_kind_name(BoundaryConditionKind kind) {
   switch (kind) {
-    case BoundaryConditionKind::None: return "none";
-    case BoundaryConditionKind::Normal: return "normal";
-    case BoundaryConditionKind::Tangent: return "tangent";
-    case BoundaryConditionKind::Curvature: return "curvature";
+    case BoundaryConditionKind::None:
+      return "none";
+    case BoundaryConditionKind::Normal:
+      return "normal";
+    case BoundaryConditionKind::Tangent:
+      return "tangent";
+    case BoundaryConditionKind::Curvature:
+      return "curvature";
   }
   return "none";
 }
 
-KernelResult<SupportResult> find_support_faces(const EndConstraint& constraint, const Point3& point) {
+KernelResult<SupportResult> find_support_faces(const EndConstraint& constraint,
+                                               const Point3& point) {
   if (!constraint.support) return base::Err(KernelError::invalid("internal: no support body"));
   const double tau = constraint.tolerance;
   std::vector<SupportFaceRecord> records;
@@ -125,8 +130,7 @@ KernelResult<std::vector<Vector3>> fit_row_to_condition(const HomogeneousCurve& 
     }
     auto value = target(constraint, point);
     if (!value.has_value()) return base::Err(std::move(value).error());
-    const Vector3 rhs =
-        value.value() * omega - first_value * basis[0] - last_value * basis[n - 1];
+    const Vector3 rhs = value.value() * omega - first_value * basis[0] - last_value * basis[n - 1];
     for (std::size_t i = 1; i + 1 < n; ++i) {
       for (std::size_t j = 1; j + 1 < n; ++j) a[i - 1][j - 1] += basis[i] * basis[j];
       b[i - 1] += rhs * basis[i];
@@ -201,11 +205,10 @@ KernelResult<std::shared_ptr<const SupportFaces>> prepare_support_faces(
   return std::shared_ptr<const SupportFaces>(std::move(support));
 }
 
-std::vector<EndConstraint> collect_end_constraints(const BoundaryEndCondition& start,
-                                                   const BoundaryEndCondition& end,
-                                                   const skin::BoundaryPlan& plan,
-                                                   const std::shared_ptr<const SupportFaces>& support,
-                                                   double tolerance) {
+std::vector<EndConstraint> collect_end_constraints(
+    const BoundaryEndCondition& start, const BoundaryEndCondition& end,
+    const skin::BoundaryPlan& plan, const std::shared_ptr<const SupportFaces>& support,
+    double tolerance) {
   std::vector<EndConstraint> out;
   const std::size_t last = plan.sections.size() - 1;
   const auto outline_mean = [&](std::size_t section) {
@@ -234,7 +237,8 @@ std::vector<EndConstraint> collect_end_constraints(const BoundaryEndCondition& s
 KernelResult<void> check_condition_weights(const std::vector<EndConstraint>& constraints) {
   for (const EndConstraint& c : constraints)
     if (!(c.weight > 0.0 && std::isfinite(c.weight)))
-      return base::Err(KernelError::invalid("the " + c.label + " condition weight must be positive"));
+      return base::Err(
+          KernelError::invalid("the " + c.label + " condition weight must be positive"));
   return {};
 }
 
@@ -245,9 +249,11 @@ KernelResult<DerivativeRecord> condition_derivative_at(const EndConstraint& cons
   switch (constraint.kind) {
     case BoundaryConditionKind::None:
       return base::Err(KernelError::invalid("internal: no end condition"));
-    case BoundaryConditionKind::Normal: return DerivativeRecord{n * scale, false, {}};
+    case BoundaryConditionKind::Normal:
+      return DerivativeRecord{n * scale, false, {}};
     case BoundaryConditionKind::Tangent:
-    case BoundaryConditionKind::Curvature: break;
+    case BoundaryConditionKind::Curvature:
+      break;
   }
   auto support = find_support_faces(constraint, point);
   if (!support.has_value()) return base::Err(std::move(support).error());
@@ -255,8 +261,8 @@ KernelResult<DerivativeRecord> condition_derivative_at(const EndConstraint& cons
   const Vector3 o = n - mean * core::dot(n, mean);
   const double r = core::magnitude(o);
   if (!(r >= 1e-6))
-    return base::Err(KernelError::invalid("the " + constraint.label +
-                                          " section lies in the plane of the face it should continue"));
+    return base::Err(KernelError::invalid(
+        "the " + constraint.label + " section lies in the plane of the face it should continue"));
   const Vector3 t = o / r;
   const double c = core::dot(n, t);
   const Vector3 d1 = t * (scale / std::max(c, 0.2));
@@ -306,7 +312,8 @@ KernelResult<void> check_guide_tangency(const std::vector<EndConstraint>& constr
     const skin::GuideRail& rail = plan.rails[g];
     const std::vector<double> breakpoints = skin::chain_breakpoints(rail.chain);
     for (const EndConstraint& c : constraints) {
-      const Vector3 tangent = skin::chain_tangent_at(rail.chain, breakpoints, rail.params[c.section]);
+      const Vector3 tangent =
+          skin::chain_tangent_at(rail.chain, breakpoints, rail.params[c.section]);
       const skin::Segment3& segment = plan.sections[c.section][0][rail.vertex];
       Vector3 v;
       if (c.kind == BoundaryConditionKind::Normal) {
@@ -318,13 +325,15 @@ KernelResult<void> check_guide_tangency(const std::vector<EndConstraint>& constr
       }
       if (!(core::magnitude2(v) > 0.0)) continue;
       const double angle =
-          std::asin(std::min(1.0, std::abs(core::dot(tangent, v / core::magnitude(v))))) * 57.29577951308232;
+          std::asin(std::min(1.0, std::abs(core::dot(tangent, v / core::magnitude(v))))) *
+          57.29577951308232;
       if (angle > 0.5)
         return base::Err(KernelError::invalid(
             "guide " + std::to_string(g) + " leaves the " + c.label + " section at " +
             base::fixed_number(angle, 1) + "° to the surface the " +
             std::string(condition_kind_name(c.kind)) +
-            " condition continues; guides must run tangent to it there (or use condition \"none\")"));
+            " condition continues; guides must run tangent to it there (or use condition "
+            "\"none\")"));
     }
   }
   return {};

@@ -24,7 +24,12 @@
 
 namespace vantorel::kernel::adapter {
 
-enum class BoundaryConditionKind : std::uint32_t { None = 0, Normal = 1, Tangent = 2, Curvature = 3 };
+enum class BoundaryConditionKind : std::uint32_t {
+  None = 0,
+  Normal = 1,
+  Tangent = 2,
+  Curvature = 3
+};
 
 // "none", "normal", "tangent", "curvature".
 std::string_view condition_kind_name(BoundaryConditionKind kind);
@@ -84,16 +89,17 @@ using SectionCurves = std::vector<std::vector<std::vector<HomogeneousCurve>>>;
 KernelResult<SupportResult> find_support_faces(const EndConstraint& constraint,
                                                const core::Point3& point);
 
-using RowTarget = std::function<KernelResult<core::Vector3>(const EndConstraint&, const core::Point3&)>;
+using RowTarget =
+    std::function<KernelResult<core::Vector3>(const EndConstraint&, const core::Point3&)>;
 
 // The control vectors of a derivative row along `curve` (one per control
 // point), the end values fixed, the inner ones fitted in the least-squares
 // sense to `target` at 4n + 4 points of the curve.
 KernelResult<std::vector<core::Vector3>> fit_row_to_condition(const HomogeneousCurve& curve,
-                                                               const core::Vector3& first_value,
-                                                               const core::Vector3& last_value,
-                                                               const EndConstraint& constraint,
-                                                               const RowTarget& target);
+                                                              const core::Vector3& first_value,
+                                                              const core::Vector3& last_value,
+                                                              const EndConstraint& constraint,
+                                                              const RowTarget& target);
 
 // Samples the target's faces when a condition continues them; null when no
 // condition needs them (the target is then not read).
@@ -101,11 +107,10 @@ KernelResult<std::shared_ptr<const SupportFaces>> prepare_support_faces(
     const BoundaryEndCondition& start, const BoundaryEndCondition& end,
     const std::optional<api::ShapeHandle>& target);
 
-std::vector<EndConstraint> collect_end_constraints(const BoundaryEndCondition& start,
-                                                   const BoundaryEndCondition& end,
-                                                   const api::skin::BoundaryPlan& plan,
-                                                   const std::shared_ptr<const SupportFaces>& support,
-                                                   double tolerance);
+std::vector<EndConstraint> collect_end_constraints(
+    const BoundaryEndCondition& start, const BoundaryEndCondition& end,
+    const api::skin::BoundaryPlan& plan, const std::shared_ptr<const SupportFaces>& support,
+    double tolerance);
 
 KernelResult<void> check_condition_weights(const std::vector<EndConstraint>& constraints);
 

@@ -63,8 +63,8 @@ TEST(EndConditions, NormalConditionLeavesAlongTheSectionNormalScaled) {
   expect_near3(record.value().first, {0, 0, 1.2}, 1e-15);
   EXPECT_FALSE(record.value().has_second);
   // Sections side by side in their own plane: the factor stays at 0.2.
-  const auto flat = collect_end_constraints({Kind::Normal, 1.0}, {}, two_squares(0.0, 5.0),
-                                            nullptr, 1e-5);
+  const auto flat =
+      collect_end_constraints({Kind::Normal, 1.0}, {}, two_squares(0.0, 5.0), nullptr, 1e-5);
   ASSERT_EQ(flat.size(), 1u);
   EXPECT_EQ(flat[0].slope_factor, 0.2);
 }
@@ -72,7 +72,8 @@ TEST(EndConditions, NormalConditionLeavesAlongTheSectionNormalScaled) {
 TEST(EndConditions, WeightsMustBePositiveAndFinite) {
   const auto plan = two_squares(1.0);
   for (const double bad : {0.0, -1.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
-    const auto c = collect_end_constraints({Kind::Normal, 1.0}, {Kind::Normal, bad}, plan, nullptr, 1e-5);
+    const auto c =
+        collect_end_constraints({Kind::Normal, 1.0}, {Kind::Normal, bad}, plan, nullptr, 1e-5);
     const auto checked = check_condition_weights(c);
     ASSERT_FALSE(checked.has_value()) << bad;
     EXPECT_EQ(checked.error(), KernelError::invalid("the end condition weight must be positive"));
@@ -80,7 +81,8 @@ TEST(EndConditions, WeightsMustBePositiveAndFinite) {
   const auto none = collect_end_constraints({}, {}, plan, nullptr, 1e-5);
   EXPECT_TRUE(none.empty());
   EndConstraint free;
-  EXPECT_EQ(condition_derivative_at(free, {}).error(), KernelError::invalid("internal: no end condition"));
+  EXPECT_EQ(condition_derivative_at(free, {}).error(),
+            KernelError::invalid("internal: no end condition"));
 }
 
 TEST(EndConditions, ContinuingAFaceNeedsATargetBody) {
@@ -135,20 +137,23 @@ TEST_F(CubeSupport, FindsTheSideFacesAtAnEdgeAndACorner) {
 TEST_F(CubeSupport, RefusesPointsOffTheFacesAndSectionsInTheFacePlane) {
   const auto off = find_support_faces(constraint, {1, 1, 2.5});
   ASSERT_FALSE(off.has_value());
-  EXPECT_EQ(off.error(),
-            KernelError::invalid(
-                "the start section is not on the edge of a face: a tangent condition continues the "
-                "faces of the target body that the section outline lies on, and no such face passes "
-                "through (1.000, 1.000, 2.500) (draw the section on a face outline, e.g. a sketch on "
-                "the face that traces its edges, or use \"normal\" / \"none\")"));
+  EXPECT_EQ(
+      off.error(),
+      KernelError::invalid(
+          "the start section is not on the edge of a face: a tangent condition continues the "
+          "faces of the target body that the section outline lies on, and no such face passes "
+          "through (1.000, 1.000, 2.500) (draw the section on a face outline, e.g. a sketch on "
+          "the face that traces its edges, or use \"normal\" / \"none\")"));
   // A section normal along the mean of the two faces at a vertical edge.
   constraint.normal = {std::sqrt(0.5), std::sqrt(0.5), 0};
   constraint.label = "end";
-  EXPECT_EQ(condition_derivative_at(constraint, {2, 2, 1}).error(),
-            KernelError::invalid("the end section lies in the plane of the face it should continue"));
+  EXPECT_EQ(
+      condition_derivative_at(constraint, {2, 2, 1}).error(),
+      KernelError::invalid("the end section lies in the plane of the face it should continue"));
   EndConstraint bare;
   bare.kind = Kind::Tangent;
-  EXPECT_EQ(find_support_faces(bare, {}).error(), KernelError::invalid("internal: no support body"));
+  EXPECT_EQ(find_support_faces(bare, {}).error(),
+            KernelError::invalid("internal: no support body"));
 }
 
 // A section plane tilted by 45° about x, through the side of a cylinder of
@@ -157,8 +162,7 @@ TEST_F(CubeSupport, RefusesPointsOffTheFacesAndSectionsInTheFacePlane) {
 // 1 / (2R) in that direction.
 TEST(EndConditions, CurvatureConditionFollowsTheNormalCurvatureOfTheFace) {
   const auto cylinder = topology::testing::closed_cylinder(2.0, 4.0);
-  const auto body =
-      make_solid_handle(testing::solid_of({topology::Shell{cylinder.faces}}));
+  const auto body = make_solid_handle(testing::solid_of({topology::Shell{cylinder.faces}}));
   auto support = prepare_support_faces({}, {Kind::Curvature, 1.5}, body);
   ASSERT_TRUE(support.has_value()) << support.error().message;
   const Vector3 n{0, std::sqrt(0.5), std::sqrt(0.5)};
@@ -180,7 +184,8 @@ TEST(DerivativeRow, FitReproducesATargetLinearAlongTheCurve) {
   const RowTarget linear = [](const EndConstraint&, const Point3& p) -> KernelResult<Vector3> {
     return Vector3{p.x, 2.0 * p.x + 1.0, -p.x};
   };
-  const auto row = fit_row_to_condition(straight_cubic(), {0, 1, 0}, {3, 7, -3}, constraint, linear);
+  const auto row =
+      fit_row_to_condition(straight_cubic(), {0, 1, 0}, {3, 7, -3}, constraint, linear);
   ASSERT_TRUE(row.has_value());
   ASSERT_EQ(row.value().size(), 4u);
   for (std::size_t i = 0; i < 4; ++i) {
@@ -218,10 +223,11 @@ TEST(GuideTangency, GuidesMustLeaveNormalEndsAlongTheSkin) {
                 rail_tilted(0.9, 0, {0, 0, 0})};
   const auto refused = check_guide_tangency(constraints, plan);
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error(),
-            KernelError::invalid("guide 1 leaves the start section at 0.6° to the surface the normal "
-                                 "condition continues; guides must run tangent to it there (or use "
-                                 "condition \"none\")"));
+  EXPECT_EQ(
+      refused.error(),
+      KernelError::invalid("guide 1 leaves the start section at 0.6° to the surface the normal "
+                           "condition continues; guides must run tangent to it there (or use "
+                           "condition \"none\")"));
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ Point3 segment_start(const skin::Segment3& segment) {
 Point3 bezier_point(const Point3& a, const Point3& b, const Point3& c, const Point3& d, double u) {
   const double v = 1.0 - u;
   const double w0 = v * v * v, w1 = 3.0 * u * v * v, w2 = 3.0 * u * u * v, w3 = u * u * u;
-  return Point3{w0 * a.x + w1 * b.x + w2 * c.x + w3 * d.x, w0 * a.y + w1 * b.y + w2 * c.y + w3 * d.y,
+  return Point3{w0 * a.x + w1 * b.x + w2 * c.x + w3 * d.x,
+                w0 * a.y + w1 * b.y + w2 * c.y + w3 * d.y,
                 w0 * a.z + w1 * b.z + w2 * c.z + w3 * d.z};
 }
 
@@ -57,9 +58,9 @@ KernelResult<HomogeneousCurve> fit_guide_curve(const SectionLayout& sections,
   for (int k = 0; k <= 400; ++k) {
     const double v = v_first + k * (v_last - v_first) / 400.0;
     if (!(skin::evaluate_section_spline(arc_length, v).second > 0.0))
-      return base::Err(KernelError::invalid(
-          guide_label(index) +
-          " cannot be matched smoothly to the sections (its spacing between sections is too uneven)"));
+      return base::Err(KernelError::invalid(guide_label(index) +
+                                            " cannot be matched smoothly to the sections (its "
+                                            "spacing between sections is too uneven)"));
   }
   const auto guide_point = [&](double v) {
     const double s = std::clamp(skin::evaluate_section_spline(arc_length, v).first, 0.0, total);
@@ -109,8 +110,8 @@ KernelResult<HomogeneousCurve> fit_guide_curve(const SectionLayout& sections,
       for (const Point3& p : {b1, b2, ps[c + 1]}) controls.push_back(Vector4{p.x, p.y, p.z, 1.0});
       if (c + 1 < n) knots.insert(knots.end(), 3, us[c + 1]);
       for (const double u : {0.25, 0.5, 0.75}) {
-        const double d = core::distance(bezier_point(ps[c], b1, b2, ps[c + 1], u),
-                                        guide_point(us[c] + u * h));
+        const double d =
+            core::distance(bezier_point(ps[c], b1, b2, ps[c + 1], u), guide_point(us[c] + u * h));
         if (d > deviation) deviation = d;
       }
     }
@@ -121,8 +122,8 @@ KernelResult<HomogeneousCurve> fit_guide_curve(const SectionLayout& sections,
     return base::Err(KernelError::invalid(guide_label(index) +
                                           " could not be followed within tolerance (" +
                                           base::fixed_number(deviation, 2) + " mm)"));
-  auto curve = HomogeneousCurve::try_new(geometry::KnotVec::from_vec(std::move(knots)),
-                                         std::move(controls));
+  auto curve =
+      HomogeneousCurve::try_new(geometry::KnotVec::from_vec(std::move(knots)), std::move(controls));
   if (!curve.has_value())
     return base::Err(KernelError::invalid("guide curve: " + geometry::to_string(curve.error())));
   return std::move(curve).value();
@@ -148,7 +149,8 @@ void apply_guide_corrections(std::span<const HomogeneousCurve> side_curves,
   });
   const std::size_t n = first_loop.size();
   std::vector<double> lengths(n + 1, 0.0);
-  for (std::size_t p = 0; p < n; ++p) lengths[p + 1] = lengths[p] + skin::segment_length(first_loop[p]);
+  for (std::size_t p = 0; p < n; ++p)
+    lengths[p + 1] = lengths[p] + skin::segment_length(first_loop[p]);
   const double loop_total = lengths[n];
   for (std::size_t p = 0; p < n && p < table[0].size(); ++p) {
     std::size_t prev = order.back(), next = order.front();

@@ -28,8 +28,7 @@ using CorrectionTable = std::vector<std::vector<std::vector<core::Vector4>>>;
 // cancellation checkpoint once per sampling attempt.
 KernelResult<HomogeneousCurve> fit_guide_curve(const SectionLayout& sections,
                                                std::span<const double> params, std::size_t index,
-                                               const api::skin::GuideRail& guide,
-                                               double tolerance);
+                                               const api::skin::GuideRail& guide, double tolerance);
 
 // Fills the entries of loop 0 of `table`: each guide's difference to the
 // side curve at its vertex, interpolated between neighbouring guides by

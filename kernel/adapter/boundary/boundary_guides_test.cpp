@@ -66,15 +66,17 @@ TEST(GuideCurve, RefusesSpacingThatDoesNotGrowAndGuidesItCannotFollow) {
       {skin::ArcSegment{{0, 0, 0}, {r - r * std::sqrt(0.5), 0, r * std::sqrt(0.5)}, {r, 0, r}}},
       {0.0, r * std::numbers::pi / 2},
       0};
-  const SectionLayout shifted{{rectangle(0)}, {{skin::LineSegment{{r, 0, r}, {r + 1, 0, r}},
-                                                skin::LineSegment{{r + 1, 0, r}, {r + 1, 1, r}},
-                                                skin::LineSegment{{r + 1, 1, r}, {r, 1, r}},
-                                                skin::LineSegment{{r, 1, r}, {r, 0, r}}}}};
+  const SectionLayout shifted{
+      {rectangle(0)},
+      {{skin::LineSegment{{r, 0, r}, {r + 1, 0, r}},
+        skin::LineSegment{{r + 1, 0, r}, {r + 1, 1, r}},
+        skin::LineSegment{{r + 1, 1, r}, {r, 1, r}}, skin::LineSegment{{r, 1, r}, {r, 0, r}}}}};
   const auto loose = fit_guide_curve(shifted, v, 1, arc, 1e-4);
   ASSERT_TRUE(loose.has_value()) << loose.error().message;
   const auto tight = fit_guide_curve(shifted, v, 1, arc, 1e-16);
   ASSERT_FALSE(tight.has_value());
-  EXPECT_EQ(tight.error(), KernelError::invalid("guide 1 could not be followed within tolerance (0.00 mm)"));
+  EXPECT_EQ(tight.error(),
+            KernelError::invalid("guide 1 could not be followed within tolerance (0.00 mm)"));
 }
 
 HomogeneousCurve line_curve(const Vector4& a, const Vector4& b) {

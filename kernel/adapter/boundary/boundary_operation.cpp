@@ -65,9 +65,11 @@ struct Rows {
 KernelResult<void> check_matching_sections(const SectionCurves& curves) {
   for (std::size_t s = 1; s < curves.size(); ++s) {
     bool same = curves[s].size() == curves[0].size();
-    for (std::size_t j = 0; same && j < curves[0].size(); ++j) same = curves[s][j].size() == curves[0][j].size();
+    for (std::size_t j = 0; same && j < curves[0].size(); ++j)
+      same = curves[s][j].size() == curves[0][j].size();
     if (!same)
-      return base::Err(KernelError::invalid("section " + std::to_string(s) + " does not match section 0"));
+      return base::Err(
+          KernelError::invalid("section " + std::to_string(s) + " does not match section 0"));
   }
   return {};
 }
@@ -107,12 +109,14 @@ KernelResult<topology::Solid> build_boundary_solid(const BoundaryInput& input,
     if (auto tangency = check_guide_tangency(constraints, plan); !tangency.has_value())
       return base::Err(std::move(tangency).error());
 
-  const RowTarget first_target = [](const EndConstraint& c, const Point3& p) -> KernelResult<Vector3> {
+  const RowTarget first_target = [](const EndConstraint& c,
+                                    const Point3& p) -> KernelResult<Vector3> {
     auto record = condition_derivative_at(c, p);
     if (!record.has_value()) return base::Err(std::move(record).error());
     return record.value().first;
   };
-  const RowTarget second_target = [](const EndConstraint& c, const Point3& p) -> KernelResult<Vector3> {
+  const RowTarget second_target = [](const EndConstraint& c,
+                                     const Point3& p) -> KernelResult<Vector3> {
     auto record = condition_derivative_at(c, p);
     if (!record.has_value()) return base::Err(std::move(record).error());
     return record.value().has_second ? record.value().second : Vector3{};
@@ -149,11 +153,13 @@ KernelResult<topology::Solid> build_boundary_solid(const BoundaryInput& input,
         const HomogeneousCurve& along = across[constraint.section];
         const DerivativeRecord& at_first = table[c][j][k];
         const DerivativeRecord& at_last = table[c][j][(k + 1) % n];
-        auto first = fit_row_to_condition(along, at_first.first, at_last.first, constraint, first_target);
+        auto first =
+            fit_row_to_condition(along, at_first.first, at_last.first, constraint, first_target);
         if (!first.has_value()) return base::Err(std::move(first).error());
         Rows r{std::move(first).value(), std::nullopt};
         if (at_first.has_second && at_last.has_second) {
-          auto second = fit_row_to_condition(along, at_first.second, at_last.second, constraint, second_target);
+          auto second = fit_row_to_condition(along, at_first.second, at_last.second, constraint,
+                                             second_target);
           if (!second.has_value()) return base::Err(std::move(second).error());
           r.second = std::move(second).value();
         }
@@ -163,7 +169,8 @@ KernelResult<topology::Solid> build_boundary_solid(const BoundaryInput& input,
       BoundaryPatch patch{across[0].knot_vec(), {}, j, k, v_curves.size(), columns};
       for (std::size_t m = 0; m < columns; ++m) {
         std::vector<Vector4> column;
-        for (std::size_t s = 0; s < section_count; ++s) column.push_back(across[s].control_points()[m]);
+        for (std::size_t s = 0; s < section_count; ++s)
+          column.push_back(across[s].control_points()[m]);
         auto curve = interpolate_boundary_column(plan.params, column, end_vectors_at(rows, true, m),
                                                  end_vectors_at(rows, false, m));
         if (!curve.has_value()) return base::Err(std::move(curve).error());
@@ -180,18 +187,21 @@ KernelResult<topology::Solid> build_boundary_solid(const BoundaryInput& input,
   for (std::size_t j = 0; j < curves[0].size(); ++j)
     for (std::size_t k = 0; k < curves[0][j].size(); ++k) {
       std::vector<Vector4> column;
-      for (std::size_t s = 0; s < section_count; ++s) column.push_back(curves[s][j][k].control_points().front());
+      for (std::size_t s = 0; s < section_count; ++s)
+        column.push_back(curves[s][j][k].control_points().front());
       const auto vertex_vectors = [&](bool at_start) {
         for (std::size_t c = 0; c < constraints.size(); ++c) {
           if ((constraints[c].section == 0) != at_start) continue;
           const DerivativeRecord& r = table[c][j][k];
-          return EndConditionVectors{with_zero_weight(r.first),
-                                     r.has_second ? EndVectorKind::FirstAndSecond : EndVectorKind::FirstOnly,
-                                     with_zero_weight(r.second)};
+          return EndConditionVectors{
+              with_zero_weight(r.first),
+              r.has_second ? EndVectorKind::FirstAndSecond : EndVectorKind::FirstOnly,
+              with_zero_weight(r.second)};
         }
         return EndConditionVectors{};
       };
-      auto curve = interpolate_boundary_column(plan.params, column, vertex_vectors(true), vertex_vectors(false));
+      auto curve = interpolate_boundary_column(plan.params, column, vertex_vectors(true),
+                                               vertex_vectors(false));
       if (!curve.has_value()) return base::Err(std::move(curve).error());
       side_index[j].push_back(v_curves.size());
       v_curves.push_back(std::move(curve).value());
@@ -216,8 +226,8 @@ KernelResult<topology::Solid> build_boundary_solid(const BoundaryInput& input,
     for (const std::size_t i : side_index[0]) sides.push_back(v_curves[i]);
     std::vector<std::size_t> attach;
     for (const skin::GuideRail& rail : plan.rails) attach.push_back(rail.vertex);
-    apply_guide_corrections(sides, std::span(v_curves).subspan(first_guide), attach, plan.sections[0][0],
-                            corrections);
+    apply_guide_corrections(sides, std::span(v_curves).subspan(first_guide), attach,
+                            plan.sections[0][0], corrections);
   }
 
   BoundaryGeometry geometry;
@@ -238,9 +248,10 @@ KernelResult<api::ShapeHandle> boundary_operation(const BoundaryInput& input,
   if (!solid.has_value()) return base::Err(std::move(solid).error());
   const api::ValidityReport report = validity_check(solid.value(), check_face_wires);
   if (!report.valid)
-    return base::Err(KernelError{"the boundary solid is invalid: " + report.message.value_or(""),
-                                 std::string("check that the sections and guides do not intersect each other"),
-                                 KernelErrorKind::Invalid});
+    return base::Err(
+        KernelError{"the boundary solid is invalid: " + report.message.value_or(""),
+                    std::string("check that the sections and guides do not intersect each other"),
+                    KernelErrorKind::Invalid});
   return make_solid_handle(std::move(solid).value());
 }
 

@@ -38,8 +38,8 @@ KernelResult<api::ShapeHandle> boundary_operation(const BoundaryInput& input,
                                                   const std::optional<api::ShapeHandle>& target);
 
 // The kernel's entry: free ends at both sections.
-KernelResult<api::ShapeHandle> boundary_operation(const std::vector<api::skin::PlanarProfile>& sections,
-                                                  const std::vector<api::skin::Loop>& guides,
-                                                  const std::optional<api::ShapeHandle>& target);
+KernelResult<api::ShapeHandle> boundary_operation(
+    const std::vector<api::skin::PlanarProfile>& sections,
+    const std::vector<api::skin::Loop>& guides, const std::optional<api::ShapeHandle>& target);
 
 }  // namespace vantorel::kernel::adapter

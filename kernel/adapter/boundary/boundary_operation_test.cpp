@@ -12,8 +12,8 @@
 #include "kernel/adapter/boundary/boundary_assembly.hpp"
 #include "kernel/adapter/solid_validity.hpp"
 #include "kernel/cancel/cancel.hpp"
-#include "kernel/topology/test_solids.hpp"
 #include "kernel/geometry/knot_vec.hpp"
+#include "kernel/topology/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {
@@ -85,7 +85,8 @@ TEST(BoundaryOperation, HolesBecomeInnerTubesAndCapHoles) {
 // side leave and meet the sections vertically. Every level is still a unit
 // square, so the volume stays that of the straight prism.
 TEST(BoundaryOperation, NormalEndsLeaveTheSectionsPerpendicular) {
-  BoundaryInput input{{Kind::Normal, 1.0}, {Kind::Normal, 1.0}, {square_at(0), square_at(2, 1.0)}, {}};
+  BoundaryInput input{
+      {Kind::Normal, 1.0}, {Kind::Normal, 1.0}, {square_at(0), square_at(2, 1.0)}, {}};
   const auto handle = boundary_operation(input, std::nullopt);
   ASSERT_TRUE(handle.has_value()) << handle.error().message;
   const topology::Solid& solid = solid_in(handle.value());
@@ -133,7 +134,9 @@ TEST(BoundaryOperation, TangentStartContinuesTheTargetsSides) {
   BoundaryInput away{{Kind::Tangent, 1.0}, {}, {square_at(5), square_at(7)}, {}};
   const auto refused = boundary_operation(away, cube);
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error().message.rfind("the start section is not on the edge of a face: a tangent", 0), 0u)
+  EXPECT_EQ(
+      refused.error().message.rfind("the start section is not on the edge of a face: a tangent", 0),
+      0u)
       << refused.error().message;
 }
 
@@ -148,7 +151,8 @@ TEST(BoundaryOperation, CurvatureStartOnACylinderRim) {
   rim.plane.origin = {0, 0, 3};
   top.outer = skin::CircleLoop{{0, 0}, 1.0};
   top.plane.origin = {0, 0, 6};
-  const auto handle = boundary_operation(BoundaryInput{{Kind::Curvature, 1.0}, {}, {rim, top}, {}}, body);
+  const auto handle =
+      boundary_operation(BoundaryInput{{Kind::Curvature, 1.0}, {}, {rim, top}, {}}, body);
   ASSERT_TRUE(handle.has_value()) << handle.error().message;
   const topology::Solid& solid = solid_in(handle.value());
   const api::ValidityReport report = validity_check(solid, {});
@@ -206,9 +210,11 @@ TEST(BoundaryOperation, RefusalsNameTheirCause) {
     std::string message;
   };
   const std::vector<Case> cases{
-      {"weight", {{Kind::Normal, 0.0}, {}, {square_at(0), square_at(2)}, {}},
+      {"weight",
+       {{Kind::Normal, 0.0}, {}, {square_at(0), square_at(2)}, {}},
        "the start condition weight must be positive"},
-      {"no target", {{}, {Kind::Tangent, 1.0}, {square_at(0), square_at(2)}, {}},
+      {"no target",
+       {{}, {Kind::Tangent, 1.0}, {square_at(0), square_at(2)}, {}},
        "the end condition continues a face of the target body, but there is no body yet (build the "
        "body first, or use \"normal\" / \"none\")"},
   };
@@ -224,7 +230,8 @@ TEST(BoundaryOperation, RefusalsNameTheirCause) {
 }
 
 HomogeneousCurve line_curve(Point3 a, Point3 b) {
-  return HomogeneousCurve(geometry::KnotVec::bezier_knots(1), {{a.x, a.y, a.z, 1}, {b.x, b.y, b.z, 1}});
+  return HomogeneousCurve(geometry::KnotVec::bezier_knots(1),
+                          {{a.x, a.y, a.z, 1}, {b.x, b.y, b.z, 1}});
 }
 
 std::vector<HomogeneousCurve> square_curves(double z, double gap = 0.0) {

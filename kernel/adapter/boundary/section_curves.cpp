@@ -25,8 +25,8 @@ Vector4 weighted(const Point3& p, double w) { return Vector4{p.x * w, p.y * w, p
 KernelResult<HomogeneousCurve> arc_curve(const skin::ArcSegment& arc) {
   const auto frame = skin::arc_through_three_points(arc.start, arc.mid, arc.end);
   if (!frame.has_value()) return base::Err(KernelError::invalid("degenerate arc in a section"));
-  const std::size_t pieces =
-      std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(frame->angle / (std::numbers::pi / 2) - 1e-12)));
+  const std::size_t pieces = std::max<std::size_t>(
+      1, static_cast<std::size_t>(std::ceil(frame->angle / (std::numbers::pi / 2) - 1e-12)));
   const double step = frame->angle / static_cast<double>(pieces);
   const auto on_circle = [&](double phi, double radius) {
     return frame->centre + (frame->x_axis * std::cos(phi) + frame->y_axis * std::sin(phi)) * radius;
@@ -37,8 +37,10 @@ KernelResult<HomogeneousCurve> arc_curve(const skin::ArcSegment& arc) {
   for (std::size_t i = 0; i < pieces; ++i) {
     const double a0 = step * static_cast<double>(i);
     points.push_back(weighted(on_circle(a0 + step / 2.0, frame->radius / w_mid), w_mid));
-    points.push_back(i + 1 == pieces ? weighted(arc.end, 1.0) : weighted(on_circle(a0 + step, frame->radius), 1.0));
-    if (i + 1 < pieces) knots.insert(knots.end(), 2, static_cast<double>(i + 1) / static_cast<double>(pieces));
+    points.push_back(i + 1 == pieces ? weighted(arc.end, 1.0)
+                                     : weighted(on_circle(a0 + step, frame->radius), 1.0));
+    if (i + 1 < pieces)
+      knots.insert(knots.end(), 2, static_cast<double>(i + 1) / static_cast<double>(pieces));
   }
   knots.insert(knots.end(), 3, 1.0);
   return HomogeneousCurve(KnotVec::from_vec(std::move(knots)), std::move(points));
@@ -60,12 +62,12 @@ std::vector<std::pair<double, std::size_t>> multiplicities(const KnotVec& knots,
 
 KernelResult<HomogeneousCurve> segment_to_curve(const skin::Segment3& segment) {
   if (const auto* line = std::get_if<skin::LineSegment>(&segment))
-    return HomogeneousCurve(KnotVec::bezier_knots(1), {weighted(line->start, 1), weighted(line->end, 1)});
+    return HomogeneousCurve(KnotVec::bezier_knots(1),
+                            {weighted(line->start, 1), weighted(line->end, 1)});
   if (const auto* arc = std::get_if<skin::ArcSegment>(&segment)) return arc_curve(*arc);
   const auto& cubic = std::get<skin::CubicSegment>(segment);
-  return HomogeneousCurve(KnotVec::bezier_knots(3),
-                          {weighted(cubic.p0, 1), weighted(cubic.p1, 1), weighted(cubic.p2, 1),
-                           weighted(cubic.p3, 1)});
+  return HomogeneousCurve(KnotVec::bezier_knots(3), {weighted(cubic.p0, 1), weighted(cubic.p1, 1),
+                                                     weighted(cubic.p2, 1), weighted(cubic.p3, 1)});
 }
 
 geometry::GeometryResult<void> make_curves_compatible(std::vector<HomogeneousCurve>& curves) {
@@ -124,8 +126,9 @@ geometry::Curve edge_curve_from_bspline(const HomogeneousCurve& curve) {
   const auto& p = curve.control_points();
   if (p.size() == 2 && curve.knot_vec().len() == 4 && std::abs(p[0].w - 1.0) <= 1e-12 &&
       std::abs(p[1].w - 1.0) <= 1e-12)
-    return geometry::Curve{geometry::Line<Point3>{Point3{p[0].x / p[0].w, p[0].y / p[0].w, p[0].z / p[0].w},
-                                                  Point3{p[1].x / p[1].w, p[1].y / p[1].w, p[1].z / p[1].w}}};
+    return geometry::Curve{
+        geometry::Line<Point3>{Point3{p[0].x / p[0].w, p[0].y / p[0].w, p[0].z / p[0].w},
+                               Point3{p[1].x / p[1].w, p[1].y / p[1].w, p[1].z / p[1].w}}};
   return geometry::Curve{geometry::NurbsCurve<Vector4>(curve)};
 }
 

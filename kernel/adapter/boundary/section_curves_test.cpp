@@ -34,7 +34,8 @@ TEST(SectionCurves, SegmentsBecomeExactCurvesOverTheUnitRange) {
   for (int i = 0; i <= 20; ++i)
     EXPECT_NEAR(core::distance(point_at(arc.value(), i / 20.0), Point3{1, 1, 3}), 2.0, 1e-12);
   EXPECT_NEAR(core::distance(point_at(arc.value(), 1.0), kArc.end), 0.0, 1e-15);
-  const auto cubic = segment_to_curve(skin::CubicSegment{{0, 0, 0}, {1, 2, 0}, {2, 2, 0}, {3, 0, 0}});
+  const auto cubic =
+      segment_to_curve(skin::CubicSegment{{0, 0, 0}, {1, 2, 0}, {2, 2, 0}, {3, 0, 0}});
   ASSERT_TRUE(cubic.has_value());
   EXPECT_NEAR(point_at(cubic.value(), 0.5).y, 1.5, 1e-15);
   EXPECT_EQ(segment_to_curve(skin::ArcSegment{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}).error(),
@@ -42,8 +43,9 @@ TEST(SectionCurves, SegmentsBecomeExactCurvesOverTheUnitRange) {
 }
 
 TEST(SectionCurves, CompatibleCurvesShareDegreeAndKnotsAndKeepTheirShapes) {
-  std::vector<HomogeneousCurve> curves{segment_to_curve(skin::LineSegment{{0, 0, 0}, {4, 0, 0}}).value(),
-                                       segment_to_curve(kArc).value()};
+  std::vector<HomogeneousCurve> curves{
+      segment_to_curve(skin::LineSegment{{0, 0, 0}, {4, 0, 0}}).value(),
+      segment_to_curve(kArc).value()};
   const std::vector<HomogeneousCurve> before = curves;
   ASSERT_TRUE(make_curves_compatible(curves).has_value());
   EXPECT_EQ(curves[0].degree(), 2u);
@@ -51,7 +53,8 @@ TEST(SectionCurves, CompatibleCurvesShareDegreeAndKnotsAndKeepTheirShapes) {
   EXPECT_EQ(curves[0].control_points().size(), curves[1].control_points().size());
   for (std::size_t c = 0; c < 2; ++c)
     for (int i = 0; i <= 16; ++i)
-      EXPECT_NEAR(core::distance(point_at(curves[c], i / 16.0), point_at(before[c], i / 16.0)), 0.0, 1e-12);
+      EXPECT_NEAR(core::distance(point_at(curves[c], i / 16.0), point_at(before[c], i / 16.0)), 0.0,
+                  1e-12);
 }
 
 TEST(SectionCurves, EdgeCurvesAreLinesOnlyForStraightUnitWeightCurves) {
@@ -59,15 +62,18 @@ TEST(SectionCurves, EdgeCurvesAreLinesOnlyForStraightUnitWeightCurves) {
   const geometry::Curve straight = edge_curve_from_bspline(line);
   ASSERT_TRUE(std::holds_alternative<geometry::Line<Point3>>(straight.kind));
   EXPECT_EQ(std::get<geometry::Line<Point3>>(straight.kind).p1, (Point3{1, 2, 3}));
-  const HomogeneousCurve heavy(geometry::KnotVec::bezier_knots(1), {{0, 0, 0, 1}, {1, 0, 0, 1 + 1e-11}});
-  EXPECT_TRUE(std::holds_alternative<geometry::NurbsCurve<Vector4>>(edge_curve_from_bspline(heavy).kind));
+  const HomogeneousCurve heavy(geometry::KnotVec::bezier_knots(1),
+                               {{0, 0, 0, 1}, {1, 0, 0, 1 + 1e-11}});
+  EXPECT_TRUE(
+      std::holds_alternative<geometry::NurbsCurve<Vector4>>(edge_curve_from_bspline(heavy).kind));
   EXPECT_TRUE(std::holds_alternative<geometry::NurbsCurve<Vector4>>(
       edge_curve_from_bspline(segment_to_curve(kArc).value()).kind));
 }
 
 TEST(SectionCurves, CapPlaneFollowsTheOutline) {
-  const skin::Loop square{skin::LineSegment{{0, 0, 1}, {1, 0, 1}}, skin::LineSegment{{1, 0, 1}, {1, 1, 1}},
-                          skin::LineSegment{{1, 1, 1}, {0, 1, 1}}, skin::LineSegment{{0, 1, 1}, {0, 0, 1}}};
+  const skin::Loop square{
+      skin::LineSegment{{0, 0, 1}, {1, 0, 1}}, skin::LineSegment{{1, 0, 1}, {1, 1, 1}},
+      skin::LineSegment{{1, 1, 1}, {0, 1, 1}}, skin::LineSegment{{0, 1, 1}, {0, 0, 1}}};
   const auto up = section_cap_plane({square}, false);
   ASSERT_TRUE(up.has_value());
   EXPECT_EQ(up.value().normal, (Vector3{0, 0, 1}));
@@ -77,11 +83,14 @@ TEST(SectionCurves, CapPlaneFollowsTheOutline) {
   EXPECT_EQ(down.value().normal, (Vector3{0, 0, -1}));
   EXPECT_EQ(down.value().y_axis, (Vector3{0, -1, 0}));
   // In a plane across x the first axis is y.
-  const skin::Loop side{skin::LineSegment{{2, 0, 0}, {2, 1, 0}}, skin::LineSegment{{2, 1, 0}, {2, 1, 1}},
+  const skin::Loop side{skin::LineSegment{{2, 0, 0}, {2, 1, 0}},
+                        skin::LineSegment{{2, 1, 0}, {2, 1, 1}},
                         skin::LineSegment{{2, 1, 1}, {2, 0, 0}}};
   EXPECT_EQ(section_cap_plane({side}, false).value().x_axis, (Vector3{0, 1, 0}));
-  const skin::Loop flat{skin::LineSegment{{0, 0, 0}, {1, 0, 0}}, skin::LineSegment{{1, 0, 0}, {0, 0, 0}}};
-  EXPECT_EQ(section_cap_plane({flat}, false).error(), KernelError::invalid("a cap section encloses no area"));
+  const skin::Loop flat{skin::LineSegment{{0, 0, 0}, {1, 0, 0}},
+                        skin::LineSegment{{1, 0, 0}, {0, 0, 0}}};
+  EXPECT_EQ(section_cap_plane({flat}, false).error(),
+            KernelError::invalid("a cap section encloses no area"));
 }
 
 }  // namespace
