@@ -36,11 +36,6 @@ skin::PlanarProfile square_at(double z, double x = 0.0, double side = 1.0) {
   return p;
 }
 
-struct Built {
-  const topology::Solid* solid = nullptr;
-  api::ShapeHandle handle;
-};
-
 const topology::Solid& solid_in(const api::ShapeHandle& handle) {
   return *solid_from_shape(handle).value();
 }
