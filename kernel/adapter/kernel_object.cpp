@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/booleans/glue.hpp"
 #include "kernel/adapter/bodies/step_export.hpp"
 #include "kernel/adapter/bounding_box.hpp"
 #include "kernel/adapter/boundary/boundary_operation.hpp"
@@ -220,8 +221,9 @@ class AdapterOperations final : public api::KernelOperations {
                                  const std::optional<ShapeHandle>&) const override {
     return not_yet("loft");
   }
-  KernelResult<ShapeHandle> glue(const ShapeHandle&, const ShapeHandle&) const override {
-    return not_yet("glue");
+  KernelResult<std::optional<ShapeHandle>> glue(const ShapeHandle& a,
+                                                const ShapeHandle& b) const override {
+    return glue_operation(a, b);
   }
   KernelResult<BodyGroups> batch(ShapeList bodies) const override { return batch_operation(bodies); }
   KernelResult<ShapeHandle> merge_bodies(ShapeList) const override {

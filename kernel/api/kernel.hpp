@@ -119,7 +119,10 @@ class KernelOperations {
                                          const LoftEndCondition& start,
                                          const LoftEndCondition& end,
                                          const std::optional<ShapeHandle>& target) const = 0;
-  virtual KernelResult<ShapeHandle> glue(const ShapeHandle& a, const ShapeHandle& b) const = 0;
+  // No shape when the bodies do not meet face to face: callers fall back
+  // to the union.
+  virtual KernelResult<std::optional<ShapeHandle>> glue(const ShapeHandle& a,
+                                                        const ShapeHandle& b) const = 0;
   virtual KernelResult<BodyGroups> batch(ShapeList bodies) const = 0;
   virtual KernelResult<ShapeHandle> merge_bodies(ShapeList bodies) const = 0;
   virtual KernelResult<ShapeHandle> boundary(const std::vector<PlanarProfile>& sections,
