@@ -190,6 +190,18 @@ TEST(CircleArcEdge, RunsCounterClockwiseAboutTheTurnThroughTheTransit) {
   }
 }
 
+TEST(CubicChainCurve, LegsTooLongToMeasureCountAsEqual) {
+  // Both legs at the joint overflow to infinity; their ratio is no number
+  // and must not reach the knots.
+  const double big = 1e308;
+  const std::vector<Point2> points = {{0, 0},    {big, 1},  {-big, 0}, {big, 0},
+                                      {-big, 1}, {big, -1}, {0, 1}};
+  const geometry::Curve curve = cubic_chain_curve(ProfilePlane{}, points);
+  const auto& nurbs = std::get<geometry::NurbsCurve<Vector4>>(curve.kind);
+  EXPECT_EQ(nurbs.knot_vec()[4], 0.5);
+  EXPECT_EQ(nurbs.knot_vec().back(), 1.0);
+}
+
 std::vector<Point2> bezier_points(const geometry::BsplineCurve<Point2>& curve) {
   return curve.control_points();
 }
