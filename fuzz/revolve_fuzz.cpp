@@ -2,7 +2,8 @@
 // a round hole) off the axis, rectangles with one side on the axis, and
 // axes and angles from the input.
 //
-// Checks: every answer is a body whose shells are all closed and valid, or a
+// Checks: every answer is a body whose shells are all closed and valid, with
+// finite vertex points, or a
 // sentence of kind 5 (refused input), never a crash of the kernel (kind 6);
 // the profile is left unchanged.
 #include <cmath>
@@ -35,7 +36,8 @@ topology::Wire loop(const std::vector<core::Point3>& points) {
   std::vector<topology::Vertex> v;
   for (const core::Point3& p : points) v.emplace_back(p);
   topology::Wire w;
-  for (std::size_t k = 0; k < v.size(); ++k) w.push_back(adapter::line_edge(v[k], v[(k + 1) % v.size()]));
+  for (std::size_t k = 0; k < v.size(); ++k)
+    w.push_back(adapter::line_edge(v[k], v[(k + 1) % v.size()]));
   return w;
 }
 
@@ -49,7 +51,8 @@ api::ShapeHandle polygon(std::size_t n, double cx, double cy, bool hole) {
   }
   std::vector<topology::Wire> wires{loop(points)};
   if (hole)
-    wires.push_back(adapter::revolve_vertex_edge({cx + 0.25, cy, 0}, {cx, cy, 0}, {0, 0, 1}).inverse());
+    wires.push_back(
+        adapter::revolve_vertex_edge({cx + 0.25, cy, 0}, {cx, cy, 0}, {0, 0, 1}).inverse());
   return adapter::make_face_handle(adapter::planar_face_from_wires(std::move(wires)).value());
 }
 
@@ -69,7 +72,8 @@ void one(std::span<const std::uint8_t> data) {
     // A rectangle x ∈ [0, w], y ∈ [y0, y0 + h] about the y axis.
     const double w = 0.5 + in.below(8) * 0.5, y0 = place(in), h = 0.5 + in.below(8);
     held = adapter::make_face_handle(
-        adapter::planar_face_from_wires({loop({{0, y0, 0}, {w, y0, 0}, {w, y0 + h, 0}, {0, y0 + h, 0}})})
+        adapter::planar_face_from_wires(
+            {loop({{0, y0, 0}, {w, y0, 0}, {w, y0 + h, 0}, {0, y0 + h, 0}})})
             .value());
     origin = {in.flag() ? 0.0 : in.coordinate(), in.finite_coordinate(), 0};
     axis = {in.flag() ? 0.0 : in.coordinate(), in.flag() ? 1.0 : -3.0, 0};
@@ -100,6 +104,11 @@ void one(std::span<const std::uint8_t> data) {
     if (topology::shell_condition_of_faces(shell.faces) != topology::ShellCondition::Closed)
       fail("a shell of the result is not closed", data);
     if (topology::check_solid_shell(shell.faces)) fail("a shell of the result is invalid", data);
+    topology::for_each_edge_use(shell.faces, [&](std::size_t, const topology::Edge& e) {
+      const core::Point3 p = e.front().point();
+      if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+        fail("a vertex of the result is not a finite point", data);
+    });
   }
 }
 

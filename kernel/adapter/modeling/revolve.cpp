@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/saturating_cast.hpp"
-#include "kernel/adapter/edits/checked_solid.hpp"
 #include "kernel/adapter/bodies/planar_faces.hpp"
+#include "kernel/adapter/edits/checked_solid.hpp"
 #include "kernel/adapter/modeling/face_copies.hpp"
 #include "kernel/adapter/modeling/modeling_frame.hpp"
 #include "kernel/adapter/modeling/planar_revolution_faces.hpp"
@@ -35,9 +35,8 @@ constexpr double kFullTurn = 359.999999999;
 KernelError refusal(std::string message) { return KernelError::invalid(std::move(message)); }
 
 std::vector<Point3> edge_samples(const Edge& e) {
-  const geometry::Curve curve = e.curve_handle().read([&](const geometry::Curve& c) {
-    return e.orientation() ? c : topology::inverted(c);
-  });
+  const geometry::Curve curve = e.curve_handle().read(
+      [&](const geometry::Curve& c) { return e.orientation() ? c : topology::inverted(c); });
   const auto [t0, t1] = curve.parameter_range();
   std::vector<Point3> points;
   points.reserve(9);
@@ -110,7 +109,8 @@ KernelResult<std::vector<topology::Shell>> touching_shells(const Face& copy, con
   }
   if (!on_axis) return base::Err(refusal("on-axis edge not found"));
   Wire chain;
-  for (std::size_t i = 1; i < wire.size(); ++i) chain.push_back(wire.at((*on_axis + i) % wire.size()));
+  for (std::size_t i = 1; i < wire.size(); ++i)
+    chain.push_back(wire.at((*on_axis + i) % wire.size()));
   std::vector<topology::Shell> shells;
   shells.push_back(revolve_wire_full_turn(chain, axis.origin, axis.unit));
   return shells;
@@ -127,8 +127,8 @@ std::vector<topology::Shell> full_turn_shells(const Face& copy, const Axis& axis
 }
 
 std::vector<topology::Shell> partial_shells(Face copy, const Axis& axis, double angle) {
-  const std::uint32_t k =
-      std::max<std::uint32_t>(1, base::saturating_cast<std::uint32_t>(std::ceil(std::abs(angle) / 90.0)));
+  const std::uint32_t k = std::max<std::uint32_t>(
+      1, base::saturating_cast<std::uint32_t>(std::ceil(std::abs(angle) / 90.0)));
   const double theta = angle * 0.017453292519943295;
   const Vector3 a = theta < 0 ? -axis.unit : axis.unit;
   const double phi = std::abs(theta) / k;
@@ -144,7 +144,7 @@ std::vector<topology::Shell> partial_shells(Face copy, const Axis& axis, double 
 }
 
 KernelResult<topology::Solid> revolve_copy(const Face& profile, const Point3& origin,
-                                       const Vector3& direction, double angle) {
+                                           const Vector3& direction, double angle) {
   Face copy = deep_copy_face(profile);
   const std::optional<Vector3> normal = planar_face_normal(copy);
   if (!normal) return base::Err(refusal("profile is not planar"));
@@ -184,8 +184,8 @@ KernelResult<topology::Solid> revolve_copy(const Face& profile, const Point3& or
 
   auto first = solid_from_shells_checked(kRevolveLabel, std::move(shells));
   if (!first.has_value()) return base::Err(std::move(first.error()));
-  std::vector<topology::Shell> flat =
-      replace_flat_revolution_faces_in_shells(std::move(first.value()).into_boundaries(), axis.unit);
+  std::vector<topology::Shell> flat = replace_flat_revolution_faces_in_shells(
+      std::move(first.value()).into_boundaries(), axis.unit);
   auto second = solid_from_shells_checked(kRevolveLabel, std::move(flat));
   if (!second.has_value()) return base::Err(std::move(second.error()));
   return orient_solid_outward(std::move(second.value()));
@@ -202,6 +202,11 @@ KernelResult<ShapeHandle> revolve_operation(const ShapeHandle& profile, const Po
       return refusal("revolve axis direction must be non-zero");
     if (!std::isfinite(angle) || std::abs(angle) < 1e-6)
       return refusal("revolve angle must be non-zero");
+    // An axis through a point at infinity or NaN would turn every point of
+    // the profile into non-numbers while the topology still closes.
+    if (!std::isfinite(axis_origin.x) || !std::isfinite(axis_origin.y) ||
+        !std::isfinite(axis_origin.z))
+      return refusal("revolve axis origin must be finite");
     return std::nullopt;
   };
   return framed_on_face(kRevolveLabel, profile, check, [&](const Face& source) {

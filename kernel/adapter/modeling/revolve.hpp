@@ -24,6 +24,7 @@ namespace vantorel::kernel::adapter {
 //   the profile's admission errors (kind 8 or 4), unchanged
 //   "revolve axis direction must be non-zero"
 //   "revolve angle must be non-zero"
+//   "revolve axis origin must be finite"
 //   "profile is not planar"
 //   "revolve profile crosses the axis" (advice "keep the whole profile on
 //     one side of the axis")

@@ -126,8 +126,8 @@ TEST(Revolve, QuarterTurnsCarryExactPlanesAndMirrorWithTheSign) {
 }
 
 TEST(Revolve, HoleGivesAVoidOnAFullTurnAndHoledCapsOnAPartialOne) {
-  const ShapeHandle holed = profile({{{1, 0}, {4, 0}, {4, 3}, {1, 3}},
-                                     {{2, 1}, {2, 2}, {3, 2}, {3, 1}}});
+  const ShapeHandle holed =
+      profile({{{1, 0}, {4, 0}, {4, 3}, {1, 3}}, {{2, 1}, {2, 2}, {3, 2}, {3, 1}}});
   // Area 9 − 1, both centroids at 2.5 from the axis.
   const KernelResult<ShapeHandle> full = revolve_operation(holed, kOrigin, kUp, 360);
   ASSERT_TRUE(full.has_value()) << full.error();
@@ -186,8 +186,8 @@ TEST(Revolve, ProfileFacingTheOtherWayGivesTheSameSolid) {
     double degrees;
     double volume;
   };
-  const ShapeHandle holed = profile({{{1, 0}, {4, 0}, {4, 3}, {1, 3}},
-                                     {{2, 1}, {2, 2}, {3, 2}, {3, 1}}});
+  const ShapeHandle holed =
+      profile({{{1, 0}, {4, 0}, {4, 3}, {1, 3}}, {{2, 1}, {2, 2}, {3, 2}, {3, 1}}});
   const std::vector<Case> cases{{rectangle(1, 2, 0, 1), 90, 1.5 * kPi / 2},
                                 {rectangle(1, 2, 0, 1), -200, 1.5 * kPi * 200 / 180},
                                 {rectangle(1, 2, 0, 1), 360, 3 * kPi},
@@ -214,6 +214,7 @@ TEST(Revolve, RefusalsAreExactSentences) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {
     ShapeHandle body;
+    Point3 origin;
     Vector3 axis;
     double angle;
     std::string message;
@@ -222,37 +223,49 @@ TEST(Revolve, RefusalsAreExactSentences) {
   };
   using K = api::KernelErrorKind;
   const std::vector<Case> cases{
-      {cube, kUp, 90, "expected a face, got a solid", std::nullopt, K::Unsupported},
-      {square, Vector3(0, 0, 0), 90, "revolve axis direction must be non-zero", std::nullopt, K::Invalid},
-      {square, Vector3(1e-13, 0, 0), 90, "revolve axis direction must be non-zero", std::nullopt, K::Invalid},
-      {square, Vector3(inf, 0, 1), 90, "revolve axis direction must be non-zero", std::nullopt, K::Invalid},
-      {square, Vector3(0, 0, 0), nan, "revolve axis direction must be non-zero", std::nullopt, K::Invalid},
-      {square, kUp, 1e-7, "revolve angle must be non-zero", std::nullopt, K::Invalid},
-      {square, kUp, nan, "revolve angle must be non-zero", std::nullopt, K::Invalid},
-      {square, kUp, -inf, "revolve angle must be non-zero", std::nullopt, K::Invalid},
-      {make_face_handle(curved), kUp, 90, "profile is not planar", std::nullopt, K::Invalid},
-      {rectangle(-1, 1, 0, 1), kUp, 90, "revolve profile crosses the axis",
+      {cube, kOrigin, kUp, 90, "expected a face, got a solid", std::nullopt, K::Unsupported},
+      {square, kOrigin, Vector3(0, 0, 0), 90, "revolve axis direction must be non-zero",
+       std::nullopt, K::Invalid},
+      {square, kOrigin, Vector3(1e-13, 0, 0), 90, "revolve axis direction must be non-zero",
+       std::nullopt, K::Invalid},
+      {square, kOrigin, Vector3(inf, 0, 1), 90, "revolve axis direction must be non-zero",
+       std::nullopt, K::Invalid},
+      {square, kOrigin, Vector3(0, 0, 0), nan, "revolve axis direction must be non-zero",
+       std::nullopt, K::Invalid},
+      {square, kOrigin, kUp, 1e-7, "revolve angle must be non-zero", std::nullopt, K::Invalid},
+      {square, kOrigin, kUp, nan, "revolve angle must be non-zero", std::nullopt, K::Invalid},
+      {square, kOrigin, kUp, -inf, "revolve angle must be non-zero", std::nullopt, K::Invalid},
+      {make_face_handle(curved), kOrigin, kUp, 90, "profile is not planar", std::nullopt,
+       K::Invalid},
+      {rectangle(-1, 1, 0, 1), kOrigin, kUp, 90, "revolve profile crosses the axis",
        "keep the whole profile on one side of the axis", K::Invalid},
-      {rectangle(-1, 1, 0, 1), kUp, 360, "revolve profile crosses the axis",
+      {rectangle(-1, 1, 0, 1), kOrigin, kUp, 360, "revolve profile crosses the axis",
        "keep the whole profile on one side of the axis", K::Invalid},
-      {profile({{{0, 0}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 2}, {0, 2}}}), kUp, 360,
+      {profile({{{0, 0}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 2}, {0, 2}}}), kOrigin, kUp, 360,
        "revolve profile crosses the axis", "keep the whole profile on one side of the axis",
        K::Invalid},
-      {rectangle(0, 1, 0, 2), kUp, 180, "a profile touching the axis can only be revolved 360°",
-       std::nullopt, K::Invalid},
-      {profile({{{0, 0}, {3, 0}, {3, 3}, {0, 3}}, {{1, 1}, {1, 2}, {2, 2}, {2, 1}}}), kUp, 360,
-       "a profile touching the axis cannot have holes", std::nullopt, K::Invalid},
+      {rectangle(0, 1, 0, 2), kOrigin, kUp, 180,
+       "a profile touching the axis can only be revolved 360°", std::nullopt, K::Invalid},
+      {profile({{{0, 0}, {3, 0}, {3, 3}, {0, 3}}, {{1, 1}, {1, 2}, {2, 2}, {2, 1}}}), kOrigin, kUp,
+       360, "a profile touching the axis cannot have holes", std::nullopt, K::Invalid},
+      {square, Point3(nan, 0, 0), kUp, 90, "revolve axis origin must be finite", std::nullopt,
+       K::Invalid},
+      {square, Point3(0, -inf, 0), kUp, 360, "revolve axis origin must be finite", std::nullopt,
+       K::Invalid},
+      {square, Point3(inf, 0, 0), kUp, nan, "revolve angle must be non-zero", std::nullopt,
+       K::Invalid},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    const KernelResult<ShapeHandle> result = revolve_operation(c.body, kOrigin, c.axis, c.angle);
+    const KernelResult<ShapeHandle> result = revolve_operation(c.body, c.origin, c.axis, c.angle);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().message, c.message);
     EXPECT_EQ(result.error().hint, c.hint);
     EXPECT_EQ(result.error().kind, c.kind);
   }
   // A finite axis whose length overflows is still the z axis.
-  const KernelResult<ShapeHandle> huge = revolve_operation(square, kOrigin, Vector3(0, 0, 1e308), 90);
+  const KernelResult<ShapeHandle> huge =
+      revolve_operation(square, kOrigin, Vector3(0, 0, 1e308), 90);
   ASSERT_TRUE(huge.has_value()) << huge.error();
   expect_volume(solid_of(huge), 1.5 * kPi / 2);
   // The profile is left as it was: revolving it again still works.
