@@ -24,9 +24,8 @@ std::optional<Point3> FaceBoundarySamples::next() {
       ++walker_;
       continue;
     }
-    const geometry::Curve curve = edge->curve_handle().read([&](const geometry::Curve& c) {
-      return edge->orientation() ? c : topology::inverted(c);
-    });
+    const geometry::Curve curve = edge->curve_handle().read(
+        [&](const geometry::Curve& c) { return edge->orientation() ? c : topology::inverted(c); });
     const auto [t0, t1] = curve.parameter_range();
     points_.clear();
     taken_ = 0;
@@ -57,13 +56,13 @@ std::optional<Face> flat_face(const Face& face, const Vector3& axis) {
   for (const Point3& p : samples)
     if (std::abs(core::dot(p - p0, axis)) > tol) return std::nullopt;
 
-  const geometry::Surface oriented = face.surface_handle().read([&](const geometry::Surface& s) {
-    return face.orientation() ? s : topology::inverted(s);
-  });
+  const geometry::Surface oriented = face.surface_handle().read(
+      [&](const geometry::Surface& s) { return face.orientation() ? s : topology::inverted(s); });
   Vector3 sum(0, 0, 0);
   for (const Point3& p : samples) sum = sum + p.to_vec();
   const Point3 centroid = Point3::from_vec(sum / static_cast<double>(samples.size()));
-  std::optional<core::Point2> uv = geometry::nearest_parameter(oriented, centroid, std::nullopt, 100);
+  std::optional<core::Point2> uv =
+      geometry::nearest_parameter(oriented, centroid, std::nullopt, 100);
   if (!uv) uv = geometry::nearest_parameter(oriented, p0, std::nullopt, 100);
   if (!uv) return std::nullopt;
   const Vector3 n = geometry::normal(oriented, uv->x, uv->y);

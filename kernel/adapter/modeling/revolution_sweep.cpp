@@ -33,19 +33,17 @@ Edge vertex_arc(const Vertex& v, const Vertex& w, const ArcStep& step, VertexArc
   const Point3 foot = step.origin + a * core::dot(p - step.origin, a);
   const Vector3 r = p - foot;
   const Vector3 across = core::cross(a, r);
-  const Matrix4 placement = Matrix4::from_cols(Vector4(r.x, r.y, r.z, 0),
-                                               Vector4(across.x, across.y, across.z, 0),
-                                               Vector4(a.x, a.y, a.z, 0),
-                                               Vector4(foot.x, foot.y, foot.z, 1));
+  const Matrix4 placement =
+      Matrix4::from_cols(Vector4(r.x, r.y, r.z, 0), Vector4(across.x, across.y, across.z, 0),
+                         Vector4(a.x, a.y, a.z, 0), Vector4(foot.x, foot.y, foot.z, 1));
   Edge arc(v, w, Shared<geometry::Curve>(placed_nurbs_arc(0.0, step.angle, placement, true)));
   return arcs.emplace(v.id(), std::move(arc)).first->second;
 }
 
 // The curve of an edge in the edge's own direction.
 geometry::Curve oriented_curve(const Edge& e) {
-  return e.curve_handle().read([&](const geometry::Curve& c) {
-    return e.orientation() ? c : topology::inverted(c);
-  });
+  return e.curve_handle().read(
+      [&](const geometry::Curve& c) { return e.orientation() ? c : topology::inverted(c); });
 }
 
 // The boundary wires of a face as it presents them.
@@ -95,9 +93,9 @@ std::optional<Face> RevolutionRings::next() {
     map_wire_edges(current_, maps, step_, turned);
     pending_.clear();
     handed_ = 0;
-    extend_revolution_faces(pending_,
-                            RingSource{current_, turned, 0, std::min(current_.size(), turned.size()),
-                                       arc_step_, axis_});
+    extend_revolution_faces(
+        pending_, RingSource{current_, turned, 0, std::min(current_.size(), turned.size()),
+                             arc_step_, axis_});
     current_ = std::move(turned);
   }
   return std::move(pending_[handed_++]);
@@ -139,8 +137,7 @@ Matrix4 quarter_turn_placement(const Point3& origin, const Vector3& direction) {
                                        Vector4(x * z * C + y, y * z * C - x, z * z * C + c, 0),
                                        Vector4(0, 0, 0, 1));
   const Vector3 o = origin.to_vec();
-  return Matrix4::mul(Matrix4::mul(Matrix4::from_translation(o), r),
-                      Matrix4::from_translation(-o));
+  return Matrix4::mul(Matrix4::mul(Matrix4::from_translation(o), r), Matrix4::from_translation(-o));
 }
 
 topology::Shell revolve_wire_quarter_turns(const Wire& wire, const Point3& origin,
@@ -171,9 +168,8 @@ NormalisedFace normalised(const Face& face) {
   std::vector<Wire> wires = presented_wires(face);
   if (wires.empty() || wires.back().size() != 4)
     base::panic("revolve: a swept face does not have the four boundary edges of a sweep");
-  geometry::Surface surface = face.surface_handle().read([&](const geometry::Surface& s) {
-    return face.orientation() ? s : topology::inverted(s);
-  });
+  geometry::Surface surface = face.surface_handle().read(
+      [&](const geometry::Surface& s) { return face.orientation() ? s : topology::inverted(s); });
   return {std::move(wires.back()), std::move(surface)};
 }
 
@@ -227,7 +223,8 @@ topology::Shell revolve_wire_full_turn(const Wire& profile, const Point3& origin
     const double t = (t0 + t1) * 0.5;
     const Vertex middle(before.evaluate(t));
     geometry::Curve after = topology::split_off(before, t);
-    Wire split{Edge(e.front(), middle, std::move(before)), Edge(middle, e.back(), std::move(after))};
+    Wire split{Edge(e.front(), middle, std::move(before)),
+               Edge(middle, e.back(), std::move(after))};
     chain = std::move(split);
   }
   const std::size_t n = chain.size();

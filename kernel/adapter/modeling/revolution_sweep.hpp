@@ -69,7 +69,11 @@ class RevolutionRings {
  public:
   RevolutionRings(topology::Wire& current, const core::Matrix4& step, const ArcStep& arc_step,
                   const RevolutionAxis& axis, std::uint32_t counter, std::uint32_t limit)
-      : current_(current), step_(step), arc_step_(arc_step), axis_(axis), counter_(counter),
+      : current_(current),
+        step_(step),
+        arc_step_(arc_step),
+        axis_(axis),
+        counter_(counter),
         limit_(limit) {}
 
   std::optional<topology::Face> next();
@@ -96,8 +100,7 @@ void revolve_face_steps(std::vector<topology::Face>& faces, topology::Face& face
 // edges. For an m-edge wire the face of ring i and position j stands at
 // m·i + j.
 std::vector<topology::Face> revolve_wire_closed(const topology::Wire& wire,
-                                                const core::Matrix4& step,
-                                                const ArcStep& arc_step,
+                                                const core::Matrix4& step, const ArcStep& arc_step,
                                                 const RevolutionAxis& axis);
 
 // T(origin) · R · T(−origin), R the quarter turn about the unit `direction`

@@ -99,8 +99,8 @@ TEST(RevolutionRing, ClosedTubeEndsOnTheWiresOwnEdges) {
   Wire triangle = chain({{1, 0, 0}, {2, 0, 0}, {1, 0, 1}});
   triangle.push_back(segment(triangle.at(1).back(), triangle.at(0).front()));
   const Matrix4 q = quarter_turn_placement(kOrigin, kUp);
-  const std::vector<Face> faces =
-      revolve_wire_closed(triangle, q, ArcStep{kOrigin, kUp, kPi / 2}, RevolutionAxis{kOrigin, kUp});
+  const std::vector<Face> faces = revolve_wire_closed(triangle, q, ArcStep{kOrigin, kUp, kPi / 2},
+                                                      RevolutionAxis{kOrigin, kUp});
   ASSERT_EQ(faces.size(), 12u);
   for (std::size_t j = 0; j < 3; ++j) {
     EXPECT_EQ(walked(faces[j])[0].id(), triangle.at(j).id());
@@ -110,9 +110,9 @@ TEST(RevolutionRing, ClosedTubeEndsOnTheWiresOwnEdges) {
   const Census c = census(faces);
   EXPECT_EQ(c.vertices, 12u);
   EXPECT_EQ(c.edges, 24u);
-  EXPECT_TRUE(revolve_wire_closed(Wire{}, q, ArcStep{kOrigin, kUp, kPi / 2},
-                                  RevolutionAxis{kOrigin, kUp})
-                  .empty());
+  EXPECT_TRUE(
+      revolve_wire_closed(Wire{}, q, ArcStep{kOrigin, kUp, kPi / 2}, RevolutionAxis{kOrigin, kUp})
+          .empty());
 }
 
 TEST(FullTurnSweep, EndsOnTheAxisBecomePoles) {
@@ -169,8 +169,8 @@ TEST(FlatRevolutionFaces, AnnulusAcrossTheAxisBecomesAnOutwardPlane) {
   // cylinder band), one of each turned over and given a stable id.
   const Matrix4 q = quarter_turn_placement(kOrigin, kUp);
   const Wire profile = chain({{1, 0, 0}, {2, 0, 0}, {2, 0, 1}});
-  std::vector<Face> faces = revolve_wire_closed(profile, q, ArcStep{kOrigin, kUp, kPi / 2},
-                                                RevolutionAxis{kOrigin, kUp});
+  std::vector<Face> faces =
+      revolve_wire_closed(profile, q, ArcStep{kOrigin, kUp, kPi / 2}, RevolutionAxis{kOrigin, kUp});
   faces[0].invert();
   faces[0].set_stable_id(7);
   faces[1].set_stable_id(8);
