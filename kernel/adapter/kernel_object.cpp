@@ -18,6 +18,8 @@
 #include "kernel/adapter/modeling/body_transform.hpp"
 #include "kernel/adapter/modeling/extrude.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
+#include "kernel/adapter/modeling/profile_faces.hpp"
+#include "kernel/adapter/modeling/sphere.hpp"
 #include "kernel/adapter/import/step_import.hpp"
 #include "kernel/adapter/operation_frame.hpp"
 #include "kernel/adapter/queries/batches.hpp"
@@ -121,8 +123,8 @@ class AdapterOperations final : public api::KernelOperations {
  public:
   explicit AdapterOperations(FaceWireCheck wire_check) : wire_check_(std::move(wire_check)) {}
 
-  KernelResult<ShapeHandle> sketch_profile(const PlanarProfile&) const override {
-    return not_yet("sketch profile");
+  KernelResult<ShapeHandle> sketch_profile(const PlanarProfile& profile) const override {
+    return sketch_profile_operation(profile);
   }
   KernelResult<ShapeHandle> extrude(const ShapeHandle& profile, const Vector3& vector) const override {
     return extrude_operation(profile, vector);
@@ -138,8 +140,8 @@ class AdapterOperations final : public api::KernelOperations {
                                      double height) const override {
     return cylinder_operation(base, axis, radius, height);
   }
-  KernelResult<ShapeHandle> sphere(const Point3&, double) const override {
-    return not_yet("sphere");
+  KernelResult<ShapeHandle> sphere(const Point3& centre, double radius) const override {
+    return sphere_operation(centre, radius);
   }
   KernelResult<ShapeHandle> boolean(const ShapeHandle&, const ShapeHandle&,
                                     BooleanKind kind) const override {
