@@ -19,6 +19,7 @@
 #include "kernel/adapter/modeling/extrude.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/adapter/modeling/profile_faces.hpp"
+#include "kernel/adapter/modeling/revolve.hpp"
 #include "kernel/adapter/modeling/sphere.hpp"
 #include "kernel/adapter/import/step_import.hpp"
 #include "kernel/adapter/operation_frame.hpp"
@@ -129,9 +130,9 @@ class AdapterOperations final : public api::KernelOperations {
   KernelResult<ShapeHandle> extrude(const ShapeHandle& profile, const Vector3& vector) const override {
     return extrude_operation(profile, vector);
   }
-  KernelResult<ShapeHandle> revolve(const ShapeHandle&, const Point3&, const Vector3&,
-                                    double) const override {
-    return not_yet("revolve");
+  KernelResult<ShapeHandle> revolve(const ShapeHandle& profile, const Point3& axis_point,
+                                    const Vector3& axis, double angle) const override {
+    return revolve_operation(profile, axis_point, axis, angle);
   }
   KernelResult<ShapeHandle> box(const Point3& corner, const Point3& opposite) const override {
     return box_operation(corner, opposite);

@@ -126,10 +126,10 @@ TEST(KernelObject, EverySlotAnswersInItsPlace) {
   };
   ASSERT_EQ(calls.size(), api::kKernelOperationSlots.size());
   // Slots that answer on the cube, those that refuse it in their own words
-  // (an extrusion wants a face), and the skin preparations that hand a good
+  // (extrusions and revolutions want a face), and the skin preparations that hand a good
   // plan on to slot 22.
   const std::set<int> answering = {1, 4, 5, 6, 8, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 25, 26, 28, 33, 34, 35, 36};
-  const std::set<int> refusing = {2};
+  const std::set<int> refusing = {2, 3};
   const std::set<int> forwarding = {23, 29, 30};
   for (std::size_t k = 0; k < calls.size(); ++k) {
     const api::OperationSlot& slot = api::kKernelOperationSlots[k];
