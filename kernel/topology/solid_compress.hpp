@@ -1,7 +1,7 @@
 #pragma once
 // The index-table form of a whole solid: one CompressedShell per shell (see
 // compressed_shell.hpp for the numbering by first use and the deep copies)
-// and the solid's stable-id allocator. Compression only reads the solid; it
+// and the solid's stable-id allocator and attribute tables. Compression only reads the solid; it
 // hands out no ids and cannot fail.
 #include <cstdint>
 #include <optional>
@@ -22,6 +22,14 @@ struct CompressedSolid {
   // Always present in a record made by compress_solid; a body text written
   // before allocators existed may lack it.
   std::optional<StableIdAllocator> id_allocator;
+  // Present only when some table has an entry.
+  std::optional<SolidAttributes> attributes{};
+
+  // New topology, shell by shell in order (CompressedShell::to_shell); the
+  // first shell that fails decides the error. The solid takes the record's
+  // next id (1 without an allocator) and attributes (empty without), and is
+  // neither validated nor reoriented.
+  base::Result<Solid, TopologyError> to_solid() &&;
 };
 
 CompressedSolid compress_solid(const Solid& solid);

@@ -43,6 +43,7 @@
 #include "kernel/geometry/model_surface.hpp"
 #include "kernel/mesh/polygon_mesh.hpp"
 #include "kernel/topology/shared.hpp"
+#include "kernel/topology/solid_attributes.hpp"
 #include "kernel/topology/topology_error.hpp"
 
 namespace vantorel::kernel::topology {
@@ -273,11 +274,16 @@ class BasicSolid {
   // Hands out the next stable id.
   std::uint64_t allocate_stable_id() noexcept { return id_allocator_++; }
 
+  // Empty for a new solid; copied with the solid, never interpreted.
+  const SolidAttributes& attributes() const noexcept { return attributes_; }
+  void set_attributes(SolidAttributes attributes) { attributes_ = std::move(attributes); }
+
  private:
   BasicSolid() = default;
 
   std::vector<Shell> boundaries_;
   std::uint64_t id_allocator_ = 1;
+  SolidAttributes attributes_;
 };
 
 // ---- the two forms
