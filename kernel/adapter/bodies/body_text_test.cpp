@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kernel/adapter/bodies/body_record_json.hpp"
+#include "kernel/adapter/bodies/body_test_geometry.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/topology/solid_compress.hpp"
@@ -89,6 +90,35 @@ TEST(BodyText, CubeAndSeamedCylinderSurviveTheRoundTrip) {
     ASSERT_TRUE(again);
     EXPECT_EQ(again.value(), text.value()) << c.name;
   }
+}
+
+TEST(BodyText, EveryGeometryKindSurvivesTextSolidText) {
+  // One edge per curve kind, one face without boundaries per surface kind.
+  topology::CompressedShell shell;
+  for (geometry::Curve& curve : bodies::testing::every_curve_kind()) {
+    const std::size_t first = shell.vertices.size();
+    shell.vertices.push_back(curve.start_point());
+    shell.vertices.push_back(curve.end_point());
+    shell.edges.push_back(topology::CompressedEdge{{first, first + 1}, std::move(curve)});
+  }
+  for (geometry::Surface& surface : bodies::testing::every_surface_kind()) {
+    shell.faces.push_back(topology::CompressedFace{{}, shell.faces.size() % 2 == 0, std::move(surface)});
+  }
+  CompressedSolid record{{std::move(shell)}, topology::StableIdAllocator{3}};
+  const ShapeHandle body = make_solid_handle(std::move(record).to_solid().value());
+  auto text = serialize_body_operation(body);
+  ASSERT_TRUE(text) << text.error();
+  auto back = deserialize_body_operation(text.value());
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(serialize_body_operation(back.value()).value(), text.value());
+  // The T-mesh comes back with its links: a's Up slot reaches c.
+  const geometry::Surface surface = solid_from_shape(back.value()).value()->boundaries()[0].faces[4].surface();
+  const geometry::Tmesh& mesh = std::get<geometry::TsplineSurface>(surface.kind).mesh();
+  ASSERT_EQ(mesh.size(), 3u);
+  const auto up = mesh.control_points()[0]->connections()[0];
+  ASSERT_TRUE(up.has_value());
+  EXPECT_TRUE(up->connects_to(mesh.control_points()[2].get()));
+  EXPECT_EQ(up->knot_interval, 0.5);
 }
 
 TEST(BodyText, AnEmptyShellIsWrittenInItsShortestForm) {
