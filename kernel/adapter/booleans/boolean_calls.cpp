@@ -1,0 +1,116 @@
+#include "kernel/adapter/booleans/boolean_calls.hpp"
+
+#include <utility>
+
+#include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/queries/mass_properties.hpp"
+#include "kernel/adapter/tessellation_driver.hpp"
+#include "kernel/mesh/mesh_analyzers.hpp"
+#include "kernel/meshing/shell_tessellation.hpp"
+#include "kernel/solid/pipeline/operand_copies.hpp"
+#include "kernel/solid/pipeline/result_solid.hpp"
+
+namespace vantorel::kernel::adapter {
+
+namespace {
+
+using topology::BooleanShellError;
+using topology::Face;
+using topology::Shell;
+using topology::Solid;
+
+std::vector<Face> face_copies(std::span<const Shell> shells) {
+  std::vector<Face> faces;
+  for (const Shell& shell : shells) faces.insert(faces.end(), shell.faces.begin(), shell.faces.end());
+  return faces;
+}
+
+// One run; `keep_or` picks the union's shell, else the intersection's.
+BooleanSolid run_once(std::span<const Shell> a, std::span<const Shell> b, double tol, bool keep_or) {
+  const std::string label = keep_or ? "or" : "and";
+  std::optional<solid::PipelineResult> run;
+  {
+    const std::vector<Face> faces_a = face_copies(a);
+    const std::vector<Face> faces_b = face_copies(b);
+    run = solid::run_boolean_pipeline(faces_a, faces_b, tol);
+  }
+  if (!run) return BooleanSolid::err(BooleanShellError(BooleanShellError::NoBoundaryShells{label}));
+  std::vector<Face> kept = keep_or ? std::move(run->or_faces) : std::move(run->and_faces);
+  run.reset();
+  return solid::solid_from_result_faces(label, std::move(kept));
+}
+
+}  // namespace
+
+BooleanSolid boolean_union(std::span<const Shell> a, std::span<const Shell> b, double tol) {
+  return run_once(a, b, tol, true);
+}
+
+BooleanSolid boolean_intersection(std::span<const Shell> a, std::span<const Shell> b, double tol) {
+  return run_once(a, b, tol, false);
+}
+
+BooleanSolid boolean_difference(std::span<const Shell> a, const Solid& b, double tol) {
+  // Turning the copies over leaves the tool's own face records untouched:
+  // surfaces and edges stay shared, only the copies' flags change.
+  std::vector<Shell> turned = b.boundaries();
+  for (Shell& shell : turned)
+    for (Face& face : shell.faces) face.invert();
+  return boolean_intersection(a, turned, tol);
+}
+
+BooleanAttemptResult boolean_attempt(const BooleanAttemptEnvironment& env, bool first_pair,
+                                     double tol) {
+  if (env.token && env.token->is_raised()) throw Cancelled{};
+  const BooleanWorkCounters saved = solid::exchange_pipeline_statistics({});
+  // Restores the counters on every way out, a cancellation included.
+  struct Restore {
+    BooleanWorkCounters saved;
+    ~Restore() { solid::exchange_pipeline_statistics(saved); }
+  } restore{saved};
+  const Solid& a = first_pair ? env.first_a : env.second_a;
+  const Solid& b = first_pair ? env.first_b : env.second_b;
+  BooleanSolid result = env.op == kIntersectionOperator
+                            ? boolean_intersection(a.boundaries(), b.boundaries(), tol)
+                        : env.op == kUnionOperator ? boolean_union(a.boundaries(), b.boundaries(), tol)
+                                                   : boolean_difference(a.boundaries(), b, tol);
+  return {std::move(result), solid::pipeline_statistics()};
+}
+
+double solids_mesh_volume(std::span<const Shell> shells, double chord) {
+  double sum = 0.0;
+  const mesh::TessellationOptions options = adapter_tessellation_options(chord, 0.0);
+  for (const Shell& shell : shells) {
+    meshing::MeshShell meshed = meshing::triangulate_shells(shell.faces, options);
+    for (const topology::MeshedFace& face : meshed.faces) {
+      if (!face.surface_handle().get()) {
+        meshed = meshing::triangulate_shells_retry(shell.faces, options);
+        break;
+      }
+    }
+    sum += mesh::volume(mesh::merge_face_meshes(meshed.faces));
+  }
+  return sum;
+}
+
+std::optional<double> solid_volume(const Solid& solid) {
+  const KernelResult<MassProperties> properties = mass_properties_operation(make_solid_handle(solid));
+  if (!properties) return std::nullopt;
+  return properties->volume;
+}
+
+KernelError non_manifold_touch_error(std::string_view label, std::string detail) {
+  std::string message = "boolean ";
+  message += label;
+  message += " failed: ";
+  message += detail;
+  message +=
+      "; the result would touch itself along that line (a non-manifold edge), which a solid cannot "
+      "represent";
+  return {std::move(message),
+          std::string("move the bodies apart or let them overlap (e.g. by 0.01 mm) so the faces cross "
+                      "instead of touching"),
+          KernelErrorKind::Invalid};
+}
+
+}  // namespace vantorel::kernel::adapter

@@ -1,0 +1,153 @@
+#include "kernel/adapter/booleans/boolean_calls.hpp"
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "kernel/solid/pipeline/test_solids.hpp"
+
+namespace vantorel::kernel::adapter {
+namespace {
+
+using core::Point3;
+using topology::Shell;
+using topology::Solid;
+
+constexpr double kTol = 1e-4;
+
+Solid box_solid(Point3 lo, Point3 hi) {
+  return Solid::new_unchecked({Shell{solid::testing::box(lo, hi)}});
+}
+
+std::vector<bool> orientations(const Solid& s) {
+  std::vector<bool> out;
+  for (const Shell& shell : s.boundaries())
+    for (const auto& f : shell.faces) out.push_back(f.orientation());
+  return out;
+}
+
+double volume_of(const BooleanSolid& r) {
+  EXPECT_TRUE(r) << (r ? std::string() : topology::to_string(r.error()));
+  return r ? solids_mesh_volume(r->boundaries(), 1e-3) : -1.0;
+}
+
+TEST(BooleanCalls, OverlappingBoxesGiveTheirUnionIntersectionAndDifference) {
+  const Solid a = box_solid({0, 0, 0}, {2, 2, 2});
+  const Solid b = box_solid({1, 1, 1}, {3, 3, 3});
+  const auto before = orientations(b);
+  EXPECT_NEAR(volume_of(boolean_union(a.boundaries(), b.boundaries(), kTol)), 15.0, 1e-9);
+  EXPECT_NEAR(volume_of(boolean_intersection(a.boundaries(), b.boundaries(), kTol)), 1.0, 1e-9);
+  // Twice: the tool must not be left turned over by the first call.
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_NEAR(volume_of(boolean_difference(a.boundaries(), b, kTol)), 7.0, 1e-9) << run;
+    EXPECT_EQ(orientations(b), before);
+  }
+}
+
+TEST(BooleanCalls, BoxMinusThroughCylinder) {
+  const Solid block = box_solid({0, 0, 0}, {10, 10, 10});
+  const Solid tool =
+      Solid::new_unchecked({Shell{solid::testing::cylinder(5, 5, 2, -1, 12)}});
+  const BooleanSolid r = boolean_difference(block.boundaries(), tool, 1e-3);
+  EXPECT_NEAR(volume_of(r), 1000.0 - 40.0 * std::numbers::pi, 0.1);
+}
+
+TEST(BooleanCalls, ADifferenceWithADisjointToolKeepsTheBody) {
+  const Solid a = box_solid({0, 0, 0}, {1, 1, 1});
+  const Solid b = box_solid({5, 0, 0}, {6, 1, 1});
+  EXPECT_NEAR(volume_of(boolean_difference(a.boundaries(), b, kTol)), 1.0, 1e-12);
+}
+
+TEST(BooleanCalls, NonPositiveToleranceIsNoBoundaryShellsWithTheOperatorsLabel) {
+  const Solid a = box_solid({0, 0, 0}, {2, 2, 2});
+  const Solid b = box_solid({1, 1, 1}, {3, 3, 3});
+  for (double tol : {0.0, -1.0}) {
+    const BooleanSolid results[] = {boolean_union(a.boundaries(), b.boundaries(), tol),
+                                    boolean_intersection(a.boundaries(), b.boundaries(), tol),
+                                    boolean_difference(a.boundaries(), b, tol)};
+    const char* labels[] = {"or", "and", "and"};
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_FALSE(results[i]);
+      EXPECT_EQ(topology::to_string(results[i].error()),
+                std::string("invalid output shell for `") + labels[i] + "`: no boundary shells.");
+    }
+  }
+}
+
+TEST(BooleanCalls, AttemptsReportTheirOwnRunAndRestoreTheThreadsCounters) {
+  const Solid a = box_solid({0, 0, 0}, {2, 2, 2});
+  const Solid b = box_solid({1, 1, 1}, {3, 3, 3});
+  const Solid far_b = box_solid({5, 5, 5}, {6, 6, 6});
+  const std::optional<CancelToken> token;
+  BooleanOperator op = kUnionOperator;
+  const BooleanAttemptEnvironment env{token, a, b, a, far_b, op};
+
+  // What one union run of each pair adds to fresh counters.
+  solid::exchange_pipeline_statistics({});
+  (void)boolean_union(a.boundaries(), b.boundaries(), kTol);
+  const BooleanWorkCounters near_run = solid::exchange_pipeline_statistics({});
+  (void)boolean_union(a.boundaries(), far_b.boundaries(), kTol);
+  const BooleanWorkCounters far_run = solid::pipeline_statistics();
+  ASSERT_NE(near_run, far_run);
+
+  const BooleanWorkCounters outside{7, 8, 9};
+  solid::exchange_pipeline_statistics(outside);
+  const BooleanAttemptResult first = boolean_attempt(env, true, kTol);
+  const BooleanAttemptResult second = boolean_attempt(env, false, kTol);
+  EXPECT_EQ(solid::pipeline_statistics(), outside);
+  EXPECT_EQ(first.counters, near_run);
+  EXPECT_EQ(second.counters, far_run);
+  EXPECT_NEAR(volume_of(first.result), 15.0, 1e-9);
+  EXPECT_NEAR(volume_of(second.result), 9.0, 1e-9);
+
+  // The operator code is read when the attempt starts.
+  const struct {
+    BooleanOperator code;
+    double volume;
+  } codes[] = {{kIntersectionOperator, 1.0}, {kDifferenceOperator, 7.0}, {9, 7.0}};
+  for (const auto& c : codes) {
+    op = c.code;
+    EXPECT_NEAR(volume_of(boolean_attempt(env, true, kTol).result), c.volume, 1e-9) << int(c.code);
+  }
+  solid::exchange_pipeline_statistics({});
+}
+
+TEST(BooleanCalls, ARaisedTokenStopsTheAttemptBeforeAnyWork) {
+  const Solid a = box_solid({0, 0, 0}, {2, 2, 2});
+  const std::optional<CancelToken> token = CancelToken::make();
+  token->cancel();
+  const BooleanOperator op = kUnionOperator;
+  const BooleanAttemptEnvironment env{token, a, a, a, a, op};
+  solid::exchange_pipeline_statistics({1, 2, 3});
+  EXPECT_THROW((void)boolean_attempt(env, true, kTol), Cancelled);
+  EXPECT_EQ(solid::exchange_pipeline_statistics({}), (BooleanWorkCounters{1, 2, 3}));
+}
+
+TEST(BooleanCalls, MeshVolumesOfNothingABoxAndABoxWithAVoid) {
+  EXPECT_EQ(solids_mesh_volume({}, 1e-3), 0.0);
+  const Solid cube = box_solid({0, 0, 0}, {10, 10, 10});
+  EXPECT_NEAR(solids_mesh_volume(cube.boundaries(), 1e-3), 1000.0, 1e-9);
+  std::vector<Shell> hollow = cube.boundaries();
+  hollow.push_back(Shell{solid::testing::turned_over(solid::testing::box({2, 2, 2}, {4, 4, 4}))});
+  EXPECT_NEAR(solids_mesh_volume(hollow, 1e-3), 992.0, 1e-9);
+  EXPECT_NEAR(solid_volume(Solid::new_unchecked(hollow)).value_or(-1.0), 992.0, 1e-6);
+}
+
+TEST(BooleanCalls, ABodyMassPropertiesRefuseHasNoVolume) {
+  EXPECT_FALSE(solid_volume(Solid::new_unchecked({})));
+}
+
+TEST(BooleanCalls, TouchAlongALineIsExplainedWithAdvice) {
+  const KernelError e = non_manifold_touch_error("cut", "the detail");
+  EXPECT_EQ(e.message,
+            "boolean cut failed: the detail; the result would touch itself along that line (a "
+            "non-manifold edge), which a solid cannot represent");
+  EXPECT_EQ(e.hint, "move the bodies apart or let them overlap (e.g. by 0.01 mm) so the faces cross "
+                    "instead of touching");
+  EXPECT_EQ(e.kind, KernelErrorKind::Invalid);
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::adapter
