@@ -1,0 +1,165 @@
+// Notation of one edge's examination: P0, P1 the front and back vertex
+// points; (ta, tb) the curve's parameter range; sample i is the curve at
+// t_i = ta + i (tb − ta) / 24, i = 0 … 24, each evaluated at most once (an
+// intersection curve costs two nearest-point searches per point). Samples 0
+// and 24 are replaced by P0 and P1 once the ends are found near them. A
+// circle under test has centre C, radius r and unit normal n.
+#include "kernel/adapter/booleans/exact_edges.hpp"
+
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <unordered_set>
+
+#include "kernel/cancel/parallel.hpp"
+#include "kernel/geometry/model_surface.hpp"
+#include "kernel/adapter/booleans/circle_arcs.hpp"
+
+namespace vantorel::kernel::adapter {
+
+namespace {
+
+using core::Point3;
+using core::Vector3;
+using topology::Curve;
+using topology::Edge;
+
+constexpr int kLast = 24;
+
+bool finite(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+class SampleCache {
+ public:
+  explicit SampleCache(const Curve& curve) : curve_(curve), range_(curve.parameter_range()) {}
+  // Sample i, none when a coordinate is not finite.
+  std::optional<Point3> at(int i) {
+    auto& slot = slots_[static_cast<std::size_t>(i)];
+    if (!slot) {
+      const double t = static_cast<double>(i) * (range_.second - range_.first) / kLast + range_.first;
+      slot = curve_.evaluate(t);
+    }
+    if (!finite(*slot)) return std::nullopt;
+    return slot;
+  }
+  void put(int i, const Point3& p) { slots_[static_cast<std::size_t>(i)] = p; }
+
+ private:
+  const Curve& curve_;
+  std::pair<double, double> range_;
+  std::array<std::optional<Point3>, kLast + 1> slots_;
+};
+
+struct Circle {
+  Point3 centre;
+  double radius;
+  Vector3 normal;
+};
+
+std::optional<Circle> circle_through(const Point3& a, const Point3& b, const Point3& d, double tol) {
+  const Vector3 u = b - a, v = d - a;
+  const Vector3 m = core::cross(u, v);
+  const double mm = core::dot(m, m);
+  if (mm < 1e-24) return std::nullopt;
+  const Point3 c = a + (core::dot(u, u) * core::cross(v, m) + core::dot(v, v) * core::cross(m, u)) /
+                           (2.0 * mm);
+  const double r = core::magnitude(a - c);
+  if (!std::isfinite(r) || r <= tol) return std::nullopt;
+  return Circle{c, r, m / std::sqrt(mm)};
+}
+
+std::optional<Curve> exact_curve(const Edge& edge, double tol) {
+  const Point3 p0 = edge.front().point();
+  const Point3 p1 = edge.back().point();
+  const Curve curve = edge.curve();
+  if (!std::holds_alternative<geometry::IntersectionCurve>(curve.kind)) return std::nullopt;
+  SampleCache samples(curve);
+
+  const std::optional<Point3> s0 = samples.at(0);
+  if (!s0 || core::magnitude(p0 - *s0) > 10.0 * tol) return std::nullopt;
+  const std::optional<Point3> s24 = samples.at(kLast);
+  if (!s24 || core::magnitude(p1 - *s24) > 10.0 * tol) return std::nullopt;
+  samples.put(0, p0);
+  samples.put(kLast, p1);
+
+  const double chord = core::magnitude(p1 - p0);
+  std::optional<Circle> circle;
+  if (chord > tol) {
+    const Vector3 d = (p1 - p0) / chord;
+    const auto off_line = [&](const Point3& s) {
+      const Vector3 w = s - p0;
+      return core::magnitude(w - core::dot(w, d) * d) > tol;
+    };
+    const std::optional<Point3> s12 = samples.at(12);
+    if (!s12) return std::nullopt;
+    if (!off_line(*s12)) {
+      bool straight = true;
+      for (int i = 0; i <= kLast && straight; ++i) {
+        const std::optional<Point3> s = samples.at(i);
+        if (!s) return std::nullopt;
+        straight = !off_line(*s);
+      }
+      if (straight) return Curve(geometry::Line<Point3>{p0, p1});
+    }
+    circle = circle_through(p0, p1, *s12, tol);
+  } else {
+    const std::optional<Point3> s8 = samples.at(8), s16 = samples.at(16);
+    if (!s8 || !s16) return std::nullopt;
+    circle = circle_through(p0, *s8, *s16, tol);
+  }
+  if (!circle) return std::nullopt;
+
+  for (int i = 0; i <= kLast; ++i) {
+    const std::optional<Point3> s = samples.at(i);
+    if (!s) return std::nullopt;
+    const Vector3 w = *s - circle->centre;
+    if (std::abs(core::magnitude(w) - circle->radius) > tol ||
+        std::abs(core::dot(w, circle->normal)) > tol)
+      return std::nullopt;
+  }
+  const Vector3 e1 = (p0 - circle->centre) / circle->radius;
+  const Vector3 e2 = core::cross(circle->normal, e1);
+  double sweep = 0.0, previous = 0.0;
+  for (int i = 1; i <= kLast; ++i) {
+    const Vector3 w = *samples.at(i) - circle->centre;
+    const double theta = std::atan2(core::dot(w, e2), core::dot(w, e1));
+    double step = theta - previous;
+    while (step > std::numbers::pi) step -= 2.0 * std::numbers::pi;
+    while (step < -std::numbers::pi) step += 2.0 * std::numbers::pi;
+    sweep += step;
+    previous = theta;
+  }
+  if (std::abs(sweep) < 1e-9 || std::abs(sweep) > 6.283185308179586) return std::nullopt;
+  return placed_arc(p0, circle->centre, circle->radius * e1, circle->radius * e2, sweep);
+}
+
+}  // namespace
+
+UniqueEdges::UniqueEdges(std::span<const topology::Shell> shells) {
+  std::unordered_set<topology::EdgeId> seen;
+  for (const topology::Shell& shell : shells)
+    for (const topology::Face& face : shell.faces)
+      face.for_each_walked_edge([&](const Edge& use) {
+        if (seen.insert(use.id()).second) edges_.push_back(use.orientation() ? use : use.inverse());
+      });
+}
+
+std::optional<Edge> UniqueEdges::next() {
+  if (next_ >= edges_.size()) return std::nullopt;
+  return edges_[next_++];
+}
+
+std::vector<Edge> UniqueEdges::collect() {
+  std::vector<Edge> rest(edges_.begin() + static_cast<std::ptrdiff_t>(next_), edges_.end());
+  next_ = edges_.size();
+  return rest;
+}
+
+std::vector<std::optional<Curve>> exact_edge_curves(std::span<const Edge> edges, double tol,
+                                                     const std::optional<CancelToken>& token) {
+  return parallel_map(edges.size(), [&](std::size_t i) -> std::optional<Curve> {
+    if (token && token->is_raised()) throw Cancelled{};
+    return exact_curve(edges[i], tol);
+  });
+}
+
+}  // namespace vantorel::kernel::adapter

@@ -1,0 +1,194 @@
+#include "kernel/adapter/booleans/exact_seams.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <numbers>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/booleans/boolean_calls.hpp"
+#include "kernel/adapter/booleans/exact_edges.hpp"
+#include "kernel/adapter/booleans/shell_copies.hpp"
+#include "kernel/solid/pipeline/test_solids.hpp"
+#include "kernel/topology/boolean_trace.hpp"
+
+namespace vantorel::kernel::adapter {
+namespace {
+
+using core::Point3;
+using topology::Curve;
+using topology::Edge;
+using topology::Shell;
+using topology::Solid;
+
+Solid box_solid(Point3 lo, Point3 hi) {
+  return Solid::new_unchecked({Shell{solid::testing::box(lo, hi)}});
+}
+
+// 10³ block minus a vertical r = 2 cylinder through it: two circular seams.
+Solid drilled_block() {
+  const Solid tool = Solid::new_unchecked({Shell{solid::testing::cylinder(5, 5, 2, -1, 12)}});
+  return boolean_difference(box_solid({0, 0, 0}, {10, 10, 10}).boundaries(), tool, 1e-3).value();
+}
+
+template <class Kind>
+std::size_t count_kind(std::span<const Edge> edges) {
+  std::size_t n = 0;
+  for (const Edge& e : edges) n += std::holds_alternative<Kind>(e.curve().kind);
+  return n;
+}
+
+std::set<const void*> handles(std::span<const Shell> shells) {
+  std::set<const void*> out;
+  for (const Edge& e : UniqueEdges(shells).collect()) {
+    out.insert(e.curve_handle().address());
+    out.insert(e.front().point_handle().address());
+  }
+  return out;
+}
+
+const Solid& solid_of(const ShapeHandle& h) { return *solid_from_shape(h).value(); }
+
+TEST(ExactSeams, CircularSeamsBecomeArcsFromTheirFrontVertexAndTheInputKeepsItsCurves) {
+  const Solid drilled = drilled_block();
+  const std::vector<Edge> before = UniqueEdges(drilled.boundaries()).collect();
+  const std::size_t crossing = count_kind<geometry::IntersectionCurve>(before);
+  ASSERT_GT(crossing, 0u);
+  const double volume = solids_mesh_volume(drilled.boundaries(), 1e-3);
+
+  const ShapeHandle h = exact_seams(drilled);
+  const Solid& exact = solid_of(h);
+  const std::vector<Edge> after = UniqueEdges(exact.boundaries()).collect();
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(count_kind<geometry::IntersectionCurve>(after), 0u);
+  EXPECT_EQ(count_kind<geometry::NurbsCurve<core::Vector4>>(after),
+            count_kind<geometry::NurbsCurve<core::Vector4>>(before) + crossing);
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    if (!std::holds_alternative<geometry::IntersectionCurve>(before[i].curve().kind)) continue;
+    const Curve c = after[i].curve();
+    const auto [t0, t1] = c.parameter_range();
+    EXPECT_EQ(c.evaluate(t0), after[i].front().point()) << i;
+    EXPECT_LT(core::magnitude(c.evaluate(t1) - after[i].back().point()), 1e-9) << i;
+    EXPECT_NEAR(core::magnitude(c.evaluate(0.5 * (t0 + t1)) - Point3(5, 5, c.evaluate(t0).z)), 2.0,
+                1e-9)
+        << i;
+  }
+  // The body given in keeps its intersection curves and shares nothing.
+  EXPECT_EQ(count_kind<geometry::IntersectionCurve>(UniqueEdges(drilled.boundaries()).collect()),
+            crossing);
+  const auto in = handles(drilled.boundaries()), out = handles(exact.boundaries());
+  for (const void* p : out) EXPECT_FALSE(in.contains(p));
+  EXPECT_NEAR(solids_mesh_volume(exact.boundaries(), 1e-3), volume, 1e-2);
+  EXPECT_NEAR(volume, 1000.0 - 40.0 * std::numbers::pi, 0.1);
+}
+
+TEST(ExactSeams, ASolidWithoutSeamsComesBackAsACopyOfTheSameShape) {
+  Solid two = Solid::new_unchecked({Shell{solid::testing::box({0, 0, 0}, {1, 1, 1})},
+                                    Shell{solid::testing::box({3, 0, 0}, {4, 1, 1})}});
+  const auto in = handles(two.boundaries());
+  const ShapeHandle h = exact_seams(two);
+  const Solid& copy = solid_of(h);
+  ASSERT_EQ(copy.boundaries().size(), 2u);
+  EXPECT_EQ(copy.boundaries()[1].faces.size(), 6u);
+  EXPECT_EQ(UniqueEdges(copy.boundaries()).collect().size(), 24u);
+  EXPECT_NEAR(solids_mesh_volume(copy.boundaries(), 1e-3), 2.0, 1e-12);
+  for (const void* p : handles(copy.boundaries())) EXPECT_FALSE(in.contains(p));
+  EXPECT_EQ(copy.id_allocator(), 1u);
+}
+
+TEST(ExactSeams, ToleranceFollowsTheBoxDiagonalAboveOne) {
+  EXPECT_EQ(seam_tolerance({}), 1e-6);
+  EXPECT_EQ(seam_tolerance(box_solid({0, 0, 0}, {0.5, 0.5, 0.5}).boundaries()), 1e-6);
+  EXPECT_NEAR(seam_tolerance(box_solid({0, 0, 0}, {180, 240, 400}).boundaries()), 5e-4, 1e-18);
+}
+
+TEST(ExactEdgeCurves, LeavesOtherCurveKindsAloneAndAnswersNothingForNoEdges) {
+  const Solid cyl = Solid::new_unchecked({Shell{solid::testing::cylinder(0, 0, 1, 0, 1)}});
+  const std::vector<Edge> edges = UniqueEdges(cyl.boundaries()).collect();
+  ASSERT_FALSE(edges.empty());
+  for (const auto& c : exact_edge_curves(edges, 1e-6, std::nullopt)) EXPECT_FALSE(c);
+  EXPECT_TRUE(exact_edge_curves({}, 1e-6, std::nullopt).empty());
+}
+
+TEST(ExactEdgeCurves, StraightCrossingsBecomeLinesBetweenTheVertexPoints) {
+  // Box corner cut by a tilted box: plane-plane crossings.
+  const Solid a = box_solid({0, 0, 0}, {2, 2, 2});
+  std::vector<topology::Face> moved;
+  solid::TransformMaps maps;
+  solid::transform_shell_faces(solid::testing::box({0, 0, 0}, {2, 2, 2}),
+                               core::Matrix4::from_translation({1, 1, 1}) *
+                                   core::Matrix4::from_axis_angle(core::Vector3(0, 0, 1), 0.3),
+                               maps, moved);
+  const Solid b = Solid::new_unchecked({Shell{moved}});
+  const Solid r = boolean_union(a.boundaries(), b.boundaries(), 1e-4).value();
+  const std::vector<Edge> edges = UniqueEdges(r.boundaries()).collect();
+  const auto exact = exact_edge_curves(edges, seam_tolerance(r.boundaries()), std::nullopt);
+  std::size_t lines = 0;
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    if (!std::holds_alternative<geometry::IntersectionCurve>(edges[i].curve().kind)) {
+      EXPECT_FALSE(exact[i]);
+      continue;
+    }
+    ASSERT_TRUE(exact[i]) << i;
+    const auto* line = std::get_if<geometry::Line<Point3>>(&exact[i]->kind);
+    ASSERT_TRUE(line) << i;
+    EXPECT_EQ(line->p0, edges[i].front().point());
+    EXPECT_EQ(line->p1, edges[i].back().point());
+    ++lines;
+  }
+  EXPECT_GT(lines, 0u);
+}
+
+TEST(ExactEdgeCurves, ARaisedTokenUnwinds) {
+  const Solid drilled = drilled_block();
+  const std::vector<Edge> edges = UniqueEdges(drilled.boundaries()).collect();
+  const std::optional<CancelToken> token = CancelToken::make();
+  token->cancel();
+  EXPECT_THROW((void)exact_edge_curves(edges, 1e-6, token), Cancelled);
+}
+
+TEST(ShellCopies, SharedVerticesEdgesAndSurfacesStaySharedInTheCopy) {
+  const auto faces = topology::testing::closed_cylinder(1, 2).faces;
+  const auto copy = copy_shell_faces(faces);
+  ASSERT_EQ(copy.size(), faces.size());
+  // The two side halves share one surface, as in the source.
+  EXPECT_EQ(copy[2].surface_handle().address(), copy[3].surface_handle().address());
+  EXPECT_NE(copy[2].surface_handle().address(), faces[2].surface_handle().address());
+  const Shell source{faces}, copied{copy};
+  EXPECT_EQ(UniqueEdges(std::span(&copied, 1)).collect().size(),
+            UniqueEdges(std::span(&source, 1)).collect().size());
+  EXPECT_EQ(topology::check_solid_shell(copy).has_value(), topology::check_solid_shell(faces).has_value());
+}
+
+int traced_seams() {
+  setenv("VANTOREL_LADDER_TRACE", "", 1);
+  Solid cube = box_solid({0, 0, 0}, {1, 1, 1});
+  ::testing::internal::CaptureStderr();
+  (void)exact_seams(cube);
+  const std::string text = ::testing::internal::GetCapturedStderr();
+  const std::string head = "ADAPTER exact_seams ";
+  const bool good = text.rfind(head, 0) == 0 && text.size() == head.size() + 7 &&
+                    text.substr(text.size() - 2) == "s\n";
+  if (!good) std::fprintf(stderr, "%s", text.c_str());
+  return good ? 0 : 1;
+}
+
+// The switch is read once per process: the traced run happens in a child
+// that sets it before anything asks.
+TEST(ExactSeamsTrace, OneTimingLineWhenTraced) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(traced_seams()), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ExactSeamsTrace, NothingWhenNotTraced) {
+  if (topology::ladder_trace_enabled()) GTEST_SKIP() << "the trace is switched on for this run";
+  ::testing::internal::CaptureStderr();
+  (void)exact_seams(box_solid({0, 0, 0}, {1, 1, 1}));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::adapter
