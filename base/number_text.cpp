@@ -181,6 +181,11 @@ std::string exponential_text(const ShortestDigits& d) {
 
 std::string plain_number(double value) { return plain_of(value); }
 std::string debug_number(double value) { return debug_of(value); }
+std::string exponent_number(double value) {
+  std::string out;
+  if (append_non_finite(value, out)) return out;
+  return exponential_text(shortest_digits(value, DigitTies::kUpInMagnitude));
+}
 std::string plain_number_single(float value) { return plain_of(value); }
 std::string debug_number_single(float value) { return debug_of(value); }
 

@@ -7,6 +7,8 @@
 //   fixed: a fixed number of decimals, NaN/inf spelled as above.
 //   scientific: one digit, a fixed number of decimals, "e" and the exponent
 //          without '+' or leading zeros: 2.5e-5, 1.0e-4, 1.5e2, 0.0e0.
+//   exponent: shortest round-trip digits, always in exponent form, no ".0"
+//          on a single digit: 2e-3, 4e-4, 1.7320508075688772e-3, 1e2, 0e0.
 // When the value lies exactly halfway between the two shortest digit
 // strings, plain and debug round the last digit up in magnitude
 // (1 + 2^-17 is 1.0000076293945313); the float forms use the shortest
@@ -20,6 +22,7 @@ std::string plain_number(double value);
 std::string debug_number(double value);
 std::string fixed_number(double value, int decimals);
 std::string scientific_number(double value, int decimals);
+std::string exponent_number(double value);
 
 std::string plain_number_single(float value);
 std::string debug_number_single(float value);

@@ -302,6 +302,19 @@ TEST(NumberText, ScientificStyleMatchesTable) {
   }
 }
 
+TEST(NumberText, ExponentStyleMatchesTable) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {0.002, "2e-3"},   {0.0004, "4e-4"}, {0.0017320508075688772, "1.7320508075688772e-3"},
+      {150.0, "1.5e2"},  {1.0, "1e0"},     {0.0, "0e0"},
+      {-0.03, "-3e-2"},  {1e300, "1e300"}, {std::nan(""), "NaN"},
+      {-HUGE_VAL, "-inf"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(exponent_number(c.value), c.text) << c.value;
+}
+
 TEST(NumberText, FixedStyleMatchesTable) {
   for (const FixedCase& c : kFixedCases) {
     EXPECT_EQ(fixed_number(c.value, c.decimals), c.text)

@@ -1,0 +1,125 @@
+#include "kernel/adapter/booleans/boolean_acceptance.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "kernel/adapter/booleans/boolean_calls.hpp"
+#include "kernel/adapter/booleans/coplanar_report.hpp"
+#include "kernel/adapter/booleans/exact_seams.hpp"
+#include "kernel/adapter/booleans/tangent_contacts.hpp"
+#include "kernel/cancel/cancel.hpp"
+
+namespace vantorel::kernel::adapter {
+
+namespace {
+
+using api::BooleanKind;
+using topology::Solid;
+
+KernelError failure(std::string message, std::string_view hint) {
+  return {std::move(message), std::string(hint), KernelErrorKind::Invalid};
+}
+
+std::string failed_prefix(std::string_view label) {
+  std::string s = "boolean ";
+  s += label;
+  s += " failed: ";
+  return s;
+}
+
+KernelError curved_failure(std::string_view label) {
+  return failure(failed_prefix(label) +
+                     "the bodies share part of a curved face (the same sphere, cylinder, cone or "
+                     "torus) and only partly overlap there; the kernel cannot split coincident "
+                     "curved faces yet",
+                 kCurvedOverlapHint);
+}
+
+KernelError general_failure(const BooleanAcceptance& in, const std::string& text) {
+  std::string message = failed_prefix(in.label) + text;
+  if (in.summary.skipped > 0) {
+    message += " (tried " + std::to_string(in.summary.tried) + " of " +
+               std::to_string(in.summary.total) + " tolerance steps; ";
+    if (in.summary.stalled) message += "the same failure repeated and ";
+    message += "the finer steps would take very long on shapes this size)";
+  }
+  const std::optional<std::string> coplanar = coplanar_face_report(in.a.boundaries(), in.b.boundaries());
+  if (!coplanar) return failure(std::move(message), kGeneralFailureHint);
+  message += "; ";
+  message += *coplanar;
+  return failure(std::move(message), kCoplanarHint);
+}
+
+KernelResult<api::ShapeHandle> accept(const BooleanAcceptance& in, Solid x) {
+  if (std::optional<std::string> detail = tangent_contact_in_result(in.a, in.b, x.boundaries())) {
+    { Solid dropped = std::move(x); }
+    return base::Err(non_manifold_touch_error(in.label, std::move(*detail)));
+  }
+  return exact_seams(std::move(x));
+}
+
+// The coarse attempt on the real operands; none on an error or a crash.
+std::optional<Solid> fallback(const BooleanAcceptance& in) {
+  constexpr double kFallbackTolerance = 0.05;
+  try {
+    BooleanSolid r = in.kind == BooleanKind::Union
+                         ? boolean_union(in.a.boundaries(), in.b.boundaries(), kFallbackTolerance)
+                     : in.kind == BooleanKind::Cut
+                         ? boolean_difference(in.a.boundaries(), in.b, kFallbackTolerance)
+                         : boolean_intersection(in.a.boundaries(), in.b.boundaries(),
+                                                kFallbackTolerance);
+    if (!r) return std::nullopt;
+    return std::move(r).value();
+  } catch (...) {
+    // A crash is one more failure; a cancellation ends the work at once
+    // (the operation reports it whatever this stage would answer).
+    if (is_cancelled()) throw;
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+bool exact_volume_fits(const Solid& a, const Solid& b, const Solid& x, BooleanKind kind) {
+  const std::optional<double> va = solid_volume(a), vb = solid_volume(b), vx = solid_volume(x);
+  if (!va || !vb || !vx) return kind == BooleanKind::Intersect && x.boundaries().empty();
+  const double tol = 0.001 * std::max(*va, *vb);
+  switch (kind) {
+    case BooleanKind::Union:
+      return *vx >= std::max(*va, *vb) - tol && *vx <= *va + *vb + tol;
+    case BooleanKind::Cut:
+      return *vx >= *va - *vb - tol && *vx <= *va + tol;
+    case BooleanKind::Intersect:
+      break;
+  }
+  return *vx >= -tol && *vx <= std::min(*va, *vb) + tol;
+}
+
+KernelResult<api::ShapeHandle> accept_boolean_outcome(const BooleanAcceptance& in,
+                                                      LadderOutcome outcome) {
+  std::string text;
+  if (Solid* r = std::get_if<Solid>(&outcome)) {
+    if (!in.curved_overlap || exact_volume_fits(in.a, in.b, *r, in.kind)) return accept(in, std::move(*r));
+    text = kResultVolumeImpossible;
+  } else if (const auto* e = std::get_if<topology::BooleanShellError>(&outcome)) {
+    text = topology::to_string(*e);
+  } else {
+    text = "kernel crashed";
+  }
+  outcome = LadderCrashed{};  // a rejected result is dropped before the fallback
+
+  std::optional<Solid> f = fallback(in);
+  if (f && (!f->boundaries().empty() || in.kind == BooleanKind::Intersect)) {
+    if (!in.curved_overlap || exact_volume_fits(in.a, in.b, *f, in.kind)) return accept(in, std::move(*f));
+    return base::Err(curved_failure(in.label));
+  }
+  f.reset();
+  if (in.curved_overlap) return base::Err(curved_failure(in.label));
+  if (std::optional<TangentContact> contact = tangent_contact_line(in.a, in.b))
+    return base::Err(non_manifold_touch_error(in.label, std::move(contact->message)));
+  return base::Err(general_failure(in, text));
+}
+
+}  // namespace vantorel::kernel::adapter

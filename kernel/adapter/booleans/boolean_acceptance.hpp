@@ -1,0 +1,70 @@
+#pragma once
+// The last stage of the boolean: what the tolerance ladder produced becomes
+// the body handed out or the error the user reads.
+//   accepted result   no contact line the result touches itself along, then
+//                     exact seams; with shared curved faces its exact volume
+//                     must fit the operation first
+//   ladder failed     one coarse attempt at 0.05 model units on the real
+//                     operands (a crash there is a failure)
+//   still nothing     the curved-face sentence, a tangent contact line, or
+//                     the general failure with the ladder's summary and a
+//                     pair of coplanar faces when one explains it
+// Every refusal is kind 5 and starts with "boolean <label> failed: ".
+#include <cstdint>
+#include <string_view>
+#include <variant>
+
+#include "kernel/adapter/kernel_error.hpp"
+#include "kernel/api/operation_records.hpp"
+#include "kernel/api/shape_handle.hpp"
+#include "kernel/topology/boolean_shell_error.hpp"
+#include "kernel/topology/topology.hpp"
+
+namespace vantorel::kernel::adapter {
+
+// How the ladder went: its rung count, rungs run, rungs skipped, and
+// whether a rung was skipped while one failure kept repeating.
+struct LadderSummary {
+  std::uint64_t total = 0;
+  std::uint64_t tried = 0;
+  std::uint64_t skipped = 0;
+  bool stalled = false;
+  friend bool operator==(const LadderSummary&, const LadderSummary&) = default;
+};
+
+// A crash inside the ladder's guarded work.
+struct LadderCrashed {};
+
+using LadderOutcome = std::variant<topology::Solid, topology::BooleanShellError, LadderCrashed>;
+
+inline constexpr std::string_view kResultVolumeImpossible =
+    "the result's volume is impossible for this operation";
+inline constexpr std::string_view kCurvedOverlapHint =
+    "make one body slightly larger or smaller (e.g. by 0.01 mm), or move it so the curved faces "
+    "no longer coincide";
+inline constexpr std::string_view kCoplanarHint =
+    "move the faces in that plane apart or let the bodies overlap there (e.g. by 0.01 mm) so the "
+    "faces cross instead of lying in one plane";
+inline constexpr std::string_view kGeneralFailureHint =
+    "the kernel could not intersect these shapes at any tolerance; avoid tangent or nearly "
+    "coincident faces";
+
+// Whether x's exact volume fits the operation on a and b, within 0.1 % of
+// the larger operand volume. A volume that cannot be measured fails, except
+// an intersection without shells.
+bool exact_volume_fits(const topology::Solid& a, const topology::Solid& b,
+                       const topology::Solid& x, api::BooleanKind kind);
+
+struct BooleanAcceptance {
+  const topology::Solid& a;  // the body, as prepared for the ladder
+  const topology::Solid& b;  // the tool
+  api::BooleanKind kind;
+  std::string_view label;
+  bool curved_overlap = false;
+  LadderSummary summary;
+};
+
+KernelResult<api::ShapeHandle> accept_boolean_outcome(const BooleanAcceptance& input,
+                                                      LadderOutcome outcome);
+
+}  // namespace vantorel::kernel::adapter
