@@ -1,0 +1,362 @@
+// Notation: a′, b′ the operands after the sphere preparation; D0 the
+// diagonal of the box of all their vertex points (at least 1e-6), c its
+// centre and s = 100 / D0; N maps p to s (p − c) and Dn back. normA, normB
+// are a′, b′ mapped by N. A rung's tolerance in normalized units is
+// tn (its own for a normalized rung, × s for a real one), pn = tn^1.5. The
+// cost basis P = (Ppoly, Ppair) is the largest counter × pn seen on a failed
+// or implausible rung; a rung is predicted to cost P / pn.
+#include "kernel/adapter/booleans/normalized_boolean.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "base/number_text.hpp"
+#include "base/total_order.hpp"
+#include "kernel/adapter/booleans/boolean_calls.hpp"
+#include "kernel/adapter/booleans/curved_predecision.hpp"
+#include "kernel/adapter/booleans/normalized_boolean_impl.hpp"
+#include "kernel/adapter/booleans/sphere_operand.hpp"
+#include "kernel/adapter/bounding_box.hpp"
+#include "kernel/cancel/cancel.hpp"
+#include "kernel/solid/pipeline/adapter_jobs.hpp"
+#include "kernel/solid/pipeline/operand_copies.hpp"
+#include "kernel/topology/boolean_trace.hpp"
+
+namespace vantorel::kernel::adapter {
+
+namespace {
+
+using api::BooleanKind;
+using core::Matrix4;
+using core::Point3;
+using core::Vector3;
+using topology::BooleanShellError;
+using topology::Shell;
+using topology::Solid;
+using Clock = std::chrono::steady_clock;
+
+thread_local std::optional<LadderSummary> t_summary;
+
+double seconds_since(Clock::time_point t) {
+  return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+std::string seconds_text(double s) { return base::fixed_number(s, 3) + "s"; }
+
+const char* flag_text(bool b) { return b ? "true" : "false"; }
+
+std::size_t face_count(const Solid& s) {
+  std::size_t n = 0;
+  for (const Shell& shell : s.boundaries()) n += shell.faces.size();
+  return n;
+}
+
+double box_diagonal(const Solid& s) {
+  const std::optional<BoundingBox> box = shells_bounding_box(s.boundaries());
+  if (!box) return 1.0;
+  if (box->min.x > box->max.x) return 0.0;
+  return box->diagonal();
+}
+
+// The box of every vertex of both operands; none when there is no vertex.
+struct VertexFrame {
+  double d0 = 1e-6;
+  Point3 centre;
+  bool has_vertices = false;
+};
+
+VertexFrame vertex_frame(const Solid& a, const Solid& b) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  solid::BoundingBox box{inf, inf, inf, -inf, -inf, -inf};
+  for (const Solid* s : {&a, &b})
+    for (const Shell& shell : s->boundaries())
+      for (const topology::Face& face : shell.faces)
+        for (const topology::Wire& wire : face.boundaries())
+          for (const topology::Edge& edge : wire) {
+            solid::vertex_point(box, edge.front());
+            solid::vertex_point(box, edge.back());
+          }
+  VertexFrame f;
+  const bool empty = box[3] < box[0] || box[4] < box[1] || box[2] > box[5];
+  if (empty) return f;
+  const Point3 lo(box[0], box[1], box[2]), hi(box[3], box[4], box[5]);
+  f.has_vertices = true;
+  f.d0 = std::max(core::magnitude(hi - lo), 1e-6);
+  f.centre = lo + (hi - lo) / 2.0;
+  return f;
+}
+
+// Failures whose display text is remembered to notice a stalled ladder.
+bool remembered_kind(const BooleanShellError& e) {
+  return std::holds_alternative<BooleanShellError::InvalidOutputShell>(e.kind) ||
+         std::holds_alternative<BooleanShellError::NoBoundaryShells>(e.kind) ||
+         std::holds_alternative<BooleanShellError::OutputShellTopology>(e.kind);
+}
+
+struct FailureMemory {
+  BooleanShellError last{BooleanShellError::NoBoundaryShells{"normalized boolean"}};
+  std::optional<std::string> text;
+  std::uint64_t repeats = 0;
+
+  void failed(BooleanShellError e, const std::string& display) {
+    if (remembered_kind(e)) {
+      if (text && *text == display) {
+        ++repeats;
+      } else {
+        text = display;
+        repeats = 1;
+      }
+    } else {
+      text.reset();
+    }
+    last = std::move(e);
+  }
+  bool stalled() const { return text && repeats >= 3; }
+};
+
+void raise_to(double& basis, double value) {
+  if (value > basis) basis = value;  // a NaN product leaves the basis
+}
+
+struct LadderContext {
+  BooleanKind kind;
+  BooleanOperator op;
+  double scale;
+  double d0;
+  Matrix4 denormalize;
+  bool normalized_rungs;
+};
+
+struct Volumes {
+  double norm_a, norm_b;  // normalized units
+  double real_a, real_b;  // model units
+};
+
+double real_chord(double d0) { return std::max(0.02 * d0 / 100.0, 1e-6); }
+
+// Steps 9 to 11: the rungs in order, rung 1 beside the operand volumes.
+LadderOutcome walk_ladder(const LadderContext& cx, const LadderOperands& ops, const LadderWork& work,
+                          LadderSummary& summary) {
+  const std::vector<LadderRung> rungs = tolerance_ladder(cx.d0);
+  summary = {rungs.size(), 0, 0, false};
+  const bool trace = topology::ladder_trace_enabled();
+
+  const auto step9 = Clock::now();
+  std::vector<solid::BooleanAttemptEntry> first;
+  if (cx.normalized_rungs) first.push_back({1, rungs.front().tolerance});
+  Volumes v{};
+  std::optional<BooleanAttemptResult> rung1;
+  if (cx.normalized_rungs) {
+    const auto volume = [&](const std::vector<Shell>& shells, double t) { return work.volume(shells, t); };
+    const auto attempt = [&](std::uint8_t pair, double t) { return work.attempt(pair != 0, t); };
+    auto [volumes, attempt_result] = solid::volumes_and_first_attempt(
+        ops.norm_a.boundaries(), 0.02, ops.norm_b.boundaries(), 0.02, volume, first, attempt);
+    v.norm_a = volumes.first;
+    v.norm_b = volumes.second;
+    const double s3 = cx.scale * cx.scale * cx.scale;
+    v.real_a = v.norm_a / s3;
+    v.real_b = v.norm_b / s3;
+    rung1 = std::move(attempt_result);
+  }
+  // Without a vertex there is no frame to normalize by and only real rungs
+  // run; their operands are measured directly, and only once a rung has
+  // produced a body to compare.
+  bool measured = cx.normalized_rungs;
+  const auto real_volumes = [&] {
+    if (measured) return;
+    const double t = real_chord(cx.d0);
+    auto [va, vb] = fork_join([&] { return work.volume(ops.a.boundaries(), t); },
+                              [&] { return work.volume(ops.b.boundaries(), t); });
+    v.real_a = va;
+    v.real_b = vb;
+    measured = true;
+  };
+  if (trace) topology::ladder_trace_line("LADDER volumes+first rung " + seconds_text(seconds_since(step9)));
+
+  FailureMemory memory;
+  double p_poly = 0.0, p_pair = 0.0;
+  for (std::size_t k = 0; k < rungs.size(); ++k) {
+    const LadderRung& rung = rungs[k];
+    if (rung.normalized && !cx.normalized_rungs) continue;
+    const auto rung_start = Clock::now();
+    const double tn = rung.normalized ? rung.tolerance : rung.tolerance * cx.scale;
+    const double pn = std::pow(tn, 1.5);
+    std::optional<BooleanAttemptResult> attempt;
+    if (k == 0) {
+      attempt = std::move(rung1);
+    } else {
+      const double predicted_poly = p_poly / pn, predicted_pair = p_pair / pn;
+      const bool stalled = memory.stalled();
+      if (predicted_poly > 1e8 || predicted_pair > 1e8 ||
+          (stalled && (predicted_poly > 6e7 || predicted_pair > 4e7))) {
+        ++summary.skipped;
+        if (stalled) summary.stalled = true;
+        if (trace)
+          topology::ladder_trace_line(std::string("LADDER skip normalized=") + flag_text(rung.normalized) +
+                                      " tol=" + base::exponent_number(rung.tolerance) +
+                                      " predicted polygons=" + base::fixed_number(predicted_poly, 0) +
+                                      " pair_polygons=" + base::fixed_number(predicted_pair, 0) +
+                                      " stalled=" + flag_text(stalled));
+        continue;
+      }
+      attempt = work.attempt(rung.normalized, rung.tolerance);
+    }
+    BooleanSolid& result = attempt->result;
+    const BooleanWorkCounters counters = attempt->counters;
+    ++summary.tried;
+    std::string outcome;
+    std::optional<Solid> success;
+    if (!result) {
+      outcome = topology::to_string(result.error());
+      memory.failed(result.error(), outcome);
+    } else {
+      Solid r = std::move(result).value();
+      const auto check = Clock::now();
+      const double vr = work.volume(r.boundaries(), rung.normalized ? 0.02 : real_chord(cx.d0));
+      if (trace) topology::ladder_trace_line("LADDER check volume " + seconds_text(seconds_since(check)));
+      if (!rung.normalized) real_volumes();
+      const bool fits = rung.normalized ? plausible_volume(cx.kind, vr, v.norm_a, v.norm_b)
+                                        : plausible_volume(cx.kind, vr, v.real_a, v.real_b);
+      if (fits) {
+        outcome = "ok";
+        success = rung.normalized ? transform_solid(r, cx.denormalize) : std::move(r);
+      } else {
+        outcome = "implausible volume";
+        memory.text.reset();
+      }
+    }
+    if (trace) {
+      const BooleanWorkCounters& c = counters;
+      topology::ladder_trace_line(std::string("LADDER rung normalized=") + flag_text(rung.normalized) +
+                                  " tol=" + base::exponent_number(rung.tolerance) + " " +
+                                  seconds_text(seconds_since(rung_start)) +
+                                  " polygons=" + std::to_string(c.mesh_polygons) +
+                                  " pairs=" + std::to_string(c.candidate_pairs) +
+                                  " pair_polygons=" + std::to_string(c.pair_polygons) + " -> " + outcome);
+    }
+    if (success) return std::move(*success);
+    raise_to(p_poly, static_cast<double>(counters.mesh_polygons) * pn);
+    raise_to(p_pair, static_cast<double>(counters.pair_polygons) * pn);
+  }
+  return std::move(memory.last);
+}
+
+}  // namespace
+
+std::vector<LadderRung> tolerance_ladder(double d0) {
+  return {{true, 0.002},   {false, 2e-5 * d0}, {true, 0.004}, {true, 0.001}, {false, 1e-4 * d0},
+          {true, 0.01},    {true, 0.03},       {true, 0.0004}, {false, 2e-6 * d0}};
+}
+
+bool plausible_volume(BooleanKind kind, double vr, double va, double vb) {
+  const double vt = 0.001 * std::max(std::abs(va), std::abs(vb));
+  double lo = 0.0, hi = 0.0;
+  switch (kind) {
+    case BooleanKind::Union:
+      lo = std::max(va, vb);
+      hi = va + vb;
+      break;
+    case BooleanKind::Cut:
+      lo = va - vb;
+      hi = va;
+      break;
+    case BooleanKind::Intersect:
+      if (vb >= 0.0) {
+        lo = 0.0;
+        hi = std::min(va, vb);
+      } else {
+        lo = va + vb;
+        hi = va;
+      }
+      break;
+  }
+  return vr > vt && vr > lo - vt && vr < hi + vt;
+}
+
+Solid transform_solid(const Solid& solid, const Matrix4& m) {
+  solid::TransformMaps maps;
+  std::vector<Shell> shells;
+  shells.reserve(solid.boundaries().size());
+  for (const Shell& shell : solid.boundaries()) {
+    Shell moved;
+    solid::transform_shell_faces(shell.faces, m, maps, moved.faces);
+    shells.push_back(std::move(moved));
+  }
+  return Solid::new_unchecked(std::move(shells));
+}
+
+std::optional<LadderSummary> last_ladder_summary() { return t_summary; }
+
+LadderWork pipeline_ladder_work(const BooleanOperator& op, const LadderOperands& operands) {
+  LadderWork work;
+  work.attempt = [token = current_cancel_token(), &op, operands](bool normalized, double tol) {
+    const BooleanAttemptEnvironment env{token, operands.norm_a, operands.norm_b, operands.a, operands.b, op};
+    return boolean_attempt(env, normalized, tol);
+  };
+  work.volume = [](std::span<const Shell> shells, double chord) { return solids_mesh_volume(shells, chord); };
+  return work;
+}
+
+KernelResult<api::ShapeHandle> normalized_boolean_with(const Solid& a, const Solid& b, BooleanKind kind,
+                                                       std::string_view label, Clock::time_point start,
+                                                       const LadderWorkFactory& make_work) {
+  // 1. A sphere rebuilt along the other body's circle, else as it came.
+  const std::optional<Solid> sphere_a = prepare_sphere_operand(a.boundaries(), b.boundaries());
+  const std::optional<Solid> sphere_b = prepare_sphere_operand(b.boundaries(), a.boundaries());
+  const Solid& ap = sphere_a ? *sphere_a : a;
+  const Solid& bp = sphere_b ? *sphere_b : b;
+
+  // 2, 3. Shared curved faces may settle it at once.
+  const double size = std::max({box_diagonal(ap), box_diagonal(bp), 0.001});
+  CurvedFaceDecision decision = curved_face_predecision(ap, bp, size, kind, label);
+  if (decision.answer) return std::move(*decision.answer);
+  if (topology::ladder_trace_enabled())
+    topology::ladder_trace_line("ADAPTER align+decide " + seconds_text(seconds_since(start)) + " faces " +
+                                std::to_string(face_count(ap)) + "x" + std::to_string(face_count(bp)));
+
+  // 5 to 12, guarded: a crash becomes the outcome "crashed".
+  LadderSummary summary;
+  LadderOutcome outcome = LadderCrashed{};
+  try {
+    const VertexFrame frame = vertex_frame(ap, bp);
+    const double s = 100.0 / frame.d0;
+    LadderContext cx{kind,
+                     kind == BooleanKind::Union ? kUnionOperator
+                     : kind == BooleanKind::Cut ? kDifferenceOperator
+                                                : kIntersectionOperator,
+                     s,
+                     frame.d0,
+                     Matrix4::identity(),
+                     frame.has_vertices};
+    const Vector3 to_centre = frame.centre - Point3(0, 0, 0);
+    const Matrix4 normalize =
+        Matrix4::mul(Matrix4::from_scale(s), Matrix4::from_translation(-1.0 * to_centre));
+    cx.denormalize = Matrix4::mul(Matrix4::from_translation(to_centre), Matrix4::from_scale(1.0 / s));
+    // Without a vertex the frame is meaningless; the copies are then never
+    // used and stay empty.
+    const Solid norm_a = frame.has_vertices ? transform_solid(ap, normalize) : Solid::new_unchecked({});
+    const Solid norm_b = frame.has_vertices ? transform_solid(bp, normalize) : Solid::new_unchecked({});
+    const LadderOperands operands{ap, bp, norm_a, norm_b};
+    const LadderWork work = make_work(cx.op, operands);
+    outcome = walk_ladder(cx, operands, work, summary);
+  } catch (...) {
+    outcome = LadderCrashed{};
+    summary = {};
+  }
+  t_summary = summary;
+
+  // 14. A raised token ends the operation here, whatever the ladder found.
+  cancel_checkpoint();
+  const BooleanAcceptance acceptance{ap, bp, kind, label, decision.curved_overlap, summary};
+  return accept_boolean_outcome(acceptance, std::move(outcome));
+}
+
+KernelResult<api::ShapeHandle> normalized_boolean(const Solid& a, const Solid& b, BooleanKind kind,
+                                                  std::string_view label, Clock::time_point start) {
+  return normalized_boolean_with(a, b, kind, label, start, pipeline_ladder_work);
+}
+
+}  // namespace vantorel::kernel::adapter

@@ -1,0 +1,43 @@
+#pragma once
+// The work the ladder runs, replaceable so that tests can script rungs.
+#include <functional>
+#include <span>
+
+#include "kernel/adapter/booleans/boolean_calls.hpp"
+#include "kernel/adapter/booleans/normalized_boolean.hpp"
+
+namespace vantorel::kernel::adapter {
+
+struct LadderWork {
+  // One attempt on the normalized pair (true) or the real pair.
+  std::function<BooleanAttemptResult(bool normalized, double tolerance)> attempt;
+  // The enclosed volume of shells at a chord tolerance.
+  std::function<double(std::span<const topology::Shell>, double)> volume;
+};
+
+// What the ladder works on; it outlives the work made for it.
+struct LadderOperands {
+  const topology::Solid& a;  // a′, b′: the operands as prepared
+  const topology::Solid& b;
+  const topology::Solid& norm_a;
+  const topology::Solid& norm_b;
+};
+
+// normalized_boolean with `make_work` supplying the attempts: it receives
+// the operator code and the operands once they are built.
+using LadderWorkFactory =
+    std::function<LadderWork(const BooleanOperator&, const LadderOperands&)>;
+
+KernelResult<api::ShapeHandle> normalized_boolean_with(const topology::Solid& a,
+                                                       const topology::Solid& b,
+                                                       api::BooleanKind kind,
+                                                       std::string_view label,
+                                                       std::chrono::steady_clock::time_point start,
+                                                       const LadderWorkFactory& make_work);
+
+// The production work: boolean_attempt on the normalized or the real pair
+// with the calling thread's token as it is when the work is made, and
+// solids_mesh_volume.
+LadderWork pipeline_ladder_work(const BooleanOperator& op, const LadderOperands& operands);
+
+}  // namespace vantorel::kernel::adapter

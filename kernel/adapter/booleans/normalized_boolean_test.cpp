@@ -1,0 +1,264 @@
+#include "kernel/adapter/booleans/normalized_boolean.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/number_text.hpp"
+#include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/booleans/exact_edges.hpp"
+#include "kernel/adapter/booleans/normalized_boolean_impl.hpp"
+#include "kernel/adapter/queries/mass_properties.hpp"
+#include "kernel/solid/pipeline/test_solids.hpp"
+
+namespace vantorel::kernel::adapter {
+namespace {
+
+using api::BooleanKind;
+using core::Point3;
+using topology::BooleanShellError;
+using topology::Shell;
+using topology::Solid;
+using Clock = std::chrono::steady_clock;
+
+Solid box(Point3 lo, Point3 hi) { return Solid::new_unchecked({Shell{solid::testing::box(lo, hi)}}); }
+
+TEST(ToleranceLadder, NineRungsNormalizedFirstFinestLast) {
+  const std::vector<LadderRung> expected{{true, 0.002}, {false, 2e-5 * 50}, {true, 0.004},
+                                         {true, 0.001}, {false, 1e-4 * 50}, {true, 0.01},
+                                         {true, 0.03},  {true, 0.0004},     {false, 2e-6 * 50}};
+  EXPECT_EQ(tolerance_ladder(50), expected);
+}
+
+TEST(ToleranceLadder, PlausibleVolumesOfEachOperation) {
+  const struct {
+    BooleanKind kind;
+    double vr, va, vb;
+    bool plausible;
+  } cases[] = {
+      {BooleanKind::Union, 15, 8, 8, true},
+      {BooleanKind::Union, 7.99, 8, 8, false},   // smaller than the larger operand by > 0.1 %
+      {BooleanKind::Union, 16.009, 8, 8, false},
+      {BooleanKind::Cut, 7, 8, 8, true},
+      {BooleanKind::Cut, 8.01, 8, 8, false},
+      {BooleanKind::Intersect, 1, 8, 8, true},
+      {BooleanKind::Intersect, 0.005, 8, 8, false},  // (almost) nothing is never plausible
+      {BooleanKind::Intersect, 8.01, 8, 8, false},
+      // A tool turned inside out: the range is [vA + vB, vA].
+      {BooleanKind::Intersect, 7, 8, -2, true},
+      {BooleanKind::Intersect, 5.9, 8, -2, false},
+      {BooleanKind::Union, std::nan(""), 8, 8, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(plausible_volume(c.kind, c.vr, c.va, c.vb), c.plausible)
+        << api::boolean_label(c.kind) << " " << c.vr << " of " << c.va << ", " << c.vb;
+}
+
+TEST(TransformSolid, MapsEveryPointAndKeepsSharedEdgesShared) {
+  const Solid cube = box({0, 0, 0}, {1, 1, 1});
+  const Solid moved = transform_solid(
+      cube, core::Matrix4::mul(core::Matrix4::from_scale(2), core::Matrix4::from_translation({1, 0, 0})));
+  EXPECT_EQ(UniqueEdges(moved.boundaries()).collect().size(), 12u);
+  EXPECT_NEAR(solids_mesh_volume(moved.boundaries(), 1e-3), 8.0, 1e-12);
+  for (const auto& e : UniqueEdges(moved.boundaries()).collect()) {
+    EXPECT_GE(e.front().point().x, 2.0);
+    EXPECT_LE(e.front().point().x, 4.0);
+  }
+}
+
+// A scripted rung: what the attempt answers, with the counters reported.
+struct Step {
+  enum Kind { kFail, kImplausible, kReal, kCancel } kind;
+  BooleanWorkCounters counters{};
+  std::string label = "or";  // of the failure's "no boundary shells"
+};
+
+struct Script {
+  std::vector<Step> steps;
+  std::vector<LadderRung> calls;
+  std::optional<CancelToken> token;
+};
+
+LadderWorkFactory scripted(Script& script) {
+  return [&script](const BooleanOperator& op, const LadderOperands& operands) {
+    LadderWork real = pipeline_ladder_work(op, operands);
+    LadderWork work = real;
+    work.attempt = [&script, real](bool normalized, double tol) -> BooleanAttemptResult {
+      const std::size_t i = script.calls.size();
+      script.calls.push_back({normalized, tol});
+      const Step step = i < script.steps.size() ? script.steps[i] : Step{Step::kFail};
+      switch (step.kind) {
+        case Step::kFail:
+          return {BooleanSolid::err(BooleanShellError::NoBoundaryShells{step.label}), step.counters};
+        case Step::kImplausible:
+          return {BooleanSolid::ok(box({0, 0, 0}, {0.1, 0.1, 0.1})), step.counters};
+        case Step::kCancel:
+          script.token->cancel();
+          [[fallthrough]];
+        case Step::kReal:
+          break;
+      }
+      BooleanAttemptResult r = real.attempt(normalized, tol);
+      r.counters = step.counters;
+      return r;
+    };
+    return work;
+  };
+}
+
+const Solid kA = box({0, 0, 0}, {2, 2, 2});
+const Solid kB = box({1, 1, 1}, {3, 3, 3});
+
+KernelResult<ShapeHandle> run(Script& script, BooleanKind kind = BooleanKind::Union,
+                              const Solid& a = kA, const Solid& b = kB) {
+  return normalized_boolean_with(a, b, kind, api::boolean_label(kind), Clock::now(), scripted(script));
+}
+
+TEST(NormalizedBoolean, TheFirstRungSucceedsOnOverlappingBoxes) {
+  Script script{{{Step::kReal}}, {}, {}};
+  const KernelResult<ShapeHandle> r = run(script);
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_NEAR(mass_properties_operation(*r)->volume, 15.0, 1e-6);
+  EXPECT_EQ(script.calls.size(), 1u);
+  EXPECT_EQ(last_ladder_summary(), (LadderSummary{9, 1, 0, false}));
+}
+
+// Failures, an implausible body, three equal failures in a row (stalled),
+// a rung skipped for its predicted cost, then a normalized success mapped
+// back to model size.
+Script eventful_script() {
+  Script s;
+  s.steps = {
+      {Step::kFail, {1000, 3, 20}},
+      {Step::kImplausible},
+      {Step::kFail},
+      {Step::kFail},
+      {Step::kFail, {80'000'000, 0, 0}},
+      {Step::kReal, {5, 6, 7}},
+  };
+  return s;
+}
+
+TEST(NormalizedBoolean, FailuresImplausibleVolumesAndAStallLeadToSkipsThenSuccess) {
+  Script script = eventful_script();
+  const KernelResult<ShapeHandle> r = run(script);
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_NEAR(mass_properties_operation(*r)->volume, 15.0, 1e-6);
+  const double d0 = 3.0 * std::sqrt(3.0);
+  const std::vector<LadderRung> calls{{true, 0.002}, {false, 2e-5 * d0}, {true, 0.004},
+                                      {true, 0.001}, {false, 1e-4 * d0}, {true, 0.03}};
+  ASSERT_EQ(script.calls.size(), calls.size());
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    EXPECT_EQ(script.calls[i].normalized, calls[i].normalized) << i;
+    EXPECT_NEAR(script.calls[i].tolerance, calls[i].tolerance, 1e-15) << i;
+  }
+  EXPECT_EQ(last_ladder_summary(), (LadderSummary{9, 6, 1, true}));
+}
+
+TEST(NormalizedBoolean, DifferentFailureTextsNeverStall) {
+  Script script;
+  for (std::size_t i = 0; i < 9; ++i)
+    script.steps.push_back({Step::kFail, {80'000'000, 0, 0}, std::to_string(i)});
+  const KernelResult<ShapeHandle> r = run(script);
+  ASSERT_TRUE(r) << "the coarse fallback unites the boxes";
+  const std::optional<LadderSummary> summary = last_ladder_summary();
+  ASSERT_TRUE(summary);
+  EXPECT_FALSE(summary->stalled);
+  EXPECT_GT(summary->skipped, 0u);
+  EXPECT_EQ(summary->tried + summary->skipped, 9u);
+}
+
+TEST(NormalizedBoolean, EveryRungFailingEndsInTheFallbackOrTheReport) {
+  Script script;  // every attempt fails
+  const KernelResult<ShapeHandle> r = run(script, BooleanKind::Cut, kA, box({-1, -1, -1}, {3, 3, 3}));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message.rfind("boolean cut failed: invalid output shell for `or`: no boundary shells.", 0),
+            0u)
+      << r.error().message;
+  EXPECT_EQ(last_ladder_summary(), (LadderSummary{9, 9, 0, false}));
+}
+
+TEST(NormalizedBoolean, ACancellationDuringTheLadderUnwindsEvenWithAResult) {
+  Script script{{{Step::kFail}, {Step::kCancel}}, {}, CancelToken::make()};
+  const CancelScope scope(script.token);
+  EXPECT_THROW((void)run(script), Cancelled);
+  EXPECT_EQ(script.calls.size(), 2u);
+}
+
+TEST(NormalizedBoolean, OperandsWithoutVerticesRunOnlyRealRungs) {
+  const Solid ball = Solid::new_unchecked({Shell{solid::testing::sphere({0, 0, 0}, 1)}});
+  const Solid other = Solid::new_unchecked({Shell{solid::testing::sphere({1, 0, 0}, 1)}});
+  Script script;
+  (void)run(script, BooleanKind::Union, ball, other);
+  ASSERT_EQ(script.calls.size(), 3u);
+  for (const LadderRung& c : script.calls) EXPECT_FALSE(c.normalized);
+  EXPECT_EQ(last_ladder_summary(), (LadderSummary{9, 3, 0, false}));
+}
+
+// The ladder's own lines with every "<n>.<ddd>s" written as "#s".
+std::vector<std::string> ladder_lines(const std::string& text) {
+  std::vector<std::string> out;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (line.rfind("LADDER ", 0) != 0 && line.rfind("ADAPTER align", 0) != 0) continue;
+    std::string masked;
+    for (std::size_t i = 0; i < line.size();) {
+      std::size_t j = i;
+      while (j < line.size() && std::isdigit(static_cast<unsigned char>(line[j]))) ++j;
+      if (j > i && j + 5 <= line.size() && line[j] == '.' && std::isdigit(line[j + 1]) &&
+          std::isdigit(line[j + 2]) && std::isdigit(line[j + 3]) && line[j + 4] == 's' &&
+          (j + 5 == line.size() || line[j + 5] == ' ')) {
+        masked += "#s";
+        i = j + 5;
+      } else {
+        masked += line.substr(i, std::max<std::size_t>(j - i, 1));
+        i = std::max(j, i + 1);
+      }
+    }
+    out.push_back(masked);
+  }
+  return out;
+}
+
+int traced_ladder() {
+  setenv("VANTOREL_LADDER_TRACE", "", 1);
+  Script script = eventful_script();
+  ::testing::internal::CaptureStderr();
+  const bool ok = run(script).has_value();
+  const std::vector<std::string> lines = ladder_lines(::testing::internal::GetCapturedStderr());
+  const double d0 = 3.0 * std::sqrt(3.0);
+  const std::string fail = " -> invalid output shell for `or`: no boundary shells.";
+  const std::string zero = " polygons=0 pairs=0 pair_polygons=0";
+  const std::vector<std::string> expected{
+      "ADAPTER align+decide #s faces 6x6",
+      "LADDER volumes+first rung #s",
+      "LADDER rung normalized=true tol=2e-3 #s polygons=1000 pairs=3 pair_polygons=20" + fail,
+      "LADDER check volume #s",
+      "LADDER rung normalized=false tol=" + base::exponent_number(2e-5 * d0) + " #s" + zero +
+          " -> implausible volume",
+      "LADDER rung normalized=true tol=4e-3 #s" + zero + fail,
+      "LADDER rung normalized=true tol=1e-3 #s" + zero + fail,
+      "LADDER rung normalized=false tol=" + base::exponent_number(1e-4 * d0) +
+          " #s polygons=80000000 pairs=0 pair_polygons=0" + fail,
+      "LADDER skip normalized=true tol=1e-2 predicted polygons=80000000 pair_polygons=2 stalled=true",
+      "LADDER check volume #s",
+      "LADDER rung normalized=true tol=3e-2 #s polygons=5 pairs=6 pair_polygons=7 -> ok",
+  };
+  const bool good = ok && lines == expected;
+  if (!good)
+    for (const std::string& l : lines) std::fprintf(stderr, "%s\n", l.c_str());
+  return good ? 0 : 1;
+}
+
+TEST(NormalizedBooleanTrace, EveryRungSkipAndCheckWritesItsLine) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(traced_ladder()), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::adapter
