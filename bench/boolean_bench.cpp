@@ -6,19 +6,29 @@
 // pipeline's work counters, whether every result shell bounds a solid, and
 // the volume error against the exact volume; the thread argument runs the
 // same work on 1 … all cores. Before the benchmarks, one traced pass in a
-// child process prints the PHASE lines.
+// child process prints the PHASE lines. The adapter's boolean (tolerance
+// ladder, acceptance, exact seams) drills a 100 × 100 × 10 plate with 20
+// holes of radius 2, reporting per cut the rungs tried and skipped and the
+// seconds, and at the end faces, validity and the volume error.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <tbb/task_arena.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <numbers>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/booleans/boolean_operation.hpp"
+#include "kernel/adapter/booleans/normalized_boolean.hpp"
+#include "kernel/adapter/queries/mass_properties.hpp"
+#include "kernel/adapter/solid_validity.hpp"
 #include "kernel/mesh/mesh_analyzers.hpp"
 #include "kernel/solid/pipeline/boolean_pipeline.hpp"
 #include "kernel/solid/pipeline/operand_copies.hpp"
@@ -128,6 +138,52 @@ void BM_PlateMinus20Cylinders(benchmark::State& state) {
   state.counters["volume_error"] = result ? std::abs(volume(*result) - exact) : -1.0;
 }
 
+// The adapter's boolean, cut after cut: holes of radius 2 through a
+// 100 × 100 × 10 plate on a 5 × 4 grid.
+void BM_AdapterPlateMinus20Holes(benchmark::State& state) {
+  using namespace vantorel::kernel::adapter;
+  tbb::task_arena arena(static_cast<int>(state.range(0)));
+  const ShapeHandle plate =
+      make_solid_handle(topology::Solid::new_unchecked({topology::Shell{box({0, 0, 0}, {100, 100, 10})}}));
+  std::vector<ShapeHandle> tools;
+  for (int k = 0; k < 20; ++k)
+    tools.push_back(make_solid_handle(topology::Solid::new_unchecked(
+        {topology::Shell{cylinder(10.0 + 20.0 * (k % 5), 12.5 + 25.0 * (k / 5), 2.0, -1.0, 12.0)}})));
+  std::optional<ShapeHandle> result;
+  std::vector<double> seconds(tools.size()), tried(tools.size()), skipped(tools.size());
+  for (auto _ : state) {
+    result = plate;
+    arena.execute([&] {
+      for (std::size_t k = 0; k < tools.size() && result; ++k) {
+        const auto start = std::chrono::steady_clock::now();
+        KernelResult<ShapeHandle> r = boolean_operation(*result, tools[k], api::BooleanKind::Cut);
+        seconds[k] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const LadderSummary summary = last_ladder_summary().value_or(LadderSummary{});
+        tried[k] = static_cast<double>(summary.tried);
+        skipped[k] = static_cast<double>(summary.skipped);
+        result = r ? std::optional<ShapeHandle>(*r) : std::nullopt;
+      }
+    });
+  }
+  for (std::size_t k = 0; k < tools.size(); ++k) {
+    const std::string n = std::to_string(k + 1);
+    state.counters["cut" + n + "_tried"] = tried[k];
+    state.counters["cut" + n + "_skipped"] = skipped[k];
+    state.counters["cut" + n + "_s"] = seconds[k];
+  }
+  const topology::Solid* solid = result ? solid_from_shape(*result).value_or(nullptr) : nullptr;
+  std::size_t faces = 0;
+  if (solid)
+    for (const auto& shell : solid->boundaries()) faces += shell.faces.size();
+  state.counters["faces"] = solid ? static_cast<double>(faces) : -1.0;
+  state.counters["valid"] = solid && validity_check(*solid, {}).valid ? 1.0 : 0.0;
+  double volume_error = -1.0;
+  if (result)
+    if (const KernelResult<MassProperties> mass = mass_properties_operation(*result))
+      volume_error = std::abs(mass->volume - (1e5 - 800.0 * kPi));
+  state.counters["volume_error"] = volume_error;
+}
+
 // Two blocks with bicubic tops that cross each other; the answers are
 // checked by inclusion–exclusion, V(and) + V(or) = V(A) + V(B).
 void BM_SplineBlocksCross(benchmark::State& state) {
@@ -179,6 +235,7 @@ void spline_args(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_SplineBlocksCross)->Apply(spline_args)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PlateMinus20Cylinders)->Apply(thread_counts)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AdapterPlateMinus20Holes)->Apply(thread_counts)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The trace switch is read once per process: the traced pass runs in a child.
 void traced_pass() {

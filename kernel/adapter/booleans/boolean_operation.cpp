@@ -1,0 +1,48 @@
+#include "kernel/adapter/booleans/boolean_operation.hpp"
+
+#include <chrono>
+#include <string>
+
+#include "base/number_text.hpp"
+#include "kernel/adapter/booleans/boolean_operation_impl.hpp"
+#include "kernel/adapter/booleans/coincident_faces.hpp"
+#include "kernel/adapter/booleans/normalized_boolean.hpp"
+#include "kernel/adapter/guard.hpp"
+#include "kernel/topology/boolean_trace.hpp"
+
+namespace vantorel::kernel::adapter {
+
+KernelResult<ShapeHandle> boolean_operation_with(const ShapeHandle& body, const ShapeHandle& tool,
+                                                 api::BooleanKind kind,
+                                                 const LadderWorkFactory& make_work) {
+  const KernelResult<const topology::Solid*> a = solid_from_shape(body);
+  if (!a) return base::Err(a.error());
+  const KernelResult<const topology::Solid*> b = solid_from_shape(tool);
+  if (!b) return base::Err(b.error());
+  const std::string_view label = api::boolean_label(kind);
+  const auto start = std::chrono::steady_clock::now();
+  KernelResult<ShapeHandle> result = guarded(label, [&] {
+    return normalized_boolean_with(**a, **b, kind, label, start, make_work);
+  });
+  if (!result) return result;
+  if (topology::ladder_trace_enabled()) {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    topology::ladder_trace_line("ADAPTER boolean " + std::string(label) + " total " +
+                                base::fixed_number(seconds, 3) + "s");
+  }
+  if (kind != api::BooleanKind::Union) return result;
+  const KernelResult<const topology::Solid*> united = solid_from_shape(*result);
+  if (!united) return result;
+  std::optional<std::string> detail = union_shell_overlap((*united)->boundaries());
+  if (!detail) return result;
+  return base::Err(KernelError{"boolean union failed: " + *detail, std::string(kUnionOverlapHint),
+                               KernelErrorKind::Invalid});
+}
+
+KernelResult<ShapeHandle> boolean_operation(const ShapeHandle& body, const ShapeHandle& tool,
+                                            api::BooleanKind kind) {
+  return boolean_operation_with(body, tool, kind, pipeline_ladder_work);
+}
+
+}  // namespace vantorel::kernel::adapter

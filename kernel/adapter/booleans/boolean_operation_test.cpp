@@ -1,0 +1,196 @@
+#include "kernel/adapter/booleans/boolean_operation.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "base/panic.hpp"
+#include "kernel/adapter/booleans/boolean_operation_impl.hpp"
+#include "kernel/adapter/queries/mass_properties.hpp"
+#include "kernel/adapter/solid_validity.hpp"
+#include "kernel/solid/pipeline/test_solids.hpp"
+#include "kernel/topology/boolean_trace.hpp"
+#include "kernel/topology/shell_condition.hpp"
+
+namespace vantorel::kernel::adapter {
+namespace {
+
+using api::BooleanKind;
+using core::Point3;
+using topology::Shell;
+using topology::Solid;
+
+constexpr double kPi = std::numbers::pi;
+
+ShapeHandle body(std::vector<topology::Face> faces) {
+  return make_solid_handle(Solid::new_unchecked({Shell{std::move(faces)}}));
+}
+ShapeHandle box(Point3 lo, Point3 hi) { return body(solid::testing::box(lo, hi)); }
+
+struct RealCase {
+  const char* name;
+  ShapeHandle a, b;
+  BooleanKind kind;
+  double volume;
+};
+
+// Every result: closed shells, a valid outward solid, the exact volume
+// within the meshing's reach.
+TEST(BooleanOperation, RealBooleansGiveClosedValidOutwardBodiesOfTheExpectedVolume) {
+  const RealCase cases[] = {
+      {"block minus through cylinder", box({0, 0, 0}, {10, 10, 10}),
+       body(solid::testing::cylinder(5, 5, 2, -1, 12)), BooleanKind::Cut, 1000.0 - 40.0 * kPi},
+      {"overlapping boxes united", box({0, 0, 0}, {2, 2, 2}), box({1, 1, 1}, {3, 3, 3}),
+       BooleanKind::Union, 15.0},
+      {"ball in the first octant", body(solid::testing::sphere({0, 0, 0}, 5)),
+       box({0, 0, 0}, {10, 10, 10}), BooleanKind::Intersect, 125.0 * kPi / 6.0},
+      {"boxes face to face", box({0, 0, 0}, {2, 2, 2}), box({2, 0, 0}, {4, 2, 2}),
+       BooleanKind::Union, 16.0},
+      {"pocket flush with the top", box({0, 0, 0}, {10, 10, 10}), box({2, 2, 5}, {4, 4, 10}),
+       BooleanKind::Cut, 980.0},
+  };
+  for (const RealCase& c : cases) {
+    const KernelResult<ShapeHandle> r = boolean_operation(c.a, c.b, c.kind);
+    ASSERT_TRUE(r) << c.name << ": " << r.error().message;
+    const Solid& s = *solid_from_shape(*r).value();
+    ASSERT_FALSE(s.boundaries().empty()) << c.name;
+    for (const Shell& shell : s.boundaries()) EXPECT_FALSE(topology::check_solid_shell(shell.faces)) << c.name;
+    const ValidityReport report = validity_check(s, {});
+    EXPECT_TRUE(report.valid) << c.name << ": " << report.message.value_or("");
+    EXPECT_GT(solid_signed_volume(s.boundaries(), 1e-2), 0.0) << c.name;
+    const KernelResult<MassProperties> mass = mass_properties_operation(*r);
+    ASSERT_TRUE(mass) << c.name;
+    EXPECT_NEAR(mass->volume, c.volume, 2e-4 * c.volume) << c.name;
+  }
+}
+
+TEST(BooleanOperation, RefusalsNameTheCauseWithAdvice) {
+  const struct {
+    const char* name;
+    ShapeHandle a, b;
+    BooleanKind kind;
+    const char* message_start;
+    std::string_view hint;
+  } cases[] = {
+      {"a box face tangent to a cylinder", box({-3, -1, 2}, {2, 1, 5}),
+       body(solid::testing::cylinder(0, 0, 2, 0, 3)), BooleanKind::Cut,
+       "boolean cut failed: face 5 of the first body (planar) is tangent to face 2 of the second body "
+       "(cylinder, radius 2.0000) along the line from (2.0000, 0.0000, ",
+       "move the bodies apart or let them overlap (e.g. by 0.01 mm) so the faces cross instead of "
+       "touching"},
+      {"identical cylinders cut", body(solid::testing::cylinder(0, 0, 1, 0, 2)),
+       body(solid::testing::cylinder(0, 0, 1, 0, 2)), BooleanKind::Cut,
+       "boolean cut: the result is empty (the tool covers the whole body)", ""},
+  };
+  for (const auto& c : cases) {
+    const KernelResult<ShapeHandle> r = boolean_operation(c.a, c.b, c.kind);
+    ASSERT_FALSE(r) << c.name;
+    EXPECT_EQ(r.error().message.rfind(c.message_start, 0), 0u) << c.name << ": " << r.error().message;
+    EXPECT_EQ(r.error().hint.value_or(""), c.hint) << c.name << ": " << r.error().message;
+    EXPECT_EQ(r.error().kind, KernelErrorKind::Invalid) << c.name;
+  }
+}
+
+TEST(BooleanOperation, OperandsThatAreNoSolidComeBackRefusedBeforeAnything) {
+  const ShapeHandle face = make_face_handle(solid::testing::box({0, 0, 0}, {1, 1, 1})[0]);
+  const ShapeHandle cube = box({0, 0, 0}, {1, 1, 1});
+  const CancelToken token = CancelToken::make();
+  token.cancel();
+  const CancelScope scope(token);
+  for (const auto& [a, b] : {std::pair{face, cube}, std::pair{cube, face}}) {
+    const KernelResult<ShapeHandle> r = boolean_operation(a, b, BooleanKind::Cut);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message, kFaceNotSolidMessage);
+  }
+}
+
+// A ladder whose work stops or raises the token inside, through the whole
+// operation frame.
+LadderWorkFactory scripted(std::function<void()> inside) {
+  return [inside](const BooleanOperator& op, const LadderOperands& operands) {
+    LadderWork work = pipeline_ladder_work(op, operands);
+    work.attempt = [inside, real = work.attempt](bool normalized, double tol) {
+      inside();
+      return real(normalized, tol);
+    };
+    return work;
+  };
+}
+
+TEST(BooleanOperation, CancellationAndStopsInsideTheLadder) {
+  const ShapeHandle a = box({0, 0, 0}, {2, 2, 2}), b = box({1, 1, 1}, {3, 3, 3});
+  {
+    // Raised while a rung runs, after it has produced a valid body.
+    const CancelToken token = CancelToken::make();
+    const CancelScope scope(token);
+    const KernelResult<ShapeHandle> r =
+        boolean_operation_with(a, b, BooleanKind::Union, scripted([token] { token.cancel(); }));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), cancelled_error());
+  }
+  {
+    // A stop in every attempt: the coarse fallback still answers.
+    const KernelResult<ShapeHandle> r = boolean_operation_with(
+        a, b, BooleanKind::Intersect, scripted([] { throw base::KernelPanic("inside"); }));
+    ASSERT_TRUE(r) << r.error().message;
+    EXPECT_NEAR(mass_properties_operation(*r)->volume, 1.0, 1e-6);
+  }
+}
+
+TEST(BooleanOperation, AUnionWhoseShellsRunInsideEachOtherIsRefused) {
+  const ShapeHandle a = box({0, 0, 0}, {2, 2, 2}), b = box({1, 1, 1}, {3, 3, 3});
+  // The ladder answers with both operands as two shells, unmerged.
+  const LadderWorkFactory unmerged = [](const BooleanOperator& op, const LadderOperands& operands) {
+    LadderWork work = pipeline_ladder_work(op, operands);
+    work.attempt = [&operands](bool normalized, double) -> BooleanAttemptResult {
+      const Solid& x = normalized ? operands.norm_a : operands.a;
+      const Solid& y = normalized ? operands.norm_b : operands.b;
+      return {BooleanSolid::ok(Solid::new_unchecked({x.boundaries()[0], y.boundaries()[0]})), {}};
+    };
+    return work;
+  };
+  const KernelResult<ShapeHandle> r = boolean_operation_with(a, b, BooleanKind::Union, unmerged);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message.rfind("boolean union failed: ", 0), 0u) << r.error().message;
+  EXPECT_EQ(r.error().hint, std::string(kUnionOverlapHint));
+  EXPECT_EQ(r.error().kind, KernelErrorKind::Invalid);
+  // A cut answered the same way is handed out unchecked.
+  EXPECT_TRUE(boolean_operation_with(a, b, BooleanKind::Cut, [&](const BooleanOperator& op,
+                                                                  const LadderOperands& operands) {
+    LadderWork work = unmerged(op, operands);
+    work.volume = [](std::span<const Shell>, double) { return 8.0; };
+    return work;
+  }));
+}
+
+int traced_boolean() {
+  setenv("VANTOREL_LADDER_TRACE", "", 1);
+  const ShapeHandle a = box({0, 0, 0}, {2, 2, 2}), b = box({1, 1, 1}, {3, 3, 3});
+  const ShapeHandle shaft = body(solid::testing::cylinder(0, 0, 1, 0, 2));
+  ::testing::internal::CaptureStderr();
+  const bool ok = boolean_operation(a, b, BooleanKind::Union).has_value();
+  const bool refused = !boolean_operation(shaft, shaft, BooleanKind::Cut).has_value();
+  const std::string text = ::testing::internal::GetCapturedStderr();
+  std::size_t totals = 0;
+  for (std::size_t at = text.find("ADAPTER boolean "); at != std::string::npos;
+       at = text.find("ADAPTER boolean ", at + 1))
+    ++totals;
+  const std::size_t at = text.find("ADAPTER boolean union total ");
+  const std::size_t end = text.find('\n', at);
+  const bool good = ok && refused && totals == 1 && at != std::string::npos &&
+                    end != std::string::npos && text.compare(end - 1, 1, "s") == 0 &&
+                    text[end - 5] == '.';
+  if (!good) std::fprintf(stderr, "%s", text.c_str());
+  return good ? 0 : 1;
+}
+
+TEST(BooleanOperationTrace, OneTotalLineForASuccessAndNoneForARefusal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(traced_boolean()), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::adapter
