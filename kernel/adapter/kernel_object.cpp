@@ -5,7 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "kernel/adapter/bodies/body_text.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/booleans/boolean_operation.hpp"
 #include "kernel/adapter/booleans/glue.hpp"
 #include "kernel/adapter/bodies/step_export.hpp"
 #include "kernel/adapter/bounding_box.hpp"
@@ -144,9 +146,9 @@ class AdapterOperations final : public api::KernelOperations {
   KernelResult<ShapeHandle> sphere(const Point3& centre, double radius) const override {
     return sphere_operation(centre, radius);
   }
-  KernelResult<ShapeHandle> boolean(const ShapeHandle&, const ShapeHandle&,
+  KernelResult<ShapeHandle> boolean(const ShapeHandle& body, const ShapeHandle& tool,
                                     BooleanKind kind) const override {
-    return not_yet(api::boolean_label(kind));
+    return boolean_operation(body, tool, kind);
   }
   KernelResult<ShapeHandle> transform(const ShapeHandle& body, const Matrix4& m) const override {
     return transform_operation(body, m);
@@ -275,11 +277,11 @@ class AdapterOperations final : public api::KernelOperations {
 
   const api::DirectEditOperations* direct_edit() const override { return &direct_edit_; }
 
-  KernelResult<std::string> serialize_body(const ShapeHandle&) const override {
-    return not_yet("serialize_body");
+  KernelResult<std::string> serialize_body(const ShapeHandle& body) const override {
+    return serialize_body_operation(body);
   }
-  KernelResult<ShapeHandle> deserialize_body(std::string_view) const override {
-    return not_yet("deserialize");
+  KernelResult<ShapeHandle> deserialize_body(std::string_view text) const override {
+    return deserialize_body_operation(text);
   }
 
  private:

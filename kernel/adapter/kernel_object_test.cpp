@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -126,10 +127,10 @@ TEST(KernelObject, EverySlotAnswersInItsPlace) {
   };
   ASSERT_EQ(calls.size(), api::kKernelOperationSlots.size());
   // Slots that answer on the cube, those that refuse it in their own words
-  // (extrusions and revolutions want a face), and the skin preparations that hand a good
+  // (extrusions and revolutions want a face, "[1,{}]" is no body text), and the skin preparations that hand a good
   // plan on to slot 22.
-  const std::set<int> answering = {1, 4, 5, 6, 8, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 25, 26, 28, 33, 34, 35, 36};
-  const std::set<int> refusing = {2, 3};
+  const std::set<int> answering = {1, 4, 5, 6, 7, 8, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 25, 26, 28, 33, 34, 35, 36, 37};
+  const std::set<int> refusing = {2, 3, 38};
   const std::set<int> forwarding = {23, 29, 30};
   for (std::size_t k = 0; k < calls.size(); ++k) {
     const api::OperationSlot& slot = api::kKernelOperationSlots[k];
@@ -173,9 +174,6 @@ TEST(KernelObject, LabelsThatDependOnTheArgumentsNameTheirCase) {
     std::string label;
   };
   const std::vector<Case> cases = {
-      {error_of(ops.boolean(cube, cube, api::BooleanKind::Union)), "union"},
-      {error_of(ops.boolean(cube, cube, api::BooleanKind::Cut)), "cut"},
-      {error_of(ops.boolean(cube, cube, api::BooleanKind::Intersect)), "intersect"},
       {error_of(ops.fillet(cube, ids, 1, api::EdgeBlend::Fillet)), "fillet"},
       {error_of(ops.fillet(cube, ids, 1, api::EdgeBlend::Chamfer)), "chamfer"},
   };
@@ -226,6 +224,37 @@ TEST(KernelObject, DirectEditsAnswerOnAnExactBody) {
   const auto cube_volume = ops.mass_properties(cube);
   ASSERT_TRUE(cube_volume);
   EXPECT_NEAR(cube_volume->volume, 1.0, 1e-9);
+}
+
+TEST(KernelObject, ModelingSlotsBuildBodiesThatTheOthersRead) {
+  const auto kernel = make_kernel();
+  const KernelOperations& ops = *kernel->operations();
+  const auto volume_of = [&](const ShapeHandle& body) {
+    const auto mass = ops.mass_properties(body);
+    EXPECT_TRUE(mass) << mass.error();
+    return mass ? mass->volume : std::nan("");
+  };
+  const auto a = ops.box({0, 0, 0}, {2, 2, 2});
+  const auto b = ops.box({1, 1, 1}, {3, 3, 3});
+  ASSERT_TRUE(a && b);
+  const auto joined = ops.boolean(*a, *b, api::BooleanKind::Union);
+  ASSERT_TRUE(joined) << joined.error();
+  EXPECT_NEAR(volume_of(*joined), 15.0, 1e-6);
+  const auto validity = ops.validity_check(*joined);
+  ASSERT_TRUE(validity);
+  EXPECT_TRUE(validity->valid);
+
+  // A body leaves as text and comes back with the same volume and faces.
+  const auto text = ops.serialize_body(*joined);
+  ASSERT_TRUE(text) << text.error();
+  EXPECT_EQ(text->rfind("[1,", 0), 0u);
+  const auto back = ops.deserialize_body(*text);
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_NEAR(volume_of(*back), 15.0, 1e-6);
+  const auto faces = ops.face_listing(*joined), faces_back = ops.face_listing(*back);
+  ASSERT_TRUE(faces && faces_back);
+  EXPECT_EQ(faces->size(), faces_back->size());
+  EXPECT_EQ(ops.serialize_body(*back), text);
 }
 
 TEST(KernelObject, SkinPreparationsWordTheirRefusals) {
