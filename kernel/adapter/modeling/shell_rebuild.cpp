@@ -1,0 +1,225 @@
+#include "kernel/adapter/modeling/shell_rebuild.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+#include <variant>
+
+#include "base/number_text.hpp"
+#include "kernel/adapter/edits/moved_face_meeting.hpp"
+#include "kernel/adapter/modeling/edge_curve_trace.hpp"
+#include "kernel/cancel/cancel.hpp"
+#include "kernel/cancel/parallel.hpp"
+#include "kernel/geometry/surface_search.hpp"
+
+namespace vantorel::kernel::adapter {
+
+namespace {
+
+using core::Point3;
+using core::Vector3;
+using geometry::Curve;
+using geometry::Surface;
+using topology::Edge;
+using topology::EdgeId;
+using topology::Face;
+using topology::Vertex;
+using topology::VertexId;
+
+constexpr std::size_t kHintTrials = 100;
+
+void add_unique(std::vector<std::size_t>& list, std::size_t value) {
+  if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
+}
+
+std::string point_text(const Point3& p) {
+  return "(" + base::fixed_number(p.x, 2) + ", " + base::fixed_number(p.y, 2) + ", " +
+         base::fixed_number(p.z, 2) + ")";
+}
+
+struct VertexEntry {
+  Vertex old;
+  Point3 point;
+  std::vector<std::size_t> faces;
+  Point3 moved;
+  Vector3 shift;
+  std::optional<Vertex> rebuilt;
+};
+
+struct EdgeEntry {
+  Edge old;  // as stored: vertices() are its stored front and back
+  std::vector<std::size_t> faces;
+};
+
+// The tables the walk fills, read-only during the edge pass.
+struct Tables {
+  std::span<const Face> faces;
+  std::vector<Surface> targets;
+  std::vector<bool> replaced;
+  std::span<const double> deviations;
+  double model_size = 1.0;
+  std::vector<VertexEntry> vertices;
+  std::unordered_map<VertexId, std::size_t> vertex_index;
+  std::vector<EdgeEntry> edges;
+  std::unordered_map<EdgeId, std::size_t> edge_index;
+
+  const VertexEntry& vertex(const Vertex& v) const { return vertices[vertex_index.at(v.id())]; }
+
+  double tolerance_of(std::span<const std::size_t> face_list) const {
+    double largest = 0.0;
+    for (std::size_t f : face_list) {
+      if (f >= deviations.size() || std::isnan(deviations[f])) continue;
+      largest = std::max(largest, deviations[f]);
+    }
+    return 2.0 * largest;
+  }
+};
+
+void walk_faces(Tables& tables) {
+  for (std::size_t i = 0; i < tables.faces.size(); ++i) {
+    tables.faces[i].for_each_walked_edge([&](const Edge& edge) {
+      auto [slot, fresh] = tables.edge_index.try_emplace(edge.id(), tables.edges.size());
+      if (fresh) {
+        // The stored direction, whatever this occurrence's flag.
+        Edge stored = edge.orientation() ? edge : edge.inverse();
+        tables.edges.push_back(EdgeEntry{std::move(stored), {}});
+      }
+      add_unique(tables.edges[slot->second].faces, i);
+      for (const Vertex* v : {&edge.front(), &edge.back()}) {
+        auto [at, added] = tables.vertex_index.try_emplace(v->id(), tables.vertices.size());
+        if (added) {
+          const Point3 p = v->point();
+          tables.vertices.push_back(VertexEntry{*v, p, {}, p, Vector3{}, std::nullopt});
+        }
+        add_unique(tables.vertices[at->second].faces, i);
+      }
+    });
+  }
+}
+
+std::optional<std::string> move_vertices(Tables& tables) {
+  for (VertexEntry& entry : tables.vertices) {
+    cancel_checkpoint();
+    const bool touched = std::any_of(entry.faces.begin(), entry.faces.end(),
+                                     [&](std::size_t f) { return tables.replaced[f]; });
+    if (touched) {
+      std::vector<const Surface*> surfaces;
+      std::vector<ParameterHint> hints;
+      for (std::size_t f : entry.faces) {
+        surfaces.push_back(&tables.targets[f]);
+        const Surface own = tables.faces[f].surface();
+        hints.push_back(geometry::nearest_parameter(own, entry.point, std::nullopt, kHintTrials));
+      }
+      auto met = check_moved_faces_meet(entry.point, surfaces, hints, tables.model_size,
+                                        tables.tolerance_of(entry.faces));
+      if (!met.has_value()) return std::move(met.error());
+      entry.moved = met.value();
+    }
+    entry.shift = entry.moved - entry.point;
+    entry.rebuilt.emplace(entry.moved);
+  }
+  return std::nullopt;
+}
+
+base::Result<Curve, std::string> rebuild_edge_curve(const EdgeEntry& entry, const Tables& tables) {
+  const VertexEntry& a = tables.vertex(entry.old.vertices().first);
+  const VertexEntry& b = tables.vertex(entry.old.vertices().second);
+  const bool replaced = std::any_of(entry.faces.begin(), entry.faces.end(),
+                                    [&](std::size_t f) { return tables.replaced[f]; });
+  if (!replaced && core::magnitude2(a.shift) == 0.0 && core::magnitude2(b.shift) == 0.0)
+    return entry.old.curve();
+  const std::size_t k = entry.faces.size();
+  if (k != 2)
+    return base::Err("an edge is shared by " + std::to_string(k) +
+                     " faces; only manifold solids can be modified");
+  const Surface& s0 = tables.targets[entry.faces[0]];
+  const Surface& s1 = tables.targets[entry.faces[1]];
+  const Curve old = entry.old.curve();
+  const Vector3 before = b.point - a.point;
+  const Vector3 after = b.moved - a.moved;
+  if (std::holds_alternative<geometry::Plane>(s0.kind) &&
+      std::holds_alternative<geometry::Plane>(s1.kind) &&
+      std::holds_alternative<geometry::Line<Point3>>(old.kind)) {
+    if (1e-9 * core::magnitude2(before) >= core::dot(after, before))
+      return base::Err("the edge from " + point_text(a.point) + " to " + point_text(b.point) +
+                       " collapses");
+    return Curve(geometry::Line<Point3>{a.moved, b.moved});
+  }
+  const std::pair<double, double> range = old.parameter_range();
+  if (core::magnitude(before) > 1e-9 * tables.model_size && core::dot(before, after) <= 0.0)
+    return base::Err("an edge near " + point_text(a.point) + " collapses");
+  const std::array<const Surface*, 2> surfaces{&s0, &s1};
+  auto traced =
+      trace_edge_curve({a.moved, b.moved}, DisplacedCurveGuide(old, range, a.shift, b.shift),
+                       CurvePointHints(old, range, entry.faces, tables.faces), surfaces,
+                       tables.model_size, tables.tolerance_of(entry.faces));
+  if (!traced.has_value()) {
+    if (traced.error().empty())
+      return base::Err("an edge near " + point_text(a.point) + " degenerates");
+    return base::Err(std::move(traced.error()));
+  }
+  return Curve(std::move(traced.value()));
+}
+
+}  // namespace
+
+base::Result<ShellRebuild, std::string> rebuild_shell_on_surfaces(
+    std::span<const Face> faces, std::span<const std::optional<Surface>> replacements,
+    std::span<const double> face_deviations, double model_size) {
+  if (replacements.size() != faces.size())
+    return base::Err(std::string("internal: face count mismatch"));
+  Tables tables;
+  tables.faces = faces;
+  tables.deviations = face_deviations;
+  tables.model_size = model_size;
+  tables.targets.reserve(faces.size());
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    tables.replaced.push_back(replacements[i].has_value());
+    tables.targets.push_back(replacements[i] ? *replacements[i] : faces[i].surface());
+  }
+  walk_faces(tables);
+  if (std::optional<std::string> failure = move_vertices(tables))
+    return base::Err(std::move(*failure));
+
+  // The caller's token goes with every edge job; the scope puts the worker's
+  // own back, also when the job unwinds.
+  const std::optional<CancelToken> token = current_cancel_token();
+  std::vector<base::Result<Curve, std::string>> curves =
+      parallel_map(tables.edges.size(), [&](std::size_t i) {
+        const CancelScope scope(token);
+        cancel_checkpoint();
+        return rebuild_edge_curve(tables.edges[i], tables);
+      });
+
+  ShellRebuild rebuild;
+  for (std::size_t i = 0; i < tables.edges.size(); ++i) {
+    if (!curves[i].has_value()) return base::Err(std::move(curves[i].error()));
+    const EdgeEntry& entry = tables.edges[i];
+    const Vertex& front = *tables.vertex(entry.old.vertices().first).rebuilt;
+    const Vertex& back = *tables.vertex(entry.old.vertices().second).rebuilt;
+    rebuild.edge_map.emplace(entry.old.id(), Edge(front, back, std::move(curves[i].value())));
+    rebuild.edge_faces.emplace(entry.old.id(), entry.faces);
+  }
+  for (const VertexEntry& entry : tables.vertices)
+    rebuild.vertex_map.emplace(entry.old.id(), *entry.rebuilt);
+
+  rebuild.faces.reserve(faces.size());
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    std::vector<topology::Wire> wires;
+    for (const topology::Wire& wire : faces[i].boundaries()) {
+      topology::Wire rebuilt;
+      for (const Edge& edge : wire) {
+        const Edge& fresh = rebuild.edge_map.at(edge.id());
+        rebuilt.push_back(edge.orientation() ? fresh : fresh.inverse());
+      }
+      wires.push_back(std::move(rebuilt));
+    }
+    Face face = Face::new_unchecked(std::move(wires), topology::Shared<Surface>(tables.targets[i]));
+    if (!faces[i].orientation()) face.invert();
+    rebuild.faces.push_back(std::move(face));
+  }
+  return rebuild;
+}
+
+}  // namespace vantorel::kernel::adapter
