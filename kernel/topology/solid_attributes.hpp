@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -45,6 +47,42 @@ struct SolidAttributes {
            trim_curves.attrs.empty() && iso_parameters.attrs.empty();
   }
   friend bool operator==(const SolidAttributes&, const SolidAttributes&) = default;
+};
+
+// Tables that a record may lack, held on the heap: copies are deep, and a
+// record without attributes carries one empty pointer. (A std::optional of
+// the tables leads GCC into false "may be used uninitialized" warnings
+// wherever records sit inside variants.)
+class OptionalAttributes {
+ public:
+  OptionalAttributes() = default;
+  OptionalAttributes(std::nullopt_t) {}  // NOLINT: implicit like std::optional
+  OptionalAttributes(SolidAttributes tables)  // NOLINT: implicit like std::optional
+      : tables_(std::make_unique<SolidAttributes>(std::move(tables))) {}
+  OptionalAttributes(std::optional<SolidAttributes> tables) {  // NOLINT
+    if (tables) tables_ = std::make_unique<SolidAttributes>(std::move(*tables));
+  }
+  OptionalAttributes(const OptionalAttributes& other)
+      : tables_(other.tables_ ? std::make_unique<SolidAttributes>(*other.tables_) : nullptr) {}
+  OptionalAttributes(OptionalAttributes&&) noexcept = default;
+  OptionalAttributes& operator=(const OptionalAttributes& other) {
+    if (this != &other) tables_ = other.tables_ ? std::make_unique<SolidAttributes>(*other.tables_) : nullptr;
+    return *this;
+  }
+  OptionalAttributes& operator=(OptionalAttributes&&) noexcept = default;
+
+  bool has_value() const noexcept { return tables_ != nullptr; }
+  explicit operator bool() const noexcept { return has_value(); }
+  SolidAttributes& operator*() const noexcept { return *tables_; }
+  SolidAttributes* operator->() const noexcept { return tables_.get(); }
+  SolidAttributes& emplace() {
+    tables_ = std::make_unique<SolidAttributes>();
+    return *tables_;
+  }
+  void reset() noexcept { tables_.reset(); }
+
+ private:
+  std::unique_ptr<SolidAttributes> tables_;
 };
 
 }  // namespace vantorel::kernel::topology

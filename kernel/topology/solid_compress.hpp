@@ -23,7 +23,7 @@ struct CompressedSolid {
   // before allocators existed may lack it.
   std::optional<StableIdAllocator> id_allocator;
   // Present only when some table has an entry.
-  std::optional<SolidAttributes> attributes{};
+  OptionalAttributes attributes{};
 
   // New topology, shell by shell in order (CompressedShell::to_shell); the
   // first shell that fails decides the error. The solid takes the record's

@@ -1,5 +1,6 @@
 #include "kernel/adapter/bodies/body_text.hpp"
 
+#include <exception>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -137,13 +138,23 @@ Fault record_fault(const CompressedSolid& record) {
 KernelResult<std::string> serialize_body_operation(const ShapeHandle& body) {
   auto solid = solid_from_shape(body);
   if (!solid) return base::Err(solid.error());
-  const CompressedSolid record = topology::compress_solid(*solid.value());
+  const auto unwritable = [](std::string why) {
+    return base::Err(KernelError{"cannot serialize the solid: " + std::move(why), std::nullopt,
+                                 KernelErrorKind::Unsupported});
+  };
+  // Writing runs unguarded, so a stop inside the record's deep copies (a
+  // T-mesh linked to a point outside its list) is reported here instead of
+  // unwinding into the caller.
+  std::optional<CompressedSolid> record;
+  try {
+    record = topology::compress_solid(*solid.value());
+  } catch (const std::exception& e) {
+    return unwritable(e.what());
+  }
   base::json::Writer w;
   w.begin_array();
   w.u64(1);
-  if (auto failure = bodies::write_record(w, record)) {
-    return base::Err(KernelError{"cannot serialize the solid: " + *failure, std::nullopt, KernelErrorKind::Unsupported});
-  }
+  if (auto failure = bodies::write_record(w, *record)) return unwritable(std::move(*failure));
   w.end_array();
   return std::move(w).text();
 }

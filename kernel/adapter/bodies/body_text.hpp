@@ -7,7 +7,8 @@
 // serialize_body_operation  the handle's solid as text; refusals of the
 //   admission unchanged; "cannot serialize the solid: <why>" (kind 8) for a
 //   solid holding a number that is not finite, which could never be read
-//   back. Not guarded, not cancellable.
+//   back, or one whose record cannot be made (a stop while copying it).
+//   Not guarded, not cancellable.
 // deserialize_body_operation  a new solid body from text. Refusals, kind 3:
 //   "invalid serialized solid: <reader's sentence at line L column C>",
 //   "serialized solid format <v> is not 1", "invalid serialized solid:

@@ -251,6 +251,20 @@ TEST(BodyText, WritingRefusesWhatCouldNotBeReadBack) {
   EXPECT_EQ(text.error().message.rfind("cannot serialize the solid: vertex ", 0), 0u) << text.error();
   EXPECT_NE(text.error().message.find("holds a number that is not finite (NaN)"), std::string::npos);
 
+  // A T-mesh point linked to a point outside its mesh cannot be flattened.
+  auto a = std::make_shared<geometry::TmeshControlPoint>(Point3(0, 0, 0));
+  auto b = std::make_shared<geometry::TmeshControlPoint>(Point3(1, 0, 0));
+  a->write()->connection(geometry::TmeshDirection::Right).reset();
+  b->write()->connection(geometry::TmeshDirection::Left).reset();
+  geometry::TmeshControlPoint::connect(a, b, geometry::TmeshDirection::Right, 1.0).value();
+  CompressedSolid loose{{topology::CompressedShell{}}, topology::StableIdAllocator{1}};
+  loose.boundaries[0].faces.push_back(
+      topology::CompressedFace{{}, true, geometry::TsplineSurface(geometry::Tmesh({a}))});
+  auto unflattened = serialize_body_operation(make_solid_handle(std::move(loose).to_solid().value()));
+  ASSERT_FALSE(unflattened);
+  EXPECT_EQ(unflattened.error().kind, KernelErrorKind::Unsupported);
+  EXPECT_EQ(unflattened.error().message.rfind("cannot serialize the solid: ", 0), 0u) << unflattened.error();
+
   auto face = serialize_body_operation(make_face_handle(shell.faces[0]));
   ASSERT_FALSE(face);
   EXPECT_EQ(face.error().message, "expected a solid, got a face");
