@@ -1,0 +1,103 @@
+#pragma once
+// The inner wall of a hollowed solid: the geometric core of the shell
+// operation. Every face that stays closed is moved inward by the thickness
+// (offset_face_surface) and re-trimmed against its moved neighbours
+// (rebuild_shell_on_surfaces); the openings' faces keep their surfaces, and
+// rim faces on them close the band between each opening's outer boundary
+// and the boundary of its moved copy.
+//
+// hollow_solid(shells, thickness, open_faces, outer_mesh, model_size, extend)
+//   shells      the input solid's boundary shells (only read; the result
+//               shares the outer faces' handles)
+//   thickness   wall thickness, finite and above 1e-6 (the caller checks)
+//   open_faces  indices into the only shell's faces; repeated entries count
+//               once
+//   outer_mesh  a tessellation of the input solid: a new vertex that is not
+//               on an opening must lie inside it (one ray, odd crossings)
+//   model_size  the body's size, which scales the tolerances
+//   extend      spline faces that reach an open end of their surface get
+//               their parameter box pushed past it (by about half the
+//               thickness, at most 3 % of the range) before the offset, so
+//               that the inner wall still reaches its neighbours
+// The result, or the first failure as plain text (the shell operation adds
+// its prefix and advice):
+//   "only solids with a single boundary shell can be shelled (this one
+//    already has voids)"
+//   "face id <i> out of range (body has <n> faces)"
+//   "face <i> has a pole (a sphere- or cone-like point); shelling such faces
+//    is not supported yet"                    (closed non-planar faces only)
+//   the offset's message, the rebuild's message
+//   "the thickness is too large: the inner wall crosses the outer wall near
+//    (x, y, z)"                               (two decimals)
+//   "an open face's rim has zero width", "an open face's rim degenerates",
+//   or the rim curve trace's message
+//   the closed-shell and validity test's message (label "shell").
+//
+// The shells of the result:
+//   no openings  the outer shell (handles shared), then the moved faces,
+//                each used from its other side, as a void;
+//   openings     one shell: the closed outer faces (copies sharing every
+//                handle, stable ids kept), then their moved faces used from
+//                the other side, then the rim faces of each opening in
+//                order. An opening whose boundary wire meets no other
+//                opening gets one band face per wire (the outer wire and
+//                the moved one as its hole); a wire that meets another
+//                opening along an edge (or a seam of its own) gets one
+//                four-sided face per edge it shares with a closed face,
+//                joined by connecting edges from each outer vertex to its
+//                moved copy, each made once and shared by the two rim
+//                faces that meet there.
+// Rim faces, connecting edges and moved faces have stable id 0. One
+// cancellation checkpoint per moved face in the crossing test; the callees
+// have their own.
+//
+// For the shell operation that calls it: run it under the guard (the
+// rebuild's edge pass and the rim traces may stop or unwind with a
+// cancellation), first with extend true and, when that fails for another
+// reason than cancellation, once more with extend false; the outer mesh can
+// be mesh_solids_at_model_tolerance of the body's shells
+// (queries/tolerance_mesh.hpp). The solid comes back closed and tested by
+// solid_from_shells_checked but neither oriented outward nor validated, and
+// messages carry no operation prefix. The input's outer handles are shared
+// with the result; the input solid is never changed.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/result.hpp"
+#include "kernel/adapter/modeling/shell_rebuild.hpp"
+#include "kernel/adapter/queries/face_triangles.hpp"
+#include "kernel/topology/topology.hpp"
+
+namespace vantorel::kernel::adapter {
+
+base::Result<topology::Solid, std::string> hollow_solid(std::span<const topology::Shell> shells,
+                                                        double thickness,
+                                                        std::span<const std::uint32_t> open_faces,
+                                                        std::span<const Triangle> outer_mesh,
+                                                        double model_size, bool extend);
+
+// Whether one of the wire's start vertices (edges as the face presents
+// them) lies where a partial derivative of `surface` vanishes while the
+// other does not.
+bool wire_has_pole_vertex(const geometry::Surface& surface,
+                          std::span<const topology::Edge> presented_edges);
+
+// Whether some edge of the wire is used by open faces only (or by none).
+bool wire_meets_open_face(
+    std::span<const topology::Edge> edges,
+    const std::unordered_map<topology::EdgeId, std::vector<std::size_t>>& edge_faces,
+    std::span<const std::uint32_t> open_faces);
+
+// A new face on a fresh handle holding a copy of `surface` (stable id 0)
+// whose boundary, as the face presents it, is `wires`.
+topology::Face face_on_surface_copy(bool orientation, const geometry::Surface& surface,
+                                    const std::vector<topology::Wire>& wires);
+
+// Each face used from its other side: same wires, surface handle and stable
+// id, orientation flipped.
+std::vector<topology::Face> inverted_face_copies(std::span<const topology::Face> faces);
+
+}  // namespace vantorel::kernel::adapter
