@@ -258,5 +258,52 @@ TEST(MergeSameSurfaceFaces, FacesThatMustStaySeparate) {
   }
 }
 
+TEST(MergeSameSurfaceFaces, HalvesOfAFullBandAreJoinedButKeptWhenTheirLoopsWindAround) {
+  // Two halves of the unit cylinder band (angles 0 to π and π to 2π) meet
+  // along both seam lines; two half disks hold the bottom arcs, which are
+  // all selected. The union joins the halves, but both boundary loops of
+  // the pair go once round the axis, so no outline exists.
+  using topology::Vertex;
+  const double q = std::numbers::pi / 2;
+  std::vector<Vertex> bottom, top;
+  for (int i = 0; i < 4; ++i) {
+    bottom.emplace_back(Point3(std::cos(i * q), std::sin(i * q), 0));
+    top.emplace_back(Point3(std::cos(i * q), std::sin(i * q), 1));
+  }
+  std::vector<Edge> low, high;
+  for (int i = 0; i < 4; ++i) {
+    low.emplace_back(bottom[i], bottom[(i + 1) % 4], arc(0, i * q, (i + 1) * q));
+    high.emplace_back(top[i], top[(i + 1) % 4], arc(1, i * q, (i + 1) * q));
+  }
+  const Edge seam0(bottom[0], top[0], line(bottom[0], top[0]));
+  const Edge seam2(bottom[2], top[2], line(bottom[2], top[2]));
+  const Edge diameter(bottom[0], bottom[2], line(bottom[0], bottom[2]));
+  const topology::Shared<Surface> cylinder(Surface(geometry::RevolutedCurve{
+      geometry::RevolutionSurface{geometry::Line<Point3>{Point3(1, 0, 0), Point3(1, 0, 1)},
+                                  geometry::Revolution{Point3(0, 0, 0), core::Vector3(0, 0, 1)}}}));
+  const topology::Shared<Surface> floor(
+      Surface(geometry::Plane{Point3(0, 0, 0), Point3(0, 1, 0), Point3(1, 0, 0)}));
+  const std::vector<Face> faces{
+      Face::new_unchecked({topology::Wire{low[0], low[1], seam2, high[1].inverse(),
+                                          high[0].inverse(), seam0.inverse()}},
+                          cylinder),
+      Face::new_unchecked({topology::Wire{low[2], low[3], seam0, high[3].inverse(),
+                                          high[2].inverse(), seam2.inverse()}},
+                          cylinder),
+      Face::new_unchecked({topology::Wire{low[1].inverse(), low[0].inverse(), diameter}}, floor),
+      Face::new_unchecked({topology::Wire{low[3].inverse(), low[2].inverse(), diameter.inverse()}},
+                          floor)};
+  const std::vector<Face> out = merge_same_surface_faces(faces, low);
+  ASSERT_EQ(out.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(out[i].surface_handle().address(), faces[i].surface_handle().address()) << i;
+  // The same pair with a rule that takes any loop does merge: the refusal
+  // comes from the winding, not from the loops.
+  const OuterLoopRule first = [](const std::vector<topology::Wire>&) { return std::size_t{0}; };
+  const std::optional<Face> forced = merge_face_group(faces, {{0, 1}}, first);
+  ASSERT_TRUE(forced);
+  EXPECT_EQ(forced->boundaries().size(), 2u);
+}
+
 }  // namespace
 }  // namespace vantorel::kernel::adapter
