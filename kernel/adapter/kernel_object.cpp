@@ -18,6 +18,7 @@
 #include "kernel/adapter/face_wire_check.hpp"
 #include "kernel/adapter/import/model_import_pipeline.hpp"
 #include "kernel/adapter/modeling/body_transform.hpp"
+#include "kernel/adapter/modeling/draft.hpp"
 #include "kernel/adapter/modeling/extrude.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/adapter/modeling/profile_faces.hpp"
@@ -257,9 +258,9 @@ class AdapterOperations final : public api::KernelOperations {
   KernelResult<ShapeHandle> shell(const ShapeHandle&, double, FaceIds) const override {
     return not_yet("shell");
   }
-  KernelResult<ShapeHandle> draft(const ShapeHandle&, FaceIds, const Vector3&,
-                                  const NeutralPlane&, double) const override {
-    return not_yet("draft");
+  KernelResult<ShapeHandle> draft(const ShapeHandle& body, FaceIds faces, const Vector3& pull,
+                                  const NeutralPlane& neutral, double angle) const override {
+    return draft_operation(body, faces, pull, neutral, angle);
   }
   KernelResult<api::SurfaceAnalysis> surface_analysis(
       const ShapeHandle& body, const api::SurfaceAnalysisRequest& request) const override {
