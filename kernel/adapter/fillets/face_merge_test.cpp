@@ -78,6 +78,9 @@ TEST(MergeCoplanarFaces, SplitTopBecomesOneFaceOfAClosedOutwardBody) {
     EXPECT_EQ(top.orientation(), c.faces[1].orientation()) << c.name;
     EXPECT_EQ(top.stable_id(), 0u) << c.name;
     EXPECT_NE(top.surface_handle().address(), c.faces[1].surface_handle().address()) << c.name;
+    EXPECT_TRUE(std::get<geometry::Plane>(top.surface().kind) ==
+                std::get<geometry::Plane>(c.faces[1].surface().kind))
+        << c.name;
     ASSERT_EQ(top.boundaries().size(), 1u) << c.name;
     EXPECT_EQ(top.boundaries()[0].size(), 6u) << c.name;
     // The other faces are the input's, in order, sharing their surfaces.
