@@ -96,6 +96,21 @@ TEST(HollowSolid, ACylinderOpenAtTheTopGetsARoundInnerWall) {
   EXPECT_TRUE(report.valid) << report.message.value_or("");
 }
 
+TEST(HollowSolid, AVertexAtAConesApexIsAPole) {
+  // The cone swept by the line from its apex (0, 0, 1) to (1, 0, 0).
+  const geometry::Surface cone(geometry::RevolutedCurve{geometry::RevolutionSurface{
+      geometry::Curve(geometry::Line<Point3>{Point3(0, 0, 1), Point3(1, 0, 0)}),
+      geometry::Revolution{Point3(0, 0, 0), core::Vector3(0, 0, 1)}}});
+  const topology::Vertex apex(Point3(0, 0, 1)), rim(Point3(1, 0, 0)), other(Point3(-1, 0, 0));
+  auto line = [](const topology::Vertex& a, const topology::Vertex& b) {
+    return topology::Edge(a, b, geometry::Curve(geometry::Line<Point3>{a.point(), b.point()}));
+  };
+  const std::vector<topology::Edge> through_apex{line(rim, apex), line(apex, other)};
+  const std::vector<topology::Edge> round_the_rim{line(rim, other), line(other, rim)};
+  EXPECT_TRUE(wire_has_pole_vertex(cone, through_apex));
+  EXPECT_FALSE(wire_has_pole_vertex(cone, round_the_rim));
+}
+
 TEST(HollowSolid, RefusalsAreSpelledOut) {
   const TriangleSoup mesh = mesh_solids_at_model_tolerance(kBox);
   const Solid with_void = testing::cube_with_void();
