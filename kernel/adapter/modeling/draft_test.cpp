@@ -14,6 +14,7 @@
 #include "kernel/adapter/face_wire_check.hpp"
 #include "kernel/adapter/solid_validity.hpp"
 #include "kernel/cancel/cancel.hpp"
+#include "kernel/topology/geometry_reversal.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {
@@ -171,6 +172,29 @@ TEST(Draft, TheDraftedSideLeansInwardAboutTheNeutralPlane) {
   side.for_each_walked_edge([](const topology::Edge& e) {
     const Point3 p = e.front().point();
     EXPECT_NEAR(p.x, p.z == 0.0 ? 2.0 : 2.0 - kTan5, 1e-12);
+  });
+}
+
+TEST(Draft, ATiltedCapOfACylinderMeetsTheSideAlongTracedCurves) {
+  Shell cylinder{fixtures::closed_cylinder(1, 1).faces};
+  const topology::Shared<Surface> side(topology::inverted(cylinder.faces[2].surface()));
+  cylinder.faces[2].set_surface_handle(side);
+  cylinder.faces[3].set_surface_handle(side);
+  // The cap z = 1 turns about the y axis line at z = 1 towards +x: it becomes
+  // z = 1 − x·tan 5°, which keeps the volume π.
+  auto drafted = draft_operation(body_of({cylinder}), std::vector<std::uint32_t>{1}, {1, 0, 0},
+                                 {{0, 0, 0}, {1, 0, 0}}, 5.0);
+  ASSERT_TRUE(drafted.has_value()) << drafted.error().message;
+  const Solid& solid = *solid_from_shape(*drafted).value();
+  EXPECT_NEAR(solid_signed_volume(solid.boundaries(), 0.002), std::numbers::pi, 1e-2);
+  const api::ValidityReport report = validity_check(solid, check_face_wires);
+  EXPECT_TRUE(report.valid) << report.message.value_or("");
+  solid.boundaries()[0].faces[1].for_each_walked_edge([](const topology::Edge& e) {
+    const geometry::Curve curve = e.curve();
+    EXPECT_TRUE(std::holds_alternative<geometry::BsplineCurve<Point3>>(curve.kind));
+    const Point3 p = curve.evaluate(0.5 * (curve.parameter_range().first +
+                                           curve.parameter_range().second));
+    EXPECT_NEAR(p.z, 1.0 - p.x * kTan5, 1e-6);
   });
 }
 
