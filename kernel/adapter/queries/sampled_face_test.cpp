@@ -182,5 +182,77 @@ TEST(SampledFace, BodySamplingSelectsFacesAndRefusesWhatIsNoSolid) {
   EXPECT_EQ(face.error().message, "expected a solid, got a face");
 }
 
+
+// The locator's answers along each of its roads: the analytic search on a
+// plane (clamped into the box), projections from a hint, the mesh or the
+// grid alone, and the general fallback for a far point, which may answer
+// beyond the tolerance; with no samples and no search nothing is answered.
+TEST(SurfaceProbes, LocatorRoads) {
+  SampledFace plane(geometry::Surface(geometry::Plane{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+  plane.parameter_box = UvBox{0.0, 1.0, 0.0, 1.0};
+  const std::optional<Point2> beyond =
+      locate_point_on_sampled_face(plane, {3, 0.5, 7}, std::nullopt, 1e-9);
+  ASSERT_TRUE(beyond.has_value());
+  EXPECT_EQ(*beyond, Point2(1.0, 0.5));
+
+  const KernelResult<SampledBody> result = sample_body(testing::cylinder_body(4, 3), std::nullopt);
+  const SampledFace& side = *sampled(result).faces.at(2);
+  SampledFace grid_only = side;
+  grid_only.uvs.clear();
+  grid_only.points.clear();
+  SampledFace bare = grid_only;
+  bare.grid.clear();
+  const Point3 on{0, 4, 1.25};
+  const std::optional<Point2> near_hint =
+      locate_point_on_sampled_face(side, on, std::nullopt, 1e-9);
+  ASSERT_TRUE(near_hint.has_value());
+  const struct {
+    const char* name;
+    const SampledFace* face;
+    std::optional<Point2> hint;
+  } roads[] = {
+      {"mesh and grid", &side, std::nullopt},
+      {"grid only", &grid_only, std::nullopt},
+      {"hint only", &bare, Point2(near_hint->x + 0.05, near_hint->y - 0.1)},
+      {"nothing but the search", &bare, std::nullopt},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.name);
+    const std::optional<Point2> uv = locate_point_on_sampled_face(*road.face, on, road.hint, 1e-9);
+    ASSERT_TRUE(uv.has_value());
+    EXPECT_NEAR(core::distance(side.surface.evaluate(uv->x, uv->y), on), 0.0, 1e-9);
+  }
+
+  // Ten times the radius out: the foot on the side, 36 away.
+  const Point3 far{0, 40, 1.5};
+  const std::optional<Point2> uv = locate_point_on_sampled_face(side, far, std::nullopt, 1e-9);
+  ASSERT_TRUE(uv.has_value());
+  EXPECT_NEAR(core::distance(side.surface.evaluate(uv->x, uv->y), Point3(0, 4, 1.5)), 0.0, 1e-7);
+
+  const double nan = std::nan("");
+  EXPECT_FALSE(locate_point_on_sampled_face(bare, {nan, 0, 0}, std::nullopt, 1e-9).has_value());
+}
+
+// At a pole the parameter directions collapse: the normal comes from the
+// surface itself and the regularity is 0.
+TEST(SurfaceProbes, PoleOfASphere) {
+  const double r = 2.0;
+  const KernelResult<SampledBody> result = sample_body(testing::sphere_body(r), std::nullopt);
+  const SampledFace& face = *sampled(result).faces.at(0);
+  ASSERT_TRUE(face.parameter_box.has_value());
+  std::size_t poles = 0;
+  for (const double u : {face.parameter_box->u_min, face.parameter_box->u_max}) {
+    const Point3 p = face.surface.evaluate(u, 1.0);
+    if (std::hypot(p.x, p.y) > 1e-9) continue;
+    ++poles;
+    const std::optional<SurfaceDifferential> d = surface_differential_at(face, u, 1.0);
+    ASSERT_TRUE(d.has_value());
+    EXPECT_EQ(d->sin_angle, 0.0);
+    EXPECT_NEAR(core::magnitude(d->normal), 1.0, 1e-12);
+    EXPECT_NEAR(core::dot(d->normal, p - Point3(0, 0, 0)), r, 1e-9);  // outward
+  }
+  EXPECT_GT(poles, 0u);
+}
+
 }  // namespace
 }  // namespace vantorel::kernel::adapter
