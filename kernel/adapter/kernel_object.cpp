@@ -20,6 +20,7 @@
 #include "kernel/adapter/modeling/body_transform.hpp"
 #include "kernel/adapter/modeling/draft.hpp"
 #include "kernel/adapter/modeling/extrude.hpp"
+#include "kernel/adapter/modeling/merge_bodies.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/adapter/modeling/profile_faces.hpp"
 #include "kernel/adapter/modeling/revolve.hpp"
@@ -232,8 +233,8 @@ class AdapterOperations final : public api::KernelOperations {
     return glue_operation(a, b);
   }
   KernelResult<BodyGroups> batch(ShapeList bodies) const override { return batch_operation(bodies); }
-  KernelResult<ShapeHandle> merge_bodies(ShapeList) const override {
-    return not_yet("merge_bodies");
+  KernelResult<ShapeHandle> merge_bodies(ShapeList bodies) const override {
+    return merge_bodies_operation(bodies);
   }
   KernelResult<ShapeHandle> boundary(const std::vector<PlanarProfile>& sections,
                                      const std::vector<api::skin::Loop>& guides,
