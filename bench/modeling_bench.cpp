@@ -1,5 +1,6 @@
 // Modeling operations: box and cylinder construction, the extrude of a
-// 200-segment polygon profile and the full-turn revolve of a 100-segment one. Counters: faces of the result and whether it
+// 200-segment polygon profile, the full-turn revolve of a 100-segment one and
+// the shell of a 500-face prism, computed and from the memo. Counters: faces of the result and whether it
 // passes the validity check (1 valid, 0 not), measured once outside the loop.
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,7 @@
 #include "kernel/adapter/modeling/extrude.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/adapter/modeling/revolve.hpp"
+#include "kernel/adapter/modeling/shell_operation.hpp"
 #include "kernel/adapter/solid_validity.hpp"
 
 namespace {
@@ -74,6 +76,25 @@ void BM_RevolvePolygonFullTurn(benchmark::State& state) {
   report(state, revolve());
 }
 BENCHMARK(BM_RevolvePolygonFullTurn)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// A prism on the polygon of `n` - 2 segments (n faces) hollowed at 0.05 with
+// its first two faces open. Cold: each round asks for a thickness one step
+// away, so the memo never answers; memo: the same request every round.
+void BM_ShellPrism(benchmark::State& state, bool cold) {
+  const adapter::ShapeHandle prism =
+      adapter::extrude_operation(polygon_profile(static_cast<int>(state.range(0)) - 2), {0, 0, 4})
+          .value();
+  const std::vector<std::uint32_t> open{0, 1};
+  double thickness = 0.05;
+  auto shell = [&] { return adapter::shell_operation(prism, thickness, open); };
+  report(state, shell());
+  for (auto _ : state) {
+    if (cold) thickness = std::nextafter(thickness, 1.0);
+    benchmark::DoNotOptimize(shell());
+  }
+}
+BENCHMARK_CAPTURE(BM_ShellPrism, cold, true)->Arg(500)->Arg(40)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ShellPrism, memo, false)->Arg(500)->Arg(40)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
