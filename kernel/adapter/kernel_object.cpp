@@ -24,6 +24,7 @@
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/adapter/modeling/profile_faces.hpp"
 #include "kernel/adapter/modeling/revolve.hpp"
+#include "kernel/adapter/modeling/shell_operation.hpp"
 #include "kernel/adapter/modeling/sphere.hpp"
 #include "kernel/adapter/import/step_import.hpp"
 #include "kernel/adapter/operation_frame.hpp"
@@ -256,8 +257,9 @@ class AdapterOperations final : public api::KernelOperations {
     if (!plan.has_value()) return base::Err(prepared_refusal("tapered extrude", plan.error()));
     return loft_sweep(plan.value());
   }
-  KernelResult<ShapeHandle> shell(const ShapeHandle&, double, FaceIds) const override {
-    return not_yet("shell");
+  KernelResult<ShapeHandle> shell(const ShapeHandle& body, double thickness,
+                                  FaceIds open_faces) const override {
+    return shell_operation(body, thickness, open_faces);
   }
   KernelResult<ShapeHandle> draft(const ShapeHandle& body, FaceIds faces, const Vector3& pull,
                                   const NeutralPlane& neutral, double angle) const override {

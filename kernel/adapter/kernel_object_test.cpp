@@ -130,7 +130,7 @@ TEST(KernelObject, EverySlotAnswersInItsPlace) {
   // (extrusions and revolutions want a face, face 0 of the cube is square to
   // the pull, "[1,{}]" is no body text), and the skin preparations that hand a good
   // plan on to slot 22.
-  const std::set<int> answering = {1, 4, 5, 6, 7, 8, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 25, 26, 27, 28, 33, 34, 35, 36, 37};
+  const std::set<int> answering = {1, 4, 5, 6, 7, 8, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 25, 26, 27, 28, 31, 33, 34, 35, 36, 37};
   const std::set<int> refusing = {2, 3, 32, 38};
   const std::set<int> forwarding = {23, 29, 30};
   for (std::size_t k = 0; k < calls.size(); ++k) {
