@@ -78,13 +78,17 @@ void BM_RevolvePolygonFullTurn(benchmark::State& state) {
 BENCHMARK(BM_RevolvePolygonFullTurn)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // A prism on the polygon of `n` - 2 segments (n faces) hollowed at 0.05 with
-// its first two faces open. Cold: each round asks for a thickness one step
-// away, so the memo never answers; memo: the same request every round.
+// both caps open, a tube. (Opening a side wall instead makes its neighbour's
+// offset slide the rim by 0.05 / sin of the wall angle along the open wall,
+// which collapses the short edges of a fine polygon.) Cold: each round asks
+// for a thickness one step away, so the memo never answers; memo: the same
+// request every round.
 void BM_ShellPrism(benchmark::State& state, bool cold) {
+  const auto faces = static_cast<std::uint32_t>(state.range(0));
   const adapter::ShapeHandle prism =
-      adapter::extrude_operation(polygon_profile(static_cast<int>(state.range(0)) - 2), {0, 0, 4})
-          .value();
-  const std::vector<std::uint32_t> open{0, 1};
+      adapter::extrude_operation(polygon_profile(static_cast<int>(faces) - 2), {0, 0, 4}).value();
+  // The extrusion lists the bottom cap first and the top cap last.
+  const std::vector<std::uint32_t> open{0, faces - 1};
   double thickness = 0.05;
   auto shell = [&] { return adapter::shell_operation(prism, thickness, open); };
   report(state, shell());
