@@ -1,4 +1,5 @@
 #include "kernel/adapter/boundary/boundary_conditions.hpp"
+#include "kernel/adapter/boundary/section_curves.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -22,17 +23,6 @@ namespace {
 std::string point_text(const Point3& p) {
   return "(" + base::fixed_number(p.x, 3) + ", " + base::fixed_number(p.y, 3) + ", " +
          base::fixed_number(p.z, 3) + ")";
-}
-
-Point3 segment_start(const skin::Segment3& segment) {
-  return std::visit(
-      [](const auto& s) -> Point3 {
-        if constexpr (requires { s.start; })
-          return s.start;
-        else
-          return s.p0;
-      },
-      segment);
 }
 
 bool is_continuing(BoundaryConditionKind kind) {

@@ -1,4 +1,5 @@
 #include "kernel/adapter/boundary/boundary_guides.hpp"
+#include "kernel/adapter/boundary/section_curves.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -20,17 +21,6 @@ using core::Vector3;
 using core::Vector4;
 
 namespace {
-
-Point3 segment_start(const skin::Segment3& segment) {
-  return std::visit(
-      [](const auto& s) -> Point3 {
-        if constexpr (requires { s.start; })
-          return s.start;
-        else
-          return s.p0;
-      },
-      segment);
-}
 
 Point3 bezier_point(const Point3& a, const Point3& b, const Point3& c, const Point3& d, double u) {
   const double v = 1.0 - u;

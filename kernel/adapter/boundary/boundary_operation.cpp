@@ -26,17 +26,6 @@ namespace {
 
 constexpr std::string_view kLabel = "boundary";
 
-Point3 segment_start(const skin::Segment3& segment) {
-  return std::visit(
-      [](const auto& s) -> Point3 {
-        if constexpr (requires { s.start; })
-          return s.start;
-        else
-          return s.p0;
-      },
-      segment);
-}
-
 KernelResult<SectionCurves> convert_section_curves(const SectionLayout& sections) {
   SectionCurves out;
   for (const auto& section : sections) {

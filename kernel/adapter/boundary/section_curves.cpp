@@ -12,6 +12,17 @@
 
 namespace vantorel::kernel::adapter {
 
+core::Point3 segment_start(const api::skin::Segment3& segment) {
+  return std::visit(
+      [](const auto& s) -> core::Point3 {
+        if constexpr (requires { s.start; })
+          return s.start;
+        else
+          return s.p0;
+      },
+      segment);
+}
+
 namespace skin = api::skin;
 using core::Point3;
 using core::Vector3;

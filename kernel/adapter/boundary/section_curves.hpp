@@ -15,6 +15,9 @@
 
 namespace vantorel::kernel::adapter {
 
+// The point where a section segment begins, exactly as stored.
+core::Point3 segment_start(const api::skin::Segment3& segment);
+
 // Over [0, 1]: a line of degree 1, an arc as rational quadratic pieces of at
 // most a quarter turn, a cubic as its Bézier curve. An arc whose points are
 // collinear is refused: "degenerate arc in a section" (kind 5).
