@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "fuzz/harness.hpp"
+#include "fuzz/profile_input.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/bodies/planar_faces.hpp"
 #include "kernel/adapter/modeling/profile_faces.hpp"
@@ -19,49 +20,8 @@ using vantorel::kernel::core::Point2;
 using vantorel::kernel::core::Point3;
 using vantorel::kernel::core::Vector3;
 
-// Reads the input's numbers one after the other, 0 when they run out.
-struct Numbers {
-  std::vector<double> values;
-  std::size_t at = 0;
-  double next() { return at < values.size() ? values[at++] : 0.0; }
-  std::size_t choice(std::size_t n) {
-    const double v = std::abs(next());
-    return std::isfinite(v) ? static_cast<std::size_t>(std::fmod(v, static_cast<double>(n))) : 0;
-  }
-  Point2 point() {
-    const double x = next();
-    return {x, next()};
-  }
-  Vector3 vector() {
-    const double x = next(), y = next();
-    return {x, y, next()};
-  }
-};
-
-ProfileLoop loop(Numbers& in) {
-  if (in.choice(3) == 0) {
-    const Point2 c = in.point();
-    return CircleLoop{c, in.next()};
-  }
-  PathLoop path;
-  path.start = in.point();
-  const std::size_t n = 1 + in.choice(6);
-  for (std::size_t i = 0; i < n; ++i) {
-    switch (in.choice(3)) {
-      case 0: path.segments.push_back(LineTo{in.point()}); break;
-      case 1: {
-        const Point2 through = in.point();
-        path.segments.push_back(ArcTo{through, in.point()});
-        break;
-      }
-      default: {
-        const Point2 c1 = in.point(), c2 = in.point();
-        path.segments.push_back(CubicTo{c1, c2, in.point()});
-      }
-    }
-  }
-  return path;
-}
+using vantorel::fuzz::Numbers;
+using vantorel::fuzz::profile_loop;
 
 void one(std::span<const std::uint8_t> input) {
   using namespace vantorel::kernel;
@@ -73,8 +33,8 @@ void one(std::span<const std::uint8_t> input) {
     profile.plane.y_axis = in.vector();
     profile.plane.normal = in.vector();
   }
-  profile.outer = loop(in);
-  for (std::size_t i = 0, n = in.choice(3); i < n; ++i) profile.holes.push_back(loop(in));
+  profile.outer = profile_loop(in);
+  for (std::size_t i = 0, n = in.choice(3); i < n; ++i) profile.holes.push_back(profile_loop(in));
 
   const api::KernelResult<api::ShapeHandle> made = adapter::sketch_profile_operation(profile);
   if (!made) {

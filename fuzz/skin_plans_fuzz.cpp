@@ -8,6 +8,7 @@
 
 #include "base/panic.hpp"
 #include "fuzz/harness.hpp"
+#include "fuzz/profile_input.hpp"
 #include "kernel/api/skin/boundary_plan.hpp"
 #include "kernel/api/skin/drafted_extrusion.hpp"
 #include "kernel/api/skin/loft_sections.hpp"
@@ -18,49 +19,8 @@ namespace {
 using namespace vantorel::kernel::api::skin;
 using vantorel::kernel::core::Point2;
 
-// Reads the input's numbers one after the other, 0 when they run out.
-struct Numbers {
-  std::vector<double> values;
-  std::size_t at = 0;
-  double next() { return at < values.size() ? values[at++] : 0.0; }
-  std::size_t choice(std::size_t n) {
-    const double v = std::abs(next());
-    return std::isfinite(v) ? static_cast<std::size_t>(std::fmod(v, static_cast<double>(n))) : 0;
-  }
-  Point2 point() {
-    const double x = next();
-    return {x, next()};
-  }
-  Point3 point3() {
-    const double x = next(), y = next();
-    return {x, y, next()};
-  }
-};
-
-ProfileLoop loop(Numbers& in) {
-  if (in.choice(3) == 0) {
-    const Point2 c = in.point();
-    return CircleLoop{c, in.next()};
-  }
-  PathLoop path;
-  path.start = in.point();
-  const std::size_t n = 1 + in.choice(6);
-  for (std::size_t i = 0; i < n; ++i) {
-    switch (in.choice(3)) {
-      case 0: path.segments.push_back(LineTo{in.point()}); break;
-      case 1: {
-        const Point2 through = in.point();
-        path.segments.push_back(ArcTo{through, in.point()});
-        break;
-      }
-      default: {
-        const Point2 c1 = in.point(), c2 = in.point();
-        path.segments.push_back(CubicTo{c1, c2, in.point()});
-      }
-    }
-  }
-  return path;
-}
+using vantorel::fuzz::Numbers;
+using vantorel::fuzz::profile_loop;
 
 PlanarProfile profile(Numbers& in) {
   PlanarProfile p;
@@ -69,8 +29,8 @@ PlanarProfile profile(Numbers& in) {
     p.plane.x_axis = {in.next(), in.next(), in.next()};
     p.plane.normal = {in.next(), in.next(), in.next()};
   }
-  p.outer = loop(in);
-  if (in.choice(3) == 0) p.holes.push_back(loop(in));
+  p.outer = profile_loop(in);
+  if (in.choice(3) == 0) p.holes.push_back(profile_loop(in));
   return p;
 }
 
