@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <unordered_set>
 
+#include "kernel/adapter/queries/shell_unique_edges.hpp"
 #include "kernel/cancel/parallel.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
 
@@ -34,18 +34,6 @@ struct BoxBuilder {
   }
 };
 
-// Each shell's distinct edges (by curve handle) in order of first use.
-std::vector<topology::Edge> distinct_edges(std::span<const topology::Shell> shells) {
-  std::vector<topology::Edge> edges;
-  for (const topology::Shell& shell : shells) {
-    std::unordered_set<topology::EdgeId> seen;
-    topology::for_each_edge_use(shell.faces, [&](std::size_t, const topology::Edge& e) {
-      if (seen.insert(e.id()).second) edges.push_back(e);
-    });
-  }
-  return edges;
-}
-
 }  // namespace
 
 std::vector<Point3> sample_edge_points(const topology::Edge& edge, std::size_t count) {
@@ -67,7 +55,7 @@ std::optional<BoundingBox> shells_bounding_box(std::span<const topology::Shell> 
     for (const topology::Face& face : shell.faces)
       for (const topology::Wire& wire : face.boundaries())
         for (const topology::Edge& edge : wire) builder.add(edge.front().point());
-  const std::vector<topology::Edge> edges = distinct_edges(shells);
+  const std::vector<topology::Edge> edges = solid_unique_edges(shells);
   const std::vector<std::vector<Point3>> samples = parallel_map(
       edges, [](const topology::Edge& e) { return sample_edge_points(e, kEdgeSamples); });
   for (const std::vector<Point3>& list : samples)

@@ -2,9 +2,8 @@
 
 #include <cmath>
 #include <numbers>
-#include <vector>
 
-#include "kernel/geometry/unit_circle.hpp"
+#include "kernel/adapter/bodies/profile_edges.hpp"
 
 namespace vantorel::kernel::adapter {
 
@@ -14,15 +13,13 @@ using core::Vector4;
 
 topology::Curve placed_arc(const Point3& start, const Point3& centre, const Vector3& x,
                            const Vector3& y, double sweep) {
-  const geometry::NurbsCurve<Vector4> unit = geometry::unit_circle_arc(0.0, sweep);
-  std::vector<Vector4> points;
-  points.reserve(unit.control_points().size());
-  for (const Vector4& q : unit.control_points())
-    points.emplace_back(centre.x * q.w + x.x * q.x + y.x * q.y,
-                        centre.y * q.w + x.y * q.x + y.y * q.y,
-                        centre.z * q.w + x.z * q.x + y.z * q.y, q.w);
-  points.front() = Vector4(start.x, start.y, start.z, 1.0);
-  return topology::Curve(geometry::NurbsCurve<Vector4>(unit.knot_vec(), std::move(points)));
+  // The unit circle's plane holds z = 0, so the third column is never read.
+  const core::Matrix4 placement = core::Matrix4::from_cols(
+      {x.x, x.y, x.z, 0}, {y.x, y.y, y.z, 0}, {0, 0, 0, 0}, {centre.x, centre.y, centre.z, 1});
+  topology::Curve arc = placed_nurbs_arc(0.0, sweep, placement, true);
+  auto& points = std::get<geometry::NurbsCurve<Vector4>>(arc.kind).non_rationalized_mut();
+  points.control_point_mut(0) = Vector4(start.x, start.y, start.z, 1.0);
+  return arc;
 }
 
 std::optional<topology::Edge> circle_arc_edge(const topology::Vertex& start,
