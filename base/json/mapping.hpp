@@ -39,6 +39,7 @@
 // VariantSpec per alternative) in an EnumMapping. Enums without data (a C++
 // enum) use UnitEnumMapping with a UnitEnum.
 #include <algorithm>
+#include <concepts>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -56,6 +57,7 @@
 
 #include "base/json/deserializer.hpp"
 #include "base/json/internal.hpp"
+#include "base/json/spelling.hpp"
 #include "base/json/value.hpp"
 #include "base/json/writer.hpp"
 #include "base/panic.hpp"
@@ -403,6 +405,18 @@ enum FieldFlags : unsigned {
   kDefault = 1,
   // Written only when it holds a value (std::optional fields).
   kSkipIfNone = 2,
+  // Written only when the container holds an element.
+  kSkipIfEmpty = 4,
+  // Written only when true (bool fields).
+  kSkipIfFalse = 8,
+  // Written only when unequal (operator==) to the field of a
+  // value-initialised record: "opacity" unless 1 when T{} holds 1.
+  kSkipIfDefault = 16,
+  // The floats of the field's value (all of them, nested ones included,
+  // unless a nested mapping chooses its own) by the integer rule or the
+  // plain rule (spelling.hpp); without either the writer's current spelling.
+  kIntegerNumbers = 32,
+  kPlainNumbers = 64,
 };
 
 namespace mapping_detail {
@@ -411,6 +425,25 @@ template <class T>
 struct IsOptional : std::false_type {};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
+
+// Whether values of M compare with ==, looking inside the standard
+// containers (whose operator== is declared for any element type).
+template <class M>
+struct Comparable : std::bool_constant<std::equality_comparable<M>> {};
+template <class E>
+struct Comparable<std::optional<E>> : Comparable<E> {};
+template <class E, class A>
+struct Comparable<std::vector<E, A>> : Comparable<E> {};
+template <class E, std::size_t N>
+struct Comparable<std::array<E, N>> : Comparable<E> {};
+template <class K, class E, class C, class A>
+struct Comparable<std::map<K, E, C, A>> : std::bool_constant<Comparable<K>::value && Comparable<E>::value> {};
+template <class A, class B>
+struct Comparable<std::pair<A, B>> : std::bool_constant<Comparable<A>::value && Comparable<B>::value> {};
+template <class... Es>
+struct Comparable<std::tuple<Es...>> : std::bool_constant<(Comparable<Es>::value && ...)> {};
+template <class... Es>
+struct Comparable<std::variant<Es...>> : std::bool_constant<(Comparable<Es>::value && ...)> {};
 
 // Appends the accepted names of one field or variant (its name and aliases)
 // in byte order without repeats, as the reader lists them in refusals.
@@ -443,8 +476,13 @@ class Record {
     f.write = [member](Writer& w, const T& v) { Mapping<M>::write(w, v.*member); };
     if constexpr (mapping_detail::IsOptional<M>::value) {
       f.reset = [member](T& out) { (out.*member).reset(); };
-      f.is_none = [member](const T& v) { return !(v.*member).has_value(); };
     }
+    f.skip = skip_test(name, member, flags);
+    if ((flags & kIntegerNumbers) != 0 && (flags & kPlainNumbers) != 0) {
+      panic("JSON record " + name_ + ": field " + f.name + " has two number rules");
+    }
+    if ((flags & kIntegerNumbers) != 0) f.spelling = &append_integer_rule_float;
+    if ((flags & kPlainNumbers) != 0) f.spelling = &append_plain_float;
     fields_.push_back(std::move(f));
     return *this;
   }
@@ -477,11 +515,18 @@ class Record {
   }
 
   // The members without the enclosing braces (for a tag written first).
+  // Members are written in declaration order, each unless its skip flag
+  // holds.
   void write_members(Writer& w, const T& v) const {
     for (const Field& f : fields_) {
-      if ((f.flags & kSkipIfNone) != 0 && f.is_none && f.is_none(v)) continue;
+      if (f.skip && f.skip(v)) continue;
       w.key(f.name);
-      f.write(w, v);
+      if (f.spelling != nullptr) {
+        FloatSpellingScope numbers(w, f.spelling);
+        f.write(w, v);
+      } else {
+        f.write(w, v);
+      }
     }
   }
 
@@ -494,8 +539,55 @@ class Record {
     std::function<void(Deserializer&, T&)> read;
     std::function<void(Writer&, const T&)> write;
     std::function<void(T&)> reset;
-    std::function<bool(const T&)> is_none;
+    std::function<bool(const T&)> skip;  // empty: always written
+    FloatSpelling spelling = nullptr;    // nullptr: the writer's current one
   };
+
+  // The test that leaves a field out of the written text, from its flags; a
+  // flag that cannot apply to the field's type is a broken description.
+  template <class M>
+  std::function<bool(const T&)> skip_test(std::string_view name, M T::*member, unsigned flags) const {
+    std::function<bool(const T&)> test;
+    int count = 0;
+    if ((flags & kSkipIfNone) != 0) {
+      ++count;
+      if constexpr (mapping_detail::IsOptional<M>::value) {
+        test = [member](const T& v) { return !(v.*member).has_value(); };
+      } else {
+        broken_flag(name, "kSkipIfNone needs a std::optional");
+      }
+    }
+    if ((flags & kSkipIfEmpty) != 0) {
+      ++count;
+      if constexpr (requires(const M& m) { m.empty(); }) {
+        test = [member](const T& v) { return (v.*member).empty(); };
+      } else {
+        broken_flag(name, "kSkipIfEmpty needs a container");
+      }
+    }
+    if ((flags & kSkipIfFalse) != 0) {
+      ++count;
+      if constexpr (std::is_same_v<M, bool>) {
+        test = [member](const T& v) { return !(v.*member); };
+      } else {
+        broken_flag(name, "kSkipIfFalse needs a bool");
+      }
+    }
+    if ((flags & kSkipIfDefault) != 0) {
+      ++count;
+      if constexpr (std::is_default_constructible_v<T> && mapping_detail::Comparable<M>::value) {
+        test = [member, fallback = M(T{}.*member)](const T& v) { return v.*member == fallback; };
+      } else {
+        broken_flag(name, "kSkipIfDefault needs a comparable field of a default-constructible record");
+      }
+    }
+    if (count > 1) broken_flag(name, "more than one skip flag");
+    return test;
+  }
+
+  [[noreturn]] void broken_flag(std::string_view field, std::string_view why) const {
+    panic("JSON record " + name_ + ": field " + std::string(field) + ": " + std::string(why));
+  }
 
   static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
 

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "base/json/json.hpp"
 
@@ -582,6 +585,92 @@ TEST(RecordWriting, MembersInDeclarationOrderAndTheEnumFormsReadBack) {
   EXPECT_EQ(to_pretty_text(Point3{1, 2, 3}), "{\n  \"x\": 1.0,\n  \"y\": 2.0,\n  \"z\": 3.0\n}");
   const Value v = to_value(Point3{1, 2, std::nan("")});
   EXPECT_EQ(to_text(v), R"({"x":1.0,"y":2.0,"z":null})");
+}
+
+}  // namespace
+}  // namespace vantorel::base::json
+
+namespace fixture {
+
+struct Styled {
+  std::string id;
+  std::optional<double> min;
+  std::vector<std::string> tags;
+  bool hidden = false;
+  double opacity = 1.0;
+  std::array<double, 2> at{};
+  std::vector<double> raw;
+  std::optional<Side> side;
+};
+using Tagged = std::variant<Styled, Rect>;
+
+}  // namespace fixture
+
+namespace vantorel::base::json {
+
+template <>
+struct Mapping<Styled> : RecordMapping<Styled> {
+  static const Record<Styled>& record() {
+    static const auto r = Record<Styled>("Styled")
+                              .field("id", &Styled::id)
+                              .field("min", &Styled::min, kDefault | kSkipIfNone | kPlainNumbers)
+                              .field("tags", &Styled::tags, kDefault | kSkipIfEmpty)
+                              .field("hidden", &Styled::hidden, kDefault | kSkipIfFalse)
+                              .field("opacity", &Styled::opacity, kDefault | kSkipIfDefault | kPlainNumbers)
+                              .field("at", &Styled::at, kIntegerNumbers)
+                              .field("raw", &Styled::raw, kDefault)
+                              .field("side", &Styled::side, kDefault | kSkipIfNone);
+    return r;
+  }
+};
+template <>
+struct Mapping<Tagged> : EnumMapping<Tagged> {
+  static const Enum<Tagged>& description() {
+    static const Enum<Tagged> e("Tagged", internally_tagged("type"), {struct_variant("styled"), struct_variant("rect")});
+    return e;
+  }
+};
+
+namespace {
+
+TEST(RecordWriting, SkipFlagsAndNumberRulesPerField) {
+  Styled s;
+  s.id = "a";
+  // Everything at its default: only the fields without a skip flag.
+  EXPECT_EQ(to_text(s), R"({"id":"a","at":[0,0],"raw":[]})");
+
+  s.min = 10.0;
+  s.tags = {"t"};
+  s.hidden = true;
+  s.opacity = 0.5;
+  s.at = {3.0, 2.5};
+  s.raw = {1e16, 4.0};
+  s.side = Side::kRight;
+  // The field rules hold for their own value only; "raw" keeps the writer's.
+  const std::string all = to_text(s);
+  EXPECT_EQ(all,
+            R"({"id":"a","min":10.0,"tags":["t"],"hidden":true,"opacity":0.5,"at":[3,2.5],"raw":[1e16,4.0],)"
+            R"("side":"right"})");
+  EXPECT_EQ(to_text(from_text<Styled>(all).value()), all);
+
+  // "unless default" compares with ==: -0 equals 0, NaN is written.
+  Styled z;
+  z.opacity = std::nan("");
+  EXPECT_EQ(to_text(z), R"({"id":"","opacity":null,"at":[0,0],"raw":[]})");
+  z.opacity = 1.0;
+  z.min = -0.0;
+  EXPECT_EQ(to_text(z), R"({"id":"","min":-0.0,"at":[0,0],"raw":[]})");
+}
+
+TEST(RecordWriting, TaggedRecordsWriteTheTagFirstThenTheMembersUnderTheirFlags) {
+  Styled s;
+  s.id = "b";
+  s.hidden = true;
+  const std::vector<Tagged> items = {s, Rect{1, 2}};
+  const std::string text = to_text(items, WriteOptions{false, &append_integer_rule_float});
+  EXPECT_EQ(text, R"([{"type":"styled","id":"b","hidden":true,"at":[0,0],"raw":[]},{"type":"rect","w":1,"h":2}])");
+  EXPECT_EQ(to_text(from_text<std::vector<Tagged>>(text).value(), WriteOptions{false, &append_integer_rule_float}),
+            text);
 }
 
 }  // namespace

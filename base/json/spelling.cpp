@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -79,6 +80,28 @@ void append_json_float(std::string& out, double value) {
     o = std::to_chars(o, buf + sizeof buf, kk - 1).ptr;
   }
   out.append(buf, o);
+}
+
+void append_plain_float(std::string& out, double value) {
+  if (!std::isfinite(value)) {
+    out.append("null");
+    return;
+  }
+  const std::size_t start = out.size();
+  append_json_float(out, value);
+  const std::size_t e = out.find('e', start);
+  if (e != std::string::npos && out[e + 1] != '-') out.insert(e + 1, 1, '+');
+}
+
+void append_integer_rule_float(std::string& out, double value) {
+  if (std::fabs(value) < 9e15 && std::trunc(value) == value) {
+    // Exact: the magnitude is below 2^53.
+    const auto whole = static_cast<std::int64_t>(value);
+    char buf[24];
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, whole).ptr);
+    return;
+  }
+  append_plain_float(out, value);
 }
 
 namespace {

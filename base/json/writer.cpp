@@ -95,12 +95,14 @@ void Writer::i64(std::int64_t v) {
   append_decimal(out_, v);
 }
 
-void Writer::f64(double v) {
+void Writer::f64(double v) { f64(v, options_.float_spelling); }
+
+void Writer::f64(double v, FloatSpelling spelling) {
   before_value();
   if (!std::isfinite(v)) {
     out_.append("null");
-  } else if (options_.float_spelling != nullptr) {
-    options_.float_spelling(out_, v);
+  } else if (spelling != nullptr) {
+    spelling(out_, v);
   } else {
     append_json_float(out_, v);
   }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vantorel::base::json {
@@ -27,12 +28,18 @@ struct WriteOptions {
 class Writer {
  public:
   explicit Writer(WriteOptions options = {});
+  // Appends to `buffer` (taken over; text() gives it back with the
+  // written text after what it held).
+  Writer(WriteOptions options, std::string buffer) : options_(options), out_(std::move(buffer)) {}
 
   void null();
   void boolean(bool v);
   void u64(std::uint64_t v);
   void i64(std::int64_t v);
   void f64(double v);
+  // One float in `spelling` (nullptr: the default spelling) whatever the
+  // current policy; NaN and infinities are still null.
+  void f64(double v, FloatSpelling spelling);
   void string(std::string_view v);
   void value(const Value& v);
 
@@ -42,6 +49,16 @@ class Writer {
   // The key of the next member; its value follows as the next write.
   void key(std::string_view k);
   void end_object();
+
+  // The spelling of the floats written from now on; returns the previous
+  // one, for the caller to put back (see FloatSpellingScope).
+  FloatSpelling set_float_spelling(FloatSpelling spelling) {
+    const FloatSpelling previous = options_.float_spelling;
+    options_.float_spelling = spelling;
+    return previous;
+  }
+  FloatSpelling float_spelling() const { return options_.float_spelling; }
+  bool pretty() const { return options_.pretty; }
 
   const std::string& text() const& { return out_; }
   std::string text() && { return std::move(out_); }
@@ -61,6 +78,19 @@ class Writer {
   // One entry per open container: whether it holds an element yet.
   std::string has_element_;  // '0' or '1'
   bool after_key_ = false;
+};
+
+// Switches a writer's float spelling for the life of the scope.
+class FloatSpellingScope {
+ public:
+  FloatSpellingScope(Writer& w, FloatSpelling spelling) : w_(w), previous_(w.set_float_spelling(spelling)) {}
+  ~FloatSpellingScope() { w_.set_float_spelling(previous_); }
+  FloatSpellingScope(const FloatSpellingScope&) = delete;
+  FloatSpellingScope& operator=(const FloatSpellingScope&) = delete;
+
+ private:
+  Writer& w_;
+  FloatSpelling previous_;
 };
 
 }  // namespace vantorel::base::json

@@ -68,6 +68,67 @@ TEST(Writer, OtherFloatSpellingsGoThroughThePolicy) {
   EXPECT_EQ(w.text(), "[1e+16,2.5,7]");
 }
 
+TEST(Writer, IntegerAndPlainRuleSpellings) {
+  struct Case {
+    double value;
+    const char* integer_rule;
+    const char* plain_rule;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {5.0, "5", "5.0"},
+      {-3.0, "-3", "-3.0"},
+      {2.5, "2.5", "2.5"},
+      {-0.0, "0", "-0.0"},
+      {0.0, "0", "0.0"},
+      {0.1, "0.1", "0.1"},
+      {8999999999999999.0, "8999999999999999", "8999999999999999.0"},
+      {-8999999999999999.0, "-8999999999999999", "-8999999999999999.0"},
+      {9e15, "9000000000000000.0", "9000000000000000.0"},
+      {1e15, "1000000000000000", "1000000000000000.0"},
+      {1e16, "1e+16", "1e+16"},
+      {-1e16, "-1e+16", "-1e+16"},
+      {1e-5, "0.00001", "0.00001"},
+      {1e-6, "1e-6", "1e-6"},
+      {1.5e-7, "1.5e-7", "1.5e-7"},
+      {123456789012345678.0, "1.2345678901234568e+17", "1.2345678901234568e+17"},
+      {1.2345678901234568e20, "1.2345678901234568e+20", "1.2345678901234568e+20"},
+      {18446744073709551615.0, "1.8446744073709552e+19", "1.8446744073709552e+19"},
+      {5e-324, "5e-324", "5e-324"},
+      {nan, "null", "null"},
+      {inf, "null", "null"},
+      {-inf, "null", "null"},
+  };
+  for (const Case& c : cases) {
+    std::string integer_rule;
+    std::string plain_rule;
+    append_integer_rule_float(integer_rule, c.value);
+    append_plain_float(plain_rule, c.value);
+    EXPECT_EQ(integer_rule, c.integer_rule) << c.value;
+    EXPECT_EQ(plain_rule, c.plain_rule) << c.value;
+    Writer w;  // the per-value spelling goes through the writer's null rule too
+    w.f64(c.value, &append_integer_rule_float);
+    EXPECT_EQ(w.text(), c.integer_rule) << c.value;
+  }
+}
+
+TEST(Writer, OneValueOrOneScopeInAnotherSpellingLeavesTheRestAlone) {
+  Writer w(WriteOptions{false, &append_plain_float}, "x=");
+  w.begin_array();
+  w.f64(10.0);
+  w.f64(10.0, &append_integer_rule_float);
+  {
+    FloatSpellingScope scope(w, &append_integer_rule_float);
+    w.f64(10.0);
+    EXPECT_EQ(w.float_spelling(), &append_integer_rule_float);
+  }
+  w.f64(10.0);
+  w.f64(1e16, nullptr);
+  w.end_array();
+  EXPECT_EQ(w.text(), "x=[10.0,10,10,10.0,1e16]");
+}
+
 TEST(Writer, EscapesOnlyQuotesBackslashesAndControlCharacters) {
   Writer w;
   w.string(std::string("a\"b\\c/\n\r\t\b\f\x01\x1f\x7f\0z\xC3\xA9", 18));
