@@ -13,6 +13,7 @@
 #include "kernel/adapter/boundary/section_curves.hpp"
 #include "kernel/adapter/face_wire_check.hpp"
 #include "kernel/adapter/guard.hpp"
+#include "kernel/adapter/modeling/curve_compatibility.hpp"
 #include "kernel/adapter/solid_validity.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -133,7 +134,7 @@ KernelResult<topology::Solid> build_boundary_solid(const BoundaryInput& input,
     for (std::size_t k = 0; k < n; ++k) {
       std::vector<HomogeneousCurve> across;
       for (std::size_t s = 0; s < section_count; ++s) across.push_back(curves[s][j][k]);
-      if (auto matched = make_curves_compatible(across); !matched.has_value())
+      if (auto matched = loft::make_curves_compatible(across); !matched.has_value())
         return base::Err(KernelError::invalid("cannot match section curves: " +
                                               geometry::to_string(matched.error())));
       std::vector<std::optional<Rows>> rows(constraints.size());
@@ -202,7 +203,7 @@ KernelResult<topology::Solid> build_boundary_solid(const BoundaryInput& input,
     if (!guide.has_value()) return base::Err(std::move(guide).error());
     v_curves.push_back(std::move(guide).value());
   }
-  if (auto matched = make_curves_compatible(v_curves); !matched.has_value())
+  if (auto matched = loft::make_curves_compatible(v_curves); !matched.has_value())
     return base::Err(KernelError::invalid("cannot match boundary curves: " +
                                           geometry::to_string(matched.error())));
   const std::size_t n_v = v_curves.front().control_points().size();

@@ -6,7 +6,6 @@
 #include <variant>
 
 #include "kernel/api/skin/profile_loops.hpp"
-#include "kernel/geometry/degree_elevation.hpp"
 #include "kernel/geometry/knot_vec.hpp"
 #include "kernel/geometry/nurbs_curve.hpp"
 
@@ -57,18 +56,6 @@ KernelResult<HomogeneousCurve> arc_curve(const skin::ArcSegment& arc) {
   return HomogeneousCurve(KnotVec::from_vec(std::move(knots)), std::move(points));
 }
 
-// Distinct knot values (within `tol`) and their multiplicities.
-std::vector<std::pair<double, std::size_t>> multiplicities(const KnotVec& knots, double tol) {
-  std::vector<std::pair<double, std::size_t>> out;
-  for (const double k : knots) {
-    if (!out.empty() && std::abs(k - out.back().first) <= tol)
-      ++out.back().second;
-    else
-      out.emplace_back(k, 1);
-  }
-  return out;
-}
-
 }  // namespace
 
 KernelResult<HomogeneousCurve> segment_to_curve(const skin::Segment3& segment) {
@@ -79,58 +66,6 @@ KernelResult<HomogeneousCurve> segment_to_curve(const skin::Segment3& segment) {
   const auto& cubic = std::get<skin::CubicSegment>(segment);
   return HomogeneousCurve(KnotVec::bezier_knots(3), {weighted(cubic.p0, 1), weighted(cubic.p1, 1),
                                                      weighted(cubic.p2, 1), weighted(cubic.p3, 1)});
-}
-
-geometry::GeometryResult<void> make_curves_compatible(std::vector<HomogeneousCurve>& curves) {
-  if (curves.empty()) return {};
-  const auto [lo, hi] = curves.front().parameter_range();
-  if (!(hi - lo > 1e-6)) return base::Err(geometry::GeometryError::ZeroRange());
-  std::size_t degree = 0;
-  for (HomogeneousCurve& curve : curves) {
-    const auto [a, b] = curve.parameter_range();
-    if (!(b - a > 1e-6)) return base::Err(geometry::GeometryError::ZeroRange());
-    if (a != lo || b != hi) {
-      std::vector<double> knots;
-      for (const double k : curve.knot_vec())
-        knots.push_back(k == b ? hi : lo + (k - a) * (hi - lo) / (b - a));
-      curve = HomogeneousCurve::new_unchecked(KnotVec::from_vec(std::move(knots)),
-                                              std::move(curve).control_points());
-    }
-    geometry::clamp_ends(curve);
-    degree = std::max(degree, curve.degree());
-  }
-  for (HomogeneousCurve& curve : curves)
-    while (curve.degree() < degree) geometry::raise_degree(curve);
-  const double tol = 1e-10 * (hi - lo);
-  std::vector<std::pair<double, std::size_t>> merged;
-  for (const HomogeneousCurve& curve : curves)
-    for (const auto& [value, count] : multiplicities(curve.knot_vec(), tol)) {
-      auto it = std::find_if(merged.begin(), merged.end(),
-                             [&](const auto& e) { return std::abs(e.first - value) <= tol; });
-      if (it == merged.end())
-        merged.emplace_back(value, count);
-      else
-        it->second = std::max(it->second, count);
-    }
-  std::sort(merged.begin(), merged.end());
-  for (HomogeneousCurve& curve : curves) {
-    const auto own = multiplicities(curve.knot_vec(), tol);
-    for (const auto& [value, count] : merged) {
-      std::size_t have = 0;
-      for (const auto& e : own)
-        if (std::abs(e.first - value) <= tol) have = e.second;
-      for (std::size_t i = have; i < count; ++i) curve.add_knot(value);
-    }
-  }
-  // Knots that matched within the tolerance are made exactly equal.
-  const KnotVec common = curves.front().knot_vec();
-  for (HomogeneousCurve& curve : curves) {
-    if (curve.knot_vec().len() != common.len() ||
-        curve.control_points().size() != curves.front().control_points().size())
-      return base::Err(geometry::GeometryError::DifferentLength());
-    curve = HomogeneousCurve::new_unchecked(common, std::move(curve).control_points());
-  }
-  return {};
 }
 
 geometry::Curve edge_curve_from_bspline(const HomogeneousCurve& curve) {

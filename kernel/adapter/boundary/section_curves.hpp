@@ -1,7 +1,9 @@
 #pragma once
 // Section geometry of a boundary skin: profile segments as homogeneous
-// B-spline curves, bringing several curves to one degree and one knot
-// vector, edge curves from such curves, and the plane of a cap section.
+// B-spline curves, edge curves from such curves, and the plane of a cap
+// section. Curves are brought to one degree and one knot vector by
+// loft::make_curves_compatible (modeling/curve_compatibility.hpp), the one
+// routine the skins share.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -22,10 +24,6 @@ core::Point3 segment_start(const api::skin::Segment3& segment);
 // most a quarter turn, a cubic as its Bézier curve. An arc whose points are
 // collinear is refused: "degenerate arc in a section" (kind 5).
 KernelResult<HomogeneousCurve> segment_to_curve(const api::skin::Segment3& segment);
-
-// Brings the curves, in place, to the highest degree among them and to one
-// merged knot vector over the first curve's knot range; shapes unchanged.
-geometry::GeometryResult<void> make_curves_compatible(std::vector<HomogeneousCurve>& curves);
 
 // A straight line through the two control points when the curve has two
 // control points, four knots and unit weights (within 1e-12); otherwise the

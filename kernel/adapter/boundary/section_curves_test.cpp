@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "kernel/adapter/modeling/curve_compatibility.hpp"
 #include "kernel/geometry/knot_vec.hpp"
 #include "kernel/geometry/nurbs_curve.hpp"
 
@@ -47,7 +48,7 @@ TEST(SectionCurves, CompatibleCurvesShareDegreeAndKnotsAndKeepTheirShapes) {
       segment_to_curve(skin::LineSegment{{0, 0, 0}, {4, 0, 0}}).value(),
       segment_to_curve(kArc).value()};
   const std::vector<HomogeneousCurve> before = curves;
-  ASSERT_TRUE(make_curves_compatible(curves).has_value());
+  ASSERT_TRUE(loft::make_curves_compatible(curves).has_value());
   EXPECT_EQ(curves[0].degree(), 2u);
   EXPECT_EQ(curves[0].knot_vec(), curves[1].knot_vec());
   EXPECT_EQ(curves[0].control_points().size(), curves[1].control_points().size());
