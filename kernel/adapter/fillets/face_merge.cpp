@@ -6,12 +6,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include <numbers>
-
 #include "base/panic.hpp"
-#include "kernel/geometry/exact_point.hpp"
-#include "kernel/geometry/surface_normal_model.hpp"
-#include "kernel/geometry/surface_search.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
 #include "kernel/topology/insertion_ordered_map.hpp"
 
@@ -86,14 +81,10 @@ struct FaceForest {
 
 // Groups by root, members ascending, ordered by their first member.
 std::vector<FaceGroup> groups_of(FaceForest& forest) {
-  topology::InsertionOrderedMap<std::size_t, FaceGroup> by_root;
-  for (std::size_t i = 0; i < forest.parent.size(); ++i)
-    by_root.try_emplace(forest.root(i)).first.members.push_back(i);
-  std::vector<FaceGroup> groups;
-  for (auto& [root, group] : by_root) groups.push_back(std::move(group));
-  std::sort(groups.begin(), groups.end(), [](const FaceGroup& a, const FaceGroup& b) {
-    return a.members.front() < b.members.front();
-  });
+  std::unordered_map<std::size_t, FaceGroup> by_root;
+  for (std::size_t i = 0; i < forest.parent.size(); ++i) by_root[forest.root(i)].members.push_back(i);
+  std::vector<FaceGroup> groups = groups_from_map(std::move(by_root));
+  sort_groups_by_first_member(groups);
   return groups;
 }
 
@@ -140,21 +131,9 @@ FacePlane face_plane(const Face& face) {
   return {true, plane->o, core::normalize(core::cross(plane->p - plane->o, plane->q - plane->o))};
 }
 
-// Eight points per edge of the loop, along each edge as it runs.
-std::vector<Point3> wire_sample_points(const Wire& loop) {
-  std::vector<Point3> points;
-  for (const Edge& edge : loop) {
-    const geometry::Curve curve = edge.curve();
-    auto [t0, t1] = curve.parameter_range();
-    if (!edge.orientation()) std::swap(t0, t1);
-    for (int k = 0; k < 8; ++k) points.push_back(curve.evaluate(t0 + k * (t1 - t0) / 8));
-  }
-  return points;
-}
-
 // Twice the signed area of the loop's sample polygon about n.
 double planar_area(const Wire& loop, const Vector3& n) {
-  const std::vector<Point3> p = wire_sample_points(loop);
+  const std::vector<Point3> p = edge_sample_points(loop);
   double area = 0.0;
   for (std::size_t i = 1; i + 1 < p.size(); ++i)
     area += core::dot(core::cross(p[i] - p[0], p[i + 1] - p[0]), n);
@@ -226,87 +205,13 @@ Surface oriented_copy(const Face& face, bool orientation) {
       [&](const Surface& s) { return orientation ? s : topology::inverted(s); });
 }
 
-// The edge's curve parameters from its front to its back.
-std::pair<double, double> use_range(const Edge& edge, const geometry::Curve& curve) {
-  auto [t0, t1] = curve.parameter_range();
-  if (!edge.orientation()) std::swap(t0, t1);
-  return {t0, t1};
-}
-
-// Five samples per edge within 10·tol of f, with the unit normals of f and g
-// at their foot points agreeing.
-bool wire_lies_on_surfaces(const Wire& wire, const Surface& f, const Surface& g, double tol) {
-  for (const Edge& edge : wire) {
-    const geometry::Curve curve = edge.curve();
-    const auto [t0, t1] = use_range(edge, curve);
-    for (int k = 0; k <= 4; ++k) {
-      const Point3 p = curve.evaluate(t0 + k * (t1 - t0) / 4);
-      const std::optional<core::Point2> on_f = geometry::nearest_parameter(f, p, std::nullopt, 100);
-      if (!on_f) return false;
-      if (!(core::magnitude(f.evaluate(on_f->x, on_f->y) - p) <= 10.0 * tol)) return false;
-      const std::optional<core::Point2> on_g = geometry::nearest_parameter(g, p, std::nullopt, 100);
-      if (!on_g) return false;
-      const Vector3 nf = geometry::normal(f, on_f->x, on_f->y);
-      const Vector3 ng = geometry::normal(g, on_g->x, on_g->y);
-      if (!(core::dot(nf, ng) > 0.999999999)) return false;
-    }
-  }
-  return true;
-}
-
-// A direction whose end is a seam (excluded bound) is angular.
-std::pair<bool, bool> angular_directions(const Surface& s) {
-  const auto [u, v] = s.parameter_range();
-  using Kind = geometry::ParameterBound::Kind;
-  return {u.second.kind == Kind::Excluded, v.second.kind == Kind::Excluded};
-}
-
-// The loop's signed area in the (u, v) domain of s; nothing when a sample
-// cannot be placed or the loop winds around an angular direction.
-std::optional<double> wire_uv_area(const Wire& loop, const Surface& s) {
-  constexpr double kTwoPi = 2.0 * std::numbers::pi;
-  const auto [u_angular, v_angular] = angular_directions(s);
-  std::vector<core::Point2> uv;
-  for (const Edge& edge : loop) {
-    const geometry::Curve curve = edge.curve();
-    const auto [t0, t1] = use_range(edge, curve);
-    for (int k = 0; k < 8; ++k) {
-      const Point3 p = curve.evaluate(t0 + k * (t1 - t0) / 8);
-      std::optional<core::Point2> hint;
-      if (!uv.empty()) hint = uv.back();
-      std::optional<core::Point2> q = geometry::find_parameter(s, p, hint, 100);
-      if (!q) q = geometry::nearest_parameter(s, p, hint, 100);
-      if (!q) return std::nullopt;
-      if (!uv.empty()) {
-        const auto unwrap = [&](double x, double previous) {
-          return x - kTwoPi * std::round((x - previous) / kTwoPi);
-        };
-        if (u_angular) q->x = unwrap(q->x, uv.back().x);
-        if (v_angular) q->y = unwrap(q->y, uv.back().y);
-      }
-      uv.push_back(*q);
-    }
-  }
-  if (uv.empty()) return std::nullopt;
-  const double half_pi = std::numbers::pi / 2.0;
-  if (u_angular && !(std::abs(uv.back().x - uv.front().x) <= half_pi)) return std::nullopt;
-  if (v_angular && !(std::abs(uv.back().y - uv.front().y) <= half_pi)) return std::nullopt;
-  double twice = 0.0;
-  for (std::size_t i = 0; i < uv.size(); ++i) {
-    const core::Point2& a = uv[i];
-    const core::Point2& b = uv[(i + 1) % uv.size()];
-    twice += a.x * b.y - b.x * a.y;
-  }
-  return 0.5 * twice;
-}
-
 // The loop of largest |area| (the later one on ties), when every other loop
 // has the opposite sign.
 OuterLoopRule parameter_domain_rule(Surface s) {
   return [s = std::move(s)](const std::vector<Wire>& loops) -> std::optional<std::size_t> {
     std::vector<double> areas;
     for (const Wire& loop : loops) {
-      const std::optional<double> area = wire_uv_area(loop, s);
+      const std::optional<double> area = wire_parameter_area(s, loop);
       if (!area) return std::nullopt;
       areas.push_back(*area);
     }
@@ -314,8 +219,7 @@ OuterLoopRule parameter_domain_rule(Surface s) {
     std::size_t best = 0;
     for (std::size_t i = 1; i < areas.size(); ++i)
       if (std::abs(areas[i]) >= std::abs(areas[best])) best = i;
-    for (std::size_t i = 0; i < areas.size(); ++i)
-      if (i != best && areas[i] * areas[best] > 0.0) return std::nullopt;
+    if (other_area_has_same_sign(areas, best)) return std::nullopt;
     return best;
   };
 }
@@ -437,9 +341,10 @@ std::vector<Face> merge_same_surface_faces(std::span<const Face> faces,
     const Surface sf = oriented_copy(f, f.orientation());
     const Surface sg = oriented_copy(g, f.orientation());
     if (sf.kind.index() != sg.kind.index()) continue;
-    const bool on_surface = std::all_of(
+    const TangencyTest test{sf, sg, tol};
+    const bool on_surface = std::none_of(
         g.boundaries().begin(), g.boundaries().end(),
-        [&](const Wire& wire) { return wire_lies_on_surfaces(wire, sf, sg, tol); });
+        [&](const Wire& wire) { return wire_has_non_tangent_edge(test, wire, g.orientation()); });
     if (!on_surface) continue;
     if (forest.unite(users[0], users[1])) joined = true;
   }

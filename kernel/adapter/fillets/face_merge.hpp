@@ -20,14 +20,10 @@
 #include <span>
 #include <vector>
 
+#include "kernel/adapter/fillets/blend_setup.hpp"
 #include "kernel/topology/topology.hpp"
 
 namespace vantorel::kernel::adapter {
-
-// Face indices in ascending order; the first member is the smallest.
-struct FaceGroup {
-  std::vector<std::size_t> members;
-};
 
 // Picks the outline among the loops built for a group (walked in the faces'
 // sense), or refuses.
