@@ -6,6 +6,7 @@
 
 #include "kernel/adapter/bounding_box.hpp"
 #include "kernel/adapter/edits/edge_classes.hpp"
+#include "kernel/topology/geometry_reversal.hpp"
 
 namespace vantorel::kernel::adapter {
 
@@ -113,6 +114,24 @@ SmoothEdgeTable collect_unique_edges(std::span<const topology::Face> faces) {
     table[u.edge.id()] = na && nb && core::dot(*na, *nb) > kSmoothDot;
   }
   return table;
+}
+
+std::optional<core::Vector3> edge_tangent_at_vertex(const topology::Edge& edge,
+                                                    const topology::Vertex& vertex) {
+  const geometry::Curve curve =
+      edge.orientation() ? edge.curve() : topology::inverted(edge.curve());
+  const auto [t0, t1] = curve.parameter_range();
+  core::Vector3 d;
+  if (vertex.id() == edge.front().id()) {
+    d = curve.derivative(t0);
+  } else if (vertex.id() == edge.back().id()) {
+    d = -curve.derivative(t1);
+  } else {
+    return std::nullopt;
+  }
+  const double length = core::magnitude(d);
+  if (!(length > 1e-12)) return std::nullopt;
+  return d / length;
 }
 
 }  // namespace vantorel::kernel::adapter

@@ -34,6 +34,14 @@ using api::EdgeKind;
 EdgeInfo describe_edge_geometry(std::uint32_t index, const topology::Edge& edge,
                                 std::size_t intervals);
 
+// The unit direction in which the edge, as it runs, leaves `vertex`: the
+// derivative at its start for its front vertex (tested first, so a closed
+// edge answers from its start), the negated derivative at its end for its
+// back vertex. None for any other vertex, or when the derivative is not
+// longer than 1e-12.
+std::optional<core::Vector3> edge_tangent_at_vertex(const topology::Edge& edge,
+                                                    const topology::Vertex& vertex);
+
 // Edge identity -> smooth, for every edge the faces' boundaries use exactly
 // twice (a seam of one face counts twice); edges used once or more than
 // twice are missing. A face normal that cannot be found makes its edge not
