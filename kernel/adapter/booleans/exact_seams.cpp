@@ -7,8 +7,8 @@
 #include "base/number_text.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/booleans/exact_edges.hpp"
-#include "kernel/adapter/booleans/shell_copies.hpp"
 #include "kernel/adapter/bounding_box.hpp"
+#include "kernel/fillet/conversion/shell_conversion.hpp"
 #include "kernel/topology/boolean_trace.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -24,8 +24,10 @@ api::ShapeHandle exact_seams(topology::Solid solid) {
   const double tol = seam_tolerance(solid.boundaries());
   std::vector<topology::Shell> copies;
   copies.reserve(solid.boundaries().size());
-  for (const topology::Shell& shell : solid.boundaries())
-    copies.push_back(topology::Shell{copy_shell_faces(shell.faces)});
+  for (const topology::Shell& shell : solid.boundaries()) {
+    fillet::ShellCopyMaps<topology::Curve> maps;
+    copies.push_back(topology::Shell{fillet::copy_shell_faces(shell.faces, maps)});
+  }
   const std::vector<topology::Edge> edges = UniqueEdges(copies).collect();
   std::vector<std::optional<topology::Curve>> exact =
       exact_edge_curves(edges, tol, current_cancel_token());

@@ -11,7 +11,6 @@
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/booleans/boolean_calls.hpp"
 #include "kernel/adapter/booleans/exact_edges.hpp"
-#include "kernel/adapter/booleans/shell_copies.hpp"
 #include "kernel/solid/pipeline/test_solids.hpp"
 #include "kernel/topology/boolean_trace.hpp"
 
@@ -148,19 +147,6 @@ TEST(ExactEdgeCurves, ARaisedTokenUnwinds) {
   const std::optional<CancelToken> token = CancelToken::make();
   token->cancel();
   EXPECT_THROW((void)exact_edge_curves(edges, 1e-6, token), Cancelled);
-}
-
-TEST(ShellCopies, SharedVerticesEdgesAndSurfacesStaySharedInTheCopy) {
-  const auto faces = topology::testing::closed_cylinder(1, 2).faces;
-  const auto copy = copy_shell_faces(faces);
-  ASSERT_EQ(copy.size(), faces.size());
-  // The two side halves share one surface, as in the source.
-  EXPECT_EQ(copy[2].surface_handle().address(), copy[3].surface_handle().address());
-  EXPECT_NE(copy[2].surface_handle().address(), faces[2].surface_handle().address());
-  const Shell source{faces}, copied{copy};
-  EXPECT_EQ(UniqueEdges(std::span(&copied, 1)).collect().size(),
-            UniqueEdges(std::span(&source, 1)).collect().size());
-  EXPECT_EQ(topology::check_solid_shell(copy).has_value(), topology::check_solid_shell(faces).has_value());
 }
 
 int traced_seams() {
