@@ -73,17 +73,10 @@ std::optional<NurbsSurface> sampled_surface(const Surface& surface) {
     return std::nullopt;
   const double ua = u_range.first.value, ub = u_range.second.value;
   const double va = v_range.first.value, vb = v_range.second.value;
-  const double n = static_cast<double>(kSampleDivisions);
   std::vector<std::vector<Point3>> grid;
   grid.reserve(kSampleDivisions + 1);
-  for (std::size_t i = 0; i <= kSampleDivisions; ++i) {
-    const double u = static_cast<double>(i) * (ub - ua) / n + ua;
-    std::vector<Point3> row;
-    row.reserve(kSampleDivisions + 1);
-    for (std::size_t j = 0; j <= kSampleDivisions; ++j)
-      row.push_back(surface.evaluate(u, static_cast<double>(j) * (vb - va) / n + va));
-    grid.push_back(std::move(row));
-  }
+  for (std::size_t i = 0; i <= kSampleDivisions; ++i)
+    sample_surface_grid_row(surface, ua, ub, va, vb, kSampleDivisions, i, grid);
   const geometry::KnotVec knots = geometry::KnotVec::uniform_knot(1, kSampleDivisions);
   return geometry::bspline_surface_to_nurbs(
       geometry::BsplineSurface<Point3>(knots, knots, std::move(grid)));
@@ -97,16 +90,38 @@ std::optional<NurbsSurface> nurbs_form(const Surface& surface) {
 
 }  // namespace
 
-std::vector<topology::Face> copy_shell_faces(std::span<const topology::Face> faces,
-                                             ShellCopyMaps<Curve>& maps) {
+void copy_edge_shared(const topology::Wire& run, ShellCopyMaps<Curve>& maps,
+                      std::vector<topology::Edge>& out) {
   const auto deep_copy = [](const topology::Shared<Curve>& handle) -> std::optional<Curve> {
     return handle.get();
   };
+  // Every curve has a copy, so every edge comes back.
+  for (const topology::Edge& use : run) out.push_back(*mapped_edge(maps, use, deep_copy));
+}
+
+void sample_surface_grid_row(const Surface& surface, double ua, double ub, double va, double vb,
+                             std::size_t n, std::size_t i, std::vector<std::vector<Point3>>& rows) {
+  const double divisions = static_cast<double>(n);
+  const double u = static_cast<double>(i) * (ub - ua) / divisions + ua;
+  std::vector<Point3> row;
+  row.reserve(n + 1);
+  for (std::size_t j = 0; j <= n; ++j)
+    row.push_back(surface.evaluate(u, static_cast<double>(j) * (vb - va) / divisions + va));
+  rows.push_back(std::move(row));
+}
+
+std::vector<topology::Face> copy_shell_faces(std::span<const topology::Face> faces,
+                                             ShellCopyMaps<Curve>& maps) {
   std::vector<topology::Face> out;
   out.reserve(faces.size());
   for (const topology::Face& face : faces) {
-    // Every curve has a copy, so the wires always come back.
-    std::vector<topology::Wire> wires = *mapped_wires(face, maps, deep_copy);
+    std::vector<topology::Wire> wires;
+    wires.reserve(face.boundaries().size());
+    for (const topology::Wire& wire : face.boundaries()) {
+      std::vector<topology::Edge> copied;
+      copy_edge_shared(wire, maps, copied);
+      wires.emplace_back(std::move(copied));
+    }
     topology::Face copy = topology::Face::new_unchecked(
         std::move(wires), topology::Shared<Surface>(face.surface_handle().get()));
     if (!face.orientation()) copy.invert();
@@ -115,7 +130,7 @@ std::vector<topology::Face> copy_shell_faces(std::span<const topology::Face> fac
   return out;
 }
 
-std::optional<Face> convert_face_to_nurbs(const topology::Face& face, NurbsConversion& conversion) {
+std::optional<Face> convert_face_to_nurbs(const topology::Face& face, ShellConversion& conversion) {
   if (conversion.failed) return std::nullopt;
   NurbsConversionRecord& record = conversion.record;
   const auto rational = [&record](const topology::Shared<Curve>& handle) -> std::optional<FilletCurve> {
@@ -148,7 +163,7 @@ std::optional<Face> convert_face_to_nurbs(const topology::Face& face, NurbsConve
 
 std::optional<std::vector<Face>> convert_shell_to_nurbs(std::span<const topology::Face> faces,
                                                         NurbsConversionRecord& record) {
-  NurbsConversion conversion(record);
+  ShellConversion conversion(record);
   std::vector<Face> out;
   out.reserve(faces.size());
   for (const topology::Face& face : faces) {

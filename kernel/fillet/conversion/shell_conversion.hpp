@@ -38,6 +38,19 @@ struct ShellCopyMaps {
 std::vector<topology::Face> copy_shell_faces(std::span<const topology::Face> faces,
                                              ShellCopyMaps<geometry::Curve>& maps);
 
+// Each edge of the run copied through the maps (its curve unchanged, of
+// whatever kind, in a new block at first meeting) and appended with its
+// use's flag.
+void copy_edge_shared(const topology::Wire& run, ShellCopyMaps<geometry::Curve>& maps,
+                      std::vector<topology::Edge>& out);
+
+// Row i of the sampling grid of a surface without an exact rational form:
+// the n + 1 points at u = i·(ub − ua)/n + ua, v = j·(vb − va)/n + va,
+// j = 0..n, appended to `rows`.
+void sample_surface_grid_row(const geometry::Surface& surface, double ua, double ub, double va,
+                             double vb, std::size_t n, std::size_t i,
+                             std::vector<std::vector<Point3>>& rows);
+
 // What a conversion made, in append order, each next to a deep copy of its
 // source.
 struct NurbsConversionRecord {
@@ -47,8 +60,8 @@ struct NurbsConversionRecord {
 
 // The shared state of one shell's conversion. `failed` is set by the first
 // face that cannot be converted.
-struct NurbsConversion {
-  explicit NurbsConversion(NurbsConversionRecord& record_) : record(record_) {}
+struct ShellConversion {
+  explicit ShellConversion(NurbsConversionRecord& record_) : record(record_) {}
   ShellCopyMaps<FilletCurve> maps;
   NurbsConversionRecord& record;
   bool failed = false;
@@ -61,7 +74,7 @@ struct NurbsConversion {
 // NURBS surfaces and, where they exist, revolutions, spheres and tori;
 // otherwise a 65 × 65 degree-1 patch through the surface's points over its
 // parameter range, with the domain [0, 1]².
-std::optional<Face> convert_face_to_nurbs(const topology::Face& face, NurbsConversion& conversion);
+std::optional<Face> convert_face_to_nurbs(const topology::Face& face, ShellConversion& conversion);
 
 // Every face converted in order with one shared context; nothing when a face
 // fails (the record keeps what was appended before).

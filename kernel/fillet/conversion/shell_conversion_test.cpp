@@ -180,7 +180,7 @@ TEST(ConvertShellToNurbs, AParameterCurveEdgeFailsTheShellAndStopsTheWalk) {
                topology::Face::new_unchecked({topology::Wire{on_surface, back}},
                                              topology::Shared<Surface>(floor)));
   NurbsConversionRecord record;
-  NurbsConversion conversion(record);
+  ShellConversion conversion(record);
   EXPECT_TRUE(convert_face_to_nurbs(faces[0], conversion));
   EXPECT_FALSE(conversion.failed);
   EXPECT_FALSE(convert_face_to_nurbs(faces[1], conversion));
