@@ -14,7 +14,8 @@ using core::part::kWhenSet;
 
 const UnitEnum<SweepOrientation>& Mapping<SweepOrientation>::description() {
   static const UnitEnum<SweepOrientation> e(
-      "SweepOrientation", {{"frenet", SweepOrientation::kFrenet}, {"fixed", SweepOrientation::kFixed}});
+      "SweepOrientation",
+      {{"frenet", SweepOrientation::kFrenet}, {"fixed", SweepOrientation::kFixed}});
   return e;
 }
 

@@ -31,16 +31,16 @@ struct Helix {
   Expr radius;
   Expr pitch;
   Expr turns;
-  std::optional<AxisName> axis;        // none: Z
-  std::optional<ExprPoint3> origin;    // none: [0, 0, 0]
-  std::optional<bool> left_handed;     // none: right-handed
+  std::optional<AxisName> axis;      // none: Z
+  std::optional<ExprPoint3> origin;  // none: [0, 0, 0]
+  std::optional<bool> left_handed;   // none: right-handed
 
   bool operator==(const Helix&) const = default;
 };
 
 struct SweepPath {
-  std::optional<PlaneRef> plane;                    // segment path; none: {"base": "XY"}
-  std::optional<ExprPoint2> start;                  // segment path; none: [0, 0]
+  std::optional<PlaneRef> plane;    // segment path; none: {"base": "XY"}
+  std::optional<ExprPoint2> start;  // segment path; none: [0, 0]
   std::optional<std::vector<PathSegment>> segments;
   std::optional<Helix> helix;
 

@@ -24,7 +24,8 @@ namespace vantorel::base::json {
 template <>
 struct Mapping<core::part::SweepBody> : EnumMapping<core::part::SweepBody> {
   static const Enum<core::part::SweepBody>& description() {
-    static const Enum<core::part::SweepBody> e("FeatureKind", internally_tagged("type"), {newtype_variant("sweep")});
+    static const Enum<core::part::SweepBody> e("FeatureKind", internally_tagged("type"),
+                                               {newtype_variant("sweep")});
     return e;
   }
 };
@@ -35,7 +36,8 @@ namespace {
 
 // `members` are the sweep's members after "type".
 base::Result<Sweep, std::string> read_sweep(const std::string& members) {
-  const std::string text = members.empty() ? R"({"type":"sweep"})" : R"({"type":"sweep",)" + members + "}";
+  const std::string text =
+      members.empty() ? R"({"type":"sweep"})" : R"({"type":"sweep",)" + members + "}";
   auto value = base::json::parse(text);
   if (!value) return base::Err(value.error().message);
   auto body = base::json::from_value<SweepBody>(value.value());
@@ -69,38 +71,52 @@ TEST(SweepTest, Refusals) {
       {R"("path":{})", "missing field `sketch`"},
       {"", "missing field `sketch`"},
       {R"("sketch":"p","path":{},"profile":"p")",
-       "unknown field `profile`, expected one of `sketch`, `path`, `orientation`, `operation`, `target`"},
+       "unknown field `profile`, expected one of `sketch`, `path`, `orientation`, `operation`, "
+       "`target`"},
       {R"("sketch":5,"path":{})", "invalid type: integer `5`, expected a string"},
       {R"("sketch":"p","path":5)", "invalid type: integer `5`, expected struct SweepPath"},
       {R"("sketch":"p","path":null)", "invalid type: null, expected struct SweepPath"},
-      {R"("sketch":"p","path":{"curve":[]})", "unknown field `curve`, expected one of `plane`, `start`, `segments`, `helix`"},
-      {R"("sketch":"p","path":[null,null,null,null,null])", "invalid length 5, expected 4 elements in sequence"},
+      {R"("sketch":"p","path":{"curve":[]})",
+       "unknown field `curve`, expected one of `plane`, `start`, `segments`, `helix`"},
+      {R"("sketch":"p","path":[null,null,null,null,null])",
+       "invalid length 5, expected 4 elements in sequence"},
       {R"("sketch":"p","path":{"start":[0]})", "invalid length 1, expected an array of length 2"},
-      {R"("sketch":"p","path":{"segments":{"line":[0,1]}})", "invalid type: map, expected a sequence"},
-      {R"("sketch":"p","path":{"segments":["line"]})", "invalid type: unit variant, expected newtype variant"},
+      {R"("sketch":"p","path":{"segments":{"line":[0,1]}})",
+       "invalid type: map, expected a sequence"},
+      {R"("sketch":"p","path":{"segments":["line"]})",
+       "invalid type: unit variant, expected newtype variant"},
       {R"("sketch":"p","path":{"plane":5})", "invalid type: integer `5`, expected struct Plane"},
-      {R"("sketch":"p","path":{"helix":"coil"})", "invalid type: string \"coil\", expected struct Helix"},
+      {R"("sketch":"p","path":{"helix":"coil"})",
+       "invalid type: string \"coil\", expected struct Helix"},
       {R"("sketch":"p","path":{"helix":{"radius":5,"turns":3}})", "missing field `pitch`"},
       {R"("sketch":"p","path":{"helix":{}})", "missing field `radius`"},
-      {R"("sketch":"p","path":{"helix":[5,2]})", "invalid length 2, expected struct Helix with 6 elements"},
-      {R"("sketch":"p","path":{"helix":[]})", "invalid length 0, expected struct Helix with 6 elements"},
-      {R"("sketch":"p","path":{"helix":[5,2,3,"X",[0,0,0],false,1]})", "invalid length 7, expected 6 elements in sequence"},
+      {R"("sketch":"p","path":{"helix":[5,2]})",
+       "invalid length 2, expected struct Helix with 6 elements"},
+      {R"("sketch":"p","path":{"helix":[]})",
+       "invalid length 0, expected struct Helix with 6 elements"},
+      {R"("sketch":"p","path":{"helix":[5,2,3,"X",[0,0,0],false,1]})",
+       "invalid length 7, expected 6 elements in sequence"},
       {R"("sketch":"p","path":{"helix":{"radius":5,"pitch":2,"turns":3,"axis":"z"}})",
        "unknown variant `z`, expected one of `X`, `Y`, `Z`"},
       {R"("sketch":"p","path":{"helix":{"radius":5,"pitch":2,"turns":3,"leftHanded":"yes"}})",
        "invalid type: string \"yes\", expected a boolean"},
       {R"("sketch":"p","path":{"helix":{"radius":5,"pitch":2,"turns":3,"handed":"left"}})",
-       "unknown field `handed`, expected one of `radius`, `pitch`, `turns`, `axis`, `origin`, `leftHanded`"},
+       "unknown field `handed`, expected one of `radius`, `pitch`, `turns`, `axis`, `origin`, "
+       "`leftHanded`"},
       {R"("sketch":"p","path":{"helix":{"radius":5,"pitch":2,"turns":3,"origin":[0,0]}})",
        "invalid length 2, expected an array of length 3"},
       {R"("sketch":"p","path":{"helix":{"radius":true,"pitch":2,"turns":3}})",
        "data did not match any variant of untagged enum Expr"},
-      {R"("sketch":"p","path":{},"orientation":"Frenet")", "unknown variant `Frenet`, expected `frenet` or `fixed`"},
-      {R"("sketch":"p","path":{},"orientation":{"fixed":1})", "invalid type: integer `1`, expected unit"},
-      {R"("sketch":"p","path":{},"operation":"Cut")", "unknown variant `Cut`, expected one of `new`, `add`, `cut`, `intersect`"},
+      {R"("sketch":"p","path":{},"orientation":"Frenet")",
+       "unknown variant `Frenet`, expected `frenet` or `fixed`"},
+      {R"("sketch":"p","path":{},"orientation":{"fixed":1})",
+       "invalid type: integer `1`, expected unit"},
+      {R"("sketch":"p","path":{},"operation":"Cut")",
+       "unknown variant `Cut`, expected one of `new`, `add`, `cut`, `intersect`"},
       {R"("sketch":"p","path":{},"target":0)", "invalid type: integer `0`, expected a string"},
       // Key order: `orientation` sorts before `path` and `sketch`.
-      {R"("sketch":1,"path":{"curve":1},"orientation":"spin")", "unknown variant `spin`, expected `frenet` or `fixed`"},
+      {R"("sketch":1,"path":{"curve":1},"orientation":"spin")",
+       "unknown variant `spin`, expected `frenet` or `fixed`"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(refusal(row.members), row.expected) << row.members;
@@ -126,12 +142,16 @@ TEST(SweepTest, TheHelixArrayFormTakesTheOptionalKeysInOrder) {
   EXPECT_EQ(s->path.helix->axis, AxisName::kX);
   EXPECT_FALSE(s->path.helix->origin.has_value());
   EXPECT_FALSE(s->path.helix->left_handed.has_value());
-  EXPECT_EQ(written(*s), R"({"type":"sweep","sketch":"p","path":{"helix":{"radius":5,"pitch":2,"turns":3,"axis":"X"}}})");
+  EXPECT_EQ(
+      written(*s),
+      R"({"type":"sweep","sketch":"p","path":{"helix":{"radius":5,"pitch":2,"turns":3,"axis":"X"}}})");
 }
 
 TEST(SweepTest, OrientationAcceptsTheEnumerationForms) {
   const auto orientation = [](const char* value) {
-    return read_sweep(std::string(R"("sketch":"p","path":{},"orientation":)") + value).value().orientation;
+    return read_sweep(std::string(R"("sketch":"p","path":{},"orientation":)") + value)
+        .value()
+        .orientation;
   };
   EXPECT_EQ(orientation(R"({"fixed":null})"), SweepOrientation::kFixed);
   EXPECT_EQ(orientation(R"({"fixed":{}})"), SweepOrientation::kFixed);
@@ -178,10 +198,16 @@ TEST(SweepTest, EqualityKeepsAbsentApartFromFalseAndEmpty) {
   const auto read = [](const char* members) { return read_sweep(members).value(); };
   const Sweep helix = read(R"("sketch":"p","path":{"helix":{"radius":5,"pitch":1,"turns":3}})");
   EXPECT_EQ(helix, read(R"("sketch":"p","path":{"helix":[5,1.0,3]})"));
-  EXPECT_NE(helix, read(R"("sketch":"p","path":{"helix":{"radius":5,"pitch":1,"turns":3,"leftHanded":false}})"));
-  EXPECT_NE(helix, read(R"("sketch":"p","path":{"helix":{"radius":5,"pitch":1,"turns":3,"axis":"Z"}})"));
+  EXPECT_NE(
+      helix,
+      read(R"("sketch":"p","path":{"helix":{"radius":5,"pitch":1,"turns":3,"leftHanded":false}})"));
+  EXPECT_NE(helix,
+            read(R"("sketch":"p","path":{"helix":{"radius":5,"pitch":1,"turns":3,"axis":"Z"}})"));
   EXPECT_NE(helix, read(R"("sketch":"p","path":{"helix":{"radius":5,"pitch":1,"turns":"3"}})"));
-  EXPECT_NE(helix, read(R"("sketch":"p","path":{"helix":{"radius":5,"pitch":1,"turns":3}},"orientation":"frenet")"));
+  EXPECT_NE(
+      helix,
+      read(
+          R"("sketch":"p","path":{"helix":{"radius":5,"pitch":1,"turns":3}},"orientation":"frenet")"));
   EXPECT_NE(helix, read(R"("sketch":"q","path":{"helix":{"radius":5,"pitch":1,"turns":3}})"));
   EXPECT_NE(read(R"("sketch":"p","path":{})"), read(R"("sketch":"p","path":{"segments":[]})"));
   EXPECT_NE(read(R"("sketch":"p","path":{})"), read(R"("sketch":"p","path":{"plane":{}})"));

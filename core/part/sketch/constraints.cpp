@@ -64,7 +64,8 @@ std::span<const std::string_view> entity_point_names(std::string_view entity_kin
   return kNoPoints;
 }
 
-bool entity_offers_point(std::string_view entity_kind, std::string_view point, std::size_t spline_points) {
+bool entity_offers_point(std::string_view entity_kind, std::string_view point,
+                         std::size_t spline_points) {
   for (std::string_view name : entity_point_names(entity_kind)) {
     if (name == point) return true;
   }
@@ -79,22 +80,23 @@ using core::part::ConstraintKind;
 using core::part::SketchConstraint;
 
 const UnitEnum<ConstraintKind>& Mapping<ConstraintKind>::description() {
-  static const UnitEnum<ConstraintKind> e("ConstraintKind", {
-                                                                {"coincident", ConstraintKind::kCoincident},
-                                                                {"horizontal", ConstraintKind::kHorizontal},
-                                                                {"vertical", ConstraintKind::kVertical},
-                                                                {"parallel", ConstraintKind::kParallel},
-                                                                {"perpendicular", ConstraintKind::kPerpendicular},
-                                                                {"tangent", ConstraintKind::kTangent},
-                                                                {"equal", ConstraintKind::kEqual},
-                                                                {"midpoint", ConstraintKind::kMidpoint},
-                                                                {"concentric", ConstraintKind::kConcentric},
-                                                                {"fix", ConstraintKind::kFix},
-                                                                {"symmetric", ConstraintKind::kSymmetric},
-                                                                {"point_on_line", ConstraintKind::kPointOnLine},
-                                                                {"point_on_circle", ConstraintKind::kPointOnCircle},
-                                                                {"curvature", ConstraintKind::kCurvature},
-                                                            });
+  static const UnitEnum<ConstraintKind> e("ConstraintKind",
+                                          {
+                                              {"coincident", ConstraintKind::kCoincident},
+                                              {"horizontal", ConstraintKind::kHorizontal},
+                                              {"vertical", ConstraintKind::kVertical},
+                                              {"parallel", ConstraintKind::kParallel},
+                                              {"perpendicular", ConstraintKind::kPerpendicular},
+                                              {"tangent", ConstraintKind::kTangent},
+                                              {"equal", ConstraintKind::kEqual},
+                                              {"midpoint", ConstraintKind::kMidpoint},
+                                              {"concentric", ConstraintKind::kConcentric},
+                                              {"fix", ConstraintKind::kFix},
+                                              {"symmetric", ConstraintKind::kSymmetric},
+                                              {"point_on_line", ConstraintKind::kPointOnLine},
+                                              {"point_on_circle", ConstraintKind::kPointOnCircle},
+                                              {"curvature", ConstraintKind::kCurvature},
+                                          });
   return e;
 }
 

@@ -63,7 +63,8 @@ std::span<const std::string_view> entity_point_names(std::string_view entity_kin
 
 // Whether `point` names a point of an entity of `entity_kind`; a spline of
 // `spline_points` points also offers "p0" ... "p<spline_points - 1>".
-bool entity_offers_point(std::string_view entity_kind, std::string_view point, std::size_t spline_points = 0);
+bool entity_offers_point(std::string_view entity_kind, std::string_view point,
+                         std::size_t spline_points = 0);
 
 }  // namespace vantorel::core::part
 

@@ -8,19 +8,19 @@ using core::part::DimensionKind;
 using core::part::SketchDimension;
 
 const UnitEnum<DimensionKind>& Mapping<DimensionKind>::description() {
-  static const UnitEnum<DimensionKind> e("DimensionKind",
-                                         {
-                                             {"distance", DimensionKind::kDistance},
-                                             {"horizontal_distance", DimensionKind::kHorizontalDistance},
-                                             {"vertical_distance", DimensionKind::kVerticalDistance},
-                                             {"length", DimensionKind::kLength},
-                                             {"radius", DimensionKind::kRadius},
-                                             {"diameter", DimensionKind::kDiameter},
-                                             {"angle", DimensionKind::kAngle},
-                                             {"major_radius", DimensionKind::kMajorRadius},
-                                             {"minor_radius", DimensionKind::kMinorRadius},
-                                             {"width", DimensionKind::kWidth},
-                                         });
+  static const UnitEnum<DimensionKind> e(
+      "DimensionKind", {
+                           {"distance", DimensionKind::kDistance},
+                           {"horizontal_distance", DimensionKind::kHorizontalDistance},
+                           {"vertical_distance", DimensionKind::kVerticalDistance},
+                           {"length", DimensionKind::kLength},
+                           {"radius", DimensionKind::kRadius},
+                           {"diameter", DimensionKind::kDiameter},
+                           {"angle", DimensionKind::kAngle},
+                           {"major_radius", DimensionKind::kMajorRadius},
+                           {"minor_radius", DimensionKind::kMinorRadius},
+                           {"width", DimensionKind::kWidth},
+                       });
   return e;
 }
 

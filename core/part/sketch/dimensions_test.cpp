@@ -25,22 +25,35 @@ TEST(SketchDimensionTest, Refusals) {
       {R"({"type":"length","value":5})", "missing field `refs`"},
       {R"({"type":"length","refs":["l1"]})", "missing field `value`"},
       {R"({"type":"length","refs":["l1"],"value":5,"driving":true})",
-       "unknown field `driving`, expected one of `id`, `type`, `refs`, `value`, `label`, `reference`"},
+       "unknown field `driving`, expected one of `id`, `type`, `refs`, `value`, `label`, "
+       "`reference`"},
       {R"({"type":"Angle","refs":[],"value":5})",
-       "unknown variant `Angle`, expected one of `distance`, `horizontal_distance`, `vertical_distance`, `length`, "
+       "unknown variant `Angle`, expected one of `distance`, `horizontal_distance`, "
+       "`vertical_distance`, `length`, "
        "`radius`, `diameter`, `angle`, `major_radius`, `minor_radius`, `width`"},
-      {R"({"type":"length","refs":[],"value":null})", "data did not match any variant of untagged enum Expr"},
-      {R"({"type":"length","refs":[],"value":[5]})", "data did not match any variant of untagged enum Expr"},
-      {R"({"type":"length","refs":[],"value":5,"label":["w/2",0]})", "invalid type: string \"w/2\", expected f64"},
-      {R"({"type":"length","refs":[],"value":5,"label":[1,2,3]})", "invalid length 3, expected 2 elements in sequence"},
-      {R"({"type":"length","refs":[],"value":5,"label":[1]})", "invalid length 1, expected an array of length 2"},
-      {R"({"type":"length","refs":[],"value":5,"label":5})", "invalid type: integer `5`, expected an array of length 2"},
-      {R"({"type":"length","refs":[],"value":5,"reference":null})", "invalid type: null, expected a boolean"},
-      {R"({"type":"length","refs":[],"value":5,"reference":1})", "invalid type: integer `1`, expected a boolean"},
-      {R"(["d1","length",["l1"]])", "invalid length 3, expected struct SketchDimension with 6 elements"},
-      {R"([null,"length",["l1"],5,null,false,1])", "invalid length 7, expected 6 elements in sequence"},
+      {R"({"type":"length","refs":[],"value":null})",
+       "data did not match any variant of untagged enum Expr"},
+      {R"({"type":"length","refs":[],"value":[5]})",
+       "data did not match any variant of untagged enum Expr"},
+      {R"({"type":"length","refs":[],"value":5,"label":["w/2",0]})",
+       "invalid type: string \"w/2\", expected f64"},
+      {R"({"type":"length","refs":[],"value":5,"label":[1,2,3]})",
+       "invalid length 3, expected 2 elements in sequence"},
+      {R"({"type":"length","refs":[],"value":5,"label":[1]})",
+       "invalid length 1, expected an array of length 2"},
+      {R"({"type":"length","refs":[],"value":5,"label":5})",
+       "invalid type: integer `5`, expected an array of length 2"},
+      {R"({"type":"length","refs":[],"value":5,"reference":null})",
+       "invalid type: null, expected a boolean"},
+      {R"({"type":"length","refs":[],"value":5,"reference":1})",
+       "invalid type: integer `1`, expected a boolean"},
+      {R"(["d1","length",["l1"]])",
+       "invalid length 3, expected struct SketchDimension with 6 elements"},
+      {R"([null,"length",["l1"],5,null,false,1])",
+       "invalid length 7, expected 6 elements in sequence"},
       // Key order: `label` sorts before `type`.
-      {R"({"type":"Length","refs":[],"value":5,"label":[true,0]})", "invalid type: boolean `true`, expected f64"},
+      {R"({"type":"Length","refs":[],"value":5,"label":[true,0]})",
+       "invalid type: boolean `true`, expected f64"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(refusal_of<SketchDimension>(row.input), row.expected) << row.input;
@@ -49,12 +62,14 @@ TEST(SketchDimensionTest, Refusals) {
 
 TEST(SketchDimensionTest, WrittenForms) {
   const Row rows[] = {
-      {R"({"type":"length","refs":["l1"],"value":40})", R"({"type":"length","refs":["l1"],"value":40})"},
+      {R"({"type":"length","refs":["l1"],"value":40})",
+       R"({"type":"length","refs":["l1"],"value":40})"},
       {R"({"id":"d1","type":"radius","refs":["c1"],"value":"r*2","label":[12.5,40],"reference":true})",
        R"({"id":"d1","type":"radius","refs":["c1"],"value":"r*2","label":[12.5,40],"reference":true})"},
       {R"({"reference":false,"label":null,"type":"angle","refs":["a","b"],"value":90.0})",
        R"({"type":"angle","refs":["a","b"],"value":90})"},
-      {R"({"type":{"angle":null},"refs":[],"value":-0.0})", R"({"type":"angle","refs":[],"value":0})"},
+      {R"({"type":{"angle":null},"refs":[],"value":-0.0})",
+       R"({"type":"angle","refs":[],"value":0})"},
       {R"({"type":{"width":{}},"refs":["s1"],"value":2.50,"label":[-0.0,1e16]})",
        R"({"type":"width","refs":["s1"],"value":2.5,"label":[0,1e+16]})"},
       {R"({"type":"diameter","refs":[],"value":1,"label":[9007199254740993,0.1]})",
@@ -72,7 +87,8 @@ TEST(SketchDimensionTest, WrittenForms) {
 }
 
 TEST(SketchDimensionTest, TheSortedPrettyPrintSpellsTheLabelByThePlainRule) {
-  auto d = read_nested<SketchDimension>(R"({"type":"length","refs":[],"value":2.5,"label":[12.5,40]})");
+  auto d =
+      read_nested<SketchDimension>(R"({"type":"length","refs":[],"value":2.5,"label":[12.5,40]})");
   ASSERT_TRUE(d);
   EXPECT_EQ(to_sorted_pretty_text(*d),
             "{\n  \"label\": [\n    12.5,\n    40\n  ],\n  \"refs\": [],\n  \"type\": \"length\",\n"
@@ -82,7 +98,8 @@ TEST(SketchDimensionTest, TheSortedPrettyPrintSpellsTheLabelByThePlainRule) {
 TEST(SketchDimensionTest, EqualityKeepsAbsentApartFromFalseAndZero) {
   const auto read = [](const char* text) { return read_nested<SketchDimension>(text).value(); };
   const SketchDimension d = read(R"({"type":"length","refs":["l1"],"value":10})");
-  EXPECT_EQ(d, read(R"({"type":"length","refs":["l1"],"value":10.0,"reference":false,"label":null})"));
+  EXPECT_EQ(d,
+            read(R"({"type":"length","refs":["l1"],"value":10.0,"reference":false,"label":null})"));
   EXPECT_NE(d, read(R"({"type":"length","refs":["l1"],"value":10,"reference":true})"));
   EXPECT_NE(d, read(R"({"type":"length","refs":["l1"],"value":10,"label":[0,0]})"));
   EXPECT_NE(d, read(R"({"type":"length","refs":["l1"],"value":"10"})"));

@@ -23,7 +23,8 @@ TEST(PathSegmentTest, RefusesEveryFormButAOneKeyObjectWithAPayload) {
   const Row rows[] = {
       {R"("line")", "invalid type: unit variant, expected newtype variant"},
       {R"("arc")", "invalid type: unit variant, expected newtype variant"},
-      {R"({"line":[0,0],"arc":{"through":[1,1],"to":[2,0]}})", "invalid value: map, expected map with a single key"},
+      {R"({"line":[0,0],"arc":{"through":[1,1],"to":[2,0]}})",
+       "invalid value: map, expected map with a single key"},
       {R"({})", "invalid value: map, expected map with a single key"},
       {R"([[0,0]])", "invalid type: sequence, expected string or map"},
       {R"(5)", "invalid type: integer `5`, expected string or map"},
@@ -35,7 +36,8 @@ TEST(PathSegmentTest, RefusesEveryFormButAOneKeyObjectWithAPayload) {
       {R"({"arc":5})", "invalid type: integer `5`, expected struct ArcSegment"},
       {R"({"arc":{"through":[0,0]}})", "missing field `to`"},
       {R"({"arc":{"to":[0,0]}})", "missing field `through`"},
-      {R"({"arc":{"through":[0,0],"to":[1,1],"via":[2,2]}})", "unknown field `via`, expected `through` or `to`"},
+      {R"({"arc":{"through":[0,0],"to":[1,1],"via":[2,2]}})",
+       "unknown field `via`, expected `through` or `to`"},
       {R"({"arc":[[0,0]]})", "invalid length 1, expected struct ArcSegment with 2 elements"},
       {R"({"arc":[[0,0],[1,1],[2,2]]})", "invalid length 3, expected 2 elements in sequence"},
   };
@@ -45,7 +47,8 @@ TEST(PathSegmentTest, RefusesEveryFormButAOneKeyObjectWithAPayload) {
 }
 
 TEST(PathSegmentTest, ListsRefuseWhatIsNoArrayAndStopAtTheFirstBadSegment) {
-  EXPECT_EQ(refusal_of<std::vector<PathSegment>>(R"({"line":[0,0]})"), "invalid type: map, expected a sequence");
+  EXPECT_EQ(refusal_of<std::vector<PathSegment>>(R"({"line":[0,0]})"),
+            "invalid type: map, expected a sequence");
   EXPECT_EQ(refusal_of<std::vector<PathSegment>>(R"([{"line":[0,0]},"arc",{"line":[1]}])"),
             "invalid type: unit variant, expected newtype variant");
 }

@@ -63,9 +63,10 @@ const Record<PathProfile>& Mapping<PathProfile>::record() {
 }
 
 const Enum<Profile>& Mapping<Profile>::description() {
-  static const Enum<Profile> e("Profile", internally_tagged("kind"),
-                               {newtype_variant("rect"), newtype_variant("circle"), newtype_variant("polygon"),
-                                newtype_variant("slot"), newtype_variant("path")});
+  static const Enum<Profile> e(
+      "Profile", internally_tagged("kind"),
+      {newtype_variant("rect"), newtype_variant("circle"), newtype_variant("polygon"),
+       newtype_variant("slot"), newtype_variant("path")});
   return e;
 }
 

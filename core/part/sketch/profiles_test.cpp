@@ -27,17 +27,26 @@ TEST(ProfileTest, RefusalsOfTheTagAndOfEachRecord) {
       {R"({"center":[0,0],"radius":5})", "missing field `kind`"},
       {R"(5)", "invalid type: integer `5`, expected internally tagged enum Profile"},
       {R"("rect")", "invalid type: string \"rect\", expected internally tagged enum Profile"},
-      {R"({"kind":5,"start":[0,0],"segments":[]})", "invalid value: integer `5`, expected variant index 0 <= i < 5"},
-      {R"({"kind":"square","width":1})", "unknown variant `square`, expected one of `rect`, `circle`, `polygon`, `slot`, `path`"},
-      {R"({"kind":"Rect","width":1,"height":1})", "unknown variant `Rect`, expected one of `rect`, `circle`, `polygon`, `slot`, `path`"},
+      {R"({"kind":5,"start":[0,0],"segments":[]})",
+       "invalid value: integer `5`, expected variant index 0 <= i < 5"},
+      {R"({"kind":"square","width":1})",
+       "unknown variant `square`, expected one of `rect`, `circle`, `polygon`, `slot`, `path`"},
+      {R"({"kind":"Rect","width":1,"height":1})",
+       "unknown variant `Rect`, expected one of `rect`, `circle`, `polygon`, `slot`, `path`"},
       {R"({"kind":null,"width":1,"height":1})", "invalid type: null, expected variant identifier"},
       {R"([true])", "invalid type: boolean `true`, expected variant identifier"},
       // Unknown keys list the record's keys in declaration order.
-      {R"({"kind":"circle","center":[0,0],"radius":5,"r":1})", "unknown field `r`, expected one of `center`, `radius`, `diameter`"},
-      {R"({"kind":"rect","width":1,"height":1,"depth":1})", "unknown field `depth`, expected one of `center`, `corner`, `width`, `height`, `cornerRadius`"},
-      {R"({"kind":"polygon","center":[0,0],"sides":6,"radius":1,"id":"p"})", "unknown field `id`, expected one of `center`, `sides`, `radius`, `rotation`"},
-      {R"({"kind":"slot","center":[0,0],"length":1,"width":1,"Angle":0})", "unknown field `Angle`, expected one of `center`, `length`, `width`, `angle`"},
-      {R"({"kind":"path","start":[0,0],"segments":[],"closed":true})", "unknown field `closed`, expected `start` or `segments`"},
+      {R"({"kind":"circle","center":[0,0],"radius":5,"r":1})",
+       "unknown field `r`, expected one of `center`, `radius`, `diameter`"},
+      {R"({"kind":"rect","width":1,"height":1,"depth":1})",
+       "unknown field `depth`, expected one of `center`, `corner`, `width`, `height`, "
+       "`cornerRadius`"},
+      {R"({"kind":"polygon","center":[0,0],"sides":6,"radius":1,"id":"p"})",
+       "unknown field `id`, expected one of `center`, `sides`, `radius`, `rotation`"},
+      {R"({"kind":"slot","center":[0,0],"length":1,"width":1,"Angle":0})",
+       "unknown field `Angle`, expected one of `center`, `length`, `width`, `angle`"},
+      {R"({"kind":"path","start":[0,0],"segments":[],"closed":true})",
+       "unknown field `closed`, expected `start` or `segments`"},
       // Required keys in declaration order, after all keys were read.
       {R"({"kind":"rect"})", "missing field `width`"},
       {R"({"kind":"rect","width":1})", "missing field `height`"},
@@ -50,19 +59,28 @@ TEST(ProfileTest, RefusalsOfTheTagAndOfEachRecord) {
       {R"(["rect",null,null,10])", "invalid length 3, expected struct RectProfile with 5 elements"},
       {R"(["rect",null,null,10,20,1,2])", "invalid length 6, expected 5 elements in sequence"},
       {R"(["circle"])", "invalid length 0, expected struct CircleProfile with 3 elements"},
-      {R"(["polygon",[0,0],6])", "invalid length 2, expected struct PolygonProfile with 4 elements"},
+      {R"(["polygon",[0,0],6])",
+       "invalid length 2, expected struct PolygonProfile with 4 elements"},
       {R"(["slot",[0,0],1])", "invalid length 2, expected struct SlotProfile with 4 elements"},
       {R"(["path",[0,0]])", "invalid length 1, expected struct PathProfile with 2 elements"},
       // Values.
-      {R"({"kind":"rect","width":true,"height":1})", "data did not match any variant of untagged enum Expr"},
-      {R"({"kind":"rect","width":1,"height":null})", "data did not match any variant of untagged enum Expr"},
-      {R"({"kind":"circle","center":[0],"radius":1})", "invalid length 1, expected an array of length 2"},
-      {R"({"kind":"circle","center":[0,0,0],"radius":1})", "invalid length 3, expected 2 elements in sequence"},
-      {R"({"kind":"circle","center":{"u":0},"radius":1})", "invalid type: map, expected an array of length 2"},
-      {R"({"kind":"path","start":[0,0],"segments":{"line":[1,0]}})", "invalid type: map, expected a sequence"},
-      {R"({"kind":"path","start":[0,0],"segments":["line"]})", "invalid type: unit variant, expected newtype variant"},
+      {R"({"kind":"rect","width":true,"height":1})",
+       "data did not match any variant of untagged enum Expr"},
+      {R"({"kind":"rect","width":1,"height":null})",
+       "data did not match any variant of untagged enum Expr"},
+      {R"({"kind":"circle","center":[0],"radius":1})",
+       "invalid length 1, expected an array of length 2"},
+      {R"({"kind":"circle","center":[0,0,0],"radius":1})",
+       "invalid length 3, expected 2 elements in sequence"},
+      {R"({"kind":"circle","center":{"u":0},"radius":1})",
+       "invalid type: map, expected an array of length 2"},
+      {R"({"kind":"path","start":[0,0],"segments":{"line":[1,0]}})",
+       "invalid type: map, expected a sequence"},
+      {R"({"kind":"path","start":[0,0],"segments":["line"]})",
+       "invalid type: unit variant, expected newtype variant"},
       // Members are read in key order: `center` fails before `cornerRadius`.
-      {R"({"kind":"rect","width":1,"height":1,"cornerRadius":true,"center":5})", "invalid type: integer `5`, expected an array of length 2"},
+      {R"({"kind":"rect","width":1,"height":1,"cornerRadius":true,"center":5})",
+       "invalid type: integer `5`, expected an array of length 2"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(refusal_of<Profile>(row.input), row.expected) << row.input;
@@ -70,9 +88,11 @@ TEST(ProfileTest, RefusalsOfTheTagAndOfEachRecord) {
 }
 
 TEST(ProfileTest, ListsRefuseWhatIsNoArrayAndStopAtTheFirstBadProfile) {
-  EXPECT_EQ(refusal_of<std::vector<Profile>>(R"({"kind":"rect"})"), "invalid type: map, expected a sequence");
-  EXPECT_EQ(refusal_of<std::vector<Profile>>(R"([{"kind":"circle","center":[0,0]},{"kind":"rect"},[]])"),
-            "missing field `width`");
+  EXPECT_EQ(refusal_of<std::vector<Profile>>(R"({"kind":"rect"})"),
+            "invalid type: map, expected a sequence");
+  EXPECT_EQ(
+      refusal_of<std::vector<Profile>>(R"([{"kind":"circle","center":[0,0]},{"kind":"rect"},[]])"),
+      "missing field `width`");
 }
 
 TEST(ProfileTest, CanonicalTextsAreFixedPoints) {
@@ -99,13 +119,18 @@ TEST(ProfileTest, NonCanonicalFormsGiveTheCanonicalText) {
   const Row rows[] = {
       {R"(["circle",[0,0],5])", R"({"kind":"circle","center":[0,0],"radius":5})"},
       {R"(["rect",null,null,10,20])", R"({"kind":"rect","width":10,"height":20})"},
-      {R"(["rect",[1,1],null,10,20,null])", R"({"kind":"rect","center":[1,1],"width":10,"height":20})"},
-      {R"({"height":2.50,"width":10.0,"kind":"rect","cornerRadius":null})", R"({"kind":"rect","width":10,"height":2.5})"},
-      {R"({"kind":4,"start":[0,0],"segments":[]})", R"({"kind":"path","start":[0,0],"segments":[]})"},
+      {R"(["rect",[1,1],null,10,20,null])",
+       R"({"kind":"rect","center":[1,1],"width":10,"height":20})"},
+      {R"({"height":2.50,"width":10.0,"kind":"rect","cornerRadius":null})",
+       R"({"kind":"rect","width":10,"height":2.5})"},
+      {R"({"kind":4,"start":[0,0],"segments":[]})",
+       R"({"kind":"path","start":[0,0],"segments":[]})"},
       {R"({"kind":0,"width":1,"height":2})", R"({"kind":"rect","width":1,"height":2})"},
       {R"(["polygon",[0,0],6,1])", R"({"kind":"polygon","center":[0,0],"sides":6,"radius":1})"},
-      {R"({"angle":null,"kind":"slot","center":[0,0],"length":-0.0,"width":5})", R"({"kind":"slot","center":[0,0],"length":0,"width":5})"},
-      {R"({"kind":"path","start":[0,0],"segments":[{"arc":[[1,1],[2,0]]}]})", R"({"kind":"path","start":[0,0],"segments":[{"arc":{"through":[1,1],"to":[2,0]}}]})"},
+      {R"({"angle":null,"kind":"slot","center":[0,0],"length":-0.0,"width":5})",
+       R"({"kind":"slot","center":[0,0],"length":0,"width":5})"},
+      {R"({"kind":"path","start":[0,0],"segments":[{"arc":[[1,1],[2,0]]}]})",
+       R"({"kind":"path","start":[0,0],"segments":[{"arc":{"through":[1,1],"to":[2,0]}}]})"},
   };
   for (const Row& row : rows) {
     auto profile = read_nested<Profile>(row.input);
@@ -119,11 +144,13 @@ TEST(ProfileTest, NonCanonicalFormsGiveTheCanonicalText) {
 }
 
 TEST(ProfileTest, TheSortedPrettyPrintKeepsTheMembersAndNumbers) {
-  auto profile = read_nested<Profile>(R"({"kind":"polygon","center":[1,2.5],"sides":6,"radius":"r"})");
+  auto profile =
+      read_nested<Profile>(R"({"kind":"polygon","center":[1,2.5],"sides":6,"radius":"r"})");
   ASSERT_TRUE(profile);
-  EXPECT_EQ(to_sorted_pretty_text(*profile),
-            "{\n  \"center\": [\n    1,\n    2.5\n  ],\n  \"kind\": \"polygon\",\n  \"radius\": \"r\",\n"
-            "  \"sides\": 6\n}");
+  EXPECT_EQ(
+      to_sorted_pretty_text(*profile),
+      "{\n  \"center\": [\n    1,\n    2.5\n  ],\n  \"kind\": \"polygon\",\n  \"radius\": \"r\",\n"
+      "  \"sides\": 6\n}");
 }
 
 TEST(ProfileTest, EqualityKeepsAbsentApartFromZeroAndTheKindApartFromTheKeys) {

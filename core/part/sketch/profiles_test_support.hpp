@@ -27,14 +27,15 @@ namespace vantorel::base::json {
 template <class T>
 struct Mapping<core::part::testing::Nested<T>> : RecordMapping<core::part::testing::Nested<T>> {
   static const Record<core::part::testing::Nested<T>>& record() {
-    static const auto r =
-        Record<core::part::testing::Nested<T>>("Nested").field("value", &core::part::testing::Nested<T>::value);
+    static const auto r = Record<core::part::testing::Nested<T>>("Nested").field(
+        "value", &core::part::testing::Nested<T>::value);
     return r;
   }
 };
 
 template <class T>
-struct Mapping<core::part::testing::NestedBody<T>> : EnumMapping<core::part::testing::NestedBody<T>> {
+struct Mapping<core::part::testing::NestedBody<T>>
+    : EnumMapping<core::part::testing::NestedBody<T>> {
   static const Enum<core::part::testing::NestedBody<T>>& description() {
     static const Enum<core::part::testing::NestedBody<T>> e("NestedBody", internally_tagged("type"),
                                                             {newtype_variant("nested")});
@@ -50,11 +51,13 @@ namespace vantorel::core::part::testing {
 // message (which, read this way, never carries a position).
 template <class T>
 base::Result<T, std::string> read_nested(std::string_view text) {
-  auto value = base::json::parse(std::string("{\"type\":\"nested\",\"value\":") + std::string(text) + "}");
+  auto value =
+      base::json::parse(std::string("{\"type\":\"nested\",\"value\":") + std::string(text) + "}");
   if (!value) return base::Err(value.error().message);
   auto body = base::json::from_value<NestedBody<T>>(value.value());
   if (!body) {
-    if (body.error().has_position()) return base::Err("unexpected position: " + body.error().text());
+    if (body.error().has_position())
+      return base::Err("unexpected position: " + body.error().text());
     return base::Err(body.error().message);
   }
   return std::get<0>(std::move(body).value()).value;
