@@ -87,6 +87,21 @@ TEST(ProfileTest, RefusalsOfTheTagAndOfEachRecord) {
   }
 }
 
+TEST(ProfileTest, ReadFromAValueDirectlyTheKindIsANameWhileTheRecordIsStillBuffered) {
+  // The sketch commands read a bare sketch from a JSON value: there the tag
+  // is a variant identifier, and the record below it is read buffered.
+  const auto from_value = [](const char* text) {
+    auto p = base::json::from_value<Profile>(base::json::parse(text).value());
+    return p ? std::string("accepted") : p.error().text();
+  };
+  EXPECT_EQ(from_value(R"({"kind":4,"start":[0,0],"segments":[]})"),
+            "invalid type: integer `4`, expected variant identifier");
+  EXPECT_EQ(from_value(R"(["rect",null,null,10,20,1,2])"),
+            "invalid length 6, expected 5 elements in sequence");
+  EXPECT_EQ(from_value(R"({"kind":"slot","center":[0,0],"length":1,"width":{}})"),
+            "data did not match any variant of untagged enum Expr");
+}
+
 TEST(ProfileTest, ListsRefuseWhatIsNoArrayAndStopAtTheFirstBadProfile) {
   EXPECT_EQ(refusal_of<std::vector<Profile>>(R"({"kind":"rect"})"),
             "invalid type: map, expected a sequence");
