@@ -112,6 +112,15 @@ TEST(SketchEntityTag, ReadFromAValueDirectlyTheTagIsANameOnly) {
   EXPECT_EQ(too_long.error().text(), "invalid length 5, expected 4 elements in sequence");
 }
 
+TEST(SketchEntityTag, ARepeatedTagKeepsItsLastValueExceptWhereTextIsReadDirectly) {
+  const std::string twice = R"({"type":"point","id":"l1","start":[0,0],"end":[1,0],"type":"line"})";
+  EXPECT_EQ(outcome(twice), "ok");
+  EXPECT_EQ(entity_type_name(read_entity(twice).value()), "line");
+  const auto from_text = json::from_text<SketchEntity>(twice);
+  ASSERT_FALSE(from_text);
+  EXPECT_EQ(from_text.error().text(), "duplicate field `type` at line 1 column 58");
+}
+
 TEST(SketchEntityRecords, RefuseMissingUnknownAndMistypedKeysWithTheRecordsTexts) {
   expect_refusals({
       // required keys in declaration order, after all keys were seen
