@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "kernel/adapter/bodies/profile_edges.hpp"
+#include "kernel/adapter/blends/blend_lines.hpp"
 
 namespace vantorel::kernel::adapter {
 
@@ -13,10 +13,7 @@ using core::Vector4;
 
 topology::Curve placed_arc(const Point3& start, const Point3& centre, const Vector3& x,
                            const Vector3& y, double sweep) {
-  // The unit circle's plane holds z = 0, so the third column is never read.
-  const core::Matrix4 placement = core::Matrix4::from_cols(
-      {x.x, x.y, x.z, 0}, {y.x, y.y, y.z, 0}, {0, 0, 0, 0}, {centre.x, centre.y, centre.z, 1});
-  topology::Curve arc = placed_nurbs_arc(0.0, sweep, placement, true);
+  topology::Curve arc = blend::arc_curve(centre, x, y, sweep);
   auto& points = std::get<geometry::NurbsCurve<Vector4>>(arc.kind).non_rationalized_mut();
   points.control_point_mut(0) = Vector4(start.x, start.y, start.z, 1.0);
   return arc;
