@@ -675,3 +675,50 @@ TEST(RecordWriting, TaggedRecordsWriteTheTagFirstThenTheMembersUnderTheirFlags) 
 
 }  // namespace
 }  // namespace vantorel::base::json
+
+namespace vantorel::base::json {
+namespace {
+
+// Every spelling of a found value, the same from a value, from text and
+// below a tag (the buffered source). Strings are found where a u32 is read.
+template <class T>
+void expect_found(const std::string& input, const std::string& expected, const char* tagged_prefix) {
+  EXPECT_EQ(from_value<T>(parse(input).value()).error().text(), expected) << input;
+  const auto text = from_text<T>(input);
+  ASSERT_FALSE(text) << input;
+  EXPECT_EQ(text.error().message, expected) << input;
+  EXPECT_EQ(from_value<Op>(parse(tagged_prefix + input + "}").value()).error().text(), expected) << input;
+}
+
+TEST(RecordMapping, FoundValuesAreSpelledAlikeInEveryMode) {
+  struct Case {
+    const char* input;
+    const char* found;
+  };
+  const Case cases[] = {
+      {"null", "null"},
+      {"true", "boolean `true`"},
+      {"false", "boolean `false`"},
+      {"5", "integer `5`"},
+      {"-3", "integer `-3`"},
+      {"18446744073709551615", "integer `18446744073709551615`"},
+      {"-9223372036854775808", "integer `-9223372036854775808`"},
+      {"18446744073709551616", "floating point `1.8446744073709552e19`"},
+      {"2.5", "floating point `2.5`"},
+      {"2.0", "floating point `2.0`"},
+      {"-0", "floating point `-0.0`"},
+      {"1e300", "floating point `1e300`"},
+      {"1.5e-7", "floating point `1.5e-7`"},
+      {"[1]", "sequence"},
+      {"{\"k\":1}", "map"},
+  };
+  for (const Case& c : cases) {
+    expect_found<std::string>(c.input, std::string("invalid type: ") + c.found + ", expected a string",
+                              R"({"op":"rename","name":)");
+  }
+  expect_found<std::uint32_t>(R"("a\"b\\c\n\t")", R"(invalid type: string "a\"b\\c\n\t", expected u32)",
+                              R"({"op":"add","id":)");
+}
+
+}  // namespace
+}  // namespace vantorel::base::json
