@@ -4,16 +4,17 @@
 
 namespace vantorel::base::json {
 
-using core::part::kWhenSet;
 using core::part::BoundaryCondition;
 using core::part::ConditionKind;
+using core::part::kWhenSet;
 using core::part::LoftCondition;
 
 const UnitEnum<ConditionKind>& Mapping<ConditionKind>::description() {
-  static const UnitEnum<ConditionKind> e("ConditionKind", {{"none", ConditionKind::kNone},
-                                                           {"normal", ConditionKind::kNormal},
-                                                           {"tangent", ConditionKind::kTangent},
-                                                           {"curvature", ConditionKind::kCurvature}});
+  static const UnitEnum<ConditionKind> e("ConditionKind",
+                                         {{"none", ConditionKind::kNone},
+                                          {"normal", ConditionKind::kNormal},
+                                          {"tangent", ConditionKind::kTangent},
+                                          {"curvature", ConditionKind::kCurvature}});
   return e;
 }
 

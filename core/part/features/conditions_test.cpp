@@ -42,7 +42,8 @@ TEST(EndConditions, RefusalsNameTheConditionRecord) {
   expect_refusals<Loft>(
       "loft",
       {
-          {R"({"type":"loft","sections":[],"startCondition":{"weight":2}})", "missing field `type`"},
+          {R"({"type":"loft","sections":[],"startCondition":{"weight":2}})",
+           "missing field `type`"},
           {R"({"type":"loft","sections":[],"startCondition":{"type":"smooth"}})",
            "unknown variant `smooth`, expected one of `none`, `normal`, `tangent`, `curvature`"},
           {R"({"type":"loft","sections":[],"startCondition":{"type":"Tangent"}})",
@@ -66,13 +67,13 @@ TEST(EndConditions, RefusalsNameTheConditionRecord) {
           {R"({"type":"loft","sections":[],"endCondition":["normal",1,2]})",
            "invalid length 3, expected 2 elements in sequence"},
       });
-  expect_refusals<Boundary>("boundary",
-                            {
-                                {R"({"type":"boundary","sections":[],"endCondition":[]})",
-                                 "invalid length 0, expected struct BoundaryCondition with 2 elements"},
-                                {R"({"type":"boundary","sections":[],"startCondition":5})",
-                                 "invalid type: integer `5`, expected struct BoundaryCondition"},
-                            });
+  expect_refusals<Boundary>(
+      "boundary", {
+                      {R"({"type":"boundary","sections":[],"endCondition":[]})",
+                       "invalid length 0, expected struct BoundaryCondition with 2 elements"},
+                      {R"({"type":"boundary","sections":[],"startCondition":5})",
+                       "invalid type: integer `5`, expected struct BoundaryCondition"},
+                  });
 }
 
 TEST(EndConditions, ReadFromAValueAConditionRefusesExtraElementsByThatMode) {
@@ -83,7 +84,8 @@ TEST(EndConditions, ReadFromAValueAConditionRefusesExtraElementsByThatMode) {
   EXPECT_EQ(refusal(R"(["normal",1,2])"), "invalid length 3, expected fewer elements in array");
   EXPECT_EQ(refusal(R"([])"), "invalid length 0, expected struct LoftCondition with 2 elements");
   EXPECT_EQ(refusal(R"({"type":{"normal":{}}})"), "invalid type: map, expected unit");
-  const LoftCondition c = json::from_value<LoftCondition>(json::parse(R"({"type":"tangent"})").value()).value();
+  const LoftCondition c =
+      json::from_value<LoftCondition>(json::parse(R"({"type":"tangent"})").value()).value();
   EXPECT_EQ(c.type, ConditionKind::kTangent);
   EXPECT_FALSE(c.weight.has_value());
 }

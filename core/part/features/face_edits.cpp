@@ -4,8 +4,8 @@
 
 namespace vantorel::base::json {
 
-using core::part::kWhenSet;
 using core::part::DeleteFace;
+using core::part::kWhenSet;
 using core::part::MoveFace;
 using core::part::OffsetFace;
 using core::part::ResizeHole;

@@ -4,11 +4,11 @@
 
 namespace vantorel::base::json {
 
-using core::part::kWhenSet;
 using core::part::ImportFeature;
 using core::part::ImportRotate;
 using core::part::ImportSource;
 using core::part::ImportTransform;
+using core::part::kWhenSet;
 
 const Record<ImportSource>& Mapping<ImportSource>::record() {
   static const auto r = Record<ImportSource>("ImportSource")

@@ -45,22 +45,30 @@ TEST(ImportBody, RefusalsNameTheFirstFailingMemberOrTheFirstMissingKey) {
           {R"({"type":"import"})", "missing field `source`"},
           {R"({"type":"import","bodies":[0]})", "missing field `source`"},
           // "bodies" sorts before "source": a bad list is reported, not the source.
-          {R"({"type":"import","bodies":[1.5]})", "invalid type: floating point `1.5`, expected u32"},
-          {R"({"type":"import","source":{},"bodies":[3.0]})", "invalid type: floating point `3.0`, expected u32"},
-          {R"({"type":"import","source":{},"bodies":[-1]})", "invalid value: integer `-1`, expected u32"},
+          {R"({"type":"import","bodies":[1.5]})",
+           "invalid type: floating point `1.5`, expected u32"},
+          {R"({"type":"import","source":{},"bodies":[3.0]})",
+           "invalid type: floating point `3.0`, expected u32"},
+          {R"({"type":"import","source":{},"bodies":[-1]})",
+           "invalid value: integer `-1`, expected u32"},
           {R"({"type":"import","source":{},"bodies":[4294967296]})",
            "invalid value: integer `4294967296`, expected u32"},
-          {R"({"type":"import","source":{},"bodies":[1e2]})", "invalid type: floating point `100.0`, expected u32"},
-          {R"({"type":"import","source":{},"bodies":2})", "invalid type: integer `2`, expected a sequence"},
+          {R"({"type":"import","source":{},"bodies":[1e2]})",
+           "invalid type: floating point `100.0`, expected u32"},
+          {R"({"type":"import","source":{},"bodies":2})",
+           "invalid type: integer `2`, expected a sequence"},
           {R"({"type":"import","source":"bracket.step"})",
            "invalid type: string \"bracket.step\", expected struct ImportSource"},
-          {R"({"type":"import","source":null})", "invalid type: null, expected struct ImportSource"},
+          {R"({"type":"import","source":null})",
+           "invalid type: null, expected struct ImportSource"},
           {R"({"type":"import","source":{"file":"bracket.step"}})",
            "unknown field `file`, expected one of `embedded`, `path`, `name`, `link`"},
-          {R"({"type":"import","source":{"link":"yes"}})", "invalid type: string \"yes\", expected a boolean"},
+          {R"({"type":"import","source":{"link":"yes"}})",
+           "invalid type: string \"yes\", expected a boolean"},
           {R"({"type":"import","source":[null,null,null,null,null]})",
            "invalid length 5, expected 4 elements in sequence"},
-          {R"({"type":"import","source":{},"transform":{"rotate":{"angle":90}}})", "missing field `axis`"},
+          {R"({"type":"import","source":{},"transform":{"rotate":{"angle":90}}})",
+           "missing field `axis`"},
           {R"({"type":"import","source":{},"transform":{"rotate":{"axis":{"origin":[0,0,0],"direction":[0,0,1]}}}})",
            "missing field `angle`"},
           {R"({"type":"import","source":{},"transform":{"rotate":[{"origin":[0,0,0],"direction":[0,0,1]}]}})",
@@ -74,8 +82,8 @@ TEST(ImportBody, RefusalsNameTheFirstFailingMemberOrTheFirstMissingKey) {
           {R"({"type":"import","source":{},"transform":"none"})",
            "invalid type: string \"none\", expected struct ImportTransform"},
           {R"({"type":"import","source":{},"units":"mm"})",
-           "unknown field `units`, expected one of `source`, `bodies`, `transform`, `operation`, `target`, "
-           "`skipHidden`, `placed`"},
+           "unknown field `units`, expected one of `source`, `bodies`, `transform`, `operation`, "
+           "`target`, `skipHidden`, `placed`"},
       });
 }
 
@@ -90,8 +98,10 @@ TEST(ImportBody, EqualityIsByValueAndAbsentIsNotEmptyOrFalse) {
           R"({"type":"import","source":{"path":"m1"}})",
           R"({"type":"import","source":{"embedded":"m1","link":false}})",
       });
-  const auto read = read_body<ImportFeature>("import", R"({"type":"import","source":{},"bodies":[3,1,3]})");
-  EXPECT_EQ(std::get<ImportFeature>(read).bodies, (std::optional<std::vector<std::uint32_t>>{{3, 1, 3}}));
+  const auto read =
+      read_body<ImportFeature>("import", R"({"type":"import","source":{},"bodies":[3,1,3]})");
+  EXPECT_EQ(std::get<ImportFeature>(read).bodies,
+            (std::optional<std::vector<std::uint32_t>>{{3, 1, 3}}));
 }
 
 }  // namespace

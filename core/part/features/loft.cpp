@@ -4,9 +4,9 @@
 
 namespace vantorel::base::json {
 
+using core::part::Boundary;
 using core::part::kWhenNotEmpty;
 using core::part::kWhenSet;
-using core::part::Boundary;
 using core::part::Loft;
 
 const Record<Loft>& Mapping<Loft>::record() {

@@ -40,43 +40,47 @@ TEST(LoftAndBoundaryBodies, CanonicalTextsAreFixedPointsAndOthersBecomeCanonical
 
 TEST(LoftAndBoundaryBodies, RefusalsNameTheFirstFailingMemberOrTheFirstMissingKey) {
   expect_refusals<Loft>(
-      "loft",
-      {
-          {R"({"type":"loft","ruled":true})", "missing field `sections`"},
-          {R"({"type":"loft","sections":["a","b"],"guides":["g"]})",
-           "unknown field `guides`, expected one of `sections`, `ruled`, `operation`, `target`, `startCondition`, "
-           "`endCondition`"},
-          {R"({"type":"loft","sections":["a"],"ruled":"yes"})", "invalid type: string \"yes\", expected a boolean"},
-          {R"({"type":"loft","sections":null})", "invalid type: null, expected a sequence"},
-          {R"({"type":"loft","sections":["a"],"operation":"Cut"})",
-           "unknown variant `Cut`, expected one of `new`, `add`, `cut`, `intersect`"},
-          {R"({"type":"loft","sections":["a"],"target":0})", "invalid type: integer `0`, expected a string"},
-          // "endCondition" sorts before "sections" and "target".
-          {R"({"type":"loft","sections":[1],"target":0,"endCondition":[]})",
-           "invalid length 0, expected struct LoftCondition with 2 elements"},
-      });
+      "loft", {
+                  {R"({"type":"loft","ruled":true})", "missing field `sections`"},
+                  {R"({"type":"loft","sections":["a","b"],"guides":["g"]})",
+                   "unknown field `guides`, expected one of `sections`, `ruled`, `operation`, "
+                   "`target`, `startCondition`, `endCondition`"},
+                  {R"({"type":"loft","sections":["a"],"ruled":"yes"})",
+                   "invalid type: string \"yes\", expected a boolean"},
+                  {R"({"type":"loft","sections":null})", "invalid type: null, expected a sequence"},
+                  {R"({"type":"loft","sections":["a"],"operation":"Cut"})",
+                   "unknown variant `Cut`, expected one of `new`, `add`, `cut`, `intersect`"},
+                  {R"({"type":"loft","sections":["a"],"target":0})",
+                   "invalid type: integer `0`, expected a string"},
+                  // "endCondition" sorts before "sections" and "target".
+                  {R"({"type":"loft","sections":[1],"target":0,"endCondition":[]})",
+                   "invalid length 0, expected struct LoftCondition with 2 elements"},
+              });
   expect_refusals<Boundary>(
-      "boundary",
-      {
-          {R"({"type":"boundary","guides":["g"]})", "missing field `sections`"},
-          {R"({"type":"boundary","sections":["a","b"],"guides":null})", "invalid type: null, expected a sequence"},
-          {R"({"type":"boundary","sections":"s1"})", "invalid type: string \"s1\", expected a sequence"},
-          {R"({"type":"boundary","sections":["a"],"guides":[true]})", "invalid type: boolean `true`, expected a string"},
-          {R"({"type":"boundary","sections":["a"],"ruled":true})",
-           "unknown field `ruled`, expected one of `sections`, `guides`, `startCondition`, `endCondition`, "
-           "`operation`, `target`"},
-      });
+      "boundary", {
+                      {R"({"type":"boundary","guides":["g"]})", "missing field `sections`"},
+                      {R"({"type":"boundary","sections":["a","b"],"guides":null})",
+                       "invalid type: null, expected a sequence"},
+                      {R"({"type":"boundary","sections":"s1"})",
+                       "invalid type: string \"s1\", expected a sequence"},
+                      {R"({"type":"boundary","sections":["a"],"guides":[true]})",
+                       "invalid type: boolean `true`, expected a string"},
+                      {R"({"type":"boundary","sections":["a"],"ruled":true})",
+                       "unknown field `ruled`, expected one of `sections`, `guides`, "
+                       "`startCondition`, `endCondition`, `operation`, `target`"},
+                  });
 }
 
 TEST(LoftAndBoundaryBodies, EqualityIsByValueAndAbsentIsNotFalse) {
-  expect_one_field_changes_unequal<Loft>("loft", R"({"type":"loft","sections":["s1","s2"]})",
-                                         {
-                                             R"({"type":"loft","sections":["s1","s2"],"ruled":false})",
-                                             R"({"type":"loft","sections":["s2","s1"]})",
-                                             R"({"type":"loft","sections":["s1","s2"],"endCondition":{"type":"none"}})",
-                                             R"({"type":"loft","sections":["s1","s2"],"target":""})",
-                                             R"({"type":"loft","sections":["s1","s2"],"operation":"new"})",
-                                         });
+  expect_one_field_changes_unequal<Loft>(
+      "loft", R"({"type":"loft","sections":["s1","s2"]})",
+      {
+          R"({"type":"loft","sections":["s1","s2"],"ruled":false})",
+          R"({"type":"loft","sections":["s2","s1"]})",
+          R"({"type":"loft","sections":["s1","s2"],"endCondition":{"type":"none"}})",
+          R"({"type":"loft","sections":["s1","s2"],"target":""})",
+          R"({"type":"loft","sections":["s1","s2"],"operation":"new"})",
+      });
   expect_one_field_changes_unequal<Boundary>(
       "boundary", R"({"type":"boundary","sections":["s1"]})",
       {

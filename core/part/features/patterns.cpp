@@ -4,8 +4,8 @@
 
 namespace vantorel::base::json {
 
-using core::part::kWhenSet;
 using core::part::CircularPattern;
+using core::part::kWhenSet;
 using core::part::LinearPattern;
 using core::part::Mirror;
 
@@ -30,8 +30,10 @@ const Record<CircularPattern>& Mapping<CircularPattern>::record() {
 }
 
 const Record<Mirror>& Mapping<Mirror>::record() {
-  static const auto r =
-      Record<Mirror>("Mirror").field("features", &Mirror::features).field("plane", &Mirror::plane).deny_unknown();
+  static const auto r = Record<Mirror>("Mirror")
+                            .field("features", &Mirror::features)
+                            .field("plane", &Mirror::plane)
+                            .deny_unknown();
   return r;
 }
 

@@ -34,21 +34,24 @@ TEST(PatternBodies, CanonicalTextsAreFixedPointsAndOthersBecomeCanonical) {
           {R"({"type":"circular_pattern","angle":null,"count":6,"features":["h1"],"axis":[[0,0,0],[0,0,1]]})",
            R"({"type":"circular_pattern","features":["h1"],"axis":{"origin":[0,0,0],"direction":[0,0,1]},"count":6})"},
       });
-  expect_round_trips<Mirror>("mirror", {
-                                           {R"({"type":"mirror","features":["p1"],"plane":{"base":"YZ","offset":0}})"},
-                                           {R"({"type":"mirror","features":["p1"],"plane":{"ref":"datum1"}})"},
-                                           {R"({"type":"mirror","features":[],"plane":{}})"},
-                                           {R"({"type":"mirror","plane":{"base":{"XZ":null}},"features":["a"]})",
-                                            R"({"type":"mirror","features":["a"],"plane":{"base":"XZ"}})"},
-                                       });
+  expect_round_trips<Mirror>(
+      "mirror", {
+                    {R"({"type":"mirror","features":["p1"],"plane":{"base":"YZ","offset":0}})"},
+                    {R"({"type":"mirror","features":["p1"],"plane":{"ref":"datum1"}})"},
+                    {R"({"type":"mirror","features":[],"plane":{}})"},
+                    {R"({"type":"mirror","plane":{"base":{"XZ":null}},"features":["a"]})",
+                     R"({"type":"mirror","features":["a"],"plane":{"base":"XZ"}})"},
+                });
 }
 
 TEST(PatternBodies, RefusalsNameTheFirstFailingMemberOrTheFirstMissingKey) {
   expect_refusals<LinearPattern>(
       "linear_pattern",
       {
-          {R"({"type":"linear_pattern","features":["h1"],"direction":[1,0,0],"count":3})", "missing field `spacing`"},
-          {R"({"type":"linear_pattern","direction":[1,0,0],"count":3})", "missing field `features`"},
+          {R"({"type":"linear_pattern","features":["h1"],"direction":[1,0,0],"count":3})",
+           "missing field `spacing`"},
+          {R"({"type":"linear_pattern","direction":[1,0,0],"count":3})",
+           "missing field `features`"},
           {R"({"type":"linear_pattern","features":["h1"],"axis":[0,0,1],"count":3,"spacing":1,"direction":[1,0,0]})",
            "unknown field `axis`, expected one of `features`, `direction`, `count`, `spacing`"},
           {R"({"type":"linear_pattern","features":[],"direction":[1,0],"count":3,"spacing":1})",
@@ -76,16 +79,16 @@ TEST(PatternBodies, RefusalsNameTheFirstFailingMemberOrTheFirstMissingKey) {
           {R"({"type":"circular_pattern","features":[],"axis":{"origin":[0,0,0],"direction":[0,0,1]},"count":2,"angle":true})",
            "data did not match any variant of untagged enum Expr"},
       });
-  expect_refusals<Mirror>("mirror",
-                          {
-                              {R"({"type":"mirror","features":["a"],"plane":{"base":"YZ"},"offset":5})",
-                               "unknown field `offset`, expected `features` or `plane`"},
-                              {R"({"type":"mirror","features":["a"]})", "missing field `plane`"},
-                              {R"({"type":"mirror","features":["a"],"plane":"YZ"})",
-                               "invalid type: string \"YZ\", expected struct Plane"},
-                              {R"({"type":"mirror","features":["a"],"plane":null})",
-                               "invalid type: null, expected struct Plane"},
-                          });
+  expect_refusals<Mirror>(
+      "mirror", {
+                    {R"({"type":"mirror","features":["a"],"plane":{"base":"YZ"},"offset":5})",
+                     "unknown field `offset`, expected `features` or `plane`"},
+                    {R"({"type":"mirror","features":["a"]})", "missing field `plane`"},
+                    {R"({"type":"mirror","features":["a"],"plane":"YZ"})",
+                     "invalid type: string \"YZ\", expected struct Plane"},
+                    {R"({"type":"mirror","features":["a"],"plane":null})",
+                     "invalid type: null, expected struct Plane"},
+                });
 }
 
 TEST(PatternBodies, EqualityIsByValue) {
@@ -99,13 +102,15 @@ TEST(PatternBodies, EqualityIsByValue) {
           R"({"type":"circular_pattern","features":["h1"],"axis":{"origin":[0,0,0],"direction":[0,0,-1]},"count":6})",
       });
   expect_one_field_changes_unequal<LinearPattern>(
-      "linear_pattern", R"({"type":"linear_pattern","features":["a"],"direction":[1,0,0],"count":2,"spacing":0})",
+      "linear_pattern",
+      R"({"type":"linear_pattern","features":["a"],"direction":[1,0,0],"count":2,"spacing":0})",
       {
           R"({"type":"linear_pattern","features":["a"],"direction":[1,0,0],"count":2,"spacing":-0.5})",
           R"({"type":"linear_pattern","features":[],"direction":[1,0,0],"count":2,"spacing":0})",
       });
-  expect_one_field_changes_unequal<Mirror>("mirror", R"({"type":"mirror","features":["a"],"plane":{}})",
-                                           {R"({"type":"mirror","features":["a"],"plane":{"base":"XY"}})"});
+  expect_one_field_changes_unequal<Mirror>(
+      "mirror", R"({"type":"mirror","features":["a"],"plane":{}})",
+      {R"({"type":"mirror","features":["a"],"plane":{"base":"XY"}})"});
 }
 
 }  // namespace

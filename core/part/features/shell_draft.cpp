@@ -4,8 +4,8 @@
 
 namespace vantorel::base::json {
 
-using core::part::kWhenSet;
 using core::part::Draft;
+using core::part::kWhenSet;
 using core::part::Shell;
 
 const Record<Shell>& Mapping<Shell>::record() {

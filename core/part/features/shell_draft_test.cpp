@@ -20,13 +20,14 @@ using test_support::read_body;
 
 TEST(ShellAndDraftBodies, CanonicalTextsAreFixedPointsAndOthersBecomeCanonical) {
   expect_round_trips<Shell>(
-      "shell", {
-                   {R"({"type":"shell","thickness":2})"},
-                   {R"({"type":"shell","thickness":"wall","openFaces":{"normal":"+Z"},"target":"b0"})"},
-                   {R"({"type":"shell","thickness":0,"openFaces":{}})"},
-                   {R"({"openFaces":null,"thickness":1.50,"type":"shell","target":null})",
-                    R"({"type":"shell","thickness":1.5})"},
-               });
+      "shell",
+      {
+          {R"({"type":"shell","thickness":2})"},
+          {R"({"type":"shell","thickness":"wall","openFaces":{"normal":"+Z"},"target":"b0"})"},
+          {R"({"type":"shell","thickness":0,"openFaces":{}})"},
+          {R"({"openFaces":null,"thickness":1.50,"type":"shell","target":null})",
+           R"({"type":"shell","thickness":1.5})"},
+      });
   expect_round_trips<Draft>(
       "draft",
       {
@@ -38,18 +39,19 @@ TEST(ShellAndDraftBodies, CanonicalTextsAreFixedPointsAndOthersBecomeCanonical) 
 }
 
 TEST(ShellAndDraftBodies, RefusalsNameTheFirstFailingMemberOrTheFirstMissingKey) {
-  expect_refusals<Shell>("shell",
-                         {
-                             {R"({"type":"shell"})", "missing field `thickness`"},
-                             {R"({"type":"shell","thickness":2,"faces":{"normal":"+Z"}})",
-                              "unknown field `faces`, expected one of `thickness`, `openFaces`, `target`"},
-                             {R"({"type":"shell","thickness":2,"openfaces":{}})",
-                              "unknown field `openfaces`, expected one of `thickness`, `openFaces`, `target`"},
-                             {R"({"type":"shell","thickness":null})",
-                              "data did not match any variant of untagged enum Expr"},
-                             {R"({"type":"shell","thickness":1,"openFaces":"top"})",
-                              "invalid type: string \"top\", expected struct FaceSelector"},
-                         });
+  expect_refusals<Shell>(
+      "shell",
+      {
+          {R"({"type":"shell"})", "missing field `thickness`"},
+          {R"({"type":"shell","thickness":2,"faces":{"normal":"+Z"}})",
+           "unknown field `faces`, expected one of `thickness`, `openFaces`, `target`"},
+          {R"({"type":"shell","thickness":2,"openfaces":{}})",
+           "unknown field `openfaces`, expected one of `thickness`, `openFaces`, `target`"},
+          {R"({"type":"shell","thickness":null})",
+           "data did not match any variant of untagged enum Expr"},
+          {R"({"type":"shell","thickness":1,"openFaces":"top"})",
+           "invalid type: string \"top\", expected struct FaceSelector"},
+      });
   expect_refusals<Draft>(
       "draft",
       {
@@ -59,12 +61,15 @@ TEST(ShellAndDraftBodies, RefusalsNameTheFirstFailingMemberOrTheFirstMissingKey)
           {R"({"type":"draft","faces":{},"angle":3,"pull":"z"})",
            "unknown variant `z`, expected one of `+X`, `-X`, `+Y`, `-Y`, `+Z`, `-Z`"},
           {R"({"type":"draft","faces":{},"angle":3,"draftAngle":3})",
-           "unknown field `draftAngle`, expected one of `faces`, `angle`, `pull`, `neutral`, `target`"},
-          {R"({"type":"draft","faces":null,"angle":3})", "invalid type: null, expected struct FaceSelector"},
+           "unknown field `draftAngle`, expected one of `faces`, `angle`, `pull`, `neutral`, "
+           "`target`"},
+          {R"({"type":"draft","faces":null,"angle":3})",
+           "invalid type: null, expected struct FaceSelector"},
           {R"({"type":"draft","faces":{"type":"cylinder"},"angle":3})",
-           "unknown field `type`, expected one of `near`, `plane`, `normal`, `ids`, `surface`, `radius`, `diameter`, "
-           "`concave`, `axis`"},
-          {R"({"type":"draft","faces":{"ids":[3.0]},"angle":3})", "invalid type: floating point `3.0`, expected u32"},
+           "unknown field `type`, expected one of `near`, `plane`, `normal`, `ids`, `surface`, "
+           "`radius`, `diameter`, `concave`, `axis`"},
+          {R"({"type":"draft","faces":{"ids":[3.0]},"angle":3})",
+           "invalid type: floating point `3.0`, expected u32"},
           {R"({"type":"draft","faces":[null,null,null,null,null,null,null,null,null,null],"angle":3})",
            "invalid length 10, expected 9 elements in sequence"},
           // Upper case sorts first: "Zz" is refused before "angle" is read.
@@ -80,12 +85,13 @@ TEST(ShellAndDraftBodies, EqualityIsByValue) {
                                               R"({"type":"shell","thickness":2,"openFaces":{}})",
                                               R"({"type":"shell","thickness":2,"target":"b0"})",
                                           });
-  expect_one_field_changes_unequal<Draft>("draft", R"({"type":"draft","faces":{},"angle":3})",
-                                          {
-                                              R"({"type":"draft","faces":{},"angle":3,"pull":"+Z"})",
-                                              R"({"type":"draft","faces":{"normal":"+Z"},"angle":3})",
-                                              R"({"type":"draft","faces":{},"angle":3,"neutral":0})",
-                                          });
+  expect_one_field_changes_unequal<Draft>(
+      "draft", R"({"type":"draft","faces":{},"angle":3})",
+      {
+          R"({"type":"draft","faces":{},"angle":3,"pull":"+Z"})",
+          R"({"type":"draft","faces":{"normal":"+Z"},"angle":3})",
+          R"({"type":"draft","faces":{},"angle":3,"neutral":0})",
+      });
 }
 
 }  // namespace

@@ -35,16 +35,20 @@ TEST(ThreadBody, RefusalsNameTheFirstFailingMemberOrTheFirstMissingKey) {
       "thread",
       {
           {R"({"type":"thread","size":"M8","modeled":true})", "missing field `faces`"},
-          {R"({"type":"thread","faces":{},"size":8})", "invalid type: integer `8`, expected a string"},
-          {R"({"type":"thread","faces":{},"standard":"ISO"})", "unknown variant `ISO`, expected `iso` or `ansi`"},
+          {R"({"type":"thread","faces":{},"size":8})",
+           "invalid type: integer `8`, expected a string"},
+          {R"({"type":"thread","faces":{},"standard":"ISO"})",
+           "unknown variant `ISO`, expected `iso` or `ansi`"},
           {R"({"type":"thread","faces":{},"leftHanded":true})",
-           "unknown field `leftHanded`, expected one of `faces`, `standard`, `size`, `length`, `offset`, `reverse`, "
-           "`threadClass`, `modeled`, `leftHand`, `target`"},
+           "unknown field `leftHanded`, expected one of `faces`, `standard`, `size`, `length`, "
+           "`offset`, `reverse`, `threadClass`, `modeled`, `leftHand`, `target`"},
           {R"({"type":"thread","faces":{},"pitch":1})",
-           "unknown field `pitch`, expected one of `faces`, `standard`, `size`, `length`, `offset`, `reverse`, "
-           "`threadClass`, `modeled`, `leftHand`, `target`"},
-          {R"({"type":"thread","faces":{},"modeled":1})", "invalid type: integer `1`, expected a boolean"},
-          {R"({"type":"thread","faces":{},"offset":{}})", "data did not match any variant of untagged enum Expr"},
+           "unknown field `pitch`, expected one of `faces`, `standard`, `size`, `length`, "
+           "`offset`, `reverse`, `threadClass`, `modeled`, `leftHand`, `target`"},
+          {R"({"type":"thread","faces":{},"modeled":1})",
+           "invalid type: integer `1`, expected a boolean"},
+          {R"({"type":"thread","faces":{},"offset":{}})",
+           "data did not match any variant of untagged enum Expr"},
           // "length" sorts before "size": its error wins.
           {R"({"type":"thread","faces":{},"size":8,"length":true})",
            "data did not match any variant of untagged enum Expr"},
