@@ -13,10 +13,6 @@ namespace {
 constexpr double kSmoothDot = 0.9999;
 constexpr std::size_t kSearchTrials = 100;
 
-bool is_finite(const core::Vector3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 // The tangent as face A walks the edge: the first use of the edge's curve
 // in A's boundary decides; an edge A does not use keeps the curve's way.
 core::Vector3 tangent_along_face(const topology::Face& face, const topology::Edge& edge,
@@ -75,7 +71,8 @@ std::optional<core::Vector3> face_normal_at_point(const core::Point3& point,
       geometry::nearest_parameter(copy, point, std::nullopt, kSearchTrials);
   if (!uv) return std::nullopt;
   const core::Vector3 n = geometry::normal(copy, uv->x, uv->y);
-  if (!is_finite(n)) return std::nullopt;
+  // A unit normal has |n|² = 1; a degenerate one (NaN or zero) fails.
+  if (!(core::dot(n, n) > 0.5)) return std::nullopt;
   return n;
 }
 
