@@ -9,6 +9,7 @@
 // number by the integer rule ("10", "2.5", "1e+16"), the text as a string.
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -21,6 +22,10 @@ struct Expr {
 
   Expr() = default;
   Expr(double number) : value(number) {}  // NOLINT: implicit on purpose
+  // Integers too (Expr(0) would otherwise be ambiguous with the text form).
+  template <class I>
+    requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
+  Expr(I number) : value(static_cast<double>(number)) {}  // NOLINT
   Expr(std::string text) : value(std::move(text)) {}  // NOLINT
   Expr(const char* text) : value(std::string(text)) {}  // NOLINT
 

@@ -85,6 +85,8 @@ TEST(Expr, EqualityKeepsNumbersAndTextsApart) {
   EXPECT_EQ(Expr(0.0), Expr(-0.0));
   EXPECT_NE(Expr(std::nan("")), Expr(std::nan("")));
   EXPECT_EQ(Expr("a"), Expr(std::string("a")));
+  EXPECT_EQ(Expr(0), Expr(0.0));
+  EXPECT_EQ(Expr(-3), Expr(-3.0));
   EXPECT_NE(Expr("a"), Expr("a "));
 }
 
