@@ -4,14 +4,14 @@
 
 namespace vantorel::base::json {
 
-using core::part::kWhenSet;
 using core::part::EdgeKind;
 using core::part::EdgeSelector;
+using core::part::kWhenSet;
 
 const UnitEnum<EdgeKind>& Mapping<EdgeKind>::description() {
-  static const UnitEnum<EdgeKind> e("EdgeKind", {{"line", EdgeKind::kLine},
-                                                 {"circle", EdgeKind::kCircle},
-                                                 {"curve", EdgeKind::kCurve}});
+  static const UnitEnum<EdgeKind> e(
+      "EdgeKind",
+      {{"line", EdgeKind::kLine}, {"circle", EdgeKind::kCircle}, {"curve", EdgeKind::kCurve}});
   return e;
 }
 

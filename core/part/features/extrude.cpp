@@ -4,8 +4,8 @@
 
 namespace vantorel::base::json {
 
-using core::part::kWhenSet;
 using core::part::Extrude;
+using core::part::kWhenSet;
 
 const Record<Extrude>& Mapping<Extrude>::record() {
   static const auto r = Record<Extrude>("Extrude")

@@ -34,13 +34,15 @@ TEST(ExtrudeBody, ReadsAndWritesItsCanonicalText) {
 TEST(ExtrudeBody, RefusesWithTheFirstFailureInKeyOrder) {
   const RefusalRow rows[] = {
       {R"({"type":"extrude","sketch":"s1","depth":5})",
-       "unknown field `depth`, expected one of `sketch`, `distance`, `direction`, `through`, `draftAngle`, "
+       "unknown field `depth`, expected one of `sketch`, `distance`, `direction`, `through`, "
+       "`draftAngle`, "
        "`operation`, `target`"},
       {R"({"type":"extrude"})", "missing field `sketch`"},
       // Unknown keys are refused before required keys are tested; upper
       // case sorts first.
       {R"({"type":"extrude","draftAngle":true,"Zz":1})",
-       "unknown field `Zz`, expected one of `sketch`, `distance`, `direction`, `through`, `draftAngle`, "
+       "unknown field `Zz`, expected one of `sketch`, `distance`, `direction`, `through`, "
+       "`draftAngle`, "
        "`operation`, `target`"},
       // "direction" sorts before "distance".
       {R"({"type":"extrude","sketch":"s1","distance":true,"direction":"Normal"})",
@@ -49,9 +51,12 @@ TEST(ExtrudeBody, RefusesWithTheFirstFailureInKeyOrder) {
        "data did not match any variant of untagged enum Expr"},
       {R"({"type":"extrude","sketch":5})", "invalid type: integer `5`, expected a string"},
       {R"({"type":"extrude","sketch":null})", "invalid type: null, expected a string"},
-      {R"({"type":"extrude","sketch":"s1","through":1})", "invalid type: integer `1`, expected a boolean"},
-      {R"({"type":"extrude","sketch":"s1","operation":{"cut":1}})", "invalid type: integer `1`, expected unit"},
-      {R"({"type":"extrude","sketch":"s1","operation":{}})", "invalid value: map, expected map with a single key"},
+      {R"({"type":"extrude","sketch":"s1","through":1})",
+       "invalid type: integer `1`, expected a boolean"},
+      {R"({"type":"extrude","sketch":"s1","operation":{"cut":1}})",
+       "invalid type: integer `1`, expected unit"},
+      {R"({"type":"extrude","sketch":"s1","operation":{}})",
+       "invalid value: map, expected map with a single key"},
       {R"({"type":"extrude","sketch":"s1","operation":["cut"]})",
        "invalid type: sequence, expected string or map"},
       {R"({"type":"extrude","sketch":"s1","operation":"Cut"})",

@@ -3,13 +3,13 @@
 // does. The body's members are taken from a parsed value below the "type"
 // tag and read buffered; the body is written as the tag followed by its
 // members, in the compact text.
+#include <gtest/gtest.h>
+
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
-
-#include <gtest/gtest.h>
 
 #include "base/json/internal.hpp"
 #include "base/json/json.hpp"
@@ -25,7 +25,8 @@ std::variant<T, std::string> read_body(std::string_view kind, std::string_view t
   const json::Enum<std::variant<T>> tagged("FeatureKind", json::internally_tagged("type"),
                                            {json::struct_variant(std::string(kind))});
   std::variant<T> out;
-  if (auto error = json::internal::read_value(parsed.value(), [&](json::Deserializer& d) { tagged.read(d, out); })) {
+  if (auto error = json::internal::read_value(
+          parsed.value(), [&](json::Deserializer& d) { tagged.read(d, out); })) {
     return error->text();
   }
   return std::get<0>(std::move(out));

@@ -4,14 +4,15 @@
 
 namespace vantorel::base::json {
 
-using core::part::kWhenSet;
 using core::part::Chamfer;
 using core::part::Fillet;
 using core::part::FilletProfile;
+using core::part::kWhenSet;
 
 const UnitEnum<FilletProfile>& Mapping<FilletProfile>::description() {
   static const UnitEnum<FilletProfile> e(
-      "FilletProfile", {{"circular", FilletProfile::kCircular}, {"curvature", FilletProfile::kCurvature}});
+      "FilletProfile",
+      {{"circular", FilletProfile::kCircular}, {"curvature", FilletProfile::kCurvature}});
   return e;
 }
 

@@ -40,7 +40,8 @@ TEST(FilletAndChamferBodies, RefuseWithUnknownKeysBeforeMissingOnes) {
        "unknown variant `g2`, expected `circular` or `curvature`"},
       {R"({"type":"fillet","edges":{},"Radius":1})",
        "unknown field `Radius`, expected one of `edges`, `radius`, `target`, `profile`"},
-      {R"({"type":"fillet","edges":{},"radius":[1]})", "data did not match any variant of untagged enum Expr"},
+      {R"({"type":"fillet","edges":{},"radius":[1]})",
+       "data did not match any variant of untagged enum Expr"},
   };
   for (const RefusalRow& row : fillets) test_support::expect_refusal<Fillet>("fillet", row);
 
@@ -51,14 +52,16 @@ TEST(FilletAndChamferBodies, RefuseWithUnknownKeysBeforeMissingOnes) {
       // key is refused, not the missing distance reported.
       {R"({"type":"chamfer","edges":{},"radius":1})",
        "unknown field `radius`, expected one of `edges`, `distance`, `target`"},
-      {R"({"type":"chamfer","edges":{},"distance":1,"target":3})", "invalid type: integer `3`, expected a string"},
+      {R"({"type":"chamfer","edges":{},"distance":1,"target":3})",
+       "invalid type: integer `3`, expected a string"},
   };
   for (const RefusalRow& row : chamfers) test_support::expect_refusal<Chamfer>("chamfer", row);
 }
 
 TEST(FilletAndChamferBodies, EqualityTellsEveryFieldApart) {
   test_support::expect_one_field_changes_unequal<Fillet>(
-      "fillet", R"({"type":"fillet","edges":{"all":true},"radius":10,"target":"b0","profile":"circular"})",
+      "fillet",
+      R"({"type":"fillet","edges":{"all":true},"radius":10,"target":"b0","profile":"circular"})",
       {
           R"({"type":"fillet","edges":{"all":false},"radius":10,"target":"b0","profile":"circular"})",
           R"({"type":"fillet","edges":{"all":true},"radius":"10","target":"b0","profile":"circular"})",

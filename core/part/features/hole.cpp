@@ -4,7 +4,6 @@
 
 namespace vantorel::base::json {
 
-using core::part::kWhenSet;
 using core::part::Counterbore;
 using core::part::Counterdrill;
 using core::part::Countersink;
@@ -13,6 +12,7 @@ using core::part::HoleEndCondition;
 using core::part::HoleFit;
 using core::part::HoleKind;
 using core::part::HoleThreadMode;
+using core::part::kWhenSet;
 
 const UnitEnum<HoleKind>& Mapping<HoleKind>::description() {
   static const UnitEnum<HoleKind> e("HoleKind", {{"simple", HoleKind::kSimple},
@@ -26,21 +26,24 @@ const UnitEnum<HoleKind>& Mapping<HoleKind>::description() {
 
 const UnitEnum<HoleFit>& Mapping<HoleFit>::description() {
   static const UnitEnum<HoleFit> e(
-      "HoleFit", {{"close", HoleFit::kClose}, {"normal", HoleFit::kNormal}, {"loose", HoleFit::kLoose}});
+      "HoleFit",
+      {{"close", HoleFit::kClose}, {"normal", HoleFit::kNormal}, {"loose", HoleFit::kLoose}});
   return e;
 }
 
 const UnitEnum<HoleEndCondition>& Mapping<HoleEndCondition>::description() {
-  static const UnitEnum<HoleEndCondition> e("HoleEndCondition", {{"blind", HoleEndCondition::kBlind},
-                                                                 {"through_all", HoleEndCondition::kThroughAll},
-                                                                 {"up_to_face", HoleEndCondition::kUpToFace}});
+  static const UnitEnum<HoleEndCondition> e("HoleEndCondition",
+                                            {{"blind", HoleEndCondition::kBlind},
+                                             {"through_all", HoleEndCondition::kThroughAll},
+                                             {"up_to_face", HoleEndCondition::kUpToFace}});
   return e;
 }
 
 const UnitEnum<HoleThreadMode>& Mapping<HoleThreadMode>::description() {
-  static const UnitEnum<HoleThreadMode> e("HoleThreadMode", {{"cosmetic", HoleThreadMode::kCosmetic},
-                                                             {"modeled", HoleThreadMode::kModeled},
-                                                             {"none", HoleThreadMode::kNone}});
+  static const UnitEnum<HoleThreadMode> e("HoleThreadMode",
+                                          {{"cosmetic", HoleThreadMode::kCosmetic},
+                                           {"modeled", HoleThreadMode::kModeled},
+                                           {"none", HoleThreadMode::kNone}});
   return e;
 }
 

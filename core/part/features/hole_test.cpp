@@ -47,13 +47,16 @@ TEST(HoleBody, RefusesWithTheFirstFailureInKeyOrder) {
       {R"({"type":"hole"})", "missing field `plane`"},
       {R"({"type":"hole","plane":{"base":"XY"}})", "missing field `points`"},
       {R"({"type":"hole","plane":{"base":"XY"},"points":[],"fits":"close"})",
-       "unknown field `fits`, expected one of `plane`, `points`, `diameter`, `depth`, `through`, `counterbore`, "
-       "`target`, `standard`, `kind`, `size`, `fit`, `endCondition`, `upTo`, `threadDepth`, `drillPoint`, `thread`, "
+       "unknown field `fits`, expected one of `plane`, `points`, `diameter`, `depth`, `through`, "
+       "`counterbore`, "
+       "`target`, `standard`, `kind`, `size`, `fit`, `endCondition`, `upTo`, `threadDepth`, "
+       "`drillPoint`, `thread`, "
        "`threadClass`, `leftHand`, `countersink`, `counterdrill`"},
       {R"({"type":"hole","plane":{"base":"XY"},"points":[],"standard":"ISO"})",
        "unknown variant `ISO`, expected `iso` or `ansi`"},
       {R"({"type":"hole","plane":{"base":"XY"},"points":[],"kind":"blind"})",
-       "unknown variant `blind`, expected one of `simple`, `clearance`, `tapped`, `counterbore`, `countersink`, "
+       "unknown variant `blind`, expected one of `simple`, `clearance`, `tapped`, `counterbore`, "
+       "`countersink`, "
        "`counterdrill`"},
       {R"({"type":"hole","plane":{"base":"XY"},"points":[],"fit":"tight"})",
        "unknown variant `tight`, expected one of `close`, `normal`, `loose`"},
@@ -76,16 +79,20 @@ TEST(HoleBody, RefusesWithTheFirstFailureInKeyOrder) {
       {R"({"type":"hole","plane":{"base":"XY"},"points":[],"counterdrill":true})",
        "invalid type: boolean `true`, expected struct Counterdrill"},
       {R"({"type":"hole","plane":null,"points":[]})", "invalid type: null, expected struct Plane"},
-      {R"({"type":"hole","plane":{"base":"XY"},"points":{}})", "invalid type: map, expected a sequence"},
-      {R"({"type":"hole","plane":{"base":"XY"},"points":[[1]]})", "invalid length 1, expected an array of length 2"},
+      {R"({"type":"hole","plane":{"base":"XY"},"points":{}})",
+       "invalid type: map, expected a sequence"},
+      {R"({"type":"hole","plane":{"base":"XY"},"points":[[1]]})",
+       "invalid length 1, expected an array of length 2"},
       {R"({"type":"hole","plane":{"base":"XY"},"points":[[1,2,3]]})",
        "invalid length 3, expected 2 elements in sequence"},
       {R"({"type":"hole","plane":{"base":"XY"},"points":[],"leftHand":"yes"})",
        "invalid type: string \"yes\", expected a boolean"},
       // Upper case sorts first: the unknown key wins over the bad plane.
       {R"({"type":"hole","plane":5,"points":[],"Depth":1})",
-       "unknown field `Depth`, expected one of `plane`, `points`, `diameter`, `depth`, `through`, `counterbore`, "
-       "`target`, `standard`, `kind`, `size`, `fit`, `endCondition`, `upTo`, `threadDepth`, `drillPoint`, `thread`, "
+       "unknown field `Depth`, expected one of `plane`, `points`, `diameter`, `depth`, `through`, "
+       "`counterbore`, "
+       "`target`, `standard`, `kind`, `size`, `fit`, `endCondition`, `upTo`, `threadDepth`, "
+       "`drillPoint`, `thread`, "
        "`threadClass`, `leftHand`, `countersink`, `counterdrill`"},
   };
   for (const RefusalRow& row : rows) test_support::expect_refusal<Hole>("hole", row);
@@ -93,7 +100,8 @@ TEST(HoleBody, RefusesWithTheFirstFailureInKeyOrder) {
 
 TEST(HoleBody, EqualityTellsPresentFromAbsentAndEveryFieldApart) {
   test_support::expect_one_field_changes_unequal<Hole>(
-      "hole", R"({"type":"hole","plane":{"base":"XY"},"points":[[0,0]],"through":false,"counterbore":{}})",
+      "hole",
+      R"({"type":"hole","plane":{"base":"XY"},"points":[[0,0]],"through":false,"counterbore":{}})",
       {
           R"({"type":"hole","plane":{"base":"XZ"},"points":[[0,0]],"through":false,"counterbore":{}})",
           R"({"type":"hole","plane":{"base":"XY"},"points":[],"through":false,"counterbore":{}})",
@@ -104,16 +112,26 @@ TEST(HoleBody, EqualityTellsPresentFromAbsentAndEveryFieldApart) {
       });
   // Each of the twenty keys changed once against the hole holding all.
   const std::pair<std::string_view, std::string_view> changes[] = {
-      {R"("base":"XY")", R"("base":"YZ")"},       {R"([10,"w/2"])", R"([10,"w"])"},
-      {R"("diameter":6.6)", R"("diameter":6.5)"}, {R"("depth":10,)", R"("depth":11,)"},
-      {R"("through":false)", R"("through":true)"}, {R"("depth":6.5)", R"("depth":6)"},
-      {R"("target":"b0")", R"("target":"b1")"},   {R"("standard":"iso")", R"("standard":"ansi")"},
-      {R"("kind":"counterbore")", R"("kind":"tapped")"}, {R"("size":"M6")", R"("size":"M8")"},
-      {R"("fit":"close")", R"("fit":"normal")"},  {R"("endCondition":"up_to_face")", R"("endCondition":"blind")"},
-      {R"("normal":"-Z")", R"("normal":"+Z")"},   {R"("threadDepth":8)", R"("threadDepth":"8")"},
-      {R"("drillPoint":118)", R"("drillPoint":0)"}, {R"("thread":"modeled")", R"("thread":"cosmetic")"},
-      {R"("threadClass":"6H")", R"("threadClass":"6g")"}, {R"("leftHand":true)", R"("leftHand":false)"},
-      {R"("angle":90)", R"("angle":82)"},         {R"("depth":2,)", R"("depth":3,)"},
+      {R"("base":"XY")", R"("base":"YZ")"},
+      {R"([10,"w/2"])", R"([10,"w"])"},
+      {R"("diameter":6.6)", R"("diameter":6.5)"},
+      {R"("depth":10,)", R"("depth":11,)"},
+      {R"("through":false)", R"("through":true)"},
+      {R"("depth":6.5)", R"("depth":6)"},
+      {R"("target":"b0")", R"("target":"b1")"},
+      {R"("standard":"iso")", R"("standard":"ansi")"},
+      {R"("kind":"counterbore")", R"("kind":"tapped")"},
+      {R"("size":"M6")", R"("size":"M8")"},
+      {R"("fit":"close")", R"("fit":"normal")"},
+      {R"("endCondition":"up_to_face")", R"("endCondition":"blind")"},
+      {R"("normal":"-Z")", R"("normal":"+Z")"},
+      {R"("threadDepth":8)", R"("threadDepth":"8")"},
+      {R"("drillPoint":118)", R"("drillPoint":0)"},
+      {R"("thread":"modeled")", R"("thread":"cosmetic")"},
+      {R"("threadClass":"6H")", R"("threadClass":"6g")"},
+      {R"("leftHand":true)", R"("leftHand":false)"},
+      {R"("angle":90)", R"("angle":82)"},
+      {R"("depth":2,)", R"("depth":3,)"},
   };
   std::vector<std::string> texts;
   for (const auto& [from, to] : changes) {

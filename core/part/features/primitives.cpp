@@ -4,9 +4,9 @@
 
 namespace vantorel::base::json {
 
-using core::part::kWhenSet;
 using core::part::BoxFeature;
 using core::part::Cylinder;
+using core::part::kWhenSet;
 using core::part::Sphere;
 
 const Record<BoxFeature>& Mapping<BoxFeature>::record() {

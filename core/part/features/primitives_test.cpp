@@ -17,7 +17,8 @@ TEST(PrimitiveBodies, ReadAndWriteTheirCanonicalText) {
       {R"({"type":"box","size":[10,20,5.5]})"},
       // Both placements are kept: choosing between them is regeneration's.
       {R"({"type":"box","size":[10,20,"h"],"center":[0,0,0],"corner":[1,-2,3],"operation":"new","target":"b0"})"},
-      {R"({"type":"box","size":[10.0,2.50,-0.0],"center":null})", R"({"type":"box","size":[10,2.5,0]})"},
+      {R"({"type":"box","size":[10.0,2.50,-0.0],"center":null})",
+       R"({"type":"box","size":[10,2.5,0]})"},
   };
   for (const RoundTripRow& row : boxes) test_support::expect_round_trip<BoxFeature>("box", row);
 
@@ -27,12 +28,14 @@ TEST(PrimitiveBodies, ReadAndWriteTheirCanonicalText) {
       {R"({"type":"cylinder","axis":{"Y":{}},"height":2,"radius":1})",
        R"({"type":"cylinder","radius":1,"height":2,"axis":"Y"})"},
   };
-  for (const RoundTripRow& row : cylinders) test_support::expect_round_trip<Cylinder>("cylinder", row);
+  for (const RoundTripRow& row : cylinders)
+    test_support::expect_round_trip<Cylinder>("cylinder", row);
 
   const RoundTripRow spheres[] = {
       {R"({"type":"sphere","radius":2.5})"},
       {R"({"type":"sphere","radius":"d/2","center":[1,-2,3],"operation":"intersect","target":"b3"})"},
-      {R"({"type":"sphere","radius":1,"center":null,"operation":null})", R"({"type":"sphere","radius":1})"},
+      {R"({"type":"sphere","radius":1,"center":null,"operation":null})",
+       R"({"type":"sphere","radius":1})"},
   };
   for (const RoundTripRow& row : spheres) test_support::expect_round_trip<Sphere>("sphere", row);
 }
@@ -41,9 +44,11 @@ TEST(PrimitiveBodies, RefuseWithTheFirstFailureInKeyOrder) {
   const RefusalRow boxes[] = {
       {R"({"type":"box"})", "missing field `size`"},
       {R"({"type":"box","size":[10,20]})", "invalid length 2, expected an array of length 3"},
-      {R"({"type":"box","size":[10,20,30,40]})", "invalid length 4, expected 3 elements in sequence"},
+      {R"({"type":"box","size":[10,20,30,40]})",
+       "invalid length 4, expected 3 elements in sequence"},
       {R"({"type":"box","size":null})", "invalid type: null, expected an array of length 3"},
-      {R"({"type":"box","size":[1,2,true]})", "data did not match any variant of untagged enum Expr"},
+      {R"({"type":"box","size":[1,2,true]})",
+       "data did not match any variant of untagged enum Expr"},
       // The unknown key is reported even though `size` is missing too.
       {R"({"type":"box","color":"red"})",
        "unknown field `color`, expected one of `size`, `center`, `corner`, `operation`, `target`"},
@@ -53,14 +58,17 @@ TEST(PrimitiveBodies, RefuseWithTheFirstFailureInKeyOrder) {
   const RefusalRow cylinders[] = {
       {R"({"type":"cylinder"})", "missing field `radius`"},
       {R"({"type":"cylinder","radius":1})", "missing field `height`"},
-      {R"({"type":"cylinder","radius":1,"height":2,"axis":"z"})", "unknown variant `z`, expected one of `X`, `Y`, `Z`"},
+      {R"({"type":"cylinder","radius":1,"height":2,"axis":"z"})",
+       "unknown variant `z`, expected one of `X`, `Y`, `Z`"},
       {R"({"type":"cylinder","radius":1,"height":2,"top":[0,0,1]})",
-       "unknown field `top`, expected one of `radius`, `height`, `base`, `axis`, `operation`, `target`"},
+       "unknown field `top`, expected one of `radius`, `height`, `base`, `axis`, `operation`, "
+       "`target`"},
   };
   for (const RefusalRow& row : cylinders) test_support::expect_refusal<Cylinder>("cylinder", row);
 
   const RefusalRow spheres[] = {
-      {R"({"type":"sphere","radius":null})", "data did not match any variant of untagged enum Expr"},
+      {R"({"type":"sphere","radius":null})",
+       "data did not match any variant of untagged enum Expr"},
       {R"({"type":"sphere","radius":1,"diameter":2})",
        "unknown field `diameter`, expected one of `radius`, `center`, `operation`, `target`"},
   };
@@ -69,7 +77,8 @@ TEST(PrimitiveBodies, RefuseWithTheFirstFailureInKeyOrder) {
 
 TEST(PrimitiveBodies, EqualityTellsEveryFieldApart) {
   test_support::expect_one_field_changes_unequal<BoxFeature>(
-      "box", R"({"type":"box","size":[1,2,3],"center":[0,0,0],"corner":[0,0,0],"operation":"new","target":"b0"})",
+      "box",
+      R"({"type":"box","size":[1,2,3],"center":[0,0,0],"corner":[0,0,0],"operation":"new","target":"b0"})",
       {
           R"({"type":"box","size":[1,2,4],"center":[0,0,0],"corner":[0,0,0],"operation":"new","target":"b0"})",
           R"({"type":"box","size":[1,2,3],"corner":[0,0,0],"operation":"new","target":"b0"})",
@@ -78,7 +87,8 @@ TEST(PrimitiveBodies, EqualityTellsEveryFieldApart) {
           R"({"type":"box","size":[1,2,3],"center":[0,0,0],"corner":[0,0,0],"operation":"new"})",
       });
   test_support::expect_one_field_changes_unequal<Cylinder>(
-      "cylinder", R"({"type":"cylinder","radius":1,"height":2,"base":[0,0,0],"axis":"Z","operation":"new","target":"b"})",
+      "cylinder",
+      R"({"type":"cylinder","radius":1,"height":2,"base":[0,0,0],"axis":"Z","operation":"new","target":"b"})",
       {
           R"({"type":"cylinder","radius":1.5,"height":2,"base":[0,0,0],"axis":"Z","operation":"new","target":"b"})",
           R"({"type":"cylinder","radius":1,"height":3,"base":[0,0,0],"axis":"Z","operation":"new","target":"b"})",

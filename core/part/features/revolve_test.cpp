@@ -27,7 +27,8 @@ TEST(RevolveBody, RefusesWithTheFirstFailureInKeyOrder) {
   const RefusalRow rows[] = {
       {R"({"type":"revolve"})", "missing field `sketch`"},
       {R"({"type":"revolve","sketch":"s1"})", "missing field `axis`"},
-      {R"({"type":"revolve","sketch":"s1","axis":null})", "invalid type: null, expected struct Axis2"},
+      {R"({"type":"revolve","sketch":"s1","axis":null})",
+       "invalid type: null, expected struct Axis2"},
       // "angle" sorts before "zz"; "Axis" before everything in lower case.
       {R"({"type":"revolve","sketch":"s1","angle":true,"zz":1})",
        "data did not match any variant of untagged enum Expr"},
@@ -37,7 +38,8 @@ TEST(RevolveBody, RefusesWithTheFirstFailureInKeyOrder) {
       // number of keys.
       {R"({"type":"revolve","sketch":"s1","axis":[[0,0],[0,1],5]})",
        "invalid length 3, expected 2 elements in sequence"},
-      {R"({"type":"revolve","sketch":"s1","axis":[[0,0]]})", "invalid length 1, expected struct Axis2 with 2 elements"},
+      {R"({"type":"revolve","sketch":"s1","axis":[[0,0]]})",
+       "invalid length 1, expected struct Axis2 with 2 elements"},
       {R"({"type":"revolve","sketch":"s1","axis":{"origin":[0,0],"direction":[0,1,0]}})",
        "invalid length 3, expected 2 elements in sequence"},
   };
