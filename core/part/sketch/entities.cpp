@@ -7,11 +7,14 @@ namespace {
 
 // Position i names alternative i of SketchEntity.
 constexpr std::array<std::string_view, std::variant_size_v<SketchEntity>> kEntityTypes = {
-    "point", "line", "arc", "circle", "spline", "ellipse", "elliptical_arc", "slot", "arc_slot", "text", "conic"};
+    "point",          "line", "arc",      "circle", "spline", "ellipse",
+    "elliptical_arc", "slot", "arc_slot", "text",   "conic"};
 
 }  // namespace
 
-std::string_view entity_type_name(const SketchEntity& entity) { return kEntityTypes[entity.index()]; }
+std::string_view entity_type_name(const SketchEntity& entity) {
+  return kEntityTypes[entity.index()];
+}
 
 const std::string& entity_id(const SketchEntity& entity) {
   return std::visit([](const auto& e) -> const std::string& { return e.id; }, entity);
@@ -42,8 +45,8 @@ const UnitEnum<part::SplineKind>& Mapping<part::SplineKind>::description() {
 }
 
 const UnitEnum<part::TextFont>& Mapping<part::TextFont>::description() {
-  static const UnitEnum<part::TextFont> e("TextFont",
-                                          {{"sans", part::TextFont::kSans}, {"mono", part::TextFont::kMono}});
+  static const UnitEnum<part::TextFont> e(
+      "TextFont", {{"sans", part::TextFont::kSans}, {"mono", part::TextFont::kMono}});
   return e;
 }
 
@@ -55,10 +58,11 @@ const UnitEnum<part::TextAlign>& Mapping<part::TextAlign>::description() {
 }
 
 const Record<part::ProjectedRef>& Mapping<part::ProjectedRef>::record() {
-  static const auto r = Record<part::ProjectedRef>("ProjectedRef")
-                            .field("edge", &part::ProjectedRef::edge, part::kAlways | part::kPlainRule)
-                            .field("body", &part::ProjectedRef::body, kOptional)
-                            .deny_unknown();
+  static const auto r =
+      Record<part::ProjectedRef>("ProjectedRef")
+          .field("edge", &part::ProjectedRef::edge, part::kAlways | part::kPlainRule)
+          .field("body", &part::ProjectedRef::body, kOptional)
+          .deny_unknown();
   return r;
 }
 
@@ -215,7 +219,8 @@ const Record<part::ConicEntity>& Mapping<part::ConicEntity>::record() {
 const Enum<part::SketchEntity>& Mapping<part::SketchEntity>::description() {
   static const Enum<part::SketchEntity> e = [] {
     std::vector<VariantSpec> variants;
-    for (std::string_view name : part::kEntityTypes) variants.push_back(newtype_variant(std::string(name)));
+    for (std::string_view name : part::kEntityTypes)
+      variants.push_back(newtype_variant(std::string(name)));
     return Enum<part::SketchEntity>("SketchEntity", internally_tagged("type"), std::move(variants));
   }();
   return e;

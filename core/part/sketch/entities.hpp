@@ -175,8 +175,9 @@ struct ConicEntity {
 
 // The alternatives stand in the order of the kinds' position numbers, which
 // a tag may give instead of the name ("type": 1 is a line).
-using SketchEntity = std::variant<PointEntity, LineEntity, ArcEntity, CircleEntity, SplineEntity, EllipseEntity,
-                                  EllipticalArcEntity, SlotEntity, ArcSlotEntity, TextEntity, ConicEntity>;
+using SketchEntity =
+    std::variant<PointEntity, LineEntity, ArcEntity, CircleEntity, SplineEntity, EllipseEntity,
+                 EllipticalArcEntity, SlotEntity, ArcSlotEntity, TextEntity, ConicEntity>;
 
 // The "type" name of the entity's kind: "point", "elliptical_arc", ...
 std::string_view entity_type_name(const SketchEntity& entity);
@@ -199,10 +200,10 @@ struct Mapping<core::part::TextAlign> : UnitEnumMapping<core::part::TextAlign> {
   static const UnitEnum<core::part::TextAlign>& description();
 };
 
-#define VANTOREL_SKETCH_RECORD(T)                          \
-  template <>                                              \
+#define VANTOREL_SKETCH_RECORD(T)                                \
+  template <>                                                    \
   struct Mapping<core::part::T> : RecordMapping<core::part::T> { \
-    static const Record<core::part::T>& record();          \
+    static const Record<core::part::T>& record();                \
   }
 VANTOREL_SKETCH_RECORD(ProjectedRef);
 VANTOREL_SKETCH_RECORD(PointEntity);

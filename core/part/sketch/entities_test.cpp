@@ -29,15 +29,16 @@ namespace vantorel::base::json {
 template <>
 struct Mapping<core::part::EntityList> : RecordMapping<core::part::EntityList> {
   static const Record<core::part::EntityList>& record() {
-    static const auto r =
-        Record<core::part::EntityList>("EntityList").field("entities", &core::part::EntityList::entities);
+    static const auto r = Record<core::part::EntityList>("EntityList")
+                              .field("entities", &core::part::EntityList::entities);
     return r;
   }
 };
 template <>
 struct Mapping<core::part::BelowTag> : EnumMapping<core::part::BelowTag> {
   static const Enum<core::part::BelowTag>& description() {
-    static const Enum<core::part::BelowTag> e("BelowTag", internally_tagged("type"), {newtype_variant("sketch")});
+    static const Enum<core::part::BelowTag> e("BelowTag", internally_tagged("type"),
+                                              {newtype_variant("sketch")});
     return e;
   }
 };
@@ -75,7 +76,8 @@ void expect_refusals(std::initializer_list<Refusal> rows) {
 }
 
 constexpr const char* kKinds =
-    "one of `point`, `line`, `arc`, `circle`, `spline`, `ellipse`, `elliptical_arc`, `slot`, `arc_slot`, `text`, "
+    "one of `point`, `line`, `arc`, `circle`, `spline`, `ellipse`, `elliptical_arc`, `slot`, "
+    "`arc_slot`, `text`, "
     "`conic`";
 
 TEST(SketchEntityTag, FindsTheKindByNameIndexOrFirstElementAndRefusesOtherTags) {
@@ -86,7 +88,8 @@ TEST(SketchEntityTag, FindsTheKindByNameIndexOrFirstElementAndRefusesOtherTags) 
       {R"(["line","l1",[0,0],[60,0]])", "ok"},
       {R"({"type":1,"id":"l1","start":[0,0],"end":[60,0]})", "ok"},
       {R"({"type":10,"id":"k","start":[0,0],"end":[1,0],"control":[1,1],"rho":0.5})", "ok"},
-      {R"({"type":11,"id":"l1"})", "invalid value: integer `11`, expected variant index 0 <= i < 11"},
+      {R"({"type":11,"id":"l1"})",
+       "invalid value: integer `11`, expected variant index 0 <= i < 11"},
       {R"({"type":"Line","id":"l1"})", unknown.c_str()},
       {R"({"type":-1})", "invalid type: integer `-1`, expected variant identifier"},
       {R"({"type":1.0})", "invalid type: floating point `1.0`, expected variant identifier"},
@@ -107,7 +110,8 @@ TEST(SketchEntityTag, ReadFromAValueDirectlyTheTagIsANameOnly) {
   const auto index = json::from_value<SketchEntity>(json::parse(R"({"type":1,"id":"l1"})").value());
   ASSERT_FALSE(index);
   EXPECT_EQ(index.error().text(), "invalid type: integer `1`, expected variant identifier");
-  const auto too_long = json::from_value<SketchEntity>(json::parse(R"(["point","p",[0,0],false,null,1])").value());
+  const auto too_long =
+      json::from_value<SketchEntity>(json::parse(R"(["point","p",[0,0],false,null,1])").value());
   ASSERT_FALSE(too_long);
   EXPECT_EQ(too_long.error().text(), "invalid length 5, expected 4 elements in sequence");
 }
@@ -130,33 +134,43 @@ TEST(SketchEntityRecords, RefuseMissingUnknownAndMistypedKeysWithTheRecordsTexts
       {R"({"type":"spline","id":"s1"})", "missing field `points`"},
       {R"({"type":"text","id":"t","at":[0,0],"text":"x"})", "missing field `height`"},
       // the first key in byte order decides (upper case first)
-      {R"({"type":"line","id":"l1","start":"y","end":"x"})", "invalid type: string \"x\", expected an array of length 2"},
+      {R"({"type":"line","id":"l1","start":"y","end":"x"})",
+       "invalid type: string \"x\", expected an array of length 2"},
       {R"({"type":"line","Zz":1,"end":"x"})",
        "unknown field `Zz`, expected one of `id`, `start`, `end`, `construction`, `projected`"},
       // unknown keys list the record's keys
       {R"({"type":"point","id":"p","at":[0,0],"radius":1})",
        "unknown field `radius`, expected one of `id`, `at`, `construction`, `projected`"},
       {R"({"type":"arc","id":"a","r":1})",
-       "unknown field `r`, expected one of `id`, `center`, `start`, `end`, `construction`, `projected`"},
+       "unknown field `r`, expected one of `id`, `center`, `start`, `end`, `construction`, "
+       "`projected`"},
       {R"({"type":"circle","id":"c","projected":{"edge":[0,0,0]},"d":1})",
        "unknown field `d`, expected one of `id`, `center`, `radius`, `construction`, `projected`"},
       {R"({"type":"ellipse","id":"e","projected":null})",
-       "unknown field `projected`, expected one of `id`, `center`, `major`, `minorRadius`, `construction`"},
+       "unknown field `projected`, expected one of `id`, `center`, `major`, `minorRadius`, "
+       "`construction`"},
       // value kinds
       {R"({"type":"line","id":5})", "invalid type: integer `5`, expected a string"},
-      {R"({"type":"line","id":"l1","start":["w/2",0],"end":[0,0]})", "invalid type: string \"w/2\", expected f64"},
-      {R"({"type":"line","id":"l1","start":5,"end":[0,0]})", "invalid type: integer `5`, expected an array of length 2"},
-      {R"({"type":"line","id":"l1","start":[1],"end":[0,0]})", "invalid length 1, expected an array of length 2"},
-      {R"({"type":"line","id":"l1","start":[1,2,3],"end":[0,0]})", "invalid length 3, expected 2 elements in sequence"},
+      {R"({"type":"line","id":"l1","start":["w/2",0],"end":[0,0]})",
+       "invalid type: string \"w/2\", expected f64"},
+      {R"({"type":"line","id":"l1","start":5,"end":[0,0]})",
+       "invalid type: integer `5`, expected an array of length 2"},
+      {R"({"type":"line","id":"l1","start":[1],"end":[0,0]})",
+       "invalid length 1, expected an array of length 2"},
+      {R"({"type":"line","id":"l1","start":[1,2,3],"end":[0,0]})",
+       "invalid length 3, expected 2 elements in sequence"},
       {R"({"type":"line","id":"l1","start":[0,0],"end":[0,0],"construction":null})",
        "invalid type: null, expected a boolean"},
       {R"({"type":"line","id":"l1","start":[0,0],"end":[0,0],"construction":1})",
        "invalid type: integer `1`, expected a boolean"},
-      {R"({"type":"circle","id":"c","center":[0,0],"radius":"r"})", "invalid type: string \"r\", expected f64"},
-      {R"({"type":"slot","id":"s","start":[0,0],"end":[1,0],"width":null})", "invalid type: null, expected f64"},
+      {R"({"type":"circle","id":"c","center":[0,0],"radius":"r"})",
+       "invalid type: string \"r\", expected f64"},
+      {R"({"type":"slot","id":"s","start":[0,0],"end":[1,0],"width":null})",
+       "invalid type: null, expected f64"},
       {R"({"type":"text","id":"t","at":[0,0],"text":"x","height":1,"angle":"a"})",
        "invalid type: string \"a\", expected f64"},
-      {R"({"type":"text","id":"t","at":[0,0],"text":7,"height":1})", "invalid type: integer `7`, expected a string"},
+      {R"({"type":"text","id":"t","at":[0,0],"text":7,"height":1})",
+       "invalid type: integer `7`, expected a string"},
   });
 }
 
@@ -185,9 +199,12 @@ TEST(SketchEntityRecords, SplineAndTextKeysFollowTheirValueKinds) {
       {row(R"("startTangent":[1,2,3])"), "invalid length 3, expected 2 elements in sequence"},
       {row(R"("projected":{"body":"b0"})"), "missing field `edge`"},
       {row(R"("projected":{"edge":[1,2]})"), "invalid length 2, expected an array of length 3"},
-      {row(R"("projected":{"edge":[1,2,3,4]})"), "invalid length 4, expected 3 elements in sequence"},
-      {row(R"("projected":{"edge":[1,2,3],"x":1})"), "unknown field `x`, expected `edge` or `body`"},
-      {row(R"("projected":{"edge":[1,2,3],"body":5})"), "invalid type: integer `5`, expected a string"},
+      {row(R"("projected":{"edge":[1,2,3,4]})"),
+       "invalid length 4, expected 3 elements in sequence"},
+      {row(R"("projected":{"edge":[1,2,3],"x":1})"),
+       "unknown field `x`, expected `edge` or `body`"},
+      {row(R"("projected":{"edge":[1,2,3],"body":5})"),
+       "invalid type: integer `5`, expected a string"},
       {row(R"("projected":5)"), "invalid type: integer `5`, expected struct ProjectedRef"},
       {row(R"("projected":[])"), "invalid length 0, expected struct ProjectedRef with 2 elements"},
       {row(R"("projected":[[1,2,3],null])"), "ok"},
@@ -208,19 +225,25 @@ TEST(SketchEntityRecords, ArrayFormsNameTheRecordAndItsLength) {
       {R"(["arc","a",[0,0],[1,0]])", "invalid length 3, expected struct ArcEntity with 6 elements"},
       {R"(["circle","c",[0,0]])", "invalid length 2, expected struct CircleEntity with 5 elements"},
       {R"(["spline"])", "invalid length 0, expected struct SplineEntity with 11 elements"},
-      {R"(["ellipse","e",[0,0],[1,0]])", "invalid length 3, expected struct EllipseEntity with 5 elements"},
+      {R"(["ellipse","e",[0,0],[1,0]])",
+       "invalid length 3, expected struct EllipseEntity with 5 elements"},
       {R"(["elliptical_arc","e",[0,0],[1,0],1,[1,0]])",
        "invalid length 5, expected struct EllipticalArcEntity with 7 elements"},
-      {R"(["slot","s",[0,0],[1,0]])", "invalid length 3, expected struct SlotEntity with 5 elements"},
-      {R"(["arc_slot","s",[0,0],[1,0],[0,1]])", "invalid length 4, expected struct ArcSlotEntity with 6 elements"},
-      {R"(["text","t",[0,0],"x"])", "invalid length 3, expected struct TextEntity with 11 elements"},
-      {R"(["conic","k",[0,0],[1,0],[1,1]])", "invalid length 4, expected struct ConicEntity with 6 elements"},
+      {R"(["slot","s",[0,0],[1,0]])",
+       "invalid length 3, expected struct SlotEntity with 5 elements"},
+      {R"(["arc_slot","s",[0,0],[1,0],[0,1]])",
+       "invalid length 4, expected struct ArcSlotEntity with 6 elements"},
+      {R"(["text","t",[0,0],"x"])",
+       "invalid length 3, expected struct TextEntity with 11 elements"},
+      {R"(["conic","k",[0,0],[1,0],[1,1]])",
+       "invalid length 4, expected struct ConicEntity with 6 elements"},
       {R"(["point","p",[0,0],false,null,1])", "invalid length 5, expected 4 elements in sequence"},
       {R"(["text","t",[0,0],"x",1,"sans",false,false,0,"left",0,false,1])",
        "invalid length 12, expected 11 elements in sequence"},
       {R"(["text","t",[0,0],"x",1,"mono",true,true,5,"right",0.5,true])", "ok"},
       {R"(["point","p",[0,0],true,[[1,2,3],"b0"]])", "ok"},
-      {R"({"type":"point","id":"p","at":{"u":0,"v":0}})", "invalid type: map, expected an array of length 2"},
+      {R"({"type":"point","id":"p","at":{"u":0,"v":0}})",
+       "invalid type: map, expected an array of length 2"},
       {R"({"type":"point","id":"p","at":[0,0],"projected":{}})", "missing field `edge`"},
   });
 }
@@ -272,9 +295,14 @@ TEST(SketchEntityWriter, WritesTypeFirstThenMembersUnderTheirOmissionWords) {
 
 TEST(SketchEntityWriter, NonFiniteNumbersAreWrittenAsNullAndProjectionOnlyByTheKindsThatHaveIt) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  LineEntity line{"l1", {nan, std::numeric_limits<double>::infinity()}, {0, 0}, false, ProjectedRef{{nan, 1, 2}, {}}};
-  EXPECT_EQ(to_compact_text(SketchEntity(line)),
-            R"({"type":"line","id":"l1","start":[null,null],"end":[0,0],"projected":{"edge":[null,1.0,2.0]}})");
+  LineEntity line{"l1",
+                  {nan, std::numeric_limits<double>::infinity()},
+                  {0, 0},
+                  false,
+                  ProjectedRef{{nan, 1, 2}, {}}};
+  EXPECT_EQ(
+      to_compact_text(SketchEntity(line)),
+      R"({"type":"line","id":"l1","start":[null,null],"end":[0,0],"projected":{"edge":[null,1.0,2.0]}})");
   // A NaN angle compares unequal to 0 and is written; the reader refuses it.
   TextEntity text{"t", {0, 0}, "x", 1};
   text.angle = nan;
@@ -283,7 +311,8 @@ TEST(SketchEntityWriter, NonFiniteNumbersAreWrittenAsNullAndProjectionOnlyByTheK
   EXPECT_EQ(outcome(written), "invalid type: null, expected f64");
   // The pretty text has the same members in the same order.
   EXPECT_EQ(to_pretty_text(SketchEntity(SlotEntity{"s", {0, 0}, {1, 0}, 2, true})),
-            "{\n  \"type\": \"slot\",\n  \"id\": \"s\",\n  \"start\": [\n    0,\n    0\n  ],\n  \"end\": [\n    1,\n"
+            "{\n  \"type\": \"slot\",\n  \"id\": \"s\",\n  \"start\": [\n    0,\n    0\n  ],\n  "
+            "\"end\": [\n    1,\n"
             "    0\n  ],\n  \"width\": 2,\n  \"construction\": true\n}");
 }
 
