@@ -1,0 +1,52 @@
+#include "core/part/part_document.hpp"
+
+#include <utility>
+
+#include "base/json/json.hpp"
+#include "core/part/values/writing.hpp"
+
+namespace vantorel::core::part {
+
+void PartDocument::write_compact_json(const PartDocument& document, std::string& out) {
+  append_compact_text(out, document);
+}
+
+base::Result<PartDocument, std::string> read_part_document(const base::json::Value& value) {
+  auto r = base::json::from_value<PartDocument>(value);
+  if (!r) return base::Err(std::move(r.error().message));
+  return std::move(r).value();
+}
+
+std::string to_pretty_json(const PartDocument& document) { return to_pretty_text(document); }
+
+base::json::Value to_json_value(const PartDocument& document) { return part::to_json_value<PartDocument>(document); }
+
+std::string to_sorted_pretty_json(const PartDocument& document) { return to_sorted_pretty_text(document); }
+
+}  // namespace vantorel::core::part
+
+namespace vantorel::base::json {
+
+using core::part::PartDocument;
+
+const Record<PartDocument>& Mapping<PartDocument>::record() {
+  using core::part::kAlways;
+  using core::part::kDefaulted;
+  using core::part::kWhenNotEmpty;
+  using core::part::kWhenSet;
+  static const auto r = Record<PartDocument>("PartDocument")
+                            .field("schema", &PartDocument::schema, kAlways)
+                            .field("name", &PartDocument::name, kAlways)
+                            .field("units", &PartDocument::units, kDefaulted)
+                            .field("parameters", &PartDocument::parameters, kDefaulted)
+                            .field("features", &PartDocument::features, kDefaulted)
+                            .field("rollback", &PartDocument::rollback, kWhenSet)
+                            .field("references", &PartDocument::references, kWhenNotEmpty)
+                            .field("material", &PartDocument::material, kWhenSet)
+                            .field("appearance", &PartDocument::appearance, kWhenSet)
+                            .field("bodyStyles", &PartDocument::body_styles, kWhenNotEmpty)
+                            .deny_unknown();
+  return r;
+}
+
+}  // namespace vantorel::base::json

@@ -1,0 +1,66 @@
+#pragma once
+// The root record of a part: schema, name and units, named parameters, the
+// ordered feature list with its rollback marker, reference images, and the
+// material and display styles of its bodies.
+//
+// Reading checks only the shape of the JSON; schema, units, ids, the
+// rollback target and material ids are judged by document validation.
+// Members outside the ten are refused, the file's `embedded` member
+// included: the part-file reader takes it out first.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/json/mapping.hpp"
+#include "base/json/value.hpp"
+#include "base/result.hpp"
+#include "core/part/features/feature.hpp"
+#include "core/part/styles/material.hpp"
+#include "core/part/styles/reference_image.hpp"
+#include "core/part/values/expr.hpp"
+
+namespace vantorel::core::part {
+
+struct PartDocument {
+  std::string schema;  // "vantorel.part/1" once validated; any text reads
+  std::string name;
+  std::string units = "mm";
+  std::vector<Parameter> parameters;
+  std::vector<Feature> features;  // in evaluation order
+  // none: every feature active; "@start": none active; a feature id: the
+  // features up to and including the first with that id.
+  std::optional<std::string> rollback;
+  std::vector<Reference> references;
+  std::optional<MaterialSpec> material;
+  std::optional<Appearance> appearance;
+  BodyStyles body_styles;
+
+  bool operator==(const PartDocument&) const = default;
+
+  // Appends the compact JSON text (no whitespace, members in declaration
+  // order, omitted defaults left out). Total: a non-finite number is
+  // written as null; find_non_finite_number tells a caller that must not
+  // save such a document.
+  static void write_compact_json(const PartDocument& document, std::string& out);
+};
+
+// The document from a parsed JSON value, or the refusal's sentence.
+base::Result<PartDocument, std::string> read_part_document(const base::json::Value& value);
+
+// The compact text's members, indented, in the same order.
+std::string to_pretty_json(const PartDocument& document);
+// The JSON value of the compact text: members in key order.
+base::json::Value to_json_value(const PartDocument& document);
+// That value printed pretty (the part file's form).
+std::string to_sorted_pretty_json(const PartDocument& document);
+
+}  // namespace vantorel::core::part
+
+namespace vantorel::base::json {
+
+template <>
+struct Mapping<core::part::PartDocument> : RecordMapping<core::part::PartDocument> {
+  static const Record<core::part::PartDocument>& record();
+};
+
+}  // namespace vantorel::base::json
