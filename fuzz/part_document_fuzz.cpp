@@ -28,13 +28,18 @@ template <class T>
 void check_written(const T& record, std::span<const std::uint8_t> input) {
   const std::string text = part::to_compact_text(record);
   auto again = json::from_text<T>(text);
-  if (!again) vantorel::fuzz::fail("written text is refused: " + again.error().text() + "\n" + text, input);
-  if (!(again.value() == record)) vantorel::fuzz::fail("record changed on reading back\n" + text, input);
+  if (!again)
+    vantorel::fuzz::fail("written text is refused: " + again.error().text() + "\n" + text, input);
+  if (!(again.value() == record))
+    vantorel::fuzz::fail("record changed on reading back\n" + text, input);
   const std::string rewritten = part::to_compact_text(again.value());
-  if (rewritten != text) vantorel::fuzz::fail("text changed on a second pass\n" + text + "\n" + rewritten, input);
-  for (const std::string& form : {part::to_pretty_text(record), part::to_sorted_pretty_text(record)}) {
+  if (rewritten != text)
+    vantorel::fuzz::fail("text changed on a second pass\n" + text + "\n" + rewritten, input);
+  for (const std::string& form :
+       {part::to_pretty_text(record), part::to_sorted_pretty_text(record)}) {
     auto read = json::from_text<T>(form);
-    if (!read || !(read.value() == record)) vantorel::fuzz::fail("pretty form does not read back\n" + form, input);
+    if (!read || !(read.value() == record))
+      vantorel::fuzz::fail("pretty form does not read back\n" + form, input);
   }
 }
 
@@ -75,9 +80,12 @@ void one(std::span<const std::uint8_t> input) {
       vantorel::fuzz::fail("text and Value read different documents", input);
     }
   } else {
-    if (from_text) vantorel::fuzz::fail("Value refused what its text reads: " + from_value.error().message, input);
+    if (from_text)
+      vantorel::fuzz::fail("Value refused what its text reads: " + from_value.error().message,
+                           input);
     check_refusal(from_value.error(), input);
-    if (from_value.error().has_position()) vantorel::fuzz::fail("a Value refusal with a position", input);
+    if (from_value.error().has_position())
+      vantorel::fuzz::fail("a Value refusal with a position", input);
   }
 
   // The whole input, and each element of a features array alone, as the
@@ -90,7 +98,8 @@ void one(std::span<const std::uint8_t> input) {
       vantorel::fuzz::fail("text and Value read different features", input);
     }
   }
-  if (const json::Value* features = value.value().find("features"); features != nullptr && features->is_array()) {
+  if (const json::Value* features = value.value().find("features");
+      features != nullptr && features->is_array()) {
     for (const json::Value& f : features->as_array()) {
       auto feature = part::read_feature(f);
       if (feature) {
@@ -107,6 +116,7 @@ void one(std::span<const std::uint8_t> input) {
 
 int main(int argc, char** argv) {
   const int code = vantorel::fuzz::run(argc, argv, "part_document", one);
-  std::fprintf(stderr, "part_document: %ld inputs read as documents, %ld features read\n", g_accepted, g_features);
+  std::fprintf(stderr, "part_document: %ld inputs read as documents, %ld features read\n",
+               g_accepted, g_features);
   return code;
 }

@@ -41,31 +41,51 @@ TEST(NonFiniteTest, NamesTheFieldPathOfEachRecordFamily) {
   const std::pair<const char*, std::function<void(PartDocument&)>> rows[] = {
       {"parameters[0].value", [](PartDocument& d) { d.parameters[0].value = Expr(kNaN); }},
       {"parameters[0].min", [](PartDocument& d) { d.parameters[0].min = -kInf; }},
-      {"features[1].size[1]", [](PartDocument& d) { std::get<BoxFeature>(d.features[1].kind).size[1] = Expr(kInf); }},
+      {"features[1].size[1]",
+       [](PartDocument& d) { std::get<BoxFeature>(d.features[1].kind).size[1] = Expr(kInf); }},
       {"features[0].plane.offset",
        [](PartDocument& d) { std::get<Sketch>(d.features[0].kind).plane.offset = Expr(kNaN); }},
       {"features[0].entities[0].end[0]",
-       [](PartDocument& d) { std::get<LineEntity>(std::get<Sketch>(d.features[0].kind).entities[0]).end[0] = kNaN; }},
+       [](PartDocument& d) {
+         std::get<LineEntity>(std::get<Sketch>(d.features[0].kind).entities[0]).end[0] = kNaN;
+       }},
       {"features[0].dimensions[0].label[1]",
-       [](PartDocument& d) { (*std::get<Sketch>(d.features[0].kind).dimensions[0].label)[1] = kInf; }},
+       [](PartDocument& d) {
+         (*std::get<Sketch>(d.features[0].kind).dimensions[0].label)[1] = kInf;
+       }},
       {"features[0].profiles[0].radius",
        [](PartDocument& d) {
-         std::get<CircleProfile>(std::get<Sketch>(d.features[0].kind).profiles[0]).radius = Expr(kNaN);
+         std::get<CircleProfile>(std::get<Sketch>(d.features[0].kind).profiles[0]).radius =
+             Expr(kNaN);
        }},
       {"features[2].edges.near[0][2]",
-       [](PartDocument& d) { (*std::get<Fillet>(d.features[2].kind).edges.near)[0][2] = Expr(kNaN); }},
+       [](PartDocument& d) {
+         (*std::get<Fillet>(d.features[2].kind).edges.near)[0][2] = Expr(kNaN);
+       }},
       {"features[3].axis.direction[2]",
-       [](PartDocument& d) { std::get<CircularPattern>(d.features[3].kind).axis.direction[2] = Expr(kNaN); }},
+       [](PartDocument& d) {
+         std::get<CircularPattern>(d.features[3].kind).axis.direction[2] = Expr(kNaN);
+       }},
       {"features[4].startCondition.weight",
-       [](PartDocument& d) { std::get<Loft>(d.features[4].kind).start_condition->weight = Expr(kInf); }},
+       [](PartDocument& d) {
+         std::get<Loft>(d.features[4].kind).start_condition->weight = Expr(kInf);
+       }},
       {"features[5].transform.rotate.axis.origin[0]",
-       [](PartDocument& d) { std::get<ImportFeature>(d.features[5].kind).transform->rotate->axis.origin[0] = Expr(kNaN); }},
+       [](PartDocument& d) {
+         std::get<ImportFeature>(d.features[5].kind).transform->rotate->axis.origin[0] = Expr(kNaN);
+       }},
       {"features[5].transform.translate[1]",
-       [](PartDocument& d) { (*std::get<ImportFeature>(d.features[5].kind).transform->translate)[1] = Expr(kNaN); }},
+       [](PartDocument& d) {
+         (*std::get<ImportFeature>(d.features[5].kind).transform->translate)[1] = Expr(kNaN);
+       }},
       {"features[6].direction[0]",
-       [](PartDocument& d) { (*std::get<MoveFace>(d.features[6].kind).direction)[0] = Expr(-kInf); }},
-      {"references[0].placement.width", [](PartDocument& d) { d.references[0].placement.width = kNaN; }},
-      {"references[0].calibration.distance", [](PartDocument& d) { d.references[0].calibration->distance = kInf; }},
+       [](PartDocument& d) {
+         (*std::get<MoveFace>(d.features[6].kind).direction)[0] = Expr(-kInf);
+       }},
+      {"references[0].placement.width",
+       [](PartDocument& d) { d.references[0].placement.width = kNaN; }},
+      {"references[0].calibration.distance",
+       [](PartDocument& d) { d.references[0].calibration->distance = kInf; }},
       {"material.density", [](PartDocument& d) { std::get<1>(*d.material)->density = kNaN; }},
       {"bodyStyles.b0.faces[0].faces.radius",
        [](PartDocument& d) { d.body_styles["b0"].faces[0].faces.radius = Expr(kNaN); }},

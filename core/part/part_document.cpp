@@ -19,9 +19,13 @@ base::Result<PartDocument, std::string> read_part_document(const base::json::Val
 
 std::string to_pretty_json(const PartDocument& document) { return to_pretty_text(document); }
 
-base::json::Value to_json_value(const PartDocument& document) { return part::to_json_value<PartDocument>(document); }
+base::json::Value to_json_value(const PartDocument& document) {
+  return part::to_json_value<PartDocument>(document);
+}
 
-std::string to_sorted_pretty_json(const PartDocument& document) { return to_sorted_pretty_text(document); }
+std::string to_sorted_pretty_json(const PartDocument& document) {
+  return to_sorted_pretty_text(document);
+}
 
 }  // namespace vantorel::core::part
 

@@ -36,8 +36,12 @@ void* counted_or_throw(std::size_t size) {
 
 void* operator new(std::size_t size) { return counted_or_throw(size); }
 void* operator new[](std::size_t size) { return counted_or_throw(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return counted_allocation(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return counted_allocation(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return counted_allocation(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return counted_allocation(size);
+}
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
@@ -56,7 +60,8 @@ constexpr const char* kNewPart =
     R"({"schema":"vantorel.part/1","name":"Part 1","units":"mm","parameters":[],"features":[]})";
 
 constexpr const char* kDocumentKeys =
-    "expected one of `schema`, `name`, `units`, `parameters`, `features`, `rollback`, `references`, `material`, "
+    "expected one of `schema`, `name`, `units`, `parameters`, `features`, `rollback`, "
+    "`references`, `material`, "
     "`appearance`, `bodyStyles`";
 
 // A document touching every member and the main record families.
@@ -81,10 +86,11 @@ TEST(PartDocumentTest, OnlySchemaAndNameAreRequired) {
   EXPECT_EQ(d, expected);
   EXPECT_EQ(d.units, "mm");
   EXPECT_EQ(read_ok<PartDocument>(R"(["x",""])"), expected);
-  const PartDocument nulls =
-      read_ok<PartDocument>(R"({"schema":"x","name":"","rollback":null,"material":null,"appearance":null})");
+  const PartDocument nulls = read_ok<PartDocument>(
+      R"({"schema":"x","name":"","rollback":null,"material":null,"appearance":null})");
   EXPECT_EQ(nulls, expected);
-  EXPECT_EQ(read_ok<PartDocument>(R"({"schema":"x","name":"","rollback":"@start"})").rollback, "@start");
+  EXPECT_EQ(read_ok<PartDocument>(R"({"schema":"x","name":"","rollback":"@start"})").rollback,
+            "@start");
 }
 
 TEST(PartDocumentTest, Refusals) {
@@ -94,9 +100,11 @@ TEST(PartDocumentTest, Refusals) {
       {R"("doc")", "invalid type: string \"doc\", expected struct PartDocument"},
       {"{}", "missing field `schema`"},
       {R"({"schema":"s"})", "missing field `name`"},
-      {R"({"schema":"s","name":"n","embedded":{}})", std::string("unknown field `embedded`, ") + kDocumentKeys},
+      {R"({"schema":"s","name":"n","embedded":{}})",
+       std::string("unknown field `embedded`, ") + kDocumentKeys},
       {R"({"schema":"s","Name":"n"})", std::string("unknown field `Name`, ") + kDocumentKeys},
-      {R"({"schema":"s","name":"n","comment":1,"features":5})", std::string("unknown field `comment`, ") + kDocumentKeys},
+      {R"({"schema":"s","name":"n","comment":1,"features":5})",
+       std::string("unknown field `comment`, ") + kDocumentKeys},
       {R"({"schema":"s","name":"n","units":null})", "invalid type: null, expected a string"},
       {R"({"schema":"s","name":"n","rollback":3})", "invalid type: integer `3`, expected a string"},
       {R"({"schema":"s","name":"n","bodyStyles":null})", "invalid type: null, expected a map"},
@@ -104,13 +112,17 @@ TEST(PartDocumentTest, Refusals) {
       {R"({"schema":"s","name":"n","features":null})", "invalid type: null, expected a sequence"},
       {R"({"schema":"s","name":"n","parameters":null})", "invalid type: null, expected a sequence"},
       {R"({"schema":"s","name":"n","references":{}})", "invalid type: map, expected a sequence"},
-      {R"({"schema":"s","name":"n","units":5,"features":5})", "invalid type: integer `5`, expected a sequence"},
+      {R"({"schema":"s","name":"n","units":5,"features":5})",
+       "invalid type: integer `5`, expected a sequence"},
       {R"({"schema":"s","parameters":5})", "invalid type: integer `5`, expected a sequence"},
-      {R"({"schema":"s","name":"n","material":5})", "data did not match any variant of untagged enum MaterialSpec"},
-      {R"({"schema":"s","name":"n","bodyStyles":{"b0":{"faces":null}}})", "invalid type: null, expected a sequence"},
+      {R"({"schema":"s","name":"n","material":5})",
+       "data did not match any variant of untagged enum MaterialSpec"},
+      {R"({"schema":"s","name":"n","bodyStyles":{"b0":{"faces":null}}})",
+       "invalid type: null, expected a sequence"},
       {"[]", "invalid length 0, expected struct PartDocument with 10 elements"},
       {R"(["s"])", "invalid length 1, expected struct PartDocument with 10 elements"},
-      {R"(["s","n","mm",[],[],null,[],null,null,{},1])", "invalid length 11, expected fewer elements in array"},
+      {R"(["s","n","mm",[],[],null,[],null,null,{},1])",
+       "invalid length 11, expected fewer elements in array"},
       // The third of five features fails: its own sentence, nothing added.
       {R"({"schema":"s","name":"n","features":[{"type":"plane"},{"type":"plane"},{"id":"e3","type":"extrude"},)"
        R"({"type":"plane"},{"type":"plane"}]})",
@@ -125,7 +137,8 @@ TEST(PartDocumentTest, FromTextRefusalsCarryTheirPosition) {
   const std::pair<const char*, const char*> rows[] = {
       {R"({"schema":5})", "invalid type: integer `5`, expected a string at line 1 column 11"},
       {R"({"schema":"s","name":"n","schema":"t"})", "duplicate field `schema` at line 1 column 33"},
-      {"{\"schema\":\"s\",\n\"name\":\"n\",\n\"units\":null}", "invalid type: null, expected a string at line 3 column 12"},
+      {"{\"schema\":\"s\",\n\"name\":\"n\",\n\"units\":null}",
+       "invalid type: null, expected a string at line 3 column 12"},
       {R"({"name":"n","schema":"s","bodyStyles":{"b0":{"faces":7}}})",
        "invalid type: integer `7`, expected a sequence at line 1 column 54"},
   };
@@ -180,7 +193,8 @@ TEST(PartDocumentTest, WritesThePrettyAndSortedForms) {
   const PartDocument p = read_ok<PartDocument>(
       R"({"schema":"s","name":"n","parameters":[{"name":"p","value":2,"min":0,"max":1e16}]})");
   EXPECT_EQ(to_sorted_pretty_json(p),
-            "{\n  \"features\": [],\n  \"name\": \"n\",\n  \"parameters\": [\n    {\n      \"max\": 1e+16,\n"
+            "{\n  \"features\": [],\n  \"name\": \"n\",\n  \"parameters\": [\n    {\n      "
+            "\"max\": 1e+16,\n"
             "      \"min\": 0.0,\n      \"name\": \"p\",\n      \"value\": 2\n    }\n  ],\n"
             "  \"schema\": \"s\",\n  \"units\": \"mm\"\n}");
   const PartDocument rich = read_ok<PartDocument>(kRich);
@@ -202,18 +216,30 @@ TEST(PartDocumentEqualityTest, CopiesAreEqualAndEveryOneFieldChangeIsNot) {
       {"expr number for text",
        [](PartDocument& d) { std::get<Extrude>(d.features[1].kind).distance = Expr(20.0); }},
       {"sketch coordinate",
-       [](PartDocument& d) { std::get<LineEntity>(std::get<Sketch>(d.features[0].kind).entities[0]).end[1] = 5.0; }},
-      {"box size", [](PartDocument& d) { std::get<BoxFeature>(d.features[2].kind).size[2] = Expr(31.0); }},
+       [](PartDocument& d) {
+         std::get<LineEntity>(std::get<Sketch>(d.features[0].kind).entities[0]).end[1] = 5.0;
+       }},
+      {"box size",
+       [](PartDocument& d) { std::get<BoxFeature>(d.features[2].kind).size[2] = Expr(31.0); }},
       {"parameter unit absent", [](PartDocument& d) { d.parameters[0].unit.reset(); }},
       {"parameter unit empty", [](PartDocument& d) { d.parameters[0].unit = ""; }},
       {"reference visible", [](PartDocument& d) { d.references[0].visible = false; }},
       {"reference width", [](PartDocument& d) { d.references[0].placement.width = 121.0; }},
       {"material as id", [](PartDocument& d) { d.material = MaterialSpec(std::string("al")); }},
-      {"alias order", [](PartDocument& d) { std::get<1>(*d.material)->aliases.insert(std::get<1>(*d.material)->aliases.begin(), "x"); }},
+      {"alias order",
+       [](PartDocument& d) {
+         std::get<1>(*d.material)->aliases.insert(std::get<1>(*d.material)->aliases.begin(), "x");
+       }},
       {"appearance colour", [](PartDocument& d) { d.appearance->color = "#2A5DB0"; }},
-      {"body style colour", [](PartDocument& d) { d.body_styles["b0"].faces[0].appearance.color = "red"; }},
-      {"body style key", [](PartDocument& d) { d.body_styles["b1"] = d.body_styles["b0"]; d.body_styles.erase("b0"); }},
-      {"face selector ids", [](PartDocument& d) { d.body_styles["b0"].faces[0].faces.ids.emplace(); }},
+      {"body style colour",
+       [](PartDocument& d) { d.body_styles["b0"].faces[0].appearance.color = "red"; }},
+      {"body style key",
+       [](PartDocument& d) {
+         d.body_styles["b1"] = d.body_styles["b0"];
+         d.body_styles.erase("b0");
+       }},
+      {"face selector ids",
+       [](PartDocument& d) { d.body_styles["b0"].faces[0].faces.ids.emplace(); }},
   };
   for (const auto& [what, change] : changes) {
     PartDocument copy = base;

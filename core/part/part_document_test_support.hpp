@@ -2,11 +2,11 @@
 // Test helpers for the part document records: read a record from the value
 // a JSON text parses to (no position may appear in a refusal), and write it
 // back in the compact text.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <string_view>
 #include <variant>
-
-#include <gtest/gtest.h>
 
 #include "base/json/json.hpp"
 #include "core/part/values/writing.hpp"

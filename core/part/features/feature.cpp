@@ -12,9 +12,30 @@ namespace {
 namespace json = base::json;
 
 constexpr std::array<std::string_view, std::variant_size_v<FeatureKind>> kKindNames = {
-    "sketch", "extrude", "revolve", "box", "cylinder", "sphere", "hole", "fillet",
-    "chamfer", "linear_pattern", "circular_pattern", "mirror", "loft", "sweep", "shell", "draft",
-    "plane", "import", "delete_face", "offset_face", "move_face", "resize_hole", "thread", "boundary",
+    "sketch",
+    "extrude",
+    "revolve",
+    "box",
+    "cylinder",
+    "sphere",
+    "hole",
+    "fillet",
+    "chamfer",
+    "linear_pattern",
+    "circular_pattern",
+    "mirror",
+    "loft",
+    "sweep",
+    "shell",
+    "draft",
+    "plane",
+    "import",
+    "delete_face",
+    "offset_face",
+    "move_face",
+    "resize_hole",
+    "thread",
+    "boundary",
 };
 
 bool is_envelope_key(std::string_view key) {
@@ -63,15 +84,24 @@ class BodyVisitor final : public json::Visitor {
 class BodyDeserializer final : public json::Deserializer {
  public:
   explicit BodyDeserializer(json::Deserializer& inner) : inner_(inner) {}
-  void any(json::Visitor& v) override { BodyVisitor b(v); inner_.any(b); }
+  void any(json::Visitor& v) override {
+    BodyVisitor b(v);
+    inner_.any(b);
+  }
   void boolean(json::Visitor& v) override { inner_.boolean(v); }
   void number(json::Visitor& v) override { inner_.number(v); }
   void string(json::Visitor& v) override { inner_.string(v); }
   void unit(json::Visitor& v) override { inner_.unit(v); }
   void option(json::Visitor& v) override { inner_.option(v); }
   void seq(json::Visitor& v) override { inner_.seq(v); }
-  void map(json::Visitor& v) override { BodyVisitor b(v); inner_.map(b); }
-  void structure(json::Visitor& v) override { BodyVisitor b(v); inner_.structure(b); }
+  void map(json::Visitor& v) override {
+    BodyVisitor b(v);
+    inner_.map(b);
+  }
+  void structure(json::Visitor& v) override {
+    BodyVisitor b(v);
+    inner_.structure(b);
+  }
   void enumeration(json::Visitor& v) override { inner_.enumeration(v); }
   void identifier(json::Visitor& v) override { inner_.identifier(v); }
   void ignored() override { inner_.ignored(); }
@@ -134,17 +164,22 @@ class EnvelopeVisitor final : public json::Visitor {
 json::Unexpected found_of(const json::Value& v) {
   using Kind = json::Unexpected::Kind;
   switch (v.kind()) {
-    case json::Value::Kind::kNull: return json::Unexpected::of(Kind::kUnit);
-    case json::Value::Kind::kBool: return json::Unexpected::boolean(v.as_bool());
+    case json::Value::Kind::kNull:
+      return json::Unexpected::of(Kind::kUnit);
+    case json::Value::Kind::kBool:
+      return json::Unexpected::boolean(v.as_bool());
     case json::Value::Kind::kNumber: {
       const json::Number& n = v.as_number();
       if (n.is_u64()) return json::Unexpected::unsigned_integer(n.u64());
       if (n.is_i64()) return json::Unexpected::signed_integer(n.i64());
       return json::Unexpected::floating(n.f64());
     }
-    case json::Value::Kind::kString: return json::Unexpected::string(v.as_string());
-    case json::Value::Kind::kArray: return json::Unexpected::of(Kind::kSeq);
-    case json::Value::Kind::kObject: return json::Unexpected::of(Kind::kMap);
+    case json::Value::Kind::kString:
+      return json::Unexpected::string(v.as_string());
+    case json::Value::Kind::kArray:
+      return json::Unexpected::of(Kind::kSeq);
+    case json::Value::Kind::kObject:
+      return json::Unexpected::of(Kind::kMap);
   }
   return json::Unexpected::of(Kind::kUnit);
 }
@@ -182,7 +217,8 @@ constexpr std::array<BodyReader, sizeof...(I)> body_readers(std::index_sequence<
   return {&read_body<I>...};
 }
 
-constexpr auto kBodyReaders = body_readers(std::make_index_sequence<std::variant_size_v<FeatureKind>>{});
+constexpr auto kBodyReaders =
+    body_readers(std::make_index_sequence<std::variant_size_v<FeatureKind>>{});
 
 }  // namespace
 
@@ -209,7 +245,8 @@ void Mapping<Feature>::read(Deserializer& d, Feature& out) {
   });
 
   Feature feature;
-  feature.id = core::part::header_text(envelope.id, "feature id must be a string").value_or(std::string());
+  feature.id =
+      core::part::header_text(envelope.id, "feature id must be a string").value_or(std::string());
   feature.name = core::part::header_text(envelope.name, "feature name must be a string");
   if (envelope.suppressed && !envelope.suppressed->is_null()) {
     if (!envelope.suppressed->is_bool()) {
@@ -243,8 +280,11 @@ void Mapping<Feature>::write(Writer& w, const Feature& v) {
   }
   w.key("type");
   w.string(core::part::feature_kind_name(v.kind));
-  std::visit([&](const auto& body) { Mapping<std::decay_t<decltype(body)>>::record().write_members(w, body); },
-             v.kind);
+  std::visit(
+      [&](const auto& body) {
+        Mapping<std::decay_t<decltype(body)>>::record().write_members(w, body);
+      },
+      v.kind);
   w.end_object();
 }
 

@@ -35,9 +35,9 @@ namespace vantorel::core::part {
 
 // The 24 kinds in the order of their names in refusals.
 using FeatureKind =
-    std::variant<Sketch, Extrude, Revolve, BoxFeature, Cylinder, Sphere, Hole, Fillet, Chamfer, LinearPattern,
-                 CircularPattern, Mirror, Loft, Sweep, Shell, Draft, PlaneFeature, ImportFeature, DeleteFace,
-                 OffsetFace, MoveFace, ResizeHole, Thread, Boundary>;
+    std::variant<Sketch, Extrude, Revolve, BoxFeature, Cylinder, Sphere, Hole, Fillet, Chamfer,
+                 LinearPattern, CircularPattern, Mirror, Loft, Sweep, Shell, Draft, PlaneFeature,
+                 ImportFeature, DeleteFace, OffsetFace, MoveFace, ResizeHole, Thread, Boundary>;
 
 // The "type" text of a kind: "sketch", "extrude", ..., "boundary".
 std::string_view feature_kind_name(const FeatureKind& kind);

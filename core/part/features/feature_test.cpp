@@ -17,10 +17,13 @@ using test_support::expect_round_trips;
 using test_support::read_ok;
 
 constexpr const char* kExtrudeKeys =
-    "expected one of `sketch`, `distance`, `direction`, `through`, `draftAngle`, `operation`, `target`";
+    "expected one of `sketch`, `distance`, `direction`, `through`, `draftAngle`, `operation`, "
+    "`target`";
 constexpr const char* kKinds =
-    "expected one of `sketch`, `extrude`, `revolve`, `box`, `cylinder`, `sphere`, `hole`, `fillet`, `chamfer`, "
-    "`linear_pattern`, `circular_pattern`, `mirror`, `loft`, `sweep`, `shell`, `draft`, `plane`, `import`, "
+    "expected one of `sketch`, `extrude`, `revolve`, `box`, `cylinder`, `sphere`, `hole`, "
+    "`fillet`, `chamfer`, "
+    "`linear_pattern`, `circular_pattern`, `mirror`, `loft`, `sweep`, `shell`, `draft`, `plane`, "
+    "`import`, "
     "`delete_face`, `offset_face`, `move_face`, `resize_hole`, `thread`, `boundary`";
 
 TEST(FeatureTest, HeaderRefusalsComeFirstAndCarryNoPrefix) {
@@ -33,7 +36,8 @@ TEST(FeatureTest, HeaderRefusalsComeFirstAndCarryNoPrefix) {
       {R"({"id":7,"type":"box"})", "feature id must be a string, got 7"},
       {R"({"id":[1,"a"],"type":null})", "feature id must be a string, got [1,\"a\"]"},
       {R"({"id":"b1","name":3,"type":"box"})", "feature name must be a string, got 3"},
-      {R"({"id":"b1","name":{"a":true},"type":"box"})", "feature name must be a string, got {\"a\":true}"},
+      {R"({"id":"b1","name":{"a":true},"type":"box"})",
+       "feature name must be a string, got {\"a\":true}"},
       {R"({"suppressed":1,"type":"box"})", "'suppressed' must be a boolean, got 1"},
       {R"({"suppressed":"yes"})", "'suppressed' must be a boolean, got \"yes\""},
       {R"({"suppressed":-2.5,"type":"box"})", "'suppressed' must be a boolean, got -2.5"},
@@ -48,9 +52,12 @@ TEST(FeatureTest, KindAndBodyRefusalsArePrefixedWithANonEmptyId) {
       {R"({"id":"e1","type":"extrude"})", "feature 'e1': missing field `sketch`"},
       {R"({"id":"e1","type":"Extrude"})", "feature 'e1': " + unknown_kind},
       {R"({"type":"Extrude","sketch":5})", unknown_kind},
-      {R"({"id":"e1","type":null})", "feature 'e1': invalid type: null, expected variant identifier"},
-      {R"({"id":"e1","type":3})", "feature 'e1': invalid type: integer `3`, expected variant identifier"},
-      {R"({"id":"e1","type":["box"]})", "feature 'e1': invalid type: sequence, expected variant identifier"},
+      {R"({"id":"e1","type":null})",
+       "feature 'e1': invalid type: null, expected variant identifier"},
+      {R"({"id":"e1","type":3})",
+       "feature 'e1': invalid type: integer `3`, expected variant identifier"},
+      {R"({"id":"e1","type":["box"]})",
+       "feature 'e1': invalid type: sequence, expected variant identifier"},
       {R"({"id":"e1","type":"extrude","sketch":"s1","colour":1})",
        std::string("feature 'e1': unknown field `colour`, ") + kExtrudeKeys},
       {R"({"id":"m1","type":"mirror","feature":[]})",
@@ -61,14 +68,17 @@ TEST(FeatureTest, KindAndBodyRefusalsArePrefixedWithANonEmptyId) {
       {R"({"id":"e1","type":"extrude","sketch":"s","draftAngle":true,"Zz":1})",
        std::string("feature 'e1': unknown field `Zz`, ") + kExtrudeKeys},
       // A failing member is reported before a missing one.
-      {R"({"type":"extrude","distance":true})", "data did not match any variant of untagged enum Expr"},
+      {R"({"type":"extrude","distance":true})",
+       "data did not match any variant of untagged enum Expr"},
       // The body reads buffered: too long a point names the sequence.
-      {R"({"id":"b","type":"box","size":[1,2,3,4]})", "feature 'b': invalid length 4, expected 3 elements in sequence"},
+      {R"({"id":"b","type":"box","size":[1,2,3,4]})",
+       "feature 'b': invalid length 4, expected 3 elements in sequence"},
   });
 }
 
 TEST(FeatureTest, NullHeadersReadAsAbsent) {
-  const Feature f = read_ok<Feature>(R"({"id":null,"name":null,"suppressed":null,"type":"sphere","radius":2})");
+  const Feature f =
+      read_ok<Feature>(R"({"id":null,"name":null,"suppressed":null,"type":"sphere","radius":2})");
   EXPECT_EQ(f.id, "");
   EXPECT_FALSE(f.name);
   EXPECT_FALSE(f.suppressed);
@@ -103,7 +113,8 @@ TEST(FeatureTest, EveryKindDispatchesToItsBodyAndWritesBack) {
       {"fillet", R"("edges":{},"radius":1)"},
       {"chamfer", R"("edges":{"all":true},"distance":1)"},
       {"linear_pattern", R"("features":["e1"],"direction":[1,0,0],"count":2,"spacing":5)"},
-      {"circular_pattern", R"("features":[],"axis":{"origin":[0,0,0],"direction":[0,0,1]},"count":3)"},
+      {"circular_pattern",
+       R"("features":[],"axis":{"origin":[0,0,0],"direction":[0,0,1]},"count":3)"},
       {"mirror", R"("features":[],"plane":{"base":"YZ"})"},
       {"loft", R"("sections":["s1","s2"])"},
       {"sweep", R"("sketch":"s","path":{"helix":{"radius":5,"pitch":1,"turns":3}})"},
@@ -120,13 +131,15 @@ TEST(FeatureTest, EveryKindDispatchesToItsBodyAndWritesBack) {
   };
   ASSERT_EQ(std::size(kinds), std::variant_size_v<FeatureKind>);
   for (std::size_t i = 0; i < std::size(kinds); ++i) {
-    const std::string text = std::string(R"({"id":"f","type":")") + kinds[i].first + "\"," + kinds[i].second + "}";
+    const std::string text =
+        std::string(R"({"id":"f","type":")") + kinds[i].first + "\"," + kinds[i].second + "}";
     SCOPED_TRACE(text);
     const Feature f = read_ok<Feature>(text);
     EXPECT_EQ(f.kind.index(), i);
     EXPECT_EQ(feature_kind_name(f.kind), kinds[i].first);
     const std::string written = to_compact_text(f);
-    EXPECT_EQ(written.rfind(std::string(R"({"id":"f","type":")") + kinds[i].first + "\"", 0), 0u) << written;
+    EXPECT_EQ(written.rfind(std::string(R"({"id":"f","type":")") + kinds[i].first + "\"", 0), 0u)
+        << written;
     const Feature again = read_ok<Feature>(written);
     EXPECT_EQ(again, f);
     EXPECT_EQ(to_compact_text(again), written);
@@ -136,7 +149,8 @@ TEST(FeatureTest, EveryKindDispatchesToItsBodyAndWritesBack) {
 TEST(FeatureTest, WritesHeaderThenTypeThenBody) {
   expect_round_trips<Feature>({
       {R"({"id":"b1","name":"Block","suppressed":true,"type":"box","size":[10,20,30]})"},
-      {R"({"size":[1,2.5,-0.0],"suppressed":false,"type":"box","id":"x"})", R"({"id":"x","type":"box","size":[1,2.5,0]})"},
+      {R"({"size":[1,2.5,-0.0],"suppressed":false,"type":"box","id":"x"})",
+       R"({"id":"x","type":"box","size":[1,2.5,0]})"},
       {R"({"type":"plane"})", R"({"id":"","type":"plane"})"},
       {R"({"id":"n","name":"a\"b\\c\nd\u0001é/","type":"plane","base":"XY"})",
        R"({"id":"n","name":"a\"b\\c\nd\u0001é/","type":"plane","base":"XY"})"},

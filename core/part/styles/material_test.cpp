@@ -1,5 +1,5 @@
 // Materials, looks and body styles: the forms each record reads from, the
-// one sentence a material spec gives whatever went wrong inside it, and the
+// one sentence a MaterialSpec gives whatever went wrong inside it, and the
 // written forms with their omissions.
 #include "core/part/styles/material.hpp"
 
@@ -15,7 +15,8 @@ using test_support::expect_round_trips;
 using test_support::read_ok;
 using test_support::value_outcome;
 
-constexpr const char* kNotAMaterial = "data did not match any variant of untagged enum MaterialSpec";
+constexpr const char* kNotAMaterial =
+    "data did not match any variant of untagged enum MaterialSpec";
 
 TEST(AppearanceTest, ReadsObjectAndArrayForms) {
   EXPECT_EQ(read_ok<Appearance>("{}"), Appearance{});
@@ -27,30 +28,36 @@ TEST(AppearanceTest, ReadsObjectAndArrayForms) {
   EXPECT_EQ(a.metalness, 0.8);
   EXPECT_FALSE(a.roughness || a.clearcoat || a.clearcoat_roughness || a.opacity);
   EXPECT_EQ(read_ok<Appearance>(R"({"metalness":1,"opacity":null})").metalness, 1.0);
-  EXPECT_EQ(read_ok<Appearance>(R"({"finish":{"matte":null}})"), read_ok<Appearance>(R"({"finish":"matte"})"));
+  EXPECT_EQ(read_ok<Appearance>(R"({"finish":{"matte":null}})"),
+            read_ok<Appearance>(R"({"finish":"matte"})"));
 }
 
 TEST(AppearanceTest, RefusalsNameTheFirstFailingMemberInKeyOrder) {
   expect_refusals<Appearance>({
       {"null", "invalid type: null, expected struct Appearance"},
       {R"("red")", "invalid type: string \"red\", expected struct Appearance"},
-      {"[null,null,null,null,null,null,null,null,null]", "invalid length 9, expected fewer elements in array"},
+      {"[null,null,null,null,null,null,null,null,null]",
+       "invalid length 9, expected fewer elements in array"},
       {R"({"colour":"red"})",
-       "unknown field `colour`, expected one of `name`, `color`, `finish`, `metalness`, `roughness`, `clearcoat`, "
+       "unknown field `colour`, expected one of `name`, `color`, `finish`, `metalness`, "
+       "`roughness`, `clearcoat`, "
        "`clearcoatRoughness`, `opacity`"},
       {R"({"roughness":"x","color":5})", "invalid type: integer `5`, expected a string"},
       {R"({"metalness":"1"})", "invalid type: string \"1\", expected f64"},
       {R"({"finish":"Matte"})",
-       "unknown variant `Matte`, expected one of `polished`, `brushed`, `satin`, `matte`, `glossy`, `textured`"},
+       "unknown variant `Matte`, expected one of `polished`, `brushed`, `satin`, `matte`, "
+       "`glossy`, `textured`"},
       {R"({"finish":{"matte":1}})", "invalid type: integer `1`, expected unit"},
       {R"({"finish":{}})", "invalid value: map, expected map with a single key"},
-      {R"({"finish":{"matte":null,"satin":null}})", "invalid value: map, expected map with a single key"},
+      {R"({"finish":{"matte":null,"satin":null}})",
+       "invalid value: map, expected map with a single key"},
       {R"({"finish":3})", "invalid type: integer `3`, expected string or map"},
   });
 }
 
 TEST(MaterialSpecTest, AStringIsATextAndAnythingElseMustBeAWholeMaterial) {
-  EXPECT_EQ(read_ok<MaterialSpec>(R"("aluminium_6061")"), MaterialSpec(std::string("aluminium_6061")));
+  EXPECT_EQ(read_ok<MaterialSpec>(R"("aluminium_6061")"),
+            MaterialSpec(std::string("aluminium_6061")));
   EXPECT_EQ(read_ok<MaterialSpec>(R"("")"), MaterialSpec(std::string()));
 
   const MaterialSpec foam = read_ok<MaterialSpec>(R"({"name":"PU foam","density":0.05})");
@@ -93,12 +100,14 @@ TEST(MaterialSpecTest, AnIdIsNotTheInlineMaterialOfThatId) {
 TEST(BodyStyleTest, ReadsDefaultsAndRefusesNullLists) {
   EXPECT_EQ(read_ok<BodyStyle>("{}"), BodyStyle{});
   EXPECT_EQ(read_ok<BodyStyle>(R"({"appearance":null,"material":null})"), BodyStyle{});
-  const BodyStyle s = read_ok<BodyStyle>(R"({"faces":[{"faces":{},"appearance":{}}],"material":"abs"})");
+  const BodyStyle s =
+      read_ok<BodyStyle>(R"({"faces":[{"faces":{},"appearance":{}}],"material":"abs"})");
   EXPECT_EQ(s.faces.size(), 1u);
   EXPECT_EQ(s.material, MaterialSpec(std::string("abs")));
   expect_refusals<BodyStyle>({
       {R"({"faces":null})", "invalid type: null, expected a sequence"},
-      {R"({"color":"red"})", "unknown field `color`, expected one of `material`, `appearance`, `faces`"},
+      {R"({"color":"red"})",
+       "unknown field `color`, expected one of `material`, `appearance`, `faces`"},
       {"[null,null,[],1]", "invalid length 4, expected fewer elements in array"},
       {"7", "invalid type: integer `7`, expected struct BodyStyle"},
       {R"({"material":3})", kNotAMaterial},

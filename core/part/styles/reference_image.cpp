@@ -43,8 +43,8 @@ const Record<Calibration>& Mapping<Calibration>::record() {
 }
 
 const UnitEnum<ReferenceMode>& Mapping<ReferenceMode>::description() {
-  static const UnitEnum<ReferenceMode> e("ReferenceMode",
-                                         {{"behind", ReferenceMode::kBehind}, {"depth", ReferenceMode::kDepth}});
+  static const UnitEnum<ReferenceMode> e(
+      "ReferenceMode", {{"behind", ReferenceMode::kBehind}, {"depth", ReferenceMode::kDepth}});
   return e;
 }
 

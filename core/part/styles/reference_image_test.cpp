@@ -13,7 +13,8 @@ using test_support::expect_refusals;
 using test_support::expect_round_trips;
 using test_support::read_ok;
 
-constexpr const char* kMinimal = R"({"id":"","image":{},"plane":{"base":"XY"},"placement":{"width":100}})";
+constexpr const char* kMinimal =
+    R"({"id":"","image":{},"plane":{"base":"XY"},"placement":{"width":100}})";
 
 TEST(ReferenceTest, AbsentMembersTakeTheirDefaults) {
   const Reference r = read_ok<Reference>(kMinimal);
@@ -48,9 +49,11 @@ TEST(ReferenceTest, Refusals) {
       {R"({"name":"n"})", "missing field `id`"},
       {R"({"id":"r","image":{},"plane":{}})", "missing field `placement`"},
       {R"({"Id":"r","calibration":5})",
-       "unknown field `Id`, expected one of `id`, `name`, `image`, `plane`, `placement`, `opacity`, `visible`, "
+       "unknown field `Id`, expected one of `id`, `name`, `image`, `plane`, `placement`, "
+       "`opacity`, `visible`, "
        "`mode`, `calibration`"},
-      {R"({"calibration":5,"visible":1})", "invalid type: integer `5`, expected struct Calibration"},
+      {R"({"calibration":5,"visible":1})",
+       "invalid type: integer `5`, expected struct Calibration"},
       {R"({"visible":1})", "invalid type: integer `1`, expected a boolean"},
       {R"({"name":null})", "invalid type: null, expected a string"},
       {R"({"opacity":"0.5"})", "invalid type: string \"0.5\", expected f64"},
@@ -58,7 +61,8 @@ TEST(ReferenceTest, Refusals) {
       {"[]", "invalid length 0, expected struct Reference with 9 elements"},
       {R"(["r"])", "invalid length 2, expected struct Reference with 9 elements"},
       {R"(["r","n"])", "invalid length 2, expected struct Reference with 9 elements"},
-      {R"(["r","n",{},{},{"width":1},1,true,"behind",null,0])", "invalid length 10, expected fewer elements in array"},
+      {R"(["r","n",{},{},{"width":1},1,true,"behind",null,0])",
+       "invalid length 10, expected fewer elements in array"},
       // image
       {R"({"image":"a.png"})", "invalid type: string \"a.png\", expected struct ReferenceImage"},
       {R"({"image":{"url":"x"}})", "unknown field `url`, expected `path` or `dataUrl`"},
@@ -66,22 +70,28 @@ TEST(ReferenceTest, Refusals) {
       {R"({"image":[null,null,null]})", "invalid length 3, expected fewer elements in array"},
       // placement
       {R"({"placement":{"origin":[0,0]}})", "missing field `width`"},
-      {R"({"placement":{"origin":[1],"width":1}})", "invalid length 1, expected an array of length 2"},
-      {R"({"placement":{"origin":[1,2,3],"width":1}})", "invalid length 3, expected fewer elements in array"},
-      {R"({"placement":{"origin":null,"width":1}})", "invalid type: null, expected an array of length 2"},
+      {R"({"placement":{"origin":[1],"width":1}})",
+       "invalid length 1, expected an array of length 2"},
+      {R"({"placement":{"origin":[1,2,3],"width":1}})",
+       "invalid length 3, expected fewer elements in array"},
+      {R"({"placement":{"origin":null,"width":1}})",
+       "invalid type: null, expected an array of length 2"},
       {R"({"placement":{"origin":["a",0],"width":1}})", "invalid type: string \"a\", expected f64"},
       {R"({"placement":{"width":"1"}})", "invalid type: string \"1\", expected f64"},
       {R"({"placement":{"width":1,"rotation":null}})", "invalid type: null, expected f64"},
-      {R"({"placement":{"w":1}})", "unknown field `w`, expected one of `origin`, `width`, `rotation`"},
+      {R"({"placement":{"w":1}})",
+       "unknown field `w`, expected one of `origin`, `width`, `rotation`"},
       {R"({"placement":[]})", "invalid length 1, expected struct Placement with 3 elements"},
       {R"({"placement":[[0,0]]})", "invalid length 1, expected struct Placement with 3 elements"},
       {R"({"placement":[[0,0],1,0,0]})", "invalid length 4, expected fewer elements in array"},
       {R"({"placement":true})", "invalid type: boolean `true`, expected struct Placement"},
       // calibration
       {R"({"calibration":{"p1":[0,0],"p2":[1,1]}})", "missing field `distance`"},
-      {R"({"calibration":[[0,0],[1,1]]})", "invalid length 2, expected struct Calibration with 3 elements"},
+      {R"({"calibration":[[0,0],[1,1]]})",
+       "invalid length 2, expected struct Calibration with 3 elements"},
       {R"({"calibration":[]})", "invalid length 0, expected struct Calibration with 3 elements"},
-      {R"({"calibration":[[0,0],[1,1],1,2]})", "invalid length 4, expected fewer elements in array"},
+      {R"({"calibration":[[0,0],[1,1],1,2]})",
+       "invalid length 4, expected fewer elements in array"},
       // mode
       {R"({"mode":"Behind"})", "unknown variant `Behind`, expected `behind` or `depth`"},
       {R"({"mode":{"depth":true}})", "invalid type: boolean `true`, expected unit"},
@@ -92,7 +102,8 @@ TEST(ReferenceTest, Refusals) {
 
 TEST(ReferenceTest, WritesTheUsualLookAsAbsentMembers) {
   expect_round_trips<Reference>({
-      {kMinimal, R"({"id":"","name":"","image":{},"plane":{"base":"XY"},"placement":{"origin":[0.0,0.0],"width":100.0}})"},
+      {kMinimal,
+       R"({"id":"","name":"","image":{},"plane":{"base":"XY"},"placement":{"origin":[0.0,0.0],"width":100.0}})"},
       {R"({"id":"r","name":"n","image":{"path":"/a.png","dataUrl":"data:"},"plane":{},)"
        R"("placement":{"origin":[1.5,-0.0],"width":1e16,"rotation":-90},"opacity":0.5,"visible":false,)"
        R"("mode":"depth","calibration":{"p1":[0,0],"p2":[3,4],"distance":5}})",
