@@ -1,0 +1,45 @@
+#pragma once
+// Rounding or chamfering the selected edges of one shell with the fillet
+// engine, which works on an all-NURBS shell: a tangent run-on check, the
+// engine's options, a working copy whose intersection-curve edges are
+// re-approximated by cubic splines, the conversion to NURBS and the search
+// for the selected edges in it, the engine call with its closedness check
+// (and the strict rollback switch), the conversion back, and the checks that
+// every selected edge was blended and the shell is closed. Every refusal is
+// kind 5 and leaves the caller's faces as they were.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "kernel/adapter/kernel_error.hpp"
+#include "kernel/fillet/entry/fillet_params.hpp"
+#include "kernel/geometry/bspline_curve.hpp"
+#include "kernel/topology/topology.hpp"
+
+namespace vantorel::kernel::adapter {
+
+// The engine's section count for the selected edges: 5 per line, 24 per
+// other curve, ⌈sweep/(0.04·√(r/(r + size)))⌉ per arc; the largest, in
+// [5, 96].
+std::uint64_t fillet_section_count(std::span<const topology::Edge> edges, double size);
+
+// A cubic B-spline on [0, 1] of n Hermite pieces that follows the
+// intersection curve within `tolerance` of both its surfaces, n = 8, 16,
+// … 512; none when none does or a sample is not finite.
+std::optional<geometry::BsplineCurve<core::Point3>> reapproximate_intersection_curve(
+    const geometry::Curve& curve, double tolerance);
+
+// An engine error in the operation's words (message 2, 3 or 4 and hints).
+KernelError fillet_engine_error(const fillet::FilletError& error, std::string_view label,
+                                std::span<const std::uint32_t> edge_ids, double size);
+
+// The shell's new faces, or the refusal.
+KernelResult<std::vector<topology::Face>> fillet_shell_generic(std::span<const topology::Face> faces,
+                                                               std::span<const topology::Edge> edges,
+                                                               std::span<const std::uint32_t> edge_ids,
+                                                               double size, bool chamfer,
+                                                               std::string_view label);
+
+}  // namespace vantorel::kernel::adapter
