@@ -54,7 +54,8 @@ void expect_refusals(std::initializer_list<Refusal> rows) {
 }
 
 // Texts that read and write back as `canonical` (the input itself when
-// empty), the canonical text being a fixed point.
+// empty), the canonical text being a fixed point, in the compact and the
+// sorted pretty form.
 struct RoundTrip {
   std::string_view input;
   std::string_view canonical = {};
@@ -70,6 +71,12 @@ void expect_round_trips(std::initializer_list<RoundTrip> rows) {
     const T again = read_ok<T>(canonical);
     EXPECT_TRUE(again == first);
     EXPECT_EQ(to_compact_text(again), canonical);
+    // The sorted pretty form reads back to the same record and is a fixed
+    // point too.
+    const std::string sorted = to_sorted_pretty_text(first);
+    const T from_sorted = read_ok<T>(sorted);
+    EXPECT_TRUE(from_sorted == first) << sorted;
+    EXPECT_EQ(to_sorted_pretty_text(from_sorted), sorted);
   }
 }
 
