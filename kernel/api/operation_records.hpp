@@ -241,6 +241,13 @@ struct FaceDistance {
   double distance = 0.0;
 };
 
+// Slot 10: the rounded body and the notices for the user that came with it
+// (shell by shell, in shell order).
+struct CurvatureContinuousFillet {
+  ShapeHandle body;
+  std::vector<std::string> notices;
+};
+
 // DirectEdit slot 6: the faces removed (ascending, no duplicates), the new
 // body, and whether the neighbouring faces were extended to close the gap
 // (false when the openings were simply closed).
