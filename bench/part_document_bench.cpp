@@ -3,7 +3,8 @@
 //               sketch entities among them, 100 reference images and 200
 //               body styles;
 //   big_sketch  one sketch feature of 10,000 entities of all 11 kinds, 5,000
-//               constraints and 5,000 dimensions;
+//               constraints and 5,000 dimensions, also read alone as a
+//               feature and through the sketch-command reader;
 //   all_kinds   1,000 features of each of the 24 kinds.
 // Rates are bytes of the compact text per second: text → records, Value →
 // records, the plain parse for comparison, compact and sorted-pretty
@@ -19,6 +20,7 @@
 #include "base/json/json.hpp"
 #include "core/part/features/feature.hpp"
 #include "core/part/part_document.hpp"
+#include "core/part/sketch/sketch_command.hpp"
 #include "core/part/values/writing.hpp"
 
 namespace {
@@ -40,8 +42,12 @@ void* counted_or_throw(std::size_t size) {
 
 void* operator new(std::size_t size) { return counted_or_throw(size); }
 void* operator new[](std::size_t size) { return counted_or_throw(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return counted_allocation(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return counted_allocation(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return counted_allocation(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return counted_allocation(size);
+}
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
@@ -115,7 +121,8 @@ std::string numbered(const char* pattern, int n) {
 // A sketch body with `entities` entities and as many constraints and
 // dimensions as given.
 std::string sketch_body(int entities, int constraints, int dimensions) {
-  std::string s = R"("type":"sketch","plane":{"base":"XY","offset":2.5},"profiles":[{"kind":"rect","center":[0,0],"width":10,"height":"h"}],"entities":[)";
+  std::string s =
+      R"("type":"sketch","plane":{"base":"XY","offset":2.5},"profiles":[{"kind":"rect","center":[0,0],"width":10,"height":"h"}],"entities":[)";
   for (int i = 0; i < entities; ++i) {
     if (i > 0) s += ',';
     s += numbered(kEntities[i % kEntityKinds], i);
@@ -128,14 +135,16 @@ std::string sketch_body(int entities, int constraints, int dimensions) {
   s += R"(],"dimensions":[)";
   for (int i = 0; i < dimensions; ++i) {
     if (i > 0) s += ',';
-    s += numbered(R"({"id":"d#","type":"distance","refs":["p#","l#"],"value":12.5,"label":[1.5,2]})", i);
+    s += numbered(
+        R"({"id":"d#","type":"distance","refs":["p#","l#"],"value":12.5,"label":[1.5,2]})", i);
   }
   s += ']';
   return s;
 }
 
 std::string feature(int index, const std::string& body) {
-  return "{\"id\":\"f" + std::to_string(index) + "\"," + (index % 7 == 3 ? "\"name\":\"Feature\"," : "") + body + "}";
+  return "{\"id\":\"f" + std::to_string(index) + "\"," +
+         (index % 7 == 3 ? "\"name\":\"Feature\"," : "") + body + "}";
 }
 
 std::string document(const std::vector<std::string>& features, int references, int styles) {
@@ -150,16 +159,21 @@ std::string document(const std::vector<std::string>& features, int references, i
     d += R"(,"references":[)";
     for (int i = 0; i < references; ++i) {
       if (i > 0) d += ',';
-      d += numbered(R"({"id":"r#","name":"Photo #","image":{"path":"/images/photo#.png"},"plane":{"base":"XZ"},"placement":{"origin":[1.5,0.0],"width":120.0},"opacity":0.5})", i);
+      d += numbered(
+          R"({"id":"r#","name":"Photo #","image":{"path":"/images/photo#.png"},"plane":{"base":"XZ"},"placement":{"origin":[1.5,0.0],"width":120.0},"opacity":0.5})",
+          i);
     }
     d += ']';
   }
-  d += R"(,"material":{"id":"al","name":"Aluminium","density":2.7,"appearance":{"finish":"brushed"}})";
+  d +=
+      R"(,"material":{"id":"al","name":"Aluminium","density":2.7,"appearance":{"finish":"brushed"}})";
   if (styles > 0) {
     d += R"(,"bodyStyles":{)";
     for (int i = 0; i < styles; ++i) {
       if (i > 0) d += ',';
-      d += numbered(R"("b#":{"material":"steel","faces":[{"faces":{"normal":"+Z"},"appearance":{"color":"#2a5db0","opacity":0.8}}]})", i);
+      d += numbered(
+          R"("b#":{"material":"steel","faces":[{"faces":{"normal":"+Z"},"appearance":{"color":"#2a5db0","opacity":0.8}}]})",
+          i);
     }
     d += '}';
   }
@@ -184,7 +198,8 @@ const std::string& large_part() {
     const int sketches = (5000 + kKinds - 1) / kKinds;
     for (int i = 0; i < 5000; ++i) {
       const int kind = i % kKinds;
-      features.push_back(feature(i, kind == 0 ? sketch_body(50000 / sketches, 20, 20) : kBodies[kind]));
+      features.push_back(
+          feature(i, kind == 0 ? sketch_body(50000 / sketches, 20, 20) : kBodies[kind]));
     }
     return canonical(document(features, 100, 200));
   }();
@@ -192,7 +207,8 @@ const std::string& large_part() {
 }
 
 const std::string& big_sketch() {
-  static const std::string text = canonical(document({feature(0, sketch_body(10000, 5000, 5000))}, 0, 0));
+  static const std::string text =
+      canonical(document({feature(0, sketch_body(10000, 5000, 5000))}, 0, 0));
   return text;
 }
 
@@ -210,16 +226,20 @@ const std::string& all_kinds() {
 
 const std::string& workload(int which) {
   switch (which) {
-    case 0: return large_part();
-    case 1: return big_sketch();
-    default: return all_kinds();
+    case 0:
+      return large_part();
+    case 1:
+      return big_sketch();
+    default:
+      return all_kinds();
   }
 }
 
 void label(benchmark::State& state, const std::string& text) {
   static const char* const kNames[] = {"large_part", "big_sketch", "all_kinds"};
   state.SetLabel(kNames[state.range(0)]);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(text.size()));
 }
 
 void BM_ParseValue(benchmark::State& state) {
@@ -238,7 +258,8 @@ void BM_ReadText(benchmark::State& state) {
     benchmark::DoNotOptimize(d);
   }
   label(state, text);
-  state.counters["allocs_per_read"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+  state.counters["allocs_per_read"] =
+      static_cast<double>(allocations) / static_cast<double>(state.iterations());
 }
 
 void BM_ReadValue(benchmark::State& state) {
@@ -252,17 +273,36 @@ void BM_ReadValue(benchmark::State& state) {
     benchmark::DoNotOptimize(d);
   }
   label(state, text);
-  state.counters["allocs_per_read"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+  state.counters["allocs_per_read"] =
+      static_cast<double>(allocations) / static_cast<double>(state.iterations());
 }
 
-// The big sketch read as one feature, as sketch editing receives it.
-void BM_ReadSketchFeature(benchmark::State& state) {
+// The big sketch read as one feature, as a part's feature list and the
+// sketch commands receive it; allocations counted per sketch entity.
+template <class Read>
+void read_big_sketch(benchmark::State& state, Read read) {
   const std::string text = part::to_compact_text(
       json::from_text<part::PartDocument>(big_sketch()).value().features.front());
   const json::Value value = json::parse(text).value();
-  for (auto _ : state) benchmark::DoNotOptimize(part::read_feature(value));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
-  state.counters["entities"] = 10000;
+  long allocations = 0;
+  for (auto _ : state) {
+    const long before = g_allocations.load();
+    auto r = read(value);
+    allocations += g_allocations.load() - before;
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(text.size()));
+  state.counters["allocs_per_entity"] =
+      static_cast<double>(allocations) / static_cast<double>(state.iterations()) / 10000.0;
+}
+
+void BM_ReadSketchFeature(benchmark::State& state) {
+  read_big_sketch(state, [](const json::Value& v) { return part::read_feature(v); });
+}
+
+void BM_ReadSketchCommand(benchmark::State& state) {
+  read_big_sketch(state, [](const json::Value& v) { return part::read_sketch_command(v); });
 }
 
 void BM_WriteCompact(benchmark::State& state) {
@@ -297,6 +337,7 @@ BENCHMARK(BM_ParseValue) WORKLOADS;
 BENCHMARK(BM_ReadText) WORKLOADS;
 BENCHMARK(BM_ReadValue) WORKLOADS;
 BENCHMARK(BM_ReadSketchFeature)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSketchCommand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteCompact) WORKLOADS;
 BENCHMARK(BM_WriteSortedPretty) WORKLOADS;
 BENCHMARK(BM_EqualCopies) WORKLOADS;
