@@ -56,6 +56,13 @@ TEST(ReferenceTest, Refusals) {
        "invalid type: integer `5`, expected struct Calibration"},
       {R"({"visible":1})", "invalid type: integer `1`, expected a boolean"},
       {R"({"name":null})", "invalid type: null, expected a string"},
+      // The found value's spellings.
+      {R"({"id":2.5})", "invalid type: floating point `2.5`, expected a string"},
+      {R"({"id":1e300})", "invalid type: floating point `1e300`, expected a string"},
+      {R"({"visible":-3})", "invalid type: integer `-3`, expected a boolean"},
+      {R"({"visible":"a\"b\n"})", "invalid type: string \"a\\\"b\\n\", expected a boolean"},
+      {R"({"visible":[]})", "invalid type: sequence, expected a boolean"},
+      {R"({"visible":{}})", "invalid type: map, expected a boolean"},
       {R"({"opacity":"0.5"})", "invalid type: string \"0.5\", expected f64"},
       {R"({"opacity":null})", "invalid type: null, expected f64"},
       {"[]", "invalid length 0, expected struct Reference with 9 elements"},
