@@ -67,4 +67,12 @@ blend::BlendContext make_blend_context(std::span<const Face> shell, double size,
   return context;
 }
 
+base::Result<blend::BlendResult, blend::BlendError> blend_shell(std::span<const Face> shell,
+                                                                std::span<const Edge> edges,
+                                                                double size, bool chamfer,
+                                                                bool curvature_continuous) {
+  const blend::BlendContext context = make_blend_context(shell, size, chamfer, curvature_continuous);
+  return blend::build_blends(context, edges);
+}
+
 }  // namespace vantorel::kernel::adapter

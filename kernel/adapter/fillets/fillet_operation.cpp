@@ -1,0 +1,138 @@
+#include "kernel/adapter/fillets/fillet_operation.hpp"
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "base/number_text.hpp"
+#include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/edits/checked_solid.hpp"
+#include "kernel/adapter/fillets/blend_shell.hpp"
+#include "kernel/adapter/fillets/face_merge.hpp"
+#include "kernel/adapter/fillets/full_round.hpp"
+#include "kernel/adapter/fillets/generic_path.hpp"
+#include "kernel/adapter/guard.hpp"
+#include "kernel/adapter/queries/shell_unique_edges.hpp"
+
+namespace vantorel::kernel::adapter {
+
+namespace {
+
+using topology::Edge;
+using topology::Face;
+
+constexpr const char* kCornerHint =
+    "corners where three or more selected edges meet are supported between flat faces with "
+    "straight edges (any mix of convex and concave); corners with curved edges are not";
+constexpr const char* kSmallerSizeHint = "use a smaller size";
+
+KernelError with_hint(std::string message, std::string_view hint) {
+  return KernelError::invalid(std::move(message)).with_message(hint);
+}
+
+KernelError construction_failed(std::string_view label, const blend::BlendError& error) {
+  return with_hint(std::string(label) + " failed: " + error.message, kSmallerSizeHint);
+}
+
+}  // namespace
+
+KernelResult<api::ShapeHandle> fillet_chamfer_solid(const topology::Solid& solid,
+                                                    std::span<const std::uint32_t> edge_ids,
+                                                    std::string_view label, double size,
+                                                    bool chamfer) {
+  // 1–2. The body's edge numbering, and every id within it.
+  struct ShellEdges {
+    std::size_t first = 0;
+    std::vector<Edge> edges;
+  };
+  std::vector<ShellEdges> numbering;
+  std::size_t total = 0;
+  for (const topology::Shell& shell : solid.boundaries()) {
+    numbering.push_back({total, shell_unique_edges(shell.faces)});
+    total += numbering.back().edges.size();
+  }
+  for (std::uint32_t id : edge_ids)
+    if (id >= total)
+      return base::Err(KernelError::invalid(std::string(label) + ": edge id " + std::to_string(id) +
+                                            " out of range (body has " + std::to_string(total) +
+                                            " edges)"));
+  // An edge given twice is blended once: two blends on one edge cannot both
+  // be built, and the second would only fail with a misleading sentence.
+  std::vector<std::uint32_t> unique_ids;
+  for (std::uint32_t id : edge_ids)
+    if (std::find(unique_ids.begin(), unique_ids.end(), id) == unique_ids.end()) unique_ids.push_back(id);
+  edge_ids = unique_ids;
+  // 3. The working shells share geometry with the body but none of its lists.
+  std::vector<topology::Shell> working(solid.boundaries().begin(), solid.boundaries().end());
+  // 4. Shell by shell.
+  for (std::size_t s = 0; s < working.size(); ++s) {
+    const ShellEdges& range = numbering[s];
+    std::vector<Edge> selected;
+    std::vector<std::uint32_t> ids;
+    for (std::uint32_t id : edge_ids)
+      if (id >= range.first && id < range.first + range.edges.size()) {
+        selected.push_back(range.edges[id - range.first]);
+        ids.push_back(id);
+      }
+    if (selected.empty()) continue;
+    std::vector<Face> faces = merge_coplanar_faces(working[s].faces, selected);
+    faces = merge_same_surface_faces(faces, selected);
+    std::unordered_map<topology::VertexId, std::size_t> ends;
+    bool corner = false;
+    for (const Edge& e : selected)
+      for (const topology::Vertex& v : {e.vertices().first, e.vertices().second})
+        if (++ends[v.id()] >= 3) corner = true;
+
+    std::vector<Face> result;
+    if (corner) {
+      auto built = blend_shell(faces, selected, size, chamfer, false);
+      if (!built.has_value()) {
+        const blend::BlendError& error = built.error();
+        if (error.kind == blend::BlendErrorKind::kUnsupported)
+          return base::Err(with_hint(std::string(label) +
+                                         ": three selected edges meet at a corner the kernel cannot "
+                                         "blend (" + error.message + ")",
+                                     kCornerHint));
+        return base::Err(construction_failed(label, error));
+      }
+      result = std::move(built.value().faces);
+    } else {
+      auto generic = fillet_shell_generic(faces, selected, ids, size, chamfer, label);
+      if (generic.has_value()) {
+        result = std::move(generic.value());
+      } else {
+        auto built = blend_shell(faces, selected, size, chamfer, false);
+        if (built.has_value()) {
+          result = std::move(built.value().faces);
+        } else if (built.error().kind == blend::BlendErrorKind::kFailed) {
+          return base::Err(construction_failed(label, built.error()));
+        } else {
+          return base::Err(std::move(generic.error()));
+        }
+      }
+    }
+    working[s].faces = apply_full_rounds(result);
+  }
+  // 5. Checked and joined.
+  auto joined = solid_from_shells_checked(label, std::move(working));
+  if (!joined.has_value()) return base::Err(std::move(joined.error()));
+  return make_solid_handle(std::move(joined.value()));
+}
+
+KernelResult<api::ShapeHandle> fillet_operation(const api::ShapeHandle& body,
+                                                std::span<const std::uint32_t> edge_ids, double size,
+                                                bool chamfer) {
+  auto admitted = solid_from_shape(body);
+  if (!admitted.has_value()) return base::Err(std::move(admitted.error()));
+  const std::string label = chamfer ? "chamfer" : "fillet";
+  if (!(size > 1e-6))
+    return base::Err(KernelError::invalid(label + " size must be positive (got " +
+                                          base::plain_number(size) + ")"));
+  if (edge_ids.empty()) return base::Err(KernelError::invalid(label + ": no edges selected"));
+  const topology::Solid& solid = *admitted.value();
+  return guarded(label, [&] { return fillet_chamfer_solid(solid, edge_ids, label, size, chamfer); });
+}
+
+}  // namespace vantorel::kernel::adapter
