@@ -30,6 +30,7 @@
 #include "kernel/adapter/operation_frame.hpp"
 #include "kernel/adapter/queries/batches.hpp"
 #include "kernel/adapter/queries/body_extent.hpp"
+#include "kernel/adapter/fillets/fillet_operation.hpp"
 #include "kernel/adapter/queries/curvature_combs.hpp"
 #include "kernel/adapter/queries/face_classification.hpp"
 #include "kernel/adapter/queries/face_distances.hpp"
@@ -156,9 +157,9 @@ class AdapterOperations final : public api::KernelOperations {
   KernelResult<ShapeHandle> transform(const ShapeHandle& body, const Matrix4& m) const override {
     return transform_operation(body, m);
   }
-  KernelResult<ShapeHandle> fillet(const ShapeHandle&, EdgeIds, double,
+  KernelResult<ShapeHandle> fillet(const ShapeHandle& body, EdgeIds edges, double size,
                                    EdgeBlend blend) const override {
-    return not_yet(api::edge_blend_label(blend));
+    return fillet_operation(body, edges, size, blend == EdgeBlend::Chamfer);
   }
   KernelResult<ShapeHandle> curvature_continuous_fillet(const ShapeHandle&, EdgeIds,
                                                         double) const override {

@@ -130,7 +130,7 @@ TEST(KernelObject, EverySlotAnswersInItsPlace) {
   // (extrusions and revolutions want a face, face 0 of the cube is square to
   // the pull, "[1,{}]" is no body text), and the skin preparations that hand a good
   // plan on to slot 22.
-  const std::set<int> answering = {1, 4, 5, 6, 7, 8, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 25, 26, 27, 28, 31, 33, 34, 35, 36, 37};
+  const std::set<int> answering = {1, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 25, 26, 27, 28, 31, 33, 34, 35, 36, 37};
   const std::set<int> refusing = {2, 3, 32, 38};
   const std::set<int> forwarding = {23, 29, 30};
   for (std::size_t k = 0; k < calls.size(); ++k) {
@@ -178,11 +178,12 @@ TEST(KernelObject, LabelsThatDependOnTheArgumentsNameTheirCase) {
       {error_of(ops.fillet(cube, ids, 1, api::EdgeBlend::Fillet)), "fillet"},
       {error_of(ops.fillet(cube, ids, 1, api::EdgeBlend::Chamfer)), "chamfer"},
   };
+  // A size as large as the unit cube's edges: refused in the operation's own name.
   for (const Case& c : cases) {
     ASSERT_TRUE(c.error.has_value()) << c.label;
-    EXPECT_EQ(c.error->message, not_yet(c.label));
-    EXPECT_EQ(c.error->kind, KernelErrorKind::Unsupported);
-    EXPECT_EQ(c.error->hint, std::nullopt);
+    EXPECT_EQ(c.error->message, c.label + " failed: the size is too large for the edge length");
+    EXPECT_EQ(c.error->kind, KernelErrorKind::Invalid);
+    EXPECT_EQ(c.error->hint, "use a smaller size");
   }
 }
 
