@@ -11,49 +11,15 @@
 // writing; equality of two equal copies; allocations per read.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "base/json/json.hpp"
+#include "core/part/allocation_counter.hpp"
 #include "core/part/features/feature.hpp"
 #include "core/part/part_document.hpp"
 #include "core/part/sketch/sketch_command.hpp"
 #include "core/part/values/writing.hpp"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-// Every form of the plain operators is replaced, so that no allocation
-// made by one pairs with a release by another (sanitizers check that).
-namespace {
-void* counted_allocation(std::size_t size) noexcept {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size == 0 ? 1 : size);
-}
-void* counted_or_throw(std::size_t size) {
-  if (void* p = counted_allocation(size)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return counted_or_throw(size); }
-void* operator new[](std::size_t size) { return counted_or_throw(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return counted_allocation(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return counted_allocation(size);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -252,9 +218,9 @@ void BM_ReadText(benchmark::State& state) {
   const std::string& text = workload(static_cast<int>(state.range(0)));
   long allocations = 0;
   for (auto _ : state) {
-    const long before = g_allocations.load();
+    const long before = part::test_support::allocation_count();
     auto d = json::from_text<part::PartDocument>(text);
-    allocations += g_allocations.load() - before;
+    allocations += part::test_support::allocation_count() - before;
     benchmark::DoNotOptimize(d);
   }
   label(state, text);
@@ -267,9 +233,9 @@ void BM_ReadValue(benchmark::State& state) {
   const json::Value value = json::parse(text).value();
   long allocations = 0;
   for (auto _ : state) {
-    const long before = g_allocations.load();
+    const long before = part::test_support::allocation_count();
     auto d = json::from_value<part::PartDocument>(value);
-    allocations += g_allocations.load() - before;
+    allocations += part::test_support::allocation_count() - before;
     benchmark::DoNotOptimize(d);
   }
   label(state, text);
@@ -286,9 +252,9 @@ void read_big_sketch(benchmark::State& state, Read read) {
   const json::Value value = json::parse(text).value();
   long allocations = 0;
   for (auto _ : state) {
-    const long before = g_allocations.load();
+    const long before = part::test_support::allocation_count();
     auto r = read(value);
-    allocations += g_allocations.load() - before;
+    allocations += part::test_support::allocation_count() - before;
     benchmark::DoNotOptimize(r);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *

@@ -5,49 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <limits>
-#include <new>
 #include <string>
 
-#include "core/part/part_document_test_support.hpp"
-
-// Counts every allocation of the test program, so that a test can tell
-// whether a stretch of code allocated.
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-// Every form of the plain operators is replaced, so that no allocation
-// made by one pairs with a release by another (sanitizers check that).
-namespace {
-void* counted_allocation(std::size_t size) noexcept {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size == 0 ? 1 : size);
-}
-void* counted_or_throw(std::size_t size) {
-  if (void* p = counted_allocation(size)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return counted_or_throw(size); }
-void* operator new[](std::size_t size) { return counted_or_throw(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return counted_allocation(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return counted_allocation(size);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#include "core/part/allocation_counter.hpp"
+#include "core/part/part_test_support.hpp"
 
 namespace vantorel::core::part {
 namespace {
@@ -274,16 +238,16 @@ TEST(PartDocumentEqualityTest, ComparingAllocatesNothing) {
   const PartDocument b = a;
   PartDocument c = a;
   c.body_styles["b0"].faces[0].appearance.finish = Finish::kMatte;
-  const long before = g_allocations.load();
+  const long before = test_support::allocation_count();
   const bool same = a == b;
   const bool differs = a == c;
-  const long after = g_allocations.load();
+  const long after = test_support::allocation_count();
   EXPECT_TRUE(same);
   EXPECT_FALSE(differs);
   EXPECT_EQ(after - before, 0);
   // The counter does see the allocations of a copy.
   const PartDocument copy = a;
-  EXPECT_GT(g_allocations.load() - after, 0);
+  EXPECT_GT(test_support::allocation_count() - after, 0);
 }
 
 }  // namespace

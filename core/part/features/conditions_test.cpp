@@ -9,8 +9,8 @@
 #include <string_view>
 #include <variant>
 
-#include "core/part/features/extrude_test_support.hpp"
 #include "core/part/features/loft.hpp"
+#include "core/part/part_test_support.hpp"
 
 namespace vantorel::core::part {
 namespace {

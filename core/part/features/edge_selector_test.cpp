@@ -4,67 +4,67 @@
 
 #include <gtest/gtest.h>
 
-#include "core/part/features/extrude_test_support.hpp"
 #include "core/part/features/fillet.hpp"
+#include "core/part/part_test_support.hpp"
 
 namespace vantorel::core::part {
 namespace {
 
-using test_support::RefusalRow;
-using test_support::RoundTripRow;
-
 TEST(EdgeSelectorInAFillet, ReadsAndWritesItsCanonicalText) {
-  const RoundTripRow rows[] = {
-      {R"({"type":"fillet","edges":{},"radius":1})"},
-      // A given false, and a given empty list, are kept as written.
-      {R"({"type":"fillet","edges":{"all":false},"radius":1})"},
-      {R"({"type":"fillet","edges":{"near":[]},"radius":1})"},
-      {R"({"type":"fillet","edges":{"all":true,"parallel":"Z","type":"circle","plane":"max_z","radius":2.5,)"
-       R"("near":[[0,0,10],[1,"y",2]],"ids":[0,7,4294967295]},"radius":1})"},
-      // The array form: values in key order, nulls and missing tails absent.
-      {R"({"type":"fillet","edges":[true],"radius":1})",
-       R"({"type":"fillet","edges":{"all":true},"radius":1})"},
-      {R"({"type":"fillet","edges":[null,"X",null,"min_x"],"radius":1})",
-       R"({"type":"fillet","edges":{"parallel":"X","plane":"min_x"},"radius":1})"},
-      {R"({"type":"fillet","edges":[],"radius":1})", R"({"type":"fillet","edges":{},"radius":1})"},
-      {R"({"type":"fillet","edges":{"type":{"line":{}},"radius":3.0,"ids":null},"radius":1})",
-       R"({"type":"fillet","edges":{"type":"line","radius":3},"radius":1})"},
-  };
-  for (const RoundTripRow& row : rows) test_support::expect_round_trip<Fillet>("fillet", row);
+  test_support::expect_round_trips<Fillet>(
+      "fillet",
+      {
+          {R"({"type":"fillet","edges":{},"radius":1})"},
+          // A given false, and a given empty list, are kept as written.
+          {R"({"type":"fillet","edges":{"all":false},"radius":1})"},
+          {R"({"type":"fillet","edges":{"near":[]},"radius":1})"},
+          {R"({"type":"fillet","edges":{"all":true,"parallel":"Z","type":"circle","plane":"max_z","radius":2.5,)"
+           R"("near":[[0,0,10],[1,"y",2]],"ids":[0,7,4294967295]},"radius":1})"},
+          // The array form: values in key order, nulls and missing tails absent.
+          {R"({"type":"fillet","edges":[true],"radius":1})",
+           R"({"type":"fillet","edges":{"all":true},"radius":1})"},
+          {R"({"type":"fillet","edges":[null,"X",null,"min_x"],"radius":1})",
+           R"({"type":"fillet","edges":{"parallel":"X","plane":"min_x"},"radius":1})"},
+          {R"({"type":"fillet","edges":[],"radius":1})",
+           R"({"type":"fillet","edges":{},"radius":1})"},
+          {R"({"type":"fillet","edges":{"type":{"line":{}},"radius":3.0,"ids":null},"radius":1})",
+           R"({"type":"fillet","edges":{"type":"line","radius":3},"radius":1})"},
+      });
 }
 
 TEST(EdgeSelectorInAFillet, RefusesWithTheRecordsTexts) {
-  const RefusalRow rows[] = {
-      {R"({"type":"fillet","edges":{"type":"arc"},"radius":1})",
-       "unknown variant `arc`, expected one of `line`, `circle`, `curve`"},
-      {R"({"type":"fillet","edges":{"plane":"top"},"radius":1})",
-       "unknown variant `top`, expected one of `max_x`, `min_x`, `max_y`, `min_y`, `max_z`, "
-       "`min_z`"},
-      {R"({"type":"fillet","edges":{"parallel":"x"},"radius":1})",
-       "unknown variant `x`, expected one of `X`, `Y`, `Z`"},
-      {R"({"type":"fillet","edges":{"ids":[-1]},"radius":1})",
-       "invalid value: integer `-1`, expected u32"},
-      {R"({"type":"fillet","edges":{"ids":[4294967296]},"radius":1})",
-       "invalid value: integer `4294967296`, expected u32"},
-      {R"({"type":"fillet","edges":{"ids":[3.0]},"radius":1})",
-       "invalid type: floating point `3.0`, expected u32"},
-      {R"({"type":"fillet","edges":{"all":1},"radius":1})",
-       "invalid type: integer `1`, expected a boolean"},
-      {R"({"type":"fillet","edges":{"near":[[1,2]]},"radius":1})",
-       "invalid length 2, expected an array of length 3"},
-      {R"({"type":"fillet","edges":{"edge":1},"radius":1})",
-       "unknown field `edge`, expected one of `all`, `parallel`, `type`, `plane`, `radius`, "
-       "`near`, `ids`"},
-      {R"({"type":"fillet","edges":[true,null,null,null,null,null,null,null],"radius":1})",
-       "invalid length 8, expected 7 elements in sequence"},
-      {R"({"type":"fillet","edges":null,"radius":1})",
-       "invalid type: null, expected struct EdgeSelector"},
-      {R"({"type":"fillet","edges":"all","radius":1})",
-       "invalid type: string \"all\", expected struct EdgeSelector"},
-      {R"({"type":"fillet","edges":5,"radius":1})",
-       "invalid type: integer `5`, expected struct EdgeSelector"},
-  };
-  for (const RefusalRow& row : rows) test_support::expect_refusal<Fillet>("fillet", row);
+  test_support::expect_refusals<Fillet>(
+      "fillet",
+      {
+          {R"({"type":"fillet","edges":{"type":"arc"},"radius":1})",
+           "unknown variant `arc`, expected one of `line`, `circle`, `curve`"},
+          {R"({"type":"fillet","edges":{"plane":"top"},"radius":1})",
+           "unknown variant `top`, expected one of `max_x`, `min_x`, `max_y`, `min_y`, `max_z`, "
+           "`min_z`"},
+          {R"({"type":"fillet","edges":{"parallel":"x"},"radius":1})",
+           "unknown variant `x`, expected one of `X`, `Y`, `Z`"},
+          {R"({"type":"fillet","edges":{"ids":[-1]},"radius":1})",
+           "invalid value: integer `-1`, expected u32"},
+          {R"({"type":"fillet","edges":{"ids":[4294967296]},"radius":1})",
+           "invalid value: integer `4294967296`, expected u32"},
+          {R"({"type":"fillet","edges":{"ids":[3.0]},"radius":1})",
+           "invalid type: floating point `3.0`, expected u32"},
+          {R"({"type":"fillet","edges":{"all":1},"radius":1})",
+           "invalid type: integer `1`, expected a boolean"},
+          {R"({"type":"fillet","edges":{"near":[[1,2]]},"radius":1})",
+           "invalid length 2, expected an array of length 3"},
+          {R"({"type":"fillet","edges":{"edge":1},"radius":1})",
+           "unknown field `edge`, expected one of `all`, `parallel`, `type`, `plane`, `radius`, "
+           "`near`, `ids`"},
+          {R"({"type":"fillet","edges":[true,null,null,null,null,null,null,null],"radius":1})",
+           "invalid length 8, expected 7 elements in sequence"},
+          {R"({"type":"fillet","edges":null,"radius":1})",
+           "invalid type: null, expected struct EdgeSelector"},
+          {R"({"type":"fillet","edges":"all","radius":1})",
+           "invalid type: string \"all\", expected struct EdgeSelector"},
+          {R"({"type":"fillet","edges":5,"radius":1})",
+           "invalid type: integer `5`, expected struct EdgeSelector"},
+      });
 }
 
 TEST(EdgeSelectorInAFillet, EqualityTellsGivenFromAbsent) {

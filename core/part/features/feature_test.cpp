@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "core/part/part_document_test_support.hpp"
+#include "core/part/part_test_support.hpp"
 
 namespace vantorel::core::part {
 namespace {

@@ -4,13 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/part/features/extrude_test_support.hpp"
+#include "core/part/part_test_support.hpp"
 
 namespace vantorel::core::part {
 namespace {
-
-using test_support::RefusalRow;
-using test_support::RoundTripRow;
 
 constexpr std::string_view kEveryKey =
     R"({"type":"hole","plane":{"base":"XY","offset":5},"points":[[0,0],[10,"w/2"]],"diameter":6.6,"depth":10,)"
@@ -20,82 +17,88 @@ constexpr std::string_view kEveryKey =
     R"("angle":90},"counterdrill":{"diameter":8,"depth":2,"angle":118}})";
 
 TEST(HoleBody, ReadsAndWritesItsCanonicalText) {
-  const RoundTripRow rows[] = {
-      {R"({"type":"hole","plane":{"base":"XY"},"points":[]})"},
-      {kEveryKey},
-      // A present sub-record without values stays present.
-      {R"({"type":"hole","plane":{"base":"XZ"},"points":[[1,2]],"size":"M6","counterbore":{},"countersink":{},)"
-       R"("counterdrill":{}})",
-       R"({"type":"hole","plane":{"base":"XZ"},"points":[[1,2]],"counterbore":{},"size":"M6","countersink":{},)"
-       R"("counterdrill":{}})"},
-      // Null optionals read as absent, sub-records in array form (short, or
-      // with nulls), enumerations as single-key objects.
-      {R"({"type":"hole","plane":{"base":"XY"},"points":[[0,0]],"diameter":null,"through":null,"counterbore":null,)"
-       R"("kind":null,"standard":{"iso":{}},"countersink":[12],"counterdrill":[null,2],"thread":{"none":null}})",
-       R"({"type":"hole","plane":{"base":"XY"},"points":[[0,0]],"standard":"iso","thread":"none",)"
-       R"("countersink":{"diameter":12},"counterdrill":{"depth":2}})"},
-      {R"({"type":"hole","plane":{"base":"XY"},"points":[[0.50,1.0]],"through":true,"endCondition":"through_all",)"
-       R"("fit":"loose"})",
-       R"({"type":"hole","plane":{"base":"XY"},"points":[[0.5,1]],"through":true,"fit":"loose",)"
-       R"("endCondition":"through_all"})"},
-  };
-  for (const RoundTripRow& row : rows) test_support::expect_round_trip<Hole>("hole", row);
+  test_support::expect_round_trips<Hole>(
+      "hole",
+      {
+          {R"({"type":"hole","plane":{"base":"XY"},"points":[]})"},
+          {std::string(kEveryKey)},
+          // A present sub-record without values stays present.
+          {R"({"type":"hole","plane":{"base":"XZ"},"points":[[1,2]],"size":"M6","counterbore":{},"countersink":{},)"
+           R"("counterdrill":{}})",
+           R"({"type":"hole","plane":{"base":"XZ"},"points":[[1,2]],"counterbore":{},"size":"M6","countersink":{},)"
+           R"("counterdrill":{}})"},
+          // Null optionals read as absent, sub-records in array form (short, or
+          // with nulls), enumerations as single-key objects.
+          {R"({"type":"hole","plane":{"base":"XY"},"points":[[0,0]],"diameter":null,"through":null,"counterbore":null,)"
+           R"("kind":null,"standard":{"iso":{}},"countersink":[12],"counterdrill":[null,2],"thread":{"none":null}})",
+           R"({"type":"hole","plane":{"base":"XY"},"points":[[0,0]],"standard":"iso","thread":"none",)"
+           R"("countersink":{"diameter":12},"counterdrill":{"depth":2}})"},
+          {R"({"type":"hole","plane":{"base":"XY"},"points":[[0.50,1.0]],"through":true,"endCondition":"through_all",)"
+           R"("fit":"loose"})",
+           R"({"type":"hole","plane":{"base":"XY"},"points":[[0.5,1]],"through":true,"fit":"loose",)"
+           R"("endCondition":"through_all"})"},
+      });
 }
 
 TEST(HoleBody, RefusesWithTheFirstFailureInKeyOrder) {
-  const RefusalRow rows[] = {
-      {R"({"type":"hole"})", "missing field `plane`"},
-      {R"({"type":"hole","plane":{"base":"XY"}})", "missing field `points`"},
-      {R"({"type":"hole","plane":{"base":"XY"},"points":[],"fits":"close"})",
-       "unknown field `fits`, expected one of `plane`, `points`, `diameter`, `depth`, `through`, "
-       "`counterbore`, "
-       "`target`, `standard`, `kind`, `size`, `fit`, `endCondition`, `upTo`, `threadDepth`, "
-       "`drillPoint`, `thread`, "
-       "`threadClass`, `leftHand`, `countersink`, `counterdrill`"},
-      {R"({"type":"hole","plane":{"base":"XY"},"points":[],"standard":"ISO"})",
-       "unknown variant `ISO`, expected `iso` or `ansi`"},
-      {R"({"type":"hole","plane":{"base":"XY"},"points":[],"kind":"blind"})",
-       "unknown variant `blind`, expected one of `simple`, `clearance`, `tapped`, `counterbore`, "
-       "`countersink`, "
-       "`counterdrill`"},
-      {R"({"type":"hole","plane":{"base":"XY"},"points":[],"fit":"tight"})",
-       "unknown variant `tight`, expected one of `close`, `normal`, `loose`"},
-      {R"({"type":"hole","plane":{"base":"XY"},"points":[],"endCondition":"through"})",
-       "unknown variant `through`, expected one of `blind`, `through_all`, `up_to_face`"},
-      {R"({"type":"hole","plane":{"base":"XY"},"points":[],"thread":"Modeled"})",
-       "unknown variant `Modeled`, expected one of `cosmetic`, `modeled`, `none`"},
-      {R"({"type":"hole","plane":{"base":"XY"},"points":[],"counterbore":{"diameter":5,"width":1}})",
-       "unknown field `width`, expected `diameter` or `depth`"},
-      {R"({"type":"hole","plane":{"base":"XY"},"points":[],"countersink":{"depth":1}})",
-       "unknown field `depth`, expected `diameter` or `angle`"},
-      {R"({"type":"hole","plane":{"base":"XY"},"points":[],"counterdrill":{"width":1}})",
-       "unknown field `width`, expected one of `diameter`, `depth`, `angle`"},
-      {R"({"type":"hole","plane":{"base":"XY"},"points":[],"counterbore":[1,2,3]})",
-       "invalid length 3, expected 2 elements in sequence"},
-      {R"({"type":"hole","plane":{"base":"XY"},"points":[],"counterbore":5})",
-       "invalid type: integer `5`, expected struct Counterbore"},
-      {R"({"type":"hole","plane":{"base":"XY"},"points":[],"countersink":"yes"})",
-       "invalid type: string \"yes\", expected struct Countersink"},
-      {R"({"type":"hole","plane":{"base":"XY"},"points":[],"counterdrill":true})",
-       "invalid type: boolean `true`, expected struct Counterdrill"},
-      {R"({"type":"hole","plane":null,"points":[]})", "invalid type: null, expected struct Plane"},
-      {R"({"type":"hole","plane":{"base":"XY"},"points":{}})",
-       "invalid type: map, expected a sequence"},
-      {R"({"type":"hole","plane":{"base":"XY"},"points":[[1]]})",
-       "invalid length 1, expected an array of length 2"},
-      {R"({"type":"hole","plane":{"base":"XY"},"points":[[1,2,3]]})",
-       "invalid length 3, expected 2 elements in sequence"},
-      {R"({"type":"hole","plane":{"base":"XY"},"points":[],"leftHand":"yes"})",
-       "invalid type: string \"yes\", expected a boolean"},
-      // Upper case sorts first: the unknown key wins over the bad plane.
-      {R"({"type":"hole","plane":5,"points":[],"Depth":1})",
-       "unknown field `Depth`, expected one of `plane`, `points`, `diameter`, `depth`, `through`, "
-       "`counterbore`, "
-       "`target`, `standard`, `kind`, `size`, `fit`, `endCondition`, `upTo`, `threadDepth`, "
-       "`drillPoint`, `thread`, "
-       "`threadClass`, `leftHand`, `countersink`, `counterdrill`"},
-  };
-  for (const RefusalRow& row : rows) test_support::expect_refusal<Hole>("hole", row);
+  test_support::expect_refusals<Hole>(
+      "hole",
+      {
+          {R"({"type":"hole"})", "missing field `plane`"},
+          {R"({"type":"hole","plane":{"base":"XY"}})", "missing field `points`"},
+          {R"({"type":"hole","plane":{"base":"XY"},"points":[],"fits":"close"})",
+           "unknown field `fits`, expected one of `plane`, `points`, `diameter`, `depth`, "
+           "`through`, "
+           "`counterbore`, "
+           "`target`, `standard`, `kind`, `size`, `fit`, `endCondition`, `upTo`, `threadDepth`, "
+           "`drillPoint`, `thread`, "
+           "`threadClass`, `leftHand`, `countersink`, `counterdrill`"},
+          {R"({"type":"hole","plane":{"base":"XY"},"points":[],"standard":"ISO"})",
+           "unknown variant `ISO`, expected `iso` or `ansi`"},
+          {R"({"type":"hole","plane":{"base":"XY"},"points":[],"kind":"blind"})",
+           "unknown variant `blind`, expected one of `simple`, `clearance`, `tapped`, "
+           "`counterbore`, "
+           "`countersink`, "
+           "`counterdrill`"},
+          {R"({"type":"hole","plane":{"base":"XY"},"points":[],"fit":"tight"})",
+           "unknown variant `tight`, expected one of `close`, `normal`, `loose`"},
+          {R"({"type":"hole","plane":{"base":"XY"},"points":[],"endCondition":"through"})",
+           "unknown variant `through`, expected one of `blind`, `through_all`, `up_to_face`"},
+          {R"({"type":"hole","plane":{"base":"XY"},"points":[],"thread":"Modeled"})",
+           "unknown variant `Modeled`, expected one of `cosmetic`, `modeled`, `none`"},
+          {R"({"type":"hole","plane":{"base":"XY"},"points":[],"counterbore":{"diameter":5,"width":1}})",
+           "unknown field `width`, expected `diameter` or `depth`"},
+          {R"({"type":"hole","plane":{"base":"XY"},"points":[],"countersink":{"depth":1}})",
+           "unknown field `depth`, expected `diameter` or `angle`"},
+          {R"({"type":"hole","plane":{"base":"XY"},"points":[],"counterdrill":{"width":1}})",
+           "unknown field `width`, expected one of `diameter`, `depth`, `angle`"},
+          {R"({"type":"hole","plane":{"base":"XY"},"points":[],"counterbore":[1,2,3]})",
+           "invalid length 3, expected 2 elements in sequence"},
+          {R"({"type":"hole","plane":{"base":"XY"},"points":[],"counterbore":5})",
+           "invalid type: integer `5`, expected struct Counterbore"},
+          {R"({"type":"hole","plane":{"base":"XY"},"points":[],"countersink":"yes"})",
+           "invalid type: string \"yes\", expected struct Countersink"},
+          {R"({"type":"hole","plane":{"base":"XY"},"points":[],"counterdrill":true})",
+           "invalid type: boolean `true`, expected struct Counterdrill"},
+          {R"({"type":"hole","plane":null,"points":[]})",
+           "invalid type: null, expected struct Plane"},
+          {R"({"type":"hole","plane":{"base":"XY"},"points":{}})",
+           "invalid type: map, expected a sequence"},
+          {R"({"type":"hole","plane":{"base":"XY"},"points":[[1]]})",
+           "invalid length 1, expected an array of length 2"},
+          {R"({"type":"hole","plane":{"base":"XY"},"points":[[1,2,3]]})",
+           "invalid length 3, expected 2 elements in sequence"},
+          {R"({"type":"hole","plane":{"base":"XY"},"points":[],"leftHand":"yes"})",
+           "invalid type: string \"yes\", expected a boolean"},
+          // Upper case sorts first: the unknown key wins over the bad plane.
+          {R"({"type":"hole","plane":5,"points":[],"Depth":1})",
+           "unknown field `Depth`, expected one of `plane`, `points`, `diameter`, `depth`, "
+           "`through`, "
+           "`counterbore`, "
+           "`target`, `standard`, `kind`, `size`, `fit`, `endCondition`, `upTo`, `threadDepth`, "
+           "`drillPoint`, `thread`, "
+           "`threadClass`, `leftHand`, `countersink`, `counterdrill`"},
+      });
 }
 
 TEST(HoleBody, EqualityTellsPresentFromAbsentAndEveryFieldApart) {

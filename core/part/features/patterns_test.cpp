@@ -8,7 +8,7 @@
 #include <string_view>
 #include <variant>
 
-#include "core/part/features/extrude_test_support.hpp"
+#include "core/part/part_test_support.hpp"
 
 namespace vantorel::core::part {
 namespace {
@@ -50,6 +50,8 @@ TEST(PatternBodies, RefusalsNameTheFirstFailingMemberOrTheFirstMissingKey) {
       {
           {R"({"type":"linear_pattern","features":["h1"],"direction":[1,0,0],"count":3})",
            "missing field `spacing`"},
+          {R"({"type":"linear_pattern","features":["h1"],"direction":[1,0,0],"spacing":2})",
+           "missing field `count`"},
           {R"({"type":"linear_pattern","direction":[1,0,0],"count":3})",
            "missing field `features`"},
           {R"({"type":"linear_pattern","features":["h1"],"axis":[0,0,1],"count":3,"spacing":1,"direction":[1,0,0]})",

@@ -4,75 +4,78 @@
 
 #include <gtest/gtest.h>
 
-#include "core/part/features/extrude_test_support.hpp"
+#include "core/part/part_test_support.hpp"
 
 namespace vantorel::core::part {
 namespace {
 
-using test_support::RefusalRow;
-using test_support::RoundTripRow;
-
 TEST(PrimitiveBodies, ReadAndWriteTheirCanonicalText) {
-  const RoundTripRow boxes[] = {
-      {R"({"type":"box","size":[10,20,5.5]})"},
-      // Both placements are kept: choosing between them is regeneration's.
-      {R"({"type":"box","size":[10,20,"h"],"center":[0,0,0],"corner":[1,-2,3],"operation":"new","target":"b0"})"},
-      {R"({"type":"box","size":[10.0,2.50,-0.0],"center":null})",
-       R"({"type":"box","size":[10,2.5,0]})"},
-  };
-  for (const RoundTripRow& row : boxes) test_support::expect_round_trip<BoxFeature>("box", row);
+  test_support::expect_round_trips<BoxFeature>(
+      "box",
+      {
+          {R"({"type":"box","size":[10,20,5.5]})"},
+          // Both placements are kept: choosing between them is regeneration's.
+          {R"({"type":"box","size":[10,20,"h"],"center":[0,0,0],"corner":[1,-2,3],"operation":"new","target":"b0"})"},
+          {R"({"type":"box","size":[10.0,2.50,-0.0],"center":null})",
+           R"({"type":"box","size":[10,2.5,0]})"},
+      });
 
-  const RoundTripRow cylinders[] = {
-      {R"({"type":"cylinder","radius":5,"height":"h"})"},
-      {R"({"type":"cylinder","radius":5,"height":12.5,"base":[0,0,1],"axis":"X","operation":"add","target":"b1"})"},
-      {R"({"type":"cylinder","axis":{"Y":{}},"height":2,"radius":1})",
-       R"({"type":"cylinder","radius":1,"height":2,"axis":"Y"})"},
-  };
-  for (const RoundTripRow& row : cylinders)
-    test_support::expect_round_trip<Cylinder>("cylinder", row);
+  test_support::expect_round_trips<Cylinder>(
+      "cylinder",
+      {
+          {R"({"type":"cylinder","radius":5,"height":"h"})"},
+          {R"({"type":"cylinder","radius":5,"height":12.5,"base":[0,0,1],"axis":"X","operation":"add","target":"b1"})"},
+          {R"({"type":"cylinder","axis":{"Y":{}},"height":2,"radius":1})",
+           R"({"type":"cylinder","radius":1,"height":2,"axis":"Y"})"},
+      });
 
-  const RoundTripRow spheres[] = {
-      {R"({"type":"sphere","radius":2.5})"},
-      {R"({"type":"sphere","radius":"d/2","center":[1,-2,3],"operation":"intersect","target":"b3"})"},
-      {R"({"type":"sphere","radius":1,"center":null,"operation":null})",
-       R"({"type":"sphere","radius":1})"},
-  };
-  for (const RoundTripRow& row : spheres) test_support::expect_round_trip<Sphere>("sphere", row);
+  test_support::expect_round_trips<Sphere>(
+      "sphere",
+      {
+          {R"({"type":"sphere","radius":2.5})"},
+          {R"({"type":"sphere","radius":"d/2","center":[1,-2,3],"operation":"intersect","target":"b3"})"},
+          {R"({"type":"sphere","radius":1,"center":null,"operation":null})",
+           R"({"type":"sphere","radius":1})"},
+      });
 }
 
 TEST(PrimitiveBodies, RefuseWithTheFirstFailureInKeyOrder) {
-  const RefusalRow boxes[] = {
-      {R"({"type":"box"})", "missing field `size`"},
-      {R"({"type":"box","size":[10,20]})", "invalid length 2, expected an array of length 3"},
-      {R"({"type":"box","size":[10,20,30,40]})",
-       "invalid length 4, expected 3 elements in sequence"},
-      {R"({"type":"box","size":null})", "invalid type: null, expected an array of length 3"},
-      {R"({"type":"box","size":[1,2,true]})",
-       "data did not match any variant of untagged enum Expr"},
-      // The unknown key is reported even though `size` is missing too.
-      {R"({"type":"box","color":"red"})",
-       "unknown field `color`, expected one of `size`, `center`, `corner`, `operation`, `target`"},
-  };
-  for (const RefusalRow& row : boxes) test_support::expect_refusal<BoxFeature>("box", row);
+  test_support::expect_refusals<BoxFeature>(
+      "box",
+      {
+          {R"({"type":"box"})", "missing field `size`"},
+          {R"({"type":"box","size":[10,20]})", "invalid length 2, expected an array of length 3"},
+          {R"({"type":"box","size":[10,20,30,40]})",
+           "invalid length 4, expected 3 elements in sequence"},
+          {R"({"type":"box","size":null})", "invalid type: null, expected an array of length 3"},
+          {R"({"type":"box","size":[1,2,true]})",
+           "data did not match any variant of untagged enum Expr"},
+          // The unknown key is reported even though `size` is missing too.
+          {R"({"type":"box","color":"red"})",
+           "unknown field `color`, expected one of `size`, `center`, `corner`, `operation`, "
+           "`target`"},
+      });
 
-  const RefusalRow cylinders[] = {
-      {R"({"type":"cylinder"})", "missing field `radius`"},
-      {R"({"type":"cylinder","radius":1})", "missing field `height`"},
-      {R"({"type":"cylinder","radius":1,"height":2,"axis":"z"})",
-       "unknown variant `z`, expected one of `X`, `Y`, `Z`"},
-      {R"({"type":"cylinder","radius":1,"height":2,"top":[0,0,1]})",
-       "unknown field `top`, expected one of `radius`, `height`, `base`, `axis`, `operation`, "
-       "`target`"},
-  };
-  for (const RefusalRow& row : cylinders) test_support::expect_refusal<Cylinder>("cylinder", row);
+  test_support::expect_refusals<Cylinder>(
+      "cylinder",
+      {
+          {R"({"type":"cylinder"})", "missing field `radius`"},
+          {R"({"type":"cylinder","radius":1})", "missing field `height`"},
+          {R"({"type":"cylinder","radius":1,"height":2,"axis":"z"})",
+           "unknown variant `z`, expected one of `X`, `Y`, `Z`"},
+          {R"({"type":"cylinder","radius":1,"height":2,"top":[0,0,1]})",
+           "unknown field `top`, expected one of `radius`, `height`, `base`, `axis`, `operation`, "
+           "`target`"},
+      });
 
-  const RefusalRow spheres[] = {
-      {R"({"type":"sphere","radius":null})",
-       "data did not match any variant of untagged enum Expr"},
-      {R"({"type":"sphere","radius":1,"diameter":2})",
-       "unknown field `diameter`, expected one of `radius`, `center`, `operation`, `target`"},
-  };
-  for (const RefusalRow& row : spheres) test_support::expect_refusal<Sphere>("sphere", row);
+  test_support::expect_refusals<Sphere>(
+      "sphere",
+      {
+          {R"({"type":"sphere","radius":null})",
+           "data did not match any variant of untagged enum Expr"},
+          {R"({"type":"sphere","radius":1,"diameter":2})",
+           "unknown field `diameter`, expected one of `radius`, `center`, `operation`, `target`"},
+      });
 }
 
 TEST(PrimitiveBodies, EqualityTellsEveryFieldApart) {

@@ -7,21 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "core/part/sketch/profiles_test_support.hpp"
+#include "core/part/part_test_support.hpp"
 
 namespace vantorel::core::part {
 namespace {
 
-using testing::read_nested;
-using testing::refusal_of;
-
-struct Row {
-  const char* input;
-  const char* expected;
-};
+using test_support::buffered_outcome;
+using test_support::expect_buffered_refusals;
+using test_support::expect_buffered_round_trips;
+using test_support::read_below_tag_ok;
 
 TEST(SketchConstraintTest, Refusals) {
-  const Row rows[] = {
+  expect_buffered_refusals<SketchConstraint>({
       {R"({})", "missing field `type`"},
       {R"({"refs":["l1"]})", "missing field `type`"},
       {R"({"type":"horizontal"})", "missing field `refs`"},
@@ -51,14 +48,11 @@ TEST(SketchConstraintTest, Refusals) {
       {R"("fix")", "invalid type: string \"fix\", expected struct SketchConstraint"},
       // Key order: `refs` sorts before `type`.
       {R"({"type":"Fix","refs":[1]})", "invalid type: integer `1`, expected a string"},
-  };
-  for (const Row& row : rows) {
-    EXPECT_EQ(refusal_of<SketchConstraint>(row.input), row.expected) << row.input;
-  }
+  });
 }
 
 TEST(SketchConstraintTest, WrittenForms) {
-  const Row rows[] = {
+  expect_buffered_round_trips<SketchConstraint>({
       {R"({"type":"coincident","refs":["l1.end","l2.start"]})",
        R"({"type":"coincident","refs":["l1.end","l2.start"]})"},
       {R"({"refs":["a"],"id":"c1","type":"point_on_circle"})",
@@ -70,13 +64,7 @@ TEST(SketchConstraintTest, WrittenForms) {
       {R"([null,"vertical",["l1"]])", R"({"type":"vertical","refs":["l1"]})"},
       {R"(["c2","symmetric",["p1","p2","l1"]])",
        R"({"id":"c2","type":"symmetric","refs":["p1","p2","l1"]})"},
-  };
-  for (const Row& row : rows) {
-    auto c = read_nested<SketchConstraint>(row.input);
-    ASSERT_TRUE(c) << row.input << ": " << c.error();
-    EXPECT_EQ(to_compact_text(*c), row.expected);
-    EXPECT_EQ(*read_nested<SketchConstraint>(row.expected), *c);
-  }
+  });
 }
 
 TEST(SketchConstraintTest, EveryKindReadsAndWritesItsSpelling) {
@@ -87,15 +75,14 @@ TEST(SketchConstraintTest, EveryKindReadsAndWritesItsSpelling) {
   int position = 0;
   for (const char* s : spellings) {
     const std::string text = std::string(R"({"type":")") + s + R"(","refs":[]})";
-    auto c = read_nested<SketchConstraint>(text);
-    ASSERT_TRUE(c) << s;
-    EXPECT_EQ(static_cast<int>(c->type), position++);
-    EXPECT_EQ(to_compact_text(*c), text);
+    const SketchConstraint c = read_below_tag_ok<SketchConstraint>(text);
+    EXPECT_EQ(static_cast<int>(c.type), position++);
+    EXPECT_EQ(to_compact_text(c), text);
   }
 }
 
 TEST(SketchConstraintTest, EqualityKeepsAnAbsentIdApartFromAnEmptyOne) {
-  const auto read = [](const char* text) { return read_nested<SketchConstraint>(text).value(); };
+  const auto read = read_below_tag_ok<SketchConstraint>;
   const SketchConstraint c = read(R"({"type":"equal","refs":["l1","l2"]})");
   EXPECT_EQ(c, read(R"([null,"equal",["l1","l2"]])"));
   EXPECT_NE(c, read(R"({"id":"","type":"equal","refs":["l1","l2"]})"));

@@ -6,21 +6,18 @@
 
 #include <string>
 
-#include "core/part/sketch/profiles_test_support.hpp"
+#include "core/part/part_test_support.hpp"
 
 namespace vantorel::core::part {
 namespace {
 
-using testing::read_nested;
-using testing::refusal_of;
-
-struct Row {
-  const char* input;
-  const char* expected;
-};
+using test_support::buffered_outcome;
+using test_support::expect_buffered_refusals;
+using test_support::expect_buffered_round_trips;
+using test_support::read_below_tag_ok;
 
 TEST(SketchDimensionTest, Refusals) {
-  const Row rows[] = {
+  expect_buffered_refusals<SketchDimension>({
       {R"({"refs":["l1"],"value":5})", "missing field `type`"},
       {R"({"type":"length","value":5})", "missing field `refs`"},
       {R"({"type":"length","refs":["l1"]})", "missing field `value`"},
@@ -54,14 +51,11 @@ TEST(SketchDimensionTest, Refusals) {
       // Key order: `label` sorts before `type`.
       {R"({"type":"Length","refs":[],"value":5,"label":[true,0]})",
        "invalid type: boolean `true`, expected f64"},
-  };
-  for (const Row& row : rows) {
-    EXPECT_EQ(refusal_of<SketchDimension>(row.input), row.expected) << row.input;
-  }
+  });
 }
 
 TEST(SketchDimensionTest, WrittenForms) {
-  const Row rows[] = {
+  expect_buffered_round_trips<SketchDimension>({
       {R"({"type":"length","refs":["l1"],"value":40})",
        R"({"type":"length","refs":["l1"],"value":40})"},
       {R"({"id":"d1","type":"radius","refs":["c1"],"value":"r*2","label":[12.5,40],"reference":true})",
@@ -77,26 +71,19 @@ TEST(SketchDimensionTest, WrittenForms) {
       {R"(["d1","radius",["c1"],5])", R"({"id":"d1","type":"radius","refs":["c1"],"value":5})"},
       {R"([null,"distance",["p1","p2"],"gap",[1,2],true])",
        R"({"type":"distance","refs":["p1","p2"],"value":"gap","label":[1,2],"reference":true})"},
-  };
-  for (const Row& row : rows) {
-    auto d = read_nested<SketchDimension>(row.input);
-    ASSERT_TRUE(d) << row.input << ": " << d.error();
-    EXPECT_EQ(to_compact_text(*d), row.expected);
-    EXPECT_EQ(*read_nested<SketchDimension>(row.expected), *d);
-  }
+  });
 }
 
 TEST(SketchDimensionTest, TheSortedPrettyPrintSpellsTheLabelByThePlainRule) {
-  auto d =
-      read_nested<SketchDimension>(R"({"type":"length","refs":[],"value":2.5,"label":[12.5,40]})");
-  ASSERT_TRUE(d);
-  EXPECT_EQ(to_sorted_pretty_text(*d),
+  const SketchDimension d = read_below_tag_ok<SketchDimension>(
+      R"({"type":"length","refs":[],"value":2.5,"label":[12.5,40]})");
+  EXPECT_EQ(to_sorted_pretty_text(d),
             "{\n  \"label\": [\n    12.5,\n    40\n  ],\n  \"refs\": [],\n  \"type\": \"length\",\n"
             "  \"value\": 2.5\n}");
 }
 
 TEST(SketchDimensionTest, EqualityKeepsAbsentApartFromFalseAndZero) {
-  const auto read = [](const char* text) { return read_nested<SketchDimension>(text).value(); };
+  const auto read = read_below_tag_ok<SketchDimension>;
   const SketchDimension d = read(R"({"type":"length","refs":["l1"],"value":10})");
   EXPECT_EQ(d,
             read(R"({"type":"length","refs":["l1"],"value":10.0,"reference":false,"label":null})"));

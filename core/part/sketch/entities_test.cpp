@@ -9,71 +9,17 @@
 #include <vector>
 
 #include "base/json/json.hpp"
-#include "core/part/values/writing.hpp"
+#include "core/part/part_test_support.hpp"
 
 namespace vantorel::core::part {
 namespace {
 
-// Entities of a part file sit in a sketch below a feature's tag, so they are
-// read from buffered members; this holder puts them there the same way.
-struct EntityList {
-  std::vector<SketchEntity> entities;
-  bool operator==(const EntityList&) const = default;
-};
-using BelowTag = std::variant<EntityList>;
-
-}  // namespace
-}  // namespace vantorel::core::part
-
-namespace vantorel::base::json {
-template <>
-struct Mapping<core::part::EntityList> : RecordMapping<core::part::EntityList> {
-  static const Record<core::part::EntityList>& record() {
-    static const auto r = Record<core::part::EntityList>("EntityList")
-                              .field("entities", &core::part::EntityList::entities);
-    return r;
-  }
-};
-template <>
-struct Mapping<core::part::BelowTag> : EnumMapping<core::part::BelowTag> {
-  static const Enum<core::part::BelowTag>& description() {
-    static const Enum<core::part::BelowTag> e("BelowTag", internally_tagged("type"),
-                                              {newtype_variant("sketch")});
-    return e;
-  }
-};
-}  // namespace vantorel::base::json
-
-namespace vantorel::core::part {
-namespace {
-
-// One entity's JSON text read below a tag: the entity or the refusal.
-base::Result<SketchEntity, std::string> read_entity(const std::string& entity_text) {
-  auto value = json::parse(R"({"type":"sketch","entities":[)" + entity_text + "]}");
-  if (!value) return base::Err("unparsable test input: " + value.error().text());
-  auto read = json::from_value<BelowTag>(value.value());
-  if (!read) {
-    EXPECT_FALSE(read.error().has_position()) << entity_text;
-    return base::Err(read.error().text());
-  }
-  auto& list = std::get<EntityList>(read.value()).entities;
-  if (list.size() != 1) return base::Err(std::string("not one entity"));
-  return std::move(list[0]);
-}
-
-std::string outcome(const std::string& entity_text) {
-  auto read = read_entity(entity_text);
-  return read ? "ok" : read.error();
-}
-
-struct Refusal {
-  const char* input;
-  const char* message;
-};
-
-void expect_refusals(std::initializer_list<Refusal> rows) {
-  for (const Refusal& row : rows) EXPECT_EQ(outcome(row.input), row.message) << row.input;
-}
+// Entities of a part file sit in a sketch below a feature's tag, so they
+// are read from buffered members.
+using test_support::buffered_outcome;
+using test_support::expect_buffered_refusals;
+using test_support::expect_buffered_round_trips;
+using test_support::read_below_tag_ok;
 
 constexpr const char* kKinds =
     "one of `point`, `line`, `arc`, `circle`, `spline`, `ellipse`, `elliptical_arc`, `slot`, "
@@ -82,7 +28,7 @@ constexpr const char* kKinds =
 
 TEST(SketchEntityTag, FindsTheKindByNameIndexOrFirstElementAndRefusesOtherTags) {
   const std::string unknown = std::string("unknown variant `Line`, expected ") + kKinds;
-  expect_refusals({
+  expect_buffered_refusals<SketchEntity>({
       {R"({"type":"line","id":"l1","start":[0,0],"end":[60,0]})", "ok"},
       {R"({"id":"l1","start":[0,0],"end":[60,0],"type":"line"})", "ok"},
       {R"(["line","l1",[0,0],[60,0]])", "ok"},
@@ -121,18 +67,19 @@ TEST(SketchEntityTag, ReadFromAValueDirectlyTheTagIsANameOnly) {
 
 TEST(SketchEntityTag, ARepeatedTagKeepsItsLastValueExceptWhereTextIsReadDirectly) {
   const std::string twice = R"({"type":"point","id":"l1","start":[0,0],"end":[1,0],"type":"line"})";
-  EXPECT_EQ(outcome(twice), "ok");
-  EXPECT_EQ(entity_type_name(read_entity(twice).value()), "line");
+  EXPECT_EQ(buffered_outcome<SketchEntity>(twice), "ok");
+  EXPECT_EQ(entity_type_name(read_below_tag_ok<SketchEntity>(twice)), "line");
   const auto from_text = json::from_text<SketchEntity>(twice);
   ASSERT_FALSE(from_text);
   EXPECT_EQ(from_text.error().text(), "duplicate field `type` at line 1 column 58");
 }
 
 TEST(SketchEntityRecords, RefuseMissingUnknownAndMistypedKeysWithTheRecordsTexts) {
-  expect_refusals({
+  expect_buffered_refusals<SketchEntity>({
       // required keys in declaration order, after all keys were seen
       {R"({"type":"line"})", "missing field `id`"},
       {R"({"type":"line","id":"l1","start":[0,0]})", "missing field `end`"},
+      {R"({"type":"point","id":"p"})", "missing field `at`"},
       {R"({"type":"circle","id":"c","center":[0,0]})", "missing field `radius`"},
       {R"({"type":"spline","id":"s1"})", "missing field `points`"},
       {R"({"type":"text","id":"t","at":[0,0],"text":"x"})", "missing field `height`"},
@@ -180,11 +127,7 @@ TEST(SketchEntityRecords, RefuseMissingUnknownAndMistypedKeysWithTheRecordsTexts
 TEST(SketchEntityRecords, SplineAndTextKeysFollowTheirValueKinds) {
   const char* spline = R"({"type":"spline","id":"s","points":[[0,0],[1,1]],)";
   const auto row = [&](const char* tail) { return std::string(spline) + tail + "}"; };
-  struct Row {
-    std::string input;
-    const char* message;
-  };
-  const Row rows[] = {
+  expect_buffered_refusals<SketchEntity>({
       {row(R"("degree":null)"), "ok"},
       {row(R"("degree":3)"), "ok"},
       {row(R"("degree":3.0)"), "invalid type: floating point `3.0`, expected u32"},
@@ -217,12 +160,11 @@ TEST(SketchEntityRecords, SplineAndTextKeysFollowTheirValueKinds) {
        "unknown variant `middle`, expected one of `left`, `center`, `right`"},
       {R"({"type":"text","id":"t","at":[0,0],"text":"x","height":1,"font":null})",
        "invalid type: null, expected string or map"},
-  };
-  for (const Row& r : rows) EXPECT_EQ(outcome(r.input), r.message) << r.input;
+  });
 }
 
 TEST(SketchEntityRecords, ArrayFormsNameTheRecordAndItsLength) {
-  expect_refusals({
+  expect_buffered_refusals<SketchEntity>({
       {R"(["point","p"])", "invalid length 1, expected struct PointEntity with 4 elements"},
       {R"(["line","l1",[0,0]])", "invalid length 2, expected struct LineEntity with 5 elements"},
       {R"(["arc","a",[0,0],[1,0]])", "invalid length 3, expected struct ArcEntity with 6 elements"},
@@ -251,14 +193,10 @@ TEST(SketchEntityRecords, ArrayFormsNameTheRecordAndItsLength) {
   });
 }
 
-struct RoundTrip {
-  const char* input;
-  const char* written;  // the canonical compact text ("=": the input itself)
-};
-
 TEST(SketchEntityWriter, WritesTypeFirstThenMembersUnderTheirOmissionWords) {
-  const RoundTrip rows[] = {
-      {R"({"type":"line","id":"l1","start":[0,0],"end":[10,5.5]})", "="},
+  // Canonical compact text second, left out when the input is canonical.
+  expect_buffered_round_trips<SketchEntity>({
+      {R"({"type":"line","id":"l1","start":[0,0],"end":[10,5.5]})"},
       {R"(["line","l1",[0,0],[60,0]])", R"({"type":"line","id":"l1","start":[0,0],"end":[60,0]})"},
       {R"({"end":[60,0],"construction":false,"projected":null,"id":"l1","start":[0.0,0],"type":1})",
        R"({"type":"line","id":"l1","start":[0,0],"end":[60,0]})"},
@@ -272,28 +210,16 @@ TEST(SketchEntityWriter, WritesTypeFirstThenMembersUnderTheirOmissionWords) {
        R"({"type":"spline","id":"s1","points":[[0,0],[10,6],[20,0]]})"},
       {R"({"type":"spline","id":"s2","points":[],"kind":{"control":null},"degree":3,"knots":[],"weights":[1,0.5],"closed":true,"startTangent":[1,0],"endTangent":[0,1],"construction":true,"projected":{"edge":[0,0,0]}})",
        R"({"type":"spline","id":"s2","points":[],"kind":"control","degree":3,"knots":[],"weights":[1,0.5],"closed":true,"startTangent":[1,0],"endTangent":[0,1],"construction":true,"projected":{"edge":[0.0,0.0,0.0]}})"},
-      {R"({"type":"ellipse","id":"e","center":[0,0],"major":[5,0],"minorRadius":2})", "="},
-      {R"({"type":"elliptical_arc","id":"e","center":[0,0],"major":[5,0],"minorRadius":2,"start":[5,0],"end":[0,2],"construction":true})",
-       "="},
-      {R"({"type":"slot","id":"s","start":[0,0],"end":[10,0],"width":4})", "="},
-      {R"({"type":"arc_slot","id":"s","center":[0,0],"start":[10,0],"end":[0,10],"width":2})", "="},
-      {R"({"type":"conic","id":"k","start":[0,0],"end":[10,0],"control":[5,5],"rho":0.5})", "="},
+      {R"({"type":"ellipse","id":"e","center":[0,0],"major":[5,0],"minorRadius":2})"},
+      {R"({"type":"elliptical_arc","id":"e","center":[0,0],"major":[5,0],"minorRadius":2,"start":[5,0],"end":[0,2],"construction":true})"},
+      {R"({"type":"slot","id":"s","start":[0,0],"end":[10,0],"width":4})"},
+      {R"({"type":"arc_slot","id":"s","center":[0,0],"start":[10,0],"end":[0,10],"width":2})"},
+      {R"({"type":"conic","id":"k","start":[0,0],"end":[10,0],"control":[5,5],"rho":0.5})"},
       {R"({"type":"text","id":"t1","at":[0,0],"text":"Hi","height":5,"font":"sans","bold":false,"italic":false,"angle":-0.0,"align":"left","spacing":0})",
        R"({"type":"text","id":"t1","at":[0,0],"text":"Hi","height":5})"},
       {R"({"type":"text","id":"t1","at":[1,2],"text":"a\"b\\\n\u0001é/","height":2.5,"font":"mono","bold":true,"italic":true,"angle":30,"align":{"right":{}},"spacing":-0.5,"construction":true})",
        R"({"type":"text","id":"t1","at":[1,2],"text":"a\"b\\\n\u0001é/","height":2.5,"font":"mono","bold":true,"italic":true,"angle":30,"align":"right","spacing":-0.5,"construction":true})"},
-  };
-  for (const RoundTrip& row : rows) {
-    const std::string expected = std::string(row.written) == "=" ? row.input : row.written;
-    const auto read = read_entity(row.input);
-    ASSERT_TRUE(read) << row.input << ": " << read.error();
-    EXPECT_EQ(to_compact_text(read.value()), expected) << row.input;
-    // The canonical text is a fixed point and reads back equal.
-    const auto again = read_entity(expected);
-    ASSERT_TRUE(again) << expected << ": " << again.error();
-    EXPECT_EQ(again.value(), read.value()) << expected;
-    EXPECT_EQ(to_compact_text(again.value()), expected);
-  }
+  });
 }
 
 TEST(SketchEntityWriter, NonFiniteNumbersAreWrittenAsNullAndProjectionOnlyByTheKindsThatHaveIt) {
@@ -311,7 +237,7 @@ TEST(SketchEntityWriter, NonFiniteNumbersAreWrittenAsNullAndProjectionOnlyByTheK
   text.angle = nan;
   const std::string written = to_compact_text(SketchEntity(text));
   EXPECT_EQ(written, R"({"type":"text","id":"t","at":[0,0],"text":"x","height":1,"angle":null})");
-  EXPECT_EQ(outcome(written), "invalid type: null, expected f64");
+  EXPECT_EQ(buffered_outcome<SketchEntity>(written), "invalid type: null, expected f64");
   // The pretty text has the same members in the same order.
   EXPECT_EQ(to_pretty_text(SketchEntity(SlotEntity{"s", {0, 0}, {1, 0}, 2, true})),
             "{\n  \"type\": \"slot\",\n  \"id\": \"s\",\n  \"start\": [\n    0,\n    0\n  ],\n  "
@@ -359,10 +285,10 @@ TEST(SketchEntityEquality, CopiesAreEqualAndEveryFieldCounts) {
 }
 
 TEST(SketchEntityNames, TypeNameAndIdOfEveryKind) {
-  const auto read = read_entity(R"(["arc_slot","as1",[0,0],[1,0],[0,1],1])");
-  ASSERT_TRUE(read);
-  EXPECT_EQ(entity_type_name(read.value()), "arc_slot");
-  EXPECT_EQ(entity_id(read.value()), "as1");
+  const SketchEntity read =
+      read_below_tag_ok<SketchEntity>(R"(["arc_slot","as1",[0,0],[1,0],[0,1],1])");
+  EXPECT_EQ(entity_type_name(read), "arc_slot");
+  EXPECT_EQ(entity_id(read), "as1");
   EXPECT_EQ(entity_type_name(SketchEntity(ConicEntity{})), "conic");
 }
 

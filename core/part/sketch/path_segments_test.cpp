@@ -6,21 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "core/part/sketch/profiles_test_support.hpp"
+#include "core/part/part_test_support.hpp"
 
 namespace vantorel::core::part {
 namespace {
 
-using testing::read_nested;
-using testing::refusal_of;
-
-struct Row {
-  const char* input;
-  const char* expected;
-};
+using test_support::buffered_outcome;
+using test_support::expect_buffered_refusals;
+using test_support::expect_buffered_round_trips;
+using test_support::read_below_tag_ok;
 
 TEST(PathSegmentTest, RefusesEveryFormButAOneKeyObjectWithAPayload) {
-  const Row rows[] = {
+  expect_buffered_refusals<PathSegment>({
       {R"("line")", "invalid type: unit variant, expected newtype variant"},
       {R"("arc")", "invalid type: unit variant, expected newtype variant"},
       {R"({"line":[0,0],"arc":{"through":[1,1],"to":[2,0]}})",
@@ -40,21 +37,18 @@ TEST(PathSegmentTest, RefusesEveryFormButAOneKeyObjectWithAPayload) {
        "unknown field `via`, expected `through` or `to`"},
       {R"({"arc":[[0,0]]})", "invalid length 1, expected struct ArcSegment with 2 elements"},
       {R"({"arc":[[0,0],[1,1],[2,2]]})", "invalid length 3, expected 2 elements in sequence"},
-  };
-  for (const Row& row : rows) {
-    EXPECT_EQ(refusal_of<PathSegment>(row.input), row.expected) << row.input;
-  }
+  });
 }
 
 TEST(PathSegmentTest, ListsRefuseWhatIsNoArrayAndStopAtTheFirstBadSegment) {
-  EXPECT_EQ(refusal_of<std::vector<PathSegment>>(R"({"line":[0,0]})"),
+  EXPECT_EQ(buffered_outcome<std::vector<PathSegment>>(R"({"line":[0,0]})"),
             "invalid type: map, expected a sequence");
-  EXPECT_EQ(refusal_of<std::vector<PathSegment>>(R"([{"line":[0,0]},"arc",{"line":[1]}])"),
+  EXPECT_EQ(buffered_outcome<std::vector<PathSegment>>(R"([{"line":[0,0]},"arc",{"line":[1]}])"),
             "invalid type: unit variant, expected newtype variant");
 }
 
 TEST(PathSegmentTest, WritesEachSegmentAsAOneKeyObject) {
-  const Row rows[] = {
+  const test_support::RoundTrip rows[] = {
       {R"([{"line":[10,0]},{"arc":{"through":[12.5,"h/2"],"to":[10,10]}}])",
        R"([{"line":[10,0]},{"arc":{"through":[12.5,"h/2"],"to":[10,10]}}])"},
       // The array form of an arc and non-canonical numbers give the canonical text.
@@ -62,25 +56,21 @@ TEST(PathSegmentTest, WritesEachSegmentAsAOneKeyObject) {
       {R"([{"arc":{"to":[3,4],"through":[1,2]}}])", R"([{"arc":{"through":[1,2],"to":[3,4]}}])"},
       {R"([])", R"([])"},
   };
-  for (const Row& row : rows) {
-    auto segments = read_nested<std::vector<PathSegment>>(row.input);
-    ASSERT_TRUE(segments) << row.input << ": " << segments.error();
+  for (const test_support::RoundTrip& row : rows) {
+    const auto segments = read_below_tag_ok<std::vector<PathSegment>>(row.input);
     base::json::Writer w(compact_options());
-    serialize_path_segments(w, *segments);
-    EXPECT_EQ(w.text(), row.expected);
-    auto again = read_nested<std::vector<PathSegment>>(w.text());
-    ASSERT_TRUE(again);
-    EXPECT_EQ(*again, *segments);
+    serialize_path_segments(w, segments);
+    EXPECT_EQ(w.text(), row.expected()) << row.input;
+    EXPECT_EQ(read_below_tag_ok<std::vector<PathSegment>>(w.text()), segments);
   }
 }
 
 TEST(PathSegmentTest, ALineAndAnArcToTheSamePointDiffer) {
-  auto line = read_nested<PathSegment>(R"({"line":[1,1]})");
-  auto arc = read_nested<PathSegment>(R"({"arc":{"through":[1,1],"to":[1,1]}})");
-  ASSERT_TRUE(line && arc);
-  EXPECT_NE(*line, *arc);
-  EXPECT_EQ(*line, *read_nested<PathSegment>(R"({"line":[1.0,1]})"));
-  EXPECT_NE(*line, *read_nested<PathSegment>(R"({"line":[1,"1"]})"));
+  const auto read = read_below_tag_ok<PathSegment>;
+  const PathSegment line = read(R"({"line":[1,1]})");
+  EXPECT_NE(line, read(R"({"arc":{"through":[1,1],"to":[1,1]}})"));
+  EXPECT_EQ(line, read(R"({"line":[1.0,1]})"));
+  EXPECT_NE(line, read(R"({"line":[1,"1"]})"));
 }
 
 }  // namespace

@@ -7,21 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "core/part/sketch/profiles_test_support.hpp"
+#include "core/part/part_test_support.hpp"
 
 namespace vantorel::core::part {
 namespace {
 
-using testing::read_nested;
-using testing::refusal_of;
-
-struct Row {
-  const char* input;
-  const char* expected;
-};
+using test_support::buffered_outcome;
+using test_support::expect_buffered_refusals;
+using test_support::expect_buffered_round_trips;
+using test_support::read_below_tag_ok;
 
 TEST(ProfileTest, RefusalsOfTheTagAndOfEachRecord) {
-  const Row rows[] = {
+  expect_buffered_refusals<Profile>({
       // The tag.
       {R"([])", "missing field `kind`"},
       {R"({"center":[0,0],"radius":5})", "missing field `kind`"},
@@ -81,19 +78,13 @@ TEST(ProfileTest, RefusalsOfTheTagAndOfEachRecord) {
       // Members are read in key order: `center` fails before `cornerRadius`.
       {R"({"kind":"rect","width":1,"height":1,"cornerRadius":true,"center":5})",
        "invalid type: integer `5`, expected an array of length 2"},
-  };
-  for (const Row& row : rows) {
-    EXPECT_EQ(refusal_of<Profile>(row.input), row.expected) << row.input;
-  }
+  });
 }
 
 TEST(ProfileTest, ReadFromAValueDirectlyTheKindIsANameWhileTheRecordIsStillBuffered) {
   // The sketch commands read a bare sketch from a JSON value: there the tag
   // is a variant identifier, and the record below it is read buffered.
-  const auto from_value = [](const char* text) {
-    auto p = base::json::from_value<Profile>(base::json::parse(text).value());
-    return p ? std::string("accepted") : p.error().text();
-  };
+  const auto from_value = test_support::value_outcome<Profile>;
   EXPECT_EQ(from_value(R"({"kind":4,"start":[0,0],"segments":[]})"),
             "invalid type: integer `4`, expected variant identifier");
   EXPECT_EQ(from_value(R"(["rect",null,null,10,20,1,2])"),
@@ -103,35 +94,30 @@ TEST(ProfileTest, ReadFromAValueDirectlyTheKindIsANameWhileTheRecordIsStillBuffe
 }
 
 TEST(ProfileTest, ListsRefuseWhatIsNoArrayAndStopAtTheFirstBadProfile) {
-  EXPECT_EQ(refusal_of<std::vector<Profile>>(R"({"kind":"rect"})"),
+  EXPECT_EQ(buffered_outcome<std::vector<Profile>>(R"({"kind":"rect"})"),
             "invalid type: map, expected a sequence");
-  EXPECT_EQ(
-      refusal_of<std::vector<Profile>>(R"([{"kind":"circle","center":[0,0]},{"kind":"rect"},[]])"),
-      "missing field `width`");
+  EXPECT_EQ(buffered_outcome<std::vector<Profile>>(
+                R"([{"kind":"circle","center":[0,0]},{"kind":"rect"},[]])"),
+            "missing field `width`");
 }
 
 TEST(ProfileTest, CanonicalTextsAreFixedPoints) {
-  const char* rows[] = {
-      R"({"kind":"rect","width":10,"height":20})",
-      R"({"kind":"rect","center":[0,"h/2"],"corner":[-1,2.5],"width":10.5,"height":"h","cornerRadius":1})",
-      R"({"kind":"circle","center":[0,0],"radius":5})",
-      R"({"kind":"circle","center":[1,2],"diameter":"d"})",
-      R"({"kind":"circle","center":[1,2]})",
-      R"({"kind":"polygon","center":[1,2],"sides":6,"radius":3,"rotation":30})",
-      R"({"kind":"slot","center":[0,0],"length":20,"width":5,"angle":45})",
-      R"({"kind":"path","start":[0,0],"segments":[{"line":[10,0]},{"arc":{"through":[12,5],"to":[10,10]}}]})",
-      R"({"kind":"path","start":[0,0],"segments":[]})",
-      R"({"kind":"rect","width":1e+16,"height":0.00001})",
-  };
-  for (const char* row : rows) {
-    auto profile = read_nested<Profile>(row);
-    ASSERT_TRUE(profile) << row << ": " << profile.error();
-    EXPECT_EQ(to_compact_text(*profile), row);
-  }
+  expect_buffered_round_trips<Profile>({
+      {R"({"kind":"rect","width":10,"height":20})"},
+      {R"({"kind":"rect","center":[0,"h/2"],"corner":[-1,2.5],"width":10.5,"height":"h","cornerRadius":1})"},
+      {R"({"kind":"circle","center":[0,0],"radius":5})"},
+      {R"({"kind":"circle","center":[1,2],"diameter":"d"})"},
+      {R"({"kind":"circle","center":[1,2]})"},
+      {R"({"kind":"polygon","center":[1,2],"sides":6,"radius":3,"rotation":30})"},
+      {R"({"kind":"slot","center":[0,0],"length":20,"width":5,"angle":45})"},
+      {R"({"kind":"path","start":[0,0],"segments":[{"line":[10,0]},{"arc":{"through":[12,5],"to":[10,10]}}]})"},
+      {R"({"kind":"path","start":[0,0],"segments":[]})"},
+      {R"({"kind":"rect","width":1e+16,"height":0.00001})"},
+  });
 }
 
 TEST(ProfileTest, NonCanonicalFormsGiveTheCanonicalText) {
-  const Row rows[] = {
+  expect_buffered_round_trips<Profile>({
       {R"(["circle",[0,0],5])", R"({"kind":"circle","center":[0,0],"radius":5})"},
       {R"(["rect",null,null,10,20])", R"({"kind":"rect","width":10,"height":20})"},
       {R"(["rect",[1,1],null,10,20,null])",
@@ -146,30 +132,20 @@ TEST(ProfileTest, NonCanonicalFormsGiveTheCanonicalText) {
        R"({"kind":"slot","center":[0,0],"length":0,"width":5})"},
       {R"({"kind":"path","start":[0,0],"segments":[{"arc":[[1,1],[2,0]]}]})",
        R"({"kind":"path","start":[0,0],"segments":[{"arc":{"through":[1,1],"to":[2,0]}}]})"},
-  };
-  for (const Row& row : rows) {
-    auto profile = read_nested<Profile>(row.input);
-    ASSERT_TRUE(profile) << row.input << ": " << profile.error();
-    const std::string text = to_compact_text(*profile);
-    EXPECT_EQ(text, row.expected) << row.input;
-    auto again = read_nested<Profile>(text);
-    ASSERT_TRUE(again);
-    EXPECT_EQ(*again, *profile);
-  }
+  });
 }
 
 TEST(ProfileTest, TheSortedPrettyPrintKeepsTheMembersAndNumbers) {
-  auto profile =
-      read_nested<Profile>(R"({"kind":"polygon","center":[1,2.5],"sides":6,"radius":"r"})");
-  ASSERT_TRUE(profile);
+  const Profile profile =
+      read_below_tag_ok<Profile>(R"({"kind":"polygon","center":[1,2.5],"sides":6,"radius":"r"})");
   EXPECT_EQ(
-      to_sorted_pretty_text(*profile),
+      to_sorted_pretty_text(profile),
       "{\n  \"center\": [\n    1,\n    2.5\n  ],\n  \"kind\": \"polygon\",\n  \"radius\": \"r\",\n"
       "  \"sides\": 6\n}");
 }
 
 TEST(ProfileTest, EqualityKeepsAbsentApartFromZeroAndTheKindApartFromTheKeys) {
-  const auto read = [](const char* text) { return read_nested<Profile>(text).value(); };
+  const auto read = read_below_tag_ok<Profile>;
   const Profile rect = read(R"({"kind":"rect","width":10,"height":20})");
   EXPECT_EQ(rect, read(R"(["rect",null,null,10.0,20])"));
   EXPECT_NE(rect, read(R"({"kind":"rect","width":10,"height":20,"cornerRadius":0})"));

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/part/part_document_test_support.hpp"
+#include "core/part/part_test_support.hpp"
 
 namespace vantorel::core::part {
 namespace {
@@ -94,6 +94,10 @@ TEST(ReferenceTest, Refusals) {
       {R"({"placement":true})", "invalid type: boolean `true`, expected struct Placement"},
       // calibration
       {R"({"calibration":{"p1":[0,0],"p2":[1,1]}})", "missing field `distance`"},
+      {R"({"calibration":{"distance":1}})", "missing field `p1`"},
+      {R"({"calibration":{"p1":[0,0],"distance":1}})", "missing field `p2`"},
+      {R"({"calibration":{"p1":[0,0],"p2":[1,1],"distance":1,"p3":[0,0]}})",
+       "unknown field `p3`, expected one of `p1`, `p2`, `distance`"},
       {R"({"calibration":[[0,0],[1,1]]})",
        "invalid length 2, expected struct Calibration with 3 elements"},
       {R"({"calibration":[]})", "invalid length 0, expected struct Calibration with 3 elements"},

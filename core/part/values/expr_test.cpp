@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "core/part/values/points.hpp"
-#include "core/part/values/values_test_support.hpp"
+#include "core/part/part_test_support.hpp"
 
 namespace vantorel::core::part {
 namespace {
 
-using namespace values_testing;
+using namespace test_support;
 
 constexpr const char* kNoMatch = "data did not match any variant of untagged enum Expr";
 
@@ -146,13 +146,13 @@ TEST(Parameter, ListsAreReadWholeOrNotAtAll) {
 }
 
 TEST(Parameter, CompactTextIsCanonical) {
-  expect_canonical<Parameter>({
-      {R"({"name":"w","value":5})", "="},
-      {R"({"name":"w","value":-3})", "="},
-      {R"({"name":"w","value":2.5})", "="},
-      {R"({"name":"w","value":9000000000000000.0})", "="},
-      {R"({"name":"w","value":1e+16})", "="},
-      {R"({"name":"w","value":"2*h","unit":"mm","min":0.0,"max":10.0,"description":"width"})", "="},
+  expect_round_trips<Parameter>({
+      {R"({"name":"w","value":5})"},
+      {R"({"name":"w","value":-3})"},
+      {R"({"name":"w","value":2.5})"},
+      {R"({"name":"w","value":9000000000000000.0})"},
+      {R"({"name":"w","value":1e+16})"},
+      {R"({"name":"w","value":"2*h","unit":"mm","min":0.0,"max":10.0,"description":"width"})"},
       {R"({"name":"w","value":10.0,"min":0,"max":10})", R"({"name":"w","value":10,"min":0.0,"max":10.0})"},
       {R"({"name":"w","value":-0.0,"min":-0.0,"max":1e-5})", R"({"name":"w","value":0,"min":-0.0,"max":0.00001})"},
       {R"({"value":2.50,"name":"w","unit":null,"max":1e-6})", R"({"name":"w","value":2.5,"max":1e-6})"},

@@ -6,12 +6,12 @@
 
 #include <vector>
 
-#include "core/part/values/values_test_support.hpp"
+#include "core/part/part_test_support.hpp"
 
 namespace vantorel::core::part {
 namespace {
 
-using namespace values_testing;
+using namespace test_support;
 
 TEST(FaceSelector, RefusalsInEachMode) {
   expect_refusals<FaceSelector>({
@@ -109,12 +109,11 @@ TEST(SharedEnumerations, NamesInDeclarationOrder) {
 }
 
 TEST(FaceSelector, CompactTextIsCanonical) {
-  expect_canonical<FaceSelector>({
-      {"{}", "="},
-      {R"({"near":[]})", "="},
+  expect_round_trips<FaceSelector>({
+      {"{}"},
+      {R"({"near":[]})"},
       {R"({"near":[[1,"w/2",0]],"plane":"max_z","normal":"-X","ids":[3,3,4294967295],"surface":"cylinder",)"
-       R"("radius":2.5,"diameter":"d","concave":false,"axis":"Z"})",
-       "="},
+       R"("radius":2.5,"diameter":"d","concave":false,"axis":"Z"})"},
       {R"({"normal":{"+Z":null}})", R"({"normal":"+Z"})"},
       {R"({"concave":null,"radius":null,"ids":null})", "{}"},
       {R"({"axis":"X","near":[[0.0,-0.0,1e16]]})", R"({"near":[[0,0,1e+16]],"axis":"X"})"},

@@ -6,12 +6,12 @@
 
 #include <vector>
 
-#include "core/part/values/values_test_support.hpp"
+#include "core/part/part_test_support.hpp"
 
 namespace vantorel::core::part {
 namespace {
 
-using namespace values_testing;
+using namespace test_support;
 
 TEST(PlaneRef, RefusalsInEachMode) {
   expect_refusals<PlaneRef>({
@@ -79,22 +79,22 @@ TEST(Axes, RefusalsInEachMode) {
 }
 
 TEST(PlaneRef, CompactTextIsCanonical) {
-  expect_canonical<PlaneRef>({
-      {"{}", "="},
-      {R"({"base":"XZ","offset":-5})", "="},
-      {R"({"face":{"normal":"+Z"},"body":"b0","offset":"t"})", "="},
-      {R"({"face":{}})", "="},
-      {R"({"origin":[0,0,0],"normal":[0,0,1],"xDir":[1,"c",0]})", "="},
-      {R"({"ref":"p1","offset":2.5})", "="},
+  expect_round_trips<PlaneRef>({
+      {"{}"},
+      {R"({"base":"XZ","offset":-5})"},
+      {R"({"face":{"normal":"+Z"},"body":"b0","offset":"t"})"},
+      {R"({"face":{}})"},
+      {R"({"origin":[0,0,0],"normal":[0,0,1],"xDir":[1,"c",0]})"},
+      {R"({"ref":"p1","offset":2.5})"},
       {R"({"offset":1.0,"base":{"XY":null},"ref":null})", R"({"base":"XY","offset":1})"},
       {R"(["YZ",null,null,[0,0,0]])", R"({"base":"YZ","origin":[0,0,0]})"},
   });
-  expect_canonical<Axis2>({
-      {R"({"origin":[0,0],"direction":[0,1]})", "="},
+  expect_round_trips<Axis2>({
+      {R"({"origin":[0,0],"direction":[0,1]})"},
       {R"([[0.0,1.5],[1,"d"]])", R"({"origin":[0,1.5],"direction":[1,"d"]})"},
   });
-  expect_canonical<Axis3>({
-      {R"({"origin":[0,0,0],"direction":[0,0,1]})", "="},
+  expect_round_trips<Axis3>({
+      {R"({"origin":[0,0,0],"direction":[0,0,1]})"},
       {R"({"direction":[0,0,-1.0],"origin":[1e16,0,0]})", R"({"origin":[1e+16,0,0],"direction":[0,0,-1]})"},
   });
 }
