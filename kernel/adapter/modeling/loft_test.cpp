@@ -1,0 +1,408 @@
+#include "kernel/adapter/modeling/loft.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/panic.hpp"
+#include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/bodies/planar_faces.hpp"
+#include "kernel/adapter/face_wire_check.hpp"
+#include "kernel/adapter/modeling/draft.hpp"
+#include "kernel/adapter/modeling/primitives.hpp"
+#include "kernel/adapter/solid_validity.hpp"
+#include "kernel/cancel/cancel.hpp"
+
+namespace vantorel::kernel::adapter {
+namespace {
+
+using api::skin::CircleLoop;
+using api::skin::PlanarProfile;
+using loft::LoftEnd;
+using Solid = topology::Solid;
+
+PlanarProfile circle_at(double z, double radius) {
+  PlanarProfile p;
+  p.outer = CircleLoop{{0, 0}, radius};
+  p.plane.origin = {0, 0, z};
+  return p;
+}
+
+std::vector<PlanarProfile> two_circles() { return {circle_at(0, 1), circle_at(2, 1)}; }
+
+KernelError error(std::string message, KernelErrorKind kind = KernelErrorKind::Invalid,
+                  std::optional<std::string> hint = std::nullopt) {
+  return {std::move(message), std::move(hint), kind};
+}
+
+Solid unit_box() { return build_box_solid({0, 0, 0}, {1, 1, 1}); }
+
+Solid open_box() {
+  std::vector<topology::Shell> shells = unit_box().into_boundaries();
+  shells[0].faces.pop_back();
+  return Solid::new_unchecked(std::move(shells));
+}
+
+// A skin that records what it was handed and answers a valid box.
+struct RecordingSkin {
+  int calls = 0;
+  std::optional<LoftEnd> start, end;
+  SkinFunction function() {
+    return [this](const api::skin::SkinPlan&, const std::optional<LoftEnd>& s,
+                  const std::optional<LoftEnd>& e) -> KernelResult<Solid> {
+      ++calls;
+      start = s;
+      end = e;
+      return unit_box();
+    };
+  }
+};
+
+TEST(LoftFrame, SkinOutcomesBecomeTheAnswersOfBothOperations) {
+  const std::string open_report = validity_check(open_box(), check_face_wires).message.value_or("");
+  ASSERT_FALSE(open_report.empty());
+  const CancelToken elsewhere = CancelToken::make();
+  elsewhere.cancel();
+  using Expected = std::function<std::optional<KernelError>(
+      const std::string& label, const std::string& prefix, const std::string& hint)>;
+  const struct Case {
+    const char* name;
+    std::function<KernelResult<Solid>(const CancelToken& caller)> skin;
+    Expected expected;  // none: a valid body
+  } cases[] = {
+      {"valid solid", [](const CancelToken&) -> KernelResult<Solid> { return unit_box(); },
+       [](auto&&...) { return std::optional<KernelError>{}; }},
+      {"own error passes through",
+       [](const CancelToken&) -> KernelResult<Solid> {
+         return base::Err(error("consecutive sections coincide"));
+       },
+       [](auto&&...) { return std::optional{error("consecutive sections coincide")}; }},
+      {"stop with text",
+       [](const CancelToken&) -> KernelResult<Solid> {
+         base::panic("the len is 3 but the index is 5");
+       },
+       [](const std::string& label, auto&&...) {
+         return std::optional{
+             error("kernel crashed during " + label + ": the len is 3 but the index is 5",
+                   KernelErrorKind::Crashed)};
+       }},
+      {"stop without text", [](const CancelToken&) -> KernelResult<Solid> { throw 42; },
+       [](const std::string& label, auto&&...) {
+         return std::optional{
+             error("kernel crashed during " + label + ": unknown panic", KernelErrorKind::Crashed)};
+       }},
+      {"cancellation unwinding out of the skin",
+       [&](const CancelToken&) -> KernelResult<Solid> {
+         CancelScope inner(elsewhere);
+         cancel_checkpoint();
+         return unit_box();
+       },
+       [](auto&&...) { return std::optional{cancelled_error()}; }},
+      {"cancelled after the skin finished",
+       [](const CancelToken& caller) -> KernelResult<Solid> {
+         caller.cancel();
+         return unit_box();
+       },
+       [](auto&&...) { return std::optional{cancelled_error()}; }},
+      {"cancelled after the skin failed",
+       [](const CancelToken& caller) -> KernelResult<Solid> {
+         caller.cancel();
+         return base::Err(error("consecutive sections coincide"));
+       },
+       [](auto&&...) { return std::optional{cancelled_error()}; }},
+      {"invalid solid", [](const CancelToken&) -> KernelResult<Solid> { return open_box(); },
+       [&](const std::string&, const std::string& prefix, const std::string& hint) {
+         return std::optional{error(prefix + open_report, KernelErrorKind::Invalid, hint)};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A loft with a condition answers as "loft"; one without conditions,
+    // and loft/sweep itself, as "loft/sweep".
+    enum class Entry { ConditionedLoft, PlainLoft, LoftSweep };
+    for (const Entry entry : {Entry::ConditionedLoft, Entry::PlainLoft, Entry::LoftSweep}) {
+      SCOPED_TRACE(static_cast<int>(entry));
+      const CancelToken token = CancelToken::make();
+      CancelScope scope(token);
+      const SkinFunction skin = [&](auto&&...) { return c.skin(token); };
+      const std::uint8_t start_type =
+          entry == Entry::ConditionedLoft ? kLoftConditionNormal : kLoftConditionNone;
+      const KernelResult<api::ShapeHandle> answer =
+          entry == Entry::LoftSweep ? loft_sweep_operation_with(skin, api::skin::SkinPlan{})
+                                    : loft_operation_with(skin, two_circles(), false, 1.0,
+                                                          start_type, 1.0, kLoftConditionNone, {});
+      const std::optional<KernelError> expected =
+          entry == Entry::ConditionedLoft
+              ? c.expected("loft", std::string(kLoftInvalidPrefix), std::string(kLoftInvalidHint))
+              : c.expected("loft/sweep", std::string(kLoftSweepInvalidPrefix),
+                           std::string(kLoftSweepInvalidHint));
+      if (!expected) {
+        ASSERT_TRUE(answer.has_value()) << answer.error();
+        EXPECT_TRUE(solid_from_shape(answer.value()).has_value());
+      } else {
+        ASSERT_FALSE(answer.has_value());
+        EXPECT_EQ(answer.error(), *expected);
+      }
+    }
+  }
+}
+
+TEST(LoftOperation, RefusalsComeBeforeAnySkinning) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct Case {
+    const char* name;
+    std::vector<PlanarProfile> sections;
+    bool ruled;
+    double start_weight;
+    std::uint8_t start_type;
+    double end_weight;
+    std::uint8_t end_type;
+    std::string message;
+  } cases[] = {
+      {"ruled with a normal end", two_circles(), true, 1, kLoftConditionNone, 1,
+       kLoftConditionNormal, "loft: start/end conditions need a smooth loft (ruled is off)"},
+      {"zero start weight", two_circles(), false, 0, kLoftConditionTangent, 1, kLoftConditionNone,
+       "loft start condition: weight must be a positive number (got 0)"},
+      {"negative start weight on no condition", two_circles(), false, -1.5, kLoftConditionNone, 1,
+       kLoftConditionNormal, "loft start condition: weight must be a positive number (got -1.5)"},
+      {"NaN end weight", two_circles(), false, 1, kLoftConditionNormal, nan, kLoftConditionNormal,
+       "loft end condition: weight must be a positive number (got NaN)"},
+      {"infinite end weight", two_circles(), false, 1, kLoftConditionNormal, inf,
+       kLoftConditionCurvature, "loft end condition: weight must be a positive number (got inf)"},
+      {"unknown type byte", two_circles(), false, 1, 7, 1, kLoftConditionNone,
+       "loft start condition: unknown condition type 7"},
+      {"tangent without another body", two_circles(), false, 1, kLoftConditionNormal, 1,
+       kLoftConditionTangent,
+       "loft end condition: tangent and curvature conditions need an existing body whose face "
+       "the end section is sketched on"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingSkin skin;
+    const auto answer = loft_operation_with(skin.function(), c.sections, c.ruled, c.start_weight,
+                                            c.start_type, c.end_weight, c.end_type, {});
+    ASSERT_FALSE(answer.has_value());
+    EXPECT_EQ(answer.error(), error(c.message));
+    EXPECT_EQ(skin.calls, 0);
+  }
+
+  // The sections' own refusal, with and without conditions.
+  for (const std::uint8_t type : {kLoftConditionNone, kLoftConditionNormal}) {
+    RecordingSkin skin;
+    const auto answer =
+        loft_operation_with(skin.function(), {circle_at(0, 1)}, false, 1, type, 1, type, {});
+    ASSERT_FALSE(answer.has_value());
+    EXPECT_EQ(answer.error().message.rfind("loft: ", 0), 0u) << answer.error();
+    EXPECT_EQ(answer.error().kind, KernelErrorKind::Invalid);
+    EXPECT_FALSE(answer.error().hint.has_value());
+    EXPECT_EQ(skin.calls, 0);
+  }
+
+  // Argument checks answer even while the caller's flag is raised.
+  const CancelToken token = CancelToken::make();
+  token.cancel();
+  CancelScope scope(token);
+  RecordingSkin skin;
+  const auto answer = loft_operation_with(skin.function(), two_circles(), false, 0,
+                                          kLoftConditionNormal, 1, kLoftConditionNone, {});
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_EQ(answer.error(),
+            error("loft start condition: weight must be a positive number (got 0)"));
+}
+
+TEST(LoftOperation, ConditionsReachTheSkinAsBuilt) {
+  const api::ShapeHandle body = box_operation({-5, -5, -1}, {5, 5, 0}).value();
+  const std::vector<api::ShapeHandle> bodies{
+      make_face_handle(solid_from_shape(body).value()->boundaries()[0].faces[0]), body};
+  const struct Case {
+    std::uint8_t start_type, end_type;
+    bool start_context, end_context;  // when applying
+    bool start_curvature, end_curvature;
+  } cases[] = {
+      {kLoftConditionNormal, kLoftConditionNone, false, false, false, false},
+      {kLoftConditionTangent, kLoftConditionNormal, true, false, false, false},
+      {kLoftConditionNone, kLoftConditionCurvature, false, true, false, true},
+  };
+  for (const Case& c : cases) {
+    RecordingSkin skin;
+    const auto answer = loft_operation_with(skin.function(), two_circles(), false, 0.5,
+                                            c.start_type, 2.5, c.end_type, bodies);
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    ASSERT_EQ(skin.calls, 1);
+    ASSERT_EQ(skin.start.has_value(), c.start_type != kLoftConditionNone);
+    ASSERT_EQ(skin.end.has_value(), c.end_type != kLoftConditionNone);
+    if (skin.start) {
+      EXPECT_EQ(skin.start->label, "start");
+      EXPECT_EQ(skin.start->weight, 0.5);
+      EXPECT_EQ(skin.start->context.has_value(), c.start_context);
+      EXPECT_EQ(skin.start->curvature, c.start_curvature);
+    }
+    if (skin.end) {
+      EXPECT_EQ(skin.end->label, "end");
+      EXPECT_EQ(skin.end->weight, 2.5);
+      EXPECT_EQ(skin.end->context.has_value(), c.end_context);
+      EXPECT_EQ(skin.end->curvature, c.end_curvature);
+      // Only the solid offers faces: six of them, twelve edges.
+      if (skin.end->context) {
+        EXPECT_EQ(skin.end->context->faces.size(), 6u);
+        EXPECT_EQ(skin.end->context->edges.size(), 12u);
+      }
+    }
+  }
+}
+
+// ---- through the real skin
+
+PlanarProfile square_at(double z, double half) {
+  PlanarProfile p;
+  api::skin::PathLoop path;
+  path.start = {-half, -half};
+  path.segments = {api::skin::LineTo{{half, -half}}, api::skin::LineTo{{half, half}},
+                   api::skin::LineTo{{-half, half}}, api::skin::LineTo{{-half, -half}}};
+  p.outer = path;
+  p.plane.origin = {0, 0, z};
+  return p;
+}
+
+const Solid& solid_in(const api::ShapeHandle& handle) { return *solid_from_shape(handle).value(); }
+
+double volume_of(const api::ShapeHandle& handle) {
+  return solid_signed_volume(solid_in(handle).boundaries(), 0.001);
+}
+
+double frustum(double h, double r0, double r1) {
+  return std::numbers::pi * h / 3 * (r0 * r0 + r0 * r1 + r1 * r1);
+}
+
+// The side edges that leave the plane z = z0 (the rails), each with its
+// derivative where it leaves, pointing away from the plane.
+std::vector<core::Vector3> rail_directions_at(const Solid& solid, double z0) {
+  std::vector<core::Vector3> out;
+  std::vector<const void*> seen;
+  for (const topology::Face& face : solid.boundaries()[0].faces)
+    for (const topology::Wire& wire : face.boundaries())
+      for (const topology::Edge& edge : wire) {
+        const void* id = edge.curve_handle().address();
+        if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
+        seen.push_back(id);
+        const geometry::Curve curve = edge.curve();
+        const auto [t0, t1] = curve.parameter_range();
+        const bool at_start = std::abs(curve.evaluate(t0).z - z0) < 1e-9;
+        const bool at_end = std::abs(curve.evaluate(t1).z - z0) < 1e-9;
+        if (at_start == at_end) continue;  // a section edge
+        out.push_back(at_start ? curve.derivative(t0) : -curve.derivative(t1));
+      }
+  return out;
+}
+
+TEST(LoftThroughSections, RuledCirclesEncloseTheirFrustumsAndSquaresAPrism) {
+  const std::vector<PlanarProfile> circles{circle_at(0, 1), circle_at(2, 2), circle_at(5, 1.5)};
+  const auto ruled =
+      loft_operation(circles, true, 1, kLoftConditionNone, 1, kLoftConditionNone, {});
+  ASSERT_TRUE(ruled.has_value()) << ruled.error();
+  const double expected = frustum(2, 1, 2) + frustum(3, 2, 1.5);
+  EXPECT_NEAR(volume_of(ruled.value()), expected, 0.01 * expected);
+  EXPECT_TRUE(validity_check(solid_in(ruled.value()), check_face_wires).valid);
+
+  // Smooth through the same circles: a bulging, still valid body.
+  const auto smooth =
+      loft_operation(circles, false, 1, kLoftConditionNone, 1, kLoftConditionNone, {});
+  ASSERT_TRUE(smooth.has_value()) << smooth.error();
+  EXPECT_GT(volume_of(smooth.value()), 0.0);
+
+  const auto prism = loft_operation({square_at(0, 1), square_at(3, 1)}, false, 1,
+                                    kLoftConditionNone, 1, kLoftConditionNone, {});
+  ASSERT_TRUE(prism.has_value()) << prism.error();
+  EXPECT_NEAR(volume_of(prism.value()), 12.0, 1e-9);
+  EXPECT_EQ(solid_in(prism.value()).boundaries()[0].faces.size(), 6u);
+}
+
+TEST(LoftThroughSections, EndConditionsSetTheDirectionTheSidesLeaveTheirSections) {
+  // From a radius-1 circle at z = 0 to a radius-2 circle at z = 3: without
+  // conditions the rails leave at the cone's slant; a normal start leaves
+  // straight up; a tangent start on top of a cylinder continues its wall,
+  // and twice the weight doubles the rail's starting derivative.
+  const std::vector<PlanarProfile> sections{circle_at(0, 1), circle_at(3, 2)};
+  const api::ShapeHandle cylinder = cylinder_operation({0, 0, -4}, {0, 0, 1}, 1, 4).value();
+  const std::vector<api::ShapeHandle> bodies{cylinder};
+
+  const auto free =
+      loft_operation(sections, false, 1, kLoftConditionNone, 1, kLoftConditionNone, {});
+  ASSERT_TRUE(free.has_value()) << free.error();
+  for (const core::Vector3& d : rail_directions_at(solid_in(free.value()), 0))
+    EXPECT_GT(std::hypot(d.x, d.y) / d.z, 0.2) << core::debug_text(d);
+
+  std::vector<double> lengths;
+  for (const auto& [type, weight] :
+       {std::pair{kLoftConditionNormal, 1.0}, std::pair{kLoftConditionTangent, 1.0},
+        std::pair{kLoftConditionTangent, 2.0}}) {
+    SCOPED_TRACE(std::to_string(type) + " weight " + std::to_string(weight));
+    const auto answer =
+        loft_operation(sections, false, weight, type, 1, kLoftConditionNone, bodies);
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    const std::vector<core::Vector3> rails = rail_directions_at(solid_in(answer.value()), 0);
+    ASSERT_FALSE(rails.empty());
+    for (const core::Vector3& d : rails) {
+      EXPECT_GT(d.z, 0.0);
+      EXPECT_NEAR(std::hypot(d.x, d.y), 0.0, 1e-6 * d.z) << core::debug_text(d);
+    }
+    lengths.push_back(core::magnitude(rails[0]));
+    EXPECT_TRUE(validity_check(solid_in(answer.value()), check_face_wires).valid);
+  }
+  EXPECT_NEAR(lengths[2], 2 * lengths[1], 1e-9 * lengths[2]);
+
+  // The section is not on the cylinder's top: the condition is refused.
+  const auto off = loft_operation({circle_at(1, 1), circle_at(3, 2)}, false, 1,
+                                  kLoftConditionTangent, 1, kLoftConditionNone, bodies);
+  ASSERT_FALSE(off.has_value());
+  EXPECT_EQ(off.error().message.rfind(
+                "loft start condition: the start section is not on a face of an existing body", 0),
+            0u)
+      << off.error();
+}
+
+TEST(LoftThroughSections, ATangentStartContinuesDraftedWallsAlongTheirCreases) {
+  // A box whose four walls lean inward by 10° above its top face (z = 0);
+  // the loft starts on that top face. A tangent start leaves along the
+  // walls, so each rail (at a corner) follows the crease of two leaning
+  // walls: √2·tan 10° sideways per unit up, towards the axis. A normal start
+  // leaves straight up.
+  const api::ShapeHandle box = box_operation({-5, -5, -4}, {5, 5, 0}).value();
+  std::vector<std::uint32_t> walls;
+  const auto& faces = solid_in(box).boundaries()[0].faces;
+  for (std::uint32_t i = 0; i < faces.size(); ++i)
+    if (std::abs(planar_face_normal(faces[i]).value().z) < 1e-9) walls.push_back(i);
+  ASSERT_EQ(walls.size(), 4u);
+  const auto drafted = draft_operation(box, walls, {0, 0, 1}, {{0, 0, 0}, {0, 0, 1}}, 10);
+  ASSERT_TRUE(drafted.has_value()) << drafted.error();
+  const std::vector<api::ShapeHandle> bodies{drafted.value()};
+  const std::vector<PlanarProfile> squares{square_at(0, 5), square_at(4, 3)};
+  const double lean = std::numbers::sqrt2 * std::tan(10 * std::numbers::pi / 180);
+
+  for (const std::uint8_t type : {kLoftConditionNormal, kLoftConditionTangent}) {
+    SCOPED_TRACE(static_cast<int>(type));
+    const auto answer = loft_operation(squares, false, 1, type, 1, kLoftConditionNone, bodies);
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    EXPECT_TRUE(validity_check(solid_in(answer.value()), check_face_wires).valid);
+    const std::vector<core::Vector3> rails = rail_directions_at(solid_in(answer.value()), 0);
+    ASSERT_EQ(rails.size(), 4u);
+    for (const core::Vector3& d : rails) {
+      ASSERT_GT(d.z, 0.0) << core::debug_text(d);
+      const double sideways = std::hypot(d.x, d.y) / d.z;
+      EXPECT_NEAR(sideways, type == kLoftConditionTangent ? lean : 0.0, 1e-9)
+          << core::debug_text(d);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::adapter
