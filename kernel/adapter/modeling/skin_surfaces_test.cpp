@@ -86,6 +86,25 @@ TEST(CoaxialArcSurface, ArcsThatDoNotFaceEachOtherExactlyGetNoSurface) {
   EXPECT_TRUE(between(arc(10, 0, 90), arc(20, 5, 90 + nudge / 20)).has_value());
 }
 
+TEST(CoaxialArcSurface, AnArcStretchedOntoTheCirclesPointsIsAnEllipseAndGetsNone) {
+  // The placement keeps the upper arc's start and end on the circle of
+  // radius 20 and moves its middle point to 30° on that circle, so the three
+  // placed points pass every test on the arcs; the placed curve between them
+  // is an ellipse, which only the check of the compatible set catches.
+  const double c45 = std::cos(std::numbers::pi / 4), c30 = std::cos(std::numbers::pi / 6);
+  const double a = (20 * c30 - 20 + 20 * c45) / (40 * c45 - 20);
+  const double c = (10 - 20 * c45) / (40 * c45 - 20);
+  const SectionPlacement stretch{a, a - 1, 0, 20 - 20 * a, c, c + 1, 0, -20 * c,
+                                 0, 0,     1, 0,           0, 0,     0, 1};
+  const skin::ArcSegment lower = arc(10, 0, 90), upper = arc(20, 5, 90);
+  EXPECT_NEAR(core::distance(place_section_point(stretch, upper.mid), on_circle(20, 30, 5)), 0.0,
+              1e-12);
+  std::vector<SectionCurve> set{segment_to_curve(lower, kIdentity).value(),
+                                segment_to_curve(upper, stretch).value()};
+  ASSERT_TRUE(make_curves_compatible(set).has_value());
+  EXPECT_FALSE(coaxial_arc_surface(lower, kIdentity, upper, stretch, set, 20.0).has_value());
+}
+
 SectionCurve straight(const Point3& a, const Point3& b, double w = 1.0) {
   return SectionCurve(geometry::KnotVec::bezier_knots(1),
                       {core::to_homogeneous(a), core::to_homogeneous(b, w)});
