@@ -685,5 +685,40 @@ TEST(BuildBlends, EveryCornerOfABoxClosesAlike) {
   }
 }
 
+
+// A pentagonal pyramid whose apex is drawn out into a short ridge V–W
+// (vertices 5, 6, 0.04 apart) along x: at V the edge to corner 1 lies
+// between two triangles and the two ridge faces meet along V–W, so a fillet
+// on that edge runs out over the ridge faces, meeting on the ridge when it
+// is small and past W on the face beyond it when it is large.
+BuiltShell ridge_pyramid() {
+  return topology::testing::build_shell(
+      {{-1, -2, 0}, {-2, 0, 0}, {-1, 2, 0}, {2, 2, 0}, {2, -2, 0}, {-0.02, 0, 2}, {0.02, 0, 2}},
+      {{{2, 3, 4, 0, 1}}, {{1, 0, 5}}, {{0, 4, 6, 5}}, {{4, 3, 6}}, {{3, 2, 5, 6}}, {{2, 1, 5}}});
+}
+
+TEST(BuildBlends, AFilletRunsOutOnTheRidgeOrBeyondIt) {
+  for (const auto& [size, variant] : {std::pair{0.2, 2u}, std::pair{0.6, 3u}}) {
+    SCOPED_TRACE(variant);
+    const BuiltShell s = ridge_pyramid();
+    const BlendContext context = make_blend_context(s.faces, size, false, false);
+    const std::vector<Edge> edges = edges_between(context, s, {{5, 1}});
+    const Classified got = classify(context, edges);
+    ASSERT_TRUE(got.outcome.has_value()) << got.outcome.error().message;
+    EXPECT_EQ(corner_at(got.tables, s.vertices[5]).kind, CornerKind::kRunOut);
+    EXPECT_EQ(corner_at(got.tables, s.vertices[1]).kind, CornerKind::kEndFace);
+    const RunOutRecord* record = got.tables.run_outs.find(s.vertices[5].id());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->variant, variant);
+    const auto result = build_blends(context, edges);
+    ASSERT_TRUE(result.has_value()) << result.error().message;
+    EXPECT_EQ(result.value().faces.size(), 7u);
+    const std::optional<double> volume = testing::checked_volume(result.value().faces);
+    ASSERT_TRUE(volume.has_value());
+    const auto input = solid_from_shells_checked("blend", {topology::Shell{s.faces}});
+    EXPECT_GT(solid_volume(input.value()).value(), *volume);
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::kernel::adapter::blend
