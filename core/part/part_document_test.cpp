@@ -98,19 +98,14 @@ TEST(PartDocumentTest, Refusals) {
 // Read from text, members come in text order, a repeated key is refused,
 // and refusals carry the position where reading stopped.
 TEST(PartDocumentTest, FromTextRefusalsCarryTheirPosition) {
-  const std::pair<const char*, const char*> rows[] = {
+  test_support::expect_text_refusals<PartDocument>({
       {R"({"schema":5})", "invalid type: integer `5`, expected a string at line 1 column 11"},
       {R"({"schema":"s","name":"n","schema":"t"})", "duplicate field `schema` at line 1 column 33"},
       {"{\"schema\":\"s\",\n\"name\":\"n\",\n\"units\":null}",
        "invalid type: null, expected a string at line 3 column 12"},
       {R"({"name":"n","schema":"s","bodyStyles":{"b0":{"faces":7}}})",
        "invalid type: integer `7`, expected a sequence at line 1 column 54"},
-  };
-  for (const auto& [input, message] : rows) {
-    auto r = base::json::from_text<PartDocument>(input);
-    ASSERT_FALSE(r) << input;
-    EXPECT_EQ(r.error().text(), message) << input;
-  }
+  });
 }
 
 TEST(PartDocumentTest, CanonicalTextsAreFixedPoints) {

@@ -176,6 +176,12 @@ void expect_refusals(std::initializer_list<Refusal> rows) {
   }
 }
 
+// Rows read from text: the message ends with the position.
+template <class T>
+void expect_text_refusals(std::initializer_list<Refusal> rows) {
+  for (const Refusal& row : rows) EXPECT_EQ(text_outcome<T>(row.input), row.message) << row.input;
+}
+
 // Rows read below a tag only (records that live inside a feature).
 template <class T>
 void expect_buffered_refusals(std::initializer_list<Refusal> rows) {

@@ -5,38 +5,26 @@
 #include <string>
 #include <variant>
 
-#include "base/json/json.hpp"
 #include "core/part/features/feature.hpp"
-#include "core/part/values/writing.hpp"
+#include "core/part/part_test_support.hpp"
 
 namespace vantorel::core::part {
 namespace {
 
-// A sketch body as the part's feature list reads it: the feature's result,
-// or its refusal.
-std::string read_outcome(const std::string& feature_text, Feature* out = nullptr) {
-  auto value = json::parse(feature_text);
-  if (!value) return "unparsable test input: " + value.error().text();
-  auto feature = read_feature(value.value());
-  if (!feature) return feature.error();
-  if (!std::holds_alternative<Sketch>(feature.value().kind)) return "not a sketch";
-  if (out != nullptr) *out = std::move(feature).value();
-  return "ok";
-}
+// A sketch body as the part's feature list reads it.
+using test_support::expect_refusals;
+using test_support::expect_round_trips;
+using test_support::read_ok;
 
 TEST(SketchRecord, DefaultsTheFourListsAndRefusesNullAndOtherKinds) {
-  Feature feature;
-  ASSERT_EQ(read_outcome(R"({"id":"s1","type":"sketch","plane":{"base":"XY"}})", &feature), "ok");
+  const Feature feature = read_ok<Feature>(R"({"id":"s1","type":"sketch","plane":{"base":"XY"}})");
+  ASSERT_TRUE(std::holds_alternative<Sketch>(feature.kind));
   const Sketch& sketch = std::get<Sketch>(feature.kind);
   EXPECT_TRUE(sketch.profiles.empty() && sketch.entities.empty() && sketch.constraints.empty() &&
               sketch.dimensions.empty());
   EXPECT_EQ(sketch.plane.base, BasePlane::kXY);
 
-  struct Row {
-    const char* input;
-    const char* message;
-  };
-  const Row rows[] = {
+  expect_refusals<Feature>({
       {R"({"id":"s1","type":"sketch"})", "feature 's1': missing field `plane`"},
       {R"({"type":"sketch","entities":[]})", "missing field `plane`"},
       {R"({"id":"s1","type":"sketch","plane":null})",
@@ -61,33 +49,17 @@ TEST(SketchRecord, DefaultsTheFourListsAndRefusesNullAndOtherKinds) {
        "feature 's1': missing field `start`"},
       {R"({"id":"s1","type":"sketch","plane":{"base":"XY"},"entities":[{"type":1,"id":"l1","start":[0,0],"end":[1,0]},{"type":11}]})",
        "feature 's1': invalid value: integer `11`, expected variant index 0 <= i < 11"},
-  };
-  for (const Row& row : rows) EXPECT_EQ(read_outcome(row.input), row.message) << row.input;
+  });
 }
 
 TEST(SketchRecord, WritesThePlaneAlwaysAndEachListOnlyWhenItHoldsAnElement) {
-  struct Row {
-    const char* input;
-    const char* written;  // "=": the input itself
-  };
-  const Row rows[] = {
+  expect_round_trips<Feature>({
       {R"({"id":"s1","type":"sketch","plane":{"base":"XY"},"profiles":[],"entities":[],"constraints":[],"dimensions":[]})",
        R"({"id":"s1","type":"sketch","plane":{"base":"XY"}})"},
       {R"({"id":"s1","type":"sketch","plane":{},"entities":[["line","l1",[0,0],[60,0],false]]})",
        R"({"id":"s1","type":"sketch","plane":{},"entities":[{"type":"line","id":"l1","start":[0,0],"end":[60,0]}]})"},
-      {R"({"id":"s1","type":"sketch","plane":{"base":"XZ","offset":2.5},"profiles":[{"kind":"circle","center":[0,0],"radius":5}],"entities":[{"type":"point","id":"p","at":[1,2]},{"type":"circle","id":"c","center":[0,0],"radius":3,"construction":true}],"constraints":[{"type":"horizontal","refs":["l1"]}],"dimensions":[{"type":"radius","refs":["c"],"value":"r"}]})",
-       "="},
-  };
-  for (const Row& row : rows) {
-    const std::string expected = std::string(row.written) == "=" ? row.input : row.written;
-    Feature first;
-    ASSERT_EQ(read_outcome(row.input, &first), "ok") << row.input;
-    EXPECT_EQ(to_compact_text(first), expected);
-    Feature again;
-    ASSERT_EQ(read_outcome(expected, &again), "ok") << expected;
-    EXPECT_EQ(again, first);
-    EXPECT_EQ(to_compact_text(again), expected);
-  }
+      {R"({"id":"s1","type":"sketch","plane":{"base":"XZ","offset":2.5},"profiles":[{"kind":"circle","center":[0,0],"radius":5}],"entities":[{"type":"point","id":"p","at":[1,2]},{"type":"circle","id":"c","center":[0,0],"radius":3,"construction":true}],"constraints":[{"type":"horizontal","refs":["l1"]}],"dimensions":[{"type":"radius","refs":["c"],"value":"r"}]})"},
+  });
 }
 
 TEST(SketchRecord, EqualityTellsEveryListApart) {

@@ -119,12 +119,12 @@ TEST(Parameter, RefusalsInEachMode) {
       {"\"h\"", "invalid type: string \"h\", expected struct Parameter", "="},
   });
   // Text keeps the members' order: "value" is read first there.
-  EXPECT_EQ(text_outcome<Parameter>(R"({"value":null,"name":5})"), std::string(kNoMatch) + " at line 1 column 13");
-  EXPECT_EQ(text_outcome<Parameter>(R"({"name":"h","value":1,"color":1})"), std::string(kParameterKeys) +
-                                                                                 " at line 1 column 29");
-  EXPECT_EQ(text_outcome<Parameter>("{\"name\":\"h\",\n\"name\":\"i\",\"value\":1}"),
-            "duplicate field `name` at line 2 column 6");
-  EXPECT_EQ(text_outcome<Parameter>(R"({"name":"h"})"), "missing field `value` at line 1 column 12");
+  expect_text_refusals<Parameter>({
+      {R"({"value":null,"name":5})", std::string(kNoMatch) + " at line 1 column 13"},
+      {R"({"name":"h","value":1,"color":1})", std::string(kParameterKeys) + " at line 1 column 29"},
+      {"{\"name\":\"h\",\n\"name\":\"i\",\"value\":1}", "duplicate field `name` at line 2 column 6"},
+      {R"({"name":"h"})", "missing field `value` at line 1 column 12"},
+  });
 }
 
 TEST(Parameter, ListsAreReadWholeOrNotAtAll) {
