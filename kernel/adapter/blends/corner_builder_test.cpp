@@ -114,6 +114,59 @@ Vector3 leaves_side_inwards(const Face& face, int k) {
   return d;
 }
 
+// The largest angle (degrees) by which the patch's normal leaves the
+// surface it meets along its sides: along a side on a ring face, the angle
+// to that face's normal; along a side on a strip's cross-section, the angle
+// by which the normal leaves the cross-section's plane (the strips are
+// straight along their blend's direction), and for a circular fillet the
+// angle to the strip's own normal. Sides on neither, the spokes between
+// sectors, are skipped.
+double largest_side_normal_angle(const Face& patch, const BlendContext& context,
+                                 const std::vector<EdgeBlend>& blends,
+                                 const std::vector<std::uint64_t>& ring_faces) {
+  constexpr double kDegrees = 180.0 / 3.141592653589793;
+  const geometry::Surface s = patch.surface();
+  const double sign = patch.orientation() ? 1.0 : -1.0;
+  double largest = 0.0;
+  for (int side = 0; side < 4; ++side) {
+    std::vector<core::Point2> uvs;
+    for (int i = 1; i < 16; ++i) {
+      const double t = i / 16.0;
+      const core::Point2 at[4] = {{t, 0}, {1, t}, {t, 1}, {0, t}};
+      uvs.push_back(at[side]);
+    }
+    std::vector<Point3> points;
+    for (const core::Point2& uv : uvs) points.push_back(s.evaluate(uv.x, uv.y));
+    auto all_on = [&](auto&& on) { return std::all_of(points.begin(), points.end(), on); };
+    const FacePlane* face = nullptr;
+    for (std::uint64_t f : ring_faces) {
+      const FacePlane& plane = context.face_planes[f];
+      if (all_on([&](const Point3& p) { return std::abs(core::dot(p - plane.origin, plane.normal)) < 1e-9; }))
+        face = &plane;
+    }
+    const EdgeBlend* strip = nullptr;
+    for (const EdgeBlend& b : blends)
+      if (all_on([&](const Point3& p) { return std::abs(core::dot(p - points[0], b.direction)) < 1e-9; }))
+        strip = &b;
+    if (face == nullptr && strip == nullptr) continue;
+    for (std::size_t i = 0; i < uvs.size(); ++i) {
+      const Vector3 n = sign * core::normalize(geometry::normal(s, uvs[i].x, uvs[i].y));
+      double angle = 0.0;
+      if (face != nullptr) {
+        angle = std::acos(std::clamp(core::dot(n, face->normal), -1.0, 1.0)) * kDegrees;
+      } else if (!context.chamfer && !context.curvature_continuous) {
+        const Vector3 off = points[i] - strip->centre;
+        const Vector3 radial = off - core::dot(off, strip->direction) * strip->direction;
+        angle = std::acos(std::clamp(core::dot(n, strip->convexity * core::normalize(radial)), -1.0, 1.0)) * kDegrees;
+      } else {
+        angle = std::asin(std::min(1.0, std::abs(core::dot(n, strip->direction)))) * kDegrees;
+      }
+      largest = std::max(largest, angle);
+    }
+  }
+  return largest;
+}
+
 TEST(BuildBlendCorner, ThreeBlendsAtABoxCornerCloseWithThreeSectorsFacingOut) {
   const Vector3 out = core::normalize(Vector3(1, 1, 1));
   for (Kind kind : {Kind::kFillet, Kind::kChamfer, Kind::kCurvatureContinuous}) {
@@ -146,6 +199,13 @@ TEST(BuildBlendCorner, ThreeBlendsAtABoxCornerCloseWithThreeSectorsFacingOut) {
       EXPECT_GT(core::dot(face_normal_near(f, m), out), 0.5);
       leaves_side_inwards(f, 0);
       leaves_side_inwards(f, 1);
+      // Tangent to the strips along their sections within 2.5° (the corner
+      // twists are a compromise between the two sides at each corner). A
+      // chamfer's flat strips meet at an angle, so no patch can be tangent
+      // to both where they meet.
+      if (kind != Kind::kChamfer) {
+        EXPECT_LT(largest_side_normal_angle(f, box.context, box.blends, c.faces), 2.5);
+      }
       if (kind == Kind::kFillet) {
         // Close to the rolling ball's sphere about (3, 4, 5).
         EXPECT_NEAR(core::distance(m, Point3(3, 4, 5)), 1.0, 0.02);
@@ -236,6 +296,9 @@ TEST(BuildBlendCorner, AMixedCornerOfAnLBlockGetsAConicOnItsTopFace) {
     EXPECT_NEAR(d.z, 0.0, 0.02);
   }
   EXPECT_EQ(top_sides, 1);
+  // Tangent to the top face and the three strips along its sides: within
+  // 6° along the concave strip, whose corner twists differ most.
+  EXPECT_LT(largest_side_normal_angle(patch, context, blends, c.faces), 6.0);
 }
 
 TEST(BuildBlendCorner, RefusesCornersOutsideItsReach) {
@@ -292,6 +355,11 @@ TEST(BuildBlendCorner, RefusesCornersOutsideItsReach) {
     ASSERT_FALSE(made.has_value());
     EXPECT_EQ(made.error(), row.expected);
   }
+  // Setbacks within ten tolerances of the corner.
+  const BoxCorner tiny(Kind::kFillet, {true, true, true}, 5e-7);
+  auto made = tiny.build();
+  ASSERT_FALSE(made.has_value());
+  EXPECT_EQ(made.error(), unsupported("degenerate blended corner"));
 }
 
 TEST(BuildBlendCorner, CollinearBlendedEdgesAreParallelRails) {
