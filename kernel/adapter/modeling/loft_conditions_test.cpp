@@ -9,6 +9,7 @@
 
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
+#include "kernel/adapter/modeling/sphere.hpp"
 
 namespace vantorel::kernel::adapter::loft {
 namespace {
@@ -161,6 +162,18 @@ TEST(LeavingDirection, CurvatureAcrossACylinderRulingIsTheInverseRadiusInward) {
 
   end.curvature = false;
   EXPECT_EQ(leaving_direction(end, p, p, {1, 0, 0}, {0, 1, 0}).value().curvature, 0.0);
+}
+
+TEST(LeavingDirection, NoCurvatureAtTheCrossingOfABallsMeridians) {
+  // At a pole of the ball the surface's parameter directions collapse.
+  const api::ShapeHandle ball = sphere_operation({0, 0, 0}, 2).value();
+  const LoftEnd end = tangent_end({ball}, "start", true);
+  const Point3 pole = Point3{0, 0, 0} + kSphereFramePole * 2.0;
+  const auto answer = leaving_direction(end, pole, pole, kSphereFrameY, kSphereFrameX);
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_EQ(answer.error(),
+            KernelError::invalid(
+                "loft start condition: cannot evaluate the curvature of the adjacent face"));
 }
 
 TEST(LeavingDirection, RefusalsNameTheLabelAndThePoint) {
