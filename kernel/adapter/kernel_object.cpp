@@ -20,6 +20,7 @@
 #include "kernel/adapter/modeling/body_transform.hpp"
 #include "kernel/adapter/modeling/draft.hpp"
 #include "kernel/adapter/modeling/extrude.hpp"
+#include "kernel/adapter/modeling/loft.hpp"
 #include "kernel/adapter/modeling/merge_bodies.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/adapter/modeling/profile_faces.hpp"
@@ -63,7 +64,6 @@ using api::FaceMove;
 using api::FaceOffset;
 using api::ListedEdge;
 using api::ListedFace;
-using api::LoftEndCondition;
 using api::MassProperties;
 using api::Matrix4;
 using api::Measurement;
@@ -214,8 +214,8 @@ class AdapterOperations final : public api::KernelOperations {
   KernelResult<Measurement> measurement(const ShapeHandle& body) const override {
     return measurement_operation(body);
   }
-  KernelResult<ShapeHandle> loft_sweep(const api::skin::SkinPlan&) const override {
-    return not_yet("loft/sweep");
+  KernelResult<ShapeHandle> loft_sweep(const api::skin::SkinPlan& plan) const override {
+    return loft_sweep_operation(plan);
   }
 
   KernelResult<ShapeHandle> loft_sections(const std::vector<PlanarProfile>& sections,
@@ -225,10 +225,10 @@ class AdapterOperations final : public api::KernelOperations {
     return loft_sweep(plan.value());
   }
 
-  KernelResult<ShapeHandle> loft(const std::vector<PlanarProfile>&, const LoftEndCondition&,
-                                 const LoftEndCondition&,
-                                 const std::optional<ShapeHandle>&) const override {
-    return not_yet("loft");
+  KernelResult<ShapeHandle> loft(const std::vector<PlanarProfile>& sections, bool ruled,
+                                 double start_weight, std::uint8_t start_type, double end_weight,
+                                 std::uint8_t end_type, ShapeList bodies) const override {
+    return loft_operation(sections, ruled, start_weight, start_type, end_weight, end_type, bodies);
   }
   KernelResult<std::optional<ShapeHandle>> glue(const ShapeHandle& a,
                                                 const ShapeHandle& b) const override {

@@ -109,7 +109,7 @@ TEST(KernelObject, EverySlotAnswersInItsPlace) {
       [&] { return error_of(ops.measurement(cube)); },
       [&] { return error_of(ops.loft_sweep(api::skin::SkinPlan{})); },
       [&] { return error_of(ops.loft_sections(sections, false)); },
-      [&] { return error_of(ops.loft(sections, {}, {}, std::nullopt)); },
+      [&] { return error_of(ops.loft(sections, false, 1.0, 0, 1.0, 0, {})); },
       [&] { return error_of(ops.glue(cube, cube)); },
       [&] { return error_of(ops.batch(list)); },
       [&] { return error_of(ops.merge_bodies(list)); },
@@ -128,11 +128,9 @@ TEST(KernelObject, EverySlotAnswersInItsPlace) {
   ASSERT_EQ(calls.size(), api::kKernelOperationSlots.size());
   // Slots that answer on the cube, those that refuse it in their own words
   // (extrusions and revolutions want a face, face 0 of the cube is square to
-  // the pull, "[1,{}]" is no body text), and the skin preparations that hand a good
-  // plan on to slot 22.
-  const std::set<int> answering = {1, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 25, 26, 27, 28, 31, 33, 34, 35, 36, 37};
-  const std::set<int> refusing = {2, 3, 32, 38};
-  const std::set<int> forwarding = {23, 29, 30};
+  // the pull, "[1,{}]" is no body text, an empty skin plan has no sections).
+  const std::set<int> answering = {1, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 23, 24, 25, 26, 27, 28, 29, 30, 31, 33, 34, 35, 36, 37};
+  const std::set<int> refusing = {2, 3, 22, 32, 38};
   for (std::size_t k = 0; k < calls.size(); ++k) {
     const api::OperationSlot& slot = api::kKernelOperationSlots[k];
     const std::optional<KernelError> error = calls[k]();
@@ -145,7 +143,7 @@ TEST(KernelObject, EverySlotAnswersInItsPlace) {
       EXPECT_NE(error->message, not_yet(slot.label_or_name())) << slot.name;
       continue;
     }
-    const std::string expected = not_yet(forwarding.contains(slot.slot) ? "loft/sweep" : slot.label_or_name());
+    const std::string expected = not_yet(slot.label_or_name());
     ASSERT_TRUE(error.has_value()) << slot.name;
     EXPECT_EQ(*error, (KernelError{expected, std::nullopt, KernelErrorKind::Unsupported}))
         << slot.name;

@@ -115,10 +115,13 @@ class KernelOperations {
   virtual KernelResult<ShapeHandle> loft_sweep(const skin::SkinPlan& plan) const = 0;
   virtual KernelResult<ShapeHandle> loft_sections(const std::vector<PlanarProfile>& sections,
                                                   bool ruled) const = 0;
-  virtual KernelResult<ShapeHandle> loft(const std::vector<PlanarProfile>& sections,
-                                         const LoftEndCondition& start,
-                                         const LoftEndCondition& end,
-                                         const std::optional<ShapeHandle>& target) const = 0;
+  // The loft with a condition at each end: a weight and a type (0 none, 1
+  // normal, 2 tangent, 3 curvature); `bodies` are the part's other bodies,
+  // whose faces tangent and curvature conditions continue.
+  virtual KernelResult<ShapeHandle> loft(const std::vector<PlanarProfile>& sections, bool ruled,
+                                         double start_weight, std::uint8_t start_type,
+                                         double end_weight, std::uint8_t end_type,
+                                         ShapeList bodies) const = 0;
   // No shape when the bodies do not meet face to face: callers fall back
   // to the union.
   virtual KernelResult<std::optional<ShapeHandle>> glue(const ShapeHandle& a,

@@ -36,14 +36,6 @@ using ListedFace = FaceInfo;
 using MassProperties = meshing::MeshMassProperties;
 using Measurement = BodyMeasurement;
 
-// Slot 24 (and the boundary's ends): how the skin leaves an end section.
-struct LoftEndCondition {
-  enum class Kind : std::uint8_t { Free, Normal, Tangent, Curvature };
-  Kind kind = Kind::Free;
-  std::optional<std::uint32_t> face;  // the face of the target body it continues
-  double weight = 1.0;
-};
-
 // Slot 26: groups of positions in the given list of bodies that touch or
 // overlap one another.
 struct BodyGroups {
