@@ -5,6 +5,7 @@
 #include <numbers>
 #include <variant>
 
+#include "kernel/adapter/modeling/section_geometry.hpp"
 #include "kernel/api/skin/profile_loops.hpp"
 #include "kernel/geometry/knot_vec.hpp"
 #include "kernel/geometry/nurbs_curve.hpp"
@@ -28,44 +29,12 @@ using core::Vector3;
 using core::Vector4;
 using geometry::KnotVec;
 
-namespace {
-
-Vector4 weighted(const Point3& p, double w) { return Vector4{p.x * w, p.y * w, p.z * w, w}; }
-
-KernelResult<HomogeneousCurve> arc_curve(const skin::ArcSegment& arc) {
-  const auto frame = skin::arc_through_three_points(arc.start, arc.mid, arc.end);
-  if (!frame.has_value()) return base::Err(KernelError::invalid("degenerate arc in a section"));
-  const std::size_t pieces = std::max<std::size_t>(
-      1, static_cast<std::size_t>(std::ceil(frame->angle / (std::numbers::pi / 2) - 1e-12)));
-  const double step = frame->angle / static_cast<double>(pieces);
-  const auto on_circle = [&](double phi, double radius) {
-    return frame->centre + (frame->x_axis * std::cos(phi) + frame->y_axis * std::sin(phi)) * radius;
-  };
-  const double w_mid = std::cos(step / 2.0);
-  std::vector<Vector4> points{weighted(arc.start, 1.0)};
-  std::vector<double> knots{0, 0, 0};
-  for (std::size_t i = 0; i < pieces; ++i) {
-    const double a0 = step * static_cast<double>(i);
-    points.push_back(weighted(on_circle(a0 + step / 2.0, frame->radius / w_mid), w_mid));
-    points.push_back(i + 1 == pieces ? weighted(arc.end, 1.0)
-                                     : weighted(on_circle(a0 + step, frame->radius), 1.0));
-    if (i + 1 < pieces)
-      knots.insert(knots.end(), 2, static_cast<double>(i + 1) / static_cast<double>(pieces));
-  }
-  knots.insert(knots.end(), 3, 1.0);
-  return HomogeneousCurve(KnotVec::from_vec(std::move(knots)), std::move(points));
-}
-
-}  // namespace
 
 KernelResult<HomogeneousCurve> segment_to_curve(const skin::Segment3& segment) {
-  if (const auto* line = std::get_if<skin::LineSegment>(&segment))
-    return HomogeneousCurve(KnotVec::bezier_knots(1),
-                            {weighted(line->start, 1), weighted(line->end, 1)});
-  if (const auto* arc = std::get_if<skin::ArcSegment>(&segment)) return arc_curve(*arc);
-  const auto& cubic = std::get<skin::CubicSegment>(segment);
-  return HomogeneousCurve(KnotVec::bezier_knots(3), {weighted(cubic.p0, 1), weighted(cubic.p1, 1),
-                                                     weighted(cubic.p2, 1), weighted(cubic.p3, 1)});
+  // Boundary sections are given in place: the loft's conversion with no
+  // placement.
+  static constexpr loft::SectionPlacement kInPlace = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  return loft::segment_to_curve(segment, kInPlace);
 }
 
 geometry::Curve edge_curve_from_bspline(const HomogeneousCurve& curve) {
