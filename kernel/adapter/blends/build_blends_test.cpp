@@ -542,6 +542,8 @@ TEST(BuildBlends, FailuresAreReturnedAndTheShellKept) {
       {"a radius too large for the edges", all_box_edges(), 1.5,
        "Failed: the size is too large for the edge length"},
       {"an edge selected twice stays one blend", {{0, 1}, {0, 1}}, 0.5, nullptr},
+      {"an infinite radius", {{0, 1}, {0, 2}, {0, 4}}, std::numeric_limits<double>::infinity(),
+       "Failed: the size is too large for the edge length"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
