@@ -214,6 +214,63 @@ TEST(BuildBlendCorner, ThreeBlendsAtABoxCornerCloseWithThreeSectorsFacingOut) {
   }
 }
 
+TEST(BuildBlendCorner, EveryCornerOfABoxClosesWithSectorsMeetingAlongTheirSpokes) {
+  // Three blends at each of the eight corners of a 20 × 30 × 40 box, r = 3:
+  // the rings run either way round. The sectors share the tangent plane at
+  // both ends of each spoke (to 0.05°, the grid's interpolation); between
+  // them the two sides' crossing-tangent corrections differ, up to ~8.8°
+  // (chamfer) in the middle. Every patch normal stays in the corner's
+  // outward octant.
+  std::vector<Point3> points;
+  for (int k = 0; k < 2; ++k)
+    for (int j = 0; j < 2; ++j)
+      for (int i = 0; i < 2; ++i) points.emplace_back(20.0 * i, 30.0 * j, 40.0 * k);
+  const BuiltShell shell = build_shell(points, topology::testing::cube_loops());
+  for (Kind kind : {Kind::kFillet, Kind::kChamfer, Kind::kCurvatureContinuous}) {
+    const BlendContext context =
+        make_blend_context(shell.faces, 3.0, kind == Kind::kChamfer, kind == Kind::kCurvatureContinuous);
+    for (std::size_t corner = 0; corner < 8; ++corner) {
+      SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(kind) << " corner " << corner);
+      const Vertex& v = shell.vertices[corner];
+      std::vector<EdgeBlend> blends;
+      std::unordered_map<EdgeId, std::uint64_t> index;
+      for (const Edge& e : context.vertex_edges.at(v.id())) {
+        index[e.id()] = blends.size();
+        blends.push_back(section_of(context, e));
+      }
+      auto made = build_blend_corner(context, v, blends, index);
+      ASSERT_TRUE(made.has_value()) << made.error().message;
+      const std::vector<Face>& sectors = made.value().patch_faces;
+      ASSERT_EQ(sectors.size(), 3u);
+      const Vector3 out(corner & 1 ? 1 : -1, corner & 2 ? 1 : -1, corner & 4 ? 1 : -1);
+      for (std::size_t i = 0; i < 3; ++i) {
+        const Face& a = sectors[i];
+        const Face& b = sectors[(i + 1) % 3];
+        const geometry::Surface sa = a.surface(), sb = b.surface();
+        auto oriented = [](const Face& f, const geometry::Surface& s, double u, double w) {
+          return (f.orientation() ? 1.0 : -1.0) * core::normalize(geometry::normal(s, u, w));
+        };
+        // Sector i's side v = 1 is the spoke P_i+1 → A from u = 1 to 0;
+        // sector i+1's side u = 0 is the same spoke from v = 0 to 1.
+        for (int j = 0; j <= 16; ++j) {
+          const double t = j / 16.0;
+          ASSERT_LT(core::distance(sa.evaluate(1.0 - t, 1.0), sb.evaluate(0.0, t)), 1e-9);
+          const double cosine = core::dot(oriented(a, sa, 1.0 - t, 1.0), oriented(b, sb, 0.0, t));
+          EXPECT_GT(cosine, std::cos(9.0 * 3.141592653589793 / 180.0)) << t;
+          if (j == 0 || j == 16) {
+            EXPECT_LT(std::acos(std::min(cosine, 1.0)) * 180.0 / 3.141592653589793, 0.05) << t;
+          }
+        }
+        for (int p = 0; p <= 16; ++p)
+          for (int q = 0; q <= 16; ++q) {
+            const Vector3 n = oriented(a, sa, p / 16.0, q / 16.0);
+            EXPECT_GT(std::min({n.x * out.x, n.y * out.y, n.z * out.z}), -1e-3);
+          }
+      }
+    }
+  }
+}
+
 TEST(BuildBlendCorner, ASharpRingEdgeGetsOneCutAndFourSidesMakeOnePatch) {
   // −x and −y blended, −z sharp: its cut is C + d·u, shared by its two faces.
   const BoxCorner box(Kind::kFillet, {true, true, false});
