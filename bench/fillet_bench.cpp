@@ -4,11 +4,37 @@
 // face changes at every junction), at 5 and 96 initial sections. Time per
 // iteration is the time of the group; `volume_error` is the distance of the
 // enclosed volume from the closed form, `faces` the face count after.
+//
+// Then the kernel's operations on whole bodies (the body is built once; time
+// is the operation's): all 12 edges of a 20 × 30 × 40 box at 3, rounded and
+// bevelled; the 20-edge top outline of a rounded-decagon prism; the
+// curvature-continuous fillet at a box corner (with the largest angle
+// between the faces along any edge the corner patch meets, and its cut
+// beside the strips' closed form) and of all 12 box edges; every edge of a
+// 200-face planar stair block; and the edge table of a 5,001-edge shell.
+// `valid` is 1 when the validity check passes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <unordered_map>
 #include <vector>
+
+#include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/booleans/boolean_calls.hpp"
+#include "kernel/adapter/bounding_box.hpp"
+#include "kernel/adapter/edits/edge_classes.hpp"
+#include "kernel/adapter/face_wire_check.hpp"
+#include "kernel/adapter/fillets/curvature_continuous.hpp"
+#include "kernel/adapter/fillets/fillet_operation.hpp"
+#include "kernel/adapter/modeling/extrude.hpp"
+#include "kernel/adapter/modeling/primitives.hpp"
+#include "kernel/adapter/modeling/profile_faces.hpp"
+#include "kernel/adapter/queries/edge_geometry.hpp"
+#include "kernel/adapter/queries/shell_unique_edges.hpp"
+#include "kernel/adapter/solid_validity.hpp"
 
 #include "kernel/fillet/entry/entry_test_shells.hpp"
 #include "kernel/fillet/entry/fillet_entry.hpp"
@@ -89,6 +115,220 @@ void BM_TangentChain20(benchmark::State& state) {
 BENCHMARK(BM_BoxEdge)->Arg(5)->Arg(96)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoxTopEdges)->Arg(5)->Arg(96)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TangentChain20)->Arg(5)->Arg(96)->Unit(benchmark::kMillisecond);
+
+namespace ad = vantorel::kernel::adapter;
+using vantorel::kernel::api::ShapeHandle;
+using vantorel::kernel::core::Point3;
+using Ids = std::vector<std::uint32_t>;
+namespace skin = vantorel::kernel::api::skin;
+
+constexpr double kPi = std::numbers::pi;
+const double kCentroid = (10 - 3 * kPi) / (12 - 3 * kPi);  // sliver centroid from the edge, per r
+
+const vantorel::kernel::topology::Solid& solid_of(const ShapeHandle& body) {
+  return *ad::solid_from_shape(body).value();
+}
+double volume_of(const ShapeHandle& body) { return ad::solid_volume(solid_of(body)).value_or(NAN); }
+double face_count(const ShapeHandle& body) {
+  double n = 0;
+  for (const auto& shell : solid_of(body).boundaries()) n += static_cast<double>(shell.faces.size());
+  return n;
+}
+Ids all_edges(const ShapeHandle& body) {
+  Ids ids(ad::solid_unique_edges(solid_of(body).boundaries()).size());
+  for (std::uint32_t i = 0; i < ids.size(); ++i) ids[i] = i;
+  return ids;
+}
+ShapeHandle prism(const skin::PathLoop& loop, double height) {
+  const skin::PlanarProfile profile{{}, loop, {}};
+  return ad::extrude_operation(ad::sketch_profile_operation(profile).value(), {0, 0, height}).value();
+}
+
+// Runs `blend` on the body per iteration and reports the last result.
+template <class Blend>
+void run_operation(benchmark::State& state, const ShapeHandle& body, Blend blend, double removed) {
+  std::optional<ShapeHandle> result;
+  for (auto _ : state) {
+    auto answer = blend();
+    if (!answer) {
+      state.SkipWithError(answer.error().message.c_str());
+      return;
+    }
+    result = *answer;
+    benchmark::DoNotOptimize(result);
+  }
+  if (!result) return;
+  state.counters["faces"] = face_count(*result);
+  state.counters["valid"] = ad::validity_check(solid_of(*result), ad::check_face_wires).valid ? 1 : 0;
+  if (!std::isnan(removed))
+    state.counters["volume_error"] = std::abs(volume_of(body) - volume_of(*result) - removed);
+}
+
+constexpr double kA = 20, kB = 30, kC = 40, kR = 3;
+ShapeHandle box() { return ad::box_operation({0, 0, 0}, {kA, kB, kC}).value(); }
+
+void BM_BoxAllEdgesOperation(benchmark::State& state) {
+  const bool chamfer = state.range(0) == 1;
+  const ShapeHandle body = box();
+  const Ids ids = all_edges(body);
+  const double a = kA - 2 * kR, b = kB - 2 * kR, c = kC - 2 * kR, r = kR;
+  const double removed =
+      chamfer ? 2 * r * r * (kA + kB + kC) - 6 * r * r * r
+              : kA * kB * kC - (a * b * c + 2 * r * (a * b + b * c + c * a) + kPi * r * r * (a + b + c) +
+                                4 * kPi * r * r * r / 3);
+  state.SetLabel(chamfer ? "chamfer" : "fillet");
+  run_operation(state, body, [&] { return ad::fillet_operation(body, ids, kR, chamfer); }, removed);
+}
+
+// A regular decagon of circumradius 10 grown by 2: ten sides and ten arcs.
+skin::PathLoop rounded_decagon(double& perimeter) {
+  const double big = 10, q = 2;
+  std::vector<Point3> v;
+  for (int k = 0; k < 10; ++k) v.push_back({big * std::cos(2 * kPi * k / 10), big * std::sin(2 * kPi * k / 10), 0});
+  auto normal = [&](int k) {  // outward normal of side k (v_k to v_k+1)
+    const double m = 2 * kPi * (k + 0.5) / 10;
+    return Point3(std::cos(m), std::sin(m), 0);
+  };
+  skin::PathLoop loop;
+  loop.start = {v[0].x + q * normal(0).x, v[0].y + q * normal(0).y};
+  for (int k = 0; k < 10; ++k) {
+    const Point3 n = normal(k), m = normal((k + 1) % 10), w = v[(k + 1) % 10];
+    loop.segments.push_back(skin::LineTo{{w.x + q * n.x, w.y + q * n.y}});
+    const double mx = n.x + m.x, my = n.y + m.y, ml = std::hypot(mx, my);
+    loop.segments.push_back(skin::ArcTo{{w.x + q * mx / ml, w.y + q * my / ml}, {w.x + q * m.x, w.y + q * m.y}});
+  }
+  perimeter = 10 * 2 * big * std::sin(kPi / 10) + 2 * kPi * q;
+  return loop;
+}
+
+void BM_TangentChain20Operation(benchmark::State& state) {
+  const double r = 1;
+  double perimeter = 0;
+  const ShapeHandle body = prism(rounded_decagon(perimeter), 8);
+  Ids top;
+  const auto edges = ad::solid_unique_edges(solid_of(body).boundaries());
+  for (std::uint32_t i = 0; i < edges.size(); ++i)
+    if (edges[i].front().point().z == 8 && edges[i].back().point().z == 8) top.push_back(i);
+  state.counters["edges"] = static_cast<double>(top.size());
+  const double removed = (1 - kPi / 4) * r * r * (perimeter - 2 * kPi * kCentroid * r);
+  run_operation(state, body, [&] { return ad::fillet_operation(body, top, r, false); }, removed);
+}
+
+// The largest angle between the outward normals of the two faces along any
+// edge of a curved face that is not square (a strip's end on a box face),
+// over nine points per edge.
+double largest_smooth_seam_angle(const vantorel::kernel::topology::Shell& shell) {
+  using vantorel::kernel::topology::Edge;
+  std::unordered_map<vantorel::kernel::topology::EdgeId, std::vector<std::size_t>> users;
+  std::vector<Edge> edges;
+  for (std::size_t f = 0; f < shell.faces.size(); ++f)
+    shell.faces[f].for_each_walked_edge([&](const Edge& e) {
+      auto& list = users[e.id()];
+      if (list.empty()) edges.push_back(e);
+      list.push_back(f);
+    });
+  double largest = 0;
+  for (const Edge& e : edges) {
+    const auto& faces = users[e.id()];
+    if (faces.size() != 2) return NAN;
+    double angle = 0;
+    for (const Point3& p : ad::sample_edge_points(e, 8)) {
+      const auto& a = shell.faces[faces[0]];
+      const auto& b = shell.faces[faces[1]];
+      const auto na = ad::face_normal_at_point(p, a.surface_handle(), a.orientation());
+      const auto nb = ad::face_normal_at_point(p, b.surface_handle(), b.orientation());
+      if (!na || !nb) return NAN;
+      angle = std::max(angle, std::acos(std::clamp(vantorel::kernel::core::dot(*na, *nb), -1.0, 1.0)));
+    }
+    if (std::abs(angle - kPi / 2) > 1e-8) largest = std::max(largest, angle);
+  }
+  return largest * 180 / kPi;
+}
+
+void BM_CurvatureContinuousBoxCorner(benchmark::State& state) {
+  const ShapeHandle body = box();
+  Ids corner;
+  const auto edges = ad::solid_unique_edges(solid_of(body).boundaries());
+  for (std::uint32_t i = 0; i < edges.size(); ++i)
+    if (edges[i].front().point() == Point3(0, 0, 0) || edges[i].back().point() == Point3(0, 0, 0)) corner.push_back(i);
+  std::optional<ShapeHandle> last;
+  run_operation(
+      state, body,
+      [&]() -> vantorel::kernel::api::KernelResult<ShapeHandle> {
+        auto answer = ad::curvature_continuous_fillet_operation(body, corner, kR);
+        if (!answer) return vantorel::base::Err(answer.error());
+        last = answer.value().body;
+        return answer.value().body;
+      },
+      NAN);
+  if (!last) return;
+  // The strips cut r²/10 per length up to the corner's cube; the patch's
+  // cut is what is left (it has no closed form).
+  const double strips = kR * kR / 10 * (kA + kB + kC - 3 * kR);
+  state.counters["patch_cut"] = volume_of(body) - volume_of(*last) - strips;
+  state.counters["strips_cut"] = strips;
+  state.counters["seam_angle_deg"] = largest_smooth_seam_angle(solid_of(*last).boundaries()[0]);
+}
+
+void BM_CurvatureContinuousBoxAllEdges(benchmark::State& state) {
+  const ShapeHandle body = box();
+  const Ids ids = all_edges(body);
+  run_operation(
+      state, body,
+      [&]() -> vantorel::kernel::api::KernelResult<ShapeHandle> {
+        auto answer = ad::curvature_continuous_fillet_operation(body, ids, kR);
+        if (!answer) return vantorel::base::Err(answer.error());
+        return answer.value().body;
+      },
+      NAN);
+}
+
+// A stair block: a profile of 98 steps (198 sides), extruded: 200 flat
+// faces whose vertices mix convex and concave edges.
+ShapeHandle stair_block(int steps) {
+  skin::PathLoop loop;
+  loop.start = {0, 0};
+  loop.segments.push_back(skin::LineTo{{2.0 * steps, 0}});
+  for (int k = steps; k > 0; --k) {
+    loop.segments.push_back(skin::LineTo{{2.0 * k, 2.0 * (steps - k + 1)}});
+    if (k > 1) loop.segments.push_back(skin::LineTo{{2.0 * (k - 1), 2.0 * (steps - k + 1)}});
+  }
+  loop.segments.push_back(skin::LineTo{{0, 2.0 * steps}});
+  // Closing side back to the start runs along x = 0.
+  return prism(loop, 10);
+}
+
+void BM_StairBlockAllEdges(benchmark::State& state) {
+  const ShapeHandle body = stair_block(98);
+  const Ids ids = all_edges(body);
+  state.counters["input_faces"] = face_count(body);
+  run_operation(state, body, [&] { return ad::fillet_operation(body, ids, 0.5, false); }, NAN);
+}
+
+// A prism over a 1,667-gon: 5,001 edges.
+void BM_CollectUniqueEdges(benchmark::State& state) {
+  skin::PathLoop loop;
+  const int n = 1667;
+  loop.start = {100, 0};
+  for (int k = 1; k < n; ++k)
+    loop.segments.push_back(skin::LineTo{{100 * std::cos(2 * kPi * k / n), 100 * std::sin(2 * kPi * k / n)}});
+  const ShapeHandle body = prism(loop, 10);
+  const auto& faces = solid_of(body).boundaries()[0].faces;
+  std::size_t smooth = 0;
+  for (auto _ : state) {
+    const auto table = ad::collect_unique_edges(faces);
+    smooth = table.size();
+    benchmark::DoNotOptimize(smooth);
+  }
+  state.counters["edges"] = static_cast<double>(smooth);
+}
+
+BENCHMARK(BM_BoxAllEdgesOperation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TangentChain20Operation)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurvatureContinuousBoxCorner)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurvatureContinuousBoxAllEdges)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StairBlockAllEdges)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CollectUniqueEdges)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
