@@ -31,6 +31,7 @@
 #include "kernel/adapter/operation_frame.hpp"
 #include "kernel/adapter/queries/batches.hpp"
 #include "kernel/adapter/queries/body_extent.hpp"
+#include "kernel/adapter/fillets/curvature_continuous.hpp"
 #include "kernel/adapter/fillets/fillet_operation.hpp"
 #include "kernel/adapter/queries/curvature_combs.hpp"
 #include "kernel/adapter/queries/face_classification.hpp"
@@ -76,11 +77,6 @@ using api::StepImportOptions;
 using api::StepImportResult;
 using api::ValidityReport;
 using api::Vector3;
-
-// The answer of a slot this kernel does not have yet.
-base::Err<KernelError> not_yet(std::string_view label) {
-  return base::Err(unsupported_operation(label));
-}
 
 // A preparation's refusal as the operation words it: "<word>: <text>".
 KernelError prepared_refusal(std::string_view word, const std::string& text) {
@@ -161,9 +157,9 @@ class AdapterOperations final : public api::KernelOperations {
                                    EdgeBlend blend) const override {
     return fillet_operation(body, edges, size, blend == EdgeBlend::Chamfer);
   }
-  KernelResult<ShapeHandle> curvature_continuous_fillet(const ShapeHandle&, EdgeIds,
-                                                        double) const override {
-    return not_yet("curvature-continuous fillet");
+  KernelResult<api::CurvatureContinuousFillet> curvature_continuous_fillet(
+      const ShapeHandle& body, EdgeIds edges, double radius) const override {
+    return curvature_continuous_fillet_operation(body, edges, radius);
   }
   KernelResult<std::vector<ListedEdge>> edge_listing(const ShapeHandle& body) const override {
     return edge_listing_operation(body);

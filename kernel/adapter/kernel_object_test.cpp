@@ -129,7 +129,7 @@ TEST(KernelObject, EverySlotAnswersInItsPlace) {
   // Slots that answer on the cube, those that refuse it in their own words
   // (extrusions and revolutions want a face, face 0 of the cube is square to
   // the pull, "[1,{}]" is no body text, an empty skin plan has no sections).
-  const std::set<int> answering = {1, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 23, 24, 25, 26, 27, 28, 29, 30, 31, 33, 34, 35, 36, 37};
+  const std::set<int> answering = {1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 23, 24, 25, 26, 27, 28, 29, 30, 31, 33, 34, 35, 36, 37};
   const std::set<int> refusing = {2, 3, 22, 32, 38};
   for (std::size_t k = 0; k < calls.size(); ++k) {
     const api::OperationSlot& slot = api::kKernelOperationSlots[k];

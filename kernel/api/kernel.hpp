@@ -91,9 +91,9 @@ class KernelOperations {
                                               const Matrix4& transform) const = 0;
   virtual KernelResult<ShapeHandle> fillet(const ShapeHandle& body, EdgeIds edges, double size,
                                            EdgeBlend blend) const = 0;
-  virtual KernelResult<ShapeHandle> curvature_continuous_fillet(const ShapeHandle& body,
-                                                                EdgeIds edges,
-                                                                double radius) const = 0;
+  // The rounded body with its notices for the user.
+  virtual KernelResult<CurvatureContinuousFillet> curvature_continuous_fillet(
+      const ShapeHandle& body, EdgeIds edges, double radius) const = 0;
   // 11 to 18: queries.
   virtual KernelResult<std::vector<ListedEdge>> edge_listing(const ShapeHandle& body) const = 0;
   virtual KernelResult<std::vector<ListedFace>> face_listing(const ShapeHandle& body) const = 0;

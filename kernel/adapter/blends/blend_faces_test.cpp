@@ -111,8 +111,9 @@ TEST(BuildBlendFaces, ConvexConcaveAndAcuteStripsFaceOutOfTheShell) {
     // Outward: along the sum of the two face normals, for either convexity.
     const Vector3 out = s.context.face_planes[b.face_a].normal + s.context.face_planes[b.face_b].normal;
     EXPECT_GT(core::dot(outward_normal(strip, strip_middle(s, 0)), out), 0.0);
-    if (row.section_points != 0)
+    if (row.section_points != 0) {
       EXPECT_EQ(std::get<geometry::NurbsSurface>(strip.surface().kind).n_u(), row.section_points);
+    }
     auto finished = s.finish();
     ASSERT_TRUE(finished.has_value()) << finished.error().message;
     const std::optional<double> before = solid_volume(topology::Solid::new_unchecked({topology::Shell{row.shell.faces}}));

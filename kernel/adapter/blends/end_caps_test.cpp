@@ -137,7 +137,9 @@ TEST(BuildEndCaps, ThreeChamfersMeetAtTheApexAndThreeFilletsOnTheBall) {
   for (std::uint64_t face : {1u, 2u, 4u}) {
     const Edge& e = entry(chamfer.tables.apex_edges, VertexFace{v4.id(), face});
     EXPECT_EQ(e.front().id(), entry(chamfer.tables.corner_points, VertexFace{v4.id(), face}).id());
-    if (apex) EXPECT_EQ(e.back().id(), *apex);
+    if (apex) {
+      EXPECT_EQ(e.back().id(), *apex);
+    }
     apex = e.back().id();
     EXPECT_NEAR(core::magnitude(e.back().point() - Point3(0.25, 0.25, 1.75)), 0.0, 1e-12);
   }
