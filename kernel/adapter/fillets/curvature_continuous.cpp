@@ -10,6 +10,7 @@
 #include "kernel/adapter/edits/checked_solid.hpp"
 #include "kernel/adapter/fillets/blend_shell.hpp"
 #include "kernel/adapter/fillets/face_merge.hpp"
+#include "kernel/adapter/fillets/fillet_operation.hpp"
 #include "kernel/adapter/fillets/full_round.hpp"
 #include "kernel/adapter/guard.hpp"
 #include "kernel/adapter/queries/shell_unique_edges.hpp"
@@ -39,37 +40,13 @@ KernelError blend_refusal(std::string_view label, const blend::BlendError& error
 KernelResult<api::CurvatureContinuousFillet> curvature_continuous_fillet_solid(
     const topology::Solid& solid, std::span<const std::uint32_t> edge_ids, std::string_view label,
     double radius) {
-  // The body's edge numbering, shell after shell, and every id within it
-  // before anything is copied.
-  std::vector<std::vector<Edge>> numbering;
-  std::size_t total = 0;
-  for (const topology::Shell& shell : solid.boundaries()) {
-    numbering.push_back(shell_unique_edges(shell.faces));
-    total += numbering.back().size();
-  }
-  for (std::uint32_t id : edge_ids)
-    if (id >= total)
-      return base::Err(KernelError::invalid(std::string(label) + ": edge id " + std::to_string(id) +
-                                            " out of range (body has " + std::to_string(total) +
-                                            " edges)"));
-  // An edge given twice is blended once (the first mention keeps its place):
-  // two blends on one edge cannot both be built, and the construction would
-  // only fail with a sentence about something else.
-  std::vector<std::uint32_t> unique_ids;
-  for (std::uint32_t id : edge_ids)
-    if (std::find(unique_ids.begin(), unique_ids.end(), id) == unique_ids.end())
-      unique_ids.push_back(id);
-
+  auto selection = select_body_edges(solid, edge_ids, label);
+  if (!selection.has_value()) return base::Err(std::move(selection.error()));
   // The working shells share geometry with the body but none of its lists.
   std::vector<topology::Shell> working(solid.boundaries().begin(), solid.boundaries().end());
   std::vector<std::string> notices;
-  std::size_t first_id = 0;
   for (std::size_t s = 0; s < working.size(); ++s) {
-    const std::vector<Edge>& edges = numbering[s];
-    std::vector<Edge> selected;
-    for (std::uint32_t id : unique_ids)
-      if (id >= first_id && id < first_id + edges.size()) selected.push_back(edges[id - first_id]);
-    first_id += edges.size();
+    const std::vector<Edge>& selected = selection.value()[s].edges;
     if (selected.empty()) continue;
     working[s].faces = merge_coplanar_faces(working[s].faces, selected);
     working[s].faces = merge_same_surface_faces(working[s].faces, selected);

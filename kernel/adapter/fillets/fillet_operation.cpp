@@ -38,20 +38,14 @@ KernelError construction_failed(std::string_view label, const blend::BlendError&
 
 }  // namespace
 
-KernelResult<api::ShapeHandle> fillet_chamfer_solid(const topology::Solid& solid,
-                                                    std::span<const std::uint32_t> edge_ids,
-                                                    std::string_view label, double size,
-                                                    bool chamfer) {
-  // 1–2. The body's edge numbering, and every id within it.
-  struct ShellEdges {
-    std::size_t first = 0;
-    std::vector<Edge> edges;
-  };
-  std::vector<ShellEdges> numbering;
+KernelResult<std::vector<ShellSelection>> select_body_edges(const topology::Solid& solid,
+                                                            std::span<const std::uint32_t> edge_ids,
+                                                            std::string_view label) {
+  std::vector<std::vector<Edge>> numbering;
   std::size_t total = 0;
   for (const topology::Shell& shell : solid.boundaries()) {
-    numbering.push_back({total, shell_unique_edges(shell.faces)});
-    total += numbering.back().edges.size();
+    numbering.push_back(shell_unique_edges(shell.faces));
+    total += numbering.back().size();
   }
   for (std::uint32_t id : edge_ids)
     if (id >= total)
@@ -63,19 +57,32 @@ KernelResult<api::ShapeHandle> fillet_chamfer_solid(const topology::Solid& solid
   std::vector<std::uint32_t> unique_ids;
   for (std::uint32_t id : edge_ids)
     if (std::find(unique_ids.begin(), unique_ids.end(), id) == unique_ids.end()) unique_ids.push_back(id);
-  edge_ids = unique_ids;
+  std::vector<ShellSelection> selections(numbering.size());
+  std::size_t first = 0;
+  for (std::size_t s = 0; s < numbering.size(); ++s) {
+    for (std::uint32_t id : unique_ids)
+      if (id >= first && id < first + numbering[s].size()) {
+        selections[s].edges.push_back(numbering[s][id - first]);
+        selections[s].ids.push_back(id);
+      }
+    first += numbering[s].size();
+  }
+  return selections;
+}
+
+KernelResult<api::ShapeHandle> fillet_chamfer_solid(const topology::Solid& solid,
+                                                    std::span<const std::uint32_t> edge_ids,
+                                                    std::string_view label, double size,
+                                                    bool chamfer) {
+  // 1–2. The selection in the body's edge numbering.
+  auto selection = select_body_edges(solid, edge_ids, label);
+  if (!selection.has_value()) return base::Err(std::move(selection.error()));
   // 3. The working shells share geometry with the body but none of its lists.
   std::vector<topology::Shell> working(solid.boundaries().begin(), solid.boundaries().end());
   // 4. Shell by shell.
   for (std::size_t s = 0; s < working.size(); ++s) {
-    const ShellEdges& range = numbering[s];
-    std::vector<Edge> selected;
-    std::vector<std::uint32_t> ids;
-    for (std::uint32_t id : edge_ids)
-      if (id >= range.first && id < range.first + range.edges.size()) {
-        selected.push_back(range.edges[id - range.first]);
-        ids.push_back(id);
-      }
+    const std::vector<Edge>& selected = selection.value()[s].edges;
+    const std::vector<std::uint32_t>& ids = selection.value()[s].ids;
     if (selected.empty()) continue;
     std::vector<Face> faces = merge_coplanar_faces(working[s].faces, selected);
     faces = merge_same_surface_faces(faces, selected);

@@ -8,12 +8,25 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "kernel/adapter/kernel_error.hpp"
 #include "kernel/api/shape_handle.hpp"
 #include "kernel/topology/topology.hpp"
 
 namespace vantorel::kernel::adapter {
+
+// The selected edges of each shell (request order, an edge given twice
+// kept once, at its first mention) with their body-wide ids, in the body's
+// edge numbering; "<label>: edge id <id> out of range (body has <n> edges)"
+// for the first id beyond it, before anything is copied.
+struct ShellSelection {
+  std::vector<topology::Edge> edges;
+  std::vector<std::uint32_t> ids;
+};
+KernelResult<std::vector<ShellSelection>> select_body_edges(const topology::Solid& solid,
+                                                            std::span<const std::uint32_t> edge_ids,
+                                                            std::string_view label);
 
 // The driver, on the exact solid (edge ids in the body's numbering).
 KernelResult<api::ShapeHandle> fillet_chamfer_solid(const topology::Solid& solid,
