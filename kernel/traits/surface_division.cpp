@@ -191,13 +191,54 @@ void refine_grid(const Evaluate& S, std::vector<double>& U, std::vector<double>&
   }
 }
 
+// One direction of the rectangle cut down to the surface's knot range. An
+// ordered range that reaches beyond the knot range is clipped to it; one
+// inside it, a reversed one or one with a NaN end is taken as it is.
+struct ClippedRange {
+  std::pair<double, double> inner;
+  bool outside = false;  // clipped, and no interval of the knot range is left
+};
+
+ClippedRange clip_to_knot_range(std::pair<double, double> range, std::pair<double, double> knots) {
+  const auto [r0, r1] = range;
+  if (!(r0 <= r1) || !(r0 < knots.first || r1 > knots.second)) return {range};
+  const double lo = r0 < knots.first ? knots.first : r0;
+  const double hi = r1 > knots.second ? knots.second : r1;
+  return {{lo, hi}, !(lo < hi)};
+}
+
+// The list refined over `inner` with the rectangle's own ends put back
+// where they lie beyond it.
+void restore_ends(std::vector<double>& list, std::pair<double, double> range,
+                  std::pair<double, double> inner) {
+  if (range.first < inner.first) list.insert(list.begin(), range.first);
+  if (range.second > inner.second) list.push_back(range.second);
+}
+
+// A B-spline surface beyond its knot range is only the continuation of its
+// end spans: no face lies there, and a rational continuation can pass
+// through a zero of its weight, near which no grid is fine enough: the
+// refinement would spend its whole cell budget there and leave a grid of
+// tens of millions of points. (Boundary points found on that continuation
+// stretch a face's box out there.) The grid is therefore refined inside the
+// knot range only; beyond it each list keeps just the rectangle's end.
 template <class Surface>
 SurfaceDivision refined_division(const Surface& surface, const ParameterRectangle& range,
                                  double tol) {
   if (!division_tolerance_ok(tol)) panic_division_tolerance();
-  SurfaceDivision out = rectangle_ends(range);
+  ParameterRectangle inner = range;
+  if constexpr (requires { surface.parameter_range(); }) {
+    const auto [knots_u, knots_v] = surface.parameter_range();
+    const ClippedRange u = clip_to_knot_range(range.first, knots_u);
+    const ClippedRange v = clip_to_knot_range(range.second, knots_v);
+    if (u.outside || v.outside) return rectangle_ends(range);
+    inner = {u.inner, v.inner};
+  }
+  SurfaceDivision out = rectangle_ends(inner);
   GridRefinementBudget budget;
   refine_parameter_grid(surface, out.u, out.v, tol, kGridRefinementPasses, budget);
+  restore_ends(out.u, range.first, inner.first);
+  restore_ends(out.v, range.second, inner.second);
   return out;
 }
 

@@ -25,7 +25,11 @@
 // four corners; a cell deviating by more than tol marks its longer extent
 // (u when the u-extent is over twice the v-extent, v likewise, else both).
 // Marked intervals get their midpoints; passes repeat until nothing is
-// marked, 100 passes are done or the budget cannot pay for a pass.
+// marked, 100 passes are done or the budget cannot pay for a pass. The
+// divisions of B-spline and rational surfaces refine only the part of the
+// rectangle inside the knot range; an ordered range reaching beyond it keeps
+// just its own end there, and a rectangle that leaves no interval of the
+// knot range in a direction gets its ends alone.
 //
 // Refusals (stops): "tolerance must be no less than 1e-6" for refining kinds
 // and spheres below 1e-6 (after scaling), "transform matrix must be

@@ -296,6 +296,58 @@ TEST(RefineParameterGrid, BudgetStopsBeforeAPassItCannotPay) {
   EXPECT_TRUE(budget.stopped_early);
 }
 
+// A strip, straight along u, whose v sections are quadratic arcs with a
+// middle weight of 3: inside [0, 1] the weight stays at least 1, but its
+// continuation vanishes at v = (1 ± √2)/2, about −0.207 and 1.207.
+NurbsSurface strip_with_weight_zeros_beyond_its_range() {
+  return NurbsSurface(KnotVec::bezier_knots(1), KnotVec::bezier_knots(2),
+                      {{Vector4(0, 0, 0, 1), Vector4(0, 3, 3, 3), Vector4(0, 2, 0, 1)},
+                       {Vector4(1, 0, 0, 1), Vector4(3, 3, 3, 3), Vector4(1, 2, 0, 1)}});
+}
+
+TEST(RefineParameterGrid, RectangleBeyondTheKnotRangeIsRefinedOnlyInsideIt) {
+  const NurbsSurface strip = strip_with_weight_zeros_beyond_its_range();
+  const double tol = 0.05;
+  const SurfaceDivision inside =
+      surface_parameter_division(geometry::Surface(strip), kUnitSquare, tol);
+  ASSERT_GT(inside.v.size(), 4u);
+  ASSERT_LT(inside.v.size(), 200u);
+
+  struct Case {
+    ParameterRectangle range;
+    SurfaceDivision expected;
+  };
+  const auto with_ends = [&](std::vector<double> u, std::vector<double> v) {
+    return SurfaceDivision{std::move(u), std::move(v)};
+  };
+  std::vector<double> v_below{-1.5};
+  v_below.insert(v_below.end(), inside.v.begin(), inside.v.end());
+  std::vector<double> v_both = v_below;
+  v_both.push_back(2.5);
+  std::vector<double> u_both{-0.5};
+  u_both.insert(u_both.end(), inside.u.begin(), inside.u.end());
+  u_both.push_back(1.5);
+  const std::vector<Case> cases{
+      // Past the weight zero below: the grid inside is the unit square's,
+      // and the rectangle's own end is the only value beyond.
+      {{{0.0, 1.0}, {-1.5, 1.0}}, with_ends(inside.u, v_below)},
+      {{{-0.5, 1.5}, {-1.5, 2.5}}, with_ends(u_both, v_both)},
+      // Wholly beyond the range in v, or meeting it in one value: no
+      // refinement at all.
+      {{{0.0, 1.0}, {-1.5, -0.1}}, with_ends({0.0, 1.0}, {-1.5, -0.1})},
+      {{{0.0, 1.0}, {1.0, 2.5}}, with_ends({0.0, 1.0}, {1.0, 2.5})},
+  };
+  for (const Case& c : cases) {
+    for (const SurfaceDivision& d :
+         {surface_parameter_division(geometry::Surface(strip), c.range, tol),
+          surface_parameter_division(step::Surface(strip), c.range, tol)}) {
+      EXPECT_LE(d.u.size() * d.v.size(), 3 * inside.u.size() * inside.v.size());
+      EXPECT_EQ(d.u, c.expected.u);
+      EXPECT_EQ(d.v, c.expected.v);
+    }
+  }
+}
+
 TEST(RefineParameterGrid, TsplineSurfacesAreRefinedLikeBsplines) {
   const std::vector<double> s{0.0, 0.25, 0.5, 0.75, 1.0};
   const geometry::TsplineSurface surface(
