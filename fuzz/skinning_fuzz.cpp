@@ -9,10 +9,9 @@
 // Checks: the skin answers with a solid of one closed shell or with a
 // sentence; it never stops (the guard would report a stop as kind 6).
 //
-// The skin itself is cheap; turning the solid outward meshes it, and a
-// folded skin (sections whose arcs turn against each other) can take tens of
-// seconds under the sanitizers. The CTest pass therefore runs few mutations;
-// the long pass runs as many as it is given.
+// The skin itself is cheap; turning the solid outward meshes it, which for a
+// folded skin (sections whose arcs turn against each other) is the costly
+// part of an input.
 #include <array>
 #include <cmath>
 #include <cstddef>
