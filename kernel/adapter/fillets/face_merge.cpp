@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/panic.hpp"
+#include "kernel/adapter/fillets/blend_shell.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
 #include "kernel/topology/insertion_ordered_map.hpp"
 
@@ -114,22 +115,6 @@ std::unordered_set<EdgeId> edge_set(std::span<const Edge> edges) {
 }
 
 // ---- coplanar merge
-
-struct FacePlane {
-  bool is_plane = false;
-  Point3 origin;
-  Vector3 normal;
-};
-
-FacePlane face_plane(const Face& face) {
-  const geometry::Surface surface =
-      face.surface_handle().read([&](const geometry::Surface& s) {
-        return face.orientation() ? s : topology::inverted(s);
-      });
-  const auto* plane = std::get_if<geometry::Plane>(&surface.kind);
-  if (plane == nullptr) return {};
-  return {true, plane->o, core::normalize(core::cross(plane->p - plane->o, plane->q - plane->o))};
-}
 
 // Twice the signed area of the loop's sample polygon about n.
 double planar_area(const Wire& loop, const Vector3& n) {
@@ -282,9 +267,9 @@ std::optional<Face> merge_face_group(std::span<const Face> faces, const FaceGrou
 
 std::vector<Face> merge_coplanar_faces(std::span<const Face> faces,
                                        std::span<const Edge> selected) {
-  std::vector<FacePlane> planes;
+  std::vector<blend::FacePlane> planes;
   planes.reserve(faces.size());
-  for (const Face& face : faces) planes.push_back(face_plane(face));
+  for (const Face& face : faces) planes.push_back(face_plane_of(face));
   const std::unordered_set<EdgeId> chosen = edge_set(selected);
   const EdgeFaces edge_faces = edge_faces_of(faces);
   const double tol = std::max(vertex_scale(faces), 1.0) * 1e-9;
@@ -292,8 +277,8 @@ std::vector<Face> merge_coplanar_faces(std::span<const Face> faces,
   FaceForest forest(faces.size());
   for (const auto& [edge, users] : edge_faces) {
     if (chosen.count(edge) || users.size() != 2 || users[0] == users[1]) continue;
-    const FacePlane& f = planes.at(users[0]);
-    const FacePlane& g = planes.at(users[1]);
+    const blend::FacePlane& f = planes.at(users[0]);
+    const blend::FacePlane& g = planes.at(users[1]);
     if (!f.is_plane || !g.is_plane) continue;
     if (!(core::dot(f.normal, g.normal) > 0.999999999999)) continue;
     if (!(std::abs(core::dot(f.normal, g.origin - f.origin)) <= tol)) continue;
@@ -302,7 +287,7 @@ std::vector<Face> merge_coplanar_faces(std::span<const Face> faces,
   const std::vector<FaceGroup> groups = groups_of(forest);
   if (groups.size() == faces.size()) return {faces.begin(), faces.end()};
   return assemble(faces, groups, [&](const FaceGroup& group) {
-    const FacePlane& plane = planes.at(group.members.front());
+    const blend::FacePlane& plane = planes.at(group.members.front());
     if (!plane.is_plane) throw base::KernelPanic("merged face group has no plane");
     return merge_face_group(faces, group, planar_rule(plane.normal));
   });
