@@ -1,0 +1,28 @@
+#pragma once
+// The system calls behind write_atomic, as a table, so that tests can watch
+// their order and make single calls fail or write short.
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string_view>
+
+#include "base/result.hpp"
+#include "core/operation/op_error.hpp"
+
+namespace vantorel::core::document::io_detail {
+
+struct FileCalls {
+  int (*open)(const char* path, int flags, mode_t mode);
+  ssize_t (*write)(int fd, const void* data, size_t size);
+  int (*fsync)(int fd);
+  int (*close)(int fd);
+  int (*rename)(const char* from, const char* to);
+  int (*unlink)(const char* path);
+};
+
+const FileCalls& system_file_calls();
+
+base::Result<void, operation::OpError> write_atomic_with(const FileCalls& calls, const std::filesystem::path& target,
+                                                         std::string_view bytes);
+
+}  // namespace vantorel::core::document::io_detail

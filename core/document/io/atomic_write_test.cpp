@@ -1,0 +1,164 @@
+#include "core/document/io/atomic_write.hpp"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "core/document/io/atomic_write_impl.hpp"
+#include "core/document/recovery/recovery_test_support.hpp"
+
+namespace vantorel::core::document {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::TempFolder;
+using testing::write_file;
+
+TEST(WriteAtomicTest, ReplacesTheTargetAndLeavesNoTemporaryFile) {
+  TempFolder temp;
+  const fs::path target = temp.path() / "m1.json";
+  write_file(target, "old content that is longer");
+  write_file(temp.path() / "m1.json.tmp", "left by a killed run");
+  ASSERT_TRUE(write_atomic(target, "new"));
+  EXPECT_EQ(read_file(target), "new");
+  EXPECT_FALSE(fs::exists(temp.path() / "m1.json.tmp"));
+  ASSERT_TRUE(write_atomic(target, ""));
+  EXPECT_EQ(read_file(target), "");
+}
+
+TEST(WriteAtomicTest, FailuresNameTheTemporaryFileOrTheTarget) {
+  TempFolder temp;
+  const auto missing = write_atomic(temp.path() / "no" / "m1.json", "x");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().code, operation::ErrorCode::kIo);
+  const std::string tmp_prefix = "cannot write " + (temp.path() / "no" / "m1.json.tmp").string() + ": ";
+  EXPECT_EQ(missing.error().message.rfind(tmp_prefix, 0), 0u) << missing.error().message;
+
+  // A folder in the target's place: the rename fails and the temp goes.
+  fs::create_directories(temp.path() / "busy" / "inside");
+  const auto blocked = write_atomic(temp.path() / "busy", "x");
+  ASSERT_FALSE(blocked);
+  EXPECT_EQ(blocked.error().message.rfind("cannot write " + (temp.path() / "busy").string() + ": ", 0), 0u)
+      << blocked.error().message;
+  EXPECT_FALSE(fs::exists(temp.path() / "busy.tmp"));
+}
+
+TEST(WriteAtomicTest, APlantedLinkAtTheTemporaryPathIsRefused) {
+  TempFolder temp;
+  write_file(temp.path() / "victim", "untouched");
+  fs::create_symlink(temp.path() / "victim", temp.path() / "m1.json.tmp");
+  const auto r = write_atomic(temp.path() / "m1.json", "payload");
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().message.find("m1.json.tmp"), std::string::npos);
+  EXPECT_EQ(read_file(temp.path() / "victim"), "untouched");
+  EXPECT_FALSE(fs::exists(temp.path() / "m1.json"));
+}
+
+// A recording layer over the real calls, with failures on request.
+struct Seam {
+  std::vector<std::string> steps;
+  std::size_t write_cap = 0;  // 0: whole writes
+  bool interrupt_first_write = false;
+  int fail_fsync_errno = 0;
+  int fail_rename_errno = 0;
+  std::string open_kind;  // what the one open descriptor names: "temp" or "folder"
+};
+Seam* g_seam = nullptr;
+
+io_detail::FileCalls recording_calls() {
+  return io_detail::FileCalls{
+      [](const char* path, int flags, mode_t mode) {
+        const int fd = ::open(path, flags, mode);
+        const bool folder = (flags & O_DIRECTORY) != 0;
+        g_seam->open_kind = folder ? "folder" : "temp";
+        g_seam->steps.push_back("open " + g_seam->open_kind);
+        return fd;
+      },
+      [](int fd, const void* data, size_t size) -> ssize_t {
+        if (g_seam->interrupt_first_write) {
+          g_seam->interrupt_first_write = false;
+          g_seam->steps.push_back("write interrupted");
+          errno = EINTR;
+          return -1;
+        }
+        if (g_seam->write_cap != 0 && size > g_seam->write_cap) size = g_seam->write_cap;
+        g_seam->steps.push_back("write " + std::to_string(size));
+        return ::write(fd, data, size);
+      },
+      [](int fd) {
+        g_seam->steps.push_back("fsync " + g_seam->open_kind);
+        if (g_seam->fail_fsync_errno != 0) {
+          errno = g_seam->fail_fsync_errno;
+          return -1;
+        }
+        return ::fsync(fd);
+      },
+      [](int fd) {
+        g_seam->steps.push_back("close " + g_seam->open_kind);
+        return ::close(fd);
+      },
+      [](const char* from, const char* to) {
+        g_seam->steps.push_back("rename");
+        if (g_seam->fail_rename_errno != 0) {
+          errno = g_seam->fail_rename_errno;
+          return -1;
+        }
+        return ::rename(from, to);
+      },
+      [](const char* path) {
+        g_seam->steps.push_back("unlink temp");
+        return ::unlink(path);
+      },
+  };
+}
+
+TEST(WriteAtomicTest, WritesAllBytesThenFlushesRenamesAndFlushesTheFolder) {
+  TempFolder temp;
+  Seam seam;
+  seam.write_cap = 4;
+  seam.interrupt_first_write = true;
+  g_seam = &seam;
+  const auto r = io_detail::write_atomic_with(recording_calls(), temp.path() / "a.vtpt", "0123456789");
+  g_seam = nullptr;
+  ASSERT_TRUE(r);
+  EXPECT_EQ(read_file(temp.path() / "a.vtpt"), "0123456789");
+  const std::vector<std::string> expected = {"open temp",  "write interrupted", "write 4",     "write 4",
+                                             "write 2",    "fsync temp",        "close temp",  "rename",
+                                             "open folder", "fsync folder",     "close folder"};
+  EXPECT_EQ(seam.steps, expected);
+}
+
+TEST(WriteAtomicTest, FailedFlushKeepsTheTemporaryFileAndRenamesNothing) {
+  TempFolder temp;
+  Seam seam;
+  seam.fail_fsync_errno = EIO;
+  g_seam = &seam;
+  const auto r = io_detail::write_atomic_with(recording_calls(), temp.path() / "a.vtpt", "abc");
+  g_seam = nullptr;
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "cannot write " + (temp.path() / "a.vtpt.tmp").string() + ": " + std::strerror(EIO));
+  EXPECT_EQ(seam.steps, (std::vector<std::string>{"open temp", "write 3", "fsync temp", "close temp"}));
+  EXPECT_TRUE(fs::exists(temp.path() / "a.vtpt.tmp"));
+  EXPECT_FALSE(fs::exists(temp.path() / "a.vtpt"));
+}
+
+TEST(WriteAtomicTest, FailedRenameDeletesTheTemporaryFile) {
+  TempFolder temp;
+  Seam seam;
+  seam.fail_rename_errno = EXDEV;
+  g_seam = &seam;
+  const auto r = io_detail::write_atomic_with(recording_calls(), temp.path() / "a.vtpt", "abc");
+  g_seam = nullptr;
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "cannot write " + (temp.path() / "a.vtpt").string() + ": " + std::strerror(EXDEV));
+  EXPECT_EQ(seam.steps.back(), "unlink temp");
+  EXPECT_FALSE(fs::exists(temp.path() / "a.vtpt.tmp"));
+}
+
+}  // namespace
+}  // namespace vantorel::core::document
