@@ -47,6 +47,14 @@ TEST(ScopedThreadTest, CrashOfTheBodyReachesTheJoiner) {
   EXPECT_THROW(std::rethrow_exception(c->join()), kernel::Cancelled);
 }
 
+TEST(ScopedThreadTest, ARefusedThreadIsAnsweredWithNone) {
+  // A stack larger than the address space: the system refuses the thread.
+  bool ran = false;
+  auto t = ScopedThread::start([&] { ran = true; }, "", std::size_t{1} << 50);
+  EXPECT_FALSE(t);
+  EXPECT_FALSE(ran);
+}
+
 TEST(ScopedThreadTest, WorkerGrantsNeverExceedTheBudget) {
   const unsigned limit = scoped_worker_limit();
   EXPECT_EQ(limit, kWorkersPerProcessor * processor_count());
