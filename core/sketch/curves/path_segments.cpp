@@ -20,6 +20,10 @@ constexpr double kStraightTangentFactor = 1000.0;
 constexpr int kMaxBiarcDepth = 24;
 constexpr int kDeviationChecks = 7;
 constexpr int kCubicDistanceSamples = 64;
+// Fitting stops refining once its output holds this many pieces (about 40 MB):
+// the depth cap alone would allow 2^25 pieces per interval, which a huge curve
+// against the millimetre tolerance reaches.
+constexpr std::size_t kMaxFittedPieces = std::size_t{1} << 20;
 
 Point2 sub(Point2 a, Point2 b) { return {a.x - b.x, a.y - b.y}; }
 Point2 add(Point2 a, Point2 b) { return {a.x + b.x, a.y + b.y}; }
@@ -150,7 +154,7 @@ void fit_biarcs(const Curve2d& curve, double a, double b, double tol, int depth,
     fit_biarcs(curve, m, b, tol, depth + 1, out);
   };
   auto fail = [&] {
-    if (depth >= kMaxBiarcDepth) {
+    if (depth >= kMaxBiarcDepth || out.size() >= kMaxFittedPieces) {
       out.push_back({PathSegment::Line{p1}});
     } else {
       split();
@@ -159,7 +163,8 @@ void fit_biarcs(const Curve2d& curve, double a, double b, double tol, int depth,
   const Point2 t0 = curve.tangent_at(a);
   const Point2 t1 = curve.tangent_at(b);
   const double c = dot(t0, t1);
-  if (depth < kMaxBiarcDepth && c < 0.0) return split();
+  const bool may_split = depth < kMaxBiarcDepth && out.size() < kMaxFittedPieces;
+  if (may_split && c < 0.0) return split();
   const double k = 2.0 * (1.0 - c);
   double d = 0.0;
   if (k < kEmptyLength) {
@@ -180,7 +185,7 @@ void fit_biarcs(const Curve2d& curve, double a, double b, double tol, int depth,
     const double di = std::fmin(path_segment_distance(q, p0, first), path_segment_distance(q, j, second));
     deviation = std::fmax(deviation, di);
   }
-  if (depth >= kMaxBiarcDepth || tol >= deviation) {
+  if (!may_split || tol >= deviation) {
     if (norm(sub(p0, j)) > kEmptyLength) out.push_back(first);
     if (norm(sub(j, p1)) > kEmptyLength) out.push_back(second);
     return;

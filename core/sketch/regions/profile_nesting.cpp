@@ -30,25 +30,116 @@ double segment_distance(Point2 q, Point2 a, Point2 b) {
   return std::hypot(q.x - (a.x + t * dx), q.y - (a.y + t * dy));
 }
 
-bool crossing_inside(Point2 v, const std::vector<Point2>& poly) {
-  bool inside = false;
-  for (std::size_t i = 0; i < poly.size(); ++i) {
-    const Point2 a = poly[i];
-    const Point2 b = poly[(i + 1) % poly.size()];
-    if ((a.y > v.y) != (b.y > v.y) && v.x < a.x + (v.y - a.y) * (b.x - a.x) / (b.y - a.y)) {
-      inside = !inside;
+// A loop's polygon with its edges sorted into horizontal strips, so that a
+// vertex meets only the edges near its height. The answers are those of a
+// scan over every edge: an edge that flips the crossing parity spans the
+// vertex's height, and only an edge reaching within kOnBoundary of that
+// height can lie within kOnBoundary of the vertex. A vertex outside the box
+// grown by kOnBoundary is outside (no edge is near it, and its crossing count
+// is even). Polygons whose strips would grow too large, or that hold
+// non-finite coordinates, are scanned whole.
+class EdgeIndex {
+ public:
+  explicit EdgeIndex(const std::vector<Point2>& poly) : poly_(poly) {
+    if (poly.empty()) return;
+    min_x_ = max_x_ = poly[0].x;
+    min_y_ = max_y_ = poly[0].y;
+    for (const Point2& p : poly) {
+      min_x_ = std::fmin(min_x_, p.x), max_x_ = std::fmax(max_x_, p.x);
+      min_y_ = std::fmin(min_y_, p.y), max_y_ = std::fmax(max_y_, p.y);
+    }
+    boxed_ = std::isfinite(min_x_) && std::isfinite(max_x_) && std::isfinite(min_y_) &&
+             std::isfinite(max_y_);
+    for (const Point2& p : poly) boxed_ = boxed_ && std::isfinite(p.x) && std::isfinite(p.y);
+    if (!boxed_ || poly.size() < kMinIndexed) return;
+    const std::size_t count = std::min(poly.size() / kEdgesPerStrip + 1, kMaxStrips);
+    height_ = (max_y_ - min_y_) / static_cast<double>(count);
+    if (!(height_ > 0.0)) return;
+    strips_.resize(count);
+    std::size_t entries = 0;
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+      const Point2 a = poly[i];
+      const Point2 b = poly[(i + 1) % poly.size()];
+      const std::size_t s0 = strip(std::fmin(a.y, b.y));
+      const std::size_t s1 = strip(std::fmax(a.y, b.y));
+      entries += s1 - s0 + 1;
+      if (entries > kEntriesPerEdge * poly.size()) {
+        strips_.clear();
+        return;
+      }
+      for (std::size_t s = s0; s <= s1; ++s) strips_[s].push_back(i);
     }
   }
-  return inside;
-}
 
-double boundary_distance(Point2 v, const std::vector<Point2>& poly) {
-  double best = std::numeric_limits<double>::infinity();
-  for (std::size_t i = 0; i < poly.size(); ++i) {
-    best = std::fmin(best, segment_distance(v, poly[i], poly[(i + 1) % poly.size()]));
+  // Whether every point of `other` lies outside the box grown by kOnBoundary
+  // (so no vertex of it can be inside).
+  bool box_misses(const EdgeIndex& other) const {
+    return boxed_ && other.boxed_ &&
+           (other.max_x_ < min_x_ - kOnBoundary || other.min_x_ > max_x_ + kOnBoundary ||
+            other.max_y_ < min_y_ - kOnBoundary || other.min_y_ > max_y_ + kOnBoundary);
   }
-  return best;
-}
+
+  // Some vertex inside and some outside (nothing else is asked).
+  struct Verdict {
+    bool inside = false;
+    bool outside = false;
+  };
+
+  void classify(Point2 v, Verdict& verdict) const {
+    if (boxed_ && (v.x < min_x_ - kOnBoundary || v.x > max_x_ + kOnBoundary ||
+                   v.y < min_y_ - kOnBoundary || v.y > max_y_ + kOnBoundary)) {
+      verdict.outside = true;
+      return;
+    }
+    if (strips_.empty()) {
+      bool near = false;
+      bool inside = false;
+      for (std::size_t i = 0; i < poly_.size() && !near; ++i) near = edge_near(v, i);
+      if (near) return;
+      for (std::size_t i = 0; i < poly_.size(); ++i) inside ^= edge_flips(v, i);
+      (inside ? verdict.inside : verdict.outside) = true;
+      return;
+    }
+    const std::size_t lo = strip(v.y - kOnBoundary);
+    const std::size_t hi = strip(v.y + kOnBoundary);
+    for (std::size_t s = lo; s <= hi; ++s) {
+      for (std::size_t i : strips_[s]) {
+        if (edge_near(v, i)) return;
+      }
+    }
+    bool inside = false;
+    for (std::size_t i : strips_[strip(v.y)]) inside ^= edge_flips(v, i);
+    (inside ? verdict.inside : verdict.outside) = true;
+  }
+
+ private:
+  static constexpr std::size_t kMinIndexed = 32;
+  static constexpr std::size_t kEdgesPerStrip = 4;
+  static constexpr std::size_t kMaxStrips = 4096;
+  static constexpr std::size_t kEntriesPerEdge = 8;
+
+  std::size_t strip(double y) const {
+    const double s = std::floor((y - min_y_) / height_);
+    if (!(s > 0.0)) return 0;
+    return std::min(static_cast<std::size_t>(std::fmin(s, 1e9)), strips_.size() - 1);
+  }
+
+  bool edge_near(Point2 v, std::size_t i) const {
+    return segment_distance(v, poly_[i], poly_[(i + 1) % poly_.size()]) <= kOnBoundary;
+  }
+
+  bool edge_flips(Point2 v, std::size_t i) const {
+    const Point2 a = poly_[i];
+    const Point2 b = poly_[(i + 1) % poly_.size()];
+    return (a.y > v.y) != (b.y > v.y) && v.x < a.x + (v.y - a.y) * (b.x - a.x) / (b.y - a.y);
+  }
+
+  const std::vector<Point2>& poly_;
+  double min_x_ = 0.0, max_x_ = 0.0, min_y_ = 0.0, max_y_ = 0.0;
+  double height_ = 0.0;
+  bool boxed_ = false;
+  std::vector<std::vector<std::size_t>> strips_;
+};
 
 std::string overlap(std::size_t larger, std::size_t smaller) {
   return "profiles " + std::to_string(larger) + " and " + std::to_string(smaller) +
@@ -76,19 +167,23 @@ base::Result<std::vector<SketchProfile>, std::string> nest_sketch_loops(
   for (std::size_t i = 0; i < n; ++i) {
     if (area[i] < kEmptyArea) return Err("profile " + std::to_string(i) + " encloses no area");
   }
+  std::vector<EdgeIndex> index;
+  index.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) index.emplace_back(polys[i]);
   std::vector<std::size_t> depth(n, 0);
   std::vector<std::optional<std::size_t>> parent(n);
   std::vector<std::vector<std::size_t>> containers(n);
   for (std::size_t e = 0; e < n; ++e) {
     for (std::size_t k = 0; k < n; ++k) {
       if (k == e || !(area[e] < area[k]) || polys[e].empty() || polys[k].empty()) continue;
-      bool any_inside = false;
-      bool any_outside = false;
+      if (index[k].box_misses(index[e])) continue;
+      EdgeIndex::Verdict verdict;
       for (const Point2& v : polys[e]) {
-        if (boundary_distance(v, polys[k]) <= kOnBoundary) continue;
-        (crossing_inside(v, polys[k]) ? any_inside : any_outside) = true;
-        if (any_inside && any_outside) break;
+        index[k].classify(v, verdict);
+        if (verdict.inside && verdict.outside) break;
       }
+      const bool any_inside = verdict.inside;
+      const bool any_outside = verdict.outside;
       if (any_inside && any_outside) return Err(overlap(k, e));
       if (!any_inside) continue;
       ++depth[e];
