@@ -228,21 +228,38 @@ TEST(SketchSolverTest, DragsMovePointsLinesArcsAndCircles) {
   const auto drag = [&](std::string id, SketchPoint at, std::optional<SketchPoint> grab = {}) {
     return solve_ok(s, DragSpec{at, std::move(id), grab});
   };
-  expect_point(std::get<part::PointEntity>(drag("p1", {3, 4}).entities[0]).at, 3, 4);
+  const SketchSolveResult point_moved = drag("p1", {3, 4});
+  expect_point(std::get<part::PointEntity>(point_moved.entities[0]).at, 3, 4);
   const SketchSolveResult moved = drag("l1", {5, 2});
   expect_point(line_of(moved, 1).start, 0, 2);
   expect_point(line_of(moved, 1).end, 10, 2);
   const SketchSolveResult grabbed = drag("l1", {5, 2}, SketchPoint{10, 0});
   expect_point(line_of(grabbed, 1).end, 5, 2);
-  const auto& a = std::get<part::ArcEntity>(drag("a1", {0, 10}).entities[2]);
+  const SketchSolveResult arc_moved = drag("a1", {0, 10});
+  const auto& a = std::get<part::ArcEntity>(arc_moved.entities[2]);
   expect_point(a.center, 0, 0);
   expect_point(a.start, 10, 0);
   expect_point(a.end, 0, 10);
-  const auto& c = std::get<part::CircleEntity>(drag("c1", {3, 4}).entities[3]);
+  const SketchSolveResult circle_moved = drag("c1", {3, 4});
+  const auto& c = std::get<part::CircleEntity>(circle_moved.entities[3]);
   EXPECT_NEAR(c.radius, 5, 1e-9);
   const SketchSolveResult end_moved = drag("l1.end", {7, 7});
   expect_point(line_of(end_moved, 1).start, 0, 0);
   expect_point(line_of(end_moved, 1).end, 7, 7);
+}
+
+TEST(SketchSolverTest, DraggingASplineHandleSetsItsVectorFromTheEndPoint) {
+  part::SplineEntity fit;
+  fit.id = "s";
+  fit.points = {{1, 1}, {5, 5}, {10, 0}};
+  fit.start_tangent = SketchPoint{1, 0};
+  part::Sketch s;
+  s.entities = {fit};
+  const SketchSolveResult r = solve_ok(s, DragSpec{{4, 5}, "s.startTangent", std::nullopt});
+  const auto& out = std::get<part::SplineEntity>(r.entities[0]);
+  expect_point(*out.start_tangent, 3, 4);
+  expect_point(out.points[0], 1, 1);
+  EXPECT_FALSE(out.end_tangent.has_value());
 }
 
 TEST(SketchSolverTest, DragAgainstAConstraintFallsBackToTheConstraints) {
@@ -254,7 +271,8 @@ TEST(SketchSolverTest, DragAgainstAConstraintFallsBackToTheConstraints) {
   EXPECT_TRUE(r.solved);
   expect_point(std::get<part::PointEntity>(r.entities[0]).at, 1, 1);
   // p2 follows the pointer as far as the distance allows: it stays on its ray.
-  const auto& p2 = std::get<part::PointEntity>(solve_ok(s, DragSpec{{1, 9}, "p2", std::nullopt}).entities[1]).at;
+  const SketchSolveResult pulled = solve_ok(s, DragSpec{{1, 9}, "p2", std::nullopt});
+  const SketchPoint p2 = std::get<part::PointEntity>(pulled.entities[1]).at;
   EXPECT_NEAR(std::hypot(p2[0] - 1, p2[1] - 1), 3, 1e-8);
 }
 
