@@ -7,6 +7,7 @@
 
 #include "base/number_text.hpp"
 
+#include "core/sketch/regions/sketch_regions.hpp"
 #include "core/sketch/solver/solver_test_support.hpp"
 
 namespace vantorel::core::sketch {
@@ -24,6 +25,22 @@ SketchSolveResult solve_ok(const part::Sketch& s, const std::optional<DragSpec>&
 
 const part::LineEntity& line_of(const SketchSolveResult& r, std::size_t k) {
   return std::get<part::LineEntity>(r.entities[k]);
+}
+
+// The solved entities close exactly one region of the given area (its
+// polygon follows the arcs closely, hence the loose tolerance).
+void expect_one_region(const SketchSolveResult& r, double area) {
+  const auto regions = build_sketch_regions(r.entities, false);
+  ASSERT_TRUE(regions.has_value()) << regions.error();
+  ASSERT_EQ(regions->loops.size(), 1u);
+  const std::vector<Point2> poly = regions->loops[0].polygon();
+  double twice = 0.0;
+  for (std::size_t i = 0; i < poly.size(); ++i) {
+    const Point2& a = poly[i];
+    const Point2& b = poly[(i + 1) % poly.size()];
+    twice += a.x * b.y - b.x * a.y;
+  }
+  EXPECT_NEAR(std::fabs(twice) / 2, area, area * 1e-3);
 }
 
 void expect_point(const SketchPoint& p, double x, double y) {
@@ -104,6 +121,7 @@ TEST(SketchSolverTest, ObroundOfTangentArcsIsFullyConstrained) {
   expect_point(a1.start, 20, -5);
   expect_point(a1.end, 20, 5);
   expect_point(line_of(r, 2).end, 0, 5);
+  expect_one_region(r, 20 * 10 + 25 * M_PI);
 }
 
 TEST(SketchSolverTest, SlotFromOriginIsFullyConstrained) {
@@ -121,6 +139,7 @@ TEST(SketchSolverTest, SlotFromOriginIsFullyConstrained) {
   expect_point(slot.start, 0, 0);
   expect_point(slot.end, 30, 0);
   EXPECT_NEAR(slot.width, 10, 1e-6);
+  expect_one_region(r, 30 * 10 + 25 * M_PI);
 }
 
 TEST(SketchSolverTest, CircleTangentToTwoLinesKeepsItsSide) {
