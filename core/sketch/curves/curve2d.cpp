@@ -105,32 +105,51 @@ std::vector<BezierSegment> de_casteljau_levels(const BezierSegment& points, doub
   return levels;
 }
 
-Point2 rational_bezier_point(const BezierSegment& points, double u) {
-  // Only the last level is needed; evaluate in place.
-  if (points.empty()) base::panic("a Bezier segment needs at least one point");
-  BezierSegment work = points;
-  for (std::size_t m = work.size(); m > 1; --m) {
+namespace {
+
+// De Casteljau in place down to `keep` points, in a stack buffer for the
+// degrees sketches use (up to 9) and on the heap beyond.
+template <class F>
+auto with_reduced(const BezierSegment& points, double u, std::size_t keep, F&& use) {
+  constexpr std::size_t kStackPoints = 10;
+  HomogeneousPoint stack[kStackPoints];
+  std::vector<HomogeneousPoint> heap;
+  HomogeneousPoint* work = stack;
+  if (points.size() > kStackPoints) {
+    heap = points;
+    work = heap.data();
+  } else {
+    std::copy(points.begin(), points.end(), stack);
+  }
+  for (std::size_t m = points.size(); m > keep; --m) {
     for (std::size_t j = 0; j + 1 < m; ++j) work[j] = lerp(work[j], work[j + 1], u);
   }
-  return {work[0].wx / work[0].w, work[0].wy / work[0].w};
+  return use(work);
+}
+
+}  // namespace
+
+Point2 rational_bezier_point(const BezierSegment& points, double u) {
+  if (points.empty()) base::panic("a Bezier segment needs at least one point");
+  return with_reduced(points, u, 1, [](const HomogeneousPoint* w) {
+    return Point2{w[0].wx / w[0].w, w[0].wy / w[0].w};
+  });
 }
 
 Point2 rational_bezier_derivative(const BezierSegment& points, double u) {
   if (points.empty()) base::panic("a Bezier segment needs at least one point");
   const std::size_t m = points.size();
   if (m == 1) return {0.0, 0.0};
-  BezierSegment work = points;
-  for (std::size_t level = work.size(); level > 2; --level) {
-    for (std::size_t j = 0; j + 1 < level; ++j) work[j] = lerp(work[j], work[j + 1], u);
-  }
-  const HomogeneousPoint q0 = work[0];
-  const HomogeneousPoint q1 = work[1];
-  const HomogeneousPoint r = lerp(q0, q1, u);
-  const double p = static_cast<double>(m - 1);
-  const double w = r.w;
-  const double dx = (w * p * (q1.wx - q0.wx) - p * (q1.w - q0.w) * r.wx) / (w * w);
-  const double dy = (w * p * (q1.wy - q0.wy) - p * (q1.w - q0.w) * r.wy) / (w * w);
-  return {dx, dy};
+  return with_reduced(points, u, 2, [m, u](const HomogeneousPoint* work) {
+    const HomogeneousPoint q0 = work[0];
+    const HomogeneousPoint q1 = work[1];
+    const HomogeneousPoint r = lerp(q0, q1, u);
+    const double p = static_cast<double>(m - 1);
+    const double w = r.w;
+    const double dx = (w * p * (q1.wx - q0.wx) - p * (q1.w - q0.w) * r.wx) / (w * w);
+    const double dy = (w * p * (q1.wy - q0.wy) - p * (q1.w - q0.w) * r.wy) / (w * w);
+    return Point2{dx, dy};
+  });
 }
 
 std::pair<BezierSegment, BezierSegment> split_bezier(const BezierSegment& points, double u) {
