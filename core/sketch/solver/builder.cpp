@@ -468,6 +468,19 @@ DimensionValueFn literal_dimension_values() {
   };
 }
 
+DimensionValueFn parameter_values(ParameterValues values) {
+  return [values = std::move(values)](const part::Expr& e) -> base::Result<double, std::string> {
+    if (e.is_number()) return e.number();
+    std::string_view name = e.text();
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!name.empty() && space(name.front())) name.remove_prefix(1);
+    while (!name.empty() && space(name.back())) name.remove_suffix(1);
+    const auto it = values.find(name);
+    if (it == values.end()) return Err("unknown parameter '" + e.text() + "'");
+    return it->second;
+  };
+}
+
 std::string relation_name(const std::optional<std::string>& id, std::string_view list,
                           std::size_t position) {
   if (id && !id->empty()) return "'" + *id + "'";

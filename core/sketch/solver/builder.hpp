@@ -4,6 +4,7 @@
 // constraint, dimension or geometry they come from. The build validates the
 // sketch on the way and stops at the first problem with a sentence.
 #include <functional>
+#include <map>
 #include <string>
 
 #include "base/result.hpp"
@@ -20,6 +21,13 @@ using DimensionValueFn = std::function<base::Result<double, std::string>(const p
 // Numbers as they stand; an expression text is refused, there being no
 // parameters to read it against.
 DimensionValueFn literal_dimension_values();
+
+// The part's resolved parameter values by name.
+using ParameterValues = std::map<std::string, double, std::less<>>;
+// Numbers as they stand, and a text (white space around it ignored) that
+// names a parameter as that parameter's value; any other text is refused.
+// Callers with an expression evaluator pass their own function instead.
+DimensionValueFn parameter_values(ParameterValues values);
 
 base::Result<SketchSystem, std::string> build_sketch_system(const part::Sketch& sketch,
                                                             const DimensionValueFn& value_of);

@@ -162,11 +162,14 @@ TEST(BuilderTest, ExpressionValuesComeFromTheCallersEvaluator) {
   s.dimensions = {dimension("d", DimensionKind::kLength, {"l"}, 1)};
   s.dimensions[0].value = part::Expr("width");
   EXPECT_EQ(build(s).error(), "dimension 'd': cannot evaluate 'width': no parameters given");
-  const auto sys = build_sketch_system(s, [](const part::Expr&) -> base::Result<double, std::string> {
-    return 250.0;
-  });
+  const auto sys = build_sketch_system(s, parameter_values({{"width", 250.0}}));
   ASSERT_TRUE(sys.has_value());
   EXPECT_EQ(sys->scale, 250.0);
+  s.dimensions[0].value = part::Expr(" width ");
+  EXPECT_TRUE(build_sketch_system(s, parameter_values({{"width", 250.0}})).has_value());
+  s.dimensions[0].value = part::Expr("depth");
+  EXPECT_EQ(build_sketch_system(s, parameter_values({{"width", 250.0}})).error(),
+            "dimension 'd': unknown parameter 'depth'");
 }
 
 }  // namespace

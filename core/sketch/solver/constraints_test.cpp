@@ -133,7 +133,9 @@ TEST(ConstraintsTest, TangencyConfigurationIsFixedFromTheGeometryNow) {
     const auto sys = build(s);
     const auto& r = std::get<CirclesTangentResidual>(sys->equations.back().residual);
     EXPECT_EQ(r.external, external);
-    if (!external) EXPECT_EQ(r.sign, -1.0);
+    if (!external) {
+      EXPECT_EQ(r.sign, -1.0);
+    }
   }
   // An arc end 1e-8·scale from the line's end is a joint; 1e-6·scale is not.
   for (const auto& [gap, joint] : {std::pair{1e-8, true}, std::pair{1e-6, false}}) {
