@@ -202,6 +202,31 @@ TEST(SketchSolverTest, DistanceDimensionedTwiceIsRedundantOrConflicting) {
             "conflicting constraints: 'd1', 'd2'; remove or change one of them");
 }
 
+TEST(SketchSolverTest, TwoIndependentConflictsNameEveryUnmetRelation) {
+  part::Sketch s;
+  s.entities = {point("p1", {0, 0}), point("p2", {10, 1}), point("p3", {50, 0}), point("p4", {55, 1})};
+  s.constraints = {constraint("f", ConstraintKind::kFix, {"p1", "p3"})};
+  s.dimensions = {dimension("a1", DimensionKind::kDistance, {"p1", "p2"}, 10),
+                  dimension("a2", DimensionKind::kDistance, {"p1", "p2"}, 12),
+                  dimension("b1", DimensionKind::kDistance, {"p3", "p4"}, 5),
+                  dimension("b2", DimensionKind::kDistance, {"p3", "p4"}, 7)};
+  const SketchSolveResult r = solve_ok(s);
+  EXPECT_FALSE(r.solved);
+  EXPECT_EQ(r.status, SketchSolveStatus::kOverConstrained);
+  EXPECT_THAT(r.conflicting, ElementsAre("'a1'", "'a2'", "'b1'", "'b2'"));
+}
+
+TEST(SketchSolverTest, RelationBetweenFixedReferencesOnlyIsRedundant) {
+  part::Sketch s;
+  s.entities = {point("p1", {0, 0})};
+  s.constraints = {constraint("f", ConstraintKind::kFix, {"origin"})};
+  const SketchSolveResult r = solve_ok(s);
+  EXPECT_TRUE(r.solved);
+  EXPECT_THAT(r.redundant, ElementsAre("'f'"));
+  EXPECT_EQ(r.status, SketchSolveStatus::kOverConstrained);
+  EXPECT_EQ(r.dof, 2u);
+}
+
 TEST(SketchSolverTest, UnmetAuxiliaryEquationsFailWithTheLargestResidual) {
   // A projected arc whose end is off the circle through its start: only the
   // geometry's own groups are unmet, so nothing is named.
