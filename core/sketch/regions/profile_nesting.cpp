@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 #include <limits>
 #include <optional>
 
@@ -20,15 +22,6 @@ constexpr double kEmptyArea = 1e-12;
 // A vertex this close to a boundary is neither inside nor outside it.
 constexpr double kOnBoundary = 1e-6;
 
-double segment_distance(Point2 q, Point2 a, Point2 b) {
-  const double dx = b.x - a.x;
-  const double dy = b.y - a.y;
-  const double len2 = dx * dx + dy * dy;
-  if (!(len2 > 0.0)) return std::hypot(q.x - a.x, q.y - a.y);
-  double t = ((q.x - a.x) * dx + (q.y - a.y) * dy) / len2;
-  t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
-  return std::hypot(q.x - (a.x + t * dx), q.y - (a.y + t * dy));
-}
 
 // A loop's polygon with its edges sorted into horizontal strips, so that a
 // vertex meets only the edges near its height. The answers are those of a
@@ -51,23 +44,29 @@ class EdgeIndex {
     boxed_ = std::isfinite(min_x_) && std::isfinite(max_x_) && std::isfinite(min_y_) &&
              std::isfinite(max_y_);
     for (const Point2& p : poly) boxed_ = boxed_ && std::isfinite(p.x) && std::isfinite(p.y);
-    if (!boxed_ || poly.size() < kMinIndexed) return;
+    if (!boxed_ || poly.size() < kMinIndexed || poly.size() > UINT32_MAX) return;
     const std::size_t count = std::min(poly.size() / kEdgesPerStrip + 1, kMaxStrips);
     height_ = (max_y_ - min_y_) / static_cast<double>(count);
     if (!(height_ > 0.0)) return;
-    strips_.resize(count);
+    strips_ = count;
+    // Edges by strip in one array: first[s] … first[s + 1] are strip s's.
+    first_.assign(count + 1, 0);
     std::size_t entries = 0;
     for (std::size_t i = 0; i < poly.size(); ++i) {
-      const Point2 a = poly[i];
-      const Point2 b = poly[(i + 1) % poly.size()];
-      const std::size_t s0 = strip(std::fmin(a.y, b.y));
-      const std::size_t s1 = strip(std::fmax(a.y, b.y));
+      const auto [s0, s1] = edge_strips(i);
       entries += s1 - s0 + 1;
       if (entries > kEntriesPerEdge * poly.size()) {
-        strips_.clear();
+        strips_ = 0;
         return;
       }
-      for (std::size_t s = s0; s <= s1; ++s) strips_[s].push_back(i);
+      for (std::size_t s = s0; s <= s1; ++s) ++first_[s + 1];
+    }
+    for (std::size_t s = 0; s < count; ++s) first_[s + 1] += first_[s];
+    edges_.resize(entries);
+    std::vector<std::size_t> fill(first_.begin(), first_.end() - 1);
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+      const auto [s0, s1] = edge_strips(i);
+      for (std::size_t s = s0; s <= s1; ++s) edges_[fill[s]++] = static_cast<std::uint32_t>(i);
     }
   }
 
@@ -91,7 +90,7 @@ class EdgeIndex {
       verdict.outside = true;
       return;
     }
-    if (strips_.empty()) {
+    if (strips_ == 0) {
       bool near = false;
       bool inside = false;
       for (std::size_t i = 0; i < poly_.size() && !near; ++i) near = edge_near(v, i);
@@ -102,13 +101,12 @@ class EdgeIndex {
     }
     const std::size_t lo = strip(v.y - kOnBoundary);
     const std::size_t hi = strip(v.y + kOnBoundary);
-    for (std::size_t s = lo; s <= hi; ++s) {
-      for (std::size_t i : strips_[s]) {
-        if (edge_near(v, i)) return;
-      }
+    for (std::size_t k = first_[lo]; k < first_[hi + 1]; ++k) {
+      if (edge_near(v, edges_[k])) return;
     }
     bool inside = false;
-    for (std::size_t i : strips_[strip(v.y)]) inside ^= edge_flips(v, i);
+    const std::size_t own = strip(v.y);
+    for (std::size_t k = first_[own]; k < first_[own + 1]; ++k) inside ^= edge_flips(v, edges_[k]);
     (inside ? verdict.inside : verdict.outside) = true;
   }
 
@@ -121,11 +119,31 @@ class EdgeIndex {
   std::size_t strip(double y) const {
     const double s = std::floor((y - min_y_) / height_);
     if (!(s > 0.0)) return 0;
-    return std::min(static_cast<std::size_t>(std::fmin(s, 1e9)), strips_.size() - 1);
+    return std::min(static_cast<std::size_t>(std::fmin(s, 1e9)), strips_ - 1);
   }
 
+  std::pair<std::size_t, std::size_t> edge_strips(std::size_t i) const {
+    const Point2 a = poly_[i];
+    const Point2 b = poly_[(i + 1) % poly_.size()];
+    return {strip(std::fmin(a.y, b.y)), strip(std::fmax(a.y, b.y))};
+  }
+
+  // Squared, to spare the root: overflow reads as far and underflow as near,
+  // both right for a bound of 1e-6.
   bool edge_near(Point2 v, std::size_t i) const {
-    return segment_distance(v, poly_[i], poly_[(i + 1) % poly_.size()]) <= kOnBoundary;
+    const Point2 a = poly_[i];
+    const Point2 b = poly_[(i + 1) % poly_.size()];
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    const double len2 = dx * dx + dy * dy;
+    double t = 0.0;
+    if (len2 > 0.0) {
+      t = ((v.x - a.x) * dx + (v.y - a.y) * dy) / len2;
+      t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
+    }
+    const double ex = v.x - (a.x + t * dx);
+    const double ey = v.y - (a.y + t * dy);
+    return ex * ex + ey * ey <= kOnBoundary * kOnBoundary;
   }
 
   bool edge_flips(Point2 v, std::size_t i) const {
@@ -138,7 +156,9 @@ class EdgeIndex {
   double min_x_ = 0.0, max_x_ = 0.0, min_y_ = 0.0, max_y_ = 0.0;
   double height_ = 0.0;
   bool boxed_ = false;
-  std::vector<std::vector<std::size_t>> strips_;
+  std::size_t strips_ = 0;  // 0: scan every edge
+  std::vector<std::size_t> first_;
+  std::vector<std::uint32_t> edges_;
 };
 
 std::string overlap(std::size_t larger, std::size_t smaller) {

@@ -14,6 +14,8 @@
 #include "core/sketch/regions/sketch_regions.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -167,6 +169,73 @@ std::optional<std::string> Builder::read_entities() {
   return std::nullopt;
 }
 
+// Finds the first node, in creation order, within tol of a point: the nodes
+// sit in square cells of side tol, so a match lies in the 3 × 3 cells around
+// the point. Points too large or not finite for a cell index are kept aside
+// and compared with every query, and such a query compares with every node,
+// so the answer is the linear scan's.
+class NodeGrid {
+ public:
+  explicit NodeGrid(double tol) : tol_(tol), usable_(tol > 0.0 && std::isfinite(tol)) {}
+
+  std::optional<std::size_t> find(const std::vector<Point2>& nodes, Point2 p) const {
+    std::optional<std::size_t> best;
+    auto consider = [&](std::size_t i) {
+      if ((!best || i < *best) && dist(nodes[i], p) <= tol_) best = i;
+    };
+    const std::optional<Cell> cell = cell_of(p);
+    if (!cell) {
+      for (std::size_t i = 0; i < nodes.size(); ++i) consider(i);
+      return best;
+    }
+    for (std::int64_t dx = -1; dx <= 1; ++dx) {
+      for (std::int64_t dy = -1; dy <= 1; ++dy) {
+        auto it = cells_.find(Cell{cell->x + dx, cell->y + dy});
+        if (it == cells_.end()) continue;
+        for (std::size_t i : it->second) consider(i);
+      }
+    }
+    for (std::size_t i : aside_) consider(i);
+    return best;
+  }
+
+  void add(std::size_t index, Point2 p) {
+    if (const std::optional<Cell> cell = cell_of(p)) {
+      cells_[*cell].push_back(index);
+    } else {
+      aside_.push_back(index);
+    }
+  }
+
+ private:
+  struct Cell {
+    std::int64_t x;
+    std::int64_t y;
+    bool operator==(const Cell&) const = default;
+  };
+  struct CellHash {
+    std::size_t operator()(const Cell& c) const {
+      return std::hash<std::uint64_t>{}(static_cast<std::uint64_t>(c.x) * 0x9E3779B97F4A7C15ull ^
+                                        static_cast<std::uint64_t>(c.y));
+    }
+  };
+  // Cell indices stay well inside the 64-bit range.
+  static constexpr double kMaxCell = 4.0e15;
+
+  std::optional<Cell> cell_of(Point2 p) const {
+    if (!usable_) return std::nullopt;
+    const double cx = std::floor(p.x / tol_);
+    const double cy = std::floor(p.y / tol_);
+    if (!(std::fabs(cx) < kMaxCell) || !(std::fabs(cy) < kMaxCell)) return std::nullopt;
+    return Cell{static_cast<std::int64_t>(cx), static_cast<std::int64_t>(cy)};
+  }
+
+  double tol_;
+  bool usable_;
+  std::unordered_map<Cell, std::vector<std::size_t>, CellHash> cells_;
+  std::vector<std::size_t> aside_;
+};
+
 // The parameter at which p lies on c (within tol), if any.
 std::optional<double> parameter_on(const Curve2d& c, Point2 p, double tol) {
   if (const auto* l = std::get_if<Curve2d::Line>(&c.kind)) {
@@ -246,11 +315,11 @@ void Builder::split_and_connect() {
     shortest = std::fmin(shortest, lengths.back());
   }
   const double base_step = kProbeFraction * std::fmin(size, shortest);
-  auto node_at = [this](Point2 p) {
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-      if (dist(nodes[i], p) <= tol) return i;
-    }
+  NodeGrid grid(tol);
+  auto node_at = [&](Point2 p) {
+    if (const std::optional<std::size_t> found = grid.find(nodes, p)) return *found;
     nodes.push_back(p);
+    grid.add(nodes.size() - 1, p);
     return nodes.size() - 1;
   };
   for (std::size_t i = 0; i < pieces.size(); ++i) {
