@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 namespace vantorel::core::sketch {
 namespace {
@@ -85,6 +86,103 @@ TEST(FitSpline, LongUnevenChainsSolveWithPivoting) {
                            (a[3].wy - a[2].wy) * (b[1].wx - b[0].wx);
       ASSERT_NEAR(cross, 0.0, 1e-6) << i;
     }
+  }
+}
+
+// The fit written as dense elimination, step for step as the arithmetic is
+// fixed: the sparse solve must give the same bits.
+std::vector<BezierSegment> dense_fit(const std::vector<Point2>& p, bool closed,
+                                     std::optional<Point2> t0, std::optional<Point2> t1) {
+  const std::size_t n = p.size();
+  const std::size_t m = closed ? n : n - 1;
+  std::vector<double> h(m);
+  double total = 0.0;
+  for (std::size_t i = 0; i < m; ++i) {
+    h[i] = std::hypot(p[(i + 1) % n].x - p[i].x, p[(i + 1) % n].y - p[i].y);
+  }
+  for (double c : h) total += c;
+  for (double& c : h) c /= total;
+  std::vector<std::vector<double>> a(n, std::vector<double>(n, 0.0));
+  std::vector<Point2> r(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (closed || (i > 0 && i + 1 < n)) {
+      const std::size_t prev = (i + n - 1) % n;
+      const std::size_t next = (i + 1) % n;
+      const double ha = h[(i + m - 1) % m];
+      const double hb = h[i];
+      a[i][prev] = hb;
+      a[i][i] = 2.0 * (ha + hb);
+      a[i][next] = ha;
+      r[i] = {3.0 * ((p[next].x - p[i].x) * ha / hb + (p[i].x - p[prev].x) * hb / ha),
+              3.0 * ((p[next].y - p[i].y) * ha / hb + (p[i].y - p[prev].y) * hb / ha)};
+    } else if (i == 0) {
+      if (t0) {
+        a[0][0] = 1.0;
+        r[0] = {3.0 * t0->x / h[0], 3.0 * t0->y / h[0]};
+      } else {
+        a[0][0] = 2.0, a[0][1] = 1.0;
+        r[0] = {3.0 * (p[1].x - p[0].x) / h[0], 3.0 * (p[1].y - p[0].y) / h[0]};
+      }
+    } else if (t1) {
+      a[n - 1][n - 1] = 1.0;
+      r[n - 1] = {-3.0 * t1->x / h[n - 2], -3.0 * t1->y / h[n - 2]};
+    } else {
+      a[n - 1][n - 2] = 1.0, a[n - 1][n - 1] = 2.0;
+      r[n - 1] = {3.0 * (p[n - 1].x - p[n - 2].x) / h[n - 2],
+                  3.0 * (p[n - 1].y - p[n - 2].y) / h[n - 2]};
+    }
+  }
+  for (std::size_t f = 0; f < n; ++f) {
+    std::size_t piv = f;
+    for (std::size_t row = f; row < n; ++row) {
+      if (std::fabs(a[row][f]) >= std::fabs(a[piv][f])) piv = row;
+    }
+    std::swap(a[piv], a[f]);
+    std::swap(r[piv], r[f]);
+    for (std::size_t row = f + 1; row < n; ++row) {
+      const double factor = a[row][f] / a[f][f];
+      if (factor == 0.0) continue;
+      for (std::size_t c = f; c < n; ++c) a[row][c] = a[row][c] - factor * a[f][c];
+      r[row] = {r[row].x - factor * r[f].x, r[row].y - factor * r[f].y};
+    }
+  }
+  std::vector<Point2> d(n);
+  for (std::size_t i = n; i-- > 0;) {
+    Point2 s = r[i];
+    for (std::size_t c = i + 1; c < n; ++c) s = {s.x - a[i][c] * d[c].x, s.y - a[i][c] * d[c].y};
+    d[i] = {s.x / a[i][i], s.y / a[i][i]};
+  }
+  std::vector<BezierSegment> out;
+  for (std::size_t i = 0; i < m; ++i) {
+    const std::size_t j = (i + 1) % n;
+    out.push_back({{p[i].x, p[i].y, 1.0},
+                   {p[i].x + d[i].x * h[i] / 3.0, p[i].y + d[i].y * h[i] / 3.0, 1.0},
+                   {p[j].x - d[j].x * h[i] / 3.0, p[j].y - d[j].y * h[i] / 3.0, 1.0},
+                   {p[j].x, p[j].y, 1.0}});
+  }
+  return out;
+}
+
+TEST(FitSpline, SparseSolveGivesTheDenseEliminationsBits) {
+  std::uint64_t state = 12345;
+  auto next = [&state] {
+    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+    return static_cast<double>(state % 100000) / 1000.0;
+  };
+  for (int trial = 0; trial < 12; ++trial) {
+    std::vector<Point2> pts;
+    double x = 0.0;
+    for (int i = 0; i < 40; ++i) {
+      x += (i % 3 == 0 ? 50.0 : 0.5) * (0.1 + next());  // uneven chords: pivoting swaps rows
+      pts.push_back({x, next()});
+    }
+    const bool closed = trial % 3 == 0;
+    const std::optional<Point2> t0 = trial % 3 == 1 ? std::optional<Point2>({1, 2}) : std::nullopt;
+    const std::optional<Point2> t1 = trial % 3 == 1 ? std::optional<Point2>({-3, 1}) : std::nullopt;
+    auto c = fit_spline_through_points(pts, closed, t0, t1);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(std::get<Curve2d::Bezier>(c->kind).segments, dense_fit(pts, closed, t0, t1))
+        << "trial " << trial;
   }
 }
 
