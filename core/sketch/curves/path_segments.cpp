@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "base/panic.hpp"
 #include "core/sketch/curves/curve_tolerances.hpp"
@@ -111,26 +112,69 @@ PathSegment arc_from_tangent(Point2 p, Point2 t, Point2 e) {
   return {PathSegment::Arc{{c.x + r * std::cos(mid), c.y + r * std::sin(mid)}, e}};
 }
 
-double path_segment_distance(Point2 q, Point2 s, const PathSegment& seg) {
-  if (const auto* l = std::get_if<PathSegment::Line>(&seg.kind)) return segment_distance(q, s, l->to);
-  if (const auto* a = std::get_if<PathSegment::Arc>(&seg.kind)) {
-    const Point2 m = a->through;
-    const Point2 e = a->to;
+namespace {
+
+// What the distance to a three-point arc needs of the arc alone, worked out
+// once when several points are measured against it.
+struct ArcFrame {
+  Point2 s;
+  Point2 e;
+  bool collinear = false;
+  Point2 u;                    // circumcentre
+  double as = 0.0;             // angle of the start about u
+  bool counter_clockwise = false;
+  double w = 0.0;              // sweep to the end, counter-clockwise
+  double back = 0.0;           // sweep to the end, clockwise
+  double radius = 0.0;         // |s − u|
+
+  ArcFrame(Point2 start, const PathSegment::Arc& a) : s(start), e(a.to) {
+    const Point2 m = a.through;
     const double d = 2.0 * (e.x * (s.y - m.y) + m.x * (e.y - s.y) + s.x * (m.y - e.y));
-    if (!(std::fabs(d) >= kCollinearArc)) return segment_distance(q, s, e);
+    collinear = !(std::fabs(d) >= kCollinearArc);
+    if (collinear) return;
     const double s2 = dot(s, s);
     const double m2 = dot(m, m);
     const double e2 = dot(e, e);
-    const Point2 u{(s2 * (m.y - e.y) + m2 * (e.y - s.y) + e2 * (s.y - m.y)) / d,
-                   (s2 * (e.x - m.x) + m2 * (s.x - e.x) + e2 * (m.x - s.x)) / d};
-    auto ang = [&u](Point2 p) { return std::atan2(p.y - u.y, p.x - u.x); };
-    const double as = ang(s);
-    const double v = reduce(ang(m) - as);
-    const double w = reduce(ang(e) - as);
-    const bool outside = v < w ? reduce(ang(q) - as) > w : reduce(as - ang(q)) > reduce(as - ang(e));
-    if (outside) return std::min(norm(sub(q, s)), norm(sub(q, e)));
-    return std::fabs(norm(sub(q, u)) - norm(sub(s, u)));
+    u = {(s2 * (m.y - e.y) + m2 * (e.y - s.y) + e2 * (s.y - m.y)) / d,
+         (s2 * (e.x - m.x) + m2 * (s.x - e.x) + e2 * (m.x - s.x)) / d};
+    as = angle(s);
+    const double ae = angle(e);
+    counter_clockwise = reduce(angle(m) - as) < reduce(ae - as);
+    w = reduce(ae - as);
+    back = reduce(as - ae);
+    radius = norm(sub(s, u));
   }
+
+  double angle(Point2 p) const { return std::atan2(p.y - u.y, p.x - u.x); }
+
+  double distance(Point2 q) const {
+    if (collinear) return segment_distance(q, s, e);
+    const double aq = angle(q);
+    const bool outside = counter_clockwise ? reduce(aq - as) > w : reduce(as - aq) > back;
+    if (outside) return std::min(norm(sub(q, s)), norm(sub(q, e)));
+    return std::fabs(norm(sub(q, u)) - radius);
+  }
+};
+
+// A fitted piece prepared for repeated distance queries.
+struct PreparedPiece {
+  Point2 start;
+  const PathSegment& seg;
+  std::optional<ArcFrame> arc;
+
+  PreparedPiece(Point2 s, const PathSegment& piece) : start(s), seg(piece) {
+    if (const auto* a = std::get_if<PathSegment::Arc>(&piece.kind)) arc.emplace(s, *a);
+  }
+  double distance(Point2 q) const {
+    return arc ? arc->distance(q) : path_segment_distance(q, start, seg);
+  }
+};
+
+}  // namespace
+
+double path_segment_distance(Point2 q, Point2 s, const PathSegment& seg) {
+  if (const auto* l = std::get_if<PathSegment::Line>(&seg.kind)) return segment_distance(q, s, l->to);
+  if (const auto* a = std::get_if<PathSegment::Arc>(&seg.kind)) return ArcFrame(s, *a).distance(q);
   const auto& c = std::get<PathSegment::Cubic>(seg.kind);
   const BezierSegment cubic{{s.x, s.y, 1.0}, {c.c1.x, c.c1.y, 1.0}, {c.c2.x, c.c2.y, 1.0},
                             {c.to.x, c.to.y, 1.0}};
@@ -179,10 +223,12 @@ void fit_biarcs(const Curve2d& curve, double a, double b, double tol, int depth,
   const Point2 j = mul(add(add(p0, mul(t0, d)), sub(p1, mul(t1, d))), 0.5);
   const PathSegment first = arc_from_tangent(p0, t0, j);
   const PathSegment second = reversed_to(arc_from_tangent(p1, {-t1.x, -t1.y}, j), p1);
+  const PreparedPiece first_piece(p0, first);
+  const PreparedPiece second_piece(j, second);
   double deviation = 0.0;
   for (int i = 1; i <= kDeviationChecks; ++i) {
     const Point2 q = curve.point_at(a + i * (b - a) / (kDeviationChecks + 1));
-    const double di = std::fmin(path_segment_distance(q, p0, first), path_segment_distance(q, j, second));
+    const double di = std::fmin(first_piece.distance(q), second_piece.distance(q));
     deviation = std::fmax(deviation, di);
   }
   if (!may_split || tol >= deviation) {

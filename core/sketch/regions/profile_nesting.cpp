@@ -35,38 +35,14 @@ class EdgeIndex {
  public:
   explicit EdgeIndex(const std::vector<Point2>& poly) : poly_(poly) {
     if (poly.empty()) return;
+    boxed_ = true;
+    for (const Point2& p : poly) boxed_ = boxed_ && std::isfinite(p.x) && std::isfinite(p.y);
+    if (!boxed_) return;
     min_x_ = max_x_ = poly[0].x;
     min_y_ = max_y_ = poly[0].y;
     for (const Point2& p : poly) {
-      min_x_ = std::fmin(min_x_, p.x), max_x_ = std::fmax(max_x_, p.x);
-      min_y_ = std::fmin(min_y_, p.y), max_y_ = std::fmax(max_y_, p.y);
-    }
-    boxed_ = std::isfinite(min_x_) && std::isfinite(max_x_) && std::isfinite(min_y_) &&
-             std::isfinite(max_y_);
-    for (const Point2& p : poly) boxed_ = boxed_ && std::isfinite(p.x) && std::isfinite(p.y);
-    if (!boxed_ || poly.size() < kMinIndexed || poly.size() > UINT32_MAX) return;
-    const std::size_t count = std::min(poly.size() / kEdgesPerStrip + 1, kMaxStrips);
-    height_ = (max_y_ - min_y_) / static_cast<double>(count);
-    if (!(height_ > 0.0)) return;
-    strips_ = count;
-    // Edges by strip in one array: first[s] … first[s + 1] are strip s's.
-    first_.assign(count + 1, 0);
-    std::size_t entries = 0;
-    for (std::size_t i = 0; i < poly.size(); ++i) {
-      const auto [s0, s1] = edge_strips(i);
-      entries += s1 - s0 + 1;
-      if (entries > kEntriesPerEdge * poly.size()) {
-        strips_ = 0;
-        return;
-      }
-      for (std::size_t s = s0; s <= s1; ++s) ++first_[s + 1];
-    }
-    for (std::size_t s = 0; s < count; ++s) first_[s + 1] += first_[s];
-    edges_.resize(entries);
-    std::vector<std::size_t> fill(first_.begin(), first_.end() - 1);
-    for (std::size_t i = 0; i < poly.size(); ++i) {
-      const auto [s0, s1] = edge_strips(i);
-      for (std::size_t s = s0; s <= s1; ++s) edges_[fill[s]++] = static_cast<std::uint32_t>(i);
+      min_x_ = std::min(min_x_, p.x), max_x_ = std::max(max_x_, p.x);
+      min_y_ = std::min(min_y_, p.y), max_y_ = std::max(max_y_, p.y);
     }
   }
 
@@ -85,6 +61,7 @@ class EdgeIndex {
   };
 
   void classify(Point2 v, Verdict& verdict) const {
+    if (!built_) build_strips();
     if (boxed_ && (v.x < min_x_ - kOnBoundary || v.x > max_x_ + kOnBoundary ||
                    v.y < min_y_ - kOnBoundary || v.y > max_y_ + kOnBoundary)) {
       verdict.outside = true;
@@ -115,6 +92,39 @@ class EdgeIndex {
   static constexpr std::size_t kEdgesPerStrip = 4;
   static constexpr std::size_t kMaxStrips = 4096;
   static constexpr std::size_t kEntriesPerEdge = 8;
+
+  // Built on the first vertex that lands in the box: most loops contain
+  // nothing and never need their strips.
+  void build_strips() const {
+    built_ = true;
+    const std::vector<Point2>& poly = poly_;
+    if (!boxed_ || poly.size() < kMinIndexed || poly.size() > UINT32_MAX) return;
+    const std::size_t count = std::min(poly.size() / kEdgesPerStrip + 1, kMaxStrips);
+    height_ = (max_y_ - min_y_) / static_cast<double>(count);
+    if (!(height_ > 0.0)) return;
+    strips_ = count;
+    // Edges by strip in one array: first[s] … first[s + 1] are strip s's.
+    std::vector<std::pair<std::size_t, std::size_t>> spans(poly.size());
+    first_.assign(count + 1, 0);
+    std::size_t entries = 0;
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+      spans[i] = edge_strips(i);
+      entries += spans[i].second - spans[i].first + 1;
+      if (entries > kEntriesPerEdge * poly.size()) {
+        strips_ = 0;
+        return;
+      }
+      for (std::size_t s = spans[i].first; s <= spans[i].second; ++s) ++first_[s + 1];
+    }
+    for (std::size_t s = 0; s < count; ++s) first_[s + 1] += first_[s];
+    edges_.resize(entries);
+    std::vector<std::size_t> fill(first_.begin(), first_.end() - 1);
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+      for (std::size_t s = spans[i].first; s <= spans[i].second; ++s) {
+        edges_[fill[s]++] = static_cast<std::uint32_t>(i);
+      }
+    }
+  }
 
   std::size_t strip(double y) const {
     const double s = std::floor((y - min_y_) / height_);
@@ -154,11 +164,12 @@ class EdgeIndex {
 
   const std::vector<Point2>& poly_;
   double min_x_ = 0.0, max_x_ = 0.0, min_y_ = 0.0, max_y_ = 0.0;
-  double height_ = 0.0;
   bool boxed_ = false;
-  std::size_t strips_ = 0;  // 0: scan every edge
-  std::vector<std::size_t> first_;
-  std::vector<std::uint32_t> edges_;
+  mutable bool built_ = false;
+  mutable double height_ = 0.0;
+  mutable std::size_t strips_ = 0;  // 0: scan every edge
+  mutable std::vector<std::size_t> first_;
+  mutable std::vector<std::uint32_t> edges_;
 };
 
 std::string overlap(std::size_t larger, std::size_t smaller) {
