@@ -12,20 +12,6 @@ namespace vantorel::core::sketch {
 
 namespace {
 
-// Absolute lengths below which a piece or chord counts as empty (mm).
-constexpr double kEmptyLength = 1e-12;
-// Collinearity of three arc points: twice the signed triangle area.
-constexpr double kCollinearArc = 1e-14;
-// A tangent-to-end offset below 1e-12 · 1000 of |Δ| (1e-9 relative) is a straight line.
-constexpr double kStraightTangentFactor = 1000.0;
-constexpr int kMaxBiarcDepth = 24;
-constexpr int kDeviationChecks = 7;
-constexpr int kCubicDistanceSamples = 64;
-// Fitting stops refining once its output holds this many pieces (about 40 MB):
-// the depth cap alone would allow 2^25 pieces per interval, which a huge curve
-// against the millimetre tolerance reaches.
-constexpr std::size_t kMaxFittedPieces = std::size_t{1} << 20;
-
 Point2 sub(Point2 a, Point2 b) { return {a.x - b.x, a.y - b.y}; }
 Point2 add(Point2 a, Point2 b) { return {a.x + b.x, a.y + b.y}; }
 Point2 mul(Point2 a, double k) { return {a.x * k, a.y * k}; }

@@ -5,6 +5,8 @@
 // of its parent's profile. Tolerances are absolute sketch units.
 #include "core/sketch/regions/profile_nesting.hpp"
 
+#include "core/sketch/curves/curve_tolerances.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -18,9 +20,6 @@ namespace {
 
 using base::Err;
 
-constexpr double kEmptyArea = 1e-12;
-// A vertex this close to a boundary is neither inside nor outside it.
-constexpr double kOnBoundary = 1e-6;
 
 
 // A loop's polygon with its edges sorted into horizontal strips, so that a

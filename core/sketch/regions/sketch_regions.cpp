@@ -33,24 +33,6 @@ namespace {
 
 using base::Err;
 
-constexpr double kPointTolerance = 1e-6;  // times max(S, 1)
-constexpr double kApproxRelative = 2e-6;  // times S, clamped below
-constexpr double kApproxMin = 1e-5;
-constexpr double kApproxMax = 5e-4;
-// Split parameters are kept strictly inside (1e-9, 1 − 1e-9) and merged within 1e-9.
-constexpr double kSplitMargin = 1e-9;
-constexpr double kSplitUpper = 0.999999999;
-// Projection parameters on a line or arc may overshoot by this much.
-constexpr double kParamSlack = 1e-12;
-// Probe step along an edge: a thousandth of the smaller of S and the shortest piece.
-constexpr double kProbeFraction = 0.001;
-constexpr double kMinProbe = 1e-9;
-constexpr double kMaxProbe = 0.5;
-constexpr int kCirclePolygon = 64;
-constexpr int kPiecePolygon = 24;
-constexpr double kCollinearArc = 1e-14;
-constexpr double kSamePoint = 1e-12;
-
 Point2 sub(Point2 a, Point2 b) { return {a.x - b.x, a.y - b.y}; }
 double norm(Point2 v) { return std::hypot(v.x, v.y); }
 double dist(Point2 a, Point2 b) { return norm(sub(a, b)); }
