@@ -5,14 +5,14 @@
 // of its parent's profile. Tolerances are absolute sketch units.
 #include "core/sketch/regions/profile_nesting.hpp"
 
-#include "core/sketch/curves/curve_tolerances.hpp"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <utility>
 #include <limits>
 #include <optional>
+
+#include "core/sketch/curves/curve_tolerances.hpp"
 
 namespace vantorel::core::sketch {
 
