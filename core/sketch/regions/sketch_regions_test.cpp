@@ -96,6 +96,11 @@ TEST(SketchRegions, CornersCloseWithinTheToleranceAndStayOpenBeyondIt) {
   Entities near = square(0, 0, 100, "l");
   std::get<part::LineEntity>(near[0]).start = {0.0001, 0.0};
   EXPECT_EQ(regions(near).loops.size(), 1u);
+  // Across the origin the merged ends fall into neighbouring grid cells.
+  Entities across = square(-50, -50, 100, "l");
+  std::get<part::LineEntity>(across[0]).start = {-50.00007, -50.00007};
+  std::get<part::LineEntity>(across[2]).end = {-49.9999, 50.00003};
+  EXPECT_EQ(regions(across).loops.size(), 1u);
   Entities gap = square(0, 0, 100, "l");
   std::get<part::LineEntity>(gap[0]).start = {0.001, 0.0};
   const SketchRegions open = regions(gap);
