@@ -47,41 +47,42 @@ double sum_of_squares(std::span<const double> r) {
   return s;
 }
 
-// Cholesky of the dense m × m matrix `a` into `l` (lower), then solves
-// L·Lᵀ·y = b. False when a pivot is not a positive finite number or the
-// step is not finite. Row i of L is zero left of row i's first non-zero
-// entry of `a` (its envelope `first`), so the sums skip only exact-zero
-// terms: a banded matrix (a chain) factors in O(m·band²).
-bool cholesky_solve(const std::vector<double>& a, std::size_t m, std::vector<std::size_t>& first,
-                    std::vector<double>& l, const std::vector<double>& b, std::vector<double>& z,
-                    std::vector<double>& y) {
+// Cholesky of the dense m × m matrix `a`, factored in place into its lower
+// triangle L, then L·Lᵀ·y = b solved. False when a pivot is not a positive
+// finite number or the step is not finite. Row i of L is zero left of row
+// i's first non-zero entry of `a` (its envelope `first`), so the sums skip
+// only exact-zero terms: a banded matrix (a chain) factors in O(m·band²).
+bool cholesky_solve(std::vector<double>& a, std::size_t m, std::vector<std::size_t>& first,
+                    const std::vector<double>& b, std::vector<double>& z, std::vector<double>& y) {
   for (std::size_t i = 0; i < m; ++i) {
     std::size_t f = 0;
     while (f < i && a[i * m + f] == 0.0) ++f;
     first[i] = f;
   }
+  // Row by row: L[i][j] replaces a[i][j] once read; earlier entries of row i
+  // and all of rows j < i already hold L.
   for (std::size_t i = 0; i < m; ++i) {
     const std::size_t fi = first[i];
     for (std::size_t j = fi; j < i; ++j) {
       double s = a[i * m + j];
-      for (std::size_t k = std::max(fi, first[j]); k < j; ++k) s -= l[i * m + k] * l[j * m + k];
-      l[i * m + j] = s / l[j * m + j];
+      for (std::size_t k = std::max(fi, first[j]); k < j; ++k) s -= a[i * m + k] * a[j * m + k];
+      a[i * m + j] = s / a[j * m + j];
     }
     double d = a[i * m + i];
-    for (std::size_t k = fi; k < i; ++k) d -= l[i * m + k] * l[i * m + k];
+    for (std::size_t k = fi; k < i; ++k) d -= a[i * m + k] * a[i * m + k];
     if (!(d > 0) || !std::isfinite(d)) return false;
-    l[i * m + i] = std::sqrt(d);
+    a[i * m + i] = std::sqrt(d);
   }
   for (std::size_t i = 0; i < m; ++i) {
     double s = b[i];
-    for (std::size_t k = first[i]; k < i; ++k) s -= l[i * m + k] * z[k];
-    z[i] = s / l[i * m + i];
+    for (std::size_t k = first[i]; k < i; ++k) s -= a[i * m + k] * z[k];
+    z[i] = s / a[i * m + i];
   }
   for (std::size_t i = m; i-- > 0;) {
     double s = z[i];
     for (std::size_t k = i + 1; k < m; ++k)
-      if (first[k] <= i) s -= l[k * m + i] * y[k];
-    y[i] = s / l[i * m + i];
+      if (first[k] <= i) s -= a[k * m + i] * y[k];
+    y[i] = s / a[i * m + i];
   }
   return std::all_of(y.begin(), y.end(), [](double v) { return std::isfinite(v); });
 }
@@ -97,7 +98,7 @@ std::size_t solve_cluster(const SketchSystem& system, const Cluster& cluster,
   double s = sum_of_squares(r);
   std::optional<double> lambda;
   std::size_t count = 0;
-  std::vector<double> a(m * m), damped(m * m), l(m * m), g(m), b(m), y(m), z(m), saved(m);
+  std::vector<double> a(m * m), damped(m * m), g(m), b(m), y(m), z(m), saved(m);
   std::vector<std::size_t> first(m);
   std::vector<RowEntry> row;
   row.reserve(kMaxEquationInputs);
@@ -138,7 +139,7 @@ std::size_t solve_cluster(const SketchSystem& system, const Cluster& cluster,
         damped[k * m + k] += *lambda;
         b[k] = -g[k];
       }
-      if (cholesky_solve(damped, m, first, l, b, z, y)) {
+      if (cholesky_solve(damped, m, first, b, z, y)) {
         // The trial point, in place: only the cluster's unknowns change.
         for (std::size_t k = 0; k < m; ++k) {
           saved[k] = work[cluster.unknowns[k]];

@@ -34,9 +34,9 @@ inline constexpr double kDampingCeiling = 1e20;   // λ_max = D × this; beyond:
 inline constexpr double kDampingIncrease = 10.0;
 inline constexpr double kDampingDecrease = 0.2;
 
-// The largest cluster solved with dense m × m matrices: the normal matrix,
-// its damped copy and the factor take 3 × 8 × 8192² bytes, about 1.5 GiB
-// with the rank basis; beyond it a sketch from outside is refused.
+// The largest cluster solved with dense m × m matrices: the normal matrix
+// and its damped copy (factored in place) take 2 × 8 × 8192² bytes, 1 GiB;
+// beyond it a sketch from outside is refused.
 inline constexpr std::size_t kMaxClusterUnknowns = 8192;
 
 // Diagnosis.
