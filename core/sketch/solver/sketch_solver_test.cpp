@@ -313,6 +313,9 @@ TEST(SketchSolverTest, DragAgainstAConstraintFallsBackToTheConstraints) {
   s.dimensions = {dimension("d", DimensionKind::kDistance, {"p1", "p2"}, 3)};
   const SketchSolveResult r = solve_ok(s, DragSpec{{9, 1}, "p1", std::nullopt});
   EXPECT_TRUE(r.solved);
+  // The drag's own group is never judged: nothing redundant, nothing left free.
+  EXPECT_THAT(r.redundant, IsEmpty());
+  EXPECT_EQ(r.status, SketchSolveStatus::kUnderConstrained);
   expect_point(std::get<part::PointEntity>(r.entities[0]).at, 1, 1);
   // p2 follows the pointer as far as the distance allows: it stays on its ray.
   const SketchSolveResult pulled = solve_ok(s, DragSpec{{1, 9}, "p2", std::nullopt});
