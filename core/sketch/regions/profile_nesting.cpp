@@ -1,0 +1,251 @@
+// Nesting by vertex containment. Only loops of smaller area are tested
+// against larger ones (equal areas are never compared). A loop's depth is the
+// number of loops containing it; its parent the smallest of them (the first
+// found among equal areas). Even depth opens a profile, odd depth is a hole
+// of its parent's profile. Tolerances are absolute sketch units.
+#include "core/sketch/regions/profile_nesting.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <limits>
+#include <optional>
+
+#include "core/sketch/curves/curve_tolerances.hpp"
+
+namespace vantorel::core::sketch {
+
+namespace {
+
+using base::Err;
+
+
+
+// A loop's polygon with its edges sorted into horizontal strips, so that a
+// vertex meets only the edges near its height. The answers are those of a
+// scan over every edge: an edge that flips the crossing parity spans the
+// vertex's height, and only an edge reaching within kOnBoundary of that
+// height can lie within kOnBoundary of the vertex. A vertex outside the box
+// grown by kOnBoundary is outside (no edge is near it, and its crossing count
+// is even). Polygons whose strips would grow too large, or that hold
+// non-finite coordinates, are scanned whole.
+class EdgeIndex {
+ public:
+  explicit EdgeIndex(const std::vector<Point2>& poly) : poly_(poly) {
+    if (poly.empty()) return;
+    boxed_ = true;
+    for (const Point2& p : poly) boxed_ = boxed_ && std::isfinite(p.x) && std::isfinite(p.y);
+    if (!boxed_) return;
+    min_x_ = max_x_ = poly[0].x;
+    min_y_ = max_y_ = poly[0].y;
+    for (const Point2& p : poly) {
+      min_x_ = std::min(min_x_, p.x), max_x_ = std::max(max_x_, p.x);
+      min_y_ = std::min(min_y_, p.y), max_y_ = std::max(max_y_, p.y);
+    }
+  }
+
+  // Whether every point of `other` lies outside the box grown by kOnBoundary
+  // (so no vertex of it can be inside).
+  bool box_misses(const EdgeIndex& other) const {
+    return boxed_ && other.boxed_ &&
+           (other.max_x_ < min_x_ - kOnBoundary || other.min_x_ > max_x_ + kOnBoundary ||
+            other.max_y_ < min_y_ - kOnBoundary || other.min_y_ > max_y_ + kOnBoundary);
+  }
+
+  // Some vertex inside and some outside (nothing else is asked).
+  struct Verdict {
+    bool inside = false;
+    bool outside = false;
+  };
+
+  void classify(Point2 v, Verdict& verdict) const {
+    if (!built_) build_strips();
+    if (boxed_ && (v.x < min_x_ - kOnBoundary || v.x > max_x_ + kOnBoundary ||
+                   v.y < min_y_ - kOnBoundary || v.y > max_y_ + kOnBoundary)) {
+      verdict.outside = true;
+      return;
+    }
+    if (strips_ == 0) {
+      bool near = false;
+      bool inside = false;
+      for (std::size_t i = 0; i < poly_.size() && !near; ++i) near = edge_near(v, i);
+      if (near) return;
+      for (std::size_t i = 0; i < poly_.size(); ++i) inside ^= edge_flips(v, i);
+      (inside ? verdict.inside : verdict.outside) = true;
+      return;
+    }
+    const std::size_t lo = strip(v.y - kOnBoundary);
+    const std::size_t hi = strip(v.y + kOnBoundary);
+    for (std::size_t k = first_[lo]; k < first_[hi + 1]; ++k) {
+      if (edge_near(v, edges_[k])) return;
+    }
+    bool inside = false;
+    const std::size_t own = strip(v.y);
+    for (std::size_t k = first_[own]; k < first_[own + 1]; ++k) inside ^= edge_flips(v, edges_[k]);
+    (inside ? verdict.inside : verdict.outside) = true;
+  }
+
+ private:
+  static constexpr std::size_t kMinIndexed = 32;
+  static constexpr std::size_t kEdgesPerStrip = 4;
+  static constexpr std::size_t kMaxStrips = 4096;
+  static constexpr std::size_t kEntriesPerEdge = 8;
+
+  // Built on the first vertex that lands in the box: most loops contain
+  // nothing and never need their strips.
+  void build_strips() const {
+    built_ = true;
+    const std::vector<Point2>& poly = poly_;
+    if (!boxed_ || poly.size() < kMinIndexed || poly.size() > UINT32_MAX) return;
+    const std::size_t count = std::min(poly.size() / kEdgesPerStrip + 1, kMaxStrips);
+    height_ = (max_y_ - min_y_) / static_cast<double>(count);
+    if (!(height_ > 0.0)) return;
+    strips_ = count;
+    // Edges by strip in one array: first[s] … first[s + 1] are strip s's.
+    std::vector<std::pair<std::size_t, std::size_t>> spans(poly.size());
+    first_.assign(count + 1, 0);
+    std::size_t entries = 0;
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+      spans[i] = edge_strips(i);
+      entries += spans[i].second - spans[i].first + 1;
+      if (entries > kEntriesPerEdge * poly.size()) {
+        strips_ = 0;
+        return;
+      }
+      for (std::size_t s = spans[i].first; s <= spans[i].second; ++s) ++first_[s + 1];
+    }
+    for (std::size_t s = 0; s < count; ++s) first_[s + 1] += first_[s];
+    edges_.resize(entries);
+    std::vector<std::size_t> fill(first_.begin(), first_.end() - 1);
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+      for (std::size_t s = spans[i].first; s <= spans[i].second; ++s) {
+        edges_[fill[s]++] = static_cast<std::uint32_t>(i);
+      }
+    }
+  }
+
+  std::size_t strip(double y) const {
+    const double s = std::floor((y - min_y_) / height_);
+    if (!(s > 0.0)) return 0;
+    return std::min(static_cast<std::size_t>(std::fmin(s, 1e9)), strips_ - 1);
+  }
+
+  std::pair<std::size_t, std::size_t> edge_strips(std::size_t i) const {
+    const Point2 a = poly_[i];
+    const Point2 b = poly_[(i + 1) % poly_.size()];
+    return {strip(std::fmin(a.y, b.y)), strip(std::fmax(a.y, b.y))};
+  }
+
+  // Squared, to spare the root: overflow reads as far and underflow as near,
+  // both right for a bound of 1e-6.
+  bool edge_near(Point2 v, std::size_t i) const {
+    const Point2 a = poly_[i];
+    const Point2 b = poly_[(i + 1) % poly_.size()];
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    const double len2 = dx * dx + dy * dy;
+    double t = 0.0;
+    if (len2 > 0.0) {
+      t = ((v.x - a.x) * dx + (v.y - a.y) * dy) / len2;
+      t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
+    }
+    const double ex = v.x - (a.x + t * dx);
+    const double ey = v.y - (a.y + t * dy);
+    return ex * ex + ey * ey <= kOnBoundary * kOnBoundary;
+  }
+
+  bool edge_flips(Point2 v, std::size_t i) const {
+    const Point2 a = poly_[i];
+    const Point2 b = poly_[(i + 1) % poly_.size()];
+    return (a.y > v.y) != (b.y > v.y) && v.x < a.x + (v.y - a.y) * (b.x - a.x) / (b.y - a.y);
+  }
+
+  const std::vector<Point2>& poly_;
+  double min_x_ = 0.0, max_x_ = 0.0, min_y_ = 0.0, max_y_ = 0.0;
+  bool boxed_ = false;
+  mutable bool built_ = false;
+  mutable double height_ = 0.0;
+  mutable std::size_t strips_ = 0;  // 0: scan every edge
+  mutable std::vector<std::size_t> first_;
+  mutable std::vector<std::uint32_t> edges_;
+};
+
+std::string overlap(std::size_t larger, std::size_t smaller) {
+  return "profiles " + std::to_string(larger) + " and " + std::to_string(smaller) +
+         " overlap; profiles must be disjoint or fully nested";
+}
+
+}  // namespace
+
+base::Result<std::vector<SketchProfile>, std::string> nest_sketch_loops(
+    std::vector<RegionLoop> loops) {
+  const std::size_t n = loops.size();
+  std::vector<std::vector<Point2>> polys(n);
+  std::vector<double> area(n, 0.0);
+  for (std::size_t i = 0; i < n; ++i) {
+    polys[i] = loops[i].polygon();
+    const std::vector<Point2>& p = polys[i];
+    double sum = 0.0;
+    for (std::size_t k = 0; k < p.size(); ++k) {
+      const Point2 a = p[k];
+      const Point2 b = p[(k + 1) % p.size()];
+      sum += a.x * b.y - b.x * a.y;
+    }
+    area[i] = std::fabs(0.5 * sum);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (area[i] < kEmptyArea) return Err("profile " + std::to_string(i) + " encloses no area");
+  }
+  std::vector<EdgeIndex> index;
+  index.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) index.emplace_back(polys[i]);
+  std::vector<std::size_t> depth(n, 0);
+  std::vector<std::optional<std::size_t>> parent(n);
+  std::vector<std::vector<std::size_t>> containers(n);
+  for (std::size_t e = 0; e < n; ++e) {
+    for (std::size_t k = 0; k < n; ++k) {
+      if (k == e || !(area[e] < area[k]) || polys[e].empty() || polys[k].empty()) continue;
+      if (index[k].box_misses(index[e])) continue;
+      EdgeIndex::Verdict verdict;
+      for (const Point2& v : polys[e]) {
+        index[k].classify(v, verdict);
+        if (verdict.inside && verdict.outside) break;
+      }
+      const bool any_inside = verdict.inside;
+      const bool any_outside = verdict.outside;
+      if (any_inside && any_outside) return Err(overlap(k, e));
+      if (!any_inside) continue;
+      ++depth[e];
+      containers[e].push_back(k);
+      if (!parent[e] || area[*parent[e]] > area[k]) parent[e] = k;
+    }
+  }
+  std::vector<std::optional<std::size_t>> profile_of(n);
+  std::vector<SketchProfile> profiles;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (depth[i] % 2 != 0) continue;
+    profile_of[i] = profiles.size();
+    profiles.push_back({loops[i], {}});
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (depth[i] % 2 == 0) continue;
+    const std::size_t p = *parent[i];
+    if (!profile_of[p]) {
+      // The parent is itself a hole: two containers of this loop were never
+      // compared (equal areas, such as a loop duplicated). Name the parent
+      // and the other container that does not hold it.
+      for (std::size_t k : containers[i]) {
+        if (k == p) continue;
+        const auto& held = containers[p];
+        if (std::find(held.begin(), held.end(), k) != held.end()) continue;
+        return Err(area[k] > area[p] ? overlap(k, p) : overlap(std::min(k, p), std::max(k, p)));
+      }
+      return Err(overlap(p, i));
+    }
+    profiles[*profile_of[p]].holes.push_back(loops[i]);
+  }
+  return profiles;
+}
+
+}  // namespace vantorel::core::sketch

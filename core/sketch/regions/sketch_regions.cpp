@@ -1,0 +1,541 @@
+// Region building.
+//
+// Notation: S is the diagonal of the box around all entities; tol =
+// max(S, 1)·1e-6 is the point tolerance (zero sizes, an end on a curve, node
+// merging; tol² for areas). Open curves (lines, arcs, open splines,
+// elliptical arcs, conics) are split where another open curve's end lies on
+// them; the pieces become edges between nodes (ends within tol share the
+// first node made there). Edge e gives half-edge 2e (start → end) and 2e+1
+// (back); the twin of h is h ^ 1. After pruning edges with a free end, the
+// half-edges are sorted by angle at their origin and traced, turning to the
+// entry just before the twin at each node. Traced cycles are cut where they
+// pass a node twice; clockwise loops are the outer boundaries of each group
+// of edges, and are kept reversed (so counter-clockwise).
+#include "core/sketch/regions/sketch_regions.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <unordered_map>
+
+#include "base/panic.hpp"
+#include "base/total_order.hpp"
+#include "core/sketch/curves/curve_tolerances.hpp"
+#include "core/sketch/curves/entity_curves.hpp"
+#include "core/sketch/regions/closed_loops.hpp"
+
+namespace vantorel::core::sketch {
+
+namespace {
+
+using base::Err;
+
+Point2 sub(Point2 a, Point2 b) { return {a.x - b.x, a.y - b.y}; }
+double norm(Point2 v) { return std::hypot(v.x, v.y); }
+double dist(Point2 a, Point2 b) { return norm(sub(a, b)); }
+
+double reduce(double a) {
+  double r = std::fmod(a, kFullTurn);
+  if (r < 0.0) r += kFullTurn;
+  return r;
+}
+
+struct OpenCurve {
+  Curve2d curve;
+  std::size_t entity;  // index into the entity ids
+};
+
+struct RegionEdge {
+  std::vector<PathSegment> segments;
+  std::size_t start_node = 0;
+  std::size_t end_node = 0;
+  Point2 start_probe;
+  Point2 end_probe;
+};
+
+struct Builder {
+  const std::vector<part::SketchEntity>& entities;
+  bool exact;
+  double tol = 0.0;
+  double approx = 0.0;
+  double size = 0.0;
+  SketchRegions out;
+  std::vector<OpenCurve> open;
+  std::vector<Point2> nodes;
+  std::vector<RegionEdge> edges;
+  std::vector<std::size_t> edge_entity;
+
+  std::vector<PathSegment> segs(const Curve2d& c) const {
+    return exact ? curve_path_segments(c, approx) : curve_arc_segments(c, approx);
+  }
+
+  RegionLoop::Chain chain_of(const CurveLoop& loop) const {
+    RegionLoop::Chain chain{loop.front().point_at(0.0), {}};
+    for (const Curve2d& c : loop) {
+      std::vector<PathSegment> s = segs(c);
+      chain.segments.insert(chain.segments.end(), s.begin(), s.end());
+    }
+    return chain;
+  }
+
+  std::optional<std::string> read_entities();
+  void split_and_connect();
+  void trace();
+  std::vector<Point2> chain_polygon(const std::vector<std::size_t>& half_edges) const;
+  RegionLoop::Chain half_edge_chain(const std::vector<std::size_t>& half_edges) const;
+};
+
+template <class T>
+bool is_construction(const T& e) {
+  return e.construction;
+}
+
+std::optional<std::string> Builder::read_entities() {
+  for (std::size_t index = 0; index < entities.size(); ++index) {
+    const part::SketchEntity& entity = entities[index];
+    if (std::visit([](const auto& e) { return is_construction(e); }, entity)) continue;
+    if (std::holds_alternative<part::PointEntity>(entity)) continue;
+    const std::string& id = part::entity_id(entity);
+    const std::string kind(part::entity_type_name(entity));
+    if (const auto* l = std::get_if<part::LineEntity>(&entity)) {
+      const Point2 a{l->start[0], l->start[1]};
+      const Point2 b{l->end[0], l->end[1]};
+      if (!(dist(a, b) > tol)) return "line '" + id + "' has zero length";
+      open.push_back({Curve2d{Curve2d::Line{a, b}}, index});
+      continue;
+    }
+    if (const auto* a = std::get_if<part::ArcEntity>(&entity)) {
+      const Point2 c{a->center[0], a->center[1]};
+      const Point2 s{a->start[0], a->start[1]};
+      const Point2 e{a->end[0], a->end[1]};
+      if (!(dist(s, c) > tol) || !(dist(e, s) > tol)) {
+        return "arc '" + id + "' is degenerate (zero radius or start = end)";
+      }
+      auto curve = sketch_entity_curve(entity);
+      if (!curve) return std::move(curve).error();
+      if (!curve->has_value()) base::panic("arc");
+      open.push_back({std::move(**curve), index});
+      continue;
+    }
+    if (const auto* c = std::get_if<part::CircleEntity>(&entity)) {
+      if (!(c->radius > tol)) return "circle '" + id + "' has zero radius";
+      out.loops.push_back({RegionLoop::Circle{{c->center[0], c->center[1]}, c->radius}});
+      continue;
+    }
+    auto loops = entity_closed_loops(entity);
+    if (!loops) {
+      const std::string& m = loops.error();
+      if (m.starts_with(kind) || m.find("'" + id + "'") != std::string::npos) return m;
+      return kind + " '" + id + "': " + m;
+    }
+    if (!loops->empty()) {
+      for (const CurveLoop& loop : *loops) {
+        if (loop.empty()) base::panic("a closed loop has a first curve");
+        out.loops.push_back({chain_of(loop)});
+      }
+      continue;
+    }
+    const bool single = std::holds_alternative<part::SplineEntity>(entity) ||
+                        std::holds_alternative<part::EllipticalArcEntity>(entity) ||
+                        std::holds_alternative<part::ConicEntity>(entity);
+    if (!single) continue;  // a text without any contour forms no loop
+    auto curve = sketch_entity_curve(entity);
+    if (!curve) return kind + " '" + id + "': " + curve.error();
+    if (!curve->has_value()) base::panic("open curve entity");
+    if (!((*curve)->length() > tol)) return kind + " '" + id + "' has zero length";
+    open.push_back({std::move(**curve), index});
+  }
+  return std::nullopt;
+}
+
+// Finds the first node, in creation order, within tol of a point: the nodes
+// sit in square cells of side tol, so a match lies in the 3 × 3 cells around
+// the point. Points too large or not finite for a cell index are kept aside
+// and compared with every query, and such a query compares with every node,
+// so the answer is the linear scan's.
+class NodeGrid {
+ public:
+  explicit NodeGrid(double tol) : tol_(tol), usable_(tol > 0.0 && std::isfinite(tol)) {}
+
+  std::optional<std::size_t> find(const std::vector<Point2>& nodes, Point2 p) const {
+    std::optional<std::size_t> best;
+    auto consider = [&](std::size_t i) {
+      if ((!best || i < *best) && dist(nodes[i], p) <= tol_) best = i;
+    };
+    const std::optional<Cell> cell = cell_of(p);
+    if (!cell) {
+      for (std::size_t i = 0; i < nodes.size(); ++i) consider(i);
+      return best;
+    }
+    for (std::int64_t dx = -1; dx <= 1; ++dx) {
+      for (std::int64_t dy = -1; dy <= 1; ++dy) {
+        auto it = cells_.find(Cell{cell->x + dx, cell->y + dy});
+        if (it == cells_.end()) continue;
+        for (std::size_t i : it->second) consider(i);
+      }
+    }
+    for (std::size_t i : aside_) consider(i);
+    return best;
+  }
+
+  void add(std::size_t index, Point2 p) {
+    if (const std::optional<Cell> cell = cell_of(p)) {
+      cells_[*cell].push_back(index);
+    } else {
+      aside_.push_back(index);
+    }
+  }
+
+ private:
+  struct Cell {
+    std::int64_t x;
+    std::int64_t y;
+    bool operator==(const Cell&) const = default;
+  };
+  struct CellHash {
+    std::size_t operator()(const Cell& c) const {
+      return std::hash<std::uint64_t>{}(static_cast<std::uint64_t>(c.x) * 0x9E3779B97F4A7C15ull ^
+                                        static_cast<std::uint64_t>(c.y));
+    }
+  };
+  // Cell indices stay well inside the 64-bit range.
+  static constexpr double kMaxCell = 4.0e15;
+
+  std::optional<Cell> cell_of(Point2 p) const {
+    if (!usable_) return std::nullopt;
+    const double cx = std::floor(p.x / tol_);
+    const double cy = std::floor(p.y / tol_);
+    if (!(std::fabs(cx) < kMaxCell) || !(std::fabs(cy) < kMaxCell)) return std::nullopt;
+    return Cell{static_cast<std::int64_t>(cx), static_cast<std::int64_t>(cy)};
+  }
+
+  double tol_;
+  bool usable_;
+  std::unordered_map<Cell, std::vector<std::size_t>, CellHash> cells_;
+  std::vector<std::size_t> aside_;
+};
+
+// The parameter at which p lies on c (within tol), if any.
+std::optional<double> parameter_on(const Curve2d& c, Point2 p, double tol) {
+  if (const auto* l = std::get_if<Curve2d::Line>(&c.kind)) {
+    const Point2 d = sub(l->end, l->start);
+    const double len2 = d.x * d.x + d.y * d.y;
+    if (!(len2 > 0.0)) return std::nullopt;
+    const double t = ((p.x - l->start.x) * d.x + (p.y - l->start.y) * d.y) / len2;
+    if (!(t >= -kParamSlack && t <= 1.0 + kParamSlack)) return std::nullopt;
+    const Point2 foot{l->start.x + t * d.x, l->start.y + t * d.y};
+    if (!(dist(foot, p) <= tol)) return std::nullopt;
+    return std::clamp(t, 0.0, 1.0);
+  }
+  if (const auto* a = std::get_if<Curve2d::Arc>(&c.kind)) {
+    if (!(std::fabs(dist(p, a->center) - a->radius) <= tol)) return std::nullopt;
+    const double phi = std::atan2(p.y - a->center.y, p.x - a->center.x);
+    const double u = reduce(a->sweep >= 0.0 ? phi - a->start_angle : a->start_angle - phi);
+    const double f = u / std::fabs(a->sweep);
+    if (!(f <= 1.0 + kParamSlack)) return std::nullopt;
+    return std::min(f, 1.0);
+  }
+  const ClosestParam cp = c.closest_param(p);
+  if (!(cp.distance <= tol)) return std::nullopt;
+  return cp.t;
+}
+
+void Builder::split_and_connect() {
+  std::vector<Point2> ends;
+  ends.reserve(open.size() * 2);
+  for (const OpenCurve& c : open) {
+    ends.push_back(c.curve.point_at(0.0));
+    ends.push_back(c.curve.point_at(1.0));
+  }
+  std::stable_sort(ends.begin(), ends.end(),
+                   [](Point2 a, Point2 b) { return base::total_order_less(a.x, b.x); });
+
+  std::vector<OpenCurve> pieces;
+  for (const OpenCurve& oc : open) {
+    const Curve2d& c = oc.curve;
+    const Box2 b = c.bounding_box();
+    const Box2 grown{b.min_x - tol, b.min_y - tol, b.max_x + tol, b.max_y + tol};
+    const Point2 c0 = c.point_at(0.0);
+    const Point2 c1 = c.point_at(1.0);
+    auto first = std::partition_point(ends.begin(), ends.end(), [&](Point2 p) {
+      return base::total_order_less(p.x, grown.min_x);
+    });
+    std::vector<double> ts;
+    for (auto it = first; it != ends.end() && !(it->x > grown.max_x); ++it) {
+      const Point2 p = *it;
+      if (!(p.y >= grown.min_y && p.y <= grown.max_y)) continue;
+      if (!(p.x >= grown.min_x)) continue;
+      if (dist(p, c0) <= tol || dist(p, c1) <= tol) continue;
+      const std::optional<double> t = parameter_on(c, p, tol);
+      if (t && *t > kSplitMargin && *t < kSplitUpper) ts.push_back(*t);
+    }
+    std::sort(ts.begin(), ts.end(), base::total_order_less);
+    std::vector<double> kept;
+    for (double t : ts) {
+      if (kept.empty() || !(t - kept.back() <= kSplitMargin)) kept.push_back(t);
+    }
+    if (kept.empty()) {
+      pieces.push_back(oc);
+      continue;
+    }
+    double from = 0.0;
+    for (double t : kept) {
+      pieces.push_back({c.sub_curve(from, t), oc.entity});
+      from = t;
+    }
+    pieces.push_back({c.sub_curve(from, 1.0), oc.entity});
+  }
+
+  std::vector<double> lengths;
+  lengths.reserve(pieces.size());
+  double shortest = std::numeric_limits<double>::infinity();
+  for (const OpenCurve& p : pieces) {
+    lengths.push_back(p.curve.length());
+    shortest = std::fmin(shortest, lengths.back());
+  }
+  const double base_step = kProbeFraction * std::fmin(size, shortest);
+  NodeGrid grid(tol);
+  auto node_at = [&](Point2 p) {
+    if (const std::optional<std::size_t> found = grid.find(nodes, p)) return *found;
+    nodes.push_back(p);
+    grid.add(nodes.size() - 1, p);
+    return nodes.size() - 1;
+  };
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const Curve2d& c = pieces[i].curve;
+    RegionEdge edge;
+    const Point2 p0 = c.point_at(0.0);
+    const Point2 p1 = c.point_at(1.0);
+    edge.start_node = node_at(p0);
+    edge.end_node = node_at(p1);
+    edge.segments = segs(c);
+    if (!edge.segments.empty()) {
+      std::visit([&](auto& s) { s.to = p1; }, edge.segments.back().kind);
+    }
+    const double eps =
+        std::clamp(base_step / std::max(lengths[i], kTinyMagnitude), kMinProbe, kMaxProbe);
+    edge.start_probe = c.point_at(eps);
+    edge.end_probe = c.point_at(1.0 - eps);
+    edges.push_back(std::move(edge));
+    edge_entity.push_back(pieces[i].entity);
+  }
+}
+
+std::vector<PathSegment> reversed_segments(const RegionEdge& e, const std::vector<Point2>& nodes) {
+  const std::size_t k = e.segments.size();
+  std::vector<PathSegment> out;
+  out.reserve(k);
+  for (std::size_t j = k; j-- > 0;) {
+    const Point2 to = j == 0 ? nodes[e.start_node] : e.segments[j - 1].end();
+    const PathSegment& s = e.segments[j];
+    if (std::holds_alternative<PathSegment::Line>(s.kind)) {
+      out.push_back({PathSegment::Line{to}});
+    } else if (const auto* a = std::get_if<PathSegment::Arc>(&s.kind)) {
+      out.push_back({PathSegment::Arc{a->through, to}});
+    } else {
+      const auto& c = std::get<PathSegment::Cubic>(s.kind);
+      out.push_back({PathSegment::Cubic{c.c2, c.c1, to}});
+    }
+  }
+  return out;
+}
+
+RegionLoop::Chain Builder::half_edge_chain(const std::vector<std::size_t>& hs) const {
+  RegionLoop::Chain chain;
+  if (hs.empty()) return chain;
+  const RegionEdge& first = edges[hs.front() / 2];
+  chain.start = nodes[hs.front() % 2 == 0 ? first.start_node : first.end_node];
+  for (std::size_t h : hs) {
+    const RegionEdge& e = edges[h / 2];
+    if (h % 2 == 0) {
+      std::vector<PathSegment> s = e.segments;
+      if (!s.empty()) {
+        const Point2 end = nodes[e.end_node];
+        std::visit([&](auto& seg) { seg.to = end; }, s.back().kind);
+      }
+      chain.segments.insert(chain.segments.end(), s.begin(), s.end());
+    } else {
+      std::vector<PathSegment> s = reversed_segments(e, nodes);
+      chain.segments.insert(chain.segments.end(), s.begin(), s.end());
+    }
+  }
+  return chain;
+}
+
+double signed_area(const std::vector<Point2>& poly) {
+  double sum = 0.0;
+  for (std::size_t i = 0; i < poly.size(); ++i) {
+    const Point2 a = poly[i];
+    const Point2 b = poly[(i + 1) % poly.size()];
+    sum += a.x * b.y - b.x * a.y;
+  }
+  return 0.5 * sum;
+}
+
+void Builder::trace() {
+  const std::size_t n = edges.size();
+  std::vector<bool> alive(n, true);
+  for (;;) {
+    std::vector<std::size_t> degree(nodes.size(), 0);
+    for (std::size_t e = 0; e < n; ++e) {
+      if (!alive[e]) continue;
+      ++degree[edges[e].start_node];
+      ++degree[edges[e].end_node];
+    }
+    bool marked = false;
+    for (std::size_t e = 0; e < n; ++e) {
+      if (alive[e] && (degree[edges[e].start_node] < 2 || degree[edges[e].end_node] < 2)) {
+        alive[e] = false;
+        marked = true;
+      }
+    }
+    if (!marked) break;
+  }
+  for (std::size_t e = 0; e < n; ++e) {
+    if (alive[e]) continue;
+    const std::string& id = part::entity_id(entities[edge_entity[e]]);
+    if (std::find(out.open_entity_ids.begin(), out.open_entity_ids.end(), id) ==
+        out.open_entity_ids.end()) {
+      out.open_entity_ids.push_back(id);
+    }
+  }
+
+  auto origin = [this](std::size_t h) {
+    return h % 2 == 0 ? edges[h / 2].start_node : edges[h / 2].end_node;
+  };
+  auto destination = [&](std::size_t h) { return origin(h ^ 1); };
+  std::vector<std::vector<std::size_t>> outgoing(nodes.size());
+  for (std::size_t e = 0; e < n; ++e) {
+    if (!alive[e]) continue;
+    outgoing[edges[e].start_node].push_back(2 * e);
+    outgoing[edges[e].end_node].push_back(2 * e + 1);
+  }
+  std::vector<double> angle(2 * n, 0.0);
+  for (std::size_t e = 0; e < n; ++e) {
+    const Point2 s = nodes[edges[e].start_node];
+    const Point2 t = nodes[edges[e].end_node];
+    angle[2 * e] = std::atan2(edges[e].start_probe.y - s.y, edges[e].start_probe.x - s.x);
+    angle[2 * e + 1] = std::atan2(edges[e].end_probe.y - t.y, edges[e].end_probe.x - t.x);
+  }
+  std::vector<std::size_t> position(2 * n, 0);
+  for (std::vector<std::size_t>& list : outgoing) {
+    if (list.size() > 1) {
+      std::stable_sort(list.begin(), list.end(), [&](std::size_t a, std::size_t b) {
+        return base::total_order_less(angle[a], angle[b]);
+      });
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) position[list[i]] = i;
+  }
+
+  std::vector<bool> visited(2 * n, false);
+  const double area_floor = -tol * tol;
+  for (std::size_t start = 0; start < 2 * n; ++start) {
+    if (!alive[start / 2] || visited[start]) continue;
+    std::vector<std::size_t> cycle;
+    for (std::size_t h = start; !visited[h];) {
+      visited[h] = true;
+      cycle.push_back(h);
+      const std::vector<std::size_t>& list = outgoing[destination(h)];
+      const std::size_t twin = h ^ 1;
+      if (list.empty() || list[position[twin]] != twin) base::panic("twin is outgoing at its node");
+      h = list[(position[twin] + list.size() - 1) % list.size()];
+    }
+    // Cut the cycle where it passes a node a second time.
+    std::vector<std::vector<std::size_t>> loops;
+    std::vector<std::size_t> path;
+    std::unordered_map<std::size_t, std::size_t> at;  // origin node → position in path
+    for (std::size_t h : cycle) {
+      auto found = at.find(origin(h));
+      if (found != at.end()) {
+        const std::size_t j = found->second;
+        for (std::size_t k = j; k < path.size(); ++k) at.erase(origin(path[k]));
+        loops.emplace_back(path.begin() + static_cast<std::ptrdiff_t>(j), path.end());
+        path.resize(j);
+      }
+      at[origin(h)] = path.size();
+      path.push_back(h);
+    }
+    if (!path.empty()) loops.push_back(std::move(path));
+    for (std::vector<std::size_t>& loop : loops) {
+      const RegionLoop::Chain chain = half_edge_chain(loop);
+      if (!(signed_area(RegionLoop{chain}.polygon()) < area_floor)) continue;
+      std::vector<std::size_t> reversed;
+      reversed.reserve(loop.size());
+      for (auto it = loop.rbegin(); it != loop.rend(); ++it) reversed.push_back(*it ^ 1);
+      out.loops.push_back({half_edge_chain(reversed)});
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<Point2> RegionLoop::polygon() const {
+  std::vector<Point2> pts;
+  if (const auto* c = std::get_if<Circle>(&kind)) {
+    pts.reserve(kCirclePolygon);
+    for (int k = 0; k < kCirclePolygon; ++k) {
+      const double theta = kFullTurn * k / kCirclePolygon;
+      pts.push_back({c->center.x + c->radius * std::cos(theta),
+                     c->center.y + c->radius * std::sin(theta)});
+    }
+    return pts;
+  }
+  const Chain& chain = std::get<Chain>(kind);
+  pts.push_back(chain.start);
+  Point2 cur = chain.start;
+  for (const PathSegment& seg : chain.segments) {
+    if (const auto* l = std::get_if<PathSegment::Line>(&seg.kind)) {
+      pts.push_back(l->to);
+    } else if (const auto* a = std::get_if<PathSegment::Arc>(&seg.kind)) {
+      const Point2 m = a->through;
+      const Point2 e = a->to;
+      const double d = 2.0 * (cur.x * (m.y - e.y) + m.x * (e.y - cur.y) + e.x * (cur.y - m.y));
+      if (!(std::fabs(d) >= kCollinearArc)) {
+        pts.push_back(e);
+      } else {
+        const double c2 = cur.x * cur.x + cur.y * cur.y;
+        const double m2 = m.x * m.x + m.y * m.y;
+        const double e2 = e.x * e.x + e.y * e.y;
+        const Point2 z{(c2 * (m.y - e.y) + m2 * (e.y - cur.y) + e2 * (cur.y - m.y)) / d,
+                       (c2 * (e.x - m.x) + m2 * (cur.x - e.x) + e2 * (m.x - cur.x)) / d};
+        const double r = dist(cur, z);
+        auto ang = [&z](Point2 p) { return std::atan2(p.y - z.y, p.x - z.x); };
+        const double ac = ang(cur);
+        const double big = reduce(ang(e) - ac);
+        const double sweep = reduce(ang(m) - ac) < big ? big : -reduce(ac - ang(e));
+        for (int k = 1; k <= kPiecePolygon; ++k) {
+          const double t = ac + k * sweep / kPiecePolygon;
+          pts.push_back({z.x + r * std::cos(t), z.y + r * std::sin(t)});
+        }
+      }
+    } else {
+      const auto& c = std::get<PathSegment::Cubic>(seg.kind);
+      const BezierSegment cubic{{cur.x, cur.y, 1.0}, {c.c1.x, c.c1.y, 1.0}, {c.c2.x, c.c2.y, 1.0},
+                                {c.to.x, c.to.y, 1.0}};
+      for (int k = 1; k <= kPiecePolygon; ++k) {
+        pts.push_back(rational_bezier_point(cubic, static_cast<double>(k) / kPiecePolygon));
+      }
+    }
+    cur = seg.end();
+  }
+  if (pts.size() > 1 && dist(pts.back(), pts.front()) <= kSamePoint) pts.pop_back();
+  return pts;
+}
+
+base::Result<SketchRegions, std::string> build_sketch_regions(
+    const std::vector<part::SketchEntity>& entities, bool exact) {
+  Builder b{entities, exact, 0.0, 0.0, 0.0, {}, {}, {}, {}, {}};
+  b.size = curves_bounding_box(entities);
+  b.tol = std::fmax(b.size, 1.0) * kPointTolerance;
+  b.approx = std::clamp(kApproxRelative * b.size, kApproxMin, kApproxMax);
+  if (std::isnan(b.approx)) b.approx = kApproxMin;
+  if (auto failure = b.read_entities()) return Err(std::move(*failure));
+  b.split_and_connect();
+  b.trace();
+  return std::move(b.out);
+}
+
+}  // namespace vantorel::core::sketch

@@ -1,0 +1,254 @@
+#include "core/sketch/regions/sketch_regions.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/sketch/curves/entity_fixtures.hpp"
+
+namespace vantorel::core::sketch {
+namespace {
+
+using fixtures::arc;
+using fixtures::circle;
+using fixtures::line;
+using Entities = std::vector<part::SketchEntity>;
+
+constexpr double kPi = 3.141592653589793;
+
+SketchRegions regions(const Entities& entities, bool exact = false) {
+  auto r = build_sketch_regions(entities, exact);
+  EXPECT_TRUE(r.has_value()) << (r ? "" : r.error());
+  return r ? *r : SketchRegions{};
+}
+
+// The area a chain encloses, with each arc's circular segment added exactly.
+double exact_area(const RegionLoop& loop) {
+  if (const auto* c = std::get_if<RegionLoop::Circle>(&loop.kind)) {
+    return kPi * c->radius * c->radius;
+  }
+  const auto& chain = std::get<RegionLoop::Chain>(loop.kind);
+  double area = 0.0;
+  Point2 cur = chain.start;
+  for (const PathSegment& s : chain.segments) {
+    const Point2 to = s.end();
+    area += 0.5 * (cur.x * to.y - to.x * cur.y);
+    if (const auto* a = std::get_if<PathSegment::Arc>(&s.kind)) {
+      const Point2 m = a->through;
+      const double d = 2 * (cur.x * (m.y - to.y) + m.x * (to.y - cur.y) + to.x * (cur.y - m.y));
+      const double c2 = cur.x * cur.x + cur.y * cur.y;
+      const double m2 = m.x * m.x + m.y * m.y;
+      const double e2 = to.x * to.x + to.y * to.y;
+      const Point2 z{(c2 * (m.y - to.y) + m2 * (to.y - cur.y) + e2 * (cur.y - m.y)) / d,
+                     (c2 * (to.x - m.x) + m2 * (cur.x - to.x) + e2 * (m.x - cur.x)) / d};
+      const double r = std::hypot(cur.x - z.x, cur.y - z.y);
+      const double chord = std::hypot(to.x - cur.x, to.y - cur.y);
+      double theta = 2 * std::asin(std::min(1.0, chord / (2 * r)));
+      // The through point on the far side of the centre makes the major arc.
+      const double side_m = (to.x - cur.x) * (m.y - cur.y) - (to.y - cur.y) * (m.x - cur.x);
+      const double side_z = (to.x - cur.x) * (z.y - cur.y) - (to.y - cur.y) * (z.x - cur.x);
+      if (side_m * side_z > 0) theta = 2 * kPi - theta;
+      const double segment = 0.5 * r * r * (theta - std::sin(theta));
+      area += side_m > 0 ? -segment : segment;  // bulging right of the chord: counter-clockwise
+    }
+    cur = to;
+  }
+  return area;
+}
+
+Entities square(double x0, double y0, double side, const std::string& prefix) {
+  const double x1 = x0 + side;
+  const double y1 = y0 + side;
+  // Drawn in mixed directions.
+  return {line(prefix + "1", {x0, y0}, {x1, y0}), line(prefix + "2", {x1, y1}, {x1, y0}),
+          line(prefix + "3", {x1, y1}, {x0, y1}), line(prefix + "4", {x0, 0 + y0}, {x0, y1})};
+}
+
+Entities join(Entities a, const Entities& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(SketchRegions, EmptyPointOnlyAndConstructionSketchesGiveNothing) {
+  auto construction = line("c", {0, 0}, {1, 0});
+  construction.construction = true;
+  for (const Entities& e : {Entities{}, Entities{fixtures::point("p", {1, 1}), construction}}) {
+    const SketchRegions r = regions(e);
+    EXPECT_TRUE(r.loops.empty());
+    EXPECT_TRUE(r.open_entity_ids.empty());
+  }
+}
+
+TEST(SketchRegions, FourLinesInAnyDirectionCloseCounterClockwise) {
+  const SketchRegions r = regions(square(0, 0, 10, "l"));
+  ASSERT_EQ(r.loops.size(), 1u);
+  const auto& chain = std::get<RegionLoop::Chain>(r.loops[0].kind);
+  EXPECT_EQ(chain.segments.size(), 4u);
+  for (const PathSegment& s : chain.segments) {
+    EXPECT_TRUE(std::holds_alternative<PathSegment::Line>(s.kind));
+  }
+  EXPECT_DOUBLE_EQ(exact_area(r.loops[0]), 100.0);
+  EXPECT_TRUE(r.open_entity_ids.empty());
+}
+
+TEST(SketchRegions, CornersCloseWithinTheToleranceAndStayOpenBeyondIt) {
+  // S is about 141 mm here, so the point tolerance is about 1.4e-4 mm.
+  Entities near = square(0, 0, 100, "l");
+  std::get<part::LineEntity>(near[0]).start = {0.0001, 0.0};
+  EXPECT_EQ(regions(near).loops.size(), 1u);
+  // Across the origin the merged ends fall into neighbouring grid cells.
+  Entities across = square(-50, -50, 100, "l");
+  std::get<part::LineEntity>(across[0]).start = {-50.00007, -50.00007};
+  std::get<part::LineEntity>(across[2]).end = {-49.9999, 50.00003};
+  EXPECT_EQ(regions(across).loops.size(), 1u);
+  Entities gap = square(0, 0, 100, "l");
+  std::get<part::LineEntity>(gap[0]).start = {0.001, 0.0};
+  const SketchRegions open = regions(gap);
+  EXPECT_TRUE(open.loops.empty());
+  EXPECT_EQ(open.open_entity_ids, (std::vector<std::string>{"l1", "l2", "l3", "l4"}));
+}
+
+TEST(SketchRegions, InnerEdgesAndTouchingLinesKeepTheOutline) {
+  struct Case {
+    const char* name;
+    Entities entities;
+    std::size_t loops;
+    double area;
+    std::vector<std::string> open;
+  };
+  const Case cases[] = {
+      {"diagonal", join(square(0, 0, 10, "l"), {line("d", {0, 0}, {10, 10})}), 1, 100, {}},
+      {"middle line", join(square(0, 0, 10, "l"), {line("m", {5, 0}, {5, 10})}), 1, 100, {}},
+      {"spur", join(square(0, 0, 10, "l"), {line("s", {10, 5}, {15, 5})}), 1, 100, {"s"}},
+      {"shared side", join(square(0, 0, 10, "a"), square(10, 0, 10, "b")), 1, 200, {}},
+      {"shared corner", join(square(0, 0, 10, "a"), square(10, 10, 10, "b")), 2, 100, {}},
+      {"doubled side", join(square(0, 0, 10, "l"), {line("x", {0, 0}, {10, 0})}), 1, 100, {}},
+      {"overlap", join(square(0, 0, 10, "l"), {line("x", {-5, 0}, {5, 0})}), 1, 100, {"x"}},
+      {"cross", {line("a", {0, 0}, {2, 2}), line("b", {0, 2}, {2, 0})}, 0, 0, {"a", "b"}},
+  };
+  for (const Case& c : cases) {
+    const SketchRegions r = regions(c.entities);
+    ASSERT_EQ(r.loops.size(), c.loops) << c.name;
+    for (const RegionLoop& loop : r.loops) EXPECT_NEAR(exact_area(loop), c.area, 1e-9) << c.name;
+    EXPECT_EQ(r.open_entity_ids, c.open) << c.name;
+  }
+}
+
+TEST(SketchRegions, ObroundSlotAndRoundedRectangleEncloseTheirExactArea) {
+  const Entities obround{line("l1", {0, 0}, {10, 0}), arc("a1", {10, 2}, {10, 0}, {10, 4}),
+                         line("l2", {10, 4}, {0, 4}), arc("a2", {0, 2}, {0, 4}, {0, 0})};
+  part::SlotEntity slot;
+  slot.id = "s";
+  slot.start = {0, 0};
+  slot.end = {10, 0};
+  slot.width = 4;
+  const double r = 1.5;
+  const Entities rounded{
+      line("b", {r, 0}, {20 - r, 0}),   arc("c1", {20 - r, r}, {20 - r, 0}, {20, r}),
+      line("rt", {20, r}, {20, 8 - r}), arc("c2", {20 - r, 8 - r}, {20, 8 - r}, {20 - r, 8}),
+      line("t", {20 - r, 8}, {r, 8}),   arc("c3", {r, 8 - r}, {r, 8}, {0, 8 - r}),
+      line("lf", {0, 8 - r}, {0, r}),   arc("c4", {r, r}, {0, r}, {r, 0})};
+  struct Case {
+    Entities entities;
+    double area;
+  };
+  const Case cases[] = {{obround, 40 + 4 * kPi},
+                        {{slot}, 40 + 4 * kPi},
+                        {rounded, 160 - (4 - kPi) * r * r}};
+  for (const Case& c : cases) {
+    const SketchRegions s = regions(c.entities);
+    ASSERT_EQ(s.loops.size(), 1u);
+    EXPECT_NEAR(exact_area(s.loops[0]), c.area, 1e-9);
+    EXPECT_TRUE(s.open_entity_ids.empty());
+  }
+}
+
+TEST(SketchRegions, ClosedEntitiesComeFirstAndDoNotConnectToLines) {
+  const Entities e = join(square(0, 0, 10, "l"),
+                          {circle("c", {20, 5}, 2), line("t", {22, 5}, {30, 5})});
+  const SketchRegions r = regions(e);
+  ASSERT_EQ(r.loops.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<RegionLoop::Circle>(r.loops[0].kind));
+  EXPECT_EQ(r.open_entity_ids, std::vector<std::string>{"t"});
+}
+
+TEST(SketchRegions, ExactModeKeepsCubicSplinePieces) {
+  part::SplineEntity spline;
+  spline.id = "s";
+  spline.closed = true;
+  spline.points = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  for (bool exact : {false, true}) {
+    const SketchRegions r = regions({spline}, exact);
+    ASSERT_EQ(r.loops.size(), 1u);
+    const auto& chain = std::get<RegionLoop::Chain>(r.loops[0].kind);
+    bool cubic = false;
+    for (const PathSegment& s : chain.segments) {
+      cubic = cubic || std::holds_alternative<PathSegment::Cubic>(s.kind);
+    }
+    EXPECT_EQ(cubic, exact);
+    if (exact) {
+      EXPECT_EQ(chain.segments.size(), 4u);
+    }
+  }
+}
+
+TEST(SketchRegions, TextContoursAreLoopsAndATextWithoutThemFormsNone) {
+  part::TextEntity o;
+  o.id = "t";
+  o.text = "O";
+  o.height = 10;
+  EXPECT_EQ(regions({o}).loops.size(), 2u);
+  o.text = "  \t";
+  const SketchRegions blank = regions({o});
+  EXPECT_TRUE(blank.loops.empty());
+  EXPECT_TRUE(blank.open_entity_ids.empty());
+}
+
+TEST(SketchRegions, RefusesDegenerateEntitiesNamingThem) {
+  part::EllipseEntity ellipse;
+  ellipse.id = "e";
+  ellipse.center = {0, 0};
+  ellipse.major = {0, 0};
+  part::EllipticalArcEntity earc;
+  earc.id = "ea";
+  earc.major = {1, 0};
+  earc.minor_radius = -1;
+  part::TextEntity text;
+  text.id = "t";
+  part::ConicEntity conic;
+  conic.id = "k";
+  conic.rho = 0.5;
+  struct Case {
+    Entities entities;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{line("l", {1, 1}, {1, 1})}, "line 'l' has zero length"},
+      {{arc("a", {0, 0}, {1, 0}, {1, 0})}, "arc 'a' is degenerate (zero radius or start = end)"},
+      {{circle("c", {0, 0}, 0)}, "circle 'c' has zero radius"},
+      {{ellipse}, "ellipse major radius must be > 0"},
+      {{earc}, "elliptical_arc 'ea': ellipse minor radius must be > 0 (got -1)"},
+      {{text}, "text 't': text height must be > 0 (got 0)"},
+      {{conic}, "conic 'k' has zero length"},
+      {{square(0, 0, 1, "l")[0], circle("c", {0, 0}, 0), line("z", {2, 2}, {2, 2})},
+       "circle 'c' has zero radius"},
+  };
+  for (const Case& c : cases) {
+    auto r = build_sketch_regions(c.entities, false);
+    ASSERT_FALSE(r.has_value()) << c.error;
+    EXPECT_EQ(r.error(), c.error);
+  }
+}
+
+TEST(RegionLoop, PolygonsOfCirclesAndChains) {
+  const RegionLoop circle_loop{RegionLoop::Circle{{0, 0}, 1}};
+  EXPECT_EQ(circle_loop.polygon().size(), 64u);
+  const RegionLoop half{RegionLoop::Chain{
+      {1, 0}, {{PathSegment::Arc{{0, 1}, {-1, 0}}}, {PathSegment::Line{{1, 0}}}}}};
+  const std::vector<Point2> p = half.polygon();
+  EXPECT_EQ(p.size(), 25u);  // start, 24 arc points; the closing point is dropped
+  EXPECT_NEAR(p[12].y, 1.0, 1e-12);
+}
+
+}  // namespace
+}  // namespace vantorel::core::sketch

@@ -1,0 +1,54 @@
+#pragma once
+// Tolerances and limits of the sketch solver, each with its derivation.
+#include <cstddef>
+
+namespace vantorel::core::sketch {
+
+// Partial-derivative slots of a Dual, so the most inputs one equation takes;
+// the largest equation (curvature between two spline ends) has exactly 12.
+inline constexpr std::size_t kMaxEquationInputs = 12;
+
+// A length's derivative 0.5/r is taken only above this: far below any
+// sketch feature size (mm), and well above the point where 0.5/r overflows.
+inline constexpr double kLengthDerivativeFloor = 1e-150;
+// A quotient is formed only over a magnitude above this: its reciprocal
+// stays finite (1/1e-300 = 1e300 < DBL_MAX).
+inline constexpr double kDivisionFloor = 1e-300;
+
+// The solver's single tolerance is the sketch scale (a length >= 1 mm)
+// times this: nine digits below the sketch's size, well above the rounding
+// noise of residuals built from a dozen operations on that size.
+inline constexpr double kToleranceFactor = 1e-9;
+// Two curve ends are a joint when they are this many scales apart: coarse
+// enough for geometry as saved (digits lost in the text form), fine enough
+// never to join distinct ends of a real sketch.
+inline constexpr double kJointFactor = 1e-7;
+
+// Damped least squares, per cluster.
+inline constexpr int kIterationCap = 200;       // Jacobian builds
+inline constexpr int kAttemptCap = 40;          // damped solves per iteration
+inline constexpr double kDiagonalFloor = 1e-300;  // D = max(max diag A, floor)
+inline constexpr double kInitialDamping = 1e-8;   // λ = D × this at the start
+inline constexpr double kDampingFloor = 1e-10;    // λ_min = D × this
+inline constexpr double kDampingCeiling = 1e20;   // λ_max = D × this; beyond: stall
+inline constexpr double kDampingIncrease = 10.0;
+inline constexpr double kDampingDecrease = 0.2;
+
+// The largest cluster solved with dense m × m matrices: the normal matrix
+// and its damped copy (factored in place) take 2 × 8 × 8192² bytes, 1 GiB;
+// beyond it a sketch from outside is refused.
+inline constexpr std::size_t kMaxClusterUnknowns = 8192;
+
+// Diagnosis.
+inline constexpr double kZeroRowNorm = 1e-12;        // a row below it is dependent
+inline constexpr double kIndependenceNorm = 1e-7;    // residual norm after Gram–Schmidt
+inline constexpr double kDeterminedProjection = 0.999999;  // squared projection on row space
+inline constexpr std::size_t kConflictTrialLimit = 32;
+
+// Drag: the stiffness of a pinned variable, and the floors of the arc and
+// circle drags (a radius never collapses to 0, a ray never divides by 0).
+inline constexpr double kPinnedWeight = 0.01;
+inline constexpr double kDragMinRadius = 1e-6;
+inline constexpr double kDragMinRay = 1e-12;
+
+}  // namespace vantorel::core::sketch

@@ -1,0 +1,118 @@
+#pragma once
+// The system of one sketch solve: the unknowns (variables), the equations
+// over them and the groups that tie equations to the constraint, dimension
+// or geometry they come from.
+//
+// Groups come in a fixed order that the diagnosis and the report rely on:
+// the entity groups (per entity its arc group before its projected group),
+// one group per constraint, one per dimension, then the driver's drag group.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/part/sketch/entities.hpp"
+#include "core/sketch/solver/residuals.hpp"
+
+namespace vantorel::core::sketch {
+
+// One input of an equation: variable `index` of the system, or a constant.
+struct EquationInput {
+  bool is_variable = false;
+  std::size_t index = 0;
+  double constant = 0.0;
+
+  static EquationInput variable(std::size_t i) { return {true, i, 0.0}; }
+  static EquationInput fixed(double v) { return {false, 0, v}; }
+  bool operator==(const EquationInput&) const = default;
+};
+
+// At most kMaxEquationInputs inputs in a fixed array; one more stops the
+// program with "equation with too many inputs" (no builder reaches it).
+class EquationInputs {
+ public:
+  Pos push(const EquationInput& input);
+  std::size_t size() const { return count_; }
+  const EquationInput& operator[](std::size_t i) const { return items_[i]; }
+  std::span<const EquationInput> view() const { return {items_.data(), count_}; }
+
+ private:
+  std::array<EquationInput, kMaxEquationInputs> items_{};
+  std::size_t count_ = 0;
+};
+
+struct Equation {
+  EquationInputs inputs;
+  Residual residual;
+  std::size_t group = 0;
+};
+
+struct EquationGroup {
+  std::string name;
+  bool auxiliary = false;
+};
+
+struct VarPoint {
+  std::size_t x = 0;
+  std::size_t y = 0;
+};
+
+struct PointVars { VarPoint at; };
+struct LineVars { VarPoint start, end; };
+struct ArcVars { VarPoint center, start, end; };
+struct CircleVars { VarPoint center; std::size_t radius = 0; };
+struct SplineVars {
+  std::vector<VarPoint> points;
+  std::optional<VarPoint> start_tangent;
+  std::optional<VarPoint> end_tangent;
+};
+struct EllipseVars { VarPoint center, major; std::size_t minor_radius = 0; };
+struct EllipticalArcVars { VarPoint center, major; std::size_t minor_radius = 0; VarPoint start, end; };
+struct SlotVars { VarPoint start, end; std::size_t width = 0; };
+struct ArcSlotVars { VarPoint center, start, end; std::size_t width = 0; };
+struct TextVars { VarPoint at; };
+struct ConicVars { VarPoint start, end, control; };
+
+// In the order of the sketch entity kinds.
+using EntityVariables =
+    std::variant<PointVars, LineVars, ArcVars, CircleVars, SplineVars, EllipseVars,
+                 EllipticalArcVars, SlotVars, ArcSlotVars, TextVars, ConicVars>;
+
+// Every variable of an entity, in creation order except for an elliptical
+// arc, whose minor radius comes last (centre, major, start, end, minor).
+std::vector<std::size_t> entity_variable_listing(const EntityVariables& vars);
+
+struct SketchSystem {
+  std::optional<std::size_t> drag_group;
+  std::vector<double> variables;
+  std::vector<Equation> equations;
+  std::vector<EquationGroup> groups;
+  std::vector<EntityVariables> entity_vars;
+  std::vector<std::string> entity_ids;
+  std::vector<part::SketchEntity> entities;
+  std::map<std::string, std::size_t, std::less<>> entity_index;
+  std::size_t geometry_variable_count = 0;
+  double scale = 1.0;
+};
+
+void push_equation(SketchSystem& system, std::size_t group, const EquationInputs& inputs,
+                   const Residual& residual);
+
+// The input's value in `values` (a variable) or its constant.
+inline double input_value(const EquationInput& input, std::span<const double> values) {
+  return input.is_variable ? values[input.index] : input.constant;
+}
+
+// The equation's residual and partials at `values`: a variable input at
+// position i is seeded in slot i, a constant has zero slots.
+Dual evaluate_equation(const Equation& equation, std::span<const double> values);
+// The same with every input given zero slots: a build-time evaluation.
+double evaluate_now(const EquationInputs& inputs, const Residual& residual,
+                    std::span<const double> values);
+
+}  // namespace vantorel::core::sketch
