@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -10,8 +15,13 @@
 
 #include "base/panic.hpp"
 #include "kernel/adapter/adapter_test_solids.hpp"
+#include "kernel/adapter/booleans/boolean_calls.hpp"
+#include "kernel/adapter/booleans/boolean_operation.hpp"
+#include "kernel/adapter/modeling/primitives.hpp"
+#include "kernel/adapter/modeling/sphere.hpp"
 #include "kernel/adapter/queries/mass_properties_impl.hpp"
 #include "kernel/cancel/cancel.hpp"
+#include "kernel/meshing/shell_tessellation.hpp"
 #include "kernel/solid/pipeline/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -178,6 +188,107 @@ TEST(MassProperties, CentroidOfAZeroVolumeIsTheOrigin) {
   EXPECT_EQ(answer.value().volume, 0.0);
   EXPECT_NEAR(answer.value().area, 2.0, 1e-12);
   EXPECT_EQ(answer.value().centroid, Point3(0, 0, 0));
+}
+
+// ---- recorded figures
+
+std::string hex(double x) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%a", x);
+  return text;
+}
+
+// FNV-1a over the bits of every face mesh's positions and corner indices
+// and every edge polyline's points, faces in order.
+std::uint64_t mesh_fingerprint(const topology::Solid& solid, double chord) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  const auto add = [&h](std::uint64_t x) { h = (h ^ x) * 0x100000001b3ULL; };
+  const auto add_point = [&add](const Point3& p) {
+    add(std::bit_cast<std::uint64_t>(p.x));
+    add(std::bit_cast<std::uint64_t>(p.y));
+    add(std::bit_cast<std::uint64_t>(p.z));
+  };
+  for (const topology::Shell& shell : solid.boundaries()) {
+    const meshing::MeshShell meshed =
+        meshing::triangulate_shells(shell.faces, adapter_tessellation_options(chord, 0.0));
+    for (const topology::MeshedFace& face : meshed.faces) {
+      const topology::FaceMesh mesh = face.surface_handle().get();
+      add(mesh.has_value());
+      if (mesh) {
+        for (const Point3& p : mesh->positions) add_point(p);
+        for (const auto& t : mesh->tri_faces)
+          for (const auto& c : t) add(c.pos);
+      }
+      for (const topology::MeshedWire& wire : face.boundaries())
+        for (const topology::MeshedEdge& edge : wire)
+          for (const Point3& p : edge.curve().points) add_point(p);
+    }
+  }
+  return h;
+}
+
+ShapeHandle made(KernelResult<ShapeHandle> r) {
+  if (!r) ADD_FAILURE() << r.error();
+  return r.value();
+}
+
+ShapeHandle drilled_plate(int holes) {
+  ShapeHandle plate = made(box_operation({0, 0, 0}, {40, 20, 4}));
+  for (int k = 0; k < holes; ++k)
+    plate = made(boolean_operation(
+        plate, made(cylinder_operation({6.0 + 10.0 * k, 10, -1}, {0, 0, 1}, 1.5 + 0.25 * k, 6)),
+        api::BooleanKind::Cut));
+  return plate;
+}
+
+// The figures the landed measuring code gave, to the bit: mass properties,
+// the boolean ladder's coarse mesh volume and a fingerprint of the shell
+// meshes. Speed work must leave every one of them as it is.
+TEST(MassProperties, KeepsTheRecordedFiguresOfATableOfBodies) {
+  struct Case {
+    const char* name;
+    std::function<ShapeHandle()> body;
+    const char* volume;
+    const char* area;
+    const char* centroid[3];
+    const char* mesh_volume;
+    std::uint64_t fingerprint;
+  };
+  const Case cases[] = {
+      {"box", [] { return made(box_operation({-1, 2, 3}, {9, 22, 33})); }, "0x1.77p+12", "0x1.13p+11",
+       {"0x1p+2", "0x1.8p+3", "0x1.2p+4"}, "0x1.77p+12", 10095218341365571695ULL},
+      {"cylinder", [] { return made(cylinder_operation({1, 2, 3}, {0, 0, 1}, 5, 20)); },
+       "0x1.88b2f6a090334p+10", "0x1.88b2f6e8d4f12p+9",
+       {"0x1.ffffffffffd7fp-1", "0x1.000000000004dp+1", "0x1.a00000000001cp+3"}, "0x1.8887cb5dc004p+10",
+       3838652761251215248ULL},
+      {"tilted cylinder", [] { return made(cylinder_operation({0, 0, 0}, {1, 1, 1}, 0.5, 3)); },
+       "0x1.2d97c7a65211p+1", "0x1.5fdbbe876b181p+3",
+       {"0x1.bb67ae8584d14p-1", "0x1.bb67ae8584d12p-1", "0x1.bb67ae8584d2fp-1"}, "0x1.2c46620c152b3p+1",
+       11779625790403382356ULL},
+      {"ball", [] { return made(sphere_operation({1, 2, 3}, 5)); }, "0x1.05cc4336c70e4p+9",
+       "0x1.3a288de82af6bp+8", {"0x1.000023831a227p+0", "0x1.fffff93fe0b6fp+0", "0x1.7ffffdda1c851p+1"},
+       "0x1.04e9705ce11abp+9", 7880459221066940819ULL},
+      {"plate with 3 holes", [] { return drilled_plate(3); }, "0x1.8160b1edf2e2ap+11",
+       "0x1.0d2d7e14290f5p+11", {"0x1.41499a3852425p+4", "0x1.4000000293646p+3", "0x1.ffffffffffff9p+0"},
+       "0x1.8161443252bcfp+11", 6118595354914131820ULL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ShapeHandle body = c.body();
+    const KernelResult<MassProperties> m = mass_properties_operation(body);
+    ASSERT_TRUE(m.has_value()) << m.error();
+    const topology::Solid& solid = *solid_from_shape(body).value();
+    const std::string mesh_volume = hex(solids_mesh_volume(solid.boundaries(), 1e-2));
+    const std::uint64_t fingerprint = mesh_fingerprint(solid, 1e-2);
+    const bool same = hex(m->volume) == c.volume && hex(m->area) == c.area &&
+                      hex(m->centroid.x) == c.centroid[0] && hex(m->centroid.y) == c.centroid[1] &&
+                      hex(m->centroid.z) == c.centroid[2] && mesh_volume == c.mesh_volume &&
+                      fingerprint == c.fingerprint;
+    EXPECT_TRUE(same) << "measured: \"" << hex(m->volume) << "\", \"" << hex(m->area) << "\", {\""
+                      << hex(m->centroid.x) << "\", \"" << hex(m->centroid.y) << "\", \""
+                      << hex(m->centroid.z) << "\"}, \"" << mesh_volume << "\", " << fingerprint
+                      << "ULL";
+  }
 }
 
 }  // namespace
