@@ -82,15 +82,16 @@ std::string tolerance_stop_message() {
   return "tolerance must be no less than " + base::fixed_number(1e-6, 6);
 }
 
-MeshShell triangulate_shells_with(std::span<const topology::Face> faces,
-                                  const mesh::TessellationOptions& options,
-                                  const PointSearchSettings& search,
-                                  const SurfaceSearches<ModelSurface>& searches) {
+namespace {
+
+MeshShell triangulate(std::span<const topology::Face> faces, const mesh::TessellationOptions& options,
+                      const PointSearchSettings& search, const SurfaceSearches<ModelSurface>& searches,
+                      bool remembered_meshes) {
   if (!(options.tolerance >= 1e-6)) base::panic(tolerance_stop_message());
   const std::vector<topology::Edge> edges = distinct_edges(faces);
   const VertexMap vertices = vertex_map(edges);
   const EdgeMap polylines = polyline_edges(edges, vertices, options);
-  const FaceJobContext context{options, polylines, search, searches};
+  const FaceJobContext context{options, polylines, search, searches, remembered_meshes};
   MeshShell shell;
   shell.faces = parallel_map(faces.size(), [&](std::size_t i) {
     return tessellate_face(faces[i], static_cast<std::uint64_t>(i), context);
@@ -98,21 +99,30 @@ MeshShell triangulate_shells_with(std::span<const topology::Face> faces,
   return shell;
 }
 
+}  // namespace
+
+MeshShell triangulate_shells_with(std::span<const topology::Face> faces,
+                                  const mesh::TessellationOptions& options,
+                                  const PointSearchSettings& search,
+                                  const SurfaceSearches<ModelSurface>& searches) {
+  return triangulate(faces, options, search, searches, false);
+}
+
 MeshShell triangulate_shells(std::span<const topology::Face> faces,
                              const mesh::TessellationOptions& options) {
   const SurfaceSearches<ModelSurface> searches = model_surface_searches();
-  return triangulate_shells_with(
+  return triangulate(
       faces, options,
       PointSearchSettings{PointSearchKind::kFirstPass, options.search_trials, options.size_tolerance},
-      searches);
+      searches, true);
 }
 
 MeshShell triangulate_shells_retry(std::span<const topology::Face> faces,
                                    const mesh::TessellationOptions& options) {
   const SurfaceSearches<ModelSurface> searches = model_surface_searches();
-  return triangulate_shells_with(
-      faces, options, PointSearchSettings{PointSearchKind::kLenient, options.search_trials, 0.0},
-      searches);
+  return triangulate(faces, options,
+                     PointSearchSettings{PointSearchKind::kLenient, options.search_trials, 0.0},
+                     searches, true);
 }
 
 }  // namespace vantorel::kernel::meshing

@@ -1,0 +1,170 @@
+#include "kernel/meshing/face_mesh_cache.hpp"
+
+#include <atomic>
+#include <bit>
+#include <list>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace vantorel::kernel::meshing {
+namespace {
+
+// What the cache may hold: enough for the meshes of a few large parts at
+// fine tolerances, small beside the memory of a working session.
+constexpr std::size_t kBudgetBytes = std::size_t{256} << 20;
+// Charged per entry besides its mesh: the key and the face copy.
+constexpr std::size_t kEntryOverheadBytes = 512;
+
+std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+std::uint64_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+
+struct Key {
+  std::vector<std::uint64_t> words;
+  std::size_t hash = 0;
+  friend bool operator==(const Key& a, const Key& b) { return a.words == b.words; }
+};
+
+struct KeyHash {
+  std::size_t operator()(const Key& key) const noexcept { return key.hash; }
+};
+
+void add_vertex(std::vector<std::uint64_t>& w, const topology::Vertex& v) {
+  w.push_back(address(v.point_handle().address()));
+  const core::Point3 p = v.point();
+  w.push_back(bits(p.x));
+  w.push_back(bits(p.y));
+  w.push_back(bits(p.z));
+}
+
+Key key_of(const topology::Face& face, const mesh::TessellationOptions& o,
+           const PointSearchSettings& search) {
+  Key key;
+  std::vector<std::uint64_t>& w = key.words;
+  w.push_back(address(face.surface_handle().address()));
+  w.push_back(o.normal_angle_limit.has_value());
+  w.push_back(bits(o.normal_angle_limit.value_or(0.0)));
+  w.push_back(bits(o.quad_plane_tolerance));
+  w.push_back(bits(o.quad_score_limit));
+  w.push_back(bits(o.normal_merge_angle));
+  w.push_back(bits(o.split_min_area));
+  w.push_back(bits(o.split_max_corner_angle));
+  w.push_back(static_cast<std::uint64_t>(o.structuring));
+  w.push_back(bits(o.tolerance));
+  w.push_back(o.search_trials);
+  w.push_back(bits(o.size_tolerance));
+  w.push_back(static_cast<std::uint64_t>(search.kind));
+  w.push_back(search.trials);
+  w.push_back(bits(search.size_tolerance));
+  for (const topology::Wire& wire : face.boundaries()) {
+    w.push_back(wire.size());
+    for (const topology::Edge& edge : wire) {
+      w.push_back(address(edge.curve_handle().address()));
+      w.push_back(edge.orientation());
+      add_vertex(w, edge.vertices().first);
+      add_vertex(w, edge.vertices().second);
+    }
+  }
+  // FNV-1a over the words, then a final mix.
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (std::uint64_t x : w) h = (h ^ x) * 0x100000001b3ULL;
+  h ^= h >> 33;
+  key.hash = static_cast<std::size_t>(h * 0xff51afd7ed558ccdULL);
+  return key;
+}
+
+std::size_t mesh_bytes(const topology::FaceMesh& mesh) {
+  if (!mesh) return 0;
+  std::size_t n = mesh->positions.size() * sizeof(core::Point3) +
+                  mesh->uv_coords.size() * sizeof(core::Vector2) +
+                  mesh->normals.size() * sizeof(core::Vector3) +
+                  mesh->tri_faces.size() * sizeof(mesh->tri_faces[0]) +
+                  mesh->quad_faces.size() * sizeof(mesh->quad_faces[0]);
+  for (const auto& polygon : mesh->other_faces) n += polygon.size() * sizeof(mesh::StandardVertex);
+  return n;
+}
+
+struct Entry {
+  topology::Face face;  // keeps the cells the key names alive
+  SharedFaceMesh mesh;
+  std::size_t bytes;
+};
+
+class Cache {
+ public:
+  SharedFaceMesh find(const Key& key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = index_.find(key);
+    if (it == index_.end()) return nullptr;
+    order_.splice(order_.begin(), order_, it->second.second);
+    ++reused_;
+    return it->second.first.mesh;
+  }
+
+  void store(Key key, const topology::Face& face, SharedFaceMesh mesh) {
+    const std::size_t bytes = mesh_bytes(*mesh) + kEntryOverheadBytes;
+    std::vector<Entry> dropped;  // destroyed after the lock is released
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++meshed_;
+    if (bytes > kBudgetBytes || index_.contains(key)) return;
+    order_.push_front(nullptr);
+    const auto [it, fresh] =
+        index_.emplace(std::move(key), std::make_pair(Entry{face, std::move(mesh), bytes}, order_.begin()));
+    order_.front() = &it->first;
+    held_ += bytes;
+    while (held_ > kBudgetBytes) {
+      const auto last = index_.find(*order_.back());
+      held_ -= last->second.first.bytes;
+      dropped.push_back(std::move(last->second.first));
+      order_.pop_back();
+      index_.erase(last);
+    }
+  }
+
+  FaceMeshCacheCounts counts() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return {meshed_, reused_};
+  }
+
+  void clear() {
+    std::unordered_map<Key, std::pair<Entry, std::list<const Key*>::iterator>, KeyHash> dropped;
+    std::lock_guard<std::mutex> lock(mutex_);
+    dropped.swap(index_);
+    order_.clear();
+    held_ = 0;
+    meshed_ = reused_ = 0;
+  }
+
+ private:
+  std::mutex mutex_;
+  // Most recently used first; the list holds the map's own keys.
+  std::list<const Key*> order_;
+  std::unordered_map<Key, std::pair<Entry, std::list<const Key*>::iterator>, KeyHash> index_;
+  std::size_t held_ = 0;
+  std::uint64_t meshed_ = 0;
+  std::uint64_t reused_ = 0;
+};
+
+Cache& cache() {
+  static Cache* const instance = new Cache;  // never destroyed: pool workers may outlive main
+  return *instance;
+}
+
+}  // namespace
+
+FaceMeshCacheCounts face_mesh_cache_counts() { return cache().counts(); }
+
+void clear_face_mesh_cache() { cache().clear(); }
+
+SharedFaceMesh find_face_mesh(const topology::Face& face, const mesh::TessellationOptions& options,
+                              const PointSearchSettings& search) {
+  return cache().find(key_of(face, options, search));
+}
+
+void store_face_mesh(const topology::Face& face, const mesh::TessellationOptions& options,
+                     const PointSearchSettings& search, SharedFaceMesh mesh) {
+  cache().store(key_of(face, options, search), face, std::move(mesh));
+}
+
+}  // namespace vantorel::kernel::meshing
