@@ -4,7 +4,8 @@
 // boolean ladder takes of a result. Each figure is printed with the volume
 // measured; the thread argument runs the same work on 1 … all cores. The
 // plate's drilling itself is timed once per thread count, with the slowest
-// cut against the first.
+// cut against the first. Cold figures start with an empty face mesh cache,
+// warm ones measure a body measured before.
 #include <benchmark/benchmark.h>
 #include <tbb/task_arena.h>
 
@@ -19,6 +20,7 @@
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/adapter/modeling/sphere.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
+#include "kernel/meshing/face_mesh_cache.hpp"
 
 namespace {
 
@@ -54,18 +56,21 @@ const ShapeHandle& body(int which) {
   return which == 0 ? cyl : which == 1 ? ball : plate;
 }
 
-// Each iteration measures a body made afresh by copying the solid, so that
-// nothing remembered from an earlier call of the same body is timed.
-void BM_MassProperties(benchmark::State& state) {
+// Cold: nothing remembered from an earlier call (the face mesh cache is
+// emptied before each iteration). Warm: the same body measured again.
+void measure(benchmark::State& state, bool cold) {
   tbb::task_arena arena(static_cast<int>(state.range(1)));
-  const topology::Solid& solid = *adapter::solid_from_shape(body(static_cast<int>(state.range(0)))).value();
+  const ShapeHandle& shape = body(static_cast<int>(state.range(0)));
   double volume = 0.0;
+  meshing::clear_face_mesh_cache();
   for (auto _ : state) {
-    state.PauseTiming();
-    const ShapeHandle fresh = adapter::make_solid_handle(solid);
-    state.ResumeTiming();
+    if (cold) {
+      state.PauseTiming();
+      meshing::clear_face_mesh_cache();
+      state.ResumeTiming();
+    }
     arena.execute([&] {
-      const adapter::KernelResult<adapter::MassProperties> m = adapter::mass_properties_operation(fresh);
+      const adapter::KernelResult<adapter::MassProperties> m = adapter::mass_properties_operation(shape);
       if (!m) std::abort();
       volume = m->volume;
     });
@@ -73,13 +78,20 @@ void BM_MassProperties(benchmark::State& state) {
   state.counters["volume"] = volume;
 }
 
-// The ladder's result-volume check on the same bodies.
+void BM_MassPropertiesCold(benchmark::State& state) { measure(state, true); }
+void BM_MassPropertiesWarm(benchmark::State& state) { measure(state, false); }
+
+// The ladder's result-volume check on the same bodies, cold.
 void BM_ResultVolumeCheck(benchmark::State& state) {
   tbb::task_arena arena(static_cast<int>(state.range(1)));
   const topology::Solid& solid = *adapter::solid_from_shape(body(static_cast<int>(state.range(0)))).value();
   double volume = 0.0;
-  for (auto _ : state)
+  for (auto _ : state) {
+    state.PauseTiming();
+    meshing::clear_face_mesh_cache();
+    state.ResumeTiming();
     arena.execute([&] { volume = adapter::solids_mesh_volume(solid.boundaries(), 1e-2); });
+  }
   state.counters["volume"] = volume;
 }
 
@@ -87,6 +99,7 @@ void BM_PlateDrilling(benchmark::State& state) {
   tbb::task_arena arena(static_cast<int>(state.range(0)));
   std::vector<double> seconds;
   double volume = 0.0;
+  meshing::clear_face_mesh_cache();
   for (auto _ : state) {
     seconds.clear();
     arena.execute([&] {
@@ -97,6 +110,9 @@ void BM_PlateDrilling(benchmark::State& state) {
   state.counters["volume"] = volume;
   state.counters["first_cut_s"] = seconds.front();
   state.counters["slowest_cut_s"] = *std::max_element(seconds.begin(), seconds.end());
+  const meshing::FaceMeshCacheCounts counts = meshing::face_mesh_cache_counts();
+  state.counters["faces_meshed"] = static_cast<double>(counts.meshed);
+  state.counters["faces_reused"] = static_cast<double>(counts.reused);
 }
 
 void bodies_and_threads(benchmark::internal::Benchmark* b) {
@@ -113,7 +129,8 @@ void thread_counts(benchmark::internal::Benchmark* b) {
   b->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
 }
 
-BENCHMARK(BM_MassProperties)->Apply(bodies_and_threads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MassPropertiesCold)->Apply(bodies_and_threads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MassPropertiesWarm)->Apply(bodies_and_threads)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResultVolumeCheck)->Apply(bodies_and_threads)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlateDrilling)->Apply(thread_counts)->Unit(benchmark::kMillisecond)->Iterations(1);
 
