@@ -63,6 +63,7 @@ void measure(benchmark::State& state, bool cold) {
   const ShapeHandle& shape = body(static_cast<int>(state.range(0)));
   double volume = 0.0;
   meshing::clear_face_mesh_cache();
+  if (!cold) (void)adapter::mass_properties_operation(shape);
   for (auto _ : state) {
     if (cold) {
       state.PauseTiming();

@@ -30,6 +30,14 @@ struct KeyHash {
   std::size_t operator()(const Key& key) const noexcept { return key.hash; }
 };
 
+// FNV-1a over the words, then a final mix.
+void hash(Key& key) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (std::uint64_t x : key.words) h = (h ^ x) * 0x100000001b3ULL;
+  h ^= h >> 33;
+  key.hash = static_cast<std::size_t>(h * 0xff51afd7ed558ccdULL);
+}
+
 void add_vertex(std::vector<std::uint64_t>& w, const topology::Vertex& v) {
   w.push_back(address(v.point_handle().address()));
   const core::Point3 p = v.point();
@@ -42,6 +50,7 @@ Key key_of(const topology::Face& face, const mesh::TessellationOptions& o,
            const PointSearchSettings& search) {
   Key key;
   std::vector<std::uint64_t>& w = key.words;
+  w.push_back(0);
   w.push_back(address(face.surface_handle().address()));
   w.push_back(o.normal_angle_limit.has_value());
   w.push_back(bits(o.normal_angle_limit.value_or(0.0)));
@@ -66,11 +75,22 @@ Key key_of(const topology::Face& face, const mesh::TessellationOptions& o,
       add_vertex(w, edge.vertices().second);
     }
   }
-  // FNV-1a over the words, then a final mix.
-  std::uint64_t h = 0xcbf29ce484222325ULL;
-  for (std::uint64_t x : w) h = (h ^ x) * 0x100000001b3ULL;
-  h ^= h >> 33;
-  key.hash = static_cast<std::size_t>(h * 0xff51afd7ed558ccdULL);
+  hash(key);
+  return key;
+}
+
+// The first word tells an edge's key (1) from a face's (0).
+Key edge_key(const topology::Edge& edge, double tolerance, const std::optional<double>& angle_limit) {
+  Key key;
+  std::vector<std::uint64_t>& w = key.words;
+  w.push_back(1);
+  w.push_back(address(edge.curve_handle().address()));
+  add_vertex(w, edge.vertices().first);
+  add_vertex(w, edge.vertices().second);
+  w.push_back(bits(tolerance));
+  w.push_back(angle_limit.has_value());
+  w.push_back(bits(angle_limit.value_or(0.0)));
+  hash(key);
   return key;
 }
 
@@ -85,32 +105,37 @@ std::size_t mesh_bytes(const topology::FaceMesh& mesh) {
   return n;
 }
 
+// What an entry holds: a face mesh or an edge's polyline points, and the
+// face or edge whose cells the key names, kept alive with it.
 struct Entry {
-  topology::Face face;  // keeps the cells the key names alive
+  std::optional<topology::Face> face;
+  std::optional<topology::Edge> edge;
   SharedFaceMesh mesh;
+  std::shared_ptr<const std::vector<core::Point3>> points;
   std::size_t bytes;
 };
 
 class Cache {
  public:
-  SharedFaceMesh find(const Key& key) {
+  // The entry's copy; none when absent. Face meshes count as reused.
+  std::optional<Entry> find(const Key& key) {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto it = index_.find(key);
-    if (it == index_.end()) return nullptr;
+    if (it == index_.end()) return std::nullopt;
     order_.splice(order_.begin(), order_, it->second.second);
-    ++reused_;
-    return it->second.first.mesh;
+    if (it->second.first.mesh) ++reused_;
+    return Entry{std::nullopt, std::nullopt, it->second.first.mesh, it->second.first.points, 0};
   }
 
-  void store(Key key, const topology::Face& face, SharedFaceMesh mesh) {
-    const std::size_t bytes = mesh_bytes(*mesh) + kEntryOverheadBytes;
+  void store(Key key, Entry entry) {
     std::vector<Entry> dropped;  // destroyed after the lock is released
     std::lock_guard<std::mutex> lock(mutex_);
-    ++meshed_;
+    if (entry.mesh) ++meshed_;
+    const std::size_t bytes = entry.bytes;
     if (bytes > kBudgetBytes || index_.contains(key)) return;
     order_.push_front(nullptr);
     const auto [it, fresh] =
-        index_.emplace(std::move(key), std::make_pair(Entry{face, std::move(mesh), bytes}, order_.begin()));
+        index_.emplace(std::move(key), std::make_pair(std::move(entry), order_.begin()));
     order_.front() = &it->first;
     held_ += bytes;
     while (held_ > kBudgetBytes) {
@@ -159,12 +184,28 @@ void clear_face_mesh_cache() { cache().clear(); }
 
 SharedFaceMesh find_face_mesh(const topology::Face& face, const mesh::TessellationOptions& options,
                               const PointSearchSettings& search) {
-  return cache().find(key_of(face, options, search));
+  const std::optional<Entry> entry = cache().find(key_of(face, options, search));
+  return entry ? entry->mesh : nullptr;
 }
 
 void store_face_mesh(const topology::Face& face, const mesh::TessellationOptions& options,
                      const PointSearchSettings& search, SharedFaceMesh mesh) {
-  cache().store(key_of(face, options, search), face, std::move(mesh));
+  const std::size_t bytes = mesh_bytes(*mesh) + kEntryOverheadBytes;
+  cache().store(key_of(face, options, search), Entry{face, std::nullopt, std::move(mesh), nullptr, bytes});
+}
+
+std::shared_ptr<const std::vector<core::Point3>> find_edge_polyline(
+    const topology::Edge& edge, double tolerance, const std::optional<double>& angle_limit) {
+  const std::optional<Entry> entry = cache().find(edge_key(edge, tolerance, angle_limit));
+  return entry ? entry->points : nullptr;
+}
+
+void store_edge_polyline(const topology::Edge& edge, double tolerance,
+                         const std::optional<double>& angle_limit,
+                         std::shared_ptr<const std::vector<core::Point3>> points) {
+  const std::size_t bytes = points->size() * sizeof(core::Point3) + kEntryOverheadBytes;
+  cache().store(edge_key(edge, tolerance, angle_limit),
+                Entry{std::nullopt, edge, nullptr, std::move(points), bytes});
 }
 
 }  // namespace vantorel::kernel::meshing

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "kernel/mesh/polygon_mesh.hpp"
 #include "kernel/mesh/tessellation_options.hpp"
@@ -49,5 +50,15 @@ SharedFaceMesh find_face_mesh(const topology::Face& face, const mesh::Tessellati
 // Remembers `mesh` as the mesh of `face` and counts one face meshed.
 void store_face_mesh(const topology::Face& face, const mesh::TessellationOptions& options,
                      const PointSearchSettings& search, SharedFaceMesh mesh);
+
+// Edge polylines likewise: a function of the edge's curve, its vertices'
+// points, the chord tolerance and the angle limit. The remembered points of
+// `edge` under these, if any.
+std::shared_ptr<const std::vector<core::Point3>> find_edge_polyline(
+    const topology::Edge& edge, double tolerance, const std::optional<double>& angle_limit);
+
+void store_edge_polyline(const topology::Edge& edge, double tolerance,
+                         const std::optional<double>& angle_limit,
+                         std::shared_ptr<const std::vector<core::Point3>> points);
 
 }  // namespace vantorel::kernel::meshing

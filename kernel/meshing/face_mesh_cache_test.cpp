@@ -66,6 +66,18 @@ TEST(FaceMeshCache, ABodyMeshedTwiceIsTessellatedOnceAndItsTurnedCopyToo) {
     // Every answer is a cell of its own.
     EXPECT_FALSE(again.faces[i].surface_handle().same_as(first.faces[i].surface_handle()));
   }
+  // The edges' polylines are remembered too, with the same points.
+  for (const topology::Wire& wire : faces[2].boundaries())
+    for (const topology::Edge& edge : wire) {
+      const auto points = find_edge_polyline(edge, 0.01, std::nullopt);
+      ASSERT_NE(points, nullptr);
+      EXPECT_EQ(find_edge_polyline(edge, 0.02, std::nullopt), nullptr);
+    }
+  for (std::size_t i = 0; i < faces.size(); ++i)
+    for (std::size_t w = 0; w < again.faces[i].boundaries().size(); ++w)
+      for (std::size_t k = 0; k < again.faces[i].boundaries()[w].size(); ++k)
+        EXPECT_EQ(again.faces[i].boundaries()[w].at(k).curve().points,
+                  first.faces[i].boundaries()[w].at(k).curve().points);
 }
 
 TEST(FaceMeshCache, NeverAnswersWithAMeshOfOtherOptionsOrOtherGeometry) {
