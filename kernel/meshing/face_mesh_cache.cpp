@@ -1,12 +1,15 @@
 #include "kernel/meshing/face_mesh_cache.hpp"
 
-#include <atomic>
 #include <bit>
+#include <cstddef>
 #include <list>
 #include <mutex>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "kernel/geometry/identity_hash.hpp"
 
 namespace vantorel::kernel::meshing {
 namespace {
@@ -14,11 +17,39 @@ namespace {
 // What the cache may hold: enough for the meshes of a few large parts at
 // fine tolerances, small beside the memory of a working session.
 constexpr std::size_t kBudgetBytes = std::size_t{256} << 20;
-// Charged per entry besides its mesh: the key and the face copy.
+// Charged per entry besides its mesh and key.
 constexpr std::size_t kEntryOverheadBytes = 512;
 
 std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
-std::uint64_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+// Words of a geometry value's identity stream: its count of bytes, then the
+// bytes eight to a word.
+class WordSink final : public geometry::IdentitySink {
+ public:
+  explicit WordSink(std::vector<std::uint64_t>& words) : words_(words) {}
+  void write_bytes(std::span<const std::byte> bytes) override {
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+  }
+  void flush() {
+    words_.push_back(bytes_.size());
+    for (std::size_t i = 0; i < bytes_.size(); i += 8) {
+      std::uint64_t word = 0;
+      for (std::size_t k = 0; k < 8 && i + k < bytes_.size(); ++k)
+        word |= std::uint64_t(std::to_integer<std::uint8_t>(bytes_[i + k])) << (8 * k);
+      words_.push_back(word);
+    }
+  }
+
+ private:
+  std::vector<std::uint64_t>& words_;
+  std::vector<std::byte> bytes_;
+};
+
+template <class G>
+void add_geometry(std::vector<std::uint64_t>& w, const G& value) {
+  WordSink sink(w);
+  geometry::write_identity(value, sink);
+  sink.flush();
+}
 
 struct Key {
   std::vector<std::uint64_t> words;
@@ -39,7 +70,6 @@ void hash(Key& key) {
 }
 
 void add_vertex(std::vector<std::uint64_t>& w, const topology::Vertex& v) {
-  w.push_back(address(v.point_handle().address()));
   const core::Point3 p = v.point();
   w.push_back(bits(p.x));
   w.push_back(bits(p.y));
@@ -51,7 +81,7 @@ Key key_of(const topology::Face& face, const mesh::TessellationOptions& o,
   Key key;
   std::vector<std::uint64_t>& w = key.words;
   w.push_back(0);
-  w.push_back(address(face.surface_handle().address()));
+  add_geometry(w, face.surface());
   w.push_back(o.normal_angle_limit.has_value());
   w.push_back(bits(o.normal_angle_limit.value_or(0.0)));
   w.push_back(bits(o.quad_plane_tolerance));
@@ -69,7 +99,7 @@ Key key_of(const topology::Face& face, const mesh::TessellationOptions& o,
   for (const topology::Wire& wire : face.boundaries()) {
     w.push_back(wire.size());
     for (const topology::Edge& edge : wire) {
-      w.push_back(address(edge.curve_handle().address()));
+      add_geometry(w, edge.curve());
       w.push_back(edge.orientation());
       add_vertex(w, edge.vertices().first);
       add_vertex(w, edge.vertices().second);
@@ -84,7 +114,7 @@ Key edge_key(const topology::Edge& edge, double tolerance, const std::optional<d
   Key key;
   std::vector<std::uint64_t>& w = key.words;
   w.push_back(1);
-  w.push_back(address(edge.curve_handle().address()));
+  add_geometry(w, edge.curve());
   add_vertex(w, edge.vertices().first);
   add_vertex(w, edge.vertices().second);
   w.push_back(bits(tolerance));
@@ -105,11 +135,8 @@ std::size_t mesh_bytes(const topology::FaceMesh& mesh) {
   return n;
 }
 
-// What an entry holds: a face mesh or an edge's polyline points, and the
-// face or edge whose cells the key names, kept alive with it.
+// What an entry holds: a face mesh or an edge's polyline points.
 struct Entry {
-  std::optional<topology::Face> face;
-  std::optional<topology::Edge> edge;
   SharedFaceMesh mesh;
   std::shared_ptr<const std::vector<core::Point3>> points;
   std::size_t bytes;
@@ -124,13 +151,14 @@ class Cache {
     if (it == index_.end()) return std::nullopt;
     order_.splice(order_.begin(), order_, it->second.second);
     if (it->second.first.mesh) ++reused_;
-    return Entry{std::nullopt, std::nullopt, it->second.first.mesh, it->second.first.points, 0};
+    return it->second.first;
   }
 
   void store(Key key, Entry entry) {
     std::vector<Entry> dropped;  // destroyed after the lock is released
     std::lock_guard<std::mutex> lock(mutex_);
     if (entry.mesh) ++meshed_;
+    entry.bytes += key.words.size() * sizeof(std::uint64_t);
     const std::size_t bytes = entry.bytes;
     if (bytes > kBudgetBytes || index_.contains(key)) return;
     order_.push_front(nullptr);
@@ -191,7 +219,7 @@ SharedFaceMesh find_face_mesh(const topology::Face& face, const mesh::Tessellati
 void store_face_mesh(const topology::Face& face, const mesh::TessellationOptions& options,
                      const PointSearchSettings& search, SharedFaceMesh mesh) {
   const std::size_t bytes = mesh_bytes(*mesh) + kEntryOverheadBytes;
-  cache().store(key_of(face, options, search), Entry{face, std::nullopt, std::move(mesh), nullptr, bytes});
+  cache().store(key_of(face, options, search), Entry{std::move(mesh), nullptr, bytes});
 }
 
 std::shared_ptr<const std::vector<core::Point3>> find_edge_polyline(
@@ -204,8 +232,7 @@ void store_edge_polyline(const topology::Edge& edge, double tolerance,
                          const std::optional<double>& angle_limit,
                          std::shared_ptr<const std::vector<core::Point3>> points) {
   const std::size_t bytes = points->size() * sizeof(core::Point3) + kEntryOverheadBytes;
-  cache().store(edge_key(edge, tolerance, angle_limit),
-                Entry{std::nullopt, edge, nullptr, std::move(points), bytes});
+  cache().store(edge_key(edge, tolerance, angle_limit), Entry{nullptr, std::move(points), bytes});
 }
 
 }  // namespace vantorel::kernel::meshing

@@ -5,18 +5,18 @@
 // of its boundary edges (their polylines are), the tessellation options and
 // the pass's point search, and of nothing else: not of the other faces of
 // the shell, not of the face's orientation (a turned-over face is meshed the
-// same and only carries the flag). Bodies are never changed once made, and
-// identity is the address of a shared cell, so a face met again — the same
-// operand in the next boolean, the ladder's result meshed by its volume
-// check and then by the next cut, the coarse and fine passes of repeated
-// measurements — is answered from here instead of being meshed again.
+// same and only carries the flag). So a face met again — the same operand
+// in the next boolean, the faces a boolean leaves as they were when its
+// result is measured, the coarse and fine passes of repeated measurements —
+// is answered from here instead of being meshed again.
 //
-// The key holds the cell addresses, the vertex points' bits and every option
-// value; an entry keeps a copy of the face, so the cells it names stay
-// alive and their addresses cannot be reused by other geometry while the
-// entry lives. Entries are dropped least recently used first once the
-// meshes held exceed a fixed budget. Safe to use from any number of threads;
-// two threads missing the same face both mesh it and store equal meshes.
+// The key is the value itself: the identity streams of the surface and of
+// every edge curve (geometry/identity_hash.hpp), the bits of every vertex
+// point and every option, compared in full, so an answer never depends on
+// whether a shared cell was changed or its address reused. Entries are
+// dropped least recently used first once the meshes and keys held exceed a
+// fixed budget. Safe to use from any number of threads; two threads missing
+// the same face both mesh it and store equal meshes.
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -96,12 +96,13 @@ TEST(FaceMeshCache, NeverAnswersWithAMeshOfOtherOptionsOrOtherGeometry) {
   triangulate_shells_retry(faces, options(0.01));
   EXPECT_EQ(face_mesh_cache_counts().meshed, before + faces.size());
 
-  // Equal geometry in other cells is other geometry: a new cylinder of the
-  // same size is meshed afresh, and so is one whose vertex moved.
+  // The key is the geometry's value: a new cylinder of the same size in
+  // cells of its own is answered from the cache, one whose vertex moved is
+  // meshed afresh.
   const std::vector<topology::Face> twin = cylinder_faces();
   const std::uint64_t at_twin = face_mesh_cache_counts().meshed;
   EXPECT_EQ(meshes(triangulate_shells(twin, options(0.01))), uncached(faces, options(0.01)));
-  EXPECT_EQ(face_mesh_cache_counts().meshed, at_twin + twin.size());
+  EXPECT_EQ(face_mesh_cache_counts().meshed, at_twin);
   topology::Vertex moved = twin[0].boundaries().front().at(0).front();  // shares the point's cell
   moved.set_point(Point3(1.0, 0.0, 0.25));
   const std::uint64_t at_moved = face_mesh_cache_counts().meshed;
