@@ -14,14 +14,14 @@ using mesh::StandardVertex;
 
 class Accumulator {
  public:
-  Accumulator(const mesh::PolygonMesh& mesh, bool orientation)
-      : positions_(mesh.positions), orientation_(orientation) {}
+  Accumulator(const mesh::PolygonMesh& mesh, bool orientation, const Point3& reference)
+      : positions_(mesh.positions), orientation_(orientation), reference_(reference) {}
 
   void add(const StandardVertex& c0, const StandardVertex& c1, const StandardVertex& c2) {
     const Point3& a = base::checked_at(positions_, c0.pos);
     const Point3& b = base::checked_at(positions_, orientation_ ? c1.pos : c2.pos);
     const Point3& c = base::checked_at(positions_, orientation_ ? c2.pos : c1.pos);
-    const Vector3 va = a - Point3::origin(), vb = b - Point3::origin(), vc = c - Point3::origin();
+    const Vector3 va = a - reference_, vb = b - reference_, vc = c - reference_;
     const double v = core::dot(va, core::cross(vb, vc)) / 6.0;
     sums_.volume += v;
     sums_.area += 0.5 * core::magnitude(core::cross(b - a, c - a));
@@ -32,13 +32,15 @@ class Accumulator {
  private:
   const std::vector<Point3>& positions_;
   bool orientation_;
+  Point3 reference_;
   FaceMassSums sums_;
 };
 
 }  // namespace
 
-FaceMassSums mass_properties(const mesh::PolygonMesh& mesh, bool orientation) {
-  Accumulator acc(mesh, orientation);
+FaceMassSums mass_properties(const mesh::PolygonMesh& mesh, bool orientation,
+                             const Point3& reference) {
+  Accumulator acc(mesh, orientation, reference);
   for (const auto& t : mesh.tri_faces) acc.add(t[0], t[1], t[2]);
   for (const auto& q : mesh.quad_faces) {
     acc.add(q[0], q[1], q[2]);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -37,10 +38,11 @@ std::vector<mesh::PolygonMesh> unit_cube_face_meshes(bool as_triangles) {
   return meshes;
 }
 
-FaceMassSums sum_over(const std::vector<mesh::PolygonMesh>& meshes, bool orientation) {
+FaceMassSums sum_over(const std::vector<mesh::PolygonMesh>& meshes, bool orientation,
+                      const Point3& reference = Point3::origin()) {
   FaceMassSums total;
   for (const mesh::PolygonMesh& m : meshes) {
-    const FaceMassSums s = mass_properties(m, orientation);
+    const FaceMassSums s = mass_properties(m, orientation, reference);
     total.volume += s.volume;
     total.area += s.area;
     total.moment += s.moment;
@@ -60,6 +62,24 @@ TEST(FaceMassProperties, FaceMeshesOfAClosedShellSumToItsVolumeAreaAndMoment) {
       for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(s.moment[k], 0.5 * sign, 1e-15);
     }
   }
+}
+
+// A closed shell encloses the same volume about any reference point, and
+// its moment is taken from that point; a cube a billion units out keeps
+// its volume to rounding about its own centre.
+TEST(FaceMassProperties, SumsAboutAReferencePointKeepTheVolumeAndMoveTheMoment) {
+  const std::vector<mesh::PolygonMesh> cube = unit_cube_face_meshes(true);
+  const FaceMassSums about_centre = sum_over(cube, true, Point3(0.5, 0.5, 0.5));
+  EXPECT_NEAR(about_centre.volume, 1.0, 1e-15);
+  EXPECT_NEAR(about_centre.area, 6.0, 1e-15);
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(about_centre.moment[k], 0.0, 1e-15);
+
+  std::vector<mesh::PolygonMesh> far = cube;
+  for (mesh::PolygonMesh& m : far)
+    for (Point3& p : m.positions) p = p + Vector3(1e9, 1e9, 1e9);
+  EXPECT_NEAR(sum_over(far, true, Point3(1e9 + 0.5, 1e9 + 0.5, 1e9 + 0.5)).volume, 1.0, 1e-12);
+  // About the origin the small differences of large tetrahedra lose it.
+  EXPECT_GT(std::abs(sum_over(far, true).volume - 1.0), 1e-3);
 }
 
 TEST(FaceMassProperties, PolygonsAreFannedAndBadCornersStop) {

@@ -66,6 +66,13 @@ SolidMeasure measure_solid(std::span<const Shell> shells, double tolerance,
                            const ShellTessellator& tessellate, bool keep_meshes) {
   SolidMeasure measure;
   std::uint64_t face_index = 0;
+  // Volumes are summed about the body's box centre, so that a small body far
+  // from the origin keeps its sign and digits.
+  Point3 reference = Point3::origin();
+  if (const std::optional<BoundingBox> box = shells_bounding_box(shells)) {
+    const Point3 centre = box->min + (box->max - box->min) / 2.0;
+    if (finite_point(centre)) reference = centre;
+  }
   for (const Shell& shell : shells) {
     const meshing::MeshShell meshed = tessellate(shell.faces, tolerance);
     ShellMeasure s;
@@ -80,7 +87,7 @@ SolidMeasure measure_solid(std::span<const Shell> shells, double tolerance,
       if (!measure.non_finite_face &&
           !std::all_of(copy->positions.begin(), copy->positions.end(), finite_point))
         measure.non_finite_face = index;
-      const double v = mass_properties(*copy, face.orientation()).volume;
+      const double v = mass_properties(*copy, face.orientation(), reference).volume;
       measure.total += v;
       s.volume += v;
       if (keep_meshes) s.mesh.append(std::move(*copy));

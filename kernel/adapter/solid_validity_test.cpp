@@ -121,6 +121,10 @@ TEST(OrientSolidOutward, TurnsExactlyTheShellsThatFaceTheWrongWay) {
   cases.push_back({"one of two separate cubes inside out",
                    solid_of({cube_shell({0, 0, 0}, 10), inside_out(cube_shell({20, 0, 0}, 2))}),
                    {false, true}});
+  // Far from the origin: the volume's sign is taken about the body itself.
+  cases.push_back({"0.001 cube at 1000, inside out",
+                   solid_of({inside_out(cube_shell({1000, 1000, 1000}, 0.001))}), {true}});
+  cases.push_back({"0.001 cube at 1000", solid_of({cube_shell({1000, 1000, 1000}, 0.001)}), {false}});
   for (OrientCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<std::vector<bool>> before = testing::orientations(c.solid);
@@ -160,13 +164,14 @@ ShellTessellator dropping(std::vector<std::set<std::size_t>> unmeshed) {
 
 // Faces that fail to mesh are left out of the signed volume, but a solid
 // with such a face is not valid: its volume would be judged without it (the
-// 10-cube without its top face still encloses 666.67).
+// 10-cube without its top face still encloses 833.33).
 TEST(ValidityCheck, UnmeshedFacesAreLeftOutOfTheVolumeAndMakeTheSolidInvalid) {
-  // Each face of the cube off the origin adds a third of its volume; the
-  // faces through the origin add nothing.
+  // Volumes are summed about the cube's centre, so each face adds a sixth
+  // of the volume.
   const Solid cube = solid_of({cube_shell({0, 0, 0}, 10)});
-  EXPECT_NEAR(solid_signed_volume_with(cube.boundaries(), 0.05, dropping({{0}})), 1000, 1e-9);
-  EXPECT_NEAR(solid_signed_volume_with(cube.boundaries(), 0.05, dropping({{1}})), 2000.0 / 3,
+  EXPECT_NEAR(solid_signed_volume_with(cube.boundaries(), 0.05, dropping({{0}})), 5000.0 / 6,
+              1e-9);
+  EXPECT_NEAR(solid_signed_volume_with(cube.boundaries(), 0.05, dropping({{1}})), 5000.0 / 6,
               1e-9);
   const ValidityReport top_missing = validity_check_with(cube, {}, dropping({{1}}));
   EXPECT_FALSE(top_missing.valid);

@@ -10,6 +10,15 @@
 // the winding number, one crossing downwards (cb < 0 ≤ ca) lowers it; a
 // crossing within 1e-6 of the point means the point is on the boundary.
 //
+// The grid form scans each line u = u_i once: an edge crossing it (one end
+// at u ≤ u_i, the other beyond, the half-open rule) at height v_x adds ±1 to
+// the winding of every point of the line below v_x (+1 for an edge running
+// towards −u, as the upper side of a counter-clockwise loop does). Away from
+// the boundary every ray gives the true winding number, the hashed ray of
+// contains() and this upward one alike, so a point farther than kGridMargin
+// from every edge takes the scan's answer; the v-intervals of the line that
+// lie within the margin of an edge are asked through contains().
+//
 // Chunks whose box, grown by kSlack on every side, the ray (taken from
 // t = −kSlack on) does not meet are skipped by a slab test; any non-finite
 // value leaves its slab out so that such chunks are examined edge by edge.
@@ -31,6 +40,12 @@ constexpr double kSlack = 4e-6;
 constexpr double kOnBoundary = 1e-6;
 constexpr double kTinyDirection = 1e-300;
 constexpr double kInf = std::numeric_limits<double>::infinity();
+// Distance from the boundary beyond which a point's answer cannot depend on
+// the ray: well above kOnBoundary plus the rounding of the crossing tests,
+// which grows with the coordinates' size (relative 1e-10 covers it with
+// room to spare).
+constexpr double kGridMargin = 4.0 * kOnBoundary;
+constexpr double kGridMarginRelative = 1e-10;
 
 struct UvBox {
   double u_min = kInf, v_min = kInf, u_max = -kInf, v_max = -kInf;
@@ -161,6 +176,106 @@ bool PolyBoundary::contains(double u, double v) const {
     }
   }
   return winding > 0;
+}
+
+namespace {
+
+struct LineCrossing {
+  double v;
+  int sign;
+};
+
+struct NearInterval {
+  double lo, hi;
+};
+
+// The v-range of the points of edge A→B whose u lies within `margin` of
+// `u`, grown by `margin`; none when the edge stays farther away in u.
+std::optional<NearInterval> near_interval(const BoundaryPoint& a, const BoundaryPoint& b, double u,
+                                          double margin) {
+  if (std::fmin(a.u, b.u) > u + margin || std::fmax(a.u, b.u) < u - margin) return std::nullopt;
+  double t0 = 0.0, t1 = 1.0;
+  const double du = b.u - a.u;
+  if (du != 0.0) {
+    const double ta = (u - margin - a.u) / du, tb = (u + margin - a.u) / du;
+    t0 = std::fmax(0.0, std::fmin(ta, tb));
+    t1 = std::fmin(1.0, std::fmax(ta, tb));
+    if (t0 > t1) return std::nullopt;
+  }
+  const double v0 = a.v + t0 * (b.v - a.v), v1 = a.v + t1 * (b.v - a.v);
+  // The interpolation's own rounding is covered by a second margin.
+  return NearInterval{std::fmin(v0, v1) - 2.0 * margin, std::fmax(v0, v1) + 2.0 * margin};
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> PolyBoundary::contains_grid(std::span<const double> us,
+                                                      std::span<const double> vs) const {
+  const std::size_t nv = vs.size();
+  std::vector<std::uint8_t> inside(us.size() * nv, 0);
+  double scale = 0.0;
+  bool finite = true;
+  for (const BoundaryLoop& loop : loops_)
+    for (const BoundaryPoint& p : loop) {
+      finite = finite && std::isfinite(p.u) && std::isfinite(p.v);
+      scale = std::fmax(scale, std::fmax(std::abs(p.u), std::abs(p.v)));
+    }
+  for (double v : vs) finite = finite && std::isfinite(v);
+  std::vector<LineCrossing> crossings;
+  std::vector<NearInterval> near;
+  std::vector<int> above;  // winding of the points above each crossing, from the top
+  for (std::size_t i = 0; i < us.size(); ++i) {
+    const double u = us[i];
+    std::uint8_t* row = inside.data() + i * nv;
+    if (!finite || !std::isfinite(u)) {
+      for (std::size_t j = 0; j < nv; ++j) row[j] = contains(u, vs[j]) ? 1 : 0;
+      continue;
+    }
+    const double margin = kGridMargin + kGridMarginRelative * std::fmax(scale, std::abs(u));
+    crossings.clear();
+    near.clear();
+    for (const BoundaryLoop& loop : loops_) {
+      const std::size_t n = loop.size();
+      for (std::size_t k = 0; k < n; ++k) {
+        const BoundaryPoint& a = loop[k];
+        const BoundaryPoint& b = loop[(k + 1) % n];
+        if (const std::optional<NearInterval> band = near_interval(a, b, u, margin)) near.push_back(*band);
+        const bool rightwards = a.u <= u && u < b.u, leftwards = b.u <= u && u < a.u;
+        if (rightwards || leftwards)
+          crossings.push_back({a.v + (u - a.u) * (b.v - a.v) / (b.u - a.u), leftwards ? 1 : -1});
+      }
+    }
+    std::sort(crossings.begin(), crossings.end(),
+              [](const LineCrossing& x, const LineCrossing& y) { return x.v < y.v; });
+    above.assign(crossings.size() + 1, 0);
+    for (std::size_t k = crossings.size(); k-- > 0;) above[k] = above[k + 1] + crossings[k].sign;
+    std::sort(near.begin(), near.end(),
+              [](const NearInterval& x, const NearInterval& y) { return x.lo < y.lo; });
+    // Merged into disjoint intervals, ascending.
+    std::size_t merged = 0;
+    for (const NearInterval& band : near) {
+      if (merged > 0 && band.lo <= near[merged - 1].hi) {
+        near[merged - 1].hi = std::fmax(near[merged - 1].hi, band.hi);
+      } else {
+        near[merged++] = band;
+      }
+    }
+    near.resize(merged);
+    for (std::size_t j = 0; j < nv; ++j) {
+      const double v = vs[j];
+      const auto band = std::upper_bound(near.begin(), near.end(), v,
+                                         [](double x, const NearInterval& b) { return x < b.lo; });
+      if (band != near.begin() && v <= std::prev(band)->hi) {
+        row[j] = contains(u, v) ? 1 : 0;
+        continue;
+      }
+      const auto first_above = std::upper_bound(
+          crossings.begin(), crossings.end(), v,
+          [](double x, const LineCrossing& c) { return x < c.v; });
+      row[j] = above[static_cast<std::size_t>(first_above - crossings.begin())] > 0 ? 1 : 0;
+    }
+  }
+  return inside;
 }
 
 UvBits UvBits::of(double u, double v) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -69,6 +70,12 @@ class PolyBoundary {
   // and for a point within about 1e-6 of a loop edge along that ray. The
   // answer for a point never changes between calls.
   bool contains(double u, double v) const;
+
+  // contains(us[i], vs[j]) for every pair, at index i · vs.size() + j, with
+  // the same answers: each line u = us[i] is scanned once for the edges
+  // crossing it, which settles every point farther than a small margin from
+  // all edges; the points within it are asked one by one.
+  std::vector<std::uint8_t> contains_grid(std::span<const double> us, std::span<const double> vs) const;
 
   // The chunk index, built on first use.
   const std::vector<LoopChunk>& chunks() const;

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "kernel/geometry/polygon.hpp"
@@ -108,6 +111,75 @@ TEST(PolyBoundaryContains, RayDirectionIsTheFixedHashOfThePoint) {
     const core::Vector2 d = geometry::polygon_test_ray_direction(c.u, c.v);
     EXPECT_NEAR(d.x, std::cos(c.theta), 1e-6);
     EXPECT_NEAR(d.y, std::sin(c.theta), 1e-6);
+  }
+}
+
+// The grid form answers exactly as contains() does point by point, on grids
+// that run along edges, through vertices and just beside them, over loops of
+// every orientation, nested holes, an overlapping pair and a loop with NaN.
+TEST(PolyBoundaryContainsGrid, EqualsThePointTestOnEveryGridPoint) {
+  struct Case {
+    const char* name;
+    std::vector<BoundaryLoop> loops;
+  };
+  const BoundaryLoop square = uv_loop({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+  const BoundaryLoop hole = uv_loop({{0.4, 0.4}, {0.4, 0.6}, {0.6, 0.6}, {0.6, 0.4}});
+  const BoundaryLoop star = uv_loop({{0.5, 0}, {0.6, 0.4}, {1, 0.5}, {0.6, 0.6}, {0.5, 1},
+                                     {0.4, 0.6}, {0, 0.5}, {0.4, 0.4}, {0.5, 0}});
+  // A star-shaped loop of 97 vertices at radii of a fixed pseudo-random run.
+  BoundaryLoop jagged;
+  std::uint64_t state = 12345;
+  for (int i = 0; i < 97; ++i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const double r = 0.2 + 0.3 * static_cast<double>(state >> 11) / 9007199254740992.0;
+    const double a = 2.0 * kPi * i / 97.0;
+    jagged.push_back({0.5 + r * std::cos(a), 0.5 + r * std::sin(a), 0, 0, 0});
+  }
+  const Case cases[] = {
+      {"square", {square}},
+      {"jagged star", {jagged}},
+      {"square with hole", {square, hole}},
+      {"clockwise square", {uv_loop({{0, 0}, {0, 1}, {1, 1}, {1, 0}})}},
+      {"star repeating its first vertex", {star}},
+      {"annulus of 200 edges", {circle(200, 0.5, 0.5, 0.5, false), circle(150, 0.25, 0.5, 0.5, true)}},
+      {"overlapping squares", {square, uv_loop({{0.5, 0.5}, {1.5, 0.5}, {1.5, 1.5}, {0.5, 1.5}})}},
+      {"large coordinates", {circle(64, 300.0, 1000.0, -2000.0, false)}},
+      {"a NaN vertex", {uv_loop({{0, 0}, {1, 0}, {kNaN, 0.5}, {1, 1}, {0, 1}})}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PolyBoundary boundary(c.loops);
+    const double u0 = boundary.uv_min().x, u1 = boundary.uv_max().x;
+    const double v0 = boundary.uv_min().y, v1 = boundary.uv_max().y;
+    const double du = std::isfinite(u1 - u0) ? u1 - u0 : 1.0, dv = std::isfinite(v1 - v0) ? v1 - v0 : 1.0;
+    const double lo_u = std::isfinite(u0) ? u0 : 0.0, lo_v = std::isfinite(v0) ? v0 : 0.0;
+    // An even grid through the vertices of the square-based loops, and
+    // lines a hair beside them.
+    std::vector<double> us, vs;
+    for (int i = -2; i <= 42; ++i) {
+      us.push_back(lo_u + du * i / 40.0);
+      vs.push_back(lo_v + dv * i / 40.0);
+    }
+    for (double hair : {1e-7, 2e-6, 1e-5}) {
+      us.push_back(lo_u + 0.4 * du + hair);
+      vs.push_back(lo_v + 0.6 * dv - hair);
+    }
+    us.push_back(kNaN);
+    const std::vector<std::uint8_t> grid = boundary.contains_grid(us, vs);
+    ASSERT_EQ(grid.size(), us.size() * vs.size());
+    std::size_t inside = 0, differing = 0;
+    for (std::size_t i = 0; i < us.size(); ++i)
+      for (std::size_t j = 0; j < vs.size(); ++j) {
+        const bool expected = boundary.contains(us[i], vs[j]);
+        if (grid[i * vs.size() + j] != (expected ? 1 : 0)) ++differing;
+        inside += expected;
+      }
+    EXPECT_EQ(differing, 0u);
+    // A clockwise loop alone winds −1 about its inside and holds nothing.
+    const std::string name = c.name;
+    if (name != "a NaN vertex" && name != "clockwise square") {
+      EXPECT_GT(inside, 0u);
+    }
   }
 }
 

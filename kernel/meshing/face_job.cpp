@@ -8,6 +8,7 @@
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/mesh/face_label.hpp"
 #include "kernel/meshing/boundary_loops.hpp"
+#include "kernel/meshing/face_mesh_cache.hpp"
 #include "kernel/meshing/mesh_trace.hpp"
 #include "kernel/meshing/parameter_division.hpp"
 #include "kernel/meshing/trimmed_face.hpp"
@@ -103,18 +104,29 @@ topology::MeshedFace tessellate_face(const topology::Face& face, std::uint64_t n
     wires.push_back(polyline_wire(wire, context.edges));
     edge_uses += wire.size();
   }
-  const ModelSurface surface = face.surface();
-  const bool untrimmed = edge_uses == 0;
+  // Traced runs mesh every face, so that each writes its lines.
+  const bool remembered = context.remembered_meshes && !mesh_trace_enabled() &&
+                          !boundary_projection_trace_enabled() && !face_drop_enabled();
   std::optional<mesh::PolygonMesh> mesh;
-  if (untrimmed) {
-    const SurfaceDomain domain = surface_domain(surface);
-    if (domain.bounded())
-      mesh = mesh_untrimmed_face(surface, {domain.u->lo, domain.u->hi, domain.v->lo, domain.v->hi},
-                                 context.options.tolerance, context.options);
+  if (const SharedFaceMesh known =
+          remembered ? find_face_mesh(face, context.options, context.search) : nullptr) {
+    mesh = *known;
   } else {
-    mesh = mesh_trimmed(surface, wires, number, context);
+    const ModelSurface surface = face.surface();
+    const bool untrimmed = edge_uses == 0;
+    if (untrimmed) {
+      const SurfaceDomain domain = surface_domain(surface);
+      if (domain.bounded())
+        mesh = mesh_untrimmed_face(surface, {domain.u->lo, domain.u->hi, domain.v->lo, domain.v->hi},
+                                   context.options.tolerance, context.options);
+    } else {
+      mesh = mesh_trimmed(surface, wires, number, context);
+    }
+    face_drop_trace(surface, number, mesh, untrimmed, wires.size(), edge_uses);
+    if (remembered)
+      store_face_mesh(face, context.options, context.search,
+                      std::make_shared<const topology::FaceMesh>(mesh));
   }
-  face_drop_trace(surface, number, mesh, untrimmed, wires.size(), edge_uses);
   topology::MeshedFace out = topology::MeshedFace::new_unchecked(
       std::move(wires), topology::Shared<topology::FaceMesh>(std::move(mesh)));
   if (!face.orientation()) out.invert();

@@ -37,6 +37,9 @@ struct FaceJobContext {
   const EdgeMap& edges;
   PointSearchSettings search;
   const SurfaceSearches<ModelSurface>& searches;
+  // The model surface searches are in use, so a mesh remembered for the
+  // face (face_mesh_cache.hpp) is its mesh here too.
+  bool remembered_meshes = false;
 };
 
 enum class FaceDropReason : std::uint8_t {
@@ -65,7 +68,8 @@ void face_drop_trace(const S& surface, std::uint64_t face,
                      std::size_t wires, std::size_t edges);
 
 // The mesh of a model face (none when it cannot be meshed) and the
-// MeshedFace that carries it.
+// MeshedFace that carries it. With `remembered_meshes` and no trace switch
+// on, a face meshed before under the same options is not meshed again.
 topology::MeshedFace tessellate_face(const topology::Face& face, std::uint64_t number,
                                      const FaceJobContext& context);
 

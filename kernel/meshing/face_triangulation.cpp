@@ -171,12 +171,14 @@ std::size_t insert_grid(ConstrainedTriangulation& cdt, const mesh::PolyBoundary&
   std::vector<std::vector<GridEntry>> rows;
   rows.reserve(division.u.size());
   std::size_t inserted = 0;
-  for (double u : division.u) {
+  const std::vector<std::uint8_t> inside = loops.contains_grid(division.u, division.v);
+  for (std::size_t i = 0; i < division.u.size(); ++i) {
+    const double u = division.u[i];
     cancel_checkpoint();
     auto& row = rows.emplace_back(division.v.size());
     for (std::size_t j = 0; j < division.v.size(); ++j) {
       const double v = division.v[j];
-      if (!loops.contains(u, v)) continue;
+      if (!inside[i * division.v.size() + j]) continue;
       if (const std::optional<CdtVertex> x = cdt.insert(snap_tiny_coordinates({u, v}))) {
         row[j] = {true, *x};
         ++inserted;

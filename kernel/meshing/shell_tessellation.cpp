@@ -10,6 +10,7 @@
 #include "kernel/cancel/parallel.hpp"
 #include "kernel/meshing/edge_sampling.hpp"
 #include "kernel/meshing/face_job.hpp"
+#include "kernel/meshing/face_mesh_cache.hpp"
 
 namespace vantorel::kernel::meshing {
 namespace {
@@ -57,15 +58,23 @@ void snap_ends_to_vertices(std::vector<Point3>& points, const Point3& front, con
 }
 
 EdgeMap polyline_edges(std::span<const topology::Edge> edges, const VertexMap& vertices,
-                       const mesh::TessellationOptions& options) {
+                       const mesh::TessellationOptions& options, bool remembered) {
   std::vector<topology::MeshedEdge> polylines = parallel_map(edges.size(), [&](std::size_t i) {
     const topology::Edge& edge = edges[i];
     const topology::Vertex& front = mapped_vertex(vertices, edge.vertices().first);
     const topology::Vertex& back = mapped_vertex(vertices, edge.vertices().second);
-    const geometry::Curve curve = edge.curve();
-    topology::PolylineCurve polyline{
-        sample_edge_polyline(curve, options.tolerance, options.normal_angle_limit)};
-    snap_ends_to_vertices(polyline.points, front.point(), back.point(), options.tolerance);
+    topology::PolylineCurve polyline;
+    if (const auto known = remembered ? find_edge_polyline(edge, options.tolerance, options.normal_angle_limit)
+                                      : nullptr) {
+      polyline.points = *known;
+    } else {
+      const geometry::Curve curve = edge.curve();
+      polyline.points = sample_edge_polyline(curve, options.tolerance, options.normal_angle_limit);
+      snap_ends_to_vertices(polyline.points, front.point(), back.point(), options.tolerance);
+      if (remembered)
+        store_edge_polyline(edge, options.tolerance, options.normal_angle_limit,
+                            std::make_shared<const std::vector<Point3>>(polyline.points));
+    }
     topology::MeshedEdge out(front, back, topology::Shared<topology::PolylineCurve>(std::move(polyline)));
     out.set_stable_id(edge.stable_id());
     return out;
@@ -82,15 +91,16 @@ std::string tolerance_stop_message() {
   return "tolerance must be no less than " + base::fixed_number(1e-6, 6);
 }
 
-MeshShell triangulate_shells_with(std::span<const topology::Face> faces,
-                                  const mesh::TessellationOptions& options,
-                                  const PointSearchSettings& search,
-                                  const SurfaceSearches<ModelSurface>& searches) {
+namespace {
+
+MeshShell triangulate(std::span<const topology::Face> faces, const mesh::TessellationOptions& options,
+                      const PointSearchSettings& search, const SurfaceSearches<ModelSurface>& searches,
+                      bool remembered_meshes) {
   if (!(options.tolerance >= 1e-6)) base::panic(tolerance_stop_message());
   const std::vector<topology::Edge> edges = distinct_edges(faces);
   const VertexMap vertices = vertex_map(edges);
-  const EdgeMap polylines = polyline_edges(edges, vertices, options);
-  const FaceJobContext context{options, polylines, search, searches};
+  const EdgeMap polylines = polyline_edges(edges, vertices, options, remembered_meshes);
+  const FaceJobContext context{options, polylines, search, searches, remembered_meshes};
   MeshShell shell;
   shell.faces = parallel_map(faces.size(), [&](std::size_t i) {
     return tessellate_face(faces[i], static_cast<std::uint64_t>(i), context);
@@ -98,21 +108,30 @@ MeshShell triangulate_shells_with(std::span<const topology::Face> faces,
   return shell;
 }
 
+}  // namespace
+
+MeshShell triangulate_shells_with(std::span<const topology::Face> faces,
+                                  const mesh::TessellationOptions& options,
+                                  const PointSearchSettings& search,
+                                  const SurfaceSearches<ModelSurface>& searches) {
+  return triangulate(faces, options, search, searches, false);
+}
+
 MeshShell triangulate_shells(std::span<const topology::Face> faces,
                              const mesh::TessellationOptions& options) {
   const SurfaceSearches<ModelSurface> searches = model_surface_searches();
-  return triangulate_shells_with(
+  return triangulate(
       faces, options,
       PointSearchSettings{PointSearchKind::kFirstPass, options.search_trials, options.size_tolerance},
-      searches);
+      searches, true);
 }
 
 MeshShell triangulate_shells_retry(std::span<const topology::Face> faces,
                                    const mesh::TessellationOptions& options) {
   const SurfaceSearches<ModelSurface> searches = model_surface_searches();
-  return triangulate_shells_with(
-      faces, options, PointSearchSettings{PointSearchKind::kLenient, options.search_trials, 0.0},
-      searches);
+  return triangulate(faces, options,
+                     PointSearchSettings{PointSearchKind::kLenient, options.search_trials, 0.0},
+                     searches, true);
 }
 
 }  // namespace vantorel::kernel::meshing

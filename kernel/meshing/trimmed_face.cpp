@@ -56,10 +56,7 @@ mesh::PolygonMesh iso_grid_face(const S& surface, const mesh::PolyBoundary& boun
   if (nu < 2 || nv < 2) return oriented_triangulation(surface, boundary, tolerance, options, face);
 
   mesh::PolygonMesh grid = grid_points(surface, division);
-  std::vector<std::uint8_t> inside(nu * nv);
-  for (std::size_t i = 0; i < nu; ++i)
-    for (std::size_t j = 0; j < nv; ++j)
-      inside[i * nv + j] = boundary.contains(division.u[i], division.v[j]) ? 1 : 0;
+  const std::vector<std::uint8_t> inside = boundary.contains_grid(division.u, division.v);
   std::vector<std::uint8_t> full((nu - 1) * (nv - 1));
   bool any_full = false;
   for (std::size_t i = 0; i + 1 < nu; ++i)

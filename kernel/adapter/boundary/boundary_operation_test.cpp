@@ -195,7 +195,9 @@ TEST(BoundaryOperation, GuideBendsTheSideThroughItsVertex) {
         found = true;
     });
   EXPECT_TRUE(found);
-  EXPECT_GT(solid_signed_volume(solid.boundaries(), 1e-4), 2.0);
+  // The bent sides enclose 2 to rounding; the sign of that rounding is no
+  // property of the body.
+  EXPECT_GT(solid_signed_volume(solid.boundaries(), 1e-4), 2.0 - 1e-9);
 }
 
 TEST(BoundaryOperation, RefusalsNameTheirCause) {

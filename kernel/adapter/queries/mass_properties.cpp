@@ -1,8 +1,12 @@
 #include "kernel/adapter/queries/mass_properties.hpp"
 
+#include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
+#include <unordered_set>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "kernel/adapter/bounding_box.hpp"
@@ -69,12 +73,13 @@ KernelError untessellated_face() {
 
 // Whole shell retried after a stop: every face must come back meshed.
 KernelResult<MassSums> add_retried_shell(MassSums sums, std::span<const topology::Face> faces,
-                                         double chord, const TriangulationPasses& passes) {
+                                         double chord, const core::Point3& reference,
+                                         const TriangulationPasses& passes) {
   const meshing::MeshShell meshed = passes.retry(faces, adapter_tessellation_options(chord, 0.0));
   for (const topology::MeshedFace& face : meshed.faces) {
     const std::optional<mesh::PolygonMesh> mesh = face.surface_handle().get();
     if (!mesh) return base::Err(untessellated_face());
-    add(sums, mass_properties(*mesh, face.orientation()));
+    add(sums, mass_properties(*mesh, face.orientation(), reference));
   }
   return sums;
 }
@@ -85,6 +90,59 @@ double measuring_tolerance(const std::optional<BoundingBox>& box) {
   if (std::isnan(d)) return 0.0001;
   const double t = 0.00002 * d;
   return t > 0.0001 ? t : 0.0001;
+}
+
+// Largest measuring tolerance relative to the smallest curvature radius:
+// the coarse pass (4t) then still cuts a circle into about 25 chords, where
+// the extrapolation removes the chord error; at the few chords per circle a
+// slender or small curved body gets from its box alone it overshoots by up
+// to a percent. Bodies whose curves are not that small against their box
+// (holes of radius 2 in a plate of diagonal 140: t / r = 0.0014) keep the
+// box's tolerance.
+constexpr double kToleranceToRadius = 0.002;
+// The finest chord tolerance the shell tessellation accepts.
+constexpr double kFinestChord = 1e-6;
+// Points per edge curve whose consecutive triples give the radius estimate:
+// eight spans, exact on a full circle and on every arc.
+constexpr int kRadiusSpans = 8;
+
+// The radius of the circle through a, b, c; infinite when they are in line.
+double circumradius(const core::Point3& a, const core::Point3& b, const core::Point3& c) {
+  const double twice_area = core::magnitude(core::cross(b - a, c - a));
+  if (!(twice_area > 0.0)) return std::numeric_limits<double>::infinity();
+  return core::distance(a, b) * core::distance(b, c) * core::distance(c, a) / (2.0 * twice_area);
+}
+
+// The smallest radius of the circles through consecutive triples of points
+// along the body's curved edges: a circle's or arc's own radius, an estimate
+// of the tightest bend for other curves; infinite for straight edges only.
+double smallest_edge_radius(const topology::Solid& solid) {
+  double smallest = std::numeric_limits<double>::infinity();
+  std::unordered_set<topology::EdgeId> seen;
+  for (const topology::Shell& shell : solid.boundaries())
+    for (const topology::Face& face : shell.faces)
+      for (const topology::Wire& wire : face.boundaries())
+        for (const topology::Edge& edge : wire) {
+          if (!seen.insert(edge.id()).second) continue;
+          const geometry::Curve curve = edge.curve();
+          if (std::holds_alternative<geometry::Line<core::Point3>>(curve.kind)) continue;
+          const geometry::ParameterBounds bounds = curve.parameter_bounds();
+          if (!bounds.first.is_bounded() || !bounds.second.is_bounded()) continue;
+          const double t0 = bounds.first.value, t1 = bounds.second.value;
+          std::array<core::Point3, kRadiusSpans + 1> p;
+          for (int k = 0; k <= kRadiusSpans; ++k) p[k] = curve.evaluate(t0 + (t1 - t0) * k / kRadiusSpans);
+          for (int k = 1; k < kRadiusSpans; ++k)
+            smallest = std::fmin(smallest, circumradius(p[k - 1], p[k], p[k + 1]));
+        }
+  return smallest;
+}
+
+// The box's tolerance, bounded by the smallest curvature radius as well.
+double measuring_tolerance(const std::optional<BoundingBox>& box, const topology::Solid& solid) {
+  const double t = measuring_tolerance(box);
+  const double bound = kToleranceToRadius * smallest_edge_radius(solid);
+  if (!(bound < t)) return t;
+  return std::fmax(bound, kFinestChord);
 }
 
 // +1 and -1 by the sign bit; NaN never shares a sign.
@@ -104,28 +162,38 @@ KernelResult<MassSums> combined(KernelResult<MassSums> coarse, KernelResult<Mass
   return extrapolated(coarse.value(), fine.value());
 }
 
-MassProperties properties_of(const MassSums& sums, const BoundingBox& box) {
+// The point the sums are taken about: the box's centre (the origin for a
+// box without a finite centre).
+core::Point3 measuring_reference(const BoundingBox& box) {
+  const core::Point3 centre = box.min + (box.max - box.min) / 2.0;
+  const bool finite = std::isfinite(centre.x) && std::isfinite(centre.y) && std::isfinite(centre.z);
+  return finite ? centre : core::Point3::origin();
+}
+
+MassProperties properties_of(const MassSums& sums, const BoundingBox& box,
+                             const core::Point3& reference) {
   MassProperties answer;
   answer.bbox.min = box.min;
   answer.bbox.max = box.max;
   answer.volume = sums.volume;
   answer.area = sums.area;
   if (sums.volume != 0.0 && !std::isnan(sums.volume))
-    answer.centroid = core::Point3(sums.mx / sums.volume, sums.my / sums.volume,
-                                   sums.mz / sums.volume);
+    answer.centroid = reference + core::Vector3(sums.mx / sums.volume, sums.my / sums.volume,
+                                                sums.mz / sums.volume);
   return answer;
 }
 
 }  // namespace
 
 KernelResult<MassSums> solid_mass_sums_with(const topology::Solid& solid, double chord,
+                                            const core::Point3& reference,
                                             const TriangulationPasses& passes) {
   MassSums sums;
   for (const topology::Shell& shell : solid.boundaries()) {
     const std::span<const topology::Face> faces = shell.faces;
     std::optional<meshing::MeshShell> meshed = guarded_first_pass(faces, chord, passes);
     if (!meshed) {
-      KernelResult<MassSums> retried = add_retried_shell(sums, faces, chord, passes);
+      KernelResult<MassSums> retried = add_retried_shell(sums, faces, chord, reference, passes);
       if (!retried) return retried;
       sums = retried.value();
       continue;
@@ -136,16 +204,18 @@ KernelResult<MassSums> solid_mass_sums_with(const topology::Solid& solid, double
       std::optional<mesh::PolygonMesh> mesh = face.surface_handle().get();
       if (!mesh) mesh = retried_face_mesh(faces[i], chord, passes);
       if (!mesh) return base::Err(untessellated_face());
-      add(sums, mass_properties(*mesh, face.orientation()));
+      add(sums, mass_properties(*mesh, face.orientation(), reference));
     }
   }
   return sums;
 }
 
-KernelResult<MassSums> solid_mass_sums(const topology::Solid& solid, double chord) {
+KernelResult<MassSums> solid_mass_sums(const topology::Solid& solid, double chord,
+                                       const core::Point3& reference) {
   static const TriangulationPasses passes = shell_triangulation_passes();
-  return solid_mass_sums_with(solid, chord, passes);
+  return solid_mass_sums_with(solid, chord, reference, passes);
 }
+
 
 KernelResult<MassProperties> mass_properties_with(const ShapeHandle& body,
                                                   const TriangulationPasses& passes) {
@@ -159,13 +229,15 @@ KernelResult<MassProperties> mass_properties_with(const ShapeHandle& body,
   return guarded(kMassPropertiesLabel, [&]() -> KernelResult<MassProperties> {
     const std::optional<BoundingBox> box = shells_bounding_box(solid.boundaries());
     if (!box) return base::Err(KernelError::invalid("empty solid"));
-    const double t = measuring_tolerance(box);
+    const double t = measuring_tolerance(box, solid);
+    const core::Point3 reference = measuring_reference(*box);
     // Both halves run as pool jobs, each under the caller's token.
-    auto [coarse, fine] = fork_join([&] { return solid_mass_sums_with(solid, 4.0 * t, passes); },
-                                    [&] { return solid_mass_sums_with(solid, t, passes); });
+    auto [coarse, fine] =
+        fork_join([&] { return solid_mass_sums_with(solid, 4.0 * t, reference, passes); },
+                  [&] { return solid_mass_sums_with(solid, t, reference, passes); });
     KernelResult<MassSums> sums = combined(std::move(coarse), std::move(fine));
     if (!sums) return base::Err(std::move(sums.error()));
-    return properties_of(sums.value(), *box);
+    return properties_of(sums.value(), *box, reference);
   });
 }
 

@@ -2,8 +2,11 @@
 // How large a body is and where its centre lies: its box, signed volume,
 // surface area and volume centroid. An exact solid is measured on the
 // triangles of every face, twice side by side (coarse chord tolerance 4t and
-// fine t, t = 2e-5 of the box diagonal, at least 1e-4), and the two sums are
+// fine t, t = 2e-5 of the box diagonal, at least 1e-4, and at most 0.002 of
+// the smallest radius of the body's curved edges), and the two sums are
 // extrapolated as F + (F - C) / 3, which cancels the leading chord error.
+// The sums are taken about the centre of the box, so that a body far from
+// the origin keeps its digits.
 // A mesh-only body answers with the properties its mesh had at import.
 #include <string_view>
 
@@ -21,7 +24,8 @@ inline constexpr std::string_view kUntessellatedFaceMessage =
 using MassProperties = meshing::MeshMassProperties;
 
 // The running totals of one measuring pass; moments are the integrals of x,
-// y and z over the enclosed volume, signed like it.
+// y and z over the enclosed volume, signed like it, taken from the pass's
+// reference point (the centroid is the reference plus moments / volume).
 struct MassSums {
   double volume = 0.0;
   double area = 0.0;
@@ -36,7 +40,8 @@ struct MassSums {
 // meshed again; otherwise only the faces it left unmeshed are retried, one
 // by one. A face still unmeshed gives kUntessellatedFaceMessage (kind 5).
 // A raised cancel flag unwinds after each triangulation.
-KernelResult<MassSums> solid_mass_sums(const topology::Solid& solid, double chord);
+KernelResult<MassSums> solid_mass_sums(const topology::Solid& solid, double chord,
+                                       const core::Point3& reference = core::Point3::origin());
 
 // The operation: a mesh-only body's stored record ("empty mesh-only body"
 // when its box is empty), without guard or cancellation test; an exact

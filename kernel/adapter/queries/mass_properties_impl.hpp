@@ -7,6 +7,7 @@
 namespace vantorel::kernel::adapter {
 
 KernelResult<MassSums> solid_mass_sums_with(const topology::Solid& solid, double chord,
+                                            const core::Point3& reference,
                                             const TriangulationPasses& passes);
 KernelResult<MassProperties> mass_properties_with(const ShapeHandle& body,
                                                   const TriangulationPasses& passes);

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -10,8 +15,13 @@
 
 #include "base/panic.hpp"
 #include "kernel/adapter/adapter_test_solids.hpp"
+#include "kernel/adapter/booleans/boolean_calls.hpp"
+#include "kernel/adapter/booleans/boolean_operation.hpp"
+#include "kernel/adapter/modeling/primitives.hpp"
+#include "kernel/adapter/modeling/sphere.hpp"
 #include "kernel/adapter/queries/mass_properties_impl.hpp"
 #include "kernel/cancel/cancel.hpp"
+#include "kernel/meshing/shell_tessellation.hpp"
 #include "kernel/solid/pipeline/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -178,6 +188,158 @@ TEST(MassProperties, CentroidOfAZeroVolumeIsTheOrigin) {
   EXPECT_EQ(answer.value().volume, 0.0);
   EXPECT_NEAR(answer.value().area, 2.0, 1e-12);
   EXPECT_EQ(answer.value().centroid, Point3(0, 0, 0));
+}
+
+ShapeHandle made(KernelResult<ShapeHandle> r) {
+  if (!r) ADD_FAILURE() << r.error();
+  return r.value();
+}
+
+// Sums taken about the body's box centre: a small body far from the origin
+// keeps its volume and centroid to the last digits.
+TEST(MassProperties, SmallBodiesFarFromTheOriginKeepTheirVolume) {
+  struct Case {
+    Point3 corner;
+    double size;
+  };
+  const Case cases[] = {{{1000, 1000, 1000}, 0.001}, {{1000, 1000, 1000}, 0.01}, {{1e15, 0, 0}, 1.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.corner.x + c.size);
+    const ShapeHandle body = made(box_operation(c.corner, c.corner + core::Vector3(c.size, c.size, c.size)));
+    const KernelResult<MassProperties> m = mass_properties_operation(body);
+    ASSERT_TRUE(m.has_value()) << m.error();
+    const double volume = c.size * c.size * c.size;
+    EXPECT_NEAR(m->volume, volume, 1e-9 * volume);
+    EXPECT_NEAR(m->area, 6.0 * c.size * c.size, 1e-9 * c.size * c.size);
+    const Point3 centre = c.corner + core::Vector3(c.size, c.size, c.size) / 2.0;
+    expect_near(m->centroid, centre, 1e-9 * c.size);
+  }
+}
+
+// The measuring tolerance follows the smallest curvature radius too, so
+// slender and small curved bodies measure their closed forms as closely
+// as the usual ones.
+TEST(MassProperties, SlenderAndSmallCurvedBodiesMeasureTheirClosedForms) {
+  struct Case {
+    const char* name;
+    std::function<ShapeHandle()> body;
+    double volume;
+    double relative_error;  // the box's tolerance alone: +0.85 % for the ball
+  };
+  const double pi = std::numbers::pi;
+  const Case cases[] = {
+      {"ball r 0.01", [] { return made(sphere_operation({0, 0, 0}, 0.01)); }, 4.0 / 3.0 * pi * 1e-6,
+       4e-3},
+      {"cylinder r 1 h 100", [] { return made(cylinder_operation({0, 0, 0}, {0, 0, 1}, 1, 100)); },
+       100.0 * pi, 5e-4},
+      {"cylinder r 5 h 20", [] { return made(cylinder_operation({0, 0, 0}, {0, 0, 1}, 5, 20)); },
+       500.0 * pi, 1e-6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const KernelResult<MassProperties> m = mass_properties_operation(c.body());
+    ASSERT_TRUE(m.has_value()) << m.error();
+    EXPECT_NEAR(m->volume, c.volume, c.relative_error * c.volume);
+  }
+}
+
+// ---- recorded figures
+
+std::string hex(double x) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%a", x);
+  return text;
+}
+
+// FNV-1a over the bits of every face mesh's positions and corner indices
+// and every edge polyline's points, faces in order.
+std::uint64_t mesh_fingerprint(const topology::Solid& solid, double chord) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  const auto add = [&h](std::uint64_t x) { h = (h ^ x) * 0x100000001b3ULL; };
+  const auto add_point = [&add](const Point3& p) {
+    add(std::bit_cast<std::uint64_t>(p.x));
+    add(std::bit_cast<std::uint64_t>(p.y));
+    add(std::bit_cast<std::uint64_t>(p.z));
+  };
+  for (const topology::Shell& shell : solid.boundaries()) {
+    const meshing::MeshShell meshed =
+        meshing::triangulate_shells(shell.faces, adapter_tessellation_options(chord, 0.0));
+    for (const topology::MeshedFace& face : meshed.faces) {
+      const topology::FaceMesh mesh = face.surface_handle().get();
+      add(mesh.has_value());
+      if (mesh) {
+        for (const Point3& p : mesh->positions) add_point(p);
+        for (const auto& t : mesh->tri_faces)
+          for (const auto& c : t) add(c.pos);
+      }
+      for (const topology::MeshedWire& wire : face.boundaries())
+        for (const topology::MeshedEdge& edge : wire)
+          for (const Point3& p : edge.curve().points) add_point(p);
+    }
+  }
+  return h;
+}
+
+ShapeHandle drilled_plate(int holes) {
+  ShapeHandle plate = made(box_operation({0, 0, 0}, {40, 20, 4}));
+  for (int k = 0; k < holes; ++k)
+    plate = made(boolean_operation(
+        plate, made(cylinder_operation({6.0 + 10.0 * k, 10, -1}, {0, 0, 1}, 1.5 + 0.25 * k, 6)),
+        api::BooleanKind::Cut));
+  return plate;
+}
+
+// Recorded figures, to the bit: mass properties, the boolean ladder's coarse
+// mesh volume and a fingerprint of the shell meshes. The meshes and mesh
+// volumes are those of the code before face meshes were remembered; the
+// mass properties are those of sums about the box centre (before that they
+// differed in the last digits, the centroids a few units of 1e-12 farther
+// from the exact ones).
+TEST(MassProperties, KeepsTheRecordedFiguresOfATableOfBodies) {
+  struct Case {
+    const char* name;
+    std::function<ShapeHandle()> body;
+    const char* volume;
+    const char* area;
+    const char* centroid[3];
+    const char* mesh_volume;
+    std::uint64_t fingerprint;
+  };
+  const Case cases[] = {
+      {"box", [] { return made(box_operation({-1, 2, 3}, {9, 22, 33})); }, "0x1.77p+12", "0x1.13p+11",
+       {"0x1p+2", "0x1.8p+3", "0x1.2p+4"}, "0x1.77p+12", 10095218341365571695ULL},
+      {"cylinder", [] { return made(cylinder_operation({1, 2, 3}, {0, 0, 1}, 5, 20)); },
+       "0x1.88b2f6a0904ecp+10", "0x1.88b2f6e8d4f12p+9",
+       {"0x1.ffffffffffffep-1", "0x1.0000000000004p+1", "0x1.ap+3"}, "0x1.8887cb5dc004p+10",
+       3838652761251215248ULL},
+      {"tilted cylinder", [] { return made(cylinder_operation({0, 0, 0}, {1, 1, 1}, 0.5, 3)); },
+       "0x1.2d97c7a6520a3p+1", "0x1.5fdbbe876b181p+3",
+       {"0x1.bb67ae8584cb1p-1", "0x1.bb67ae8584cbp-1", "0x1.bb67ae8584cb1p-1"}, "0x1.2c46620c152b3p+1",
+       11779625790403382356ULL},
+      {"ball", [] { return made(sphere_operation({1, 2, 3}, 5)); }, "0x1.05cc433b6897cp+9",
+       "0x1.3a288de82af6bp+8", {"0x1.0000237f4ec09p+0", "0x1.fffff9180db6p+0", "0x1.7ffffde52ca9fp+1"},
+       "0x1.04e9705ce11abp+9", 7880459221066940819ULL},
+      {"plate with 3 holes", [] { return drilled_plate(3); }, "0x1.8160b1edf2e26p+11",
+       "0x1.0d2d7e14290f5p+11", {"0x1.41499a385242bp+4", "0x1.4000000293648p+3", "0x1p+1"},
+       "0x1.8161443252bcfp+11", 6118595354914131820ULL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ShapeHandle body = c.body();
+    const KernelResult<MassProperties> m = mass_properties_operation(body);
+    ASSERT_TRUE(m.has_value()) << m.error();
+    const topology::Solid& solid = *solid_from_shape(body).value();
+    const std::string mesh_volume = hex(solids_mesh_volume(solid.boundaries(), 1e-2));
+    const std::uint64_t fingerprint = mesh_fingerprint(solid, 1e-2);
+    const bool same = hex(m->volume) == c.volume && hex(m->area) == c.area &&
+                      hex(m->centroid.x) == c.centroid[0] && hex(m->centroid.y) == c.centroid[1] &&
+                      hex(m->centroid.z) == c.centroid[2] && mesh_volume == c.mesh_volume &&
+                      fingerprint == c.fingerprint;
+    EXPECT_TRUE(same) << "measured: \"" << hex(m->volume) << "\", \"" << hex(m->area) << "\", {\""
+                      << hex(m->centroid.x) << "\", \"" << hex(m->centroid.y) << "\", \""
+                      << hex(m->centroid.z) << "\"}, \"" << mesh_volume << "\", " << fingerprint
+                      << "ULL";
+  }
 }
 
 }  // namespace

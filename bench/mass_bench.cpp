@@ -1,0 +1,140 @@
+// Measuring bodies: mass properties of a cylinder, a ball and a
+// 100 × 100 × 5 plate drilled by 20 through holes of radius 2 (made by the
+// adapter's boolean, one cut after another), and the coarse mesh volume the
+// boolean ladder takes of a result. Each figure is printed with the volume
+// measured; the thread argument runs the same work on 1 … all cores. The
+// plate's drilling itself is timed once per thread count, with the slowest
+// cut against the first. Cold figures start with an empty face mesh cache,
+// warm ones measure a body measured before.
+#include <benchmark/benchmark.h>
+#include <tbb/task_arena.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/booleans/boolean_calls.hpp"
+#include "kernel/adapter/booleans/boolean_operation.hpp"
+#include "kernel/adapter/modeling/primitives.hpp"
+#include "kernel/adapter/modeling/sphere.hpp"
+#include "kernel/adapter/queries/mass_properties.hpp"
+#include "kernel/meshing/face_mesh_cache.hpp"
+
+namespace {
+
+using namespace vantorel::kernel;
+using adapter::ShapeHandle;
+
+ShapeHandle checked(adapter::KernelResult<ShapeHandle> r) {
+  if (!r) std::abort();
+  return *r;
+}
+
+ShapeHandle cylinder(double x, double y, double r, double z0, double h) {
+  return checked(adapter::cylinder_operation({x, y, z0}, {0, 0, 1}, r, h));
+}
+
+// The plate and its 20 tools; `seconds` gets each cut's time.
+ShapeHandle drilled_plate(std::vector<double>* seconds = nullptr) {
+  ShapeHandle plate = checked(adapter::box_operation({0, 0, 0}, {100, 100, 5}));
+  for (int k = 0; k < 20; ++k) {
+    const ShapeHandle tool = cylinder(10.0 + 20.0 * (k % 5), 12.5 + 25.0 * (k / 5), 2.0, -1.0, 7.0);
+    const auto start = std::chrono::steady_clock::now();
+    plate = checked(adapter::boolean_operation(plate, tool, api::BooleanKind::Cut));
+    if (seconds)
+      seconds->push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return plate;
+}
+
+const ShapeHandle& body(int which) {
+  static const ShapeHandle cyl = cylinder(0, 0, 5, 0, 20);
+  static const ShapeHandle ball = checked(adapter::sphere_operation({0, 0, 0}, 5));
+  static const ShapeHandle plate = drilled_plate();
+  return which == 0 ? cyl : which == 1 ? ball : plate;
+}
+
+// Cold: nothing remembered from an earlier call (the face mesh cache is
+// emptied before each iteration). Warm: the same body measured again.
+void measure(benchmark::State& state, bool cold) {
+  tbb::task_arena arena(static_cast<int>(state.range(1)));
+  const ShapeHandle& shape = body(static_cast<int>(state.range(0)));
+  double volume = 0.0;
+  meshing::clear_face_mesh_cache();
+  if (!cold) (void)adapter::mass_properties_operation(shape);
+  for (auto _ : state) {
+    if (cold) {
+      state.PauseTiming();
+      meshing::clear_face_mesh_cache();
+      state.ResumeTiming();
+    }
+    arena.execute([&] {
+      const adapter::KernelResult<adapter::MassProperties> m = adapter::mass_properties_operation(shape);
+      if (!m) std::abort();
+      volume = m->volume;
+    });
+  }
+  state.counters["volume"] = volume;
+}
+
+void BM_MassPropertiesCold(benchmark::State& state) { measure(state, true); }
+void BM_MassPropertiesWarm(benchmark::State& state) { measure(state, false); }
+
+// The ladder's result-volume check on the same bodies, cold.
+void BM_ResultVolumeCheck(benchmark::State& state) {
+  tbb::task_arena arena(static_cast<int>(state.range(1)));
+  const topology::Solid& solid = *adapter::solid_from_shape(body(static_cast<int>(state.range(0)))).value();
+  double volume = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    meshing::clear_face_mesh_cache();
+    state.ResumeTiming();
+    arena.execute([&] { volume = adapter::solids_mesh_volume(solid.boundaries(), 1e-2); });
+  }
+  state.counters["volume"] = volume;
+}
+
+void BM_PlateDrilling(benchmark::State& state) {
+  tbb::task_arena arena(static_cast<int>(state.range(0)));
+  std::vector<double> seconds;
+  double volume = 0.0;
+  meshing::clear_face_mesh_cache();
+  for (auto _ : state) {
+    seconds.clear();
+    arena.execute([&] {
+      const ShapeHandle plate = drilled_plate(&seconds);
+      volume = adapter::mass_properties_operation(plate)->volume;
+    });
+  }
+  state.counters["volume"] = volume;
+  state.counters["first_cut_s"] = seconds.front();
+  state.counters["slowest_cut_s"] = *std::max_element(seconds.begin(), seconds.end());
+  const meshing::FaceMeshCacheCounts counts = meshing::face_mesh_cache_counts();
+  state.counters["faces_meshed"] = static_cast<double>(counts.meshed);
+  state.counters["faces_reused"] = static_cast<double>(counts.reused);
+}
+
+void bodies_and_threads(benchmark::internal::Benchmark* b) {
+  const int all = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  for (int which : {0, 1, 2}) {
+    b->Args({which, 1});
+    b->Args({which, all});
+  }
+  b->ArgNames({"body", "threads"});
+}
+
+void thread_counts(benchmark::internal::Benchmark* b) {
+  b->Arg(1);
+  b->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+}
+
+BENCHMARK(BM_MassPropertiesCold)->Apply(bodies_and_threads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MassPropertiesWarm)->Apply(bodies_and_threads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResultVolumeCheck)->Apply(bodies_and_threads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlateDrilling)->Apply(thread_counts)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

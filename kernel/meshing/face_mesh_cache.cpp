@@ -1,0 +1,238 @@
+#include "kernel/meshing/face_mesh_cache.hpp"
+
+#include <bit>
+#include <cstddef>
+#include <list>
+#include <mutex>
+#include <span>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "kernel/geometry/identity_hash.hpp"
+
+namespace vantorel::kernel::meshing {
+namespace {
+
+// What the cache may hold: enough for the meshes of a few large parts at
+// fine tolerances, small beside the memory of a working session.
+constexpr std::size_t kBudgetBytes = std::size_t{256} << 20;
+// Charged per entry besides its mesh and key.
+constexpr std::size_t kEntryOverheadBytes = 512;
+
+std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+// Words of a geometry value's identity stream: its count of bytes, then the
+// bytes eight to a word.
+class WordSink final : public geometry::IdentitySink {
+ public:
+  explicit WordSink(std::vector<std::uint64_t>& words) : words_(words) {}
+  void write_bytes(std::span<const std::byte> bytes) override {
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+  }
+  void flush() {
+    words_.push_back(bytes_.size());
+    for (std::size_t i = 0; i < bytes_.size(); i += 8) {
+      std::uint64_t word = 0;
+      for (std::size_t k = 0; k < 8 && i + k < bytes_.size(); ++k)
+        word |= std::uint64_t(std::to_integer<std::uint8_t>(bytes_[i + k])) << (8 * k);
+      words_.push_back(word);
+    }
+  }
+
+ private:
+  std::vector<std::uint64_t>& words_;
+  std::vector<std::byte> bytes_;
+};
+
+template <class G>
+void add_geometry(std::vector<std::uint64_t>& w, const G& value) {
+  WordSink sink(w);
+  geometry::write_identity(value, sink);
+  sink.flush();
+}
+
+struct Key {
+  std::vector<std::uint64_t> words;
+  std::size_t hash = 0;
+  friend bool operator==(const Key& a, const Key& b) { return a.words == b.words; }
+};
+
+struct KeyHash {
+  std::size_t operator()(const Key& key) const noexcept { return key.hash; }
+};
+
+// FNV-1a over the words, then a final mix.
+void hash(Key& key) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (std::uint64_t x : key.words) h = (h ^ x) * 0x100000001b3ULL;
+  h ^= h >> 33;
+  key.hash = static_cast<std::size_t>(h * 0xff51afd7ed558ccdULL);
+}
+
+void add_vertex(std::vector<std::uint64_t>& w, const topology::Vertex& v) {
+  const core::Point3 p = v.point();
+  w.push_back(bits(p.x));
+  w.push_back(bits(p.y));
+  w.push_back(bits(p.z));
+}
+
+Key key_of(const topology::Face& face, const mesh::TessellationOptions& o,
+           const PointSearchSettings& search) {
+  Key key;
+  std::vector<std::uint64_t>& w = key.words;
+  w.push_back(0);
+  add_geometry(w, face.surface());
+  w.push_back(o.normal_angle_limit.has_value());
+  w.push_back(bits(o.normal_angle_limit.value_or(0.0)));
+  w.push_back(bits(o.quad_plane_tolerance));
+  w.push_back(bits(o.quad_score_limit));
+  w.push_back(bits(o.normal_merge_angle));
+  w.push_back(bits(o.split_min_area));
+  w.push_back(bits(o.split_max_corner_angle));
+  w.push_back(static_cast<std::uint64_t>(o.structuring));
+  w.push_back(bits(o.tolerance));
+  w.push_back(o.search_trials);
+  w.push_back(bits(o.size_tolerance));
+  w.push_back(static_cast<std::uint64_t>(search.kind));
+  w.push_back(search.trials);
+  w.push_back(bits(search.size_tolerance));
+  for (const topology::Wire& wire : face.boundaries()) {
+    w.push_back(wire.size());
+    for (const topology::Edge& edge : wire) {
+      add_geometry(w, edge.curve());
+      w.push_back(edge.orientation());
+      add_vertex(w, edge.vertices().first);
+      add_vertex(w, edge.vertices().second);
+    }
+  }
+  hash(key);
+  return key;
+}
+
+// The first word tells an edge's key (1) from a face's (0).
+Key edge_key(const topology::Edge& edge, double tolerance, const std::optional<double>& angle_limit) {
+  Key key;
+  std::vector<std::uint64_t>& w = key.words;
+  w.push_back(1);
+  add_geometry(w, edge.curve());
+  add_vertex(w, edge.vertices().first);
+  add_vertex(w, edge.vertices().second);
+  w.push_back(bits(tolerance));
+  w.push_back(angle_limit.has_value());
+  w.push_back(bits(angle_limit.value_or(0.0)));
+  hash(key);
+  return key;
+}
+
+std::size_t mesh_bytes(const topology::FaceMesh& mesh) {
+  if (!mesh) return 0;
+  std::size_t n = mesh->positions.size() * sizeof(core::Point3) +
+                  mesh->uv_coords.size() * sizeof(core::Vector2) +
+                  mesh->normals.size() * sizeof(core::Vector3) +
+                  mesh->tri_faces.size() * sizeof(mesh->tri_faces[0]) +
+                  mesh->quad_faces.size() * sizeof(mesh->quad_faces[0]);
+  for (const auto& polygon : mesh->other_faces) n += polygon.size() * sizeof(mesh::StandardVertex);
+  return n;
+}
+
+// What an entry holds: a face mesh or an edge's polyline points.
+struct Entry {
+  SharedFaceMesh mesh;
+  std::shared_ptr<const std::vector<core::Point3>> points;
+  std::size_t bytes;
+};
+
+class Cache {
+ public:
+  // The entry's copy; none when absent. Face meshes count as reused.
+  std::optional<Entry> find(const Key& key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = index_.find(key);
+    if (it == index_.end()) return std::nullopt;
+    order_.splice(order_.begin(), order_, it->second.second);
+    if (it->second.first.mesh) ++reused_;
+    return it->second.first;
+  }
+
+  void store(Key key, Entry entry) {
+    std::vector<Entry> dropped;  // destroyed after the lock is released
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (entry.mesh) ++meshed_;
+    entry.bytes += key.words.size() * sizeof(std::uint64_t);
+    const std::size_t bytes = entry.bytes;
+    if (bytes > kBudgetBytes || index_.contains(key)) return;
+    order_.push_front(nullptr);
+    const auto [it, fresh] =
+        index_.emplace(std::move(key), std::make_pair(std::move(entry), order_.begin()));
+    order_.front() = &it->first;
+    held_ += bytes;
+    while (held_ > kBudgetBytes) {
+      const auto last = index_.find(*order_.back());
+      held_ -= last->second.first.bytes;
+      dropped.push_back(std::move(last->second.first));
+      order_.pop_back();
+      index_.erase(last);
+    }
+  }
+
+  FaceMeshCacheCounts counts() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return {meshed_, reused_};
+  }
+
+  void clear() {
+    std::unordered_map<Key, std::pair<Entry, std::list<const Key*>::iterator>, KeyHash> dropped;
+    std::lock_guard<std::mutex> lock(mutex_);
+    dropped.swap(index_);
+    order_.clear();
+    held_ = 0;
+    meshed_ = reused_ = 0;
+  }
+
+ private:
+  std::mutex mutex_;
+  // Most recently used first; the list holds the map's own keys.
+  std::list<const Key*> order_;
+  std::unordered_map<Key, std::pair<Entry, std::list<const Key*>::iterator>, KeyHash> index_;
+  std::size_t held_ = 0;
+  std::uint64_t meshed_ = 0;
+  std::uint64_t reused_ = 0;
+};
+
+Cache& cache() {
+  static Cache* const instance = new Cache;  // never destroyed: pool workers may outlive main
+  return *instance;
+}
+
+}  // namespace
+
+FaceMeshCacheCounts face_mesh_cache_counts() { return cache().counts(); }
+
+void clear_face_mesh_cache() { cache().clear(); }
+
+SharedFaceMesh find_face_mesh(const topology::Face& face, const mesh::TessellationOptions& options,
+                              const PointSearchSettings& search) {
+  const std::optional<Entry> entry = cache().find(key_of(face, options, search));
+  return entry ? entry->mesh : nullptr;
+}
+
+void store_face_mesh(const topology::Face& face, const mesh::TessellationOptions& options,
+                     const PointSearchSettings& search, SharedFaceMesh mesh) {
+  const std::size_t bytes = mesh_bytes(*mesh) + kEntryOverheadBytes;
+  cache().store(key_of(face, options, search), Entry{std::move(mesh), nullptr, bytes});
+}
+
+std::shared_ptr<const std::vector<core::Point3>> find_edge_polyline(
+    const topology::Edge& edge, double tolerance, const std::optional<double>& angle_limit) {
+  const std::optional<Entry> entry = cache().find(edge_key(edge, tolerance, angle_limit));
+  return entry ? entry->points : nullptr;
+}
+
+void store_edge_polyline(const topology::Edge& edge, double tolerance,
+                         const std::optional<double>& angle_limit,
+                         std::shared_ptr<const std::vector<core::Point3>> points) {
+  const std::size_t bytes = points->size() * sizeof(core::Point3) + kEntryOverheadBytes;
+  cache().store(edge_key(edge, tolerance, angle_limit), Entry{nullptr, std::move(points), bytes});
+}
+
+}  // namespace vantorel::kernel::meshing

@@ -1,0 +1,64 @@
+#pragma once
+// Face meshes remembered across tessellation passes.
+//
+// A face's mesh is a function of its surface, the curves and vertex points
+// of its boundary edges (their polylines are), the tessellation options and
+// the pass's point search, and of nothing else: not of the other faces of
+// the shell, not of the face's orientation (a turned-over face is meshed the
+// same and only carries the flag). So a face met again — the same operand
+// in the next boolean, the faces a boolean leaves as they were when its
+// result is measured, the coarse and fine passes of repeated measurements —
+// is answered from here instead of being meshed again.
+//
+// The key is the value itself: the identity streams of the surface and of
+// every edge curve (geometry/identity_hash.hpp), the bits of every vertex
+// point and every option, compared in full, so an answer never depends on
+// whether a shared cell was changed or its address reused. Entries are
+// dropped least recently used first once the meshes and keys held exceed a
+// fixed budget. Safe to use from any number of threads; two threads missing
+// the same face both mesh it and store equal meshes.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "kernel/mesh/polygon_mesh.hpp"
+#include "kernel/mesh/tessellation_options.hpp"
+#include "kernel/meshing/boundary_search.hpp"
+#include "kernel/topology/topology.hpp"
+
+namespace vantorel::kernel::meshing {
+
+// Counts since the process started (or the last clear): faces meshed by the
+// face jobs and faces answered from the cache.
+struct FaceMeshCacheCounts {
+  std::uint64_t meshed = 0;
+  std::uint64_t reused = 0;
+};
+
+FaceMeshCacheCounts face_mesh_cache_counts();
+
+// Drops every entry and sets the counts to zero (tests, benchmarks).
+void clear_face_mesh_cache();
+
+using SharedFaceMesh = std::shared_ptr<const topology::FaceMesh>;
+
+// The remembered mesh of `face` under these options and search, if any.
+SharedFaceMesh find_face_mesh(const topology::Face& face, const mesh::TessellationOptions& options,
+                              const PointSearchSettings& search);
+
+// Remembers `mesh` as the mesh of `face` and counts one face meshed.
+void store_face_mesh(const topology::Face& face, const mesh::TessellationOptions& options,
+                     const PointSearchSettings& search, SharedFaceMesh mesh);
+
+// Edge polylines likewise: a function of the edge's curve, its vertices'
+// points, the chord tolerance and the angle limit. The remembered points of
+// `edge` under these, if any.
+std::shared_ptr<const std::vector<core::Point3>> find_edge_polyline(
+    const topology::Edge& edge, double tolerance, const std::optional<double>& angle_limit);
+
+void store_edge_polyline(const topology::Edge& edge, double tolerance,
+                         const std::optional<double>& angle_limit,
+                         std::shared_ptr<const std::vector<core::Point3>> points);
+
+}  // namespace vantorel::kernel::meshing

@@ -1,0 +1,145 @@
+#include "kernel/meshing/face_mesh_cache.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "kernel/meshing/shell_tessellation.hpp"
+#include "kernel/topology/test_solids.hpp"
+
+namespace vantorel::kernel::meshing {
+namespace {
+
+using core::Point3;
+
+mesh::TessellationOptions options(double tolerance) {
+  mesh::TessellationOptions o;
+  o.tolerance = tolerance;
+  return o;
+}
+
+// The closed cylinder of the topology fixtures, curved faces used reversed
+// as a solid built on it would.
+std::vector<topology::Face> cylinder_faces() {
+  topology::testing::Cylinder c = topology::testing::closed_cylinder(1.0, 2.0);
+  c.faces[2].invert();
+  c.faces[3].invert();
+  return c.faces;
+}
+
+std::vector<topology::FaceMesh> meshes(const MeshShell& shell) {
+  std::vector<topology::FaceMesh> out;
+  for (const topology::MeshedFace& face : shell.faces) out.push_back(face.surface_handle().get());
+  return out;
+}
+
+// The same faces meshed without the cache: the reference every answer from
+// it must equal.
+std::vector<topology::FaceMesh> uncached(std::span<const topology::Face> faces,
+                                         const mesh::TessellationOptions& o) {
+  return meshes(triangulate_shells_with(
+      faces, o, PointSearchSettings{PointSearchKind::kFirstPass, o.search_trials, o.size_tolerance},
+      model_surface_searches()));
+}
+
+TEST(FaceMeshCache, ABodyMeshedTwiceIsTessellatedOnceAndItsTurnedCopyToo) {
+  clear_face_mesh_cache();
+  const std::vector<topology::Face> faces = cylinder_faces();
+  const MeshShell first = triangulate_shells(faces, options(0.01));
+  EXPECT_EQ(face_mesh_cache_counts().meshed, faces.size());
+  EXPECT_EQ(face_mesh_cache_counts().reused, 0u);
+
+  // A second operation on the same body, and one on its turned-over copy
+  // (the tool of a difference): nothing is meshed again.
+  std::vector<topology::Face> turned = faces;
+  for (topology::Face& face : turned) face.invert();
+  const MeshShell again = triangulate_shells(faces, options(0.01));
+  const MeshShell inverted = triangulate_shells(turned, options(0.01));
+  EXPECT_EQ(face_mesh_cache_counts().meshed, faces.size());
+  EXPECT_EQ(face_mesh_cache_counts().reused, 2 * faces.size());
+  EXPECT_EQ(meshes(again), meshes(first));
+  EXPECT_EQ(meshes(inverted), meshes(first));
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    EXPECT_EQ(again.faces[i].orientation(), faces[i].orientation());
+    EXPECT_EQ(inverted.faces[i].orientation(), !faces[i].orientation());
+    // Every answer is a cell of its own.
+    EXPECT_FALSE(again.faces[i].surface_handle().same_as(first.faces[i].surface_handle()));
+  }
+  // The edges' polylines are remembered too, with the same points.
+  for (const topology::Wire& wire : faces[2].boundaries())
+    for (const topology::Edge& edge : wire) {
+      const auto points = find_edge_polyline(edge, 0.01, std::nullopt);
+      ASSERT_NE(points, nullptr);
+      EXPECT_EQ(find_edge_polyline(edge, 0.02, std::nullopt), nullptr);
+    }
+  for (std::size_t i = 0; i < faces.size(); ++i)
+    for (std::size_t w = 0; w < again.faces[i].boundaries().size(); ++w)
+      for (std::size_t k = 0; k < again.faces[i].boundaries()[w].size(); ++k)
+        EXPECT_EQ(again.faces[i].boundaries()[w].at(k).curve().points,
+                  first.faces[i].boundaries()[w].at(k).curve().points);
+}
+
+TEST(FaceMeshCache, NeverAnswersWithAMeshOfOtherOptionsOrOtherGeometry) {
+  clear_face_mesh_cache();
+  const std::vector<topology::Face> faces = cylinder_faces();
+  mesh::TessellationOptions sized = options(0.01);
+  sized.size_tolerance = 1e-3;
+  mesh::TessellationOptions angled = options(0.01);
+  angled.normal_angle_limit = mesh::kDisplayNormalAngleLimit;
+  for (const mesh::TessellationOptions& o : {options(0.01), options(0.002), sized, angled}) {
+    EXPECT_EQ(meshes(triangulate_shells(faces, o)), uncached(faces, o));
+    EXPECT_EQ(meshes(triangulate_shells(faces, o)), uncached(faces, o));
+  }
+  // The retry pass searches otherwise: its meshes are its own.
+  const std::uint64_t before = face_mesh_cache_counts().meshed;
+  triangulate_shells_retry(faces, options(0.01));
+  EXPECT_EQ(face_mesh_cache_counts().meshed, before + faces.size());
+
+  // The key is the geometry's value: a new cylinder of the same size in
+  // cells of its own is answered from the cache, one whose vertex moved is
+  // meshed afresh.
+  const std::vector<topology::Face> twin = cylinder_faces();
+  const std::uint64_t at_twin = face_mesh_cache_counts().meshed;
+  EXPECT_EQ(meshes(triangulate_shells(twin, options(0.01))), uncached(faces, options(0.01)));
+  EXPECT_EQ(face_mesh_cache_counts().meshed, at_twin);
+  topology::Vertex moved = twin[0].boundaries().front().at(0).front();  // shares the point's cell
+  moved.set_point(Point3(1.0, 0.0, 0.25));
+  const std::uint64_t at_moved = face_mesh_cache_counts().meshed;
+  triangulate_shells(twin, options(0.01));
+  EXPECT_GT(face_mesh_cache_counts().meshed, at_moved);
+}
+
+TEST(FaceMeshCache, ThreadsMeshingTheSameBodiesGetEqualMeshes) {
+  clear_face_mesh_cache();
+  const std::vector<topology::Face> cylinder = cylinder_faces();
+  const std::vector<topology::Face> cube = topology::testing::unit_cube().faces;
+  const double tolerances[] = {0.02, 0.01, 0.005};
+  std::vector<std::vector<topology::FaceMesh>> expected;
+  for (double t : tolerances) {
+    expected.push_back(uncached(cylinder, options(t)));
+    expected.push_back(uncached(cube, options(t)));
+  }
+  constexpr int kThreads = 6;
+  std::vector<int> mismatches(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int k = 0; k < kThreads; ++k)
+    threads.emplace_back([&, k] {
+      for (int round = 0; round < 3; ++round)
+        for (std::size_t i = 0; i < 3; ++i) {
+          const std::size_t t = (i + static_cast<std::size_t>(k)) % 3;
+          if (meshes(triangulate_shells(cylinder, options(tolerances[t]))) != expected[2 * t])
+            ++mismatches[k];
+          if (meshes(triangulate_shells(cube, options(tolerances[t]))) != expected[2 * t + 1])
+            ++mismatches[k];
+        }
+    });
+  for (std::thread& t : threads) t.join();
+  for (int k = 0; k < kThreads; ++k) EXPECT_EQ(mismatches[k], 0) << "thread " << k;
+  const FaceMeshCacheCounts counts = face_mesh_cache_counts();
+  EXPECT_EQ(counts.meshed + counts.reused, kThreads * 3u * 3u * (cylinder.size() + cube.size()));
+  EXPECT_GT(counts.reused, counts.meshed);
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::meshing
