@@ -27,6 +27,8 @@ base::Result<TitleBlock, json::Error> TitleBlock::deserialize(std::string_view t
 }
 json::Value TitleBlock::to_json_value(const TitleBlock& block) { return json::to_value(block); }
 
+json::Value to_json_value(SheetSize size) { return json::Value(spelling(size)); }
+
 PaperSize sheet_paper_size(SheetSize size, SheetOrientation orientation) {
   // Short side, long side in millimetres, by SheetSize.
   static constexpr std::array<std::pair<double, double>, 7> kPaper = {{

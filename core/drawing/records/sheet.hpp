@@ -73,6 +73,9 @@ struct PaperSize {
   friend bool operator==(const PaperSize&, const PaperSize&) = default;
 };
 
+// A size as the JSON string of its name ("A4"), as drawing results show it.
+json::Value to_json_value(SheetSize size);
+
 // Page width and height: landscape puts the long side across.
 PaperSize sheet_paper_size(SheetSize size, SheetOrientation orientation);
 

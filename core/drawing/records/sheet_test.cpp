@@ -18,6 +18,11 @@ TEST(SheetPaperSize, LandscapePutsTheLongSideAcross) {
   EXPECT_EQ(sheet_paper_size(SheetSize::kLetter, SheetOrientation::kLandscape), (PaperSize{279.4, 215.9}));
 }
 
+TEST(SheetSize, IsWrittenAsItsName) {
+  EXPECT_EQ(to_json_value(SheetSize::kLetter), json::Value("Letter"));
+  EXPECT_EQ(to_json_value(SheetSize::kA0), json::Value("A0"));
+}
+
 TEST(NoSheetError, ListsTheSheetIdsInOrderOrTheImplicitOne) {
   EXPECT_EQ(no_sheet_error({}, "s9"), "no sheet 's9' (sheets: s1)");
   std::vector<Sheet> sheets(3);
