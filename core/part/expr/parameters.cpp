@@ -145,6 +145,7 @@ void order_parameters(const std::string& name, const ParsedParameters& parsed,
 ParameterScope resolve_parameters(const std::vector<Parameter>& parameters) {
   ParameterScope scope;
   ParsedParameters parsed;
+  parsed.reserve(parameters.size());
   for (const Parameter& parameter : parameters) {
     if (parsed.contains(parameter.name) || scope.errors.contains(parameter.name)) {
       scope.errors[parameter.name] = "duplicate parameter name";
@@ -165,6 +166,8 @@ ParameterScope resolve_parameters(const std::vector<Parameter>& parameters) {
     }
   }
   ParameterMarks marks;
+  marks.reserve(parameters.size());
+  scope.values.reserve(parameters.size());
   for (const Parameter& parameter : parameters) {
     std::vector<std::string> path;
     order_parameters(parameter.name, parsed, marks, path, scope);
