@@ -467,14 +467,19 @@ class Evaluator {
     if (row->arity != 0 && count != static_cast<std::size_t>(row->arity)) {
       return fail(arity_message(*row, count));
     }
-    std::vector<double> args;
-    args.reserve(count);
-    for (const ExprNode& argument : node.operands) {
+    // Fixed-arity functions take at most two arguments; min and max fold
+    // as they go, so no call needs a list of its values.
+    double a = 0.0;
+    double b = 0.0;
+    double folded = row->function == Function::kMin ? std::numeric_limits<double>::infinity()
+                                                    : -std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < count; ++i) {
       double v = 0.0;
-      if (!value(argument, v, depth + 1)) return false;
-      args.push_back(v);
+      if (!value(node.operands[i], v, depth + 1)) return false;
+      if (i == 0) a = v;
+      if (i == 1) b = v;
+      folded = row->function == Function::kMin ? std::min(folded, v) : std::max(folded, v);
     }
-    const double a = args[0];
     switch (row->function) {
       case Function::kSqrt:
         if (a < 0.0) return fail("sqrt() argument out of range");
@@ -484,12 +489,8 @@ class Evaluator {
         out = std::fabs(a);
         return true;
       case Function::kMin:
-        out = std::numeric_limits<double>::infinity();
-        for (double v : args) out = std::min(out, v);
-        return true;
       case Function::kMax:
-        out = -std::numeric_limits<double>::infinity();
-        for (double v : args) out = std::max(out, v);
+        out = folded;
         return true;
       case Function::kSin:
         out = std::sin(a * kDegreesToRadians);
@@ -512,7 +513,7 @@ class Evaluator {
         out = std::atan(a) * kRadiansToDegrees;
         return true;
       case Function::kAtan2:
-        out = std::atan2(a, args[1]) * kRadiansToDegrees;
+        out = std::atan2(a, b) * kRadiansToDegrees;
         return true;
       case Function::kRound:
         out = std::round(a);

@@ -184,11 +184,13 @@ base::Result<double, std::string> evaluate_expr(const ParameterScope& scope, con
   const std::string& text = expr.text();
   auto tree = parse_expression(text);
   if (!tree) return base::Err("in expression \"" + text + "\": " + tree.error());
-  std::vector<std::string> names;
-  collect_expression_names(tree.value(), names);
-  for (const std::string& name : names) {
-    if (const auto error = scope.errors.find(name); error != scope.errors.end()) {
-      return base::Err("parameter '" + name + "' is invalid: " + error->second);
+  if (!scope.errors.empty()) {  // without errors no name can be invalid
+    std::vector<std::string> names;
+    collect_expression_names(tree.value(), names);
+    for (const std::string& name : names) {
+      if (const auto error = scope.errors.find(name); error != scope.errors.end()) {
+        return base::Err("parameter '" + name + "' is invalid: " + error->second);
+      }
     }
   }
   auto value = call_expression_function(
