@@ -192,6 +192,10 @@ bool scan(std::string_view text, std::vector<Token>& tokens, std::string& error)
 
 // ---- parsing --------------------------------------------------------------
 
+// The recursive steps keep no tree nodes and build no message texts in
+// their own frames: each parses straight into the node's slot that the
+// helpers below prepare, and messages are assembled out of line, so that
+// a thousand levels stay well inside a worker thread's stack.
 class Parser {
  public:
   explicit Parser(const std::vector<Token>& tokens) : tokens_(tokens) {}
@@ -199,26 +203,51 @@ class Parser {
   bool whole(ExprNode& out) {
     int height = 0;
     if (!sum(out, height)) return false;
-    if (pos_ < tokens_.size()) {
-      const Token& t = tokens_[pos_];
-      switch (t.kind) {
-        case Token::Kind::kNumber:
-          return fail("unexpected number " + base::plain_number(t.number));
-        case Token::Kind::kName:
-          return fail("unexpected name '" + std::string(t.text) + "'");
-        case Token::Kind::kSymbol:
-          return fail("unexpected '" + std::string(t.text) + "'");
-      }
-    }
+    if (pos_ < tokens_.size()) return fail_trailing(tokens_[pos_]);
     return true;
   }
 
   std::string& error() { return error_; }
 
  private:
-  bool fail(std::string message) {
-    error_ = std::move(message);
+  [[gnu::noinline]] bool fail(std::string_view a, std::string_view b = {},
+                              std::string_view c = {}) {
+    error_.assign(a);
+    error_.append(b);
+    error_.append(c);
     return false;
+  }
+
+  [[gnu::noinline]] bool fail_trailing(const Token& t) {
+    switch (t.kind) {
+      case Token::Kind::kNumber:
+        return fail("unexpected number ", base::plain_number(t.number));
+      case Token::Kind::kName:
+        return fail("unexpected name '", t.text, "'");
+      case Token::Kind::kSymbol:
+        break;
+    }
+    return fail("unexpected '", t.text, "'");
+  }
+
+  [[gnu::noinline]] bool fail_too_deep() { return fail(too_deep_message()); }
+
+  // `tree` becomes Binary(op, tree, empty); the empty right side is returned.
+  [[gnu::noinline]] static ExprNode& wrap_binary(ExprNode& tree, char op) {
+    ExprNode left = std::move(tree);
+    tree = ExprNode{};
+    tree.kind = ExprNode::Kind::kBinary;
+    tree.op = op;
+    tree.operands.resize(2);
+    tree.operands[0] = std::move(left);
+    return tree.operands[1];
+  }
+
+  // `tree` (empty) becomes Negate(empty); the empty operand is returned.
+  [[gnu::noinline]] static ExprNode& make_negate(ExprNode& tree) {
+    tree.kind = ExprNode::Kind::kNegate;
+    tree.operands.resize(1);
+    return tree.operands[0];
   }
 
   bool at_symbol(char c) const {
@@ -229,38 +258,23 @@ class Parser {
   // One construct deeper; the caller leaves with `--nesting_` on success
   // (a failure ends the parse, so the count no longer matters).
   bool enter() {
-    if (++nesting_ > kMaxExpressionDepth) return fail(too_deep_message());
+    if (++nesting_ > kMaxExpressionDepth) return fail_too_deep();
     return true;
   }
 
-  bool grow(int& height, int child_height) {
-    height = std::max(height, child_height + 1);
-    if (height > kMaxExpressionDepth) return fail(too_deep_message());
-    return true;
-  }
-
-  bool binary(char op, ExprNode& left, int& height, ExprNode right, int right_height) {
-    int h = 0;
-    if (!grow(h, height) || !grow(h, right_height)) return false;
-    ExprNode node;
-    node.kind = ExprNode::Kind::kBinary;
-    node.op = op;
-    node.operands.reserve(2);
-    node.operands.push_back(std::move(left));
-    node.operands.push_back(std::move(right));
-    left = std::move(node);
-    height = h;
+  // A node over children as high as `height` and `child`.
+  bool grow(int& height, int child) {
+    height = std::max(height, child) + 1;
+    if (height > kMaxExpressionDepth) return fail_too_deep();
     return true;
   }
 
   bool sum(ExprNode& out, int& height) {
     if (!product(out, height)) return false;
     while (at_symbol('+') || at_symbol('-')) {
-      const char op = tokens_[pos_++].text[0];
-      ExprNode right;
+      ExprNode& right = wrap_binary(out, tokens_[pos_++].text[0]);
       int right_height = 0;
-      if (!product(right, right_height)) return false;
-      if (!binary(op, out, height, std::move(right), right_height)) return false;
+      if (!product(right, right_height) || !grow(height, right_height)) return false;
     }
     return true;
   }
@@ -268,11 +282,9 @@ class Parser {
   bool product(ExprNode& out, int& height) {
     if (!unary(out, height)) return false;
     while (at_symbol('*') || at_symbol('/')) {
-      const char op = tokens_[pos_++].text[0];
-      ExprNode right;
+      ExprNode& right = wrap_binary(out, tokens_[pos_++].text[0]);
       int right_height = 0;
-      if (!unary(right, right_height)) return false;
-      if (!binary(op, out, height, std::move(right), right_height)) return false;
+      if (!unary(right, right_height) || !grow(height, right_height)) return false;
     }
     return true;
   }
@@ -282,16 +294,11 @@ class Parser {
     if (!at_symbol('-')) return power(out, height);
     ++pos_;
     if (!enter()) return false;
-    ExprNode operand;
     int operand_height = 0;
-    if (!unary(operand, operand_height)) return false;
+    if (!unary(make_negate(out), operand_height)) return false;
     --nesting_;
     height = 0;
-    if (!grow(height, operand_height)) return false;
-    out = ExprNode{};
-    out.kind = ExprNode::Kind::kNegate;
-    out.operands.push_back(std::move(operand));
-    return true;
+    return grow(height, operand_height);
   }
 
   bool power(ExprNode& out, int& height) {
@@ -299,13 +306,13 @@ class Parser {
     if (!at_symbol('^')) return true;
     ++pos_;
     if (!enter()) return false;
-    ExprNode exponent;
     int exponent_height = 0;
-    if (!unary(exponent, exponent_height)) return false;
+    if (!unary(wrap_binary(out, '^'), exponent_height)) return false;
     --nesting_;
-    return binary('^', out, height, std::move(exponent), exponent_height);
+    return grow(height, exponent_height);
   }
 
+  // `out` is empty on entry.
   bool primary(ExprNode& out, int& height) {
     if (pos_ >= tokens_.size()) return fail("unexpected end of expression");
     const Token& t = tokens_[pos_];
@@ -313,20 +320,18 @@ class Parser {
     switch (t.kind) {
       case Token::Kind::kNumber:
         ++pos_;
-        out = ExprNode{};
         out.number = t.number;
         return true;
       case Token::Kind::kName:
         ++pos_;
         if (at_symbol('(')) return call(t.text, out, height);
-        out = ExprNode{};
         out.kind = ExprNode::Kind::kName;
-        out.text = std::string(t.text);
+        out.text.assign(t.text);
         return true;
       case Token::Kind::kSymbol:
         break;
     }
-    if (t.text[0] != '(') return fail("unexpected '" + std::string(t.text) + "'");
+    if (t.text[0] != '(') return fail("unexpected '", t.text, "'");
     ++pos_;
     if (!enter() || !sum(out, height)) return false;
     --nesting_;
@@ -335,42 +340,39 @@ class Parser {
     return true;
   }
 
-  // At the "(" after a function's name.
+  // At the "(" after a function's name; `out` is empty.
   bool call(std::string_view name, ExprNode& out, int& height) {
     ++pos_;
     const FunctionRow* row = find_function(name);
-    if (row == nullptr) return fail("unknown function '" + std::string(name) + "'");
-    ExprNode node;
-    node.kind = ExprNode::Kind::kCall;
-    node.text = std::string(name);
+    if (row == nullptr) return fail("unknown function '", name, "'");
     if (at_symbol(')')) {
       ++pos_;
-      if (row->arity == 0) return fail(std::string(name) + "() needs at least one argument");
+      if (row->arity == 0) return fail(name, "() needs at least one argument");
       return fail(arity_message(*row, 0));
     }
     if (!enter()) return false;
-    height = 0;
+    out.kind = ExprNode::Kind::kCall;
+    out.text.assign(name);
+    int arguments_height = 0;  // the highest argument
     for (;;) {
-      ExprNode argument;
       int argument_height = 0;
-      if (!sum(argument, argument_height)) return false;
-      if (!grow(height, argument_height)) return false;
-      node.operands.push_back(std::move(argument));
+      if (!sum(out.operands.emplace_back(), argument_height)) return false;
+      arguments_height = std::max(arguments_height, argument_height);
       if (at_symbol(',')) {
         ++pos_;
       } else if (at_symbol(')')) {
         ++pos_;
         break;
       } else {
-        return fail("expected ',' or ')' in call to " + std::string(name));
+        return fail("expected ',' or ')' in call to ", name);
       }
     }
     --nesting_;
-    if (row->arity != 0 && node.operands.size() != static_cast<std::size_t>(row->arity)) {
-      return fail(arity_message(*row, node.operands.size()));
+    if (row->arity != 0 && out.operands.size() != static_cast<std::size_t>(row->arity)) {
+      return fail(arity_message(*row, out.operands.size()));
     }
-    out = std::move(node);
-    return true;
+    height = 0;
+    return grow(height, arguments_height);
   }
 
   const std::vector<Token>& tokens_;
@@ -388,7 +390,7 @@ class Evaluator {
   bool value(const ExprNode& node, double& out, int depth = 0) {
     // Trees from the parser are at most kMaxExpressionDepth high; one built
     // by hand is held to the same bound.
-    if (depth > kMaxExpressionDepth) return fail(too_deep_message());
+    if (depth > kMaxExpressionDepth) return fail_too_deep();
     if (!compute(node, out, depth)) return false;
     if (!std::isfinite(out)) return fail("result is not a finite number");
     return true;
@@ -397,9 +399,28 @@ class Evaluator {
   std::string& error() { return error_; }
 
  private:
-  bool fail(std::string message) {
-    error_ = std::move(message);
+  // Messages are assembled out of line, keeping the recursive frames small.
+  [[gnu::noinline]] bool fail(std::string_view a, std::string_view b = {},
+                              std::string_view c = {}) {
+    error_.assign(a);
+    error_.append(b);
+    error_.append(c);
     return false;
+  }
+  [[gnu::noinline]] bool fail_too_deep() { return fail(too_deep_message()); }
+  [[gnu::noinline]] bool fail_arity(const FunctionRow& row, std::size_t count) {
+    return fail(arity_message(row, count));
+  }
+
+  [[gnu::noinline]] bool name_value(const ExprNode& node, double& out) {
+    if (node.text == "pi") {
+      out = kPi;
+      return true;
+    }
+    const std::optional<double> found = lookup_ ? lookup_(node.text) : std::nullopt;
+    if (!found) return fail("unknown name '", node.text, "'");
+    out = *found;
+    return true;
   }
 
   bool compute(const ExprNode& node, double& out, int depth) {
@@ -407,16 +428,8 @@ class Evaluator {
       case ExprNode::Kind::kNumber:
         out = node.number;
         return true;
-      case ExprNode::Kind::kName: {
-        if (node.text == "pi") {
-          out = kPi;
-          return true;
-        }
-        const std::optional<double> found = lookup_ ? lookup_(node.text) : std::nullopt;
-        if (!found) return fail("unknown name '" + node.text + "'");
-        out = *found;
-        return true;
-      }
+      case ExprNode::Kind::kName:
+        return name_value(node, out);
       case ExprNode::Kind::kNegate:
         if (node.operands.size() != 1) return fail("a sign needs one operand");
         if (!value(node.operands[0], out, depth + 1)) return false;
@@ -455,17 +468,17 @@ class Evaluator {
         out = std::pow(left, right);
         return true;
       default:
-        return fail("unknown operator '" + std::string(1, node.op) + "'");
+        return fail("unknown operator '", std::string_view(&node.op, 1), "'");
     }
   }
 
   bool call(const ExprNode& node, double& out, int depth) {
     const FunctionRow* row = find_function(node.text);
-    if (row == nullptr) return fail("unknown function '" + node.text + "'");
+    if (row == nullptr) return fail("unknown function '", node.text, "'");
     const std::size_t count = node.operands.size();
-    if (row->arity == 0 && count == 0) return fail(node.text + "() needs at least one argument");
+    if (row->arity == 0 && count == 0) return fail(node.text, "() needs at least one argument");
     if (row->arity != 0 && count != static_cast<std::size_t>(row->arity)) {
-      return fail(arity_message(*row, count));
+      return fail_arity(*row, count);
     }
     // Fixed-arity functions take at most two arguments; min and max fold
     // as they go, so no call needs a list of its values.
@@ -525,7 +538,7 @@ class Evaluator {
         out = std::ceil(a);
         return true;
     }
-    return fail("unknown function '" + node.text + "'");
+    return fail("unknown function '", node.text, "'");
   }
 
   const NameLookup& lookup_;

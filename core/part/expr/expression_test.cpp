@@ -1,6 +1,7 @@
 #include "core/part/expr/expression.hpp"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <cmath>
 #include <string>
@@ -234,6 +235,34 @@ TEST(Expression, RefusesTreesNestedPastTheLimit) {
       EXPECT_EQ(value.error(), too_deep) << c.text.substr(0, 40);
     }
   }
+}
+
+// The deepest accepted trees parse and evaluate on a thread with a 2 MB
+// stack (half of a pool worker's), even with the sanitizers' larger frames.
+TEST(Expression, DeepestTreesFitAWorkerThreadStack) {
+  static const std::string kTexts[] = {
+      repeated("(", 1000) + "1" + repeated(")", 1000),
+      repeated("-", 1000) + "1",
+      repeated("sin(", 1000) + "1" + repeated(")", 1000),
+      repeated("1^", 1000) + "2",
+      repeated("(", 500) + long_sum(500) + repeated(")", 500),
+  };
+  static int evaluated = 0;
+  evaluated = 0;
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, 2 << 20), 0);
+  pthread_t thread;
+  auto run = [](void*) -> void* {
+    for (const std::string& text : kTexts) {
+      if (evaluate(text)) ++evaluated;
+    }
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attributes, run, nullptr), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+  EXPECT_EQ(evaluated, 5);
 }
 
 TEST(Expression, ManyArgumentsStayOneLevel) {
