@@ -6,8 +6,15 @@
 // first-appearance order, and how many of them have been visited). `path`
 // holds the frames' names, outermost first, which is what a loop's message
 // lists. Marks: kVisiting while a name has a frame, kDone once finished.
+//
+// A loop found gives its message to every name of the path from the
+// repeated name on that has none yet. So that many loops through one long
+// path stay linear, `position_` maps each name on the path to its index and
+// `unerrored_` lists, ascending, the path indices without a message: the
+// names a loop reaches are always a tail of that list.
 #include "core/part/expr/parameters.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -80,6 +87,8 @@ class Walk {
       return;
     }
     marks_[name] = ParameterMark::kVisiting;
+    position_[name] = path_.size();
+    unerrored_.push_back(path_.size());
     path_.push_back(name);
     Frame frame;
     frame.name = name;
@@ -88,11 +97,14 @@ class Walk {
   }
 
   void report_cycle(const std::string& name) {
-    std::size_t first = 0;
-    while (first < path_.size() && path_[first] != name) ++first;
-    if (first == path_.size()) return;  // a visiting name is always on the path
+    const auto at = position_.find(name);
+    if (at == position_.end()) return;  // a visiting name is always on the path
+    const std::size_t first = at->second;
+    auto reached = std::lower_bound(unerrored_.begin(), unerrored_.end(), first);
+    if (reached == unerrored_.end()) return;
     const std::string message = cycle_message(path_, first);
-    for (std::size_t i = first; i < path_.size(); ++i) scope_.errors.try_emplace(path_[i], message);
+    for (auto i = reached; i != unerrored_.end(); ++i) scope_.errors.try_emplace(path_[*i], message);
+    unerrored_.erase(reached, unerrored_.end());
   }
 
   // The name's dependencies are resolved: its own value or error.
@@ -100,6 +112,8 @@ class Walk {
     Frame frame = std::move(stack_.back());
     stack_.pop_back();
     path_.pop_back();
+    position_.erase(frame.name);
+    if (!unerrored_.empty() && unerrored_.back() == path_.size()) unerrored_.pop_back();
     marks_[frame.name] = ParameterMark::kDone;
     if (scope_.errors.contains(frame.name)) return;
     for (const std::string& referenced : frame.names) {
@@ -126,6 +140,8 @@ class Walk {
   std::vector<std::string>& path_;
   ParameterScope& scope_;
   std::vector<Frame> stack_;
+  std::unordered_map<std::string, std::size_t> position_;
+  std::vector<std::size_t> unerrored_;
 };
 
 std::optional<double> scope_value(const ParameterScope& scope, const std::string& name) {

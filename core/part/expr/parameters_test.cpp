@@ -123,6 +123,26 @@ TEST(ParameterOrdering, ShortensTheMessageOfAVeryLongLoop) {
   EXPECT_EQ(short_loop.errors.at("p5").find("..."), std::string::npos);
 }
 
+// Every link of a long chain also names the chain's head: 100,000 loops
+// through one path, each reported in time proportional to what it marks.
+TEST(ParameterOrdering, ManyLoopsThroughALongPathStayLinear) {
+  std::vector<Parameter> parameters;
+  const int count = 100000;
+  for (int i = 0; i < count; ++i) {
+    const std::string next = i + 1 < count ? "p" + std::to_string(i + 1) + " + " : "";
+    parameters.push_back(param("p" + std::to_string(i), next + "p0"));
+  }
+  const ParameterScope scope = resolve_parameters(parameters);
+  ASSERT_EQ(scope.errors.size(), static_cast<std::size_t>(count));
+  // The deepest link closes the first loop, which reaches back to p0 and
+  // marks the whole path.
+  std::string expected = "cycle: ";
+  for (int i = 0; i < 100; ++i) expected += "p" + std::to_string(i) + " -> ";
+  expected += "... (99900 more) -> p0";
+  EXPECT_EQ(scope.errors.at("p0"), expected);
+  EXPECT_EQ(scope.errors.at("p99999"), expected);
+}
+
 TEST(ParameterOrdering, StepsCanBeDrivenOneNameAtATime) {
   ParsedParameters parsed;
   parsed.emplace("a", parse_expression("b + 1").value());
