@@ -1,0 +1,117 @@
+#include "kernel/healing/wireless_face_split.hpp"
+
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <variant>
+
+#include "kernel/geometry/geometry_clone.hpp"
+
+namespace vantorel::kernel::healing {
+
+namespace {
+
+using core::Point2;
+using topology::CompressedEdge;
+using topology::CompressedEdgeIndex;
+using topology::CompressedFace;
+
+constexpr std::size_t kLunes = 4;
+// A sphere's polar range is π long and its azimuth range 2π; half a radian
+// tells the two apart whatever rounding the ranges carry.
+constexpr double kRangeSlack = 0.5;
+
+// The meridian k as a parameter line from the start of the polar range to
+// its end; `polar_first` says which surface parameter is the polar one.
+geometry::Curve meridian(const topology::Surface& surface, bool polar_first,
+                         std::pair<double, double> polar, double azimuth) {
+  const Point2 a = polar_first ? Point2(polar.first, azimuth) : Point2(azimuth, polar.first);
+  const Point2 b = polar_first ? Point2(polar.second, azimuth) : Point2(azimuth, polar.second);
+  return geometry::Curve(geometry::ParameterCurve(
+      geometry::UvCurve(geometry::Line<Point2>{a, b}), geometry::clone(surface)));
+}
+
+bool split_face(topology::CompressedShell& shell, std::size_t f) {
+  const CompressedFace& face = shell.faces[f];
+  if (!std::holds_alternative<geometry::SphericalSurface>(face.surface.kind)) return false;
+  const auto [u_bounds, v_bounds] = face.surface.parameter_range();
+  const std::pair<double, double> ur{u_bounds.first.value, u_bounds.second.value};
+  const std::pair<double, double> vr{v_bounds.first.value, v_bounds.second.value};
+  const auto length = [](std::pair<double, double> r) { return r.second - r.first; };
+  bool polar_first;
+  if (std::abs(length(ur) - std::numbers::pi) < kRangeSlack &&
+      std::abs(length(vr) - 2 * std::numbers::pi) < kRangeSlack) {
+    polar_first = true;
+  } else if (std::abs(length(vr) - std::numbers::pi) < kRangeSlack &&
+             std::abs(length(ur) - 2 * std::numbers::pi) < kRangeSlack) {
+    polar_first = false;
+  } else {
+    return false;
+  }
+  const std::pair<double, double> polar = polar_first ? ur : vr;
+  const std::pair<double, double> azimuth = polar_first ? vr : ur;
+  const auto at = [&](double p, double a) {
+    return polar_first ? face.surface.evaluate(p, a) : face.surface.evaluate(a, p);
+  };
+  const core::Point3 start_pole = at(polar.first, azimuth.first);
+  const core::Point3 end_pole = at(polar.second, azimuth.first);
+  if (!std::isfinite(start_pole.x + start_pole.y + start_pole.z + end_pole.x + end_pole.y +
+                     end_pole.z))
+    return false;
+
+  const std::size_t first_vertex = shell.vertices.size();
+  shell.vertices.push_back(start_pole);
+  shell.vertices.push_back(end_pole);
+  const std::size_t first_edge = shell.edges.size();
+  const double step = length(azimuth) / static_cast<double>(kLunes);
+  for (std::size_t k = 0; k < kLunes; ++k)
+    shell.edges.push_back(CompressedEdge{
+        {first_vertex, first_vertex + 1},
+        meridian(shell.faces[f].surface, polar_first, polar,
+                 azimuth.first + static_cast<double>(k) * step)});
+
+  // Lune k lies between meridians k and k + 1. Its loop runs anticlockwise
+  // in the surface's (u, v) plane when the face keeps the surface's normal:
+  // down meridian k and back up k + 1 when the polar parameter is u, the
+  // other way round when it is v.
+  const CompressedFace original = std::move(shell.faces[f]);
+  const bool down_first = polar_first == original.orientation;
+  std::vector<CompressedFace> lunes;
+  for (std::size_t k = 0; k < kLunes; ++k) {
+    const std::size_t here = first_edge + k, next = first_edge + (k + 1) % kLunes;
+    std::vector<CompressedEdgeIndex> loop =
+        down_first ? std::vector<CompressedEdgeIndex>{{here, true}, {next, false}}
+                   : std::vector<CompressedEdgeIndex>{{next, true}, {here, false}};
+    lunes.push_back(CompressedFace{{std::move(loop)}, original.orientation,
+                                   geometry::clone(original.surface)});
+  }
+  shell.faces[f] = std::move(lunes[0]);
+  shell.faces.insert(shell.faces.begin() + static_cast<std::ptrdiff_t>(f) + 1,
+                     std::make_move_iterator(lunes.begin() + 1),
+                     std::make_move_iterator(lunes.end()));
+  if (shell.face_stable_ids) {
+    auto& ids = *shell.face_stable_ids;
+    const std::uint64_t id = f < ids.size() ? ids[f] : 0;
+    if (f < ids.size())
+      ids.insert(ids.begin() + static_cast<std::ptrdiff_t>(f) + 1, kLunes - 1, id);
+  }
+  if (shell.edge_stable_ids) shell.edge_stable_ids->resize(shell.edges.size(), 0);
+  if (shell.vertex_stable_ids) shell.vertex_stable_ids->resize(shell.vertices.size(), 0);
+  return true;
+}
+
+}  // namespace
+
+bool split_wireless_spheres(topology::CompressedShell& shell) {
+  bool changed = false;
+  for (std::size_t f = 0; f < shell.faces.size(); ++f) {
+    if (!shell.faces[f].boundaries.empty()) continue;
+    if (split_face(shell, f)) {
+      changed = true;
+      f += kLunes - 1;
+    }
+  }
+  return changed;
+}
+
+}  // namespace vantorel::kernel::healing
