@@ -6,12 +6,12 @@
 #include <variant>
 
 #include "kernel/geometry/geometry_clone.hpp"
+#include "kernel/geometry/unit_circle.hpp"
 
 namespace vantorel::kernel::healing {
 
 namespace {
 
-using core::Point2;
 using topology::CompressedEdge;
 using topology::CompressedEdgeIndex;
 using topology::CompressedFace;
@@ -21,14 +21,22 @@ constexpr std::size_t kLunes = 4;
 // tells the two apart whatever rounding the ranges carry.
 constexpr double kRangeSlack = 0.5;
 
-// The meridian k as a parameter line from the start of the polar range to
-// its end; `polar_first` says which surface parameter is the polar one.
-geometry::Curve meridian(const topology::Surface& surface, bool polar_first,
-                         std::pair<double, double> polar, double azimuth) {
-  const Point2 a = polar_first ? Point2(polar.first, azimuth) : Point2(azimuth, polar.first);
-  const Point2 b = polar_first ? Point2(polar.second, azimuth) : Point2(azimuth, polar.second);
-  return geometry::Curve(geometry::ParameterCurve(
-      geometry::UvCurve(geometry::Line<Point2>{a, b}), geometry::clone(surface)));
+// A meridian: the half circle from the pole p0 through `transit` to the
+// opposite pole, exact as a rational arc (parameter lines on the surface
+// would be edges that other systems do not read).
+geometry::Curve meridian(const core::Point3& p0, const core::Point3& p1, const core::Point3& transit) {
+  const core::Point3 centre = p0 + 0.5 * (p1 - p0);
+  const core::Vector3 x = p0 - centre;
+  const core::Vector3 y = transit - centre;
+  const core::Vector3 n = core::normalize(core::cross(x, y));
+  const core::Matrix4 placement = core::Matrix4::from_cols(
+      {x.x, x.y, x.z, 0}, {y.x, y.y, y.z, 0}, {n.x, n.y, n.z, 0}, {centre.x, centre.y, centre.z, 1});
+  geometry::NurbsCurve<core::Vector4> arc = geometry::unit_circle_arc(0.0, std::numbers::pi);
+  geometry::KnotVec knots = arc.knot_vec();
+  std::vector<core::Vector4> points = std::move(arc).control_points();
+  for (core::Vector4& v : points) v = placement * v;
+  return geometry::Curve(
+      geometry::NurbsCurve<core::Vector4>::new_unchecked(std::move(knots), std::move(points)));
 }
 
 bool split_face(topology::CompressedShell& shell, std::size_t f) {
@@ -67,8 +75,9 @@ bool split_face(topology::CompressedShell& shell, std::size_t f) {
   for (std::size_t k = 0; k < kLunes; ++k)
     shell.edges.push_back(CompressedEdge{
         {first_vertex, first_vertex + 1},
-        meridian(shell.faces[f].surface, polar_first, polar,
-                 azimuth.first + static_cast<double>(k) * step)});
+        meridian(start_pole, end_pole,
+                 at(0.5 * (polar.first + polar.second),
+                    azimuth.first + static_cast<double>(k) * step))});
 
   // Lune k lies between meridians k and k + 1. Its loop runs anticlockwise
   // in the surface's (u, v) plane when the face keeps the surface's normal:

@@ -4,8 +4,8 @@
 // arrives with no vertex and no edge. Such a face has nothing for the box,
 // the meshes or the cavity tests to hold on to. It is cut the way the
 // kernel builds its own balls: two pole vertices, four meridians from the
-// pole at the start of the polar range to the one at its end (parameter
-// lines at a quarter period apart, the first at the start of the azimuth
+// pole at the start of the polar range to the one at its end (exact half
+// circles a quarter period apart, the first at the start of the azimuth
 // range), and four lunes between neighbouring meridians, each on its own
 // copy of the surface and with the face's orientation. A wireless face on
 // any other surface keeps its form. Returns whether a face was cut.
