@@ -306,6 +306,7 @@ TEST(StepImport, ClosedFacesOfOtherSystemsImportAsEqualExactSolidsThroughBothEnt
   const ForeignFile files[] = {
       {"cylinder.step", 1, kPi * 25 * 10, 2 * kPi * 5 * 10 + 2 * kPi * 25, {-5, -5, 0}, {5, 5, 10}},
       {"sphere.step", 1, 4.0 / 3.0 * kPi * 125, 4 * kPi * 25, {-5, -5, -5}, {5, 5, 5}},
+      {"torus.step", 1, 2 * kPi * kPi * 10 * 4, 4 * kPi * kPi * 10 * 2, {-12, -12, -2}, {12, 12, 2}},
       {"sphere_void.step", 2, 8000 - 4.0 / 3.0 * kPi * 125, 2400 + 4 * kPi * 25, {-10, -10, -10},
        {10, 10, 10}},
   };

@@ -7,12 +7,15 @@
 // pole at the start of the polar range to the one at its end (exact half
 // circles a quarter period apart, the first at the start of the azimuth
 // range), and four lunes between neighbouring meridians, each on its own
-// copy of the surface and with the face's orientation. A wireless face on
-// any other surface keeps its form. Returns whether a face was cut.
+// copy of the surface and with the face's orientation. A whole torus (no
+// wire, or the loop of two closed edges at one vertex that other systems
+// write) would heal into two faces meeting in two fans at that vertex; it
+// is cut into four quarters of four half-circle edges instead. Other faces
+// keep their form. Returns whether a face was cut.
 #include "kernel/topology/compressed_shell.hpp"
 
 namespace vantorel::kernel::healing {
 
-bool split_wireless_spheres(topology::CompressedShell& shell);
+bool split_whole_closed_faces(topology::CompressedShell& shell);
 
 }  // namespace vantorel::kernel::healing
