@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -285,6 +286,30 @@ struct Measured {
   api::BoundingBox box;
 };
 
+// The entity types that the curves of the text's EDGE_CURVEs are written as.
+std::set<std::string> edge_geometry_types(const std::string& text) {
+  std::map<std::string, std::string> type_of;  // "#12" -> "LINE"
+  std::vector<std::string> curves;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find(";\n", at);
+    if (end == std::string::npos) break;
+    const std::string line = text.substr(at, end - at);
+    at = end + 2;
+    const std::size_t eq = line.find(" = ");
+    if (line.empty() || line[0] != '#' || eq == std::string::npos) continue;
+    const std::string id = line.substr(0, eq);
+    std::string type = line.substr(eq + 3, line.find('(', eq) - eq - 3);
+    type_of[id] = type.empty() ? "(complex)" : type;
+    if (type == "EDGE_CURVE") {
+      const std::size_t third = line.rfind(", #");
+      curves.push_back(line.substr(third + 2, line.find(',', third + 2) - third - 2));
+    }
+  }
+  std::set<std::string> types;
+  for (const std::string& c : curves) types.insert(type_of[c]);
+  return types;
+}
+
 Measured measure(const api::KernelOperations& ops, const api::ShapeHandle& shape, const std::string& what) {
   Measured m;
   EXPECT_FALSE(ops.mesh_only_reason(shape)) << what << ": " << *ops.mesh_only_reason(shape);
@@ -344,6 +369,12 @@ TEST(StepImport, ClosedFacesOfOtherSystemsImportAsEqualExactSolidsThroughBothEnt
 
     auto text = ops.step_export(std::span(&direct->bodies[0].shape, 1), "again");
     ASSERT_TRUE(text) << text.error();
+    // Edge geometry only of the kinds an EDGE_CURVE may name (no bare PCURVE).
+    EXPECT_FALSE(edge_geometry_types(*text).empty());
+    for (const std::string& type : edge_geometry_types(*text))
+      EXPECT_TRUE(type == "LINE" || type == "SURFACE_CURVE" || type == "B_SPLINE_CURVE_WITH_KNOTS" ||
+                  type == "(complex)")
+          << type;
     auto again = ops.direct_edit()->import_step(
         std::span(reinterpret_cast<const std::uint8_t*>(text->data()), text->size()));
     ASSERT_TRUE(again) << again.error();
