@@ -323,70 +323,77 @@ Measured measure(const api::KernelOperations& ops, const api::ShapeHandle& shape
   return m;
 }
 
-TEST(StepImport, ClosedFacesOfOtherSystemsImportAsEqualExactSolidsThroughBothEntries) {
-  constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = 3.14159265358979323846;
+const ForeignFile kForeignFiles[] = {
+    {"cylinder.step", 1, kPi * 25 * 10, 2 * kPi * 5 * 10 + 2 * kPi * 25, {-5, -5, 0}, {5, 5, 10}},
+    {"sphere.step", 1, 4.0 / 3.0 * kPi * 125, 4 * kPi * 25, {-5, -5, -5}, {5, 5, 5}},
+    {"torus.step", 1, 2 * kPi * kPi * 10 * 4, 4 * kPi * kPi * 10 * 2, {-12, -12, -2}, {12, 12, 2}},
+    {"sphere_void.step", 2, 8000 - 4.0 / 3.0 * kPi * 125, 2400 + 4 * kPi * 25, {-10, -10, -10},
+     {10, 10, 10}},
+};
+
+class ForeignStepFiles : public ::testing::TestWithParam<ForeignFile> {};
+
+TEST_P(ForeignStepFiles, ImportAsEqualExactSolidsThroughBothEntriesAndReadBack) {
   // The measuring precision of mass properties on tessellations.
   constexpr double kRelative = 1e-4;
   constexpr double kBox = 1e-6;
-  const ForeignFile files[] = {
-      {"cylinder.step", 1, kPi * 25 * 10, 2 * kPi * 5 * 10 + 2 * kPi * 25, {-5, -5, 0}, {5, 5, 10}},
-      {"sphere.step", 1, 4.0 / 3.0 * kPi * 125, 4 * kPi * 25, {-5, -5, -5}, {5, 5, 5}},
-      {"torus.step", 1, 2 * kPi * kPi * 10 * 4, 4 * kPi * kPi * 10 * 2, {-12, -12, -2}, {12, 12, 2}},
-      {"sphere_void.step", 2, 8000 - 4.0 / 3.0 * kPi * 125, 2400 + 4 * kPi * 25, {-10, -10, -10},
-       {10, 10, 10}},
-  };
+  const ForeignFile& f = GetParam();
   const auto kernel = make_kernel();
   const api::KernelOperations& ops = *kernel->operations();
-  for (const ForeignFile& f : files) {
-    SCOPED_TRACE(f.file);
-    const std::vector<std::uint8_t> bytes = fixture_bytes(f.file);
-    auto direct = ops.direct_edit()->import_step(bytes);
-    auto model = kernel->import_model_file(bytes, 0.01);
-    ASSERT_TRUE(direct) << direct.error();
-    ASSERT_TRUE(model) << model.error();
-    ASSERT_EQ(direct->bodies.size(), 1u) << ::testing::PrintToString(direct->warnings);
-    ASSERT_TRUE(model->part);
-    ASSERT_EQ(model->part->shapes.size(), 1u) << ::testing::PrintToString(model->warnings);
-    EXPECT_TRUE(model->part->shapes[0].exact);
+  const std::vector<std::uint8_t> bytes = fixture_bytes(f.file);
+  auto direct = ops.direct_edit()->import_step(bytes);
+  auto model = kernel->import_model_file(bytes, 0.01);
+  ASSERT_TRUE(direct) << direct.error();
+  ASSERT_TRUE(model) << model.error();
+  ASSERT_EQ(direct->bodies.size(), 1u) << ::testing::PrintToString(direct->warnings);
+  ASSERT_TRUE(model->part);
+  ASSERT_EQ(model->part->shapes.size(), 1u) << ::testing::PrintToString(model->warnings);
+  EXPECT_TRUE(model->part->shapes[0].exact);
 
-    const Measured a = measure(ops, direct->bodies[0].shape, "direct");
-    const Measured b = measure(ops, model->part->shapes[0].shape, "model");
-    EXPECT_TRUE(a.validity.valid) << a.validity.message.value_or("");
-    EXPECT_EQ(a.validity.shells, f.shells);
-    EXPECT_EQ(a.validity.shells, b.validity.shells);
-    EXPECT_EQ(a.validity.faces, b.validity.faces);
-    EXPECT_EQ(a.validity.edges, b.validity.edges);
-    EXPECT_EQ(a.mass.volume, b.mass.volume);
-    EXPECT_NEAR(a.mass.volume, f.volume, kRelative * f.volume);
-    EXPECT_NEAR(a.mass.area, f.area, kRelative * f.area);
-    for (int k = 0; k < 3; ++k) {
-      EXPECT_NEAR(a.box.min[k], f.low[k], kBox) << k;
-      EXPECT_NEAR(a.box.max[k], f.high[k], kBox) << k;
-    }
-    ASSERT_EQ(model->bodies.size(), 1u);
-    ASSERT_TRUE(model->bodies[0].volume);
-    EXPECT_NEAR(*model->bodies[0].volume, f.volume, 0.01 * f.volume);
-
-    auto text = ops.step_export(std::span(&direct->bodies[0].shape, 1), "again");
-    ASSERT_TRUE(text) << text.error();
-    // Edge geometry only of the kinds an EDGE_CURVE may name (no bare PCURVE).
-    EXPECT_FALSE(edge_geometry_types(*text).empty());
-    for (const std::string& type : edge_geometry_types(*text))
-      EXPECT_TRUE(type == "LINE" || type == "SURFACE_CURVE" || type == "B_SPLINE_CURVE_WITH_KNOTS" ||
-                  type == "(complex)")
-          << type;
-    auto again = ops.direct_edit()->import_step(
-        std::span(reinterpret_cast<const std::uint8_t*>(text->data()), text->size()));
-    ASSERT_TRUE(again) << again.error();
-    ASSERT_EQ(again->bodies.size(), 1u);
-    const Measured c = measure(ops, again->bodies[0].shape, "read back");
-    EXPECT_TRUE(c.validity.valid);
-    EXPECT_EQ(c.validity.faces, a.validity.faces);
-    EXPECT_EQ(c.validity.edges, a.validity.edges);
-    EXPECT_NEAR(c.mass.volume, a.mass.volume, 1e-9 * f.volume);
-    EXPECT_NEAR(c.mass.area, a.mass.area, 1e-9 * f.area);
+  const Measured a = measure(ops, direct->bodies[0].shape, "direct");
+  const Measured b = measure(ops, model->part->shapes[0].shape, "model");
+  EXPECT_TRUE(a.validity.valid) << a.validity.message.value_or("");
+  EXPECT_EQ(a.validity.shells, f.shells);
+  EXPECT_EQ(a.validity.shells, b.validity.shells);
+  EXPECT_EQ(a.validity.faces, b.validity.faces);
+  EXPECT_EQ(a.validity.edges, b.validity.edges);
+  EXPECT_EQ(a.mass.volume, b.mass.volume);
+  EXPECT_NEAR(a.mass.volume, f.volume, kRelative * f.volume);
+  EXPECT_NEAR(a.mass.area, f.area, kRelative * f.area);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(a.box.min[k], f.low[k], kBox) << k;
+    EXPECT_NEAR(a.box.max[k], f.high[k], kBox) << k;
   }
+  ASSERT_EQ(model->bodies.size(), 1u);
+  ASSERT_TRUE(model->bodies[0].volume);
+  EXPECT_NEAR(*model->bodies[0].volume, f.volume, 0.01 * f.volume);
+
+  auto text = ops.step_export(std::span(&direct->bodies[0].shape, 1), "again");
+  ASSERT_TRUE(text) << text.error();
+  // Edge geometry only of the kinds an EDGE_CURVE may name (no bare PCURVE).
+  EXPECT_FALSE(edge_geometry_types(*text).empty());
+  for (const std::string& type : edge_geometry_types(*text))
+    EXPECT_TRUE(type == "LINE" || type == "SURFACE_CURVE" || type == "B_SPLINE_CURVE_WITH_KNOTS" ||
+                type == "(complex)")
+        << type;
+  auto again = ops.direct_edit()->import_step(
+      std::span(reinterpret_cast<const std::uint8_t*>(text->data()), text->size()));
+  ASSERT_TRUE(again) << again.error();
+  ASSERT_EQ(again->bodies.size(), 1u);
+  const Measured c = measure(ops, again->bodies[0].shape, "read back");
+  EXPECT_TRUE(c.validity.valid);
+  EXPECT_EQ(c.validity.faces, a.validity.faces);
+  EXPECT_EQ(c.validity.edges, a.validity.edges);
+  EXPECT_NEAR(c.mass.volume, a.mass.volume, 1e-9 * f.volume);
+  EXPECT_NEAR(c.mass.area, a.mass.area, 1e-9 * f.area);
 }
+
+INSTANTIATE_TEST_SUITE_P(StepImport, ForeignStepFiles, ::testing::ValuesIn(kForeignFiles),
+                         [](const ::testing::TestParamInfo<ForeignFile>& info) {
+                           std::string name = info.param.file;
+                           return name.substr(0, name.find('.'));
+                         });
 
 TEST(StepImport, AFaceListedAgainIsReadOnceWithANoticeThroughBothEntries) {
   // A thousand more references of the side face: the cylinder all the same,
