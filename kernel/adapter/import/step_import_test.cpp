@@ -21,6 +21,7 @@
 #include "kernel/adapter/import/step_test_files.hpp"
 #include "kernel/api/import_report.hpp"
 #include "kernel/io/load/load_test_support.hpp"
+#include "kernel/meshing/imported_body_mesh.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {
@@ -427,6 +428,19 @@ TEST(StepImport, AFaceListedAgainIsReadOnceWithANoticeThroughBothEntries) {
   const Measured once = measure(ops, ops.direct_edit()->import_step(plain)->bodies.at(0).shape, "once");
   EXPECT_EQ(m.validity.faces, once.validity.faces);
   EXPECT_EQ(m.mass.volume, once.mass.volume);
+}
+
+TEST(StepImport, AFallbackMeshThatIsNotClosedClaimsNoVolume) {
+  // A periodic B-spline profile swept by 10 (closed B-spline edges and a
+  // seam) is no exact solid yet; whatever mesh stands in for it, a display
+  // body claims a volume only when its mesh is closed.
+  const auto kernel = make_kernel();
+  auto model = kernel->import_model_file(fixture_bytes("periodic_extrusion.step"), 0.01);
+  ASSERT_TRUE(model) << model.error();
+  ASSERT_EQ(model->bodies.size(), 1u);
+  if (model->part && !model->part->shapes.at(0).exact && model->bodies[0].volume) {
+    EXPECT_TRUE(meshing::closed_mesh_test(model->bodies[0].mesh));
+  }
 }
 
 TEST(ShellWorkBudget, ShellsPastTheFileSizeAreRefused) {
