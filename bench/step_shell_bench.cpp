@@ -2,12 +2,19 @@
 // generated files: a height field of n × n quads given as POLY_LOOPs (every
 // other quad lifted off its plane, so half the faces are split), and a plate
 // of n × n planar quad faces with line edges in one closed shell. Prints MB/s
-// of the whole load and faces per second of the shell conversion.
+// of the whole load and faces per second of the shell conversion. Then the
+// whole import, through both entries, of a plate with 200 through holes in
+// the form other systems write (each hole a cylinder face between two
+// closed circle edges and a seam): MB/s and faces per second.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "kernel/adapter/kernel_object.hpp"
+#include "kernel/api/kernel.hpp"
 #include "kernel/io/load/shell_conversion.hpp"
 #include "kernel/io/load/step_load.hpp"
 
@@ -75,6 +82,175 @@ void BM_ShellConversion(benchmark::State& state) {
   state.counters["faces"] = static_cast<double>(converted);
 }
 BENCHMARK(BM_ShellConversion)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// A STEP file under construction: entities numbered from 100 upwards.
+struct StepFile {
+  std::string text;
+  std::uint64_t next = 100;
+  std::string add(const std::string& entity) {
+    const std::string id = "#" + std::to_string(next++);
+    text += id + "=" + entity + ";\n";
+    return id;
+  }
+  std::string point(double x, double y, double z) {
+    return add("CARTESIAN_POINT('',(" + std::to_string(x) + "," + std::to_string(y) + "," +
+               std::to_string(z) + "))");
+  }
+  std::string direction(double x, double y, double z) {
+    return add("DIRECTION('',(" + std::to_string(x) + "," + std::to_string(y) + "," +
+               std::to_string(z) + "))");
+  }
+  std::string frame(const std::string& origin, const std::string& z, const std::string& x) {
+    return add("AXIS2_PLACEMENT_3D(''," + origin + "," + z + "," + x + ")");
+  }
+  std::string oriented(const std::string& edge, bool forward) {
+    return add("ORIENTED_EDGE('',*,*," + edge + "," + (forward ? ".T." : ".F.") + ")");
+  }
+  std::string loop(const std::vector<std::string>& uses, bool outer) {
+    std::string list;
+    for (const std::string& u : uses) list += (list.empty() ? "" : ",") + u;
+    const std::string l = add("EDGE_LOOP('',(" + list + "))");
+    return add(std::string(outer ? "FACE_OUTER_BOUND" : "FACE_BOUND") + "(''," + l + ",.T.)");
+  }
+  std::string face(const std::vector<std::string>& bounds, const std::string& surface, bool sense) {
+    std::string list;
+    for (const std::string& b : bounds) list += (list.empty() ? "" : ",") + b;
+    return add("ADVANCED_FACE('',(" + list + ")," + surface + "," + (sense ? ".T." : ".F.") + ")");
+  }
+};
+
+// A plate of 5·columns × 5·rows × 5 with a through hole of radius 1 in the
+// middle of every 5 × 5 cell, as one solid.
+std::string holed_plate(int columns, int rows) {
+  StepFile f;
+  const double w = 5.0 * columns, h = 5.0 * rows, t = 5.0;
+  const std::string z = f.direction(0, 0, 1), x = f.direction(1, 0, 0), y = f.direction(0, 1, 0);
+  const std::string mz = f.direction(0, 0, -1), mx = f.direction(-1, 0, 0),
+                    my = f.direction(0, -1, 0);
+  // Corners (i, j, k) for x, y, z at their low (0) or high (1) end.
+  std::string corner[2][2][2], corner_point[2][2][2];
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j)
+      for (int k = 0; k < 2; ++k) {
+        corner_point[i][j][k] = f.point(i * w, j * h, k * t);
+        corner[i][j][k] = f.add("VERTEX_POINT(''," + corner_point[i][j][k] + ")");
+      }
+  auto line_edge = [&](int i0, int j0, int k0, int i1, int j1, int k1, const std::string& d,
+                       double length) {
+    const std::string v = f.add("VECTOR(''," + d + "," + std::to_string(length) + ")");
+    const std::string line = f.add("LINE(''," + corner_point[i0][j0][k0] + "," + v + ")");
+    return f.add("EDGE_CURVE(''," + corner[i0][j0][k0] + "," + corner[i1][j1][k1] + "," + line +
+                 ",.T.)");
+  };
+  std::string ex[2][2], ey[2][2], ez[2][2];  // along x at (j, k), along y at (i, k), along z at (i, j)
+  for (int a = 0; a < 2; ++a)
+    for (int b = 0; b < 2; ++b) {
+      ex[a][b] = line_edge(0, a, b, 1, a, b, x, w);
+      ey[a][b] = line_edge(a, 0, b, a, 1, b, y, h);
+      ez[a][b] = line_edge(a, b, 0, a, b, 1, z, t);
+    }
+  std::vector<std::string> bottom_bounds{
+      f.loop({f.oriented(ey[0][0], true), f.oriented(ex[1][0], true), f.oriented(ey[1][0], false),
+              f.oriented(ex[0][0], false)},
+             true)};
+  std::vector<std::string> top_bounds{
+      f.loop({f.oriented(ex[0][1], true), f.oriented(ey[1][1], true), f.oriented(ex[1][1], false),
+              f.oriented(ey[0][1], false)},
+             true)};
+  std::vector<std::string> faces;
+  for (int c = 0; c < columns; ++c)
+    for (int r = 0; r < rows; ++r) {
+      const double cx = 5.0 * c + 2.5, cy = 5.0 * r + 2.5;
+      const std::string low = f.point(cx + 1, cy, 0), high = f.point(cx + 1, cy, t);
+      const std::string vl = f.add("VERTEX_POINT(''," + low + ")"),
+                        vh = f.add("VERTEX_POINT(''," + high + ")");
+      const std::string axis = f.frame(f.point(cx, cy, 0), z, x);
+      const std::string top_axis = f.frame(f.point(cx, cy, t), z, x);
+      const std::string bottom_circle = f.add(
+          "EDGE_CURVE(''," + vl + "," + vl + "," + f.add("CIRCLE(''," + axis + ",1.)") + ",.T.)");
+      const std::string top_circle = f.add("EDGE_CURVE(''," + vh + "," + vh + "," +
+                                           f.add("CIRCLE(''," + top_axis + ",1.)") + ",.T.)");
+      const std::string seam = f.add(
+          "EDGE_CURVE(''," + vl + "," + vh + "," +
+          f.add("LINE(''," + low + "," + f.add("VECTOR(''," + z + "," + std::to_string(t) + ")") +
+                ")") +
+          ",.T.)");
+      bottom_bounds.push_back(f.loop({f.oriented(bottom_circle, true)}, false));
+      top_bounds.push_back(f.loop({f.oriented(top_circle, false)}, false));
+      faces.push_back(f.face({f.loop({f.oriented(seam, true), f.oriented(top_circle, true),
+                                      f.oriented(seam, false), f.oriented(bottom_circle, false)},
+                                     true)},
+                             f.add("CYLINDRICAL_SURFACE(''," + axis + ",1.)"), false));
+    }
+  auto plane = [&](const std::string& origin, const std::string& normal, const std::string& ref) {
+    return f.add("PLANE(''," + f.frame(origin, normal, ref) + ")");
+  };
+  faces.push_back(f.face(bottom_bounds, plane(corner_point[0][0][0], mz, x), true));
+  faces.push_back(f.face(top_bounds, plane(corner_point[0][0][1], z, x), true));
+  faces.push_back(f.face({f.loop({f.oriented(ex[0][0], true), f.oriented(ez[1][0], true),
+                                  f.oriented(ex[0][1], false), f.oriented(ez[0][0], false)},
+                                 true)},
+                         plane(corner_point[0][0][0], my, x), true));
+  faces.push_back(f.face({f.loop({f.oriented(ex[1][0], false), f.oriented(ez[0][1], true),
+                                  f.oriented(ex[1][1], true), f.oriented(ez[1][1], false)},
+                                 true)},
+                         plane(corner_point[0][1][0], y, x), true));
+  faces.push_back(f.face({f.loop({f.oriented(ey[0][0], false), f.oriented(ez[0][0], true),
+                                  f.oriented(ey[0][1], true), f.oriented(ez[0][1], false)},
+                                 true)},
+                         plane(corner_point[0][0][0], mx, y), true));
+  faces.push_back(f.face({f.loop({f.oriented(ey[1][0], true), f.oriented(ez[1][1], true),
+                                  f.oriented(ey[1][1], false), f.oriented(ez[1][0], false)},
+                                 true)},
+                         plane(corner_point[1][0][0], x, y), true));
+  std::string list;
+  for (const std::string& face : faces) list += (list.empty() ? "" : ",") + face;
+  const std::string shell = f.add("CLOSED_SHELL('',(" + list + "))");
+  f.add("MANIFOLD_SOLID_BREP('plate'," + shell + ")");
+  return header() + f.text + footer();
+}
+
+constexpr int kHoleColumns = 20, kHoleRows = 10;  // 200 through holes
+
+void BM_HoledPlateModelImport(benchmark::State& state) {
+  const std::string file = holed_plate(kHoleColumns, kHoleRows);
+  const auto kernel = vantorel::kernel::adapter::make_kernel();
+  const std::span bytes(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
+  std::size_t exact = 0;
+  for (auto _ : state) {
+    auto imported = kernel->import_model_file(bytes, 0.05);
+    if (!imported) state.SkipWithError(imported.error().message.c_str());
+    exact = imported && imported->part ? imported->part->shapes.size() : 0;
+    benchmark::DoNotOptimize(imported);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
+  // Faces of the file: the holes, the two holed planes and four sides.
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          (kHoleColumns * kHoleRows + 6));
+  state.counters["exact_solids"] = static_cast<double>(exact);
+}
+BENCHMARK(BM_HoledPlateModelImport)->Unit(benchmark::kMillisecond);
+
+void BM_HoledPlateDirectImport(benchmark::State& state) {
+  const std::string file = holed_plate(kHoleColumns, kHoleRows);
+  const auto kernel = vantorel::kernel::adapter::make_kernel();
+  const std::span bytes(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
+  std::size_t exact = 0;
+  for (auto _ : state) {
+    auto imported = kernel->operations()->direct_edit()->import_step(bytes);
+    if (!imported) state.SkipWithError(imported.error().message.c_str());
+    exact = 0;
+    if (imported)
+      for (const auto& body : imported->bodies)
+        exact += kernel->operations()->mesh_only_reason(body.shape) ? 0 : 1;
+    benchmark::DoNotOptimize(imported);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          (kHoleColumns * kHoleRows + 6));
+  state.counters["exact_solids"] = static_cast<double>(exact);
+}
+BENCHMARK(BM_HoledPlateDirectImport)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

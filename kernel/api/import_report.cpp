@@ -13,7 +13,7 @@ struct CodeMessage {
   std::string_view message;
 };
 
-constexpr std::array<CodeMessage, 12> kMessages{{
+constexpr std::array<CodeMessage, 13> kMessages{{
     {import_codes::kSurfaceBody, "Surface bodies kept as surfaces (not solids in the source file)"},
     {import_codes::kMeshOnlyBody,
      "Could not be converted to an exact solid; Edit as Part keeps them as mesh-only bodies"},
@@ -27,6 +27,7 @@ constexpr std::array<CodeMessage, 12> kMessages{{
     {import_codes::kMeshRepaired, "Mesh repaired"},
     {import_codes::kHiddenBodies, "Bodies hidden in the source file were not imported"},
     {import_codes::kAllHiddenImported, "Every body is hidden in the source file, imported anyway"},
+    {import_codes::kFacesRepeated, "Faces listed more than once in a shell, read once"},
 }};
 
 constexpr std::size_t kShownNames = 5;

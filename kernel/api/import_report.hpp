@@ -35,6 +35,7 @@ inline constexpr std::string_view kHiddenBodies = "hidden_bodies";             /
 inline constexpr std::string_view kAllHiddenImported = "all_hidden_imported";  // [1], no subject
 inline constexpr std::string_view kFacetsSplit = "facets_split";               // [0], no subject
 inline constexpr std::string_view kFacetsNotFlat = "facets_not_flat";          // [1], no subject
+inline constexpr std::string_view kFacesRepeated = "faces_repeated";           // [0]
 }  // namespace import_codes
 
 // An issue holding copies of its code and subject.

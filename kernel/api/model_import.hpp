@@ -15,7 +15,8 @@ namespace vantorel::kernel::api {
 using meshing::ImportIssue;
 
 struct ImportedDisplayBody {
-  // mm³; only when no face was dropped and the mesh encloses a positive volume.
+  // mm³; only when no face was dropped, the mesh encloses a positive volume,
+  // and a mesh standing in for an exact solid is closed.
   std::optional<double> volume;
   std::string name;  // "Shell #12", or "Shell #12 (2 of 3)" for a placed instance
   meshing::DisplayMesh mesh;  // already at the instance's placement

@@ -12,6 +12,7 @@
 #include "kernel/healing/closed_edge_split.hpp"
 #include "kernel/healing/closed_face_split.hpp"
 #include "kernel/healing/pass_through_split.hpp"
+#include "kernel/healing/whole_closed_face_split.hpp"
 #include "kernel/healing/sliver_removal.hpp"
 
 namespace vantorel::kernel::healing {
@@ -66,6 +67,7 @@ base::Result<topology::Shell, topology::TopologyError> robust_split(
                      " edges=" + std::to_string(shell.edges.size()) +
                      " faces=" + std::to_string(shell.faces.size()));
 
+  split_whole_closed_faces(shell);
   split_closed_edges(shell);
   if (trace) base::trace_line("trace bool robust_split after_edges elapsed_ms=" + elapsed_ms(start));
 

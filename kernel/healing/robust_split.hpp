@@ -3,7 +3,8 @@
 // fixed order of phases and rebuilt into topology.
 //
 //   1 sliver removal (sliver tolerance)       2 backup copy
-//   3 switches, start instant, start trace    4 closed-edge split
+//   3 switches, start instant, start trace    4 whole sphere and torus split,
+//                                                then closed-edge split
 //   5 pass-through split (tol), unless skipped 6 closed-face split (tol)
 //   7 rebuild; on failure 8 boundary repair and rebuild; then 9 the backup
 // The error of the first rebuild is the one reported; the repaired shell and

@@ -280,6 +280,15 @@ StepConversionResult<std::optional<g::ParameterCurve>> boundary(const sg::Surfac
 
 StepConversionResult<g::Curve> surface_curve(const sg::SurfaceCurve& curve) {
   const auto& entries = curve.associated_geometry;
+  // A curve whose master representation is its one pcurve is that pcurve
+  // on its surface (the space curve beside it is the approximation written
+  // for systems that want one); where the pcurve does not convert, the space
+  // curve stands in.
+  if (entries.size() == 1 && entries[0].pcurve &&
+      curve.master_representation == sg::PreferredSurfaceCurveRepresentation::PcurveS1) {
+    auto exact = convert_parameter_curve(*entries[0].pcurve, entries[0].surface.get());
+    if (exact) return g::Curve(std::move(exact).value());
+  }
   if (entries.size() < 2) return convert_curve(curve.curve_3d.get());
   StepConversionResult<g::Surface> surface0 = convert_surface(entries[0].surface.get());
   if (!surface0) return base::Err(std::move(surface0).error());

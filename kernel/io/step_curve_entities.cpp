@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "kernel/geometry/bspline_interpolation.hpp"
 #include "kernel/geometry/geometry_error.hpp"
 #include "kernel/geometry/model_surface.hpp"
 #include "kernel/io/step_surface_entities.hpp"
@@ -206,6 +207,43 @@ StepWriteResult write_pcurve(const g::ParameterCurve& curve, std::uint64_t a, st
 
 StepWriteResult write_curve_block(const g::Curve& curve, std::uint64_t a, std::string& out);
 
+// A curve in a surface's parameters is no geometry other systems take for
+// an edge, so it is written as a SURFACE_CURVE: a cubic B-spline through
+// evenly spaced points of it as the space curve (64 spans keep a half circle
+// within about 1e-8 of its radius), and the pcurve itself, named as the
+// master representation, which this system's reader takes back exactly.
+constexpr std::size_t kSpaceCurveSpans = 64;
+constexpr std::uint64_t kSpaceCurveCount = kSpaceCurveSpans + 2;  // the curve and its points
+
+base::Result<g::BsplineCurve<Point3>, std::string> space_curve_of(const g::ParameterCurve& curve) {
+  const g::Curve whole{g::ParameterCurve(curve)};
+  const auto [t0, t1] = whole.parameter_range();
+  std::vector<double> parameters;
+  std::vector<Point3> points;
+  for (std::size_t i = 0; i <= kSpaceCurveSpans; ++i) {
+    const double t = i == kSpaceCurveSpans
+                         ? t1
+                         : t0 + (t1 - t0) * static_cast<double>(i) / static_cast<double>(kSpaceCurveSpans);
+    parameters.push_back(t);
+    points.push_back(whole.evaluate(t));
+  }
+  auto fitted = g::interpolate_bspline_curve(parameters, points);
+  if (!fitted) return base::Err(std::move(fitted).error());
+  if (fitted->control_points().size() + 1 != kSpaceCurveCount)
+    return base::Err(std::string("A curve on a surface cannot be written to a STEP file."));
+  return std::move(fitted).value();
+}
+
+StepWriteResult write_surface_curve(const g::ParameterCurve& curve, std::uint64_t a,
+                                    std::string& out) {
+  auto space = space_curve_of(curve);
+  if (!space) return base::Err(std::move(space).error());
+  out += id(a) + " = SURFACE_CURVE('', " + id(a + 1) + ", (" + id(a + 1 + kSpaceCurveCount) +
+         "), .PCURVE_S1.);\n";
+  VANTOREL_STEP_TRY(write_bspline(*space, a + 1, out));
+  return write_pcurve(curve, a + 1 + kSpaceCurveCount, out);
+}
+
 StepWriteResult write_intersection(const g::IntersectionCurve& curve, std::uint64_t a,
                                    std::string& out) {
   // The blocks after the leader's: the present pcurves, then both surfaces.
@@ -236,7 +274,7 @@ StepWriteResult write_curve_block(const g::Curve& curve, std::uint64_t a, std::s
         } else if constexpr (std::is_same_v<K, g::NurbsCurve<Vector4>>) {
           return write_rational(kind, a, out);
         } else if constexpr (std::is_same_v<K, g::ParameterCurve>) {
-          return write_pcurve(kind, a, out);
+          return write_surface_curve(kind, a, out);
         } else {
           return write_intersection(kind, a, out);
         }
@@ -270,7 +308,7 @@ std::uint64_t step_curve_entity_count(const g::Curve& curve) {
                              std::is_same_v<K, g::NurbsCurve<Vector4>>) {
           return kind.control_points().size() + 1;
         } else if constexpr (std::is_same_v<K, g::ParameterCurve>) {
-          return parameter_curve_count(kind);
+          return 1 + kSpaceCurveCount + parameter_curve_count(kind);
         } else {
           return 1 + step_curve_entity_count(kind.leader.get()) +
                  (kind.boundary0 ? parameter_curve_count(*kind.boundary0) : 0) +

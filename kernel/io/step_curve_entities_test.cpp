@@ -89,17 +89,25 @@ TEST(StepCurveEntitiesTest, SplineBlocks) {
             "#3 = CARTESIAN_POINT('', (0.0, 1.0, 0.0));\n");
 }
 
-TEST(StepCurveEntitiesTest, ParameterCurveCarriesItsSurfaceAndUvBlocks) {
+TEST(StepCurveEntitiesTest, ParameterCurveIsASurfaceCurveWithASpaceCurveAndItsPcurve) {
+  // Other systems take no PCURVE for an edge: the curve is a SURFACE_CURVE
+  // whose space curve is a cubic through 65 of its points and whose master
+  // is the pcurve block (12 numbers from #68).
   const Curve pcurve(on_ground());
-  EXPECT_EQ(step_curve_entity_count(pcurve), 12u);
+  EXPECT_EQ(step_curve_entity_count(pcurve), 79u);
   const std::string text = written(pcurve, 1);
-  expect_block(text, 1, 12);
-  EXPECT_EQ(text.rfind("#1 = PCURVE('', #2, #7);\n#2 = PLANE('', #3);\n", 0), 0u) << text;
-  EXPECT_NE(text.find("#7 = DEFINITIONAL_REPRESENTATION('', (#9), #8);\n"
-                      "#8 = (\n    GEOMETRIC_REPRESENTATION_CONTEXT(2)\n"
+  expect_block(text, 1, 79);
+  EXPECT_EQ(text.rfind("#1 = SURFACE_CURVE('', #2, (#68), .PCURVE_S1.);\n"
+                       "#2 = B_SPLINE_CURVE_WITH_KNOTS('', 3, (#3, ",
+                       0),
+            0u)
+      << text;
+  EXPECT_NE(text.find("#68 = PCURVE('', #69, #74);\n#69 = PLANE('', #70);\n"), std::string::npos);
+  EXPECT_NE(text.find("#74 = DEFINITIONAL_REPRESENTATION('', (#76), #75);\n"
+                      "#75 = (\n    GEOMETRIC_REPRESENTATION_CONTEXT(2)\n"
                       "    PARAMETRIC_REPRESENTATION_CONTEXT()\n"
                       "    REPRESENTATION_CONTEXT('2D SPACE', '')\n);\n"
-                      "#9 = LINE('', #10, #11);\n#10 = CARTESIAN_POINT('', (0.0, 0.0));\n"),
+                      "#76 = LINE('', #77, #78);\n#77 = CARTESIAN_POINT('', (0.0, 0.0));\n"),
             std::string::npos)
       << text;
 }

@@ -171,11 +171,15 @@ TEST(StepSurfaceEntitiesTest, SurfaceOfRevolutionCarriesThePlacedCurve) {
   shear.cols[1] = {1, 1, 0, 0};
   const Surface surface(revolved(parameter_curve(), shear));
   const std::string text = written(surface, 20);
-  EXPECT_EQ(step_surface_entity_count(surface), 16u);
-  expect_block(text, 20, 16);
-  EXPECT_EQ(text.rfind("#20 = SURFACE_OF_REVOLUTION('', #21, #33);\n#21 = PCURVE(", 0), 0u) << text;
-  EXPECT_NE(text.find("#33 = AXIS1_PLACEMENT('', #34, #35);\n"), std::string::npos);
-  EXPECT_NE(text.find("#22 = PLANE('', #23);\n"), std::string::npos);
+  // The profile on a surface is a SURFACE_CURVE: its space curve (#22,
+  // 66 numbers), then its pcurve block from #88.
+  EXPECT_EQ(step_surface_entity_count(surface), 83u);
+  expect_block(text, 20, 83);
+  EXPECT_EQ(text.rfind("#20 = SURFACE_OF_REVOLUTION('', #21, #100);\n#21 = SURFACE_CURVE(", 0), 0u)
+      << text;
+  EXPECT_NE(text.find("#88 = PCURVE('', #89, "), std::string::npos);
+  EXPECT_NE(text.find("#100 = AXIS1_PLACEMENT('', #101, #102);\n"), std::string::npos);
+  EXPECT_NE(text.find("#89 = PLANE('', #90);\n"), std::string::npos);
 }
 
 TEST(StepSurfaceEntitiesTest, CountsMatchTheWrittenBlocks) {

@@ -106,6 +106,12 @@ TEST(StepExport, SurfaceBodiesAndRefusals) {
   ASSERT_FALSE(nothing);
   EXPECT_EQ(nothing.error(), KernelError::invalid("nothing to export: the part has no bodies"));
 
+  // What the writer refuses stays a refusal with its sentence, not a crash.
+  const auto empty = export_step(
+      std::vector<api::ShapeHandle>{make_solid_handle(topology::Solid::new_unchecked({}))}, "e", kNoon);
+  ASSERT_FALSE(empty);
+  EXPECT_EQ(empty.error(), KernelError::invalid("empty solid!"));
+
   const auto cube = import_bodies(kCube);
   const CancelToken token = CancelToken::make();
   token.cancel();

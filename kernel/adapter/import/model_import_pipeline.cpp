@@ -89,14 +89,14 @@ double mesh_volume(const meshing::DisplayMesh& mesh) {
 
 void add_display_bodies(api::ModelImport& out, Sides& sides, const std::string& label,
                         meshing::DisplayMesh mesh, std::size_t dropped,
-                        const std::vector<load::WorldPlacement>& placements) {
+                        const std::vector<load::WorldPlacement>& placements, bool measured) {
   if (mesh.indices.size() < 3) {
     sides.display.push(
         api::make_import_issue("no_triangles", true, label, label + ": produced no triangles"));
     return;
   }
   std::optional<double> volume;
-  if (dropped == 0) {
+  if (dropped == 0 && measured) {
     const double v = mesh_volume(mesh);
     if (v > 0.0) volume = v;
   }
@@ -148,6 +148,7 @@ KernelResult<api::ModelImport> import_model_file(std::span<const std::uint8_t> b
   api::ModelImport out;
   std::deque<ShellRoot> queue(notices.items.begin(), notices.items.end());
   std::uint64_t placed_triangles = 0;
+  ShellWorkBudget budget(bytes.size());
   // Counts the copies a mesh's placements will make; false past the budget.
   auto place_budget = [&](const meshing::DisplayMesh& mesh, std::size_t count) {
     placed_triangles += static_cast<std::uint64_t>(mesh.indices.size() / 3) * count;
@@ -183,6 +184,14 @@ KernelResult<api::ModelImport> import_model_file(std::span<const std::uint8_t> b
     if (skip) {
       sides.both(api::make_import_issue("shell_skipped", true, label,
                                         label + ": skipped (" + *skip + ")"));
+      release_all(item);
+      continue;
+    }
+    if (std::optional<std::string> notice = repeated_faces_notice(label, **converted))
+      sides.both(api::make_import_issue(api::import_codes::kFacesRepeated, false, label, *notice));
+    if (std::optional<std::string> refusal = budget.spend((*converted)->shell)) {
+      sides.both(api::make_import_issue("shell_skipped", true, label,
+                                        label + ": skipped (" + *refusal + ")"));
       release_all(item);
       continue;
     }
@@ -255,6 +264,7 @@ KernelResult<api::ModelImport> import_model_file(std::span<const std::uint8_t> b
 
     std::optional<meshing::DisplayMesh> mesh;
     std::size_t dropped = 0;
+    bool open_mesh = false;
     if (solid) {
       auto tessellated = stage(label + " tessellate", [&] { return tessellate_body(*solid, tolerance); });
       if (!tessellated) {
@@ -302,13 +312,17 @@ KernelResult<api::ModelImport> import_model_file(std::span<const std::uint8_t> b
       if (!place_budget(body->mesh, placements.size())) return base::Err(over_budget());
       add_shapes(part, label, make_mesh_only_handle(body->body), false, placements);
       dropped = body->dropped_faces;
+      // A fallback mesh with an open seam encloses no volume: the signed sum
+      // over its triangles would still give a number, and a wrong one, so
+      // such a body is shown without one.
+      if (dropped == 0 && !meshing::closed_mesh_test(body->mesh)) open_mesh = true;
       if (dropped != 0)
         sides.display.push(api::make_import_issue(
             "faces_dropped", true, label,
             label + ": " + std::to_string(dropped) + " face(s) could not be tessellated"));
       mesh = std::move(body->mesh);
     }
-    add_display_bodies(out, sides, label, std::move(*mesh), dropped, placements);
+    add_display_bodies(out, sides, label, std::move(*mesh), dropped, placements, !open_mesh);
   }
 
   if (out.bodies.empty()) {

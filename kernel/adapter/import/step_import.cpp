@@ -46,8 +46,8 @@ std::optional<std::uint64_t> plain_id(const e::RefOr<T>& slot) {
 struct ShellBuild {
   std::optional<io::load::ShellConversion> converted;  // the STEP-side shell and its report
   std::optional<topology::CompressedShell> kernel_shell;
-  std::optional<topology::Shell> topology_shell;
-  std::optional<KernelError> topology_error;
+  std::optional<topology::Shell> topology_shell;  // the unhealed rebuild, where healing failed
+  std::optional<KernelError> topology_error;      // why there is no healed shell
   std::optional<topology::Shell> healed;
   double size = 1.0;
 };
@@ -58,30 +58,36 @@ KernelResult<const topology::Shell*> check_shell_conversion(std::uint64_t lost,
   if (lost != 0)
     return base::Err(
         KernelError::invalid(std::to_string(lost) + " STEP entities could not be converted"));
+  if (build.healed) return &*build.healed;
   if (build.topology_error) return base::Err(*build.topology_error);
-  if (!build.healed)
-    return base::Err(KernelError::invalid("the shell's topology could not be extracted"));
-  return &*build.healed;
+  return base::Err(KernelError::invalid("the shell's topology could not be extracted"));
 }
 
-// The kernel shell of the converted one, its topology and its healed copy.
+// The kernel shell of the converted one and its healed copy. The healing
+// split comes first, as in the model entry: a closed edge (a circle from its
+// vertex back to it) is no edge the topology accepts until it is split, so a
+// rebuild before healing would refuse every cylinder. Only where healing
+// gives no shell is the unhealed rebuild tried, for the mesh fallback.
 void build_topology(ShellBuild& build) {
-  auto built = guarded(kStepConversionLabel, [&]() -> KernelResult<topology::Shell> {
-    auto kernel = kernel_shell_from_step(build.converted->shell);
-    if (!kernel) return base::Err(std::move(kernel.error()));
-    build.size = kernel->size;
-    build.kernel_shell = std::move(kernel->shell);
+  auto kernel = guarded(kStepConversionLabel, [&] { return kernel_shell_from_step(build.converted->shell); });
+  if (!kernel) {
+    build.topology_error = std::move(kernel.error());
+    return;
+  }
+  build.size = kernel->size;
+  build.kernel_shell = std::move(kernel->shell);
+  auto healed = guarded_robust_split(*build.kernel_shell, build.size);
+  if (healed && !*healed) build.topology_error = topology_kernel_error(healed->error());
+  if (healed && *healed && !is_cancelled()) {
+    build.healed = std::move(**healed);
+    return;
+  }
+  auto plain = guarded(kStepConversionLabel, [&]() -> KernelResult<topology::Shell> {
     auto shell = topology::deep_copy(*build.kernel_shell).to_shell();
     if (!shell) return base::Err(topology_kernel_error(shell.error()));
     return std::move(*shell);
   });
-  if (!built) {
-    build.topology_error = std::move(built.error());
-    return;
-  }
-  build.topology_shell = std::move(*built);
-  auto healed = guarded_robust_split(*build.kernel_shell, build.size);
-  if (healed && *healed && !is_cancelled()) build.healed = std::move(**healed);
+  if (plain) build.topology_shell = std::move(*plain);
 }
 
 void add_bodies(StepImportResult& result, std::string name, api::ShapeHandle body,
@@ -94,8 +100,8 @@ void add_bodies(StepImportResult& result, std::string name, api::ShapeHandle bod
 
 class StepImport {
  public:
-  StepImport(const LoadedStepModel& model, StepImportOptions options)
-      : model_(model), options_(options) {}
+  StepImport(const LoadedStepModel& model, StepImportOptions options, std::size_t file_bytes)
+      : model_(model), options_(options), budget_(file_bytes) {}
 
   KernelResult<StepImportResult> run() {
     std::vector<ShellRoot> items;
@@ -170,6 +176,13 @@ class StepImport {
     if (!converted) {
       warn(api::import_codes::kShellSkipped, label,
            label + ": skipped (" + converted.error().message + ")");
+      requeue_voids(item, queue);
+      return;
+    }
+    if (std::optional<std::string> notice = repeated_faces_notice(label, *converted))
+      issues_.push(make_import_issue(api::import_codes::kFacesRepeated, false, label, *notice));
+    if (std::optional<std::string> refusal = budget_.spend(converted->shell)) {
+      warn(api::import_codes::kShellSkipped, label, label + ": skipped (" + *refusal + ")");
       requeue_voids(item, queue);
       return;
     }
@@ -249,6 +262,7 @@ class StepImport {
 
   const LoadedStepModel& model_;
   StepImportOptions options_;
+  ShellWorkBudget budget_;
   io::load::StepAssemblyLayout layout_;
   ImportIssues issues_;
 };
@@ -266,7 +280,7 @@ KernelResult<StepImportResult> import_loaded(std::span<const std::uint8_t> bytes
   });
   if (!loaded) return base::Err(std::move(loaded.error()));
   const LoadedStepModel model = std::move(*loaded);
-  return StepImport(model, options).run();
+  return StepImport(model, options, bytes.size()).run();
 }
 
 }  // namespace

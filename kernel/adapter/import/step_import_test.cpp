@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,8 +17,11 @@
 #include "kernel/adapter/solid_validity.hpp"
 #include "kernel/api/kernel.hpp"
 #include "kernel/cancel/cancel.hpp"
+#include "kernel/adapter/import/step_shell_conversion.hpp"
 #include "kernel/adapter/import/step_test_files.hpp"
+#include "kernel/api/import_report.hpp"
 #include "kernel/io/load/load_test_support.hpp"
+#include "kernel/meshing/imported_body_mesh.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {
@@ -255,6 +262,204 @@ TEST(StepImport, TheDirectEditSlotsImport) {
     ASSERT_EQ(imported->bodies.size(), 1u);
     EXPECT_EQ(imported->bodies[0].name, "Shell #40");
   }
+}
+
+// Files of the forms other CAD systems write for closed faces, read through
+// both entries: each must come in as the same exact solid, measure as its
+// closed form, and survive an export read back by the direct entry.
+struct ForeignFile {
+  const char* file;
+  std::size_t shells;
+  double volume, area;
+  core::Point3 low, high;
+};
+
+std::vector<std::uint8_t> fixture_bytes(const std::string& file) {
+  std::ifstream in(std::string(VANTOREL_SOURCE_DIR) + "/kernel/adapter/import/testdata/" + file,
+                   std::ios::binary);
+  EXPECT_TRUE(in) << file;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Measured {
+  api::ValidityReport validity;
+  api::MassProperties mass;
+  api::BoundingBox box;
+};
+
+// The entity types that the curves of the text's EDGE_CURVEs are written as.
+std::set<std::string> edge_geometry_types(const std::string& text) {
+  std::map<std::string, std::string> type_of;  // "#12" -> "LINE"
+  std::vector<std::string> curves;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find(";\n", at);
+    if (end == std::string::npos) break;
+    const std::string line = text.substr(at, end - at);
+    at = end + 2;
+    const std::size_t eq = line.find(" = ");
+    if (line.empty() || line[0] != '#' || eq == std::string::npos) continue;
+    const std::string id = line.substr(0, eq);
+    std::string type = line.substr(eq + 3, line.find('(', eq) - eq - 3);
+    type_of[id] = type.empty() ? "(complex)" : type;
+    if (type == "EDGE_CURVE") {
+      const std::size_t third = line.rfind(", #");
+      curves.push_back(line.substr(third + 2, line.find(',', third + 2) - third - 2));
+    }
+  }
+  std::set<std::string> types;
+  for (const std::string& c : curves) types.insert(type_of[c]);
+  return types;
+}
+
+Measured measure(const api::KernelOperations& ops, const api::ShapeHandle& shape, const std::string& what) {
+  Measured m;
+  EXPECT_FALSE(ops.mesh_only_reason(shape)) << what << ": " << *ops.mesh_only_reason(shape);
+  auto validity = ops.validity_check(shape);
+  auto mass = ops.mass_properties(shape);
+  auto box = ops.bounding_box(shape);
+  EXPECT_TRUE(validity && mass && box) << what;
+  if (validity) m.validity = *validity;
+  if (mass) m.mass = *mass;
+  if (box) m.box = *box;
+  return m;
+}
+
+constexpr double kPi = 3.14159265358979323846;
+const ForeignFile kForeignFiles[] = {
+    {"cylinder.step", 1, kPi * 25 * 10, 2 * kPi * 5 * 10 + 2 * kPi * 25, {-5, -5, 0}, {5, 5, 10}},
+    {"sphere.step", 1, 4.0 / 3.0 * kPi * 125, 4 * kPi * 25, {-5, -5, -5}, {5, 5, 5}},
+    {"torus.step", 1, 2 * kPi * kPi * 10 * 4, 4 * kPi * kPi * 10 * 2, {-12, -12, -2}, {12, 12, 2}},
+    {"sphere_void.step", 2, 8000 - 4.0 / 3.0 * kPi * 125, 2400 + 4 * kPi * 25, {-10, -10, -10},
+     {10, 10, 10}},
+};
+
+class ForeignStepFiles : public ::testing::TestWithParam<ForeignFile> {};
+
+TEST_P(ForeignStepFiles, ImportAsEqualExactSolidsThroughBothEntriesAndReadBack) {
+  // The measuring precision of mass properties on tessellations.
+  constexpr double kRelative = 1e-4;
+  constexpr double kBox = 1e-6;
+  const ForeignFile& f = GetParam();
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  const std::vector<std::uint8_t> bytes = fixture_bytes(f.file);
+  auto direct = ops.direct_edit()->import_step(bytes);
+  auto model = kernel->import_model_file(bytes, 0.01);
+  ASSERT_TRUE(direct) << direct.error();
+  ASSERT_TRUE(model) << model.error();
+  ASSERT_EQ(direct->bodies.size(), 1u) << ::testing::PrintToString(direct->warnings);
+  ASSERT_TRUE(model->part);
+  ASSERT_EQ(model->part->shapes.size(), 1u) << ::testing::PrintToString(model->warnings);
+  EXPECT_TRUE(model->part->shapes[0].exact);
+
+  const Measured a = measure(ops, direct->bodies[0].shape, "direct");
+  const Measured b = measure(ops, model->part->shapes[0].shape, "model");
+  EXPECT_TRUE(a.validity.valid) << a.validity.message.value_or("");
+  EXPECT_EQ(a.validity.shells, f.shells);
+  EXPECT_EQ(a.validity.shells, b.validity.shells);
+  EXPECT_EQ(a.validity.faces, b.validity.faces);
+  EXPECT_EQ(a.validity.edges, b.validity.edges);
+  EXPECT_EQ(a.mass.volume, b.mass.volume);
+  EXPECT_NEAR(a.mass.volume, f.volume, kRelative * f.volume);
+  EXPECT_NEAR(a.mass.area, f.area, kRelative * f.area);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(a.box.min[k], f.low[k], kBox) << k;
+    EXPECT_NEAR(a.box.max[k], f.high[k], kBox) << k;
+  }
+  ASSERT_EQ(model->bodies.size(), 1u);
+  ASSERT_TRUE(model->bodies[0].volume);
+  EXPECT_NEAR(*model->bodies[0].volume, f.volume, 0.01 * f.volume);
+
+  auto text = ops.step_export(std::span(&direct->bodies[0].shape, 1), "again");
+  ASSERT_TRUE(text) << text.error();
+  // Edge geometry only of the kinds an EDGE_CURVE may name (no bare PCURVE).
+  EXPECT_FALSE(edge_geometry_types(*text).empty());
+  for (const std::string& type : edge_geometry_types(*text))
+    EXPECT_TRUE(type == "LINE" || type == "SURFACE_CURVE" || type == "B_SPLINE_CURVE_WITH_KNOTS" ||
+                type == "(complex)")
+        << type;
+  auto again = ops.direct_edit()->import_step(
+      std::span(reinterpret_cast<const std::uint8_t*>(text->data()), text->size()));
+  ASSERT_TRUE(again) << again.error();
+  ASSERT_EQ(again->bodies.size(), 1u);
+  const Measured c = measure(ops, again->bodies[0].shape, "read back");
+  EXPECT_TRUE(c.validity.valid);
+  EXPECT_EQ(c.validity.faces, a.validity.faces);
+  EXPECT_EQ(c.validity.edges, a.validity.edges);
+  EXPECT_NEAR(c.mass.volume, a.mass.volume, 1e-9 * f.volume);
+  EXPECT_NEAR(c.mass.area, a.mass.area, 1e-9 * f.area);
+}
+
+INSTANTIATE_TEST_SUITE_P(StepImport, ForeignStepFiles, ::testing::ValuesIn(kForeignFiles),
+                         [](const ::testing::TestParamInfo<ForeignFile>& info) {
+                           std::string name = info.param.file;
+                           return name.substr(0, name.find('.'));
+                         });
+
+TEST(StepImport, AFaceListedAgainIsReadOnceWithANoticeThroughBothEntries) {
+  // A thousand more references of the side face: the cylinder all the same,
+  // its faces counted once, and one notice instead of the work per copy.
+  const std::vector<std::uint8_t> plain = fixture_bytes("cylinder.step");
+  std::string text(plain.begin(), plain.end());
+  std::string repeats;
+  for (int k = 0; k < 1000; ++k) repeats += ",#60";
+  const std::string shell = "#21=CLOSED_SHELL('',(#40,#50,#60";
+  ASSERT_NE(text.find(shell), std::string::npos);
+  text.replace(text.find(shell), shell.size(), shell + repeats);
+  const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  auto direct = ops.direct_edit()->import_step(bytes);
+  auto model = kernel->import_model_file(bytes, 0.01);
+  ASSERT_TRUE(direct) << direct.error();
+  ASSERT_TRUE(model) << model.error();
+  ASSERT_TRUE(model->part);
+  const std::string notice = "Shell #21: 1000 repeated references to faces it already lists were read once";
+  for (const auto* issues : {&direct->issues, &model->part->issues, &model->issues}) {
+    const auto found = std::find_if(issues->begin(), issues->end(), [](const api::ImportIssue& i) {
+      return i.code == api::import_codes::kFacesRepeated;
+    });
+    ASSERT_NE(found, issues->end());
+    EXPECT_EQ(found->message, notice);
+    EXPECT_FALSE(found->warning);
+  }
+  ASSERT_EQ(direct->bodies.size(), 1u);
+  const Measured m = measure(ops, direct->bodies[0].shape, "direct");
+  const Measured once = measure(ops, ops.direct_edit()->import_step(plain)->bodies.at(0).shape, "once");
+  EXPECT_EQ(m.validity.faces, once.validity.faces);
+  EXPECT_EQ(m.mass.volume, once.mass.volume);
+}
+
+TEST(StepImport, AFallbackMeshThatIsNotClosedClaimsNoVolume) {
+  // A periodic B-spline profile swept by 10 (closed B-spline edges and a
+  // seam) is no exact solid yet; whatever mesh stands in for it, a display
+  // body claims a volume only when its mesh is closed.
+  const auto kernel = make_kernel();
+  auto model = kernel->import_model_file(fixture_bytes("periodic_extrusion.step"), 0.01);
+  ASSERT_TRUE(model) << model.error();
+  ASSERT_EQ(model->bodies.size(), 1u);
+  if (model->part && !model->part->shapes.at(0).exact && model->bodies[0].volume) {
+    EXPECT_TRUE(meshing::closed_mesh_test(model->bodies[0].mesh));
+  }
+}
+
+TEST(ShellWorkBudget, ShellsPastTheFileSizeAreRefused) {
+  // Two faces of four edge uses: ten units of work against a file of 25
+  // bytes, so the third such shell passes the budget.
+  io::load::StepCompressedShell shell;
+  for (int f = 0; f < 2; ++f) {
+    shell.faces.push_back(io::load::StepCompressedFace{
+        {std::vector<topology::CompressedEdgeIndex>(4)},
+        true,
+        geometry::step_geometry::ElementarySurface(geometry::Plane{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}})});
+  }
+  ShellWorkBudget budget(25);
+  EXPECT_EQ(budget.spend(shell), std::nullopt);
+  EXPECT_EQ(budget.spend(shell), std::nullopt);
+  EXPECT_EQ(budget.spend(shell),
+            "the shells up to this one list more faces and edge uses than the file's 25 bytes can "
+            "hold; faces of other shells are listed again");
+  EXPECT_NE(budget.spend(io::load::StepCompressedShell{}), std::nullopt);
 }
 
 }  // namespace

@@ -122,6 +122,26 @@ std::optional<base::Result<io::load::ShellConversion, std::string>> guarded_conv
   }
 }
 
+std::optional<std::string> ShellWorkBudget::spend(const io::load::StepCompressedShell& shell) {
+  std::uint64_t work = shell.faces.size();
+  for (const io::load::StepCompressedFace& face : shell.faces)
+    for (const auto& wire : face.boundaries) work += wire.size();
+  if (!exhausted_ && work <= left_) {
+    left_ -= work;
+    return std::nullopt;
+  }
+  exhausted_ = true;
+  return "the shells up to this one list more faces and edge uses than the file's " +
+         std::to_string(file_bytes_) + " bytes can hold; faces of other shells are listed again";
+}
+
+std::optional<std::string> repeated_faces_notice(const std::string& label,
+                                                 const io::load::ShellConversion& conversion) {
+  if (conversion.repeated_faces == 0) return std::nullopt;
+  return label + ": " + std::to_string(conversion.repeated_faces) +
+         " repeated references to faces it already lists were read once";
+}
+
 meshing::StepBodyGeometry step_body_geometry(const io::load::StepCompressedShell& shell) {
   meshing::StepBodyGeometry geometry;
   geometry.points = shell.vertices;

@@ -40,6 +40,30 @@ std::optional<base::Result<io::load::ShellConversion, std::string>> guarded_conv
     const io::load::LoadedStepModel& model, const io::entities::ShellHolder& shell, double scale,
     std::optional<double> angle_factor = std::nullopt);
 
+// What an import spends on its shells after conversion (healing, solids,
+// meshes) grows with their faces and edge uses. In the file a face takes
+// tens of bytes and an edge use about twenty, and each shell converts a face
+// once, so shells that bring more of them than the file has bytes are
+// listing the faces of other shells again: from the shell that passes the
+// budget on, shells are refused with a sentence instead of costing without
+// bound.
+class ShellWorkBudget {
+ public:
+  explicit ShellWorkBudget(std::size_t file_bytes) : left_(file_bytes), file_bytes_(file_bytes) {}
+  // Spends the shell's faces and edge uses; the refusal once none is left.
+  std::optional<std::string> spend(const io::load::StepCompressedShell& shell);
+
+ private:
+  std::uint64_t left_;
+  std::uint64_t file_bytes_;
+  bool exhausted_ = false;
+};
+
+// The notice of a shell that lists some of its faces more than once (each
+// face is read once); none when it lists none again.
+std::optional<std::string> repeated_faces_notice(const std::string& label,
+                                                 const io::load::ShellConversion& conversion);
+
 struct KernelShellFromStep {
   topology::CompressedShell shell;  // stable-id lists absent
   double size = 1.0;  // diagonal of the vertex box, 1.0 when not a positive normal number

@@ -1,7 +1,5 @@
 #include "kernel/io/convert/face_surface_conversion.hpp"
 
-#include <iostream>
-
 #include "kernel/io/convert/surface_conversion.hpp"
 #include "kernel/io/load/step_resolution.hpp"
 
@@ -10,7 +8,6 @@ namespace {
 
 void report_failure(load::ConversionReport& report, load::IssueReason reason,
                     std::optional<std::uint64_t> id, const std::string& text) {
-  std::cerr << text << '\n';
   report_issue(report, load::EntityKind::Face, reason, id, text);
 }
 

@@ -57,12 +57,12 @@ TEST(FaceSurfaceConversion, ResolvedSurfacesConvertWhetherNamedOrWrittenInPlace)
   EXPECT_EQ(surface_of(f, 1, report)->evaluate(0, 0), core::Point3(25.4, 50.8, 3 * 25.4));
 }
 
-TEST(FaceSurfaceConversion, FailuresGoToStandardErrorAndTheReport) {
+TEST(FaceSurfaceConversion, FailuresGoToTheReportAndNeverToStandardError) {
   const Faces f;
   load::ConversionReport report;
   std::string err;
   EXPECT_FALSE(surface_of(f, 5, report, &err));
-  EXPECT_EQ(err, "Lookup failed for #99\n");
+  EXPECT_EQ(err, "");
   EXPECT_FALSE(surface_of(f, 6, report));
   const std::string torus =
       "TOROIDAL_SURFACE refused: non-positive major_radius 0 with minor_radius 1 -- ISO 10303-42 "
@@ -71,7 +71,7 @@ TEST(FaceSurfaceConversion, FailuresGoToStandardErrorAndTheReport) {
       "that surface is the degenerate self-intersecting (spindle/lemon) torus, which the kernel "
       "cannot represent.";
   EXPECT_FALSE(surface_of(f, 7, report, &err));
-  EXPECT_EQ(err, torus + "\n");
+  EXPECT_EQ(err, "");
   EXPECT_FALSE(surface_of(f, 10, report));
 
   using load::EntityKind;
@@ -87,7 +87,7 @@ TEST(FaceSurfaceConversion, FailuresGoToStandardErrorAndTheReport) {
   load::ConversionReport fresh;
   EXPECT_FALSE(surface_of(f, 10, fresh));
   EXPECT_FALSE(surface_of(f, 11, fresh, &err));
-  EXPECT_EQ(err, "not implemented: ENTITY is only supported now\n");
+  EXPECT_EQ(err, "");
   const std::map<std::pair<EntityKind, IssueReason>, load::ConversionIssue> want_fresh{
       {{EntityKind::Face, IssueReason::SurfaceUnresolved},
        {std::nullopt, "not implemented: ENTITY is only supported now", 1}},

@@ -1,6 +1,5 @@
 #include "kernel/io/load/shell_conversion.hpp"
 
-#include <cstdio>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -27,11 +26,6 @@ std::optional<std::uint64_t> entity_number(const InstanceRef* r) {
 template <class T>
 std::optional<std::uint64_t> entity_number(const e::RefOr<T>& slot) {
   return entity_number(slot.as_ref());
-}
-
-void to_stderr(const std::string& text) {
-  std::fputs(text.c_str(), stderr);
-  std::fputc('\n', stderr);
 }
 
 // The first n Unicode scalar values of UTF-8 text.
@@ -174,7 +168,6 @@ struct Passes {
     report_seen(out.report, EntityKind::Vertex, 1);
     auto point = vertex_point(model, field);
     if (!point) {
-      to_stderr(point.error());
       report_issue(out.report, EntityKind::Vertex, IssueReason::VertexNotConverted, *v,
                    point.error());
       return;
@@ -189,7 +182,6 @@ struct Passes {
     cancel_checkpoint();
     report_seen(out.report, EntityKind::Edge, 1);
     auto fail = [&](IssueReason reason, std::string text) {
-      to_stderr(text);
       report_issue(out.report, EntityKind::Edge, reason, id, std::move(text));
     };
     auto start = vertex_point(model, edge.edge_start);
@@ -311,11 +303,12 @@ struct Passes {
   }
 };
 
-}  // namespace
-
-base::Result<ShellConversion, std::string> to_compressed_shell(
-    const std::vector<e::RefOr<e::FaceAnyHolder>>& faces, const LoadedStepModel& model) {
+// The passes over a face list without repeats.
+base::Result<ShellConversion, std::string> faces_to_compressed_shell(
+    const std::vector<e::RefOr<e::FaceAnyHolder>>& faces, const LoadedStepModel& model,
+    std::size_t repeated) {
   Passes passes{model, {}, {}, {}, {}, {}};
+  passes.out.repeated_faces = repeated;
   walk_edges(model, faces, [&](std::uint64_t, const e::EdgeCurveHolder& edge) {
     passes.vertex_field(edge.edge_start);
     passes.vertex_field(edge.edge_end);
@@ -324,6 +317,26 @@ base::Result<ShellConversion, std::string> to_compressed_shell(
              [&](std::uint64_t id, const e::EdgeCurveHolder& edge) { passes.edge(id, edge); });
   for (const auto& entry : faces) passes.face(entry);
   return std::move(passes.out);
+}
+
+}  // namespace
+
+base::Result<ShellConversion, std::string> to_compressed_shell(
+    const std::vector<e::RefOr<e::FaceAnyHolder>>& faces, const LoadedStepModel& model) {
+  // A face listed again is the same face: converting it once per listing
+  // would let a few bytes of references cost a whole face's work each.
+  std::vector<e::RefOr<e::FaceAnyHolder>> distinct;
+  std::unordered_set<std::uint64_t> listed;
+  std::size_t repeated = 0;
+  for (const auto& entry : faces) {
+    const auto id = entity_number(entry);
+    if (id && !listed.insert(*id).second) {
+      ++repeated;
+      continue;
+    }
+    distinct.push_back(entry);
+  }
+  return faces_to_compressed_shell(distinct, model, repeated);
 }
 
 base::Result<ShellConversion, std::string> oriented_shell_to_compressed(

@@ -41,9 +41,11 @@ struct StepCompressedShell {
 struct ShellConversion {
   StepCompressedShell shell;
   ConversionReport report;
+  std::size_t repeated_faces = 0;  // references of a face the list already named
 };
 
-// `faces`: a shell's face list as read. Cancellation unwinds out of it.
+// `faces`: a shell's face list as read; a face it names again is converted
+// once (and counted in `repeated_faces`). Cancellation unwinds out of it.
 base::Result<ShellConversion, std::string> to_compressed_shell(
     const std::vector<entities::RefOr<entities::FaceAnyHolder>>& faces,
     const LoadedStepModel& model);

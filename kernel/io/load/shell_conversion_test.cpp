@@ -71,13 +71,16 @@ TEST(ShellConversion, ASquareFaceConvertsWholly) {
 
 TEST(ShellConversion, OrientationsOfFacesBoundsAndShells) {
   // The same face listed directly, through an ORIENTED_FACE turned over, and
-  // with a bound running backwards on a face of its own.
+  // with a bound running backwards on a face of its own; the face listed
+  // again at the end is read once and counted as a repeat.
   const LoadedStepModel model = load_data(square(
       "#81=ORIENTED_FACE('',*,#80,.F.);#62=FACE_BOUND('',#60,.F.);"
       "#82=ADVANCED_FACE('',(#62),#73,.T.);#90=CLOSED_SHELL('',(#80));"
       "#91=ORIENTED_CLOSED_SHELL('',*,#90,.F.);"));
   const ShellConversion c = convert(model, {80, 81, 82, 80});
-  ASSERT_EQ(c.shell.faces.size(), 4u);
+  ASSERT_EQ(c.shell.faces.size(), 3u);
+  EXPECT_EQ(c.repeated_faces, 1u);
+  EXPECT_EQ(c.report.counts.at(EntityKind::Face).seen, 3u);
   EXPECT_EQ(c.shell.vertices.size(), 4u);  // shared, converted once
   EXPECT_EQ(c.report.counts.at(EntityKind::Vertex).seen, 4u);
   EXPECT_TRUE(c.shell.faces[0].orientation);
@@ -98,8 +101,12 @@ TEST(ShellConversion, OrientationsOfFacesBoundsAndShells) {
 TEST(ShellConversion, LossesAreReportedAndTheRestIsKept) {
   // Vertex #11 names no point: it is lost, and so are its two edges (their
   // ends do not resolve) and those edges' uses.
+  // The losses go into the report only: library code writes nothing to the
+  // program's stderr.
   const LoadedStepModel lost_vertex = load_data(square("", "#999"));
+  ::testing::internal::CaptureStderr();
   const ShellConversion a = convert(lost_vertex, {80});
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(a.shell.vertices.size(), 3u);
   EXPECT_EQ(a.shell.edges.size(), 2u);
   const auto& vertex_issue =

@@ -28,13 +28,13 @@ constexpr std::uint64_t kFirstItemNumber = 16;
 
 std::string ref(std::uint64_t n) { return '#' + std::to_string(n); }
 
-StepWriteError stopped(std::string message) {
-  return {Reason::WriterStopped, std::move(message)};
+StepWriteError refused(std::string message) {
+  return {Reason::RefusedModel, std::move(message)};
 }
 
 // A writer's sentence as the failure of the whole file.
 StepWriteError from_writer(std::string message) {
-  const Reason reason = is_non_finite_refusal(message) ? Reason::RefusedValue : Reason::WriterStopped;
+  const Reason reason = is_non_finite_refusal(message) ? Reason::RefusedValue : Reason::RefusedModel;
   return {reason, std::move(message)};
 }
 
@@ -69,14 +69,14 @@ struct ShellLayout {
 base::Result<ShellLayout, StepWriteError> lay_out_shell(const CompressedShell& shell,
                                                         std::uint64_t shell_id, bool open) {
   if (shell.faces.empty()) {
-    return base::Err(stopped("A shell without faces cannot be written to a STEP file."));
+    return base::Err(refused("A shell without faces cannot be written to a STEP file."));
   }
   const std::size_t vertex_count = shell.vertices.size();
   const std::size_t edge_count = shell.edges.size();
   for (std::size_t e = 0; e < edge_count; ++e) {
     const auto [first, second] = shell.edges[e].vertices;
     if (first >= vertex_count || second >= vertex_count) {
-      return base::Err(stopped("Edge " + std::to_string(e) + " names vertex " +
+      return base::Err(refused("Edge " + std::to_string(e) + " names vertex " +
                                std::to_string(std::max(first, second)) + " of a shell with " +
                                std::to_string(vertex_count) + " vertices."));
     }
@@ -97,7 +97,7 @@ base::Result<ShellLayout, StepWriteError> lay_out_shell(const CompressedShell& s
     for (const auto& wire : face.boundaries) {
       for (const CompressedEdgeIndex& use : wire) {
         if (use.index >= edge_count) {
-          return base::Err(stopped("Face " + std::to_string(f) + " uses edge " +
+          return base::Err(refused("Face " + std::to_string(f) + " uses edge " +
                                    std::to_string(use.index) + " of a shell with " +
                                    std::to_string(edge_count) + " edges."));
         }
@@ -139,7 +139,7 @@ base::Result<ItemLayout, StepWriteError> lay_out_item(const StepExportItem& item
     return layout;
   }
   const auto& shells = std::get<StepSolidItem>(item).solid.boundaries;
-  if (shells.empty()) return base::Err(stopped("empty solid!"));
+  if (shells.empty()) return base::Err(refused("empty solid!"));
   std::uint64_t shell_id = next + 1;
   for (const CompressedShell& s : shells) {
     auto shell = lay_out_shell(s, shell_id, false);
@@ -295,7 +295,7 @@ base::Result<std::string, StepWriteError> write_file(std::span<const StepExportI
     layouts.push_back(std::move(layout).value());
   }
   auto header = new_step_header(clock);
-  if (!header) return base::Err(stopped(header.error()));
+  if (!header) return base::Err(refused(header.error()));
   header->name = std::string(name);
   header->originating_system = "Vantorel";
   header->schema = "AUTOMOTIVE_DESIGN";
@@ -388,7 +388,7 @@ base::Result<std::string, StepWriteError> write_step_file(std::span<const StepEx
   try {
     return write_file(items, name, clock);
   } catch (const base::KernelPanic& panic) {
-    return base::Err(stopped(panic.what()));
+    return base::Err(StepWriteError{Reason::WriterStopped, panic.what()});
   }
 }
 

@@ -47,7 +47,8 @@ struct StepWriteError {
   enum class Reason : std::uint8_t {
     NothingToExport,  // no item at all
     RefusedValue,     // a value without a written form (NaN, infinity)
-    WriterStopped,    // the model cannot be written as it is
+    RefusedModel,     // the model cannot be written as it is (a sentence says why)
+    WriterStopped,    // a geometry conversion on the way stopped
   };
   Reason reason = Reason::WriterStopped;
   std::string message;
@@ -56,7 +57,9 @@ struct StepWriteError {
 // The whole file, or the first refusal; nothing partial is returned.
 // Refusals: "nothing to export: the part has no bodies"; "empty solid!" for
 // a solid without shells; a shell without faces; an edge or vertex index
-// outside its table; and the refusals of the value and geometry writers.
+// outside its table; and the refusals of the value and geometry writers (a
+// zero-length line has no direction). Only a stop inside a geometry
+// conversion is WriterStopped.
 base::Result<std::string, StepWriteError> write_step_file(
     std::span<const StepExportItem> items, std::string_view name,
     const StepClock& clock = system_clock_reading);

@@ -199,13 +199,17 @@ TEST(StepWriter, RefusesWhatCannotBeWritten) {
     const char* message;
   } cases[] = {
       {"no item", {}, Reason::NothingToExport, "nothing to export: the part has no bodies"},
-      {"no shell", {StepSolidItem{}}, Reason::WriterStopped, "empty solid!"},
-      {"no face", {StepSurfaceItem{}}, Reason::WriterStopped,
+      {"no shell", {StepSolidItem{}}, Reason::RefusedModel, "empty solid!"},
+      {"no face", {StepSurfaceItem{}}, Reason::RefusedModel,
        "A shell without faces cannot be written to a STEP file."},
       {"edge index", with([](CompressedShell& s) { s.faces[1].boundaries[0][2].index = 12; }),
-       Reason::WriterStopped, "Face 1 uses edge 12 of a shell with 12 edges."},
+       Reason::RefusedModel, "Face 1 uses edge 12 of a shell with 12 edges."},
       {"vertex index", with([](CompressedShell& s) { s.edges[3].vertices.second = 9; }),
-       Reason::WriterStopped, "Edge 3 names vertex 9 of a shell with 8 vertices."},
+       Reason::RefusedModel, "Edge 3 names vertex 9 of a shell with 8 vertices."},
+      {"zero-length line", with([](CompressedShell& s) {
+         s.edges[0].curve = topology::Curve(g::Line<Point3>{{1, 2, 3}, {1, 2, 3}});
+       }),
+       Reason::RefusedModel, "A vector of length zero cannot be written to a STEP file."},
       {"NaN point", with([](CompressedShell& s) { s.vertices[5].y = std::nan(""); }),
        Reason::RefusedValue, "A non-finite number (NaN) cannot be written to a STEP file."},
       {"infinite plane",

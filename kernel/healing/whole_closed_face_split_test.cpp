@@ -1,0 +1,79 @@
+#include "kernel/healing/whole_closed_face_split.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "kernel/healing/healing_test_shells.hpp"
+#include "kernel/healing/robust_split.hpp"
+
+namespace vantorel::kernel::healing {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// One face on a sphere of radius 2 about (1, 0, 0) and no boundary, the
+// way a face bounded by a vertex loop arrives from a STEP file.
+topology::CompressedShell wireless_sphere(bool processor_orientation, bool face_orientation) {
+  topology::CompressedShell shell;
+  shell.faces.push_back(topology::CompressedFace{
+      {},
+      face_orientation,
+      geometry::Surface(geometry::SphericalSurface{geometry::Sphere{core::Point3(1, 0, 0), 2.0},
+                                                   core::Matrix4::identity(),
+                                                   processor_orientation})});
+  return shell;
+}
+
+TEST(WholeClosedFaceSplit, AWirelessSphereBecomesFourLunesOfAClosedSolid) {
+  // Both parameter orders and both face orientations give a closed shell
+  // of the sphere's volume, enclosed the way the face's normal points.
+  for (const bool processor : {true, false})
+    for (const bool face : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << processor << face);
+      auto shell = robust_split(wireless_sphere(processor, face), 4.0);
+      ASSERT_TRUE(shell) << to_string(shell.error());
+      ASSERT_EQ(shell->faces.size(), 4u);
+      for (const topology::Face& lune : shell->faces) {
+        ASSERT_EQ(lune.boundaries().size(), 1u);
+        EXPECT_EQ(lune.boundaries()[0].size(), 2u);
+      }
+      EXPECT_EQ(topology::check_solid_shell(shell->faces), std::nullopt);
+      const double volume = (processor == face ? 1.0 : -1.0) * 4.0 / 3.0 * kPi * 8.0;
+      EXPECT_NEAR(testing::meshed_volume(*shell, 0.005), volume, 0.02 * std::abs(volume));
+    }
+}
+
+TEST(WholeClosedFaceSplit, AWholeTorusBecomesFourQuartersOfAClosedSolid) {
+  // Torus R 3, r 1 about (0, 0, 1): volume 2π²Rr².
+  for (const bool face : {true, false}) {
+    SCOPED_TRACE(face);
+    topology::CompressedShell shell;
+    shell.faces.push_back(topology::CompressedFace{
+        {},
+        face,
+        geometry::Surface(geometry::ToroidalSurface{geometry::Torus{core::Point3(0, 0, 1), 3.0, 1.0},
+                                                    core::Matrix4::identity(), true})});
+    auto healed = robust_split(std::move(shell), 8.0);
+    ASSERT_TRUE(healed) << to_string(healed.error());
+    ASSERT_EQ(healed->faces.size(), 4u);
+    for (const topology::Face& quarter : healed->faces) EXPECT_EQ(quarter.boundaries().at(0).size(), 4u);
+    EXPECT_EQ(topology::check_solid_shell(healed->faces), std::nullopt);
+    const double volume = (face ? 1.0 : -1.0) * 2.0 * kPi * kPi * 3.0;
+    EXPECT_NEAR(testing::meshed_volume(*healed, 0.005), volume, 0.02 * std::abs(volume));
+  }
+}
+
+TEST(WholeClosedFaceSplit, FacesWithBoundariesOrOnOtherSurfacesKeepTheirForm) {
+  topology::CompressedShell plane;
+  plane.faces.push_back(topology::CompressedFace{
+      {}, true, geometry::Surface(geometry::Plane{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}})});
+  EXPECT_FALSE(split_whole_closed_faces(plane));
+  EXPECT_EQ(plane.faces.size(), 1u);
+  topology::CompressedShell none;
+  EXPECT_FALSE(split_whole_closed_faces(none));
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::healing
