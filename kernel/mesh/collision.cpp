@@ -182,13 +182,41 @@ std::optional<MeshSegment> crossing_segment(const TrianglePoints& a, const Trian
   return segment;
 }
 
-void remove_active(std::vector<std::uint64_t>& active, std::uint64_t triangle) {
-  const auto it = std::find(active.begin(), active.end(), triangle);
-  // Only a broken event order can end a triangle that never started.
-  if (it == active.end()) base::panic("collision sweep: an ended triangle was not active");
-  *it = active.back();
-  active.pop_back();
-}
+// The triangles of one side whose extent the sweep is inside, with their
+// boxes beside them in the same order, so that the pair loop reads both in
+// sequence. Removal moves the last entry into the freed place, which keeps
+// the order a plain list with find-and-swap would have.
+class ActiveList {
+ public:
+  explicit ActiveList(std::size_t triangles) : position_(triangles, kAbsent) {}
+  void add(std::uint64_t triangle, const TriangleBox& box) {
+    base::checked_at(position_, triangle) = ids_.size();
+    ids_.push_back(triangle);
+    boxes_.push_back(box);
+  }
+  void remove(std::uint64_t triangle) {
+    const std::size_t p = base::checked_at(position_, triangle);
+    // Only a broken event order can end a triangle that never started.
+    if (p == kAbsent) base::panic("collision sweep: an ended triangle was not active");
+    position_[triangle] = kAbsent;
+    if (p + 1 != ids_.size()) {
+      ids_[p] = ids_.back();
+      boxes_[p] = boxes_.back();
+      position_[ids_[p]] = p;
+    }
+    ids_.pop_back();
+    boxes_.pop_back();
+  }
+  std::size_t size() const { return ids_.size(); }
+  std::uint64_t id(std::size_t k) const { return ids_[k]; }
+  const TriangleBox& box(std::size_t k) const { return boxes_[k]; }
+
+ private:
+  static constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
+  std::vector<std::uint64_t> ids_;
+  std::vector<TriangleBox> boxes_;
+  std::vector<std::size_t> position_;  // per triangle: its place in ids_, or kAbsent
+};
 
 // +1 for a clear sign bit (+0 included), −1 for a set one.
 int sign_bit_sign(double e) { return std::signbit(e) ? -1 : 1; }
@@ -237,19 +265,24 @@ std::vector<MeshSegment> mesh_collision_segments(const PolygonMesh& first,
 
   const std::array<std::vector<TriangleBox>, 2> boxes{triangle_boxes(triangles[0]),
                                                       triangle_boxes(triangles[1])};
-  std::array<std::vector<std::uint64_t>, 2> active;
+  std::array<ActiveList, 2> active{ActiveList(triangles[0].size()), ActiveList(triangles[1].size())};
   std::vector<MeshSegment> segments;
   for (const SweepEvent& e : events) {
     if (e.kind == 1) {
-      remove_active(active[e.side], e.triangle);
+      active[e.side].remove(e.triangle);
       continue;
     }
-    active[e.side].push_back(e.triangle);
-    for (const std::uint64_t other : active[1 - e.side]) {
-      const std::uint64_t i = e.side == 0 ? e.triangle : other;
-      const std::uint64_t j = e.side == 0 ? other : e.triangle;
-      const double tol = pair_tolerance(boxes[0][i], boxes[1][j]);
-      if (boxes_apart(boxes[0][i], boxes[1][j], tol)) continue;
+    const TriangleBox& mine = boxes[e.side][e.triangle];
+    active[e.side].add(e.triangle, mine);
+    const ActiveList& others = active[1 - e.side];
+    for (std::size_t k = 0; k < others.size(); ++k) {
+      // The first mesh's box first: a NaN diagonal makes the larger of the
+      // two depend on the order. The gap test itself is symmetric.
+      const TriangleBox& theirs = others.box(k);
+      const double tol = e.side == 0 ? pair_tolerance(mine, theirs) : pair_tolerance(theirs, mine);
+      if (boxes_apart(mine, theirs, tol)) continue;
+      const std::uint64_t i = e.side == 0 ? e.triangle : others.id(k);
+      const std::uint64_t j = e.side == 0 ? others.id(k) : e.triangle;
       if (auto seg = crossing_segment(triangles[0].points(i), triangles[1].points(j), tol))
         segments.push_back(*seg);
     }
