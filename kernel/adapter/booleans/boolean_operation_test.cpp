@@ -179,6 +179,10 @@ TEST(BooleanOperation, RefusalsNameTheCauseWithAdvice) {
       {"identical cylinders cut", body(solid::testing::cylinder(0, 0, 1, 0, 2)),
        body(solid::testing::cylinder(0, 0, 1, 0, 2)), BooleanKind::Cut,
        "boolean cut: the result is empty (the tool covers the whole body)", ""},
+      {"boxes apart intersected", box({0, 0, 0}, {1, 1, 1}), box({2, 0, 0}, {3, 1, 1}),
+       BooleanKind::Intersect, "boolean intersect: the result is empty (the bodies do not overlap)", ""},
+      {"boxes face to face intersected", box({0, 0, 0}, {1, 1, 1}), box({1, 0, 0}, {2, 1, 1}),
+       BooleanKind::Intersect, "boolean intersect: the result is empty (the bodies do not overlap)", ""},
   };
   for (const auto& c : cases) {
     const KernelResult<ShapeHandle> r = boolean_operation(c.a, c.b, c.kind);
