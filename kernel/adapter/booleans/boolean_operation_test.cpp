@@ -148,7 +148,11 @@ TEST(BooleanOperation, ResultsEqualTheRecordedBodiesVolumesAndRungs) {
     const auto it = recorded.find(c.name);
     EXPECT_TRUE(it != recorded.end() && it->second == got) << c.name << "|" << got;
   }
-  // A 100 × 100 × 5 plate drilled by 20 holes of radius 2, cut after cut.
+}
+
+// A 100 × 100 × 5 plate drilled by 20 holes of radius 2, cut after cut.
+TEST(BooleanOperation, ADrilledPlateEqualsTheRecordedBody) {
+  const std::map<std::string, std::string> recorded = recorded_results();
   ShapeHandle plate = primitive_box({0, 0, 0}, {100, 100, 5});
   for (int k = 0; k < 20; ++k) {
     const KernelResult<ShapeHandle> r = boolean_operation(
