@@ -63,10 +63,11 @@ struct SweepEvent {
   std::uint64_t side;
   std::uint64_t triangle;
   std::uint8_t kind;  // 0 start, 1 end
+  std::int64_t key;   // total_order_key(value), so sorting compares integers
 };
 
 bool event_before(const SweepEvent& a, const SweepEvent& b) {
-  if (const auto c = base::total_order_compare(a.value, b.value); c != 0) return c < 0;
+  if (a.key != b.key) return a.key < b.key;
   if (a.kind != b.kind) return a.kind < b.kind;
   if (a.side != b.side) return a.side < b.side;
   return a.triangle < b.triangle;
@@ -111,8 +112,8 @@ void add_events(const MeshTriangles& triangles, std::uint64_t side, const Vector
       lo = std::min(lo, x);
       hi = std::max(hi, x);
     }
-    events.push_back({lo, side, i, 0});
-    events.push_back({hi, side, i, 1});
+    events.push_back({lo, side, i, 0, base::total_order_key(lo)});
+    events.push_back({hi, side, i, 1, base::total_order_key(hi)});
   }
 }
 
