@@ -91,7 +91,9 @@ VertexFrame vertex_frame(const Solid& a, const Solid& b) {
   return f;
 }
 
-// Failures whose display text is remembered to notice a stalled ladder.
+// Failures whose display text is remembered to notice a stalled ladder: the
+// result shells that came out invalid. A pipeline phase that ended without
+// an answer is no such failure and never makes the ladder stalled.
 bool remembered_kind(const BooleanShellError& e) {
   return std::holds_alternative<BooleanShellError::InvalidOutputShell>(e.kind) ||
          std::holds_alternative<BooleanShellError::NoBoundaryShells>(e.kind) ||
