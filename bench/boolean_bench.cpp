@@ -6,15 +6,15 @@
 // pipeline's work counters, whether every result shell bounds a solid, and
 // the volume error against the exact volume; the thread argument runs the
 // same work on 1 … all cores. Before the benchmarks, one traced pass in a
-// child process prints the PHASE lines. The adapter's boolean (tolerance
-// ladder, acceptance, exact seams) drills a 100 × 100 × 10 plate with 20
-// holes of radius 2, reporting per cut the rungs tried and skipped and the
-// seconds, and at the end faces, validity and the volume error.
+// child process prints the PHASE lines. The kernel interface's boolean
+// (tolerance ladder, acceptance, exact seams) runs the workloads described
+// above BM_AdapterBoolean.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <tbb/task_arena.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -27,6 +27,9 @@
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/booleans/boolean_operation.hpp"
 #include "kernel/adapter/booleans/normalized_boolean.hpp"
+#include "kernel/adapter/modeling/merge_bodies.hpp"
+#include "kernel/adapter/modeling/primitives.hpp"
+#include "kernel/adapter/modeling/sphere.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/adapter/solid_validity.hpp"
 #include "kernel/mesh/mesh_analyzers.hpp"
@@ -138,50 +141,122 @@ void BM_PlateMinus20Cylinders(benchmark::State& state) {
   state.counters["volume_error"] = result ? std::abs(volume(*result) - exact) : -1.0;
 }
 
-// The adapter's boolean, cut after cut: holes of radius 2 through a
-// 100 × 100 × 10 plate on a 5 × 4 grid.
-void BM_AdapterPlateMinus20Holes(benchmark::State& state) {
-  using namespace vantorel::kernel::adapter;
-  tbb::task_arena arena(static_cast<int>(state.range(0)));
-  const ShapeHandle plate =
-      make_solid_handle(topology::Solid::new_unchecked({topology::Shell{box({0, 0, 0}, {100, 100, 10})}}));
+// The kernel interface's boolean on bodies made by its primitives (the
+// cylinder's side is a rational sweep): box minus a through cylinder, two
+// crossing cylinders united and intersected, a ball minus a concentric ball,
+// a 100 × 100 × 5 plate drilled by 20 holes one cut after another, and the
+// plate minus one body of 100 cylinders. Counters: the result volume (mass
+// properties, outside the timing), the rung taken (rungs tried + skipped of
+// the last ladder, 0 when the pre-decision answered), and for the drilled
+// plate every cut's seconds and the slowest cut over the first.
+namespace workloads {
+
+using adapter::ShapeHandle;
+using api::BooleanKind;
+
+ShapeHandle unwrap(adapter::KernelResult<ShapeHandle> r) {
+  if (!r) {
+    std::fprintf(stderr, "workload operand refused: %s\n", r.error().message.c_str());
+    std::abort();
+  }
+  return *r;
+}
+ShapeHandle box(Point3 lo, Point3 hi) { return unwrap(adapter::box_operation(lo, hi)); }
+ShapeHandle cylinder(Point3 base, core::Vector3 axis, double r, double h) {
+  return unwrap(adapter::cylinder_operation(base, axis, r, h));
+}
+ShapeHandle ball(Point3 centre, double r) { return unwrap(adapter::sphere_operation(centre, r)); }
+
+ShapeHandle plate() { return box({0, 0, 0}, {100, 100, 5}); }
+// Hole k of the 5 × 4 grid, radius 2, through the plate.
+ShapeHandle plate_hole(int k) {
+  return cylinder({10.0 + 20.0 * (k % 5), 12.5 + 25.0 * (k / 5), -1.0}, {0, 0, 1}, 2.0, 7.0);
+}
+ShapeHandle hundred_cylinders() {
   std::vector<ShapeHandle> tools;
-  for (int k = 0; k < 20; ++k)
-    tools.push_back(make_solid_handle(topology::Solid::new_unchecked(
-        {topology::Shell{cylinder(10.0 + 20.0 * (k % 5), 12.5 + 25.0 * (k / 5), 2.0, -1.0, 12.0)}})));
-  std::optional<ShapeHandle> result;
-  std::vector<double> seconds(tools.size()), tried(tools.size()), skipped(tools.size());
+  for (int k = 0; k < 100; ++k)
+    tools.push_back(cylinder({5.0 + 10.0 * (k % 10), 5.0 + 10.0 * (k / 10), -1.0}, {0, 0, 1}, 2.0, 7.0));
+  return unwrap(adapter::merge_bodies_operation(tools));
+}
+
+struct Pair {
+  ShapeHandle a, b;
+  BooleanKind kind;
+};
+
+Pair pair_case(int which) {
+  const ShapeHandle z_cylinder = cylinder({0, 0, -5}, {0, 0, 1}, 2.0, 10.0);
+  const ShapeHandle x_cylinder = cylinder({-5, 0, 0}, {1, 0, 0}, 1.5, 10.0);
+  switch (which) {
+    case 0: return {box({0, 0, 0}, {10, 10, 10}), cylinder({5, 5, -1}, {0, 0, 1}, 2.0, 12.0), BooleanKind::Cut};
+    case 1: return {z_cylinder, x_cylinder, BooleanKind::Union};
+    case 2: return {z_cylinder, x_cylinder, BooleanKind::Intersect};
+    case 3: return {ball({0, 0, 0}, 5.0), ball({0, 0, 0}, 2.0), BooleanKind::Cut};
+    default: return {plate(), hundred_cylinders(), BooleanKind::Cut};
+  }
+}
+const char* const kPairNames[] = {"box-through-cylinder", "crossing-cylinders-union",
+                                  "crossing-cylinders-intersect", "ball-minus-concentric-ball",
+                                  "plate-minus-100-cylinder-body"};
+
+double rung_taken() {
+  const adapter::LadderSummary s = adapter::last_ladder_summary().value_or(adapter::LadderSummary{});
+  return static_cast<double>(s.tried + s.skipped);
+}
+
+double result_volume(const std::optional<ShapeHandle>& r) {
+  if (!r) return -1.0;
+  const adapter::KernelResult<adapter::MassProperties> m = adapter::mass_properties_operation(*r);
+  return m ? m->volume : -1.0;
+}
+
+}  // namespace workloads
+
+void BM_AdapterBoolean(benchmark::State& state) {
+  tbb::task_arena arena(static_cast<int>(state.range(0)));
+  const workloads::Pair c = workloads::pair_case(static_cast<int>(state.range(1)));
+  state.SetLabel(workloads::kPairNames[state.range(1)]);
+  std::optional<adapter::ShapeHandle> result;
+  double rung = 0.0;
+  for (auto _ : state) {
+    arena.execute([&] {
+      adapter::KernelResult<adapter::ShapeHandle> r = adapter::boolean_operation(c.a, c.b, c.kind);
+      rung = workloads::rung_taken();
+      result = r ? std::optional<adapter::ShapeHandle>(*r) : std::nullopt;
+    });
+  }
+  state.counters["rung"] = rung;
+  state.counters["volume"] = workloads::result_volume(result);
+}
+
+// The plate drilled hole after hole through the kernel interface.
+void BM_AdapterPlateMinus20Holes(benchmark::State& state) {
+  tbb::task_arena arena(static_cast<int>(state.range(0)));
+  std::vector<adapter::ShapeHandle> tools;
+  for (int k = 0; k < 20; ++k) tools.push_back(workloads::plate_hole(k));
+  const adapter::ShapeHandle plate = workloads::plate();
+  std::optional<adapter::ShapeHandle> result;
+  std::vector<double> seconds(tools.size()), rungs(tools.size());
   for (auto _ : state) {
     result = plate;
     arena.execute([&] {
       for (std::size_t k = 0; k < tools.size() && result; ++k) {
         const auto start = std::chrono::steady_clock::now();
-        KernelResult<ShapeHandle> r = boolean_operation(*result, tools[k], api::BooleanKind::Cut);
+        adapter::KernelResult<adapter::ShapeHandle> r =
+            adapter::boolean_operation(*result, tools[k], api::BooleanKind::Cut);
         seconds[k] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const LadderSummary summary = last_ladder_summary().value_or(LadderSummary{});
-        tried[k] = static_cast<double>(summary.tried);
-        skipped[k] = static_cast<double>(summary.skipped);
-        result = r ? std::optional<ShapeHandle>(*r) : std::nullopt;
+        rungs[k] = workloads::rung_taken();
+        result = r ? std::optional<adapter::ShapeHandle>(*r) : std::nullopt;
       }
     });
   }
-  for (std::size_t k = 0; k < tools.size(); ++k) {
-    const std::string n = std::to_string(k + 1);
-    state.counters["cut" + n + "_tried"] = tried[k];
-    state.counters["cut" + n + "_skipped"] = skipped[k];
-    state.counters["cut" + n + "_s"] = seconds[k];
-  }
-  const topology::Solid* solid = result ? solid_from_shape(*result).value_or(nullptr) : nullptr;
-  std::size_t faces = 0;
-  if (solid)
-    for (const auto& shell : solid->boundaries()) faces += shell.faces.size();
-  state.counters["faces"] = solid ? static_cast<double>(faces) : -1.0;
-  state.counters["valid"] = solid && validity_check(*solid, {}).valid ? 1.0 : 0.0;
-  double volume_error = -1.0;
-  if (result)
-    if (const KernelResult<MassProperties> mass = mass_properties_operation(*result))
-      volume_error = std::abs(mass->volume - (1e5 - 800.0 * kPi));
-  state.counters["volume_error"] = volume_error;
+  for (std::size_t k = 0; k < tools.size(); ++k)
+    state.counters["cut" + std::to_string(k + 1) + "_s"] = seconds[k];
+  state.counters["rung_max"] = *std::max_element(rungs.begin(), rungs.end());
+  state.counters["slowest_over_first"] = *std::max_element(seconds.begin(), seconds.end()) / seconds[0];
+  state.counters["volume"] = workloads::result_volume(result);
+  const topology::Solid* solid = result ? adapter::solid_from_shape(*result).value_or(nullptr) : nullptr;
+  state.counters["valid"] = solid && adapter::validity_check(*solid, {}).valid ? 1.0 : 0.0;
 }
 
 // Two blocks with bicubic tops that cross each other; the answers are
@@ -235,7 +310,21 @@ void spline_args(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_SplineBlocksCross)->Apply(spline_args)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PlateMinus20Cylinders)->Apply(thread_counts)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_AdapterPlateMinus20Holes)->Apply(thread_counts)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Single thread and all threads, one pass each: the workloads run seconds
+// before the kernel is tuned.
+void adapter_args(benchmark::internal::Benchmark* b) {
+  const int all = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  for (int w = 0; w < 5; ++w) {
+    b->Args({1, w});
+    b->Args({all, w});
+  }
+}
+BENCHMARK(BM_AdapterBoolean)->Apply(adapter_args)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AdapterPlateMinus20Holes)
+    ->Arg(1)
+    ->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // The trace switch is read once per process: the traced pass runs in a child.
 void traced_pass() {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <array>
 #include <cstdint>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -257,6 +259,51 @@ TEST(NurbsSurface, PresearchTakesTheFirstNearestGridNode) {
   const NurbsSurface flat(BsplineSurface<Vector4>::new_unchecked(
       KnotVec::from_vec({2, 2, 2}), KnotVec::bezier_knots(1), {row, row}));
   EXPECT_EQ(flat.nearest_parameter_presearch(Point3(1, 0, 1.2), -1, 1, 0, 1), Point2(-1, 0.6));
+}
+
+// The node a plain scan of the 51 × 51 grid takes: u outer, v inner, a
+// later node only when strictly nearer, (0, 0) when none is finite.
+Point2 scanned_node(const NurbsSurface& s, const Point3& p, double u0, double u1, double v0, double v1) {
+  Point2 best(0, 0);
+  double best_score = std::numeric_limits<double>::infinity();
+  for (int i = 0; i <= 50; ++i)
+    for (int j = 0; j <= 50; ++j) {
+      const double u = (i / 50.0) * u1 + (1.0 - i / 50.0) * u0;
+      const double v = (j / 50.0) * v1 + (1.0 - j / 50.0) * v0;
+      const double score = core::distance2(core::to_point(s.homogeneous_derivative(0, 0, u, v)), p);
+      if (score < best_score) {
+        best_score = score;
+        best = Point2(u, v);
+      }
+    }
+  return best;
+}
+
+// Kept grids answer as the plain scan does, on points near and far, on grid
+// nodes (ties between equal distances), on points that are not finite, from
+// several threads at once, and for a copy changed after its original was
+// searched.
+TEST(NurbsSurface, KeptPresearchGridsGiveThePlainScansNode) {
+  const NurbsSurface s = quarter_cylinder();
+  NurbsSurface moved = s;
+  moved.non_rationalized_mut().control_point_mut(0, 0) = Vector4(3, 0, 0, 1);
+  std::vector<Point3> points = {s.evaluate(0.2, 0.4), s.evaluate(0.5, 0.5), Point3(0, 0, 1),
+                                Point3(5, 5, -3), Point3(std::nan(""), 0, 0),
+                                Point3(std::numeric_limits<double>::infinity(), 0, 0)};
+  for (int k = 0; k < 60; ++k)
+    points.emplace_back(std::sin(1.3 * k) * 2.0, std::cos(0.7 * k) * 2.0, std::sin(0.4 * k) + 1.0);
+  const std::array<double, 4> boxes[] = {{0, 1, 0, 1}, {0.25, 0.75, 0.1, 0.9}};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      const NurbsSurface& surface = t % 2 ? moved : s;
+      for (const auto& b : boxes)
+        for (const Point3& p : points)
+          EXPECT_EQ(surface.nearest_parameter_presearch(p, b[0], b[1], b[2], b[3]),
+                    scanned_node(surface, p, b[0], b[1], b[2], b[3]))
+              << t << " " << p.x << " " << p.y << " " << p.z;
+    });
+  for (std::thread& t : threads) t.join();
 }
 
 TEST(NurbsSurface, EveryPresearchAddsItsGridToTheSharedCounter) {

@@ -4,9 +4,20 @@
 // have a range the basis windows are evaluated once per grid line (102
 // evaluations instead of 5 202) and combined by the same double sum that
 // homogeneous_derivative uses, so both paths give the same samples.
+// The grid's points depend only on the surface and the box, so the sampled
+// grids are kept in a process-wide store keyed by the surface's content and
+// the box; every search after the first only measures distances.
 #include "kernel/geometry/nurbs_surface.hpp"
 
+#include <xxhash.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "base/checked.hpp"
@@ -80,47 +91,221 @@ SurfaceSecondDerivatives NurbsSurface::second_derivatives(double u, double v) co
   return SurfaceSecondDerivatives{Point3::from_vec(s), su, sv, suu, suv, svv};
 }
 
-Point2 NurbsSurface::nearest_parameter_presearch(const Point3& point, double u_min, double u_max,
-                                                 double v_min, double v_max) const {
-  const KnotVec& u_knots = u_knot_vec();
-  const KnotVec& v_knots = v_knot_vec();
-  add_presearch_evaluations(kPresearchGridEvaluations);
+namespace {
+
+// ---- the store of sampled presearch grids
+
+std::vector<Point3> sample_presearch_grid(const NurbsSurface& s, double u_min, double u_max,
+                                          double v_min, double v_max) {
+  const KnotVec& u_knots = s.u_knot_vec();
+  const KnotVec& v_knots = s.v_knot_vec();
   const bool both_ranges = !u_knots.empty() && !v_knots.empty() &&
                            u_knots.front() != u_knots.back() && v_knots.front() != v_knots.back();
-  Point2 best(0.0, 0.0);
-  double best_score = std::numeric_limits<double>::infinity();
-  auto consider = [&](const Vector4& h, double u, double v) {
-    const double score = core::distance2(core::to_point(h), point);
-    if (score < best_score) {
-      best_score = score;
-      best = Point2(u, v);
-    }
-  };
-
+  std::vector<Point3> points;
+  points.reserve(kPresearchGridEvaluations);
   if (both_ranges) {
-    const std::size_t p = u_degree();
-    const std::size_t q = v_degree();
+    const std::size_t p = s.u_degree();
+    const std::size_t q = s.v_degree();
     std::vector<BasisFunctions> v_bases;
     v_bases.reserve(kPresearchDivisions + 1);
     for (std::size_t j = 0; j <= kPresearchDivisions; ++j)
       v_bases.push_back(v_knots.basis_functions(q, 0, grid_value(j, v_min, v_max)));
     for (std::size_t i = 0; i <= kPresearchDivisions; ++i) {
-      const double u = grid_value(i, u_min, u_max);
-      const BasisFunctions u_basis = u_knots.basis_functions(p, 0, u);
+      const BasisFunctions u_basis = u_knots.basis_functions(p, 0, grid_value(i, u_min, u_max));
       for (std::size_t j = 0; j <= kPresearchDivisions; ++j)
-        consider(double_sum(control_points(), u_basis, v_bases[j]), u,
-                 grid_value(j, v_min, v_max));
+        points.push_back(core::to_point(double_sum(s.control_points(), u_basis, v_bases[j])));
     }
-    return best;
+    return points;
   }
   for (std::size_t i = 0; i <= kPresearchDivisions; ++i) {
     const double u = grid_value(i, u_min, u_max);
-    for (std::size_t j = 0; j <= kPresearchDivisions; ++j) {
-      const double v = grid_value(j, v_min, v_max);
-      consider(homogeneous_derivative(0, 0, u, v), u, v);
+    for (std::size_t j = 0; j <= kPresearchDivisions; ++j)
+      points.push_back(
+          core::to_point(s.homogeneous_derivative(0, 0, u, grid_value(j, v_min, v_max))));
+  }
+  return points;
+}
+
+using GridBox = std::array<double, 4>;  // u_min, u_max, v_min, v_max
+
+// Nodes per side of a block of the grid that shares one bounding box.
+constexpr std::size_t kBlockSide = 6;
+constexpr std::size_t kBlocksPerSide = (kPresearchDivisions + kBlockSide) / kBlockSide;
+
+// A block of grid nodes, rows [i0, i1) × columns [j0, j1), and the box of
+// their points; a block holding a point that is not finite has no box.
+struct GridBlock {
+  std::size_t i0, i1, j0, j1;
+  Point3 lo, hi;
+  bool finite = true;
+};
+
+// The grid points of one box, u outer and v inner, with the geometry they
+// were sampled from: an entry answers only a surface equal to it.
+struct PresearchGrid {
+  GridBox box;
+  BsplineSurface<Vector4> sampled;
+  std::vector<Point3> points;
+  std::vector<GridBlock> blocks;
+};
+
+bool finite(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+std::vector<GridBlock> grid_blocks(const std::vector<Point3>& points) {
+  constexpr std::size_t n = kPresearchDivisions + 1;
+  std::vector<GridBlock> blocks;
+  blocks.reserve(kBlocksPerSide * kBlocksPerSide);
+  for (std::size_t i0 = 0; i0 < n; i0 += kBlockSide)
+    for (std::size_t j0 = 0; j0 < n; j0 += kBlockSide) {
+      GridBlock b{i0, std::min(i0 + kBlockSide, n), j0, std::min(j0 + kBlockSide, n), {}, {}, true};
+      b.lo = b.hi = points[i0 * n + j0];
+      for (std::size_t i = b.i0; i < b.i1; ++i)
+        for (std::size_t j = b.j0; j < b.j1; ++j) {
+          const Point3& q = points[i * n + j];
+          b.finite = b.finite && finite(q);
+          b.lo = Point3(std::fmin(b.lo.x, q.x), std::fmin(b.lo.y, q.y), std::fmin(b.lo.z, q.z));
+          b.hi = Point3(std::fmax(b.hi.x, q.x), std::fmax(b.hi.y, q.y), std::fmax(b.hi.z, q.z));
+        }
+      blocks.push_back(b);
+    }
+  return blocks;
+}
+
+// A bound no node of the block goes below, in the same arithmetic as the
+// node's own score: per axis the offset to the box is never larger than the
+// offset to a point inside it (rounding is monotonic), and squares and
+// sums keep that order. NaN for a block without a box, which is always
+// searched.
+double block_bound(const GridBlock& b, const Point3& p) {
+  if (!b.finite) return std::numeric_limits<double>::quiet_NaN();
+  const Point3 c(std::clamp(p.x, b.lo.x, b.hi.x), std::clamp(p.y, b.lo.y, b.hi.y),
+                 std::clamp(p.z, b.lo.z, b.hi.z));
+  return core::distance2(c, p);
+}
+
+// Bit patterns, so -0 and 0 differ and a NaN bound never matches.
+bool same_box(const GridBox& a, const GridBox& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+std::uint64_t content_hash(const NurbsSurface& s, const GridBox& box) {
+  XXH3_state_t* state = XXH3_createState();
+  XXH3_64bits_reset(state);
+  XXH3_64bits_update(state, box.data(), sizeof box);
+  const std::array<std::size_t, 2> degrees{s.u_degree(), s.v_degree()};
+  XXH3_64bits_update(state, degrees.data(), sizeof degrees);
+  for (const KnotVec* k : {&s.u_knot_vec(), &s.v_knot_vec()}) {
+    const std::vector<double>& knots = k->as_slice();
+    const std::size_t n = knots.size();
+    XXH3_64bits_update(state, &n, sizeof n);
+    XXH3_64bits_update(state, knots.data(), n * sizeof(double));
+  }
+  for (const std::vector<Vector4>& row : s.control_points()) {
+    const std::size_t n = row.size();
+    XXH3_64bits_update(state, &n, sizeof n);
+    for (const Vector4& c : row) {
+      const std::array<double, 4> xyzw{c.x, c.y, c.z, c.w};
+      XXH3_64bits_update(state, xyzw.data(), sizeof xyzw);
     }
   }
-  return best;
+  const std::uint64_t h = XXH3_64bits_digest(state);
+  XXH3_freeState(state);
+  return h;
+}
+
+// Grids of about 61 KB each: 16 shards of 64 keep the surfaces of a few
+// hundred faces (an operand pair and its normalized copies) at about 64 MB.
+constexpr std::size_t kGridShards = 16;
+constexpr std::size_t kGridsPerShard = 64;
+
+class PresearchGridStore {
+ public:
+  std::shared_ptr<const PresearchGrid> find(std::uint64_t hash, const NurbsSurface& s,
+                                            const GridBox& box) {
+    Shard& shard = shards_[hash % kGridShards];
+    const std::lock_guard lock(shard.mutex);
+    for (Entry& e : shard.entries)
+      if (e.hash == hash && same_box(e.grid->box, box) && e.grid->sampled == s.non_rationalized()) {
+        e.last_use = ++shard.clock;
+        return e.grid;
+      }
+    return nullptr;
+  }
+
+  void keep(std::uint64_t hash, std::shared_ptr<const PresearchGrid> grid) {
+    Shard& shard = shards_[hash % kGridShards];
+    const std::lock_guard lock(shard.mutex);
+    if (shard.entries.size() >= kGridsPerShard) {
+      auto oldest = std::min_element(shard.entries.begin(), shard.entries.end(),
+                                     [](const Entry& a, const Entry& b) { return a.last_use < b.last_use; });
+      shard.entries.erase(oldest);
+    }
+    shard.entries.push_back({hash, ++shard.clock, std::move(grid)});
+  }
+
+ private:
+  struct Entry {
+    std::uint64_t hash;
+    std::uint64_t last_use;
+    std::shared_ptr<const PresearchGrid> grid;
+  };
+  struct Shard {
+    std::mutex mutex;
+    std::uint64_t clock = 0;
+    std::vector<Entry> entries;
+  };
+  std::array<Shard, kGridShards> shards_;
+};
+
+PresearchGridStore& presearch_grid_store() {
+  static PresearchGridStore store;
+  return store;
+}
+
+std::shared_ptr<const PresearchGrid> presearch_grid(const NurbsSurface& s, const GridBox& box) {
+  const std::uint64_t hash = content_hash(s, box);
+  if (auto grid = presearch_grid_store().find(hash, s, box)) return grid;
+  // A sampling that stops (a knot vector too short) keeps nothing.
+  std::vector<Point3> points = sample_presearch_grid(s, box[0], box[1], box[2], box[3]);
+  std::vector<GridBlock> blocks = grid_blocks(points);
+  auto grid = std::make_shared<const PresearchGrid>(
+      PresearchGrid{box, s.non_rationalized(), std::move(points), std::move(blocks)});
+  presearch_grid_store().keep(hash, grid);
+  return grid;
+}
+
+}  // namespace
+
+Point2 NurbsSurface::nearest_parameter_presearch(const Point3& point, double u_min, double u_max,
+                                                 double v_min, double v_max) const {
+  add_presearch_evaluations(kPresearchGridEvaluations);
+  const std::shared_ptr<const PresearchGrid> grid = presearch_grid(*this, {u_min, u_max, v_min, v_max});
+  // The answer of the plain scan (u outer, v inner, a later node only when
+  // strictly nearer) is the node of least score and, among equal scores,
+  // of least index. Blocks are visited nearest bound first; once a bound
+  // exceeds the best score no later block can hold the answer.
+  constexpr std::size_t n = kPresearchDivisions + 1;
+  std::array<std::pair<double, std::size_t>, kBlocksPerSide * kBlocksPerSide> order;
+  for (std::size_t b = 0; b < grid->blocks.size(); ++b) {
+    const double bound = block_bound(grid->blocks[b], point);
+    order[b] = {std::isnan(bound) ? -std::numeric_limits<double>::infinity() : bound, b};
+  }
+  std::sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(grid->blocks.size()));
+  double best_score = std::numeric_limits<double>::infinity();
+  std::size_t best_k = n * n;
+  for (std::size_t r = 0; r < grid->blocks.size(); ++r) {
+    if (order[r].first > best_score) break;
+    const GridBlock& block = grid->blocks[order[r].second];
+    for (std::size_t i = block.i0; i < block.i1; ++i)
+      for (std::size_t j = block.j0; j < block.j1; ++j) {
+        const std::size_t k = i * n + j;
+        const double score = core::distance2(grid->points[k], point);
+        if (score < best_score || (score == best_score && k < best_k && best_k != n * n)) {
+          best_score = score;
+          best_k = k;
+        }
+      }
+  }
+  if (best_k == n * n) return Point2(0.0, 0.0);
+  return Point2(grid_value(best_k / n, u_min, u_max), grid_value(best_k % n, v_min, v_max));
 }
 
 std::optional<Point2> NurbsSurface::search_nearest_parameter(const Point3& point,

@@ -16,6 +16,7 @@
 #include "kernel/core/vector_math.hpp"
 #include "kernel/geometry/foot_point.hpp"
 #include "kernel/geometry/parameter_bound.hpp"
+#include "kernel/geometry/placement_inverse.hpp"
 
 namespace vantorel::kernel::geometry::point_search_detail {
 
@@ -54,7 +55,7 @@ inline core::Point2 surface_order(bool orientation, const core::Point2& entity) 
 
 // The point in a placed entity's frame: M⁻¹·P; a singular placement stops.
 inline core::Point3 local_point(const core::Matrix4& transform, const core::Point3& point) {
-  const std::optional<core::Matrix4> inverse = transform.inverse();
+  const std::optional<core::Matrix4> inverse = placement_inverse(transform);
   if (!inverse) base::panic("transform matrix must be invertible!");
   return core::transform_point(*inverse, point);
 }

@@ -8,6 +8,7 @@
 #include "base/env.hpp"
 #include "base/panic.hpp"
 #include "kernel/geometry/foot_point.hpp"
+#include "kernel/geometry/placement_inverse.hpp"
 #include "kernel/geometry/revolution_nearest_impl.hpp"
 
 namespace vantorel::kernel::geometry {
@@ -79,7 +80,7 @@ std::optional<double> meridian_newton(const Curve& curve, const Point3& origin, 
 }
 
 Matrix4 inverse_or_stop(const Matrix4& m) {
-  const std::optional<Matrix4> inverse = m.inverse();
+  const std::optional<Matrix4> inverse = placement_inverse(m);
   if (!inverse) base::panic("transform matrix must be invertible!");
   return *inverse;
 }
@@ -165,7 +166,7 @@ std::optional<Point2> fast_path(const RevolutedCurve& surface, const Point3& poi
                             !base::env_present_utf8(kDisableRevolutionNearestFastPath) &&
                             is_revolution_similarity(surface.transform);
   if (final_answer) {
-    const std::optional<Matrix4> inverse = surface.transform.inverse();
+    const std::optional<Matrix4> inverse = placement_inverse(surface.transform);
     if (!inverse) return std::nullopt;
     const std::optional<Point2> local = revolution_nearest_local(
         surface.entity, core::transform_point(*inverse, point), entity_hint, trials);

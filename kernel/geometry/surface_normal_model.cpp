@@ -6,6 +6,7 @@
 
 #include "base/panic.hpp"
 #include "kernel/core/overloaded.hpp"
+#include "kernel/geometry/placement_inverse.hpp"
 #include "kernel/geometry/point_search_impl.hpp"
 #include "kernel/geometry/surface_normal.hpp"
 
@@ -72,7 +73,7 @@ Vector3 revolution_entity_normal(const RevolutionSurface& entity, double t, doub
 }
 
 Vector3 place_normal(const Matrix4& transform, const Vector3& entity_normal) {
-  const std::optional<Matrix4> inverse = transform.transpose().inverse();
+  const std::optional<Matrix4> inverse = placement_inverse(transform.transpose());
   if (!inverse) base::panic("invalid transform");
   const Vector3 mapped =
       (*inverse * Vector4(entity_normal.x, entity_normal.y, entity_normal.z, 0.0)).truncate();

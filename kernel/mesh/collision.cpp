@@ -29,6 +29,9 @@
 #include <compare>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "base/checked.hpp"
 #include "base/panic.hpp"
@@ -46,6 +49,9 @@ constexpr double kDegenerateRatio = 1e-6;
 constexpr double kEdgeBiasRatio = 1e-12;
 constexpr double kPlaneSideRatio = 1e-12;
 constexpr double kBoxGapRatio = 1e-12;
+// Meshes whose pair count reaches this find candidates through grids; below
+// it the whole active list is cheaper than building them.
+constexpr std::size_t kGridPairs = 4096;
 
 bool is_degenerate(const Vector3& n, const Vector3& e1, const Vector3& e2) {
   const double limit = kDegenerateRatio * core::magnitude(e1) * core::magnitude(e2);
@@ -57,10 +63,11 @@ struct SweepEvent {
   std::uint64_t side;
   std::uint64_t triangle;
   std::uint8_t kind;  // 0 start, 1 end
+  std::int64_t key;   // total_order_key(value), so sorting compares integers
 };
 
 bool event_before(const SweepEvent& a, const SweepEvent& b) {
-  if (const auto c = base::total_order_compare(a.value, b.value); c != 0) return c < 0;
+  if (a.key != b.key) return a.key < b.key;
   if (a.kind != b.kind) return a.kind < b.kind;
   if (a.side != b.side) return a.side < b.side;
   return a.triangle < b.triangle;
@@ -105,8 +112,8 @@ void add_events(const MeshTriangles& triangles, std::uint64_t side, const Vector
       lo = std::min(lo, x);
       hi = std::max(hi, x);
     }
-    events.push_back({lo, side, i, 0});
-    events.push_back({hi, side, i, 1});
+    events.push_back({lo, side, i, 0, base::total_order_key(lo)});
+    events.push_back({hi, side, i, 1, base::total_order_key(hi)});
   }
 }
 
@@ -182,13 +189,158 @@ std::optional<MeshSegment> crossing_segment(const TrianglePoints& a, const Trian
   return segment;
 }
 
-void remove_active(std::vector<std::uint64_t>& active, std::uint64_t triangle) {
-  const auto it = std::find(active.begin(), active.end(), triangle);
-  // Only a broken event order can end a triangle that never started.
-  if (it == active.end()) base::panic("collision sweep: an ended triangle was not active");
-  *it = active.back();
-  active.pop_back();
+// The triangles of one side whose extent the sweep is inside, with their
+// boxes beside them in the same order, so that the pair loop reads both in
+// sequence. Removal moves the last entry into the freed place, which keeps
+// the order a plain list with find-and-swap would have.
+class ActiveList {
+ public:
+  explicit ActiveList(std::size_t triangles) : position_(triangles, kAbsent) {}
+  void add(std::uint64_t triangle, const TriangleBox& box) {
+    base::checked_at(position_, triangle) = ids_.size();
+    ids_.push_back(triangle);
+    boxes_.push_back(box);
+  }
+  void remove(std::uint64_t triangle) {
+    const std::size_t p = base::checked_at(position_, triangle);
+    // Only a broken event order can end a triangle that never started.
+    if (p == kAbsent) base::panic("collision sweep: an ended triangle was not active");
+    position_[triangle] = kAbsent;
+    if (p + 1 != ids_.size()) {
+      ids_[p] = ids_.back();
+      boxes_[p] = boxes_.back();
+      position_[ids_[p]] = p;
+    }
+    ids_.pop_back();
+    boxes_.pop_back();
+  }
+  std::size_t size() const { return ids_.size(); }
+  std::uint64_t id(std::size_t k) const { return ids_[k]; }
+  // The triangle's place in the list, or none while it is not active.
+  std::optional<std::size_t> place(std::uint64_t triangle) const {
+    const std::size_t p = position_[triangle];
+    return p == kAbsent ? std::nullopt : std::optional<std::size_t>(p);
+  }
+  const TriangleBox& box(std::size_t k) const { return boxes_[k]; }
+
+ private:
+  static constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
+  std::vector<std::uint64_t> ids_;
+  std::vector<TriangleBox> boxes_;
+  std::vector<std::size_t> position_;  // per triangle: its place in ids_, or kAbsent
+};
+
+bool finite_box(const TriangleBox& b) {
+  for (std::size_t c = 0; c < 3; ++c)
+    if (!std::isfinite(b.min[c]) || !std::isfinite(b.max[c]) || b.min[c] > b.max[c]) return false;
+  return true;
 }
+
+// A uniform grid over one side's triangle boxes, each grown by a margin far
+// above the pair tolerance and the rounding of the gap test: every
+// triangle whose box is not apart from a query box is registered in a cell
+// the query box meets (cell indices are monotonic in the coordinates).
+// Triangles without a finite box are candidates of every query.
+class BoxGrid {
+ public:
+  static constexpr std::size_t kMaxCellsPerAxis = 64;
+
+  explicit BoxGrid(const std::vector<TriangleBox>& boxes) : stamp_(boxes.size(), 0) {
+    double max_diagonal = 0.0, max_abs = 0.0;
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    Point3 lo(inf, inf, inf), hi(-inf, -inf, -inf);
+    std::array<double, 3> extent_sum{0, 0, 0};
+    std::size_t placed = 0;
+    for (const TriangleBox& b : boxes) {
+      if (!finite_box(b)) continue;
+      ++placed;
+      max_diagonal = std::max(max_diagonal, b.diagonal);
+      for (std::size_t c = 0; c < 3; ++c) {
+        lo[c] = std::min(lo[c], b.min[c]);
+        hi[c] = std::max(hi[c], b.max[c]);
+        max_abs = std::max({max_abs, std::abs(b.min[c]), std::abs(b.max[c])});
+        extent_sum[c] += b.max[c] - b.min[c];
+      }
+    }
+    // 1e-9 of the model's size: a thousand times the gap test's own 1e-12
+    // and far above its rounding at these coordinates.
+    margin_ = 1e-9 * (max_diagonal + max_abs);
+    const double per_axis = std::cbrt(static_cast<double>(std::max<std::size_t>(placed, 1)));
+    for (std::size_t c = 0; c < 3; ++c) {
+      origin_[c] = placed ? lo[c] - margin_ : 0.0;
+      const double span = placed ? (hi[c] - lo[c]) + 2.0 * margin_ : 0.0;
+      const double mean = placed ? extent_sum[c] / static_cast<double>(placed) : 0.0;
+      // Cells no smaller than a mean triangle, so one triangle meets few.
+      double cells = std::min(per_axis, static_cast<double>(kMaxCellsPerAxis));
+      if (mean > 0.0) cells = std::min(cells, span / mean);
+      dims_[c] = std::max<std::size_t>(1, static_cast<std::size_t>(cells));
+      inverse_cell_[c] = span > 0.0 ? static_cast<double>(dims_[c]) / span : 0.0;
+    }
+    std::vector<std::uint32_t> counts(dims_[0] * dims_[1] * dims_[2] + 1, 0);
+    const auto each_cell = [&](const TriangleBox& b, auto&& visit) {
+      std::array<std::size_t, 3> a{}, z{};
+      for (std::size_t c = 0; c < 3; ++c) {
+        a[c] = index(b.min[c] - margin_, c);
+        z[c] = index(b.max[c] + margin_, c);
+      }
+      for (std::size_t x = a[0]; x <= z[0]; ++x)
+        for (std::size_t y = a[1]; y <= z[1]; ++y)
+          for (std::size_t w = a[2]; w <= z[2]; ++w) visit((x * dims_[1] + y) * dims_[2] + w);
+    };
+    for (std::size_t t = 0; t < boxes.size(); ++t) {
+      if (!finite_box(boxes[t])) {
+        unplaced_.push_back(t);
+        continue;
+      }
+      each_cell(boxes[t], [&](std::size_t cell) { ++counts[cell + 1]; });
+    }
+    for (std::size_t k = 1; k < counts.size(); ++k) counts[k] += counts[k - 1];
+    cell_start_ = counts;
+    entries_.resize(counts.back());
+    for (std::size_t t = 0; t < boxes.size(); ++t)
+      if (finite_box(boxes[t])) each_cell(boxes[t], [&](std::size_t cell) { entries_[counts[cell]++] = t; });
+  }
+
+  // The triangles registered where a finite box lies, each once, and the
+  // unplaced ones.
+  void candidates(const TriangleBox& b, std::vector<std::uint64_t>& out) {
+    ++current_;
+    out = unplaced_;
+    std::array<std::size_t, 3> a{}, z{};
+    for (std::size_t c = 0; c < 3; ++c) {
+      a[c] = index(b.min[c], c);
+      z[c] = index(b.max[c], c);
+    }
+    for (std::size_t x = a[0]; x <= z[0]; ++x)
+      for (std::size_t y = a[1]; y <= z[1]; ++y)
+        for (std::size_t w = a[2]; w <= z[2]; ++w) {
+          const std::size_t cell = (x * dims_[1] + y) * dims_[2] + w;
+          for (std::uint32_t k = cell_start_[cell]; k < cell_start_[cell + 1]; ++k) {
+            const std::uint64_t t = entries_[k];
+            if (stamp_[t] == current_) continue;
+            stamp_[t] = current_;
+            out.push_back(t);
+          }
+        }
+  }
+
+ private:
+  std::size_t index(double x, std::size_t c) const {
+    const double r = std::floor((x - origin_[c]) * inverse_cell_[c]);
+    if (!(r > 0.0)) return 0;
+    return std::min(dims_[c] - 1, static_cast<std::size_t>(std::min(r, 1e18)));
+  }
+
+  Point3 origin_;
+  std::array<double, 3> inverse_cell_{};
+  std::array<std::size_t, 3> dims_{1, 1, 1};
+  double margin_ = 0.0;
+  std::vector<std::uint32_t> cell_start_;
+  std::vector<std::uint64_t> entries_;
+  std::vector<std::uint64_t> unplaced_;
+  std::vector<std::uint32_t> stamp_;
+  std::uint32_t current_ = 0;
+};
 
 // +1 for a clear sign bit (+0 included), −1 for a set one.
 int sign_bit_sign(double e) { return std::signbit(e) ? -1 : 1; }
@@ -237,22 +389,47 @@ std::vector<MeshSegment> mesh_collision_segments(const PolygonMesh& first,
 
   const std::array<std::vector<TriangleBox>, 2> boxes{triangle_boxes(triangles[0]),
                                                       triangle_boxes(triangles[1])};
-  std::array<std::vector<std::uint64_t>, 2> active;
+  std::array<ActiveList, 2> active{ActiveList(triangles[0].size()), ActiveList(triangles[1].size())};
+  // Grids find the few active triangles near a new one. The pairs are
+  // still taken in the order of the other side's active list, so the
+  // segments come out exactly as a walk over the whole list gives them.
+  const bool gridded = triangles[0].size() * triangles[1].size() >= kGridPairs;
+  std::array<std::optional<BoxGrid>, 2> grids;
+  if (gridded) {
+    grids[0].emplace(boxes[0]);
+    grids[1].emplace(boxes[1]);
+  }
+  std::vector<std::uint64_t> near;
+  std::vector<std::pair<std::size_t, std::uint64_t>> ordered;  // (place, triangle)
   std::vector<MeshSegment> segments;
   for (const SweepEvent& e : events) {
     if (e.kind == 1) {
-      remove_active(active[e.side], e.triangle);
+      active[e.side].remove(e.triangle);
       continue;
     }
-    active[e.side].push_back(e.triangle);
-    for (const std::uint64_t other : active[1 - e.side]) {
+    const TriangleBox& mine = boxes[e.side][e.triangle];
+    active[e.side].add(e.triangle, mine);
+    const ActiveList& others = active[1 - e.side];
+    const auto test = [&](std::uint64_t other, const TriangleBox& theirs) {
+      // The first mesh's box first: a NaN diagonal makes the larger of the
+      // two depend on the order. The gap test itself is symmetric.
+      const double tol = e.side == 0 ? pair_tolerance(mine, theirs) : pair_tolerance(theirs, mine);
+      if (boxes_apart(mine, theirs, tol)) return;
       const std::uint64_t i = e.side == 0 ? e.triangle : other;
       const std::uint64_t j = e.side == 0 ? other : e.triangle;
-      const double tol = pair_tolerance(boxes[0][i], boxes[1][j]);
-      if (boxes_apart(boxes[0][i], boxes[1][j], tol)) continue;
       if (auto seg = crossing_segment(triangles[0].points(i), triangles[1].points(j), tol))
         segments.push_back(*seg);
+    };
+    if (!gridded || !finite_box(mine)) {
+      for (std::size_t k = 0; k < others.size(); ++k) test(others.id(k), others.box(k));
+      continue;
     }
+    grids[1 - e.side]->candidates(mine, near);
+    ordered.clear();
+    for (const std::uint64_t t : near)
+      if (const std::optional<std::size_t> place = others.place(t)) ordered.emplace_back(*place, t);
+    std::sort(ordered.begin(), ordered.end());
+    for (const auto& [place, t] : ordered) test(t, others.box(place));
   }
   return segments;
 }

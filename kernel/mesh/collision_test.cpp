@@ -76,6 +76,41 @@ TEST(MeshCollisionSegments, CrossingSquaresMeetAlongTheirCommonLineAtEveryScale)
   }
 }
 
+// An n × n grid of quads over the square a + s·u + t·v, s, t in [0, 1].
+PolygonMesh grid(const Point3& a, const Vector3& u, const Vector3& v, std::size_t n) {
+  PolygonMesh m;
+  for (std::size_t i = 0; i <= n; ++i)
+    for (std::size_t j = 0; j <= n; ++j)
+      m.positions.push_back(a + u * (static_cast<double>(i) / n) + v * (static_cast<double>(j) / n));
+  const auto id = [n](std::size_t i, std::size_t j) { return sv(i * (n + 1) + j); };
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < n; ++j) {
+      m.tri_faces.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
+      m.tri_faces.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+    }
+  return m;
+}
+
+// Fine meshes, whose candidates come from box grids: the floor and a wall
+// crossing it still meet along their whole common line, also far from the
+// origin where the coordinates' rounding dwarfs the pair tolerance.
+TEST(MeshCollisionSegments, FineMeshesLoseNoCrossingPair) {
+  for (const Vector3& offset : {Vector3(0, 0, 0), Vector3(1e5, -3e5, 2e5)}) {
+    const Point3 o = Point3(0, 0, 0) + offset;
+    const PolygonMesh floor = grid(o + Vector3(-1, -1, 0), {2, 0, 0}, {0, 2, 0}, 40);
+    const PolygonMesh wall = grid(o + Vector3(0.3001, -0.5, -0.5), {0, 1, 0}, {0, 0, 1}, 37);
+    double length = 0;
+    for (const auto& [p, q] : mesh_collision_segments(floor, wall)) {
+      EXPECT_NEAR(p.z - o.z, 0.0, 1e-9);
+      EXPECT_NEAR(q.x - o.x, 0.3001, 1e-9);
+      length += core::distance(p, q);
+    }
+    // The line runs inside floor and wall triangles, never along an edge:
+    // every piece is found once, and a lost pair would shorten the sum.
+    EXPECT_NEAR(length, 1.0, 1e-9) << offset.x;
+  }
+}
+
 TEST(MeshCollisionSegments, TransversalTrianglesGiveOneSegmentBetweenTheirCrossingPoints) {
   const PolygonMesh a = triangle({0, 0, 0}, {2, 0, 0}, {0, 2, 0});
   const PolygonMesh b = triangle({0.5, 0.5, -1}, {0.5, 0.5, 1}, {1.5, -1, 0});

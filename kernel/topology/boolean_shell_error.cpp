@@ -22,6 +22,19 @@ std::string diagnostics_text(const OutputShellDiagnostics& d) {
          ", first_singular=" + debug_text(d.first_singular) + ".";
 }
 
+std::string phase_failure_text(const BooleanShellError::PipelinePhaseFailed& k) {
+  std::string text = "no result for " + quoted(k.op) + ": the " + k.phase + " phase failed";
+  if (k.face_a && k.face_b) {
+    text += " at face " + std::to_string(*k.face_a) + " of the body and face " +
+            std::to_string(*k.face_b) + " of the tool";
+  } else if (k.operand) {
+    text += *k.operand == 0 ? " on the faces of the body" : " on the faces of the tool";
+  } else if (!k.answer.empty()) {
+    text += " on the " + quoted(k.answer) + " answer";
+  }
+  return text + ".";
+}
+
 }  // namespace
 
 std::string debug_text(const std::optional<std::size_t>& value) {
@@ -54,10 +67,12 @@ std::string to_string(const BooleanShellError& error) {
           return diagnostics_text(k.diagnostics);
         } else if constexpr (std::is_same_v<K, E::NoBoundaryShells>) {
           return "invalid output shell for " + quoted(k.op) + ": no boundary shells.";
-        } else {
-          static_assert(std::is_same_v<K, E::OutputShellTopology>);
+        } else if constexpr (std::is_same_v<K, E::OutputShellTopology>) {
           return "invalid output shell for " + quoted(k.op) + ": " +
                  std::string(to_string(k.error)) + ".";
+        } else {
+          static_assert(std::is_same_v<K, E::PipelinePhaseFailed>);
+          return phase_failure_text(k);
         }
       },
       error.kind);

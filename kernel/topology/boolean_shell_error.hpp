@@ -4,6 +4,7 @@
 // in its ladder trace and its failure report and compares the failures of
 // successive tolerance rungs, so the texts and == are part of the contract.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -70,9 +71,23 @@ struct BooleanShellError {
     friend bool operator==(const OutputShellTopology&, const OutputShellTopology&) = default;
   };
 
+  // A pipeline run that ended in one of its phases without an answer: the
+  // phase's trace label and, where the phase knows it, the face pair
+  // (indices of the body's and the tool's faces), the operand (0 the body,
+  // 1 the tool) or the answer it was sewing ("and", "or").
+  struct PipelinePhaseFailed {
+    std::string op;
+    std::string phase;
+    std::optional<std::size_t> face_a, face_b;
+    std::optional<std::uint8_t> operand;
+    std::string answer;
+    friend bool operator==(const PipelinePhaseFailed&, const PipelinePhaseFailed&) = default;
+  };
+
   using Kind = std::variant<ToleranceTooSmall, ClipTransformNotInvertible, NoBooleanBackend,
                             DivideFacesFailed, ClassifyFacesFailed, TemporaryShellConversionFailed,
-                            InvalidOutputShell, NoBoundaryShells, OutputShellTopology>;
+                            InvalidOutputShell, NoBoundaryShells, OutputShellTopology,
+                            PipelinePhaseFailed>;
   Kind kind;
 
   template <class K>
@@ -82,8 +97,10 @@ struct BooleanShellError {
   friend bool operator==(const BooleanShellError&, const BooleanShellError&) = default;
 };
 
-// The display text, e.g. "failed to divide faces for shell 2." or
+// The display text, e.g. "failed to divide faces for shell 2.",
 // "invalid output shell for `and`: This shell is not oriented and closed.."
+// or "no result for `and`: the loops_store phase failed at face 3 of the
+// body and face 5 of the tool."
 std::string to_string(const BooleanShellError& error);
 
 // Debug renderings used inside the diagnostics text: "None" / "Some(…)",

@@ -57,6 +57,12 @@ KernelResult<api::ShapeHandle> accept(const BooleanAcceptance& in, Solid x) {
     { Solid dropped = std::move(x); }
     return base::Err(non_manifold_touch_error(in.label, std::move(*detail)));
   }
+  // A solid without shells is no body any later operation accepts (the
+  // validity check, mass properties and the writers all refuse it), so the
+  // empty intersection is refused the way an empty cut is.
+  if (x.boundaries().empty())
+    return base::Err(KernelError::invalid("boolean " + std::string(in.label) +
+                                          ": the result is empty (the bodies do not overlap)"));
   return exact_seams(std::move(x));
 }
 

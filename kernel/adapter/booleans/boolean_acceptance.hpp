@@ -9,7 +9,9 @@
 //   still nothing     the curved-face sentence, a tangent contact line, or
 //                     the general failure with the ladder's summary and a
 //                     pair of coplanar faces when one explains it
-// Every refusal is kind 5 and starts with "boolean <label> failed: ".
+// Every refusal is kind 5 and starts with "boolean <label> failed: ", but
+// for an intersection that comes out empty: "boolean intersect: the result
+// is empty (the bodies do not overlap)".
 #include <cstdint>
 #include <string_view>
 #include <variant>

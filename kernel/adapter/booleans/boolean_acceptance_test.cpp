@@ -71,8 +71,9 @@ TEST(BooleanAcceptance, OutcomesBecomeBodiesOrTheReportsThatExplainThem) {
        LadderOutcome(box({0, 0, 0}, {3, 5, 1})), 15.0, "", ""},
       {"a failed ladder is saved by the fallback", a, b, BooleanKind::Cut, false, {9, 9, 0, false},
        LadderOutcome(kNoShells), 7.0, "", ""},
-      {"an empty intersection from the fallback is a body", a, far, BooleanKind::Intersect, false,
-       {9, 9, 0, false}, LadderOutcome(LadderCrashed{}), 0.0, "", ""},
+      {"an empty intersection from the fallback is refused as empty", a, far, BooleanKind::Intersect,
+       false, {9, 9, 0, false}, LadderOutcome(LadderCrashed{}), -1,
+       "boolean intersect: the result is empty (the bodies do not overlap)", ""},
       {"shared curved faces reject an impossible result, the fallback wins", a, b, BooleanKind::Union,
        true, {9, 1, 0, false}, LadderOutcome(box({0, 0, 0}, {1, 1, 30})), 15.0, "", ""},
       {"an empty cut is the general failure with the coplanar pair", a, cover, BooleanKind::Cut, false,
@@ -105,12 +106,7 @@ TEST(BooleanAcceptance, OutcomesBecomeBodiesOrTheReportsThatExplainThem) {
     const KernelResult<ShapeHandle> r = accept_boolean_outcome(in, std::move(c.outcome));
     if (c.volume >= 0) {
       ASSERT_TRUE(r) << c.name << ": " << r.error().message;
-      const Solid& s = *solid_from_shape(*r).value();
-      if (c.volume == 0.0) {
-        EXPECT_TRUE(s.boundaries().empty()) << c.name;
-      } else {
-        EXPECT_NEAR(volume_of(*r), c.volume, 1e-6) << c.name;
-      }
+      EXPECT_NEAR(volume_of(*r), c.volume, 1e-6) << c.name;
       continue;
     }
     ASSERT_FALSE(r) << c.name;

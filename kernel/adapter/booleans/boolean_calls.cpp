@@ -32,9 +32,16 @@ BooleanSolid run_once(std::span<const Shell> a, std::span<const Shell> b, double
   {
     const std::vector<Face> faces_a = face_copies(a);
     const std::vector<Face> faces_b = face_copies(b);
-    run = solid::run_boolean_pipeline(faces_a, faces_b, tol);
+    auto outcome = solid::run_boolean_pipeline_explained(faces_a, faces_b, tol);
+    if (!outcome) {
+      // A tolerance ≤ 0 runs no phase: nothing but "no boundary shells" to say.
+      solid::PipelineFailure f = std::move(outcome).error();
+      if (f.phase.empty()) return BooleanSolid::err(BooleanShellError(BooleanShellError::NoBoundaryShells{label}));
+      return BooleanSolid::err(BooleanShellError(BooleanShellError::PipelinePhaseFailed{
+          label, std::move(f.phase), f.face_a, f.face_b, f.operand, std::move(f.answer)}));
+    }
+    run = std::move(outcome).value();
   }
-  if (!run) return BooleanSolid::err(BooleanShellError(BooleanShellError::NoBoundaryShells{label}));
   std::vector<Face> kept = keep_or ? std::move(run->or_faces) : std::move(run->and_faces);
   run.reset();
   return solid::solid_from_result_faces(label, std::move(kept));

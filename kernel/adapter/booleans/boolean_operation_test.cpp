@@ -2,13 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <numbers>
+#include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/panic.hpp"
+#include "kernel/adapter/bodies/body_text.hpp"
 #include "kernel/adapter/booleans/boolean_operation_impl.hpp"
+#include "kernel/adapter/booleans/normalized_boolean.hpp"
+#include "kernel/adapter/modeling/primitives.hpp"
+#include "kernel/adapter/modeling/sphere.hpp"
+#include "kernel/geometry/identity_hash.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/adapter/solid_validity.hpp"
 #include "kernel/solid/pipeline/test_solids.hpp"
@@ -67,6 +77,95 @@ TEST(BooleanOperation, RealBooleansGiveClosedValidOutwardBodiesOfTheExpectedVolu
   }
 }
 
+// ---- results recorded from earlier builds
+
+ShapeHandle made(KernelResult<ShapeHandle> r) {
+  EXPECT_TRUE(r) << (r ? "" : r.error().message);
+  return r ? *r : box({0, 0, 0}, {1, 1, 1});
+}
+ShapeHandle primitive_box(Point3 lo, Point3 hi) { return made(box_operation(lo, hi)); }
+ShapeHandle primitive_cylinder(Point3 base, core::Vector3 axis, double r, double h) {
+  return made(cylinder_operation(base, axis, r, h));
+}
+
+// One line per result: the XXH3 of its body text, its volume in hexadecimal
+// float form, and the rung that produced it (rungs tried + skipped).
+std::string result_record(const KernelResult<ShapeHandle>& r) {
+  if (!r) return "refused: " + r.error().message;
+  const KernelResult<std::string> text = serialize_body_operation(*r);
+  if (!text) return "unserializable: " + text.error().message;
+  geometry::IdentityBytes bytes;
+  bytes.write_bytes(std::as_bytes(std::span(text->data(), text->size())));
+  const KernelResult<MassProperties> mass = mass_properties_operation(*r);
+  const LadderSummary summary = last_ladder_summary().value_or(LadderSummary{});
+  char line[128];
+  std::snprintf(line, sizeof line, "%016llx %a %llu",
+                static_cast<unsigned long long>(bytes.digest()), mass ? mass->volume : -1.0,
+                static_cast<unsigned long long>(summary.tried + summary.skipped));
+  return line;
+}
+
+std::map<std::string, std::string> recorded_results() {
+  std::ifstream in(std::string(VANTOREL_SOURCE_DIR) +
+                   "/kernel/adapter/booleans/testdata/boolean_results.txt");
+  std::map<std::string, std::string> out;
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t bar = line.find('|');
+    if (line.empty() || line[0] == '#' || bar == std::string::npos) continue;
+    out[line.substr(0, bar)] = line.substr(bar + 1);
+  }
+  return out;
+}
+
+// Work saved on the way to a result must not move it: each body's text,
+// volume and rung equal what the kernel gave when they were recorded.
+TEST(BooleanOperation, ResultsEqualTheRecordedBodiesVolumesAndRungs) {
+  const std::map<std::string, std::string> recorded = recorded_results();
+  const ShapeHandle z_cylinder = primitive_cylinder({0, 0, -5}, {0, 0, 1}, 2.0, 10.0);
+  const ShapeHandle x_cylinder = primitive_cylinder({-5, 0, 0}, {1, 0, 0}, 1.5, 10.0);
+  struct Case {
+    const char* name;
+    ShapeHandle a, b;
+    BooleanKind kind;
+  };
+  const Case cases[] = {
+      {"overlapping boxes united", primitive_box({0, 0, 0}, {2, 2, 2}),
+       primitive_box({1, 1, 1}, {3, 3, 3}), BooleanKind::Union},
+      {"pocket flush with the top", primitive_box({0, 0, 0}, {10, 10, 10}),
+       primitive_box({2, 2, 5}, {4, 4, 10}), BooleanKind::Cut},
+      {"box minus through cylinder", primitive_box({0, 0, 0}, {10, 10, 10}),
+       primitive_cylinder({5, 5, -1}, {0, 0, 1}, 2.0, 12.0), BooleanKind::Cut},
+      {"crossing cylinders united", z_cylinder, x_cylinder, BooleanKind::Union},
+      {"crossing cylinders intersected", z_cylinder, x_cylinder, BooleanKind::Intersect},
+      {"ball minus concentric ball", made(sphere_operation({0, 0, 0}, 5.0)),
+       made(sphere_operation({0, 0, 0}, 2.0)), BooleanKind::Cut},
+      {"ball in the first octant", body(solid::testing::sphere({0, 0, 0}, 5)),
+       box({0, 0, 0}, {10, 10, 10}), BooleanKind::Intersect},
+  };
+  for (const Case& c : cases) {
+    const std::string got = result_record(boolean_operation(c.a, c.b, c.kind));
+    const auto it = recorded.find(c.name);
+    EXPECT_TRUE(it != recorded.end() && it->second == got) << c.name << "|" << got;
+  }
+}
+
+// A 100 × 100 × 5 plate drilled by 20 holes of radius 2, cut after cut.
+TEST(BooleanOperation, ADrilledPlateEqualsTheRecordedBody) {
+  const std::map<std::string, std::string> recorded = recorded_results();
+  ShapeHandle plate = primitive_box({0, 0, 0}, {100, 100, 5});
+  for (int k = 0; k < 20; ++k) {
+    const KernelResult<ShapeHandle> r = boolean_operation(
+        plate, primitive_cylinder({10.0 + 20.0 * (k % 5), 12.5 + 25.0 * (k / 5), -1.0}, {0, 0, 1}, 2.0, 7.0),
+        BooleanKind::Cut);
+    ASSERT_TRUE(r) << "hole " << k << ": " << r.error().message;
+    plate = *r;
+  }
+  const std::string got = result_record(plate);
+  const auto it = recorded.find("plate minus 20 holes");
+  EXPECT_TRUE(it != recorded.end() && it->second == got) << "plate minus 20 holes|" << got;
+}
+
 TEST(BooleanOperation, RefusalsNameTheCauseWithAdvice) {
   const struct {
     const char* name;
@@ -84,6 +183,10 @@ TEST(BooleanOperation, RefusalsNameTheCauseWithAdvice) {
       {"identical cylinders cut", body(solid::testing::cylinder(0, 0, 1, 0, 2)),
        body(solid::testing::cylinder(0, 0, 1, 0, 2)), BooleanKind::Cut,
        "boolean cut: the result is empty (the tool covers the whole body)", ""},
+      {"boxes apart intersected", box({0, 0, 0}, {1, 1, 1}), box({2, 0, 0}, {3, 1, 1}),
+       BooleanKind::Intersect, "boolean intersect: the result is empty (the bodies do not overlap)", ""},
+      {"boxes face to face intersected", box({0, 0, 0}, {1, 1, 1}), box({1, 0, 0}, {2, 1, 1}),
+       BooleanKind::Intersect, "boolean intersect: the result is empty (the bodies do not overlap)", ""},
   };
   for (const auto& c : cases) {
     const KernelResult<ShapeHandle> r = boolean_operation(c.a, c.b, c.kind);

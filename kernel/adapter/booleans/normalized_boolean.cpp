@@ -4,7 +4,9 @@
 // are a′, b′ mapped by N. A rung's tolerance in normalized units is
 // tn (its own for a normalized rung, × s for a real one), pn = tn^1.5. The
 // cost basis P = (Ppoly, Ppair) is the largest counter × pn seen on a failed
-// or implausible rung; a rung is predicted to cost P / pn.
+// or implausible rung; a rung is predicted to cost P / pn. A rung is also
+// skipped when the work spent so far plus its prediction would pass the
+// ladder's budget, a multiple of what the first rung spent.
 #include "kernel/adapter/booleans/normalized_boolean.hpp"
 
 #include <algorithm>
@@ -89,7 +91,9 @@ VertexFrame vertex_frame(const Solid& a, const Solid& b) {
   return f;
 }
 
-// Failures whose display text is remembered to notice a stalled ladder.
+// Failures whose display text is remembered to notice a stalled ladder: the
+// result shells that came out invalid. A pipeline phase that ended without
+// an answer is no such failure and never makes the ladder stalled.
 bool remembered_kind(const BooleanShellError& e) {
   return std::holds_alternative<BooleanShellError::InvalidOutputShell>(e.kind) ||
          std::holds_alternative<BooleanShellError::NoBoundaryShells>(e.kind) ||
@@ -116,6 +120,16 @@ struct FailureMemory {
   }
   bool stalled() const { return text && repeats >= 3; }
 };
+
+// The ladder's work budget, in polygons met (mesh polygons plus pair
+// polygons, the pipeline's own counters): the first rung measures what the
+// operands cost at the standard tolerance, and all rungs together may spend
+// kLadderBudgetRungs times that. Six first rungs' worth lets every coarser
+// rung and one finer one run; operands that cost less than kLadderBudgetFloor
+// over the whole ladder (a few million polygons, well under a second) are
+// never held back.
+constexpr double kLadderBudgetRungs = 6.0;
+constexpr double kLadderBudgetFloor = 4e6;
 
 void raise_to(double& basis, double value) {
   if (value > basis) basis = value;  // a NaN product leaves the basis
@@ -178,6 +192,7 @@ LadderOutcome walk_ladder(const LadderContext& cx, const LadderOperands& ops, co
 
   FailureMemory memory;
   double p_poly = 0.0, p_pair = 0.0;
+  double spent = 0.0, budget = kLadderBudgetFloor;
   for (std::size_t k = 0; k < rungs.size(); ++k) {
     const LadderRung& rung = rungs[k];
     if (rung.normalized && !cx.normalized_rungs) continue;
@@ -191,7 +206,8 @@ LadderOutcome walk_ladder(const LadderContext& cx, const LadderOperands& ops, co
       const double predicted_poly = p_poly / pn, predicted_pair = p_pair / pn;
       const bool stalled = memory.stalled();
       if (predicted_poly > 1e8 || predicted_pair > 1e8 ||
-          (stalled && (predicted_poly > 6e7 || predicted_pair > 4e7))) {
+          (stalled && (predicted_poly > 6e7 || predicted_pair > 4e7)) ||
+          spent + predicted_poly + predicted_pair > budget) {
         ++summary.skipped;
         if (stalled) summary.stalled = true;
         if (trace)
@@ -206,6 +222,10 @@ LadderOutcome walk_ladder(const LadderContext& cx, const LadderOperands& ops, co
     }
     BooleanSolid& result = attempt->result;
     const BooleanWorkCounters counters = attempt->counters;
+    const double rung_work =
+        static_cast<double>(counters.mesh_polygons) + static_cast<double>(counters.pair_polygons);
+    spent += rung_work;
+    if (summary.tried == 0) budget = std::max(kLadderBudgetFloor, kLadderBudgetRungs * rung_work);
     ++summary.tried;
     std::string outcome;
     std::optional<Solid> success;

@@ -71,7 +71,7 @@ TEST(TransformSolid, MapsEveryPointAndKeepsSharedEdgesShared) {
 
 // A scripted rung: what the attempt answers, with the counters reported.
 struct Step {
-  enum Kind { kFail, kImplausible, kReal, kCancel } kind;
+  enum Kind { kFail, kPhase, kImplausible, kReal, kCancel } kind;
   BooleanWorkCounters counters{};
   std::string label = "or";  // of the failure's "no boundary shells"
 };
@@ -93,6 +93,9 @@ LadderWorkFactory scripted(Script& script) {
       switch (step.kind) {
         case Step::kFail:
           return {BooleanSolid::err(BooleanShellError::NoBoundaryShells{step.label}), step.counters};
+        case Step::kPhase:
+          return {BooleanSolid::err(BooleanShellError::PipelinePhaseFailed{"and", "divide", {}, {}, 1, ""}),
+                  step.counters};
         case Step::kImplausible:
           return {BooleanSolid::ok(box({0, 0, 0}, {0.1, 0.1, 0.1})), step.counters};
         case Step::kCancel:
@@ -132,7 +135,7 @@ TEST(NormalizedBoolean, TheFirstRungSucceedsOnOverlappingBoxes) {
 Script eventful_script() {
   Script s;
   s.steps = {
-      {Step::kFail, {1000, 3, 20}},
+      {Step::kFail, {20'000'000, 3, 20}},
       {Step::kImplausible},
       {Step::kFail},
       {Step::kFail},
@@ -169,6 +172,39 @@ TEST(NormalizedBoolean, DifferentFailureTextsNeverStall) {
   EXPECT_FALSE(summary->stalled);
   EXPECT_GT(summary->skipped, 0u);
   EXPECT_EQ(summary->tried + summary->skipped, 9u);
+}
+
+// Each rung spending about as much as the first: the budget of six first
+// rungs ends the ladder, and the report says the finer steps were left out.
+TEST(NormalizedBoolean, TheWorkBudgetEndsALadderOfCostlyFailures) {
+  Script script;
+  for (std::size_t i = 0; i < 9; ++i)
+    script.steps.push_back({Step::kFail, {2'000'000, 4, 1'000'000}, std::to_string(i)});
+  const KernelResult<ShapeHandle> r = run(script, BooleanKind::Cut, kA, box({-1, -1, -1}, {3, 3, 3}));
+  ASSERT_FALSE(r);
+  // Rung 4 (predicted 24 million, below every cost limit) is the budget's;
+  // rungs 8 and 9 are too expensive on their own.
+  EXPECT_EQ(last_ladder_summary(), (LadderSummary{9, 6, 3, false}));
+  EXPECT_NE(r.error().message.find(" (tried 6 of 9 tolerance steps; the finer steps would take very long"),
+            std::string::npos)
+      << r.error().message;
+}
+
+// A pipeline phase failure is no invalid output shell: repeated, it never
+// makes the ladder stalled, and the report quotes it.
+TEST(NormalizedBoolean, PhaseFailuresAreReportedAndNeverStall) {
+  Script script;
+  for (std::size_t i = 0; i < 9; ++i) script.steps.push_back({Step::kPhase, {80'000'000, 0, 0}});
+  const KernelResult<ShapeHandle> r = run(script, BooleanKind::Cut, kA, box({-1, -1, -1}, {3, 3, 3}));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message.rfind("boolean cut failed: no result for `and`: the divide phase failed on the "
+                                    "faces of the tool. (tried ", 0),
+            0u)
+      << r.error().message;
+  const std::optional<LadderSummary> summary = last_ladder_summary();
+  ASSERT_TRUE(summary);
+  EXPECT_FALSE(summary->stalled);
+  EXPECT_GT(summary->skipped, 0u);
 }
 
 TEST(NormalizedBoolean, EveryRungFailingEndsInTheFallbackOrTheReport) {
@@ -237,7 +273,7 @@ int traced_ladder() {
   const std::vector<std::string> expected{
       "ADAPTER align+decide #s faces 6x6",
       "LADDER volumes+first rung #s",
-      "LADDER rung normalized=true tol=2e-3 #s polygons=1000 pairs=3 pair_polygons=20" + fail,
+      "LADDER rung normalized=true tol=2e-3 #s polygons=20000000 pairs=3 pair_polygons=20" + fail,
       "LADDER check volume #s",
       "LADDER rung normalized=false tol=" + base::exponent_number(2e-5 * d0) + " #s" + zero +
           " -> implausible volume",

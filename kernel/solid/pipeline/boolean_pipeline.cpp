@@ -53,18 +53,44 @@ PipelineStatistics exchange_pipeline_statistics(PipelineStatistics values) noexc
 std::optional<PipelineResult> run_boolean_pipeline(std::span<const topology::Face> faces_a,
                                                    std::span<const topology::Face> faces_b,
                                                    double tol, const PipelineOptions& options) {
-  if (!(tol > 0.0)) return std::nullopt;
+  auto run = run_boolean_pipeline_explained(faces_a, faces_b, tol, options);
+  if (!run) return std::nullopt;
+  return std::move(run).value();
+}
+
+base::Result<PipelineResult, PipelineFailure> run_boolean_pipeline_explained(
+    std::span<const topology::Face> faces_a, std::span<const topology::Face> faces_b, double tol,
+    const PipelineOptions& options) {
+  using Outcome = base::Result<PipelineResult, PipelineFailure>;
+  const auto failed = [](std::string phase) { return Outcome::err(PipelineFailure{std::move(phase), {}, {}, {}, {}}); };
+  const auto operand_failed = [](std::string phase, std::uint8_t operand) {
+    return Outcome::err(PipelineFailure{std::move(phase), {}, {}, operand, {}});
+  };
+  const auto answer_failed = [](std::string phase, std::string answer) {
+    return Outcome::err(PipelineFailure{std::move(phase), {}, {}, {}, std::move(answer)});
+  };
+  if (!(tol > 0.0)) return failed("");
   topology::PhaseTimer phase = topology::PhaseTimer::start();
 
   // imprint
   const ImprintOutcome imprint = split_coplanar_faces(faces_a, faces_b, tol);
-  if (imprint.kind == ImprintOutcome::Kind::Failed) return std::nullopt;
+  if (imprint.kind == ImprintOutcome::Kind::Failed) return failed("imprint");
   const bool imprinted = imprint.kind == ImprintOutcome::Kind::Imprinted && imprint.result;
   const std::span<const topology::Face> fa = imprinted ? std::span<const topology::Face>(imprint.result->faces_a) : faces_a;
   const std::span<const topology::Face> fb = imprinted ? std::span<const topology::Face>(imprint.result->faces_b) : faces_b;
   const std::optional<CancelToken> token = current_cancel_token();
   check_token(token);
   phase.lap("imprint");
+  // Face indices name the operands' own faces only while no imprint has
+  // renumbered them.
+  const auto pair_failed = [&](const CandidatePair& p) {
+    PipelineFailure f{"loops_store", {}, {}, {}, {}};
+    if (!imprinted) {
+      f.face_a = p.a;
+      f.face_b = p.b;
+    }
+    return Outcome::err(std::move(f));
+  };
 
   // mesh
   auto [ma, mb] = mesh_operands(tol, fa, fb);
@@ -93,14 +119,15 @@ std::optional<PipelineResult> run_boolean_pipeline(std::span<const topology::Fac
     ls_timer.lap("ls.prefilter");
 
     std::optional<std::vector<std::vector<IntersectionRecord>>> records;
+    std::size_t failed_pair = 0;
     {
       const std::optional<CancelToken> pair_token = current_cancel_token();
       const FacePairInputs inputs{ma, mb, wa, wb, tol, ls_tol};
       records = intersect_candidate_pairs(
           pairs, [&](const CandidatePair& p) { return polyline_collisions(inputs, p.a, p.b); },
-          pair_token);
+          pair_token, &failed_pair);
     }
-    if (!records) return std::nullopt;
+    if (!records) return pair_failed(base::checked_at(pairs, failed_pair));
     ls_timer.lap("ls.curves(par)");
     if (topology::ladder_trace_enabled()) {
       std::size_t curves = 0;
@@ -122,7 +149,7 @@ std::optional<PipelineResult> run_boolean_pipeline(std::span<const topology::Fac
                                wa,          one_sided_a,      p.a,        geometric_b,
                                wb,          polygon_a,        polygon_b};
       for (IntersectionRecord& r : (*records)[k])
-        if (!insert_intersection_record(context, std::move(r))) return std::nullopt;
+        if (!insert_intersection_record(context, std::move(r))) return pair_failed(p);
     }
     ls_timer.lap("ls.insert(serial)");
   }
@@ -144,9 +171,9 @@ std::optional<PipelineResult> run_boolean_pipeline(std::span<const topology::Fac
   auto [ca, cb] = fork_join(
       [&] { return divide_operand_faces(wa, geometric_a.faces, polylines, tol); },
       [&] { return divide_operand_faces(wb, geometric_b.faces, polylines, tol); });
-  if (!ca) return std::nullopt;
+  if (!ca) return operand_failed("divide", 0);
   check_token(token);
-  if (!cb) return std::nullopt;
+  if (!cb) return operand_failed("divide", 1);
   check_token(token);
   std::vector<CoplanarPiece> qa, qb;
   if (imprinted) {
@@ -166,9 +193,9 @@ std::optional<PipelineResult> run_boolean_pipeline(std::span<const topology::Fac
   const int bias_b = !la.unknown.empty() && tessellation_is_inverted(mb) ? 1 : 0;
   const int bias_a = !lb.unknown.empty() && tessellation_is_inverted(ma) ? 1 : 0;
   if (!classify_unknown_faces(la.unknown, mb, bias_b, meshes, tol, token, la.and_faces, la.or_faces))
-    return std::nullopt;
+    return operand_failed("classify", 0);
   if (!classify_unknown_faces(lb.unknown, ma, bias_a, meshes, tol, token, lb.and_faces, lb.or_faces))
-    return std::nullopt;
+    return operand_failed("classify", 1);
   // A coplanar region where both operands face the same way is kept once in
   // each answer: A's piece in the union, B's in the intersection.
   for (CoplanarPiece& piece : qa)
@@ -183,18 +210,18 @@ std::optional<PipelineResult> run_boolean_pipeline(std::span<const topology::Fac
   std::vector<WorkingFace> or_list = std::move(la.or_faces);
   or_list.insert(or_list.end(), lb.or_faces.begin(), lb.or_faces.end());
   std::optional<std::vector<topology::Face>> prepared_and = prepare_sew_faces(and_list);
-  if (!prepared_and) return std::nullopt;
+  if (!prepared_and) return answer_failed("sew_prep", "and");
   std::optional<std::vector<topology::Face>> prepared_or = prepare_sew_faces(or_list);
-  if (!prepared_or) return std::nullopt;
+  if (!prepared_or) return answer_failed("sew_prep", "or");
   phase.lap("sew_prep");
 
   // sew
   std::optional<std::vector<topology::Face>> sewn_and = sew_faces(imprinted, tol, std::move(*prepared_and));
-  if (!sewn_and) return std::nullopt;
+  if (!sewn_and) return answer_failed("sew", "and");
   std::optional<std::vector<topology::Face>> sewn_or = sew_faces(imprinted, tol, std::move(*prepared_or));
-  if (!sewn_or) return std::nullopt;
+  if (!sewn_or) return answer_failed("sew", "or");
   phase.lap("sew");
-  return PipelineResult{std::move(*sewn_and), std::move(*sewn_or)};
+  return Outcome::ok(PipelineResult{std::move(*sewn_and), std::move(*sewn_or)});
 }
 
 }  // namespace vantorel::kernel::solid

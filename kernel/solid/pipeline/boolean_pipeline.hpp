@@ -17,8 +17,10 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
+#include "base/result.hpp"
 #include "kernel/topology/topology.hpp"
 
 namespace vantorel::kernel::solid {
@@ -46,9 +48,26 @@ struct PipelineOptions {
   std::chrono::nanoseconds parallel_division_probe{40'000};
 };
 
+// Why a run gave no result: the phase that ended it, by its trace label
+// (empty for a tolerance ≤ 0, when nothing ran), and what the phase was
+// working on where it knows: the face pair (indices into faces_a and
+// faces_b; only before a coplanar imprint renumbers the faces), the operand
+// (0 for faces_a, 1 for faces_b), or the answer being sewn ("and", "or").
+struct PipelineFailure {
+  std::string phase;
+  std::optional<std::size_t> face_a, face_b;
+  std::optional<std::uint8_t> operand;
+  std::string answer;
+  friend bool operator==(const PipelineFailure&, const PipelineFailure&) = default;
+};
+
 // No result for tol ≤ 0 (nothing traced) and whenever a phase fails. The
 // calling thread's cancellation token, if any, is honoured: a raised token
 // unwinds with Cancelled and leaves nothing behind.
+base::Result<PipelineResult, PipelineFailure> run_boolean_pipeline_explained(
+    std::span<const topology::Face> faces_a, std::span<const topology::Face> faces_b, double tol,
+    const PipelineOptions& options = {});
+// The same without the reason.
 std::optional<PipelineResult> run_boolean_pipeline(std::span<const topology::Face> faces_a,
                                                    std::span<const topology::Face> faces_b,
                                                    double tol, const PipelineOptions& options = {});

@@ -208,6 +208,10 @@ TEST(BooleanPipeline, NonPositiveToleranceGivesNoResult) {
   const auto a = box({0, 0, 0}, {1, 1, 1});
   EXPECT_FALSE(run_boolean_pipeline(a, a, 0.0));
   EXPECT_FALSE(run_boolean_pipeline(a, a, -1.0));
+  // No phase ran: the reason names none.
+  const auto r = run_boolean_pipeline_explained(a, a, 0.0);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), (PipelineFailure{"", {}, {}, {}, ""}));
 }
 
 TEST(BooleanPipeline, DifferenceOfABoxInABoxLeavesAVoid) {
