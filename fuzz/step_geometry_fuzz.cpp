@@ -91,11 +91,12 @@ void edge_pass(const load::LoadedStepModel& model, std::span<const std::uint8_t>
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The face pass writes each refusal to standard error; the loop reads the
-  // report instead.
-  std::ostringstream discarded;
-  std::cerr.rdbuf(discarded.rdbuf());
-  return vantorel::fuzz::run(argc, argv, "step_geometry", [&discarded](std::span<const std::uint8_t> input) {
+  // Refusals belong in the conversion report, never on standard error: the
+  // loop catches anything the passes write there. The stream is handed back
+  // before `written` goes, since the runtime flushes it again at exit.
+  std::ostringstream written;
+  std::streambuf* const standard_error = std::cerr.rdbuf(written.rdbuf());
+  const int status = vantorel::fuzz::run(argc, argv, "step_geometry", [&](std::span<const std::uint8_t> input) {
     const std::string_view bytes(reinterpret_cast<const char*>(input.data()), input.size());
     auto model = load::load_step_model(bytes, nullptr);
     if (!model) return;
@@ -112,6 +113,11 @@ int main(int argc, char** argv) {
       edge_pass(*model, input);
     }
     if (convert::length_scale() != 1.0) vantorel::fuzz::fail("the length scale was left set", input);
-    discarded.str("");
+    if (!written.str().empty()) {
+      std::cerr.rdbuf(standard_error);
+      vantorel::fuzz::fail("a conversion wrote to standard error", input);
+    }
   });
+  std::cerr.rdbuf(standard_error);
+  return status;
 }
