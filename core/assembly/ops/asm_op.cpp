@@ -70,8 +70,8 @@ struct Mapping<SetParameter> : RecordMapping<SetParameter> {
     static const auto r = Record<SetParameter>("SetParameter")
                               .field("name", &SetParameter::name, kRequired)
                               .field("value", &SetParameter::value, kOptional)
-                              .field("min", &SetParameter::min, kOptional | json::kPlainNumbers)
-                              .field("max", &SetParameter::max, kOptional | json::kPlainNumbers)
+                              .field("min", &SetParameter::min, kOptional)
+                              .field("max", &SetParameter::max, kOptional)
                               .field("unit", &SetParameter::unit, kOptional)
                               .field("description", &SetParameter::description, kOptional)
                               .deny_unknown();
