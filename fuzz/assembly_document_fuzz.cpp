@@ -6,8 +6,9 @@
 // element when it is an array). Checks:
 //   * reading never throws; a refusal is one non-empty sentence, and a
 //     Value refusal carries no position;
-//   * text and Value reading agree (the same document, or both refuse)
-//     unless a key repeats: a Value keeps only the last of a repeated key;
+//   * text and Value reading agree: what the text reads, the Value reads
+//     equal; what the Value reads, the Value's own text (each key once)
+//     reads equal;
 //   * write(read(x)) reads back to an equal document and writes again
 //     unchanged; an operation's text reads back to an equal operation.
 #include <cstdio>
@@ -73,8 +74,12 @@ void one(Input input) {
   auto from_value = assembly::AssemblyDocument::from_value(value.value());
   if (from_value) {
     check_written(from_value.value(), input);
-    if (!from_text && from_text.error().message.find("duplicate field") == std::string::npos) {
-      vantorel::fuzz::fail("text refused what its Value reads: " + from_text.error().text(), input);
+    // A Value keeps the last of a repeated key, so the text may refuse what
+    // its Value reads (any repeat, not only one that the text reaches); the
+    // Value's own text holds each key once and must read the same.
+    auto unique_keys = assembly::AssemblyDocument::deserialize(json::to_text(value.value()));
+    if (!unique_keys || !(unique_keys.value() == from_value.value())) {
+      vantorel::fuzz::fail("the text of a Value does not read as the Value does", input);
     }
     if (from_text && !(from_text.value() == from_value.value())) {
       vantorel::fuzz::fail("text and Value read different documents", input);
