@@ -110,6 +110,8 @@ TEST(ComponentTest, RefusesWithTheReadersSentences) {
        "missing field `schema`"},
       {R"({"source":{"part":{"schema":"s","name":"P","name":"Q"}}})",
        "duplicate field `name` at line 1 column 49", ""},
+      {R"({"source":{"part":{"schema":"s","name":"P","references":[{"id":"r","image":{},"plane":{}}]}}})",
+       "missing field `placement` at line 1 column 89", "missing field `placement`"},
       {R"({"source":{"part":{"schema":"s","name":"P","features":null}}})",
        "invalid type: null, expected a sequence at line 1 column 58", "invalid type: null, expected a sequence"},
   });
