@@ -185,7 +185,13 @@ struct Mapping<F> {
     } v(out);
     d.number(v);
   }
-  static void write(Writer& w, F v) { w.f64(static_cast<double>(v)); }
+  static void write(Writer& w, F v) {
+    if constexpr (sizeof(F) == 4) {
+      w.f32(v);
+    } else {
+      w.f64(static_cast<double>(v));
+    }
+  }
 };
 
 template <>
@@ -753,15 +759,28 @@ enum class VariantKind {
   kStruct,   // the alternative is a record, read as "struct variant E::V"
 };
 
+// A variant: its tag (what the text holds, and what "unknown variant"
+// lists), its payload kind, further accepted tags, and the name refusals
+// call it by ("struct variant Op::AddFeature" for the tag "add_feature");
+// an empty display name is the tag.
 struct VariantSpec {
   std::string name;
   VariantKind kind = VariantKind::kUnit;
   std::vector<std::string> aliases = {};
+  std::string display = {};
 };
-inline VariantSpec unit_variant(std::string name) { return {std::move(name), VariantKind::kUnit}; }
-inline VariantSpec newtype_variant(std::string name) { return {std::move(name), VariantKind::kNewtype}; }
-inline VariantSpec tuple_variant(std::string name) { return {std::move(name), VariantKind::kTuple}; }
-inline VariantSpec struct_variant(std::string name) { return {std::move(name), VariantKind::kStruct}; }
+inline VariantSpec unit_variant(std::string name, std::string display = {}) {
+  return {std::move(name), VariantKind::kUnit, {}, std::move(display)};
+}
+inline VariantSpec newtype_variant(std::string name, std::string display = {}) {
+  return {std::move(name), VariantKind::kNewtype, {}, std::move(display)};
+}
+inline VariantSpec tuple_variant(std::string name, std::string display = {}) {
+  return {std::move(name), VariantKind::kTuple, {}, std::move(display)};
+}
+inline VariantSpec struct_variant(std::string name, std::string display = {}) {
+  return {std::move(name), VariantKind::kStruct, {}, std::move(display)};
+}
 
 namespace mapping_detail {
 
@@ -828,6 +847,18 @@ class UnitVariantVisitor final : public Visitor {
   bool containers_;
 };
 
+// A struct variant of the adjacent and untagged forms reads from an object
+// only: the array form belongs to the external and internal forms.
+class MembersOnlyVisitor final : public Visitor {
+ public:
+  explicit MembersOnlyVisitor(Visitor& record) : record_(record) {}
+  std::string expecting() const override { return record_.expecting(); }
+  void visit_map(MapAccess& m) override { record_.visit_map(m); }
+
+ private:
+  Visitor& record_;
+};
+
 template <class V, class F, std::size_t... I>
 void with_alternative(std::size_t k, F&& f, std::index_sequence<I...>) {
   ((k == I ? (f(std::integral_constant<std::size_t, I>{}), 0) : 0), ...);
@@ -845,6 +876,7 @@ class Enum {
       : name_(std::move(name)), form_(std::move(form)), variants_(std::move(variants)) {
     if (variants_.size() != kCount) panic("JSON enum " + name_ + ": one variant description per alternative");
     for (std::size_t i = 0; i < variants_.size(); ++i) {
+      if (variants_[i].display.empty()) variants_[i].display = variants_[i].name;
       check_kind(i);
       mapping_detail::append_accepted_names(names_, variants_[i].name, variants_[i].aliases);
       name_index_.resize(names_.size(), i);
@@ -932,7 +964,9 @@ class Enum {
     });
   }
 
-  std::string qualified(std::size_t k) const { return name_ + "::" + variants_[k].name; }
+  // "E::V" as every "struct variant", "tuple variant", "unit variant" and
+  // "newtype variant" text names variant k.
+  std::string qualified(std::size_t k) const { return name_ + "::" + variants_[k].display; }
 
   template <class Alt>
   static void write_payload(Writer& w, const Alt& alt, VariantKind kind) {
@@ -1008,8 +1042,10 @@ class Enum {
         [&](Deserializer& rest) { read_payload_from(rest, k, out, true); });
   }
 
-  // The payload of variant k from a buffered value (internal and untagged
-  // forms).
+  // The payload of variant k: from a buffered value (internal and untagged
+  // forms) or as the adjacent form's content. Only the internal form reads
+  // a struct variant from an array and a unit variant from the members
+  // left after its tag.
   void read_payload_from(Deserializer& d, std::size_t k, V& out, bool internal_form) const {
     dispatch(k, [&](auto index) {
       constexpr std::size_t I = decltype(index)::value;
@@ -1023,31 +1059,24 @@ class Enum {
         }
         case VariantKind::kNewtype: Mapping<Alt>::read(d, alt); break;
         case VariantKind::kTuple: read_tuple(alt, k, [&](Visitor& v) { d.seq(v); }); break;
-        case VariantKind::kStruct: read_struct(alt, k, [&](Visitor& v) { d.any(v); }); break;
+        case VariantKind::kStruct:
+          read_struct(alt, k, [&](Visitor& v) {
+            if (internal_form) {
+              d.any(v);
+            } else {
+              mapping_detail::MembersOnlyVisitor members(v);
+              d.any(members);
+            }
+          });
+          break;
       }
       out.template emplace<I>(std::move(alt));
     });
   }
 
-  // The payload of variant k read directly (adjacent form).
-  void read_adjacent_payload(Deserializer& d, std::size_t k, V& out) const {
-    dispatch(k, [&](auto index) {
-      constexpr std::size_t I = decltype(index)::value;
-      using Alt = std::variant_alternative_t<I, V>;
-      Alt alt{};
-      switch (variants_[k].kind) {
-        case VariantKind::kUnit: {
-          internal::UnitVisitor u;
-          d.unit(u);
-          break;
-        }
-        case VariantKind::kNewtype: Mapping<Alt>::read(d, alt); break;
-        case VariantKind::kTuple: read_tuple(alt, k, [&](Visitor& v) { d.seq(v); }); break;
-        case VariantKind::kStruct: read_struct(alt, k, [&](Visitor& v) { d.structure(v); }); break;
-      }
-      out.template emplace<I>(std::move(alt));
-    });
-  }
+  // The payload of variant k read directly (adjacent form): as an untagged
+  // variant reads it.
+  void read_adjacent_payload(Deserializer& d, std::size_t k, V& out) const { read_payload_from(d, k, out, false); }
 
   void read_adjacent(Deserializer& d, V& out) const {
     class AdjacentVisitor final : public Visitor {

@@ -315,8 +315,8 @@ TEST(RecordMapping, IntegerTargetsAreRangeChecked) {
   });
   check_cases<std::uint64_t>({
       {"18446744073709551615", "ok", "="},
-      {"18446744073709551616", "invalid type: floating point `1.8446744073709552e19`, expected u64 at line 1 column 20",
-       "invalid type: floating point `1.8446744073709552e19`, expected u64"},
+      {"18446744073709551616", "invalid type: floating point `18446744073709552000.0`, expected u64 at line 1 column 20",
+       "invalid type: floating point `18446744073709552000.0`, expected u64"},
   });
   check_cases<std::int64_t>({
       {"-9223372036854775808", "ok", "="},
@@ -504,7 +504,7 @@ TEST(EnumMapping, AdjacentlyTaggedTakesTagAndPayloadInEitherOrder) {
       {R"({"c":"x","t":"line"})", "invalid type: string \"x\", expected f64 at line 1 column 20",
        "invalid type: string \"x\", expected f64"},
       {R"({"t":"line","c":1,"t":"none"})", "duplicate field `t` at line 1 column 21",
-       "invalid type: integer `1`, expected unit"},
+       "invalid type: integer `1`, expected unit variant Segment::none"},
       {R"(["line"])", "invalid length 1, expected adjacently tagged enum Segment at line 1 column 8",
        "invalid length 1, expected adjacently tagged enum Segment"},
       {R"("line")", "invalid type: string \"line\", expected adjacently tagged enum Segment at line 1 column 6",
@@ -692,8 +692,8 @@ void expect_found(const std::string& input, const std::string& expected, const c
 
 TEST(RecordMapping, FoundValuesAreSpelledAlikeInEveryMode) {
   struct Case {
-    const char* input;
-    const char* found;
+    std::string input;
+    std::string found;
   };
   const Case cases[] = {
       {"null", "null"},
@@ -703,12 +703,20 @@ TEST(RecordMapping, FoundValuesAreSpelledAlikeInEveryMode) {
       {"-3", "integer `-3`"},
       {"18446744073709551615", "integer `18446744073709551615`"},
       {"-9223372036854775808", "integer `-9223372036854775808`"},
-      {"18446744073709551616", "floating point `1.8446744073709552e19`"},
+      // Floats: shortest digits, positional whatever the magnitude, ".0"
+      // on whole numbers.
+      {"18446744073709551616", "floating point `18446744073709552000.0`"},
       {"2.5", "floating point `2.5`"},
       {"2.0", "floating point `2.0`"},
       {"-0", "floating point `-0.0`"},
-      {"1e300", "floating point `1e300`"},
-      {"1.5e-7", "floating point `1.5e-7`"},
+      {"1e19", "floating point `10000000000000000000.0`"},
+      {"1e16", "floating point `10000000000000000.0`"},
+      {"9999999999999998.0", "floating point `9999999999999998.0`"},
+      {"-1.5e17", "floating point `-150000000000000000.0`"},
+      {"1e-5", "floating point `0.00001`"},
+      {"1.5e-7", "floating point `0.00000015`"},
+      {"5e-324", "floating point `0." + std::string(323, '0') + "5`"},
+      {"1e300", "floating point `1" + std::string(300, '0') + ".0`"},
       {"[1]", "sequence"},
       {"{\"k\":1}", "map"},
   };
@@ -718,6 +726,160 @@ TEST(RecordMapping, FoundValuesAreSpelledAlikeInEveryMode) {
   }
   expect_found<std::uint32_t>(R"("a\"b\\c\n\t")", R"(invalid type: string "a\"b\\c\n\t", expected u32)",
                               R"({"op":"add","id":)");
+}
+
+}  // namespace
+}  // namespace vantorel::base::json
+
+namespace fixture {
+
+// One operation family per tagging form (Form tells the copies apart), its
+// tags in snake_case and its variants named in CamelCase.
+template <int Form>
+struct AddFeature {
+  std::string id;
+  double depth = 0;
+};
+template <int Form>
+struct MoveBody {
+  std::string body;
+};
+template <int Form>
+using Operation = std::variant<AddFeature<Form>, std::tuple<double, double>, vantorel::base::json::Unit,
+                               MoveBody<Form>>;
+// The internal form holds records only.
+using InternalOperation = std::variant<AddFeature<1>, vantorel::base::json::Unit, MoveBody<1>>;
+using PointOrName = std::variant<Point3, std::string>;
+constexpr int kExternal = 0;
+constexpr int kAdjacent = 2;
+constexpr int kUntagged = 3;
+
+}  // namespace fixture
+
+namespace vantorel::base::json {
+
+template <int Form>
+struct Mapping<AddFeature<Form>> : RecordMapping<AddFeature<Form>> {
+  static const Record<AddFeature<Form>>& record() {
+    static const auto r = Record<AddFeature<Form>>("AddFeature")
+                              .field("id", &AddFeature<Form>::id)
+                              .field("depth", &AddFeature<Form>::depth)
+                              .deny_unknown();
+    return r;
+  }
+};
+template <int Form>
+struct Mapping<MoveBody<Form>> : RecordMapping<MoveBody<Form>> {
+  static const Record<MoveBody<Form>>& record() {
+    static const auto r = Record<MoveBody<Form>>("MoveBody").field("body", &MoveBody<Form>::body).deny_unknown();
+    return r;
+  }
+};
+
+template <int Form>
+struct Mapping<fixture::Operation<Form>> : EnumMapping<fixture::Operation<Form>> {
+  static const Enum<fixture::Operation<Form>>& description() {
+    static const Enum<fixture::Operation<Form>> e(
+        Form == kExternal ? "ExtOp" : Form == kAdjacent ? "AdjOp" : "UntOp",
+        Form == kExternal ? externally_tagged() : Form == kAdjacent ? adjacently_tagged("t", "c") : untagged(),
+        {struct_variant("add_feature", "AddFeature"), tuple_variant("scale_all", "ScaleAll"),
+         unit_variant("rebuild", "Rebuild"), struct_variant("move_body", "MoveBody")});
+    return e;
+  }
+};
+template <>
+struct Mapping<InternalOperation> : EnumMapping<InternalOperation> {
+  static const Enum<InternalOperation>& description() {
+    static const Enum<InternalOperation> e("Op", internally_tagged("op"),
+                                           {struct_variant("add_feature", "AddFeature"),
+                                            unit_variant("rebuild"), newtype_variant("move_body", "MoveBody")});
+    return e;
+  }
+};
+
+template <>
+struct Mapping<PointOrName> : EnumMapping<PointOrName> {
+  static const Enum<PointOrName>& description() {
+    static const Enum<PointOrName> e("PointOrName", untagged(), {newtype_variant("point"), newtype_variant("name")});
+    return e;
+  }
+};
+
+namespace {
+
+using ExternalOp = fixture::Operation<kExternal>;
+using AdjacentOp = fixture::Operation<kAdjacent>;
+using UntaggedOp = fixture::Operation<kUntagged>;
+
+TEST(EnumMapping, RefusalsNameVariantsByTheirDisplayNamesAndTextsHoldTheTags) {
+  check_cases<InternalOperation>({
+      {R"(["add_feature","f1"])", "invalid length 1, expected struct variant Op::AddFeature with 2 elements", "="},
+      {R"(["add_feature"])", "invalid length 0, expected struct variant Op::AddFeature with 2 elements", "="},
+      {R"(["move_body"])", "invalid length 0, expected struct MoveBody with 1 element", "="},
+      {R"({"op":"AddFeature"})",
+       "unknown variant `AddFeature`, expected one of `add_feature`, `rebuild`, `move_body` at line 1 column 18",
+       "unknown variant `AddFeature`, expected one of `add_feature`, `rebuild`, `move_body`"},
+      {R"(["rebuild",1])", "invalid length 1, expected 0 elements in sequence", "="},
+  });
+  check_cases<ExternalOp>({
+      {R"({"add_feature":["f1"]})",
+       "invalid length 1, expected struct variant ExtOp::AddFeature with 2 elements at line 1 column 21",
+       "invalid type: sequence, expected struct variant"},
+      {R"({"add_feature":5})", "invalid type: integer `5`, expected struct variant ExtOp::AddFeature at line 1 column 16",
+       "invalid type: integer `5`, expected struct variant"},
+      {R"({"scale_all":[1]})", "invalid length 1, expected tuple variant ExtOp::ScaleAll with 2 elements at line 1 column 16",
+       "invalid length 1, expected tuple variant ExtOp::ScaleAll with 2 elements"},
+      {R"({"scale_all":"x"})", "invalid type: string \"x\", expected tuple variant ExtOp::ScaleAll at line 1 column 16",
+       "invalid type: string \"x\", expected tuple variant"},
+  });
+  check_cases<AdjacentOp>({
+      {R"({"t":"add_feature","c":5})", "invalid type: integer `5`, expected struct variant AdjOp::AddFeature at line 1 column 24",
+       "invalid type: integer `5`, expected struct variant AdjOp::AddFeature"},
+      {R"({"c":[2],"t":"scale_all"})", "invalid length 1, expected tuple variant AdjOp::ScaleAll with 2 elements at line 1 column 25",
+       "invalid length 1, expected tuple variant AdjOp::ScaleAll with 2 elements"},
+      {R"({"t":"rebuild","c":1})", "invalid type: integer `1`, expected unit variant AdjOp::Rebuild at line 1 column 20",
+       "invalid type: integer `1`, expected unit variant AdjOp::Rebuild"},
+      {R"(["move_body",{"body":1}])", "invalid type: integer `1`, expected a string at line 1 column 22",
+       "invalid type: integer `1`, expected a string"},
+  });
+  // The untagged form shows no variant in its refusal, but reads by shape.
+  check_cases<UntaggedOp>({{R"({"body":"b"})", "ok", "="}, {"[1,2]", "ok", "="}, {"null", "ok", "="}});
+  // Written texts hold the tags.
+  EXPECT_EQ(to_text(std::vector<ExternalOp>{AddFeature<kExternal>{"f", 2}, Unit{}}),
+            R"([{"add_feature":{"id":"f","depth":2.0}},"rebuild"])");
+  EXPECT_EQ(to_text(std::vector<InternalOperation>{MoveBody<1>{"b"}, Unit{}}),
+            R"([{"op":"move_body","body":"b"},{"op":"rebuild"}])");
+  EXPECT_EQ(to_text(AdjacentOp{std::tuple<double, double>{1, 2}}), R"({"t":"scale_all","c":[1.0,2.0]})");
+}
+
+TEST(EnumMapping, AdjacentAndUntaggedStructVariantsReadFromObjectsOnly) {
+  check_cases<AdjacentOp>({
+      {R"({"t":"add_feature","c":{"id":"f","depth":1}})", "ok", "="},
+      {R"({"t":"add_feature","c":["f",1]})",
+       "invalid type: sequence, expected struct variant AdjOp::AddFeature at line 1 column 24",
+       "invalid type: sequence, expected struct variant AdjOp::AddFeature"},
+      {R"({"c":["f",1],"t":"add_feature"})", "invalid type: sequence, expected struct variant AdjOp::AddFeature at line 1 column 31",
+       "invalid type: sequence, expected struct variant AdjOp::AddFeature"},
+      {R"(["add_feature",["f",1]])", "invalid type: sequence, expected struct variant AdjOp::AddFeature at line 1 column 16",
+       "invalid type: sequence, expected struct variant AdjOp::AddFeature"},
+      // A unit variant with content is refused as the variant, not as "unit".
+      {R"({"t":"rebuild","c":null})", "ok", "="},
+      {R"({"t":"rebuild","c":{}})", "invalid type: map, expected unit variant AdjOp::Rebuild at line 1 column 21",
+       "invalid type: map, expected unit variant AdjOp::Rebuild"},
+      {R"({"c":[],"t":"rebuild"})", "invalid type: sequence, expected unit variant AdjOp::Rebuild at line 1 column 22",
+       "invalid type: sequence, expected unit variant AdjOp::Rebuild"},
+      // Tuple variants keep their array.
+      {R"({"t":"scale_all","c":[1,2]})", "ok", "="},
+  });
+  check_cases<UntaggedOp>({
+      {R"({"id":"f","depth":1})", "ok", "="},
+      {R"(["f",1])", "data did not match any variant of untagged enum UntOp", "="},
+      {R"(["b"])", "data did not match any variant of untagged enum UntOp", "="},
+  });
+  // Newtype variants keep the array form of their record.
+  check_cases<PointOrName>({{"[1,2,3]", "ok", "="}, {R"("p")", "ok", "="}});
+  const UntaggedOp read = from_text<UntaggedOp>(R"({"id":"f","depth":1})").value();
+  EXPECT_EQ(std::get<AddFeature<kUntagged>>(read).id, "f");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "base/json/deserializer.hpp"
 #include "base/json/spelling.hpp"
+#include "base/number_text.hpp"
 
 namespace vantorel::base::json {
 
@@ -16,14 +17,10 @@ std::string Unexpected::text() const {
     case Kind::kUnsigned: return "integer `" + std::to_string(u) + "`";
     case Kind::kSigned: return "integer `" + std::to_string(i) + "`";
     case Kind::kFloat: {
-      std::string out = "floating point `";
-      if (std::isnan(f)) {
-        out += "NaN";
-      } else if (std::isinf(f)) {
-        out += f < 0 ? "-inf" : "inf";
-      } else {
-        append_json_float(out, f);
-      }
+      // A found float is a whole number written with ".0" and never takes
+      // an exponent: 1e19 is `10000000000000000000.0`.
+      std::string out = "floating point `" + plain_number(f);
+      if (std::isfinite(f) && out.find('.') == std::string::npos) out += ".0";
       out += "`";
       return out;
     }

@@ -8,26 +8,21 @@
 
 namespace vantorel::base::json {
 
-void append_json_float(std::string& out, double value) {
-  if (value == 0.0) {
-    out.append(std::signbit(value) ? "-0.0" : "0.0");
-    return;
-  }
-  const double magnitude = std::fabs(value);
-  if (magnitude >= 1e-5 && magnitude < 1e16) {
-    // In this range the shortest positional form has the shortest digits:
-    // the integer part is fixed, so fewest fraction digits is fewest digits.
-    char buf[40];
-    char* end = std::to_chars(buf, buf + sizeof buf - 2, value, std::chars_format::fixed).ptr;
-    if (std::memchr(buf, '.', static_cast<std::size_t>(end - buf)) == nullptr) {
-      *end++ = '.';
-      *end++ = '0';
-    }
-    out.append(buf, end);
-    return;
-  }
-  // d.ddde±X from the shortest scientific form; then laid out by the
-  // position of the decimal point.
+namespace {
+
+// Where the shortest digits are written positionally: for magnitudes
+// 10^(kk-1) <= |v| < 10^kk with min_kk < kk <= max_kk.
+struct Layout {
+  int max_kk;
+  int min_kk;
+};
+constexpr Layout kDoubleLayout{16, -5};
+constexpr Layout kFloatLayout{13, -6};
+
+// d.ddde±X from the shortest scientific form of a finite non-zero value;
+// then laid out by the position of the decimal point.
+template <class F>
+void append_shortest(std::string& out, F value, Layout layout) {
   char sci[40];
   const auto res = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
   const char* p = sci;
@@ -56,16 +51,16 @@ void append_json_float(std::string& out, double value) {
     std::memcpy(o, from, static_cast<std::size_t>(n));
     o += n;
   };
-  if (0 <= k && kk <= 16) {
+  if (0 <= k && kk <= layout.max_kk) {
     put(digits, length);
     for (int z = 0; z < k; ++z) *o++ = '0';
     *o++ = '.';
     *o++ = '0';
-  } else if (0 < kk && kk <= 16) {
+  } else if (0 < kk && kk <= layout.max_kk) {
     put(digits, kk);
     *o++ = '.';
     put(digits + kk, length - kk);
-  } else if (-5 < kk && kk <= 0) {
+  } else if (layout.min_kk < kk && kk <= 0) {
     *o++ = '0';
     *o++ = '.';
     for (int z = 0; z < -kk; ++z) *o++ = '0';
@@ -80,6 +75,46 @@ void append_json_float(std::string& out, double value) {
     o = std::to_chars(o, buf + sizeof buf, kk - 1).ptr;
   }
   out.append(buf, o);
+}
+
+}  // namespace
+
+void append_json_float(std::string& out, double value) {
+  if (value == 0.0) {
+    out.append(std::signbit(value) ? "-0.0" : "0.0");
+    return;
+  }
+  const double magnitude = std::fabs(value);
+  if (magnitude >= 1e-5 && magnitude < 1e16) {
+    // In this range the shortest positional form has the shortest digits:
+    // the integer part is fixed, so fewest fraction digits is fewest digits.
+    char buf[40];
+    char* end = std::to_chars(buf, buf + sizeof buf - 2, value, std::chars_format::fixed).ptr;
+    if (std::memchr(buf, '.', static_cast<std::size_t>(end - buf)) == nullptr) {
+      *end++ = '.';
+      *end++ = '0';
+    }
+    out.append(buf, end);
+    return;
+  }
+  append_shortest(out, value, kDoubleLayout);
+}
+
+void append_json_float_single(std::string& out, float value) {
+  if (value == 0.0f) {
+    out.append(std::signbit(value) ? "-0.0" : "0.0");
+    return;
+  }
+  append_shortest(out, value, kFloatLayout);
+}
+
+double with_float_digits(float value) {
+  if (!std::isfinite(value)) return static_cast<double>(value);
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value);
+  double out = 0.0;
+  std::from_chars(buf, r.ptr, out);
+  return out;
 }
 
 void append_plain_float(std::string& out, double value) {

@@ -10,6 +10,16 @@ namespace vantorel::base::json {
 // from 1e-5 up to below 1e16, otherwise d[.ddd]e<exp> ("1e16", "1.5e-7").
 void append_json_float(std::string& out, double value);
 
+// Appends a finite float in the default JSON spelling of a float: the
+// float's own shortest digits ("0.1", not its double's 0.10000000149011612),
+// ".0" on whole values, positional for magnitudes from 1e-6 up to below
+// 1e13, otherwise d[.ddd]e<exp> ("1e15", "3.4028235e38").
+void append_json_float_single(std::string& out, float value);
+
+// The double that a float's shortest digits read to: a spelling of doubles
+// writes it with the float's digits.
+double with_float_digits(float value);
+
 // The plain rule: the default spelling with a signed exponent ("1e+16",
 // "1.5e-7"); whole values keep ".0", zero is "0.0" or "-0.0"; NaN and
 // infinities "null".

@@ -108,6 +108,15 @@ void Writer::f64(double v, FloatSpelling spelling) {
   }
 }
 
+void Writer::f32(float v) {
+  if (!std::isfinite(v) || options_.float_spelling != nullptr) {
+    f64(with_float_digits(v));
+    return;
+  }
+  before_value();
+  append_json_float_single(out_, v);
+}
+
 namespace {
 
 // Whether any of the eight bytes is a quote, a backslash or below 0x20.

@@ -40,6 +40,10 @@ class Writer {
   // One float in `spelling` (nullptr: the default spelling) whatever the
   // current policy; NaN and infinities are still null.
   void f64(double v, FloatSpelling spelling);
+  // A float by its own shortest digits: in the default spelling as
+  // append_json_float_single lays them out, in any other spelling as the
+  // double those digits read to.
+  void f32(float v);
   void string(std::string_view v);
   void value(const Value& v);
 

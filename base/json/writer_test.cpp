@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "base/json/json.hpp"
 #include "base/json/spelling.hpp"
@@ -49,6 +50,40 @@ TEST(Writer, FloatsInShortestDigitsWithTheLayoutByMagnitude) {
       {-std::numeric_limits<double>::infinity(), "null"},
   };
   for (const Case& c : cases) EXPECT_EQ(float_text(c.value), c.text) << c.value;
+}
+
+TEST(Writer, SingleFloatsInTheirOwnShortestDigits) {
+  struct Case {
+    float value;
+    const char* text;     // the default spelling
+    const char* integer;  // under the integer rule
+  };
+  const Case cases[] = {
+      {0.1f, "0.1", "0.1"},
+      {-2.5f, "-2.5", "-2.5"},
+      {1.0f, "1.0", "1"},
+      {0.0f, "0.0", "0"},
+      {-0.0f, "-0.0", "0"},
+      {16777216.0f, "16777216.0", "16777216"},
+      {9999999000000.0f, "9999999000000.0", "9999999000000"},
+      {1e13f, "1e13", "10000000000000"},
+      {1e15f, "1e15", "1000000000000000"},
+      {3.4028235e38f, "3.4028235e38", "3.4028235e+38"},
+      {1e-6f, "0.000001", "1e-6"},
+      {1.5e-7f, "1.5e-7", "1.5e-7"},
+      {1e-45f, "1e-45", "1e-45"},
+      {std::numeric_limits<float>::quiet_NaN(), "null", "null"},
+      {-std::numeric_limits<float>::infinity(), "null", "null"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(to_text(c.value), c.text) << c.value;
+    EXPECT_EQ(to_text(c.value, WriteOptions{false, &append_integer_rule_float}), c.integer) << c.value;
+    // The text reads back to the same float.
+    if (std::isfinite(c.value)) {
+      EXPECT_EQ(from_text<float>(c.text).value(), c.value) << c.text;
+    }
+  }
+  EXPECT_EQ(to_text(std::vector<float>{0.2f, 0.3f}), "[0.2,0.3]");
 }
 
 TEST(Writer, OtherFloatSpellingsGoThroughThePolicy) {

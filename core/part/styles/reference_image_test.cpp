@@ -58,7 +58,7 @@ TEST(ReferenceTest, Refusals) {
       {R"({"name":null})", "invalid type: null, expected a string"},
       // The found value's spellings.
       {R"({"id":2.5})", "invalid type: floating point `2.5`, expected a string"},
-      {R"({"id":1e300})", "invalid type: floating point `1e300`, expected a string"},
+      {R"({"id":1e300})", "invalid type: floating point `1" + std::string(300, '0') + ".0`, expected a string"},
       {R"({"visible":-3})", "invalid type: integer `-3`, expected a boolean"},
       {R"({"visible":"a\"b\n"})", "invalid type: string \"a\\\"b\\n\", expected a boolean"},
       {R"({"visible":[]})", "invalid type: sequence, expected a boolean"},

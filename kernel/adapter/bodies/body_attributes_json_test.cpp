@@ -87,7 +87,7 @@ TEST(BodyAttributesText, RefusesMalformedTablesNamingWhatWasExpected) {
       {with_faces(R"({"attrs":{"n":{"values":{"1":{"bool":true}}}}})"),
        "unknown variant `bool`, expected one of `F32`, `F64`, `Vec3`, `Color`, `Bool`, `String`, `IdSet`"},
       {with_faces(R"({"attrs":{"n":{"values":{"1":{"Vec3":[1,2]}}}}})"), "invalid length 2, expected an array of length 3"},
-      {with_faces(R"({"attrs":{"n":{"values":{"1":{"F32":1e39}}}}})"), "invalid value: floating point `1e39`, expected f32"},
+      {with_faces(R"({"attrs":{"n":{"values":{"1":{"F32":1e39}}}}})"), "invalid value: floating point `1" + std::string(39, '0') + ".0`, expected f32"},
       {with_faces(R"({"attrs":{"n":{"values":{"1":{"F64":"1"}}}}})"), R"(invalid type: string "1", expected f64)"},
       {with_faces(R"({"attrs":{"n":{"values":{"1":{"IdSet":[1.0]}}}}})"), "invalid type: floating point `1.0`, expected u64"},
   };
