@@ -8,13 +8,13 @@
 namespace vantorel::base::json {
 
 namespace {
-using E = core::sketch::SketchEdit;
+using E = core::sketch::edit::SketchEdit;
 }
 
 template <>
-struct Mapping<core::sketch::OffsetCap> : UnitEnumMapping<core::sketch::OffsetCap> {
-  static const UnitEnum<core::sketch::OffsetCap>& description() {
-    using core::sketch::OffsetCap;
+struct Mapping<core::sketch::edit::OffsetCap> : UnitEnumMapping<core::sketch::edit::OffsetCap> {
+  static const UnitEnum<core::sketch::edit::OffsetCap>& description() {
+    using core::sketch::edit::OffsetCap;
     static const UnitEnum<OffsetCap> e(
         "OffsetCap", {{"arc", OffsetCap::kArc}, {"line", OffsetCap::kLine}, {"none", OffsetCap::kNone}});
     return e;
@@ -98,7 +98,7 @@ struct Mapping<E::Kind> : EnumMapping<E::Kind> {
 
 }  // namespace vantorel::base::json
 
-namespace vantorel::core::sketch {
+namespace vantorel::core::sketch::edit {
 
 base::Result<SketchEdit, std::string> SketchEdit::deserialize(const base::json::Value& value) {
   auto read = base::json::from_value<Kind>(value);
@@ -106,4 +106,4 @@ base::Result<SketchEdit, std::string> SketchEdit::deserialize(const base::json::
   return SketchEdit{std::move(read.value())};
 }
 
-}  // namespace vantorel::core::sketch
+}  // namespace vantorel::core::sketch::edit

@@ -18,7 +18,7 @@
 #include "base/json/value.hpp"
 #include "base/result.hpp"
 
-namespace vantorel::core::sketch {
+namespace vantorel::core::sketch::edit {
 
 using EditVector = std::array<double, 2>;
 using EditPoint3 = std::array<double, 3>;
@@ -141,4 +141,4 @@ struct SketchEdit {
   static base::Result<SketchEdit, std::string> deserialize(const base::json::Value& value);
 };
 
-}  // namespace vantorel::core::sketch
+}  // namespace vantorel::core::sketch::edit

@@ -7,7 +7,7 @@
 
 #include "base/json/json.hpp"
 
-namespace vantorel::core::sketch {
+namespace vantorel::core::sketch::edit {
 namespace {
 
 namespace json = base::json;
@@ -156,4 +156,4 @@ TEST(SketchEditRead, ReportsTheFirstFaultInKeyOrder) {
 }
 
 }  // namespace
-}  // namespace vantorel::core::sketch
+}  // namespace vantorel::core::sketch::edit

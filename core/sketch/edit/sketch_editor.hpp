@@ -1,0 +1,74 @@
+#pragma once
+// The working state of one batch of sketch edits. The batch's caller builds
+// one editor from a sketch's lists, applies the edits in order and, at the
+// first failure, discards the editor: the lists here are copies, so a failed
+// batch leaves the sketch as it was.
+//
+// Ids: a new id is its prefix and one more than the largest number after
+// that prefix among `used_ids`, which holds every id present when the batch
+// started and every id handed out since; nothing leaves it, so an id is
+// never handed out twice in a batch.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "base/result.hpp"
+#include "core/part/sketch/constraints.hpp"
+#include "core/part/sketch/dimensions.hpp"
+#include "core/part/sketch/entities.hpp"
+#include "core/sketch/edit/sketch_edit.hpp"
+
+namespace vantorel::core::sketch::edit {
+
+using EditResult = base::Result<void, std::string>;
+
+class SketchEditor {
+ public:
+  SketchEditor(std::vector<part::SketchEntity> entities, std::vector<part::SketchConstraint> constraints,
+               std::vector<part::SketchDimension> dimensions);
+
+  std::vector<part::SketchEntity> entities;
+  std::vector<part::SketchConstraint> constraints;
+  std::vector<part::SketchDimension> dimensions;
+  std::vector<std::string> created;  // in creation order
+  std::vector<std::string> notes;    // in the order they arise
+  std::unordered_set<std::string> used_ids;  // membership only, never iterated for order
+  double scale = 1.0;                        // max(1, diagonal of the entities' box)
+  double tolerance = 1e-6;                   // kToleranceOfScale × scale
+
+  // Applies one edit. On failure the editor may hold part of the edit: the
+  // caller drops it.
+  EditResult apply(const SketchEdit& edit);
+
+  // A new id after `prefix`, recorded in `used_ids`.
+  std::string fresh_id(std::string_view prefix);
+  // Gives `entity` a fresh id by its kind, appends it, records it in
+  // `created`; returns the id.
+  std::string add_entity(part::SketchEntity entity);
+  // Appends a constraint with a fresh "k" id.
+  void add_relation(part::ConstraintKind kind, std::vector<std::string> refs);
+  // Appends a dimension with a fresh "d" id.
+  void add_dimension(part::SketchDimension dimension);
+
+  // Relation upkeep while geometry changes; `op` names the edit in notes
+  // ("trim: removed k3, d2").
+  void drop_length_dimensions(std::string_view id, std::string_view op);
+  void drop_relations_on_refs(const std::vector<std::string>& refs, std::string_view op);
+  void add_end_on_curve(std::string_view id, std::string_view end, std::string_view curve_id);
+  void rename_refs(std::string_view old_ref, std::string_view new_ref);
+  void delete_entities(const std::vector<std::string>& ids);
+
+ private:
+  // Set when fresh_id found no number left after a prefix; apply fails the
+  // edit then, so an exhausted prefix never yields a reused id.
+  std::optional<std::string> exhausted_prefix_;
+  EditResult dispatch(const SketchEdit& edit);
+};
+
+// The relations that no longer resolve after a batch are dropped, in order,
+// with one note "removed relations that no longer apply: <labels>".
+void remove_unresolved_relations(SketchEditor& editor);
+
+}  // namespace vantorel::core::sketch::edit
