@@ -75,3 +75,26 @@ TEST(SketchEditor, ProjectAddsPointsTiedToModelEdges) {
 
 }  // namespace
 }  // namespace vantorel::core::sketch::edit
+
+#include "core/sketch/edit/edit_batch.hpp"
+
+namespace vantorel::core::sketch::edit {
+namespace {
+
+TEST(EditBatch, FirstFailureEndsTheBatchWithItsIndex) {
+  const SketchEditor start = fixture();
+  const std::vector<SketchEdit> edits{{SketchEdit::Delete{{"l1"}}}, {SketchEdit::Construction{{"l1"}, true}}};
+  auto failed = apply_sketch_edits(start.entities, start.constraints, start.dimensions, edits);
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error(), "edits[1]: unknown sketch entity 'l1'");
+
+  const std::vector<SketchEdit> good{{SketchEdit::Project{{{0, 0, 1}}, std::nullopt, false}},
+                                     {SketchEdit::Delete{{"p3"}}}};
+  auto done = apply_sketch_edits(start.entities, start.constraints, start.dimensions, good);
+  ASSERT_TRUE(done.has_value()) << done.error();
+  EXPECT_TRUE(done.value().created.empty());  // p3 was made and deleted again
+  EXPECT_EQ(done.value().entities.size(), 2u);
+}
+
+}  // namespace
+}  // namespace vantorel::core::sketch::edit
