@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/result.hpp"
@@ -19,6 +20,7 @@
 #include "core/part/sketch/dimensions.hpp"
 #include "core/part/sketch/entities.hpp"
 #include "core/sketch/edit/sketch_edit.hpp"
+#include "core/sketch/edit/sketch_transform.hpp"
 
 namespace vantorel::core::sketch::edit {
 
@@ -59,6 +61,17 @@ class SketchEditor {
   void add_end_on_curve(std::string_view id, std::string_view end, std::string_view curve_id);
   void rename_refs(std::string_view old_ref, std::string_view new_ref);
   void delete_entities(const std::vector<std::string>& ids);
+
+  // Moves the selection by transforms[0] in place (relations to geometry
+  // that stayed, and kinds the class does not keep, are removed with a
+  // note), or copies it once per transform with the relations that lie
+  // wholly in the selection. A repeated id counts once.
+  EditResult transform_entities(const std::vector<std::string>& ids, const std::vector<SketchTransform>& transforms,
+                                bool copy, TransformClass kind);
+  // One transformed copy of each entity, added with fresh ids; returns the
+  // (source, copy) id pairs in selection order.
+  base::Result<std::vector<std::pair<std::string, std::string>>, std::string> copy_entities(
+      const std::vector<std::string>& ids, const SketchTransform& transform, TransformClass kind);
 
  private:
   // Set when fresh_id found no number left after a prefix; apply fails the

@@ -16,16 +16,6 @@ EditResult apply_split(SketchEditor&, const std::string&, EditVector) { return u
 EditResult apply_offset(SketchEditor&, const SketchEdit::Offset&) { return unavailable("offset"); }
 EditResult apply_fillet(SketchEditor&, const SketchEdit::Fillet&) { return unavailable("fillet"); }
 EditResult apply_chamfer(SketchEditor&, const SketchEdit::Chamfer&) { return unavailable("chamfer"); }
-EditResult apply_mirror(SketchEditor&, const SketchEdit::Mirror&) { return unavailable("mirror"); }
-EditResult apply_move(SketchEditor&, const SketchEdit::Move&) { return unavailable("move"); }
-EditResult apply_rotate(SketchEditor&, const SketchEdit::Rotate&) { return unavailable("rotate"); }
-EditResult apply_scale(SketchEditor&, const SketchEdit::Scale&) { return unavailable("scale"); }
-EditResult apply_linear_pattern(SketchEditor&, const SketchEdit::LinearPattern&) {
-  return unavailable("linear_pattern");
-}
-EditResult apply_circular_pattern(SketchEditor&, const SketchEdit::CircularPattern&) {
-  return unavailable("circular_pattern");
-}
 EditResult apply_explode(SketchEditor&, const std::string&) { return unavailable("explode"); }
 
 }  // namespace vantorel::core::sketch::edit
