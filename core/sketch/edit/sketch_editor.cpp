@@ -100,17 +100,38 @@ SketchEditor::SketchEditor(std::vector<part::SketchEntity> entities_in,
 }
 
 std::string SketchEditor::fresh_id(std::string_view prefix) {
-  unsigned long long n = 0;
-  for (const std::string& id : used_ids) {
-    if (auto v = largest_id_number(prefix, id)) n = std::max(n, *v);
+  if (used_ids.size() != counted_ids_) {
+    largest_by_prefix_.clear();
+    counted_ids_ = used_ids.size();
   }
+  auto cached = largest_by_prefix_.find(std::string(prefix));
+  if (cached == largest_by_prefix_.end()) {
+    unsigned long long n = 0;
+    for (const std::string& id : used_ids) {
+      if (auto v = largest_id_number(prefix, id)) n = std::max(n, *v);
+    }
+    cached = largest_by_prefix_.emplace(std::string(prefix), n).first;
+  }
+  const unsigned long long n = cached->second;
   if (n == std::numeric_limits<unsigned long long>::max()) {
     if (!exhausted_prefix_) exhausted_prefix_ = std::string(prefix);
     // Never stored: apply fails the edit that asked for it.
     return std::string(prefix) + "+";
   }
   std::string id = std::string(prefix) + std::to_string(n + 1);
-  used_ids.insert(id);
+  // The new id may also be a number after another cached prefix that it
+  // begins with (a caller's own prefix such as "l1" beside "l"): those
+  // entries are counted again when next asked for.
+  for (auto it = largest_by_prefix_.begin(); it != largest_by_prefix_.end();) {
+    if (it->first != prefix && id.starts_with(it->first)) {
+      it = largest_by_prefix_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  cached = largest_by_prefix_.find(std::string(prefix));
+  cached->second = n + 1;
+  if (used_ids.insert(id).second) ++counted_ids_;
   return id;
 }
 

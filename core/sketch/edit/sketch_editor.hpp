@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -77,6 +78,11 @@ class SketchEditor {
   // Set when fresh_id found no number left after a prefix; apply fails the
   // edit then, so an exhausted prefix never yields a reused id.
   std::optional<std::string> exhausted_prefix_;
+  // The largest number in use after each prefix asked for, valid while
+  // used_ids holds `counted_ids_` entries (an insertion from outside the
+  // editor changes the count and empties the cache).
+  std::unordered_map<std::string, unsigned long long> largest_by_prefix_;
+  std::size_t counted_ids_ = 0;
   EditResult dispatch(const SketchEdit& edit);
 };
 
