@@ -16,6 +16,5 @@ EditResult apply_split(SketchEditor&, const std::string&, EditVector) { return u
 EditResult apply_offset(SketchEditor&, const SketchEdit::Offset&) { return unavailable("offset"); }
 EditResult apply_fillet(SketchEditor&, const SketchEdit::Fillet&) { return unavailable("fillet"); }
 EditResult apply_chamfer(SketchEditor&, const SketchEdit::Chamfer&) { return unavailable("chamfer"); }
-EditResult apply_explode(SketchEditor&, const std::string&) { return unavailable("explode"); }
 
 }  // namespace vantorel::core::sketch::edit
