@@ -3,6 +3,7 @@
 // solved and built into regions, as an edited sketch is used.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -55,16 +56,36 @@ inline SketchRegions solved_regions(const SketchEditBatch& batch, SketchSolveRes
   return std::move(regions.value());
 }
 
-// The area of a region loop from its polygon (positive counter-clockwise).
+// The exact signed area of a region loop: the shoelace sum of the chords
+// plus the circular segment of each arc (positive counter-clockwise).
 inline double polygon_area(const RegionLoop& loop) {
-  const std::vector<Point2> p = loop.polygon();
+  if (const auto* c = std::get_if<RegionLoop::Circle>(&loop.kind)) return 3.141592653589793 * c->radius * c->radius;
+  const auto& chain = std::get<RegionLoop::Chain>(loop.kind);
   double area = 0.0;
-  for (std::size_t i = 0; i < p.size(); ++i) {
-    const Point2& a = p[i];
-    const Point2& b = p[(i + 1) % p.size()];
-    area += a.x * b.y - b.x * a.y;
+  Point2 a = chain.start;
+  for (const PathSegment& s : chain.segments) {
+    const Point2 b = s.end();
+    area += (a.x * b.y - b.x * a.y) / 2;
+    if (const auto* arc = std::get_if<PathSegment::Arc>(&s.kind)) {
+      const Point2 m = arc->through;
+      const double d = 2 * (a.x * (m.y - b.y) + m.x * (b.y - a.y) + b.x * (a.y - m.y));
+      const double ux = ((a.x * a.x + a.y * a.y) * (m.y - b.y) + (m.x * m.x + m.y * m.y) * (b.y - a.y) +
+                         (b.x * b.x + b.y * b.y) * (a.y - m.y)) / d;
+      const double uy = ((a.x * a.x + a.y * a.y) * (b.x - m.x) + (m.x * m.x + m.y * m.y) * (a.x - b.x) +
+                         (b.x * b.x + b.y * b.y) * (m.x - a.x)) / d;
+      const double r = std::hypot(a.x - ux, a.y - uy);
+      const auto turn = [&](Point2 p, Point2 q) {
+        const double px = p.x - ux, py = p.y - uy, qx = q.x - ux, qy = q.y - uy;
+        return std::atan2(px * qy - py * qx, px * qx + py * qy);
+      };
+      const double sweep = turn(a, m) + turn(m, b);
+      area += r * r / 2 * (sweep - std::sin(sweep));
+    } else if (std::holds_alternative<PathSegment::Cubic>(s.kind)) {
+      ADD_FAILURE() << "cubic segment in a test loop";
+    }
+    a = b;
   }
-  return area / 2;
+  return area;
 }
 
 }  // namespace vantorel::core::sketch::edit::testing

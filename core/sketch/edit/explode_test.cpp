@@ -41,7 +41,7 @@ TEST(ExplodeEdit, SlotBecomesLinesAndArcsThatStillBoundItsArea) {
   }
   const SketchRegions regions = testing::solved_regions(batch);
   ASSERT_EQ(regions.loops.size(), 1u);
-  EXPECT_NEAR(std::fabs(testing::polygon_area(regions.loops[0])), 40 + std::numbers::pi * 4, 0.05);
+  EXPECT_NEAR(std::fabs(testing::polygon_area(regions.loops[0])), 40 + std::numbers::pi * 4, 1e-6);
 }
 
 TEST(ExplodeEdit, ArcSlotAndConstructionPieces) {

@@ -14,7 +14,5 @@ EditResult apply_trim(SketchEditor&, const std::string&, EditVector) { return un
 EditResult apply_extend(SketchEditor&, const std::string&, EditVector) { return unavailable("extend"); }
 EditResult apply_split(SketchEditor&, const std::string&, EditVector) { return unavailable("split"); }
 EditResult apply_offset(SketchEditor&, const SketchEdit::Offset&) { return unavailable("offset"); }
-EditResult apply_fillet(SketchEditor&, const SketchEdit::Fillet&) { return unavailable("fillet"); }
-EditResult apply_chamfer(SketchEditor&, const SketchEdit::Chamfer&) { return unavailable("chamfer"); }
 
 }  // namespace vantorel::core::sketch::edit

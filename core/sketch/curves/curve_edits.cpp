@@ -1,0 +1,79 @@
+#include "core/sketch/curves/curve_edits.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantorel::core::sketch {
+
+namespace {
+
+// Shorter lines have no direction.
+constexpr double kZeroLine = 1e-300;
+// Lengthening of a line: 20 sketch scales plus a fixed metre.
+constexpr double kExtendScales = 20.0;
+constexpr double kExtendFixed = 1000.0;
+// An offset arc needs a radius above this fraction of max(r, 1).
+constexpr double kMinOffsetRadius = 1e-9;
+// A foot counts as on the curve within this many tolerances.
+constexpr double kFootTolerances = 100.0;
+
+}  // namespace
+
+Curve2d reversed_curve(const Curve2d& c) {
+  if (const auto* l = std::get_if<Curve2d::Line>(&c.kind)) return Curve2d{Curve2d::Line{l->end, l->start}};
+  if (const auto* a = std::get_if<Curve2d::Arc>(&c.kind)) {
+    return Curve2d{Curve2d::Arc{a->radius, a->start_angle + a->sweep, -a->sweep, a->center}};
+  }
+  if (const auto* e = std::get_if<Curve2d::Ellipse>(&c.kind)) {
+    return Curve2d{Curve2d::Ellipse{e->start + e->sweep, -e->sweep, e->center, e->major, e->minor}};
+  }
+  Curve2d::Bezier b = std::get<Curve2d::Bezier>(c.kind);
+  std::reverse(b.segments.begin(), b.segments.end());
+  for (BezierSegment& s : b.segments) std::reverse(s.begin(), s.end());
+  return Curve2d{b};
+}
+
+std::optional<Curve2d> extend_curve(const Curve2d& c, double length_scale) {
+  if (const auto* l = std::get_if<Curve2d::Line>(&c.kind)) {
+    const double dx = l->end.x - l->start.x, dy = l->end.y - l->start.y;
+    const double len = std::hypot(dx, dy);
+    if (!(len > kZeroLine) || !std::isfinite(len)) return std::nullopt;
+    const double g = kExtendScales * length_scale + kExtendFixed;
+    const double ux = dx / len, uy = dy / len;
+    return Curve2d{Curve2d::Line{{l->start.x - g * ux, l->start.y - g * uy}, {l->end.x + g * ux, l->end.y + g * uy}}};
+  }
+  if (const auto* a = std::get_if<Curve2d::Arc>(&c.kind)) {
+    return Curve2d{Curve2d::Arc{a->radius, 0.0, kFullTurn, a->center}};
+  }
+  return c;
+}
+
+base::Result<Curve2d, std::string> offset_curve(const Curve2d& c, double d) {
+  if (const auto* l = std::get_if<Curve2d::Line>(&c.kind)) {
+    const double dx = l->end.x - l->start.x, dy = l->end.y - l->start.y;
+    const double len = std::hypot(dx, dy);
+    if (!(len > kZeroLine) || !std::isfinite(len)) return base::Err(std::string("zero-length line"));
+    const double nx = -dy / len, ny = dx / len;
+    return Curve2d{Curve2d::Line{{l->start.x + d * nx, l->start.y + d * ny}, {l->end.x + d * nx, l->end.y + d * ny}}};
+  }
+  if (const auto* a = std::get_if<Curve2d::Arc>(&c.kind)) {
+    const double r = a->sweep > 0 ? a->radius - d : a->radius + d;
+    if (!(r > std::max(a->radius, 1.0) * kMinOffsetRadius)) {
+      return base::Err(std::string("the offset is larger than the arc radius"));
+    }
+    return Curve2d{Curve2d::Arc{r, a->start_angle, a->sweep, a->center}};
+  }
+  return base::Err(std::string("only lines and arcs can be offset here"));
+}
+
+std::optional<std::pair<Point2, double>> foot_on_extended_curve(const Curve2d& c, Point2 p, double length_scale,
+                                                                double tol) {
+  const std::optional<Curve2d> x = extend_curve(c, length_scale);
+  if (!x) return std::nullopt;
+  const Point2 f = x->point_at(x->closest_param(p).t);
+  const ClosestParam on = c.closest_param(f);
+  if (!(on.distance <= kFootTolerances * tol)) return std::nullopt;
+  return std::make_pair(f, on.t);
+}
+
+}  // namespace vantorel::core::sketch
