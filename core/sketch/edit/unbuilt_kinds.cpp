@@ -10,8 +10,6 @@ EditResult unavailable(const char* kind) {
 }
 }  // namespace
 
-EditResult apply_trim(SketchEditor&, const std::string&, EditVector) { return unavailable("trim"); }
-EditResult apply_extend(SketchEditor&, const std::string&, EditVector) { return unavailable("extend"); }
 EditResult apply_offset(SketchEditor&, const SketchEdit::Offset&) { return unavailable("offset"); }
 
 }  // namespace vantorel::core::sketch::edit
