@@ -5,7 +5,11 @@
 //                        relations, in place;
 //   linear_pattern_1000: a 10-line selection patterned 10 x 10 on a sketch of
 //                        1,000 lines (99 instances, relations copied);
-//   mirror_500:          500 lines mirrored about the y axis.
+//   mirror_500:          500 lines mirrored about the y axis;
+//   trim_1000:           the middle of one long line trimmed out of a sketch
+//                        of 1,000 lines crossing it;
+//   intersect_2x1000:    two curves of 1,000 Bézier segments each, crossing
+//                        1,000 times (each pair of segments at its middle).
 // Counters: per_edit_ms (time of one edit), items (entities and relations made).
 #include <benchmark/benchmark.h>
 
@@ -13,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/sketch/curves/curve_intersection.hpp"
 #include "core/sketch/edit/edit_batch.hpp"
 
 namespace {
@@ -101,6 +106,42 @@ void mirror_500(benchmark::State& state) {
   run(state, lists, {{SketchEdit::Mirror{ids, "y_axis"}}});
 }
 BENCHMARK(mirror_500)->Unit(benchmark::kMillisecond);
+
+void trim_1000(benchmark::State& state) {
+  Lists lists;
+  lists.entities.push_back(line("l1", 0, 0, 1000, 0));
+  for (int i = 0; i < 999; ++i) {
+    const double x = 0.5 + i;
+    lists.entities.push_back(line("l" + std::to_string(i + 2), x, -1, x, 1));
+  }
+  run(state, lists, {{SketchEdit::Trim{"l1", {500.2, 0.1}}}});
+}
+BENCHMARK(trim_1000)->Unit(benchmark::kMillisecond);
+
+// A zigzag of n straight Bézier segments between y = -1 and y = 1, and its
+// mirror image: segment i of each crosses segment i of the other.
+vantorel::core::sketch::Curve2d zigzag(int n, double sign) {
+  namespace sk = vantorel::core::sketch;
+  sk::Curve2d::Bezier chain;
+  for (int i = 0; i < n; ++i) {
+    const double y0 = (i % 2 == 0 ? -1.0 : 1.0) * sign;
+    chain.segments.push_back({sk::HomogeneousPoint{double(i), y0, 1.0}, sk::HomogeneousPoint{double(i + 1), -y0, 1.0}});
+  }
+  return sk::Curve2d{chain};
+}
+
+void intersect_2x1000(benchmark::State& state) {
+  const auto a = zigzag(1000, 1.0);
+  const auto b = zigzag(1000, -1.0);
+  std::size_t hits = 0;
+  for (auto _ : state) {
+    const auto found = vantorel::core::sketch::intersect_curves(a, b, 1e-5);
+    hits = found.size();
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["items"] = static_cast<double>(hits);
+}
+BENCHMARK(intersect_2x1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
