@@ -16,6 +16,8 @@ constexpr double kExtendFixed = 1000.0;
 constexpr double kMinOffsetRadius = 1e-9;
 // A foot counts as on the curve within this many tolerances.
 constexpr double kFootTolerances = 100.0;
+// A point lies on an elliptical arc or chain within this fraction of (size + 1).
+constexpr double kOnCurve = 1e-6;
 
 }  // namespace
 
@@ -31,6 +33,27 @@ Curve2d reversed_curve(const Curve2d& c) {
   std::reverse(b.segments.begin(), b.segments.end());
   for (BezierSegment& s : b.segments) std::reverse(s.begin(), s.end());
   return Curve2d{b};
+}
+
+std::optional<Curve2d> trim_curve_start(const Curve2d& c, Point2 p) {
+  if (const auto* l = std::get_if<Curve2d::Line>(&c.kind)) return Curve2d{Curve2d::Line{p, l->end}};
+  if (const auto* a = std::get_if<Curve2d::Arc>(&c.kind)) {
+    const double theta = std::atan2(p.y - a->center.y, p.x - a->center.x);
+    const double e = a->start_angle + a->sweep;
+    double sweep = 0.0;
+    if (a->sweep > 0) {
+      sweep = std::fmod(e - theta, kFullTurn);
+      if (sweep < 0) sweep += kFullTurn;
+    } else {
+      double back = std::fmod(theta - e, kFullTurn);
+      if (back < 0) back += kFullTurn;
+      sweep = -back;
+    }
+    return Curve2d{Curve2d::Arc{a->radius, theta, sweep, a->center}};
+  }
+  const ClosestParam on = c.closest_param(p);
+  if (!(on.distance < (c.size() + 1.0) * kOnCurve)) return std::nullopt;
+  return c.sub_curve(on.t, 1.0);
 }
 
 std::optional<Curve2d> extend_curve(const Curve2d& c, double length_scale) {

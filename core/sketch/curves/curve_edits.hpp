@@ -12,6 +12,9 @@ namespace vantorel::core::sketch {
 
 // The same points from end to start.
 Curve2d reversed_curve(const Curve2d& c);
+// The part of c from p to its end (a line from p itself, an arc from p's
+// angle); none when p is off an elliptical arc or chain.
+std::optional<Curve2d> trim_curve_start(const Curve2d& c, Point2 p);
 // A line lengthened by 20·L + 1000 at both ends, an arc made the full
 // counter-clockwise circle, other forms unchanged; none for a zero-length line.
 std::optional<Curve2d> extend_curve(const Curve2d& c, double length_scale);
