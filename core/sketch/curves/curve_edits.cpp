@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
+
+#include "core/sketch/curves/curve_entities.hpp"
+#include "core/sketch/curves/spline.hpp"
 
 namespace vantorel::core::sketch {
 
@@ -18,6 +22,34 @@ constexpr double kMinOffsetRadius = 1e-9;
 constexpr double kFootTolerances = 100.0;
 // A point lies on an elliptical arc or chain within this fraction of (size + 1).
 constexpr double kOnCurve = 1e-6;
+
+// Elliptical arcs and chains are sampled, each sample moved along its left
+// normal, and a spline fitted through the moved samples.
+constexpr double kOffsetSampling = 2e-5;
+constexpr std::size_t kMinOffsetSamples = 16;
+constexpr std::size_t kMaxOffsetSamples = 300;
+
+base::Result<Curve2d, std::string> sampled_offset(const Curve2d& c, double d) {
+  const bool closed = curve_is_closed(c);
+  const std::size_t k = c.tessellate(std::max(c.size(), 1e-9) * kOffsetSampling).size();
+  const std::size_t n = std::clamp<std::size_t>((k + 1) / 2, kMinOffsetSamples, kMaxOffsetSamples);
+  std::vector<Point2> q;
+  const std::size_t count = closed ? n : n + 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double t = static_cast<double>(i) / static_cast<double>(n);
+    const Point2 p = c.point_at(t), tangent = c.tangent_at(t);
+    q.push_back({p.x - d * tangent.y, p.y + d * tangent.x});
+  }
+  if (closed) return fit_spline_through_points(q, true, std::nullopt, std::nullopt);
+  auto first = fit_spline_through_points(q, false, std::nullopt, std::nullopt);
+  if (!first) return first;
+  const Point2 t0 = c.tangent_at(0.0), t1 = c.tangent_at(1.0);
+  const std::size_t m = q.size();
+  const double h0 = std::hypot(q[1].x - q[0].x, q[1].y - q[0].y) / 3;
+  const double h1 = std::hypot(q[m - 1].x - q[m - 2].x, q[m - 1].y - q[m - 2].y) / 3;
+  auto second = fit_spline_through_points(q, false, Point2{t0.x * h0, t0.y * h0}, Point2{-t1.x * h1, -t1.y * h1});
+  return second ? second : first;
+}
 
 }  // namespace
 
@@ -86,7 +118,7 @@ base::Result<Curve2d, std::string> offset_curve(const Curve2d& c, double d) {
     }
     return Curve2d{Curve2d::Arc{r, a->start_angle, a->sweep, a->center}};
   }
-  return base::Err(std::string("only lines and arcs can be offset here"));
+  return sampled_offset(c, d);
 }
 
 std::optional<std::pair<Point2, double>> foot_on_extended_curve(const Curve2d& c, Point2 p, double length_scale,

@@ -18,8 +18,8 @@ std::optional<Curve2d> trim_curve_start(const Curve2d& c, Point2 p);
 // A line lengthened by 20·L + 1000 at both ends, an arc made the full
 // counter-clockwise circle, other forms unchanged; none for a zero-length line.
 std::optional<Curve2d> extend_curve(const Curve2d& c, double length_scale);
-// Moved sideways by d (positive: to the left of the direction). Lines and
-// circular arcs only; other forms are refused with a sentence.
+// Moved sideways by d (positive: to the left of the direction); elliptical
+// arcs and chains by a spline fitted through offset samples.
 base::Result<Curve2d, std::string> offset_curve(const Curve2d& c, double d);
 // The foot of p on the extension of c and the parameter on c nearest to it;
 // none when the foot lies farther than 100·tol from c.
