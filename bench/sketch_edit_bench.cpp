@@ -6,6 +6,8 @@
 //   linear_pattern_1000: a 10-line selection patterned 10 x 10 on a sketch of
 //                        1,000 lines (99 instances, relations copied);
 //   mirror_500:          500 lines mirrored about the y axis;
+//   offset_chain_500:    one open chain of 500 lines (a zigzag) offset to
+//                        both sides with line caps;
 //   trim_1000:           the middle of one long line trimmed out of a sketch
 //                        of 1,000 lines crossing it;
 //   intersect_2x1000:    two curves of 1,000 Bézier segments each, crossing
@@ -106,6 +108,18 @@ void mirror_500(benchmark::State& state) {
   run(state, lists, {{SketchEdit::Mirror{ids, "y_axis"}}});
 }
 BENCHMARK(mirror_500)->Unit(benchmark::kMillisecond);
+
+void offset_chain_500(benchmark::State& state) {
+  Lists lists;
+  std::vector<std::string> ids;
+  for (int i = 0; i < 500; ++i) {
+    const double y0 = i % 2 == 0 ? 0.0 : 3.0;
+    ids.push_back("l" + std::to_string(i + 1));
+    lists.entities.push_back(line(ids.back(), 4.0 * i, y0, 4.0 * (i + 1), 3.0 - y0));
+  }
+  run(state, lists, {{SketchEdit::Offset{ids, 0.5, std::nullopt, true, edit::OffsetCap::kLine, false}}});
+}
+BENCHMARK(offset_chain_500)->Unit(benchmark::kMillisecond);
 
 void trim_1000(benchmark::State& state) {
   Lists lists;
