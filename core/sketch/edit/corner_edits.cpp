@@ -12,6 +12,7 @@
 #include "base/number_text.hpp"
 #include "base/total_order.hpp"
 #include "core/sketch/curves/curve_edits.hpp"
+#include "core/sketch/curves/curve_intersection.hpp"
 #include "core/sketch/edit/edit_kinds_impl.hpp"
 #include "core/sketch/edit/edit_tolerances.hpp"
 #include "core/sketch/edit/entity_ids.hpp"
@@ -88,51 +89,6 @@ base::Result<SketchCorner, std::string> resolve_corner(const SketchEditor& edito
   return SketchCorner{p, out[0], out[1]};
 }
 
-// The crossings of two extended curves, each an infinite-enough line or a
-// full circle.
-std::vector<Point2> crossings(const Curve2d& a, const Curve2d& b, double tol) {
-  std::vector<Point2> out;
-  const auto* la = std::get_if<Curve2d::Line>(&a.kind);
-  const auto* lb = std::get_if<Curve2d::Line>(&b.kind);
-  const auto* ca = std::get_if<Curve2d::Arc>(&a.kind);
-  const auto* cb = std::get_if<Curve2d::Arc>(&b.kind);
-  const auto line_circle = [&](const Curve2d::Line& l, const Curve2d::Arc& c) {
-    const double dx = l.end.x - l.start.x, dy = l.end.y - l.start.y;
-    const double len = std::hypot(dx, dy);
-    const double ux = dx / len, uy = dy / len;
-    const double along = (c.center.x - l.start.x) * ux + (c.center.y - l.start.y) * uy;
-    const Point2 foot{l.start.x + along * ux, l.start.y + along * uy};
-    const double h = dist(foot, c.center);
-    if (h > c.radius + tol) return;
-    const double half = h >= c.radius ? 0.0 : std::sqrt(c.radius * c.radius - h * h);
-    out.push_back({foot.x - half * ux, foot.y - half * uy});
-    if (half > 0) out.push_back({foot.x + half * ux, foot.y + half * uy});
-  };
-  if (la && lb) {
-    const double d1x = la->end.x - la->start.x, d1y = la->end.y - la->start.y;
-    const double d2x = lb->end.x - lb->start.x, d2y = lb->end.y - lb->start.y;
-    const double den = d1x * d2y - d1y * d2x;
-    if (std::fabs(den) <= 1e-300) return out;
-    const double t = ((lb->start.x - la->start.x) * d2y - (lb->start.y - la->start.y) * d2x) / den;
-    out.push_back({la->start.x + t * d1x, la->start.y + t * d1y});
-  } else if (la && cb) {
-    line_circle(*la, *cb);
-  } else if (ca && lb) {
-    line_circle(*lb, *ca);
-  } else if (ca && cb) {
-    const double d = dist(ca->center, cb->center);
-    if (d <= 1e-300 || d > ca->radius + cb->radius + tol || d < std::fabs(ca->radius - cb->radius) - tol) return out;
-    const double x = (d * d + ca->radius * ca->radius - cb->radius * cb->radius) / (2 * d);
-    const double h2 = ca->radius * ca->radius - x * x;
-    const double h = h2 > 0 ? std::sqrt(h2) : 0.0;
-    const double ux = (cb->center.x - ca->center.x) / d, uy = (cb->center.y - ca->center.y) / d;
-    const Point2 m{ca->center.x + x * ux, ca->center.y + x * uy};
-    out.push_back({m.x - h * uy, m.y + h * ux});
-    if (h > 0) out.push_back({m.x + h * uy, m.y - h * ux});
-  }
-  return out;
-}
-
 }  // namespace
 
 EditResult apply_fillet(SketchEditor& editor, const SketchEdit::Fillet& edit) {
@@ -157,11 +113,12 @@ EditResult apply_fillet(SketchEditor& editor, const SketchEdit::Fillet& edit) {
   const std::optional<Curve2d> e2 = extend_curve(o2.value(), editor.scale);
   if (!e1 || !e2) return base::Err(std::string("cannot extend"));
   const double tol = std::max(kToleranceOfScale * editor.scale, kMinFootTolerance);
-  const std::vector<Point2> hits = crossings(*e1, *e2, tol);
+  const auto hits = intersect_curves(*e1, *e2, tol);
   if (hits.empty()) return base::Err(std::string("the fillet does not fit between these entities"));
-  Point2 x = hits.front();
-  for (const Point2& h : hits) {
-    if (base::total_order_less(dist(h, c.point), dist(x, c.point))) x = h;
+  Point2 x = e1->point_at(hits.front().first);
+  for (const auto& h : hits) {
+    const Point2 p = e1->point_at(h.first);
+    if (base::total_order_less(dist(p, c.point), dist(x, c.point))) x = p;
   }
   const std::string radius_text = base::plain_number(r);
   const auto f1 = foot_on_extended_curve(c.first.curve, x, editor.scale, tol);
