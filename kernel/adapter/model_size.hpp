@@ -13,10 +13,11 @@ namespace vantorel::kernel::adapter {
 inline constexpr double kLargestModelCoordinate = 1e12;
 
 // The thinnest wall or sweep a body may have, as a fraction of its largest
-// extent: five times the 2e-5 of the diagonal to which the kernel measures
-// bodies, so that a wall spans several measuring steps and its volume is
-// not lost between them.
-inline constexpr double kThinnestWallFraction = 1e-4;
+// extent: the 2e-5 of the diagonal to which the kernel measures bodies. Below
+// it walls fall between the measuring steps: a shell wall of 6e-7 of the
+// diagonal measured a quarter short, a revolved sweep of 2.5e-6 of the
+// profile's size measured 56 % of its volume.
+inline constexpr double kThinnestWallFraction = 2e-5;
 
 // Whether every coordinate of the point lies within the model space (false
 // for NaN and infinities).

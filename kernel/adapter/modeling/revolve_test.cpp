@@ -266,7 +266,7 @@ TEST(Revolve, RefusalsAreExactSentences) {
        "choose an axis that lies in the profile's plane", K::Invalid},
       {square, kOrigin, kUp, 1e-4,
        "revolve angle is too small for the profile (its widest sweep 3.5e-6 is thinner than "
-       "1.4e-4)",
+       "2.8e-5)",
        std::nullopt, K::Invalid},
   };
   for (const Case& c : cases) {

@@ -77,7 +77,7 @@ TEST(ShellOperation, BadThicknessesAreRefusedInWords) {
   auto thin = shell_operation(cube, 2e-6, top);
   ASSERT_FALSE(thin.has_value());
   EXPECT_EQ(thin.error(), KernelError::invalid("shell thickness is too small for the body (got "
-                                               "0.000002, at least 1.7e-3 for its size 17.321)"));
+                                               "0.000002, at least 3.5e-4 for its size 17.321)"));
   // The body is looked at before the thickness.
   auto mesh = std::make_shared<meshing::MeshOnlyBody>();
   mesh->reason = "no surfaces";
