@@ -4,7 +4,10 @@
 //   * deserializing never throws and refuses only as an unreadable text
 //     (kind 3), never as a crash inside the conversion;
 //   * a text that reads writes again, and that text reads back and writes to
-//     the same bytes.
+//     the same bytes;
+//   * the kernel's reader, which adds the validity check, refuses a readable
+//     text only as an unreadable one too (a stop inside the check would be a
+//     crash).
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,12 +18,21 @@
 namespace {
 
 using vantorel::kernel::adapter::deserialize_body_operation;
+using vantorel::kernel::adapter::deserialize_valid_body_operation;
 using vantorel::kernel::adapter::KernelErrorKind;
 using vantorel::kernel::adapter::serialize_body_operation;
 
 void one(std::span<const std::uint8_t> data) {
   const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
   auto body = deserialize_body_operation(text);
+  // The check meshes every body it reads, about a millisecond each: every
+  // eighth readable text goes through it, which keeps the short pass short.
+  static unsigned long readable = 0;
+  if (body && readable++ % 8 == 0) {
+    auto checked = deserialize_valid_body_operation(text);
+    if (!checked && checked.error().kind != KernelErrorKind::Parse)
+      vantorel::fuzz::fail("checked reading: " + checked.error().message, data);
+  }
   if (!body) {
     if (body.error().kind != KernelErrorKind::Parse) vantorel::fuzz::fail(body.error().message, data);
     return;

@@ -4,7 +4,8 @@
 // Checks: the face-distance query refuses exactly the points with a
 // coordinate that is not finite and otherwise answers one record per face, in
 // order, each distance non-negative and never NaN, the nearest face no
-// farther than the point's distance to the cube's box; for raw soups the
+// farther than the point's distance to the cube's surface (to the box from
+// outside, to the nearest side plane from inside); for raw soups the
 // per-face distances are never NaN; the inside test never reads outside the
 // soup (the sanitizers watch) and says outside for an empty soup.
 #include <algorithm>
@@ -35,10 +36,15 @@ const vantorel::kernel::api::ShapeHandle& cube_body() {
   return body;
 }
 
-// Distance from p to the box [0, 1]³ (0 inside).
-double box_distance(const Point3& p) {
+// Distance from p to the surface of the box [0, 1]³: from outside the
+// distance to the box, from inside the distance to its nearest side, which
+// some face of the cube reaches.
+double surface_distance(const Point3& p) {
   const auto gap = [](double c) { return std::max({0.0, -c, c - 1.0}); };
-  return std::hypot(gap(p.x), gap(p.y), gap(p.z));
+  const double outside = std::hypot(gap(p.x), gap(p.y), gap(p.z));
+  if (outside > 0.0) return outside;
+  const auto depth = [](double c) { return std::min(c, 1.0 - c); };
+  return std::min({depth(p.x), depth(p.y), depth(p.z)});
 }
 
 void one(std::span<const std::uint8_t> data) {
@@ -56,9 +62,9 @@ void one(std::span<const std::uint8_t> data) {
       if (!(records[f].distance >= 0.0)) fail("negative or NaN distance", data);
       nearest = std::min(nearest, records[f].distance);
     }
-    const double bound = box_distance(query);
+    const double bound = surface_distance(query);
     if (std::isfinite(bound) && nearest > bound * (1 + 1e-9) + 1e-9 && bound < 1e150)
-      fail("nearest face farther than the box", data);
+      fail("nearest face farther than the cube's surface", data);
   }
 
   adapter::FaceTriangles faces(in.below(4));

@@ -9,9 +9,11 @@
 //   * write(read(x)) is a fixed point in the compact form, the record read
 //     back is equal, and the pretty and sorted pretty forms read back equal.
 #include <cstdio>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/json/json.hpp"
 #include "core/part/non_finite.hpp"
@@ -47,6 +49,41 @@ void check_refusal(const json::Error& error, std::span<const std::uint8_t> input
   if (error.message.empty()) vantorel::fuzz::fail("refusal without its sentence", input);
 }
 
+// Whether some object of the (well-formed) JSON text names a key twice. The
+// text reader then meets the first occurrence and may refuse it for its own
+// reasons (its type, its value) before it sees the repetition, while the
+// Value holds only the last: the two readings need not agree.
+bool repeats_a_key(std::string_view text) {
+  struct Level {
+    bool object = false;
+    bool expecting_key = false;
+    std::set<std::string> keys;
+  };
+  std::vector<Level> levels;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '{' || c == '[') {
+      levels.push_back({c == '{', c == '{', {}});
+    } else if (c == '}' || c == ']') {
+      if (!levels.empty()) levels.pop_back();
+    } else if (c == ',') {
+      if (!levels.empty() && levels.back().object) levels.back().expecting_key = true;
+    } else if (c == '"') {
+      // The raw spelling between the quotes: two spellings of one key
+      // (escapes) count as different, which only lets a check run more often.
+      std::size_t end = i + 1;
+      while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+      if (!levels.empty() && levels.back().expecting_key) {
+        levels.back().expecting_key = false;
+        if (!levels.back().keys.insert(std::string(text.substr(i + 1, end - i - 1))).second)
+          return true;
+      }
+      i = end;
+    }
+  }
+  return false;
+}
+
 // Documents and features read, shown at the end so that a corpus that
 // stopped reading is noticed.
 long g_accepted = 0;
@@ -71,12 +108,12 @@ void one(std::span<const std::uint8_t> input) {
   auto from_value = json::from_value<part::PartDocument>(value.value());
   if (from_value) {
     check_written(from_value.value(), input);
-    // A Value holds each key once; the text reader also accepts what it
-    // accepts unless a key repeats.
-    if (!from_text && from_text.error().message.find("duplicate field") == std::string::npos) {
+    // A Value holds each key once; the text reader accepts what it accepts
+    // unless a key repeats.
+    if (!from_text && !repeats_a_key(text)) {
       vantorel::fuzz::fail("text refused what its Value reads: " + from_text.error().text(), input);
     }
-    if (from_text && !(from_text.value() == from_value.value())) {
+    if (from_text && !(from_text.value() == from_value.value()) && !repeats_a_key(text)) {
       vantorel::fuzz::fail("text and Value read different documents", input);
     }
   } else {
@@ -94,7 +131,7 @@ void one(std::span<const std::uint8_t> input) {
     ++g_features;
     check_written(whole.value(), input);
     auto text_feature = json::from_text<part::Feature>(text);
-    if (text_feature && !(text_feature.value() == whole.value())) {
+    if (text_feature && !(text_feature.value() == whole.value()) && !repeats_a_key(text)) {
       vantorel::fuzz::fail("text and Value read different features", input);
     }
   }

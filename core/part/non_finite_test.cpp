@@ -44,18 +44,18 @@ TEST(NonFiniteTest, NamesTheFieldPathOfEachRecordFamily) {
       {"features[1].size[1]",
        [](PartDocument& d) { std::get<BoxFeature>(d.features[1].kind).size[1] = Expr(kInf); }},
       {"features[0].plane.offset",
-       [](PartDocument& d) { std::get<Sketch>(d.features[0].kind).plane.offset = Expr(kNaN); }},
+       [](PartDocument& d) { feature_body<Sketch>(d.features[0].kind)->plane.offset = Expr(kNaN); }},
       {"features[0].entities[0].end[0]",
        [](PartDocument& d) {
-         std::get<LineEntity>(std::get<Sketch>(d.features[0].kind).entities[0]).end[0] = kNaN;
+         std::get<LineEntity>(feature_body<Sketch>(d.features[0].kind)->entities[0]).end[0] = kNaN;
        }},
       {"features[0].dimensions[0].label[1]",
        [](PartDocument& d) {
-         (*std::get<Sketch>(d.features[0].kind).dimensions[0].label)[1] = kInf;
+         (*feature_body<Sketch>(d.features[0].kind)->dimensions[0].label)[1] = kInf;
        }},
       {"features[0].profiles[0].radius",
        [](PartDocument& d) {
-         std::get<CircleProfile>(std::get<Sketch>(d.features[0].kind).profiles[0]).radius =
+         std::get<CircleProfile>(feature_body<Sketch>(d.features[0].kind)->profiles[0]).radius =
              Expr(kNaN);
        }},
       {"features[2].edges.near[0][2]",
@@ -72,11 +72,11 @@ TEST(NonFiniteTest, NamesTheFieldPathOfEachRecordFamily) {
        }},
       {"features[5].transform.rotate.axis.origin[0]",
        [](PartDocument& d) {
-         std::get<ImportFeature>(d.features[5].kind).transform->rotate->axis.origin[0] = Expr(kNaN);
+         feature_body<ImportFeature>(d.features[5].kind)->transform->rotate->axis.origin[0] = Expr(kNaN);
        }},
       {"features[5].transform.translate[1]",
        [](PartDocument& d) {
-         (*std::get<ImportFeature>(d.features[5].kind).transform->translate)[1] = Expr(kNaN);
+         (*feature_body<ImportFeature>(d.features[5].kind)->transform->translate)[1] = Expr(kNaN);
        }},
       {"features[6].direction[0]",
        [](PartDocument& d) {

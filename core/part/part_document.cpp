@@ -33,6 +33,28 @@ namespace vantorel::base::json {
 
 using core::part::PartDocument;
 
+void Mapping<core::part::FeatureList>::read(Deserializer& d, core::part::FeatureList& out) {
+  struct V final : Visitor {
+    core::part::FeatureList& out;
+    explicit V(core::part::FeatureList& o) : out(o) {}
+    std::string expecting() const override { return "a sequence"; }
+    void visit_seq(SeqAccess& s) override {
+      out.clear();
+      core::part::Feature item;
+      while (s.next_element([&](Deserializer& e) {
+        if (out.size() == core::part::kMaxPartFeatures)
+          refuse("a part document holds at most " + std::to_string(core::part::kMaxPartFeatures) +
+                 " features");
+        item = core::part::Feature{};
+        Mapping<core::part::Feature>::read(e, item);
+      })) {
+        out.push_back(std::move(item));
+      }
+    }
+  } v(out);
+  d.seq(v);
+}
+
 const Record<PartDocument>& Mapping<PartDocument>::record() {
   using core::part::kAlways;
   using core::part::kDefaulted;

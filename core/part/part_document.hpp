@@ -7,8 +7,10 @@
 // rollback target and material ids are judged by document validation.
 // Members outside the ten are refused, the file's `embedded` member
 // included: the part-file reader takes it out first.
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/json/mapping.hpp"
@@ -21,12 +23,26 @@
 
 namespace vantorel::core::part {
 
+// The most features a part document may hold. Each costs a few hundred bytes
+// in memory beside its text; beyond this many, a document is refused while
+// it is read, before the list grows further. Far above any part a person
+// builds.
+inline constexpr std::size_t kMaxPartFeatures = 100000;
+
+// The feature list: a vector whose reader refuses a list longer than
+// kMaxPartFeatures with "a part document holds at most 100000 features".
+struct FeatureList : std::vector<Feature> {
+  using std::vector<Feature>::vector;
+  FeatureList() = default;
+  FeatureList(std::vector<Feature> features) : std::vector<Feature>(std::move(features)) {}  // NOLINT
+};
+
 struct PartDocument {
   std::string schema;  // "vantorel.part/1" once validated; any text reads
   std::string name;
   std::string units = "mm";
   std::vector<Parameter> parameters;
-  std::vector<Feature> features;  // in evaluation order
+  FeatureList features;  // in evaluation order
   // none: every feature active; "@start": none active; a feature id: the
   // features up to and including the first with that id.
   std::optional<std::string> rollback;
@@ -57,6 +73,14 @@ std::string to_sorted_pretty_json(const PartDocument& document);
 }  // namespace vantorel::core::part
 
 namespace vantorel::base::json {
+
+template <>
+struct Mapping<core::part::FeatureList> {
+  static void read(Deserializer& d, core::part::FeatureList& out);
+  static void write(Writer& w, const core::part::FeatureList& v) {
+    Mapping<std::vector<core::part::Feature>>::write(w, v);
+  }
+};
 
 template <>
 struct Mapping<core::part::PartDocument> : RecordMapping<core::part::PartDocument> {

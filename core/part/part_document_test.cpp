@@ -19,6 +19,7 @@ namespace {
 using test_support::expect_refusals;
 using test_support::expect_round_trips;
 using test_support::read_ok;
+namespace json = base::json;
 
 constexpr const char* kNewPart =
     R"({"schema":"vantorel.part/1","name":"Part 1","units":"mm","parameters":[],"features":[]})";
@@ -93,6 +94,24 @@ TEST(PartDocumentTest, Refusals) {
        "feature 'e3': missing field `sketch`"},
       {R"({"schema":"s","name":"n","references":[{"id":"r"}]})", "missing field `image`"},
   });
+}
+
+// A document's features are bounded while it is read: a text of a million
+// small features once took 1.9 GB. The body kinds that are large are boxed,
+// so that a small feature costs about its own size.
+TEST(PartDocumentTest, HoldsAtMostItsLimitOfFeaturesAndSmallOnesStaySmall) {
+  const auto planes = [](std::size_t n) {
+    std::string text = R"({"schema":"s","name":"n","features":[)";
+    for (std::size_t i = 0; i < n; ++i) text += i == 0 ? R"({"type":"plane"})" : R"(,{"type":"plane"})";
+    return text + "]}";
+  };
+  auto full = json::from_text<PartDocument>(planes(kMaxPartFeatures));
+  ASSERT_TRUE(full) << full.error().text();
+  EXPECT_EQ(full.value().features.size(), kMaxPartFeatures);
+  auto over = json::from_text<PartDocument>(planes(kMaxPartFeatures + 1));
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().message, "a part document holds at most 100000 features");
+  EXPECT_LT(sizeof(Feature), 600u);
 }
 
 // Read from text, members come in text order, a repeated key is refused,
@@ -176,7 +195,7 @@ TEST(PartDocumentEqualityTest, CopiesAreEqualAndEveryOneFieldChangeIsNot) {
        [](PartDocument& d) { std::get<Extrude>(d.features[1].kind).distance = Expr(20.0); }},
       {"sketch coordinate",
        [](PartDocument& d) {
-         std::get<LineEntity>(std::get<Sketch>(d.features[0].kind).entities[0]).end[1] = 5.0;
+         std::get<LineEntity>(feature_body<Sketch>(d.features[0].kind)->entities[0]).end[1] = 5.0;
        }},
       {"box size",
        [](PartDocument& d) { std::get<BoxFeature>(d.features[2].kind).size[2] = Expr(31.0); }},

@@ -49,17 +49,31 @@ std::vector<Point3> sample_edge_points(const topology::Edge& edge, std::size_t c
   return points;
 }
 
+namespace {
+
+void add_edge_samples(BoxBuilder& builder, std::span<const topology::Shell> shells) {
+  const std::vector<topology::Edge> edges = solid_unique_edges(shells);
+  const std::vector<std::vector<Point3>> samples = parallel_map(
+      edges, [](const topology::Edge& e) { return sample_edge_points(e, kEdgeSamples); });
+  for (const std::vector<Point3>& list : samples)
+    for (const Point3& p : list) builder.add(p);
+}
+
+}  // namespace
+
 std::optional<BoundingBox> shells_bounding_box(std::span<const topology::Shell> shells) {
   BoxBuilder builder;
   for (const topology::Shell& shell : shells)
     for (const topology::Face& face : shell.faces)
       for (const topology::Wire& wire : face.boundaries())
         for (const topology::Edge& edge : wire) builder.add(edge.front().point());
-  const std::vector<topology::Edge> edges = solid_unique_edges(shells);
-  const std::vector<std::vector<Point3>> samples = parallel_map(
-      edges, [](const topology::Edge& e) { return sample_edge_points(e, kEdgeSamples); });
-  for (const std::vector<Point3>& list : samples)
-    for (const Point3& p : list) builder.add(p);
+  add_edge_samples(builder, shells);
+  return builder.box();
+}
+
+std::optional<BoundingBox> edge_curves_bounding_box(std::span<const topology::Shell> shells) {
+  BoxBuilder builder;
+  add_edge_samples(builder, shells);
   return builder.box();
 }
 

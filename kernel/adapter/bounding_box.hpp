@@ -32,4 +32,9 @@ std::vector<Point3> sample_edge_points(const topology::Edge& edge, std::size_t c
 // finite are skipped. None when no finite point was found.
 std::optional<BoundingBox> shells_bounding_box(std::span<const topology::Shell> shells);
 
+// The same box without the vertex points: the extent the edge curves give.
+// A vertex that its edges' curves do not reach (a corrupted one) cannot
+// stretch it.
+std::optional<BoundingBox> edge_curves_bounding_box(std::span<const topology::Shell> shells);
+
 }  // namespace vantorel::kernel::adapter

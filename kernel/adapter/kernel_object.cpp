@@ -85,6 +85,24 @@ KernelError prepared_refusal(std::string_view word, const std::string& text) {
   return KernelError::invalid(std::move(message));
 }
 
+// A skin plan prepared from the caller's profiles under the guard, so that a
+// stop in the preparation answers "kernel crashed during <word>: …" instead
+// of leaving the interface as an exception; a refusal is "<word>: <text>".
+// The preparation is an argument check: its answer stands even while the
+// cancel flag is raised.
+template <class Prepare>
+KernelResult<api::skin::SkinPlan> prepared_plan(std::string_view word, Prepare&& prepare) {
+  std::optional<KernelResult<api::skin::SkinPlan>> prepared;
+  auto stopped = guarded(word, [&] {
+    auto plan = prepare();
+    if (plan.has_value()) prepared.emplace(std::move(plan.value()));
+    else prepared.emplace(base::Err(prepared_refusal(word, plan.error())));
+    return true;
+  });
+  if (prepared) return std::move(*prepared);
+  return base::Err(std::move(stopped.error()));
+}
+
 class AdapterDirectEdit final : public api::DirectEditOperations {
  public:
   KernelResult<StepImportResult> import_step(std::span<const std::uint8_t> bytes) const override {
@@ -216,8 +234,9 @@ class AdapterOperations final : public api::KernelOperations {
 
   KernelResult<ShapeHandle> loft_sections(const std::vector<PlanarProfile>& sections,
                                           bool ruled) const override {
-    auto plan = api::skin::skin_sections(sections, ruled);
-    if (!plan.has_value()) return base::Err(prepared_refusal("loft", plan.error()));
+    auto plan =
+        prepared_plan("loft", [&] { return api::skin::skin_sections(sections, ruled); });
+    if (!plan.has_value()) return base::Err(std::move(plan.error()));
     return loft_sweep(plan.value());
   }
 
@@ -243,15 +262,18 @@ class AdapterOperations final : public api::KernelOperations {
   KernelResult<ShapeHandle> sweep_along_path(const PlanarProfile& profile,
                                              const api::skin::SweepCurve& path,
                                              api::skin::SweepOrientation orientation) const override {
-    auto plan = api::skin::sweep_plan(profile, path, orientation);
-    if (!plan.has_value()) return base::Err(prepared_refusal("sweep", plan.error()));
+    auto plan = prepared_plan(
+        "sweep", [&] { return api::skin::sweep_plan(profile, path, orientation); });
+    if (!plan.has_value()) return base::Err(std::move(plan.error()));
     return loft_sweep(plan.value());
   }
 
   KernelResult<ShapeHandle> extrude_profile(const PlanarProfile& profile, double start, double end,
                                             double draft_angle) const override {
-    auto plan = api::skin::drafted_extrusion_plan(profile, start, end, draft_angle);
-    if (!plan.has_value()) return base::Err(prepared_refusal("tapered extrude", plan.error()));
+    auto plan = prepared_plan("tapered extrude", [&] {
+      return api::skin::drafted_extrusion_plan(profile, start, end, draft_angle);
+    });
+    if (!plan.has_value()) return base::Err(std::move(plan.error()));
     return loft_sweep(plan.value());
   }
   KernelResult<ShapeHandle> shell(const ShapeHandle& body, double thickness,
@@ -282,7 +304,7 @@ class AdapterOperations final : public api::KernelOperations {
     return serialize_body_operation(body);
   }
   KernelResult<ShapeHandle> deserialize_body(std::string_view text) const override {
-    return deserialize_body_operation(text);
+    return deserialize_valid_body_operation(text);
   }
 
  private:

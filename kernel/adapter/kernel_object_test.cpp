@@ -279,6 +279,27 @@ TEST(KernelObject, SkinPreparationsWordTheirRefusals) {
             KernelError::invalid("tapered extrude: " + extrusion_plan.error()));
 }
 
+// A circle on a plane whose normal is 1e10 long, lofted to a triangle,
+// once stopped inside the preparation and left both loft slots as an
+// exception; an empty solid's text once read as a body nothing accepts.
+TEST(KernelObject, LoftSlotsAndTheBodyReaderAnswerHostileInputsWithValues) {
+  const auto kernel = make_kernel();
+  const KernelOperations& ops = *kernel->operations();
+  PlanarProfile circle = circle_at(0);
+  circle.plane.normal = {0, 0, 1e10};
+  PlanarProfile triangle = circle_at(5);
+  triangle.outer = api::skin::PathLoop{{api::skin::LineTo{{2, 0}}, api::skin::LineTo{{0, 2}}}, {0, 0}};
+  const std::vector<PlanarProfile> sections = {circle, triangle};
+  const auto lofted = ops.loft_sections(sections, false);
+  EXPECT_TRUE(lofted) << lofted.error().message;
+  const auto conditioned = ops.loft(sections, false, 1, 0, 1, 0, {});
+  EXPECT_TRUE(conditioned) << conditioned.error().message;
+
+  EXPECT_EQ(error_of(ops.deserialize_body(R"([1,{"boundaries":[]}])")),
+            (KernelError{"invalid serialized solid: solid is empty", std::nullopt,
+                         api::KernelErrorKind::Parse}));
+}
+
 TEST(KernelObject, HandlesOfOtherKindsAreAdmittedOrRefusedBySlot) {
   const auto kernel = make_kernel();
   const KernelOperations& ops = *kernel->operations();

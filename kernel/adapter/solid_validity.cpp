@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <map>
 #include <unordered_set>
 #include <utility>
 
@@ -290,19 +291,140 @@ std::optional<std::string> edge_on_surface_message(std::span<const Shell> shells
   return std::nullopt;
 }
 
+// ---- vertices at their edges' ends, edges apart
+
+double length_scale(const std::optional<BoundingBox>& box) {
+  return box ? std::fmax(box->diagonal(), 0.001) : 1.0;
+}
+
+// Within it two points of the boundary touch: 1e-6 of the body's size, at
+// least 1e-5.
+double contact_tolerance(const std::optional<BoundingBox>& box) {
+  return std::fmax(1e-6 * length_scale(box), 1e-5);
+}
+
+// The box of the vertex points (finite ones); none without any.
+std::optional<BoundingBox> vertex_box(std::span<const Shell> shells) {
+  std::optional<BoundingBox> box;
+  for (const Shell& shell : shells)
+    topology::for_each_edge_use(shell.faces, [&](std::size_t, const topology::Edge& e) {
+      const Point3 p = e.front().point();
+      if (!finite_point(p)) return;
+      if (!box) box = BoundingBox{p, p};
+      box->min = Point3(std::min(box->min.x, p.x), std::min(box->min.y, p.y), std::min(box->min.z, p.z));
+      box->max = Point3(std::max(box->max.x, p.x), std::max(box->max.y, p.y), std::max(box->max.z, p.z));
+    });
+  return box;
+}
+
+// The smaller of two boxes by their diagonals: where the vertices and the
+// curves disagree about the body's size, one of them is corrupt, and a
+// tolerance taken from the larger would let it pass.
+std::optional<BoundingBox> smaller_box(const std::optional<BoundingBox>& a,
+                                       const std::optional<BoundingBox>& b) {
+  if (!a || !b) return a ? a : b;
+  return a->diagonal() <= b->diagonal() ? a : b;
+}
+
+// Visits every edge use with its face index over all shells, its wire and
+// its position in the wire.
+template <class Fn>
+std::optional<std::string> first_edge_use_finding(std::span<const Shell> shells, Fn&& fn) {
+  std::uint64_t face_index = 0;
+  for (const Shell& shell : shells)
+    for (const topology::Face& face : shell.faces) {
+      const std::uint64_t f = face_index++;
+      for (std::size_t w = 0; w < face.boundaries().size(); ++w) {
+        std::size_t e = 0;
+        for (const topology::Edge& edge : face.boundaries()[w]) {
+          cancel_checkpoint();
+          if (std::optional<std::string> finding = fn(f, w, e++, edge)) return finding;
+        }
+      }
+    }
+  return std::nullopt;
+}
+
+// The first edge whose curve does not start at its front vertex or end at
+// its back vertex within `tolerance`, worded as a gap of the wire check.
+std::optional<std::string> vertex_gap_message(std::span<const Shell> shells, double tolerance) {
+  return first_edge_use_finding(
+      shells, [&](std::uint64_t f, std::size_t w, std::size_t e,
+                  const topology::Edge& edge) -> std::optional<std::string> {
+        std::vector<Point3> ends;
+        try {
+          ends = sample_edge_points(edge, 1);
+        } catch (const base::KernelPanic&) {
+          return std::nullopt;  // a curve without ends is judged on its surface below
+        }
+        const std::pair<Point3, Point3> vertices{edge.front().point(), edge.back().point()};
+        for (std::size_t k = 0; k < 2; ++k) {
+          const Point3& end = ends[k == 0 ? 0 : ends.size() - 1];
+          if (!finite_point(end)) continue;
+          const double gap = core::distance(end, k == 0 ? vertices.first : vertices.second);
+          if (gap <= tolerance) continue;  // NaN and infinite gaps fail here
+          WireIssue issue;
+          issue.gap = gap;
+          issue.face = f;
+          issue.wire_a = issue.wire_b = w;
+          issue.edge_a = issue.edge_b = e;
+          issue.point = end;
+          return to_string(issue);
+        }
+        return std::nullopt;
+      });
+}
+
+// The first edge that runs between the same two vertices as another edge and
+// along the same path (their curves' middles within `tolerance`): two faces
+// meet along one edge, never along two copies of it.
+std::optional<std::string> coincident_edge_message(std::span<const Shell> shells,
+                                                   double tolerance) {
+  struct Seen {
+    topology::EdgeId edge;
+    Point3 middle;
+  };
+  std::uint64_t face_offset = 0;
+  for (const Shell& shell : shells) {
+    std::map<std::pair<topology::VertexId, topology::VertexId>, std::vector<Seen>> by_ends;
+    std::optional<std::string> finding = first_edge_use_finding(
+        std::span(&shell, 1),
+        [&](std::uint64_t f, std::size_t w, std::size_t e,
+            const topology::Edge& edge) -> std::optional<std::string> {
+          topology::VertexId a = edge.front().id(), b = edge.back().id();
+          if (b < a) std::swap(a, b);
+          std::optional<Point3> middle = edge_middle(edge);
+          if (!middle) return std::nullopt;
+          std::vector<Seen>& seen = by_ends[{a, b}];
+          for (const Seen& other : seen) {
+            if (other.edge == edge.id()) return std::nullopt;
+            if (core::distance(other.middle, *middle) <= tolerance)
+              return "face " + std::to_string(f + face_offset) + ": wire " + std::to_string(w) +
+                     " edge " + std::to_string(e) +
+                     " coincides with another edge between the same vertices near " +
+                     coordinates(*middle);
+          }
+          seen.push_back({edge.id(), *middle});
+          return std::nullopt;
+        });
+    if (finding) return finding;
+    face_offset += shell.faces.size();
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> wire_warnings(std::span<const Shell> shells,
                                          const std::optional<BoundingBox>& box,
                                          const FaceWireCheck& wire_check) {
   if (!wire_check) return std::nullopt;
-  const double s = box ? std::fmax(box->diagonal(), 0.001) : 1.0;
-  const double contact_tolerance = std::fmax(1e-6 * s, 1e-5);
-  const double vertex_radius =
-      std::fmax(std::sqrt(s * contact_tolerance), 3.0 * contact_tolerance);
+  const double s = length_scale(box);
+  const double contact = contact_tolerance(box);
+  const double vertex_radius = std::fmax(std::sqrt(s * contact), 3.0 * contact);
   std::vector<WireIssue> findings;
   std::uint64_t face_index = 0;
   for (const Shell& shell : shells)
     for (const topology::Face& face : shell.faces)
-      wire_check(face_index++, face, contact_tolerance, vertex_radius, findings);
+      wire_check(face_index++, face, contact, vertex_radius, findings);
 
   std::vector<const WireIssue*> crossings, slivers;
   for (const WireIssue& f : findings) {
@@ -342,7 +464,16 @@ ValidityReport check_solid(const Solid& solid, const FaceWireCheck& wire_check,
   }
   report.message = open_shell_message(shells);
   if (report.message) return report;
-  const std::optional<BoundingBox> box = shells_bounding_box(shells);
+  // The body's size as its edge curves span it, so that one vertex moved far
+  // away cannot widen every tolerance; the vertices are held to their
+  // curves' ends within the smaller of that and their own extent.
+  const std::optional<BoundingBox> curves = edge_curves_bounding_box(shells);
+  const std::optional<BoundingBox> box = curves ? curves : shells_bounding_box(shells);
+  report.message =
+      vertex_gap_message(shells, volume_tolerance(smaller_box(box, vertex_box(shells)), 0.005));
+  if (report.message) return report;
+  report.message = coincident_edge_message(shells, contact_tolerance(box));
+  if (report.message) return report;
   report.message = edge_on_surface_message(shells, volume_tolerance(box, 0.005));
   if (report.message) return report;
   report.message = volume_message(shells, box, tessellate);

@@ -76,8 +76,13 @@ double solid_signed_volume(std::span<const topology::Shell> shells, double toler
 topology::Solid orient_solid_outward(topology::Solid solid);
 
 // The report on an exact solid: counts, then the first of "solid is empty",
-// "shell <i> is not closed (<condition>)", then, face by face (index over
-// all shells), "face <i>: its surface cannot be evaluated …" or "face <i>:
+// "shell <i> is not closed (<condition>)", "face <i>: wire <w> edge <e> does
+// not end at its vertex (x, y, z) (gap <g>)" (every edge's curve ends at its
+// vertices within the volume tolerance of the smaller of the curves' and the
+// vertices' extents), "face <i>: wire <w> edge <e> coincides with another
+// edge between the same vertices near (x, y, z)" (two edges of a shell
+// between the same vertices whose curves' middles touch), then, face by face
+// (index over all shells), "face <i>: its surface cannot be evaluated …" or "face <i>:
 // wire <w> edge <e> lies off the face's surface near (x, y, z) (distance
 // <d>)" (the middle of every edge's curve within the volume tolerance of
 // each face using it), then "face <i> did not mesh" (a face left out of the
@@ -86,7 +91,8 @@ topology::Solid orient_solid_outward(topology::Solid solid);
 // its boundary wires checked and their crossings and slivers reported as
 // warnings. Runs under the adapter's guard: a stop gives "kernel crashed
 // during validity check: <text>" and a cancellation (even after the checks
-// finished) "the operation was cancelled".
+// finished) "the operation was cancelled". The tolerances follow the extent
+// of the edge curves, which a corrupted vertex cannot widen.
 //
 // Until the adapter's face wire check exists, callers pass it in; an empty
 // function finds nothing.

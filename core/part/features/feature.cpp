@@ -203,9 +203,18 @@ std::size_t kind_index(const std::optional<json::Value>& type) {
 
 using BodyReader = void (*)(json::Deserializer&, FeatureKind&);
 
+template <class T>
+struct Unboxed {
+  using type = T;
+};
+template <class T>
+struct Unboxed<DeepBox<T>> {
+  using type = T;
+};
+
 template <std::size_t I>
 void read_body(json::Deserializer& d, FeatureKind& out) {
-  using Body = std::variant_alternative_t<I, FeatureKind>;
+  using Body = typename Unboxed<std::variant_alternative_t<I, FeatureKind>>::type;
   Body body{};
   BodyDeserializer members(d);
   json::Mapping<Body>::read(members, body);
@@ -281,7 +290,8 @@ void Mapping<Feature>::write(Writer& w, const Feature& v) {
   w.key("type");
   w.string(core::part::feature_kind_name(v.kind));
   std::visit(
-      [&](const auto& body) {
+      [&](const auto& held) {
+        const auto& body = core::part::feature_detail::unboxed(held);
         Mapping<std::decay_t<decltype(body)>>::record().write_members(w, body);
       },
       v.kind);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 #include "base/json/mapping.hpp"
@@ -30,14 +31,66 @@
 #include "core/part/features/sweep.hpp"
 #include "core/part/features/thread.hpp"
 #include "core/part/sketch/sketch.hpp"
+#include "core/part/styles/deep_box.hpp"
 
 namespace vantorel::core::part {
 
-// The 24 kinds in the order of their names in refusals.
+// The 24 kinds in the order of their names in refusals. The six largest
+// bodies (each 600 bytes or more) are held on the heap, so that a feature
+// costs what its own kind needs: a document of many small features no longer
+// pays the size of a hole for each. Reach a body through feature_body.
 using FeatureKind =
-    std::variant<Sketch, Extrude, Revolve, BoxFeature, Cylinder, Sphere, Hole, Fillet, Chamfer,
-                 LinearPattern, CircularPattern, Mirror, Loft, Sweep, Shell, Draft, PlaneFeature,
-                 ImportFeature, DeleteFace, OffsetFace, MoveFace, ResizeHole, Thread, Boundary>;
+    std::variant<DeepBox<Sketch>, Extrude, Revolve, BoxFeature, Cylinder, Sphere, DeepBox<Hole>,
+                 Fillet, Chamfer, LinearPattern, CircularPattern, DeepBox<Mirror>, Loft,
+                 DeepBox<Sweep>, Shell, Draft, DeepBox<PlaneFeature>, DeepBox<ImportFeature>,
+                 DeleteFace, OffsetFace, MoveFace, ResizeHole, Thread, Boundary>;
+
+namespace feature_detail {
+
+template <class K, class Alternative>
+struct Holds : std::is_same<K, Alternative> {};
+template <class K>
+struct Holds<K, DeepBox<K>> : std::true_type {};
+
+template <class K, class... Alternatives>
+constexpr std::size_t index_of(std::variant<Alternatives...>*) {
+  constexpr bool matches[] = {Holds<K, Alternatives>::value...};
+  for (std::size_t i = 0; i < sizeof...(Alternatives); ++i)
+    if (matches[i]) return i;
+  return sizeof...(Alternatives);
+}
+
+template <class T>
+T& unboxed(T& body) {
+  return body;
+}
+template <class T>
+T& unboxed(DeepBox<T>& body) {
+  return *body;
+}
+template <class T>
+const T& unboxed(const DeepBox<T>& body) {
+  return *body;
+}
+
+}  // namespace feature_detail
+
+// The position of the body kind K in FeatureKind, boxed or not.
+template <class K>
+inline constexpr std::size_t kFeatureKindIndex =
+    feature_detail::index_of<K>(static_cast<FeatureKind*>(nullptr));
+
+// The body of kind K, or nullptr when the feature is of another kind.
+template <class K>
+K* feature_body(FeatureKind& kind) {
+  auto* held = std::get_if<kFeatureKindIndex<K>>(&kind);
+  return held == nullptr ? nullptr : &feature_detail::unboxed(*held);
+}
+template <class K>
+const K* feature_body(const FeatureKind& kind) {
+  const auto* held = std::get_if<kFeatureKindIndex<K>>(&kind);
+  return held == nullptr ? nullptr : &feature_detail::unboxed(*held);
+}
 
 // The "type" text of a kind: "sketch", "extrude", ..., "boundary".
 std::string_view feature_kind_name(const FeatureKind& kind);

@@ -15,11 +15,12 @@ base::Result<SketchCommandSketch, std::string> read_sketch_command(const base::j
     auto feature = read_feature(value);
     if (!feature) return base::Err("invalid sketch: " + feature.error());
     Feature& f = feature.value();
-    if (!std::holds_alternative<Sketch>(f.kind)) {
+    Sketch* sketch = feature_body<Sketch>(f.kind);
+    if (sketch == nullptr) {
       return base::Err("expected a sketch feature, got a " +
                        std::string(feature_kind_name(f.kind)));
     }
-    return SketchCommandSketch{std::move(f.id), std::get<Sketch>(std::move(f.kind))};
+    return SketchCommandSketch{std::move(f.id), std::move(*sketch)};
   }
   auto sketch = base::json::from_value<Sketch>(value);
   if (!sketch) return base::Err("invalid sketch: " + sketch.error().text());

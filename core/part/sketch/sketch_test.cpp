@@ -18,8 +18,8 @@ using test_support::read_ok;
 
 TEST(SketchRecord, DefaultsTheFourListsAndRefusesNullAndOtherKinds) {
   const Feature feature = read_ok<Feature>(R"({"id":"s1","type":"sketch","plane":{"base":"XY"}})");
-  ASSERT_TRUE(std::holds_alternative<Sketch>(feature.kind));
-  const Sketch& sketch = std::get<Sketch>(feature.kind);
+  ASSERT_NE(feature_body<Sketch>(feature.kind), nullptr);
+  const Sketch& sketch = *feature_body<Sketch>(feature.kind);
   EXPECT_TRUE(sketch.profiles.empty() && sketch.entities.empty() && sketch.constraints.empty() &&
               sketch.dimensions.empty());
   EXPECT_EQ(sketch.plane.base, BasePlane::kXY);

@@ -10,8 +10,11 @@ namespace vantorel::core::part {
 template <class T>
 class DeepBox {
  public:
+  using value_type = T;
+
   DeepBox() : value_(std::make_unique<T>()) {}
-  explicit DeepBox(T value) : value_(std::make_unique<T>(std::move(value))) {}
+  // Implicit, so that a variant of boxes is made from the bare value.
+  DeepBox(T value) : value_(std::make_unique<T>(std::move(value))) {}  // NOLINT
   DeepBox(const DeepBox& other) : value_(std::make_unique<T>(*other.value_)) {}
   DeepBox(DeepBox&& other) noexcept = default;
   DeepBox& operator=(const DeepBox& other) {

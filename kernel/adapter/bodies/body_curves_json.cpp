@@ -3,6 +3,7 @@
 
 #include "kernel/adapter/bodies/body_geometry_json.hpp"
 #include "kernel/geometry/geometry_error.hpp"
+#include "kernel/io/step_conversion.hpp"
 
 namespace vantorel::base::json {
 
@@ -47,6 +48,11 @@ geo::BsplineCurve<P> checked_bspline(BsplineForm<P>&& form) {
   if (!knots) refuse(geo::to_string(knots.error()));
   auto curve = geo::BsplineCurve<P>::try_new(std::move(knots).value(), std::move(form.control_points));
   if (!curve) refuse(geo::to_string(curve.error()));
+  if (auto refusal = kernel::adapter::bodies::bspline_direction_refusal(
+          curve->knot_vec().len(), curve->control_points().size()))
+    refuse(*refusal);
+  if (auto refusal = kernel::adapter::bodies::control_count_refusal(curve->control_points().size()))
+    refuse(*refusal);
   return std::move(curve).value();
 }
 
@@ -244,6 +250,22 @@ void Mapping<Slot<geo::UvCurve>>::read(Deserializer& d, S& out) {
 namespace vantorel::kernel::adapter::bodies {
 
 namespace json = base::json;
+
+// A degree of at least the number of control points leaves no span with the
+// degree + 1 points that a point needs, and evaluation costs grow with the
+// degree: body texts are held to the bounds of imported B-splines.
+std::optional<std::string> bspline_direction_refusal(std::size_t knots, std::size_t points) {
+  const std::size_t degree = knots - points - 1;  // the constructors ensured knots > points
+  if (degree > io::kMaxStepDegree || degree >= points)
+    return geometry::to_string(geometry::GeometryError::TooLargeDegree(knots, degree));
+  return std::nullopt;
+}
+
+std::optional<std::string> control_count_refusal(std::size_t points) {
+  if (points <= io::kMaxStepControlPoints) return std::nullopt;
+  return "a B-spline with more than " + std::to_string(io::kMaxStepControlPoints) +
+         " control points is refused";
+}
 
 void write_curve(json::Writer& w, const geometry::Curve& curve) {
   w.begin_object();

@@ -17,8 +17,13 @@
 //            SphericalSurface | ToroidalSurface (placed: {entity,
 //            transform, orientation})
 // B-spline data is checked while reading (the geometry constructors'
-// checks and sentences); every other value is taken as written. Writers
+// checks and sentences, and the bounds of imported B-splines: a degree below
+// the direction's control-point count and at most the STEP reader's highest,
+// at most its number of control points); every other value is taken as
+// written. Writers
 // throw NonFiniteNumber or WriteRefusal (body_json_values.hpp).
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +34,14 @@
 #include "kernel/geometry/model_surface.hpp"
 
 namespace vantorel::kernel::adapter::bodies {
+
+// The refusal of one direction of a B-spline read from a body text with
+// `knots` knots over `points` control points (the constructors' own checks
+// passed), or none.
+std::optional<std::string> bspline_direction_refusal(std::size_t knots, std::size_t points);
+// The refusal of a B-spline with more control points than the STEP reader
+// takes, or none.
+std::optional<std::string> control_count_refusal(std::size_t points);
 
 void write_curve(base::json::Writer& w, const geometry::Curve& curve);
 void write_uv_curve(base::json::Writer& w, const geometry::UvCurve& curve);

@@ -155,6 +155,58 @@ TEST(BodyGeometryText, RefusesMalformedValuesWithTheReadersSentence) {
   }
 }
 
+// The knots [0 … 0, 1 … 1] with `ends` copies of each end.
+std::string clamped_knots(std::size_t ends) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < 2 * ends; ++i) text += (i == 0 ? "" : ",") + std::string(i < ends ? "0" : "1");
+  return text + "]";
+}
+
+std::string points_on_x(std::size_t n) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < n; ++i) text += (i == 0 ? "[" : ",[") + std::to_string(i) + ",0,0]";
+  return text + "]";
+}
+
+// Imported B-splines are held to a degree below their control-point count
+// and of at most 64; body texts to the same, so that no evaluation meets a
+// knot span without its points or a degree that costs without bound.
+TEST(BodyGeometryText, RefusesBsplinesBeyondTheImportBounds) {
+  const std::string too_high = "This knot vector is too short compared to the degree.\n"
+                               "the length of knot_vec: ";
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  const Case curves[] = {
+      {R"({"BsplineCurve":[)" + clamped_knots(4) + "," + points_on_x(3) + "]}",
+       too_high + "8\nthe degree: 4"},
+      {R"({"BsplineCurve":[)" + clamped_knots(66) + "," + points_on_x(66) + "]}",
+       too_high + "132\nthe degree: 65"},
+  };
+  for (const Case& c : curves) {
+    auto read = curve_from_text(c.text);
+    ASSERT_FALSE(read) << c.text;
+    EXPECT_EQ(read.error().message, c.error);
+  }
+  auto bezier = curve_from_text(R"({"BsplineCurve":[)" + clamped_knots(65) + "," + points_on_x(65) + "]}");
+  EXPECT_TRUE(bezier) << bezier.error().message;
+
+  const std::string row = points_on_x(2);
+  const Case surfaces[] = {
+      {R"({"BsplineSurface":[[)" + clamped_knots(4) + "," + clamped_knots(2) + "],[" + row + "," + row + "]]}",
+       too_high + "8\nthe degree: 5"},
+      {R"({"NurbsSurface":[[)" + clamped_knots(2) + "," + clamped_knots(3) + R"(],[[[0,0,0,1],[1,0,0,1]],)"
+       R"([[0,1,0,1],[1,1,0,1]]]]})",
+       too_high + "6\nthe degree: 3"},
+  };
+  for (const Case& c : surfaces) {
+    auto read = surface_from_text(c.text);
+    ASSERT_FALSE(read) << c.text;
+    EXPECT_EQ(read.error().message, c.error);
+  }
+}
+
 TEST(BodyGeometryText, TmeshReadingFollowsTheSlotRules) {
   const auto mesh_of = [](const char* text) {
     auto read = surface_from_text(text);

@@ -42,6 +42,14 @@ geo::BsplineSurface<P> checked_surface(SurfaceForm<P>&& form) {
   auto surface =
       geo::BsplineSurface<P>::try_new(std::move(u).value(), std::move(v).value(), std::move(form.control_points));
   if (!surface) refuse(geo::to_string(surface.error()));
+  using kernel::adapter::bodies::bspline_direction_refusal;
+  if (auto refusal = bspline_direction_refusal(surface->u_knot_vec().len(), surface->n_u()))
+    refuse(*refusal);
+  if (auto refusal = bspline_direction_refusal(surface->v_knot_vec().len(), surface->n_v()))
+    refuse(*refusal);
+  if (auto refusal =
+          kernel::adapter::bodies::control_count_refusal(surface->n_u() * surface->n_v()))
+    refuse(*refusal);
   return std::move(surface).value();
 }
 

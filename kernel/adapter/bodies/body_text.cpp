@@ -2,6 +2,8 @@
 
 #include <exception>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 
@@ -9,6 +11,8 @@
 #include "base/number_text.hpp"
 #include "kernel/adapter/bodies/body_record_json.hpp"
 #include "kernel/adapter/guard.hpp"
+#include "kernel/adapter/solid_validity.hpp"
+#include "kernel/cancel/cancel.hpp"
 #include "kernel/topology/solid_compress.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -19,6 +23,9 @@ using topology::CompressedSolid;
 namespace geo = geometry;
 
 constexpr std::string_view kInvalidText = "invalid serialized solid: ";
+
+// How the validity check words a stop inside its own work.
+constexpr std::string_view kCrashPrefix = "kernel crashed during ";
 
 KernelError unreadable(std::string message) {
   return {std::string(kInvalidText) + std::move(message), std::nullopt, KernelErrorKind::Parse};
@@ -175,6 +182,19 @@ KernelResult<ShapeHandle> deserialize_body_operation(std::string_view text) {
   });
   if (!solid) return base::Err(solid.error());
   return make_solid_handle(std::move(solid).value());
+}
+
+KernelResult<ShapeHandle> deserialize_valid_body_operation(std::string_view text) {
+  KernelResult<ShapeHandle> body = deserialize_body_operation(text);
+  if (!body) return body;
+  // Boundary crossings are warnings that never refuse: no wire check.
+  const ValidityReport report = validity_check(*solid_from_shape(body.value()).value(), {});
+  if (is_cancelled()) return base::Err(cancelled_error());
+  if (report.valid) return body;
+  std::string message = report.message.value_or("");
+  if (message.rfind(kCrashPrefix, 0) == 0)
+    return base::Err(KernelError{std::move(message), std::nullopt, KernelErrorKind::Crashed});
+  return base::Err(unreadable(std::move(message)));
 }
 
 }  // namespace vantorel::kernel::adapter

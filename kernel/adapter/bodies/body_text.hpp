@@ -21,6 +21,12 @@
 //   cancellation kind 7); reading is neither guarded nor cancellable. The
 //   solid is returned as the text describes it: not validated, reoriented or
 //   renumbered.
+// deserialize_valid_body_operation  the same, then the solid's validity
+//   check (solid_validity.hpp): a solid the check rejects is refused with
+//   "invalid serialized solid: <its message>" (kind 3), so that no operation
+//   ever starts on it; a stop inside the check keeps its crash (kind 6), a
+//   cancellation gives "the operation was cancelled" (kind 7). The kernel's
+//   body-text slot reads through this one.
 #include <string>
 #include <string_view>
 
@@ -31,5 +37,6 @@ namespace vantorel::kernel::adapter {
 
 KernelResult<std::string> serialize_body_operation(const ShapeHandle& body);
 KernelResult<ShapeHandle> deserialize_body_operation(std::string_view text);
+KernelResult<ShapeHandle> deserialize_valid_body_operation(std::string_view text);
 
 }  // namespace vantorel::kernel::adapter

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <string>
 
 #include "kernel/adapter/bodies/body_record_json.hpp"
 #include "kernel/adapter/bodies/body_test_geometry.hpp"
+#include "kernel/adapter/modeling/primitives.hpp"
+#include "kernel/adapter/modeling/sphere.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/topology/solid_compress.hpp"
@@ -285,6 +288,63 @@ TEST(BodyText, ACancelledReadDropsTheSolidButReadingFaultsComeFirst) {
   auto broken = deserialize_body_operation("[1,");
   ASSERT_FALSE(broken);
   EXPECT_EQ(broken.error().kind, KernelErrorKind::Parse);
+}
+
+// A sound body's record with one corruption applied, as body text.
+std::string corrupted_text(const Solid& sound,
+                           const std::function<void(topology::CompressedShell&)>& corrupt) {
+  CompressedSolid record = topology::compress_solid(sound);
+  corrupt(record.boundaries[0]);
+  return serialize_body_operation(make_solid_handle(std::move(record).to_solid().value())).value();
+}
+
+Solid cylinder() {
+  return std::move(*solid_from_shape(cylinder_operation({0, 0, 0}, {0, 0, 1}, 1, 2).value()).value());
+}
+
+// What the text reader of the kernel's slot refuses although the record
+// converts: bodies the validity check rejects. Each would otherwise reach
+// the operations, which measure and mesh what they are given (a ball of
+// four copies of one meridian measured -5.58 and passed).
+TEST(BodyText, ReadingForTheKernelRefusesBodiesTheValidityCheckRejects) {
+  const Solid box = build_box_solid({0, 0, 0}, {10, 10, 10});
+  const Solid ball = build_sphere_solid({0, 0, 0}, 2).value();
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* refusal;
+  };
+  using Shell = topology::CompressedShell;
+  const Case cases[] = {
+      {"cylinder vertex moved to x = 5", corrupted_text(cylinder(), [](Shell& s) { s.vertices[0].x = 5; }),
+       "invalid serialized solid: face 0: wire 0 edge 0 does not end at its vertex"},
+      {"cylinder vertex at 1e308", corrupted_text(cylinder(), [](Shell& s) { s.vertices[0].x = 1e308; }),
+       "invalid serialized solid: face 0: wire 0 edge 0 does not end at its vertex"},
+      {"box vertices all at the origin",
+       corrupted_text(box, [](Shell& s) { for (Point3& p : s.vertices) p = Point3(0, 0, 0); }),
+       "invalid serialized solid: face 0: wire 0 edge 0 does not end at its vertex"},
+      {"ball edges all on one curve",
+       corrupted_text(ball, [](Shell& s) { for (auto& e : s.edges) e.curve = s.edges[0].curve; }),
+       "invalid serialized solid: face 0: wire 0 edge 1 coincides with another edge"},
+      {"box faces repeated 50 times",
+       corrupted_text(box, [](Shell& s) {
+         const auto faces = s.faces;
+         for (int k = 1; k < 50; ++k) s.faces.insert(s.faces.end(), faces.begin(), faces.end());
+       }),
+       "invalid serialized solid: shell 0 is not closed (Irregular)"},
+  };
+  for (const Case& c : cases) {
+    auto read = deserialize_valid_body_operation(c.text);
+    ASSERT_FALSE(read) << c.name;
+    EXPECT_EQ(read.error().kind, KernelErrorKind::Parse) << c.name;
+    EXPECT_EQ(read.error().message.rfind(c.refusal, 0), 0u) << c.name << ": " << read.error().message;
+    // The record itself reads: only the check refuses it.
+    EXPECT_TRUE(deserialize_body_operation(c.text)) << c.name;
+  }
+  for (const Solid* sound : {&box, &ball}) {
+    const std::string text = serialize_body_operation(make_solid_handle(Solid(*sound))).value();
+    EXPECT_TRUE(deserialize_valid_body_operation(text));
+  }
 }
 
 }  // namespace

@@ -4,9 +4,12 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/number_text.hpp"
 #include "kernel/adapter/bodies/planar_faces.hpp"
+#include "kernel/adapter/bounding_box.hpp"
+#include "kernel/adapter/model_size.hpp"
 #include "kernel/adapter/modeling/face_copies.hpp"
 #include "kernel/adapter/modeling/modeling_frame.hpp"
 #include "kernel/adapter/modeling/translational_sweep.hpp"
@@ -18,6 +21,17 @@ using core::Vector3;
 namespace {
 
 constexpr double kShortestExtrusion = 1e-9;
+
+// Whether the profile's edges and their copies moved by v lie within the
+// model space. Sampled on the calling thread: argument checks reach no
+// cancellation checkpoint.
+bool sweep_within_model_space(const topology::Face& profile, const Vector3& v) {
+  for (const topology::Wire& wire : profile.boundaries())
+    for (const topology::Edge& edge : wire)
+      for (const core::Point3& p : sample_edge_points(edge, 4))
+        if (!within_model_space(p) || !within_model_space(p + v)) return false;
+  return true;
+}
 
 std::optional<KernelError> extrusion_refusal(const topology::Face& profile, const Vector3& v) {
   const bool finite = std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -32,6 +46,11 @@ std::optional<KernelError> extrusion_refusal(const topology::Face& profile, cons
     return KernelError::invalid("extrude direction lies in the profile plane (normal component " +
                                 base::plain_number(along) + ", tolerance " +
                                 base::plain_number(tolerance) + ")");
+  if (!sweep_within_model_space(profile, v))
+    return KernelError::invalid("extruded body must lie within " +
+                                base::plain_number(kLargestModelCoordinate) +
+                                " of the origin (extrusion [" + base::debug_number(v.x) + ", " +
+                                base::debug_number(v.y) + ", " + base::debug_number(v.z) + "])");
   return std::nullopt;
 }
 

@@ -13,6 +13,10 @@
 //   the profile's size tolerance      "extrude direction lies in the profile
 //                                     plane (normal component <c>, tolerance
 //                                     <t>)"
+//   an edge of the profile or of its
+//   moved copy beyond the model space "extruded body must lie within
+//                                     1000000000000 of the origin (extrusion
+//                                     [x, y, z])"
 // all kind 5 without advice, before the work and without the cancel read.
 // The size tolerance is 1e-4 × the diagonal of the profile's vertex box
 // (at least 1e-9): a body thinner than that would be flat to every later

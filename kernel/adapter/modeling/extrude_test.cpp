@@ -89,6 +89,9 @@ TEST(Extrude, RefusedInputsAnswerInTheirWordsAndChangeNothing) {
        "extrude direction lies in the profile plane (normal component 0.00001, tolerance "
        "0.0001414213562373095)",
        KernelErrorKind::Invalid},
+      {"beyond the model space", square, {1e300, 0, 1},
+       "extruded body must lie within 1000000000000 of the origin (extrusion [1e300, 0.0, 1.0])",
+       KernelErrorKind::Invalid},
   };
   const CancelToken token = CancelToken::make();
   token.cancel();  // refusals come before the cancel read

@@ -37,6 +37,23 @@ KernelError sections_refused(const std::string& text) {
   return KernelError::invalid("loft: " + text);
 }
 
+// The sections prepared into a plan under the guard: whatever the numbers of
+// the sections, a stop in the preparation answers as a crash of the loft,
+// never as an exception through the interface. The preparation is an
+// argument check: its answer stands even while the cancel flag is raised.
+KernelResult<api::skin::SkinPlan> prepared_sections(
+    const std::vector<api::skin::PlanarProfile>& sections, bool ruled) {
+  std::optional<KernelResult<api::skin::SkinPlan>> prepared;
+  auto stopped = guarded(kLoftLabel, [&] {
+    auto plan = api::skin::skin_sections(sections, ruled);
+    if (plan.has_value()) prepared.emplace(std::move(plan.value()));
+    else prepared.emplace(base::Err(sections_refused(plan.error())));
+    return true;
+  });
+  if (prepared) return std::move(*prepared);
+  return base::Err(std::move(stopped.error()));
+}
+
 }  // namespace
 
 KernelResult<std::optional<LoftEnd>> loft_end_condition(double weight, std::uint8_t type,
@@ -78,13 +95,13 @@ KernelResult<ShapeHandle> loft_operation_with(const SkinFunction& skin,
                                               std::uint8_t end_type,
                                               std::span<const ShapeHandle> bodies) {
   if (start_type == kLoftConditionNone && end_type == kLoftConditionNone) {
-    auto plan = api::skin::skin_sections(sections, ruled);
-    if (!plan.has_value()) return base::Err(sections_refused(plan.error()));
+    auto plan = prepared_sections(sections, ruled);
+    if (!plan.has_value()) return base::Err(std::move(plan.error()));
     return loft_sweep_operation_with(skin, plan.value());
   }
   if (ruled) return base::Err(KernelError::invalid(std::string(kRuledConditionMessage)));
-  auto plan = api::skin::skin_sections(sections, false);
-  if (!plan.has_value()) return base::Err(sections_refused(plan.error()));
+  auto plan = prepared_sections(sections, false);
+  if (!plan.has_value()) return base::Err(std::move(plan.error()));
   KernelResult<std::optional<LoftEnd>> start =
       loft_end_condition(start_weight, start_type, bodies, "start");
   if (!start.has_value()) return base::Err(std::move(start.error()));

@@ -5,10 +5,12 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/number_text.hpp"
 #include "kernel/adapter/bodies/planar_faces.hpp"
 #include "kernel/adapter/bodies/profile_edges.hpp"
+#include "kernel/adapter/model_size.hpp"
 #include "kernel/adapter/modeling/modeling_frame.hpp"
 #include "kernel/adapter/modeling/translational_sweep.hpp"
 
@@ -24,16 +26,32 @@ namespace {
 
 constexpr double kSmallestExtent = 1e-6;
 
+std::string point_text(const Point3& p) {
+  return "[" + base::debug_number(p.x) + ", " + base::debug_number(p.y) + ", " +
+         base::debug_number(p.z) + "]";
+}
+
+// "<what> must lie within 1000000000000 of the origin": the refusal of a body
+// reaching beyond the model space.
+std::string beyond_model_space(std::string_view what) {
+  return std::string(what) + " must lie within " + base::plain_number(kLargestModelCoordinate) +
+         " of the origin";
+}
+
 std::optional<KernelError> box_refusal(const Point3& first, const Point3& second) {
   const Vector3 size = second - first;
   bool refused = false;
   for (std::size_t k = 0; k < 3; ++k) refused = refused || !std::isfinite(first[k]);
   for (std::size_t k = 0; k < 3; ++k) refused = refused || !std::isfinite(second[k]);
   for (std::size_t k = 0; k < 3; ++k) refused = refused || !(size[k] >= kSmallestExtent);
-  if (!refused) return std::nullopt;
-  return KernelError::invalid("box size must be positive (got [" + base::debug_number(size.x) +
-                              ", " + base::debug_number(size.y) + ", " +
-                              base::debug_number(size.z) + "])");
+  if (refused)
+    return KernelError::invalid("box size must be positive (got [" + base::debug_number(size.x) +
+                                ", " + base::debug_number(size.y) + ", " +
+                                base::debug_number(size.z) + "])");
+  if (!within_model_space(first) || !within_model_space(second))
+    return KernelError::invalid(beyond_model_space("box corners") + " (got " + point_text(first) +
+                                " and " + point_text(second) + ")");
+  return std::nullopt;
 }
 
 Face box_face(std::vector<Edge> ring, const Vertex& o, const Vertex& p, const Vertex& q) {
@@ -44,15 +62,22 @@ Face box_face(std::vector<Edge> ring, const Vertex& o, const Vertex& p, const Ve
 
 std::optional<KernelError> cylinder_refusal(const Point3& base, const Vector3& axis, double radius,
                                             double height) {
+  const std::string sizes =
+      " (r=" + base::plain_number(radius) + ", h=" + base::plain_number(height) + ")";
   bool accepted = radius > kSmallestExtent && std::abs(height) > kSmallestExtent;
   for (std::size_t k = 0; k < 3; ++k) accepted = accepted && std::isfinite(base[k]);
   for (std::size_t k = 0; k < 3; ++k) accepted = accepted && std::isfinite(axis[k]);
   // An axis of zero length gives no direction to sweep along.
   accepted = accepted && core::magnitude(axis) > 0.0;
-  if (accepted) return std::nullopt;
-  return KernelError::invalid("cylinder radius and height must be positive (r=" +
-                              base::plain_number(radius) + ", h=" + base::plain_number(height) +
-                              ")");
+  if (!accepted) return KernelError::invalid("cylinder radius and height must be positive" + sizes);
+  if (!std::isfinite(radius) || !std::isfinite(height))
+    return KernelError::invalid("cylinder radius and height must be finite" + sizes);
+  // Every point of the cylinder lies within r + |h| of its base point.
+  const double reach = radius + std::abs(height);
+  for (std::size_t k = 0; k < 3; ++k)
+    if (!(std::abs(base[k]) + reach <= kLargestModelCoordinate))
+      return KernelError::invalid(beyond_model_space("cylinder") + sizes);
+  return std::nullopt;
 }
 
 KernelResult<topology::Solid> build_cylinder_solid(const Point3& base, const Vector3& axis,

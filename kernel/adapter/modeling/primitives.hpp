@@ -6,12 +6,20 @@
 // Box refusal (kind 5): a non-finite corner coordinate, or a second corner
 // that does not exceed the first by at least 1e-6 on every axis:
 //   "box size must be positive (got [dx, dy, dz])"   (debug number form)
+// and a corner beyond the model space (model_size.hpp):
+//   "box corners must lie within 1000000000000 of the origin (got [x, y, z]
+//   and [x, y, z])"
 // Box faces, in order: bottom, y = lo.y, x = hi.x, y = hi.y, x = lo.x, top,
 // each a plane whose (p − o) × (q − o) points out of the box.
 //
 // Cylinder refusal (kind 5): radius ≤ 1e-6, |height| ≤ 1e-6, a non-finite
 // base or axis coordinate, or an axis of zero length:
 //   "cylinder radius and height must be positive (r=<radius>, h=<height>)"
+// then an infinite radius or height:
+//   "cylinder radius and height must be finite (r=<radius>, h=<height>)"
+// then a cylinder reaching beyond the model space (its base point's
+// coordinates plus r + |h|):
+//   "cylinder must lie within 1000000000000 of the origin (r=…, h=…)"
 // A negative height runs from the base against the axis. The circle starts
 // at base + radius·e, e the unit radial direction from (1, 0, 0) (or
 // (0, 1, 0) for an axis within about 26° of x) and is four quarter arcs,

@@ -106,6 +106,19 @@ TEST(Primitives, RefusalsAreSpelledExactlyAndComeBeforeTheCancelRead) {
        "cylinder radius and height must be positive (r=1, h=1)"},
       {"cylinder with a zero-length axis", cylinder_operation({0, 0, 0}, {0, 0, 0}, 2.5, 3),
        "cylinder radius and height must be positive (r=2.5, h=3)"},
+      // Bodies no check, measurement or mesh of the kernel can hold.
+      {"box reaching 1e300", box_operation({0, 0, 0}, {1e300, 1, 1}),
+       "box corners must lie within 1000000000000 of the origin (got [0.0, 0.0, 0.0] and "
+       "[1e300, 1.0, 1.0])"},
+      {"box far out", box_operation({2e12, 0, 0}, {2e12 + 1, 1, 1}),
+       "box corners must lie within 1000000000000 of the origin (got [2000000000000.0, 0.0, 0.0] "
+       "and [2000000000001.0, 1.0, 1.0])"},
+      {"cylinder of infinite radius", cylinder_operation({0, 0, 0}, {0, 0, 1}, INFINITY, 1),
+       "cylinder radius and height must be finite (r=inf, h=1)"},
+      {"cylinder of infinite height", cylinder_operation({0, 0, 0}, {0, 0, 1}, 1, -INFINITY),
+       "cylinder radius and height must be finite (r=1, h=-inf)"},
+      {"cylinder reaching beyond the model space", cylinder_operation({0, 0, 0}, {0, 0, 1}, 1, 2e12),
+       "cylinder must lie within 1000000000000 of the origin (r=1, h=2000000000000)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,8 @@
 #include "kernel/adapter/modeling/profile_faces.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -8,6 +10,7 @@
 #include "kernel/adapter/bodies/planar_faces.hpp"
 #include "kernel/adapter/guard.hpp"
 #include "kernel/adapter/modeling/profile_edges.hpp"
+#include "kernel/api/skin/segments.hpp"
 #include "kernel/geometry/geometry_clone.hpp"
 #include "kernel/geometry/planar_loops.hpp"
 #include "kernel/geometry/polygon.hpp"
@@ -109,7 +112,113 @@ KernelResult<std::vector<topology::Wire>> arrange_wires(std::vector<topology::Wi
   return wires;
 }
 
+// ---- loops crossing each other
+// The loops are compared in the sketch plane's own (u, v) coordinates, each
+// as a fine polygon: lines by their ends, arcs and cubics (a circle is four
+// quarter arcs) by kCurvePieceSamples chords each, whose points lie on the
+// true curves; a circle's hole that keeps clear of the outline by more than
+// a chord's sag, 7.5e-5 of its radius, is never taken for a crossing.
+constexpr std::size_t kCurvePieceSamples = 64;
+
+// The loop's polygon; none when the loop has no shape to compare (its own
+// conversion will refuse it).
+std::optional<std::vector<Point2>> loop_polygon(const api::skin::ProfileLoop& loop) {
+  static const api::skin::ProfilePlane uv{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  auto segments = api::skin::profile_loop_to_segments(uv, loop);
+  if (!segments) return std::nullopt;
+  std::vector<Point2> polygon;
+  for (const api::skin::Segment3& segment : *segments) {
+    const std::size_t n =
+        std::holds_alternative<api::skin::LineSegment>(segment) ? 1 : kCurvePieceSamples;
+    for (std::size_t k = 0; k < n; ++k) {
+      const Point3 p = api::skin::segment_point_at(segment, static_cast<double>(k) /
+                                                               static_cast<double>(n));
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
+      polygon.emplace_back(p.x, p.y);
+    }
+  }
+  if (polygon.size() < 3) return std::nullopt;
+  return polygon;
+}
+
+struct Rectangle {
+  Point2 low, high;
+};
+
+Rectangle bounds(const std::vector<Point2>& polygon) {
+  Rectangle r{polygon.front(), polygon.front()};
+  for (const Point2& p : polygon) {
+    r.low = Point2(std::min(r.low.x, p.x), std::min(r.low.y, p.y));
+    r.high = Point2(std::max(r.high.x, p.x), std::max(r.high.y, p.y));
+  }
+  return r;
+}
+
+bool overlap(const Rectangle& a, const Rectangle& b) {
+  return a.low.x <= b.high.x && b.low.x <= a.high.x && a.low.y <= b.high.y && b.low.y <= a.high.y;
+}
+
+double turn(const Point2& a, const Point2& b, const Point2& c) {
+  return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+}
+
+// Whether the closed polygons a and b cross: some edge of one passes from
+// one side of an edge of the other to its other side.
+bool polygons_cross(const std::vector<Point2>& a, const std::vector<Point2>& b) {
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const Point2& p = a[i];
+    const Point2& q = a[(i + 1) % a.size()];
+    for (std::size_t j = 0; j < b.size(); ++j) {
+      const Point2& r = b[j];
+      const Point2& s = b[(j + 1) % b.size()];
+      if (std::max(p.x, q.x) < std::min(r.x, s.x) || std::max(r.x, s.x) < std::min(p.x, q.x) ||
+          std::max(p.y, q.y) < std::min(r.y, s.y) || std::max(r.y, s.y) < std::min(p.y, q.y))
+        continue;
+      const double d1 = turn(r, s, p), d2 = turn(r, s, q);
+      const double d3 = turn(p, q, r), d4 = turn(p, q, s);
+      if (((d1 < 0 && d2 > 0) || (d1 > 0 && d2 < 0)) && ((d3 < 0 && d4 > 0) || (d3 > 0 && d4 < 0)))
+        return true;
+    }
+  }
+  return false;
+}
+
+// The first hole that crosses the outer loop, then the first pair of holes
+// that cross or lie one inside the other: such a region has no face of one
+// outline with separate holes in it.
+std::optional<std::string> crossing_loops(const api::skin::PlanarProfile& profile) {
+  if (profile.holes.empty()) return std::nullopt;
+  const std::optional<std::vector<Point2>> outer = loop_polygon(profile.outer);
+  if (!outer) return std::nullopt;
+  std::vector<std::optional<std::vector<Point2>>> holes;
+  std::vector<Rectangle> boxes;
+  for (const api::skin::ProfileLoop& hole : profile.holes) {
+    holes.push_back(loop_polygon(hole));
+    boxes.push_back(holes.back() ? bounds(*holes.back()) : Rectangle{});
+  }
+  const Rectangle outer_box = bounds(*outer);
+  for (std::size_t i = 0; i < holes.size(); ++i)
+    if (holes[i] && overlap(boxes[i], outer_box) && polygons_cross(*holes[i], *outer))
+      return "hole " + std::to_string(i) + " crosses the outline";
+  for (std::size_t i = 0; i < holes.size(); ++i)
+    for (std::size_t j = i + 1; j < holes.size(); ++j) {
+      if (!holes[i] || !holes[j] || !overlap(boxes[i], boxes[j])) continue;
+      const std::string pair = std::to_string(i) + " and " + std::to_string(j);
+      if (polygons_cross(*holes[i], *holes[j])) return "holes " + pair + " cross each other";
+      const Point2 first = holes[j]->front();
+      const Point2 second = holes[i]->front();
+      if (geometry::polygon_contains_point_2d(*holes[i], first.x, first.y))
+        return "hole " + std::to_string(j) + " lies inside hole " + std::to_string(i);
+      if (geometry::polygon_contains_point_2d(*holes[j], second.x, second.y))
+        return "hole " + std::to_string(i) + " lies inside hole " + std::to_string(j);
+    }
+  return std::nullopt;
+}
+
 KernelResult<topology::Face> profile_face(const api::skin::PlanarProfile& profile) {
+  if (std::optional<std::string> crossing = crossing_loops(profile))
+    return base::Err(
+        KernelError::invalid("cannot make a planar face from the profile: " + *crossing));
   std::vector<topology::Wire> wires;
   wires.reserve(1 + profile.holes.size());
   KernelResult<topology::Wire> outer = profile::profile_path_to_wire(profile.plane, profile.outer);

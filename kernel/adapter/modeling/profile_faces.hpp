@@ -7,6 +7,11 @@
 // The loops are judged on their sample polygons: per edge, in the wire's
 // walking order, its first vertex and its curve's point at the middle of its
 // parameter range (a circle of four quarter arcs gives a regular octagon).
+// Before that, the loops are compared as drawn, on fine polygons of points
+// on their curves: "cannot make a planar face from the profile: hole <i>
+// crosses the outline", "… holes <i> and <j> cross each other" and "… hole
+// <j> lies inside hole <i>" (kind 5), as such a region has no face of one
+// outline with separate holes.
 #include <optional>
 #include <span>
 #include <string_view>

@@ -146,6 +146,20 @@ TEST(SketchProfile, RefusalsAnswerWithTheirOwnSentences) {
        "profile path has no segments"},
       {"a bad outer path", CircleLoop{{0, 0}, 0}, {PathLoop{{}, {1, 1}}},
        "invalid circle radius 0"},
+      // Holes whose mean point lies inside the outline but which reach out of
+      // it or into each other: a square less a disc that leaves four pieces
+      // would extrude to 130.68 for 49.09.
+      {"a hole crossing the outline", polygon({{-5, -5}, {5, -5}, {5, 5}, {-5, 5}}),
+       {CircleLoop{{0, 0}, 6}}, "cannot make a planar face from the profile: hole 0 crosses the outline"},
+      {"two overlapping holes", polygon({{-10, -10}, {10, -10}, {10, 10}, {-10, 10}}),
+       {CircleLoop{{-1, 0}, 2}, CircleLoop{{1, 0}, 2}},
+       "cannot make a planar face from the profile: holes 0 and 1 cross each other"},
+      {"a hole inside another", polygon({{-10, -10}, {10, -10}, {10, 10}, {-10, 10}}),
+       {CircleLoop{{0, 0}, 3}, CircleLoop{{0.5, 0}, 1}},
+       "cannot make a planar face from the profile: hole 1 lies inside hole 0"},
+      {"a hole close to a round outline", CircleLoop{{0, 0}, 10}, {CircleLoop{{8.5, 0}, 1}}, ""},
+      {"holes side by side", polygon({{-10, -10}, {10, -10}, {10, 10}, {-10, 10}}),
+       {CircleLoop{{-2.5, 0}, 2}, CircleLoop{{2.5, 0}, 2}}, ""},
   };
   for (const Case& c : cases) {
     PlanarProfile profile;

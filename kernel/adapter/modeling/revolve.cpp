@@ -8,9 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/number_text.hpp"
 #include "base/saturating_cast.hpp"
 #include "kernel/adapter/bodies/planar_faces.hpp"
 #include "kernel/adapter/edits/checked_solid.hpp"
+#include "kernel/adapter/model_size.hpp"
 #include "kernel/adapter/modeling/face_copies.hpp"
 #include "kernel/adapter/modeling/modeling_frame.hpp"
 #include "kernel/adapter/modeling/planar_revolution_faces.hpp"
@@ -87,6 +89,58 @@ Vector3 unit_axis(const Vector3& direction) {
   return scaled * (1.0 / core::magnitude(scaled));
 }
 
+// How far the profile's samples reach: from the coordinate origin, from the
+// axis, and across their own box.
+struct SweepReach {
+  double farthest = 0.0;       // largest distance from the coordinate origin
+  double widest_radius = 0.0;  // largest distance from the axis
+  core::Point3 low{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                   std::numeric_limits<double>::infinity()};
+  core::Point3 high{-std::numeric_limits<double>::infinity(),
+                    -std::numeric_limits<double>::infinity(),
+                    -std::numeric_limits<double>::infinity()};
+  bool finite = true;
+
+  void add(const Point3& p, const Axis& axis) {
+    const double radius = core::magnitude(core::cross(p - axis.origin, axis.unit));
+    const double distance = core::magnitude(p.to_vec());
+    if (!std::isfinite(radius) || !std::isfinite(distance)) {
+      finite = false;
+      return;
+    }
+    farthest = std::max(farthest, distance);
+    widest_radius = std::max(widest_radius, radius);
+    low = Point3(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
+    high = Point3(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
+  }
+  double size() const { return finite && low.x <= high.x ? core::distance(low, high) : 0.0; }
+};
+
+// The refusals of a revolution that would build a body the kernel cannot
+// hold or measure: beyond the model space (every turned point lies within
+// its distance from the origin plus twice its radius about the axis), about
+// an axis (nearly) along the profile's normal, which turns the profile
+// within its own plane (`across` is the sine between the two), or through an
+// angle whose widest sweep is thinner than the profile's size allows.
+std::optional<KernelError> sweep_refusal(const SweepReach& reach, double across, double angle) {
+  const std::string space = base::plain_number(kLargestModelCoordinate);
+  if (!reach.finite || !(reach.farthest + 2.0 * reach.widest_radius <= kLargestModelCoordinate))
+    return refusal("revolved body must lie within " + space + " of the origin");
+  const double size = reach.size();
+  if (!(across >= kThinnestWallFraction)) {
+    KernelError error = refusal("revolve axis is normal to the profile plane");
+    error.hint = "choose an axis that lies in the profile's plane";
+    return error;
+  }
+  const double turn = std::min(std::abs(angle), 360.0) * 0.017453292519943295;
+  const double sweep = turn * reach.widest_radius * across;
+  if (sweep < kThinnestWallFraction * size)
+    return refusal("revolve angle is too small for the profile (its widest sweep " +
+                   base::scientific_number(sweep, 1) + " is thinner than " +
+                   base::scientific_number(kThinnestWallFraction * size, 1) + ")");
+  return std::nullopt;
+}
+
 std::vector<Wire> presented_wires(const Face& face) {
   std::vector<Wire> wires;
   for (const Wire& w : face.boundaries()) wires.push_back(face.orientation() ? w : w.inverse());
@@ -154,10 +208,12 @@ KernelResult<topology::Solid> revolve_copy(const Face& profile, const Point3& or
   bool touching = false;
   double s_min = std::numeric_limits<double>::infinity();
   double s_max = -std::numeric_limits<double>::infinity();
+  SweepReach reach;
   copy.for_each_walked_edge([&](const Edge& e) {
     const std::vector<Point3> samples = edge_samples(e);
     if (axis.holds_all(samples)) touching = true;
     for (const Point3& p : samples) {
+      reach.add(p, axis);
       const double s = core::dot(p - origin, across);
       if (std::isnan(s)) continue;
       s_min = std::min(s_min, s);
@@ -170,6 +226,8 @@ KernelResult<topology::Solid> revolve_copy(const Face& profile, const Point3& or
     error.hint = "keep the whole profile on one side of the axis";
     return base::Err(std::move(error));
   }
+  if (std::optional<KernelError> refused = sweep_refusal(reach, core::magnitude(across), angle))
+    return base::Err(std::move(*refused));
 
   std::vector<topology::Shell> shells;
   if (touching) {
@@ -207,6 +265,9 @@ KernelResult<ShapeHandle> revolve_operation(const ShapeHandle& profile, const Po
     if (!std::isfinite(axis_origin.x) || !std::isfinite(axis_origin.y) ||
         !std::isfinite(axis_origin.z))
       return refusal("revolve axis origin must be finite");
+    if (!within_model_space(axis_origin))
+      return refusal("revolve axis origin must lie within " +
+                     base::plain_number(kLargestModelCoordinate) + " of the origin");
     return std::nullopt;
   };
   return framed_on_face(kRevolveLabel, profile, check, [&](const Face& source) {

@@ -25,9 +25,18 @@ namespace vantorel::kernel::adapter {
 //   "revolve axis direction must be non-zero"
 //   "revolve angle must be non-zero"
 //   "revolve axis origin must be finite"
+//   "revolve axis origin must lie within 1000000000000 of the origin"
 //   "profile is not planar"
 //   "revolve profile crosses the axis" (advice "keep the whole profile on
 //     one side of the axis")
+//   "revolved body must lie within 1000000000000 of the origin" (a sample's
+//     distance from the origin plus twice its radius about the axis)
+//   "revolve axis is normal to the profile plane" (advice "choose an axis
+//     that lies in the profile's plane") when the sine between the axis and
+//     the plane's normal is below the thinnest-wall fraction (model_size.hpp)
+//   "revolve angle is too small for the profile (its widest sweep <s> is
+//     thinner than <t>)": the widest radius times the angle times that sine
+//     against the fraction of the profile's size
 //   "a profile touching the axis can only be revolved 360°"
 //   "a profile touching the axis cannot have holes"
 //   "on-axis edge not found"

@@ -254,6 +254,20 @@ TEST(Revolve, RefusalsAreExactSentences) {
        K::Invalid},
       {square, Point3(inf, 0, 0), kUp, nan, "revolve angle must be non-zero", std::nullopt,
        K::Invalid},
+      // Bodies the kernel could not hold or measure.
+      {square, Point3(1e300, 0, 0), kUp, 90,
+       "revolve axis origin must lie within 1000000000000 of the origin", std::nullopt,
+       K::Invalid},
+      {square, Point3(-9e11, 0, 0), kUp, 90,
+       "revolved body must lie within 1000000000000 of the origin", std::nullopt, K::Invalid},
+      {square, kOrigin, Vector3(0, 1, 0), 360, "revolve axis is normal to the profile plane",
+       "choose an axis that lies in the profile's plane", K::Invalid},
+      {square, kOrigin, Vector3(1e-5, 1, 0), 90, "revolve axis is normal to the profile plane",
+       "choose an axis that lies in the profile's plane", K::Invalid},
+      {square, kOrigin, kUp, 1e-4,
+       "revolve angle is too small for the profile (its widest sweep 3.5e-6 is thinner than "
+       "2.8e-5)",
+       std::nullopt, K::Invalid},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -12,6 +12,7 @@
 #include "kernel/adapter/bounding_box.hpp"
 #include "kernel/adapter/face_wire_check.hpp"
 #include "kernel/adapter/guard.hpp"
+#include "kernel/adapter/model_size.hpp"
 #include "kernel/adapter/modeling/modeling_frame.hpp"
 #include "kernel/adapter/modeling/shell_inner_wall.hpp"
 #include "kernel/adapter/modeling/shell_memo.hpp"
@@ -78,6 +79,17 @@ KernelResult<api::ShapeHandle> shell_operation(const api::ShapeHandle& body, dou
   if (!(thickness > 1e-6) || thickness == std::numeric_limits<double>::infinity())
     return base::Err(KernelError::invalid("shell thickness must be positive (got " +
                                           base::plain_number(thickness) + ")"));
+  // The box samples edges on the pool, which reads the cancel flag.
+  auto box = guarded(kShellLabel, [&] { return shells_bounding_box(solid.boundaries()); });
+  if (!box.has_value()) return base::Err(std::move(box.error()));
+  const double model_size = box.value() ? std::max(box.value()->diagonal(), 0.001) : 1.0;
+  // A wall thinner than the measuring steps of the kernel cannot be told
+  // from its outer face: its volume and its validity would be guesses.
+  if (thickness < kThinnestWallFraction * model_size)
+    return base::Err(KernelError::invalid(
+        "shell thickness is too small for the body (got " + base::plain_number(thickness) +
+        ", at least " + base::scientific_number(kThinnestWallFraction * model_size, 1) +
+        " for its size " + base::fixed_number(model_size, 3) + ")"));
 
   ShellMemo& memo = process_shell_memo();
   std::optional<ShellMemoKey> key = shell_memo_key(solid, thickness, open_faces);
@@ -87,9 +99,8 @@ KernelResult<api::ShapeHandle> shell_operation(const api::ShapeHandle& body, dou
 
   auto mesh = guarded(kShellLabel, [&] { return mesh_solids_at_model_tolerance(solid.boundaries()); });
   if (!mesh.has_value()) return base::Err(std::move(mesh.error()));
-  const std::optional<BoundingBox> box = shells_bounding_box(solid.boundaries());
   const ShellContext context{body, solid, thickness, open_faces, std::move(mesh.value()),
-                             box ? std::max(box->diagonal(), 0.001) : 1.0};
+                             model_size};
 
   KernelResult<api::ShapeHandle> answer = shell_attempt(context, true);
   if (!answer.has_value()) {

@@ -6,7 +6,10 @@
 //
 // In order: admission of the body (its refusal unchanged); the thickness
 // check, "shell thickness must be positive (got <thickness>)" (kind 5) for a
-// thickness not above 1e-6, NaN or +inf; a repeated request is answered from
+// thickness not above 1e-6, NaN or +inf; "shell thickness is too small for
+// the body (got <t>, at least <m> for its size <d>)" (kind 5) for a wall
+// thinner than the thinnest-wall fraction of the body's diagonal
+// (model_size.hpp), which the kernel could not measure; a repeated request is answered from
 // the shell memo (shell_memo.hpp) with an equal body and the same stable ids,
 // computing nothing; otherwise, under the guard as "shell", the body is
 // meshed once and the inner wall is built, first with spline faces extended

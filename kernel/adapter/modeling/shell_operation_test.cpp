@@ -70,6 +70,14 @@ TEST(ShellOperation, BadThicknessesAreRefusedInWords) {
     ASSERT_FALSE(answer.has_value()) << c.message;
     EXPECT_EQ(answer.error(), KernelError::invalid(c.message));
   }
+  // A wall thinner than the kernel measures a body of this size: a 2e-6
+  // wall on the 10-cube measured 27 % low.
+  const ShapeHandle cube = make_solid_handle(build_box_solid({0, 0, 0}, {10, 10, 10}));
+  const std::vector<std::uint32_t> top{5};
+  auto thin = shell_operation(cube, 2e-6, top);
+  ASSERT_FALSE(thin.has_value());
+  EXPECT_EQ(thin.error(), KernelError::invalid("shell thickness is too small for the body (got "
+                                               "0.000002, at least 3.5e-4 for its size 17.321)"));
   // The body is looked at before the thickness.
   auto mesh = std::make_shared<meshing::MeshOnlyBody>();
   mesh->reason = "no surfaces";

@@ -9,6 +9,7 @@
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/edits/checked_solid.hpp"
 #include "kernel/adapter/guard.hpp"
+#include "kernel/adapter/model_size.hpp"
 #include "kernel/adapter/modeling/profile_edges.hpp"
 #include "kernel/adapter/solid_validity.hpp"
 #include "kernel/geometry/geometry_clone.hpp"
@@ -62,6 +63,14 @@ KernelResult<api::ShapeHandle> sphere_operation(const Point3& centre, double rad
       !std::isfinite(centre.z))
     return base::Err(KernelError::invalid("sphere radius must be positive (got " +
                                           base::plain_number(radius) + ")"));
+  if (!std::isfinite(radius))
+    return base::Err(KernelError::invalid("sphere radius must be finite (got " +
+                                          base::plain_number(radius) + ")"));
+  for (std::size_t k = 0; k < 3; ++k)
+    if (!(std::abs(centre[k]) + radius <= kLargestModelCoordinate))
+      return base::Err(KernelError::invalid(
+          "sphere must lie within " + base::plain_number(kLargestModelCoordinate) +
+          " of the origin (got radius " + base::plain_number(radius) + ")"));
   return guarded(kSphereLabel, [&]() -> KernelResult<api::ShapeHandle> {
     KernelResult<topology::Solid> solid = build_sphere_solid(centre, radius);
     if (!solid) return base::Err(std::move(solid).error());

@@ -5,6 +5,11 @@
 // Two pole vertices, four half-circle meridians from the north pole to the
 // south pole, and four lunes between neighbouring meridians, each on its own
 // copy of the surface, in one shell; every stable id 0.
+//
+// Refusals before any work (kind 5): "sphere radius must be positive (got
+// <r>)" for a radius not above 1e-6 or a non-finite centre; "sphere radius
+// must be finite (got inf)"; "sphere must lie within 1000000000000 of the
+// origin (got radius <r>)" for a ball reaching beyond the model space.
 #include <string_view>
 
 #include "kernel/adapter/kernel_error.hpp"

@@ -49,6 +49,22 @@ TEST(Sphere, RefusesRadiiAndCentresBeforeAnyWorkEvenWhenCancelled) {
     }
   }
   EXPECT_TRUE(sphere_operation({0, 0, 0}, 1.0000001e-6).has_value());
+  const struct {
+    Point3 centre;
+    double radius;
+    std::string message;
+  } beyond[] = {
+      {{0, 0, 0}, kInf, "sphere radius must be finite (got inf)"},
+      {{0, 0, 0}, 1e150,
+       "sphere must lie within 1000000000000 of the origin (got radius 1" + std::string(150, '0') +
+           ")"},
+      {{0, 0, -1e12}, 1, "sphere must lie within 1000000000000 of the origin (got radius 1)"},
+  };
+  for (const auto& c : beyond) {
+    const KernelResult<api::ShapeHandle> ball = sphere_operation(c.centre, c.radius);
+    ASSERT_FALSE(ball.has_value()) << c.message;
+    EXPECT_EQ(ball.error(), KernelError::invalid(c.message));
+  }
 }
 
 TEST(Sphere, UnitBallHasItsPolesAndSeamsInTheSkewedFrame) {

@@ -149,6 +149,8 @@ base::Result<BoundaryPlan, std::string> plan_with_guides(const std::vector<Plana
         return base::Err(guide_text(g) + " is not one connected chain of curves");
     const std::vector<double> breaks = chain_breakpoints(guide);
     const double length = breaks.back();
+    // Every position along the guide is found by its length.
+    if (!std::isfinite(length)) return base::Err(guide_text(g) + " has no finite length");
     const double merge = 1e-9 * std::max(length, 1.0);
     std::vector<double> r(n);
     std::vector<Point3> p(n);

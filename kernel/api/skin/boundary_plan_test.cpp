@@ -50,6 +50,7 @@ TEST(BoundaryFromSections, RefusalsInTheirOrder) {
       {{section(0), section(0, CircleLoop{{0, 0}, 20})}, {side_guide()},
        "sections 0 and 1 are at the same position"},
       {two, {Chain{}}, "guide 0 has no curve"},
+      {two, {line({50, 0, -1}, {50, 0, std::nan("")})}, "guide 0 has no finite length"},
       {two, {side_guide(), gapped}, "guide 1 is not one connected chain of curves"},
       {two, {short_guide},
        "guide 0 does not intersect section 1: it never reaches the section plane (extend it to "

@@ -119,6 +119,40 @@ TEST(SkinSections, TriangleToSquareIsRotatedAndResampled) {
   EXPECT_EQ(segment_point_at(s[0], 0.0), Point3(0, 0, 10));
 }
 
+// A plane's normal spans a circle's second axis: at a length other than 1 it
+// would stretch the circle into an ellipse whose arcs split into pieces too
+// short to be arcs where the triangle has its vertices.
+TEST(SkinSections, CircleOnAPlaneWithALongNormalStaysACircle) {
+  PlanarProfile circle = section(CircleLoop{{0, 0}, 1}, 0);
+  circle.plane.normal = {0, 0, 1e10};
+  auto plan = skin_sections({circle, section(triangle(3), 10)}, false);
+  ASSERT_TRUE(plan) << plan.error();
+  for (const Segment3& s : plan->stations[0].loops[0]) {
+    const Point3 p = segment_point_at(s, 0.5);
+    EXPECT_NEAR(std::hypot(p.x, p.y), 1.0, 1e-9);
+    EXPECT_EQ(p.z, 0.0);
+  }
+}
+
+TEST(SkinSections, CircleWithoutArcsOnItsPlaneIsRefused) {
+  struct Case {
+    double radius;
+    Vector3 normal;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {1e-300, {0, 0, 1}, "circle of radius 0."},
+      {1, {0, 0, 0}, "circle of radius 1 is degenerate on its plane"},
+  };
+  for (const Case& c : cases) {
+    PlanarProfile circle = section(CircleLoop{{0, 0}, c.radius}, 0);
+    circle.plane.normal = c.normal;
+    const std::string text = refusal({circle, section(triangle(3), 10)});
+    EXPECT_EQ(text.rfind(c.refusal, 0), 0u) << text;
+    EXPECT_NE(text.find("is degenerate on its plane"), std::string::npos) << text;
+  }
+}
+
 TEST(SkinSections, HolesRunAgainstTheOuterLoops) {
   auto plan = skin_sections({section(square(4), 0, {CircleLoop{{0, 0}, 1}}),
                              section(square(3), 7, {square(1)})},

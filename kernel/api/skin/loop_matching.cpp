@@ -102,6 +102,15 @@ bool loops_are_smooth(const std::vector<Loop>& loops) {
   return true;
 }
 
+namespace {
+
+bool usable_piece(const Segment3& piece) {
+  const auto* arc = std::get_if<ArcSegment>(&piece);
+  return arc == nullptr || arc_through_three_points(arc->start, arc->mid, arc->end).has_value();
+}
+
+}  // namespace
+
 base::Result<std::vector<Loop>, std::string> resample_loops_at_clusters(
     const std::vector<Loop>& loops) {
   const std::vector<std::vector<double>> fractions = loop_vertex_fractions(loops);
@@ -125,6 +134,12 @@ base::Result<std::vector<Loop>, std::string> resample_loops_at_clusters(
         const double position = std::clamp(clusters.means[c], low + delta, d - delta);
         const double split = std::clamp((position - low) / (d - low), 1e-9, 0.999999999);
         auto [first, second] = split_segment(piece, split);
+        // Splitting an arc close to one of its ends can leave a piece whose
+        // three points no longer make a circle in floating point.
+        if (!usable_piece(first) || !usable_piece(second))
+          return base::Err("section " + std::to_string(l) + " cannot be divided where the other "
+                           "sections have vertices: a piece of its segment " +
+                           std::to_string(j) + " is too short to be an arc");
         resampled.push_back(std::move(first));
         piece = std::move(second);
         low = position;

@@ -12,17 +12,35 @@ namespace vantorel::kernel::api::skin {
 namespace {
 
 constexpr double kTiny = 1e-15;
+// How far the squared length of a plane's normal may stray from 1 before the
+// circle's frame rescales it: a few rounding steps of a computed unit vector,
+// so that unit normals keep their exact bits.
+constexpr double kUnitNormalSlack = 1e-12;
 
-Loop circle_segments(const ProfilePlane& plane, const CircleLoop& circle,
-                     const std::optional<Vector3>& start_direction) {
+// The plane's normal at unit length. The normal spans the circle's second
+// axis and projects its start direction: at any other length the circle would
+// grow into an ellipse of that many radii. A normal without a usable length
+// is kept; the circle's arcs then show whether they exist.
+Vector3 unit_normal(const Vector3& normal) {
+  const double length2 = core::magnitude2(normal);
+  if (std::abs(length2 - 1.0) <= kUnitNormalSlack) return normal;
+  const double length = std::sqrt(length2);
+  if (!std::isfinite(length) || !(length > kTiny)) return normal;
+  return normal / length;
+}
+
+base::Result<Loop, std::string> circle_segments(const ProfilePlane& plane,
+                                                const CircleLoop& circle,
+                                                const std::optional<Vector3>& start_direction) {
+  const Vector3 normal = unit_normal(plane.normal);
   Vector3 x = plane.x_axis;
   if (start_direction) {
     const Vector3& h = *start_direction;
-    const Vector3 projected = h - plane.normal * core::dot(h, plane.normal);
+    const Vector3 projected = h - normal * core::dot(h, normal);
     const double length = core::magnitude(projected);
     if (std::isfinite(length) && length > kTiny) x = projected / length;
   }
-  const Vector3 y = core::cross(plane.normal, x);
+  const Vector3 y = core::cross(normal, x);
   const Point3 centre = plane.point_at(circle.centre);
   auto at = [&](double phi) {
     return centre + (x * std::cos(phi) + y * std::sin(phi)) * circle.radius;
@@ -31,7 +49,13 @@ Loop circle_segments(const ProfilePlane& plane, const CircleLoop& circle,
   Loop loop;
   for (int k = 0; k < 4; ++k) {
     const double a = k * quarter;
-    loop.push_back(ArcSegment{at(a), at(a + quarter / 2.0), at((k + 1) * quarter)});
+    const ArcSegment arc{at(a), at(a + quarter / 2.0), at((k + 1) * quarter)};
+    // A radius too small or too large for the plane's coordinates, or axes
+    // without a usable length, leave the quarter turns without a circle.
+    if (!arc_through_three_points(arc.start, arc.mid, arc.end))
+      return base::Err("circle of radius " + base::plain_number(circle.radius) +
+                       " is degenerate on its plane");
+    loop.push_back(arc);
   }
   return loop;
 }
