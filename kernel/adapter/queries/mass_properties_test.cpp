@@ -202,7 +202,9 @@ TEST(MassProperties, SmallBodiesFarFromTheOriginKeepTheirVolume) {
     Point3 corner;
     double size;
   };
-  const Case cases[] = {{{1000, 1000, 1000}, 0.001}, {{1000, 1000, 1000}, 0.01}, {{1e15, 0, 0}, 1.0}};
+  // 1e11 is near the largest distance from the origin that a body may have;
+  // summed about the origin, a unit cube there loses every digit.
+  const Case cases[] = {{{1000, 1000, 1000}, 0.001}, {{1000, 1000, 1000}, 0.01}, {{1e11, 0, 0}, 1.0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.corner.x + c.size);
     const ShapeHandle body = made(box_operation(c.corner, c.corner + core::Vector3(c.size, c.size, c.size)));
