@@ -443,6 +443,31 @@ TEST(StepImport, AFallbackMeshThatIsNotClosedClaimsNoVolume) {
   }
 }
 
+TEST(StepImport, ASolidWhoseFallbackMeshIsOpenIsRefusedWithItsReasonThroughBothEntries) {
+  // The cylinder's shell without its top cap: no solid, and a mesh with a
+  // hole that would enclose no volume. Neither entry keeps it as a body to
+  // edit or measure; the model entry still shows it, without a volume.
+  const std::vector<std::uint8_t> plain = fixture_bytes("cylinder.step");
+  std::string text(plain.begin(), plain.end());
+  const std::string shell = "#21=CLOSED_SHELL('',(#40,#50,#60));";
+  ASSERT_NE(text.find(shell), std::string::npos);
+  text.replace(text.find(shell), shell.size(), "#21=CLOSED_SHELL('',(#40,#60));");
+  const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+  const auto kernel = make_kernel();
+  auto direct = kernel->operations()->direct_edit()->import_step(bytes);
+  ASSERT_FALSE(direct);
+  EXPECT_NE(direct.error().hint.value_or("").find("Shell #21: skipped ("), std::string::npos)
+      << direct.error().hint.value_or("");
+  EXPECT_NE(direct.error().hint.value_or("").find("; no closed mesh could be made of it)"),
+            std::string::npos);
+  auto model = kernel->import_model_file(bytes, 0.01);
+  ASSERT_TRUE(model) << model.error();
+  ASSERT_EQ(model->bodies.size(), 1u);
+  EXPECT_FALSE(model->bodies[0].volume);
+  EXPECT_FALSE(meshing::closed_mesh_test(model->bodies[0].mesh));
+  EXPECT_FALSE(model->part);
+}
+
 TEST(ShellWorkBudget, ShellsPastTheFileSizeAreRefused) {
   // Two faces of four edge uses: ten units of work against a file of 25
   // bytes, so the third such shell passes the budget.
