@@ -1,11 +1,14 @@
 // Fixed-seed mutations of the closed-face STEP files that other systems
 // write (a cylinder with closed circle edges and a seam, spheres bounded by
-// a vertex loop, a spherical cavity, a torus with two closed edges) through
+// a vertex loop, a spherical cavity, a torus with two closed edges, a cone
+// bounded by one closed circle edge and a seam to its apex) through
 // both import entries. Besides the harness's byte edits, every input is also
 // tried cut short and with two of its references swapped, at places drawn
 // from the input itself. Whatever the file says, each entry answers with one
 // sentence, or with bodies that are exact solids (valid) or meshes; a shell
-// kept as a mesh claims a volume only for a closed display mesh.
+// kept as a mesh claims a volume only for a closed display mesh, and the
+// direct entry keeps a solid as a mesh only when that mesh is closed.
+#include <algorithm>
 #include <cctype>
 #include <set>
 #include <string>
@@ -78,8 +81,15 @@ void check(const api::Kernel& kernel, std::span<const std::uint8_t> input) {
     return;
   }
   if (direct->bodies.empty()) vantorel::fuzz::fail("a direct import without a body", input);
+  const bool surfaces = std::any_of(direct->issues.begin(), direct->issues.end(),
+                                    [](const api::ImportIssue& i) { return i.code == "surface_body"; });
   for (const api::ImportedBody& body : direct->bodies) {
-    if (ops.mesh_only_reason(body.shape)) continue;
+    if (ops.mesh_only_reason(body.shape)) {
+      auto mesh = ops.tessellation(body.shape, 0.05);
+      if (!surfaces && mesh && !meshing::closed_mesh_test(*mesh))
+        vantorel::fuzz::fail("a direct import kept a solid as a mesh that is not closed", input);
+      continue;
+    }
     auto validity = ops.validity_check(body.shape);
     if (validity && !validity->valid)
       vantorel::fuzz::fail("an imported exact solid that the validity check refuses", input);

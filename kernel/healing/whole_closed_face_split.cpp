@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <variant>
 
 #include "kernel/geometry/geometry_clone.hpp"
@@ -227,6 +228,143 @@ bool split_torus(topology::CompressedShell& shell, std::size_t f) {
   return true;
 }
 
+// Points that the closed edge and the rotation about its axis give for one
+// place agree to about 1e-12 of the face's size after rounding; a millionth
+// of it still tells a point on the axis from one off it.
+constexpr double kAxisSlack = 1e-6;
+
+// The half turn about the axis through `centre` along the unit `axis`.
+core::Matrix4 half_turn(const core::Point3& centre, const core::Vector3& axis) {
+  const auto column = [&](const core::Vector3& e) { return 2.0 * core::dot(axis, e) * axis - e; };
+  const core::Vector3 x = column({1, 0, 0}), y = column({0, 1, 0}), z = column({0, 0, 1});
+  const core::Vector3 c = centre - core::Point3::origin();
+  const core::Vector3 t = c - column(c);
+  return core::Matrix4::from_cols({x.x, x.y, x.z, 0}, {y.x, y.y, y.z, 0}, {z.x, z.y, z.z, 0},
+                                  {t.x, t.y, t.z, 1});
+}
+
+core::Point3 moved(const core::Matrix4& m, const core::Point3& p) {
+  const core::Vector4 q = m * core::Vector4(p.x, p.y, p.z, 1.0);
+  return core::Point3(q.x, q.y, q.z);
+}
+
+// The uses of a pointed face of revolution as other systems write a cone:
+// one loop of a closed edge (the base circle) and a seam from its vertex to
+// the apex, run there and back.
+struct PointedLoop {
+  CompressedEdgeIndex circle;
+  std::size_t seam = 0;
+};
+
+std::optional<PointedLoop> pointed_loop(const topology::CompressedShell& shell, const CompressedFace& face) {
+  if (!std::holds_alternative<geometry::RevolutedCurve>(face.surface.kind)) return std::nullopt;
+  if (face.boundaries.size() != 1 || face.boundaries[0].size() != 3) return std::nullopt;
+  const std::vector<CompressedEdgeIndex>& w = face.boundaries[0];
+  for (std::size_t k = 0; k < 3; ++k) {
+    const CompressedEdgeIndex& c = w[k];
+    const CompressedEdgeIndex& a = w[(k + 1) % 3];
+    const CompressedEdgeIndex& b = w[(k + 2) % 3];
+    const auto cv = shell.edges[c.index].vertices, sv = shell.edges[a.index].vertices;
+    if (cv.first != cv.second || a.index != b.index || a.orientation == b.orientation ||
+        sv.first == sv.second || (sv.first != cv.first && sv.second != cv.first))
+      continue;
+    return PointedLoop{c, a.index};
+  }
+  return std::nullopt;
+}
+
+// A pointed face of revolution would heal into faces meeting at the apex in
+// two fans. It is cut in two along the seam turned half a turn about the
+// base circle's axis; the base circle is halved at the same place, in every
+// face that uses it.
+bool split_pointed(topology::CompressedShell& shell, std::size_t f) {
+  const std::optional<PointedLoop> loop = pointed_loop(shell, shell.faces[f]);
+  if (!loop) return false;
+  const std::size_t circle = loop->circle.index, seam = loop->seam;
+  const std::size_t base = shell.edges[circle].vertices.first;
+  const auto seam_ends = shell.edges[seam].vertices;
+  const std::size_t apex = seam_ends.first == base ? seam_ends.second : seam_ends.first;
+  const geometry::Curve& round = shell.edges[circle].curve;
+  const auto [t0, t1] = round.parameter_range();
+  const core::Point3 p0 = shell.vertices[base];
+  const core::Point3 opposite = round.evaluate(t0 + 0.5 * (t1 - t0));
+  const core::Point3 quarter = round.evaluate(t0 + 0.25 * (t1 - t0));
+  const core::Point3 centre = p0 + 0.5 * (opposite - p0);
+  const core::Vector3 x = p0 - centre;
+  const double radius = core::magnitude(x);
+  const core::Vector3 n = core::cross(x, quarter - centre);
+  const core::Point3& tip = shell.vertices[apex];
+  const double size = radius + core::magnitude(tip - centre);
+  if (!std::isfinite(size) || !(radius > 0) || !(core::magnitude(n) > 0)) return false;
+  const core::Vector3 axis = core::normalize(n);
+  const core::Vector3 side = radius * core::normalize(core::cross(axis, x));
+  const core::Matrix4 turn = half_turn(centre, axis);
+  if (core::magnitude(moved(turn, tip) - tip) > kAxisSlack * size ||
+      core::magnitude(moved(turn, p0) - opposite) > kAxisSlack * size ||
+      core::magnitude(quarter - (centre + side)) > kAxisSlack * size)
+    return false;
+
+  // The halves of the circle: p0 to the opposite point and back, in the
+  // circle's direction; the new seam the old one turned, in its direction.
+  const std::size_t mid = shell.vertices.size();
+  shell.vertices.push_back(opposite);
+  const std::size_t first_half = shell.edges.size(), second_half = first_half + 1;
+  const std::size_t new_seam = first_half + 2;
+  shell.edges.push_back(CompressedEdge{{base, mid}, half_circle(p0, opposite, centre + side)});
+  shell.edges.push_back(CompressedEdge{{mid, base}, half_circle(opposite, p0, centre - side)});
+  const geometry::Curve& old_seam = shell.edges[seam].curve;
+  geometry::Curve turned = [&]() -> geometry::Curve {
+    if (const auto* line = std::get_if<geometry::Line<core::Point3>>(&old_seam.kind))
+      return geometry::Line<core::Point3>{moved(turn, line->p0), moved(turn, line->p1)};
+    geometry::NurbsCurve<core::Vector4> nurbs = old_seam.to_nurbs_curve();
+    geometry::KnotVec knots = nurbs.knot_vec();
+    std::vector<core::Vector4> points = std::move(nurbs).control_points();
+    for (core::Vector4& v : points) v = turn * v;
+    return geometry::NurbsCurve<core::Vector4>::new_unchecked(std::move(knots), std::move(points));
+  }();
+  shell.edges.push_back(CompressedEdge{
+      {seam_ends.first == base ? mid : apex, seam_ends.first == base ? apex : mid}, std::move(turned)});
+
+  for (CompressedFace& face : shell.faces)
+    for (auto& wire : face.boundaries)
+      for (std::size_t k = 0; k < wire.size(); ++k) {
+        if (wire[k].index != circle) continue;
+        const bool forward = wire[k].orientation;
+        wire[k] = {forward ? first_half : second_half, forward};
+        wire.insert(wire.begin() + static_cast<std::ptrdiff_t>(k) + 1,
+                    CompressedEdgeIndex{forward ? second_half : first_half, forward});
+        ++k;
+      }
+
+  // Each half runs along its half of the circle, up a seam to the apex and
+  // down the other, in the direction the face's loop ran.
+  const bool forward = loop->circle.orientation;
+  const bool old_up = seam_ends.first == base;
+  const bool new_up = old_up;  // the turned seam runs the same way
+  const auto half = [&](std::size_t arc, std::size_t up, bool up_forward, std::size_t down,
+                        bool down_forward) {
+    return std::vector<CompressedEdgeIndex>{{arc, forward}, {up, up_forward}, {down, !down_forward}};
+  };
+  const CompressedFace original = std::move(shell.faces[f]);
+  // Along the loop's direction the circle runs from p0 to the opposite
+  // point over its first half when used forward, over its second otherwise.
+  std::vector<CompressedEdgeIndex> one = forward ? half(first_half, new_seam, new_up, seam, old_up)
+                                                 : half(second_half, new_seam, new_up, seam, old_up);
+  std::vector<CompressedEdgeIndex> two = forward ? half(second_half, seam, old_up, new_seam, new_up)
+                                                 : half(first_half, seam, old_up, new_seam, new_up);
+  shell.faces[f] = CompressedFace{{std::move(one)}, original.orientation, geometry::clone(original.surface)};
+  shell.faces.insert(shell.faces.begin() + static_cast<std::ptrdiff_t>(f) + 1,
+                     CompressedFace{{std::move(two)}, original.orientation, geometry::clone(original.surface)});
+  if (shell.face_stable_ids && f < shell.face_stable_ids->size()) {
+    auto& ids = *shell.face_stable_ids;
+    ids.insert(ids.begin() + static_cast<std::ptrdiff_t>(f) + 1, ids[f]);
+  }
+  if (shell.edge_stable_ids) shell.edge_stable_ids->resize(shell.edges.size(), 0);
+  if (shell.vertex_stable_ids) shell.vertex_stable_ids->resize(shell.vertices.size(), 0);
+  drop_unused_edges(shell, {circle});
+  return true;
+}
+
 }  // namespace
 
 bool split_whole_closed_faces(topology::CompressedShell& shell) {
@@ -238,6 +376,9 @@ bool split_whole_closed_faces(topology::CompressedShell& shell) {
     } else if (whole_torus(shell, shell.faces[f]) && split_torus(shell, f)) {
       changed = true;
       f += 3;
+    } else if (split_pointed(shell, f)) {
+      changed = true;
+      f += 1;
     }
   }
   return changed;

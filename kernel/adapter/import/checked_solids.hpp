@@ -3,6 +3,7 @@
 // guards around the import steps that run kernel routines on file data.
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "base/result.hpp"
 #include "kernel/adapter/kernel_error.hpp"
@@ -21,6 +22,10 @@ namespace vantorel::kernel::adapter {
 // advice; the answer is a handle to a new exact solid.
 KernelResult<api::ShapeHandle> solid_from_imported_shell(std::span<const topology::Face> faces,
                                                          double tolerance);
+
+// Why a mesh standing in for a solid is refused when it is not closed (an
+// open mesh encloses no volume); added to the reason no exact solid was made.
+inline constexpr std::string_view kOpenFallbackMesh = "no closed mesh could be made of it";
 
 // The healing split of a copy of `shell`; none when it unwound (a stop or a
 // cancellation). `shell` itself is never touched.

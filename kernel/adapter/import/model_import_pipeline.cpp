@@ -294,7 +294,20 @@ KernelResult<api::ModelImport> import_model_file(std::span<const std::uint8_t> b
                                                label + ": skipped (" + reason + ")"));
         continue;
       }
-      if (is_surface_body(model, item.shell_id)) {
+      const bool surface = is_surface_body(model, item.shell_id);
+      // The part side takes a mesh for a solid only when it is closed, as
+      // the direct entry does; the display side still shows an open one,
+      // without a volume.
+      const bool refused = !surface && !body->body->closed;
+      if (refused) {
+        sides.part.push(api::make_import_issue(
+            "shell_skipped", true, label,
+            label + ": skipped (" + reason + "; " + std::string(kOpenFallbackMesh) + ")"));
+        sides.display.push(api::make_import_issue(
+            "mesh_only_body", true, label,
+            label + ": could not be converted to an exact solid (" + reason + "; " +
+                std::string(kOpenFallbackMesh) + "); it is shown but cannot be edited as a part"));
+      } else if (surface) {
         sides.both(api::make_import_issue(
             "surface_body", false, label,
             label + ": kept as a surface body, the source file stores it as a surface (not a "
@@ -310,7 +323,7 @@ KernelResult<api::ModelImport> import_model_file(std::span<const std::uint8_t> b
                 "); Edit as Part keeps it as a mesh-only body"));
       }
       if (!place_budget(body->mesh, placements.size())) return base::Err(over_budget());
-      add_shapes(part, label, make_mesh_only_handle(body->body), false, placements);
+      if (!refused) add_shapes(part, label, make_mesh_only_handle(body->body), false, placements);
       dropped = body->dropped_faces;
       // A fallback mesh with an open seam encloses no volume: the signed sum
       // over its triangles would still give a number, and a wrong one, so

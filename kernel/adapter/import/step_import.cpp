@@ -247,7 +247,16 @@ class StepImport {
       warn(api::import_codes::kShellSkipped, label, label + ": skipped (" + reason + ")");
       return;
     }
-    if (is_surface_body(model_, item.shell_id)) {
+    const bool surface = is_surface_body(model_, item.shell_id);
+    // A mesh standing in for a solid must be closed: an open one encloses no
+    // volume, and its measures (a signed sum over an open seam) would be
+    // wrong, so such a body is refused. A surface body is open by nature.
+    if (!surface && !mesh->body->closed) {
+      warn(api::import_codes::kShellSkipped, label,
+           label + ": skipped (" + reason + "; " + std::string(kOpenFallbackMesh) + ")");
+      return;
+    }
+    if (surface) {
       issues_.push(make_import_issue(
           api::import_codes::kSurfaceBody, false, label,
           label + ": kept as a surface body, the source file stores it as a surface (not a "
