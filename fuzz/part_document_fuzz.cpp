@@ -7,8 +7,12 @@
 //     unless a key repeats: a Value keeps only the last of a repeated key;
 //   * an accepted record holds no non-finite number (text never yields one);
 //   * write(read(x)) is a fixed point in the compact form, the record read
-//     back is equal, and the pretty and sorted pretty forms read back equal.
+//     back is equal, and the pretty and sorted pretty forms read back equal;
+//   * reading the text with the buffered forms collected as copies has the
+//     same outcome, refusal position included.
 #include <cstdio>
+#include <functional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +21,7 @@
 #include "core/part/non_finite.hpp"
 #include "core/part/part_document.hpp"
 #include "core/part/values/writing.hpp"
+#include "fuzz/copied_buffers.hpp"
 #include "fuzz/harness.hpp"
 
 namespace {
@@ -43,6 +48,34 @@ void check_written(const T& record, std::span<const std::uint8_t> input) {
   }
 }
 
+// Whether some object of a text that reads as JSON holds a key twice (also
+// where a refusal of an untagged enum hides the "duplicate field").
+bool repeats_a_key(std::string_view text) {
+  class Keys final : public json::Visitor {
+   public:
+    std::string expecting() const override { return "any value"; }
+    void visit_bool(bool) override {}
+    void visit_u64(std::uint64_t) override {}
+    void visit_i64(std::int64_t) override {}
+    void visit_f64(double) override {}
+    void visit_str(std::string_view) override {}
+    void visit_unit() override {}
+    void visit_seq(json::SeqAccess& s) override {
+      while (s.next_element([&](json::Deserializer& d) { d.any(*this); })) {
+      }
+    }
+    void visit_map(json::MapAccess& m) override {
+      std::set<std::string, std::less<>> keys;
+      while (m.next_key([&](std::string_view k) { repeated |= !keys.emplace(k).second; })) {
+        m.next_value([&](json::Deserializer& d) { d.any(*this); });
+      }
+    }
+    bool repeated = false;
+  } keys;
+  json::internal::read_text(text, [&](json::Deserializer& d) { d.any(keys); });
+  return keys.repeated;
+}
+
 void check_refusal(const json::Error& error, std::span<const std::uint8_t> input) {
   if (error.message.empty()) vantorel::fuzz::fail("refusal without its sentence", input);
 }
@@ -56,6 +89,11 @@ void one(std::span<const std::uint8_t> input) {
   const std::string_view text(reinterpret_cast<const char*>(input.data()), input.size());
 
   auto from_text = json::from_text<part::PartDocument>(text);
+  auto copied = vantorel::fuzz::from_text_copying<part::PartDocument>(text);
+  if (from_text ? !copied || !(copied.value() == from_text.value())
+                : copied || !(copied.error() == from_text.error())) {
+    vantorel::fuzz::fail("the buffered forms read their views otherwise than copies", input);
+  }
   if (from_text) {
     ++g_accepted;
     if (auto path = part::find_non_finite_number(from_text.value())) {
@@ -73,7 +111,7 @@ void one(std::span<const std::uint8_t> input) {
     check_written(from_value.value(), input);
     // A Value holds each key once; the text reader also accepts what it
     // accepts unless a key repeats.
-    if (!from_text && from_text.error().message.find("duplicate field") == std::string::npos) {
+    if (!from_text && !repeats_a_key(text)) {
       vantorel::fuzz::fail("text refused what its Value reads: " + from_text.error().text(), input);
     }
     if (from_text && !(from_text.value() == from_value.value())) {

@@ -277,13 +277,15 @@ struct Mapping<std::vector<T>> {
       explicit V(std::vector<T>& o) : out(o) {}
       std::string expecting() const override { return "a sequence"; }
       void visit_seq(SeqAccess& s) override {
+        // Each element is read in place: a refused read discards the
+        // whole result, so a half-read element is never seen.
         out.clear();
-        T item{};
-        while (s.next_element([&](Deserializer& e) {
-          item = T{};
-          Mapping<T>::read(e, item);
-        })) {
-          out.push_back(std::move(item));
+        if constexpr (std::is_same_v<T, bool>) {
+          bool item = false;
+          while (s.next_element([&](Deserializer& e) { Mapping<bool>::read(e, item); })) out.push_back(item);
+        } else {
+          while (s.next_element([&](Deserializer& e) { Mapping<T>::read(e, out.emplace_back()); })) {
+          }
         }
       }
     } v(out);
