@@ -173,10 +173,16 @@ class TextDeserializer final : public Deserializer {
   void eat() { ++index_; }
   int next_char() { return index_ < text_.size() ? static_cast<unsigned char>(text_[index_++]) : -1; }
   int parse_whitespace() {
-    while (index_ < text_.size()) {
-      const char c = text_[index_];
+    const char* s = text_.data();
+    const std::size_t n = text_.size();
+    while (index_ < n) {
+      const char c = s[index_];
       if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return static_cast<unsigned char>(c);
       ++index_;
+      // The indentation of pretty text, eight spaces at a time.
+      constexpr std::uint64_t kSpaces = 0x2020202020202020ull;
+      std::uint64_t w;
+      while (index_ + 8 <= n && (std::memcpy(&w, s + index_, 8), w == kSpaces)) index_ += 8;
     }
     return -1;
   }
@@ -974,37 +980,45 @@ class TextDeserializer final : public Deserializer {
   // refuses nothing, so every refusal here is a syntax refusal that already
   // has its position, and the texts are those of any().
   void read_value(Value& out) {
+    read_value_as([&](auto&& v) { out = Value(std::forward<decltype(v)>(v)); });
+  }
+
+ private:
+  // The value at index_, handed to `put` as what its Value is built from
+  // (nullptr, a bool, a Number, a string, an array or a map), so that the
+  // Value is made where it is kept.
+  template <class Put>
+  void read_value_as(Put&& put) {
     const int c = peek_value_start();
     switch (c) {
-      case 'n': eat(); parse_ident("ull"); out = Value(); return;
-      case 't': eat(); parse_ident("rue"); out = Value(true); return;
-      case 'f': eat(); parse_ident("alse"); out = Value(false); return;
+      case 'n': eat(); parse_ident("ull"); put(nullptr); return;
+      case 't': eat(); parse_ident("rue"); put(true); return;
+      case 'f': eat(); parse_ident("alse"); put(false); return;
       case '-': {
         const std::size_t start = index_;
         eat();
-        out = number_value(parse_number(false, start));
+        put(number_of(parse_number(false, start)));
         return;
       }
-      case '"': eat(); out = Value(std::string(parse_str())); return;
-      case '[': read_array(out); return;
-      case '{': read_object(out); return;
+      case '"': eat(); put(std::string(parse_str())); return;
+      case '[': put(read_array()); return;
+      case '{': put(read_object()); return;
       default:
         if (is_digit(c)) {
-          out = number_value(parse_number(true, index_));
+          put(number_of(parse_number(true, index_)));
           return;
         }
         peek_error(Code::kExpectedValue);
     }
   }
 
- private:
-  static Value number_value(const ParsedNumber& n) {
+  static Number number_of(const ParsedNumber& n) {
     switch (n.kind) {
-      case ParsedNumber::Kind::kU64: return Value(Number::unsigned_integer(n.u));
-      case ParsedNumber::Kind::kI64: return Value(Number::signed_integer(n.i));
+      case ParsedNumber::Kind::kU64: return Number::unsigned_integer(n.u);
+      case ParsedNumber::Kind::kI64: return Number::signed_integer(n.i);
       case ParsedNumber::Kind::kF64: break;
     }
-    return Value(Number::floating(n.f));
+    return Number::floating(n.f);
   }
 
   // Elements and members are gathered in a scratch list per depth, then
@@ -1020,21 +1034,21 @@ class TextDeserializer final : public Deserializer {
   }
   std::size_t depth() const { return static_cast<std::size_t>(internal::kRecursionLimit - remaining_depth_); }
 
-  void read_array(Value& out) {
+  Value::Array read_array() {
     enter();
     eat();
     std::vector<Value>& items = scratch_at(array_scratch_, depth());
     for (bool first = true; next_array_item(first) >= 0; first = false) {
-      items.emplace_back();
-      read_value(items.back());
+      read_value_as([&](auto&& v) { items.emplace_back(std::forward<decltype(v)>(v)); });
     }
     leave();
     end_seq();
-    out = Value(Value::Array(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end())));
+    Value::Array out(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
     items.clear();
+    return out;
   }
 
-  void read_object(Value& out) {
+  Map read_object() {
     enter();
     eat();
     std::vector<Member>& members = scratch_at(member_scratch_, depth());
@@ -1042,15 +1056,16 @@ class TextDeserializer final : public Deserializer {
       const int c = next_object_item(first);
       if (c < 0) break;
       if (c != '"') peek_error(Code::kKeyMustBeString);
-      members.push_back(Member{std::string(parse_key()), Value()});
+      std::string key(parse_key());
       parse_object_colon();
-      read_value(members.back().value);
+      read_value_as([&](auto&& v) { members.emplace_back(std::move(key), std::forward<decltype(v)>(v)); });
     }
     leave();
     end_map();
-    out = Value(Map::from_members(
-        std::vector<Member>(std::make_move_iterator(members.begin()), std::make_move_iterator(members.end()))));
+    Map out = Map::from_members(
+        std::vector<Member>(std::make_move_iterator(members.begin()), std::make_move_iterator(members.end())));
     members.clear();
+    return out;
   }
 
  private:
