@@ -275,9 +275,9 @@ class StrEnumAccess final : public internal::UnitVariantAccess {
 
 class TaggedCollector final : public Visitor {
  public:
-  TaggedCollector(std::string_view tag, const std::string& expecting, ReadFn read_tag, Buffered& rest)
+  TaggedCollector(std::string_view tag, TextFn expecting, ReadFn read_tag, Buffered& rest)
       : tag_(tag), expecting_(expecting), read_tag_(read_tag), rest_(rest) {}
-  std::string expecting() const override { return expecting_; }
+  std::string expecting() const override { return expecting_(); }
   void visit_map(MapAccess& m) override {
     rest_.kind = Buffered::Kind::kMap;
     bool seen = false;
@@ -307,7 +307,7 @@ class TaggedCollector final : public Visitor {
 
  private:
   std::string_view tag_;
-  const std::string& expecting_;
+  TextFn expecting_;
   ReadFn read_tag_;
   Buffered& rest_;
 };
@@ -319,8 +319,7 @@ void Deserializer::buffer(Buffered& out) {
   any(c);
 }
 
-void Deserializer::buffer_tagged(Buffered& rest, std::string_view tag, const std::string& expecting,
-                                 ReadFn read_tag) {
+void Deserializer::buffer_tagged(Buffered& rest, std::string_view tag, TextFn expecting, ReadFn read_tag) {
   TaggedCollector collector(tag, expecting, read_tag, rest);
   any(collector);
 }
@@ -352,7 +351,7 @@ void StrDeserializer::enumeration(Visitor& v) {
   v.visit_enum(access);
 }
 
-void read_internally_tagged(Deserializer& d, std::string_view tag, const std::string& expecting, ReadFn read_tag,
+void read_internally_tagged(Deserializer& d, std::string_view tag, TextFn expecting, ReadFn read_tag,
                             ReadFn read_rest) {
   Buffered rest;
   d.buffer_tagged(rest, tag, expecting, read_tag);

@@ -103,6 +103,8 @@ class EnumAccess;
 
 using ReadFn = FunctionRef<void(Deserializer&)>;
 using KeyFn = FunctionRef<void(std::string_view)>;
+// A text of a refusal, built only when a refusal needs it.
+using TextFn = FunctionRef<std::string()>;
 
 class Visitor {
  public:
@@ -184,7 +186,7 @@ class Deserializer {
   // element) is read through `read_tag` as it is met, the rest collected
   // into `rest`; a value that is no object or array is refused as not
   // being `expecting`.
-  virtual void buffer_tagged(Buffered& rest, std::string_view tag, const std::string& expecting, ReadFn read_tag);
+  virtual void buffer_tagged(Buffered& rest, std::string_view tag, TextFn expecting, ReadFn read_tag);
 
  protected:
   ~Deserializer() = default;

@@ -81,8 +81,8 @@ std::optional<Error> parse_text(std::string_view text, Value& out);
 // Reads a value whose variant is named by member `tag` (or, in array form,
 // by the first element). `read_tag` reads that member's value;
 // `read_rest` then reads the remaining members (or elements), buffered.
-void read_internally_tagged(Deserializer& d, std::string_view tag, const std::string& expecting,
-                            ReadFn read_tag, ReadFn read_rest);
+void read_internally_tagged(Deserializer& d, std::string_view tag, TextFn expecting, ReadFn read_tag,
+                            ReadFn read_rest);
 // Tries `read` on a buffered value; false when it refused.
 bool try_read_buffered(const Buffered& b, ReadFn read);
 // Refuses the items of a buffered container of `size` that a visitor left

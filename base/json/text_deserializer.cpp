@@ -105,9 +105,12 @@ void push_utf8(std::string& out, std::uint32_t c) {
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
-// Whether any of the eight bytes is a quote, a backslash or below 0x20 (the
-// bytes that end a plain run inside a string).
-bool any_string_end(std::uint64_t w) {
+// The bytes among eight (loaded little-endian) that are a quote, a backslash
+// or below 0x20, the bytes that end a plain run inside a string: the high
+// bit of each such byte is set in the result. Bytes above the first such
+// byte may be flagged wrongly (a borrow runs upwards), so only the lowest
+// flag is used.
+std::uint64_t string_end_flags(std::uint64_t w) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ull;
   constexpr std::uint64_t kHigh = 0x8080808080808080ull;
   const std::uint64_t quote = w ^ (kOnes * '"');
@@ -115,7 +118,7 @@ bool any_string_end(std::uint64_t w) {
   const std::uint64_t low = (w - kOnes * 0x20) & ~w;
   const std::uint64_t q = (quote - kOnes) & ~quote;
   const std::uint64_t b = (backslash - kOnes) & ~backslash;
-  return ((low | q | b) & kHigh) != 0;
+  return (low | q | b) & kHigh;
 }
 
 class TextDeserializer;
@@ -408,20 +411,30 @@ class TextDeserializer final : public Deserializer {
 
   // The first byte from index_ on that ends a run of plain string bytes:
   // a quote, a backslash or a control character; eight bytes at a time
-  // while no such byte is among them.
+  // where eight remain. Notes in high_bytes_ whether the run holds a byte
+  // from 0x80 up (only such text needs the UTF-8 check).
   std::size_t skip_to_escape() {
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
     std::size_t i = index_;
     const std::size_t n = text_.size();
     const char* s = text_.data();
     while (i + 8 <= n) {
       std::uint64_t w;
       std::memcpy(&w, s + i, 8);
-      if (any_string_end(w)) break;
+      const std::uint64_t flags = string_end_flags(w);
+      if (flags != 0) {
+        // The bits below the lowest flag cover the bytes before the end.
+        const std::uint64_t before = (flags & (~flags + 1)) - 1;
+        high_bytes_ |= (w & kHigh & before) != 0;
+        return i + static_cast<std::size_t>(__builtin_ctzll(flags) >> 3);
+      }
+      high_bytes_ |= (w & kHigh) != 0;
       i += 8;
     }
     while (i < n) {
       const auto b = static_cast<unsigned char>(s[i]);
       if (b == '"' || b == '\\' || b < 0x20) break;
+      high_bytes_ |= b >= 0x80;
       ++i;
     }
     return i;
@@ -433,6 +446,7 @@ class TextDeserializer final : public Deserializer {
     std::size_t start = index_;
     bool copied = false;
     scratch_.clear();
+    high_bytes_ = false;
     for (;;) {
       index_ = skip_to_escape();
       if (index_ == text_.size()) error(Code::kEofString);
@@ -446,7 +460,8 @@ class TextDeserializer final : public Deserializer {
           result = text_.substr(start, index_ - start);
         }
         ++index_;
-        if (!checked_ && !is_valid_utf8(result)) error(Code::kInvalidUnicode);
+        // Escapes decode to valid UTF-8, so ASCII text bytes need no check.
+        if (!checked_ && high_bytes_ && !is_valid_utf8(result)) error(Code::kInvalidUnicode);
         return result;
       }
       if (c == '\\') {
@@ -514,9 +529,56 @@ class TextDeserializer final : public Deserializer {
     if (peek_or_null() == 'e' || peek_or_null() == 'E') ignore_exponent();
   }
 
+  // Passes over one value of checked text: only strings and brackets
+  // matter there.
+  void skip_checked_value() {
+    const char* s = text_.data();
+    const std::size_t n = text_.size();
+    const int first = parse_whitespace();
+    if (first != '[' && first != '{') {
+      if (first == '"') {
+        skip_checked_string();
+        return;
+      }
+      while (index_ < n && s[index_] != ',' && s[index_] != ']' && s[index_] != '}' && s[index_] != ' ' &&
+             s[index_] != '\n' && s[index_] != '\t' && s[index_] != '\r') {
+        ++index_;
+      }
+      return;
+    }
+    int depth = 0;
+    while (index_ < n) {
+      const char c = s[index_];
+      if (c == '"') {
+        skip_checked_string();
+        continue;
+      }
+      ++index_;
+      if (c == '[' || c == '{') {
+        ++depth;
+      } else if ((c == ']' || c == '}') && --depth == 0) {
+        return;
+      }
+    }
+  }
+  // From the opening quote of a string of checked text to past its end.
+  void skip_checked_string() {
+    ++index_;
+    for (;;) {
+      index_ = skip_to_escape();
+      if (index_ >= text_.size()) return;
+      if (text_[index_++] == '"') return;
+      ++index_;  // the byte after a backslash ('u' of \uXXXX: the digits follow as plain bytes)
+    }
+  }
+
   // Skips one value without building it: iterative, no depth limit, no
   // UTF-8 check of strings (as the reader skips unknown members).
   void ignore_value() {
+    if (checked_) {
+      skip_checked_value();
+      return;
+    }
     std::string stack;  // enclosing '[' / '{', innermost last
     for (;;) {
       const int peek_c = parse_whitespace();
@@ -895,7 +957,7 @@ class TextDeserializer final : public Deserializer {
     check_value();
     lend(out, start, Buffered::Omit::kNothing, {});
   }
-  void buffer_tagged(Buffered& rest, std::string_view tag, const std::string& expecting, ReadFn read_tag) override;
+  void buffer_tagged(Buffered& rest, std::string_view tag, TextFn expecting, ReadFn read_tag) override;
 
   void lend(Buffered& out, std::size_t start, Buffered::Omit omit, std::string_view omitted_key) const {
     out.is_span = true;
@@ -1072,6 +1134,7 @@ class TextDeserializer final : public Deserializer {
   std::string_view text_;
   std::size_t index_ = 0;
   bool checked_ = false;
+  bool high_bytes_ = false;
   int remaining_depth_ = internal::kRecursionLimit;
   std::string scratch_;
   std::vector<std::vector<Value>> array_scratch_;
@@ -1117,9 +1180,9 @@ void TextUnitVariantAccess::variant(ReadFn read_identifier) { read_identifier(de
 // other members (or elements) without keeping them.
 class TagScanner final : public Visitor {
  public:
-  TagScanner(TextDeserializer& de, std::string_view tag, const std::string& expecting, ReadFn read_tag)
+  TagScanner(TextDeserializer& de, std::string_view tag, TextFn expecting, ReadFn read_tag)
       : de_(de), tag_(tag), expecting_(expecting), read_tag_(read_tag) {}
-  std::string expecting() const override { return expecting_; }
+  std::string expecting() const override { return expecting_(); }
   void visit_map(MapAccess& m) override {
     is_map_ = true;
     bool seen = false;
@@ -1145,13 +1208,12 @@ class TagScanner final : public Visitor {
  private:
   TextDeserializer& de_;
   std::string_view tag_;
-  const std::string& expecting_;
+  TextFn expecting_;
   ReadFn read_tag_;
   bool is_map_ = false;
 };
 
-void TextDeserializer::buffer_tagged(Buffered& rest, std::string_view tag, const std::string& expecting,
-                                     ReadFn read_tag) {
+void TextDeserializer::buffer_tagged(Buffered& rest, std::string_view tag, TextFn expecting, ReadFn read_tag) {
   parse_whitespace();
   const std::size_t start = index_;
   TagScanner scanner(*this, tag, expecting, read_tag);
@@ -1347,7 +1409,7 @@ class SpanDeserializer final : public Deserializer {
   }
 
   // As the tree's collection of a tagged value reads it (buffered.cpp).
-  void buffer_tagged(Buffered& rest, std::string_view tag, const std::string& expecting, ReadFn read_tag) override {
+  void buffer_tagged(Buffered& rest, std::string_view tag, TextFn expecting, ReadFn read_tag) override {
     if (omit_ != Buffered::Omit::kNothing) {
       Deserializer::buffer_tagged(rest, tag, expecting, read_tag);
       return;
@@ -1377,7 +1439,7 @@ class SpanDeserializer final : public Deserializer {
       elements.end();
       cur_.lend(rest, start, Buffered::Omit::kFirst, {});
     } else {
-      refuse_invalid_type(unexpected_here(), expecting);
+      refuse_invalid_type(unexpected_here(), expecting());
     }
   }
 
