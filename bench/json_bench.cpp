@@ -3,7 +3,10 @@
 // typed records, writing both back; the rates are bytes of text per second.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <variant>
@@ -187,4 +190,25 @@ BENCHMARK(BM_WriteRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The figures the JSON layer is held to, printed after the table: text read
+// into a Value, and the typed reading beside it, best of five reads.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  const std::string& text = document_text();
+  const auto best_rate = [&](auto read) {
+    double best = 1e300;
+    for (int i = 0; i < 5; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      read();
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return static_cast<double>(text.size()) / best / 1e6;
+  };
+  const double value = best_rate([&] { benchmark::DoNotOptimize(json::parse(text)); });
+  const double records = best_rate([&] { benchmark::DoNotOptimize(json::from_text<Document>(text)); });
+  std::printf("Value reading: %.0f MB/s (aim: 300); typed reading: %.0f MB/s, on %.0f MB of text\n", value, records,
+              static_cast<double>(text.size()) / 1e6);
+  return 0;
+}

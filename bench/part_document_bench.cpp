@@ -11,6 +11,9 @@
 // writing; equality of two equal copies; allocations per read.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -308,6 +311,33 @@ BENCHMARK(BM_WriteCompact) WORKLOADS;
 BENCHMARK(BM_WriteSortedPretty) WORKLOADS;
 BENCHMARK(BM_EqualCopies) WORKLOADS;
 
+// The best of five reads of `text` through `read`, in MB/s.
+template <class Read>
+double best_rate(const std::string& text, Read read) {
+  double best = 1e300;
+  for (int i = 0; i < 5; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    read();
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return static_cast<double>(text.size()) / best / 1e6;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+// After the table, the figure the typed reading is held to: a part document
+// read from text at no less than half the speed of a plain parse of it.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  static const char* const kNames[] = {"large_part", "big_sketch", "all_kinds"};
+  for (int which = 0; which < 3; ++which) {
+    const std::string& text = workload(which);
+    const double parse = best_rate(text, [&] { benchmark::DoNotOptimize(json::parse(text)); });
+    const double read = best_rate(text, [&] { benchmark::DoNotOptimize(json::from_text<part::PartDocument>(text)); });
+    std::printf("%-10s  text to records %.0f MB/s, plain parse %.0f MB/s: %.2f of the parse speed (aim: 0.50)\n",
+                kNames[which], read, parse, read / parse);
+  }
+  return 0;
+}

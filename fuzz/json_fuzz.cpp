@@ -7,7 +7,9 @@
 //     that reads back to an equal Value;
 //   * a text that reads into the typed fixture writes to a text that reads
 //     into it again and writes to the same text; mapping the parsed Value
-//     instead never throws either.
+//     instead never throws either;
+//   * the typed reading with the buffered forms collected as copies has the
+//     same outcome, refusal position included.
 #include <algorithm>
 #include <optional>
 #include <span>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "base/json/json.hpp"
+#include "fuzz/copied_buffers.hpp"
 #include "fuzz/harness.hpp"
 
 namespace fixture {
@@ -177,6 +180,10 @@ void one(std::span<const std::uint8_t> data) {
   }
 
   auto typed = json::from_text<fixture::Any>(text);
+  auto copied = vantorel::fuzz::from_text_copying<fixture::Any>(text);
+  check(typed ? copied && json::to_text(copied.value()) == json::to_text(typed.value())
+              : !copied && copied.error() == typed.error(),
+        "the buffered forms read their views otherwise than copies");
   if (!typed) {
     check_position(typed.error(), text);
     return;

@@ -7,8 +7,11 @@
 //     unless a key repeats: a Value keeps only the last of a repeated key;
 //   * an accepted record holds no non-finite number (text never yields one);
 //   * write(read(x)) is a fixed point in the compact form, the record read
-//     back is equal, and the pretty and sorted pretty forms read back equal.
+//     back is equal, and the pretty and sorted pretty forms read back equal;
+//   * reading the text with the buffered forms collected as copies has the
+//     same outcome, refusal position included.
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <span>
 #include <string>
@@ -19,6 +22,7 @@
 #include "core/part/non_finite.hpp"
 #include "core/part/part_document.hpp"
 #include "core/part/values/writing.hpp"
+#include "fuzz/copied_buffers.hpp"
 #include "fuzz/harness.hpp"
 
 namespace {
@@ -45,43 +49,36 @@ void check_written(const T& record, std::span<const std::uint8_t> input) {
   }
 }
 
-void check_refusal(const json::Error& error, std::span<const std::uint8_t> input) {
-  if (error.message.empty()) vantorel::fuzz::fail("refusal without its sentence", input);
+// Whether some object of a text that reads as JSON holds a key twice (also
+// where a refusal of an untagged enum hides the "duplicate field").
+bool repeats_a_key(std::string_view text) {
+  class Keys final : public json::Visitor {
+   public:
+    std::string expecting() const override { return "any value"; }
+    void visit_bool(bool) override {}
+    void visit_u64(std::uint64_t) override {}
+    void visit_i64(std::int64_t) override {}
+    void visit_f64(double) override {}
+    void visit_str(std::string_view) override {}
+    void visit_unit() override {}
+    void visit_seq(json::SeqAccess& s) override {
+      while (s.next_element([&](json::Deserializer& d) { d.any(*this); })) {
+      }
+    }
+    void visit_map(json::MapAccess& m) override {
+      std::set<std::string, std::less<>> keys;
+      while (m.next_key([&](std::string_view k) { repeated |= !keys.emplace(k).second; })) {
+        m.next_value([&](json::Deserializer& d) { d.any(*this); });
+      }
+    }
+    bool repeated = false;
+  } keys;
+  json::internal::read_text(text, [&](json::Deserializer& d) { d.any(keys); });
+  return keys.repeated;
 }
 
-// Whether some object of the (well-formed) JSON text names a key twice. The
-// text reader then meets the first occurrence and may refuse it for its own
-// reasons (its type, its value) before it sees the repetition, while the
-// Value holds only the last: the two readings need not agree.
-bool repeats_a_key(std::string_view text) {
-  struct Level {
-    bool object = false;
-    bool expecting_key = false;
-    std::set<std::string> keys;
-  };
-  std::vector<Level> levels;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '{' || c == '[') {
-      levels.push_back({c == '{', c == '{', {}});
-    } else if (c == '}' || c == ']') {
-      if (!levels.empty()) levels.pop_back();
-    } else if (c == ',') {
-      if (!levels.empty() && levels.back().object) levels.back().expecting_key = true;
-    } else if (c == '"') {
-      // The raw spelling between the quotes: two spellings of one key
-      // (escapes) count as different, which only lets a check run more often.
-      std::size_t end = i + 1;
-      while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
-      if (!levels.empty() && levels.back().expecting_key) {
-        levels.back().expecting_key = false;
-        if (!levels.back().keys.insert(std::string(text.substr(i + 1, end - i - 1))).second)
-          return true;
-      }
-      i = end;
-    }
-  }
-  return false;
+void check_refusal(const json::Error& error, std::span<const std::uint8_t> input) {
+  if (error.message.empty()) vantorel::fuzz::fail("refusal without its sentence", input);
 }
 
 // Documents and features read, shown at the end so that a corpus that
@@ -93,6 +90,11 @@ void one(std::span<const std::uint8_t> input) {
   const std::string_view text(reinterpret_cast<const char*>(input.data()), input.size());
 
   auto from_text = json::from_text<part::PartDocument>(text);
+  auto copied = vantorel::fuzz::from_text_copying<part::PartDocument>(text);
+  if (from_text ? !copied || !(copied.value() == from_text.value())
+                : copied || !(copied.error() == from_text.error())) {
+    vantorel::fuzz::fail("the buffered forms read their views otherwise than copies", input);
+  }
   if (from_text) {
     ++g_accepted;
     if (auto path = part::find_non_finite_number(from_text.value())) {
@@ -108,8 +110,8 @@ void one(std::span<const std::uint8_t> input) {
   auto from_value = json::from_value<part::PartDocument>(value.value());
   if (from_value) {
     check_written(from_value.value(), input);
-    // A Value holds each key once; the text reader accepts what it accepts
-    // unless a key repeats.
+    // A Value holds each key once; the text reader also accepts what it
+    // accepts unless a key repeats.
     if (!from_text && !repeats_a_key(text)) {
       vantorel::fuzz::fail("text refused what its Value reads: " + from_text.error().text(), input);
     }

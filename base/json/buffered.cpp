@@ -4,6 +4,12 @@
 // object counts as null where a unit is expected, a variant name may be given
 // by its index, and a sequence longer than the record reads is refused with
 // "invalid length N, expected M elements in sequence".
+//
+// This file holds the owned tree (buffered.hpp) and the collection that
+// every source gets by default; the span source in text_deserializer.cpp
+// follows the same rules over a view of the text.
+#include "base/json/buffered.hpp"
+
 #include <memory>
 #include <string>
 #include <utility>
@@ -12,19 +18,6 @@
 #include "base/json/internal.hpp"
 
 namespace vantorel::base::json {
-
-class Buffered {
- public:
-  enum class Kind { kUnit, kBool, kU64, kI64, kF64, kStr, kSeq, kMap };
-  Kind kind = Kind::kUnit;
-  bool b = false;
-  std::uint64_t u = 0;
-  std::int64_t i = 0;
-  double f = 0.0;
-  std::string s;
-  std::vector<Buffered> seq;
-  std::vector<std::pair<std::string, Buffered>> map;
-};
 
 void BufferedDeleter::operator()(Buffered* b) const { delete b; }
 
@@ -79,12 +72,7 @@ class Collector final : public Visitor {
   Buffered& out_;
 };
 
-// Refuses the items of a container of `size` that a visitor left unread
-// after reading `read`: "invalid length 3, expected 2 elements in map".
-void refuse_unread(std::size_t size, std::size_t read, const char* container) {
-  if (read == size) return;
-  refuse_invalid_length(size, std::to_string(read) + (read == 1 ? " element in " : " elements in ") + container);
-}
+using internal::refuse_unread;
 
 class BufferedSeqAccess final : public SeqAccess {
  public:
@@ -287,9 +275,9 @@ class StrEnumAccess final : public internal::UnitVariantAccess {
 
 class TaggedCollector final : public Visitor {
  public:
-  TaggedCollector(std::string_view tag, const std::string& expecting, ReadFn read_tag, Buffered& rest)
+  TaggedCollector(std::string_view tag, TextFn expecting, ReadFn read_tag, Buffered& rest)
       : tag_(tag), expecting_(expecting), read_tag_(read_tag), rest_(rest) {}
-  std::string expecting() const override { return expecting_; }
+  std::string expecting() const override { return expecting_(); }
   void visit_map(MapAccess& m) override {
     rest_.kind = Buffered::Kind::kMap;
     bool seen = false;
@@ -319,46 +307,59 @@ class TaggedCollector final : public Visitor {
 
  private:
   std::string_view tag_;
-  const std::string& expecting_;
+  TextFn expecting_;
   ReadFn read_tag_;
   Buffered& rest_;
 };
 
 }  // namespace
 
+void Deserializer::buffer(Buffered& out) {
+  Collector c(out);
+  any(c);
+}
+
+void Deserializer::buffer_tagged(Buffered& rest, std::string_view tag, TextFn expecting, ReadFn read_tag) {
+  TaggedCollector collector(tag, expecting, read_tag, rest);
+  any(collector);
+}
+
 BufferedPtr buffer_value(Deserializer& d) {
   BufferedPtr out(new Buffered());
-  Collector c(*out);
-  d.any(c);
+  d.buffer(*out);
   return out;
 }
 
 void read_buffered(const Buffered& b, ReadFn read) {
+  if (b.is_span) {
+    internal::read_span(b, read);
+    return;
+  }
   BufferedDeserializer d(b);
   read(d);
 }
 
 namespace internal {
 
+void refuse_unread(std::size_t size, std::size_t read, const char* container) {
+  if (read == size) return;
+  refuse_invalid_length(size, std::to_string(read) + (read == 1 ? " element in " : " elements in ") + container);
+}
+
 void StrDeserializer::enumeration(Visitor& v) {
   StrEnumAccess access(s_);
   v.visit_enum(access);
 }
 
-void read_internally_tagged(Deserializer& d, std::string_view tag, const std::string& expecting, ReadFn read_tag,
+void read_internally_tagged(Deserializer& d, std::string_view tag, TextFn expecting, ReadFn read_tag,
                             ReadFn read_rest) {
   Buffered rest;
-  TaggedCollector collector(tag, expecting, read_tag, rest);
-  d.any(collector);
-  BufferedDeserializer bd(rest);
-  read_rest(bd);
+  d.buffer_tagged(rest, tag, expecting, read_tag);
+  read_buffered(rest, read_rest);
 }
 
 bool try_read_buffered(const Buffered& b, ReadFn read) {
-  return !refusal_of([&] {
-    BufferedDeserializer d(b);
-    read(d);
-  });
+  return !refusal_of([&] { read_buffered(b, read); });
 }
 
 }  // namespace internal

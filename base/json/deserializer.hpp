@@ -8,6 +8,8 @@
 //   * buffer  (a value first collected whole, in text order with repeated
 //              keys kept: what internally tagged and untagged enums read
 //              from, so their refusals carry no position of their own).
+//              Read from text, it is a view of the checked bytes read
+//              again, not a copy; other sources collect a copied tree.
 // A mapping asks a Deserializer for the form it wants (string(), seq(), ...)
 // and passes a Visitor; the source calls back the visit_ that matches what
 // it holds, or refuses with "invalid type: <found>, expected <expecting>".
@@ -94,12 +96,15 @@ std::string one_of(std::span<const std::string_view> names);
 std::string with_elements(std::string_view what, std::size_t count);
 
 class Deserializer;
+class Buffered;
 class SeqAccess;
 class MapAccess;
 class EnumAccess;
 
 using ReadFn = FunctionRef<void(Deserializer&)>;
 using KeyFn = FunctionRef<void(std::string_view)>;
+// A text of a refusal, built only when a refusal needs it.
+using TextFn = FunctionRef<std::string()>;
 
 class Visitor {
  public:
@@ -172,13 +177,23 @@ class Deserializer {
   virtual void identifier(Visitor& v) = 0;
   virtual void ignored() = 0;  // skips a value whatever it holds
 
+  // How the buffered forms collect the value at hand (see buffer_value):
+  // by default as a copy; the text and buffered sources lend a view of
+  // their own bytes instead. A source that filters what its visitors see
+  // keeps the defaults, which collect through its visitor protocol.
+  virtual void buffer(Buffered& out);
+  // An internally tagged value: the value of member `tag` (or the first
+  // element) is read through `read_tag` as it is met, the rest collected
+  // into `rest`; a value that is no object or array is refused as not
+  // being `expecting`.
+  virtual void buffer_tagged(Buffered& rest, std::string_view tag, TextFn expecting, ReadFn read_tag);
+
  protected:
   ~Deserializer() = default;
 };
 
 // A value collected whole (see the header comment), and a Deserializer over
 // it. Used by the enum forms that must look at a whole value first.
-class Buffered;
 struct BufferedDeleter {
   void operator()(Buffered* b) const;
 };

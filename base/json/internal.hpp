@@ -81,9 +81,13 @@ std::optional<Error> parse_text(std::string_view text, Value& out);
 // Reads a value whose variant is named by member `tag` (or, in array form,
 // by the first element). `read_tag` reads that member's value;
 // `read_rest` then reads the remaining members (or elements), buffered.
-void read_internally_tagged(Deserializer& d, std::string_view tag, const std::string& expecting,
-                            ReadFn read_tag, ReadFn read_rest);
+void read_internally_tagged(Deserializer& d, std::string_view tag, TextFn expecting, ReadFn read_tag,
+                            ReadFn read_rest);
 // Tries `read` on a buffered value; false when it refused.
 bool try_read_buffered(const Buffered& b, ReadFn read);
+// Refuses the items of a buffered container of `size` that a visitor left
+// unread after reading `read`: "invalid length 3, expected 2 elements in
+// map" ("sequence" or "map" is the container).
+void refuse_unread(std::size_t size, std::size_t read, const char* container);
 
 }  // namespace vantorel::base::json::internal

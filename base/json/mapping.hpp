@@ -277,13 +277,15 @@ struct Mapping<std::vector<T>> {
       explicit V(std::vector<T>& o) : out(o) {}
       std::string expecting() const override { return "a sequence"; }
       void visit_seq(SeqAccess& s) override {
+        // Each element is read in place: a refused read discards the
+        // whole result, so a half-read element is never seen.
         out.clear();
-        T item{};
-        while (s.next_element([&](Deserializer& e) {
-          item = T{};
-          Mapping<T>::read(e, item);
-        })) {
-          out.push_back(std::move(item));
+        if constexpr (std::is_same_v<T, bool>) {
+          bool item = false;
+          while (s.next_element([&](Deserializer& e) { Mapping<bool>::read(e, item); })) out.push_back(item);
+        } else {
+          while (s.next_element([&](Deserializer& e) { Mapping<T>::read(e, out.emplace_back()); })) {
+          }
         }
       }
     } v(out);
@@ -319,9 +321,9 @@ namespace mapping_detail {
 template <class Tuple>
 class TupleVisitor final : public Visitor {
  public:
-  TupleVisitor(Tuple& out, std::string expecting, std::string length_text)
-      : out_(out), expecting_(std::move(expecting)), length_text_(std::move(length_text)) {}
-  std::string expecting() const override { return expecting_; }
+  TupleVisitor(Tuple& out, TextFn expecting, TextFn length_text)
+      : out_(out), expecting_(expecting), length_text_(length_text) {}
+  std::string expecting() const override { return expecting_(); }
   void visit_seq(SeqAccess& s) override {
     read_elements(s, std::make_index_sequence<std::tuple_size_v<Tuple>>{});
   }
@@ -335,12 +337,12 @@ class TupleVisitor final : public Visitor {
   void read_one(SeqAccess& s) {
     using E = std::tuple_element_t<I, Tuple>;
     if (!s.next_element([&](Deserializer& e) { Mapping<E>::read(e, std::get<I>(out_)); })) {
-      refuse_invalid_length(I, length_text_);
+      refuse_invalid_length(I, length_text_());
     }
   }
   Tuple& out_;
-  std::string expecting_;
-  std::string length_text_;
+  TextFn expecting_;
+  TextFn length_text_;
 };
 
 template <class Tuple>
@@ -358,7 +360,7 @@ namespace mapping_detail {
 template <class Tuple>
 struct TupleMapping {
   static void read(Deserializer& d, Tuple& out) {
-    const std::string what = "a tuple of size " + std::to_string(std::tuple_size_v<Tuple>);
+    const auto what = [] { return "a tuple of size " + std::to_string(std::tuple_size_v<Tuple>); };
     TupleVisitor<Tuple> v(out, what, what);
     d.seq(v);
   }
@@ -502,12 +504,12 @@ class Record {
 
   // Reads T as "struct <name>".
   void read(Deserializer& d, T& out) const {
-    read_with(out, "struct " + name_, [&](Visitor& v) { d.structure(v); });
+    read_with(out, [this] { return "struct " + name_; }, [&](Visitor& v) { d.structure(v); });
   }
 
   // Reads T through `drive`, which hands the record's visitor to a source;
   // `what` names the record in refusals ("struct variant Op::Add").
-  void read_with(T& out, const std::string& what, FunctionRef<void(Visitor&)> drive) const {
+  void read_with(T& out, TextFn what, FunctionRef<void(Visitor&)> drive) const {
     T value{};
     RecordVisitor v(*this, value, what);
     drive(v);
@@ -616,8 +618,8 @@ class Record {
 
   class RecordVisitor final : public Visitor {
    public:
-    RecordVisitor(const Record& r, T& out, const std::string& what) : r_(r), out_(out), what_(what) {}
-    std::string expecting() const override { return what_; }
+    RecordVisitor(const Record& r, T& out, TextFn what) : r_(r), out_(out), what_(what) {}
+    std::string expecting() const override { return what_(); }
 
     void visit_map(MapAccess& m) override {
       std::uint64_t seen = 0;
@@ -655,14 +657,14 @@ class Record {
         const Field& f = r_.fields_[i];
         if (s.next_element([&](Deserializer& d) { f.read(d, out_); })) continue;
         if ((f.flags & kDefault) != 0) continue;
-        refuse_invalid_length(i, with_elements(what_, r_.fields_.size()));
+        refuse_invalid_length(i, with_elements(what_(), r_.fields_.size()));
       }
     }
 
    private:
     const Record& r_;
     T& out_;
-    const std::string& what_;
+    TextFn what_;
   };
 
   std::string name_;
@@ -826,8 +828,8 @@ class VariantIdVisitor final : public Visitor {
 // members are skipped) or what an untagged one must be (null).
 class UnitVariantVisitor final : public Visitor {
  public:
-  UnitVariantVisitor(std::string what, bool accept_containers) : what_(std::move(what)), containers_(accept_containers) {}
-  std::string expecting() const override { return what_; }
+  UnitVariantVisitor(TextFn what, bool accept_containers) : what_(what), containers_(accept_containers) {}
+  std::string expecting() const override { return what_(); }
   void visit_unit() override {
     if (containers_) Visitor::visit_unit();
   }
@@ -843,7 +845,7 @@ class UnitVariantVisitor final : public Visitor {
   }
 
  private:
-  std::string what_;
+  TextFn what_;
   bool containers_;
 };
 
@@ -983,14 +985,15 @@ class Enum {
   template <class Alt>
   void read_struct(Alt& alt, std::size_t k, FunctionRef<void(Visitor&)> drive) const {
     if constexpr (mapping_detail::HasRecord<Alt>) {
-      Mapping<Alt>::record().read_with(alt, "struct variant " + qualified(k), drive);
+      Mapping<Alt>::record().read_with(alt, [&] { return "struct variant " + qualified(k); }, drive);
     }
   }
   template <class Alt>
   void read_tuple(Alt& alt, std::size_t k, FunctionRef<void(Visitor&)> drive) const {
     if constexpr (mapping_detail::IsTuple<Alt>::value) {
-      const std::string what = "tuple variant " + qualified(k);
-      mapping_detail::TupleVisitor<Alt> v(alt, what, with_elements(what, std::tuple_size_v<Alt>));
+      const auto what = [&] { return "tuple variant " + qualified(k); };
+      const auto length = [&] { return with_elements(what(), std::tuple_size_v<Alt>); };
+      mapping_detail::TupleVisitor<Alt> v(alt, what, length);
       drive(v);
     }
   }
@@ -1038,7 +1041,7 @@ class Enum {
   void read_internal(Deserializer& d, V& out) const {
     std::size_t k = 0;
     internal::read_internally_tagged(
-        d, form_.tag, "internally tagged enum " + name_, [&](Deserializer& td) { read_identifier(td, k); },
+        d, form_.tag, [this] { return "internally tagged enum " + name_; }, [&](Deserializer& td) { read_identifier(td, k); },
         [&](Deserializer& rest) { read_payload_from(rest, k, out, true); });
   }
 
@@ -1053,7 +1056,8 @@ class Enum {
       Alt alt{};
       switch (variants_[k].kind) {
         case VariantKind::kUnit: {
-          mapping_detail::UnitVariantVisitor u("unit variant " + qualified(k), internal_form);
+          const auto what = [&] { return "unit variant " + qualified(k); };
+          mapping_detail::UnitVariantVisitor u(what, internal_form);
           d.any(u);
           break;
         }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/json/json.hpp"
+#include "fuzz/copied_buffers.hpp"
 
 namespace fixture {
 
@@ -268,6 +269,9 @@ template <class T>
 void check_cases(std::initializer_list<Case> cases) {
   for (const Case& c : cases) {
     EXPECT_EQ(from_text_outcome<T>(c.input), c.text) << "text: " << c.input;
+    // The views of the buffered forms read as copied trees do.
+    const auto copied = fuzz::from_text_copying<T>(c.input);
+    EXPECT_EQ(copied ? "ok" : copied.error().text(), c.text) << "copied: " << c.input;
     EXPECT_EQ(from_value_outcome<T>(c.input), c.value == "=" ? c.text : c.value) << "value: " << c.input;
   }
 }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "base/json/buffered.hpp"
 #include "base/json/internal.hpp"
 #include "base/json/json.hpp"
 #include "base/json/value.hpp"
@@ -104,6 +105,22 @@ void push_utf8(std::string& out, std::uint32_t c) {
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
+// The bytes among eight (loaded little-endian) that are a quote, a backslash
+// or below 0x20, the bytes that end a plain run inside a string: the high
+// bit of each such byte is set in the result. Bytes above the first such
+// byte may be flagged wrongly (a borrow runs upwards), so only the lowest
+// flag is used.
+std::uint64_t string_end_flags(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  const std::uint64_t quote = w ^ (kOnes * '"');
+  const std::uint64_t backslash = w ^ (kOnes * '\\');
+  const std::uint64_t low = (w - kOnes * 0x20) & ~w;
+  const std::uint64_t q = (quote - kOnes) & ~quote;
+  const std::uint64_t b = (backslash - kOnes) & ~backslash;
+  return (low | q | b) & kHigh;
+}
+
 class TextDeserializer;
 
 class TextSeqAccess final : public SeqAccess {
@@ -159,10 +176,16 @@ class TextDeserializer final : public Deserializer {
   void eat() { ++index_; }
   int next_char() { return index_ < text_.size() ? static_cast<unsigned char>(text_[index_++]) : -1; }
   int parse_whitespace() {
-    while (index_ < text_.size()) {
-      const char c = text_[index_];
+    const char* s = text_.data();
+    const std::size_t n = text_.size();
+    while (index_ < n) {
+      const char c = s[index_];
       if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return static_cast<unsigned char>(c);
       ++index_;
+      // The indentation of pretty text, eight spaces at a time.
+      constexpr std::uint64_t kSpaces = 0x2020202020202020ull;
+      std::uint64_t w;
+      while (index_ + 8 <= n && (std::memcpy(&w, s + index_, 8), w == kSpaces)) index_ += 8;
     }
     return -1;
   }
@@ -187,6 +210,9 @@ class TextDeserializer final : public Deserializer {
     if (--remaining_depth_ == 0) peek_error(Code::kRecursionLimit);
   }
   void leave() { ++remaining_depth_; }
+
+  // Passes over `length` bytes of a checked literal (null, true, false).
+  void parse_ident_rest(std::size_t length) { index_ += length; }
 
   void parse_ident(const char* rest) {
     for (const char* p = rest; *p != '\0'; ++p) {
@@ -383,13 +409,32 @@ class TextDeserializer final : public Deserializer {
     }
   }
 
+  // The first byte from index_ on that ends a run of plain string bytes:
+  // a quote, a backslash or a control character; eight bytes at a time
+  // where eight remain. Notes in high_bytes_ whether the run holds a byte
+  // from 0x80 up (only such text needs the UTF-8 check).
   std::size_t skip_to_escape() {
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
     std::size_t i = index_;
     const std::size_t n = text_.size();
     const char* s = text_.data();
+    while (i + 8 <= n) {
+      std::uint64_t w;
+      std::memcpy(&w, s + i, 8);
+      const std::uint64_t flags = string_end_flags(w);
+      if (flags != 0) {
+        // The bits below the lowest flag cover the bytes before the end.
+        const std::uint64_t before = (flags & (~flags + 1)) - 1;
+        high_bytes_ |= (w & kHigh & before) != 0;
+        return i + static_cast<std::size_t>(__builtin_ctzll(flags) >> 3);
+      }
+      high_bytes_ |= (w & kHigh) != 0;
+      i += 8;
+    }
     while (i < n) {
       const auto b = static_cast<unsigned char>(s[i]);
       if (b == '"' || b == '\\' || b < 0x20) break;
+      high_bytes_ |= b >= 0x80;
       ++i;
     }
     return i;
@@ -401,6 +446,7 @@ class TextDeserializer final : public Deserializer {
     std::size_t start = index_;
     bool copied = false;
     scratch_.clear();
+    high_bytes_ = false;
     for (;;) {
       index_ = skip_to_escape();
       if (index_ == text_.size()) error(Code::kEofString);
@@ -414,7 +460,8 @@ class TextDeserializer final : public Deserializer {
           result = text_.substr(start, index_ - start);
         }
         ++index_;
-        if (!is_valid_utf8(result)) error(Code::kInvalidUnicode);
+        // Escapes decode to valid UTF-8, so ASCII text bytes need no check.
+        if (!checked_ && high_bytes_ && !is_valid_utf8(result)) error(Code::kInvalidUnicode);
         return result;
       }
       if (c == '\\') {
@@ -482,9 +529,56 @@ class TextDeserializer final : public Deserializer {
     if (peek_or_null() == 'e' || peek_or_null() == 'E') ignore_exponent();
   }
 
+  // Passes over one value of checked text: only strings and brackets
+  // matter there.
+  void skip_checked_value() {
+    const char* s = text_.data();
+    const std::size_t n = text_.size();
+    const int first = parse_whitespace();
+    if (first != '[' && first != '{') {
+      if (first == '"') {
+        skip_checked_string();
+        return;
+      }
+      while (index_ < n && s[index_] != ',' && s[index_] != ']' && s[index_] != '}' && s[index_] != ' ' &&
+             s[index_] != '\n' && s[index_] != '\t' && s[index_] != '\r') {
+        ++index_;
+      }
+      return;
+    }
+    int depth = 0;
+    while (index_ < n) {
+      const char c = s[index_];
+      if (c == '"') {
+        skip_checked_string();
+        continue;
+      }
+      ++index_;
+      if (c == '[' || c == '{') {
+        ++depth;
+      } else if ((c == ']' || c == '}') && --depth == 0) {
+        return;
+      }
+    }
+  }
+  // From the opening quote of a string of checked text to past its end.
+  void skip_checked_string() {
+    ++index_;
+    for (;;) {
+      index_ = skip_to_escape();
+      if (index_ >= text_.size()) return;
+      if (text_[index_++] == '"') return;
+      ++index_;  // the byte after a backslash ('u' of \uXXXX: the digits follow as plain bytes)
+    }
+  }
+
   // Skips one value without building it: iterative, no depth limit, no
   // UTF-8 check of strings (as the reader skips unknown members).
   void ignore_value() {
+    if (checked_) {
+      skip_checked_value();
+      return;
+    }
     std::string stack;  // enclosing '[' / '{', innermost last
     for (;;) {
       const int peek_c = parse_whitespace();
@@ -855,6 +949,29 @@ class TextDeserializer final : public Deserializer {
   void identifier(Visitor& v) override { string(v); }
   void ignored() override { ignore_value(); }
 
+  // The views of the buffered forms: the value is checked as any() checks
+  // it (the same refusals at the same positions), and its bytes are lent.
+  void buffer(Buffered& out) override {
+    parse_whitespace();
+    const std::size_t start = index_;
+    check_value();
+    lend(out, start, Buffered::Omit::kNothing, {});
+  }
+  void buffer_tagged(Buffered& rest, std::string_view tag, TextFn expecting, ReadFn read_tag) override;
+
+  void lend(Buffered& out, std::size_t start, Buffered::Omit omit, std::string_view omitted_key) const {
+    out.is_span = true;
+    out.span = text_.substr(start, index_ - start);
+    out.omit = omit;
+    out.omitted_key = omitted_key;
+  }
+
+  // --- for the span source ------------------------------------------------
+  std::size_t index() const { return index_; }
+  void set_index(std::size_t i) { index_ = i; }
+  // The text was checked before: its strings are valid UTF-8.
+  void set_checked() { checked_ = true; }
+
   void parse_object_colon() {
     const int c = parse_whitespace();
     if (c == ':') {
@@ -874,41 +991,96 @@ class TextDeserializer final : public Deserializer {
     if (parse_whitespace() >= 0) peek_error(Code::kTrailingCharacters);
   }
 
-  // any() with the Value visitor, without the visitor protocol: a Value
-  // refuses nothing, so every refusal here is a syntax refusal that already
-  // has its position, and the texts are those of any().
-  void read_value(Value& out) {
+  // read_value() without building anything: the refusals of any() with a
+  // visitor that accepts every value.
+  void check_value() {
     const int c = peek_value_start();
     switch (c) {
-      case 'n': eat(); parse_ident("ull"); out = Value(); return;
-      case 't': eat(); parse_ident("rue"); out = Value(true); return;
-      case 'f': eat(); parse_ident("alse"); out = Value(false); return;
+      case 'n': eat(); parse_ident("ull"); return;
+      case 't': eat(); parse_ident("rue"); return;
+      case 'f': eat(); parse_ident("alse"); return;
       case '-': {
         const std::size_t start = index_;
         eat();
-        out = number_value(parse_number(false, start));
+        parse_number(false, start);
         return;
       }
-      case '"': eat(); out = Value(std::string(parse_str())); return;
-      case '[': read_array(out); return;
-      case '{': read_object(out); return;
+      case '"': eat(); parse_str(); return;
+      case '[': {
+        enter();
+        eat();
+        for (bool first = true; next_array_item(first) >= 0; first = false) check_value();
+        leave();
+        end_seq();
+        return;
+      }
+      case '{': {
+        enter();
+        eat();
+        for (bool first = true;; first = false) {
+          const int k = next_object_item(first);
+          if (k < 0) break;
+          if (k != '"') peek_error(Code::kKeyMustBeString);
+          parse_key();
+          parse_object_colon();
+          check_value();
+        }
+        leave();
+        end_map();
+        return;
+      }
       default:
         if (is_digit(c)) {
-          out = number_value(parse_number(true, index_));
+          parse_number(true, index_);
           return;
         }
         peek_error(Code::kExpectedValue);
     }
   }
 
+  // any() with the Value visitor, without the visitor protocol: a Value
+  // refuses nothing, so every refusal here is a syntax refusal that already
+  // has its position, and the texts are those of any().
+  void read_value(Value& out) {
+    read_value_as([&](auto&& v) { out = Value(std::forward<decltype(v)>(v)); });
+  }
+
  private:
-  static Value number_value(const ParsedNumber& n) {
+  // The value at index_, handed to `put` as what its Value is built from
+  // (nullptr, a bool, a Number, a string, an array or a map), so that the
+  // Value is made where it is kept.
+  template <class Put>
+  void read_value_as(Put&& put) {
+    const int c = peek_value_start();
+    switch (c) {
+      case 'n': eat(); parse_ident("ull"); put(nullptr); return;
+      case 't': eat(); parse_ident("rue"); put(true); return;
+      case 'f': eat(); parse_ident("alse"); put(false); return;
+      case '-': {
+        const std::size_t start = index_;
+        eat();
+        put(number_of(parse_number(false, start)));
+        return;
+      }
+      case '"': eat(); put(std::string(parse_str())); return;
+      case '[': put(read_array()); return;
+      case '{': put(read_object()); return;
+      default:
+        if (is_digit(c)) {
+          put(number_of(parse_number(true, index_)));
+          return;
+        }
+        peek_error(Code::kExpectedValue);
+    }
+  }
+
+  static Number number_of(const ParsedNumber& n) {
     switch (n.kind) {
-      case ParsedNumber::Kind::kU64: return Value(Number::unsigned_integer(n.u));
-      case ParsedNumber::Kind::kI64: return Value(Number::signed_integer(n.i));
+      case ParsedNumber::Kind::kU64: return Number::unsigned_integer(n.u);
+      case ParsedNumber::Kind::kI64: return Number::signed_integer(n.i);
       case ParsedNumber::Kind::kF64: break;
     }
-    return Value(Number::floating(n.f));
+    return Number::floating(n.f);
   }
 
   // Elements and members are gathered in a scratch list per depth, then
@@ -924,21 +1096,21 @@ class TextDeserializer final : public Deserializer {
   }
   std::size_t depth() const { return static_cast<std::size_t>(internal::kRecursionLimit - remaining_depth_); }
 
-  void read_array(Value& out) {
+  Value::Array read_array() {
     enter();
     eat();
     std::vector<Value>& items = scratch_at(array_scratch_, depth());
     for (bool first = true; next_array_item(first) >= 0; first = false) {
-      items.emplace_back();
-      read_value(items.back());
+      read_value_as([&](auto&& v) { items.emplace_back(std::forward<decltype(v)>(v)); });
     }
     leave();
     end_seq();
-    out = Value(Value::Array(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end())));
+    Value::Array out(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
     items.clear();
+    return out;
   }
 
-  void read_object(Value& out) {
+  Map read_object() {
     enter();
     eat();
     std::vector<Member>& members = scratch_at(member_scratch_, depth());
@@ -946,20 +1118,23 @@ class TextDeserializer final : public Deserializer {
       const int c = next_object_item(first);
       if (c < 0) break;
       if (c != '"') peek_error(Code::kKeyMustBeString);
-      members.push_back(Member{std::string(parse_key()), Value()});
+      std::string key(parse_key());
       parse_object_colon();
-      read_value(members.back().value);
+      read_value_as([&](auto&& v) { members.emplace_back(std::move(key), std::forward<decltype(v)>(v)); });
     }
     leave();
     end_map();
-    out = Value(Map::from_members(
-        std::vector<Member>(std::make_move_iterator(members.begin()), std::make_move_iterator(members.end()))));
+    Map out = Map::from_members(
+        std::vector<Member>(std::make_move_iterator(members.begin()), std::make_move_iterator(members.end())));
     members.clear();
+    return out;
   }
 
  private:
   std::string_view text_;
   std::size_t index_ = 0;
+  bool checked_ = false;
+  bool high_bytes_ = false;
   int remaining_depth_ = internal::kRecursionLimit;
   std::string scratch_;
   std::vector<std::vector<Value>> array_scratch_;
@@ -1001,6 +1176,450 @@ void TextVariantAccess::struct_variant(Visitor& v) { de_.structure(v); }
 
 void TextUnitVariantAccess::variant(ReadFn read_identifier) { read_identifier(de_); }
 
+// Reads the tag of an internally tagged value as it is met and checks the
+// other members (or elements) without keeping them.
+class TagScanner final : public Visitor {
+ public:
+  TagScanner(TextDeserializer& de, std::string_view tag, TextFn expecting, ReadFn read_tag)
+      : de_(de), tag_(tag), expecting_(expecting), read_tag_(read_tag) {}
+  std::string expecting() const override { return expecting_(); }
+  void visit_map(MapAccess& m) override {
+    is_map_ = true;
+    bool seen = false;
+    bool is_tag = false;
+    while (m.next_key([&](std::string_view k) { is_tag = k == tag_; })) {
+      if (is_tag) {
+        if (seen) refuse_duplicate_field(tag_);
+        seen = true;
+        m.next_value(read_tag_);
+      } else {
+        m.next_value([&](Deserializer&) { de_.check_value(); });
+      }
+    }
+    if (!seen) refuse_missing_field(tag_);
+  }
+  void visit_seq(SeqAccess& s) override {
+    if (!s.next_element(read_tag_)) refuse_missing_field(tag_);
+    while (s.next_element([&](Deserializer&) { de_.check_value(); })) {
+    }
+  }
+  bool is_map() const { return is_map_; }
+
+ private:
+  TextDeserializer& de_;
+  std::string_view tag_;
+  TextFn expecting_;
+  ReadFn read_tag_;
+  bool is_map_ = false;
+};
+
+void TextDeserializer::buffer_tagged(Buffered& rest, std::string_view tag, TextFn expecting, ReadFn read_tag) {
+  parse_whitespace();
+  const std::size_t start = index_;
+  TagScanner scanner(*this, tag, expecting, read_tag);
+  any(scanner);
+  if (scanner.is_map()) {
+    lend(rest, start, Buffered::Omit::kKey, tag);
+  } else {
+    lend(rest, start, Buffered::Omit::kFirst, {});
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The span source: a view of checked text read by the buffered rules
+// (buffered.cpp), so that a view reads exactly as the tree collected from
+// the same bytes would. Each SpanDeserializer reads the one value that
+// starts at the cursor where it was made; the cursor is shared with the
+// accesses and the deserializers of the items inside. A view's omission
+// (buffered.hpp) applies to the value of the first deserializer only.
+
+class SpanDeserializer;
+
+class SpanSeqAccess final : public SeqAccess {
+ public:
+  SpanSeqAccess(TextDeserializer& cursor, bool omit_first);
+  bool next_element(ReadFn read) override;
+  // After the visit: the elements left unread are refused, else the
+  // closing bracket is passed.
+  void end();
+
+ private:
+  // Moves to the next element; false at the closing bracket.
+  bool advance();
+  TextDeserializer& cur_;
+  bool first_ = true;
+  std::size_t handed_ = 0;
+};
+
+class SpanMapAccess final : public MapAccess {
+ public:
+  SpanMapAccess(TextDeserializer& cursor, Buffered::Omit omit, std::string_view omitted_key)
+      : cur_(cursor), omit_key_(omit == Buffered::Omit::kKey), omitted_key_(omitted_key) {}
+  bool next_key(KeyFn key) override;
+  void next_value(ReadFn read) override;
+  void end();
+
+ private:
+  // The key of the next member that is not left out, the cursor at its
+  // value; false at the closing brace.
+  bool advance(std::string_view& key);
+  TextDeserializer& cur_;
+  bool omit_key_;
+  std::string_view omitted_key_;
+  bool first_ = true;
+  bool pending_ = false;  // a key was handed out and its value not read
+  std::size_t handed_ = 0;
+};
+
+class SpanEnumAccess final : public EnumAccess {
+ public:
+  SpanEnumAccess(std::string_view name, SpanDeserializer* payload) : name_(name), payload_(payload) {}
+  void variant(ReadFn read_identifier) override {
+    internal::StrDeserializer d(name_);
+    read_identifier(d);
+  }
+  void unit_variant() override;
+  void newtype_variant(ReadFn read) override;
+  void tuple_variant(Visitor& v) override;
+  void struct_variant(Visitor& v) override;
+
+ private:
+  std::string_view name_;
+  SpanDeserializer* payload_;
+};
+
+class SpanDeserializer final : public Deserializer {
+ public:
+  explicit SpanDeserializer(TextDeserializer& cursor, Buffered::Omit omit = Buffered::Omit::kNothing,
+                            std::string_view omitted_key = {})
+      : cur_(cursor), start_(cursor.index()), omit_(omit), omitted_key_(omitted_key) {}
+
+  // Whether a read moved past the value (a read that did nothing did not).
+  bool consumed() const { return cur_.index() != start_; }
+  // Passes over the value if no read did.
+  void finish() {
+    if (!consumed()) cur_.ignore_value();
+  }
+  // The first byte of the value.
+  int peek() { return cur_.parse_whitespace(); }
+
+  void any(Visitor& v) override {
+    switch (peek()) {
+      case 'n': cur_.parse_ident_rest(4); v.visit_unit(); return;
+      case 't': cur_.parse_ident_rest(4); v.visit_bool(true); return;
+      case 'f': cur_.parse_ident_rest(5); v.visit_bool(false); return;
+      case '"': v.visit_str(cur_.parse_key()); return;
+      case '[': visit_seq_of(v); return;
+      case '{': visit_map_of(v); return;
+      default: read_number().visit(v);
+    }
+  }
+  void boolean(Visitor& v) override {
+    const int c = peek();
+    if (c != 't' && c != 'f') wrong(v);
+    cur_.parse_ident_rest(c == 't' ? 4 : 5);
+    v.visit_bool(c == 't');
+  }
+  void number(Visitor& v) override {
+    const int c = peek();
+    if (c != '-' && !is_digit(c)) wrong(v);
+    read_number().visit(v);
+  }
+  void string(Visitor& v) override {
+    if (peek() != '"') wrong(v);
+    v.visit_str(cur_.parse_key());
+  }
+  void unit(Visitor& v) override {
+    const int c = peek();
+    if (c == 'n') {
+      cur_.parse_ident_rest(4);
+    } else if (c == '{' && preview_members().count == 0) {
+      cur_.ignore_value();
+    } else {
+      wrong(v);
+    }
+    v.visit_unit();
+  }
+  void option(Visitor& v) override {
+    if (peek() == 'n') {
+      cur_.parse_ident_rest(4);
+      v.visit_none();
+    } else {
+      v.visit_some(*this);
+    }
+  }
+  void seq(Visitor& v) override {
+    if (peek() != '[') wrong(v);
+    visit_seq_of(v);
+  }
+  void map(Visitor& v) override {
+    if (peek() != '{') wrong(v);
+    visit_map_of(v);
+  }
+  void structure(Visitor& v) override {
+    const int c = peek();
+    if (c == '[') {
+      visit_seq_of(v);
+    } else if (c == '{') {
+      visit_map_of(v);
+    } else {
+      wrong(v);
+    }
+  }
+  void enumeration(Visitor& v) override {
+    const int c = peek();
+    if (c == '{') {
+      const std::size_t open = cur_.index();
+      const Preview p = preview_members();
+      if (p.count != 1) refuse_invalid_value(Unexpected::of(Unexpected::Kind::kMap), "map with a single key");
+      cur_.set_index(p.first_key);
+      const std::string_view name = cur_.parse_key();
+      cur_.parse_object_colon();
+      SpanDeserializer payload(cur_);
+      SpanEnumAccess access(name, &payload);
+      v.visit_enum(access);
+      cur_.set_index(open);
+      cur_.ignore_value();
+    } else if (c == '"') {
+      SpanEnumAccess access(cur_.parse_key(), nullptr);
+      v.visit_enum(access);
+    } else {
+      refuse_invalid_type(unexpected_here(), "string or map");
+    }
+  }
+  void identifier(Visitor& v) override {
+    const int c = peek();
+    if (c == '"') {
+      v.visit_str(cur_.parse_key());
+    } else if (c == '-' || is_digit(c)) {
+      const ParsedNumber n = read_number();
+      if (n.kind != ParsedNumber::Kind::kU64) refuse_invalid_type(n.unexpected(), v.expecting());
+      v.visit_u64(n.u);
+    } else {
+      wrong(v);
+    }
+  }
+  void ignored() override { cur_.ignore_value(); }
+
+  void buffer(Buffered& out) override {
+    peek();
+    const std::size_t start = cur_.index();
+    cur_.ignore_value();
+    cur_.lend(out, start, omit_, omitted_key_);
+  }
+
+  // As the tree's collection of a tagged value reads it (buffered.cpp).
+  void buffer_tagged(Buffered& rest, std::string_view tag, TextFn expecting, ReadFn read_tag) override {
+    if (omit_ != Buffered::Omit::kNothing) {
+      Deserializer::buffer_tagged(rest, tag, expecting, read_tag);
+      return;
+    }
+    const int c = peek();
+    const std::size_t start = cur_.index();
+    if (c == '{') {
+      bool seen = false;
+      SpanMapAccess members(cur_, Buffered::Omit::kNothing, {});
+      cur_.eat();
+      bool is_tag = false;
+      while (members.next_key([&](std::string_view k) { is_tag = k == tag; })) {
+        if (!is_tag) continue;  // the next key passes over the value
+        if (seen) refuse_duplicate_field(tag);
+        seen = true;
+        members.next_value(read_tag);
+      }
+      members.end();
+      if (!seen) refuse_missing_field(tag);
+      cur_.lend(rest, start, Buffered::Omit::kKey, tag);
+    } else if (c == '[') {
+      SpanSeqAccess elements(cur_, false);
+      cur_.eat();
+      if (!elements.next_element(read_tag)) refuse_missing_field(tag);
+      while (elements.next_element([](Deserializer&) {})) {
+      }
+      elements.end();
+      cur_.lend(rest, start, Buffered::Omit::kFirst, {});
+    } else {
+      refuse_invalid_type(unexpected_here(), expecting());
+    }
+  }
+
+  // What refusals show for the value at the cursor.
+  Unexpected unexpected_here() {
+    switch (peek()) {
+      case 'n': return Unexpected::of(Unexpected::Kind::kUnit);
+      case 't': return Unexpected::boolean(true);
+      case 'f': return Unexpected::boolean(false);
+      case '"': return Unexpected::string(cur_.parse_key());
+      case '[': return Unexpected::of(Unexpected::Kind::kSeq);
+      case '{': return Unexpected::of(Unexpected::Kind::kMap);
+      default: return read_number().unexpected();
+    }
+  }
+
+ private:
+  [[noreturn]] void wrong(const Visitor& v) { refuse_invalid_type(unexpected_here(), v.expecting()); }
+
+  ParsedNumber read_number() {
+    const std::size_t start = cur_.index();
+    if (cur_.peek() == '-') {
+      cur_.eat();
+      return cur_.parse_number(false, start);
+    }
+    return cur_.parse_number(true, start);
+  }
+
+  void visit_seq_of(Visitor& v) {
+    cur_.eat();
+    SpanSeqAccess access(cur_, omit_ == Buffered::Omit::kFirst);
+    v.visit_seq(access);
+    access.end();
+  }
+  void visit_map_of(Visitor& v) {
+    cur_.eat();
+    SpanMapAccess access(cur_, omit_, omitted_key_);
+    v.visit_map(access);
+    access.end();
+  }
+
+  // The members of the object at the cursor that are not left out: none,
+  // one or more (count 2), and where the first one's key starts. The
+  // cursor stays where it is.
+  struct Preview {
+    int count = 0;
+    std::size_t first_key = 0;
+  };
+  Preview preview_members() {
+    const std::size_t open = cur_.index();
+    Preview p;
+    cur_.eat();
+    for (bool first = true; p.count < 2; first = false) {
+      int c = cur_.parse_whitespace();
+      if (c == '}') break;
+      if (!first) {
+        cur_.eat();  // ','
+        cur_.parse_whitespace();
+      }
+      const std::size_t key_at = cur_.index();
+      const std::string_view key = cur_.parse_key();
+      const bool left_out = omit_ == Buffered::Omit::kKey && key == omitted_key_;
+      cur_.parse_object_colon();
+      cur_.ignore_value();
+      if (left_out) continue;
+      if (p.count++ == 0) p.first_key = key_at;
+    }
+    cur_.set_index(open);
+    return p;
+  }
+
+  TextDeserializer& cur_;
+  std::size_t start_;
+  Buffered::Omit omit_;
+  std::string_view omitted_key_;
+};
+
+SpanSeqAccess::SpanSeqAccess(TextDeserializer& cursor, bool omit_first) : cur_(cursor) {
+  if (omit_first && advance()) cur_.ignore_value();
+}
+
+bool SpanSeqAccess::advance() {
+  if (cur_.parse_whitespace() == ']') return false;
+  if (!first_) {
+    cur_.eat();  // ','
+    cur_.parse_whitespace();
+  }
+  first_ = false;
+  return true;
+}
+
+bool SpanSeqAccess::next_element(ReadFn read) {
+  if (!advance()) return false;
+  ++handed_;
+  SpanDeserializer element(cur_);
+  read(element);
+  element.finish();
+  return true;
+}
+
+void SpanSeqAccess::end() {
+  std::size_t unread = 0;
+  while (advance()) {
+    cur_.ignore_value();
+    ++unread;
+  }
+  if (unread != 0) internal::refuse_unread(handed_ + unread, handed_, "sequence");
+  cur_.eat();  // ']'
+}
+
+bool SpanMapAccess::advance(std::string_view& key) {
+  if (pending_) {
+    cur_.ignore_value();
+    pending_ = false;
+  }
+  for (;;) {
+    if (cur_.parse_whitespace() == '}') return false;
+    if (!first_) {
+      cur_.eat();  // ','
+      cur_.parse_whitespace();
+    }
+    first_ = false;
+    key = cur_.parse_key();
+    cur_.parse_object_colon();
+    if (!omit_key_ || key != omitted_key_) return true;
+    cur_.ignore_value();
+  }
+}
+
+bool SpanMapAccess::next_key(KeyFn key) {
+  std::string_view k;
+  if (!advance(k)) return false;
+  ++handed_;
+  pending_ = true;
+  key(k);
+  return true;
+}
+
+void SpanMapAccess::next_value(ReadFn read) {
+  pending_ = false;
+  SpanDeserializer value(cur_);
+  read(value);
+  value.finish();
+}
+
+void SpanMapAccess::end() {
+  std::size_t unread = 0;
+  std::string_view k;
+  while (advance(k)) {
+    cur_.ignore_value();
+    ++unread;
+  }
+  if (unread != 0) internal::refuse_unread(handed_ + unread, handed_, "map");
+  cur_.eat();  // '}'
+}
+
+void SpanEnumAccess::unit_variant() {
+  if (payload_ == nullptr) return;
+  internal::UnitVisitor u;
+  payload_->unit(u);
+}
+
+void SpanEnumAccess::newtype_variant(ReadFn read) {
+  if (payload_ == nullptr) internal::refuse_unit_variant("newtype variant");
+  read(*payload_);
+}
+
+void SpanEnumAccess::tuple_variant(Visitor& v) {
+  if (payload_ == nullptr) internal::refuse_unit_variant("tuple variant");
+  if (payload_->peek() != '[') refuse_invalid_type(payload_->unexpected_here(), "tuple variant");
+  payload_->seq(v);
+}
+
+void SpanEnumAccess::struct_variant(Visitor& v) {
+  if (payload_ == nullptr) internal::refuse_unit_variant("struct variant");
+  const int c = payload_->peek();
+  if (c != '[' && c != '{') refuse_invalid_type(payload_->unexpected_here(), "struct variant");
+  payload_->structure(v);
+}
+
 }  // namespace
 
 namespace internal {
@@ -1011,6 +1630,13 @@ std::optional<Error> read_text(std::string_view text, ReadFn read) {
     read(de);
     de.end();
   });
+}
+
+void read_span(const Buffered& b, ReadFn read) {
+  TextDeserializer cursor(b.span);
+  cursor.set_checked();
+  SpanDeserializer d(cursor, b.omit, b.omitted_key);
+  read(d);
 }
 
 std::optional<Error> parse_text(std::string_view text, Value& out) {
