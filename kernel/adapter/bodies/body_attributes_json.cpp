@@ -111,13 +111,10 @@ float read_single(Deserializer& d) {
   return single_from(v);
 }
 
-// The double whose shortest spelling is the float's own shortest spelling.
+// A float in its own shortest digits; a body text holds no non-finite number.
 void write_single(Writer& w, float f) {
   if (!std::isfinite(f)) throw kernel::adapter::bodies::NonFiniteNumber{static_cast<double>(f)};
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, f);
-  *r.ptr = '\0';
-  write_number(w, std::strtod(buf, nullptr));
+  w.f32(f);
 }
 
 }  // namespace

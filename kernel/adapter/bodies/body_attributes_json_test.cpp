@@ -56,6 +56,9 @@ TEST(BodyAttributesText, ReadsEitherFormAndKeepsTheLaterOfTwoEntries) {
        with_faces(R"({"attrs":{"n":{"values":{}}}})")},
       {with_faces(R"({"attrs":{"n":{"values":{"1":{"F64":1e39},"2":{"F32":3.4028235e38}}}}})"),
        with_faces(R"({"attrs":{"n":{"values":{"1":{"F64":1e39},"2":{"F32":3.4028235e38}}}}})")},
+      // Singles keep their own digits and their own switch to an exponent.
+      {with_faces(R"({"attrs":{"n":{"values":{"1":{"F32":1e13},"2":{"F32":0.000005},"3":{"F32":1e15}}}}})"),
+       with_faces(R"({"attrs":{"n":{"values":{"1":{"F32":1e13},"2":{"F32":0.000005},"3":{"F32":1e15}}}}})")},
   };
   for (const Case& c : cases) {
     auto read = json::from_text<SolidAttributes>(c.text);
