@@ -7,6 +7,13 @@
 
 namespace vantorel::core::part {
 
+PartDocument PartDocument::create(std::string name) {
+  PartDocument document;
+  document.schema = "vantorel.part/1";
+  document.name = std::move(name);
+  return document;
+}
+
 void PartDocument::write_compact_json(const PartDocument& document, std::string& out) {
   append_compact_text(out, document);
 }

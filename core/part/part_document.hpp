@@ -53,6 +53,10 @@ struct PartDocument {
 
   bool operator==(const PartDocument&) const = default;
 
+  // A new empty part: schema "vantorel.part/1", the given name, millimetres,
+  // and nothing else.
+  static PartDocument create(std::string name);
+
   // Appends the compact JSON text (no whitespace, members in declaration
   // order, omitted defaults left out). Total: a non-finite number is
   // written as null; find_non_finite_number tells a caller that must not
