@@ -30,6 +30,10 @@ struct EdgeSelector {
   std::optional<std::vector<ExprPoint3>> near;
   std::optional<std::vector<std::uint32_t>> ids;
 
+  // The in-memory JSON value other layers print, hash and patch: members in
+  // name order, absent fields left out, numbers by the integer rule.
+  base::json::Value to_value() const;
+
   bool operator==(const EdgeSelector&) const = default;
 };
 

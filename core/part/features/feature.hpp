@@ -101,6 +101,10 @@ struct Feature {
   bool suppressed = false;          // kept in the list, skipped by regeneration
   FeatureKind kind;
 
+  // The feature's JSON value: always an object, the header members and the
+  // body's, in name order; regeneration hashes its compact text.
+  base::json::Value to_value() const;
+
   bool operator==(const Feature&) const = default;
 };
 

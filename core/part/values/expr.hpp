@@ -37,6 +37,10 @@ struct Expr {
 
   // A number never equals a text ("10" is not 10); numbers compare as
   // doubles (0 == -0, NaN unequal to itself).
+  // A text as a string; a number as an integer when it is integral and
+  // below 9e15 in magnitude, else a float; NaN and infinities as null.
+  base::json::Value to_value() const;
+
   bool operator==(const Expr&) const = default;
 };
 

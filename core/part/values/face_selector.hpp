@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/json/value.hpp"
 #include "core/part/values/enums.hpp"
 #include "core/part/values/points.hpp"
 
@@ -25,6 +26,10 @@ struct FaceSelector {
   std::optional<Expr> diameter;
   std::optional<bool> concave;
   std::optional<AxisName> axis;
+
+  // The in-memory JSON value other layers print, hash and patch: members in
+  // name order, absent fields left out, numbers by the integer rule.
+  base::json::Value to_value() const;
 
   bool operator==(const FaceSelector&) const = default;
 };

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "base/json/value.hpp"
 #include "core/part/values/enums.hpp"
 #include "core/part/values/face_selector.hpp"
 #include "core/part/values/points.hpp"
@@ -29,6 +30,10 @@ struct PlaneRef {
   std::optional<ExprPoint3> x_dir;  // "xDir"
   std::optional<std::string> ref;
   std::optional<Expr> offset;
+
+  // The in-memory JSON value other layers print, hash and patch: members in
+  // name order, absent fields left out, numbers by the integer rule.
+  base::json::Value to_value() const;
 
   bool operator==(const PlaneRef&) const = default;
 };
