@@ -108,7 +108,9 @@ TEST(HoledBlockViews, TopShowsTheOutlineAndOneCircleWithTheTopRimAsHole) {
   EXPECT_TRUE(view.circles[0].axis_along_view);
   EXPECT_EQ(view.circles[0].edge, std::optional<std::string>(near_rims.front()));
   for (const ProjectedPiece& p : view.pieces) {
-    if (std::holds_alternative<CircleCurve>(p.geometry)) EXPECT_EQ(p.key, near_rims.front());
+    if (std::holds_alternative<CircleCurve>(p.geometry)) {
+      EXPECT_EQ(p.key, near_rims.front());
+    }
   }
   EXPECT_NEAR(view.min.x, 0.0, 1e-9);
   EXPECT_NEAR(view.max.y, 60.0, 1e-9);
