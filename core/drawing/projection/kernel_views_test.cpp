@@ -256,6 +256,11 @@ TEST(CylinderViews, SideOnDrawsTwoSilhouetteGeneratorsAndEndOnACircle) {
   EXPECT_NEAR(silhouette_u[0], -10.0, 1e-9);
   EXPECT_NEAR(silhouette_u[1], 10.0, 1e-9);
   EXPECT_EQ(totals_of(side).hidden_length, 0.0) << describe(side);
+  // The seams off the outline (the quarter faces also meet at u = 0) are not drawn.
+  for (const ProjectedPiece& p : side.pieces) {
+    const auto* l = std::get_if<LineCurve>(&p.geometry);
+    if (l != nullptr && std::abs(l->a.x) < 1e-9 && std::abs(l->b.x) < 1e-9) ADD_FAILURE() << describe(side);
+  }
 
   const ProjectedView end = project_body_edges(scene, top_frame(), std::nullopt);
   const Totals t = totals_of(end);

@@ -12,24 +12,15 @@
 #include "core/drawing/projection/grids.hpp"
 #include "core/drawing/projection/occlusion.hpp"
 #include "core/drawing/projection/outlines.hpp"
+#include "core/drawing/projection/projection_impl.hpp"
 #include "core/drawing/projection/summaries.hpp"
 #include "core/drawing/projection/tolerances.hpp"
 
 namespace vantorel::core::drawing::projection {
 
-namespace {
+namespace detail {
 
 constexpr double kPi = 3.14159265358979323846;
-
-// The lengths of one call (see the notation in the header).
-struct Frame {
-  Vector3 d, x, y;
-  double size = 1.0;
-  double eps = 0.0;
-  double tiny2 = 0.0;
-  double depth(const Point3& p) const { return dot(p.to_vec(), d); }
-  Point2 view(const Point3& p) const { return {dot(p.to_vec(), x), dot(p.to_vec(), y)}; }
-};
 
 Point3 lerp(const Point3& a, const Point3& b, double t) { return a + (b - a) * t; }
 
@@ -439,7 +430,9 @@ bool join_one_pair(std::vector<ProjectedPiece>& pieces, double j) {
   return false;
 }
 
-}  // namespace
+}  // namespace detail
+
+using namespace detail;
 
 ProjectedView project_body_edges(const ProjectionScene& scene, const ViewFrame& frame,
                                  const std::optional<Point3>& section_point) {
