@@ -115,7 +115,10 @@ bool inside_loops(const std::vector<ViewLoop>& loops, double u, double v) {
 
 bool OcclusionTest::is_hidden(double u, double v, double depth) const {
   if (bvh != nullptr && !bvh->nodes.empty()) {
-    std::vector<std::size_t> stack{0};
+    // Reused by every call on this thread, so the walk does not allocate.
+    thread_local std::vector<std::size_t> stack;
+    stack.clear();
+    stack.push_back(0);
     while (!stack.empty()) {
       const OccluderBvhNode& node = base::checked_at(bvh->nodes, stack.back());
       stack.pop_back();
@@ -133,7 +136,10 @@ bool OcclusionTest::is_hidden(double u, double v, double depth) const {
         const double wc = t.wc_u * du + t.wc_v * dv;
         const double wa = 1.0 - wb - wc;
         if (wa < -kWeightSlack || wb < -kWeightSlack || wc < -kWeightSlack) continue;
-        if (depth - tol > wa * t.depth_a + wb * t.depth_b + wc * t.depth_c) return true;
+        if (depth - tol > wa * t.depth_a + wb * t.depth_b + wc * t.depth_c) {
+          stack.clear();
+          return true;
+        }
       }
     }
   }
