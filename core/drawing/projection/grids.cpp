@@ -1,0 +1,201 @@
+#include "core/drawing/projection/grids.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/checked.hpp"
+#include "base/saturating_cast.hpp"
+#include "core/drawing/projection/tolerances.hpp"
+
+namespace vantorel::core::drawing::projection {
+
+namespace {
+
+thread_local std::uint64_t grid_hash_salt = 0;
+
+std::uint64_t mix(std::uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xbf58476d1ce4e5b9ULL;
+  x ^= x >> 27;
+  x *= 0x94d049bb133111ebULL;
+  x ^= x >> 31;
+  return x;
+}
+
+struct CellRange {
+  std::int64_t lo, hi;
+};
+
+// The cells from value − t to value + t (empty when lo > hi, as with NaN).
+CellRange cell_range(double w, double t, double cell) {
+  return {grid_cell_of(w - t, cell), grid_cell_of(w + t, cell)};
+}
+
+// Loops over [lo, hi] without overflowing at the integer's top.
+template <class F>
+bool for_each_in(CellRange r, F&& f) {
+  if (r.lo > r.hi) return false;
+  for (std::int64_t i = r.lo;; ++i) {
+    if (f(i)) return true;
+    if (i == r.hi) return false;
+  }
+}
+
+double distance(double au, double av, double bu, double bv) {
+  const double du = au - bu, dv = av - bv;
+  return std::sqrt(du * du + dv * dv);
+}
+
+}  // namespace
+
+std::size_t GridCellHash::operator()(const GridCell& cell) const noexcept {
+  const auto a = static_cast<std::uint64_t>(cell.first);
+  const auto b = static_cast<std::uint64_t>(cell.second);
+  return static_cast<std::size_t>(mix(a ^ grid_hash_salt) ^ mix(b + 0x9e3779b97f4a7c15ULL));
+}
+
+void set_grid_hash_salt(std::uint64_t salt) noexcept { grid_hash_salt = salt; }
+
+std::int64_t grid_cell_of(double w, double cell) {
+  return base::saturating_cast<std::int64_t>(std::floor(w / cell));
+}
+
+std::size_t PointWeldGrid::weld(Point2 p, std::vector<Point2>& points) {
+  const std::int64_t cu = grid_cell_of(p.x, cell);
+  const std::int64_t cv = grid_cell_of(p.y, cell);
+  if (!cells.empty()) {
+    const double tol2 = tolerance * tolerance;
+    for (int di = -1; di <= 1; ++di) {
+      for (int dj = -1; dj <= 1; ++dj) {
+        // Cells beyond the saturated extremes do not exist.
+        if ((di < 0 && cu == INT64_MIN) || (di > 0 && cu == INT64_MAX)) continue;
+        if ((dj < 0 && cv == INT64_MIN) || (dj > 0 && cv == INT64_MAX)) continue;
+        const auto found = cells.find({cu + di, cv + dj});
+        if (found == cells.end()) continue;
+        for (std::size_t k : found->second) {
+          const Point2& q = base::checked_at(points, k);
+          const double du = q.x - p.x, dv = q.y - p.y;
+          if (tol2 >= du * du + dv * dv) return k;
+        }
+      }
+    }
+  }
+  const std::size_t n = points.size();
+  points.push_back(p);
+  cells[{cu, cv}].push_back(n);
+  return n;
+}
+
+void SegmentGrid::insert(Point2 p, Point2 q) {
+  const std::int64_t au = grid_cell_of(p.x, cell), av = grid_cell_of(p.y, cell);
+  const std::int64_t bu = grid_cell_of(q.x, cell), bv = grid_cell_of(q.y, cell);
+  const CellRange ri{std::min(au, bu), std::max(au, bu)};
+  const CellRange rj{std::min(av, bv), std::max(av, bv)};
+  const Segment s{p.x, p.y, q.x, q.y};
+  for_each_in(ri, [&](std::int64_t i) {
+    for_each_in(rj, [&](std::int64_t j) {
+      cells[{i, j}].push_back(s);
+      return false;
+    });
+    return false;
+  });
+}
+
+namespace {
+
+template <class Judge>
+bool any_segment(const SegmentGrid& grid, Point2 point, double t, Judge&& judge) {
+  if (grid.cells.empty()) return false;
+  const CellRange ri = cell_range(point.x, t, grid.cell);
+  const CellRange rj = cell_range(point.y, t, grid.cell);
+  if (ri.lo > ri.hi || rj.lo > rj.hi) return false;
+  return for_each_in(ri, [&](std::int64_t i) {
+    return for_each_in(rj, [&](std::int64_t j) {
+      const auto found = grid.cells.find({i, j});
+      if (found == grid.cells.end()) return false;
+      for (const SegmentGrid::Segment& s : found->second) {
+        if (judge(s)) return true;
+      }
+      return false;
+    });
+  });
+}
+
+}  // namespace
+
+bool SegmentGrid::is_near(Point2 point, double t) const {
+  return any_segment(*this, point, t, [&](const Segment& s) {
+    const double du = s.qu - s.pu, dv = s.qv - s.pv;
+    const double len2 = du * du + dv * dv;
+    double tau = 0.0;
+    if (len2 > 0.0) {
+      tau = ((point.x - s.pu) * du + (point.y - s.pv) * dv) / len2;
+      tau = std::clamp(tau, 0.0, 1.0);
+    }
+    return t >= distance(point.x, point.y, s.pu + tau * du, s.pv + tau * dv);
+  });
+}
+
+bool SegmentGrid::covers(Point2 point, double t) const {
+  return any_segment(*this, point, t, [&](const Segment& s) {
+    const double du = s.qu - s.pu, dv = s.qv - s.pv;
+    const double len2 = du * du + dv * dv;
+    if (!(len2 > 0.0)) return t >= distance(point.x, point.y, s.pu, s.pv);
+    double tau = ((point.x - s.pu) * du + (point.y - s.pv) * dv) / len2;
+    if (!(-0.05 <= tau && tau <= 1.05)) return false;
+    tau = std::clamp(tau, 0.0, 1.0);
+    return t >= distance(point.x, point.y, s.pu + tau * du, s.pv + tau * dv);
+  });
+}
+
+std::vector<Point2> simplify_polyline(std::span<const Point2> points, double tolerance) {
+  using P = Point2;
+  const std::size_t n = points.size();
+  if (n <= 2) return {points.begin(), points.end()};
+  std::vector<char> kept(n, 0);
+  kept[0] = kept[n - 1] = 1;
+  std::vector<std::pair<std::size_t, std::size_t>> stack{{0, n - 1}};
+  while (!stack.empty()) {
+    const auto [s, f] = stack.back();
+    stack.pop_back();
+    if (f <= s + 1) continue;
+    const P& ps = points[s];
+    const P& pf = points[f];
+    const double du = pf.x - ps.x, dv = pf.y - ps.y;
+    const double len2 = du * du + dv * dv;
+    double best = 0.0;
+    std::size_t index = s;
+    for (std::size_t i = s + 1; i < f; ++i) {
+      const P& pi = points[i];
+      double tau = 0.0;
+      if (len2 > 0.0) tau = std::clamp(((pi.x - ps.x) * du + (pi.y - ps.y) * dv) / len2, 0.0, 1.0);
+      const double d = distance(pi.x, pi.y, ps.x + tau * du, ps.y + tau * dv);
+      if (d > best) {
+        best = d;
+        index = i;
+      }
+    }
+    if (best > tolerance) {
+      kept[index] = 1;
+      stack.push_back({s, index});
+      stack.push_back({index, f});
+    }
+  }
+  std::vector<P> out;
+  for (std::size_t i = 0; i < n; ++i)
+    if (kept[i]) out.push_back(points[i]);
+  return out;
+}
+
+bool lies_on_revolution_silhouette(std::span<const Point3> points, Point3 axis_point,
+                                   Vector3 axis_direction, Vector3 view_direction) {
+  if (std::abs(dot(axis_direction, view_direction)) > kAlongSight) return false;
+  const Point3& p = base::checked_at(points, points.size() / 2);
+  const Vector3 w = p - axis_point;
+  const Vector3 r = w - axis_direction * dot(w, axis_direction);
+  const double rho = magnitude(r);
+  if (!(rho > kDegenerateLength) || !std::isfinite(rho)) return false;
+  return std::abs(dot(view_direction, r * (1.0 / rho))) < kOnOutline;
+}
+
+}  // namespace vantorel::core::drawing::projection

@@ -1,0 +1,67 @@
+#pragma once
+// Uniform sparse grids of square cells in the view plane, and two polyline
+// operations of the projection.
+//
+// The cell of a value w for cell size h is ⌊w / h⌋ as a signed 64-bit integer
+// with saturation (NaN → 0); a point's cell is (cell of u, cell of v). The
+// maps are keyed by that pair; every scan walks cells in increasing i, then
+// j, and lists in insertion order, so no answer depends on the hash.
+#include <cstdint>
+#include <span>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/drawing/projection/records.hpp"
+
+namespace vantorel::core::drawing::projection {
+
+using GridCell = std::pair<std::int64_t, std::int64_t>;
+
+// The grids' hash. A test seam: salting it must change no result.
+struct GridCellHash {
+  std::size_t operator()(const GridCell& cell) const noexcept;
+};
+// The salt of this thread's grid hashes (0 unless a test sets one).
+void set_grid_hash_salt(std::uint64_t salt) noexcept;
+
+std::int64_t grid_cell_of(double w, double cell);
+
+// Welds points that fall within `tolerance` of a stored one (tolerance ≤ cell).
+struct PointWeldGrid {
+  double cell = 1.0;
+  double tolerance = 0.0;
+  std::unordered_map<GridCell, std::vector<std::size_t>, GridCellHash> cells;
+
+  // The index of the first stored point within tolerance of p, else p's
+  // index after appending it to `points`.
+  std::size_t weld(Point2 p, std::vector<Point2>& points);
+};
+
+// The segments already drawn, each stored in every cell of the rectangle of
+// cells its endpoints span.
+struct SegmentGrid {
+  struct Segment {
+    double pu, pv, qu, qv;
+  };
+  double cell = 1.0;
+  std::unordered_map<GridCell, std::vector<Segment>, GridCellHash> cells;
+
+  void insert(Point2 p, Point2 q);
+  // Some stored segment passes within t of the point.
+  bool is_near(Point2 point, double t) const;
+  // Some stored segment passes within t of the point, the point lying
+  // alongside it (between −5 % and 105 % of its length).
+  bool covers(Point2 point, double t) const;
+};
+
+// Ramer–Douglas–Peucker against chord segments; the first of equal maxima
+// wins. Returns a subset of the points in input order.
+std::vector<Point2> simplify_polyline(std::span<const Point2> points, double tolerance);
+
+// Whether an edge on a surface of revolution lies on the surface's outline:
+// the radial direction at its middle point is across the line of sight.
+bool lies_on_revolution_silhouette(std::span<const Point3> points, Point3 axis_point,
+                                   Vector3 axis_direction, Vector3 view_direction);
+
+}  // namespace vantorel::core::drawing::projection

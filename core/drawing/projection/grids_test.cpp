@@ -1,0 +1,128 @@
+#include "core/drawing/projection/grids.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+namespace vantorel::core::drawing::projection {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+TEST(GridCells, FloorWithSaturationAndNaNAtZero) {
+  EXPECT_EQ(grid_cell_of(2.5, 1.0), 2);
+  EXPECT_EQ(grid_cell_of(-0.5, 1.0), -1);
+  EXPECT_EQ(grid_cell_of(kNaN, 1.0), 0);
+  EXPECT_EQ(grid_cell_of(1e300, 1e-9), std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(grid_cell_of(-kInf, 1.0), std::numeric_limits<std::int64_t>::min());
+}
+
+TEST(PointWeldGrid, WeldsWithinTheToleranceAndAppendsEverythingElse) {
+  PointWeldGrid grid{1.0, 0.5, {}};
+  std::vector<Point2> points = {{99, 99}};  // the caller's list already holds a point
+  EXPECT_EQ(grid.weld({0, 0}, points), 1u);
+  EXPECT_EQ(grid.weld({0.5, 0}, points), 1u);   // exactly the tolerance away
+  EXPECT_EQ(grid.weld({0.51, 0}, points), 2u);  // beyond it
+  EXPECT_EQ(grid.weld({kNaN, 0}, points), 3u);  // NaN never welds
+  EXPECT_EQ(grid.weld({kNaN, 0}, points), 4u);
+  EXPECT_EQ(points.size(), 5u);
+}
+
+TEST(PointWeldGrid, ScansCellsFromTheLowestIThenJNotForTheNearestPoint) {
+  PointWeldGrid grid{1.0, 0.6, {}};
+  std::vector<Point2> points;
+  EXPECT_EQ(grid.weld({0.5, 0.5}, points), 0u);  // cell (0, 0)
+  EXPECT_EQ(grid.weld({1.5, 0.5}, points), 1u);  // cell (1, 0), 1.0 away
+  // 0.55 from the first and 0.45 from the second: the lower cell is scanned first.
+  EXPECT_EQ(grid.weld({1.05, 0.5}, points), 0u);
+  // Within one cell, insertion order decides.
+  PointWeldGrid one{10.0, 0.6, {}};
+  std::vector<Point2> same_cell;
+  one.weld({1.0, 1.0}, same_cell);
+  one.weld({2.0, 1.0}, same_cell);
+  EXPECT_EQ(one.weld({1.55, 1.0}, same_cell), 0u);
+}
+
+TEST(SegmentGrid, NearAndCoversFollowTheSegmentAndItsEnds) {
+  SegmentGrid grid{1.0, {}};
+  EXPECT_FALSE(grid.is_near({0, 0}, 1.0));
+  EXPECT_FALSE(grid.covers({0, 0}, 1.0));
+  grid.insert({0, 0}, {10, 0});
+  grid.insert({20, 5}, {20, 5});  // zero length: a point
+  struct Case {
+    const char* name;
+    Point2 p;
+    double t;
+    bool near, covers;
+  };
+  const Case cases[] = {
+      {"on the segment", {5, 0}, 0.1, true, true},
+      {"exactly t beside it", {5, 0.25}, 0.25, true, true},
+      {"beyond t", {5, 0.3}, 0.25, false, false},
+      {"past the end within t of it", {10.2, 0}, 0.25, true, true},   // 102 %
+      {"at 104 % beside the end", {10.4, 0.0}, 0.5, true, true},
+      {"at 106 %, within t of the end", {10.6, 0.0}, 0.7, true, false},
+      {"at −6 %, within t of the start", {-0.6, 0.0}, 0.7, true, false},
+      {"at the zero-length segment", {20.1, 5}, 0.2, true, true},
+      {"NaN point", {kNaN, 0}, 1.0, false, false},
+      {"NaN tolerance", {5, 0}, kNaN, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(grid.is_near(c.p, c.t), c.near) << c.name;
+    EXPECT_EQ(grid.covers(c.p, c.t), c.covers) << c.name;
+  }
+}
+
+TEST(SegmentGrid, AMidpointInTheGapBetweenTwoCollinearSegmentsIsNotCovered) {
+  SegmentGrid grid{1.0, {}};
+  grid.insert({0, 0}, {4, 0});
+  grid.insert({6, 0}, {10, 0});
+  const double t = 0.01;
+  // A segment from 3 to 7: both ends on drawn lines, its middle in the gap.
+  EXPECT_TRUE(grid.is_near({3, 0}, t));
+  EXPECT_TRUE(grid.is_near({7, 0}, t));
+  EXPECT_FALSE(grid.covers({5, 0}, t));
+}
+
+TEST(SimplifyPolyline, KeepsThePointsThatMatterForTheTolerance) {
+  struct Case {
+    const char* name;
+    std::vector<Point2> in;
+    double e;
+    std::vector<Point2> out;
+  };
+  const Case cases[] = {
+      {"empty", {}, 1, {}},
+      {"one point", {{1, 1}}, 1, {{1, 1}}},
+      {"two points", {{0, 0}, {1, 1}}, 1, {{0, 0}, {1, 1}}},
+      {"collinear", {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, 0.1, {{0, 0}, {3, 0}}},
+      {"exactly e from the chord", {{0, 0}, {1, 0.5}, {2, 0}}, 0.5, {{0, 0}, {2, 0}}},
+      {"just over e", {{0, 0}, {1, 0.5}, {2, 0}}, 0.49, {{0, 0}, {1, 0.5}, {2, 0}}},
+      {"first of equal maxima survives", {{0, 0}, {1, 1}, {2, 1}, {3, 0}}, 0.9, {{0, 0}, {1, 1}, {3, 0}}},
+      // Beyond the chord's end: measured to the end (1 away), not to the line (0).
+      {"beyond the chord", {{0, 0}, {3, 0}, {2, 0}}, 0.5, {{0, 0}, {3, 0}, {2, 0}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(simplify_polyline(c.in, c.e), c.out) << c.name;
+}
+
+TEST(RevolutionSilhouette, TheRadialDirectionAtTheMiddlePointIsAcrossTheSight) {
+  const Point3 o{0, 0, 0};
+  const Vector3 z{0, 0, 1}, y{0, 1, 0};
+  const std::vector<Point3> side = {{10, 0, 0}, {10, 0, 5}, {10, 0, 10}};  // at +X
+  const std::vector<Point3> front = {{0, -10, 0}, {0, -10, 10}};          // at −Y
+  const std::vector<Point3> on_axis = {{5, 0, 0}, {0, 0, 5}, {5, 0, 9}};
+  // The later of two middle points decides: (10, 0, ·).
+  const std::vector<Point3> even = {{0, -10, 0}, {10, 0, 0}};
+  EXPECT_TRUE(lies_on_revolution_silhouette(side, o, z, y));
+  EXPECT_FALSE(lies_on_revolution_silhouette(front, o, z, y));
+  EXPECT_FALSE(lies_on_revolution_silhouette(on_axis, o, z, y));
+  EXPECT_TRUE(lies_on_revolution_silhouette(even, o, z, y));
+  EXPECT_FALSE(lies_on_revolution_silhouette(side, o, z, z));  // axis along the sight
+  const Vector3 tilted = normalize(Vector3{0, 1e-6, 1});
+  EXPECT_TRUE(std::abs(dot(tilted, z)) > 0.999999999);
+  EXPECT_FALSE(lies_on_revolution_silhouette(side, o, z, tilted));
+}
+
+}  // namespace
+}  // namespace vantorel::core::drawing::projection

@@ -1,0 +1,83 @@
+#pragma once
+// Which points of a view the model hides, and which of several coincident
+// projected lines is drawn.
+//
+// An occluder is one projected triangle A, B, C of the model with
+// det = (B−A).u·(C−A).v − (B−A).v·(C−A).u ≠ 0 (twice its signed area). For a
+// view point P with d = P − A, the weights are wb = wb_u·d.u + wb_v·d.v,
+// wc = wc_u·d.u + wc_v·d.v and wa = 1 − wb − wc, computed in that order; the
+// coefficients are precomputed so that the test never divides. The
+// hierarchy is a binary tree of boxes over a permutation `order` of the
+// triangles: node 0 is the root, children have larger indices than their
+// parent, a leaf (count ≥ 1) covers 1…4 consecutive positions of `order`, an
+// inner node has count 0. Boxes are closed, and a coordinate that is not a
+// number never excludes a point, never extends a box.
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/drawing/projection/records.hpp"
+
+namespace vantorel::core::drawing::projection {
+
+struct OccluderTriangle {
+  double wb_u = 0.0, wb_v = 0.0;
+  double wc_u = 0.0, wc_v = 0.0;
+  Point2 a, b, c;
+  Point2 min, max;
+  double depth_a = 0.0, depth_b = 0.0, depth_c = 0.0;
+};
+
+// The occluder of the view triangle (a, b, c) with those depths; callers
+// never pass one whose det is 0.
+OccluderTriangle make_occluder(Point2 a, Point2 b, Point2 c, double depth_a, double depth_b,
+                               double depth_c);
+
+struct OccluderBvhNode {
+  Point2 min, max;
+  std::size_t start = 0;
+  std::size_t count = 0;  // 0: inner node
+  std::size_t left = 0;
+  std::size_t right = 0;
+};
+
+struct OccluderBvh {
+  std::vector<OccluderTriangle> triangles;
+  std::vector<std::size_t> order;
+  std::vector<OccluderBvhNode> nodes;
+};
+
+// Builds the subtree over positions start … start+count−1 of `order`,
+// appending to `nodes`, and returns its root index. Reorders `order`.
+std::size_t build_occluder_bvh(std::span<const OccluderTriangle> triangles,
+                               std::vector<std::size_t>& order, std::size_t start,
+                               std::size_t count, std::vector<OccluderBvhNode>& nodes);
+
+// The hierarchy over all the triangles (no nodes when there are none).
+OccluderBvh make_occluder_bvh(std::vector<OccluderTriangle> triangles);
+
+// A short-lived view of the inputs of the occlusion test. `section` holds
+// closed loops of view points (the last point connects to the first).
+struct OcclusionTest {
+  const OccluderBvh* bvh = nullptr;
+  double tol = 0.0;
+  const std::vector<ViewLoop>* section = nullptr;
+  std::optional<double> section_depth;
+
+  // Hidden when some triangle lies more than tol in front of the point, or
+  // when the point is more than tol behind the cut and inside the loops.
+  bool is_hidden(double u, double v, double depth) const;
+};
+
+// Whether (u, v) lies inside the loops by the even-odd rule (all loops
+// together, so a nested loop cuts a hole).
+bool inside_loops(const std::vector<ViewLoop>& loops, double u, double v);
+
+// The order in which pieces claim their place: visible first, then sharp,
+// silhouette, tangent, then nearer edges (mean depth by totalOrder).
+std::weak_ordering edge_piece_order(const EdgePiece& a, const EdgePiece& b,
+                                    std::span<const ProbedEdge> edges);
+
+}  // namespace vantorel::core::drawing::projection

@@ -1,0 +1,162 @@
+#include "core/drawing/projection/occlusion.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include <gtest/gtest.h>
+
+namespace vantorel::core::drawing::projection {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A unit right triangle at (u0, v0) with one depth for all three corners.
+OccluderTriangle flat(double u0, double v0, double depth) {
+  return make_occluder({u0, v0}, {u0 + 1, v0}, {u0, v0 + 1}, depth, depth, depth);
+}
+
+std::vector<OccluderTriangle> row(int n) {
+  std::vector<OccluderTriangle> t;
+  for (int i = 0; i < n; ++i) t.push_back(flat(2.0 * i, 0, 0));
+  return t;
+}
+
+TEST(OccluderBvh, LeavesHoldOneToFourTrianglesAndChildrenFollowTheirParent) {
+  EXPECT_TRUE(make_occluder_bvh({}).nodes.empty());
+  for (int n = 1; n <= 4; ++n) {
+    const OccluderBvh bvh = make_occluder_bvh(row(n));
+    ASSERT_EQ(bvh.nodes.size(), 1u) << n;
+    EXPECT_EQ(bvh.nodes[0].count, static_cast<std::size_t>(n));
+  }
+  const OccluderBvh five = make_occluder_bvh(row(5));
+  ASSERT_EQ(five.nodes.size(), 3u);
+  EXPECT_EQ(five.nodes[0].count, 0u);
+  EXPECT_EQ(five.nodes[five.nodes[0].left].count, 2u);
+  EXPECT_EQ(five.nodes[five.nodes[0].right].count, 3u);
+  // The left half holds the two smallest keys along u.
+  for (std::size_t k = 0; k < 2; ++k) EXPECT_LT(five.triangles[five.order[k]].min.x, 3.0);
+
+  const OccluderBvh big = make_occluder_bvh(row(37));
+  for (std::size_t i = 0; i < big.nodes.size(); ++i) {
+    const OccluderBvhNode& node = big.nodes[i];
+    if (node.count == 0) {
+      EXPECT_GT(node.left, i);
+      EXPECT_GT(node.right, i);
+    } else {
+      EXPECT_LE(node.count, 4u);
+    }
+  }
+  EXPECT_EQ(big.nodes[0].min.x, 0.0);
+  EXPECT_EQ(big.nodes[0].max.x, 73.0);
+}
+
+TEST(OccluderBvh, BoxesIgnoreCoordinatesThatAreNotNumbers) {
+  const OccluderTriangle t = make_occluder({0, 0}, {kNaN, 1}, {2, 2}, 0, 0, 0);
+  EXPECT_EQ(t.min.x, 0.0);
+  EXPECT_EQ(t.max.x, 2.0);
+  EXPECT_EQ(t.min.y, 0.0);
+  EXPECT_EQ(t.max.y, 2.0);
+}
+
+TEST(OcclusionTest, HidesOnlyPointsMoreThanTheToleranceBehindATriangle) {
+  const OccluderBvh bvh = make_occluder_bvh({flat(0, 0, 5)});
+  const OcclusionTest test{&bvh, 0.5, nullptr, std::nullopt};
+  struct Case {
+    const char* name;
+    double u, v, depth;
+    bool hidden;
+  };
+  const Case cases[] = {
+      {"inside, far behind", 0.25, 0.25, 9, true},
+      {"on a vertex", 0, 0, 9, true},
+      {"on the hypotenuse", 0.5, 0.5, 9, true},
+      {"just outside the hypotenuse", 0.5 + 1e-6, 0.5 + 1e-6, 9, false},
+      {"in front", 0.25, 0.25, 1, false},
+      {"on the face", 0.25, 0.25, 5, false},
+      {"exactly tol behind", 0.25, 0.25, 5.5, false},
+      {"just over tol behind", 0.25, 0.25, 5.5000001, true},
+      {"NaN u", kNaN, 0.25, 9, false},
+      {"NaN depth", 0.25, 0.25, kNaN, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(test.is_hidden(c.u, c.v, c.depth), c.hidden) << c.name;
+}
+
+TEST(OcclusionTest, InterpolatesTheDepthAcrossASlantedTriangle) {
+  // Depth 0 at A, 10 at B and at C: 5 at the midpoint of A and B.
+  const OccluderBvh bvh = make_occluder_bvh({make_occluder({0, 0}, {2, 0}, {0, 2}, 0, 10, 10)});
+  const OcclusionTest test{&bvh, 0.0, nullptr, std::nullopt};
+  EXPECT_FALSE(test.is_hidden(1, 0, 5));
+  EXPECT_TRUE(test.is_hidden(1, 0, 5.001));
+  EXPECT_FALSE(test.is_hidden(1, 0, 4.999));
+}
+
+TEST(OcclusionTest, TheCutFaceHidesPointsBehindItInsideTheLoopsByEvenOdd) {
+  const std::vector<ViewLoop> loops = {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{4, 4}, {6, 4}, {6, 6}, {4, 6}}};
+  const OccluderBvh none;
+  const OcclusionTest test{&none, 0.5, &loops, 2.0};
+  EXPECT_TRUE(test.is_hidden(2, 2, 3));     // inside the outer loop, well behind
+  EXPECT_FALSE(test.is_hidden(5, 5, 3));    // inside the inner loop: a hole
+  EXPECT_FALSE(test.is_hidden(2, 2, 2.5));  // exactly tol behind the cut
+  EXPECT_FALSE(test.is_hidden(2, 2, 1));    // in front
+  EXPECT_FALSE(test.is_hidden(12, 2, 3));   // outside
+  EXPECT_FALSE(test.is_hidden(kNaN, 2, 3));
+  const OcclusionTest no_depth{&none, 0.5, &loops, std::nullopt};
+  EXPECT_FALSE(no_depth.is_hidden(2, 2, 3));
+  // Empty loops and one-point loops contribute nothing.
+  EXPECT_FALSE(inside_loops({{}, {{1, 1}}}, 1, 1));
+}
+
+TEST(OcclusionTest, AgreesWithABruteForceScanOnRandomSoups) {
+  std::mt19937_64 rng(20261219);
+  std::uniform_real_distribution<double> coord(0.0, 10.0), depth(0.0, 10.0);
+  for (int soup = 0; soup < 20; ++soup) {
+    std::vector<OccluderTriangle> tris;
+    for (int k = 0; k < 60; ++k) {
+      const Point2 a{coord(rng), coord(rng)}, b{coord(rng), coord(rng)}, c{coord(rng), coord(rng)};
+      if ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) == 0.0) continue;
+      tris.push_back(make_occluder(a, b, c, depth(rng), depth(rng), depth(rng)));
+    }
+    // Ties in the split: many equal keys.
+    for (int k = 0; k < 10; ++k) tris.push_back(flat(3, 3, depth(rng)));
+    const OccluderBvh bvh = make_occluder_bvh(tris);
+    const OcclusionTest test{&bvh, 0.01, nullptr, std::nullopt};
+    OccluderBvh flat_list;  // a single leaf scanned in order
+    flat_list.triangles = tris;
+    for (std::size_t i = 0; i < tris.size(); ++i) flat_list.order.push_back(i);
+    flat_list.nodes.push_back({{-kInf, -kInf}, {kInf, kInf}, 0, tris.size(), 0, 0});
+    const OcclusionTest brute{&flat_list, 0.01, nullptr, std::nullopt};
+    for (int q = 0; q < 300; ++q) {
+      const double u = coord(rng), v = coord(rng), d = depth(rng);
+      ASSERT_EQ(test.is_hidden(u, v, d), brute.is_hidden(u, v, d)) << soup << " " << q;
+    }
+  }
+}
+
+TEST(EdgePieceOrder, VisibleThenByClassThenNearerByTotalOrder) {
+  std::vector<ProbedEdge> edges(6);
+  edges[0].edge_class = EdgeClass::Tangent;
+  edges[1].edge_class = EdgeClass::Sharp;
+  edges[1].mean_depth = 3;
+  edges[2].edge_class = EdgeClass::Silhouette;
+  edges[3].mean_depth = 0.0;
+  edges[4].mean_depth = -0.0;
+  edges[5].mean_depth = -std::numeric_limits<double>::quiet_NaN();
+  const auto piece = [](std::size_t edge, bool visible) { return EdgePiece{{}, edge, visible}; };
+  std::vector<EdgePiece> pieces = {piece(1, false), piece(0, true), piece(2, true), piece(1, true),
+                                   piece(3, true), piece(4, true), piece(5, true), piece(3, true)};
+  std::stable_sort(pieces.begin(), pieces.end(),
+                   [&](const EdgePiece& a, const EdgePiece& b) { return edge_piece_order(a, b, edges) < 0; });
+  // Sharp visible: −NaN, −0.0, +0.0 (two pieces, in their order), 3; then silhouette, tangent, hidden.
+  const std::size_t want[] = {5, 4, 3, 3, 1, 2, 0, 1};
+  for (std::size_t k = 0; k < pieces.size(); ++k) EXPECT_EQ(pieces[k].edge, want[k]) << k;
+  EXPECT_FALSE(pieces.back().visible);
+
+  edges[3].mean_depth = std::numeric_limits<double>::quiet_NaN();
+  edges[4].mean_depth = kInf;
+  EXPECT_TRUE(edge_piece_order(piece(4, true), piece(3, true), edges) < 0);  // +inf before +NaN
+}
+
+}  // namespace
+}  // namespace vantorel::core::drawing::projection

@@ -1,0 +1,24 @@
+#pragma once
+// The outlines of curved faces: where a face turns away from the viewer
+// although no model edge lies there (the sides of a cylinder, the rim of a
+// sphere, the contour of a torus or of a free-form face).
+//
+// Notation: D the viewing direction; the facing value of a face vertex i is
+// f_i = n_i·D (nudged to +1e-9 when |f_i| < 1e-9), positive where the face
+// turns away. An outline runs through the crossings of f = 0 on the mesh
+// edges; one crossing per mesh edge, shared by its two triangles, so the
+// segments of neighbouring triangles meet at identical points. h = 3 ×
+// meshing tolerance is the sideways distance of every probe from its point.
+#include <span>
+#include <vector>
+
+#include "core/drawing/projection/records.hpp"
+
+namespace vantorel::core::drawing::projection {
+
+// One outline edge of class silhouette per kept chain, face by face, each
+// id the face key, '.', and the chain's number on its face.
+std::vector<ProbedEdge> face_outlines(std::span<const SmoothFace> faces, Vector3 direction,
+                                      double tolerance);
+
+}  // namespace vantorel::core::drawing::projection

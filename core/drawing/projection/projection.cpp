@@ -1,0 +1,531 @@
+#include "core/drawing/projection/projection.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <string_view>
+
+#include "base/checked.hpp"
+#include "base/panic.hpp"
+#include "base/saturating_cast.hpp"
+#include "base/total_order.hpp"
+#include "core/drawing/projection/grids.hpp"
+#include "core/drawing/projection/occlusion.hpp"
+#include "core/drawing/projection/outlines.hpp"
+#include "core/drawing/projection/projection_impl.hpp"
+#include "core/drawing/projection/summaries.hpp"
+#include "core/drawing/projection/tolerances.hpp"
+
+namespace vantorel::core::drawing::projection {
+
+namespace detail {
+
+constexpr double kPi = 3.14159265358979323846;
+
+Point3 lerp(const Point3& a, const Point3& b, double t) { return a + (b - a) * t; }
+
+double view_distance(const Point2& a, const Point2& b) {
+  const double du = b.x - a.x, dv = b.y - a.y;
+  return std::sqrt(du * du + dv * dv);
+}
+
+void extend_bounds(ProjectedView& out, const Point2& p) {
+  if (p.x != p.x || p.y != p.y) return;
+  out.min = {std::min(out.min.x, p.x), std::min(out.min.y, p.y)};
+  out.max = {std::max(out.max.x, p.x), std::max(out.max.y, p.y)};
+}
+
+double mean_depth(const std::vector<Point3>& points, const Frame& f) {
+  double sum = 0.0;
+  for (const Point3& p : points) sum += f.depth(p);
+  return sum / static_cast<double>(points.size());
+}
+
+// Degrees reduced to [0, 360).
+double reduce_degrees(double a) {
+  double r = std::fmod(a, 360.0);
+  if (r < 0.0) r += 360.0;
+  return r;
+}
+
+// ---- Step 1: occluder triangles ------------------------------------------------
+
+void add_occluder(std::vector<OccluderTriangle>& out, const Point3& p0, const Point3& p1,
+                  const Point3& p2, const Frame& f) {
+  const Point2 a = f.view(p0), b = f.view(p1), c = f.view(p2);
+  const double area2 = std::abs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
+  // Seen edge-on (or not a number): occludes nothing.
+  if (!(area2 > f.tiny2)) return;
+  out.push_back(make_occluder(a, b, c, f.depth(p0), f.depth(p1), f.depth(p2)));
+}
+
+std::vector<OccluderTriangle> occluder_triangles(const ProjectionScene& scene, const Frame& f,
+                                                 std::optional<double> d0) {
+  std::vector<OccluderTriangle> out;
+  for (const Triangle3& tri : scene.triangles) {
+    if (!d0) {
+      add_occluder(out, tri[0], tri[1], tri[2], f);
+      continue;
+    }
+    const double s[3] = {f.depth(tri[0]) - *d0, f.depth(tri[1]) - *d0, f.depth(tri[2]) - *d0};
+    const bool keep[3] = {s[0] >= 0.0, s[1] >= 0.0, s[2] >= 0.0};
+    if (keep[0] && keep[1] && keep[2]) {
+      add_occluder(out, tri[0], tri[1], tri[2], f);
+      continue;
+    }
+    if (!keep[0] && !keep[1] && !keep[2]) continue;
+    std::vector<Point3> poly;
+    for (int i = 0; i < 3; ++i) {
+      const int j = (i + 1) % 3;
+      if (keep[i]) poly.push_back(tri[i]);
+      if (keep[i] != keep[j]) poly.push_back(lerp(tri[i], tri[j], s[i] / (s[i] - s[j])));
+    }
+    for (std::size_t k = 1; k + 1 < poly.size(); ++k) add_occluder(out, poly[0], poly[k], poly[k + 1], f);
+  }
+  return out;
+}
+
+// ---- Step 2: section loops -------------------------------------------------------
+
+std::vector<ViewLoop> section_loops(const ProjectionScene& scene, const Frame& f, double d0) {
+  PointWeldGrid weld{std::max(f.size * kWeldCellPerSize, kMinCell), f.size * kWeldTolerancePerSize, {}};
+  std::vector<Point2> points;
+  std::vector<std::pair<std::size_t, std::size_t>> segments;
+  for (const Triangle3& tri : scene.triangles) {
+    double s[3];
+    for (int i = 0; i < 3; ++i) {
+      s[i] = f.depth(tri[i]) - d0;
+      if (s[i] == 0.0) s[i] = kOnPlaneNudge;
+    }
+    Point2 crossing[3];
+    int count = 0;
+    for (int i = 0; i < 3; ++i) {
+      const int j = (i + 1) % 3;
+      if ((s[i] > 0.0) != (s[j] > 0.0)) crossing[count++] = f.view(lerp(tri[i], tri[j], s[i] / (s[i] - s[j])));
+    }
+    if (count != 2) continue;
+    const std::size_t a = weld.weld(crossing[0], points);
+    const std::size_t b = weld.weld(crossing[1], points);
+    if (a != b) segments.push_back({a, b});
+  }
+
+  std::vector<std::vector<std::size_t>> listed(points.size());
+  for (std::size_t k = 0; k < segments.size(); ++k) {
+    listed[segments[k].first].push_back(k);
+    listed[segments[k].second].push_back(k);
+  }
+  std::vector<char> used(segments.size(), 0);
+  std::vector<ViewLoop> loops;
+  for (std::size_t k = 0; k < segments.size(); ++k) {
+    if (used[k]) continue;
+    used[k] = 1;
+    const auto [start, second] = segments[k];
+    std::vector<Point2> chain{points[start], points[second]};
+    std::size_t current = second;
+    while (current != start) {
+      std::optional<std::size_t> next_segment;
+      for (std::size_t m : listed[current]) {
+        if (!used[m]) {
+          next_segment = m;
+          break;
+        }
+      }
+      if (!next_segment) break;
+      used[*next_segment] = 1;
+      const auto [a, b] = segments[*next_segment];
+      const std::size_t next = (a == current) ? b : a;
+      if (next == start) break;
+      chain.push_back(points[next]);
+      current = next;
+    }
+    std::vector<Point2> loop = simplify_polyline(chain, f.size * kLoopSimplifyPerSize);
+    if (loop.size() >= 3) loops.push_back(std::move(loop));
+  }
+  return loops;
+}
+
+// ---- Step 3: model edges -----------------------------------------------------------
+
+// The circle through the view points, or none when they are collinear, stray
+// from it, or form a short and nearly straight arc.
+std::optional<std::pair<Point2, double>> fit_circle(const std::vector<Point2>& p) {
+  const std::size_t n = p.size();
+  if (n < 5) return std::nullopt;
+  double su = 0.0, sv = 0.0;
+  for (const Point2& q : p) {
+    su += q.x;
+    sv += q.y;
+  }
+  const double mu = su / static_cast<double>(n), mv = sv / static_cast<double>(n);
+  double sxx = 0.0, syy = 0.0, sxy = 0.0, sa = 0.0, sb = 0.0;
+  for (const Point2& q : p) {
+    const double x = q.x - mu, y = q.y - mv;
+    sxx += x * x;
+    syy += y * y;
+    sxy += x * y;
+    sa += x * x * x + x * y * y;
+    sb += x * x * y + y * y * y;
+  }
+  const double a = 0.5 * sa, b = 0.5 * sb;
+  const double det = sxx * syy - sxy * sxy;
+  const double spread = (sxx + syy) * (sxx + syy);
+  if (std::abs(det) <= std::max(spread, 1e-300) * kCollinearShare) return std::nullopt;
+  const double xc = (a * syy - b * sxy) / det;
+  const double yc = (b * sxx - a * sxy) / det;
+  const Point2 c{mu + xc, mv + yc};
+  const double r = std::sqrt(xc * xc + yc * yc + (sxx + syy) / static_cast<double>(n));
+  if (r == 0.0 || !std::isfinite(r)) return std::nullopt;
+  double length = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (std::abs(view_distance(p[i], c) - r) > kFitDeviation * r) return std::nullopt;
+    if (i + 1 < n) length += view_distance(p[i], p[i + 1]);
+  }
+  if (view_distance(p[0], p[n - 1]) < kShortArc * r && length < kShortArc * r) return std::nullopt;
+  return std::pair{c, r};
+}
+
+std::vector<Point3> resample_line(const Point3& first, const Point3& last, const Frame& f) {
+  const double segments = std::ceil(magnitude(last - first) / (f.size / kSamplesPerSize));
+  const unsigned n = std::clamp(base::saturating_cast<unsigned>(segments), kMinSegments, kMaxSegments);
+  std::vector<Point3> out;
+  out.reserve(n + 1);
+  const Vector3 d = last - first;
+  for (unsigned k = 0; k <= n; ++k) {
+    const double t = static_cast<double>(k) / static_cast<double>(n);
+    out.push_back(first + d * t);
+  }
+  return out;
+}
+
+std::optional<ProbedEdge> prepare_edge(const SceneEdge& edge, const ProjectionScene& scene, const Frame& f) {
+  if (edge.samples.size() < 2) base::panic("scene edge " + edge.key + " has fewer than 2 samples");
+  const CylinderGroup* group =
+      edge.cylinder_group ? &base::checked_at(scene.cylinder_groups, *edge.cylinder_group) : nullptr;
+  const bool on_outline =
+      group != nullptr && lies_on_revolution_silhouette(edge.samples, group->center, group->axis, f.d);
+  if (edge.seam != 0 && !on_outline) return std::nullopt;
+
+  ProbedEdge e;
+  e.id = edge.key;
+  e.edge_class = edge.tangent != 0 ? (on_outline ? EdgeClass::Silhouette : EdgeClass::Tangent) : EdgeClass::Sharp;
+  e.points = edge.curved() ? edge.samples : resample_line(edge.samples.front(), edge.samples.back(), f);
+  e.probes = e.points;
+  e.mean_depth = mean_depth(e.points, f);
+  if (!edge.curved()) {
+    e.shape = EdgeShape::Line;
+  } else if (edge.center && edge.radius && edge.axis && std::abs(dot(*edge.axis, f.d)) > kAlongSight) {
+    e.shape = EdgeShape::Circle;
+    e.center = f.view(*edge.center);
+    e.radius = *edge.radius;
+  } else {
+    std::vector<Point2> view;
+    view.reserve(e.points.size());
+    for (const Point3& p : e.points) view.push_back(f.view(p));
+    if (const auto fit = fit_circle(view)) {
+      e.shape = EdgeShape::Circle;
+      e.center = fit->first;
+      e.radius = fit->second;
+    } else {
+      e.shape = EdgeShape::Curve;
+    }
+  }
+  return e;
+}
+
+// ---- Step 5: section cut of the edges -------------------------------------------------
+
+void cut_edge(const ProbedEdge& e, double d0, const Frame& f, std::vector<ProbedEdge>& out) {
+  std::vector<Point3> points, probes;
+  const auto close = [&] {
+    if (points.size() >= 2) {
+      ProbedEdge part = e;
+      part.points = std::move(points);
+      part.probes = std::move(probes);
+      part.mean_depth = mean_depth(part.points, f);
+      out.push_back(std::move(part));
+    }
+    points.clear();
+    probes.clear();
+  };
+  double prev = 0.0;
+  for (std::size_t i = 0; i < e.points.size(); ++i) {
+    const double s = f.depth(e.points[i]) - d0;
+    const Point3& probe = base::checked_at(e.probes, i);
+    if (i > 0 && (prev >= 0.0) != (s >= 0.0)) {
+      const double t = prev / (prev - s);
+      points.push_back(lerp(e.points[i - 1], e.points[i], t));
+      probes.push_back(lerp(e.probes[i - 1], probe, t));
+      if (s < 0.0) close();
+    }
+    if (s >= 0.0) {
+      points.push_back(e.points[i]);
+      probes.push_back(probe);
+    }
+    prev = s;
+  }
+  close();
+}
+
+// ---- Steps 6 and 7: visibility and short pieces -----------------------------------------
+
+std::vector<EdgePiece> split_by_visibility(const ProbedEdge& e, std::size_t index, const OcclusionTest& test,
+                                           const Frame& f) {
+  const auto visible = [&](const Point3& q) {
+    const Point2 uv = f.view(q);
+    return !test.is_hidden(uv.x, uv.y, f.depth(q));
+  };
+  std::vector<EdgePiece> pieces;
+  EdgePiece run{{base::checked_at(e.points, 0)}, index, visible(base::checked_at(e.probes, 0))};
+  for (std::size_t i = 1; i < e.points.size(); ++i) {
+    const Point3& probe = base::checked_at(e.probes, i);
+    const bool vis = visible(probe);
+    if (vis == run.visible) {
+      run.points.push_back(e.points[i]);
+      continue;
+    }
+    double lo = 0.0, hi = 1.0;
+    for (int step = 0; step < kBisectionSteps; ++step) {
+      const double mid = (lo + hi) / 2.0;
+      if (visible(lerp(e.probes[i - 1], probe, mid)) == run.visible) lo = mid;
+      else hi = mid;
+    }
+    const Point3 x = lerp(e.points[i - 1], e.points[i], (lo + hi) / 2.0);
+    run.points.push_back(x);
+    pieces.push_back(std::move(run));
+    run = EdgePiece{{x, e.points[i]}, index, vis};
+  }
+  pieces.push_back(std::move(run));
+  return pieces;
+}
+
+double piece_length(const EdgePiece& piece, const Frame& f) {
+  double length = 0.0;
+  for (std::size_t i = 1; i < piece.points.size(); ++i)
+    length += view_distance(f.view(piece.points[i - 1]), f.view(piece.points[i]));
+  return length;
+}
+
+void absorb_short_pieces(std::vector<EdgePiece>& pieces, const Frame& f) {
+  const double limit = f.size * kShortPiece;
+  while (pieces.size() >= 2) {
+    std::vector<double> length(pieces.size());
+    for (std::size_t k = 0; k < pieces.size(); ++k) length[k] = piece_length(pieces[k], f);
+    std::optional<std::size_t> shortest;
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+      if (!(length[k] < limit)) continue;
+      if (!shortest || base::total_order_less(length[k], length[*shortest])) shortest = k;
+    }
+    if (!shortest) return;
+    const std::size_t k = *shortest;
+    std::size_t neighbour;
+    if (k == 0) neighbour = 1;
+    else if (k + 1 == pieces.size()) neighbour = k - 1;
+    else neighbour = length[k - 1] >= length[k + 1] ? k - 1 : k + 1;
+    pieces[k].visible = pieces[neighbour].visible;
+    std::vector<EdgePiece> merged;
+    for (EdgePiece& piece : pieces) {
+      if (!merged.empty() && merged.back().visible == piece.visible) {
+        merged.back().points.insert(merged.back().points.end(), piece.points.begin() + 1, piece.points.end());
+      } else {
+        merged.push_back(std::move(piece));
+      }
+    }
+    pieces = std::move(merged);
+  }
+}
+
+// ---- Step 9: coverage ------------------------------------------------------------------------
+
+struct DrawnPiece {
+  std::vector<Point2> view;
+  std::size_t edge = 0;
+  bool visible = true;
+};
+
+std::vector<DrawnPiece> uncovered_runs(const std::vector<EdgePiece>& sorted, const Frame& f) {
+  SegmentGrid grid{std::max(f.size / kCoverCellDivisor, kMinCell), {}};
+  const double tol = f.size * kCoverTolerancePerSize;
+  std::vector<DrawnPiece> out;
+  for (const EdgePiece& piece : sorted) {
+    std::vector<Point2> p;
+    p.reserve(piece.points.size());
+    for (const Point3& q : piece.points) p.push_back(f.view(q));
+    std::optional<DrawnPiece> run;
+    const auto flush = [&] {
+      if (run) out.push_back(std::move(*run));
+      run.reset();
+    };
+    for (std::size_t j = 0; j + 1 < p.size(); ++j) {
+      const double du = p[j + 1].x - p[j].x, dv = p[j + 1].y - p[j].y;
+      bool keep = du * du + dv * dv > f.tiny2;
+      if (keep) {
+        const Point2 mid{(p[j].x + p[j + 1].x) / 2.0, (p[j].y + p[j + 1].y) / 2.0};
+        if (grid.is_near(p[j], tol) && grid.is_near(p[j + 1], tol) && grid.covers(mid, tol)) keep = false;
+      }
+      if (!keep) {
+        flush();
+        continue;
+      }
+      grid.insert(p[j], p[j + 1]);
+      if (!run) run = DrawnPiece{{p[j]}, piece.edge, piece.visible};
+      run->view.push_back(p[j + 1]);
+    }
+    flush();
+  }
+  return out;
+}
+
+// ---- Steps 10 and 11: drawn geometry and joined arcs --------------------------------------------
+
+ViewCurve circle_geometry(const std::vector<Point2>& p, Point2 c, double r) {
+  double sweep = 0.0;
+  for (std::size_t i = 1; i < p.size(); ++i) {
+    double change = std::atan2(p[i].y - c.y, p[i].x - c.x) - std::atan2(p[i - 1].y - c.y, p[i - 1].x - c.x);
+    if (change > kPi) change -= 2.0 * kPi;
+    else if (change <= -kPi) change += 2.0 * kPi;
+    sweep += change;
+  }
+  sweep *= kDegreesPerRadian;
+  if (std::abs(sweep) >= kFullCircleDegrees) return CircleCurve{c, r};
+  const Point2& from = sweep >= 0.0 ? p.front() : p.back();
+  const double start = reduce_degrees(std::atan2(from.y - c.y, from.x - c.x) * kDegreesPerRadian);
+  return ArcCurve{c, r, start, std::abs(sweep)};
+}
+
+ViewCurve drawn_geometry(const DrawnPiece& piece, const ProbedEdge& e, const Frame& f) {
+  switch (e.shape) {
+    case EdgeShape::Line:
+      return LineCurve{piece.view.front(), piece.view.back()};
+    case EdgeShape::Curve: {
+      std::vector<Point2> kept = simplify_polyline(piece.view, f.size * kCurveSimplifyPerSize);
+      if (kept.size() == 2) return LineCurve{kept[0], kept[1]};
+      return PolylineCurve{std::move(kept)};
+    }
+    case EdgeShape::Circle:
+      break;
+  }
+  return circle_geometry(piece.view, e.center, e.radius);
+}
+
+bool join_one_pair(std::vector<ProjectedPiece>& pieces, double j) {
+  for (std::size_t ia = 0; ia < pieces.size(); ++ia) {
+    auto* a = std::get_if<ArcCurve>(&pieces[ia].geometry);
+    if (a == nullptr) continue;
+    for (std::size_t ib = 0; ib < pieces.size(); ++ib) {
+      if (ib == ia) continue;
+      const auto* b = std::get_if<ArcCurve>(&pieces[ib].geometry);
+      if (b == nullptr) continue;
+      if (pieces[ib].visible != pieces[ia].visible || pieces[ib].style != pieces[ia].style) continue;
+      if (!(view_distance(a->center, b->center) <= j)) continue;
+      if (!(std::abs(a->radius - b->radius) <= j)) continue;
+      const double e = reduce_degrees(a->start + a->sweep);
+      const double s = reduce_degrees(b->start);
+      if (!(std::abs(reduce_degrees(e - s + 540.0) - 180.0) < kArcJoinDegrees)) continue;
+      a->sweep = a->sweep + b->sweep;
+      if (a->sweep >= kFullCircleDegrees) pieces[ia].geometry = CircleCurve{a->center, a->radius};
+      pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(ib));
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+ProjectedView project_body_edges(const ProjectionScene& scene, const ViewFrame& frame,
+                                 const std::optional<Point3>& section_point) {
+  Frame f{frame.direction, frame.x_axis, frame.y_axis};
+  f.size = scene.size;
+  const double ten_tolerances = kDepthSlackPerTolerance * scene.tolerance;
+  f.eps = ten_tolerances != ten_tolerances ? f.size * kDepthSlackPerSize
+                                           : std::max(f.size * kDepthSlackPerSize, ten_tolerances);
+  f.tiny2 = f.size * f.size * kTinySquaredPerSize2;
+  std::optional<double> d0;
+  if (section_point) d0 = f.depth(*section_point);
+
+  ProjectedView out;
+  // Steps 1 and 2: what hides, and the cut face.
+  const OccluderBvh bvh = make_occluder_bvh(occluder_triangles(scene, f, d0));
+  if (d0) out.hatch = section_loops(scene, f, *d0);
+
+  // Steps 3 to 5: the edges to project, cut at the section plane.
+  std::vector<ProbedEdge> edges;
+  for (const SceneEdge& edge : scene.edges)
+    if (auto e = prepare_edge(edge, scene, f)) edges.push_back(std::move(*e));
+  for (ProbedEdge& e : face_outlines(scene.smooth_faces, f.d, scene.tolerance)) edges.push_back(std::move(e));
+  if (d0) {
+    std::vector<ProbedEdge> behind;
+    for (const ProbedEdge& e : edges) cut_edge(e, *d0, f, behind);
+    edges = std::move(behind);
+  }
+
+  // Steps 6 to 8: pieces of one visibility, flicker absorbed, in claiming order.
+  const OcclusionTest test{&bvh, f.eps, out.hatch ? &*out.hatch : nullptr, d0};
+  std::vector<EdgePiece> pieces;
+  for (std::size_t k = 0; k < edges.size(); ++k) {
+    std::vector<EdgePiece> own = split_by_visibility(edges[k], k, test, f);
+    absorb_short_pieces(own, f);
+    for (EdgePiece& piece : own) pieces.push_back(std::move(piece));
+  }
+  std::stable_sort(pieces.begin(), pieces.end(), [&](const EdgePiece& a, const EdgePiece& b) {
+    return edge_piece_order(a, b, edges) < 0;
+  });
+
+  // Steps 9 to 11: what is not drawn yet, as lines, arcs, circles, polylines.
+  std::vector<char> drawn(edges.size(), 0), visible(edges.size(), 0);
+  for (const DrawnPiece& piece : uncovered_runs(pieces, f)) {
+    const ProbedEdge& e = edges[piece.edge];
+    drawn[piece.edge] = 1;
+    if (piece.visible) visible[piece.edge] = 1;
+    for (const Point2& p : piece.view) extend_bounds(out, p);
+    out.pieces.push_back({drawn_geometry(piece, e, f), e.id, piece.visible, e.edge_class});
+  }
+  const double j = std::max(f.size, 1.0) * kCoincidencePerSize;
+  while (join_one_pair(out.pieces, j)) {
+  }
+  for (const ProjectedPiece& piece : out.pieces) {
+    if (const auto* c = std::get_if<CircleCurve>(&piece.geometry)) {
+      extend_bounds(out, {c->center.x - c->radius, c->center.y - c->radius});
+      extend_bounds(out, {c->center.x + c->radius, c->center.y + c->radius});
+    }
+  }
+
+  // Steps 12 and 13: summaries, axis marks, and the cut face's extent.
+  out.edges = edge_summaries(edges, drawn, visible, scene.cylinder_groups, f.size, frame);
+  out.circles = axis_marks(scene.cylinder_groups, out.edges, f.size, frame, d0);
+  if (out.hatch)
+    for (const ViewLoop& loop : *out.hatch)
+      for (const Point2& p : loop) extend_bounds(out, p);
+  return out;
+}
+
+std::string panic_message(const std::exception_ptr& fault) {
+  try {
+    std::rethrow_exception(fault);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (const std::string& text) {
+    return text;
+  } catch (std::string_view text) {
+    return std::string(text);
+  } catch (const char* text) {
+    return text;
+  } catch (...) {
+    return "unknown panic";
+  }
+}
+
+GuardedView project_body_edges_guarded(const ViewJob& job) {
+  try {
+    if (job.scene == nullptr) base::panic("view job without a scene");
+    ProjectedView view = project_body_edges(*job.scene, job.frame, job.section_point);
+    view.id = job.view_id;
+    return {job.view_id, std::move(view)};
+  } catch (...) {
+    return {job.view_id, base::Err(panic_message(std::current_exception()))};
+  }
+}
+
+}  // namespace vantorel::core::drawing::projection

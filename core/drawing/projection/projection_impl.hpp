@@ -1,0 +1,39 @@
+#pragma once
+// The steps of the projection that tests check on their own; used by
+// projection.cpp only. Notation as in projection.hpp.
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/drawing/projection/records.hpp"
+
+namespace vantorel::core::drawing::projection::detail {
+
+// The lengths of one call.
+struct Frame {
+  Vector3 d, x, y;
+  double size = 1.0;
+  double eps = 0.0;
+  double tiny2 = 0.0;
+  double depth(const Point3& p) const { return dot(p.to_vec(), d); }
+  Point2 view(const Point3& p) const { return {dot(p.to_vec(), x), dot(p.to_vec(), y)}; }
+};
+
+// The points of a straight edge: 8 to 400 equal segments of about size/400.
+std::vector<Point3> resample_line(const Point3& first, const Point3& last, const Frame& f);
+
+// The circle through the view points (centre, radius), or none when they
+// are collinear, stray from it, or form a short and nearly straight arc.
+std::optional<std::pair<Point2, double>> fit_circle(const std::vector<Point2>& p);
+
+// Gives pieces shorter than size·0.002 the visibility of a neighbour and
+// merges equal neighbours, until no short piece is left among two or more.
+void absorb_short_pieces(std::vector<EdgePiece>& pieces, const Frame& f);
+
+// A Circle when the points sweep at least 359.9° around c, else an Arc.
+ViewCurve circle_geometry(const std::vector<Point2>& p, Point2 c, double r);
+
+// Joins the first pair of arcs that continue one another; false when none does.
+bool join_one_pair(std::vector<ProjectedPiece>& pieces, double j);
+
+}  // namespace vantorel::core::drawing::projection::detail

@@ -1,0 +1,337 @@
+#include "core/drawing/projection/projection.hpp"
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include <gtest/gtest.h>
+
+#include "core/drawing/projection/projection_impl.hpp"
+
+namespace vantorel::core::drawing::projection {
+namespace {
+
+using std::numbers::pi;
+
+const ViewFrame kTop{{0, 0, -1}, {1, 0, 0}, {0, 1, 0}};
+const ViewFrame kFront{{0, 1, 0}, {1, 0, 0}, {0, 0, 1}};
+
+detail::Frame frame_of(double size) {
+  detail::Frame f{{0, 0, -1}, {1, 0, 0}, {0, 1, 0}};
+  f.size = size;
+  f.tiny2 = size * size * 1e-12;
+  return f;
+}
+
+SceneEdge line_edge(std::string key, Point3 a, Point3 b) {
+  SceneEdge e;
+  e.key = std::move(key);
+  e.samples = {a, b};
+  return e;
+}
+
+// A circle or arc in the plane z = height around (cx, cy), from a0 to a1.
+SceneEdge arc_edge(std::string key, double cx, double cy, double r, double height, double a0, double a1,
+                   int steps = 64) {
+  SceneEdge e;
+  e.key = std::move(key);
+  e.kind = 1;
+  e.center = Point3{cx, cy, height};
+  e.radius = r;
+  e.axis = Vector3{0, 0, 1};
+  for (int k = 0; k <= steps; ++k) {
+    const double a = a0 + (a1 - a0) * k / steps;
+    e.samples.push_back({cx + r * std::cos(a), cy + r * std::sin(a), height});
+  }
+  return e;
+}
+
+// Two triangles covering the square [x0, x1] × [y0, y1] at height z.
+void add_square(ProjectionScene& scene, double x0, double x1, double y0, double y1, double z) {
+  scene.triangles.push_back({Point3{x0, y0, z}, Point3{x1, y0, z}, Point3{x1, y1, z}});
+  scene.triangles.push_back({Point3{x0, y0, z}, Point3{x1, y1, z}, Point3{x0, y1, z}});
+}
+
+ProjectionScene scene_of_size(double size) {
+  ProjectionScene scene;
+  scene.size = size;
+  scene.tolerance = size * 1e-6;
+  return scene;
+}
+
+TEST(ProjectBodyEdges, AnEmptySceneGivesAnEmptyView) {
+  const ProjectionScene empty;
+  const ProjectedView plain = project_body_edges(empty, kTop, std::nullopt);
+  EXPECT_TRUE(plain.pieces.empty() && plain.edges.empty() && plain.circles.empty());
+  EXPECT_FALSE(plain.hatch.has_value());
+  EXPECT_EQ(plain.min, (Point2{kInf, kInf}));
+  EXPECT_EQ(plain.max, (Point2{-kInf, -kInf}));
+  const ProjectedView cut = project_body_edges(empty, kTop, Point3{0, 0, 0});
+  ASSERT_TRUE(cut.hatch.has_value());
+  EXPECT_TRUE(cut.hatch->empty());
+}
+
+TEST(ProjectionSteps, StraightEdgesGetEightToFourHundredSegments) {
+  const detail::Frame f = frame_of(100);
+  struct Case {
+    const char* name;
+    Point3 last;
+    std::size_t points;
+  };
+  const Case cases[] = {
+      {"short", {1, 0, 0}, 9},
+      {"at the step", {10, 0, 0}, 41},
+      {"longer than size", {1000, 0, 0}, 401},
+      {"zero length", {0, 0, 0}, 9},
+      {"not a number", {std::numeric_limits<double>::quiet_NaN(), 0, 0}, 9},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Point3> p = detail::resample_line({0, 0, 0}, c.last, f);
+    ASSERT_EQ(p.size(), c.points) << c.name;
+    if (c.last.x == c.last.x) {
+      EXPECT_EQ(p.back(), c.last) << c.name;
+    }
+  }
+}
+
+std::vector<Point2> tilted_circle(double degrees) {
+  // A circle of radius 10 in a plane tilted about the u axis, seen from above.
+  const double c = std::cos(degrees * pi / 180);
+  std::vector<Point2> p;
+  for (int k = 0; k < 64; ++k) {
+    const double a = 2 * pi * k / 64;
+    p.push_back({10 * std::cos(a), 10 * std::sin(a) * c});
+  }
+  return p;
+}
+
+TEST(ProjectionSteps, TheCircleFitKeepsNearCirclesAndRejectsTheRest) {
+  const auto kept = detail::fit_circle(tilted_circle(0.5));
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_NEAR(kept->second, 10.0, 0.01);
+  EXPECT_FALSE(detail::fit_circle(tilted_circle(10)).has_value());
+  EXPECT_FALSE(detail::fit_circle({{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}).has_value());  // collinear
+  EXPECT_FALSE(detail::fit_circle({{10, 0}, {0, 10}, {-10, 0}, {0, -10}}).has_value());           // too few
+  // A 4° arc: chord and length both below 0.09 r.
+  std::vector<Point2> sliver;
+  for (int k = 0; k <= 8; ++k) sliver.push_back({10 * std::cos(k * 0.5 * pi / 180), 10 * std::sin(k * 0.5 * pi / 180)});
+  EXPECT_FALSE(detail::fit_circle(sliver).has_value());
+}
+
+TEST(ProjectionSteps, CircleGeometryMeasuresTheSweepFromTheFirstCounterClockwisePoint) {
+  std::vector<Point2> quarter;
+  for (int k = 0; k <= 16; ++k) quarter.push_back({std::cos(pi / 2 + k * pi / 32), std::sin(pi / 2 + k * pi / 32)});
+  const auto ccw = std::get<ArcCurve>(detail::circle_geometry(quarter, {0, 0}, 1));
+  EXPECT_NEAR(ccw.start, 90.0, 1e-9);
+  EXPECT_NEAR(ccw.sweep, 90.0, 1e-9);
+  std::vector<Point2> reversed(quarter.rbegin(), quarter.rend());
+  const auto cw = std::get<ArcCurve>(detail::circle_geometry(reversed, {0, 0}, 1));
+  EXPECT_NEAR(cw.start, 90.0, 1e-9);
+  EXPECT_NEAR(cw.sweep, 90.0, 1e-9);
+  // Starting below the u axis: the start angle is brought into [0, 360).
+  const std::vector<Point2> low = {{std::cos(-0.2), std::sin(-0.2)}, {1, 0}, {std::cos(0.2), std::sin(0.2)}};
+  EXPECT_NEAR(std::get<ArcCurve>(detail::circle_geometry(low, {0, 0}, 1)).start, 360 - 0.2 * 180 / pi, 1e-9);
+  std::vector<Point2> ring;
+  for (int k = 0; k <= 64; ++k) ring.push_back({std::cos(2 * pi * k / 64), std::sin(2 * pi * k / 64)});
+  EXPECT_TRUE(std::holds_alternative<CircleCurve>(detail::circle_geometry(ring, {0, 0}, 1)));
+}
+
+TEST(ProjectionSteps, ArcsThatMeetWithinFiveHundredthsOfADegreeJoin) {
+  const auto arc = [](std::string key, double start, double sweep, bool visible = true) {
+    return ProjectedPiece{ArcCurve{{0, 0}, 5, start, sweep}, std::move(key), visible, EdgeClass::Sharp};
+  };
+  struct Case {
+    const char* name;
+    std::vector<ProjectedPiece> pieces;
+    std::size_t left;
+  };
+  const Case cases[] = {
+      {"gap 0.04°", {arc("a", 0, 90), arc("b", 90.04, 90)}, 1},
+      {"gap 0.1°", {arc("a", 0, 90), arc("b", 90.1, 90)}, 2},
+      {"across 360°", {arc("a", 300, 60), arc("b", 0, 30)}, 1},
+      {"other visibility", {arc("a", 0, 90), arc("b", 90, 90, false)}, 2},
+  };
+  for (Case c : cases) {
+    while (detail::join_one_pair(c.pieces, 1e-4)) {
+    }
+    EXPECT_EQ(c.pieces.size(), c.left) << c.name;
+    EXPECT_EQ(c.pieces[0].key, "a") << c.name;
+  }
+  std::vector<ProjectedPiece> halves = {arc("b", 180, 180), arc("a", 0, 180)};
+  while (detail::join_one_pair(halves, 1e-4)) {
+  }
+  ASSERT_EQ(halves.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<CircleCurve>(halves[0].geometry));
+  EXPECT_EQ(halves[0].key, "b");
+}
+
+TEST(ProjectionSteps, AShortPieceTakesItsLongerNeighboursVisibility) {
+  const detail::Frame f = frame_of(100);  // short: below 0.2
+  const auto piece = [](double u0, double u1, bool visible) {
+    return EdgePiece{{Point3{u0, 0, 0}, Point3{u1, 0, 0}}, 0, visible};
+  };
+  std::vector<EdgePiece> flicker = {piece(0, 5, true), piece(5, 5.1, false), piece(5.1, 9, true)};
+  detail::absorb_short_pieces(flicker, f);
+  ASSERT_EQ(flicker.size(), 1u);
+  EXPECT_TRUE(flicker[0].visible);
+  EXPECT_EQ(flicker[0].points.size(), 4u);  // shared points are not repeated
+  // Inner piece: the neighbour before wins when at least as long.
+  std::vector<EdgePiece> between = {piece(0, 1, false), piece(1, 1.1, true), piece(1.1, 1.15, false),
+                                    piece(1.15, 3, true)};
+  detail::absorb_short_pieces(between, f);
+  ASSERT_EQ(between.size(), 2u);
+  EXPECT_FALSE(between[0].visible);
+  EXPECT_TRUE(between[1].visible);
+  std::vector<EdgePiece> alone = {piece(0, 0.1, false)};
+  detail::absorb_short_pieces(alone, f);
+  EXPECT_EQ(alone.size(), 1u);
+}
+
+TEST(ProjectBodyEdges, AnEdgeUnderAFaceIsHiddenAndCoincidentLinesAreDrawnOnce) {
+  ProjectionScene scene = scene_of_size(100);
+  add_square(scene, 0, 10, 0, 10, 5);                                   // a lid at z = 5
+  scene.edges.push_back(line_edge("b0:e0", {2, 5, 0}, {20, 5, 0}));    // under it, then out
+  scene.edges.push_back(line_edge("b0:e1", {0, 0, 5}, {10, 0, 5}));    // the lid's edge
+  scene.edges.push_back(line_edge("b0:e2", {0, 0, 0}, {10, 0, 0}));    // right below it
+  const ProjectedView view = project_body_edges(scene, kTop, std::nullopt);
+  // Visible first, the nearer lid edge before the edge below.
+  ASSERT_EQ(view.pieces.size(), 3u);
+  EXPECT_EQ(view.pieces[0].key, "b0:e1");
+  EXPECT_EQ(view.pieces[1].key, "b0:e0");
+  EXPECT_TRUE(view.pieces[1].visible);
+  const auto& out = std::get<LineCurve>(view.pieces[1].geometry);
+  EXPECT_NEAR(out.a.x, 10.0, 1e-3);  // where it leaves the lid, to the bisection's step
+  EXPECT_EQ(out.b.x, 20.0);
+  EXPECT_EQ(view.pieces[2].key, "b0:e0");
+  EXPECT_FALSE(view.pieces[2].visible);
+  // The lower edge lies under the lid's: covered, summarised as not drawn.
+  ASSERT_EQ(view.edges.size(), 3u);
+  EXPECT_FALSE(view.edges[2].drawn);
+  EXPECT_TRUE(view.edges[0].drawn && view.edges[0].visible);
+  EXPECT_EQ(view.min, (Point2{0, 0}));
+  EXPECT_EQ(view.max, (Point2{20, 5}));
+}
+
+TEST(ProjectBodyEdges, CirclesFacingTheViewerAreDrawnAsOneCircleOrAsArcs) {
+  ProjectionScene scene = scene_of_size(100);
+  scene.edges.push_back(arc_edge("b0:e0", 0, 0, 10, 0, 0, pi));
+  scene.edges.push_back(arc_edge("b0:e1", 0, 0, 10, 0, pi, 2 * pi));
+  const ProjectedView whole = project_body_edges(scene, kTop, std::nullopt);
+  ASSERT_EQ(whole.pieces.size(), 1u);
+  EXPECT_EQ(whole.pieces[0].key, "b0:e0");
+  EXPECT_EQ(std::get<CircleCurve>(whole.pieces[0].geometry).radius, 10.0);
+  EXPECT_EQ(whole.min, (Point2{-10, -10}));
+
+  // Half of it under a lid: a visible and a hidden arc.
+  add_square(scene, -20, 20, -20, 0, 5);
+  const ProjectedView half = project_body_edges(scene, kTop, std::nullopt);
+  ASSERT_EQ(half.pieces.size(), 2u);
+  const auto& shown = std::get<ArcCurve>(half.pieces[0].geometry);
+  EXPECT_TRUE(half.pieces[0].visible);
+  EXPECT_NEAR(shown.start, 0.0, 1e-3);  // to the bisection's step
+  EXPECT_NEAR(shown.sweep, 180.0, 1e-3);
+  EXPECT_FALSE(half.pieces[1].visible);
+
+  // Tilted 10° it no longer fits a circle: a polyline.
+  ProjectionScene tilted = scene_of_size(100);
+  SceneEdge ring = arc_edge("b0:e0", 0, 0, 10, 0, 0, 2 * pi);
+  const double c = std::cos(10 * pi / 180), s = std::sin(10 * pi / 180);
+  for (Point3& p : ring.samples) p = {p.x, p.y * c, p.y * s};
+  ring.axis = Vector3{0, -s, c};
+  tilted.edges.push_back(ring);
+  const ProjectedView drawn = project_body_edges(tilted, kTop, std::nullopt);
+  ASSERT_EQ(drawn.pieces.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<PolylineCurve>(drawn.pieces[0].geometry));
+  EXPECT_EQ(drawn.edges[0].shape, SummaryShape::Curve);
+}
+
+TEST(ProjectBodyEdges, ASectionKeepsTheEdgePartsBehindThePlane) {
+  ProjectionScene scene = scene_of_size(100);
+  scene.edges.push_back(line_edge("b0:e0", {0, -5, 0}, {10, 5, 0}));
+  scene.edges.push_back(line_edge("b0:e1", {0, -5, 3}, {10, -1, 3}));  // wholly in front
+  const ProjectedView view = project_body_edges(scene, kFront, Point3{0, 0, 0});
+  ASSERT_EQ(view.pieces.size(), 1u);
+  const auto& kept = std::get<LineCurve>(view.pieces[0].geometry);
+  EXPECT_NEAR(kept.a.x, 5.0, 1e-12);
+  EXPECT_EQ(kept.b.x, 10.0);
+  ASSERT_EQ(view.edges.size(), 1u);
+  EXPECT_EQ(view.edges[0].id, "b0:e0");
+}
+
+TEST(ProjectBodyEdges, SeamsAreDrawnOnlyOnTheOutlineAndTangentEdgesThereAsSilhouettes) {
+  ProjectionScene scene = scene_of_size(100);
+  CylinderGroup group{{0, 0, 0}, {0, 0, 1}, 10};
+  group.t_min = 0;
+  group.t_max = 30;
+  group.full = true;
+  scene.cylinder_groups.push_back(group);
+  for (const auto& [key, x, y] : {std::tuple{"b0:e0", 10.0, 0.0}, std::tuple{"b0:e1", 0.0, -10.0}}) {
+    SceneEdge seam = line_edge(key, {x, y, 0}, {x, y, 30});
+    seam.tangent = seam.seam = 1;
+    seam.cylinder_group = 0;
+    scene.edges.push_back(seam);
+  }
+  SceneEdge tangent = line_edge("b0:e2", {-10, 0, 0}, {-10, 0, 30});
+  tangent.tangent = 1;
+  tangent.cylinder_group = 0;
+  scene.edges.push_back(tangent);
+  SceneEdge plain_tangent = line_edge("b0:e3", {50, 0, 0}, {50, 0, 30});
+  plain_tangent.tangent = 1;
+  scene.edges.push_back(plain_tangent);
+  const ProjectedView view = project_body_edges(scene, kFront, std::nullopt);
+  ASSERT_EQ(view.pieces.size(), 3u);
+  EXPECT_EQ(view.pieces[0].key, "b0:e0");
+  EXPECT_EQ(view.pieces[0].style, EdgeClass::Silhouette);
+  EXPECT_EQ(view.pieces[1].key, "b0:e2");
+  EXPECT_EQ(view.pieces[1].style, EdgeClass::Silhouette);
+  EXPECT_EQ(view.pieces[2].key, "b0:e3");
+  EXPECT_EQ(view.pieces[2].style, EdgeClass::Tangent);
+}
+
+TEST(ProjectBodyEdgesGuarded, AFaultBecomesThatViewsTextAndOtherViewsProject) {
+  auto bad = std::make_shared<ProjectionScene>(scene_of_size(100));
+  SceneEdge edge = line_edge("b0:e0", {0, 0, 0}, {1, 0, 0});
+  edge.tangent = 1;
+  edge.cylinder_group = 5;
+  bad->edges.push_back(edge);
+  auto short_edge = std::make_shared<ProjectionScene>(scene_of_size(100));
+  short_edge->edges.push_back(line_edge("b0:e4", {0, 0, 0}, {1, 0, 0}));
+  short_edge->edges[0].samples.pop_back();
+  auto broken_face = std::make_shared<ProjectionScene>(scene_of_size(100));
+  SmoothFace face;
+  face.key = "b0:s1";
+  face.vertices = {{0, 0, 0}};
+  face.normals = {{0, 1, 0}};
+  face.triangles = {{0, 0, 9}};
+  broken_face->smooth_faces.push_back(face);
+  auto good = std::make_shared<ProjectionScene>(scene_of_size(100));
+  good->edges.push_back(line_edge("b0:e0", {0, 0, 0}, {1, 0, 0}));
+
+  const GuardedView failed = project_body_edges_guarded({"v1", kTop, std::nullopt, bad});
+  EXPECT_EQ(failed.view_id, "v1");
+  ASSERT_FALSE(failed.outcome.has_value());
+  EXPECT_EQ(failed.outcome.error(), "index out of bounds: the len is 0 but the index is 5");
+  const GuardedView one_point = project_body_edges_guarded({"v2", kTop, std::nullopt, short_edge});
+  ASSERT_FALSE(one_point.outcome.has_value());
+  EXPECT_EQ(one_point.outcome.error(), "scene edge b0:e4 has fewer than 2 samples");
+  const GuardedView face_fault = project_body_edges_guarded({"v3", kFront, std::nullopt, broken_face});
+  ASSERT_FALSE(face_fault.outcome.has_value());
+  EXPECT_EQ(face_fault.outcome.error(), "index out of bounds: the len is 1 but the index is 9");
+
+  const GuardedView fine = project_body_edges_guarded({"v4", kTop, std::nullopt, good});
+  ASSERT_TRUE(fine.outcome.has_value());
+  EXPECT_EQ(fine.outcome->id, "v4");
+  ProjectedView plain = project_body_edges(*good, kTop, std::nullopt);
+  plain.id = "v4";
+  EXPECT_EQ(*fine.outcome, plain);
+}
+
+TEST(PanicMessage, TextPayloadsAreCopiedAndOthersAreUnknown) {
+  EXPECT_EQ(panic_message(std::make_exception_ptr(base::KernelPanic("stop here"))), "stop here");
+  EXPECT_EQ(panic_message(std::make_exception_ptr(std::string("owned"))), "owned");
+  EXPECT_EQ(panic_message(std::make_exception_ptr(static_cast<const char*>("borrowed"))), "borrowed");
+  EXPECT_EQ(panic_message(std::make_exception_ptr(42)), "unknown panic");
+}
+
+}  // namespace
+}  // namespace vantorel::core::drawing::projection

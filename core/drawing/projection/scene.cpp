@@ -1,0 +1,264 @@
+#include "core/drawing/projection/scene.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "base/checked.hpp"
+#include "core/drawing/projection/projection.hpp"
+#include "core/drawing/projection/tolerances.hpp"
+
+namespace vantorel::core::drawing::projection {
+
+namespace {
+
+using kernel::api::EdgeKind;
+using kernel::api::SurfaceFitKind;
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kPi = 3.141592653589793;
+constexpr double kSector = 0.08726646259971647;  // 5° in radians
+constexpr int kSectors = 72;
+constexpr int kFullSectors = 68;
+
+bool usable_length(double len) { return std::isfinite(len) && len > kDegenerateLength; }
+
+Vector3 unit_or_zero(const Vector3& v) {
+  const double len = magnitude(v);
+  return usable_length(len) ? v / len : Vector3::zero();
+}
+
+double wrap(double a) {
+  double r = std::fmod(a, kTwoPi);
+  if (r > kPi) r -= kTwoPi;
+  else if (r <= -kPi) r += kTwoPi;
+  return r;
+}
+
+struct GroupWork {
+  std::array<char, kSectors> sectors{};
+  double inward = 0.0;
+  double outward = 0.0;
+};
+
+std::size_t join_group(std::vector<CylinderGroup>& groups, std::vector<GroupWork>& work, const Point3& origin,
+                       const Vector3& axis, double radius, double tol) {
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const CylinderGroup& group = groups[g];
+    if (!(std::abs(radius - group.radius) <= tol)) continue;
+    if (!(std::abs(dot(axis, group.axis)) > kAlongSight)) continue;
+    const Vector3 w = origin - group.center;
+    if (!(magnitude(w - group.axis * dot(w, group.axis)) <= tol)) continue;
+    return g;
+  }
+  groups.push_back(CylinderGroup{origin, axis, radius});
+  work.emplace_back();
+  return groups.size() - 1;
+}
+
+void add_to_group(CylinderGroup& group, GroupWork& work, const kernel::api::FaceMeasurement& face,
+                  const std::vector<Point3>& vertices) {
+  for (const Point3& p : vertices) {
+    const double t = dot(p - group.center, group.axis);
+    group.t_min = std::min(group.t_min, t);
+    group.t_max = std::max(group.t_max, t);
+  }
+  const Vector3 e = std::abs(group.axis.x) < 0.9 ? Vector3{1, 0, 0} : Vector3{0, 1, 0};
+  const Vector3 u = unit_or_zero(e - group.axis * dot(e, group.axis));
+  const Vector3 v = cross(group.axis, u);
+  const auto angle = [&](const Point3& p) {
+    const Vector3 w = p - group.center;
+    return std::atan2(dot(w, v), dot(w, u));
+  };
+  for (const auto& tri : face.triangles) {
+    const Point3& c0 = base::checked_at(vertices, tri[0]);
+    const Point3& c1 = base::checked_at(vertices, tri[1]);
+    const Point3& c2 = base::checked_at(vertices, tri[2]);
+    const double t0 = angle(c0);
+    const double d1 = wrap(angle(c1) - t0), d2 = wrap(angle(c2) - t0);
+    const double lo = std::min({0.0, d1, d2}), hi = std::max({0.0, d1, d2});
+    const double span = hi - lo;
+    const auto n = static_cast<long>(std::ceil(span / kSector));
+    for (long k = 0; k <= n + 1; ++k) {
+      double phi = std::fmod(t0 + lo + static_cast<double>(k) * span / static_cast<double>(n + 1), kTwoPi);
+      if (phi < 0.0) phi += kTwoPi;
+      const long sector = static_cast<long>(std::floor(phi / kTwoPi * kSectors)) % kSectors;
+      work.sectors[static_cast<std::size_t>(sector)] = 1;
+    }
+    const Vector3 normal = cross(c1 - c0, c2 - c0);
+    const double area = magnitude(normal);
+    const Point3 g{(c0.x + c1.x + c2.x) / 3.0, (c0.y + c1.y + c2.y) / 3.0, (c0.z + c1.z + c2.z) / 3.0};
+    const Vector3 w = g - group.center;
+    const Vector3 r = w - group.axis * dot(w, group.axis);
+    if (dot(r, normal) < 0.0) work.inward += area;
+    else work.outward += area;
+  }
+}
+
+ProjectionScene build(const std::vector<SceneBody>& bodies, double explode) {
+  ProjectionScene scene;
+  // Step 1: moved copies of the points (only the points are read below).
+  std::vector<Vector3> offsets;
+  for (const SceneBody& body : bodies) {
+    if (body.measured == nullptr) base::panic("scene body " + body.id + " has no measurement");
+    offsets.push_back(explode > 0.0 ? body.explode_offset * explode : Vector3::zero());
+  }
+  const auto moved = [&](std::size_t b, const Point3& p) { return explode > 0.0 ? p + offsets[b] : p; };
+
+  // Steps 2 to 4: triangles, tolerance, box.
+  double tolerance = -kInf;
+  Point3 lo{kInf, kInf, kInf}, hi{-kInf, -kInf, -kInf};
+  const auto include = [&](const Point3& p) {
+    for (std::size_t a = 0; a < 3; ++a) {
+      if (p[a] != p[a]) continue;
+      lo[a] = std::min(lo[a], p[a]);
+      hi[a] = std::max(hi[a], p[a]);
+    }
+  };
+  for (std::size_t b = 0; b < bodies.size(); ++b) {
+    const MeasuredBody& m = *bodies[b].measured;
+    for (const auto& face : m.faces) {
+      for (const auto& tri : face.triangles)
+        scene.triangles.push_back({moved(b, base::checked_at(face.positions, tri[0])),
+                                   moved(b, base::checked_at(face.positions, tri[1])),
+                                   moved(b, base::checked_at(face.positions, tri[2]))});
+      for (const Point3& p : face.positions) include(moved(b, p));
+    }
+    for (const auto& edge : m.edges)
+      for (const Point3& p : edge.samples) include(moved(b, p));
+    if (m.tolerance == m.tolerance) tolerance = std::max(tolerance, m.tolerance);
+  }
+  scene.min = lo;
+  scene.max = hi;
+  scene.size = std::isfinite(lo.x) ? std::max(magnitude(hi - lo), 1e-6) : 1.0;
+  const double s = std::max(scene.size, 1.0);
+  const double group_tol = s * 1e-6, seam_tol = s * 1e-5;
+
+  // Steps 6 and 7: smooth faces and cylinder groups.
+  std::vector<GroupWork> work;
+  for (std::size_t b = 0; b < bodies.size(); ++b) {
+    const MeasuredBody& m = *bodies[b].measured;
+    for (const auto& face : m.faces) {
+      if (face.kind == SurfaceFitKind::Plane || face.positions.empty()) continue;
+      SmoothFace smooth;
+      smooth.key = bodies[b].id + ":s" + std::to_string(face.index);
+      for (const Point3& p : face.positions) smooth.vertices.push_back(moved(b, p));
+      smooth.triangles = face.triangles;
+      const Point3 origin = face.origin ? moved(b, *face.origin) : Point3{};
+      if (face.kind == SurfaceFitKind::Cylinder && face.origin && face.radius && face.axis) {
+        const double len = magnitude(*face.axis);
+        const Vector3 a = usable_length(len) ? *face.axis / len : Vector3{0, 0, 1};
+        for (const Point3& p : smooth.vertices) {
+          const Vector3 w = p - origin;
+          smooth.normals.push_back(unit_or_zero(w - a * dot(w, a)));
+        }
+        smooth.surface = CylinderSurface{origin, a, *face.radius};
+        const std::size_t g = join_group(scene.cylinder_groups, work, origin, a, *face.radius, group_tol);
+        add_to_group(scene.cylinder_groups[g], work[g], face, smooth.vertices);
+      } else if (face.kind == SurfaceFitKind::Sphere && face.origin && face.radius) {
+        for (const Point3& p : smooth.vertices) smooth.normals.push_back(unit_or_zero(p - origin));
+        smooth.surface = SphereSurface{origin, *face.radius};
+      } else {
+        std::vector<Vector3> sums(smooth.vertices.size(), Vector3::zero());
+        for (const auto& tri : face.triangles) {
+          const Point3& c0 = base::checked_at(smooth.vertices, tri[0]);
+          const Vector3 n = cross(base::checked_at(smooth.vertices, tri[1]) - c0,
+                                  base::checked_at(smooth.vertices, tri[2]) - c0);
+          for (std::uint32_t i : tri) sums[i] += n;
+        }
+        for (const Vector3& n : sums) smooth.normals.push_back(unit_or_zero(n));
+        smooth.surface = OtherSurface{};
+      }
+      scene.smooth_faces.push_back(std::move(smooth));
+    }
+  }
+
+  // Step 8: group flags.
+  for (std::size_t g = 0; g < scene.cylinder_groups.size(); ++g) {
+    CylinderGroup& group = scene.cylinder_groups[g];
+    group.full = std::count(work[g].sectors.begin(), work[g].sectors.end(), 1) >= kFullSectors;
+    group.hole = work[g].inward > work[g].outward;
+    if (group.hole && group.full) {
+      const double e = 0.001 * scene.size;
+      const Point3 p_low = group.center + group.axis * (group.t_min - e);
+      const Point3 p_high = group.center + group.axis * (group.t_max + e);
+      group.thru = !point_inside_triangles(scene.triangles, p_low) && !point_inside_triangles(scene.triangles, p_high);
+    }
+  }
+
+  // Step 9: edges.
+  for (std::size_t b = 0; b < bodies.size(); ++b) {
+    const SceneBody& body = bodies[b];
+    for (const auto& edge : body.measured->edges) {
+      if (edge.samples.size() < 2) continue;
+      SceneEdge out;
+      out.key = body.id + ":e" + std::to_string(edge.index);
+      out.center = edge.center ? std::optional<Point3>(moved(b, *edge.center)) : std::nullopt;
+      out.radius = edge.radius;
+      if (edge.axis && usable_length(magnitude(*edge.axis))) out.axis = *edge.axis / magnitude(*edge.axis);
+      for (const Point3& p : edge.samples) out.samples.push_back(moved(b, p));
+      out.tangent = edge.index < body.tangent_flags.size() ? body.tangent_flags[edge.index] : 0;
+      out.kind = static_cast<std::uint8_t>(edge.kind);
+      if (out.tangent != 0) {
+        for (std::size_t g = 0; g < scene.cylinder_groups.size(); ++g) {
+          const CylinderGroup& group = scene.cylinder_groups[g];
+          const bool on = std::all_of(out.samples.begin(), out.samples.end(), [&](const Point3& p) {
+            const Vector3 w = p - group.center;
+            return std::abs(magnitude(w - group.axis * dot(w, group.axis)) - group.radius) <= seam_tol;
+          });
+          if (!on) continue;
+          out.seam = group.full ? 1 : 0;
+          if (edge.kind == EdgeKind::Line) out.cylinder_group = g;
+          break;
+        }
+        for (const auto& face : body.measured->faces) {
+          if (face.kind != SurfaceFitKind::Sphere || !face.origin || !face.radius) continue;
+          const Point3 origin = moved(b, *face.origin);
+          const bool on = std::all_of(out.samples.begin(), out.samples.end(), [&](const Point3& p) {
+            return std::abs(magnitude(p - origin) - *face.radius) <= seam_tol;
+          });
+          if (on) {
+            out.seam = 1;
+            break;
+          }
+        }
+      }
+      scene.edges.push_back(std::move(out));
+    }
+  }
+  scene.tolerance = std::max(tolerance, 1e-6 * scene.size);
+  return scene;
+}
+
+}  // namespace
+
+bool point_inside_triangles(const std::vector<Triangle3>& triangles, const Point3& p) {
+  const Vector3 d{0.537691883602275, 0.27309587764884014, 0.7976879589911379};
+  std::size_t count = 0;
+  for (const Triangle3& t : triangles) {
+    const Vector3 e1 = t[1] - t[0], e2 = t[2] - t[0];
+    const Vector3 q = cross(d, e2);
+    const double det = dot(e1, q);
+    if (std::abs(det) < 1e-14 * magnitude(e1) * magnitude(e2)) continue;
+    const Vector3 s = p - t[0];
+    const double u = dot(s, q) / det;
+    if (!(u >= 0.0 && u <= 1.0)) continue;
+    const Vector3 r = cross(s, e1);
+    const double v = dot(d, r) / det;
+    if (!(v >= 0.0 && u + v <= 1.0)) continue;
+    if (dot(e2, r) / det > 1e-12) ++count;
+  }
+  return count % 2 == 1;
+}
+
+kernel::api::KernelResult<ProjectionScene> build_projection_scene(const std::vector<SceneBody>& bodies,
+                                                                  double explode) {
+  try {
+    return build(bodies, explode);
+  } catch (...) {
+    return base::Err(kernel::api::KernelError{"projection crashed: " + panic_message(std::current_exception()),
+                                              std::nullopt, kernel::api::KernelErrorKind::Crashed});
+  }
+}
+
+}  // namespace vantorel::core::drawing::projection

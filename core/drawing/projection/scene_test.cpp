@@ -1,0 +1,93 @@
+#include "core/drawing/projection/scene.hpp"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "core/drawing/projection/projection_test_support.hpp"
+
+namespace vantorel::core::drawing::projection {
+namespace {
+
+using namespace testing;
+
+TEST(ProjectionScene, ThroughAndBlindBoresAndBossesGetTheirGroupFlags) {
+  const auto& ops = kernel_ops();
+  const auto block = box_body({0, 0, 0}, {100, 60, 20});
+  const CylinderGroup& thru = holed_block_scene().cylinder_groups.at(0);
+  ASSERT_EQ(holed_block_scene().cylinder_groups.size(), 1u);
+  EXPECT_TRUE(thru.full && thru.hole && thru.thru);
+  EXPECT_NEAR(thru.radius, 10.0, 1e-9);
+  EXPECT_NEAR(thru.t_max - thru.t_min, 20.0, 1e-6);
+
+  const auto blind_tool = ops.cylinder({50, 30, 10}, {0, 0, 1}, 10, 20).value();
+  const ProjectionScene blind = scene_of(ops.boolean(block, blind_tool, kernel::api::BooleanKind::Cut).value());
+  ASSERT_EQ(blind.cylinder_groups.size(), 1u);
+  EXPECT_TRUE(blind.cylinder_groups[0].full && blind.cylinder_groups[0].hole);
+  EXPECT_FALSE(blind.cylinder_groups[0].thru);
+
+  const ProjectionScene boss = scene_of(ops.cylinder({0, 0, 0}, {0, 0, 1}, 10, 30).value());
+  ASSERT_EQ(boss.cylinder_groups.size(), 1u);
+  EXPECT_TRUE(boss.cylinder_groups[0].full);
+  EXPECT_FALSE(boss.cylinder_groups[0].hole || boss.cylinder_groups[0].thru);
+  // The straight seams between the cylinder's faces lie on its full group.
+  int seams = 0;
+  for (const SceneEdge& e : boss.edges) {
+    if (e.seam == 0) continue;
+    ++seams;
+    EXPECT_EQ(e.kind, 0);
+    EXPECT_EQ(e.cylinder_group, std::optional<std::size_t>(0));
+  }
+  EXPECT_GT(seams, 0);
+  EXPECT_NEAR(boss.size, std::sqrt(20.0 * 20.0 * 2 + 30.0 * 30.0), 1e-6);
+  EXPECT_GE(boss.tolerance, boss.size * 1e-6);
+}
+
+TEST(ProjectionScene, EmptySourcesExplodeOffsetsAndBrokenRecords) {
+  const auto empty = build_projection_scene({}, 0.0);
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_EQ(empty->size, 1.0);
+  EXPECT_EQ(empty->tolerance, 1e-6);
+  EXPECT_EQ(empty->min.x, kInf);
+
+  MeasuredBody body;
+  kernel::api::FaceMeasurement face;
+  face.kind = kernel::api::SurfaceFitKind::Plane;
+  face.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  face.triangles = {{0, 1, 2}};
+  body.faces.push_back(face);
+  kernel::api::EdgeInfo edge;
+  edge.samples = {{0, 0, 0}, {1, 0, 0}};
+  edge.index = 3;
+  edge.kind = kernel::api::EdgeKind::Line;
+  body.edges.push_back(edge);
+  body.tolerance = 0.01;
+  SceneBody scene_body{"c1/b0", {}, std::make_shared<const MeasuredBody>(body), {10, 0, 0}};
+  const auto moved = build_projection_scene({scene_body}, 2.0);
+  ASSERT_TRUE(moved.has_value());
+  EXPECT_EQ(moved->triangles[0][0], (Point3{20, 0, 0}));
+  EXPECT_EQ(moved->edges[0].key, "c1/b0:e3");
+  EXPECT_EQ(moved->edges[0].tangent, 0);  // no flag for that id
+  EXPECT_EQ(moved->tolerance, 0.01);
+  const auto still = build_projection_scene({scene_body}, -1.0);
+  EXPECT_EQ(still->triangles[0][0], (Point3{0, 0, 0}));
+
+  body.faces[0].triangles = {{0, 1, 7}};
+  scene_body.measured = std::make_shared<const MeasuredBody>(body);
+  const auto broken = build_projection_scene({scene_body}, 0.0);
+  ASSERT_FALSE(broken.has_value());
+  EXPECT_EQ(broken.error().message, "projection crashed: index out of bounds: the len is 3 but the index is 7");
+  EXPECT_EQ(broken.error().kind, kernel::api::KernelErrorKind::Crashed);
+}
+
+TEST(PointInsideTriangles, CountsTheCrossingsOfOneFixedRay) {
+  EXPECT_FALSE(point_inside_triangles({}, {0, 0, 0}));
+  const ProjectionScene box = scene_of(box_body({0, 0, 0}, {10, 10, 10}));
+  const auto& cube = box.triangles;
+  EXPECT_TRUE(point_inside_triangles(cube, {5, 5, 5}));
+  EXPECT_FALSE(point_inside_triangles(cube, {15, 5, 5}));
+  EXPECT_FALSE(point_inside_triangles(cube, {5, 5, -1}));
+}
+
+}  // namespace
+}  // namespace vantorel::core::drawing::projection

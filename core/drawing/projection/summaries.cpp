@@ -1,0 +1,142 @@
+#include "core/drawing/projection/summaries.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/checked.hpp"
+#include "base/total_order.hpp"
+#include "core/drawing/projection/tolerances.hpp"
+
+namespace vantorel::core::drawing::projection {
+
+namespace {
+
+Point2 view_point(const Point3& p, const ViewFrame& f) {
+  return {dot(p.to_vec(), f.x_axis), dot(p.to_vec(), f.y_axis)};
+}
+
+double distance(const Point2& a, const Point2& b) {
+  const double du = a.x - b.x, dv = a.y - b.y;
+  return std::sqrt(du * du + dv * dv);
+}
+
+std::optional<HoleInfo> rim_hole(const ProbedEdge& e, std::span<const CylinderGroup> axes, double j,
+                                 const ViewFrame& frame) {
+  for (const CylinderGroup& g : axes) {
+    if (!g.hole) continue;
+    if (!(std::abs(g.radius - e.radius) <= j)) continue;
+    if (!(std::abs(dot(g.axis, frame.direction)) > kAlongSight)) continue;
+    if (!(distance(view_point(g.center, frame), e.center) <= j)) continue;
+    return HoleInfo{2.0 * g.radius, g.t_max - g.t_min, g.thru};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<ProjectedEdge> edge_summaries(std::span<const ProbedEdge> edges,
+                                          std::span<const char> drawn, std::span<const char> visible,
+                                          std::span<const CylinderGroup> axes, double size,
+                                          const ViewFrame& frame) {
+  const double j = std::max(size, 1.0) * kCoincidencePerSize;
+  std::vector<ProjectedEdge> out;
+  for (std::size_t k = 0; k < edges.size(); ++k) {
+    const ProbedEdge& e = edges[k];
+    ProjectedEdge s;
+    s.id = e.id;
+    s.a = view_point(base::checked_at(e.points, 0), frame);
+    s.b = view_point(base::checked_at(e.points, e.points.size() - 1), frame);
+    double length = 0.0;
+    for (std::size_t i = 1; i < e.points.size(); ++i)
+      length += distance(view_point(e.points[i - 1], frame), view_point(e.points[i], frame));
+    if (length <= size * kPointLengthPerSize) {
+      s.shape = SummaryShape::Point;
+    } else if (e.shape == EdgeShape::Line) {
+      s.shape = SummaryShape::Line;
+    } else if (e.shape == EdgeShape::Curve) {
+      s.shape = SummaryShape::Curve;
+    } else {
+      s.shape = distance(s.a, s.b) <= size * kClosedPerSize ? SummaryShape::Circle : SummaryShape::Arc;
+    }
+    const bool round = s.shape == SummaryShape::Circle || s.shape == SummaryShape::Arc;
+    if (round) {
+      s.center = e.center;
+      s.radius = e.radius;
+    }
+    s.drawn = base::checked_at(drawn, k) != 0;
+    s.visible = base::checked_at(visible, k) != 0;
+    s.depth = e.mean_depth;
+    if (round && e.edge_class == EdgeClass::Sharp && e.shape == EdgeShape::Circle)
+      s.hole = rim_hole(e, axes, j, frame);
+
+    const auto same = std::find_if(out.begin(), out.end(), [&](const ProjectedEdge& o) { return o.id == s.id; });
+    if (same == out.end()) {
+      out.push_back(std::move(s));
+      continue;
+    }
+    const bool any_visible = same->visible || s.visible;
+    const bool any_drawn = same->drawn || s.drawn;
+    if (distance(s.a, s.b) > distance(same->a, same->b)) *same = std::move(s);
+    same->visible = any_visible;
+    same->drawn = any_drawn;
+  }
+  return out;
+}
+
+std::vector<ProjectedCircle> axis_marks(std::span<const CylinderGroup> axes,
+                                        std::span<const ProjectedEdge> summaries, double size,
+                                        const ViewFrame& frame, std::optional<double> section_depth) {
+  const double j = std::max(size, 1.0) * kCoincidencePerSize;
+  const Vector3& d = frame.direction;
+  std::vector<ProjectedCircle> out;
+  for (const CylinderGroup& x : axes) {
+    double lo = x.t_min, hi = x.t_max;
+    if (section_depth) {
+      const double c = dot(x.axis, d);
+      if (std::abs(c) < kParallelToPlane) {
+        if (!(dot(x.center.to_vec(), d) >= *section_depth)) continue;
+      } else {
+        const double t_star = (*section_depth - dot(x.center.to_vec(), d)) / c;
+        if (t_star == t_star) {
+          if (c > 0.0) lo = std::max(x.t_min, t_star);
+          else hi = std::min(x.t_max, t_star);
+        }
+        if (!(lo < hi)) continue;
+      }
+    }
+    const double c = std::abs(dot(x.axis, d));
+    ProjectedCircle m;
+    if (c > kAlongSight) {
+      m.center = m.a = m.b = view_point(x.center + x.axis * lo, frame);
+      m.axis_along_view = true;
+      m.full = x.full && !section_depth;
+      const ProjectedEdge* best = nullptr;
+      for (const ProjectedEdge& s : summaries) {
+        if (s.shape != SummaryShape::Circle && s.shape != SummaryShape::Arc) continue;
+        if (!s.center || !s.radius) continue;
+        if (!(std::abs(*s.radius - x.radius) <= j)) continue;
+        if (!(distance(*s.center, m.center) <= j)) continue;
+        if (best == nullptr || (s.visible && !best->visible) ||
+            (s.visible == best->visible && base::total_order_less(s.depth, best->depth)))
+          best = &s;
+      }
+      if (best != nullptr) m.edge = best->id;
+    } else if (c < kAcrossSight) {
+      m.a = view_point(x.center + x.axis * lo, frame);
+      m.b = view_point(x.center + x.axis * hi, frame);
+      m.center = {(m.a.x + m.b.x) / 2.0, (m.a.y + m.b.y) / 2.0};
+      m.axis_along_view = false;
+      m.full = x.full;
+    } else {
+      continue;
+    }
+    m.radius = x.radius;
+    m.depth = hi - lo;
+    m.hole = x.hole;
+    m.thru = x.thru;
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
+}  // namespace vantorel::core::drawing::projection

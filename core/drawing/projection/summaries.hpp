@@ -1,0 +1,26 @@
+#pragma once
+// The summary of every projected edge (shape in the view, ends, centre and
+// radius, whether it is drawn and visible, the bore it is the rim of) and
+// the centre marks and centre lines of cylinder groups. j = max(size, 1)·1e-6
+// is the coincidence tolerance of centres and radii.
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/drawing/projection/records.hpp"
+
+namespace vantorel::core::drawing::projection {
+
+// `drawn` and `visible` are indexed like `edges`.
+std::vector<ProjectedEdge> edge_summaries(std::span<const ProbedEdge> edges,
+                                          std::span<const char> drawn, std::span<const char> visible,
+                                          std::span<const CylinderGroup> axes, double size,
+                                          const ViewFrame& frame);
+
+// One mark per group seen end-on (a centre mark) or side-on (a centre line);
+// `section_depth` is d0 in a section view.
+std::vector<ProjectedCircle> axis_marks(std::span<const CylinderGroup> axes,
+                                        std::span<const ProjectedEdge> summaries, double size,
+                                        const ViewFrame& frame, std::optional<double> section_depth);
+
+}  // namespace vantorel::core::drawing::projection

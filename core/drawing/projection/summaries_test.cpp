@@ -1,0 +1,155 @@
+#include "core/drawing/projection/summaries.hpp"
+
+#include <cmath>
+#include <numbers>
+
+#include <gtest/gtest.h>
+
+namespace vantorel::core::drawing::projection {
+namespace {
+
+const ViewFrame kTop{{0, 0, -1}, {1, 0, 0}, {0, 1, 0}};
+const ViewFrame kFront{{0, 1, 0}, {1, 0, 0}, {0, 0, 1}};
+
+ProbedEdge edge(std::string id, EdgeShape shape, std::vector<Point3> points, double depth = 0.0) {
+  ProbedEdge e;
+  e.id = std::move(id);
+  e.shape = shape;
+  e.points = points;
+  e.probes = points;
+  e.mean_depth = depth;
+  return e;
+}
+
+// A circle of radius r around (cx, cy) at height z, from angle a0 to a1.
+ProbedEdge rim(std::string id, double cx, double cy, double r, double z, double a0, double a1) {
+  std::vector<Point3> points;
+  for (int k = 0; k <= 32; ++k) {
+    const double a = a0 + (a1 - a0) * k / 32;
+    points.push_back({cx + r * std::cos(a), cy + r * std::sin(a), z});
+  }
+  ProbedEdge e = edge(std::move(id), EdgeShape::Circle, points, -z);
+  e.center = {cx, cy};
+  e.radius = r;
+  return e;
+}
+
+CylinderGroup bore() {
+  CylinderGroup g{{50, 30, 10}, {0, 0, 1}, 10};
+  g.t_min = -10;
+  g.t_max = 10;
+  g.full = g.hole = g.thru = true;
+  return g;
+}
+
+TEST(EdgeSummaries, ShapesEndsAndHolesFollowTheView) {
+  const double two_pi = 2 * std::numbers::pi;
+  const std::vector<ProbedEdge> edges = {
+      edge("b0:e0", EdgeShape::Line, {{0, 0, 0}, {0, 0, 20}}),  // along the sight: a point
+      edge("b0:e1", EdgeShape::Line, {{0, 0, 0}, {10, 0, 0}}),
+      rim("b0:e2", 50, 30, 10, 20, 0, two_pi),
+      rim("b0:e3", 50, 30, 10, 20, 0, std::numbers::pi),
+      rim("b0:e4", 0, 0, 5, 20, 0, two_pi),  // a boss rim: no bore there
+      edge("b0:e5", EdgeShape::Curve, {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}}),
+  };
+  const std::vector<char> drawn = {0, 1, 1, 1, 1, 0}, visible = {0, 1, 0, 1, 1, 0};
+  const std::vector<CylinderGroup> axes = {bore()};
+  const auto s = edge_summaries(edges, drawn, visible, axes, 100, kTop);
+  ASSERT_EQ(s.size(), 6u);
+  EXPECT_EQ(s[0].shape, SummaryShape::Point);
+  EXPECT_EQ(s[0].a, s[0].b);
+  EXPECT_FALSE(s[0].center.has_value());
+  EXPECT_EQ(s[1].shape, SummaryShape::Line);
+  EXPECT_EQ(s[1].b, (Point2{10, 0}));
+  EXPECT_EQ(s[2].shape, SummaryShape::Circle);
+  EXPECT_EQ(s[2].center, std::optional<Point2>(Point2{50, 30}));
+  EXPECT_EQ(s[2].radius, std::optional<double>(10));
+  EXPECT_EQ(s[2].hole, (std::optional<HoleInfo>(HoleInfo{20, 20, true})));
+  EXPECT_TRUE(s[2].drawn);
+  EXPECT_FALSE(s[2].visible);
+  EXPECT_EQ(s[3].shape, SummaryShape::Arc);
+  EXPECT_TRUE(s[3].hole.has_value());
+  EXPECT_FALSE(s[4].hole.has_value());
+  EXPECT_EQ(s[5].shape, SummaryShape::Curve);
+  EXPECT_FALSE(s[5].drawn);
+  EXPECT_EQ(s[2].depth, -20.0);
+
+  // A silhouette circle is no rim of a bore.
+  std::vector<ProbedEdge> outline = {edges[2]};
+  outline[0].edge_class = EdgeClass::Silhouette;
+  const std::vector<char> one = {1};
+  EXPECT_FALSE(edge_summaries(outline, one, one, axes, 100, kTop)[0].hole.has_value());
+}
+
+TEST(EdgeSummaries, PartsOfOneEdgeMergeIntoTheLongestWithEitherFlag) {
+  const std::vector<ProbedEdge> edges = {
+      edge("b0:e7", EdgeShape::Line, {{0, 0, 0}, {2, 0, 0}}, 1),
+      edge("b0:e7", EdgeShape::Line, {{5, 0, 0}, {12, 0, 0}}, 2),
+      edge("b0:e7", EdgeShape::Line, {{20, 0, 0}, {23, 0, 0}}, 3),
+  };
+  const std::vector<char> drawn = {1, 0, 0}, visible = {1, 0, 0};
+  const auto s = edge_summaries(edges, drawn, visible, {}, 100, kTop);
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_EQ(s[0].a, (Point2{5, 0}));
+  EXPECT_EQ(s[0].b, (Point2{12, 0}));
+  EXPECT_EQ(s[0].depth, 2.0);
+  EXPECT_TRUE(s[0].visible);
+  EXPECT_TRUE(s[0].drawn);
+}
+
+TEST(AxisMarks, CentreMarksNameTheBestRimAndCentreLinesSpanTheAxis) {
+  const std::vector<CylinderGroup> axes = {bore()};
+  const auto rim_summary = [](std::string id, SummaryShape shape, bool visible, double depth) {
+    ProjectedEdge r;
+    r.id = std::move(id);
+    r.shape = shape;
+    r.center = Point2{50, 30};
+    r.radius = 10.0;
+    r.visible = visible;
+    r.depth = depth;
+    return r;
+  };
+  std::vector<ProjectedEdge> rims = {rim_summary("far", SummaryShape::Circle, false, 0),
+                                     rim_summary("near", SummaryShape::Circle, true, -20),
+                                     rim_summary("nearer", SummaryShape::Arc, true, -25)};
+  const auto top = axis_marks(axes, rims, 100, kTop, std::nullopt);
+  ASSERT_EQ(top.size(), 1u);
+  EXPECT_TRUE(top[0].axis_along_view);
+  EXPECT_EQ(top[0].edge, std::optional<std::string>("nearer"));
+  EXPECT_EQ(top[0].center, (Point2{50, 30}));
+  EXPECT_EQ(top[0].a, top[0].b);
+  EXPECT_TRUE(top[0].full && top[0].hole && top[0].thru);
+  EXPECT_EQ(top[0].depth, 20.0);
+  // Visible first: without the nearer arc, the visible rim beats the far hidden one.
+  rims.pop_back();
+  EXPECT_EQ(axis_marks(axes, rims, 100, kTop, std::nullopt)[0].edge, std::optional<std::string>("near"));
+
+  const auto front = axis_marks(axes, {}, 100, kFront, std::nullopt);
+  ASSERT_EQ(front.size(), 1u);
+  EXPECT_FALSE(front[0].axis_along_view);
+  EXPECT_EQ(front[0].a, (Point2{50, 0}));
+  EXPECT_EQ(front[0].b, (Point2{50, 20}));
+  EXPECT_EQ(front[0].center, (Point2{50, 10}));
+  EXPECT_FALSE(front[0].edge.has_value());
+
+  const ViewFrame tilted{normalize(Vector3{0, 1, -1}), {1, 0, 0}, normalize(Vector3{0, 1, 1})};
+  EXPECT_TRUE(axis_marks(axes, {}, 100, tilted, std::nullopt).empty());
+}
+
+TEST(AxisMarks, ASectionKeepsOnlyTheAxisBehindThePlane) {
+  const std::vector<CylinderGroup> axes = {bore()};
+  // Looking down at a cut at z = 10 (depth −10): the lower half of the bore stays.
+  const auto top = axis_marks(axes, {}, 100, kTop, -10.0);
+  ASSERT_EQ(top.size(), 1u);
+  EXPECT_EQ(top[0].depth, 10.0);
+  EXPECT_FALSE(top[0].full);  // never set in a section view
+  // An axis parallel to the plane stays whole behind it and goes in front of it.
+  ASSERT_EQ(axis_marks(axes, {}, 100, kFront, 20.0).size(), 1u);
+  EXPECT_EQ(axis_marks(axes, {}, 100, kFront, 20.0)[0].depth, 20.0);
+  EXPECT_TRUE(axis_marks(axes, {}, 100, kFront, 40.0).empty());
+  // The cut beyond the whole axis removes it.
+  EXPECT_TRUE(axis_marks(axes, {}, 100, kTop, 5.0).empty());
+}
+
+}  // namespace
+}  // namespace vantorel::core::drawing::projection

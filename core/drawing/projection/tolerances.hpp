@@ -1,0 +1,87 @@
+#pragma once
+// The lengths and limits of the hidden-line projection. Lengths scale with
+// the scene's `size` (its bounding-box diagonal) unless said otherwise.
+namespace vantorel::core::drawing::projection {
+
+// Barycentric weights down to this still count as inside a triangle, so
+// points on shared triangle edges and vertices are covered.
+inline constexpr double kWeightSlack = 1e-9;
+
+// A direction closer than this in cosine to the line of sight is along it:
+// circles that face the viewer, axes seen end-on, rim holes.
+inline constexpr double kAlongSight = 0.999999999;
+// An axis whose cosine to the line of sight is below this is seen side-on.
+inline constexpr double kAcrossSight = 1e-9;
+// A cylinder whose axis is this close to the line of sight shows no outline
+// (its circular edges draw it).
+inline constexpr double kCylinderEndOn = 0.999999;
+// A radial direction this close to perpendicular to the line of sight lies
+// on a surface of revolution's outline.
+inline constexpr double kOnOutline = 1e-6;
+
+// Straight edges: one sample every size/400, between 8 and 400 segments.
+inline constexpr double kSamplesPerSize = 400.0;
+inline constexpr unsigned kMinSegments = 8;
+inline constexpr unsigned kMaxSegments = 400;
+
+// Circle fit: a point off the fitted circle by more than this share of the
+// radius rejects it; a chord and a length both below kShortArc·r is too
+// short and flat to call an arc.
+inline constexpr double kFitDeviation = 0.002;
+inline constexpr double kShortArc = 0.09;
+inline constexpr double kCollinearShare = 1e-12;
+
+// Bisection steps that locate a change of visibility on one segment.
+inline constexpr int kBisectionSteps = 12;
+// Pieces shorter than this share of size are absorbed by a neighbour.
+inline constexpr double kShortPiece = 0.002;
+
+// Depth slack of the occlusion test: the larger of size·2e-4 and ten meshing
+// tolerances, so that an edge is never hidden by its own faces.
+inline constexpr double kDepthSlackPerSize = 2e-4;
+inline constexpr double kDepthSlackPerTolerance = 10.0;
+// Squared view lengths below size²·1e-12 are degenerate.
+inline constexpr double kTinySquaredPerSize2 = 1e-12;
+
+// Welding the section outline: cells of size·1e-4, tolerance size·1e-6.
+inline constexpr double kWeldCellPerSize = 1e-4;
+inline constexpr double kWeldTolerancePerSize = 1e-6;
+inline constexpr double kMinCell = 1e-9;
+// Coincident lines: cells of size/200, tolerance size·3e-4.
+inline constexpr double kCoverCellDivisor = 200.0;
+inline constexpr double kCoverTolerancePerSize = 3e-4;
+// Simplification of section loops and of drawn curves.
+inline constexpr double kLoopSimplifyPerSize = 2e-5;
+inline constexpr double kCurveSimplifyPerSize = 5e-5;
+// A vertex exactly on the section plane counts as behind it.
+inline constexpr double kOnPlaneNudge = 1e-15;
+
+// Degrees per radian, as the drawing code has always spelled it.
+inline constexpr double kDegreesPerRadian = 57.29577951308232;
+// A sweep of at least this many degrees is a full circle.
+inline constexpr double kFullCircleDegrees = 359.9;
+// Two arcs join when one starts within this many degrees of the other's end.
+inline constexpr double kArcJoinDegrees = 0.05;
+
+// Coincidence of centres and radii: max(size, 1)·1e-6.
+inline constexpr double kCoincidencePerSize = 1e-6;
+// A view length at most size·1e-9 is a point; ends within size·1e-6 close.
+inline constexpr double kPointLengthPerSize = 1e-9;
+inline constexpr double kClosedPerSize = 1e-6;
+
+// Face outlines: probes sit three meshing tolerances beside their points.
+inline constexpr double kProbeOffsetTolerances = 3.0;
+inline constexpr double kFacingFloor = 1e-9;
+inline constexpr double kEdgeOnFacing = 1e-6;
+inline constexpr double kUsableNormal = 0.5;
+// Lengths at most this are degenerate directions.
+inline constexpr double kDegenerateLength = 1e-300;
+// An outline chain without at least this much axial extent is no generator.
+inline constexpr double kMinAxialExtent = 1e-9;
+// A cylinder outline is replaced by a generator of this many segments.
+inline constexpr int kGeneratorSegments = 64;
+
+// An axis parallel to the section plane within this cosine.
+inline constexpr double kParallelToPlane = 1e-12;
+
+}  // namespace vantorel::core::drawing::projection
