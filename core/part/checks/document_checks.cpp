@@ -7,6 +7,7 @@
 
 #include "base/number_text.hpp"
 #include "base/utf8.hpp"
+#include "core/part/checks/path_names.hpp"
 #include "core/part/material/white_space.hpp"
 
 namespace vantorel::core::part {
@@ -44,33 +45,6 @@ std::string next_id(const Items& items, std::string_view prefix) {
   if (!largest) return out + "1";
   if (*largest == std::numeric_limits<std::uint64_t>::max()) return out + "18446744073709551616";
   return out + std::to_string(*largest + 1);
-}
-
-// The final component of a path, as the platform's path type sees it:
-// separators repeated or trailing and "." components do not count, ".."
-// and a bare root are no file name.
-std::optional<std::string_view> file_name(std::string_view path) {
-  std::optional<std::string_view> last;
-  std::size_t start = 0;
-  bool first = true;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    std::string_view part = path.substr(start, end - start);
-    // A leading "." of a relative path is a component of its own ("./a").
-    if (!part.empty() && (part != "." || (first && start == 0))) last = part;
-    first = false;
-    start = end + 1;
-  }
-  if (!last || *last == ".." || *last == ".") return std::nullopt;
-  return last;
-}
-
-std::pair<std::string_view, std::optional<std::string_view>> stem_and_extension(std::string_view name) {
-  if (name == "..") return {name, std::nullopt};
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return {name, std::nullopt};
-  return {name.substr(0, dot), name.substr(dot + 1)};
 }
 
 std::string ascii_lower(std::string_view text) {
@@ -157,9 +131,9 @@ std::optional<std::string> check_data_url(std::string_view url) {
 std::optional<std::string> check_image_path(std::string_view raw) {
   const std::string_view path = trim_white_space(raw);
   if (path.empty() || path.front() != '/') return std::string("image.path must be an absolute file path");
-  const auto name = file_name(path);
+  const auto name = path_file_name(path);
   std::optional<std::string_view> extension;
-  if (name) extension = stem_and_extension(*name).second;
+  if (name) extension = file_stem_and_extension(*name).second;
   if (!extension || !base::is_valid_utf8(*extension)) return std::string("image.path must be a .png, .jpg or .jpeg file");
   const std::string lower = ascii_lower(*extension);
   if (lower != "png" && lower != "jpg" && lower != "jpeg") return std::string("image.path must be a .png, .jpg or .jpeg file");
@@ -251,8 +225,8 @@ std::string default_feature_name(const std::vector<Feature>& features, const Fea
 
 std::string default_reference_name(const Reference& reference, std::size_t position) {
   if (reference.image.path) {
-    if (auto name = file_name(*reference.image.path)) {
-      const std::string_view stem = stem_and_extension(*name).first;
+    if (auto name = path_file_name(*reference.image.path)) {
+      const std::string_view stem = file_stem_and_extension(*name).first;
       if (base::is_valid_utf8(stem)) return std::string(stem);
     }
   }
