@@ -1,0 +1,81 @@
+#include "core/regen/cache/signature.hpp"
+
+#include <gtest/gtest.h>
+
+#include "base/json/json.hpp"
+
+namespace vantorel::core::regen {
+namespace {
+
+part::Feature feature(const std::string& text) {
+  auto read = part::read_feature(base::json::parse(text).value());
+  EXPECT_TRUE(read.has_value()) << text;
+  return read.has_value() ? std::move(read.value()) : part::Feature{};
+}
+
+TEST(FeatureSignature, FixedFeed) {
+  // The bytes fed, hashed independently (Python's bytes hash is SipHash-1-3
+  // under zero keys with PYTHONHASHSEED=0).
+  part::ParameterScope params;
+  params.values["w"] = 10.0;
+  params.values["unused"] = 3.0;
+  params.errors["h"] = "bad";
+  const part::Feature f = feature(R"({"id":"e1","type":"extrude","sketch":"s1","distance":"w*2+h"})");
+  EXPECT_EQ(feature_signature(7, f, params), 11193588390600470551ULL);
+}
+
+TEST(FeatureSignature, WhatChangesIt) {
+  part::ParameterScope params;
+  params.values["w"] = 10.0;
+  params.values["d"] = 4.0;
+  const part::Feature box = feature(R"({"id":"b1","type":"box","size":["w",2,3]})");
+  const std::uint64_t s = feature_signature(0, box, params);
+  // The chain: the same text at another position hashes apart.
+  EXPECT_NE(feature_signature(s, box, params), s);
+  // A referenced parameter changes it (the elements of "size" are expressions) ...
+  part::ParameterScope changed = params;
+  changed.values["w"] = 11.0;
+  EXPECT_NE(feature_signature(0, box, changed), s);
+  // ... an unreferenced one does not.
+  changed = params;
+  changed.values["d"] = 5.0;
+  EXPECT_EQ(feature_signature(0, box, changed), s);
+  // A referenced name failing to evaluate is part of it.
+  changed = params;
+  changed.values.erase("w");
+  changed.errors["w"] = "unknown parameter 'x'";
+  EXPECT_NE(feature_signature(0, box, changed), s);
+  // Renaming and suppressing change the text.
+  part::Feature renamed = box;
+  renamed.name = "Block";
+  EXPECT_NE(feature_signature(0, renamed, params), s);
+  part::Feature suppressed = box;
+  suppressed.suppressed = true;
+  EXPECT_NE(feature_signature(0, suppressed, params), s);
+}
+
+TEST(FeatureSignature, ExpressionTexts) {
+  const auto texts_of = [](const std::string& feature_text) {
+    std::vector<std::string> out;
+    collect_expression_texts(feature(feature_text).to_value(), "", out);
+    return out;
+  };
+  // Keyword members are never expressions; vector elements under "size" and
+  // "direction" are.
+  EXPECT_EQ(texts_of(R"({"id":"e1","type":"extrude","sketch":"s1","distance":"d","operation":"cut","target":"w"})"),
+            std::vector<std::string>{"d"});
+  EXPECT_EQ(texts_of(R"({"id":"b","type":"box","size":["w","h",3]})"), (std::vector<std::string>{"w", "h"}));
+  EXPECT_EQ(texts_of(R"({"id":"p","type":"linear_pattern","features":["e1"],"direction":["dx",0,1],"count":"n","spacing":2})"),
+            (std::vector<std::string>{"n", "dx"}));
+  // A plane object passes its members on: its offset is an expression, its base a keyword.
+  EXPECT_EQ(texts_of(R"({"id":"s","type":"sketch","plane":{"base":"XY","offset":"z0"}})"), std::vector<std::string>{"z0"});
+  // A text that does not parse names nothing: two such features hash alike
+  // whatever the parameters hold.
+  part::ParameterScope a, b;
+  b.values["x"] = 1.0;
+  const part::Feature odd = feature(R"({"id":"c","type":"cylinder","radius":"(x","height":1})");
+  EXPECT_EQ(feature_signature(0, odd, a), feature_signature(0, odd, b));
+}
+
+}  // namespace
+}  // namespace vantorel::core::regen
