@@ -116,10 +116,10 @@ struct WidthConstraint {
 };
 
 struct MateConstraint {
+  using Kind = std::variant<PlainMate, LockConstraint, LimitConstraint, GearConstraint, RackPinionConstraint,
+                            CamConstraint, SymmetricConstraint, WidthConstraint>;
   std::string label;  // the id of the mate it comes from
-  std::variant<PlainMate, LockConstraint, LimitConstraint, GearConstraint, RackPinionConstraint,
-               CamConstraint, SymmetricConstraint, WidthConstraint>
-      kind;
+  Kind kind;
 };
 
 struct MateProblem {
