@@ -196,7 +196,7 @@ class MateBuilder {
     auto value = evaluate_mate_field(in_.parameters, mate_.value, "value");
     if (!value) return base::Err(error(value.error()));
     const double v = value->value_or(0.0);
-    if (!std::isfinite(v) || !(std::abs(v) > solver::kZeroDistance)) {
+    if (!std::isfinite(v) || !(std::abs(v) > solver::kMinRackTravel)) {
       return base::Err(
           error("value (rack travel per pinion revolution, mm) must not be 0 (got " + base::plain_number(v) + ")"));
     }

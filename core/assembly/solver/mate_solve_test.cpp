@@ -273,3 +273,86 @@ TEST(MateSolveTest, StatusNamesAreTheReportWords) {
 
 }  // namespace
 }  // namespace vantorel::core::assembly::solver
+
+namespace vantorel::core::assembly::solver {
+namespace {
+
+// ground (fixed, identity) and a driver (fixed, turned 30° about Z from its
+// reference) drive a free follower.
+MateProblem driven(MateConstraint drive, std::vector<MateConstraint> guides, Pose follower_start = Pose{}) {
+  MateProblem problem;
+  problem.scale = 20.0;
+  problem.components = {component("ground", Pose{}, true), component("driver", pose_at({}, rotation_z(30)), true),
+                        component("follower", follower_start, false)};
+  problem.constraints = std::move(guides);
+  problem.constraints.push_back(std::move(drive));
+  return problem;
+}
+
+TEST(MateSolveKindsTest, GearTurnsTheFollowerAgainstTheDriver) {
+  const MateProblem problem = driven(
+      {"gear", GearConstraint{false, 1, 2, 2.0, Pose{}, Pose{}, axis({}, kZ), axis({}, kZ)}},
+      {plain("bearing", MateType::kConcentric, 0, axis({20, 0, 0}, kZ), 2, axis({}, kZ)),
+       plain("seat", MateType::kCoincident, 0, plane({}, kZ), 2, plane({}, kZ), 0, true)});
+  const MateSolution s = solve_mates(problem, std::nullopt);
+  ASSERT_TRUE(s.solved);
+  expect_pose_near(s.poses[2], pose_at({20, 0, 0}, rotation_z(-60)), 1e-9);
+  EXPECT_EQ(s.status, MateSolveStatus::kFullyConstrained);
+}
+
+TEST(MateSolveKindsTest, RackTravelsWithThePinion) {
+  // The driver turned 30° from its reference: 30/360 of 12 mm.
+  const MateProblem problem = driven(
+      {"rack", RackPinionConstraint{false, 1, 2, 12.0, Pose{}, Pose{}, axis({}, kZ), axis({}, kX)}},
+      {plain("rail", MateType::kCoincident, 0, axis({}, kX), 2, axis({}, kX)),
+       plain("flat", MateType::kCoincident, 0, plane({}, kZ), 2, plane({}, kZ), 0, true)});
+  const MateSolution s = solve_mates(problem, std::nullopt);
+  ASSERT_TRUE(s.solved);
+  expect_pose_near(s.poses[2], pose_at({1, 0, 0}), 1e-9);
+}
+
+TEST(MateSolveKindsTest, LockPlacesTheFollowerAtItsRecordedRelativePose) {
+  const Pose relative = pose_at({5, 0, 0}, rotation_z(45));
+  const MateProblem problem = driven({"lock", LockConstraint{1, 2, relative}}, {});
+  const MateSolution s = solve_mates(problem, std::nullopt);
+  ASSERT_TRUE(s.solved);
+  expect_pose_near(s.poses[2], compose_pose(problem.components[1].pose, relative), 1e-9);
+  EXPECT_EQ(s.dof, 0u);
+}
+
+TEST(MateSolveKindsTest, CamFollowerRestsOnTheCamFace) {
+  const auto square = std::make_shared<const std::vector<Triangle>>(std::vector<Triangle>{
+      {{{-50, -50, 10}, {50, -50, 10}, {50, 50, 10}}}, {{{-50, -50, 10}, {50, 50, 10}, {-50, 50, 10}}}});
+  const MateProblem problem =
+      driven({"cam", CamConstraint{false, 0, 2, square, point({}, 1.0)}},
+             {plain("guide", MateType::kCoincident, 0, axis({}, kZ), 2, point({}))}, pose_at({0, 0, 30}));
+  const MateSolution s = solve_mates(problem, std::nullopt);
+  ASSERT_TRUE(s.solved);
+  EXPECT_NEAR(s.poses[2].apply({}).z, 11, 1e-9);
+  EXPECT_NEAR(s.poses[2].apply({}).x, 0, 1e-9);
+}
+
+TEST(MateSolveKindsTest, SymmetricAndWidthCentreTheFollower) {
+  const MateProblem mirrored =
+      driven({"mirror", SymmetricConstraint{0, 2, 0, point({-4, 1, 2}), point({}), plane({}, kX)}}, {},
+             pose_at({3, 3, 3}));
+  const MateSolution s = solve_mates(mirrored, std::nullopt);
+  ASSERT_TRUE(s.solved);
+  const Vec3 p = s.poses[2].apply({});
+  EXPECT_NEAR(p.x, 4, 1e-9);
+  EXPECT_NEAR(p.y, 1, 1e-9);
+  EXPECT_NEAR(p.z, 2, 1e-9);
+
+  // A 20 mm slot from x = 0 to 20 on the ground; the tab's faces at local
+  // x = 0 and 6 end up from 7 to 13.
+  const MateProblem slotted = driven(
+      {"width", WidthConstraint{0, 0, 2, 2, plane({}, kX), plane({20, 0, 0}, {-1, 0, 0}), plane({}, {-1, 0, 0}),
+                                plane({6, 0, 0}, kX)}},
+      {}, pose_at({2, 0, 0}, rotation_z(5)));
+  const MateSolution w = solve_mates(slotted, std::nullopt);
+  ASSERT_TRUE(w.solved);
+  EXPECT_NEAR(w.poses[2].apply({}).x + w.poses[2].apply({6, 0, 0}).x, 20, 1e-9);
+}
+
+}  // namespace
+}  // namespace vantorel::core::assembly::solver

@@ -81,6 +81,9 @@ inline constexpr double kFreeMotion = 0.001;
 inline constexpr double kZeroDistance = 1e-9;
 inline constexpr double kZeroSine = 1e-9;
 
+// A rack travel per pinion revolution at or below this (mm) is no travel.
+inline constexpr double kMinRackTravel = 1e-9;
+
 // Cam normals: a triangle cross product at or below this length has no
 // normal and takes +Z.
 inline constexpr double kDegenerateTriangle = 1e-12;
