@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -352,6 +353,43 @@ TEST(MateSolveKindsTest, SymmetricAndWidthCentreTheFollower) {
   const MateSolution w = solve_mates(slotted, std::nullopt);
   ASSERT_TRUE(w.solved);
   EXPECT_NEAR(w.poses[2].apply({}).x + w.poses[2].apply({6, 0, 0}).x, 20, 1e-9);
+}
+
+}  // namespace
+}  // namespace vantorel::core::assembly::solver
+
+namespace vantorel::core::assembly::solver {
+namespace {
+
+// Three point coincidences pin a free component to one placement; from
+// starts turned up to about half a radian away and shifted, the solve finds
+// it again. Fixed seeds, so every run sees the same cases.
+TEST(MateSolveRecoveryTest, PinnedPlacementsAreFoundFromDistantStarts) {
+  std::uint64_t state = 42;
+  const auto next = [&state] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state >> 11) / 9007199254740992.0 * 2.0 - 1.0;  // [-1, 1)
+  };
+  for (int trial = 0; trial < 20; ++trial) {
+    const Pose target{rotation_from_vector({next(), next(), next()}), {20 * next(), 20 * next(), 20 * next()}};
+    const Pose start{multiply(rotation_from_vector({0.3 * next(), 0.3 * next(), 0.3 * next()}), target.rotation),
+                     target.translation + Vec3{5 * next(), 5 * next(), 5 * next()}};
+    MateProblem problem;
+    problem.scale = 40.0;
+    problem.components = {component("ground", Pose{}, true), component("part", start, false, {5, 5, 5})};
+    int k = 0;
+    for (const Vec3& local : {Vec3{0, 0, 0}, Vec3{10, 0, 0}, Vec3{0, 10, 0}}) {
+      problem.constraints.push_back(plain("p" + std::to_string(k++), MateType::kCoincident, 0,
+                                          point(target.apply(local)), 1, point(local)));
+    }
+    const MateSolution s = solve_mates(problem, std::nullopt);
+    ASSERT_TRUE(s.solved) << "trial " << trial;
+    expect_pose_near(s.poses[1], target, 1e-7);
+    EXPECT_EQ(s.dof, 0u) << "trial " << trial;
+    // Nine rows for six freedoms: the third point only repeats what the
+    // first two leave but one turn, so it is not redundant.
+    EXPECT_TRUE(s.redundant.empty()) << "trial " << trial;
+  }
 }
 
 }  // namespace
