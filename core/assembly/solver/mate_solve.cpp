@@ -101,35 +101,58 @@ SearchResult search_conflicts(const MateProblem& problem, const std::vector<Pose
   return current;
 }
 
+// An orthonormal set of row vectors, each with the index range [lo, hi)
+// outside which its entries are zero: Jacobian rows touch two or three
+// components, so dot products run over the overlap of two ranges only.
+// Skipped terms are exact zeros, so sums keep their values.
+struct SparseRow {
+  std::vector<double> v;
+  std::size_t lo = 0;
+  std::size_t hi = 0;
+};
+using Basis = std::vector<SparseRow>;
+
+void trim(SparseRow& row) {
+  while (row.lo < row.hi && row.v[row.lo] == 0.0) ++row.lo;
+  while (row.hi > row.lo && row.v[row.hi - 1] == 0.0) --row.hi;
+}
+
 // Gram–Schmidt of the unit row v against `basis`, the whole pass twice;
 // true (and v / |v| appended) when enough of v is left.
-bool extend_basis(std::vector<std::vector<double>>& basis, std::vector<double> v) {
+bool extend_basis(Basis& basis, SparseRow v) {
   for (int pass = 0; pass < 2; ++pass) {
-    for (const std::vector<double>& b : basis) {
+    for (const SparseRow& b : basis) {
+      const std::size_t lo = std::max(v.lo, b.lo);
+      const std::size_t hi = std::min(v.hi, b.hi);
+      if (lo >= hi) continue;
       double d = 0.0;
-      for (std::size_t i = 0; i < v.size(); ++i) d += v[i] * b[i];
-      for (std::size_t i = 0; i < v.size(); ++i) v[i] -= d * b[i];
+      for (std::size_t i = lo; i < hi; ++i) d += v.v[i] * b.v[i];
+      for (std::size_t i = b.lo; i < b.hi; ++i) v.v[i] -= d * b.v[i];
+      v.lo = std::min(v.lo, b.lo);
+      v.hi = std::max(v.hi, b.hi);
     }
   }
   double squared = 0.0;
-  for (const double x : v) squared += x * x;
+  for (std::size_t i = v.lo; i < v.hi; ++i) squared += v.v[i] * v.v[i];
   const double l = std::sqrt(squared);
   if (!(l > kIndependentRow)) return false;
-  for (double& x : v) x /= l;
+  for (std::size_t i = v.lo; i < v.hi; ++i) v.v[i] /= l;
+  trim(v);
   basis.push_back(std::move(v));
   return true;
 }
 
 // The row of J scaled to unit length, or none when it is numerically zero.
-std::optional<std::vector<double>> unit_row(const JacobianSet& j, std::size_t row) {
+std::optional<SparseRow> unit_row(const JacobianSet& j, std::size_t row) {
   const double* begin = j.jacobian.data() + row * j.columns;
   double squared = 0.0;
   for (std::size_t i = 0; i < j.columns; ++i) squared += begin[i] * begin[i];
   const double l = std::sqrt(squared);
   if (!(l > kZeroRow)) return std::nullopt;
-  std::vector<double> v(begin, begin + j.columns);
-  for (double& x : v) x /= l;
-  return v;
+  SparseRow out{std::vector<double>(begin, begin + j.columns), 0, j.columns};
+  for (double& x : out.v) x /= l;
+  trim(out);
+  return out;
 }
 
 // Eigenvalues above kFreeMotion of the symmetric 6×6 matrix n, by the cyclic
@@ -194,7 +217,7 @@ void diagnose(const MateProblem& problem, const SearchResult& search, MateSoluti
     if (v > e) e = v;
   }
 
-  std::vector<std::vector<double>> global;
+  Basis global;
   std::vector<std::size_t> redundant;
   for (std::size_t c = 0; c < problem.constraints.size(); ++c) {
     if (!mask[c]) continue;
@@ -203,7 +226,7 @@ void diagnose(const MateProblem& problem, const SearchResult& search, MateSoluti
       if (j.base.owners[i] == static_cast<long>(c)) rows.push_back(i);
     }
     if (rows.empty()) continue;
-    std::vector<std::vector<double>> own;
+    Basis own;
     for (const std::size_t i : rows) {
       if (auto v = unit_row(j, i)) extend_basis(own, std::move(*v));
     }
@@ -230,7 +253,7 @@ void diagnose(const MateProblem& problem, const SearchResult& search, MateSoluti
     for (std::size_t p = 0; p < 6; ++p) {
       for (std::size_t q = 0; q < 6; ++q) {
         double sum = 0.0;
-        for (const std::vector<double>& b : global) sum += b[6 * k + p] * b[6 * k + q];
+        for (const SparseRow& b : global) sum += b.v[6 * k + p] * b.v[6 * k + q];
         n[p][q] = (p == q ? 1.0 : 0.0) - sum;
       }
     }
