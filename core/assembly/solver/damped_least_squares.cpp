@@ -178,6 +178,9 @@ SolveOutcome solve_with_restarts(const MateProblem& problem, const std::vector<P
     }
   }
   const DragTerm hold{holds, kHoldWeight};
+  // Three turns of about half a radian about skew axes: far enough to leave
+  // a start where a row has no gradient, near enough to keep the mates'
+  // basin; always the same three, so restarts repeat.
   static constexpr Vec3 kTurns[] = {{0.31, 0.17, 0.11}, {-0.23, 0.29, -0.19}, {0.13, -0.37, 0.41}};
   unsigned iterations = first.iterations;
   for (const Vec3& w : kTurns) {

@@ -296,7 +296,7 @@ std::vector<std::size_t> free_components(const std::vector<SolverComponent>& com
 }
 
 double rotation_about_axis(const Pose& pose, const Rotation& reference, const Vec3& u) {
-  const Vec3 h = std::abs(u.x) < 0.9 ? Vec3{1.0, 0.0, 0.0} : Vec3{0.0, 1.0, 0.0};
+  const Vec3 h = std::abs(u.x) < kHelperAxisSwitch ? Vec3{1.0, 0.0, 0.0} : Vec3{0.0, 1.0, 0.0};
   Vec3 p = cross(u, h);
   const double p_length = length(p);
   if (p_length <= kNoDirection || !std::isfinite(p_length)) {

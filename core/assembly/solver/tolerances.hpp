@@ -81,6 +81,11 @@ inline constexpr double kFreeMotion = 0.001;
 inline constexpr double kZeroDistance = 1e-9;
 inline constexpr double kZeroSine = 1e-9;
 
+// Angles about an axis u are measured against a direction p ⟂ u built
+// from X, or from Y when |u.x| reaches this (u nearly along X would leave
+// u × X too short to normalise well).
+inline constexpr double kHelperAxisSwitch = 0.9;
+
 // A rack travel per pinion revolution at or below this (mm) is no travel.
 inline constexpr double kMinRackTravel = 1e-9;
 
