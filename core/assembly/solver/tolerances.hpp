@@ -93,4 +93,9 @@ inline constexpr double kMinRackTravel = 1e-9;
 // normal and takes +Z.
 inline constexpr double kDegenerateTriangle = 1e-12;
 
+// A triangle whose cross product is at most this long has no plane to drop
+// a foot on (near points then measure to its sides): only exact degeneracy,
+// since mesh triangles of any real size are far above it.
+inline constexpr double kFlatTriangle = 1e-300;
+
 }  // namespace vantorel::core::assembly::solver
