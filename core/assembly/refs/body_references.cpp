@@ -1,7 +1,10 @@
 #include "core/assembly/refs/body_references.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+
+#include "core/assembly/solver/tolerances.hpp"
 
 namespace vantorel::core::assembly::refs {
 namespace {
@@ -86,6 +89,38 @@ ResolvedOrError nearest_vertex(std::string_view source_name, const std::vector<V
     }
   }
   return ResolvedRef{{solver::MatePoint{std::nullopt, candidates[best]}}, "vertex"};
+}
+
+ResolvedOrError resolve_vertex(std::string_view source_name, const part::ExprPoint3& vertex,
+                               const part::ParameterScope& parameters, const std::vector<Vec3>& candidates) {
+  double v[3] = {0.0, 0.0, 0.0};
+  for (std::size_t i = 0; i < 3; ++i) {
+    auto value = part::evaluate_expr(parameters, vertex[i]);
+    if (!value) return base::Err("vertex: " + value.error());
+    v[i] = value.value();
+  }
+  return nearest_vertex(source_name, candidates, {v[0], v[1], v[2]});
+}
+
+std::optional<solver::MatePlane> listed_face_plane(const kernel::api::FaceInfo& face) {
+  if (!face.planar || !face.normal || !face.origin) return std::nullopt;
+  const Vec3 recorded_normal{face.normal->x, face.normal->y, face.normal->z};
+  const Vec3 q = widen(*face.origin);
+  Vec3 sum;
+  std::size_t count = 0;
+  for (const auto& loop : face.loops) {
+    for (const kernel::core::Point3& p : loop) {
+      sum = sum + widen(p);
+      ++count;
+    }
+  }
+  if (count == 0) return solver::MatePlane{q, recorded_normal};
+  const double n = static_cast<double>(count);
+  const Vec3 c{sum.x / n, sum.y / n, sum.z / n};
+  Vec3 unit = recorded_normal;
+  const double l = solver::length(recorded_normal);
+  if (l > solver::kNoDirection && std::isfinite(l)) unit = {unit.x / l, unit.y / l, unit.z / l};
+  return solver::MatePlane{c - solver::dot(c - q, unit) * unit, recorded_normal};
 }
 
 base::Result<std::vector<Triangle>, std::string> cam_face_triangles(

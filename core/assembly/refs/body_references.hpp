@@ -14,6 +14,8 @@
 #include "base/result.hpp"
 #include "core/assembly/refs/resolved_reference.hpp"
 #include "core/assembly/solver/mate_problem.hpp"
+#include "core/part/expr/parameters.hpp"
+#include "core/part/values/points.hpp"
 #include "kernel/api/query_records.hpp"
 
 namespace vantorel::core::assembly::refs {
@@ -31,6 +33,18 @@ std::vector<solver::Vec3> mesh_vertex_candidates(const DisplayMesh& mesh);
 // "'<source name>' has no vertices".
 ResolvedOrError nearest_vertex(std::string_view source_name, const std::vector<solver::Vec3>& candidates,
                                const solver::Vec3& v);
+
+// A `vertex` reference: the point evaluated ("vertex: <e>" on failure),
+// then the nearest candidate.
+ResolvedOrError resolve_vertex(std::string_view source_name, const part::ExprPoint3& vertex,
+                               const part::ParameterScope& parameters, const std::vector<solver::Vec3>& candidates);
+
+// The plane of a listed planar face: its recorded normal, through the
+// centroid of the face's sample points (its loop points) projected onto the
+// recorded plane; the recorded point when it has no samples. None when the
+// face is not planar or lacks a normal or point. The normal is not
+// normalised here (the face geometry rules do that).
+std::optional<solver::MatePlane> listed_face_plane(const kernel::api::FaceInfo& face);
 
 // Every triangle of every face whose id is listed, in the faces' order:
 // from the measured faces when given and they hold any, else from the mesh

@@ -56,3 +56,34 @@ TEST(BodyReferencesTest, CamTrianglesComeFromMeasuredFacesElseFromTheMesh) {
 
 }  // namespace
 }  // namespace vantorel::core::assembly::refs
+
+namespace vantorel::core::assembly::refs {
+namespace {
+
+TEST(BodyReferencesTest, VertexPointsAreEvaluatedFirst) {
+  const std::vector<solver::Vec3> corners = {{0, 0, 0}, {10, 0, 0}};
+  EXPECT_EQ(std::get<solver::MatePoint>(resolve_vertex("cube", {9, 0, "1"}, {}, corners)->geometry.kind).point,
+            (solver::Vec3{10, 0, 0}));
+  EXPECT_EQ(resolve_vertex("cube", {"1/0", 0, 0}, {}, corners).error(),
+            "vertex: in expression \"1/0\": division by zero");
+  EXPECT_EQ(resolve_vertex("cube", {0, 0, 0}, {}, {}).error(), "'cube' has no vertices");
+}
+
+TEST(BodyReferencesTest, ListedPlanarFacesPassThroughTheirProjectedSampleCentroid) {
+  kernel::api::FaceInfo face;
+  face.planar = true;
+  face.normal = kernel::core::Vector3{0, 0, 2};
+  face.origin = kernel::core::Point3{100, 100, 5};
+  face.loops = {{{0, 0, 6}, {4, 0, 6}, {4, 2, 6}, {0, 2, 6}}};
+  const auto plane = listed_face_plane(face);
+  ASSERT_TRUE(plane.has_value());
+  EXPECT_EQ(plane->point, (solver::Vec3{2, 1, 5}));
+  EXPECT_EQ(plane->normal, (solver::Vec3{0, 0, 2}));
+  face.loops.clear();
+  EXPECT_EQ(listed_face_plane(face)->point, (solver::Vec3{100, 100, 5}));
+  face.planar = false;
+  EXPECT_FALSE(listed_face_plane(face).has_value());
+}
+
+}  // namespace
+}  // namespace vantorel::core::assembly::refs
