@@ -1,0 +1,80 @@
+// Speed of the mate solver on hand-built assemblies:
+//   stack/N     N free 10 mm cubes stacked on a fixed base, each held by
+//               three face coincidences to the one below and started a
+//               little off and turned (N = 10, 50, 100): solve and diagnose;
+//   conflict/N  the same stack with one extra distance mate on the top cube
+//               that contradicts its coincidence: the conflict search.
+// Counters: iterations, dof, the largest residual (mm), conflicting mates.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "core/assembly/solver/mate_solve.hpp"
+
+namespace {
+
+namespace solver = vantorel::core::assembly::solver;
+using solver::MateGeometry;
+using vantorel::core::assembly::MateType;
+using solver::Vec3;
+
+MateGeometry plane(Vec3 point, Vec3 normal) { return {solver::MatePlane{point, normal}}; }
+
+solver::MateConstraint coincident(std::string label, std::size_t a, MateGeometry ga, std::size_t b, MateGeometry gb,
+                                  bool flip) {
+  return {std::move(label), solver::PlainMate{MateType::kCoincident, flip, a, b, 0.0, std::move(ga), std::move(gb)}};
+}
+
+solver::MateProblem stack(int count, bool conflicting) {
+  solver::MateProblem problem;
+  problem.scale = std::hypot(10.0, 10.0, 10.0 * (count + 1));
+  problem.components.push_back({"base", solver::Pose{}, {5, 5, 5}, true});
+  for (int i = 1; i <= count; ++i) {
+    const double e = 0.4 * std::sin(i);
+    const solver::Pose start{solver::rotation_from_vector({0.02 * e, -0.03 * e, 0.05 * e}),
+                             {e, -e, 10.0 * i + 2.0 * e}};
+    problem.components.push_back({"c" + std::to_string(i), start, {5, 5, 5}, false});
+    const auto below = static_cast<std::size_t>(i - 1);
+    const auto self = static_cast<std::size_t>(i);
+    const std::string n = std::to_string(i);
+    problem.constraints.push_back(
+        coincident("top" + n, below, plane({0, 0, 10}, {0, 0, 1}), self, plane({}, {0, 0, -1}), false));
+    problem.constraints.push_back(
+        coincident("left" + n, below, plane({}, {-1, 0, 0}), self, plane({}, {-1, 0, 0}), true));
+    problem.constraints.push_back(
+        coincident("front" + n, below, plane({}, {0, -1, 0}), self, plane({}, {0, -1, 0}), true));
+  }
+  if (conflicting) {
+    problem.constraints.push_back({"lift", solver::PlainMate{MateType::kDistance, false, 0,
+                                                             static_cast<std::size_t>(count), 3.0,
+                                                             plane({0, 0, 10.0 * count}, {0, 0, 1}),
+                                                             plane({}, {0, 0, -1})}});
+  }
+  return problem;
+}
+
+void run(benchmark::State& state, bool conflicting) {
+  const solver::MateProblem problem = stack(static_cast<int>(state.range(0)), conflicting);
+  solver::MateSolution solution;
+  for (auto _ : state) {
+    solution = solver::solve_mates(problem, std::nullopt);
+    benchmark::DoNotOptimize(solution);
+  }
+  state.counters["iterations"] = solution.iterations;
+  state.counters["dof"] = solution.dof;
+  state.counters["max_residual"] = solution.max_residual;
+  state.counters["conflicting"] = static_cast<double>(solution.conflicting.size());
+  if (!solution.solved) state.SkipWithError("the stack did not solve");
+}
+
+void BM_Stack(benchmark::State& state) { run(state, false); }
+void BM_Conflict(benchmark::State& state) { run(state, true); }
+
+}  // namespace
+
+BENCHMARK(BM_Stack)->Name("stack")->Arg(10)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Conflict)->Name("conflict")->Arg(10)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,210 @@
+#include "core/assembly/solver/damped_least_squares.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/assembly/solver/mate_residuals.hpp"
+#include "core/assembly/solver/tolerances.hpp"
+#include "kernel/cancel/cancel.hpp"
+
+namespace vantorel::core::assembly::solver {
+namespace {
+
+double sum_of_squares(const std::vector<double>& rows) {
+  double sum = 0.0;
+  for (const double v : rows) sum += v * v;
+  return sum;
+}
+
+// The largest |row| over the counted rows: all when `all`, else those not
+// owned by a drag. Rows that are not numbers never win a comparison.
+double largest_row(const ResidualSet& r, bool all) {
+  double m = 0.0;
+  for (std::size_t i = 0; i < r.rows.size(); ++i) {
+    if (!all && r.owners[i] == -1) continue;
+    const double v = std::abs(r.rows[i]);
+    if (v > m) m = v;
+  }
+  return m;
+}
+
+// Rows of a rotation made orthonormal again: row 0 normalised, row 1 without
+// its part along row 0 and normalised, row 2 = row 0 × row 1.
+Vec3 unit_or(const Vec3& v, const Vec3& fallback) {
+  const double l = length(v);
+  if (l <= kNoDirection || !std::isfinite(l)) return fallback;
+  return {v.x / l, v.y / l, v.z / l};
+}
+
+void orthonormalize(Rotation& r) {
+  const Vec3 r0 = unit_or({r[0], r[1], r[2]}, {1.0, 0.0, 0.0});
+  const Vec3 raw1{r[3], r[4], r[5]};
+  const Vec3 r1 = unit_or(raw1 - dot(raw1, r0) * r0, {0.0, 1.0, 0.0});
+  const Vec3 r2 = cross(r0, r1);
+  r = {r0.x, r0.y, r0.z, r1.x, r1.y, r1.z, r2.x, r2.y, r2.z};
+}
+
+// A = JᵀJ and g = Jᵀr, row by row over the non-zero entries of each row.
+void normal_equations(const JacobianSet& j, std::vector<double>& a, std::vector<double>& g) {
+  const std::size_t n = j.columns;
+  a.assign(n * n, 0.0);
+  g.assign(n, 0.0);
+  std::vector<std::size_t> nonzero;
+  for (std::size_t i = 0; i < j.base.rows.size(); ++i) {
+    const double* row = j.jacobian.data() + i * n;
+    nonzero.clear();
+    for (std::size_t p = 0; p < n; ++p) {
+      if (row[p] != 0.0) nonzero.push_back(p);
+    }
+    const double ri = j.base.rows[i];
+    for (const std::size_t p : nonzero) {
+      for (const std::size_t q : nonzero) a[p * n + q] += row[p] * row[q];
+      g[p] += row[p] * ri;
+    }
+  }
+}
+
+bool all_finite(const std::vector<double>& v) {
+  return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
+}
+
+}  // namespace
+
+std::optional<std::vector<double>> solve_damped(const std::vector<double>& a, std::size_t n, double lambda,
+                                                const std::vector<double>& b) {
+  // Lower factor, row-major: (A + λI) = F·Fᵀ.
+  std::vector<double> f(n * n, 0.0);
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j <= i; ++j) {
+      double sum = a[i * n + j] + (i == j ? lambda : 0.0);
+      for (std::size_t k = 0; k < j; ++k) sum -= f[i * n + k] * f[j * n + k];
+      if (i == j) {
+        if (!(sum > 0.0) || !std::isfinite(sum)) return std::nullopt;
+        f[i * n + i] = std::sqrt(sum);
+      } else {
+        f[i * n + j] = sum / f[j * n + j];
+      }
+    }
+  }
+  std::vector<double> x(n, 0.0);
+  for (std::size_t i = 0; i < n; ++i) {
+    double sum = b[i];
+    for (std::size_t k = 0; k < i; ++k) sum -= f[i * n + k] * x[k];
+    x[i] = sum / f[i * n + i];
+  }
+  for (std::size_t i = n; i-- > 0;) {
+    double sum = x[i];
+    for (std::size_t k = i + 1; k < n; ++k) sum -= f[k * n + i] * x[k];
+    x[i] = sum / f[i * n + i];
+  }
+  return x;
+}
+
+SolveOutcome levenberg_marquardt(const MateProblem& problem, const std::vector<Pose>& start,
+                                 const ActiveMask& mask, const DragTerm& drag, bool strict) {
+  const std::vector<std::size_t> free = free_components(problem.components);
+  const double l = problem.scale;
+  const bool dragging = drag.targets.has_value();
+  SolveOutcome out;
+  out.poses = start;
+  ResidualSet r = mate_residuals(problem, out.poses, mask, drag);
+  double cost = sum_of_squares(r.rows);
+  unsigned k = 0;
+  if (!r.rows.empty() && !free.empty()) {
+    const std::size_t n = 6 * free.size();
+    std::vector<double> a;
+    std::vector<double> g;
+    double lambda = 0.0;
+    bool stop = false;
+    while (!stop) {
+      if ((!dragging || strict) && largest_row(r, strict) <= kConvergedResidual * l) break;
+      if (!std::isfinite(cost)) break;
+      const JacobianSet j = residual_jacobian(problem, out.poses, free, mask, drag);
+      ++k;
+      normal_equations(j, a, g);
+      double diagonal = 0.0;
+      for (std::size_t i = 0; i < n; ++i) diagonal = std::max(diagonal, a[i * n + i]);
+      diagonal = std::max(diagonal, kMinDiagonal);
+      const double lambda_min = kMinDamping * diagonal;
+      const double lambda_max = kMaxDamping * diagonal;
+      if (k == 1) lambda = kFirstDamping * diagonal;
+      lambda = std::max(lambda, lambda_min);
+      std::vector<double> minus_g(n);
+      for (std::size_t i = 0; i < n; ++i) minus_g[i] = -g[i];
+      bool accepted = false;
+      for (int attempt = 1; attempt <= kMaxTries; ++attempt) {
+        std::optional<std::vector<double>> delta = solve_damped(a, n, lambda, minus_g);
+        if (delta && all_finite(*delta)) {
+          std::vector<Pose> trial = apply_pose_step(problem, out.poses, free, *delta);
+          for (const std::size_t index : free) orthonormalize(trial[index].rotation);
+          ResidualSet trial_r = mate_residuals(problem, trial, mask, drag);
+          const double trial_cost = sum_of_squares(trial_r.rows);
+          if (std::isfinite(trial_cost) && trial_cost < cost) {
+            lambda = std::max(kDampingShrink * lambda, lambda_min);
+            const double old_cost = cost;
+            out.poses = std::move(trial);
+            r = std::move(trial_r);
+            cost = trial_cost;
+            accepted = true;
+            if (old_cost - trial_cost <= kStagnation * old_cost) stop = true;
+            break;
+          }
+        }
+        lambda = kDampingGrowth * lambda;
+        if (lambda > lambda_max) break;
+      }
+      if (!accepted) break;
+      if (k >= static_cast<unsigned>(kMaxIterations)) break;
+    }
+  }
+  out.iterations = k;
+  out.satisfied = largest_row(r, strict) <= kSatisfiedResidual * l;
+  return out;
+}
+
+SolveOutcome solve_with_restarts(const MateProblem& problem, const std::vector<Pose>& start,
+                                 const ActiveMask& mask) {
+  kernel::cancel_checkpoint();
+  SolveOutcome first = levenberg_marquardt(problem, start, mask, DragTerm{}, false);
+  if (first.satisfied) return first;
+  const std::vector<std::size_t> free = free_components(problem.components);
+  if (free.empty()) return first;
+  const double l = problem.scale;
+  std::vector<DragTarget> holds;
+  for (const std::size_t index : free) {
+    const Vec3 pivot = problem.components[index].pivot;
+    for (const Vec3& grab : {pivot, pivot + Vec3{l, 0.0, 0.0}, pivot + Vec3{0.0, l, 0.0}}) {
+      holds.push_back({index, grab, start[index].apply(grab)});
+    }
+  }
+  const DragTerm hold{holds, kHoldWeight};
+  // Three turns of about half a radian about skew axes: far enough to leave
+  // a start where a row has no gradient, near enough to keep the mates'
+  // basin; always the same three, so restarts repeat.
+  static constexpr Vec3 kTurns[] = {{0.31, 0.17, 0.11}, {-0.23, 0.29, -0.19}, {0.13, -0.37, 0.41}};
+  unsigned iterations = first.iterations;
+  for (const Vec3& w : kTurns) {
+    const Rotation turn = rotation_from_vector(w);
+    std::vector<Pose> turned = start;
+    for (const std::size_t index : free) {
+      Pose& pose = turned[index];
+      const Vec3 c = pose.apply(problem.components[index].pivot);
+      pose.rotation = multiply(turn, pose.rotation);
+      pose.translation = rotate(turn, pose.translation - c) + c;
+    }
+    kernel::cancel_checkpoint();
+    const SolveOutcome pulled = levenberg_marquardt(problem, turned, mask, hold, false);
+    kernel::cancel_checkpoint();
+    SolveOutcome polished = levenberg_marquardt(problem, pulled.poses, mask, DragTerm{}, false);
+    iterations += pulled.iterations + polished.iterations;
+    if (polished.satisfied) {
+      polished.iterations = iterations;
+      return polished;
+    }
+  }
+  first.iterations = iterations;
+  first.satisfied = false;
+  return first;
+}
+
+}  // namespace vantorel::core::assembly::solver

@@ -1,0 +1,329 @@
+#include "core/assembly/solver/mate_residuals.hpp"
+
+#include <cmath>
+#include <numbers>
+
+#include "base/checked.hpp"
+#include "base/panic.hpp"
+#include "core/assembly/solver/tolerances.hpp"
+
+namespace vantorel::core::assembly::solver {
+namespace {
+
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+struct Evaluation {
+  const MateProblem& problem;
+  const std::vector<Pose>& poses;
+  const Pose& pose(std::size_t index) const { return base::checked_at(poses, index); }
+  MateGeometry placed(std::size_t index, const MateGeometry& g) const { return g.transformed(pose(index)); }
+  double scale() const { return problem.scale; }
+};
+
+void append(Rows& out, const RowsOrError& rows) {
+  if (rows) out.insert(out.end(), rows->begin(), rows->end());
+}
+
+// The axis a gear turns about: a plane's normal, an axis's direction, a
+// circle's normal; a point has none.
+std::optional<Vec3> turning_axis(const MateGeometry& g) {
+  if (const auto* plane = std::get_if<MatePlane>(&g.kind)) return plane->normal;
+  if (const auto* axis = std::get_if<MateAxis>(&g.kind)) return axis->direction;
+  if (const auto* circle = std::get_if<MateCircle>(&g.kind)) return circle->normal;
+  return std::nullopt;
+}
+
+Rows lock_rows(const Evaluation& e, const LockConstraint& c) {
+  const Pose target = compose_pose(e.pose(c.a), c.relative);
+  const Pose& pb = e.pose(c.b);
+  const Vec3 q = base::checked_at(e.problem.components, c.b).pivot;
+  const double l = e.scale();
+  Rows rows;
+  for (const Vec3& p : {q, q + Vec3{l, 0.0, 0.0}, q + Vec3{0.0, l, 0.0}}) {
+    push_scaled(rows, pb.apply(p) - target.apply(p), 1.0);
+  }
+  return rows;
+}
+
+Rows limit_rows(const Evaluation& e, const LimitConstraint& c) {
+  auto limit = check_limit_geometry(c.type, e.placed(c.a, c.geometry_a), e.placed(c.b, c.geometry_b), c.flip,
+                                    e.scale());
+  if (!limit) return {};
+  Rows rows = limit->rows;
+  const double v = limit->measured;
+  double violation = 0.0;
+  if (c.min && v < *c.min) {
+    violation = v - *c.min;
+  } else if (c.max && v > *c.max) {
+    violation = v - *c.max;
+  }
+  if (c.type == MateType::kAngle) violation = violation * std::numbers::pi / 180.0 * e.scale();
+  rows.push_back(violation);
+  return rows;
+}
+
+// x reduced to [−π, π]: fmod keeps the sign of x.
+double wrap_angle(double x) {
+  x = std::fmod(x, kTwoPi);
+  if (x > std::numbers::pi) {
+    x -= kTwoPi;
+  } else if (x < -std::numbers::pi) {
+    x += kTwoPi;
+  }
+  return x;
+}
+
+Rows gear_rows(const Evaluation& e, const GearConstraint& c) {
+  const std::optional<Vec3> ua = turning_axis(c.geometry_a);
+  const std::optional<Vec3> ub = turning_axis(c.geometry_b);
+  if (!ua || !ub) return {};
+  const Pose& pa = e.pose(c.a);
+  const Pose& pb = e.pose(c.b);
+  const double theta_a = rotation_about_axis(pa, c.reference_a.rotation, *ua);
+  const double theta_b = rotation_about_axis(pb, c.reference_b.rotation, *ub);
+  const double s = dot(rotate(pa.rotation, *ua), rotate(pb.rotation, *ub)) < 0.0 ? -1.0 : 1.0;
+  const double ratio = c.flip ? -c.ratio : c.ratio;
+  return {wrap_angle(theta_a * ratio + s * theta_b) * e.scale()};
+}
+
+Rows rack_pinion_rows(const Evaluation& e, const RackPinionConstraint& c) {
+  const std::optional<Vec3> ua = turning_axis(c.geometry_a);
+  if (!ua) return {};
+  Vec3 p;
+  Vec3 d;
+  if (const auto* axis = std::get_if<MateAxis>(&c.geometry_b.kind)) {
+    p = axis->point;
+    d = axis->direction;
+  } else if (const auto* circle = std::get_if<MateCircle>(&c.geometry_b.kind)) {
+    p = circle->centre;
+    d = circle->normal;
+  } else {
+    return {};
+  }
+  const Pose& reference = c.reference_b;
+  const double travel = dot(e.pose(c.b).apply(p) - reference.apply(p), rotate(reference.rotation, d));
+  const double theta_a = rotation_about_axis(e.pose(c.a), c.reference_a.rotation, *ua);
+  const double ratio = c.flip ? -c.ratio : c.ratio;
+  return {travel - ratio * theta_a / kTwoPi};
+}
+
+// The closest point of triangle (t0, t1, t2) to q, by Voronoi regions in the
+// order vertex t0, vertex t1, edge t0t1, vertex t2, edge t0t2, edge t1t2,
+// interior.
+Vec3 closest_point_on_triangle(const Vec3& q, const Triangle& t) {
+  const Vec3& a = t[0];
+  const Vec3& b = t[1];
+  const Vec3& c = t[2];
+  const Vec3 ab = b - a;
+  const Vec3 ac = c - a;
+  const Vec3 ap = q - a;
+  const double d1 = dot(ab, ap);
+  const double d2 = dot(ac, ap);
+  if (d1 <= 0.0 && d2 <= 0.0) return a;
+  const Vec3 bp = q - b;
+  const double d3 = dot(ab, bp);
+  const double d4 = dot(ac, bp);
+  if (d3 >= 0.0 && d4 <= d3) return b;
+  const double vc = d1 * d4 - d3 * d2;
+  if (vc <= 0.0 && d1 >= 0.0 && d3 <= 0.0) return a + (d1 / (d1 - d3)) * ab;
+  const Vec3 cp = q - c;
+  const double d5 = dot(ab, cp);
+  const double d6 = dot(ac, cp);
+  if (d6 >= 0.0 && d5 <= d6) return c;
+  const double vb = d5 * d2 - d1 * d6;
+  if (vb <= 0.0 && d2 >= 0.0 && d6 <= 0.0) return a + (d2 / (d2 - d6)) * ac;
+  const double va = d3 * d6 - d5 * d4;
+  if (va <= 0.0 && (d4 - d3) >= 0.0 && (d5 - d6) >= 0.0) {
+    return b + ((d4 - d3) / ((d4 - d3) + (d5 - d6))) * (c - b);
+  }
+  const double denominator = 1.0 / (va + vb + vc);
+  return a + (vb * denominator) * ab + (vc * denominator) * ac;
+}
+
+Rows cam_rows(const Evaluation& e, const CamConstraint& c) {
+  Vec3 p;
+  double r = 0.0;
+  if (const auto* point = std::get_if<MatePoint>(&c.geometry_b.kind)) {
+    p = point->point;
+    r = point->radius.value_or(0.0);
+  } else if (const auto* circle = std::get_if<MateCircle>(&c.geometry_b.kind)) {
+    p = circle->centre;
+    r = circle->radius;
+  } else {
+    return {};
+  }
+  if (!c.triangles || c.triangles->empty()) return {};
+  const Pose& pa = e.pose(c.a);
+  const Vec3 q = rotate_back(pa.rotation, e.pose(c.b).apply(p) - pa.translation);
+  const Triangle* best = nullptr;
+  Vec3 best_point;
+  double best_squared = 0.0;
+  for (const Triangle& t : *c.triangles) {
+    const Vec3 closest = closest_point_on_triangle(q, t);
+    const Vec3 w = q - closest;
+    const double squared = dot(w, w);
+    if (best == nullptr || squared < best_squared) {
+      best = &t;
+      best_point = closest;
+      best_squared = squared;
+    }
+  }
+  const Triangle& t = *best;
+  Vec3 n = cross(t[1] - t[0], t[2] - t[0]);
+  const double n_length = length(n);
+  if (n_length <= kDegenerateTriangle || !std::isfinite(n_length)) {
+    n = {0.0, 0.0, 1.0};
+  } else {
+    n = {n.x / n_length, n.y / n_length, n.z / n_length};
+  }
+  const Vec3 w = q - best_point;
+  double d = length(w);
+  if (dot(n, w) < 0.0) d = -d;
+  const double target = c.flip ? -r : r;
+  return {d - target};
+}
+
+Rows constraint_rows(const Evaluation& e, const MateConstraint& constraint) {
+  const double l = e.scale();
+  return std::visit(
+      Overloaded{
+          [&](const PlainMate& c) -> Rows {
+            auto rows = check_mate_geometry(c.type, e.placed(c.a, c.geometry_a), e.placed(c.b, c.geometry_b),
+                                            c.value, c.flip, l);
+            return rows ? std::move(rows).value() : Rows{};
+          },
+          [&](const LockConstraint& c) { return lock_rows(e, c); },
+          [&](const LimitConstraint& c) { return limit_rows(e, c); },
+          [&](const GearConstraint& c) { return gear_rows(e, c); },
+          [&](const RackPinionConstraint& c) { return rack_pinion_rows(e, c); },
+          [&](const CamConstraint& c) { return cam_rows(e, c); },
+          [&](const SymmetricConstraint& c) -> Rows {
+            Rows rows;
+            append(rows, check_symmetric(e.placed(c.a, c.geometry_a), e.placed(c.b, c.geometry_b),
+                                         e.placed(c.c, c.geometry_c), l));
+            return rows;
+          },
+          [&](const WidthConstraint& c) -> Rows {
+            Rows rows;
+            append(rows, check_width(e.placed(c.a, c.geometry_a), e.placed(c.b, c.geometry_b),
+                                     e.placed(c.c, c.geometry_c), e.placed(c.d, c.geometry_d), l));
+            return rows;
+          },
+      },
+      constraint.kind);
+}
+
+}  // namespace
+
+ResidualSet mate_residuals(const MateProblem& problem, const std::vector<Pose>& poses,
+                           const ActiveMask& mask, const DragTerm& drag) {
+  const Evaluation e{problem, poses};
+  ResidualSet out;
+  for (std::size_t i = 0; i < problem.constraints.size(); ++i) {
+    if (i >= mask.size() || !mask[i]) continue;
+    const Rows rows = constraint_rows(e, problem.constraints[i]);
+    out.rows.insert(out.rows.end(), rows.begin(), rows.end());
+    out.owners.insert(out.owners.end(), rows.size(), static_cast<long>(i));
+  }
+  if (drag.targets) {
+    for (const DragTarget& target : *drag.targets) {
+      const Vec3 w = e.pose(target.component).apply(target.grab) - target.target;
+      for (const double v : {w.x, w.y, w.z}) {
+        out.rows.push_back(v * drag.weight);
+        out.owners.push_back(-1);
+      }
+    }
+  }
+  return out;
+}
+
+JacobianSet residual_jacobian(const MateProblem& problem, const std::vector<Pose>& poses,
+                              const std::vector<std::size_t>& free, const ActiveMask& mask,
+                              const DragTerm& drag) {
+  JacobianSet out;
+  out.base = mate_residuals(problem, poses, mask, drag);
+  out.columns = 6 * free.size();
+  const std::size_t rows = out.base.rows.size();
+  out.jacobian.assign(rows * out.columns, 0.0);
+  const double h = kDifferenceStep * problem.scale;
+  std::vector<double> step(out.columns, 0.0);
+  for (std::size_t j = 0; j < out.columns; ++j) {
+    step[j] = h;
+    const ResidualSet plus = mate_residuals(problem, apply_pose_step(problem, poses, free, step), mask, drag);
+    step[j] = -h;
+    const ResidualSet minus = mate_residuals(problem, apply_pose_step(problem, poses, free, step), mask, drag);
+    step[j] = 0.0;
+    if (plus.rows.size() != rows || minus.rows.size() != rows) continue;
+    for (std::size_t i = 0; i < rows; ++i) {
+      out.jacobian[i * out.columns + j] = (plus.rows[i] - minus.rows[i]) / (2.0 * h);
+    }
+  }
+  return out;
+}
+
+std::vector<Pose> apply_pose_step(const MateProblem& problem, const std::vector<Pose>& poses,
+                                  const std::vector<std::size_t>& free, const std::vector<double>& step) {
+  if (step.size() != 6 * free.size()) base::panic("a pose step needs 6 entries per free component");
+  std::vector<Pose> out = poses;
+  const double l = problem.scale;
+  for (std::size_t k = 0; k < free.size(); ++k) {
+    const std::size_t index = free[k];
+    Pose& pose = base::checked_at(out, index);
+    const std::size_t v = 6 * k;
+    const Vec3 d{step[v], step[v + 1], step[v + 2]};
+    const Vec3 omega{step[v + 3] / l, step[v + 4] / l, step[v + 5] / l};
+    const Rotation turn = rotation_from_vector(omega);
+    const Vec3 c = pose.apply(base::checked_at(problem.components, index).pivot);
+    pose.rotation = multiply(turn, pose.rotation);
+    pose.translation = rotate(turn, pose.translation - c) + c + d;
+  }
+  return out;
+}
+
+std::vector<std::size_t> free_components(const std::vector<SolverComponent>& components) {
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    if (!components[i].fixed) out.push_back(i);
+  }
+  return out;
+}
+
+double rotation_about_axis(const Pose& pose, const Rotation& reference, const Vec3& u) {
+  const Vec3 h = std::abs(u.x) < kHelperAxisSwitch ? Vec3{1.0, 0.0, 0.0} : Vec3{0.0, 1.0, 0.0};
+  Vec3 p = cross(u, h);
+  const double p_length = length(p);
+  if (p_length <= kNoDirection || !std::isfinite(p_length)) {
+    p = {0.0, 0.0, 1.0};
+  } else {
+    p = {p.x / p_length, p.y / p_length, p.z / p_length};
+  }
+  const Vec3 n = rotate(pose.rotation, u);
+  const Vec3 r = rotate(pose.rotation, p);
+  const Vec3 q = rotate(reference, p);
+  Vec3 projected = q - dot(q, n) * n;
+  const double projected_length = length(projected);
+  if (projected_length <= kNoDirection || !std::isfinite(projected_length)) {
+    projected = r;
+  } else {
+    projected = {projected.x / projected_length, projected.y / projected_length, projected.z / projected_length};
+  }
+  return std::atan2(dot(n, cross(projected, r)), dot(projected, r));
+}
+
+std::vector<std::string> constraint_labels(const MateProblem& problem, const std::vector<std::size_t>& indices) {
+  std::vector<std::string> out;
+  out.reserve(indices.size());
+  for (const std::size_t i : indices) out.push_back(base::checked_at(problem.constraints, i).label);
+  return out;
+}
+
+ActiveMask full_mask(const MateProblem& problem) { return ActiveMask(problem.constraints.size(), true); }
+
+}  // namespace vantorel::core::assembly::solver

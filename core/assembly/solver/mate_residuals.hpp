@@ -1,0 +1,51 @@
+#pragma once
+// Residual rows of a mate problem, their finite-difference Jacobian, and the
+// step in pose space that the damped least-squares iteration takes.
+//
+// Rows are appended constraint by constraint in index order (a constraint
+// switched off in the mask gives none), then three rows per drag target.
+// Every row is zero exactly when its constraint holds.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "core/assembly/solver/mate_problem.hpp"
+
+namespace vantorel::core::assembly::solver {
+
+ResidualSet mate_residuals(const MateProblem& problem, const std::vector<Pose>& poses,
+                           const ActiveMask& mask, const DragTerm& drag);
+
+// The residuals at `poses` and the Jacobian, row-major, one row per residual
+// row and 6 columns per free component. A column whose perturbed
+// evaluations change the number of rows (a geometry that fails under the
+// perturbation) stays zero.
+struct JacobianSet {
+  ResidualSet base;
+  std::vector<double> jacobian;
+  std::size_t columns = 0;
+};
+JacobianSet residual_jacobian(const MateProblem& problem, const std::vector<Pose>& poses,
+                              const std::vector<std::size_t>& free, const ActiveMask& mask,
+                              const DragTerm& drag);
+
+// New poses after `step` (6 entries per free component): each free
+// component moves by d and turns by ω = (L·ω)/L about its world pivot.
+std::vector<Pose> apply_pose_step(const MateProblem& problem, const std::vector<Pose>& poses,
+                                  const std::vector<std::size_t>& free, const std::vector<double>& step);
+
+// The ascending indices of the components that are not fixed.
+std::vector<std::size_t> free_components(const std::vector<SolverComponent>& components);
+
+// The signed angle (−π to π) by which a component turned about its own axis
+// u since its reference rotation.
+double rotation_about_axis(const Pose& pose, const Rotation& reference, const Vec3& axis);
+
+// The labels of the listed constraints, in list order.
+std::vector<std::string> constraint_labels(const MateProblem& problem,
+                                           const std::vector<std::size_t>& indices);
+
+// A mask with every constraint active.
+ActiveMask full_mask(const MateProblem& problem);
+
+}  // namespace vantorel::core::assembly::solver

@@ -1,0 +1,317 @@
+// Notation: start = the components' poses in the problem; tol = 1e-6·L; the
+// working mask switches off the mates found conflicting. The diagnosis works
+// on the Jacobian J at the final poses: a global orthonormal basis of its
+// rows (Gram–Schmidt, two passes) measures what the mates constrain; a mate
+// that adds nothing to it is redundant; 6·free − |basis| is the assembly's
+// remaining freedom, and the eigenvalues of I − BᵢᵀBᵢ (Bᵢ the basis columns
+// of component i) count each component's free motions.
+#include "core/assembly/solver/mate_solve.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "base/number_text.hpp"
+#include "core/assembly/solver/damped_least_squares.hpp"
+#include "core/assembly/solver/mate_residuals.hpp"
+#include "core/assembly/solver/tolerances.hpp"
+#include "kernel/cancel/cancel.hpp"
+
+namespace vantorel::core::assembly::solver {
+namespace {
+
+// The outcome of the solve and conflict search.
+struct SearchResult {
+  bool satisfied = false;
+  std::vector<Pose> poses;
+  ActiveMask mask;
+  std::vector<std::size_t> conflicting;
+  unsigned iterations = 0;
+};
+
+// The first solve: a drag held exactly (strict), or pulled as far as the
+// mates permit and then polished; otherwise, or when both fail, the solve
+// without a drag.
+SolveOutcome first_solve(const MateProblem& problem, const std::optional<DragTarget>& drag,
+                         const ActiveMask& full) {
+  const std::vector<Pose> start = [&] {
+    std::vector<Pose> poses;
+    for (const SolverComponent& c : problem.components) poses.push_back(c.pose);
+    return poses;
+  }();
+  const bool drag_applies = drag && drag->component < problem.components.size() &&
+                            !problem.components[drag->component].fixed;
+  if (drag_applies) {
+    kernel::cancel_checkpoint();
+    SolveOutcome strict = levenberg_marquardt(problem, start, full, DragTerm{{{*drag}}, kDragWeight}, true);
+    if (strict.satisfied) return strict;
+    kernel::cancel_checkpoint();
+    const SolveOutcome pulled =
+        levenberg_marquardt(problem, start, full, DragTerm{{{*drag}}, kSoftDragWeight}, false);
+    kernel::cancel_checkpoint();
+    SolveOutcome polished = levenberg_marquardt(problem, pulled.poses, full, DragTerm{}, false);
+    if (polished.satisfied) {
+      polished.iterations += pulled.iterations;
+      return polished;
+    }
+  }
+  return solve_with_restarts(problem, start, full);
+}
+
+SearchResult search_conflicts(const MateProblem& problem, const std::vector<Pose>& start,
+                              SearchResult current) {
+  const double tol = kSatisfiedResidual * problem.scale;
+  for (int cycle = 0; cycle < kConflictCycles; ++cycle) {
+    const ResidualSet r = mate_residuals(problem, current.poses, current.mask, DragTerm{});
+    std::vector<std::size_t> bad;
+    for (std::size_t i = r.rows.size(); i-- > 0;) {
+      if (!(std::abs(r.rows[i]) > tol) || r.owners[i] < 0) continue;
+      const auto owner = static_cast<std::size_t>(r.owners[i]);
+      if (std::find(bad.begin(), bad.end(), owner) == bad.end()) bad.push_back(owner);
+    }
+    std::vector<std::size_t> candidates = bad;
+    for (std::size_t i = problem.constraints.size(); i-- > 0;) {
+      if (current.mask[i] && std::find(bad.begin(), bad.end(), i) == bad.end()) candidates.push_back(i);
+    }
+    const std::size_t tried = std::min(candidates.size(), kConflictCandidates);
+    for (std::size_t t = 0; t < tried; ++t) {
+      ActiveMask mask = current.mask;
+      mask[candidates[t]] = false;
+      SolveOutcome o = solve_with_restarts(problem, start, mask);
+      current.iterations += o.iterations;
+      if (o.satisfied) {
+        current.mask = std::move(mask);
+        current.conflicting.push_back(candidates[t]);
+        current.poses = std::move(o.poses);
+        current.satisfied = true;
+        return current;
+      }
+    }
+    if (bad.empty()) return current;
+    current.mask[bad.front()] = false;
+    current.conflicting.push_back(bad.front());
+    SolveOutcome o = solve_with_restarts(problem, start, current.mask);
+    current.iterations += o.iterations;
+    current.poses = std::move(o.poses);
+    if (o.satisfied) {
+      current.satisfied = true;
+      return current;
+    }
+  }
+  return current;
+}
+
+// An orthonormal set of row vectors, each with the index range [lo, hi)
+// outside which its entries are zero: Jacobian rows touch two or three
+// components, so dot products run over the overlap of two ranges only.
+// Skipped terms are exact zeros, so sums keep their values.
+struct SparseRow {
+  std::vector<double> v;
+  std::size_t lo = 0;
+  std::size_t hi = 0;
+};
+using Basis = std::vector<SparseRow>;
+
+void trim(SparseRow& row) {
+  while (row.lo < row.hi && row.v[row.lo] == 0.0) ++row.lo;
+  while (row.hi > row.lo && row.v[row.hi - 1] == 0.0) --row.hi;
+}
+
+// Gram–Schmidt of the unit row v against `basis`, the whole pass twice;
+// true (and v / |v| appended) when enough of v is left.
+bool extend_basis(Basis& basis, SparseRow v) {
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const SparseRow& b : basis) {
+      const std::size_t lo = std::max(v.lo, b.lo);
+      const std::size_t hi = std::min(v.hi, b.hi);
+      if (lo >= hi) continue;
+      double d = 0.0;
+      for (std::size_t i = lo; i < hi; ++i) d += v.v[i] * b.v[i];
+      for (std::size_t i = b.lo; i < b.hi; ++i) v.v[i] -= d * b.v[i];
+      v.lo = std::min(v.lo, b.lo);
+      v.hi = std::max(v.hi, b.hi);
+    }
+  }
+  double squared = 0.0;
+  for (std::size_t i = v.lo; i < v.hi; ++i) squared += v.v[i] * v.v[i];
+  const double l = std::sqrt(squared);
+  if (!(l > kIndependentRow)) return false;
+  for (std::size_t i = v.lo; i < v.hi; ++i) v.v[i] /= l;
+  trim(v);
+  basis.push_back(std::move(v));
+  return true;
+}
+
+// The row of J scaled to unit length, or none when it is numerically zero.
+std::optional<SparseRow> unit_row(const JacobianSet& j, std::size_t row) {
+  const double* begin = j.jacobian.data() + row * j.columns;
+  double squared = 0.0;
+  for (std::size_t i = 0; i < j.columns; ++i) squared += begin[i] * begin[i];
+  const double l = std::sqrt(squared);
+  if (!(l > kZeroRow)) return std::nullopt;
+  SparseRow out{std::vector<double>(begin, begin + j.columns), 0, j.columns};
+  for (double& x : out.v) x /= l;
+  trim(out);
+  return out;
+}
+
+// Eigenvalues above kFreeMotion of the symmetric 6×6 matrix n, by the cyclic
+// Jacobi method.
+unsigned free_motions(std::array<std::array<double, 6>, 6> n) {
+  for (int sweep = 0; sweep < kJacobiSweeps; ++sweep) {
+    double off = 0.0;
+    for (int p = 0; p < 6; ++p) {
+      for (int q = 0; q < 6; ++q) {
+        if (p != q) off += n[p][q] * n[p][q];
+      }
+    }
+    if (off < kJacobiOffDiagonal) break;
+    for (int p = 0; p < 6; ++p) {
+      for (int q = p + 1; q < 6; ++q) {
+        const double apq = n[p][q];
+        if (!(std::abs(apq) >= kJacobiSkip)) continue;
+        const double tau = (n[q][q] - n[p][p]) / (2.0 * apq);
+        const double t = tau == 0.0 ? 1.0 : std::copysign(1.0, tau) / (std::abs(tau) + std::sqrt(tau * tau + 1.0));
+        const double c = 1.0 / std::sqrt(t * t + 1.0);
+        const double s = t * c;
+        for (int r = 0; r < 6; ++r) {
+          if (r == p || r == q) continue;
+          const double arp = n[r][p];
+          const double arq = n[r][q];
+          n[r][p] = n[p][r] = c * arp - s * arq;
+          n[r][q] = n[q][r] = s * arp + c * arq;
+        }
+        n[p][p] -= t * apq;
+        n[q][q] += t * apq;
+        n[p][q] = n[q][p] = 0.0;
+      }
+    }
+  }
+  unsigned count = 0;
+  for (int i = 0; i < 6; ++i) {
+    if (n[i][i] > kFreeMotion) ++count;
+  }
+  return count;
+}
+
+std::string joined(const std::vector<std::string>& labels) {
+  std::string out;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += labels[i];
+  }
+  return out;
+}
+
+void diagnose(const MateProblem& problem, const SearchResult& search, MateSolution& out) {
+  const double tol = kSatisfiedResidual * problem.scale;
+  const std::vector<std::size_t> free = free_components(problem.components);
+  const ActiveMask& mask = search.mask;
+  const JacobianSet j = residual_jacobian(problem, out.poses, free, mask, DragTerm{});
+
+  const ResidualSet all = mate_residuals(problem, out.poses, full_mask(problem), DragTerm{});
+  out.mate_errors.assign(problem.constraints.size(), MateResidualRecord{});
+  for (std::size_t i = 0; i < all.rows.size(); ++i) {
+    const double v = std::abs(all.rows[i]);
+    double& e = out.mate_errors[static_cast<std::size_t>(all.owners[i])].max_error;
+    if (v > e) e = v;
+  }
+
+  Basis global;
+  std::vector<std::size_t> redundant;
+  for (std::size_t c = 0; c < problem.constraints.size(); ++c) {
+    if (!mask[c]) continue;
+    std::vector<std::size_t> rows;
+    for (std::size_t i = 0; i < j.base.owners.size(); ++i) {
+      if (j.base.owners[i] == static_cast<long>(c)) rows.push_back(i);
+    }
+    if (rows.empty()) continue;
+    Basis own;
+    for (const std::size_t i : rows) {
+      if (auto v = unit_row(j, i)) extend_basis(own, std::move(*v));
+    }
+    bool added = false;
+    for (const std::size_t i : rows) {
+      if (auto v = unit_row(j, i)) added = extend_basis(global, std::move(*v)) || added;
+    }
+    if (std::holds_alternative<LimitConstraint>(problem.constraints[c].kind)) continue;
+    const bool implied = !own.empty() && !added;
+    const bool idle = own.empty() && out.mate_errors[c].max_error <= tol;
+    if (implied || idle) {
+      redundant.push_back(c);
+      out.mate_errors[c].redundant = true;
+    }
+  }
+  for (const std::size_t c : search.conflicting) out.mate_errors[c].conflicting = true;
+
+  const std::size_t variables = 6 * free.size();
+  out.dof = variables > global.size() ? static_cast<unsigned>(variables - global.size()) : 0;
+
+  out.component_dof.assign(problem.components.size(), 0);
+  for (std::size_t k = 0; k < free.size(); ++k) {
+    std::array<std::array<double, 6>, 6> n{};
+    for (std::size_t p = 0; p < 6; ++p) {
+      for (std::size_t q = 0; q < 6; ++q) {
+        double sum = 0.0;
+        for (const SparseRow& b : global) sum += b.v[6 * k + p] * b.v[6 * k + q];
+        n[p][q] = (p == q ? 1.0 : 0.0) - sum;
+      }
+    }
+    out.component_dof[free[k]] = free_motions(n);
+  }
+
+  out.max_residual = 0.0;
+  for (const double v : j.base.rows) {
+    if (std::abs(v) > out.max_residual) out.max_residual = std::abs(v);
+  }
+  for (const std::size_t index : free) {
+    if (out.component_dof[index] > 0) out.under_constrained.push_back(problem.components[index].id);
+  }
+  out.redundant = constraint_labels(problem, redundant);
+  out.conflicting = constraint_labels(problem, search.conflicting);
+
+  out.solved = search.satisfied;
+  if (!out.solved) {
+    out.status = MateSolveStatus::kFailed;
+    out.message = "the mates cannot be satisfied (max error " + base::fixed_number(out.max_residual, 3) +
+                  " mm); components keep their positions";
+  } else if (!out.conflicting.empty()) {
+    out.status = MateSolveStatus::kOverConstrained;
+    out.message = "conflicting mates: " + joined(out.conflicting) + " (left out; change or remove them)";
+  } else if (!out.redundant.empty()) {
+    out.status = MateSolveStatus::kOverConstrained;
+    out.message = "redundant mates: " + joined(out.redundant) + " (satisfied, but they over-define the assembly)";
+  } else {
+    out.status = out.dof > 0 ? MateSolveStatus::kUnderConstrained : MateSolveStatus::kFullyConstrained;
+  }
+}
+
+}  // namespace
+
+const char* mate_solve_status_name(MateSolveStatus status) {
+  static constexpr const char* kNames[] = {"fully_constrained", "under_constrained", "over_constrained", "failed"};
+  return kNames[static_cast<int>(status)];
+}
+
+MateSolution solve_mates(const MateProblem& problem, const std::optional<DragTarget>& drag) {
+  std::vector<Pose> start;
+  for (const SolverComponent& c : problem.components) start.push_back(c.pose);
+  const ActiveMask full = full_mask(problem);
+
+  SolveOutcome first = first_solve(problem, drag, full);
+  SearchResult search{first.satisfied, std::move(first.poses), full, {}, first.iterations};
+  if (!search.satisfied) search = search_conflicts(problem, start, std::move(search));
+
+  MateSolution out;
+  if (search.satisfied) {
+    out.poses = search.poses;
+  } else {
+    out.poses = start;
+    search.mask = full;
+  }
+  out.iterations = search.iterations;
+  diagnose(problem, search, out);
+  return out;
+}
+
+}  // namespace vantorel::core::assembly::solver

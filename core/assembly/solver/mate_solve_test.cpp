@@ -1,0 +1,396 @@
+#include "core/assembly/solver/mate_solve.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/assembly/solver/solver_test_support.hpp"
+
+namespace vantorel::core::assembly::solver {
+namespace {
+
+using testing::axis;
+using testing::component;
+using testing::plain;
+using testing::plane;
+using testing::point;
+using testing::pose_at;
+using testing::rotation_z;
+
+constexpr Vec3 kX{1, 0, 0};
+constexpr Vec3 kY{0, 1, 0};
+constexpr Vec3 kZ{0, 0, 1};
+
+void expect_pose_near(const Pose& got, const Pose& want, double tolerance) {
+  for (std::size_t i = 0; i < 9; ++i) EXPECT_NEAR(got.rotation[i], want.rotation[i], tolerance) << "r" << i;
+  EXPECT_NEAR(got.translation.x, want.translation.x, tolerance);
+  EXPECT_NEAR(got.translation.y, want.translation.y, tolerance);
+  EXPECT_NEAR(got.translation.z, want.translation.z, tolerance);
+}
+
+// A fixed 10 mm cube "base" at the origin and a free one "lid" somewhere
+// above it, slightly turned.
+MateProblem two_cubes() {
+  MateProblem problem;
+  problem.scale = 30.0;
+  problem.components = {
+      component("base", Pose{}, true, {5, 5, 5}),
+      component("lid", pose_at({3, -2, 17}, rotation_from_vector({0.03, -0.02, 0.05})), false, {5, 5, 5})};
+  return problem;
+}
+
+MateProblem stacked_cubes() {
+  MateProblem problem = two_cubes();
+  problem.constraints = {
+      plain("top", MateType::kCoincident, 0, plane({0, 0, 10}, kZ), 1, plane({}, {0, 0, -1})),
+      plain("left", MateType::kCoincident, 0, plane({}, {-1, 0, 0}), 1, plane({}, {-1, 0, 0}), 0, true),
+      plain("front", MateType::kCoincident, 0, plane({}, {0, -1, 0}), 1, plane({}, {0, -1, 0}), 0, true),
+  };
+  return problem;
+}
+
+TEST(MateSolveTest, ThreeFaceCoincidencesStackTheCubesExactly) {
+  const MateProblem problem = stacked_cubes();
+  const MateSolution s = solve_mates(problem, std::nullopt);
+  EXPECT_TRUE(s.solved);
+  EXPECT_EQ(s.status, MateSolveStatus::kFullyConstrained);
+  EXPECT_EQ(s.dof, 0u);
+  EXPECT_FALSE(s.message.has_value());
+  EXPECT_EQ(s.poses[0], Pose{});
+  expect_pose_near(s.poses[1], pose_at({0, 0, 10}), 1e-9);
+  EXPECT_LE(s.iterations, 20u);
+  EXPECT_LE(s.max_residual, 1e-6 * problem.scale);
+  EXPECT_EQ(s.component_dof, (std::vector<unsigned>{0, 0}));
+  EXPECT_TRUE(s.under_constrained.empty());
+  ASSERT_EQ(s.mate_errors.size(), 3u);
+  for (const MateResidualRecord& e : s.mate_errors) {
+    EXPECT_FALSE(e.redundant);
+    EXPECT_FALSE(e.conflicting);
+    EXPECT_LE(e.max_error, 1e-9);
+  }
+  // One summation order: the same problem solves to the same bits.
+  const MateSolution again = solve_mates(problem, std::nullopt);
+  EXPECT_EQ(again.poses, s.poses);
+  EXPECT_EQ(again.iterations, s.iterations);
+}
+
+TEST(MateSolveTest, MatesThatHoldAtTheStartNeedNoIteration) {
+  MateProblem problem = stacked_cubes();
+  problem.components[1].pose = pose_at({0, 0, 10});
+  const MateSolution s = solve_mates(problem, std::nullopt);
+  EXPECT_EQ(s.iterations, 0u);
+  EXPECT_EQ(s.poses[1], pose_at({0, 0, 10}));
+  EXPECT_EQ(s.status, MateSolveStatus::kFullyConstrained);
+}
+
+TEST(MateSolveTest, ConcentricAndAngleTurnTheComponentAboutTheSharedAxis) {
+  MateProblem problem;
+  problem.scale = 20.0;
+  problem.components = {component("shaft", Pose{}, true), component("wheel", pose_at({0, 0, 4}, rotation_z(30)), false)};
+  problem.constraints = {
+      plain("axis", MateType::kConcentric, 0, axis({}, kZ, 2.0), 1, axis({}, kZ, 2.0)),
+      plain("quarter", MateType::kAngle, 0, plane({}, kX), 1, plane({}, kX), 90),
+  };
+  const MateSolution s = solve_mates(problem, std::nullopt);
+  EXPECT_TRUE(s.solved);
+  expect_pose_near(s.poses[1], pose_at({0, 0, 4}, rotation_z(90)), 1e-9);
+  // Sliding along the axis stays free.
+  EXPECT_EQ(s.status, MateSolveStatus::kUnderConstrained);
+  EXPECT_EQ(s.dof, 1u);
+  EXPECT_EQ(s.component_dof, (std::vector<unsigned>{0, 1}));
+  EXPECT_EQ(s.under_constrained, (std::vector<std::string>{"wheel"}));
+  EXPECT_FALSE(s.message.has_value());
+}
+
+TEST(MateSolveTest, DistanceBetweenFacingPlanesAndBetweenAxes) {
+  MateProblem problem;
+  problem.scale = 50.0;
+  problem.components = {component("a", Pose{}, true), component("b", pose_at({7, 1, 3}, rotation_z(10)), false)};
+  problem.constraints = {
+      plain("gap", MateType::kDistance, 0, plane({}, kZ), 1, plane({}, {0, 0, -1}), 12),
+      plain("offset", MateType::kDistance, 0, axis({}, kZ), 1, axis({}, kZ), 5),
+  };
+  const MateSolution s = solve_mates(problem, std::nullopt);
+  ASSERT_TRUE(s.solved);
+  EXPECT_NEAR(s.poses[1].translation.z, 12, 1e-9);
+  EXPECT_NEAR(std::hypot(s.poses[1].translation.x, s.poses[1].translation.y), 5, 1e-9);
+  EXPECT_NEAR(s.poses[1].rotation[8], 1, 1e-9);
+}
+
+// A fixed floor and a free block whose bottom face is held at two distances.
+MateProblem block_over_floor(double first, double second) {
+  MateProblem problem;
+  problem.scale = 40.0;
+  problem.components = {component("floor", Pose{}, true), component("block", pose_at({0, 0, 12}), false)};
+  problem.constraints = {
+      plain("m1", MateType::kDistance, 0, plane({}, kZ), 1, plane({}, {0, 0, -1}), first),
+      plain("m2", MateType::kDistance, 0, plane({}, kZ), 1, plane({}, {0, 0, -1}), second),
+  };
+  return problem;
+}
+
+TEST(MateSolveTest, TheLaterOfTwoContradictingMatesIsLeftOut) {
+  const MateProblem problem = block_over_floor(10, 20);
+  const MateSolution s = solve_mates(problem, std::nullopt);
+  EXPECT_TRUE(s.solved);
+  EXPECT_EQ(s.status, MateSolveStatus::kOverConstrained);
+  EXPECT_EQ(s.conflicting, (std::vector<std::string>{"m2"}));
+  EXPECT_EQ(s.message, "conflicting mates: m2 (left out; change or remove them)");
+  EXPECT_NEAR(s.poses[1].translation.z, 10, 1e-9);
+  EXPECT_TRUE(s.mate_errors[1].conflicting);
+  EXPECT_FALSE(s.mate_errors[0].conflicting);
+  EXPECT_NEAR(s.mate_errors[1].max_error, 10, 1e-9);
+  EXPECT_LE(s.max_residual, 1e-9);
+  EXPECT_TRUE(s.redundant.empty());
+}
+
+TEST(MateSolveTest, TheSameMateTwiceMakesTheSecondRedundant) {
+  const MateSolution s = solve_mates(block_over_floor(10, 10), std::nullopt);
+  EXPECT_TRUE(s.solved);
+  EXPECT_EQ(s.status, MateSolveStatus::kOverConstrained);
+  EXPECT_EQ(s.redundant, (std::vector<std::string>{"m2"}));
+  EXPECT_EQ(s.message, "redundant mates: m2 (satisfied, but they over-define the assembly)");
+  EXPECT_FALSE(s.mate_errors[0].redundant);
+  EXPECT_TRUE(s.mate_errors[1].redundant);
+  EXPECT_EQ(s.dof, 3u);
+}
+
+TEST(MateSolveTest, OneFreeComponentWithoutMatesKeepsAllSixFreedoms) {
+  MateProblem problem;
+  problem.components = {component("loose", pose_at({1, 2, 3}), false)};
+  const MateSolution s = solve_mates(problem, std::nullopt);
+  EXPECT_TRUE(s.solved);
+  EXPECT_EQ(s.iterations, 0u);
+  EXPECT_EQ(s.dof, 6u);
+  EXPECT_EQ(s.status, MateSolveStatus::kUnderConstrained);
+  EXPECT_EQ(s.under_constrained, (std::vector<std::string>{"loose"}));
+  EXPECT_EQ(s.component_dof, (std::vector<unsigned>{6}));
+  EXPECT_EQ(s.poses[0], pose_at({1, 2, 3}));
+  EXPECT_FALSE(s.message.has_value());
+}
+
+TEST(MateSolveTest, AMateBetweenFixedComponentsIsRedundantWhenItHoldsAndLeftOutWhenNot) {
+  MateProblem problem;
+  problem.scale = 10.0;
+  problem.components = {component("a", Pose{}, true), component("b", pose_at({5, 0, 0}), true)};
+  problem.constraints = {plain("k", MateType::kCoincident, 0, point({5, 0, 0}), 1, point({}))};
+  const MateSolution holds = solve_mates(problem, std::nullopt);
+  EXPECT_EQ(holds.redundant, (std::vector<std::string>{"k"}));
+  EXPECT_EQ(holds.status, MateSolveStatus::kOverConstrained);
+
+  problem.components[1].pose = pose_at({6, 0, 0});
+  const MateSolution broken = solve_mates(problem, std::nullopt);
+  EXPECT_TRUE(broken.solved);
+  EXPECT_EQ(broken.conflicting, (std::vector<std::string>{"k"}));
+  EXPECT_EQ(broken.poses[1], pose_at({6, 0, 0}));
+  EXPECT_NEAR(broken.mate_errors[0].max_error, 1, 1e-12);
+}
+
+TEST(MateSolveTest, UnsatisfiableMatesKeepThePosesAndSayWhy) {
+  // Ten broken mates between two fixed components outlast the eight cycles
+  // of the conflict search; the free pin's own mate would hold.
+  MateProblem problem;
+  problem.scale = 10.0;
+  problem.components = {component("a", Pose{}, true), component("b", pose_at({5, 0, 0}), true),
+                        component("pin", pose_at({0, 1, 0}), false)};
+  problem.constraints = {plain("pin", MateType::kCoincident, 0, point({}), 2, point({}))};
+  for (int i = 1; i <= 10; ++i) {
+    problem.constraints.push_back(
+        plain("k" + std::to_string(i), MateType::kCoincident, 0, point({}), 1, point({})));
+  }
+  const MateSolution s = solve_mates(problem, std::nullopt);
+  EXPECT_FALSE(s.solved);
+  EXPECT_EQ(s.status, MateSolveStatus::kFailed);
+  EXPECT_EQ(s.message, "the mates cannot be satisfied (max error 5.000 mm); components keep their positions");
+  EXPECT_EQ(s.poses[2], pose_at({0, 1, 0}));
+  EXPECT_EQ(s.max_residual, 5);
+  EXPECT_EQ(s.conflicting, (std::vector<std::string>{"k10", "k9", "k8", "k7", "k6", "k5", "k4", "k3"}));
+  EXPECT_TRUE(s.mate_errors[10].conflicting);
+  EXPECT_FALSE(s.mate_errors[1].conflicting);
+  EXPECT_EQ(s.mate_errors[0].max_error, 1);
+}
+
+TEST(MateSolveTest, ALimitThatHoldsIsNeverRedundant) {
+  MateProblem problem;
+  problem.scale = 10.0;
+  problem.components = {component("a", Pose{}, true), component("b", pose_at({1, 0, 0}), false)};
+  problem.constraints = {
+      plain("pin", MateType::kCoincident, 0, point({}), 1, point({})),
+      {"range", LimitConstraint{MateType::kDistance, false, 0, 1, point({}), point({}), 0.0, 5.0}},
+  };
+  const MateSolution s = solve_mates(problem, std::nullopt);
+  EXPECT_TRUE(s.solved);
+  EXPECT_TRUE(s.redundant.empty());
+  EXPECT_EQ(s.status, MateSolveStatus::kUnderConstrained);
+  EXPECT_EQ(s.dof, 3u);
+}
+
+// The lid slides on the base's top face.
+MateProblem sliding_lid() {
+  MateProblem problem = two_cubes();
+  problem.constraints = {plain("top", MateType::kCoincident, 0, plane({0, 0, 10}, kZ), 1, plane({}, {0, 0, -1}))};
+  return problem;
+}
+
+TEST(MateSolveTest, ADragThatTheMatesAllowIsFollowedExactly) {
+  const MateProblem problem = sliding_lid();
+  const MateSolution s = solve_mates(problem, DragTarget{1, {5, 5, 0}, {20, 5, 10}});
+  ASSERT_TRUE(s.solved);
+  const Vec3 grabbed = s.poses[1].apply({5, 5, 0});
+  EXPECT_NEAR(grabbed.x, 20, 1e-6 * problem.scale);
+  EXPECT_NEAR(grabbed.y, 5, 1e-6 * problem.scale);
+  EXPECT_NEAR(grabbed.z, 10, 1e-6 * problem.scale);
+  EXPECT_EQ(s.poses[0], Pose{});
+}
+
+TEST(MateSolveTest, ADragBeyondTheMatesPullsAsFarAsTheyPermit) {
+  const MateProblem problem = sliding_lid();
+  const MateSolution s = solve_mates(problem, DragTarget{1, {5, 5, 0}, {25, 5, 40}});
+  ASSERT_TRUE(s.solved);
+  EXPECT_LE(s.max_residual, 1e-6 * problem.scale);
+  // Back on the top face, but moved toward the target.
+  EXPECT_NEAR(s.poses[1].apply({5, 5, 0}).z, 10, 1e-6 * problem.scale);
+  EXPECT_GT(s.poses[1].apply({5, 5, 0}).x, 15);
+}
+
+TEST(MateSolveTest, ADragOnAFixedComponentIsIgnored) {
+  const MateProblem problem = sliding_lid();
+  const MateSolution plain_solve = solve_mates(problem, std::nullopt);
+  const MateSolution dragged = solve_mates(problem, DragTarget{0, {0, 0, 0}, {50, 50, 50}});
+  EXPECT_EQ(dragged.poses, plain_solve.poses);
+  EXPECT_EQ(dragged.iterations, plain_solve.iterations);
+  EXPECT_EQ(dragged.poses[0], Pose{});
+}
+
+TEST(MateSolveTest, StatusNamesAreTheReportWords) {
+  EXPECT_STREQ(mate_solve_status_name(MateSolveStatus::kFullyConstrained), "fully_constrained");
+  EXPECT_STREQ(mate_solve_status_name(MateSolveStatus::kUnderConstrained), "under_constrained");
+  EXPECT_STREQ(mate_solve_status_name(MateSolveStatus::kOverConstrained), "over_constrained");
+  EXPECT_STREQ(mate_solve_status_name(MateSolveStatus::kFailed), "failed");
+}
+
+}  // namespace
+}  // namespace vantorel::core::assembly::solver
+
+namespace vantorel::core::assembly::solver {
+namespace {
+
+// ground (fixed, identity) and a driver (fixed, turned 30° about Z from its
+// reference) drive a free follower.
+MateProblem driven(MateConstraint drive, std::vector<MateConstraint> guides, Pose follower_start = Pose{}) {
+  MateProblem problem;
+  problem.scale = 20.0;
+  problem.components = {component("ground", Pose{}, true), component("driver", pose_at({}, rotation_z(30)), true),
+                        component("follower", follower_start, false)};
+  problem.constraints = std::move(guides);
+  problem.constraints.push_back(std::move(drive));
+  return problem;
+}
+
+TEST(MateSolveKindsTest, GearTurnsTheFollowerAgainstTheDriver) {
+  const MateProblem problem = driven(
+      {"gear", GearConstraint{false, 1, 2, 2.0, Pose{}, Pose{}, axis({}, kZ), axis({}, kZ)}},
+      {plain("bearing", MateType::kConcentric, 0, axis({20, 0, 0}, kZ), 2, axis({}, kZ)),
+       plain("seat", MateType::kCoincident, 0, plane({}, kZ), 2, plane({}, kZ), 0, true)});
+  const MateSolution s = solve_mates(problem, std::nullopt);
+  ASSERT_TRUE(s.solved);
+  expect_pose_near(s.poses[2], pose_at({20, 0, 0}, rotation_z(-60)), 1e-9);
+  EXPECT_EQ(s.status, MateSolveStatus::kFullyConstrained);
+}
+
+TEST(MateSolveKindsTest, RackTravelsWithThePinion) {
+  // The driver turned 30° from its reference: 30/360 of 12 mm.
+  const MateProblem problem = driven(
+      {"rack", RackPinionConstraint{false, 1, 2, 12.0, Pose{}, Pose{}, axis({}, kZ), axis({}, kX)}},
+      {plain("rail", MateType::kCoincident, 0, axis({}, kX), 2, axis({}, kX)),
+       plain("flat", MateType::kCoincident, 0, plane({}, kZ), 2, plane({}, kZ), 0, true)});
+  const MateSolution s = solve_mates(problem, std::nullopt);
+  ASSERT_TRUE(s.solved);
+  expect_pose_near(s.poses[2], pose_at({1, 0, 0}), 1e-9);
+}
+
+TEST(MateSolveKindsTest, LockPlacesTheFollowerAtItsRecordedRelativePose) {
+  const Pose relative = pose_at({5, 0, 0}, rotation_z(45));
+  const MateProblem problem = driven({"lock", LockConstraint{1, 2, relative}}, {});
+  const MateSolution s = solve_mates(problem, std::nullopt);
+  ASSERT_TRUE(s.solved);
+  expect_pose_near(s.poses[2], compose_pose(problem.components[1].pose, relative), 1e-9);
+  EXPECT_EQ(s.dof, 0u);
+}
+
+TEST(MateSolveKindsTest, CamFollowerRestsOnTheCamFace) {
+  const auto square = std::make_shared<const std::vector<Triangle>>(std::vector<Triangle>{
+      {{{-50, -50, 10}, {50, -50, 10}, {50, 50, 10}}}, {{{-50, -50, 10}, {50, 50, 10}, {-50, 50, 10}}}});
+  const MateProblem problem =
+      driven({"cam", CamConstraint{false, 0, 2, square, point({}, 1.0)}},
+             {plain("guide", MateType::kCoincident, 0, axis({}, kZ), 2, point({}))}, pose_at({0, 0, 30}));
+  const MateSolution s = solve_mates(problem, std::nullopt);
+  ASSERT_TRUE(s.solved);
+  EXPECT_NEAR(s.poses[2].apply({}).z, 11, 1e-9);
+  EXPECT_NEAR(s.poses[2].apply({}).x, 0, 1e-9);
+}
+
+TEST(MateSolveKindsTest, SymmetricAndWidthCentreTheFollower) {
+  const MateProblem mirrored =
+      driven({"mirror", SymmetricConstraint{0, 2, 0, point({-4, 1, 2}), point({}), plane({}, kX)}}, {},
+             pose_at({3, 3, 3}));
+  const MateSolution s = solve_mates(mirrored, std::nullopt);
+  ASSERT_TRUE(s.solved);
+  const Vec3 p = s.poses[2].apply({});
+  EXPECT_NEAR(p.x, 4, 1e-9);
+  EXPECT_NEAR(p.y, 1, 1e-9);
+  EXPECT_NEAR(p.z, 2, 1e-9);
+
+  // A 20 mm slot from x = 0 to 20 on the ground; the tab's faces at local
+  // x = 0 and 6 end up from 7 to 13.
+  const MateProblem slotted = driven(
+      {"width", WidthConstraint{0, 0, 2, 2, plane({}, kX), plane({20, 0, 0}, {-1, 0, 0}), plane({}, {-1, 0, 0}),
+                                plane({6, 0, 0}, kX)}},
+      {}, pose_at({2, 0, 0}, rotation_z(5)));
+  const MateSolution w = solve_mates(slotted, std::nullopt);
+  ASSERT_TRUE(w.solved);
+  EXPECT_NEAR(w.poses[2].apply({}).x + w.poses[2].apply({6, 0, 0}).x, 20, 1e-9);
+}
+
+}  // namespace
+}  // namespace vantorel::core::assembly::solver
+
+namespace vantorel::core::assembly::solver {
+namespace {
+
+// Three point coincidences pin a free component to one placement; from
+// starts turned up to about half a radian away and shifted, the solve finds
+// it again. Fixed seeds, so every run sees the same cases.
+TEST(MateSolveRecoveryTest, PinnedPlacementsAreFoundFromDistantStarts) {
+  std::uint64_t state = 42;
+  const auto next = [&state] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state >> 11) / 9007199254740992.0 * 2.0 - 1.0;  // [-1, 1)
+  };
+  for (int trial = 0; trial < 20; ++trial) {
+    const Pose target{rotation_from_vector({next(), next(), next()}), {20 * next(), 20 * next(), 20 * next()}};
+    const Pose start{multiply(rotation_from_vector({0.3 * next(), 0.3 * next(), 0.3 * next()}), target.rotation),
+                     target.translation + Vec3{5 * next(), 5 * next(), 5 * next()}};
+    MateProblem problem;
+    problem.scale = 40.0;
+    problem.components = {component("ground", Pose{}, true), component("part", start, false, {5, 5, 5})};
+    int k = 0;
+    for (const Vec3& local : {Vec3{0, 0, 0}, Vec3{10, 0, 0}, Vec3{0, 10, 0}}) {
+      problem.constraints.push_back(plain("p" + std::to_string(k++), MateType::kCoincident, 0,
+                                          point(target.apply(local)), 1, point(local)));
+    }
+    const MateSolution s = solve_mates(problem, std::nullopt);
+    ASSERT_TRUE(s.solved) << "trial " << trial;
+    expect_pose_near(s.poses[1], target, 1e-7);
+    EXPECT_EQ(s.dof, 0u) << "trial " << trial;
+    // Nine rows for six freedoms: the third point only repeats what the
+    // first two leave but one turn, so it is not redundant.
+    EXPECT_TRUE(s.redundant.empty()) << "trial " << trial;
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::core::assembly::solver
