@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "base/total_order.hpp"
 #include "core/regen/selectors/face_selector.hpp"
@@ -67,9 +68,13 @@ base::Result<std::vector<std::uint32_t>, std::string> resolve_edge_selector(
   for (const ListedEdge& e : edges)
     if (edge_passes(filters, e, box)) kept.push_back(&e);
 
+  // Ids are looked up in sets, so that long pick lists stay linear.
+  std::unordered_set<std::uint32_t> listed_ids, kept_ids, added;
+  for (const ListedEdge& e : edges) listed_ids.insert(e.index);
+  for (const ListedEdge* e : kept) kept_ids.insert(e->index);
   std::vector<std::uint32_t> result;
-  auto add = [&result](std::uint32_t id) {
-    if (std::find(result.begin(), result.end(), id) == result.end()) result.push_back(id);
+  auto add = [&result, &added](std::uint32_t id) {
+    if (added.insert(id).second) result.push_back(id);
   };
   if (!has_near && !has_ids) {
     for (const ListedEdge* e : kept) result.push_back(e->index);
@@ -95,13 +100,10 @@ base::Result<std::vector<std::uint32_t>, std::string> resolve_edge_selector(
     }
     if (has_ids) {
       for (std::uint32_t id : *selector.ids) {
-        const bool listed = std::any_of(edges.begin(), edges.end(),
-                                        [id](const ListedEdge& e) { return e.index == id; });
-        if (!listed)
+        if (!listed_ids.contains(id))
           return Out::err("edge id " + std::to_string(id) + " does not exist (body has " +
                           std::to_string(edges.size()) + " edges)");
-        if (std::any_of(kept.begin(), kept.end(), [id](const ListedEdge* e) { return e->index == id; }))
-          add(id);
+        if (kept_ids.contains(id)) add(id);
       }
     }
   }

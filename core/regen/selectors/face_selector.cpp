@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "base/total_order.hpp"
 #include "core/regen/selectors/limits.hpp"
@@ -108,10 +110,13 @@ double face_point_distance(const ListedFace& face, const Point3& p) {
   return boundary;
 }
 
-bool face_passes_filters(const FaceFilters& filters, const ListedFace& face,
-                         FaceClasses classification, const BoundingBox& box) {
+namespace {
+
+// The filter step with the face's classification record already found
+// (null when it has none).
+bool passes_filters(const FaceFilters& filters, const ListedFace& face, const FaceClass* record,
+                    const BoundingBox& box) {
   if (filters.needs_classification()) {
-    const FaceClass* record = find_class(classification, face.index);
     if (record == nullptr) return false;
     if (filters.surface && static_cast<int>(record->kind) != static_cast<int>(*filters.surface))
       return false;
@@ -138,6 +143,14 @@ bool face_passes_filters(const FaceFilters& filters, const ListedFace& face,
       return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool face_passes_filters(const FaceFilters& filters, const ListedFace& face,
+                         FaceClasses classification, const BoundingBox& box) {
+  const FaceClass* record = filters.needs_classification() ? find_class(classification, face.index) : nullptr;
+  return passes_filters(filters, face, record, box);
 }
 
 base::Result<std::vector<std::uint32_t>, std::string> resolve_face_selector(
@@ -174,13 +187,23 @@ base::Result<std::vector<std::uint32_t>, std::string> resolve_face_selector(
     filters.radius_tolerance = kDiameterRadiusTolerance;
   }
 
+  // The first classification record of each face id.
+  std::unordered_map<std::uint32_t, const FaceClass*> records;
+  if (filters.needs_classification() && classification)
+    for (const FaceClass& c : *classification) records.emplace(c.index, &c);
   std::vector<const ListedFace*> kept;
-  for (const ListedFace& face : faces)
-    if (face_passes_filters(filters, face, classification, box)) kept.push_back(&face);
+  for (const ListedFace& face : faces) {
+    const auto it = records.find(face.index);
+    if (passes_filters(filters, face, it == records.end() ? nullptr : it->second, box)) kept.push_back(&face);
+  }
 
+  // Ids are looked up in sets, so that long pick lists stay linear.
+  std::unordered_set<std::uint32_t> listed_ids, kept_ids, added;
+  for (const ListedFace& f : faces) listed_ids.insert(f.index);
+  for (const ListedFace* f : kept) kept_ids.insert(f->index);
   std::vector<std::uint32_t> result;
-  auto add = [&result](std::uint32_t id) {
-    if (std::find(result.begin(), result.end(), id) == result.end()) result.push_back(id);
+  auto add = [&result, &added](std::uint32_t id) {
+    if (added.insert(id).second) result.push_back(id);
   };
   if (!picks) {
     for (const ListedFace* f : kept) result.push_back(f->index);
@@ -214,14 +237,10 @@ base::Result<std::vector<std::uint32_t>, std::string> resolve_face_selector(
     }
     if (selector.ids) {
       for (std::uint32_t id : *selector.ids) {
-        const bool listed = std::any_of(faces.begin(), faces.end(),
-                                        [id](const ListedFace& f) { return f.index == id; });
-        if (!listed)
+        if (!listed_ids.contains(id))
           return Out::err("face id " + std::to_string(id) + " does not exist (body has " +
                           std::to_string(faces.size()) + " faces)");
-        const bool passes = std::any_of(kept.begin(), kept.end(),
-                                        [id](const ListedFace* f) { return f->index == id; });
-        if (passes) add(id);
+        if (kept_ids.contains(id)) add(id);
       }
     }
   }
