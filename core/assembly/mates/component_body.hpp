@@ -1,0 +1,59 @@
+#pragma once
+// A component as assembly regeneration loads it, with the bodies mate
+// references are resolved on. Each body keeps three once-only cells shared
+// by every copy of its record: its kernel shape (read from the body text on
+// first use), its measurement and its face and edge listing. Concurrent
+// first users wait for the one computation; later users read the stored
+// result (or the stored absence or error) without asking the kernel again.
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.hpp"
+#include "kernel/api/kernel.hpp"
+
+namespace vantorel::core::assembly {
+
+// The body's faces and edges as the kernel lists them.
+struct BodyTopologyLists {
+  std::vector<kernel::api::ListedFace> faces;
+  std::vector<kernel::api::ListedEdge> edges;
+};
+using BodyTopology = base::Result<std::shared_ptr<const BodyTopologyLists>, std::string>;
+
+struct ComponentBodyCells {
+  std::once_flag shape_once;
+  base::Result<kernel::api::ShapeHandle, std::string> shape = base::Err(std::string());
+  std::once_flag measurement_once;
+  std::shared_ptr<const kernel::api::Measurement> measurement;
+  std::once_flag topology_once;
+  BodyTopology topology = base::Err(std::string());
+};
+
+struct ComponentBody {
+  std::string id;
+  // The body as stored (the kernel's body text); none for a body that has
+  // only its mesh.
+  std::optional<std::string> body_text;
+  kernel::api::BoundingBox bounds;
+  std::shared_ptr<ComponentBodyCells> cells = std::make_shared<ComponentBodyCells>();
+};
+
+// How a reference without a body id chooses among several bodies.
+enum class ComponentBodyChoice { kFirstBody, kNearestToReference };
+
+struct LoadedComponent {
+  std::string label;  // how messages name the component
+  std::vector<ComponentBody> bodies;
+  ComponentBodyChoice choice = ComponentBodyChoice::kFirstBody;
+};
+
+// The body's kernel shape, read once from its body text: the reader's
+// message when it is refused, or "body has no exact geometry" for a
+// mesh-only body or a kernel without modeling operations.
+const base::Result<kernel::api::ShapeHandle, std::string>& component_body_shape(const kernel::api::Kernel& kernel,
+                                                                               const ComponentBody& body);
+
+}  // namespace vantorel::core::assembly
