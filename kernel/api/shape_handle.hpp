@@ -40,6 +40,10 @@ class ShapeHandle {
 
   // Both handles share one shape object.
   bool same_shape(const ShapeHandle& other) const noexcept { return shape_ == other.shape_; }
+  // The address of the shared shape object: equal exactly for handles of
+  // one shape, so tables of results can be keyed by it while they hold a
+  // handle that keeps the shape alive.
+  const void* identity() const noexcept { return shape_.get(); }
 
  private:
   ShapeHandle(std::shared_ptr<const void> shape, const std::type_info& type)
