@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "base/json/json.hpp"
 #include "core/regen/context/regen_context.hpp"
+#include "core/regen/features/combine.hpp"
+#include "core/regen/features/solid_feature.hpp"
 #include "core/sketch/regions/profile_nesting.hpp"
 #include "core/sketch/regions/sketch_regions.hpp"
 #include "kernel/adapter/kernel_object.hpp"
@@ -234,6 +237,15 @@ inline part::Feature feature(std::string id, part::FeatureKind kind, bool suppre
   return f;
 }
 
+// A feature body from its JSON text ({"type": "extrude", ...}).
+inline part::FeatureKind kind_from(std::string_view text) {
+  auto value = base::json::parse(text);
+  EXPECT_TRUE(value.has_value()) << text;
+  auto read = part::read_feature(value.value());
+  EXPECT_TRUE(read.has_value()) << (read ? std::string() : read.error());
+  return std::move(read).value().kind;
+}
+
 // The real kernel behind a counting wrapper, a document, its parameters and
 // one regeneration context over them.
 struct RegenFixture {
@@ -253,6 +265,27 @@ struct RegenFixture {
     context->feature_index = document.features.size();
   }
 
+  // The tool solids of a feature given as JSON text.
+  base::Result<std::vector<ToolSolid>, std::string> evaluate(
+      std::string_view text, const Placement& placement = kIdentityPlacement) {
+    kind_ = kind_from(text);
+    return evaluate_solid_feature(*context, kind_, placement);
+  }
+  // Evaluates the feature and merges its tools into the bodies; the first
+  // error, or empty.
+  std::string apply(std::string_view text, const Placement& placement = kIdentityPlacement) {
+    auto tools = evaluate(text, placement);
+    if (!tools) return tools.error();
+    for (auto& tool : tools.value()) {
+      auto merged = combine_feature_result(*context, tool.solid, tool.operation, tool.target);
+      if (!merged) return merged.error();
+    }
+    return "";
+  }
+  kernel::api::BoundingBox bounds(std::size_t index) const {
+    return kernel.bounding_box(context->bodies.at(index).body).value();
+  }
+
   // The kernel's volume of a body, measured on its mesh.
   double volume(const ShapeHandle& body) const {
     auto mass = kernel.mass_properties(body);
@@ -261,6 +294,7 @@ struct RegenFixture {
   }
   double body_volume(std::size_t index) const { return volume(context->bodies.at(index).body); }
 
+  part::FeatureKind kind_;
   CountingKernel kernel;
   part::PartDocument document;
   part::ParameterScope scope;

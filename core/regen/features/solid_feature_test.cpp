@@ -1,0 +1,91 @@
+#include "core/regen/features/solid_feature.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/regen/features/regen_test_support.hpp"
+
+namespace vantorel::core::regen {
+namespace {
+
+using part::BodyOperation;
+using testing::RegenFixture;
+using testing::rectangle;
+
+TEST(EvaluateSolidFeature, KindsWithoutASolidOfTheirOwnCannotBePatterned) {
+  RegenFixture fx;
+  const char* cases[][2] = {
+      {R"({"type":"sketch","plane":{"base":"XY"}})", "sketch features cannot be patterned or mirrored"},
+      {R"({"type":"fillet","edges":{"all":true},"radius":1})",
+       "fillet features cannot be patterned or mirrored"},
+      {R"({"type":"linear_pattern","features":["f1"],"direction":[1,0,0],"count":2,"spacing":5})",
+       "linear_pattern features cannot be patterned or mirrored"},
+      {R"({"type":"shell","thickness":1})", "shell features cannot be patterned or mirrored"},
+  };
+  for (const auto& c : cases) {
+    auto tools = fx.evaluate(c[0]);
+    ASSERT_FALSE(tools.has_value()) << c[0];
+    EXPECT_EQ(tools.error(), c[1]);
+  }
+}
+
+TEST(EvaluateSolidFeature, TheOperationIsNewForTheFirstBodyThenAddAndTheTargetIsCopied) {
+  RegenFixture fx;
+  auto first = fx.evaluate(R"({"type":"box","size":[1,1,1]})");
+  ASSERT_EQ(first.value().size(), 1u);
+  EXPECT_EQ(first.value()[0].operation, BodyOperation::kNew);
+  EXPECT_EQ(first.value()[0].target, std::nullopt);
+  ASSERT_EQ(fx.apply(R"({"type":"box","size":[1,1,1]})"), "");
+
+  auto second = fx.evaluate(R"({"type":"box","size":[1,1,1],"target":"b0"})");
+  EXPECT_EQ(second.value()[0].operation, BodyOperation::kAdd);
+  EXPECT_EQ(second.value()[0].target, std::optional<std::string>("b0"));
+  auto given = fx.evaluate(R"({"type":"sphere","radius":1,"operation":"new"})");
+  EXPECT_EQ(given.value()[0].operation, BodyOperation::kNew);
+}
+
+TEST(EvaluateSolidFeature, TheInstancePlacementMovesEverySolid) {
+  RegenFixture fx;
+  Placement shift = kIdentityPlacement;
+  shift[3] = 100;
+  ASSERT_EQ(fx.apply(R"({"type":"box","size":[2,3,4]})", shift), "");
+  const auto box = fx.bounds(0);
+  EXPECT_NEAR(box.min.x, 100, 1e-12);
+  EXPECT_NEAR(box.max.x, 102, 1e-12);
+  EXPECT_NEAR(box.max.y, 3, 1e-12);
+}
+
+TEST(FindProfileSketch, SaysWhyASketchCannotBeProfiled) {
+  RegenFixture fx;
+  auto& features = fx.document.features;
+  features.push_back(testing::feature("off", part::FeatureKind(part::DeepBox<part::Sketch>()), true));
+  features.push_back(testing::feature("unsolved", part::FeatureKind(part::DeepBox<part::Sketch>())));
+  features.push_back(testing::feature("b1", testing::kind_from(R"({"type":"box","size":[1,1,1]})")));
+  fx.add_sketch("open", {testing::line("l", 0, 0, 1, 0)});
+  fx.add_sketch("ok", rectangle("r", 0, 0, 1, 1));
+  features.push_back(testing::feature("late", part::FeatureKind(part::DeepBox<part::Sketch>())));
+  fx.context->feature_index = features.size() - 2;  // evaluating the feature before "late"
+
+  EXPECT_TRUE(find_profile_sketch(*fx.context, "ok").has_value());
+  const char* cases[][2] = {
+      {"open", "sketch 'open' has no closed profile"},
+      {"late", "sketch 'late' comes after this feature; move it earlier"},
+      {"off", "sketch 'off' is suppressed"},
+      {"unsolved", "sketch 'unsolved' is not available"},
+      {"b1", "feature 'b1' is a box, not a sketch"},
+      {"zz", "unknown sketch id 'zz'"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(find_profile_sketch(*fx.context, c[0]).error(), c[1]);
+  // The extrude carries the lookup's sentence as it is.
+  EXPECT_EQ(fx.evaluate(R"({"type":"extrude","sketch":"b1","distance":1})").error(),
+            "feature 'b1' is a box, not a sketch");
+}
+
+TEST(EvaluateSolidFeature, HoleFeaturesAreRefusedWithASentenceUntilHolesAreEvaluated) {
+  RegenFixture fx;
+  auto tools = fx.evaluate(R"({"type":"hole","plane":{"base":"XY"},"points":[[0,0]],"diameter":5})");
+  ASSERT_FALSE(tools.has_value());
+  EXPECT_EQ(tools.error(), "hole features are not evaluated by this build yet");
+}
+
+}  // namespace
+}  // namespace vantorel::core::regen
