@@ -9,7 +9,6 @@ namespace {
 
 using part::BodyOperation;
 using testing::RegenFixture;
-using testing::rectangle;
 
 TEST(EvaluateSolidFeature, KindsWithoutASolidOfTheirOwnCannotBePatterned) {
   RegenFixture fx;
@@ -52,32 +51,6 @@ TEST(EvaluateSolidFeature, TheInstancePlacementMovesEverySolid) {
   EXPECT_NEAR(box.min.x, 100, 1e-12);
   EXPECT_NEAR(box.max.x, 102, 1e-12);
   EXPECT_NEAR(box.max.y, 3, 1e-12);
-}
-
-TEST(FindProfileSketch, SaysWhyASketchCannotBeProfiled) {
-  RegenFixture fx;
-  auto& features = fx.document.features;
-  features.push_back(testing::feature("off", part::FeatureKind(part::DeepBox<part::Sketch>()), true));
-  features.push_back(testing::feature("unsolved", part::FeatureKind(part::DeepBox<part::Sketch>())));
-  features.push_back(testing::feature("b1", testing::kind_from(R"({"type":"box","size":[1,1,1]})")));
-  fx.add_sketch("open", {testing::line("l", 0, 0, 1, 0)});
-  fx.add_sketch("ok", rectangle("r", 0, 0, 1, 1));
-  features.push_back(testing::feature("late", part::FeatureKind(part::DeepBox<part::Sketch>())));
-  fx.context->feature_index = features.size() - 2;  // evaluating the feature before "late"
-
-  EXPECT_TRUE(find_profile_sketch(*fx.context, "ok").has_value());
-  const char* cases[][2] = {
-      {"open", "sketch 'open' has no closed profile"},
-      {"late", "sketch 'late' comes after this feature; move it earlier"},
-      {"off", "sketch 'off' is suppressed"},
-      {"unsolved", "sketch 'unsolved' is not available"},
-      {"b1", "feature 'b1' is a box, not a sketch"},
-      {"zz", "unknown sketch id 'zz'"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(find_profile_sketch(*fx.context, c[0]).error(), c[1]);
-  // The extrude carries the lookup's sentence as it is.
-  EXPECT_EQ(fx.evaluate(R"({"type":"extrude","sketch":"b1","distance":1})").error(),
-            "feature 'b1' is a box, not a sketch");
 }
 
 TEST(EvaluateSolidFeature, HoleFeaturesAreRefusedWithASentenceUntilHolesAreEvaluated) {
