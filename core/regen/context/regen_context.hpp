@@ -1,0 +1,118 @@
+#pragma once
+// The working state of one part regeneration: the current bodies, the
+// solved sketches and plane frames that later features consume, the body
+// counter, and the cells in which features leave side results (notes, tools
+// to glue, merged cut tools, drill-point tools).
+//
+// One regeneration runs on one thread. The cells are still guarded: each use
+// is one short closure that must not call the kernel or open another cell;
+// opening a cell that is already open is a broken invariant and stops the
+// regeneration (base::panic), the dispatcher's guard reporting it.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/panic.hpp"
+#include "base/result.hpp"
+#include "core/part/expr/parameters.hpp"
+#include "core/part/part_document.hpp"
+#include "core/sketch/regions/profile_nesting.hpp"
+#include "kernel/api/kernel.hpp"
+
+namespace vantorel::core::regen {
+
+using kernel::api::KernelOperations;
+using kernel::api::Point3;
+using kernel::api::ShapeHandle;
+using kernel::api::Vector3;
+using SketchFrame = kernel::api::skin::ProfilePlane;
+
+// A placement of 16 numbers, row-major: three affine rows (the 3×3 linear
+// part in columns 0 to 2, the translation in column 3), then 0 0 0 1.
+using Placement = std::array<double, 16>;
+inline constexpr Placement kIdentityPlacement = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+// The kernel's matrix holding the same entries.
+kernel::api::Matrix4 placement_matrix(const Placement& placement);
+
+// One current body: "b<n>", named "Body <n+1>"; the handle is replaced, never
+// changed in place.
+struct BodyEntry {
+  std::string id;
+  std::string name;
+  ShapeHandle body;
+};
+
+// A sketch feature's result as the solid features read it.
+struct SolvedSketch {
+  SketchFrame frame;
+  // Every closed region with its holes, curves as lines and arcs.
+  std::vector<sketch::SketchProfile> profiles;
+  // The same regions with splines kept exact, when the sketch has splines
+  // and that pass gave as many regions.
+  std::optional<std::vector<sketch::SketchProfile>> exact_profiles;
+  std::vector<part::SketchEntity> entities;
+
+  bool has_closed_profile() const { return !profiles.empty(); }
+};
+
+template <class T>
+class RegenCell {
+ public:
+  // Runs `use` on the held value with the cell taken.
+  template <class F>
+  decltype(auto) with(F&& use) {
+    if (busy_) base::panic("a regeneration cell was opened while already in use");
+    busy_ = true;
+    struct Release {
+      bool& busy;
+      ~Release() { busy = false; }
+    } release{busy_};
+    return use(value_);
+  }
+
+ private:
+  T value_{};
+  bool busy_ = false;
+};
+
+// A merged cut tool and the tools whose union it is.
+struct CutBatch {
+  ShapeHandle merged;
+  std::vector<ShapeHandle> pieces;
+};
+
+struct RegenContext {
+  RegenContext(const KernelOperations& kernel, const part::PartDocument& document,
+               const part::ParameterScope& params)
+      : kernel(kernel), document(document), params(params) {}
+
+  const KernelOperations& kernel;
+  const part::PartDocument& document;
+  const part::ParameterScope& params;
+
+  std::vector<BodyEntry> bodies;
+  std::map<std::string, SolvedSketch> solved_sketches;
+  std::map<std::string, SketchFrame> plane_frames;
+  std::uint64_t next_body_number = 0;
+  std::uint64_t feature_index = 0;
+  // Resolves a plane reference (a base plane, a face, a plane feature) into
+  // its frame; the driver installs it. Unset, planes other than the default
+  // cannot be used.
+  std::function<base::Result<SketchFrame, std::string>(const part::PlaneRef&)> resolve_plane;
+
+  RegenCell<std::vector<std::string>> notes;
+  // Placed drill-point cones to check once the feature's cuts are done.
+  RegenCell<std::vector<ShapeHandle>> drill_point_tools;
+  // Tools that an add offers to the kernel's glue first (by identity).
+  RegenCell<std::vector<ShapeHandle>> glue_candidates;
+  // Merged cut tools by identity, with their pieces.
+  RegenCell<std::vector<CutBatch>> cut_batches;
+};
+
+}  // namespace vantorel::core::regen

@@ -1,0 +1,177 @@
+#include "core/regen/features/extrude.hpp"
+
+#include <cmath>
+
+#include "base/number_text.hpp"
+#include "core/regen/features/feature_helpers.hpp"
+
+namespace vantorel::core::regen {
+
+using part::BodyOperation;
+using part::ExtrudeDirection;
+
+namespace {
+
+// Drafted walls meet at the axis well before 90°; the kernel needs a margin.
+constexpr double kMaxDraftDegrees = 89.0;
+
+struct ExtrudeRange {
+  double start = 0.0;
+  double length = 0.0;
+};
+
+base::Result<ExtrudeRange, std::string> distance_range(const RegenContext& context,
+                                                       const part::Extrude& extrude,
+                                                       ExtrudeDirection direction) {
+  if (!extrude.distance) return base::Err(std::string("extrude needs a distance (or through: true)"));
+  auto d = positive_feature_expr(context.params, *extrude.distance, "distance");
+  if (!d) return base::Err(d.error());
+  const double v = d.value();
+  switch (direction) {
+    case ExtrudeDirection::kReverse:
+      return ExtrudeRange{-v, v};
+    case ExtrudeDirection::kSymmetric:
+      return ExtrudeRange{-v / 2, v};
+    case ExtrudeDirection::kNormal:
+      break;
+  }
+  return ExtrudeRange{0.0, v};
+}
+
+base::Result<ExtrudeRange, std::string> through_range(const RegenContext& context,
+                                                      const part::Extrude& extrude,
+                                                      const SolvedSketch& sketch,
+                                                      BodyOperation operation,
+                                                      ExtrudeDirection direction,
+                                                      const Placement& placement) {
+  if (operation == BodyOperation::kNew)
+    return base::Err(
+        std::string("\"through\" needs an existing body (use operation cut/add/intersect)"));
+  const Point3 p = transform_point(placement, sketch.frame.origin);
+  auto d = extrude_through_distance(context, extrude.target, p, "\"through\"");
+  if (!d) return base::Err(d.error());
+  const double v = d.value();
+  switch (direction) {
+    case ExtrudeDirection::kReverse:
+      return ExtrudeRange{-v, v};
+    case ExtrudeDirection::kSymmetric:
+      return ExtrudeRange{-v, 2 * v};
+    case ExtrudeDirection::kNormal:
+      break;
+  }
+  return ExtrudeRange{0.0, v};
+}
+
+SolidsResult drafted_profiles(const KernelOperations& kernel, const SolvedSketch& sketch,
+                              const ExtrudeRange& range, double draft) {
+  Solids solids;
+  for (const auto& profile : sketch.profiles) {
+    auto solid = kernel.extrude_profile(planar_profile(sketch.frame, profile), range.start,
+                                        range.start + range.length, draft);
+    if (!solid) return base::Err(kernel_error_text(solid.error()));
+    solids.push_back(std::move(solid).value());
+  }
+  return solids;
+}
+
+}  // namespace
+
+SolidsResult evaluate_extrude(RegenContext& context, const part::Extrude& extrude,
+                              const Placement& placement) {
+  auto found = find_profile_sketch(context, extrude.sketch);
+  if (!found) return base::Err(found.error());
+  const SolvedSketch& sketch = *found.value();
+  const BodyOperation operation = feature_operation(context, extrude.operation);
+  const ExtrudeDirection direction = extrude.direction.value_or(ExtrudeDirection::kNormal);
+  const bool through = extrude.through.value_or(false);
+
+  auto range = through ? through_range(context, extrude, sketch, operation, direction, placement)
+                       : distance_range(context, extrude, direction);
+  if (!range) return base::Err(range.error());
+
+  double draft = 0.0;
+  if (extrude.draft_angle) {
+    auto angle = part::evaluate_feature_expr(context.params, *extrude.draft_angle, "draftAngle");
+    if (!angle) return base::Err(angle.error());
+    draft = angle.value();
+  }
+  SolidsResult solids = Solids{};
+  if (draft != 0.0) {
+    if (through)
+      return base::Err(std::string("draftAngle cannot be combined with \"through\"; give a distance"));
+    if (std::abs(draft) >= kMaxDraftDegrees)
+      return base::Err("draftAngle must be between -89 and 89 degrees (got " +
+                       base::plain_number(draft) + ")");
+    solids = drafted_profiles(context.kernel, sketch, range.value(), draft);
+  } else {
+    solids = extrude_with_spline_fallback(context, sketch, range.value().start,
+                                          range.value().length);
+  }
+  if (!solids) return solids;
+  return place_solids(context, std::move(solids).value(), placement);
+}
+
+base::Result<double, std::string> extrude_through_distance(const RegenContext& context,
+                                                           const std::optional<std::string>& target,
+                                                           const Point3& point,
+                                                           std::string_view label) {
+  auto index = resolve_target_body(context, target, label);
+  if (!index) return base::Err(index.error());
+  auto box = context.kernel.bounding_box(context.bodies[index.value()].body);
+  if (!box) return base::Err(kernel_error_text(box.error()));
+  const auto& b = box.value();
+  const Point3 centre((b.min.x + b.max.x) / 2, (b.min.y + b.max.y) / 2, (b.min.z + b.max.z) / 2);
+  const double dx = centre.x - point.x, dy = centre.y - point.y, dz = centre.z - point.z;
+  double r = std::sqrt(dx * dx + dy * dy + dz * dz);
+  if (b.min.x <= b.max.x) {
+    const double ex = b.max.x - b.min.x, ey = b.max.y - b.min.y, ez = b.max.z - b.min.z;
+    r += std::sqrt(ex * ex + ey * ey + ez * ez);
+  }
+  return r + 1.0;
+}
+
+SolidsResult extrude_profiles(const KernelOperations& kernel, const SketchFrame& frame,
+                              const std::vector<sketch::SketchProfile>& profiles, double start,
+                              double length) {
+  const Vector3& n = frame.normal;
+  Solids solids;
+  for (const auto& profile : profiles) {
+    auto face = kernel.sketch_profile(planar_profile(frame, profile));
+    if (!face) return base::Err(kernel_error_text(face.error()));
+    ShapeHandle placed = std::move(face).value();
+    if (start != 0.0) {
+      const Placement shift = {1, 0, 0, start * n.x, 0, 1, 0, start * n.y,
+                               0, 0, 1, start * n.z, 0, 0, 0, 1};
+      auto moved = kernel.transform(placed, placement_matrix(shift));
+      if (!moved) return base::Err(kernel_error_text(moved.error()));
+      placed = std::move(moved).value();
+    }
+    auto solid = kernel.extrude(placed, Vector3(length * n.x, length * n.y, length * n.z));
+    if (!solid) return base::Err(kernel_error_text(solid.error()));
+    solids.push_back(std::move(solid).value());
+  }
+  return solids;
+}
+
+SolidsResult with_spline_fallback(RegenContext& context, const SolvedSketch& sketch,
+                                  const ProfileStep& step) {
+  if (!sketch.exact_profiles) return step(sketch.profiles);
+  auto exact = step(*sketch.exact_profiles);
+  if (exact) return exact;
+  auto approximated = step(sketch.profiles);
+  if (!approximated) return approximated;
+  context.notes.with([&](std::vector<std::string>& notes) {
+    notes.push_back("warning: exact spline profile failed (" + exact.error() +
+                    "); splines approximated by lines and arcs");
+  });
+  return approximated;
+}
+
+SolidsResult extrude_with_spline_fallback(RegenContext& context, const SolvedSketch& sketch,
+                                          double start, double length) {
+  return with_spline_fallback(context, sketch, [&](const auto& profiles) {
+    return extrude_profiles(context.kernel, sketch.frame, profiles, start, length);
+  });
+}
+
+}  // namespace vantorel::core::regen

@@ -1,0 +1,179 @@
+#include "core/regen/features/extrude.hpp"
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+#include "core/regen/features/regen_test_support.hpp"
+
+namespace vantorel::core::regen {
+namespace {
+
+using testing::circle;
+using testing::RegenFixture;
+using testing::rectangle;
+
+constexpr double kPi = std::numbers::pi;
+
+TEST(Extrude, ARectangleExtrudedGivesLengthTimesWidthTimesHeight) {
+  RegenFixture fx;
+  fx.add_sketch("s1", rectangle("r", 0, 0, 20, 10));
+  ASSERT_EQ(fx.apply(R"({"type":"extrude","sketch":"s1","distance":"h"})"),
+            "distance: in expression \"h\": unknown name 'h'")
+      << "the distance's evaluation error names the field";
+  RegenFixture params({testing::parameter("h", "2 * 2.5")});
+  params.add_sketch("s1", rectangle("r", 0, 0, 20, 10));
+  ASSERT_EQ(params.apply(R"({"type":"extrude","sketch":"s1","distance":"h"})"), "");
+  ASSERT_EQ(params.context->bodies.size(), 1u);
+  EXPECT_EQ(params.context->bodies[0].id, "b0");
+  EXPECT_NEAR(params.body_volume(0), 20 * 10 * 5, 1e-9);
+}
+
+TEST(Extrude, DirectionsPlaceTheRangeAlongTheSketchNormal) {
+  struct Case {
+    const char* direction;
+    double low, high;
+  } cases[] = {{"normal", 3, 13}, {"reverse", -7, 3}, {"symmetric", -2, 8}};
+  for (const auto& c : cases) {
+    RegenFixture fx;
+    SketchFrame frame;
+    frame.origin = {0, 0, 3};
+    fx.add_sketch("s1", rectangle("r", 0, 0, 4, 4), frame);
+    ASSERT_EQ(fx.apply(std::string(R"({"type":"extrude","sketch":"s1","distance":10,"direction":")") +
+                       c.direction + "\"}"),
+              "");
+    const auto box = fx.bounds(0);
+    EXPECT_NEAR(box.min.z, c.low, 1e-12) << c.direction;
+    EXPECT_NEAR(box.max.z, c.high, 1e-12) << c.direction;
+  }
+}
+
+TEST(Extrude, RefusedValuesNameTheirFieldInCheckOrder) {
+  RegenFixture fx;
+  fx.add_sketch("s1", rectangle("r", 0, 0, 4, 4));
+  const char* cases[][2] = {
+      {R"({"type":"extrude","sketch":"s1","distance":0})", "distance must be > 0 (got 0)"},
+      {R"({"type":"extrude","sketch":"s1","distance":-2.5})", "distance must be > 0 (got -2.5)"},
+      // A missing distance fails before the draft angle is read.
+      {R"({"type":"extrude","sketch":"s1","draftAngle":"nope"})",
+       "extrude needs a distance (or through: true)"},
+      {R"({"type":"extrude","sketch":"s1","through":true})",
+       "\"through\" needs an existing body (use operation cut/add/intersect)"},
+      {R"({"type":"extrude","sketch":"s1","distance":1,"draftAngle":89})",
+       "draftAngle must be between -89 and 89 degrees (got 89)"},
+      {R"({"type":"extrude","sketch":"s1","distance":1,"draftAngle":-89})",
+       "draftAngle must be between -89 and 89 degrees (got -89)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fx.apply(c[0]), c[1]) << c[0];
+  EXPECT_TRUE(fx.context->bodies.empty());
+}
+
+TEST(Extrude, ThroughCutsPastBothSidesOfTheTarget) {
+  RegenFixture fx;
+  ASSERT_EQ(fx.apply(R"({"type":"box","size":[20,20,10]})"), "");
+  SketchFrame middle;
+  middle.origin = {10, 10, 5};
+  fx.add_sketch("hole", {circle("c", 0, 0, 2)}, middle);
+  EXPECT_EQ(fx.apply(R"({"type":"extrude","sketch":"hole","through":true,"operation":"new"})"),
+            "\"through\" needs an existing body (use operation cut/add/intersect)");
+  EXPECT_EQ(fx.apply(R"({"type":"extrude","sketch":"hole","through":true,"draftAngle":3,
+                         "operation":"cut"})"),
+            "draftAngle cannot be combined with \"through\"; give a distance");
+  EXPECT_EQ(fx.apply(R"({"type":"extrude","sketch":"hole","through":true,"target":"b4",
+                         "operation":"cut"})"),
+            "unknown target body 'b4' (bodies: b0)");
+  ASSERT_EQ(fx.apply(R"({"type":"extrude","sketch":"hole","through":true,"direction":"symmetric",
+                         "operation":"cut"})"),
+            "");
+  const double exact = 20 * 20 * 10 - kPi * 4 * 10;
+  EXPECT_NEAR(fx.body_volume(0), exact, 1e-3 * exact);
+}
+
+TEST(Extrude, ThroughDistanceReachesFromTheBoxCentrePastItsDiagonal) {
+  RegenFixture fx;
+  ASSERT_EQ(fx.apply(R"({"type":"box","size":[3,4,12]})"), "");
+  // Box centre (1.5, 2, 6), diagonal 13.
+  auto d = extrude_through_distance(*fx.context, std::nullopt, {1.5, 2, 0}, "\"through\"");
+  EXPECT_DOUBLE_EQ(d.value(), 6 + 13 + 1);
+}
+
+TEST(Extrude, TwoRegionsGiveTwoToolsWithTheSameTargetAndOperation) {
+  RegenFixture fx;
+  ASSERT_EQ(fx.apply(R"({"type":"box","size":[30,10,2]})"), "");
+  auto shapes = rectangle("a", 0, 0, 5, 5);
+  for (auto& e : rectangle("b", 10, 0, 15, 5)) shapes.push_back(e);
+  fx.add_sketch("two", shapes);
+  auto tools = fx.evaluate(R"({"type":"extrude","sketch":"two","distance":4,"target":"b0"})");
+  ASSERT_EQ(tools.value().size(), 2u);
+  for (const auto& tool : tools.value()) {
+    EXPECT_EQ(tool.target, std::optional<std::string>("b0"));
+    EXPECT_EQ(tool.operation, part::BodyOperation::kAdd);
+  }
+  for (auto& tool : tools.value())
+    ASSERT_TRUE(combine_feature_result(*fx.context, tool.solid, tool.operation, tool.target));
+  // Each 5 × 5 × 4 tool stands 2 mm above the 2 mm plate.
+  EXPECT_NEAR(fx.body_volume(0), 600 + 2 * 50, 1e-9);
+}
+
+TEST(Extrude, ADraftAngleTapersTheProfileAndZeroDraftIsNoDraft) {
+  RegenFixture fx;
+  fx.add_sketch("s1", rectangle("r", 0, 0, 10, 10));
+  auto plain = fx.evaluate(R"({"type":"extrude","sketch":"s1","distance":2,"draftAngle":0})");
+  ASSERT_TRUE(plain.has_value()) << plain.error();
+  EXPECT_EQ(fx.kernel.count("extrude_profile"), 0);
+  EXPECT_EQ(fx.kernel.count("extrude"), 1);
+  EXPECT_NEAR(fx.volume(plain.value()[0].solid), 200, 1e-9);
+
+  auto tapered = fx.evaluate(R"({"type":"extrude","sketch":"s1","distance":2,"draftAngle":10})");
+  ASSERT_TRUE(tapered.has_value()) << tapered.error();
+  EXPECT_EQ(fx.kernel.count("extrude_profile"), 1);
+  const double v = fx.volume(tapered.value()[0].solid);
+  EXPECT_GT(std::abs(v - 200), 1.0) << "a 10° draft changes the volume of a 10 × 10 × 2 block";
+}
+
+// Sketch profiles holding a cubic piece are refused; all others pass.
+class NoCubicsKernel : public testing::CountingKernel {
+ public:
+  using CountingKernel::CountingKernel;
+  bool refuse_all = false;
+  kernel::api::KernelResult<ShapeHandle> sketch_profile(
+      const kernel::api::PlanarProfile& p) const override {
+    const auto* path = std::get_if<kernel::api::skin::PathLoop>(&p.outer);
+    bool cubic = false;
+    if (path)
+      for (const auto& s : path->segments) cubic |= std::holds_alternative<kernel::api::skin::CubicTo>(s);
+    if (cubic || refuse_all)
+      return base::Err(kernel::api::KernelError::invalid(
+          cubic ? "cannot make a planar face from the profile: cubic" : "no face"));
+    return CountingKernel::sketch_profile(p);
+  }
+};
+
+TEST(Extrude, ExactSplineProfilesFallBackToLinesAndArcsWithAWarning) {
+  NoCubicsKernel kernel(*testing::real_kernel().operations());
+  part::PartDocument document;
+  part::ParameterScope scope;
+  RegenContext ctx(kernel, document, scope);
+  SolvedSketch sketch = testing::solved_sketch(rectangle("r", 0, 0, 2, 2));
+  sketch::SketchProfile exact = sketch.profiles[0];
+  auto& chain = std::get<sketch::RegionLoop::Chain>(exact.outer.kind);
+  chain.segments[0].kind = sketch::PathSegment::Cubic{{0.5, -0.1}, {1.5, -0.1}, {2, 0}};
+  sketch.exact_profiles = std::vector<sketch::SketchProfile>{exact};
+
+  auto solids = extrude_with_spline_fallback(ctx, sketch, 0, 3);
+  ASSERT_TRUE(solids.has_value()) << solids.error();
+  EXPECT_NEAR(kernel.mass_properties(solids.value()[0]).value().volume, 12, 1e-9);
+  auto notes = ctx.notes.with([](auto& n) { return n; });
+  EXPECT_EQ(notes, std::vector<std::string>{
+                       "warning: exact spline profile failed (cannot make a planar face from the "
+                       "profile: cubic); splines approximated by lines and arcs"});
+
+  kernel.refuse_all = true;
+  auto both = extrude_with_spline_fallback(ctx, sketch, 0, 3);
+  ASSERT_FALSE(both.has_value());
+  EXPECT_EQ(both.error(), "no face");
+  EXPECT_EQ(ctx.notes.with([](auto& n) { return n.size(); }), 1u);
+}
+
+}  // namespace
+}  // namespace vantorel::core::regen
