@@ -22,11 +22,16 @@
 #include "base/json/mapping.hpp"
 #include "base/json/value.hpp"
 #include "base/result.hpp"
-#include "core/document/geometry_cache/cached_records.hpp"
+#include "core/regen/report/cached_records.hpp"
 #include "core/part/part_document.hpp"
 #include "core/regen/report/reports.hpp"
 
 namespace vantorel::core::document {
+
+using regen::CachedBody;
+using regen::CachedHole;
+using regen::CachedThread;
+using regen::Point3;
 
 inline constexpr std::string_view kGeometryCacheMarker = "vtpt-geometry-cache";
 inline constexpr std::string_view kGeometryCacheMagic = "VTPTGC01";

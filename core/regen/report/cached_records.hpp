@@ -15,7 +15,7 @@
 
 #include "base/json/mapping.hpp"
 
-namespace vantorel::core::document {
+namespace vantorel::core::regen {
 
 using Point3 = std::array<double, 3>;
 
@@ -82,21 +82,21 @@ std::optional<std::array<Point3, 2>> cached_bbox(const Point3& min, const Point3
 // A volume as the cache keeps it: none unless present and finite.
 std::optional<double> cached_volume(std::optional<double> volume);
 
-}  // namespace vantorel::core::document
+}  // namespace vantorel::core::regen
 
 namespace vantorel::base::json {
 
 template <>
-struct Mapping<core::document::CachedBody> : RecordMapping<core::document::CachedBody> {
-  static const Record<core::document::CachedBody>& record();
+struct Mapping<core::regen::CachedBody> : RecordMapping<core::regen::CachedBody> {
+  static const Record<core::regen::CachedBody>& record();
 };
 template <>
-struct Mapping<core::document::CachedThread> : RecordMapping<core::document::CachedThread> {
-  static const Record<core::document::CachedThread>& record();
+struct Mapping<core::regen::CachedThread> : RecordMapping<core::regen::CachedThread> {
+  static const Record<core::regen::CachedThread>& record();
 };
 template <>
-struct Mapping<core::document::CachedHole> : RecordMapping<core::document::CachedHole> {
-  static const Record<core::document::CachedHole>& record();
+struct Mapping<core::regen::CachedHole> : RecordMapping<core::regen::CachedHole> {
+  static const Record<core::regen::CachedHole>& record();
 };
 
 }  // namespace vantorel::base::json

@@ -1,4 +1,4 @@
-#include "core/document/geometry_cache/cached_records.hpp"
+#include "core/regen/report/cached_records.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "base/json/json.hpp"
 
-namespace vantorel::core::document {
+namespace vantorel::core::regen {
 namespace {
 
 template <class T>
@@ -161,4 +161,4 @@ TEST(CachedRecords, BoxAndVolumeAsKept) {
 }
 
 }  // namespace
-}  // namespace vantorel::core::document
+}  // namespace vantorel::core::regen

@@ -1,8 +1,8 @@
-#include "core/document/geometry_cache/cached_records.hpp"
+#include "core/regen/report/cached_records.hpp"
 
 #include <cmath>
 
-namespace vantorel::core::document {
+namespace vantorel::core::regen {
 
 std::optional<std::array<Point3, 2>> cached_bbox(const Point3& min, const Point3& max) {
   for (int i = 0; i < 3; ++i)
@@ -17,13 +17,13 @@ std::optional<double> cached_volume(std::optional<double> volume) {
   return volume;
 }
 
-}  // namespace vantorel::core::document
+}  // namespace vantorel::core::regen
 
 namespace vantorel::base::json {
 
-using core::document::CachedBody;
-using core::document::CachedHole;
-using core::document::CachedThread;
+using core::regen::CachedBody;
+using core::regen::CachedHole;
+using core::regen::CachedThread;
 
 const Record<CachedBody>& Mapping<CachedBody>::record() {
   static const auto r = Record<CachedBody>("CachedBody")
