@@ -57,8 +57,8 @@ base::Result<regen::FileStamp, std::string> read_file_stamp(const std::filesyste
   regen::FileStamp stamp;
   stamp.size = static_cast<std::uint64_t>(info.st_size);
   if (info.st_mtim.tv_sec >= 0)
-    stamp.modified_ns = static_cast<unsigned __int128>(info.st_mtim.tv_sec) * 1000000000u +
-                        static_cast<unsigned __int128>(info.st_mtim.tv_nsec);
+    stamp.modified_ns = static_cast<regen::Uint128>(info.st_mtim.tv_sec) * 1000000000u +
+                        static_cast<regen::Uint128>(info.st_mtim.tv_nsec);
   return stamp;
 }
 

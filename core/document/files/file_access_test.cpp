@@ -38,7 +38,7 @@ TEST(FileAccess, ReadsWholeRegularFilesWithinTheCap) {
 
   const auto before = read_file_stamp(file).value();
   EXPECT_EQ(before.size, 100u);
-  EXPECT_GT(before.modified_ns, static_cast<unsigned __int128>(1600000000) * 1000000000u);
+  EXPECT_GT(before.modified_ns, static_cast<regen::Uint128>(1600000000) * 1000000000u);
   std::ofstream(file) << std::string(101, 'y');
   EXPECT_EQ(read_file_stamp(file).value().size, 101u);
 }

@@ -31,7 +31,7 @@ namespace vantorel::core::document {
 using regen::CachedBody;
 using regen::CachedHole;
 using regen::CachedThread;
-using regen::Point3;
+using regen::Coords3;
 
 inline constexpr std::string_view kGeometryCacheMarker = "vtpt-geometry-cache";
 inline constexpr std::string_view kGeometryCacheMagic = "VTPTGC01";

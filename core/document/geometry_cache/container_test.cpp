@@ -194,7 +194,9 @@ TEST(GeometryCacheEntry, FoundInTheEmbeddedObject) {
   for (const Row& row : rows) {
     const auto got = find_geometry_cache_entry(parse(row.embedded));
     EXPECT_EQ(got.has_value(), row.bytes.has_value()) << row.embedded;
-    if (got && row.bytes) EXPECT_EQ(*got->data, bytes_of(*row.bytes)) << row.embedded;
+    if (got && row.bytes) {
+      EXPECT_EQ(*got->data, bytes_of(*row.bytes)) << row.embedded;
+    }
   }
 }
 

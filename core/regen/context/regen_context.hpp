@@ -21,6 +21,9 @@
 #include "base/result.hpp"
 #include "core/part/expr/parameters.hpp"
 #include "core/part/part_document.hpp"
+#include "core/regen/imports/part_files.hpp"
+#include "core/regen/report/cached_records.hpp"
+#include "core/regen/report/reports.hpp"
 #include "core/sketch/regions/profile_nesting.hpp"
 #include "kernel/api/kernel.hpp"
 
@@ -113,6 +116,15 @@ struct RegenContext {
   RegenCell<std::vector<ShapeHandle>> glue_candidates;
   // Merged cut tools by identity, with their pieces.
   RegenCell<std::vector<CutBatch>> cut_batches;
+
+  // What the regeneration keeps for its result and its reuse snapshots: the
+  // part's file context (none: no file can be read), the reports of sketches
+  // and plane features, and the hole and thread records features add.
+  const PartFiles* files = nullptr;
+  std::vector<SketchReport> sketch_reports;
+  std::vector<PlaneReport> plane_reports;
+  RegenCell<std::vector<CachedHole>> holes;
+  RegenCell<std::vector<CachedThread>> threads;
 };
 
 }  // namespace vantorel::core::regen

@@ -48,7 +48,7 @@ bool lies_inside(const fs::path& inner, const fs::path& folder) {
   return true;
 }
 
-std::string decimal(unsigned __int128 v) {
+std::string decimal(Uint128 v) {
   if (v == 0) return "0";
   std::string digits;
   while (v != 0) {

@@ -24,10 +24,13 @@ struct EmbeddedFile {
   Bytes data;
 };
 
+// Nanosecond times since 1970 outgrow 64 bits in the year 2554.
+__extension__ using Uint128 = unsigned __int128;
+
 // A file's size and last-write time in nanoseconds since 1970 (0 before it).
 struct FileStamp {
   std::uint64_t size = 0;
-  unsigned __int128 modified_ns = 0;
+  Uint128 modified_ns = 0;
 };
 
 struct PartFiles {

@@ -4,12 +4,12 @@
 
 namespace vantorel::core::regen {
 
-std::optional<std::array<Point3, 2>> cached_bbox(const Point3& min, const Point3& max) {
+std::optional<std::array<Coords3, 2>> cached_bbox(const Coords3& min, const Coords3& max) {
   for (int i = 0; i < 3; ++i)
     if (!std::isfinite(min[i]) || !std::isfinite(max[i])) return std::nullopt;
   // Only x is compared: an empty box is marked by its x range.
   if (min[0] > max[0]) return std::nullopt;
-  return std::array<Point3, 2>{min, max};
+  return std::array<Coords3, 2>{min, max};
 }
 
 std::optional<double> cached_volume(std::optional<double> volume) {

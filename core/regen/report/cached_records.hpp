@@ -17,12 +17,12 @@
 
 namespace vantorel::core::regen {
 
-using Point3 = std::array<double, 3>;
+using Coords3 = std::array<double, 3>;
 
 struct CachedBody {
   std::string id;
   std::string name;
-  std::optional<std::array<Point3, 2>> bbox;  // minimum corner, maximum corner
+  std::optional<std::array<Coords3, 2>> bbox;  // minimum corner, maximum corner
   base::json::Usize face_count;               // "faceCount"
   base::json::Usize edge_count;               // "edgeCount"
   base::json::Usize triangle_count;           // "triangleCount"
@@ -42,8 +42,8 @@ struct CachedThread {
   double major = 0.0;
   double minor = 0.0;
   double pitch = 0.0;
-  Point3 origin{};
-  Point3 axis{};
+  Coords3 origin{};
+  Coords3 axis{};
   double length = 0.0;
   bool modeled = false;
   bool left_hand = false;  // "leftHand"
@@ -60,8 +60,8 @@ struct CachedHole {
   std::optional<std::string> standard;
   std::optional<std::string> size;
   std::optional<std::string> fit;
-  Point3 origin{};
-  Point3 axis{};
+  Coords3 origin{};
+  Coords3 axis{};
   double diameter = 0.0;
   std::optional<double> depth;
   bool through = false;
@@ -78,7 +78,7 @@ struct CachedHole {
 
 // The box of a body as the cache keeps it: none unless all six coordinates
 // are finite and the minimum x is not above the maximum x.
-std::optional<std::array<Point3, 2>> cached_bbox(const Point3& min, const Point3& max);
+std::optional<std::array<Coords3, 2>> cached_bbox(const Coords3& min, const Coords3& max);
 // A volume as the cache keeps it: none unless present and finite.
 std::optional<double> cached_volume(std::optional<double> volume);
 

@@ -1,0 +1,34 @@
+#pragma once
+// One feature of a part's list into changes of the regeneration context:
+// the dispatch over the feature kinds and the frame every kind shares (tool
+// bodies applied to the part's bodies, notes collected for the report).
+#include <cstdint>
+#include <vector>
+
+#include "core/part/features/feature.hpp"
+#include "core/regen/context/regen_context.hpp"
+#include "core/regen/result/regen_result.hpp"
+
+namespace vantorel::core::regen {
+
+// Failures are sentences for the user; a broken invariant or a kernel crash
+// unwinds to the driver's guard.
+FeatureOutcome evaluate_feature(RegenContext& context, const part::Feature& feature);
+
+// Whether the feature merges its tool body into an existing body: an absent
+// operation counts as `default_add` (imports: as "new"); patterns and mirrors
+// ask the features they repeat, at most three levels deep.
+bool feature_adds_material(const part::Feature& feature, const std::vector<part::Feature>& features, bool default_add,
+                           unsigned depth = 0);
+
+// The report form of a frame.
+FrameReport frame_report(const SketchFrame& frame);
+
+// The sketch feature: plane, profiles, solve, regions and nesting into the
+// solved sketch and its report.
+FeatureOutcome evaluate_sketch_feature(RegenContext& context, const std::string& id, const part::Sketch& sketch);
+
+// The plane feature: its frame under its id, and its report.
+FeatureOutcome evaluate_plane_feature(RegenContext& context, const std::string& id, const part::PlaneRef& plane);
+
+}  // namespace vantorel::core::regen

@@ -1,0 +1,232 @@
+#include "core/regen/driver/regenerate_part.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <utility>
+
+#include "base/panic.hpp"
+#include "core/operation/parallel.hpp"
+#include "core/operation/profile.hpp"
+#include "core/operation/scope.hpp"
+#include "core/regen/appearance/body_appearances.hpp"
+#include "core/regen/cache/signature.hpp"
+#include "core/regen/driver/evaluate_feature.hpp"
+#include "core/regen/features/pieces_summary.hpp"
+#include "core/regen/planes/sketch_plane.hpp"
+#include "kernel/cancel/cancel.hpp"
+
+namespace vantorel::core::regen {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+FeatureSnapshot capture(RegenContext& context, FeatureStatus status, const std::optional<std::string>& message) {
+  FeatureSnapshot s;
+  s.status = status;
+  s.message = message;
+  s.bodies = context.bodies;
+  s.sketch_reports = context.sketch_reports;
+  s.plane_reports = context.plane_reports;
+  s.holes = context.holes.with([](auto& h) { return h; });
+  s.threads = context.threads.with([](auto& t) { return t; });
+  s.solved_sketches = context.solved_sketches;
+  s.plane_frames = context.plane_frames;
+  s.next_body_number = context.next_body_number;
+  return s;
+}
+
+void restore(RegenContext& context, const FeatureSnapshot& s) {
+  context.bodies = s.bodies;
+  context.sketch_reports = s.sketch_reports;
+  context.plane_reports = s.plane_reports;
+  context.holes.with([&](auto& h) { h = s.holes; });
+  context.threads.with([&](auto& t) { t = s.threads; });
+  context.solved_sketches = s.solved_sketches;
+  context.plane_frames = s.plane_frames;
+  context.next_body_number = s.next_body_number;
+}
+
+const FeatureSnapshot* find_snapshot(const std::vector<RegenCacheHandle>& caches, std::uint64_t signature) {
+  for (const RegenCacheHandle& cache : caches) {
+    if (!cache) continue;
+    if (auto hit = cache->snapshots.find(signature); hit != cache->snapshots.end()) return &hit->second;
+  }
+  return nullptr;
+}
+
+// The evaluation under the crash guard. A cancellation inside it is caught
+// like any crash; the next checkpoint then ends the regeneration.
+FeatureOutcome guarded_evaluation(RegenContext& context, const part::Feature& feature) {
+  try {
+    return operation::profile_time([&] { return "feature " + feature.id; },
+                                   [&] { return evaluate_feature(context, feature); });
+  } catch (const std::exception& e) {
+    return FeatureOutcome::failure(std::string("internal crash: ") + e.what());
+  } catch (...) {
+    return FeatureOutcome::failure("unknown panic");
+  }
+}
+
+std::optional<std::vector<kernel::api::PieceInfo>> guarded_pieces(const KernelOperations& kernel, const ShapeHandle& body) {
+  try {
+    auto pieces = kernel.piece_count(body);
+    if (pieces) return std::move(pieces.value());
+  } catch (...) {
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> disconnected_warnings(const KernelOperations& kernel, const std::vector<BodyEntry>& before,
+                                               const std::vector<BodyEntry>& after) {
+  std::vector<std::string> warnings;
+  for (const BodyEntry& now : after) {
+    const BodyEntry* old = nullptr;
+    for (const BodyEntry& b : before)
+      if (b.id == now.id) {
+        old = &b;
+        break;
+      }
+    if (old == nullptr || old->body.same_shape(now.body)) continue;
+    const auto pieces = guarded_pieces(kernel, now.body);
+    if (!pieces || pieces->size() < 2) continue;
+    if (const auto old_pieces = guarded_pieces(kernel, old->body);
+        old_pieces && std::max<std::size_t>(old_pieces->size(), 1) >= pieces->size())
+      continue;
+    if (auto warning = disconnected_pieces_warning(now.id, *pieces)) warnings.push_back(std::move(*warning));
+  }
+  return warnings;
+}
+
+std::optional<std::string> report_message(std::optional<std::string> note, const std::vector<std::string>& warnings) {
+  if (warnings.empty()) return note;
+  std::string joined = warnings[0];
+  for (std::size_t i = 1; i < warnings.size(); ++i) joined += "; " + warnings[i];
+  if (!note || note->empty()) return joined;
+  return *note + "; " + joined;
+}
+
+}  // namespace
+
+std::size_t rollback_index(const part::PartDocument& document) {
+  const std::size_t n = document.features.size();
+  if (!document.rollback) return n;
+  if (*document.rollback == "@start") return 0;
+  for (std::size_t i = 0; i < n; ++i)
+    if (document.features[i].id == *document.rollback) return i + 1;
+  return n;
+}
+
+RegenResult regenerate_part(const KernelOperations& kernel, const part::PartDocument& document,
+                            const std::vector<RegenCacheHandle>& caches, const PartFiles& files) {
+  const auto start = Clock::now();
+  RegenResult result;
+  result.parameters = part::resolve_parameters(document.parameters);
+  RegenContext context(kernel, document, result.parameters);
+  context.files = &files;
+  auto cache = std::make_shared<RegenCache>();
+  result.features.reserve(document.features.size());
+  const std::size_t n_eval = rollback_index(document);
+  std::uint64_t signature = 0;
+  bool failed = false;
+
+  for (std::size_t i = 0; i < document.features.size(); ++i) {
+    const part::Feature& feature = document.features[i];
+    kernel::cancel_checkpoint();
+    context.feature_index = i;
+    if (i >= n_eval) {
+      result.features.push_back({feature.id, FeatureStatus::kSkipped, std::string(kRolledBack), 0.0});
+      continue;
+    }
+    operation::set_operation_stage("regenerating feature " + std::to_string(i + 1) + "/" + std::to_string(n_eval) + " (" +
+                                   feature.id + ")");
+    if (failed) {
+      result.features.push_back({feature.id, FeatureStatus::kSkipped, std::nullopt, 0.0});
+      continue;
+    }
+    signature = feature_signature(signature, feature, result.parameters);
+    if (feature.suppressed) {
+      result.features.push_back({feature.id, FeatureStatus::kSuppressed, std::nullopt, 0.0});
+      continue;
+    }
+    if (const FeatureSnapshot* hit = find_snapshot(caches, signature)) {
+      restore(context, *hit);
+      result.features.push_back({feature.id, hit->status, hit->message, 0.0});
+      cache->snapshots.insert_or_assign(signature, *hit);
+      failed = hit->status == FeatureStatus::kError;
+      continue;
+    }
+
+    const auto feature_start = Clock::now();
+    const std::vector<BodyEntry> kept_bodies = context.bodies;
+    const std::uint64_t kept_next = context.next_body_number;
+    const std::size_t kept_holes = context.holes.with([](auto& h) { return h.size(); });
+    const std::size_t kept_threads = context.threads.with([](auto& t) { return t.size(); });
+    FeatureOutcome outcome = guarded_evaluation(context, feature);
+    const double ms = ms_since(feature_start);
+    FeatureReport report;
+    if (!outcome.ok) {
+      context.bodies = kept_bodies;
+      context.next_body_number = kept_next;
+      context.holes.with([&](auto& h) { h.resize(std::min(h.size(), kept_holes)); });
+      context.threads.with([&](auto& t) { t.resize(std::min(t.size(), kept_threads)); });
+      report = {feature.id, FeatureStatus::kError, outcome.message, ms};
+      failed = true;
+    } else {
+      std::vector<std::string> warnings;
+      if (feature_adds_material(feature, document.features, !kept_bodies.empty()))
+        warnings = disconnected_warnings(kernel, kept_bodies, context.bodies);
+      report = {feature.id, FeatureStatus::kOk, report_message(outcome.note, warnings), ms};
+    }
+    result.features.push_back(report);
+    cache->snapshots.insert_or_assign(signature, capture(context, report.status, report.message));
+  }
+  kernel::cancel_checkpoint();
+
+  // Display records on scoped workers, reusing those of unchanged solids.
+  std::vector<const operation::DisplayBodyIndex*> reuse;
+  for (const RegenCacheHandle& c : caches)
+    if (c) reuse.push_back(&c->body_records);
+  std::vector<operation::BodyToShow> shown;
+  shown.reserve(context.bodies.size());
+  for (const BodyEntry& b : context.bodies) shown.push_back({b.id, b.name, b.body});
+  result.bodies = operation::build_display_bodies({kernel, reuse}, shown);
+
+  result.sketches = std::move(context.sketch_reports);
+  result.planes = std::move(context.plane_reports);
+  result.holes = context.holes.with([](auto& h) { return std::exchange(h, {}); });
+  result.threads = context.threads.with([](auto& t) { return std::exchange(t, {}); });
+
+  context.feature_index = document.features.size();
+  for (const part::Reference& image : document.references) {
+    ReferenceReport r{image.id, std::nullopt, std::nullopt};
+    try {
+      auto frame = resolve_sketch_plane(context, image.plane);
+      if (frame) {
+        r.frame = frame_report(frame.value());
+      } else {
+        r.error = frame.error();
+      }
+    } catch (...) {
+      r.error = "internal crash while resolving the plane";
+    }
+    result.references.push_back(std::move(r));
+  }
+
+  for (const operation::DisplayBody& b : result.bodies) cache->body_records.insert_or_assign(b.solid.identity(), b);
+  try {
+    result.appearance = resolve_body_appearances(kernel, document.material, document.appearance, document.body_styles,
+                                                 result.bodies, result.parameters);
+  } catch (...) {
+    result.appearance = AppearanceResult{{}, {"internal crash while resolving appearances"}};
+  }
+  result.regen_cache = std::move(cache);
+  result.regen_ms = ms_since(start);
+  return result;
+}
+
+}  // namespace vantorel::core::regen

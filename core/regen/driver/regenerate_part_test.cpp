@@ -1,0 +1,189 @@
+#include "core/regen/driver/regenerate_part.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "base/json/json.hpp"
+#include "kernel/adapter/kernel_object.hpp"
+#include "kernel/api/forwarding_operations.hpp"
+
+namespace vantorel::core::regen {
+namespace {
+
+namespace api = kernel::api;
+
+const api::KernelOperations& real() {
+  static const auto kernel = kernel::adapter::make_kernel();
+  return *kernel->operations();
+}
+
+part::PartDocument document(const std::string& features, const std::string& extra = "") {
+  const std::string text = R"({"schema":"vantorel.part/1","name":"p",)" + extra + R"("features":[)" + features + "]}";
+  auto value = base::json::parse(text);
+  EXPECT_TRUE(value.has_value()) << text;
+  auto doc = part::read_part_document(value.value());
+  EXPECT_TRUE(doc.has_value()) << text << ": " << (doc.has_value() ? "" : doc.error());
+  return doc.has_value() ? std::move(doc.value()) : part::PartDocument{};
+}
+
+// A 20 x 10 rectangle of four lines on XY.
+const std::string kSketch =
+    R"({"id":"s1","type":"sketch","plane":{"base":"XY"},"entities":[)"
+    R"({"type":"line","id":"a","start":[0,0],"end":[20,0]},{"type":"line","id":"b","start":[20,0],"end":[20,10]},)"
+    R"({"type":"line","id":"c","start":[20,10],"end":[0,10]},{"type":"line","id":"d","start":[0,10],"end":[0,0]}]})";
+const std::string kExtrude = R"({"id":"e1","type":"extrude","sketch":"s1","distance":"h"})";
+const std::string kFillet = R"({"id":"f1","type":"fillet","edges":{"parallel":"Z"},"radius":2})";
+const std::string kParams = R"("parameters":[{"name":"h","value":5}],)";
+
+const PartFiles kNoFiles;
+
+double volume(const RegenResult& r, std::size_t i) { return r.bodies.at(i).volume.value_or(std::nan("")); }
+
+TEST(RegeneratePart, SketchExtrudeFillet) {
+  const part::PartDocument doc = document(kSketch + "," + kExtrude + "," + kFillet, kParams);
+  const RegenResult r = regenerate_part(real(), doc, {}, kNoFiles);
+  ASSERT_EQ(r.features.size(), 3u);
+  for (const FeatureReport& f : r.features) EXPECT_EQ(f.status, FeatureStatus::kOk) << f.id << ": " << f.message.value_or("");
+  EXPECT_EQ(r.features[0].message.value_or("").rfind("1 region(s); ", 0), 0u) << r.features[0].message.value_or("");
+  ASSERT_EQ(r.bodies.size(), 1u);
+  EXPECT_EQ(r.bodies[0].id, "b0");
+  EXPECT_EQ(r.bodies[0].name, "Body 1");
+  EXPECT_TRUE(r.bodies[0].exact);
+  const double expected = 20.0 * 10.0 * 5.0 - (4.0 - std::numbers::pi) * 4.0 * 5.0;
+  EXPECT_NEAR(volume(r, 0), expected, expected * 1e-3);
+  ASSERT_EQ(r.sketches.size(), 1u);
+  EXPECT_EQ(r.sketches[0].regions, 1u);
+  ASSERT_TRUE(r.sketches[0].solve.has_value());
+  EXPECT_EQ(r.parameters.values.at("h"), 5.0);
+  EXPECT_TRUE(r.regen_cache != nullptr);
+  EXPECT_EQ(r.regen_cache->snapshots.size(), 3u);
+}
+
+TEST(RegeneratePart, RollbackFailureAndSuppression) {
+  const std::string bad = R"({"id":"x1","type":"extrude","sketch":"missing","distance":1})";
+  const std::string suppressed = R"({"id":"e2","suppressed":true,"type":"extrude","sketch":"s1","distance":1})";
+  {  // "@start": nothing evaluated.
+    const RegenResult r = regenerate_part(real(), document(kSketch + "," + kExtrude, kParams + R"("rollback":"@start",)"), {},
+                                          kNoFiles);
+    for (const FeatureReport& f : r.features) {
+      EXPECT_EQ(f.status, FeatureStatus::kSkipped);
+      EXPECT_EQ(f.message, "rolled back");
+    }
+    EXPECT_TRUE(r.bodies.empty());
+  }
+  {  // A failure skips what follows up to the marker; past the marker is rolled back.
+    const RegenResult r = regenerate_part(
+        real(), document(kSketch + "," + kExtrude + "," + bad + "," + suppressed + "," + kFillet, kParams + R"("rollback":"e2",)"),
+        {}, kNoFiles);
+    ASSERT_EQ(r.features.size(), 5u);
+    EXPECT_EQ(r.features[1].status, FeatureStatus::kOk);
+    EXPECT_EQ(r.features[2].status, FeatureStatus::kError);
+    EXPECT_FALSE(r.features[2].message.value_or("").empty());
+    EXPECT_EQ(r.features[3].status, FeatureStatus::kSkipped);  // suppressed, but after the failure
+    EXPECT_EQ(r.features[3].message, std::nullopt);
+    EXPECT_EQ(r.features[4].status, FeatureStatus::kSkipped);
+    EXPECT_EQ(r.features[4].message, "rolled back");
+    ASSERT_EQ(r.bodies.size(), 1u);  // the bodies before the failure
+    EXPECT_NEAR(volume(r, 0), 1000.0, 1e-6);
+    EXPECT_EQ(r.regen_cache->snapshots.size(), 3u);
+  }
+  {  // A suppressed feature before any failure.
+    const RegenResult r = regenerate_part(real(), document(kSketch + "," + suppressed, kParams), {}, kNoFiles);
+    EXPECT_EQ(r.features[1].status, FeatureStatus::kSuppressed);
+    EXPECT_TRUE(r.bodies.empty());
+  }
+  EXPECT_EQ(rollback_index(document(kSketch + "," + kExtrude, R"("rollback":"nothing",)")), 2u);
+  EXPECT_EQ(rollback_index(document(kSketch + "," + kExtrude, R"("rollback":"s1",)")), 1u);
+}
+
+TEST(RegeneratePart, ReuseThroughTheRegenerationCache) {
+  const part::PartDocument doc = document(kSketch + "," + kExtrude + "," + kFillet, kParams);
+  const RegenResult first = regenerate_part(real(), doc, {}, kNoFiles);
+  const RegenResult second = regenerate_part(real(), doc, {first.regen_cache}, kNoFiles);
+  ASSERT_EQ(second.features.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(second.features[i].ms, 0.0);
+    EXPECT_EQ(second.features[i].status, first.features[i].status);
+    EXPECT_EQ(second.features[i].message, first.features[i].message);
+  }
+  ASSERT_EQ(second.bodies.size(), 1u);
+  EXPECT_EQ(second.bodies[0].mesh, first.bodies[0].mesh);  // the body record is reused, not rebuilt
+  EXPECT_EQ(second.sketches, first.sketches);
+
+  // A parameter used by the extrude: the sketch is restored, the rest evaluated.
+  part::PartDocument taller = doc;
+  taller.parameters[0].value = part::Expr(6.0);
+  const RegenResult third = regenerate_part(real(), taller, {first.regen_cache}, kNoFiles);
+  EXPECT_EQ(third.features[0].ms, 0.0);
+  EXPECT_GT(third.features[1].ms, 0.0);
+  EXPECT_GT(third.features[2].ms, 0.0);
+  EXPECT_NEAR(volume(third, 0), (200.0 - (4.0 - std::numbers::pi) * 4.0) * 6.0, 2.0);
+}
+
+// Extrudes crash the way a broken kernel would.
+struct CrashingExtrude : api::ForwardingOperations {
+  CrashingExtrude() : api::ForwardingOperations(real()) {}
+  api::KernelResult<api::ShapeHandle> extrude_profile(const api::PlanarProfile&, double, double, double) const override {
+    throw std::runtime_error("index out of range");
+  }
+  api::KernelResult<api::ShapeHandle> extrude(const api::ShapeHandle&, const api::Vector3&) const override {
+    throw std::runtime_error("index out of range");
+  }
+};
+
+TEST(RegeneratePart, ACrashInsideAFeatureIsItsError) {
+  const CrashingExtrude kernel;
+  const RegenResult r = regenerate_part(kernel, document(kSketch + "," + kExtrude + "," + kFillet, kParams), {}, kNoFiles);
+  EXPECT_EQ(r.features[0].status, FeatureStatus::kOk);
+  EXPECT_EQ(r.features[1].status, FeatureStatus::kError);
+  EXPECT_EQ(r.features[1].message, "internal crash: index out of range");
+  EXPECT_EQ(r.features[2].status, FeatureStatus::kSkipped);
+}
+
+TEST(RegeneratePart, PlanesReferencesAndAppearances) {
+  const std::string plane = R"({"id":"p1","type":"plane","base":"XY","offset":3})";
+  const std::string sketch_on_plane =
+      R"({"id":"s2","type":"sketch","plane":{"ref":"p1"},"profiles":[{"kind":"circle","center":[0,0],"radius":1}]})";
+  const std::string late_ref = R"({"id":"s3","type":"sketch","plane":{"ref":"p9"},"profiles":[{"kind":"circle","center":[0,0],"radius":1}]})";
+  const std::string extra = kParams +
+                            R"("references":[{"id":"ref1","image":{"path":"/a/b.png"},"plane":{"ref":"p1"},"placement":{"origin":[0,0],"width":10,"rotation":0}},)"
+                            R"({"id":"ref2","image":{"path":"/a/c.png"},"plane":{"ref":"p9"},"placement":{"origin":[0,0],"width":10,"rotation":0}}],)"
+                            R"("appearance":{"finish":"brushed","roughness":0.5},"bodyStyles":{"b7":{"appearance":{"color":"red"}}},)";
+  const RegenResult r =
+      regenerate_part(real(), document(plane + "," + sketch_on_plane + "," + kSketch + "," + kExtrude + "," + late_ref, extra), {},
+                      kNoFiles);
+  EXPECT_EQ(r.features[0].status, FeatureStatus::kOk);
+  EXPECT_EQ(r.features[0].message, std::nullopt);
+  EXPECT_EQ(r.features[1].message, "1 region(s)");
+  ASSERT_EQ(r.planes.size(), 1u);
+  EXPECT_EQ(r.planes[0].frame.origin, (std::array<double, 3>{0, 0, 3}));
+  EXPECT_EQ(r.sketches.at(0).frame.origin, (std::array<double, 3>{0, 0, 3}));
+  EXPECT_FALSE(r.sketches.at(0).solve.has_value());
+  EXPECT_EQ(r.features[4].status, FeatureStatus::kError);
+  EXPECT_EQ(r.features[4].message, "unknown plane id 'p9'");
+  ASSERT_EQ(r.references.size(), 2u);
+  ASSERT_TRUE(r.references[0].frame.has_value());
+  EXPECT_EQ(r.references[0].frame->origin, (std::array<double, 3>{0, 0, 3}));
+  EXPECT_EQ(r.references[1].error, "unknown plane id 'p9'");
+
+  ASSERT_EQ(r.appearance.bodies.size(), 1u);
+  const auto& look = r.appearance.bodies[0].appearance;
+  ASSERT_TRUE(look.has_value());
+  EXPECT_EQ(look->roughness, 0.5);
+  EXPECT_EQ(look->anisotropy, 0.7);
+  EXPECT_EQ(look->metalness, 0.15);
+  EXPECT_EQ(look->color, "#c3ccd6");
+  EXPECT_EQ(r.appearance.warnings, std::vector<std::string>{"bodyStyles: no body 'b7' (bodies: b0)"});
+}
+
+TEST(RegeneratePart, EmptyDocument) {
+  const RegenResult r = regenerate_part(real(), document(""), {}, kNoFiles);
+  EXPECT_TRUE(r.features.empty());
+  EXPECT_TRUE(r.bodies.empty());
+  EXPECT_TRUE(r.appearance.warnings.empty());
+}
+
+}  // namespace
+}  // namespace vantorel::core::regen

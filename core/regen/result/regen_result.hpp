@@ -1,0 +1,85 @@
+#pragma once
+// The result of one part regeneration (or of restoring one from the
+// geometry cache), and the reuse record every regeneration leaves for later
+// ones: a snapshot of the context after each feature under the feature's
+// signature, and the display record of every resulting body by the identity
+// of its solid object.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "core/operation/appearance.hpp"
+#include "core/operation/display_body.hpp"
+#include "core/part/expr/parameters.hpp"
+#include "core/regen/context/regen_context.hpp"
+#include "core/regen/report/cached_records.hpp"
+#include "core/regen/report/reports.hpp"
+
+namespace vantorel::core::regen {
+
+// What evaluating one feature gives: success with an optional note, or a
+// failure with its sentence. (A crash unwinds to the driver's guard.)
+struct FeatureOutcome {
+  bool ok = true;
+  std::optional<std::string> note;  // success
+  std::string message;              // failure
+
+  static FeatureOutcome success(std::optional<std::string> note = std::nullopt) { return {true, std::move(note), {}}; }
+  static FeatureOutcome failure(std::string message) { return {false, std::nullopt, std::move(message)}; }
+};
+
+// Everything a later feature can observe of the context after one feature,
+// with that feature's outcome.
+struct FeatureSnapshot {
+  FeatureStatus status = FeatureStatus::kOk;
+  std::optional<std::string> message;
+  std::vector<BodyEntry> bodies;
+  std::vector<SketchReport> sketch_reports;
+  std::vector<PlaneReport> plane_reports;
+  std::vector<CachedHole> holes;
+  std::vector<CachedThread> threads;
+  std::map<std::string, SolvedSketch> solved_sketches;
+  std::map<std::string, SketchFrame> plane_frames;
+  std::uint64_t next_body_number = 0;
+};
+
+struct RegenCache {
+  std::unordered_map<std::uint64_t, FeatureSnapshot> snapshots;  // by feature signature
+  operation::DisplayBodyIndex body_records;                       // by solid identity
+};
+
+using RegenCacheHandle = std::shared_ptr<const RegenCache>;
+
+// One body's appearance as the reports show it.
+struct BodyAppearance {
+  std::string body_id;
+  std::optional<operation::ResolvedAppearance> appearance;
+  std::optional<operation::BodyMaterial> material;
+  std::vector<operation::FaceAppearance> face_appearances;
+};
+
+struct AppearanceResult {
+  std::vector<BodyAppearance> bodies;
+  std::vector<std::string> warnings;
+};
+
+struct RegenResult {
+  std::vector<FeatureReport> features;  // one per feature, in document order
+  std::vector<operation::DisplayBody> bodies;
+  std::vector<SketchReport> sketches;
+  std::vector<PlaneReport> planes;
+  std::vector<ReferenceReport> references;
+  std::vector<CachedHole> holes;
+  std::vector<CachedThread> threads;
+  AppearanceResult appearance;
+  part::ParameterScope parameters;
+  RegenCacheHandle regen_cache;  // empty in a result restored from the geometry cache
+  double regen_ms = 0.0;
+};
+
+}  // namespace vantorel::core::regen
