@@ -14,6 +14,9 @@
 #include <cmath>
 #include <unordered_map>
 
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include "base/saturating_cast.hpp"
 #include "core/exchange/exchange_limits.hpp"
 #include "core/part/material/white_space.hpp"
@@ -52,20 +55,12 @@ std::optional<double> unit_factor(std::string_view unit) {
   return std::nullopt;
 }
 
-// Lower-cases ASCII letters and the Latin-1 and Greek capitals that unit
-// names could hold; the table holds no other letters.
+// Full Unicode lower case, as the unit names are compared after it.
 std::string lower_case(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  // "Μ" (Greek capital mu, CE 9C) lower-cases to "μ" (CE BC); the micro sign
-  // µ (C2 B5) is already lower case.
-  for (std::size_t i = 0; i + 1 < out.size(); ++i) {
-    if (static_cast<unsigned char>(out[i]) == 0xCE && static_cast<unsigned char>(out[i + 1]) == 0x9C) {
-      out[i + 1] = static_cast<char>(0xBC);
-    }
-  }
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  u.toLower(icu::Locale::getRoot());
+  std::string out;
+  u.toUTF8String(out);
   return out;
 }
 

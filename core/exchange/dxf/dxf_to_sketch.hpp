@@ -15,14 +15,14 @@
 namespace vantorel::core::exchange {
 
 struct DxfImportOptions {
-  std::optional<std::vector<std::string>> layers;
-  std::optional<std::string> units;
-  std::optional<double> scale;
-  std::optional<std::string> origin;  // "file", "center" or "min"
-  std::optional<double> tolerance;    // millimetres
-  std::optional<bool> text;           // default true
-  std::optional<bool> points;         // default false
-  std::optional<std::vector<std::string>> construction_layers;
+  std::optional<std::vector<std::string>> layers{};
+  std::optional<std::string> units{};
+  std::optional<double> scale{};
+  std::optional<std::string> origin{};  // "file", "center" or "min"
+  std::optional<double> tolerance{};    // millimetres
+  std::optional<bool> text{};           // default true
+  std::optional<bool> points{};         // default false
+  std::optional<std::vector<std::string>> construction_layers{};
 
   bool operator==(const DxfImportOptions&) const = default;
 };
