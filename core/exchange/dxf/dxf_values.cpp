@@ -1,11 +1,10 @@
 #include "core/exchange/dxf/dxf_values.hpp"
 
 #include <charconv>
-#include <cstdlib>
-#include <limits>
 
 #include "base/saturating_cast.hpp"
 #include "base/utf8.hpp"
+#include "core/exchange/drawing/decimal_text.hpp"
 #include "core/part/material/white_space.hpp"
 
 namespace vantorel::core::exchange {
@@ -22,16 +21,6 @@ void append_latin1(std::string& out, std::string_view bytes) {
       out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
     }
   }
-}
-
-bool equals_ignoring_case(std::string_view text, std::string_view lower_word) {
-  if (text.size() != lower_word.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower_word[i]) return false;
-  }
-  return true;
 }
 
 template <class Int>
@@ -63,41 +52,6 @@ std::string_view decoded_trimmed(std::string_view bytes, std::string& scratch) {
   scratch.clear();
   append_latin1(scratch, bytes);
   return part::trim_white_space(scratch);
-}
-
-std::optional<double> read_decimal(std::string_view s) {
-  bool negative = false;
-  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-    negative = s.front() == '-';
-    s.remove_prefix(1);
-  }
-  if (s.empty() || s.front() == '+' || s.front() == '-') return std::nullopt;
-  if (equals_ignoring_case(s, "inf") || equals_ignoring_case(s, "infinity")) {
-    const double inf = std::numeric_limits<double>::infinity();
-    return negative ? -inf : inf;
-  }
-  if (equals_ignoring_case(s, "nan")) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    return negative ? -nan : nan;
-  }
-  // Only digits, one point and an exponent: from_chars would also take
-  // "nan(...)" and hexadecimal-looking words.
-  for (const char c : s) {
-    const bool ok = (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
-    if (!ok) return std::nullopt;
-  }
-  double out = 0.0;
-  const char* end = s.data() + s.size();
-  const auto [ptr, ec] = std::from_chars(s.data(), end, out, std::chars_format::general);
-  if (ptr != end) return std::nullopt;
-  if (ec == std::errc::result_out_of_range) {
-    // The text still names the nearest value: zero or an infinity.
-    const std::string copy(s);
-    out = std::strtod(copy.c_str(), nullptr);
-  } else if (ec != std::errc()) {
-    return std::nullopt;
-  }
-  return negative ? -out : out;
 }
 
 double dxf_real(std::string_view bytes) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/exchange/drawing/decimal_text.hpp"
+
 namespace vantorel::core::exchange {
 
 // The text of a line or binary string: UTF-8 kept, other bytes one
@@ -18,10 +20,6 @@ std::string decode_dxf_text(std::string_view bytes);
 // decode_dxf_text then trimmed; the view points into `bytes` when they are
 // valid UTF-8, else into `scratch`.
 std::string_view decoded_trimmed(std::string_view bytes, std::string& scratch);
-
-// A decimal number filling the whole text: optional '+' or '-', digits with
-// an optional fraction and exponent, or inf, infinity, nan in any case.
-std::optional<double> read_decimal(std::string_view text);
 
 // The real value of a pair: the trimmed text as a decimal, 0 when unreadable.
 double dxf_real(std::string_view bytes);
