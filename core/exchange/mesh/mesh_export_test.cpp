@@ -3,6 +3,8 @@
 #include <zlib.h>
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -165,6 +167,40 @@ TEST(MeshExport, ThreeMfIsAStoredZipOfThreeEntriesWithTheirChecksums) {
   EXPECT_TRUE(model.ends_with("    </triangles>\n   </mesh>\n  </object>\n </resources>\n"
                               " <build>\n  <item objectid=\"1\"/>\n </build>\n</model>\n"));
   EXPECT_TRUE(entries[1].content.ends_with("Type=\"http://schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel\"/></Relationships>\n"));
+}
+
+// An independent reader: Python's zipfile checks every CRC, xml.etree parses
+// the model and counts its vertices and triangles.
+TEST(MeshExport, ThreeMfOpensInAnIndependentZipAndXmlReader) {
+  if (std::system("python3 -c 'import zipfile, xml.etree.ElementTree' 2>/dev/null") != 0) GTEST_SKIP() << "no python3";
+  const auto zip = export_mesh(MeshExportFormat::k3mf, binary_stl(cube()), "cube & lid").value();
+  const std::string path = ::testing::TempDir() + "cube.3mf";
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(zip.data(), 1, zip.size(), f);
+    std::fclose(f);
+  }
+  const std::string script =
+      "import sys, zipfile, xml.etree.ElementTree as E\n"
+      "z = zipfile.ZipFile(sys.argv[1])\n"
+      "assert z.testzip() is None\n"
+      "assert [i.compress_type for i in z.infolist()] == [0, 0, 0]\n"
+      "m = E.fromstring(z.read('3D/3dmodel.model'))\n"
+      "ns = '{http://schemas.microsoft.com/3dmanufacturing/core/2015/02}'\n"
+      "assert len(m.findall('.//' + ns + 'vertex')) == 8\n"
+      "assert len(m.findall('.//' + ns + 'triangle')) == 12\n"
+      "assert m.find(ns + 'resources/' + ns + 'object').get('name') == 'cube & lid'\n";
+  const std::string py = ::testing::TempDir() + "check3mf.py";
+  {
+    std::FILE* f = std::fopen(py.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(script.c_str(), f);
+    std::fclose(f);
+  }
+  EXPECT_EQ(std::system(("python3 " + py + " " + path).c_str()), 0);
+  std::remove(path.c_str());
+  std::remove(py.c_str());
 }
 
 TEST(MeshExport, ArchivesBeyondThe32BitFieldsAreRefused) {
