@@ -9,14 +9,18 @@
 //   * a returned drawing has limit_hit clear, at most 200000 entities, layer
 //     names that are never empty, and valid UTF-8 in every text;
 //   * a conversion holds at least one entity, ids that never repeat, and
-//     counts that add up to its entities.
+//     counts that add up to its entities;
+//   * an input that parses as JSON reads as import params or is refused
+//     with a sentence starting "import_dxf"; read params convert the input.
 #include <cstdio>
 #include <set>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "base/json/json.hpp"
 #include "base/utf8.hpp"
+#include "core/exchange/dxf/dxf_import_params.hpp"
 #include "core/exchange/dxf/dxf_drawing.hpp"
 #include "core/exchange/dxf/dxf_to_sketch.hpp"
 #include "fuzz/harness.hpp"
@@ -80,7 +84,21 @@ exchange::DxfImportOptions random_options(Rng& rng) {
   return o;
 }
 
+void check_params(std::span<const std::uint8_t> input) {
+  const std::string_view text(reinterpret_cast<const char*>(input.data()), input.size());
+  auto value = vantorel::base::json::parse(text);
+  if (!value) return;
+  auto params = exchange::read_dxf_import_params(value.value());
+  if (!params) {
+    expect(params.error().message.starts_with("import_dxf"), "params refusal: " + params.error().message, input);
+    return;
+  }
+  auto converted = exchange::dxf_to_sketch(input, params.value().options);
+  if (!converted) check_sentence(converted.error(), input);
+}
+
 void one(std::span<const std::uint8_t> input) {
+  check_params(input);
   auto drawing = exchange::read_dxf(input);
   ++g_read;
   if (!drawing) {
