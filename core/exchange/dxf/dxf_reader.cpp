@@ -33,44 +33,49 @@ bool is_eof(std::int32_t code, std::string_view raw_value) {
 
 // ---- ASCII
 
-TokenResult tokenize_ascii(std::string_view text) {
-  std::vector<std::string_view> lines;
-  {
-    std::size_t count = 0;
-    for (const char c : text) count += c == '\n' ? 1 : 0;
-    lines.reserve(count + 1);
-    std::size_t start = 0;
-    while (start < text.size()) {
-      const std::size_t nl = text.find('\n', start);
-      if (nl == std::string_view::npos) {
-        lines.push_back(text.substr(start));
-        break;
-      }
-      lines.push_back(text.substr(start, nl - start));
-      start = nl + 1;
-    }
-    if (text.empty()) lines.push_back(text);
+// Lines are read one after the other from the text, never stored: the
+// pair list is the only structure that grows with the file.
+class LineCursor {
+ public:
+  explicit LineCursor(std::string_view text) : text_(text) {
+    std::size_t feeds = 0;
+    for (const char c : text) feeds += c == '\n' ? 1 : 0;
+    total_ = feeds + (text.empty() || text.back() != '\n' ? 1 : 0);
   }
-  if (!lines.empty() && lines[0].size() > 2 && lines[0].starts_with("\xEF\xBB\xBF")) lines[0].remove_prefix(3);
-  if (lines.size() < 2) return base::Err(std::string("the file is empty or not a DXF file"));
+  std::size_t total() const { return total_; }
+  std::size_t index() const { return index_; }  // 0-based number of the next line
+  std::size_t remaining() const { return total_ - index_; }
+  std::string_view next() {
+    const std::size_t nl = text_.find('\n', at_);
+    const std::size_t end = nl == std::string_view::npos ? text_.size() : nl;
+    std::string_view line = text_.substr(at_, end - at_);
+    if (index_ == 0 && line.size() > 2 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+    at_ = nl == std::string_view::npos ? text_.size() : nl + 1;
+    ++index_;
+    return line;
+  }
 
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+  std::size_t index_ = 0;
+  std::size_t total_ = 0;
+};
+
+TokenResult tokenize_ascii(std::string_view text) {
+  LineCursor lines(text);
+  if (lines.total() < 2) return base::Err(std::string("the file is empty or not a DXF file"));
   std::vector<DxfPair> pairs;
-  pairs.reserve(lines.size() / 2);
+  pairs.reserve(lines.total() / 2);
   std::string scratch;
-  std::size_t i = 0;
-  while (lines.size() - i >= 2) {
-    const std::string_view code_text = decoded_trimmed(without_trailing_cr(lines[i]), scratch);
-    if (code_text.empty()) {
-      ++i;
-      continue;
-    }
+  while (lines.remaining() >= 2) {
+    const std::size_t number = lines.index() + 1;
+    const std::string_view code_text = decoded_trimmed(without_trailing_cr(lines.next()), scratch);
+    if (code_text.empty()) continue;  // blank lines between pairs
     const auto code = read_group_code(code_text);
-    if (!code) {
-      return base::Err("line " + std::to_string(i + 1) + ": expected a group code (not a DXF file?)");
-    }
-    const std::string_view value = without_trailing_cr(lines[i + 1]);
+    if (!code) return base::Err("line " + std::to_string(number) + ": expected a group code (not a DXF file?)");
+    const std::string_view value = without_trailing_cr(lines.next());
     pairs.push_back(pair_at(*code, text, value));
-    i += 2;
     if (is_eof(*code, value)) break;
   }
   if (pairs.empty()) return base::Err(std::string("the file is empty or not a DXF file"));

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <unordered_map>
+#include <tuple>
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -68,18 +68,7 @@ struct CellKey {
   std::int64_t x = 0, y = 0;
   bool operator==(const CellKey&) const = default;
 };
-struct CellHash {
-  std::size_t operator()(const CellKey& k) const noexcept {
-    const auto a = static_cast<std::uint64_t>(k.x), b = static_cast<std::uint64_t>(k.y);
-    return static_cast<std::size_t>((a * 0x9E3779B97F4A7C15ull) ^ (b + 0x632BE59BD9B4E019ull + (a << 6) + (a >> 2)));
-  }
-};
-
 std::int64_t cell_of(double v, double cell) { return base::saturating_cast<std::int64_t>(std::floor(v / cell)); }
-
-std::int64_t shifted(std::int64_t v, std::int64_t by) {
-  return static_cast<std::int64_t>(static_cast<std::uint64_t>(v) + static_cast<std::uint64_t>(by));
-}
 
 struct Forest {
   std::vector<std::size_t> parent;
@@ -100,6 +89,93 @@ struct Forest {
     if (a < b) parent[b] = a; else parent[a] = b;
   }
 };
+
+// The cells of the finite points, sorted by (x, y); a cell's members are a
+// run of `order`, in increasing index order.
+struct Cell {
+  CellKey key;
+  std::size_t begin = 0, end = 0;
+  bool uniform = true;  // every member joined to the first
+};
+
+void join_nearby(const std::vector<WeldPoint>& points, double tolerance, Forest& forest) {
+  const double side = std::max(tolerance, kMinWeldCell) / std::sqrt(2.0);
+  struct Filed {
+    CellKey key;
+    std::size_t index;
+  };
+  std::vector<Filed> order;
+  order.reserve(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    // A point with a non-finite coordinate is never within a tolerance.
+    if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) continue;
+    order.push_back({{cell_of(points[i].x, side), cell_of(points[i].y, side)}, i});
+  }
+  std::sort(order.begin(), order.end(), [](const Filed& a, const Filed& b) {
+    return std::tie(a.key.x, a.key.y, a.index) < std::tie(b.key.x, b.key.y, b.index);
+  });
+  std::vector<Cell> cells;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (cells.empty() || !(cells.back().key == order[k].key)) cells.push_back({order[k].key, k, k});
+    cells.back().end = k + 1;
+  }
+  const auto close = [&](std::size_t i, std::size_t j) {
+    return std::hypot(points[i].x - points[j].x, points[i].y - points[j].y) <= tolerance;
+  };
+  const auto member = [&](std::size_t k) { return order[k].index; };
+
+  // Members of one cell are within the tolerance of each other; rounding at
+  // the corners, or coordinates too large for a cell number, fall back to
+  // comparing the member with every earlier one.
+  for (Cell& c : cells) {
+    for (std::size_t k = c.begin + 1; k < c.end; ++k) {
+      if (close(member(c.begin), member(k))) {
+        forest.join(member(c.begin), member(k));
+        continue;
+      }
+      c.uniform = false;
+      for (std::size_t j = c.begin + 1; j < k; ++j) {
+        if (close(member(j), member(k))) forest.join(member(j), member(k));
+      }
+    }
+  }
+
+  // Neighbouring cells, each unordered pair once: from every cell to the
+  // cells after it at most two columns and two rows away. In sorted order the
+  // first candidate of each column offset only moves forward, so three
+  // cursors sweep the cells once. Between two uniform cells one close pair
+  // is enough.
+  const auto less = [](std::int64_t ax, std::int64_t ay, const CellKey& b) {
+    return std::pair(ax, ay) > std::pair(b.x, b.y);
+  };
+  std::array<std::size_t, 3> cursor{0, 0, 0};
+  for (std::size_t ci = 0; ci < cells.size(); ++ci) {
+    const Cell& c = cells[ci];
+    for (std::int64_t dx = 0; dx <= 2; ++dx) {
+      if (c.key.x > INT64_MAX - dx) break;
+      const std::int64_t x = c.key.x + dx;
+      const std::int64_t y_from = dx == 0 ? (c.key.y == INT64_MAX ? c.key.y : c.key.y + 1)
+                                          : (c.key.y < INT64_MIN + 2 ? INT64_MIN : c.key.y - 2);
+      if (dx == 0 && c.key.y == INT64_MAX) continue;
+      const std::int64_t y_to = c.key.y > INT64_MAX - 2 ? INT64_MAX : c.key.y + 2;
+      std::size_t& k = cursor[static_cast<std::size_t>(dx)];
+      while (k < cells.size() && less(x, y_from, cells[k].key)) ++k;
+      for (std::size_t o = k; o < cells.size() && cells[o].key.x == x && cells[o].key.y <= y_to; ++o) {
+        const Cell& other = cells[o];
+        const bool both_uniform = c.uniform && other.uniform;
+        if (both_uniform && forest.find(member(c.begin)) == forest.find(member(other.begin))) continue;
+        bool done = false;
+        for (std::size_t i = c.begin; i < c.end && !done; ++i) {
+          for (std::size_t j = other.begin; j < other.end && !done; ++j) {
+            if (!close(member(i), member(j))) continue;
+            forest.join(member(i), member(j));
+            done = both_uniform;
+          }
+        }
+      }
+    }
+  }
+}
 
 }  // namespace
 
@@ -168,62 +244,7 @@ void translate_shapes(std::vector<std::pair<DxfShape, bool>>& shapes, double dx,
 std::vector<Point2> weld_points(const std::vector<WeldPoint>& points, double tolerance) {
   const std::size_t n = points.size();
   Forest forest(n);
-  if (tolerance > 0.0) {
-    const double cell = std::max(tolerance, kMinWeldCell) / std::sqrt(2.0);
-    struct Cell {
-      std::vector<std::size_t> members;
-      bool uniform = true;  // every member joined to the first
-    };
-    std::unordered_map<CellKey, Cell, CellHash> cells;
-    for (std::size_t i = 0; i < n; ++i) {
-      // A point with a non-finite coordinate is never within a tolerance.
-      if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) continue;
-      cells[CellKey{cell_of(points[i].x, cell), cell_of(points[i].y, cell)}].members.push_back(i);
-    }
-    const auto close = [&](std::size_t i, std::size_t j) {
-      return std::hypot(points[i].x - points[j].x, points[i].y - points[j].y) <= tolerance;
-    };
-    // Members of one cell are within the tolerance of each other; rounding at
-    // the corners, or coordinates too large for a cell number, fall back to
-    // comparing the member with every earlier one.
-    for (auto& [key, c] : cells) {
-      const std::vector<std::size_t>& m = c.members;
-      for (std::size_t k = 1; k < m.size(); ++k) {
-        if (close(m[0], m[k])) {
-          forest.join(m[0], m[k]);
-          continue;
-        }
-        c.uniform = false;
-        for (std::size_t j = 1; j < k; ++j) {
-          if (close(m[j], m[k])) forest.join(m[j], m[k]);
-        }
-      }
-    }
-    // Neighbouring cells, each unordered pair once (from the one that sorts
-    // first): between two uniform cells one close pair is enough.
-    for (auto& [key, c] : cells) {
-      for (std::int64_t ox = -2; ox <= 2; ++ox) {
-        for (std::int64_t oy = -2; oy <= 2; ++oy) {
-          if (ox == 0 && oy == 0) continue;
-          const CellKey other_key{shifted(key.x, ox), shifted(key.y, oy)};
-          if (std::pair(other_key.x, other_key.y) <= std::pair(key.x, key.y)) continue;
-          const auto it = cells.find(other_key);
-          if (it == cells.end()) continue;
-          const Cell& other = it->second;
-          const bool both_uniform = c.uniform && other.uniform;
-          if (both_uniform && forest.find(c.members[0]) == forest.find(other.members[0])) continue;
-          bool done = false;
-          for (std::size_t i = 0; i < c.members.size() && !done; ++i) {
-            for (std::size_t j = 0; j < other.members.size() && !done; ++j) {
-              if (!close(c.members[i], other.members[j])) continue;
-              forest.join(c.members[i], other.members[j]);
-              done = both_uniform;
-            }
-          }
-        }
-      }
-    }
-  }
+  if (tolerance > 0.0) join_nearby(points, tolerance, forest);
   // Group positions by root, members in increasing index order.
   std::vector<Point2> sum(n);
   std::vector<std::size_t> count(n, 0);
