@@ -16,6 +16,13 @@ inline constexpr std::uint64_t kMaxDxfSteps = 2000000;
 // this many copies.
 inline constexpr std::uint64_t kMaxInsertDepth = 16;
 inline constexpr std::int64_t kMaxInsertCopies = 10000;
+// Work and size budgets of block expansion: a floor far above what 200000
+// ordinary entities need, plus a multiple of the file's own work and size.
+inline constexpr std::uint64_t kDxfWorkBytesPerUnit = 16;
+inline constexpr std::uint64_t kDxfWorkFloor = 20000000;
+inline constexpr std::uint64_t kDxfWorkPerFileUnit = 8;
+inline constexpr std::uint64_t kDxfShapeBytesFloor = std::uint64_t{128} << 20;
+inline constexpr std::uint64_t kDxfShapeBytesPerFileByte = 8;
 
 // ---- DXF geometry
 // Divisor floor for normalising vectors that may be zero.

@@ -105,8 +105,27 @@ struct Groups {
 
 void count_skipped(DxfDrawing& d, const std::string& name) { d.skipped[name] += 1; }
 
-void append(DxfDrawing& d, DxfShape shape, const std::string& layer) {
-  d.entities.push_back(DxfEntity{std::move(shape), layer});
+std::uint64_t shape_bytes(const DxfShape& shape, const std::string& layer) {
+  std::uint64_t bytes = sizeof(DxfEntity) + layer.size();
+  if (const auto* c = std::get_if<Curve2d>(&shape)) {
+    if (const auto* chain = std::get_if<Curve2d::Bezier>(&c->kind)) {
+      for (const auto& seg : chain->segments) bytes += sizeof(seg) + seg.size() * sizeof(sketch::HomogeneousPoint);
+    }
+  } else if (const auto* t = std::get_if<DxfText>(&shape)) {
+    bytes += t->text.size();
+  }
+  return bytes;
+}
+
+void append(DxfReadContext& ctx, DxfShape shape, const std::string& layer) {
+  const std::uint64_t bytes = shape_bytes(shape, layer);
+  if (bytes > ctx.bytes_left) {
+    ctx.bytes_left = 0;
+    ctx.drawing.limit_hit = true;
+    return;
+  }
+  ctx.bytes_left -= bytes;
+  ctx.drawing.entities.push_back(DxfEntity{std::move(shape), layer});
 }
 
 double scale_factor(const Affine2d& m) { return std::sqrt(std::abs(m.a * m.d - m.b * m.c)); }
@@ -131,13 +150,13 @@ Curve2d ellipse_from_conjugates(Point2 center, Point2 u, Point2 v, double start,
 
 void read_line(DxfReadContext& ctx, const Groups& g, const Affine2d& m, const std::string& layer) {
   const Vec3 s = g.point(10), e = g.point(11);
-  append(ctx.drawing, transform_curve(Curve2d{Curve2d::Line{{s.x, s.y}, {e.x, e.y}}}, m), layer);
+  append(ctx, transform_curve(Curve2d{Curve2d::Line{{s.x, s.y}, {e.x, e.y}}}, m), layer);
 }
 
 void read_point(DxfReadContext& ctx, const Groups& g, const Affine2d& m, const std::string& layer) {
   const Vec3 p = g.point(10);
   const Point2 w = m.apply({p.x, p.y});
-  append(ctx.drawing, DxfPoint{w.x, w.y}, layer);
+  append(ctx, DxfPoint{w.x, w.y}, layer);
 }
 
 void read_circle(DxfReadContext& ctx, const Groups& g, const Affine2d& m, const std::string& layer,
@@ -169,7 +188,7 @@ void read_circle(DxfReadContext& ctx, const Groups& g, const Affine2d& m, const 
     const Point2 d = sub(at(start), c);
     curve = Curve2d{Curve2d::Arc{r, std::atan2(d.y, d.x), extrusion.z < 0.0 ? -sweep : sweep, c}};
   }
-  append(ctx.drawing, transform_curve(curve, m), layer);
+  append(ctx, transform_curve(curve, m), layer);
 }
 
 void read_ellipse(DxfReadContext& ctx, const Groups& g, const Affine2d& m, const std::string& layer) {
@@ -189,12 +208,12 @@ void read_ellipse(DxfReadContext& ctx, const Groups& g, const Affine2d& m, const
   if (sweep < 0.0) sweep += sketch::kFullTurn;
   if (sweep <= kEmptySweep) sweep = sketch::kFullTurn;
   const Curve2d curve = ellipse_from_conjugates({center.x, center.y}, {major.x, major.y}, minor, start, sweep);
-  append(ctx.drawing, transform_curve(curve, m), layer);
+  append(ctx, transform_curve(curve, m), layer);
 }
 
 void append_segments(DxfReadContext& ctx, const std::vector<std::array<double, 3>>& vertices, bool closed,
                      const Affine2d& m, const std::string& layer) {
-  for (const Curve2d& piece : polyline_segments(vertices, closed)) append(ctx.drawing, transform_curve(piece, m), layer);
+  for (const Curve2d& piece : polyline_segments(vertices, closed)) append(ctx, transform_curve(piece, m), layer);
 }
 
 void read_lwpolyline(DxfReadContext& ctx, const Groups& g, const Affine2d& m, const std::string& layer) {
@@ -315,7 +334,7 @@ void read_spline(DxfReadContext& ctx, const Groups& g, const Affine2d& m, const 
     count_skipped(ctx.drawing, "SPLINE (invalid)");
     return;
   }
-  append(ctx.drawing, transform_curve(curve.value(), m), layer);
+  append(ctx, transform_curve(curve.value(), m), layer);
 }
 
 void lay_out_text(DxfReadContext& ctx, const Groups& g, const Affine2d& m, const std::string& layer,
@@ -338,7 +357,7 @@ void lay_out_text(DxfReadContext& ctx, const Groups& g, const Affine2d& m, const
     if (part::trim_white_space(piece).empty()) continue;
     const double offset = kTextLineSpacing * static_cast<double>(k) * height * s;
     const Point2 at = add(origin, scale(Point2{u.y, -u.x}, offset));
-    append(ctx.drawing, DxfText{std::string(piece), at.x, at.y, height * s, rotation, align}, layer);
+    append(ctx, DxfText{std::string(piece), at.x, at.y, height * s, rotation, align}, layer);
     ++k;
   }
 }
@@ -643,6 +662,12 @@ void read_entity(DxfReadContext& ctx, const DxfRawEntity& raw, const Affine2d& m
     d.limit_hit = true;
     return;
   }
+  if (raw.work > ctx.work_left) {
+    ctx.work_left = 0;
+    d.limit_hit = true;
+    return;
+  }
+  ctx.work_left -= raw.work;
   const Groups g{ctx.list, raw.pairs};
   std::string layer = g.layer();
   if (layer == "0") layer = std::string(inherited_layer);

@@ -44,6 +44,9 @@ struct DxfRawEntity {
   std::string kind;
   DxfPairs pairs;
   std::vector<DxfPairs> vertices;
+  // The work of reading it once: its pairs (vertices included) and a unit
+  // per kDxfWorkBytesPerUnit bytes of their values.
+  std::uint64_t work = 0;
 };
 
 struct DxfBlock {
@@ -69,11 +72,21 @@ struct Affine2d {
 // inner first, then outer.
 Affine2d compose_transform(const Affine2d& inner, const Affine2d& outer);
 
+// Besides the entity and step limits, expansion is held to a work budget
+// (units of raw entity reading) and a size budget (bytes of the shapes
+// made), both proportional to the file with a floor: a small block of one
+// huge spline or text, arrayed and nested, would otherwise cost time and
+// memory far beyond the file within the step limit. Running out sets
+// limit_hit like the other limits.
 struct DxfReadContext {
   const DxfPairList& list;
   const DxfBlockTable& blocks;
   DxfDrawing& drawing;
+  std::uint64_t work_left = 0;
+  std::uint64_t bytes_left = 0;
 };
+
+std::uint64_t raw_entity_work(const DxfRawEntity& raw);
 
 // Appends the entity's shapes (block references expanded) to the drawing.
 // `inherited_layer` is the layer that entities on layer "0" take (the layer

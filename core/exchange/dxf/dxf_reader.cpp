@@ -296,6 +296,16 @@ bool DxfPairList::is(const DxfPair& p, std::string_view word) const {
   return decoded_trimmed(raw(p), scratch) == word;
 }
 
+std::uint64_t raw_entity_work(const DxfRawEntity& raw) {
+  std::uint64_t pairs = 1 + raw.pairs.size(), bytes = 0;
+  for (const DxfPair& p : raw.pairs) bytes += p.length;
+  for (const DxfPairs& v : raw.vertices) {
+    pairs += v.size();
+    for (const DxfPair& p : v) bytes += p.length;
+  }
+  return pairs + bytes / kDxfWorkBytesPerUnit;
+}
+
 std::vector<DxfRawEntity> group_entities(const DxfPairList& list, DxfPairs run) {
   std::vector<DxfRawEntity> out;
   bool in_polyline = false;
@@ -333,6 +343,7 @@ std::vector<DxfRawEntity> group_entities(const DxfPairList& list, DxfPairs run) 
       in_attributes = false;
     }
   }
+  for (DxfRawEntity& e : out) e.work = raw_entity_work(e);
   return out;
 }
 
@@ -359,7 +370,9 @@ base::Result<DxfDrawing, std::string> read_dxf(std::span<const std::uint8_t> byt
   }
 
   const std::vector<DxfRawEntity> raw = group_entities(list, entity_run);
-  DxfReadContext ctx{list, blocks, drawing};
+  const std::uint64_t file_work = list.pairs.size() + list.text.size() / kDxfWorkBytesPerUnit;
+  DxfReadContext ctx{list, blocks, drawing, kDxfWorkFloor + kDxfWorkPerFileUnit * file_work,
+                     kDxfShapeBytesFloor + kDxfShapeBytesPerFileByte * input.size()};
   for (const DxfRawEntity& e : raw) {
     read_entity(ctx, e, Affine2d{}, 0, "0");
     if (over_limits(drawing)) {

@@ -167,7 +167,7 @@ TEST(DxfReader, SectionsCutShortReadAsEmpty) {
 TEST(DxfReader, EntityLimitCountsCopiesAfterExpansion) {
   // 200 × 50 copies of a block of 21 points: 210000 entities.
   Pairs body;
-  for (int i = 0; i < 21; ++i) body = concat({body, {{0, "POINT"}, {10, std::to_string(i)}, {20, "0"}}});
+  for (int i = 0; i < 21; ++i) body.insert(body.end(), {{0, "POINT"}, {10, std::to_string(i)}, {20, "0"}});
   const Pairs entities = {{0, "INSERT"}, {2, "P"}, {70, "100"}, {71, "100"}, {44, "1"}, {45, "1"}};
   auto r = read(dxf_file(entities, {}, {}, block("P", 0, 0, body)));
   ASSERT_FALSE(r.has_value());
@@ -180,6 +180,32 @@ TEST(DxfReader, EntityLimitCountsCopiesAfterExpansion) {
   auto steps = read(dxf_file({{0, "INSERT"}, {2, "A2"}}, {}, {}, nest));
   ASSERT_FALSE(steps.has_value());
   EXPECT_EQ(steps.error(), "the drawing has more than 200000 entities (after expanding blocks)");
+}
+
+TEST(DxfReader, ArraysOfHugeBlocksRunOutOfTheirBudgets) {
+  // One spline of 1000 control points: about 70 kB of shape per copy; its
+  // 10000 copies would need 700 MB, far beyond the size budget.
+  Pairs spline = {{0, "SPLINE"}, {71, "1"}};
+  for (int i = 0; i < 1000; ++i) {
+    spline.push_back({10, std::to_string(i)});
+    spline.push_back({20, std::to_string(i % 2)});
+  }
+  for (int i = 0; i < 1002; ++i) spline.push_back({40, std::to_string(std::max(0, std::min(i - 1, 999)))});
+  const Pairs big = concat({block("Big", 0, 0, spline), block("Row", 0, 0, {{0, "INSERT"}, {2, "Big"}, {70, "10"}, {71, "10"}}),
+                            block("Grid", 0, 0, {{0, "INSERT"}, {2, "Row"}, {70, "10"}, {71, "10"}})});
+  auto r = read(dxf_file({{0, "INSERT"}, {2, "Grid"}}, {}, {}, big));
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "the drawing has more than 200000 entities (after expanding blocks)");
+
+  // A text whose 256 kB of content decodes to nothing costs work on every
+  // copy and adds no entity.
+  const Pairs empty_text = {{0, "MTEXT"}, {1, std::string(1 << 18, '{')}};
+  const Pairs nest = concat({block("T", 0, 0, empty_text),
+                             block("A", 0, 0, {{0, "INSERT"}, {2, "T"}, {70, "100"}, {71, "100"}}),
+                             block("B", 0, 0, {{0, "INSERT"}, {2, "A"}, {70, "100"}, {71, "100"}})});
+  auto t = read(dxf_file({{0, "INSERT"}, {2, "B"}}, {}, {}, nest));
+  ASSERT_FALSE(t.has_value());
+  EXPECT_EQ(t.error(), "the drawing has more than 200000 entities (after expanding blocks)");
 }
 
 // ---- binary
