@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "base/number_text.hpp"
 
@@ -157,6 +159,48 @@ TEST(SketchDxfWriter, ProfilePathsBecomeCounterClockwiseEntities) {
       {RegionLoop{RegionLoop::Chain{{10, 0}, {PathSegment{PathSegment::Arc{{5, -5}, {0, 0}}}}}}});
   EXPECT_EQ(std::get<part::ArcEntity>(cw[0]).start, (part::SketchPoint{0, 0}));
   EXPECT_EQ(std::get<part::ArcEntity>(cw[0]).end, (part::SketchPoint{10, 0}));
+}
+
+// An independent reader: ezdxf (Debian's python3-ezdxf) reads the file and
+// finds the layers, entity kinds and arc angles.
+TEST(SketchDxfWriter, FileOpensInAnIndependentReader) {
+  if (std::system("/usr/bin/python3 -c 'import ezdxf' 2>/dev/null") != 0) GTEST_SKIP() << "no ezdxf";
+  part::EllipseEntity ellipse{"e", {50, 0}, {60, 0}, 5, true};
+  const std::vector<SketchEntity> entities = {
+      line(0, 0, 10, 0), part::ArcEntity{"a", {0, 0}, {0, -5}, {5, 0}, false, std::nullopt},
+      part::CircleEntity{"c", {1, 2}, 3, false, std::nullopt}, part::PointEntity{"p", {4, 5}, false, std::nullopt},
+      ellipse};
+  const std::string dir = ::testing::TempDir();
+  const std::string path = dir + "sketch.dxf", script = dir + "read_sketch.py";
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const std::string text = write_sketch_dxf(entities);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  {
+    std::FILE* f = std::fopen(script.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(
+        "import sys, ezdxf\n"
+        "doc = ezdxf.readfile(sys.argv[1])\n"
+        "assert doc.dxfversion == 'AC1009', doc.dxfversion\n"
+        "assert doc.header['$INSUNITS'] == 4\n"
+        "names = {l.dxf.name: l.dxf.color for l in doc.layers}\n"
+        "assert names['SKETCH'] == 7 and names['CONSTRUCTION'] == 8, names\n"
+        "kinds = [e.dxftype() for e in doc.modelspace()]\n"
+        "assert kinds == ['LINE', 'ARC', 'CIRCLE', 'POINT', 'POLYLINE'], kinds\n"
+        "arc = doc.modelspace()[1]\n"
+        "assert (arc.dxf.radius, arc.dxf.start_angle, arc.dxf.end_angle) == (5, 270, 0), arc.dxf.all_existing_dxf_attribs()\n"
+        "poly = doc.modelspace()[4]\n"
+        "assert poly.is_closed and poly.dxf.layer == 'CONSTRUCTION' and len(poly) > 8\n",
+        f);
+    std::fclose(f);
+  }
+  EXPECT_EQ(std::system(("/usr/bin/python3 " + script + " " + path).c_str()), 0);
+  std::remove(path.c_str());
+  std::remove(script.c_str());
 }
 
 TEST(SketchDxfRoundTrip, WrittenSketchesReadBackThroughTheImport) {
