@@ -7,6 +7,8 @@
 #include "core/exchange/drawing/export_text.hpp"
 #include "core/sketch/curves/curve_entities.hpp"
 #include "core/sketch/curves/entity_curves.hpp"
+#include "core/sketch/regions/profile_loops.hpp"
+#include "core/sketch/solver/sketch_solver.hpp"
 #include "core/sketch/text/text_outlines.hpp"
 
 namespace vantorel::core::exchange {
@@ -206,6 +208,25 @@ std::vector<part::SketchEntity> profile_paths_to_entities(const std::vector<sket
     }
   }
   return out;
+}
+
+base::Result<std::string, std::string> sketch_dxf_text(const part::Sketch& sketch, std::string_view sketch_id,
+                                                       const sketch::DimensionValueFn& values) {
+  std::vector<part::SketchEntity> entities = sketch.entities;
+  if (!entities.empty()) {
+    // A sketch that does not solve is written as stored, without a word.
+    auto solved = sketch::SketchSolver::solve(sketch, values);
+    if (solved && solved.value().solved) entities = std::move(solved.value().entities);
+  }
+  std::vector<sketch::RegionLoop> paths;
+  for (std::size_t i = 0; i < sketch.profiles.size(); ++i) {
+    auto loop = sketch::profile_curves(sketch.profiles[i], i, values);
+    if (!loop) return base::Err("sketch '" + std::string(sketch_id) + "': " + loop.error());
+    paths.push_back(std::move(loop.value()));
+  }
+  for (part::SketchEntity& e : profile_paths_to_entities(paths)) entities.push_back(std::move(e));
+  if (entities.empty()) return base::Err(std::string("the sketch has no geometry to export"));
+  return write_sketch_dxf(entities);
 }
 
 }  // namespace vantorel::core::exchange

@@ -6,9 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.hpp"
 #include "core/part/sketch/entities.hpp"
+#include "core/part/sketch/sketch.hpp"
 #include "core/sketch/curves/curve2d.hpp"
 #include "core/sketch/regions/sketch_regions.hpp"
+#include "core/sketch/solver/builder.hpp"
 
 namespace vantorel::core::exchange {
 
@@ -27,5 +30,11 @@ void write_sketch_dxf_polyline(std::string& out, std::string_view layer, const s
 // Closed profile paths as sketch entities p1, p2, …: circles, lines, arcs
 // running counter-clockwise, and cubic control splines.
 std::vector<part::SketchEntity> profile_paths_to_entities(const std::vector<sketch::RegionLoop>& paths);
+
+// The DXF text of one sketch record: its entities as solved (as stored when
+// the sketch does not solve), then its profiles' paths. Refusals: "sketch
+// '<id>': <profile error>" and "the sketch has no geometry to export".
+base::Result<std::string, std::string> sketch_dxf_text(const part::Sketch& sketch, std::string_view sketch_id,
+                                                       const sketch::DimensionValueFn& values);
 
 }  // namespace vantorel::core::exchange

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/json/json.hpp"
 #include "base/number_text.hpp"
 
 #include "core/exchange/dxf/dxf_drawing.hpp"
@@ -201,6 +202,45 @@ TEST(SketchDxfWriter, FileOpensInAnIndependentReader) {
   EXPECT_EQ(std::system(("/usr/bin/python3 " + script + " " + path).c_str()), 0);
   std::remove(path.c_str());
   std::remove(script.c_str());
+}
+
+part::Sketch sketch_from(std::string_view json) {
+  auto s = base::json::from_text<part::Sketch>(json);
+  EXPECT_TRUE(s.has_value()) << (s ? "" : s.error().text());
+  return s ? std::move(s.value()) : part::Sketch{};
+}
+
+TEST(SketchDxfText, SolvedEntitiesThenProfilesAndTheRefusals) {
+  const auto values = sketch::literal_dimension_values();
+  // The horizontal constraint moves the slanted line's end when solved.
+  const part::Sketch solved = sketch_from(
+      R"({"plane":{"base":"XY"},"entities":[["line","l1",[0,0],[10,1]]],)"
+      R"("constraints":[{"type":"horizontal","refs":["l1"]}]})");
+  const auto text = sketch_dxf_text(solved, "s1", values);
+  ASSERT_TRUE(text.has_value()) << text.error();
+  const std::vector<std::string> body = entity_lines(text.value());
+  EXPECT_EQ(body[1], "LINE");
+  EXPECT_EQ(body[13], body[7]) << text.value();  // both ends at the same height
+
+  const part::Sketch rect = sketch_from(R"({"plane":{"base":"XY"},"profiles":[{"kind":"rect","width":4,"height":2}]})");
+  const auto rect_text = sketch_dxf_text(rect, "s1", values);
+  ASSERT_TRUE(rect_text.has_value()) << rect_text.error();
+  std::size_t lines = 0;
+  for (std::size_t at = rect_text.value().find("LINE\n  8\nSKETCH"); at != std::string::npos;
+       at = rect_text.value().find("LINE\n  8\nSKETCH", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 4u);
+
+  const part::Sketch bad = sketch_from(
+      R"({"plane":{"base":"XY"},"profiles":[{"kind":"polygon","center":[0,0],"sides":2,"radius":1}]})");
+  const auto refused = sketch_dxf_text(bad, "s7", values);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_TRUE(refused.error().starts_with("sketch 's7': ")) << refused.error();
+  EXPECT_NE(refused.error().find("sides must be a whole number from 3 to 1000"), std::string::npos) << refused.error();
+
+  EXPECT_EQ(sketch_dxf_text(sketch_from(R"({"plane":{"base":"XY"}})"), "s1", values).error(),
+            "the sketch has no geometry to export");
 }
 
 TEST(SketchDxfRoundTrip, WrittenSketchesReadBackThroughTheImport) {
