@@ -1,0 +1,363 @@
+// The conversion walks the drawing once into a working list of (shape,
+// construction) pairs in millimetres, moves it to the chosen origin, drops
+// zero-length and duplicate curves, welds the end points of open curves and
+// makes the sketch entities. f is millimetres per drawing unit times the
+// scale option; "tol" is the weld tolerance in millimetres.
+#include "core/exchange/dxf/dxf_to_sketch.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <set>
+#include <unordered_set>
+
+#include "base/number_text.hpp"
+#include "base/saturating_cast.hpp"
+#include "core/exchange/dxf/dxf_drawing.hpp"
+#include "core/exchange/dxf/dxf_routines.hpp"
+#include "core/exchange/exchange_limits.hpp"
+#include "core/part/material/white_space.hpp"
+#include "core/sketch/curves/curve_entities.hpp"
+#include "core/sketch/curves/curve_tolerances.hpp"
+#include "core/sketch/curves/spline.hpp"
+#include "core/sketch/text/text_outlines.hpp"
+
+namespace vantorel::core::exchange {
+namespace {
+
+using sketch::Curve2d;
+using sketch::Point2;
+using WorkItem = std::pair<DxfShape, bool>;
+
+bool contains(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+void scale_shape(DxfShape& shape, double f) {
+  const auto s = [f](Point2& p) { p = {p.x * f, p.y * f}; };
+  if (auto* curve = std::get_if<Curve2d>(&shape)) {
+    if (auto* line = std::get_if<Curve2d::Line>(&curve->kind)) {
+      s(line->start);
+      s(line->end);
+    } else if (auto* arc = std::get_if<Curve2d::Arc>(&curve->kind)) {
+      s(arc->center);
+      arc->radius *= f;
+    } else if (auto* e = std::get_if<Curve2d::Ellipse>(&curve->kind)) {
+      s(e->center);
+      s(e->major);
+      s(e->minor);
+    } else if (auto* chain = std::get_if<Curve2d::Bezier>(&curve->kind)) {
+      for (auto& seg : chain->segments) {
+        for (auto& hp : seg) {
+          hp.wx *= f;
+          hp.wy *= f;
+        }
+      }
+    }
+  } else if (auto* point = std::get_if<DxfPoint>(&shape)) {
+    point->x *= f;
+    point->y *= f;
+  } else if (auto* text = std::get_if<DxfText>(&shape)) {
+    text->x *= f;
+    text->y *= f;
+    text->height *= f;
+  }
+}
+
+struct Extent {
+  bool empty = true;
+  double min_x = 0.0, min_y = 0.0, max_x = 0.0, max_y = 0.0;
+
+  void add(Point2 p) {
+    if (std::isnan(p.x) || std::isnan(p.y)) return;
+    if (empty) {
+      min_x = max_x = p.x;
+      min_y = max_y = p.y;
+      empty = false;
+      return;
+    }
+    min_x = std::min(min_x, p.x);
+    max_x = std::max(max_x, p.x);
+    min_y = std::min(min_y, p.y);
+    max_y = std::max(max_y, p.y);
+  }
+};
+
+Extent curve_extent(const std::vector<WorkItem>& items) {
+  Extent extent;
+  for (const auto& [shape, flag] : items) {
+    const auto* curve = std::get_if<Curve2d>(&shape);
+    if (curve == nullptr) continue;
+    const double tol = std::max(curve->size(), sketch::kMinSize) * sketch::kBoxSampling;
+    for (const sketch::CurveSample& s : curve->tessellate(tol)) extent.add(s.point);
+  }
+  return extent;
+}
+
+// Six rounded coordinates and the curve kind.
+using CurveKey = std::array<std::int64_t, 7>;
+struct CurveKeyHash {
+  std::size_t operator()(const CurveKey& k) const noexcept {
+    std::uint64_t h = 0xCBF29CE484222325ull;
+    for (const std::int64_t v : k) h = (h ^ static_cast<std::uint64_t>(v)) * 0x100000001B3ull;
+    return static_cast<std::size_t>(h);
+  }
+};
+
+CurveKey curve_key(const Curve2d& curve, double tol) {
+  Point2 a = curve.point_at(0.0), b = curve.point_at(1.0);
+  const Point2 mid = curve.point_at(0.5);
+  if (b.x < a.x || (b.x == a.x && b.y < a.y)) std::swap(a, b);
+  const double cell = kDuplicateCellFactor * std::max(tol, kMinDuplicateTolerance);
+  const auto r = [cell](double v) { return base::saturating_cast<std::int64_t>(std::round(v / cell)); };
+  return {r(a.x), r(a.y), r(b.x), r(b.y), r(mid.x), r(mid.y), static_cast<std::int64_t>(curve.kind.index())};
+}
+
+part::SketchPoint sp(Point2 p) { return {p.x, p.y}; }
+
+std::string first_characters(const std::string& text, std::size_t count) {
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < count && at < text.size(); ++k) {
+    const auto b = static_cast<unsigned char>(text[at]);
+    at += b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+  }
+  return text.substr(0, std::min(at, text.size()));
+}
+
+part::TextAlign sketch_align(DxfTextAlign a) {
+  switch (a) {
+    case DxfTextAlign::kCenter: return part::TextAlign::kCenter;
+    case DxfTextAlign::kRight: return part::TextAlign::kRight;
+    case DxfTextAlign::kLeft: break;
+  }
+  return part::TextAlign::kLeft;
+}
+
+struct Builder {
+  DxfConversion& out;
+  SketchIdCounters ids;
+
+  void add(part::SketchEntity entity) {
+    out.counts[std::string(part::entity_type_name(entity))] += 1;
+    out.entities.push_back(std::move(entity));
+  }
+
+  // `ends` holds the welded start and end of an open curve.
+  void curve(const Curve2d& c, bool construction, std::optional<std::pair<Point2, Point2>> ends) {
+    Point2 start = c.point_at(0.0), end = c.point_at(1.0);
+    const bool is_ellipse = std::holds_alternative<Curve2d::Ellipse>(c.kind);
+    if (ends && !is_ellipse) {
+      // Ellipse ends are never moved, so they are not counted either.
+      if (std::hypot(ends->first.x - start.x, ends->first.y - start.y) > 0.0) {
+        out.merged_points += 1;
+        start = ends->first;
+      }
+      if (std::hypot(ends->second.x - end.x, ends->second.y - end.y) > 0.0) {
+        out.merged_points += 1;
+        end = ends->second;
+      }
+    }
+    if (std::holds_alternative<Curve2d::Line>(c.kind)) {
+      add(part::LineEntity{next_sketch_id(ids, "l"), sp(start), sp(end), construction, std::nullopt});
+    } else if (const auto* arc = std::get_if<Curve2d::Arc>(&c.kind)) {
+      if (!ends) {
+        add(part::CircleEntity{next_sketch_id(ids, "c"), sp(arc->center), arc->radius, construction, std::nullopt});
+      } else if (arc->sweep > 0.0) {
+        add(part::ArcEntity{next_sketch_id(ids, "a"), sp(arc->center), sp(start), sp(end), construction, std::nullopt});
+      } else {
+        add(part::ArcEntity{next_sketch_id(ids, "a"), sp(arc->center), sp(end), sp(start), construction, std::nullopt});
+      }
+    } else if (is_ellipse) {
+      const std::string_view prefix = ends ? "ea" : "e";
+      add(sketch::entity_from_curve(c, next_sketch_id(ids, prefix), construction, "ellipse"));
+    } else {
+      spline(std::get<Curve2d::Bezier>(c.kind), construction, start, end);
+    }
+  }
+
+  void spline(const Curve2d::Bezier& chain, bool construction, Point2 start, Point2 end) {
+    sketch::BsplineData b = sketch::bezier_chain_to_bspline(chain.segments);
+    part::SplineEntity s;
+    s.id = next_sketch_id(ids, "s");
+    s.kind = part::SplineKind::kControl;
+    for (const Point2& p : b.points) s.points.push_back(sp(p));
+    if (!s.points.empty()) {
+      s.points.front() = sp(start);
+      s.points.back() = sp(end);
+    }
+    s.degree = static_cast<std::uint32_t>(b.degree);
+    const bool keep_knots =
+        b.weights.has_value() || b.knots != sketch::spline_knot_vector(b.points.size(), b.degree, false);
+    if (keep_knots) s.knots = std::move(b.knots);
+    s.weights = std::move(b.weights);
+    s.construction = construction;
+    add(std::move(s));
+  }
+
+  void text(const DxfText& t, bool construction) {
+    if (!(t.height > 0.0) || part::trim_white_space(t.text).empty()) return;
+    part::TextEntity e;
+    e.id = next_sketch_id(ids, "t");
+    e.at = {t.x, t.y};
+    e.text = t.text;
+    e.height = t.height;
+    e.angle = std::round(t.rotation * kTextAngleResolution) / kTextAngleResolution;
+    e.align = sketch_align(t.align);
+    e.construction = construction;
+    const auto laid_out = sketch::text_entity_outlines(e);
+    const std::string head = "text \"" + first_characters(t.text, 30) + "\"";
+    if (!laid_out) {
+      out.warnings.push_back(head + " skipped: " + laid_out.error());
+      return;
+    }
+    if (!laid_out.value().missing.empty()) {
+      out.warnings.push_back(head + ": characters without a glyph in the bundled font were left out");
+    }
+    add(std::move(e));
+  }
+};
+
+}  // namespace
+
+base::Result<DxfConversion, std::string> dxf_to_sketch(std::span<const std::uint8_t> bytes,
+                                                       const DxfImportOptions& options) {
+  auto read = read_dxf(bytes);
+  if (!read) return base::Err(std::move(read.error()));
+  const DxfDrawing& drawing = read.value();
+
+  std::optional<std::string_view> unit_option;
+  if (options.units) unit_option = *options.units;
+  auto units = dxf_units(drawing.insunits, unit_option);
+  if (!units) return base::Err(std::move(units.error()));
+
+  const double scale = options.scale.value_or(1.0);
+  if (!(std::isfinite(scale) && scale > 0.0)) return base::Err("scale must be > 0 (got " + base::plain_number(scale) + ")");
+  const double f = units.value().mm_per_unit * scale;
+
+  const std::vector<DxfLayerSummary> summary = summarize_layers(drawing);
+  if (options.layers) {
+    for (const std::string& name : *options.layers) {
+      const bool known = std::any_of(summary.begin(), summary.end(), [&](const DxfLayerSummary& r) { return r.name == name; });
+      if (!known) return base::Err("the file has no layer '" + name + "'");
+    }
+  }
+  std::set<std::string, std::less<>> visible, declared;
+  for (const DxfLayerSummary& r : summary) {
+    if (!r.frozen && !r.off) visible.insert(r.name);
+  }
+  for (const DxfLayer& l : drawing.layers) declared.insert(l.name);
+
+  DxfConversion out;
+  out.units = units.value().unit;
+  out.scale_to_mm = f;
+  out.warnings = drawing.warnings;
+  out.skipped = drawing.skipped;
+
+  const std::vector<std::string> no_names;
+  const std::vector<std::string>& construction_layers = options.construction_layers ? *options.construction_layers : no_names;
+  std::vector<WorkItem> items;
+  items.reserve(drawing.entities.size());
+  for (const DxfEntity& e : drawing.entities) {
+    const bool take = options.layers ? contains(*options.layers, e.layer)
+                                     : visible.contains(e.layer) || !declared.contains(e.layer);
+    if (!take) continue;
+    if (std::holds_alternative<DxfPoint>(e.shape) && options.points != true) {
+      out.skipped["POINT"] += 1;
+      continue;
+    }
+    if (std::holds_alternative<DxfText>(e.shape) && options.text == false) {
+      out.skipped["TEXT (text import off)"] += 1;
+      continue;
+    }
+    DxfShape shape = e.shape;
+    scale_shape(shape, f);
+    items.emplace_back(std::move(shape), contains(construction_layers, e.layer));
+  }
+
+  if (!options.units && !units.value().file_unit) {
+    out.warnings.push_back("the file does not state its units ($INSUNITS); millimetres are assumed");
+  }
+
+  const Extent extent = curve_extent(items);
+  const std::string origin = options.origin.value_or("file");
+  double dx = 0.0, dy = 0.0;
+  if (origin == "min") {
+    if (!extent.empty) {
+      dx = -extent.min_x;
+      dy = -extent.min_y;
+    }
+  } else if (origin == "center") {
+    if (!extent.empty) {
+      dx = -(extent.min_x + extent.max_x) / 2.0;
+      dy = -(extent.min_y + extent.max_y) / 2.0;
+    }
+  } else if (origin != "file") {
+    return base::Err("origin must be file, center or min (got '" + origin + "')");
+  }
+  if (dx != 0.0 || dy != 0.0) translate_shapes(items, dx, dy);
+
+  double tol = kWeldToleranceFloor;
+  if (options.tolerance) {
+    tol = *options.tolerance;
+  } else if (!extent.empty) {
+    const double diagonal = std::hypot(extent.max_x - extent.min_x, extent.max_y - extent.min_y);
+    tol = std::max(kWeldToleranceFloor, kWeldToleranceRelative * diagonal);
+  }
+  if (!(tol >= 0.0)) return base::Err(std::string("tolerance must be ≥ 0"));
+
+  std::vector<std::pair<Curve2d, bool>> curves;
+  std::vector<WorkItem> others;
+  std::unordered_set<CurveKey, CurveKeyHash> keys;
+  for (auto& [shape, construction] : items) {
+    auto* curve = std::get_if<Curve2d>(&shape);
+    if (curve == nullptr) {
+      others.emplace_back(std::move(shape), construction);
+      continue;
+    }
+    if (curve->length() <= tol) {
+      out.skipped["zero-length"] += 1;
+      continue;
+    }
+    if (!keys.insert(curve_key(*curve, tol)).second) {
+      out.duplicates += 1;
+      continue;
+    }
+    curves.emplace_back(std::move(*curve), construction);
+  }
+
+  std::vector<WeldPoint> weld;
+  std::vector<bool> closed(curves.size());
+  for (std::size_t i = 0; i < curves.size(); ++i) {
+    const Curve2d& c = curves[i].first;
+    closed[i] = sketch::curve_is_closed(c);
+    if (closed[i]) continue;
+    const bool preferred = std::holds_alternative<Curve2d::Arc>(c.kind) || std::holds_alternative<Curve2d::Ellipse>(c.kind);
+    const Point2 a = c.point_at(0.0), b = c.point_at(1.0);
+    weld.push_back(WeldPoint{a.x, a.y, preferred});
+    weld.push_back(WeldPoint{b.x, b.y, preferred});
+  }
+  const std::vector<Point2> welded = weld_points(weld, tol);
+
+  Builder builder{out, {}};
+  std::size_t w = 0;
+  for (std::size_t i = 0; i < curves.size(); ++i) {
+    std::optional<std::pair<Point2, Point2>> ends;
+    if (!closed[i]) {
+      ends = std::pair(welded[w], welded[w + 1]);
+      w += 2;
+    }
+    builder.curve(curves[i].first, curves[i].second, ends);
+  }
+  for (const auto& [shape, construction] : others) {
+    if (const auto* p = std::get_if<DxfPoint>(&shape)) {
+      builder.add(part::PointEntity{next_sketch_id(builder.ids, "p"), {p->x, p->y}, construction, std::nullopt});
+    } else if (const auto* t = std::get_if<DxfText>(&shape)) {
+      builder.text(*t, construction);
+    }
+  }
+  if (out.entities.empty()) return base::Err(std::string("nothing to import (no supported entities on the selected layers)"));
+  return out;
+}
+
+}  // namespace vantorel::core::exchange

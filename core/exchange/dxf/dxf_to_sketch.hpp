@@ -1,0 +1,44 @@
+#pragma once
+// A DXF file's bytes into the entities of one new sketch, with a report of
+// what was taken, changed and left out. The drawing's x and y become the
+// sketch's; only the unit scale and the origin move change coordinates.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/result.hpp"
+#include "core/part/sketch/entities.hpp"
+
+namespace vantorel::core::exchange {
+
+struct DxfImportOptions {
+  std::optional<std::vector<std::string>> layers{};
+  std::optional<std::string> units{};
+  std::optional<double> scale{};
+  std::optional<std::string> origin{};  // "file", "center" or "min"
+  std::optional<double> tolerance{};    // millimetres
+  std::optional<bool> text{};           // default true
+  std::optional<bool> points{};         // default false
+  std::optional<std::vector<std::string>> construction_layers{};
+
+  bool operator==(const DxfImportOptions&) const = default;
+};
+
+struct DxfConversion {
+  std::vector<part::SketchEntity> entities;  // curves first, then points and texts
+  std::string units;
+  double scale_to_mm = 1.0;
+  std::map<std::string, std::uint64_t> counts;   // by entity type name
+  std::map<std::string, std::uint64_t> skipped;  // by reason
+  std::uint64_t merged_points = 0;
+  std::uint64_t duplicates = 0;
+  std::vector<std::string> warnings;
+};
+
+base::Result<DxfConversion, std::string> dxf_to_sketch(std::span<const std::uint8_t> bytes,
+                                                       const DxfImportOptions& options);
+
+}  // namespace vantorel::core::exchange
