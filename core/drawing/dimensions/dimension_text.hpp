@@ -35,6 +35,15 @@ struct DimensionText {
   friend bool operator==(const DimensionText&, const DimensionText&) = default;
 };
 
+// Where a drawn dimension's text stands, for the annotations that keep
+// clear of it or attach to it: its middle (an angular text's anchor) and
+// its rotation in degrees.
+struct DimensionTextAnchor {
+  PlanePoint middle;
+  double rotation = 0.0;
+  friend bool operator==(const DimensionTextAnchor&, const DimensionTextAnchor&) = default;
+};
+
 enum class TextAlignment : std::uint8_t { kStart, kMiddle, kEnd };
 
 // The text of `dimension` measuring `value` (mm, degrees for an angle);

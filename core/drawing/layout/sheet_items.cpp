@@ -158,9 +158,7 @@ void add_drawn_shapes(SheetBuilder& builder, std::vector<DrawnShape> shapes) {
 void draw_text_item(std::vector<DrawnShape>& shapes, PlanePoint point, double height, std::string_view text,
                     TextAnchor anchor, bool bold) {
   if (text.empty()) return;
-  DrawnShape& s = shapes.emplace_back();
-  s.shape.emplace<SheetText>(SheetText{std::string(text), point, height, 0.0, bold, anchor});
-  s.layer = SheetLayer::kText;
+  append_shape(shapes, SheetText{std::string(text), point, height, 0.0, bold, anchor}, SheetLayer::kText);
 }
 
 namespace {
@@ -177,11 +175,7 @@ std::vector<PlanePoint> arrow_corners(PlanePoint tip, PlanePoint direction, doub
 
 void draw_leader_arrow(std::vector<DrawnShape>& shapes, PlanePoint tip, PlanePoint direction, double length,
                        double width) {
-  // Built in place: a temporary variant here trips a false uninitialised
-  // warning of g++ 12 about the polyline alternative.
-  DrawnShape& s = shapes.emplace_back();
-  s.shape.emplace<SheetFill>(SheetFill{arrow_corners(tip, direction, length, width)});
-  s.layer = SheetLayer::kDim;
+  append_shape(shapes, SheetFill{arrow_corners(tip, direction, length, width)}, SheetLayer::kDim);
 }
 
 void draw_arrowhead(SheetBuilder& builder, PlanePoint tip, PlanePoint direction) {

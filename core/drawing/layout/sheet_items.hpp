@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -134,6 +135,15 @@ inline constexpr double kMinDirectionLength = 1e-12;
 
 void add_sheet_item(SheetBuilder& builder, SheetShape shape, SheetLayer layer,
                     std::optional<std::string> ref = std::nullopt);
+
+// Appends one shape to a collection. Built in place: a temporary variant
+// trips a false uninitialised warning of g++ 12 about the polyline.
+template <class Shape>
+void append_shape(std::vector<DrawnShape>& shapes, Shape shape, SheetLayer layer) {
+  DrawnShape& drawn = shapes.emplace_back();
+  drawn.shape.template emplace<Shape>(std::move(shape));
+  drawn.layer = layer;
+}
 
 // Moves collected shapes to the sheet, in order, without ref.
 void add_drawn_shapes(SheetBuilder& builder, std::vector<DrawnShape> shapes);
