@@ -1,0 +1,211 @@
+#include "core/drawing/annotations/annotation_pass.hpp"
+
+#include <cmath>
+
+#include "core/drawing/annotations/gdt.hpp"
+#include "core/drawing/annotations/surface_finish.hpp"
+
+namespace vantorel::core::drawing {
+
+namespace {
+
+using Drawn = base::Result<bool, std::string>;
+
+constexpr PlanePoint kDefaultNotePosition{20.0, 20.0};
+constexpr double kDefaultNoteHeight = 3.5;
+constexpr double kNoteLinePitch = 1.6;  // × cap height
+// Centrelines run this far beyond their two points; centre mark arms reach
+// this far beyond the circle, and are never shorter than kMinMarkArm.
+constexpr double kCenterlineOverrun = 3.0;
+constexpr double kMarkOverrun = 3.0;
+constexpr double kMinMarkArm = 1.5;
+// Anchor fractions along a straight edge.
+constexpr double kDatumAnchorAt = 0.25;
+constexpr double kFrameAnchorAt = 0.75;
+constexpr double kFinishAnchorAt = 0.5;
+
+const std::string& first_sheet_id(const DrawingDocument& document) {
+  static const std::string implicit(kImplicitSheetId);
+  return document.sheets.empty() ? implicit : document.sheets.front().id;
+}
+
+const View* find_view(const DrawingDocument& document, std::string_view id) {
+  for (const View& v : document.views) {
+    if (v.id == id) return &v;
+  }
+  return nullptr;
+}
+
+const Dimension* find_dimension(const DrawingDocument& document, std::string_view id) {
+  for (const Dimension& d : document.dimensions) {
+    if (d.id == id) return &d;
+  }
+  return nullptr;
+}
+
+const AnnotationView* find_placed(const std::vector<AnnotationView>& views, const std::optional<std::string>& id) {
+  if (!id) return nullptr;
+  for (const AnnotationView& v : views) {
+    if (v.id == *id) return &v;
+  }
+  return nullptr;
+}
+
+// An annotation attached to a dimension whose view lies on another sheet
+// belongs with that dimension.
+bool follows_dimension_elsewhere(const DrawingDocument& document, const Annotation& a, std::string_view sheet_id) {
+  if (!a.dimension) return false;
+  const Dimension* d = find_dimension(document, *a.dimension);
+  if (!d) return false;
+  const View* v = find_view(document, d->view);
+  return v && view_sheet_id(document, *v) != sheet_id;
+}
+
+std::optional<PlanePoint> mapped_position(const Annotation& a, const AnnotationView& view) {
+  if (!a.position) return std::nullopt;
+  return view.mapping.to_sheet({(*a.position)[0], (*a.position)[1]});
+}
+
+Drawn draw_datum(std::vector<DrawnShape>& g, const Annotation& a, const AnnotationView* view, OccupiedList& occupied) {
+  if (!view) return base::Err(std::string("datum symbols need a view"));
+  auto anchor = view->references.anchor(view->mapping, a.refs.empty() ? "" : a.refs.front(), kDatumAnchorAt);
+  if (!anchor) return base::Err(anchor.error());
+  layout_datum_symbol(g, a, anchor.value(), mapped_position(a, *view), view->box, occupied);
+  return true;
+}
+
+Drawn draw_frame(std::vector<DrawnShape>& g, const Annotation& a, const AnnotationView* view,
+                 const AnnotationPassInputs& in, OccupiedList& occupied) {
+  if (a.dimension) {
+    const auto text = in.dimension_texts.find(*a.dimension);
+    if (text == in.dimension_texts.end()) return base::Err("dimension '" + *a.dimension + "' is not drawn");
+    draw_feature_control_frame(g, a, frame_corner_at_dimension(a, text->second, feature_control_frame_width(a)));
+    return true;
+  }
+  if (!view) return base::Err(std::string("feature control frames need a view"));
+  auto anchor = view->references.anchor(view->mapping, a.refs.empty() ? "" : a.refs.front(), kFrameAnchorAt);
+  if (!anchor) return base::Err(anchor.error());
+  layout_frame_on_edge(g, a, anchor.value(), mapped_position(a, *view), view->box, occupied);
+  return true;
+}
+
+Drawn draw_finish(std::vector<DrawnShape>& g, const Annotation& a, const AnnotationView* view, OccupiedList& occupied) {
+  if (!view) return base::Err(std::string("surface finish symbols need a view"));
+  auto anchor = view->references.anchor(view->mapping, a.refs.empty() ? "" : a.refs.front(), kFinishAnchorAt);
+  if (!anchor) return base::Err(anchor.error());
+  layout_surface_finish(g, a, anchor.value(), mapped_position(a, *view), view->box, occupied);
+  return true;
+}
+
+}  // namespace
+
+std::string view_sheet_id(const DrawingDocument& document, const View& view) {
+  return view.sheet ? *view.sheet : first_sheet_id(document);
+}
+
+std::string annotation_sheet_id(const DrawingDocument& document, const Annotation& annotation) {
+  if (annotation.view) {
+    if (const View* v = find_view(document, *annotation.view)) return view_sheet_id(document, *v);
+  }
+  return annotation.sheet ? *annotation.sheet : first_sheet_id(document);
+}
+
+Drawn draw_note(std::vector<DrawnShape>& g, const Annotation& a) {
+  const PlanePoint at = a.position ? PlanePoint{(*a.position)[0], (*a.position)[1]} : kDefaultNotePosition;
+  const double h = a.height.value_or(kDefaultNoteHeight);
+  const std::string_view text = a.text ? std::string_view(*a.text) : std::string_view();
+  std::size_t line = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    const bool last = end == std::string_view::npos;
+    if (last) end = text.size();
+    std::string_view content = text.substr(start, end - start);
+    if (!last && !content.empty() && content.back() == '\r') content.remove_suffix(1);
+    draw_text_item(g, {at.x, at.y - static_cast<double>(line) * kNoteLinePitch * h}, h, content, TextAnchor::kStart,
+                   false);
+    ++line;
+    start = end + 1;
+  }
+  return true;
+}
+
+Drawn draw_centerline(std::vector<DrawnShape>& g, const Annotation& a, const AnnotationView* view) {
+  if (!view) return base::Err(std::string("centerlines need a view"));
+  if (a.refs.size() != 2) return base::Err(std::string("centerlines need refs: [point or circle, point or circle]"));
+  PlanePoint ends[2];
+  for (std::size_t i = 0; i < 2; ++i) {
+    auto geometry = view->references.resolve(a.refs[i]);
+    if (!geometry) return base::Err(geometry.error());
+    ends[i] = view->mapping.to_sheet(ref_anchor_point(geometry.value()));
+  }
+  const PlanePoint d = ends[1] - ends[0];
+  const double length = std::hypot(d.x, d.y);
+  const PlanePoint e = length > 1e-12 ? (kCenterlineOverrun / length) * d : PlanePoint{kCenterlineOverrun, 0};
+  append_shape(g, SheetLine{ends[0] - e, ends[1] + e}, SheetLayer::kCenter);
+  return true;
+}
+
+Drawn draw_center_mark(std::vector<DrawnShape>& g, const Annotation& a, const AnnotationView* view) {
+  if (!view) return base::Err(std::string("center marks need a view"));
+  if (a.refs.empty()) return base::Err(std::string("center marks need refs: [a circle edge]"));
+  auto geometry = view->references.resolve(a.refs.front());
+  if (!geometry) return base::Err(geometry.error());
+  const auto* circle = std::get_if<RefCircle>(&geometry.value());
+  if (!circle) return base::Err("'" + a.refs.front() + "' is not a circle in this view");
+  const PlanePoint c = view->mapping.to_sheet(circle->center);
+  const double rho = circle->radius * view->mapping.scale;
+  const double arm = rho < kMinMarkArm ? kMinMarkArm : rho + kMarkOverrun;
+  append_shape(g, SheetLine{{c.x - arm, c.y}, {c.x + arm, c.y}}, SheetLayer::kCenter);
+  append_shape(g, SheetLine{{c.x, c.y - arm}, {c.x, c.y + arm}}, SheetLayer::kCenter);
+  return true;
+}
+
+void run_annotation_pass(const AnnotationPassInputs& in, SheetBuilder& builder, OccupiedList& occupied,
+                         std::vector<std::string>& warnings) {
+  builder.current_dimension.reset();
+  for (const Annotation& a : in.document.annotations) {
+    if (annotation_sheet_id(in.document, a) != in.sheet_id) continue;
+    if (follows_dimension_elsewhere(in.document, a, in.sheet_id)) continue;
+    builder.current_annotation = a.id;
+    builder.current_view = a.view;
+    const AnnotationView* view = find_placed(in.views, a.view);
+    std::vector<DrawnShape> group;
+    Drawn drawn = true;
+    switch (a.type) {
+      case AnnotationKind::kNote:
+        drawn = draw_note(group, a);
+        break;
+      case AnnotationKind::kCenterline:
+        drawn = draw_centerline(group, a, view);
+        break;
+      case AnnotationKind::kCenterMark:
+        drawn = draw_center_mark(group, a, view);
+        break;
+      case AnnotationKind::kDatum:
+        drawn = draw_datum(group, a, view, occupied);
+        break;
+      case AnnotationKind::kFeatureControlFrame:
+        drawn = draw_frame(group, a, view, in, occupied);
+        break;
+      case AnnotationKind::kSurfaceFinish:
+        drawn = draw_finish(group, a, view, occupied);
+        break;
+      case AnnotationKind::kHoleCallout:
+      case AnnotationKind::kBomTable:
+      case AnnotationKind::kBalloon:
+        // Drawn from the source's holes and bill of materials, which this
+        // pass is not given yet.
+        break;
+    }
+    if (drawn) {
+      emit_item_group(builder, group);
+    } else {
+      warnings.push_back("annotation " + a.id + ": " + drawn.error());
+    }
+  }
+  builder.current_annotation.reset();
+  builder.current_view.reset();
+}
+
+}  // namespace vantorel::core::drawing

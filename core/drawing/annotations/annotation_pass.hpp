@@ -1,0 +1,45 @@
+#pragma once
+// The annotation pass of one sheet: walks the drawing's annotations in
+// document order, keeps those on this sheet, draws each by its kind with
+// the builder tagged by its id and view, and turns a failure into the sheet
+// warning "annotation <id>: <reason>" with nothing drawn for it. Notes,
+// centrelines and centre marks are drawn here; datum symbols, feature
+// control frames and surface finish symbols by their own files.
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.hpp"
+#include "core/drawing/annotations/view_references.hpp"
+#include "core/drawing/dimensions/dimension_text.hpp"
+#include "core/drawing/layout/occupancy.hpp"
+#include "core/drawing/layout/sheet_items.hpp"
+#include "core/drawing/records/drawing_document.hpp"
+
+namespace vantorel::core::drawing {
+
+struct AnnotationPassInputs {
+  const DrawingDocument& document;
+  std::string_view sheet_id;
+  const std::vector<AnnotationView>& views;  // the views placed on this sheet
+  // Text anchors of the dimensions drawn on this sheet, by dimension id.
+  const std::map<std::string, DimensionTextAnchor, std::less<>>& dimension_texts;
+};
+
+void run_annotation_pass(const AnnotationPassInputs& inputs, SheetBuilder& builder, OccupiedList& occupied,
+                         std::vector<std::string>& warnings);
+
+// The kinds drawn here, into a shape group; a failure is the message.
+base::Result<bool, std::string> draw_note(std::vector<DrawnShape>& group, const Annotation& annotation);
+base::Result<bool, std::string> draw_centerline(std::vector<DrawnShape>& group, const Annotation& annotation,
+                                                const AnnotationView* view);
+base::Result<bool, std::string> draw_center_mark(std::vector<DrawnShape>& group, const Annotation& annotation,
+                                                 const AnnotationView* view);
+
+// The sheet of a view: its own, else the drawing's first sheet.
+std::string view_sheet_id(const DrawingDocument& document, const View& view);
+// The sheet of an annotation: its existing view's, else its own, else the first.
+std::string annotation_sheet_id(const DrawingDocument& document, const Annotation& annotation);
+
+}  // namespace vantorel::core::drawing
