@@ -50,12 +50,6 @@ base::Result<Anchor, std::string> annotation_anchor(const Edges& edges, const Vi
   return anchor_from_geometry(geometry.value(), t, direction, mapping);
 }
 
-// The box of a view on its sheet.
-struct ViewBox {
-  PlanePoint min;
-  PlanePoint max;
-};
-
 // The normal of the anchor direction that points away from the view's middle.
 PlanePoint outward_normal(const ViewBox& view, const Anchor& anchor);
 

@@ -15,4 +15,10 @@ struct ViewMapping {
   }
 };
 
+// The box of a view's edges on its sheet, sheet mm.
+struct ViewBox {
+  PlanePoint min;
+  PlanePoint max;
+};
+
 }  // namespace vantorel::core::drawing
