@@ -122,7 +122,7 @@ void lay_out_annotation(const drawing::Annotation& a, std::span<const std::uint8
   view.id = "v1";
   document.views.push_back(view);
   document.annotations.push_back(a);
-  const std::vector<drawing::AnnotationView> views = {
+  const std::vector<drawing::ViewOnSheet> views = {
       {"v1", drawing::ViewMapping{{200, 150}, {0, 0}, 2}, drawing::ViewBox{{160, 130}, {240, 170}},
        drawing::ViewReferences::over(kEdges)}};
   const std::map<std::string, drawing::DimensionTextAnchor, std::less<>> texts = {

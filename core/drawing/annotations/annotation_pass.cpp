@@ -43,9 +43,9 @@ const Dimension* find_dimension(const DrawingDocument& document, std::string_vie
   return nullptr;
 }
 
-const AnnotationView* find_placed(const std::vector<AnnotationView>& views, const std::optional<std::string>& id) {
+const ViewOnSheet* find_placed(const std::vector<ViewOnSheet>& views, const std::optional<std::string>& id) {
   if (!id) return nullptr;
-  for (const AnnotationView& v : views) {
+  for (const ViewOnSheet& v : views) {
     if (v.id == *id) return &v;
   }
   return nullptr;
@@ -61,20 +61,20 @@ bool follows_dimension_elsewhere(const DrawingDocument& document, const Annotati
   return v && view_sheet_id(document, *v) != sheet_id;
 }
 
-std::optional<PlanePoint> mapped_position(const Annotation& a, const AnnotationView& view) {
+std::optional<PlanePoint> mapped_position(const Annotation& a, const ViewOnSheet& view) {
   if (!a.position) return std::nullopt;
   return view.mapping.to_sheet({(*a.position)[0], (*a.position)[1]});
 }
 
-Drawn draw_datum(std::vector<DrawnShape>& g, const Annotation& a, const AnnotationView* view, OccupiedList& occupied) {
+Drawn draw_datum(std::vector<DrawnShape>& g, const Annotation& a, const ViewOnSheet* view, OccupiedList& occupied) {
   if (!view) return base::Err(std::string("datum symbols need a view"));
-  auto anchor = view->references.anchor(view->mapping, a.refs.empty() ? "" : a.refs.front(), kDatumAnchorAt);
+  auto anchor = annotation_anchor(view->references, view->mapping, a.refs.empty() ? "" : a.refs.front(), kDatumAnchorAt);
   if (!anchor) return base::Err(anchor.error());
   layout_datum_symbol(g, a, anchor.value(), mapped_position(a, *view), view->box, occupied);
   return true;
 }
 
-Drawn draw_frame(std::vector<DrawnShape>& g, const Annotation& a, const AnnotationView* view,
+Drawn draw_frame(std::vector<DrawnShape>& g, const Annotation& a, const ViewOnSheet* view,
                  const AnnotationPassInputs& in, OccupiedList& occupied) {
   if (a.dimension) {
     const auto text = in.dimension_texts.find(*a.dimension);
@@ -83,15 +83,15 @@ Drawn draw_frame(std::vector<DrawnShape>& g, const Annotation& a, const Annotati
     return true;
   }
   if (!view) return base::Err(std::string("feature control frames need a view"));
-  auto anchor = view->references.anchor(view->mapping, a.refs.empty() ? "" : a.refs.front(), kFrameAnchorAt);
+  auto anchor = annotation_anchor(view->references, view->mapping, a.refs.empty() ? "" : a.refs.front(), kFrameAnchorAt);
   if (!anchor) return base::Err(anchor.error());
   layout_frame_on_edge(g, a, anchor.value(), mapped_position(a, *view), view->box, occupied);
   return true;
 }
 
-Drawn draw_finish(std::vector<DrawnShape>& g, const Annotation& a, const AnnotationView* view, OccupiedList& occupied) {
+Drawn draw_finish(std::vector<DrawnShape>& g, const Annotation& a, const ViewOnSheet* view, OccupiedList& occupied) {
   if (!view) return base::Err(std::string("surface finish symbols need a view"));
-  auto anchor = view->references.anchor(view->mapping, a.refs.empty() ? "" : a.refs.front(), kFinishAnchorAt);
+  auto anchor = annotation_anchor(view->references, view->mapping, a.refs.empty() ? "" : a.refs.front(), kFinishAnchorAt);
   if (!anchor) return base::Err(anchor.error());
   layout_surface_finish(g, a, anchor.value(), mapped_position(a, *view), view->box, occupied);
   return true;
@@ -130,7 +130,7 @@ Drawn draw_note(std::vector<DrawnShape>& g, const Annotation& a) {
   return true;
 }
 
-Drawn draw_centerline(std::vector<DrawnShape>& g, const Annotation& a, const AnnotationView* view) {
+Drawn draw_centerline(std::vector<DrawnShape>& g, const Annotation& a, const ViewOnSheet* view) {
   if (!view) return base::Err(std::string("centerlines need a view"));
   if (a.refs.size() != 2) return base::Err(std::string("centerlines need refs: [point or circle, point or circle]"));
   PlanePoint ends[2];
@@ -146,7 +146,7 @@ Drawn draw_centerline(std::vector<DrawnShape>& g, const Annotation& a, const Ann
   return true;
 }
 
-Drawn draw_center_mark(std::vector<DrawnShape>& g, const Annotation& a, const AnnotationView* view) {
+Drawn draw_center_mark(std::vector<DrawnShape>& g, const Annotation& a, const ViewOnSheet* view) {
   if (!view) return base::Err(std::string("center marks need a view"));
   if (a.refs.empty()) return base::Err(std::string("center marks need refs: [a circle edge]"));
   auto geometry = view->references.resolve(a.refs.front());
@@ -169,7 +169,7 @@ void run_annotation_pass(const AnnotationPassInputs& in, SheetBuilder& builder, 
     if (follows_dimension_elsewhere(in.document, a, in.sheet_id)) continue;
     builder.current_annotation = a.id;
     builder.current_view = a.view;
-    const AnnotationView* view = find_placed(in.views, a.view);
+    const ViewOnSheet* view = find_placed(in.views, a.view);
     std::vector<DrawnShape> group;
     Drawn drawn = true;
     switch (a.type) {

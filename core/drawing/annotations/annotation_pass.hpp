@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "core/drawing/annotations/view_references.hpp"
+#include "core/drawing/dimensions/view_references.hpp"
 #include "core/drawing/dimensions/dimension_text.hpp"
 #include "core/drawing/layout/occupancy.hpp"
 #include "core/drawing/layout/sheet_items.hpp"
@@ -22,7 +22,7 @@ namespace vantorel::core::drawing {
 struct AnnotationPassInputs {
   const DrawingDocument& document;
   std::string_view sheet_id;
-  const std::vector<AnnotationView>& views;  // the views placed on this sheet
+  const std::vector<ViewOnSheet>& views;  // the views placed on this sheet
   // Text anchors of the dimensions drawn on this sheet, by dimension id.
   const std::map<std::string, DimensionTextAnchor, std::less<>>& dimension_texts;
 };
@@ -33,9 +33,9 @@ void run_annotation_pass(const AnnotationPassInputs& inputs, SheetBuilder& build
 // The kinds drawn here, into a shape group; a failure is the message.
 base::Result<bool, std::string> draw_note(std::vector<DrawnShape>& group, const Annotation& annotation);
 base::Result<bool, std::string> draw_centerline(std::vector<DrawnShape>& group, const Annotation& annotation,
-                                                const AnnotationView* view);
+                                                const ViewOnSheet* view);
 base::Result<bool, std::string> draw_center_mark(std::vector<DrawnShape>& group, const Annotation& annotation,
-                                                 const AnnotationView* view);
+                                                 const ViewOnSheet* view);
 
 // The sheet of a view: its own, else the drawing's first sheet.
 std::string view_sheet_id(const DrawingDocument& document, const View& view);

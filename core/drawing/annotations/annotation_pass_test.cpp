@@ -24,7 +24,7 @@ const std::vector<FixtureEdge> kPlate = {
 };
 
 // The plate placed at (100, 80) at scale 2 on sheet "s1".
-AnnotationView plate_view() {
+ViewOnSheet plate_view() {
   return {"v1", ViewMapping{{100, 80}, {0, 0}, 2}, ViewBox{{60, 60}, {140, 100}}, ViewReferences::over(kPlate)};
 }
 
@@ -40,7 +40,7 @@ Annotation annotation(std::string id, AnnotationKind kind, std::vector<std::stri
 
 struct Pass {
   DrawingDocument document;
-  std::vector<AnnotationView> views = {plate_view()};
+  std::vector<ViewOnSheet> views = {plate_view()};
   std::map<std::string, DimensionTextAnchor, std::less<>> texts;
   SheetBuilder builder;
   OccupiedList occupied;
@@ -78,7 +78,7 @@ TEST(Notes, LinesStepDownByOnePointSixHeights) {
 }
 
 TEST(Centerlines, RunThreeMillimetresBeyondBothPoints) {
-  const AnnotationView view = plate_view();
+  const ViewOnSheet view = plate_view();
   std::vector<DrawnShape> g;
   ASSERT_TRUE(draw_centerline(g, annotation("n1", AnnotationKind::kCenterline, {"b0:e4", "b0:e2"}), &view));
   // (−15, 0) → (70, 80); circle centre (0, 0) → (100, 80).
@@ -92,7 +92,7 @@ TEST(Centerlines, RunThreeMillimetresBeyondBothPoints) {
 }
 
 TEST(CenterMarks, ArmsReachBeyondTheCircle) {
-  const AnnotationView view = plate_view();
+  const ViewOnSheet view = plate_view();
   std::vector<DrawnShape> g;
   ASSERT_TRUE(draw_center_mark(g, annotation("n1", AnnotationKind::kCenterMark, {"b0:e2", "ignored"}), &view));
   ASSERT_EQ(g.size(), 2u);
@@ -101,7 +101,7 @@ TEST(CenterMarks, ArmsReachBeyondTheCircle) {
   g.clear();
   ASSERT_TRUE(draw_center_mark(g, annotation("n1", AnnotationKind::kCenterMark, {"b0:e3"}), &view));
   EXPECT_EQ(g[0], (DrawnShape{SheetLine{{118.5, 80}, {121.5, 80}}, SheetLayer::kCenter}));  // ρ = 1: 1.5
-  AnnotationView at_three = view;
+  ViewOnSheet at_three = view;
   at_three.mapping.scale = 3;  // ρ exactly 1.5: 4.5
   g.clear();
   ASSERT_TRUE(draw_center_mark(g, annotation("n1", AnnotationKind::kCenterMark, {"b0:e3"}), &at_three));

@@ -42,6 +42,17 @@ Anchor anchor_from_geometry(const RefGeometry& geometry, double t, PlanePoint po
   return {mapping.to_sheet(std::get<RefPoint>(geometry).p), point_direction};
 }
 
+base::Result<Anchor, std::string> annotation_anchor(const ViewReferences& references, const ViewMapping& mapping,
+                                                    std::string_view reference, double t) {
+  auto geometry = references.resolve(reference);
+  if (!geometry) return base::Err(geometry.error());
+  PlanePoint direction{1.0, 0.0};
+  if (std::holds_alternative<RefPoint>(geometry.value())) {
+    if (auto v = references.edge_vector(split_point_suffix(reference).base)) direction = unit_or_x(*v);
+  }
+  return anchor_from_geometry(geometry.value(), t, direction, mapping);
+}
+
 PlanePoint outward_normal(const ViewBox& view, const Anchor& anchor) {
   const PlanePoint m{(view.min.x + view.max.x) / 2, (view.min.y + view.max.y) / 2};
   const PlanePoint a = anchor.point;

@@ -9,6 +9,7 @@
 
 #include "base/result.hpp"
 #include "core/drawing/dimensions/references.hpp"
+#include "core/drawing/dimensions/view_references.hpp"
 #include "core/drawing/layout/occupancy.hpp"
 #include "core/drawing/layout/sheet_items.hpp"
 #include "core/drawing/layout/view_mapping.hpp"
@@ -31,23 +32,16 @@ PlanePoint unit_or_x(PlanePoint v);
 Anchor anchor_from_geometry(const RefGeometry& geometry, double t, PlanePoint point_direction,
                             const ViewMapping& mapping);
 
-// The anchor of one reference against a view's projected edges (any edge
-// sequence `resolve_ref_point` reads), or the reference's error.
+// The anchor of one reference against a placed view's edges, or the
+// reference's error.
+base::Result<Anchor, std::string> annotation_anchor(const ViewReferences& references, const ViewMapping& mapping,
+                                                    std::string_view reference, double t);
+
+// The same against any edge sequence that `resolve_ref_point` reads.
 template <class Edges>
 base::Result<Anchor, std::string> annotation_anchor(const Edges& edges, const ViewMapping& mapping,
                                                     std::string_view reference, double t) {
-  auto geometry = resolve_ref_point(edges, reference);
-  if (!geometry) return base::Err(geometry.error());
-  PlanePoint direction{1.0, 0.0};
-  if (std::holds_alternative<RefPoint>(geometry.value())) {
-    const std::string_view base = split_point_suffix(reference).base;
-    for (const auto& edge : edges) {
-      if (std::string_view(edge.id) != base) continue;
-      direction = unit_or_x(PlanePoint{edge.b.x - edge.a.x, edge.b.y - edge.a.y});
-      break;
-    }
-  }
-  return anchor_from_geometry(geometry.value(), t, direction, mapping);
+  return annotation_anchor(ViewReferences::over(edges), mapping, reference, t);
 }
 
 // The normal of the anchor direction that points away from the view's middle.
