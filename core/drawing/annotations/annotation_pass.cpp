@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/drawing/annotations/bom_table.hpp"
 #include "core/drawing/annotations/gdt.hpp"
 #include "core/drawing/annotations/surface_finish.hpp"
 
@@ -97,7 +98,29 @@ Drawn draw_finish(std::vector<DrawnShape>& g, const Annotation& a, const ViewOnS
   return true;
 }
 
+Drawn draw_table(std::vector<DrawnShape>& g, const Annotation& a, const AnnotationPassInputs& in) {
+  if (!in.bom_rows) {
+    return base::Err(std::string("BOM tables need an assembly drawing (the source has no bill of materials)"));
+  }
+  const BomTable table = layout_bom_table(*in.bom_rows, a.structure.value_or(BomStructure::kTop), a);
+  draw_bom_table(g, bom_table_corner(a, table.rows.size(), in.sheet_width), table.header, table.rows);
+  return true;
+}
+
+// Grown outlines of tables keep placed labels 2 mm away.
+constexpr double kTableClearance = 2.0;
+
 }  // namespace
+
+void add_bom_table_boxes(const AnnotationPassInputs& in, OccupiedList& occupied) {
+  if (!in.bom_rows) return;
+  for (const Annotation& a : in.document.annotations) {
+    if (a.type != AnnotationKind::kBomTable || annotation_sheet_id(in.document, a) != in.sheet_id) continue;
+    const OccupiedBox b = bom_table_bounds(*in.bom_rows, a, in.sheet_width);
+    occupied.push_back({b.min_x - kTableClearance, b.min_y - kTableClearance, b.max_x + kTableClearance,
+                        b.max_y + kTableClearance});
+  }
+}
 
 std::string view_sheet_id(const DrawingDocument& document, const View& view) {
   return view.sheet ? *view.sheet : first_sheet_id(document);
@@ -191,11 +214,13 @@ void run_annotation_pass(const AnnotationPassInputs& in, SheetBuilder& builder, 
       case AnnotationKind::kSurfaceFinish:
         drawn = draw_finish(group, a, view, occupied);
         break;
-      case AnnotationKind::kHoleCallout:
       case AnnotationKind::kBomTable:
+        drawn = draw_table(group, a, in);
+        break;
+      case AnnotationKind::kHoleCallout:
       case AnnotationKind::kBalloon:
-        // Drawn from the source's holes and bill of materials, which this
-        // pass is not given yet.
+        // Drawn from the source's recognised holes and from the placed
+        // balloon arrangement, which this pass is not given yet.
         break;
     }
     if (drawn) {

@@ -3,8 +3,8 @@
 // document order, keeps those on this sheet, draws each by its kind with
 // the builder tagged by its id and view, and turns a failure into the sheet
 // warning "annotation <id>: <reason>" with nothing drawn for it. Notes,
-// centrelines and centre marks are drawn here; datum symbols, feature
-// control frames and surface finish symbols by their own files.
+// centrelines and centre marks are drawn here; BOM tables, datum symbols,
+// feature control frames and surface finish symbols by their own files.
 #include <map>
 #include <string>
 #include <string_view>
@@ -12,6 +12,7 @@
 
 #include "base/result.hpp"
 #include "core/drawing/dimensions/view_references.hpp"
+#include "core/drawing/layout/bom_rows.hpp"
 #include "core/drawing/dimensions/dimension_text.hpp"
 #include "core/drawing/layout/occupancy.hpp"
 #include "core/drawing/layout/sheet_items.hpp"
@@ -25,7 +26,14 @@ struct AnnotationPassInputs {
   const std::vector<ViewOnSheet>& views;  // the views placed on this sheet
   // Text anchors of the dimensions drawn on this sheet, by dimension id.
   const std::map<std::string, DimensionTextAnchor, std::less<>>& dimension_texts;
+  // The source's bill of materials; none for part and STEP drawings.
+  const BomRows* bom_rows = nullptr;
+  double sheet_width = 0.0;
 };
+
+// Before any annotation is drawn: the outline of every BOM table on this
+// sheet, grown by 2 mm, enters the occupied boxes (only with BOM rows).
+void add_bom_table_boxes(const AnnotationPassInputs& inputs, OccupiedList& occupied);
 
 void run_annotation_pass(const AnnotationPassInputs& inputs, SheetBuilder& builder, OccupiedList& occupied,
                          std::vector<std::string>& warnings);
