@@ -107,6 +107,39 @@ Drawn draw_table(std::vector<DrawnShape>& g, const Annotation& a, const Annotati
   return true;
 }
 
+constexpr double kBalloonAnchorAt = 0.5;
+constexpr double kBalloonLabelOffset = 15.0;
+constexpr double kBalloonLabelHalfSize = 5.5;
+
+// The structure of the drawing's first BOM table, which balloons number by.
+BomStructure balloon_structure(const DrawingDocument& document) {
+  for (const Annotation& a : document.annotations) {
+    if (a.type == AnnotationKind::kBomTable) return a.structure.value_or(BomStructure::kTop);
+  }
+  return BomStructure::kTop;
+}
+
+Drawn draw_balloon_annotation(std::vector<DrawnShape>& g, const Annotation& a, const ViewOnSheet* view,
+                              const AnnotationPassInputs& in, OccupiedList& occupied) {
+  if (!view) return base::Err(std::string("balloons need a view"));
+  if (a.refs.empty()) return base::Err(std::string("balloons need refs: [an edge]"));
+  auto anchor = annotation_anchor(view->references, view->mapping, a.refs.front(), kBalloonAnchorAt);
+  if (!anchor) return base::Err(anchor.error());
+  auto text = balloon_item_text(in.bom_rows, balloon_structure(in.document), a);
+  if (!text) return base::Err(text.error());
+  PlanePoint centre;
+  if (auto p = mapped_position(a, *view)) {
+    centre = *p;
+  } else if (in.balloon_centres && in.balloon_centres->contains(a.id)) {
+    centre = in.balloon_centres->find(a.id)->second;
+  } else {
+    centre = place_annotation_label(view->box, anchor.value(), kBalloonLabelOffset, kBalloonLabelHalfSize,
+                                    kBalloonLabelHalfSize, occupied);
+  }
+  draw_balloon(g, centre, text.value(), anchor.value().point);
+  return true;
+}
+
 // Grown outlines of tables keep placed labels 2 mm away.
 constexpr double kTableClearance = 2.0;
 
@@ -120,6 +153,49 @@ void add_bom_table_boxes(const AnnotationPassInputs& in, OccupiedList& occupied)
     occupied.push_back({b.min_x - kTableClearance, b.min_y - kTableClearance, b.max_x + kTableClearance,
                         b.max_y + kTableClearance});
   }
+}
+
+void add_fixed_balloon_boxes(const AnnotationPassInputs& in, OccupiedList& occupied) {
+  const BomStructure structure = balloon_structure(in.document);
+  for (const Annotation& a : in.document.annotations) {
+    if (a.type != AnnotationKind::kBalloon || !a.position || annotation_sheet_id(in.document, a) != in.sheet_id) continue;
+    const ViewOnSheet* view = find_placed(in.views, a.view);
+    if (!view) continue;
+    auto text = balloon_item_text(in.bom_rows, structure, a);
+    if (!text) continue;
+    occupied.push_back(balloon_box(*mapped_position(a, *view), balloon_radius(text.value())));
+  }
+}
+
+std::map<std::string, PlanePoint, std::less<>> arrange_sheet_balloons(const AnnotationPassInputs& in,
+                                                                      OccupiedList& occupied) {
+  std::map<std::string, PlanePoint, std::less<>> centres;
+  const BomStructure structure = balloon_structure(in.document);
+  for (const ViewOnSheet& view : in.views) {
+    std::vector<BalloonRequest> requests;
+    for (const Annotation& a : in.document.annotations) {
+      if (a.type != AnnotationKind::kBalloon || a.position || a.view != view.id ||
+          annotation_sheet_id(in.document, a) != in.sheet_id) {
+        continue;
+      }
+      auto text = balloon_item_text(in.bom_rows, structure, a);
+      if (!text) continue;
+      auto anchor = annotation_anchor(view.references, view.mapping, a.refs.front(), kBalloonAnchorAt);
+      if (!anchor) continue;
+      requests.push_back({a.id, text.value(), anchor.value().point, balloon_radius(text.value())});
+    }
+    if (requests.empty()) continue;
+    std::stable_sort(requests.begin(), requests.end(), [](const BalloonRequest& x, const BalloonRequest& y) {
+      const auto order = compare_item_numbers(x.text, y.text);
+      return order != 0 ? order < 0 : x.id < y.id;
+    });
+    const std::vector<PlanePoint> points = arrange_balloons(view.box, requests, occupied, in.balloon_options);
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      occupied.push_back(balloon_box(points[i], requests[i].radius));
+      centres.insert_or_assign(requests[i].id, points[i]);
+    }
+  }
+  return centres;
 }
 
 std::string view_sheet_id(const DrawingDocument& document, const View& view) {
@@ -217,10 +293,12 @@ void run_annotation_pass(const AnnotationPassInputs& in, SheetBuilder& builder, 
       case AnnotationKind::kBomTable:
         drawn = draw_table(group, a, in);
         break;
-      case AnnotationKind::kHoleCallout:
       case AnnotationKind::kBalloon:
-        // Drawn from the source's recognised holes and from the placed
-        // balloon arrangement, which this pass is not given yet.
+        drawn = draw_balloon_annotation(group, a, view, in, occupied);
+        break;
+      case AnnotationKind::kHoleCallout:
+        // Drawn from the source's recognised holes, which this pass is not
+        // given yet.
         break;
     }
     if (drawn) {

@@ -3,8 +3,9 @@
 // document order, keeps those on this sheet, draws each by its kind with
 // the builder tagged by its id and view, and turns a failure into the sheet
 // warning "annotation <id>: <reason>" with nothing drawn for it. Notes,
-// centrelines and centre marks are drawn here; BOM tables, datum symbols,
-// feature control frames and surface finish symbols by their own files.
+// centrelines and centre marks are drawn here; BOM tables, balloons, datum
+// symbols, feature control frames and surface finish symbols by their own
+// files.
 #include <map>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 
 #include "base/result.hpp"
 #include "core/drawing/dimensions/view_references.hpp"
+#include "core/drawing/annotations/balloons.hpp"
 #include "core/drawing/layout/bom_rows.hpp"
 #include "core/drawing/dimensions/dimension_text.hpp"
 #include "core/drawing/layout/occupancy.hpp"
@@ -29,7 +31,18 @@ struct AnnotationPassInputs {
   // The source's bill of materials; none for part and STEP drawings.
   const BomRows* bom_rows = nullptr;
   double sheet_width = 0.0;
+  BalloonOptions balloon_options{};
+  // Centres arranged for the balloons without position, by annotation id.
+  const std::map<std::string, PlanePoint, std::less<>>* balloon_centres = nullptr;
 };
+
+// The boxes of the balloons with a fixed position whose text is known.
+void add_fixed_balloon_boxes(const AnnotationPassInputs& inputs, OccupiedList& occupied);
+
+// Arranges each view's balloons without position, view by view, appending
+// one box per balloon; gives the centres by annotation id.
+std::map<std::string, PlanePoint, std::less<>> arrange_sheet_balloons(const AnnotationPassInputs& inputs,
+                                                                      OccupiedList& occupied);
 
 // Before any annotation is drawn: the outline of every BOM table on this
 // sheet, grown by 2 mm, enters the occupied boxes (only with BOM rows).
