@@ -1,15 +1,18 @@
 // Speed of the sheet layout's pure pieces: text width estimates (ns per
 // character), ISO 286 lookups (lookups per second), and one sheet's
 // dimension and annotation passes over a view with 300 dimensions and 100
-// placed datum symbols (ms per sheet, items drawn).
+// placed datum symbols (ms per sheet, items drawn), and the arrangement of
+// 200 balloons around one view (ms).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/drawing/annotations/annotation_pass.hpp"
+#include "core/drawing/annotations/balloons.hpp"
 #include "core/drawing/dimensions/dimension_pass.hpp"
 #include "core/drawing/dimensions/iso286.hpp"
 #include "core/drawing/layout/text_metrics.hpp"
@@ -118,6 +121,26 @@ void sheet_passes_300_dimensions(benchmark::State& state) {
   state.counters["items"] = static_cast<double>(items);
 }
 BENCHMARK(sheet_passes_300_dimensions)->Unit(benchmark::kMillisecond);
+
+// 200 balloons of one view, each on its own component's edge, arranged
+// around the view (ms per arrangement).
+void balloons_200(benchmark::State& state) {
+  std::vector<drawing::BalloonRequest> requests;
+  for (int i = 0; i < 200; ++i) {
+    const double t = i * 0.0314159;
+    const PlanePoint a{210 + 40 * std::cos(t), 150 + 25 * std::sin(t)};
+    requests.push_back({"n" + std::to_string(i + 1), std::to_string(i + 1), a,
+                        drawing::balloon_radius(std::to_string(i + 1))});
+  }
+  const drawing::ViewBox view{{170, 125}, {250, 175}};
+  drawing::OccupiedList occupied;
+  drawing::seed_occupied(occupied, {}, 841, 594);
+  for (auto _ : state) {
+    auto points = drawing::arrange_balloons(view, requests, occupied, drawing::BalloonOptions{});
+    benchmark::DoNotOptimize(points.data());
+  }
+}
+BENCHMARK(balloons_200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/drawing/annotations/annotation_pass.hpp"
+#include "core/drawing/annotations/bom_table.hpp"
 #include "core/drawing/annotations/gdt.hpp"
 #include "core/drawing/dimensions/dimension_measure.hpp"
 #include "core/drawing/dimensions/iso286.hpp"
@@ -64,7 +65,23 @@ const std::vector<FixtureEdge> kEdges = {
     {"b0:e4", 4, {-15, 0}, {-15, 0}, {}, {}},
     {"b0:e5", 0, {0, 0}, {10, 10}, {}, {}},
     {"s1/pin2.b0:e7", 3, {1, 1}, {2, 3}, {}, {}},
+    {"s1/pin3.b0:e8", 0, {-20, -10}, {-20, 10}, {}, {}},
 };
+
+drawing::BomRows fixture_bom() {
+  drawing::BomRows rows;
+  drawing::BomRow s1;
+  s1.item = "1";
+  s1.components = {"s1"};
+  drawing::BomRow pin;
+  pin.item = "1.2";
+  pin.level = 1;
+  pin.components = {"s1/pin2"};
+  rows.top = {s1};
+  rows.indented = {s1, pin};
+  rows.flat = {pin};
+  return rows;
+}
 
 void check_reference(std::string_view text, std::span<const std::uint8_t> input) {
   const drawing::SplitReference split = drawing::split_point_suffix(text);
@@ -127,17 +144,28 @@ void lay_out_annotation(const drawing::Annotation& a, std::span<const std::uint8
        drawing::ViewReferences::over(kEdges)}};
   const std::map<std::string, drawing::DimensionTextAnchor, std::less<>> texts = {
       {"d1", drawing::DimensionTextAnchor{{100, 50}, 90}}};
+  // A second copy arranged with the first, so balloons meet a neighbour.
+  drawing::Annotation twin = a;
+  twin.id = a.id + "-twin";
+  document.annotations.push_back(twin);
+  const drawing::BomRows bom = fixture_bom();
+  drawing::AnnotationPassInputs in{document, "s1", views, texts, &bom, 420};
   drawing::SheetBuilder builder;
   drawing::OccupiedList occupied;
+  drawing::seed_occupied(occupied, {}, 420, 297);
+  drawing::add_bom_table_boxes(in, occupied);
+  drawing::add_fixed_balloon_boxes(in, occupied);
+  const auto centres = drawing::arrange_sheet_balloons(in, occupied);
+  in.balloon_centres = &centres;
   std::vector<std::string> warnings;
-  drawing::run_annotation_pass({document, "s1", views, texts}, builder, occupied, warnings);
-  expect(warnings.size() <= 1, "more than one warning for one annotation", input);
+  drawing::run_annotation_pass(in, builder, occupied, warnings);
+  expect(warnings.size() <= 2, "more than one warning for one annotation", input);
   for (const std::string& w : warnings) {
-    expect(starts_with(w, "annotation " + a.id + ": "), "warning without its annotation: " + w, input);
+    expect(starts_with(w, "annotation " + a.id), "warning without its annotation: " + w, input);
     expect(builder.items.empty(), "a failed annotation drew items", input);
   }
   for (const drawing::SheetItem& item : builder.items) {
-    expect(item.ann == a.id && !item.dim && !item.ref, "item with the wrong tags", input);
+    expect((item.ann == a.id || item.ann == twin.id) && !item.dim && !item.ref, "item with the wrong tags", input);
   }
 }
 
