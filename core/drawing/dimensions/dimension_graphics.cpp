@@ -31,6 +31,7 @@ constexpr double kLabelClearance = 8.0;  // from the circle, and between labels
 constexpr double kLabelBoxMargin = 3.0;
 constexpr double kLabelStep = 2.0;
 constexpr double kLabelSearchReach = 200.0;
+constexpr int kMaxLabelSteps = 96;  // (reach − clearance) / step
 constexpr double kLabelMaxPush = 40.0;
 constexpr double kLabelFallbackPitch = 6.0;
 constexpr double kShoulder = 2.0;
@@ -174,7 +175,9 @@ PlanePoint place_radial_label(const ViewBox& box, PlanePoint c, double radius, s
   for (PlanePoint d : dirs) {
     double delta = radius + kLabelClearance;
     PlanePoint q = c + delta * d;
-    while (inside_grown(q) && delta < radius + kLabelSearchReach) {
+    // The step count bounds the walk where 2 mm no longer changes a huge
+    // radius; for any other radius the reach ends it first.
+    for (int step = 0; inside_grown(q) && delta < radius + kLabelSearchReach && step < kMaxLabelSteps; ++step) {
       delta += kLabelStep;
       q = c + delta * d;
     }

@@ -200,3 +200,17 @@ TEST(AngularDimension, ArcRadiusFromPositionAndTextAlignment) {
 
 }  // namespace
 }  // namespace vantorel::core::drawing
+
+namespace vantorel::core::drawing {
+namespace {
+
+TEST(RadialLabel, HugeCirclesInsideHugeViewsStillEndTheWalk) {
+  const ViewBox huge{{-1e18, -1e18}, {1e18, 1e18}};
+  std::vector<PlanePoint> placed;
+  const PlanePoint q = place_radial_label(huge, {0, 0}, 1e17, placed);
+  EXPECT_TRUE(std::isfinite(q.x));
+  EXPECT_EQ(placed.size(), 1u);
+}
+
+}  // namespace
+}  // namespace vantorel::core::drawing
