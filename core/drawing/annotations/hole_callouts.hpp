@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/drawing/layout/sheet_items.hpp"
-#include "core/drawing/layout/source_holes.hpp"
+#include "core/drawing/layout/source_records.hpp"
 #include "core/drawing/layout/view_mapping.hpp"
 
 namespace vantorel::core::drawing {

@@ -1,7 +1,7 @@
 #pragma once
-// The recognised holes of a drawing's source part as the layout reads them
-// from the part's latest regeneration result, in the order regeneration
-// reported them.
+// What the layout reads of a drawing's source part from its latest
+// regeneration result: the recognised holes and the thread records, in the
+// order regeneration reported them; and the axes of a view in model space.
 #include <array>
 #include <optional>
 #include <string>
@@ -28,6 +28,16 @@ struct CachedHole {
   // and ↧ (U+21A7).
   std::vector<std::string> callout;
   bool wizard = false;
+};
+
+// A thread: drawn as a cosmetic thread, not from the projection.
+struct CachedThread {
+  ModelVector origin{};
+  ModelVector axis{};  // unit
+  double length = 0.0;
+  double major = 0.0;  // diameters, mm
+  double minor = 0.0;
+  bool internal = false;  // a tapped hole rather than an external thread
 };
 
 // The axes of a view in model space: viewing direction, right and up.
