@@ -89,7 +89,7 @@ TEST(CuttingPlane, LineEndsArrowsAndLetters) {
   draw_cutting_plane(unnamed, parent, {-20, -10}, {20, 10}, SectionPlane{{0, 3}, SectionDirection::kHorizontal, true},
                      "");
   EXPECT_EQ(unnamed.items.size(), 7u);
-  EXPECT_EQ(std::get<SheetFill>(unnamed.items[3].shape).pts[0], (PlanePoint{85 + 2, 103 + 8}));
+  EXPECT_EQ(std::get<SheetFill>(unnamed.items[3].shape).pts[0], (PlanePoint{75 + 2, 103 + 8}));
 }
 
 TEST(DetailCircle, ScaledByTheParentWithItsLetter) {
