@@ -4,6 +4,8 @@
 
 #include "core/drawing/annotations/bom_table.hpp"
 #include "core/drawing/annotations/gdt.hpp"
+#include "core/drawing/annotations/hole_callouts.hpp"
+#include "core/drawing/dimensions/dimension_graphics.hpp"
 #include "core/drawing/annotations/surface_finish.hpp"
 
 namespace vantorel::core::drawing {
@@ -137,6 +139,57 @@ Drawn draw_balloon_annotation(std::vector<DrawnShape>& g, const Annotation& a, c
                                     kBalloonLabelHalfSize, occupied);
   }
   draw_balloon(g, centre, text.value(), anchor.value().point);
+  return true;
+}
+
+// Circles of equal size within this fraction of their radius (at least
+// 1 mm) count as the same hole size.
+constexpr double kEqualCircle = 0.000001;
+
+const ViewEdge* find_edge(const ViewProjection& p, std::string_view id) {
+  for (const ViewEdge& e : p.edges) {
+    if (e.id == id) return &e;
+  }
+  return nullptr;
+}
+
+Drawn draw_callout(SheetBuilder& b, const Annotation& a, const ViewOnSheet* view, const AnnotationPassInputs& in) {
+  if (!view) return base::Err(std::string("hole callouts need a view"));
+  if (a.refs.empty()) return base::Err(std::string("hole callouts need refs: [a circle edge]"));
+  const std::string& reference = a.refs.front();
+  auto geometry = view->references.resolve(reference);
+  if (!geometry) return base::Err(geometry.error());
+  const ViewEdge* edge = view->projection ? find_edge(*view->projection, split_point_suffix(reference).base) : nullptr;
+  const auto* circle = std::get_if<RefCircle>(&geometry.value());
+  if (!edge || !circle) return base::Err("'" + reference + "' is not a circle in this view");
+  const PlanePoint centre = circle->center;
+  const double r = circle->radius;
+  std::size_t equal = 0;
+  for (const ViewCircle& c : view->projection->circles) {
+    equal += c.axis_along_view && c.hole && std::fabs(c.radius - r) < std::max(r, 1.0) * kEqualCircle;
+  }
+  const PlanePoint q = view->mapping.to_sheet(centre);
+  const double rho = r * view->mapping.scale;
+  std::vector<PlanePoint> no_points;
+  std::vector<PlanePoint>& placed = in.label_points ? *in.label_points : no_points;
+  const CachedHole* found =
+      view->axes && in.holes ? find_hole_at_circle(*in.holes, *view->axes, centre, r) : nullptr;
+  if (found) {
+    std::vector<std::string> lines =
+        recognised_callout_lines(*found, count_equal_holes(*in.holes, *found, *view->axes));
+    if (a.text) {
+      std::string joined;
+      for (std::size_t i = 0; i < lines.size(); ++i) joined += (i ? "\n" : "") + lines[i];
+      lines = split_callout_lines(apply_callout_user_text(a.text, joined));
+    }
+    const PlanePoint t = mapped_position(a, *view).value_or(PlanePoint{});
+    draw_recognised_callout(b, q, rho, a.position ? t : place_hole_callout(view->box, q, rho, lines, placed), lines);
+    return true;
+  }
+  DimensionText text;
+  text.main = apply_callout_user_text(a.text, circle_callout_text(r, edge->hole.value_or(EdgeHoleInfo{}), equal));
+  const PlanePoint label = a.position ? *mapped_position(a, *view) : place_radial_label(view->box, q, rho, placed);
+  draw_radial_dimension(b, q, rho, label, text);
   return true;
 }
 
@@ -297,8 +350,7 @@ void run_annotation_pass(const AnnotationPassInputs& in, SheetBuilder& builder, 
         drawn = draw_balloon_annotation(group, a, view, in, occupied);
         break;
       case AnnotationKind::kHoleCallout:
-        // Drawn from the source's recognised holes, which this pass is not
-        // given yet.
+        drawn = draw_callout(builder, a, view, in);
         break;
     }
     if (drawn) {

@@ -3,9 +3,9 @@
 // document order, keeps those on this sheet, draws each by its kind with
 // the builder tagged by its id and view, and turns a failure into the sheet
 // warning "annotation <id>: <reason>" with nothing drawn for it. Notes,
-// centrelines and centre marks are drawn here; BOM tables, balloons, datum
-// symbols, feature control frames and surface finish symbols by their own
-// files.
+// centrelines and centre marks are drawn here; BOM tables, balloons, hole
+// callouts, datum symbols, feature control frames and surface finish
+// symbols by their own files.
 #include <map>
 #include <string>
 #include <string_view>
@@ -15,6 +15,7 @@
 #include "core/drawing/dimensions/view_references.hpp"
 #include "core/drawing/annotations/balloons.hpp"
 #include "core/drawing/layout/bom_rows.hpp"
+#include "core/drawing/layout/source_records.hpp"
 #include "core/drawing/dimensions/dimension_text.hpp"
 #include "core/drawing/layout/occupancy.hpp"
 #include "core/drawing/layout/sheet_items.hpp"
@@ -34,6 +35,10 @@ struct AnnotationPassInputs {
   BalloonOptions balloon_options{};
   // Centres arranged for the balloons without position, by annotation id.
   const std::map<std::string, PlanePoint, std::less<>>* balloon_centres = nullptr;
+  // The source part's recognised holes, and the sheet's label points that
+  // radial labels and callouts share (grown by every placed callout).
+  const std::vector<CachedHole>* holes = nullptr;
+  std::vector<PlanePoint>* label_points = nullptr;
 };
 
 // The boxes of the balloons with a fixed position whose text is known.

@@ -11,17 +11,12 @@
 #include <variant>
 #include <vector>
 
+#include "core/drawing/layout/placed_view.hpp"
 #include "core/drawing/layout/sheet_items.hpp"
 #include "core/drawing/layout/source_records.hpp"
 #include "core/drawing/layout/view_mapping.hpp"
 
 namespace vantorel::core::drawing {
-
-// What projection tells of a circle's edge: nothing, through, or blind.
-struct EdgeHoleInfo {
-  bool thru = false;
-  std::optional<double> depth;  // blind holes, mm
-};
 
 struct CalloutText {
   std::string text;

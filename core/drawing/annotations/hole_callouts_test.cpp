@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/drawing/annotations/annotation_pass.hpp"
 #include "core/drawing/layout/text_metrics.hpp"
 
 namespace vantorel::core::drawing {
@@ -125,6 +126,118 @@ TEST(HoleCallouts, DrawsLeaderShoulderTextsAndSymbols) {
   SheetBuilder bare;
   draw_recognised_callout(bare, {0, 0}, 3, {10, 10}, {});
   EXPECT_EQ(bare.items.size(), 3u);
+}
+
+}  // namespace
+}  // namespace vantorel::core::drawing
+
+namespace vantorel::core::drawing {
+namespace {
+
+// A front view of a plate with four Ø6.6 through holes at (±10, ±10) and
+// one blind hole at (0, 0); the holes at the top come from the hole wizard.
+struct CalloutFixture {
+  ViewProjection projection;
+  std::vector<CachedHole> holes;
+  DrawingDocument document;
+  std::vector<ViewOnSheet> views;
+  std::vector<PlanePoint> label_points;
+  std::map<std::string, DimensionTextAnchor, std::less<>> texts;
+
+  CalloutFixture() {
+    const PlanePoint centres[] = {{-10, 10}, {10, 10}, {-10, -10}, {10, -10}};
+    for (int i = 0; i < 4; ++i) {
+      const PlanePoint c = centres[i];
+      projection.edges.push_back({"b0:e" + std::to_string(i), 1, {c.x + 3.3, c.y}, {c.x + 3.3, c.y}, c, 3.3,
+                                  EdgeHoleInfo{true, std::nullopt}});
+      projection.circles.push_back({c, {}, {}, 3.3, true, true, true});
+    }
+    projection.edges.push_back({"b0:e4", 1, {3.3, 0}, {3.3, 0}, PlanePoint{0, 0}, 3.3, EdgeHoleInfo{false, 10.0}});
+    projection.edges.push_back({"b0:e5", 0, {-20, 20}, {20, 20}, {}, {}, {}});
+    for (PlanePoint c : {centres[0], centres[1]}) {
+      CachedHole h;
+      h.feature = "hole1";
+      h.origin = {c.x, 0, c.y};
+      h.axis = {0, 1, 0};
+      h.diameter = 6.6;
+      h.callout = {"L1", "L2"};
+      h.wizard = true;
+      holes.push_back(h);
+    }
+    View v;
+    v.id = "v1";
+    document.views = {v};
+    views.push_back({"v1", ViewMapping{{200, 150}, {0, 0}, 1}, ViewBox{{175, 125}, {225, 175}},
+                     ViewReferences::over(projection.edges), &projection,
+                     ViewAxes{{0, 1, 0}, {1, 0, 0}, {0, 0, 1}}});
+  }
+
+  std::vector<std::string> run(const Annotation& a, SheetBuilder& builder) {
+    document.annotations = {a};
+    std::vector<std::string> warnings;
+    OccupiedList occupied;
+    AnnotationPassInputs in{document, "s1", views, texts, nullptr, 420, BalloonOptions{}, nullptr, &holes, &label_points};
+    run_annotation_pass(in, builder, occupied, warnings);
+    return warnings;
+  }
+};
+
+Annotation callout(std::string ref, std::optional<std::string> text = std::nullopt) {
+  Annotation a;
+  a.id = "n1";
+  a.type = AnnotationKind::kHoleCallout;
+  a.view = "v1";
+  a.refs = {std::move(ref)};
+  a.text = std::move(text);
+  return a;
+}
+
+std::vector<std::string> texts_of(const SheetBuilder& b) {
+  std::vector<std::string> out;
+  for (const SheetItem& item : b.items) {
+    if (const auto* t = std::get_if<SheetText>(&item.shape)) out.push_back(t->text);
+  }
+  return out;
+}
+
+TEST(HoleCalloutPass, CircleOnlyTextsCountEqualHoles) {
+  CalloutFixture f;
+  SheetBuilder b;
+  EXPECT_TRUE(f.run(callout("b0:e2"), b).empty());
+  EXPECT_EQ(texts_of(b), (std::vector<std::string>{"4X \xC3\x98" "6.6 THRU"}));
+  EXPECT_EQ(f.label_points.size(), 1u);
+  SheetBuilder blind;
+  EXPECT_TRUE(f.run(callout("b0:e4", "<> TYP"), blind).empty());
+  EXPECT_EQ(texts_of(blind), (std::vector<std::string>{"4X \xC3\x98" "6.6 DEPTH 10 TYP"}));
+}
+
+TEST(HoleCalloutPass, RecognisedHolesUseTheirLines) {
+  CalloutFixture f;
+  SheetBuilder b;
+  EXPECT_TRUE(f.run(callout("b0:e0"), b).empty());
+  EXPECT_EQ(texts_of(b), (std::vector<std::string>{"2X L1", "L2"}));
+  EXPECT_EQ(f.label_points.size(), 21u);
+  for (const SheetItem& item : b.items) EXPECT_EQ(item.ann, "n1");
+  SheetBuilder replaced;
+  f.run(callout("b0:e1", " SEE NOTE "), replaced);
+  EXPECT_EQ(texts_of(replaced), (std::vector<std::string>{" SEE NOTE "}));
+}
+
+TEST(HoleCalloutPass, Failures) {
+  CalloutFixture f;
+  SheetBuilder b;
+  EXPECT_EQ(f.run(callout("b0:e0.center"), b),
+            (std::vector<std::string>{"annotation n1: 'b0:e0.center' is not a circle in this view"}));
+  EXPECT_EQ(f.run(callout("b0:e5"), b), (std::vector<std::string>{"annotation n1: 'b0:e5' is not a circle in this view"}));
+  EXPECT_EQ(f.run(callout("b0:e9"), b),
+            (std::vector<std::string>{"annotation n1: no projected edge 'b0:e9' in this view"}));
+  Annotation no_refs = callout("");
+  no_refs.refs.clear();
+  EXPECT_EQ(f.run(no_refs, b), (std::vector<std::string>{"annotation n1: hole callouts need refs: [a circle edge]"}));
+  Annotation no_view = callout("b0:e0");
+  no_view.view.reset();
+  EXPECT_EQ(f.run(no_view, b), (std::vector<std::string>{"annotation n1: hole callouts need a view"}));
+  EXPECT_TRUE(b.items.empty());
 }
 
 }  // namespace

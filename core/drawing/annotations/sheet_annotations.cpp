@@ -4,8 +4,10 @@ namespace vantorel::core::drawing {
 
 OccupiedList lay_out_sheet_annotations(const SheetAnnotationInputs& in, SheetBuilder& builder,
                                        std::vector<std::string>& warnings) {
-  AnnotationPassInputs pass{in.document, in.sheet_id,  in.views,          in.dimensions.text_anchors,
-                            in.bom_rows, in.width,     in.balloon_options, nullptr};
+  std::vector<PlanePoint> label_points = in.dimensions.label_points;
+  AnnotationPassInputs pass{in.document, in.sheet_id,       in.views,  in.dimensions.text_anchors,
+                            in.bom_rows, in.width,          in.balloon_options, nullptr,
+                            in.holes,    &label_points};
   OccupiedList occupied;
   seed_occupied(occupied, in.sheet_views, in.width, in.height);
   add_bom_table_boxes(pass, occupied);

@@ -22,6 +22,7 @@ struct SheetAnnotationInputs {
   BalloonOptions balloon_options{};
   double width = 0.0;  // sheet mm
   double height = 0.0;
+  const std::vector<CachedHole>* holes = nullptr;
 };
 
 // Draws the sheet's annotations; gives the occupied boxes as they ended.

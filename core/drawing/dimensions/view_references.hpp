@@ -11,6 +11,8 @@
 
 #include "base/result.hpp"
 #include "core/drawing/dimensions/references.hpp"
+#include "core/drawing/layout/placed_view.hpp"
+#include "core/drawing/layout/source_records.hpp"
 #include "core/drawing/layout/view_mapping.hpp"
 
 namespace vantorel::core::drawing {
@@ -46,6 +48,10 @@ struct ViewOnSheet {
   ViewMapping mapping;
   ViewBox box;  // the view's SheetView box
   ViewReferences references;
+  // What hole callouts read besides references: the projection's circles
+  // and edge hole data, and the view's axes in model space.
+  const ViewProjection* projection = nullptr;
+  std::optional<ViewAxes> axes{};
 };
 
 }  // namespace vantorel::core::drawing

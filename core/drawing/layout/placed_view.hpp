@@ -28,6 +28,12 @@ struct ViewPiece {
   std::uint8_t style = 0;
 };
 
+// What projection tells of a circle's edge: through, or blind with a depth.
+struct EdgeHoleInfo {
+  bool thru = false;
+  std::optional<double> depth;  // blind holes, mm
+};
+
 // One projected edge as references read it (shape byte: 0 line, 1 circle,
 // 2 arc, 3 curve, 4 point).
 struct ViewEdge {
@@ -37,6 +43,7 @@ struct ViewEdge {
   PlanePoint b;
   std::optional<PlanePoint> center;
   std::optional<double> radius;
+  std::optional<EdgeHoleInfo> hole{};
 };
 
 struct ViewProjection {

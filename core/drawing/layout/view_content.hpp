@@ -64,6 +64,7 @@ struct ViewCircle {
   double radius = 0.0;
   bool axis_along_view = false;
   bool full = false;
+  bool hole = false;  // the circle bounds a hole
 };
 
 struct CenterFeatures {

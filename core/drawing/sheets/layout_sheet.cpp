@@ -83,7 +83,8 @@ RenderedSheet layout_sheet(const DrawingDocument& document, const std::vector<Pl
     out.views.push_back(where);
     on_sheet.push_back(&pv);
     const std::vector<ViewEdge>& edges = pv.projection ? pv.projection->edges : kNoEdges;
-    views.push_back({pv.view.id, pv.mapping(), ViewBox{where.min, where.max}, ViewReferences::over(edges)});
+    views.push_back({pv.view.id, pv.mapping(), ViewBox{where.min, where.max}, ViewReferences::over(edges),
+                     pv.projection.get(), view_frame(document, pv.view)});
   }
   builder.current_view.reset();
   draw_parent_marks(builder, document, placed_views, labels, sheet_id, out.warnings);
@@ -93,7 +94,7 @@ RenderedSheet layout_sheet(const DrawingDocument& document, const std::vector<Pl
   out.dimensions = dims.results;
   const BomRows* rows = sources.bom_rows ? &*sources.bom_rows : nullptr;
   lay_out_sheet_annotations({document, sheet_id, out.views, views, dims, rows, sources.balloons, sheet.width,
-                             sheet.height},
+                             sheet.height, &sources.holes},
                             builder, out.warnings);
 
   out.id = std::string(sheet_id);
