@@ -6,7 +6,8 @@
 // a tolerance class at the size read from the next line, and as a datum
 // reference. An input that reads as an annotation is laid out by the
 // annotation pass on a sheet holding the fixture view; one that reads as a
-// dimension is measured and composed. Checks:
+// dimension is measured and composed, and each is laid out on a whole sheet
+// with a front view and a section of it. Checks:
 //   * nothing throws, and every refusal is one of the known sentences;
 //   * a split reference's base is the trimmed reference or its head;
 //   * accepted fits have finite limits with upper ≥ lower;
@@ -29,6 +30,7 @@
 #include "core/drawing/dimensions/iso286.hpp"
 #include "core/drawing/dimensions/references.hpp"
 #include "core/drawing/layout/text_metrics.hpp"
+#include "core/drawing/sheets/layout_sheet.hpp"
 #include "fuzz/harness.hpp"
 
 namespace {
@@ -183,6 +185,43 @@ void measure(const drawing::Dimension& d, std::span<const std::uint8_t> input) {
   (void)drawing::dimension_text_line(t);
 }
 
+// The whole sheet around one mutated annotation or dimension: a front view
+// of the fixture edges and a section of it, with the fixture BOM.
+void lay_out_sheet(const drawing::DrawingDocument& base, std::span<const std::uint8_t> input) {
+  drawing::DrawingDocument document = base;
+  drawing::View front;
+  front.id = "v1";
+  front.orientation = drawing::ViewOrientation::kFront;
+  drawing::View section;
+  section.id = "v2";
+  section.type = drawing::ViewKind::kSection;
+  section.parent = "v1";
+  section.plane = drawing::SectionPlane{};
+  document.views = {front, section};
+  auto projection = std::make_shared<drawing::ViewProjection>();
+  for (const FixtureEdge& e : kEdges) {
+    projection->edges.push_back({e.id, e.shape, e.a, e.b, e.center, e.radius, {}});
+    projection->pieces.push_back({drawing::SheetLine{e.a, e.b}, e.id, true, 0});
+  }
+  projection->circles.push_back({{0, 0}, {}, {}, 5, true, true, true});
+  projection->hatch = std::vector<std::vector<PlanePoint>>{{{-5, -5}, {5, -5}, {5, 5}, {-5, 5}}};
+  projection->min = {-20, -10};
+  projection->max = {20, 10};
+  std::vector<drawing::PlacedView> placed(2);
+  placed[0].view = front;
+  placed[0].projection = projection;
+  placed[0].position = {150, 150};
+  placed[1].view = section;
+  placed[1].projection = projection;
+  placed[1].position = {280, 150};
+  drawing::LayoutSources sources;
+  sources.bom_rows = fixture_bom();
+  const drawing::RenderedSheet sheet = drawing::layout_sheet(document, placed, {{"v2", "A"}}, 0, "s1", 1, sources);
+  expect(sheet.views.size() == 2, "a placed view went missing", input);
+  for (const std::string& w : sheet.warnings) expect(starts_with(w, "annotation "), "unexpected warning: " + w, input);
+  (void)drawing::write_rendered_sheet_json(sheet);
+}
+
 void one(std::span<const std::uint8_t> input) {
   const std::string_view text(reinterpret_cast<const char*>(input.data()), input.size());
   std::vector<std::string_view> lines;
@@ -205,8 +244,18 @@ void one(std::span<const std::uint8_t> input) {
     if (i < sizes.size()) check_fit(lines[i], sizes[i], input);
     check_datum(lines[i], input);
   }
-  if (auto a = drawing::Annotation::deserialize(text)) lay_out_annotation(a.value(), input);
-  if (auto d = drawing::Dimension::deserialize(text)) measure(d.value(), input);
+  if (auto a = drawing::Annotation::deserialize(text)) {
+    lay_out_annotation(a.value(), input);
+    drawing::DrawingDocument document;
+    document.annotations = {a.value()};
+    lay_out_sheet(document, input);
+  }
+  if (auto d = drawing::Dimension::deserialize(text)) {
+    measure(d.value(), input);
+    drawing::DrawingDocument document;
+    document.dimensions = {d.value()};
+    lay_out_sheet(document, input);
+  }
 }
 
 }  // namespace
