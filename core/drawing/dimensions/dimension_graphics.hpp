@@ -1,0 +1,57 @@
+#pragma once
+// Drawing measured dimensions on the sheet: linear ones with extension
+// lines, arrows and their text, stacked outward from the view in rows 7 mm
+// apart (shortest nearest); radius and diameter leaders to labels found on
+// a free diagonal; angle arcs between their rays.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/drawing/dimensions/dimension_measure.hpp"
+#include "core/drawing/layout/sheet_items.hpp"
+#include "core/drawing/layout/view_mapping.hpp"
+
+namespace vantorel::core::drawing {
+
+// Where an automatically placed linear dimension goes: below, above, left
+// or right of the view box, or along its own normal.
+enum class StackSide : std::uint8_t { kBelow, kAbove, kLeft, kRight, kAligned };
+
+// Groups of linear dimensions without position, by (view id, side), each
+// entry (dimension id, sheet length) in document order until sorted.
+class StackingGroups {
+ public:
+  void enter(const std::string& view_id, const std::string& dimension_id, const ResolvedDimension& resolved,
+             const ViewMapping& mapping, const std::optional<ViewBox>& box);
+  // Sorts every group by length (document order among equal lengths) and
+  // numbers its members from 0.
+  void assign_stack_indices();
+  // The index of a dimension (0 when it is in no group), and its side.
+  std::uint32_t stack_index(const std::string& dimension_id) const;
+  StackSide side(const std::string& dimension_id) const;
+
+ private:
+  std::map<std::pair<std::string, std::uint8_t>, std::vector<std::pair<std::string, double>>> groups_;
+  std::map<std::string, StackSide> sides_;
+  std::map<std::string, std::uint32_t> indices_;
+};
+
+StackSide stack_side(const ResolvedDimension& resolved, const ViewMapping& mapping, const std::optional<ViewBox>& box);
+
+DimensionTextAnchor draw_linear_dimension(SheetBuilder& builder, const ViewMapping& mapping, const ViewBox& box,
+                                          const ResolvedDimension& resolved, const std::optional<PlanePoint>& position,
+                                          StackSide side, std::uint32_t stack_index);
+
+// Label point of a radius or diameter without position; appended to `placed`.
+PlanePoint place_radial_label(const ViewBox& box, PlanePoint centre, double radius, std::vector<PlanePoint>& placed);
+
+DimensionTextAnchor draw_radial_dimension(SheetBuilder& builder, PlanePoint centre, double radius, PlanePoint label,
+                                          const DimensionText& text);
+
+DimensionTextAnchor draw_angular_dimension(SheetBuilder& builder, const ViewMapping& mapping,
+                                           const ResolvedDimension& resolved, const std::optional<PlanePoint>& position);
+
+}  // namespace vantorel::core::drawing

@@ -1,0 +1,216 @@
+#include "core/drawing/dimensions/dimension_graphics.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/drawing/layout/text_metrics.hpp"
+
+namespace vantorel::core::drawing {
+namespace {
+
+const ViewMapping kIdentity{{0, 0}, {0, 0}, 1};
+const ViewBox kBox{{0, 0}, {60, 40}};
+
+ResolvedDimension linear(PlanePoint a, PlanePoint b, PlanePoint dir, const char* text) {
+  ResolvedDimension r;
+  r.shape = DimensionShape::kLinear;
+  r.a = a;
+  r.b = b;
+  r.dir = dir;
+  r.value = std::fabs((b.x - a.x) * dir.x + (b.y - a.y) * dir.y);
+  r.text.main = text;
+  return r;
+}
+
+template <class S>
+std::vector<S> shapes_of(const SheetBuilder& b) {
+  std::vector<S> out;
+  for (const SheetItem& item : b.items) {
+    if (const auto* s = std::get_if<S>(&item.shape)) out.push_back(*s);
+  }
+  return out;
+}
+
+TEST(LinearDimension, BelowTheViewWithArrowsInsideAndCentredText) {
+  SheetBuilder b;
+  const auto r = linear({10, 0}, {50, 0}, {1, 0}, "40");
+  EXPECT_EQ(stack_side(r, kIdentity, kBox), StackSide::kBelow);
+  const DimensionTextAnchor anchor = draw_linear_dimension(b, kIdentity, kBox, r, std::nullopt, StackSide::kBelow, 0);
+  const auto lines = shapes_of<SheetLine>(b);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], (SheetLine{{10, -1}, {10, -12}}));  // 1 mm gap, 2 mm beyond the line at −10
+  EXPECT_EQ(lines[1], (SheetLine{{50, -1}, {50, -12}}));
+  EXPECT_EQ(lines[2], (SheetLine{{10, -10}, {50, -10}}));
+  const auto fills = shapes_of<SheetFill>(b);
+  ASSERT_EQ(fills.size(), 2u);
+  EXPECT_EQ(fills[0].pts[0], (PlanePoint{10, -10}));
+  EXPECT_EQ(fills[0].pts[1].x, 13);  // base inside, towards the middle
+  EXPECT_EQ(fills[1].pts[1].x, 47);
+  EXPECT_EQ(anchor, (DimensionTextAnchor{{30, -9}, 0}));
+  const auto texts = shapes_of<SheetText>(b);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_DOUBLE_EQ(texts[0].p.x, 30 - text_width("40", 3.5) / 2);
+  EXPECT_EQ(texts[0].p.y, -9);
+  for (const SheetItem& item : b.items) EXPECT_FALSE(item.ref);
+}
+
+TEST(LinearDimension, StacksShortestNearestAndKeepsDocumentOrderOnTies) {
+  StackingGroups groups;
+  groups.enter("v1", "d40", linear({10, 0}, {50, 0}, {1, 0}, ""), kIdentity, kBox);
+  groups.enter("v1", "d20", linear({10, 0}, {30, 0}, {1, 0}, ""), kIdentity, kBox);
+  groups.enter("v1", "d50", linear({5, 0}, {55, 0}, {1, 0}, ""), kIdentity, kBox);
+  groups.enter("v1", "d20b", linear({30, 0}, {50, 0}, {1, 0}, ""), kIdentity, kBox);
+  groups.enter("v1", "top", linear({0, 40}, {60, 40}, {1, 0}, ""), kIdentity, kBox);
+  groups.enter("v2", "other", linear({10, 0}, {11, 0}, {1, 0}, ""), kIdentity, kBox);
+  groups.enter("v1", "left", linear({0, 0}, {0, 40}, {0, 1}, ""), kIdentity, kBox);
+  groups.enter("v1", "slant", linear({0, 0}, {30, 40}, {0.6, 0.8}, ""), kIdentity, kBox);
+  groups.assign_stack_indices();
+  EXPECT_EQ(groups.stack_index("d20"), 0u);
+  EXPECT_EQ(groups.stack_index("d20b"), 1u);
+  EXPECT_EQ(groups.stack_index("d40"), 2u);
+  EXPECT_EQ(groups.stack_index("d50"), 3u);
+  EXPECT_EQ(groups.stack_index("top"), 0u);
+  EXPECT_EQ(groups.side("top"), StackSide::kAbove);
+  EXPECT_EQ(groups.stack_index("other"), 0u);
+  EXPECT_EQ(groups.side("left"), StackSide::kLeft);
+  EXPECT_EQ(groups.side("slant"), StackSide::kAligned);
+  EXPECT_EQ(stack_side(linear({0, 0}, {1, 0}, {1, 0}, ""), kIdentity, std::nullopt), StackSide::kBelow);
+  EXPECT_EQ(stack_side(linear({1, 0}, {0, 0}, {-1, 0}, ""), kIdentity, kBox), StackSide::kAligned);
+
+  SheetBuilder b;
+  draw_linear_dimension(b, kIdentity, kBox, linear({10, 0}, {50, 0}, {1, 0}, "40"), std::nullopt, StackSide::kBelow, 1);
+  EXPECT_EQ(shapes_of<SheetLine>(b)[2].a.y, -17);
+}
+
+TEST(LinearDimension, ShortLinesPutArrowsAndTextOutside) {
+  SheetBuilder b;
+  const auto r = linear({10, 0}, {15, 0}, {1, 0}, "5");
+  const DimensionTextAnchor anchor = draw_linear_dimension(b, kIdentity, kBox, r, std::nullopt, StackSide::kBelow, 0);
+  const auto lines = shapes_of<SheetLine>(b);
+  EXPECT_EQ(lines[2], (SheetLine{{4, -10}, {21, -10}}));
+  const auto fills = shapes_of<SheetFill>(b);
+  EXPECT_EQ(fills[0].pts[1].x, 7);  // base outside, arrow pointing in
+  EXPECT_EQ(fills[1].pts[1].x, 18);
+  const double w = text_width("5", 3.5);
+  EXPECT_EQ(shapes_of<SheetText>(b)[0].p, (PlanePoint{22, -9}));
+  EXPECT_DOUBLE_EQ(anchor.middle.x, 22 + w / 2);
+
+  // 12 mm with a text 5 mm wide or more: arrows inside, text outside.
+  SheetBuilder c;
+  auto wide = linear({10, 0}, {22, 0}, {1, 0}, "12.345");
+  ASSERT_GT(measure_dimension_text(wide.text) + 8, 12);
+  draw_linear_dimension(c, kIdentity, kBox, wide, std::nullopt, StackSide::kBelow, 0);
+  EXPECT_EQ(shapes_of<SheetLine>(c)[2], (SheetLine{{10, -10}, {22, -10}}));
+  EXPECT_EQ(shapes_of<SheetText>(c)[0].p, (PlanePoint{29, -9}));
+}
+
+TEST(LinearDimension, VerticalTextReadsBottomToTop) {
+  SheetBuilder b;
+  // Measured downwards, placed left of the view.
+  const auto r = linear({0, 40}, {0, 0}, {0, 1}, "40");
+  const DimensionTextAnchor anchor = draw_linear_dimension(b, kIdentity, kBox, r, std::nullopt, StackSide::kLeft, 0);
+  EXPECT_EQ(anchor.rotation, 90);
+  EXPECT_EQ(anchor.middle, (PlanePoint{-11, 20}));
+  EXPECT_EQ(shapes_of<SheetText>(b)[0].rot, 90);
+
+  // A point already on the dimension line gets no extension line.
+  SheetBuilder c;
+  draw_linear_dimension(c, kIdentity, kBox, linear({0, 0}, {40, 0}, {1, 0}, "40"), PlanePoint{20, 0.5},
+                        StackSide::kBelow, 0);
+  EXPECT_EQ(shapes_of<SheetLine>(c).size(), 1u);
+}
+
+TEST(RadialLabel, DiagonalAwayFromTheViewThenFallbacks) {
+  std::vector<PlanePoint> placed;
+  // A circle left of the box centre: the left diagonals come first.
+  const PlanePoint q = place_radial_label(kBox, {10, 20}, 5, placed);
+  EXPECT_LT(q.x, 10);
+  EXPECT_GT(q.y, 20);
+  EXPECT_FALSE(q.x >= -3 && q.x <= 63 && q.y >= -3 && q.y <= 43);  // pushed out of the grown box
+  ASSERT_EQ(placed.size(), 1u);
+
+  // Every diagonal crowded and too deep inside a big box: R + 8, then R + 8 + 6·N.
+  const ViewBox big{{-1000, -1000}, {1000, 1000}};
+  std::vector<PlanePoint> crowd;
+  const PlanePoint first = place_radial_label(big, {0, 0}, 5, crowd);
+  EXPECT_NEAR(std::hypot(first.x, first.y), 13, 1e-12);
+  for (int i = 0; i < 3; ++i) place_radial_label(big, {0, 0}, 5, crowd);
+  EXPECT_EQ(crowd.size(), 4u);
+  const PlanePoint fallback = place_radial_label(big, {0, 0}, 5, crowd);
+  EXPECT_NEAR(std::hypot(fallback.x, fallback.y), 13 + 6 * 4, 1e-12);
+  EXPECT_EQ(fallback.x > 0, crowd[0].x > 0);
+}
+
+TEST(RadialDimension, LeaderArrowShoulderAndText) {
+  SheetBuilder b;
+  DimensionText text;
+  text.main = "R5";
+  const DimensionTextAnchor anchor = draw_radial_dimension(b, {0, 0}, 5, {20, 0}, text);
+  ASSERT_EQ(b.items.size(), 4u);
+  EXPECT_EQ(std::get<SheetLine>(b.items[0].shape), (SheetLine{{5, 0}, {20, 0}}));
+  EXPECT_EQ(std::get<SheetFill>(b.items[1].shape).pts[1].x, 8);  // pointing at the circle from outside
+  EXPECT_EQ(std::get<SheetLine>(b.items[2].shape), (SheetLine{{20, 0}, {22, 0}}));
+  EXPECT_EQ(std::get<SheetText>(b.items[3].shape).p, (PlanePoint{22.8, -1.75}));
+  EXPECT_DOUBLE_EQ(anchor.middle.x, 22.8 + text_width("R5", 3.5) / 2);
+
+  SheetBuilder inside;
+  draw_radial_dimension(inside, {0, 0}, 5, {-2, 0}, text);
+  EXPECT_EQ(std::get<SheetFill>(inside.items[1].shape).pts[1].x, -2);  // pointing outward
+  EXPECT_EQ(std::get<SheetLine>(inside.items[2].shape).b, (PlanePoint{-4, 0}));
+  EXPECT_EQ(std::get<SheetText>(inside.items[3].shape).p.x, -4.8 - text_width("R5", 3.5));
+}
+
+TEST(AngularDimension, ArcRadiusFromPositionAndTextAlignment) {
+  ResolvedDimension r;
+  r.shape = DimensionShape::kAngular;
+  r.a = {0, 0};
+  r.b = {1, 0};
+  r.dir = {0, 1};
+  r.text.main = "90";
+  SheetBuilder b;
+  DimensionTextAnchor anchor = draw_angular_dimension(b, kIdentity, r, std::nullopt);
+  ASSERT_EQ(b.items.size(), 6u);
+  EXPECT_EQ(std::get<SheetArc>(b.items[0].shape), (SheetArc{{0, 0}, 15, 0, 90}));
+  EXPECT_EQ(std::get<SheetLine>(b.items[1].shape), (SheetLine{{2.25, 0}, {17, 0}}));
+  EXPECT_EQ(std::get<SheetFill>(b.items[3].shape).pts[0], (PlanePoint{15, 0}));
+  EXPECT_EQ(std::get<SheetFill>(b.items[3].shape).pts[1].y, 3);  // base along the arc, tip pointing out
+  EXPECT_NEAR(anchor.middle.x, 17.5 * std::cos(M_PI / 4), 1e-12);
+  EXPECT_EQ(std::get<SheetText>(b.items[5].shape).p.x, anchor.middle.x);  // start alignment
+
+  SheetBuilder small;
+  draw_angular_dimension(small, kIdentity, r, PlanePoint{3, 0});
+  EXPECT_EQ(std::get<SheetArc>(small.items[0].shape).r, 5);
+  SheetBuilder far;
+  draw_angular_dimension(far, kIdentity, r, PlanePoint{0, 30});
+  EXPECT_EQ(std::get<SheetArc>(far.items[0].shape).r, 30);
+
+  // Middle direction straight up: centred; at 180°: ending at the anchor.
+  r.b = {1, 0};
+  r.dir = {-1, 0};
+  SheetBuilder up;
+  anchor = draw_angular_dimension(up, kIdentity, r, std::nullopt);
+  EXPECT_NEAR(std::get<SheetText>(up.items[5].shape).p.x, anchor.middle.x - text_width("90", 3.5) / 2, 1e-9);
+  r.b = {0, 1};
+  r.dir = {0, -1};
+  SheetBuilder left;
+  anchor = draw_angular_dimension(left, kIdentity, r, std::nullopt);
+  EXPECT_NEAR(std::get<SheetText>(left.items[5].shape).p.x, anchor.middle.x - text_width("90", 3.5), 1e-9);
+}
+
+}  // namespace
+}  // namespace vantorel::core::drawing
+
+namespace vantorel::core::drawing {
+namespace {
+
+TEST(RadialLabel, HugeCirclesInsideHugeViewsStillEndTheWalk) {
+  const ViewBox huge{{-1e18, -1e18}, {1e18, 1e18}};
+  std::vector<PlanePoint> placed;
+  const PlanePoint q = place_radial_label(huge, {0, 0}, 1e17, placed);
+  EXPECT_TRUE(std::isfinite(q.x));
+  EXPECT_EQ(placed.size(), 1u);
+}
+
+}  // namespace
+}  // namespace vantorel::core::drawing
