@@ -1,0 +1,130 @@
+#include "core/document/store/model_store.hpp"
+
+#include <algorithm>
+
+namespace vantorel::core::document {
+
+using operation::ErrorCode;
+using operation::OpError;
+
+void OpenPart::commit(part::PartDocument document, ResultHandle result) {
+  PartState& s = state_;
+  s.revision += 1;
+  s.result_history.emplace_back(s.revision, result);
+  while (s.result_history.size() > kResultHistoryLimit) s.result_history.pop_front();
+  s.document = std::move(document);
+  s.result = std::move(result);
+}
+
+std::optional<std::string> OpenPart::background_operation() const {
+  std::lock_guard lock(background_lock_);
+  return background_operation_;
+}
+
+void OpenPart::set_background_operation(std::optional<std::string> id) {
+  std::lock_guard lock(background_lock_);
+  background_operation_ = std::move(id);
+}
+
+void push_undo(PartState& state) {
+  state.undo.push_back({state.document, state.result});
+  if (state.undo.size() > kHistoryLimit) state.undo.erase(state.undo.begin());
+  state.redo.clear();
+}
+
+ModelStore::ModelStore(std::shared_ptr<const kernel::api::Kernel> kernel)
+    : kernel_(std::move(kernel)),
+      registry_(operation::OperationRegistry::create()),
+      imports_(std::make_shared<regen::ImportCache>()) {}
+
+std::string ModelStore::next_model_id() { return "m" + std::to_string(model_counter_.fetch_add(1)); }
+
+void ModelStore::add_model(OpenModel model) {
+  std::unique_lock lock(models_lock_);
+  models_.push_back(std::move(model));
+}
+
+base::Result<std::shared_ptr<OpenPart>, OpError> ModelStore::find_part(const std::string& id) const {
+  std::shared_lock lock(models_lock_);
+  for (const OpenModel& m : models_) {
+    if (m.id != id) continue;
+    if (const auto* part = std::get_if<std::shared_ptr<OpenPart>>(&m.model)) return *part;
+    if (std::holds_alternative<std::shared_ptr<OpenImport>>(m.model))
+      return base::Err(OpError::with_hint(OpError::make(ErrorCode::kBadRequest, "model '" + id + "' is an imported file, not an editable part"),
+                                          "use new_part to start a parametric part"));
+    if (std::holds_alternative<std::shared_ptr<OpenDrawing>>(m.model))
+      return base::Err(OpError::with_hint(OpError::make(ErrorCode::kBadRequest, "model '" + id + "' is a drawing, not a part"),
+                                          "use get_drawing / apply_drawing_operations for drawings"));
+    return base::Err(OpError::with_hint(OpError::make(ErrorCode::kBadRequest, "model '" + id + "' is an assembly, not a part"),
+                                        "use get_assembly / apply_assembly_operations for assemblies"));
+  }
+  return base::Err(OpError::make(ErrorCode::kNotFound, "no open model with id '" + id + "'"));
+}
+
+base::Result<void, OpError> ModelStore::close_model(const std::string& id) {
+  std::shared_ptr<OpenPart> part;
+  {
+    std::shared_lock lock(models_lock_);
+    for (const OpenModel& m : models_)
+      if (m.id == id)
+        if (const auto* p = std::get_if<std::shared_ptr<OpenPart>>(&m.model)) {
+          part = *p;
+          break;
+        }
+  }
+  if (part)
+    if (auto running = part->background_operation()) registry_->cancel(*running);
+  std::vector<OpenModel> removed;  // released after the lock
+  {
+    std::unique_lock lock(models_lock_);
+    auto keep = std::stable_partition(models_.begin(), models_.end(), [&](const OpenModel& m) { return m.id != id; });
+    removed.assign(std::make_move_iterator(keep), std::make_move_iterator(models_.end()));
+    models_.erase(keep, models_.end());
+  }
+  if (removed.empty()) return base::Err(OpError::make(ErrorCode::kNotFound, "no open model with id '" + id + "'"));
+  return {};
+}
+
+std::vector<std::string> ModelStore::model_ids() const {
+  std::shared_lock lock(models_lock_);
+  std::vector<std::string> ids;
+  for (const OpenModel& m : models_) ids.push_back(m.id);
+  return ids;
+}
+
+std::vector<regen::RegenCacheHandle> ModelStore::collect_regen_caches() const {
+  std::vector<std::shared_ptr<OpenPart>> parts;
+  {
+    std::shared_lock lock(models_lock_);
+    for (const OpenModel& m : models_)
+      if (const auto* p = std::get_if<std::shared_ptr<OpenPart>>(&m.model)) parts.push_back(*p);
+  }
+  std::vector<regen::RegenCacheHandle> caches;
+  for (const auto& part : parts) {
+    std::shared_lock lock(part->state_lock());
+    if (part->state().result && part->state().result->regen_cache) caches.push_back(part->state().result->regen_cache);
+  }
+  std::lock_guard lock(recent_lock_);
+  caches.insert(caches.end(), recent_.begin(), recent_.end());
+  return caches;
+}
+
+void ModelStore::touch_recent(const regen::RegenCacheHandle& cache) {
+  if (!cache) return;
+  std::lock_guard lock(recent_lock_);
+  std::erase(recent_, cache);
+  recent_.push_back(cache);
+  while (recent_.size() > 8) recent_.pop_front();
+}
+
+void ModelStore::set_change_listener(std::shared_ptr<ChangeListener> listener) {
+  std::lock_guard lock(listener_lock_);
+  listener_ = std::move(listener);
+}
+
+std::shared_ptr<ChangeListener> ModelStore::change_listener() const {
+  std::lock_guard lock(listener_lock_);
+  return listener_;
+}
+
+}  // namespace vantorel::core::document

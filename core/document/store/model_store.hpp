@@ -1,0 +1,172 @@
+#pragma once
+// Everything that is open in the running program: parts, assemblies,
+// drawings and imported models, each under its model id, with the kernel,
+// the operation registry and the caches regeneration shares.
+//
+// Lock order: the store's list, then a model's edit lock, then its state
+// lock. The list is held only to find an entry and take its shared handle;
+// long work runs with the state lock free, so readers keep seeing the
+// previous document and result until a commit swaps them.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "base/result.hpp"
+#include "core/assembly/records/assembly_document.hpp"
+#include "core/document/geometry_cache/container.hpp"
+#include "core/drawing/records/drawing_document.hpp"
+#include "core/operation/op_error.hpp"
+#include "core/operation/registry.hpp"
+#include "core/part/part_document.hpp"
+#include "core/regen/imports/import_cache.hpp"
+#include "core/regen/result/regen_result.hpp"
+#include "kernel/api/kernel.hpp"
+
+namespace vantorel::core::document {
+
+using ResultHandle = std::shared_ptr<const regen::RegenResult>;
+
+// A state an edit replaced: the document and the result that belonged to it.
+struct PartHistoryEntry {
+  part::PartDocument document;
+  ResultHandle result;
+};
+
+struct PartState {
+  part::PartDocument document;
+  ResultHandle result;
+  std::vector<PartHistoryEntry> undo;  // oldest first, at most kHistoryLimit
+  std::vector<PartHistoryEntry> redo;
+  std::deque<std::pair<std::uint64_t, ResultHandle>> result_history;  // at most kResultHistoryLimit
+  std::uint64_t revision = 0;
+  std::optional<std::uint64_t> saved_revision;
+  std::optional<std::filesystem::path> path;
+  std::optional<std::filesystem::path> origin_path;
+  std::map<std::string, regen::EmbeddedFile> embedded;
+  std::optional<GeometryCacheBlob> cache_blob;  // what the part was opened from
+};
+
+inline constexpr std::size_t kHistoryLimit = 100;
+inline constexpr std::size_t kResultHistoryLimit = 16;
+
+class OpenPart {
+ public:
+  explicit OpenPart(std::string id) : id_(std::move(id)) {}
+
+  const std::string& id() const { return id_; }
+
+  // Held for their whole run by every change of the part and by its
+  // background regeneration.
+  std::mutex& edit_lock() const { return edit_lock_; }
+  std::shared_mutex& state_lock() const { return state_lock_; }
+  // Read and changed only with state_lock() held.
+  PartState& state() { return state_; }
+  const PartState& state() const { return state_; }
+
+  // With state_lock() held for writing: a new revision with this document
+  // and result, the result remembered in the result history.
+  void commit(part::PartDocument document, ResultHandle result);
+
+  std::optional<std::string> background_operation() const;
+  void set_background_operation(std::optional<std::string> id);
+
+ private:
+  std::string id_;
+  mutable std::mutex edit_lock_;
+  mutable std::shared_mutex state_lock_;
+  PartState state_;
+  mutable std::mutex background_lock_;
+  std::optional<std::string> background_operation_;
+};
+
+// Pushes the state an edit batch replaces onto the undo history (dropping
+// the oldest beyond the limit) and empties the redo history.
+void push_undo(PartState& state);
+
+struct OpenAssembly {
+  std::string id;
+  assembly::AssemblyDocument document;
+  std::optional<std::filesystem::path> path;
+};
+
+struct OpenDrawing {
+  std::string id;
+  drawing::DrawingDocument document;
+  std::optional<std::filesystem::path> path;
+};
+
+// A model opened from a STEP file: its bodies' display records and meshes.
+struct ImportedBody {
+  std::string id;
+  std::string name;
+  operation::MeshBytes mesh;  // KDM buffer
+};
+struct OpenImport {
+  std::string id;
+  std::filesystem::path source;
+  std::vector<ImportedBody> bodies;
+};
+
+struct OpenModel {
+  std::string id;
+  std::variant<std::shared_ptr<OpenPart>, std::shared_ptr<OpenAssembly>, std::shared_ptr<OpenDrawing>,
+               std::shared_ptr<OpenImport>>
+      model;
+};
+
+using ChangeListener = std::function<void(const std::string& model_id)>;
+
+class ModelStore : public std::enable_shared_from_this<ModelStore> {
+ public:
+  explicit ModelStore(std::shared_ptr<const kernel::api::Kernel> kernel);
+
+  const std::shared_ptr<const kernel::api::Kernel>& kernel() const { return kernel_; }
+  const std::shared_ptr<operation::OperationRegistry>& registry() const { return registry_; }
+  const std::shared_ptr<regen::ImportCache>& imports() const { return imports_; }
+
+  // "m" and the next number of the store-wide counter; never reused.
+  std::string next_model_id();
+  void add_model(OpenModel model);
+
+  // The part under this id, or why there is none: "no open model with id
+  // '<id>'" (not_found), or the kind it is with the operations to use
+  // (bad_request).
+  base::Result<std::shared_ptr<OpenPart>, operation::OpError> find_part(const std::string& id) const;
+  // Cancels a part's background regeneration, then removes every entry of
+  // the id.
+  base::Result<void, operation::OpError> close_model(const std::string& id);
+  std::vector<std::string> model_ids() const;
+
+  // The regeneration caches worth offering a new regeneration: those of
+  // every open part, then the recently used ones.
+  std::vector<regen::RegenCacheHandle> collect_regen_caches() const;
+  // Moves a cache to the back of the recently used list (at most 8).
+  void touch_recent(const regen::RegenCacheHandle& cache);
+
+  void set_change_listener(std::shared_ptr<ChangeListener> listener);
+  std::shared_ptr<ChangeListener> change_listener() const;
+
+ private:
+  std::shared_ptr<const kernel::api::Kernel> kernel_;
+  std::shared_ptr<operation::OperationRegistry> registry_;
+  std::shared_ptr<regen::ImportCache> imports_;
+  mutable std::shared_mutex models_lock_;
+  std::vector<OpenModel> models_;
+  std::atomic<std::uint64_t> model_counter_{1};
+  mutable std::mutex recent_lock_;
+  std::deque<regen::RegenCacheHandle> recent_;
+  mutable std::mutex listener_lock_;
+  std::shared_ptr<ChangeListener> listener_;
+};
+
+}  // namespace vantorel::core::document

@@ -1,0 +1,253 @@
+#include "core/document/store/part_opening.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "base/json/json.hpp"
+#include "core/document/geometry_cache/part_cache.hpp"
+#include "core/regen/driver/regenerate_part.hpp"
+#include "core/operation/scope.hpp"
+#include "kernel/adapter/kernel_object.hpp"
+#include "kernel/api/forwarding_operations.hpp"
+#include "kernel/cancel/cancel.hpp"
+
+namespace vantorel::core::document {
+namespace {
+
+namespace api = kernel::api;
+using operation::ErrorCode;
+
+std::shared_ptr<const api::Kernel> real_kernel() {
+  static const auto kernel = kernel::adapter::make_kernel();
+  return kernel;
+}
+
+part::PartDocument document(const std::string& name = "p") {
+  const std::string text = R"({"schema":"vantorel.part/1","name":")" + name + R"(","features":[)"
+                           R"({"id":"s1","type":"sketch","plane":{"base":"XY"},"profiles":[{"kind":"rect","width":20,"height":10}]},)"
+                           R"({"id":"e1","type":"extrude","sketch":"s1","distance":5}]})";
+  return part::read_part_document(base::json::parse(text).value()).value();
+}
+
+// The real kernel, its extrusions slowed down and counted, so that a test
+// can act while a regeneration runs.
+struct SlowOps : api::ForwardingOperations {
+  explicit SlowOps(const api::KernelOperations& inner) : api::ForwardingOperations(inner) {}
+  mutable std::atomic<int> extrusions{0};
+  std::chrono::milliseconds delay{0};
+  void slow() const {
+    ++extrusions;
+    const auto until = std::chrono::steady_clock::now() + delay;
+    while (std::chrono::steady_clock::now() < until) {
+      kernel::cancel_checkpoint();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  api::KernelResult<api::ShapeHandle> extrude_profile(const api::PlanarProfile& p, double s, double e,
+                                                      double d) const override {
+    slow();
+    return inner_.extrude_profile(p, s, e, d);
+  }
+  api::KernelResult<api::ShapeHandle> extrude(const api::ShapeHandle& b, const api::Vector3& v) const override {
+    slow();
+    return inner_.extrude(b, v);
+  }
+  api::KernelResult<api::ShapeHandle> sketch_profile(const api::PlanarProfile& p) const override {
+    slow();
+    return inner_.sketch_profile(p);
+  }
+};
+struct SlowKernel : api::Kernel {
+  SlowKernel() : ops(*real_kernel()->operations()) {}
+  SlowOps ops;
+  std::string_view name() const override { return real_kernel()->name(); }
+  api::KernelResult<api::ModelImport> import_model_file(std::span<const std::uint8_t> b, double t) const override {
+    return real_kernel()->import_model_file(b, t);
+  }
+  const api::KernelOperations* operations() const override { return &ops; }
+};
+
+GeometryCacheBlob cache_of(const part::PartDocument& doc) {
+  const regen::PartFiles none;
+  const auto& ops = *real_kernel()->operations();
+  const auto result = regen::regenerate_part(ops, doc, {}, none);
+  return write_geometry_cache(ops, part_geometry_cache_key(api::kKernelName, doc, none), result).value();
+}
+
+TEST(ModelStore, FindCloseAndHistories) {
+  ModelStore store(real_kernel());
+  const std::string part_id = open_part_file(store, document(), std::nullopt, false, {}, std::nullopt).value();
+  EXPECT_EQ(part_id, "m1");
+  auto import = std::make_shared<OpenImport>();
+  const std::string import_id = store.next_model_id();
+  store.add_model({import_id, import});
+  const std::string drawing_id = store.next_model_id();
+  store.add_model({drawing_id, std::make_shared<OpenDrawing>()});
+  const std::string assembly_id = store.next_model_id();
+  store.add_model({assembly_id, std::make_shared<OpenAssembly>()});
+
+  ASSERT_TRUE(store.find_part(part_id).has_value());
+  struct Row {
+    std::string id;
+    ErrorCode code;
+    std::string message;
+    std::optional<std::string> hint;
+  };
+  const Row rows[] = {
+      {import_id, ErrorCode::kBadRequest, "model '" + import_id + "' is an imported file, not an editable part",
+       "use new_part to start a parametric part"},
+      {drawing_id, ErrorCode::kBadRequest, "model '" + drawing_id + "' is a drawing, not a part",
+       "use get_drawing / apply_drawing_operations for drawings"},
+      {assembly_id, ErrorCode::kBadRequest, "model '" + assembly_id + "' is an assembly, not a part",
+       "use get_assembly / apply_assembly_operations for assemblies"},
+      {"m99", ErrorCode::kNotFound, "no open model with id 'm99'", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    const auto found = store.find_part(row.id);
+    ASSERT_FALSE(found.has_value()) << row.id;
+    EXPECT_EQ(found.error().code, row.code);
+    EXPECT_EQ(found.error().message, row.message);
+    EXPECT_EQ(found.error().hint, row.hint);
+  }
+  EXPECT_TRUE(store.close_model(import_id).has_value());
+  EXPECT_EQ(store.close_model(import_id).error().message, "no open model with id '" + import_id + "'");
+
+  // Commits keep the last 16 results; edits keep 100 undo steps.
+  auto part = store.find_part(part_id).value();
+  std::unique_lock lock(part->state_lock());
+  PartState& s = part->state();
+  const ResultHandle result = s.result;
+  for (int i = 0; i < 17; ++i) part->commit(s.document, result);
+  EXPECT_EQ(s.revision, 18u);
+  EXPECT_EQ(s.result_history.size(), 16u);
+  EXPECT_EQ(s.result_history.front().first, 3u);
+  for (int i = 0; i < 101; ++i) push_undo(s);
+  EXPECT_EQ(s.undo.size(), 100u);
+  s.redo.push_back(s.undo.back());
+  push_undo(s);
+  EXPECT_TRUE(s.redo.empty());
+}
+
+TEST(PartOpening, ByRegenerationAndFromACache) {
+  ModelStore store(real_kernel());
+  const part::PartDocument doc = document();
+  const std::string first = open_part_file(store, doc, std::nullopt, false, {}, std::nullopt).value();
+  auto part = store.find_part(first).value();
+  {
+    std::shared_lock lock(part->state_lock());
+    EXPECT_EQ(part->state().revision, 1u);
+    EXPECT_EQ(part->state().saved_revision, 1u);
+    EXPECT_EQ(part->state().result->bodies.size(), 1u);
+  }
+  EXPECT_EQ(part->background_operation(), std::nullopt);
+
+  // From a usable cache: open at once, then confirmed in the background.
+  const std::string second = open_part_file(store, doc, std::nullopt, true, {}, cache_of(doc)).value();
+  EXPECT_NE(second, first);
+  auto cached = store.find_part(second).value();
+  const auto op = cached->background_operation();
+  ASSERT_TRUE(op.has_value());
+  const auto done = store.registry()->wait(*op, std::chrono::seconds(30));
+  ASSERT_TRUE(done.has_value());
+  EXPECT_EQ(done->status, operation::OperationStatus::kNoChange);
+  ASSERT_TRUE(done->result.has_value());
+  EXPECT_EQ(base::json::to_text(*done->result), R"({"modelId":")" + second + R"(","sameAsCache":true})");
+  {
+    std::shared_lock lock(cached->state_lock());
+    EXPECT_EQ(cached->state().saved_revision, std::nullopt);  // opened as unsaved
+    EXPECT_TRUE(cached->state().cache_blob.has_value());
+    EXPECT_GT(cached->state().result->regen_cache->snapshots.size(), 0u);  // the fresh reports were taken over
+  }
+
+  // A stale cache is dropped: regenerated at once, no background work.
+  const std::string third = open_part_file(store, document("other"), std::nullopt, false, {}, cache_of(doc)).value();
+  auto stale = store.find_part(third).value();
+  EXPECT_EQ(stale->background_operation(), std::nullopt);
+  std::shared_lock lock(stale->state_lock());
+  EXPECT_FALSE(stale->state().cache_blob.has_value());
+}
+
+TEST(PartOpening, EditsWaitAndClosingCancels) {
+  auto kernel = std::make_shared<SlowKernel>();
+  ModelStore store(kernel);
+  const part::PartDocument doc = document();
+  const GeometryCacheBlob blob = cache_of(doc);
+
+  kernel->ops.delay = std::chrono::milliseconds(300);
+  const std::string id = open_part_file(store, doc, std::nullopt, false, {}, blob).value();
+  auto part = store.find_part(id).value();
+  // Opening returned before any feature was evaluated.
+  EXPECT_EQ(kernel->ops.extrusions.load(), 0);
+  const auto started = std::chrono::steady_clock::now();
+  auto lock = wait_for_background_regen(*part);
+  ASSERT_TRUE(lock.has_value());
+  EXPECT_GE(kernel->ops.extrusions.load(), 1);  // the edit ran after the background regeneration
+  EXPECT_GT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(100));
+  lock.value().unlock();
+
+  kernel->ops.delay = std::chrono::milliseconds(3000);
+  const std::string busy = open_part_file(store, doc, std::nullopt, false, {}, blob).value();
+  const auto op = store.find_part(busy).value()->background_operation();
+  ASSERT_TRUE(op.has_value());
+  ASSERT_TRUE(store.close_model(busy).has_value());
+  EXPECT_FALSE(store.find_part(busy).has_value());
+  const auto record = store.registry()->wait(*op, std::chrono::seconds(30));
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->status, operation::OperationStatus::kCancelled);
+  EXPECT_EQ(record->error, "background regeneration cancelled; the next edit regenerates the whole part");
+}
+
+TEST(PartOpening, ResultsMatch) {
+  const regen::PartFiles none;
+  const auto fresh = regen::regenerate_part(*real_kernel()->operations(), document(), {}, none);
+  EXPECT_TRUE(regen_results_match(fresh, fresh));
+  struct Row {
+    const char* what;
+    void (*change)(regen::RegenResult&);
+    bool match;
+  };
+  const Row rows[] = {
+      {"volume by 1e-7", [](regen::RegenResult& r) { *r.bodies[0].volume *= 1.0 + 1e-7; }, true},
+      {"volume by 1e-5", [](regen::RegenResult& r) { *r.bodies[0].volume *= 1.0 + 1e-5; }, false},
+      {"name", [](regen::RegenResult& r) { r.bodies[0].name = "Other"; }, false},
+      {"no body", [](regen::RegenResult& r) { r.bodies.clear(); }, false},
+      {"message", [](regen::RegenResult& r) { r.features[1].message = "changed"; }, false},
+      {"box by 2e-5 on 20 mm", [](regen::RegenResult& r) { r.bodies[0].bbox_max[0] += 2e-5; }, true},
+      {"box by 1e-3", [](regen::RegenResult& r) { r.bodies[0].bbox_max[0] += 1e-3; }, false},
+      {"timing", [](regen::RegenResult& r) { r.features[0].ms += 5; }, true},
+  };
+  for (const Row& row : rows) {
+    regen::RegenResult changed = fresh;
+    row.change(changed);
+    EXPECT_EQ(regen_results_match(fresh, changed), row.match) << row.what;
+  }
+  // A tiny part: 2e-6 is outside the tolerance of 1e-6.
+  regen::RegenResult tiny = fresh;
+  tiny.bodies[0].bbox_min = {0, 0, 0};
+  tiny.bodies[0].bbox_max = {0.5, 0.5, 0.5};
+  regen::RegenResult moved = tiny;
+  moved.bodies[0].bbox_max[1] += 2e-6;
+  EXPECT_FALSE(regen_results_match(tiny, moved));
+}
+
+TEST(PartOpening, GuardedRegeneration) {
+  struct Crashing : api::ForwardingOperations {
+    Crashing() : api::ForwardingOperations(*real_kernel()->operations()) {}
+    api::KernelResult<std::vector<api::PieceInfo>> piece_count(const api::ShapeHandle&) const override {
+      return base::Err(api::KernelError::invalid("no"));
+    }
+    api::KernelResult<api::ValidityReport> validity_check(const api::ShapeHandle&) const override {
+      throw std::runtime_error("validity exploded");
+    }
+  } crashing;
+  const regen::PartFiles none;
+  const auto r = regenerate_part_guarded(crashing, document(), {}, none);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().code, ErrorCode::kPanic);
+  EXPECT_EQ(r.error().message, "kernel crashed during regeneration: validity exploded");
+}
+
+}  // namespace
+}  // namespace vantorel::core::document
