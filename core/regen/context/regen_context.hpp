@@ -40,6 +40,9 @@ using SketchFrame = kernel::api::skin::ProfilePlane;
 using Placement = std::array<double, 16>;
 inline constexpr Placement kIdentityPlacement = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
+// A·B: the placement that applies B first, then A.
+Placement placement_product(const Placement& a, const Placement& b);
+
 // The kernel's matrix holding the same entries.
 kernel::api::Matrix4 placement_matrix(const Placement& placement);
 

@@ -151,8 +151,11 @@ SolidsResult evaluate_boundary(RegenContext& context, const part::Boundary& boun
   auto end =
       evaluate_boundary_condition(context.params, boundary.end_condition, "endCondition.weight");
   if (!end) return base::Err("endCondition: " + end.error());
-  const auto [start_type, start_weight] = start.value();
-  const auto [end_type, end_weight] = end.value();
+  // The kernel's boundary takes no end conditions (weights included): they
+  // decide only the adjacent body it continues and whether the solid is
+  // offered for gluing.
+  const std::uint8_t start_type = start.value().first;
+  const std::uint8_t end_type = end.value().first;
 
   constexpr std::uint8_t kTangent = 2;
   std::optional<ShapeHandle> adjacent;
@@ -161,10 +164,6 @@ SolidsResult evaluate_boundary(RegenContext& context, const part::Boundary& boun
     if (!index) return base::Err(index.error());
     adjacent = context.bodies[index.value()].body;
   }
-  (void)start_weight;
-  (void)end_weight;
-  // The kernel's boundary reads the conditions from the sections' ends; the
-  // weights travel with its own request once it takes them.
   return placed_skin(context, context.kernel.boundary(sections.value(), guides, adjacent),
                      start_type != 0 || end_type != 0, placement);
 }
