@@ -36,11 +36,11 @@ part::PartDocument document(const std::string& name = "p") {
 struct SlowOps : api::ForwardingOperations {
   explicit SlowOps(const api::KernelOperations& inner) : api::ForwardingOperations(inner) {}
   mutable std::atomic<int> extrusions{0};
-  std::chrono::milliseconds delay{0};
+  std::atomic<bool> hold{false};  // extrusions wait while set (or until cancelled)
   void slow() const {
     ++extrusions;
-    const auto until = std::chrono::steady_clock::now() + delay;
-    while (std::chrono::steady_clock::now() < until) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (hold.load() && std::chrono::steady_clock::now() < give_up) {
       kernel::cancel_checkpoint();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -175,28 +175,39 @@ TEST(PartOpening, EditsWaitAndClosingCancels) {
   const part::PartDocument doc = document();
   const GeometryCacheBlob blob = cache_of(doc);
 
-  kernel->ops.delay = std::chrono::milliseconds(300);
+  // The open returns while the background regeneration is held up.
+  kernel->ops.hold = true;
   const std::string id = open_part_file(store, doc, std::nullopt, false, {}, blob).value();
   auto part = store.find_part(id).value();
-  // Opening returned before any feature was evaluated.
-  EXPECT_EQ(kernel->ops.extrusions.load(), 0);
-  const auto started = std::chrono::steady_clock::now();
-  auto lock = wait_for_background_regen(*part);
-  ASSERT_TRUE(lock.has_value());
-  EXPECT_GE(kernel->ops.extrusions.load(), 1);  // the edit ran after the background regeneration
-  EXPECT_GT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(100));
-  lock.value().unlock();
-
-  kernel->ops.delay = std::chrono::milliseconds(3000);
-  const std::string busy = open_part_file(store, doc, std::nullopt, false, {}, blob).value();
-  const auto op = store.find_part(busy).value()->background_operation();
+  const auto op = part->background_operation();
   ASSERT_TRUE(op.has_value());
+  EXPECT_EQ(store.registry()->find(*op)->status, operation::OperationStatus::kRunning);
+  // An edit waits for it.
+  std::atomic<bool> edited{false};
+  std::thread edit([&] {
+    auto lock = wait_for_background_regen(*part);
+    EXPECT_TRUE(lock.has_value());
+    edited = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(edited.load());
+  kernel->ops.hold = false;
+  edit.join();
+  EXPECT_TRUE(edited.load());
+  EXPECT_EQ(store.registry()->wait(*op, std::chrono::seconds(30))->status, operation::OperationStatus::kNoChange);
+
+  // Closing the part cancels its background regeneration.
+  kernel->ops.hold = true;
+  const std::string busy = open_part_file(store, doc, std::nullopt, false, {}, blob).value();
+  const auto busy_op = store.find_part(busy).value()->background_operation();
+  ASSERT_TRUE(busy_op.has_value());
   ASSERT_TRUE(store.close_model(busy).has_value());
   EXPECT_FALSE(store.find_part(busy).has_value());
-  const auto record = store.registry()->wait(*op, std::chrono::seconds(30));
+  const auto record = store.registry()->wait(*busy_op, std::chrono::seconds(30));
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(record->status, operation::OperationStatus::kCancelled);
   EXPECT_EQ(record->error, "background regeneration cancelled; the next edit regenerates the whole part");
+  kernel->ops.hold = false;
 }
 
 TEST(PartOpening, ResultsMatch) {
