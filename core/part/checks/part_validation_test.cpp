@@ -29,6 +29,12 @@ Reference reference(std::string id, std::string name, std::string path) {
 
 PartDocument part() { return PartDocument::create("P"); }
 
+Parameter parameter(std::string name) {
+  Parameter p;
+  p.name = std::move(name);
+  return p;
+}
+
 std::string refusal(PartDocument document) {
   auto r = PartDocument::validate(document);
   return r ? std::string("(valid)") : r.error();
@@ -44,16 +50,16 @@ TEST(PartValidation, SchemaUnitsAndParameterNames) {
 
   for (const char* name : {"x1", "_a", "Length", "Pi"}) {
     doc = part();
-    doc.parameters.push_back(Parameter{name});
+    doc.parameters.push_back(parameter(name));
     EXPECT_EQ(refusal(doc), "(valid)") << name;
   }
   for (const char* name : {"1x", "a-b", "", "pi", "sqrt"}) {
     doc = part();
-    doc.parameters.push_back(Parameter{name});
+    doc.parameters.push_back(parameter(name));
     EXPECT_EQ(refusal(doc), "invalid parameter name '" + std::string(name) + "'") << name;
   }
   doc = part();
-  doc.parameters = {Parameter{"a"}, Parameter{"b"}, Parameter{"a"}};
+  doc.parameters = {parameter("a"), parameter("b"), parameter("a")};
   EXPECT_EQ(refusal(doc), "duplicate parameter 'a'");
   // Schema comes first, then units, then parameters.
   doc.units = "in";
@@ -141,7 +147,7 @@ TEST(PartValidation, DefaultFeatureNamesCountEarlierFeatures) {
 
 TEST(PartValidation, ReferencesAndSeparateNameSpaces) {
   PartDocument doc = part();
-  doc.parameters.push_back(Parameter{"same"});
+  doc.parameters.push_back(parameter("same"));
   doc.features = {extrude("same")};
   doc.references = {reference("same", "   ", "/scans/scan.front.png"), reference("", "Top", "/a.png"),
                     reference("", "", "/b.jpg")};
