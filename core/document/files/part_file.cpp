@@ -129,7 +129,10 @@ base::Result<std::string, std::string> write_part_file(const part::PartDocument&
       if (found == embedded.end()) return base::Err("embedded file '" + key + "' is missing");
       entries.insert_or_assign(key, stored_file_entry(found->second));
     }
-    if (geometry_cache != nullptr) {
+    // A stored file under the cache entry's own name keeps its place: the
+    // cache is only a shortcut (the part regenerates without it), the
+    // stored file is the only copy of an import's source.
+    if (geometry_cache != nullptr && !entries.contains(kGeometryCacheMarker)) {
       entries.insert_or_assign(std::string(kGeometryCacheMarker), geometry_cache_entry(*geometry_cache));
     }
     root.as_object().insert_or_assign("embedded", json::Value(std::move(entries)));

@@ -197,6 +197,17 @@ TEST(PartFile, WriterStoresOnlyFilesThatImportFeaturesName) {
             std::string::npos);
 }
 
+TEST(PartFile, AStoredFileNamedLikeTheCacheEntryIsKeptOverTheCache) {
+  const GeometryCacheBlob cache{"k", std::make_shared<const Bytes>(Bytes{1, 2, 3})};
+  const std::string text =
+      write_part_file(document(R"({"id":"f1","type":"import","source":{"embedded":"vtpt-geometry-cache"}})"),
+                      {{"vtpt-geometry-cache", stored("a.step", "ISO")}}, &cache)
+          .value();
+  const PartFile back = parse_part_file(bytes_of(text)).value();
+  EXPECT_EQ(text_of(back.embedded.at("vtpt-geometry-cache")), "ISO");
+  EXPECT_FALSE(back.geometry_cache);
+}
+
 TEST(PartFile, WriterRefusals) {
   auto missing = write_part_file(document(std::string(kImportM1) + "," + std::string(kImportM2)),
                                  {{"m1", stored("a.step", "x")}}, nullptr);
