@@ -86,6 +86,10 @@ namespace vantorel::core::part {
 std::optional<std::string> find_non_finite_number(const PartDocument& document) {
   std::string text;
   PartDocument::write_compact_json(document, text);
+  return find_null_path(text);
+}
+
+std::optional<std::string> find_null_path(std::string_view text) {
   auto probe = json::from_text<NullPath>(text);
   // The writer's own text always reads; a refusal here would be a writer
   // fault, reported as the whole document.

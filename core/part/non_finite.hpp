@@ -8,6 +8,7 @@
 // a document ask this guard first and refuse with the path it names.
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/part/part_document.hpp"
 
@@ -16,5 +17,10 @@ namespace vantorel::core::part {
 // The path of the first non-finite number in written order
 // ("features[3].size[1]", "bodyStyles.b0.appearance.opacity"), or none.
 std::optional<std::string> find_non_finite_number(const PartDocument& document);
+
+// The same for the text another record's writer gave, where null likewise
+// stands only for a number that was not finite: the path of its first
+// null, or none. Text that does not read gives the empty path.
+std::optional<std::string> find_null_path(std::string_view text);
 
 }  // namespace vantorel::core::part

@@ -62,6 +62,13 @@ struct PartDocument {
   // written as null; find_non_finite_number tells a caller that must not
   // save such a document.
   static void write_compact_json(const PartDocument& document, std::string& out);
+
+  // The gate between reading a document and using it: schema, units,
+  // parameter names, feature ids and reference images, filling in the ids
+  // and names the document leaves out. Stops at the first violation with
+  // its sentence; the ids and names filled in up to there stay. Defined
+  // beside the document checks it applies.
+  static base::Result<void, std::string> validate(PartDocument& document);
 };
 
 // The document from a parsed JSON value, or the refusal's sentence.

@@ -1,6 +1,6 @@
 #pragma once
-// A material specification (a library id or an inline material) into a
-// complete material.
+// A material specification (a library name or an inline material) turned
+// into the complete material that mass properties and displays use.
 #include <string>
 
 #include "base/result.hpp"
@@ -10,11 +10,14 @@ namespace vantorel::core::part {
 
 struct ResolvedMaterial {
   Material material;    // an owned copy
-  bool custom = false;  // given inline rather than by a library id
+  bool custom = false;  // given inline rather than taken from the library
 };
 
-// An inline material is checked and copied; an id is looked up loosely and
-// answers the library's own entry; an unknown id names close matches.
+// An inline material once it passes validate_material (its sentence
+// otherwise); a library material by its id, name or alias under the
+// library's spelling rules, carrying the library's own id; otherwise
+// "unknown material '<text>': <hint>; or give a custom material {name,
+// density}" with the close library ids as the hint.
 base::Result<ResolvedMaterial, std::string> resolve_material(const MaterialSpec& spec);
 
 }  // namespace vantorel::core::part
