@@ -58,6 +58,20 @@ struct DrawingDocument {
   static void ensure_default_sheet(DrawingDocument& document);
   static std::vector<std::string> sheet_ids(const DrawingDocument& document);
 
+  // Which sheet an item is on, and with which settings a view is drawn
+  // (sheet_membership.cpp). Ids compare as exact bytes; the first match wins.
+  // The position of `id` among sheet_ids, or none.
+  static std::optional<std::size_t> sheet_index(const std::vector<Sheet>& sheets, std::string_view id);
+  // The view's own sheet when set (existing or not), else the first sheet id.
+  static std::string view_sheet(const std::vector<Sheet>& sheets, const View& view);
+  // The drawing's settings with the size, orientation and scale that the
+  // view's sheet sets laid over them; a sheet id that names no record takes
+  // the first record's settings.
+  static SheetDef view_sheet_settings(const DrawingDocument& document, const View& view);
+  // The sheet of the annotation's view when that view exists, else its own
+  // sheet, else the first sheet id.
+  static std::string item_sheet(const DrawingDocument& document, const Annotation& annotation);
+
   // The edit routines that work on a whole document (defined with the other
   // edit routines, core/drawing/edit).
   // The ids of the views that lie on `sheet_id` (a view without `sheet`
