@@ -31,6 +31,12 @@ struct Source {
   friend bool operator==(const Source&, const Source&) = default;
 };
 
+// One edit operation (core/drawing/edit/drawing_op.hpp).
+struct DrawingOp;
+// What an applied operation answers: the id of the record it concerned,
+// when it has one, or the sentence that refused it.
+using OpAnswer = base::Result<std::optional<std::string>, std::string>;
+
 struct DrawingDocument {
   std::string schema = std::string(kDrawingSchemaV1);
   std::string name = "Drawing";
@@ -71,6 +77,15 @@ struct DrawingDocument {
   // The sheet of the annotation's view when that view exists, else its own
   // sheet, else the first sheet id.
   static std::string item_sheet(const DrawingDocument& document, const Annotation& annotation);
+
+  // Applies one operation (core/drawing/edit/apply_op.cpp); a refusal
+  // leaves the document as it was.
+  static OpAnswer apply_op(DrawingDocument& document, const DrawingOp& op);
+
+  // The first rule the document breaks, or nothing (core/drawing/edit/
+  // validation.cpp; fit classes and datum texts checked as validate_drawing
+  // is told).
+  static std::optional<std::string> validate(const DrawingDocument& document);
 
   // The edit routines that work on a whole document (defined with the other
   // edit routines, core/drawing/edit).
