@@ -119,7 +119,8 @@ TEST(RunAutoBalloon, OneBalloonPerRowOnTheLongestEdgePinnedWhereTheLayoutPutIt) 
     EXPECT_EQ(*a.position, (Pair{std::round(((cx - 200) / 0.5 + 40) * 1e4) / 1e4, 200.0001}));
   }
   // The post's longest visible edge is its 40 mm height.
-  const auto& iso = *sources().project_views(d).value().at("i");
+  const Projections projected = sources().project_views(d).value();
+  const auto& iso = *projected.at("i");
   const std::string base = d.annotations[3].refs[0].substr(0, d.annotations[3].refs[0].size() - 4);
   const auto edge = std::ranges::find(iso.edges, base, &pj::ProjectedEdge::id);
   ASSERT_NE(edge, iso.edges.end());

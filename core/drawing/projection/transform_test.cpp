@@ -31,9 +31,15 @@ TEST(TransformMeasuredBody, RotatesDirectionsAndMovesPointsOfARealBody) {
     EXPECT_EQ(b.radius, a.radius);
     EXPECT_EQ(b.normal.has_value(), a.normal.has_value());
     EXPECT_EQ(b.origin.has_value(), a.origin.has_value());
-    if (a.normal) EXPECT_EQ(*b.normal, (Vector3{-a.normal->y, a.normal->x, a.normal->z}));
-    if (a.axis) EXPECT_EQ(*b.axis, (Vector3{-a.axis->y, a.axis->x, a.axis->z}));
-    if (a.origin) EXPECT_EQ(*b.origin, at(*a.origin));
+    if (a.normal) {
+      EXPECT_EQ(*b.normal, (Vector3{-a.normal->y, a.normal->x, a.normal->z}));
+    }
+    if (a.axis) {
+      EXPECT_EQ(*b.axis, (Vector3{-a.axis->y, a.axis->x, a.axis->z}));
+    }
+    if (a.origin) {
+      EXPECT_EQ(*b.origin, at(*a.origin));
+    }
     EXPECT_EQ(b.centroid, at(a.centroid));
     for (std::size_t i = 0; i < a.positions.size(); ++i) EXPECT_EQ(b.positions[i], at(a.positions[i]));
   }
@@ -45,8 +51,12 @@ TEST(TransformMeasuredBody, RotatesDirectionsAndMovesPointsOfARealBody) {
     EXPECT_EQ(b.length, a.length);
     EXPECT_EQ(b.index, a.index);
     EXPECT_EQ(b.center.has_value(), a.center.has_value());
-    if (a.center) EXPECT_EQ(*b.center, at(*a.center));
-    if (a.direction) EXPECT_EQ(*b.direction, (Vector3{-a.direction->y, a.direction->x, a.direction->z}));
+    if (a.center) {
+      EXPECT_EQ(*b.center, at(*a.center));
+    }
+    if (a.direction) {
+      EXPECT_EQ(*b.direction, (Vector3{-a.direction->y, a.direction->x, a.direction->z}));
+    }
     for (std::size_t i = 0; i < a.samples.size(); ++i) EXPECT_EQ(b.samples[i], at(a.samples[i]));
   }
   // The input stays as it was.
