@@ -31,6 +31,12 @@ struct Source {
   friend bool operator==(const Source&, const Source&) = default;
 };
 
+// One edit operation (core/drawing/edit/drawing_op.hpp).
+struct DrawingOp;
+// What an applied operation answers: the id of the record it concerned,
+// when it has one, or the sentence that refused it.
+using OpAnswer = base::Result<std::optional<std::string>, std::string>;
+
 struct DrawingDocument {
   std::string schema = std::string(kDrawingSchemaV1);
   std::string name = "Drawing";
@@ -57,6 +63,29 @@ struct DrawingDocument {
   // Gives a drawing without sheet records its implicit "s1" as a record.
   static void ensure_default_sheet(DrawingDocument& document);
   static std::vector<std::string> sheet_ids(const DrawingDocument& document);
+
+  // Which sheet an item is on, and with which settings a view is drawn
+  // (sheet_membership.cpp). Ids compare as exact bytes; the first match wins.
+  // The position of `id` among sheet_ids, or none.
+  static std::optional<std::size_t> sheet_index(const std::vector<Sheet>& sheets, std::string_view id);
+  // The view's own sheet when set (existing or not), else the first sheet id.
+  static std::string view_sheet(const std::vector<Sheet>& sheets, const View& view);
+  // The drawing's settings with the size, orientation and scale that the
+  // view's sheet sets laid over them; a sheet id that names no record takes
+  // the first record's settings.
+  static SheetDef view_sheet_settings(const DrawingDocument& document, const View& view);
+  // The sheet of the annotation's view when that view exists, else its own
+  // sheet, else the first sheet id.
+  static std::string item_sheet(const DrawingDocument& document, const Annotation& annotation);
+
+  // Applies one operation (core/drawing/edit/apply_op.cpp); a refusal
+  // leaves the document as it was.
+  static OpAnswer apply_op(DrawingDocument& document, const DrawingOp& op);
+
+  // The first rule the document breaks, or nothing (core/drawing/edit/
+  // validation.cpp; fit classes and datum texts checked as validate_drawing
+  // is told).
+  static std::optional<std::string> validate(const DrawingDocument& document);
 
   // The edit routines that work on a whole document (defined with the other
   // edit routines, core/drawing/edit).

@@ -1,0 +1,150 @@
+// The scene's grouping and flags on hand-made faces, where the sector
+// coverage, the group tolerance and the seams can be set exactly.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "core/drawing/projection/scene.hpp"
+
+namespace vantorel::core::drawing::projection {
+namespace {
+
+using kernel::api::EdgeInfo;
+using kernel::api::EdgeKind;
+using kernel::api::FaceMeasurement;
+using kernel::api::SurfaceFitKind;
+
+constexpr double kDeg = std::numbers::pi / 180.0;
+
+// A cylinder face about the Z axis through `centre`, from angle a0 to a1
+// (degrees) in 10° steps, z from 0 to h; `inward` turns its triangles to
+// face the axis (a bore).
+FaceMeasurement cylinder_face(Point3 centre, double radius, double a0, double a1, double h, bool inward,
+                              std::uint32_t id, Vector3 axis = {0, 0, 1}) {
+  FaceMeasurement f;
+  f.kind = SurfaceFitKind::Cylinder;
+  f.origin = centre;
+  f.axis = axis;
+  f.radius = radius;
+  f.index = id;
+  const int steps = static_cast<int>(std::round((a1 - a0) / 10.0));
+  for (int k = 0; k <= steps; ++k) {
+    const double a = (a0 + 10.0 * k) * kDeg;
+    const Point3 p{centre.x + radius * std::cos(a), centre.y + radius * std::sin(a), centre.z};
+    f.positions.push_back(p);
+    f.positions.push_back({p.x, p.y, p.z + h});
+  }
+  for (std::uint32_t k = 0; k < static_cast<std::uint32_t>(steps); ++k) {
+    const std::uint32_t b0 = 2 * k, t0 = b0 + 1, b1 = b0 + 2, t1 = b0 + 3;
+    if (inward) {
+      f.triangles.push_back({b0, t0, b1});
+      f.triangles.push_back({b1, t0, t1});
+    } else {
+      f.triangles.push_back({b0, b1, t0});
+      f.triangles.push_back({b1, t1, t0});
+    }
+  }
+  return f;
+}
+
+ProjectionScene scene_of(std::vector<FaceMeasurement> faces, std::vector<EdgeInfo> edges = {},
+                         std::vector<std::uint8_t> flags = {}) {
+  MeasuredBody body;
+  body.faces = std::move(faces);
+  body.edges = std::move(edges);
+  body.tolerance = 0.001;
+  auto scene = build_projection_scene({SceneBody{"b0", std::move(flags), std::make_shared<const MeasuredBody>(body), {}}}, 0.0);
+  EXPECT_TRUE(scene.has_value());
+  return scene ? std::move(scene).value() : ProjectionScene{};
+}
+
+EdgeInfo line_edge(Point3 a, Point3 b, std::uint32_t id) {
+  EdgeInfo e;
+  e.samples = {a, b};
+  e.start = a;
+  e.end = b;
+  e.kind = EdgeKind::Line;
+  e.index = id;
+  return e;
+}
+
+TEST(SceneGroups, CoverageOrientationAndTolerancesDecideTheFlags) {
+  struct Case {
+    const char* name;
+    std::vector<FaceMeasurement> faces;
+    std::size_t groups;
+    bool full;
+    bool hole;
+  };
+  const Case cases[] = {
+      {"340 degrees is full", {cylinder_face({0, 0, 0}, 10, 0, 340, 20, false, 1)}, 1, true, false},
+      {"330 degrees is not", {cylinder_face({0, 0, 0}, 10, 0, 330, 20, false, 1)}, 1, false, false},
+      {"a 90 degree fillet", {cylinder_face({0, 0, 0}, 5, 0, 90, 20, false, 1)}, 1, false, false},
+      {"two halves of a bore",
+       {cylinder_face({0, 0, 0}, 10, 0, 180, 20, true, 1), cylinder_face({0, 0, 0}, 10, 180, 360, 20, true, 2)},
+       1, true, true},
+      {"axes 0.01 apart at size 100",
+       {cylinder_face({0, 0, 0}, 10, 0, 180, 20, false, 1), cylinder_face({0.01, 0, 0}, 10, 180, 360, 20, false, 2),
+        cylinder_face({80, 50, 0}, 3, 0, 360, 20, false, 3)},
+       3, false, false},
+      {"a counterbore", {cylinder_face({0, 0, 0}, 10, 0, 360, 5, true, 1), cylinder_face({0, 0, 5}, 5, 0, 360, 15, true, 2)},
+       2, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProjectionScene s = scene_of(c.faces);
+    ASSERT_EQ(s.cylinder_groups.size(), c.groups);
+    EXPECT_EQ(s.cylinder_groups[0].full, c.full);
+    EXPECT_EQ(s.cylinder_groups[0].hole, c.hole);
+  }
+}
+
+TEST(SceneGroups, AZeroAxisIsTakenAsZForTheNormals) {
+  const ProjectionScene s = scene_of({cylinder_face({0, 0, 0}, 10, 0, 90, 20, false, 4, {0, 0, 0})});
+  ASSERT_EQ(s.smooth_faces.size(), 1u);
+  EXPECT_EQ(s.smooth_faces[0].key, "b0:s4");
+  for (const Vector3& n : s.smooth_faces[0].normals) EXPECT_NEAR(n.z, 0.0, 1e-12);
+  EXPECT_NEAR(s.smooth_faces[0].normals[0].x, 1.0, 1e-12);
+}
+
+TEST(SceneEdges, SeamsLieOnFullGroupsOrOnTheirBodysSpheres) {
+  // A bore split in two halves: the tangent lines at 0° and 180° are its
+  // seams; a fillet's boundary line is tangent but no seam.
+  std::vector<FaceMeasurement> faces = {cylinder_face({0, 0, 0}, 10, 0, 180, 20, true, 1),
+                                        cylinder_face({0, 0, 0}, 10, 180, 360, 20, true, 2),
+                                        cylinder_face({50, 0, 0}, 5, 0, 90, 20, false, 3)};
+  FaceMeasurement sphere;
+  sphere.kind = SurfaceFitKind::Sphere;
+  sphere.origin = Point3{0, 0, 60};
+  sphere.radius = 8;
+  sphere.positions = {{8, 0, 60}, {0, 8, 60}, {0, 0, 68}};
+  sphere.triangles = {{0, 1, 2}};
+  faces.push_back(sphere);
+  EdgeInfo arc;
+  arc.kind = EdgeKind::Circle;
+  arc.index = 3;
+  for (int k = 0; k <= 9; ++k) {
+    const double a = k * 10.0 * kDeg;
+    arc.samples.push_back({8 * std::cos(a), 0, 60 + 8 * std::sin(a)});
+  }
+  const std::vector<EdgeInfo> edges = {line_edge({10, 0, 0}, {10, 0, 20}, 0), line_edge({-10, 0, 0}, {-10, 0, 20}, 1),
+                                       line_edge({55, 0, 0}, {55, 0, 20}, 2), arc,
+                                       line_edge({10, 0, 0}, {10, 0, 20}, 9)};
+  const ProjectionScene s = scene_of(faces, edges, {1, 1, 1, 1});
+  ASSERT_EQ(s.edges.size(), 5u);
+  EXPECT_EQ(s.edges[0].seam, 1);
+  EXPECT_EQ(s.edges[0].cylinder_group, std::optional<std::size_t>(0));
+  EXPECT_EQ(s.edges[1].seam, 1);
+  EXPECT_EQ(s.edges[2].tangent, 1);
+  EXPECT_EQ(s.edges[2].seam, 0);
+  EXPECT_EQ(s.edges[2].cylinder_group, std::optional<std::size_t>(1));
+  EXPECT_EQ(s.edges[3].seam, 1);  // on the sphere
+  EXPECT_EQ(s.edges[3].cylinder_group, std::nullopt);
+  // An id past the short flag list: not tangent, so no seam either.
+  EXPECT_EQ(s.edges[4].tangent, 0);
+  EXPECT_EQ(s.edges[4].seam, 0);
+}
+
+}  // namespace
+}  // namespace vantorel::core::drawing::projection
