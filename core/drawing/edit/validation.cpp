@@ -4,6 +4,8 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "core/drawing/annotations/gdt.hpp"
+#include "core/drawing/dimensions/iso286.hpp"
 #include "core/part/material/white_space.hpp"
 
 namespace vantorel::core::drawing {
@@ -263,8 +265,25 @@ std::optional<std::string> validate_drawing(const DrawingDocument& d, const Text
   return std::nullopt;
 }
 
+TextChecks standard_text_checks() {
+  TextChecks checks;
+  // Fit classes are judged at a 10 mm nominal size, where every class the
+  // tables hold is defined.
+  checks.fit_class = [](std::string_view fit_class) -> std::optional<std::string> {
+    auto limits = iso286_limits(fit_class, 10.0);
+    if (!limits) return limits.error();
+    return std::nullopt;
+  };
+  checks.datum_refs = [](std::string_view datum) -> std::optional<std::string> {
+    auto parsed = parse_datum_refs(datum);
+    if (!parsed) return parsed.error();
+    return std::nullopt;
+  };
+  return checks;
+}
+
 std::optional<std::string> DrawingDocument::validate(const DrawingDocument& document) {
-  return validate_drawing(document, {});
+  return validate_drawing(document, standard_text_checks());
 }
 
 }  // namespace vantorel::core::drawing

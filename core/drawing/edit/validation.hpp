@@ -32,4 +32,8 @@ std::optional<std::string> validate_annotation_kind(const std::vector<Dimension>
 
 std::optional<std::string> validate_drawing(const DrawingDocument& document, const TextChecks& checks);
 
+// The ISO 286 fit lookup and the datum reference reader, as the drawing
+// validation uses them.
+TextChecks standard_text_checks();
+
 }  // namespace vantorel::core::drawing

@@ -169,3 +169,23 @@ TEST(Validate, ScalesMustBePositiveAndFinite) {
 
 }  // namespace
 }  // namespace vantorel::core::drawing
+
+namespace vantorel::core::drawing {
+namespace {
+
+TEST(Validate, TheStandardChecksAreTheFitTableAndTheDatumReader) {
+  const auto fit = [](std::string_view text) {
+    return dims(R"({"id":"d1","view":"v1","kind":"linear","refs":["a"],"tolerance":{"type":"fit","fit":")" +
+                std::string(text) + R"("}})");
+  };
+  EXPECT_EQ(DrawingDocument::validate(doc(fit("H7/g6"))), std::nullopt);
+  EXPECT_EQ(validate_drawing(doc(fit("H7/g6")), standard_text_checks()), std::nullopt);
+  // The first piece the table does not know decides, with the table's own sentence.
+  const auto unknown = DrawingDocument::validate(doc(fit("H7/zz6")));
+  ASSERT_TRUE(unknown.has_value());
+  EXPECT_EQ(unknown, validate_drawing(doc(fit("zz6")), standard_text_checks()));
+  EXPECT_NE(unknown->find("zz6"), std::string::npos) << *unknown;
+}
+
+}  // namespace
+}  // namespace vantorel::core::drawing
