@@ -85,23 +85,6 @@ int hex_value(unsigned char c) {
   return -1;
 }
 
-void push_utf8(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
@@ -371,7 +354,7 @@ class TextDeserializer final : public Deserializer {
     std::uint32_t n = decode_hex_escape();
     if (n >= 0xDC00 && n <= 0xDFFF) error(Code::kLoneLeadingSurrogate);
     if (n < 0xD800 || n > 0xDBFF) {
-      push_utf8(scratch, n);
+      base::append_utf8(scratch, static_cast<char32_t>(n));
       return;
     }
     const std::uint32_t n1 = n;
@@ -389,7 +372,7 @@ class TextDeserializer final : public Deserializer {
     eat();
     const std::uint32_t n2 = decode_hex_escape();
     if (n2 < 0xDC00 || n2 > 0xDFFF) error(Code::kLoneLeadingSurrogate);
-    push_utf8(scratch, (((n1 - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000);
+    base::append_utf8(scratch, static_cast<char32_t>((((n1 - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000));
   }
 
   void parse_escape(std::string& scratch) {

@@ -17,6 +17,7 @@
 #include <numbers>
 #include <optional>
 
+#include "base/utf8.hpp"
 #include "core/exchange/dxf/dxf_pairs.hpp"
 #include "core/exchange/dxf/dxf_values.hpp"
 #include "core/exchange/exchange_limits.hpp"
@@ -557,23 +558,7 @@ std::vector<char32_t> to_code_points(std::string_view s) {
   return out;
 }
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
+using base::append_utf8;
 
 std::optional<char32_t> hex_scalar(const std::vector<char32_t>& c, std::size_t from, std::size_t to) {
   if (from >= to) return std::nullopt;
