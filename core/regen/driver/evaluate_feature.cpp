@@ -8,6 +8,7 @@
 #include "core/regen/features/import_feature.hpp"
 #include "core/regen/features/shell_draft.hpp"
 #include "core/regen/features/solid_feature.hpp"
+#include "core/regen/features/thread_feature.hpp"
 #include "core/regen/planes/sketch_plane.hpp"
 #include "core/regen/selectors/edge_selector.hpp"
 #include "core/sketch/regions/profile_loops.hpp"
@@ -101,6 +102,7 @@ FeatureOutcome evaluate_feature(RegenContext& context, const part::Feature& feat
   if (const auto* f = part::feature_body<part::MoveFace>(kind)) return evaluate_move_face(context, *f);
   if (const auto* f = part::feature_body<part::ResizeHole>(kind)) return evaluate_resize_hole(context, *f);
   if (const auto* f = part::feature_body<part::ImportFeature>(kind)) return evaluate_import(context, *f);
+  if (const auto* f = part::feature_body<part::Thread>(kind)) return evaluate_thread(context, feature.id, *f);
   switch (kind.index()) {
     case part::kFeatureKindIndex<part::Extrude>:
     case part::kFeatureKindIndex<part::Revolve>:
