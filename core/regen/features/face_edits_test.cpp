@@ -46,6 +46,36 @@ TEST(FaceEdits, OffsetAndMoveChangeTheBoxByHand) {
   }
 }
 
+TEST(FaceEdits, OffsetMovesPlanesAndOffsetsCurvedFaces) {
+  // The top goes up by 1 and the Ø4 hole wall 1 towards its axis (out of
+  // the material): 20 x 10 x 6 less a Ø2 hole.
+  const RegenResult r = regenerate(kBox + "," + kHole +
+                                   feature(R"("type":"offset_face","faces":{"near":[[2,2,5],[12,5,2.5]]},"distance":1)"));
+  ASSERT_EQ(last_report(r).status, FeatureStatus::kOk) << last_message(r);
+  const double expected = 1200.0 - std::numbers::pi * 1.0 * 6.0;
+  EXPECT_NEAR(body_volume(r, 0), expected, expected * 2e-3);
+}
+
+TEST(FaceEdits, TangentNeighboursFollow) {
+  // The box with its vertical edge at (20, 10) rounded by r = 2.
+  const std::string rounded =
+      kBox + R"(,{"id":"r","type":"fillet","edges":{"parallel":"Z","near":[[20,10,2.5]]},"radius":2})";
+  const double base = 1000.0 - (1.0 - std::numbers::pi / 4.0) * 4.0 * 5.0;
+  const RegenResult plain = regenerate(rounded);
+  ASSERT_EQ(last_report(plain).status, FeatureStatus::kOk) << last_message(plain);
+  EXPECT_NEAR(body_volume(plain, 0), base, base * 1e-3);
+  // The +X face and the round that continues it go 1 further out: the +Y
+  // face grows by 1 x 5.
+  for (const std::string edit : {R"("type":"offset_face","faces":{"plane":"max_x"},"distance":1,"tangent":true)",
+                                 R"("type":"move_face","faces":{"plane":"max_x"},"distance":1,"tangent":true)"}) {
+    const RegenResult r = regenerate(rounded + feature(edit));
+    ASSERT_EQ(last_report(r).status, FeatureStatus::kOk) << edit << ": " << last_message(r);
+    EXPECT_NE(last_message(r).find(" by 1"), std::string::npos) << last_message(r);
+    EXPECT_NE(last_message(r).find("; tangent face(s) ["), std::string::npos) << last_message(r);
+    EXPECT_NEAR(body_volume(r, 0), body_volume(plain, 0) + 50.0, 1e-3) << edit;
+  }
+}
+
 TEST(FaceEdits, DeletingABlindHoleFillsIt) {
   const std::string blind = R"({"id":"hole","type":"cylinder","radius":2,"height":3,"base":[10,5,2],"operation":"cut"})";
   const RegenResult r = regenerate(kBox + "," + blind +
