@@ -61,6 +61,14 @@ Placement translation(const Vector3& v) {
   return p;
 }
 
+// Four decimals; a component that rounds to zero is written "0.0000"
+// whatever its sign.
+std::string direction_component(double v) {
+  std::string text = base::fixed_number(v, 4);
+  if (text == "-0.0000") text = "0.0000";
+  return text;
+}
+
 std::string tangent_suffix(const std::vector<std::uint32_t>& tangent) {
   if (tangent.empty()) return "";
   return "; tangent face(s) " + face_id_list(tangent) + " follow";
@@ -280,8 +288,8 @@ FeatureOutcome evaluate_move_face(RegenContext& context, const part::MoveFace& f
   if (!edited) return FeatureOutcome::failure(kernel_error_text(edited.error()));
   replace_body(context, target.value(), std::move(edited).value());
   return FeatureOutcome::success("moved " + std::to_string(sel.ids.size()) + " face(s) " + face_id_list(sel.ids) +
-                                 " by " + base::plain_number(d) + " along [" + base::fixed_number(unit.x, 4) + ", " +
-                                 base::fixed_number(unit.y, 4) + ", " + base::fixed_number(unit.z, 4) + "]" +
+                                 " by " + base::plain_number(d) + " along [" + direction_component(unit.x) + ", " +
+                                 direction_component(unit.y) + ", " + direction_component(unit.z) + "]" +
                                  tangent_suffix(tangent));
 }
 

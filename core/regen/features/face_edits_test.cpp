@@ -23,6 +23,7 @@ std::uint32_t top_face() { return box_face({0, 0, 0}, {20, 10, 5}, {0, 0, 1}); }
 TEST(FaceEdits, OffsetAndMoveChangeTheBoxByHand) {
   const std::string top = std::to_string(top_face());
   const std::string right = std::to_string(box_face({0, 0, 0}, {20, 10, 5}, {1, 0, 0}));
+  const std::string bottom = std::to_string(box_face({0, 0, 0}, {20, 10, 5}, {0, 0, -1}));
   struct Case {
     std::string edit;
     double volume;
@@ -33,6 +34,8 @@ TEST(FaceEdits, OffsetAndMoveChangeTheBoxByHand) {
       {R"("type":"offset_face","faces":{"plane":"max_z"},"distance":-2.5)", 500, "offset 1 face(s) [" + top + "] by -2.5"},
       {R"("type":"move_face","faces":{"plane":"max_z"},"distance":3)", 1600,
        "moved 1 face(s) [" + top + "] by 3 along [0.0000, 0.0000, 1.0000]"},
+      {R"("type":"move_face","faces":{"plane":"min_z"},"distance":1)", 1200,
+       "moved 1 face(s) [" + bottom + "] by 1 along [0.0000, 0.0000, -1.0000]"},
       {R"("type":"move_face","faces":{"plane":"max_x"},"direction":[2,0,0],"distance":2)", 1100,
        "moved 1 face(s) [" + right + "] by 2 along [1.0000, 0.0000, 0.0000]"},
   };
