@@ -72,7 +72,13 @@ TEST(ImportFeature, CacheEntriesByOptions) {
       regenerate(import_feature("i1", R"(,"bodies":[1])") + "," + import_feature("i2", R"(,"bodies":[1])"), files);
   EXPECT_EQ(last_report(twice).status, FeatureStatus::kOk) << last_message(twice);
   EXPECT_EQ(files.imports->size(), 1u);
-  EXPECT_TRUE(files.imports->get("m1:all:unplaced") != nullptr);
+  const ImportedModel model = files.imports->get("m1:all:unplaced");
+  ASSERT_TRUE(model != nullptr);
+  // Imported once: both features placed the cached solid itself (no
+  // transform, no kernel call).
+  ASSERT_EQ(twice.bodies.size(), 2u);
+  EXPECT_TRUE(twice.bodies[0].solid.same_shape(model->bodies[1].shape));
+  EXPECT_TRUE(twice.bodies[1].solid.same_shape(model->bodies[1].shape));
   const RegenResult other = regenerate(import_feature("i3", R"(,"skipHidden":true)"), files);
   EXPECT_EQ(last_report(other).status, FeatureStatus::kOk) << last_message(other);
   EXPECT_EQ(files.imports->size(), 2u);
