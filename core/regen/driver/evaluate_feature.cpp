@@ -4,7 +4,11 @@
 
 #include "core/regen/features/apply_tools.hpp"
 #include "core/regen/features/edge_blend.hpp"
+#include "core/regen/features/face_edits.hpp"
+#include "core/regen/features/import_feature.hpp"
+#include "core/regen/features/shell_draft.hpp"
 #include "core/regen/features/solid_feature.hpp"
+#include "core/regen/features/thread_feature.hpp"
 #include "core/regen/planes/sketch_plane.hpp"
 #include "core/regen/selectors/edge_selector.hpp"
 #include "core/sketch/regions/profile_loops.hpp"
@@ -91,6 +95,14 @@ FeatureOutcome evaluate_feature(RegenContext& context, const part::Feature& feat
     return done ? FeatureOutcome::success(done.value()) : FeatureOutcome::failure(done.error());
   }
   if (part::feature_body<part::Hole>(kind) != nullptr) return tool_body_feature(context, feature, true);
+  if (const auto* f = part::feature_body<part::Shell>(kind)) return evaluate_shell(context, *f);
+  if (const auto* f = part::feature_body<part::Draft>(kind)) return evaluate_draft(context, *f);
+  if (const auto* f = part::feature_body<part::DeleteFace>(kind)) return evaluate_delete_face(context, *f);
+  if (const auto* f = part::feature_body<part::OffsetFace>(kind)) return evaluate_offset_face(context, *f);
+  if (const auto* f = part::feature_body<part::MoveFace>(kind)) return evaluate_move_face(context, *f);
+  if (const auto* f = part::feature_body<part::ResizeHole>(kind)) return evaluate_resize_hole(context, *f);
+  if (const auto* f = part::feature_body<part::ImportFeature>(kind)) return evaluate_import(context, *f);
+  if (const auto* f = part::feature_body<part::Thread>(kind)) return evaluate_thread(context, feature.id, *f);
   switch (kind.index()) {
     case part::kFeatureKindIndex<part::Extrude>:
     case part::kFeatureKindIndex<part::Revolve>:

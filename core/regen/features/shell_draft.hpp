@@ -1,0 +1,18 @@
+#pragma once
+// Shell and draft: hollowing a body to a wall thickness (optionally opening
+// faces) and tilting planar faces by an angle against a pull direction about
+// a neutral plane. Both edit one existing body through the kernel's modeling
+// operations and put the result into the body's entry; a failed call leaves
+// the body as it was.
+#include "core/part/features/shell_draft.hpp"
+#include "core/regen/result/regen_result.hpp"
+
+namespace vantorel::core::regen {
+
+FeatureOutcome evaluate_shell(RegenContext& context, const part::Shell& feature);
+FeatureOutcome evaluate_draft(RegenContext& context, const part::Draft& feature);
+
+// The unit vector of a pull direction ("+X" is (1, 0, 0)).
+Vector3 pull_vector(part::AxisDirection pull);
+
+}  // namespace vantorel::core::regen

@@ -1,0 +1,31 @@
+#pragma once
+// The thread feature: a standard screw thread on one cylindrical face (or
+// the pieces of one) of an existing body, internal on a hole wall and
+// external on a shaft. It measures the cylinder, picks the end at which the
+// thread starts, chooses the size (given, or the standard one matching the
+// diameter), checks that it fits and records the thread for drawings and the
+// geometry cache. The thread is cosmetic: the body is not changed. A modeled
+// helical groove is refused by this version.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/part/features/thread.hpp"
+#include "core/regen/result/regen_result.hpp"
+
+namespace vantorel::core::regen {
+
+FeatureOutcome evaluate_thread(RegenContext& context, const std::string& feature_id, const part::Thread& feature);
+
+// The smallest and largest (p - o)·a over the sample points of the selected
+// faces' boundary edges; none without a point.
+std::optional<std::pair<double, double>> cylinder_axial_extent(const std::vector<kernel::api::ListedEdge>& edges,
+                                                               const kernel::api::FaceClassification& classes,
+                                                               std::span<const std::uint32_t> faces,
+                                                               const Point3& o, const Vector3& a);
+
+// "6H"/"6g" for ISO metric, "2B"/"2A" for Unified inch threads.
+std::string default_thread_class(bool unified, bool internal);
+
+}  // namespace vantorel::core::regen
