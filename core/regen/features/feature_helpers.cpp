@@ -76,17 +76,6 @@ base::Result<ShapeHandle, std::string> transform_body(const RegenContext& contex
   return std::move(placed).value();
 }
 
-Placement placement_product(const Placement& a, const Placement& b) {
-  Placement out{};
-  for (std::size_t r = 0; r < 4; ++r)
-    for (std::size_t c = 0; c < 4; ++c) {
-      double sum = 0.0;
-      for (std::size_t k = 0; k < 4; ++k) sum += a[r * 4 + k] * b[k * 4 + c];
-      out[r * 4 + c] = sum;
-    }
-  return out;
-}
-
 Point3 transform_point(const Placement& m, const Point3& p) {
   return {m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3],
           m[4] * p.x + m[5] * p.y + m[6] * p.z + m[7],

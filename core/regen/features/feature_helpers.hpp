@@ -39,9 +39,6 @@ base::Result<ShapeHandle, std::string> transform_body(const RegenContext& contex
                                                       ShapeHandle solid,
                                                       const Placement& placement);
 
-// The matrix product a·b of two placements: b applied first, then a.
-Placement placement_product(const Placement& a, const Placement& b);
-
 // The affine map of a placement applied to a point.
 Point3 transform_point(const Placement& placement, const Point3& point);
 
