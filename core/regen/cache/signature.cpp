@@ -6,6 +6,7 @@
 #include "base/codec/siphash.hpp"
 #include "base/json/json.hpp"
 #include "core/part/expr/expression.hpp"
+#include "core/regen/imports/import_source.hpp"
 
 namespace vantorel::core::regen {
 namespace {
@@ -27,7 +28,8 @@ void collect_expression_texts(const base::json::Value& value, std::string_view k
   }
 }
 
-std::uint64_t feature_signature(std::uint64_t previous, const part::Feature& feature, const part::ParameterScope& parameters) {
+std::uint64_t feature_signature(std::uint64_t previous, const part::Feature& feature, const part::ParameterScope& parameters,
+                                const PartFiles* files) {
   base::codec::SipHasher13 hash;
   hash.write_u64(previous);
   const base::json::Value value = feature.to_value();
@@ -59,6 +61,11 @@ std::uint64_t feature_signature(std::uint64_t previous, const part::Feature& fea
     } else {
       hash.write_u64(0);
     }
+  }
+  if (const auto* import = part::feature_body<part::ImportFeature>(feature.kind);
+      files != nullptr && import != nullptr && import->source.path && !import->source.embedded) {
+    hash.write(linked_file_stamp(*files, *import->source.path));
+    hash.write_u8(0xFF);
   }
   return hash.finish();
 }

@@ -10,6 +10,7 @@
 #include "base/json/value.hpp"
 #include "core/part/expr/parameters.hpp"
 #include "core/part/features/feature.hpp"
+#include "core/regen/imports/part_files.hpp"
 
 namespace vantorel::core::regen {
 
@@ -30,6 +31,9 @@ void collect_expression_texts(const base::json::Value& value, std::string_view k
 // feature's compact JSON value and 0xFF, then per referenced parameter name
 // in byte order: the name and 0xFF, its value (1 and the bits, or 0) and its
 // error (1, the text and 0xFF, or 0).
-std::uint64_t feature_signature(std::uint64_t previous, const part::Feature& feature, const part::ParameterScope& parameters);
+// An import that links a file by path also feeds the file's stamp (or the
+// error reaching it) and 0xFF, read through `files` when given.
+std::uint64_t feature_signature(std::uint64_t previous, const part::Feature& feature, const part::ParameterScope& parameters,
+                                const PartFiles* files = nullptr);
 
 }  // namespace vantorel::core::regen

@@ -1,5 +1,7 @@
 #include "core/regen/cache/signature.hpp"
 
+#include "core/regen/imports/import_source.hpp"
+
 #include <gtest/gtest.h>
 
 #include "base/json/json.hpp"
@@ -75,6 +77,33 @@ TEST(FeatureSignature, ExpressionTexts) {
   b.values["x"] = 1.0;
   const part::Feature odd = feature(R"({"id":"c","type":"cylinder","radius":"(x","height":1})");
   EXPECT_EQ(feature_signature(0, odd, a), feature_signature(0, odd, b));
+}
+
+}  // namespace
+}  // namespace vantorel::core::regen
+
+namespace vantorel::core::regen {
+namespace {
+
+TEST(FeatureSignature, LinkedImportsCarryTheirFileStamp) {
+  PartFiles files;
+  files.folder = "/parts";
+  std::uint64_t size = 100;
+  files.read_stamp = [&](const std::filesystem::path&) -> base::Result<FileStamp, std::string> {
+    return FileStamp{size, 7};
+  };
+  const part::ParameterScope params;
+  const part::Feature linked = feature(R"({"id":"i1","type":"import","source":{"path":"a.step"}})");
+  const std::uint64_t s = feature_signature(0, linked, params, &files);
+  EXPECT_EQ(feature_signature(0, linked, params, &files), s);
+  size = 101;  // the file was rewritten
+  EXPECT_NE(feature_signature(0, linked, params, &files), s);
+  // Stored sources enter only through their id.
+  const part::Feature stored = feature(R"({"id":"i1","type":"import","source":{"embedded":"step-1"}})");
+  EXPECT_EQ(feature_signature(0, stored, params, &files), feature_signature(0, stored, params, nullptr));
+  EXPECT_EQ(linked_file_stamp(files, "a.step"), "path:/parts/a.step:101:7");
+  EXPECT_EQ(linked_file_stamp(files, "../a.step"),
+            "relative source path '../a.step' points outside the part's folder; use an absolute path");
 }
 
 }  // namespace

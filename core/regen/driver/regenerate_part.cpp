@@ -148,7 +148,7 @@ RegenResult regenerate_part(const KernelOperations& kernel, const part::PartDocu
       result.features.push_back({feature.id, FeatureStatus::kSkipped, std::nullopt, 0.0});
       continue;
     }
-    signature = feature_signature(signature, feature, result.parameters);
+    signature = feature_signature(signature, feature, result.parameters, &files);
     if (feature.suppressed) {
       result.features.push_back({feature.id, FeatureStatus::kSuppressed, std::nullopt, 0.0});
       continue;

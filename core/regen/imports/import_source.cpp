@@ -115,6 +115,16 @@ base::Result<ImportSourceData, std::string> read_import_source(const PartFiles& 
   return data;
 }
 
+std::string linked_file_stamp(const PartFiles& files, const std::string& path) {
+  auto resolved = resolve_import_path(files, path);
+  if (!resolved) return resolved.error();
+  const std::string shown = resolved.value().string();
+  if (!files.read_stamp) return "source file " + shown + ": files cannot be read here";
+  auto stamp = files.read_stamp(resolved.value());
+  if (!stamp) return "source file " + shown + ": " + stamp.error();
+  return "path:" + shown + ":" + std::to_string(stamp.value().size) + ":" + decimal(stamp.value().modified_ns);
+}
+
 std::string linked_file_summary(const PartFiles& files, const std::string& path) {
   part::ImportSource source;
   source.path = path;

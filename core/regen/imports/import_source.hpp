@@ -30,6 +30,12 @@ base::Result<std::filesystem::path, std::string> resolve_import_path(const PartF
 // not valid text.
 std::string source_file_name(const std::filesystem::path& path);
 
+// A path-linked file's identity without reading it: "path:<path>:<size>:<modified
+// ns>" as its import key would be, or the error that resolving or stamping
+// it gives. Regeneration signatures carry it, so an edited linked file is
+// never restored from an earlier regeneration.
+std::string linked_file_stamp(const PartFiles& files, const std::string& path);
+
 // What a path-linked file adds to the geometry cache key: the content key of
 // its bytes, or "unreadable: <error>".
 std::string linked_file_summary(const PartFiles& files, const std::string& path);
