@@ -3,80 +3,29 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "core/exchange/drawing/drawing_export.hpp"
+#include "core/exchange/drawing/drawing_test_support.hpp"
 
 namespace vantorel::core::exchange {
 namespace {
 
+using testing::item;
+using testing::parse_pdf;
+using testing::random_sheet;
+using testing::sheet;
 using drawing::PlanePoint;
 using drawing::RenderedSheet;
 using drawing::SheetItem;
 using drawing::SheetLayer;
 
-RenderedSheet sheet(double w, double h, std::vector<SheetItem> items = {}) {
-  RenderedSheet s;
-  s.id = "s1";
-  s.width = w;
-  s.height = h;
-  s.items = std::move(items);
-  return s;
-}
-
-template <class Shape>
-SheetItem item(Shape shape, SheetLayer layer = SheetLayer::kVisible) {
-  SheetItem i;
-  i.shape = std::move(shape);
-  i.layer = layer;
-  return i;
-}
 
 drawing::SheetText text(std::string t, PlanePoint p, double h, double rot = 0.0, bool bold = false,
                         drawing::TextAnchor anchor = drawing::TextAnchor::kStart) {
   return drawing::SheetText{std::move(t), p, h, rot, bold, anchor};
-}
-
-std::uint64_t read_count(const std::string& s, std::size_t at) {
-  std::uint64_t v = 0;
-  std::from_chars(s.data() + at, s.data() + s.size(), v);
-  return v;
-}
-
-// Checks the file the way a reader finds its objects: "startxref" names the
-// table, every 20-byte entry names the offset of "{n} 0 obj", and every
-// stream holds exactly /Length bytes. Returns the content streams.
-std::vector<std::string> parse_pdf(const std::string& pdf) {
-  std::vector<std::string> streams;
-  EXPECT_EQ(pdf.substr(0, 15), std::string("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n"));
-  const std::size_t tail = pdf.rfind("startxref\n");
-  EXPECT_NE(tail, std::string::npos);
-  EXPECT_TRUE(pdf.ends_with("\n%%EOF\n"));
-  const std::uint64_t xref = read_count(pdf, tail + 10);
-  EXPECT_EQ(pdf.compare(xref, 7, "xref\n0 "), 0);
-  const std::uint64_t size = read_count(pdf, xref + 7);
-  std::size_t at = pdf.find('\n', xref + 7) + 1;
-  EXPECT_EQ(pdf.substr(at, 20), "0000000000 65535 f \n");
-  for (std::uint64_t n = 1; n < size; ++n) {
-    const std::string entry = pdf.substr(at + 20 * n, 20);
-    EXPECT_EQ(entry.substr(10), " 00000 n \n");
-    const std::uint64_t offset = read_count(entry, 0);
-    const std::string head = std::to_string(n) + " 0 obj\n";
-    EXPECT_EQ(pdf.compare(offset, head.size(), head), 0) << "object " << n;
-    const std::size_t end = pdf.find("\nendobj\n", offset);
-    const std::string body = pdf.substr(offset + head.size(), end - offset - head.size());
-    if (body.starts_with("<< /Length ")) {
-      const std::uint64_t length = read_count(body, 11);
-      const std::size_t data = body.find(" >>\nstream\n") + 11;
-      EXPECT_EQ(body.size(), data + length + 10) << "object " << n;
-      EXPECT_EQ(body.substr(data + length), "\nendstream");
-      streams.push_back(body.substr(data, length));
-    }
-  }
-  const std::string trailer = "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R /Info 5 0 R >>\n";
-  EXPECT_EQ(pdf.substr(at + 20 * size, trailer.size()), trailer);
-  return streams;
 }
 
 // The stroked content of one sheet between the fixed opening and "Q\n".
@@ -221,6 +170,23 @@ TEST(DrawingPdf, ItemsThatWouldWriteNonFiniteNumbersAreLeftOutAndCounted) {
   EXPECT_NE(pdf.bytes.find("/MediaBox [0 0 0 0]"), std::string::npos);
   EXPECT_EQ(pdf.bytes.find("NaN"), std::string::npos);
   EXPECT_EQ(pdf.bytes.find("inf"), std::string::npos);
+}
+
+TEST(DrawingPdf, RandomSheetsAlwaysGiveAReadableFileWithoutNonFiniteNumbers) {
+  std::mt19937_64 rng(49);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<RenderedSheet> sheets;
+    std::size_t items = 0;
+    for (int i = round % 3; i >= 0; --i) {
+      sheets.push_back(random_sheet(rng));
+      items += sheets.back().items.size();
+    }
+    const DrawingExport pdf = write_drawing_pdf(sheets, "random");
+    EXPECT_EQ(parse_pdf(pdf.bytes).size(), sheets.size()) << round;
+    EXPECT_LE(pdf.left_out, items);
+    EXPECT_EQ(pdf.bytes.find("NaN"), std::string::npos) << round;
+    EXPECT_EQ(pdf.bytes.find("inf"), std::string::npos) << round;
+  }
 }
 
 }  // namespace

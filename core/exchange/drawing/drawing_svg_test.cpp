@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <limits>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -9,106 +10,21 @@
 
 #include "base/utf8.hpp"
 #include "core/exchange/drawing/drawing_export.hpp"
+#include "core/exchange/drawing/drawing_test_support.hpp"
 
 namespace vantorel::core::exchange {
 namespace {
 
+using testing::item;
+using testing::xml_problem;
+using testing::random_sheet;
+using testing::sheet;
 using drawing::PlanePoint;
 using drawing::RenderedSheet;
 using drawing::SheetItem;
 using drawing::SheetLayer;
 using drawing::TextAnchor;
 
-RenderedSheet sheet(double w, double h, std::vector<SheetItem> items = {}) {
-  RenderedSheet s;
-  s.width = w;
-  s.height = h;
-  s.items = std::move(items);
-  return s;
-}
-
-template <class Shape>
-SheetItem item(Shape shape, SheetLayer layer = SheetLayer::kVisible) {
-  SheetItem i;
-  i.shape = std::move(shape);
-  i.layer = layer;
-  return i;
-}
-
-// Empty when `xml` is a well-formed document (one root, balanced tags,
-// quoted and unique attributes, known references, characters XML allows),
-// else what is wrong.
-std::string xml_problem(std::string_view xml) {
-  if (!base::is_valid_utf8(xml)) return "not UTF-8";
-  for (const char c : xml) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 && b != '\t' && b != '\n' && b != '\r') return "control character";
-  }
-  const auto name_char = [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == ':' || c == '.';
-  };
-  const auto reference_ok = [&](std::size_t at) {
-    for (const std::string_view r : {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"}) {
-      if (xml.substr(at, r.size()) == r) return true;
-    }
-    return false;
-  };
-  std::vector<std::string_view> open;
-  bool had_root = false;
-  std::size_t at = 0;
-  while (at < xml.size()) {
-    if (xml[at] != '<') {
-      if (xml[at] == '&' && !reference_ok(at)) return "bad reference at " + std::to_string(at);
-      if (open.empty() && !std::isspace(static_cast<unsigned char>(xml[at]))) return "text outside the root";
-      ++at;
-      continue;
-    }
-    const bool closing = at + 1 < xml.size() && xml[at + 1] == '/';
-    std::size_t p = at + (closing ? 2 : 1);
-    const std::size_t name_start = p;
-    while (p < xml.size() && name_char(xml[p])) ++p;
-    const std::string_view name = xml.substr(name_start, p - name_start);
-    if (name.empty()) return "tag without a name at " + std::to_string(at);
-    if (closing) {
-      if (p >= xml.size() || xml[p] != '>') return "bad end tag";
-      if (open.empty() || open.back() != name) return "unbalanced </" + std::string(name) + ">";
-      open.pop_back();
-      at = p + 1;
-      continue;
-    }
-    if (open.empty() && had_root) return "second root";
-    std::set<std::string_view> attributes;
-    for (;;) {
-      const std::size_t before = p;
-      while (p < xml.size() && std::isspace(static_cast<unsigned char>(xml[p]))) ++p;
-      if (p >= xml.size()) return "unterminated tag";
-      if (xml[p] == '>' || xml.substr(p, 2) == "/>") break;
-      if (p == before) return "attributes need white space";
-      const std::size_t a = p;
-      while (p < xml.size() && name_char(xml[p])) ++p;
-      if (p == a || p + 1 >= xml.size() || xml[p] != '=' || xml[p + 1] != '"') return "bad attribute";
-      if (!attributes.insert(xml.substr(a, p - a)).second) return "duplicate attribute";
-      p += 2;
-      while (p < xml.size() && xml[p] != '"') {
-        if (xml[p] == '<') return "'<' in an attribute";
-        if (xml[p] == '&' && !reference_ok(p)) return "bad reference in an attribute";
-        ++p;
-      }
-      if (p >= xml.size()) return "unterminated attribute";
-      ++p;
-    }
-    had_root = true;
-    if (xml[p] == '>') {
-      open.push_back(name);
-      at = p + 1;
-    } else {
-      at = p + 2;
-    }
-  }
-  if (!open.empty()) return "unclosed <" + std::string(open.back()) + ">";
-  if (!had_root) return "no root";
-  return {};
-}
 
 constexpr std::string_view kGroupStyle = R"( fill="none" stroke="#000" stroke-width=")";
 std::string group(std::string_view id, std::string_view width, std::string_view dash = {}) {
@@ -209,6 +125,18 @@ TEST(DrawingSvg, ItemsWithNonFiniteNumbersAreLeftOutWithTheirEmptyGroups) {
   EXPECT_EQ(svg.bytes.find("NaN"), std::string::npos);
   EXPECT_EQ(svg.bytes.find("inf"), std::string::npos);
   EXPECT_EQ(xml_problem(svg.bytes), "");
+}
+
+TEST(DrawingSvg, RandomSheetsAlwaysGiveWellFormedXmlWithoutNonFiniteNumbers) {
+  std::mt19937_64 rng(49);
+  for (int round = 0; round < 300; ++round) {
+    const RenderedSheet s = random_sheet(rng);
+    const DrawingExport svg = write_drawing_svg(s, round % 2 == 0 ? "a&b\x01" : "\xFF<t>");
+    EXPECT_EQ(xml_problem(svg.bytes), "") << round;
+    EXPECT_LE(svg.left_out, s.items.size());
+    EXPECT_EQ(svg.bytes.find("NaN"), std::string::npos) << round;
+    EXPECT_EQ(svg.bytes.find("inf"), std::string::npos) << round;
+  }
 }
 
 TEST(DrawingSvg, CheckerRefusesBrokenDocuments) {

@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "core/exchange/drawing/drawing_export.hpp"
+#include "core/exchange/drawing/drawing_test_support.hpp"
 #include "core/exchange/dxf/dxf_drawing.hpp"
 #include "core/exchange/dxf/dxf_test_support.hpp"
 
@@ -100,6 +102,23 @@ TEST(DrawingDxfRead, AWrittenSheetReadsBackWithItsLayersAndEntities) {
   EXPECT_EQ(text.y, 80);
   EXPECT_EQ(text.height, 2.5);
   EXPECT_NEAR(text.rotation, 90, 1e-9);
+}
+
+TEST(DrawingDxfRead, RandomSheetsAlwaysReadBackWithoutNonFiniteNumbers) {
+  std::mt19937_64 rng(49);
+  for (int round = 0; round < 300; ++round) {
+    const drawing::RenderedSheet s = testing::random_sheet(rng);
+    const DrawingExport written = write_drawing_dxf(s);
+    EXPECT_EQ(written.bytes.find("NaN"), std::string::npos) << round;
+    EXPECT_EQ(written.bytes.find("inf"), std::string::npos) << round;
+    EXPECT_LE(written.left_out, s.items.size());
+    for (const char c : written.bytes) {
+      ASSERT_TRUE(c == '\n' || (c >= 0x20 && c <= 0x7E)) << round;
+    }
+    auto read = read_dxf(testing::bytes_of(written.bytes));
+    ASSERT_TRUE(read.has_value()) << round << ": " << read.error();
+    EXPECT_EQ(read.value().layers.size(), 7u);
+  }
 }
 
 }  // namespace
