@@ -1,8 +1,9 @@
 // Speed of the exchange formats: the DXF reader on a 50 MB ASCII file and
 // its binary twin (rate in bytes of file per second, peak resident memory
 // in MB), nested INSERT arrays up to the step limit, the DXF-to-sketch
-// conversion welding 200000 lines, and OBJ and 3MF of a million-triangle
-// STL.
+// conversion welding 200000 lines, OBJ and 3MF of a million-triangle STL,
+// and the PDF, SVG and DXF of an A3 sheet of four views with 100000 edges
+// (rate in bytes written per second).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/exchange/drawing/drawing_export.hpp"
 #include "core/exchange/drawing/export_text.hpp"
 #include "core/exchange/dxf/dxf_drawing.hpp"
 #include "core/exchange/dxf/dxf_to_sketch.hpp"
@@ -20,6 +22,7 @@
 namespace {
 
 namespace exchange = vantorel::core::exchange;
+namespace drawing = vantorel::core::drawing;
 
 std::span<const std::uint8_t> bytes_of(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
@@ -220,6 +223,70 @@ void BM_ObjMillionTriangles(benchmark::State& state) { mesh_bench(state, exchang
 BENCHMARK(BM_ObjMillionTriangles)->Unit(benchmark::kMillisecond);
 void BM_3mfMillionTriangles(benchmark::State& state) { mesh_bench(state, exchange::MeshExportFormat::k3mf); }
 BENCHMARK(BM_3mfMillionTriangles)->Unit(benchmark::kMillisecond);
+
+// An A3 sheet with a frame and four views of 25000 edges each: mostly
+// visible and hidden lines, every tenth edge an arc, every fiftieth a
+// circle, centre lines and a dimension text with its arrowheads per view.
+const drawing::RenderedSheet& four_view_sheet() {
+  static const drawing::RenderedSheet sheet = [] {
+    drawing::RenderedSheet s;
+    s.width = 420;
+    s.height = 297;
+    const auto add = [&](drawing::SheetShape shape, drawing::SheetLayer layer) {
+      drawing::SheetItem& item = s.items.emplace_back();
+      item.shape = std::move(shape);
+      item.layer = layer;
+    };
+    add(drawing::SheetPolyline{{{10, 10}, {410, 10}, {410, 287}, {10, 287}}, true}, drawing::SheetLayer::kBorder);
+    for (int view = 0; view < 4; ++view) {
+      const double ox = 20.0 + 200.0 * (view % 2), oy = 20.0 + 140.0 * (view / 2);
+      for (int i = 0; i < 25000; ++i) {
+        const double t = i * 0.001, x = ox + 180.0 * std::fmod(t * 7.3, 1.0), y = oy + 120.0 * std::fmod(t * 3.1, 1.0);
+        if (i % 50 == 0) {
+          add(drawing::SheetCircle{{x, y}, 1.5 + std::fmod(t, 4.0)}, drawing::SheetLayer::kVisible);
+        } else if (i % 10 == 0) {
+          add(drawing::SheetArc{{x, y}, 3.0, std::fmod(t * 97.0, 360.0), 90.0 + std::fmod(t * 13.0, 180.0)},
+              drawing::SheetLayer::kVisible);
+        } else {
+          add(drawing::SheetLine{{x, y}, {x + 4.25, y + 1.75}},
+              i % 4 == 0 ? drawing::SheetLayer::kHidden : drawing::SheetLayer::kVisible);
+        }
+      }
+      add(drawing::SheetLine{{ox, oy + 60}, {ox + 180, oy + 60}}, drawing::SheetLayer::kCenter);
+      add(drawing::SheetText{"\xC3\x98" "25 \xC2\xB1" "0.1", {ox + 90, oy + 125}, 3.5, 0, false, drawing::TextAnchor::kMiddle},
+          drawing::SheetLayer::kDim);
+      add(drawing::SheetFill{{{ox, oy + 122}, {ox + 3, oy + 123}, {ox + 3, oy + 121}}}, drawing::SheetLayer::kDim);
+    }
+    return s;
+  }();
+  return sheet;
+}
+
+template <class Write>
+void drawing_bench(benchmark::State& state, Write write) {
+  const drawing::RenderedSheet& sheet = four_view_sheet();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const exchange::DrawingExport out = write(sheet);
+    bytes += out.bytes.size();
+    benchmark::DoNotOptimize(out.bytes.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+  state.counters["items"] = static_cast<double>(sheet.items.size());
+}
+
+void BM_DrawingPdfFourViews(benchmark::State& state) {
+  drawing_bench(state, [](const drawing::RenderedSheet& s) { return exchange::write_drawing_pdf({&s, 1}, "bench"); });
+}
+BENCHMARK(BM_DrawingPdfFourViews)->Unit(benchmark::kMillisecond);
+void BM_DrawingSvgFourViews(benchmark::State& state) {
+  drawing_bench(state, [](const drawing::RenderedSheet& s) { return exchange::write_drawing_svg(s, "bench"); });
+}
+BENCHMARK(BM_DrawingSvgFourViews)->Unit(benchmark::kMillisecond);
+void BM_DrawingDxfFourViews(benchmark::State& state) {
+  drawing_bench(state, [](const drawing::RenderedSheet& s) { return exchange::write_drawing_dxf(s); });
+}
+BENCHMARK(BM_DrawingDxfFourViews)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -24,6 +24,12 @@ inline constexpr std::uint64_t kDxfWorkPerFileUnit = 8;
 inline constexpr std::uint64_t kDxfShapeBytesFloor = std::uint64_t{128} << 20;
 inline constexpr std::uint64_t kDxfShapeBytesPerFileByte = 8;
 
+// ---- Drawing writers
+// A PDF arc is drawn as one Bézier segment per started quarter turn; an arc
+// of more turns than this (a sheet draws at most one) is left out, so that a
+// wild sweep cannot ask for billions of segments.
+inline constexpr double kMaxPdfArcSweep = 100.0 * 360.0;
+
 // ---- DXF geometry
 // Divisor floor for normalising vectors that may be zero.
 inline constexpr double kTinyLength = 1e-300;

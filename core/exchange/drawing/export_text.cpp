@@ -1,20 +1,32 @@
 #include "core/exchange/drawing/export_text.hpp"
 
-#include <array>
-#include <utility>
+#include <charconv>
+#include <cmath>
 
-#include "base/number_text.hpp"
+#include "core/drawing/layout/text_metrics.hpp"
 
 namespace vantorel::core::exchange {
 
-std::string format_export_number(double value) {
-  std::string t = base::fixed_number(value, 4);
-  if (t.find('.') != std::string::npos) {
-    while (!t.empty() && t.back() == '0') t.pop_back();
-    if (!t.empty() && t.back() == '.') t.pop_back();
+bool append_export_number(std::string& out, double value) {
+  if (!std::isfinite(value)) {
+    out += std::isnan(value) ? "NaN" : value < 0 ? "-inf" : "inf";
+    return false;
   }
-  if (t == "-0" || t.empty()) return "0";
-  return t;
+  // Sign, 309 whole digits, the point and four decimals.
+  char buffer[320];
+  char* end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4).ptr;
+  // Four decimals always bring a point, so trimming zeros stops at it.
+  while (end[-1] == '0') --end;
+  if (end[-1] == '.') --end;
+  const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+  out += text == "-0" || text.empty() ? std::string_view("0") : text;
+  return true;
+}
+
+std::string format_export_number(double value) {
+  std::string out;
+  append_export_number(out, value);
+  return out;
 }
 
 std::string format_int(std::int32_t value) { return std::to_string(value); }
@@ -42,30 +54,15 @@ char32_t next_code_point(std::string_view s, std::size_t& at) {
   return c;
 }
 
-std::uint8_t winansi_code(char32_t c) {
-  // The non-ASCII characters of drawing texts and their WinAnsi bytes (the
-  // same set the sheet layout measures).
-  static constexpr std::array<std::pair<char32_t, std::uint8_t>, 20> kCodes{{
-      {U'°', 176}, {U'±', 177}, {U'²', 178}, {U'³', 179}, {U'µ', 181}, {U'·', 183}, {U'Ä', 196},
-      {U'Ö', 214}, {U'×', 215}, {U'Ø', 216}, {U'Ü', 220}, {U'ß', 223}, {U'ä', 228}, {U'é', 233},
-      {U'ö', 246}, {U'ø', 248}, {U'ü', 252}, {U'\u2013', 150}, {U'\u2014', 151}, {U'\u2022', 149}}};
-  for (const auto& [ch, code] : kCodes) {
-    if (ch == c) return code;
-  }
-  return 0;
-}
-
-std::string pdf_string_literal(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 2);
+void append_pdf_string_literal(std::string& out, std::string_view text) {
   out.push_back('(');
   for (std::size_t at = 0; at < text.size();) {
     const char32_t c = next_code_point(text, at);
     std::uint8_t b = '?';
     if (c >= 32 && c <= 126) {
       b = static_cast<std::uint8_t>(c);
-    } else if (const std::uint8_t code = winansi_code(c); code != 0) {
-      b = code;
+    } else if (const auto glyph = drawing::latin1_glyph_metrics(c)) {
+      b = glyph->code;
     }
     if (b == '(' || b == ')' || b == '\\') {
       out.push_back('\\');
@@ -80,6 +77,12 @@ std::string pdf_string_literal(std::string_view text) {
     }
   }
   out.push_back(')');
+}
+
+std::string pdf_string_literal(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  append_pdf_string_literal(out, text);
   return out;
 }
 
@@ -98,6 +101,37 @@ std::string escape_xml(std::string_view text) {
   return out;
 }
 
+void append_xml_text(std::string& out, std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const char32_t c = next_code_point(text, at);
+    switch (c) {
+      case U'&': out += "&amp;"; continue;
+      case U'<': out += "&lt;"; continue;
+      case U'>': out += "&gt;"; continue;
+      case U'"': out += "&quot;"; continue;
+      default: break;
+    }
+    const bool allowed = (c >= 0x20 || c == U'\t' || c == U'\n' || c == U'\r') && c != 0xFFFE && c != 0xFFFF;
+    if (!allowed) {
+      out.push_back('?');
+    } else if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+}
+
 void write_dxf_group(std::string& out, std::int32_t code, std::string_view value) {
   const std::string c = std::to_string(code);
   if (c.size() < 3) out.append(3 - c.size(), ' ');
@@ -107,9 +141,7 @@ void write_dxf_group(std::string& out, std::int32_t code, std::string_view value
   out.push_back('\n');
 }
 
-std::string encode_dxf_text(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+void append_dxf_text(std::string& out, std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
     const char32_t c = next_code_point(text, at);
     if (c >= 0x20 && c <= 0x7E) {
@@ -124,6 +156,12 @@ std::string encode_dxf_text(std::string_view text) {
       out.push_back('?');
     }
   }
+}
+
+std::string encode_dxf_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  append_dxf_text(out, text);
   return out;
 }
 
