@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/part/material/white_space.hpp"
+
 namespace vantorel::core::document {
 
 base::Result<MeshExportFormat, operation::OpError> parse_export_format(std::string_view text) {
@@ -16,6 +18,20 @@ base::Result<MeshExportFormat, operation::OpError> parse_export_format(std::stri
   return base::Err(operation::OpError::make(
       operation::ErrorCode::kBadRequest,
       "unknown export format '" + lower + "' (use \"step\", \"stl\", \"3mf\" or \"obj\")"));
+}
+
+}  // namespace vantorel::core::document
+
+namespace vantorel::core::document {
+
+std::optional<DrawingExportFormat> parse_drawing_export_format(std::string_view text) {
+  std::string lower(part::trim_white_space(text));
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (lower == "pdf") return DrawingExportFormat::kPdf;
+  if (lower == "dxf") return DrawingExportFormat::kDxf;
+  if (lower == "svg") return DrawingExportFormat::kSvg;
+  return std::nullopt;
 }
 
 }  // namespace vantorel::core::document

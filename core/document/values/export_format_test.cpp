@@ -36,3 +36,16 @@ TEST(ExportFormatTest, AnythingElseIsRefusedNamingTheLowerCasedText) {
 
 }  // namespace
 }  // namespace vantorel::core::document
+
+namespace vantorel::core::document {
+namespace {
+
+TEST(DrawingExportFormat, TrimmedAndCaseBlind) {
+  EXPECT_EQ(parse_drawing_export_format("  PDF "), DrawingExportFormat::kPdf);
+  EXPECT_EQ(parse_drawing_export_format("Dxf"), DrawingExportFormat::kDxf);
+  EXPECT_EQ(parse_drawing_export_format("\xE2\x80\x83svg"), DrawingExportFormat::kSvg);  // an em space
+  for (const char* other : {"png", "", "  ", "pdf2", "p df"}) EXPECT_EQ(parse_drawing_export_format(other), std::nullopt) << other;
+}
+
+}  // namespace
+}  // namespace vantorel::core::document
