@@ -121,5 +121,42 @@ TEST(PartDocumentValueTest, PartValueFollowsPresenceRules) {
             R"("schema":"vantorel.part/1","units":"mm"})");
 }
 
+TEST(PartDocumentValueTest, ReferenceImagesWriteOnlyWhatDiffersFromTheDefaults) {
+  const std::string text =
+      R"({"schema":"vantorel.part/1","name":"P","references":[{"id":"r1","name":"Photo","image":{},)"
+      R"("plane":{"base":"XZ"},"placement":{"origin":[1,2],"width":50}}]})";
+  const part::Reference plain = part::read_part_document(json::parse(text).value()).value().references.at(0);
+  const auto value_of = [](const part::Reference& r) {
+    part::PartDocument doc = part::PartDocument::create("P");
+    doc.references = {r};
+    return json::to_text(part::to_json_value(doc).find("references")->as_array().at(0));
+  };
+  part::Reference faded = plain;
+  faded.opacity = 0.5;
+  faded.visible = false;
+  faded.mode = part::ReferenceMode::kDepth;
+  part::Reference calibrated = plain;
+  calibrated.placement.rotation = std::nan("");
+  calibrated.opacity = std::nan("");
+  calibrated.image.data_url = "data:image/png;base64,AA==";
+  calibrated.calibration = part::Calibration{{0, 0}, {10, 0}, 25};
+  struct Case {
+    const char* what;
+    part::Reference reference;
+    const char* text;
+  } cases[] = {
+      {"defaults", plain,
+       R"({"id":"r1","image":{},"name":"Photo","placement":{"origin":[1.0,2.0],"width":50.0},"plane":{"base":"XZ"}})"},
+      {"faded, hidden, depth", faded,
+       R"({"id":"r1","image":{},"mode":"depth","name":"Photo","opacity":0.5,"placement":{"origin":[1.0,2.0],"width":50.0},)"
+       R"("plane":{"base":"XZ"},"visible":false})"},
+      {"NaN rotation and opacity are written as null; calibration", calibrated,
+       R"({"calibration":{"distance":25.0,"p1":[0.0,0.0],"p2":[10.0,0.0]},"id":"r1",)"
+       R"("image":{"dataUrl":"data:image/png;base64,AA=="},"name":"Photo","opacity":null,)"
+       R"("placement":{"origin":[1.0,2.0],"rotation":null,"width":50.0},"plane":{"base":"XZ"}})"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(value_of(c.reference), c.text) << c.what;
+}
+
 }  // namespace
 }  // namespace vantorel::core::assembly
