@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "base/json/json.hpp"
+#include "core/regen/values/report_entries.hpp"
 #include "core/regen/values/values_test_support.hpp"
 
 namespace vantorel::core::regen {
@@ -76,6 +77,32 @@ TEST(RegenReportTest, RegeneratedPartReportsBodiesWithMeshPathAndEntries) {
   ASSERT_TRUE(weighed.mass.has_value());
   EXPECT_NEAR(*weighed.mass, 2.7, 1e-9);
   EXPECT_EQ(weighed.material, look.material);
+}
+
+TEST(RegenReportTest, EntryListsAppearWhenTheResultHasEntries) {
+  RegenResult r;
+  r.planes = {{"p1", FrameReport{{0, 0, 3}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}};
+  r.references = {{"r1", std::nullopt, "plane 'p9' not found"}};
+  CachedHole hole;
+  hole.feature = "h1";
+  hole.body = "b0";
+  hole.kind = "simple";
+  hole.diameter = 3;
+  CachedThread thread;
+  thread.feature = "h1";
+  thread.body = "b0";
+  thread.through = true;
+  thread.wall = 2;
+  r.holes = {hole};
+  r.threads = {thread};
+  const json::Value v = to_json_value(regen_report("m1", 1, r));
+  EXPECT_EQ(keys_of(v), (std::vector<std::string>{"bodies", "errors", "features", "holes", "parameterValues", "planes",
+                                                  "references", "regenMs", "revision", "threads"}));
+  EXPECT_EQ(json::to_text(*v.find("references")), R"([{"error":"plane 'p9' not found","id":"r1"}])");
+  const json::Value& entry = v.find("threads")->as_array().at(0);
+  EXPECT_EQ(entry.find("through"), nullptr);
+  EXPECT_EQ(entry.find("wall"), nullptr);
+  EXPECT_EQ(v.find("holes")->as_array().at(0), hole_value(hole));
 }
 
 }  // namespace
