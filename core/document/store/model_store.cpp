@@ -85,6 +85,13 @@ base::Result<void, OpError> ModelStore::close_model(const std::string& id) {
   return {};
 }
 
+std::optional<OpenModel> ModelStore::find_model(const std::string& id) const {
+  std::shared_lock lock(models_lock_);
+  for (const OpenModel& m : models_)
+    if (m.id == id) return m;
+  return std::nullopt;
+}
+
 std::vector<std::string> ModelStore::model_ids() const {
   std::shared_lock lock(models_lock_);
   std::vector<std::string> ids;

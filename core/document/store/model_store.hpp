@@ -113,6 +113,7 @@ struct ImportedBody {
 };
 struct OpenImport {
   std::string id;
+  std::string name;
   std::filesystem::path source;
   std::vector<ImportedBody> bodies;
 };
@@ -146,6 +147,8 @@ class ModelStore : public std::enable_shared_from_this<ModelStore> {
   // the id.
   base::Result<void, operation::OpError> close_model(const std::string& id);
   std::vector<std::string> model_ids() const;
+  // A copy of the entry under this id (its shared handle), if any.
+  std::optional<OpenModel> find_model(const std::string& id) const;
 
   // The regeneration caches worth offering a new regeneration: those of
   // every open part, then the recently used ones.
