@@ -153,6 +153,7 @@ void build_faces(const CheckBody& body, CheckModel& m) {
 }  // namespace
 
 void build_check_model_edges(const CheckBody& body, CheckModel& m);
+void build_check_model_holes(CheckModel& m);
 
 Point3 CheckModel::triangle_centroid(std::size_t t) const {
   const auto& tri = triangles.at(t);
@@ -253,7 +254,7 @@ CheckModel build_check_model(const CheckBody& body) {
   m.pieces = body.pieces;
   m.exact = body.measurement != nullptr;
   build_check_model_edges(body, m);
-  m.face_holes.assign(m.faces.size(), std::nullopt);
+  build_check_model_holes(m);
   return m;
 }
 
