@@ -229,6 +229,15 @@ std::vector<RayHit> Bvh::ray_hits(const Point3& origin, const Vector3& direction
   return hits;
 }
 
+std::optional<double> Bvh::two_sided_span(const Point3& p, const Vector3& d) const {
+  if (nodes_.empty()) return std::nullopt;
+  const auto ahead = ray_nearest(p, d, 0.0);
+  if (!ahead) return std::nullopt;
+  const auto behind = ray_nearest(p, -d, 0.0);
+  if (!behind) return std::nullopt;
+  return ahead->t + behind->t;
+}
+
 double Bvh::nearest_distance(const Point3& p) const {
   double best = kInf;
   if (nodes_.empty()) return best;

@@ -77,6 +77,9 @@ class Bvh {
   std::vector<RayHit> ray_hits(const kernel::core::Point3& origin, const kernel::core::Vector3& direction) const;
   // Distance to the nearest triangle; +inf for an empty tree.
   double nearest_distance(const kernel::core::Point3& p) const;
+  // The chord through p along d: the nearest crossing ahead plus the
+  // nearest behind (t > 0 on both sides); none when either side has none.
+  std::optional<double> two_sided_span(const kernel::core::Point3& p, const kernel::core::Vector3& d) const;
   // Every triangle within `radius` of p (inclusive), in traversal order.
   std::vector<NearTriangle> triangles_within(const kernel::core::Point3& p, double radius) const;
 

@@ -212,5 +212,16 @@ TEST(BvhQueryTest, TrianglesWithinRadiusZeroOnASharedCorner) {
   EXPECT_EQ(bvh.nearest_distance({0.5, 0, 0}), 0.0);
 }
 
+TEST(BvhQueryTest, TwoSidedSpanAcrossASlab) {
+  // Two faces of a slab 10 thick, and nothing beyond x = 20.
+  const Bvh slab({{Point3{-50, -50, 0}, Point3{50, -50, 0}, Point3{0, 50, 0}},
+                  {Point3{-50, -50, 10}, Point3{50, -50, 10}, Point3{0, 50, 10}}});
+  EXPECT_EQ(slab.two_sided_span({0, 0, 5}, {0, 0, 1}), 10.0);
+  EXPECT_EQ(slab.two_sided_span({0, 0, 5}, {0, 0, -1}), 10.0);
+  EXPECT_FALSE(slab.two_sided_span({0, 0, 20}, {0, 0, 1}));
+  EXPECT_FALSE(slab.two_sided_span({0, 0, -5}, {0, 0, 1}));
+  EXPECT_FALSE(Bvh({}).two_sided_span({0, 0, 0}, {0, 0, 1}));
+}
+
 }  // namespace
 }  // namespace vantorel::core::check

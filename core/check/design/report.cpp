@@ -254,6 +254,7 @@ base::Result<CheckReport, std::string> build_check_report(const std::string& mod
   order_and_cap(report.issues, report.omitted, report.summary);
   report.groups = group_issues(report.issues);
   report.checks = build_check_coverage(report.limits, request.process, report.issues, report.omitted);
+  report.holes = std::move(run.holes);
   report.stats = run.stats;
   report.exact = std::all_of(models.begin(), models.end(), [](const CheckModel& m) { return m.exact; });
   for (const ReportBody& b : bodies)
@@ -308,13 +309,13 @@ std::string check_report_json(const CheckReport& r, bool pretty) {
   w.end_array();
   w.key("checks");
   write_coverage(w, r.checks);
-  // Hole records and the heat map come from rules this build does not run
-  // yet: the keys keep their place with empty values.
   w.key("holes");
   w.begin_array();
+  for (const CheckHole& h : r.holes) write_hole(w, h);
   w.end_array();
   w.key("stats");
   write_stats(w, r.stats);
+  // The heat map is not built yet: the key keeps its place as null.
   w.key("heatmap");
   w.null();
   w.key("exact");

@@ -52,6 +52,7 @@ struct CheckReport {
   std::map<std::string, std::uint64_t> omitted;  // ascending by bytes
   std::vector<IssueGroup> groups;
   CheckCoverage checks;
+  std::vector<CheckHole> holes;
   CheckStats stats;
   bool exact = false;
   std::vector<std::string> notes;

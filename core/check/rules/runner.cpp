@@ -124,7 +124,7 @@ std::pair<Vector3, Vector3> build_frame(const Vector3& s) {
 }
 
 RuleRunOutput run_check_rules(const std::vector<CheckModel>& models, ProcessKind process, const CheckLimits& params,
-                              const Vector3& build_direction, const std::vector<Vector3>& /*setups*/,
+                              const Vector3& build_direction, const std::vector<Vector3>& setups,
                               HeatmapKind heatmap, unsigned processors) {
   RuleRunOutput out;
   out.bed_level = bed_level(models, build_direction);
@@ -137,15 +137,17 @@ RuleRunOutput run_check_rules(const std::vector<CheckModel>& models, ProcessKind
       tiny_edge_rule(m, params.min_feature, out.issues);
       tiny_face_rule(m, params.min_feature, out.issues);
     }
+    std::optional<double> sheet_thickness;
     if (skip_walls) {
       out.vertex_thickness.emplace_back();
-      continue;
+    } else {
+      BodyWalls walls = sample_body_walls(m, processors);
+      update_wall_stats(walls.samples, out.stats);
+      if (params.min_wall) min_wall_rule(m, walls.samples, process, *params.min_wall, out.issues);
+      if (params.max_wall) max_wall_rule(m, walls.samples, *params.max_wall, out.issues);
+      out.vertex_thickness.push_back(std::move(walls.vertex_thickness));
     }
-    BodyWalls walls = sample_body_walls(m, processors);
-    update_wall_stats(walls.samples, out.stats);
-    if (params.min_wall) min_wall_rule(m, walls.samples, process, *params.min_wall, out.issues);
-    if (params.max_wall) max_wall_rule(m, walls.samples, *params.max_wall, out.issues);
-    out.vertex_thickness.push_back(std::move(walls.vertex_thickness));
+    run_hole_rules(out.issues, params, process, setups, m, sheet_thickness, out.holes);
   }
   out.stats.bodies = models.size();
   measure_extents(models, build_direction, out.stats);

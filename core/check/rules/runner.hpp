@@ -9,6 +9,7 @@
 #include "core/check/findings/issue.hpp"
 #include "core/check/findings/params.hpp"
 #include "core/check/model/check_model.hpp"
+#include "core/check/rules/hole_rules.hpp"
 
 namespace vantorel::core::check {
 
@@ -26,6 +27,7 @@ struct CheckStats {
 struct RuleRunOutput {
   CheckStats stats;
   std::vector<CheckIssue> issues;  // in emitted order
+  std::vector<CheckHole> holes;
   // Per model: the distance of each point's vertex sample; empty when the
   // walls were not sampled.
   std::vector<std::vector<std::optional<double>>> vertex_thickness;
