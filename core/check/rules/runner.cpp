@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/total_order.hpp"
+#include "core/check/rules/sheet_metal.hpp"
 #include "core/check/rules/validity.hpp"
 #include "core/check/rules/walls.hpp"
 
@@ -145,6 +146,10 @@ RuleRunOutput run_check_rules(const std::vector<CheckModel>& models, ProcessKind
       update_wall_stats(walls.samples, out.stats);
       if (params.min_wall) min_wall_rule(m, walls.samples, process, *params.min_wall, out.issues);
       if (params.max_wall) max_wall_rule(m, walls.samples, *params.max_wall, out.issues);
+      if (process == ProcessKind::kSheetMetal) {
+        sheet_thickness = sheet_metal_rules(m, walls.samples, params, out.issues);
+        if (sheet_thickness) out.stats.sheet_thickness = round_micro(*sheet_thickness);
+      }
       out.vertex_thickness.push_back(std::move(walls.vertex_thickness));
     }
     run_hole_rules(out.issues, params, process, setups, m, sheet_thickness, out.holes);
