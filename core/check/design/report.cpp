@@ -142,6 +142,44 @@ void write_stats(base::json::Writer& w, const CheckStats& s) {
   w.end_object();
 }
 
+void write_heatmap(base::json::Writer& w, const Heatmap& h) {
+  w.begin_object();
+  w.key("kind");
+  w.string(h.kind == HeatmapKind::kThickness ? "thickness" : "overhang");
+  w.key("unit");
+  w.string(h.unit);
+  w.key("min");
+  w.f64(h.min);
+  w.key("max");
+  w.f64(h.max);
+  if (h.limit) {
+    w.key("limit");
+    w.f64(*h.limit);
+  }
+  w.key("bodies");
+  w.begin_array();
+  for (const HeatmapBody& b : h.bodies) {
+    w.begin_object();
+    w.key("bodyId");
+    w.string(b.body_id);
+    w.key("meshPath");
+    w.string(b.mesh_path);
+    w.key("values");
+    w.begin_array();
+    for (const auto& v : b.values) {
+      if (v && std::isfinite(*v)) {
+        w.f32(*v);
+      } else {
+        w.null();
+      }
+    }
+    w.end_array();
+    w.end_object();
+  }
+  w.end_array();
+  w.end_object();
+}
+
 }  // namespace
 
 std::string panic_message(const std::exception_ptr& fault) {
@@ -256,6 +294,7 @@ base::Result<CheckReport, std::string> build_check_report(const std::string& mod
   report.checks = build_check_coverage(report.limits, request.process, report.issues, report.omitted);
   report.holes = std::move(run.holes);
   report.stats = run.stats;
+  report.heatmap = std::move(run.heatmap);
   report.exact = std::all_of(models.begin(), models.end(), [](const CheckModel& m) { return m.exact; });
   for (const ReportBody& b : bodies)
     for (const std::string& note : b.query_notes) report.notes.push_back(note);
@@ -315,9 +354,12 @@ std::string check_report_json(const CheckReport& r, bool pretty) {
   w.end_array();
   w.key("stats");
   write_stats(w, r.stats);
-  // The heat map is not built yet: the key keeps its place as null.
   w.key("heatmap");
-  w.null();
+  if (r.heatmap) {
+    write_heatmap(w, *r.heatmap);
+  } else {
+    w.null();
+  }
   w.key("exact");
   w.boolean(r.exact);
   w.key("notes");

@@ -54,6 +54,7 @@ struct CheckReport {
   CheckCoverage checks;
   std::vector<CheckHole> holes;
   CheckStats stats;
+  std::optional<Heatmap> heatmap;
   bool exact = false;
   std::vector<std::string> notes;
   double ms = 0.0;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/total_order.hpp"
+#include "core/check/rules/process_rules.hpp"
 #include "core/check/rules/sheet_metal.hpp"
 #include "core/check/rules/validity.hpp"
 #include "core/check/rules/walls.hpp"
@@ -109,6 +110,41 @@ void build_volume_rule(const std::vector<CheckModel>& models, ProcessKind proces
   issues.push_back(std::move(issue));
 }
 
+constexpr double kPi = 3.14159265358979323846;
+
+// Per point: its angle from vertical against b, 0 on faces resting on the
+// plate; the first triangle that reaches a point decides.
+std::vector<std::optional<double>> overhang_values(const CheckModel& m, const Vector3& b, double bed_level) {
+  std::vector<bool> resting(m.faces.size());
+  for (std::size_t f = 0; f < m.faces.size(); ++f) resting[f] = face_rests_on_plate(m, m.faces[f], b, bed_level);
+  std::vector<std::optional<double>> values(m.points.size());
+  for (std::size_t t = 0; t < m.triangles.size(); ++t) {
+    const bool rest = resting.at(m.triangle_faces.at(t));
+    for (const std::uint32_t v : m.triangles[t]) {
+      if (values.at(v)) continue;
+      values[v] = rest ? 0.0 : std::asin(std::fmin(1.0, std::fmax(0.0, -dot(m.normals.at(v), b)))) * 180 / kPi;
+    }
+  }
+  return values;
+}
+
+void add_heatmap_body(Heatmap& map, const CheckModel& m, const std::vector<std::optional<double>>& values) {
+  HeatmapBody body{m.body_id, m.mesh_path, {}};
+  body.values.reserve(values.size());
+  for (const auto& v : values) {
+    if (!v) {
+      body.values.emplace_back();
+      continue;
+    }
+    if (!std::isnan(*v)) {
+      map.min = std::fmin(map.min, *v);
+      map.max = std::fmax(map.max, *v);
+    }
+    body.values.push_back(static_cast<float>(std::round(*v * 1000) / 1000));
+  }
+  map.bodies.push_back(std::move(body));
+}
+
 std::optional<double> rounded(std::optional<double> v) {
   if (v) *v = round_micro(*v);
   return v;
@@ -131,6 +167,13 @@ RuleRunOutput run_check_rules(const std::vector<CheckModel>& models, ProcessKind
   out.bed_level = bed_level(models, build_direction);
   const bool skip_walls = heatmap != HeatmapKind::kThickness && !params.min_wall && !params.max_wall &&
                           !params.sheet_tolerance;
+  if (heatmap != HeatmapKind::kNone) {
+    out.heatmap = Heatmap{};
+    out.heatmap->kind = heatmap;
+    out.heatmap->unit = heatmap == HeatmapKind::kThickness ? "mm" : "deg";
+    out.heatmap->min = kInf;
+    out.heatmap->max = -kInf;
+  }
   for (const CheckModel& m : models) {
     solid_validity_rule(m, out.issues);
     disconnected_pieces_rule(m, out.issues);
@@ -153,12 +196,33 @@ RuleRunOutput run_check_rules(const std::vector<CheckModel>& models, ProcessKind
       out.vertex_thickness.push_back(std::move(walls.vertex_thickness));
     }
     run_hole_rules(out.issues, params, process, setups, m, sheet_thickness, out.holes);
+    const ProcessRun run{m, params, process, build_direction, setups, out.bed_level, out.issues};
+    if (process == ProcessKind::kInjection) {
+      if (params.min_draft) draft_rule(run);
+      molding_corner_summary(run);
+    } else if (process == ProcessKind::kCnc) {
+      sharp_internal_corner_rule(run);
+      if (params.tool_radius) internal_corner_radius_rule(run);
+      if (params.max_pocket_depth_ratio) pocket_rules(run);
+    }
+    if (params.undercuts) undercut_rule(run);
+    if (params.overhang_angle) overhang_rules(run, out.stats.overhang_area);
+    if (heatmap == HeatmapKind::kThickness) add_heatmap_body(*out.heatmap, m, out.vertex_thickness.back());
+    if (heatmap == HeatmapKind::kOverhang)
+      add_heatmap_body(*out.heatmap, m, overhang_values(m, build_direction, out.bed_level));
   }
   out.stats.bodies = models.size();
   measure_extents(models, build_direction, out.stats);
   const bool has_points = std::any_of(models.begin(), models.end(), [](const CheckModel& m) { return !m.points.empty(); });
   if (params.build_volume && has_points)
     build_volume_rule(models, process, *params.build_volume, out.stats.build_extent, out.issues);
+  if (out.heatmap) {
+    Heatmap& map = *out.heatmap;
+    map.min = std::isfinite(map.min) ? round_micro(map.min) : 0.0;
+    map.max = std::isfinite(map.max) ? round_micro(map.max) : 0.0;
+    if (heatmap == HeatmapKind::kOverhang) map.limit = params.overhang_angle.value_or(45.0);
+    if (heatmap == HeatmapKind::kThickness) map.limit = params.min_wall;
+  }
   out.stats.min_wall = rounded(out.stats.min_wall);
   if (out.stats.min_wall_at)
     for (std::size_t i = 0; i < 3; ++i) (*out.stats.min_wall_at)[i] = round_micro((*out.stats.min_wall_at)[i]);

@@ -24,8 +24,24 @@ struct CheckStats {
   std::array<double, 3> build_extent{0, 0, 0};
 };
 
+struct HeatmapBody {
+  std::string body_id;
+  std::string mesh_path;
+  std::vector<std::optional<float>> values;  // one per point, rounded to 0.001
+};
+
+struct Heatmap {
+  HeatmapKind kind = HeatmapKind::kThickness;
+  std::string unit;  // "mm" or "deg"
+  double min = 0.0;
+  double max = 0.0;
+  std::optional<double> limit;
+  std::vector<HeatmapBody> bodies;
+};
+
 struct RuleRunOutput {
   CheckStats stats;
+  std::optional<Heatmap> heatmap;
   std::vector<CheckIssue> issues;  // in emitted order
   std::vector<CheckHole> holes;
   // Per model: the distance of each point's vertex sample; empty when the
