@@ -22,9 +22,13 @@ namespace {
 namespace check = vantorel::core::check;
 namespace api = vantorel::kernel::api;
 
-const std::set<std::string> kRules = {"invalid_solid", "self_intersecting_boundary", "disconnected_pieces",
-                                      "tiny_edge",     "tiny_face",                  "min_wall",
-                                      "max_wall",      "build_volume"};
+const std::set<std::string> kRules = {
+    "invalid_solid",      "self_intersecting_boundary", "disconnected_pieces", "tiny_edge",     "tiny_face",
+    "min_wall",           "max_wall",                   "small_hole",          "hole_depth_ratio",
+    "hole_edge_distance", "hole_spacing",               "hole_standard_size",  "hole_setup",
+    "draft",              "sharp_internal_corner",      "internal_corner_radius", "narrow_pocket", "deep_pocket",
+    "undercut",           "overhang",                   "bridge",              "sheet_thickness", "bend_radius",
+    "build_volume"};
 
 // A mesh read straight from the bytes, with none of the decoder's checks:
 // small counts, indices and ranges that may point anywhere.
@@ -61,8 +65,13 @@ void run_body(check::CheckBody body, std::span<const std::uint8_t> input) {
       const check::CheckModel model = check::build_check_model(body);
       check::CheckLimits limits = check::default_limits(check::ProcessKind::kInjection);
       limits.build_volume = std::array<double, 3>{1, 1, 1};
-      const check::RuleRunOutput out = check::run_check_rules({model}, check::ProcessKind::kInjection, limits,
-                                                              {0, 0, 1}, {}, check::HeatmapKind::kThickness, 1);
+      // Injection and cnc between them run every rule family but sheet metal.
+      const auto process = variant == 0 ? check::ProcessKind::kInjection : check::ProcessKind::kCnc;
+      limits.overhang_angle = 45.0;
+      limits.tool_radius = 1.0;
+      limits.max_pocket_depth_ratio = 4.0;
+      const check::RuleRunOutput out = check::run_check_rules({model}, process, limits, {0, 0, 1},
+                                                              {{0, 0, 1}, {0, 0, -1}}, check::HeatmapKind::kThickness, 1);
       for (const check::CheckIssue& issue : out.issues) {
         if (issue.body_id != "b" || !kRules.count(issue.rule)) vantorel::fuzz::fail("bad finding " + issue.rule, input);
       }

@@ -6,13 +6,16 @@
 //   * resolve_check_params never throws and answers twice the same;
 //   * an accepted request has a unit build direction and limits that are
 //     unset or positive and finite, overhang below 90 and draft below 45;
-//   * parse_direction gives a unit vector or one of its three sentences.
+//   * parse_direction gives a unit vector or one of its three sentences;
+//   * the surface-analysis tolerance check refuses exactly the negative or
+//     non-finite tolerances.
 #include <cmath>
 #include <cstring>
 #include <span>
 #include <string>
 
 #include "core/check/findings/params.hpp"
+#include "core/check/surface/spec.hpp"
 #include "fuzz/harness.hpp"
 
 namespace {
@@ -97,6 +100,18 @@ void one(std::span<const std::uint8_t> input) {
     if (l.min_draft && *l.min_draft >= 45) vantorel::fuzz::fail("draft accepted", input);
     if (!(l.min_feature >= 0) || !std::isfinite(l.min_feature)) vantorel::fuzz::fail("min feature", input);
   }
+  // The surface analysis tolerances from the same bytes.
+  check::AcceptanceSpec spec;
+  double* tolerances[] = {&spec.g0_gap_mm,           &spec.g1_angle_deg,         &spec.g2_curvature_rel,
+                          &spec.g2_curvature_abs,    &spec.sliver_min_width_mm,  &spec.ripple_curvature_tol,
+                          &spec.near_miss_angle_deg};
+  for (double* t : tolerances)
+    if (r.byte() % 2) *t = r.number();
+  const auto refused = check::validate_spec(spec);
+  bool sound = true;
+  for (const double* t : tolerances) sound = sound && std::isfinite(*t) && *t >= 0;
+  if (sound == refused.has_value()) vantorel::fuzz::fail("spec check disagrees", input);
+  if (refused && refused->rfind("spec.", 0) != 0) vantorel::fuzz::fail("spec refusal text", input);
   if (request.build_direction) {
     const auto d = check::parse_direction(*request.build_direction);
     if (d ? !unit_length(*d) : !direction_error(d.error())) vantorel::fuzz::fail("direction answer", input);
