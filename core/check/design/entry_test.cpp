@@ -82,6 +82,35 @@ TEST(CheckDesignTest, TwoMillimetrePlatePassesTheWallRule) {
   EXPECT_EQ(report->checks.performed[3].findings, 0u);
 }
 
+TEST(CheckDesignTest, ClearanceHoleFeatureNamesItsHoleInTheReport) {
+  auto tool = testing::ops().cylinder({25, 25, -1}, {0, 0, 1}, 2.75, 4);
+  ASSERT_TRUE(tool);
+  auto plate = testing::ops().boolean(box({0, 0, 0}, {50, 50, 2}), *tool, kernel::api::BooleanKind::Cut);
+  ASSERT_TRUE(plate);
+  CandidateBody body = part_body(*plate, "b1");
+  FeatureHole hole;
+  hole.feature = "hole1";
+  hole.kind = "clearance";
+  hole.size = "M5x0.8";
+  hole.fit = "normal";
+  hole.origin = {25, 25, 2};
+  hole.axis = {0, 0, -1};
+  hole.diameter = 5.5;
+  hole.through = true;
+  hole.wizard = true;
+  body.feature_holes = {hole};
+  CheckRequest request;
+  request.process = ProcessKind::kCnc;
+  const auto report = check_design_bodies(test_kernel(), {"m1", 3, {body}}, request, kernel_measurement(), 1);
+  ASSERT_TRUE(report) << report.error().message;
+  ASSERT_EQ(report->holes.size(), 1u);
+  EXPECT_EQ(report->holes[0].feature, "hole1");
+  EXPECT_EQ(report->holes[0].standard, "M5 clearance (medium)");
+  const std::string json = check_report_json(*report);
+  EXPECT_NE(json.find(R"j("feature":"hole1","standard":"M5 clearance (medium)","identity":"feature"})j"),
+            std::string::npos);
+}
+
 TEST(CheckDesignTest, ImportedBodyIsApproximateAndHasNoRevision) {
   CandidateBody body = part_body(box({0, 0, 0}, {50, 50, 2}), "b1");
   body.solid.reset();
