@@ -13,6 +13,7 @@
 #include "base/result.hpp"
 #include "core/check/design/report.hpp"
 #include "core/operation/op_error.hpp"
+#include "core/operation/scoped_thread.hpp"
 #include "kernel/api/kernel.hpp"
 
 namespace vantorel::core::check {
@@ -47,10 +48,12 @@ operation::OpError design_check_crash_error(const std::exception_ptr& fault);
 
 // Refusals in order: parameters, mesh decoding, an unknown bodyId, a
 // kernel without modeling operations, no body left to check, a crash.
+// `processors` bounds the wall-sampling workers (the machine's logical
+// processors by default; 1 keeps the run on the calling thread).
 base::Result<CheckReport, operation::OpError> check_design_bodies(const kernel::api::Kernel& kernel,
                                                                   const CheckedModel& model,
                                                                   const CheckRequest& request,
                                                                   const MeasuredBody& measured,
-                                                                  unsigned processors);
+                                                                  unsigned processors = operation::processor_count());
 
 }  // namespace vantorel::core::check
