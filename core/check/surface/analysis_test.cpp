@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "core/check/design/check_test_support.hpp"
 
 namespace vantorel::core::check {
@@ -137,6 +139,100 @@ TEST(AnalyzeSurfacesTest, SelectionAndImportedBodies) {
   EXPECT_EQ(i->summary.faces, 6u);
   EXPECT_EQ(clamp_samples_per_edge(0), 2u);
   EXPECT_EQ(clamp_samples_per_edge(10000), 512u);
+}
+
+// A modeling interface whose surface sampling crashes; every other
+// operation declines.
+class CrashingOperations : public kernel::api::KernelOperations {
+ public:
+  using ShapeHandle = kernel::api::ShapeHandle;
+  template <class T>
+  using KernelResult = kernel::api::KernelResult<T>;
+  using PlanarProfile = kernel::api::PlanarProfile;
+  using Vector3 = kernel::core::Vector3;
+  using Point3 = kernel::core::Point3;
+  using Matrix4 = kernel::core::Matrix4;
+  using BooleanKind = kernel::api::BooleanKind;
+  using EdgeIds = kernel::api::EdgeIds;
+  using FaceIds = kernel::api::FaceIds;
+  using ShapeList = kernel::api::ShapeList;
+  using EdgeBlend = kernel::api::EdgeBlend;
+  using CurvatureContinuousFillet = kernel::api::CurvatureContinuousFillet;
+  using ListedEdge = kernel::api::ListedEdge;
+  using ListedFace = kernel::api::ListedFace;
+  using DisplayMesh = kernel::api::DisplayMesh;
+  using MassProperties = kernel::api::MassProperties;
+  using ValidityReport = kernel::api::ValidityReport;
+  using PieceInfo = kernel::api::PieceInfo;
+  using BoundingBox = kernel::api::BoundingBox;
+  using Measurement = kernel::api::Measurement;
+  using BodyGroups = kernel::api::BodyGroups;
+  using NeutralPlane = kernel::api::NeutralPlane;
+  using SurfaceAnalysis = kernel::api::SurfaceAnalysis;
+  using SurfaceAnalysisRequest = kernel::api::SurfaceAnalysisRequest;
+  using PrincipalCurvatures = kernel::api::PrincipalCurvatures;
+  using CurvatureComb = kernel::api::CurvatureComb;
+  using DirectEditOperations = kernel::api::DirectEditOperations;
+  using string_view = std::string_view;
+  KernelResult<ShapeHandle> sketch_profile(const PlanarProfile&) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
+  KernelResult<ShapeHandle> extrude(const ShapeHandle&, const Vector3&) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
+  KernelResult<ShapeHandle> revolve(const ShapeHandle&, const Point3&, const Vector3&, double) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
+  KernelResult<ShapeHandle> box(const Point3&, const Point3&) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
+  KernelResult<ShapeHandle> cylinder(const Point3&, const Vector3&, double, double) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
+  KernelResult<ShapeHandle> sphere(const Point3&, double) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
+  KernelResult<ShapeHandle> boolean(const ShapeHandle&, const ShapeHandle&, BooleanKind) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
+  KernelResult<ShapeHandle> transform(const ShapeHandle&, const Matrix4&) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
+  KernelResult<ShapeHandle> fillet(const ShapeHandle&, EdgeIds, double, EdgeBlend) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
+  KernelResult<CurvatureContinuousFillet> curvature_continuous_fillet(const ShapeHandle&, EdgeIds, double) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
+  KernelResult<std::vector<ListedEdge>> edge_listing(const ShapeHandle&) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
+  KernelResult<std::vector<ListedFace>> face_listing(const ShapeHandle&) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
+  std::optional<std::string> mesh_only_reason(const ShapeHandle&) const override { return std::nullopt; }
+  KernelResult<DisplayMesh> tessellation(const ShapeHandle&, double) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
+  KernelResult<MassProperties> mass_properties(const ShapeHandle&) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
+  KernelResult<ValidityReport> validity_check(const ShapeHandle&) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
+  KernelResult<std::vector<PieceInfo>> piece_count(const ShapeHandle&) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
+  KernelResult<BoundingBox> bounding_box(const ShapeHandle&) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
+  KernelResult<std::string> step_export(ShapeList, std::string_view) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
+  KernelResult<std::vector<std::uint8_t>> stl_export(ShapeList, std::string_view) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
+  KernelResult<Measurement> measurement(const ShapeHandle&) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
+  KernelResult<ShapeHandle> loft_sweep(const kernel::api::skin::SkinPlan&) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
+  KernelResult<ShapeHandle> loft_sections(const std::vector<PlanarProfile>&, bool) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
+  KernelResult<ShapeHandle> loft(const std::vector<PlanarProfile>&, bool, double, std::uint8_t, double, std::uint8_t, ShapeList) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
+  KernelResult<std::optional<ShapeHandle>> glue(const ShapeHandle&, const ShapeHandle&) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
+  KernelResult<BodyGroups> batch(ShapeList) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
+  KernelResult<ShapeHandle> merge_bodies(ShapeList) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
+  KernelResult<ShapeHandle> boundary(const std::vector<PlanarProfile>&, const std::vector<kernel::api::skin::Loop>&, const std::optional<ShapeHandle>&) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
+  KernelResult<ShapeHandle> sweep_along_path(const PlanarProfile&, const kernel::api::skin::SweepCurve&, kernel::api::skin::SweepOrientation) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
+  KernelResult<ShapeHandle> extrude_profile(const PlanarProfile&, double, double, double) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
+  KernelResult<ShapeHandle> shell(const ShapeHandle&, double, FaceIds) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
+  KernelResult<ShapeHandle> draft(const ShapeHandle&, FaceIds, const Vector3&, const NeutralPlane&, double) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
+  KernelResult<SurfaceAnalysis> surface_analysis(const ShapeHandle&, const SurfaceAnalysisRequest&) const override { throw std::runtime_error("sampling exploded"); }
+  KernelResult<std::vector<PrincipalCurvatures>> surface_curvature(const ShapeHandle&, const DisplayMesh&) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
+  KernelResult<std::vector<CurvatureComb>> curvature_combs(const ShapeHandle&, EdgeIds, std::uint64_t) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
+  const DirectEditOperations* direct_edit() const override { return nullptr; }
+  KernelResult<std::string> serialize_body(const ShapeHandle&) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
+  KernelResult<ShapeHandle> deserialize_body(std::string_view) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
+};
+
+class CrashingKernel : public kernel::api::Kernel {
+ public:
+  std::string_view name() const override { return "crashy"; }
+  kernel::api::KernelResult<kernel::api::ModelImport> import_model_file(std::span<const std::uint8_t>,
+                                                                        double) const override {
+    return base::Err(kernel::api::KernelError::invalid("no"));
+  }
+  const kernel::api::KernelOperations* operations() const override { return &ops_; }
+
+ private:
+  CrashingOperations ops_;
+};
+
+TEST(AnalyzeSurfacesTest, KernelCrashFailsTheWholeRequest) {
+  const CrashingKernel kernel;
+  const auto r = analyze_surfaces(kernel, {"m", 1, false, {candidate(box({0, 0, 0}, {1, 1, 1}), "b")}, std::nullopt}, {});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().code, operation::ErrorCode::kPanic);
+  EXPECT_EQ(r.error().message, "surface analysis crashed: sampling exploded");
 }
 
 }  // namespace
