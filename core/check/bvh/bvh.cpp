@@ -5,36 +5,40 @@
 #include <limits>
 
 #include "base/total_order.hpp"
+#include "core/check/bvh/point_triangle.hpp"
 
 namespace vantorel::core::check {
 namespace {
 
 using kernel::core::Point3;
+using kernel::core::Vector3;
+using kernel::core::cross;
+using kernel::core::dot;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 // Ranges of this many triangles or fewer become leaves.
 constexpr std::uint32_t kLeafTriangles = 4;
 
-BvhBox empty_box() { return {{kInf, kInf, kInf}, {-kInf, -kInf, -kInf}}; }
+Aabb empty_box() { return {{kInf, kInf, kInf}, {-kInf, -kInf, -kInf}}; }
 
 // Grows the box by a point; fmin and fmax keep the number when the other
 // operand is NaN.
-void include(BvhBox& box, const Point3& p) {
+void include(Aabb& box, const Point3& p) {
   for (std::size_t i = 0; i < 3; ++i) {
     box.min[i] = std::fmin(box.min[i], p[i]);
     box.max[i] = std::fmax(box.max[i], p[i]);
   }
 }
 
-void include(BvhBox& box, const BvhBox& other) {
+void include(Aabb& box, const Aabb& other) {
   for (std::size_t i = 0; i < 3; ++i) {
     box.min[i] = std::fmin(box.min[i], other.min[i]);
     box.max[i] = std::fmax(box.max[i], other.max[i]);
   }
 }
 
-BvhBox triangle_box(const Triangle& t) {
-  BvhBox box{t[0], t[0]};
+Aabb triangle_box(const Triangle& t) {
+  Aabb box{t[0], t[0]};
   include(box, t[1]);
   include(box, t[2]);
   return box;
@@ -44,11 +48,67 @@ Point3 centroid(const Triangle& t) {
   return {((t[0].x + t[1].x) + t[2].x) / 3, ((t[0].y + t[1].y) + t[2].y) / 3, ((t[0].z + t[1].z) + t[2].z) / 3};
 }
 
+// Squared distance from p to the box, 0 inside.
+double box_distance2(const Aabb& box, const Point3& p) {
+  double sum = 0.0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const double d = std::fmax(std::fmax(box.min[i] - p[i], 0.0), p[i] - box.max[i]);
+    sum += d * d;
+  }
+  return sum;
+}
+
+// Slab tolerance: a relative one on the exit parameter and a small absolute
+// one, so boxes met exactly at an edge or of zero thickness count as hit.
+constexpr double kSlabRelative = 1.000000000001;
+constexpr double kSlabAbsolute = 1e-12;
+// Determinant floor of the triangle test, relative to the squared edge lengths.
+constexpr double kParallelRelative = 1e-14;
+// Barycentric slack, so a ray through a shared edge meets both triangles.
+constexpr double kBaryLow = -1e-9;
+constexpr double kBaryHigh = 1.000000001;
+
 }  // namespace
+
+bool Aabb::ray_hit(const Point3& o, const Vector3& inv, double t_max) const {
+  double t_enter = 0.0;
+  double t_exit = t_max;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const double t1 = (min[i] - o[i]) * inv[i];
+    const double t2 = (max[i] - o[i]) * inv[i];
+    double lo, hi;
+    if (t1 <= t2) {
+      lo = t1;
+      hi = t2;
+    } else {
+      lo = t2;
+      hi = t1;
+    }
+    t_enter = std::fmax(t_enter, lo);
+    t_exit = std::fmin(t_exit, hi);
+    if (t_enter > t_exit * kSlabRelative + kSlabAbsolute) return false;
+  }
+  return true;
+}
+
+std::optional<double> ray_triangle_hit(const Point3& o, const Vector3& d, const Triangle& tri) {
+  const Vector3 e1 = tri[1] - tri[0];
+  const Vector3 e2 = tri[2] - tri[0];
+  const Vector3 p = cross(d, e2);
+  const double det = dot(e1, p);
+  if (std::fmax(dot(e1, e1), dot(e2, e2)) * kParallelRelative >= std::abs(det)) return std::nullopt;
+  const Vector3 s = o - tri[0];
+  const double u = dot(s, p) / det;
+  if (!(u >= kBaryLow && u <= kBaryHigh)) return std::nullopt;
+  const Vector3 q = cross(s, e1);
+  const double w = dot(d, q) / det;
+  if (w < kBaryLow || u + w > kBaryHigh) return std::nullopt;
+  return dot(e2, q) / det;
+}
 
 Bvh::Bvh(std::vector<Triangle> triangles) : triangles_(std::move(triangles)) {
   const auto n = static_cast<std::uint32_t>(triangles_.size());
-  std::vector<BvhBox> boxes;
+  std::vector<Aabb> boxes;
   std::vector<Point3> centroids;
   boxes.reserve(n);
   centroids.reserve(n);
@@ -64,10 +124,10 @@ Bvh::Bvh(std::vector<Triangle> triangles) : triangles_(std::move(triangles)) {
   build_node(0, 0, n, boxes, centroids);
 }
 
-void Bvh::build_node(std::size_t node, std::uint32_t start, std::uint32_t count, const std::vector<BvhBox>& boxes,
+void Bvh::build_node(std::size_t node, std::uint32_t start, std::uint32_t count, const std::vector<Aabb>& boxes,
                      const std::vector<Point3>& centroids) {
-  BvhBox bounds = empty_box();
-  BvhBox centre_bounds = empty_box();
+  Aabb bounds = empty_box();
+  Aabb centre_bounds = empty_box();
   for (std::uint32_t k = start; k < start + count; ++k) {
     include(bounds, boxes[indices_[k]]);
     include(centre_bounds, centroids[indices_[k]]);
@@ -100,6 +160,133 @@ void Bvh::build_node(std::size_t node, std::uint32_t start, std::uint32_t count,
   nodes_[node].count = 0;
   build_node(left, start, mid, boxes, centroids);
   build_node(left + 1, start + mid, count - mid, boxes, centroids);
+}
+
+}  // namespace vantorel::core::check
+
+namespace vantorel::core::check {
+namespace {
+
+Vector3 reciprocal(const Vector3& d) { return {1.0 / d.x, 1.0 / d.y, 1.0 / d.z}; }
+
+}  // namespace
+
+std::optional<RayHit> Bvh::ray_nearest(const Point3& origin, const Vector3& direction, double t_min) const {
+  if (nodes_.empty()) return std::nullopt;
+  const Vector3 inv = reciprocal(direction);
+  std::optional<RayHit> best;
+  std::vector<std::uint32_t> stack{0};
+  while (!stack.empty()) {
+    const BvhNode& node = nodes_.at(stack.back());
+    const double t_max = best ? best->t : kInf;
+    if (!node.bounds.ray_hit(origin, inv, t_max)) {
+      stack.pop_back();
+      continue;
+    }
+    if (node.count > 0) {
+      stack.pop_back();
+      for (std::uint32_t k = node.first; k < node.first + node.count; ++k) {
+        const std::uint32_t tri = indices_.at(k);
+        const auto t = ray_triangle_hit(origin, direction, triangles_.at(tri));
+        if (t && *t > t_min && *t < (best ? best->t : kInf)) best = RayHit{*t, tri};
+      }
+      continue;
+    }
+    stack.back() = node.first;
+    stack.push_back(node.first + 1);
+  }
+  return best;
+}
+
+std::vector<RayHit> Bvh::ray_hits(const Point3& origin, const Vector3& direction) const {
+  std::vector<RayHit> hits;
+  if (nodes_.empty()) return hits;
+  const Vector3 inv = reciprocal(direction);
+  std::vector<std::uint32_t> stack{0};
+  while (!stack.empty()) {
+    const BvhNode& node = nodes_.at(stack.back());
+    if (!node.bounds.ray_hit(origin, inv, kInf)) {
+      stack.pop_back();
+      continue;
+    }
+    if (node.count > 0) {
+      stack.pop_back();
+      for (std::uint32_t k = node.first; k < node.first + node.count; ++k) {
+        const std::uint32_t tri = indices_.at(k);
+        const auto t = ray_triangle_hit(origin, direction, triangles_.at(tri));
+        if (t && *t > 0) hits.push_back(RayHit{*t, tri});
+      }
+      continue;
+    }
+    stack.back() = node.first;
+    stack.push_back(node.first + 1);
+  }
+  std::sort(hits.begin(), hits.end(), [](const RayHit& a, const RayHit& b) {
+    if (base::total_order_less(a.t, b.t)) return true;
+    if (base::total_order_less(b.t, a.t)) return false;
+    return a.triangle < b.triangle;
+  });
+  return hits;
+}
+
+std::optional<double> Bvh::two_sided_span(const Point3& p, const Vector3& d) const {
+  if (nodes_.empty()) return std::nullopt;
+  const auto ahead = ray_nearest(p, d, 0.0);
+  if (!ahead) return std::nullopt;
+  const auto behind = ray_nearest(p, -d, 0.0);
+  if (!behind) return std::nullopt;
+  return ahead->t + behind->t;
+}
+
+double Bvh::nearest_distance(const Point3& p) const {
+  double best = kInf;
+  if (nodes_.empty()) return best;
+  std::vector<std::uint32_t> stack{0};
+  while (!stack.empty()) {
+    const std::uint32_t index = stack.back();
+    const BvhNode& node = nodes_.at(index);
+    if (box_distance2(node.bounds, p) >= best * best) {
+      stack.pop_back();
+      continue;
+    }
+    if (node.count > 0) {
+      stack.pop_back();
+      for (std::uint32_t k = node.first; k < node.first + node.count; ++k) {
+        const Triangle& t = triangles_.at(indices_.at(k));
+        best = std::fmin(best, kernel::core::distance(p, point_triangle_query(p, t[0], t[1], t[2])));
+      }
+      continue;
+    }
+    stack.back() = node.first;
+    stack.push_back(node.first + 1);
+  }
+  return best;
+}
+
+std::vector<NearTriangle> Bvh::triangles_within(const Point3& p, double radius) const {
+  std::vector<NearTriangle> found;
+  if (nodes_.empty()) return found;
+  std::vector<std::uint32_t> stack{0};
+  while (!stack.empty()) {
+    const BvhNode& node = nodes_.at(stack.back());
+    if (box_distance2(node.bounds, p) > radius * radius) {
+      stack.pop_back();
+      continue;
+    }
+    if (node.count > 0) {
+      stack.pop_back();
+      for (std::uint32_t k = node.first; k < node.first + node.count; ++k) {
+        const std::uint32_t tri = indices_.at(k);
+        const Triangle& t = triangles_.at(tri);
+        const double d = kernel::core::distance(p, point_triangle_query(p, t[0], t[1], t[2]));
+        if (d <= radius) found.push_back(NearTriangle{tri, d});
+      }
+      continue;
+    }
+    stack.back() = node.first;
+    stack.push_back(node.first + 1);
+  }
+  return found;
 }
 
 }  // namespace vantorel::core::check

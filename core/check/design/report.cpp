@@ -1,0 +1,375 @@
+#include "core/check/design/report.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "base/json/writer.hpp"
+#include "base/number_text.hpp"
+#include "base/panic.hpp"
+
+namespace vantorel::core::check {
+namespace {
+
+// Values of one group closer than this print no range.
+constexpr double kValueRangeEpsilon = 1e-9;
+
+constexpr const char* kImportedNote =
+    "Imported model: faces and edges are classified from the tessellation, so radii and corner detection are "
+    "approximate.";
+constexpr const char* kWallNote =
+    "Wall thickness is measured by casting a ray inward from each surface point (ray method); thin regions between "
+    "curved faces may be slightly underestimated.";
+
+std::optional<double> rounded(std::optional<double> v) {
+  if (v) *v = round_micro(*v);
+  return v;
+}
+
+void round_issue(CheckIssue& issue) {
+  issue.size = rounded(issue.size);
+  for (std::size_t i = 0; i < 3; ++i) issue.point[i] = round_micro(issue.point[i]);
+  issue.value = rounded(issue.value);
+  issue.limit = rounded(issue.limit);
+}
+
+bool same_limit(const std::optional<double>& a, const std::optional<double>& b) {
+  if (!a || !b) return !a && !b;
+  return *a == *b;
+}
+
+void write_optional(base::json::Writer& w, const std::optional<double>& v) {
+  if (v) {
+    w.f64(*v);
+  } else {
+    w.null();
+  }
+}
+
+void write_limits(base::json::Writer& w, const CheckLimits& l) {
+  w.begin_object();
+  for (const NumericLimit& entry : numeric_limits()) {
+    w.key(entry.key);
+    write_optional(w, l.*entry.limit);
+  }
+  w.key("buildVolume");
+  if (l.build_volume) {
+    w.begin_array();
+    for (const double v : *l.build_volume) w.f64(v);
+    w.end_array();
+  } else {
+    w.null();
+  }
+  w.key("minFeature");
+  w.f64(l.min_feature);
+  w.key("undercuts");
+  w.boolean(l.undercuts);
+  w.key("standardHoles");
+  w.boolean(l.standard_holes);
+  w.end_object();
+}
+
+void write_group(base::json::Writer& w, const IssueGroup& g) {
+  w.begin_object();
+  w.key("rule");
+  w.string(g.rule);
+  w.key("severity");
+  w.string(severity_word(g.severity));
+  w.key("count");
+  w.u64(g.count);
+  w.key("message");
+  w.string(g.message);
+  if (g.suggestion) {
+    w.key("suggestion");
+    w.string(*g.suggestion);
+  }
+  if (g.limit) {
+    w.key("limit");
+    w.f64(*g.limit);
+  }
+  if (g.value_min) {
+    w.key("valueMin");
+    w.f64(*g.value_min);
+  }
+  if (g.value_max) {
+    w.key("valueMax");
+    w.f64(*g.value_max);
+  }
+  const auto texts = [&w](const char* key, const std::vector<std::string>& list) {
+    w.key(key);
+    w.begin_array();
+    for (const std::string& s : list) w.string(s);
+    w.end_array();
+  };
+  texts("bodyIds", g.body_ids);
+  if (!g.features.empty()) texts("features", g.features);
+  texts("issueIds", g.issue_ids);
+  w.end_object();
+}
+
+void write_stats(base::json::Writer& w, const CheckStats& s) {
+  w.begin_object();
+  w.key("bodies");
+  w.u64(s.bodies);
+  if (s.min_wall) {
+    w.key("minWall");
+    w.f64(*s.min_wall);
+  }
+  if (s.min_wall_at) {
+    w.key("minWallAt");
+    write_point(w, *s.min_wall_at);
+  }
+  if (s.max_wall) {
+    w.key("maxWall");
+    w.f64(*s.max_wall);
+  }
+  if (s.overhang_area) {
+    w.key("overhangArea");
+    w.f64(*s.overhang_area);
+  }
+  if (s.sheet_thickness) {
+    w.key("sheetThickness");
+    w.f64(*s.sheet_thickness);
+  }
+  const auto triple = [&w](const char* key, const std::array<double, 3>& v) {
+    w.key(key);
+    w.begin_array();
+    for (const double x : v) w.f64(x);
+    w.end_array();
+  };
+  triple("size", s.size);
+  triple("buildExtent", s.build_extent);
+  w.end_object();
+}
+
+void write_heatmap(base::json::Writer& w, const Heatmap& h) {
+  w.begin_object();
+  w.key("kind");
+  w.string(h.kind == HeatmapKind::kThickness ? "thickness" : "overhang");
+  w.key("unit");
+  w.string(h.unit);
+  w.key("min");
+  w.f64(h.min);
+  w.key("max");
+  w.f64(h.max);
+  if (h.limit) {
+    w.key("limit");
+    w.f64(*h.limit);
+  }
+  w.key("bodies");
+  w.begin_array();
+  for (const HeatmapBody& b : h.bodies) {
+    w.begin_object();
+    w.key("bodyId");
+    w.string(b.body_id);
+    w.key("meshPath");
+    w.string(b.mesh_path);
+    w.key("values");
+    w.begin_array();
+    for (const auto& v : b.values) {
+      if (v && std::isfinite(*v)) {
+        w.f32(*v);
+      } else {
+        w.null();
+      }
+    }
+    w.end_array();
+    w.end_object();
+  }
+  w.end_array();
+  w.end_object();
+}
+
+}  // namespace
+
+std::string panic_message(const std::exception_ptr& fault) {
+  try {
+    std::rethrow_exception(fault);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (const std::string& s) {
+    return s;
+  } catch (const char* s) {
+    return s;
+  } catch (...) {
+    return "unknown panic";
+  }
+}
+
+void order_and_cap(std::vector<CheckIssue>& issues, std::map<std::string, std::uint64_t>& omitted,
+                   SeverityCounts& counts) {
+  if (issues.size() >= 2) std::stable_sort(issues.begin(), issues.end(), issue_before);
+  std::map<std::string, std::uint64_t> per_rule;
+  std::vector<CheckIssue> kept;
+  kept.reserve(issues.size());
+  for (CheckIssue& issue : issues) {
+    if (++per_rule[issue.rule] <= kFindingsPerRule) {
+      kept.push_back(std::move(issue));
+    } else {
+      ++omitted[issue.rule];
+    }
+  }
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    CheckIssue& issue = kept[k];
+    issue.id = "i" + std::to_string(k + 1);
+    switch (issue.severity) {
+      case IssueSeverity::kError: ++counts.errors; break;
+      case IssueSeverity::kWarning: ++counts.warnings; break;
+      case IssueSeverity::kInfo: ++counts.infos; break;
+    }
+    round_issue(issue);
+  }
+  issues = std::move(kept);
+}
+
+std::vector<IssueGroup> group_issues(const std::vector<CheckIssue>& kept) {
+  std::vector<IssueGroup> groups;
+  for (const CheckIssue& issue : kept) {
+    auto it = std::find_if(groups.begin(), groups.end(), [&](const IssueGroup& g) {
+      return g.rule == issue.rule && g.severity == issue.severity && same_limit(g.limit, issue.limit);
+    });
+    if (it == groups.end()) {
+      IssueGroup g;
+      g.limit = issue.limit;
+      g.message = issue.message;
+      g.suggestion = issue.suggestion;
+      g.rule = issue.rule;
+      g.severity = issue.severity;
+      groups.push_back(std::move(g));
+      it = groups.end() - 1;
+    }
+    IssueGroup& g = *it;
+    ++g.count;
+    if (issue.value) {
+      const double v = *issue.value;
+      if (!g.value_min || v < *g.value_min) g.value_min = v;
+      if (!g.value_max || v > *g.value_max) g.value_max = v;
+    }
+    if (std::find(g.body_ids.begin(), g.body_ids.end(), issue.body_id) == g.body_ids.end())
+      g.body_ids.push_back(issue.body_id);
+    if (issue.feature && std::find(g.features.begin(), g.features.end(), *issue.feature) == g.features.end())
+      g.features.push_back(*issue.feature);
+    g.issue_ids.push_back(issue.id);
+  }
+  for (IssueGroup& g : groups) {
+    if (g.count < 2) continue;
+    std::string suffix;
+    if (g.value_min && g.value_max && std::abs(*g.value_min - *g.value_max) > kValueRangeEpsilon)
+      suffix = " (values " + base::plain_number(round_micro(*g.value_min)) + " to " +
+               base::plain_number(round_micro(*g.value_max)) + ")";
+    g.message = std::to_string(g.count) + " occurrences: " + g.message + suffix;
+  }
+  return groups;
+}
+
+base::Result<CheckReport, std::string> build_check_report(const std::string& model_id,
+                                                          std::optional<std::uint64_t> revision,
+                                                          const std::vector<ReportBody>& bodies,
+                                                          const CheckRequest& request, unsigned processors) {
+  const auto started = std::chrono::steady_clock::now();
+  auto resolved = resolve_check_params(request);
+  if (!resolved) return base::Err(resolved.error());
+  const Vector3 build = resolved->build_direction;
+  std::vector<Vector3> setups;
+  if (request.params.setups) {
+    for (const DirectionSpec& s : *request.params.setups) setups.push_back(*parse_direction(s));
+  } else {
+    setups = {build, -build};
+  }
+  std::vector<CheckModel> models;
+  models.reserve(bodies.size());
+  for (const ReportBody& b : bodies) models.push_back(build_check_model(b.body));
+  RuleRunOutput run = run_check_rules(models, request.process, resolved->limits, build, setups,
+                                      request.heatmap.value_or(HeatmapKind::kNone), processors);
+
+  CheckReport report;
+  report.model_id = model_id;
+  report.revision = revision;
+  report.process = request.process;
+  report.build_direction = build;
+  report.limits = resolved->limits;
+  report.issues = std::move(run.issues);
+  order_and_cap(report.issues, report.omitted, report.summary);
+  report.groups = group_issues(report.issues);
+  report.checks = build_check_coverage(report.limits, request.process, report.issues, report.omitted);
+  report.holes = std::move(run.holes);
+  report.stats = run.stats;
+  report.heatmap = std::move(run.heatmap);
+  report.exact = std::all_of(models.begin(), models.end(), [](const CheckModel& m) { return m.exact; });
+  for (const ReportBody& b : bodies)
+    for (const std::string& note : b.query_notes) report.notes.push_back(note);
+  if (!report.exact) report.notes.emplace_back(kImportedNote);
+  report.notes.emplace_back(kWallNote);
+  const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - started;
+  report.ms = std::round(elapsed.count() * 10) / 10;
+  return report;
+}
+
+std::string check_report_json(const CheckReport& r, bool pretty) {
+  base::json::Writer w(base::json::WriteOptions{pretty, nullptr});
+  w.begin_object();
+  w.key("modelId");
+  w.string(r.model_id);
+  if (r.revision) {
+    w.key("revision");
+    w.u64(*r.revision);
+  }
+  w.key("process");
+  w.string(process_word(r.process));
+  w.key("processLabel");
+  w.string(process_label(r.process));
+  w.key("buildDirection");
+  write_point(w, Point3::from_vec(r.build_direction));
+  w.key("limits");
+  write_limits(w, r.limits);
+  w.key("summary");
+  w.begin_object();
+  w.key("errors");
+  w.u64(r.summary.errors);
+  w.key("warnings");
+  w.u64(r.summary.warnings);
+  w.key("infos");
+  w.u64(r.summary.infos);
+  w.end_object();
+  w.key("issues");
+  w.begin_array();
+  for (const CheckIssue& issue : r.issues) write_issue(w, issue);
+  w.end_array();
+  w.key("omitted");
+  w.begin_object();
+  for (const auto& [rule, n] : r.omitted) {
+    w.key(rule);
+    w.u64(n);
+  }
+  w.end_object();
+  w.key("groups");
+  w.begin_array();
+  for (const IssueGroup& g : r.groups) write_group(w, g);
+  w.end_array();
+  w.key("checks");
+  write_coverage(w, r.checks);
+  w.key("holes");
+  w.begin_array();
+  for (const CheckHole& h : r.holes) write_hole(w, h);
+  w.end_array();
+  w.key("stats");
+  write_stats(w, r.stats);
+  w.key("heatmap");
+  if (r.heatmap) {
+    write_heatmap(w, *r.heatmap);
+  } else {
+    w.null();
+  }
+  w.key("exact");
+  w.boolean(r.exact);
+  w.key("notes");
+  w.begin_array();
+  for (const std::string& n : r.notes) w.string(n);
+  w.end_array();
+  w.key("ms");
+  w.f64(r.ms);
+  w.end_object();
+  return std::move(w).text();
+}
+
+}  // namespace vantorel::core::check

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "core/check/design/check_test_support.hpp"
+#include "core/check/model/check_model.hpp"
+
+namespace vantorel::core::check {
+namespace {
+
+using testing::box;
+using testing::ops;
+
+kernel::api::ShapeHandle cut_cylinder(const kernel::api::ShapeHandle& body, Point3 base, double r, double h) {
+  auto tool = ops().cylinder(base, {0, 0, 1}, r, h);
+  EXPECT_TRUE(tool) << tool.error().message;
+  auto out = ops().boolean(body, *tool, kernel::api::BooleanKind::Cut);
+  EXPECT_TRUE(out) << out.error().message;
+  return std::move(out).value();
+}
+
+CheckModel model_of(const kernel::api::ShapeHandle& solid, bool measured) {
+  CheckBody body;
+  body.mesh = *ops().tessellation(solid, 0.01);
+  if (measured) body.measurement = std::make_shared<const kernel::api::BodyMeasurement>(*ops().measurement(solid));
+  return build_check_model(body);
+}
+
+TEST(CheckModelHolesTest, ThroughHoleInAPlate) {
+  const auto plate = cut_cylinder(box({0, 0, 0}, {40, 40, 2}), {20, 20, -1}, 2.75, 4);
+  for (const bool measured : {true, false}) {
+    const CheckModel m = model_of(plate, measured);
+    ASSERT_EQ(m.holes.size(), 1u) << measured;
+    const ModelHole& h = m.holes[0];
+    EXPECT_EQ(h.axis, (Vector3{0, 0, 1}));
+    EXPECT_NEAR(h.radius, 2.75, 1e-3);
+    EXPECT_NEAR(h.depth, 2.0, 1e-6);
+    EXPECT_NEAR(h.center.x, 20, 1e-6);
+    EXPECT_NEAR(h.center.z, 1, 1e-6);
+    EXPECT_GT(h.coverage_deg, 340);
+    EXPECT_TRUE(h.open_neg);
+    EXPECT_TRUE(h.open_pos);
+    for (const std::size_t f : h.faces) EXPECT_EQ(m.face_holes[f], 0u);
+  }
+}
+
+TEST(CheckModelHolesTest, BlindHoleIsClosedAtItsBottom) {
+  const CheckModel m = model_of(cut_cylinder(box({0, 0, 0}, {30, 30, 10}), {15, 15, 4}, 2, 10), true);
+  ASSERT_EQ(m.holes.size(), 1u);
+  EXPECT_NEAR(m.holes[0].depth, 6.0, 1e-6);
+  EXPECT_FALSE(m.holes[0].open_neg);
+  EXPECT_TRUE(m.holes[0].open_pos);
+}
+
+TEST(CheckModelHolesTest, CounterboreIsTwoHolesAndANotchIsNone) {
+  auto part = cut_cylinder(box({0, 0, 0}, {30, 30, 10}), {10, 15, -1}, 2, 12);
+  part = cut_cylinder(part, {10, 15, 7}, 4, 5);
+  part = cut_cylinder(part, {30, 15, -1}, 3, 12);  // half-round notch in the x = 30 side
+  const CheckModel m = model_of(part, true);
+  ASSERT_EQ(m.holes.size(), 2u);
+  // Same axis line: ordered by centre z, the narrow bore first.
+  EXPECT_NEAR(m.holes[0].radius, 2, 1e-6);
+  EXPECT_NEAR(m.holes[1].radius, 4, 1e-6);
+  EXPECT_TRUE(m.holes[0].open_neg);
+  EXPECT_TRUE(m.holes[1].open_pos);
+}
+
+}  // namespace
+}  // namespace vantorel::core::check
