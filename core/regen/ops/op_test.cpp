@@ -135,6 +135,9 @@ TEST(OpReaderTest, RefusesWithTheReadersSentences) {
            {R"({"op":"set_appearance","clearFaces":null})", "invalid type: null, expected a boolean"},
            {R"({"op":"set_appearance","clear_faces":true})",
             "unknown field `clear_faces`, expected one of `body`, `faces`, `appearance`, `replace`, `clearFaces`"},
+           {R"({"op":"set_appearance","faces":{"idz":[1]}})",
+            "unknown field `idz`, expected one of `near`, `plane`, `normal`, `ids`, `surface`, `radius`, `diameter`, "
+            "`concave`, `axis`"},
            {R"(["suppress_feature","f3"])",
             "invalid length 1, expected struct variant Op::SuppressFeature with 2 elements"},
            {R"(["delete_feature","f3","f1"])", "invalid length 2, expected 1 element in sequence"},
