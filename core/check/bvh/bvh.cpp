@@ -71,22 +71,20 @@ constexpr double kBaryHigh = 1.000000001;
 }  // namespace
 
 bool Aabb::ray_hit(const Point3& o, const Vector3& inv, double t_max) const {
-  double t_enter = 0.0;
-  double t_exit = t_max;
+  // Each slab's interval; a 0 × ∞ product (the origin on a slab plane of a
+  // parallel ray) is NaN, and such a slab restricts nothing.
+  const auto misses = [](double t_in, double t_out) { return t_in > t_out * kSlabRelative + kSlabAbsolute; };
+  double t_in = 0.0;
+  double t_out = t_max;
   for (std::size_t i = 0; i < 3; ++i) {
     const double t1 = (min[i] - o[i]) * inv[i];
     const double t2 = (max[i] - o[i]) * inv[i];
-    double lo, hi;
-    if (t1 <= t2) {
-      lo = t1;
-      hi = t2;
-    } else {
-      lo = t2;
-      hi = t1;
-    }
-    t_enter = std::fmax(t_enter, lo);
-    t_exit = std::fmin(t_exit, hi);
-    if (t_enter > t_exit * kSlabRelative + kSlabAbsolute) return false;
+    if (std::isnan(t1) || std::isnan(t2)) continue;
+    const double near = t1 < t2 ? t1 : t2;
+    const double far = t1 < t2 ? t2 : t1;
+    if (near > t_in) t_in = near;
+    if (far < t_out) t_out = far;
+    if (misses(t_in, t_out)) return false;
   }
   return true;
 }

@@ -164,15 +164,16 @@ TEST(BvhQueryTest, EmptyTreeAnswersNothing) {
   EXPECT_EQ(bvh.nearest_distance({0, 0, 0}), std::numeric_limits<double>::infinity());
 }
 
-TEST(BvhQueryTest, SignedZeroDirectionDecidesTheSlabInTheBoxPlane) {
+TEST(BvhQueryTest, ARayInABoxPlaneGrazesTheBoxWhateverTheSignOfZero) {
   const Aabb box{{1, 0, -1}, {2, 1, 1}};
-  // Along +x in the plane y = 0 (the box's minimum y): +0 gives a NaN slab
-  // bound on the far side and misses, -0 keeps the slab open.
+  // Along +x in the plane y = 0 (the box's minimum y): the slab's 0 × ∞
+  // bound is NaN, and a NaN slab restricts nothing, for +0 and -0 alike.
   const Vector3 plus{1, 0.0, 0}, minus{1, -0.0, 0};
   const Vector3 inv_plus{1 / plus.x, 1 / plus.y, 1 / plus.z};
   const Vector3 inv_minus{1 / minus.x, 1 / minus.y, 1 / minus.z};
-  EXPECT_FALSE(box.ray_hit({0, 0, 0}, inv_plus, 100));
+  EXPECT_TRUE(box.ray_hit({0, 0, 0}, inv_plus, 100));
   EXPECT_TRUE(box.ray_hit({0, 0, 0}, inv_minus, 100));
+  EXPECT_TRUE(box.ray_hit({0, 1, 0}, inv_plus, 100));  // the maximum plane too
   // Behind the origin, and a flat box the ray crosses.
   EXPECT_FALSE(box.ray_hit({3, 0.5, 0}, {1, 1 / 0.0, 1 / 0.0}, 100));
   const Aabb flat{{1, 0, 0}, {1, 1, 1}};

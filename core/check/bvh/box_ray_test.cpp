@@ -1,4 +1,4 @@
-#include "core/check/bvh/aabb.hpp"
+#include "core/check/bvh/bvh.hpp"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ TEST(AabbRayHit, SlabCases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Aabb::ray_hit(c.origin, inverse(c.direction), kUnit, c.limit), c.hit);
+    EXPECT_EQ(kUnit.ray_hit(c.origin, inverse(c.direction), c.limit), c.hit);
   }
 }
 
@@ -70,7 +70,7 @@ TEST(AabbRayHit, AgreesWithHandComputedIntervalsOnRandomRays) {
     ++checked;
     const bool expected = lo <= hi;
     hits += expected ? 1 : 0;
-    ASSERT_EQ(Aabb::ray_hit(o, inverse(d), box, limit), expected) << i;
+    ASSERT_EQ(box.ray_hit(o, inverse(d), limit), expected) << i;
   }
   EXPECT_GT(hits, 500);
   EXPECT_GT(checked - hits, 1000);
