@@ -1,0 +1,66 @@
+#include "core/document/store/model_checks.hpp"
+
+#include <gtest/gtest.h>
+
+#include "base/json/json.hpp"
+#include "core/document/store/part_opening.hpp"
+#include "kernel/adapter/kernel_object.hpp"
+
+namespace vantorel::core::document {
+namespace {
+
+using operation::ErrorCode;
+
+std::string open_plate(ModelStore& store, double thickness) {
+  const std::string text = R"({"schema":"vantorel.part/1","name":"plate","features":[{"id":"b1","type":"box","size":[50,50,)" +
+                           std::to_string(thickness) + R"(]}]})";
+  auto doc = part::read_part_document(base::json::parse(text).value()).value();
+  return open_part_file(store, std::move(doc), std::nullopt, false, {}, std::nullopt).value();
+}
+
+TEST(ModelChecks, DesignCheckOfAnOpenPart) {
+  ModelStore store(kernel::adapter::make_kernel());
+  const std::string id = open_plate(store, 0.5);
+  check::CheckRequest request;
+  request.model_id = id;
+  request.process = check::ProcessKind::kCnc;
+  const auto report = check_design(store, id, request);
+  ASSERT_TRUE(report.has_value()) << report.error().message;
+  EXPECT_EQ(report.value().revision, 1u);
+  bool wall = false;
+  for (const check::CheckIssue& issue : report.value().issues)
+    if (issue.rule == "min_wall") {
+      wall = true;
+      EXPECT_EQ(issue.message, "Wall is 0.5 mm thick here; CNC machining needs at least 0.8 mm");
+    }
+  EXPECT_TRUE(wall);
+
+  const auto analysis = analyze_surfaces(store, id, check::AnalyzeOptions{});
+  ASSERT_TRUE(analysis.has_value()) << analysis.error().message;
+  EXPECT_EQ(analysis.value().revision, 1u);
+}
+
+TEST(ModelChecks, KindsAndOrderOfRefusals) {
+  ModelStore store(kernel::adapter::make_kernel());
+  const std::string drawing = store.next_model_id();
+  store.add_model({drawing, std::make_shared<OpenDrawing>()});
+  const std::string assembly = store.next_model_id();
+  store.add_model({assembly, std::make_shared<OpenAssembly>()});
+  check::CheckRequest request;
+  EXPECT_EQ(check_design(store, "m99", request).error().message, "no open model with id 'm99'");
+  EXPECT_EQ(check_design(store, drawing, request).error().message,
+            "model '" + drawing + "' is a drawing; check its source part instead");
+  const auto refused = check_design(store, assembly, request);
+  EXPECT_EQ(refused.error().code, ErrorCode::kUnsupported);
+  EXPECT_EQ(refused.error().hint, "open the component part and check it, or use check_interference for the assembly");
+  EXPECT_EQ(analyze_surfaces(store, drawing, {}).error().code, ErrorCode::kBadRequest);
+  // A parameter refusal comes before the lookup.
+  request.params.min_wall = std::optional<double>(-1.0);
+  const auto bad = check_design(store, "m99", request);
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_EQ(bad.error().code, ErrorCode::kBadRequest);
+  EXPECT_NE(bad.error().message, "no open model with id 'm99'");
+}
+
+}  // namespace
+}  // namespace vantorel::core::document
