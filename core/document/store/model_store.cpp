@@ -61,6 +61,26 @@ base::Result<std::shared_ptr<OpenPart>, OpError> ModelStore::find_part(const std
   return base::Err(OpError::make(ErrorCode::kNotFound, "no open model with id '" + id + "'"));
 }
 
+void OpenDrawing::commit(drawing::DrawingDocument changed) {
+  if (changed == document) return;
+  undo.push_back(std::move(document));
+  if (undo.size() > kHistoryLimit) undo.erase(undo.begin());
+  redo.clear();
+  document = std::move(changed);
+  revision += 1;
+}
+
+base::Result<std::shared_ptr<OpenDrawing>, OpError> ModelStore::find_drawing(const std::string& id) const {
+  std::shared_lock lock(models_lock_);
+  for (const OpenModel& m : models_) {
+    if (m.id != id) continue;
+    if (const auto* d = std::get_if<std::shared_ptr<OpenDrawing>>(&m.model)) return *d;
+    return base::Err(OpError::with_hint(OpError::make(ErrorCode::kBadRequest, "model '" + id + "' is not a drawing"),
+                                        "use new_drawing to make a drawing of a part, assembly or STEP model"));
+  }
+  return base::Err(OpError::make(ErrorCode::kNotFound, "no open model with id '" + id + "'"));
+}
+
 base::Result<void, OpError> ModelStore::close_model(const std::string& id) {
   std::shared_ptr<OpenPart> part;
   {

@@ -99,10 +99,23 @@ struct OpenAssembly {
   std::optional<std::filesystem::path> path;
 };
 
+// An open drawing: its document with a history of whole copies. The
+// operation lock serializes the commands that change or step the drawing;
+// the document lock guards the fields below it.
 struct OpenDrawing {
   std::string id;
-  drawing::DrawingDocument document;
   std::optional<std::filesystem::path> path;
+  mutable std::mutex operation_lock;
+  mutable std::shared_mutex document_lock;
+  drawing::DrawingDocument document;
+  std::vector<drawing::DrawingDocument> undo;  // oldest first, at most kHistoryLimit
+  std::vector<drawing::DrawingDocument> redo;
+  std::uint64_t revision = 1;
+  std::optional<std::uint64_t> saved_revision;
+
+  // With the document lock held for writing: a committed change. A result
+  // equal to the current document adds no step and keeps the redo list.
+  void commit(drawing::DrawingDocument changed);
 };
 
 // A model opened from a STEP file: its bodies' display records and meshes.
@@ -143,6 +156,9 @@ class ModelStore : public std::enable_shared_from_this<ModelStore> {
   // '<id>'" (not_found), or the kind it is with the operations to use
   // (bad_request).
   base::Result<std::shared_ptr<OpenPart>, operation::OpError> find_part(const std::string& id) const;
+  // The drawing under this id: "no open model with id '<id>'", or "model
+  // '<id>' is not a drawing" with the operation that makes one.
+  base::Result<std::shared_ptr<OpenDrawing>, operation::OpError> find_drawing(const std::string& id) const;
   // Cancels a part's background regeneration, then removes every entry of
   // the id.
   base::Result<void, operation::OpError> close_model(const std::string& id);
