@@ -1,0 +1,222 @@
+#include "core/document/store/part_edits.hpp"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "core/document/store/rebuild.hpp"
+#include "core/document/store/store_test_support.hpp"
+#include "core/operation/scope.hpp"
+
+namespace vantorel::core::document {
+namespace {
+
+using namespace testing;
+using operation::ErrorCode;
+
+constexpr const char* kAddExtrude =
+    R"([{"op":"add_feature","feature":{"id":"e2","type":"extrude","sketch":"s1","distance":3}}])";
+
+TEST(ApplyPartOperations, CommitsANewRevisionWithOneUndoEntry) {
+  ModelStore store(real_kernel());
+  const std::string id = open_small_part(store);
+  auto part = part_of(store, id);
+  ResultHandle before;
+  {
+    std::shared_lock lock(part->state_lock());
+    before = part->state().result;
+  }
+  auto done = apply_part_operations(store, id, ops_from(kAddExtrude), false, true);
+  ASSERT_TRUE(done) << done.error().message;
+  EXPECT_TRUE(done.value().committed);
+  EXPECT_FALSE(done.value().dry_run);
+  EXPECT_EQ(done.value().applied, 1u);
+  EXPECT_TRUE(done.value().op_errors.empty());
+  EXPECT_EQ(done.value().report.revision, 2u);
+  EXPECT_EQ(done.value().report.features.size(), 3u);
+  ASSERT_FALSE(done.value().report.bodies.empty());
+  EXPECT_EQ(done.value().report.bodies[0].mesh_path.rfind("mesh/" + id + "/r2/", 0), 0u);
+
+  std::shared_lock lock(part->state_lock());
+  const PartState& s = part->state();
+  EXPECT_EQ(s.revision, 2u);
+  EXPECT_EQ(s.document, done.value().document);
+  EXPECT_EQ(s.document.features.size(), 3u);
+  ASSERT_EQ(s.undo.size(), 1u);
+  EXPECT_EQ(s.undo[0].document, small_part());
+  EXPECT_EQ(s.undo[0].result, before);
+  EXPECT_TRUE(s.redo.empty());
+  ASSERT_EQ(s.result_history.size(), 2u);
+  EXPECT_EQ(s.result_history.back().first, 2u);
+  EXPECT_EQ(s.result_history.back().second, s.result);
+}
+
+// A batch refused anywhere leaves document, revision, result and histories
+// untouched.
+TEST(ApplyPartOperations, RefusedBatchesChangeNothing) {
+  struct Case {
+    const char* ops;
+    ErrorCode code;
+    const char* message_start;
+    std::optional<std::uint64_t> op_index;
+    std::optional<std::string> feature_id;
+  };
+  const Case cases[] = {
+      {R"([{"op":"rename_part","name":"q"},{"op":"delete_feature","id":"nope"}])", ErrorCode::kBadRequest, "op 1: ", 1,
+       "nope"},
+      {R"([{"op":"bogus","id":"f7"}])", ErrorCode::kBadRequest, "op 0: invalid op: ", 0, "f7"},
+      {R"([{"op":"add_feature","feature":{"id":"L","type":"loft","sections":["s1"]}}])", ErrorCode::kBadRequest, "", 0,
+       "L"},
+      {R"([{"op":"update_feature","id":"e1","patch":{"distance":0}}])", ErrorCode::kGeometry, "feature 'e1' (", 0, "e1"},
+  };
+  ModelStore store(real_kernel());
+  const std::string id = open_small_part(store);
+  auto part = part_of(store, id);
+  ResultHandle before;
+  {
+    std::shared_lock lock(part->state_lock());
+    before = part->state().result;
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ops);
+    auto done = apply_part_operations(store, id, ops_from(c.ops), false, true);
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error().code, c.code) << done.error().message;
+    EXPECT_EQ(done.error().message.rfind(c.message_start, 0), 0u) << done.error().message;
+    EXPECT_EQ(done.error().op_index, c.op_index);
+    EXPECT_EQ(done.error().feature_id, c.feature_id);
+    ASSERT_TRUE(done.error().hint);
+    EXPECT_EQ(done.error().hint->rfind("nothing was applied; ", 0), 0u);
+    std::shared_lock lock(part->state_lock());
+    const PartState& s = part->state();
+    EXPECT_EQ(s.revision, 1u);
+    EXPECT_EQ(s.document, small_part());
+    EXPECT_EQ(s.result, before);
+    EXPECT_TRUE(s.undo.empty());
+    EXPECT_EQ(s.result_history.size(), 1u);
+  }
+}
+
+TEST(ApplyPartOperations, LenientBatchCommitsWhatApplied) {
+  ModelStore store(real_kernel());
+  const std::string id = open_small_part(store);
+  auto done = apply_part_operations(
+      store, id, ops_from(R"([{"op":"rename_part","name":"q"},{"op":"delete_feature","id":"nope"}])"), false, false);
+  ASSERT_TRUE(done) << done.error().message;
+  EXPECT_TRUE(done.value().committed);
+  EXPECT_EQ(done.value().applied, 1u);
+  ASSERT_EQ(done.value().op_errors.size(), 1u);
+  EXPECT_EQ(done.value().op_errors[0].op_index, 1u);
+  EXPECT_EQ(done.value().op_errors[0].feature_id, std::optional<std::string>("nope"));
+  EXPECT_EQ(done.value().op_errors[0].message.rfind("op ", 0), std::string::npos);
+  EXPECT_EQ(done.value().document.name, "q");
+  EXPECT_EQ(done.value().report.revision, 2u);
+}
+
+TEST(ApplyPartOperations, UnchangedDocumentsCommitNothing) {
+  ModelStore store(real_kernel());
+  const std::string id = open_small_part(store);
+  for (const char* ops : {"[]", R"([{"op":"rename_part","name":"p"}])"}) {
+    auto done = apply_part_operations(store, id, ops_from(ops), false, true);
+    ASSERT_TRUE(done) << done.error().message;
+    EXPECT_FALSE(done.value().committed);
+    EXPECT_EQ(done.value().report.revision, 1u);
+  }
+  std::shared_lock lock(part_of(store, id)->state_lock());
+  EXPECT_EQ(part_of(store, id)->state().revision, 1u);
+  EXPECT_TRUE(part_of(store, id)->state().undo.empty());
+}
+
+TEST(ApplyPartOperations, DryRunsArePreviewsThatKeepTheRevision) {
+  ModelStore store(real_kernel());
+  const std::string id = open_small_part(store);
+  auto part = part_of(store, id);
+  for (std::uint64_t n = 1; n <= 3; ++n) {
+    auto done = apply_part_operations(store, id, ops_from(kAddExtrude), true, true);
+    ASSERT_TRUE(done) << done.error().message;
+    EXPECT_FALSE(done.value().committed);
+    EXPECT_TRUE(done.value().dry_run);
+    EXPECT_EQ(done.value().report.revision, 1u);
+    EXPECT_EQ(done.value().document.features.size(), 3u);
+    ASSERT_FALSE(done.value().report.bodies.empty());
+    for (const auto& body : done.value().report.bodies)
+      EXPECT_EQ(body.mesh_path, preview_mesh_path(id, n, body.body_id));
+  }
+  std::shared_lock lock(part->state_lock());
+  const PartState& s = part->state();
+  EXPECT_EQ(s.revision, 1u);
+  EXPECT_EQ(s.document, small_part());
+  EXPECT_TRUE(s.undo.empty());
+  ASSERT_EQ(s.previews.size(), 2u);
+  EXPECT_EQ(s.previews.front().first, 2u);
+  EXPECT_EQ(s.previews.back().first, 3u);
+}
+
+TEST(ApplyPartOperations, KernelWithoutParametricOperationsIsRefusedFirst) {
+  ModelStore store(std::make_shared<ViewerKernel>());
+  auto done = apply_part_operations(store, "m404", ops_from("[]"), false, true);
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error().code, ErrorCode::kUnsupported);
+  EXPECT_EQ(done.error().message, "kernel 'viewer' does not support parametric modeling");
+  auto rebuilt = rebuild_part(store, "m404", false);
+  ASSERT_FALSE(rebuilt);
+  EXPECT_EQ(rebuilt.error().message, "kernel 'viewer' does not support parametric modeling");
+}
+
+// A cancel request while the kernel works ends an edit batch or a rebuild
+// with the cancellation, and the part keeps its revision and result.
+TEST(StoreChanges, CancelledDuringRegenerationCommitsNothing) {
+  auto kernel = std::make_shared<HeldKernel>();
+  ModelStore store(kernel);
+  const std::string id = open_small_part(store);
+  auto part = part_of(store, id);
+  ResultHandle before;
+  {
+    std::shared_lock lock(part->state_lock());
+    before = part->state().result;
+  }
+  using Entry = std::function<std::optional<operation::OpError>()>;
+  const std::vector<std::pair<const char*, Entry>> entries = {
+      {"edit",
+       [&]() -> std::optional<operation::OpError> {
+         auto r = apply_part_operations(store, id,
+                                        ops_from(R"([{"op":"update_feature","id":"e1","patch":{"distance":7}}])"),
+                                        false, true);
+         if (r) return std::nullopt;
+         return r.error();
+       }},
+      {"rebuild",
+       [&]() -> std::optional<operation::OpError> {
+         auto r = rebuild_part(store, id, true);
+         if (r) return std::nullopt;
+         return r.error();
+       }},
+  };
+  for (const auto& [name, entry] : entries) {
+    SCOPED_TRACE(name);
+    auto started = store.registry()->start(name, id, std::nullopt);
+    auto* guard = std::get_if<operation::OperationGuard>(&started);
+    ASSERT_NE(guard, nullptr);
+    kernel->ops.waiting = 0;
+    kernel->ops.hold = true;
+    auto running = std::async(std::launch::async, [&, op = guard->operation()] {
+      auto scope = operation::OperationScope::enter(op);
+      return entry();
+    });
+    while (kernel->ops.waiting.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    store.registry()->cancel(guard->operation()->snapshot().operation_id);
+    auto error = running.get();
+    kernel->ops.hold = false;
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, ErrorCode::kCancelled);
+    EXPECT_EQ(error->message, "the operation was cancelled before it committed; nothing was changed");
+    std::shared_lock lock(part->state_lock());
+    EXPECT_EQ(part->state().revision, 1u);
+    EXPECT_EQ(part->state().result, before);
+    EXPECT_EQ(part->state().document, small_part());
+    EXPECT_TRUE(part->state().undo.empty());
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::core::document
