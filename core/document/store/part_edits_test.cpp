@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <future>
 
 #include "core/document/store/rebuild.hpp"
@@ -68,6 +72,8 @@ TEST(ApplyPartOperations, RefusedBatchesChangeNothing) {
       {R"([{"op":"add_feature","feature":{"id":"L","type":"loft","sections":["s1"]}}])", ErrorCode::kBadRequest, "", 0,
        "L"},
       {R"([{"op":"update_feature","id":"e1","patch":{"distance":0}}])", ErrorCode::kGeometry, "feature 'e1' (", 0, "e1"},
+      {R"([{"op":"add_feature","feature":{"id":"i1","type":"import","source":{"path":"/nonexistent/x.step"}}}])",
+       ErrorCode::kBadRequest, "", 0, "i1"},
   };
   ModelStore store(real_kernel());
   const std::string id = open_small_part(store);
@@ -95,6 +101,33 @@ TEST(ApplyPartOperations, RefusedBatchesChangeNothing) {
     EXPECT_TRUE(s.undo.empty());
     EXPECT_EQ(s.result_history.size(), 1u);
   }
+}
+
+// An import that still names an unlinked file is embedded by any batch, an
+// empty one included, and the part keeps the file's bytes from then on.
+TEST(ApplyPartOperations, EmbedsUnlinkedImportFiles) {
+  const std::filesystem::path step =
+      std::filesystem::temp_directory_path() / ("vantorel-part-edits-" + std::to_string(::getpid()) + ".step");
+  std::ofstream(step) << "ISO-10303-21;\nnot a STEP body\n";
+  part::PartDocument document = small_part();
+  part::ImportFeature import;
+  import.source.path = step.string();
+  document.features.push_back(part::Feature{"i1", std::nullopt, false, part::DeepBox<part::ImportFeature>(std::move(import))});
+  ModelStore store(real_kernel());
+  const std::string id = open_part_file(store, document, std::nullopt, true, {}, std::nullopt).value();
+  auto done = apply_part_operations(store, id, ops_from("[]"), false, false);
+  std::filesystem::remove(step);
+  ASSERT_TRUE(done) << done.error().message;
+  EXPECT_TRUE(done.value().committed);
+  EXPECT_EQ(done.value().report.revision, 2u);
+  auto part = part_of(store, id);
+  std::shared_lock lock(part->state_lock());
+  const PartState& s = part->state();
+  ASSERT_EQ(s.embedded.size(), 1u);
+  const auto* feature = std::get_if<part::DeepBox<part::ImportFeature>>(&s.document.features.back().kind);
+  ASSERT_NE(feature, nullptr);
+  EXPECT_EQ((*feature)->source.embedded, std::optional<std::string>(s.embedded.begin()->first));
+  EXPECT_EQ(s.undo.size(), 1u);
 }
 
 TEST(ApplyPartOperations, LenientBatchCommitsWhatApplied) {
