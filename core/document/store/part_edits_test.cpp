@@ -185,6 +185,46 @@ TEST(ApplyPartOperations, DryRunsArePreviewsThatKeepTheRevision) {
   EXPECT_EQ(s.previews.back().first, 3u);
 }
 
+TEST(ApplyPartOperations, HistoriesStayBounded) {
+  ModelStore store(real_kernel());
+  const std::string id = open_small_part(store);
+  for (int i = 0; i < 101; ++i) {
+    const std::string ops = R"([{"op":"rename_part","name":"n)" + std::to_string(i) + R"("}])";
+    ASSERT_TRUE(apply_part_operations(store, id, ops_from(ops.c_str()), false, true));
+  }
+  auto part = part_of(store, id);
+  std::shared_lock lock(part->state_lock());
+  const PartState& s = part->state();
+  EXPECT_EQ(s.revision, 102u);
+  ASSERT_EQ(s.undo.size(), kHistoryLimit);
+  EXPECT_EQ(s.undo.front().document.name, "n0");  // the opened state was dropped
+  ASSERT_EQ(s.result_history.size(), kResultHistoryLimit);
+  EXPECT_EQ(s.result_history.front().first, 87u);
+}
+
+// Batches on one part from several threads take turns: each commits its
+// own revision and undo step.
+TEST(ApplyPartOperations, ConcurrentBatchesAllCommit) {
+  ModelStore store(real_kernel());
+  const std::string id = open_small_part(store);
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 5; ++i) {
+        const std::string ops = R"([{"op":"update_feature","id":"e1","patch":{"distance":)" +
+                                std::to_string(6 + t * 5 + i) + "}}]";
+        if (!apply_part_operations(store, id, ops_from(ops.c_str()), false, true)) ++failures;
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+  auto part = part_of(store, id);
+  std::shared_lock lock(part->state_lock());
+  EXPECT_EQ(part->state().revision, 21u);
+  EXPECT_EQ(part->state().undo.size(), 20u);
+}
+
 TEST(ApplyPartOperations, KernelWithoutParametricOperationsIsRefusedFirst) {
   ModelStore store(std::make_shared<ViewerKernel>());
   auto done = apply_part_operations(store, "m404", ops_from("[]"), false, true);
