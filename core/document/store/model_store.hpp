@@ -48,6 +48,10 @@ struct PartState {
   std::vector<PartHistoryEntry> undo;  // oldest first, at most kHistoryLimit
   std::vector<PartHistoryEntry> redo;
   std::deque<std::pair<std::uint64_t, ResultHandle>> result_history;  // at most kResultHistoryLimit
+  // Dry-run results whose meshes the interface may still fetch, under their
+  // preview numbers; the counter only rises.
+  std::deque<std::pair<std::uint64_t, ResultHandle>> previews;  // at most kPreviewLimit
+  std::uint64_t preview_counter = 0;
   std::uint64_t revision = 0;
   std::optional<std::uint64_t> saved_revision;
   std::optional<std::filesystem::path> path;
@@ -58,6 +62,7 @@ struct PartState {
 
 inline constexpr std::size_t kHistoryLimit = 100;
 inline constexpr std::size_t kResultHistoryLimit = 16;
+inline constexpr std::size_t kPreviewLimit = 2;
 
 class OpenPart {
  public:

@@ -1,0 +1,90 @@
+#pragma once
+// Shared by the store's change tests: the real kernel, a small part (a
+// sketch and an extrusion) opened in a store, and the real kernel with its
+// extrusions held back so that a test can act while a regeneration runs.
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/json/json.hpp"
+#include "core/document/store/model_store.hpp"
+#include "core/document/store/part_opening.hpp"
+#include "kernel/adapter/kernel_object.hpp"
+#include "kernel/api/forwarding_operations.hpp"
+#include "kernel/cancel/cancel.hpp"
+
+namespace vantorel::core::document::testing {
+
+namespace api = kernel::api;
+
+inline std::shared_ptr<const api::Kernel> real_kernel() {
+  static const auto kernel = kernel::adapter::make_kernel();
+  return kernel;
+}
+
+inline part::PartDocument small_part() {
+  const char* text = R"({"schema":"vantorel.part/1","name":"p","features":[)"
+                     R"({"id":"s1","type":"sketch","plane":{"base":"XY"},"profiles":[{"kind":"rect","width":20,"height":10}]},)"
+                     R"({"id":"e1","type":"extrude","sketch":"s1","distance":5}]})";
+  return part::read_part_document(base::json::parse(text).value()).value();
+}
+
+inline std::vector<base::json::Value> ops_from(const char* text) {
+  return base::json::parse(text).value().as_array();
+}
+
+inline std::string open_small_part(ModelStore& store) {
+  return open_part_file(store, small_part(), std::nullopt, true, {}, std::nullopt).value();
+}
+
+inline std::shared_ptr<OpenPart> part_of(const ModelStore& store, const std::string& id) {
+  return store.find_part(id).value();
+}
+
+// Extrusions wait while `hold` is set, checking for a cancel request.
+struct HeldOps : api::ForwardingOperations {
+  explicit HeldOps(const api::KernelOperations& inner) : api::ForwardingOperations(inner) {}
+  mutable std::atomic<int> waiting{0};
+  std::atomic<bool> hold{false};
+  void pause() const {
+    if (!hold.load()) return;
+    ++waiting;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (hold.load() && std::chrono::steady_clock::now() < give_up) {
+      kernel::cancel_checkpoint();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  api::KernelResult<api::ShapeHandle> extrude_profile(const api::PlanarProfile& p, double s, double e,
+                                                      double d) const override {
+    pause();
+    return inner_.extrude_profile(p, s, e, d);
+  }
+  api::KernelResult<api::ShapeHandle> extrude(const api::ShapeHandle& b, const api::Vector3& v) const override {
+    pause();
+    return inner_.extrude(b, v);
+  }
+};
+struct HeldKernel : api::Kernel {
+  HeldKernel() : ops(*real_kernel()->operations()) {}
+  HeldOps ops;
+  std::string_view name() const override { return real_kernel()->name(); }
+  api::KernelResult<api::ModelImport> import_model_file(std::span<const std::uint8_t> b, double t) const override {
+    return real_kernel()->import_model_file(b, t);
+  }
+  const api::KernelOperations* operations() const override { return &ops; }
+};
+
+// A kernel without parametric operations.
+struct ViewerKernel : api::Kernel {
+  std::string_view name() const override { return "viewer"; }
+  api::KernelResult<api::ModelImport> import_model_file(std::span<const std::uint8_t> b, double t) const override {
+    return real_kernel()->import_model_file(b, t);
+  }
+  const api::KernelOperations* operations() const override { return nullptr; }
+};
+
+}  // namespace vantorel::core::document::testing

@@ -1,0 +1,42 @@
+#include "core/document/store/undo_redo.hpp"
+
+#include <mutex>
+#include <shared_mutex>
+
+#include "core/document/store/part_opening.hpp"
+#include "core/regen/values/regen_report.hpp"
+
+namespace vantorel::core::document {
+
+using operation::ErrorCode;
+using operation::OpError;
+
+base::Result<base::json::Value, OpError> undo_redo(ModelStore& store, const std::string& model_id, bool undo) {
+  auto found = store.find_part(model_id);
+  if (!found) return base::Err(found.error());
+  OpenPart& part = *found.value();
+  auto edit = wait_for_background_regen(part);
+  if (!edit) return base::Err(edit.error());
+
+  part::PartDocument document;
+  regen::RegenReport report;
+  {
+    std::unique_lock lock(part.state_lock());
+    PartState& s = part.state();
+    std::vector<PartHistoryEntry>& source = undo ? s.undo : s.redo;
+    std::vector<PartHistoryEntry>& target = undo ? s.redo : s.undo;
+    if (source.empty()) return base::Err(OpError::make(ErrorCode::kBadRequest, undo ? "nothing to undo" : "nothing to redo"));
+    PartHistoryEntry taken = std::move(source.back());
+    source.pop_back();
+    target.push_back({s.document, s.result});
+    part.commit(std::move(taken.document), std::move(taken.result));
+    document = s.document;
+    report = regen::regen_report(model_id, s.revision, *s.result);
+  }
+  base::json::Map answer;
+  answer.insert_or_assign("document", part::to_json_value(document));
+  add_report_member(answer, report);
+  return base::json::Value(std::move(answer));
+}
+
+}  // namespace vantorel::core::document

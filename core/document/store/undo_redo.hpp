@@ -1,0 +1,19 @@
+#pragma once
+// Stepping an open part one change back or forward through its histories.
+// Nothing is regenerated: the state an edit replaced comes back with the
+// very result it had, under a new revision. Assemblies do not step here;
+// their ids get the part lookup's answer for assemblies.
+#include <string>
+
+#include "base/json/value.hpp"
+#include "base/result.hpp"
+#include "core/document/store/model_store.hpp"
+
+namespace vantorel::core::document {
+
+// {"document": the restored document, "report": its regeneration report at
+// the new revision}; "nothing to undo" / "nothing to redo" (bad_request)
+// when the history is empty.
+base::Result<base::json::Value, operation::OpError> undo_redo(ModelStore& store, const std::string& model_id, bool undo);
+
+}  // namespace vantorel::core::document

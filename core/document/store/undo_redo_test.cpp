@@ -1,0 +1,95 @@
+#include "core/document/store/undo_redo.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/document/store/part_edits.hpp"
+#include "core/document/store/store_test_support.hpp"
+
+namespace vantorel::core::document {
+namespace {
+
+using namespace testing;
+using operation::ErrorCode;
+
+struct State {
+  part::PartDocument document;
+  ResultHandle result;
+  std::uint64_t revision;
+  std::size_t undo;
+  std::size_t redo;
+};
+State state_of(const OpenPart& part) {
+  std::shared_lock lock(part.state_lock());
+  const PartState& s = part.state();
+  return {s.document, s.result, s.revision, s.undo.size(), s.redo.size()};
+}
+
+TEST(UndoRedo, EmptyHistoriesAreRefused) {
+  ModelStore store(real_kernel());
+  const std::string id = open_small_part(store);
+  auto undone = undo_redo(store, id, true);
+  ASSERT_FALSE(undone);
+  EXPECT_EQ(undone.error().code, ErrorCode::kBadRequest);
+  EXPECT_EQ(undone.error().message, "nothing to undo");
+  EXPECT_FALSE(undone.error().hint);
+  ASSERT_TRUE(apply_part_operations(store, id, ops_from(R"([{"op":"rename_part","name":"q"}])"), false, true));
+  auto redone = undo_redo(store, id, false);
+  ASSERT_FALSE(redone);
+  EXPECT_EQ(redone.error().message, "nothing to redo");
+  EXPECT_EQ(state_of(*part_of(store, id)).revision, 2u);
+  EXPECT_EQ(undo_redo(store, "m999", true).error().code, ErrorCode::kNotFound);
+}
+
+TEST(UndoRedo, StepsBackAndForwardWithTheSameResults) {
+  ModelStore store(real_kernel());
+  const std::string id = open_small_part(store);
+  auto part = part_of(store, id);
+  const State opened = state_of(*part);
+  ASSERT_TRUE(apply_part_operations(
+      store, id, ops_from(R"([{"op":"add_feature","feature":{"id":"e2","type":"extrude","sketch":"s1","distance":3}}])"),
+      false, true));
+  const State edited = state_of(*part);
+  ASSERT_EQ(edited.revision, 2u);
+
+  auto undone = undo_redo(store, id, true);
+  ASSERT_TRUE(undone) << undone.error().message;
+  const State back = state_of(*part);
+  EXPECT_EQ(back.document, opened.document);
+  EXPECT_EQ(back.result, opened.result);  // restored, not regenerated
+  EXPECT_EQ(back.revision, 3u);
+  EXPECT_EQ(back.undo, 0u);
+  EXPECT_EQ(back.redo, 1u);
+  ASSERT_TRUE(undone.value().is_object());
+  const auto* document = undone.value().find("document");
+  ASSERT_NE(document, nullptr);
+  EXPECT_EQ(*document, part::to_json_value(opened.document));
+  EXPECT_NE(undone.value().find("report"), nullptr);
+
+  auto redone = undo_redo(store, id, false);
+  ASSERT_TRUE(redone) << redone.error().message;
+  const State forward = state_of(*part);
+  EXPECT_EQ(forward.document, edited.document);
+  EXPECT_EQ(forward.result, edited.result);
+  EXPECT_EQ(forward.revision, 4u);
+  EXPECT_EQ(forward.undo, 1u);
+  EXPECT_EQ(forward.redo, 0u);
+  std::shared_lock lock(part->state_lock());
+  EXPECT_EQ(part->state().result_history.back(), std::make_pair(std::uint64_t{4}, edited.result));
+}
+
+TEST(UndoRedo, ResultHistoryKeepsTheLastSixteenRevisions) {
+  ModelStore store(real_kernel());
+  const std::string id = open_small_part(store);
+  ASSERT_TRUE(apply_part_operations(store, id, ops_from(R"([{"op":"rename_part","name":"q"}])"), false, true));
+  for (int i = 0; i < 17; ++i) ASSERT_TRUE(undo_redo(store, id, i % 2 == 0));
+  auto part = part_of(store, id);
+  std::shared_lock lock(part->state_lock());
+  const PartState& s = part->state();
+  EXPECT_EQ(s.revision, 19u);
+  ASSERT_EQ(s.result_history.size(), kResultHistoryLimit);
+  EXPECT_EQ(s.result_history.front().first, 4u);
+  EXPECT_EQ(s.undo.size() + s.redo.size(), 1u);
+}
+
+}  // namespace
+}  // namespace vantorel::core::document
