@@ -80,6 +80,27 @@ std::string default_thread_class(bool unified, bool internal) {
   return internal ? "6H" : "6g";
 }
 
+CachedThread make_thread_record(const std::string& feature, const std::string& body, const ThreadSpec& spec,
+                                const std::string& thread_class, bool internal, const Point3& origin,
+                                const Vector3& axis, double length, bool modeled, bool left_hand) {
+  CachedThread record;
+  record.feature = feature;
+  record.body = body;
+  record.internal = internal;
+  record.standard = spec.unified ? "ansi" : "iso";
+  record.designation = spec.designation;
+  record.thread_class = thread_class;
+  record.major = spec.major_diameter;
+  record.minor = spec.major_diameter - (internal ? 1.082532 : 1.226869) * spec.pitch;
+  record.pitch = spec.pitch;
+  record.origin = {origin.x, origin.y, origin.z};
+  record.axis = {axis.x, axis.y, axis.z};
+  record.length = length;
+  record.modeled = modeled;
+  record.left_hand = left_hand;
+  return record;
+}
+
 std::optional<std::pair<double, double>> cylinder_axial_extent(const std::vector<api::ListedEdge>& edges,
                                                                const api::FaceClassification& classes,
                                                                std::span<const std::uint32_t> faces,
@@ -218,21 +239,8 @@ FeatureOutcome evaluate_thread(RegenContext& context, const std::string& feature
 
   const std::string thread_class =
       feature.thread_class ? *feature.thread_class : default_thread_class(spec.unified, cyl.internal);
-  CachedThread record;
-  record.feature = feature_id;
-  record.body = entry.id;
-  record.internal = cyl.internal;
-  record.standard = spec.unified ? "ansi" : "iso";
-  record.designation = spec.designation;
-  record.thread_class = thread_class;
-  record.major = major;
-  record.minor = major - (cyl.internal ? 1.082532 : 1.226869) * pitch;
-  record.pitch = pitch;
-  record.origin = {start.x, start.y, start.z};
-  record.axis = {running.x, running.y, running.z};
-  record.length = length;
-  record.modeled = modeled;
-  record.left_hand = feature.left_hand.value_or(false);
+  CachedThread record = make_thread_record(feature_id, entry.id, spec, thread_class, cyl.internal, start, running,
+                                           length, modeled, feature.left_hand.value_or(false));
   context.threads.with([&](std::vector<CachedThread>& threads) { threads.push_back(std::move(record)); });
   return FeatureOutcome::success(spec.designation + " - " + thread_class + " " +
                                  (cyl.internal ? "internal" : "external") + ", " + format_length(length) +
