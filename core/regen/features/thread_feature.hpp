@@ -4,8 +4,8 @@
 // external on a shaft. It measures the cylinder, picks the end at which the
 // thread starts, chooses the size (given, or the standard one matching the
 // diameter), checks that it fits and records the thread for drawings and the
-// geometry cache. The thread is cosmetic: the body is not changed. A modeled
-// helical groove is refused by this version.
+// geometry cache. A cosmetic thread leaves the body alone; a modeled one
+// cuts its helical groove from it.
 #include <cstdint>
 #include <optional>
 #include <span>
