@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "core/regen/features/edit_test_support.hpp"
+#include "kernel/api/forwarding_operations.hpp"
 
 namespace vantorel::core::regen {
 namespace {
@@ -208,6 +209,74 @@ TEST(HoleFeature, UpToFace) {
   ASSERT_EQ(r.holes.size(), 1u);
   EXPECT_NEAR(*r.holes[0].depth, 10, 1e-9);
   EXPECT_EQ(r.holes[0].callout, std::vector<std::string>{"Ø6 ↧10"});
+}
+
+// Keeps the outer loop of every profile the tools are revolved from.
+class ProfileRecorder : public api::ForwardingOperations {
+ public:
+  ProfileRecorder() : ForwardingOperations(real_operations()) {}
+  mutable std::vector<api::skin::PathLoop> loops;
+  api::KernelResult<ShapeHandle> sketch_profile(const api::PlanarProfile& p) const override {
+    loops.push_back(std::get<api::skin::PathLoop>(p.outer));
+    return ForwardingOperations::sketch_profile(p);
+  }
+};
+
+TEST(HoleFeature, CountersinkConeEndsInsideTheBore) {
+  struct Case {
+    double depth, end_radius, end_depth;
+  };
+  // Ø20 × 90° on Ø10 meets the bore at depth 5: the cone goes on halfway to
+  // the bottom, but never below half the bore radius.
+  const Case cases[] = {{8, 3.5, 6.5}, {20, 2.5, 7.5}};
+  for (const Case& c : cases) {
+    HoleSpec spec;
+    spec.diameter = 10;
+    spec.depth = c.depth;
+    spec.countersink = HoleCountersink{20, 90};
+    ProfileRecorder kernel;
+    auto tools = build_hole_tools(kernel, spec, {0, 0, 0}, {0, 0, 1}, c.depth, true);
+    ASSERT_TRUE(tools.has_value()) << tools.error();
+    EXPECT_EQ(tools.value().size(), 2u);  // bore and cone: no drill point
+    ASSERT_EQ(kernel.loops.size(), 1u);
+    const auto& loop = kernel.loops[0];
+    ASSERT_EQ(loop.segments.size(), 4u);  // three corners after the start, then the closing line
+    const auto corner = [&](std::size_t i) { return std::get<api::skin::LineTo>(loop.segments[i]).to; };
+    EXPECT_NEAR(corner(0).x, 10, 1e-12);
+    EXPECT_NEAR(corner(1).x, c.end_radius, 1e-12);
+    EXPECT_NEAR(corner(1).y, -c.end_depth, 1e-12);
+  }
+}
+
+TEST(HoleFeature, RepeatedProfilePointsAreMerged) {
+  ProfileRecorder kernel;
+  // A counterdrill without a cylindrical step repeats its rim point.
+  auto solid = revolve_hole_profile(kernel, {{{0, 0}, {6, 0}, {6, 0}, {3, -3}, {0, -3}}}, {0, 0, 0}, {0, 0, 1});
+  ASSERT_TRUE(solid.has_value()) << solid.error();
+  ASSERT_EQ(kernel.loops.size(), 1u);
+  EXPECT_EQ(kernel.loops[0].segments.size(), 4u);
+}
+
+TEST(HoleFeature, EveryPointOfATappedHoleGetsItsRecords) {
+  const RegenResult r = regenerate(hole(R"(,"kind":"tapped","size":"M6","endCondition":"through_all")", "[[10,10],[30,10]]"));
+  ASSERT_EQ(last_report(r).status, FeatureStatus::kOk) << last_message(r);
+  EXPECT_EQ(last_message(r), "2 holes");
+  ASSERT_EQ(r.holes.size(), 2u);
+  ASSERT_EQ(r.threads.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    expect_coords(r.threads[i].origin, {i == 0 ? 10.0 : 30.0, 10, 10});
+    EXPECT_NEAR(r.threads[i].length, 10, 1e-6);
+    EXPECT_FALSE(r.threads[i].through);
+  }
+}
+
+TEST(HoleFeature, CounterdrillCallout) {
+  const RegenResult r = regenerate(hole(R"(,"kind":"counterdrill","size":"M6","depth":8,)"
+                                        R"("counterdrill":{"diameter":10,"depth":2,"angle":90})"));
+  ASSERT_EQ(last_report(r).status, FeatureStatus::kOk) << last_message(r);
+  EXPECT_EQ(r.holes[0].callout, (std::vector<std::string>{"Ø6.6 ↧8", "Ø10 ↧2 X 90°"}));
+  EXPECT_EQ(r.holes[0].counterdrill, (std::array<double, 3>{10, 2, 90}));
+  EXPECT_EQ(r.holes[0].drill_point, 118.0);
 }
 
 }  // namespace
