@@ -44,7 +44,7 @@ std::optional<std::string> joined_notes(std::vector<std::string> notes, std::opt
 FeatureOutcome tool_body_feature(RegenContext& context, const part::Feature& feature, bool hole) {
   const std::size_t threads_before = context.threads.with([](auto& t) { return t.size(); });
   take_notes(context);
-  auto tools = evaluate_solid_feature(context, feature.kind, kIdentityPlacement);
+  auto tools = evaluate_solid_feature(context, feature.kind, kIdentityPlacement, feature.id);
   if (!tools) return FeatureOutcome::failure(tools.error());
   const std::size_t tool_count = tools.value().size();
   std::size_t hole_count = 0;
@@ -57,7 +57,7 @@ FeatureOutcome tool_body_feature(RegenContext& context, const part::Feature& fea
   }
   auto applied = apply_feature_tools(context, std::move(tools.value()));
   if (!applied) return FeatureOutcome::failure(applied.error());
-  (void)threads_before;  // the hole threads are measured once holes are built
+  if (hole) measure_thread_lengths(context, threads_before);
   std::optional<std::string> lead;
   if (hole) {
     if (hole_count >= 2) lead = std::to_string(hole_count) + " holes";

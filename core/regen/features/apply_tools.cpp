@@ -1,8 +1,13 @@
 #include "core/regen/features/apply_tools.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <string>
 
 #include "core/regen/features/combine.hpp"
+#include "core/regen/features/face_edits.hpp"
 #include "kernel/cancel/cancel.hpp"
 
 namespace vantorel::core::regen {
@@ -115,6 +120,77 @@ base::Result<void, std::string> apply_feature_tools(RegenContext& context,
   } empty_scratch{context};
   if (tools.size() >= 2) tools = batched(context, std::move(tools));
   return apply_in_order(context, tools);
+}
+
+namespace {
+
+struct BodyWalls {
+  bool ready = false;
+  kernel::api::FaceClassification classes;
+  std::vector<kernel::api::ListedEdge> edges;
+};
+
+}  // namespace
+
+void measure_thread_lengths(RegenContext& context, std::size_t first_thread) {
+  namespace kc = kernel::core;
+  std::vector<CachedThread> marked;
+  std::vector<std::size_t> where;
+  context.threads.with([&](std::vector<CachedThread>& threads) {
+    for (std::size_t i = first_thread; i < threads.size(); ++i)
+      if (threads[i].through) {
+        marked.push_back(threads[i]);
+        where.push_back(i);
+      }
+  });
+  if (marked.empty()) return;
+  const kernel::api::DirectEditOperations* edit = context.kernel.direct_edit();
+  if (edit == nullptr) return;
+  std::map<std::string, BodyWalls> walls;
+  for (std::size_t m = 0; m < marked.size(); ++m) {
+    CachedThread& thread = marked[m];
+    auto [it, fresh] = walls.try_emplace(thread.body);
+    if (fresh) {
+      const auto body = std::find_if(context.bodies.begin(), context.bodies.end(),
+                                     [&](const BodyEntry& b) { return b.id == thread.body; });
+      if (body != context.bodies.end()) {
+        auto classes = edit->face_classification(body->body);
+        if (classes) {
+          auto edges = context.kernel.edge_listing(body->body);
+          if (edges) it->second = {true, std::move(classes).value(), std::move(edges).value()};
+        }
+      }
+    }
+    const BodyWalls& data = it->second;
+    if (!data.ready) continue;
+    const Point3 o{thread.origin[0], thread.origin[1], thread.origin[2]};
+    const Vector3 a{thread.axis[0], thread.axis[1], thread.axis[2]};
+    std::optional<double> lowest, highest;
+    for (const kernel::api::FaceClass& face : data.classes.face_classes) {
+      if (face.kind != kernel::api::SurfaceKind::Cylinder || !face.radius || !face.axis || !face.center) continue;
+      if (!(std::abs(*face.radius - thread.wall) < std::max(thread.wall, 1.0) * 1e-4)) continue;
+      if (!(std::abs(kc::dot(*face.axis, a)) > 0.999999)) continue;
+      if (!(kc::magnitude(kc::cross(*face.center - o, a)) < 0.001)) continue;
+      for (const auto& loop : face.loops)
+        for (const std::uint32_t id : loop) {
+          const auto edge = std::find_if(data.edges.begin(), data.edges.end(),
+                                         [&](const kernel::api::ListedEdge& e) { return e.index == id; });
+          if (edge == data.edges.end()) continue;
+          for (const Point3& p : edge->samples) {
+            const double t = kc::dot(p - o, a);
+            if (std::isnan(t)) continue;
+            lowest = lowest ? std::min(*lowest, t) : t;
+            highest = highest ? std::max(*highest, t) : t;
+          }
+        }
+    }
+    if (!highest) continue;
+    if (*highest > 1e-6) thread.length = *highest;
+    thread.through = false;
+    context.threads.with([&](std::vector<CachedThread>& threads) {
+      if (where[m] < threads.size()) threads[where[m]] = thread;
+    });
+  }
 }
 
 }  // namespace vantorel::core::regen

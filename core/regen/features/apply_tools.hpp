@@ -22,4 +22,11 @@ base::Result<void, std::string> apply_feature_tools(RegenContext& context,
 void flush_cut_batch(RegenContext& context, std::vector<ToolSolid>& pending,
                      std::vector<ToolSolid>& out);
 
+// The threads recorded from `first_thread` on that run through their whole
+// hole get the length of the hole's wall as the result body has it, found
+// among the body's cylinders by radius and axis. A thread that cannot be
+// measured (no direct editing, no body, no matching wall) keeps its mark
+// and its length.
+void measure_thread_lengths(RegenContext& context, std::size_t first_thread);
+
 }  // namespace vantorel::core::regen

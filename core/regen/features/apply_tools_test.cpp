@@ -177,5 +177,37 @@ TEST(ApplyFeatureTools, ARaisedCancelStopsBeforeTheNextToolAndEmptiesTheScratch)
   EXPECT_EQ(fx.scratch(), 0u);
 }
 
+TEST(MeasureThreadLengths, ThroughThreadsTakeTheLengthOfTheirWall) {
+  RegenFixture fx;
+  ASSERT_EQ(fx.apply(R"({"type":"box","size":[20,20,10]})"), "");
+  ASSERT_EQ(fx.apply(R"({"type":"cylinder","radius":2.5,"height":10,"base":[10,10,0],"operation":"cut"})"), "");
+  const auto thread = [](double wall, bool through, double length) {
+    CachedThread t;
+    t.body = "b0";
+    t.origin = {10, 10, 10};
+    t.axis = {0, 0, -1};
+    t.wall = wall;
+    t.through = through;
+    t.length = length;
+    return t;
+  };
+  fx.context->threads.with([&](std::vector<CachedThread>& threads) {
+    threads = {thread(2.5, true, 3),   // an earlier feature's: not touched
+               thread(2.5, true, 3),   // the wall runs 10 down from the origin
+               thread(3.0, true, 7),   // no wall of that radius: keeps both
+               thread(2.5, false, 4)};  // not marked
+  });
+  measure_thread_lengths(*fx.context, 1);
+  const auto threads = fx.context->threads.with([](auto& t) { return t; });
+  EXPECT_TRUE(threads[0].through);
+  EXPECT_EQ(threads[0].length, 3);
+  EXPECT_FALSE(threads[1].through);
+  EXPECT_NEAR(threads[1].length, 10, 1e-6);
+  EXPECT_TRUE(threads[2].through);
+  EXPECT_EQ(threads[2].length, 7);
+  EXPECT_FALSE(threads[3].through);
+  EXPECT_EQ(threads[3].length, 4);
+}
+
 }  // namespace
 }  // namespace vantorel::core::regen

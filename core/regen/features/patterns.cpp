@@ -231,17 +231,19 @@ base::Result<std::string, std::string> evaluate_pattern_feature(RegenContext& co
   const std::uint64_t n = t->placements.size() * largest;
 
   const auto& features = context.document.features;
+  const std::size_t threads_before = context.threads.with([](auto& threads) { return threads.size(); });
   for (const Placement& p : t->placements) {
     for (const PatternInstance& instance : instances) {
       const part::Feature& feature = features[instance.feature_index];
       for (const Placement& m : instance.placements) {
-        auto tools = evaluate_solid_feature(context, feature.kind, placement_product(p, m));
+        auto tools = evaluate_solid_feature(context, feature.kind, placement_product(p, m), feature.id);
         if (!tools) return base::Err("instance of '" + feature.id + "': " + tools.error());
         if (auto applied = apply_feature_tools(context, std::move(tools).value()); !applied)
           return base::Err("instance of '" + feature.id + "': " + applied.error());
       }
     }
   }
+  measure_thread_lengths(context, threads_before);
   const std::size_t count = static_cast<std::size_t>(n);
   std::string report = std::to_string(count) + (count == 1 ? " instance added" : " instances added");
   for (const std::string& note : notes) report += "; " + note;

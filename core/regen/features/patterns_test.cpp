@@ -217,5 +217,30 @@ TEST(EvaluatePatternFeature, ReportsTheFailingInstanceAndItsListsShape) {
             "0 instances added");
 }
 
+TEST(EvaluatePatternFeature, PatternedTappedHolesRecordAndMeasureEveryCopy) {
+  PatternFixture fx;
+  fx.add("plate", R"({"type":"box","size":[40,20,10]})");
+  ASSERT_EQ(fx.apply(R"({"type":"box","size":[40,20,10]})"), "");
+  fx.context->resolve_plane = [](const part::PlaneRef&) -> base::Result<SketchFrame, std::string> {
+    SketchFrame f;
+    f.origin = {0, 0, 10};  // the plate's top
+    return f;
+  };
+  fx.add("h", R"({"type":"hole","plane":{"base":"XY","offset":10},"points":[[10,10]],"kind":"tapped","size":"M6",)"
+              R"("endCondition":"through_all"})");
+  fx.add("row", R"({"type":"linear_pattern","features":["h"],"direction":[1,0,0],"count":2,"spacing":20})");
+  auto report = evaluate_pattern_feature(*fx.context, fx.document.features.back());
+  ASSERT_TRUE(report.has_value()) << report.error();
+  const auto holes = fx.context->holes.with([](auto& h) { return h; });
+  const auto threads = fx.context->threads.with([](auto& t) { return t; });
+  ASSERT_EQ(holes.size(), 1u);
+  ASSERT_EQ(threads.size(), 1u);
+  EXPECT_EQ(holes[0].feature, "h");
+  EXPECT_NEAR(holes[0].origin[0], 30, 1e-9);
+  EXPECT_NEAR(threads[0].origin[0], 30, 1e-9);
+  EXPECT_NEAR(threads[0].length, 10, 1e-6);  // measured on the copy's wall
+  EXPECT_FALSE(threads[0].through);
+}
+
 }  // namespace
 }  // namespace vantorel::core::regen

@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "core/regen/features/extrude.hpp"
+#include "core/regen/features/hole_feature.hpp"
 #include "core/regen/features/loft.hpp"
 #include "core/regen/features/primitives.hpp"
 #include "core/regen/features/revolve.hpp"
@@ -27,7 +28,7 @@ Tools wrap(const RegenContext& context, const Record& record, SolidsResult solid
 }  // namespace
 
 Tools evaluate_solid_feature(RegenContext& context, const part::FeatureKind& kind,
-                             const Placement& placement) {
+                             const Placement& placement, std::string_view feature_id) {
   using namespace part;
   if (const auto* f = feature_body<Extrude>(kind))
     return wrap(context, *f, evaluate_extrude(context, *f, placement));
@@ -45,8 +46,7 @@ Tools evaluate_solid_feature(RegenContext& context, const part::FeatureKind& kin
     return wrap(context, *f, evaluate_boundary(context, *f, placement));
   if (const auto* f = feature_body<Sweep>(kind))
     return wrap(context, *f, evaluate_sweep(context, *f, placement));
-  if (feature_body<Hole>(kind) != nullptr)
-    return base::Err(std::string("hole features are not evaluated by this build yet"));
+  if (const auto* f = feature_body<Hole>(kind)) return evaluate_hole(context, feature_id, *f, placement);
   return base::Err(std::string(feature_kind_name(kind)) + " features cannot be patterned or mirrored");
 }
 

@@ -53,11 +53,17 @@ TEST(EvaluateSolidFeature, TheInstancePlacementMovesEverySolid) {
   EXPECT_NEAR(box.max.y, 3, 1e-12);
 }
 
-TEST(EvaluateSolidFeature, HoleFeaturesAreRefusedWithASentenceUntilHolesAreEvaluated) {
+TEST(EvaluateSolidFeature, AHoleGivesItsCutsWithTheDrillPointCone) {
   RegenFixture fx;
-  auto tools = fx.evaluate(R"({"type":"hole","plane":{"base":"XY"},"points":[[0,0]],"diameter":5})");
-  ASSERT_FALSE(tools.has_value());
-  EXPECT_EQ(tools.error(), "hole features are not evaluated by this build yet");
+  ASSERT_EQ(fx.apply(R"({"type":"box","size":[20,20,10]})"), "");
+  auto tools =
+      fx.evaluate(R"({"type":"hole","plane":{"base":"XY","offset":10},"points":[[5,5]],"kind":"simple","diameter":5,"depth":4})");
+  ASSERT_TRUE(tools.has_value()) << tools.error();
+  ASSERT_EQ(tools.value().size(), 2u);  // bore, drill point
+  for (const ToolSolid& tool : tools.value()) {
+    EXPECT_EQ(tool.operation, BodyOperation::kCut);
+    EXPECT_EQ(tool.target, std::nullopt);
+  }
 }
 
 }  // namespace

@@ -4,14 +4,16 @@
 // external on a shaft. It measures the cylinder, picks the end at which the
 // thread starts, chooses the size (given, or the standard one matching the
 // diameter), checks that it fits and records the thread for drawings and the
-// geometry cache. The thread is cosmetic: the body is not changed. A modeled
-// helical groove is refused by this version.
+// geometry cache. A cosmetic thread leaves the body alone; a modeled one
+// cuts its helical groove from it.
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "core/part/features/thread.hpp"
+#include "core/regen/holes/thread_spec.hpp"
+#include "core/regen/report/cached_records.hpp"
 #include "core/regen/result/regen_result.hpp"
 
 namespace vantorel::core::regen {
@@ -27,5 +29,11 @@ std::optional<std::pair<double, double>> cylinder_axial_extent(const std::vector
 
 // "6H"/"6g" for ISO metric, "2B"/"2A" for Unified inch threads.
 std::string default_thread_class(bool unified, bool internal);
+
+// A thread of `spec` as the regeneration records it, not yet marked through
+// and with no wall radius: the callers set those.
+CachedThread make_thread_record(const std::string& feature, const std::string& body, const ThreadSpec& spec,
+                                const std::string& thread_class, bool internal, const Point3& origin,
+                                const Vector3& axis, double length, bool modeled, bool left_hand);
 
 }  // namespace vantorel::core::regen

@@ -1,0 +1,283 @@
+#include "core/regen/features/hole_feature.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "core/regen/features/edit_test_support.hpp"
+#include "kernel/api/forwarding_operations.hpp"
+
+namespace vantorel::core::regen {
+namespace {
+
+using namespace edit_testing;
+constexpr double kPi = std::numbers::pi;
+
+// A 40 x 20 x 10 plate; holes start on its top face unless the plane says otherwise.
+const std::string kPlate = R"({"id":"plate","type":"box","size":[40,20,10],"corner":[0,0,0]})";
+constexpr double kPlateVolume = 40.0 * 20.0 * 10.0;
+
+std::string hole(const std::string& options, const std::string& points = "[[10,10]]",
+                 const std::string& plane = R"({"base":"XY","offset":10})") {
+  return kPlate + R"(,{"id":"h","type":"hole","plane":)" + plane + R"(,"points":)" + points + options + "}";
+}
+
+void expect_coords(const Coords3& got, const Coords3& want) {
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], 1e-9) << i;
+}
+
+TEST(HoleFeature, TwoThroughHolesInAPlate) {
+  const RegenResult r = regenerate(hole(R"(,"diameter":6,"through":true)", "[[10,10],[30,10]]"));
+  ASSERT_EQ(last_report(r).status, FeatureStatus::kOk) << last_message(r);
+  EXPECT_EQ(last_message(r), "2 holes");
+  const double expected = kPlateVolume - 2 * kPi * 9 * 10;
+  EXPECT_NEAR(body_volume(r, 0), expected, expected * 2e-5);
+  ASSERT_EQ(r.holes.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const CachedHole& h = r.holes[i];
+    EXPECT_EQ(h.feature, "h");
+    EXPECT_EQ(h.body, "b0");
+    EXPECT_EQ(h.kind, "simple");
+    EXPECT_EQ(h.standard, std::nullopt);
+    EXPECT_EQ(h.size, std::nullopt);
+    EXPECT_EQ(h.fit, std::nullopt);
+    expect_coords(h.origin, {i == 0 ? 10.0 : 30.0, 10, 10});
+    expect_coords(h.axis, {0, 0, -1});
+    EXPECT_EQ(h.diameter, 6.0);
+    EXPECT_EQ(h.depth, std::nullopt);
+    EXPECT_TRUE(h.through);
+    EXPECT_EQ(h.drill_point, std::nullopt);
+    EXPECT_EQ(h.callout, std::vector<std::string>{"Ø6 THRU"});
+    EXPECT_FALSE(h.wizard);
+  }
+  EXPECT_TRUE(r.threads.empty());
+}
+
+TEST(HoleFeature, BlindHoleWithDrillPoint) {
+  const RegenResult r = regenerate(hole(R"(,"kind":"simple","diameter":6,"depth":5)"));
+  ASSERT_EQ(last_report(r).status, FeatureStatus::kOk) << last_message(r);
+  // Bore plus the 118° cone below it: height r / tan(59°).
+  const double cone = kPi * 9 * (3 / std::tan(59 * kPi / 180)) / 3;
+  const double expected = kPlateVolume - kPi * 9 * 5 - cone;
+  EXPECT_NEAR(body_volume(r, 0), expected, expected * 1e-5);
+  ASSERT_EQ(r.holes.size(), 1u);
+  EXPECT_EQ(r.holes[0].depth, 5.0);
+  EXPECT_FALSE(r.holes[0].through);
+  EXPECT_EQ(r.holes[0].drill_point, 118.0);
+  EXPECT_EQ(r.holes[0].callout, std::vector<std::string>{"Ø6 ↧5"});
+  EXPECT_TRUE(r.holes[0].wizard);
+
+  // Through the plate the same hole has no cone.
+  const RegenResult through = regenerate(hole(R"(,"kind":"simple","diameter":6,"endCondition":"through_all")"));
+  const double bored = kPlateVolume - kPi * 9 * 10;
+  EXPECT_NEAR(body_volume(through, 0), bored, bored * 2e-5);
+  EXPECT_EQ(through.holes[0].drill_point, std::nullopt);
+}
+
+TEST(HoleFeature, TappedHoles) {
+  struct Case {
+    std::string options;
+    std::vector<std::string> callout;
+    double depth;  // 0: through
+    double thread_length;
+  };
+  const Case cases[] = {
+      // The thread length of a through hole is measured on the wall the cut left.
+      {R"(,"kind":"tapped","size":"M6","endCondition":"through_all")", {"M6x1.0 - 6H THRU"}, 0, 10},
+      {R"(,"kind":"tapped","size":"M6","depth":8,"threadDepth":6,"drillPoint":0)", {"Ø5 ↧8", "M6x1.0 - 6H ↧6"}, 8, 6},
+  };
+  for (const Case& c : cases) {
+    const RegenResult r = regenerate(hole(c.options));
+    ASSERT_EQ(last_report(r).status, FeatureStatus::kOk) << c.options << ": " << last_message(r);
+    const double expected = kPlateVolume - kPi * 2.5 * 2.5 * (c.depth == 0 ? 10 : c.depth);
+    EXPECT_NEAR(body_volume(r, 0), expected, expected * 2e-5) << c.options;
+    ASSERT_EQ(r.holes.size(), 1u);
+    const CachedHole& h = r.holes[0];
+    EXPECT_EQ(h.kind, "tapped");
+    EXPECT_EQ(h.standard, "iso");
+    EXPECT_EQ(h.size, "M6x1.0");
+    EXPECT_EQ(h.fit, std::nullopt);
+    EXPECT_EQ(h.diameter, 5.0);
+    EXPECT_EQ(h.thread, "M6x1.0 - 6H");
+    EXPECT_EQ(h.callout, c.callout) << c.options;
+    ASSERT_EQ(r.threads.size(), 1u);
+    const CachedThread& t = r.threads[0];
+    EXPECT_EQ(t.feature, "h");
+    EXPECT_EQ(t.body, "b0");
+    EXPECT_TRUE(t.internal);
+    EXPECT_EQ(t.standard, "iso");
+    EXPECT_EQ(t.designation, "M6x1.0");
+    EXPECT_EQ(t.thread_class, "6H");
+    EXPECT_DOUBLE_EQ(t.major, 6.0);
+    EXPECT_DOUBLE_EQ(t.minor, 6.0 - 1.082532);
+    EXPECT_DOUBLE_EQ(t.pitch, 1.0);
+    expect_coords(t.origin, {10, 10, 10});
+    expect_coords(t.axis, {0, 0, -1});
+    EXPECT_NEAR(t.length, c.thread_length, 1e-6) << c.options;
+    EXPECT_FALSE(t.modeled);
+    EXPECT_FALSE(t.left_hand);
+    EXPECT_FALSE(t.through);
+    EXPECT_EQ(t.wall, 2.5);
+  }
+}
+
+TEST(HoleFeature, ModeledThreadInATappedHole) {
+  const std::string options = R"(,"kind":"tapped","size":"M6","endCondition":"through_all")";
+  const RegenResult cosmetic = regenerate(hole(options));
+  const RegenResult modeled = regenerate(hole(options + R"(,"thread":"modeled")"));
+  ASSERT_EQ(last_report(modeled).status, FeatureStatus::kOk) << last_message(modeled);
+  ASSERT_EQ(modeled.threads.size(), 1u);
+  EXPECT_TRUE(modeled.threads[0].modeled);
+  EXPECT_EQ(modeled.threads[0].wall, 2.5);
+  const double removed = body_volume(cosmetic, 0) - body_volume(modeled, 0);
+  EXPECT_GT(removed, 1.0);
+  EXPECT_LT(removed, kPi * (9.0 - 6.25) * 10);
+}
+
+TEST(HoleFeature, UnmeasurableThroughThreadKeepsItsMark) {
+  const NoDirectEditKernel kernel;
+  const RegenResult r = regenerate(hole(R"(,"kind":"tapped","size":"M6","endCondition":"through_all")"), PartFiles{},
+                                   kernel);
+  ASSERT_EQ(r.threads.size(), 1u);
+  EXPECT_TRUE(r.threads[0].through);
+  EXPECT_NEAR(r.threads[0].length, 10, 1e-9);  // the reach of the body's box
+}
+
+TEST(HoleFeature, Counterbore) {
+  const RegenResult r = regenerate(hole(R"(,"size":"M6","through":true,"counterbore":{"diameter":11,"depth":4})"));
+  ASSERT_EQ(last_report(r).status, FeatureStatus::kOk) << last_message(r);
+  const double expected = kPlateVolume - kPi * 3.3 * 3.3 * 10 - kPi * (5.5 * 5.5 - 3.3 * 3.3) * 4;
+  EXPECT_NEAR(body_volume(r, 0), expected, expected * 2e-5);
+  ASSERT_EQ(r.holes.size(), 1u);
+  const CachedHole& h = r.holes[0];
+  EXPECT_EQ(h.kind, "counterbore");
+  EXPECT_EQ(h.size, "M6");
+  EXPECT_EQ(h.fit, "normal");
+  EXPECT_EQ(h.counterbore, (std::array<double, 2>{11, 4}));
+  EXPECT_EQ(h.callout, (std::vector<std::string>{"Ø6.6 THRU", "⌴Ø11 ↧4"}));
+}
+
+TEST(HoleFeature, Countersink) {
+  const RegenResult r = regenerate(hole(R"(,"kind":"countersink","diameter":10,"depth":8,"drillPoint":0,)"
+                                        R"("countersink":{"diameter":20,"angle":90})"));
+  ASSERT_EQ(last_report(r).status, FeatureStatus::kOk) << last_message(r);
+  // Bore 8 deep plus the cone from Ø20 at the top to the bore at depth 5.
+  const double cone = kPi * 5 / 3 * (10 * 10 + 10 * 5 + 5 * 5) - kPi * 25 * 5;
+  const double expected = kPlateVolume - kPi * 25 * 8 - cone;
+  EXPECT_NEAR(body_volume(r, 0), expected, expected * 1e-5);
+  EXPECT_EQ(r.holes[0].callout, (std::vector<std::string>{"Ø10 ↧8", "⌵Ø20 X 90°"}));
+}
+
+TEST(HoleFeature, PlaneAboveTheBodyWarns) {
+  const std::string above = R"({"base":"XY","offset":12})";
+  EXPECT_EQ(last_message(regenerate(hole(R"(,"diameter":6,"depth":10)", "[[10,10]]", above))),
+            "hole plane is 2 mm above the body (free space): the cut starts at the plane and is limited to the "
+            "target; blind depth counts from the plane, so 8 mm reach the material");
+  EXPECT_EQ(last_message(regenerate(hole(R"(,"diameter":6,"through":true)", "[[10,10]]", above))),
+            "hole plane is 2 mm above the body (free space): the cut starts at the plane and is limited to the "
+            "target");
+}
+
+TEST(HoleFeature, Refusals) {
+  struct Case {
+    std::string features;
+    std::string message;
+  };
+  const Case cases[] = {
+      {hole(R"(,"diameter":6,"through":true)", "[]"), "hole needs at least one point"},
+      {hole(R"(,"diameter":6,"through":true)", R"([[10,10],["1/0",3]])"), "points[1][0]: in expression \"1/0\": division by zero"},
+      {hole(R"(,"diameter":6)"), "hole needs a depth or through: true"},
+      {hole(R"(,"kind":"tapped","size":"M6","diameter":3,"thread":"modeled","endCondition":"through_all")"),
+       "the hole (Ø3) is too small for M6x1.0: drill it to the tap drill Ø5 (minor Ø4.92)"},
+      {hole(R"(,"diameter":6,"endCondition":"up_to_face","upTo":{"plane":"max_x"})"),
+       "upTo: the face is parallel to the hole axis"},
+      {hole(R"(,"diameter":6,"endCondition":"up_to_face","upTo":{"plane":"max_z"})", "[[10,10]]",
+            R"({"base":"XY","offset":5})"),
+       "upTo: the face is not below the start plane at points[0]"},
+  };
+  for (const Case& c : cases) {
+    const RegenResult r = regenerate(c.features);
+    EXPECT_EQ(last_report(r).status, FeatureStatus::kError) << c.features;
+    EXPECT_EQ(last_message(r), c.message) << c.features;
+  }
+}
+
+TEST(HoleFeature, UpToFace) {
+  const RegenResult r = regenerate(hole(R"(,"diameter":6,"endCondition":"up_to_face","upTo":{"plane":"min_z"},"drillPoint":0)"));
+  ASSERT_EQ(last_report(r).status, FeatureStatus::kOk) << last_message(r);
+  ASSERT_EQ(r.holes.size(), 1u);
+  EXPECT_NEAR(*r.holes[0].depth, 10, 1e-9);
+  EXPECT_EQ(r.holes[0].callout, std::vector<std::string>{"Ø6 ↧10"});
+}
+
+// Keeps the outer loop of every profile the tools are revolved from.
+class ProfileRecorder : public api::ForwardingOperations {
+ public:
+  ProfileRecorder() : ForwardingOperations(real_operations()) {}
+  mutable std::vector<api::skin::PathLoop> loops;
+  api::KernelResult<ShapeHandle> sketch_profile(const api::PlanarProfile& p) const override {
+    loops.push_back(std::get<api::skin::PathLoop>(p.outer));
+    return ForwardingOperations::sketch_profile(p);
+  }
+};
+
+TEST(HoleFeature, CountersinkConeEndsInsideTheBore) {
+  struct Case {
+    double depth, end_radius, end_depth;
+  };
+  // Ø20 × 90° on Ø10 meets the bore at depth 5: the cone goes on halfway to
+  // the bottom, but never below half the bore radius.
+  const Case cases[] = {{8, 3.5, 6.5}, {20, 2.5, 7.5}};
+  for (const Case& c : cases) {
+    HoleSpec spec;
+    spec.diameter = 10;
+    spec.depth = c.depth;
+    spec.countersink = HoleCountersink{20, 90};
+    ProfileRecorder kernel;
+    auto tools = build_hole_tools(kernel, spec, {0, 0, 0}, {0, 0, 1}, c.depth, true);
+    ASSERT_TRUE(tools.has_value()) << tools.error();
+    EXPECT_EQ(tools.value().size(), 2u);  // bore and cone: no drill point
+    ASSERT_EQ(kernel.loops.size(), 1u);
+    const auto& loop = kernel.loops[0];
+    ASSERT_EQ(loop.segments.size(), 4u);  // three corners after the start, then the closing line
+    const auto corner = [&](std::size_t i) { return std::get<api::skin::LineTo>(loop.segments[i]).to; };
+    EXPECT_NEAR(corner(0).x, 10, 1e-12);
+    EXPECT_NEAR(corner(1).x, c.end_radius, 1e-12);
+    EXPECT_NEAR(corner(1).y, -c.end_depth, 1e-12);
+  }
+}
+
+TEST(HoleFeature, RepeatedProfilePointsAreMerged) {
+  ProfileRecorder kernel;
+  // A counterdrill without a cylindrical step repeats its rim point.
+  auto solid = revolve_hole_profile(kernel, {{{0, 0}, {6, 0}, {6, 0}, {3, -3}, {0, -3}}}, {0, 0, 0}, {0, 0, 1});
+  ASSERT_TRUE(solid.has_value()) << solid.error();
+  ASSERT_EQ(kernel.loops.size(), 1u);
+  EXPECT_EQ(kernel.loops[0].segments.size(), 4u);
+}
+
+TEST(HoleFeature, EveryPointOfATappedHoleGetsItsRecords) {
+  const RegenResult r = regenerate(hole(R"(,"kind":"tapped","size":"M6","endCondition":"through_all")", "[[10,10],[30,10]]"));
+  ASSERT_EQ(last_report(r).status, FeatureStatus::kOk) << last_message(r);
+  EXPECT_EQ(last_message(r), "2 holes");
+  ASSERT_EQ(r.holes.size(), 2u);
+  ASSERT_EQ(r.threads.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    expect_coords(r.threads[i].origin, {i == 0 ? 10.0 : 30.0, 10, 10});
+    EXPECT_NEAR(r.threads[i].length, 10, 1e-6);
+    EXPECT_FALSE(r.threads[i].through);
+  }
+}
+
+TEST(HoleFeature, CounterdrillCallout) {
+  const RegenResult r = regenerate(hole(R"(,"kind":"counterdrill","size":"M6","depth":8,)"
+                                        R"("counterdrill":{"diameter":10,"depth":2,"angle":90})"));
+  ASSERT_EQ(last_report(r).status, FeatureStatus::kOk) << last_message(r);
+  EXPECT_EQ(r.holes[0].callout, (std::vector<std::string>{"Ø6.6 ↧8", "Ø10 ↧2 X 90°"}));
+  EXPECT_EQ(r.holes[0].counterdrill, (std::array<double, 3>{10, 2, 90}));
+  EXPECT_EQ(r.holes[0].drill_point, 118.0);
+}
+
+}  // namespace
+}  // namespace vantorel::core::regen
