@@ -7,6 +7,7 @@
 #include "core/regen/features/face_edits.hpp"
 #include "core/regen/features/import_feature.hpp"
 #include "core/regen/features/shell_draft.hpp"
+#include "core/regen/features/patterns.hpp"
 #include "core/regen/features/solid_feature.hpp"
 #include "core/regen/features/thread_feature.hpp"
 #include "core/regen/planes/sketch_plane.hpp"
@@ -103,6 +104,11 @@ FeatureOutcome evaluate_feature(RegenContext& context, const part::Feature& feat
   if (const auto* f = part::feature_body<part::ResizeHole>(kind)) return evaluate_resize_hole(context, *f);
   if (const auto* f = part::feature_body<part::ImportFeature>(kind)) return evaluate_import(context, *f);
   if (const auto* f = part::feature_body<part::Thread>(kind)) return evaluate_thread(context, feature.id, *f);
+  if (part::feature_body<part::LinearPattern>(kind) != nullptr || part::feature_body<part::CircularPattern>(kind) != nullptr ||
+      part::feature_body<part::Mirror>(kind) != nullptr) {
+    auto done = evaluate_pattern_feature(context, feature);
+    return done ? FeatureOutcome::success(done.value()) : FeatureOutcome::failure(done.error());
+  }
   switch (kind.index()) {
     case part::kFeatureKindIndex<part::Extrude>:
     case part::kFeatureKindIndex<part::Revolve>:

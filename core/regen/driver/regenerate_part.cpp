@@ -128,6 +128,9 @@ RegenResult regenerate_part(const KernelOperations& kernel, const part::PartDocu
   result.parameters = part::resolve_parameters(document.parameters);
   RegenContext context(kernel, document, result.parameters);
   context.files = &files;
+  // Planes named inside features (mirror planes, sweep paths) resolve the
+  // way sketch planes do.
+  context.resolve_plane = [&context](const part::PlaneRef& plane) { return resolve_sketch_plane(context, plane); };
   auto cache = std::make_shared<RegenCache>();
   result.features.reserve(document.features.size());
   const std::size_t n_eval = rollback_index(document);

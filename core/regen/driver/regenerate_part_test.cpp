@@ -187,3 +187,34 @@ TEST(RegeneratePart, EmptyDocument) {
 
 }  // namespace
 }  // namespace vantorel::core::regen
+
+namespace vantorel::core::regen {
+namespace {
+
+TEST(RegeneratePart, PatternsAndMirrorsThroughTheDriver) {
+  const std::string block =
+      R"({"id":"s1","type":"sketch","plane":{"base":"XY"},"profiles":[{"kind":"rect","center":[20,0],"width":10,"height":10}]},)"
+      R"({"id":"e1","type":"extrude","sketch":"s1","distance":10})";
+  const auto total = [](const RegenResult& r) {
+    double v = 0.0;
+    for (const auto& b : r.bodies) v += b.volume.value_or(0.0);
+    return v;
+  };
+  const RegenResult pattern = regenerate_part(
+      real(), document(block + R"(,{"id":"p1","type":"linear_pattern","features":["e1"],"direction":[1,0,0],"count":3,"spacing":30})"),
+      {}, kNoFiles);
+  ASSERT_EQ(pattern.features.size(), 3u);
+  EXPECT_EQ(pattern.features[2].status, FeatureStatus::kOk) << pattern.features[2].message.value_or("");
+  EXPECT_NEAR(total(pattern), 3000.0, 1e-3);
+
+  const RegenResult mirror = regenerate_part(
+      real(), document(block + R"(,{"id":"m1","type":"mirror","features":["e1"],"plane":{"base":"YZ"}})"), {}, kNoFiles);
+  EXPECT_EQ(mirror.features[2].status, FeatureStatus::kOk) << mirror.features[2].message.value_or("");
+  EXPECT_NEAR(total(mirror), 2000.0, 1e-3);
+  double min_x = 1e9;
+  for (const auto& b : mirror.bodies) min_x = std::min(min_x, b.bbox_min[0]);
+  EXPECT_NEAR(min_x, -25.0, 1e-6);
+}
+
+}  // namespace
+}  // namespace vantorel::core::regen
