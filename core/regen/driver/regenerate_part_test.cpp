@@ -218,3 +218,29 @@ TEST(RegeneratePart, PatternsAndMirrorsThroughTheDriver) {
 
 }  // namespace
 }  // namespace vantorel::core::regen
+
+namespace vantorel::core::regen {
+namespace {
+
+TEST(RegeneratePart, SketchesProjectModelEdges) {
+  const std::string features =
+      R"({"id":"b1","type":"box","size":[10,10,10]},)"
+      R"({"id":"s1","type":"sketch","plane":{"base":"XY","offset":10},"entities":[)"
+      R"({"type":"point","id":"p","at":[0,0],"projected":{"edge":[5,0,10]}},)"
+      R"({"type":"line","id":"a","start":[0,0],"end":[4,0]},{"type":"line","id":"b","start":[4,0],"end":[4,4]},)"
+      R"({"type":"line","id":"c","start":[4,4],"end":[0,4]},{"type":"line","id":"d","start":[0,4],"end":[0,0]}]})";
+  const RegenResult r = regenerate_part(real(), document(features), {}, kNoFiles);
+  ASSERT_EQ(r.features.size(), 2u);
+  EXPECT_EQ(r.features[1].status, FeatureStatus::kOk) << r.features[1].message.value_or("");
+  ASSERT_EQ(r.sketches.size(), 1u);
+  EXPECT_EQ(r.sketches[0].regions, 1u);
+  // A projection that finds no edge names why.
+  const std::string lost = R"({"id":"s1","type":"sketch","plane":{"base":"XY"},"entities":[)"
+                           R"({"type":"point","id":"p","at":[0,0],"projected":{"edge":[5,0,10]}}]})";
+  const RegenResult none = regenerate_part(real(), document(lost), {}, kNoFiles);
+  EXPECT_EQ(none.features[0].status, FeatureStatus::kError);
+  EXPECT_FALSE(none.features[0].message.value_or("").empty());
+}
+
+}  // namespace
+}  // namespace vantorel::core::regen
