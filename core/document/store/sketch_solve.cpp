@@ -168,4 +168,12 @@ base::Result<SketchSolveInPartResult, OpError> solve_sketch_in_part(const ModelS
   return out;
 }
 
+base::Result<SketchSolveInPartResult, OpError> solve_sketch(const ModelStore& store, const std::string& model_id,
+                                                           const base::json::Value& sketch,
+                                                           const std::optional<sketch::DragSpec>& drag) {
+  auto read = read_sketch_argument(sketch);
+  if (!read) return base::Err(read.error());
+  return solve_sketch_in_part(store, model_id, read.value().feature_id, read.value().sketch, drag);
+}
+
 }  // namespace vantorel::core::document

@@ -43,4 +43,10 @@ base::Result<SketchSolveInPartResult, operation::OpError> solve_sketch_in_part(
     const ModelStore& store, const std::string& model_id, const std::optional<std::string>& feature_id,
     const part::Sketch& sketch, const std::optional<sketch::DragSpec>& drag);
 
+// The solve command: the sketch value read (feature or bare form), then
+// solved in its part; the store changes nothing.
+base::Result<SketchSolveInPartResult, operation::OpError> solve_sketch(const ModelStore& store, const std::string& model_id,
+                                                                      const base::json::Value& sketch,
+                                                                      const std::optional<sketch::DragSpec>& drag);
+
 }  // namespace vantorel::core::document

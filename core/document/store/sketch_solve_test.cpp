@@ -98,3 +98,25 @@ TEST(SketchSolveInPart, ArgumentForms) {
 
 }  // namespace
 }  // namespace vantorel::core::document
+
+namespace vantorel::core::document {
+namespace {
+
+TEST(SketchSolveInPart, TheSolveCommandWithADrag) {
+  ModelStore store(kernel::adapter::make_kernel());
+  const std::string id = open_part(store);
+  sketch::DragSpec drag;
+  drag.entity_id = "p";
+  drag.point = {3, 4};
+  const auto dragged = solve_sketch(
+      store, id, json(R"({"type":"sketch","plane":{"base":"XY"},"entities":[{"type":"point","id":"p","at":[0,0]}]})"), drag);
+  ASSERT_TRUE(dragged.has_value()) << dragged.error().message;
+  const auto& point = std::get<part::PointEntity>(dragged.value().solution.entities.at(0));
+  EXPECT_NEAR(point.at[0], 3.0, 1e-6);
+  EXPECT_NEAR(point.at[1], 4.0, 1e-6);
+  EXPECT_EQ(solve_sketch(store, id, json(R"({"type":"extrude","sketch":"s1","distance":1})"), {}).error().message,
+            "expected a sketch feature, got a extrude");
+}
+
+}  // namespace
+}  // namespace vantorel::core::document
