@@ -37,7 +37,12 @@ base::Result<DxfReport, OpError> inspect_dxf(const std::string& path, const std:
                                              std::optional<double> scale) {
   auto bytes = read_input_file(path);
   if (!bytes) return base::Err(bytes.error());
-  auto drawing = exchange::read_dxf(bytes.value());
+  return inspect_dxf_bytes(bytes.value(), units, scale);
+}
+
+base::Result<DxfReport, OpError> inspect_dxf_bytes(std::span<const std::uint8_t> bytes, const std::optional<std::string>& units,
+                                                   std::optional<double> scale) {
+  auto drawing = exchange::read_dxf(bytes);
   if (!drawing) return base::Err(OpError::make(ErrorCode::kBadRequest, drawing.error()));
   const exchange::DxfDrawing& d = drawing.value();
   auto unit = exchange::dxf_units(d.insunits, units ? std::optional<std::string_view>(*units) : std::nullopt);

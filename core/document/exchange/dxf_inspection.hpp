@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,11 @@ inline constexpr std::uint64_t kDxfPreviewPoints = 50000;
 
 base::Result<DxfReport, operation::OpError> inspect_dxf(const std::string& path, const std::optional<std::string>& units,
                                                         std::optional<double> scale);
+
+// The same over a file's bytes already read.
+base::Result<DxfReport, operation::OpError> inspect_dxf_bytes(std::span<const std::uint8_t> bytes,
+                                                              const std::optional<std::string>& units,
+                                                              std::optional<double> scale);
 
 // The report as the commands answer it: keys in field order, empty optional
 // members left out, non-finite coordinates as null.
