@@ -12,6 +12,18 @@ base::Result<AssemblyDocument, base::json::Error> AssemblyDocument::from_value(c
 
 std::string AssemblyDocument::to_text(const AssemblyDocument& document) { return base::json::to_text(document); }
 
+const Component* find_component(const std::vector<Component>& components, std::string_view id) {
+  for (const Component& c : components)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+
+bool has_mate(const std::vector<Mate>& mates, std::string_view id) {
+  for (const Mate& m : mates)
+    if (m.id == id) return true;
+  return false;
+}
+
 }  // namespace vantorel::core::assembly
 
 namespace vantorel::base::json {

@@ -51,6 +51,11 @@ struct AssemblyDocument {
   static std::string to_text(const AssemblyDocument& document);
 };
 
+// The first component whose id is exactly `id`, or null; whether a mate has
+// it. The assembly operations ask before they add one of that id.
+const Component* find_component(const std::vector<Component>& components, std::string_view id);
+bool has_mate(const std::vector<Mate>& mates, std::string_view id);
+
 }  // namespace vantorel::core::assembly
 
 namespace vantorel::base::json {

@@ -186,3 +186,22 @@ TEST(AssemblyDocumentTest, EqualityNoticesAChangeAnywhereInTheTree) {
 
 }  // namespace
 }  // namespace vantorel::core::assembly
+
+namespace vantorel::core::assembly {
+namespace {
+
+TEST(AssemblyLookups, ComponentsAndMatesByExactId) {
+  std::vector<Component> components(2);
+  components[0].id = "c1";
+  components[1].id = "C1";
+  EXPECT_EQ(find_component(components, "C1"), &components[1]);
+  EXPECT_EQ(find_component(components, "c2"), nullptr);
+  std::vector<Mate> mates(1);
+  mates[0].id = "m1";
+  EXPECT_TRUE(has_mate(mates, "m1"));
+  EXPECT_FALSE(has_mate(mates, "m1 "));
+  EXPECT_FALSE(has_mate({}, "m1"));
+}
+
+}  // namespace
+}  // namespace vantorel::core::assembly

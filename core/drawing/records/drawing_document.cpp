@@ -66,6 +66,12 @@ base::Result<DrawingDocument, DrawingFileError> read_drawing_file(std::string_vi
   return std::move(r).value();
 }
 
+const View* DrawingDocument::find_view(const std::vector<View>& views, std::string_view id) {
+  for (const View& v : views)
+    if (v.id == id) return &v;
+  return nullptr;
+}
+
 }  // namespace vantorel::core::drawing
 
 namespace vantorel::base::json {

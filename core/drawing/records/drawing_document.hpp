@@ -68,6 +68,8 @@ struct DrawingDocument {
   // (sheet_membership.cpp). Ids compare as exact bytes; the first match wins.
   // The position of `id` among sheet_ids, or none.
   static std::optional<std::size_t> sheet_index(const std::vector<Sheet>& sheets, std::string_view id);
+  // The first view whose id is exactly `id`, or null.
+  static const View* find_view(const std::vector<View>& views, std::string_view id);
   // The view's own sheet when set (existing or not), else the first sheet id.
   static std::string view_sheet(const std::vector<Sheet>& sheets, const View& view);
   // The drawing's settings with the size, orientation and scale that the

@@ -192,3 +192,17 @@ TEST(SheetIds, AreTheRecordsInOrderOrTheImplicitSheet) {
 
 }  // namespace
 }  // namespace vantorel::core::drawing
+
+namespace vantorel::core::drawing {
+namespace {
+
+TEST(DrawingLookups, ViewsByExactId) {
+  std::vector<View> views(2);
+  views[0].id = "v1";
+  views[1].id = "v1";  // a duplicate: the first decides
+  EXPECT_EQ(DrawingDocument::find_view(views, "v1"), &views[0]);
+  EXPECT_EQ(DrawingDocument::find_view(views, "V1"), nullptr);
+}
+
+}  // namespace
+}  // namespace vantorel::core::drawing
