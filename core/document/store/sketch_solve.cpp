@@ -28,15 +28,6 @@ regen::SketchFrame frame_of(const regen::FrameReport& r) {
 
 double three_decimals(double v) { return std::round(v * 1000.0) / 1000.0; }
 
-bool has_projection(const std::vector<part::SketchEntity>& entities) {
-  return std::any_of(entities.begin(), entities.end(), [](const part::SketchEntity& e) {
-    return std::visit([](const auto& entity) {
-      if constexpr (requires { entity.projected; }) return entity.projected.has_value();
-      return false;
-    }, e);
-  });
-}
-
 }  // namespace
 
 base::Result<part::SketchCommandSketch, OpError> read_sketch_argument(const base::json::Value& value) {
@@ -122,7 +113,7 @@ base::Result<SketchSolveInPartResult, OpError> solve_sketch_in_part(const ModelS
   }
 
   part::Sketch working = sketch;
-  if (has_projection(working.entities)) {
+  if (regen::has_projected_entities(working.entities)) {
     if (!out.frame)
       return base::Err(OpError::make(ErrorCode::kBadRequest, "projected geometry needs the sketch plane: " + *out.frame_error));
     if (ops == nullptr) return base::Err(OpError::make(ErrorCode::kUnsupported, no_modeling));

@@ -1,5 +1,7 @@
 #include "core/regen/features/projected_edges.hpp"
 
+#include <algorithm>
+
 #include <cmath>
 #include <map>
 
@@ -108,6 +110,13 @@ part::SketchEntity replacement(const SketchFrame& plane, const ListedEdge& edge,
 }
 
 }  // namespace
+
+bool has_projected_entities(const std::vector<part::SketchEntity>& entities) {
+  return std::any_of(entities.begin(), entities.end(), [](const part::SketchEntity& e) {
+    const auto* ref = projection_of(e);
+    return ref != nullptr && ref->has_value();
+  });
+}
 
 base::Result<std::vector<part::SketchEntity>, std::string> project_model_edges(
     const KernelOperations& kernel, const std::vector<BodyEntry>& bodies, const SketchFrame& plane,

@@ -15,6 +15,9 @@ namespace vantorel::core::regen {
 // The entities with every projected one rebuilt, same length and order;
 // each body's edges are listed at most once, and not at all when nothing
 // is projected.
+// Whether any entity carries a projected origin (only those are projected).
+bool has_projected_entities(const std::vector<part::SketchEntity>& entities);
+
 base::Result<std::vector<part::SketchEntity>, std::string> project_model_edges(
     const KernelOperations& kernel, const std::vector<BodyEntry>& bodies, const SketchFrame& plane,
     const std::vector<part::SketchEntity>& entities);

@@ -58,6 +58,11 @@ std::string decimal(Uint128 v) {
   return digits;
 }
 
+// The import key of a file on disk: a rewritten file is a new key.
+std::string path_key(const std::string& shown, std::uint64_t size, Uint128 modified_ns) {
+  return "path:" + shown + ":" + std::to_string(size) + ":" + decimal(modified_ns);
+}
+
 }  // namespace
 
 std::string source_file_name(const fs::path& path) {
@@ -109,7 +114,7 @@ base::Result<ImportSourceData, std::string> read_import_source(const PartFiles& 
   auto bytes = files.read_file(path);
   if (!bytes) return base::Err("source file " + shown + ": " + bytes.error());
   ImportSourceData data;
-  data.key = "path:" + shown + ":" + std::to_string(bytes.value()->size()) + ":" + decimal(stamp.value().modified_ns);
+  data.key = path_key(shown, bytes.value()->size(), stamp.value().modified_ns);
   data.name = source.name ? *source.name : source_file_name(path);
   data.data = std::move(bytes.value());
   return data;
@@ -122,7 +127,7 @@ std::string linked_file_stamp(const PartFiles& files, const std::string& path) {
   if (!files.read_stamp) return "source file " + shown + ": files cannot be read here";
   auto stamp = files.read_stamp(resolved.value());
   if (!stamp) return "source file " + shown + ": " + stamp.error();
-  return "path:" + shown + ":" + std::to_string(stamp.value().size) + ":" + decimal(stamp.value().modified_ns);
+  return path_key(shown, stamp.value().size, stamp.value().modified_ns);
 }
 
 std::string linked_file_summary(const PartFiles& files, const std::string& path) {
