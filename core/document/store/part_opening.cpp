@@ -12,8 +12,6 @@
 #include "core/document/files/file_access.hpp"
 #include "core/document/geometry_cache/part_cache.hpp"
 #include "core/operation/scope.hpp"
-#include "core/part/checks/document_checks.hpp"
-#include "core/part/material/white_space.hpp"
 #include "core/regen/driver/regenerate_part.hpp"
 #include "kernel/cancel/cancel.hpp"
 
@@ -41,23 +39,6 @@ bool is_cancellation(std::exception_ptr crash) {
   } catch (...) {
     return false;
   }
-}
-
-// The checks a document must pass before it is opened: ids and reference
-// images, with the generated ids and names filled in.
-base::Result<void, std::string> check_document(part::PartDocument& document) {
-  for (std::size_t i = 0; i < document.features.size(); ++i) {
-    part::Feature& f = document.features[i];
-    if (f.id.empty()) f.id = part::next_feature_id(document.features);
-    if (auto bad = part::validate_item_id(f.id)) return base::Err(*bad);
-  }
-  for (std::size_t i = 0; i < document.references.size(); ++i) {
-    part::Reference& r = document.references[i];
-    if (r.id.empty()) r.id = part::next_reference_id(document.references);
-    if (part::trim_white_space(r.name).empty()) r.name = part::default_reference_name(r, i + 1);
-    if (auto bad = part::validate_reference_image(r)) return base::Err(*bad);
-  }
-  return {};
 }
 
 struct BackgroundJob {
@@ -235,7 +216,7 @@ base::Result<std::string, OpError> open_part_file(ModelStore& store, part::PartD
   if (ops == nullptr)
     return base::Err(OpError::make(ErrorCode::kUnsupported,
                                    "kernel '" + std::string(kernel.name()) + "' does not support parametric modeling"));
-  if (auto checked = check_document(document); !checked) return base::Err(OpError::make(ErrorCode::kBadRequest, checked.error()));
+  if (auto checked = part::PartDocument::validate(document); !checked) return base::Err(OpError::make(ErrorCode::kBadRequest, checked.error()));
   regen::PartFiles files = make_part_files(path, embedded, store.imports());
 
   std::shared_ptr<const regen::RegenResult> result;

@@ -28,7 +28,11 @@ part::PartDocument document(const std::string& name = "p") {
   const std::string text = R"({"schema":"vantorel.part/1","name":")" + name + R"(","features":[)"
                            R"({"id":"s1","type":"sketch","plane":{"base":"XY"},"profiles":[{"kind":"rect","width":20,"height":10}]},)"
                            R"({"id":"e1","type":"extrude","sketch":"s1","distance":5}]})";
-  return part::read_part_document(base::json::parse(text).value()).value();
+  // Saved files hold documents as validation left them (names filled in),
+  // which is what opening compares its geometry cache against.
+  part::PartDocument doc = part::read_part_document(base::json::parse(text).value()).value();
+  EXPECT_TRUE(part::PartDocument::validate(doc));
+  return doc;
 }
 
 // The real kernel, its extrusions slowed down and counted, so that a test
@@ -167,6 +171,33 @@ TEST(PartOpening, ByRegenerationAndFromACache) {
   EXPECT_EQ(stale->background_operation(), std::nullopt);
   std::shared_lock lock(stale->state_lock());
   EXPECT_FALSE(stale->state().cache_blob.has_value());
+}
+
+TEST(PartOpening, ValidatesAndCompletesTheDocument) {
+  ModelStore store(real_kernel());
+  const char* unnamed = R"({"schema":"vantorel.part/1","name":"p","features":[)"
+                        R"({"id":"","type":"sketch","plane":{"base":"XY"},"profiles":[{"kind":"rect","width":20,"height":10}]},)"
+                        R"({"id":"e1","type":"extrude","sketch":"f1","distance":5}]})";
+  part::PartDocument doc = part::read_part_document(base::json::parse(unnamed).value()).value();
+  const std::string id = open_part_file(store, doc, std::nullopt, false, {}, std::nullopt).value();
+  auto opened = store.find_part(id).value();
+  {
+    std::shared_lock lock(opened->state_lock());
+    const auto& features = opened->state().document.features;
+    ASSERT_EQ(features.size(), 2u);
+    EXPECT_EQ(features[0].id, "f1");
+    EXPECT_EQ(features[0].name, "Sketch 1");
+    EXPECT_EQ(features[1].name, "Extrude 1");
+    EXPECT_EQ(opened->state().result->bodies.size(), 1u);
+  }
+
+  // A document this version cannot read is refused, and nothing opens.
+  doc.schema = "vantorel.part/2";
+  const auto refused = open_part_file(store, doc, std::nullopt, false, {}, std::nullopt);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().code, operation::ErrorCode::kBadRequest);
+  EXPECT_EQ(refused.error().message, "unsupported schema 'vantorel.part/2' (expected 'vantorel.part/1')");
+  EXPECT_EQ(store.model_ids(), std::vector<std::string>{id});
 }
 
 TEST(PartOpening, EditsWaitAndClosingCancels) {

@@ -29,7 +29,11 @@ inline part::PartDocument small_part() {
   const char* text = R"({"schema":"vantorel.part/1","name":"p","features":[)"
                      R"({"id":"s1","type":"sketch","plane":{"base":"XY"},"profiles":[{"kind":"rect","width":20,"height":10}]},)"
                      R"({"id":"e1","type":"extrude","sketch":"s1","distance":5}]})";
-  return part::read_part_document(base::json::parse(text).value()).value();
+  // Saved files hold documents as validation left them (names filled in),
+  // which is what opening compares its geometry cache against.
+  part::PartDocument doc = part::read_part_document(base::json::parse(text).value()).value();
+  EXPECT_TRUE(part::PartDocument::validate(doc));
+  return doc;
 }
 
 inline std::vector<base::json::Value> ops_from(const char* text) {
