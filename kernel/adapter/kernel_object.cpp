@@ -255,8 +255,11 @@ class AdapterOperations final : public api::KernelOperations {
   }
   KernelResult<ShapeHandle> boundary(const std::vector<PlanarProfile>& sections,
                                      const std::vector<api::skin::Loop>& guides,
+                                     double start_weight, std::uint8_t start_type,
+                                     double end_weight, std::uint8_t end_type,
                                      const std::optional<ShapeHandle>& target) const override {
-    return boundary_operation(sections, guides, target);
+    return boundary_operation(sections, guides, start_weight, start_type, end_weight, end_type,
+                              target);
   }
 
   KernelResult<ShapeHandle> sweep_along_path(const PlanarProfile& profile,

@@ -113,7 +113,7 @@ TEST(KernelObject, EverySlotAnswersInItsPlace) {
       [&] { return error_of(ops.glue(cube, cube)); },
       [&] { return error_of(ops.batch(list)); },
       [&] { return error_of(ops.merge_bodies(list)); },
-      [&] { return error_of(ops.boundary(sections, {}, std::nullopt)); },
+      [&] { return error_of(ops.boundary(sections, {}, 1.0, 0, 1.0, 0, std::nullopt)); },
       [&] { return error_of(ops.sweep_along_path(sections[0], path, api::skin::SweepOrientation::Frenet)); },
       [&] { return error_of(ops.extrude_profile(sections[0], 0, 5, 2)); },
       [&] { return error_of(ops.shell(cube, 0.1, ids)); },

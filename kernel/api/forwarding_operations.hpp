@@ -101,9 +101,11 @@ class ForwardingOperations : public KernelOperations {
     return inner_.merge_bodies(bodies);
   }
   KernelResult<ShapeHandle> boundary(const std::vector<PlanarProfile>& sections,
-                                     const std::vector<skin::Loop>& guides,
+                                     const std::vector<skin::Loop>& guides, double start_weight,
+                                     std::uint8_t start_type, double end_weight,
+                                     std::uint8_t end_type,
                                      const std::optional<ShapeHandle>& target) const override {
-    return inner_.boundary(sections, guides, target);
+    return inner_.boundary(sections, guides, start_weight, start_type, end_weight, end_type, target);
   }
   KernelResult<ShapeHandle> sweep_along_path(const PlanarProfile& profile,
                                              const skin::SweepCurve& path,

@@ -128,8 +128,12 @@ class KernelOperations {
                                                         const ShapeHandle& b) const = 0;
   virtual KernelResult<BodyGroups> batch(ShapeList bodies) const = 0;
   virtual KernelResult<ShapeHandle> merge_bodies(ShapeList bodies) const = 0;
+  // The end conditions use the loft's types (0 none, 1 normal, 2 tangent,
+  // 3 curvature); tangent and curvature continue the faces of `target`.
   virtual KernelResult<ShapeHandle> boundary(const std::vector<PlanarProfile>& sections,
                                              const std::vector<skin::Loop>& guides,
+                                             double start_weight, std::uint8_t start_type,
+                                             double end_weight, std::uint8_t end_type,
                                              const std::optional<ShapeHandle>& target) const = 0;
   virtual KernelResult<ShapeHandle> sweep_along_path(const PlanarProfile& profile,
                                                      const skin::SweepCurve& path,

@@ -201,7 +201,7 @@ class CrashingOperations : public kernel::api::KernelOperations {
   KernelResult<std::optional<ShapeHandle>> glue(const ShapeHandle&, const ShapeHandle&) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
   KernelResult<BodyGroups> batch(ShapeList) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
   KernelResult<ShapeHandle> merge_bodies(ShapeList) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
-  KernelResult<ShapeHandle> boundary(const std::vector<PlanarProfile>&, const std::vector<kernel::api::skin::Loop>&, const std::optional<ShapeHandle>&) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
+  KernelResult<ShapeHandle> boundary(const std::vector<PlanarProfile>&, const std::vector<kernel::api::skin::Loop>&, double, std::uint8_t, double, std::uint8_t, const std::optional<ShapeHandle>&) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
   KernelResult<ShapeHandle> sweep_along_path(const PlanarProfile&, const kernel::api::skin::SweepCurve&, kernel::api::skin::SweepOrientation) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
   KernelResult<ShapeHandle> extrude_profile(const PlanarProfile&, double, double, double) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }
   KernelResult<ShapeHandle> shell(const ShapeHandle&, double, FaceIds) const override { return base::Err(kernel::api::KernelError::invalid("not here")); }

@@ -151,11 +151,8 @@ SolidsResult evaluate_boundary(RegenContext& context, const part::Boundary& boun
   auto end =
       evaluate_boundary_condition(context.params, boundary.end_condition, "endCondition.weight");
   if (!end) return base::Err("endCondition: " + end.error());
-  // The kernel's boundary takes no end conditions (weights included): they
-  // decide only the adjacent body it continues and whether the solid is
-  // offered for gluing.
-  const std::uint8_t start_type = start.value().first;
-  const std::uint8_t end_type = end.value().first;
+  const auto [start_type, start_weight] = start.value();
+  const auto [end_type, end_weight] = end.value();
 
   constexpr std::uint8_t kTangent = 2;
   std::optional<ShapeHandle> adjacent;
@@ -164,7 +161,14 @@ SolidsResult evaluate_boundary(RegenContext& context, const part::Boundary& boun
     if (!index) return base::Err(index.error());
     adjacent = context.bodies[index.value()].body;
   }
-  return placed_skin(context, context.kernel.boundary(sections.value(), guides, adjacent),
+  // Without a body there is nothing to continue: such an end is left free,
+  // so the first feature of a part can still be a boundary.
+  const auto free_without_body = [&](std::uint8_t type) {
+    return (type >= kTangent && !adjacent) ? std::uint8_t{0} : type;
+  };
+  return placed_skin(context, context.kernel.boundary(sections.value(), guides, start_weight,
+                                                      free_without_body(start_type), end_weight,
+                                                      free_without_body(end_type), adjacent),
                      start_type != 0 || end_type != 0, placement);
 }
 

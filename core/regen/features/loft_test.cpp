@@ -85,9 +85,25 @@ TEST(Boundary, ThroughTwoSquaresWithoutGuidesIsBuiltAndATangentConditionNeedsNoB
   ASSERT_TRUE(tools.has_value()) << tools.error();
   ASSERT_EQ(tools.value().size(), 1u);
   EXPECT_EQ(fx.kernel.count("boundary"), 1);
+  EXPECT_EQ(fx.kernel.boundary_ends, std::make_tuple(1.0, 0, 1.0, 0));  // nothing to continue
   EXPECT_EQ(fx.kernel.count("mesh_only_reason"), 0);
   EXPECT_EQ(fx.context->glue_candidates.with([](auto& c) { return c.size(); }), 1u);
   EXPECT_GT(fx.volume(tools.value()[0].solid), 0);
+}
+
+// With a body below the first section, its tangent condition and weight
+// reach the kernel, which continues the box's vertical sides: the skin
+// between two equal squares stays the straight prism.
+TEST(Boundary, ConditionsAndWeightsReachTheKernelWithTheBodyTheyContinue) {
+  SectionsFixture fx;
+  ASSERT_EQ(fx.apply(R"({"type":"box","size":[4,4,5],"corner":[0,0,-5]})"), "");
+  auto tools = fx.evaluate(
+      R"({"type":"boundary","sections":["s0","s1"],"startCondition":{"type":"tangent","weight":2},
+          "endCondition":{"type":"normal","weight":0.5}})");
+  ASSERT_TRUE(tools.has_value()) << tools.error();
+  EXPECT_EQ(fx.kernel.boundary_ends, std::make_tuple(2.0, 2, 0.5, 1));
+  ASSERT_EQ(tools.value().size(), 1u);
+  EXPECT_NEAR(fx.volume(tools.value()[0].solid), 4 * 4 * 10, 1e-3);
 }
 
 TEST(GuideFromSketch, JoinsOpenCurvesIntoOneChainInModelSpace) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <tuple>
 // Test fixtures of the feature evaluators: the real kernel behind a wrapper
 // that counts the calls the evaluators make (and can refuse booleans), a
 // regeneration context over a small document, and sketches made from plain
@@ -143,10 +144,15 @@ class CountingKernel : public api::KernelOperations {
     VT_FORWARD(merge_bodies, b)
   }
   api::KernelResult<api::ShapeHandle> boundary(const std::vector<api::PlanarProfile>& s,
-                                               const std::vector<api::skin::Loop>& g,
+                                               const std::vector<api::skin::Loop>& g, double sw,
+                                               std::uint8_t st, double ew, std::uint8_t et,
                                                const std::optional<api::ShapeHandle>& t) const override {
-    VT_FORWARD(boundary, s, g, t)
+    boundary_ends = {sw, st, ew, et};
+    VT_FORWARD(boundary, s, g, sw, st, ew, et, t)
   }
+  // The end conditions of the last boundary call: start weight and type, end
+  // weight and type.
+  mutable std::tuple<double, int, double, int> boundary_ends{};
   api::KernelResult<api::ShapeHandle> sweep_along_path(const api::PlanarProfile& p,
                                                        const api::skin::SweepCurve& c,
                                                        api::skin::SweepOrientation o) const override {

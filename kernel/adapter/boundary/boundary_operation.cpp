@@ -247,8 +247,16 @@ KernelResult<api::ShapeHandle> boundary_operation(const BoundaryInput& input,
 
 KernelResult<api::ShapeHandle> boundary_operation(const std::vector<skin::PlanarProfile>& sections,
                                                   const std::vector<skin::Loop>& guides,
+                                                  double start_weight, std::uint8_t start_type,
+                                                  double end_weight, std::uint8_t end_type,
                                                   const std::optional<api::ShapeHandle>& target) {
-  return boundary_operation(BoundaryInput{{}, {}, sections, guides}, target);
+  for (const std::uint8_t type : {start_type, end_type})
+    if (type > static_cast<std::uint8_t>(BoundaryConditionKind::Curvature))
+      return base::Err(KernelError::invalid("unknown boundary condition type " +
+                                            std::to_string(type) + " (use 0 to 3)"));
+  const BoundaryEndCondition start{static_cast<BoundaryConditionKind>(start_type), start_weight};
+  const BoundaryEndCondition end{static_cast<BoundaryConditionKind>(end_type), end_weight};
+  return boundary_operation(BoundaryInput{start, end, sections, guides}, target);
 }
 
 }  // namespace vantorel::kernel::adapter

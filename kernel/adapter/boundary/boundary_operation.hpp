@@ -37,9 +37,11 @@ KernelResult<void> check_matching_sections(const SectionCurves& curves);
 KernelResult<api::ShapeHandle> boundary_operation(const BoundaryInput& input,
                                                   const std::optional<api::ShapeHandle>& target);
 
-// The kernel's entry: free ends at both sections.
+// The kernel's entry, with the end conditions as the kernel interface
+// passes them (types 0 to 3; anything else is refused, kind 5).
 KernelResult<api::ShapeHandle> boundary_operation(
     const std::vector<api::skin::PlanarProfile>& sections,
-    const std::vector<api::skin::Loop>& guides, const std::optional<api::ShapeHandle>& target);
+    const std::vector<api::skin::Loop>& guides, double start_weight, std::uint8_t start_type,
+    double end_weight, std::uint8_t end_type, const std::optional<api::ShapeHandle>& target);
 
 }  // namespace vantorel::kernel::adapter

@@ -50,11 +50,11 @@ void expect_closed_valid_outward(const topology::Solid& solid, double volume, st
 }
 
 TEST(BoundaryOperation, TwoEqualSquaresGiveThePrism) {
-  const auto handle = boundary_operation({square_at(0), square_at(2)}, {}, std::nullopt);
+  const auto handle = boundary_operation({square_at(0), square_at(2)}, {}, 1.0, 0, 1.0, 0, std::nullopt);
   ASSERT_TRUE(handle.has_value()) << handle.error().message;
   expect_closed_valid_outward(solid_in(handle.value()), 2.0, 6, 1e-9);
   // Sections given top down give the same body, still outward.
-  const auto down = boundary_operation({square_at(2), square_at(0)}, {}, std::nullopt);
+  const auto down = boundary_operation({square_at(2), square_at(0)}, {}, 1.0, 0, 1.0, 0, std::nullopt);
   ASSERT_TRUE(down.has_value()) << down.error().message;
   expect_closed_valid_outward(solid_in(down.value()), 2.0, 6, 1e-9);
 }
@@ -66,7 +66,7 @@ TEST(BoundaryOperation, HolesBecomeInnerTubesAndCapHoles) {
     p.holes = {rectangle_loop({1, 1}, {3, 3})};
     sections.push_back(p);
   }
-  const auto handle = boundary_operation(sections, {}, std::nullopt);
+  const auto handle = boundary_operation(sections, {}, 1.0, 0, 1.0, 0, std::nullopt);
   ASSERT_TRUE(handle.has_value()) << handle.error().message;
   const topology::Solid& solid = solid_in(handle.value());
   expect_closed_valid_outward(solid, 12.0 * 3.0, 10, 1e-8);
@@ -124,7 +124,7 @@ TEST(BoundaryOperation, TangentStartContinuesTheTargetsSides) {
       EXPECT_NEAR(low.x / low.w, start.x / start.w, 1e-9);
     });
   const auto face = make_face_handle(testing::cube_shell({0, 0, 0}, 1.0).faces[0]);
-  EXPECT_TRUE(boundary_operation({square_at(0), square_at(2)}, {}, face).has_value());
+  EXPECT_TRUE(boundary_operation({square_at(0), square_at(2)}, {}, 1.0, 0, 1.0, 0, face).has_value());
   // A section off the target's faces names the point it could not place.
   BoundaryInput away{{Kind::Tangent, 1.0}, {}, {square_at(5), square_at(7)}, {}};
   const auto refused = boundary_operation(away, cube);
@@ -178,7 +178,7 @@ TEST(BoundaryOperation, CurvatureStartOnACylinderRim) {
 // A guide bowed outward through vertex 0: the side edge there follows it.
 TEST(BoundaryOperation, GuideBendsTheSideThroughItsVertex) {
   const skin::Chain guide{skin::ArcSegment{{0, 0, 0}, {-0.3, -0.3, 1.0}, {0, 0, 2}}};
-  const auto handle = boundary_operation({square_at(0), square_at(2)}, {guide}, std::nullopt);
+  const auto handle = boundary_operation({square_at(0), square_at(2)}, {guide}, 1.0, 0, 1.0, 0, std::nullopt);
   ASSERT_TRUE(handle.has_value()) << handle.error().message;
   const topology::Solid& solid = solid_in(handle.value());
   const api::ValidityReport report = validity_check(solid, {});
@@ -220,10 +220,39 @@ TEST(BoundaryOperation, RefusalsNameTheirCause) {
     ASSERT_FALSE(result.has_value()) << c.name;
     EXPECT_EQ(result.error(), KernelError::invalid(c.message)) << c.name;
   }
-  const auto single = boundary_operation({square_at(0)}, {}, std::nullopt);
+  const auto single = boundary_operation({square_at(0)}, {}, 1.0, 0, 1.0, 0, std::nullopt);
   ASSERT_FALSE(single.has_value());
   EXPECT_EQ(single.error().kind, KernelErrorKind::Invalid);
   EXPECT_EQ(single.error().hint, std::nullopt);
+}
+
+// The kernel interface's entry hands its condition types and weights on:
+// each refusal below comes from a condition the entry passed.
+TEST(BoundaryOperation, TheEntryPassesItsEndConditions) {
+  struct Case {
+    double start_weight;
+    std::uint8_t start_type;
+    double end_weight;
+    std::uint8_t end_type;
+    std::string message;
+  };
+  const Case cases[] = {
+      {0.0, 1, 1.0, 0, "the start condition weight must be positive"},
+      {1.0, 0, 1.0, 2,
+       "the end condition continues a face of the target body, but there is no body yet (build the "
+       "body first, or use \"normal\" / \"none\")"},
+      {1.0, 4, 1.0, 0, "unknown boundary condition type 4 (use 0 to 3)"},
+  };
+  for (const Case& c : cases) {
+    const auto result = boundary_operation({square_at(0), square_at(2)}, {}, c.start_weight,
+                                           c.start_type, c.end_weight, c.end_type, std::nullopt);
+    ASSERT_FALSE(result.has_value()) << c.message;
+    EXPECT_EQ(result.error(), KernelError::invalid(c.message));
+  }
+  const auto normal = boundary_operation({square_at(0), square_at(2, 1.0)}, {}, 1.0, 1, 1.0, 1,
+                                         std::nullopt);
+  ASSERT_TRUE(normal.has_value()) << normal.error().message;
+  expect_closed_valid_outward(solid_in(normal.value()), 2.0, 6, 1e-3);
 }
 
 HomogeneousCurve line_curve(Point3 a, Point3 b) {
@@ -273,7 +302,7 @@ TEST(BoundaryOperation, CancellationWinsOverAFinishedSolid) {
   const CancelToken token = CancelToken::make();
   token.cancel();
   CancelScope scope(token);
-  const auto result = boundary_operation({square_at(0), square_at(2)}, {}, std::nullopt);
+  const auto result = boundary_operation({square_at(0), square_at(2)}, {}, 1.0, 0, 1.0, 0, std::nullopt);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(), cancelled_error());
 }
