@@ -1,0 +1,124 @@
+#include "apps/desktop/config/app_config.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/codec/base64.hpp"
+#include "base/panic.hpp"
+
+namespace vantorel::apps::desktop::config {
+namespace {
+
+std::vector<std::string> split(const std::string& s, const std::string& sep) {
+  std::vector<std::string> parts;
+  std::size_t at = 0;
+  for (std::size_t next; (next = s.find(sep, at)) != std::string::npos; at = next + sep.size())
+    parts.push_back(s.substr(at, next - at));
+  parts.push_back(s.substr(at));
+  return parts;
+}
+
+TEST(AppConfig, PolicyIsOneLineOfEightDirectivesInOrder) {
+  const std::string line = content_security_policy("https://*.googleusercontent.com");
+  EXPECT_EQ(line,
+            "default-src 'self'; img-src 'self' data: blob: https://*.googleusercontent.com; "
+            "style-src 'self' 'unsafe-inline'; "
+            "connect-src 'self' ipc: http://ipc.localhost kmesh: http://kmesh.localhost; "
+            "object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'");
+  EXPECT_EQ(split(line, "; ").size(), 8u);
+  EXPECT_EQ(line.find('\n'), std::string::npos);
+  EXPECT_EQ(line.find("script-src"), std::string::npos);  // scripts fall under default-src
+  EXPECT_EQ(build_app_config().content_security_policy, content_security_policy(build_inputs().avatar_host));
+}
+
+TEST(AppConfig, IdentityWindowAndPluginsAreTheProgramsOwn) {
+  const AppConfig c = build_app_config();
+  EXPECT_EQ(c.identity.product_name, "Vantorel");
+  EXPECT_EQ(c.identity.main_program_name, "Vantorel");
+  EXPECT_EQ(c.identity.version, "0.5.2");
+  EXPECT_EQ(c.identity.identifier, "com.vantorel.desktop");
+  EXPECT_EQ(c.package.version, (SemanticVersion{0, 5, 2, "", ""}));
+  EXPECT_EQ(c.package.package_name, "vantorel-desktop");
+
+  ASSERT_EQ(c.windows.size(), 1u);
+  const WindowConfig& w = c.windows[0];
+  EXPECT_EQ(w.label, "main");
+  EXPECT_EQ(w.title, "Vantorel");
+  EXPECT_EQ(w.page, "index.html");
+  EXPECT_EQ(w.inner_size, (LogicalSize{1440, 900}));
+  EXPECT_EQ(w.min_inner_size, (LogicalSize{960, 600}));
+  EXPECT_FALSE(w.has_max_size);
+  EXPECT_TRUE(w.resizable && w.maximizable && w.decorations && w.file_drop && w.visible);
+  EXPECT_FALSE(w.forced_theme || w.fullscreen || w.maximized || w.transparent || w.always_on_top);
+  EXPECT_FALSE(w.zoom_hotkeys || w.browser_extensions || w.incognito);
+
+  EXPECT_EQ(c.build.dev_url, "http://localhost:1420/");
+  EXPECT_EQ(c.deep_link.desktop_schemes, std::vector<std::string>{"vantorel"});
+  EXPECT_TRUE(c.updater.require_signed_version);
+  EXPECT_EQ(c.bundle.external_programs, std::vector<std::string>{"binaries/vantorel-mcp"});
+}
+
+TEST(AppConfig, BuildSettingsAreCheckedWhenAssembled) {
+  struct Case {
+    std::string (*check)(std::string_view);
+    std::string value;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {check_site_root, "https://vantorel.com", true},
+      {check_site_root, "https://docs.vantorel.com", true},
+      {check_site_root, "http://vantorel.com", false},
+      {check_site_root, "https://vantorel.com/", false},
+      {check_site_root, "https://vantorel.com/docs", false},
+      {check_site_root, "https://*.vantorel.com", false},
+      {check_site_root, "https://Vantorel.com", false},
+      {check_site_root, "https://localhost", false},
+      {check_site_root, "https://", false},
+      {check_avatar_host, "https://*.googleusercontent.com", true},
+      {check_avatar_host, "https://lh3.googleusercontent.com", true},
+      {check_avatar_host, "*.googleusercontent.com", false},
+      {check_avatar_host, "https://*", false},
+      {check_avatar_host, "https://a.com; script-src *", false},
+      {check_updater_pubkey, build_inputs().updater_pubkey, true},
+      {check_updater_pubkey, "", false},
+      {check_updater_pubkey, std::string(152, 'A'), false},
+      {check_updater_pubkey, std::string(152, '!'), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.check(c.value).empty(), c.accepted) << c.value << ": " << c.check(c.value);
+
+  BuildInputs bad = build_inputs();
+  bad.site_root = "http://vantorel.com";
+  EXPECT_THROW(build_app_config(bad), base::KernelPanic);
+  const auto on_thread = build_app_config_on_own_thread(bad);
+  ASSERT_FALSE(on_thread.has_value());
+  EXPECT_EQ(on_thread.error(), "the generated context panicked during its creation: " + check_site_root(bad.site_root));
+
+  const auto good = build_app_config_on_own_thread();
+  ASSERT_TRUE(good.has_value()) << good.error();
+  EXPECT_EQ(good.value().site_root, build_inputs().site_root);
+}
+
+// The committed key is a minisign public-key file: its comment names the key
+// id that the key line carries (little-endian, upper-case hexadecimal).
+TEST(AppConfig, UpdaterKeyIsAMinisignPublicKeyFile) {
+  const auto file = base::codec::base64_decode_lenient(build_inputs().updater_pubkey);
+  ASSERT_TRUE(file.has_value());
+  const std::vector<std::string> lines = split(std::string(file->begin(), file->end()), "\n");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[2], "");
+  const auto key = base::codec::base64_decode_lenient(lines[1]);
+  ASSERT_TRUE(key.has_value());
+  ASSERT_EQ(key->size(), 42u);
+  std::string id;
+  for (int i = 9; i >= 2; --i) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02X", (*key)[i]);
+    id += hex;
+  }
+  EXPECT_EQ(lines[0], "untrusted comment: minisign public key " + id);
+}
+
+}  // namespace
+}  // namespace vantorel::apps::desktop::config
