@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -118,6 +124,64 @@ TEST(AppConfig, UpdaterKeyIsAMinisignPublicKeyFile) {
     id += hex;
   }
   EXPECT_EQ(lines[0], "untrusted comment: minisign public key " + id);
+}
+
+std::string read_file(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::uint32_t big_endian(const std::string& b, std::size_t at) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
+  return v;
+}
+
+// The packaged icons are RGBA PNG images of the sizes their names give.
+TEST(AppConfig, BundleIconsArePngImagesOfTheirSizes) {
+  const std::filesystem::path desktop = std::filesystem::path(VANTOREL_SOURCE_DIR) / "apps/desktop";
+  const std::map<std::string, std::uint32_t> sizes = {
+      {"icons/32x32.png", 32}, {"icons/128x128.png", 128}, {"icons/128x128@2x.png", 256}};
+  const AppConfig c = build_app_config();
+  ASSERT_EQ(c.bundle.icons.size(), sizes.size());
+  for (const std::string& icon : c.bundle.icons) {
+    SCOPED_TRACE(icon);
+    const std::string png = read_file(desktop / icon);
+    ASSERT_GE(png.size(), 33u);
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(png.substr(12, 4), "IHDR");
+    EXPECT_EQ(big_endian(png, 16), sizes.at(icon));
+    EXPECT_EQ(big_endian(png, 20), sizes.at(icon));
+    EXPECT_EQ(png[24], 8);  // bits per channel
+    EXPECT_EQ(png[25], 6);  // colour type RGBA
+  }
+}
+
+// The freedesktop entry starts the program by its name, with the link or
+// files it is given, and owns every deep-link scheme of the configuration.
+TEST(AppConfig, DesktopEntryOwnsTheDeepLinkScheme) {
+  const AppConfig c = build_app_config();
+  const std::string text =
+      read_file(std::filesystem::path(VANTOREL_SOURCE_DIR) / "apps/desktop/packaging" / c.bundle.desktop_entry);
+  const std::vector<std::string> lines = split(text, "\n");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "[Desktop Entry]");
+  std::map<std::string, std::string> keys;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    if (lines[i].empty()) continue;
+    ASSERT_EQ(lines[i].front() == '[', false) << "a second group: " << lines[i];
+    const std::size_t eq = lines[i].find('=');
+    ASSERT_NE(eq, std::string::npos) << lines[i];
+    EXPECT_TRUE(keys.emplace(lines[i].substr(0, eq), lines[i].substr(eq + 1)).second) << "repeated " << lines[i];
+  }
+  EXPECT_EQ(keys["Type"], "Application");
+  EXPECT_EQ(keys["Name"], c.identity.product_name);
+  EXPECT_EQ(keys["Exec"], c.identity.main_program_name + " %u");
+  EXPECT_EQ(keys["Icon"], c.identity.identifier);
+  EXPECT_EQ(keys["StartupWMClass"], c.identity.product_name);
+  const std::vector<std::string> types = split(keys["MimeType"], ";");
+  for (const std::string& scheme : c.deep_link.desktop_schemes)
+    EXPECT_NE(std::find(types.begin(), types.end(), "x-scheme-handler/" + scheme), types.end()) << scheme;
 }
 
 }  // namespace
