@@ -20,7 +20,8 @@ namespace vantorel::apps::desktop::config {
 
 struct CapabilityEntry {
   std::string_view key;
-  bool scoped = false;  // true for the opener's open_url only
+  bool scoped = false;            // true for the opener's open_url only
+  bool on_this_platform = true;   // false: granted, but GTK has no counterpart
 };
 
 struct Capability {
@@ -56,6 +57,10 @@ struct Grant {
 
 // Refusals are sentences that begin with the command and "not allowed".
 base::Result<Grant, std::string> check_page_call(const Capability& capability, const PageCall& call);
+
+// The answer of a granted command that this platform cannot carry out.
+inline constexpr std::string_view kNotOnThisPlatform = "not available on this platform";
+std::optional<std::string> platform_refusal(const Grant& grant);
 
 // Glob match of the capability's patterns: "*" matches any run of
 // characters (separators included), everything else itself.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 
 namespace vantorel::apps::desktop::config {
@@ -28,6 +29,25 @@ TEST(Capability, TableHoldsTheNinetyFiveCommandsSortedByPlugin) {
                                                {"opener", 1}, {"path", 8},    {"resources", 1}, {"tray", 12},
                                                {"webview", 4}, {"window", 30}};
   EXPECT_EQ(per_plugin, expected);
+}
+
+TEST(Capability, CommandsWithoutAGtkCounterpartAreGrantedButNotCarriedOut) {
+  const Capability cap = program_capability(kSite, false, "http://localhost:1420/");
+  const std::set<std::string_view> absent = {
+      "plugin:menu|set_as_app_menu",        "plugin:menu|set_as_help_menu_for_nsapp",
+      "plugin:menu|set_as_windows_menu_for_nsapp", "plugin:tray|set_icon_as_template",
+      "plugin:tray|set_icon_with_as_template", "plugin:tray|set_show_menu_on_left_click",
+      "plugin:window|activity_name",         "plugin:window|scene_identifier"};
+  for (const CapabilityEntry& e : allowed_plugin_commands()) {
+    const auto grant = check_page_call(cap, {e.key, "main", kPage, kSite});
+    ASSERT_TRUE(grant.has_value()) << e.key;
+    const auto refusal = platform_refusal(grant.value());
+    EXPECT_EQ(refusal.has_value(), absent.contains(e.key)) << e.key;
+    if (refusal) {
+      EXPECT_EQ(*refusal, "not available on this platform");
+    }
+  }
+  EXPECT_FALSE(platform_refusal(check_page_call(cap, {"ui_ready", "main", kPage, std::nullopt}).value()));
 }
 
 TEST(Capability, AccessCheckGrantsOnlyListedCommandsFromTheMainWindowsLocalPage) {
