@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/codec/base64.hpp"
+#include "apps/desktop/config/window_icons.hpp"
 #include "base/panic.hpp"
 
 namespace vantorel::apps::desktop::config {
@@ -154,6 +155,16 @@ TEST(AppConfig, BundleIconsArePngImagesOfTheirSizes) {
     EXPECT_EQ(big_endian(png, 20), sizes.at(icon));
     EXPECT_EQ(png[24], 8);  // bits per channel
     EXPECT_EQ(png[25], 6);  // colour type RGBA
+  }
+  // The window carries the same images, smallest first.
+  ASSERT_EQ(window_icons().size(), c.bundle.icons.size());
+  for (std::size_t i = 0; i < window_icons().size(); ++i) {
+    const WindowIcon& icon = window_icons()[i];
+    EXPECT_EQ(icon.bundle_path, c.bundle.icons[i]);
+    EXPECT_EQ(icon.size, sizes.at(c.bundle.icons[i]));
+    const std::string png = read_file(desktop / icon.bundle_path);
+    EXPECT_TRUE(std::equal(icon.png.begin(), icon.png.end(), png.begin(), png.end(),
+                           [](std::uint8_t a, char b) { return a == static_cast<unsigned char>(b); }));
   }
 }
 
