@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "apps/desktop/config/app_config.hpp"
+#include "apps/desktop/config/design_tokens.hpp"
 #include "base/codec/base64.hpp"
 #include "base/codec/brotli.hpp"
 #include "base/codec/sha256.hpp"
@@ -57,8 +59,40 @@ void expect_table_equals_folder(const AssetTable& table, const fs::path& dist) {
   }
 }
 
+// The page loads one module script and one stylesheet, both from the table,
+// holds the root element and no inline script; the stylesheet declares every
+// theme token.
+void expect_page_loads_the_tables_assets(const AssetTable& table) {
+  const std::string page = asset_text(*find_asset(table, "/")->entry).value();
+  EXPECT_TRUE(page.starts_with("<!doctype html>") || page.starts_with("<!DOCTYPE html>")) << page;
+  EXPECT_NE(page.find("<html lang=\"en\">"), std::string::npos);
+  EXPECT_NE(page.find("<title>Vantorel</title>"), std::string::npos);
+  EXPECT_NE(page.find("<div id=\"root\"></div>"), std::string::npos);
+  const auto hashes = std::find_if(table.page_hashes.begin(), table.page_hashes.end(),
+                                   [](const PageHashes& p) { return p.path == "/index.html"; });
+  ASSERT_NE(hashes, table.page_hashes.end());
+  EXPECT_TRUE(hashes->script_hashes.empty());
+
+  const auto referenced = [&](std::string_view before, std::string_view ext) {
+    const std::size_t at = page.find(before);
+    if (at == std::string::npos) return std::string();
+    const std::size_t from = at + before.size();
+    const std::string path = page.substr(from, page.find('"', from) - from);
+    EXPECT_TRUE(path.starts_with("/assets/index-") && path.ends_with(ext)) << path;
+    EXPECT_EQ(page.find(before, from), std::string::npos) << "a second " << ext;
+    return path;
+  };
+  const std::string script = referenced("<script type=\"module\" crossorigin src=\"", ".js");
+  const std::string style = referenced("<link rel=\"stylesheet\" crossorigin href=\"", ".css");
+  ASSERT_TRUE(find_asset(table, script).has_value()) << script;
+  ASSERT_TRUE(find_asset(table, style).has_value()) << style;
+  const std::string css = asset_text(*find_asset(table, style)->entry).value();
+  for (const ThemeToken& t : theme_tokens()) EXPECT_NE(css.find(t.name), std::string::npos) << t.name;
+}
+
 TEST(Assets, FixtureTableEqualsItsFolder) {
   expect_table_equals_folder(fixture_assets(), VANTOREL_FIXTURE_DIST);
+  expect_page_loads_the_tables_assets(fixture_assets());
   // The script is large enough to be served in several pieces.
   EXPECT_GT(find_asset(fixture_assets(), "/assets/index-Fx7test0.js")->entry->served_size, 3 * kAssetPieceSize);
 }
@@ -66,6 +100,7 @@ TEST(Assets, FixtureTableEqualsItsFolder) {
 #ifdef VANTOREL_WEB_DIST_DIR
 TEST(Assets, ProgramTableEqualsTheBuiltInterface) {
   expect_table_equals_folder(embedded_assets(), VANTOREL_WEB_DIST_DIR);
+  expect_page_loads_the_tables_assets(embedded_assets());
   ASSERT_EQ(embedded_assets().global_script_hashes.size(), 1u);
   EXPECT_EQ(embedded_assets().global_script_hashes[0], csp_hash(read_file(VANTOREL_HOST_SCRIPT_FILE)));
 }
