@@ -101,7 +101,7 @@ std::string check_updater_pubkey(std::string_view base64_text) {
   return {};
 }
 
-AppConfig build_app_config(const BuildInputs& inputs) {
+AppConfig build_generated_context(const BuildInputs& inputs) {
   for (const std::string& refusal :
        {check_site_root(inputs.site_root), check_avatar_host(inputs.avatar_host),
         check_updater_pubkey(inputs.updater_pubkey)}) {
@@ -135,7 +135,7 @@ void* assemble(void* arg) {
   // Linux keeps 15 bytes of a thread's name.
   pthread_setname_np(pthread_self(), std::string(kConfigThreadName.substr(0, 15)).c_str());
   try {
-    job->config = build_app_config(*job->inputs);
+    job->config = build_generated_context(*job->inputs);
   } catch (const base::KernelPanic& stop) {
     job->panic_text = stop.what();
   }
@@ -144,7 +144,7 @@ void* assemble(void* arg) {
 
 }  // namespace
 
-base::Result<AppConfig, std::string> build_app_config_on_own_thread(const BuildInputs& inputs) {
+base::Result<AppConfig, ContextFailure> build_generated_context_on_own_thread(const BuildInputs& inputs) {
   ThreadJob job{&inputs, std::nullopt, {}};
   pthread_attr_t attr;
   pthread_t thread;
@@ -154,9 +154,10 @@ base::Result<AppConfig, std::string> build_app_config_on_own_thread(const BuildI
               pthread_create(&thread, &attr, &assemble, &job) == 0;
     pthread_attr_destroy(&attr);
   }
-  if (!started) return base::Err(std::string("unable to create thread with 8MiB stack"));
+  if (!started) return base::Err(ContextFailure{"unable to create thread with 8MiB stack", {}});
   pthread_join(thread, nullptr);
-  if (!job.config) return base::Err("the generated context panicked during its creation: " + job.panic_text);
+  if (!job.config)
+    return base::Err(ContextFailure{"the generated Webshell `Context` panicked during creation", job.panic_text});
   return std::move(*job.config);
 }
 

@@ -81,7 +81,7 @@ struct DeepLinkSettings {
 struct UpdaterSettings {
   std::string pubkey;  // base64 text of a minisign public-key file
   bool require_signed_version = true;
-  std::string windows_install_mode;
+  std::string install_mode;
 };
 
 struct BundleSettings {
@@ -121,16 +121,23 @@ std::string check_updater_pubkey(std::string_view base64_text);
 
 // Assembles the configuration; a build setting that fails its check stops
 // with a KernelPanic naming it.
-AppConfig build_app_config(const BuildInputs& inputs = build_inputs());
+AppConfig build_generated_context(const BuildInputs& inputs = build_inputs());
 
 // The name of the thread that assembles the configuration, and its stack.
 inline constexpr std::string_view kConfigThreadName = "generated webshell context creation";
 inline constexpr std::size_t kConfigThreadStack = 8u * 1024u * 1024u;
 
+// Why assembling on its own thread failed: the line the program stops
+// with ("unable to create thread with 8MiB stack", or "the generated
+// Webshell `Context` panicked during creation") and the stop's own text.
+struct ContextFailure {
+  std::string line;
+  std::string cause;
+};
+
 // Assembles the configuration on a thread of its own with an 8 MiB stack and
-// waits for it, as the program does once at start. Errors: "unable to create
-// thread with 8MiB stack", or "the generated context panicked during its
-// creation: <text>".
-base::Result<AppConfig, std::string> build_app_config_on_own_thread(const BuildInputs& inputs = build_inputs());
+// waits for it, as the program does once at start.
+base::Result<AppConfig, ContextFailure> build_generated_context_on_own_thread(
+    const BuildInputs& inputs = build_inputs());
 
 }  // namespace vantorel::apps::desktop::config

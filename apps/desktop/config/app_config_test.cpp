@@ -37,11 +37,11 @@ TEST(AppConfig, PolicyIsOneLineOfEightDirectivesInOrder) {
   EXPECT_EQ(split(line, "; ").size(), 8u);
   EXPECT_EQ(line.find('\n'), std::string::npos);
   EXPECT_EQ(line.find("script-src"), std::string::npos);  // scripts fall under default-src
-  EXPECT_EQ(build_app_config().content_security_policy, content_security_policy(build_inputs().avatar_host));
+  EXPECT_EQ(build_generated_context().content_security_policy, content_security_policy(build_inputs().avatar_host));
 }
 
 TEST(AppConfig, IdentityWindowAndPluginsAreTheProgramsOwn) {
-  const AppConfig c = build_app_config();
+  const AppConfig c = build_generated_context();
   EXPECT_EQ(c.identity.product_name, "Vantorel");
   EXPECT_EQ(c.identity.main_program_name, "Vantorel");
   EXPECT_EQ(c.identity.version, "0.5.2");
@@ -97,13 +97,14 @@ TEST(AppConfig, BuildSettingsAreCheckedWhenAssembled) {
 
   BuildInputs bad = build_inputs();
   bad.site_root = "http://vantorel.com";
-  EXPECT_THROW(build_app_config(bad), base::KernelPanic);
-  const auto on_thread = build_app_config_on_own_thread(bad);
+  EXPECT_THROW(build_generated_context(bad), base::KernelPanic);
+  const auto on_thread = build_generated_context_on_own_thread(bad);
   ASSERT_FALSE(on_thread.has_value());
-  EXPECT_EQ(on_thread.error(), "the generated context panicked during its creation: " + check_site_root(bad.site_root));
+  EXPECT_EQ(on_thread.error().line, "the generated Webshell `Context` panicked during creation");
+  EXPECT_EQ(on_thread.error().cause, check_site_root(bad.site_root));
 
-  const auto good = build_app_config_on_own_thread();
-  ASSERT_TRUE(good.has_value()) << good.error();
+  const auto good = build_generated_context_on_own_thread();
+  ASSERT_TRUE(good.has_value()) << good.error().cause;
   EXPECT_EQ(good.value().site_root, build_inputs().site_root);
 }
 
@@ -143,7 +144,7 @@ TEST(AppConfig, BundleIconsArePngImagesOfTheirSizes) {
   const std::filesystem::path desktop = std::filesystem::path(VANTOREL_SOURCE_DIR) / "apps/desktop";
   const std::map<std::string, std::uint32_t> sizes = {
       {"icons/32x32.png", 32}, {"icons/128x128.png", 128}, {"icons/128x128@2x.png", 256}};
-  const AppConfig c = build_app_config();
+  const AppConfig c = build_generated_context();
   ASSERT_EQ(c.bundle.icons.size(), sizes.size());
   for (const std::string& icon : c.bundle.icons) {
     SCOPED_TRACE(icon);
@@ -171,7 +172,7 @@ TEST(AppConfig, BundleIconsArePngImagesOfTheirSizes) {
 // The freedesktop entry starts the program by its name, with the link or
 // files it is given, and owns every deep-link scheme of the configuration.
 TEST(AppConfig, DesktopEntryOwnsTheDeepLinkScheme) {
-  const AppConfig c = build_app_config();
+  const AppConfig c = build_generated_context();
   const std::string text =
       read_file(std::filesystem::path(VANTOREL_SOURCE_DIR) / "apps/desktop/packaging" / c.bundle.desktop_entry);
   const std::vector<std::string> lines = split(text, "\n");
