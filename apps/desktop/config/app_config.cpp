@@ -119,6 +119,7 @@ AppConfig build_generated_context(const BuildInputs& inputs) {
   c.updater = {inputs.updater_pubkey, true, "passive"};
   c.package = {"Vantorel", {0, 5, 2, "", ""}, "", "Vantorel desktop app (macOS, Windows)", "vantorel-desktop"};
   c.site_root = inputs.site_root;
+  c.capability = program_capability(c.site_root, c.build.use_dev_server, c.build.dev_url);
   return c;
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "apps/desktop/config/capability.hpp"
 #include "base/result.hpp"
 
 namespace vantorel::apps::desktop::config {
@@ -99,7 +100,8 @@ struct AppConfig {
   DeepLinkSettings deep_link;
   UpdaterSettings updater;
   PackageInfo package;
-  std::string site_root;    // the maker's web site, the opener's scope
+  std::string site_root;  // the maker's web site, the opener's scope
+  Capability capability;  // what the page may call
 };
 
 // The settings that the build chooses; the defaults are this build's.
@@ -114,7 +116,8 @@ BuildInputs build_inputs();
 // The content security policy of the page: one line of eight directives.
 std::string content_security_policy(std::string_view avatar_host);
 
-// Checks of the build settings, each none or the sentence that refuses it.
+// Checks of the build settings: an empty text, or the sentence that refuses
+// the setting.
 std::string check_site_root(std::string_view root);
 std::string check_avatar_host(std::string_view source);
 std::string check_updater_pubkey(std::string_view base64_text);

@@ -106,6 +106,9 @@ TEST(AppConfig, BuildSettingsAreCheckedWhenAssembled) {
   const auto good = build_generated_context_on_own_thread();
   ASSERT_TRUE(good.has_value()) << good.error().cause;
   EXPECT_EQ(good.value().site_root, build_inputs().site_root);
+  const Capability& cap = good.value().capability;
+  EXPECT_TRUE(check_page_call(cap, {"plugin:opener|open_url", "main", "webshell://localhost/", cap.opener_allow[0]}));
+  EXPECT_EQ(cap.opener_allow, (std::vector<std::string>{build_inputs().site_root, build_inputs().site_root + "/*"}));
 }
 
 // The committed key is a minisign public-key file: its comment names the key
