@@ -1,0 +1,1 @@
+window.__fixtureHost = Object.freeze({ invoke: () => Promise.reject(new Error("fixture host")) });
