@@ -8,6 +8,13 @@
 // views (front, top, right, a section through the front and a detail of
 // it), 300 dimensions over four of them and 100 balloons placed around
 // three (ms per sheet, items drawn, dimensions that failed, balloons drawn).
+//
+// reproject_cold/<n> and reproject_cached/<n> project the five views of a
+// drawing (front, top, right, iso and a section through the front) of a
+// plate with 16 holes, as one job per view on n workers (1 to all
+// processors): cold builds the view-independent scene from the body's
+// measurement first, cached finds it built and only runs the jobs (ms,
+// pieces drawn).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -22,7 +29,12 @@
 #include "core/drawing/dimensions/dimension_pass.hpp"
 #include "core/drawing/dimensions/iso286.hpp"
 #include "core/drawing/layout/text_metrics.hpp"
+#include "core/drawing/layout/view_frame.hpp"
+#include "core/drawing/projection/projection.hpp"
+#include "core/drawing/projection/scene.hpp"
 #include "core/drawing/sheets/layout_sheet.hpp"
+#include "core/operation/parallel.hpp"
+#include "kernel/adapter/kernel_object.hpp"
 
 namespace {
 
@@ -310,6 +322,98 @@ void sheet_300_dims(benchmark::State& state) {
   state.counters["warnings"] = static_cast<double>(sheet.warnings.size());
 }
 BENCHMARK(sheet_300_dims)->Unit(benchmark::kMillisecond);
+
+namespace projection = drawing::projection;
+namespace api = vantorel::kernel::api;
+namespace op = vantorel::core::operation;
+
+// A 100 × 60 × 10 plate with a 4 × 4 grid of Ø8 through holes, measured by
+// the kernel the way a drawing's source body is.
+std::shared_ptr<const projection::MeasuredBody> measured_plate() {
+  static const auto measured = [] {
+    const auto kernel = vantorel::kernel::adapter::make_kernel();
+    const api::KernelOperations& ops = *kernel->operations();
+    std::vector<api::ShapeHandle> holes;
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) holes.push_back(*ops.cylinder({12.5 + 25.0 * i, 7.5 + 15.0 * j, -1}, {0, 0, 1}, 4, 12));
+    const auto tools = ops.merge_bodies(holes);
+    const auto plate = ops.boolean(*ops.box({0, 0, 0}, {100, 60, 10}), *tools, api::BooleanKind::Cut);
+    auto m = ops.measurement(*plate);
+    if (!m) std::abort();
+    return std::make_shared<const projection::MeasuredBody>(std::move(m.value()));
+  }();
+  return measured;
+}
+
+// The jobs of the five views, each sharing `scene`.
+std::vector<projection::ViewJob> view_jobs(const std::shared_ptr<const projection::ProjectionScene>& scene) {
+  drawing::DrawingDocument document;
+  const std::pair<const char*, drawing::ViewOrientation> standard[] = {{"v1", drawing::ViewOrientation::kFront},
+                                                                       {"v2", drawing::ViewOrientation::kTop},
+                                                                       {"v3", drawing::ViewOrientation::kRight},
+                                                                       {"v4", drawing::ViewOrientation::kIso}};
+  for (const auto& [id, orientation] : standard) document.views.push_back(standard_view(id, orientation));
+  drawing::View section;
+  section.id = "v5";
+  section.type = drawing::ViewKind::kSection;
+  section.parent = "v1";
+  section.plane = drawing::SectionPlane{{50, 5}, drawing::SectionDirection::kVertical, false};
+  document.views.push_back(section);
+  std::vector<projection::ViewJob> jobs;
+  for (const drawing::View& v : document.views) {
+    const auto axes = drawing::view_frame(document, v);
+    if (!axes) std::abort();
+    const auto vec = [](const drawing::ModelVector& m) { return projection::Vector3{m[0], m[1], m[2]}; };
+    std::optional<projection::Point3> cut;
+    if (const auto origin = drawing::section_plane_origin(document, v)) cut = projection::Point3{(*origin)[0], (*origin)[1], (*origin)[2]};
+    jobs.push_back({v.id, {vec(axes->direction), vec(axes->right), vec(axes->up)}, cut, scene});
+  }
+  return jobs;
+}
+
+std::shared_ptr<const projection::ProjectionScene> plate_scene() {
+  auto scene = projection::build_projection_scene({{"b0", {}, measured_plate(), {0, 0, 0}}}, 0.0);
+  if (!scene) std::abort();
+  return std::make_shared<const projection::ProjectionScene>(std::move(scene.value()));
+}
+
+std::size_t run_jobs(const std::vector<projection::ViewJob>& jobs) {
+  const auto views = op::parallel_map(jobs, [](const projection::ViewJob& job) { return projection::project_body_edges_guarded(job); });
+  std::size_t pieces = 0;
+  for (const auto& v : views) pieces += v.outcome ? v.outcome.value().pieces.size() : 0;
+  return pieces;
+}
+
+void reproject(benchmark::State& state, bool cached) {
+  measured_plate();
+  const unsigned workers = static_cast<unsigned>(state.range(0));
+  const unsigned limit = op::scoped_worker_limit();
+  // Hold what the jobs must not get; one worker means the caller alone.
+  const op::WorkerGrant held(workers >= 2 ? limit - workers : limit);
+  const auto kept = plate_scene();
+  const std::vector<projection::ViewJob> kept_jobs = view_jobs(kept);
+  std::size_t pieces = 0;
+  for (auto _ : state) {
+    if (cached) {
+      pieces = run_jobs(kept_jobs);
+    } else {
+      pieces = run_jobs(view_jobs(plate_scene()));
+    }
+    benchmark::DoNotOptimize(pieces);
+  }
+  state.counters["pieces"] = static_cast<double>(pieces);
+  state.counters["triangles"] = static_cast<double>(kept->triangles.size());
+}
+void reproject_cold(benchmark::State& state) { reproject(state, false); }
+void reproject_cached(benchmark::State& state) { reproject(state, true); }
+
+void worker_counts(benchmark::internal::Benchmark* b) {
+  const int all = static_cast<int>(op::processor_count());
+  for (int w = 1; w < all; w *= 2) b->Arg(w);
+  b->Arg(all);
+}
+BENCHMARK(reproject_cold)->Apply(worker_counts)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(reproject_cached)->Apply(worker_counts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
