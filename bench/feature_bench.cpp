@@ -13,12 +13,20 @@
 //               kernel ran, and the volume error against the plate less n
 //               cylinders. (A cut costs about half a second in the kernel
 //               today, so 500 holes would take minutes per run.)
+//   fillet_chain_1k
+//               a part of a 1,000-entity sketch (a regular 500-gon of
+//               circumradius 250 grown by 2: 500 lines and 500 arcs), its
+//               extrude 8 high and a fillet of r = 1 on every edge at the
+//               top, regenerated; the fillet's note as label and the volume
+//               error against the closed form.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
 #include <atomic>
+#include <cstdio>
+#include <utility>
 #include <cmath>
 #include <numbers>
 
@@ -182,6 +190,75 @@ void plate_holes(benchmark::State& state) {
   state.counters["volume_error"] = std::abs(volume - expected) / expected;
 }
 BENCHMARK(plate_holes)->ArgsProduct({{8, 25}, {1, 0}})->ArgNames({"holes", "batched"})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int kChainSides = 500;
+constexpr double kChainCircumradius = 250, kChainGrowth = 2, kChainHeight = 8, kChainRadius = 1;
+
+std::string coordinate(double v) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", v);
+  return text;
+}
+
+std::string pair_text(double x, double y) { return "[" + coordinate(x) + "," + coordinate(y) + "]"; }
+
+part::PartDocument chain_document() {
+  const double pi = std::numbers::pi, q = kChainGrowth;
+  const auto corner = [&](int k) {
+    const double a = 2 * pi * (k % kChainSides) / kChainSides;
+    return std::pair{kChainCircumradius * std::cos(a), kChainCircumradius * std::sin(a)};
+  };
+  const auto normal = [&](int k) {  // outward normal of side k (corner k to corner k + 1)
+    const double m = 2 * pi * (k + 0.5) / kChainSides;
+    return std::pair{std::cos(m), std::sin(m)};
+  };
+  std::string entities;
+  for (int k = 0; k < kChainSides; ++k) {
+    const auto [ax, ay] = corner(k);
+    const auto [bx, by] = corner(k + 1);
+    const auto [nx, ny] = normal(k);
+    const auto [mx, my] = normal(k + 1);
+    if (k > 0) entities += ",";
+    entities += R"({"type":"line","id":"l)" + std::to_string(k) + R"(","start":)" + pair_text(ax + q * nx, ay + q * ny) +
+                R"(,"end":)" + pair_text(bx + q * nx, by + q * ny) + "},";
+    entities += R"({"type":"arc","id":"a)" + std::to_string(k) + R"(","center":)" + pair_text(bx, by) + R"(,"start":)" +
+                pair_text(bx + q * nx, by + q * ny) + R"(,"end":)" + pair_text(bx + q * mx, by + q * my) + "}";
+  }
+  const std::string text =
+      R"({"schema":"vantorel.part/1","name":"chain","features":[{"id":"s1","type":"sketch","plane":{"base":"XY"},"entities":[)" +
+      entities + R"(]},{"id":"e1","type":"extrude","sketch":"s1","distance":)" + coordinate(kChainHeight) +
+      R"(},{"id":"f1","type":"fillet","edges":{"plane":"max_z"},"radius":)" + coordinate(kChainRadius) + "}]}";
+  return part::read_part_document(vantorel::base::json::parse(text).value()).value();
+}
+
+void fillet_chain_1k(benchmark::State& state) {
+  static const auto kernel = vantorel::kernel::adapter::make_kernel();
+  const part::PartDocument document = chain_document();
+  double volume = 0;
+  std::string note;
+  for (auto _ : state) {
+    const regen::RegenResult r = regen::regenerate_part(*kernel->operations(), document, {}, regen::PartFiles{});
+    for (const regen::FeatureReport& f : r.features) {
+      if (f.status != regen::FeatureStatus::kOk) {
+        state.SkipWithError(("feature " + f.id + ": " + f.message.value_or("")).c_str());
+        return;
+      }
+    }
+    volume = r.bodies.at(0).volume.value_or(std::nan(""));
+    note = r.features.back().message.value_or("");
+  }
+  // The rounded polygon's area, less the fillet's cut: its sliver swept along
+  // the top outline, whose centroid path is shorter by 2π·c·r.
+  const double pi = std::numbers::pi, n = kChainSides, big = kChainCircumradius, q = kChainGrowth, r = kChainRadius;
+  const double side = 2 * big * std::sin(pi / n);
+  const double area = n / 2 * big * big * std::sin(2 * pi / n) + n * side * q + pi * q * q;
+  const double centroid = (10 - 3 * pi) / (12 - 3 * pi);
+  const double removed = (1 - pi / 4) * r * r * (n * side + 2 * pi * q - 2 * pi * centroid * r);
+  const double expected = area * kChainHeight - removed;
+  state.counters["volume_error"] = std::abs(volume - expected) / expected;
+  state.SetLabel(note.substr(0, note.find(':')));  // "filleted 1000 edge(s)", without the edge list
+}
+BENCHMARK(fillet_chain_1k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
