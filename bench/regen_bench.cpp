@@ -38,6 +38,7 @@
 #include "core/operation/scoped_thread.hpp"
 #include "core/part/part_document.hpp"
 #include "core/regen/driver/regenerate_part.hpp"
+#include "core/regen/imports/import_source.hpp"
 #include "kernel/adapter/kernel_object.hpp"
 #include "kernel/api/forwarding_operations.hpp"
 
@@ -263,7 +264,9 @@ void cache_key(benchmark::State& state) {
     key = doc::part_geometry_cache_key(kernel().name(), document, files);
     benchmark::DoNotOptimize(key.data());
   }
-  if (key.size() != 64) state.SkipWithError("the key is not a SHA-256");
+  // An unreadable file still gives a key, over its error text.
+  if (regen::linked_file_summary(files, "linked.step").rfind("step-", 0) != 0)
+    state.SkipWithError("the linked file was not read");
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(linked.bytes));
 }
 BENCHMARK(cache_key)->Unit(benchmark::kMillisecond)->UseRealTime();
