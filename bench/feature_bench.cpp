@@ -5,12 +5,37 @@
 //   params_10k  resolving 10,000 parameters: a chain of 5,000 (each naming
 //               the next, so the walk goes 5,000 deep) and 5,000 that name
 //               two earlier ones; the counter time_per_param.
+//   plate_holes/<n>/<batched>
+//               a 5 mm strip 10 mm wide per hole with n Ø6.6 through holes
+//               on the 10 mm grid, regenerated: one hole feature with n
+//               points (batched cuts, 1) against n features of one point
+//               (single cuts, 0); counters booleans and batch calls the
+//               kernel ran, and the volume error against the plate less n
+//               cylinders. (A cut costs about half a second in the kernel
+//               today, so 500 holes would take minutes per run.)
+//   fillet_chain_1k
+//               a part of a 1,000-entity sketch (a regular 500-gon of
+//               circumradius 250 grown by 2: 500 lines and 500 arcs), its
+//               extrude 8 high and a fillet of r = 1 on every edge at the
+//               top, regenerated; the fillet's note as label and the volume
+//               error against the closed form.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
+#include <atomic>
+#include <cstdio>
+#include <utility>
+#include <cmath>
+#include <numbers>
+
+#include "base/json/json.hpp"
 #include "core/part/expr/parameters.hpp"
+#include "core/part/part_document.hpp"
+#include "core/regen/driver/regenerate_part.hpp"
+#include "kernel/adapter/kernel_object.hpp"
+#include "kernel/api/forwarding_operations.hpp"
 
 namespace {
 
@@ -101,6 +126,139 @@ void params_10k(benchmark::State& state) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(params_10k)->Unit(benchmark::kMillisecond);
+
+namespace api = vantorel::kernel::api;
+namespace regen = vantorel::core::regen;
+
+// The real kernel, counting booleans and batch calls.
+struct CountingKernel : api::ForwardingOperations {
+  explicit CountingKernel(const api::KernelOperations& inner) : api::ForwardingOperations(inner) {}
+  api::KernelResult<api::ShapeHandle> boolean(const api::ShapeHandle& a, const api::ShapeHandle& b,
+                                              api::BooleanKind kind) const override {
+    ++booleans;
+    return ForwardingOperations::boolean(a, b, kind);
+  }
+  api::KernelResult<api::BodyGroups> batch(api::ShapeList bodies) const override {
+    ++batches;
+    return ForwardingOperations::batch(bodies);
+  }
+  mutable std::atomic<long> booleans{0}, batches{0};
+};
+
+part::PartDocument holes_document(int n, bool batched) {
+  const int columns = n < 25 ? n : 25, rows = (n + 24) / 25;
+  std::string features = R"({"id":"plate","type":"box","size":[)" + std::to_string(10 * columns) + "," +
+                         std::to_string(10 * rows) + R"(,5],"corner":[0,0,0]})";
+  std::string points;
+  for (int i = 0; i < n; ++i) {
+    const std::string p = "[" + std::to_string(5 + 10 * (i % 25)) + "," + std::to_string(5 + 10 * (i / 25)) + "]";
+    if (batched) {
+      points += (i > 0 ? "," : "") + p;
+    } else {
+      features += R"(,{"id":"h)" + std::to_string(i) + R"(","type":"hole","plane":{"base":"XY","offset":5},"points":[)" + p +
+                  R"(],"diameter":6.6,"through":true})";
+    }
+  }
+  if (batched)
+    features += R"(,{"id":"h","type":"hole","plane":{"base":"XY","offset":5},"points":[)" + points +
+                R"(],"diameter":6.6,"through":true})";
+  const std::string text = R"({"schema":"vantorel.part/1","name":"holes","features":[)" + features + "]}";
+  return part::read_part_document(vantorel::base::json::parse(text).value()).value();
+}
+
+void plate_holes(benchmark::State& state) {
+  static const auto kernel = vantorel::kernel::adapter::make_kernel();
+  const int n = static_cast<int>(state.range(0));
+  const part::PartDocument document = holes_document(n, state.range(1) != 0);
+  CountingKernel ops(*kernel->operations());
+  double volume = 0;
+  for (auto _ : state) {
+    const regen::RegenResult r = regen::regenerate_part(ops, document, {}, regen::PartFiles{});
+    for (const regen::FeatureReport& f : r.features) {
+      if (f.status != regen::FeatureStatus::kOk) {
+        state.SkipWithError(("feature " + f.id + ": " + f.message.value_or("")).c_str());
+        return;
+      }
+    }
+    volume = r.bodies.at(0).volume.value_or(std::nan(""));
+  }
+  const int columns = n < 25 ? n : 25, rows = (n + 24) / 25;
+  const double expected = 10.0 * columns * 10.0 * rows * 5.0 - n * std::numbers::pi * 3.3 * 3.3 * 5.0;
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["booleans"] = static_cast<double>(ops.booleans.load()) / iterations;
+  state.counters["batches"] = static_cast<double>(ops.batches.load()) / iterations;
+  state.counters["volume_error"] = std::abs(volume - expected) / expected;
+}
+BENCHMARK(plate_holes)->ArgsProduct({{8, 25}, {1, 0}})->ArgNames({"holes", "batched"})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int kChainSides = 500;
+constexpr double kChainCircumradius = 250, kChainGrowth = 2, kChainHeight = 8, kChainRadius = 1;
+
+std::string coordinate(double v) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", v);
+  return text;
+}
+
+std::string pair_text(double x, double y) { return "[" + coordinate(x) + "," + coordinate(y) + "]"; }
+
+part::PartDocument chain_document() {
+  const double pi = std::numbers::pi, q = kChainGrowth;
+  const auto corner = [&](int k) {
+    const double a = 2 * pi * (k % kChainSides) / kChainSides;
+    return std::pair{kChainCircumradius * std::cos(a), kChainCircumradius * std::sin(a)};
+  };
+  const auto normal = [&](int k) {  // outward normal of side k (corner k to corner k + 1)
+    const double m = 2 * pi * (k + 0.5) / kChainSides;
+    return std::pair{std::cos(m), std::sin(m)};
+  };
+  std::string entities;
+  for (int k = 0; k < kChainSides; ++k) {
+    const auto [ax, ay] = corner(k);
+    const auto [bx, by] = corner(k + 1);
+    const auto [nx, ny] = normal(k);
+    const auto [mx, my] = normal(k + 1);
+    if (k > 0) entities += ",";
+    entities += R"({"type":"line","id":"l)" + std::to_string(k) + R"(","start":)" + pair_text(ax + q * nx, ay + q * ny) +
+                R"(,"end":)" + pair_text(bx + q * nx, by + q * ny) + "},";
+    entities += R"({"type":"arc","id":"a)" + std::to_string(k) + R"(","center":)" + pair_text(bx, by) + R"(,"start":)" +
+                pair_text(bx + q * nx, by + q * ny) + R"(,"end":)" + pair_text(bx + q * mx, by + q * my) + "}";
+  }
+  const std::string text =
+      R"({"schema":"vantorel.part/1","name":"chain","features":[{"id":"s1","type":"sketch","plane":{"base":"XY"},"entities":[)" +
+      entities + R"(]},{"id":"e1","type":"extrude","sketch":"s1","distance":)" + coordinate(kChainHeight) +
+      R"(},{"id":"f1","type":"fillet","edges":{"plane":"max_z"},"radius":)" + coordinate(kChainRadius) + "}]}";
+  return part::read_part_document(vantorel::base::json::parse(text).value()).value();
+}
+
+void fillet_chain_1k(benchmark::State& state) {
+  static const auto kernel = vantorel::kernel::adapter::make_kernel();
+  const part::PartDocument document = chain_document();
+  double volume = 0;
+  std::string note;
+  for (auto _ : state) {
+    const regen::RegenResult r = regen::regenerate_part(*kernel->operations(), document, {}, regen::PartFiles{});
+    for (const regen::FeatureReport& f : r.features) {
+      if (f.status != regen::FeatureStatus::kOk) {
+        state.SkipWithError(("feature " + f.id + ": " + f.message.value_or("")).c_str());
+        return;
+      }
+    }
+    volume = r.bodies.at(0).volume.value_or(std::nan(""));
+    note = r.features.back().message.value_or("");
+  }
+  // The rounded polygon's area, less the fillet's cut: its sliver swept along
+  // the top outline, whose centroid path is shorter by 2π·c·r.
+  const double pi = std::numbers::pi, n = kChainSides, big = kChainCircumradius, q = kChainGrowth, r = kChainRadius;
+  const double side = 2 * big * std::sin(pi / n);
+  const double area = n / 2 * big * big * std::sin(2 * pi / n) + n * side * q + pi * q * q;
+  const double centroid = (10 - 3 * pi) / (12 - 3 * pi);
+  const double removed = (1 - pi / 4) * r * r * (n * side + 2 * pi * q - 2 * pi * centroid * r);
+  const double expected = area * kChainHeight - removed;
+  state.counters["volume_error"] = std::abs(volume - expected) / expected;
+  state.SetLabel(note.substr(0, note.find(':')));  // "filleted 1000 edge(s)", without the edge list
+}
+BENCHMARK(fillet_chain_1k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

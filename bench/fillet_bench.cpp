@@ -7,11 +7,12 @@
 //
 // Then the kernel's operations on whole bodies (the body is built once; time
 // is the operation's): all 12 edges of a 20 × 30 × 40 box at 3, rounded and
-// bevelled; the 20-edge top outline of a rounded-decagon prism; the
-// curvature-continuous fillet at a box corner (with the largest angle
-// between the faces along any edge the corner patch meets, and its cut
-// beside the strips' closed form) and of all 12 box edges; every edge of a
-// 200-face planar stair block; and the edge table of a 5,001-edge shell.
+// bevelled; the 20-edge top outline of a rounded-decagon prism and the
+// 1,000-edge one of a rounded 500-gon prism; the curvature-continuous
+// fillet at a box corner (with the largest angle between the faces along
+// any edge the corner patch meets, and its cut beside the strips' closed
+// form) and of all 12 box edges; every edge of a 200-face planar stair
+// block; and the edge table of a 5,001-edge shell.
 // `valid` is 1 when the validity check passes.
 #include <benchmark/benchmark.h>
 
@@ -180,31 +181,34 @@ void BM_BoxAllEdgesOperation(benchmark::State& state) {
   run_operation(state, body, [&] { return ad::fillet_operation(body, ids, kR, chamfer); }, removed);
 }
 
-// A regular decagon of circumradius 10 grown by 2: ten sides and ten arcs.
-skin::PathLoop rounded_decagon(double& perimeter) {
-  const double big = 10, q = 2;
+// A regular polygon of `sides` sides and circumradius `big` grown by 2: its
+// sides and as many arcs.
+skin::PathLoop rounded_polygon(int sides, double big, double& perimeter) {
+  const double q = 2;
   std::vector<Point3> v;
-  for (int k = 0; k < 10; ++k) v.push_back({big * std::cos(2 * kPi * k / 10), big * std::sin(2 * kPi * k / 10), 0});
+  for (int k = 0; k < sides; ++k) v.push_back({big * std::cos(2 * kPi * k / sides), big * std::sin(2 * kPi * k / sides), 0});
   auto normal = [&](int k) {  // outward normal of side k (v_k to v_k+1)
-    const double m = 2 * kPi * (k + 0.5) / 10;
+    const double m = 2 * kPi * (k + 0.5) / sides;
     return Point3(std::cos(m), std::sin(m), 0);
   };
   skin::PathLoop loop;
   loop.start = {v[0].x + q * normal(0).x, v[0].y + q * normal(0).y};
-  for (int k = 0; k < 10; ++k) {
-    const Point3 n = normal(k), m = normal((k + 1) % 10), w = v[(k + 1) % 10];
+  for (int k = 0; k < sides; ++k) {
+    const Point3 n = normal(k), m = normal((k + 1) % sides), w = v[(k + 1) % sides];
     loop.segments.push_back(skin::LineTo{{w.x + q * n.x, w.y + q * n.y}});
     const double mx = n.x + m.x, my = n.y + m.y, ml = std::hypot(mx, my);
     loop.segments.push_back(skin::ArcTo{{w.x + q * mx / ml, w.y + q * my / ml}, {w.x + q * m.x, w.y + q * m.y}});
   }
-  perimeter = 10 * 2 * big * std::sin(kPi / 10) + 2 * kPi * q;
+  perimeter = sides * 2 * big * std::sin(kPi / sides) + 2 * kPi * q;
   return loop;
 }
 
-void BM_TangentChain20Operation(benchmark::State& state) {
+// Fillets r = 1 along the whole top outline of a rounded polygon prism 8
+// high: a closed tangent chain of 2 × sides edges.
+void run_tangent_chain(benchmark::State& state, int sides, double circumradius) {
   const double r = 1;
   double perimeter = 0;
-  const ShapeHandle body = prism(rounded_decagon(perimeter), 8);
+  const ShapeHandle body = prism(rounded_polygon(sides, circumradius, perimeter), 8);
   Ids top;
   const auto edges = ad::solid_unique_edges(solid_of(body).boundaries());
   for (std::uint32_t i = 0; i < edges.size(); ++i)
@@ -213,6 +217,10 @@ void BM_TangentChain20Operation(benchmark::State& state) {
   const double removed = (1 - kPi / 4) * r * r * (perimeter - 2 * kPi * kCentroid * r);
   run_operation(state, body, [&] { return ad::fillet_operation(body, top, r, false); }, removed);
 }
+
+void BM_TangentChain20Operation(benchmark::State& state) { run_tangent_chain(state, 10, 10); }
+// 500 sides of about 3.1 on a circumradius of 250.
+void BM_TangentChain1kOperation(benchmark::State& state) { run_tangent_chain(state, 500, 250); }
 
 // The largest angle between the outward normals of the two faces along any
 // edge of a curved face that is not square (a strip's end on a box face),
@@ -325,6 +333,7 @@ void BM_CollectUniqueEdges(benchmark::State& state) {
 
 BENCHMARK(BM_BoxAllEdgesOperation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TangentChain20Operation)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TangentChain1kOperation)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurvatureContinuousBoxCorner)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurvatureContinuousBoxAllEdges)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StairBlockAllEdges)->Unit(benchmark::kMillisecond);
