@@ -107,6 +107,18 @@ TEST(DrawingSources, StepModelsAreProjectedFromTheirDisplayMeshesAndSayItEveryTi
   EXPECT_EQ(empty.error().message, "the STEP model has no bodies to project");
 }
 
+TEST(DrawingSources, AssembliesAreRefusedWithASentence) {
+  auto store = std::make_shared<ModelStore>(drawing_kernel());
+  auto assembly = std::make_shared<OpenAssembly>();
+  assembly->id = store->next_model_id();
+  store->add_model(OpenModel{assembly->id, assembly});
+  auto r = resolve_drawing_source(*store, drawing_of(*store, assembly->id, drawing::SourceKind::kAssembly));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().code, ErrorCode::kUnsupported);
+  EXPECT_EQ(r.error().message, "drawings of assemblies cannot be projected yet");
+  EXPECT_EQ(r.error().hint, "make a drawing of one of the assembly's parts");
+}
+
 // A source of no bodies: enough for the projection's bookkeeping.
 std::shared_ptr<DrawingSource> empty_source() {
   auto s = std::make_shared<DrawingSource>();
