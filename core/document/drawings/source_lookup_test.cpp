@@ -85,6 +85,14 @@ TEST_F(LookupFixture, IdsAreFoundExactlyAndFilesOpenOnceHoweverSpelled) {
   EXPECT_EQ(again.value(), first.value());
   EXPECT_EQ(opened.size(), 1u);
 
+  // Until the store opens files by extension, only part files open here.
+  std::ofstream(folder / "parts" / "bought.step") << "ISO-10303-21;";
+  auto step = locate_drawing_source(*store, (folder / "parts" / "bought.step").native(), std::nullopt);
+  ASSERT_FALSE(step);
+  EXPECT_EQ(step.error().code, ErrorCode::kUnsupported);
+  EXPECT_EQ(step.error().message, "only part files can be opened as drawing sources here; open " +
+                                      (folder / "parts" / "bought.step").native() + " first and draw the open model");
+
   EXPECT_FALSE(assembly_path(*store, part));
   EXPECT_FALSE(assembly_path(*store, "m404"));
 }
