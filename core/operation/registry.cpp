@@ -74,6 +74,11 @@ void OperationState::set_model_id(std::string model_id) {
   record_.model_id = std::move(model_id);
 }
 
+std::string OperationState::operation_id() const {
+  std::lock_guard lock(lock_);
+  return record_.operation_id;
+}
+
 OperationGuard::~OperationGuard() {
   if (operation_ && !finished_) registry_->finish(operation_, Failed{"the operation stopped unexpectedly"});
 }

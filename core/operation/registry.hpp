@@ -56,8 +56,13 @@ class OperationState {
   OperationRecord snapshot() const;
   const kernel::CancelToken& cancel_token() const { return token_; }
   void set_stage(std::string stage);
-  // For a request that learns the id of the model it created while running.
+  // For a request that learns the id of the model it created while running:
+  // the text is copied before the lock is taken, so only the swap (and the
+  // release of the previous text) happens under it. An empty text is a
+  // model id present and empty.
   void set_model_id(std::string model_id);
+  // A copy of "op<n>", taken under the lock.
+  std::string operation_id() const;
 
  private:
   friend class OperationRegistry;

@@ -30,6 +30,29 @@ TEST(OperationRegistryTest, IdsCountFromOneAndAreNeverReused) {
   EXPECT_TRUE(registry->find("op70"));
 }
 
+TEST(OperationRegistryTest, TheModelIdIsReplacedWholeWhileTheIdIsRead) {
+  auto registry = OperationRegistry::create();
+  OperationGuard g = started(registry->start("open_file", std::nullopt, std::nullopt));
+  const auto& op = g.operation();
+  EXPECT_FALSE(op->snapshot().model_id);
+  op->set_model_id("");
+  EXPECT_EQ(op->snapshot().model_id, std::optional<std::string>(""));  // present, and empty
+  op->set_model_id("m1");
+  op->set_model_id("m12");
+  EXPECT_EQ(op->snapshot().model_id, "m12");
+  // Ids read while another thread keeps replacing the model id stay whole.
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    for (int i = 0; !stop.load(); ++i) op->set_model_id(std::string(1 + i % 64, 'm'));
+  });
+  bool whole = true;
+  for (int i = 0; i < 20000; ++i) whole = whole && op->operation_id() == "op1";
+  stop = true;
+  writer.join();
+  EXPECT_TRUE(whole);
+  g.finish(NoChange{nullptr, std::nullopt});
+}
+
 TEST(OperationRegistryTest, SixtyFiveFinishesDropOnlyTheOldest) {
   auto registry = OperationRegistry::create();
   for (int i = 0; i < 65; ++i) started(registry->start("t", std::nullopt, std::nullopt)).finish(Failed{"x"});

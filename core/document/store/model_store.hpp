@@ -104,9 +104,14 @@ struct OpenAssembly {
   std::optional<std::filesystem::path> path;
 };
 
+// The resolved source of a drawing with its projection caches
+// (core/document/drawings).
+struct DrawingSource;
+
 // An open drawing: its document with a history of whole copies. The
 // operation lock serializes the commands that change or step the drawing;
-// the document lock guards the fields below it.
+// the document lock guards the fields below it, up to the source cache,
+// which has a mutex of its own.
 struct OpenDrawing {
   std::string id;
   std::optional<std::filesystem::path> path;
@@ -117,6 +122,13 @@ struct OpenDrawing {
   std::vector<drawing::DrawingDocument> redo;
   std::uint64_t revision = 1;
   std::optional<std::uint64_t> saved_revision;
+  // The open model the drawing is made from, as found when it was made or
+  // opened.
+  std::optional<std::string> source_model_id;
+  drawing::SourceKind source_kind = drawing::SourceKind::kPart;
+
+  mutable std::mutex source_lock;
+  std::shared_ptr<const DrawingSource> source;  // the last one resolved
 
   // With the document lock held for writing: a committed change. A result
   // equal to the current document adds no step and keeps the redo list.

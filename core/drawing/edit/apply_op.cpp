@@ -175,8 +175,8 @@ Answer add_sheet(DrawingDocument& d, const op::AddSheet& o) {
   }
   DrawingDocument::ensure_default_sheet(d);
   std::string id = sheet.id;
-  if (o.index && *o.index <= d.sheets.size()) {
-    d.sheets.insert(d.sheets.begin() + static_cast<std::ptrdiff_t>(*o.index), std::move(sheet));
+  if (o.index && o.index->value <= d.sheets.size()) {
+    d.sheets.insert(d.sheets.begin() + static_cast<std::ptrdiff_t>(o.index->value), std::move(sheet));
   } else {
     d.sheets.push_back(std::move(sheet));
   }
@@ -222,7 +222,7 @@ Answer move_sheet(DrawingDocument& d, const op::MoveSheet& o) {
   const auto it = std::ranges::find(d.sheets, o.id, &Sheet::id);
   Sheet moved = std::move(*it);
   d.sheets.erase(it);
-  const std::size_t index = static_cast<std::size_t>(std::min<std::uint64_t>(o.index, d.sheets.size()));
+  const std::size_t index = static_cast<std::size_t>(std::min<std::uint64_t>(o.index.value, d.sheets.size()));
   d.sheets.insert(d.sheets.begin() + static_cast<std::ptrdiff_t>(index), std::move(moved));
   return done(o.id);
 }

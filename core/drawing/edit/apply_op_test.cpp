@@ -163,7 +163,7 @@ TEST(ApplyOp, RemovalsCascadeThroughDerivedViewsDimensionsAndAttachedAnnotations
       {"batch ops", "", R"({"op":"auto_dimension"})", "", {}, "internal: this op is applied by the document"},
       {"batch balloons", "", R"({"op":"auto_balloon","side":"left"})", "", {},
        "internal: this op is applied by the document"},
-      {"batch sets", "", R"({"op":"add_dimension_set","view":"v1","type":"ordinate","refs":[]})", "", {},
+      {"batch sets", "", R"({"op":"add_dimension_set","view":"v1","type":"ordinate","axis":"x","origin":"b0:e1","refs":[]})", "", {},
        "internal: this op is applied by the document"},
   });
 }

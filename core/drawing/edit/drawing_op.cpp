@@ -18,7 +18,22 @@ const Vocabulary& balloon_sides() {
   return v;
 }
 
+const Vocabulary& dimension_set_layouts() {
+  static const Vocabulary v("DimensionSetLayout", {"ordinate", "baseline", "chain"});
+  return v;
+}
+
 }  // namespace
+
+template <>
+struct Mapping<op::DimensionSetLayout> {
+  static void read(Deserializer& d, op::DimensionSetLayout& out) {
+    out = static_cast<op::DimensionSetLayout>(dimension_set_layouts().read(d));
+  }
+  static void write(Writer& w, op::DimensionSetLayout v) {
+    w.string(dimension_set_layouts().spelling(static_cast<std::size_t>(v)));
+  }
+};
 
 template <>
 struct Mapping<op::BalloonSide> {
@@ -63,8 +78,8 @@ VANTOREL_DRAWING_OP_RECORD(MoveSheet, .field("id", &op::MoveSheet::id, kRequired
                                           .field("index", &op::MoveSheet::index, kRequired))
 VANTOREL_DRAWING_OP_RECORD(AddDimensionSet, .field("view", &op::AddDimensionSet::view, kRequired)
                                                 .field("type", &op::AddDimensionSet::type, kRequired)
-                                                .field("axis", &op::AddDimensionSet::axis, kOptional)
-                                                .field("origin", &op::AddDimensionSet::origin, kOptional)
+                                                .field("axis", &op::AddDimensionSet::axis, kRequired)
+                                                .field("origin", &op::AddDimensionSet::origin, kRequired)
                                                 .field("refs", &op::AddDimensionSet::refs, kRequired)
                                                 .field("position", &op::AddDimensionSet::position, kOptional)
                                                 .field("decimals", &op::AddDimensionSet::decimals, kOptional))

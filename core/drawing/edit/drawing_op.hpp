@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/json/mapping.hpp"
 #include "base/json/value.hpp"
 #include "base/result.hpp"
 #include "core/drawing/records/drawing_document.hpp"
@@ -77,7 +78,7 @@ struct UpdateSheet {
 };
 struct AddSheet {
   std::optional<json::Value> sheet;
-  std::optional<std::uint64_t> index;
+  std::optional<json::Usize> index;
   friend bool operator==(const AddSheet&, const AddSheet&) = default;
 };
 struct RemoveSheet {
@@ -86,15 +87,17 @@ struct RemoveSheet {
 };
 struct MoveSheet {
   std::string id;
-  std::uint64_t index = 0;
+  json::Usize index;
   friend bool operator==(const MoveSheet&, const MoveSheet&) = default;
 };
 // The three operations below need projected views; the batch applies them.
+// How a dimension set measures its points from the common origin.
+enum class DimensionSetLayout : std::uint8_t { kOrdinate, kBaseline, kChain };
 struct AddDimensionSet {
   std::string view;
-  std::string type;
-  std::optional<std::string> axis;
-  std::optional<std::string> origin;
+  DimensionSetLayout type = DimensionSetLayout::kOrdinate;
+  DimensionAxis axis = DimensionAxis::kX;
+  std::string origin;
   std::vector<std::string> refs;
   std::optional<Pair> position;
   std::optional<std::uint8_t> decimals;

@@ -1,0 +1,203 @@
+#include "core/document/drawings/drawing_results.hpp"
+
+#include <exception>
+#include <mutex>
+#include <shared_mutex>
+
+#include "base/json/json.hpp"
+#include "base/json/writer.hpp"
+#include "core/document/drawings/sheet_layout.hpp"
+#include "core/document/store/drawing_history.hpp"
+#include "core/drawing/projection/view_json.hpp"
+
+namespace vantorel::core::document {
+
+namespace pj = drawing::projection;
+using operation::ErrorCode;
+using operation::OpError;
+
+namespace {
+
+std::string_view source_kind_word(drawing::SourceKind kind) {
+  switch (kind) {
+    case drawing::SourceKind::kAssembly: return "assembly";
+    case drawing::SourceKind::kStep: return "step";
+    case drawing::SourceKind::kPart: break;
+  }
+  return "part";
+}
+
+void write_state(base::json::Writer& w, const DrawingState& s) {
+  w.begin_object();
+  w.key("modelId");
+  w.string(s.model_id);
+  w.key("revision");
+  w.u64(s.revision);
+  w.key("dirty");
+  w.boolean(s.dirty);
+  w.key("document");
+  base::json::Mapping<drawing::DrawingDocument>::write(w, s.document);
+  w.key("sheets");
+  w.begin_array();
+  for (const drawing::RenderedSheet& sheet : s.sheets)
+    w.value(base::json::parse(drawing::write_rendered_sheet_json(sheet)).value());
+  w.end_array();
+  w.key("views");
+  w.begin_array();
+  for (const ViewResult& v : s.views) {
+    pj::ProjectedView shown;
+    shown.id = v.id;
+    shown.min = v.projection->min;
+    shown.max = v.projection->max;
+    shown.circles = v.projection->circles;
+    for (const pj::ProjectedEdge& e : v.projection->edges)
+      if (e.drawn) shown.edges.push_back(e);
+    pj::write_projected_view(w, shown);
+  }
+  w.end_array();
+  if (s.source_model_id) {
+    w.key("sourceModelId");
+    w.string(*s.source_model_id);
+  }
+  if (s.source_revision) {
+    w.key("sourceRevision");
+    w.u64(*s.source_revision);
+  }
+  w.key("sourceKind");
+  w.string(source_kind_word(s.source_kind));
+  if (!s.bom.empty()) {
+    w.key("bom");
+    w.begin_array();
+    for (const DrawingBomRow& row : s.bom) {
+      w.begin_object();
+      w.key("item");
+      w.string(row.item);
+      w.key("name");
+      w.string(row.name);
+      w.key("quantity");
+      w.u64(row.quantity);
+      w.key("components");
+      w.begin_array();
+      for (const std::string& c : row.components) w.string(c);
+      w.end_array();
+      w.end_object();
+    }
+    w.end_array();
+  }
+  w.key("warnings");
+  w.begin_array();
+  for (const std::string& warning : s.warnings) w.string(warning);
+  w.end_array();
+  w.end_object();
+}
+
+}  // namespace
+
+std::string drawing_state_json(const DrawingState& state) {
+  base::json::Writer w;
+  write_state(w, state);
+  return std::move(w).text();
+}
+
+base::json::Value drawing_state_value(const DrawingState& state) {
+  return base::json::parse(drawing_state_json(state)).value();
+}
+
+drawing::LayoutSources layout_sources(const DrawingSource& source) {
+  drawing::LayoutSources sources;
+  sources.holes = source.holes;
+  sources.threads = source.threads;
+  sources.bom_rows = source.bom;
+  sources.balloons = drawing::BalloonOptions{2.0, 12.0, drawing::BalloonSide::kAround};
+  return sources;
+}
+
+base::Result<DrawingState, OpError> get_drawing(const ModelStore& store, const std::string& model_id) {
+  auto found = store.find_drawing(model_id);
+  if (!found) return base::Err(std::move(found.error()));
+  const std::shared_ptr<OpenDrawing>& drawing = found.value();
+  drawing::DrawingDocument copy;
+  std::uint64_t revision = 0;
+  bool dirty = true;
+  {
+    std::shared_lock lock(drawing->document_lock);
+    copy = drawing->document;
+    revision = drawing->revision;
+    dirty = !(drawing->saved_revision && *drawing->saved_revision == revision);
+  }
+  return reproject_drawing(store, drawing, std::move(copy), revision, dirty);
+}
+
+base::Result<DrawingState, OpError> reproject_drawing(const ModelStore& store, const std::shared_ptr<OpenDrawing>& drawing,
+                                                      drawing::DrawingDocument document, std::uint64_t revision,
+                                                      bool dirty) {
+  auto resolved = resolve_drawing_source(store, drawing);
+  if (!resolved) return base::Err(std::move(resolved.error()));
+  const std::shared_ptr<const DrawingSource> source = resolved.value().source;
+  DrawingState state;
+  state.warnings = std::move(resolved.value().warnings);
+
+  auto projections = project_views_parallel(document, *source);
+  if (!projections) return base::Err(std::move(projections.error()));
+
+  try {
+    state.sheets = layout_drawing_sheets(document, projections.value(), layout_sources(*source));
+  } catch (...) {
+    return base::Err(
+        OpError::make(ErrorCode::kPanic, "drawing layout crashed: " + pj::panic_message(std::current_exception())));
+  }
+
+  for (drawing::Dimension& dimension : document.dimensions) {
+    const drawing::DimensionResult* match = nullptr;
+    for (const drawing::RenderedSheet& sheet : state.sheets) {
+      for (const drawing::DimensionResult& r : sheet.dimensions) {
+        if (r.id == dimension.id) {
+          match = &r;
+          break;
+        }
+      }
+      if (match != nullptr) break;
+    }
+    dimension.value = match != nullptr ? match->value : std::nullopt;
+    if (match != nullptr && match->error) state.warnings.push_back("dimension " + dimension.id + ": " + *match->error);
+  }
+  for (const drawing::RenderedSheet& sheet : state.sheets)
+    state.warnings.insert(state.warnings.end(), sheet.warnings.begin(), sheet.warnings.end());
+
+  for (const drawing::View& view : document.views) {
+    const std::string key = view.type == drawing::ViewKind::kDetail ? view.parent.value_or("") : view.id;
+    if (auto it = projections.value().find(key); it != projections.value().end())
+      state.views.push_back({view.id, it->second});
+  }
+  {
+    std::shared_lock lock(drawing->document_lock);
+    state.source_model_id = drawing->source_model_id;
+    state.source_kind = drawing->source_kind;
+  }
+  if (source->bom) {
+    for (const drawing::BomRow& row : source->bom->top)
+      state.bom.push_back({row.item, row.name, row.quantity, row.components});
+  }
+  if (state.source_model_id && *state.source_model_id == source->model_id) state.source_revision = source->revision;
+  state.model_id = drawing->id;
+  state.revision = revision;
+  state.dirty = dirty;
+  state.document = std::move(document);
+  return state;
+}
+
+base::Result<base::json::Value, OpError> undo_redo_drawing(const ModelStore& store, const std::string& model_id,
+                                                           bool undo) {
+  auto found = store.find_drawing(model_id);
+  if (!found) return base::Err(std::move(found.error()));
+  const std::shared_ptr<OpenDrawing> drawing = found.value();
+  const DrawingReprojection reproject = [&](const drawing::DrawingDocument& document, std::uint64_t revision,
+                                            bool dirty) -> base::Result<base::json::Value, OpError> {
+    auto state = reproject_drawing(store, drawing, document, revision, dirty);
+    if (!state) return base::Err(std::move(state.error()));
+    return drawing_state_value(state.value());
+  };
+  return drawing_undo_redo(store, model_id, undo, reproject);
+}
+
+}  // namespace vantorel::core::document

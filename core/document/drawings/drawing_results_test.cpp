@@ -1,0 +1,170 @@
+// Drawings of a real part end to end: made, read again, edited through their
+// source, and the refusals of finding a drawing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <shared_mutex>
+
+#include "base/json/json.hpp"
+
+#include "core/document/drawings/drawing_results.hpp"
+#include "core/document/drawings/drawings_test_support.hpp"
+#include "core/document/drawings/new_drawing.hpp"
+#include "core/document/store/part_edits.hpp"
+
+namespace vantorel::core::document {
+namespace {
+
+using namespace testing;
+
+std::vector<std::string> view_ids(const DrawingState& s) {
+  std::vector<std::string> ids;
+  for (const auto& v : s.document.views) ids.push_back(v.id);
+  return ids;
+}
+
+// The member names of a compact JSON object's top level, in writing order.
+std::vector<std::string> top_level_keys(const std::string& json) {
+  std::vector<std::string> keys;
+  int depth = 0;
+  for (std::size_t i = 0; i < json.size(); ++i) {
+    const char c = json[i];
+    if (c == '"') {
+      std::size_t end = i + 1;
+      while (json[end] != '"') end += json[end] == '\\' ? 2 : 1;
+      if (depth == 1 && json[end + 1] == ':') keys.push_back(json.substr(i + 1, end - i - 1));
+      i = end;
+    } else if (c == '{' || c == '[') {
+      ++depth;
+    } else if (c == '}' || c == ']') {
+      --depth;
+    }
+  }
+  return keys;
+}
+
+std::shared_ptr<const DrawingSource> cached_source(const ModelStore& store, const std::string& id) {
+  auto drawing = store.find_drawing(id).value();
+  std::lock_guard lock(drawing->source_lock);
+  return drawing->source;
+}
+
+TEST(DrawingResults, AHoledBlockGetsFourViewsOnA4WithItsSizesAndIsReadAgainFromTheCaches) {
+  auto store = std::make_shared<ModelStore>(drawing_kernel());
+  const std::string part = open_holed_block(*store);
+  NewDrawingRequest request;
+  request.source = "  " + part + " ";
+  request.auto_dimension = true;
+  auto made = new_drawing(*store, request);
+  ASSERT_TRUE(made) << made.error().message;
+  const DrawingState& s = made.value();
+  EXPECT_EQ(view_ids(s), (std::vector<std::string>{"v1", "v2", "v3", "v4"}));
+  EXPECT_EQ(s.document.sheet.size, drawing::SheetSize::kA4);
+  EXPECT_EQ(s.revision, 1u);
+  EXPECT_TRUE(s.dirty);
+  EXPECT_EQ(s.source_model_id, part);
+  EXPECT_EQ(s.document.source.model, part);  // never saved: the id
+  EXPECT_FALSE(s.document.source.kind);
+  EXPECT_EQ(s.document.name, "block drawing");
+  ASSERT_EQ(s.sheets.size(), 1u);
+  EXPECT_EQ(s.views.size(), 4u);
+
+  std::vector<double> values;
+  for (const auto& d : s.document.dimensions) {
+    ASSERT_TRUE(d.value) << d.id;
+    values.push_back(std::round(*d.value * 1000) / 1000);
+  }
+  for (double expected : {40.0, 30.0, 10.0})
+    EXPECT_NE(std::find(values.begin(), values.end(), expected), values.end()) << expected;
+  std::string texts;
+  for (const auto& item : s.sheets[0].items)
+    if (const auto* t = std::get_if<drawing::SheetText>(&item.shape)) texts += t->text + "|";
+  EXPECT_NE(texts.find("\u00D810"), std::string::npos) << texts;
+
+  // Read again: the same source, and every projection the very one cached
+  // before, so nothing was projected.
+  const auto source = cached_source(*store, s.model_id);
+  const auto before = source->projection.projected;
+  auto again = get_drawing(*store, s.model_id);
+  ASSERT_TRUE(again) << again.error().message;
+  EXPECT_EQ(cached_source(*store, s.model_id), source);
+  EXPECT_EQ(source->projection.projected, before);
+  EXPECT_EQ(again.value().sheets, s.sheets);
+}
+
+TEST(DrawingResults, StatesWriteTheirKeysInOrderAndDetailsShowTheirParentsProjection) {
+  auto store = std::make_shared<ModelStore>(drawing_kernel());
+  NewDrawingRequest request;
+  request.source = open_holed_block(*store);
+  request.views = base::json::parse(
+                      R"(["front",{"id":"d","type":"detail","parent":"v1","center":[20,5],"radius":4},
+                         {"id":"lost","type":"detail","parent":"gone","center":[0,0],"radius":4}])")
+                      .value();
+  auto made = new_drawing(*store, request);
+  // A detail whose parent is missing is refused when the drawing is checked.
+  ASSERT_FALSE(made);
+  request.views = base::json::parse(R"(["front",{"id":"d","type":"detail","parent":"v1","center":[20,5],"radius":4}])").value();
+  made = new_drawing(*store, request);
+  ASSERT_TRUE(made) << made.error().message;
+  const DrawingState& s = made.value();
+  ASSERT_EQ(s.views.size(), 2u);
+  EXPECT_EQ(s.views[1].id, "d");
+  EXPECT_EQ(s.views[1].projection, s.views[0].projection);
+
+  const std::string json = drawing_state_json(s);
+  EXPECT_EQ(top_level_keys(json), (std::vector<std::string>{"modelId", "revision", "dirty", "document", "sheets", "views",
+                                                            "sourceModelId", "sourceRevision", "sourceKind", "warnings"}));
+  EXPECT_NE(json.find("\"sourceKind\":\"part\""), std::string::npos);
+  EXPECT_EQ(json.find("\"bom\""), std::string::npos);  // a part has none
+  // Only drawn edges are listed.
+  const auto value = base::json::parse(json).value();
+  std::size_t drawn = 0;
+  for (const auto& e : s.views[0].projection->edges) drawn += e.drawn ? 1 : 0;
+  EXPECT_EQ(value.find("views")->as_array()[0].find("edges")->as_array().size(), drawn);
+
+  // Without a source model id, neither source key is written.
+  DrawingState bare = s;
+  bare.source_model_id.reset();
+  bare.source_revision.reset();
+  const std::string bare_json = drawing_state_json(bare);
+  EXPECT_EQ(top_level_keys(bare_json),
+            (std::vector<std::string>{"modelId", "revision", "dirty", "document", "sheets", "views", "sourceKind", "warnings"}));
+}
+
+TEST(DrawingResults, FindingADrawingNamesWhatTheIdIs) {
+  auto store = std::make_shared<ModelStore>(drawing_kernel());
+  const std::string part = open_holed_block(*store);
+  auto missing = get_drawing(*store, "m404");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().code, operation::ErrorCode::kNotFound);
+  EXPECT_EQ(missing.error().message, "no open model with id 'm404'");
+  auto not_drawing = get_drawing(*store, part);
+  ASSERT_FALSE(not_drawing);
+  EXPECT_EQ(not_drawing.error().code, operation::ErrorCode::kBadRequest);
+  EXPECT_EQ(not_drawing.error().message, "model '" + part + "' is not a drawing");
+  EXPECT_EQ(not_drawing.error().hint, "use new_drawing to make a drawing of a part, assembly or STEP model");
+}
+
+TEST(DrawingResults, UndoAndRedoAnswerTheReprojectedState) {
+  auto store = std::make_shared<ModelStore>(drawing_kernel());
+  NewDrawingRequest request;
+  request.source = open_holed_block(*store);
+  auto made = new_drawing(*store, request);
+  ASSERT_TRUE(made) << made.error().message;
+  auto drawing = store->find_drawing(made.value().model_id).value();
+  {
+    std::unique_lock lock(drawing->document_lock);
+    drawing::DrawingDocument renamed = drawing->document;
+    renamed.name = "Plan";
+    drawing->commit(renamed);
+  }
+  auto undone = undo_redo_drawing(*store, made.value().model_id, true);
+  ASSERT_TRUE(undone) << undone.error().message;
+  EXPECT_EQ(undone.value().find("document")->find("name")->as_string(), "block drawing");
+  EXPECT_NE(undone.value().find("sheets"), nullptr);
+}
+
+}  // namespace
+}  // namespace vantorel::core::document

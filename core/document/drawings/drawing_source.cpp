@@ -1,0 +1,266 @@
+#include "core/document/drawings/drawing_source.hpp"
+
+#include <cmath>
+#include <exception>
+#include <map>
+#include <variant>
+#include <mutex>
+#include <shared_mutex>
+
+#include "kernel/api/kdm_buffer.hpp"
+
+namespace vantorel::core::document {
+
+namespace {
+
+using operation::ErrorCode;
+using operation::OpError;
+namespace api = kernel::api;
+
+constexpr std::string_view kNotOpenWarning = "the source model is not open; the drawing shows its last known state";
+constexpr std::string_view kMeshWarning =
+    "the STEP model's exact solids could not be read; views are projected from its display mesh";
+
+drawing::ModelVector vec3(const std::array<double, 3>& v) { return {v[0], v[1], v[2]}; }
+
+drawing::CachedHole layout_hole(const regen::CachedHole& h) {
+  drawing::CachedHole out;
+  out.feature = h.feature;
+  out.origin = vec3(h.origin);
+  out.axis = vec3(h.axis);
+  out.diameter = h.diameter;
+  if (h.counterbore) out.counterbore = drawing::HoleStep{(*h.counterbore)[0]};
+  if (h.countersink) out.countersink = drawing::HoleStep{(*h.countersink)[0]};
+  if (h.counterdrill) out.counterdrill = drawing::HoleStep{(*h.counterdrill)[0]};
+  out.callout = h.callout;
+  out.wizard = h.wizard;
+  return out;
+}
+
+drawing::CachedThread layout_thread(const regen::CachedThread& t) {
+  drawing::CachedThread out;
+  out.origin = vec3(t.origin);
+  out.axis = vec3(t.axis);
+  out.length = t.length;
+  out.major = t.major;
+  out.minor = t.minor;
+  out.internal = t.internal;
+  return out;
+}
+
+// The kernel's measurement of one exact body, or none when it fails or
+// crashes: such a body is left out of the drawing.
+std::shared_ptr<const api::BodyMeasurement> measure(const api::Kernel& kernel, const api::ShapeHandle& solid) {
+  const api::KernelOperations* ops = kernel.operations();
+  if (ops == nullptr) return nullptr;
+  try {
+    auto m = ops->measurement(solid);
+    if (!m) return nullptr;
+    return std::make_shared<const api::BodyMeasurement>(std::move(m).value());
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+struct Built {
+  std::vector<drawing::projection::SceneBody> bodies;
+  std::vector<drawing::CachedHole> holes;
+  std::vector<drawing::CachedThread> threads;
+  std::uint64_t revision = 0;
+  std::vector<std::string> warnings;
+};
+
+base::Result<Built, OpError> part_bodies(const ModelStore& store, const std::string& id) {
+  auto part = store.find_part(id);
+  if (!part) return base::Err(std::move(part.error()));
+  ResultHandle result;
+  Built built;
+  {
+    std::shared_lock lock(part.value()->state_lock());
+    result = part.value()->state().result;
+    built.revision = part.value()->state().revision;
+  }
+  if (result) {
+    for (const operation::DisplayBody& body : result->bodies) {
+      auto measured = measure(*store.kernel(), body.solid);
+      if (!measured) continue;
+      drawing::projection::SceneBody sb;
+      sb.id = body.id;
+      sb.tangent_flags = body_edge_kinds(*store.kernel(), body.solid);
+      sb.measured = std::move(measured);
+      built.bodies.push_back(std::move(sb));
+    }
+    for (const regen::CachedHole& h : result->holes) built.holes.push_back(layout_hole(h));
+    for (const regen::CachedThread& t : result->threads) built.threads.push_back(layout_thread(t));
+  }
+  if (built.bodies.empty()) built.warnings.emplace_back("the source part has no bodies yet");
+  return built;
+}
+
+base::Result<Built, OpError> step_bodies(const std::shared_ptr<OpenImport>& import) {
+  // An imported model keeps display meshes only, so its views are
+  // projected from them; the warning says so every time.
+  Built built;
+  built.revision = 1;
+  for (std::size_t k = 0; k < import->bodies.size(); ++k) {
+    const operation::MeshBytes& bytes = import->bodies[k].mesh;
+    if (!bytes) continue;
+    auto mesh = api::decode_kdm_buffer(*bytes);
+    if (!mesh) continue;
+    drawing::projection::SceneBody sb;
+    sb.id = "b" + std::to_string(k);
+    sb.measured = std::make_shared<const api::BodyMeasurement>(mesh_source_body(mesh.value()));
+    built.bodies.push_back(std::move(sb));
+  }
+  if (built.bodies.empty()) return base::Err(OpError::make(ErrorCode::kGeometry, "the STEP model has no bodies to project"));
+  built.warnings.emplace_back(kMeshWarning);
+  return built;
+}
+
+OpError assembly_refusal() {
+  return OpError::with_hint(
+      OpError::make(ErrorCode::kUnsupported, "drawings of assemblies cannot be projected yet"),
+      "make a drawing of one of the assembly's parts");
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> body_edge_kinds(const api::Kernel& kernel, const api::ShapeHandle& body) {
+  const api::KernelOperations* ops = kernel.operations();
+  if (ops == nullptr) return {};
+  try {
+    auto listing = ops->edge_listing(body);
+    if (!listing) return {};
+    std::vector<std::uint8_t> kinds;
+    for (const api::ListedEdge& edge : listing.value()) {
+      const std::size_t i = edge.index;
+      if (i >= (std::size_t{1} << 24)) continue;  // a number no body reaches
+      if (kinds.size() <= i) kinds.resize(i + 1, 0);
+      kinds[i] = edge.smooth ? 1 : 0;
+    }
+    return kinds;
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+api::BodyMeasurement mesh_source_body(const kernel::meshing::DisplayMesh& mesh) {
+  api::BodyMeasurement body;
+  const std::size_t vertex_count = mesh.positions.size() / 3;
+  const auto point = [&](std::size_t v) {
+    return kernel::core::Point3{mesh.positions[3 * v], mesh.positions[3 * v + 1], mesh.positions[3 * v + 2]};
+  };
+  const auto finite = [](const kernel::core::Point3& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+  };
+  for (std::size_t f = 0; f < mesh.face_ranges.size(); ++f) {
+    const auto [first, count] = mesh.face_ranges[f];
+    if (first > mesh.indices.size() || count > mesh.indices.size() - first) continue;
+    api::FaceMeasurement face;
+    face.index = f < mesh.face_ids.size() ? mesh.face_ids[f] : static_cast<std::uint32_t>(f);
+    std::map<std::uint32_t, std::uint32_t> local;
+    const auto local_index = [&](std::uint32_t v) {
+      auto [it, added] = local.emplace(v, static_cast<std::uint32_t>(face.positions.size()));
+      if (added) face.positions.push_back(point(v));
+      return it->second;
+    };
+    for (std::size_t t = first; t + 3 <= first + count; t += 3) {
+      const std::uint32_t a = mesh.indices[t], b = mesh.indices[t + 1], c = mesh.indices[t + 2];
+      if (a >= vertex_count || b >= vertex_count || c >= vertex_count) continue;
+      if (!finite(point(a)) || !finite(point(b)) || !finite(point(c))) continue;
+      face.triangles.push_back({local_index(a), local_index(b), local_index(c)});
+    }
+    if (!face.triangles.empty()) body.faces.push_back(std::move(face));
+  }
+  const std::size_t edge_point_count = mesh.edge_points.size() / 3;
+  for (std::size_t e = 0; e < mesh.edge_ranges.size(); ++e) {
+    const auto [first, count] = mesh.edge_ranges[e];
+    if (first > edge_point_count || count > edge_point_count - first) continue;
+    api::EdgeInfo edge;
+    edge.index = e < mesh.edge_ids.size() ? mesh.edge_ids[e] : static_cast<std::uint32_t>(e);
+    edge.kind = api::EdgeKind::Curve;
+    for (std::size_t i = first; i < first + count; ++i) {
+      const kernel::core::Point3 p{mesh.edge_points[3 * i], mesh.edge_points[3 * i + 1], mesh.edge_points[3 * i + 2]};
+      if (finite(p)) edge.samples.push_back(p);
+    }
+    if (edge.samples.size() < 2) continue;
+    edge.start = edge.samples.front();
+    edge.end = edge.samples.back();
+    for (std::size_t i = 1; i < edge.samples.size(); ++i) edge.length += magnitude(edge.samples[i] - edge.samples[i - 1]);
+    body.edges.push_back(std::move(edge));
+  }
+  return body;
+}
+
+base::Result<ResolvedSource, OpError> resolve_drawing_source(const ModelStore& store,
+                                                             const std::shared_ptr<OpenDrawing>& drawing) {
+  std::optional<std::string> source_id;
+  drawing::SourceKind kind;
+  {
+    std::shared_lock lock(drawing->document_lock);
+    source_id = drawing->source_model_id;
+    kind = drawing->source_kind;
+  }
+  std::optional<OpenModel> found;
+  if (source_id) found = store.find_model(*source_id);
+  if (found && std::holds_alternative<std::shared_ptr<OpenDrawing>>(found->model)) found.reset();
+  if (!found) {
+    std::lock_guard lock(drawing->source_lock);
+    if (drawing->source) {
+      std::vector<std::string> warnings{std::string(kNotOpenWarning)};
+      return ResolvedSource{drawing->source, std::move(warnings)};
+    }
+    return base::Err(OpError::with_hint(OpError::make(ErrorCode::kNotFound, "the drawing's source model is not open"),
+                                        "open the part, assembly or STEP file the drawing was made from"));
+  }
+
+  std::uint64_t revision = 1;
+  if (kind == drawing::SourceKind::kPart) {
+    auto part = store.find_part(*source_id);
+    if (!part) return base::Err(std::move(part.error()));
+    std::shared_lock lock(part.value()->state_lock());
+    revision = part.value()->state().revision;
+  } else if (kind == drawing::SourceKind::kAssembly) {
+    return base::Err(assembly_refusal());
+  }
+  {
+    std::lock_guard lock(drawing->source_lock);
+    if (drawing->source && drawing->source->model_id == *source_id && drawing->source->revision == revision)
+      return ResolvedSource{drawing->source, drawing->source->warnings};
+  }
+
+  base::Result<Built, OpError> built = base::Err(OpError{});
+  if (kind == drawing::SourceKind::kPart) {
+    built = part_bodies(store, *source_id);
+  } else {
+    const auto* import = std::get_if<std::shared_ptr<OpenImport>>(&found->model);
+    if (import == nullptr)
+      return base::Err(OpError::make(ErrorCode::kBadRequest, "model '" + *source_id + "' is not an imported STEP model"));
+    built = step_bodies(*import);
+  }
+  if (!built) return base::Err(std::move(built.error()));
+
+  auto source = std::make_shared<DrawingSource>();
+  source->model_id = *source_id;
+  source->revision = built.value().revision;
+  source->holes = std::move(built.value().holes);
+  source->threads = std::move(built.value().threads);
+  source->warnings = std::move(built.value().warnings);
+  source->projection.bodies = std::move(built.value().bodies);
+  auto base_scene = drawing::projection::build_projection_scene(source->projection.bodies, 0.0);
+  if (!base_scene) return base::Err(OpError::make(ErrorCode::kPanic, base_scene.error().message));
+  const auto& scene = base_scene.value();
+  if (!(scene.min.x > scene.max.x)) {
+    source->bbox_min = {scene.min.x, scene.min.y, scene.min.z};
+    source->bbox_max = {scene.max.x, scene.max.y, scene.max.z};
+  }
+  source->projection.base_scene = std::make_shared<const drawing::projection::ProjectionScene>(std::move(base_scene).value());
+  std::shared_ptr<const DrawingSource> shared = std::move(source);
+  {
+    std::lock_guard lock(drawing->source_lock);
+    drawing->source = shared;
+  }
+  return ResolvedSource{shared, shared->warnings};
+}
+
+}  // namespace vantorel::core::document

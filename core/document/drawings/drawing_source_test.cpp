@@ -1,0 +1,181 @@
+// Drawing sources and their projection: cached while the source model keeps
+// its revision, kept with a warning when it closes, built from display meshes
+// for STEP models; projection jobs that crash, and runs that project nothing.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "base/json/json.hpp"
+#include "core/document/drawings/drawing_source.hpp"
+#include "core/document/drawings/drawings_test_support.hpp"
+#include "core/document/drawings/view_projection.hpp"
+#include "core/document/store/part_edits.hpp"
+#include "kernel/api/kdm_buffer.hpp"
+
+namespace vantorel::core::document {
+namespace {
+
+namespace pj = drawing::projection;
+using namespace testing;
+using operation::ErrorCode;
+
+std::shared_ptr<OpenDrawing> drawing_of(ModelStore& store, std::optional<std::string> source,
+                                        drawing::SourceKind kind = drawing::SourceKind::kPart) {
+  auto d = std::make_shared<OpenDrawing>();
+  d->id = store.next_model_id();
+  d->source_model_id = std::move(source);
+  d->source_kind = kind;
+  store.add_model(OpenModel{d->id, d});
+  return d;
+}
+
+TEST(DrawingSources, CachedPerRevisionKeptWhenTheSourceClosesRefusedWhenNeverLoaded) {
+  auto store = std::make_shared<ModelStore>(drawing_kernel());
+  const std::string part = open_holed_block(*store);
+  auto drawing = drawing_of(*store, part);
+
+  auto first = resolve_drawing_source(*store, drawing);
+  ASSERT_TRUE(first) << first.error().message;
+  EXPECT_TRUE(first.value().warnings.empty());
+  ASSERT_EQ(first.value().source->projection.bodies.size(), 1u);
+  EXPECT_EQ(first.value().source->projection.bodies[0].id, "b0");
+  EXPECT_EQ(first.value().source->holes.size(), 1u);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(first.value().source->bbox_max[i], (std::array<double, 3>{40, 30, 10})[i], 1e-6);
+  EXPECT_EQ(resolve_drawing_source(*store, drawing).value().source, first.value().source);
+
+  // An edit raises the part's revision: a new source with empty caches.
+  const auto ops = base::json::parse(R"([{"op":"update_feature","id":"e1","patch":{"distance":12}}])").value().as_array();
+  ASSERT_TRUE(apply_part_operations(*store, part, ops, false, true));
+  auto rebuilt = resolve_drawing_source(*store, drawing);
+  ASSERT_TRUE(rebuilt) << rebuilt.error().message;
+  EXPECT_NE(rebuilt.value().source, first.value().source);
+  EXPECT_NEAR(rebuilt.value().source->bbox_max[2], 12.0, 1e-6);
+
+  ASSERT_TRUE(store->close_model(part));
+  auto closed = resolve_drawing_source(*store, drawing);
+  ASSERT_TRUE(closed) << closed.error().message;
+  EXPECT_EQ(closed.value().source, rebuilt.value().source);
+  EXPECT_EQ(closed.value().warnings,
+            std::vector<std::string>{"the source model is not open; the drawing shows its last known state"});
+
+  // Never loaded, and a source id that names a drawing: not open.
+  for (const auto& never : {drawing_of(*store, "m99"), drawing_of(*store, drawing->id), drawing_of(*store, std::nullopt)}) {
+    auto refused = resolve_drawing_source(*store, never);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, ErrorCode::kNotFound);
+    EXPECT_EQ(refused.error().message, "the drawing's source model is not open");
+    EXPECT_EQ(refused.error().hint, "open the part, assembly or STEP file the drawing was made from");
+  }
+}
+
+TEST(DrawingSources, StepModelsAreProjectedFromTheirDisplayMeshesAndSayItEveryTime) {
+  auto store = std::make_shared<ModelStore>(drawing_kernel());
+  const auto& ops = *drawing_kernel()->operations();
+  const auto box = ops.box({0, 0, 0}, {20, 10, 5}).value();
+  const auto mesh = ops.tessellation(box, 0.05).value();
+  auto import = std::make_shared<OpenImport>();
+  import->id = store->next_model_id();
+  import->name = "bought";
+  import->bodies.push_back({"s0", "broken", std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{1, 2, 3})});
+  import->bodies.push_back({"s1", "box", std::make_shared<const std::vector<std::uint8_t>>(kernel::api::encode_kdm_buffer(mesh).value())});
+  store->add_model(OpenModel{import->id, import});
+  auto drawing = drawing_of(*store, import->id, drawing::SourceKind::kStep);
+
+  const std::vector<std::string> warning{
+      "the STEP model's exact solids could not be read; views are projected from its display mesh"};
+  auto resolved = resolve_drawing_source(*store, drawing);
+  ASSERT_TRUE(resolved) << resolved.error().message;
+  EXPECT_EQ(resolved.value().warnings, warning);
+  EXPECT_EQ(resolved.value().source->revision, 1u);
+  ASSERT_EQ(resolved.value().source->projection.bodies.size(), 1u);
+  EXPECT_EQ(resolved.value().source->projection.bodies[0].id, "b1");  // b0 did not decode
+  EXPECT_EQ(resolved.value().source->bbox_max, (std::array<double, 3>{20, 10, 5}));
+  auto again = resolve_drawing_source(*store, drawing);
+  EXPECT_EQ(again.value().source, resolved.value().source);
+  EXPECT_EQ(again.value().warnings, warning);  // the cached source keeps saying so
+
+  // The projection of a mesh body shows its outline.
+  auto d = drawing::read_drawing_file("x.vtdrw", R"({"source":{"model":"x.step"},"views":[{"id":"v1","type":"standard","orientation":"top"}]})").value();
+  auto projected = project_views_parallel(d, *resolved.value().source);
+  ASSERT_TRUE(projected) << projected.error().message;
+  EXPECT_NEAR(projected.value().at("v1")->max.x - projected.value().at("v1")->min.x, 20, 1e-6);
+
+  import->bodies.erase(import->bodies.begin() + 1);
+  auto empty = resolve_drawing_source(*store, drawing_of(*store, import->id, drawing::SourceKind::kStep));
+  ASSERT_FALSE(empty);
+  EXPECT_EQ(empty.error().code, ErrorCode::kGeometry);
+  EXPECT_EQ(empty.error().message, "the STEP model has no bodies to project");
+}
+
+TEST(DrawingSources, AssembliesAreRefusedWithASentence) {
+  auto store = std::make_shared<ModelStore>(drawing_kernel());
+  auto assembly = std::make_shared<OpenAssembly>();
+  assembly->id = store->next_model_id();
+  store->add_model(OpenModel{assembly->id, assembly});
+  auto r = resolve_drawing_source(*store, drawing_of(*store, assembly->id, drawing::SourceKind::kAssembly));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().code, ErrorCode::kUnsupported);
+  EXPECT_EQ(r.error().message, "drawings of assemblies cannot be projected yet");
+  EXPECT_EQ(r.error().hint, "make a drawing of one of the assembly's parts");
+}
+
+// A source of no bodies: enough for the projection's bookkeeping.
+std::shared_ptr<DrawingSource> empty_source() {
+  auto s = std::make_shared<DrawingSource>();
+  s->projection.base_scene = std::make_shared<pj::ProjectionScene>();
+  return s;
+}
+
+const drawing::DrawingDocument kThreeViews =
+    drawing::read_drawing_file("x.vtdrw", R"({"source":{"model":"p.vtpt"},"views":[
+      {"id":"v1","type":"standard","orientation":"front"},{"id":"v2","type":"standard","orientation":"top"},
+      {"id":"v3","type":"standard","orientation":"right"},{"id":"v4","type":"standard","orientation":"front"},
+      {"id":"v5","type":"detail","parent":"v1","center":[0,0],"radius":3}]})")
+        .value();
+
+TEST(ViewProjections, OneJobPerKeyAndNoneOnceCached) {
+  auto source = empty_source();
+  ProjectionRunStats stats;
+  auto first = project_views_parallel(kThreeViews, *source, &stats);
+  ASSERT_TRUE(first) << first.error().message;
+  EXPECT_EQ(stats.jobs, 3u);
+  EXPECT_EQ(first.value().size(), 4u);  // the detail view has none of its own
+  EXPECT_EQ(first.value().at("v1"), first.value().at("v4"));
+  EXPECT_EQ(first.value().at("v2")->id, "top");
+  ProjectionRunStats second;
+  ASSERT_TRUE(project_views_parallel(kThreeViews, *source, &second));
+  EXPECT_EQ(second.jobs, 0u);
+  EXPECT_EQ(second.threads, 0u);
+  ProjectionRunStats none;
+  EXPECT_TRUE(project_views_parallel(drawing::DrawingDocument{}, *source, &none).value().empty());
+  EXPECT_EQ(none.jobs, 0u);
+}
+
+TEST(ViewProjections, TheFirstCrashedJobFailsTheCallAndEarlierResultsStayCached) {
+  struct Case {
+    std::string failing;  // key of the job that fails
+    bool throws;           // outside the job's own guard
+    std::string message;
+  };
+  for (const Case& c : std::vector<Case>{{"top", false, "projection crashed: boom"},
+                                         {"top", true, "projection crashed: thread panicked"}}) {
+    auto source = empty_source();
+    const ProjectionJobRunner runner = [&](const pj::ViewJob& job) {
+      if (job.view_id == c.failing) {
+        if (c.throws) throw std::runtime_error("outside");
+        return pj::GuardedView{job.view_id, base::Err(std::string("boom"))};
+      }
+      return pj::project_body_edges_guarded(job);
+    };
+    auto r = project_views_parallel(kThreeViews, *source, nullptr, runner);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().code, ErrorCode::kPanic);
+    EXPECT_EQ(r.error().message, c.message);
+    EXPECT_TRUE(source->projection.projected.contains("front"));
+    EXPECT_FALSE(source->projection.projected.contains("top"));
+    EXPECT_FALSE(source->projection.projected.contains("right"));
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::core::document

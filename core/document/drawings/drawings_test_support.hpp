@@ -1,0 +1,39 @@
+#pragma once
+// The store of the drawing tests: the real kernel and a 40 × 30 × 10 block
+// from the origin with a Ø10 hole through its middle, opened as a part.
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "base/json/json.hpp"
+#include "core/document/store/model_store.hpp"
+#include "core/document/store/part_opening.hpp"
+#include "kernel/adapter/kernel_object.hpp"
+
+namespace vantorel::core::document::testing {
+
+inline std::shared_ptr<const kernel::api::Kernel> drawing_kernel() {
+  static const auto kernel = kernel::adapter::make_kernel();
+  return kernel;
+}
+
+inline part::PartDocument holed_block_part(double width = 40, double depth = 30, double height = 10) {
+  const std::string text =
+      R"({"schema":"vantorel.part/1","name":"block","features":[)"
+      R"({"id":"s1","type":"sketch","plane":{"base":"XY"},"profiles":[{"kind":"rect","corner":[0,0],"width":)" +
+      std::to_string(width) + R"(,"height":)" + std::to_string(depth) + R"(}]},)"
+      R"({"id":"e1","type":"extrude","sketch":"s1","distance":)" + std::to_string(height) + R"(},)"
+      R"({"id":"h1","type":"hole","plane":{"base":"XY","offset":)" + std::to_string(height) +
+      R"(},"points":[[)" + std::to_string(width / 2) + "," + std::to_string(depth / 2) +
+      R"(]],"kind":"simple","diameter":10,"through":true}]})";
+  return part::read_part_document(base::json::parse(text).value()).value();
+}
+
+inline std::string open_holed_block(ModelStore& store, double width = 40, double depth = 30, double height = 10) {
+  auto id = open_part_file(store, holed_block_part(width, depth, height), std::nullopt, true, {}, std::nullopt);
+  EXPECT_TRUE(id) << id.error().message;
+  return id ? id.value() : std::string();
+}
+
+}  // namespace vantorel::core::document::testing

@@ -1,0 +1,155 @@
+#include "core/document/drawings/source_lookup.hpp"
+
+#include <system_error>
+#include <variant>
+
+#include "base/utf8.hpp"
+#include "core/document/files/input_file.hpp"
+#include "core/document/files/part_file.hpp"
+#include "core/document/store/part_opening.hpp"
+#include "core/part/material/white_space.hpp"
+
+namespace vantorel::core::document {
+
+namespace {
+
+using operation::ErrorCode;
+using operation::OpError;
+
+std::filesystem::path canonical_or_same(const std::filesystem::path& path) {
+  std::error_code ec;
+  auto c = std::filesystem::canonical(path, ec);
+  return ec ? path : c;
+}
+
+std::optional<std::filesystem::path> model_path(const OpenModel& model, drawing::SourceKind kind) {
+  if (kind == drawing::SourceKind::kPart) {
+    const auto* part = std::get_if<std::shared_ptr<OpenPart>>(&model.model);
+    if (part == nullptr) return std::nullopt;
+    std::shared_lock lock((*part)->state_lock());
+    return (*part)->state().path;
+  }
+  if (kind == drawing::SourceKind::kAssembly) {
+    const auto* assembly = std::get_if<std::shared_ptr<OpenAssembly>>(&model.model);
+    if (assembly == nullptr) return std::nullopt;
+    return (*assembly)->path;
+  }
+  const auto* import = std::get_if<std::shared_ptr<OpenImport>>(&model.model);
+  if (import == nullptr) return std::nullopt;
+  return (*import)->source;
+}
+
+}  // namespace
+
+std::string path_display_text(const std::filesystem::path& path) {
+  const std::string& bytes = path.native();
+  if (base::is_valid_utf8(bytes)) return bytes;
+  // Each byte that does not start a valid sequence becomes U+FFFD.
+  std::string out;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    std::size_t len = 1;
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c >= 0xF0) len = 4;
+    else if (c >= 0xE0) len = 3;
+    else if (c >= 0xC0) len = 2;
+    if (c < 0x80 || (i + len <= bytes.size() && base::is_valid_utf8(std::string_view(bytes).substr(i, len)))) {
+      out.append(bytes, i, c < 0x80 ? 1 : len);
+      i += c < 0x80 ? 1 : len;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> lowered_extension(const std::filesystem::path& path) {
+  const std::string name = path.filename().native();
+  if (name.empty() || name == "..") return std::nullopt;
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return std::nullopt;
+  std::string ext = name.substr(dot + 1);
+  if (!base::is_valid_utf8(ext)) return std::nullopt;
+  for (char& c : ext) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return ext;
+}
+
+base::Result<std::string, OpError> open_source_file(ModelStore& store, const std::filesystem::path& path) {
+  if (lowered_extension(path) != "vtpt")
+    return base::Err(OpError::make(ErrorCode::kUnsupported,
+                                   "only part files can be opened as drawing sources here; open " +
+                                       path_display_text(path) + " first and draw the open model"));
+  auto bytes = read_input_file(path.native());
+  if (!bytes) return base::Err(std::move(bytes.error()));
+  auto file = parse_part_file(bytes.value());
+  if (!file)
+    return base::Err(OpError::make(ErrorCode::kParse,
+                                   path_display_text(path) + " is not a valid Vantorel part: " + file.error()));
+  return open_part_file(store, std::move(file.value().document), path, false, std::move(file.value().embedded),
+                        std::move(file.value().geometry_cache));
+}
+
+base::Result<LocatedSource, OpError> locate_drawing_source(ModelStore& store, std::string_view text,
+                                                           const std::optional<std::filesystem::path>& base_folder,
+                                                           const SourceFileOpener& opener) {
+  const std::string trimmed(part::trim_white_space(text));
+  if (trimmed.empty())
+    return base::Err(OpError::make(ErrorCode::kBadRequest,
+                                   "missing 'source' (a part, assembly or STEP model id, or a file path)"));
+  if (const auto model = store.find_model(trimmed)) {
+    if (std::holds_alternative<std::shared_ptr<OpenDrawing>>(model->model))
+      return base::Err(OpError::make(ErrorCode::kBadRequest,
+                                     "model '" + trimmed + "' is a drawing; draw its source model instead"));
+    if (std::holds_alternative<std::shared_ptr<OpenImport>>(model->model))
+      return LocatedSource{trimmed, drawing::SourceKind::kStep};
+    if (std::holds_alternative<std::shared_ptr<OpenAssembly>>(model->model))
+      return LocatedSource{trimmed, drawing::SourceKind::kAssembly};
+    return LocatedSource{trimmed, drawing::SourceKind::kPart};
+  }
+
+  std::filesystem::path path(trimmed);
+  if (base_folder && !path.is_absolute()) path = *base_folder / path;
+  const std::optional<std::string> ext = lowered_extension(path);
+  drawing::SourceKind kind;
+  if (ext == "vtpt") kind = drawing::SourceKind::kPart;
+  else if (ext == "vtasm") kind = drawing::SourceKind::kAssembly;
+  else if (ext == "stp" || ext == "step") kind = drawing::SourceKind::kStep;
+  else
+    return base::Err(OpError::with_hint(
+        OpError::make(ErrorCode::kUnsupported, "drawings are made from parts (.vtpt), assemblies (.vtasm) or STEP "
+                                               "files, not ." + ext.value_or("") + " files"),
+        "open or create a Vantorel part or assembly"));
+
+  const std::filesystem::path canonical = canonical_or_same(path);
+  for (const std::string& id : store.model_ids()) {
+    const auto model = store.find_model(id);
+    if (!model) continue;
+    const auto open_path = model_path(*model, kind);
+    if (!open_path || open_path->empty()) continue;
+    if (canonical_or_same(*open_path).compare(canonical) == 0) return LocatedSource{id, kind};
+  }
+
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec) && !std::filesystem::is_directory(path, ec)) {
+    auto opened = opener(store, path);
+    if (!opened) return base::Err(std::move(opened.error()));
+    return LocatedSource{std::move(opened).value(), kind};
+  }
+  return base::Err(OpError::with_hint(
+      OpError::make(ErrorCode::kNotFound,
+                    "no open model '" + trimmed + "' and no file at " + path_display_text(path)),
+      "pass the modelId of an open part / assembly / STEP model, or a file path"));
+}
+
+std::optional<std::filesystem::path> assembly_path(const ModelStore& store, const std::string& model_id) {
+  const auto model = store.find_model(model_id);
+  if (!model) return std::nullopt;
+  const auto* assembly = std::get_if<std::shared_ptr<OpenAssembly>>(&model->model);
+  if (assembly == nullptr) return std::nullopt;
+  return (*assembly)->path;
+}
+
+}  // namespace vantorel::core::document
