@@ -77,17 +77,13 @@ base::Result<check::CheckReport, OpError> check_design(const ModelStore& store, 
       model.bodies.push_back(std::move(c));
     }
   }
-  // Measurements are taken afresh; the store keeps no measured-body cache yet.
-  const kernel::api::Kernel& kernel = *store.kernel();
   const check::MeasuredBody measured =
       [&](const kernel::api::ShapeHandle& solid) -> base::Result<std::shared_ptr<const kernel::api::BodyMeasurement>, std::string> {
-    const kernel::api::KernelOperations* ops = kernel.operations();
-    if (ops == nullptr) return base::Err(std::string("no modeling operations"));
-    auto m = ops->measurement(solid);
+    auto m = store.measured_body(solid);
     if (!m) return base::Err(m.error().message);
-    return std::make_shared<const kernel::api::BodyMeasurement>(std::move(m.value()));
+    return m.value();
   };
-  return check::check_design_bodies(kernel, model, request, measured);
+  return check::check_design_bodies(*store.kernel(), model, request, measured);
 }
 
 base::Result<check::SurfaceAnalysisReport, OpError> analyze_surfaces(const ModelStore& store, const std::string& model_id,
