@@ -1,6 +1,7 @@
 #include "core/document/store/model_checks.hpp"
 
 #include "core/check/findings/params.hpp"
+#include "core/document/store/recognition.hpp"
 
 namespace vantorel::core::document {
 namespace {
@@ -106,6 +107,7 @@ base::Result<check::SurfaceAnalysisReport, OpError> analyze_surfaces(const Model
     source.imported = true;
     for (const ImportedBody& b : import->bodies)
       source.bodies.push_back({b.id, b.mesh ? *b.mesh : std::vector<std::uint8_t>{}, std::nullopt});
+    source.imported_exact = model_bodies_for_analysis(store, model_id);
   }
   return check::analyze_surfaces(*store.kernel(), source, options);
 }
