@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "core/document/store/analysis_test_support.hpp"
+#include "core/document/store/mass_properties.hpp"
+#include "core/document/store/rebuild.hpp"
+#include "core/document/store/recognition.hpp"
 
 namespace vantorel::core::document {
 namespace {
@@ -196,6 +200,29 @@ TEST(Measure, RefusesEntitiesItCannotFind) {
       EXPECT_EQ(m.error().code, c.code) << c.message;
     }
   }
+}
+
+TEST(Measure, ReadersKeepAnsweringWhileThePartIsRebuilt) {
+  BoxPart box;
+  const auto bottom = box.face(kernel::api::SurfaceFitKind::Plane, {0, 0, -1});
+  const auto top = box.face(kernel::api::SurfaceFitKind::Plane, {0, 0, 1});
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 3; ++t)
+    readers.emplace_back([&] {
+      for (int i = 0; i < 15; ++i) {
+        const auto m = measure(box.store, box.id, box.face_ref(bottom), box.face_ref(top));
+        if (!m || !m.value().distance || std::abs(m.value().distance->value - 10) > 1e-9) ++wrong;
+        const auto mass = mass_properties(box.store, box.id, std::nullopt);
+        if (!mass || std::abs(mass.value().volume - 2000) > 1e-6) ++wrong;
+        const auto features = recognize_features(box.store, box.id, std::nullopt);
+        if (!features || features.value().bodies.at(0).planes.size() != 6) ++wrong;
+      }
+    });
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(rebuild_part(box.store, box.id, true).has_value());
+  for (std::thread& t : readers) t.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(recognize_features(box.store, box.id, std::nullopt).value().revision, 6u);
 }
 
 TEST(Measure, APointResolvesWithNoModelOpen) {
