@@ -85,6 +85,27 @@ struct RecognizedPlane {
   bool operator==(const RecognizedPlane&) const = default;
 };
 
+// A thread the part models on a body, as its regeneration records it.
+struct RecognizedThread {
+  std::string feature;
+  std::string body;
+  bool internal = false;
+  std::string standard;
+  std::string designation;
+  std::string thread_class;  // "class"
+  double major = 0.0;
+  double minor = 0.0;
+  double pitch = 0.0;
+  Point3 origin;
+  Vector3 axis;
+  double length = 0.0;
+  bool modeled = false;
+  bool left_hand = false;
+  double wall = 0.0;  // radius of the threaded wall; not reported
+
+  bool operator==(const RecognizedThread&) const = default;
+};
+
 struct BodyFeatures {
   std::string body_id;
   std::uint64_t faces = 0;
@@ -94,6 +115,7 @@ struct BodyFeatures {
   std::vector<RecognizedChamfer> chamfers;
   std::vector<RecognizedPlane> planes;  // at most kReportedPlaneLimit
   std::uint64_t planes_omitted = 0;
+  std::vector<RecognizedThread> threads;  // the part's threads of this body
 };
 
 }  // namespace vantorel::core::check

@@ -37,6 +37,12 @@ inline constexpr double kChamferMinimumDegrees = 10.0;
 inline constexpr double kChamferMaximumDegrees = 80.0;
 inline constexpr double kChamferAngleSum = 0.03490658503988659;
 
+// A recognized hole belongs to a hole feature or thread whose axis is
+// parallel to within this cosine (about 0.08°) and whose axis line and
+// diameter it meets within this fraction of its diameter (at least 1 mm).
+inline constexpr double kLinkAxisCosine = 0.999999;
+inline constexpr double kLinkToleranceFactor = 0.001;
+
 // Planar faces listed per body; the rest are counted.
 inline constexpr std::size_t kReportedPlaneLimit = 100;
 

@@ -1,6 +1,7 @@
 #include "core/document/store/model_checks.hpp"
 
 #include "core/check/findings/params.hpp"
+#include "core/document/store/recognition.hpp"
 
 namespace vantorel::core::document {
 namespace {
@@ -77,17 +78,13 @@ base::Result<check::CheckReport, OpError> check_design(const ModelStore& store, 
       model.bodies.push_back(std::move(c));
     }
   }
-  // Measurements are taken afresh; the store keeps no measured-body cache yet.
-  const kernel::api::Kernel& kernel = *store.kernel();
   const check::MeasuredBody measured =
       [&](const kernel::api::ShapeHandle& solid) -> base::Result<std::shared_ptr<const kernel::api::BodyMeasurement>, std::string> {
-    const kernel::api::KernelOperations* ops = kernel.operations();
-    if (ops == nullptr) return base::Err(std::string("no modeling operations"));
-    auto m = ops->measurement(solid);
+    auto m = store.measured_body(solid);
     if (!m) return base::Err(m.error().message);
-    return std::make_shared<const kernel::api::BodyMeasurement>(std::move(m.value()));
+    return m.value();
   };
-  return check::check_design_bodies(kernel, model, request, measured);
+  return check::check_design_bodies(*store.kernel(), model, request, measured);
 }
 
 base::Result<check::SurfaceAnalysisReport, OpError> analyze_surfaces(const ModelStore& store, const std::string& model_id,
@@ -110,6 +107,7 @@ base::Result<check::SurfaceAnalysisReport, OpError> analyze_surfaces(const Model
     source.imported = true;
     for (const ImportedBody& b : import->bodies)
       source.bodies.push_back({b.id, b.mesh ? *b.mesh : std::vector<std::uint8_t>{}, std::nullopt});
+    source.imported_exact = model_bodies_for_analysis(store, model_id);
   }
   return check::analyze_surfaces(*store.kernel(), source, options);
 }

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "base/json/json.hpp"
+#include "core/document/store/analysis_test_support.hpp"
 #include "core/document/store/part_opening.hpp"
 #include "kernel/adapter/kernel_object.hpp"
 
@@ -38,6 +44,28 @@ TEST(ModelChecks, DesignCheckOfAnOpenPart) {
   const auto analysis = analyze_surfaces(store, id, check::AnalyzeOptions{});
   ASSERT_TRUE(analysis.has_value()) << analysis.error().message;
   EXPECT_EQ(analysis.value().revision, 1u);
+}
+
+TEST(ModelChecks, SurfacesOfAnImportedModelAreAnalysedOnItsSourceFile) {
+  ModelStore store(kernel::adapter::make_kernel());
+  char pattern[] = "/tmp/vantorel-surfaces-XXXXXX";
+  const std::filesystem::path folder = ::mkdtemp(pattern);
+  const auto& ops = *store.kernel()->operations();
+  const auto box = ops.box({0, 0, 0}, {10, 10, 10}).value();
+  const std::string text = ops.step_export(std::span(&box, 1), "block").value();
+  std::ofstream(folder / "block.step", std::ios::binary) << text;
+  const auto imported = ops.direct_edit()->import_step(std::vector<std::uint8_t>(text.begin(), text.end())).value();
+  ImportedBody shell = testing::box_display_body(store, "s1", imported.bodies.at(0).name, {0, 0, 0}, {10, 10, 10});
+  const std::string exact = testing::add_import(store, {shell}, folder / "block.step");
+  const std::string gone = testing::add_import(store, {shell}, folder / "gone.step");
+  const auto mesh_only = [&](const std::string& id) {
+    const auto report = analyze_surfaces(store, id, check::AnalyzeOptions{});
+    EXPECT_TRUE(report.has_value()) << report.error().message;
+    return check::surface_report_json(report.value()).find("is mesh-only") != std::string::npos;
+  };
+  EXPECT_FALSE(mesh_only(exact));
+  EXPECT_TRUE(mesh_only(gone));
+  std::filesystem::remove_all(folder);
 }
 
 TEST(ModelChecks, KindsAndOrderOfRefusals) {

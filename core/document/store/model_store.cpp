@@ -1,6 +1,10 @@
 #include "core/document/store/model_store.hpp"
 
 #include <algorithm>
+#include <exception>
+
+#include "core/check/design/report.hpp"
+#include "kernel/cancel/cancel.hpp"
 
 namespace vantorel::core::document {
 
@@ -152,6 +156,36 @@ void ModelStore::set_change_listener(std::shared_ptr<ChangeListener> listener) {
 std::shared_ptr<ChangeListener> ModelStore::change_listener() const {
   std::lock_guard lock(listener_lock_);
   return listener_;
+}
+
+kernel::api::KernelResult<std::shared_ptr<const kernel::api::BodyMeasurement>> ModelStore::measured_body(
+    const kernel::api::ShapeHandle& body) const {
+  using kernel::api::KernelError;
+  using kernel::api::KernelErrorKind;
+  {
+    std::lock_guard lock(measured_lock_);
+    for (const auto& [handle, measurement] : measured_)
+      if (handle.same_shape(body)) return measurement;
+  }
+  const kernel::api::KernelOperations* ops = kernel_->operations();
+  if (ops == nullptr)
+    return base::Err(KernelError{"kernel '" + std::string(kernel_->name()) + "' does not support parametric modeling",
+                                 std::nullopt, KernelErrorKind::MeshOnly});
+  std::shared_ptr<const kernel::api::BodyMeasurement> measured;
+  try {
+    auto m = ops->measurement(body);
+    if (!m) return base::Err(std::move(m.error()));
+    measured = std::make_shared<const kernel::api::BodyMeasurement>(std::move(m.value()));
+  } catch (const kernel::Cancelled&) {
+    throw;
+  } catch (...) {
+    return base::Err(KernelError{"kernel crashed while measuring: " + check::panic_message(std::current_exception()),
+                                 std::nullopt, KernelErrorKind::Crashed});
+  }
+  std::lock_guard lock(measured_lock_);
+  measured_.emplace_back(body, measured);
+  while (measured_.size() > kMeasuredBodyLimit) measured_.pop_front();
+  return measured;
 }
 
 }  // namespace vantorel::core::document

@@ -192,6 +192,15 @@ class ModelStore : public std::enable_shared_from_this<ModelStore> {
   void set_change_listener(std::shared_ptr<ChangeListener> listener);
   std::shared_ptr<ChangeListener> change_listener() const;
 
+  // The kernel's measurement of an exact body, from the cache of the
+  // kMeasuredBodyLimit bodies measured last (found by identity, oldest
+  // dropped first) or measured now, without any lock held meanwhile.
+  // Errors: a kernel without modeling operations (kind MeshOnly, "does not
+  // support parametric modeling"), the kernel's own error, or a crash of the
+  // measurement (kind Crashed); none of them is cached.
+  kernel::api::KernelResult<std::shared_ptr<const kernel::api::BodyMeasurement>> measured_body(
+      const kernel::api::ShapeHandle& body) const;
+
  private:
   std::shared_ptr<const kernel::api::Kernel> kernel_;
   std::shared_ptr<operation::OperationRegistry> registry_;
@@ -203,6 +212,14 @@ class ModelStore : public std::enable_shared_from_this<ModelStore> {
   std::deque<regen::RegenCacheHandle> recent_;
   mutable std::mutex listener_lock_;
   std::shared_ptr<ChangeListener> listener_;
+  // Each entry holds its body, so a cached identity is never reused.
+  mutable std::mutex measured_lock_;
+  mutable std::deque<std::pair<kernel::api::ShapeHandle, std::shared_ptr<const kernel::api::BodyMeasurement>>>
+      measured_;
 };
+
+// Bodies whose measurements the store keeps: the few a selection, a check or
+// a drawing works on at one time.
+inline constexpr std::size_t kMeasuredBodyLimit = 8;
 
 }  // namespace vantorel::core::document

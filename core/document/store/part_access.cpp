@@ -20,24 +20,29 @@ base::Result<PartSnapshot, OpError> part_snapshot(const ModelStore& store, const
   return PartSnapshot{s.document, regen::regen_report(id, s.revision, *s.result)};
 }
 
-std::pair<bool, bool> load_step_for_import(const ModelStore& store, std::span<const std::uint8_t> bytes) {
+regen::ImportedModel cached_step_import(const ModelStore& store, std::span<const std::uint8_t> bytes) {
   const std::string key = regen::step_content_key(bytes);
-  regen::ImportedModel model = store.imports()->get(key);
-  if (!model) {
-    const kernel::api::KernelOperations* ops = store.kernel()->operations();
-    const kernel::api::DirectEditOperations* direct = ops != nullptr ? ops->direct_edit() : nullptr;
-    if (direct == nullptr) return {false, false};
-    try {
-      auto imported = direct->import_step(bytes);
-      if (!imported) return {false, false};
-      model = std::make_shared<const kernel::api::StepImportResult>(std::move(imported.value()));
-    } catch (const kernel::Cancelled&) {
-      throw;
-    } catch (...) {
-      return {false, false};
-    }
-    store.imports()->insert(key, model);
+  if (regen::ImportedModel model = store.imports()->get(key)) return model;
+  const kernel::api::KernelOperations* ops = store.kernel()->operations();
+  const kernel::api::DirectEditOperations* direct = ops != nullptr ? ops->direct_edit() : nullptr;
+  if (direct == nullptr) return nullptr;
+  regen::ImportedModel model;
+  try {
+    auto imported = direct->import_step(bytes);
+    if (!imported) return nullptr;
+    model = std::make_shared<const kernel::api::StepImportResult>(std::move(imported.value()));
+  } catch (const kernel::Cancelled&) {
+    throw;
+  } catch (...) {
+    return nullptr;
   }
+  store.imports()->insert(key, model);
+  return model;
+}
+
+std::pair<bool, bool> load_step_for_import(const ModelStore& store, std::span<const std::uint8_t> bytes) {
+  const regen::ImportedModel model = cached_step_import(store, bytes);
+  if (!model) return {false, false};
   // The import result does not say whether it left unplaced solids out, so
   // the new part's import keeps its own default for them.
   return {kernel::api::has_hidden_bodies_issue(model->issues), false};

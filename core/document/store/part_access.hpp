@@ -20,6 +20,11 @@ struct PartSnapshot {
 // under the part's read lock so they belong to one revision.
 base::Result<PartSnapshot, operation::OpError> part_snapshot(const ModelStore& store, const std::string& id);
 
+// The STEP import of these bytes (both import options off) from the
+// store's import cache, or imported now and cached; none when the kernel
+// has no direct edits or the import fails or crashes (nothing is cached).
+regen::ImportedModel cached_step_import(const ModelStore& store, std::span<const std::uint8_t> bytes);
+
 // Makes sure the import cache holds the STEP import of these bytes (both
 // import options off); answers whether hidden solids were left out and
 // whether unplaced solids were. Never fails: an import it cannot make is

@@ -1,0 +1,128 @@
+#include "core/document/store/mass_properties.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/document/store/analysis_test_support.hpp"
+#include "core/document/store/store_test_support.hpp"
+
+namespace vantorel::core::document {
+namespace {
+
+using operation::ErrorCode;
+using namespace testing;
+
+// Two bodies: a 10 mm cube at the origin and a 20 × 10 × 10 box at x = 30.
+const std::string kTwoBodies =
+    R"({"type":"box","size":[10,10,10]},{"type":"box","size":[20,10,10],"corner":[30,0,0],"operation":"new"})";
+
+TEST(MassProperties, BodiesOfOnePartWeighedByTheirMaterials) {
+  struct Case {
+    const char* what;
+    std::string members;
+    std::optional<std::string> material;
+    std::optional<double> mass;
+    std::optional<double> density;
+    double com_x;
+    std::vector<std::string> unassigned;
+  } cases[] = {
+      {"one material", R"("material":"aluminium_6061",)", "Aluminium 6061-T6", 3000 * 2.7 / 1000, 2.7,
+       (1000 * 5 + 2000 * 40) / 3000.0, {}},
+      {"two materials", R"("bodyStyles":{"b0":{"material":"aluminium_6061"},"b1":{"material":"steel_1018"}},)", "mixed",
+       2.7 + 2 * 7.87, 1000 * (2.7 + 2 * 7.87) / 3000, (2.7 * 5 + 15.74 * 40) / (2.7 + 15.74), {}},
+      {"one body without", R"("bodyStyles":{"b0":{"material":"aluminium_6061"}},)", "mixed", std::nullopt, std::nullopt,
+       (1000 * 5 + 2000 * 40) / 3000.0, {"b1"}},
+      {"no material", "", std::nullopt, std::nullopt, std::nullopt, (1000 * 5 + 2000 * 40) / 3000.0, {"b0", "b1"}},
+  };
+  for (const Case& c : cases) {
+    ModelStore store(analysis_kernel());
+    const std::string id = open_features(store, kTwoBodies, c.members);
+    const auto r = mass_properties(store, id, std::nullopt);
+    ASSERT_TRUE(r.has_value()) << c.what << ": " << r.error().message;
+    const check::MassPropertiesReport& m = r.value();
+    EXPECT_NEAR(m.volume, 3000, 1e-6) << c.what;
+    EXPECT_NEAR(m.area, 600 + 1000, 1e-6) << c.what;
+    EXPECT_EQ(m.material, c.material) << c.what;
+    EXPECT_EQ(m.mass.has_value(), c.mass.has_value()) << c.what;
+    if (m.mass && c.mass) {
+      EXPECT_NEAR(*m.mass, *c.mass, 1e-3) << c.what;
+    }
+    EXPECT_EQ(m.density.has_value(), c.density.has_value()) << c.what;
+    if (m.density && c.density) {
+      EXPECT_NEAR(*m.density, *c.density, 1e-3) << c.what;
+    }
+    EXPECT_NEAR(m.center_of_mass.x, c.com_x, 1e-3) << c.what;
+    EXPECT_NEAR(m.bbox.max.x, 50, 1e-9) << c.what;
+    EXPECT_EQ(m.unassigned, c.unassigned) << c.what;
+    ASSERT_EQ(m.bodies.size(), 2u) << c.what;
+    EXPECT_EQ(m.bodies[1].body_id, "b1");
+    EXPECT_NEAR(m.bodies[1].volume, 2000, 1e-6);
+  }
+}
+
+TEST(MassProperties, OneBodyOfAPartHasNoBreakdown) {
+  ModelStore store(analysis_kernel());
+  const std::string id = open_features(store, kTwoBodies, R"("material":"aluminium_6061",)");
+  const auto r = mass_properties(store, id, "b1");
+  ASSERT_TRUE(r.has_value()) << r.error().message;
+  EXPECT_NEAR(r.value().volume, 2000, 1e-6);
+  EXPECT_NEAR(*r.value().mass, 2000 * 2.7 / 1000, 1e-9);
+  EXPECT_TRUE(r.value().bodies.empty());
+  EXPECT_EQ(check::mass_properties_json(r.value()).find("\"bodies\""), std::string::npos);
+}
+
+TEST(MassProperties, AnImportedModelIsOneEntryOfItsMeshes) {
+  ModelStore store(analysis_kernel());
+  const std::string id = add_import(store, {box_display_body(store, "s1", "A", {0, 0, 0}, {10, 10, 10}),
+                                            box_display_body(store, "s2", "B", {20, 0, 0}, {30, 10, 10}),
+                                            {"s3", "broken", std::make_shared<const std::vector<std::uint8_t>>(4, 0)}});
+  const auto all = mass_properties(store, id, std::nullopt);
+  ASSERT_TRUE(all.has_value()) << all.error().message;
+  EXPECT_NEAR(all.value().volume, 2000, 1e-3);
+  EXPECT_NEAR(all.value().center_of_mass.x, 15, 1e-6);
+  EXPECT_EQ(all.value().unassigned, std::vector<std::string>{"all"});
+  EXPECT_FALSE(all.value().mass || all.value().density || all.value().material);
+  EXPECT_TRUE(all.value().bodies.empty());
+  const auto one = mass_properties(store, id, "s2");
+  ASSERT_TRUE(one.has_value());
+  EXPECT_NEAR(one.value().volume, 1000, 1e-3);
+  EXPECT_EQ(one.value().unassigned, std::vector<std::string>{"s2"});
+}
+
+TEST(MassProperties, RefusalsSayWhatIsMissing) {
+  ModelStore store(analysis_kernel());
+  const std::string part = open_features(store, kTwoBodies);
+  const std::string empty = open_features(store, R"({"type":"box","size":[10,10,10],"suppressed":true})");
+  const std::string drawing = add_drawing(store);
+  const std::string imported = add_import(store, {box_display_body(store, "s1", "A", {0, 0, 0}, {1, 1, 1})});
+  struct Case {
+    std::string model;
+    std::optional<std::string> body;
+    std::string message;
+    ErrorCode code;
+  } cases[] = {
+      {"m404", std::nullopt, "no open model with id 'm404'", ErrorCode::kNotFound},
+      {drawing, std::nullopt, "model '" + drawing + "' is a drawing; use its source part", ErrorCode::kBadRequest},
+      {part, "b9", "no body 'b9' in model '" + part + "'", ErrorCode::kNotFound},
+      {empty, std::nullopt, "the part has no bodies", ErrorCode::kBadRequest},
+      {empty, "b0", "no body 'b0' in model '" + empty + "'", ErrorCode::kNotFound},
+      {imported, "s9", "no body 's9' in model '" + imported + "'", ErrorCode::kNotFound},
+  };
+  for (const Case& c : cases) {
+    const auto r = mass_properties(store, c.model, c.body);
+    ASSERT_FALSE(r.has_value()) << c.message;
+    EXPECT_EQ(r.error().message, c.message);
+    EXPECT_EQ(r.error().code, c.code) << c.message;
+  }
+  ModelStore viewer(std::make_shared<ViewerKernel>());
+  const std::string imported_there = add_import(viewer, {box_display_body(store, "s1", "A", {0, 0, 0}, {1, 1, 1})});
+  auto entry = store.find_model(part).value();
+  viewer.add_model({"p1", entry.model});
+  const auto refused = mass_properties(viewer, "p1", std::nullopt);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().message, "kernel 'viewer' does not support parametric modeling");
+  EXPECT_EQ(refused.error().code, ErrorCode::kUnsupported);
+  EXPECT_TRUE(mass_properties(viewer, imported_there, std::nullopt).has_value());
+}
+
+}  // namespace
+}  // namespace vantorel::core::document
