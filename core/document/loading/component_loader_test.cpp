@@ -169,3 +169,66 @@ TEST(LoadComponentSource, SubAssemblyRefusals) {
 
 }  // namespace
 }  // namespace vantorel::core::document
+
+namespace vantorel::core::document {
+namespace {
+
+// The real kernel with imports answered from a fixed list of meshes, or a
+// crash.
+class ImportingKernel final : public kernel::api::Kernel {
+ public:
+  std::vector<kernel::meshing::DisplayMesh> meshes;
+  bool crash = false;
+  std::string_view name() const override { return testing::real_kernel()->name(); }
+  kernel::api::KernelResult<kernel::api::ModelImport> import_model_file(std::span<const std::uint8_t>,
+                                                                       double tolerance) const override {
+    EXPECT_EQ(tolerance, 0.05);
+    if (crash) throw std::runtime_error("boom");
+    kernel::api::ModelImport model;
+    for (const auto& m : meshes) model.bodies.push_back({std::nullopt, "Shell", m});
+    return model;
+  }
+  const kernel::api::KernelOperations* operations() const override { return testing::real_kernel()->operations(); }
+};
+
+kernel::meshing::DisplayMesh triangle() {
+  kernel::meshing::DisplayMesh m;
+  m.positions = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  m.normals = {0, 0, 1, 0, 0, 1, 0, 0, 1};
+  m.indices = {0, 1, 2};
+  m.face_ranges = {{0, 3}};
+  m.face_ids = {0};
+  return m;
+}
+
+TEST(LoadComponentSource, StepBodiesWithBrokenMeshesAreLeftOutAndNamed) {
+  testing::TempFolder temp;
+  temp.write("bracket.rev.step", "ISO-10303-21;");
+  auto kernel = std::make_shared<ImportingKernel>();
+  kernel::meshing::DisplayMesh broken = triangle();
+  broken.indices = {0, 1};
+  kernel->meshes = {triangle(), broken, triangle()};
+  auto store = std::make_shared<ModelStore>(kernel);
+  const ComponentLoadContext context{*store, temp.path};
+
+  auto loaded = load_component_source(context, assembly::ComponentSource::of_step("bracket.rev.step"));
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ((*loaded)->name, "bracket.rev");
+  ASSERT_EQ((*loaded)->bodies.size(), 2u);
+  EXPECT_EQ((*loaded)->bodies[0].id, "b0");
+  EXPECT_EQ((*loaded)->bodies[1].id, "b2");
+  EXPECT_EQ((*loaded)->messages, (std::vector<std::string>{"body b1 left out: index count not a multiple of 3"}));
+  EXPECT_EQ((*loaded)->bodies[0].bounds.max, (kernel::core::Point3{1, 1, 0}));
+
+  temp.write("void.step", "ISO-10303-21;");
+  kernel->meshes = {broken};
+  EXPECT_EQ(load_component_source(context, assembly::ComponentSource::of_step("void.step")).error(),
+            "'void' has no bodies (body b0 left out: index count not a multiple of 3)");
+  kernel->crash = true;
+  temp.write("crash.stp", "x");
+  EXPECT_EQ(load_component_source(context, assembly::ComponentSource::of_step("crash.stp")).error(),
+            "kernel crashed while importing: boom");
+}
+
+}  // namespace
+}  // namespace vantorel::core::document
