@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <thread>
 
+#include "core/document/files/file_access.hpp"
+#include "core/document/files/part_file.hpp"
+#include "core/document/geometry_cache/part_cache.hpp"
 #include "core/document/loading/loading_test_support.hpp"
 #include "core/document/store/store_test_support.hpp"
+#include "core/regen/driver/regenerate_part.hpp"
 
 namespace vantorel::core::document {
 namespace {
@@ -228,6 +233,52 @@ TEST(LoadComponentSource, StepBodiesWithBrokenMeshesAreLeftOutAndNamed) {
   temp.write("crash.stp", "x");
   EXPECT_EQ(load_component_source(context, assembly::ComponentSource::of_step("crash.stp")).error(),
             "kernel crashed while importing: boom");
+}
+
+}  // namespace
+}  // namespace vantorel::core::document
+
+namespace vantorel::core::document {
+namespace {
+
+TEST(LoadComponentSource, StoredGeometryCachesOnlyWhileBackgroundChecksRun) {
+  testing::TempFolder temp;
+  auto store = std::make_shared<ModelStore>(testing::real_kernel());
+  const auto& ops = *store->kernel()->operations();
+  // A part file holding a valid cache entry.
+  part::PartDocument document =
+      part::read_part_document(base::json::parse(testing::box_part("block")).value()).value();
+  ASSERT_TRUE(part::PartDocument::validate(document));
+  const fs::path path = temp.path / "block.vtpt";
+  const regen::PartFiles files = make_part_files(path, {}, store->imports());
+  const regen::RegenResult result = regen::regenerate_part(ops, document, {}, files);
+  const GeometryCacheBlob blob =
+      write_geometry_cache(ops, part_geometry_cache_key(store->kernel()->name(), document, files), result).value();
+  temp.write("block.vtpt", write_part_file(document, {}, &blob).value());
+
+  assembly::regen::ComponentLoading& loading = store->component_loading();
+  const ComponentLoadContext context{*store, temp.path};
+  auto off = load_component_source(context, assembly::ComponentSource::of_path("block.vtpt"));
+  ASSERT_TRUE(off) << off.error();
+  EXPECT_EQ(loading.regenerations.load(), 1u);
+  EXPECT_TRUE(loading.take_checks().empty());
+
+  // With checks running, the next load (after the entry went stale) is the
+  // cache's, and its check waits in the queue.
+  (*off)->stale = true;
+  loading.geometry_caches_allowed = true;
+  auto on = load_component_source(context, assembly::ComponentSource::of_path("block.vtpt"));
+  ASSERT_TRUE(on) << on.error();
+  EXPECT_NE(*on, *off);
+  EXPECT_EQ(loading.loads_from_cache.load(), 1u);
+  EXPECT_EQ(loading.regenerations.load(), 1u);
+
+  // Once checks stop, the guarded regeneration drops the waiting check and
+  // its source, so that the part regenerates when it is loaded again.
+  loading.geometry_caches_allowed = false;
+  ASSERT_TRUE(regenerate_assembly_guarded(*store, assembly::AssemblyDocument{}, std::nullopt, std::nullopt));
+  EXPECT_TRUE((*on)->stale.load());
+  EXPECT_EQ(loading.cache.size(), 0u);
 }
 
 }  // namespace
