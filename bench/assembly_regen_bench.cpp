@@ -31,7 +31,8 @@ constexpr int kInstances = 200;
 struct Fixture {
   fs::path folder;
   assembly::AssemblyDocument document;
-  std::shared_ptr<const vantorel::kernel::api::Kernel> kernel = vantorel::kernel::adapter::make_kernel();
+  std::shared_ptr<const vantorel::kernel::api::Kernel> kernel =
+      vantorel::kernel::adapter::make_kernel();
 
   Fixture() {
     char pattern[] = "/tmp/vantorel-asm-bench-XXXXXX";
@@ -40,16 +41,19 @@ struct Fixture {
       const std::string s = std::to_string(5 + p);
       std::ofstream(folder / ("part" + std::to_string(p) + ".vtpt"))
           << R"({"schema":"vantorel.part/1","name":"part)" << p << R"(","units":"mm","features":[)"
-          << R"({"id":"f1","type":"box","size":[)" << s << ",10," << s << R"(],"corner":[0,0,0]}]})";
+          << R"({"id":"f1","type":"box","size":[)" << s << ",10," << s
+          << R"(],"corner":[0,0,0]}]})";
     }
     std::string components;
     for (int i = 0; i < kInstances; ++i) {
-      components += (i ? "," : "") + std::string(R"({"id":"c)") + std::to_string(i + 1) + R"(","source":{"path":"part)" +
-                    std::to_string(i % kParts) + R"(.vtpt"},"transform":{"position":[)" + std::to_string(40 * (i % 10)) +
-                    "," + std::to_string(40 * (i / 10)) + ",0]}}";
+      components += (i ? "," : "") + std::string(R"({"id":"c)") + std::to_string(i + 1) +
+                    R"(","source":{"path":"part)" + std::to_string(i % kParts) +
+                    R"(.vtpt"},"transform":{"position":[)" + std::to_string(40 * (i % 10)) + "," +
+                    std::to_string(40 * (i / 10)) + ",0]}}";
     }
     document = assembly::AssemblyDocument::deserialize(
-                   R"({"schema":"vantorel.assembly/1","name":"field","units":"mm","components":[)" + components + "]}")
+                   R"({"schema":"vantorel.assembly/1","name":"field","units":"mm","components":[)" +
+                   components + "]}")
                    .value();
   }
   ~Fixture() { fs::remove_all(folder); }

@@ -40,9 +40,10 @@ struct Folder {
     path = ::mkdtemp(pattern);
     write("a.vtpt", R"({"schema":"vantorel.part/1","name":"a","units":"mm","features":[)"
                     R"({"id":"f1","type":"box","size":[10,10,10],"corner":[0,0,0]}]})");
-    write("pair.vtasm", R"({"schema":"vantorel.assembly/1","name":"pair","units":"mm","components":[)"
-                        R"({"id":"c1","source":{"path":"a.vtpt"},"fixed":true},)"
-                        R"({"id":"c2","source":{"path":"a.vtpt"},"transform":{"position":[0,0,20]}}]})");
+    write("pair.vtasm",
+          R"({"schema":"vantorel.assembly/1","name":"pair","units":"mm","components":[)"
+          R"({"id":"c1","source":{"path":"a.vtpt"},"fixed":true},)"
+          R"({"id":"c2","source":{"path":"a.vtpt"},"transform":{"position":[0,0,20]}}]})");
   }
   ~Folder() { fs::remove_all(path); }
   void write(const std::string& name, std::string_view text) const {
@@ -62,7 +63,8 @@ doc::ModelStore& store() {
 }
 
 void one(std::span<const std::uint8_t> input) {
-  folder().write("top.vtasm", std::string_view(reinterpret_cast<const char*>(input.data()), input.size()));
+  folder().write("top.vtasm",
+                 std::string_view(reinterpret_cast<const char*>(input.data()), input.size()));
   const ComponentSource source = ComponentSource::of_path("top.vtasm");
   std::vector<fs::path> ancestors;
   auto first = doc::resolve_component_source(source, folder().path, ancestors);
@@ -81,7 +83,8 @@ void one(std::span<const std::uint8_t> input) {
     return;
   }
   const auto& s = **loaded;
-  expect(!s.bodies.empty() && s.bodies.size() == s.model.bodies.size(), "a loaded source without its bodies", input);
+  expect(!s.bodies.empty() && s.bodies.size() == s.model.bodies.size(),
+         "a loaded source without its bodies", input);
   std::set<std::string> ids;
   for (const auto& b : s.bodies) {
     expect(ids.insert(b.id).second, "two bodies share an id", input);
@@ -91,4 +94,6 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "component_loading", one); }
+int main(int argc, char** argv) {
+  return vantorel::fuzz::run(argc, argv, "component_loading", one);
+}

@@ -4,8 +4,8 @@
 
 namespace vantorel::core::assembly {
 
-const base::Result<kernel::api::ShapeHandle, std::string>& component_body_shape(const kernel::api::Kernel& kernel,
-                                                                               const ComponentBody& body) {
+const base::Result<kernel::api::ShapeHandle, std::string>& component_body_shape(
+    const kernel::api::Kernel& kernel, const ComponentBody& body) {
   ComponentBodyCells& cells = *body.cells;
   std::call_once(cells.shape_once, [&] {
     if (body.solid) {

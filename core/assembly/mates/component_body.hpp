@@ -60,7 +60,7 @@ inline bool has_exact_geometry(const ComponentBody& body) { return body.solid ||
 // The body's kernel shape (the one in memory, else) read once from its body text: the reader's
 // message when it is refused, or "body has no exact geometry" for a
 // mesh-only body or a kernel without modeling operations.
-const base::Result<kernel::api::ShapeHandle, std::string>& component_body_shape(const kernel::api::Kernel& kernel,
-                                                                               const ComponentBody& body);
+const base::Result<kernel::api::ShapeHandle, std::string>& component_body_shape(
+    const kernel::api::Kernel& kernel, const ComponentBody& body);
 
 }  // namespace vantorel::core::assembly

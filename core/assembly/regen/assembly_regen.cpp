@@ -7,10 +7,10 @@
 #include <unordered_map>
 
 #include "base/checked.hpp"
+#include "core/assembly/refs/resolved_reference.hpp"
 #include "core/assembly/regen/body_references.hpp"
 #include "core/assembly/regen/source_loading.hpp"
 #include "core/assembly/regen/tolerances.hpp"
-#include "core/assembly/refs/resolved_reference.hpp"
 #include "core/operation/profile.hpp"
 #include "core/operation/scope.hpp"
 
@@ -86,10 +86,12 @@ struct Pipeline {
       keys.push_back(std::move(key));
       sources.push_back(&c.source);
     }
-    operation::set_operation_stage("loading " + std::to_string(keys.size()) + " component source(s) for " +
+    operation::set_operation_stage("loading " + std::to_string(keys.size()) +
+                                   " component source(s) for " +
                                    std::to_string(document.components.size()) + " component(s)");
     const std::string label = "assembly: load " + std::to_string(keys.size()) + " sources";
-    loads = operation::profile_time(label, [&] { return load_component_sources(keys, sources, loader); });
+    loads = operation::profile_time(label,
+                                    [&] { return load_component_sources(keys, sources, loader); });
   }
 
   ComponentState start_state(const Component& c) {
@@ -161,8 +163,8 @@ Vec3 pivot_of(const LoadedSource& source) {
   return {(box.min.x + box.max.x) / 2, (box.min.y + box.max.y) / 2, (box.min.z + box.max.z) / 2};
 }
 
-base::Result<const LoadedSource*, std::string> find_component_source(const std::vector<ComponentState>& states,
-                                                                     const std::string& id) {
+base::Result<const LoadedSource*, std::string> find_component_source(
+    const std::vector<ComponentState>& states, const std::string& id) {
   for (const ComponentState& s : states) {
     if (s.id != id) continue;
     if (!s.source) break;
@@ -173,7 +175,8 @@ base::Result<const LoadedSource*, std::string> find_component_source(const std::
 
 bool moved(const Pose& before, const Pose& after, double scale) {
   double rotation = 0.0;
-  for (std::size_t i = 0; i < 9; ++i) rotation = std::max(rotation, std::abs(after.rotation[i] - before.rotation[i]));
+  for (std::size_t i = 0; i < 9; ++i)
+    rotation = std::max(rotation, std::abs(after.rotation[i] - before.rotation[i]));
   const double translation = solver::length(after.translation - before.translation);
   return std::max(rotation * scale, translation) >= kMovedThreshold;
 }
@@ -187,13 +190,15 @@ BoundingBox world_bounds(const std::vector<SourceBody>& bodies, const Pose& plac
     if (positions.empty()) {
       const BoundingBox& b = body.bounds;
       for (int corner = 0; corner < 8; ++corner) {
-        const Vec3 p{corner & 1 ? b.max.x : b.min.x, corner & 2 ? b.max.y : b.min.y, corner & 4 ? b.max.z : b.min.z};
+        const Vec3 p{corner & 1 ? b.max.x : b.min.x, corner & 2 ? b.max.y : b.min.y,
+                     corner & 4 ? b.max.z : b.min.z};
         extend(box, placement.apply(p));
       }
       continue;
     }
     for (std::size_t i = 0; i + 2 < positions.size(); i += 3) {
-      extend(box, placement.apply({static_cast<double>(positions[i]), static_cast<double>(positions[i + 1]),
+      extend(box, placement.apply({static_cast<double>(positions[i]),
+                                   static_cast<double>(positions[i + 1]),
                                    static_cast<double>(positions[i + 2])}));
     }
   }
@@ -204,22 +209,27 @@ Transform solved_transform(const Pose& pose, const Transform& before) {
   const auto& m = pose.rotation;  // m[3i + j]: row i, column j
   auto at = [&](int i, int j) { return m[3 * i + j]; };
   Transform out;
-  out.position = {rounded(pose.translation.x), rounded(pose.translation.y), rounded(pose.translation.z)};
+  out.position = {rounded(pose.translation.x), rounded(pose.translation.y),
+                  rounded(pose.translation.z)};
   if (before.quaternion) {
     double x, y, z, w;
     const double trace = at(0, 0) + at(1, 1) + at(2, 2);
     if (trace > 0) {
       const double s = 2 * std::sqrt(trace + 1);
-      w = s / 4, x = (at(2, 1) - at(1, 2)) / s, y = (at(0, 2) - at(2, 0)) / s, z = (at(1, 0) - at(0, 1)) / s;
+      w = s / 4, x = (at(2, 1) - at(1, 2)) / s, y = (at(0, 2) - at(2, 0)) / s,
+      z = (at(1, 0) - at(0, 1)) / s;
     } else if (at(0, 0) > at(1, 1) && at(0, 0) > at(2, 2)) {
       const double s = 2 * std::sqrt(1 + at(0, 0) - at(1, 1) - at(2, 2));
-      x = s / 4, y = (at(0, 1) + at(1, 0)) / s, z = (at(0, 2) + at(2, 0)) / s, w = (at(2, 1) - at(1, 2)) / s;
+      x = s / 4, y = (at(0, 1) + at(1, 0)) / s, z = (at(0, 2) + at(2, 0)) / s,
+      w = (at(2, 1) - at(1, 2)) / s;
     } else if (at(1, 1) > at(2, 2)) {
       const double s = 2 * std::sqrt(1 + at(1, 1) - at(0, 0) - at(2, 2));
-      y = s / 4, x = (at(0, 1) + at(1, 0)) / s, z = (at(1, 2) + at(2, 1)) / s, w = (at(0, 2) - at(2, 0)) / s;
+      y = s / 4, x = (at(0, 1) + at(1, 0)) / s, z = (at(1, 2) + at(2, 1)) / s,
+      w = (at(0, 2) - at(2, 0)) / s;
     } else {
       const double s = 2 * std::sqrt(1 + at(2, 2) - at(0, 0) - at(1, 1));
-      z = s / 4, x = (at(0, 2) + at(2, 0)) / s, y = (at(1, 2) + at(2, 1)) / s, w = (at(1, 0) - at(0, 1)) / s;
+      z = s / 4, x = (at(0, 2) + at(2, 0)) / s, y = (at(1, 2) + at(2, 1)) / s,
+      w = (at(1, 0) - at(0, 1)) / s;
     }
     const double length = std::sqrt(x * x + y * y + z * z + w * w);
     const double sign = w < 0 ? -1.0 : 1.0;
@@ -236,18 +246,20 @@ Transform solved_transform(const Pose& pose, const Transform& before) {
   } else {
     rz = std::atan2(-at(0, 1), at(1, 1));
   }
-  const std::array<double, 3> angles{rounded(rx * kDegreesPerRadian), rounded(ry * kDegreesPerRadian),
+  const std::array<double, 3> angles{rounded(rx * kDegreesPerRadian),
+                                     rounded(ry * kDegreesPerRadian),
                                      rounded(rz * kDegreesPerRadian)};
   if (angles[0] != 0.0 || angles[1] != 0.0 || angles[2] != 0.0) out.rotation = angles;
   return out;
 }
 
-void set_operation_message(std::string_view text) { operation::set_operation_stage(std::string(text)); }
+void set_operation_message(std::string_view text) {
+  operation::set_operation_stage(std::string(text));
+}
 
-base::Result<AssemblyRegenResult, std::string> regenerate_assembly(const kernel::api::Kernel& kernel,
-                                                                  const AssemblyDocument& document,
-                                                                  const ComponentLoader& loader,
-                                                                  const std::optional<AssemblyDrag>& drag) {
+base::Result<AssemblyRegenResult, std::string> regenerate_assembly(
+    const kernel::api::Kernel& kernel, const AssemblyDocument& document,
+    const ComponentLoader& loader, const std::optional<AssemblyDrag>& drag) {
   const auto start = std::chrono::steady_clock::now();
   Pipeline p{kernel, document, loader, part::resolve_parameters(document.parameters), {}, {}};
   p.load_sources();
@@ -271,13 +283,19 @@ base::Result<AssemblyRegenResult, std::string> regenerate_assembly(const kernel:
   const part::ParameterScope& parameters = p.parameters;
   const std::vector<ComponentState>& states = p.states;
   refs::MateBuildInput input{
-      document.mates, mate_components, index, solver_components, parameters, scale,
+      document.mates,
+      mate_components,
+      index,
+      solver_components,
+      parameters,
+      scale,
       [&](const MateRef& reference) -> refs::ResolvedOrError {
-        return refs::parse_mate_point(reference, parameters, [&](const MateRef& on_body) -> refs::ResolvedOrError {
-          auto source = find_component_source(states, on_body.component);
-          if (!source) return Err(std::move(source).error());
-          return resolve_body_reference(kernel, **source, on_body, parameters);
-        });
+        return refs::parse_mate_point(
+            reference, parameters, [&](const MateRef& on_body) -> refs::ResolvedOrError {
+              auto source = find_component_source(states, on_body.component);
+              if (!source) return Err(std::move(source).error());
+              return resolve_body_reference(kernel, **source, on_body, parameters);
+            });
       },
       [&](const MateRef& reference) -> base::Result<std::vector<solver::Triangle>, std::string> {
         auto source = find_component_source(states, reference.component);
@@ -292,7 +310,8 @@ base::Result<AssemblyRegenResult, std::string> regenerate_assembly(const kernel:
     const auto found = index.find(drag->component);
     if (found == index.end()) return Err("no loaded component '" + drag->component + "' to drag");
     const Pose& pose = base::checked_at(problem.components, found->second).pose;
-    target = solver::DragTarget{found->second, solver::rotate_back(pose.rotation, drag->grab - pose.translation),
+    target = solver::DragTarget{found->second,
+                                solver::rotate_back(pose.rotation, drag->grab - pose.translation),
                                 drag->target};
   }
   const solver::MateSolution solution = solver::solve_mates(problem, target);
@@ -307,7 +326,8 @@ base::Result<AssemblyRegenResult, std::string> regenerate_assembly(const kernel:
     s.placement = solved;
     s.dof = base::checked_at(solution.component_dof, i);
     s.fixed = problem.components[i].fixed;
-    if (!s.fixed && moved(before, solved, scale)) s.transform = solved_transform(solved, s.transform);
+    if (!s.fixed && moved(before, solved, scale))
+      s.transform = solved_transform(solved, s.transform);
     s.bounds = world_bounds(s.source->bodies, solved);
   }
 
@@ -315,12 +335,14 @@ base::Result<AssemblyRegenResult, std::string> regenerate_assembly(const kernel:
   result.solution = solve_report(solution);
   const bool all_fixed = std::all_of(problem.components.begin(), problem.components.end(),
                                      [](const solver::SolverComponent& c) { return c.fixed; });
-  if (problem.constraints.empty() && all_fixed) result.solution.status = solver::MateSolveStatus::kFullyConstrained;
+  if (problem.constraints.empty() && all_fixed)
+    result.solution.status = solver::MateSolveStatus::kFullyConstrained;
   result.components = std::move(p.states);
   result.mates = std::move(built.reports);
   result.parameters = std::move(p.parameters);
   result.scale = scale;
-  const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+  const std::chrono::duration<double, std::milli> elapsed =
+      std::chrono::steady_clock::now() - start;
   result.regen_ms = elapsed.count();
   return result;
 }

@@ -49,7 +49,7 @@ struct ComponentState {
   bool fixed = false;
   std::uint64_t dof = 0;  // 0 outside the solve
   solver::Pose placement;
-  Transform transform;  // what the document should hold now
+  Transform transform;                  // what the document should hold now
   kernel::meshing::BoundingBox bounds;  // world; empty outside the solve
   std::optional<part::ResolvedMaterial> material;
   std::optional<std::string> color;
@@ -64,15 +64,15 @@ struct AssemblyRegenResult {
   double regen_ms = 0.0;
 };
 
-base::Result<AssemblyRegenResult, std::string> regenerate_assembly(const kernel::api::Kernel& kernel,
-                                                                  const AssemblyDocument& document,
-                                                                  const ComponentLoader& loader,
-                                                                  const std::optional<AssemblyDrag>& drag);
+base::Result<AssemblyRegenResult, std::string> regenerate_assembly(
+    const kernel::api::Kernel& kernel, const AssemblyDocument& document,
+    const ComponentLoader& loader, const std::optional<AssemblyDrag>& drag);
 
 // The world box of the bodies under a placement: every whole vertex triple
 // of a body's mesh, or the corners of its own box when it has no vertices;
 // points with a non-finite coordinate are skipped.
-kernel::meshing::BoundingBox world_bounds(const std::vector<SourceBody>& bodies, const solver::Pose& placement);
+kernel::meshing::BoundingBox world_bounds(const std::vector<SourceBody>& bodies,
+                                          const solver::Pose& placement);
 
 // The transform written for a moved component: position t, and a
 // quaternion (w ≥ 0) when the document's transform had one, else Euler

@@ -22,7 +22,8 @@ using testing::test_kernel;
 std::shared_ptr<operation::OperationState> make_operation() {
   operation::OperationRecord record;
   record.operation_id = "op1";
-  return std::make_shared<operation::OperationState>(std::move(record), kernel::CancelToken::make());
+  return std::make_shared<operation::OperationState>(std::move(record),
+                                                     kernel::CancelToken::make());
 }
 
 AssemblyRegenResult regen(const AssemblyDocument& document, TableLoader& table,
@@ -40,19 +41,21 @@ std::string two_blocks(const std::string& free_transform, const std::string& mat
          free_transform + R"(}],"mates":[)" + mates + "]}";
 }
 
-std::string face_mate(const std::string& id, const std::string& near_a, const std::string& near_b, bool flip) {
-  return R"({"id":")" + id + R"(","type":"coincident","a":{"component":"base","face":{"near":[)" + near_a +
-         R"(]}},"b":{"component":"top","face":{"near":[)" + near_b + "]}}" + (flip ? R"(,"flip":true)" : "") +
-         "}";
+std::string face_mate(const std::string& id, const std::string& near_a, const std::string& near_b,
+                      bool flip) {
+  return R"({"id":")" + id + R"(","type":"coincident","a":{"component":"base","face":{"near":[)" +
+         near_a + R"(]}},"b":{"component":"top","face":{"near":[)" + near_b + "]}}" +
+         (flip ? R"(,"flip":true)" : "") + "}";
 }
 
 TEST(RegenerateAssembly, ThreeFaceCoincidencesStackTheFreeBoxWithoutRotation) {
   TableLoader table;
   table.sources["block.vtpt"] = box_source("block");
-  const AssemblyDocument document = parse(two_blocks(
-      R"({"position":[3,-2,25],"rotation":[0,0,5]})",
-      face_mate("m1", "[5,5,10]", "[5,5,0]", false) + "," + face_mate("m2", "[0,5,5]", "[0,5,5]", true) + "," +
-          face_mate("m3", "[5,0,5]", "[5,0,5]", true)));
+  const AssemblyDocument document =
+      parse(two_blocks(R"({"position":[3,-2,25],"rotation":[0,0,5]})",
+                       face_mate("m1", "[5,5,10]", "[5,5,0]", false) + "," +
+                           face_mate("m2", "[0,5,5]", "[0,5,5]", true) + "," +
+                           face_mate("m3", "[5,0,5]", "[5,0,5]", true)));
   const AssemblyRegenResult r = regen(document, table);
 
   EXPECT_EQ(table.count("block.vtpt"), 1);
@@ -91,8 +94,10 @@ TEST(RegenerateAssembly, ConcentricAndAngleTurnAboutZ) {
     bool quaternion;
   };
   // 30° about Z as Euler angles, and as a quaternion with negative w.
-  const Case cases[] = {{R"({"position":[0,0,4],"rotation":[0,0,30]})", false},
-                        {R"({"position":[0,0,4],"quaternion":[0,0,-0.25881904510252074,-0.9659258262890683]})", true}};
+  const Case cases[] = {
+      {R"({"position":[0,0,4],"rotation":[0,0,30]})", false},
+      {R"({"position":[0,0,4],"quaternion":[0,0,-0.25881904510252074,-0.9659258262890683]})",
+       true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.transform);
     TableLoader table;
@@ -128,10 +133,12 @@ TEST(RegenerateAssembly, AnUnsatisfiableSetKeepsEveryTransformByteForByte) {
   std::string mates = R"({"id":"pin","type":"coincident","a":{"component":"a","point":"origin"},
                           "b":{"component":"pin","point":"origin"}})";
   for (int i = 1; i <= 10; ++i) {
-    mates += R"(,{"id":"k)" + std::to_string(i) +
-             R"(","type":"coincident","a":{"component":"a","point":"origin"},"b":{"component":"b","point":"origin"}})";
+    mates +=
+        R"(,{"id":"k)" + std::to_string(i) +
+        R"(","type":"coincident","a":{"component":"a","point":"origin"},"b":{"component":"b","point":"origin"}})";
   }
-  const std::string pin_transform = R"({"position":[0.1234567890123,1,2],"rotation":[10.000000000001,20,30]})";
+  const std::string pin_transform =
+      R"({"position":[0.1234567890123,1,2],"rotation":[10.000000000001,20,30]})";
   const AssemblyDocument document = parse(
       R"({"schema":"vantorel.assembly/1","name":"stuck","units":"mm","components":[
         {"id":"a","source":{"path":"block.vtpt"},"fixed":true},
@@ -144,8 +151,24 @@ TEST(RegenerateAssembly, AnUnsatisfiableSetKeepsEveryTransformByteForByte) {
 
   EXPECT_FALSE(r.solution.solved);
   EXPECT_EQ(r.solution.status, MateSolveStatus::kFailed);
-  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(r.components[i].transform, document.components[i].transform);
+  for (std::size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(r.components[i].transform, document.components[i].transform);
   EXPECT_EQ(r.mates[10].status, MateStatus::kConflicting);
+}
+
+TEST(RegenerateAssembly, AFixedMateHoldsItsComponentWhereItsTransformPutsIt) {
+  const std::string transform = R"({"position":[1.5,2,3],"rotation":[0,0,7.25]})";
+  TableLoader table;
+  table.sources["block.vtpt"] = box_source("block");
+  const AssemblyDocument document = parse(two_blocks(
+      transform, R"({"id":"hold","type":"fixed","a":{"component":"top","point":"origin"}},)" +
+                     face_mate("m1", "[5,5,10]", "[5,5,0]", false)));
+  const AssemblyRegenResult r = regen(document, table);
+  const ComponentState& top = r.components[1];
+  EXPECT_TRUE(top.fixed);
+  EXPECT_EQ(top.dof, 0u);
+  EXPECT_EQ(top.transform, document.components[1].transform);
+  EXPECT_EQ(r.mates[0].status, MateStatus::kOk);
 }
 
 TEST(RegenerateAssembly, StatesOfComponentsThatCannotTakePart) {
@@ -168,7 +191,8 @@ TEST(RegenerateAssembly, StatesOfComponentsThatCannotTakePart) {
     std::string name;
   };
   const Row rows[] = {
-      {ComponentLoadState::kError, "give transform.rotation or transform.quaternion, not both", "both"},
+      {ComponentLoadState::kError, "give transform.rotation or transform.quaternion, not both",
+       "both"},
       {ComponentLoadState::kError, "transform.quaternion must be a non-zero [x, y, z, w]", "zero"},
       {ComponentLoadState::kSuppressed, std::nullopt, "off"},
       {ComponentLoadState::kError, "file not found: missing.vtpt", "lost"},
@@ -201,9 +225,11 @@ TEST(RegenerateAssembly, DisplayNamesNumberUnnamedInstancesOfOneSource) {
         {"id":"c6","source":{"path":"bracket.vtpt"}}]})");
   TableLoader table;
   table.sources["bracket.vtpt"] = box_source("bracket");
-  table.sources["plate.vtpt"] = box_source("plate", {0, 0, 0}, {10, 10, 10}, true, {"feature f2: too thin"});
+  table.sources["plate.vtpt"] =
+      box_source("plate", {0, 0, 0}, {10, 10, 10}, true, {"feature f2: too thin"});
   const AssemblyRegenResult r = regen(document, table);
-  const std::vector<std::string> names{"bracket <1>", "Left", "bracket <2>", "plate", "c5", "bracket <3>"};
+  const std::vector<std::string> names{"bracket <1>", "Left", "bracket <2>",
+                                       "plate",       "c5",   "bracket <3>"};
   for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(r.components[i].name, names[i]);
   // A source's messages become the component's message; it still loads.
   EXPECT_EQ(r.components[3].state, ComponentLoadState::kOk);
@@ -212,7 +238,8 @@ TEST(RegenerateAssembly, DisplayNamesNumberUnnamedInstancesOfOneSource) {
 
 TEST(RegenerateAssembly, AnEmptyAssemblyIsFullyConstrainedAtScale100) {
   TableLoader table;
-  const AssemblyRegenResult r = regen(parse(R"({"schema":"vantorel.assembly/1","name":"e","units":"mm"})"), table);
+  const AssemblyRegenResult r =
+      regen(parse(R"({"schema":"vantorel.assembly/1","name":"e","units":"mm"})"), table);
   EXPECT_TRUE(r.components.empty());
   EXPECT_TRUE(r.mates.empty());
   EXPECT_EQ(r.scale, 100.0);
@@ -236,14 +263,17 @@ TEST(RegenerateAssembly, DragsAndCancellationFailTheWholeCall) {
     auto r = regenerate_assembly(test_kernel(), document, loader, AssemblyDrag{id, {}, {1, 0, 0}});
     EXPECT_EQ(r.has_value(), std::string(id) == "base") << id;
   }
-  auto lost = regenerate_assembly(test_kernel(), parse(R"({"schema":"vantorel.assembly/1","name":"x","units":"mm",
-      "components":[{"id":"c1","source":{"path":"missing.vtpt"}}]})"), loader, AssemblyDrag{"c1", {}, {}});
+  auto lost = regenerate_assembly(test_kernel(),
+                                  parse(R"({"schema":"vantorel.assembly/1","name":"x","units":"mm",
+      "components":[{"id":"c1","source":{"path":"missing.vtpt"}}]})"),
+                                  loader, AssemblyDrag{"c1", {}, {}});
   EXPECT_EQ(lost.error(), "no loaded component 'c1' to drag");
 
   const auto operation = make_operation();
   operation->cancel_token().cancel();
   const operation::OperationScope scope = operation::OperationScope::enter(operation);
-  EXPECT_EQ(regenerate_assembly(test_kernel(), document, loader, std::nullopt).error(), "cancelled");
+  EXPECT_EQ(regenerate_assembly(test_kernel(), document, loader, std::nullopt).error(),
+            "cancelled");
   EXPECT_EQ(operation->snapshot().stage, "loading 1 component source(s) for 2 component(s)");
 }
 
@@ -258,7 +288,8 @@ TEST(SolvedTransform, RoundsToTenDecimalsWithoutNegativeZero) {
   pose.rotation = {1, 0, 0, 0, -1, 0, 0, 0, -1};
   Transform with_quaternion;
   with_quaternion.quaternion = std::array<double, 4>{0, 0, 0, 1};
-  EXPECT_EQ(solved_transform(pose, with_quaternion).quaternion, (std::array<double, 4>{1, 0, 0, 0}));
+  EXPECT_EQ(solved_transform(pose, with_quaternion).quaternion,
+            (std::array<double, 4>{1, 0, 0, 0}));
   // Gimbal lock: ry = 90°, rx taken as 0.
   pose.rotation = {0, 0, 1, 0, 1, 0, -1, 0, 0};
   EXPECT_EQ(solved_transform(pose, Transform{}).rotation, (std::array<double, 3>{0, 90, 0}));

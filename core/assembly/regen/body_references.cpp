@@ -27,7 +27,8 @@ Vector3 vector(const solver::Vec3& v) { return {v.x, v.y, v.z}; }
 
 // The labels face and edge geometry carry, as static texts.
 std::string_view static_label(const std::string& label) {
-  static constexpr std::string_view kLabels[] = {"plane", "cylinder", "sphere", "line", "circle", "arc"};
+  static constexpr std::string_view kLabels[] = {"plane", "cylinder", "sphere",
+                                                 "line",  "circle",   "arc"};
   for (std::string_view l : kLabels)
     if (l == label) return l;
   return "face";
@@ -38,7 +39,8 @@ ResolvedRef to_resolved(const MateGeometry& g) {
     return {{solver::MatePlane{vec(p->origin), vec(p->normal)}}, static_label(p->label)};
   }
   if (const auto* a = std::get_if<MateAxis>(&g)) {
-    return {{solver::MateAxis{a->radius, vec(a->origin), vec(a->direction)}}, static_label(a->label)};
+    return {{solver::MateAxis{a->radius, vec(a->origin), vec(a->direction)}},
+            static_label(a->label)};
   }
   if (const auto* q = std::get_if<MatePoint>(&g)) {
     return {{solver::MatePoint{q->radius, vec(q->point)}}, static_label(q->label)};
@@ -47,7 +49,8 @@ ResolvedRef to_resolved(const MateGeometry& g) {
   return {{solver::MateCircle{vec(c.center), vec(c.normal), c.radius}}, static_label(c.label)};
 }
 
-ResolvedOrError merged(const std::vector<MateGeometry>& candidates, std::string_view name, double tolerance) {
+ResolvedOrError merged(const std::vector<MateGeometry>& candidates, std::string_view name,
+                       double tolerance) {
   auto one = single_mate_geometry(candidates, name, tolerance);
   if (!one) return Err(std::move(one).error());
   return to_resolved(*one);
@@ -57,8 +60,8 @@ double body_size(const ComponentBody& body) { return std::max(box_diagonal(body.
 double exact_tolerance(double s) { return std::max(kExactMergeShare * s, kExactMergeFloor); }
 double mesh_tolerance(double s) { return std::max(kMeshMergeShare * s, kMeshMergeFloor); }
 
-base::Result<const ComponentBody*, std::string> choose_body(const LoadedSource& source, const MateRef& reference,
-                                                            const part::ParameterScope& parameters) {
+base::Result<const ComponentBody*, std::string> choose_body(
+    const LoadedSource& source, const MateRef& reference, const part::ParameterScope& parameters) {
   if (!reference.body && source.model.choice == ComponentBodyChoice::kNearestToReference)
     return resolve_mate_reference(source.model, reference, parameters);
   return find_component_body(source.model, reference.body);
@@ -66,32 +69,40 @@ base::Result<const ComponentBody*, std::string> choose_body(const LoadedSource& 
 
 MateFaceKind face_kind(kernel::api::SurfaceFitKind kind) {
   switch (kind) {
-    case kernel::api::SurfaceFitKind::Plane: return MateFaceKind::kPlane;
-    case kernel::api::SurfaceFitKind::Cylinder: return MateFaceKind::kCylinder;
-    case kernel::api::SurfaceFitKind::Sphere: return MateFaceKind::kSphere;
-    case kernel::api::SurfaceFitKind::None: break;
+    case kernel::api::SurfaceFitKind::Plane:
+      return MateFaceKind::kPlane;
+    case kernel::api::SurfaceFitKind::Cylinder:
+      return MateFaceKind::kCylinder;
+    case kernel::api::SurfaceFitKind::Sphere:
+      return MateFaceKind::kSphere;
+    case kernel::api::SurfaceFitKind::None:
+      break;
   }
   return MateFaceKind::kOther;
 }
 
 // One exact face: its listed plane, else its measured surface, else its
 // tessellation.
-base::Result<MateGeometry, std::string> exact_face(const kernel::api::Kernel& kernel, const LoadedSource& source,
-                                                   const ComponentBody& body, const BodyTopologyLists& listing,
+base::Result<MateGeometry, std::string> exact_face(const kernel::api::Kernel& kernel,
+                                                   const LoadedSource& source,
+                                                   const ComponentBody& body,
+                                                   const BodyTopologyLists& listing,
                                                    std::uint32_t id) {
   for (const kernel::api::ListedFace& face : listing.faces) {
     if (face.index != id) continue;
     if (auto plane = refs::listed_face_plane(face))
-      return face_reference_geometry(MateFaceKind::kPlane, vector(plane->normal), std::nullopt, std::nullopt,
-                                     std::nullopt, point(plane->point));
+      return face_reference_geometry(MateFaceKind::kPlane, vector(plane->normal), std::nullopt,
+                                     std::nullopt, std::nullopt, point(plane->point));
     break;
   }
   if (auto measured = measure_component_body_once(kernel, body)) {
     for (const kernel::api::FaceMeasurement& face : measured->faces) {
       if (face.index != id) continue;
       const MateFaceKind kind = face_kind(face.kind);
-      const Point3 on_face = kind == MateFaceKind::kPlane && face.origin ? *face.origin : face.centroid;
-      return face_reference_geometry(kind, face.normal, face.axis, face.origin, face.radius, on_face);
+      const Point3 on_face =
+          kind == MateFaceKind::kPlane && face.origin ? *face.origin : face.centroid;
+      return face_reference_geometry(kind, face.normal, face.axis, face.origin, face.radius,
+                                     on_face);
     }
   }
   return resolve_face_reference(source.mesh_of(body), id);
@@ -137,11 +148,12 @@ ResolvedOrError edge_reference(const kernel::api::Kernel& kernel, const LoadedSo
     auto ids = core::regen::resolve_edge_selector(selector, edges, body.bounds, parameters);
     if (!ids) return Err(std::move(ids).error());
     for (std::uint32_t id : *ids) {
-      const auto found = std::find_if(edges.begin(), edges.end(), [&](const auto& e) { return e.index == id; });
+      const auto found =
+          std::find_if(edges.begin(), edges.end(), [&](const auto& e) { return e.index == id; });
       if (found == edges.end()) return Err("no edge " + std::to_string(id));
       static constexpr std::string_view kKinds[] = {"line", "circle", "curve"};
-      auto g = edge_reference_geometry(kKinds[static_cast<int>(found->kind)], found->start, found->direction,
-                                       found->center, found->axis, found->radius);
+      auto g = edge_reference_geometry(kKinds[static_cast<int>(found->kind)], found->start,
+                                       found->direction, found->center, found->axis, found->radius);
       if (!g) return Err(std::move(g).error());
       candidates.push_back(std::move(g).value());
     }
@@ -154,8 +166,8 @@ ResolvedOrError edge_reference(const kernel::api::Kernel& kernel, const LoadedSo
     const auto measured = core::regen::measure_edge(mesh, id);
     if (!measured) return Err("no edge " + std::to_string(id));
     const auto& m = measured->geometry;
-    auto g = edge_reference_geometry(measured->geometry_name, m.start.value_or(Point3{0, 0, 0}), m.direction,
-                                     m.center, m.axis, m.radius);
+    auto g = edge_reference_geometry(measured->geometry_name, m.start.value_or(Point3{0, 0, 0}),
+                                     m.direction, m.center, m.axis, m.radius);
     if (!g) return Err(std::move(g).error());
     candidates.push_back(std::move(g).value());
   }
@@ -178,22 +190,24 @@ ResolvedOrError vertex_reference(const kernel::api::Kernel& kernel, const Loaded
 
 }  // namespace
 
-ResolvedOrError resolve_body_reference(const kernel::api::Kernel& kernel, const LoadedSource& source,
-                                       const MateRef& reference, const part::ParameterScope& parameters) {
+ResolvedOrError resolve_body_reference(const kernel::api::Kernel& kernel,
+                                       const LoadedSource& source, const MateRef& reference,
+                                       const part::ParameterScope& parameters) {
   auto body = choose_body(source, reference, parameters);
   if (!body) return Err(std::move(body).error());
   if (reference.face) return face_reference(kernel, source, **body, *reference.face, parameters);
   if (reference.edge) return edge_reference(kernel, source, **body, *reference.edge, parameters);
-  if (reference.vertex) return vertex_reference(kernel, source, **body, *reference.vertex, parameters);
+  if (reference.vertex)
+    return vertex_reference(kernel, source, **body, *reference.vertex, parameters);
   // parse_mate_point hands over only these three keys.
   return Err(std::string("the reference needs one of face, edge, vertex, point, axis, plane"));
 }
 
-base::Result<std::vector<solver::Triangle>, std::string> resolve_cam_face(const kernel::api::Kernel& kernel,
-                                                                          const LoadedSource& source,
-                                                                          const MateRef& reference,
-                                                                          const part::ParameterScope& parameters) {
-  if (!reference.face) return Err(std::string("a cam mate's 'a' must be a face (face: {near: [[x, y, z]]} or ids)"));
+base::Result<std::vector<solver::Triangle>, std::string> resolve_cam_face(
+    const kernel::api::Kernel& kernel, const LoadedSource& source, const MateRef& reference,
+    const part::ParameterScope& parameters) {
+  if (!reference.face)
+    return Err(std::string("a cam mate's 'a' must be a face (face: {near: [[x, y, z]]} or ids)"));
   auto chosen = choose_body(source, reference, parameters);
   if (!chosen) return Err(std::move(chosen).error());
   const ComponentBody& body = **chosen;
@@ -201,7 +215,8 @@ base::Result<std::vector<solver::Triangle>, std::string> resolve_cam_face(const 
   if (has_exact_geometry(body)) {
     const BodyTopology& listing = body_topology(kernel, body);
     if (!listing) return Err(listing.error());
-    auto ids = resolve_mate_face_selector(kernel, body, (*listing)->faces, *reference.face, parameters);
+    auto ids =
+        resolve_mate_face_selector(kernel, body, (*listing)->faces, *reference.face, parameters);
     if (!ids) return Err(std::move(ids).error());
     if (ids->empty()) return Err(std::string("the face selector matched nothing"));
     const auto measured = measure_component_body_once(kernel, body);

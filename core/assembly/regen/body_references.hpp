@@ -26,14 +26,14 @@
 namespace vantorel::core::assembly::regen {
 
 // A reference whose key is face, edge or vertex, in the source's own frame.
-refs::ResolvedOrError resolve_body_reference(const kernel::api::Kernel& kernel, const LoadedSource& source,
-                                             const MateRef& reference, const part::ParameterScope& parameters);
+refs::ResolvedOrError resolve_body_reference(const kernel::api::Kernel& kernel,
+                                             const LoadedSource& source, const MateRef& reference,
+                                             const part::ParameterScope& parameters);
 
 // The triangles of the face a cam mate's `a` selects: "a cam mate's 'a'
 // must be a face (face: {near: [[x, y, z]]} or ids)" without a face key.
-base::Result<std::vector<solver::Triangle>, std::string> resolve_cam_face(const kernel::api::Kernel& kernel,
-                                                                          const LoadedSource& source,
-                                                                          const MateRef& reference,
-                                                                          const part::ParameterScope& parameters);
+base::Result<std::vector<solver::Triangle>, std::string> resolve_cam_face(
+    const kernel::api::Kernel& kernel, const LoadedSource& source, const MateRef& reference,
+    const part::ParameterScope& parameters);
 
 }  // namespace vantorel::core::assembly::regen

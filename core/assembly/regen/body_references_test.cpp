@@ -45,7 +45,8 @@ TEST(ResolveBodyReference, FacesOnExactAndMeshOnlyBoxes) {
     EXPECT_NEAR(plane.point.z, 30.0, 1e-6);
     // Two parallel faces at different heights are not one plane.
     EXPECT_EQ(resolve(*box, face_near({{5, 5, 0}, {5, 5, 30}})).error(),
-              "the face selector matched 2 faces with different geometry; a mate needs one (add near, normal, "
+              "the face selector matched 2 faces with different geometry; a mate needs one (add "
+              "near, normal, "
               "plane or radius)");
   }
 }
@@ -81,7 +82,8 @@ TEST(ResolveBodyReference, MeshOnlyRefusalsAndBodyChoice) {
   MateRef by_normal = face_near({});
   by_normal.face->near.reset();
   by_normal.face->normal = part::AxisDirection::kPosZ;
-  EXPECT_EQ(resolve(*step, by_normal).error(), "'bracket' is a STEP component: select faces with near or ids");
+  EXPECT_EQ(resolve(*step, by_normal).error(),
+            "'bracket' is a STEP component: select faces with near or ids");
   MateRef named = face_near({{5, 5, 10}});
   named.body = "b7";
   EXPECT_EQ(resolve(*step, named).error(), "'bracket' has no body 'b7' (bodies: b0)");
@@ -103,7 +105,8 @@ TEST(ResolveCamFace, TrianglesOfTheSelectedFaces) {
   for (bool exact : {true, false}) {
     SCOPED_TRACE(exact);
     const SourceHandle box = box_source("cam", {0, 0, 0}, {10, 10, 10}, exact);
-    auto triangles = resolve_cam_face(test_kernel(), *box, face_near({{5, 5, 10}, {0, 5, 5}}), no_parameters());
+    auto triangles =
+        resolve_cam_face(test_kernel(), *box, face_near({{5, 5, 10}, {0, 5, 5}}), no_parameters());
     ASSERT_TRUE(triangles) << triangles.error();
     ASSERT_FALSE(triangles->empty());
     bool top = false, side = false;

@@ -14,15 +14,17 @@ LoadOutcome build_loaded_source(LoadedSourceParts parts) {
     std::string text = "'" + parts.name + "' has no bodies";
     if (!parts.messages.empty()) {
       text += " (";
-      for (std::size_t i = 0; i < parts.messages.size(); ++i) text += (i ? "; " : "") + parts.messages[i];
+      for (std::size_t i = 0; i < parts.messages.size(); ++i)
+        text += (i ? "; " : "") + parts.messages[i];
       text += ")";
     }
     return base::Err(std::move(text));
   }
   auto source = std::make_shared<LoadedSource>();
   source->model.label = parts.name;
-  source->model.choice = parts.kind == ComponentSourceKind::kAssembly ? ComponentBodyChoice::kNearestToReference
-                                                                      : ComponentBodyChoice::kFirstBody;
+  source->model.choice = parts.kind == ComponentSourceKind::kAssembly
+                             ? ComponentBodyChoice::kNearestToReference
+                             : ComponentBodyChoice::kFirstBody;
   for (SourceBody& body : parts.bodies) {
     if (!body.mesh) body.mesh = std::make_shared<const kernel::meshing::DisplayMesh>();
     ComponentBody mate_body;

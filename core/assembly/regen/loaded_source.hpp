@@ -80,7 +80,9 @@ struct LoadedSource {
 
   // The display record of a body of `model`.
   const SourceBody& body_of(const ComponentBody& body) const;
-  const kernel::meshing::DisplayMesh& mesh_of(const ComponentBody& body) const { return *body_of(body).mesh; }
+  const kernel::meshing::DisplayMesh& mesh_of(const ComponentBody& body) const {
+    return *body_of(body).mesh;
+  }
 };
 
 using SourceHandle = std::shared_ptr<const LoadedSource>;

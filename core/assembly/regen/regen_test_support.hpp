@@ -27,7 +27,8 @@ inline SourceBody box_body(std::string id, Point3 lo, Point3 hi, bool exact) {
   body.name = "Box";
   if (exact) body.solid = shape;
   auto mesh = ops().tessellation(shape, 0.05).value();
-  body.kdm = std::make_shared<const std::vector<std::uint8_t>>(kernel::api::encode_kdm_buffer(mesh).value());
+  body.kdm = std::make_shared<const std::vector<std::uint8_t>>(
+      kernel::api::encode_kdm_buffer(mesh).value());
   body.mesh = std::make_shared<const kernel::meshing::DisplayMesh>(std::move(mesh));
   body.bounds = ops().bounding_box(shape).value();
   return body;

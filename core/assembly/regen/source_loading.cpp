@@ -16,7 +16,8 @@ base::Result<std::string, std::string> component_source_key(const ComponentSourc
 }
 
 LoadMap load_component_sources(const std::vector<std::string>& keys,
-                               const std::vector<const ComponentSource*>& sources, const ComponentLoader& loader) {
+                               const std::vector<const ComponentSource*>& sources,
+                               const ComponentLoader& loader) {
   std::vector<std::size_t> indices(sources.size());
   std::iota(indices.begin(), indices.end(), std::size_t{0});
   std::vector<LoadOutcome> results =

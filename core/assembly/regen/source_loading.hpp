@@ -26,6 +26,7 @@ using LoadMap = std::unordered_map<std::string, LoadOutcome>;
 
 // keys[i] names sources[i]; the keys are distinct.
 LoadMap load_component_sources(const std::vector<std::string>& keys,
-                               const std::vector<const ComponentSource*>& sources, const ComponentLoader& loader);
+                               const std::vector<const ComponentSource*>& sources,
+                               const ComponentLoader& loader);
 
 }  // namespace vantorel::core::assembly::regen

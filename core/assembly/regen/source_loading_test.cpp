@@ -14,8 +14,10 @@ namespace vantorel::core::assembly::regen {
 namespace {
 
 TEST(ComponentSourceKey, CompactSourceTextsThatTellEmbeddedDocumentsApart) {
-  EXPECT_EQ(component_source_key(ComponentSource::of_path("parts/a b.vtpt")).value(), R"({"path":"parts/a b.vtpt"})");
-  EXPECT_EQ(component_source_key(ComponentSource::of_step("x.step")).value(), R"({"step":"x.step"})");
+  EXPECT_EQ(component_source_key(ComponentSource::of_path("parts/a b.vtpt")).value(),
+            R"({"path":"parts/a b.vtpt"})");
+  EXPECT_EQ(component_source_key(ComponentSource::of_step("x.step")).value(),
+            R"({"step":"x.step"})");
   EXPECT_EQ(component_source_key(ComponentSource::of_model("m3")).value(), R"({"model":"m3"})");
   part::PartDocument doc;
   doc.schema = "vantorel.part/1";
@@ -46,12 +48,13 @@ TEST(LoadComponentSources, EverySourceOnceWithItsOwnOutcomeUnderItsKey) {
     Fixture f(n);
     const SourceHandle shared = testing::box_source("block");
     std::vector<std::atomic<int>> calls(n);
-    const LoadMap map = load_component_sources(f.keys, f.sources, [&](const ComponentSource& s) -> LoadOutcome {
-      const int i = std::stoi(s.text().substr(1));
-      ++calls[i];
-      if (i == 3) return base::Err(std::string("cannot read p3: gone"));
-      return shared;
-    });
+    const LoadMap map =
+        load_component_sources(f.keys, f.sources, [&](const ComponentSource& s) -> LoadOutcome {
+          const int i = std::stoi(s.text().substr(1));
+          ++calls[i];
+          if (i == 3) return base::Err(std::string("cannot read p3: gone"));
+          return shared;
+        });
     ASSERT_EQ(map.size(), static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
       EXPECT_EQ(calls[i].load(), 1);
@@ -68,7 +71,8 @@ TEST(LoadComponentSources, EverySourceOnceWithItsOwnOutcomeUnderItsKey) {
 TEST(LoadComponentSources, WorkersRunInsideTheCallersOperationAndCrashesReachIt) {
   operation::OperationRecord record;
   record.operation_id = "op1";
-  const auto op = std::make_shared<operation::OperationState>(std::move(record), kernel::CancelToken::make());
+  const auto op =
+      std::make_shared<operation::OperationState>(std::move(record), kernel::CancelToken::make());
   const operation::OperationScope scope = operation::OperationScope::enter(op);
   Fixture f(6);
   std::atomic<int> inside{0};

@@ -66,7 +66,8 @@ struct RoadOutcome {
   std::optional<assembly::regen::BackgroundCheckJob> check;
 };
 
-base::Result<RoadOutcome, std::string> part_file_road(const ComponentLoadContext& context, const fs::path& path) {
+base::Result<RoadOutcome, std::string> part_file_road(const ComponentLoadContext& context,
+                                                      const fs::path& path) {
   const std::string text = path.string();
   auto bytes = read_file_capped(path);
   if (!bytes) return Err("cannot read " + text + ": " + bytes.error());
@@ -76,9 +77,11 @@ base::Result<RoadOutcome, std::string> part_file_road(const ComponentLoadContext
   std::optional<GeometryCacheBlob> cache;
   if (loading.geometry_caches_allowed.load()) cache = std::move(file->geometry_cache);
   const std::optional<fs::path> part_path = path;
-  regen::PartFiles files = make_part_files(part_path, std::move(file->embedded), context.store.imports());
-  auto loaded = operation::profile_time([&] { return "assembly: regenerate " + text; },
-                                        [&] { return load_part_component(context.store, std::move(file->document), files, cache); });
+  regen::PartFiles files =
+      make_part_files(part_path, std::move(file->embedded), context.store.imports());
+  auto loaded = operation::profile_time(
+      [&] { return "assembly: regenerate " + text; },
+      [&] { return load_part_component(context.store, std::move(file->document), files, cache); });
   if (!loaded) return Err(std::move(loaded).error());
   ComponentBodies made = component_bodies_and_messages(*loaded->result);
   RoadOutcome out;
@@ -88,7 +91,8 @@ base::Result<RoadOutcome, std::string> part_file_road(const ComponentLoadContext
   out.parts.source_path = path;
   out.parts.kind = ComponentSourceKind::kPart;
   if (loaded->from_cache) {
-    out.check = assembly::regen::BackgroundCheckJob{std::move(loaded->document), std::move(files), loaded->result, nullptr};
+    out.check = assembly::regen::BackgroundCheckJob{std::move(loaded->document), std::move(files),
+                                                    loaded->result, nullptr};
   }
   return out;
 }
@@ -108,7 +112,8 @@ base::Result<RoadOutcome, std::string> embedded_part_road(const ComponentLoadCon
   return out;
 }
 
-base::Result<RoadOutcome, std::string> step_road(const ComponentLoadContext& context, const fs::path& path) {
+base::Result<RoadOutcome, std::string> step_road(const ComponentLoadContext& context,
+                                                 const fs::path& path) {
   auto bytes = read_file_capped(path);
   if (!bytes) return Err("cannot read " + path.string() + ": " + bytes.error());
   std::optional<kernel::api::KernelResult<kernel::api::ModelImport>> imported;
@@ -159,16 +164,18 @@ base::Result<RoadOutcome, std::string> step_road(const ComponentLoadContext& con
 kernel::core::Matrix4 placement_matrix4(const assembly::solver::Pose& p) {
   const auto& r = p.rotation;
   const auto& t = p.translation;
-  return kernel::core::Matrix4::from_cols({r[0], r[3], r[6], 0}, {r[1], r[4], r[7], 0}, {r[2], r[5], r[8], 0},
-                                          {t.x, t.y, t.z, 1});
+  return kernel::core::Matrix4::from_cols({r[0], r[3], r[6], 0}, {r[1], r[4], r[7], 0},
+                                          {r[2], r[5], r[8], 0}, {t.x, t.y, t.z, 1});
 }
 
-kernel::meshing::DisplayMesh placed_mesh(const kernel::meshing::DisplayMesh& mesh, const assembly::solver::Pose& p) {
+kernel::meshing::DisplayMesh placed_mesh(const kernel::meshing::DisplayMesh& mesh,
+                                         const assembly::solver::Pose& p) {
   kernel::meshing::DisplayMesh out = mesh;
   auto map = [&](std::vector<float>& values, bool translate) {
     for (std::size_t i = 0; i + 2 < values.size(); i += 3) {
       const assembly::solver::Vec3 v{values[i], values[i + 1], values[i + 2]};
-      const assembly::solver::Vec3 w = translate ? p.apply(v) : assembly::solver::rotate(p.rotation, v);
+      const assembly::solver::Vec3 w =
+          translate ? p.apply(v) : assembly::solver::rotate(p.rotation, v);
       values[i] = static_cast<float>(w.x), values[i + 1] = static_cast<float>(w.y);
       values[i + 2] = static_cast<float>(w.z);
     }
@@ -179,10 +186,12 @@ kernel::meshing::DisplayMesh placed_mesh(const kernel::meshing::DisplayMesh& mes
   return out;
 }
 
-base::Result<RoadOutcome, std::string> sub_assembly_road(const ComponentLoadContext& context, const SubAssembly& sub) {
+base::Result<RoadOutcome, std::string> sub_assembly_road(const ComponentLoadContext& context,
+                                                         const SubAssembly& sub) {
   const std::string text = sub.path.string();
   assembly::AssemblyDocument document = sub.document;
-  if (auto valid = assembly::checks::validate_assembly_document(document); !valid) return Err(text + ": " + valid.error());
+  if (auto valid = assembly::checks::validate_assembly_document(document); !valid)
+    return Err(text + ": " + valid.error());
   const std::optional<fs::path> sub_base =
       sub.path.has_parent_path() ? std::optional<fs::path>(sub.path.parent_path()) : std::nullopt;
   auto result = regenerate_assembly_guarded(context.store, document, sub_base, std::nullopt,
@@ -193,9 +202,11 @@ base::Result<RoadOutcome, std::string> sub_assembly_road(const ComponentLoadCont
   const std::string& name = document.name;
   for (const auto& c : result->components)
     if (c.state == assembly::refs::ComponentLoadState::kError)
-      out.parts.messages.push_back(name + ": component " + c.id + ": " + c.message.value_or("error"));
+      out.parts.messages.push_back(name + ": component " + c.id + ": " +
+                                   c.message.value_or("error"));
   for (const auto& m : result->mates)
-    if (m.status == assembly::refs::MateStatus::kConflicting || m.status == assembly::refs::MateStatus::kError)
+    if (m.status == assembly::refs::MateStatus::kConflicting ||
+        m.status == assembly::refs::MateStatus::kError)
       out.parts.messages.push_back(name + ": mate " + m.id + ": " + m.message.value_or("error"));
 
   // Count what flattening copies before copying anything.
@@ -205,8 +216,9 @@ base::Result<RoadOutcome, std::string> sub_assembly_road(const ComponentLoadCont
     for (const SourceBody& b : c.source->bodies) triangles += b.mesh->indices.size() / 3;
   }
   if (triangles > context.flatten_triangle_budget) {
-    return Err("sub-assembly '" + name + "' has " + std::to_string(triangles) + " triangles, more than the " +
-               std::to_string(context.flatten_triangle_budget) + " a sub-assembly may hold");
+    return Err("sub-assembly '" + name + "' has " + std::to_string(triangles) +
+               " triangles, more than the " + std::to_string(context.flatten_triangle_budget) +
+               " a sub-assembly may hold");
   }
 
   const kernel::api::KernelOperations* ops = context.store.kernel()->operations();
@@ -247,7 +259,8 @@ base::Result<RoadOutcome, std::string> sub_assembly_road(const ComponentLoadCont
 
 }  // namespace
 
-LoadOutcome load_component_source(const ComponentLoadContext& context, const assembly::ComponentSource& source) {
+LoadOutcome load_component_source(const ComponentLoadContext& context,
+                                  const assembly::ComponentSource& source) {
   std::vector<fs::path> ancestors;
   auto resolved = resolve_component_source(source, context.base, ancestors);
   if (!resolved) return Err(std::move(resolved).error().message);
@@ -283,18 +296,23 @@ LoadOutcome load_component_source(const ComponentLoadContext& context, const ass
 }
 
 assembly::regen::ComponentLoader component_loader(ComponentLoadContext context) {
-  return [context](const assembly::ComponentSource& source) { return load_component_source(context, source); };
+  return [context](const assembly::ComponentSource& source) {
+    return load_component_source(context, source);
+  };
 }
 
 base::Result<assembly::regen::AssemblyRegenResult, std::string> regenerate_assembly_guarded(
-    ModelStore& store, const assembly::AssemblyDocument& document, const std::optional<fs::path>& folder,
-    const std::optional<assembly::regen::AssemblyDrag>& drag, std::uint64_t flatten_triangle_budget) {
+    ModelStore& store, const assembly::AssemblyDocument& document,
+    const std::optional<fs::path>& folder, const std::optional<assembly::regen::AssemblyDrag>& drag,
+    std::uint64_t flatten_triangle_budget) {
   std::optional<base::Result<assembly::regen::AssemblyRegenResult, std::string>> result;
   try {
-    result = assembly::regen::regenerate_assembly(*store.kernel(), document,
-                                                  component_loader({store, folder, flatten_triangle_budget}), drag);
+    result = assembly::regen::regenerate_assembly(
+        *store.kernel(), document, component_loader({store, folder, flatten_triangle_budget}),
+        drag);
   } catch (const kernel::Cancelled&) {
-    result = Err(std::string("the operation was cancelled before it committed; nothing was changed"));
+    result =
+        Err(std::string("the operation was cancelled before it committed; nothing was changed"));
   } catch (...) {
     result = Err("assembly regeneration crashed: " + crash_text(std::current_exception()));
   }

@@ -51,7 +51,8 @@ assembly::regen::ComponentLoader component_loader(ComponentLoadContext context);
 // runs), queued checks are dropped and their sources taken out of the
 // cache and marked stale, so that they regenerate when loaded again.
 base::Result<assembly::regen::AssemblyRegenResult, std::string> regenerate_assembly_guarded(
-    ModelStore& store, const assembly::AssemblyDocument& document, const std::optional<std::filesystem::path>& folder,
+    ModelStore& store, const assembly::AssemblyDocument& document,
+    const std::optional<std::filesystem::path>& folder,
     const std::optional<assembly::regen::AssemblyDrag>& drag,
     std::uint64_t flatten_triangle_budget = kFlattenTriangleBudget);
 

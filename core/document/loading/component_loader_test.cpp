@@ -30,7 +30,9 @@ struct Loading {
   TempFolder temp;
   std::shared_ptr<ModelStore> store = std::make_shared<ModelStore>(testing::real_kernel());
   ComponentLoadContext context() { return {*store, temp.path}; }
-  assembly::regen::LoadOutcome load(const ComponentSource& source) { return load_component_source(context(), source); }
+  assembly::regen::LoadOutcome load(const ComponentSource& source) {
+    return load_component_source(context(), source);
+  }
   AssemblyRegenResult regenerate(const std::string& text) {
     auto document = assembly::AssemblyDocument::deserialize(text);
     EXPECT_TRUE(document) << document.error().message;
@@ -99,8 +101,10 @@ TEST(LoadComponentSource, StepFilesBecomeMeshOnlyBodies) {
 TEST(LoadComponentSource, FailuresAreSentencesAndNothingIsCached) {
   Loading l;
   l.temp.write("broken.vtpt", "{");
-  l.temp.write("empty.vtpt", R"({"schema":"vantorel.part/1","name":"empty","units":"mm","features":[]})");
-  l.temp.write("inch.vtpt", R"({"schema":"vantorel.part/1","name":"inch","units":"in","features":[]})");
+  l.temp.write("empty.vtpt",
+               R"({"schema":"vantorel.part/1","name":"empty","units":"mm","features":[]})");
+  l.temp.write("inch.vtpt",
+               R"({"schema":"vantorel.part/1","name":"inch","units":"in","features":[]})");
   const std::string dir = l.temp.path.string() + "/";
   struct Row {
     const char* path;
@@ -123,12 +127,14 @@ TEST(LoadComponentSource, FailuresAreSentencesAndNothingIsCached) {
 TEST(LoadComponentSource, SubAssembliesFlattenTheirPlacedBodies) {
   Loading l;
   l.temp.write("block.vtpt", box_part("block"));
-  l.temp.write("parts/pair.vtasm",
-               assembly_of("pair",
-                           path_component("c1", "../block.vtpt", R"(,"fixed":true)") + "," +
-                               path_component("c2", "../block.vtpt", R"(,"transform":{"position":[0,0,30]})") + "," +
-                               path_component("c3", "../missing.vtpt"),
-                           R"({"id":"m1","type":"coincident","a":{"component":"c1","face":{"near":[[5,5,10]]}},
+  l.temp.write(
+      "parts/pair.vtasm",
+      assembly_of(
+          "pair",
+          path_component("c1", "../block.vtpt", R"(,"fixed":true)") + "," +
+              path_component("c2", "../block.vtpt", R"(,"transform":{"position":[0,0,30]})") + "," +
+              path_component("c3", "../missing.vtpt"),
+          R"({"id":"m1","type":"coincident","a":{"component":"c1","face":{"near":[[5,5,10]]}},
                                "b":{"component":"c2","face":{"near":[[5,5,0]]}}})"));
   l.temp.write("tower.vtasm", assembly_of("tower", path_component("c2", "parts/pair.vtasm")));
 
@@ -165,11 +171,14 @@ TEST(LoadComponentSource, SubAssemblyRefusals) {
   l.temp.write("block.vtpt", box_part("block"));
   l.temp.write("void.vtasm", assembly_of("void", path_component("c1", "missing.vtpt")));
   l.temp.write("ok.vtasm", assembly_of("ok", path_component("c1", "block.vtpt")));
-  EXPECT_EQ(l.load(ComponentSource::of_path("void.vtasm")).error(), "sub-assembly 'void' has no bodies");
-  auto budget = load_component_source({*l.store, l.temp.path, 1}, ComponentSource::of_path("ok.vtasm"));
+  EXPECT_EQ(l.load(ComponentSource::of_path("void.vtasm")).error(),
+            "sub-assembly 'void' has no bodies");
+  auto budget =
+      load_component_source({*l.store, l.temp.path, 1}, ComponentSource::of_path("ok.vtasm"));
   ASSERT_FALSE(budget);
   EXPECT_EQ(budget.error().rfind("sub-assembly 'ok' has ", 0), 0u) << budget.error();
-  EXPECT_NE(budget.error().find(" triangles, more than the 1 a sub-assembly may hold"), std::string::npos);
+  EXPECT_NE(budget.error().find(" triangles, more than the 1 a sub-assembly may hold"),
+            std::string::npos);
 }
 
 }  // namespace
@@ -185,15 +194,17 @@ class ImportingKernel final : public kernel::api::Kernel {
   std::vector<kernel::meshing::DisplayMesh> meshes;
   bool crash = false;
   std::string_view name() const override { return testing::real_kernel()->name(); }
-  kernel::api::KernelResult<kernel::api::ModelImport> import_model_file(std::span<const std::uint8_t>,
-                                                                       double tolerance) const override {
+  kernel::api::KernelResult<kernel::api::ModelImport> import_model_file(
+      std::span<const std::uint8_t>, double tolerance) const override {
     EXPECT_EQ(tolerance, 0.05);
     if (crash) throw std::runtime_error("boom");
     kernel::api::ModelImport model;
     for (const auto& m : meshes) model.bodies.push_back({std::nullopt, "Shell", m});
     return model;
   }
-  const kernel::api::KernelOperations* operations() const override { return testing::real_kernel()->operations(); }
+  const kernel::api::KernelOperations* operations() const override {
+    return testing::real_kernel()->operations();
+  }
 };
 
 kernel::meshing::DisplayMesh triangle() {
@@ -216,13 +227,15 @@ TEST(LoadComponentSource, StepBodiesWithBrokenMeshesAreLeftOutAndNamed) {
   auto store = std::make_shared<ModelStore>(kernel);
   const ComponentLoadContext context{*store, temp.path};
 
-  auto loaded = load_component_source(context, assembly::ComponentSource::of_step("bracket.rev.step"));
+  auto loaded =
+      load_component_source(context, assembly::ComponentSource::of_step("bracket.rev.step"));
   ASSERT_TRUE(loaded) << loaded.error();
   EXPECT_EQ((*loaded)->name, "bracket.rev");
   ASSERT_EQ((*loaded)->bodies.size(), 2u);
   EXPECT_EQ((*loaded)->bodies[0].id, "b0");
   EXPECT_EQ((*loaded)->bodies[1].id, "b2");
-  EXPECT_EQ((*loaded)->messages, (std::vector<std::string>{"body b1 left out: index count not a multiple of 3"}));
+  EXPECT_EQ((*loaded)->messages,
+            (std::vector<std::string>{"body b1 left out: index count not a multiple of 3"}));
   EXPECT_EQ((*loaded)->bodies[0].bounds.max, (kernel::core::Point3{1, 1, 0}));
 
   temp.write("void.step", "ISO-10303-21;");
@@ -253,7 +266,9 @@ TEST(LoadComponentSource, StoredGeometryCachesOnlyWhileBackgroundChecksRun) {
   const regen::PartFiles files = make_part_files(path, {}, store->imports());
   const regen::RegenResult result = regen::regenerate_part(ops, document, {}, files);
   const GeometryCacheBlob blob =
-      write_geometry_cache(ops, part_geometry_cache_key(store->kernel()->name(), document, files), result).value();
+      write_geometry_cache(ops, part_geometry_cache_key(store->kernel()->name(), document, files),
+                           result)
+          .value();
   temp.write("block.vtpt", write_part_file(document, {}, &blob).value());
 
   assembly::regen::ComponentLoading& loading = store->component_loading();
@@ -276,7 +291,8 @@ TEST(LoadComponentSource, StoredGeometryCachesOnlyWhileBackgroundChecksRun) {
   // Once checks stop, the guarded regeneration drops the waiting check and
   // its source, so that the part regenerates when it is loaded again.
   loading.geometry_caches_allowed = false;
-  ASSERT_TRUE(regenerate_assembly_guarded(*store, assembly::AssemblyDocument{}, std::nullopt, std::nullopt));
+  ASSERT_TRUE(regenerate_assembly_guarded(*store, assembly::AssemblyDocument{}, std::nullopt,
+                                          std::nullopt));
   EXPECT_TRUE((*on)->stale.load());
   EXPECT_EQ(loading.cache.size(), 0u);
 }

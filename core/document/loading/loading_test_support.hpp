@@ -42,12 +42,14 @@ inline std::string box_part(const std::string& name, double size = 10) {
 }
 
 // An assembly file whose components are `components` (JSON objects).
-inline std::string assembly_of(const std::string& name, const std::string& components, const std::string& mates = "") {
-  return R"({"schema":"vantorel.assembly/1","name":")" + name + R"(","units":"mm","components":[)" + components +
-         R"(],"mates":[)" + mates + "]}";
+inline std::string assembly_of(const std::string& name, const std::string& components,
+                               const std::string& mates = "") {
+  return R"({"schema":"vantorel.assembly/1","name":")" + name + R"(","units":"mm","components":[)" +
+         components + R"(],"mates":[)" + mates + "]}";
 }
 
-inline std::string path_component(const std::string& id, const std::string& path, const std::string& extra = "") {
+inline std::string path_component(const std::string& id, const std::string& path,
+                                  const std::string& extra = "") {
   return R"({"id":")" + id + R"(","source":{"path":")" + path + R"("})" + extra + "}";
 }
 

@@ -22,22 +22,26 @@ kernel::meshing::BoundingBox box_of(const operation::DisplayBody& body) {
 
 }  // namespace
 
-base::Result<PartComponentResult, std::string> load_part_component(ModelStore& store, part::PartDocument document,
-                                                                   const regen::PartFiles& files,
-                                                                   const std::optional<GeometryCacheBlob>& cache) {
+base::Result<PartComponentResult, std::string> load_part_component(
+    ModelStore& store, part::PartDocument document, const regen::PartFiles& files,
+    const std::optional<GeometryCacheBlob>& cache) {
   const kernel::api::Kernel& kernel = *store.kernel();
   const kernel::api::KernelOperations* ops = kernel.operations();
-  if (ops == nullptr) return Err("kernel '" + std::string(kernel.name()) + "' does not support parametric parts");
-  if (auto valid = part::PartDocument::validate(document); !valid) return Err(std::move(valid).error());
+  if (ops == nullptr)
+    return Err("kernel '" + std::string(kernel.name()) + "' does not support parametric parts");
+  if (auto valid = part::PartDocument::validate(document); !valid)
+    return Err(std::move(valid).error());
   assembly::regen::ComponentLoading& loading = store.component_loading();
   if (cache) {
     auto restored = read_geometry_cache(*ops, kernel.name(), document, files, *cache);
     if (restored) {
       ++loading.loads_from_cache;
-      return PartComponentResult{std::move(document),
-                                 std::make_shared<const regen::RegenResult>(std::move(restored).value()), true};
+      return PartComponentResult{
+          std::move(document),
+          std::make_shared<const regen::RegenResult>(std::move(restored).value()), true};
     }
-    const std::string line = "[vantorel] component geometry cache not used (" + restored.error() + "); regenerating\n";
+    const std::string line =
+        "[vantorel] component geometry cache not used (" + restored.error() + "); regenerating\n";
     std::fputs(line.c_str(), stderr);
   }
   std::optional<regen::RegenResult> result;
@@ -59,7 +63,8 @@ ComponentBodies component_bodies_and_messages(const regen::RegenResult& result) 
   for (const regen::FeatureReport& f : result.features)
     if (f.status == regen::FeatureStatus::kError)
       out.messages.push_back("feature " + f.id + ": " + f.message.value_or("error"));
-  for (const auto& [name, error] : result.parameters.errors) out.messages.push_back("parameter " + name + ": " + error);
+  for (const auto& [name, error] : result.parameters.errors)
+    out.messages.push_back("parameter " + name + ": " + error);
   for (const operation::DisplayBody& b : result.bodies)
     if (b.warning) out.messages.push_back("body " + b.id + ": " + *b.warning);
 

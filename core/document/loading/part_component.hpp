@@ -27,9 +27,9 @@ struct PartComponentResult {
 // <text>". An unusable cache costs one line on standard error ("[vantorel]
 // component geometry cache not used (<reason>); regenerating") and a
 // regeneration. Counts cache loads and regenerations in the store.
-base::Result<PartComponentResult, std::string> load_part_component(ModelStore& store, part::PartDocument document,
-                                                                   const regen::PartFiles& files,
-                                                                   const std::optional<GeometryCacheBlob>& cache);
+base::Result<PartComponentResult, std::string> load_part_component(
+    ModelStore& store, part::PartDocument document, const regen::PartFiles& files,
+    const std::optional<GeometryCacheBlob>& cache);
 
 struct ComponentBodies {
   std::vector<assembly::regen::SourceBody> bodies;

@@ -37,7 +37,8 @@ TEST(LoadPartComponent, AValidGeometryCacheIsUsedAndAStaleOneRegenerates) {
   ::testing::internal::CaptureStderr();
   auto regenerated = load_part_component(*store, changed, files, blob);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "[vantorel] component geometry cache not used (the geometry cache is for another version of this "
+            "[vantorel] component geometry cache not used (the geometry cache is for another "
+            "version of this "
             "part); regenerating\n");
   ASSERT_TRUE(regenerated);
   EXPECT_FALSE(regenerated->from_cache);
@@ -52,20 +53,23 @@ TEST(ComponentBodiesAndMessages, MessagesInOrderAppearancesByBodyAndDamagedMeshe
                      {"f3", regen::FeatureStatus::kError, std::nullopt, 0}};
   result.parameters.errors = {{"zeta", "unknown name 'q'"}, {"alpha", "division by zero"}};
   const auto shape = testing::real_kernel()->operations()->box({0, 0, 0}, {1, 1, 1}).value();
-  operation::DisplayBody first{"b1", "Body 1", shape, nullptr, {0, 0, 0}, {1, 1, 1}, 6, 12, 0, 1.0, "open shell", true};
+  operation::DisplayBody first{"b1", "Body 1", shape, nullptr, {0, 0, 0},    {1, 1, 1},
+                               6,    12,       0,     1.0,     "open shell", true};
   operation::DisplayBody second = first;
   second.id = "b2";
   second.warning.reset();
-  second.mesh = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{1, 2, 3});
+  second.mesh =
+      std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{1, 2, 3});
   result.bodies = {first, second};
   regen::BodyAppearance look;
   look.body_id = "b2";
   result.appearance.bodies = {look};
 
   const ComponentBodies out = component_bodies_and_messages(result);
-  EXPECT_EQ(out.messages, (std::vector<std::string>{"feature f2: too thin", "feature f3: error",
-                                                    "parameter alpha: division by zero",
-                                                    "parameter zeta: unknown name 'q'", "body b1: open shell"}));
+  EXPECT_EQ(out.messages,
+            (std::vector<std::string>{"feature f2: too thin", "feature f3: error",
+                                      "parameter alpha: division by zero",
+                                      "parameter zeta: unknown name 'q'", "body b1: open shell"}));
   ASSERT_EQ(out.bodies.size(), 2u);
   EXPECT_FALSE(out.bodies[0].appearance);
   ASSERT_TRUE(out.bodies[1].appearance);

@@ -13,7 +13,9 @@ namespace {
 namespace fs = std::filesystem;
 using base::Err;
 
-ResolveError source_error(std::string message) { return {ResolveError::Kind::kSource, std::move(message)}; }
+ResolveError source_error(std::string message) {
+  return {ResolveError::Kind::kSource, std::move(message)};
+}
 
 // The text after the last '.' of the last component, in ASCII lower case;
 // empty for "..", a name without '.', or one whose only '.' leads.
@@ -42,17 +44,22 @@ std::optional<fs::path> folder_of(const fs::path& path) {
 // Removes the path it appended on every way out.
 struct AncestorEntry {
   std::vector<fs::path>& ancestors;
-  AncestorEntry(std::vector<fs::path>& list, const fs::path& path) : ancestors(list) { ancestors.push_back(path); }
+  AncestorEntry(std::vector<fs::path>& list, const fs::path& path) : ancestors(list) {
+    ancestors.push_back(path);
+  }
   ~AncestorEntry() { ancestors.pop_back(); }
 };
 
 base::Result<ResolvedSource, ResolveError> resolve_sub_assembly(const fs::path& path,
-                                                               std::vector<fs::path>& ancestors) {
+                                                                std::vector<fs::path>& ancestors) {
   const std::string text = path.string();
   for (const fs::path& a : ancestors)
-    if (a == path) return Err(ResolveError{ResolveError::Kind::kNesting, "sub-assembly cycle: " + text + " contains itself"});
+    if (a == path)
+      return Err(ResolveError{ResolveError::Kind::kNesting,
+                              "sub-assembly cycle: " + text + " contains itself"});
   if (ancestors.size() >= kMaxSubAssemblyDepth) {
-    return Err(ResolveError{ResolveError::Kind::kNesting, "sub-assemblies are nested more than 8 levels deep"});
+    return Err(ResolveError{ResolveError::Kind::kNesting,
+                            "sub-assemblies are nested more than 8 levels deep"});
   }
   auto stamp = source_file_stamp(path);
   if (!stamp) return Err(source_error(std::move(stamp).error()));
@@ -82,7 +89,8 @@ base::Result<ResolvedSource, ResolveError> resolve_sub_assembly(const fs::path& 
     }
   }
   const std::string label = "asm:" + text;
-  return ResolvedSource{label + "@" + text_hash(members), label, SubAssembly{path, std::move(document).value()}};
+  return ResolvedSource{label + "@" + text_hash(members), label,
+                        SubAssembly{path, std::move(document).value()}};
 }
 
 }  // namespace
@@ -96,9 +104,9 @@ std::string text_hash(std::string_view text) {
   return digits;
 }
 
-base::Result<ResolvedSource, ResolveError> resolve_component_source(const assembly::ComponentSource& source,
-                                                                    const std::optional<fs::path>& base,
-                                                                    std::vector<fs::path>& ancestors) {
+base::Result<ResolvedSource, ResolveError> resolve_component_source(
+    const assembly::ComponentSource& source, const std::optional<fs::path>& base,
+    std::vector<fs::path>& ancestors) {
   using Kind = assembly::ComponentSource::Kind;
   switch (source.kind()) {
     case Kind::kModel:
@@ -111,7 +119,8 @@ base::Result<ResolvedSource, ResolveError> resolve_component_source(const assemb
       return ResolvedSource{label, label, EmbeddedPart{source.part_document()}};
     }
     case Kind::kPath:
-    case Kind::kStep: break;
+    case Kind::kStep:
+      break;
   }
   const bool step_source = source.kind() == Kind::kStep;
   auto resolved = resolve_source_path(source.text(), base);
@@ -119,15 +128,18 @@ base::Result<ResolvedSource, ResolveError> resolve_component_source(const assemb
   const fs::path path = canonical_or_given(*resolved);
   const std::string ext = extension_of(path);
   if (ext == "vtasm") {
-    if (step_source) return Err(source_error("a .vtasm file is not a STEP file; use {\"path\": ...}"));
+    if (step_source)
+      return Err(source_error("a .vtasm file is not a STEP file; use {\"path\": ...}"));
     return resolve_sub_assembly(path, ancestors);
   }
   const bool is_step = is_step_path(path);
   if (step_source && !is_step) {
-    return Err(source_error("unsupported component file '." + ext + "' ({\"step\": ...} needs a .step/.stp file)"));
+    return Err(source_error("unsupported component file '." + ext +
+                            "' ({\"step\": ...} needs a .step/.stp file)"));
   }
   if (!is_step && ext != "vtpt") {
-    return Err(source_error("unsupported component file '." + ext + "' (use a .vtpt part or a .step/.stp file)"));
+    return Err(source_error("unsupported component file '." + ext +
+                            "' (use a .vtpt part or a .step/.stp file)"));
   }
   const std::string label = (is_step ? "step:" : "path:") + path.string();
   auto signature = source_file_signature(path, !is_step);

@@ -14,7 +14,8 @@ using testing::box_part;
 using testing::path_component;
 using testing::TempFolder;
 
-base::Result<ResolvedSource, ResolveError> resolve(const ComponentSource& source, const fs::path& base) {
+base::Result<ResolvedSource, ResolveError> resolve(const ComponentSource& source,
+                                                   const fs::path& base) {
   std::vector<fs::path> ancestors;
   auto r = resolve_component_source(source, base, ancestors);
   EXPECT_TRUE(ancestors.empty());
@@ -56,12 +57,17 @@ TEST(ResolveComponentSource, KindsByExtensionAndTheirRefusals) {
     std::string message;
   };
   const Row rows[] = {
-      {ComponentSource::of_step("sub.VTASM"), "a .vtasm file is not a STEP file; use {\"path\": ...}"},
-      {ComponentSource::of_step("a.vtpt"), "unsupported component file '.vtpt' ({\"step\": ...} needs a .step/.stp file)"},
-      {ComponentSource::of_path("notes.txt"), "unsupported component file '.txt' (use a .vtpt part or a .step/.stp file)"},
-      {ComponentSource::of_path("README"), "unsupported component file '.' (use a .vtpt part or a .step/.stp file)"},
+      {ComponentSource::of_step("sub.VTASM"),
+       "a .vtasm file is not a STEP file; use {\"path\": ...}"},
+      {ComponentSource::of_step("a.vtpt"),
+       "unsupported component file '.vtpt' ({\"step\": ...} needs a .step/.stp file)"},
+      {ComponentSource::of_path("notes.txt"),
+       "unsupported component file '.txt' (use a .vtpt part or a .step/.stp file)"},
+      {ComponentSource::of_path("README"),
+       "unsupported component file '.' (use a .vtpt part or a .step/.stp file)"},
       {ComponentSource::of_path("gone.vtpt"), "file not found: " + folder + "gone.vtpt"},
-      {ComponentSource::of_model("m1"), "source {\"model\": \"m1\"} is only valid in add_component/update_component ops"},
+      {ComponentSource::of_model("m1"),
+       "source {\"model\": \"m1\"} is only valid in add_component/update_component ops"},
       {ComponentSource::of_path(""), "empty file path"},
   };
   for (const Row& row : rows) {
@@ -71,15 +77,19 @@ TEST(ResolveComponentSource, KindsByExtensionAndTheirRefusals) {
     EXPECT_EQ(r.error().kind, ResolveError::Kind::kSource);
   }
   std::vector<fs::path> none;
-  EXPECT_EQ(resolve_component_source(ComponentSource::of_path("a.vtpt"), std::nullopt, none).error().message,
-            "relative path 'a.vtpt' needs a saved assembly (save it first, or use an absolute path)");
+  EXPECT_EQ(
+      resolve_component_source(ComponentSource::of_path("a.vtpt"), std::nullopt, none)
+          .error()
+          .message,
+      "relative path 'a.vtpt' needs a saved assembly (save it first, or use an absolute path)");
 }
 
 TEST(ResolveComponentSource, KeysFollowContentForPartsAndStampsForSubAssemblies) {
   TempFolder temp;
   const fs::path part = temp.write("a.vtpt", box_part("a"));
-  const fs::path sub = temp.write("sub.vtasm", assembly_of("sub", path_component("c1", "a.vtpt") + "," +
-                                                                      path_component("c2", "missing.vtpt")));
+  const fs::path sub =
+      temp.write("sub.vtasm", assembly_of("sub", path_component("c1", "a.vtpt") + "," +
+                                                     path_component("c2", "missing.vtpt")));
   testing::set_modified(part, 1000);
   testing::set_modified(sub, 1000);
   const std::string part_key = key_of(ComponentSource::of_path("a.vtpt"), temp.path);
@@ -122,7 +132,8 @@ TEST(ResolveComponentSource, CyclesAndDepthFailEveryEnclosingSubAssembly) {
   // that member is marked, and its sub-assembly still resolves.
   temp.write("bicycle/frame.vtasm", assembly_of("frame", path_component("c1", "nested more.vtpt")));
   for (int i = 1; i <= 9; ++i) {
-    const std::string next = i < 9 ? path_component("c1", "s" + std::to_string(i + 1) + ".vtasm") : "";
+    const std::string next =
+        i < 9 ? path_component("c1", "s" + std::to_string(i + 1) + ".vtasm") : "";
     temp.write("s" + std::to_string(i) + ".vtasm", assembly_of("s", next));
   }
   temp.write("t1.vtasm", assembly_of("t", path_component("c1", "s3.vtasm")));
