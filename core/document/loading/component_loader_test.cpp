@@ -217,7 +217,7 @@ kernel::meshing::DisplayMesh triangle() {
   return m;
 }
 
-TEST(LoadComponentSource, StepBodiesWithBrokenMeshesAreLeftOutAndNamed) {
+TEST(LoadComponentSource, StepBodiesLeaveBrokenMeshesOutAndStayMeshOnlyWhenFlattened) {
   testing::TempFolder temp;
   temp.write("bracket.rev.step", "ISO-10303-21;");
   auto kernel = std::make_shared<ImportingKernel>();
@@ -242,6 +242,18 @@ TEST(LoadComponentSource, StepBodiesWithBrokenMeshesAreLeftOutAndNamed) {
   kernel->meshes = {broken};
   EXPECT_EQ(load_component_source(context, assembly::ComponentSource::of_step("void.step")).error(),
             "'void' has no bodies (body b0 left out: index count not a multiple of 3)");
+  // Flattened into a sub-assembly at the identity placement, a STEP body
+  // keeps its mesh as it was and still has no exact geometry.
+  kernel->meshes = {triangle()};
+  temp.write("one.step", "ISO-10303-21;");
+  temp.write("holder.vtasm", testing::assembly_of("holder", testing::path_component("c1", "one.step")));
+  auto holder = load_component_source(context, assembly::ComponentSource::of_path("holder.vtasm"));
+  ASSERT_TRUE(holder) << holder.error();
+  ASSERT_EQ((*holder)->bodies.size(), 1u);
+  EXPECT_EQ((*holder)->bodies[0].id, "c1.b0");
+  EXPECT_FALSE((*holder)->bodies[0].solid);
+  EXPECT_EQ(*(*holder)->bodies[0].mesh, triangle());
+
   kernel->crash = true;
   temp.write("crash.stp", "x");
   EXPECT_EQ(load_component_source(context, assembly::ComponentSource::of_step("crash.stp")).error(),
