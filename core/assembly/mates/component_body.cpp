@@ -4,10 +4,14 @@
 
 namespace vantorel::core::assembly {
 
-const base::Result<kernel::api::ShapeHandle, std::string>& component_body_shape(const kernel::api::Kernel& kernel,
-                                                                               const ComponentBody& body) {
+const base::Result<kernel::api::ShapeHandle, std::string>& component_body_shape(
+    const kernel::api::Kernel& kernel, const ComponentBody& body) {
   ComponentBodyCells& cells = *body.cells;
   std::call_once(cells.shape_once, [&] {
+    if (body.solid) {
+      cells.shape = *body.solid;
+      return;
+    }
     const kernel::api::KernelOperations* ops = kernel.operations();
     if (!body.body_text || ops == nullptr) {
       cells.shape = base::Err(std::string("body has no exact geometry"));

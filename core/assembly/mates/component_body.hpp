@@ -35,8 +35,11 @@ struct ComponentBodyCells {
 struct ComponentBody {
   std::string id;
   // The body as stored (the kernel's body text); none for a body that has
-  // only its mesh.
+  // only its mesh, or that was loaded with its kernel shape in memory.
   std::optional<std::string> body_text;
+  // The kernel shape itself, when the loader already holds it (a
+  // regenerated part): then no body text needs reading.
+  std::optional<kernel::api::ShapeHandle> solid;
   kernel::api::BoundingBox bounds;
   std::shared_ptr<ComponentBodyCells> cells = std::make_shared<ComponentBodyCells>();
 };
@@ -50,10 +53,14 @@ struct LoadedComponent {
   ComponentBodyChoice choice = ComponentBodyChoice::kFirstBody;
 };
 
-// The body's kernel shape, read once from its body text: the reader's
+// Whether the body has exact geometry (a shape or its text), as opposed to
+// a mesh only.
+inline bool has_exact_geometry(const ComponentBody& body) { return body.solid || body.body_text; }
+
+// The body's kernel shape (the one in memory, else) read once from its body text: the reader's
 // message when it is refused, or "body has no exact geometry" for a
 // mesh-only body or a kernel without modeling operations.
-const base::Result<kernel::api::ShapeHandle, std::string>& component_body_shape(const kernel::api::Kernel& kernel,
-                                                                               const ComponentBody& body);
+const base::Result<kernel::api::ShapeHandle, std::string>& component_body_shape(
+    const kernel::api::Kernel& kernel, const ComponentBody& body);
 
 }  // namespace vantorel::core::assembly

@@ -123,7 +123,7 @@ base::Result<MateGeometry, std::string> single_mate_geometry(std::span<const Mat
 BodyTopology body_topology(const kernel::api::Kernel& kernel, const ComponentBody& body) {
   ComponentBodyCells& cells = *body.cells;
   std::call_once(cells.topology_once, [&] {
-    if (!body.body_text) {
+    if (!has_exact_geometry(body)) {
       cells.topology = std::make_shared<const BodyTopologyLists>();
       return;
     }

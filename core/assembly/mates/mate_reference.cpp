@@ -121,14 +121,14 @@ base::Result<std::vector<std::uint32_t>, std::string> resolve_mate_face_selector
       selector.surface || selector.radius || selector.diameter || selector.concave || selector.axis;
 
   std::optional<kernel::api::ShapeHandle> shape;
-  if (body.body_text && direct != nullptr) {
+  if (has_exact_geometry(body) && direct != nullptr) {
     const auto& read = component_body_shape(kernel, body);
     if (read) shape = *read;
   }
 
   std::vector<kernel::api::FaceClass> classes;
   bool classified = false;
-  if (body.body_text && direct != nullptr && needs_classes) {
+  if (has_exact_geometry(body) && direct != nullptr && needs_classes) {
     const auto& read = component_body_shape(kernel, body);
     if (!read) return base::Err(read.error());
     auto answer = direct->face_classification(*read);
@@ -147,7 +147,7 @@ std::shared_ptr<const kernel::api::Measurement> measure_component_body_once(cons
   ComponentBodyCells& cells = *body.cells;
   std::call_once(cells.measurement_once, [&] {
     const kernel::api::KernelOperations* ops = kernel.operations();
-    if (!body.body_text || ops == nullptr) return;
+    if (!has_exact_geometry(body) || ops == nullptr) return;
     const auto& shape = component_body_shape(kernel, body);
     if (!shape) return;
     try {

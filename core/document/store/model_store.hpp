@@ -23,6 +23,7 @@
 
 #include "base/result.hpp"
 #include "core/assembly/records/assembly_document.hpp"
+#include "core/assembly/regen/component_cache.hpp"
 #include "core/document/geometry_cache/container.hpp"
 #include "core/drawing/records/drawing_document.hpp"
 #include "core/operation/op_error.hpp"
@@ -189,6 +190,10 @@ class ModelStore : public std::enable_shared_from_this<ModelStore> {
   // Moves a cache to the back of the recently used list (at most 8).
   void touch_recent(const regen::RegenCacheHandle& cache);
 
+  // The component sources loaded for assemblies, shared by every assembly
+  // and thread, with the loader's counters, switch and check queue.
+  assembly::regen::ComponentLoading& component_loading() const { return component_loading_; }
+
   void set_change_listener(std::shared_ptr<ChangeListener> listener);
   std::shared_ptr<ChangeListener> change_listener() const;
 
@@ -210,6 +215,7 @@ class ModelStore : public std::enable_shared_from_this<ModelStore> {
   std::atomic<std::uint64_t> model_counter_{1};
   mutable std::mutex recent_lock_;
   std::deque<regen::RegenCacheHandle> recent_;
+  mutable assembly::regen::ComponentLoading component_loading_;
   mutable std::mutex listener_lock_;
   std::shared_ptr<ChangeListener> listener_;
   // Each entry holds its body, so a cached identity is never reused.

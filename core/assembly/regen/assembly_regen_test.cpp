@@ -1,0 +1,316 @@
+#include "core/assembly/regen/assembly_regen.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/assembly/regen/regen_test_support.hpp"
+#include "core/operation/registry.hpp"
+#include "core/operation/scope.hpp"
+
+namespace vantorel::core::assembly::regen {
+namespace {
+
+using refs::ComponentLoadState;
+using refs::MateStatus;
+using solver::MateSolveStatus;
+using testing::box_source;
+using testing::parse;
+using testing::TableLoader;
+using testing::test_kernel;
+
+std::shared_ptr<operation::OperationState> make_operation() {
+  operation::OperationRecord record;
+  record.operation_id = "op1";
+  return std::make_shared<operation::OperationState>(std::move(record),
+                                                     kernel::CancelToken::make());
+}
+
+AssemblyRegenResult regen(const AssemblyDocument& document, TableLoader& table,
+                          const std::optional<AssemblyDrag>& drag = std::nullopt) {
+  auto result = regenerate_assembly(test_kernel(), document, table.loader(), drag);
+  EXPECT_TRUE(result) << result.error();
+  return std::move(result).value();
+}
+
+// A 10 mm box part "block" fixed at the origin and a second instance free.
+std::string two_blocks(const std::string& free_transform, const std::string& mates) {
+  return R"({"schema":"vantorel.assembly/1","name":"pair","units":"mm","components":[
+    {"id":"base","source":{"path":"block.vtpt"},"fixed":true},
+    {"id":"top","source":{"path":"block.vtpt"},"transform":)" +
+         free_transform + R"(}],"mates":[)" + mates + "]}";
+}
+
+std::string face_mate(const std::string& id, const std::string& near_a, const std::string& near_b,
+                      bool flip) {
+  return R"({"id":")" + id + R"(","type":"coincident","a":{"component":"base","face":{"near":[)" +
+         near_a + R"(]}},"b":{"component":"top","face":{"near":[)" + near_b + "]}}" +
+         (flip ? R"(,"flip":true)" : "") + "}";
+}
+
+TEST(RegenerateAssembly, ThreeFaceCoincidencesStackTheFreeBoxWithoutRotation) {
+  TableLoader table;
+  table.sources["block.vtpt"] = box_source("block");
+  const AssemblyDocument document =
+      parse(two_blocks(R"({"position":[3,-2,25],"rotation":[0,0,5]})",
+                       face_mate("m1", "[5,5,10]", "[5,5,0]", false) + "," +
+                           face_mate("m2", "[0,5,5]", "[0,5,5]", true) + "," +
+                           face_mate("m3", "[5,0,5]", "[5,0,5]", true)));
+  const AssemblyRegenResult r = regen(document, table);
+
+  EXPECT_EQ(table.count("block.vtpt"), 1);
+  ASSERT_EQ(r.components.size(), 2u);
+  EXPECT_EQ(r.components[0].source, r.components[1].source);
+  const Transform& solved = r.components[1].transform;
+  EXPECT_EQ(solved.position, (std::array<double, 3>{0, 0, 10}));
+  EXPECT_FALSE(solved.rotation);
+  EXPECT_FALSE(solved.quaternion);
+  EXPECT_TRUE(r.solution.solved);
+  EXPECT_EQ(r.solution.status, MateSolveStatus::kFullyConstrained);
+  for (const refs::MateReport& m : r.mates) {
+    EXPECT_EQ(m.status, MateStatus::kOk) << m.id;
+    EXPECT_EQ(m.geometry, (std::vector<std::string>{"plane", "plane"}));
+  }
+  // The fixed box keeps its (identity) document transform; the box of the
+  // moved one is where the solve put it.
+  EXPECT_EQ(r.components[0].transform, Transform{});
+  EXPECT_NEAR(r.components[1].bounds.min.z, 10.0, 1e-6);
+  EXPECT_NEAR(r.components[1].bounds.max.z, 20.0, 1e-6);
+  // The scale is the model size at the starting placements (z from 0 to 35).
+  EXPECT_GT(r.scale, 35.0);
+  EXPECT_LT(r.scale, 40.0);
+}
+
+std::string turn_mates(double angle) {
+  return R"({"id":"axis","type":"concentric","a":{"component":"base","axis":"Z"},"b":{"component":"top","axis":"Z"}},
+            {"id":"turn","type":"angle","value":)" +
+         std::to_string(angle) +
+         R"(,"a":{"component":"base","plane":"XZ"},"b":{"component":"top","plane":"XZ"}})";
+}
+
+TEST(RegenerateAssembly, ConcentricAndAngleTurnAboutZ) {
+  struct Case {
+    const char* transform;
+    bool quaternion;
+  };
+  // 30° about Z as Euler angles, and as a quaternion with negative w.
+  const Case cases[] = {
+      {R"({"position":[0,0,4],"rotation":[0,0,30]})", false},
+      {R"({"position":[0,0,4],"quaternion":[0,0,-0.25881904510252074,-0.9659258262890683]})",
+       true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.transform);
+    TableLoader table;
+    table.sources["block.vtpt"] = box_source("block");
+    const AssemblyRegenResult r = regen(parse(two_blocks(c.transform, turn_mates(90))), table);
+    const ComponentState& top = r.components[1];
+    const solver::Vec3 x = solver::rotate(top.placement.rotation, {1, 0, 0});
+    EXPECT_NEAR(x.x, 0.0, 1e-9);
+    EXPECT_NEAR(x.y, 1.0, 1e-9);
+    EXPECT_NEAR(x.z, 0.0, 1e-9);
+    EXPECT_EQ(top.transform.position, (std::array<double, 3>{0, 0, 4}));
+    EXPECT_EQ(top.dof, 1u);  // the slide along the axis
+    EXPECT_EQ(r.solution.status, MateSolveStatus::kUnderConstrained);
+    if (c.quaternion) {
+      ASSERT_TRUE(top.transform.quaternion);
+      EXPECT_FALSE(top.transform.rotation);
+      const auto& q = *top.transform.quaternion;
+      EXPECT_GE(q[3], 0.0);
+      EXPECT_NEAR(q[2], std::sqrt(0.5), 1e-9);
+      EXPECT_NEAR(q[3], std::sqrt(0.5), 1e-9);
+    } else {
+      ASSERT_TRUE(top.transform.rotation);
+      EXPECT_FALSE(top.transform.quaternion);
+      EXPECT_NEAR((*top.transform.rotation)[2], 90.0, 1e-9);
+      EXPECT_EQ((*top.transform.rotation)[0], 0.0);
+    }
+  }
+}
+
+TEST(RegenerateAssembly, AnUnsatisfiableSetKeepsEveryTransformByteForByte) {
+  // Ten broken mates between two fixed blocks outlast the conflict search;
+  // the free pin's own mate would move it.
+  std::string mates = R"({"id":"pin","type":"coincident","a":{"component":"a","point":"origin"},
+                          "b":{"component":"pin","point":"origin"}})";
+  for (int i = 1; i <= 10; ++i) {
+    mates +=
+        R"(,{"id":"k)" + std::to_string(i) +
+        R"(","type":"coincident","a":{"component":"a","point":"origin"},"b":{"component":"b","point":"origin"}})";
+  }
+  const std::string pin_transform =
+      R"({"position":[0.1234567890123,1,2],"rotation":[10.000000000001,20,30]})";
+  const AssemblyDocument document = parse(
+      R"({"schema":"vantorel.assembly/1","name":"stuck","units":"mm","components":[
+        {"id":"a","source":{"path":"block.vtpt"},"fixed":true},
+        {"id":"b","source":{"path":"block.vtpt"},"fixed":true,"transform":{"position":[5,0,0]}},
+        {"id":"pin","source":{"path":"block.vtpt"},"transform":)" +
+      pin_transform + R"(}],"mates":[)" + mates + "]}");
+  TableLoader table;
+  table.sources["block.vtpt"] = box_source("block");
+  const AssemblyRegenResult r = regen(document, table);
+
+  EXPECT_FALSE(r.solution.solved);
+  EXPECT_EQ(r.solution.status, MateSolveStatus::kFailed);
+  for (std::size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(r.components[i].transform, document.components[i].transform);
+  EXPECT_EQ(r.mates[10].status, MateStatus::kConflicting);
+}
+
+TEST(RegenerateAssembly, AFixedMateHoldsItsComponentWhereItsTransformPutsIt) {
+  const std::string transform = R"({"position":[1.5,2,3],"rotation":[0,0,7.25]})";
+  TableLoader table;
+  table.sources["block.vtpt"] = box_source("block");
+  const AssemblyDocument document = parse(two_blocks(
+      transform, R"({"id":"hold","type":"fixed","a":{"component":"top","point":"origin"}},)" +
+                     face_mate("m1", "[5,5,10]", "[5,5,0]", false)));
+  const AssemblyRegenResult r = regen(document, table);
+  const ComponentState& top = r.components[1];
+  EXPECT_TRUE(top.fixed);
+  EXPECT_EQ(top.dof, 0u);
+  EXPECT_EQ(top.transform, document.components[1].transform);
+  EXPECT_EQ(r.mates[0].status, MateStatus::kOk);
+}
+
+TEST(RegenerateAssembly, StatesOfComponentsThatCannotTakePart) {
+  const AssemblyDocument document = parse(
+      R"({"schema":"vantorel.assembly/1","name":"states","units":"mm","components":[
+        {"id":"both","source":{"path":"block.vtpt"},"transform":{"rotation":[0,0,1],"quaternion":[0,0,0,1]}},
+        {"id":"zero","source":{"path":"block.vtpt"},"transform":{"quaternion":[0,0,0,0]}},
+        {"id":"off","source":{"path":"block.vtpt"},"suppressed":true},
+        {"id":"lost","source":{"path":"missing.vtpt"}},
+        {"id":"scaled","source":{"path":"block.vtpt"},"transform":{"quaternion":[0,0,0,2]}}],
+      "mates":[{"id":"m1","type":"coincident","a":{"component":"both","plane":"XY"},"b":{"component":"scaled","plane":"XY"}},
+               {"id":"m2","type":"coincident","a":{"component":"off","plane":"XY"},"b":{"component":"scaled","plane":"XY"}}]})");
+  TableLoader table;
+  table.sources["block.vtpt"] = box_source("block");
+  const AssemblyRegenResult r = regen(document, table);
+
+  struct Row {
+    ComponentLoadState state;
+    std::optional<std::string> message;
+    std::string name;
+  };
+  const Row rows[] = {
+      {ComponentLoadState::kError, "give transform.rotation or transform.quaternion, not both",
+       "both"},
+      {ComponentLoadState::kError, "transform.quaternion must be a non-zero [x, y, z, w]", "zero"},
+      {ComponentLoadState::kSuppressed, std::nullopt, "off"},
+      {ComponentLoadState::kError, "file not found: missing.vtpt", "lost"},
+      {ComponentLoadState::kOk, std::nullopt, "block"},
+  };
+  ASSERT_EQ(r.components.size(), std::size(rows));
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(r.components[i].state, rows[i].state);
+    EXPECT_EQ(r.components[i].message, rows[i].message);
+    EXPECT_EQ(r.components[i].name, rows[i].name);
+    EXPECT_EQ(r.components[i].source != nullptr, i == 4);
+  }
+  // [0, 0, 0, 2] is the identity; the source is loaded once for all.
+  EXPECT_EQ(r.components[4].placement, solver::Pose{});
+  EXPECT_EQ(table.count("block.vtpt"), 1);
+  EXPECT_EQ(r.mates[0].message, "component 'both' failed to load");
+  EXPECT_EQ(r.mates[1].status, MateStatus::kSuppressed);
+  EXPECT_EQ(r.mates[1].message, "component 'off' is suppressed");
+}
+
+TEST(RegenerateAssembly, DisplayNamesNumberUnnamedInstancesOfOneSource) {
+  const AssemblyDocument document = parse(
+      R"({"schema":"vantorel.assembly/1","name":"names","units":"mm","components":[
+        {"id":"c1","source":{"path":"bracket.vtpt"}},
+        {"id":"c2","source":{"path":"bracket.vtpt"},"name":"Left"},
+        {"id":"c3","source":{"path":"bracket.vtpt"}},
+        {"id":"c4","source":{"path":"plate.vtpt"}},
+        {"id":"c5","source":{"path":"missing.vtpt"}},
+        {"id":"c6","source":{"path":"bracket.vtpt"}}]})");
+  TableLoader table;
+  table.sources["bracket.vtpt"] = box_source("bracket");
+  table.sources["plate.vtpt"] =
+      box_source("plate", {0, 0, 0}, {10, 10, 10}, true, {"feature f2: too thin"});
+  const AssemblyRegenResult r = regen(document, table);
+  const std::vector<std::string> names{"bracket <1>", "Left", "bracket <2>",
+                                       "plate",       "c5",   "bracket <3>"};
+  for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(r.components[i].name, names[i]);
+  // A source's messages become the component's message; it still loads.
+  EXPECT_EQ(r.components[3].state, ComponentLoadState::kOk);
+  EXPECT_EQ(r.components[3].message, "feature f2: too thin");
+}
+
+TEST(RegenerateAssembly, AnEmptyAssemblyIsFullyConstrainedAtScale100) {
+  TableLoader table;
+  const AssemblyRegenResult r =
+      regen(parse(R"({"schema":"vantorel.assembly/1","name":"e","units":"mm"})"), table);
+  EXPECT_TRUE(r.components.empty());
+  EXPECT_TRUE(r.mates.empty());
+  EXPECT_EQ(r.scale, 100.0);
+  EXPECT_EQ(r.solution.status, MateSolveStatus::kFullyConstrained);
+}
+
+TEST(RegenerateAssembly, DragsAndCancellationFailTheWholeCall) {
+  const AssemblyDocument document = parse(two_blocks(R"({"position":[0,0,20]})", turn_mates(90)));
+  TableLoader table;
+  table.sources["block.vtpt"] = box_source("block");
+  const ComponentLoader loader = table.loader();
+
+  // A drag pulls the free block along the axis it may slide on.
+  auto dragged = regenerate_assembly(test_kernel(), document, loader,
+                                     AssemblyDrag{"top", {0, 0, 20}, {0, 0, 30}});
+  ASSERT_TRUE(dragged) << dragged.error();
+  EXPECT_GT(dragged->components[1].placement.translation.z, 20.5);
+
+  for (const char* id : {"nobody", "base"}) {
+    // base is in the solve (fixed), so only an unknown id fails.
+    auto r = regenerate_assembly(test_kernel(), document, loader, AssemblyDrag{id, {}, {1, 0, 0}});
+    EXPECT_EQ(r.has_value(), std::string(id) == "base") << id;
+  }
+  auto lost = regenerate_assembly(test_kernel(),
+                                  parse(R"({"schema":"vantorel.assembly/1","name":"x","units":"mm",
+      "components":[{"id":"c1","source":{"path":"missing.vtpt"}}]})"),
+                                  loader, AssemblyDrag{"c1", {}, {}});
+  EXPECT_EQ(lost.error(), "no loaded component 'c1' to drag");
+
+  const auto operation = make_operation();
+  operation->cancel_token().cancel();
+  const operation::OperationScope scope = operation::OperationScope::enter(operation);
+  EXPECT_EQ(regenerate_assembly(test_kernel(), document, loader, std::nullopt).error(),
+            "cancelled");
+  EXPECT_EQ(operation->snapshot().stage, "loading 1 component source(s) for 2 component(s)");
+}
+
+TEST(SolvedTransform, RoundsToTenDecimalsWithoutNegativeZero) {
+  solver::Pose pose;
+  pose.translation = {1.00000000004, -0.00000000004, 2.123456789049};
+  const Transform t = solved_transform(pose, Transform{});
+  EXPECT_EQ(t.position, (std::array<double, 3>{1.0, 0.0, 2.123456789}));
+  EXPECT_FALSE(std::signbit(t.position[1]));
+  EXPECT_FALSE(t.rotation);
+  // A half turn about X in quaternion form: the largest diagonal entry path.
+  pose.rotation = {1, 0, 0, 0, -1, 0, 0, 0, -1};
+  Transform with_quaternion;
+  with_quaternion.quaternion = std::array<double, 4>{0, 0, 0, 1};
+  EXPECT_EQ(solved_transform(pose, with_quaternion).quaternion,
+            (std::array<double, 4>{1, 0, 0, 0}));
+  // Gimbal lock: ry = 90°, rx taken as 0.
+  pose.rotation = {0, 0, 1, 0, 1, 0, -1, 0, 0};
+  EXPECT_EQ(solved_transform(pose, Transform{}).rotation, (std::array<double, 3>{0, 90, 0}));
+}
+
+TEST(WorldBounds, MeshVerticesOrBoxCornersUnderThePlacement) {
+  SourceBody meshless;
+  meshless.mesh = std::make_shared<const kernel::meshing::DisplayMesh>();
+  meshless.bounds.min = {0, 0, 0};
+  meshless.bounds.max = {1, 2, 3};
+  SourceBody partial;
+  auto mesh = std::make_shared<kernel::meshing::DisplayMesh>();
+  mesh->positions = {5, 5, 5, std::nanf(""), 0, 0, 7, 7};  // a NaN point and a trailing pair
+  partial.mesh = mesh;
+  solver::Pose shift;
+  shift.translation = {10, 0, 0};
+  const auto box = world_bounds({meshless, partial}, shift);
+  EXPECT_EQ(box.min, (kernel::core::Point3{10, 0, 0}));
+  EXPECT_EQ(box.max, (kernel::core::Point3{15, 5, 5}));
+  EXPECT_TRUE(world_bounds({}, shift).empty());
+}
+
+}  // namespace
+}  // namespace vantorel::core::assembly::regen

@@ -1,0 +1,230 @@
+#include "core/assembly/regen/body_references.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+#include "core/assembly/mates/mate_geometry.hpp"
+#include "core/assembly/mates/mate_reference.hpp"
+#include "core/assembly/refs/body_references.hpp"
+#include "core/assembly/refs/mesh_selection.hpp"
+#include "core/assembly/regen/tolerances.hpp"
+#include "core/regen/measure/mesh_measure.hpp"
+#include "core/regen/selectors/edge_selector.hpp"
+
+namespace vantorel::core::assembly::regen {
+namespace {
+
+using base::Err;
+using kernel::core::Point3;
+using kernel::core::Vector3;
+using refs::ResolvedOrError;
+using refs::ResolvedRef;
+
+solver::Vec3 vec(const Point3& p) { return {p.x, p.y, p.z}; }
+solver::Vec3 vec(const Vector3& v) { return {v.x, v.y, v.z}; }
+Point3 point(const solver::Vec3& v) { return {v.x, v.y, v.z}; }
+Vector3 vector(const solver::Vec3& v) { return {v.x, v.y, v.z}; }
+
+// The labels face and edge geometry carry, as static texts.
+std::string_view static_label(const std::string& label) {
+  static constexpr std::string_view kLabels[] = {"plane", "cylinder", "sphere",
+                                                 "line",  "circle",   "arc"};
+  for (std::string_view l : kLabels)
+    if (l == label) return l;
+  return "face";
+}
+
+ResolvedRef to_resolved(const MateGeometry& g) {
+  if (const auto* p = std::get_if<MatePlane>(&g)) {
+    return {{solver::MatePlane{vec(p->origin), vec(p->normal)}}, static_label(p->label)};
+  }
+  if (const auto* a = std::get_if<MateAxis>(&g)) {
+    return {{solver::MateAxis{a->radius, vec(a->origin), vec(a->direction)}},
+            static_label(a->label)};
+  }
+  if (const auto* q = std::get_if<MatePoint>(&g)) {
+    return {{solver::MatePoint{q->radius, vec(q->point)}}, static_label(q->label)};
+  }
+  const auto& c = std::get<MateCircle>(g);
+  return {{solver::MateCircle{vec(c.center), vec(c.normal), c.radius}}, static_label(c.label)};
+}
+
+ResolvedOrError merged(const std::vector<MateGeometry>& candidates, std::string_view name,
+                       double tolerance) {
+  auto one = single_mate_geometry(candidates, name, tolerance);
+  if (!one) return Err(std::move(one).error());
+  return to_resolved(*one);
+}
+
+double body_size(const ComponentBody& body) { return std::max(box_diagonal(body.bounds), 1.0); }
+double exact_tolerance(double s) { return std::max(kExactMergeShare * s, kExactMergeFloor); }
+double mesh_tolerance(double s) { return std::max(kMeshMergeShare * s, kMeshMergeFloor); }
+
+base::Result<const ComponentBody*, std::string> choose_body(
+    const LoadedSource& source, const MateRef& reference, const part::ParameterScope& parameters) {
+  if (!reference.body && source.model.choice == ComponentBodyChoice::kNearestToReference)
+    return resolve_mate_reference(source.model, reference, parameters);
+  return find_component_body(source.model, reference.body);
+}
+
+MateFaceKind face_kind(kernel::api::SurfaceFitKind kind) {
+  switch (kind) {
+    case kernel::api::SurfaceFitKind::Plane:
+      return MateFaceKind::kPlane;
+    case kernel::api::SurfaceFitKind::Cylinder:
+      return MateFaceKind::kCylinder;
+    case kernel::api::SurfaceFitKind::Sphere:
+      return MateFaceKind::kSphere;
+    case kernel::api::SurfaceFitKind::None:
+      break;
+  }
+  return MateFaceKind::kOther;
+}
+
+// One exact face: its listed plane, else its measured surface, else its
+// tessellation.
+base::Result<MateGeometry, std::string> exact_face(const kernel::api::Kernel& kernel,
+                                                   const LoadedSource& source,
+                                                   const ComponentBody& body,
+                                                   const BodyTopologyLists& listing,
+                                                   std::uint32_t id) {
+  for (const kernel::api::ListedFace& face : listing.faces) {
+    if (face.index != id) continue;
+    if (auto plane = refs::listed_face_plane(face))
+      return face_reference_geometry(MateFaceKind::kPlane, vector(plane->normal), std::nullopt,
+                                     std::nullopt, std::nullopt, point(plane->point));
+    break;
+  }
+  if (auto measured = measure_component_body_once(kernel, body)) {
+    for (const kernel::api::FaceMeasurement& face : measured->faces) {
+      if (face.index != id) continue;
+      const MateFaceKind kind = face_kind(face.kind);
+      const Point3 on_face =
+          kind == MateFaceKind::kPlane && face.origin ? *face.origin : face.centroid;
+      return face_reference_geometry(kind, face.normal, face.axis, face.origin, face.radius,
+                                     on_face);
+    }
+  }
+  return resolve_face_reference(source.mesh_of(body), id);
+}
+
+ResolvedOrError face_reference(const kernel::api::Kernel& kernel, const LoadedSource& source,
+                               const ComponentBody& body, const part::FaceSelector& selector,
+                               const part::ParameterScope& parameters) {
+  const double s = body_size(body);
+  std::vector<MateGeometry> candidates;
+  if (has_exact_geometry(body)) {
+    const BodyTopology& listing = body_topology(kernel, body);
+    if (!listing) return Err(listing.error());
+    auto ids = resolve_mate_face_selector(kernel, body, (*listing)->faces, selector, parameters);
+    if (!ids) return Err(std::move(ids).error());
+    for (std::uint32_t id : *ids) {
+      auto g = exact_face(kernel, source, body, **listing, id);
+      if (!g) return Err(std::move(g).error());
+      candidates.push_back(std::move(g).value());
+    }
+    return merged(candidates, "face", exact_tolerance(s));
+  }
+  const kernel::meshing::DisplayMesh& mesh = source.mesh_of(body);
+  auto ids = refs::select_mesh_faces(source.name, mesh, selector, parameters);
+  if (!ids) return Err(std::move(ids).error());
+  for (std::uint32_t id : *ids) {
+    auto g = resolve_face_reference(mesh, id);
+    if (!g) return Err(std::move(g).error());
+    candidates.push_back(std::move(g).value());
+  }
+  return merged(candidates, "face", mesh_tolerance(s));
+}
+
+ResolvedOrError edge_reference(const kernel::api::Kernel& kernel, const LoadedSource& source,
+                               const ComponentBody& body, const part::EdgeSelector& selector,
+                               const part::ParameterScope& parameters) {
+  const double s = body_size(body);
+  std::vector<MateGeometry> candidates;
+  if (has_exact_geometry(body)) {
+    const BodyTopology& listing = body_topology(kernel, body);
+    if (!listing) return Err(listing.error());
+    const auto& edges = (*listing)->edges;
+    auto ids = core::regen::resolve_edge_selector(selector, edges, body.bounds, parameters);
+    if (!ids) return Err(std::move(ids).error());
+    for (std::uint32_t id : *ids) {
+      const auto found =
+          std::find_if(edges.begin(), edges.end(), [&](const auto& e) { return e.index == id; });
+      if (found == edges.end()) return Err("no edge " + std::to_string(id));
+      static constexpr std::string_view kKinds[] = {"line", "circle", "curve"};
+      auto g = edge_reference_geometry(kKinds[static_cast<int>(found->kind)], found->start,
+                                       found->direction, found->center, found->axis, found->radius);
+      if (!g) return Err(std::move(g).error());
+      candidates.push_back(std::move(g).value());
+    }
+    return merged(candidates, "edge", exact_tolerance(s));
+  }
+  const kernel::meshing::DisplayMesh& mesh = source.mesh_of(body);
+  auto ids = refs::select_mesh_edges(source.name, mesh, selector, parameters);
+  if (!ids) return Err(std::move(ids).error());
+  for (std::uint32_t id : *ids) {
+    const auto measured = core::regen::measure_edge(mesh, id);
+    if (!measured) return Err("no edge " + std::to_string(id));
+    const auto& m = measured->geometry;
+    auto g = edge_reference_geometry(measured->geometry_name, m.start.value_or(Point3{0, 0, 0}),
+                                     m.direction, m.center, m.axis, m.radius);
+    if (!g) return Err(std::move(g).error());
+    candidates.push_back(std::move(g).value());
+  }
+  return merged(candidates, "edge", mesh_tolerance(s));
+}
+
+ResolvedOrError vertex_reference(const kernel::api::Kernel& kernel, const LoadedSource& source,
+                                 const ComponentBody& body, const part::ExprPoint3& vertex,
+                                 const part::ParameterScope& parameters) {
+  std::vector<solver::Vec3> candidates;
+  if (has_exact_geometry(body)) {
+    const BodyTopology& listing = body_topology(kernel, body);
+    if (!listing) return Err(listing.error());
+    candidates = refs::listed_vertex_candidates((*listing)->edges);
+  } else {
+    candidates = refs::mesh_vertex_candidates(source.mesh_of(body));
+  }
+  return refs::resolve_vertex(source.name, vertex, parameters, candidates);
+}
+
+}  // namespace
+
+ResolvedOrError resolve_body_reference(const kernel::api::Kernel& kernel,
+                                       const LoadedSource& source, const MateRef& reference,
+                                       const part::ParameterScope& parameters) {
+  auto body = choose_body(source, reference, parameters);
+  if (!body) return Err(std::move(body).error());
+  if (reference.face) return face_reference(kernel, source, **body, *reference.face, parameters);
+  if (reference.edge) return edge_reference(kernel, source, **body, *reference.edge, parameters);
+  if (reference.vertex)
+    return vertex_reference(kernel, source, **body, *reference.vertex, parameters);
+  // parse_mate_point hands over only these three keys.
+  return Err(std::string("the reference needs one of face, edge, vertex, point, axis, plane"));
+}
+
+base::Result<std::vector<solver::Triangle>, std::string> resolve_cam_face(
+    const kernel::api::Kernel& kernel, const LoadedSource& source, const MateRef& reference,
+    const part::ParameterScope& parameters) {
+  if (!reference.face)
+    return Err(std::string("a cam mate's 'a' must be a face (face: {near: [[x, y, z]]} or ids)"));
+  auto chosen = choose_body(source, reference, parameters);
+  if (!chosen) return Err(std::move(chosen).error());
+  const ComponentBody& body = **chosen;
+  const kernel::meshing::DisplayMesh& mesh = source.mesh_of(body);
+  if (has_exact_geometry(body)) {
+    const BodyTopology& listing = body_topology(kernel, body);
+    if (!listing) return Err(listing.error());
+    auto ids =
+        resolve_mate_face_selector(kernel, body, (*listing)->faces, *reference.face, parameters);
+    if (!ids) return Err(std::move(ids).error());
+    if (ids->empty()) return Err(std::string("the face selector matched nothing"));
+    const auto measured = measure_component_body_once(kernel, body);
+    return refs::cam_face_triangles(measured ? &measured->faces : nullptr, mesh, *ids);
+  }
+  auto ids = refs::cam_mesh_face_ids(mesh, *reference.face, parameters);
+  if (!ids) return Err(std::move(ids).error());
+  return refs::cam_face_triangles(nullptr, mesh, *ids);
+}
+
+}  // namespace vantorel::core::assembly::regen

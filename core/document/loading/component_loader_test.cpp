@@ -1,0 +1,313 @@
+#include "core/document/loading/component_loader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <thread>
+
+#include "core/document/files/file_access.hpp"
+#include "core/document/files/part_file.hpp"
+#include "core/document/geometry_cache/part_cache.hpp"
+#include "core/document/loading/loading_test_support.hpp"
+#include "core/document/store/store_test_support.hpp"
+#include "core/regen/driver/regenerate_part.hpp"
+
+namespace vantorel::core::document {
+namespace {
+
+namespace fs = std::filesystem;
+using assembly::ComponentSource;
+using assembly::ComponentSourceKind;
+using assembly::refs::ComponentLoadState;
+using assembly::regen::AssemblyRegenResult;
+using assembly::regen::SourceHandle;
+using testing::assembly_of;
+using testing::box_part;
+using testing::path_component;
+using testing::TempFolder;
+
+struct Loading {
+  TempFolder temp;
+  std::shared_ptr<ModelStore> store = std::make_shared<ModelStore>(testing::real_kernel());
+  ComponentLoadContext context() { return {*store, temp.path}; }
+  assembly::regen::LoadOutcome load(const ComponentSource& source) {
+    return load_component_source(context(), source);
+  }
+  AssemblyRegenResult regenerate(const std::string& text) {
+    auto document = assembly::AssemblyDocument::deserialize(text);
+    EXPECT_TRUE(document) << document.error().message;
+    auto r = regenerate_assembly_guarded(*store, *document, temp.path, std::nullopt);
+    EXPECT_TRUE(r) << r.error();
+    return std::move(r).value();
+  }
+};
+
+TEST(LoadComponentSource, TwentyInstancesOfOnePartLoadOnce) {
+  Loading l;
+  l.temp.write("block.vtpt", box_part("block"));
+  std::string components;
+  for (int i = 1; i <= 20; ++i)
+    components += (i > 1 ? "," : "") + path_component("c" + std::to_string(i), "block.vtpt");
+  const AssemblyRegenResult r = l.regenerate(assembly_of("many", components));
+  ASSERT_EQ(r.components.size(), 20u);
+  for (const auto& c : r.components) {
+    ASSERT_EQ(c.state, ComponentLoadState::kOk) << c.message.value_or("");
+    EXPECT_EQ(c.source, r.components[0].source);
+  }
+  const SourceHandle& block = r.components[0].source;
+  EXPECT_EQ(block->name, "block");
+  EXPECT_EQ(block->kind, ComponentSourceKind::kPart);
+  EXPECT_EQ(block->id, "d1");
+  ASSERT_EQ(block->bodies.size(), 1u);
+  EXPECT_TRUE(block->bodies[0].solid);
+  EXPECT_FALSE(block->bodies[0].mesh->positions.empty());
+  EXPECT_EQ(l.store->component_loading().regenerations.load(), 1u);
+
+  // A second regeneration answers from the cache: the same source, no work.
+  const AssemblyRegenResult again = l.regenerate(assembly_of("many", components));
+  EXPECT_EQ(again.components[0].source, block);
+  EXPECT_EQ(l.store->component_loading().regenerations.load(), 1u);
+}
+
+TEST(LoadComponentSource, TwoThreadsLoadingOneKeyShareOneSource) {
+  Loading l;
+  l.temp.write("block.vtpt", box_part("block"));
+  SourceHandle first, second;
+  std::thread a([&] { first = l.load(ComponentSource::of_path("block.vtpt")).value(); });
+  std::thread b([&] { second = l.load(ComponentSource::of_path("block.vtpt")).value(); });
+  a.join();
+  b.join();
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(l.store->component_loading().cache.size(), 1u);
+}
+
+TEST(LoadComponentSource, StepFilesBecomeMeshOnlyBodies) {
+  Loading l;
+  const fs::path cube = fs::path(VANTOREL_SOURCE_DIR) / "kernel/io/save/testdata/unit_cube.step";
+  fs::copy_file(cube, l.temp.path / "unit.cube.step");
+  auto loaded = l.load(ComponentSource::of_step("unit.cube.step"));
+  ASSERT_TRUE(loaded) << loaded.error();
+  const SourceHandle& s = *loaded;
+  EXPECT_EQ(s->name, "unit.cube");
+  EXPECT_EQ(s->kind, ComponentSourceKind::kStep);
+  ASSERT_FALSE(s->bodies.empty());
+  EXPECT_EQ(s->bodies[0].id, "b0");
+  EXPECT_FALSE(s->bodies[0].solid);
+  EXPECT_FALSE(s->model.bodies[0].solid);
+  EXPECT_LE(s->bodies[0].bounds.min.x, s->bodies[0].bounds.max.x);
+  EXPECT_EQ(s->source_path, l.temp.path / "unit.cube.step");
+}
+
+TEST(LoadComponentSource, FailuresAreSentencesAndNothingIsCached) {
+  Loading l;
+  l.temp.write("broken.vtpt", "{");
+  l.temp.write("empty.vtpt",
+               R"({"schema":"vantorel.part/1","name":"empty","units":"mm","features":[]})");
+  l.temp.write("inch.vtpt",
+               R"({"schema":"vantorel.part/1","name":"inch","units":"in","features":[]})");
+  const std::string dir = l.temp.path.string() + "/";
+  struct Row {
+    const char* path;
+    std::string prefix;
+  };
+  const Row rows[] = {
+      {"broken.vtpt", dir + "broken.vtpt is not a valid Vantorel part: "},
+      {"empty.vtpt", "'empty' has no bodies"},
+      {"inch.vtpt", "unsupported units 'in' (only \"mm\")"},  // validated before anything is built
+      {"nothing.vtpt", "file not found: " + dir + "nothing.vtpt"},
+  };
+  for (const Row& row : rows) {
+    auto r = l.load(ComponentSource::of_path(row.path));
+    ASSERT_FALSE(r) << row.path;
+    EXPECT_EQ(r.error().rfind(row.prefix, 0), 0u) << r.error();
+  }
+  EXPECT_EQ(l.store->component_loading().cache.size(), 0u);
+}
+
+TEST(LoadComponentSource, SubAssembliesFlattenTheirPlacedBodies) {
+  Loading l;
+  l.temp.write("block.vtpt", box_part("block"));
+  l.temp.write(
+      "parts/pair.vtasm",
+      assembly_of(
+          "pair",
+          path_component("c1", "../block.vtpt", R"(,"fixed":true)") + "," +
+              path_component("c2", "../block.vtpt", R"(,"transform":{"position":[0,0,30]})") + "," +
+              path_component("c3", "../missing.vtpt"),
+          R"({"id":"m1","type":"coincident","a":{"component":"c1","face":{"near":[[5,5,10]]}},
+                               "b":{"component":"c2","face":{"near":[[5,5,0]]}}})"));
+  l.temp.write("tower.vtasm", assembly_of("tower", path_component("c2", "parts/pair.vtasm")));
+
+  auto pair = l.load(ComponentSource::of_path("parts/pair.vtasm"));
+  ASSERT_TRUE(pair) << pair.error();
+  const SourceHandle& p = *pair;
+  EXPECT_EQ(p->kind, ComponentSourceKind::kAssembly);
+  ASSERT_EQ(p->bodies.size(), 2u);
+  EXPECT_EQ(p->bodies[0].id, "c1.b0");
+  EXPECT_EQ(p->bodies[1].id, "c2.b0");
+  // The mate put the second block on top of the first.
+  EXPECT_NEAR(p->bodies[1].bounds.min.z, 10.0, 1e-4);
+  EXPECT_NEAR(p->bodies[1].bounds.max.z, 20.0, 1e-4);
+  ASSERT_EQ(p->members.size(), 2u);
+  EXPECT_EQ(p->members[1].id, "c2");
+  ASSERT_EQ(p->messages.size(), 1u);
+  EXPECT_EQ(p->messages[0].rfind("pair: component c3: file not found: ", 0), 0u) << p->messages[0];
+
+  auto tower = l.load(ComponentSource::of_path("tower.vtasm"));
+  ASSERT_TRUE(tower) << tower.error();
+  EXPECT_EQ((*tower)->bodies[1].id, "c2.c2.b0");
+  EXPECT_EQ((*tower)->members[0].source, p);  // the nested load came from the cache
+
+  // A stale nested part makes both sub-assemblies load again.
+  p->members[0].source->stale = true;
+  auto reloaded = l.load(ComponentSource::of_path("tower.vtasm"));
+  ASSERT_TRUE(reloaded);
+  EXPECT_NE((*reloaded)->id, (*tower)->id);
+  EXPECT_NE((*reloaded)->members[0].source, p);
+}
+
+TEST(LoadComponentSource, SubAssemblyRefusals) {
+  Loading l;
+  l.temp.write("block.vtpt", box_part("block"));
+  l.temp.write("void.vtasm", assembly_of("void", path_component("c1", "missing.vtpt")));
+  l.temp.write("ok.vtasm", assembly_of("ok", path_component("c1", "block.vtpt")));
+  EXPECT_EQ(l.load(ComponentSource::of_path("void.vtasm")).error(),
+            "sub-assembly 'void' has no bodies");
+  auto budget =
+      load_component_source({*l.store, l.temp.path, 1}, ComponentSource::of_path("ok.vtasm"));
+  ASSERT_FALSE(budget);
+  EXPECT_EQ(budget.error().rfind("sub-assembly 'ok' has ", 0), 0u) << budget.error();
+  EXPECT_NE(budget.error().find(" triangles, more than the 1 a sub-assembly may hold"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace vantorel::core::document
+
+namespace vantorel::core::document {
+namespace {
+
+// The real kernel with imports answered from a fixed list of meshes, or a
+// crash.
+class ImportingKernel final : public kernel::api::Kernel {
+ public:
+  std::vector<kernel::meshing::DisplayMesh> meshes;
+  bool crash = false;
+  std::string_view name() const override { return testing::real_kernel()->name(); }
+  kernel::api::KernelResult<kernel::api::ModelImport> import_model_file(
+      std::span<const std::uint8_t>, double tolerance) const override {
+    EXPECT_EQ(tolerance, 0.05);
+    if (crash) throw std::runtime_error("boom");
+    kernel::api::ModelImport model;
+    for (const auto& m : meshes) model.bodies.push_back({std::nullopt, "Shell", m});
+    return model;
+  }
+  const kernel::api::KernelOperations* operations() const override {
+    return testing::real_kernel()->operations();
+  }
+};
+
+kernel::meshing::DisplayMesh triangle() {
+  kernel::meshing::DisplayMesh m;
+  m.positions = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  m.normals = {0, 0, 1, 0, 0, 1, 0, 0, 1};
+  m.indices = {0, 1, 2};
+  m.face_ranges = {{0, 3}};
+  m.face_ids = {0};
+  return m;
+}
+
+TEST(LoadComponentSource, StepBodiesLeaveBrokenMeshesOutAndStayMeshOnlyWhenFlattened) {
+  testing::TempFolder temp;
+  temp.write("bracket.rev.step", "ISO-10303-21;");
+  auto kernel = std::make_shared<ImportingKernel>();
+  kernel::meshing::DisplayMesh broken = triangle();
+  broken.indices = {0, 1};
+  kernel->meshes = {triangle(), broken, triangle()};
+  auto store = std::make_shared<ModelStore>(kernel);
+  const ComponentLoadContext context{*store, temp.path};
+
+  auto loaded =
+      load_component_source(context, assembly::ComponentSource::of_step("bracket.rev.step"));
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ((*loaded)->name, "bracket.rev");
+  ASSERT_EQ((*loaded)->bodies.size(), 2u);
+  EXPECT_EQ((*loaded)->bodies[0].id, "b0");
+  EXPECT_EQ((*loaded)->bodies[1].id, "b2");
+  EXPECT_EQ((*loaded)->messages,
+            (std::vector<std::string>{"body b1 left out: index count not a multiple of 3"}));
+  EXPECT_EQ((*loaded)->bodies[0].bounds.max, (kernel::core::Point3{1, 1, 0}));
+
+  temp.write("void.step", "ISO-10303-21;");
+  kernel->meshes = {broken};
+  EXPECT_EQ(load_component_source(context, assembly::ComponentSource::of_step("void.step")).error(),
+            "'void' has no bodies (body b0 left out: index count not a multiple of 3)");
+  // Flattened into a sub-assembly at the identity placement, a STEP body
+  // keeps its mesh as it was and still has no exact geometry.
+  kernel->meshes = {triangle()};
+  temp.write("one.step", "ISO-10303-21;");
+  temp.write("holder.vtasm", testing::assembly_of("holder", testing::path_component("c1", "one.step")));
+  auto holder = load_component_source(context, assembly::ComponentSource::of_path("holder.vtasm"));
+  ASSERT_TRUE(holder) << holder.error();
+  ASSERT_EQ((*holder)->bodies.size(), 1u);
+  EXPECT_EQ((*holder)->bodies[0].id, "c1.b0");
+  EXPECT_FALSE((*holder)->bodies[0].solid);
+  EXPECT_EQ(*(*holder)->bodies[0].mesh, triangle());
+
+  kernel->crash = true;
+  temp.write("crash.stp", "x");
+  EXPECT_EQ(load_component_source(context, assembly::ComponentSource::of_step("crash.stp")).error(),
+            "kernel crashed while importing: boom");
+}
+
+}  // namespace
+}  // namespace vantorel::core::document
+
+namespace vantorel::core::document {
+namespace {
+
+TEST(LoadComponentSource, StoredGeometryCachesOnlyWhileBackgroundChecksRun) {
+  testing::TempFolder temp;
+  auto store = std::make_shared<ModelStore>(testing::real_kernel());
+  const auto& ops = *store->kernel()->operations();
+  // A part file holding a valid cache entry.
+  part::PartDocument document =
+      part::read_part_document(base::json::parse(testing::box_part("block")).value()).value();
+  ASSERT_TRUE(part::PartDocument::validate(document));
+  const fs::path path = temp.path / "block.vtpt";
+  const regen::PartFiles files = make_part_files(path, {}, store->imports());
+  const regen::RegenResult result = regen::regenerate_part(ops, document, {}, files);
+  const GeometryCacheBlob blob =
+      write_geometry_cache(ops, part_geometry_cache_key(store->kernel()->name(), document, files),
+                           result)
+          .value();
+  temp.write("block.vtpt", write_part_file(document, {}, &blob).value());
+
+  assembly::regen::ComponentLoading& loading = store->component_loading();
+  const ComponentLoadContext context{*store, temp.path};
+  auto off = load_component_source(context, assembly::ComponentSource::of_path("block.vtpt"));
+  ASSERT_TRUE(off) << off.error();
+  EXPECT_EQ(loading.regenerations.load(), 1u);
+  EXPECT_TRUE(loading.take_checks().empty());
+
+  // With checks running, the next load (after the entry went stale) is the
+  // cache's, and its check waits in the queue.
+  (*off)->stale = true;
+  loading.geometry_caches_allowed = true;
+  auto on = load_component_source(context, assembly::ComponentSource::of_path("block.vtpt"));
+  ASSERT_TRUE(on) << on.error();
+  EXPECT_NE(*on, *off);
+  EXPECT_EQ(loading.loads_from_cache.load(), 1u);
+  EXPECT_EQ(loading.regenerations.load(), 1u);
+
+  // Once checks stop, the guarded regeneration drops the waiting check and
+  // its source, so that the part regenerates when it is loaded again.
+  loading.geometry_caches_allowed = false;
+  ASSERT_TRUE(regenerate_assembly_guarded(*store, assembly::AssemblyDocument{}, std::nullopt,
+                                          std::nullopt));
+  EXPECT_TRUE((*on)->stale.load());
+  EXPECT_EQ(loading.cache.size(), 0u);
+}
+
+}  // namespace
+}  // namespace vantorel::core::document
