@@ -11,11 +11,10 @@
 
 #include "base/result.hpp"
 #include "core/document/store/model_store.hpp"
+#include "core/document/values/export_format.hpp"
 #include "core/operation/op_error.hpp"
 
 namespace vantorel::core::document {
-
-enum class DrawingExportFormat : std::uint8_t { kPdf, kDxf, kSvg };
 
 struct DrawingExportResult {
   std::string path;  // the file written, or the first of them

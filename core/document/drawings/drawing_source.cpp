@@ -192,7 +192,7 @@ api::BodyMeasurement mesh_source_body(const kernel::meshing::DisplayMesh& mesh) 
   return body;
 }
 
-base::Result<ResolvedSource, OpError> resolve_drawing_source(const ModelStore& store,
+base::Result<ResolvedDrawingSource, OpError> resolve_drawing_source(const ModelStore& store,
                                                              const std::shared_ptr<OpenDrawing>& drawing) {
   std::optional<std::string> source_id;
   drawing::SourceKind kind;
@@ -208,7 +208,7 @@ base::Result<ResolvedSource, OpError> resolve_drawing_source(const ModelStore& s
     std::lock_guard lock(drawing->source_lock);
     if (drawing->source) {
       std::vector<std::string> warnings{std::string(kNotOpenWarning)};
-      return ResolvedSource{drawing->source, std::move(warnings)};
+      return ResolvedDrawingSource{drawing->source, std::move(warnings)};
     }
     return base::Err(OpError::with_hint(OpError::make(ErrorCode::kNotFound, "the drawing's source model is not open"),
                                         "open the part, assembly or STEP file the drawing was made from"));
@@ -226,7 +226,7 @@ base::Result<ResolvedSource, OpError> resolve_drawing_source(const ModelStore& s
   {
     std::lock_guard lock(drawing->source_lock);
     if (drawing->source && drawing->source->model_id == *source_id && drawing->source->revision == revision)
-      return ResolvedSource{drawing->source, drawing->source->warnings};
+      return ResolvedDrawingSource{drawing->source, drawing->source->warnings};
   }
 
   base::Result<Built, OpError> built = base::Err(OpError{});
@@ -260,7 +260,7 @@ base::Result<ResolvedSource, OpError> resolve_drawing_source(const ModelStore& s
     std::lock_guard lock(drawing->source_lock);
     drawing->source = shared;
   }
-  return ResolvedSource{shared, shared->warnings};
+  return ResolvedDrawingSource{shared, shared->warnings};
 }
 
 }  // namespace vantorel::core::document

@@ -37,7 +37,7 @@ struct DrawingSource {
   std::vector<std::string> warnings;
 };
 
-struct ResolvedSource {
+struct ResolvedDrawingSource {
   std::shared_ptr<const DrawingSource> source;
   std::vector<std::string> warnings;
 };
@@ -48,7 +48,7 @@ struct ResolvedSource {
 // is not open; the drawing shows its last known state"; with nothing cached
 // that is "the drawing's source model is not open" (not_found). On every
 // failure the cache keeps what it held.
-base::Result<ResolvedSource, operation::OpError> resolve_drawing_source(const ModelStore& store,
+base::Result<ResolvedDrawingSource, operation::OpError> resolve_drawing_source(const ModelStore& store,
                                                                         const std::shared_ptr<OpenDrawing>& drawing);
 
 // A projectable body made from a display mesh: one face per face range, one

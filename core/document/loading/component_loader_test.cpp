@@ -24,10 +24,10 @@ using assembly::regen::SourceHandle;
 using testing::assembly_of;
 using testing::box_part;
 using testing::path_component;
-using testing::TempFolder;
+using testing::LoadingFolder;
 
 struct Loading {
-  TempFolder temp;
+  LoadingFolder temp;
   std::shared_ptr<ModelStore> store = std::make_shared<ModelStore>(testing::real_kernel());
   ComponentLoadContext context() { return {*store, temp.path}; }
   assembly::regen::LoadOutcome load(const ComponentSource& source) {
@@ -218,7 +218,7 @@ kernel::meshing::DisplayMesh triangle() {
 }
 
 TEST(LoadComponentSource, StepBodiesLeaveBrokenMeshesOutAndStayMeshOnlyWhenFlattened) {
-  testing::TempFolder temp;
+  testing::LoadingFolder temp;
   temp.write("bracket.rev.step", "ISO-10303-21;");
   auto kernel = std::make_shared<ImportingKernel>();
   kernel::meshing::DisplayMesh broken = triangle();
@@ -267,7 +267,7 @@ namespace vantorel::core::document {
 namespace {
 
 TEST(LoadComponentSource, StoredGeometryCachesOnlyWhileBackgroundChecksRun) {
-  testing::TempFolder temp;
+  testing::LoadingFolder temp;
   auto store = std::make_shared<ModelStore>(testing::real_kernel());
   const auto& ops = *store->kernel()->operations();
   // A part file holding a valid cache entry.

@@ -14,13 +14,13 @@ namespace vantorel::core::document::testing {
 
 namespace fs = std::filesystem;
 
-struct TempFolder {
+struct LoadingFolder {
   fs::path path;
-  TempFolder() {
+  LoadingFolder() {
     char pattern[] = "/tmp/vantorel-loading-XXXXXX";
     path = fs::canonical(::mkdtemp(pattern));
   }
-  ~TempFolder() { fs::remove_all(path); }
+  ~LoadingFolder() { fs::remove_all(path); }
   fs::path write(const std::string& name, const std::string& text) const {
     const fs::path file = path / name;
     fs::create_directories(file.parent_path());

@@ -12,7 +12,7 @@ using assembly::ComponentSource;
 using testing::assembly_of;
 using testing::box_part;
 using testing::path_component;
-using testing::TempFolder;
+using testing::LoadingFolder;
 
 base::Result<ResolvedSource, ResolveError> resolve(const ComponentSource& source,
                                                    const fs::path& base) {
@@ -29,7 +29,7 @@ std::string key_of(const ComponentSource& source, const fs::path& base) {
 }
 
 TEST(ResolveComponentSource, KindsByExtensionAndTheirRefusals) {
-  TempFolder temp;
+  LoadingFolder temp;
   temp.write("a.vtpt", box_part("a"));
   temp.write("CUBE.STEP", "ISO-10303-21;");
   temp.write("sub.VTASM", assembly_of("sub", ""));
@@ -85,7 +85,7 @@ TEST(ResolveComponentSource, KindsByExtensionAndTheirRefusals) {
 }
 
 TEST(ResolveComponentSource, KeysFollowContentForPartsAndStampsForSubAssemblies) {
-  TempFolder temp;
+  LoadingFolder temp;
   const fs::path part = temp.write("a.vtpt", box_part("a"));
   const fs::path sub =
       temp.write("sub.vtasm", assembly_of("sub", path_component("c1", "a.vtpt") + "," +
@@ -123,7 +123,7 @@ TEST(ResolveComponentSource, KeysFollowContentForPartsAndStampsForSubAssemblies)
 }
 
 TEST(ResolveComponentSource, CyclesAndDepthFailEveryEnclosingSubAssembly) {
-  TempFolder temp;
+  LoadingFolder temp;
   const std::string dir = temp.path.string() + "/";
   temp.write("self.vtasm", assembly_of("self", path_component("c1", "self.vtasm")));
   temp.write("a.vtasm", assembly_of("a", path_component("c1", "b.vtasm")));
