@@ -102,6 +102,44 @@ TEST(OpenDrawingTest, RefusalsTellWhatIsWrongAndRegisterNothing) {
   ASSERT_EQ(f.store->model_ids(), std::vector<std::string>{"m1"});
 }
 
+TEST(OpenDrawingTest, ReaderRefusalsCarryTheirPositionAfterTheFileName) {
+  struct Row {
+    const char* text;
+    const char* reason;
+  };
+  const Row rows[] = {
+      {R"({"schema": "vantorel.drawing/1", "name": "D"})", "missing field `source` at line 1 column 45"},
+      {R"({"titleBlock": {"title": null}, "source": {"model": "m1"}})",
+       "invalid type: null, expected a string at line 1 column 29"},
+      {R"({"source": {"model": "m1"}, "views": [{"id": "v1", "extra": 1}]})",
+       "unknown field `extra`, expected one of `id`, `type`, `orientation`, `position`, `scale`, `showHidden`, "
+       "`showTangent`, `showCenterlines`, `label`, `parent`, `center`, `radius`, `plane`, `name`, `sheet`, `explode` at "
+       "line 1 column 58"},
+      {R"(["vantorel.drawing/1", "D", {}, {}])",
+       "invalid length 4, expected struct DrawingDocument with 9 elements at line 1 column 35"},
+      {"{\"source\": {\"model\": \"m1\"},\n \"name\": \"a\", \"name\": \"b\"}", "duplicate field `name` at line 2 column 20"},
+      {R"({"sheet": {"scale": "0:2"}, "source": {"model": "m1"}})", "scale must be positive (got 0) at line 1 column 25"},
+      {R"({"sheet": {"scale": "abc"}, "source": {"model": "m1"}})", "bad scale 'abc' at line 1 column 25"},
+      {R"({"source": {"model": "m1"}} x)", "trailing characters at line 1 column 29"},
+  };
+  for (const Row& row : rows) {
+    Fixture f;
+    auto info = f.open(row.text);
+    ASSERT_FALSE(info) << row.text;
+    EXPECT_EQ(info.error().code, ErrorCode::kParse);
+    EXPECT_EQ(info.error().message, f.drawing_path().string() + " is not a valid Vantorel drawing: " + row.reason);
+  }
+  // What the reader skips or defaults opens.
+  Fixture f;
+  auto loose = f.open(R"({"extra": 1, "projection": "third-angle", "sheet": {"size": "A4", "extra": 1},)"
+                      R"( "titleBlock": {"date": "soon", "company": null}, "source": {"model": "bracket.vtpt", "extra": 3}})");
+  ASSERT_TRUE(loose) << loose.error().message;
+  const auto& d = f.store->find_drawing(loose.value().model_id).value()->document;
+  EXPECT_EQ(d.sheet.size, drawing::SheetSize::kA4);
+  EXPECT_EQ(d.sheet.projection, drawing::ProjectionAngle::kFirstAngle);
+  EXPECT_EQ(d.title_block.date, "soon");
+}
+
 TEST(OpenDrawingTest, AnInvalidDocumentFailsWithTheValidationSentence) {
   Fixture f;
   const char* text = R"({"source": {"model": "bracket.vtpt"}, "views": [{"id": "v1"}]})";
