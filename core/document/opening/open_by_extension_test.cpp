@@ -149,6 +149,10 @@ TEST(OpenFileTest, ReadFailuresComeBackAsTheReaderSaysThem) {
   ASSERT_FALSE(gone);
   EXPECT_EQ(gone.error().code, ErrorCode::kNotFound);
   EXPECT_EQ(gone.error().message, "cannot read " + missing.string() + ": No such file or directory");
+  // A name that is not text is shown with the replacement character.
+  auto odd = open_file(*f.store, temp.path() / "\xff.step", 0.05);
+  ASSERT_FALSE(odd);
+  EXPECT_EQ(odd.error().message, "cannot read " + temp.path().string() + "/\xEF\xBF\xBD.step: No such file or directory");
   const fs::path pipe = temp.path() / "x.vtdrw";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   auto fifo = open_file(*f.store, pipe, 0.05);

@@ -39,9 +39,9 @@ std::optional<GeometryCacheBlob> cache_to_embed(const ModelStore& store, const p
                                                 const std::optional<GeometryCacheBlob>& held, const fs::path& target) {
   const kernel::api::KernelOperations* ops = store.kernel()->operations();
   if (ops == nullptr || !result || result->bodies.empty()) return std::nullopt;
-  const std::optional<fs::path> folder = target;  // make_part_files takes the folder of the part's path
+  // Linked files resolve against the folder the part is saved into.
   const std::string key =
-      part_geometry_cache_key(store.kernel()->name(), document, make_part_files(folder, embedded, store.imports()));
+      part_geometry_cache_key(store.kernel()->name(), document, make_part_files(target, embedded, store.imports()));
   if (held && held->key == key) return held;
   try {
     auto encoded = operation::profile_time("save: encode geometry cache",
