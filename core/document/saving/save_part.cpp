@@ -80,7 +80,12 @@ base::Result<SavedFile, OpError> save_part_route(ModelStore& store, const std::s
   std::optional<GeometryCacheBlob> blob = cache_to_embed(store, *document, result, embedded, held, target);
   held.reset();
   auto text = write_part_file(*document, embedded, blob ? &*blob : nullptr);
-  if (!text) return base::Err(OpError::make(ErrorCode::kInternal, text.error()));
+  if (!text) {
+    // A number that could not be read back is the user's to fix, as for
+    // assemblies and drawings; anything else the writer refuses is ours.
+    const bool users = text.error().starts_with("cannot save: ");
+    return base::Err(OpError::make(users ? ErrorCode::kBadRequest : ErrorCode::kInternal, text.error()));
+  }
   if (auto written = write_output_file(target, text.value()); !written) return base::Err(written.error());
 
   std::unique_lock lock(part.value()->state_lock());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 #include "base/codec/sha256.hpp"
@@ -165,6 +166,25 @@ TEST(SavePartTest, AFailedWriteKeepsTheOldFileAndTheModel) {
   EXPECT_EQ(s.path, std::optional(f.temp.path() / "p.vtpt"));
   EXPECT_EQ(s.saved_revision, std::optional<std::uint64_t>(1));
   EXPECT_EQ(read_file(f.temp.path() / "p.vtpt"), before);
+}
+
+TEST(SavePartTest, ANumberThatCannotBeReadBackIsRefusedBeforeAnythingIsWritten) {
+  Fixture f;
+  {
+    auto p = testing::part_of(*f.store, f.part);
+    std::unique_lock lock(p->state_lock());
+    part::Parameter bad;
+    bad.name = "w";
+    bad.value = part::Expr(1.0);
+    bad.min = std::numeric_limits<double>::quiet_NaN();
+    p->state().document.parameters.push_back(bad);
+  }
+  auto saved = save_part(*f.store, f.part, f.at("p.vtpt"));
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().code, ErrorCode::kBadRequest);
+  EXPECT_EQ(saved.error().message, "cannot save: parameters[0].min is not a finite number; give it a value and save again");
+  EXPECT_FALSE(fs::exists(f.temp.path() / "p.vtpt"));
+  EXPECT_FALSE(f.state().saved_revision);
 }
 
 TEST(SavePartTest, LookupsComeBeforePathsAndEveryKindNeedsAPath) {
