@@ -131,6 +131,26 @@ TEST(SaveDrawingTest, TheSchemaIsTheLowestThatHoldsTheDrawing) {
   EXPECT_EQ(copy->document, f.drawing->document);
   EXPECT_EQ(copy->source_kind, SourceKind::kPart);
   EXPECT_EQ(reopened.value().dirty, std::optional(false));
+  // Saved again from the reopened drawing, the file is the same, byte for byte.
+  const std::string before = read_file(file);
+  ASSERT_TRUE(save_part(other, reopened.value().model_id, file.string()));
+  EXPECT_EQ(read_file(file), before);
+}
+
+TEST(SaveDrawingTest, AHandWrittenDrawingBesideItsPartSavesByteForByte) {
+  TempFolder temp;
+  ModelStore store(testing::real_kernel());
+  const std::string part = testing::open_small_part(store);
+  ASSERT_TRUE(save_part(store, part, (temp.path() / "Bracket.vtpt").string()));
+  const std::string written =
+      read_file(std::string(VANTOREL_SOURCE_DIR) + "/core/drawing/records/testdata/drawing_v1.vtdrw");
+  testing::write_file(temp.path() / "Bracket.vtdrw", written);
+  auto opened = open_file(store, temp.path() / "Bracket.vtdrw", 0.05);
+  ASSERT_TRUE(opened) << opened.error().message;
+  EXPECT_EQ(opened.value().source_model_id, std::optional(part));  // the open part, not a second copy
+  ASSERT_TRUE(save_part(store, opened.value().model_id, (temp.path() / "Bracket.vtdrw").string()));
+  // The fixture ends without the line feed every saved drawing ends in.
+  EXPECT_EQ(read_file(temp.path() / "Bracket.vtdrw"), written.ends_with('\n') ? written : written + "\n");
 }
 
 }  // namespace
