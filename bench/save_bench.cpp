@@ -30,17 +30,23 @@ vantorel::core::part::PartDocument fifty_bodies() {
   for (int i = 0; i < 50; ++i) {
     const std::string n = std::to_string(i);
     if (i > 0) features += ",";
-    features += R"({"id":"s)" + n + R"(","type":"sketch","plane":{"base":"XY"},"profiles":[{"kind":"rect","width":20,"height":10,"center":[)" +
-                std::to_string(30 * i) + R"(,0]}]},{"id":"e)" + n + R"(","type":"extrude","sketch":"s)" + n +
-                R"(","distance":5,"operation":"new"})";
+    features +=
+        R"({"id":"s)" + n +
+        R"(","type":"sketch","plane":{"base":"XY"},"profiles":[{"kind":"rect","width":20,"height":10,"center":[)" +
+        std::to_string(30 * i) + R"(,0]}]},{"id":"e)" + n + R"(","type":"extrude","sketch":"s)" +
+        n + R"(","distance":5,"operation":"new"})";
   }
-  const std::string text = R"({"schema":"vantorel.part/1","name":"fifty","features":[)" + features + "]}";
-  return vantorel::core::part::read_part_document(vantorel::base::json::parse(text).value()).value();
+  const std::string text =
+      R"({"schema":"vantorel.part/1","name":"fifty","features":[)" + features + "]}";
+  return vantorel::core::part::read_part_document(vantorel::base::json::parse(text).value())
+      .value();
 }
 
 struct SaveFixture {
-  std::shared_ptr<doc::ModelStore> store = std::make_shared<doc::ModelStore>(adapter::make_kernel());
-  std::string id = doc::open_part_file(*store, fifty_bodies(), std::nullopt, true, {}, std::nullopt).value();
+  std::shared_ptr<doc::ModelStore> store =
+      std::make_shared<doc::ModelStore>(adapter::make_kernel());
+  std::string id =
+      doc::open_part_file(*store, fifty_bodies(), std::nullopt, true, {}, std::nullopt).value();
   fs::path folder = fs::temp_directory_path() / "vantorel-save-bench";
   SaveFixture() { fs::create_directories(folder); }
   ~SaveFixture() { fs::remove_all(folder); }
@@ -74,7 +80,13 @@ void BM_SavePartEncodingTheCache(benchmark::State& state) {
   state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
   state.counters["bodies"] = 50;
 }
-BENCHMARK(BM_SavePartEncodingTheCache)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SavePartEncodingTheCache)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_SavePartReusingTheCache(benchmark::State& state) {
   SaveFixture& f = save_fixture();
@@ -97,13 +109,14 @@ std::string placed_cubes(std::size_t mb) {
     const auto id = [&](int base) { return "#" + std::to_string(base + 10 * k); };
     const std::string n = std::to_string(k);
     items += (k == 0 ? "" : ",") + id(1000);
-    text += id(1001) + "=NEXT_ASSEMBLY_USAGE_OCCURRENCE('" + n + "','','',#120,#121,$);" + id(1002) +
-            "=PRODUCT_DEFINITION_SHAPE('',''," + id(1001) + ");" + id(1003) +
+    text += id(1001) + "=NEXT_ASSEMBLY_USAGE_OCCURRENCE('" + n + "','','',#120,#121,$);" +
+            id(1002) + "=PRODUCT_DEFINITION_SHAPE('',''," + id(1001) + ");" + id(1003) +
             "=(REPRESENTATION_RELATIONSHIP('','',#42,#132)"
             "REPRESENTATION_RELATIONSHIP_WITH_TRANSFORMATION(" +
-            id(1004) + ")SHAPE_REPRESENTATION_RELATIONSHIP());" + id(1005) + "=CONTEXT_DEPENDENT_SHAPE_REPRESENTATION(" +
-            id(1003) + "," + id(1002) + ");" + id(1004) + "=ITEM_DEFINED_TRANSFORMATION('','',#43," + id(1000) + ");" +
-            id(1000) + "=AXIS2_PLACEMENT_3D(''," + id(1006) + ",$,$);" + id(1006) + "=CARTESIAN_POINT('',(" +
+            id(1004) + ")SHAPE_REPRESENTATION_RELATIONSHIP());" + id(1005) +
+            "=CONTEXT_DEPENDENT_SHAPE_REPRESENTATION(" + id(1003) + "," + id(1002) + ");" +
+            id(1004) + "=ITEM_DEFINED_TRANSFORMATION('','',#43," + id(1000) + ");" + id(1000) +
+            "=AXIS2_PLACEMENT_3D(''," + id(1006) + ",$,$);" + id(1006) + "=CARTESIAN_POINT('',(" +
             std::to_string(2 * (k + 1)) + ".,0.,0.));\n";
   }
   text += "#132=SHAPE_REPRESENTATION('',(" + items + "),#102);";
@@ -112,7 +125,8 @@ std::string placed_cubes(std::size_t mb) {
 
 void BM_OpenStepByExtension(benchmark::State& state) {
   const std::string text = placed_cubes(static_cast<std::size_t>(state.range(0)));
-  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                            text.size());
   std::size_t bodies = 0;
   for (auto _ : state) {
     doc::ModelStore store(adapter::make_kernel());
@@ -123,7 +137,12 @@ void BM_OpenStepByExtension(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.counters["bodies"] = static_cast<double>(bodies);
 }
-BENCHMARK(BM_OpenStepByExtension)->Arg(2)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_OpenStepByExtension)
+    ->Arg(2)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 

@@ -14,11 +14,11 @@
 #include <span>
 #include <string>
 
+#include "base/json/json.hpp"
 #include "core/document/opening/open_by_extension.hpp"
 #include "core/document/store/model_summary.hpp"
 #include "core/document/store/part_opening.hpp"
 #include "core/part/part_document.hpp"
-#include "base/json/json.hpp"
 #include "fuzz/harness.hpp"
 #include "kernel/adapter/kernel_object.hpp"
 
@@ -31,9 +31,11 @@ namespace api = vantorel::kernel::api;
 struct ScriptedKernel : api::Kernel {
   std::shared_ptr<const api::Kernel> real = vantorel::kernel::adapter::make_kernel();
   std::string_view name() const override { return real->name(); }
-  api::KernelResult<api::ModelImport> import_model_file(std::span<const std::uint8_t> bytes, double) const override {
+  api::KernelResult<api::ModelImport> import_model_file(std::span<const std::uint8_t> bytes,
+                                                        double) const override {
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (!text.starts_with("ISO-10303-21")) return vantorel::base::Err(api::KernelError::invalid("not a STEP file"));
+    if (!text.starts_with("ISO-10303-21"))
+      return vantorel::base::Err(api::KernelError::invalid("not a STEP file"));
     api::DisplayMesh m;
     m.positions = {0, 0, 0, 1, 0, 0, 0, 1, 0};
     m.normals = {0, 0, 1, 0, 0, 1, 0, 0, 1};
@@ -49,13 +51,16 @@ struct ScriptedKernel : api::Kernel {
 };
 
 struct World {
-  std::shared_ptr<document::ModelStore> store = std::make_shared<document::ModelStore>(std::make_shared<ScriptedKernel>());
+  std::shared_ptr<document::ModelStore> store =
+      std::make_shared<document::ModelStore>(std::make_shared<ScriptedKernel>());
   std::string part;
   World() {
-    const char* text = R"({"schema":"vantorel.part/1","name":"p","features":[)"
-                       R"({"id":"s1","type":"sketch","plane":{"base":"XY"},"profiles":[{"kind":"rect","width":20,"height":10}]},)"
-                       R"({"id":"e1","type":"extrude","sketch":"s1","distance":5}]})";
-    auto doc = vantorel::core::part::read_part_document(vantorel::base::json::parse(text).value()).value();
+    const char* text =
+        R"({"schema":"vantorel.part/1","name":"p","features":[)"
+        R"({"id":"s1","type":"sketch","plane":{"base":"XY"},"profiles":[{"kind":"rect","width":20,"height":10}]},)"
+        R"({"id":"e1","type":"extrude","sketch":"s1","distance":5}]})";
+    auto doc =
+        vantorel::core::part::read_part_document(vantorel::base::json::parse(text).value()).value();
     part = document::open_part_file(*store, doc, std::nullopt, true, {}, std::nullopt).value();
   }
 };
@@ -64,8 +69,9 @@ void one(std::span<const std::uint8_t> input) {
   static World world;
   document::ModelStore& store = *world.store;
   const char* extensions[] = {".vtpt", ".vtasm", ".vtdrw", ".step", ""};
-  const regen::ModelKind kinds[] = {regen::ModelKind::kPart, regen::ModelKind::kAssembly, regen::ModelKind::kDrawing,
-                                    regen::ModelKind::kImported, regen::ModelKind::kImported};
+  const regen::ModelKind kinds[] = {regen::ModelKind::kPart, regen::ModelKind::kAssembly,
+                                    regen::ModelKind::kDrawing, regen::ModelKind::kImported,
+                                    regen::ModelKind::kImported};
   const std::size_t pick = input.empty() ? 0 : input[0] % 5;
   const auto content = input.empty() ? input : input.subspan(1);
   const std::string path = std::string("/nonexistent/vantorel-fuzz/model") + extensions[pick];
@@ -74,12 +80,16 @@ void one(std::span<const std::uint8_t> input) {
   const auto opened = document::open_by_extension(store, path, content, 0.05);
   const std::vector<std::string> ids = store.model_ids();
   if (opened) {
-    if (ids.size() != before + 1) vantorel::fuzz::fail("a success did not add exactly one model", input);
-    if (opened.value().kind != kinds[pick]) vantorel::fuzz::fail("the model is not of the extension's kind", input);
-    if (ids.back() != opened.value().model_id) vantorel::fuzz::fail("the summary is not the new model's", input);
+    if (ids.size() != before + 1)
+      vantorel::fuzz::fail("a success did not add exactly one model", input);
+    if (opened.value().kind != kinds[pick])
+      vantorel::fuzz::fail("the model is not of the extension's kind", input);
+    if (ids.back() != opened.value().model_id)
+      vantorel::fuzz::fail("the summary is not the new model's", input);
   } else {
     if (opened.error().message.empty()) vantorel::fuzz::fail("a refusal without a sentence", input);
-    if (ids.size() != before) vantorel::fuzz::fail("a refusal left a model: " + opened.error().message, input);
+    if (ids.size() != before)
+      vantorel::fuzz::fail("a refusal left a model: " + opened.error().message, input);
   }
   for (const std::string& id : ids)
     if (id != world.part) (void)store.close_model(id);
@@ -87,4 +97,6 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "open_by_extension", one); }
+int main(int argc, char** argv) {
+  return vantorel::fuzz::run(argc, argv, "open_by_extension", one);
+}

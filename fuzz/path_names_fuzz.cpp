@@ -34,7 +34,8 @@ void expect(bool holds, std::string_view what, std::span<const std::uint8_t> inp
 }
 
 document::ModelStore& store() {
-  static const auto shared = std::make_shared<document::ModelStore>(vantorel::kernel::adapter::make_kernel());
+  static const auto shared =
+      std::make_shared<document::ModelStore>(vantorel::kernel::adapter::make_kernel());
   return *shared;
 }
 
@@ -55,38 +56,46 @@ void one(std::span<const std::uint8_t> input) {
   const auto stem = document::path_stem(path);
   expect(stem.has_value() == name.has_value(), "a stem without a name, or the other way", input);
   if (extension) {
-    expect(!extension->empty() && extension->find('.') == std::string::npos, "an extension with a dot", input);
-    expect(name && *stem + "." + *extension == *name, "stem and extension do not make the name", input);
+    expect(!extension->empty() && extension->find('.') == std::string::npos,
+           "an extension with a dot", input);
+    expect(name && *stem + "." + *extension == *name, "stem and extension do not make the name",
+           input);
   }
 
   const char* wanted[] = {"pdf", "step", "vtpt", "vtdrw"};
   for (const char* w : wanted) {
     const std::string out = document::path_with_extension(path, w).native();
     const std::string lowered = document::ascii_lowercase(extension.value_or(""));
-    const bool carried = extension && (lowered == w || (std::string_view(w) == "step" && lowered == "stp"));
+    const bool carried =
+        extension && (lowered == w || (std::string_view(w) == "step" && lowered == "stp"));
     expect(carried ? out == text : out == text + "." + w, "an extension swapped or lost", input);
     if (document::path_extension(fs::path(out)))
-      expect(document::path_with_extension(fs::path(out), w).native() == out, "not idempotent", input);
+      expect(document::path_with_extension(fs::path(out), w).native() == out, "not idempotent",
+             input);
   }
   const std::string assembly = document::assembly_file_path(path).native();
   const bool part_extension = extension && document::ascii_lowercase(*extension) == "vtpt";
   if (part_extension) {
-    expect(assembly.size() == text.size() + 1 && assembly.find("vtasm") != std::string::npos, "part extension not swapped",
-           input);
+    expect(assembly.size() == text.size() + 1 && assembly.find("vtasm") != std::string::npos,
+           "part extension not swapped", input);
   } else {
-    expect(assembly == document::path_with_extension(path, "vtasm").native(), "an assembly name swapped", input);
+    expect(assembly == document::path_with_extension(path, "vtasm").native(),
+           "an assembly name swapped", input);
   }
 
   const fs::path missing = fs::path("/nonexistent/vantorel-fuzz") / fs::path(text).filename();
   const auto opened = document::open_file(store(), missing, 0.05);
   expect(!opened, "a missing file opened", input);
-  const std::string lowered = document::ascii_lowercase(document::path_extension(missing).value_or(""));
-  const bool openable = lowered == "step" || lowered == "stp" || lowered == "vtpt" || lowered == "vtasm" || lowered == "vtdrw";
+  const std::string lowered =
+      document::ascii_lowercase(document::path_extension(missing).value_or(""));
+  const bool openable = lowered == "step" || lowered == "stp" || lowered == "vtpt" ||
+                        lowered == "vtasm" || lowered == "vtdrw";
   if (openable) {
-    expect(opened.error().message.rfind("cannot read ", 0) == 0, "an openable name refused: " + opened.error().message, input);
+    expect(opened.error().message.rfind("cannot read ", 0) == 0,
+           "an openable name refused: " + opened.error().message, input);
   } else {
-    expect(opened.error().message == "unsupported file type '." + lowered + "'", "wrong refusal: " + opened.error().message,
-           input);
+    expect(opened.error().message == "unsupported file type '." + lowered + "'",
+           "wrong refusal: " + opened.error().message, input);
   }
 }
 

@@ -11,11 +11,14 @@ namespace {
 using operation::ErrorCode;
 using operation::OpError;
 
-OpError bad_request(std::string message) { return OpError::make(ErrorCode::kBadRequest, std::move(message)); }
+OpError bad_request(std::string message) {
+  return OpError::make(ErrorCode::kBadRequest, std::move(message));
+}
 
 }  // namespace
 
-base::Result<PartSnapshot, OpError> new_part(ModelStore& store, const std::optional<std::string>& name,
+base::Result<PartSnapshot, OpError> new_part(ModelStore& store,
+                                             const std::optional<std::string>& name,
                                              const std::optional<base::json::Value>& document) {
   part::PartDocument doc = part::PartDocument::create("Part");
   if (document) {
@@ -49,7 +52,8 @@ base::Result<DxfImportOutcome, OpError> import_dxf(ModelStore& store, const std:
   if (options.model_id) {
     target = *options.model_id;
   } else {
-    auto made = new_part(store, std::optional<std::string>(options.name.value_or(stem)), std::nullopt);
+    auto made =
+        new_part(store, std::optional<std::string>(options.name.value_or(stem)), std::nullopt);
     if (!made) return base::Err(made.error());
     target = made.value().report.model_id;
     created = true;

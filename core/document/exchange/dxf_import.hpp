@@ -29,14 +29,16 @@ struct DxfImportOutcome {
 // the import never saves. Refusals of the options, of the file and of the
 // conversion are bad_request sentences (the unknown-key refusal with the
 // list of known keys as hint); the part's own errors come back unchanged.
-base::Result<DxfImportOutcome, operation::OpError> import_dxf(ModelStore& store, const std::string& path,
+base::Result<DxfImportOutcome, operation::OpError> import_dxf(ModelStore& store,
+                                                              const std::string& path,
                                                               const base::json::Value& params);
 
 // A new open part from `document` (read as a part document: "invalid
 // document: <reason>", bad_request) or, without one, an empty part named
 // "Part"; a name that is not blank replaces the document's, untrimmed.
-base::Result<PartSnapshot, operation::OpError> new_part(ModelStore& store, const std::optional<std::string>& name,
-                                                        const std::optional<base::json::Value>& document);
+base::Result<PartSnapshot, operation::OpError> new_part(
+    ModelStore& store, const std::optional<std::string>& name,
+    const std::optional<base::json::Value>& document);
 
 // The "import" object of the report as the commands write it, members in
 // this order: entities, units, scaleToMm, counts, skipped (left out when

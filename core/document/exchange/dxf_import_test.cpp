@@ -20,8 +20,9 @@ std::string rectangle_dxf() {
   std::string text = "0\nSECTION\n2\nENTITIES\n";
   const double corners[5][2] = {{0, 0}, {30, 0}, {30, 20}, {0, 20}, {0, 0}};
   for (int i = 0; i < 4; ++i) {
-    text += "0\nLINE\n8\n0\n10\n" + std::to_string(corners[i][0]) + "\n20\n" + std::to_string(corners[i][1]) + "\n11\n" +
-            std::to_string(corners[i + 1][0]) + "\n21\n" + std::to_string(corners[i + 1][1]) + "\n";
+    text += "0\nLINE\n8\n0\n10\n" + std::to_string(corners[i][0]) + "\n20\n" +
+            std::to_string(corners[i][1]) + "\n11\n" + std::to_string(corners[i + 1][0]) +
+            "\n21\n" + std::to_string(corners[i + 1][1]) + "\n";
   }
   return text + "0\nENDSEC\n0\nEOF\n";
 }
@@ -51,16 +52,20 @@ TEST(ImportDxfTest, ANewPartGetsTheSketchNamedAfterTheFile) {
   EXPECT_EQ(o.state.document.features[0].name, "DXF bracket.rev");
   json::Writer w;
   write_dxf_import_report(w, o);
-  EXPECT_EQ(w.text(), R"({"entities":4,"units":"mm","scaleToMm":1.0,"counts":{"line":4},"mergedPoints":0,"duplicates":0,)"
-                      R"("warnings":["the file does not state its units ($INSUNITS); millimetres are assumed"]})");
+  EXPECT_EQ(
+      w.text(),
+      R"({"entities":4,"units":"mm","scaleToMm":1.0,"counts":{"line":4},"mergedPoints":0,"duplicates":0,)"
+      R"("warnings":["the file does not state its units ($INSUNITS); millimetres are assumed"]})");
   EXPECT_EQ(testing::part_of(*f.store, "m1")->state().path, std::nullopt);  // nothing saved
 }
 
 TEST(ImportDxfTest, AnOpenPartGetsTheFirstFreeDxfId) {
   Fixture f;
   ASSERT_TRUE(import_dxf(*f.store, f.file, params(R"({"featureId": "dxf3", "name": "kept"})")));
-  ASSERT_TRUE(import_dxf(*f.store, f.file, params(R"({"modelId": "m1", "featureId": "dxf1", "name": "ignored"})")));
-  auto done = import_dxf(*f.store, f.file, params(R"({"modelId": "m1", "path": 5, "scale": null})"));
+  ASSERT_TRUE(import_dxf(*f.store, f.file,
+                         params(R"({"modelId": "m1", "featureId": "dxf1", "name": "ignored"})")));
+  auto done =
+      import_dxf(*f.store, f.file, params(R"({"modelId": "m1", "path": 5, "scale": null})"));
   ASSERT_TRUE(done) << done.error().message;
   EXPECT_FALSE(done.value().new_part);
   EXPECT_EQ(done.value().sketch_id, "dxf2");
@@ -83,10 +88,12 @@ TEST(ImportDxfTest, RefusalsComeBeforeThePartIsMadeOrCloseIt) {
   const Row rows[] = {
       {"array", "[]", false, ErrorCode::kBadRequest, "import_dxf params must be an object"},
       {"string", "\"x\"", true, ErrorCode::kBadRequest, "import_dxf params must be an object"},
-      {"unknown", R"({"zeta": 1, "alpha": 2})", false, ErrorCode::kBadRequest, "import_dxf: unknown field 'alpha'"},
+      {"unknown", R"({"zeta": 1, "alpha": 2})", false, ErrorCode::kBadRequest,
+       "import_dxf: unknown field 'alpha'"},
       {"scale text", R"({"scale": "2"})", false, ErrorCode::kBadRequest, "import_dxf: "},
       {"missing file", "{}", true, ErrorCode::kNotFound, "cannot read "},
-      {"no open part", R"({"modelId": "m9"})", false, ErrorCode::kNotFound, "no open model with id 'm9'"},
+      {"no open part", R"({"modelId": "m9"})", false, ErrorCode::kNotFound,
+       "no open model with id 'm9'"},
       {"bad plane", R"({"plane": {"base": "QQ"}})", false, ErrorCode::kBadRequest, ""},
   };
   for (const Row& row : rows) {
@@ -96,15 +103,17 @@ TEST(ImportDxfTest, RefusalsComeBeforeThePartIsMadeOrCloseIt) {
     ASSERT_FALSE(done) << row.name;
     EXPECT_EQ(done.error().code, row.code) << row.name << ": " << done.error().message;
     if (row.message.empty() || row.message.ends_with(' '))
-      EXPECT_EQ(done.error().message.rfind(row.message, 0), 0u) << row.name << ": " << done.error().message;
+      EXPECT_EQ(done.error().message.rfind(row.message, 0), 0u)
+          << row.name << ": " << done.error().message;
     else
       EXPECT_EQ(done.error().message, row.message) << row.name;
     EXPECT_TRUE(f.store->model_ids().empty()) << row.name;
   }
   Fixture f;
   auto unknown = import_dxf(*f.store, f.file, params(R"({"zeta": 1})"));
-  EXPECT_EQ(unknown.error().hint, "known fields: path, modelId, featureId, name, plane, layers, units, scale, origin, "
-                                  "tolerance, text, points, constructionLayers");
+  EXPECT_EQ(unknown.error().hint,
+            "known fields: path, modelId, featureId, name, plane, layers, units, scale, origin, "
+            "tolerance, text, points, constructionLayers");
   write_file(f.temp.path() / "empty.dxf", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n");
   auto empty = import_dxf(*f.store, (f.temp.path() / "empty.dxf").string(), params("{}"));
   ASSERT_FALSE(empty);
@@ -114,13 +123,15 @@ TEST(ImportDxfTest, RefusalsComeBeforeThePartIsMadeOrCloseIt) {
 
 TEST(ImportDxfTest, AnInchRectangleExtrudesToTheComputedVolume) {
   Fixture f;
-  const std::string inch = std::string(VANTOREL_SOURCE_DIR) + "/core/exchange/dxf/testdata/inch_rectangle.dxf";
+  const std::string inch =
+      std::string(VANTOREL_SOURCE_DIR) + "/core/exchange/dxf/testdata/inch_rectangle.dxf";
   auto done = import_dxf(*f.store, inch, params("{}"));
   ASSERT_TRUE(done) << done.error().message;
   EXPECT_EQ(done.value().report.units, "in");
   auto extruded = apply_part_operations(
       *f.store, done.value().model_id,
-      testing::ops_from(R"([{"op":"add_feature","feature":{"id":"e1","type":"extrude","sketch":"dxf1","distance":10}}])"),
+      testing::ops_from(
+          R"([{"op":"add_feature","feature":{"id":"e1","type":"extrude","sketch":"dxf1","distance":10}}])"),
       false, true);
   ASSERT_TRUE(extruded) << extruded.error().message;
   ASSERT_EQ(extruded.value().report.bodies.size(), 1u);

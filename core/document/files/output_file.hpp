@@ -13,6 +13,7 @@ namespace vantorel::core::document {
 // "cannot write <path>: <reason>" (code io), <path> always the target: the
 // target is untouched then (a temporary file that could not be completed
 // may stay behind; one whose rename failed is removed).
-base::Result<void, operation::OpError> write_output_file(const std::filesystem::path& path, std::string_view bytes);
+base::Result<void, operation::OpError> write_output_file(const std::filesystem::path& path,
+                                                         std::string_view bytes);
 
 }  // namespace vantorel::core::document

@@ -43,7 +43,9 @@ TEST(WriteOutputFileTest, EveryFailureNamesTheTarget) {
   fs::create_directories(temp.path() / "busy" / "inside");
   const auto blocked = write_output_file(temp.path() / "busy", "x");
   ASSERT_FALSE(blocked);
-  EXPECT_EQ(blocked.error().message.rfind("cannot write " + (temp.path() / "busy").string() + ": ", 0), 0u);
+  EXPECT_EQ(
+      blocked.error().message.rfind("cannot write " + (temp.path() / "busy").string() + ": ", 0),
+      0u);
   EXPECT_TRUE(fs::is_directory(temp.path() / "busy" / "inside"));
   EXPECT_FALSE(fs::exists(temp.path() / "busy.tmp"));
 }

@@ -63,7 +63,8 @@ std::string ascii_lowercase(std::string_view text) {
   return out;
 }
 
-std::filesystem::path path_with_extension(const std::filesystem::path& path, std::string_view wanted) {
+std::filesystem::path path_with_extension(const std::filesystem::path& path,
+                                          std::string_view wanted) {
   if (const auto extension = path_extension(path)) {
     if (equals_ignoring_ascii_case(*extension, wanted)) return path;
     if (wanted == "step" && equals_ignoring_ascii_case(*extension, "stp")) return path;
@@ -78,7 +79,8 @@ std::filesystem::path assembly_file_path(const std::filesystem::path& path) {
   const std::string& text = path.native();
   const auto name = final_component(text);
   const auto extension = path_extension(path);
-  if (!name || !extension || !equals_ignoring_ascii_case(*extension, "vtpt")) return path_with_extension(path, "vtasm");
+  if (!name || !extension || !equals_ignoring_ascii_case(*extension, "vtpt"))
+    return path_with_extension(path, "vtasm");
   const std::size_t name_start = static_cast<std::size_t>(name->data() - text.data());
   const std::size_t extension_start = name_start + name->size() - extension->size();
   std::string swapped = text;

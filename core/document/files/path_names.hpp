@@ -32,7 +32,8 @@ std::string ascii_lowercase(std::string_view text);
 // case ("stp" counting as "step"), otherwise the path with "." and `wanted`
 // appended to its whole text: an extension is added, never swapped
 // (plan.dxf → plan.dxf.pdf, plan. → plan..pdf).
-std::filesystem::path path_with_extension(const std::filesystem::path& path, std::string_view wanted);
+std::filesystem::path path_with_extension(const std::filesystem::path& path,
+                                          std::string_view wanted);
 
 // The file an assembly is saved to: a part's extension (in any case) is
 // replaced by "vtasm", the only swap there is; otherwise as

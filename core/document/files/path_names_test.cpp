@@ -62,7 +62,8 @@ TEST(PathNamesTest, ExtensionsAreAppendedNeverSwapped) {
       {"bracket.step", "vtpt", "bracket.step.vtpt"},
   };
   for (const Row& row : rows)
-    EXPECT_EQ(path_with_extension(fs::path(row.path), row.wanted).native(), row.expected) << row.path;
+    EXPECT_EQ(path_with_extension(fs::path(row.path), row.wanted).native(), row.expected)
+        << row.path;
 }
 
 TEST(PathNamesTest, AnAssemblySwapsOnlyAPartExtension) {
@@ -71,11 +72,17 @@ TEST(PathNamesTest, AnAssemblySwapsOnlyAPartExtension) {
     const char* expected;
   };
   const Row rows[] = {
-      {"rig.vtpt", "rig.vtasm"},   {"rig.VTPT", "rig.vtasm"},        {"dir/rig.VtPt", "dir/rig.vtasm"},
-      {"rig.txt", "rig.txt.vtasm"}, {".vtpt", ".vtpt.vtasm"},        {"rig.vtasm", "rig.vtasm"},
-      {"rig", "rig.vtasm"},         {"a.vtpt/rig.vtpt", "a.vtpt/rig.vtasm"},
+      {"rig.vtpt", "rig.vtasm"},
+      {"rig.VTPT", "rig.vtasm"},
+      {"dir/rig.VtPt", "dir/rig.vtasm"},
+      {"rig.txt", "rig.txt.vtasm"},
+      {".vtpt", ".vtpt.vtasm"},
+      {"rig.vtasm", "rig.vtasm"},
+      {"rig", "rig.vtasm"},
+      {"a.vtpt/rig.vtpt", "a.vtpt/rig.vtasm"},
   };
-  for (const Row& row : rows) EXPECT_EQ(assembly_file_path(fs::path(row.path)).native(), row.expected) << row.path;
+  for (const Row& row : rows)
+    EXPECT_EQ(assembly_file_path(fs::path(row.path)).native(), row.expected) << row.path;
 }
 
 TEST(PathNamesTest, LowercasingTouchesOnlyAsciiLetters) {

@@ -23,18 +23,25 @@ namespace api = kernel::api;
 using operation::ErrorCode;
 using operation::OpError;
 
-constexpr std::string_view kCrashHint = "The file may contain geometry the kernel cannot handle yet";
+constexpr std::string_view kCrashHint =
+    "The file may contain geometry the kernel cannot handle yet";
 
 ErrorCode code_of(api::KernelErrorKind kind) {
   switch (kind) {
-    case api::KernelErrorKind::Parse: return ErrorCode::kParse;
-    case api::KernelErrorKind::Cancelled: return ErrorCode::kCancelled;
-    case api::KernelErrorKind::Crashed: return ErrorCode::kPanic;
-    case api::KernelErrorKind::Unsupported: return ErrorCode::kUnsupported;
+    case api::KernelErrorKind::Parse:
+      return ErrorCode::kParse;
+    case api::KernelErrorKind::Cancelled:
+      return ErrorCode::kCancelled;
+    case api::KernelErrorKind::Crashed:
+      return ErrorCode::kPanic;
+    case api::KernelErrorKind::Unsupported:
+      return ErrorCode::kUnsupported;
     case api::KernelErrorKind::Refused:
-    case api::KernelErrorKind::NoSuchEdge: return ErrorCode::kBadRequest;
+    case api::KernelErrorKind::NoSuchEdge:
+      return ErrorCode::kBadRequest;
     case api::KernelErrorKind::MeshOnly:
-    case api::KernelErrorKind::Invalid: return ErrorCode::kGeometry;
+    case api::KernelErrorKind::Invalid:
+      return ErrorCode::kGeometry;
   }
   return ErrorCode::kInternal;
 }
@@ -46,7 +53,8 @@ OpError from_kernel(const api::KernelError& error) {
 }
 
 // The import itself, the only guarded call: a stop becomes its error here.
-base::Result<api::ModelImport, OpError> guarded_import(const api::Kernel& kernel, std::span<const std::uint8_t> bytes,
+base::Result<api::ModelImport, OpError> guarded_import(const api::Kernel& kernel,
+                                                       std::span<const std::uint8_t> bytes,
                                                        double tolerance) {
   try {
     auto imported = kernel.import_model_file(bytes, tolerance);
@@ -56,7 +64,8 @@ base::Result<api::ModelImport, OpError> guarded_import(const api::Kernel& kernel
     return base::Err(operation::cancelled_before_commit_error());
   } catch (...) {
     return base::Err(OpError::with_hint(
-        OpError::make(ErrorCode::kPanic, "kernel crashed while importing: " + check::panic_message(std::current_exception())),
+        OpError::make(ErrorCode::kPanic, "kernel crashed while importing: " +
+                                             check::panic_message(std::current_exception())),
         kCrashHint));
   }
 }
@@ -84,7 +93,8 @@ operation::BodyBox mesh_box(const api::DisplayMesh& mesh) {
 // conversions, projections and analyses of the same bytes.
 regen::ImportedModel reusable_model(api::PartImport part) {
   auto model = std::make_shared<api::StepImportResult>();
-  for (api::ImportedShape& shape : part.shapes) model->bodies.push_back({std::move(shape.name), std::move(shape.shape)});
+  for (api::ImportedShape& shape : part.shapes)
+    model->bodies.push_back({std::move(shape.name), std::move(shape.shape)});
   model->warnings = std::move(part.warnings);
   model->issues = std::move(part.issues);
   model->transformed = part.placed;
@@ -102,15 +112,20 @@ std::string joined(const std::vector<std::string>& texts, std::string_view separ
 
 }  // namespace
 
-base::Result<regen::ModelInfo, OpError> import_step(ModelStore& store, const std::filesystem::path& path,
-                                                    std::span<const std::uint8_t> bytes, double tolerance) {
+base::Result<regen::ModelInfo, OpError> import_step(ModelStore& store,
+                                                    const std::filesystem::path& path,
+                                                    std::span<const std::uint8_t> bytes,
+                                                    double tolerance) {
   operation::set_operation_stage("importing the STEP file");
   const auto started = std::chrono::steady_clock::now();
   auto imported = guarded_import(*store.kernel(), bytes, tolerance);
   if (!imported) return base::Err(std::move(imported).error());
-  const double load_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  const double load_ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   api::ModelImport& result = imported.value();
-  if (result.part) store.imports()->insert(regen::step_content_key(bytes), reusable_model(std::move(*result.part)));
+  if (result.part)
+    store.imports()->insert(regen::step_content_key(bytes),
+                            reusable_model(std::move(*result.part)));
 
   const std::string id = store.next_model_id();
   std::vector<api::ImportIssue> issues = std::move(result.issues);
@@ -123,8 +138,9 @@ base::Result<regen::ModelInfo, OpError> import_step(ModelStore& store, const std
   for (std::size_t i = 0; i < result.bodies.size(); ++i) {
     api::ImportedDisplayBody& body = result.bodies[i];
     if (auto defect = api::validate_display_mesh(body.mesh)) {
-      issues.push_back(api::make_import_issue(api::import_codes::kMeshInvalid, true, body.name,
-                                              "body " + std::to_string(i) + " skipped: invalid mesh (" + *defect + ")"));
+      issues.push_back(api::make_import_issue(
+          api::import_codes::kMeshInvalid, true, body.name,
+          "body " + std::to_string(i) + " skipped: invalid mesh (" + *defect + ")"));
       continue;
     }
     const std::string body_id = "b" + std::to_string(i);
@@ -133,13 +149,17 @@ base::Result<regen::ModelInfo, OpError> import_step(ModelStore& store, const std
     if (repair.bad_vertices != 0 || repair.bad_edge_points != 0)
       issues.push_back(api::make_import_issue(
           api::import_codes::kMeshRepaired, true, body.name,
-          "body " + body_id + " (" + body.name + "): " + std::to_string(repair.bad_vertices) + " vertices and " +
-              std::to_string(repair.bad_edge_points) +
-              " edge points with non-finite (NaN/infinite) coordinates were dropped from the display mesh (" +
-              std::to_string(repair.hidden_triangles) + " triangles not drawn); bounds and volume ignore them"));
+          "body " + body_id + " (" + body.name + "): " + std::to_string(repair.bad_vertices) +
+              " vertices and " + std::to_string(repair.bad_edge_points) +
+              " edge points with non-finite (NaN/infinite) coordinates were dropped from the "
+              "display mesh (" +
+              std::to_string(repair.hidden_triangles) +
+              " triangles not drawn); bounds and volume ignore them"));
     regen::unite_box(info.bbox, box);
     auto encoded = api::encode_kdm_buffer(body.mesh);
-    if (!encoded) return base::Err(OpError::make(ErrorCode::kInternal, "body " + body_id + ": " + encoded.error()));
+    if (!encoded)
+      return base::Err(
+          OpError::make(ErrorCode::kInternal, "body " + body_id + ": " + encoded.error()));
 
     operation::BodyReport report;
     report.body_id = body_id;
@@ -152,12 +172,15 @@ base::Result<regen::ModelInfo, OpError> import_step(ModelStore& store, const std
     report.volume = body.volume;
     report.exact = false;
     info.bodies.push_back(std::move(report));
-    buffers.push_back({body_id, body.name, std::make_shared<const std::vector<std::uint8_t>>(std::move(encoded.value()))});
+    buffers.push_back(
+        {body_id, body.name,
+         std::make_shared<const std::vector<std::uint8_t>>(std::move(encoded.value()))});
   }
   const std::vector<std::string> warnings = api::import_report_warnings(issues);
   if (info.bodies.empty())
-    return base::Err(
-        OpError::with_hint(OpError::make(ErrorCode::kGeometry, "the file contains no displayable bodies"), joined(warnings, "; ")));
+    return base::Err(OpError::with_hint(
+        OpError::make(ErrorCode::kGeometry, "the file contains no displayable bodies"),
+        joined(warnings, "; ")));
 
   const auto stem = path_stem(path);
   info.name = stem && base::is_valid_utf8(*stem) ? *stem : "model";

@@ -16,7 +16,9 @@ namespace vantorel::core::document {
 // cancellation as the cancellation error; a crash as "kernel crashed while
 // importing: <text>" (panic); no usable body as "the file contains no
 // displayable bodies" (geometry, its hint the warnings joined by "; ").
-base::Result<regen::ModelInfo, operation::OpError> import_step(ModelStore& store, const std::filesystem::path& path,
-                                                               std::span<const std::uint8_t> bytes, double tolerance);
+base::Result<regen::ModelInfo, operation::OpError> import_step(ModelStore& store,
+                                                               const std::filesystem::path& path,
+                                                               std::span<const std::uint8_t> bytes,
+                                                               double tolerance);
 
 }  // namespace vantorel::core::document

@@ -24,7 +24,8 @@ struct Fixture {
   std::shared_ptr<ScriptedKernel> kernel = std::make_shared<ScriptedKernel>();
   std::shared_ptr<ModelStore> store = std::make_shared<ModelStore>(kernel);
 
-  void answer(std::vector<api::ImportedDisplayBody> bodies, std::vector<api::ImportIssue> issues = {}, bool with_part = false) {
+  void answer(std::vector<api::ImportedDisplayBody> bodies,
+              std::vector<api::ImportIssue> issues = {}, bool with_part = false) {
     kernel->import = [=](std::span<const std::uint8_t>) -> api::KernelResult<api::ModelImport> {
       api::ModelImport m;
       m.bodies = bodies;
@@ -116,7 +117,8 @@ TEST(ImportStepTest, TheRepairSentenceCountsWhatWasDropped) {
   ASSERT_TRUE(info);
   ASSERT_EQ(info.value().warnings.size(), 1u);
   EXPECT_EQ(info.value().warnings[0],
-            "body b0 (Shell #4): 1 vertices and 1 edge points with non-finite (NaN/infinite) coordinates were dropped "
+            "body b0 (Shell #4): 1 vertices and 1 edge points with non-finite (NaN/infinite) "
+            "coordinates were dropped "
             "from the display mesh (1 triangles not drawn); bounds and volume ignore them");
 }
 
@@ -130,13 +132,19 @@ TEST(ImportStepTest, FailuresOfTheKernelChangeNothing) {
   };
   const std::string crash_hint = "The file may contain geometry the kernel cannot handle yet";
   const Row rows[] = {
-      {"error", [](auto) -> api::KernelResult<api::ModelImport> {
-         return base::Err(api::KernelError{"not a STEP file", std::string("check it"), api::KernelErrorKind::Parse});
+      {"error",
+       [](auto) -> api::KernelResult<api::ModelImport> {
+         return base::Err(api::KernelError{"not a STEP file", std::string("check it"),
+                                           api::KernelErrorKind::Parse});
        },
        ErrorCode::kParse, "not a STEP file", std::string("check it")},
-      {"cancel", [](auto) -> api::KernelResult<api::ModelImport> { throw kernel::Cancelled{}; }, ErrorCode::kCancelled,
+      {"cancel", [](auto) -> api::KernelResult<api::ModelImport> { throw kernel::Cancelled{}; },
+       ErrorCode::kCancelled,
        "the operation was cancelled before it committed; nothing was changed", std::nullopt},
-      {"panic", [](auto) -> api::KernelResult<api::ModelImport> { throw base::KernelPanic("index 7 out of range"); },
+      {"panic",
+       [](auto) -> api::KernelResult<api::ModelImport> {
+         throw base::KernelPanic("index 7 out of range");
+       },
        ErrorCode::kPanic, "kernel crashed while importing: index 7 out of range", crash_hint},
       {"other", [](auto) -> api::KernelResult<api::ModelImport> { throw 42; }, ErrorCode::kPanic,
        "kernel crashed while importing: unknown panic", crash_hint},
@@ -158,8 +166,9 @@ TEST(ImportStepTest, AFileWithoutADisplayableBodyUsesUpItsNumber) {
   Fixture f;
   api::DisplayMesh broken = triangle_mesh();
   broken.face_ids.clear();
-  f.answer({display_body("Shell #1", broken), display_body("Shell #2", broken)},
-           {api::make_import_issue("lost_entities", true, std::nullopt, "2 entities were not read")});
+  f.answer(
+      {display_body("Shell #1", broken), display_body("Shell #2", broken)},
+      {api::make_import_issue("lost_entities", true, std::nullopt, "2 entities were not read")});
   auto info = import_step(*f.store, "x.step", {}, 0.05);
   ASSERT_FALSE(info);
   EXPECT_EQ(info.error().code, ErrorCode::kGeometry);

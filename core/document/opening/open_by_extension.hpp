@@ -17,19 +17,22 @@ namespace vantorel::core::document {
 // <error>" and "<path> is not a valid Vantorel assembly: <error>" (parse);
 // the errors of the branches as they report them. The tolerance reaches
 // only the STEP import.
-base::Result<regen::ModelInfo, operation::OpError> open_by_extension(ModelStore& store, const std::filesystem::path& path,
-                                                                     std::span<const std::uint8_t> bytes, double tolerance);
+base::Result<regen::ModelInfo, operation::OpError> open_by_extension(
+    ModelStore& store, const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+    double tolerance);
 
 // An assembly document registered as an open model without regenerating it
 // (validated first: its sentence, bad_request); answers the model id.
-base::Result<std::string, operation::OpError> open_assembly(ModelStore& store, assembly::AssemblyDocument document,
-                                                            std::optional<std::filesystem::path> path, bool from_recovery);
+base::Result<std::string, operation::OpError> open_assembly(
+    ModelStore& store, assembly::AssemblyDocument document,
+    std::optional<std::filesystem::path> path, bool from_recovery);
 
 // Refuses every extension but step, stp, vtpt, vtasm and vtdrw before the
 // file is touched ("unsupported file type '.<ext>'", unsupported, with the
 // list of what opens as hint), reads it with read_input_file and opens it
 // with open_by_extension.
-base::Result<regen::ModelInfo, operation::OpError> open_file(ModelStore& store, const std::filesystem::path& path,
+base::Result<regen::ModelInfo, operation::OpError> open_file(ModelStore& store,
+                                                             const std::filesystem::path& path,
                                                              double tolerance);
 
 }  // namespace vantorel::core::document

@@ -19,7 +19,8 @@ using testing::ScriptedKernel;
 using testing::TempFolder;
 using testing::write_file;
 
-constexpr std::string_view kAssemblyText = R"({"schema":"vantorel.assembly/1","name":"rig","components":[]})";
+constexpr std::string_view kAssemblyText =
+    R"({"schema":"vantorel.assembly/1","name":"rig","components":[]})";
 
 std::string part_text() { return write_part_file(testing::small_part(), {}, nullptr).value(); }
 
@@ -60,7 +61,8 @@ TEST(OpenByExtensionTest, TheLoweredExtensionPicksTheReader) {
     ASSERT_TRUE(info) << row.path << ": " << info.error().message;
     EXPECT_EQ(info.value().kind, row.kind) << row.path;
     EXPECT_EQ(info.value().name, row.name) << row.path;
-    EXPECT_EQ(f.kernel->imports.load(), row.kind == regen::ModelKind::kImported ? 1 : 0) << row.path;
+    EXPECT_EQ(f.kernel->imports.load(), row.kind == regen::ModelKind::kImported ? 1 : 0)
+        << row.path;
   }
 }
 
@@ -79,7 +81,8 @@ TEST(OpenByExtensionTest, BrokenDocumentsNameTheirPathAndOpenNothing) {
     auto info = open_by_extension(*f.store, row.path, bytes_of(row.content), 0.05);
     ASSERT_FALSE(info) << row.path;
     EXPECT_EQ(info.error().code, ErrorCode::kParse);
-    EXPECT_EQ(info.error().message.rfind(std::string(row.path) + row.middle, 0), 0u) << info.error().message;
+    EXPECT_EQ(info.error().message.rfind(std::string(row.path) + row.middle, 0), 0u)
+        << info.error().message;
     EXPECT_NE(info.error().message.find("line 1"), std::string::npos) << info.error().message;
     EXPECT_TRUE(f.store->model_ids().empty());
   }
@@ -102,7 +105,8 @@ TEST(OpenByExtensionTest, AnAssemblyKeepsItsCanonicalPathWhenThereIsOne) {
   TempFolder temp;
   write_file(temp.path() / "real" / "rig.vtasm", std::string(kAssemblyText));
   fs::create_directory_symlink(temp.path() / "real", temp.path() / "link");
-  auto linked = open_by_extension(*f.store, temp.path() / "link" / "rig.vtasm", bytes_of(kAssemblyText), 0.05);
+  auto linked = open_by_extension(*f.store, temp.path() / "link" / "rig.vtasm",
+                                  bytes_of(kAssemblyText), 0.05);
   ASSERT_TRUE(linked) << linked.error().message;
   EXPECT_EQ(linked.value().source_path, fs::canonical(temp.path() / "real" / "rig.vtasm").string());
   // A file gone since it was read opens under the caller's path.
@@ -118,8 +122,10 @@ TEST(OpenFileTest, OnlyTheFiveExtensionsAreReadAtAll) {
     const char* message;
   };
   const Row rows[] = {
-      {"part.stp.bak", "unsupported file type '.bak'"}, {"mesh.stl", "unsupported file type '.stl'"},
-      {"noext", "unsupported file type '.'"},           {"plan.", "unsupported file type '.'"},
+      {"part.stp.bak", "unsupported file type '.bak'"},
+      {"mesh.stl", "unsupported file type '.stl'"},
+      {"noext", "unsupported file type '.'"},
+      {"plan.", "unsupported file type '.'"},
       {".vtpt", "unsupported file type '.'"},
   };
   TempFolder temp;
@@ -130,11 +136,14 @@ TEST(OpenFileTest, OnlyTheFiveExtensionsAreReadAtAll) {
     ASSERT_FALSE(info) << row.name;
     EXPECT_EQ(info.error().code, ErrorCode::kUnsupported) << row.name;
     EXPECT_EQ(info.error().message, row.message) << row.name;
-    EXPECT_EQ(info.error().hint, "Vantorel opens STEP files (.step, .stp), Vantorel parts (.vtpt), assemblies (.vtasm) and "
-                                 "drawings (.vtdrw)");
+    EXPECT_EQ(
+        info.error().hint,
+        "Vantorel opens STEP files (.step, .stp), Vantorel parts (.vtpt), assemblies (.vtasm) and "
+        "drawings (.vtdrw)");
   }
   Fixture f;
-  EXPECT_EQ(open_file(*f.store, temp.path() / "missing.bak", 0.05).error().code, ErrorCode::kUnsupported);
+  EXPECT_EQ(open_file(*f.store, temp.path() / "missing.bak", 0.05).error().code,
+            ErrorCode::kUnsupported);
   write_file(temp.path() / ".hidden.vtpt", part_text());
   auto hidden = open_file(*f.store, temp.path() / ".hidden.vtpt", 0.05);
   ASSERT_TRUE(hidden) << hidden.error().message;
@@ -148,11 +157,13 @@ TEST(OpenFileTest, ReadFailuresComeBackAsTheReaderSaysThem) {
   auto gone = open_file(*f.store, missing, 0.05);
   ASSERT_FALSE(gone);
   EXPECT_EQ(gone.error().code, ErrorCode::kNotFound);
-  EXPECT_EQ(gone.error().message, "cannot read " + missing.string() + ": No such file or directory");
+  EXPECT_EQ(gone.error().message,
+            "cannot read " + missing.string() + ": No such file or directory");
   // A name that is not text is shown with the replacement character.
   auto odd = open_file(*f.store, temp.path() / "\xff.step", 0.05);
   ASSERT_FALSE(odd);
-  EXPECT_EQ(odd.error().message, "cannot read " + temp.path().string() + "/\xEF\xBF\xBD.step: No such file or directory");
+  EXPECT_EQ(odd.error().message, "cannot read " + temp.path().string() +
+                                     "/\xEF\xBF\xBD.step: No such file or directory");
   const fs::path pipe = temp.path() / "x.vtdrw";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   auto fifo = open_file(*f.store, pipe, 0.05);
@@ -169,8 +180,10 @@ TEST(SummarizeOpenModelsTest, OneSummaryPerModelInStoreOrder) {
   EXPECT_TRUE(summarize_open_models(*f.store).empty());
   TempFolder temp;
   write_file(temp.path() / "bracket.vtpt", part_text());
-  ASSERT_TRUE(open_by_extension(*f.store, temp.path() / "rig.vtasm", bytes_of(kAssemblyText), 0.05));
-  ASSERT_TRUE(open_by_extension(*f.store, temp.path() / "d.vtdrw", bytes_of(R"({"source":{"model":"bracket.vtpt"}})"), 0.05));
+  ASSERT_TRUE(
+      open_by_extension(*f.store, temp.path() / "rig.vtasm", bytes_of(kAssemblyText), 0.05));
+  ASSERT_TRUE(open_by_extension(*f.store, temp.path() / "d.vtdrw",
+                                bytes_of(R"({"source":{"model":"bracket.vtpt"}})"), 0.05));
   const auto all = summarize_open_models(*f.store);
   ASSERT_EQ(all.size(), 3u);
   // The drawing opened its part (m2) before it took its own number.

@@ -19,16 +19,20 @@ using operation::OpError;
 
 std::string_view kind_phrase(SourceKind kind) {
   switch (kind) {
-    case SourceKind::kPart: return "a part";
-    case SourceKind::kAssembly: return "an assembly";
-    case SourceKind::kStep: return "a STEP model";
+    case SourceKind::kPart:
+      return "a part";
+    case SourceKind::kAssembly:
+      return "an assembly";
+    case SourceKind::kStep:
+      return "a STEP model";
   }
   return "a part";
 }
 
 std::optional<SourceKind> kind_of(const OpenModel& model) {
   if (std::holds_alternative<std::shared_ptr<OpenPart>>(model.model)) return SourceKind::kPart;
-  if (std::holds_alternative<std::shared_ptr<OpenAssembly>>(model.model)) return SourceKind::kAssembly;
+  if (std::holds_alternative<std::shared_ptr<OpenAssembly>>(model.model))
+    return SourceKind::kAssembly;
   if (std::holds_alternative<std::shared_ptr<OpenImport>>(model.model)) return SourceKind::kStep;
   return std::nullopt;
 }
@@ -41,14 +45,18 @@ fs::path canonical_or_same(const fs::path& path) {
 
 }  // namespace
 
-base::Result<DrawingSourceHooks::Found, OpError> find_drawing_source(ModelStore& store, const std::string& reference,
-                                                                     const std::optional<fs::path>& base_folder) {
+base::Result<DrawingSourceHooks::Found, OpError> find_drawing_source(
+    ModelStore& store, const std::string& reference, const std::optional<fs::path>& base_folder) {
   const std::string text(part::trim_white_space(reference));
   if (text.empty())
-    return base::Err(OpError::make(ErrorCode::kBadRequest, "missing 'source' (a part, assembly or STEP model id, or a file path)"));
+    return base::Err(
+        OpError::make(ErrorCode::kBadRequest,
+                      "missing 'source' (a part, assembly or STEP model id, or a file path)"));
   if (auto open = store.find_model(text)) {
     if (auto kind = kind_of(*open)) return DrawingSourceHooks::Found{text, *kind};
-    return base::Err(OpError::make(ErrorCode::kBadRequest, "model '" + text + "' is a drawing; draw its source model instead"));
+    return base::Err(
+        OpError::make(ErrorCode::kBadRequest,
+                      "model '" + text + "' is a drawing; draw its source model instead"));
   }
   fs::path path(text);
   if (base_folder && !path.is_absolute()) path = *base_folder / path;
@@ -60,16 +68,20 @@ base::Result<DrawingSourceHooks::Found, OpError> find_drawing_source(ModelStore&
     kind = SourceKind::kAssembly;
   } else if (extension != "stp" && extension != "step") {
     return base::Err(OpError::with_hint(
-        OpError::make(ErrorCode::kUnsupported, "drawings are made from parts (.vtpt), assemblies (.vtasm) or STEP files, not ." +
-                                                   extension + " files"),
+        OpError::make(
+            ErrorCode::kUnsupported,
+            "drawings are made from parts (.vtpt), assemblies (.vtasm) or STEP files, not ." +
+                extension + " files"),
         "open or create a Vantorel part or assembly"));
   }
   const fs::path canonical = canonical_or_same(path);
   for (const regen::ModelInfo& info : summarize_open_models(store)) {
-    const bool same_kind = (kind == SourceKind::kPart && info.kind == regen::ModelKind::kPart) ||
-                           (kind == SourceKind::kAssembly && info.kind == regen::ModelKind::kAssembly) ||
-                           (kind == SourceKind::kStep && info.kind == regen::ModelKind::kImported);
-    if (same_kind && !info.source_path.empty() && canonical_or_same(fs::path(info.source_path)) == canonical)
+    const bool same_kind =
+        (kind == SourceKind::kPart && info.kind == regen::ModelKind::kPart) ||
+        (kind == SourceKind::kAssembly && info.kind == regen::ModelKind::kAssembly) ||
+        (kind == SourceKind::kStep && info.kind == regen::ModelKind::kImported);
+    if (same_kind && !info.source_path.empty() &&
+        canonical_or_same(fs::path(info.source_path)) == canonical)
       return DrawingSourceHooks::Found{info.model_id, kind};
   }
   std::error_code error;
@@ -79,25 +91,30 @@ base::Result<DrawingSourceHooks::Found, OpError> find_drawing_source(ModelStore&
     return DrawingSourceHooks::Found{opened.value().model_id, kind};
   }
   return base::Err(OpError::with_hint(
-      OpError::make(ErrorCode::kNotFound, "no open model '" + text + "' and no file at " + text_lossy(path.native())),
+      OpError::make(ErrorCode::kNotFound,
+                    "no open model '" + text + "' and no file at " + text_lossy(path.native())),
       "pass the modelId of an open part / assembly / STEP model, or a file path"));
 }
 
-base::Result<regen::ModelInfo, OpError> open_drawing(ModelStore& store, std::string_view text,
-                                                     const std::optional<fs::path>& path,
-                                                     const std::optional<std::string>& source_override, bool from_recovery) {
-  const std::string label = path ? text_lossy(path->native()) : std::string("the recovery snapshot");
+base::Result<regen::ModelInfo, OpError> open_drawing(
+    ModelStore& store, std::string_view text, const std::optional<fs::path>& path,
+    const std::optional<std::string>& source_override, bool from_recovery) {
+  const std::string label =
+      path ? text_lossy(path->native()) : std::string("the recovery snapshot");
   auto read = drawing::DrawingDocument::deserialize(text);
   if (!read) {
     const auto& e = read.error();
-    return base::Err(OpError::make(ErrorCode::kParse, label + " is not a valid Vantorel drawing: " +
-                                                          part::format_document_error(e.message, e.line, e.column)));
+    return base::Err(OpError::make(ErrorCode::kParse,
+                                   label + " is not a valid Vantorel drawing: " +
+                                       part::format_document_error(e.message, e.line, e.column)));
   }
   drawing::DrawingDocument& document = read.value();
   if (document.schema != drawing::kDrawingSchemaV1 && document.schema != drawing::kDrawingSchemaV2)
-    return base::Err(OpError::with_hint(OpError::make(ErrorCode::kParse, "unsupported drawing schema '" + document.schema + "'"),
-                                        "this drawing was made by a newer Vantorel version"));
-  if (auto invalid = drawing::DrawingDocument::validate(document)) return base::Err(OpError::make(ErrorCode::kParse, *invalid));
+    return base::Err(OpError::with_hint(
+        OpError::make(ErrorCode::kParse, "unsupported drawing schema '" + document.schema + "'"),
+        "this drawing was made by a newer Vantorel version"));
+  if (auto invalid = drawing::DrawingDocument::validate(document))
+    return base::Err(OpError::make(ErrorCode::kParse, *invalid));
 
   const std::string reference = source_override.value_or(document.source.model);
   std::optional<fs::path> base_folder;
@@ -106,15 +123,18 @@ base::Result<regen::ModelInfo, OpError> open_drawing(ModelStore& store, std::str
   auto found = hooks && hooks->locate ? hooks->locate(store, reference, base_folder)
                                       : find_drawing_source(store, reference, base_folder);
   if (!found) {
-    OpError e = OpError::make(found.error().code, "cannot open the drawing's source: " + found.error().message);
-    return base::Err(OpError::with_hint(std::move(e), "the drawing refers to '" + document.source.model +
-                                                          "'; keep the source next to the drawing or fix 'source.model'"));
+    OpError e = OpError::make(found.error().code,
+                              "cannot open the drawing's source: " + found.error().message);
+    return base::Err(OpError::with_hint(
+        std::move(e), "the drawing refers to '" + document.source.model +
+                          "'; keep the source next to the drawing or fix 'source.model'"));
   }
   if (document.source.kind && *document.source.kind != found.value().kind)
-    return base::Err(OpError::make(ErrorCode::kParse, "the drawing's source should be " +
-                                                          std::string(kind_phrase(*document.source.kind)) + " but '" +
-                                                          document.source.model + "' is " +
-                                                          std::string(kind_phrase(found.value().kind))));
+    return base::Err(
+        OpError::make(ErrorCode::kParse, "the drawing's source should be " +
+                                             std::string(kind_phrase(*document.source.kind)) +
+                                             " but '" + document.source.model + "' is " +
+                                             std::string(kind_phrase(found.value().kind))));
 
   auto entry = std::make_shared<OpenDrawing>();
   entry->id = store.next_model_id();
@@ -127,7 +147,8 @@ base::Result<regen::ModelInfo, OpError> open_drawing(ModelStore& store, std::str
   if (hooks && hooks->load) {
     // The source's warnings are shown with the drawing's first result.
     if (auto loaded = hooks->load(store, entry); !loaded)
-      return base::Err(OpError::make(ErrorCode::kGeometry, "cannot project the drawing's source: " + loaded.error().message));
+      return base::Err(OpError::make(
+          ErrorCode::kGeometry, "cannot project the drawing's source: " + loaded.error().message));
   }
   regen::ModelInfo info = describe_drawing(*entry);
   store.add_model({entry->id, entry});

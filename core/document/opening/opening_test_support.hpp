@@ -17,7 +17,8 @@ struct ScriptedKernel : api::Kernel {
   std::function<api::KernelResult<api::ModelImport>(std::span<const std::uint8_t>)> import;
   mutable std::atomic<int> imports{0};
   std::string_view name() const override { return real_kernel()->name(); }
-  api::KernelResult<api::ModelImport> import_model_file(std::span<const std::uint8_t> bytes, double) const override {
+  api::KernelResult<api::ModelImport> import_model_file(std::span<const std::uint8_t> bytes,
+                                                        double) const override {
     ++imports;
     if (!import) return base::Err(api::KernelError::invalid("no import scripted"));
     return import(bytes);
@@ -39,7 +40,8 @@ inline api::DisplayMesh triangle_mesh(float offset = 0.0f) {
   return m;
 }
 
-inline api::ImportedDisplayBody display_body(std::string name, api::DisplayMesh mesh, std::optional<double> volume = 1.0) {
+inline api::ImportedDisplayBody display_body(std::string name, api::DisplayMesh mesh,
+                                             std::optional<double> volume = 1.0) {
   return api::ImportedDisplayBody{volume, std::move(name), std::move(mesh)};
 }
 

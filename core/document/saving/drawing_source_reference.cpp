@@ -18,7 +18,8 @@ using operation::OpError;
 
 // The file the source model was opened from or last saved to; none when it
 // never had one or is no longer open.
-std::optional<fs::path> source_file(const ModelStore& store, const std::string& id, SourceKind kind) {
+std::optional<fs::path> source_file(const ModelStore& store, const std::string& id,
+                                    SourceKind kind) {
   const auto found = store.find_model(id);
   if (!found) return std::nullopt;
   switch (kind) {
@@ -68,16 +69,18 @@ bool names_a_source_file(const std::string& reference) {
 
 }  // namespace
 
-base::Result<void, OpError> prepare_drawing_source(const ModelStore& store, drawing::DrawingDocument& copy,
-                                                   const std::optional<std::string>& source_model_id, SourceKind kind,
-                                                   const fs::path& target) {
-  const std::optional<fs::path> file = source_model_id ? source_file(store, *source_model_id, kind) : std::nullopt;
+base::Result<void, OpError> prepare_drawing_source(
+    const ModelStore& store, drawing::DrawingDocument& copy,
+    const std::optional<std::string>& source_model_id, SourceKind kind, const fs::path& target) {
+  const std::optional<fs::path> file =
+      source_model_id ? source_file(store, *source_model_id, kind) : std::nullopt;
   if (file) {
     copy.source.model = reference_to(*file, target);
   } else if (!names_a_source_file(copy.source.model)) {
     const std::string what = kind == SourceKind::kAssembly ? "assembly (.vtasm)" : "part (.vtpt)";
     return base::Err(OpError::with_hint(
-        OpError::make(ErrorCode::kBadRequest, "the drawing's source " + what + " has not been saved yet"),
+        OpError::make(ErrorCode::kBadRequest,
+                      "the drawing's source " + what + " has not been saved yet"),
         "save the " + what + " first, then save the drawing"));
   }
   if (kind != SourceKind::kPart) copy.source.kind = kind;

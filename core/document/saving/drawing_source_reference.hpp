@@ -17,9 +17,9 @@ namespace vantorel::core::document {
 // source <what> has not been saved yet" (bad_request, hint "save the <what>
 // first, then save the drawing"), <what> "assembly (.vtasm)" or "part
 // (.vtpt)". Only the folder of `target` is used.
-base::Result<void, operation::OpError> prepare_drawing_source(const ModelStore& store, drawing::DrawingDocument& copy,
-                                                              const std::optional<std::string>& source_model_id,
-                                                              drawing::SourceKind kind,
-                                                              const std::filesystem::path& target);
+base::Result<void, operation::OpError> prepare_drawing_source(
+    const ModelStore& store, drawing::DrawingDocument& copy,
+    const std::optional<std::string>& source_model_id, drawing::SourceKind kind,
+    const std::filesystem::path& target);
 
 }  // namespace vantorel::core::document

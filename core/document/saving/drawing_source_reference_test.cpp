@@ -33,8 +33,8 @@ struct Fixture {
     drawing->source_model_id = part;
     store->add_model({drawing->id, drawing});
   }
-  drawing::DrawingDocument prepared(const fs::path& target, std::optional<std::string> id, SourceKind kind,
-                                    std::string reference = "old.vtpt") {
+  drawing::DrawingDocument prepared(const fs::path& target, std::optional<std::string> id,
+                                    SourceKind kind, std::string reference = "old.vtpt") {
     drawing::DrawingDocument copy;
     copy.source.model = std::move(reference);
     auto done = prepare_drawing_source(*store, copy, id, kind, target);
@@ -46,14 +46,23 @@ struct Fixture {
 TEST(DrawingSourceReferenceTest, BesideItsModelByNameElsewhereByPath) {
   Fixture f;
   const fs::path part_file = f.temp.path() / "w" / "bracket.vtpt";
-  EXPECT_EQ(f.prepared(f.temp.path() / "w" / "bracket.vtdrw", f.part, SourceKind::kPart).source.model, "bracket.vtpt");
-  EXPECT_EQ(f.prepared(f.temp.path() / "w" / "." / "d.vtdrw", f.part, SourceKind::kPart).source.model, "bracket.vtpt");
-  EXPECT_EQ(f.prepared(f.temp.path() / "x" / "bracket.vtdrw", f.part, SourceKind::kPart).source.model, part_file.string());
+  EXPECT_EQ(
+      f.prepared(f.temp.path() / "w" / "bracket.vtdrw", f.part, SourceKind::kPart).source.model,
+      "bracket.vtpt");
+  EXPECT_EQ(
+      f.prepared(f.temp.path() / "w" / "." / "d.vtdrw", f.part, SourceKind::kPart).source.model,
+      "bracket.vtpt");
+  EXPECT_EQ(
+      f.prepared(f.temp.path() / "x" / "bracket.vtdrw", f.part, SourceKind::kPart).source.model,
+      part_file.string());
   EXPECT_FALSE(f.prepared(f.temp.path() / "x" / "d.vtdrw", f.part, SourceKind::kPart).source.kind);
   // A closed source keeps a reference that names a model file, in any case.
-  EXPECT_EQ(f.prepared(f.temp.path() / "x" / "d.vtdrw", std::nullopt, SourceKind::kPart, "Gear.STEP").source.model,
-            "Gear.STEP");
-  EXPECT_EQ(f.prepared(f.temp.path() / "x" / "d.vtdrw", "m77", SourceKind::kStep, "a/gear.stp").source.kind,
+  EXPECT_EQ(
+      f.prepared(f.temp.path() / "x" / "d.vtdrw", std::nullopt, SourceKind::kPart, "Gear.STEP")
+          .source.model,
+      "Gear.STEP");
+  EXPECT_EQ(f.prepared(f.temp.path() / "x" / "d.vtdrw", "m77", SourceKind::kStep, "a/gear.stp")
+                .source.kind,
             std::optional(SourceKind::kStep));
 }
 
@@ -62,18 +71,22 @@ TEST(DrawingSourceReferenceTest, ASourceNeverSavedIsRefused) {
     SourceKind kind;
     const char* what;
   };
-  const Row rows[] = {{SourceKind::kPart, "part (.vtpt)"}, {SourceKind::kStep, "part (.vtpt)"},
+  const Row rows[] = {{SourceKind::kPart, "part (.vtpt)"},
+                      {SourceKind::kStep, "part (.vtpt)"},
                       {SourceKind::kAssembly, "assembly (.vtasm)"}};
   for (const Row& row : rows) {
     Fixture f;
     const std::string unsaved = testing::open_small_part(*f.store);
     drawing::DrawingDocument copy;
     copy.source.model = unsaved;
-    auto done = prepare_drawing_source(*f.store, copy, unsaved, row.kind, f.temp.path() / "d.vtdrw");
+    auto done =
+        prepare_drawing_source(*f.store, copy, unsaved, row.kind, f.temp.path() / "d.vtdrw");
     ASSERT_FALSE(done);
     EXPECT_EQ(done.error().code, ErrorCode::kBadRequest);
-    EXPECT_EQ(done.error().message, "the drawing's source " + std::string(row.what) + " has not been saved yet");
-    EXPECT_EQ(done.error().hint, "save the " + std::string(row.what) + " first, then save the drawing");
+    EXPECT_EQ(done.error().message,
+              "the drawing's source " + std::string(row.what) + " has not been saved yet");
+    EXPECT_EQ(done.error().hint,
+              "save the " + std::string(row.what) + " first, then save the drawing");
   }
 }
 
@@ -119,7 +132,8 @@ TEST(SaveDrawingTest, TheSchemaIsTheLowestThatHoldsTheDrawing) {
             }).find("/2"),
             std::string::npos);
   EXPECT_EQ(f.drawing->document.schema, "vantorel.drawing/2");
-  EXPECT_NE(save_with([](drawing::DrawingDocument& d) { d.sheets.clear(); }).find("/1"), std::string::npos);
+  EXPECT_NE(save_with([](drawing::DrawingDocument& d) { d.sheets.clear(); }).find("/1"),
+            std::string::npos);
   EXPECT_EQ(f.drawing->document.schema, "vantorel.drawing/1");
   EXPECT_EQ(f.drawing->saved_revision, std::optional<std::uint64_t>(3));
 
@@ -142,15 +156,17 @@ TEST(SaveDrawingTest, AHandWrittenDrawingBesideItsPartSavesByteForByte) {
   ModelStore store(testing::real_kernel());
   const std::string part = testing::open_small_part(store);
   ASSERT_TRUE(save_part(store, part, (temp.path() / "Bracket.vtpt").string()));
-  const std::string written =
-      read_file(std::string(VANTOREL_SOURCE_DIR) + "/core/drawing/records/testdata/drawing_v1.vtdrw");
+  const std::string written = read_file(std::string(VANTOREL_SOURCE_DIR) +
+                                        "/core/drawing/records/testdata/drawing_v1.vtdrw");
   testing::write_file(temp.path() / "Bracket.vtdrw", written);
   auto opened = open_file(store, temp.path() / "Bracket.vtdrw", 0.05);
   ASSERT_TRUE(opened) << opened.error().message;
-  EXPECT_EQ(opened.value().source_model_id, std::optional(part));  // the open part, not a second copy
+  EXPECT_EQ(opened.value().source_model_id,
+            std::optional(part));  // the open part, not a second copy
   ASSERT_TRUE(save_part(store, opened.value().model_id, (temp.path() / "Bracket.vtdrw").string()));
   // The fixture ends without the line feed every saved drawing ends in.
-  EXPECT_EQ(read_file(temp.path() / "Bracket.vtdrw"), written.ends_with('\n') ? written : written + "\n");
+  EXPECT_EQ(read_file(temp.path() / "Bracket.vtdrw"),
+            written.ends_with('\n') ? written : written + "\n");
 }
 
 }  // namespace

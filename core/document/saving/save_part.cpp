@@ -24,8 +24,11 @@ using operation::OpError;
 
 constexpr std::string_view kSaveDialogHint = "the UI shows a Save dialog when no path is given";
 
-base::Result<fs::path, OpError> given_path(const std::optional<std::string>& path, std::string_view needs) {
-  if (!path || path->empty()) return base::Err(OpError::with_hint(OpError::make(ErrorCode::kBadRequest, std::string(needs)), kSaveDialogHint));
+base::Result<fs::path, OpError> given_path(const std::optional<std::string>& path,
+                                           std::string_view needs) {
+  if (!path || path->empty())
+    return base::Err(OpError::with_hint(OpError::make(ErrorCode::kBadRequest, std::string(needs)),
+                                        kSaveDialogHint));
   return fs::path(*path);
 }
 
@@ -33,19 +36,19 @@ base::Result<fs::path, OpError> given_path(const std::optional<std::string>& pat
 // fresh encoding; none when the kernel cannot serialize, the part has no
 // bodies, or the encoding failed (then said on standard error, unless it
 // stopped altogether).
-std::optional<GeometryCacheBlob> cache_to_embed(const ModelStore& store, const part::PartDocument& document,
-                                                const ResultHandle& result,
-                                                const std::map<std::string, regen::EmbeddedFile>& embedded,
-                                                const std::optional<GeometryCacheBlob>& held, const fs::path& target) {
+std::optional<GeometryCacheBlob> cache_to_embed(
+    const ModelStore& store, const part::PartDocument& document, const ResultHandle& result,
+    const std::map<std::string, regen::EmbeddedFile>& embedded,
+    const std::optional<GeometryCacheBlob>& held, const fs::path& target) {
   const kernel::api::KernelOperations* ops = store.kernel()->operations();
   if (ops == nullptr || !result || result->bodies.empty()) return std::nullopt;
   // Linked files resolve against the folder the part is saved into.
-  const std::string key =
-      part_geometry_cache_key(store.kernel()->name(), document, make_part_files(target, embedded, store.imports()));
+  const std::string key = part_geometry_cache_key(
+      store.kernel()->name(), document, make_part_files(target, embedded, store.imports()));
   if (held && held->key == key) return held;
   try {
-    auto encoded = operation::profile_time("save: encode geometry cache",
-                                           [&] { return write_geometry_cache(*ops, key, *result); });
+    auto encoded = operation::profile_time(
+        "save: encode geometry cache", [&] { return write_geometry_cache(*ops, key, *result); });
     if (encoded) return std::move(encoded.value());
     std::fprintf(stderr, "%s%s\n", kSavedWithoutCache.data(), encoded.error().c_str());
   } catch (...) {
@@ -77,16 +80,19 @@ base::Result<SavedFile, OpError> save_part_route(ModelStore& store, const std::s
     held = s.cache_blob;
     revision = s.revision;
   }
-  std::optional<GeometryCacheBlob> blob = cache_to_embed(store, *document, result, embedded, held, target);
+  std::optional<GeometryCacheBlob> blob =
+      cache_to_embed(store, *document, result, embedded, held, target);
   held.reset();
   auto text = write_part_file(*document, embedded, blob ? &*blob : nullptr);
   if (!text) {
     // A number that could not be read back is the user's to fix, as for
     // assemblies and drawings; anything else the writer refuses is ours.
     const bool users = text.error().starts_with("cannot save: ");
-    return base::Err(OpError::make(users ? ErrorCode::kBadRequest : ErrorCode::kInternal, text.error()));
+    return base::Err(
+        OpError::make(users ? ErrorCode::kBadRequest : ErrorCode::kInternal, text.error()));
   }
-  if (auto written = write_output_file(target, text.value()); !written) return base::Err(written.error());
+  if (auto written = write_output_file(target, text.value()); !written)
+    return base::Err(written.error());
 
   std::unique_lock lock(part.value()->state_lock());
   PartState& s = part.value()->state();
@@ -116,12 +122,15 @@ std::optional<fs::path> folder_of(const std::optional<fs::path>& path) {
 void reanchor_components(assembly::AssemblyDocument& document, const fs::path& folder) {
   for (assembly::Component& c : document.components) {
     const auto kind = c.source.kind();
-    if (kind != assembly::ComponentSource::Kind::kPath && kind != assembly::ComponentSource::Kind::kStep) continue;
+    if (kind != assembly::ComponentSource::Kind::kPath &&
+        kind != assembly::ComponentSource::Kind::kStep)
+      continue;
     const fs::path path(c.source.text());
     if (path.is_absolute()) continue;
     const std::string anchored = text_lossy((folder / path).native());
-    c.source = kind == assembly::ComponentSource::Kind::kPath ? assembly::ComponentSource::of_path(anchored)
-                                                             : assembly::ComponentSource::of_step(anchored);
+    c.source = kind == assembly::ComponentSource::Kind::kPath
+                   ? assembly::ComponentSource::of_path(anchored)
+                   : assembly::ComponentSource::of_step(anchored);
   }
 }
 
@@ -141,17 +150,21 @@ base::Result<SavedFile, OpError> save_assembly_route(const std::shared_ptr<OpenA
     old_folder = folder_of(assembly->path);
   }
   if (old_folder) reanchor_components(*copy, *old_folder);
-  const fs::path target_folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-  auto text = write_assembly_file(*copy, final_component(target.native()) ? std::optional(target_folder) : std::nullopt);
+  const fs::path target_folder =
+      target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  auto text = write_assembly_file(
+      *copy, final_component(target.native()) ? std::optional(target_folder) : std::nullopt);
   if (!text) return base::Err(text.error());
-  if (auto written = write_output_file(target, text.value()); !written) return base::Err(written.error());
+  if (auto written = write_output_file(target, text.value()); !written)
+    return base::Err(written.error());
 
   std::error_code error;
   fs::path recorded = fs::canonical(target, error);
   if (error) recorded = target;
   std::unique_lock lock(assembly->state_lock);
   const std::optional<fs::path> new_folder = folder_of(recorded);
-  const bool unchanged = (old_folder && new_folder && *old_folder == *new_folder) || (!old_folder && !new_folder);
+  const bool unchanged =
+      (old_folder && new_folder && *old_folder == *new_folder) || (!old_folder && !new_folder);
   // Re-anchoring the live components (rather than taking the copy's) keeps
   // an edit committed while the file was written.
   if (!unchanged && old_folder) reanchor_components(assembly->document, *old_folder);
@@ -185,7 +198,8 @@ base::Result<SavedFile, OpError> save_drawing_route(ModelStore& store, const std
   copy->schema = drawing::DrawingDocument::storage_schema(*copy);
   auto text = write_drawing_file(*copy);
   if (!text) return base::Err(text.error());
-  if (auto written = write_output_file(target, text.value()); !written) return base::Err(written.error());
+  if (auto written = write_output_file(target, text.value()); !written)
+    return base::Err(written.error());
 
   std::unique_lock lock(entry->document_lock);
   entry->path = target;
@@ -200,7 +214,8 @@ base::Result<SavedFile, OpError> save_drawing_route(ModelStore& store, const std
 base::Result<SavedFile, OpError> save_part(ModelStore& store, const std::string& model_id,
                                            const std::optional<std::string>& path) {
   if (store.find_drawing(model_id)) return save_drawing_route(store, model_id, path);
-  if (auto assembly = find_open_assembly(store, model_id)) return save_assembly_route(assembly, path);
+  if (auto assembly = find_open_assembly(store, model_id))
+    return save_assembly_route(assembly, path);
   return save_part_route(store, model_id, path);
 }
 

@@ -15,14 +15,16 @@ namespace vantorel::core::document {
 
 // Line printed on standard error when a part is saved without the cache it
 // should have carried, before the writer's reason.
-inline constexpr std::string_view kSavedWithoutCache = "[vantorel] part saved without geometry cache: ";
+inline constexpr std::string_view kSavedWithoutCache =
+    "[vantorel] part saved without geometry cache: ";
 
 // `path` absent or empty: "save_part needs a path" / "save needs a path" /
 // "saving needs a path" (part, assembly, drawing; bad_request, hint "the UI
 // shows a Save dialog when no path is given"); a model is never saved back
 // to its own file implicitly. Lookup errors come first; a failed write
 // changes nothing in the model.
-base::Result<SavedFile, operation::OpError> save_part(ModelStore& store, const std::string& model_id,
+base::Result<SavedFile, operation::OpError> save_part(ModelStore& store,
+                                                      const std::string& model_id,
                                                       const std::optional<std::string>& path);
 
 }  // namespace vantorel::core::document

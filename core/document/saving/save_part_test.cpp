@@ -31,13 +31,16 @@ struct CountingOps : api::ForwardingOperations {
   api::KernelResult<std::string> serialize_body(const api::ShapeHandle& body) const override {
     ++serialized;
     switch (mode.load()) {
-      case 1: return base::Err(api::KernelError::invalid("no body text"));
-      case 2: throw base::KernelPanic("serializer stopped");
+      case 1:
+        return base::Err(api::KernelError::invalid("no body text"));
+      case 2:
+        throw base::KernelPanic("serializer stopped");
       case 3:
         parked = true;
         while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         break;
-      default: break;
+      default:
+        break;
     }
     return inner_.serialize_body(body);
   }
@@ -46,7 +49,8 @@ struct CountingKernel : api::Kernel {
   CountingKernel() : ops(*testing::real_kernel()->operations()) {}
   CountingOps ops;
   std::string_view name() const override { return testing::real_kernel()->name(); }
-  api::KernelResult<api::ModelImport> import_model_file(std::span<const std::uint8_t> b, double t) const override {
+  api::KernelResult<api::ModelImport> import_model_file(std::span<const std::uint8_t> b,
+                                                        double t) const override {
     return testing::real_kernel()->import_model_file(b, t);
   }
   const api::KernelOperations* operations() const override { return &ops; }
@@ -65,7 +69,8 @@ struct Fixture {
     return p->state();
   }
   void edit() {
-    ASSERT_TRUE(apply_part_operations(*store, part, testing::ops_from(R"([{"op":"rename_part","name":"q"}])"), false, true));
+    ASSERT_TRUE(apply_part_operations(
+        *store, part, testing::ops_from(R"([{"op":"rename_part","name":"q"}])"), false, true));
   }
 };
 
@@ -85,7 +90,9 @@ TEST(SavePartTest, APartIsWrittenWithItsCacheEncodedOncePerDocument) {
   EXPECT_EQ(s.path, std::optional(file));
   EXPECT_EQ(s.saved_revision, std::optional<std::uint64_t>(1));
   ASSERT_TRUE(s.cache_blob);
-  const auto parsed = parse_part_file(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())).value();
+  const auto parsed =
+      parse_part_file(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()))
+          .value();
   ASSERT_TRUE(parsed.geometry_cache);
   EXPECT_EQ(parsed.geometry_cache->key, s.cache_blob->key);
 
@@ -126,9 +133,10 @@ TEST(SavePartTest, AnEncodingThatFailsCostsTheCacheNotTheSave) {
     ASSERT_TRUE(saved) << saved.error().message;
     EXPECT_EQ(log, row.log);
     const std::string text = read_file(f.temp.path() / "p.vtpt");
-    EXPECT_FALSE(parse_part_file(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()))
-                     .value()
-                     .geometry_cache);
+    EXPECT_FALSE(
+        parse_part_file(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()))
+            .value()
+            .geometry_cache);
     EXPECT_FALSE(f.state().cache_blob);
     EXPECT_EQ(f.state().saved_revision, std::optional<std::uint64_t>(1));
   }
@@ -161,7 +169,8 @@ TEST(SavePartTest, AFailedWriteKeepsTheOldFileAndTheModel) {
   auto blocked = save_part(*f.store, f.part, f.at("busy"));
   ASSERT_FALSE(blocked);
   EXPECT_EQ(blocked.error().code, ErrorCode::kIo);
-  EXPECT_EQ(blocked.error().message.rfind("cannot write " + f.at("busy.vtpt") + ": ", 0), 0u) << blocked.error().message;
+  EXPECT_EQ(blocked.error().message.rfind("cannot write " + f.at("busy.vtpt") + ": ", 0), 0u)
+      << blocked.error().message;
   const PartState s = f.state();
   EXPECT_EQ(s.path, std::optional(f.temp.path() / "p.vtpt"));
   EXPECT_EQ(s.saved_revision, std::optional<std::uint64_t>(1));
@@ -182,7 +191,9 @@ TEST(SavePartTest, ANumberThatCannotBeReadBackIsRefusedBeforeAnythingIsWritten) 
   auto saved = save_part(*f.store, f.part, f.at("p.vtpt"));
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error().code, ErrorCode::kBadRequest);
-  EXPECT_EQ(saved.error().message, "cannot save: parameters[0].min is not a finite number; give it a value and save again");
+  EXPECT_EQ(
+      saved.error().message,
+      "cannot save: parameters[0].min is not a finite number; give it a value and save again");
   EXPECT_FALSE(fs::exists(f.temp.path() / "p.vtpt"));
   EXPECT_FALSE(f.state().saved_revision);
 }
@@ -209,7 +220,8 @@ TEST(SavePartTest, LookupsComeBeforePathsAndEveryKindNeedsAPath) {
       {"m1", std::string(), ErrorCode::kBadRequest, "save_part needs a path"},
       {"m9", std::string(), ErrorCode::kBadRequest, "save needs a path"},
       {"m10", std::nullopt, ErrorCode::kBadRequest, "saving needs a path"},
-      {"m11", std::nullopt, ErrorCode::kBadRequest, "model 'm11' is an imported file, not an editable part"},
+      {"m11", std::nullopt, ErrorCode::kBadRequest,
+       "model 'm11' is an imported file, not an editable part"},
       {"m99", std::nullopt, ErrorCode::kNotFound, "no open model with id 'm99'"},
   };
   for (const Row& row : rows) {
@@ -218,7 +230,8 @@ TEST(SavePartTest, LookupsComeBeforePathsAndEveryKindNeedsAPath) {
     EXPECT_EQ(saved.error().code, row.code) << row.id;
     EXPECT_EQ(saved.error().message, row.message) << row.id;
     if (std::string_view(row.message).ends_with("needs a path")) {
-      EXPECT_EQ(saved.error().hint, std::optional<std::string>("the UI shows a Save dialog when no path is given"));
+      EXPECT_EQ(saved.error().hint,
+                std::optional<std::string>("the UI shows a Save dialog when no path is given"));
     }
   }
 }
@@ -230,9 +243,10 @@ TEST(SaveAssemblyTest, RelativeComponentsFollowTheAssemblyIntoAnotherFolder) {
   const fs::path a = fs::canonical(f.temp.path() / "A");
   auto assembly = std::make_shared<OpenAssembly>();
   assembly->id = "m9";
-  assembly->document = assembly::AssemblyDocument::deserialize(
-                           R"({"schema":"vantorel.assembly/1","name":"rig","components":[{"id":"c1","source":{"path":"bolt.vtpt"}}]})")
-                           .value();
+  assembly->document =
+      assembly::AssemblyDocument::deserialize(
+          R"({"schema":"vantorel.assembly/1","name":"rig","components":[{"id":"c1","source":{"path":"bolt.vtpt"}}]})")
+          .value();
   assembly->path = a / "rig.vtasm";
   assembly->revision = 3;
   f.store->add_model({"m9", assembly});
@@ -248,7 +262,8 @@ TEST(SaveAssemblyTest, RelativeComponentsFollowTheAssemblyIntoAnotherFolder) {
   EXPECT_EQ(assembly->document.components[0].source.text(), (a / "bolt.vtpt").string());
   EXPECT_EQ(assembly->path, std::optional(fs::canonical(f.temp.path() / "B" / "rig.vtasm")));
   EXPECT_EQ(assembly->saved_revision, std::optional<std::uint64_t>(3));
-  EXPECT_NE(read_file(f.temp.path() / "B" / "rig.vtasm").find("\"path\": \"" + (a / "bolt.vtpt").string() + "\""),
+  EXPECT_NE(read_file(f.temp.path() / "B" / "rig.vtasm")
+                .find("\"path\": \"" + (a / "bolt.vtpt").string() + "\""),
             std::string::npos);
 }
 

@@ -23,18 +23,28 @@ struct SummaryOf {
     std::optional<std::string> origin;
     if (s.origin_path) origin = text_lossy(s.origin_path->native());
     const regen::RegenResult empty;
-    return regen::describe_part(id, regen::PartState{s.document, s.result ? *s.result : empty,
-                                                     s.path ? std::optional(display_path(s.path)) : std::nullopt,
-                                                     origin, s.revision, s.saved_revision});
+    return regen::describe_part(
+        id, regen::PartState{s.document, s.result ? *s.result : empty,
+                             s.path ? std::optional(display_path(s.path)) : std::nullopt, origin,
+                             s.revision, s.saved_revision});
   }
   regen::ModelInfo operator()(const std::shared_ptr<OpenAssembly>& assembly) const {
     std::shared_lock lock(assembly->state_lock);
-    assembly::AssemblyState state{assembly->document, {}, {}, {}, 0.0, {},
-                                  assembly->path ? std::optional(display_path(assembly->path)) : std::nullopt,
-                                  assembly->revision, assembly->saved_revision};
+    assembly::AssemblyState state{
+        assembly->document,
+        {},
+        {},
+        {},
+        0.0,
+        {},
+        assembly->path ? std::optional(display_path(assembly->path)) : std::nullopt,
+        assembly->revision,
+        assembly->saved_revision};
     return assembly::describe_assembly(id, state);
   }
-  regen::ModelInfo operator()(const std::shared_ptr<OpenDrawing>& drawing) const { return describe_drawing(*drawing); }
+  regen::ModelInfo operator()(const std::shared_ptr<OpenDrawing>& drawing) const {
+    return describe_drawing(*drawing);
+  }
   regen::ModelInfo operator()(const std::shared_ptr<OpenImport>& import) const {
     regen::ModelInfo info = import->info;
     if (info.model_id.empty()) info.model_id = id;
@@ -58,11 +68,15 @@ regen::ModelInfo describe_drawing(const OpenDrawing& drawing) {
   return info;
 }
 
-regen::ModelInfo model_summary(const OpenModel& model) { return std::visit(SummaryOf{model.id}, model.model); }
+regen::ModelInfo model_summary(const OpenModel& model) {
+  return std::visit(SummaryOf{model.id}, model.model);
+}
 
-base::Result<regen::ModelInfo, operation::OpError> describe_model(const ModelStore& store, const std::string& id) {
+base::Result<regen::ModelInfo, operation::OpError> describe_model(const ModelStore& store,
+                                                                  const std::string& id) {
   if (auto found = store.find_model(id)) return model_summary(*found);
-  return base::Err(operation::OpError::make(operation::ErrorCode::kNotFound, "no open model with id '" + id + "'"));
+  return base::Err(operation::OpError::make(operation::ErrorCode::kNotFound,
+                                            "no open model with id '" + id + "'"));
 }
 
 std::vector<regen::ModelInfo> summarize_open_models(const ModelStore& store) {

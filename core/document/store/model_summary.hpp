@@ -21,7 +21,8 @@ regen::ModelInfo describe_drawing(const OpenDrawing& drawing);
 
 // The summary of the model under this id, or "no open model with id
 // '<id>'" (not_found).
-base::Result<regen::ModelInfo, operation::OpError> describe_model(const ModelStore& store, const std::string& id);
+base::Result<regen::ModelInfo, operation::OpError> describe_model(const ModelStore& store,
+                                                                  const std::string& id);
 
 // Every open model's summary in store order, as one consistent picture
 // (the store's list is held for reading throughout).
