@@ -111,8 +111,19 @@ TEST(SavePartTest, APartIsWrittenWithItsCacheEncodedOncePerDocument) {
   ASSERT_TRUE(reopened) << reopened.error().message;
   EXPECT_EQ(reopened.value().name, "q");
   auto part = other.find_part(reopened.value().model_id).value();
-  std::shared_lock lock(part->state_lock());
-  EXPECT_TRUE(part->state().cache_blob);
+  {
+    std::shared_lock lock(part->state_lock());
+    EXPECT_TRUE(part->state().cache_blob);
+  }
+  // With the store's cache switch off the same file regenerates instead.
+  ModelStore regenerating(testing::real_kernel());
+  regenerating.set_use_geometry_cache(false);
+  auto fresh = open_file(regenerating, file, 0.05);
+  ASSERT_TRUE(fresh) << fresh.error().message;
+  auto regenerated = regenerating.find_part(fresh.value().model_id).value();
+  std::shared_lock lock(regenerated->state_lock());
+  EXPECT_FALSE(regenerated->state().cache_blob);
+  EXPECT_FALSE(regenerated->background_operation());
 }
 
 TEST(SavePartTest, AnEncodingThatFailsCostsTheCacheNotTheSave) {
