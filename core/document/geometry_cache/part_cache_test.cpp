@@ -1,8 +1,13 @@
 #include "core/document/geometry_cache/part_cache.hpp"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "base/json/json.hpp"
+#include "core/operation/scoped_thread.hpp"
 #include "core/regen/driver/regenerate_part.hpp"
 #include "kernel/adapter/kernel_object.hpp"
 #include "kernel/api/forwarding_operations.hpp"
@@ -131,6 +136,109 @@ TEST(PartGeometryCache, StoredMeshBlocks) {
   const RestoredBody bad = restore_cached_body(real(), {opened.blocks[0].body_text, damaged});
   ASSERT_TRUE(bad.failure.has_value());
   EXPECT_EQ(bad.failure->rfind("KDM size mismatch", 0), 0u) << *bad.failure;
+}
+
+
+
+// n blocks side by side, each its own body.
+part::PartDocument separate_blocks(int n) {
+  std::string features;
+  for (int i = 0; i < n; ++i) {
+    const std::string k = std::to_string(i);
+    if (i > 0) features += ",";
+    features += R"({"id":"s)" + k +
+                R"(","type":"sketch","plane":{"base":"XY"},"profiles":[{"kind":"rect","width":4,"height":3,"center":[)" +
+                std::to_string(10 * i) + R"(,0]}]},{"id":"e)" + k + R"(","type":"extrude","sketch":"s)" + k +
+                R"(","distance":)" + std::to_string(1 + i) + R"(,"operation":"new"})";
+  }
+  return document(features);
+}
+
+// Serialization that fails for chosen shapes.
+struct FailingSome : api::ForwardingOperations {
+  FailingSome() : api::ForwardingOperations(real()) {}
+  std::vector<const void*> failing;
+  api::KernelResult<std::string> serialize_body(const api::ShapeHandle& b) const override {
+    for (const void* f : failing)
+      if (f == b.identity()) return base::Err(api::KernelError::invalid("cannot write this one"));
+    return inner_.serialize_body(b);
+  }
+};
+
+// The blob's payload inflated by an independent reader (python3's zlib, raw
+// stream).
+std::string inflated_by_python(const GeometryCacheBlob& blob) {
+  char pattern[] = "/tmp/vantorel-cache-XXXXXX";
+  const int fd = ::mkstemp(pattern);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(::write(fd, blob.data->data(), blob.data->size()), static_cast<ssize_t>(blob.data->size()));
+  ::close(fd);
+  const std::string command = std::string("python3 -c \"import sys, zlib; sys.stdout.buffer.write(zlib.decompress("
+                                          "open(sys.argv[1], 'rb').read(), -15))\" ") +
+                              pattern;
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  ::unlink(pattern);
+  return out;
+}
+
+std::uint64_t u64_at(const std::string& s, std::size_t at) {
+  std::uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s[at + static_cast<std::size_t>(i)]);
+  return v;
+}
+
+
+TEST(PartGeometryCache, BodiesInBodyOrderWhateverTheWorkers) {
+  const part::PartDocument doc = separate_blocks(6);
+  const regen::RegenResult fresh = regen::regenerate_part(real(), doc, {}, kNoFiles);
+  ASSERT_EQ(fresh.bodies.size(), 6u);
+  const std::string key = part_geometry_cache_key(api::kKernelName, doc, kNoFiles);
+  const auto parallel = write_geometry_cache(real(), key, fresh);
+  ASSERT_TRUE(parallel) << parallel.error();
+  std::optional<GeometryCacheBlob> serial;
+  {
+    // The whole worker budget held: the caller serializes alone.
+    const operation::WorkerGrant held(operation::scoped_worker_limit());
+    auto alone = write_geometry_cache(real(), key, fresh);
+    ASSERT_TRUE(alone);
+    serial = alone.value();
+  }
+  EXPECT_EQ(parallel.value().key, key);
+  const std::string payload = inflated_by_python(parallel.value());
+  ASSERT_FALSE(payload.empty());
+  EXPECT_EQ(payload, inflated_by_python(*serial));
+
+  // Magic, header length, header, then per body its text and an empty block.
+  ASSERT_GT(payload.size(), 16u);
+  EXPECT_EQ(payload.substr(0, 8), "VTPTGC01");
+  const std::uint64_t header_length = u64_at(payload, 8);
+  const std::string header = payload.substr(16, header_length);
+  EXPECT_TRUE(header.starts_with(R"({"format":3,"key":")" + key + "\"")) << header.substr(0, 80);
+  std::size_t at = 16 + header_length;
+  for (const operation::DisplayBody& body : fresh.bodies) {
+    const std::uint64_t length = u64_at(payload, at);
+    EXPECT_EQ(payload.substr(at + 8, length), real().serialize_body(body.solid).value()) << body.id;
+    at += 8 + length;
+    EXPECT_EQ(u64_at(payload, at), 0u) << body.id;
+    at += 8;
+  }
+  EXPECT_EQ(at, payload.size());
+}
+
+TEST(PartGeometryCache, TheFirstFailingBodyInBodyOrderIsNamed) {
+  const part::PartDocument doc = separate_blocks(5);
+  const regen::RegenResult fresh = regen::regenerate_part(real(), doc, {}, kNoFiles);
+  ASSERT_EQ(fresh.bodies.size(), 5u);
+  FailingSome kernel;
+  kernel.failing = {fresh.bodies[3].solid.identity(), fresh.bodies[1].solid.identity()};
+  const auto blob = write_geometry_cache(kernel, "k", fresh);
+  ASSERT_FALSE(blob);
+  EXPECT_EQ(blob.error(), "body " + fresh.bodies[1].id + ": cannot write this one");
 }
 
 }  // namespace

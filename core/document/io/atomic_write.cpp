@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <functional>
+#include <mutex>
 #include <cstring>
 #include <string>
 
@@ -49,6 +52,16 @@ int sync_folder(const FileCalls& calls, const std::filesystem::path& target) {
   return error;
 }
 
+// A lock per target, striped over a fixed table: writes of one target never
+// overlap, writes of others rarely wait, and the table never grows.
+std::mutex& target_lock(const std::filesystem::path& target) {
+  static std::array<std::mutex, 64> locks;
+  std::error_code ignored;
+  std::filesystem::path full = std::filesystem::absolute(target, ignored);
+  if (full.empty()) full = target;
+  return locks[std::hash<std::string>{}(full.lexically_normal().native()) % locks.size()];
+}
+
 }  // namespace
 
 const FileCalls& system_file_calls() {
@@ -64,17 +77,21 @@ const FileCalls& system_file_calls() {
 }
 
 base::Result<void, OpError> write_atomic_with(const FileCalls& calls, const std::filesystem::path& target,
-                                              std::string_view bytes) {
+                                              std::string_view bytes, FailureNames names) {
   const std::string temporary = target.string() + ".tmp";
+  const std::string& named = names == FailureNames::kTarget ? target.native() : temporary;
+  // Two writes of one target share its temporary name: one at a time, so a
+  // finished write always leaves one whole text.
+  std::lock_guard serial(target_lock(target));
   const int fd = calls.open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return cannot_write(temporary, errno);
+  if (fd < 0) return cannot_write(named, errno);
   int error = write_all(calls, fd, bytes);
   if (error == 0 && calls.fsync(fd) != 0) error = errno;
   if (error != 0) {
     calls.close(fd);
-    return cannot_write(temporary, error);
+    return cannot_write(named, error);
   }
-  if (calls.close(fd) != 0) return cannot_write(temporary, errno);
+  if (calls.close(fd) != 0) return cannot_write(named, errno);
   if (calls.rename(temporary.c_str(), target.c_str()) != 0) {
     const int rename_error = errno;
     calls.unlink(temporary.c_str());

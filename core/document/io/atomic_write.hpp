@@ -6,7 +6,8 @@
 //
 // The temporary file is opened without following links (a planted link is
 // refused, never written through) and truncated (a temporary file left by
-// a killed run never blocks the next write).
+// a killed run never blocks the next write). Writes of one target wait for
+// each other, so two at once leave the whole text of one of them.
 #include <filesystem>
 #include <string_view>
 

@@ -3,6 +3,7 @@
 // their order and make single calls fail or write short.
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 
@@ -22,7 +23,12 @@ struct FileCalls {
 
 const FileCalls& system_file_calls();
 
+// Which file a failure before the rename names: the temporary file
+// (write_atomic) or the target the user chose (write_output_file).
+enum class FailureNames : std::uint8_t { kTemporaryFile, kTarget };
+
 base::Result<void, operation::OpError> write_atomic_with(const FileCalls& calls, const std::filesystem::path& target,
-                                                         std::string_view bytes);
+                                                         std::string_view bytes,
+                                                         FailureNames names = FailureNames::kTemporaryFile);
 
 }  // namespace vantorel::core::document::io_detail

@@ -145,6 +145,16 @@ TEST(WriteAtomicTest, FailedFlushKeepsTheTemporaryFileAndRenamesNothing) {
   EXPECT_EQ(seam.steps, (std::vector<std::string>{"open temp", "write 3", "fsync temp", "close temp"}));
   EXPECT_TRUE(fs::exists(temp.path() / "a.vtpt.tmp"));
   EXPECT_FALSE(fs::exists(temp.path() / "a.vtpt"));
+
+  // A file the user named is named by its target, whatever step failed.
+  Seam named;
+  named.fail_fsync_errno = EIO;
+  g_seam = &named;
+  const auto n = io_detail::write_atomic_with(recording_calls(), temp.path() / "a.vtpt", "abc",
+                                              io_detail::FailureNames::kTarget);
+  g_seam = nullptr;
+  ASSERT_FALSE(n);
+  EXPECT_EQ(n.error().message, "cannot write " + (temp.path() / "a.vtpt").string() + ": " + std::strerror(EIO));
 }
 
 TEST(WriteAtomicTest, FailedRenameDeletesTheTemporaryFile) {

@@ -116,6 +116,11 @@ std::optional<OpenModel> ModelStore::find_model(const std::string& id) const {
   return std::nullopt;
 }
 
+void ModelStore::visit_models(const std::function<void(const OpenModel&)>& visit) const {
+  std::shared_lock lock(models_lock_);
+  for (const OpenModel& m : models_) visit(m);
+}
+
 std::vector<std::string> ModelStore::model_ids() const {
   std::shared_lock lock(models_lock_);
   std::vector<std::string> ids;
@@ -186,6 +191,16 @@ kernel::api::KernelResult<std::shared_ptr<const kernel::api::BodyMeasurement>> M
   measured_.emplace_back(body, measured);
   while (measured_.size() > kMeasuredBodyLimit) measured_.pop_front();
   return measured;
+}
+
+void ModelStore::set_drawing_source_hooks(std::shared_ptr<const DrawingSourceHooks> hooks) {
+  std::lock_guard lock(listener_lock_);
+  drawing_hooks_ = std::move(hooks);
+}
+
+std::shared_ptr<const DrawingSourceHooks> ModelStore::drawing_source_hooks() const {
+  std::lock_guard lock(listener_lock_);
+  return drawing_hooks_;
 }
 
 }  // namespace vantorel::core::document

@@ -31,6 +31,7 @@
 #include "core/part/part_document.hpp"
 #include "core/regen/imports/import_cache.hpp"
 #include "core/regen/result/regen_result.hpp"
+#include "core/regen/values/model_info.hpp"
 #include "kernel/api/kernel.hpp"
 
 namespace vantorel::core::document {
@@ -103,6 +104,10 @@ struct OpenAssembly {
   std::string id;
   assembly::AssemblyDocument document;
   std::optional<std::filesystem::path> path;
+  // Guards the fields above and below it once the assembly is in the store.
+  mutable std::shared_mutex state_lock;
+  std::uint64_t revision = 1;
+  std::optional<std::uint64_t> saved_revision;
 };
 
 // The resolved source of a drawing with its projection caches
@@ -147,6 +152,7 @@ struct OpenImport {
   std::string name;
   std::filesystem::path source;
   std::vector<ImportedBody> bodies;
+  regen::ModelInfo info;  // fixed at import, only copied afterwards
 };
 
 struct OpenModel {
@@ -157,6 +163,26 @@ struct OpenModel {
 };
 
 using ChangeListener = std::function<void(const std::string& model_id)>;
+
+class ModelStore;
+
+// How an opened drawing finds its source model (an open model's id, or a
+// file path relative to `base_folder`, opened when it is not open yet) and
+// loads it for projection. The drawing service installs them; opening
+// reaches them only through the store.
+struct DrawingSourceHooks {
+  struct Found {
+    std::string model_id;
+    drawing::SourceKind kind = drawing::SourceKind::kPart;
+  };
+  std::function<base::Result<Found, operation::OpError>(ModelStore& store, const std::string& reference,
+                                                        const std::optional<std::filesystem::path>& base_folder)>
+      locate;
+  // Answers the source's warnings.
+  std::function<base::Result<std::vector<std::string>, operation::OpError>(ModelStore& store,
+                                                                           const std::shared_ptr<OpenDrawing>& drawing)>
+      load;
+};
 
 class ModelStore : public std::enable_shared_from_this<ModelStore> {
  public:
@@ -183,6 +209,9 @@ class ModelStore : public std::enable_shared_from_this<ModelStore> {
   std::vector<std::string> model_ids() const;
   // A copy of the entry under this id (its shared handle), if any.
   std::optional<OpenModel> find_model(const std::string& id) const;
+  // Calls `visit` for every entry in store order with the list held for
+  // reading (so nothing opens or closes meanwhile).
+  void visit_models(const std::function<void(const OpenModel&)>& visit) const;
 
   // The regeneration caches worth offering a new regeneration: those of
   // every open part, then the recently used ones.
@@ -206,6 +235,14 @@ class ModelStore : public std::enable_shared_from_this<ModelStore> {
   kernel::api::KernelResult<std::shared_ptr<const kernel::api::BodyMeasurement>> measured_body(
       const kernel::api::ShapeHandle& body) const;
 
+  void set_drawing_source_hooks(std::shared_ptr<const DrawingSourceHooks> hooks);
+  std::shared_ptr<const DrawingSourceHooks> drawing_source_hooks() const;
+
+  // Whether opened part files may use their geometry cache (on in the
+  // program; a switch for comparing against a full regeneration).
+  bool use_geometry_cache() const { return use_geometry_cache_.load(); }
+  void set_use_geometry_cache(bool on) { use_geometry_cache_.store(on); }
+
  private:
   std::shared_ptr<const kernel::api::Kernel> kernel_;
   std::shared_ptr<operation::OperationRegistry> registry_;
@@ -222,6 +259,9 @@ class ModelStore : public std::enable_shared_from_this<ModelStore> {
   mutable std::mutex measured_lock_;
   mutable std::deque<std::pair<kernel::api::ShapeHandle, std::shared_ptr<const kernel::api::BodyMeasurement>>>
       measured_;
+
+  std::shared_ptr<const DrawingSourceHooks> drawing_hooks_;
+  std::atomic<bool> use_geometry_cache_{true};
 };
 
 // Bodies whose measurements the store keeps: the few a selection, a check or

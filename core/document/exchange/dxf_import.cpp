@@ -1,0 +1,126 @@
+#include "core/document/exchange/dxf_import.hpp"
+
+#include "core/document/files/input_file.hpp"
+#include "core/document/store/part_opening.hpp"
+#include "core/exchange/dxf/dxf_import_params.hpp"
+#include "core/part/material/white_space.hpp"
+
+namespace vantorel::core::document {
+namespace {
+
+using operation::ErrorCode;
+using operation::OpError;
+
+OpError bad_request(std::string message) {
+  return OpError::make(ErrorCode::kBadRequest, std::move(message));
+}
+
+}  // namespace
+
+base::Result<PartSnapshot, OpError> new_part(ModelStore& store,
+                                             const std::optional<std::string>& name,
+                                             const std::optional<base::json::Value>& document) {
+  part::PartDocument doc = part::PartDocument::create("Part");
+  if (document) {
+    auto read = part::read_part_document(*document);
+    if (!read) return base::Err(bad_request("invalid document: " + read.error()));
+    doc = std::move(read.value());
+  }
+  if (name && !part::trim_white_space(*name).empty()) doc.name = *name;
+  auto opened = open_part_file(store, std::move(doc), std::nullopt, true, {}, std::nullopt);
+  if (!opened) return base::Err(opened.error());
+  return part_snapshot(store, opened.value());
+}
+
+base::Result<DxfImportOutcome, OpError> import_dxf(ModelStore& store, const std::string& path,
+                                                   const base::json::Value& params) {
+  auto read = exchange::read_dxf_import_params(params);
+  if (!read) {
+    OpError e = bad_request(read.error().message);
+    if (read.error().hint) e = OpError::with_hint(std::move(e), *read.error().hint);
+    return base::Err(std::move(e));
+  }
+  const exchange::DxfImportParams& options = read.value();
+  auto bytes = read_input_file(path);
+  if (!bytes) return base::Err(std::move(bytes).error());
+  auto converted = exchange::dxf_to_sketch(bytes.value(), options.options);
+  if (!converted) return base::Err(bad_request(converted.error()));
+  const std::string stem = exchange::dxf_file_stem(path);
+
+  std::string target;
+  bool created = false;
+  if (options.model_id) {
+    target = *options.model_id;
+  } else {
+    auto made =
+        new_part(store, std::optional<std::string>(options.name.value_or(stem)), std::nullopt);
+    if (!made) return base::Err(made.error());
+    target = made.value().report.model_id;
+    created = true;
+  }
+  std::string feature_id;
+  if (options.feature_id) {
+    feature_id = *options.feature_id;
+  } else {
+    auto snapshot = part_snapshot(store, target);
+    if (!snapshot) return base::Err(snapshot.error());
+    std::vector<std::string> ids;
+    for (const part::Feature& f : snapshot.value().document.features) ids.push_back(f.id);
+    feature_id = exchange::next_dxf_feature_id(ids);
+  }
+  exchange::DxfConversion& conversion = converted.value();
+  const std::vector<base::json::Value> ops{
+      exchange::dxf_sketch_operation(feature_id, stem, options.plane, conversion.entities)};
+  auto applied = apply_part_operations(store, target, ops, false, true);
+  if (!applied) {
+    if (created) (void)store.close_model(target);
+    return base::Err(applied.error());
+  }
+  DxfImportOutcome outcome;
+  outcome.state = std::move(applied.value());
+  outcome.model_id = target;
+  outcome.sketch_id = feature_id;
+  outcome.new_part = created;
+  outcome.entities = conversion.entities.size();
+  conversion.entities.clear();
+  outcome.report = std::move(conversion);
+  return outcome;
+}
+
+void write_dxf_import_report(base::json::Writer& w, const DxfImportOutcome& outcome) {
+  const exchange::DxfConversion& r = outcome.report;
+  const auto counts = [&](const std::map<std::string, std::uint64_t>& by_key) {
+    w.begin_object();
+    for (const auto& [key, n] : by_key) {
+      w.key(key);
+      w.u64(n);
+    }
+    w.end_object();
+  };
+  w.begin_object();
+  w.key("entities");
+  w.u64(outcome.entities);
+  w.key("units");
+  w.string(r.units);
+  w.key("scaleToMm");
+  w.f64(r.scale_to_mm);
+  w.key("counts");
+  counts(r.counts);
+  if (!r.skipped.empty()) {
+    w.key("skipped");
+    counts(r.skipped);
+  }
+  w.key("mergedPoints");
+  w.u64(r.merged_points);
+  w.key("duplicates");
+  w.u64(r.duplicates);
+  if (!r.warnings.empty()) {
+    w.key("warnings");
+    w.begin_array();
+    for (const std::string& warning : r.warnings) w.string(warning);
+    w.end_array();
+  }
+  w.end_object();
+}
+
+}  // namespace vantorel::core::document

@@ -1,0 +1,172 @@
+#include "core/document/exchange/dxf_import.hpp"
+
+#include <gtest/gtest.h>
+
+#include "base/json/json.hpp"
+#include "core/document/recovery/recovery_test_support.hpp"
+#include "core/document/store/store_test_support.hpp"
+
+namespace vantorel::core::document {
+namespace {
+
+namespace fs = std::filesystem;
+namespace json = base::json;
+using operation::ErrorCode;
+using testing::TempFolder;
+using testing::write_file;
+
+// An R12 file holding one 30 × 20 rectangle of lines, in millimetres.
+std::string rectangle_dxf() {
+  std::string text = "0\nSECTION\n2\nENTITIES\n";
+  const double corners[5][2] = {{0, 0}, {30, 0}, {30, 20}, {0, 20}, {0, 0}};
+  for (int i = 0; i < 4; ++i) {
+    text += "0\nLINE\n8\n0\n10\n" + std::to_string(corners[i][0]) + "\n20\n" +
+            std::to_string(corners[i][1]) + "\n11\n" + std::to_string(corners[i + 1][0]) +
+            "\n21\n" + std::to_string(corners[i + 1][1]) + "\n";
+  }
+  return text + "0\nENDSEC\n0\nEOF\n";
+}
+
+json::Value params(const char* text) { return json::parse(text).value(); }
+
+struct Fixture {
+  TempFolder temp;
+  std::shared_ptr<ModelStore> store = std::make_shared<ModelStore>(testing::real_kernel());
+  std::string file = (temp.path() / "bracket.rev.dxf").string();
+  Fixture() { write_file(file, rectangle_dxf()); }
+};
+
+TEST(ImportDxfTest, ANewPartGetsTheSketchNamedAfterTheFile) {
+  Fixture f;
+  auto done = import_dxf(*f.store, f.file, params("{}"));
+  ASSERT_TRUE(done) << done.error().message;
+  const DxfImportOutcome& o = done.value();
+  EXPECT_TRUE(o.new_part);
+  EXPECT_EQ(o.model_id, "m1");
+  EXPECT_EQ(o.sketch_id, "dxf1");
+  EXPECT_EQ(o.entities, 4u);
+  EXPECT_TRUE(o.state.committed);
+  EXPECT_EQ(o.state.document.name, "bracket.rev");
+  ASSERT_EQ(o.state.document.features.size(), 1u);
+  EXPECT_EQ(o.state.document.features[0].id, "dxf1");
+  EXPECT_EQ(o.state.document.features[0].name, "DXF bracket.rev");
+  json::Writer w;
+  write_dxf_import_report(w, o);
+  EXPECT_EQ(
+      w.text(),
+      R"({"entities":4,"units":"mm","scaleToMm":1.0,"counts":{"line":4},"mergedPoints":0,"duplicates":0,)"
+      R"("warnings":["the file does not state its units ($INSUNITS); millimetres are assumed"]})");
+  EXPECT_EQ(testing::part_of(*f.store, "m1")->state().path, std::nullopt);  // nothing saved
+}
+
+TEST(ImportDxfTest, AnOpenPartGetsTheFirstFreeDxfId) {
+  Fixture f;
+  ASSERT_TRUE(import_dxf(*f.store, f.file, params(R"({"featureId": "dxf3", "name": "kept"})")));
+  ASSERT_TRUE(import_dxf(*f.store, f.file,
+                         params(R"({"modelId": "m1", "featureId": "dxf1", "name": "ignored"})")));
+  auto done =
+      import_dxf(*f.store, f.file, params(R"({"modelId": "m1", "path": 5, "scale": null})"));
+  ASSERT_TRUE(done) << done.error().message;
+  EXPECT_FALSE(done.value().new_part);
+  EXPECT_EQ(done.value().sketch_id, "dxf2");
+  EXPECT_EQ(done.value().state.document.name, "kept");
+  EXPECT_EQ(done.value().state.document.features.size(), 3u);
+  // A feature id in use is refused by the strict batch and changes nothing.
+  auto taken = import_dxf(*f.store, f.file, params(R"({"modelId": "m1", "featureId": "dxf2"})"));
+  ASSERT_FALSE(taken);
+  EXPECT_EQ(testing::part_of(*f.store, "m1")->state().document.features.size(), 3u);
+}
+
+TEST(ImportDxfTest, RefusalsComeBeforeThePartIsMadeOrCloseIt) {
+  struct Row {
+    const char* name;
+    const char* params;
+    bool missing_file;
+    ErrorCode code;
+    std::string message;  // a prefix when it ends in a space
+  };
+  const Row rows[] = {
+      {"array", "[]", false, ErrorCode::kBadRequest, "import_dxf params must be an object"},
+      {"string", "\"x\"", true, ErrorCode::kBadRequest, "import_dxf params must be an object"},
+      {"unknown", R"({"zeta": 1, "alpha": 2})", false, ErrorCode::kBadRequest,
+       "import_dxf: unknown field 'alpha'"},
+      {"scale text", R"({"scale": "2"})", false, ErrorCode::kBadRequest, "import_dxf: "},
+      {"missing file", "{}", true, ErrorCode::kNotFound, "cannot read "},
+      {"no open part", R"({"modelId": "m9"})", false, ErrorCode::kNotFound,
+       "no open model with id 'm9'"},
+      {"bad plane", R"({"plane": {"base": "QQ"}})", false, ErrorCode::kBadRequest, ""},
+  };
+  for (const Row& row : rows) {
+    Fixture f;
+    const std::string file = row.missing_file ? (f.temp.path() / "none.dxf").string() : f.file;
+    auto done = import_dxf(*f.store, file, params(row.params));
+    ASSERT_FALSE(done) << row.name;
+    EXPECT_EQ(done.error().code, row.code) << row.name << ": " << done.error().message;
+    if (row.message.empty() || row.message.ends_with(' '))
+      EXPECT_EQ(done.error().message.rfind(row.message, 0), 0u)
+          << row.name << ": " << done.error().message;
+    else
+      EXPECT_EQ(done.error().message, row.message) << row.name;
+    EXPECT_TRUE(f.store->model_ids().empty()) << row.name;
+  }
+  Fixture f;
+  auto unknown = import_dxf(*f.store, f.file, params(R"({"zeta": 1})"));
+  EXPECT_EQ(unknown.error().hint,
+            "known fields: path, modelId, featureId, name, plane, layers, units, scale, origin, "
+            "tolerance, text, points, constructionLayers");
+  write_file(f.temp.path() / "empty.dxf", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n");
+  auto empty = import_dxf(*f.store, (f.temp.path() / "empty.dxf").string(), params("{}"));
+  ASSERT_FALSE(empty);
+  EXPECT_EQ(empty.error().code, ErrorCode::kBadRequest);
+  EXPECT_TRUE(f.store->model_ids().empty());
+}
+
+TEST(ImportDxfTest, AnInchRectangleExtrudesToTheComputedVolume) {
+  Fixture f;
+  const std::string inch =
+      std::string(VANTOREL_SOURCE_DIR) + "/core/exchange/dxf/testdata/inch_rectangle.dxf";
+  auto done = import_dxf(*f.store, inch, params("{}"));
+  ASSERT_TRUE(done) << done.error().message;
+  EXPECT_EQ(done.value().report.units, "in");
+  auto extruded = apply_part_operations(
+      *f.store, done.value().model_id,
+      testing::ops_from(
+          R"([{"op":"add_feature","feature":{"id":"e1","type":"extrude","sketch":"dxf1","distance":10}}])"),
+      false, true);
+  ASSERT_TRUE(extruded) << extruded.error().message;
+  ASSERT_EQ(extruded.value().report.bodies.size(), 1u);
+  ASSERT_TRUE(extruded.value().report.bodies[0].volume);
+  EXPECT_NEAR(*extruded.value().report.bodies[0].volume, 101.6 * 50.8 * 10, 1e-6 * 51612.8);
+}
+
+TEST(NewPartTest, NamesAndDocuments) {
+  ModelStore store(testing::real_kernel());
+  struct Row {
+    std::optional<std::string> name;
+    std::optional<const char*> document;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {std::nullopt, std::nullopt, "Part"},
+      {std::string("  padded  "), std::nullopt, "  padded  "},
+      {std::string("   "), std::nullopt, "Part"},
+      {std::string("named"), R"({"schema":"vantorel.part/1","name":"doc","features":[]})", "named"},
+      {std::nullopt, R"({"schema":"vantorel.part/1","name":"doc","features":[]})", "doc"},
+  };
+  for (const Row& row : rows) {
+    std::optional<json::Value> document;
+    if (row.document) document = json::parse(*row.document).value();
+    auto made = new_part(store, row.name, document);
+    ASSERT_TRUE(made) << made.error().message;
+    EXPECT_EQ(made.value().document.name, row.expected);
+    EXPECT_EQ(made.value().document.schema, "vantorel.part/1");
+  }
+  auto bad = new_part(store, std::nullopt, json::parse(R"({"name": 5})").value());
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().code, ErrorCode::kBadRequest);
+  EXPECT_EQ(bad.error().message.rfind("invalid document: ", 0), 0u) << bad.error().message;
+  EXPECT_EQ(store.model_ids().size(), 5u);
+}
+
+}  // namespace
+}  // namespace vantorel::core::document

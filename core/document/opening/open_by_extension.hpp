@@ -1,0 +1,38 @@
+#pragma once
+// The one way a named file becomes an open model: its extension (ASCII
+// letters lowered) picks the part, assembly or drawing reader, anything
+// else is imported as STEP; and the checked entry that reads the file
+// first.
+#include <filesystem>
+#include <span>
+
+#include "base/result.hpp"
+#include "core/document/store/model_store.hpp"
+#include "core/regen/values/model_info.hpp"
+
+namespace vantorel::core::document {
+
+// Registers exactly one new model (opening a file twice opens it twice) and
+// answers its summary. Refused: "<path> is not a valid Vantorel part:
+// <error>" and "<path> is not a valid Vantorel assembly: <error>" (parse);
+// the errors of the branches as they report them. The tolerance reaches
+// only the STEP import.
+base::Result<regen::ModelInfo, operation::OpError> open_by_extension(
+    ModelStore& store, const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+    double tolerance);
+
+// An assembly document registered as an open model without regenerating it
+// (validated first: its sentence, bad_request); answers the model id.
+base::Result<std::string, operation::OpError> open_assembly(
+    ModelStore& store, assembly::AssemblyDocument document,
+    std::optional<std::filesystem::path> path, bool from_recovery);
+
+// Refuses every extension but step, stp, vtpt, vtasm and vtdrw before the
+// file is touched ("unsupported file type '.<ext>'", unsupported, with the
+// list of what opens as hint), reads it with read_input_file and opens it
+// with open_by_extension.
+base::Result<regen::ModelInfo, operation::OpError> open_file(ModelStore& store,
+                                                             const std::filesystem::path& path,
+                                                             double tolerance);
+
+}  // namespace vantorel::core::document

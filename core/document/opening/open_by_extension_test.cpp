@@ -1,0 +1,200 @@
+#include "core/document/opening/open_by_extension.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "core/document/files/part_file.hpp"
+#include "core/document/opening/opening_test_support.hpp"
+#include "core/document/recovery/recovery_test_support.hpp"
+#include "core/document/store/model_summary.hpp"
+
+namespace vantorel::core::document {
+namespace {
+
+namespace fs = std::filesystem;
+namespace api = kernel::api;
+using operation::ErrorCode;
+using testing::bytes_of;
+using testing::ScriptedKernel;
+using testing::TempFolder;
+using testing::write_file;
+
+constexpr std::string_view kAssemblyText =
+    R"({"schema":"vantorel.assembly/1","name":"rig","components":[]})";
+
+std::string part_text() { return write_part_file(testing::small_part(), {}, nullptr).value(); }
+
+struct Fixture {
+  std::shared_ptr<ScriptedKernel> kernel = std::make_shared<ScriptedKernel>();
+  std::shared_ptr<ModelStore> store = std::make_shared<ModelStore>(kernel);
+  Fixture() {
+    kernel->import = [](std::span<const std::uint8_t>) -> api::KernelResult<api::ModelImport> {
+      api::ModelImport m;
+      m.bodies.push_back(testing::display_body("Shell #1", testing::triangle_mesh()));
+      return m;
+    };
+  }
+};
+
+TEST(OpenByExtensionTest, TheLoweredExtensionPicksTheReader) {
+  struct Row {
+    const char* path;
+    std::string content;
+    regen::ModelKind kind;
+    const char* name;
+  };
+  TempFolder temp;
+  write_file(temp.path() / "bracket.vtpt", part_text());
+  const std::string drawing = R"({"source": {"model": "bracket.vtpt"}})";
+  const Row rows[] = {
+      {"Bracket.VTPT", part_text(), regen::ModelKind::kPart, "p"},
+      {"gear.StP", "ISO-10303-21;", regen::ModelKind::kImported, "gear"},
+      {"noext", "ISO-10303-21;", regen::ModelKind::kImported, "noext"},
+      {"mesh.stl", "solid", regen::ModelKind::kImported, "mesh"},
+      {"rig.VtAsm", std::string(kAssemblyText), regen::ModelKind::kAssembly, "rig"},
+      {"x.VtDrW", drawing, regen::ModelKind::kDrawing, "Drawing"},
+  };
+  for (const Row& row : rows) {
+    Fixture f;
+    const fs::path path = temp.path() / row.path;
+    auto info = open_by_extension(*f.store, path, bytes_of(row.content), 0.05);
+    ASSERT_TRUE(info) << row.path << ": " << info.error().message;
+    EXPECT_EQ(info.value().kind, row.kind) << row.path;
+    EXPECT_EQ(info.value().name, row.name) << row.path;
+    EXPECT_EQ(f.kernel->imports.load(), row.kind == regen::ModelKind::kImported ? 1 : 0)
+        << row.path;
+  }
+}
+
+TEST(OpenByExtensionTest, BrokenDocumentsNameTheirPathAndOpenNothing) {
+  struct Row {
+    const char* path;
+    const char* content;
+    const char* middle;
+  };
+  const Row rows[] = {
+      {"dir/broken.vtpt", "{\"schema\": ", " is not a valid Vantorel part: "},
+      {"dir/broken.vtasm", "{\"schema\": 5}", " is not a valid Vantorel assembly: "},
+  };
+  for (const Row& row : rows) {
+    Fixture f;
+    auto info = open_by_extension(*f.store, row.path, bytes_of(row.content), 0.05);
+    ASSERT_FALSE(info) << row.path;
+    EXPECT_EQ(info.error().code, ErrorCode::kParse);
+    EXPECT_EQ(info.error().message.rfind(std::string(row.path) + row.middle, 0), 0u)
+        << info.error().message;
+    EXPECT_NE(info.error().message.find("line 1"), std::string::npos) << info.error().message;
+    EXPECT_TRUE(f.store->model_ids().empty());
+  }
+}
+
+TEST(OpenByExtensionTest, OpeningOneFileTwiceGivesTwoModels) {
+  Fixture f;
+  const std::string text = part_text();
+  auto a = open_by_extension(*f.store, "p.vtpt", bytes_of(text), 0.05);
+  auto b = open_by_extension(*f.store, "p.vtpt", bytes_of(text), 0.05);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a.value().model_id, "m1");
+  EXPECT_EQ(b.value().model_id, "m2");
+  EXPECT_EQ(a.value().dirty, std::optional(false));
+  EXPECT_EQ(a.value().source_path, "p.vtpt");
+}
+
+TEST(OpenByExtensionTest, AnAssemblyKeepsItsCanonicalPathWhenThereIsOne) {
+  Fixture f;
+  TempFolder temp;
+  write_file(temp.path() / "real" / "rig.vtasm", std::string(kAssemblyText));
+  fs::create_directory_symlink(temp.path() / "real", temp.path() / "link");
+  auto linked = open_by_extension(*f.store, temp.path() / "link" / "rig.vtasm",
+                                  bytes_of(kAssemblyText), 0.05);
+  ASSERT_TRUE(linked) << linked.error().message;
+  EXPECT_EQ(linked.value().source_path, fs::canonical(temp.path() / "real" / "rig.vtasm").string());
+  // A file gone since it was read opens under the caller's path.
+  auto vanished = open_by_extension(*f.store, "gone/rig.vtasm", bytes_of(kAssemblyText), 0.05);
+  ASSERT_TRUE(vanished) << vanished.error().message;
+  EXPECT_EQ(vanished.value().source_path, "gone/rig.vtasm");
+  EXPECT_EQ(vanished.value().dirty, std::optional(false));
+}
+
+TEST(OpenFileTest, OnlyTheFiveExtensionsAreReadAtAll) {
+  struct Row {
+    const char* name;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"part.stp.bak", "unsupported file type '.bak'"},
+      {"mesh.stl", "unsupported file type '.stl'"},
+      {"noext", "unsupported file type '.'"},
+      {"plan.", "unsupported file type '.'"},
+      {".vtpt", "unsupported file type '.'"},
+  };
+  TempFolder temp;
+  for (const Row& row : rows) {
+    Fixture f;
+    write_file(temp.path() / row.name, part_text());
+    auto info = open_file(*f.store, temp.path() / row.name, 0.05);
+    ASSERT_FALSE(info) << row.name;
+    EXPECT_EQ(info.error().code, ErrorCode::kUnsupported) << row.name;
+    EXPECT_EQ(info.error().message, row.message) << row.name;
+    EXPECT_EQ(
+        info.error().hint,
+        "Vantorel opens STEP files (.step, .stp), Vantorel parts (.vtpt), assemblies (.vtasm) and "
+        "drawings (.vtdrw)");
+  }
+  Fixture f;
+  EXPECT_EQ(open_file(*f.store, temp.path() / "missing.bak", 0.05).error().code,
+            ErrorCode::kUnsupported);
+  write_file(temp.path() / ".hidden.vtpt", part_text());
+  auto hidden = open_file(*f.store, temp.path() / ".hidden.vtpt", 0.05);
+  ASSERT_TRUE(hidden) << hidden.error().message;
+  EXPECT_EQ(hidden.value().kind, regen::ModelKind::kPart);
+}
+
+TEST(OpenFileTest, ReadFailuresComeBackAsTheReaderSaysThem) {
+  Fixture f;
+  TempFolder temp;
+  const fs::path missing = temp.path() / "missing.step";
+  auto gone = open_file(*f.store, missing, 0.05);
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error().code, ErrorCode::kNotFound);
+  EXPECT_EQ(gone.error().message,
+            "cannot read " + missing.string() + ": No such file or directory");
+  // A name that is not text is shown with the replacement character.
+  auto odd = open_file(*f.store, temp.path() / "\xff.step", 0.05);
+  ASSERT_FALSE(odd);
+  EXPECT_EQ(odd.error().message, "cannot read " + temp.path().string() +
+                                     "/\xEF\xBF\xBD.step: No such file or directory");
+  const fs::path pipe = temp.path() / "x.vtdrw";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  auto fifo = open_file(*f.store, pipe, 0.05);
+  ASSERT_FALSE(fifo);
+  EXPECT_EQ(fifo.error().code, ErrorCode::kIo);
+  EXPECT_EQ(fifo.error().message, "cannot read " + pipe.string() + ": not a regular file");
+  EXPECT_EQ(f.kernel->imports.load(), 0);
+  write_file(temp.path() / "Bracket.STEP", "ISO-10303-21;");
+  EXPECT_EQ(open_file(*f.store, temp.path() / "Bracket.STEP", 0.05).value().name, "Bracket");
+}
+
+TEST(SummarizeOpenModelsTest, OneSummaryPerModelInStoreOrder) {
+  Fixture f;
+  EXPECT_TRUE(summarize_open_models(*f.store).empty());
+  TempFolder temp;
+  write_file(temp.path() / "bracket.vtpt", part_text());
+  ASSERT_TRUE(
+      open_by_extension(*f.store, temp.path() / "rig.vtasm", bytes_of(kAssemblyText), 0.05));
+  ASSERT_TRUE(open_by_extension(*f.store, temp.path() / "d.vtdrw",
+                                bytes_of(R"({"source":{"model":"bracket.vtpt"}})"), 0.05));
+  const auto all = summarize_open_models(*f.store);
+  ASSERT_EQ(all.size(), 3u);
+  // The drawing opened its part (m2) before it took its own number.
+  EXPECT_EQ(all[0].model_id, "m1");
+  EXPECT_EQ(all[0].kind, regen::ModelKind::kAssembly);
+  EXPECT_EQ(all[1].model_id, "m2");
+  EXPECT_EQ(all[1].kind, regen::ModelKind::kPart);
+  EXPECT_EQ(all[2].model_id, "m3");
+  EXPECT_EQ(all[2].kind, regen::ModelKind::kDrawing);
+  EXPECT_EQ(all[2].source_model_id, std::optional<std::string>("m2"));
+}
+
+}  // namespace
+}  // namespace vantorel::core::document

@@ -1,0 +1,32 @@
+#pragma once
+// A drawing file's text becomes an open drawing: read, its schema checked
+// (both versions open alike), validated, its source model found (or opened
+// from its file) and loaded, then registered. Views are projected later,
+// when the drawing is first shown.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+#include "core/document/store/model_store.hpp"
+#include "core/regen/values/model_info.hpp"
+
+namespace vantorel::core::document {
+
+// `path` names the file (none: a recovery snapshot, which opens unsaved);
+// `source_override` stands for the document's source reference when the
+// source is looked up (the document keeps its own). A failing call never
+// registers the drawing; a source it opened from a file stays open.
+base::Result<regen::ModelInfo, operation::OpError> open_drawing(
+    ModelStore& store, std::string_view text, const std::optional<std::filesystem::path>& path,
+    const std::optional<std::string>& source_override, bool from_recovery);
+
+// The source lookup used when the store has no drawing-source hooks: an
+// open model by its exact id, an open model already showing the same file,
+// or the file opened now (relative paths against `base_folder`).
+base::Result<DrawingSourceHooks::Found, operation::OpError> find_drawing_source(
+    ModelStore& store, const std::string& reference,
+    const std::optional<std::filesystem::path>& base_folder);
+
+}  // namespace vantorel::core::document
