@@ -98,7 +98,7 @@ base::Result<MateGeometry, std::string> face_reference_geometry(MateFaceKind kin
 
 base::Result<MateGeometry, std::string> resolve_face_reference(const kernel::api::DisplayMesh& mesh,
                                                                std::uint32_t face_id) {
-  const auto measured = regen::measure_face(mesh, face_id);
+  const auto measured = core::regen::measure_face(mesh, face_id);
   if (!measured) return base::Err("no face " + std::to_string(face_id));
   const std::string& name = measured->geometry_name;
   const MateFaceKind kind = name == "plane"      ? MateFaceKind::kPlane

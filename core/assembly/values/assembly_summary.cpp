@@ -19,21 +19,21 @@ std::vector<std::string> assembly_warnings(const AssemblyState& state) {
 
 }  // namespace
 
-regen::ModelInfo describe_assembly(std::string_view model_id, const AssemblyState& state) {
-  regen::ModelInfo info;
-  info.kind = regen::ModelKind::kAssembly;
+core::regen::ModelInfo describe_assembly(std::string_view model_id, const AssemblyState& state) {
+  core::regen::ModelInfo info;
+  info.kind = core::regen::ModelKind::kAssembly;
   info.revision = state.revision;
   info.model_id = std::string(model_id);
   info.name = state.document.name;
   info.source_path = state.source_path.value_or("");
   info.warnings = assembly_warnings(state);
-  info.bbox = regen::empty_box();
+  info.bbox = core::regen::empty_box();
   for (const ComponentOutcome& c : state.components)
-    if (!c.failed && c.loaded) regen::unite_box(info.bbox, c.placed_box);
+    if (!c.failed && c.loaded) core::regen::unite_box(info.bbox, c.placed_box);
   info.bodies = state.bodies;
   info.units = "mm";
   info.load_ms = state.regen_ms;
-  info.dirty = regen::is_dirty(state.revision, state.saved_revision);
+  info.dirty = core::regen::is_dirty(state.revision, state.saved_revision);
   return info;
 }
 

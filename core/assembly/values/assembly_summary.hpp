@@ -46,6 +46,6 @@ struct AssemblyState {
   std::optional<std::uint64_t> saved_revision;
 };
 
-regen::ModelInfo describe_assembly(std::string_view model_id, const AssemblyState& state);
+core::regen::ModelInfo describe_assembly(std::string_view model_id, const AssemblyState& state);
 
 }  // namespace vantorel::core::assembly

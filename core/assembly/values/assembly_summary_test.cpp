@@ -23,13 +23,13 @@ TEST(AssemblySummaryTest, WarningsBoxAndDirtyState) {
                  {"m2", MateStatus::kConflicting, std::nullopt},
                  {"m3", MateStatus::kError, "no face 'f9'"}};
   state.parameter_errors = {{"w", "unknown name 'q'"}};
-  const regen::ModelInfo info = describe_assembly("a1", state);
+  const core::regen::ModelInfo info = describe_assembly("a1", state);
   EXPECT_EQ(info.warnings,
             (std::vector<std::string>{"component c1: error", "component c2: material 'x' not found",
                                       "component c4: file missing", "mate m2: error", "mate m3: no face 'f9'",
                                       "parameter w: unknown name 'q'"}));
   EXPECT_EQ(info.bbox, (operation::BodyBox{{-2, 0, 0}, {1, 3, 1}}));
-  const json::Value v = regen::to_json_value(info);
+  const json::Value v = core::regen::to_json_value(info);
   EXPECT_EQ(json::to_text(*v.find("kind")), R"("assembly")");
   EXPECT_EQ(json::to_text(*v.find("dirty")), "false");
   EXPECT_EQ(json::to_text(*v.find("sourcePath")), R"("")");
