@@ -85,6 +85,17 @@ base::Result<std::shared_ptr<OpenDrawing>, OpError> ModelStore::find_drawing(con
   return base::Err(OpError::make(ErrorCode::kNotFound, "no open model with id '" + id + "'"));
 }
 
+base::Result<std::shared_ptr<OpenAssembly>, OpError> ModelStore::find_assembly(const std::string& id) const {
+  std::shared_lock lock(models_lock_);
+  for (const OpenModel& m : models_) {
+    if (m.id != id) continue;
+    if (const auto* a = std::get_if<std::shared_ptr<OpenAssembly>>(&m.model)) return *a;
+    return base::Err(OpError::with_hint(OpError::make(ErrorCode::kBadRequest, "model '" + id + "' is not an assembly"),
+                                        "use new_assembly to start one, or open a .vtasm file"));
+  }
+  return base::Err(OpError::make(ErrorCode::kNotFound, "no open model with id '" + id + "'"));
+}
+
 base::Result<void, OpError> ModelStore::close_model(const std::string& id) {
   std::shared_ptr<OpenPart> part;
   {

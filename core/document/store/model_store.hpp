@@ -23,6 +23,7 @@
 
 #include "base/result.hpp"
 #include "core/assembly/records/assembly_document.hpp"
+#include "core/assembly/regen/assembly_regen.hpp"
 #include "core/assembly/regen/component_cache.hpp"
 #include "core/document/geometry_cache/container.hpp"
 #include "core/drawing/records/drawing_document.hpp"
@@ -108,6 +109,8 @@ struct OpenAssembly {
   mutable std::shared_mutex state_lock;
   std::uint64_t revision = 1;
   std::optional<std::uint64_t> saved_revision;
+  // The latest regeneration of the document; none until it first ran.
+  std::shared_ptr<const assembly::regen::AssemblyRegenResult> result;
 };
 
 // The resolved source of a drawing with its projection caches
@@ -203,6 +206,10 @@ class ModelStore : public std::enable_shared_from_this<ModelStore> {
   // The drawing under this id: "no open model with id '<id>'", or "model
   // '<id>' is not a drawing" with the operation that makes one.
   base::Result<std::shared_ptr<OpenDrawing>, operation::OpError> find_drawing(const std::string& id) const;
+  // The assembly under this id: "no open model with id '<id>'"
+  // (not_found), or "model '<id>' is not an assembly" with the operations
+  // that give one (bad_request).
+  base::Result<std::shared_ptr<OpenAssembly>, operation::OpError> find_assembly(const std::string& id) const;
   // Cancels a part's background regeneration, then removes every entry of
   // the id.
   base::Result<void, operation::OpError> close_model(const std::string& id);

@@ -115,6 +115,16 @@ TEST(ModelStore, FindCloseAndHistories) {
     EXPECT_EQ(found.error().message, row.message);
     EXPECT_EQ(found.error().hint, row.hint);
   }
+  EXPECT_TRUE(store.find_assembly(assembly_id).has_value());
+  for (const std::string& id : {part_id, drawing_id}) {
+    const auto found = store.find_assembly(id);
+    ASSERT_FALSE(found.has_value()) << id;
+    EXPECT_EQ(found.error().code, ErrorCode::kBadRequest);
+    EXPECT_EQ(found.error().message, "model '" + id + "' is not an assembly");
+    EXPECT_EQ(found.error().hint, "use new_assembly to start one, or open a .vtasm file");
+  }
+  EXPECT_EQ(store.find_assembly("m99").error().message, "no open model with id 'm99'");
+  EXPECT_EQ(store.find_assembly("m99").error().code, ErrorCode::kNotFound);
   EXPECT_TRUE(store.close_model(import_id).has_value());
   EXPECT_EQ(store.close_model(import_id).error().message, "no open model with id '" + import_id + "'");
 
