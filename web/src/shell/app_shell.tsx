@@ -1,0 +1,223 @@
+// The top-level component: layout, status line, toasts, window title and the
+// unsaved-changes prompt answering the shell's close requests.
+import { useEffect, useMemo, useRef, useState } from "react";
+import { CircleAlert, CircleCheck, Info, Loader2, TriangleAlert, X } from "lucide-react";
+import type { HostApi } from "../bridge/host";
+import { callPlain, subscribe } from "../bridge/invoke";
+import type { ModelSource } from "../bridge/model_source";
+import { UiStoreProvider, useUi } from "../store/hooks";
+import type { Toast, UiStore } from "../store/ui_store";
+import { durationText, panelWidth, plural, promptTexts, quitFlow, windowTitle, type PromptAnswer, type PromptRequest, type ShellDeps } from "./flows";
+import { toastTimeout } from "./toasts";
+import { ViewportHost } from "../viewport/viewport_host";
+
+export interface AppShellProps {
+  host: HostApi;
+  source: ModelSource;
+  store: UiStore;
+  title: string;
+  kernelName?: string;
+}
+
+interface PendingPrompt {
+  request: PromptRequest;
+  resolve: (answer: PromptAnswer) => void;
+}
+
+export function AppShell(props: AppShellProps) {
+  const [prompt, setPrompt] = useState<PendingPrompt | null>(null);
+  const deps = useMemo<ShellDeps>(
+    () => ({
+      store: props.store,
+      closeModel: (id) => props.source.closeModel(id),
+      confirmClose: () => callPlain(props.host, "confirm_close", {}).then(() => undefined),
+      cancelClose: () => callPlain(props.host, "cancel_close", {}).then(() => undefined),
+      recoveryRemove: (id) => callPlain(props.host, "recovery_remove", { modelId: id }).then(() => undefined),
+      prompt: (request) => new Promise((resolve) => setPrompt({ request, resolve })),
+      saveModel: async (m) => {
+        try {
+          const saver = m.kind === "assembly" ? props.source.saveAssembly : m.kind === "drawing" ? props.source.saveDrawing : props.source.savePart;
+          await saver(m.modelId, m.sourcePath ?? null);
+          if (m.kind !== "drawing") props.store.getState().markSaved(m.modelId, m.revision ?? 0);
+          return true;
+        } catch {
+          return false;
+        }
+      },
+      removeBodies: () => undefined,
+      clearAutosave: () => undefined,
+    }),
+    [props.host, props.source, props.store],
+  );
+
+  useEffect(() => subscribe(props.host, "vantorel://close-requested", () => void quitFlow(deps)), [props.host, deps]);
+  useEffect(() => {
+    const update = () => {
+      document.title = windowTitle(props.store, props.title);
+    };
+    update();
+    return props.store.subscribe(update);
+  }, [props.store, props.title]);
+
+  return (
+    <UiStoreProvider store={props.store}>
+      <div className="flex h-full flex-col bg-slate-100 text-slate-900">
+        <Workspace />
+        <StatusLine kernelName={props.kernelName} />
+        <Toasts />
+        {prompt && (
+          <UnsavedChangesDialog
+            request={prompt.request}
+            onAnswer={(a) => {
+              setPrompt(null);
+              prompt.resolve(a);
+            }}
+          />
+        )}
+      </div>
+    </UiStoreProvider>
+  );
+}
+
+function Workspace() {
+  const [left, setLeft] = useState(264);
+  const [right] = useState(288);
+  const width = typeof window === "undefined" ? 1280 : window.innerWidth;
+  return (
+    <div className="flex min-h-0 flex-1">
+      <aside aria-label="Model browser" style={{ width: panelWidth(left, width, right) }} className="border-r border-slate-300" />
+      <div
+        role="separator"
+        aria-label="Resize model browser"
+        style={{ width: 7 }}
+        className="cursor-col-resize"
+        onDoubleClick={() => setLeft(264)}
+      />
+      <main aria-label="3D viewport" className="relative min-w-0 flex-1">
+        <ViewportHost />
+      </main>
+      <aside aria-label="Inspector" style={{ width: panelWidth(right, width, left) }} className="border-l border-slate-300" />
+    </div>
+  );
+}
+
+function StatusLine({ kernelName }: { kernelName: string | undefined }) {
+  const status = useUi((s) => s.status);
+  const touch = useUi((s) => s.touchMode);
+  const triangles = useUi((s) => s.stats.triangles);
+  const bodies = useUi((s) => s.models.find((m) => m.modelId === s.activeModelId)?.bodies.length ?? 0);
+  const times =
+    status.kernelMs !== null || status.clientMs !== null
+      ? `\nKernel ${durationText(status.kernelMs)} · viewer ${durationText(status.clientMs)}`
+      : "";
+  return (
+    <footer style={{ height: touch ? 36 : 24 }} className="flex items-center gap-4 border-t border-slate-300 px-2 text-xs">
+      <span title={status.message + times} className="flex items-center gap-1">
+        {status.state === "loading" ? <Loader2 className="h-3 w-3 animate-spin" /> : <span className={`h-2 w-2 rounded-full ${status.state === "error" ? "bg-red-600" : status.state === "ready" ? "bg-green-600" : "bg-slate-400"}`} />}
+        {status.message}
+      </span>
+      <span>{triangles} tris</span>
+      <span>{plural(bodies, "body", "bodies")}</span>
+      {kernelName && <span className="ml-auto">{kernelName}</span>}
+    </footer>
+  );
+}
+
+function Toasts() {
+  const toasts = useUi((s) => s.toasts);
+  return (
+    <div aria-live="polite" className="fixed right-3 bottom-8 flex flex-col gap-2" style={{ width: 340, maxWidth: "calc(100vw - 24px)" }}>
+      {toasts.map((t) => (
+        <ToastView key={t.id} toast={t} />
+      ))}
+    </div>
+  );
+}
+
+const kToastIcons = { info: Info, success: CircleCheck, warning: TriangleAlert, error: CircleAlert };
+
+function ToastView({ toast }: { toast: Toast }) {
+  const dismiss = useUi((s) => s.dismissToast);
+  const [held, setHeld] = useState(false);
+  const [open, setOpen] = useState(false);
+  const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  useEffect(() => {
+    const ms = toastTimeout(toast);
+    if (ms <= 0 || held || open) return;
+    timer.current = setTimeout(() => dismiss(toast.id), ms);
+    return () => {
+      if (timer.current) clearTimeout(timer.current);
+    };
+  }, [toast, held, open, dismiss]);
+  const Icon = kToastIcons[toast.kind];
+  return (
+    <div
+      role={toast.kind === "error" ? "alert" : "status"}
+      onPointerEnter={() => setHeld(true)}
+      onPointerLeave={() => setHeld(false)}
+      className="rounded border border-slate-300 bg-white p-2 text-sm shadow"
+    >
+      <div className="flex items-start gap-2">
+        <Icon className="mt-0.5 h-4 w-4" />
+        <div className="flex-1">
+          <div className="font-semibold">{toast.title}</div>
+          {toast.message && <div>{toast.message}</div>}
+        </div>
+        <button aria-label="Dismiss notification" onClick={() => dismiss(toast.id)}>
+          <X className="h-4 w-4" />
+        </button>
+      </div>
+      {toast.action && (
+        <button
+          onClick={() => {
+            dismiss(toast.id);
+            toast.action?.run();
+          }}
+        >
+          {toast.action.label}
+        </button>
+      )}
+      {toast.details && toast.details.length > 0 && (
+        <>
+          <button onClick={() => setOpen(!open)}>{open ? "Hide details" : `Show details (${toast.details.length})`}</button>
+          {open && (
+            <ul>
+              {toast.details.map((d, i) => (
+                <li key={i}>{d}</li>
+              ))}
+            </ul>
+          )}
+        </>
+      )}
+    </div>
+  );
+}
+
+export function UnsavedChangesDialog({ request, onAnswer }: { request: PromptRequest; onAnswer: (a: PromptAnswer) => void }) {
+  const texts = promptTexts(request);
+  return (
+    <div
+      role="dialog"
+      aria-modal="true"
+      aria-label={texts.title}
+      className="fixed inset-0 flex items-center justify-center bg-black/30"
+      onKeyDown={(e) => {
+        if (e.key === "Escape") onAnswer("cancel");
+      }}
+    >
+      <div className="w-96 rounded bg-white p-4 shadow-lg">
+        <h2 className="mb-2 font-semibold">{texts.title}</h2>
+        {texts.lines.map((l, i) => (
+          <p key={i}>{l}</p>
+        ))}
+        <div className="mt-4 flex justify-end gap-2">
+          <button onClick={() => onAnswer("discard")}>Don't Save</button>
+          <button onClick={() => onAnswer("cancel")}>Cancel</button>
+          <button autoFocus className="font-semibold" onClick={() => onAnswer("save")}>
+            {texts.primary}
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}
