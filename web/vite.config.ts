@@ -13,6 +13,7 @@ export default defineConfig({
     emptyOutDir: true,
     cssCodeSplit: false,
     modulePreload: false,
+    chunkSizeWarningLimit: 4096,
     rollupOptions: {
       output: {
         inlineDynamicImports: true,

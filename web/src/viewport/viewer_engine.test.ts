@@ -1,0 +1,162 @@
+import { describe, expect, it, vi } from "vitest";
+import { readKdmMesh } from "../mesh/kdm";
+import { fixtureBytes } from "../mesh/kdm_fixtures";
+import { ViewerEngine, type RendererLike } from "./viewer_engine";
+
+function stubRenderer(): RendererLike & { renders: number; disposed: boolean } {
+  return {
+    domElement: { style: {}, remove() {} },
+    autoClear: true,
+    renders: 0,
+    disposed: false,
+    setPixelRatio() {},
+    setSize() {},
+    clear() {},
+    render() {
+      this.renders++;
+    },
+    dispose() {
+      this.disposed = true;
+    },
+  };
+}
+
+function engine() {
+  const frames: Array<() => void> = [];
+  const renderer = stubRenderer();
+  const warnings: unknown[][] = [];
+  const errors: unknown[][] = [];
+  const container = { clientWidth: 800, clientHeight: 600, style: { position: "" }, appendChild: vi.fn() };
+  const e = new ViewerEngine(container, {}, {
+    createRenderer: () => renderer,
+    requestFrame: (fn) => frames.push(() => fn(0)),
+    cancelFrame: () => {},
+    devicePixelRatio: () => 3,
+    warn: (...a) => warnings.push(a),
+    error: (...a) => errors.push(a),
+  });
+  return { e, renderer, container, frames, warnings, errors };
+}
+
+const tetra = () => readKdmMesh(fixtureBytes("tetrahedron"));
+
+describe("ViewerEngine scene", () => {
+  it("sets up the canvas and container and draws once at start", () => {
+    const { renderer, container } = engine();
+    expect(container.style.position).toBe("relative");
+    expect(container.appendChild).toHaveBeenCalledWith(renderer.domElement);
+    expect(renderer.domElement.style).toMatchObject({ display: "block", width: "100%", touchAction: "none" });
+    expect(renderer.domElement.tabIndex).toBe(0);
+    expect(renderer.autoClear).toBe(false);
+    expect(renderer.renders).toBe(1);
+  });
+
+  it("loads, replaces and removes bodies, reporting each change once per batch", () => {
+    const { e } = engine();
+    const changes: unknown[] = [];
+    e.on("bodieschange", (keys) => changes.push(keys));
+    e.batchBodies(() => {
+      e.loadBody("m/a", tetra());
+      e.batchBodies(() => e.loadBody("m/b", tetra()));
+      e.loadBody("m/a", tetra());
+    });
+    expect(changes).toEqual([["m/b", "m/a"]]);
+    expect(e.getStats()).toEqual({ bodies: 2, triangles: 8, faces: 8, edges: 14 });
+    expect(e.getBodyStats("m/a")).toMatchObject({ vertexCount: 4, triangleCount: 4, bbox: { min: [0, 0, 0], max: [1, 1, 1] } });
+    e.removeBody("m/a");
+    expect(e.bodyIds()).toEqual(["m/b"]);
+    expect(e.getSceneBox()).toEqual({ min: [0, 0, 0], max: [1, 1, 1] });
+  });
+
+  it("flushes a batch even when its function throws", () => {
+    const { e } = engine();
+    const changes: unknown[] = [];
+    e.on("bodieschange", (keys) => changes.push(keys));
+    expect(() =>
+      e.batchBodies(() => {
+        e.loadBody("k", tetra());
+        throw new Error("midway");
+      }),
+    ).toThrow("midway");
+    expect(changes).toEqual([["k"]]);
+  });
+
+  it("warns once for a body with non-finite data and still loads it", () => {
+    const { e, warnings } = engine();
+    const m = readKdmMesh(fixtureBytes("tetrahedron").slice(0));
+    m.positions[0] = NaN;
+    e.loadBody("m/a", m);
+    expect(warnings).toEqual([["viewer: body m/a: 1 vertices / 0 edge points with non-finite coordinates dropped (3 triangles)"]]);
+    expect(e.getMesh("m/a")!.positions[0]).toBe(0);
+  });
+
+  it("keeps a look across reloads until the body is removed, and ignores looks before loading", () => {
+    const { e } = engine();
+    const red = { color: "#ff0000" };
+    e.setBodyAppearance("m/a", red, [{ faceIds: [12, 13], appearance: { color: "#00ff00" } }]);
+    e.loadBody("m/a", tetra());
+    expect(e.getMaterialGroups("m/a")).toEqual([]);
+    e.setBodyAppearance("m/a", red, [{ faceIds: [12, 13], appearance: { color: "#00ff00" } }]);
+    const groups = [{ start: 0, count: 6, materialIndex: 0 }, { start: 6, count: 6, materialIndex: 1 }];
+    expect(e.getMaterialGroups("m/a")).toEqual(groups);
+    e.loadBody("m/a", tetra());
+    expect(e.getMaterialGroups("m/a")).toEqual(groups);
+    e.removeBody("m/a");
+    e.loadBody("m/a", tetra());
+    expect(e.getMaterialGroups("m/a")).toEqual([]);
+  });
+
+  it.each([
+    ["shaded-edges", { faces: true, edges: true, colorWrite: true }],
+    ["shaded", { faces: true, edges: false, colorWrite: true }],
+    ["wireframe", { faces: false, edges: true, colorWrite: true }],
+    ["hidden-lines", { faces: true, edges: true, colorWrite: false }],
+  ] as const)("%s draws what it should", (mode, state) => {
+    const { e } = engine();
+    e.loadBody("m/a", tetra());
+    e.setDisplayMode(mode);
+    expect(e.getBodyDrawState("m/a")).toEqual(state);
+  });
+
+  it("merges render requests into one frame and ignores them after disposal", () => {
+    const { e, renderer, frames } = engine();
+    const before = renderer.renders;
+    e.requestRender();
+    e.requestRender();
+    expect(frames.length).toBe(1);
+    frames.shift()!();
+    expect(renderer.renders).toBe(before + 1);
+    e.dispose();
+    e.dispose();
+    e.requestRender();
+    expect(frames.length).toBe(0);
+    expect(renderer.disposed).toBe(true);
+    expect(() => e.loadBody("x", tetra())).toThrow("ViewerEngine has been disposed");
+  });
+
+  it("keeps other listeners running when one throws", () => {
+    const { e, errors } = engine();
+    const seen: unknown[] = [];
+    e.on("bodieschange", () => {
+      throw new Error("bad listener");
+    });
+    const stop = e.on("bodieschange", (k) => seen.push(k));
+    e.loadBody("a", tetra());
+    stop();
+    e.loadBody("b", tetra());
+    expect(seen).toEqual([["a"]]);
+    expect(errors[0]![0]).toBe('[viewer] listener for "bodieschange" threw');
+  });
+
+  it("fits the loaded body and keeps its apparent size across a projection switch", () => {
+    const { e } = engine();
+    e.loadBody("a", tetra(), { fit: true });
+    const ortho = e.getCameraState();
+    expect(ortho.target.map((v) => Math.round(v * 1e6) / 1e6)).toEqual([0.5, 0.5, 0.5]);
+    e.setProjection("persp");
+    expect(e.getCameraState().visibleHeight).toBeCloseTo(ortho.visibleHeight, 9);
+    const { near, far } = e.getNearFar();
+    expect(near).toBeGreaterThan(0);
+    expect(far).toBeGreaterThan(near);
+  });
+});

@@ -1,0 +1,825 @@
+// The one 3-D viewport object. It draws display meshes loaded by body key
+// and knows nothing of documents or commands; the shell loads bodies, sets
+// looks and listens to its events. The GPU side is a renderer handed in at
+// construction (WebGL in the page), so the scene rules run without one.
+import * as THREE from "three";
+import { LineSegments2 } from "three/examples/jsm/lines/LineSegments2.js";
+import { LineSegmentsGeometry } from "three/examples/jsm/lines/LineSegmentsGeometry.js";
+import { LineMaterial } from "three/examples/jsm/lines/LineMaterial.js";
+import { RoomEnvironment } from "three/examples/jsm/environments/RoomEnvironment.js";
+import { MeshBVH } from "three-mesh-bvh";
+import type { KdmMesh } from "../mesh/kdm";
+import { isFaceRangesSorted } from "../mesh/queries";
+import type { DisplayMode } from "../store/ui_store";
+import { appearanceKey, bumpNoisePixels, materialGroups, needsUVs, planarUVs, resolveLooks, type Appearance, type FaceAppearance } from "./appearance";
+import { sanitizeMesh, sanitizeWarning } from "./sanitize";
+import { bodyBox, clipPlanes, emptyBox, isValidBox, kColourSets, lightPositions, sphereOfBox, unionBoxes, type Box, type ColourSet, type Sphere, type Vec3 } from "./scene_math";
+import { fitBox, kStandardViews, safeDirection, viewBasis, type StandardView } from "./view_math";
+
+export type Theme = "light" | "dark";
+
+export interface EngineOptions {
+  theme?: Theme;
+  projection?: "ortho" | "persp";
+  displayMode?: DisplayMode;
+  faceColor?: string;
+  edgeColor?: string;
+  hoverColor?: string;
+  selectionColor?: string;
+  edgeWidth?: number;
+  maxPixelRatio?: number;
+  showAxes?: boolean;
+  fov?: number;
+}
+
+/** What the engine needs of a renderer; WebGLRenderer has all of it. */
+export interface RendererLike {
+  domElement: { style: Record<string, string>; tabIndex?: number; remove?: () => void };
+  setPixelRatio(r: number): void;
+  setSize(w: number, h: number, updateStyle?: boolean): void;
+  setViewport?(x: number, y: number, w: number, h: number): void;
+  clear(): void;
+  render(scene: THREE.Scene, camera: THREE.Camera): void;
+  dispose(): void;
+  forceContextLoss?(): void;
+  autoClear: boolean;
+}
+
+export interface ContainerLike {
+  clientWidth: number;
+  clientHeight: number;
+  style: { position: string };
+  appendChild(node: unknown): unknown;
+}
+
+export interface EngineDeps {
+  createRenderer?: (options: EngineOptions) => RendererLike;
+  requestFrame?: (fn: (t: number) => void) => number;
+  cancelFrame?: (handle: number) => void;
+  devicePixelRatio?: () => number;
+  warn?: (...args: unknown[]) => void;
+  error?: (...args: unknown[]) => void;
+}
+
+export interface LoadOptions {
+  color?: string;
+  visible?: boolean;
+  appearance?: Appearance | null;
+  faceAppearances?: FaceAppearance[] | null;
+  fit?: boolean;
+}
+
+interface BodyView {
+  key: string;
+  mesh: KdmMesh;
+  group: THREE.Group;
+  geometry: THREE.BufferGeometry;
+  faces: THREE.Mesh;
+  baseMaterial: THREE.MeshStandardMaterial;
+  lookMaterials: THREE.Material[];
+  edges: LineSegments2 | null;
+  box: Box;
+  sphere: Sphere;
+  faceIndexById: Map<number, number>;
+  edgeIndexById: Map<number, number>;
+  facesAscend: boolean;
+  appearanceSignature: string;
+}
+
+export interface CameraState {
+  projection: "ortho" | "persp";
+  quaternion: [number, number, number, number];
+  position: Vec3;
+  target: Vec3;
+  visibleHeight: number;
+}
+
+function defaultRenderer(options: EngineOptions): RendererLike {
+  const r = new THREE.WebGLRenderer({ antialias: true, alpha: false, stencil: true, powerPreference: "high-performance" });
+  r.localClippingEnabled = true;
+  r.outputColorSpace = THREE.SRGBColorSpace;
+  r.toneMapping = THREE.NoToneMapping;
+  void options;
+  return r as unknown as RendererLike;
+}
+
+export class ViewerEngine {
+  private readonly scene = new THREE.Scene();
+  private readonly renderer: RendererLike;
+  private readonly bodies = new Map<string, BodyView>();
+  private readonly looks = new Map<string, { appearance: Appearance | null; faces: FaceAppearance[]; fallback: string | null }>();
+  private readonly listeners = new Map<string, Set<(payload: unknown) => void>>();
+  private readonly perspective: THREE.PerspectiveCamera;
+  private readonly ortho: THREE.OrthographicCamera;
+  private readonly target = new THREE.Vector3();
+  private readonly keyLight = new THREE.DirectionalLight("#ffffff", 0.95);
+  private readonly fillLight = new THREE.DirectionalLight("#dfe7f2", 0.35);
+  private readonly edgeMaterial: LineMaterial;
+  private colours: ColourSet;
+  private theme: Theme;
+  private projection: "ortho" | "persp";
+  private displayMode: DisplayMode;
+  private sceneBox: Box = emptyBox();
+  private sceneSphere: Sphere = { center: [0, 0, 0], radius: 0 };
+  private batchDepth = 0;
+  private batchDirty = false;
+  private frame: number | null = null;
+  private disposed = false;
+  private width = 1;
+  private height = 1;
+  private pixelRatio = 1;
+  private interactiveResize = false;
+  private lastResize = 0;
+  private resizeTimer: ReturnType<typeof setTimeout> | null = null;
+  private resizeObserver: { disconnect(): void } | null = null;
+  private background: THREE.DataTexture | null = null;
+  private bumpTexture: THREE.DataTexture | null = null;
+  private lastMatrices = "";
+  private cameraStamp = 0;
+  private readonly deps: Required<Omit<EngineDeps, "createRenderer">>;
+
+  constructor(
+    private readonly container: ContainerLike,
+    private readonly options: EngineOptions = {},
+    deps: EngineDeps = {},
+  ) {
+    this.deps = {
+      requestFrame: deps.requestFrame ?? ((fn) => requestAnimationFrame(fn)),
+      cancelFrame: deps.cancelFrame ?? ((h) => cancelAnimationFrame(h)),
+      devicePixelRatio: deps.devicePixelRatio ?? (() => (typeof window === "undefined" ? 1 : window.devicePixelRatio || 1)),
+      warn: deps.warn ?? ((...a) => console.warn(...a)),
+      error: deps.error ?? ((...a) => console.error(...a)),
+    };
+    this.theme = options.theme ?? "light";
+    this.colours = this.colourSet(this.theme);
+    this.projection = options.projection ?? "ortho";
+    this.displayMode = options.displayMode ?? "shaded-edges";
+    this.renderer = (deps.createRenderer ?? defaultRenderer)(options);
+    this.renderer.autoClear = false;
+    this.pixelRatio = Math.min(this.deps.devicePixelRatio() || 1, options.maxPixelRatio ?? 2);
+    this.renderer.setPixelRatio(this.pixelRatio);
+    const canvas = this.renderer.domElement;
+    Object.assign(canvas.style, {
+      display: "block",
+      width: "100%",
+      height: "100%",
+      outline: "none",
+      touchAction: "none",
+      userSelect: "none",
+      webkitUserSelect: "none",
+      webkitTouchCallout: "none",
+      webkitTapHighlightColor: "transparent",
+    });
+    canvas.tabIndex = 0;
+    if (!container.style.position || container.style.position === "static") container.style.position = "relative";
+    container.appendChild(canvas);
+
+    this.perspective = new THREE.PerspectiveCamera(options.fov ?? 35, 1, 0.1, 1000);
+    this.ortho = new THREE.OrthographicCamera(-50, 50, 50, -50, -1000, 1000);
+    for (const c of [this.perspective, this.ortho]) c.up.set(0, 0, 1);
+    this.edgeMaterial = new LineMaterial({ color: options.edgeColor ?? this.colours.edge, linewidth: options.edgeWidth ?? 1.2, alphaToCoverage: true });
+    this.buildLights();
+    this.rebuildBackground();
+
+    const RO = (globalThis as { ResizeObserver?: new (cb: () => void) => { observe(el: unknown): void; disconnect(): void } }).ResizeObserver;
+    if (RO) {
+      const ro = new RO(() => this.onContainerResize());
+      ro.observe(container);
+      this.resizeObserver = ro;
+    }
+    this.applySize(false);
+    this.setView("iso", { fit: true, animate: false });
+    this.renderNow();
+  }
+
+  private colourSet(theme: Theme): ColourSet {
+    const base = kColourSets[theme];
+    const o = this.options;
+    return {
+      ...base,
+      face: o.faceColor ?? base.face,
+      edge: o.edgeColor ?? base.edge,
+      hover: o.hoverColor ?? base.hover,
+      selection: o.selectionColor ?? base.selection,
+    };
+  }
+
+  private buildLights(): void {
+    const hemi = new THREE.HemisphereLight("#ffffff", "#6f7a88", 0.4);
+    hemi.up.set(0, 0, 1);
+    hemi.position.set(0, 0, 1);
+    this.scene.add(hemi, this.keyLight, this.fillLight, this.keyLight.target, this.fillLight.target);
+    const r = this.renderer as unknown as THREE.WebGLRenderer;
+    if (r instanceof THREE.WebGLRenderer) {
+      const pmrem = new THREE.PMREMGenerator(r);
+      const room = new RoomEnvironment();
+      room.rotation.x = Math.PI / 2; // the room's up turned to +Z
+      this.scene.environment = pmrem.fromScene(room, 0.04).texture;
+      this.scene.environmentIntensity = 0.45;
+      pmrem.dispose();
+    }
+  }
+
+  private rebuildBackground(): void {
+    this.background?.dispose();
+    const h = 512;
+    const data = new Uint8Array(2 * h * 4);
+    const top = new THREE.Color(this.colours.backgroundTop);
+    const bottom = new THREE.Color(this.colours.backgroundBottom);
+    for (let y = 0; y < h; y++) {
+      // Row 0 is the bottom of the texture.
+      const c = bottom.clone().lerp(top, y / (h - 1));
+      for (let x = 0; x < 2; x++) data.set([Math.round(c.r * 255), Math.round(c.g * 255), Math.round(c.b * 255), 255], 4 * (y * 2 + x));
+    }
+    const tex = new THREE.DataTexture(data, 2, h);
+    tex.colorSpace = THREE.SRGBColorSpace;
+    tex.needsUpdate = true;
+    this.background = tex;
+    this.scene.background = tex;
+  }
+
+  // ---- events
+
+  on(name: string, listener: (payload: unknown) => void): () => void {
+    const set = this.listeners.get(name) ?? new Set();
+    this.listeners.set(name, set);
+    set.add(listener);
+    return () => this.off(name, listener);
+  }
+
+  off(name: string, listener: (payload: unknown) => void): void {
+    this.listeners.get(name)?.delete(listener);
+  }
+
+  private emit(name: string, payload: unknown): void {
+    for (const l of [...(this.listeners.get(name) ?? [])]) {
+      try {
+        l(payload);
+      } catch (error) {
+        this.deps.error(`[viewer] listener for "${name}" threw`, error);
+      }
+    }
+  }
+
+  // ---- bodies
+
+  private checkLive(): void {
+    if (this.disposed) throw new Error("ViewerEngine has been disposed");
+  }
+
+  loadBody(key: string, decoded: KdmMesh, options: LoadOptions = {}): void {
+    this.checkLive();
+    const sanitized = sanitizeMesh(decoded);
+    if (sanitized.mesh !== decoded) this.deps.warn(sanitizeWarning(key, sanitized));
+    const mesh = sanitized.mesh;
+    this.disposeBody(key);
+
+    const geometry = new THREE.BufferGeometry();
+    geometry.setAttribute("position", new THREE.BufferAttribute(mesh.positions, 3));
+    geometry.setAttribute("normal", new THREE.BufferAttribute(mesh.normals, 3));
+    geometry.setIndex(new THREE.BufferAttribute(mesh.indices, 1));
+    geometry.computeBoundingBox();
+    geometry.computeBoundingSphere();
+    if (mesh.triangleCount > 0) (geometry as unknown as { boundsTree: MeshBVH }).boundsTree = new MeshBVH(geometry);
+
+    const color = options.color ?? this.colours.face;
+    const baseMaterial = new THREE.MeshStandardMaterial({
+      color,
+      metalness: 0.15,
+      roughness: 0.55,
+      side: THREE.DoubleSide,
+      polygonOffset: true,
+      polygonOffsetFactor: 2,
+      polygonOffsetUnits: 2,
+    });
+    const faces = new THREE.Mesh(geometry, baseMaterial);
+    faces.renderOrder = 0;
+    const group = new THREE.Group();
+    group.name = `body:${key}`;
+    group.add(faces);
+
+    let edges: LineSegments2 | null = null;
+    const segments: number[] = [];
+    for (let e = 0; e < mesh.edgeCount; e++) {
+      const start = mesh.edgeRanges[2 * e]!;
+      const count = mesh.edgeRanges[2 * e + 1]!;
+      for (let p = start; p + 1 < start + count; p++) {
+        for (let k = 0; k < 6; k++) segments.push(mesh.edgePoints[3 * p + k]!);
+      }
+    }
+    if (segments.length > 0) {
+      const lineGeometry = new LineSegmentsGeometry();
+      lineGeometry.setPositions(segments);
+      edges = new LineSegments2(lineGeometry, this.edgeMaterial);
+      edges.renderOrder = 3;
+      group.add(edges);
+    }
+    group.visible = options.visible ?? true;
+
+    const box = bodyBox(mesh.positions, mesh.edgePoints);
+    const view: BodyView = {
+      key,
+      mesh,
+      group,
+      geometry,
+      faces,
+      baseMaterial,
+      lookMaterials: [],
+      edges,
+      box,
+      sphere: sphereOfBox(box),
+      faceIndexById: new Map(Array.from(mesh.faceIds, (id, i) => [id, i])),
+      edgeIndexById: new Map(Array.from(mesh.edgeIds, (id, i) => [id, i])),
+      facesAscend: isFaceRangesSorted(mesh),
+      appearanceSignature: "",
+    };
+    this.bodies.set(key, view);
+    this.scene.add(group);
+
+    if (options.appearance || options.faceAppearances) {
+      this.looks.set(key, { appearance: options.appearance ?? null, faces: options.faceAppearances ?? [], fallback: null });
+    }
+    const look = this.looks.get(key);
+    if (look) this.applyLook(view, look.appearance, look.faces, look.fallback);
+    this.applyDisplayMode(view);
+    this.bodiesChanged();
+    if (options.fit) {
+      this.flushBatch();
+      this.fitAll(false);
+    }
+  }
+
+  removeBody(key: string): void {
+    this.looks.delete(key);
+    if (this.disposeBody(key)) this.bodiesChanged();
+  }
+
+  clear(): void {
+    this.batchBodies(() => {
+      for (const key of [...this.bodies.keys()]) this.removeBody(key);
+    });
+  }
+
+  private disposeBody(key: string): boolean {
+    const view = this.bodies.get(key);
+    if (!view) return false;
+    this.scene.remove(view.group);
+    view.geometry.dispose();
+    view.baseMaterial.dispose();
+    for (const m of view.lookMaterials) m.dispose();
+    view.edges?.geometry.dispose();
+    this.bodies.delete(key);
+    return true;
+  }
+
+  hasBody(key: string): boolean {
+    return this.bodies.has(key);
+  }
+
+  bodyIds(): string[] {
+    return [...this.bodies.keys()];
+  }
+
+  getMesh(key: string): KdmMesh | null {
+    return this.bodies.get(key)?.mesh ?? null;
+  }
+
+  getTopologyIds(key: string): { faceIds: Uint32Array; edgeIds: Uint32Array } | null {
+    const v = this.bodies.get(key);
+    return v ? { faceIds: v.mesh.faceIds, edgeIds: v.mesh.edgeIds } : null;
+  }
+
+  getBodyStats(key: string) {
+    const v = this.bodies.get(key);
+    if (!v) return null;
+    const m = v.mesh;
+    return { bodyId: key, vertexCount: m.vertexCount, triangleCount: m.triangleCount, faceCount: m.faceCount, edgeCount: m.edgeCount, bbox: v.box };
+  }
+
+  getStats() {
+    let triangles = 0;
+    let faces = 0;
+    let edges = 0;
+    for (const v of this.bodies.values()) {
+      triangles += v.mesh.triangleCount;
+      faces += v.mesh.faceCount;
+      edges += v.mesh.edgeCount;
+    }
+    return { bodies: this.bodies.size, triangles, faces, edges };
+  }
+
+  /** Whether the body's triangle-to-face lookup may use binary search. */
+  facesAscend(key: string): boolean | null {
+    return this.bodies.get(key)?.facesAscend ?? null;
+  }
+
+  setBodyVisible(key: string, visible: boolean): void {
+    const v = this.bodies.get(key);
+    if (!v) return;
+    v.group.visible = visible;
+    this.requestRender();
+  }
+
+  setBodyColor(key: string, colour: string): void {
+    const v = this.bodies.get(key);
+    if (!v) return;
+    v.baseMaterial.color.set(colour);
+    this.requestRender();
+  }
+
+  setBodyAppearance(key: string, appearance: Appearance | null, faceAppearances: FaceAppearance[] = [], fallbackColour: string | null = null): void {
+    const v = this.bodies.get(key);
+    if (!v) return;
+    this.looks.set(key, { appearance, faces: faceAppearances, fallback: fallbackColour });
+    this.applyLook(v, appearance, faceAppearances, fallbackColour);
+    this.applyDisplayMode(v);
+    this.requestRender();
+  }
+
+  /** Material groups of a body by look index, for inspection (empty with one look or none). */
+  getMaterialGroups(key: string): Array<{ start: number; count: number; materialIndex: number }> {
+    const v = this.bodies.get(key);
+    return v ? v.geometry.groups.map((g) => ({ start: g.start, count: g.count, materialIndex: g.materialIndex ?? 0 })) : [];
+  }
+
+  private applyLook(v: BodyView, appearance: Appearance | null, faces: FaceAppearance[], fallback: string | null): void {
+    const signature = JSON.stringify([appearance, faces, fallback]);
+    if (signature === v.appearanceSignature) return;
+    v.appearanceSignature = signature;
+    for (const m of v.lookMaterials) m.dispose();
+    v.lookMaterials = [];
+    v.geometry.clearGroups();
+    if (!appearance && faces.length === 0) {
+      v.faces.material = v.baseMaterial;
+      return;
+    }
+    const base: Appearance = appearance ?? {
+      color: fallback ?? `#${v.baseMaterial.color.getHexString()}`,
+      metalness: v.baseMaterial.metalness,
+      roughness: v.baseMaterial.roughness,
+      clearcoat: 0,
+      clearcoatRoughness: 0.1,
+      opacity: 1,
+      anisotropy: 0,
+    };
+    const { looks, lookOfFaceId } = resolveLooks(base, faces);
+    if (looks.some(needsUVs) && !v.geometry.getAttribute("uv")) {
+      v.geometry.setAttribute("uv", new THREE.BufferAttribute(planarUVs(v.mesh.positions, v.mesh.normals, v.mesh.vertexCount), 2));
+    }
+    v.lookMaterials = looks.map((l) => this.lookMaterial(l));
+    if (looks.length > 1) {
+      const groups = materialGroups(v.mesh.faceRanges, v.mesh.faceCount, (f) => lookOfFaceId.get(v.mesh.faceIds[f]!) ?? 0);
+      for (const g of groups) v.geometry.addGroup(g.start, g.count, g.look);
+      v.faces.material = v.lookMaterials;
+    } else {
+      v.faces.material = v.lookMaterials[0]!;
+    }
+  }
+
+  private lookMaterial(a: Appearance): THREE.MeshPhysicalMaterial {
+    const opacity = a.opacity ?? 1;
+    const m = new THREE.MeshPhysicalMaterial({
+      color: a.color ?? this.colours.face,
+      metalness: a.metalness ?? 0.15,
+      roughness: a.roughness ?? 0.55,
+      clearcoat: a.clearcoat ?? 0,
+      clearcoatRoughness: a.clearcoatRoughness ?? 0.1,
+      side: THREE.DoubleSide,
+      polygonOffset: true,
+      polygonOffsetFactor: 2,
+      polygonOffsetUnits: 2,
+      envMapIntensity: 2.2,
+      transparent: opacity < 1,
+      opacity,
+      depthWrite: opacity >= 0.85,
+    });
+    if ((a.anisotropy ?? 0) > 0) {
+      m.anisotropy = a.anisotropy!;
+      m.anisotropyRotation = 0;
+    }
+    if (a.finish === "textured") {
+      m.bumpMap = this.bump();
+      m.bumpScale = 0.6;
+    }
+    m.name = appearanceKey(a);
+    return m;
+  }
+
+  private bump(): THREE.DataTexture {
+    if (!this.bumpTexture) {
+      const t = new THREE.DataTexture(bumpNoisePixels(), 128, 128);
+      t.wrapS = THREE.RepeatWrapping;
+      t.wrapT = THREE.RepeatWrapping;
+      t.needsUpdate = true;
+      this.bumpTexture = t;
+    }
+    return this.bumpTexture;
+  }
+
+  setBodyTransform(key: string, matrix: ArrayLike<number> | null): void {
+    const v = this.bodies.get(key);
+    if (!v) return;
+    v.group.matrixAutoUpdate = false;
+    if (matrix === null) v.group.matrix.identity();
+    else v.group.matrix.fromArray(Array.from(matrix).slice(0, 16));
+    v.group.matrixWorldNeedsUpdate = true;
+    this.bodiesChanged();
+  }
+
+  /** Runs fn with bounds and pruning deferred; nested batches flush once, even when fn throws. */
+  batchBodies<T>(fn: () => T): T {
+    this.batchDepth++;
+    try {
+      return fn();
+    } finally {
+      this.batchDepth--;
+      if (this.batchDepth === 0) this.flushBatch();
+    }
+  }
+
+  private flushBatch(): void {
+    if (!this.batchDirty) return;
+    this.batchDirty = false;
+    this.recomputeBounds();
+  }
+
+  private bodiesChanged(): void {
+    if (this.batchDepth > 0) {
+      this.batchDirty = true;
+      return;
+    }
+    this.recomputeBounds();
+  }
+
+  private recomputeBounds(): void {
+    const boxes: Box[] = [];
+    for (const v of this.bodies.values()) {
+      if (!isValidBox(v.box)) continue;
+      if (v.group.matrixAutoUpdate) boxes.push(v.box);
+      else {
+        const b = new THREE.Box3(new THREE.Vector3(...v.box.min), new THREE.Vector3(...v.box.max)).applyMatrix4(v.group.matrix);
+        boxes.push({ min: b.min.toArray() as Vec3, max: b.max.toArray() as Vec3 });
+      }
+    }
+    this.sceneBox = unionBoxes(boxes);
+    this.sceneSphere = sphereOfBox(this.sceneBox);
+    this.cameraStamp++;
+    this.emit("bodieschange", this.bodyIds());
+    this.requestRender();
+  }
+
+  getSceneBox(): Box {
+    return this.sceneBox;
+  }
+
+  // ---- display
+
+  setDisplayMode(mode: DisplayMode): void {
+    this.displayMode = mode;
+    for (const v of this.bodies.values()) this.applyDisplayMode(v);
+    this.cameraStamp++;
+    this.requestRender();
+  }
+
+  getDisplayMode(): DisplayMode {
+    return this.displayMode;
+  }
+
+  private applyDisplayMode(v: BodyView): void {
+    const mode = this.displayMode;
+    v.faces.visible = mode !== "wireframe";
+    const materials = Array.isArray(v.faces.material) ? v.faces.material : [v.faces.material];
+    for (const m of materials) m.colorWrite = mode !== "hidden-lines";
+    if (v.edges) v.edges.visible = mode !== "shaded";
+  }
+
+  /** Whether a body's faces and edges are drawn, and whether its faces write colour. */
+  getBodyDrawState(key: string): { faces: boolean; edges: boolean; colorWrite: boolean } | null {
+    const v = this.bodies.get(key);
+    if (!v) return null;
+    const m = Array.isArray(v.faces.material) ? v.faces.material[0]! : v.faces.material;
+    return { faces: v.faces.visible, edges: v.edges?.visible ?? false, colorWrite: m.colorWrite };
+  }
+
+  setTheme(theme: Theme): void {
+    if (theme === this.theme) return;
+    this.theme = theme;
+    this.colours = this.colourSet(theme);
+    this.rebuildBackground();
+    this.requestRender();
+  }
+
+  getBackgroundColours(): { top: string; bottom: string } {
+    return { top: this.colours.backgroundTop, bottom: this.colours.backgroundBottom };
+  }
+
+  // ---- camera
+
+  private camera(): THREE.PerspectiveCamera | THREE.OrthographicCamera {
+    return this.projection === "persp" ? this.perspective : this.ortho;
+  }
+
+  private viewDirectionBack(): Vec3 {
+    const c = this.camera();
+    const d = c.position.clone().sub(this.target);
+    return d.lengthSq() > 0 ? (d.normalize().toArray() as Vec3) : kStandardViews.iso;
+  }
+
+  private placeCamera(direction: Vec3, fit: { target: Vec3; distance: number; zoom: number }): void {
+    const { up } = viewBasis(direction);
+    this.target.set(...fit.target);
+    for (const c of [this.perspective, this.ortho]) {
+      c.position.set(...fit.target).addScaledVector(new THREE.Vector3(...direction), fit.distance);
+      c.up.set(...up);
+      c.lookAt(this.target);
+      c.up.set(0, 0, 1);
+    }
+    this.ortho.zoom = this.projection === "ortho" ? fit.zoom : this.ortho.zoom;
+    this.perspective.zoom = 1;
+    this.ortho.updateProjectionMatrix();
+    this.perspective.updateProjectionMatrix();
+  }
+
+  setView(name: StandardView, opts: { fit?: boolean; fitBox?: Box; animate?: boolean } = {}): void {
+    this.setViewDirection(kStandardViews[name], opts);
+  }
+
+  setViewDirection(direction: Vec3, opts: { fit?: boolean; fitBox?: Box; animate?: boolean } = {}): void {
+    const d = safeDirection(direction);
+    if (!d) return;
+    const box = opts.fitBox && isValidBox(opts.fitBox) ? opts.fitBox : this.sceneBox;
+    if (opts.fit) {
+      this.placeCamera(d, fitBox(isValidBox(box) ? box : null, d, this.width / this.height, this.projection === "persp", this.options.fov ?? 35));
+    } else {
+      const distance = this.camera().position.distanceTo(this.target) || 100;
+      this.placeCamera(d, { target: this.target.toArray() as Vec3, distance, zoom: this.ortho.zoom });
+    }
+    this.requestRender();
+  }
+
+  fitAll(animate = true): void {
+    void animate;
+    this.setViewDirection(this.viewDirectionBack(), { fit: true });
+  }
+
+  fitBody(key: string, animate = true): void {
+    void animate;
+    const v = this.bodies.get(key);
+    this.setViewDirection(this.viewDirectionBack(), v && isValidBox(v.box) ? { fit: true, fitBox: v.box } : { fit: true });
+  }
+
+  setProjection(projection: "ortho" | "persp"): void {
+    if (projection === this.projection) return;
+    const fov = ((this.options.fov ?? 35) * Math.PI) / 180;
+    const h = this.visibleHeight();
+    const back = this.viewDirectionBack();
+    this.projection = projection;
+    if (projection === "persp") {
+      this.placeCamera(back, { target: this.target.toArray() as Vec3, distance: h / (2 * Math.tan(fov / 2)), zoom: 1 });
+    } else {
+      const distance = this.perspective.position.distanceTo(this.target);
+      this.placeCamera(back, { target: this.target.toArray() as Vec3, distance, zoom: 100 / h });
+    }
+    this.renderNow();
+  }
+
+  getProjection(): "ortho" | "persp" {
+    return this.projection;
+  }
+
+  private visibleHeight(): number {
+    if (this.projection === "ortho") return 100 / this.ortho.zoom;
+    const fov = (this.perspective.fov * Math.PI) / 180;
+    return (2 * this.perspective.position.distanceTo(this.target) * Math.tan(fov / 2)) / this.perspective.zoom;
+  }
+
+  getCameraState(): CameraState {
+    const c = this.camera();
+    return {
+      projection: this.projection,
+      quaternion: c.quaternion.toArray() as [number, number, number, number],
+      position: c.position.toArray() as Vec3,
+      target: this.target.toArray() as Vec3,
+      visibleHeight: this.visibleHeight(),
+    };
+  }
+
+  // ---- drawing
+
+  requestRender(): void {
+    if (this.disposed || this.frame !== null) return;
+    this.frame = this.deps.requestFrame(() => {
+      this.frame = null;
+      this.renderNow();
+    });
+  }
+
+  renderNow(): void {
+    if (this.disposed) return;
+    const camera = this.camera();
+    const back = this.viewDirectionBack();
+    const viewDir: Vec3 = [-back[0], -back[1], -back[2]];
+    const planes = clipPlanes(this.sceneSphere, camera.position.toArray() as Vec3, viewDir, this.projection === "persp");
+    camera.near = planes.near;
+    camera.far = planes.far;
+    camera.updateProjectionMatrix();
+    camera.updateMatrixWorld();
+    const e = camera.matrixWorld.elements;
+    const right: Vec3 = [e[0]!, e[1]!, e[2]!];
+    const up: Vec3 = [e[4]!, e[5]!, e[6]!];
+    const lights = lightPositions(this.target.toArray() as Vec3, right, up, back, this.sceneSphere.radius);
+    this.keyLight.position.set(...lights.key);
+    this.fillLight.position.set(...lights.fill);
+    this.keyLight.target.position.copy(this.target);
+    this.fillLight.target.position.copy(this.target);
+    this.renderer.setViewport?.(0, 0, this.width, this.height);
+    this.renderer.clear();
+    this.renderer.render(this.scene, camera);
+    const matrices = JSON.stringify([camera.matrixWorldInverse.elements, camera.projectionMatrix.elements]);
+    if (matrices !== this.lastMatrices) {
+      this.lastMatrices = matrices;
+      this.cameraStamp++;
+      this.emit("camerachange", this.getCameraState());
+    }
+  }
+
+  getNearFar(): { near: number; far: number } {
+    const c = this.camera();
+    return { near: c.near, far: c.far };
+  }
+
+  // ---- sizing
+
+  setInteractiveResize(on: boolean): void {
+    this.interactiveResize = on;
+    if (!on) this.resize();
+  }
+
+  private onContainerResize(): void {
+    if (!this.interactiveResize) {
+      this.resize();
+      return;
+    }
+    const now = Date.now();
+    if (now - this.lastResize >= 120) {
+      this.lastResize = now;
+      this.resize();
+    } else if (!this.resizeTimer) {
+      this.resizeTimer = setTimeout(() => {
+        this.resizeTimer = null;
+        this.lastResize = Date.now();
+        this.resize();
+      }, 120 - (now - this.lastResize));
+    }
+  }
+
+  resize(): void {
+    this.applySize(true);
+  }
+
+  private applySize(draw: boolean): void {
+    if (this.disposed) return;
+    const w = Math.max(1, Math.floor(this.container.clientWidth));
+    const h = Math.max(1, Math.floor(this.container.clientHeight));
+    const ratio = Math.min(this.deps.devicePixelRatio() || 1, this.options.maxPixelRatio ?? 2);
+    if (w === this.width && h === this.height && ratio === this.pixelRatio) return;
+    this.width = w;
+    this.height = h;
+    this.pixelRatio = ratio;
+    this.renderer.setPixelRatio(ratio);
+    this.renderer.setSize(w, h, false);
+    const aspect = w / h;
+    this.perspective.aspect = aspect;
+    this.perspective.updateProjectionMatrix();
+    Object.assign(this.ortho, { left: -50 * aspect, right: 50 * aspect, top: 50, bottom: -50 });
+    this.ortho.updateProjectionMatrix();
+    this.edgeMaterial.resolution.set(w, h);
+    this.cameraStamp++;
+    if (draw) this.renderNow();
+  }
+
+  // ---- end
+
+  get isDisposed(): boolean {
+    return this.disposed;
+  }
+
+  dispose(): void {
+    if (this.disposed) return;
+    if (this.frame !== null) this.deps.cancelFrame(this.frame);
+    this.frame = null;
+    if (this.resizeTimer) clearTimeout(this.resizeTimer);
+    this.resizeObserver?.disconnect();
+    for (const key of [...this.bodies.keys()]) this.disposeBody(key);
+    this.looks.clear();
+    this.edgeMaterial.dispose();
+    this.background?.dispose();
+    this.bumpTexture?.dispose();
+    this.scene.environment?.dispose();
+    this.renderer.dispose();
+    this.renderer.forceContextLoss?.();
+    this.renderer.domElement.remove?.();
+    this.listeners.clear();
+    this.disposed = true;
+  }
+}
