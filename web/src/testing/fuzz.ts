@@ -20,7 +20,8 @@ export function mutateBytes(random: () => number, bytes: Uint8Array): Uint8Array
   for (let i = 0; i < edits; i++) {
     const kind = Math.floor(random() * 4);
     if (kind === 0 && out.length > 0) {
-      out[Math.floor(random() * out.length)] ^= 1 << Math.floor(random() * 8);
+      const at = Math.floor(random() * out.length);
+      out[at] = out[at]! ^ (1 << Math.floor(random() * 8));
     } else if (kind === 1 && out.length >= 4) {
       const at = 4 * Math.floor((random() * out.length) / 4);
       const word = pick(random, [0, 1, 2, 3, 0xffffffff, 0x7fffffff, 0x80000000, Math.floor(random() * 1000)]);
