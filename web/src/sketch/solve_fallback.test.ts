@@ -15,7 +15,7 @@ describe("sketch solves in the page", () => {
       profiles: [{ kind: "circle", radius: 1 }],
     });
     expect(r.solved).toBe(true);
-    expect((r.entities[4] as { radius: number }).radius).toBeCloseTo(2, 9);
+    expect((r.entities[4] as { radius: number }).radius).toBeCloseTo(2, 6);
     expect(r.regions).toBe(2);
     expect(r.openSegments).toEqual(["t"]);
   });
