@@ -54,23 +54,34 @@ describe("recovery dialog", () => {
 });
 
 describe("autosave", () => {
-  it("snapshots dirty parts once per revision and again after clearing", async () => {
+  it("snapshots changed models once per revision, retries failures and removes saved ones", async () => {
     const store = createUiStore();
     store.getState().addModel({ modelId: "p", name: "P", kind: "part", bodies: [], dirty: true, revision: 2 });
     store.getState().addModel({ modelId: "s", name: "S", kind: "imported", bodies: [], dirty: true });
     const memory = new AutosaveMemory();
-    const taken: string[] = [];
-    const snap = async (id: string) => void taken.push(id);
-    await memory.tick(store, snap);
-    await memory.tick(store, snap);
+    const log: string[] = [];
+    let failNext = false;
+    const snap = async (id: string) => {
+      log.push(`snapshot ${id}`);
+      if (failNext) {
+        failNext = false;
+        throw new Error("disk full");
+      }
+    };
+    const remove = async (id: string) => void log.push(`remove ${id}`);
+    await memory.tick(store, snap, remove);
+    await memory.tick(store, snap, remove);
     store.getState().updateModel({ modelId: "p", name: "P", kind: "part", bodies: [], dirty: true, revision: 3 });
-    await memory.tick(store, snap);
-    memory.clear("p");
-    await memory.tick(store, snap);
-    expect(taken).toEqual(["p", "p", "p"]);
+    failNext = true;
+    await memory.tick(store, snap, remove);
+    await memory.tick(store, snap, remove);
+    store.getState().markSaved("p", 3);
+    await memory.tick(store, snap, remove);
+    await memory.tick(store, snap, remove);
+    expect(log).toEqual(["snapshot p", "snapshot p", "snapshot p", "remove p"]);
     store.getState().setPrefs({ autosaveSeconds: 0 });
-    memory.clear("p");
-    expect(await memory.tick(store, snap)).toEqual([]);
+    store.getState().updateModel({ modelId: "p", name: "P", kind: "part", bodies: [], revision: 9 });
+    expect(await memory.tick(store, snap, remove)).toEqual([]);
   });
 });
 

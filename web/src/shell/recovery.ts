@@ -64,26 +64,35 @@ export async function discardSnapshots(deps: RecoveryDeps, id: string | null): P
 }
 
 /**
- * Snapshots of dirty parts and assemblies on the preference's interval,
- * each taken only when the model's revision moved since the last one.
+ * Snapshots on the preference's interval: a model with unsaved changes is
+ * snapshotted when its revision moved since its last snapshot; a model whose
+ * changes were saved meanwhile has its snapshot removed.
  */
 export class AutosaveMemory {
   private taken = new Map<string, number>();
 
-  async tick(store: UiStore, snapshot: (modelId: string) => Promise<void>): Promise<string[]> {
+  async tick(store: UiStore, snapshot: (modelId: string) => Promise<void>, remove: (modelId: string) => Promise<void>): Promise<string[]> {
     const s = store.getState();
     if (!(s.prefs.autosaveSeconds > 0)) return [];
     const done: string[] = [];
     for (const m of s.models) {
-      if ((m.kind !== "part" && m.kind !== "assembly") || !isModelDirty(m, s.savedRevisions)) continue;
+      if (m.kind !== "part" && m.kind !== "assembly" && m.kind !== "drawing") continue;
       const revision = m.revision ?? 0;
+      if (!isModelDirty(m, s.savedRevisions)) {
+        if (this.taken.has(m.modelId)) {
+          this.taken.delete(m.modelId);
+          await remove(m.modelId).catch(() => undefined);
+        }
+        continue;
+      }
       if (this.taken.get(m.modelId) === revision) continue;
+      this.taken.set(m.modelId, revision);
       try {
         await snapshot(m.modelId);
-        this.taken.set(m.modelId, revision);
         done.push(m.modelId);
       } catch {
-        // Tried again at the next tick.
+        // Forgotten, so that the next tick tries again.
+        this.taken.delete(m.modelId);
       }
     }
     return done;
