@@ -3,7 +3,7 @@ import type { BodyRecord } from "../bridge/model_source";
 import { createUiStore } from "../store/ui_store";
 import { fixtureBytes } from "./kdm_fixtures";
 import { readKdmMesh, type KdmMesh } from "./kdm";
-import { BodyPalette, PartMeshLoader, firstLoad, isIdentity, transformKey, transformedMesh, type MeshViewport } from "./loading";
+import { AssemblyMeshLoader, BodyPalette, PartMeshLoader, firstLoad, isIdentity, transformKey, transformedMesh, type MeshViewport } from "./loading";
 
 class FakeViewport implements MeshViewport {
   isDisposed = false;
@@ -159,5 +159,47 @@ describe("assembly instances", () => {
     expect(Array.from(moved.normals.subarray(3, 6))).toEqual([0, 1, 0]);
     expect(Array.from(moved.edgePoints.subarray(3, 6))).toEqual([10, 1, 0]);
     expect(Array.from(m.positions.subarray(3, 6))).toEqual([1, 0, 0]);
+  });
+});
+
+describe("assembly reloads", () => {
+  const instance = (bodyId: string, meshPath: string, x: number, extra: Record<string, unknown> = {}) => ({
+    bodyId, name: bodyId, meshPath, componentId: `c-${bodyId}`,
+    transform: x === 0 ? null : [1, 0, 0, x, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1],
+    ...extra,
+  });
+
+  function loaderWith() {
+    const store = createUiStore();
+    const vp = new FakeViewport();
+    const fetched: string[] = [];
+    const loader = new AssemblyMeshLoader({ fetchMesh: async (p) => (fetched.push(p), fixtureBytes("tetrahedron")) }, () => vp, store, new BodyPalette());
+    return { store, vp, fetched, loader };
+  }
+
+  it("fetches each mesh once for all instances, moves instances and shares colours per definition", async () => {
+    const { store, vp, fetched, loader } = loaderWith();
+    expect(await loader.loadAssemblyMeshes("a", [instance("i1", "bolt", 0, { definition: "bolt.vtpt" }), instance("i2", "bolt", 10, { definition: "bolt.vtpt" }), instance("i3", "nut", 0, { componentColor: "#ff0000" })])).toBe(true);
+    expect(fetched).toEqual(["bolt", "nut"]);
+    expect(vp.bodies.get("a/i2")!.mesh.positions[3]).toBe(11);
+    expect(vp.bodies.get("a/i1")!.mesh.positions[3]).toBe(1);
+    expect(store.getState().bodyColors).toEqual({ "a/i1": "#c3ccd6", "a/i2": "#c3ccd6", "a/i3": "#ff0000" });
+    expect(vp.looks.get("a/i3")).toEqual({ color: "#ff0000" });
+    // moving one instance reloads only it, and fetches nothing
+    vp.loads = [];
+    await loader.loadAssemblyMeshes("a", [instance("i1", "bolt", 0, { definition: "bolt.vtpt" }), instance("i2", "bolt", 20, { definition: "bolt.vtpt" })]);
+    expect(vp.loads).toEqual(["a/i2"]);
+    expect(fetched).toEqual(["bolt", "nut"]);
+    expect(loader.cachedPaths()).toEqual(["bolt"]);
+    expect(vp.bodyIds().sort()).toEqual(["a/i1", "a/i2"]);
+  });
+
+  it("reports a bad buffer as a failed reload and changes nothing", async () => {
+    const store = createUiStore();
+    const vp = new FakeViewport();
+    const bad = new AssemblyMeshLoader({ fetchMesh: async () => new ArrayBuffer(40) }, () => vp, store, new BodyPalette());
+    expect(await bad.loadAssemblyMeshes("a", [instance("i1", "x", 0)])).toBe(false);
+    expect(store.getState().status.message).toBe("Mesh reload failed: KDM: bad magic 0x00000000 (expected 0x314d444b \"KDM1\")");
+    expect(vp.bodyIds()).toEqual([]);
   });
 });

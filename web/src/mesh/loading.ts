@@ -177,3 +177,100 @@ export function transformedMesh(mesh: KdmMesh, t: ArrayLike<number>): KdmMesh {
   };
   return { ...mesh, positions: point(mesh.positions, true), normals: point(mesh.normals, false), edgePoints: point(mesh.edgePoints, true) };
 }
+
+export interface AssemblyBodyRecord extends BodyRecord {
+  componentId: string;
+  transform?: number[] | null;
+  definition?: string | null;
+  /** The component's own colour from the assembly document, when it has one. */
+  componentColor?: string | null;
+}
+
+/**
+ * Assembly reloads: decoded meshes are cached by meshPath across all
+ * assemblies, so each is fetched once however many instances use it; an
+ * instance is the cached mesh moved by its transform.
+ */
+export class AssemblyMeshLoader {
+  private generations = new Map<string, number>();
+  private cache = new Map<string, KdmMesh>();
+  private shown = new Map<string, string>(); // body key → meshPath@transform key
+  private definitionColours = new Map<string, string>();
+  private listed = new Map<string, Set<string>>(); // assembly → meshPaths its report lists
+
+  constructor(
+    private source: MeshFetcher | null,
+    private viewport: () => MeshViewport | null,
+    private store: UiStore,
+    private palette: BodyPalette,
+    private afterLoad: (modelId: string) => void = () => undefined,
+  ) {}
+
+  cachedPaths(): string[] {
+    return [...this.cache.keys()];
+  }
+
+  async loadAssemblyMeshes(modelId: string, bodies: AssemblyBodyRecord[], options: { fit?: boolean } = {}): Promise<boolean> {
+    const vp = this.viewport();
+    if (!this.source || !vp || vp.isDisposed) return false;
+    const generation = (this.generations.get(modelId) ?? 0) + 1;
+    this.generations.set(modelId, generation);
+    const latest = () => this.generations.get(modelId) === generation;
+    const missing = [...new Set(bodies.map((b) => b.meshPath).filter((p) => !this.cache.has(p)))];
+    try {
+      const decoded = await Promise.all(missing.map(async (p) => [p, readKdmMesh(await this.source!.fetchMesh(p))] as const));
+      for (const [p, mesh] of decoded) this.cache.set(p, mesh);
+    } catch (error) {
+      if (latest()) this.store.getState().setStatus({ state: "error", message: `Mesh reload failed: ${errorText(error)}` });
+      return false;
+    }
+    const now = this.viewport();
+    if (!now || now.isDisposed || !latest()) return false;
+
+    const hidden = this.store.getState().hiddenBodies;
+    const keys = new Set<string>();
+    now.batchBodies(() => {
+      for (const b of bodies) {
+        const key = bodyKey(modelId, b.bodyId);
+        keys.add(key);
+        const current = `${b.meshPath}@${transformKey(b.transform)}`;
+        const definition = b.definition ?? b.meshPath;
+        const colour =
+          b.componentColor ??
+          this.definitionColours.get(definition) ??
+          this.store.getState().bodyColors[key] ??
+          this.palette.take();
+        this.definitionColours.set(definition, colour);
+        if (this.store.getState().bodyColors[key] !== colour) this.store.getState().setBodyColor(key, colour);
+        if (this.shown.get(key) !== current || !now.hasBody(key)) {
+          const cached = this.cache.get(b.meshPath)!;
+          const mesh = isIdentity(b.transform) ? cached : transformedMesh(cached, b.transform!);
+          now.loadBody(key, mesh, { color: colour, visible: !hidden[key] });
+          this.shown.set(key, current);
+        }
+        const look = lookOf(b);
+        const appearance = b.componentColor ? { ...(look.appearance ?? {}), color: b.componentColor } : look.appearance;
+        now.setBodyAppearance(key, appearance, look.faces, colour);
+      }
+    });
+    const prefix = `${modelId}/`;
+    const gone = now.bodyIds().filter((k) => k.startsWith(prefix) && !keys.has(k));
+    now.batchBodies(() => gone.forEach((k) => now.removeBody(k)));
+    for (const k of gone) this.shown.delete(k);
+    this.store.getState().setShownMeshes([...bodies.map((b): [string, string] => [bodyKey(modelId, b.bodyId), b.meshPath]), ...gone.map((k): [string, null] => [k, null])]);
+    this.listed.set(modelId, new Set(bodies.map((b) => b.meshPath)));
+    const stillListed = new Set([...this.listed.values()].flatMap((s) => [...s]));
+    for (const p of [...this.cache.keys()]) if (!stillListed.has(p)) this.cache.delete(p);
+    this.store.getState().setStats(now.getStats());
+    this.afterLoad(modelId);
+    if (options.fit) now.fitAll();
+    return true;
+  }
+
+  /** A closed assembly no longer keeps meshes in the cache. */
+  forget(modelId: string): void {
+    this.listed.delete(modelId);
+    this.generations.delete(modelId);
+    for (const k of [...this.shown.keys()]) if (k.startsWith(`${modelId}/`)) this.shown.delete(k);
+  }
+}
