@@ -1,4 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
+import * as THREE from "three";
 import { readKdmMesh } from "../mesh/kdm";
 import { fixtureBytes } from "../mesh/kdm_fixtures";
 import { ViewerEngine, type RendererLike } from "./viewer_engine";
@@ -158,5 +159,87 @@ describe("ViewerEngine scene", () => {
     const { near, far } = e.getNearFar();
     expect(near).toBeGreaterThan(0);
     expect(far).toBeGreaterThan(near);
+  });
+});
+
+describe("ViewerEngine navigation", () => {
+  function navEngine() {
+    let clock = 0;
+    const container = { clientWidth: 800, clientHeight: 600, style: { position: "relative" }, appendChild: () => undefined };
+    const e = new ViewerEngine(container, {}, { createRenderer: stubRenderer, requestFrame: () => 0, cancelFrame: () => {}, devicePixelRatio: () => 1, now: () => clock });
+    e.loadBody("a", tetra(), { fit: true });
+    return { e, tick: (ms: number) => (clock += ms) };
+  }
+
+  /** Where a world point lands on the 800 × 600 canvas. */
+  function project(e: ViewerEngine, p: [number, number, number]): [number, number] {
+    e.renderNow();
+    const c = (e as unknown as { camera(): THREE.Camera }).camera();
+    const v = new THREE.Vector3(...p).project(c);
+    return [(v.x + 1) * 400, (1 - v.y) * 300];
+  }
+
+  it("keeps the point under the cursor while zooming, in both projections", () => {
+    for (const projection of ["ortho", "persp"] as const) {
+      const { e } = navEngine();
+      e.setProjection(projection);
+      const before = project(e, [1, 0, 0]);
+      e.zoomAt(1.5, before[0], before[1]);
+      const after = project(e, [1, 0, 0]);
+      expect(after[0]).toBeCloseTo(before[0], 3);
+      expect(after[1]).toBeCloseTo(before[1], 3);
+    }
+  });
+
+  it("pans what is under the pointer along with it", () => {
+    const { e } = navEngine();
+    const before = project(e, [0, 0, 0]);
+    e.panBy(30, -20);
+    const after = project(e, [0, 0, 0]);
+    expect(after[0] - before[0]).toBeCloseTo(30, 6);
+    expect(after[1] - before[1]).toBeCloseTo(-20, 6);
+  });
+
+  it("zooms out on a forward wheel roll when reversed, in otherwise, and goes back a step", () => {
+    const { e, tick } = navEngine();
+    const h0 = e.getCameraState().visibleHeight;
+    tick(1000);
+    e.wheel(-100, 400, 300);
+    expect(e.getCameraState().visibleHeight).toBeGreaterThan(h0);
+    expect(e.previousView()).toBe(true);
+    expect(e.getCameraState().visibleHeight).toBeCloseTo(h0, 9);
+    e.setReverseWheelZoom(false);
+    tick(1000);
+    e.wheel(-100, 400, 300);
+    expect(e.getCameraState().visibleHeight).toBeLessThan(h0);
+  });
+
+  it("turns by 90° snapping upright, flips a face it already faces, and reads face axes only of known faces", () => {
+    const { e } = navEngine();
+    e.setView("front", { fit: true });
+    e.turnView(90, 0, 0);
+    expect(e.viewDirection().map((v) => Math.round(v * 1e9) / 1e9 + 0)).toEqual([-1, 0, 0]);
+    expect(e.isRolled()).toBe(false);
+    e.normalTo([1, 0, 0]);
+    expect(e.viewDirection().map((v) => Math.round(v * 1e9) / 1e9 + 0)).toEqual([1, 0, 0]);
+    e.turnView(0, 0, 90);
+    expect(e.isRolled()).toBe(true);
+    expect(e.getFaceAxis("a", 99)).toBeNull();
+    const axis = e.getFaceAxis("a", 10)!;
+    expect(Math.hypot(...axis)).toBeCloseTo(1, 9);
+  });
+
+  it("returns home or to the fitted isometric view", () => {
+    const { e, tick } = navEngine();
+    const iso = e.saveView();
+    e.setView("top", { fit: true });
+    e.setHomeView(true);
+    tick(1000);
+    e.setView("left", { fit: true });
+    e.goHome();
+    expect(e.viewDirection()[2]).toBeCloseTo(-1, 6);
+    e.setHomeView(false);
+    e.goHome();
+    expect(e.isAt(iso)).toBe(true);
   });
 });

@@ -14,7 +14,20 @@ import type { DisplayMode } from "../store/ui_store";
 import { appearanceKey, bumpNoisePixels, materialGroups, needsUVs, planarUVs, resolveLooks, type Appearance, type FaceAppearance } from "./appearance";
 import { sanitizeMesh, sanitizeWarning } from "./sanitize";
 import { bodyBox, clipPlanes, emptyBox, isValidBox, kColourSets, lightPositions, sphereOfBox, unionBoxes, type Box, type ColourSet, type Sphere, type Vec3 } from "./scene_math";
-import { fitBox, kStandardViews, safeDirection, viewBasis, type StandardView } from "./view_math";
+import {
+  faceAxisFromNormals,
+  fitBox,
+  kStandardViews,
+  normalToFrame,
+  normalToTwoFacesFrame,
+  safeDirection,
+  turnFrame,
+  viewBasis,
+  type Frame,
+  type StandardView,
+} from "./view_math";
+import { ViewHistory, sameView, type SavedView } from "./view_history";
+import type { NavPreset } from "../store/defaults";
 
 export type Theme = "light" | "dark";
 
@@ -59,6 +72,7 @@ export interface EngineDeps {
   devicePixelRatio?: () => number;
   warn?: (...args: unknown[]) => void;
   error?: (...args: unknown[]) => void;
+  now?: () => number;
 }
 
 export interface LoadOptions {
@@ -135,6 +149,12 @@ export class ViewerEngine {
   private background: THREE.DataTexture | null = null;
   private bumpTexture: THREE.DataTexture | null = null;
   private lastMatrices = "";
+  private up = new THREE.Vector3(0, 0, 1);
+  private readonly history = new ViewHistory();
+  private home: SavedView | null = null;
+  private navPreset: NavPreset = "classic";
+  private reverseWheel = true;
+  private viewTransition = 0.2;
   private cameraStamp = 0;
   private readonly deps: Required<Omit<EngineDeps, "createRenderer">>;
 
@@ -149,6 +169,7 @@ export class ViewerEngine {
       devicePixelRatio: deps.devicePixelRatio ?? (() => (typeof window === "undefined" ? 1 : window.devicePixelRatio || 1)),
       warn: deps.warn ?? ((...a) => console.warn(...a)),
       error: deps.error ?? ((...a) => console.error(...a)),
+      now: deps.now ?? (() => Date.now()),
     };
     this.theme = options.theme ?? "light";
     this.colours = this.colourSet(this.theme);
@@ -625,14 +646,14 @@ export class ViewerEngine {
     return d.lengthSq() > 0 ? (d.normalize().toArray() as Vec3) : kStandardViews.iso;
   }
 
-  private placeCamera(direction: Vec3, fit: { target: Vec3; distance: number; zoom: number }): void {
-    const { up } = viewBasis(direction);
+  private placeCamera(direction: Vec3, fit: { target: Vec3; distance: number; zoom: number }, up?: Vec3): void {
+    const u = up ?? viewBasis(direction).up;
+    this.up.set(...u);
     this.target.set(...fit.target);
     for (const c of [this.perspective, this.ortho]) {
       c.position.set(...fit.target).addScaledVector(new THREE.Vector3(...direction), fit.distance);
-      c.up.set(...up);
+      c.up.set(...u);
       c.lookAt(this.target);
-      c.up.set(0, 0, 1);
     }
     this.ortho.zoom = this.projection === "ortho" ? fit.zoom : this.ortho.zoom;
     this.perspective.zoom = 1;
@@ -647,6 +668,7 @@ export class ViewerEngine {
   setViewDirection(direction: Vec3, opts: { fit?: boolean; fitBox?: Box; animate?: boolean } = {}): void {
     const d = safeDirection(direction);
     if (!d) return;
+    if (this.bodies.size > 0 || this.history.count > 0) this.noteView();
     const box = opts.fitBox && isValidBox(opts.fitBox) ? opts.fitBox : this.sceneBox;
     if (opts.fit) {
       this.placeCamera(d, fitBox(isValidBox(box) ? box : null, d, this.width / this.height, this.projection === "persp", this.options.fov ?? 35));
@@ -702,6 +724,212 @@ export class ViewerEngine {
       target: this.target.toArray() as Vec3,
       visibleHeight: this.visibleHeight(),
     };
+  }
+
+  // ---- navigation
+
+  /** The view as the history and home keep it. */
+  saveView(): SavedView {
+    const c = this.camera();
+    return {
+      position: c.position.toArray() as Vec3,
+      target: this.target.toArray() as Vec3,
+      up: this.up.toArray() as Vec3,
+      zoom: this.ortho.zoom,
+      focalOffset: [0, 0, 0],
+    };
+  }
+
+  restoreView(v: SavedView): void {
+    const back = new THREE.Vector3(...v.position).sub(new THREE.Vector3(...v.target));
+    const distance = back.length() || 1;
+    this.ortho.zoom = v.zoom;
+    this.placeCamera(back.normalize().toArray() as Vec3, { target: v.target, distance, zoom: v.zoom }, v.up);
+    this.requestRender();
+  }
+
+  private noteView(): void {
+    this.ensureFiniteCamera();
+    this.history.note(this.saveView(), this.deps.now());
+  }
+
+  /** A camera with non-finite numbers is replaced by the fitted isometric view. */
+  private ensureFiniteCamera(): void {
+    const v = this.saveView();
+    const numbers = [...v.position, ...v.target, ...v.up, v.zoom];
+    if (numbers.every(Number.isFinite) && v.zoom > 0) return;
+    this.target.set(0, 0, 0);
+    this.ortho.zoom = 1;
+    this.placeCamera(kStandardViews.iso, fitBox(isValidBox(this.sceneBox) ? this.sceneBox : null, kStandardViews.iso, this.width / this.height, this.projection === "persp", this.options.fov ?? 35));
+  }
+
+  private currentFrame(): Frame {
+    return { back: this.viewDirectionBack(), up: this.up.toArray() as Vec3 };
+  }
+
+  private applyFrame(f: Frame): void {
+    const distance = this.camera().position.distanceTo(this.target) || 100;
+    this.placeCamera(f.back, { target: this.target.toArray() as Vec3, distance, zoom: this.ortho.zoom }, f.up);
+    this.requestRender();
+  }
+
+  turnView(yawDeg: number, pitchDeg: number, rollDeg: number): void {
+    this.noteView();
+    this.applyFrame(turnFrame(this.currentFrame(), yawDeg, pitchDeg, rollDeg));
+  }
+
+  isRolled(): boolean {
+    return this.up.distanceTo(new THREE.Vector3(0, 0, 1)) > 1e-9;
+  }
+
+  normalTo(direction: Vec3 | null): void {
+    this.noteView();
+    this.applyFrame(normalToFrame(this.currentFrame(), direction));
+  }
+
+  normalToAxis(axis: Vec3): void {
+    const back = this.viewDirectionBack();
+    const facing: Vec3 = axis[0] * back[0] + axis[1] * back[1] + axis[2] * back[2] < 0 ? [-axis[0], -axis[1], -axis[2]] : axis;
+    this.normalTo(facing);
+  }
+
+  normalToTwoFaces(a: Vec3, b: Vec3): void {
+    this.noteView();
+    this.applyFrame(normalToTwoFacesFrame(this.currentFrame(), a, b));
+  }
+
+  /** The axis of a cylinder- or cone-like face from its sampled vertex normals. */
+  getFaceAxis(key: string, faceId: number): Vec3 | null {
+    const v = this.bodies.get(key);
+    const face = v?.faceIndexById.get(faceId);
+    if (!v || face === undefined) return null;
+    const start = v.mesh.faceRanges[2 * face]!;
+    const count = v.mesh.faceRanges[2 * face + 1]!;
+    const step = Math.max(1, Math.floor(count / 600));
+    const normals: Vec3[] = [];
+    for (let k = start; k < start + count; k += step) {
+      const i = v.mesh.indices[k]!;
+      normals.push([v.mesh.normals[3 * i]!, v.mesh.normals[3 * i + 1]!, v.mesh.normals[3 * i + 2]!]);
+    }
+    return faceAxisFromNormals(normals);
+  }
+
+  /** World size of one pixel at the target (or at `depth` in perspective). */
+  pixelSize(depth?: number): number {
+    if (this.projection === "ortho") return 100 / this.ortho.zoom / this.height;
+    const d = depth ?? this.perspective.position.distanceTo(this.target);
+    return (2 * d * Math.tan((this.perspective.fov * Math.PI) / 360)) / this.perspective.zoom / this.height;
+  }
+
+  viewDirection(): Vec3 {
+    const b = this.viewDirectionBack();
+    return [-b[0], -b[1], -b[2]];
+  }
+
+  private truck(dx: number, dy: number): void {
+    const e = this.camera().matrixWorld.elements;
+    const right = new THREE.Vector3(e[0], e[1], e[2]);
+    const up = new THREE.Vector3(e[4], e[5], e[6]);
+    const move = right.multiplyScalar(dx).add(up.multiplyScalar(dy));
+    this.target.add(move);
+    this.perspective.position.add(move);
+    this.ortho.position.add(move);
+  }
+
+  /** Zooms by f keeping the world point under (x, y) in place. */
+  zoomAt(f: number, x: number, y: number): void {
+    if (!(f > 0) || !Number.isFinite(f) || f === 1) return;
+    this.camera().updateMatrixWorld();
+    const w0 = this.pixelSize();
+    if (this.projection === "ortho") {
+      this.ortho.zoom *= f;
+      this.ortho.updateProjectionMatrix();
+    } else {
+      const back = new THREE.Vector3(...this.viewDirectionBack());
+      const d = this.perspective.position.distanceTo(this.target) / f;
+      this.perspective.position.copy(this.target).addScaledVector(back, d);
+      this.ortho.position.copy(this.perspective.position);
+    }
+    const w1 = this.pixelSize();
+    this.truck((x - this.width / 2) * (w0 - w1), -(y - this.height / 2) * (w0 - w1));
+    this.requestRender();
+  }
+
+  /** Pans so that what was under the pointer follows it (screen y grows downwards). */
+  panBy(dx: number, dy: number, depth?: number): void {
+    this.camera().updateMatrixWorld();
+    const p = this.pixelSize(depth);
+    this.truck(-dx * p, dy * p);
+    this.requestRender();
+  }
+
+  zoomStep(f: number): void {
+    this.noteView();
+    this.zoomAt(f, this.width / 2, this.height / 2);
+  }
+
+  panStep(fx: number, fy: number): void {
+    this.noteView();
+    this.panBy(fx * this.width, fy * this.height);
+  }
+
+  previousView(): boolean {
+    const v = this.history.previous(this.saveView());
+    if (!v) return false;
+    this.restoreView(v);
+    return true;
+  }
+
+  get previousViewCount(): number {
+    return this.history.count;
+  }
+
+  setHomeView(on: boolean): void {
+    this.home = on ? this.saveView() : null;
+  }
+
+  hasHomeView(): boolean {
+    return this.home !== null;
+  }
+
+  goHome(): void {
+    this.noteView();
+    if (this.home) this.restoreView(this.home);
+    else this.setView("iso", { fit: true });
+  }
+
+  /** Whether the current view equals a saved one within the history's tolerance. */
+  isAt(v: SavedView): boolean {
+    return sameView(this.saveView(), v);
+  }
+
+  setNavPreset(preset: NavPreset): void {
+    this.navPreset = preset;
+  }
+
+  getNavPreset(): NavPreset {
+    return this.navPreset;
+  }
+
+  setReverseWheelZoom(on: boolean): void {
+    this.reverseWheel = on;
+  }
+
+  /** One wheel step at the pointer: forward (negative delta) zooms in unless reversed. */
+  wheel(deltaY: number, x: number, y: number): void {
+    if (deltaY === 0) return;
+    this.noteView();
+    const forward = deltaY < 0;
+    const zoomIn = forward !== this.reverseWheel;
+    this.zoomAt(zoomIn ? 1.1 : 1 / 1.1, x, y);
+  }
+
+  setViewTransition(seconds: number): void {
+    this.viewTransition = typeof seconds === "number" && Number.isFinite(seconds) ? Math.min(2, Math.max(0, seconds)) : 0.2;
+  }
+
+  getViewTransition(): number {
+    return this.viewTransition;
   }
 
   // ---- drawing
