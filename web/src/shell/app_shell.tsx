@@ -10,6 +10,8 @@ import type { Toast, UiStore } from "../store/ui_store";
 import { durationText, panelWidth, plural, promptTexts, quitFlow, windowTitle, type PromptAnswer, type PromptRequest, type ShellDeps } from "./flows";
 import { toastTimeout } from "./toasts";
 import { ViewportHost } from "../viewport/viewport_host";
+import type { ViewerEngine } from "../viewport/viewer_engine";
+import { linkViewport } from "./viewport_link";
 
 export interface AppShellProps {
   host: HostApi;
@@ -62,7 +64,16 @@ export function AppShell(props: AppShellProps) {
   return (
     <UiStoreProvider store={props.store}>
       <div className="flex h-full flex-col bg-slate-100 text-slate-900">
-        <Workspace />
+        <Workspace
+          onViewportReady={(engine) => {
+            const link = linkViewport(engine, props.store, props.source);
+            const dispose = engine.dispose.bind(engine);
+            engine.dispose = () => {
+              link.dispose();
+              dispose();
+            };
+          }}
+        />
         <StatusLine kernelName={props.kernelName} />
         <Toasts />
         {prompt && (
@@ -79,7 +90,7 @@ export function AppShell(props: AppShellProps) {
   );
 }
 
-function Workspace() {
+function Workspace({ onViewportReady }: { onViewportReady: (engine: ViewerEngine) => void }) {
   const [left, setLeft] = useState(264);
   const [right] = useState(288);
   const width = typeof window === "undefined" ? 1280 : window.innerWidth;
@@ -94,7 +105,7 @@ function Workspace() {
         onDoubleClick={() => setLeft(264)}
       />
       <main aria-label="3D viewport" className="relative min-w-0 flex-1">
-        <ViewportHost />
+        <ViewportHost onReady={onViewportReady} />
       </main>
       <aside aria-label="Inspector" style={{ width: panelWidth(right, width, left) }} className="border-l border-slate-300" />
     </div>

@@ -441,6 +441,10 @@ export class ViewerEngine {
     this.requestRender();
   }
 
+  isBodyVisible(key: string): boolean {
+    return this.bodies.get(key)?.group.visible ?? false;
+  }
+
   setBodyColor(key: string, colour: string): void {
     const v = this.bodies.get(key);
     if (!v) return;
