@@ -67,11 +67,7 @@ export function AppShell(props: AppShellProps) {
         <Workspace
           onViewportReady={(engine) => {
             const link = linkViewport(engine, props.store, props.source);
-            const dispose = engine.dispose.bind(engine);
-            engine.dispose = () => {
-              link.dispose();
-              dispose();
-            };
+            return () => link.dispose();
           }}
         />
         <StatusLine kernelName={props.kernelName} />
@@ -90,7 +86,7 @@ export function AppShell(props: AppShellProps) {
   );
 }
 
-function Workspace({ onViewportReady }: { onViewportReady: (engine: ViewerEngine) => void }) {
+function Workspace({ onViewportReady }: { onViewportReady: (engine: ViewerEngine) => () => void }) {
   const [left, setLeft] = useState(264);
   const [right] = useState(288);
   const width = typeof window === "undefined" ? 1280 : window.innerWidth;

@@ -4,7 +4,8 @@ import { ViewerEngine, type EngineOptions } from "./viewer_engine";
 
 export interface ViewportHostProps {
   options?: EngineOptions;
-  onReady?: (engine: ViewerEngine) => void;
+  /** Called once the engine runs; what it returns is called before the engine is disposed. */
+  onReady?: (engine: ViewerEngine) => (() => void) | void;
 }
 
 export function ViewportHost({ options, onReady }: ViewportHostProps) {
@@ -14,13 +15,17 @@ export function ViewportHost({ options, onReady }: ViewportHostProps) {
     const el = container.current;
     if (!el) return;
     let engine: ViewerEngine | null = null;
+    let release: (() => void) | void = undefined;
     try {
       engine = new ViewerEngine(el, options);
-      onReady?.(engine);
+      release = onReady?.(engine);
     } catch (error) {
       setFailure(error instanceof Error ? error.message : String(error));
     }
-    return () => engine?.dispose();
+    return () => {
+      release?.();
+      engine?.dispose();
+    };
     // The engine lives as long as the host; option changes go through its setters.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
