@@ -22,13 +22,8 @@ const kKeyAliases: Record<string, string> = {
 /** The canonical chord of a key text on this platform, or "" for an invalid text. */
 export function specToChord(spec: string, mac: boolean): string {
   const parts = spec.split("+");
-  // "Mod++" and "Shift+=" style texts: an empty last part after a "+" means the key "+" itself is not allowed; keep it simple.
-  let key = parts.pop();
+  const key = parts.pop();
   if (key === undefined) return "";
-  if (key === "" && spec.endsWith("+") && parts.length > 0 && parts[parts.length - 1] === "") {
-    parts.pop();
-    key = "=";
-  }
   const mods = { ctrl: false, alt: false, shift: false, meta: false };
   for (const raw of parts) {
     const m = raw.trim().toLowerCase();
