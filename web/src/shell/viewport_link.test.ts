@@ -40,6 +40,18 @@ describe("the viewport joined to the page", () => {
     expect(store.getState().models[0]!.revision).toBe(2);
   });
 
+  it("reports the restored model and loads a model an assistant opened", async () => {
+    const { host, store, engine } = setup();
+    await settle();
+    expect(store.getState().status.message).toBe("Loaded Bracket (1 body)");
+    host.answer("list_models", () => [summary(1, "m1/b1@1"), { modelId: "m2", name: "Other", kind: "part", bodies: [{ bodyId: "b1", name: "B", meshPath: "m2/b1@1" }] }]);
+    host.emit("vantorel://open-event", { phase: "done", operationId: "op", ok: true, modelId: "m2", path: "/w/other.vtpt" });
+    await settle();
+    await settle();
+    expect(engine.bodyIds().sort()).toEqual(["m1/b1", "m2/b1"]);
+    expect(store.getState().activeModelId).toBe("m2");
+  });
+
   it("forwards display mode and hidden bodies, and stops listening when disposed", async () => {
     const { host, store, engine, link } = setup();
     await settle();

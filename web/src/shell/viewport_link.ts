@@ -6,19 +6,33 @@ import type { ModelChangedEvent, ModelSource, ModelSummary } from "../bridge/mod
 import { BodyPalette, PartMeshLoader, firstLoad, type MeshViewport } from "../mesh/loading";
 import type { UiStore } from "../store/ui_store";
 import type { ViewerEngine } from "../viewport/viewer_engine";
+import { firstLoadModel, OpenFlow, type OpenDeps } from "./open_flow";
+import { RecentFiles } from "./recent_files";
 
 export interface ViewportLink {
   palette: BodyPalette;
   parts: PartMeshLoader;
+  open: OpenFlow;
   dispose(): void;
 }
 
-type Source = Pick<ModelSource, "listModels" | "fetchMesh" | "onModelChanged">;
+type Source = Pick<ModelSource, "listModels" | "fetchMesh" | "onModelChanged" | "openFile" | "onOpenEvent">;
 
-export function linkViewport(engine: ViewerEngine, store: UiStore, source: Source): ViewportLink {
+export function linkViewport(engine: ViewerEngine, store: UiStore, source: Source, recent: RecentFiles = new RecentFiles(null)): ViewportLink {
   const palette = new BodyPalette();
   const viewport = () => (engine.isDisposed ? null : (engine as unknown as MeshViewport));
   const parts = new PartMeshLoader(source, viewport, store, palette);
+  const openDeps: OpenDeps = {
+    store,
+    recent,
+    openFile: (path) => source.openFile(path),
+    listModels: () => source.listModels(),
+    loadMeshes: (summary) => firstLoad(summary, source, viewport, store, palette),
+    viewportReady: () => !engine.isDisposed,
+    fitAll: () => engine.fitAll(),
+  };
+  const open = new OpenFlow(openDeps);
+  const unlistenOpens = source.onOpenEvent((e) => void open.onOpenEvent(e as Parameters<OpenFlow["onOpenEvent"]>[0]));
 
   let last = store.getState();
   engine.setDisplayMode(last.view.displayMode);
@@ -48,21 +62,23 @@ export function linkViewport(engine: ViewerEngine, store: UiStore, source: Sourc
     .listModels()
     .then(async (models: ModelSummary[]) => {
       for (const m of Array.isArray(models) ? models : []) {
-        if (store.getState().models.some((x) => x.modelId === m.modelId)) continue;
-        store.getState().addModel(m);
-        await firstLoad(m, source, viewport, store, palette);
+        if (!store.getState().models.some((x) => x.modelId === m.modelId)) await firstLoadModel(openDeps, m);
       }
-      if (!engine.isDisposed && engine.bodyIds().length > 0) engine.fitAll(false);
     })
-    .catch((error: unknown) => store.getState().setStatus({ state: "error", message: `Open failed: ${errorText(error)}` }));
+    .catch((error: unknown) => {
+      store.getState().setStatus({ state: "error", message: errorText(error) });
+      store.getState().pushToast({ kind: "error", title: "Could not restore open models", message: errorText(error) });
+    });
 
   return {
     palette,
     parts,
+    open,
     dispose() {
       unsubscribe();
       offBodies();
       unlistenChanges();
+      unlistenOpens();
     },
   };
 }
