@@ -12,6 +12,7 @@ import { toastTimeout } from "./toasts";
 import { ViewportHost } from "../viewport/viewport_host";
 import type { ViewerEngine } from "../viewport/viewer_engine";
 import { linkViewport } from "./viewport_link";
+import { ThemeMark } from "./theme";
 
 export interface AppShellProps {
   host: HostApi;
@@ -53,6 +54,12 @@ export function AppShell(props: AppShellProps) {
   );
 
   useEffect(() => subscribe(props.host, "vantorel://close-requested", () => void quitFlow(deps)), [props.host, deps]);
+  const theme = useMemo(() => new ThemeMark(document.documentElement), []);
+  useEffect(() => {
+    const apply = () => theme.apply(props.store.getState().prefs.theme);
+    apply();
+    return props.store.subscribe(apply);
+  }, [props.store, theme]);
   useEffect(() => {
     const update = () => {
       document.title = windowTitle(props.store, props.title);
@@ -67,7 +74,16 @@ export function AppShell(props: AppShellProps) {
         <Workspace
           onViewportReady={(engine) => {
             const link = linkViewport(engine, props.store, props.source);
-            return () => link.dispose();
+            const dark = window.matchMedia?.("(prefers-color-scheme: dark)");
+            const follow = () => engine.setTheme(theme.viewportTheme(!!dark?.matches));
+            follow();
+            const stopPrefs = props.store.subscribe(follow);
+            dark?.addEventListener?.("change", follow);
+            return () => {
+              stopPrefs();
+              dark?.removeEventListener?.("change", follow);
+              link.dispose();
+            };
           }}
         />
         <StatusLine kernelName={props.kernelName} />
