@@ -3,6 +3,7 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { CircleAlert, CircleCheck, Info, Loader2, TriangleAlert, X } from "lucide-react";
 import type { HostApi } from "../bridge/host";
+import { errorText } from "../bridge/errors";
 import { callPlain, subscribe } from "../bridge/invoke";
 import type { ModelSource } from "../bridge/model_source";
 import { UiStoreProvider, useUi } from "../store/hooks";
@@ -13,6 +14,7 @@ import { ViewportHost } from "../viewport/viewport_host";
 import type { ViewerEngine } from "../viewport/viewer_engine";
 import { linkViewport } from "./viewport_link";
 import { ThemeMark } from "./theme";
+import { hostLog, logStatusChanges, OpenQueue } from "./desktop_host";
 
 export interface AppShellProps {
   host: HostApi;
@@ -55,6 +57,19 @@ export function AppShell(props: AppShellProps) {
 
   useEffect(() => subscribe(props.host, "vantorel://close-requested", () => void quitFlow(deps)), [props.host, deps]);
   const theme = useMemo(() => new ThemeMark(document.documentElement), []);
+  const log = useMemo(() => hostLog(props.host), [props.host]);
+  useEffect(() => {
+    const stopStatus = logStatusChanges(props.store, log);
+    const onError = (e: ErrorEvent) => log("error", `${e.message} @ ${e.filename}:${e.lineno}`);
+    const onRejection = (e: PromiseRejectionEvent) => log("error", `unhandled rejection: ${errorText(e.reason)}`);
+    window.addEventListener("error", onError);
+    window.addEventListener("unhandledrejection", onRejection);
+    return () => {
+      stopStatus();
+      window.removeEventListener("error", onError);
+      window.removeEventListener("unhandledrejection", onRejection);
+    };
+  }, [props.store, log]);
   useEffect(() => {
     const apply = () => theme.apply(props.store.getState().prefs.theme);
     apply();
@@ -74,12 +89,28 @@ export function AppShell(props: AppShellProps) {
         <Workspace
           onViewportReady={(engine) => {
             const link = linkViewport(engine, props.store, props.source);
+            const queue = new OpenQueue((path) => link.open.openDocument(path), log);
+            const stopOpenFiles = subscribe<{ paths?: unknown }>(props.host, "vantorel://open-files", (e) => {
+              void queue.submit(Array.isArray(e.paths) ? e.paths.filter((p): p is string => typeof p === "string") : []);
+            });
+            let stopDrops: (() => void) | null = null;
+            void props.host
+              .onDragDrop((notice) => {
+                if (notice.type === "drop") void queue.submit(notice.paths, true);
+              })
+              .then((u) => (stopDrops = u), () => undefined);
+            void queue.start(
+              async () => ((await callPlain<{ open?: string[] }>(props.host, "startup_args", {}))?.open ?? []),
+              async () => (await callPlain<string[]>(props.host, "take_pending_open_files", {})) ?? [],
+            );
             const dark = window.matchMedia?.("(prefers-color-scheme: dark)");
             const follow = () => engine.setTheme(theme.viewportTheme(!!dark?.matches));
             follow();
             const stopPrefs = props.store.subscribe(follow);
             dark?.addEventListener?.("change", follow);
             return () => {
+              stopOpenFiles();
+              stopDrops?.();
               stopPrefs();
               dark?.removeEventListener?.("change", follow);
               link.dispose();
