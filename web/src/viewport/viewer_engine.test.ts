@@ -217,16 +217,37 @@ describe("ViewerEngine navigation", () => {
   it("turns by 90° snapping upright, flips a face it already faces, and reads face axes only of known faces", () => {
     const { e } = navEngine();
     e.setView("front", { fit: true });
-    e.turnView(90, 0, 0);
+    e.turnView(90, 0, 0, false);
     expect(e.viewDirection().map((v) => Math.round(v * 1e9) / 1e9 + 0)).toEqual([-1, 0, 0]);
     expect(e.isRolled()).toBe(false);
-    e.normalTo([1, 0, 0]);
+    e.normalTo([1, 0, 0], false);
     expect(e.viewDirection().map((v) => Math.round(v * 1e9) / 1e9 + 0)).toEqual([1, 0, 0]);
-    e.turnView(0, 0, 90);
+    e.turnView(0, 0, 90, false);
     expect(e.isRolled()).toBe(true);
     expect(e.getFaceAxis("a", 99)).toBeNull();
     const axis = e.getFaceAxis("a", 10)!;
     expect(Math.hypot(...axis)).toBeCloseTo(1, 9);
+  });
+
+  it("animates a turn over 170 ms with an ease-out and finishes it at the next view change", () => {
+    let clock = 0;
+    const frames: Array<() => void> = [];
+    const container = { clientWidth: 800, clientHeight: 600, style: { position: "relative" }, appendChild: () => undefined };
+    const e = new ViewerEngine(container, {}, { createRenderer: stubRenderer, requestFrame: (fn) => frames.push(() => fn(0)), cancelFrame: () => {}, devicePixelRatio: () => 1, now: () => clock });
+    e.setView("front", { fit: true });
+    frames.length = 0;
+    e.turnView(90, 0, 0);
+    expect(e.isAnimating).toBe(true);
+    clock = 85; // half the time, three quarters of the way: t(2 − t) at 0.5
+    frames.shift()!();
+    const d = e.viewDirection();
+    expect((Math.atan2(-d[0], d[1]) * 180) / Math.PI).toBeCloseTo(67.5, 6);
+    e.zoomStep(1.25);
+    expect(e.isAnimating).toBe(false);
+    expect(e.viewDirection().map((v) => Math.round(v * 1e9) / 1e9 + 0)).toEqual([-1, 0, 0]);
+    e.setViewTransition(0);
+    e.turnView(90, 0, 0);
+    expect(e.isAnimating).toBe(false);
   });
 
   it("returns home or to the fitted isometric view", () => {

@@ -155,6 +155,7 @@ export class ViewerEngine {
   private navPreset: NavPreset = "classic";
   private reverseWheel = true;
   private viewTransition = 0.2;
+  private animation: { from: THREE.Quaternion; to: THREE.Quaternion; final: Frame; start: number; duration: number; handle: number | null } | null = null;
   private cameraStamp = 0;
   private readonly deps: Required<Omit<EngineDeps, "createRenderer">>;
 
@@ -753,6 +754,7 @@ export class ViewerEngine {
   }
 
   private noteView(): void {
+    this.finishAnimation();
     this.ensureFiniteCamera();
     this.history.note(this.saveView(), this.deps.now());
   }
@@ -777,18 +779,68 @@ export class ViewerEngine {
     this.requestRender();
   }
 
-  turnView(yawDeg: number, pitchDeg: number, rollDeg: number): void {
+  turnView(yawDeg: number, pitchDeg: number, rollDeg: number, animate = true): void {
     this.noteView();
-    this.applyFrame(turnFrame(this.currentFrame(), yawDeg, pitchDeg, rollDeg));
+    this.animateTo(turnFrame(this.currentFrame(), yawDeg, pitchDeg, rollDeg), animate ? 170 * (this.viewTransition / 0.2) : 0);
+  }
+
+  /** The camera's orientation for a frame: looking along −back with the given up. */
+  private orientation(f: Frame): THREE.Quaternion {
+    const m = new THREE.Matrix4();
+    const back = new THREE.Vector3(...f.back);
+    const up = new THREE.Vector3(...f.up);
+    const right = new THREE.Vector3().crossVectors(up, back).normalize();
+    const trueUp = new THREE.Vector3().crossVectors(back, right);
+    m.makeBasis(right, trueUp, back);
+    return new THREE.Quaternion().setFromRotationMatrix(m);
+  }
+
+  /** Turns to a frame by spherical interpolation with an ease-out, keeping target and distance. */
+  private animateTo(final: Frame, durationMs: number): void {
+    if (!(durationMs > 0)) {
+      this.applyFrame(final);
+      return;
+    }
+    const anim = { from: this.orientation(this.currentFrame()), to: this.orientation(final), final, start: this.deps.now(), duration: durationMs, handle: null as number | null };
+    this.animation = anim;
+    const step = () => {
+      if (this.animation !== anim || this.disposed) return;
+      const t = Math.min(1, (this.deps.now() - anim.start) / anim.duration);
+      if (t >= 1) {
+        this.finishAnimation();
+        return;
+      }
+      const e = t * (2 - t);
+      const q = anim.from.clone().slerp(anim.to, e);
+      const back = new THREE.Vector3(0, 0, 1).applyQuaternion(q).toArray() as Vec3;
+      const up = new THREE.Vector3(0, 1, 0).applyQuaternion(q).toArray() as Vec3;
+      this.applyFrame({ back, up });
+      this.renderNow();
+      anim.handle = this.deps.requestFrame(step);
+    };
+    anim.handle = this.deps.requestFrame(step);
+  }
+
+  /** Jumps a running view animation to its end. */
+  finishAnimation(): void {
+    const anim = this.animation;
+    if (!anim) return;
+    this.animation = null;
+    if (anim.handle !== null) this.deps.cancelFrame(anim.handle);
+    this.applyFrame(anim.final);
+  }
+
+  get isAnimating(): boolean {
+    return this.animation !== null;
   }
 
   isRolled(): boolean {
     return this.up.distanceTo(new THREE.Vector3(0, 0, 1)) > 1e-9;
   }
 
-  normalTo(direction: Vec3 | null): void {
+  normalTo(direction: Vec3 | null, animate = true): void {
     this.noteView();
-    this.applyFrame(normalToFrame(this.currentFrame(), direction));
+    this.animateTo(normalToFrame(this.currentFrame(), direction), animate ? 1.6 * 170 * (this.viewTransition / 0.2) : 0);
   }
 
   normalToAxis(axis: Vec3): void {
@@ -797,9 +849,9 @@ export class ViewerEngine {
     this.normalTo(facing);
   }
 
-  normalToTwoFaces(a: Vec3, b: Vec3): void {
+  normalToTwoFaces(a: Vec3, b: Vec3, animate = true): void {
     this.noteView();
-    this.applyFrame(normalToTwoFacesFrame(this.currentFrame(), a, b));
+    this.animateTo(normalToTwoFacesFrame(this.currentFrame(), a, b), animate ? 1.6 * 170 * (this.viewTransition / 0.2) : 0);
   }
 
   /** The axis of a cylinder- or cone-like face from its sampled vertex normals. */
@@ -1041,6 +1093,8 @@ export class ViewerEngine {
     if (this.frame !== null) this.deps.cancelFrame(this.frame);
     this.frame = null;
     if (this.resizeTimer) clearTimeout(this.resizeTimer);
+    if (this.animation?.handle !== null && this.animation?.handle !== undefined) this.deps.cancelFrame(this.animation.handle);
+    this.animation = null;
     this.resizeObserver?.disconnect();
     for (const key of [...this.bodies.keys()]) this.disposeBody(key);
     this.looks.clear();
