@@ -8,13 +8,16 @@ import { callPlain, subscribe } from "../bridge/invoke";
 import type { ModelSource } from "../bridge/model_source";
 import { UiStoreProvider, useUi } from "../store/hooks";
 import type { Toast, UiStore } from "../store/ui_store";
-import { durationText, panelWidth, plural, promptTexts, quitFlow, windowTitle, type PromptAnswer, type PromptRequest, type ShellDeps } from "./flows";
+import { panelWidth, plural, promptTexts, quitFlow, windowTitle, type PromptAnswer, type PromptRequest, type ShellDeps } from "./flows";
 import { toastTimeout } from "./toasts";
 import { ViewportHost } from "../viewport/viewport_host";
 import type { ViewerEngine } from "../viewport/viewer_engine";
 import { linkViewport } from "./viewport_link";
 import { ThemeMark } from "./theme";
 import { hostLog, logStatusChanges, OpenQueue } from "./desktop_host";
+import { hoverText, selectionText, statusTooltip } from "./status_texts";
+import { discardSnapshots, kRecoveryNote, kRecoveryText, kRecoveryTitle, recoverButton, recoverChecked, recoveryLine, type RecoveryDeps, type RecoveryEntry } from "./recovery";
+import { firstLoadModel } from "./open_flow";
 
 export interface AppShellProps {
   host: HostApi;
@@ -31,6 +34,7 @@ interface PendingPrompt {
 
 export function AppShell(props: AppShellProps) {
   const [prompt, setPrompt] = useState<PendingPrompt | null>(null);
+  const [recovery, setRecovery] = useState<{ deps: RecoveryDeps; entries: RecoveryEntry[] } | null>(null);
   const deps = useMemo<ShellDeps>(
     () => ({
       store: props.store,
@@ -89,6 +93,17 @@ export function AppShell(props: AppShellProps) {
         <Workspace
           onViewportReady={(engine) => {
             const link = linkViewport(engine, props.store, props.source);
+            const recoveryDeps: RecoveryDeps = {
+              store: props.store,
+              list: async () => (await callPlain<RecoveryEntry[]>(props.host, "recovery_list", {})) ?? [],
+              open: (id) => callPlain(props.host, "recovery_open", { id }),
+              discard: (id) => callPlain(props.host, "recovery_discard", { id }).then(() => undefined),
+              load: (summary) => firstLoadModel(link.open.deps, summary),
+            };
+            void link.restored.then(() => recoveryDeps.list()).then(
+              (entries) => entries.length > 0 && setRecovery({ deps: recoveryDeps, entries }),
+              () => undefined,
+            );
             const queue = new OpenQueue((path) => link.open.openDocument(path), log);
             const stopOpenFiles = subscribe<{ paths?: unknown }>(props.host, "vantorel://open-files", (e) => {
               void queue.submit(Array.isArray(e.paths) ? e.paths.filter((p): p is string => typeof p === "string") : []);
@@ -119,6 +134,13 @@ export function AppShell(props: AppShellProps) {
         />
         <StatusLine kernelName={props.kernelName} />
         <Toasts />
+        {recovery && (
+          <RecoveryDialog
+            entries={recovery.entries}
+            deps={recovery.deps}
+            onLeft={(entries) => setRecovery(entries.length ? { ...recovery, entries } : null)}
+          />
+        )}
         {prompt && (
           <UnsavedChangesDialog
             request={prompt.request}
@@ -160,15 +182,17 @@ function StatusLine({ kernelName }: { kernelName: string | undefined }) {
   const touch = useUi((s) => s.touchMode);
   const triangles = useUi((s) => s.stats.triangles);
   const bodies = useUi((s) => s.models.find((m) => m.modelId === s.activeModelId)?.bodies.length ?? 0);
-  const times =
-    status.kernelMs !== null || status.clientMs !== null
-      ? `\nKernel ${durationText(status.kernelMs)} · viewer ${durationText(status.clientMs)}`
-      : "";
+  const models = useUi((s) => s.models);
+  const selection = useUi((s) => s.selection);
+  const hover = useUi((s) => s.hover);
   return (
     <footer style={{ height: touch ? 36 : 24 }} className="flex items-center gap-4 border-t border-slate-300 px-2 text-xs">
-      <span title={status.message + times} className="flex items-center gap-1">
+      <span title={statusTooltip(status.message, status.kernelMs, status.clientMs)} className="flex items-center gap-1">
         {status.state === "loading" ? <Loader2 className="h-3 w-3 animate-spin" /> : <span className={`h-2 w-2 rounded-full ${status.state === "error" ? "bg-red-600" : status.state === "ready" ? "bg-green-600" : "bg-slate-400"}`} />}
         {status.message}
+      </span>
+      <span>
+        {selectionText(models, selection)} {hoverText(models, hover)}
       </span>
       <span>{triangles} tris</span>
       <span>{plural(bodies, "body", "bodies")}</span>
@@ -269,6 +293,66 @@ export function UnsavedChangesDialog({ request, onAnswer }: { request: PromptReq
           <button onClick={() => onAnswer("cancel")}>Cancel</button>
           <button autoFocus className="font-semibold" onClick={() => onAnswer("save")}>
             {texts.primary}
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}
+
+function RecoveryDialog({ entries, deps, onLeft }: { entries: RecoveryEntry[]; deps: RecoveryDeps; onLeft: (left: RecoveryEntry[]) => void }) {
+  const [checked, setChecked] = useState(() => new Set(entries.map((e) => e.id)));
+  const [busy, setBusy] = useState(false);
+  const primary = recoverButton(entries, checked);
+  const run = async (action: () => Promise<RecoveryEntry[]>) => {
+    setBusy(true);
+    const left = await action();
+    setBusy(false);
+    setChecked(new Set(left.map((e) => e.id)));
+    onLeft(left);
+  };
+  return (
+    <div role="dialog" aria-modal="true" aria-label={kRecoveryTitle} className="fixed inset-0 flex items-center justify-center bg-black/30">
+      <div className="w-[480px] rounded bg-white p-4 shadow-lg">
+        <h2 className="mb-2 font-semibold">{kRecoveryTitle}</h2>
+        <p>{kRecoveryText}</p>
+        <ul>
+          {entries.map((e) => (
+            <li key={e.id} className="flex items-center gap-2">
+              <input
+                type="checkbox"
+                aria-label={`Recover ${e.name}`}
+                checked={checked.has(e.id)}
+                disabled={busy}
+                onChange={() => {
+                  const next = new Set(checked);
+                  if (next.has(e.id)) next.delete(e.id);
+                  else next.add(e.id);
+                  setChecked(next);
+                }}
+              />
+              <span className="flex-1">
+                {e.name}
+                <br />
+                <small>{recoveryLine(e)}</small>
+              </span>
+              <button disabled={busy} onClick={() => void run(() => discardSnapshots(deps, e.id))}>
+                Discard
+              </button>
+            </li>
+          ))}
+        </ul>
+        <p className="text-sm">{kRecoveryNote}</p>
+        <div className="mt-4 flex justify-end gap-2">
+          {busy && <Loader2 className="h-4 w-4 animate-spin" />}
+          <button disabled={busy} onClick={() => void run(() => discardSnapshots(deps, null))}>
+            Discard all
+          </button>
+          <button disabled={busy} onClick={() => onLeft([])}>
+            Decide later
+          </button>
+          <button disabled={busy || primary.disabled} className="font-semibold" onClick={() => void run(() => recoverChecked(deps, entries, checked))}>
+            {primary.label}
           </button>
         </div>
       </div>

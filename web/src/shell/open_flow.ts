@@ -99,7 +99,7 @@ export class OpenFlow {
   /** The name shown while the user's open runs (null while its chooser is open). */
   openingName: string | null = null;
 
-  constructor(private deps: OpenDeps) {}
+  constructor(readonly deps: OpenDeps) {}
 
   get isRunning(): boolean {
     return this.running || this.assistantOpens.size > 0;

@@ -13,6 +13,8 @@ export interface ViewportLink {
   palette: BodyPalette;
   parts: PartMeshLoader;
   open: OpenFlow;
+  /** Settles once the shell's open models are restored (or their restoring failed). */
+  restored: Promise<void>;
   dispose(): void;
 }
 
@@ -58,7 +60,7 @@ export function linkViewport(engine: ViewerEngine, store: UiStore, source: Sourc
   });
 
   // The models the shell already has open (a reload of the page, or files opened at start).
-  void source
+  const restored = source
     .listModels()
     .then(async (models: ModelSummary[]) => {
       for (const m of Array.isArray(models) ? models : []) {
@@ -74,6 +76,7 @@ export function linkViewport(engine: ViewerEngine, store: UiStore, source: Sourc
     palette,
     parts,
     open,
+    restored,
     dispose() {
       unsubscribe();
       offBodies();
