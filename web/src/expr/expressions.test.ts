@@ -25,6 +25,10 @@ describe("expression values", () => {
     else expect(got).toBe(value);
   });
 
+  it("rounds halves towards +∞ in the page, so round(-2.5) is -2", () => {
+    expect([evaluateValue("round(-2.5)"), evaluateValue("round(2.5)"), evaluateValue("round(-2.6)")]).toEqual([-2, 3, -3]);
+  });
+
   it("takes pi as the constant even when a parameter has that name", () => {
     expect(evaluateValue("pi", () => 3)).toBe(Math.PI);
   });
