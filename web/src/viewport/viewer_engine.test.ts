@@ -250,6 +250,16 @@ describe("ViewerEngine navigation", () => {
     expect(e.isAnimating).toBe(false);
   });
 
+  it("orbits a quarter turn for a quarter of the viewport height and never tips over the pole", () => {
+    const { e } = navEngine();
+    e.setView("front", { fit: true });
+    e.orbitBy(150, 0); // 600 px high: 150 px is 90°; the model turns with the pointer
+    expect(e.viewDirection().map((v) => Math.round(v * 1e9) / 1e9 + 0)).toEqual([1, 0, 0]);
+    e.orbitBy(0, -10000);
+    expect(e.isRolled()).toBe(false);
+    expect(e.viewDirection()[2]).toBeLessThan(1);
+  });
+
   it("returns home or to the fitted isometric view", () => {
     const { e, tick } = navEngine();
     const iso = e.saveView();

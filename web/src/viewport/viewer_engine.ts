@@ -28,6 +28,7 @@ import {
 } from "./view_math";
 import { ViewHistory, sameView, type SavedView } from "./view_history";
 import type { NavPreset } from "../store/defaults";
+import { mouseBinding, pinchFactor, type Gesture } from "./bindings";
 
 export type Theme = "light" | "dark";
 
@@ -210,6 +211,7 @@ export class ViewerEngine {
       this.resizeObserver = ro;
     }
     this.applySize(false);
+    this.attachPointerInput();
     this.setView("iso", { fit: true, animate: false });
     this.renderNow();
   }
@@ -911,6 +913,89 @@ export class ViewerEngine {
     this.requestRender();
   }
 
+  /** Orbits about the target: 2π / viewport height radians per pixel, yaw about world Z, pitch about the camera's right. */
+  orbitBy(dxPx: number, dyPx: number): void {
+    this.finishAnimation();
+    const k = (2 * Math.PI) / this.height;
+    const yaw = -dxPx * k;
+    const pitch = -dyPx * k;
+    const back = new THREE.Vector3(...this.viewDirectionBack());
+    const up = this.up.clone();
+    const z = new THREE.Vector3(0, 0, 1);
+    back.applyAxisAngle(z, yaw);
+    up.applyAxisAngle(z, yaw);
+    const right = new THREE.Vector3().crossVectors(up, back).normalize();
+    const turnedBack = back.clone().applyAxisAngle(right, pitch);
+    const turnedUp = up.clone().applyAxisAngle(right, pitch);
+    // Never tip over the pole: a pitch that would turn the view upside down stops short.
+    const f: Frame = turnedUp.z > 1e-6 || this.isRolled() ? { back: turnedBack.toArray() as Vec3, up: turnedUp.toArray() as Vec3 } : { back: back.toArray() as Vec3, up: up.toArray() as Vec3 };
+    this.applyFrame(f);
+    this.history.touch(this.deps.now());
+  }
+
+  /** Mouse navigation on the canvas: the preset's binding chosen at each press; wheel zoom at the pointer. */
+  private attachPointerInput(): void {
+    const el = this.renderer.domElement as unknown as HTMLElement;
+    if (typeof el.addEventListener !== "function") return;
+    let drag: { gesture: Gesture; x: number; y: number } | null = null;
+    const local = (e: { clientX: number; clientY: number }) => {
+      const r = el.getBoundingClientRect();
+      return { x: e.clientX - r.left, y: e.clientY - r.top };
+    };
+    const down = (e: PointerEvent) => {
+      if (e.pointerType !== "mouse") return;
+      const button = e.button === 0 ? "left" : e.button === 1 ? "middle" : e.button === 2 ? "right" : null;
+      if (!button) return;
+      const gesture = mouseBinding(this.navPreset, button, { ctrl: e.ctrlKey || e.metaKey, shift: e.shiftKey, alt: e.altKey });
+      if (gesture === "none") return;
+      this.noteView();
+      drag = { gesture, ...local(e) };
+      try {
+        el.setPointerCapture(e.pointerId);
+      } catch {
+        // A refused capture leaves the drag running without it.
+      }
+      e.preventDefault();
+    };
+    const move = (e: PointerEvent) => {
+      if (!drag) return;
+      const p = local(e);
+      const dx = p.x - drag.x;
+      const dy = p.y - drag.y;
+      drag.x = p.x;
+      drag.y = p.y;
+      if (drag.gesture === "rotate") this.orbitBy(dx, dy);
+      else if (drag.gesture === "pan") this.panBy(dx, dy);
+      else this.zoomAt(Math.exp(-dy * 0.006), this.width / 2, this.height / 2);
+    };
+    const up = () => {
+      drag = null;
+    };
+    const wheel = (e: WheelEvent) => {
+      e.preventDefault();
+      const p = local(e);
+      if (e.ctrlKey) this.zoomAt(pinchFactor(e.deltaY, e.deltaMode as 0 | 1 | 2), p.x, p.y);
+      else this.wheel(e.deltaY, p.x, p.y);
+    };
+    const menu = (e: Event) => e.preventDefault();
+    el.addEventListener("pointerdown", down);
+    el.addEventListener("pointermove", move);
+    el.addEventListener("pointerup", up);
+    el.addEventListener("pointercancel", up);
+    el.addEventListener("wheel", wheel, { passive: false });
+    el.addEventListener("contextmenu", menu);
+    this.detachInput = () => {
+      el.removeEventListener("pointerdown", down);
+      el.removeEventListener("pointermove", move);
+      el.removeEventListener("pointerup", up);
+      el.removeEventListener("pointercancel", up);
+      el.removeEventListener("wheel", wheel);
+      el.removeEventListener("contextmenu", menu);
+    };
+  }
+
+  private detachInput: () => void = () => undefined;
+
   /** Pans so that what was under the pointer follows it (screen y grows downwards). */
   panBy(dx: number, dy: number, depth?: number): void {
     this.camera().updateMatrixWorld();
@@ -1096,6 +1181,7 @@ export class ViewerEngine {
     if (this.animation?.handle !== null && this.animation?.handle !== undefined) this.deps.cancelFrame(this.animation.handle);
     this.animation = null;
     this.resizeObserver?.disconnect();
+    this.detachInput();
     for (const key of [...this.bodies.keys()]) this.disposeBody(key);
     this.looks.clear();
     this.edgeMaterial.dispose();
