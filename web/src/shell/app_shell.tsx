@@ -18,6 +18,7 @@ import { hostLog, logStatusChanges, OpenQueue } from "./desktop_host";
 import { hoverText, selectionText, statusTooltip } from "./status_texts";
 import { discardSnapshots, kRecoveryNote, kRecoveryText, kRecoveryTitle, recoverButton, recoverChecked, recoveryLine, type RecoveryDeps, type RecoveryEntry } from "./recovery";
 import { firstLoadModel } from "./open_flow";
+import { syncPreferences } from "../store/preferences_sync";
 
 export interface AppShellProps {
   host: HostApi;
@@ -62,6 +63,14 @@ export function AppShell(props: AppShellProps) {
   useEffect(() => subscribe(props.host, "vantorel://close-requested", () => void quitFlow(deps)), [props.host, deps]);
   const theme = useMemo(() => new ThemeMark(document.documentElement), []);
   const log = useMemo(() => hostLog(props.host), [props.host]);
+  useEffect(() => {
+    const sync = syncPreferences(
+      props.store,
+      () => callPlain(props.host, "get_preferences", {}),
+      (prefs) => callPlain(props.host, "set_preferences", { prefs }),
+    );
+    return () => sync.stop();
+  }, [props.host, props.store]);
   useEffect(() => {
     const stopStatus = logStatusChanges(props.store, log);
     const onError = (e: ErrorEvent) => log("error", `${e.message} @ ${e.filename}:${e.lineno}`);
