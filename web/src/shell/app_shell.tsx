@@ -19,6 +19,7 @@ import { hoverText, selectionText, statusTooltip } from "./status_texts";
 import { discardSnapshots, kRecoveryNote, kRecoveryText, kRecoveryTitle, recoverButton, recoverChecked, recoveryLine, type RecoveryDeps, type RecoveryEntry } from "./recovery";
 import { firstLoadModel } from "./open_flow";
 import { syncPreferences } from "../store/preferences_sync";
+import { followTouchPreference } from "./touch_mode";
 
 export interface AppShellProps {
   host: HostApi;
@@ -71,6 +72,20 @@ export function AppShell(props: AppShellProps) {
     );
     return () => sync.stop();
   }, [props.host, props.store]);
+  useEffect(() => {
+    const coarse = !!window.matchMedia?.("(pointer: coarse)").matches;
+    const touch = followTouchPreference(props.store, coarse, document.documentElement);
+    const ended = (e: PointerEvent) => {
+      if (e.pointerType === "touch") touch.touchEnded();
+    };
+    window.addEventListener("pointerup", ended);
+    window.addEventListener("pointercancel", ended);
+    return () => {
+      touch.stop();
+      window.removeEventListener("pointerup", ended);
+      window.removeEventListener("pointercancel", ended);
+    };
+  }, [props.store]);
   useEffect(() => {
     const stopStatus = logStatusChanges(props.store, log);
     const onError = (e: ErrorEvent) => log("error", `${e.message} @ ${e.filename}:${e.lineno}`);
