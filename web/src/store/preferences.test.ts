@@ -9,7 +9,7 @@ describe("preference normalisation", () => {
     [{ decimals: 9.7 }, { decimals: 6 }],
     [{ decimals: 2.5 }, { decimals: 3 }],
     [{ decimals: "2" }, { decimals: 2 }],
-    [{ navPreset: "solidworks" }, { navPreset: "classic" }],
+    [{ navPreset: "legacy-preset" }, { navPreset: "classic" }],
     [{ navPreset: "right-drag-orbit" }, { navPreset: "right-drag-orbit" }],
     [{ customDensity: 100 }, { customDensity: 25 }],
     [{ autosaveSeconds: -5 }, { autosaveSeconds: 0 }],
@@ -19,7 +19,7 @@ describe("preference normalisation", () => {
     [{ viewTransition: 5 }, { viewTransition: 2 }],
     [{ arrowStepDeg: 0 }, { arrowStepDeg: 0.5 }],
     [{ material: "unobtainium" }, { material: "steel" }],
-    [{ keymap: { preset: "fusion", overrides: { "view.fit": ["F"], "a": ["1", "2", "3", "4", "5"], "b": [""], "c": "F" } } }, { keymap: { preset: "classic", overrides: { "view.fit": ["F"] } } }],
+    [{ keymap: { preset: "old-keys", overrides: { "view.fit": ["F"], "a": ["1", "2", "3", "4", "5"], "b": [""], "c": "F" } } }, { keymap: { preset: "classic", overrides: { "view.fit": ["F"] } } }],
   ])("%j normalises to include %j", (stored, expected) => {
     expect(normalizePreferences(stored)).toMatchObject(expected);
   });
