@@ -200,6 +200,19 @@ describe("ViewerEngine navigation", () => {
     expect(after[1] - before[1]).toBeCloseTo(-20, 6);
   });
 
+  it("zooms to a screen rectangle around its centre and ignores a click-sized one", () => {
+    const { e } = navEngine();
+    const target = project(e, [1, 0, 0]);
+    const h0 = e.getCameraState().visibleHeight;
+    e.zoomToRect(target[0] - 40, target[1] - 30, target[0] + 40, target[1] + 30);
+    const after = project(e, [1, 0, 0]);
+    expect(after[0]).toBeCloseTo(400, 3);
+    expect(after[1]).toBeCloseTo(300, 3);
+    expect(e.getCameraState().visibleHeight).toBeCloseTo(h0 / 10, 6);
+    e.zoomToRect(10, 10, 11, 11);
+    expect(e.getCameraState().visibleHeight).toBeCloseTo(h0 / 10, 6);
+  });
+
   it("zooms out on a forward wheel roll when reversed, in otherwise, and goes back a step", () => {
     const { e, tick } = navEngine();
     const h0 = e.getCameraState().visibleHeight;

@@ -1004,6 +1004,16 @@ export class ViewerEngine {
     this.requestRender();
   }
 
+  /** Frames a screen rectangle: its centre moves to the viewport centre, then the view zooms to it. */
+  zoomToRect(x0: number, y0: number, x1: number, y1: number): void {
+    const w = Math.abs(x1 - x0);
+    const h = Math.abs(y1 - y0);
+    if (w < 2 && h < 2) return;
+    this.noteView();
+    this.panBy(this.width / 2 - (x0 + x1) / 2, this.height / 2 - (y0 + y1) / 2);
+    this.zoomAt(Math.min(this.width / Math.max(w, 1e-9), this.height / Math.max(h, 1e-9)), this.width / 2, this.height / 2);
+  }
+
   zoomStep(f: number): void {
     this.noteView();
     this.zoomAt(f, this.width / 2, this.height / 2);
