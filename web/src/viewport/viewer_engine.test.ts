@@ -273,6 +273,25 @@ describe("ViewerEngine navigation", () => {
     expect(e.viewDirection()[2]).toBeLessThan(1);
   });
 
+  it("turns touch gestures into view changes and a long press into a context menu", () => {
+    const { e, tick } = navEngine();
+    const menus: unknown[] = [];
+    e.on("contextmenu", (m) => menus.push(m));
+    const h0 = e.getCameraState().visibleHeight;
+    e.handleGesture({ type: "pinchstart", x: 400, y: 300 });
+    e.handleGesture({ type: "pinch", scale: 2, x: 400, y: 300, dx: 0, dy: 0 });
+    expect(e.getCameraState().visibleHeight).toBeCloseTo(h0 / 2, 9);
+    tick(1000);
+    const before = project(e, [0, 0, 0]);
+    e.handleGesture({ type: "pan", dx: 10, dy: 0 });
+    const after = project(e, [0, 0, 0]);
+    expect(after[0] - before[0]).toBeCloseTo(10, 6);
+    e.handleGesture({ type: "longpress", x: 5, y: 6 });
+    expect(menus).toEqual([{ ref: null, x: 5, y: 6, point: null, pointerType: "touch" }]);
+    e.handleGesture({ type: "doubletap", x: 0, y: 0 });
+    expect(e.getCameraState().visibleHeight).toBeCloseTo(h0, 6);
+  });
+
   it("returns home or to the fitted isometric view", () => {
     const { e, tick } = navEngine();
     const iso = e.saveView();

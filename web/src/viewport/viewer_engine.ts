@@ -29,6 +29,7 @@ import {
 import { ViewHistory, sameView, type SavedView } from "./view_history";
 import type { NavPreset } from "../store/defaults";
 import { mouseBinding, pinchFactor, type Gesture } from "./bindings";
+import { TouchRecognizer, type GestureEvent } from "./touch_gestures";
 
 export type Theme = "light" | "dark";
 
@@ -942,7 +943,15 @@ export class ViewerEngine {
       const r = el.getBoundingClientRect();
       return { x: e.clientX - r.left, y: e.clientY - r.top };
     };
+    const touch = new TouchRecognizer((g) => this.handleGesture(g), { set: (fn, ms) => setTimeout(fn, ms), clear: (h) => clearTimeout(h as ReturnType<typeof setTimeout>) });
+    const now = () => this.deps.now();
     const down = (e: PointerEvent) => {
+      if (e.pointerType === "touch" || (e.pointerType === "pen" && e.button <= 0)) {
+        const p = local(e);
+        touch.down(e.pointerId, p.x, p.y, now());
+        e.preventDefault();
+        return;
+      }
       if (e.pointerType !== "mouse") return;
       const button = e.button === 0 ? "left" : e.button === 1 ? "middle" : e.button === 2 ? "right" : null;
       if (!button) return;
@@ -958,6 +967,11 @@ export class ViewerEngine {
       e.preventDefault();
     };
     const move = (e: PointerEvent) => {
+      if (e.pointerType !== "mouse") {
+        const p = local(e);
+        touch.move(e.pointerId, p.x, p.y, now());
+        return;
+      }
       if (!drag) return;
       const p = local(e);
       const dx = p.x - drag.x;
@@ -968,9 +982,19 @@ export class ViewerEngine {
       else if (drag.gesture === "pan") this.panBy(dx, dy);
       else this.zoomAt(Math.exp(-dy * 0.006), this.width / 2, this.height / 2);
     };
-    const up = () => {
+    const up = (e: PointerEvent) => {
+      if (e.pointerType !== "mouse") {
+        const p = local(e);
+        touch.up(e.pointerId, p.x, p.y, now());
+        return;
+      }
       drag = null;
     };
+    const blur = () => {
+      touch.reset();
+      drag = null;
+    };
+    window.addEventListener("blur", blur);
     const wheel = (e: WheelEvent) => {
       e.preventDefault();
       const p = local(e);
@@ -991,10 +1015,44 @@ export class ViewerEngine {
       el.removeEventListener("pointercancel", up);
       el.removeEventListener("wheel", wheel);
       el.removeEventListener("contextmenu", menu);
+      window.removeEventListener("blur", blur);
+      touch.reset();
     };
   }
 
   private detachInput: () => void = () => undefined;
+
+  /** What the engine does with each recognised touch gesture. */
+  handleGesture(g: GestureEvent): void {
+    switch (g.type) {
+      case "orbitstart":
+      case "pinchstart":
+      case "panstart":
+        this.noteView();
+        return;
+      case "orbit":
+        this.orbitBy(g.dx, g.dy);
+        return;
+      case "pan":
+        this.panBy(g.dx, g.dy);
+        return;
+      case "pinch":
+        this.panBy(g.dx, g.dy);
+        this.zoomAt(g.scale, g.x, g.y);
+        return;
+      case "doubletap":
+        this.fitAll();
+        return;
+      case "longpress":
+        this.emit("contextmenu", { ref: null, x: g.x, y: g.y, point: null, pointerType: "touch" });
+        return;
+      case "tap":
+        this.emit("tap", { x: g.x, y: g.y });
+        return;
+      case "end":
+        return;
+    }
+  }
 
   /** Pans so that what was under the pointer follows it (screen y grows downwards). */
   panBy(dx: number, dy: number, depth?: number): void {
