@@ -1,0 +1,32 @@
+# One npm step of the web build, failing with one sentence that names the step
+# and the cure. STEP is ci, build or test.
+if(STEP STREQUAL "ci")
+  # npm ci wipes node_modules; skip it when the installed tree already comes
+  # from this very lockfile (another preset's build made it).
+  file(SHA256 "${WEB_DIR}/package-lock.json" lock_hash)
+  set(marker "${WEB_DIR}/node_modules/.vantorel-lock-sha256")
+  if(EXISTS "${marker}")
+    file(READ "${marker}" installed_hash)
+  endif()
+  if(NOT installed_hash STREQUAL lock_hash)
+    execute_process(COMMAND "${NPM}" ci --no-audit --no-fund
+                    WORKING_DIRECTORY "${WEB_DIR}" RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "web: `npm ci` could not install the packages of web/package-lock.json; make sure the npm registry is reachable (npm config get registry) and run `npm ci` in web/ to see which package failed.")
+    endif()
+    file(WRITE "${marker}" "${lock_hash}")
+  endif()
+  file(TOUCH "${STAMP}")
+elseif(STEP STREQUAL "build")
+  execute_process(COMMAND "${NPM}" run build WORKING_DIRECTORY "${WEB_DIR}" RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "web: the type check or the bundler failed; run `npm run build` in web/ to see the errors.")
+  endif()
+elseif(STEP STREQUAL "test")
+  execute_process(COMMAND "${NPM}" test WORKING_DIRECTORY "${WEB_DIR}" RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "web: vitest failed; run `npm test` in web/ to see which tests.")
+  endif()
+else()
+  message(FATAL_ERROR "web: unknown npm step '${STEP}'")
+endif()

@@ -1,0 +1,385 @@
+// The top-level component: layout, status line, toasts, window title and the
+// unsaved-changes prompt answering the shell's close requests.
+import { useEffect, useMemo, useRef, useState } from "react";
+import { CircleAlert, CircleCheck, Info, Loader2, TriangleAlert, X } from "lucide-react";
+import type { HostApi } from "../bridge/host";
+import { errorText } from "../bridge/errors";
+import { callPlain, subscribe } from "../bridge/invoke";
+import type { ModelSource } from "../bridge/model_source";
+import { UiStoreProvider, useUi } from "../store/hooks";
+import type { Toast, UiStore } from "../store/ui_store";
+import { panelWidth, plural, promptTexts, quitFlow, windowTitle, type PromptAnswer, type PromptRequest, type ShellDeps } from "./flows";
+import { toastTimeout } from "./toasts";
+import { ViewportHost } from "../viewport/viewport_host";
+import type { ViewerEngine } from "../viewport/viewer_engine";
+import { linkViewport } from "./viewport_link";
+import { ThemeMark } from "./theme";
+import { hostLog, logStatusChanges, OpenQueue } from "./desktop_host";
+import { hoverText, selectionText, statusTooltip } from "./status_texts";
+import { discardSnapshots, kRecoveryNote, kRecoveryText, kRecoveryTitle, recoverButton, recoverChecked, recoveryLine, type RecoveryDeps, type RecoveryEntry } from "./recovery";
+import { firstLoadModel } from "./open_flow";
+import { syncPreferences } from "../store/preferences_sync";
+import { followTouchPreference } from "./touch_mode";
+
+export interface AppShellProps {
+  host: HostApi;
+  source: ModelSource;
+  store: UiStore;
+  title: string;
+  kernelName?: string;
+}
+
+interface PendingPrompt {
+  request: PromptRequest;
+  resolve: (answer: PromptAnswer) => void;
+}
+
+export function AppShell(props: AppShellProps) {
+  const [prompt, setPrompt] = useState<PendingPrompt | null>(null);
+  const [recovery, setRecovery] = useState<{ deps: RecoveryDeps; entries: RecoveryEntry[] } | null>(null);
+  const deps = useMemo<ShellDeps>(
+    () => ({
+      store: props.store,
+      closeModel: (id) => props.source.closeModel(id),
+      confirmClose: () => callPlain(props.host, "confirm_close", {}).then(() => undefined),
+      cancelClose: () => callPlain(props.host, "cancel_close", {}).then(() => undefined),
+      recoveryRemove: (id) => callPlain(props.host, "recovery_remove", { modelId: id }).then(() => undefined),
+      prompt: (request) => new Promise((resolve) => setPrompt({ request, resolve })),
+      saveModel: async (m) => {
+        try {
+          const saver = m.kind === "assembly" ? props.source.saveAssembly : m.kind === "drawing" ? props.source.saveDrawing : props.source.savePart;
+          await saver(m.modelId, m.sourcePath ?? null);
+          if (m.kind !== "drawing") props.store.getState().markSaved(m.modelId, m.revision ?? 0);
+          return true;
+        } catch {
+          return false;
+        }
+      },
+      removeBodies: () => undefined,
+      clearAutosave: () => undefined,
+    }),
+    [props.host, props.source, props.store],
+  );
+
+  useEffect(() => subscribe(props.host, "vantorel://close-requested", () => void quitFlow(deps)), [props.host, deps]);
+  const theme = useMemo(() => new ThemeMark(document.documentElement), []);
+  const log = useMemo(() => hostLog(props.host), [props.host]);
+  useEffect(() => {
+    const sync = syncPreferences(
+      props.store,
+      () => callPlain(props.host, "get_preferences", {}),
+      (prefs) => callPlain(props.host, "set_preferences", { prefs }),
+    );
+    return () => sync.stop();
+  }, [props.host, props.store]);
+  useEffect(() => {
+    const coarse = !!window.matchMedia?.("(pointer: coarse)").matches;
+    const touch = followTouchPreference(props.store, coarse, document.documentElement);
+    const ended = (e: PointerEvent) => {
+      if (e.pointerType === "touch") touch.touchEnded();
+    };
+    window.addEventListener("pointerup", ended);
+    window.addEventListener("pointercancel", ended);
+    return () => {
+      touch.stop();
+      window.removeEventListener("pointerup", ended);
+      window.removeEventListener("pointercancel", ended);
+    };
+  }, [props.store]);
+  useEffect(() => {
+    const stopStatus = logStatusChanges(props.store, log);
+    const onError = (e: ErrorEvent) => log("error", `${e.message} @ ${e.filename}:${e.lineno}`);
+    const onRejection = (e: PromiseRejectionEvent) => log("error", `unhandled rejection: ${errorText(e.reason)}`);
+    window.addEventListener("error", onError);
+    window.addEventListener("unhandledrejection", onRejection);
+    return () => {
+      stopStatus();
+      window.removeEventListener("error", onError);
+      window.removeEventListener("unhandledrejection", onRejection);
+    };
+  }, [props.store, log]);
+  useEffect(() => {
+    const apply = () => theme.apply(props.store.getState().prefs.theme);
+    apply();
+    return props.store.subscribe(apply);
+  }, [props.store, theme]);
+  useEffect(() => {
+    const update = () => {
+      document.title = windowTitle(props.store, props.title);
+    };
+    update();
+    return props.store.subscribe(update);
+  }, [props.store, props.title]);
+
+  return (
+    <UiStoreProvider store={props.store}>
+      <div className="flex h-full flex-col bg-slate-100 text-slate-900">
+        <Workspace
+          onViewportReady={(engine) => {
+            const link = linkViewport(engine, props.store, props.source);
+            const recoveryDeps: RecoveryDeps = {
+              store: props.store,
+              list: async () => (await callPlain<RecoveryEntry[]>(props.host, "recovery_list", {})) ?? [],
+              open: (id) => callPlain(props.host, "recovery_open", { id }),
+              discard: (id) => callPlain(props.host, "recovery_discard", { id }).then(() => undefined),
+              load: (summary) => firstLoadModel(link.open.deps, summary),
+            };
+            void link.restored.then(() => recoveryDeps.list()).then(
+              (entries) => entries.length > 0 && setRecovery({ deps: recoveryDeps, entries }),
+              () => undefined,
+            );
+            const queue = new OpenQueue((path) => link.open.openDocument(path), log);
+            const stopOpenFiles = subscribe<{ paths?: unknown }>(props.host, "vantorel://open-files", (e) => {
+              void queue.submit(Array.isArray(e.paths) ? e.paths.filter((p): p is string => typeof p === "string") : []);
+            });
+            let stopDrops: (() => void) | null = null;
+            void props.host
+              .onDragDrop((notice) => {
+                if (notice.type === "drop") void queue.submit(notice.paths, true);
+              })
+              .then((u) => (stopDrops = u), () => undefined);
+            void queue.start(
+              async () => ((await callPlain<{ open?: string[] }>(props.host, "startup_args", {}))?.open ?? []),
+              async () => (await callPlain<string[]>(props.host, "take_pending_open_files", {})) ?? [],
+            );
+            const dark = window.matchMedia?.("(prefers-color-scheme: dark)");
+            const follow = () => engine.setTheme(theme.viewportTheme(!!dark?.matches));
+            follow();
+            const stopPrefs = props.store.subscribe(follow);
+            dark?.addEventListener?.("change", follow);
+            return () => {
+              stopOpenFiles();
+              stopDrops?.();
+              stopPrefs();
+              dark?.removeEventListener?.("change", follow);
+              link.dispose();
+            };
+          }}
+        />
+        <StatusLine kernelName={props.kernelName} />
+        <Toasts />
+        {recovery && (
+          <RecoveryDialog
+            entries={recovery.entries}
+            deps={recovery.deps}
+            onLeft={(entries) => setRecovery(entries.length ? { ...recovery, entries } : null)}
+          />
+        )}
+        {prompt && (
+          <UnsavedChangesDialog
+            request={prompt.request}
+            onAnswer={(a) => {
+              setPrompt(null);
+              prompt.resolve(a);
+            }}
+          />
+        )}
+      </div>
+    </UiStoreProvider>
+  );
+}
+
+function Workspace({ onViewportReady }: { onViewportReady: (engine: ViewerEngine) => () => void }) {
+  const [left, setLeft] = useState(264);
+  const [right] = useState(288);
+  const width = typeof window === "undefined" ? 1280 : window.innerWidth;
+  return (
+    <div className="flex min-h-0 flex-1">
+      <aside aria-label="Model browser" style={{ width: panelWidth(left, width, right) }} className="border-r border-slate-300" />
+      <div
+        role="separator"
+        aria-label="Resize model browser"
+        style={{ width: 7 }}
+        className="cursor-col-resize"
+        onDoubleClick={() => setLeft(264)}
+      />
+      <main aria-label="3D viewport" className="relative min-w-0 flex-1">
+        <ViewportHost onReady={onViewportReady} />
+      </main>
+      <aside aria-label="Inspector" style={{ width: panelWidth(right, width, left) }} className="border-l border-slate-300" />
+    </div>
+  );
+}
+
+function StatusLine({ kernelName }: { kernelName: string | undefined }) {
+  const status = useUi((s) => s.status);
+  const touch = useUi((s) => s.touchMode);
+  const triangles = useUi((s) => s.stats.triangles);
+  const bodies = useUi((s) => s.models.find((m) => m.modelId === s.activeModelId)?.bodies.length ?? 0);
+  const models = useUi((s) => s.models);
+  const selection = useUi((s) => s.selection);
+  const hover = useUi((s) => s.hover);
+  return (
+    <footer style={{ height: touch ? 36 : 24 }} className="flex items-center gap-4 border-t border-slate-300 px-2 text-xs">
+      <span title={statusTooltip(status.message, status.kernelMs, status.clientMs)} className="flex items-center gap-1">
+        {status.state === "loading" ? <Loader2 className="h-3 w-3 animate-spin" /> : <span className={`h-2 w-2 rounded-full ${status.state === "error" ? "bg-red-600" : status.state === "ready" ? "bg-green-600" : "bg-slate-400"}`} />}
+        {status.message}
+      </span>
+      <span>
+        {selectionText(models, selection)} {hoverText(models, hover)}
+      </span>
+      <span>{triangles} tris</span>
+      <span>{plural(bodies, "body", "bodies")}</span>
+      {kernelName && <span className="ml-auto">{kernelName}</span>}
+    </footer>
+  );
+}
+
+function Toasts() {
+  const toasts = useUi((s) => s.toasts);
+  return (
+    <div aria-live="polite" className="fixed right-3 bottom-8 flex flex-col gap-2" style={{ width: 340, maxWidth: "calc(100vw - 24px)" }}>
+      {toasts.map((t) => (
+        <ToastView key={t.id} toast={t} />
+      ))}
+    </div>
+  );
+}
+
+const kToastIcons = { info: Info, success: CircleCheck, warning: TriangleAlert, error: CircleAlert };
+
+function ToastView({ toast }: { toast: Toast }) {
+  const dismiss = useUi((s) => s.dismissToast);
+  const [held, setHeld] = useState(false);
+  const [open, setOpen] = useState(false);
+  const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  useEffect(() => {
+    const ms = toastTimeout(toast);
+    if (ms <= 0 || held || open) return;
+    timer.current = setTimeout(() => dismiss(toast.id), ms);
+    return () => {
+      if (timer.current) clearTimeout(timer.current);
+    };
+  }, [toast, held, open, dismiss]);
+  const Icon = kToastIcons[toast.kind];
+  return (
+    <div
+      role={toast.kind === "error" ? "alert" : "status"}
+      onPointerEnter={() => setHeld(true)}
+      onPointerLeave={() => setHeld(false)}
+      className="rounded border border-slate-300 bg-white p-2 text-sm shadow"
+    >
+      <div className="flex items-start gap-2">
+        <Icon className="mt-0.5 h-4 w-4" />
+        <div className="flex-1">
+          <div className="font-semibold">{toast.title}</div>
+          {toast.message && <div>{toast.message}</div>}
+        </div>
+        <button aria-label="Dismiss notification" onClick={() => dismiss(toast.id)}>
+          <X className="h-4 w-4" />
+        </button>
+      </div>
+      {toast.action && (
+        <button
+          onClick={() => {
+            dismiss(toast.id);
+            toast.action?.run();
+          }}
+        >
+          {toast.action.label}
+        </button>
+      )}
+      {toast.details && toast.details.length > 0 && (
+        <>
+          <button onClick={() => setOpen(!open)}>{open ? "Hide details" : `Show details (${toast.details.length})`}</button>
+          {open && (
+            <ul>
+              {toast.details.map((d, i) => (
+                <li key={i}>{d}</li>
+              ))}
+            </ul>
+          )}
+        </>
+      )}
+    </div>
+  );
+}
+
+export function UnsavedChangesDialog({ request, onAnswer }: { request: PromptRequest; onAnswer: (a: PromptAnswer) => void }) {
+  const texts = promptTexts(request);
+  return (
+    <div
+      role="dialog"
+      aria-modal="true"
+      aria-label={texts.title}
+      className="fixed inset-0 flex items-center justify-center bg-black/30"
+      onKeyDown={(e) => {
+        if (e.key === "Escape") onAnswer("cancel");
+      }}
+    >
+      <div className="w-96 rounded bg-white p-4 shadow-lg">
+        <h2 className="mb-2 font-semibold">{texts.title}</h2>
+        {texts.lines.map((l, i) => (
+          <p key={i}>{l}</p>
+        ))}
+        <div className="mt-4 flex justify-end gap-2">
+          <button onClick={() => onAnswer("discard")}>Don't Save</button>
+          <button onClick={() => onAnswer("cancel")}>Cancel</button>
+          <button autoFocus className="font-semibold" onClick={() => onAnswer("save")}>
+            {texts.primary}
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}
+
+function RecoveryDialog({ entries, deps, onLeft }: { entries: RecoveryEntry[]; deps: RecoveryDeps; onLeft: (left: RecoveryEntry[]) => void }) {
+  const [checked, setChecked] = useState(() => new Set(entries.map((e) => e.id)));
+  const [busy, setBusy] = useState(false);
+  const primary = recoverButton(entries, checked);
+  const run = async (action: () => Promise<RecoveryEntry[]>) => {
+    setBusy(true);
+    const left = await action();
+    setBusy(false);
+    setChecked(new Set(left.map((e) => e.id)));
+    onLeft(left);
+  };
+  return (
+    <div role="dialog" aria-modal="true" aria-label={kRecoveryTitle} className="fixed inset-0 flex items-center justify-center bg-black/30">
+      <div className="w-[480px] rounded bg-white p-4 shadow-lg">
+        <h2 className="mb-2 font-semibold">{kRecoveryTitle}</h2>
+        <p>{kRecoveryText}</p>
+        <ul>
+          {entries.map((e) => (
+            <li key={e.id} className="flex items-center gap-2">
+              <input
+                type="checkbox"
+                aria-label={`Recover ${e.name}`}
+                checked={checked.has(e.id)}
+                disabled={busy}
+                onChange={() => {
+                  const next = new Set(checked);
+                  if (next.has(e.id)) next.delete(e.id);
+                  else next.add(e.id);
+                  setChecked(next);
+                }}
+              />
+              <span className="flex-1">
+                {e.name}
+                <br />
+                <small>{recoveryLine(e)}</small>
+              </span>
+              <button disabled={busy} onClick={() => void run(() => discardSnapshots(deps, e.id))}>
+                Discard
+              </button>
+            </li>
+          ))}
+        </ul>
+        <p className="text-sm">{kRecoveryNote}</p>
+        <div className="mt-4 flex justify-end gap-2">
+          {busy && <Loader2 className="h-4 w-4 animate-spin" />}
+          <button disabled={busy} onClick={() => void run(() => discardSnapshots(deps, null))}>
+            Discard all
+          </button>
+          <button disabled={busy} onClick={() => onLeft([])}>
+            Decide later
+          </button>
+          <button disabled={busy || primary.disabled} className="font-semibold" onClick={() => void run(() => recoverChecked(deps, entries, checked))}>
+            {primary.label}
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}

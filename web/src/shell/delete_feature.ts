@@ -1,0 +1,45 @@
+// Deleting a feature, with the later features that use it.
+import type { UiStore } from "../store/ui_store";
+import { featureDependents } from "./flows";
+
+export interface FeatureRecord {
+  id: string;
+  name?: string;
+  [member: string]: unknown;
+}
+
+/** The feature a delete acts on: the given one, the selected one, or the first that made every selected body. */
+export function featureToDelete(
+  store: UiStore,
+  features: FeatureRecord[],
+  bodiesOfFeature: (featureId: string) => string[],
+  given?: string | null,
+): string | null {
+  const s = store.getState();
+  if (given) return given;
+  if (s.selectedFeatureId) return s.selectedFeatureId;
+  const prefix = `${s.activeModelId}/`;
+  const selected = s.selection;
+  if (selected.length > 0 && selected.every((e) => e.kind === "body" && e.bodyId.startsWith(prefix))) {
+    const bodyIds = new Set(selected.map((e) => e.bodyId.slice(prefix.length)));
+    const feature = features.find((f) => bodiesOfFeature(f.id).some((b) => bodyIds.has(b)));
+    if (feature) return feature.id;
+  }
+  store.getState().pushToast({ kind: "info", title: "Select a feature to delete", message: "Pick it in the History tree (or select its body).", timeoutMs: 3500 });
+  return null;
+}
+
+export function deleteDialog(features: FeatureRecord[], featureId: string, undoShortcut: string | null) {
+  const name = (id: string) => features.find((f) => f.id === id)?.name ?? id;
+  const dependents = featureDependents(features, featureId);
+  const lines = [`The feature ${name(featureId)} will be removed. Undo (${undoShortcut ?? "Undo"}) brings it back.`];
+  if (dependents.length) lines.push(`Used by: ${dependents.map(name).join(", ")}.`);
+  return { title: `Delete ${name(featureId)}?`, lines, dependents, checkbox: dependents.length ? "Also delete the features that use it" : null };
+}
+
+/** One batch: the dependents in reverse history order when asked, then the feature. */
+export function deleteOperations(features: FeatureRecord[], featureId: string, dependents: string[], alsoDependents: boolean) {
+  const order = new Map(features.map((f, i) => [f.id, i]));
+  const doomed = alsoDependents ? [...dependents].sort((a, b) => order.get(b)! - order.get(a)!) : [];
+  return [...doomed, featureId].map((id) => ({ op: "delete_feature", id }));
+}

@@ -1,0 +1,95 @@
+// The page's adaptation to the desktop shell: one queue through which every
+// route of opening files passes (drops, second launches, start-up files,
+// menu recent items), the AI-connection status, and the page's log lines.
+import { errorText } from "../bridge/errors";
+import type { HostApi } from "../bridge/host";
+import { callPlain } from "../bridge/invoke";
+import type { StatusLine, UiStore } from "../store/ui_store";
+import { kDocumentExtensions } from "./open_flow";
+
+export type LogLevel = "error" | "warning" | "info" | "idle" | "loading" | "ready";
+export type Log = (level: LogLevel | string, message: string) => void;
+
+export function hostLog(host: HostApi): Log {
+  return (level, message) => void callPlain(host, "log_message", { level, message }).catch(() => undefined);
+}
+
+export const isDocumentPath = (path: string) => {
+  const dot = path.lastIndexOf(".");
+  return dot >= 0 && kDocumentExtensions.includes(path.slice(dot + 1).toLowerCase());
+};
+
+/**
+ * Paths are held until the window can open them, then opened strictly one
+ * after another; a failed open does not stop the ones behind it.
+ */
+export class OpenQueue {
+  private held: string[] = [];
+  private started = false;
+  private chain: Promise<void> = Promise.resolve();
+
+  constructor(
+    private open: (path: string) => Promise<void>,
+    private log: Log,
+  ) {}
+
+  submit(paths: string[], dropped = false): Promise<void> {
+    const kept = paths.filter(isDocumentPath);
+    if (dropped && kept.length < paths.length) this.log("warning", `ignored unsupported files: ${paths.filter((p) => !isDocumentPath(p)).join(", ")}`);
+    if (!this.started) {
+      this.held.push(...kept);
+      return Promise.resolve();
+    }
+    return this.enqueue(kept);
+  }
+
+  private enqueue(paths: string[]): Promise<void> {
+    for (const p of paths) this.chain = this.chain.then(() => this.open(p)).catch(() => undefined);
+    return this.chain;
+  }
+
+  /** Runs once both the viewport and the open handler are ready: start-up and pending files first, then what was held. */
+  async start(startupFiles: () => Promise<string[]>, pendingFiles: () => Promise<string[]>): Promise<void> {
+    if (this.started) return;
+    this.started = true;
+    const startup = await startupFiles().catch(() => [] as string[]);
+    const pending = await pendingFiles().catch((error: unknown) => {
+      this.log("warning", `take_pending_open_files: ${errorText(error)}`);
+      return [] as string[];
+    });
+    const all = [...new Set([...startup, ...pending, ...this.held])].filter(isDocumentPath);
+    this.held = [];
+    await this.enqueue(all);
+  }
+}
+
+export interface ControlStatus {
+  available: boolean;
+  connectedClients: number;
+  names?: string[];
+  mcpCommand?: string;
+}
+
+/** "vantorel://control-clients": the count, and the names given, kept, or cleared when nobody is connected. */
+export function controlClients(status: ControlStatus, event: { clients?: unknown; names?: unknown }): ControlStatus {
+  const clients = typeof event.clients === "number" && Number.isFinite(event.clients) ? event.clients : 0;
+  const names = clients === 0 ? [] : Array.isArray(event.names) ? event.names.filter((n): n is string => typeof n === "string") : (status.names ?? []);
+  return { ...status, connectedClients: clients, names };
+}
+
+/** A log line for every change of the status that carries a message. */
+export function logStatusChanges(store: UiStore, log: Log): () => void {
+  let last: StatusLine = store.getState().status;
+  return store.subscribe((s) => {
+    if (s.status === last) return;
+    last = s.status;
+    if (s.status.message) log(s.status.state, s.status.message);
+  });
+}
+
+/** What the menu's item does when no command took it. */
+export function unhandledMenuItem(id: string, helpActions: Record<string, () => void>, log: Log): void {
+  const action = Object.hasOwn(helpActions, id) ? helpActions[id] : undefined;
+  if (action) action();
+  else log("info", `menu item '${id}' did nothing`);
+}

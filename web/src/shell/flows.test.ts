@@ -1,0 +1,146 @@
+import { describe, expect, it } from "vitest";
+import type { ModelSummary } from "../bridge/model_source";
+import { createUiStore } from "../store/ui_store";
+import {
+  closeAll,
+  durationText,
+  featureDependents,
+  panelWidth,
+  promptTexts,
+  quitFlow,
+  requestCloseModel,
+  updateWithUnsaved,
+  windowTitle,
+  type PromptAnswer,
+  type ShellDeps,
+} from "./flows";
+
+const part = (modelId: string, dirty: boolean): ModelSummary => ({ modelId, name: modelId.toUpperCase(), kind: "part", bodies: [], dirty, revision: 1 });
+
+function harness(models: ModelSummary[], answers: PromptAnswer[], saves: boolean[] = [], closeFails: string[] = []) {
+  const store = createUiStore();
+  models.forEach((m) => store.getState().addModel(m));
+  const log: string[] = [];
+  const deps: ShellDeps = {
+    store,
+    closeModel: async (id) => {
+      log.push(`close ${id}`);
+      if (closeFails.includes(id)) throw { code: "io", message: "locked", hint: "try again" };
+    },
+    confirmClose: async () => void log.push("confirm_close"),
+    cancelClose: async () => void log.push("cancel_close"),
+    recoveryRemove: async (id) => {
+      log.push(`recovery_remove ${id}`);
+      throw new Error("ignored");
+    },
+    prompt: async (r) => {
+      log.push(`prompt ${r.names.join(",")}${r.quitting ? " quitting" : ""}`);
+      return answers.shift() ?? "cancel";
+    },
+    saveModel: async (m) => {
+      log.push(`save ${m.modelId}`);
+      return saves.shift() ?? true;
+    },
+    removeBodies: (id) => void log.push(`remove bodies ${id}`),
+    clearAutosave: (id) => void log.push(`clear autosave ${id}`),
+  };
+  return { store, deps, log };
+}
+
+describe("quitting", () => {
+  it.each([
+    { what: "nothing dirty confirms at once", dirty: [false, false], answers: [], saves: [], log: ["confirm_close"] },
+    { what: "cancel keeps the window", dirty: [true, false], answers: ["cancel"], saves: [], log: ["prompt A quitting", "cancel_close"] },
+    { what: "don't save confirms", dirty: [true, true], answers: ["discard"], saves: [], log: ["prompt A,B quitting", "confirm_close"] },
+    { what: "save all then confirm", dirty: [true, true], answers: ["save"], saves: [true, true], log: ["prompt A,B quitting", "save a", "save b", "confirm_close"] },
+    { what: "a cancelled second save keeps the window", dirty: [true, true], answers: ["save"], saves: [true, false], log: ["prompt A,B quitting", "save a", "save b", "cancel_close"] },
+    { what: "a failed first save stops before the second", dirty: [true, true], answers: ["save"], saves: [false], log: ["prompt A,B quitting", "save a", "cancel_close"] },
+  ] as const)("$what", async ({ dirty, answers, saves, log }) => {
+    const h = harness([part("a", dirty[0]), part("b", dirty[1])], [...answers], [...saves]);
+    await quitFlow(h.deps);
+    expect(h.log).toEqual(log);
+  });
+
+  it("asks before an update and stops when a save fails", async () => {
+    const h = harness([part("a", true)], ["save"], [false]);
+    expect(await updateWithUnsaved(h.deps)).toBe(false);
+    expect(await updateWithUnsaved(harness([part("a", false)], []).deps)).toBe(true);
+    expect(await updateWithUnsaved(harness([part("a", true)], ["discard"]).deps)).toBe(true);
+  });
+});
+
+describe("closing models", () => {
+  it("closes a clean model and clears what belongs to it, ignoring a failed snapshot removal", async () => {
+    const h = harness([part("a", false)], []);
+    expect(await requestCloseModel(h.deps, "a")).toBe(true);
+    expect(h.log).toEqual(["close a", "remove bodies a", "clear autosave a", "recovery_remove a"]);
+    expect(h.store.getState().models).toEqual([]);
+    expect(h.store.getState().status).toEqual({ state: "idle", message: "Closed A", kernelMs: null, clientMs: null });
+  });
+
+  it("keeps a dirty model on cancel or a failed save, and closes it on don't save", async () => {
+    for (const [answers, saves, gone] of [[["cancel"], [], false], [["save"], [false], false], [["discard"], [], true]] as const) {
+      const h = harness([part("a", true)], [...answers], [...saves]);
+      expect(await requestCloseModel(h.deps, "a")).toBe(gone);
+      expect(h.store.getState().models.length).toBe(gone ? 0 : 1);
+    }
+  });
+
+  it("reports a failed close and stops closing all there", async () => {
+    const h = harness([part("a", false), part("b", false), part("c", false)], [], [], ["b"]);
+    expect(await closeAll(h.deps)).toBe(false);
+    expect(h.store.getState().models.map((m) => m.modelId)).toEqual(["b", "c"]);
+    expect(h.store.getState().status).toMatchObject({ state: "error", message: "Close failed: locked (try again)" });
+    expect(h.store.getState().toasts).toMatchObject([{ kind: "error", title: "Could not close B" }]);
+  });
+});
+
+describe("shell texts and sizes", () => {
+  it("words the prompt for one model and for several", () => {
+    expect(promptTexts({ names: ["Bracket"], quitting: false })).toEqual({
+      title: "Close with unsaved changes?",
+      lines: ["Do you want to save the changes to Bracket?", "Your changes are lost if you don't save them."],
+      primary: "Save",
+    });
+    expect(promptTexts({ names: ["A", "B"], quitting: true })).toEqual({
+      title: "Quit with unsaved changes?",
+      lines: ["These parts have unsaved changes:", "A", "B", "Your changes are lost if you don't save them."],
+      primary: "Save All",
+    });
+  });
+
+  it("titles the window by the active model and its dirt", () => {
+    const h = harness([part("a", true)], []);
+    expect(windowTitle(h.store)).toBe("• A — Vantorel");
+    h.store.getState().markSaved("a", 1);
+    expect(windowTitle(h.store)).toBe("A — Vantorel");
+    h.store.getState().removeModel("a");
+    expect(windowTitle(h.store)).toBe("Vantorel");
+  });
+
+  it.each([
+    [600, 1000, 288, 392],
+    [100, 1000, 288, 200],
+    [300, 1600, 288, 300],
+    [300, 600, 288, 200],
+  ])("panel width %i in a %i px window beside %i px is %i", (requested, window, other, width) => {
+    expect(panelWidth(requested, window, other)).toBe(width);
+  });
+
+  it("writes times in ms below a second and in seconds above", () => {
+    expect([12.34, 999.96, 1234, null].map(durationText)).toEqual(["12.3 ms", "1000.0 ms", "1.23 s", "—"]);
+  });
+
+  it("finds dependents through earlier dependents, in history order", () => {
+    const features = [
+      { id: "f1", type: "sketch" },
+      { id: "f2", type: "extrude", profile: { sketch: "f1" } },
+      { id: "f3", type: "fillet", edges: ["f2:e1"] },
+      { id: "f4", type: "chamfer", of: "f2" },
+      { id: "f5", type: "pattern", features: ["f4"] },
+      { id: "f11", type: "sketch" },
+    ];
+    expect(featureDependents(features, "f2")).toEqual(["f4", "f5"]);
+    expect(featureDependents(features, "f1")).toEqual(["f2", "f4", "f5"]);
+  });
+});

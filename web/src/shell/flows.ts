@@ -1,0 +1,142 @@
+// The shell's flows around unsaved work: closing a model, quitting, updating
+// with dirty models, and the texts they show. Each flow waits for one answer
+// at a time and saves models one after another, never in parallel.
+import { errorText } from "../bridge/errors";
+import type { ModelSummary } from "../bridge/model_source";
+import { isModelDirty, type UiStore } from "../store/ui_store";
+
+export type PromptAnswer = "save" | "discard" | "cancel";
+
+export interface PromptRequest {
+  names: string[];
+  quitting: boolean;
+  title?: string;
+}
+
+export interface ShellDeps {
+  store: UiStore;
+  closeModel(modelId: string): Promise<void>;
+  confirmClose(): Promise<void>;
+  cancelClose(): Promise<void>;
+  recoveryRemove(modelId: string): Promise<void>;
+  /** The unsaved-changes prompt. */
+  prompt(request: PromptRequest): Promise<PromptAnswer>;
+  /** Saves by kind through its controller; false when the save failed or was cancelled. */
+  saveModel(model: ModelSummary): Promise<boolean>;
+  removeBodies(modelId: string): void;
+  clearAutosave(modelId: string): void;
+}
+
+export function promptTexts(request: PromptRequest): { title: string; lines: string[]; primary: string } {
+  const title = request.title ?? (request.quitting ? "Quit with unsaved changes?" : "Close with unsaved changes?");
+  const one = request.names.length === 1;
+  const lines = one
+    ? [`Do you want to save the changes to ${request.names[0]}?`]
+    : ["These parts have unsaved changes:", ...request.names];
+  lines.push("Your changes are lost if you don't save them.");
+  return { title, lines, primary: one ? "Save" : "Save All" };
+}
+
+export function dirtyModels(store: UiStore): ModelSummary[] {
+  const s = store.getState();
+  return s.models.filter((m) => isModelDirty(m, s.savedRevisions));
+}
+
+/** Closes one model; true when it is gone. */
+export async function requestCloseModel(deps: ShellDeps, modelId: string): Promise<boolean> {
+  const { store } = deps;
+  const model = store.getState().models.find((m) => m.modelId === modelId);
+  if (!model) return true;
+  if (isModelDirty(model, store.getState().savedRevisions)) {
+    const answer = await deps.prompt({ names: [model.name], quitting: false });
+    if (answer === "cancel") return false;
+    if (answer === "save" && !(await deps.saveModel(model))) return false;
+  }
+  try {
+    await deps.closeModel(modelId);
+  } catch (error) {
+    store.getState().setStatus({ state: "error", message: `Close failed: ${errorText(error)}` });
+    store.getState().pushToast({ kind: "error", title: `Could not close ${model.name}`, message: errorText(error) });
+    return false;
+  }
+  deps.removeBodies(modelId);
+  store.getState().removeModel(modelId);
+  deps.clearAutosave(modelId);
+  await deps.recoveryRemove(modelId).catch(() => undefined);
+  store.getState().setStatus({ state: "idle", message: `Closed ${model.name}`, kernelMs: null, clientMs: null });
+  return true;
+}
+
+/** Closes the models in list order, stopping at the first that stays open. */
+export async function closeAll(deps: ShellDeps): Promise<boolean> {
+  for (const m of deps.store.getState().models.slice()) {
+    if (!(await requestCloseModel(deps, m.modelId))) return false;
+  }
+  return true;
+}
+
+async function saveAll(deps: ShellDeps, models: ModelSummary[]): Promise<boolean> {
+  for (const m of models) if (!(await deps.saveModel(m))) return false;
+  return true;
+}
+
+/** Answers the shell's close request: confirm once nothing unsaved is lost, else cancel. */
+export async function quitFlow(deps: ShellDeps): Promise<"confirmed" | "cancelled"> {
+  const dirty = dirtyModels(deps.store);
+  if (dirty.length > 0) {
+    const answer = await deps.prompt({ names: dirty.map((m) => m.name), quitting: true });
+    if (answer === "cancel" || (answer === "save" && !(await saveAll(deps, dirty)))) {
+      await deps.cancelClose();
+      return "cancelled";
+    }
+  }
+  await deps.confirmClose();
+  return "confirmed";
+}
+
+/** Before an update is installed: true when it may go on. */
+export async function updateWithUnsaved(deps: ShellDeps): Promise<boolean> {
+  const dirty = dirtyModels(deps.store);
+  if (dirty.length === 0) return true;
+  const answer = await deps.prompt({ names: dirty.map((m) => m.name), quitting: true, title: "Update with unsaved changes?" });
+  if (answer === "cancel") return false;
+  return answer === "discard" || saveAll(deps, dirty);
+}
+
+/** The window title of the active model. */
+export function windowTitle(store: UiStore, appName = "Vantorel"): string {
+  const s = store.getState();
+  const model = s.models.find((m) => m.modelId === s.activeModelId);
+  if (!model) return appName;
+  return `${isModelDirty(model, s.savedRevisions) ? "• " : ""}${model.name} — ${appName}`;
+}
+
+/** A panel's width: 200–520 px and, where the window allows, leaving the viewport 320 px. */
+export function panelWidth(requested: number, windowWidth: number, otherPanel: number): number {
+  return Math.min(Math.max(200, Math.min(520, windowWidth - otherPanel - 320)), Math.max(200, requested));
+}
+
+export function durationText(ms: number | null | undefined): string {
+  if (ms === null || ms === undefined || !Number.isFinite(ms)) return "—";
+  return ms < 1000 ? `${ms.toFixed(1)} ms` : `${(ms / 1000).toFixed(2)} s`;
+}
+
+export const plural = (n: number, one: string, many: string) => `${n} ${n === 1 ? one : many}`;
+
+/** Dependents of a feature: later or earlier features whose JSON names it or a dependent found before them. */
+export function featureDependents(features: Array<{ id: string } & Record<string, unknown>>, featureId: string): string[] {
+  const named = new Set([featureId]);
+  const found: string[] = [];
+  for (const f of features) {
+    if (f.id === featureId) continue;
+    const text = JSON.stringify(f);
+    for (const id of named) {
+      if (text.includes(JSON.stringify(id))) {
+        found.push(f.id);
+        named.add(f.id);
+        break;
+      }
+    }
+  }
+  return found;
+}

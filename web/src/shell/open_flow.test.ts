@@ -1,0 +1,100 @@
+import { describe, expect, it } from "vitest";
+import type { ModelSummary } from "../bridge/model_source";
+import { createUiStore } from "../store/ui_store";
+import { folderOf, OpenFlow, proposedExportPath, proposedSavePath, safeFileName, type OpenDeps } from "./open_flow";
+import { RecentFiles } from "./recent_files";
+
+const model = (extra: Partial<ModelSummary> = {}): ModelSummary => ({ modelId: "m1", name: "Bracket", kind: "part", bodies: [{ bodyId: "b", name: "B", meshPath: "p" }], revision: 3, loadMs: 12, ...extra });
+
+function setup(open: OpenDeps["openFile"], listed: ModelSummary[] = []) {
+  const store = createUiStore();
+  const recent = new RecentFiles(null);
+  const loads: string[] = [];
+  let fits = 0;
+  const deps: OpenDeps = {
+    store,
+    recent,
+    openFile: open,
+    listModels: async () => listed,
+    loadMeshes: async (s) => void loads.push(s.modelId),
+    viewportReady: () => true,
+    fitAll: () => void fits++,
+    now: () => 0,
+  };
+  return { flow: new OpenFlow(deps), store, recent, loads, fits: () => fits };
+}
+
+describe("opening files", () => {
+  it("loads the opened part, records it and reports the load", async () => {
+    const { flow, store, recent, loads, fits } = setup(async () => model({ sourcePath: "/w/bracket.vtpt" }));
+    await flow.openDocument("/w/bracket.vtpt");
+    expect(loads).toEqual(["m1"]);
+    expect(store.getState().activeModelId).toBe("m1");
+    expect(store.getState().savedRevisions).toEqual({ m1: 3 });
+    expect(store.getState().status).toEqual({ state: "ready", message: "Loaded Bracket (1 body)", kernelMs: 12, clientMs: 0 });
+    expect(recent.list()[0]).toMatchObject({ path: "/w/bracket.vtpt", name: "Bracket" });
+    expect(fits()).toBe(1);
+    expect(flow.isRunning).toBe(false);
+  });
+
+  it("stays quiet for a dismissed chooser and reports other failures", async () => {
+    const dismissed = setup(async () => {
+      throw { code: "cancelled", message: "no file selected" };
+    });
+    await dismissed.flow.openDocument();
+    expect(dismissed.store.getState().status).toMatchObject({ state: "idle", message: "Ready" });
+    expect(dismissed.store.getState().toasts).toEqual([]);
+    const broken = setup(async () => {
+      throw { code: "parse", message: "not a STEP file", hint: "line 3" };
+    });
+    await broken.flow.openDocument("/w/x.step");
+    expect(broken.store.getState().status).toMatchObject({ state: "error", message: "Open failed: not a STEP file (line 3)" });
+    expect(broken.store.getState().toasts[0]).toMatchObject({ kind: "error", title: "Could not open x.step" });
+  });
+
+  it("drops a second open while one runs", async () => {
+    let release: (m: ModelSummary) => void = () => undefined;
+    const { flow, loads } = setup(() => new Promise((r) => (release = r)));
+    const first = flow.openDocument("/a.vtpt");
+    await flow.openDocument("/b.vtpt");
+    release(model());
+    await first;
+    expect(loads).toEqual(["m1"]);
+  });
+
+  it("notes import warnings of a view-only model", async () => {
+    const { flow, store } = setup(async () => model({ kind: "imported", warnings: ["face 3 healed", "edge 9 dropped"] }));
+    await flow.openDocument("/w/in.step");
+    expect(store.getState().toasts[0]).toMatchObject({ kind: "warning", title: "Imported with 2 warnings", message: "Bracket: face 3 healed, …", details: ["face 3 healed", "edge 9 dropped"] });
+  });
+
+  it("loads an assistant's open once it is done, and words its failure", async () => {
+    const { flow, store, loads } = setup(async () => model(), [model({ modelId: "m9", name: "Nine" })]);
+    await flow.onOpenEvent({ phase: "started", operationId: "op1", path: "/w/nine.vtpt" });
+    expect(store.getState().status.message).toBe("Opening nine.vtpt…");
+    expect(flow.isRunning).toBe(true);
+    await flow.onOpenEvent({ phase: "done", operationId: "op1", ok: true, modelId: "m9" });
+    expect(loads).toEqual(["m9"]);
+    await flow.onOpenEvent({ phase: "done", operationId: "op2", ok: false, path: "/w/bad.step" });
+    expect(store.getState().status.message).toBe("Open failed: unknown error");
+    expect(store.getState().toasts[0]).toMatchObject({ title: "Could not open bad.step", message: "unknown error" });
+  });
+});
+
+describe("proposed paths", () => {
+  it.each([
+    ["Bracket", null, null, "/last", "/last/Bracket.vtpt"],
+    ["in.step", null, "C:\\parts\\in.step", "/last", "C:\\parts\\in.vtpt"],
+    ["a/b: c?", "/w/old.vtpt", null, "", "/w/b- c-.vtpt"],
+    ["  ", null, null, "", "Part.vtpt"],
+  ])("%j from %j / %j", (name, sourcePath, originPath, last, path) => {
+    expect(proposedSavePath({ name, sourcePath, originPath }, last)).toBe(path);
+  });
+
+  it("keeps an export off its own source file", () => {
+    expect(proposedExportPath({ name: "in.step", sourcePath: "/w/in.step" }, "step", "")).toBe("/w/in-export.step");
+    expect(proposedExportPath({ name: "Bracket", sourcePath: "/w/bracket.vtpt" }, "stl", "")).toBe("/w/Bracket.stl");
+    expect(safeFileName("x.STEP")).toBe("x");
+    expect([folderOf("/a"), folderOf("a"), folderOf("C:\\x\\y.step")]).toEqual(["/", "", "C:\\x"]);
+  });
+});

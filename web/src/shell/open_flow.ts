@@ -1,0 +1,172 @@
+// Opening files from the window, by the user or an assistant, and the names
+// and paths the window proposes when it saves and exports.
+import { errorText, isErrorBody } from "../bridge/errors";
+import type { ModelSummary } from "../bridge/model_source";
+import type { UiStore } from "../store/ui_store";
+import { plural } from "./flows";
+import { baseName, type RecentFiles } from "./recent_files";
+
+export const kDocumentExtensions = ["step", "stp", "vtpt", "vtasm", "vtdrw"];
+
+export function folderOf(path: string): string {
+  const at = Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\"));
+  if (at < 0) return "";
+  return at === 0 ? path[0]! : path.slice(0, at);
+}
+
+/** The model's name as a file name: no known extension, no path characters, "Part" when nothing is left. */
+export function safeFileName(name: string): string {
+  const last = name.split(/[\\/]/).filter((s) => s !== "").pop() ?? "";
+  const stripped = last.replace(/\.(vtpt|vtasm|vtdrw|step|stp|stl|3mf|obj|dxf|pdf|svg)$/i, "");
+  const cleaned = stripped.replace(/[\\/:*?"<>|]+/g, "-").trim();
+  return cleaned === "" ? "Part" : cleaned;
+}
+
+export function joinPath(folder: string, file: string): string {
+  if (folder === "") return file;
+  const sep = folder.includes("\\") && !folder.includes("/") ? "\\" : "/";
+  return folder.endsWith("/") || folder.endsWith("\\") ? `${folder}${file}` : `${folder}${sep}${file}`;
+}
+
+export function proposedSavePath(model: Pick<ModelSummary, "name" | "sourcePath" | "originPath">, lastFolder: string): string {
+  const folder = model.sourcePath ? folderOf(model.sourcePath) : model.originPath ? folderOf(model.originPath) : lastFolder;
+  return joinPath(folder, `${safeFileName(model.name)}.vtpt`);
+}
+
+export function proposedExportPath(model: Pick<ModelSummary, "name" | "sourcePath" | "originPath">, format: string, lastFolder: string): string {
+  const folder = model.sourcePath ? folderOf(model.sourcePath) : model.originPath ? folderOf(model.originPath) : lastFolder;
+  const name = safeFileName(model.name);
+  const path = joinPath(folder, `${name}.${format}`);
+  return path === model.sourcePath ? joinPath(folder, `${name}-export.${format}`) : path;
+}
+
+export function importWarningsToast(store: UiStore, summary: ModelSummary): void {
+  const warnings = summary.warnings ?? [];
+  if (warnings.length === 0) return;
+  store.getState().pushToast({
+    kind: "warning",
+    title: `Imported with ${plural(warnings.length, "warning", "warnings")}`,
+    message: `${summary.name}: ${warnings[0]}${warnings.length > 1 ? ", …" : ""}`,
+    ...(warnings.length > 1 ? { details: warnings } : {}),
+  });
+}
+
+export interface OpenDeps {
+  store: UiStore;
+  recent: RecentFiles;
+  openFile(path?: string | null): Promise<ModelSummary>;
+  listModels(): Promise<ModelSummary[]>;
+  /** Fetches and shows the model's meshes (nothing when the viewport went away). */
+  loadMeshes(summary: ModelSummary): Promise<void>;
+  viewportReady(): boolean;
+  fitAll(): void;
+  placeReferenceImage?(path: string, name: string): void;
+  now?: () => number;
+}
+
+/** The first load of a model into the window: meshes, store, status and framing. */
+export async function firstLoadModel(deps: OpenDeps, summary: ModelSummary): Promise<void> {
+  const started = (deps.now ?? (() => performance.now()))();
+  await deps.loadMeshes(summary);
+  const { store } = deps;
+  if (summary.kind === "part") store.getState().markSaved(summary.modelId, summary.dirty ? -1 : (summary.revision ?? 0));
+  store.getState().addModel(summary);
+  const n = summary.bodies.length;
+  store.getState().setStatus({
+    state: "ready",
+    message: `Loaded ${summary.name} (${plural(n, summary.kind === "assembly" ? "component body" : "body", summary.kind === "assembly" ? "component bodies" : "bodies")})`,
+    kernelMs: summary.loadMs ?? null,
+    clientMs: (deps.now ?? (() => performance.now()))() - started,
+  });
+  if (summary.kind === "drawing") {
+    try {
+      for (const m of await deps.listModels()) {
+        if (!store.getState().models.some((x) => x.modelId === m.modelId)) await firstLoadModel(deps, m);
+      }
+    } catch {
+      // Picking up the drawing's sources is a courtesy; the drawing itself is open.
+    }
+    store.getState().setActiveModel(summary.modelId);
+  } else {
+    deps.fitAll();
+  }
+}
+
+export class OpenFlow {
+  private running = false;
+  private assistantChain: Promise<void> = Promise.resolve();
+  private assistantOpens = new Map<string, string>();
+  /** The name shown while the user's open runs (null while its chooser is open). */
+  openingName: string | null = null;
+
+  constructor(readonly deps: OpenDeps) {}
+
+  get isRunning(): boolean {
+    return this.running || this.assistantOpens.size > 0;
+  }
+
+  async openDocument(path?: string | null): Promise<void> {
+    const { store } = this.deps;
+    const active = store.getState().models.find((m) => m.modelId === store.getState().activeModelId);
+    if (path && /\.(png|jpe?g)$/i.test(path) && active?.kind === "part" && this.deps.placeReferenceImage) {
+      this.deps.placeReferenceImage(path, baseName(path).replace(/\.[^.]+$/, ""));
+      return;
+    }
+    if (!this.deps.viewportReady() || this.running) return;
+    this.running = true;
+    this.openingName = path ? baseName(path) : null;
+    store.getState().setStatus({ state: "loading", message: path ? `Opening ${baseName(path)}…` : "Opening…" });
+    try {
+      const summary = await this.deps.openFile(path ?? null);
+      this.openingName = summary.name;
+      await firstLoadModel(this.deps, summary);
+      if (summary.kind !== "part" && summary.kind !== "assembly") importWarningsToast(store, summary);
+      if (summary.sourcePath) this.deps.recent.add(summary.sourcePath, summary.name);
+    } catch (error) {
+      if (isErrorBody(error) && error.code === "cancelled") {
+        store.getState().setStatus({ state: "idle", message: "Ready" });
+      } else {
+        store.getState().setStatus({ state: "error", message: `Open failed: ${errorText(error)}` });
+        store.getState().pushToast({ kind: "error", title: path ? `Could not open ${baseName(path)}` : "Could not open the file", message: errorText(error) });
+      }
+    } finally {
+      this.running = false;
+      this.openingName = null;
+    }
+  }
+
+  /** The shell's open-event of an assistant's open; done events are chained one after another. */
+  onOpenEvent(e: { phase?: string; operationId?: string; path?: string; ok?: boolean; modelId?: string; code?: string; error?: string }): Promise<void> {
+    const { store } = this.deps;
+    const name = e.path ? baseName(e.path) : "";
+    if (e.phase === "started") {
+      if (e.operationId) this.assistantOpens.set(e.operationId, name);
+      store.getState().setStatus({ state: "loading", message: `Opening ${name}…` });
+      return Promise.resolve();
+    }
+    if (e.phase !== "done") return Promise.resolve();
+    if (e.operationId) this.assistantOpens.delete(e.operationId);
+    if (e.ok && e.modelId) {
+      const modelId = e.modelId;
+      this.assistantChain = this.assistantChain.then(async () => {
+        if (store.getState().models.some((m) => m.modelId === modelId)) return;
+        const summary = (await this.deps.listModels()).find((m) => m.modelId === modelId);
+        if (!summary) return;
+        await firstLoadModel(this.deps, summary);
+        if (summary.kind !== "part" && summary.kind !== "assembly") importWarningsToast(store, summary);
+        if (summary.sourcePath) this.deps.recent.add(summary.sourcePath, summary.name);
+      }).catch((error: unknown) => {
+        store.getState().setStatus({ state: "error", message: `Open failed: ${errorText(error)}` });
+      });
+      return this.assistantChain;
+    }
+    if (e.code === "cancelled") {
+      store.getState().setStatus({ state: "idle", message: "Ready" });
+    } else {
+      const text = e.error || "unknown error";
+      store.getState().setStatus({ state: "error", message: `Open failed: ${text}` });
+      store.getState().pushToast({ kind: "error", title: `Could not open ${name}`, message: text });
+    }
+    return Promise.resolve();
+  }
+}

@@ -1,0 +1,116 @@
+import { describe, expect, it } from "vitest";
+import type { ModelSummary } from "../bridge/model_source";
+import { createUiStore } from "../store/ui_store";
+import { deleteDialog, deleteOperations, featureToDelete } from "./delete_feature";
+import { AutosaveMemory, discardSnapshots, recoverButton, recoverChecked, recoveryLine, type RecoveryEntry } from "./recovery";
+
+const entry = (id: string, kind?: RecoveryEntry["kind"], extra: Partial<RecoveryEntry> = {}): RecoveryEntry => ({ id, modelId: `m${id}`, name: `N${id}`, revision: 4, savedAt: 0, ...(kind ? { kind } : {}), ...extra });
+
+describe("recovery dialog", () => {
+  it("labels the primary button by what is checked", () => {
+    expect(recoverButton([entry("1", "assembly")], new Set(["1"]))).toEqual({ label: "Recover assembly", disabled: false });
+    expect(recoverButton([entry("1")], new Set(["1"]))).toEqual({ label: "Recover part", disabled: false });
+    expect(recoverButton([entry("1", "assembly")], new Set())).toEqual({ label: "Recover 0 selected", disabled: true });
+    expect(recoverButton([entry("1"), entry("2")], new Set(["1", "2"]))).toEqual({ label: "Recover all", disabled: false });
+    expect(recoverButton([entry("1"), entry("2"), entry("3")], new Set(["3"]))).toEqual({ label: "Recover 1 selected", disabled: false });
+  });
+
+  it("describes an entry by kind, file, age and revision", () => {
+    expect(recoveryLine(entry("1", "drawing", { sourcePath: "/w/plan.vtdrw", savedAt: 0 }), 120_000)).toBe("Drawing · plan.vtdrw · snapshot 2 min ago · revision 4");
+    expect(recoveryLine(entry("2"), 10_000)).toBe("Never saved · snapshot just now · revision 4");
+  });
+
+  it("recovers the checked entries in order, reports failures and reads the list again", async () => {
+    const store = createUiStore();
+    const loaded: ModelSummary[] = [];
+    const left = await recoverChecked(
+      {
+        store,
+        list: async () => [entry("3")],
+        open: async (id) => {
+          if (id === "2") throw { code: "io", message: "snapshot unreadable" };
+          return { modelId: `m${id}`, name: `Part ${id}`, kind: "part", bodies: [] };
+        },
+        discard: async () => {},
+        load: async (s) => void loaded.push(s),
+      },
+      [entry("1"), entry("2", undefined, { name: "" }), entry("3")],
+      new Set(["1", "2"]),
+    );
+    expect(loaded).toEqual([{ modelId: "m1", name: "Part 1", kind: "part", bodies: [], dirty: true }]);
+    expect(store.getState().toasts.map((t) => [t.kind, t.title, t.message])).toEqual([
+      ["success", "Recovered Part 1", "Save it to keep the changes."],
+      ["error", "Could not recover 2", "snapshot unreadable"],
+    ]);
+    expect(left.map((e) => e.id)).toEqual(["3"]);
+  });
+
+  it("toasts a failed discard and still reads the list", async () => {
+    const store = createUiStore();
+    const left = await discardSnapshots({ store, list: async () => [entry("1")], open: async () => { throw 0; }, discard: async () => { throw new Error("locked"); }, load: async () => {} }, null);
+    expect(store.getState().toasts[0]).toMatchObject({ kind: "error", title: "Could not discard the snapshot" });
+    expect(left.length).toBe(1);
+  });
+});
+
+describe("autosave", () => {
+  it("snapshots changed models once per revision, retries failures and removes saved ones", async () => {
+    const store = createUiStore();
+    store.getState().addModel({ modelId: "p", name: "P", kind: "part", bodies: [], dirty: true, revision: 2 });
+    store.getState().addModel({ modelId: "s", name: "S", kind: "imported", bodies: [], dirty: true });
+    const memory = new AutosaveMemory();
+    const log: string[] = [];
+    let failNext = false;
+    const snap = async (id: string) => {
+      log.push(`snapshot ${id}`);
+      if (failNext) {
+        failNext = false;
+        throw new Error("disk full");
+      }
+    };
+    const remove = async (id: string) => void log.push(`remove ${id}`);
+    await memory.tick(store, snap, remove);
+    await memory.tick(store, snap, remove);
+    store.getState().updateModel({ modelId: "p", name: "P", kind: "part", bodies: [], dirty: true, revision: 3 });
+    failNext = true;
+    await memory.tick(store, snap, remove);
+    await memory.tick(store, snap, remove);
+    store.getState().markSaved("p", 3);
+    await memory.tick(store, snap, remove);
+    await memory.tick(store, snap, remove);
+    expect(log).toEqual(["snapshot p", "snapshot p", "snapshot p", "remove p"]);
+    store.getState().setPrefs({ autosaveSeconds: 0 });
+    store.getState().updateModel({ modelId: "p", name: "P", kind: "part", bodies: [], revision: 9 });
+    expect(await memory.tick(store, snap, remove)).toEqual([]);
+  });
+});
+
+describe("deleting a feature", () => {
+  const features = [
+    { id: "f1", name: "Sketch1" },
+    { id: "f2", name: "Extrude1", sketch: "f1" },
+    { id: "f3", name: "Fillet1", edges: ["f2"] },
+    { id: "f4", name: "Pattern1", features: ["f3"] },
+    { id: "f5", name: "Chamfer1", of: "f2" },
+  ];
+
+  it("lists dependents through earlier ones and deletes them last-first", () => {
+    const d = deleteDialog(features, "f2", "Ctrl+Z");
+    expect(d.title).toBe("Delete Extrude1?");
+    expect(d.lines).toEqual(["The feature Extrude1 will be removed. Undo (Ctrl+Z) brings it back.", "Used by: Fillet1, Pattern1, Chamfer1."]);
+    expect(deleteOperations(features, "f2", d.dependents, true).map((o) => o.id)).toEqual(["f5", "f4", "f3", "f2"]);
+    expect(deleteOperations(features, "f2", d.dependents, false)).toEqual([{ op: "delete_feature", id: "f2" }]);
+    expect(deleteDialog(features, "f5", null).lines).toEqual(["The feature Chamfer1 will be removed. Undo (Undo) brings it back."]);
+  });
+
+  it("finds the feature from a selected body, else asks for a selection", () => {
+    const store = createUiStore();
+    store.getState().addModel({ modelId: "m", name: "M", kind: "part", bodies: [] });
+    store.getState().setSelection([{ bodyId: "m/body-2", kind: "body" }]);
+    const bodies = (id: string) => (id === "f2" ? ["body-1"] : id === "f5" ? ["body-2"] : []);
+    expect(featureToDelete(store, features, bodies)).toBe("f5");
+    store.getState().setSelection([{ bodyId: "m/body-2", kind: "face", id: 1 }]);
+    expect(featureToDelete(store, features, bodies)).toBeNull();
+    expect(store.getState().toasts[0]).toMatchObject({ kind: "info", title: "Select a feature to delete", timeoutMs: 3500 });
+  });
+});

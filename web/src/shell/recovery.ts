@@ -1,0 +1,104 @@
+// Crash recovery offered at start, and the periodic recovery snapshots.
+import { errorText } from "../bridge/errors";
+import type { ModelSummary } from "../bridge/model_source";
+import { isModelDirty, type UiStore } from "../store/ui_store";
+import { baseName, relativeTime } from "./recent_files";
+
+export interface RecoveryEntry {
+  id: string;
+  modelId: string;
+  name: string;
+  sourcePath?: string | null;
+  revision: number;
+  savedAt: number;
+  kind?: "part" | "assembly" | "drawing";
+}
+
+export interface RecoveryDeps {
+  store: UiStore;
+  list(): Promise<RecoveryEntry[]>;
+  open(id: string): Promise<ModelSummary>;
+  discard(id: string | null): Promise<void>;
+  /** The first load of the returned model, marked dirty. */
+  load(summary: ModelSummary): Promise<void>;
+}
+
+export const kRecoveryTitle = "Recover unsaved work";
+export const kRecoveryText = "Vantorel did not shut down cleanly last time. These had unsaved changes:";
+export const kRecoveryNote = "Recovered models open with unsaved changes; save them to keep them. Parts and assemblies are recovered before the drawings made from them.";
+
+export function recoveryLine(entry: RecoveryEntry, now = Date.now(), locale?: string): string {
+  const kind = entry.kind === "assembly" ? "Assembly · " : entry.kind === "drawing" ? "Drawing · " : "";
+  const source = entry.sourcePath ? baseName(entry.sourcePath) : "Never saved";
+  return `${kind}${source} · snapshot ${relativeTime(entry.savedAt, now, locale)} · revision ${entry.revision}`;
+}
+
+export function recoverButton(entries: RecoveryEntry[], checked: Set<string>): { label: string; disabled: boolean } {
+  const chosen = entries.filter((e) => checked.has(e.id));
+  if (entries.length === 1 && chosen.length === 1) return { label: `Recover ${entries[0]!.kind ?? "part"}`, disabled: false };
+  if (chosen.length === entries.length && entries.length > 1) return { label: "Recover all", disabled: false };
+  return { label: `Recover ${chosen.length} selected`, disabled: chosen.length === 0 };
+}
+
+/** Recovers the checked entries in list order; returns what is left to offer. */
+export async function recoverChecked(deps: RecoveryDeps, entries: RecoveryEntry[], checked: Set<string>): Promise<RecoveryEntry[]> {
+  for (const entry of entries.filter((e) => checked.has(e.id))) {
+    try {
+      const summary = await deps.open(entry.id);
+      await deps.load({ ...summary, dirty: true });
+      deps.store.getState().pushToast({ kind: "success", title: `Recovered ${summary.name}`, message: "Save it to keep the changes.", timeoutMs: 5000 });
+    } catch (error) {
+      deps.store.getState().pushToast({ kind: "error", title: `Could not recover ${entry.name || entry.id}`, message: errorText(error) });
+    }
+  }
+  return deps.list().catch(() => []);
+}
+
+export async function discardSnapshots(deps: RecoveryDeps, id: string | null): Promise<RecoveryEntry[]> {
+  try {
+    await deps.discard(id);
+  } catch (error) {
+    deps.store.getState().pushToast({ kind: "error", title: "Could not discard the snapshot", message: errorText(error) });
+  }
+  return deps.list().catch(() => []);
+}
+
+/**
+ * Snapshots on the preference's interval: a model with unsaved changes is
+ * snapshotted when its revision moved since its last snapshot; a model whose
+ * changes were saved meanwhile has its snapshot removed.
+ */
+export class AutosaveMemory {
+  private taken = new Map<string, number>();
+
+  async tick(store: UiStore, snapshot: (modelId: string) => Promise<void>, remove: (modelId: string) => Promise<void>): Promise<string[]> {
+    const s = store.getState();
+    if (!(s.prefs.autosaveSeconds > 0)) return [];
+    const done: string[] = [];
+    for (const m of s.models) {
+      if (m.kind !== "part" && m.kind !== "assembly" && m.kind !== "drawing") continue;
+      const revision = m.revision ?? 0;
+      if (!isModelDirty(m, s.savedRevisions)) {
+        if (this.taken.has(m.modelId)) {
+          this.taken.delete(m.modelId);
+          await remove(m.modelId).catch(() => undefined);
+        }
+        continue;
+      }
+      if (this.taken.get(m.modelId) === revision) continue;
+      this.taken.set(m.modelId, revision);
+      try {
+        await snapshot(m.modelId);
+        done.push(m.modelId);
+      } catch {
+        // Forgotten, so that the next tick tries again.
+        this.taken.delete(m.modelId);
+      }
+    }
+    return done;
+  }
+
+  clear(modelId: string): void {
+    this.taken.delete(modelId);
+  }
+}

@@ -1,0 +1,67 @@
+import { describe, expect, it } from "vitest";
+import { FakeHost } from "../bridge/fake_host";
+import { createModelSource, type ModelSummary } from "../bridge/model_source";
+import { fixtureBytes } from "../mesh/kdm_fixtures";
+import { createUiStore } from "../store/ui_store";
+import { ViewerEngine, type RendererLike } from "../viewport/viewer_engine";
+import { linkViewport } from "./viewport_link";
+
+const renderer = (): RendererLike => ({ domElement: { style: {} }, autoClear: true, setPixelRatio() {}, setSize() {}, clear() {}, render() {}, dispose() {} });
+const settle = () => new Promise((r) => setTimeout(r, 0));
+const summary = (revision: number, meshPath: string): ModelSummary => ({
+  modelId: "m1", name: "Bracket", kind: "part", revision,
+  bodies: [{ bodyId: "b1", name: "Body", meshPath }],
+});
+
+function setup() {
+  const host = new FakeHost({ list_models: () => [summary(1, "m1/b1@1")] });
+  const fetched: string[] = [];
+  const source = createModelSource(host, async (url) => {
+    fetched.push(url);
+    return { ok: true, status: 200, arrayBuffer: async () => fixtureBytes(url.includes("%402") ? "seams" : "tetrahedron") };
+  });
+  const store = createUiStore();
+  const engine = new ViewerEngine({ clientWidth: 640, clientHeight: 480, style: { position: "" }, appendChild: () => undefined }, {}, { createRenderer: renderer, requestFrame: () => 0, cancelFrame: () => {} });
+  const link = linkViewport(engine, store, source);
+  return { host, fetched, store, engine, link };
+}
+
+describe("the viewport joined to the page", () => {
+  it("restores the shell's open models and reloads a changed body from the change event", async () => {
+    const { host, fetched, store, engine } = setup();
+    await settle();
+    expect(store.getState().models.map((m) => m.modelId)).toEqual(["m1"]);
+    expect(engine.bodyIds()).toEqual(["m1/b1"]);
+    expect(store.getState().stats).toMatchObject({ bodies: 1, triangles: 4 });
+    host.emit("vantorel://model-changed", { modelId: "m1", kind: "part", summary: summary(2, "m1/b1@2"), source: "user" });
+    await settle();
+    expect(fetched).toEqual(["kmesh://localhost/m1%2Fb1%401", "kmesh://localhost/m1%2Fb1%402"]);
+    expect(engine.getMesh("m1/b1")!.faceCount).toBe(1);
+    expect(store.getState().models[0]!.revision).toBe(2);
+  });
+
+  it("reports the restored model and loads a model an assistant opened", async () => {
+    const { host, store, engine } = setup();
+    await settle();
+    expect(store.getState().status.message).toBe("Loaded Bracket (1 body)");
+    host.answer("list_models", () => [summary(1, "m1/b1@1"), { modelId: "m2", name: "Other", kind: "part", bodies: [{ bodyId: "b1", name: "B", meshPath: "m2/b1@1" }] }]);
+    host.emit("vantorel://open-event", { phase: "done", operationId: "op", ok: true, modelId: "m2", path: "/w/other.vtpt" });
+    await settle();
+    await settle();
+    expect(engine.bodyIds().sort()).toEqual(["m1/b1", "m2/b1"]);
+    expect(store.getState().activeModelId).toBe("m2");
+  });
+
+  it("forwards display mode and hidden bodies, and stops listening when disposed", async () => {
+    const { host, store, engine, link } = setup();
+    await settle();
+    store.getState().setView({ displayMode: "wireframe" });
+    expect(engine.getDisplayMode()).toBe("wireframe");
+    store.getState().setBodyHidden("m1/b1", true);
+    expect(engine.isBodyVisible("m1/b1")).toBe(false);
+    link.dispose();
+    store.getState().setView({ displayMode: "shaded" });
+    expect(engine.getDisplayMode()).toBe("wireframe");
+    expect(host.listenerCount("vantorel://model-changed")).toBe(0);
+  });
+});

@@ -1,0 +1,87 @@
+// Joins the viewport to the store and the shell once it is ready: the open
+// models are restored into it, store changes of view and visibility are
+// forwarded, and part changes from the shell reload the meshes that changed.
+import { errorText } from "../bridge/errors";
+import type { ModelChangedEvent, ModelSource, ModelSummary } from "../bridge/model_source";
+import { BodyPalette, PartMeshLoader, firstLoad, type MeshViewport } from "../mesh/loading";
+import type { UiStore } from "../store/ui_store";
+import type { ViewerEngine } from "../viewport/viewer_engine";
+import { firstLoadModel, OpenFlow, type OpenDeps } from "./open_flow";
+import { RecentFiles } from "./recent_files";
+
+export interface ViewportLink {
+  palette: BodyPalette;
+  parts: PartMeshLoader;
+  open: OpenFlow;
+  /** Settles once the shell's open models are restored (or their restoring failed). */
+  restored: Promise<void>;
+  dispose(): void;
+}
+
+type Source = Pick<ModelSource, "listModels" | "fetchMesh" | "onModelChanged" | "openFile" | "onOpenEvent">;
+
+export function linkViewport(engine: ViewerEngine, store: UiStore, source: Source, recent: RecentFiles = new RecentFiles(null)): ViewportLink {
+  const palette = new BodyPalette();
+  const viewport = () => (engine.isDisposed ? null : (engine as unknown as MeshViewport));
+  const parts = new PartMeshLoader(source, viewport, store, palette);
+  const openDeps: OpenDeps = {
+    store,
+    recent,
+    openFile: (path) => source.openFile(path),
+    listModels: () => source.listModels(),
+    loadMeshes: (summary) => firstLoad(summary, source, viewport, store, palette),
+    viewportReady: () => !engine.isDisposed,
+    fitAll: () => engine.fitAll(),
+  };
+  const open = new OpenFlow(openDeps);
+  const unlistenOpens = source.onOpenEvent((e) => void open.onOpenEvent(e as Parameters<OpenFlow["onOpenEvent"]>[0]));
+
+  let last = store.getState();
+  engine.setDisplayMode(last.view.displayMode);
+  engine.setProjection(last.view.projection);
+  engine.setNavPreset(last.view.navPreset);
+  const unsubscribe = store.subscribe((s) => {
+    if (engine.isDisposed) return;
+    if (s.view.displayMode !== last.view.displayMode) engine.setDisplayMode(s.view.displayMode);
+    if (s.view.projection !== last.view.projection) engine.setProjection(s.view.projection);
+    if (s.view.navPreset !== last.view.navPreset) engine.setNavPreset(s.view.navPreset);
+    if (s.hiddenBodies !== last.hiddenBodies) {
+      for (const key of engine.bodyIds()) engine.setBodyVisible(key, !s.hiddenBodies[key]);
+    }
+    last = s;
+  });
+  const offBodies = engine.on("bodieschange", () => store.getState().setStats(engine.getStats()));
+
+  const unlistenChanges = source.onModelChanged((e: ModelChangedEvent) => {
+    if (e.kind === "assembly" || e.summary?.kind === "assembly" || !e.summary) return;
+    const summary = e.summary;
+    store.getState().updateModel(summary);
+    void parts.loadPartMeshes(summary.modelId, summary.bodies, { quiet: e.source !== "user" });
+  });
+
+  // The models the shell already has open (a reload of the page, or files opened at start).
+  const restored = source
+    .listModels()
+    .then(async (models: ModelSummary[]) => {
+      for (const m of Array.isArray(models) ? models : []) {
+        if (!store.getState().models.some((x) => x.modelId === m.modelId)) await firstLoadModel(openDeps, m);
+      }
+    })
+    .catch((error: unknown) => {
+      store.getState().setStatus({ state: "error", message: errorText(error) });
+      store.getState().pushToast({ kind: "error", title: "Could not restore open models", message: errorText(error) });
+    });
+
+  return {
+    palette,
+    parts,
+    open,
+    restored,
+    dispose() {
+      unsubscribe();
+      offBodies();
+      unlistenChanges();
+      unlistenOpens();
+    },
+  };
+}

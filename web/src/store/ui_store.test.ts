@@ -1,0 +1,173 @@
+import { describe, expect, it } from "vitest";
+import type { ModelSummary } from "../bridge/model_source";
+import { createUiStore, isModelDirty } from "./ui_store";
+import { lookupBodyKey, splitBodyKey } from "./body_keys";
+
+const model = (modelId: string, extra: Partial<ModelSummary> = {}): ModelSummary => ({
+  modelId,
+  name: modelId.toUpperCase(),
+  kind: "part",
+  bodies: [{ bodyId: "b1", name: "Body", meshPath: `${modelId}/b1@1` }],
+  ...extra,
+});
+
+describe("models in the store", () => {
+  it("activates the last remaining model only when the active one goes", () => {
+    const store = createUiStore();
+    ["a", "b", "c"].forEach((id) => store.getState().addModel(model(id)));
+    store.getState().setActiveModel("b");
+    store.getState().removeModel("a");
+    expect(store.getState().activeModelId).toBe("b");
+    store.getState().removeModel("b");
+    expect(store.getState().activeModelId).toBe("c");
+    store.getState().removeModel("c");
+    expect(store.getState().activeModelId).toBeNull();
+  });
+
+  it("appends an unknown updated model without taking the active place", () => {
+    const store = createUiStore();
+    store.getState().updateModel(model("a"));
+    expect(store.getState().activeModelId).toBe("a");
+    store.getState().updateModel(model("b"));
+    expect(store.getState().activeModelId).toBe("a");
+    store.getState().updateModel(model("a", { name: "renamed" }));
+    expect(store.getState().models.map((m) => [m.modelId, m.name])).toEqual([["a", "renamed"], ["b", "B"]]);
+    store.getState().addModel(model("a"));
+    expect(store.getState().models.map((m) => m.modelId)).toEqual(["b", "a"]);
+  });
+
+  it("forgets everything keyed by a removed model and nothing of a model whose id it prefixes", () => {
+    const store = createUiStore();
+    const s = store.getState();
+    s.addModel(model("m"));
+    s.addModel(model("m2"));
+    s.setBodyHidden("m/b1", true);
+    s.setBodyHidden("m2/b1", true);
+    s.setBodyColor("m/b1", "#fff");
+    s.setShownMesh("m/b1", "p");
+    s.setSketchVisible("m:s1", true);
+    s.setSketchVisible("m2:s1", false);
+    s.markSaved("m", 3);
+    s.setPart("m", { document: {} });
+    s.setDesignCheck("m", { ok: true });
+    s.setSelection([{ bodyId: "m/b1", kind: "face", id: 2 }, { bodyId: "m2/b1", kind: "body" }]);
+    s.setHover({ bodyId: "m/b1", kind: "edge", id: 1 });
+    s.openSketch({ modelId: "m" });
+    s.setExternalEdit({ modelId: "m2", at: 1 });
+    s.removeModel("m");
+    const after = store.getState();
+    expect(after.hiddenBodies).toEqual({ "m2/b1": true });
+    expect(after.bodyColors).toEqual({});
+    expect(after.shownMeshes).toEqual({});
+    expect(after.sketchVisibility).toEqual({ "m2:s1": false });
+    expect(after.savedRevisions).toEqual({});
+    expect(after.parts).toEqual({});
+    expect(after.designChecks).toEqual({});
+    expect(after.selection).toEqual([{ bodyId: "m2/b1", kind: "body" }]);
+    expect(after.hover).toBeNull();
+    expect(after.sketchSession).toBeNull();
+    expect(after.externalEdit).toEqual({ modelId: "m2", at: 1 });
+  });
+});
+
+describe("store members", () => {
+  it("keeps the last four toasts with ids that keep rising", () => {
+    const store = createUiStore();
+    const ids = [1, 2, 3, 4, 5].map((n) => store.getState().pushToast({ kind: "info", title: `t${n}` }));
+    expect(ids).toEqual([1, 2, 3, 4, 5]);
+    expect(store.getState().toasts.map((t) => t.title)).toEqual(["t2", "t3", "t4", "t5"]);
+    store.getState().dismissToast(3);
+    expect(store.getState().pushToast({ kind: "error", title: "t6" })).toBe(6);
+    expect(store.getState().toasts.map((t) => t.id)).toEqual([2, 4, 5, 6]);
+  });
+
+  it("notifies nothing when shown meshes do not change", () => {
+    const store = createUiStore();
+    let notices = 0;
+    store.subscribe(() => notices++);
+    store.getState().setShownMeshes([["m/b", "p1"], ["m/c", "p2"]]);
+    store.getState().setShownMeshes([["m/b", "p1"], ["m/x", null]]);
+    store.getState().setShownMesh("m/c", null);
+    expect(notices).toBe(2);
+    expect(store.getState().shownMeshes).toEqual({ "m/b": "p1" });
+  });
+
+  it("lets an automatic touch switch pass only until the user chooses", () => {
+    const store = createUiStore();
+    store.getState().setTouchMode(true, false);
+    expect(store.getState().touchMode).toBe(true);
+    store.getState().setTouchMode(false);
+    store.getState().setTouchMode(true, false);
+    expect(store.getState()).toMatchObject({ touchMode: false, touchModeManual: true });
+    expect(createUiStore({ touchMode: false }).getState().touchModeManual).toBe(true);
+  });
+
+  it("merges view, status and analysis members and replaces markers", () => {
+    const store = createUiStore({ view: { projection: "persp" } });
+    expect(store.getState().view).toEqual({ displayMode: "shaded-edges", projection: "persp", navPreset: "classic" });
+    store.getState().setStatus({ state: "error", message: "x" });
+    expect(store.getState().status).toEqual({ state: "error", message: "x", kernelMs: null, clientMs: null });
+    store.getState().setAnalysis({ zebra: { count: 10 }, markers: false });
+    expect(store.getState().analysis.zebra).toEqual({ count: 10, width: 0.5, direction: "vertical", invert: false });
+    expect(store.getState().analysis.markers).toBe(false);
+  });
+});
+
+describe("opening editors", () => {
+  const partWith = (features: Array<Record<string, unknown>>, rollback: string | null) => ({ document: { features, rollback } });
+
+  it.each([
+    { what: "a new feature goes after a rollback before the end", rollback: "f1", request: { type: "extrude" }, editorAfter: "f1" },
+    { what: "a rollback at the last feature changes nothing", rollback: "f2", request: { type: "extrude" }, editorAfter: undefined },
+    { what: "a rollback at the start changes nothing", rollback: "@start", request: { type: "extrude" }, editorAfter: undefined },
+    { what: "an edited feature keeps its place", rollback: "f1", request: { type: "extrude", featureId: "f2" }, editorAfter: undefined },
+  ])("$what", ({ rollback, request, editorAfter }) => {
+    const store = createUiStore();
+    store.getState().setPart("m", partWith([{ id: "f1" }, { id: "f2" }], rollback));
+    store.getState().openFeatureEditor({ modelId: "m", ...request });
+    expect(store.getState().featureEditor?.after ?? undefined).toBe(editorAfter);
+  });
+
+  it("opens a sketch session for a new sketch and a form for a finished one without entities", () => {
+    const store = createUiStore();
+    store.getState().setPart("m", partWith([{ id: "s1", entities: [], profiles: [{}] }, { id: "s2", entities: [{}] }], null));
+    store.getState().setSketchHint({ modelId: "m", sketchId: "s1" });
+    store.getState().openFeatureEditor({ modelId: "m", type: "sketch", initial: { plane: "xy" } });
+    expect(store.getState()).toMatchObject({ featureEditor: null, sketchHint: null, sketchSession: { modelId: "m", plane: "xy" } });
+    store.getState().openFeatureEditor({ modelId: "m", type: "sketch", featureId: "s2" });
+    expect(store.getState().sketchSession?.featureId).toBe("s2");
+    store.getState().openFeatureEditor({ modelId: "m", type: "sketch", featureId: "s1" });
+    expect(store.getState()).toMatchObject({ sketchSession: null, featureEditor: { featureId: "s1" } });
+  });
+
+  it("keeps the sketch hint only for an extrude form", () => {
+    const store = createUiStore();
+    store.getState().setSketchHint({ modelId: "m" });
+    store.getState().openFeatureEditor({ modelId: "m", type: "extrude" });
+    expect(store.getState().sketchHint).not.toBeNull();
+    store.getState().openFeatureEditor({ modelId: "m", type: "fillet" });
+    expect(store.getState().sketchHint).toBeNull();
+  });
+});
+
+describe("dirty models and body keys", () => {
+  it.each<{ what: string; m: ModelSummary; saved: Record<string, number>; dirty: boolean }>([
+    { what: "an unsaved part follows its summary", m: model("p", { dirty: true, revision: 4 }), saved: {}, dirty: true },
+    { what: "an unsaved clean part", m: model("p", { dirty: false }), saved: {}, dirty: false },
+    { what: "a part changed after its save", m: model("p", { revision: 8 }), saved: { p: 7 }, dirty: true },
+    { what: "a part at its saved revision", m: model("p", { revision: 7, dirty: true }), saved: { p: 7 }, dirty: false },
+    { what: "a revision absent counts as 0", m: model("p"), saved: { p: 0 }, dirty: false },
+    { what: "a drawing follows its summary", m: model("d", { kind: "drawing", dirty: true }), saved: { d: 1 }, dirty: true },
+    { what: "a view-only STEP model never is", m: model("s", { kind: "imported", dirty: true }), saved: {}, dirty: false },
+  ])("$what", ({ m, saved, dirty }) => {
+    expect(isModelDirty(m, saved)).toBe(dirty);
+  });
+
+  it("splits at the first slash and looks up existing bodies only", () => {
+    expect(splitBodyKey("m/b/c")).toEqual({ modelId: "m", bodyId: "b/c" });
+    expect(splitBodyKey("b")).toEqual({ modelId: "", bodyId: "b" });
+    const models = [model("m")];
+    expect(lookupBodyKey(models, "m/b1")?.body.name).toBe("Body");
+    expect(lookupBodyKey(models, "m/b2")).toBeNull();
+  });
+});

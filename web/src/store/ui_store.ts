@@ -1,0 +1,427 @@
+// The one store of the page's state. Every action replaces the members it
+// changes (never mutates them) and notifies subscribers once, so a selector
+// that compares values re-renders only what changed.
+import { createStore, type StoreApi } from "zustand/vanilla";
+import type { ModelSummary } from "../bridge/model_source";
+import { defaultAnalysis, defaultPreferences, kDefaultNavPreset, type AnalysisSettings, type NavPreset, type Preferences } from "./defaults";
+
+export type EntityKind = "body" | "face" | "edge" | "vertex";
+export interface EntityRef {
+  bodyId: string;
+  kind: EntityKind;
+  id?: number;
+}
+
+export type ToastKind = "info" | "success" | "warning" | "error";
+export interface Toast {
+  id: number;
+  kind: ToastKind;
+  title: string;
+  message?: string;
+  details?: string[];
+  timeoutMs?: number;
+  action?: { label: string; run: () => void };
+}
+
+export type DisplayMode = "shaded-edges" | "shaded" | "wireframe" | "hidden-lines" | "zebra" | "curvature";
+export interface ViewSettings {
+  displayMode: DisplayMode;
+  projection: "ortho" | "persp";
+  navPreset: NavPreset;
+}
+
+export interface StatusLine {
+  state: "idle" | "loading" | "ready" | "error";
+  message: string;
+  kernelMs: number | null;
+  clientMs: number | null;
+}
+
+export interface SectionState {
+  enabled: boolean;
+  source: string;
+  normal: [number, number, number];
+  offset: number;
+  flip: boolean;
+}
+
+export interface FeatureEditorRequest {
+  modelId: string;
+  type: string;
+  featureId?: string | null;
+  after?: string | null;
+  then?: unknown;
+  form?: unknown;
+  initial?: Record<string, unknown> | null;
+}
+
+export interface SketchSession {
+  modelId: string;
+  featureId?: string | null;
+  after?: string | null;
+  then?: unknown;
+  plane?: unknown;
+}
+
+export interface PartState {
+  document: { features?: Array<Record<string, unknown>>; rollback?: string | null } & Record<string, unknown>;
+  report?: unknown;
+}
+
+export interface UiState {
+  models: ModelSummary[];
+  activeModelId: string | null;
+  selection: EntityRef[];
+  hover: EntityRef | null;
+  view: ViewSettings;
+  status: StatusLine;
+  stats: { bodies: number; triangles: number; faces: number; edges: number };
+  hiddenBodies: Record<string, true>;
+  sketchVisibility: Record<string, boolean>;
+  sketchHint: unknown;
+  collapsed: Record<string, true>;
+  bodyColors: Record<string, string>;
+  shownMeshes: Record<string, string>;
+  designChecks: Record<string, unknown>;
+  analysis: AnalysisSettings;
+  surfaceReports: Record<string, unknown>;
+  curvatureError: string | null;
+  referenceEdit: ({ modelId: string } & Record<string, unknown>) | null;
+  renderMode: unknown;
+  selectionFilter: "any" | "face" | "edge" | "vertex" | "body";
+  toasts: Toast[];
+  touchMode: boolean;
+  touchModeManual: boolean;
+  parts: Record<string, PartState>;
+  selectedFeatureId: string | null;
+  renameFeatureId: string | null;
+  deleteFeatureId: string | null;
+  featureEditor: FeatureEditorRequest | null;
+  sketchSession: SketchSession | null;
+  externalEdit: ({ modelId: string } & Record<string, unknown>) | null;
+  prefs: Preferences;
+  section: SectionState;
+  savedRevisions: Record<string, number>;
+  drawings: Record<string, unknown>;
+  drawingSelection: unknown;
+  drawingTool: { kind: string } & Record<string, unknown>;
+  drawingSheet: Record<string, string>;
+  assemblies: Record<string, unknown>;
+  selectedComponentId: string | null;
+  mateEditor: ({ modelId: string } & Record<string, unknown>) | null;
+  /** Internal: the id the next toast gets. */
+  nextToastId: number;
+}
+
+type Setter<K extends keyof UiState> = (value: UiState[K]) => void;
+
+export interface UiActions {
+  addModel(summary: ModelSummary): void;
+  updateModel(summary: ModelSummary): void;
+  removeModel(modelId: string): void;
+  setActiveModel: Setter<"activeModelId">;
+  setSelection: Setter<"selection">;
+  setHover: Setter<"hover">;
+  setStats: Setter<"stats">;
+  setSketchHint: Setter<"sketchHint">;
+  setSelectionFilter: Setter<"selectionFilter">;
+  setCurvatureError: Setter<"curvatureError">;
+  setReferenceEdit: Setter<"referenceEdit">;
+  setRenderMode: Setter<"renderMode">;
+  setSelectedFeature: Setter<"selectedFeatureId">;
+  requestRename: Setter<"renameFeatureId">;
+  requestDelete: Setter<"deleteFeatureId">;
+  setExternalEdit: Setter<"externalEdit">;
+  setDrawingSelection: Setter<"drawingSelection">;
+  setDrawingTool: Setter<"drawingTool">;
+  setSelectedComponent: Setter<"selectedComponentId">;
+  closeFeatureEditor(): void;
+  closeSketch(): void;
+  closeMateEditor(): void;
+  setView(patch: Partial<ViewSettings>): void;
+  setStatus(patch: Partial<StatusLine>): void;
+  setPrefs(patch: Partial<Preferences>): void;
+  setSection(patch: Partial<SectionState>): void;
+  setAnalysis(patch: Partial<{ [K in keyof AnalysisSettings]: Partial<AnalysisSettings[K]> | AnalysisSettings[K] }>): void;
+  setBodyHidden(key: string, hidden: boolean): void;
+  setSketchVisible(key: string, value: boolean | null): void;
+  toggleCollapsed(key: string): void;
+  setBodyColor(key: string, colour: string): void;
+  setShownMesh(key: string, meshPath: string | null): void;
+  setShownMeshes(pairs: Array<[string, string | null]>): void;
+  setDesignCheck(modelId: string, report: unknown): void;
+  setSurfaceReport(modelId: string, report: unknown): void;
+  setTouchMode(value: boolean, manual?: boolean): void;
+  pushToast(toast: Omit<Toast, "id">): number;
+  dismissToast(id: number): void;
+  setPart(modelId: string, state: PartState): void;
+  setDrawing(modelId: string, state: unknown): void;
+  setAssembly(modelId: string, state: unknown): void;
+  markSaved(modelId: string, revision: number): void;
+  setDrawingSheet(modelId: string, sheetId: string): void;
+  openFeatureEditor(request: FeatureEditorRequest): void;
+  openSketch(session: SketchSession): void;
+  openMateEditor(request: { modelId: string } & Record<string, unknown>): void;
+}
+
+export type UiStore = StoreApi<UiState & UiActions>;
+
+export const kMaxToasts = 4;
+
+export interface StoreOptions {
+  view?: Partial<ViewSettings>;
+  touchMode?: boolean;
+  prefs?: Partial<Preferences>;
+}
+
+function without<V>(record: Record<string, V>, drop: (key: string) => boolean): Record<string, V> {
+  const out: Record<string, V> = {};
+  for (const [k, v] of Object.entries(record)) if (!drop(k)) out[k] = v;
+  return out;
+}
+
+function withKey<V>(record: Record<string, V>, key: string, value: V | null | undefined): Record<string, V> {
+  if (value === null || value === undefined) return without(record, (k) => k === key);
+  return { ...record, [key]: value };
+}
+
+export function initialUiState(options: StoreOptions = {}): UiState {
+  return {
+    models: [],
+    activeModelId: null,
+    selection: [],
+    hover: null,
+    view: { displayMode: "shaded-edges", projection: "ortho", navPreset: kDefaultNavPreset, ...options.view },
+    status: { state: "idle", message: "Ready", kernelMs: null, clientMs: null },
+    stats: { bodies: 0, triangles: 0, faces: 0, edges: 0 },
+    hiddenBodies: {},
+    sketchVisibility: {},
+    sketchHint: null,
+    collapsed: {},
+    bodyColors: {},
+    shownMeshes: {},
+    designChecks: {},
+    analysis: defaultAnalysis(),
+    surfaceReports: {},
+    curvatureError: null,
+    referenceEdit: null,
+    renderMode: null,
+    selectionFilter: "any",
+    toasts: [],
+    touchMode: options.touchMode ?? false,
+    touchModeManual: options.touchMode !== undefined,
+    parts: {},
+    selectedFeatureId: null,
+    renameFeatureId: null,
+    deleteFeatureId: null,
+    featureEditor: null,
+    sketchSession: null,
+    externalEdit: null,
+    prefs: { ...defaultPreferences(), ...options.prefs },
+    section: { enabled: false, source: "z", normal: [0, 0, 1], offset: 0, flip: false },
+    savedRevisions: {},
+    drawings: {},
+    drawingSelection: null,
+    drawingTool: { kind: "select" },
+    drawingSheet: {},
+    assemblies: {},
+    selectedComponentId: null,
+    mateEditor: null,
+    nextToastId: 1,
+  };
+}
+
+/** The rollback marker stands before the end when it is set, not "@start", and not the last feature. */
+function rollbackBeforeEnd(part: PartState | undefined): string | null {
+  const rollback = part?.document.rollback;
+  if (typeof rollback !== "string" || rollback === "@start") return null;
+  const features = part?.document.features ?? [];
+  const at = features.findIndex((f) => f.id === rollback);
+  return at >= 0 && at < features.length - 1 ? rollback : null;
+}
+
+function sketchHasEntities(part: PartState | undefined, featureId: string): { entities: boolean; profiles: boolean } {
+  const feature = part?.document.features?.find((f) => f.id === featureId);
+  const sketch = (feature?.sketch ?? feature) as Record<string, unknown> | undefined;
+  const entities = Array.isArray(sketch?.entities) && (sketch.entities as unknown[]).length > 0;
+  const profiles = Array.isArray(sketch?.profiles) && (sketch.profiles as unknown[]).length > 0;
+  return { entities, profiles };
+}
+
+export function createUiStore(options: StoreOptions = {}): UiStore {
+  return createStore<UiState & UiActions>()((set, get) => {
+    const one =
+      <K extends keyof UiState>(key: K): Setter<K> =>
+      (value) =>
+        set({ [key]: value } as unknown as Partial<UiState>);
+    return {
+      ...initialUiState(options),
+
+      addModel: (summary) =>
+        set((s) => ({
+          models: [...s.models.filter((m) => m.modelId !== summary.modelId), summary],
+          activeModelId: summary.modelId,
+        })),
+      updateModel: (summary) =>
+        set((s) => {
+          const at = s.models.findIndex((m) => m.modelId === summary.modelId);
+          if (at >= 0) {
+            const models = s.models.slice();
+            models[at] = summary;
+            return { models };
+          }
+          return {
+            models: [...s.models, summary],
+            activeModelId: s.activeModelId ?? summary.modelId,
+          };
+        }),
+      removeModel: (modelId) =>
+        set((s) => {
+          const models = s.models.filter((m) => m.modelId !== modelId);
+          const bodyPrefix = `${modelId}/`;
+          const ofBody = (k: string) => k.startsWith(bodyPrefix);
+          const mine = <T extends { modelId: string } | null>(v: T) => (v && v.modelId === modelId ? null : v);
+          return {
+            models,
+            hiddenBodies: without(s.hiddenBodies, ofBody),
+            bodyColors: without(s.bodyColors, ofBody),
+            shownMeshes: without(s.shownMeshes, ofBody),
+            sketchVisibility: without(s.sketchVisibility, (k) => k.startsWith(`${modelId}:`)),
+            parts: without(s.parts, (k) => k === modelId),
+            drawings: without(s.drawings, (k) => k === modelId),
+            assemblies: without(s.assemblies, (k) => k === modelId),
+            savedRevisions: without(s.savedRevisions, (k) => k === modelId),
+            designChecks: without(s.designChecks, (k) => k === modelId),
+            surfaceReports: without(s.surfaceReports, (k) => k === modelId),
+            drawingSheet: without(s.drawingSheet, (k) => k === modelId),
+            mateEditor: mine(s.mateEditor),
+            referenceEdit: mine(s.referenceEdit),
+            featureEditor: mine(s.featureEditor),
+            sketchSession: mine(s.sketchSession),
+            externalEdit: mine(s.externalEdit),
+            sketchHint:
+              s.sketchHint && (s.sketchHint as { modelId?: string }).modelId === modelId ? null : s.sketchHint,
+            selection: s.selection.filter((e) => !ofBody(e.bodyId)),
+            hover: s.hover && ofBody(s.hover.bodyId) ? null : s.hover,
+            activeModelId:
+              s.activeModelId === modelId ? (models[models.length - 1]?.modelId ?? null) : s.activeModelId,
+          };
+        }),
+
+      setActiveModel: one("activeModelId"),
+      setSelection: one("selection"),
+      setHover: one("hover"),
+      setStats: one("stats"),
+      setSketchHint: one("sketchHint"),
+      setSelectionFilter: one("selectionFilter"),
+      setCurvatureError: one("curvatureError"),
+      setReferenceEdit: one("referenceEdit"),
+      setRenderMode: one("renderMode"),
+      setSelectedFeature: one("selectedFeatureId"),
+      requestRename: one("renameFeatureId"),
+      requestDelete: one("deleteFeatureId"),
+      setExternalEdit: one("externalEdit"),
+      setDrawingSelection: one("drawingSelection"),
+      setDrawingTool: one("drawingTool"),
+      setSelectedComponent: one("selectedComponentId"),
+      closeFeatureEditor: () => set({ featureEditor: null }),
+      closeSketch: () => set({ sketchSession: null }),
+      closeMateEditor: () => set({ mateEditor: null }),
+
+      setView: (patch) => set((s) => ({ view: { ...s.view, ...patch } })),
+      setStatus: (patch) => set((s) => ({ status: { ...s.status, ...patch } })),
+      setPrefs: (patch) => set((s) => ({ prefs: { ...s.prefs, ...patch } })),
+      setSection: (patch) => set((s) => ({ section: { ...s.section, ...patch } })),
+      setAnalysis: (patch) =>
+        set((s) => {
+          const a = s.analysis;
+          return {
+            analysis: {
+              zebra: { ...a.zebra, ...patch.zebra },
+              curvature: { ...a.curvature, ...patch.curvature },
+              combs: { ...a.combs, ...patch.combs },
+              spec: { ...a.spec, ...patch.spec },
+              markers: patch.markers ?? a.markers,
+            },
+          };
+        }),
+
+      setBodyHidden: (key, hidden) => set((s) => ({ hiddenBodies: withKey(s.hiddenBodies, key, hidden ? true : null) })),
+      setSketchVisible: (key, value) => set((s) => ({ sketchVisibility: withKey(s.sketchVisibility, key, value) })),
+      toggleCollapsed: (key) =>
+        set((s) => ({ collapsed: withKey(s.collapsed, key, s.collapsed[key] ? null : (true as const)) })),
+      setBodyColor: (key, colour) => set((s) => ({ bodyColors: { ...s.bodyColors, [key]: colour } })),
+      setShownMesh: (key, meshPath) => get().setShownMeshes([[key, meshPath]]),
+      setShownMeshes: (pairs) => {
+        const current = get().shownMeshes;
+        let next = current;
+        for (const [key, path] of pairs) {
+          if (path === null ? !(key in next) : next[key] === path) continue;
+          next = withKey(next, key, path);
+        }
+        if (next !== current) set({ shownMeshes: next });
+      },
+      setDesignCheck: (modelId, report) => set((s) => ({ designChecks: withKey(s.designChecks, modelId, report) })),
+      setSurfaceReport: (modelId, report) =>
+        set((s) => ({ surfaceReports: withKey(s.surfaceReports, modelId, report) })),
+      setTouchMode: (value, manual = true) =>
+        set((s) => (manual ? { touchMode: value, touchModeManual: true } : s.touchModeManual ? {} : { touchMode: value })),
+
+      pushToast: (toast) => {
+        const id = get().nextToastId;
+        set((s) => ({ toasts: [...s.toasts, { ...toast, id }].slice(-kMaxToasts), nextToastId: id + 1 }));
+        return id;
+      },
+      dismissToast: (id) => set((s) => ({ toasts: s.toasts.filter((t) => t.id !== id) })),
+
+      setPart: (modelId, state) => set((s) => ({ parts: { ...s.parts, [modelId]: state } })),
+      setDrawing: (modelId, state) => set((s) => ({ drawings: { ...s.drawings, [modelId]: state } })),
+      setAssembly: (modelId, state) => set((s) => ({ assemblies: { ...s.assemblies, [modelId]: state } })),
+      markSaved: (modelId, revision) => set((s) => ({ savedRevisions: { ...s.savedRevisions, [modelId]: revision } })),
+      setDrawingSheet: (modelId, sheetId) => set((s) => ({ drawingSheet: { ...s.drawingSheet, [modelId]: sheetId } })),
+
+      openFeatureEditor: (request) =>
+        set((s) => {
+          const part = s.parts[request.modelId];
+          let req = request;
+          const isNew = !request.featureId && !request.after;
+          if (isNew) {
+            const rollback = rollbackBeforeEnd(part);
+            if (rollback) req = { ...req, after: rollback };
+          }
+          if (req.type === "sketch" && req.form === undefined) {
+            const existing = req.featureId ? sketchHasEntities(part, req.featureId) : null;
+            if (!existing || existing.entities || !existing.profiles) {
+              return {
+                sketchSession: {
+                  modelId: req.modelId,
+                  featureId: req.featureId ?? null,
+                  after: req.after ?? null,
+                  then: req.then,
+                  plane: req.initial?.plane,
+                },
+                featureEditor: null,
+                sketchHint: null,
+              };
+            }
+          }
+          return {
+            featureEditor: req,
+            sketchSession: null,
+            sketchHint: req.type === "extrude" ? s.sketchHint : null,
+          };
+        }),
+      openSketch: (session) => set({ sketchSession: session, featureEditor: null, sketchHint: null }),
+      openMateEditor: (request) => set({ mateEditor: request, featureEditor: null, sketchSession: null }),
+    };
+  });
+}
+
+/** Drawings follow their summary; parts and assemblies their saved revision; view-only models never are. */
+export function isModelDirty(model: ModelSummary, savedRevisions: Record<string, number>): boolean {
+  if (model.kind === "drawing") return model.dirty === true;
+  if (model.kind !== "part" && model.kind !== "assembly") return false;
+  const saved = savedRevisions[model.modelId];
+  if (saved === undefined) return model.dirty === true;
+  return saved !== (model.revision ?? 0);
+}

@@ -1,0 +1,1265 @@
+// The one 3-D viewport object. It draws display meshes loaded by body key
+// and knows nothing of documents or commands; the shell loads bodies, sets
+// looks and listens to its events. The GPU side is a renderer handed in at
+// construction (WebGL in the page), so the scene rules run without one.
+import * as THREE from "three";
+import { LineSegments2 } from "three/examples/jsm/lines/LineSegments2.js";
+import { LineSegmentsGeometry } from "three/examples/jsm/lines/LineSegmentsGeometry.js";
+import { LineMaterial } from "three/examples/jsm/lines/LineMaterial.js";
+import { RoomEnvironment } from "three/examples/jsm/environments/RoomEnvironment.js";
+import { MeshBVH } from "three-mesh-bvh";
+import type { KdmMesh } from "../mesh/kdm";
+import { isFaceRangesSorted } from "../mesh/queries";
+import type { DisplayMode } from "../store/ui_store";
+import { appearanceKey, bumpNoisePixels, materialGroups, needsUVs, planarUVs, resolveLooks, type Appearance, type FaceAppearance } from "./appearance";
+import { sanitizeMesh, sanitizeWarning } from "./sanitize";
+import { bodyBox, clipPlanes, emptyBox, isValidBox, kColourSets, lightPositions, sphereOfBox, unionBoxes, type Box, type ColourSet, type Sphere, type Vec3 } from "./scene_math";
+import {
+  faceAxisFromNormals,
+  fitBox,
+  kStandardViews,
+  normalToFrame,
+  normalToTwoFacesFrame,
+  safeDirection,
+  turnFrame,
+  viewBasis,
+  type Frame,
+  type StandardView,
+} from "./view_math";
+import { ViewHistory, sameView, type SavedView } from "./view_history";
+import type { NavPreset } from "../store/defaults";
+import { mouseBinding, pinchFactor, type Gesture } from "./bindings";
+import { TouchRecognizer, type GestureEvent } from "./touch_gestures";
+
+export type Theme = "light" | "dark";
+
+export interface EngineOptions {
+  theme?: Theme;
+  projection?: "ortho" | "persp";
+  displayMode?: DisplayMode;
+  faceColor?: string;
+  edgeColor?: string;
+  hoverColor?: string;
+  selectionColor?: string;
+  edgeWidth?: number;
+  maxPixelRatio?: number;
+  showAxes?: boolean;
+  fov?: number;
+}
+
+/** What the engine needs of a renderer; WebGLRenderer has all of it. */
+export interface RendererLike {
+  domElement: { style: Record<string, string>; tabIndex?: number; remove?: () => void };
+  setPixelRatio(r: number): void;
+  setSize(w: number, h: number, updateStyle?: boolean): void;
+  setViewport?(x: number, y: number, w: number, h: number): void;
+  clear(): void;
+  render(scene: THREE.Scene, camera: THREE.Camera): void;
+  dispose(): void;
+  forceContextLoss?(): void;
+  autoClear: boolean;
+}
+
+export interface ContainerLike {
+  clientWidth: number;
+  clientHeight: number;
+  style: { position: string };
+  appendChild(node: unknown): unknown;
+}
+
+export interface EngineDeps {
+  createRenderer?: (options: EngineOptions) => RendererLike;
+  requestFrame?: (fn: (t: number) => void) => number;
+  cancelFrame?: (handle: number) => void;
+  devicePixelRatio?: () => number;
+  warn?: (...args: unknown[]) => void;
+  error?: (...args: unknown[]) => void;
+  now?: () => number;
+}
+
+export interface LoadOptions {
+  color?: string;
+  visible?: boolean;
+  appearance?: Appearance | null;
+  faceAppearances?: FaceAppearance[] | null;
+  fit?: boolean;
+}
+
+interface BodyView {
+  key: string;
+  mesh: KdmMesh;
+  group: THREE.Group;
+  geometry: THREE.BufferGeometry;
+  faces: THREE.Mesh;
+  baseMaterial: THREE.MeshStandardMaterial;
+  lookMaterials: THREE.Material[];
+  edges: LineSegments2 | null;
+  box: Box;
+  sphere: Sphere;
+  faceIndexById: Map<number, number>;
+  edgeIndexById: Map<number, number>;
+  facesAscend: boolean;
+  appearanceSignature: string;
+}
+
+export interface CameraState {
+  projection: "ortho" | "persp";
+  quaternion: [number, number, number, number];
+  position: Vec3;
+  target: Vec3;
+  visibleHeight: number;
+}
+
+function defaultRenderer(options: EngineOptions): RendererLike {
+  const r = new THREE.WebGLRenderer({ antialias: true, alpha: false, stencil: true, powerPreference: "high-performance" });
+  r.localClippingEnabled = true;
+  r.outputColorSpace = THREE.SRGBColorSpace;
+  r.toneMapping = THREE.NoToneMapping;
+  void options;
+  return r as unknown as RendererLike;
+}
+
+export class ViewerEngine {
+  private readonly scene = new THREE.Scene();
+  private readonly renderer: RendererLike;
+  private readonly bodies = new Map<string, BodyView>();
+  private readonly looks = new Map<string, { appearance: Appearance | null; faces: FaceAppearance[]; fallback: string | null }>();
+  private readonly listeners = new Map<string, Set<(payload: unknown) => void>>();
+  private readonly perspective: THREE.PerspectiveCamera;
+  private readonly ortho: THREE.OrthographicCamera;
+  private readonly target = new THREE.Vector3();
+  private readonly keyLight = new THREE.DirectionalLight("#ffffff", 0.95);
+  private readonly fillLight = new THREE.DirectionalLight("#dfe7f2", 0.35);
+  private readonly edgeMaterial: LineMaterial;
+  private colours: ColourSet;
+  private theme: Theme;
+  private projection: "ortho" | "persp";
+  private displayMode: DisplayMode;
+  private sceneBox: Box = emptyBox();
+  private sceneSphere: Sphere = { center: [0, 0, 0], radius: 0 };
+  private batchDepth = 0;
+  private batchDirty = false;
+  private frame: number | null = null;
+  private disposed = false;
+  private width = 1;
+  private height = 1;
+  private pixelRatio = 1;
+  private interactiveResize = false;
+  private lastResize = 0;
+  private resizeTimer: ReturnType<typeof setTimeout> | null = null;
+  private resizeObserver: { disconnect(): void } | null = null;
+  private background: THREE.DataTexture | null = null;
+  private bumpTexture: THREE.DataTexture | null = null;
+  private lastMatrices = "";
+  private up = new THREE.Vector3(0, 0, 1);
+  private readonly history = new ViewHistory();
+  private home: SavedView | null = null;
+  private navPreset: NavPreset = "classic";
+  private reverseWheel = true;
+  private viewTransition = 0.2;
+  private animation: { from: THREE.Quaternion; to: THREE.Quaternion; final: Frame; start: number; duration: number; handle: number | null } | null = null;
+  private cameraStamp = 0;
+  private readonly deps: Required<Omit<EngineDeps, "createRenderer">>;
+
+  constructor(
+    private readonly container: ContainerLike,
+    private readonly options: EngineOptions = {},
+    deps: EngineDeps = {},
+  ) {
+    this.deps = {
+      requestFrame: deps.requestFrame ?? ((fn) => requestAnimationFrame(fn)),
+      cancelFrame: deps.cancelFrame ?? ((h) => cancelAnimationFrame(h)),
+      devicePixelRatio: deps.devicePixelRatio ?? (() => (typeof window === "undefined" ? 1 : window.devicePixelRatio || 1)),
+      warn: deps.warn ?? ((...a) => console.warn(...a)),
+      error: deps.error ?? ((...a) => console.error(...a)),
+      now: deps.now ?? (() => Date.now()),
+    };
+    this.theme = options.theme ?? "light";
+    this.colours = this.colourSet(this.theme);
+    this.projection = options.projection ?? "ortho";
+    this.displayMode = options.displayMode ?? "shaded-edges";
+    this.renderer = (deps.createRenderer ?? defaultRenderer)(options);
+    this.renderer.autoClear = false;
+    this.pixelRatio = Math.min(this.deps.devicePixelRatio() || 1, options.maxPixelRatio ?? 2);
+    this.renderer.setPixelRatio(this.pixelRatio);
+    const canvas = this.renderer.domElement;
+    Object.assign(canvas.style, {
+      display: "block",
+      width: "100%",
+      height: "100%",
+      outline: "none",
+      touchAction: "none",
+      userSelect: "none",
+      webkitUserSelect: "none",
+      webkitTouchCallout: "none",
+      webkitTapHighlightColor: "transparent",
+    });
+    canvas.tabIndex = 0;
+    if (!container.style.position || container.style.position === "static") container.style.position = "relative";
+    container.appendChild(canvas);
+
+    this.perspective = new THREE.PerspectiveCamera(options.fov ?? 35, 1, 0.1, 1000);
+    this.ortho = new THREE.OrthographicCamera(-50, 50, 50, -50, -1000, 1000);
+    for (const c of [this.perspective, this.ortho]) c.up.set(0, 0, 1);
+    this.edgeMaterial = new LineMaterial({ color: options.edgeColor ?? this.colours.edge, linewidth: options.edgeWidth ?? 1.2, alphaToCoverage: true });
+    this.buildLights();
+    this.rebuildBackground();
+
+    const RO = (globalThis as { ResizeObserver?: new (cb: () => void) => { observe(el: unknown): void; disconnect(): void } }).ResizeObserver;
+    if (RO) {
+      const ro = new RO(() => this.onContainerResize());
+      ro.observe(container);
+      this.resizeObserver = ro;
+    }
+    this.applySize(false);
+    this.attachPointerInput();
+    this.setView("iso", { fit: true, animate: false });
+    this.renderNow();
+  }
+
+  private colourSet(theme: Theme): ColourSet {
+    const base = kColourSets[theme];
+    const o = this.options;
+    return {
+      ...base,
+      face: o.faceColor ?? base.face,
+      edge: o.edgeColor ?? base.edge,
+      hover: o.hoverColor ?? base.hover,
+      selection: o.selectionColor ?? base.selection,
+    };
+  }
+
+  private buildLights(): void {
+    const hemi = new THREE.HemisphereLight("#ffffff", "#6f7a88", 0.4);
+    hemi.up.set(0, 0, 1);
+    hemi.position.set(0, 0, 1);
+    this.scene.add(hemi, this.keyLight, this.fillLight, this.keyLight.target, this.fillLight.target);
+    const r = this.renderer as unknown as THREE.WebGLRenderer;
+    if (r instanceof THREE.WebGLRenderer) {
+      const pmrem = new THREE.PMREMGenerator(r);
+      const room = new RoomEnvironment();
+      room.rotation.x = Math.PI / 2; // the room's up turned to +Z
+      this.scene.environment = pmrem.fromScene(room, 0.04).texture;
+      this.scene.environmentIntensity = 0.45;
+      pmrem.dispose();
+    }
+  }
+
+  private rebuildBackground(): void {
+    this.background?.dispose();
+    const h = 512;
+    const data = new Uint8Array(2 * h * 4);
+    const top = new THREE.Color(this.colours.backgroundTop);
+    const bottom = new THREE.Color(this.colours.backgroundBottom);
+    for (let y = 0; y < h; y++) {
+      // Row 0 is the bottom of the texture.
+      const c = bottom.clone().lerp(top, y / (h - 1));
+      for (let x = 0; x < 2; x++) data.set([Math.round(c.r * 255), Math.round(c.g * 255), Math.round(c.b * 255), 255], 4 * (y * 2 + x));
+    }
+    const tex = new THREE.DataTexture(data, 2, h);
+    tex.colorSpace = THREE.SRGBColorSpace;
+    tex.needsUpdate = true;
+    this.background = tex;
+    this.scene.background = tex;
+  }
+
+  // ---- events
+
+  on(name: string, listener: (payload: unknown) => void): () => void {
+    const set = this.listeners.get(name) ?? new Set();
+    this.listeners.set(name, set);
+    set.add(listener);
+    return () => this.off(name, listener);
+  }
+
+  off(name: string, listener: (payload: unknown) => void): void {
+    this.listeners.get(name)?.delete(listener);
+  }
+
+  private emit(name: string, payload: unknown): void {
+    for (const l of [...(this.listeners.get(name) ?? [])]) {
+      try {
+        l(payload);
+      } catch (error) {
+        this.deps.error(`[viewer] listener for "${name}" threw`, error);
+      }
+    }
+  }
+
+  // ---- bodies
+
+  private checkLive(): void {
+    if (this.disposed) throw new Error("ViewerEngine has been disposed");
+  }
+
+  loadBody(key: string, decoded: KdmMesh, options: LoadOptions = {}): void {
+    this.checkLive();
+    const sanitized = sanitizeMesh(decoded);
+    if (sanitized.mesh !== decoded) this.deps.warn(sanitizeWarning(key, sanitized));
+    const mesh = sanitized.mesh;
+    this.disposeBody(key);
+
+    const geometry = new THREE.BufferGeometry();
+    geometry.setAttribute("position", new THREE.BufferAttribute(mesh.positions, 3));
+    geometry.setAttribute("normal", new THREE.BufferAttribute(mesh.normals, 3));
+    geometry.setIndex(new THREE.BufferAttribute(mesh.indices, 1));
+    geometry.computeBoundingBox();
+    geometry.computeBoundingSphere();
+    if (mesh.triangleCount > 0) (geometry as unknown as { boundsTree: MeshBVH }).boundsTree = new MeshBVH(geometry);
+
+    const color = options.color ?? this.colours.face;
+    const baseMaterial = new THREE.MeshStandardMaterial({
+      color,
+      metalness: 0.15,
+      roughness: 0.55,
+      side: THREE.DoubleSide,
+      polygonOffset: true,
+      polygonOffsetFactor: 2,
+      polygonOffsetUnits: 2,
+    });
+    const faces = new THREE.Mesh(geometry, baseMaterial);
+    faces.renderOrder = 0;
+    const group = new THREE.Group();
+    group.name = `body:${key}`;
+    group.add(faces);
+
+    let edges: LineSegments2 | null = null;
+    const segments: number[] = [];
+    for (let e = 0; e < mesh.edgeCount; e++) {
+      const start = mesh.edgeRanges[2 * e]!;
+      const count = mesh.edgeRanges[2 * e + 1]!;
+      for (let p = start; p + 1 < start + count; p++) {
+        for (let k = 0; k < 6; k++) segments.push(mesh.edgePoints[3 * p + k]!);
+      }
+    }
+    if (segments.length > 0) {
+      const lineGeometry = new LineSegmentsGeometry();
+      lineGeometry.setPositions(segments);
+      edges = new LineSegments2(lineGeometry, this.edgeMaterial);
+      edges.renderOrder = 3;
+      group.add(edges);
+    }
+    group.visible = options.visible ?? true;
+
+    const box = bodyBox(mesh.positions, mesh.edgePoints);
+    const view: BodyView = {
+      key,
+      mesh,
+      group,
+      geometry,
+      faces,
+      baseMaterial,
+      lookMaterials: [],
+      edges,
+      box,
+      sphere: sphereOfBox(box),
+      faceIndexById: new Map(Array.from(mesh.faceIds, (id, i) => [id, i])),
+      edgeIndexById: new Map(Array.from(mesh.edgeIds, (id, i) => [id, i])),
+      facesAscend: isFaceRangesSorted(mesh),
+      appearanceSignature: "",
+    };
+    this.bodies.set(key, view);
+    this.scene.add(group);
+
+    if (options.appearance || options.faceAppearances) {
+      this.looks.set(key, { appearance: options.appearance ?? null, faces: options.faceAppearances ?? [], fallback: null });
+    }
+    const look = this.looks.get(key);
+    if (look) this.applyLook(view, look.appearance, look.faces, look.fallback);
+    this.applyDisplayMode(view);
+    this.bodiesChanged();
+    if (options.fit) {
+      this.flushBatch();
+      this.fitAll(false);
+    }
+  }
+
+  removeBody(key: string): void {
+    this.looks.delete(key);
+    if (this.disposeBody(key)) this.bodiesChanged();
+  }
+
+  clear(): void {
+    this.batchBodies(() => {
+      for (const key of [...this.bodies.keys()]) this.removeBody(key);
+    });
+  }
+
+  private disposeBody(key: string): boolean {
+    const view = this.bodies.get(key);
+    if (!view) return false;
+    this.scene.remove(view.group);
+    view.geometry.dispose();
+    view.baseMaterial.dispose();
+    for (const m of view.lookMaterials) m.dispose();
+    view.edges?.geometry.dispose();
+    this.bodies.delete(key);
+    return true;
+  }
+
+  hasBody(key: string): boolean {
+    return this.bodies.has(key);
+  }
+
+  bodyIds(): string[] {
+    return [...this.bodies.keys()];
+  }
+
+  getMesh(key: string): KdmMesh | null {
+    return this.bodies.get(key)?.mesh ?? null;
+  }
+
+  getTopologyIds(key: string): { faceIds: Uint32Array; edgeIds: Uint32Array } | null {
+    const v = this.bodies.get(key);
+    return v ? { faceIds: v.mesh.faceIds, edgeIds: v.mesh.edgeIds } : null;
+  }
+
+  getBodyStats(key: string) {
+    const v = this.bodies.get(key);
+    if (!v) return null;
+    const m = v.mesh;
+    return { bodyId: key, vertexCount: m.vertexCount, triangleCount: m.triangleCount, faceCount: m.faceCount, edgeCount: m.edgeCount, bbox: v.box };
+  }
+
+  getStats() {
+    let triangles = 0;
+    let faces = 0;
+    let edges = 0;
+    for (const v of this.bodies.values()) {
+      triangles += v.mesh.triangleCount;
+      faces += v.mesh.faceCount;
+      edges += v.mesh.edgeCount;
+    }
+    return { bodies: this.bodies.size, triangles, faces, edges };
+  }
+
+  /** Whether the body's triangle-to-face lookup may use binary search. */
+  facesAscend(key: string): boolean | null {
+    return this.bodies.get(key)?.facesAscend ?? null;
+  }
+
+  setBodyVisible(key: string, visible: boolean): void {
+    const v = this.bodies.get(key);
+    if (!v) return;
+    v.group.visible = visible;
+    this.requestRender();
+  }
+
+  isBodyVisible(key: string): boolean {
+    return this.bodies.get(key)?.group.visible ?? false;
+  }
+
+  setBodyColor(key: string, colour: string): void {
+    const v = this.bodies.get(key);
+    if (!v) return;
+    v.baseMaterial.color.set(colour);
+    this.requestRender();
+  }
+
+  setBodyAppearance(key: string, appearance: Appearance | null, faceAppearances: FaceAppearance[] = [], fallbackColour: string | null = null): void {
+    const v = this.bodies.get(key);
+    if (!v) return;
+    this.looks.set(key, { appearance, faces: faceAppearances, fallback: fallbackColour });
+    this.applyLook(v, appearance, faceAppearances, fallbackColour);
+    this.applyDisplayMode(v);
+    this.requestRender();
+  }
+
+  /** Material groups of a body by look index, for inspection (empty with one look or none). */
+  getMaterialGroups(key: string): Array<{ start: number; count: number; materialIndex: number }> {
+    const v = this.bodies.get(key);
+    return v ? v.geometry.groups.map((g) => ({ start: g.start, count: g.count, materialIndex: g.materialIndex ?? 0 })) : [];
+  }
+
+  private applyLook(v: BodyView, appearance: Appearance | null, faces: FaceAppearance[], fallback: string | null): void {
+    const signature = JSON.stringify([appearance, faces, fallback]);
+    if (signature === v.appearanceSignature) return;
+    v.appearanceSignature = signature;
+    for (const m of v.lookMaterials) m.dispose();
+    v.lookMaterials = [];
+    v.geometry.clearGroups();
+    if (!appearance && faces.length === 0) {
+      v.faces.material = v.baseMaterial;
+      return;
+    }
+    const base: Appearance = appearance ?? {
+      color: fallback ?? `#${v.baseMaterial.color.getHexString()}`,
+      metalness: v.baseMaterial.metalness,
+      roughness: v.baseMaterial.roughness,
+      clearcoat: 0,
+      clearcoatRoughness: 0.1,
+      opacity: 1,
+      anisotropy: 0,
+    };
+    const { looks, lookOfFaceId } = resolveLooks(base, faces);
+    if (looks.some(needsUVs) && !v.geometry.getAttribute("uv")) {
+      v.geometry.setAttribute("uv", new THREE.BufferAttribute(planarUVs(v.mesh.positions, v.mesh.normals, v.mesh.vertexCount), 2));
+    }
+    v.lookMaterials = looks.map((l) => this.lookMaterial(l));
+    if (looks.length > 1) {
+      const groups = materialGroups(v.mesh.faceRanges, v.mesh.faceCount, (f) => lookOfFaceId.get(v.mesh.faceIds[f]!) ?? 0);
+      for (const g of groups) v.geometry.addGroup(g.start, g.count, g.look);
+      v.faces.material = v.lookMaterials;
+    } else {
+      v.faces.material = v.lookMaterials[0]!;
+    }
+  }
+
+  private lookMaterial(a: Appearance): THREE.MeshPhysicalMaterial {
+    const opacity = a.opacity ?? 1;
+    const m = new THREE.MeshPhysicalMaterial({
+      color: a.color ?? this.colours.face,
+      metalness: a.metalness ?? 0.15,
+      roughness: a.roughness ?? 0.55,
+      clearcoat: a.clearcoat ?? 0,
+      clearcoatRoughness: a.clearcoatRoughness ?? 0.1,
+      side: THREE.DoubleSide,
+      polygonOffset: true,
+      polygonOffsetFactor: 2,
+      polygonOffsetUnits: 2,
+      envMapIntensity: 2.2,
+      transparent: opacity < 1,
+      opacity,
+      depthWrite: opacity >= 0.85,
+    });
+    if ((a.anisotropy ?? 0) > 0) {
+      m.anisotropy = a.anisotropy!;
+      m.anisotropyRotation = 0;
+    }
+    if (a.finish === "textured") {
+      m.bumpMap = this.bump();
+      m.bumpScale = 0.6;
+    }
+    m.name = appearanceKey(a);
+    return m;
+  }
+
+  private bump(): THREE.DataTexture {
+    if (!this.bumpTexture) {
+      const t = new THREE.DataTexture(bumpNoisePixels(), 128, 128);
+      t.wrapS = THREE.RepeatWrapping;
+      t.wrapT = THREE.RepeatWrapping;
+      t.needsUpdate = true;
+      this.bumpTexture = t;
+    }
+    return this.bumpTexture;
+  }
+
+  setBodyTransform(key: string, matrix: ArrayLike<number> | null): void {
+    const v = this.bodies.get(key);
+    if (!v) return;
+    v.group.matrixAutoUpdate = false;
+    if (matrix === null) v.group.matrix.identity();
+    else v.group.matrix.fromArray(Array.from(matrix).slice(0, 16));
+    v.group.matrixWorldNeedsUpdate = true;
+    this.bodiesChanged();
+  }
+
+  /** Runs fn with bounds and pruning deferred; nested batches flush once, even when fn throws. */
+  batchBodies<T>(fn: () => T): T {
+    this.batchDepth++;
+    try {
+      return fn();
+    } finally {
+      this.batchDepth--;
+      if (this.batchDepth === 0) this.flushBatch();
+    }
+  }
+
+  private flushBatch(): void {
+    if (!this.batchDirty) return;
+    this.batchDirty = false;
+    this.recomputeBounds();
+  }
+
+  private bodiesChanged(): void {
+    if (this.batchDepth > 0) {
+      this.batchDirty = true;
+      return;
+    }
+    this.recomputeBounds();
+  }
+
+  private recomputeBounds(): void {
+    const boxes: Box[] = [];
+    for (const v of this.bodies.values()) {
+      if (!isValidBox(v.box)) continue;
+      if (v.group.matrixAutoUpdate) boxes.push(v.box);
+      else {
+        const b = new THREE.Box3(new THREE.Vector3(...v.box.min), new THREE.Vector3(...v.box.max)).applyMatrix4(v.group.matrix);
+        boxes.push({ min: b.min.toArray() as Vec3, max: b.max.toArray() as Vec3 });
+      }
+    }
+    this.sceneBox = unionBoxes(boxes);
+    this.sceneSphere = sphereOfBox(this.sceneBox);
+    this.cameraStamp++;
+    this.emit("bodieschange", this.bodyIds());
+    this.requestRender();
+  }
+
+  getSceneBox(): Box {
+    return this.sceneBox;
+  }
+
+  // ---- display
+
+  setDisplayMode(mode: DisplayMode): void {
+    this.displayMode = mode;
+    for (const v of this.bodies.values()) this.applyDisplayMode(v);
+    this.cameraStamp++;
+    this.requestRender();
+  }
+
+  getDisplayMode(): DisplayMode {
+    return this.displayMode;
+  }
+
+  private applyDisplayMode(v: BodyView): void {
+    const mode = this.displayMode;
+    v.faces.visible = mode !== "wireframe";
+    const materials = Array.isArray(v.faces.material) ? v.faces.material : [v.faces.material];
+    for (const m of materials) m.colorWrite = mode !== "hidden-lines";
+    if (v.edges) v.edges.visible = mode !== "shaded";
+  }
+
+  /** Whether a body's faces and edges are drawn, and whether its faces write colour. */
+  getBodyDrawState(key: string): { faces: boolean; edges: boolean; colorWrite: boolean } | null {
+    const v = this.bodies.get(key);
+    if (!v) return null;
+    const m = Array.isArray(v.faces.material) ? v.faces.material[0]! : v.faces.material;
+    return { faces: v.faces.visible, edges: v.edges?.visible ?? false, colorWrite: m.colorWrite };
+  }
+
+  setTheme(theme: Theme): void {
+    if (theme === this.theme) return;
+    this.theme = theme;
+    this.colours = this.colourSet(theme);
+    this.rebuildBackground();
+    this.requestRender();
+  }
+
+  getBackgroundColours(): { top: string; bottom: string } {
+    return { top: this.colours.backgroundTop, bottom: this.colours.backgroundBottom };
+  }
+
+  // ---- camera
+
+  private camera(): THREE.PerspectiveCamera | THREE.OrthographicCamera {
+    return this.projection === "persp" ? this.perspective : this.ortho;
+  }
+
+  private viewDirectionBack(): Vec3 {
+    const c = this.camera();
+    const d = c.position.clone().sub(this.target);
+    return d.lengthSq() > 0 ? (d.normalize().toArray() as Vec3) : kStandardViews.iso;
+  }
+
+  private placeCamera(direction: Vec3, fit: { target: Vec3; distance: number; zoom: number }, up?: Vec3): void {
+    const u = up ?? viewBasis(direction).up;
+    this.up.set(...u);
+    this.target.set(...fit.target);
+    for (const c of [this.perspective, this.ortho]) {
+      c.position.set(...fit.target).addScaledVector(new THREE.Vector3(...direction), fit.distance);
+      c.up.set(...u);
+      c.lookAt(this.target);
+    }
+    this.ortho.zoom = this.projection === "ortho" ? fit.zoom : this.ortho.zoom;
+    this.perspective.zoom = 1;
+    this.ortho.updateProjectionMatrix();
+    this.perspective.updateProjectionMatrix();
+  }
+
+  setView(name: StandardView, opts: { fit?: boolean; fitBox?: Box; animate?: boolean } = {}): void {
+    this.setViewDirection(kStandardViews[name], opts);
+  }
+
+  setViewDirection(direction: Vec3, opts: { fit?: boolean; fitBox?: Box; animate?: boolean } = {}): void {
+    const d = safeDirection(direction);
+    if (!d) return;
+    if (this.bodies.size > 0 || this.history.count > 0) this.noteView();
+    const box = opts.fitBox && isValidBox(opts.fitBox) ? opts.fitBox : this.sceneBox;
+    if (opts.fit) {
+      this.placeCamera(d, fitBox(isValidBox(box) ? box : null, d, this.width / this.height, this.projection === "persp", this.options.fov ?? 35));
+    } else {
+      const distance = this.camera().position.distanceTo(this.target) || 100;
+      this.placeCamera(d, { target: this.target.toArray() as Vec3, distance, zoom: this.ortho.zoom });
+    }
+    this.requestRender();
+  }
+
+  fitAll(animate = true): void {
+    void animate;
+    this.setViewDirection(this.viewDirectionBack(), { fit: true });
+  }
+
+  fitBody(key: string, animate = true): void {
+    void animate;
+    const v = this.bodies.get(key);
+    this.setViewDirection(this.viewDirectionBack(), v && isValidBox(v.box) ? { fit: true, fitBox: v.box } : { fit: true });
+  }
+
+  setProjection(projection: "ortho" | "persp"): void {
+    if (projection === this.projection) return;
+    const fov = ((this.options.fov ?? 35) * Math.PI) / 180;
+    const h = this.visibleHeight();
+    const back = this.viewDirectionBack();
+    this.projection = projection;
+    if (projection === "persp") {
+      this.placeCamera(back, { target: this.target.toArray() as Vec3, distance: h / (2 * Math.tan(fov / 2)), zoom: 1 });
+    } else {
+      const distance = this.perspective.position.distanceTo(this.target);
+      this.placeCamera(back, { target: this.target.toArray() as Vec3, distance, zoom: 100 / h });
+    }
+    this.renderNow();
+  }
+
+  getProjection(): "ortho" | "persp" {
+    return this.projection;
+  }
+
+  private visibleHeight(): number {
+    if (this.projection === "ortho") return 100 / this.ortho.zoom;
+    const fov = (this.perspective.fov * Math.PI) / 180;
+    return (2 * this.perspective.position.distanceTo(this.target) * Math.tan(fov / 2)) / this.perspective.zoom;
+  }
+
+  getCameraState(): CameraState {
+    const c = this.camera();
+    return {
+      projection: this.projection,
+      quaternion: c.quaternion.toArray() as [number, number, number, number],
+      position: c.position.toArray() as Vec3,
+      target: this.target.toArray() as Vec3,
+      visibleHeight: this.visibleHeight(),
+    };
+  }
+
+  // ---- navigation
+
+  /** The view as the history and home keep it. */
+  saveView(): SavedView {
+    const c = this.camera();
+    return {
+      position: c.position.toArray() as Vec3,
+      target: this.target.toArray() as Vec3,
+      up: this.up.toArray() as Vec3,
+      zoom: this.ortho.zoom,
+      focalOffset: [0, 0, 0],
+    };
+  }
+
+  restoreView(v: SavedView): void {
+    const back = new THREE.Vector3(...v.position).sub(new THREE.Vector3(...v.target));
+    const distance = back.length() || 1;
+    this.ortho.zoom = v.zoom;
+    this.placeCamera(back.normalize().toArray() as Vec3, { target: v.target, distance, zoom: v.zoom }, v.up);
+    this.requestRender();
+  }
+
+  private noteView(): void {
+    this.finishAnimation();
+    this.ensureFiniteCamera();
+    this.history.note(this.saveView(), this.deps.now());
+  }
+
+  /** A camera with non-finite numbers is replaced by the fitted isometric view. */
+  private ensureFiniteCamera(): void {
+    const v = this.saveView();
+    const numbers = [...v.position, ...v.target, ...v.up, v.zoom];
+    if (numbers.every(Number.isFinite) && v.zoom > 0) return;
+    this.target.set(0, 0, 0);
+    this.ortho.zoom = 1;
+    this.placeCamera(kStandardViews.iso, fitBox(isValidBox(this.sceneBox) ? this.sceneBox : null, kStandardViews.iso, this.width / this.height, this.projection === "persp", this.options.fov ?? 35));
+  }
+
+  private currentFrame(): Frame {
+    return { back: this.viewDirectionBack(), up: this.up.toArray() as Vec3 };
+  }
+
+  private applyFrame(f: Frame): void {
+    const distance = this.camera().position.distanceTo(this.target) || 100;
+    this.placeCamera(f.back, { target: this.target.toArray() as Vec3, distance, zoom: this.ortho.zoom }, f.up);
+    this.requestRender();
+  }
+
+  turnView(yawDeg: number, pitchDeg: number, rollDeg: number, animate = true): void {
+    this.noteView();
+    this.animateTo(turnFrame(this.currentFrame(), yawDeg, pitchDeg, rollDeg), animate ? 170 * (this.viewTransition / 0.2) : 0);
+  }
+
+  /** The camera's orientation for a frame: looking along −back with the given up. */
+  private orientation(f: Frame): THREE.Quaternion {
+    const m = new THREE.Matrix4();
+    const back = new THREE.Vector3(...f.back);
+    const up = new THREE.Vector3(...f.up);
+    const right = new THREE.Vector3().crossVectors(up, back).normalize();
+    const trueUp = new THREE.Vector3().crossVectors(back, right);
+    m.makeBasis(right, trueUp, back);
+    return new THREE.Quaternion().setFromRotationMatrix(m);
+  }
+
+  /** Turns to a frame by spherical interpolation with an ease-out, keeping target and distance. */
+  private animateTo(final: Frame, durationMs: number): void {
+    if (!(durationMs > 0)) {
+      this.applyFrame(final);
+      return;
+    }
+    const anim = { from: this.orientation(this.currentFrame()), to: this.orientation(final), final, start: this.deps.now(), duration: durationMs, handle: null as number | null };
+    this.animation = anim;
+    const step = () => {
+      if (this.animation !== anim || this.disposed) return;
+      const t = Math.min(1, (this.deps.now() - anim.start) / anim.duration);
+      if (t >= 1) {
+        this.finishAnimation();
+        return;
+      }
+      const e = t * (2 - t);
+      const q = anim.from.clone().slerp(anim.to, e);
+      const back = new THREE.Vector3(0, 0, 1).applyQuaternion(q).toArray() as Vec3;
+      const up = new THREE.Vector3(0, 1, 0).applyQuaternion(q).toArray() as Vec3;
+      this.applyFrame({ back, up });
+      this.renderNow();
+      anim.handle = this.deps.requestFrame(step);
+    };
+    anim.handle = this.deps.requestFrame(step);
+  }
+
+  /** Jumps a running view animation to its end. */
+  finishAnimation(): void {
+    const anim = this.animation;
+    if (!anim) return;
+    this.animation = null;
+    if (anim.handle !== null) this.deps.cancelFrame(anim.handle);
+    this.applyFrame(anim.final);
+  }
+
+  get isAnimating(): boolean {
+    return this.animation !== null;
+  }
+
+  isRolled(): boolean {
+    return this.up.distanceTo(new THREE.Vector3(0, 0, 1)) > 1e-9;
+  }
+
+  normalTo(direction: Vec3 | null, animate = true): void {
+    this.noteView();
+    this.animateTo(normalToFrame(this.currentFrame(), direction), animate ? 1.6 * 170 * (this.viewTransition / 0.2) : 0);
+  }
+
+  normalToAxis(axis: Vec3): void {
+    const back = this.viewDirectionBack();
+    const facing: Vec3 = axis[0] * back[0] + axis[1] * back[1] + axis[2] * back[2] < 0 ? [-axis[0], -axis[1], -axis[2]] : axis;
+    this.normalTo(facing);
+  }
+
+  normalToTwoFaces(a: Vec3, b: Vec3, animate = true): void {
+    this.noteView();
+    this.animateTo(normalToTwoFacesFrame(this.currentFrame(), a, b), animate ? 1.6 * 170 * (this.viewTransition / 0.2) : 0);
+  }
+
+  /** The axis of a cylinder- or cone-like face from its sampled vertex normals. */
+  getFaceAxis(key: string, faceId: number): Vec3 | null {
+    const v = this.bodies.get(key);
+    const face = v?.faceIndexById.get(faceId);
+    if (!v || face === undefined) return null;
+    const start = v.mesh.faceRanges[2 * face]!;
+    const count = v.mesh.faceRanges[2 * face + 1]!;
+    const step = Math.max(1, Math.floor(count / 600));
+    const normals: Vec3[] = [];
+    for (let k = start; k < start + count; k += step) {
+      const i = v.mesh.indices[k]!;
+      normals.push([v.mesh.normals[3 * i]!, v.mesh.normals[3 * i + 1]!, v.mesh.normals[3 * i + 2]!]);
+    }
+    return faceAxisFromNormals(normals);
+  }
+
+  /** World size of one pixel at the target (or at `depth` in perspective). */
+  pixelSize(depth?: number): number {
+    if (this.projection === "ortho") return 100 / this.ortho.zoom / this.height;
+    const d = depth ?? this.perspective.position.distanceTo(this.target);
+    return (2 * d * Math.tan((this.perspective.fov * Math.PI) / 360)) / this.perspective.zoom / this.height;
+  }
+
+  viewDirection(): Vec3 {
+    const b = this.viewDirectionBack();
+    return [-b[0], -b[1], -b[2]];
+  }
+
+  private truck(dx: number, dy: number): void {
+    const e = this.camera().matrixWorld.elements;
+    const right = new THREE.Vector3(e[0], e[1], e[2]);
+    const up = new THREE.Vector3(e[4], e[5], e[6]);
+    const move = right.multiplyScalar(dx).add(up.multiplyScalar(dy));
+    this.target.add(move);
+    this.perspective.position.add(move);
+    this.ortho.position.add(move);
+  }
+
+  /** Zooms by f keeping the world point under (x, y) in place. */
+  zoomAt(f: number, x: number, y: number): void {
+    if (!(f > 0) || !Number.isFinite(f) || f === 1) return;
+    this.camera().updateMatrixWorld();
+    const w0 = this.pixelSize();
+    if (this.projection === "ortho") {
+      this.ortho.zoom *= f;
+      this.ortho.updateProjectionMatrix();
+    } else {
+      const back = new THREE.Vector3(...this.viewDirectionBack());
+      const d = this.perspective.position.distanceTo(this.target) / f;
+      this.perspective.position.copy(this.target).addScaledVector(back, d);
+      this.ortho.position.copy(this.perspective.position);
+    }
+    const w1 = this.pixelSize();
+    this.truck((x - this.width / 2) * (w0 - w1), -(y - this.height / 2) * (w0 - w1));
+    this.requestRender();
+  }
+
+  /** Orbits about the target: 2π / viewport height radians per pixel, yaw about world Z, pitch about the camera's right. */
+  orbitBy(dxPx: number, dyPx: number): void {
+    this.finishAnimation();
+    const k = (2 * Math.PI) / this.height;
+    const yaw = -dxPx * k;
+    const pitch = -dyPx * k;
+    const back = new THREE.Vector3(...this.viewDirectionBack());
+    const up = this.up.clone();
+    const z = new THREE.Vector3(0, 0, 1);
+    back.applyAxisAngle(z, yaw);
+    up.applyAxisAngle(z, yaw);
+    const right = new THREE.Vector3().crossVectors(up, back).normalize();
+    const turnedBack = back.clone().applyAxisAngle(right, pitch);
+    const turnedUp = up.clone().applyAxisAngle(right, pitch);
+    // Never tip over the pole: a pitch that would turn the view upside down stops short.
+    const f: Frame = turnedUp.z > 1e-6 || this.isRolled() ? { back: turnedBack.toArray() as Vec3, up: turnedUp.toArray() as Vec3 } : { back: back.toArray() as Vec3, up: up.toArray() as Vec3 };
+    this.applyFrame(f);
+    this.history.touch(this.deps.now());
+  }
+
+  /** Mouse navigation on the canvas: the preset's binding chosen at each press; wheel zoom at the pointer. */
+  private attachPointerInput(): void {
+    const el = this.renderer.domElement as unknown as HTMLElement;
+    if (typeof el.addEventListener !== "function") return;
+    let drag: { gesture: Gesture; x: number; y: number } | null = null;
+    const local = (e: { clientX: number; clientY: number }) => {
+      const r = el.getBoundingClientRect();
+      return { x: e.clientX - r.left, y: e.clientY - r.top };
+    };
+    const touch = new TouchRecognizer((g) => this.handleGesture(g), { set: (fn, ms) => setTimeout(fn, ms), clear: (h) => clearTimeout(h as ReturnType<typeof setTimeout>) });
+    const now = () => this.deps.now();
+    const down = (e: PointerEvent) => {
+      if (e.pointerType === "touch" || (e.pointerType === "pen" && e.button <= 0)) {
+        const p = local(e);
+        touch.down(e.pointerId, p.x, p.y, now());
+        e.preventDefault();
+        return;
+      }
+      if (e.pointerType !== "mouse") return;
+      const button = e.button === 0 ? "left" : e.button === 1 ? "middle" : e.button === 2 ? "right" : null;
+      if (!button) return;
+      const gesture = mouseBinding(this.navPreset, button, { ctrl: e.ctrlKey || e.metaKey, shift: e.shiftKey, alt: e.altKey });
+      if (gesture === "none") return;
+      this.noteView();
+      drag = { gesture, ...local(e) };
+      try {
+        el.setPointerCapture(e.pointerId);
+      } catch {
+        // A refused capture leaves the drag running without it.
+      }
+      e.preventDefault();
+    };
+    const move = (e: PointerEvent) => {
+      if (e.pointerType !== "mouse") {
+        const p = local(e);
+        touch.move(e.pointerId, p.x, p.y, now());
+        return;
+      }
+      if (!drag) return;
+      const p = local(e);
+      const dx = p.x - drag.x;
+      const dy = p.y - drag.y;
+      drag.x = p.x;
+      drag.y = p.y;
+      if (drag.gesture === "rotate") this.orbitBy(dx, dy);
+      else if (drag.gesture === "pan") this.panBy(dx, dy);
+      else this.zoomAt(Math.exp(-dy * 0.006), this.width / 2, this.height / 2);
+    };
+    const up = (e: PointerEvent) => {
+      if (e.pointerType !== "mouse") {
+        const p = local(e);
+        touch.up(e.pointerId, p.x, p.y, now());
+        return;
+      }
+      drag = null;
+    };
+    const blur = () => {
+      touch.reset();
+      drag = null;
+    };
+    window.addEventListener("blur", blur);
+    const wheel = (e: WheelEvent) => {
+      e.preventDefault();
+      const p = local(e);
+      if (e.ctrlKey) this.zoomAt(pinchFactor(e.deltaY, e.deltaMode as 0 | 1 | 2), p.x, p.y);
+      else this.wheel(e.deltaY, p.x, p.y);
+    };
+    const menu = (e: Event) => e.preventDefault();
+    el.addEventListener("pointerdown", down);
+    el.addEventListener("pointermove", move);
+    el.addEventListener("pointerup", up);
+    el.addEventListener("pointercancel", up);
+    el.addEventListener("wheel", wheel, { passive: false });
+    el.addEventListener("contextmenu", menu);
+    this.detachInput = () => {
+      el.removeEventListener("pointerdown", down);
+      el.removeEventListener("pointermove", move);
+      el.removeEventListener("pointerup", up);
+      el.removeEventListener("pointercancel", up);
+      el.removeEventListener("wheel", wheel);
+      el.removeEventListener("contextmenu", menu);
+      window.removeEventListener("blur", blur);
+      touch.reset();
+    };
+  }
+
+  private detachInput: () => void = () => undefined;
+
+  /** What the engine does with each recognised touch gesture. */
+  handleGesture(g: GestureEvent): void {
+    switch (g.type) {
+      case "orbitstart":
+      case "pinchstart":
+      case "panstart":
+        this.noteView();
+        return;
+      case "orbit":
+        this.orbitBy(g.dx, g.dy);
+        return;
+      case "pan":
+        this.panBy(g.dx, g.dy);
+        return;
+      case "pinch":
+        this.panBy(g.dx, g.dy);
+        this.zoomAt(g.scale, g.x, g.y);
+        return;
+      case "doubletap":
+        this.fitAll();
+        return;
+      case "longpress":
+        this.emit("contextmenu", { ref: null, x: g.x, y: g.y, point: null, pointerType: "touch" });
+        return;
+      case "tap":
+        this.emit("tap", { x: g.x, y: g.y });
+        return;
+      case "end":
+        return;
+    }
+  }
+
+  /** Pans so that what was under the pointer follows it (screen y grows downwards). */
+  panBy(dx: number, dy: number, depth?: number): void {
+    this.camera().updateMatrixWorld();
+    const p = this.pixelSize(depth);
+    this.truck(-dx * p, dy * p);
+    this.requestRender();
+  }
+
+  /** Frames a screen rectangle: its centre moves to the viewport centre, then the view zooms to it. */
+  zoomToRect(x0: number, y0: number, x1: number, y1: number): void {
+    const w = Math.abs(x1 - x0);
+    const h = Math.abs(y1 - y0);
+    if (w < 2 && h < 2) return;
+    this.noteView();
+    this.panBy(this.width / 2 - (x0 + x1) / 2, this.height / 2 - (y0 + y1) / 2);
+    this.zoomAt(Math.min(this.width / Math.max(w, 1e-9), this.height / Math.max(h, 1e-9)), this.width / 2, this.height / 2);
+  }
+
+  zoomStep(f: number): void {
+    this.noteView();
+    this.zoomAt(f, this.width / 2, this.height / 2);
+  }
+
+  panStep(fx: number, fy: number): void {
+    this.noteView();
+    this.panBy(fx * this.width, fy * this.height);
+  }
+
+  previousView(): boolean {
+    const v = this.history.previous(this.saveView());
+    if (!v) return false;
+    this.restoreView(v);
+    return true;
+  }
+
+  get previousViewCount(): number {
+    return this.history.count;
+  }
+
+  setHomeView(on: boolean): void {
+    this.home = on ? this.saveView() : null;
+  }
+
+  hasHomeView(): boolean {
+    return this.home !== null;
+  }
+
+  goHome(): void {
+    this.noteView();
+    if (this.home) this.restoreView(this.home);
+    else this.setView("iso", { fit: true });
+  }
+
+  /** Whether the current view equals a saved one within the history's tolerance. */
+  isAt(v: SavedView): boolean {
+    return sameView(this.saveView(), v);
+  }
+
+  setNavPreset(preset: NavPreset): void {
+    this.navPreset = preset;
+  }
+
+  getNavPreset(): NavPreset {
+    return this.navPreset;
+  }
+
+  setReverseWheelZoom(on: boolean): void {
+    this.reverseWheel = on;
+  }
+
+  /** One wheel step at the pointer: forward (negative delta) zooms in unless reversed. */
+  wheel(deltaY: number, x: number, y: number): void {
+    if (deltaY === 0) return;
+    this.noteView();
+    const forward = deltaY < 0;
+    const zoomIn = forward !== this.reverseWheel;
+    this.zoomAt(zoomIn ? 1.1 : 1 / 1.1, x, y);
+  }
+
+  setViewTransition(seconds: number): void {
+    this.viewTransition = typeof seconds === "number" && Number.isFinite(seconds) ? Math.min(2, Math.max(0, seconds)) : 0.2;
+  }
+
+  getViewTransition(): number {
+    return this.viewTransition;
+  }
+
+  // ---- drawing
+
+  requestRender(): void {
+    if (this.disposed || this.frame !== null) return;
+    this.frame = this.deps.requestFrame(() => {
+      this.frame = null;
+      this.renderNow();
+    });
+  }
+
+  renderNow(): void {
+    if (this.disposed) return;
+    const camera = this.camera();
+    const back = this.viewDirectionBack();
+    const viewDir: Vec3 = [-back[0], -back[1], -back[2]];
+    const planes = clipPlanes(this.sceneSphere, camera.position.toArray() as Vec3, viewDir, this.projection === "persp");
+    camera.near = planes.near;
+    camera.far = planes.far;
+    camera.updateProjectionMatrix();
+    camera.updateMatrixWorld();
+    const e = camera.matrixWorld.elements;
+    const right: Vec3 = [e[0]!, e[1]!, e[2]!];
+    const up: Vec3 = [e[4]!, e[5]!, e[6]!];
+    const lights = lightPositions(this.target.toArray() as Vec3, right, up, back, this.sceneSphere.radius);
+    this.keyLight.position.set(...lights.key);
+    this.fillLight.position.set(...lights.fill);
+    this.keyLight.target.position.copy(this.target);
+    this.fillLight.target.position.copy(this.target);
+    this.renderer.setViewport?.(0, 0, this.width, this.height);
+    this.renderer.clear();
+    this.renderer.render(this.scene, camera);
+    const matrices = JSON.stringify([camera.matrixWorldInverse.elements, camera.projectionMatrix.elements]);
+    if (matrices !== this.lastMatrices) {
+      this.lastMatrices = matrices;
+      this.cameraStamp++;
+      this.emit("camerachange", this.getCameraState());
+    }
+  }
+
+  getNearFar(): { near: number; far: number } {
+    const c = this.camera();
+    return { near: c.near, far: c.far };
+  }
+
+  // ---- sizing
+
+  setInteractiveResize(on: boolean): void {
+    this.interactiveResize = on;
+    if (!on) this.resize();
+  }
+
+  private onContainerResize(): void {
+    if (!this.interactiveResize) {
+      this.resize();
+      return;
+    }
+    const now = Date.now();
+    if (now - this.lastResize >= 120) {
+      this.lastResize = now;
+      this.resize();
+    } else if (!this.resizeTimer) {
+      this.resizeTimer = setTimeout(() => {
+        this.resizeTimer = null;
+        this.lastResize = Date.now();
+        this.resize();
+      }, 120 - (now - this.lastResize));
+    }
+  }
+
+  resize(): void {
+    this.applySize(true);
+  }
+
+  private applySize(draw: boolean): void {
+    if (this.disposed) return;
+    const w = Math.max(1, Math.floor(this.container.clientWidth));
+    const h = Math.max(1, Math.floor(this.container.clientHeight));
+    const ratio = Math.min(this.deps.devicePixelRatio() || 1, this.options.maxPixelRatio ?? 2);
+    if (w === this.width && h === this.height && ratio === this.pixelRatio) return;
+    this.width = w;
+    this.height = h;
+    this.pixelRatio = ratio;
+    this.renderer.setPixelRatio(ratio);
+    this.renderer.setSize(w, h, false);
+    const aspect = w / h;
+    this.perspective.aspect = aspect;
+    this.perspective.updateProjectionMatrix();
+    Object.assign(this.ortho, { left: -50 * aspect, right: 50 * aspect, top: 50, bottom: -50 });
+    this.ortho.updateProjectionMatrix();
+    this.edgeMaterial.resolution.set(w, h);
+    this.cameraStamp++;
+    if (draw) this.renderNow();
+  }
+
+  // ---- end
+
+  get isDisposed(): boolean {
+    return this.disposed;
+  }
+
+  dispose(): void {
+    if (this.disposed) return;
+    if (this.frame !== null) this.deps.cancelFrame(this.frame);
+    this.frame = null;
+    if (this.resizeTimer) clearTimeout(this.resizeTimer);
+    if (this.animation?.handle !== null && this.animation?.handle !== undefined) this.deps.cancelFrame(this.animation.handle);
+    this.animation = null;
+    this.resizeObserver?.disconnect();
+    this.detachInput();
+    for (const key of [...this.bodies.keys()]) this.disposeBody(key);
+    this.looks.clear();
+    this.edgeMaterial.dispose();
+    this.background?.dispose();
+    this.bumpTexture?.dispose();
+    this.scene.environment?.dispose();
+    this.renderer.dispose();
+    this.renderer.forceContextLoss?.();
+    this.renderer.domElement.remove?.();
+    this.listeners.clear();
+    this.disposed = true;
+  }
+}
