@@ -25,8 +25,8 @@ describe("expression values", () => {
     else expect(got).toBe(value);
   });
 
-  it("rounds halves towards +∞ in the page, so round(-2.5) is -2", () => {
-    expect([evaluateValue("round(-2.5)"), evaluateValue("round(2.5)"), evaluateValue("round(-2.6)")]).toEqual([-2, 3, -3]);
+  it("rounds halves away from zero, as the core does", () => {
+    expect([evaluateValue("round(-2.5)"), evaluateValue("round(2.5)"), evaluateValue("round(-2.4)"), evaluateValue("round(0.4)")]).toEqual([-3, 3, -2, 0]);
   });
 
   it("takes pi as the constant even when a parameter has that name", () => {

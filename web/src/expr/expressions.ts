@@ -46,7 +46,9 @@ const kFunctions: Record<string, { arity: number | "1+"; fn: (...a: number[]) =>
   acos: { arity: 1, fn: (x) => Math.acos(x) / deg },
   atan: { arity: 1, fn: (x) => Math.atan(x) / deg },
   atan2: { arity: 2, fn: (y, x) => Math.atan2(y, x) / deg },
-  round: { arity: 1, fn: Math.round },
+  // Halves away from zero, as the core evaluates the stored expression, so a
+  // preview never shows another value than the regenerated part.
+  round: { arity: 1, fn: (x: number) => Math.sign(x) * Math.round(Math.abs(x)) },
   floor: { arity: 1, fn: Math.floor },
   ceil: { arity: 1, fn: Math.ceil },
 };
