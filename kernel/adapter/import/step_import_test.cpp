@@ -335,6 +335,11 @@ const ForeignFile kForeignFiles[] = {
     {"torus.step", 1, 2 * kPi * kPi * 10 * 4, 4 * kPi * kPi * 10 * 2, {-12, -12, -2}, {12, 12, 2}},
     {"cone.step", 1, kPi * 25 * 10 / 3, kPi * 25 + kPi * 5 * 11.180339887498949, {-5, -5, 0},
      {5, 5, 10}, false},
+    // the same solids on offset surfaces: planes and cylinders moved, an
+    // offset of an offset sphere
+    {"offset_cylinder.step", 1, kPi * 25 * 10, 2 * kPi * 5 * 10 + 2 * kPi * 25, {-5, -5, 0},
+     {5, 5, 10}},
+    {"offset_sphere.step", 1, 4.0 / 3.0 * kPi * 125, 4 * kPi * 25, {-5, -5, -5}, {5, 5, 5}},
     {"sphere_void.step", 2, 8000 - 4.0 / 3.0 * kPi * 125, 2400 + 4 * kPi * 25, {-10, -10, -10},
      {10, 10, 10}},
 };

@@ -11,6 +11,14 @@
 //                                  O = location × s along the unit axis
 //                                  ((0, 0, 1) when absent); identity,
 //                                  orientation false
+//   OFFSET_SURFACE               the basis surface converted, then moved by
+//                                distance × s along its unit normal in its
+//                                own parameters: planes, spheres, cylinders,
+//                                cones and tori become the same kind again
+//                                (the self-intersection flag plays no
+//                                part); an offset that would pass through a
+//                                centre or axis, and offsets of B-spline and
+//                                swept surfaces, are refused
 // The swept curve C is converted first (convert_curve_any), so its refusal
 // comes before anything else of the record. A zero or non-finite extrusion
 // vector or revolution axis is refused: it has no direction to sweep along.
