@@ -276,6 +276,10 @@ struct ForeignFile {
   // a few triangles of one half of a pointed cone fold over at its apex
   // (about 1 % too much area; the signed volume is unaffected).
   bool area_measured = true;
+  // The box is taken from 17 samples per edge: exact where the extremes
+  // fall on samples (circle halves), inside the true box by up to this
+  // much where a spline's extremes lie between them.
+  double box_tolerance = 1e-6;
 };
 
 std::vector<std::uint8_t> fixture_bytes(const std::string& file) {
@@ -340,6 +344,11 @@ const ForeignFile kForeignFiles[] = {
     {"offset_cylinder.step", 1, kPi * 25 * 10, 2 * kPi * 5 * 10 + 2 * kPi * 25, {-5, -5, 0},
      {5, 5, 10}},
     {"offset_sphere.step", 1, 4.0 / 3.0 * kPi * 125, 4 * kPi * 25, {-5, -5, -5}, {5, 5, 5}},
+    // a uniform cubic periodic B-spline on the hexagon of radius 5 (six
+    // control points), extruded by 10: area 54.30700969564927 and perimeter
+    // 26.124531862897314 of the profile by quadrature, widest at 25/6 in x
+    {"periodic_extrusion.step", 1, 543.0700969564927, 2 * 54.30700969564927 + 261.24531862897314,
+     {-25.0 / 6, -4.149705059800435, 0}, {25.0 / 6, 4.149705059800435, 10}, true, 0.02},
     {"sphere_void.step", 2, 8000 - 4.0 / 3.0 * kPi * 125, 2400 + 4 * kPi * 25, {-10, -10, -10},
      {10, 10, 10}},
 };
@@ -349,8 +358,8 @@ class ForeignStepFiles : public ::testing::TestWithParam<ForeignFile> {};
 TEST_P(ForeignStepFiles, ImportAsEqualExactSolidsThroughBothEntriesAndReadBack) {
   // The measuring precision of mass properties on tessellations.
   constexpr double kRelative = 1e-4;
-  constexpr double kBox = 1e-6;
   const ForeignFile& f = GetParam();
+  const double kBox = f.box_tolerance;
   const auto kernel = make_kernel();
   const api::KernelOperations& ops = *kernel->operations();
   const std::vector<std::uint8_t> bytes = fixture_bytes(f.file);
@@ -444,15 +453,21 @@ TEST(StepImport, AFaceListedAgainIsReadOnceWithANoticeThroughBothEntries) {
 }
 
 TEST(StepImport, AFallbackMeshThatIsNotClosedClaimsNoVolume) {
-  // A periodic B-spline profile swept by 10 (closed B-spline edges and a
-  // seam) is no exact solid yet; whatever mesh stands in for it, a display
-  // body claims a volume only when its mesh is closed.
+  // Whatever fallback mesh stands in for a shell of these files that is no
+  // exact solid, its display body claims a volume only when that mesh is
+  // closed.
   const auto kernel = make_kernel();
-  auto model = kernel->import_model_file(fixture_bytes("periodic_extrusion.step"), 0.01);
-  ASSERT_TRUE(model) << model.error();
-  ASSERT_EQ(model->bodies.size(), 1u);
-  if (model->part && !model->part->shapes.at(0).exact && model->bodies[0].volume) {
-    EXPECT_TRUE(meshing::closed_mesh_test(model->bodies[0].mesh));
+  for (const ForeignFile& f : kForeignFiles) {
+    auto model = kernel->import_model_file(fixture_bytes(f.file), 0.01);
+    ASSERT_TRUE(model) << f.file << ": " << model.error();
+    ASSERT_FALSE(model->bodies.empty()) << f.file;
+    std::set<std::string> meshes;
+    if (model->part)
+      for (const api::ImportedShape& shape : model->part->shapes)
+        if (!shape.exact) meshes.insert(shape.name);
+    for (const api::ImportedDisplayBody& body : model->bodies)
+      if (body.volume && meshes.contains(body.name))
+        EXPECT_TRUE(meshing::closed_mesh_test(body.mesh)) << f.file;
   }
 }
 
