@@ -280,6 +280,8 @@ struct ForeignFile {
   // fall on samples (circle halves), inside the true box by up to this
   // much where a spline's extremes lie between them.
   double box_tolerance = 1e-6;
+  // How closely the read-back export measures as the import, relative.
+  double round_trip = 1e-9;
 };
 
 std::vector<std::uint8_t> fixture_bytes(const std::string& file) {
@@ -343,6 +345,11 @@ const ForeignFile kForeignFiles[] = {
     // offset of an offset sphere
     {"offset_cylinder.step", 1, kPi * 25 * 10, 2 * kPi * 5 * 10 + 2 * kPi * 25, {-5, -5, 0},
      {5, 5, 10}},
+    // a fitted offset: a revolved line moved by 1 (the fit's own deviation
+    // within 1e-5 of the size); its spline surface, written and read back,
+    // meshes a little differently in the last digits
+    {"offset_revolution.step", 1, kPi * 25 * 10, 2 * kPi * 5 * 10 + 2 * kPi * 25, {-5, -5, 0},
+     {5, 5, 10}, true, 1e-6, 1e-7},
     {"offset_sphere.step", 1, 4.0 / 3.0 * kPi * 125, 4 * kPi * 25, {-5, -5, -5}, {5, 5, 5}},
     // a uniform cubic periodic B-spline on the hexagon of radius 5 (six
     // control points), extruded by 10: area 54.30700969564927 and perimeter
@@ -411,8 +418,8 @@ TEST_P(ForeignStepFiles, ImportAsEqualExactSolidsThroughBothEntriesAndReadBack) 
   EXPECT_TRUE(c.validity.valid);
   EXPECT_EQ(c.validity.faces, a.validity.faces);
   EXPECT_EQ(c.validity.edges, a.validity.edges);
-  EXPECT_NEAR(c.mass.volume, a.mass.volume, 1e-9 * f.volume);
-  EXPECT_NEAR(c.mass.area, a.mass.area, 1e-9 * f.area);
+  EXPECT_NEAR(c.mass.volume, a.mass.volume, f.round_trip * f.volume);
+  EXPECT_NEAR(c.mass.area, a.mass.area, f.round_trip * f.area);
 }
 
 INSTANTIATE_TEST_SUITE_P(StepImport, ForeignStepFiles, ::testing::ValuesIn(kForeignFiles),

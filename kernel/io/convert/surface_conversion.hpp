@@ -14,11 +14,13 @@
 //   OFFSET_SURFACE               the basis surface converted, then moved by
 //                                distance × s along its unit normal in its
 //                                own parameters: planes, spheres, cylinders,
-//                                cones and tori become the same kind again
-//                                (the self-intersection flag plays no
-//                                part); an offset that would pass through a
-//                                centre or axis, and offsets of B-spline and
-//                                swept surfaces, are refused
+//                                cones and tori become the same kind again,
+//                                an offset through a centre or axis refused;
+//                                B-spline and swept bases are fitted by a
+//                                bicubic B-spline through exact offset points
+//                                on a grid of their parameters, refused where
+//                                the normal vanishes or the fit strays (the
+//                                self-intersection flag plays no part)
 // The swept curve C is converted first (convert_curve_any), so its refusal
 // comes before anything else of the record. A zero or non-finite extrusion
 // vector or revolution axis is refused: it has no direction to sweep along.
