@@ -273,8 +273,10 @@ struct ForeignFile {
   double volume, area;
   core::Point3 low, high;
   // False where the area the mass properties measure is known to be off:
-  // a few triangles of one half of a pointed cone fold over at its apex
-  // (about 1 % too much area; the signed volume is unaffected).
+  // in the measuring meshes (refined by chords only) a half of a pointed
+  // cone gets a boundary loop that wraps past its seam at the apex, and a
+  // fan of its triangles folds over there (about 1 % too much area; the
+  // signed volume is unaffected, and the display mesh measures right).
   bool area_measured = true;
   // The box is taken from 17 samples per edge: exact where the extremes
   // fall on samples (circle halves), inside the true box by up to this
