@@ -508,6 +508,25 @@ TEST(StepImport, ASolidWhoseFallbackMeshIsOpenIsRefusedWithItsReasonThroughBothE
   EXPECT_FALSE(model->part);
 }
 
+TEST(StepImport, ACurveFarFromItsVerticesIsMeshedAtItsOwnSize) {
+  // One control point of the bottom profile thrown 9 km off: the shell's
+  // vertices still span 14 mm, but the tolerances it is healed and gated at
+  // follow the curve, so both entries answer (instead of tessellating 9 km
+  // of boundary at a hundredth of a millimetre).
+  const std::vector<std::uint8_t> plain = fixture_bytes("periodic_extrusion.step");
+  std::string text(plain.begin(), plain.end());
+  const std::string point = "#104=CARTESIAN_POINT('',(-2.500000000000002,-4.330127018922192,0.));";
+  ASSERT_NE(text.find(point), std::string::npos);
+  text.replace(text.find(point), point.size(), "#104=CARTESIAN_POINT('',(-2.5,8922192.,0.));");
+  const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+  const auto kernel = make_kernel();
+  auto direct = kernel->operations()->direct_edit()->import_step(bytes);
+  auto model = kernel->import_model_file(bytes, 0.05);
+  EXPECT_TRUE(direct || !direct.error().message.empty());
+  ASSERT_TRUE(model) << model.error();
+  EXPECT_FALSE(model->bodies.empty());
+}
+
 TEST(ShellWorkBudget, ShellsPastTheFileSizeAreRefused) {
   // Two faces of four edge uses: ten units of work against a file of 25
   // bytes, so the third such shell passes the budget.
