@@ -5,7 +5,8 @@
 // of the whole load and faces per second of the shell conversion. Then the
 // whole import, through both entries, of a plate with 200 through holes in
 // the form other systems write (each hole a cylinder face between two
-// closed circle edges and a seam): MB/s and faces per second.
+// closed circle edges and a seam), and of 100 boxes with rounded vertical
+// edges as separate solids: MB/s, faces per second and exact solids.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -210,29 +211,27 @@ std::string holed_plate(int columns, int rows) {
   return header() + f.text + footer();
 }
 
-constexpr int kHoleColumns = 20, kHoleRows = 10;  // 200 through holes
-
-void BM_HoledPlateModelImport(benchmark::State& state) {
-  const std::string file = holed_plate(kHoleColumns, kHoleRows);
+// The whole import of `file` (`faces` faces) through the model entry:
+// MB/s, faces per second and the number of exact solids.
+void model_import(benchmark::State& state, const std::string& file, std::size_t faces) {
   const auto kernel = vantorel::kernel::adapter::make_kernel();
   const std::span bytes(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
   std::size_t exact = 0;
   for (auto _ : state) {
     auto imported = kernel->import_model_file(bytes, 0.05);
     if (!imported) state.SkipWithError(imported.error().message.c_str());
-    exact = imported && imported->part ? imported->part->shapes.size() : 0;
+    exact = 0;
+    if (imported && imported->part)
+      for (const auto& shape : imported->part->shapes) exact += shape.exact ? 1 : 0;
     benchmark::DoNotOptimize(imported);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
-  // Faces of the file: the holes, the two holed planes and four sides.
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          (kHoleColumns * kHoleRows + 6));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * faces));
   state.counters["exact_solids"] = static_cast<double>(exact);
 }
-BENCHMARK(BM_HoledPlateModelImport)->Unit(benchmark::kMillisecond);
 
-void BM_HoledPlateDirectImport(benchmark::State& state) {
-  const std::string file = holed_plate(kHoleColumns, kHoleRows);
+// The same through the direct-edit entry.
+void direct_import(benchmark::State& state, const std::string& file, std::size_t faces) {
   const auto kernel = vantorel::kernel::adapter::make_kernel();
   const std::span bytes(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
   std::size_t exact = 0;
@@ -246,11 +245,111 @@ void BM_HoledPlateDirectImport(benchmark::State& state) {
     benchmark::DoNotOptimize(imported);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          (kHoleColumns * kHoleRows + 6));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * faces));
   state.counters["exact_solids"] = static_cast<double>(exact);
 }
+
+constexpr int kHoleColumns = 20, kHoleRows = 10;  // 200 through holes
+// Faces of the file: the holes, the two holed planes and four sides.
+constexpr std::size_t kHoledPlateFaces = kHoleColumns * kHoleRows + 6;
+
+void BM_HoledPlateModelImport(benchmark::State& state) {
+  model_import(state, holed_plate(kHoleColumns, kHoleRows), kHoledPlateFaces);
+}
+BENCHMARK(BM_HoledPlateModelImport)->Unit(benchmark::kMillisecond);
+
+void BM_HoledPlateDirectImport(benchmark::State& state) {
+  direct_import(state, holed_plate(kHoleColumns, kHoleRows), kHoledPlateFaces);
+}
 BENCHMARK(BM_HoledPlateDirectImport)->Unit(benchmark::kMillisecond);
+
+// `count` boxes of 8 × 6 × 4 on a grid 10 apart, each a solid of its own
+// with its four vertical edges rounded to radius 1, as other systems write
+// them: top and bottom bounded by four lines and four quarter circles, four
+// planar sides and four quarter-cylinder faces.
+std::string filleted_boxes(int count) {
+  StepFile f;
+  constexpr double a = 8, b = 6, h = 4, r = 1;
+  const std::string z = f.direction(0, 0, 1), mz = f.direction(0, 0, -1),
+                    x = f.direction(1, 0, 0);
+  // Outward normals of the planar sides, in the order they are met.
+  const std::string side_normal[4] = {f.direction(0, -1, 0), x, f.direction(0, 1, 0),
+                                      f.direction(-1, 0, 0)};
+  for (int n = 0; n < count; ++n) {
+    const double ox = 10.0 * (n % 10), oy = 10.0 * (n / 10);
+    // Counter-clockwise round the rounded rectangle: point k starts the
+    // line (k even) or quarter circle (k odd) to point k + 1.
+    const double px[8] = {r, a - r, a, a, a - r, r, 0, 0};
+    const double py[8] = {0, 0, r, b - r, b, b, b - r, r};
+    const double cx[4] = {a - r, a - r, r, r}, cy[4] = {r, b - r, b - r, r};
+    std::string points[2][8], vertices[2][8], edges[2][8], verticals[8], centres[2][4];
+    for (int level = 0; level < 2; ++level) {
+      for (int k = 0; k < 8; ++k) {
+        points[level][k] = f.point(ox + px[k], oy + py[k], level * h);
+        vertices[level][k] = f.add("VERTEX_POINT(''," + points[level][k] + ")");
+      }
+      for (int c = 0; c < 4; ++c)
+        centres[level][c] = f.frame(f.point(ox + cx[c], oy + cy[c], level * h), z, x);
+      for (int k = 0; k < 8; ++k) {
+        const int next = (k + 1) % 8;
+        std::string curve;
+        if (k % 2 == 0) {
+          const double length = std::hypot(px[next] - px[k], py[next] - py[k]);
+          const std::string d = f.direction((px[next] - px[k]) / length, (py[next] - py[k]) / length, 0);
+          curve = f.add("LINE(''," + points[level][k] + "," +
+                        f.add("VECTOR(''," + d + "," + std::to_string(length) + ")") + ")");
+        } else {
+          curve = f.add("CIRCLE(''," + centres[level][k / 2] + "," + std::to_string(r) + ")");
+        }
+        edges[level][k] = f.add("EDGE_CURVE(''," + vertices[level][k] + "," +
+                                vertices[level][next] + "," + curve + ",.T.)");
+      }
+    }
+    for (int k = 0; k < 8; ++k) {
+      const std::string line = f.add("LINE(''," + points[0][k] + "," +
+                                     f.add("VECTOR(''," + z + "," + std::to_string(h) + ")") + ")");
+      verticals[k] = f.add("EDGE_CURVE(''," + vertices[0][k] + "," + vertices[1][k] + "," + line +
+                           ",.T.)");
+    }
+    std::vector<std::string> faces;
+    std::vector<std::string> bottom, top;
+    for (int k = 7; k >= 0; --k) bottom.push_back(f.oriented(edges[0][k], false));
+    for (int k = 0; k < 8; ++k) top.push_back(f.oriented(edges[1][k], true));
+    faces.push_back(f.face({f.loop(bottom, true)},
+                           f.add("PLANE(''," + f.frame(points[0][0], mz, x) + ")"), true));
+    faces.push_back(f.face({f.loop(top, true)},
+                           f.add("PLANE(''," + f.frame(points[1][0], z, x) + ")"), true));
+    for (int k = 0; k < 8; ++k) {
+      const int next = (k + 1) % 8;
+      const std::string surface =
+          k % 2 == 0
+              ? f.add("PLANE(''," + f.frame(points[0][k], side_normal[k / 2], z) + ")")
+              : f.add("CYLINDRICAL_SURFACE(''," + centres[0][k / 2] + "," + std::to_string(r) + ")");
+      faces.push_back(f.face({f.loop({f.oriented(edges[0][k], true), f.oriented(verticals[next], true),
+                                      f.oriented(edges[1][k], false), f.oriented(verticals[k], false)},
+                                     true)},
+                             surface, true));
+    }
+    std::string list;
+    for (const std::string& face : faces) list += (list.empty() ? "" : ",") + face;
+    f.add("MANIFOLD_SOLID_BREP('box " + std::to_string(n) + "'," +
+          f.add("CLOSED_SHELL('',(" + list + "))") + ")");
+  }
+  return header() + f.text + footer();
+}
+
+constexpr int kFilletedBoxes = 100;
+constexpr std::size_t kFilletedBoxFaces = kFilletedBoxes * 10;
+
+void BM_FilletedBoxesModelImport(benchmark::State& state) {
+  model_import(state, filleted_boxes(kFilletedBoxes), kFilletedBoxFaces);
+}
+BENCHMARK(BM_FilletedBoxesModelImport)->Unit(benchmark::kMillisecond);
+
+void BM_FilletedBoxesDirectImport(benchmark::State& state) {
+  direct_import(state, filleted_boxes(kFilletedBoxes), kFilletedBoxFaces);
+}
+BENCHMARK(BM_FilletedBoxesDirectImport)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

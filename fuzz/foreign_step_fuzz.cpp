@@ -1,7 +1,8 @@
 // Fixed-seed mutations of the closed-face STEP files that other systems
 // write (a cylinder with closed circle edges and a seam, spheres bounded by
 // a vertex loop, a spherical cavity, a torus with two closed edges, a cone
-// bounded by one closed circle edge and a seam to its apex) through
+// bounded by one closed circle edge and a seam to its apex, a cylinder and a
+// sphere on offset surfaces) through
 // both import entries. Besides the harness's byte edits, every input is also
 // tried cut short and with two of its references swapped, at places drawn
 // from the input itself. Whatever the file says, each entry answers with one

@@ -59,6 +59,7 @@ void one(std::span<const std::uint8_t> input) {
                                    input);
   resolve_all<e::SurfaceAnyHolder>(model, model.table<e::RationalBsplineSurfaceHolder>(), budget,
                                    input);
+  resolve_all<e::SurfaceAnyHolder>(model, model.table<e::OffsetSurfaceHolder>(), budget, input);
   resolve_all<e::Axis2PlacementHolder>(model, model.table<e::Axis2Placement3dHolder>(), budget,
                                        input);
   resolve_all<e::CartesianPointHolder>(model, model.table<e::CartesianPointHolder>(), budget,

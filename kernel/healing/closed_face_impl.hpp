@@ -6,7 +6,8 @@
 // WireUv per wire, one UvPolyline per use, consecutive uses sharing their
 // joint point. `edge_polylines[e]` is the 3-D sample polyline of edge e from
 // its front to its back vertex; whoever appends an edge appends its polyline
-// at the same index. Periods are exactly 2π. The uv cache memoises the
+// at the same index. Periods are exactly 2π for the angles of analytic
+// surfaces and the knot range of closed spline surfaces. The uv cache memoises the
 // projection of (face, edge, orientation), failures included, and is emptied
 // whenever an edge is cut.
 //
@@ -54,8 +55,14 @@ struct UvKeyHash {
 };
 using UvPolylineCache = std::unordered_map<UvKey, std::optional<UvPolyline>, UvKeyHash>;
 
+// The periodic directions of a surface with their periods: 2π for the
+// angles of revolutions, spheres and tori; the length of the knot range for
+// a B-spline or NURBS surface that closes up on itself across it (its two
+// boundary curves of that direction coincide), such as an extruded or
+// lofted closed profile.
 struct SurfacePeriods {
   bool u = false, v = false;
+  double u_period = kPeriod, v_period = kPeriod;
 };
 SurfacePeriods surface_periods(const topology::Surface& surface);
 

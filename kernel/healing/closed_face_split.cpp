@@ -38,20 +38,22 @@ std::optional<std::size_t> seam_vertex(const CompressedShell& shell, const Loop&
   const SurfacePeriods periods = surface_periods(surface);
   const auto [ur, vr] = surface.parameter_range();
   int c = 0;
-  double s = 0.0;
+  double s = 0.0, period = kPeriod;
   if (std::abs(first.x - last.x) <= 1e-6) {
     if (!periods.v || !vr.first.is_bounded() || !vr.second.is_bounded()) return std::nullopt;
     c = 1;
     s = vr.first.value;
+    period = periods.v_period;
   } else if (std::abs(first.y - last.y) <= 1e-6) {
     if (!periods.u || !ur.first.is_bounded() || !ur.second.is_bounded()) return std::nullopt;
     c = 0;
     s = ur.first.value;
+    period = periods.u_period;
   } else {
     return std::nullopt;
   }
   const std::vector<SeamDistance> d =
-      seam_distances(loop, uv, shell, 0, loop.size(), c, kPeriod, s);
+      seam_distances(loop, uv, shell, 0, loop.size(), c, period, s);
   if (d.empty()) return std::nullopt;
   std::size_t best = 0;
   for (std::size_t i = 1; i < d.size(); ++i)

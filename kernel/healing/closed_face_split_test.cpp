@@ -167,3 +167,45 @@ TEST(SeamCrossings, FailedRefinementRestoresEveryEdgeCutForTheSeam) {
 
 }  // namespace
 }  // namespace vantorel::kernel::healing::closed_face
+
+namespace vantorel::kernel::healing::closed_face {
+namespace {
+
+// A cubic periodic profile on the hexagon of radius 5 (its first three
+// control points repeated at the end, uniform knots 0 … 12, range [3, 9]),
+// extruded along z by `height`; `lift` raises the last row, opening the
+// profile.
+Surface hexagon_extrusion(double height, double lift = 0.0) {
+  std::vector<std::vector<Point3>> rows;
+  for (int i = 0; i < 9; ++i) {
+    const double a = kPi / 3 * (i % 6);
+    const double z = i == 8 ? lift : 0.0;
+    rows.push_back({Point3(5 * std::cos(a), 5 * std::sin(a), z),
+                    Point3(5 * std::cos(a), 5 * std::sin(a), z + height)});
+  }
+  std::vector<double> knots;
+  for (int k = 0; k <= 12; ++k) knots.push_back(k);
+  return Surface(geometry::BsplineSurface<Point3>(geometry::KnotVec::from_vec(knots),
+                                                  geometry::KnotVec::bezier_knots(1), rows));
+}
+
+TEST(SurfacePeriods, SplineSurfacesThatCloseUpAcrossTheirRangeArePeriodicOverIt) {
+  const SurfacePeriods closed = surface_periods(hexagon_extrusion(10));
+  EXPECT_TRUE(closed.u);
+  EXPECT_EQ(closed.u_period, 6.0);
+  EXPECT_FALSE(closed.v);
+  // Open by a hair at one end of the range, or no surface across it at all.
+  EXPECT_FALSE(surface_periods(hexagon_extrusion(10, 1e-6)).u);
+  EXPECT_FALSE(surface_periods(hexagon_extrusion(0)).v);
+  // Shifts and unwrapping follow the period of their direction.
+  const auto shifts = periodic_shift_candidates(closed);
+  ASSERT_EQ(shifts.size(), 5u);
+  EXPECT_EQ(shifts.front().first, -12.0);
+  EXPECT_EQ(nearest_translate(Point2(8.9, 0.5), Point2(3.1, 0.5), closed).x, 8.9 - 6.0);
+  std::vector<Point2> loop{Point2(9.5, 0), Point2(10, 0), Point2(10, 1)};
+  normalize_uv_loop(loop, hexagon_extrusion(10));
+  EXPECT_NEAR(loop[0].x, 3.5, 1e-12);
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::healing::closed_face

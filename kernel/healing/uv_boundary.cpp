@@ -5,6 +5,8 @@
 // coordinate unwrapped against its predecessor.
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 #include <variant>
 
 #include "base/total_order.hpp"
@@ -16,7 +18,55 @@
 
 namespace vantorel::kernel::healing::closed_face {
 
+namespace {
+
+// The period of one direction (u when `in_u`) of a spline surface whose two
+// boundary curves across it coincide: nine samples along the other
+// direction within 1e-9 of the surface's size, the surface reaching more
+// than 1e-6 away from them on the way (no collapsed direction).
+std::optional<double> closed_period(const topology::Surface& surface, bool in_u) {
+  const auto [ur, vr] = surface.parameter_range();
+  if (!ur.first.is_bounded() || !ur.second.is_bounded() || !vr.first.is_bounded() ||
+      !vr.second.is_bounded())
+    return std::nullopt;
+  const auto [a0, a1] = in_u ? std::pair{ur.first.value, ur.second.value}
+                             : std::pair{vr.first.value, vr.second.value};
+  const auto [b0, b1] = in_u ? std::pair{vr.first.value, vr.second.value}
+                             : std::pair{ur.first.value, ur.second.value};
+  if (!(a1 - a0 > 1e-9)) return std::nullopt;
+  const auto at = [&](double a, double b) {
+    return in_u ? surface.evaluate(a, b) : surface.evaluate(b, a);
+  };
+  double size = 0.0, gap = 0.0;
+  for (int k = 0; k <= 8; ++k) {
+    const double b = b0 + (b1 - b0) * k / 8.0;
+    const Point3 low = at(a0, b), high = at(a1, b), middle = at(0.5 * (a0 + a1), b);
+    size = std::max(size, core::distance(low, middle));
+    gap = std::max(gap, core::distance(low, high));
+  }
+  if (!std::isfinite(gap) || !(size > 1e-6) || gap > 1e-9 * std::max(1.0, size)) return std::nullopt;
+  return a1 - a0;
+}
+
+SurfacePeriods spline_periods(const topology::Surface& surface) {
+  SurfacePeriods out;
+  if (const std::optional<double> p = closed_period(surface, true)) {
+    out.u = true;
+    out.u_period = *p;
+  }
+  if (const std::optional<double> p = closed_period(surface, false)) {
+    out.v = true;
+    out.v_period = *p;
+  }
+  return out;
+}
+
+}  // namespace
+
 SurfacePeriods surface_periods(const topology::Surface& surface) {
+  if (std::holds_alternative<geometry::BsplineSurface<Point3>>(surface.kind) ||
+      std::holds_alternative<geometry::NurbsSurface>(surface.kind))
+    return spline_periods(surface);
   return std::visit(core::Overloaded{
                         [](const geometry::RevolutedCurve& s) {
                           return SurfacePeriods{!s.orientation, s.orientation};
@@ -35,11 +85,11 @@ std::vector<std::pair<double, double>> periodic_shift_candidates(SurfacePeriods 
   std::vector<double> du{0.0}, dv{0.0};
   if (periods.u) {
     du.clear();
-    for (double k : kSteps) du.push_back(k * kPeriod);
+    for (double k : kSteps) du.push_back(k * periods.u_period);
   }
   if (periods.v) {
     dv.clear();
-    for (double k : kSteps) dv.push_back(k * kPeriod);
+    for (double k : kSteps) dv.push_back(k * periods.v_period);
   }
   std::vector<std::pair<double, double>> out;
   for (double a : du)
@@ -108,13 +158,13 @@ std::optional<Point2> locate_on_surface(const topology::Surface& surface, const 
 
 namespace {
 
-double unwrap(double x, double previous) {
+double unwrap(double x, double previous, double period) {
   static constexpr double kSteps[5] = {-2.0, -1.0, 0.0, 1.0, 2.0};
   double best = x;
   double best_gap = 0.0;
   bool first = true;
   for (double k : kSteps) {
-    const double c = x + k * kPeriod;
+    const double c = x + k * period;
     const double gap = std::abs(c - previous);
     if (first || base::total_order_less(gap, best_gap)) {
       best = c;
@@ -139,11 +189,11 @@ void normalize_uv_loop(std::vector<Point2>& points, const topology::Surface& sur
   mv /= static_cast<double>(points.size());
   const auto [ur, vr] = surface.parameter_range();
   if (periods.u && ur.first.is_bounded() && ur.second.is_bounded()) {
-    const double shift = std::floor((mu - ur.first.value) / kPeriod) * kPeriod;
+    const double shift = std::floor((mu - ur.first.value) / periods.u_period) * periods.u_period;
     for (Point2& p : points) p.x -= shift;
   }
   if (periods.v && vr.first.is_bounded() && vr.second.is_bounded()) {
-    const double shift = std::floor((mv - vr.first.value) / kPeriod) * kPeriod;
+    const double shift = std::floor((mv - vr.first.value) / periods.v_period) * periods.v_period;
     for (Point2& p : points) p.y -= shift;
   }
 }
@@ -172,8 +222,8 @@ std::optional<FaceUv> face_boundary_by_search(const std::vector<Loop>& loops,
       std::optional<Point2> found = locate_on_surface(surface, p, previous);
       if (!found) return std::nullopt;
       if (previous) {
-        if (periods.u) found->x = unwrap(found->x, previous->x);
-        if (periods.v) found->y = unwrap(found->y, previous->y);
+        if (periods.u) found->x = unwrap(found->x, previous->x, periods.u_period);
+        if (periods.v) found->y = unwrap(found->y, previous->y, periods.v_period);
       }
       previous = *found;
       uv.push_back(*found);

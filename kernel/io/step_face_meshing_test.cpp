@@ -190,3 +190,110 @@ TEST(StepFaceMeshing, FacesFailingTheGeometryChecksAreDroppedAlone) {
 
 }  // namespace
 }  // namespace vantorel::kernel::io
+
+namespace vantorel::kernel::io {
+namespace {
+
+// The periodic cubic profile on the hexagon of radius 5 (control points 0 … 5
+// and again 0, 1, 2; knots 0 … 12, range [3, 9]) at height z.
+geometry::BsplineCurve<Point3> hexagon_profile(double z) {
+  std::vector<Point3> points;
+  for (int i = 0; i < 9; ++i) {
+    const double a = 3.141592653589793 / 3 * (i % 6);
+    points.push_back(Point3(5 * std::cos(a), 5 * std::sin(a), z));
+  }
+  std::vector<double> knots;
+  for (int k = 0; k <= 12; ++k) knots.push_back(k);
+  return geometry::BsplineCurve<Point3>(geometry::KnotVec::from_vec(knots), points);
+}
+
+// The profile extruded by 10 as other systems write it: a closed B-spline
+// edge at either end, the side on a SURFACE_OF_LINEAR_EXTRUSION bounded by
+// both and one seam line, or by both alone (two wires).
+meshing::StepBodyGeometry periodic_extrusion(bool seam_line) {
+  meshing::StepBodyGeometry g;
+  g.curves.push_back(sg::Curve(hexagon_profile(0)));
+  g.curves.push_back(sg::Curve(hexagon_profile(10)));
+  const Point3 seam = hexagon_profile(0).evaluate(3.0);
+  g.curves.push_back(sg::Curve(geometry::Line<Point3>{seam, seam + core::Vector3(0, 0, 10)}));
+  const sg::Surface side(
+      sg::SweptSurface(sg::ExtrusionSurface{sg::Curve(hexagon_profile(0)), {0, 0, 10}}));
+  const auto plane = [](double z, bool up) {
+    return sg::Surface(sg::ElementarySurface(
+        up ? geometry::Plane{{0, 0, z}, {1, 0, z}, {0, 1, z}}
+           : geometry::Plane{{0, 0, z}, {0, 1, z}, {1, 0, z}}));
+  };
+  g.faces.push_back(meshing::StepFace{plane(0, false), {{{0, false}}}, true});
+  g.faces.push_back(meshing::StepFace{plane(10, true), {{{1, true}}}, true});
+  if (seam_line) {
+    g.faces.push_back(
+        meshing::StepFace{side, {{{0, true}, {2, true}, {1, false}, {2, false}}}, true});
+  } else {
+    g.faces.push_back(meshing::StepFace{side, {{{0, true}}, {{1, false}}}, true});
+  }
+  return g;
+}
+
+double mesh_volume(const meshing::DisplayMesh& d) {
+  double six = 0.0;
+  for (std::size_t t = 0; t + 2 < d.indices.size(); t += 3) {
+    const auto at = [&](std::size_t k) {
+      const std::size_t i = d.indices[t + k];
+      return core::Vector3(d.positions[3 * i], d.positions[3 * i + 1], d.positions[3 * i + 2]);
+    };
+    six += core::dot(at(0), core::cross(at(1), at(2)));
+  }
+  return six / 6.0;
+}
+
+// The distance of (x, y) from the profile, by a dense search and Newton.
+double profile_distance(const geometry::BsplineCurve<Point3>& c, Point3 p) {
+  p.z = 0;
+  double best_t = 3.0, best = 1e300;
+  for (int k = 0; k <= 600; ++k) {
+    const double t = 3.0 + k * 1e-2;
+    const double d = core::distance(c.evaluate(t), p);
+    if (d < best) best = d, best_t = t;
+  }
+  double t = best_t;
+  for (int it = 0; it < 20; ++it) {
+    const core::Vector3 r = c.evaluate(t) - p;
+    const core::Vector3 d1 = c.derivative(t), d2 = c.derivative_of_order(2, t);
+    const double f = core::dot(r, d1), df = core::dot(d1, d1) + core::dot(r, d2);
+    t = std::clamp(t - f / df, 3.0, 9.0);
+  }
+  return std::min(best, core::distance(c.evaluate(t), p));
+}
+
+// The fallback mesh of a periodic B-spline extrusion, with or without its
+// seam line: closed at every tolerance (a column of grid points beside a
+// boundary vertex leaves slivers that must stay), and on its surface.
+TEST(StepFaceMeshing, APeriodicExtrusionMeshesClosedAndOnItsSurface) {
+  for (const bool seam_line : {true, false})
+  for (const double tolerance : {0.05, 0.01}) {
+    SCOPED_TRACE(::testing::Message() << "seam line " << seam_line << ", tolerance " << tolerance);
+    const meshing::StepBodyGeometry g = periodic_extrusion(seam_line);
+    Meshed m;
+    mesh_imported_step_bodies(m.result, "prism", std::nullopt, g, std::nullopt, tolerance,
+                              "mesh only", m.notices);
+    ASSERT_TRUE(m.result.has_value());
+    EXPECT_EQ(m.result->dropped_faces, 0u);
+    EXPECT_TRUE(meshing::closed_mesh_test(m.result->mesh));
+    const meshing::DisplayMesh& d = m.result->mesh;
+    const auto profile = hexagon_profile(0);
+    double worst = 0.0;
+    const auto& side = d.face_ranges[2];
+    for (std::size_t t = side[0]; t < side[0] + side[1]; ++t) {
+      const std::size_t i = d.indices[t];
+      worst = std::max(worst, profile_distance(profile, Point3(d.positions[3 * i], d.positions[3 * i + 1], 0)));
+    }
+    // Chords of a convex profile cut inside it, by the chord tolerance.
+    const double exact = 543.0700969564927;
+    EXPECT_LT(mesh_volume(d), exact);
+    EXPECT_GT(mesh_volume(d), 0.99 * exact);
+    EXPECT_LT(worst, 1e-6);
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::io

@@ -226,8 +226,17 @@ void append_face_mesh(DisplayMesh& display, const mesh::PolygonMesh& face, bool 
     const Point3 &p0 = face.positions[a.pos], &p1 = face.positions[b.pos], &p2 = face.positions[c.pos];
     const Vector3 facet = core::cross(p1 - p0, p2 - p0);
     const double length2 = core::magnitude2(facet);
-    if (!(length2 >= 1e-24)) return;
-    const Vector3 unit = facet / std::sqrt(length2);
+    // A sliver between three distinct corners that all bring their own
+    // normals is kept: its neighbours share its edges, and dropping it would
+    // leave a crack along the longest of them (a column of grid points next
+    // to a boundary vertex off their line by an ulp makes such slivers).
+    const auto own_normal = [&](const mesh::StandardVertex& v) {
+      return v.nor && *v.nor < face.normals.size();
+    };
+    const bool own_normals = own_normal(a) && own_normal(b) && own_normal(c);
+    const bool distinct = !(p0 == p1) && !(p1 == p2) && !(p0 == p2);
+    if (!(length2 >= 1e-24) && !(own_normals && distinct && std::isfinite(length2))) return;
+    const Vector3 unit = length2 >= 1e-24 ? facet / std::sqrt(length2) : Vector3(0, 0, 0);
     const std::uint32_t ia = vertex_of(a, unit), ib = vertex_of(b, unit), ic = vertex_of(c, unit);
     if (orientation) {
       display.indices.insert(display.indices.end(), {ia, ib, ic});

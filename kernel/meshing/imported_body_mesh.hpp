@@ -50,7 +50,9 @@
 namespace vantorel::kernel::meshing {
 
 // Appends a face mesh's triangles (quads as (a, b, c), (a, c, d), polygons
-// as fans). Triangles whose facet normal is shorter than 1e-12 are dropped.
+// as fans). Triangles whose facet normal is shorter than 1e-12 are dropped,
+// except slivers between three distinct corner points that all have their
+// own normals: their edges are their neighbours' edges, kept closed.
 // Each distinct corner (position and normal index) becomes one vertex with
 // its own normal, or the unit facet normal of the first triangle using it;
 // a face used against its surface gets negated normals and (a, c, b)

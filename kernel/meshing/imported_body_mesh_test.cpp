@@ -262,5 +262,37 @@ TEST(DisplayMesh, InsideOutClosedMeshIsStillClosed) {
   EXPECT_FALSE(closed_mesh_test(tetra));
 }
 
+TEST(DisplayMesh, SliversBetweenDistinctCornersWithNormalsStayAndCollapsedTrianglesGo) {
+  // A tetrahedron whose base, cut at point 4 on its edge 0-1, is (0, 2, 4)
+  // and (4, 2, 1), while the side on that edge stays the one triangle
+  // (0, 1, 3): only the sliver (0, 4, 1) closes the crack along 0-1.
+  mesh::PolygonMesh face;
+  face.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0.5, 0, 0}};
+  face.normals = {{0, 0, 1}};
+  const auto corner = [](std::size_t p, bool normal) {
+    return mesh::StandardVertex{p, std::nullopt, normal ? std::optional<std::size_t>(0) : std::nullopt};
+  };
+  const auto with_sliver = [&](bool normals, bool collapsed) {
+    mesh::PolygonMesh m = face;
+    for (const std::array<std::size_t, 3>& t :
+         {std::array<std::size_t, 3>{0, 2, 4}, {4, 2, 1}, {0, 1, 3}, {1, 2, 3}, {0, 3, 2}})
+      m.tri_faces.push_back({corner(t[0], true), corner(t[1], true), corner(t[2], true)});
+    m.tri_faces.push_back(
+        {corner(0, normals), corner(collapsed ? 0 : 4, normals), corner(1, normals)});
+    DisplayMesh d;
+    append_face_mesh(d, m, true);
+    return d;
+  };
+  const DisplayMesh kept = with_sliver(true, false);
+  EXPECT_EQ(kept.indices.size(), 18u);
+  EXPECT_TRUE(closed_mesh_test(kept));
+  for (const float n : kept.normals) EXPECT_TRUE(std::isfinite(n));
+  // Without normals of its own it would need its facet normal: dropped.
+  EXPECT_EQ(with_sliver(false, false).indices.size(), 15u);
+  EXPECT_FALSE(closed_mesh_test(with_sliver(false, false)));
+  // Two corners at one point: no edge to close, dropped.
+  EXPECT_EQ(with_sliver(true, true).indices.size(), 15u);
+}
+
 }  // namespace
 }  // namespace vantorel::kernel::meshing

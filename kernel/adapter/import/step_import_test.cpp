@@ -273,9 +273,17 @@ struct ForeignFile {
   double volume, area;
   core::Point3 low, high;
   // False where the area the mass properties measure is known to be off:
-  // a few triangles of one half of a pointed cone fold over at its apex
-  // (about 1 % too much area; the signed volume is unaffected).
+  // in the measuring meshes (refined by chords only) a half of a pointed
+  // cone gets a boundary loop that wraps past its seam at the apex, and a
+  // fan of its triangles folds over there (about 1 % too much area; the
+  // signed volume is unaffected, and the display mesh measures right).
   bool area_measured = true;
+  // The box is taken from 17 samples per edge: exact where the extremes
+  // fall on samples (circle halves), inside the true box by up to this
+  // much where a spline's extremes lie between them.
+  double box_tolerance = 1e-6;
+  // How closely the read-back export measures as the import, relative.
+  double round_trip = 1e-9;
 };
 
 std::vector<std::uint8_t> fixture_bytes(const std::string& file) {
@@ -335,6 +343,24 @@ const ForeignFile kForeignFiles[] = {
     {"torus.step", 1, 2 * kPi * kPi * 10 * 4, 4 * kPi * kPi * 10 * 2, {-12, -12, -2}, {12, 12, 2}},
     {"cone.step", 1, kPi * 25 * 10 / 3, kPi * 25 + kPi * 5 * 11.180339887498949, {-5, -5, 0},
      {5, 5, 10}, false},
+    // the same solids on offset surfaces: planes and cylinders moved, an
+    // offset of an offset sphere
+    {"offset_cylinder.step", 1, kPi * 25 * 10, 2 * kPi * 5 * 10 + 2 * kPi * 25, {-5, -5, 0},
+     {5, 5, 10}},
+    // a fitted offset: a revolved line moved by 1 (the fit's own deviation
+    // within 1e-5 of the size); its spline surface, written and read back,
+    // meshes a little differently in the last digits
+    {"offset_revolution.step", 1, kPi * 25 * 10, 2 * kPi * 5 * 10 + 2 * kPi * 25, {-5, -5, 0},
+     {5, 5, 10}, true, 1e-6, 1e-7},
+    {"offset_sphere.step", 1, 4.0 / 3.0 * kPi * 125, 4 * kPi * 25, {-5, -5, -5}, {5, 5, 5}},
+    // a uniform cubic periodic B-spline on the hexagon of radius 5 (six
+    // control points), extruded by 10: area 54.30700969564927 and perimeter
+    // 26.124531862897314 of the profile by quadrature, widest at 25/6 in x
+    {"periodic_extrusion.step", 1, 543.0700969564927, 2 * 54.30700969564927 + 261.24531862897314,
+     {-25.0 / 6, -4.149705059800435, 0}, {25.0 / 6, 4.149705059800435, 10}, true, 0.02},
+    {"periodic_extrusion_seamless.step", 1, 543.0700969564927,
+     2 * 54.30700969564927 + 261.24531862897314, {-25.0 / 6, -4.149705059800435, 0},
+     {25.0 / 6, 4.149705059800435, 10}, true, 0.02},
     {"sphere_void.step", 2, 8000 - 4.0 / 3.0 * kPi * 125, 2400 + 4 * kPi * 25, {-10, -10, -10},
      {10, 10, 10}},
 };
@@ -344,8 +370,8 @@ class ForeignStepFiles : public ::testing::TestWithParam<ForeignFile> {};
 TEST_P(ForeignStepFiles, ImportAsEqualExactSolidsThroughBothEntriesAndReadBack) {
   // The measuring precision of mass properties on tessellations.
   constexpr double kRelative = 1e-4;
-  constexpr double kBox = 1e-6;
   const ForeignFile& f = GetParam();
+  const double kBox = f.box_tolerance;
   const auto kernel = make_kernel();
   const api::KernelOperations& ops = *kernel->operations();
   const std::vector<std::uint8_t> bytes = fixture_bytes(f.file);
@@ -394,8 +420,8 @@ TEST_P(ForeignStepFiles, ImportAsEqualExactSolidsThroughBothEntriesAndReadBack) 
   EXPECT_TRUE(c.validity.valid);
   EXPECT_EQ(c.validity.faces, a.validity.faces);
   EXPECT_EQ(c.validity.edges, a.validity.edges);
-  EXPECT_NEAR(c.mass.volume, a.mass.volume, 1e-9 * f.volume);
-  EXPECT_NEAR(c.mass.area, a.mass.area, 1e-9 * f.area);
+  EXPECT_NEAR(c.mass.volume, a.mass.volume, f.round_trip * f.volume);
+  EXPECT_NEAR(c.mass.area, a.mass.area, f.round_trip * f.area);
 }
 
 INSTANTIATE_TEST_SUITE_P(StepImport, ForeignStepFiles, ::testing::ValuesIn(kForeignFiles),
@@ -439,15 +465,21 @@ TEST(StepImport, AFaceListedAgainIsReadOnceWithANoticeThroughBothEntries) {
 }
 
 TEST(StepImport, AFallbackMeshThatIsNotClosedClaimsNoVolume) {
-  // A periodic B-spline profile swept by 10 (closed B-spline edges and a
-  // seam) is no exact solid yet; whatever mesh stands in for it, a display
-  // body claims a volume only when its mesh is closed.
+  // Whatever fallback mesh stands in for a shell of these files that is no
+  // exact solid, its display body claims a volume only when that mesh is
+  // closed.
   const auto kernel = make_kernel();
-  auto model = kernel->import_model_file(fixture_bytes("periodic_extrusion.step"), 0.01);
-  ASSERT_TRUE(model) << model.error();
-  ASSERT_EQ(model->bodies.size(), 1u);
-  if (model->part && !model->part->shapes.at(0).exact && model->bodies[0].volume) {
-    EXPECT_TRUE(meshing::closed_mesh_test(model->bodies[0].mesh));
+  for (const ForeignFile& f : kForeignFiles) {
+    auto model = kernel->import_model_file(fixture_bytes(f.file), 0.01);
+    ASSERT_TRUE(model) << f.file << ": " << model.error();
+    ASSERT_FALSE(model->bodies.empty()) << f.file;
+    std::set<std::string> meshes;
+    if (model->part)
+      for (const api::ImportedShape& shape : model->part->shapes)
+        if (!shape.exact) meshes.insert(shape.name);
+    for (const api::ImportedDisplayBody& body : model->bodies)
+      if (body.volume && meshes.contains(body.name))
+        EXPECT_TRUE(meshing::closed_mesh_test(body.mesh)) << f.file;
   }
 }
 
@@ -474,6 +506,25 @@ TEST(StepImport, ASolidWhoseFallbackMeshIsOpenIsRefusedWithItsReasonThroughBothE
   EXPECT_FALSE(model->bodies[0].volume);
   EXPECT_FALSE(meshing::closed_mesh_test(model->bodies[0].mesh));
   EXPECT_FALSE(model->part);
+}
+
+TEST(StepImport, ACurveFarFromItsVerticesIsMeshedAtItsOwnSize) {
+  // One control point of the bottom profile thrown 9 km off: the shell's
+  // vertices still span 14 mm, but the tolerances it is healed and gated at
+  // follow the curve, so both entries answer (instead of tessellating 9 km
+  // of boundary at a hundredth of a millimetre).
+  const std::vector<std::uint8_t> plain = fixture_bytes("periodic_extrusion.step");
+  std::string text(plain.begin(), plain.end());
+  const std::string point = "#104=CARTESIAN_POINT('',(-2.500000000000002,-4.330127018922192,0.));";
+  ASSERT_NE(text.find(point), std::string::npos);
+  text.replace(text.find(point), point.size(), "#104=CARTESIAN_POINT('',(-2.5,8922192.,0.));");
+  const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+  const auto kernel = make_kernel();
+  auto direct = kernel->operations()->direct_edit()->import_step(bytes);
+  auto model = kernel->import_model_file(bytes, 0.05);
+  EXPECT_TRUE(direct || !direct.error().message.empty());
+  ASSERT_TRUE(model) << model.error();
+  EXPECT_FALSE(model->bodies.empty());
 }
 
 TEST(ShellWorkBudget, ShellsPastTheFileSizeAreRefused) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "base/number_text.hpp"
@@ -160,6 +161,35 @@ meshing::StepBodyGeometry step_body_geometry(const io::load::StepCompressedShell
   return geometry;
 }
 
+namespace {
+
+// The diagonal of the box around the shell's vertices and 17 points along
+// each edge curve (1.0 when that is not a positive normal number): a file
+// may give curves that stray far from their vertices, and the tolerances of
+// the healing and of the closed-shell gate's tessellation must follow the
+// geometry they work on, not a box a millionth of its size.
+double shell_extent(const topology::CompressedShell& shell) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  core::Point3 lo(inf, inf, inf), hi(-inf, -inf, -inf);
+  const auto add = [&](const core::Point3& p) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return;
+    lo = core::Point3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+    hi = core::Point3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+  };
+  for (const core::Point3& p : shell.vertices) add(p);
+  for (const topology::CompressedEdge& edge : shell.edges) {
+    const geometry::ParameterBounds bounds = edge.curve.parameter_bounds();
+    if (!bounds.first.is_bounded() || !bounds.second.is_bounded()) continue;
+    const double t0 = bounds.first.value, t1 = bounds.second.value;
+    for (int k = 0; k <= 16; ++k) add(edge.curve.evaluate(t0 + (t1 - t0) * k / 16.0));
+  }
+  if (!(lo.x <= hi.x)) return healing_size(shell);
+  const double size = core::distance(lo, hi);
+  return std::isnormal(size) && size > 0.0 ? size : healing_size(shell);
+}
+
+}  // namespace
+
 KernelResult<KernelShellFromStep> kernel_shell_from_step(
     const io::load::StepCompressedShell& shell) {
   KernelShellFromStep out;
@@ -186,7 +216,7 @@ KernelResult<KernelShellFromStep> kernel_shell_from_step(
     out.shell.faces.push_back(
         topology::CompressedFace{face.boundaries, face.orientation, std::move(*surface)});
   }
-  out.size = healing_size(out.shell);
+  out.size = shell_extent(out.shell);
   return out;
 }
 

@@ -66,7 +66,9 @@ std::optional<std::string> repeated_faces_notice(const std::string& label,
 
 struct KernelShellFromStep {
   topology::CompressedShell shell;  // stable-id lists absent
-  double size = 1.0;  // diagonal of the vertex box, 1.0 when not a positive normal number
+  // Diagonal of the box of the vertices and of points along the edge
+  // curves, 1.0 when not a positive normal number.
+  double size = 1.0;
 };
 
 // Edges first, in order, then faces; the first refusal ends the call with

@@ -36,6 +36,10 @@ ConversionResult<sg::AssociatedGeometry> pcurve(const entities::Pcurve& record) 
 }  // namespace
 
 std::pair<double, double> pcurve_uv_factors(const entities::SurfaceAny& basis_surface) {
+  // An offset surface has its basis surface's parameters.
+  if (const auto* offset = std::get_if<entities::Box<entities::OffsetSurface>>(&basis_surface.value)) {
+    return pcurve_uv_factors(*(*offset)->basis_surface);
+  }
   const auto* elementary =
       std::get_if<entities::Box<entities::ElementarySurfaceAny>>(&basis_surface.value);
   if (elementary == nullptr) return {1.0, 1.0};

@@ -1,8 +1,17 @@
 #include "kernel/io/convert/surface_conversion.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
 #include <type_traits>
 #include <variant>
+
+#include "base/number_text.hpp"
+#include "kernel/geometry/bspline_interpolation.hpp"
 
 #include "kernel/io/convert/bspline_surface_conversion.hpp"
 #include "kernel/io/convert/conversion_scale.hpp"
@@ -54,6 +63,270 @@ ConversionResult<sg::Surface> revolution(const entities::SurfaceOfRevolution& re
       sg::RevolvedCurve{std::move(*curve), origin, a / length}, core::Matrix4::identity(), false}));
 }
 
+// ------------------------------------------------------------ offsets
+// The offset of an elementary surface is the same kind of surface again, in
+// the same parameters: a plane moved along its normal, a sphere, cylinder or
+// torus (tube) of another radius, a cone whose generating line moved along
+// its normal. Which way "along the normal" runs depends on the record's
+// orientation and placement, so each kind offers both candidates and the one
+// that carries a sample point P of the basis to P + d·N (N the unit normal
+// of the basis's own parameters) is kept.
+
+constexpr double kMinOffsetRadius = 1e-6;
+
+ConversionError offset_refusal(const std::string& why) {
+  return message_error("OFFSET_SURFACE refused: " + why);
+}
+
+// The candidate of the basis moved by `signed_distance` outwards (away from
+// the centre or axis; along the plane's normal), or none where that leaves
+// no surface of the kind.
+std::optional<sg::Surface> moved(const sg::ElementarySurface& basis, double signed_distance) {
+  return std::visit(
+      [&](const auto& kind) -> std::optional<sg::Surface> {
+        using K = std::decay_t<decltype(kind)>;
+        K out = kind;
+        if constexpr (std::is_same_v<K, geometry::Plane>) {
+          const Vector3 n = core::normalize(core::cross(kind.p - kind.o, kind.q - kind.o));
+          out.o = kind.o + n * signed_distance;
+          out.p = kind.p + n * signed_distance;
+          out.q = kind.q + n * signed_distance;
+        } else if constexpr (std::is_same_v<K, sg::SphereSurface>) {
+          out.entity.radius = kind.entity.radius + signed_distance;
+          if (!(out.entity.radius > kMinOffsetRadius)) return std::nullopt;
+        } else if constexpr (std::is_same_v<K, sg::TorusSurface>) {
+          out.entity.small_radius = kind.entity.small_radius + signed_distance;
+          if (!(out.entity.small_radius > kMinOffsetRadius)) return std::nullopt;
+        } else {
+          // A revolved line (cylinder or cone): the line moves within its
+          // meridian plane, square to itself, away from the axis.
+          const sg::RevolvedLine& r = kind.entity;
+          const Vector3 k = core::normalize(r.axis);
+          const Vector3 along = core::normalize(r.line.p1 - r.line.p0);
+          Vector3 radial = (r.line.p0 - r.origin) - k * core::dot(r.line.p0 - r.origin, k);
+          if (core::magnitude(radial) <= kMinOffsetRadius) {
+            radial = (r.line.p1 - r.origin) - k * core::dot(r.line.p1 - r.origin, k);
+          }
+          Vector3 normal = radial - along * core::dot(radial, along);
+          if (!(core::magnitude(normal) > 0.0)) normal = k;  // a flat ring
+          normal = core::normalize(normal);
+          out.entity.line.p0 = r.line.p0 + normal * signed_distance;
+          out.entity.line.p1 = r.line.p1 + normal * signed_distance;
+          if constexpr (std::is_same_v<K, sg::CylinderSurface>) {
+            const Vector3 off = out.entity.line.p0 - r.origin;
+            if (!(core::magnitude(off - k * core::dot(off, k)) > kMinOffsetRadius)) {
+              return std::nullopt;
+            }
+          }
+        }
+        return sg::Surface(sg::ElementarySurface(std::move(out)));
+      },
+      basis.kind);
+}
+
+double middle(const geometry::ParameterBounds& range) {
+  const double a = range.first.value, b = range.second.value;
+  return range.first.is_bounded() && range.second.is_bounded() ? 0.5 * (a + b) : 0.0;
+}
+
+// The offset of a spline or swept basis has no exact form of its own: it is
+// fitted by a bicubic B-spline through the exact offset points on a grid of
+// the basis's parameters, piece by piece between the basis's knots (where
+// the offset may bend sharply; eight even pieces along a direction without
+// knots), sixteen steps per piece, at most eight pieces per direction
+// (every so many knots when there are more), the pieces
+// joined with triple knots. The fit keeps the basis's parameters at the
+// grid points and is accepted when it stays within kOffsetFitTolerance × the
+// grid's size of the exact offset at the middles between them.
+constexpr std::size_t kOffsetSteps = 16;
+constexpr std::size_t kMaxOffsetPieces = 8;
+constexpr double kOffsetFitTolerance = 1e-5;
+
+// One direction's pieces: their ends (increasing), and the grid parameters,
+// kOffsetSteps per piece and the last end.
+struct OffsetGrid {
+  std::vector<double> breaks;
+  std::vector<double> samples;
+};
+
+OffsetGrid offset_grid(double lo, double hi, std::span<const double> knots) {
+  std::vector<double> inner;
+  for (const double k : knots)
+    if (k > lo + 1e-9 * (hi - lo) && k < hi - 1e-9 * (hi - lo) &&
+        (inner.empty() || k > inner.back() + 1e-9 * (hi - lo)))
+      inner.push_back(k);
+  OffsetGrid grid;
+  grid.breaks.push_back(lo);
+  if (inner.empty()) {
+    // A swept direction, or a single polynomial piece: even pieces.
+    for (std::size_t i = 1; i < kMaxOffsetPieces; ++i)
+      grid.breaks.push_back(lo + (hi - lo) * static_cast<double>(i) / kMaxOffsetPieces);
+  }
+  const std::size_t every = inner.size() / kMaxOffsetPieces + 1;
+  for (std::size_t i = every - 1; i < inner.size(); i += every) grid.breaks.push_back(inner[i]);
+  grid.breaks.push_back(hi);
+  for (std::size_t b = 0; b + 1 < grid.breaks.size(); ++b)
+    for (std::size_t i = 0; i < kOffsetSteps; ++i)
+      grid.samples.push_back(grid.breaks[b] + (grid.breaks[b + 1] - grid.breaks[b]) *
+                                                  static_cast<double>(i) / kOffsetSteps);
+  grid.samples.push_back(hi);
+  return grid;
+}
+
+// The cubic through the points at the grid's samples, piece by piece, the
+// pieces joined at their shared end points with triple knots.
+base::Result<std::pair<std::vector<double>, std::vector<core::Point3>>, std::string> piecewise_fit(
+    const OffsetGrid& grid, std::span<const core::Point3> points) {
+  std::vector<double> knots;
+  std::vector<core::Point3> control;
+  const std::size_t pieces = grid.breaks.size() - 1;
+  for (std::size_t b = 0; b < pieces; ++b) {
+    const std::size_t first = b * kOffsetSteps;
+    auto fit = geometry::interpolate_bspline_curve(
+        std::span(grid.samples).subspan(first, kOffsetSteps + 1),
+        points.subspan(first, kOffsetSteps + 1));
+    if (!fit) return base::Err(std::move(fit).error());
+    const std::vector<double>& k = fit->knot_vec().as_slice();
+    const std::vector<core::Point3>& c = fit->control_points();
+    const std::size_t last = b + 1 == pieces ? k.size() : k.size() - 1;
+    knots.insert(knots.end(), k.begin() + (b == 0 ? 0 : 4), k.begin() + static_cast<std::ptrdiff_t>(last));
+    control.insert(control.end(), c.begin() + (b == 0 ? 0 : 1), c.end());
+  }
+  return std::pair{std::move(knots), std::move(control)};
+}
+
+std::pair<std::vector<double>, std::vector<double>> spline_knots(const sg::Surface& basis) {
+  if (const auto* b = std::get_if<geometry::BsplineSurface<core::Point3>>(&basis.kind)) {
+    const auto& [ku, kv] = b->knot_vecs();
+    return {ku.as_slice(), kv.as_slice()};
+  }
+  if (const auto* n = std::get_if<geometry::NurbsSurface>(&basis.kind)) {
+    const auto& [ku, kv] = n->knot_vecs();
+    return {ku.as_slice(), kv.as_slice()};
+  }
+  return {};
+}
+
+std::optional<core::Point3> exact_offset(const sg::Surface& basis, double u, double v,
+                                         double distance) {
+  const Vector3 n = core::cross(basis.u_derivative(u, v), basis.v_derivative(u, v));
+  const core::Point3 p = basis.evaluate(u, v);
+  if (!is_finite(n) || !(core::magnitude(n) > 0.0)) return std::nullopt;
+  const core::Point3 q = p + core::normalize(n) * distance;
+  if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z)) return std::nullopt;
+  return q;
+}
+
+ConversionResult<sg::Surface> fitted_offset(const sg::Surface& basis, double distance) {
+  const auto [u_range, v_range] = basis.parameter_range();
+  if (!u_range.first.is_bounded() || !u_range.second.is_bounded() ||
+      !v_range.first.is_bounded() || !v_range.second.is_bounded() ||
+      !(u_range.second.value > u_range.first.value) || !(v_range.second.value > v_range.first.value)) {
+    return base::Err(offset_refusal("its basis surface has no bounded parameter range"));
+  }
+  const auto [u_knots, v_knots] = spline_knots(basis);
+  const OffsetGrid us = offset_grid(u_range.first.value, u_range.second.value, u_knots);
+  const OffsetGrid vs = offset_grid(v_range.first.value, v_range.second.value, v_knots);
+  const auto no_normal = [](double u, double v) {
+    return base::Err(offset_refusal("its basis surface has no normal at (" +
+                                    base::plain_number(u) + ", " + base::plain_number(v) + ")"));
+  };
+  const auto fit_failed = [](const std::string& text) {
+    return base::Err(offset_refusal("its offset could not be fitted (" + text + ")"));
+  };
+  // Rows through the grid in v, then columns through the rows' control
+  // points in u.
+  std::vector<std::vector<core::Point3>> rows;
+  std::vector<double> v_fit;
+  core::Point3 low(1e300, 1e300, 1e300), high(-1e300, -1e300, -1e300);
+  for (const double u : us.samples) {
+    std::vector<core::Point3> points;
+    for (const double v : vs.samples) {
+      const std::optional<core::Point3> q = exact_offset(basis, u, v, distance);
+      if (!q) return no_normal(u, v);
+      points.push_back(*q);
+      low = core::Point3(std::min(low.x, q->x), std::min(low.y, q->y), std::min(low.z, q->z));
+      high = core::Point3(std::max(high.x, q->x), std::max(high.y, q->y), std::max(high.z, q->z));
+    }
+    auto row = piecewise_fit(vs, points);
+    if (!row) return fit_failed(row.error());
+    v_fit = std::move(row->first);
+    rows.push_back(std::move(row->second));
+  }
+  std::vector<std::vector<core::Point3>> grid;
+  std::vector<double> u_fit;
+  for (std::size_t j = 0; j < rows.front().size(); ++j) {
+    std::vector<core::Point3> column;
+    for (const auto& row : rows) column.push_back(row[j]);
+    auto fit = piecewise_fit(us, column);
+    if (!fit) return fit_failed(fit.error());
+    u_fit = std::move(fit->first);
+    if (grid.empty()) grid.resize(fit->second.size());
+    for (std::size_t i = 0; i < grid.size(); ++i) grid[i].push_back(fit->second[i]);
+  }
+  auto surface = geometry::BsplineSurface<core::Point3>::try_new(
+      geometry::KnotVec::from_vec(std::move(u_fit)), geometry::KnotVec::from_vec(std::move(v_fit)),
+      std::move(grid));
+  if (!surface) return fit_failed(geometry::to_string(surface.error()));
+  const double tolerance = kOffsetFitTolerance * std::max(1.0, core::distance(low, high));
+  double worst = 0.0;
+  for (std::size_t i = 0; i + 1 < us.samples.size(); ++i)
+    for (std::size_t j = 0; j + 1 < vs.samples.size(); ++j) {
+      const double u = 0.5 * (us.samples[i] + us.samples[i + 1]);
+      const double v = 0.5 * (vs.samples[j] + vs.samples[j + 1]);
+      const std::optional<core::Point3> q = exact_offset(basis, u, v, distance);
+      if (!q) return no_normal(u, v);
+      worst = std::max(worst, core::distance(*q, surface->evaluate(u, v)));
+    }
+  if (!(worst <= tolerance)) {
+    return base::Err(offset_refusal("its offset strays " + base::plain_number(worst) +
+                                    " mm from the fit through its points (at most " +
+                                    base::plain_number(tolerance) + " mm)"));
+  }
+  return sg::Surface(std::move(*surface));
+}
+
+ConversionResult<sg::Surface> offset_of(sg::Surface basis, double distance) {
+  if (distance == 0.0) return basis;
+  const auto* elementary = std::get_if<sg::ElementarySurface>(&basis.kind);
+  if (elementary == nullptr) return fitted_offset(basis, distance);
+  const auto [u_range, v_range] = basis.parameter_range();
+  double u = middle(u_range), v = middle(v_range);
+  // A torus is sampled on its outer equator: inside a spindle torus's axis
+  // the tube's normal turns over, and a face is cut from the outer sheet.
+  if (const auto* torus = std::get_if<sg::TorusSurface>(&elementary->kind)) {
+    (torus->orientation ? v : u) = 0.0;
+  }
+  const core::Point3 p = basis.evaluate(u, v);
+  const Vector3 n = core::cross(basis.u_derivative(u, v), basis.v_derivative(u, v));
+  if (!is_finite(n) || !(core::magnitude(n) > 0.0)) {
+    return base::Err(offset_refusal("its basis surface has no normal to offset along"));
+  }
+  const core::Point3 target = p + core::normalize(n) * distance;
+  const double tolerance = 1e-9 * (1.0 + std::abs(distance) + core::magnitude(p - core::Point3::origin()));
+  std::optional<sg::Surface> best;
+  for (const double sign : {1.0, -1.0}) {
+    std::optional<sg::Surface> candidate = moved(*elementary, sign * distance);
+    if (candidate && core::magnitude(candidate->evaluate(u, v) - target) <= tolerance) {
+      best = std::move(candidate);
+      break;
+    }
+  }
+  if (!best) {
+    return base::Err(offset_refusal("the offset by " + base::plain_number(distance) +
+                                    " mm passes through its basis surface's centre or axis"));
+  }
+  return std::move(*best);
+}
+
+ConversionResult<sg::Surface> offset(const entities::OffsetSurface& record) {
+  auto basis = convert_surface_any(*record.basis_surface);
+  if (!basis) return base::Err(std::move(basis).error());
+  const double distance = scaled_length(record.distance);
+  if (!std::isfinite(distance)) return base::Err(offset_refusal("the distance is not finite"));
+  return offset_of(std::move(*basis), distance);
+}
+
 }  // namespace
 
 ConversionResult<sg::Surface> convert_swept_surface(const entities::SweptSurfaceAny& surface) {
@@ -79,6 +352,8 @@ ConversionResult<sg::Surface> convert_surface_any(const entities::SurfaceAny& su
           return convert_elementary_surface(*box);
         } else if constexpr (std::is_same_v<T, entities::BsplineSurfaceAny>) {
           return convert_bspline_surface(*box);
+        } else if constexpr (std::is_same_v<T, entities::OffsetSurface>) {
+          return offset(*box);
         } else {
           return convert_swept_surface(*box);
         }

@@ -11,6 +11,16 @@
 //                                  O = location × s along the unit axis
 //                                  ((0, 0, 1) when absent); identity,
 //                                  orientation false
+//   OFFSET_SURFACE               the basis surface converted, then moved by
+//                                distance × s along its unit normal in its
+//                                own parameters: planes, spheres, cylinders,
+//                                cones and tori become the same kind again,
+//                                an offset through a centre or axis refused;
+//                                B-spline and swept bases are fitted by a
+//                                bicubic B-spline through exact offset points
+//                                on a grid of their parameters, refused where
+//                                the normal vanishes or the fit strays (the
+//                                self-intersection flag plays no part)
 // The swept curve C is converted first (convert_curve_any), so its refusal
 // comes before anything else of the record. A zero or non-finite extrusion
 // vector or revolution axis is refused: it has no direction to sweep along.

@@ -249,3 +249,139 @@ TEST(SurfaceConversion, NestingThroughSweptCurvesStopsWithASentence) {
 
 }  // namespace
 }  // namespace vantorel::kernel::io::convert
+
+namespace vantorel::kernel::io::convert {
+namespace {
+
+using testing::outcome;
+using testing::surface_record;
+
+// A tilted frame #2 at (1, 2, 3): the offsets must follow its axis, not z.
+constexpr std::string_view kTilted =
+    "#2=AXIS2_PLACEMENT_3D('',#3,#4,#5);#3=CARTESIAN_POINT('',(1.,2.,3.));"
+    "#4=DIRECTION('',(0.,0.6,0.8));#5=DIRECTION('',(1.,0.,0.));";
+
+TEST(SurfaceConversion, OffsetSurfacesAreTheirBasisMovedAlongItsNormalInItsParameters) {
+  namespace sg = geometry::step_geometry;
+  const std::string bases[] = {
+      "PLANE('',#2)",
+      "SPHERICAL_SURFACE('',#2,4.)",
+      "CYLINDRICAL_SURFACE('',#2,4.)",
+      "CONICAL_SURFACE('',#2,4.,0.5)",
+      "TOROIDAL_SURFACE('',#2,10.,4.)",
+      "DEGENERATE_TOROIDAL_SURFACE('',#2,3.,4.,.T.)",
+  };
+  for (const double s : {1.0, 25.4}) {
+    for (const std::string& basis : bases) {
+      for (const double d : {1.5, -0.5}) {
+        // Once offset, and offset twice by half the distance.
+        const std::string once = "#1=OFFSET_SURFACE('',#6," + testing::real(d) + ",.F.);#6=" +
+                                 basis + ";" + std::string(kTilted);
+        const std::string twice = "#1=OFFSET_SURFACE('',#7," + testing::real(d / 2) +
+                                  ",.U.);#7=OFFSET_SURFACE('',#6," + testing::real(d / 2) +
+                                  ",.F.);#6=" + basis + ";" + std::string(kTilted);
+        ConversionScaleScope scope(s);
+        const auto plain = convert_surface_any(surface_record("#1=" + basis + ";" + std::string(kTilted)));
+        ASSERT_TRUE(plain) << basis;
+        for (const std::string& body : {once, twice}) {
+          const auto offset = convert_surface_any(surface_record(body));
+          ASSERT_TRUE(offset) << body << ": " << offset.error().message;
+          EXPECT_EQ(std::get<sg::ElementarySurface>(offset->kind).kind.index(),
+                    std::get<sg::ElementarySurface>(plain->kind).kind.index())
+              << body;
+          for (const double u : {0.1, 1.0, 2.5}) {
+            for (const double v : {-0.5, 0.2, 0.9}) {
+              const core::Vector3 n = core::normalize(
+                  core::cross(plain->u_derivative(u, v), plain->v_derivative(u, v)));
+              EXPECT_NEAR(core::distance(offset->evaluate(u, v), plain->evaluate(u, v) + n * (d * s)),
+                          0, 1e-9 * s)
+                  << body << " at " << u << ", " << v << ", scale " << s;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(SurfaceConversion, OffsetsThatLeaveNoSurfaceAreRefused) {
+  const std::string patch =
+      "#6=B_SPLINE_SURFACE_WITH_KNOTS('',1,1,((#3,#8),(#9,#10)),.UNSPECIFIED.,.F.,.F.,.F.,(2,2),"
+      "(2,2),(0.,1.),(0.,1.),.UNSPECIFIED.);#8=CARTESIAN_POINT('',(1.,0.,0.));"
+      "#9=CARTESIAN_POINT('',(0.,1.,0.));#10=CARTESIAN_POINT('',(1.,1.,0.));";
+  const struct {
+    std::string body;
+    std::string text;
+  } cases[] = {
+      {"#1=OFFSET_SURFACE('',#6,-5.,.F.);#6=SPHERICAL_SURFACE('',#2,4.);" + std::string(kTilted),
+       "OFFSET_SURFACE refused: the offset by -5 mm passes through its basis surface's centre or "
+       "axis"},
+      {"#1=OFFSET_SURFACE('',#6,-4.,.F.);#6=CYLINDRICAL_SURFACE('',#2,4.);" + std::string(kTilted),
+       "OFFSET_SURFACE refused: the offset by -4 mm passes through its basis surface's centre or "
+       "axis"},
+      {"#1=OFFSET_SURFACE('',#6,-4.5,.F.);#6=TOROIDAL_SURFACE('',#2,10.,4.);" + std::string(kTilted),
+       "OFFSET_SURFACE refused: the offset by -4.5 mm passes through its basis surface's centre "
+       "or axis"},
+      // a patch collapsed to a line has no normal to offset along
+      {"#1=OFFSET_SURFACE('',#6,1.,.F.);"
+       "#6=B_SPLINE_SURFACE_WITH_KNOTS('',1,1,((#3,#8),(#3,#8)),.UNSPECIFIED.,.F.,.F.,.F.,(2,2),"
+       "(2,2),(0.,1.),(0.,1.),.UNSPECIFIED.);#8=CARTESIAN_POINT('',(1.,0.,0.));" +
+           std::string(kTilted),
+       "OFFSET_SURFACE refused: its basis surface has no normal at (0, 0)"},
+      // the basis's own refusal comes first
+      {"#1=OFFSET_SURFACE('',#6,1.,.F.);#6=TOROIDAL_SURFACE('',#2,10.,0.);" + std::string(kTilted),
+       "TOROIDAL_SURFACE refused: non-positive minor_radius 0 (major_radius 10); ISO 10303-42 "
+       "declares it a positive_length_measure."},
+      // no offset at all is the basis itself, whatever it is
+      {"#1=OFFSET_SURFACE('',#6,0.,.F.);" + patch + std::string(kTilted), "ok"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(outcome(convert_surface_any(surface_record(c.body))), c.text) << c.body;
+  }
+}
+
+TEST(SurfaceConversion, OffsetsOfSplineAndSweptSurfacesAreFittedInTheirParameters) {
+  namespace sg = geometry::step_geometry;
+  // A biquadratic patch bent in both directions with an interior knot in u,
+  // and a parabola arc swept square to its plane.
+  const std::string bent =
+      "#6=B_SPLINE_SURFACE_WITH_KNOTS('',2,2,((#11,#12,#13),(#14,#15,#16),(#17,#18,#19),"
+      "(#20,#21,#22)),.UNSPECIFIED.,.F.,.F.,.F.,(3,1,3),(3,3),(0.,0.5,1.),(0.,1.),.UNSPECIFIED.);"
+      "#11=CARTESIAN_POINT('',(0.,0.,0.));#12=CARTESIAN_POINT('',(0.,5.,2.));"
+      "#13=CARTESIAN_POINT('',(0.,10.,0.));#14=CARTESIAN_POINT('',(3.,0.,2.));"
+      "#15=CARTESIAN_POINT('',(3.,5.,4.));#16=CARTESIAN_POINT('',(3.,10.,2.));"
+      "#17=CARTESIAN_POINT('',(7.,0.,2.));#18=CARTESIAN_POINT('',(7.,5.,3.));"
+      "#19=CARTESIAN_POINT('',(7.,10.,2.));#20=CARTESIAN_POINT('',(10.,0.,0.));"
+      "#21=CARTESIAN_POINT('',(10.,5.,1.));#22=CARTESIAN_POINT('',(10.,10.,0.));";
+  const std::string swept =
+      "#6=SURFACE_OF_LINEAR_EXTRUSION('',#30,#31);#30=B_SPLINE_CURVE_WITH_KNOTS('',2,"
+      "(#11,#12,#13),.UNSPECIFIED.,.F.,.F.,(3,3),(0.,1.),.UNSPECIFIED.);#31=VECTOR('',#5,10.);"
+      "#11=CARTESIAN_POINT('',(0.,0.,0.));#12=CARTESIAN_POINT('',(0.,5.,2.));"
+      "#13=CARTESIAN_POINT('',(0.,10.,0.));" +
+      std::string(kTilted);
+  for (const std::string& basis : {bent, swept}) {
+    for (const double d : {0.5, -1.25}) {
+      const auto plain = convert_surface_any(surface_record("#1=OFFSET_SURFACE('',#6,0.,.F.);" + basis));
+      const auto offset = convert_surface_any(
+          surface_record("#1=OFFSET_SURFACE('',#6," + testing::real(d) + ",.F.);" + basis));
+      ASSERT_TRUE(plain && offset) << basis << ": " << (offset ? "" : offset.error().message);
+      ASSERT_TRUE(std::holds_alternative<geometry::BsplineSurface<core::Point3>>(offset->kind));
+      EXPECT_EQ(offset->parameter_range(), plain->parameter_range());
+      const auto [ur, vr] = plain->parameter_range();
+      for (const double a : {0.0, 0.13, 0.5, 0.77, 1.0}) {
+        for (const double b : {0.0, 0.31, 0.62, 1.0}) {
+          const double u = ur.first.value + a * (ur.second.value - ur.first.value);
+          const double v = vr.first.value + b * (vr.second.value - vr.first.value);
+          const core::Vector3 n = core::normalize(
+              core::cross(plain->u_derivative(u, v), plain->v_derivative(u, v)));
+          EXPECT_NEAR(core::distance(offset->evaluate(u, v), plain->evaluate(u, v) + n * d), 0,
+                      1e-5)
+              << basis << " at " << u << ", " << v;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::io::convert

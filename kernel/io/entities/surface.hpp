@@ -1,6 +1,6 @@
 #pragma once
 // Surface entities: the elementary surfaces, the B-spline surfaces, the
-// swept surfaces and their selects. An inline surface in a SURFACE_ANY slot
+// swept surfaces, the offset surface and their selects. An inline surface in a SURFACE_ANY slot
 // is nested by select level, e.g. ELEMENTARY_SURFACE(PLANE((…))) or
 // BSPLINE_SURFACE(NON_RATIONAL_BSPLINE_SURFACE(BEZIER_SURFACE((…)))).
 #include "kernel/io/entities/curve.hpp"
@@ -162,6 +162,18 @@ struct SurfaceOfRevolutionT {
   Slot<M, Axis1PlacementT> axis_position;
 };
 
+// The surface at `distance` along its basis surface's unit normal, in the
+// basis surface's parameters.
+template <Form M>
+struct OffsetSurfaceT {
+  VANTOREL_HOLDER(OffsetSurfaceT, "OFFSET_SURFACE", "surface::OffsetSurfaceHolder", name,
+                  basis_surface, distance, self_intersect)
+  std::string name;
+  Slot<M, SurfaceAnyT> basis_surface;
+  double distance = 0.0;
+  Logical self_intersect = Logical::Unknown;
+};
+
 template <Form M>
 struct ElementarySurfaceAnyT {
   VANTOREL_SELECT(ElementarySurfaceAnyT, "ELEMENTARY_SURFACE_ANY",
@@ -191,9 +203,9 @@ struct SweptSurfaceAnyT {
 template <Form M>
 struct SurfaceAnyT {
   VANTOREL_SELECT(SurfaceAnyT, "SURFACE_ANY", "surface::SurfaceAnyHolder", "ELEMENTARY_SURFACE",
-                  "BSPLINE_SURFACE", "SWEPT_SURFACE")
+                  "BSPLINE_SURFACE", "SWEPT_SURFACE", "OFFSET_SURFACE")
   std::variant<Box<ElementarySurfaceAnyT<M>>, Box<BsplineSurfaceAnyT<M>>,
-               Box<SweptSurfaceAnyT<M>>>
+               Box<SweptSurfaceAnyT<M>>, Box<OffsetSurfaceT<M>>>
       value;
 };
 
@@ -211,6 +223,7 @@ using NonRationalBsplineSurfaceHolder = NonRationalBsplineSurfaceT<Form::Holder>
 using RationalBsplineSurfaceHolder = RationalBsplineSurfaceT<Form::Holder>;
 using SurfaceOfLinearExtrusionHolder = SurfaceOfLinearExtrusionT<Form::Holder>;
 using SurfaceOfRevolutionHolder = SurfaceOfRevolutionT<Form::Holder>;
+using OffsetSurfaceHolder = OffsetSurfaceT<Form::Holder>;
 using ElementarySurfaceAnyHolder = ElementarySurfaceAnyT<Form::Holder>;
 using BsplineSurfaceAnyHolder = BsplineSurfaceAnyT<Form::Holder>;
 using SweptSurfaceAnyHolder = SweptSurfaceAnyT<Form::Holder>;
@@ -230,6 +243,7 @@ using NonRationalBsplineSurface = NonRationalBsplineSurfaceT<Form::Owned>;
 using RationalBsplineSurface = RationalBsplineSurfaceT<Form::Owned>;
 using SurfaceOfLinearExtrusion = SurfaceOfLinearExtrusionT<Form::Owned>;
 using SurfaceOfRevolution = SurfaceOfRevolutionT<Form::Owned>;
+using OffsetSurface = OffsetSurfaceT<Form::Owned>;
 using ElementarySurfaceAny = ElementarySurfaceAnyT<Form::Owned>;
 using BsplineSurfaceAny = BsplineSurfaceAnyT<Form::Owned>;
 using SweptSurfaceAny = SweptSurfaceAnyT<Form::Owned>;

@@ -55,7 +55,7 @@ using EntityTableSet = TableSet<
     e::ToroidalSurfaceHolder, e::DegenerateToroidalSurfaceHolder, e::ConicalSurfaceHolder,
     e::BsplineSurfaceWithKnotsHolder, e::UniformSurfaceHolder, e::QuasiUniformSurfaceHolder,
     e::BezierSurfaceHolder, e::RationalBsplineSurfaceHolder, e::SurfaceOfLinearExtrusionHolder,
-    e::SurfaceOfRevolutionHolder,
+    e::SurfaceOfRevolutionHolder, e::OffsetSurfaceHolder,
     // topology
     e::VertexPointHolder, e::EdgeCurveHolder, e::OrientedEdgeHolder, e::EdgeLoopHolder,
     e::VertexLoopHolder, e::FaceBoundHolder, e::FaceSurfaceHolder, e::OrientedFaceHolder,

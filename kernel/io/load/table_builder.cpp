@@ -466,6 +466,7 @@ const std::unordered_map<std::string_view, Handler>& simple_handlers() {
       {"BEZIER_SURFACE", by_record<e::BezierSurfaceHolder>},
       {"SURFACE_OF_LINEAR_EXTRUSION", by_record<e::SurfaceOfLinearExtrusionHolder>},
       {"SURFACE_OF_REVOLUTION", by_record<e::SurfaceOfRevolutionHolder>},
+      {"OFFSET_SURFACE", by_record<e::OffsetSurfaceHolder>},
       {"VERTEX_POINT", by_record<e::VertexPointHolder>},
       {"EDGE_CURVE", by_record<e::EdgeCurveHolder>},
       {"EDGE_LOOP", by_record<e::EdgeLoopHolder>},
