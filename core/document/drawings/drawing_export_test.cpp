@@ -10,6 +10,7 @@
 #include "core/document/drawings/drawing_export.hpp"
 #include "core/document/drawings/drawings_test_support.hpp"
 #include "core/document/drawings/new_drawing.hpp"
+#include "core/document/files/path_names.hpp"
 
 namespace vantorel::core::document {
 namespace {
@@ -45,7 +46,7 @@ TEST(ExportPaths, ExtensionsAreAppendedNeverSwapped) {
                                          {"plan.", "pdf", "plan..pdf"},
                                          {".pdf", "pdf", ".pdf.pdf"},
                                          {"out/a.b/plan", "svg", "out/a.b/plan.svg"}})
-    EXPECT_EQ(export_path_with_extension(c.path, c.ext).native(), c.expected) << c.path;
+    EXPECT_EQ(path_with_extension(fs::path(c.path), c.ext).native(), c.expected) << c.path;
 }
 
 struct ExportFixture : ::testing::Test {
