@@ -3,6 +3,7 @@
 // for STEP models; projection jobs that crash, and runs that project nothing.
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <stdexcept>
 
 #include "base/json/json.hpp"
@@ -107,16 +108,49 @@ TEST(DrawingSources, StepModelsAreProjectedFromTheirDisplayMeshesAndSayItEveryTi
   EXPECT_EQ(empty.error().message, "the STEP model has no bodies to project");
 }
 
-TEST(DrawingSources, AssembliesAreRefusedWithASentence) {
+TEST(DrawingSources, AssemblyComponentsArePlacedByTheirSolvedTransforms) {
   auto store = std::make_shared<ModelStore>(drawing_kernel());
-  auto assembly = std::make_shared<OpenAssembly>();
-  assembly->id = store->next_model_id();
-  store->add_model(OpenModel{assembly->id, assembly});
-  auto r = resolve_drawing_source(*store, drawing_of(*store, assembly->id, drawing::SourceKind::kAssembly));
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().code, ErrorCode::kUnsupported);
-  EXPECT_EQ(r.error().message, "drawings of assemblies cannot be projected yet");
-  EXPECT_EQ(r.error().hint, "make a drawing of one of the assembly's parts");
+  const std::string id = open_block_assembly(*store, {{"c1", 0}, {"c2", 100}, {"c3", 500, true}});
+  auto drawing = drawing_of(*store, id, drawing::SourceKind::kAssembly);
+  auto r = resolve_drawing_source(*store, drawing);
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_TRUE(r.value().warnings.empty());
+  const DrawingSource& source = *r.value().source;
+  ASSERT_EQ(source.projection.bodies.size(), 2u);  // the suppressed block is not drawn
+  EXPECT_EQ(source.projection.bodies[0].id, "c1/b0");
+  EXPECT_EQ(source.projection.bodies[1].id, "c2/b0");
+  EXPECT_FALSE(source.projection.bodies[1].tangent_flags.empty());
+  // The second block sits 100 mm along x; each moves apart from the common centre (70).
+  EXPECT_NEAR(source.bbox_min[0], 0, 1e-6);
+  EXPECT_NEAR(source.bbox_max[0], 140, 1e-6);
+  EXPECT_NEAR(source.projection.bodies[0].explode_offset.x, -50, 1e-6);
+  EXPECT_NEAR(source.projection.bodies[1].explode_offset.x, 50, 1e-6);
+  EXPECT_TRUE(source.holes.empty());
+  ASSERT_TRUE(source.bom);
+  ASSERT_EQ(source.bom->top.size(), 1u);
+  EXPECT_EQ(source.bom->top[0].item, "1");
+  EXPECT_EQ(source.bom->top[0].name, "block");
+  EXPECT_EQ(source.bom->top[0].quantity, 2u);
+  EXPECT_EQ(source.bom->top[0].components, (std::vector<std::string>{"c1", "c2"}));
+  ASSERT_EQ(source.bom->flat.size(), 1u);
+  EXPECT_EQ(source.bom->flat[0].components, source.bom->top[0].components);
+  EXPECT_EQ(resolve_drawing_source(*store, drawing).value().source, r.value().source);  // same revision
+
+  // A new revision rebuilds; with every component hidden there is nothing to draw.
+  {
+    auto open = store->find_assembly(id).value();
+    std::unique_lock lock(open->state_lock);
+    for (auto& c : open->document.components) c.suppressed = true;
+    open->revision = 2;
+  }
+  auto hidden = resolve_drawing_source(*store, drawing);
+  ASSERT_TRUE(hidden) << hidden.error().message;
+  EXPECT_NE(hidden.value().source, r.value().source);
+  EXPECT_EQ(hidden.value().source->revision, 2u);
+  EXPECT_TRUE(hidden.value().source->projection.bodies.empty());
+  EXPECT_EQ(hidden.value().warnings, std::vector<std::string>{"the assembly has no visible components"});
+  ASSERT_TRUE(hidden.value().source->bom);
+  EXPECT_TRUE(hidden.value().source->bom->top.empty());
 }
 
 // A source of no bodies: enough for the projection's bookkeeping.
