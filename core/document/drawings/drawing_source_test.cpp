@@ -153,6 +153,52 @@ TEST(DrawingSources, AssemblyComponentsArePlacedByTheirSolvedTransforms) {
   EXPECT_TRUE(hidden.value().source->bom->top.empty());
 }
 
+TEST(DrawingSources, AssemblyComponentsWithoutExactGeometryAreDrawnFromTheirMeshesAndNamedOnce) {
+  auto store = std::make_shared<ModelStore>(drawing_kernel());
+  const std::string id = open_block_assembly(*store, {{"c1", 0}});
+  // A STEP component of two mesh-only bodies, placed 100 mm up.
+  const auto& ops = *drawing_kernel()->operations();
+  const auto mesh = std::make_shared<const kernel::meshing::DisplayMesh>(
+      ops.tessellation(ops.box({0, 0, 0}, {20, 10, 5}).value(), 0.05).value());
+  auto bought = std::make_shared<assembly::regen::LoadedSource>();
+  bought->key = "step:bought";
+  bought->name = "bought";
+  bought->kind = assembly::ComponentSourceKind::kStep;
+  for (const char* body : {"s0", "s1"}) {
+    assembly::regen::SourceBody b;
+    b.id = body;
+    b.mesh = mesh;
+    bought->bodies.push_back(std::move(b));
+  }
+  {
+    auto open = store->find_assembly(id).value();
+    std::unique_lock lock(open->state_lock);
+    auto result = std::make_shared<assembly::regen::AssemblyRegenResult>(*open->result);
+    assembly::regen::ComponentState step;
+    step.id = "c2";
+    step.source = bought;
+    step.placement.translation = {0, 0, 100};
+    step.bounds.min = {0, 0, 100};
+    step.bounds.max = {20, 10, 105};
+    result->components.push_back(std::move(step));
+    open->document.components.push_back(open->document.components.front());
+    open->document.components.back().id = "c2";
+    open->result = std::move(result);
+  }
+  auto r = resolve_drawing_source(*store, drawing_of(*store, id, drawing::SourceKind::kAssembly));
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_EQ(r.value().warnings, std::vector<std::string>{"components c2 have no exact geometry (STEP); they are "
+                                                         "projected from their display meshes"});
+  const auto& bodies = r.value().source->projection.bodies;
+  ASSERT_EQ(bodies.size(), 3u);
+  EXPECT_EQ(bodies[2].id, "c2/s1");
+  EXPECT_TRUE(bodies[2].tangent_flags.empty());
+  EXPECT_NEAR(r.value().source->bbox_max[2], 105, 1e-3);  // moved by its placement
+  ASSERT_EQ(r.value().source->bom->top.size(), 2u);
+  EXPECT_EQ(r.value().source->bom->top[1].name, "bought");
+  EXPECT_EQ(r.value().source->bom->top[1].item, "2");
+}
+
 // A source of no bodies: enough for the projection's bookkeeping.
 std::shared_ptr<DrawingSource> empty_source() {
   auto s = std::make_shared<DrawingSource>();
