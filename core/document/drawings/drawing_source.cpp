@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <map>
 #include <variant>
 #include <mutex>
@@ -206,14 +207,19 @@ drawing::BomRows assembly_bom_rows(const assembly::AssemblyDocument& document,
 
   drawing::BomRows rows;
   rows.top = group(top, "", 0);
-  for (const drawing::BomRow& row : rows.top) {
-    rows.indented.push_back(row);
-    const Use* first = nullptr;
-    for (const Use& use : top)
-      if (use.path == row.components.front()) first = &use;
-    if (first == nullptr || first->source->members.empty()) continue;
-    for (drawing::BomRow& member : group(members(*first), row.item + ".", 1)) rows.indented.push_back(std::move(member));
-  }
+  // Each row followed by the rows of its sub-assembly's members, as deep as they go.
+  const std::function<void(const std::vector<Use>&, const std::vector<drawing::BomRow>&)> indent =
+      [&](const std::vector<Use>& uses, const std::vector<drawing::BomRow>& level_rows) {
+        for (const drawing::BomRow& row : level_rows) {
+          rows.indented.push_back(row);
+          const auto first = std::find_if(uses.begin(), uses.end(),
+                                          [&](const Use& u) { return u.path == row.components.front(); });
+          if (first == uses.end() || first->source->members.empty()) continue;
+          const std::vector<Use> inner = members(*first);
+          indent(inner, group(inner, row.item + ".", row.level + 1));
+        }
+      };
+  indent(top, rows.top);
   std::vector<Use> leaves;
   std::vector<Use> pending(top.rbegin(), top.rend());
   while (!pending.empty()) {

@@ -199,6 +199,54 @@ TEST(DrawingSources, AssemblyComponentsWithoutExactGeometryAreDrawnFromTheirMesh
   EXPECT_EQ(r.value().source->bom->top[1].item, "2");
 }
 
+TEST(DrawingSources, SubAssembliesOpenUpInTheIndentedAndFlatBoms) {
+  auto store = std::make_shared<ModelStore>(drawing_kernel());
+  const std::string id = open_block_assembly(*store, {{"c1", 0}});
+  // c2 is a sub-assembly of a bracket (b1) and a sub-sub-assembly (s1) of two more blocks.
+  const auto source_named = [](std::string name) {
+    auto s = std::make_shared<assembly::regen::LoadedSource>();
+    s->key = "key:" + name;
+    s->name = std::move(name);
+    return s;
+  };
+  auto open = store->find_assembly(id).value();
+  const auto block = open->result->components[0].source;
+  auto inner = source_named("inner");
+  inner->members = {{"k1", "k1", block, {}}, {"k2", "k2", block, {}}};
+  auto outer = source_named("outer");
+  outer->members = {{"b1", "b1", source_named("bracket"), {}}, {"s1", "s1", inner, {}}};
+  {
+    std::unique_lock lock(open->state_lock);
+    auto result = std::make_shared<assembly::regen::AssemblyRegenResult>(*open->result);
+    assembly::regen::ComponentState sub;
+    sub.id = "c2";
+    sub.source = outer;
+    result->components.push_back(std::move(sub));
+    open->document.components.push_back(open->document.components.front());
+    open->document.components.back().id = "c2";
+    open->result = std::move(result);
+  }
+  auto r = resolve_drawing_source(*store, drawing_of(*store, id, drawing::SourceKind::kAssembly));
+  ASSERT_TRUE(r) << r.error().message;
+  const auto rows_of = [](const std::vector<drawing::BomRow>& rows) {
+    std::vector<std::string> out;
+    for (const auto& row : rows) {
+      std::string components;
+      for (const auto& c : row.components) components += " " + c;
+      out.push_back(row.item + " " + row.name + " x" + std::to_string(row.quantity) + " L" +
+                    std::to_string(row.level) + components);
+    }
+    return out;
+  };
+  const auto& bom = *r.value().source->bom;
+  EXPECT_EQ(rows_of(bom.top), (std::vector<std::string>{"1 block x1 L0 c1", "2 outer x1 L0 c2"}));
+  EXPECT_EQ(rows_of(bom.indented),
+            (std::vector<std::string>{"1 block x1 L0 c1", "2 outer x1 L0 c2", "2.1 bracket x1 L1 c2/b1",
+                                      "2.2 inner x1 L1 c2/s1", "2.2.1 block x2 L2 c2/s1/k1 c2/s1/k2"}));
+  EXPECT_EQ(rows_of(bom.flat), (std::vector<std::string>{"1 block x3 L0 c1 c2/s1/k1 c2/s1/k2",
+                                                         "2 bracket x1 L0 c2/b1"}));
+}
+
 // A source of no bodies: enough for the projection's bookkeeping.
 std::shared_ptr<DrawingSource> empty_source() {
   auto s = std::make_shared<DrawingSource>();
