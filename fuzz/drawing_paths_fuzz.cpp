@@ -11,12 +11,14 @@
 //     opens anything but an existing file of a drawable kind.
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "base/utf8.hpp"
 #include "core/document/drawings/drawing_export.hpp"
 #include "core/document/drawings/source_lookup.hpp"
+#include "core/document/files/path_names.hpp"
 #include "fuzz/harness.hpp"
 
 namespace {
@@ -41,8 +43,9 @@ void one(std::span<const std::uint8_t> input) {
     expect(name.size() > ext->size() && name[name.size() - ext->size() - 1] == '.', "extension not after a dot", input);
   }
   for (std::string_view wanted : {"pdf", "dxf", "svg", "step"}) {
-    const fs::path out = doc::export_path_with_extension(path, wanted);
-    const auto own = doc::lowered_extension(path);
+    const fs::path out = doc::path_with_extension(path, wanted);
+    const auto named = doc::path_extension(path);
+    const auto own = named ? std::optional<std::string>(doc::ascii_lowercase(*named)) : std::nullopt;
     const bool matching = own && (*own == wanted || (wanted == "step" && *own == "stp"));
     expect(out.native() == (matching ? path.native() : path.native() + "." + std::string(wanted)),
            "export path neither kept nor appended to", input);

@@ -271,10 +271,7 @@ base::Result<void, std::string> apply_one(DrawingDocument& work, const drawing::
           }
           return {};
         } else if constexpr (std::is_same_v<O, drawing::op::AutoBalloon>) {
-          drawing::BalloonSources balloons;
-          balloons.project_views = project;
-          balloons.edge_component_path = drawing::edge_component_path;
-          auto r = drawing::run_auto_balloon(work, balloons, o);
+          auto r = drawing::run_auto_balloon(work, balloon_sources(source), o);
           if (!r) return base::Err(std::move(r.error()));
           return {};
         } else if constexpr (std::is_same_v<O, drawing::op::AutoDimension>) {

@@ -1,4 +1,5 @@
 #include "core/document/drawings/drawing_export.hpp"
+#include "core/document/files/path_names.hpp"
 
 #include <span>
 
@@ -44,15 +45,6 @@ exchange::DrawingExport write_one(DrawingExportFormat format, const drawing::Ren
 
 }  // namespace
 
-std::filesystem::path export_path_with_extension(const std::filesystem::path& path, std::string_view extension) {
-  const std::optional<std::string> own = lowered_extension(path);
-  if (own && (*own == extension || (extension == "step" && *own == "stp"))) return path;
-  std::filesystem::path out = path;
-  out += ".";
-  out += std::string(extension);
-  return out;
-}
-
 base::Result<DrawingExportResult, OpError> export_drawing(const ModelStore& store, const std::string& model_id,
                                                           const std::optional<std::string>& path,
                                                           DrawingExportFormat format,
@@ -60,7 +52,7 @@ base::Result<DrawingExportResult, OpError> export_drawing(const ModelStore& stor
   if (!path || path->empty())
     return base::Err(OpError::with_hint(OpError::make(ErrorCode::kBadRequest, "export_drawing needs a path"),
                                         "the UI shows a Save dialog when no path is given"));
-  const std::filesystem::path target = export_path_with_extension(*path, extension_of(format));
+  const std::filesystem::path target = path_with_extension(std::filesystem::path(*path), extension_of(format));
   auto state = get_drawing(store, model_id);
   if (!state) return base::Err(std::move(state.error()));
   const DrawingState& s = state.value();

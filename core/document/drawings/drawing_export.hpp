@@ -24,11 +24,6 @@ struct DrawingExportResult {
   std::vector<std::string> files;  // every file, when one per sheet was written
 };
 
-// The path with "." and `extension` appended unless its own extension
-// already is that one (ignoring ASCII case; "stp" counts as "step"): an
-// existing other extension stays in front ("plan.dxf" → "plan.dxf.pdf").
-std::filesystem::path export_path_with_extension(const std::filesystem::path& path, std::string_view extension);
-
 base::Result<DrawingExportResult, operation::OpError> export_drawing(const ModelStore& store,
                                                                      const std::string& model_id,
                                                                      const std::optional<std::string>& path,

@@ -2,6 +2,9 @@
 // the appended extension, the refusals and the warning about left-out items.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -10,6 +13,7 @@
 #include "core/document/drawings/drawing_export.hpp"
 #include "core/document/drawings/drawings_test_support.hpp"
 #include "core/document/drawings/new_drawing.hpp"
+#include "core/document/files/path_names.hpp"
 
 namespace vantorel::core::document {
 namespace {
@@ -45,7 +49,7 @@ TEST(ExportPaths, ExtensionsAreAppendedNeverSwapped) {
                                          {"plan.", "pdf", "plan..pdf"},
                                          {".pdf", "pdf", ".pdf.pdf"},
                                          {"out/a.b/plan", "svg", "out/a.b/plan.svg"}})
-    EXPECT_EQ(export_path_with_extension(c.path, c.ext).native(), c.expected) << c.path;
+    EXPECT_EQ(path_with_extension(fs::path(c.path), c.ext).native(), c.expected) << c.path;
 }
 
 struct ExportFixture : ::testing::Test {
@@ -134,6 +138,85 @@ TEST_F(ExportFixture, ItemsTooFarOutToWriteAreLeftOutWithAWarningNamingTheSheet)
   ASSERT_EQ(pdf.value().warnings.size(), 1u);
   EXPECT_EQ(pdf.value().warnings[0].rfind("sheet s1: ", 0), 0u) << pdf.value().warnings[0];
   EXPECT_NE(pdf.value().warnings[0].find(" drawing items with non-finite coordinates were left out"), std::string::npos);
+}
+
+// Runs a shell command, answering its exit status and standard output.
+std::pair<int, std::string> run(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return {-1, out};
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  const int status = ::pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+bool has_tool(const std::string& check) { return run(check + " >/dev/null 2>&1").first == 0; }
+
+std::string quoted(const fs::path& p) { return "'" + p.native() + "'"; }
+
+// The exported files as other programs read them: a page per sheet with the
+// title, text that extracts, a structure qpdf accepts, an SVG that renders,
+// and each numbered DXF with the drawing's layers.
+TEST_F(ExportFixture, ExportsReadBackInIndependentReaders) {
+  add_sheets();
+  auto dims = apply_drawing_operations(*store, drawing,
+                                       base::json::parse(R"([{"op":"auto_dimension"}])").value().as_array(), false);
+  ASSERT_TRUE(dims) << dims.error().message;
+  const fs::path plan = folder / "out" / "plan";
+  for (const DrawingExportFormat f : {DrawingExportFormat::kPdf, DrawingExportFormat::kSvg, DrawingExportFormat::kDxf}) {
+    auto r = export_drawing(*store, drawing, plan.native(), f, std::nullopt);
+    ASSERT_TRUE(r) << r.error().message;
+  }
+  int skipped = 0;
+  const fs::path pdf = folder / "out" / "plan.pdf";
+  if (has_tool("command -v pdfinfo && command -v pdftotext")) {
+    const auto [status, info] = run("pdfinfo " + quoted(pdf));
+    ASSERT_EQ(status, 0) << info;
+    EXPECT_NE(info.find("Pages:           3\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Title:           Bracket\n"), std::string::npos) << info;
+    const auto [text_status, text] = run("pdftotext -f 1 -l 1 " + quoted(pdf) + " -");
+    ASSERT_EQ(text_status, 0);
+    EXPECT_NE(text.find("Bracket"), std::string::npos) << text;
+    EXPECT_NE(text.find("40"), std::string::npos) << text;  // the block's width, dimensioned
+  } else {
+    ++skipped;
+  }
+  if (has_tool("command -v qpdf")) {
+    const auto [status, out] = run("qpdf --check " + quoted(pdf) + " 2>&1");
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("No syntax or stream encoding errors found"), std::string::npos) << out;
+  } else {
+    ++skipped;
+  }
+  if (has_tool("command -v rsvg-convert")) {
+    for (int n = 1; n <= 3; ++n) {
+      const fs::path svg = folder / "out" / ("plan-" + std::to_string(n) + ".svg");
+      const fs::path png = folder / ("sheet-" + std::to_string(n) + ".png");
+      const auto [status, out] = run("rsvg-convert -o " + quoted(png) + " " + quoted(svg) + " 2>&1");
+      EXPECT_EQ(status, 0) << out;
+      EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 0u) << svg;
+    }
+  } else {
+    ++skipped;
+  }
+  if (has_tool("python3 -c 'import ezdxf'")) {
+    for (int n = 1; n <= 3; ++n) {
+      const fs::path dxf = folder / "out" / ("plan-" + std::to_string(n) + ".dxf");
+      const auto [status, out] = run(
+          "python3 -c 'import sys, ezdxf\n"
+          "d = ezdxf.readfile(sys.argv[1])\n"
+          "print(\" \".join(sorted(l.dxf.name for l in d.layers)))\n"
+          "print(len(d.modelspace()))' " + quoted(dxf) + " 2>&1");
+      ASSERT_EQ(status, 0) << out;
+      EXPECT_EQ(out.substr(0, out.find('\n')), "0 BORDER CENTER DIM HATCH HIDDEN TEXT VISIBLE") << out;
+      EXPECT_GT(std::stoi(out.substr(out.find('\n') + 1)), 0) << out;
+    }
+  } else {
+    ++skipped;
+  }
+  if (skipped == 4) GTEST_SKIP() << "no independent reader of PDF, SVG or DXF is installed (scripts/install-deps)";
 }
 
 }  // namespace

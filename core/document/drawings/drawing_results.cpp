@@ -1,5 +1,7 @@
 #include "core/document/drawings/drawing_results.hpp"
 
+#include <algorithm>
+#include <array>
 #include <exception>
 #include <mutex>
 #include <shared_mutex>
@@ -7,6 +9,8 @@
 #include "base/json/json.hpp"
 #include "base/json/writer.hpp"
 #include "core/document/drawings/sheet_layout.hpp"
+#include "core/document/drawings/view_projection.hpp"
+#include "core/drawing/dimensions/references.hpp"
 #include "core/document/store/drawing_history.hpp"
 #include "core/drawing/projection/view_json.hpp"
 
@@ -110,6 +114,56 @@ drawing::LayoutSources layout_sources(const DrawingSource& source) {
   sources.bom_rows = source.bom;
   sources.balloons = drawing::BalloonOptions{2.0, 12.0, drawing::BalloonSide::kAround};
   return sources;
+}
+
+drawing::BalloonSources balloon_sources(const std::shared_ptr<const DrawingSource>& source) {
+  drawing::BalloonSources b;
+  b.project_views = [source](const drawing::DrawingDocument& d) -> base::Result<drawing::Projections, std::string> {
+    auto p = project_views_parallel(d, *source);
+    if (!p) return base::Err(std::move(p.error().message));
+    return std::move(p).value();
+  };
+  if (source->bom) {
+    std::array<std::vector<drawing::BomRowItem>, 3> rows;
+    const drawing::BomStructure structures[] = {drawing::BomStructure::kTop, drawing::BomStructure::kIndented,
+                                                drawing::BomStructure::kFlat};
+    for (const drawing::BomStructure structure : structures) {
+      for (const drawing::BomRow& row : source->bom->of(structure))
+        rows[static_cast<std::size_t>(structure)].push_back({row.item, row.components});
+    }
+    b.bom = std::move(rows);
+  }
+  b.edge_component_path = drawing::edge_component_path;
+  // The deepest row counting the path, or else one of its ancestors.
+  b.find_bom_row = [](const std::vector<drawing::BomRowItem>& rows,
+                      std::string_view path) -> const drawing::BomRowItem* {
+    while (true) {
+      for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        if (std::find(it->components.begin(), it->components.end(), path) != it->components.end()) return &*it;
+      const std::size_t slash = path.rfind('/');
+      if (slash == std::string_view::npos) return nullptr;
+      path = path.substr(0, slash);
+    }
+  };
+  b.layout = [source](const drawing::DrawingDocument& d, const drawing::Projections& projections, double spacing,
+                      drawing::op::BalloonSide side) {
+    drawing::LayoutSources sources = layout_sources(*source);
+    sources.balloons.spacing = spacing;
+    sources.balloons.side = static_cast<drawing::BalloonSide>(side);
+    std::vector<drawing::LaidOutSheet> out;
+    for (const drawing::RenderedSheet& sheet : layout_drawing_sheets(d, projections, sources)) {
+      drawing::LaidOutSheet laid;
+      for (const drawing::SheetView& v : sheet.views)
+        laid.views.push_back({v.id, {v.position.x, v.position.y}, {v.anchor.x, v.anchor.y}, v.scale});
+      for (const drawing::SheetItem& item : sheet.items) {
+        if (const auto* c = std::get_if<drawing::SheetCircle>(&item.shape))
+          laid.circles.push_back({{c->c.x, c->c.y}, c->r, item.ann});
+      }
+      out.push_back(std::move(laid));
+    }
+    return out;
+  };
+  return b;
 }
 
 base::Result<DrawingState, OpError> get_drawing(const ModelStore& store, const std::string& model_id) {

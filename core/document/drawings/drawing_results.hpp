@@ -14,6 +14,7 @@
 #include "base/json/value.hpp"
 #include "base/result.hpp"
 #include "core/document/drawings/drawing_source.hpp"
+#include "core/drawing/ops/auto_balloon.hpp"
 #include "core/document/drawings/view_projection.hpp"
 #include "core/document/store/model_store.hpp"
 #include "core/drawing/layout/sheet_items.hpp"
@@ -67,6 +68,11 @@ base::Result<DrawingState, operation::OpError> reproject_drawing(const ModelStor
 // What the sheet layout reads of a source: holes, threads, BOM rows and the
 // default balloon settings.
 drawing::LayoutSources layout_sources(const DrawingSource& source);
+
+// What automatic balloons read of a source (which must outlive them): its
+// projections, its BOM rows (none for a source that is not an assembly)
+// and the sheet layout that places the new balloons.
+drawing::BalloonSources balloon_sources(const std::shared_ptr<const DrawingSource>& source);
 
 // Undo or redo one drawing step, answering the re-projected state's JSON.
 base::Result<base::json::Value, operation::OpError> undo_redo_drawing(const ModelStore& store,

@@ -13,6 +13,7 @@
 #include "core/document/drawings/drawings_test_support.hpp"
 #include "core/document/drawings/new_drawing.hpp"
 #include "core/document/store/part_edits.hpp"
+#include "core/drawing/layout/sheet_frame.hpp"
 
 namespace vantorel::core::document {
 namespace {
@@ -92,6 +93,58 @@ TEST(DrawingResults, AHoledBlockGetsFourViewsOnA4WithItsSizesAndIsReadAgainFromT
   EXPECT_EQ(cached_source(*store, s.model_id), source);
   EXPECT_EQ(source->projection.projected, before);
   EXPECT_EQ(again.value().sheets, s.sheets);
+}
+
+TEST(DrawingResults, AFourHundredMillimetrePartIsDrawnReducedOnA3WithItsSizes) {
+  auto store = std::make_shared<ModelStore>(drawing_kernel());
+  const std::string part = open_holed_block(*store, 400, 300, 100);
+  NewDrawingRequest request;
+  request.source = part;
+  request.auto_dimension = true;
+  auto made = new_drawing(*store, request);
+  ASSERT_TRUE(made) << made.error().message;
+  const DrawingState& s = made.value();
+  EXPECT_EQ(s.document.sheet.size, drawing::SheetSize::kA3);
+  ASSERT_TRUE(s.document.sheet.scale);
+  const double scale = s.document.sheet.scale->value;
+  EXPECT_EQ(drawing::format_scale(scale), "1:4");  // the largest standard reduction that fits
+  ASSERT_EQ(s.sheets.size(), 1u);
+  const drawing::RenderedSheet& sheet = s.sheets[0];
+  EXPECT_DOUBLE_EQ(sheet.width, 420);
+  EXPECT_DOUBLE_EQ(sheet.height, 297);
+
+  // Every view lands inside the frame at the sheet's scale, clear of the others.
+  ASSERT_EQ(sheet.views.size(), 4u);
+  for (std::size_t i = 0; i < sheet.views.size(); ++i) {
+    const drawing::SheetView& v = sheet.views[i];
+    EXPECT_DOUBLE_EQ(v.scale, scale) << v.id;
+    EXPECT_GE(v.min.x, 10) << v.id;
+    EXPECT_GE(v.min.y, 10) << v.id;
+    EXPECT_LE(v.max.x, 410) << v.id;
+    EXPECT_LE(v.max.y, 287) << v.id;
+    for (std::size_t j = 0; j < i; ++j) {
+      const drawing::SheetView& w = sheet.views[j];
+      const bool apart = v.max.x <= w.min.x || w.max.x <= v.min.x || v.max.y <= w.min.y || w.max.y <= v.min.y;
+      EXPECT_TRUE(apart) << v.id << " overlaps " << w.id;
+    }
+  }
+  // The front view's width on paper is the part's, reduced.
+  EXPECT_NEAR(sheet.views[0].max.x - sheet.views[0].min.x, 400 * scale, 1e-6);
+
+  std::vector<double> values;
+  for (const auto& d : s.document.dimensions) {
+    ASSERT_TRUE(d.value) << d.id;
+    values.push_back(std::round(*d.value * 1000) / 1000);
+  }
+  for (double expected : {400.0, 300.0, 100.0})
+    EXPECT_NE(std::find(values.begin(), values.end(), expected), values.end()) << expected;
+  for (const drawing::DimensionResult& d : sheet.dimensions) EXPECT_FALSE(d.error) << d.id << ": " << *d.error;
+  std::string texts;
+  for (const auto& item : sheet.items)
+    if (const auto* t = std::get_if<drawing::SheetText>(&item.shape)) texts += t->text + "|";
+  EXPECT_NE(texts.find("|400|"), std::string::npos) << texts;
+  EXPECT_NE(texts.find("\u00D810"), std::string::npos) << texts;
+  EXPECT_NE(texts.find("|" + drawing::format_scale(scale) + "|"), std::string::npos) << texts;  // the title block
 }
 
 TEST(DrawingResults, StatesWriteTheirKeysInOrderAndDetailsShowTheirParentsProjection) {

@@ -1,12 +1,16 @@
 #include "core/document/drawings/drawing_source.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <map>
 #include <variant>
 #include <mutex>
 #include <shared_mutex>
 
+#include "core/assembly/regen/assembly_regen.hpp"
+#include "core/drawing/projection/transform.hpp"
 #include "kernel/api/kdm_buffer.hpp"
 
 namespace vantorel::core::document {
@@ -117,10 +121,176 @@ base::Result<Built, OpError> step_bodies(const std::shared_ptr<OpenImport>& impo
   return built;
 }
 
-OpError assembly_refusal() {
-  return OpError::with_hint(
-      OpError::make(ErrorCode::kUnsupported, "drawings of assemblies cannot be projected yet"),
-      "make a drawing of one of the assembly's parts");
+// What a drawing reads of an open assembly, copied under its lock.
+struct AssemblyCopy {
+  assembly::AssemblyDocument document;
+  std::uint64_t revision = 1;
+  std::shared_ptr<const assembly::regen::AssemblyRegenResult> result;
+};
+
+base::Result<AssemblyCopy, OpError> drawing_source_assembly(const ModelStore& store, const std::string& id) {
+  auto found = store.find_assembly(id);
+  if (!found) return base::Err(std::move(found.error()));
+  std::shared_lock lock(found.value()->state_lock);
+  return AssemblyCopy{found.value()->document, found.value()->revision, found.value()->result};
+}
+
+kernel::core::Vector3 midpoint(const kernel::meshing::BoundingBox& box) {
+  return {(box.min.x + box.max.x) / 2, (box.min.y + box.max.y) / 2, (box.min.z + box.max.z) / 2};
+}
+
+std::optional<std::string> file_name_of(const std::optional<std::filesystem::path>& path) {
+  if (!path || path->filename().empty()) return std::nullopt;
+  return path->filename().string();
+}
+
+std::optional<double> source_volume(const assembly::regen::LoadedSource& source) {
+  std::optional<double> total;
+  for (const assembly::regen::SourceBody& body : source.bodies) {
+    if (body.volume) total = total.value_or(0.0) + *body.volume;
+  }
+  return total;
+}
+
+// One row per distinct loaded source in first-use order, counting the
+// components that use it. Top lists the assembly's own components; indented
+// follows each sub-assembly's row with its members one level down; flat
+// counts parts wherever they sit, sub-assemblies opened up.
+drawing::BomRows assembly_bom_rows(const assembly::AssemblyDocument& document,
+                                   const assembly::regen::AssemblyRegenResult& result) {
+  using assembly::regen::LoadedSource;
+  struct Use {
+    std::string path;  // '/'-separated component path
+    std::shared_ptr<const LoadedSource> source;
+    std::optional<std::string> material;
+  };
+  std::vector<Use> top;
+  for (std::size_t i = 0; i < result.components.size(); ++i) {
+    const assembly::regen::ComponentState& c = result.components[i];
+    if (!c.source || (i < document.components.size() && document.components[i].suppressed)) continue;
+    std::optional<std::string> material;
+    if (c.material) material = c.material->material.name;
+    top.push_back({c.id, c.source, material});
+  }
+  const auto make_row = [](const Use& use, std::string item, std::uint32_t level) {
+    drawing::BomRow row;
+    row.item = std::move(item);
+    row.level = level;
+    row.name = use.source->name;
+    row.path = file_name_of(use.source->source_path);
+    row.volume = source_volume(*use.source);
+    row.material = use.material;
+    return row;
+  };
+  // Groups uses by their source's key, rows in first-use order.
+  const auto group = [&](const std::vector<Use>& uses, const std::string& prefix, std::uint32_t level) {
+    std::vector<drawing::BomRow> rows;
+    std::vector<std::string> keys;
+    for (const Use& use : uses) {
+      const auto at = std::find(keys.begin(), keys.end(), use.source->key);
+      std::size_t k = static_cast<std::size_t>(at - keys.begin());
+      if (at == keys.end()) {
+        keys.push_back(use.source->key);
+        rows.push_back(make_row(use, prefix + std::to_string(rows.size() + 1), level));
+      }
+      rows[k].quantity += 1;
+      rows[k].components.push_back(use.path);
+    }
+    return rows;
+  };
+  const auto members = [](const Use& use) {
+    std::vector<Use> out;
+    for (const assembly::regen::NestedComponent& m : use.source->members)
+      if (m.source) out.push_back({use.path + "/" + m.id, m.source, std::nullopt});
+    return out;
+  };
+
+  drawing::BomRows rows;
+  rows.top = group(top, "", 0);
+  // Each row followed by the rows of its sub-assembly's members, as deep as they go.
+  const std::function<void(const std::vector<Use>&, const std::vector<drawing::BomRow>&)> indent =
+      [&](const std::vector<Use>& uses, const std::vector<drawing::BomRow>& level_rows) {
+        for (const drawing::BomRow& row : level_rows) {
+          rows.indented.push_back(row);
+          const auto first = std::find_if(uses.begin(), uses.end(),
+                                          [&](const Use& u) { return u.path == row.components.front(); });
+          if (first == uses.end() || first->source->members.empty()) continue;
+          const std::vector<Use> inner = members(*first);
+          indent(inner, group(inner, row.item + ".", row.level + 1));
+        }
+      };
+  indent(top, rows.top);
+  std::vector<Use> leaves;
+  std::vector<Use> pending(top.rbegin(), top.rend());
+  while (!pending.empty()) {
+    Use use = std::move(pending.back());
+    pending.pop_back();
+    if (use.source->members.empty()) {
+      leaves.push_back(std::move(use));
+      continue;
+    }
+    std::vector<Use> inner = members(use);
+    pending.insert(pending.end(), inner.rbegin(), inner.rend());
+  }
+  rows.flat = group(leaves, "", 0);
+  return rows;
+}
+
+base::Result<Built, OpError> assembly_bodies(const ModelStore& store, const std::string& id,
+                                             std::optional<drawing::BomRows>& bom) {
+  auto copy = drawing_source_assembly(store, id);
+  if (!copy) return base::Err(std::move(copy.error()));
+  Built built;
+  built.revision = copy.value().revision;
+  const auto& result = copy.value().result;
+  const assembly::AssemblyDocument& document = copy.value().document;
+  std::vector<const assembly::regen::ComponentState*> visible;
+  if (result) {
+    for (std::size_t i = 0; i < result->components.size(); ++i) {
+      const auto& c = result->components[i];
+      if (c.source && !(i < document.components.size() && document.components[i].suppressed)) visible.push_back(&c);
+    }
+  }
+  kernel::meshing::BoundingBox box;
+  for (const auto* c : visible) box = box.union_with(c->bounds);
+  const kernel::core::Vector3 centre = box.empty() ? kernel::core::Vector3{0, 0, 0} : midpoint(box);
+
+  std::vector<std::string> mesh_only;
+  for (const auto* c : visible) {
+    const kernel::core::Vector3 own = c->bounds.empty() ? centre : midpoint(c->bounds);
+    const auto& r = c->placement.rotation;
+    const kernel::core::Matrix3 rotation =
+        kernel::core::Matrix3::from_cols({r[0], r[3], r[6]}, {r[1], r[4], r[7]}, {r[2], r[5], r[8]});
+    const kernel::core::Vector3 translation{c->placement.translation.x, c->placement.translation.y,
+                                            c->placement.translation.z};
+    for (const assembly::regen::SourceBody& body : c->source->bodies) {
+      drawing::projection::SceneBody sb;
+      sb.id = c->id + "/" + body.id;
+      sb.explode_offset = own - centre;
+      std::shared_ptr<const api::BodyMeasurement> measured;
+      if (body.solid) {
+        measured = measure(*store.kernel(), *body.solid);
+        if (!measured) continue;
+        sb.tangent_flags = body_edge_kinds(*store.kernel(), *body.solid);
+      } else {
+        if (!body.mesh) continue;
+        measured = std::make_shared<const api::BodyMeasurement>(mesh_source_body(*body.mesh));
+        if (std::find(mesh_only.begin(), mesh_only.end(), c->id) == mesh_only.end()) mesh_only.push_back(c->id);
+      }
+      sb.measured = std::make_shared<const api::BodyMeasurement>(
+          drawing::projection::transform_measured_body(*measured, rotation, translation));
+      built.bodies.push_back(std::move(sb));
+    }
+  }
+  if (!mesh_only.empty()) {
+    std::string ids;
+    for (const std::string& m : mesh_only) ids += (ids.empty() ? "" : ", ") + m;
+    built.warnings.push_back("components " + ids +
+                             " have no exact geometry (STEP); they are projected from their display meshes");
+  }
+  if (built.bodies.empty()) built.warnings.emplace_back("the assembly has no visible components");
+  bom = result ? assembly_bom_rows(document, *result) : drawing::BomRows{};
+  return built;
 }
 
 }  // namespace
@@ -221,7 +391,9 @@ base::Result<ResolvedDrawingSource, OpError> resolve_drawing_source(const ModelS
     std::shared_lock lock(part.value()->state_lock());
     revision = part.value()->state().revision;
   } else if (kind == drawing::SourceKind::kAssembly) {
-    return base::Err(assembly_refusal());
+    auto assembly = drawing_source_assembly(store, *source_id);
+    if (!assembly) return base::Err(std::move(assembly.error()));
+    revision = assembly.value().revision;
   }
   {
     std::lock_guard lock(drawing->source_lock);
@@ -230,8 +402,11 @@ base::Result<ResolvedDrawingSource, OpError> resolve_drawing_source(const ModelS
   }
 
   base::Result<Built, OpError> built = base::Err(OpError{});
+  std::optional<drawing::BomRows> bom;
   if (kind == drawing::SourceKind::kPart) {
     built = part_bodies(store, *source_id);
+  } else if (kind == drawing::SourceKind::kAssembly) {
+    built = assembly_bodies(store, *source_id, bom);
   } else {
     const auto* import = std::get_if<std::shared_ptr<OpenImport>>(&found->model);
     if (import == nullptr)
@@ -245,6 +420,7 @@ base::Result<ResolvedDrawingSource, OpError> resolve_drawing_source(const ModelS
   source->revision = built.value().revision;
   source->holes = std::move(built.value().holes);
   source->threads = std::move(built.value().threads);
+  source->bom = std::move(bom);
   source->warnings = std::move(built.value().warnings);
   source->projection.bodies = std::move(built.value().bodies);
   auto base_scene = drawing::projection::build_projection_scene(source->projection.bodies, 0.0);

@@ -3,6 +3,7 @@
 // for STEP models; projection jobs that crash, and runs that project nothing.
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <stdexcept>
 
 #include "base/json/json.hpp"
@@ -107,16 +108,143 @@ TEST(DrawingSources, StepModelsAreProjectedFromTheirDisplayMeshesAndSayItEveryTi
   EXPECT_EQ(empty.error().message, "the STEP model has no bodies to project");
 }
 
-TEST(DrawingSources, AssembliesAreRefusedWithASentence) {
+TEST(DrawingSources, AssemblyComponentsArePlacedByTheirSolvedTransforms) {
   auto store = std::make_shared<ModelStore>(drawing_kernel());
-  auto assembly = std::make_shared<OpenAssembly>();
-  assembly->id = store->next_model_id();
-  store->add_model(OpenModel{assembly->id, assembly});
-  auto r = resolve_drawing_source(*store, drawing_of(*store, assembly->id, drawing::SourceKind::kAssembly));
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().code, ErrorCode::kUnsupported);
-  EXPECT_EQ(r.error().message, "drawings of assemblies cannot be projected yet");
-  EXPECT_EQ(r.error().hint, "make a drawing of one of the assembly's parts");
+  const std::string id = open_block_assembly(*store, {{"c1", 0}, {"c2", 100}, {"c3", 500, true}});
+  auto drawing = drawing_of(*store, id, drawing::SourceKind::kAssembly);
+  auto r = resolve_drawing_source(*store, drawing);
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_TRUE(r.value().warnings.empty());
+  const DrawingSource& source = *r.value().source;
+  ASSERT_EQ(source.projection.bodies.size(), 2u);  // the suppressed block is not drawn
+  EXPECT_EQ(source.projection.bodies[0].id, "c1/b0");
+  EXPECT_EQ(source.projection.bodies[1].id, "c2/b0");
+  EXPECT_FALSE(source.projection.bodies[1].tangent_flags.empty());
+  // The second block sits 100 mm along x; each moves apart from the common centre (70).
+  EXPECT_NEAR(source.bbox_min[0], 0, 1e-6);
+  EXPECT_NEAR(source.bbox_max[0], 140, 1e-6);
+  EXPECT_NEAR(source.projection.bodies[0].explode_offset.x, -50, 1e-6);
+  EXPECT_NEAR(source.projection.bodies[1].explode_offset.x, 50, 1e-6);
+  EXPECT_TRUE(source.holes.empty());
+  ASSERT_TRUE(source.bom);
+  ASSERT_EQ(source.bom->top.size(), 1u);
+  EXPECT_EQ(source.bom->top[0].item, "1");
+  EXPECT_EQ(source.bom->top[0].name, "block");
+  EXPECT_EQ(source.bom->top[0].quantity, 2u);
+  EXPECT_EQ(source.bom->top[0].components, (std::vector<std::string>{"c1", "c2"}));
+  ASSERT_EQ(source.bom->flat.size(), 1u);
+  EXPECT_EQ(source.bom->flat[0].components, source.bom->top[0].components);
+  EXPECT_EQ(resolve_drawing_source(*store, drawing).value().source, r.value().source);  // same revision
+
+  // A new revision rebuilds; with every component hidden there is nothing to draw.
+  {
+    auto open = store->find_assembly(id).value();
+    std::unique_lock lock(open->state_lock);
+    for (auto& c : open->document.components) c.suppressed = true;
+    open->revision = 2;
+  }
+  auto hidden = resolve_drawing_source(*store, drawing);
+  ASSERT_TRUE(hidden) << hidden.error().message;
+  EXPECT_NE(hidden.value().source, r.value().source);
+  EXPECT_EQ(hidden.value().source->revision, 2u);
+  EXPECT_TRUE(hidden.value().source->projection.bodies.empty());
+  EXPECT_EQ(hidden.value().warnings, std::vector<std::string>{"the assembly has no visible components"});
+  ASSERT_TRUE(hidden.value().source->bom);
+  EXPECT_TRUE(hidden.value().source->bom->top.empty());
+}
+
+TEST(DrawingSources, AssemblyComponentsWithoutExactGeometryAreDrawnFromTheirMeshesAndNamedOnce) {
+  auto store = std::make_shared<ModelStore>(drawing_kernel());
+  const std::string id = open_block_assembly(*store, {{"c1", 0}});
+  // A STEP component of two mesh-only bodies, placed 100 mm up.
+  const auto& ops = *drawing_kernel()->operations();
+  const auto mesh = std::make_shared<const kernel::meshing::DisplayMesh>(
+      ops.tessellation(ops.box({0, 0, 0}, {20, 10, 5}).value(), 0.05).value());
+  auto bought = std::make_shared<assembly::regen::LoadedSource>();
+  bought->key = "step:bought";
+  bought->name = "bought";
+  bought->kind = assembly::ComponentSourceKind::kStep;
+  for (const char* body : {"s0", "s1"}) {
+    assembly::regen::SourceBody b;
+    b.id = body;
+    b.mesh = mesh;
+    bought->bodies.push_back(std::move(b));
+  }
+  {
+    auto open = store->find_assembly(id).value();
+    std::unique_lock lock(open->state_lock);
+    auto result = std::make_shared<assembly::regen::AssemblyRegenResult>(*open->result);
+    assembly::regen::ComponentState step;
+    step.id = "c2";
+    step.source = bought;
+    step.placement.translation = {0, 0, 100};
+    step.bounds.min = {0, 0, 100};
+    step.bounds.max = {20, 10, 105};
+    result->components.push_back(std::move(step));
+    open->document.components.push_back(open->document.components.front());
+    open->document.components.back().id = "c2";
+    open->result = std::move(result);
+  }
+  auto r = resolve_drawing_source(*store, drawing_of(*store, id, drawing::SourceKind::kAssembly));
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_EQ(r.value().warnings, std::vector<std::string>{"components c2 have no exact geometry (STEP); they are "
+                                                         "projected from their display meshes"});
+  const auto& bodies = r.value().source->projection.bodies;
+  ASSERT_EQ(bodies.size(), 3u);
+  EXPECT_EQ(bodies[2].id, "c2/s1");
+  EXPECT_TRUE(bodies[2].tangent_flags.empty());
+  EXPECT_NEAR(r.value().source->bbox_max[2], 105, 1e-3);  // moved by its placement
+  ASSERT_EQ(r.value().source->bom->top.size(), 2u);
+  EXPECT_EQ(r.value().source->bom->top[1].name, "bought");
+  EXPECT_EQ(r.value().source->bom->top[1].item, "2");
+}
+
+TEST(DrawingSources, SubAssembliesOpenUpInTheIndentedAndFlatBoms) {
+  auto store = std::make_shared<ModelStore>(drawing_kernel());
+  const std::string id = open_block_assembly(*store, {{"c1", 0}});
+  // c2 is a sub-assembly of a bracket (b1) and a sub-sub-assembly (s1) of two more blocks.
+  const auto source_named = [](std::string name) {
+    auto s = std::make_shared<assembly::regen::LoadedSource>();
+    s->key = "key:" + name;
+    s->name = std::move(name);
+    return s;
+  };
+  auto open = store->find_assembly(id).value();
+  const auto block = open->result->components[0].source;
+  auto inner = source_named("inner");
+  inner->members = {{"k1", "k1", block, {}}, {"k2", "k2", block, {}}};
+  auto outer = source_named("outer");
+  outer->members = {{"b1", "b1", source_named("bracket"), {}}, {"s1", "s1", inner, {}}};
+  {
+    std::unique_lock lock(open->state_lock);
+    auto result = std::make_shared<assembly::regen::AssemblyRegenResult>(*open->result);
+    assembly::regen::ComponentState sub;
+    sub.id = "c2";
+    sub.source = outer;
+    result->components.push_back(std::move(sub));
+    open->document.components.push_back(open->document.components.front());
+    open->document.components.back().id = "c2";
+    open->result = std::move(result);
+  }
+  auto r = resolve_drawing_source(*store, drawing_of(*store, id, drawing::SourceKind::kAssembly));
+  ASSERT_TRUE(r) << r.error().message;
+  const auto rows_of = [](const std::vector<drawing::BomRow>& rows) {
+    std::vector<std::string> out;
+    for (const auto& row : rows) {
+      std::string components;
+      for (const auto& c : row.components) components += " " + c;
+      out.push_back(row.item + " " + row.name + " x" + std::to_string(row.quantity) + " L" +
+                    std::to_string(row.level) + components);
+    }
+    return out;
+  };
+  const auto& bom = *r.value().source->bom;
+  EXPECT_EQ(rows_of(bom.top), (std::vector<std::string>{"1 block x1 L0 c1", "2 outer x1 L0 c2"}));
+  EXPECT_EQ(rows_of(bom.indented),
+            (std::vector<std::string>{"1 block x1 L0 c1", "2 outer x1 L0 c2", "2.1 bracket x1 L1 c2/b1",
+                                      "2.2 inner x1 L1 c2/s1", "2.2.1 block x2 L2 c2/s1/k1 c2/s1/k2"}));
+  EXPECT_EQ(rows_of(bom.flat), (std::vector<std::string>{"1 block x3 L0 c1 c2/s1/k1 c2/s1/k2",
+                                                         "2 bracket x1 L0 c2/b1"}));
 }
 
 // A source of no bodies: enough for the projection's bookkeeping.

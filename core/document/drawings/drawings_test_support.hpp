@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json/json.hpp"
+#include "core/document/loading/component_loader.hpp"
 #include "core/document/store/model_store.hpp"
 #include "core/document/store/part_opening.hpp"
 #include "kernel/adapter/kernel_object.hpp"
@@ -34,6 +35,38 @@ inline std::string open_holed_block(ModelStore& store, double width = 40, double
   auto id = open_part_file(store, holed_block_part(width, depth, height), std::nullopt, true, {}, std::nullopt);
   EXPECT_TRUE(id) << id.error().message;
   return id ? id.value() : std::string();
+}
+
+// One component of a test assembly: an embedded holed block placed at x.
+struct BlockAt {
+  std::string id;
+  double x = 0;
+  bool suppressed = false;
+};
+
+// An open assembly of fixed holed blocks (never saved), regenerated the way
+// opening an assembly file does; answers its id.
+inline std::string open_block_assembly(ModelStore& store, const std::vector<BlockAt>& blocks) {
+  assembly::AssemblyDocument document;
+  document.schema = "vantorel.assembly/1";
+  document.name = "rig";
+  for (const BlockAt& b : blocks) {
+    assembly::Component c;
+    c.id = b.id;
+    c.source = assembly::ComponentSource::of_part(holed_block_part());
+    c.transform.position = {b.x, 0, 0};
+    c.fixed = true;
+    c.suppressed = b.suppressed;
+    document.components.push_back(std::move(c));
+  }
+  auto result = regenerate_assembly_guarded(store, document, std::nullopt, std::nullopt);
+  EXPECT_TRUE(result) << result.error();
+  auto open = std::make_shared<OpenAssembly>();
+  open->id = store.next_model_id();
+  open->document = std::move(document);
+  if (result) open->result = std::make_shared<const assembly::regen::AssemblyRegenResult>(std::move(result).value());
+  store.add_model(OpenModel{open->id, open});
+  return open->id;
 }
 
 }  // namespace vantorel::core::document::testing

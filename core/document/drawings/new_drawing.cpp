@@ -1,11 +1,14 @@
 #include "core/document/drawings/new_drawing.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <shared_mutex>
 
+#include "core/document/drawings/drawing_results.hpp"
 #include "core/document/drawings/drawing_services.hpp"
+#include "core/drawing/annotations/bom_table.hpp"
 #include "core/drawing/edit/drawing_op.hpp"
 #include "core/drawing/ops/auto_dimension.hpp"
 #include "core/drawing/records/free_id.hpp"
@@ -180,9 +183,17 @@ base::Result<DrawingState, OpError> new_drawing(ModelStore& store, NewDrawingReq
   auto scenes = drawing::build_scene_set(document.views, source->projection);
   if (!scenes) return base::Err(OpError::make(ErrorCode::kPanic, scenes.error().message));
 
-  // Assembly BOM tables would reserve room here; assembly sources do not
-  // resolve yet, so no reserve is ever needed.
-  const double reserve = 0.0;
+  // The first BOM table keeps room on the right for the table it will draw.
+  double reserve = 0.0;
+  const auto table = std::ranges::find(document.annotations, drawing::AnnotationKind::kBomTable,
+                                       &drawing::Annotation::type);
+  if (table != document.annotations.end() && source->bom) {
+    const drawing::BomTable laid_out =
+        drawing::layout_bom_table(*source->bom, table->structure.value_or(drawing::BomStructure::kTop), *table);
+    reserve = 6.0;
+    if (!laid_out.header.empty())
+      for (const double width : drawing::table_column_widths(laid_out.header, laid_out.rows)) reserve += width;
+  }
   std::vector<std::string> fit_warnings;
   if (size_given) {
     fit_warnings = fit(document, scenes.value(), reserve);
@@ -206,6 +217,14 @@ base::Result<DrawingState, OpError> new_drawing(ModelStore& store, NewDrawingReq
     auto added = drawing::run_auto_dimension(document, source_services(source), std::nullopt, false,
                                              kind == drawing::SourceKind::kAssembly);
     if (!added) return base::Err(bad_request(std::move(added.error())));
+  }
+  if (kind == drawing::SourceKind::kAssembly && request.balloons.value_or(true) && !document.views.empty()) {
+    const auto iso = std::ranges::find(document.views, std::optional(drawing::ViewOrientation::kIso),
+                                       &View::orientation);
+    drawing::op::AutoBalloon balloons;
+    balloons.view = iso != document.views.end() ? iso->id : document.views.front().id;
+    // A view without projection makes no balloons; the drawing is made all the same.
+    (void)drawing::run_auto_balloon(document, balloon_sources(source), balloons);
   }
 
   {

@@ -99,5 +99,39 @@ TEST(UtcDates, ProlepticGregorianFromTheEpochNeverBefore) {
   for (const auto& [seconds, text] : rows) EXPECT_EQ(utc_date_text(seconds), text) << seconds;
 }
 
+TEST(NewAssemblyDrawing, GetsA3ABomTableAndABalloonPerItem) {
+  auto store = std::make_shared<ModelStore>(drawing_kernel());
+  const std::string id = open_block_assembly(*store, {{"c1", 0}, {"c2", 60}});
+  NewDrawingRequest r;
+  r.source = id;
+  auto made = new_drawing(*store, r);
+  ASSERT_TRUE(made) << made.error().message;
+  const DrawingState& s = made.value();
+  EXPECT_EQ(s.document.sheet.size, drawing::SheetSize::kA3);
+  EXPECT_EQ(s.document.source.kind, drawing::SourceKind::kAssembly);
+  ASSERT_EQ(s.bom.size(), 1u);
+  EXPECT_EQ(s.bom[0].quantity, 2u);
+  std::vector<std::string> kinds;
+  for (const auto& a : s.document.annotations) {
+    kinds.push_back(a.id + (a.type == drawing::AnnotationKind::kBomTable ? ":table" : a.type == drawing::AnnotationKind::kBalloon ? ":balloon" : ":other"));
+    if (a.type == drawing::AnnotationKind::kBalloon) {
+      EXPECT_EQ(a.view, std::optional<std::string>("v4"));  // the iso view
+      ASSERT_EQ(a.refs.size(), 1u);
+      EXPECT_TRUE(a.refs[0].starts_with("c1/b0:e") || a.refs[0].starts_with("c2/b0:e")) << a.refs[0];
+      EXPECT_TRUE(a.position);  // pinned where the layout put it
+    }
+  }
+  EXPECT_EQ(kinds, (std::vector<std::string>{"n1:table", "n2:balloon"}));
+
+  // Without table and balloons the views get the room the table kept free.
+  r.bom_table = false;
+  r.balloons = false;
+  auto bare = new_drawing(*store, r);
+  ASSERT_TRUE(bare) << bare.error().message;
+  EXPECT_TRUE(bare.value().document.annotations.empty());
+  ASSERT_TRUE(s.document.sheet.scale && bare.value().document.sheet.scale);
+  EXPECT_GE(bare.value().document.sheet.scale->value, s.document.sheet.scale->value);
+}
+
 }  // namespace
 }  // namespace vantorel::core::document

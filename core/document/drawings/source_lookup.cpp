@@ -4,9 +4,7 @@
 #include <variant>
 
 #include "base/utf8.hpp"
-#include "core/document/files/input_file.hpp"
-#include "core/document/files/part_file.hpp"
-#include "core/document/store/part_opening.hpp"
+#include "core/document/opening/open_by_extension.hpp"
 #include "core/part/material/white_space.hpp"
 
 namespace vantorel::core::document {
@@ -78,18 +76,9 @@ std::optional<std::string> lowered_extension(const std::filesystem::path& path) 
 }
 
 base::Result<std::string, OpError> open_source_file(ModelStore& store, const std::filesystem::path& path) {
-  if (lowered_extension(path) != "vtpt")
-    return base::Err(OpError::make(ErrorCode::kUnsupported,
-                                   "only part files can be opened as drawing sources here; open " +
-                                       path_display_text(path) + " first and draw the open model"));
-  auto bytes = read_input_file(path.native());
-  if (!bytes) return base::Err(std::move(bytes.error()));
-  auto file = parse_part_file(bytes.value());
-  if (!file)
-    return base::Err(OpError::make(ErrorCode::kParse,
-                                   path_display_text(path) + " is not a valid Vantorel part: " + file.error()));
-  return open_part_file(store, std::move(file.value().document), path, false, std::move(file.value().embedded),
-                        std::move(file.value().geometry_cache));
+  auto opened = open_file(store, path, 0.05);
+  if (!opened) return base::Err(std::move(opened.error()));
+  return std::move(opened.value().model_id);
 }
 
 base::Result<LocatedSource, OpError> locate_drawing_source(ModelStore& store, std::string_view text,

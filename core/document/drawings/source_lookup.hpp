@@ -24,8 +24,8 @@ std::optional<std::string> lowered_extension(const std::filesystem::path& path);
 using SourceFileOpener =
     std::function<base::Result<std::string, operation::OpError>(ModelStore& store, const std::filesystem::path& path)>;
 
-// Opens part files (.vtpt) as parts; other kinds are refused until the
-// store opens them by extension.
+// Opens the file by its extension (parts, assemblies, drawings, STEP files
+// imported at the display tolerance 0.05) and answers the new model's id.
 base::Result<std::string, operation::OpError> open_source_file(ModelStore& store, const std::filesystem::path& path);
 
 struct LocatedSource {

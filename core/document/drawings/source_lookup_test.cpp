@@ -85,13 +85,18 @@ TEST_F(LookupFixture, IdsAreFoundExactlyAndFilesOpenOnceHoweverSpelled) {
   EXPECT_EQ(again.value(), first.value());
   EXPECT_EQ(opened.size(), 1u);
 
-  // Until the store opens files by extension, only part files open here.
+  // Without an opener of its own the lookup opens any kind by its extension,
+  // and the opener's refusal passes on unchanged.
+  std::ofstream(folder / "parts" / "rig.vtasm") << R"({"schema":"vantorel.assembly/1","name":"rig","components":[]})";
+  auto rig = locate_drawing_source(*store, (folder / "parts" / "rig.vtasm").native(), std::nullopt);
+  ASSERT_TRUE(rig) << rig.error().message;
+  EXPECT_EQ(rig.value().kind, drawing::SourceKind::kAssembly);
+  EXPECT_EQ(assembly_path(*store, rig.value().model_id), fs::canonical(folder / "parts" / "rig.vtasm"));
   std::ofstream(folder / "parts" / "bought.step") << "ISO-10303-21;";
   auto step = locate_drawing_source(*store, (folder / "parts" / "bought.step").native(), std::nullopt);
   ASSERT_FALSE(step);
-  EXPECT_EQ(step.error().code, ErrorCode::kUnsupported);
-  EXPECT_EQ(step.error().message, "only part files can be opened as drawing sources here; open " +
-                                      (folder / "parts" / "bought.step").native() + " first and draw the open model");
+  EXPECT_EQ(step.error().code, ErrorCode::kParse);
+  EXPECT_NE(step.error().message.find("not a valid STEP file"), std::string::npos) << step.error().message;
 
   EXPECT_FALSE(assembly_path(*store, part));
   EXPECT_FALSE(assembly_path(*store, "m404"));

@@ -22,11 +22,4 @@ base::Result<regen::ModelInfo, operation::OpError> open_drawing(
     ModelStore& store, std::string_view text, const std::optional<std::filesystem::path>& path,
     const std::optional<std::string>& source_override, bool from_recovery);
 
-// The source lookup used when the store has no drawing-source hooks: an
-// open model by its exact id, an open model already showing the same file,
-// or the file opened now (relative paths against `base_folder`).
-base::Result<DrawingSourceHooks::Found, operation::OpError> find_drawing_source(
-    ModelStore& store, const std::string& reference,
-    const std::optional<std::filesystem::path>& base_folder);
-
 }  // namespace vantorel::core::document

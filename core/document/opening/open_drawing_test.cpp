@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/document/drawings/drawing_source.hpp"
 #include "core/document/files/part_file.hpp"
 #include "core/document/opening/open_by_extension.hpp"
 #include "core/document/opening/opening_test_support.hpp"
@@ -173,35 +174,35 @@ TEST(OpenDrawingTest, AnInvalidDocumentFailsWithTheValidationSentence) {
   EXPECT_TRUE(f.store->model_ids().empty());  // validation comes before the source
 }
 
-TEST(OpenDrawingTest, TheStoresHooksFindAndLoadTheSource) {
-  Fixture f;
-  auto hooks = std::make_shared<DrawingSourceHooks>();
-  std::vector<std::string> seen;
-  hooks->locate = [&](ModelStore&, const std::string& reference,
-                      const std::optional<fs::path>& base)
-      -> base::Result<DrawingSourceHooks::Found, operation::OpError> {
-    seen.push_back(reference + "|" + (base ? base->string() : "-"));
-    return DrawingSourceHooks::Found{"m7", drawing::SourceKind::kStep};
+TEST(OpenDrawingTest, AStepFileBesideTheDrawingIsImportedAsItsSource) {
+  TempFolder temp;
+  write_file(temp.path() / "gear.step", "ISO-10303-21;");
+  auto kernel = std::make_shared<testing::ScriptedKernel>();
+  bool with_body = false;
+  kernel->import = [&](std::span<const std::uint8_t>) -> kernel::api::KernelResult<kernel::api::ModelImport> {
+    kernel::api::ModelImport m;
+    if (with_body) m.bodies.push_back(testing::display_body("Shell #1", testing::triangle_mesh()));
+    return m;
   };
-  bool fail_load = true;
-  hooks->load = [&](ModelStore&, const std::shared_ptr<OpenDrawing>& d)
-      -> base::Result<std::vector<std::string>, operation::OpError> {
-    EXPECT_EQ(d->source_model_id, std::optional<std::string>("m7"));
-    if (fail_load) return base::Err(operation::OpError::make(ErrorCode::kGeometry, "no bodies"));
-    return std::vector<std::string>{};
-  };
-  f.store->set_drawing_source_hooks(hooks);
-  const char* text = R"({"source": {"model": "x.step", "kind": "step"}})";
-  auto failed = f.open(text);
+  auto store = std::make_shared<ModelStore>(kernel);
+  const char* text = R"({"source": {"model": "gear.step", "kind": "step"}})";
+  // The import's own refusal is the reason the drawing does not open.
+  auto failed = open_drawing(*store, text, temp.path() / "gear.vtdrw", std::nullopt, false);
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().code, ErrorCode::kGeometry);
-  EXPECT_EQ(failed.error().message, "cannot project the drawing's source: no bodies");
-  EXPECT_FALSE(failed.error().hint);
-  fail_load = false;
-  auto opened = f.open(text);
-  ASSERT_TRUE(opened);
-  EXPECT_EQ(opened.value().model_id, "m2");  // m1 went to the refused drawing
-  EXPECT_EQ(seen.front(), "x.step|" + f.temp.path().string());
+  EXPECT_EQ(failed.error().message,
+            "cannot open the drawing's source: the file contains no displayable bodies");
+  EXPECT_TRUE(store->model_ids().empty());
+  with_body = true;
+  auto opened = open_drawing(*store, text, temp.path() / "gear.vtdrw", std::nullopt, false);
+  ASSERT_TRUE(opened) << opened.error().message;
+  EXPECT_EQ(opened.value().model_id, "m3");  // m1 went to the refused import
+  EXPECT_EQ(opened.value().source_model_id, std::optional<std::string>("m2"));
+  EXPECT_EQ(store->find_drawing("m3").value()->source_kind, drawing::SourceKind::kStep);
+  // Loaded for projection while opening: the mesh warning is already there.
+  const auto source = store->find_drawing("m3").value()->source;
+  ASSERT_TRUE(source);
+  EXPECT_EQ(source->projection.bodies.size(), 1u);
+  EXPECT_EQ(kernel->imports.load(), 2);
 }
 
 }  // namespace

@@ -204,14 +204,4 @@ kernel::api::KernelResult<std::shared_ptr<const kernel::api::BodyMeasurement>> M
   return measured;
 }
 
-void ModelStore::set_drawing_source_hooks(std::shared_ptr<const DrawingSourceHooks> hooks) {
-  std::lock_guard lock(listener_lock_);
-  drawing_hooks_ = std::move(hooks);
-}
-
-std::shared_ptr<const DrawingSourceHooks> ModelStore::drawing_source_hooks() const {
-  std::lock_guard lock(listener_lock_);
-  return drawing_hooks_;
-}
-
 }  // namespace vantorel::core::document

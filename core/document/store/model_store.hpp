@@ -167,26 +167,6 @@ struct OpenModel {
 
 using ChangeListener = std::function<void(const std::string& model_id)>;
 
-class ModelStore;
-
-// How an opened drawing finds its source model (an open model's id, or a
-// file path relative to `base_folder`, opened when it is not open yet) and
-// loads it for projection. The drawing service installs them; opening
-// reaches them only through the store.
-struct DrawingSourceHooks {
-  struct Found {
-    std::string model_id;
-    drawing::SourceKind kind = drawing::SourceKind::kPart;
-  };
-  std::function<base::Result<Found, operation::OpError>(ModelStore& store, const std::string& reference,
-                                                        const std::optional<std::filesystem::path>& base_folder)>
-      locate;
-  // Answers the source's warnings.
-  std::function<base::Result<std::vector<std::string>, operation::OpError>(ModelStore& store,
-                                                                           const std::shared_ptr<OpenDrawing>& drawing)>
-      load;
-};
-
 class ModelStore : public std::enable_shared_from_this<ModelStore> {
  public:
   explicit ModelStore(std::shared_ptr<const kernel::api::Kernel> kernel);
@@ -242,8 +222,6 @@ class ModelStore : public std::enable_shared_from_this<ModelStore> {
   kernel::api::KernelResult<std::shared_ptr<const kernel::api::BodyMeasurement>> measured_body(
       const kernel::api::ShapeHandle& body) const;
 
-  void set_drawing_source_hooks(std::shared_ptr<const DrawingSourceHooks> hooks);
-  std::shared_ptr<const DrawingSourceHooks> drawing_source_hooks() const;
 
   // Whether opened part files may use their geometry cache (on in the
   // program; a switch for comparing against a full regeneration).
@@ -267,7 +245,6 @@ class ModelStore : public std::enable_shared_from_this<ModelStore> {
   mutable std::deque<std::pair<kernel::api::ShapeHandle, std::shared_ptr<const kernel::api::BodyMeasurement>>>
       measured_;
 
-  std::shared_ptr<const DrawingSourceHooks> drawing_hooks_;
   std::atomic<bool> use_geometry_cache_{true};
 };
 
