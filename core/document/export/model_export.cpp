@@ -231,16 +231,21 @@ base::Result<ExportResult, OpError> export_model(const ModelStore& store, const 
   const std::optional<OpenModel> found = store.find_model(model_id);
   if (!found) return base::Err(no_model_error(model_id));
 
-  Produced produced = base::Err(OpError::make(ErrorCode::kInternal, "unknown model kind"));
-  if (const auto* part = std::get_if<std::shared_ptr<OpenPart>>(&found->model)) {
-    produced = part_bytes(store, **part, format);
-  } else if (const auto* import = std::get_if<std::shared_ptr<OpenImport>>(&found->model)) {
-    produced = import_bytes(**import, format);
-  } else if (const auto* open = std::get_if<std::shared_ptr<OpenAssembly>>(&found->model)) {
-    produced = assembly_bytes(store, **open, format);
-  } else {
+  if (std::holds_alternative<std::shared_ptr<OpenDrawing>>(found->model))
     return base::Err(OpError::with_hint(OpError::make(ErrorCode::kBadRequest, "model '" + model_id + "' is a drawing"),
                                         "use export_drawing (pdf, dxf, svg) for drawings"));
+  Produced produced = base::Err(OpError::make(ErrorCode::kInternal, "unknown model kind"));
+  try {
+    if (const auto* part = std::get_if<std::shared_ptr<OpenPart>>(&found->model)) {
+      produced = part_bytes(store, **part, format);
+    } else if (const auto* import = std::get_if<std::shared_ptr<OpenImport>>(&found->model)) {
+      produced = import_bytes(**import, format);
+    } else if (const auto* open = std::get_if<std::shared_ptr<OpenAssembly>>(&found->model)) {
+      produced = assembly_bytes(store, **open, format);
+    }
+  } catch (const kernel::Cancelled&) {
+    // Nothing is written yet: a cancelled export is answered as such.
+    return base::Err(op_error_from_kernel(kernel::api::cancelled_error()));
   }
   if (!produced) return base::Err(std::move(produced).error());
 
