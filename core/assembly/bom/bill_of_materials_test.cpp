@@ -228,6 +228,12 @@ TEST(BillOfMaterialsTest, SourcesNumbersAndEmptyAssembly) {
   EXPECT_EQ(bom.items[11].item, 12u);
 }
 
+TEST(BillOfMaterialsTest, StructureWords) {
+  for (const BomStructure s : {BomStructure::kTop, BomStructure::kIndented, BomStructure::kFlat})
+    EXPECT_EQ(parse_bom_structure(bom_structure_word(s)), s);
+  for (const char* other : {"Top", "", "flat ", "tree"}) EXPECT_FALSE(parse_bom_structure(other)) << other;
+}
+
 TEST(BillOfMaterialsTest, PathTextReplacesMalformedBytes) {
   EXPECT_EQ(lossy_path_text("/a/\xC3\xA9.vtpt"), "/a/\xC3\xA9.vtpt");
   EXPECT_EQ(lossy_path_text("/a/\xFF\xC3.vtpt"), "/a/\xEF\xBF\xBD\xEF\xBF\xBD.vtpt");
