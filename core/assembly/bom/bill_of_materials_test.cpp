@@ -16,12 +16,12 @@ using regen::LoadedSource;
 using regen::SourceHandle;
 using refs::ComponentLoadState;
 
-struct BodySpec {
+struct BodyFixture {
   std::optional<double> volume;
   std::optional<std::pair<std::string, double>> material;
 };
 
-std::shared_ptr<LoadedSource> model(std::string key, std::vector<BodySpec> bodies,
+std::shared_ptr<LoadedSource> model(std::string key, std::vector<BodyFixture> bodies,
                                     ComponentSourceKind kind = ComponentSourceKind::kPart) {
   auto m = std::make_shared<LoadedSource>();
   m->key = key;
@@ -29,13 +29,13 @@ std::shared_ptr<LoadedSource> model(std::string key, std::vector<BodySpec> bodie
   m->kind = kind;
   m->source_path = "/parts/" + key;
   std::size_t n = 0;
-  for (const BodySpec& spec : bodies) {
+  for (const BodyFixture& given : bodies) {
     regen::SourceBody body;
     body.id = "b" + std::to_string(n++);
-    body.volume = spec.volume;
-    if (spec.material) {
+    body.volume = given.volume;
+    if (given.material) {
       core::regen::BodyAppearance appearance;
-      appearance.material = operation::BodyMaterial{"", spec.material->first, spec.material->second};
+      appearance.material = operation::BodyMaterial{"", given.material->first, given.material->second};
       body.appearance = appearance;
     }
     m->bodies.push_back(std::move(body));
@@ -164,7 +164,7 @@ TEST(BillOfMaterialsTest, GroupsByFirstOccurrenceAndOverrideMaterial) {
 TEST(BillOfMaterialsTest, MaterialAndMassOfOneUnit) {
   struct Case {
     const char* what;
-    std::vector<BodySpec> bodies;
+    std::vector<BodyFixture> bodies;
     std::optional<double> density;
     std::optional<std::string> material;
     std::optional<double> volume;
