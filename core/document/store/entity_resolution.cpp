@@ -1,12 +1,16 @@
 #include "core/document/store/entity_resolution.hpp"
 
 #include <cmath>
+#include <mutex>
+#include <shared_mutex>
 
+#include "core/assembly/mates/mate_reference.hpp"
 #include "core/check/measure/entities.hpp"
 #include "core/document/store/analysis_errors.hpp"
 #include "core/document/store/mass_properties.hpp"
 #include "core/regen/measure/mesh_measure.hpp"
 #include "kernel/api/kdm_buffer.hpp"
+#include "kernel/cancel/cancel.hpp"
 
 namespace vantorel::core::document {
 namespace {
@@ -140,6 +144,86 @@ Resolved part_entity(const ModelStore& store, const OpenPart& part, const std::s
   return std::move(*entity);
 }
 
+// A face, edge or whole body of an assembly body measured on its display
+// mesh, in the body's own frame.
+Resolved component_entity_from_mesh(const kernel::meshing::DisplayMesh& mesh, EntityKind kind,
+                                    const std::optional<std::uint32_t>& ref_id, const std::string& body_id) {
+  if (kind == EntityKind::kBody) return check::mesh_body_entity(mesh, kernel::meshing::mesh_mass_properties(std::span(&mesh, 1)));
+  auto id = require_entity_id(ref_id);
+  if (!id) return base::Err(id.error());
+  const auto measured = kind == EntityKind::kFace ? regen::measure_face(mesh, id.value()) : regen::measure_edge(mesh, id.value());
+  if (!measured) return base::Err(missing_entity(kind, id.value(), body_id));
+  return from_mesh_measure(*measured);
+}
+
+Resolved assembly_entity(const ModelStore& store, const OpenAssembly& assembly, const std::string& model_id,
+                         const std::string& body_id, const EntityRef& ref) {
+  std::shared_ptr<const assembly::regen::AssemblyRegenResult> result;
+  {
+    std::shared_lock lock(assembly.state_lock);
+    result = assembly.result;
+  }
+  const std::size_t slash = body_id.find('/');
+  if (slash == std::string::npos)
+    return base::Err(bad_request("assembly bodies are named \"<componentId>/<bodyId>\" (got \"" + body_id + "\")"));
+  const std::string component_id = body_id.substr(0, slash);
+  const std::string inner_id = body_id.substr(slash + 1);
+  const OpError missing = not_found("no body '" + body_id + "' in assembly '" + model_id + "'");
+  const assembly::regen::ComponentState* component = nullptr;
+  if (result)
+    for (const auto& c : result->components)
+      if (c.id == component_id) {
+        component = &c;
+        break;
+      }
+  if (component == nullptr || component->state == assembly::refs::ComponentLoadState::kSuppressed || !component->source)
+    return base::Err(missing);
+  const assembly::regen::LoadedSource& source = *component->source;
+  std::size_t index = source.bodies.size();
+  for (std::size_t i = 0; i < source.bodies.size(); ++i)
+    if (source.bodies[i].id == inner_id) {
+      index = i;
+      break;
+    }
+  if (index == source.bodies.size()) return base::Err(missing);
+  const assembly::regen::SourceBody& body = source.bodies[index];
+
+  std::shared_ptr<const kernel::api::BodyMeasurement> measurement;
+  if (body.solid && index < source.model.bodies.size())
+    measurement = assembly::measure_component_body_once(*store.kernel(), source.model.bodies[index]);
+  Resolved resolved = base::Err(OpError{});
+  if (!measurement) {
+    static const kernel::meshing::DisplayMesh kNoMesh;
+    resolved = component_entity_from_mesh(body.mesh ? *body.mesh : kNoMesh, ref.kind, ref.id, body_id);
+  } else if (ref.kind == EntityKind::kBody) {
+    std::optional<check::BodyMassValues> mass;
+    if (const kernel::api::KernelOperations* ops = store.kernel()->operations()) {
+      try {
+        if (auto props = ops->mass_properties(*body.solid))
+          mass = check::BodyMassValues{props->volume, props->area, props->centroid, props->bbox};
+      } catch (const kernel::Cancelled&) {
+        throw;
+      } catch (...) {
+        // A crash leaves the body without mass properties, like a failure.
+      }
+    }
+    resolved = check::body_entity(*measurement, mass);
+  } else {
+    auto id = require_entity_id(ref.id);
+    if (!id) return base::Err(id.error());
+    auto entity = ref.kind == EntityKind::kFace ? check::face_entity(*measurement, id.value())
+                                                : check::edge_entity(*measurement, id.value());
+    if (!entity) return base::Err(missing_entity(ref.kind, id.value(), body_id));
+    resolved = std::move(*entity);
+  }
+  if (!resolved) return resolved;
+  const auto& r = component->placement.rotation;
+  const auto& t = component->placement.translation;
+  check::place_entity(resolved.value(), kernel::core::Matrix3::from_cols({r[0], r[3], r[6]}, {r[1], r[4], r[7]}, {r[2], r[5], r[8]}),
+                      {t.x, t.y, t.z});
+  return resolved;
+}
+
 }  // namespace
 
 base::Result<EntityRef, std::string> read_entity_ref(const base::json::Value& value) {
@@ -163,9 +247,7 @@ Resolved resolve_entity(const ModelStore& store, const std::string& default_mode
   } else if (const auto* part = std::get_if<std::shared_ptr<OpenPart>>(&found->model)) {
     resolved = part_entity(store, **part, model_id, body_id, ref);
   } else {
-    return base::Err(OpError::with_hint(
-        OpError::make(ErrorCode::kUnsupported, "measuring in assemblies is not available yet"),
-        "measure in the component parts"));
+    resolved = assembly_entity(store, *std::get<std::shared_ptr<OpenAssembly>>(found->model), model_id, body_id, ref);
   }
   if (!resolved) return resolved;
   resolved.value().geometry.model_id = model_id;

@@ -1,6 +1,6 @@
 #pragma once
 // Entities picked for measuring, found in the open models: a face, an edge
-// or a whole body of a part or an imported model, or a free point. An
+// or a whole body of a part, an assembly or an imported model, or a free point. An
 // entity resolves to its reportable geometry, the primitives of the
 // distance search and the exact shapes where the kernel knows them. Only
 // reads; no lock is held while the kernel measures.

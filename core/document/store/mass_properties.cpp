@@ -4,6 +4,7 @@
 
 #include "core/check/design/report.hpp"
 #include "core/document/store/analysis_errors.hpp"
+#include "core/document/store/assembly_mass.hpp"
 #include "kernel/api/kdm_buffer.hpp"
 #include "kernel/cancel/cancel.hpp"
 
@@ -96,9 +97,7 @@ base::Result<check::MassPropertiesReport, OpError> mass_properties(const ModelSt
     return imported_mass(**import, model_id, body_id);
   if (const auto* part = std::get_if<std::shared_ptr<OpenPart>>(&found->model))
     return part_mass(store, **part, model_id, body_id);
-  return base::Err(OpError::with_hint(
-      OpError::make(ErrorCode::kUnsupported, "mass properties of assemblies are not available yet"),
-      "measure the component parts"));
+  return assembly_mass_properties(store, *std::get<std::shared_ptr<OpenAssembly>>(found->model), model_id, body_id);
 }
 
 }  // namespace vantorel::core::document

@@ -1,5 +1,5 @@
 #pragma once
-// Mass properties of an open part or imported model, or of one of its
+// Mass properties of an open part, assembly or imported model, or of one of its
 // bodies: exact bodies through the kernel, imported models from their
 // display meshes. Densities come from the bodies' materials only.
 #include <optional>
