@@ -5,13 +5,13 @@
 #include <string>
 
 namespace vantorel::core::assembly {
-namespace {
-
 std::array<double, 16> pose_matrix(const solver::Pose& pose) {
   const solver::Rotation& r = pose.rotation;
   const solver::Vec3& t = pose.translation;
   return {r[0], r[1], r[2], t.x, r[3], r[4], r[5], t.y, r[6], r[7], r[8], t.z, 0.0, 0.0, 0.0, 1.0};
 }
+
+namespace {
 
 operation::BodyBox placed_box(const kernel::meshing::DisplayMesh& mesh, const solver::Pose& pose) {
   constexpr double kInf = std::numeric_limits<double>::infinity();

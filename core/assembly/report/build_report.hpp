@@ -19,6 +19,9 @@ namespace vantorel::core::assembly {
 std::vector<operation::BodyReport> assembly_body_reports(
     std::string_view model_id, const std::vector<regen::ComponentState>& components);
 
+// [r00 r01 r02 tx  r10 r11 r12 ty  r20 r21 r22 tz  0 0 0 1].
+std::array<double, 16> pose_matrix(const solver::Pose& pose);
+
 AssemblyReport build_assembly_report(std::string_view model_id, std::uint64_t revision,
                                      const regen::AssemblyRegenResult& result);
 
