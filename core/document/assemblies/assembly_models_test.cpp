@@ -116,6 +116,20 @@ TEST(OpenAssembly, FilePathsResolveAgainstTheFileFolderAndRecoveryIsModified) {
   EXPECT_TRUE(describe_model(*store, recovered.value()).value().dirty.value_or(false));
 }
 
+TEST(AssemblySummary, ShowsTheStoredRegeneration) {
+  auto store = assembly_store();
+  auto value = assembly_value(embedded_box("base", 10) + "," +
+                              embedded_box("lid", 10, R"(,"transform":{"position":[10,0,0]})") + "," +
+                              R"({"id":"gone","source":{"path":"/nonexistent/x.vtpt"}})");
+  const std::string id = new_assembly(*store, std::nullopt, value).value().model_id;
+  const regen::ModelInfo info = describe_model(*store, id).value();
+  EXPECT_EQ(info.bodies.size(), 2u);
+  EXPECT_NEAR(info.bbox.min[0], 0.0, 1e-4);
+  EXPECT_NEAR(info.bbox.max[0], 20.0, 1e-4);
+  ASSERT_EQ(info.warnings.size(), 1u);
+  EXPECT_TRUE(info.warnings[0].starts_with("component gone: ")) << info.warnings[0];
+}
+
 TEST(AssemblySnapshot, LookupErrors) {
   auto store = assembly_store();
   const std::string part = open_small_part(*store);
