@@ -8,6 +8,8 @@
 #include "core/document/loading/loading_test_support.hpp"
 #include "core/document/opening/open_by_extension.hpp"
 #include "core/document/store/undo_redo.hpp"
+#include "core/operation/registry.hpp"
+#include "core/operation/scope.hpp"
 
 namespace vantorel::core::document {
 namespace {
@@ -133,6 +135,21 @@ TEST(AssemblyBatch, StrictBatchRefusesANewlyFailingComponent) {
   auto again = b.run(R"([{"op":"rename_assembly","name":"D"}])", true);
   ASSERT_TRUE(again) << again.error().message;
   EXPECT_TRUE(again.value().committed);
+}
+
+TEST(AssemblyBatch, CancelledBatchChangesNothing) {
+  Batch b(embedded_box("c1", 4));
+  const Kept kept(*b.entry());
+  auto started = b.store->registry()->start("apply_assembly_operations", b.id, std::nullopt);
+  auto* guard = std::get_if<operation::OperationGuard>(&started);
+  ASSERT_NE(guard, nullptr);
+  b.store->registry()->cancel(guard->operation()->snapshot().operation_id);
+  auto scope = operation::OperationScope::enter(guard->operation());
+  auto r = b.run(R"([{"op":"rename_assembly","name":"B"}])", true);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().code, ErrorCode::kCancelled);
+  EXPECT_EQ(r.error().message, "the operation was cancelled before it committed; nothing was changed");
+  kept.expect_same(*b.entry());
 }
 
 TEST(AssemblyBatch, AnAssemblyCannotContainItself) {
