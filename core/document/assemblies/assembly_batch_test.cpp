@@ -137,6 +137,29 @@ TEST(AssemblyBatch, StrictBatchRefusesANewlyFailingComponent) {
   EXPECT_TRUE(again.value().committed);
 }
 
+TEST(AssemblyBatch, StrictBatchRefusesANewlyConflictingMate) {
+  Batch b(embedded_box("c1", 4, R"(,"fixed":true)") + "," +
+          embedded_box("c2", 4, R"(,"fixed":true,"transform":{"position":[0,0,5]})"));
+  const Kept kept(*b.entry());
+  const char* ops = R"([{"op":"rename_assembly","name":"C"},
+                        {"op":"add_mate","mate":{"type":"coincident","a":{"component":"c1","plane":"XY"},"b":{"component":"c2","plane":"XY"}}}])";
+  auto strict = b.run(ops, true);
+  ASSERT_FALSE(strict);
+  const operation::OpError& e = strict.error();
+  EXPECT_EQ(e.code, ErrorCode::kGeometry);
+  EXPECT_TRUE(e.message.starts_with("mate 'm1' conflicts with the other mates: ")) << e.message;
+  EXPECT_EQ(e.hint,
+            "nothing was applied; change the mate's references, type or value, or use strict: false to keep it");
+  EXPECT_EQ(e.feature_id, "m1");
+  EXPECT_EQ(e.op_index, 1u);
+  kept.expect_same(*b.entry());
+
+  auto lenient = b.run(ops, false);
+  ASSERT_TRUE(lenient);
+  EXPECT_TRUE(lenient.value().committed);
+  EXPECT_EQ(assembly::assembly_error_count(lenient.value().report), 1u);
+}
+
 TEST(AssemblyBatch, CancelledBatchChangesNothing) {
   Batch b(embedded_box("c1", 4));
   const Kept kept(*b.entry());
