@@ -33,7 +33,8 @@ struct AssemblySolve {
 base::Result<AssemblySolve, operation::OpError> solve_assembly(ModelStore& store, const std::string& model_id,
                                                                const std::optional<assembly::regen::AssemblyDrag>& drag);
 
-// {"transforms": [{componentId, transform, matrix}], "solve", "moved"}.
+// {"moved", "solve", "transforms": [{componentId, matrix, transform}]}, in
+// key order like every value the interface reads.
 base::json::Value to_json_value(const AssemblySolve& solve);
 
 }  // namespace vantorel::core::document

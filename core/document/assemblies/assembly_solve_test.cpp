@@ -68,6 +68,14 @@ TEST_F(Solving, ListsLoadedComponentsAndWhatMoved) {
   EXPECT_EQ(dragged.value().moved, std::vector<std::string>{"free"});
   EXPECT_GT(dragged.value().transforms[1].matrix[11], 1.0);
 
+  // Members in key order, as every value the interface reads.
+  EXPECT_EQ(base::json::to_text(to_json_value(still.value())),
+            R"({"moved":[],"solve":{"dof":6,"iterations":0,"maxResidual":0.0,"solved":true,)"
+            R"("status":"under_constrained","underConstrained":["free"]},"transforms":[)"
+            R"({"componentId":"base","matrix":[1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0],)"
+            R"("transform":{}},{"componentId":"free","matrix":[1.0,0.0,0.0,10.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,)"
+            R"(0.0,0.0,0.0,0.0,1.0],"transform":{"position":[10,0,0]}}]})");
+
   // Nothing was committed.
   EXPECT_EQ(entry->result, stored);
   EXPECT_EQ(entry->document, document);
