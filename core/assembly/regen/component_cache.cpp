@@ -55,6 +55,13 @@ void ComponentCache::replace(SourceHandle source) {
   old = std::exchange(slot, std::move(source));
 }
 
+void ComponentCache::clear() {
+  std::map<std::string, SourceHandle> old;  // released after the lock
+  std::lock_guard guard(lock_);
+  old.swap(entries_);
+  recency_.clear();
+}
+
 void ComponentCache::remove_entry(const SourceHandle& source) {
   SourceHandle old;
   std::lock_guard guard(lock_);

@@ -47,6 +47,8 @@ class ComponentCache {
   void replace(SourceHandle source);
   // Removes the key only while it maps to this very source.
   void remove_entry(const SourceHandle& source);
+  // Forgets every entry, so each source is read and loaded again.
+  void clear();
   std::size_t size() const;
 
  private:

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "core/assembly/checks/assembly_validation.hpp"
+#include "core/document/assemblies/assembly_models.hpp"
 #include "core/document/files/input_file.hpp"
 #include "core/document/files/part_file.hpp"
 #include "core/document/files/path_names.hpp"
@@ -69,7 +70,12 @@ base::Result<std::string, OpError> open_assembly(ModelStore& store,
                                                  bool from_recovery) {
   if (auto valid = assembly::checks::validate_assembly_document(document); !valid)
     return base::Err(OpError::make(ErrorCode::kBadRequest, valid.error()));
+  // Regenerated before the store is touched, so a failure registers nothing
+  // and uses up no model number.
+  auto regenerated = regenerate_for_store(store, document, path);
+  if (!regenerated) return base::Err(regenerated.error());
   auto entry = std::make_shared<OpenAssembly>();
+  entry->result = std::make_shared<const assembly::regen::AssemblyRegenResult>(std::move(regenerated).value());
   entry->id = store.next_model_id();
   entry->document = std::move(document);
   entry->path = std::move(path);

@@ -21,8 +21,11 @@ base::Result<regen::ModelInfo, operation::OpError> open_by_extension(
     ModelStore& store, const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
     double tolerance);
 
-// An assembly document registered as an open model without regenerating it
-// (validated first: its sentence, bad_request); answers the model id.
+// An assembly document registered as an open model: validated (its
+// sentence, bad_request; ids filled in), regenerated with relative component
+// paths against the folder of `path` (the regeneration's error, nothing
+// registered), then added with its result; answers the model id. A
+// recovered document starts with unsaved changes.
 base::Result<std::string, operation::OpError> open_assembly(
     ModelStore& store, assembly::AssemblyDocument document,
     std::optional<std::filesystem::path> path, bool from_recovery);

@@ -101,6 +101,14 @@ class OpenPart {
 // the oldest beyond the limit) and empties the redo history.
 void push_undo(PartState& state);
 
+using AssemblyResultHandle = std::shared_ptr<const assembly::regen::AssemblyRegenResult>;
+
+// A state an assembly edit replaced: the document and its regeneration.
+struct AssemblyHistoryEntry {
+  assembly::AssemblyDocument document;
+  AssemblyResultHandle result;
+};
+
 struct OpenAssembly {
   std::string id;
   assembly::AssemblyDocument document;
@@ -111,6 +119,11 @@ struct OpenAssembly {
   std::optional<std::uint64_t> saved_revision;
   // The latest regeneration of the document; none until it first ran.
   std::shared_ptr<const assembly::regen::AssemblyRegenResult> result;
+  std::vector<AssemblyHistoryEntry> undo;  // oldest first, at most kHistoryLimit
+  std::vector<AssemblyHistoryEntry> redo;
+  // Held for their whole run by edit batches, undo and redo, taken before
+  // the state lock, so changes of one assembly run one after the other.
+  mutable std::mutex batch_lock;
 };
 
 // The resolved source of a drawing with its projection caches

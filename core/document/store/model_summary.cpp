@@ -3,6 +3,7 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "core/assembly/report/build_report.hpp"
 #include "core/assembly/values/assembly_summary.hpp"
 #include "core/document/io/saved_file.hpp"
 #include "core/regen/values/part_summary.hpp"
@@ -40,6 +41,19 @@ struct SummaryOf {
         assembly->path ? std::optional(display_path(assembly->path)) : std::nullopt,
         assembly->revision,
         assembly->saved_revision};
+    if (const auto& result = assembly->result) {
+      for (const auto& c : result->components) {
+        operation::BodyBox box = regen::empty_box();
+        if (!c.bounds.empty())
+          box = {{c.bounds.min.x, c.bounds.min.y, c.bounds.min.z}, {c.bounds.max.x, c.bounds.max.y, c.bounds.max.z}};
+        state.components.push_back({c.id, c.state == assembly::refs::ComponentLoadState::kError, c.message,
+                                    c.source != nullptr, box});
+      }
+      for (const auto& m : result->mates) state.mates.push_back({m.id, m.status, m.message});
+      state.parameter_errors = result->parameters.errors;
+      state.regen_ms = result->regen_ms;
+      state.bodies = assembly::assembly_body_reports(id, result->components);
+    }
     return assembly::describe_assembly(id, state);
   }
   regen::ModelInfo operator()(const std::shared_ptr<OpenDrawing>& drawing) const {

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "core/document/assemblies/assembly_history.hpp"
 #include "core/document/store/part_opening.hpp"
 #include "core/regen/values/regen_report.hpp"
 
@@ -12,6 +13,8 @@ using operation::ErrorCode;
 using operation::OpError;
 
 base::Result<base::json::Value, OpError> undo_redo(ModelStore& store, const std::string& model_id, bool undo) {
+  if (auto model = store.find_model(model_id); model && std::holds_alternative<std::shared_ptr<OpenAssembly>>(model->model))
+    return assembly_undo_redo(store, model_id, undo);
   auto found = store.find_part(model_id);
   if (!found) return base::Err(found.error());
   OpenPart& part = *found.value();

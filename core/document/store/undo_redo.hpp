@@ -1,8 +1,8 @@
 #pragma once
-// Stepping an open part one change back or forward through its histories.
-// Nothing is regenerated: the state an edit replaced comes back with the
-// very result it had, under a new revision. Assemblies do not step here;
-// their ids get the part lookup's answer for assemblies.
+// Stepping an open part or assembly one change back or forward through its
+// histories. A part regenerates nothing: the state an edit replaced comes
+// back with the very result it had, under a new revision. An assembly steps
+// as assembly_undo_redo does.
 #include <string>
 
 #include "base/json/value.hpp"

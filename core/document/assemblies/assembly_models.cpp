@@ -1,0 +1,86 @@
+#include "core/document/assemblies/assembly_models.hpp"
+
+#include <shared_mutex>
+
+#include "core/assembly/report/build_report.hpp"
+#include "core/assembly/values/document_values.hpp"
+#include "core/document/loading/component_loader.hpp"
+#include "core/document/opening/open_by_extension.hpp"
+#include "core/part/material/white_space.hpp"
+
+namespace vantorel::core::document {
+
+using operation::ErrorCode;
+using operation::OpError;
+
+namespace {
+constexpr std::string_view kCancelledText =
+    "the operation was cancelled before it committed; nothing was changed";
+}
+
+OpError assembly_regen_error(const std::string& message) {
+  if (message == kCancelledText || message == "cancelled")
+    return OpError::make(ErrorCode::kCancelled, std::string(kCancelledText));
+  if (message.starts_with("assembly regeneration crashed"))
+    return OpError::make(ErrorCode::kPanic, message);
+  return OpError::make(ErrorCode::kBadRequest, message);
+}
+
+base::Result<assembly::regen::AssemblyRegenResult, OpError> regenerate_for_store(
+    ModelStore& store, const assembly::AssemblyDocument& document,
+    const std::optional<std::filesystem::path>& path,
+    const std::optional<assembly::regen::AssemblyDrag>& drag) {
+  std::optional<std::filesystem::path> folder;
+  if (path && path->has_parent_path()) folder = path->parent_path();
+  auto result = regenerate_assembly_guarded(store, document, folder, drag);
+  if (!result) return base::Err(assembly_regen_error(result.error()));
+  return std::move(result).value();
+}
+
+assembly::AssemblyDocument empty_assembly() {
+  assembly::AssemblyDocument document;
+  document.schema = std::string(assembly::kAssemblySchema);
+  document.name = "Assembly";
+  document.units = "mm";
+  return document;
+}
+
+base::Result<NewAssembly, OpError> new_assembly(ModelStore& store, const std::optional<std::string>& name,
+                                                const std::optional<base::json::Value>& document_value) {
+  assembly::AssemblyDocument document = empty_assembly();
+  if (document_value) {
+    auto read = assembly::AssemblyDocument::from_value(*document_value);
+    if (!read)
+      return base::Err(
+          OpError::make(ErrorCode::kBadRequest, "invalid assembly document: " + read.error().message));
+    document = std::move(read).value();
+  }
+  if (name && !part::trim_white_space(*name).empty()) document.name = *name;
+  auto id = open_assembly(store, std::move(document), std::nullopt, false);
+  if (!id) return base::Err(id.error());
+  auto snapshot = assembly_snapshot(store, id.value());
+  if (!snapshot) return base::Err(snapshot.error());
+  return NewAssembly{id.value(), std::move(snapshot).value()};
+}
+
+base::Result<AssemblySnapshot, OpError> assembly_snapshot(const ModelStore& store, const std::string& model_id) {
+  auto found = store.find_assembly(model_id);
+  if (!found) return base::Err(found.error());
+  const std::shared_ptr<OpenAssembly>& entry = found.value();
+  std::shared_lock lock(entry->state_lock);
+  AssemblySnapshot snapshot{entry->document, {}};
+  if (entry->result)
+    snapshot.report = assembly::build_assembly_report(model_id, entry->revision, *entry->result);
+  else
+    snapshot.report.revision = entry->revision;
+  return snapshot;
+}
+
+base::json::Value to_json_value(const AssemblySnapshot& snapshot) {
+  base::json::Map object;
+  assembly::add_document_member(object, snapshot.document);
+  assembly::add_report_member(object, snapshot.report);
+  return base::json::Value(std::move(object));
+}
+
+}  // namespace vantorel::core::document
