@@ -1,5 +1,7 @@
 #include "core/document/drawings/drawing_source.hpp"
 
+#include "core/assembly/bom/bill_of_materials.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -90,7 +92,7 @@ base::Result<Built, OpError> part_bodies(const ModelStore& store, const std::str
       if (!measured) continue;
       drawing::projection::SceneBody sb;
       sb.id = body.id;
-      sb.tangent_flags = body_edge_kinds(*store.kernel(), body.solid);
+      sb.tangent_flags = body_tangent_edge_flags(*store.kernel(), body.solid);
       sb.measured = std::move(measured);
       built.bodies.push_back(std::move(sb));
     }
@@ -113,7 +115,7 @@ base::Result<Built, OpError> step_bodies(const std::shared_ptr<OpenImport>& impo
     if (!mesh) continue;
     drawing::projection::SceneBody sb;
     sb.id = "b" + std::to_string(k);
-    sb.measured = std::make_shared<const api::BodyMeasurement>(mesh_source_body(mesh.value()));
+    sb.measured = std::make_shared<const api::BodyMeasurement>(measure_display_mesh(mesh.value()));
     built.bodies.push_back(std::move(sb));
   }
   if (built.bodies.empty()) return base::Err(OpError::make(ErrorCode::kGeometry, "the STEP model has no bodies to project"));
@@ -139,102 +141,49 @@ kernel::core::Vector3 midpoint(const kernel::meshing::BoundingBox& box) {
   return {(box.min.x + box.max.x) / 2, (box.min.y + box.max.y) / 2, (box.min.z + box.max.z) / 2};
 }
 
-std::optional<std::string> file_name_of(const std::optional<std::filesystem::path>& path) {
-  if (!path || path->filename().empty()) return std::nullopt;
-  return path->filename().string();
+// The file name of a bill-of-materials path (its last component, trailing
+// separators ignored, invalid UTF-8 replaced); a path without one (empty, a
+// root, or ending in "..") stays whole.
+std::string bom_file_name(const std::string& path) {
+  std::string_view rest(path);
+  while (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
+  const std::size_t slash = rest.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? rest : rest.substr(slash + 1);
+  if (name.empty() || name == "..") return path;
+  return assembly::lossy_path_text(name);
 }
 
-std::optional<double> source_volume(const assembly::regen::LoadedSource& source) {
-  std::optional<double> total;
-  for (const assembly::regen::SourceBody& body : source.bodies) {
-    if (body.volume) total = total.value_or(0.0) + *body.volume;
-  }
-  return total;
-}
+}  // namespace
 
-// One row per distinct loaded source in first-use order, counting the
-// components that use it. Top lists the assembly's own components; indented
-// follows each sub-assembly's row with its members one level down; flat
-// counts parts wherever they sit, sub-assemblies opened up.
-drawing::BomRows assembly_bom_rows(const assembly::AssemblyDocument& document,
-                                   const assembly::regen::AssemblyRegenResult& result) {
-  using assembly::regen::LoadedSource;
-  struct Use {
-    std::string path;  // '/'-separated component path
-    std::shared_ptr<const LoadedSource> source;
-    std::optional<std::string> material;
-  };
-  std::vector<Use> top;
-  for (std::size_t i = 0; i < result.components.size(); ++i) {
-    const assembly::regen::ComponentState& c = result.components[i];
-    if (!c.source || (i < document.components.size() && document.components[i].suppressed)) continue;
-    std::optional<std::string> material;
-    if (c.material) material = c.material->material.name;
-    top.push_back({c.id, c.source, material});
-  }
-  const auto make_row = [](const Use& use, std::string item, std::uint32_t level) {
-    drawing::BomRow row;
-    row.item = std::move(item);
-    row.level = level;
-    row.name = use.source->name;
-    row.path = file_name_of(use.source->source_path);
-    row.volume = source_volume(*use.source);
-    row.material = use.material;
-    return row;
-  };
-  // Groups uses by their source's key, rows in first-use order.
-  const auto group = [&](const std::vector<Use>& uses, const std::string& prefix, std::uint32_t level) {
+drawing::BomRows drawing_bom_rows(const assembly::AssemblyDocument& document,
+                                  const assembly::regen::AssemblyRegenResult& result) {
+  const auto rows_of = [&](assembly::BomStructure structure) {
+    const assembly::BillOfMaterials bom =
+        assembly::bill_of_materials(document.components, result.components, std::nullopt, structure);
     std::vector<drawing::BomRow> rows;
-    std::vector<std::string> keys;
-    for (const Use& use : uses) {
-      const auto at = std::find(keys.begin(), keys.end(), use.source->key);
-      std::size_t k = static_cast<std::size_t>(at - keys.begin());
-      if (at == keys.end()) {
-        keys.push_back(use.source->key);
-        rows.push_back(make_row(use, prefix + std::to_string(rows.size() + 1), level));
-      }
-      rows[k].quantity += 1;
-      rows[k].components.push_back(use.path);
+    for (const assembly::BomItem& item : bom.items) {
+      drawing::BomRow row;
+      row.item = item.number;
+      row.level = static_cast<std::uint32_t>(item.level);
+      row.name = item.name;
+      if (item.path) row.path = bom_file_name(*item.path);
+      row.quantity = item.quantity;
+      row.components = item.components;
+      row.volume = item.volume;
+      row.mass = item.mass;
+      row.material = item.material;
+      rows.push_back(std::move(row));
     }
     return rows;
   };
-  const auto members = [](const Use& use) {
-    std::vector<Use> out;
-    for (const assembly::regen::NestedComponent& m : use.source->members)
-      if (m.source) out.push_back({use.path + "/" + m.id, m.source, std::nullopt});
-    return out;
-  };
-
   drawing::BomRows rows;
-  rows.top = group(top, "", 0);
-  // Each row followed by the rows of its sub-assembly's members, as deep as they go.
-  const std::function<void(const std::vector<Use>&, const std::vector<drawing::BomRow>&)> indent =
-      [&](const std::vector<Use>& uses, const std::vector<drawing::BomRow>& level_rows) {
-        for (const drawing::BomRow& row : level_rows) {
-          rows.indented.push_back(row);
-          const auto first = std::find_if(uses.begin(), uses.end(),
-                                          [&](const Use& u) { return u.path == row.components.front(); });
-          if (first == uses.end() || first->source->members.empty()) continue;
-          const std::vector<Use> inner = members(*first);
-          indent(inner, group(inner, row.item + ".", row.level + 1));
-        }
-      };
-  indent(top, rows.top);
-  std::vector<Use> leaves;
-  std::vector<Use> pending(top.rbegin(), top.rend());
-  while (!pending.empty()) {
-    Use use = std::move(pending.back());
-    pending.pop_back();
-    if (use.source->members.empty()) {
-      leaves.push_back(std::move(use));
-      continue;
-    }
-    std::vector<Use> inner = members(use);
-    pending.insert(pending.end(), inner.rbegin(), inner.rend());
-  }
-  rows.flat = group(leaves, "", 0);
+  rows.top = rows_of(assembly::BomStructure::kTop);
+  rows.indented = rows_of(assembly::BomStructure::kIndented);
+  rows.flat = rows_of(assembly::BomStructure::kFlat);
   return rows;
 }
+
+namespace {
 
 base::Result<Built, OpError> assembly_bodies(const ModelStore& store, const std::string& id,
                                              std::optional<drawing::BomRows>& bom) {
@@ -271,10 +220,10 @@ base::Result<Built, OpError> assembly_bodies(const ModelStore& store, const std:
       if (body.solid) {
         measured = measure(*store.kernel(), *body.solid);
         if (!measured) continue;
-        sb.tangent_flags = body_edge_kinds(*store.kernel(), *body.solid);
+        sb.tangent_flags = body_tangent_edge_flags(*store.kernel(), *body.solid);
       } else {
         if (!body.mesh) continue;
-        measured = std::make_shared<const api::BodyMeasurement>(mesh_source_body(*body.mesh));
+        measured = std::make_shared<const api::BodyMeasurement>(measure_display_mesh(*body.mesh));
         if (std::find(mesh_only.begin(), mesh_only.end(), c->id) == mesh_only.end()) mesh_only.push_back(c->id);
       }
       sb.measured = std::make_shared<const api::BodyMeasurement>(
@@ -289,13 +238,13 @@ base::Result<Built, OpError> assembly_bodies(const ModelStore& store, const std:
                              " have no exact geometry (STEP); they are projected from their display meshes");
   }
   if (built.bodies.empty()) built.warnings.emplace_back("the assembly has no visible components");
-  bom = result ? assembly_bom_rows(document, *result) : drawing::BomRows{};
+  bom = result ? drawing_bom_rows(document, *result) : drawing::BomRows{};
   return built;
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> body_edge_kinds(const api::Kernel& kernel, const api::ShapeHandle& body) {
+std::vector<std::uint8_t> body_tangent_edge_flags(const api::Kernel& kernel, const api::ShapeHandle& body) {
   const api::KernelOperations* ops = kernel.operations();
   if (ops == nullptr) return {};
   try {
@@ -314,7 +263,7 @@ std::vector<std::uint8_t> body_edge_kinds(const api::Kernel& kernel, const api::
   }
 }
 
-api::BodyMeasurement mesh_source_body(const kernel::meshing::DisplayMesh& mesh) {
+api::BodyMeasurement measure_display_mesh(const kernel::meshing::DisplayMesh& mesh) {
   api::BodyMeasurement body;
   const std::size_t vertex_count = mesh.positions.size() / 3;
   const auto point = [&](std::size_t v) {

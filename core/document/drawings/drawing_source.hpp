@@ -53,10 +53,16 @@ base::Result<ResolvedDrawingSource, operation::OpError> resolve_drawing_source(c
 
 // A projectable body made from a display mesh: one face per face range, one
 // sampled edge per edge polyline of two or more points.
-kernel::api::BodyMeasurement mesh_source_body(const kernel::meshing::DisplayMesh& mesh);
+kernel::api::BodyMeasurement measure_display_mesh(const kernel::meshing::DisplayMesh& mesh);
+
+// The bill-of-materials rows of an assembly drawing's BOM tables and
+// balloons, in the three structures, each row's file path cut to its file
+// name.
+drawing::BomRows drawing_bom_rows(const assembly::AssemblyDocument& document,
+                                  const assembly::regen::AssemblyRegenResult& result);
 
 // One byte per edge of an exact body, by edge number: 1 where the edge joins
 // two faces smoothly. Empty without modeling operations or when listing fails.
-std::vector<std::uint8_t> body_edge_kinds(const kernel::api::Kernel& kernel, const kernel::api::ShapeHandle& body);
+std::vector<std::uint8_t> body_tangent_edge_flags(const kernel::api::Kernel& kernel, const kernel::api::ShapeHandle& body);
 
 }  // namespace vantorel::core::document

@@ -140,7 +140,11 @@ TEST(DrawingSources, AssemblyComponentsArePlacedByTheirSolvedTransforms) {
   {
     auto open = store->find_assembly(id).value();
     std::unique_lock lock(open->state_lock);
+    // As a regeneration of the suppressed components would record them.
     for (auto& c : open->document.components) c.suppressed = true;
+    auto result = std::make_shared<assembly::regen::AssemblyRegenResult>(*open->result);
+    for (auto& c : result->components) c.state = assembly::refs::ComponentLoadState::kSuppressed;
+    open->result = std::move(result);
     open->revision = 2;
   }
   auto hidden = resolve_drawing_source(*store, drawing);
@@ -212,8 +216,10 @@ TEST(DrawingSources, SubAssembliesOpenUpInTheIndentedAndFlatBoms) {
   auto open = store->find_assembly(id).value();
   const auto block = open->result->components[0].source;
   auto inner = source_named("inner");
+  inner->kind = assembly::ComponentSourceKind::kAssembly;
   inner->members = {{"k1", "k1", block, {}}, {"k2", "k2", block, {}}};
   auto outer = source_named("outer");
+  outer->kind = assembly::ComponentSourceKind::kAssembly;
   outer->members = {{"b1", "b1", source_named("bracket"), {}}, {"s1", "s1", inner, {}}};
   {
     std::unique_lock lock(open->state_lock);
