@@ -278,19 +278,24 @@ std::optional<ProjectedEntries> project_boundary_point(const S& surface, const B
   const Point2 w = *wrapped;
 
   ProjectedEntries out;
-  const auto add = [&](double u, double v) {
-    out.entries[out.count++] = SurfaceSample{u, v, point.x, point.y, point.z};
+  const auto add = [&](double u, double v, const Point3& at) {
+    out.entries[out.count++] = SurfaceSample{u, v, at.x, at.y, at.z};
   };
   if (const auto& p = state.previous) {
+    // The corner lies on the collapsed line, so in space it is the previous
+    // point (the pole): carrying P there would stretch the triangles that
+    // meet the corner from the pole's row out to P, folding them over.
+    const Point3 pole = state.previous_point.value_or(point);
     if (std::abs(p->x - w.x) > kSame && near_zero(surface_u_derivative(surface, p->x, p->y))) {
-      add(w.x, p->y);
+      add(w.x, p->y, pole);
     } else if (std::abs(p->y - w.y) > kSame &&
                near_zero(surface_v_derivative(surface, p->x, p->y))) {
-      add(p->x, w.y);
+      add(p->x, w.y, pole);
     }
   }
-  add(w.x, w.y);
+  add(w.x, w.y, point);
   state.previous = w;
+  state.previous_point = point;
   ++state.visited;
   return out;
 }

@@ -14,8 +14,9 @@
 // the pass asks otherwise), so the start point is placed first and again last.
 // Each visit gives one entry, or two where the previous entry lies on a
 // collapsed boundary (S_u or S_v vanishes there): the extra entry sits at the
-// corner, and both carry P. The first point that cannot be placed ends the
-// pass with no result at all.
+// corner and carries the previous point (the pole the corner lies on), the
+// other carries P. The first point that cannot be placed ends the pass with
+// no result at all.
 //
 // Per point: the pass's first hint (first point only, used unchanged), else
 // the pass's search with (pu, pv) as hint, else the pole test (an iso-line
@@ -127,9 +128,10 @@ struct BoundaryPassState {
   std::optional<Point2> pending;  // the first hint until the first point takes it
   std::size_t visited = 0;        // k: grows with every visit, a failing one included
   bool failed = false;
+  std::optional<Point3> previous_point;  // the 3-D point of `previous`
 
   static BoundaryPassState begin(const BoundaryPass& pass) {
-    return {std::nullopt, pass.first_hint, 0, false};
+    return {std::nullopt, pass.first_hint, 0, false, std::nullopt};
   }
 };
 

@@ -153,7 +153,14 @@ TEST(BoundaryProjection, ThePointAfterAnApexGetsACornerOnTheCollapsedLine) {
   EXPECT_EQ((*entries)[2].u, 0.0);
   EXPECT_NEAR((*entries)[2].v, 1.0, 1e-9);
   EXPECT_NEAR((*entries)[3].u, 0.5, 1e-9);
-  for (std::size_t i : {2u, 3u}) EXPECT_EQ(Point3((*entries)[i].x, (*entries)[i].y, (*entries)[i].z), b);
+  // The corner is the apex in space, not b: a corner carrying b would pull
+  // every triangle meeting it from the apex's row out to b.
+  const auto at = [&](std::size_t i) {
+    return Point3((*entries)[i].x, (*entries)[i].y, (*entries)[i].z);
+  };
+  EXPECT_EQ(at(2), apex);
+  EXPECT_LT(core::distance(at(2), surface.evaluate((*entries)[2].u, (*entries)[2].v)), 1e-9);
+  EXPECT_EQ(at(3), b);
 }
 
 // The angle of a cylinder point, as the image nearest the hint's angle, or

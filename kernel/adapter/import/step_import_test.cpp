@@ -272,11 +272,7 @@ struct ForeignFile {
   std::size_t shells;
   double volume, area;
   core::Point3 low, high;
-  // False where the area the mass properties measure is known to be off:
-  // in the measuring meshes (refined by chords only) a half of a pointed
-  // cone gets a boundary loop that wraps past its seam at the apex, and a
-  // fan of its triangles folds over there (about 1 % too much area; the
-  // signed volume is unaffected, and the display mesh measures right).
+  // False where the area the mass properties measure is known to be off.
   bool area_measured = true;
   // The box is taken from 17 samples per edge: exact where the extremes
   // fall on samples (circle halves), inside the true box by up to this
@@ -342,7 +338,7 @@ const ForeignFile kForeignFiles[] = {
     {"sphere.step", 1, 4.0 / 3.0 * kPi * 125, 4 * kPi * 25, {-5, -5, -5}, {5, 5, 5}},
     {"torus.step", 1, 2 * kPi * kPi * 10 * 4, 4 * kPi * kPi * 10 * 2, {-12, -12, -2}, {12, 12, 2}},
     {"cone.step", 1, kPi * 25 * 10 / 3, kPi * 25 + kPi * 5 * 11.180339887498949, {-5, -5, 0},
-     {5, 5, 10}, false},
+     {5, 5, 10}},
     // the same solids on offset surfaces: planes and cylinders moved, an
     // offset of an offset sphere
     {"offset_cylinder.step", 1, kPi * 25 * 10, 2 * kPi * 5 * 10 + 2 * kPi * 25, {-5, -5, 0},
