@@ -282,15 +282,22 @@ std::optional<ProjectedEntries> project_boundary_point(const S& surface, const B
     out.entries[out.count++] = SurfaceSample{u, v, at.x, at.y, at.z};
   };
   if (const auto& p = state.previous) {
-    // The corner lies on the collapsed line, so in space it is the previous
-    // point (the pole): carrying P there would stretch the triangles that
-    // meet the corner from the pole's row out to P, folding them over.
-    const Point3 pole = state.previous_point.value_or(point);
+    // On a line the surface really collapses, the corner is in space the
+    // previous point (the pole): carrying P there would stretch the
+    // triangles that meet the corner from the pole's row out to P, folding
+    // them over. Where the derivative is only small (a tiny face), the
+    // corner's own point is not the previous one, and it keeps P.
+    const auto corner_point = [&](double u, double v) {
+      if (!state.previous_point) return point;
+      const Point3& before = *state.previous_point;
+      const double step = core::distance(before, point);
+      return core::distance(surface_point(surface, u, v), before) <= 1e-9 * step ? before : point;
+    };
     if (std::abs(p->x - w.x) > kSame && near_zero(surface_u_derivative(surface, p->x, p->y))) {
-      add(w.x, p->y, pole);
+      add(w.x, p->y, corner_point(w.x, p->y));
     } else if (std::abs(p->y - w.y) > kSame &&
                near_zero(surface_v_derivative(surface, p->x, p->y))) {
-      add(p->x, w.y, pole);
+      add(p->x, w.y, corner_point(p->x, w.y));
     }
   }
   add(w.x, w.y, point);
