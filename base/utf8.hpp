@@ -8,6 +8,10 @@ namespace vantorel::base {
 
 bool is_valid_utf8(std::string_view text) noexcept;
 
+// The text with every maximal ill-formed subsequence replaced by one U+FFFD
+// (a truncated sequence is one replacement, a stray byte another).
+std::string lossy_utf8(std::string_view bytes);
+
 // Appends the UTF-8 form of a scalar value (the caller keeps it below
 // U+110000 and outside the surrogates).
 inline void append_utf8(std::string& out, char32_t c) {

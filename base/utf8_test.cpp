@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include <string_view>
 
 namespace vantorel::base {
@@ -41,6 +44,22 @@ TEST(Utf8, ValidityFollowsUnicodeRules) {
   for (const Utf8Case& c : kCases) {
     EXPECT_EQ(is_valid_utf8(c.text), c.valid) << c.what;
   }
+}
+
+TEST(LossyUtf8, EachMaximalIllFormedPartBecomesOneReplacement) {
+  const std::string r = "\xEF\xBF\xBD";
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain /a/b.vtpt", "plain /a/b.vtpt"},
+      {"\xC3\xA9 \xF0\x9F\x94\xA9", "\xC3\xA9 \xF0\x9F\x94\xA9"},
+      {"a\xFF" "b", "a" + r + "b"},             // a stray byte
+      {"a\xE2\x82", "a" + r},                  // a truncated sequence is one part
+      {"\xE2\x82z", r + "z"},
+      {"\xED\xA0\x80", r + r + r},            // a surrogate: the lead, then two strays
+      {"\xC0\xAF", r + r},                     // an overlong form
+      {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
+      {"", ""},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(lossy_utf8(in), want);
 }
 
 }  // namespace

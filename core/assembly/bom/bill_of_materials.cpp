@@ -1,5 +1,7 @@
 #include "core/assembly/bom/bill_of_materials.hpp"
 
+#include "base/utf8.hpp"
+
 #include <cmath>
 #include <memory>
 
@@ -164,20 +166,6 @@ void append_subassembly_items(const Group& parent, std::uint64_t item, const std
   }
 }
 
-void append_code_point(std::string& out, unsigned code) {
-  // Encodes one code point as UTF-8.
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
 Value texts_value(const std::vector<std::string>& texts) { return Value::Array(texts.begin(), texts.end()); }
 
 }  // namespace
@@ -198,49 +186,7 @@ std::optional<BomStructure> parse_bom_structure(std::string_view text) {
   return std::nullopt;
 }
 
-std::string lossy_path_text(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
-  while (i < bytes.size()) {
-    const unsigned lead = byte(i);
-    std::size_t length = 0;
-    unsigned low = 0x80;
-    unsigned high = 0xBF;
-    if (lead < 0x80) {
-      out += static_cast<char>(lead);
-      ++i;
-      continue;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    }
-    bool whole = length != 0 && i + length <= bytes.size();
-    for (std::size_t k = 1; whole && k < length; ++k) {
-      const unsigned c = byte(i + k);
-      const unsigned lo = k == 1 ? low : 0x80;
-      const unsigned hi = k == 1 ? high : 0xBF;
-      whole = c >= lo && c <= hi;
-    }
-    if (whole) {
-      out.append(bytes.substr(i, length));
-      i += length;
-    } else {
-      append_code_point(out, 0xFFFD);
-      ++i;
-    }
-  }
-  return out;
-}
+std::string lossy_path_text(std::string_view bytes) { return base::lossy_utf8(bytes); }
 
 BillOfMaterials bill_of_materials(std::span<const Component> components,
                                   std::span<const regen::ComponentState> entries,

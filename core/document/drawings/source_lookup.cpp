@@ -39,28 +39,7 @@ std::optional<std::filesystem::path> model_path(const OpenModel& model, drawing:
 
 }  // namespace
 
-std::string path_display_text(const std::filesystem::path& path) {
-  const std::string& bytes = path.native();
-  if (base::is_valid_utf8(bytes)) return bytes;
-  // Each byte that does not start a valid sequence becomes U+FFFD.
-  std::string out;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    std::size_t len = 1;
-    const unsigned char c = static_cast<unsigned char>(bytes[i]);
-    if (c >= 0xF0) len = 4;
-    else if (c >= 0xE0) len = 3;
-    else if (c >= 0xC0) len = 2;
-    if (c < 0x80 || (i + len <= bytes.size() && base::is_valid_utf8(std::string_view(bytes).substr(i, len)))) {
-      out.append(bytes, i, c < 0x80 ? 1 : len);
-      i += c < 0x80 ? 1 : len;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    }
-  }
-  return out;
-}
+std::string path_display_text(const std::filesystem::path& path) { return base::lossy_utf8(path.native()); }
 
 std::optional<std::string> lowered_extension(const std::filesystem::path& path) {
   const std::string name = path.filename().native();
