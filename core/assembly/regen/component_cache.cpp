@@ -72,6 +72,14 @@ void ComponentCache::remove_entry(const SourceHandle& source) {
   forget(recency_, source->key);
 }
 
+bool ComponentCache::replace_entry(const SourceHandle& old, SourceHandle fresh) {
+  std::lock_guard guard(lock_);
+  auto found = entries_.find(old->key);
+  if (found == entries_.end() || found->second != old) return false;
+  found->second = std::move(fresh);
+  return true;
+}
+
 std::size_t ComponentCache::size() const {
   std::lock_guard guard(lock_);
   return entries_.size();
@@ -85,6 +93,22 @@ void ComponentLoading::queue_check(BackgroundCheckJob job) {
 std::vector<BackgroundCheckJob> ComponentLoading::take_checks() {
   std::lock_guard guard(checks_lock_);
   return std::exchange(checks_, {});
+}
+
+bool ComponentLoading::has_checks() {
+  std::lock_guard guard(checks_lock_);
+  return !checks_.empty();
+}
+
+std::optional<BackgroundCheckJob> ComponentLoading::next_check_or_stop() {
+  std::lock_guard guard(checks_lock_);
+  if (checks_.empty()) {
+    verifier_running.store(false);
+    return std::nullopt;
+  }
+  BackgroundCheckJob job = std::move(checks_.front());
+  checks_.erase(checks_.begin());
+  return job;
 }
 
 }  // namespace vantorel::core::assembly::regen

@@ -47,6 +47,9 @@ class ComponentCache {
   void replace(SourceHandle source);
   // Removes the key only while it maps to this very source.
   void remove_entry(const SourceHandle& source);
+  // Puts `fresh` under the key only while it maps to `old` itself; false
+  // (and `fresh` dropped) when the key was closed or loaded again meanwhile.
+  bool replace_entry(const SourceHandle& old, SourceHandle fresh);
   // Forgets every entry, so each source is read and loaded again.
   void clear();
   std::size_t size() const;
@@ -71,12 +74,21 @@ struct ComponentLoading {
   ComponentCache cache;
   std::atomic<std::uint64_t> loads_from_cache{0};
   std::atomic<std::uint64_t> regenerations{0};
-  // Geometry caches serve components only while this is set, which the
-  // owner of the background check does while it runs.
-  std::atomic<bool> geometry_caches_allowed{false};
+  // Geometry caches serve components only while this is set: a component
+  // shown from its cache is confirmed by the store's verifier afterwards.
+  // A store that cannot run the verifier drops the checks instead.
+  std::atomic<bool> geometry_caches_allowed{true};
+  // True from the moment a guarded regeneration claims the single verifier
+  // until the verifier finds the queue empty.
+  std::atomic<bool> verifier_running{false};
 
   void queue_check(BackgroundCheckJob job);
   std::vector<BackgroundCheckJob> take_checks();
+  bool has_checks();
+  // The oldest waiting check; none, with the running flag cleared under
+  // the same lock, when the queue is empty (so a check queued afterwards
+  // finds the flag clear and starts a new verifier).
+  std::optional<BackgroundCheckJob> next_check_or_stop();
 
  private:
   std::mutex checks_lock_;

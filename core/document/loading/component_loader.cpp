@@ -7,6 +7,7 @@
 #include "core/document/files/file_access.hpp"
 #include "core/document/files/part_file.hpp"
 #include "core/document/loading/crash_text.hpp"
+#include "core/document/loading/component_verify.hpp"
 #include "core/document/loading/part_component.hpp"
 #include "core/document/loading/source_resolution.hpp"
 #include "core/operation/profile.hpp"
@@ -317,7 +318,13 @@ base::Result<assembly::regen::AssemblyRegenResult, std::string> regenerate_assem
     result = Err("assembly regeneration crashed: " + crash_text(std::current_exception()));
   }
   assembly::regen::ComponentLoading& loading = store.component_loading();
-  if (!loading.geometry_caches_allowed.load()) {
+  // Checks wait for the verifier, which needs a shared hold of the store to
+  // outlive this call; without one (or without caches) they are dropped.
+  const std::shared_ptr<ModelStore> owner = store.weak_from_this().lock();
+  bool verifying = false;
+  if (owner && loading.geometry_caches_allowed.load() && loading.has_checks())
+    verifying = start_component_verifier(owner);
+  if (!verifying && !loading.verifier_running.load()) {
     for (assembly::regen::BackgroundCheckJob& job : loading.take_checks()) {
       loading.cache.remove_entry(job.source);
       job.source->stale.store(true);

@@ -47,9 +47,11 @@ assembly::regen::ComponentLoader component_loader(ComponentLoadContext context);
 // regenerate_assembly on the calling thread with a loader over the store:
 // a crash becomes "assembly regeneration crashed: <text>", a cancellation
 // "the operation was cancelled before it committed; nothing was changed".
-// Afterwards, while geometry caches are not allowed (no background check
-// runs), queued checks are dropped and their sources taken out of the
-// cache and marked stale, so that they regenerate when loaded again.
+// Afterwards queued checks go to the store's verifier (started when none
+// runs); when geometry caches are not allowed or no verifier can run (a
+// store not held by a shared pointer, a thread that would not start),
+// they are dropped and their sources taken out of the cache and marked
+// stale, so that they regenerate when loaded again.
 base::Result<assembly::regen::AssemblyRegenResult, std::string> regenerate_assembly_guarded(
     ModelStore& store, const assembly::AssemblyDocument& document,
     const std::optional<std::filesystem::path>& folder,

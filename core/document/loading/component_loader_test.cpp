@@ -284,6 +284,7 @@ TEST(LoadComponentSource, StoredGeometryCachesOnlyWhileBackgroundChecksRun) {
   temp.write("block.vtpt", write_part_file(document, {}, &blob).value());
 
   assembly::regen::ComponentLoading& loading = store->component_loading();
+  loading.geometry_caches_allowed = false;
   const ComponentLoadContext context{*store, temp.path};
   auto off = load_component_source(context, assembly::ComponentSource::of_path("block.vtpt"));
   ASSERT_TRUE(off) << off.error();

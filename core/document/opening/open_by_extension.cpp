@@ -8,6 +8,7 @@
 #include "core/document/files/part_file.hpp"
 #include "core/document/files/path_names.hpp"
 #include "core/document/io/saved_file.hpp"
+#include "core/document/loading/component_verify.hpp"
 #include "core/document/opening/import_step.hpp"
 #include "core/document/opening/open_drawing.hpp"
 #include "core/document/store/model_summary.hpp"
@@ -81,7 +82,16 @@ base::Result<std::string, OpError> open_assembly(ModelStore& store,
   entry->path = std::move(path);
   if (!from_recovery) entry->saved_revision = entry->revision;
   const std::string id = entry->id;
+  const auto result = entry->result;
   store.add_model({id, std::move(entry)});
+  // A component the verifier found changed while this assembly regenerated
+  // shows stale now, and the verifier's own refresh may have run before the
+  // assembly was listed: rebuilding it here shows the regenerated one.
+  // Looked at only after listing, so that one of the two always sees it.
+  bool stale = false;
+  for (const auto& component : result->components)
+    if (component.source && assembly::regen::is_stale_tree(*component.source)) stale = true;
+  if (stale) refresh_dependent_assemblies(store);
   return id;
 }
 
