@@ -163,7 +163,13 @@ bool start_component_verifier(const std::shared_ptr<ModelStore>& store) {
       [](void* arg) -> void* {
         std::unique_ptr<std::shared_ptr<ModelStore>> held(static_cast<std::shared_ptr<ModelStore>*>(arg));
         pthread_setname_np(pthread_self(), "vtpt-component-");
-        run_component_verifier(**held);
+        try {
+          run_component_verifier(**held);
+        } catch (...) {
+          // Out of memory between checks: the next guarded regeneration
+          // starts a verifier again rather than finding the slot taken.
+          (*held)->component_loading().verifier_running.store(false);
+        }
         return nullptr;
       },
       owned.get());
