@@ -3,19 +3,9 @@
 #include <algorithm>
 
 #include "base/json/writer.hpp"
+#include "core/check/findings/issue.hpp"
 
 namespace vantorel::core::check {
-namespace {
-
-void write_point(base::json::Writer& w, const Point3& p) {
-  w.begin_array();
-  w.f64(p.x);
-  w.f64(p.y);
-  w.f64(p.z);
-  w.end_array();
-}
-
-}  // namespace
 
 void MassAccumulator::add_body(std::string id, double volume, double area, const Point3& centroid,
                                const kernel::meshing::BoundingBox& box, const std::optional<EntryMaterial>& material) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/json/writer.hpp"
+#include "core/check/findings/issue.hpp"
 #include "base/number_text.hpp"
 #include "core/check/measure/limits.hpp"
 
@@ -143,7 +144,8 @@ void write_triple(base::json::Writer& w, double x, double y, double z) {
   w.f64(z);
   w.end_array();
 }
-void write_point(base::json::Writer& w, const Point3& p) { write_triple(w, p.x, p.y, p.z); }
+// The shared point writer beside the keyed overloads below.
+using check::write_point;
 void write_vector(base::json::Writer& w, const Vector3& v) { write_triple(w, v.x, v.y, v.z); }
 
 void write_number(base::json::Writer& w, std::string_view key, const std::optional<double>& v) {

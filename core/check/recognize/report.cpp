@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/json/writer.hpp"
+#include "core/check/findings/issue.hpp"
 #include "base/total_order.hpp"
 #include "core/check/recognize/cylinders.hpp"
 #include "core/check/recognize/limits.hpp"
@@ -47,13 +48,6 @@ std::optional<HoleWizardLink> hole_link(RecognizedHole& hole, const std::string&
   return std::nullopt;
 }
 
-void write_point(base::json::Writer& w, const Point3& p) {
-  w.begin_array();
-  w.f64(p.x);
-  w.f64(p.y);
-  w.f64(p.z);
-  w.end_array();
-}
 void write_vector(base::json::Writer& w, const Vector3& v) { write_point(w, Point3::from_vec(v)); }
 
 void write_ids(base::json::Writer& w, std::string_view key, const std::vector<std::uint32_t>& ids) {

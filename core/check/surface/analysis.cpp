@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "base/json/writer.hpp"
+#include "core/check/findings/issue.hpp"
 #include "kernel/api/kdm_buffer.hpp"
 
 namespace vantorel::core::check {
@@ -55,14 +56,6 @@ kernel::api::SurfaceAnalysisRequest selection(const AnalyzeOptions& o) {
     r.edge_indices = *o.edge_ids;
   }
   return r;
-}
-
-void write_point(base::json::Writer& w, const Point3& p) {
-  w.begin_array();
-  w.f64(p.x);
-  w.f64(p.y);
-  w.f64(p.z);
-  w.end_array();
 }
 
 void write_points(base::json::Writer& w, const std::vector<Point3>& list) {
