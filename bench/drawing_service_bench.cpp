@@ -2,7 +2,13 @@
 // every view projected afresh (a new source each time) and from the
 // source's caches, and a batch of 50 operations run dry. The part is a block
 // with a grid of 25 holes, five views (front, top, right, iso and a section).
+// Then the same five-view get_drawing of an imported model whose only body
+// is a display mesh of about 200,000 triangles, and new_drawing of an
+// assembly of 12 holed blocks (its bill of materials included).
 #include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
 
 #include <memory>
 #include <mutex>
@@ -11,7 +17,10 @@
 #include "base/json/json.hpp"
 #include "core/document/drawings/drawing_batch.hpp"
 #include "core/document/drawings/new_drawing.hpp"
+#include "core/document/drawings/drawing_results.hpp"
+#include "core/document/loading/component_loader.hpp"
 #include "core/document/store/part_opening.hpp"
+#include "kernel/api/kdm_buffer.hpp"
 #include "kernel/adapter/kernel_object.hpp"
 
 namespace {
@@ -93,6 +102,125 @@ void batch_50_ops(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 50);
 }
 BENCHMARK(batch_50_ops)->Unit(benchmark::kMillisecond);
+
+// The five views of the part's drawing, asked of another source.
+doc::NewDrawingRequest five_views(const std::string& source) {
+  doc::NewDrawingRequest request;
+  request.source = source;
+  request.views = json::parse(R"(["front","top","right","iso",
+      {"type":"section","parent":"v2","plane":{"point":[0,0],"direction":"horizontal"}}])").value();
+  return request;
+}
+
+// A closed latitude-longitude sphere as one face: about 2·rings·segments
+// triangles, as a scanned or imported body's display mesh is.
+vantorel::kernel::meshing::DisplayMesh uv_sphere(double radius, int rings, int segments) {
+  vantorel::kernel::meshing::DisplayMesh m;
+  const double pi = 3.14159265358979323846;
+  for (int i = 0; i <= rings; ++i) {
+    const double theta = pi * i / rings;
+    for (int j = 0; j < segments; ++j) {
+      const double phi = 2 * pi * j / segments;
+      const double n[3] = {std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta)};
+      for (double c : n) {
+        m.positions.push_back(static_cast<float>(radius * c));
+        m.normals.push_back(static_cast<float>(c));
+      }
+    }
+  }
+  const auto at = [&](int i, int j) { return static_cast<std::uint32_t>(i * segments + (j % segments)); };
+  for (int i = 0; i < rings; ++i)
+    for (int j = 0; j < segments; ++j) {
+      m.indices.insert(m.indices.end(), {at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+      m.indices.insert(m.indices.end(), {at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+    }
+  m.face_ranges.push_back({0, static_cast<std::uint32_t>(m.indices.size())});
+  m.face_ids.push_back(0);
+  return m;
+}
+
+struct MeshFixture {
+  std::shared_ptr<doc::ModelStore> store = std::make_shared<doc::ModelStore>(vantorel::kernel::adapter::make_kernel());
+  std::string drawing;
+  std::size_t triangles = 0;
+  MeshFixture() {
+    const vantorel::kernel::meshing::DisplayMesh mesh = uv_sphere(50, 317, 316);
+    triangles = mesh.indices.size() / 3;
+    auto import = std::make_shared<doc::OpenImport>();
+    import->id = store->next_model_id();
+    import->name = "scan";
+    import->bodies.push_back({"b0", "scan", std::make_shared<const std::vector<std::uint8_t>>(
+                                                vantorel::kernel::api::encode_kdm_buffer(mesh).value())});
+    store->add_model(doc::OpenModel{import->id, import});
+    auto made = doc::new_drawing(*store, five_views(import->id));
+    if (!made) {
+      std::fprintf(stderr, "%s\n", made.error().message.c_str());
+      std::abort();
+    }
+    drawing = made.value().model_id;
+  }
+};
+
+MeshFixture& mesh_fixture() {
+  static MeshFixture f;
+  return f;
+}
+
+void get_drawing_mesh_source(benchmark::State& state) {
+  MeshFixture& f = mesh_fixture();
+  auto entry = f.store->find_drawing(f.drawing).value();
+  const bool cold = state.range(0) == 0;
+  for (auto _ : state) {
+    if (cold) {
+      std::lock_guard lock(entry->source_lock);
+      entry->source.reset();
+    }
+    auto s = doc::get_drawing(*f.store, f.drawing);
+    if (!s) state.SkipWithError(s.error().message.c_str());
+    benchmark::DoNotOptimize(s);
+  }
+  state.counters["triangles"] = static_cast<double>(f.triangles);
+  state.SetLabel(cold ? "cold" : "warm");
+}
+BENCHMARK(get_drawing_mesh_source)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void new_drawing_of_an_assembly(benchmark::State& state) {
+  auto store = std::make_shared<doc::ModelStore>(vantorel::kernel::adapter::make_kernel());
+  const std::string part_text =
+      R"({"schema":"vantorel.part/1","name":"block","features":[)"
+      R"({"id":"s1","type":"sketch","plane":{"base":"XY"},"profiles":[{"kind":"rect","corner":[0,0],"width":40,"height":30}]},)"
+      R"({"id":"e1","type":"extrude","sketch":"s1","distance":10},)"
+      R"({"id":"h1","type":"hole","plane":{"base":"XY","offset":10},"points":[[20,15]],"kind":"simple","diameter":10,"through":true}]})";
+  const auto part = vantorel::core::part::read_part_document(json::parse(part_text).value()).value();
+  vantorel::core::assembly::AssemblyDocument document;
+  document.schema = "vantorel.assembly/1";
+  document.name = "rig";
+  for (int i = 0; i < 12; ++i) {
+    vantorel::core::assembly::Component c;
+    c.id = "c" + std::to_string(i + 1);
+    c.source = vantorel::core::assembly::ComponentSource::of_part(part);
+    c.transform.position = {50.0 * (i % 4), 40.0 * (i / 4), 0};
+    c.fixed = true;
+    document.components.push_back(std::move(c));
+  }
+  auto result = doc::regenerate_assembly_guarded(*store, document, std::nullopt, std::nullopt);
+  if (!result) {
+    state.SkipWithError(result.error().c_str());
+    return;
+  }
+  auto open = std::make_shared<doc::OpenAssembly>();
+  open->id = store->next_model_id();
+  open->document = std::move(document);
+  open->result = std::make_shared<const vantorel::core::assembly::regen::AssemblyRegenResult>(std::move(result).value());
+  store->add_model(doc::OpenModel{open->id, open});
+  doc::NewDrawingRequest request = five_views(open->id);
+  for (auto _ : state) {
+    auto made = doc::new_drawing(*store, request);
+    if (!made) state.SkipWithError(made.error().message.c_str());
+    benchmark::DoNotOptimize(made);
+  }
+}
+BENCHMARK(new_drawing_of_an_assembly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

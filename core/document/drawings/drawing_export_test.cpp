@@ -156,6 +156,45 @@ bool has_tool(const std::string& check) { return run(check + " >/dev/null 2>&1")
 
 std::string quoted(const fs::path& p) { return "'" + p.native() + "'"; }
 
+// A greyscale raster as pdftoppm writes it (binary PGM, maxval 255).
+struct Raster {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;  // rows from the top
+  std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+Raster read_pgm(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maxval = 0;
+  Raster r;
+  in >> magic >> r.width >> r.height >> maxval;
+  in.get();
+  if (magic != "P5" || maxval != 255 || r.width <= 0 || r.height <= 0) return {};
+  r.pixels.resize(static_cast<std::size_t>(r.width) * r.height);
+  in.read(reinterpret_cast<char*>(r.pixels.data()), static_cast<std::streamsize>(r.pixels.size()));
+  return in ? r : Raster{};
+}
+
+enum class Side { kTop, kBottom, kLeft, kRight };
+
+// Whether a row (or column) within the outer eighth of the page on that
+// side is dark along most of the page's middle half.
+bool dark_line_near(const Raster& r, Side side) {
+  const bool rows = side == Side::kTop || side == Side::kBottom;
+  const int across = rows ? r.height : r.width;
+  const int along = rows ? r.width : r.height;
+  for (int i = 0; i < across / 8; ++i) {
+    const int line = (side == Side::kTop || side == Side::kLeft) ? i : across - 1 - i;
+    int dark = 0;
+    for (int j = along / 4; j < 3 * along / 4; ++j)
+      if ((rows ? r.at(j, line) : r.at(line, j)) < 160) ++dark;
+    if (dark * 10 > (along / 2) * 8) return true;
+  }
+  return false;
+}
+
 // The exported files as other programs read them: a page per sheet with the
 // title, text that extracts, a structure qpdf accepts, an SVG that renders,
 // and each numbered DXF with the drawing's layers.
@@ -180,6 +219,22 @@ TEST_F(ExportFixture, ExportsReadBackInIndependentReaders) {
     ASSERT_EQ(text_status, 0);
     EXPECT_NE(text.find("Bracket"), std::string::npos) << text;
     EXPECT_NE(text.find("40"), std::string::npos) << text;  // the block's width, dimensioned
+  } else {
+    ++skipped;
+  }
+  if (has_tool("command -v pdftoppm")) {
+    // The first page rasterised: the sheet's frame is drawn as a dark line
+    // near each of the four edges.
+    const fs::path stem = folder / "page";
+    const auto [status, out] = run("pdftoppm -gray -r 72 -f 1 -l 1 -singlefile " + quoted(pdf) + " " + quoted(stem) + " 2>&1");
+    ASSERT_EQ(status, 0) << out;
+    const Raster page = read_pgm(stem.native() + ".pgm");
+    ASSERT_GT(page.width, 100);
+    ASSERT_GT(page.height, 100);
+    for (const Side side : {Side::kTop, Side::kBottom, Side::kLeft, Side::kRight})
+      EXPECT_TRUE(dark_line_near(page, side)) << "no frame line along side " << static_cast<int>(side);
+    EXPECT_FALSE(dark_line_near(Raster{page.width, page.height, std::vector<std::uint8_t>(page.pixels.size(), 255)},
+                                Side::kTop));
   } else {
     ++skipped;
   }
@@ -216,7 +271,7 @@ TEST_F(ExportFixture, ExportsReadBackInIndependentReaders) {
   } else {
     ++skipped;
   }
-  if (skipped == 4) GTEST_SKIP() << "no independent reader of PDF, SVG or DXF is installed (scripts/install-deps)";
+  if (skipped == 5) GTEST_SKIP() << "no independent reader of PDF, SVG or DXF is installed (scripts/install-deps)";
 }
 
 }  // namespace

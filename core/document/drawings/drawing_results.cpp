@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <shared_mutex>
 
@@ -166,6 +167,16 @@ drawing::BalloonSources balloon_sources(const std::shared_ptr<const DrawingSourc
   return b;
 }
 
+base::Result<std::vector<drawing::RenderedSheet>, OpError> guarded_sheet_layout(
+    const std::function<std::vector<drawing::RenderedSheet>()>& layout) {
+  try {
+    return layout();
+  } catch (...) {
+    return base::Err(
+        OpError::make(ErrorCode::kPanic, "drawing layout crashed: " + pj::panic_message(std::current_exception())));
+  }
+}
+
 base::Result<DrawingState, OpError> get_drawing(const ModelStore& store, const std::string& model_id) {
   auto found = store.find_drawing(model_id);
   if (!found) return base::Err(std::move(found.error()));
@@ -194,12 +205,10 @@ base::Result<DrawingState, OpError> reproject_drawing(const ModelStore& store, c
   auto projections = project_views_parallel(document, *source);
   if (!projections) return base::Err(std::move(projections.error()));
 
-  try {
-    state.sheets = layout_drawing_sheets(document, projections.value(), layout_sources(*source));
-  } catch (...) {
-    return base::Err(
-        OpError::make(ErrorCode::kPanic, "drawing layout crashed: " + pj::panic_message(std::current_exception())));
-  }
+  auto sheets = guarded_sheet_layout(
+      [&] { return layout_drawing_sheets(document, projections.value(), layout_sources(*source)); });
+  if (!sheets) return base::Err(std::move(sheets.error()));
+  state.sheets = std::move(sheets).value();
 
   for (drawing::Dimension& dimension : document.dimensions) {
     const drawing::DimensionResult* match = nullptr;

@@ -6,6 +6,7 @@
 // the views (from the source's caches where the keys are unchanged) and lays
 // out every sheet.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,6 +65,11 @@ base::Result<DrawingState, operation::OpError> reproject_drawing(const ModelStor
                                                                  const std::shared_ptr<OpenDrawing>& drawing,
                                                                  drawing::DrawingDocument document,
                                                                  std::uint64_t revision, bool dirty);
+
+// The sheets `layout` lays out, or "drawing layout crashed: <text>" (panic)
+// when it throws: the fault's own text, "unknown panic" for one without.
+base::Result<std::vector<drawing::RenderedSheet>, operation::OpError> guarded_sheet_layout(
+    const std::function<std::vector<drawing::RenderedSheet>()>& layout);
 
 // What the sheet layout reads of a source: holes, threads, BOM rows and the
 // default balloon settings.

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <mutex>
 #include <shared_mutex>
+#include <stdexcept>
 
 #include "base/json/json.hpp"
+#include "base/panic.hpp"
 
 #include "core/document/drawings/drawing_results.hpp"
 #include "core/document/drawings/drawings_test_support.hpp"
@@ -217,6 +219,32 @@ TEST(DrawingResults, UndoAndRedoAnswerTheReprojectedState) {
   ASSERT_TRUE(undone) << undone.error().message;
   EXPECT_EQ(undone.value().find("document")->find("name")->as_string(), "block drawing");
   EXPECT_NE(undone.value().find("sheets"), nullptr);
+}
+
+// A fault in the sheet layout ends the call with its text, whatever was
+// thrown; a layout that returns passes its sheets through.
+TEST(DrawingResults, ACrashedSheetLayoutIsAPanicWithTheFaultsText) {
+  using Layout = std::function<std::vector<drawing::RenderedSheet>()>;
+  struct Case {
+    Layout layout;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {[]() -> std::vector<drawing::RenderedSheet> { base::panic("index 7 out of range for 3 views"); },
+       "drawing layout crashed: index 7 out of range for 3 views"},
+      {[]() -> std::vector<drawing::RenderedSheet> { throw std::length_error("vector"); },
+       "drawing layout crashed: vector"},
+      {[]() -> std::vector<drawing::RenderedSheet> { throw 42; }, "drawing layout crashed: unknown panic"},
+  };
+  for (const Case& c : cases) {
+    auto r = guarded_sheet_layout(c.layout);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().code, operation::ErrorCode::kPanic);
+    EXPECT_EQ(r.error().message, c.message);
+  }
+  auto fine = guarded_sheet_layout([] { return std::vector<drawing::RenderedSheet>(2); });
+  ASSERT_TRUE(fine);
+  EXPECT_EQ(fine.value().size(), 2u);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <shared_mutex>
 
 #include "core/assembly/regen/assembly_regen.hpp"
+#include "core/document/store/recognition.hpp"
 #include "core/drawing/projection/transform.hpp"
 #include "kernel/api/kdm_buffer.hpp"
 
@@ -103,11 +104,26 @@ base::Result<Built, OpError> part_bodies(const ModelStore& store, const std::str
   return built;
 }
 
-base::Result<Built, OpError> step_bodies(const std::shared_ptr<OpenImport>& import) {
-  // An imported model keeps display meshes only, so its views are
-  // projected from them; the warning says so every time.
+base::Result<Built, OpError> step_bodies(const ModelStore& store, const std::string& id,
+                                         const std::shared_ptr<OpenImport>& import) {
   Built built;
   built.revision = 1;
+  // The exact solids come from the source file imported again (through the
+  // store's import cache); a body the kernel cannot measure is left out.
+  if (std::optional<AnalysisBodies> exact = model_bodies_for_analysis(store, id)) {
+    for (const auto& [body_id, solid] : *exact) {
+      auto measured = measure(*store.kernel(), solid);
+      if (!measured) continue;
+      drawing::projection::SceneBody sb;
+      sb.id = body_id;
+      sb.tangent_flags = body_tangent_edge_flags(*store.kernel(), solid);
+      sb.measured = std::move(measured);
+      built.bodies.push_back(std::move(sb));
+    }
+    if (!built.bodies.empty()) return built;
+  }
+  // Without them the views are projected from the display meshes, and the
+  // warning says so every time.
   for (std::size_t k = 0; k < import->bodies.size(); ++k) {
     const operation::MeshBytes& bytes = import->bodies[k].mesh;
     if (!bytes) continue;
@@ -360,7 +376,7 @@ base::Result<ResolvedDrawingSource, OpError> resolve_drawing_source(const ModelS
     const auto* import = std::get_if<std::shared_ptr<OpenImport>>(&found->model);
     if (import == nullptr)
       return base::Err(OpError::make(ErrorCode::kBadRequest, "model '" + *source_id + "' is not an imported STEP model"));
-    built = step_bodies(*import);
+    built = step_bodies(store, *source_id, *import);
   }
   if (!built) return base::Err(std::move(built.error()));
 

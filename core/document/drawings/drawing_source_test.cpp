@@ -3,8 +3,13 @@
 // for STEP models; projection jobs that crash, and runs that project nothing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <span>
 #include <stdexcept>
+
+#include <stdlib.h>
 
 #include "base/json/json.hpp"
 #include "core/document/drawings/drawing_source.hpp"
@@ -69,7 +74,7 @@ TEST(DrawingSources, CachedPerRevisionKeptWhenTheSourceClosesRefusedWhenNeverLoa
   }
 }
 
-TEST(DrawingSources, StepModelsAreProjectedFromTheirDisplayMeshesAndSayItEveryTime) {
+TEST(DrawingSources, StepModelsWithoutTheirSourceFileAreProjectedFromTheirDisplayMeshesAndSayItEveryTime) {
   auto store = std::make_shared<ModelStore>(drawing_kernel());
   const auto& ops = *drawing_kernel()->operations();
   const auto box = ops.box({0, 0, 0}, {20, 10, 5}).value();
@@ -106,6 +111,46 @@ TEST(DrawingSources, StepModelsAreProjectedFromTheirDisplayMeshesAndSayItEveryTi
   ASSERT_FALSE(empty);
   EXPECT_EQ(empty.error().code, ErrorCode::kGeometry);
   EXPECT_EQ(empty.error().message, "the STEP model has no bodies to project");
+}
+
+// A STEP model whose file can be read again is projected from its exact
+// solids: ids from its display records, edge kinds, hidden edges, no warning.
+TEST(DrawingSources, StepModelsWithTheirSourceFileAreProjectedFromTheirExactSolids) {
+  auto store = std::make_shared<ModelStore>(drawing_kernel());
+  const auto& ops = *drawing_kernel()->operations();
+  char pattern[] = "/tmp/vantorel-step-source-XXXXXX";
+  const std::filesystem::path folder = ::mkdtemp(pattern);
+  const auto box = ops.box({0, 0, 0}, {20, 10, 5}).value();
+  const std::string text = ops.step_export(std::span(&box, 1), "block").value();
+  std::ofstream(folder / "block.step", std::ios::binary) << text;
+  const auto imported = ops.direct_edit()->import_step(std::vector<std::uint8_t>(text.begin(), text.end())).value();
+  const auto mesh = ops.tessellation(box, 0.05).value();
+  auto import = std::make_shared<OpenImport>();
+  import->id = store->next_model_id();
+  import->name = "block";
+  import->source = folder / "block.step";
+  import->bodies.push_back({"b3", imported.bodies.at(0).name,
+                            std::make_shared<const std::vector<std::uint8_t>>(kernel::api::encode_kdm_buffer(mesh).value())});
+  store->add_model(OpenModel{import->id, import});
+
+  auto resolved = resolve_drawing_source(*store, drawing_of(*store, import->id, drawing::SourceKind::kStep));
+  ASSERT_TRUE(resolved) << resolved.error().message;
+  EXPECT_TRUE(resolved.value().warnings.empty());
+  ASSERT_EQ(resolved.value().source->projection.bodies.size(), 1u);
+  const pj::SceneBody& body = resolved.value().source->projection.bodies[0];
+  EXPECT_EQ(body.id, "b3");
+  EXPECT_EQ(body.tangent_flags.size(), 12u);  // a box's edges, listed by the kernel
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(resolved.value().source->bbox_max[i], (std::array<double, 3>{20, 10, 5})[i], 1e-6);
+
+  // The file gone, a new drawing falls back to the display mesh and says so.
+  std::filesystem::remove_all(folder);
+  auto fallback = resolve_drawing_source(*store, drawing_of(*store, import->id, drawing::SourceKind::kStep));
+  ASSERT_TRUE(fallback) << fallback.error().message;
+  EXPECT_EQ(fallback.value().warnings,
+            std::vector<std::string>{
+                "the STEP model's exact solids could not be read; views are projected from its display mesh"});
+  EXPECT_EQ(fallback.value().source->projection.bodies.at(0).id, "b0");
 }
 
 TEST(DrawingSources, AssemblyComponentsArePlacedByTheirSolvedTransforms) {
