@@ -3,7 +3,7 @@ import { bracketState } from "./fixture";
 import {
   bomColumnsPatch, canCreate, decimalsPatch, dimensionLine, dimensionTitle, edgeLines, explodePatch, fcfTolerancePatch, initialNewDrawingForm,
   newDrawingRequest, noteHeightPatch, titleBlockOp, toggleView, toleranceKindPatch, toleranceMemberPatch, treeGroups, treeHeader, viewFlags,
-  viewScalePatch,
+  viewScalePatch, warningLines, sheetTabs, sheetOwnName,
 } from "./panels";
 
 describe("drawing tree", () => {
@@ -111,5 +111,24 @@ describe("new drawing dialog", () => {
     });
     expect(canCreate({ ...form, scale: "1:0" })).toBe(false);
     expect(canCreate({ ...form, scale: "   " })).toBe(true);
+  });
+});
+
+describe("workspace", () => {
+  it("shows at most three warnings and counts the rest", () => {
+    expect(warningLines(["a", "b", "c"])).toEqual(["a", "b", "c"]);
+    expect(warningLines(["a", "b", "c", "d", "e"])).toEqual(["a", "b", "c", "… 2 more"]);
+  });
+
+  it("puts the move and delete controls on the shown tab only, disabling moves at the ends", () => {
+    const three = bracketState((r) => r.sheets.push({ ...r.sheets[1], id: "s3", name: undefined, index: 2 }));
+    expect(sheetTabs(three, "s1").map((t) => [t.label, t.selected, t.controls])).toEqual([
+      ["Sheet 1", true, { left: false, right: true }], ["Details", false, null], ["Sheet 3", false, null],
+    ]);
+    expect(sheetTabs(three, "s3")[2]!.controls).toEqual({ left: true, right: false });
+    expect(sheetTabs(three, "gone")[0]!.selected).toBe(true);
+    const one = bracketState((r) => (r.sheets = [r.sheets[0]]));
+    expect(sheetTabs(one, "s1")[0]!.controls).toBeNull();
+    expect([sheetOwnName(three, "s2"), sheetOwnName(three, "s1")]).toEqual(["Details", ""]);
   });
 });

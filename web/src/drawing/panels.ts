@@ -266,3 +266,32 @@ export const kExportChoices: ReadonlyArray<{ format: "pdf" | "dxf" | "svg"; titl
   { format: "dxf", title: "DXF", text: "R12 with layers for CAD/CAM, laser cutting" },
   { format: "svg", title: "SVG", text: "Vector image for the web and documents" },
 ];
+
+// ---- workspace
+
+/** The warnings box: the first three, then "… <n> more". */
+export function warningLines(warnings: string[]): string[] {
+  return warnings.length <= 3 ? warnings.slice() : [...warnings.slice(0, 3), `… ${warnings.length - 3} more`];
+}
+
+export interface SheetTab {
+  id: string;
+  label: string;
+  selected: boolean;
+  /** The move and delete buttons of the shown tab when there are several sheets. */
+  controls: { left: boolean; right: boolean } | null;
+}
+
+export function sheetTabs(state: DrawingState, shownId: string | undefined): SheetTab[] {
+  const shown = state.sheets.find((s) => s.id === shownId) ?? state.sheets[0];
+  const n = state.sheets.length;
+  return state.sheets.map((s, i) => ({
+    id: s.id,
+    label: sheetLabel(s),
+    selected: s === shown,
+    controls: s === shown && n > 1 ? { left: i > 0, right: i < n - 1 } : null,
+  }));
+}
+
+/** The sheet's own name from the document's overrides, for the rename dialog. */
+export const sheetOwnName = (state: DrawingState, sheetId: string) => state.document.sheets?.find((s) => s.id === sheetId)?.name ?? "";
