@@ -56,7 +56,7 @@ export function DrawingLeft() {
   if (!api.enabled || !id) return null;
   return (
     <div style={{ minHeight: 180, flex: 3 }} className="overflow-auto">
-      <DrawingTree modelId={id} />
+      <DrawingTree key={id} modelId={id} />
     </div>
   );
 }
@@ -65,7 +65,7 @@ export function DrawingRight({ onHide }: { onHide(): void }) {
   const api = useDrawingApi();
   const id = useActiveDrawing();
   if (!api.enabled || !id) return null;
-  return <DrawingInspector modelId={id} onHide={onHide} />;
+  return <DrawingInspector key={id} modelId={id} onHide={onHide} />;
 }
 
 /** The drawing commands of the window's situation, and the dialogs they open (render `dialogs`). */

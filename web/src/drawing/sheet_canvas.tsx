@@ -189,7 +189,7 @@ export function SheetCanvas(props: SheetCanvasProps) {
   return (
     <div
       ref={host}
-      data-hook="drawing-canvas"
+      data-testid="drawing-canvas"
       aria-label="Drawing sheet"
       className="absolute inset-0 overflow-hidden"
       style={{ background: props.dark ? kColours.deskDark : kColours.desk, touchAction: "none", userSelect: "none", cursor: cursorFor(gesture, tool, hover) }}

@@ -16,16 +16,17 @@ export function DrawingTree({ modelId }: { modelId: string }) {
   const shown = useUi((s) => s.drawingSheet[modelId]);
   const touch = useUi((s) => s.touchMode);
   const setSelection = useUi((s) => s.setDrawingSelection);
+  const setSheet = useUi((s) => s.setDrawingSheet);
   const [closed, setClosed] = useState<Record<string, boolean>>({});
   if (!state) return <div className="p-2 text-sm">Loading…</div>;
   const shownId = state.sheets.find((s) => s.id === shown)?.id ?? state.sheets[0]?.id;
 
   const choose = (row: TreeRow) => {
     const target = row.select;
-    if (target.kind === "sheet") return api.showSheet(modelId, target.id);
+    if (target.kind === "sheet") return setSheet(modelId, target.id);
     if (target.kind === "view") {
       const view = state.document.views.find((v) => v.id === target.id);
-      if (view) api.showSheet(modelId, sheetOfView(state.document, view));
+      if (view) setSheet(modelId, sheetOfView(state.document, view));
     }
     setSelection(target);
   };

@@ -29,7 +29,7 @@ export function DrawingWorkspace({ modelId, dark }: { modelId: string; dark?: bo
 
   if (!state) {
     return (
-      <div data-hook="drawing-workspace" className="absolute inset-0 flex items-center justify-center" style={{ background: dark ? "#24282f" : "#dfe3e8" }}>
+      <div data-testid="drawing-workspace" className="absolute inset-0 flex items-center justify-center" style={{ background: dark ? "#24282f" : "#dfe3e8" }}>
         Projecting views…
       </div>
     );
@@ -43,7 +43,7 @@ export function DrawingWorkspace({ modelId, dark }: { modelId: string; dark?: bo
   };
 
   return (
-    <div data-hook="drawing-workspace" className="absolute inset-0">
+    <div data-testid="drawing-workspace" className="absolute inset-0">
       {sheet && <SheetCanvas modelId={modelId} state={state} sheet={sheet} selection={selection} tool={tool} dark={dark} onReport={report} />}
       {hint && (
         <div className="absolute top-2 left-1/2 flex -translate-x-1/2 items-center gap-2 rounded-full bg-white px-3 py-1 text-sm shadow">
@@ -55,7 +55,7 @@ export function DrawingWorkspace({ modelId, dark }: { modelId: string; dark?: bo
           </button>
         </div>
       )}
-      <div data-hook="sheet-tabs" role="tablist" aria-label="Sheets" className="absolute bottom-2 left-1/2 flex -translate-x-1/2 items-center gap-1 rounded bg-white px-1 shadow">
+      <div data-testid="sheet-tabs" role="tablist" aria-label="Sheets" className="absolute bottom-2 left-1/2 flex -translate-x-1/2 items-center gap-1 rounded bg-white px-1 shadow">
         {sheetTabs(state, sheet?.id).map((t) => (
           <span key={t.id} className="flex items-center">
             <button
