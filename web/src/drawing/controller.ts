@@ -69,6 +69,12 @@ export type CanvasReport =
 /** What the workspace has to show after a report: a dialog to open. */
 export type WorkspaceDialog = { kind: "note"; at: Pt } | { kind: "symbol"; form: SymbolForm } | null;
 
+/** An event's summary is taken only when it has the members the window reads. */
+function isSummary(v: unknown): v is ModelSummary {
+  const r = v as Record<string, unknown> | null;
+  return !!r && typeof r === "object" && typeof r.name === "string" && typeof r.kind === "string" && Array.isArray(r.bodies);
+}
+
 class Failure {
   constructor(readonly error: unknown) {}
 }
@@ -393,7 +399,7 @@ export class DrawingController {
     const e = (payload ?? {}) as { modelId?: unknown; summary?: unknown; revision?: unknown; source?: unknown };
     if (typeof e.modelId !== "string") return;
     const modelId = e.modelId;
-    const summary = e.summary && typeof e.summary === "object" ? (e.summary as ModelSummary) : null;
+    const summary = isSummary(e.summary) ? e.summary : null;
     const source = typeof e.source === "string" && e.source !== "" ? e.source : null;
     const name = summary && typeof summary.name === "string" ? summary.name : modelId;
     if (this.state.models.some((m) => m.modelId === modelId)) {

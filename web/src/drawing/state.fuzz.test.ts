@@ -45,3 +45,25 @@ describe("the drawing state reader under mutated answers", () => {
     expect(read).toBeGreaterThan(100);
   });
 });
+
+describe("drawing change events under random payloads", () => {
+  it("never throw and never add a drawing state that the reader refused", async () => {
+    const { FakeHost } = await import("../bridge/fake_host");
+    const { createModelSource } = await import("../bridge/model_source");
+    const { createUiStore } = await import("../store/ui_store");
+    const { DrawingController } = await import("./controller");
+    const random = seededRandom(41118);
+    const host = new FakeHost({ get_drawing: () => mutate(random, kBracketRaw) });
+    const store = createUiStore();
+    store.getState().addModel({ modelId: "m7", name: "D", kind: "drawing", bodies: [] });
+    const controller = new DrawingController({ source: createModelSource(host), store, syncModels: async () => undefined });
+    for (let iteration = 0; iteration < 300; iteration++) {
+      const payload = mutate(random, { modelId: "m7", summary: { modelId: "m7", name: "D", kind: "drawing", bodies: [] }, revision: 1, source: "Claude" });
+      await controller.onDrawingChanged(payload);
+      await controller.onModelChanged(mutate(random, { modelId: "m2" }));
+      const state = store.getState().drawings.m7;
+      if (state !== undefined) expect(readDrawingState(state).ok).toBe(true);
+      for (const m of store.getState().models) expect([typeof m.name, Array.isArray(m.bodies)]).toEqual(["string", true]);
+    }
+  });
+});
