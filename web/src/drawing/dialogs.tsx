@@ -27,7 +27,7 @@ export function Modal(props: { title: string; width: number; icon?: ReactNode; o
           {props.title}
         </h2>
         <div className="flex flex-col gap-2">{props.children}</div>
-        <div className="mt-4 flex justify-end gap-2">{props.footer}</div>
+        <div className="mt-4 flex justify-end gap-2 [&_button:disabled]:opacity-40">{props.footer}</div>
       </div>
     </div>
   );
@@ -229,7 +229,11 @@ export function NewDrawingDialog(props: {
         Views
         <div className="flex flex-wrap gap-1">
           {orientationChoices.map((o) => (
-            <button key={o.value} aria-pressed={form.views.includes(o.value)} onClick={() => setForm(toggleView(form, o.value))}>
+            <button
+              key={o.value}
+              aria-pressed={form.views.includes(o.value)}
+              className={`rounded border px-2 ${form.views.includes(o.value) ? "border-blue-600 bg-blue-100" : "border-slate-300"}`}
+              onClick={() => setForm(toggleView(form, o.value))}>
               {o.label}
             </button>
           ))}
