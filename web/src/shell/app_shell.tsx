@@ -20,6 +20,8 @@ import { discardSnapshots, kRecoveryNote, kRecoveryText, kRecoveryTitle, recover
 import { firstLoadModel } from "./open_flow";
 import { syncPreferences } from "../store/preferences_sync";
 import { followTouchPreference } from "./touch_mode";
+import type { RecentFiles } from "./recent_files";
+import { DrawingLeft, DrawingMain, DrawingProvider, DrawingRight, useDrawingController } from "../drawing/mount";
 
 export interface AppShellProps {
   host: HostApi;
@@ -37,6 +39,8 @@ interface PendingPrompt {
 export function AppShell(props: AppShellProps) {
   const [prompt, setPrompt] = useState<PendingPrompt | null>(null);
   const [recovery, setRecovery] = useState<{ deps: RecoveryDeps; entries: RecoveryEntry[] } | null>(null);
+  const recent = useRef<RecentFiles | null>(null);
+  const drawings = useDrawingController(props.source, props.store, (summary, path) => recent.current?.add(path, summary.name));
   const deps = useMemo<ShellDeps>(
     () => ({
       store: props.store,
@@ -113,10 +117,12 @@ export function AppShell(props: AppShellProps) {
 
   return (
     <UiStoreProvider store={props.store}>
+      <DrawingProvider controller={drawings}>
       <div className="flex h-full flex-col bg-slate-100 text-slate-900">
         <Workspace
           onViewportReady={(engine) => {
             const link = linkViewport(engine, props.store, props.source);
+            recent.current = link.open.deps.recent;
             const recoveryDeps: RecoveryDeps = {
               store: props.store,
               list: async () => (await callPlain<RecoveryEntry[]>(props.host, "recovery_list", {})) ?? [],
@@ -175,6 +181,7 @@ export function AppShell(props: AppShellProps) {
           />
         )}
       </div>
+      </DrawingProvider>
     </UiStoreProvider>
   );
 }
@@ -185,7 +192,9 @@ function Workspace({ onViewportReady }: { onViewportReady: (engine: ViewerEngine
   const width = typeof window === "undefined" ? 1280 : window.innerWidth;
   return (
     <div className="flex min-h-0 flex-1">
-      <aside aria-label="Model browser" style={{ width: panelWidth(left, width, right) }} className="border-r border-slate-300" />
+      <aside aria-label="Model browser" style={{ width: panelWidth(left, width, right) }} className="flex flex-col border-r border-slate-300">
+        <DrawingLeft />
+      </aside>
       <div
         role="separator"
         aria-label="Resize model browser"
@@ -195,8 +204,11 @@ function Workspace({ onViewportReady }: { onViewportReady: (engine: ViewerEngine
       />
       <main aria-label="3D viewport" className="relative min-w-0 flex-1">
         <ViewportHost onReady={onViewportReady} />
+        <DrawingMain />
       </main>
-      <aside aria-label="Inspector" style={{ width: panelWidth(right, width, left) }} className="border-l border-slate-300" />
+      <aside aria-label="Inspector" style={{ width: panelWidth(right, width, left) }} className="border-l border-slate-300">
+        <DrawingRight onHide={() => undefined} />
+      </aside>
     </div>
   );
 }
