@@ -1,0 +1,150 @@
+// Opening and closing a sketch session: the plane and frame it starts with,
+// the box the viewport frames once the frame is known, and what the page
+// does after the part accepted the sketch.
+import { evaluateValue, type StoredValue } from "../../expr/expressions";
+import { evaluateParameters, type Parameter } from "../../expr/parameters";
+import type { SketchSession, UiStore } from "../../store/ui_store";
+import { baseFrame, explicitFrame, faceFrame, offsetFrame, type P2, type P3, type PlaneFrame, type SketchEntity } from "../geometry";
+import { readFrame } from "./services";
+import { keyPoints, num, pt } from "./snapping";
+
+/** A planar face selected in the viewport: its model, body, picked point and normal. */
+export interface SelectedFace {
+  modelId: string;
+  bodyId: string;
+  point: P3;
+  normal: P3;
+}
+
+const isObject = (v: unknown): v is Record<string, unknown> => v !== null && typeof v === "object" && !Array.isArray(v);
+const r3 = (x: number) => {
+  const v = Math.round(x * 1000) / 1000;
+  return Object.is(v, -0) ? 0 : v;
+};
+
+/** The edited sketch's plane, else the session's, else the selected face of this model, else XY. */
+export function sessionPlane(session: SketchSession, feature: Record<string, unknown> | null, face: SelectedFace | null): unknown {
+  if (feature && feature.plane !== undefined) return structuredClone(feature.plane);
+  if (session.plane !== undefined && session.plane !== null) return structuredClone(session.plane);
+  if (!session.featureId && face && face.modelId === session.modelId) {
+    return { face: { near: [face.point.map(r3)] }, body: face.bodyId };
+  }
+  return { base: "XY" };
+}
+
+/** The frame of a sketch in the regeneration report's sketch records. */
+export function reportedFrame(report: unknown, sketchId: string): PlaneFrame | null {
+  const sketches = isObject(report) ? report.sketches : undefined;
+  if (!Array.isArray(sketches)) return null;
+  const record = sketches.find((s) => isObject(s) && s.id === sketchId);
+  return isObject(record) ? readFrame(record.frame) : null;
+}
+
+/**
+ * The frame the session starts with: the reported one of an edited sketch,
+ * the selected face's, or one computed from a base or explicit plane; null
+ * for a face or reference plane until the first solve answers one.
+ */
+export function sessionFrame(args: {
+  plane: unknown;
+  featureId: string | null | undefined;
+  report: unknown;
+  face: SelectedFace | null;
+  parameters: Parameter[];
+}): PlaneFrame | null {
+  if (args.featureId) {
+    const f = reportedFrame(args.report, args.featureId);
+    if (f) return f;
+  }
+  const plane = isObject(args.plane) ? args.plane : {};
+  if (!args.featureId && args.face && plane.face !== undefined) return faceFrame(args.face.point, args.face.normal);
+  return planeFrame(plane, args.parameters);
+}
+
+/** The frame of a base or explicit plane with its offset; null for faces and reference planes. */
+export function planeFrame(plane: Record<string, unknown>, parameters: Parameter[]): PlaneFrame | null {
+  const table = evaluateParameters(parameters);
+  const value = (v: unknown): number => {
+    if (v === undefined || v === null) return 0;
+    try {
+      const x = evaluateValue(v as StoredValue, (name) => table.values.get(name));
+      return Number.isFinite(x) ? x : 0;
+    } catch {
+      return 0;
+    }
+  };
+  const vector = (v: unknown): P3 | null => (Array.isArray(v) && v.length === 3 ? [value(v[0]), value(v[1]), value(v[2])] : null);
+  const offset = value(plane.offset);
+  const base = typeof plane.base === "string" ? plane.base : isObject(plane.base) ? Object.keys(plane.base)[0] : undefined;
+  if (base === "XY" || base === "XZ" || base === "YZ") return baseFrame(base, offset);
+  const origin = vector(plane.origin);
+  const normal = vector(plane.normal);
+  if (origin && normal) {
+    try {
+      return offsetFrame(explicitFrame(origin, normal, vector(plane.xDir) ?? undefined), offset);
+    } catch {
+      return null;
+    }
+  }
+  return null;
+}
+
+/** The box framed when the frame becomes known: all key points, circles with their bounding square, padded. */
+export function framingBox(entities: readonly SketchEntity[]): { min: P2; max: P2 } {
+  const lo: P2 = [Infinity, Infinity];
+  const hi: P2 = [-Infinity, -Infinity];
+  const grow = (p: P2, r = 0) => {
+    lo[0] = Math.min(lo[0], p[0] - r);
+    lo[1] = Math.min(lo[1], p[1] - r);
+    hi[0] = Math.max(hi[0], p[0] + r);
+    hi[1] = Math.max(hi[1], p[1] + r);
+  };
+  for (const e of entities) {
+    for (const k of keyPoints(e)) grow(k.at);
+    if (e.type === "circle") grow(pt(e.center), Math.abs(num(e.radius)));
+  }
+  if (!Number.isFinite(lo[0])) {
+    lo[0] = -50;
+    lo[1] = -40;
+    hi[0] = 50;
+    hi[1] = 40;
+  }
+  const pad = 0.25 * Math.max(hi[0] - lo[0], hi[1] - lo[1]) + 5;
+  return { min: [lo[0] - pad, lo[1] - pad], max: [hi[0] + pad, hi[1] + pad] };
+}
+
+/** The id of the sketch the commit produced: the edited one, or the first new sketch of the returned document. */
+export function committedSketchId(before: ReadonlyArray<{ id?: unknown }>, result: unknown, featureId: string | null | undefined): string | null {
+  if (featureId) return featureId;
+  const doc = isObject(result) && isObject(result.document) ? result.document : null;
+  const features = doc && Array.isArray(doc.features) ? doc.features : [];
+  const known = new Set(before.map((f) => f.id));
+  const added = features.find((f) => isObject(f) && f.type === "sketch" && typeof f.id === "string" && !known.has(f.id));
+  return added ? ((added as { id: string }).id) : null;
+}
+
+/**
+ * After the part accepted the sketch: close the session and select the
+ * sketch; then open the follow-up feature editor (extrude and revolve get the
+ * new sketch), or without one offer the sketch-ready hint when the sketch has
+ * regions that no feature uses yet.
+ */
+export function finishSession(store: UiStore, session: SketchSession, result: unknown, before: ReadonlyArray<{ id?: unknown }>, regions: number): void {
+  const s = store.getState();
+  const sketchId = committedSketchId(before, result, session.featureId);
+  s.closeSketch();
+  if (sketchId) s.setSelectedFeature(sketchId);
+  const then = typeof session.then === "string" ? session.then : null;
+  if (then) {
+    s.openFeatureEditor({
+      modelId: session.modelId,
+      type: then,
+      initial: sketchId && (then === "extrude" || then === "revolve") ? { sketch: sketchId } : null,
+    });
+    return;
+  }
+  const doc = isObject(result) && isObject(result.document) ? result.document : null;
+  const features = doc && Array.isArray(doc.features) ? (doc.features as Array<Record<string, unknown>>) : [];
+  const used = features.some((f) => f.suppressed !== true && f.sketch === sketchId);
+  if (sketchId && regions > 0 && !used) s.setSketchHint({ modelId: session.modelId, sketchId });
+}
