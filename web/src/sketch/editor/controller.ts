@@ -3,6 +3,7 @@
 // and the pointer handling of the overlay. Every solving or editing step runs
 // in one serial queue, so a change never overtakes an earlier one; drag
 // solves bypass it with at most one in flight and the newest one waiting.
+import { parseValueText } from "../../expr/expressions";
 import { round3, type P2, type P3, type PlaneFrame, type SketchEntity, type TextOutlines } from "../geometry";
 import type { DragRequest } from "../solver";
 import { cloneContent, contentFromFeature, entityOfRef, IdAllocator, type Content, type SketchItem } from "./content";
@@ -681,8 +682,7 @@ export class SketchController {
   async applyDimensionText(id: string, text: string): Promise<string | null> {
     const trimmed = text.trim();
     if (trimmed === "") return "Enter a value or expression";
-    const value = /^[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?$/.test(trimmed) ? Number(trimmed) : trimmed;
-    const ok = await this.setDimensionValue(id, value);
+    const ok = await this.setDimensionValue(id, parseValueText(trimmed));
     return ok ? null : (this.state.hint?.text ?? "Cannot apply this value");
   }
 
