@@ -264,11 +264,13 @@ describe("modify tools", () => {
     const c = h.controller;
     await c.resolve();
     c.setTool("trim");
+    c.pointerDown(sample([20, 20]));
+    await c.pointerUp(sample([20, 20]));
+    expect(c.getState().hint).toEqual({ text: "Click an entity, or drag across entities, to trim", tone: "info" });
+    expect(h.edits).toEqual([]);
     c.pointerDown(sample([2, 0]));
-    c.pointerMove(sample([2, 2.5]));
-    c.pointerMove(sample([2, 5]));
-    c.pointerMove(sample([2, 5.2]));
-    await c.pointerUp(sample([2, 5.2]));
+    c.pointerMove(sample([2, 8]));
+    await c.pointerUp(sample([2, 8]));
     await c.idle();
     expect(h.edits).toEqual([[{ edit: "trim", entity: "l1", at: [2, 0] }, { edit: "trim", entity: "l2", at: [2, 5] }]]);
     expect(c.getState().content.entities.map((e) => e.id)).toEqual(["l3"]);

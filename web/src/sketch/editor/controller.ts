@@ -16,6 +16,7 @@ import {
   type SketchServices,
   type SolveAnswer,
 } from "./services";
+import { entityPolylines } from "./overlay";
 import { dist, hitTest, keyPoints, pt, snapPoint, type Hit, type Snapped } from "./snapping";
 import { splineEndHandle } from "../geometry";
 import {
@@ -514,11 +515,28 @@ export class SketchController {
     if (!press) return;
     if (tool === "select" && press.hit && press.moved) this.dragTo(sample.at, press);
     if (tool === "trim" && this.state.trimPath) {
-      this.set({ trimPath: [...this.state.trimPath, sample.at] });
+      const path = this.state.trimPath;
+      const from = path[path.length - 1]!;
+      this.set({ trimPath: [...path, sample.at] });
+      for (const crossing of crossings(this.state.content.entities, from, sample.at)) {
+        if (!this.trimRecords.some((r) => r.entity === crossing.entity)) this.trimRecords.push(crossing);
+      }
       if (hover?.kind === "entity" && !this.trimRecords.some((r) => r.entity === hover.id)) {
         this.trimRecords.push({ entity: hover.id, at: sample.at });
       }
     }
+  }
+
+  /** The pointer left the viewport: no cursor, no hover. */
+  pointerLeave(): void {
+    this.set({ cursor: null, hover: null, snapped: null });
+  }
+
+  /** Enter: finishes a spline, or with the offset tool and "Both" offsets the selection to both sides. */
+  enter(): Promise<void> {
+    const t = this.state.tool;
+    if (t.tool === "offset" && this.state.opts.offsetBoth) return this.selectionEdit("offset_both");
+    return this.finishSpline();
   }
 
   pointerUp(sample: PointerSample): Promise<void> {
@@ -1078,6 +1096,30 @@ export class SketchController {
       }
     });
   }
+}
+
+/** Entities crossed by the segment from a to b, each once, with the crossing point, in the order along the segment. */
+export function crossings(entities: readonly SketchEntity[], a: P2, b: P2): Array<{ entity: string; at: P2 }> {
+  const out: Array<{ entity: string; at: P2; t: number }> = [];
+  const d: P2 = [b[0] - a[0], b[1] - a[1]];
+  for (const e of entities) {
+    if (e.type === "point") continue;
+    let best: { t: number; at: P2 } | null = null;
+    for (const line of entityPolylines(e)) {
+      for (let i = 1; i < line.length; i++) {
+        const p = line[i - 1]!;
+        const q = line[i]!;
+        const r: P2 = [q[0] - p[0], q[1] - p[1]];
+        const den = d[0] * r[1] - d[1] * r[0];
+        if (Math.abs(den) < 1e-15) continue;
+        const t = ((p[0] - a[0]) * r[1] - (p[1] - a[1]) * r[0]) / den;
+        const u = ((p[0] - a[0]) * d[1] - (p[1] - a[1]) * d[0]) / den;
+        if (t >= 0 && t <= 1 && u >= 0 && u <= 1 && (!best || t < best.t)) best = { t, at: [a[0] + d[0] * t, a[1] + d[1] * t] };
+      }
+    }
+    if (best) out.push({ entity: e.id, at: best.at, t: best.t });
+  }
+  return out.sort((x, y) => x.t - y.t).map(({ entity, at }) => ({ entity, at }));
 }
 
 /** The entity and every non-construction entity joined to it end to end (within 1e-6). */
