@@ -1,6 +1,6 @@
 // The top-level component: layout, status line, toasts, window title and the
 // unsaved-changes prompt answering the shell's close requests.
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { CircleAlert, CircleCheck, Info, Loader2, TriangleAlert, X } from "lucide-react";
 import type { HostApi } from "../bridge/host";
 import { errorText } from "../bridge/errors";
@@ -20,6 +20,7 @@ import { discardSnapshots, kRecoveryNote, kRecoveryText, kRecoveryTitle, recover
 import { firstLoadModel } from "./open_flow";
 import { syncPreferences } from "../store/preferences_sync";
 import { followTouchPreference } from "./touch_mode";
+import { SketchSessionPanel, SketchViewportLayer } from "../sketch/editor/SketchSession";
 
 export interface AppShellProps {
   host: HostApi;
@@ -36,6 +37,7 @@ interface PendingPrompt {
 
 export function AppShell(props: AppShellProps) {
   const [prompt, setPrompt] = useState<PendingPrompt | null>(null);
+  const [viewportEngine, setViewportEngine] = useState<ViewerEngine | null>(null);
   const [recovery, setRecovery] = useState<{ deps: RecoveryDeps; entries: RecoveryEntry[] } | null>(null);
   const deps = useMemo<ShellDeps>(
     () => ({
@@ -115,7 +117,10 @@ export function AppShell(props: AppShellProps) {
     <UiStoreProvider store={props.store}>
       <div className="flex h-full flex-col bg-slate-100 text-slate-900">
         <Workspace
+          leftPanel={<SketchSessionPanel source={props.source} />}
+          viewportLayer={<SketchViewportLayer viewport={viewportEngine} />}
           onViewportReady={(engine) => {
+            setViewportEngine(engine);
             const link = linkViewport(engine, props.store, props.source);
             const recoveryDeps: RecoveryDeps = {
               store: props.store,
@@ -148,6 +153,7 @@ export function AppShell(props: AppShellProps) {
             const stopPrefs = props.store.subscribe(follow);
             dark?.addEventListener?.("change", follow);
             return () => {
+              setViewportEngine(null);
               stopOpenFiles();
               stopDrops?.();
               stopPrefs();
@@ -179,13 +185,15 @@ export function AppShell(props: AppShellProps) {
   );
 }
 
-function Workspace({ onViewportReady }: { onViewportReady: (engine: ViewerEngine) => () => void }) {
+function Workspace({ onViewportReady, leftPanel, viewportLayer }: { onViewportReady: (engine: ViewerEngine) => () => void; leftPanel?: ReactNode; viewportLayer?: ReactNode }) {
   const [left, setLeft] = useState(264);
   const [right] = useState(288);
   const width = typeof window === "undefined" ? 1280 : window.innerWidth;
   return (
     <div className="flex min-h-0 flex-1">
-      <aside aria-label="Model browser" style={{ width: panelWidth(left, width, right) }} className="border-r border-slate-300" />
+      <aside aria-label="Model browser" style={{ width: panelWidth(left, width, right) }} className="border-r border-slate-300">
+        {leftPanel}
+      </aside>
       <div
         role="separator"
         aria-label="Resize model browser"
@@ -195,6 +203,7 @@ function Workspace({ onViewportReady }: { onViewportReady: (engine: ViewerEngine
       />
       <main aria-label="3D viewport" className="relative min-w-0 flex-1">
         <ViewportHost onReady={onViewportReady} />
+        {viewportLayer}
       </main>
       <aside aria-label="Inspector" style={{ width: panelWidth(right, width, left) }} className="border-l border-slate-300" />
     </div>
