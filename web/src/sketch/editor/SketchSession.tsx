@@ -10,7 +10,7 @@ import type { UiStore } from "../../store/ui_store";
 import { SketchController } from "./controller";
 import { panelTitle } from "./panel_texts";
 import { shellServices, type SketchServices } from "./services";
-import { finishSession, planeFrame, sessionFrame, sessionPlane } from "./session";
+import { finishSession, framingBox3, planeFrame, sessionFrame, sessionPlane } from "./session";
 import { SketchOverlay } from "./SketchOverlay";
 import { SketchPanel } from "./SketchPanel";
 import { asSketchViewport } from "./viewport_port";
@@ -95,6 +95,22 @@ export function SketchViewportLayer({ viewport }: { viewport: unknown }) {
   const touchMode = useUi((s) => s.touchMode);
   const pref = useUi((s) => s.prefs.theme);
   const port = useMemo(() => asSketchViewport(viewport), [viewport]);
+  const store = useUiStoreApi();
+  useEffect(() => {
+    if (!controller) return;
+    // Once per session, when the frame becomes known: clear the viewport's selection and look along the normal at the sketch.
+    let framed = false;
+    const frameOnce = () => {
+      const s = controller.getState();
+      if (framed || !s.frame) return;
+      framed = true;
+      store.getState().setSelection([]);
+      const v = viewport as { setViewDirection?: (d: [number, number, number], o: { fit: boolean; fitBox: unknown }) => void } | null;
+      v?.setViewDirection?.(s.frame.normal, { fit: true, fitBox: framingBox3(s.frame, s.content.entities) });
+    };
+    frameOnce();
+    return controller.subscribe(frameOnce);
+  }, [controller, viewport, store]);
   if (!controller || !port) return null;
   const dark = pref === "dark" || (pref === "system" && typeof window !== "undefined" && !!window.matchMedia?.("(prefers-color-scheme: dark)").matches);
   return <SketchOverlay controller={controller} port={port} theme={dark ? "dark" : "light"} touchMode={touchMode} />;

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { createUiStore } from "../../store/ui_store";
 import { baseFrame } from "../geometry";
-import { finishSession, framingBox, planeFrame, sessionFrame, sessionPlane, type SelectedFace } from "./session";
+import { finishSession, framingBox, framingBox3, planeFrame, sessionFrame, sessionPlane, type SelectedFace } from "./session";
 
 const face: SelectedFace = { modelId: "m1", bodyId: "b2", point: [1.23456, -0.00001, 10], normal: [0, 0, 2] };
 
@@ -31,6 +31,7 @@ describe("the plane and frame a session starts with", () => {
 
   it("frames the key points with circles' squares, or the default box of an empty sketch", () => {
     expect(framingBox([])).toEqual({ min: [-80, -70], max: [80, 70] });
+    expect(framingBox3(baseFrame("XZ", 5), [])).toEqual({ min: [-80, -5, -70], max: [80, -5, 70] });
     expect(framingBox([{ id: "c1", type: "circle", center: [0, 0], radius: 10 }, { id: "p1", type: "point", at: [30, 0] }])).toEqual({
       min: [-10 - 15, -10 - 15], max: [30 + 15, 10 + 15],
     });

@@ -4,7 +4,7 @@
 import { evaluateValue, type StoredValue } from "../../expr/expressions";
 import { evaluateParameters, type Parameter } from "../../expr/parameters";
 import type { SketchSession, UiStore } from "../../store/ui_store";
-import { baseFrame, explicitFrame, faceFrame, offsetFrame, type P2, type P3, type PlaneFrame, type SketchEntity } from "../geometry";
+import { baseFrame, explicitFrame, faceFrame, offsetFrame, planeToModel, type P2, type P3, type PlaneFrame, type SketchEntity } from "../geometry";
 import { readFrame } from "./services";
 import { keyPoints, num, pt } from "./snapping";
 
@@ -111,6 +111,21 @@ export function framingBox(entities: readonly SketchEntity[]): { min: P2; max: P
   }
   const pad = 0.25 * Math.max(hi[0] - lo[0], hi[1] - lo[1]) + 5;
   return { min: [lo[0] - pad, lo[1] - pad], max: [hi[0] + pad, hi[1] + pad] };
+}
+
+/** The framing box of the sketch plane in model space: the corners of the padded plane box. */
+export function framingBox3(frame: PlaneFrame, entities: readonly SketchEntity[]): { min: P3; max: P3 } {
+  const { min, max } = framingBox(entities);
+  const lo: P3 = [Infinity, Infinity, Infinity];
+  const hi: P3 = [-Infinity, -Infinity, -Infinity];
+  for (const [u, v] of [[min[0], min[1]], [max[0], min[1]], [min[0], max[1]], [max[0], max[1]]] as const) {
+    const p = planeToModel(frame, u, v);
+    for (let i = 0; i < 3; i++) {
+      lo[i] = Math.min(lo[i]!, p[i]!);
+      hi[i] = Math.max(hi[i]!, p[i]!);
+    }
+  }
+  return { min: lo, max: hi };
 }
 
 /** The id of the sketch the commit produced: the edited one, or the first new sketch of the returned document. */
