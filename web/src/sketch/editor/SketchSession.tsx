@@ -4,13 +4,9 @@
 import { useEffect, useMemo, useSyncExternalStore } from "react";
 import { createStore } from "zustand/vanilla";
 import type { ModelSource } from "../../bridge/model_source";
-import type { Parameter } from "../../expr/parameters";
 import { useUi, useUiStoreApi } from "../../store/hooks";
-import type { UiStore } from "../../store/ui_store";
-import { SketchController } from "./controller";
-import { panelTitle } from "./panel_texts";
-import { shellServices, type SketchServices } from "./services";
-import { finishSession, framingBox3, planeFrame, sessionFrame, sessionPlane } from "./session";
+import type { SketchController } from "./controller";
+import { framingBox3, planeFrame, startSession } from "./session";
 import { SketchOverlay } from "./SketchOverlay";
 import { SketchPanel } from "./SketchPanel";
 import { asSketchViewport } from "./viewport_port";
@@ -18,45 +14,15 @@ import { asSketchViewport } from "./viewport_port";
 /** The running session's controller, for the overlay layer. */
 export const activeSketch = createStore<{ controller: SketchController | null }>()(() => ({ controller: null }));
 
-const isObject = (v: unknown): v is Record<string, unknown> => v !== null && typeof v === "object" && !Array.isArray(v);
-
-function partOf(store: UiStore, modelId: string) {
-  const part = store.getState().parts[modelId];
-  const features = (part?.document.features ?? []) as Array<Record<string, unknown>>;
-  const parameters = (Array.isArray(part?.document.parameters) ? part.document.parameters : []) as Parameter[];
-  return { part, features, parameters };
-}
-
-/** The part controller's commit in its simplest form: strict, quiet, and the new part state stored. */
-export function applyThroughSource(store: UiStore, source: Pick<ModelSource, "applyOperations">, modelId: string): SketchServices["apply"] {
-  return async (ops) => {
-    const result = (await source.applyOperations(modelId, ops, { strict: true })) as Record<string, unknown>;
-    if (isObject(result) && isObject(result.document)) store.getState().setPart(modelId, { document: result.document, report: result.report });
-    return result;
-  };
-}
-
 export function SketchSessionPanel({ source }: { source: ModelSource }) {
   const store = useUiStoreApi();
   const session = useUi((s) => s.sketchSession);
-  const setup = useMemo(() => {
-    if (!session) return null;
-    const { part, features, parameters } = partOf(store, session.modelId);
-    const stored = session.featureId ? features.find((f) => f.id === session.featureId) : undefined;
-    const feature = stored ? ({ ...(isObject(stored.sketch) ? stored.sketch : stored), id: stored.id } as Record<string, unknown>) : null;
-    const plane = sessionPlane(session, feature, null);
-    const frame = sessionFrame({ plane, featureId: session.featureId, report: part?.report, face: null, parameters });
-    const services = shellServices(source as unknown as Parameters<typeof shellServices>[0], session.modelId, applyThroughSource(store, source, session.modelId));
-    const controller = new SketchController({ services, feature, plane, frame });
-    const sketches = features.filter((f) => f.type === "sketch").length;
-    const name = stored ? String(stored.name ?? stored.id) : `Sketch ${sketches + 1}`;
-    return { controller, session, features, isNew: !stored, title: panelTitle(!stored, name), parameters };
-  }, [session, store, source]);
+  const setup = useMemo(() => (session ? startSession(store, source, session) : null), [session, store, source]);
   useEffect(() => {
     if (!setup) return;
     activeSketch.setState({ controller: setup.controller });
     void setup.controller.resolve();
-    let parameters = partOf(store, setup.session.modelId).part?.document.parameters;
+    let parameters = store.getState().parts[setup.session.modelId]?.document.parameters;
     const stop = store.subscribe((s) => {
       const next = s.parts[setup.session.modelId]?.document.parameters;
       if (next !== parameters) {
@@ -70,18 +36,14 @@ export function SketchSessionPanel({ source }: { source: ModelSource }) {
     };
   }, [setup, store]);
   if (!setup) return null;
-  const commit = async () => {
-    const result = await setup.controller.commit(setup.session.after);
-    if (result !== null) finishSession(store, setup.session, result, setup.features, setup.controller.getState().regions);
-  };
   return (
     <SketchPanel
       controller={setup.controller}
       isNew={setup.isNew}
       title={setup.title}
-      onCommit={() => void commit()}
-      onCancel={() => store.getState().closeSketch()}
-      frameOf={(plane) => planeFrame(plane, partOf(store, setup.session.modelId).parameters)}
+      onCommit={() => void setup.commit()}
+      onCancel={setup.cancel}
+      frameOf={(plane) => planeFrame(plane, setup.parameters())}
     />
   );
 }

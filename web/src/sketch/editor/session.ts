@@ -4,8 +4,10 @@
 import { evaluateValue, type StoredValue } from "../../expr/expressions";
 import { evaluateParameters, type Parameter } from "../../expr/parameters";
 import type { SketchSession, UiStore } from "../../store/ui_store";
+import { SketchController } from "./controller";
+import { panelTitle } from "./panel_texts";
 import { baseFrame, explicitFrame, faceFrame, offsetFrame, planeToModel, type P2, type P3, type PlaneFrame, type SketchEntity } from "../geometry";
-import { readFrame } from "./services";
+import { readFrame, shellServices, type SketchServices } from "./services";
 import { keyPoints, num, pt } from "./snapping";
 
 /** A planar face selected in the viewport: its model, body, picked point and normal. */
@@ -162,4 +164,69 @@ export function finishSession(store: UiStore, session: SketchSession, result: un
   const features = doc && Array.isArray(doc.features) ? (doc.features as Array<Record<string, unknown>>) : [];
   const used = features.some((f) => f.suppressed !== true && f.sketch === sketchId);
   if (sketchId && regions > 0 && !used) s.setSketchHint({ modelId: session.modelId, sketchId });
+}
+
+export interface SessionSource {
+  solveSketch(modelId: string, sketch: unknown, dragged?: unknown): Promise<unknown>;
+  editSketch?(modelId: string, sketch: unknown, edits: unknown[]): Promise<unknown>;
+  applyOperations(modelId: string, ops: unknown[], options?: { dryRun?: boolean; strict?: boolean }): Promise<unknown>;
+}
+
+/** The part controller's commit in its simplest form: strict, errors kept for the form, and the new part state stored. */
+export function applyThroughSource(store: UiStore, source: Pick<SessionSource, "applyOperations">, modelId: string): SketchServices["apply"] {
+  return async (ops) => {
+    const result = await source.applyOperations(modelId, ops, { strict: true });
+    if (isObject(result) && isObject(result.document)) {
+      store.getState().setPart(modelId, { document: result.document as Record<string, unknown>, report: result.report });
+    }
+    return result;
+  };
+}
+
+export interface StartedSession {
+  controller: SketchController;
+  session: SketchSession;
+  isNew: boolean;
+  title: string;
+  /** Confirms the sketch; true when the part accepted it and the session closed. */
+  commit(): Promise<boolean>;
+  cancel(): void;
+  parameters(): Parameter[];
+}
+
+function partOf(store: UiStore, modelId: string) {
+  const part = store.getState().parts[modelId];
+  const features = (part?.document.features ?? []) as Array<Record<string, unknown>>;
+  const parameters = (Array.isArray(part?.document.parameters) ? part.document.parameters : []) as Parameter[];
+  return { part, features, parameters };
+}
+
+/** Builds the controller of the store's session over the shell's commands; `services` replaces them (browser use). */
+export function startSession(store: UiStore, source: SessionSource, session: SketchSession, face: SelectedFace | null = null, services?: SketchServices): StartedSession {
+  const { part, features, parameters } = partOf(store, session.modelId);
+  const stored = session.featureId ? features.find((f) => f.id === session.featureId) : undefined;
+  const feature = stored ? ({ ...(isObject(stored.sketch) ? stored.sketch : stored), id: stored.id } as Record<string, unknown>) : null;
+  const plane = sessionPlane(session, feature, face);
+  const frame = sessionFrame({ plane, featureId: session.featureId, report: part?.report, face, parameters });
+  const controller = new SketchController({
+    services: services ?? shellServices(source, session.modelId, applyThroughSource(store, source, session.modelId)),
+    feature,
+    plane,
+    frame,
+  });
+  const name = stored ? String(stored.name ?? stored.id) : `Sketch ${features.filter((f) => f.type === "sketch").length + 1}`;
+  return {
+    controller,
+    session,
+    isNew: !stored,
+    title: panelTitle(!stored, name),
+    parameters: () => partOf(store, session.modelId).parameters,
+    commit: async () => {
+      const result = await controller.commit(session.after);
+      if (result === null) return false;
+      finishSession(store, session, result, features, controller.getState().regions);
+      return true;
+    },
+    cancel: () => store.getState().closeSketch(),
+  };
 }
