@@ -127,6 +127,8 @@ export interface ControllerOptions {
   feature: Record<string, unknown> | null;
   plane: unknown;
   frame: PlaneFrame | null;
+  /** The frame is a local estimate (a selected face's) that the first solve's frame replaces. */
+  provisionalFrame?: boolean;
   /** Called once, when the frame first becomes known. */
   onFrameKnown?: (frame: PlaneFrame, content: Content) => void;
 }
@@ -188,11 +190,13 @@ export class SketchController {
   private dragWaiting: DragRequest | null = null;
   private trimRecords: Array<{ entity: string; at: P2 }> = [];
   private readonly featureId: string | undefined;
+  private provisional: boolean;
 
   constructor(private readonly options: ControllerOptions) {
     const content = contentFromFeature(options.feature);
     const feature = options.feature ?? {};
     this.featureId = typeof feature.id === "string" ? feature.id : undefined;
+    this.provisional = options.provisionalFrame === true;
     this.state = {
       plane: options.plane,
       frame: options.frame,
@@ -295,7 +299,8 @@ export class SketchController {
 
   private acceptSolved(content: Content, answer: SolveAnswer): Content {
     const solved = answer.report.solved && answer.entities ? { ...content, entities: answer.entities } : content;
-    const frame = this.state.frame ?? answer.frame;
+    const frame = this.provisional && answer.frame ? answer.frame : (this.state.frame ?? answer.frame);
+    if (answer.frame) this.provisional = false;
     this.set({
       content: solved,
       report: answer.report,

@@ -213,6 +213,7 @@ export function startSession(store: UiStore, source: SessionSource, session: Ske
     feature,
     plane,
     frame,
+    provisionalFrame: !feature && face !== null && isObject(plane) && plane.face !== undefined,
   });
   const name = stored ? String(stored.name ?? stored.id) : `Sketch ${features.filter((f) => f.type === "sketch").length + 1}`;
   return {

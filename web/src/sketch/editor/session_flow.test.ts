@@ -63,4 +63,17 @@ describe("a sketch session over the shell's commands", () => {
     expect(started.controller.getState().commitError).toBe("nothing was applied");
     expect(store.getState().sketchSession).not.toBeNull();
   });
+
+  it("sketches on a selected face with the face's frame until the first solve answers the plane's frame", async () => {
+    const frame = { origin: [0, 0, 12], uAxis: [1, 0, 0], vAxis: [0, 1, 0], normal: [0, 0, 1] };
+    const host = new FakeHost().answer("solve_sketch", (args) => ({ ...solveSketchInPage([], args.sketch as never), frame }));
+    const store = createUiStore();
+    store.getState().openSketch({ modelId: "m1" });
+    const face = { modelId: "m1", bodyId: "b1", point: [3.00049, 4, 11.9996] as [number, number, number], normal: [0, 0, 1] as [number, number, number] };
+    const { controller: c } = startSession(store, createModelSource(host), store.getState().sketchSession!, face);
+    expect(c.getState().plane).toEqual({ face: { near: [[3, 4, 12]] }, body: "b1" });
+    expect(c.getState().frame!.origin[2]).toBeCloseTo(11.9996, 9);
+    await c.resolve();
+    expect(c.getState().frame).toEqual({ origin: [0, 0, 12], u: [1, 0, 0], v: [0, 1, 0], normal: [0, 0, 1] });
+  });
 });
