@@ -6,7 +6,7 @@ import { createStore } from "zustand/vanilla";
 import type { ModelSource } from "../../bridge/model_source";
 import { useUi, useUiStoreApi } from "../../store/hooks";
 import type { SketchController } from "./controller";
-import { framingBox3, planeFrame, startSession } from "./session";
+import { framingBox3, openSketchOnFace, planeFrame, sketchOnFaceOffer, startSession, type PlanarFaceInfo } from "./session";
 import { SketchOverlay } from "./SketchOverlay";
 import { SketchPanel } from "./SketchPanel";
 import { asSketchViewport } from "./viewport_port";
@@ -73,6 +73,25 @@ export function SketchViewportLayer({ viewport }: { viewport: unknown }) {
     frameOnce();
     return controller.subscribe(frameOnce);
   }, [controller, viewport, store]);
+  const selection = useUi((s) => s.selection);
+  const models = useUi((s) => s.models);
+  const sketchSession = useUi((s) => s.sketchSession);
+  const featureEditor = useUi((s) => s.featureEditor);
+  const offer = useMemo(() => {
+    const info = (viewport as { planarFace?: PlanarFaceInfo } | null)?.planarFace;
+    return info ? sketchOnFaceOffer({ selection, models, sketchSession, featureEditor }, (ref) => info.call(viewport, ref)) : null;
+  }, [viewport, selection, models, sketchSession, featureEditor]);
+  if (!controller && offer) {
+    return (
+      <button
+        type="button"
+        className="absolute bottom-6 left-1/2 -translate-x-1/2 rounded-full bg-white px-4 py-2 text-sm shadow"
+        onClick={() => openSketchOnFace(store, offer)}
+      >
+        Sketch on face
+      </button>
+    );
+  }
   if (!controller || !port) return null;
   const dark = pref === "dark" || (pref === "system" && typeof window !== "undefined" && !!window.matchMedia?.("(prefers-color-scheme: dark)").matches);
   return <SketchOverlay controller={controller} port={port} theme={dark ? "dark" : "light"} touchMode={touchMode} />;

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { createUiStore } from "../../store/ui_store";
 import { baseFrame } from "../geometry";
-import { finishSession, framingBox, framingBox3, planeFrame, sessionFrame, sessionPlane, type SelectedFace } from "./session";
+import { finishSession, framingBox, framingBox3, openSketchOnFace, sketchOnFaceOffer, planeFrame, sessionFrame, sessionPlane, type SelectedFace } from "./session";
 
 const face: SelectedFace = { modelId: "m1", bodyId: "b2", point: [1.23456, -0.00001, 10], normal: [0, 0, 2] };
 
@@ -57,5 +57,36 @@ describe("after the part accepted the sketch", () => {
       finishSession(store, { modelId: "m1", then }, result, [{ id: "f1" }, { id: "s0" }], 1);
       expect(store.getState().featureEditor).toMatchObject({ modelId: "m1", type: then, initial });
     }
+  });
+});
+
+describe("the sketch-on-face offer", () => {
+  const part = { modelId: "m1", name: "P", kind: "part" as const, bodies: [] };
+  const faceRef = { bodyId: "m1/b2", kind: "face" as const, id: 4 };
+  const planar = () => ({ point: [1, 2, 3] as [number, number, number], normal: [0, 0, 1] as [number, number, number] });
+  const base = { models: [part], selection: [faceRef], sketchSession: null, featureEditor: null };
+
+  it("offers exactly one planar face of a part while nothing is being edited", () => {
+    expect(sketchOnFaceOffer(base, planar)).toEqual({ modelId: "m1", bodyId: "b2", point: [1, 2, 3], normal: [0, 0, 1] });
+    const refused = [
+      { ...base, selection: [faceRef, faceRef] },
+      { ...base, selection: [{ ...faceRef, kind: "edge" as const }] },
+      { ...base, models: [{ ...part, kind: "assembly" as const }] },
+      { ...base, sketchSession: { modelId: "m1" } },
+      { ...base, featureEditor: { modelId: "m1", type: "extrude" } },
+    ];
+    for (const state of refused) expect(sketchOnFaceOffer(state, planar)).toBeNull();
+    expect(sketchOnFaceOffer(base, () => null)).toBeNull();
+  });
+
+  it("opens a new sketch on the face of the activated model", () => {
+    const store = createUiStore();
+    store.getState().addModel({ ...part, modelId: "m0" });
+    store.getState().addModel(part);
+    store.getState().setActiveModel("m0");
+    const face = sketchOnFaceOffer(base, planar)!;
+    openSketchOnFace(store, face);
+    expect(store.getState().activeModelId).toBe("m1");
+    expect(store.getState().sketchSession).toEqual({ modelId: "m1", featureId: null, face });
   });
 });

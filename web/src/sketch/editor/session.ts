@@ -3,7 +3,8 @@
 // does after the part accepted the sketch.
 import { evaluateValue, type StoredValue } from "../../expr/expressions";
 import { evaluateParameters, type Parameter } from "../../expr/parameters";
-import type { SketchSession, UiStore } from "../../store/ui_store";
+import { splitBodyKey } from "../../store/body_keys";
+import type { EntityRef, SketchSession, UiState, UiStore } from "../../store/ui_store";
 import { SketchController } from "./controller";
 import { panelTitle } from "./panel_texts";
 import { baseFrame, explicitFrame, faceFrame, offsetFrame, planeToModel, type P2, type P3, type PlaneFrame, type SketchEntity } from "../geometry";
@@ -202,7 +203,7 @@ function partOf(store: UiStore, modelId: string) {
 }
 
 /** Builds the controller of the store's session over the shell's commands; `services` replaces them (browser use). */
-export function startSession(store: UiStore, source: SessionSource, session: SketchSession, face: SelectedFace | null = null, services?: SketchServices): StartedSession {
+export function startSession(store: UiStore, source: SessionSource, session: SketchSession, face: SelectedFace | null = session.face ?? null, services?: SketchServices): StartedSession {
   const { part, features, parameters } = partOf(store, session.modelId);
   const stored = session.featureId ? features.find((f) => f.id === session.featureId) : undefined;
   const feature = stored ? ({ ...(isObject(stored.sketch) ? stored.sketch : stored), id: stored.id } as Record<string, unknown>) : null;
@@ -230,4 +231,48 @@ export function startSession(store: UiStore, source: SessionSource, session: Ske
     },
     cancel: () => store.getState().closeSketch(),
   };
+}
+
+/** What the session registers with the viewport's confirmation corner. */
+export interface ConfirmationTarget {
+  label: string;
+  kind: "sketch";
+  ok(): void;
+  cancel(): void;
+  enterCommits: false;
+  readonly busy: boolean;
+}
+
+export function confirmationTarget(started: StartedSession): ConfirmationTarget {
+  return {
+    label: started.title,
+    kind: "sketch",
+    ok: () => void started.commit(),
+    cancel: started.cancel,
+    enterCommits: false,
+    get busy() {
+      return started.controller.getState().committing;
+    },
+  };
+}
+
+/** The point picked on a selected face and its normal; null when the face is not planar. */
+export type PlanarFaceInfo = (ref: EntityRef) => { point: P3; normal: P3 } | null;
+
+/** The face the "Sketch on face" button offers: one planar face of a part selected, and no session or feature editor open. */
+export function sketchOnFaceOffer(state: Pick<UiState, "selection" | "models" | "sketchSession" | "featureEditor">, faceInfo: PlanarFaceInfo): SelectedFace | null {
+  if (state.sketchSession || state.featureEditor || state.selection.length !== 1) return null;
+  const ref = state.selection[0]!;
+  if (ref.kind !== "face") return null;
+  const { modelId, bodyId } = splitBodyKey(ref.bodyId);
+  if (state.models.find((m) => m.modelId === modelId)?.kind !== "part") return null;
+  const info = faceInfo(ref);
+  return info ? { modelId, bodyId, point: info.point, normal: info.normal } : null;
+}
+
+/** Activates the face's model and opens a new sketch on the face. */
+export function openSketchOnFace(store: UiStore, face: SelectedFace): void {
+  const s = store.getState();
+  s.setActiveModel(face.modelId);
+  s.openSketch({ modelId: face.modelId, featureId: null, face });
 }

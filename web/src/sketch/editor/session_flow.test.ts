@@ -5,7 +5,7 @@ import type { Parameter } from "../../expr/parameters";
 import { createUiStore } from "../../store/ui_store";
 import { solveSketchInPage } from "../solve_fallback";
 import type { DragRequest } from "../solver";
-import { startSession } from "./session";
+import { confirmationTarget, startSession } from "./session";
 import { clicks } from "./test_support";
 
 const parameters: Parameter[] = [{ name: "w", value: 40 }];
@@ -30,6 +30,7 @@ describe("a sketch session over the shell's commands", () => {
     const { host, store, started } = shell();
     const c = started.controller;
     expect([started.title, started.isNew, c.getState().canEdit]).toEqual(["New Sketch 1", true, true]);
+    expect(confirmationTarget(started)).toMatchObject({ label: "New Sketch 1", kind: "sketch", enterCommits: false, busy: false });
     await c.resolve();
     c.setTool("rect");
     await clicks(c, [[0, 0], [30, 20]]);
