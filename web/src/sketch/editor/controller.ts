@@ -1000,7 +1000,7 @@ export class SketchController {
   /** The records of the selection tools, built from the selection and the kept values. */
   selectionEdit(kind: "mirror" | "explode" | "linear_pattern" | "circular_pattern" | "move" | "rotate" | "scale" | "offset_both"): Promise<void> {
     const c = this.state.content;
-    const selected = c.entities.filter((e) => this.state.selection.includes(e.id));
+    const selected = this.state.selection.map((id) => c.entities.find((e) => e.id === id)).filter((e): e is SketchEntity => e !== undefined);
     const ids = selected.map((e) => e.id);
     const v = this.state.selectionValues;
     const center = (): P2 => {

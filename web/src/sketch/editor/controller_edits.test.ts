@@ -86,6 +86,30 @@ describe("selection tools send their records", () => {
 });
 
 describe("controller state rules", () => {
+  it("selects with the select tool: a hit replaces, Shift toggles, a selected hit stays, empty space clears", async () => {
+    const { controller: c } = harness({ entities: [line("l1", [0, 0], [10, 0]), line("l2", [0, 5], [10, 5])] });
+    const press = async (at: P2, shift = false) => {
+      c.pointerDown(sample(at, { shift }));
+      await c.pointerUp(sample(at, { shift }));
+    };
+    c.setTool("select");
+    await press([5, 0]);
+    expect(c.getState().selection).toEqual(["l1"]);
+    await press([5, 5], true);
+    expect(c.getState().selection).toEqual(["l1", "l2"]);
+    await press([10, 0.2]);
+    expect(c.getState().selection).toEqual(["l1.end"]);
+    await press([10, 0.2], true);
+    expect(c.getState().selection).toEqual([]);
+    c.setSelection(["l1", "l2"]);
+    await press([4, 0]);
+    expect(c.getState().selection).toEqual(["l1", "l2"]);
+    await press([50, 50], true);
+    expect(c.getState().selection).toEqual(["l1", "l2"]);
+    await press([50, 50]);
+    expect(c.getState().selection).toEqual([]);
+  });
+
   it("accepts only finite option values not below their minimum and caps rho", () => {
     const { controller: c } = harness();
     expect([c.setOption("filletRadius", -1), c.setOption("filletRadius", Number.NaN), c.setOption("conicRho", 0.01)]).toEqual([false, false, false]);
