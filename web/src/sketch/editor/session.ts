@@ -6,7 +6,7 @@ import { evaluateParameters, type Parameter } from "../../expr/parameters";
 import { splitBodyKey } from "../../store/body_keys";
 import type { EntityRef, SketchSession, UiState, UiStore } from "../../store/ui_store";
 import { SketchController } from "./controller";
-import { panelTitle } from "./panel_texts";
+import { panelTitle, type SessionActions } from "./panel_texts";
 import { baseFrame, explicitFrame, faceFrame, offsetFrame, planeToModel, type P2, type P3, type PlaneFrame, type SketchEntity } from "../geometry";
 import { readFrame, shellServices, type SketchServices } from "./services";
 import { keyPoints, num, pt } from "./snapping";
@@ -275,4 +275,21 @@ export function openSketchOnFace(store: UiStore, face: SelectedFace): void {
   const s = store.getState();
   s.setActiveModel(face.modelId);
   s.openSketch({ modelId: face.modelId, featureId: null, face });
+}
+
+/** The palette's actions of a running session; `closeViewportTool` closes an open magnifier or navigation tool. */
+export function sessionActions(started: StartedSession, closeViewportTool: () => boolean = () => false): SessionActions {
+  const c = started.controller;
+  return {
+    setTool: (tool) => c.setTool(tool),
+    finishSpline: () => void c.finishSpline(),
+    toggleConstruction: () => void c.toggleConstruction(),
+    undo: () => void c.undo(),
+    redo: () => void c.redo(),
+    deleteSelection: () => void c.deleteSelection(),
+    commit: () => void started.commit(),
+    cancel: started.cancel,
+    closeViewportTool,
+    escape: () => void c.escape(),
+  };
 }

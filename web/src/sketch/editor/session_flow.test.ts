@@ -5,7 +5,8 @@ import type { Parameter } from "../../expr/parameters";
 import { createUiStore } from "../../store/ui_store";
 import { solveSketchInPage } from "../solve_fallback";
 import type { DragRequest } from "../solver";
-import { confirmationTarget, startSession } from "./session";
+import { sketchCommands } from "./panel_texts";
+import { confirmationTarget, sessionActions, startSession } from "./session";
 import { clicks } from "./test_support";
 
 const parameters: Parameter[] = [{ name: "w", value: 40 }];
@@ -58,8 +59,14 @@ describe("a sketch session over the shell's commands", () => {
   it("keeps the session open with the part's message when the sketch is refused", async () => {
     const { store, started } = shell(true);
     await started.controller.resolve();
-    started.controller.setTool("point");
+    const commands = new Map(sketchCommands(sessionActions(started)).map((k) => [k.id, k]));
+    commands.get("sketch.tool.point")!.run();
     await clicks(started.controller, [[5, 5]]);
+    commands.get("sketch.undo")!.run();
+    await started.controller.idle();
+    expect(started.controller.getState().content.entities).toEqual([]);
+    commands.get("sketch.redo")!.run();
+    await started.controller.idle();
     expect(await started.commit()).toBe(false);
     expect(started.controller.getState().commitError).toBe("nothing was applied");
     expect(store.getState().sketchSession).not.toBeNull();
