@@ -1,6 +1,6 @@
 // The top-level component: layout, status line, toasts, window title and the
 // unsaved-changes prompt answering the shell's close requests.
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { CircleAlert, CircleCheck, Info, Loader2, TriangleAlert, X } from "lucide-react";
 import type { HostApi } from "../bridge/host";
 import { errorText } from "../bridge/errors";
@@ -22,6 +22,7 @@ import { syncPreferences } from "../store/preferences_sync";
 import { followTouchPreference } from "./touch_mode";
 import type { RecentFiles } from "./recent_files";
 import { DrawingLeft, DrawingMain, DrawingProvider, DrawingRight, useDrawingController } from "../drawing/mount";
+import { SketchSessionPanel, SketchViewportLayer } from "../sketch/editor/SketchSession";
 
 export interface AppShellProps {
   host: HostApi;
@@ -38,6 +39,7 @@ interface PendingPrompt {
 
 export function AppShell(props: AppShellProps) {
   const [prompt, setPrompt] = useState<PendingPrompt | null>(null);
+  const [viewportEngine, setViewportEngine] = useState<ViewerEngine | null>(null);
   const [recovery, setRecovery] = useState<{ deps: RecoveryDeps; entries: RecoveryEntry[] } | null>(null);
   const recent = useRef<RecentFiles | null>(null);
   const drawings = useDrawingController(props.source, props.store, (summary, path) => recent.current?.add(path, summary.name));
@@ -120,7 +122,10 @@ export function AppShell(props: AppShellProps) {
       <DrawingProvider controller={drawings}>
       <div className="flex h-full flex-col bg-slate-100 text-slate-900">
         <Workspace
+          leftPanel={<SketchSessionPanel source={props.source} />}
+          viewportLayer={<SketchViewportLayer viewport={viewportEngine} />}
           onViewportReady={(engine) => {
+            setViewportEngine(engine);
             const link = linkViewport(engine, props.store, props.source);
             recent.current = link.open.deps.recent;
             const recoveryDeps: RecoveryDeps = {
@@ -154,6 +159,7 @@ export function AppShell(props: AppShellProps) {
             const stopPrefs = props.store.subscribe(follow);
             dark?.addEventListener?.("change", follow);
             return () => {
+              setViewportEngine(null);
               stopOpenFiles();
               stopDrops?.();
               stopPrefs();
@@ -186,13 +192,14 @@ export function AppShell(props: AppShellProps) {
   );
 }
 
-function Workspace({ onViewportReady }: { onViewportReady: (engine: ViewerEngine) => () => void }) {
+function Workspace({ onViewportReady, leftPanel, viewportLayer }: { onViewportReady: (engine: ViewerEngine) => () => void; leftPanel?: ReactNode; viewportLayer?: ReactNode }) {
   const [left, setLeft] = useState(264);
   const [right] = useState(288);
   const width = typeof window === "undefined" ? 1280 : window.innerWidth;
   return (
     <div className="flex min-h-0 flex-1">
       <aside aria-label="Model browser" style={{ width: panelWidth(left, width, right) }} className="flex flex-col border-r border-slate-300">
+        {leftPanel}
         <DrawingLeft />
       </aside>
       <div
@@ -204,6 +211,7 @@ function Workspace({ onViewportReady }: { onViewportReady: (engine: ViewerEngine
       />
       <main aria-label="3D viewport" className="relative min-w-0 flex-1">
         <ViewportHost onReady={onViewportReady} />
+        {viewportLayer}
         <DrawingMain />
       </main>
       <aside aria-label="Inspector" style={{ width: panelWidth(right, width, left) }} className="border-l border-slate-300">

@@ -61,6 +61,8 @@ export interface SketchSession {
   after?: string | null;
   then?: unknown;
   plane?: unknown;
+  /** The planar face a new sketch starts on: its body, picked point and normal. */
+  face?: { modelId: string; bodyId: string; point: [number, number, number]; normal: [number, number, number] } | null;
 }
 
 export interface PartState {

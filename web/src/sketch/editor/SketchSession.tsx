@@ -1,0 +1,98 @@
+// The sketch session's mount points: the panel in the left column (which
+// owns the controller for as long as the session lives) and the overlay layer
+// over the viewport, linked through one small store.
+import { useEffect, useMemo, useSyncExternalStore } from "react";
+import { createStore } from "zustand/vanilla";
+import type { ModelSource } from "../../bridge/model_source";
+import { useUi, useUiStoreApi } from "../../store/hooks";
+import type { SketchController } from "./controller";
+import { framingBox3, openSketchOnFace, planeFrame, sketchOnFaceOffer, startSession, type PlanarFaceInfo } from "./session";
+import { SketchOverlay } from "./SketchOverlay";
+import { SketchPanel } from "./SketchPanel";
+import { asSketchViewport } from "./viewport_port";
+
+/** The running session's controller, for the overlay layer. */
+export const activeSketch = createStore<{ controller: SketchController | null }>()(() => ({ controller: null }));
+
+export function SketchSessionPanel({ source }: { source: ModelSource }) {
+  const store = useUiStoreApi();
+  const session = useUi((s) => s.sketchSession);
+  const setup = useMemo(() => (session ? startSession(store, source, session) : null), [session, store, source]);
+  useEffect(() => {
+    if (!setup) return;
+    activeSketch.setState({ controller: setup.controller });
+    void setup.controller.resolve();
+    let parameters = store.getState().parts[setup.session.modelId]?.document.parameters;
+    const stop = store.subscribe((s) => {
+      const next = s.parts[setup.session.modelId]?.document.parameters;
+      if (next !== parameters) {
+        parameters = next;
+        void setup.controller.resolve();
+      }
+    });
+    return () => {
+      stop();
+      if (activeSketch.getState().controller === setup.controller) activeSketch.setState({ controller: null });
+    };
+  }, [setup, store]);
+  if (!setup) return null;
+  return (
+    <SketchPanel
+      controller={setup.controller}
+      isNew={setup.isNew}
+      title={setup.title}
+      onCommit={() => void setup.commit()}
+      onCancel={setup.cancel}
+      frameOf={(plane) => planeFrame(plane, setup.parameters())}
+    />
+  );
+}
+
+/** The overlay over the viewport while a session runs and the viewport offers what the overlay needs. */
+export function SketchViewportLayer({ viewport }: { viewport: unknown }) {
+  const controller = useSyncExternalStore(
+    (l) => activeSketch.subscribe(l),
+    () => activeSketch.getState().controller,
+  );
+  const touchMode = useUi((s) => s.touchMode);
+  const pref = useUi((s) => s.prefs.theme);
+  const port = useMemo(() => asSketchViewport(viewport), [viewport]);
+  const store = useUiStoreApi();
+  useEffect(() => {
+    if (!controller) return;
+    // Once per session, when the frame becomes known: clear the viewport's selection and look along the normal at the sketch.
+    let framed = false;
+    const frameOnce = () => {
+      const s = controller.getState();
+      if (framed || !s.frame) return;
+      framed = true;
+      store.getState().setSelection([]);
+      const v = viewport as { setViewDirection?: (d: [number, number, number], o: { fit: boolean; fitBox: unknown }) => void } | null;
+      v?.setViewDirection?.(s.frame.normal, { fit: true, fitBox: framingBox3(s.frame, s.content.entities) });
+    };
+    frameOnce();
+    return controller.subscribe(frameOnce);
+  }, [controller, viewport, store]);
+  const selection = useUi((s) => s.selection);
+  const models = useUi((s) => s.models);
+  const sketchSession = useUi((s) => s.sketchSession);
+  const featureEditor = useUi((s) => s.featureEditor);
+  const offer = useMemo(() => {
+    const info = (viewport as { planarFace?: PlanarFaceInfo } | null)?.planarFace;
+    return info ? sketchOnFaceOffer({ selection, models, sketchSession, featureEditor }, (ref) => info.call(viewport, ref)) : null;
+  }, [viewport, selection, models, sketchSession, featureEditor]);
+  if (!controller && offer) {
+    return (
+      <button
+        type="button"
+        className="absolute bottom-6 left-1/2 -translate-x-1/2 rounded-full bg-white px-4 py-2 text-sm shadow"
+        onClick={() => openSketchOnFace(store, offer)}
+      >
+        Sketch on face
+      </button>
+    );
+  }
+  if (!controller || !port) return null;
+  const dark = pref === "dark" || (pref === "system" && typeof window !== "undefined" && !!window.matchMedia?.("(prefers-color-scheme: dark)").matches);
+  return <SketchOverlay controller={controller} port={port} theme={dark ? "dark" : "light"} touchMode={touchMode} />;
+}
