@@ -3,6 +3,7 @@ import { FakeHost } from "../bridge/fake_host";
 import { createModelSource } from "../bridge/model_source";
 import { createUiStore } from "../store/ui_store";
 import { AssemblyController } from "./controller";
+import { linkAssemblies } from "./link";
 import { translation } from "./matrix";
 import { assembly, meshBytes, RecordingViewport, type ComponentSpec } from "./test_fixtures";
 import type { AssemblyState } from "./types";
@@ -246,5 +247,28 @@ describe("picks, explode and drag", () => {
     await t.ctl.dragEnd();
     expect(t.state().status).toMatchObject({ state: "error", message: "Drag: component 'c2' is fixed" });
     expect(t.host.calls("apply_assembly_operations")).toEqual([]);
+  });
+});
+
+describe("linking to the shell", () => {
+  it("reads an assembly that appears, follows its change events, and ends move mode without one", async () => {
+    const host = new FakeHost().answer("get_assembly", () => assembly(two, { revision: 3 }));
+    const source = createModelSource(host, async () => ({ ok: true, status: 200, arrayBuffer: async () => meshBytes() }));
+    const store = createUiStore();
+    const vp = new RecordingViewport();
+    const link = linkAssemblies(store, source, () => vp);
+    store.getState().addModel({ modelId: "a1", name: "Box", kind: "assembly", bodies: [], revision: 3 });
+    await flush();
+    await flush();
+    expect(host.calls("get_assembly")).toEqual([{ modelId: "a1" }]);
+    expect(store.getState().savedRevisions.a1).toBe(3);
+    link.setMoveMode(true);
+    expect(link.moveMode()).toBe(true);
+    host.emit("vantorel://model-changed", { modelId: "a1", kind: "assembly", source: "Claude", ...assembly(two, { revision: 4 }) });
+    await flush();
+    expect(store.getState().toasts.map((t) => t.title)).toEqual(["Claude updated Box"]);
+    store.getState().addModel({ modelId: "p1", name: "Part", kind: "part", bodies: [] });
+    expect(link.moveMode()).toBe(false);
+    link.dispose();
   });
 });

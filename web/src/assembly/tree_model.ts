@@ -151,8 +151,6 @@ export function footerText(state: AssemblyState): { counts: string; dof: string 
   };
 }
 
-export const kEmptyMatesNote = "Select two faces or edges and choose Mate to position components.";
-
 export type MenuItem =
   | { label: string; action: "fit" | "toggleHidden" | "edit"; danger?: false }
   | { label: string; ops: unknown[]; danger?: boolean }
