@@ -1,6 +1,6 @@
 // The top-level component: layout, status line, toasts, window title and the
 // unsaved-changes prompt answering the shell's close requests.
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { CircleAlert, CircleCheck, Info, Loader2, TriangleAlert, X } from "lucide-react";
 import type { HostApi } from "../bridge/host";
 import { errorText } from "../bridge/errors";
@@ -20,6 +20,9 @@ import { discardSnapshots, kRecoveryNote, kRecoveryText, kRecoveryTitle, recover
 import { firstLoadModel } from "./open_flow";
 import { syncPreferences } from "../store/preferences_sync";
 import { followTouchPreference } from "./touch_mode";
+import { linkAssemblies, type AssemblyLink } from "../assembly/link";
+import { AssemblyWorkspace } from "../assembly/workspace";
+import type { AssemblyViewport } from "../assembly/controller";
 
 export interface AppShellProps {
   host: HostApi;
@@ -37,6 +40,7 @@ interface PendingPrompt {
 export function AppShell(props: AppShellProps) {
   const [prompt, setPrompt] = useState<PendingPrompt | null>(null);
   const [recovery, setRecovery] = useState<{ deps: RecoveryDeps; entries: RecoveryEntry[] } | null>(null);
+  const [assemblies, setAssemblies] = useState<{ link: AssemblyLink; engine: ViewerEngine } | null>(null);
   const deps = useMemo<ShellDeps>(
     () => ({
       store: props.store,
@@ -117,6 +121,10 @@ export function AppShell(props: AppShellProps) {
         <Workspace
           onViewportReady={(engine) => {
             const link = linkViewport(engine, props.store, props.source);
+            const assemblyLink = linkAssemblies(props.store, props.source, () => (engine.isDisposed ? null : (engine as unknown as AssemblyViewport)), {
+              palette: link.palette,
+            });
+            setAssemblies({ link: assemblyLink, engine });
             const recoveryDeps: RecoveryDeps = {
               store: props.store,
               list: async () => (await callPlain<RecoveryEntry[]>(props.host, "recovery_list", {})) ?? [],
@@ -152,10 +160,18 @@ export function AppShell(props: AppShellProps) {
               stopDrops?.();
               stopPrefs();
               dark?.removeEventListener?.("change", follow);
+              assemblyLink.dispose();
+              setAssemblies(null);
               link.dispose();
             };
           }}
-        />
+        >
+          {(hosts) =>
+            assemblies && (
+              <AssemblyWorkspace link={assemblies.link} viewport={assemblies.engine} source={props.source} leftHost={hosts.left} viewportHost={hosts.viewport} />
+            )
+          }
+        </Workspace>
         <StatusLine kernelName={props.kernelName} />
         <Toasts />
         {recovery && (
@@ -179,13 +195,22 @@ export function AppShell(props: AppShellProps) {
   );
 }
 
-function Workspace({ onViewportReady }: { onViewportReady: (engine: ViewerEngine) => () => void }) {
+function Workspace({
+  onViewportReady,
+  children,
+}: {
+  onViewportReady: (engine: ViewerEngine) => () => void;
+  /** Editors that place their panes into the left pane and the viewport. */
+  children?: (hosts: { left: HTMLElement | null; viewport: HTMLElement | null }) => ReactNode;
+}) {
+  const [leftHost, setLeftHost] = useState<HTMLElement | null>(null);
+  const [viewportHost, setViewportHost] = useState<HTMLElement | null>(null);
   const [left, setLeft] = useState(264);
   const [right] = useState(288);
   const width = typeof window === "undefined" ? 1280 : window.innerWidth;
   return (
     <div className="flex min-h-0 flex-1">
-      <aside aria-label="Model browser" style={{ width: panelWidth(left, width, right) }} className="border-r border-slate-300" />
+      <aside ref={setLeftHost} aria-label="Model browser" style={{ width: panelWidth(left, width, right) }} className="border-r border-slate-300" />
       <div
         role="separator"
         aria-label="Resize model browser"
@@ -193,10 +218,11 @@ function Workspace({ onViewportReady }: { onViewportReady: (engine: ViewerEngine
         className="cursor-col-resize"
         onDoubleClick={() => setLeft(264)}
       />
-      <main aria-label="3D viewport" className="relative min-w-0 flex-1">
+      <main ref={setViewportHost} aria-label="3D viewport" className="relative min-w-0 flex-1">
         <ViewportHost onReady={onViewportReady} />
       </main>
       <aside aria-label="Inspector" style={{ width: panelWidth(right, width, left) }} className="border-l border-slate-300" />
+      {children?.({ left: leftHost, viewport: viewportHost })}
     </div>
   );
 }

@@ -1,0 +1,71 @@
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { Browser } from "playwright-core";
+import { foreignPixels, launch, openPage } from "./harness";
+
+const box = (at: number) => ({ min: [at, 0, 0], max: [at + 1, 1, 1] });
+const shift = (x: number) => [1, 0, 0, x, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1];
+const state = (revision: number, extra: Array<Record<string, unknown>> = []) => ({
+  document: {
+    name: "Pair",
+    components: [{ id: "c1", name: "Base", source: { model: "p1" }, fixed: true }, { id: "c2", source: { model: "p1" } }, ...extra],
+    mates: [],
+  },
+  report: {
+    revision,
+    errors: 0,
+    regenMs: 2,
+    solve: { status: "under_constrained", dof: 6 },
+    components: [
+      { id: "c1", name: "Base", status: "ok", fixed: true, dof: 0, bbox: box(0), matrix: shift(0), definition: "tetra" },
+      { id: "c2", name: "Arm", status: "ok", fixed: false, dof: 6, bbox: box(2), matrix: shift(2), definition: "tetra" },
+    ],
+    bodies: [
+      { bodyId: "c1/b0", componentId: "c1", meshPath: "tetrahedron", transform: shift(0), bbox: box(0) },
+      { bodyId: "c2/b0", componentId: "c2", meshPath: "tetrahedron", transform: shift(2), bbox: box(2) },
+    ],
+    mates: [],
+  },
+});
+
+const summary = { modelId: "a1", name: "Pair", kind: "assembly", bodies: [], revision: 1 };
+const part = { modelId: "p1", name: "Tetra", kind: "part", sourcePath: "/work/tetra.vtpt", bodies: [{ bodyId: "b0", name: "Body", meshPath: "tetrahedron" }], revision: 1 };
+
+let browser: Browser;
+beforeAll(async () => {
+  browser = await launch();
+});
+afterAll(async () => {
+  await browser?.close();
+});
+
+describe("the assembly editor in the browser", () => {
+  it("shows the tree and bodies, and sends the tree's and the insert dialog's operations", async () => {
+    const { page, invocations } = await openPage(browser, {
+      answers: { list_models: [part, summary], get_assembly: state(1), apply_assembly_operations: state(2, [{ id: "c3", source: { model: "p1" } }]) },
+    });
+    const errors: string[] = [];
+    page.on("pageerror", (e) => errors.push(e.message));
+    const tree = page.getByRole("region", { name: "Assembly" });
+    await tree.getByText("Under defined · 6 DOF").waitFor();
+    expect(await tree.getByText("2 components · 0 mates").count()).toBe(1);
+    expect(await tree.getByTitle("c2 · 6 degrees of freedom left").textContent()).toContain("Arm(−6)");
+    await expect.poll(() => foreignPixels(page, 'main[aria-label="3D viewport"]'), { timeout: 20000 }).toBeGreaterThan(500);
+
+    await tree.getByTitle("c2 · 6 degrees of freedom left").click({ button: "right" });
+    await page.getByRole("menuitem", { name: "Fix (ground)" }).click();
+    await expect.poll(async () => (await invocations("apply_assembly_operations")).length).toBe(1);
+
+    await tree.getByRole("button", { name: "Insert component" }).click();
+    const dialog = page.getByRole("dialog", { name: "Insert component" });
+    await dialog.getByRole("button", { name: /Tetra/ }).click();
+    await dialog.waitFor({ state: "detached" });
+    const ops = (await invocations("apply_assembly_operations")).map((i) => i.args.ops);
+    expect(ops).toEqual([
+      [{ op: "update_component", id: "c2", patch: { fixed: true } }],
+      [{ op: "add_component", component: { source: { model: "p1" }, transform: { position: [23, 0, 0] } } }],
+    ]);
+    await page.getByText("Add mates to position it (Assembly ▸ Mate).").waitFor();
+    expect(errors).toEqual([]);
+    await page.context().close();
+  });
+});
