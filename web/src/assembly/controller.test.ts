@@ -232,6 +232,19 @@ describe("picks, explode and drag", () => {
     expect(t.vp.transforms.size).toBe(0);
   });
 
+  it("drops the exploded display while dragging and puts it back afterwards", async () => {
+    const t = setup(assembly([]));
+    await t.ctl.accept("a1", assembly([{ id: "c1", fixed: true, dof: 0 }, { id: "c2", at: [30, 0, 0] }], { revision: 2 }), { own: true });
+    t.ctl.setExplode("a1", 1);
+    expect(t.vp.shift("a1/c2/b0")).toEqual([15, 0, 0]);
+    t.host.answer("solve_assembly", () => ({ transforms: [], moved: [] }));
+    t.ctl.dragStart("a1", "c2", [30, 0, 0]);
+    expect(t.vp.transforms.size).toBe(0);
+    t.ctl.dragMove([31, 0, 0]);
+    await t.ctl.dragEnd();
+    expect(t.vp.shift("a1/c2/b0")).toEqual([15, 0, 0]);
+  });
+
   it("sends nothing when the last solve moved nothing, and reports solve failures", async () => {
     const t = setup(assembly(two));
     t.host.answer("solve_assembly", () => ({ transforms: [{ componentId: "c2", matrix: translation([30, 0, 0]) }], moved: [] }));

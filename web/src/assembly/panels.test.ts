@@ -167,9 +167,10 @@ describe("interference panel", () => {
     t.store.getState().setAssembly("a1", assembly([{ id: "c1" }, { id: "c2" }, { id: "c3" }], { revision: 9 }));
     await t.model.refresh();
     expect(t.model.answer!.pairs).toHaveLength(2);
-    // A failed check leaves the last answer and the panel waiting for the next.
+    // A failed check leaves no answer and no red bodies until the next one succeeds.
     t.answer(null);
     await t.model.check();
-    expect(t.model.answer!.pairs).toHaveLength(2);
+    expect(interferenceStatus(t.model.answer)).toBe("Checking…");
+    expect([...t.colours.values()].filter((c) => c === kInterferenceColour)).toEqual([]);
   });
 });

@@ -284,12 +284,10 @@ export class InterferencePanelModel {
     const { current, value } = await this.latest.run(() => this.deps.interference(this.modelId));
     if (!current) return;
     this.running = false;
-    const answer = asInterference(value);
-    if (answer) {
-      this.answer = answer;
-      this.selected = null;
-      this.paint();
-    }
+    // A failed check leaves the panel without an answer ("Checking…") until one succeeds.
+    this.answer = asInterference(value);
+    this.selected = null;
+    this.paint();
     this.deps.onChange?.();
   }
 
