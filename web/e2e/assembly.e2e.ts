@@ -4,7 +4,7 @@ import { foreignPixels, launch, openPage } from "./harness";
 
 const box = (at: number) => ({ min: [at, 0, 0], max: [at + 1, 1, 1] });
 const shift = (x: number) => [1, 0, 0, x, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1];
-const state = (revision: number, extra: Array<Record<string, unknown>> = []) => ({
+const state = (revision: number, extra: Array<Record<string, unknown>> = [], armMesh = "tetrahedron") => ({
   document: {
     name: "Pair",
     components: [{ id: "c1", name: "Base", source: { model: "p1" }, fixed: true }, { id: "c2", source: { model: "p1" } }, ...extra],
@@ -21,7 +21,7 @@ const state = (revision: number, extra: Array<Record<string, unknown>> = []) => 
     ],
     bodies: [
       { bodyId: "c1/b0", componentId: "c1", meshPath: "tetrahedron", transform: shift(0), bbox: box(0) },
-      { bodyId: "c2/b0", componentId: "c2", meshPath: "tetrahedron", transform: shift(2), bbox: box(2) },
+      { bodyId: "c2/b0", componentId: "c2", meshPath: armMesh, transform: shift(2), bbox: box(2) },
     ],
     mates: [],
   },
@@ -66,6 +66,21 @@ describe("the assembly editor in the browser", () => {
     ]);
     await page.getByText("Add mates to position it (Assembly ▸ Mate).").waitFor();
     expect(errors).toEqual([]);
+    await page.context().close();
+  });
+
+  it("announces an assistant's change and fetches only the mesh that changed", async () => {
+    const { page, meshes, emit } = await openPage(browser, { answers: { list_models: [summary], get_assembly: state(1) } });
+    const tree = page.getByRole("region", { name: "Assembly" });
+    await tree.getByText("2 components · 0 mates").waitFor();
+    await expect.poll(() => meshes.length).toBeGreaterThan(0);
+    const before = meshes.length;
+    await emit("vantorel://model-changed", { modelId: "a1", kind: "assembly", source: "Claude", ...state(5, [], "tetrahedron_unsorted") });
+    const toast = page.getByRole("status").filter({ hasText: "Claude updated Pair" });
+    await toast.waitFor();
+    expect(await toast.textContent()).toContain("2 components · 0 mates");
+    await page.getByText("Pair solved (revision 5, under constrained, 6 DOF) · Claude").waitFor();
+    expect(meshes.slice(before)).toEqual(["tetrahedron_unsorted"]);
     await page.context().close();
   });
 });

@@ -51,6 +51,8 @@ export interface OpenedPage {
   page: Page;
   /** Requests the router refused (outside the page and the mesh scheme). */
   refused: string[];
+  /** Mesh paths the page fetched, in order. */
+  meshes: string[];
   invocations(command?: string): Promise<Invocation[]>;
   emit(event: string, payload: unknown): Promise<void>;
 }
@@ -59,6 +61,7 @@ export async function openPage(browser: Browser, scenario: Scenario = {}, option
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, colorScheme: options.colorScheme ?? "light" });
   const page = await context.newPage();
   const refused: string[] = [];
+  const meshes: string[] = [];
   await page.route("**/*", async (route) => {
     const url = new URL(route.request().url());
     if (url.origin === kOrigin) {
@@ -74,6 +77,7 @@ export async function openPage(browser: Browser, scenario: Scenario = {}, option
     }
     if (url.origin === "http://kmesh.localhost") {
       const name = decodeURIComponent(url.pathname.slice(1));
+      meshes.push(name);
       const file = `${webDir}testdata/kdm/${name}.kdm`;
       if (!/^[a-z_]+$/.test(name) || !existsSync(file)) return route.fulfill({ status: 404, body: "" });
       return route.fulfill({ status: 200, headers: { "content-type": "application/octet-stream", "access-control-allow-origin": "*" }, body: readFileSync(file) });
@@ -87,6 +91,7 @@ export async function openPage(browser: Browser, scenario: Scenario = {}, option
   return {
     page,
     refused,
+    meshes,
     invocations: (command) =>
       page.evaluate((c) => {
         const host = (globalThis as unknown as { __E2E_HOST__: { invocations: Array<{ command: string; args: Record<string, unknown> }> } }).__E2E_HOST__;
