@@ -4,11 +4,11 @@ import { foreignPixels, launch, openPage } from "./harness";
 
 const box = (at: number) => ({ min: [at, 0, 0], max: [at + 1, 1, 1] });
 const shift = (x: number) => [1, 0, 0, x, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1];
-const state = (revision: number, extra: Array<Record<string, unknown>> = [], armMesh = "tetrahedron") => ({
+const state = (revision: number, extra: Array<Record<string, unknown>> = [], armMesh = "tetrahedron", mates: unknown[] = []) => ({
   document: {
     name: "Pair",
     components: [{ id: "c1", name: "Base", source: { model: "p1" }, fixed: true }, { id: "c2", source: { model: "p1" } }, ...extra],
-    mates: [],
+    mates,
   },
   report: {
     revision,
@@ -23,7 +23,7 @@ const state = (revision: number, extra: Array<Record<string, unknown>> = [], arm
       { bodyId: "c1/b0", componentId: "c1", meshPath: "tetrahedron", transform: shift(0), bbox: box(0) },
       { bodyId: "c2/b0", componentId: "c2", meshPath: armMesh, transform: shift(2), bbox: box(2) },
     ],
-    mates: [],
+    mates: mates.map((m) => ({ id: (m as { id: string }).id, status: "ok" })),
   },
 });
 
@@ -81,6 +81,33 @@ describe("the assembly editor in the browser", () => {
     expect(await toast.textContent()).toContain("2 components · 0 mates");
     await page.getByText("Pair solved (revision 5, under constrained, 6 DOF) · Claude").waitFor();
     expect(meshes.slice(before)).toEqual(["tetrahedron_unsorted"]);
+    await page.context().close();
+  });
+
+  it("edits a distance mate into a parallel one, clearing its value", async () => {
+    const distance = { id: "m1", type: "distance", a: { component: "c1", face: { near: [[0, 0, 1]] } }, b: { component: "c2", face: { near: [[0, 0, 0]] } }, value: 5 };
+    const { page, invocations } = await openPage(browser, {
+      answers: { list_models: [summary], get_assembly: state(1, [], "tetrahedron", [distance]), apply_assembly_operations: state(2) },
+    });
+    const tree = page.getByRole("region", { name: "Assembly" });
+    await tree.getByText("Distance 1").dblclick();
+    const editor = page.getByRole("dialog", { name: "Edit mate" });
+    await editor.getByText("Edit m1").waitFor();
+    expect(await editor.getByLabel("Distance (mm)").inputValue()).toBe("5");
+    await editor.getByLabel("Parallel").check();
+    await editor.getByTestId("mate-apply").click();
+    await editor.waitFor({ state: "detached" });
+    expect((await invocations("apply_assembly_operations")).map((i) => i.args.ops)).toEqual([
+      [{ op: "update_mate", id: "m1", patch: { type: "parallel", a: distance.a, b: distance.b, value: null, min: null, max: null, ratio: null, flip: null, c: null, d: null } }],
+    ]);
+    await tree.getByText("Select two faces or edges and choose").waitFor();
+
+    await tree.getByRole("button", { name: "Add mate" }).click();
+    const fresh = page.getByRole("dialog", { name: "New mate" });
+    expect(await fresh.getByTestId("mate-slot-a").textContent()).toContain("Pick a face or edge");
+    expect(await fresh.getByTestId("mate-apply").isDisabled()).toBe(true);
+    await fresh.getByRole("button", { name: "Cancel" }).first().click();
+    await tree.waitFor();
     await page.context().close();
   });
 });
