@@ -110,4 +110,29 @@ describe("the assembly editor in the browser", () => {
     await tree.waitFor();
     await page.context().close();
   });
+
+  it("stays silent when the file chooser is dismissed, and inserts a chosen STEP file", async () => {
+    const opened = await openPage(browser, { answers: { list_models: [summary], get_assembly: state(1), pick_open_file: null } });
+    const tree = opened.page.getByRole("region", { name: "Assembly" });
+    await tree.getByRole("button", { name: "Insert component" }).click();
+    const dialog = opened.page.getByRole("dialog", { name: "Insert component" });
+    await dialog.getByRole("button", { name: "Browse for a file…" }).click();
+    await expect.poll(async () => (await opened.invocations("pick_open_file")).length).toBe(1);
+    expect((await opened.invocations("pick_open_file"))[0]!.args.title).toBe("Insert component");
+    await dialog.getByRole("button", { name: "Cancel" }).click();
+    expect(await opened.page.getByRole("alert").count()).toBe(0);
+    expect(await opened.page.getByRole("status").count()).toBe(0);
+    expect(await opened.invocations("apply_assembly_operations")).toEqual([]);
+    await opened.page.context().close();
+
+    const chosen = await openPage(browser, {
+      answers: { list_models: [summary], get_assembly: state(1), pick_open_file: "/parts/Motor.STEP", apply_assembly_operations: state(2) },
+    });
+    await chosen.page.getByRole("button", { name: "Insert component" }).click();
+    await chosen.page.getByRole("button", { name: "Browse for a file…" }).click();
+    await expect.poll(async () => (await chosen.invocations("apply_assembly_operations")).map((i) => i.args.ops)).toEqual([
+      [{ op: "add_component", component: { source: { step: "/parts/Motor.STEP" }, transform: { position: [23, 0, 0] } } }],
+    ]);
+    await chosen.page.context().close();
+  });
 });
