@@ -482,17 +482,20 @@ export function BomPanel({ modelId, controller, saveTextFile, onClose }: BomPane
   const refresh = useRefresh();
   const revision = useUi((s) => asAssemblyState(s.assemblies[modelId])?.report.revision);
   const prefs = useUi((s) => s.prefs);
+  const save = useRef(saveTextFile);
+  save.current = saveTextFile;
   const model = useMemo(
     () =>
       new BomPanelModel(modelId, {
         store,
         bom: (m, d, st) => controller.bom(m, d, st),
-        saveTextFile,
+        saveTextFile: saveTextFile ? (name, text) => save.current!(name, text) : undefined,
         download,
         clipboard: typeof navigator !== "undefined" && navigator.clipboard ? navigator.clipboard : null,
         onChange: refresh,
       }),
-    [modelId, store, controller, saveTextFile, refresh],
+    // Whether the shell can save text files does not change while the panel is open.
+    [modelId, store, controller, refresh],
   );
   useEffect(() => void model.refresh(), [model, revision, prefs.customDensity]);
   const answer = model.answer;
@@ -578,16 +581,19 @@ export function InterferencePanel({ modelId, controller, viewport, onClose }: In
   const store = useUiStoreApi();
   const refresh = useRefresh();
   const revision = useUi((s) => asAssemblyState(s.assemblies[modelId])?.report.revision);
+  // The viewport adapter may be a new object on every render; the panel's model must not be.
+  const view = useRef(viewport);
+  view.current = viewport;
   const model = useMemo(
     () =>
       new InterferencePanelModel(modelId, {
         store,
         interference: (m) => controller.interference(m),
-        setBodyColor: (k, c) => viewport.setBodyColor(k, c),
-        fitBox: (b) => viewport.fitBox(b),
+        setBodyColor: (k, c) => view.current.setBodyColor(k, c),
+        fitBox: (b) => view.current.fitBox(b),
         onChange: refresh,
       }),
-    [modelId, store, controller, viewport, refresh],
+    [modelId, store, controller, refresh],
   );
   useEffect(() => void model.refresh(), [model, revision]);
   useEffect(() => () => model.close(), [model]);
