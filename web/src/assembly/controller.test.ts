@@ -232,6 +232,20 @@ describe("picks, explode and drag", () => {
     expect(t.vp.transforms.size).toBe(0);
   });
 
+  it("moves a turned component by the solved matrix times the inverse of its current one", async () => {
+    const t = setup(assembly(two));
+    // A quarter turn about z at the component's own place (30, 0, 0).
+    const turned = [0, -1, 0, 30, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1];
+    t.host.answer("solve_assembly", () => ({ transforms: [{ componentId: "c2", matrix: turned }], moved: ["c2"] }));
+    t.ctl.dragStart("a1", "c2", [30, 0, 0]);
+    t.ctl.dragMove([31, 0, 0]);
+    await flush();
+    await flush();
+    expect(t.vp.shift("a1/c2/b0")).toEqual([30, -30, 0]);
+    t.ctl.dragCancel();
+    expect(t.vp.transforms.size).toBe(0);
+  });
+
   it("drops the exploded display while dragging and puts it back afterwards", async () => {
     const t = setup(assembly([]));
     await t.ctl.accept("a1", assembly([{ id: "c1", fixed: true, dof: 0 }, { id: "c2", at: [30, 0, 0] }], { revision: 2 }), { own: true });
