@@ -5,7 +5,7 @@ import { createUiStore } from "../store/ui_store";
 import { AssemblyController } from "./controller";
 import { linkAssemblies } from "./link";
 import { translation } from "./matrix";
-import { assembly, meshBytes, RecordingViewport, type ComponentSpec } from "./test_fixtures";
+import { assembly, meshBytes, RecordingViewport, type ComponentShape } from "./test_fixtures";
 import type { AssemblyState } from "./types";
 
 const flush = () => new Promise((r) => setTimeout(r, 0));
@@ -30,7 +30,7 @@ function setup(initial: AssemblyState | null = null, options: { settleMs?: numbe
   return { host, source, store, vp, ctl, fetched, saved, state, toasts };
 }
 
-const two: ComponentSpec[] = [
+const two: ComponentShape[] = [
   { id: "c1", fixed: true, dof: 0, at: [0, 0, 0] },
   { id: "c2", at: [30, 0, 0], size: 12.34567 },
 ];

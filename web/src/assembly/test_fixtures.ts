@@ -6,7 +6,7 @@ import { identity, translation } from "./matrix";
 import type { AsmMate, AssemblyState, ComponentReport } from "./types";
 import type { Vec3 } from "../viewport/scene_math";
 
-export interface ComponentSpec {
+export interface ComponentShape {
   id: string;
   name?: string;
   fixed?: boolean;
@@ -22,7 +22,7 @@ export interface ComponentSpec {
 
 /** An assembly of unit-boxed components, each one body "<id>/b0" (more as "<id>/b1"…). */
 export function assembly(
-  components: ComponentSpec[],
+  components: ComponentShape[],
   options: { revision?: number; name?: string; mates?: AsmMate[]; mateStatus?: Record<string, { status: string; message?: string }>; solve?: AssemblyState["report"]["solve"]; errors?: number } = {},
 ): AssemblyState {
   const reports: ComponentReport[] = components.map((c) => {
