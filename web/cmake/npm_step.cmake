@@ -1,5 +1,5 @@
 # One npm step of the web build, failing with one sentence that names the step
-# and the cure. STEP is ci, build or test.
+# and the cure. STEP is ci, build, test or e2e.
 if(STEP STREQUAL "ci")
   # npm ci wipes node_modules; skip it when the installed tree already comes
   # from this very lockfile (another preset's build made it).
@@ -26,6 +26,11 @@ elseif(STEP STREQUAL "test")
   execute_process(COMMAND "${NPM}" test WORKING_DIRECTORY "${WEB_DIR}" RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "web: vitest failed; run `npm test` in web/ to see which tests.")
+  endif()
+elseif(STEP STREQUAL "e2e")
+  execute_process(COMMAND "${NPM}" run e2e WORKING_DIRECTORY "${WEB_DIR}" RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "web: the browser tests failed; run `npm run e2e` in web/ (after `npm run build`) to see which scenario.")
   endif()
 else()
   message(FATAL_ERROR "web: unknown npm step '${STEP}'")

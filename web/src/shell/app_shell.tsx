@@ -23,6 +23,9 @@ import { followTouchPreference } from "./touch_mode";
 import type { RecentFiles } from "./recent_files";
 import { DrawingLeft, DrawingMain, DrawingProvider, DrawingRight, useDrawingController } from "../drawing/mount";
 import { SketchSessionPanel, SketchViewportLayer } from "../sketch/editor/SketchSession";
+import { linkAssemblies, type AssemblyLink } from "../assembly/link";
+import { AssemblyWorkspace } from "../assembly/workspace";
+import type { AssemblyViewport } from "../assembly/controller";
 
 export interface AppShellProps {
   host: HostApi;
@@ -43,6 +46,7 @@ export function AppShell(props: AppShellProps) {
   const [recovery, setRecovery] = useState<{ deps: RecoveryDeps; entries: RecoveryEntry[] } | null>(null);
   const recent = useRef<RecentFiles | null>(null);
   const drawings = useDrawingController(props.source, props.store, (summary, path) => recent.current?.add(path, summary.name));
+  const [assemblies, setAssemblies] = useState<{ link: AssemblyLink; engine: ViewerEngine } | null>(null);
   const deps = useMemo<ShellDeps>(
     () => ({
       store: props.store,
@@ -128,6 +132,10 @@ export function AppShell(props: AppShellProps) {
             setViewportEngine(engine);
             const link = linkViewport(engine, props.store, props.source);
             recent.current = link.open.deps.recent;
+            const assemblyLink = linkAssemblies(props.store, props.source, () => (engine.isDisposed ? null : (engine as unknown as AssemblyViewport)), {
+              palette: link.palette,
+            });
+            setAssemblies({ link: assemblyLink, engine });
             const recoveryDeps: RecoveryDeps = {
               store: props.store,
               list: async () => (await callPlain<RecoveryEntry[]>(props.host, "recovery_list", {})) ?? [],
@@ -164,10 +172,18 @@ export function AppShell(props: AppShellProps) {
               stopDrops?.();
               stopPrefs();
               dark?.removeEventListener?.("change", follow);
+              assemblyLink.dispose();
+              setAssemblies(null);
               link.dispose();
             };
           }}
-        />
+        >
+          {(hosts) =>
+            assemblies && (
+              <AssemblyWorkspace link={assemblies.link} viewport={assemblies.engine} source={props.source} leftHost={hosts.left} viewportHost={hosts.viewport} />
+            )
+          }
+        </Workspace>
         <StatusLine kernelName={props.kernelName} />
         <Toasts />
         {recovery && (
@@ -192,13 +208,26 @@ export function AppShell(props: AppShellProps) {
   );
 }
 
-function Workspace({ onViewportReady, leftPanel, viewportLayer }: { onViewportReady: (engine: ViewerEngine) => () => void; leftPanel?: ReactNode; viewportLayer?: ReactNode }) {
+function Workspace({
+  onViewportReady,
+  leftPanel,
+  viewportLayer,
+  children,
+}: {
+  onViewportReady: (engine: ViewerEngine) => () => void;
+  leftPanel?: ReactNode;
+  viewportLayer?: ReactNode;
+  /** Editors that place their panes into the left pane and the viewport. */
+  children?: (hosts: { left: HTMLElement | null; viewport: HTMLElement | null }) => ReactNode;
+}) {
+  const [leftHost, setLeftHost] = useState<HTMLElement | null>(null);
+  const [viewportHost, setViewportHost] = useState<HTMLElement | null>(null);
   const [left, setLeft] = useState(264);
   const [right] = useState(288);
   const width = typeof window === "undefined" ? 1280 : window.innerWidth;
   return (
     <div className="flex min-h-0 flex-1">
-      <aside aria-label="Model browser" style={{ width: panelWidth(left, width, right) }} className="flex flex-col border-r border-slate-300">
+      <aside ref={setLeftHost} aria-label="Model browser" style={{ width: panelWidth(left, width, right) }} className="flex flex-col border-r border-slate-300">
         {leftPanel}
         <DrawingLeft />
       </aside>
@@ -209,7 +238,7 @@ function Workspace({ onViewportReady, leftPanel, viewportLayer }: { onViewportRe
         className="cursor-col-resize"
         onDoubleClick={() => setLeft(264)}
       />
-      <main aria-label="3D viewport" className="relative min-w-0 flex-1">
+      <main ref={setViewportHost} aria-label="3D viewport" className="relative min-w-0 flex-1">
         <ViewportHost onReady={onViewportReady} />
         {viewportLayer}
         <DrawingMain />
@@ -217,6 +246,7 @@ function Workspace({ onViewportReady, leftPanel, viewportLayer }: { onViewportRe
       <aside aria-label="Inspector" style={{ width: panelWidth(right, width, left) }} className="border-l border-slate-300">
         <DrawingRight onHide={() => undefined} />
       </aside>
+      {children?.({ left: leftHost, viewport: viewportHost })}
     </div>
   );
 }

@@ -1,0 +1,130 @@
+// The assembly editor in the window: the tree (or the mate editor) in the
+// left pane while an assembly is active, the insert dialog, and the one
+// floating assembly panel. The commands are handed to the window's catalogue
+// through `onCommands` whenever they change.
+import { useEffect, useMemo, useState } from "react";
+import { createPortal } from "react-dom";
+import type { ModelSource } from "../bridge/model_source";
+import type { KdmMesh } from "../mesh/kdm";
+import { useUi, useUiStoreApi } from "../store/hooks";
+import type { Vec3 } from "../viewport/scene_math";
+import { assemblyCommands, selectedComponent, type AssemblyCommand } from "./commands";
+import type { AssemblyLink } from "./link";
+import type { Box } from "./types";
+import { AssemblyTree, BomPanel, ExplodePanel, InsertDialog, InterferencePanel, MateEditorPanel } from "./views";
+
+/** What the workspace needs of the 3-D viewport. */
+export interface AssemblyWorkspaceViewport {
+  getMesh(key: string): KdmMesh | null;
+  fitBody(key: string): void;
+  setBodyColor(key: string, colour: string): void;
+  viewDirection(): Vec3;
+  setViewDirection(direction: Vec3, options: { fit?: boolean; fitBox?: Box }): void;
+}
+
+type Panel = "bom" | "interference" | "explode";
+
+export interface AssemblyWorkspaceProps {
+  link: AssemblyLink;
+  viewport: AssemblyWorkspaceViewport;
+  source: Partial<ModelSource>;
+  opening?: boolean;
+  onCommands?(commands: AssemblyCommand[]): void;
+}
+
+export function useAssemblyWorkspace({ link, viewport, source, opening = false, onCommands }: AssemblyWorkspaceProps) {
+  const store = useUiStoreApi();
+  const controller = link.controller;
+  const activeId = useUi((s) => {
+    const m = s.models.find((x) => x.modelId === s.activeModelId);
+    return m?.kind === "assembly" ? m.modelId : null;
+  });
+  const mateEditor = useUi((s) => s.mateEditor);
+  // Primitive selections: a selector that builds a new object on every call would never settle.
+  const selectedId = useUi((s) => selectedComponent(s)?.id ?? null);
+  const selectedFixed = useUi((s) => selectedComponent(s)?.fixed ?? false);
+  const selected = useMemo(() => (selectedId ? { id: selectedId, fixed: selectedFixed } : null), [selectedId, selectedFixed]);
+  const [insertFor, setInsertFor] = useState<string | null>(null);
+  const [panel, setPanel] = useState<Panel | null>(null);
+  const [move, setMove] = useState(false);
+
+  // A request for another model than the active one is closed; panels end with the active assembly.
+  useEffect(() => {
+    if (mateEditor && mateEditor.modelId !== activeId) store.getState().closeMateEditor();
+    if (!activeId) {
+      setPanel(null);
+      setInsertFor(null);
+      setMove(false);
+      link.setMoveMode(false);
+    }
+  }, [mateEditor, activeId, store, link]);
+
+  const commands = useMemo(
+    () =>
+      assemblyCommands(
+        { activeAssemblyId: activeId, viewportReady: true, opening, moveMode: move, panels: { bom: panel === "bom", interference: panel === "interference", explode: panel === "explode" }, selected },
+        {
+          newAssembly: () => void controller.newAssembly(),
+          openInsert: () => activeId && setInsertFor(activeId),
+          openMateEditor: () => activeId && store.getState().openMateEditor({ modelId: activeId }),
+          toggleMove: () => {
+            link.setMoveMode(!move);
+            setMove(link.moveMode());
+          },
+          toggleFixed: (id, fixed) => activeId && void controller.apply(activeId, [{ op: "update_component", id, patch: { fixed } }]),
+          rebuild: () => activeId && void controller.apply(activeId, [{ op: "rebuild" }]),
+          togglePanel: (p) => setPanel((current) => (current === p ? null : p)),
+        },
+      ),
+    [activeId, opening, move, panel, selected, controller, link, store],
+  );
+  useEffect(() => onCommands?.(commands), [commands, onCommands]);
+
+  const left = activeId ? (
+    mateEditor && mateEditor.modelId === activeId ? (
+      <MateEditorPanel
+        key={`${mateEditor.modelId}:${(mateEditor.mateId as string | undefined) ?? "new"}`}
+        request={{ modelId: mateEditor.modelId, mateId: (mateEditor.mateId as string | undefined) ?? null, type: (mateEditor.type as string | undefined) ?? null }}
+        controller={controller.available ? controller : null}
+        meshOf={(key) => viewport.getMesh(key)}
+      />
+    ) : (
+      <AssemblyTree
+        modelId={activeId}
+        controller={controller}
+        onInsert={() => setInsertFor(activeId)}
+        onFit={(key) => viewport.fitBody(key)}
+        onHighlight={(keys) => store.getState().setSelection(keys.map((k) => ({ bodyId: k, kind: "body" as const })))}
+      />
+    )
+  ) : null;
+
+  const overlay = activeId ? (
+    <>
+      {insertFor === activeId && <InsertDialog modelId={activeId} controller={controller} pickComponentFile={source.pickComponentFile} onClose={() => setInsertFor(null)} />}
+      {panel === "explode" && <ExplodePanel modelId={activeId} controller={controller} onClose={() => setPanel(null)} />}
+      {panel === "bom" && <BomPanel modelId={activeId} controller={controller} saveTextFile={source.saveTextFile} onClose={() => setPanel(null)} />}
+      {panel === "interference" && (
+        <InterferencePanel
+          modelId={activeId}
+          controller={controller}
+          viewport={{ setBodyColor: (k, c) => viewport.setBodyColor(k, c), fitBox: (box) => viewport.setViewDirection(viewport.viewDirection(), { fit: true, fitBox: box }) }}
+          onClose={() => setPanel(null)}
+        />
+      )}
+    </>
+  ) : null;
+
+  return { left, overlay, commands };
+}
+
+/** The workspace placed into the window's left pane and viewport through portals, so the window's layout stays as it is. */
+export function AssemblyWorkspace(props: AssemblyWorkspaceProps & { leftHost: HTMLElement | null; viewportHost: HTMLElement | null }) {
+  const { left, overlay } = useAssemblyWorkspace(props);
+  return (
+    <>
+      {props.leftHost && left && createPortal(left, props.leftHost)}
+      {props.viewportHost && overlay && createPortal(overlay, props.viewportHost)}
+    </>
+  );
+}
