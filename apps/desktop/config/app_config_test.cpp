@@ -40,6 +40,34 @@ TEST(AppConfig, PolicyIsOneLineOfEightDirectivesInOrder) {
   EXPECT_EQ(build_generated_context().content_security_policy, content_security_policy(build_inputs().avatar_host));
 }
 
+// The browser tests serve the page with their own copy of the policy (they
+// run without the program); it must stay the line the program builds.
+TEST(AppConfig, BrowserTestsServeThePageWithTheProgramsPolicy) {
+  std::ifstream in(std::string(VANTOREL_SOURCE_DIR) + "/web/e2e/policy.ts", std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(text.empty());
+  const std::size_t begin = text.find("return [");
+  const std::size_t end = text.find("].join(\"; \")", begin);
+  ASSERT_NE(begin, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  std::vector<std::string> directives;
+  for (std::size_t at = begin; at < end;) {
+    const std::size_t open = text.find_first_of("\"`", at);
+    if (open == std::string::npos || open >= end) break;
+    const std::size_t close = text.find(text[open], open + 1);
+    ASSERT_NE(close, std::string::npos);
+    directives.push_back(text.substr(open + 1, close - open - 1));
+    at = close + 1;
+  }
+  std::string line;
+  for (const std::string& d : directives) line += (line.empty() ? "" : "; ") + d;
+  const std::string host = "https://*.example.test";
+  const std::size_t slot = line.find("${avatarHost}");
+  ASSERT_NE(slot, std::string::npos);
+  line.replace(slot, std::string("${avatarHost}").size(), host);
+  EXPECT_EQ(line, content_security_policy(host));
+}
+
 TEST(AppConfig, IdentityWindowAndPluginsAreTheProgramsOwn) {
   const AppConfig c = build_generated_context();
   EXPECT_EQ(c.identity.product_name, "Vantorel");
