@@ -304,6 +304,15 @@ TEST(NurbsSurface, KeptPresearchGridsGiveThePlainScansNode) {
               << t << " " << p.x << " " << p.y << " " << p.z;
     });
   for (std::thread& t : threads) t.join();
+  // One surface changed in place between searches: the grid and the node
+  // remembered for its address must not answer for the new shape.
+  NurbsSurface changing = s;
+  for (int round = 0; round < 3; ++round) {
+    for (const Point3& p : points)
+      EXPECT_EQ(changing.nearest_parameter_presearch(p, 0, 1, 0, 1), scanned_node(changing, p, 0, 1, 0, 1))
+          << round << " " << p.x << " " << p.y << " " << p.z;
+    changing.non_rationalized_mut().control_point_mut(1, 1) = Vector4(2.0 + round, 1, 0.5, 1);
+  }
 }
 
 TEST(NurbsSurface, EveryPresearchAddsItsGridToTheSharedCounter) {

@@ -3,13 +3,87 @@
 // boolean pipeline's records.
 #include "kernel/geometry/intersection_curve.hpp"
 
+#include <array>
+#include <cstddef>
+#include <cstring>
 #include <utility>
+#include <vector>
 
+#include "kernel/geometry/identity_hash.hpp"
 #include "kernel/geometry/intersection_curve_impl.hpp"
 
 namespace vantorel::kernel::geometry {
 
 namespace shared = intersection_detail;
+
+namespace {
+
+// Meshing an edge asks for the tangent at both ends of every piece, so the
+// end of one piece is asked for again as the start of the next, and a point
+// and its tangent are often asked for one after the other. The search is a
+// function of the two surfaces, the leader's point and tangent and the
+// budget alone, so each thread keeps its last few answers with those inputs
+// (the surfaces by their identity streams, the rest bit for bit) and gives a
+// kept answer back only when every input is the same: it is then the answer
+// the search would give.
+constexpr std::size_t kRememberedPoints = 4;
+
+struct RememberedPoint {
+  const Surface* surface0 = nullptr;
+  const Surface* surface1 = nullptr;
+  std::vector<std::byte> identity0, identity1;
+  Point3 point;
+  Vector3 direction;
+  std::size_t trials = 0;
+  std::optional<IntersectionPoint> found;
+};
+
+struct RememberedPoints {
+  std::array<RememberedPoint, kRememberedPoints> entries;
+  std::size_t used = 0;
+  std::size_t next = 0;
+};
+
+thread_local RememberedPoints t_remembered;
+
+template <class T>
+bool same_bits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+std::vector<std::byte> identity_stream(const Surface& surface) {
+  IdentityBytes bytes;
+  write_identity(surface, bytes);
+  return bytes.bytes();
+}
+
+struct RememberedLocate {
+  std::optional<IntersectionPoint> operator()(const Surface& s0, const Surface& s1, const Point3& p,
+                                              const Vector3& t, std::size_t trials) const {
+    RememberedPoints& memo = t_remembered;
+    std::optional<std::pair<std::vector<std::byte>, std::vector<std::byte>>> identities;
+    const auto current = [&]() -> const auto& {
+      if (!identities) identities.emplace(identity_stream(s0), identity_stream(s1));
+      return *identities;
+    };
+    for (std::size_t i = 0; i < memo.used; ++i) {
+      const RememberedPoint& e = memo.entries[i];
+      if (e.surface0 == &s0 && e.surface1 == &s1 && e.trials == trials && same_bits(e.point, p) &&
+          same_bits(e.direction, t) && e.identity0 == current().first &&
+          e.identity1 == current().second)
+        return e.found;
+    }
+    std::optional<IntersectionPoint> found = shared::locate(s0, s1, p, t, trials);
+    const auto& [identity0, identity1] = current();
+    RememberedPoint& slot = memo.entries[memo.next];
+    slot = RememberedPoint{&s0, &s1, identity0, identity1, p, t, trials, found};
+    memo.next = (memo.next + 1) % kRememberedPoints;
+    if (memo.used < kRememberedPoints) ++memo.used;
+    return found;
+  }
+};
+
+}  // namespace
 
 std::optional<IntersectionPoint> intersection_point_in_plane(
     const Surface& surface0, std::optional<Point2> hint0, const Surface& surface1,
@@ -35,16 +109,18 @@ std::optional<Vector3> intersection_tangent(const Vector3& normal0, const Vector
 
 Point3 intersection_curve_point(const IntersectionCurve& curve, double t) {
   return shared::curve_point(*curve.surface0, *curve.surface1, *curve.leader, t,
-                             shared::EndSnap::BoundedEnds);
+                             shared::EndSnap::BoundedEnds, RememberedLocate{});
 }
 
 Vector3 intersection_curve_derivative(const IntersectionCurve& curve, double t) {
-  return shared::curve_derivative(*curve.surface0, *curve.surface1, *curve.leader, t);
+  return shared::curve_derivative(*curve.surface0, *curve.surface1, *curve.leader, t,
+                                  RememberedLocate{});
 }
 
 core::CurveDerivatives<Vector3> intersection_curve_derivatives(const IntersectionCurve& curve,
                                                                std::size_t n, double t) {
-  return shared::curve_derivatives(*curve.surface0, *curve.surface1, *curve.leader, n, t);
+  return shared::curve_derivatives(*curve.surface0, *curve.surface1, *curve.leader, n, t,
+                                   RememberedLocate{});
 }
 
 ParameterCurve parameter_curve_from_boundary_record(IntersectionBoundaryRecord record) {

@@ -348,6 +348,16 @@ std::optional<IntersectionPoint> locate(const S& s0, const S& s1, const Point3& 
   return nearest_point(s0, std::nullopt, s1, std::nullopt, p, trials);
 }
 
+// How the curve evaluations below find their point: locate itself, or a
+// family's own finder that gives exactly what locate gives.
+struct PlainLocate {
+  template <IntersectionSurface S>
+  std::optional<IntersectionPoint> operator()(const S& s0, const S& s1, const Point3& p,
+                                              const Vector3& t, std::size_t trials) const {
+    return locate(s0, s1, p, t, trials);
+  }
+};
+
 // ------------------------------------------------------------ derivatives
 
 // The first derivative at a found, non-tangent point: k·(n₀ × n₁) with
@@ -494,8 +504,9 @@ concept IntersectionLeader = requires(const Leader& l, double t, std::size_t n) 
   { l.derivatives(n, t) } -> std::same_as<CurveDerivatives<Vector3>>;
 };
 
-template <IntersectionSurface S, IntersectionLeader Leader>
-Point3 curve_point(const S& s0, const S& s1, const Leader& leader, double t, EndSnap rule) {
+template <IntersectionSurface S, IntersectionLeader Leader, class Locate = PlainLocate>
+Point3 curve_point(const S& s0, const S& s1, const Leader& leader, double t, EndSnap rule,
+                   const Locate& find = {}) {
   const auto [start, end] = leader.parameter_bounds();
   if (snaps(start, rule) && snaps(end, rule)) {
     // The curve begins and ends exactly where its leader does.
@@ -503,15 +514,16 @@ Point3 curve_point(const S& s0, const S& s1, const Leader& leader, double t, End
     if (std::abs(t - end.value) <= kTolerance) return leader.evaluate(end.value);
   }
   const Point3 p = leader.evaluate(t);
-  const auto found = locate(s0, s1, p, leader.derivative(t), kIntersectionTrials);
+  const auto found = find(s0, s1, p, leader.derivative(t), kIntersectionTrials);
   return found ? found->point : p;
 }
 
-template <IntersectionSurface S, IntersectionLeader Leader>
-Vector3 curve_derivative(const S& s0, const S& s1, const Leader& leader, double t) {
+template <IntersectionSurface S, IntersectionLeader Leader, class Locate = PlainLocate>
+Vector3 curve_derivative(const S& s0, const S& s1, const Leader& leader, double t,
+                         const Locate& find = {}) {
   using F = SurfaceFamily<S>;
   const CurveDerivatives<Vector3> l = leader.derivatives(2, t);
-  const auto found = locate(s0, s1, leader.evaluate(t), leader.derivative(t), kIntersectionTrials);
+  const auto found = find(s0, s1, leader.evaluate(t), leader.derivative(t), kIntersectionTrials);
   if (!found) return l[1];
   const Vector3 n0 = F::normal(s0, found->parameter0.x, found->parameter0.y);
   const Vector3 n1 = F::normal(s1, found->parameter1.x, found->parameter1.y);
@@ -521,11 +533,11 @@ Vector3 curve_derivative(const S& s0, const S& s1, const Leader& leader, double 
 // Without a point: the leader's derivatives. Where the surfaces touch, or
 // where a step of the recursion has no solution: the leader's derivatives
 // with entry 0 the found point.
-template <IntersectionSurface S, IntersectionLeader Leader>
+template <IntersectionSurface S, IntersectionLeader Leader, class Locate = PlainLocate>
 CurveDerivatives<Vector3> curve_derivatives(const S& s0, const S& s1, const Leader& leader,
-                                            std::size_t n, double t) {
+                                            std::size_t n, double t, const Locate& find = {}) {
   using F = SurfaceFamily<S>;
-  const auto found = locate(s0, s1, leader.evaluate(t), leader.derivative(t), kIntersectionTrials);
+  const auto found = find(s0, s1, leader.evaluate(t), leader.derivative(t), kIntersectionTrials);
   if (!found) return leader.derivatives(n, t);
   const Vector3 n0 = F::normal(s0, found->parameter0.x, found->parameter0.y);
   const Vector3 n1 = F::normal(s1, found->parameter1.x, found->parameter1.y);

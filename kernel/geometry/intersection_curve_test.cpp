@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kernel/geometry/intersection_curve_impl.hpp"
+#include "kernel/geometry/transformed.hpp"
 #include "kernel/geometry/test_support.hpp"
 #include "kernel/geometry/unit_circle.hpp"
 
@@ -114,6 +115,37 @@ TEST(IntersectionCurve, DerivativesMatchCentralDifferences) {
       const auto d = curve.derivatives(3, t);
       EXPECT_EQ(d.max_order(), 3u);
       expect_near(d[0], curve.evaluate(t).to_vec(), 1e-12, at + ": record point");
+    }
+  }
+}
+
+// Points and tangents asked for again, in the order meshing asks for them,
+// equal the plain search exactly; a curve whose surface is changed in place
+// (same address, same leader) is answered for its new surface.
+TEST(IntersectionCurve, AnswersAskedForAgainEqualTheSearchAndFollowAChangedSurface) {
+  namespace shared = intersection_detail;
+  for (const CurveCase& c : curve_cases()) {
+    IntersectionCurve curve = curve_of(c);
+    const auto plain_point = [&](double t) {
+      return shared::curve_point(*curve.surface0, *curve.surface1, *curve.leader, t,
+                                 shared::EndSnap::BoundedEnds);
+    };
+    const auto plain_tangent = [&](double t) {
+      return shared::curve_derivative(*curve.surface0, *curve.surface1, *curve.leader, t);
+    };
+    for (int round = 0; round < 2; ++round) {
+      for (double t : c.ts) {
+        const std::string at = std::string(c.name) + " at " + std::to_string(t);
+        const Point3 p = plain_point(t);
+        const Vector3 d = plain_tangent(t);
+        for (int ask = 0; ask < 3; ++ask) {
+          EXPECT_EQ(curve.derivative(t), d) << at;
+          EXPECT_EQ(curve.evaluate(t), p) << at;
+          EXPECT_EQ(curve.derivatives(2, t)[0], p.to_vec()) << at;
+        }
+      }
+      // Move the second surface a little, in place.
+      *curve.surface1 = transformed(*curve.surface1, Matrix4::from_translation({0.03, 0.02, 0.04}));
     }
   }
 }

@@ -260,7 +260,7 @@ PresearchGridStore& presearch_grid_store() {
   return store;
 }
 
-std::shared_ptr<const PresearchGrid> presearch_grid(const NurbsSurface& s, const GridBox& box) {
+std::shared_ptr<const PresearchGrid> stored_presearch_grid(const NurbsSurface& s, const GridBox& box) {
   const std::uint64_t hash = content_hash(s, box);
   if (auto grid = presearch_grid_store().find(hash, s, box)) return grid;
   // A sampling that stops (a knot vector too short) keeps nothing.
@@ -272,39 +272,80 @@ std::shared_ptr<const PresearchGrid> presearch_grid(const NurbsSurface& s, const
   return grid;
 }
 
+// The points of one curve are searched one after another on the same two
+// surfaces, so each thread remembers the grids it used last by surface
+// address, and on each grid the node that answered last. An entry is used
+// only while the surface still equals the geometry the grid was sampled
+// from (an address can be reused, a surface can be changed in place); the
+// remembered node only tightens the first bound of the search below, so it
+// never changes which node answers.
+constexpr std::size_t kRecentGrids = 8;
+
+struct RecentGrid {
+  const NurbsSurface* surface = nullptr;
+  std::shared_ptr<const PresearchGrid> grid;
+  std::size_t last_node = 0;
+};
+
+struct RecentGrids {
+  std::array<RecentGrid, kRecentGrids> entries;
+  std::size_t next = 0;
+};
+
+RecentGrid& recent_grid(const NurbsSurface& s, const GridBox& box) {
+  thread_local RecentGrids recent;
+  for (RecentGrid& e : recent.entries)
+    if (e.surface == &s && e.grid && same_box(e.grid->box, box) &&
+        e.grid->sampled == s.non_rationalized())
+      return e;
+  RecentGrid& slot = recent.entries[recent.next];
+  recent.next = (recent.next + 1) % kRecentGrids;
+  slot = RecentGrid{&s, stored_presearch_grid(s, box), 0};
+  return slot;
+}
+
 }  // namespace
 
 Point2 NurbsSurface::nearest_parameter_presearch(const Point3& point, double u_min, double u_max,
                                                  double v_min, double v_max) const {
   add_presearch_evaluations(kPresearchGridEvaluations);
-  const std::shared_ptr<const PresearchGrid> grid = presearch_grid(*this, {u_min, u_max, v_min, v_max});
+  RecentGrid& recent = recent_grid(*this, {u_min, u_max, v_min, v_max});
+  const PresearchGrid& grid = *recent.grid;
   // The answer of the plain scan (u outer, v inner, a later node only when
   // strictly nearer) is the node of least score and, among equal scores,
-  // of least index. Blocks are visited nearest bound first; once a bound
-  // exceeds the best score no later block can hold the answer.
+  // of least index; nodes whose score is not finite never answer. The
+  // search starts from the node that answered last on this thread, then
+  // measures the block of least bound, then every other block whose bound
+  // does not exceed the best score so far: a skipped block holds no node
+  // that could tie or beat it, whatever node the search started from.
   constexpr std::size_t n = kPresearchDivisions + 1;
-  std::array<std::pair<double, std::size_t>, kBlocksPerSide * kBlocksPerSide> order;
-  for (std::size_t b = 0; b < grid->blocks.size(); ++b) {
-    const double bound = block_bound(grid->blocks[b], point);
-    order[b] = {std::isnan(bound) ? -std::numeric_limits<double>::infinity() : bound, b};
-  }
-  std::sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(grid->blocks.size()));
   double best_score = std::numeric_limits<double>::infinity();
   std::size_t best_k = n * n;
-  for (std::size_t r = 0; r < grid->blocks.size(); ++r) {
-    if (order[r].first > best_score) break;
-    const GridBlock& block = grid->blocks[order[r].second];
+  const auto measure = [&](std::size_t k) {
+    const double score = core::distance2(grid.points[k], point);
+    if (score < best_score || (score == best_score && k < best_k && best_k != n * n)) {
+      best_score = score;
+      best_k = k;
+    }
+  };
+  const auto measure_block = [&](const GridBlock& block) {
     for (std::size_t i = block.i0; i < block.i1; ++i)
-      for (std::size_t j = block.j0; j < block.j1; ++j) {
-        const std::size_t k = i * n + j;
-        const double score = core::distance2(grid->points[k], point);
-        if (score < best_score || (score == best_score && k < best_k && best_k != n * n)) {
-          best_score = score;
-          best_k = k;
-        }
-      }
+      for (std::size_t j = block.j0; j < block.j1; ++j) measure(i * n + j);
+  };
+  if (recent.last_node < grid.points.size()) measure(recent.last_node);
+  std::array<double, kBlocksPerSide * kBlocksPerSide> bounds;
+  std::size_t nearest_block = grid.blocks.size();
+  for (std::size_t b = 0; b < grid.blocks.size(); ++b) {
+    bounds[b] = block_bound(grid.blocks[b], point);
+    if (!std::isnan(bounds[b]) &&
+        (nearest_block == grid.blocks.size() || bounds[b] < bounds[nearest_block]))
+      nearest_block = b;
   }
+  if (nearest_block < grid.blocks.size()) measure_block(grid.blocks[nearest_block]);
+  for (std::size_t b = 0; b < grid.blocks.size(); ++b)
+    if (b != nearest_block && !(bounds[b] > best_score)) measure_block(grid.blocks[b]);
   if (best_k == n * n) return Point2(0.0, 0.0);
+  recent.last_node = best_k;
   return Point2(grid_value(best_k / n, u_min, u_max), grid_value(best_k % n, v_min, v_max));
 }
 

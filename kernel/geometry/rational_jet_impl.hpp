@@ -33,20 +33,27 @@ inline Vector3 quotient_first(const Vector4& h, const Vector4& hd) {
   return (hd.truncate() * w - h.truncate() * hd.w) / (w * w);
 }
 
+// The homogeneous partials come from one table per call (one span search
+// and one basis table per direction), whose entries equal the single
+// homogeneous_derivative evaluations exactly and stop on the same errors.
 inline FirstJet first_jet(const NurbsSurface& s, double u, double v) {
-  const Vector4 h = s.homogeneous_derivative(0, 0, u, v);
-  const Vector4 hu = s.homogeneous_derivative(1, 0, u, v);
-  const Vector4 hv = s.homogeneous_derivative(0, 1, u, v);
+  Vector4 d[4];  // d[m·2 + n] = A_(m, n)
+  unwrap_or_panic(s.non_rationalized().try_evaluate_derivatives(1, u, v, d));
+  const Vector4& h = d[0];
+  const Vector4& hu = d[2];
+  const Vector4& hv = d[1];
   return {core::to_point(h), quotient_first(h, hu), quotient_first(h, hv)};
 }
 
 inline SecondJet second_jet(const NurbsSurface& s, double u, double v) {
-  const Vector4 h = s.homogeneous_derivative(0, 0, u, v);
-  const Vector4 hu = s.homogeneous_derivative(1, 0, u, v);
-  const Vector4 hv = s.homogeneous_derivative(0, 1, u, v);
-  const Vector4 huu = s.homogeneous_derivative(2, 0, u, v);
-  const Vector4 huv = s.homogeneous_derivative(1, 1, u, v);
-  const Vector4 hvv = s.homogeneous_derivative(0, 2, u, v);
+  Vector4 d[9];  // d[m·3 + n] = A_(m, n)
+  unwrap_or_panic(s.non_rationalized().try_evaluate_derivatives(2, u, v, d));
+  const Vector4& h = d[0];
+  const Vector4& hu = d[3];
+  const Vector4& hv = d[1];
+  const Vector4& huu = d[6];
+  const Vector4& huv = d[4];
+  const Vector4& hvv = d[2];
   const double w = h.w, wu = hu.w, wv = hv.w;
   const Vector3 x = h.truncate(), xu = hu.truncate(), xv = hv.truncate();
   const double w2 = w * w, w3 = w * w * w;

@@ -92,12 +92,16 @@ VertexFrame vertex_frame(const Solid& a, const Solid& b) {
 }
 
 // Failures whose display text is remembered to notice a stalled ladder: the
-// result shells that came out invalid. A pipeline phase that ended without
-// an answer is no such failure and never makes the ladder stalled.
+// result shells that came out invalid, and a pipeline phase that ended
+// without an answer. A phase failure's text names the phase and the faces,
+// operand or answer it was working on, so only the very same cause met on
+// three rungs in a row stalls the ladder; a failure that moves to another
+// phase or another face pair is progress of a kind and does not.
 bool remembered_kind(const BooleanShellError& e) {
   return std::holds_alternative<BooleanShellError::InvalidOutputShell>(e.kind) ||
          std::holds_alternative<BooleanShellError::NoBoundaryShells>(e.kind) ||
-         std::holds_alternative<BooleanShellError::OutputShellTopology>(e.kind);
+         std::holds_alternative<BooleanShellError::OutputShellTopology>(e.kind) ||
+         std::holds_alternative<BooleanShellError::PipelinePhaseFailed>(e.kind);
 }
 
 struct FailureMemory {

@@ -74,6 +74,7 @@ struct Step {
   enum Kind { kFail, kPhase, kImplausible, kReal, kCancel } kind;
   BooleanWorkCounters counters{};
   std::string label = "or";  // of the failure's "no boundary shells"
+  BooleanShellError::PipelinePhaseFailed phase{"and", "divide", {}, {}, 1, ""};  // of kPhase
 };
 
 struct Script {
@@ -94,8 +95,7 @@ LadderWorkFactory scripted(Script& script) {
         case Step::kFail:
           return {BooleanSolid::err(BooleanShellError::NoBoundaryShells{step.label}), step.counters};
         case Step::kPhase:
-          return {BooleanSolid::err(BooleanShellError::PipelinePhaseFailed{"and", "divide", {}, {}, 1, ""}),
-                  step.counters};
+          return {BooleanSolid::err(step.phase), step.counters};
         case Step::kImplausible:
           return {BooleanSolid::ok(box({0, 0, 0}, {0.1, 0.1, 0.1})), step.counters};
         case Step::kCancel:
@@ -190,23 +190,6 @@ TEST(NormalizedBoolean, TheWorkBudgetEndsALadderOfCostlyFailures) {
       << r.error().message;
 }
 
-// A pipeline phase failure is no invalid output shell: repeated, it never
-// makes the ladder stalled, and the report quotes it.
-TEST(NormalizedBoolean, PhaseFailuresAreReportedAndNeverStall) {
-  Script script;
-  for (std::size_t i = 0; i < 9; ++i) script.steps.push_back({Step::kPhase, {80'000'000, 0, 0}});
-  const KernelResult<ShapeHandle> r = run(script, BooleanKind::Cut, kA, box({-1, -1, -1}, {3, 3, 3}));
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().message.rfind("boolean cut failed: no result for `and`: the divide phase failed on the "
-                                    "faces of the tool. (tried ", 0),
-            0u)
-      << r.error().message;
-  const std::optional<LadderSummary> summary = last_ladder_summary();
-  ASSERT_TRUE(summary);
-  EXPECT_FALSE(summary->stalled);
-  EXPECT_GT(summary->skipped, 0u);
-}
-
 TEST(NormalizedBoolean, EveryRungFailingEndsInTheFallbackOrTheReport) {
   Script script;  // every attempt fails
   const KernelResult<ShapeHandle> r = run(script, BooleanKind::Cut, kA, box({-1, -1, -1}, {3, 3, 3}));
@@ -294,6 +277,88 @@ int traced_ladder() {
 TEST(NormalizedBooleanTrace, EveryRungSkipAndCheckWritesItsLine) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::exit(traced_ladder()), ::testing::ExitedWithCode(0), "");
+}
+
+// Pipeline phase failures through the ladder: each rung's trace line ends in
+// the phase's text, the report quotes the last one, and only the very same
+// cause on three rungs in a row makes the ladder stalled. The trace switch
+// is read once per process, so the table runs in a child.
+using Phase = BooleanShellError::PipelinePhaseFailed;
+
+struct PhaseCase {
+  const char* name;
+  std::vector<Phase> failures;  // rung after rung, the last one repeating
+  bool stalled;
+};
+
+const PhaseCase kPhaseCases[] = {
+    {"one face pair failing again and again", {{"and", "loops_store", 3, 5, {}, ""}}, true},
+    {"the failing pair moving on",
+     {{"and", "loops_store", 3, 5, {}, ""}, {"and", "loops_store", 3, 6, {}, ""},
+      {"and", "loops_store", 4, 6, {}, ""}, {"and", "loops_store", 3, 5, {}, ""},
+      {"and", "loops_store", 3, 6, {}, ""}, {"and", "loops_store", 4, 6, {}, ""},
+      {"and", "loops_store", 3, 5, {}, ""}, {"and", "loops_store", 3, 6, {}, ""},
+      {"and", "loops_store", 4, 6, {}, ""}},
+     false},
+    {"the tool failing to divide, again and again", {{"and", "divide", {}, {}, 1, ""}}, true},
+    {"body and tool failing to classify in turn",
+     {{"and", "classify", {}, {}, 0, ""}, {"and", "classify", {}, {}, 1, ""},
+      {"and", "classify", {}, {}, 0, ""}, {"and", "classify", {}, {}, 1, ""},
+      {"and", "classify", {}, {}, 0, ""}, {"and", "classify", {}, {}, 1, ""},
+      {"and", "classify", {}, {}, 0, ""}, {"and", "classify", {}, {}, 1, ""},
+      {"and", "classify", {}, {}, 0, ""}},
+     false},
+    {"the sew of the intersection, again and again", {{"and", "sew", {}, {}, {}, "and"}}, true},
+};
+
+int traced_phase_failures() {
+  setenv("VANTOREL_LADDER_TRACE", "", 1);
+  int bad = 0;
+  for (const PhaseCase& c : kPhaseCases) {
+    Script script;
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < 9; ++i) {
+      const Phase& f = c.failures[std::min(i, c.failures.size() - 1)];
+      Step step{Step::kPhase, {80'000'000, 0, 0}};
+      step.phase = f;
+      script.steps.push_back(step);
+      texts.push_back(topology::to_string(BooleanShellError(f)));
+    }
+    ::testing::internal::CaptureStderr();
+    const KernelResult<ShapeHandle> r = run(script, BooleanKind::Cut, kA, box({-1, -1, -1}, {3, 3, 3}));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const auto complain = [&](const std::string& what) {
+      std::fprintf(stderr, "%s: %s\n", c.name, what.c_str());
+      ++bad;
+    };
+    const std::optional<LadderSummary> summary = last_ladder_summary();
+    if (r || !summary) {
+      complain("the ladder did not fail");
+      continue;
+    }
+    if (summary->stalled != c.stalled) complain("stalled is " + std::string(summary->stalled ? "true" : "false"));
+    // Rung k's line quotes rung k's own failure.
+    std::size_t rung = 0;
+    for (const std::string& line : ladder_lines(err)) {
+      if (line.rfind("LADDER rung ", 0) != 0) continue;
+      const std::string tail = " -> " + texts[std::min(rung, texts.size() - 1)];
+      if (line.size() < tail.size() || line.compare(line.size() - tail.size(), tail.size(), tail) != 0)
+        complain("rung line " + line);
+      ++rung;
+    }
+    if (rung != summary->tried) complain("rung lines " + std::to_string(rung));
+    const std::string report = "boolean cut failed: " + texts[summary->tried - 1] + " (tried " +
+                               std::to_string(summary->tried) + " of 9 tolerance steps; " +
+                               (c.stalled ? "the same failure repeated and " : "") +
+                               "the finer steps would take very long on shapes this size)";
+    if (r.error().message != report) complain("report " + r.error().message);
+  }
+  return bad == 0 ? 0 : 1;
+}
+
+TEST(NormalizedBooleanTrace, PhaseFailuresAreTracedReportedAndStallOnlyWhenTheCauseRepeats) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(traced_phase_failures()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

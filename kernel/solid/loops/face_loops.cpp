@@ -73,11 +73,32 @@ bool replacement_collapses(const LoopsStore<C>& store, const Vertex& old, const 
   return false;
 }
 
+// A store holds the loops of every face of an operand, and an insertion
+// touches the few loops that meet its vertex or edge: the others are passed
+// over without copying their wires, which leaves them exactly as rebuilding
+// them unchanged would.
+template <class C>
+bool has_vertex(const topology::BasicWire<C>& wire, const Vertex& v) {
+  for (const auto& edge : wire) {
+    const auto& [first, second] = edge.vertices();
+    if (first.id() == v.id() || second.id() == v.id()) return true;
+  }
+  return false;
+}
+
+template <class C>
+bool has_edge(const topology::BasicWire<C>& wire, topology::EdgeId id) {
+  for (const auto& edge : wire)
+    if (edge.id() == id) return true;
+  return false;
+}
+
 template <class C>
 void replace_vertex_in_store(LoopsStore<C>& store, const Vertex& old, const Vertex& now,
                              EdgeReplacementMap<C>& map) {
   for (auto& loops : store.faces)
     for (auto& loop : loops) {
+      if (!has_vertex(loop.wire, old)) continue;
       Edges<C> edges = edges_of(loop.wire);
       // The wire lets go of its uses first, so that a use count of one means
       // this slot is the curve's last user.
@@ -97,6 +118,7 @@ bool replace_edge_uses(LoopsStore<C>& store, topology::EdgeId id, const topology
   const Edges<C> backward{e2.inverse(), e1.inverse()};
   for (auto& loops : store.faces)
     for (auto& loop : loops) {
+      if (!has_edge(loop.wire, id)) continue;
       topology::BasicWire<C> wire = loop.wire;
       for (std::size_t j = wire.size(); j-- > 0;) {
         if (wire.at(j).id() != id) continue;
