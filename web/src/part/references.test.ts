@@ -108,9 +108,9 @@ describe("importing dropped images", () => {
     expect(c.encodes).toEqual([[2560, 1920, 0.85], [2048, 1536, 0.8]]);
   });
   it.each([
-    [null, () => 0, "the file is not an image this app can read"],
-    [{ width: 100, height: 50 }, () => 3e6, "the image is too large even after scaling down"],
-  ])("refuses with its sentence (%#)", async (decoded, bytes, error) => {
+    [null, (): number => 0, "the file is not an image this app can read"],
+    [{ width: 100, height: 50 }, (): number => 3e6, "the image is too large even after scaling down"],
+  ] as Array<[{ width: number; height: number } | null, () => number, string]>)("refuses with its sentence (%#)", async (decoded, bytes, error) => {
     expect(await importImage({ size: 5e6 } as never, codec(decoded, bytes))).toEqual({ ok: false, error });
   });
   it("never scales up and never throws on odd decoder answers", async () => {
@@ -120,7 +120,7 @@ describe("importing dropped images", () => {
       const h = Math.floor(random() * 6000) - 10;
       const c = codec({ width: w, height: h }, () => random() * 4e6);
       const r = await importImage({ size: 3e6 } as never, c);
-      for (const [ew, eh] of c.encodes) expect(ew <= Math.max(w, 1) && eh <= Math.max(h, 1)).toBe(true);
+      for (const [ew, eh] of c.encodes) expect(ew! <= Math.max(w, 1) && eh! <= Math.max(h, 1)).toBe(true);
       if (!(w > 0 && h > 0)) expect(r).toEqual({ ok: false, error: "the file is not an image this app can read" });
     }
   });
