@@ -331,7 +331,7 @@ export class SliderDrag {
 }
 
 /** The external-edit notice while it is younger than 15 s. */
-export function externalNotice(edit: { author?: unknown; summary?: unknown; at?: unknown } | null, now: number): { author: string; text: string } | null {
+export function externalNotice(edit: Record<string, unknown> | null, now: number): { author: string; text: string } | null {
   if (!edit || typeof edit.at !== "number" || now - edit.at >= 15000) return null;
   const summary = typeof edit.summary === "string" && edit.summary ? `· ${edit.summary}` : "updated the part";
   return { author: String(edit.author ?? ""), text: summary };
