@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import {
   appearanceError, appearanceOperations, appearanceTarget, applyPatch, captureFileName, captureSize, customMaterialFromForm, finishPatch, groupMaterials,
   lookupMaterial, materialLabel, materialOperations, normaliseCustomMaterials, parseColour, PendingAppearance, saveCustomMaterial, searchMaterials, targetLabel,
+  targetLook, previewLooks, hasOwnAppearance,
 } from "./materials";
 import { seededRandom, pick } from "../testing/fuzz";
 
@@ -138,5 +139,32 @@ describe("capture", () => {
     expect(captureFileName("a/b:c")).toBe("a-b-c render.png");
     expect(captureFileName("   ")).toBe("Vantorel render.png");
     expect(captureFileName(null)).toBe("Vantorel render.png");
+  });
+});
+
+describe("looks", () => {
+  const bodies = [
+    { bodyId: "b1", faceAppearances: [{ faceIds: [1, 2], appearance: { color: "#111111" } }] },
+    { bodyId: "b2", appearance: { color: "#2e7d32", roughness: 0.3 } },
+  ];
+  const colours = { b1: "#abcdef" };
+  it("shows the covering face look, else the body look, else the default with the display colour", () => {
+    expect(targetLook({ kind: "faces", faces: { b1: [2] }, points: {} }, bodies, colours)).toEqual({ color: "#111111" });
+    expect(targetLook({ kind: "faces", faces: { b1: [9] }, points: {} }, bodies, colours)).toMatchObject({ color: "#abcdef", roughness: 0.55 });
+    expect(targetLook({ kind: "body", bodies: ["b2"] }, bodies, colours)).toEqual({ color: "#2e7d32", roughness: 0.3 });
+  });
+  it("previews faces as one new face look, taking them out of the others", () => {
+    const looks = previewLooks({ kind: "faces", faces: { b1: [2, 3] }, points: {} }, bodies, colours, { color: "red" });
+    expect(looks).toEqual([
+      { bodyId: "b1", base: expect.objectContaining({ color: "#abcdef" }), faces: [{ faceIds: [1], appearance: { color: "#111111" } }, { faceIds: [2, 3], appearance: { color: "#c62828" } }] },
+    ]);
+    const part = previewLooks({ kind: "part" }, bodies, colours, { roughness: 0.9 });
+    expect(part.map((l) => [l.base.roughness, l.faces.map((f) => f.appearance.roughness)])).toEqual([[0.9, [0.9]], [0.9, []]]);
+  });
+  it("offers Reset only for a target with an appearance of its own", () => {
+    expect(hasOwnAppearance({ kind: "body", bodies: ["b2"] }, { bodyStyles: [{ body: "b1", material: "abs" }] }, bodies)).toBe(false);
+    expect(hasOwnAppearance({ kind: "body", bodies: ["b1"] }, { bodyStyles: [{ body: "b1", appearance: { color: "#fff" } }] }, bodies)).toBe(true);
+    expect(hasOwnAppearance({ kind: "faces", faces: { b1: [1] }, points: {} }, {}, bodies)).toBe(true);
+    expect(hasOwnAppearance({ kind: "part" }, {}, bodies)).toBe(false);
   });
 });

@@ -434,3 +434,70 @@ export function captureFileName(modelName: string | null | undefined): string {
 }
 
 export const captureSilent = (message: string) => /cancel/i.test(message);
+
+// ---- Looks shown and previewed -------------------------------------------------
+
+export interface BodyLookSource {
+  bodyId: string;
+  appearance?: unknown;
+  faceAppearances?: unknown;
+}
+
+export interface FaceLook {
+  faceIds: number[];
+  appearance: Appearance;
+}
+
+const faceLooks = (b: BodyLookSource): FaceLook[] => (Array.isArray(b.faceAppearances) ? (b.faceAppearances as FaceLook[]) : []);
+
+/** A body's look: its appearance, else the default with its display colour. */
+export function bodyLook(b: BodyLookSource, displayColour: string | null | undefined): Appearance {
+  if (b.appearance && typeof b.appearance === "object") return b.appearance as Appearance;
+  return { ...kDefaultAppearance, ...(displayColour ? { color: displayColour } : {}) };
+}
+
+/** The look the controls show for a target. */
+export function targetLook(t: AppearanceTarget, bodies: BodyLookSource[], colours: Record<string, string>): Appearance {
+  if (t.kind === "faces") {
+    for (const [bodyId, ids] of Object.entries(t.faces)) {
+      const b = bodies.find((x) => x.bodyId === bodyId);
+      if (!b) continue;
+      const covering = faceLooks(b).find((f) => f.faceIds.some((id) => ids.includes(id)));
+      return covering ? covering.appearance : bodyLook(b, colours[bodyId]);
+    }
+  }
+  const first = t.kind === "body" ? bodies.find((b) => b.bodyId === t.bodies[0]) : bodies[0];
+  return first ? bodyLook(first, colours[first.bodyId]) : { ...kDefaultAppearance };
+}
+
+/** The looks to preview on each affected body with a pending patch. */
+export function previewLooks(t: AppearanceTarget, bodies: BodyLookSource[], colours: Record<string, string>, patch: Record<string, unknown>): Array<{ bodyId: string; base: Appearance; faces: FaceLook[] }> {
+  if (t.kind !== "faces") {
+    const affected = t.kind === "part" ? bodies : bodies.filter((b) => t.bodies.includes(b.bodyId));
+    return affected.map((b) => ({
+      bodyId: b.bodyId,
+      base: applyPatch(bodyLook(b, colours[b.bodyId]), patch),
+      faces: faceLooks(b).map((f) => ({ faceIds: f.faceIds, appearance: applyPatch(f.appearance, patch) })),
+    }));
+  }
+  const out: Array<{ bodyId: string; base: Appearance; faces: FaceLook[] }> = [];
+  for (const [bodyId, ids] of Object.entries(t.faces)) {
+    const b = bodies.find((x) => x.bodyId === bodyId);
+    if (!b) continue;
+    const base = bodyLook(b, colours[bodyId]);
+    const own = faceLooks(b).find((f) => f.faceIds.some((id) => ids.includes(id)));
+    const others = faceLooks(b)
+      .map((f) => ({ faceIds: f.faceIds.filter((id) => !ids.includes(id)), appearance: f.appearance }))
+      .filter((f) => f.faceIds.length > 0);
+    out.push({ bodyId, base, faces: [...others, { faceIds: [...ids], appearance: applyPatch(own?.appearance ?? base, patch) }] });
+  }
+  return out;
+}
+
+/** Whether the target has an appearance of its own, so "Reset" is offered. */
+export function hasOwnAppearance(t: AppearanceTarget, document: { appearance?: unknown; bodyStyles?: Array<Record<string, unknown>> }, bodies: BodyLookSource[]): boolean {
+  if (t.kind === "part") return !!document.appearance;
+  const styles = Array.isArray(document.bodyStyles) ? document.bodyStyles : [];
+  if (t.kind === "body") return t.bodies.some((id) => styles.some((s) => s.body === id && s.appearance));
+  return Object.entries(t.faces).some(([bodyId, ids]) => faceLooks(bodies.find((b) => b.bodyId === bodyId) ?? { bodyId }).some((f) => f.faceIds.some((id) => ids.includes(id))));
+}

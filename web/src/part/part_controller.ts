@@ -484,13 +484,13 @@ export class PartController {
   }
 
   /** Sample points of the selected faces with their bodies. */
-  selectedFacePoints(modelId?: string | null): Array<{ bodyId: string; point: [number, number, number] }> {
+  selectedFacePoints(modelId?: string | null): Array<{ bodyId: string; faceId: number; point: [number, number, number] }> {
     const geo = this.deps.selectionGeometry;
     if (!geo) return [];
-    const out: Array<{ bodyId: string; point: [number, number, number] }> = [];
+    const out: Array<{ bodyId: string; faceId: number; point: [number, number, number] }> = [];
     for (const e of this.selected("face", modelId)) {
       const point = geo.facePoint(e.bodyId, e.id!);
-      if (point) out.push({ bodyId: e.bodyId, point });
+      if (point) out.push({ bodyId: e.bodyId, faceId: e.id!, point });
     }
     return out;
   }
