@@ -48,3 +48,42 @@ describe("adding reference images", () => {
     expect(store.getState().toasts.map((t) => [t.title, t.message])).toEqual([["Could not add broken.png", "cannot read the file"]]);
   });
 });
+
+import { ReferenceManipulator, type PointerSample } from "./reference_flows";
+import type { Placement, ReferenceRecord } from "./references";
+
+describe("direct manipulation", () => {
+  const down = (x: number, y: number, shift = false): PointerSample => ({ rayOrigin: [x, y, 50], rayDirection: [0, 0, -1], shift, touch: false });
+  function manipulator(mode: "move" | "calibrate" = "move") {
+    const ref: ReferenceRecord = { id: "r", image: {}, plane: { base: "XY" }, placement: { origin: [0, 0], width: 40 } };
+    const log: { drafts: Array<Placement | null>; points: number[][]; sent: unknown[] } = { drafts: [], points: [], sent: [] };
+    const m = new ReferenceManipulator({
+      reference: () => ref,
+      report: () => null,
+      mode: () => mode,
+      aspect: () => 0.5,
+      pixelSize: () => 0.5,
+      project: (p) => [p[0] * 2, -p[1] * 2],
+      showDraft: (p) => log.drafts.push(p),
+      addPoint: (p) => log.points.push(p),
+      send: async (patch) => log.sent.push(patch),
+    });
+    return { m, log };
+  }
+  it("moves the image from inside and sends the placement once on release", async () => {
+    const { m, log } = manipulator();
+    expect(m.press(down(5, 5))).toBe(true);
+    m.move(down(8, 1));
+    await m.release(down(8, 1));
+    expect(log.sent).toEqual([{ placement: { origin: [3, -4], width: 40 } }]);
+    expect(log.drafts.at(-1)).toBeNull();
+  });
+  it("leaves a press outside the image to the viewport and takes calibration points on release", async () => {
+    const { m } = manipulator();
+    expect(m.press(down(35, 0))).toBe(false);
+    const cal = manipulator("calibrate");
+    expect(cal.m.press(down(1.23456, 2))).toBe(true);
+    await cal.m.release(down(1.23456, 2));
+    expect(cal.log.points).toEqual([[1.23456, 2]]);
+  });
+});

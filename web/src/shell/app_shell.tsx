@@ -1,6 +1,6 @@
 // The top-level component: layout, status line, toasts, window title and the
 // unsaved-changes prompt answering the shell's close requests.
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { CircleAlert, CircleCheck, Info, Loader2, TriangleAlert, X } from "lucide-react";
 import type { HostApi } from "../bridge/host";
 import { errorText } from "../bridge/errors";
@@ -20,6 +20,10 @@ import { discardSnapshots, kRecoveryNote, kRecoveryText, kRecoveryTitle, recover
 import { firstLoadModel } from "./open_flow";
 import { syncPreferences } from "../store/preferences_sync";
 import { followTouchPreference } from "./touch_mode";
+import { PartController } from "../part/part_controller";
+import { PartControllerContext } from "../part/panels/part_context";
+import { PartLeftPanel, PartViewportOverlay, type PartTool } from "../part/panels/part_panels";
+import { hasCapability } from "../bridge/model_source";
 
 export interface AppShellProps {
   host: HostApi;
@@ -37,6 +41,8 @@ interface PendingPrompt {
 export function AppShell(props: AppShellProps) {
   const [prompt, setPrompt] = useState<PendingPrompt | null>(null);
   const [recovery, setRecovery] = useState<{ deps: RecoveryDeps; entries: RecoveryEntry[] } | null>(null);
+  const [partController, setPartController] = useState<PartController | null>(null);
+  const [partTool, setPartTool] = useState<PartTool>(null);
   const deps = useMemo<ShellDeps>(
     () => ({
       store: props.store,
@@ -113,10 +119,18 @@ export function AppShell(props: AppShellProps) {
 
   return (
     <UiStoreProvider store={props.store}>
+      <PartControllerContext.Provider value={partController}>
       <div className="flex h-full flex-col bg-slate-100 text-slate-900">
         <Workspace
+          leftPanel={partController && <PartLeftPanel tool={partTool} setTool={setPartTool} />}
+          overlay={partController && <PartViewportOverlay tool={partTool} setTool={setPartTool} />}
           onViewportReady={(engine) => {
             const link = linkViewport(engine, props.store, props.source);
+            const controller = hasCapability(props.source, "modeling")
+              ? new PartController({ store: props.store, source: props.source, meshes: link.parts, viewportReady: () => !engine.isDisposed })
+              : null;
+            const stopController = controller?.start();
+            setPartController(controller);
             const recoveryDeps: RecoveryDeps = {
               store: props.store,
               list: async () => (await callPlain<RecoveryEntry[]>(props.host, "recovery_list", {})) ?? [],
@@ -148,6 +162,8 @@ export function AppShell(props: AppShellProps) {
             const stopPrefs = props.store.subscribe(follow);
             dark?.addEventListener?.("change", follow);
             return () => {
+              stopController?.();
+              setPartController(null);
               stopOpenFiles();
               stopDrops?.();
               stopPrefs();
@@ -175,17 +191,20 @@ export function AppShell(props: AppShellProps) {
           />
         )}
       </div>
+      </PartControllerContext.Provider>
     </UiStoreProvider>
   );
 }
 
-function Workspace({ onViewportReady }: { onViewportReady: (engine: ViewerEngine) => () => void }) {
+function Workspace({ onViewportReady, leftPanel, overlay }: { onViewportReady: (engine: ViewerEngine) => () => void; leftPanel?: ReactNode; overlay?: ReactNode }) {
   const [left, setLeft] = useState(264);
   const [right] = useState(288);
   const width = typeof window === "undefined" ? 1280 : window.innerWidth;
   return (
     <div className="flex min-h-0 flex-1">
-      <aside aria-label="Model browser" style={{ width: panelWidth(left, width, right) }} className="border-r border-slate-300" />
+      <aside aria-label="Model browser" style={{ width: panelWidth(left, width, right) }} className="relative flex min-h-0 flex-col border-r border-slate-300">
+        {leftPanel}
+      </aside>
       <div
         role="separator"
         aria-label="Resize model browser"
@@ -195,6 +214,7 @@ function Workspace({ onViewportReady }: { onViewportReady: (engine: ViewerEngine
       />
       <main aria-label="3D viewport" className="relative min-w-0 flex-1">
         <ViewportHost onReady={onViewportReady} />
+        {overlay}
       </main>
       <aside aria-label="Inspector" style={{ width: panelWidth(right, width, left) }} className="border-l border-slate-300" />
     </div>

@@ -1,0 +1,84 @@
+// Where the part panels mount: the left panel shows the history or the
+// feature editor; over the viewport sit the sketch-ready hint, the card of
+// an empty part and the floating parameters, appearance and reference panels.
+import { useState } from "react";
+import { Box, Circle, Cylinder, PenLine } from "lucide-react";
+import { useUi } from "../../store/hooks";
+import { displayName } from "../catalogue";
+import { isConsumed } from "../feature_editor";
+import { HistoryPanel } from "./history_panel";
+import { FeatureEditorPanel } from "./feature_editor_panel";
+import { ParametersPanel } from "./parameters_panel";
+import { AppearancePanel, type AppearanceViewport } from "./appearance_panel";
+import { ReferencePanel } from "./reference_panel";
+import { useActivePart } from "./part_context";
+
+export type PartTool = "parameters" | "appearance" | null;
+
+export function PartLeftPanel(props: { tool: PartTool; setTool(t: PartTool): void; exportSketch?: (modelId: string, sketchId: string) => void }) {
+  const part = useActivePart();
+  const editor = useUi((s) => s.featureEditor);
+  if (!part) return null;
+  if (editor && editor.modelId === part.modelId) return <FeatureEditorPanel key={`${editor.modelId}:${editor.featureId ?? `new-${editor.type}`}:${JSON.stringify(editor.initial ?? null).length}`} request={editor} />;
+  return (
+    <HistoryPanel
+      parametersOpen={props.tool === "parameters"}
+      onOpenParameters={() => props.setTool(props.tool === "parameters" ? null : "parameters")}
+      onOpenAppearance={() => props.setTool("appearance")}
+      exportSketch={props.exportSketch}
+    />
+  );
+}
+
+export function PartViewportOverlay(props: { tool: PartTool; setTool(t: PartTool): void; opening?: boolean; viewport?: AppearanceViewport | null; extrudeKey?: string }) {
+  const part = useActivePart();
+  const editor = useUi((s) => s.featureEditor);
+  const session = useUi((s) => s.sketchSession);
+  const hint = useUi((s) => s.sketchHint) as { modelId: string; sketchId: string } | null;
+  const actions = useUi((s) => s);
+  const [, setTick] = useState(0);
+  if (!part) return null;
+  const features = part.state?.document.features ?? [];
+  const sketch = hint && hint.modelId === part.modelId ? features.find((f) => f.id === hint.sketchId) : undefined;
+  const showHint = !!sketch && !editor && !session && !isConsumed(features, sketch.id);
+  const empty = !!part.state && features.length === 0 && !editor && !session && !props.opening;
+  const open = (type: string) => actions.openFeatureEditor({ modelId: part.modelId, type });
+  return (
+    <>
+      {showHint && sketch && (
+        <div role="status" className="absolute bottom-10 left-1/2 flex -translate-x-1/2 items-center gap-2 rounded-full border bg-white px-3 py-1 text-sm shadow">
+          <PenLine className="h-4 w-4" />
+          <b>{displayName(features, sketch)}</b> is ready
+          <button
+            className="rounded bg-sky-600 px-2 text-white"
+            onClick={() => {
+              actions.setActiveModel(part.modelId);
+              actions.setSelectedFeature(sketch.id);
+              actions.openFeatureEditor({ modelId: part.modelId, type: "extrude", initial: { type: "extrude", sketch: sketch.id, distance: 10 } });
+            }}
+          >
+            Extrude <kbd className="text-xs">{props.extrudeKey ?? "E"}</kbd>
+          </button>
+          <button onClick={() => (actions.setSketchHint(null), setTick((t) => t + 1))}>Dismiss</button>
+        </div>
+      )}
+      {empty && (
+        <div className="absolute top-1/3 left-1/2 w-80 -translate-x-1/2 rounded border bg-white p-3 text-sm shadow">
+          <h2 className="font-semibold">{`${part.name} is empty`}</h2>
+          <p className="mb-2 text-slate-600">Start with a sketch to extrude, or drop in a primitive. Every value can be a parameter.</p>
+          <div className="flex gap-2">
+            <button onClick={() => open("sketch")} className="flex items-center gap-1 rounded border px-2"><PenLine className="h-4 w-4" />Sketch</button>
+            <button onClick={() => open("box")} className="flex items-center gap-1 rounded border px-2"><Box className="h-4 w-4" />Box</button>
+            <button onClick={() => open("cylinder")} className="flex items-center gap-1 rounded border px-2"><Cylinder className="h-4 w-4" />Cylinder</button>
+            <button onClick={() => open("sphere")} className="flex items-center gap-1 rounded border px-2"><Circle className="h-4 w-4" />Sphere</button>
+          </div>
+        </div>
+      )}
+      <div className="absolute top-2 right-2 flex flex-col gap-2">
+        {props.tool === "parameters" && <ParametersPanel onClose={() => props.setTool(null)} />}
+        {props.tool === "appearance" && <AppearancePanel viewport={props.viewport} onClose={() => props.setTool(null)} />}
+        <ReferencePanel />
+      </div>
+    </>
+  );
+}
