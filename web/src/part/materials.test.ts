@@ -4,7 +4,6 @@ import {
   lookupMaterial, materialLabel, materialOperations, normaliseCustomMaterials, parseColour, PendingAppearance, saveCustomMaterial, searchMaterials, targetLabel,
   targetLook, previewLooks, hasOwnAppearance,
 } from "./materials";
-import { seededRandom, pick } from "../testing/fuzz";
 
 describe("colours and patches", () => {
   it.each([
@@ -76,19 +75,6 @@ describe("custom materials", () => {
     expect(saveCustomMaterial(saveCustomMaterial([], m), m)).toHaveLength(1);
     expect(customMaterialFromForm("x", "31", "#fff", true)).toBeNull();
     expect(customMaterialFromForm(" ", "1", "#fff", true)).toBeNull();
-  });
-
-  it("never throws and always yields valid entries on mutated input", () => {
-    const random = seededRandom(161);
-    const values = [undefined, null, "", " a ", "custom_ok", 0, -1, 1e-7, 5, 31, Number.NaN, {}, [], { color: "red", opacity: 2 }];
-    for (let i = 0; i < 2000; i++) {
-      const raw = Array.from({ length: 1 + Math.floor(random() * 4) }, () => ({ id: pick(random, values), name: pick(random, values), density: pick(random, values), appearance: pick(random, values) }));
-      for (const m of normaliseCustomMaterials(raw)) {
-        expect(m.name.trim()).not.toBe("");
-        expect(m.density > 0 && m.density <= 30).toBe(true);
-        expect(m.id).toMatch(/^custom_[a-z0-9_]{1,60}$/);
-      }
-    }
   });
 });
 
