@@ -88,3 +88,25 @@ describe("dragging", () => {
     expect(typedOperation(axis, "3 parsecs", "mm")).toBeNull();
   });
 });
+
+import { extrudeHandleGeometry, floatingPanelPosition } from "./depth_handle";
+
+describe("the extrude editor's handle", () => {
+  const f = { origin: [0, 0, 5], uAxis: [1, 0, 0], vAxis: [0, 1, 0], normal: [0, 0, 1] } as never;
+  it("sits over the centre of the sketch's solid geometry and keeps the last good distance", () => {
+    const sketch = {
+      profiles: [{ kind: "rect", corner: [0, 0], width: 40, height: "h" }, { kind: "circle", center: [60, 0], radius: 5 }],
+      entities: [{ kind: "line", start: [-100, 0], end: [0, 0], construction: true }],
+    };
+    const g = extrudeHandleGeometry({ distance: "w * 2", direction: "symmetric" }, sketch, f, [{ name: "w", value: 6 }, { name: "h", value: 10 }], 10);
+    expect(g).toEqual({ anchor: [32.5, 2.5, 5], direction: [0, 0, 1], tip: [32.5, 2.5, 11], distance: 12, factor: 2 });
+    expect(extrudeHandleGeometry({ distance: -3, direction: "reverse" }, null, f, [], 7)).toMatchObject({ anchor: [0, 0, 5], tip: [0, 0, -2], distance: 7 });
+  });
+  it.each([
+    [[300, 300], [1, 0], [316, 284]],
+    [[300, 300], [-1, 0], [68, 284]],
+    [[10, 300], [-1, 0], [8, 284]],
+    [[700, 40], [1, 0], [560, 190]],
+    [null, [1, 0], [24, 24]],
+  ])("a head at %o pointing %o puts the panel at %o", (head, dir, pos) => expect(floatingPanelPosition(head as never, dir as never, [800, 600])).toEqual(pos));
+});

@@ -280,3 +280,113 @@ export function typedOperation(axis: HandleAxis, text: string, unit: DisplayUnit
   if ("mm" in entry) return entry.mm >= kMinHandleValue ? handleOperation(axis, entry.mm) : null;
   return { op: "update_feature", id: axis.featureId, patch: { [axis.field]: entry.expression } };
 }
+
+// ---- The extrude editor's on-canvas handle ------------------------------------
+
+type Vec2 = [number, number];
+
+/** The numbers of a 2-D point, or null when a coordinate is not a plain number. */
+const point2 = (v: unknown, resolve: Resolver): Vec2 | null => {
+  if (!Array.isArray(v) || v.length < 2) return null;
+  const x = evaluate(v[0], resolve);
+  const y = evaluate(v[1], resolve);
+  return x === null || y === null ? null : [x, y];
+};
+
+/** Points that bound a sketch's solid geometry: profile loops and non-construction entities. */
+export function sketchExtentPoints(sketch: Record<string, unknown>, resolve: Resolver): Vec2[] {
+  const out: Vec2[] = [];
+  const around = (c: Vec2 | null, rx: number | null, ry = rx) => {
+    if (!c || rx === null || ry === null) return;
+    out.push([c[0] - rx, c[1] - ry], [c[0] + rx, c[1] + ry]);
+  };
+  for (const raw of Array.isArray(sketch.profiles) ? sketch.profiles : []) {
+    const p = (raw ?? {}) as Record<string, unknown>;
+    const num = (k: string) => evaluate(p[k], resolve);
+    switch (p.kind) {
+      case "rect": {
+        const w = num("width");
+        const h = num("height");
+        if (w === null || h === null) break;
+        const corner = point2(p.corner, resolve);
+        const centre = corner ? ([corner[0] + w / 2, corner[1] + h / 2] as Vec2) : point2(p.center, resolve);
+        around(centre, w / 2, h / 2);
+        break;
+      }
+      case "circle":
+        around(point2(p.center, resolve), num("radius") ?? (num("diameter") === null ? null : num("diameter")! / 2));
+        break;
+      case "polygon":
+        around(point2(p.center, resolve), num("radius"));
+        break;
+      case "slot": {
+        const l = num("length");
+        const w = num("width");
+        if (l !== null && w !== null) around(point2(p.center, resolve), l / 2 + w / 2);
+        break;
+      }
+      case "path": {
+        const start = point2(p.start, resolve);
+        if (start) out.push(start);
+        for (const s of Array.isArray(p.segments) ? (p.segments as Array<Record<string, unknown>>) : []) {
+          const end = point2(s?.line ?? (s?.arc as Record<string, unknown> | undefined)?.to, resolve);
+          if (end) out.push(end);
+          const through = point2((s?.arc as Record<string, unknown> | undefined)?.through, resolve);
+          if (through) out.push(through);
+        }
+        break;
+      }
+    }
+  }
+  for (const raw of Array.isArray(sketch.entities) ? sketch.entities : []) {
+    const e = (raw ?? {}) as Record<string, unknown>;
+    if (e.construction) continue;
+    for (const k of ["start", "end", "point", "center", "through"]) {
+      const q = point2(e[k], resolve);
+      if (q) out.push(q);
+    }
+    const r = evaluate(e.radius, resolve);
+    if (r !== null) around(point2(e.center, resolve), r);
+  }
+  return out;
+}
+
+export interface ExtrudeHandleGeometry {
+  anchor: Vec3;
+  direction: Vec3;
+  tip: Vec3;
+  distance: number;
+  factor: number;
+}
+
+/** Where the extrude editor's arrow sits: the sketch's extent centre, moved by the current distance. */
+export function extrudeHandleGeometry(draft: Record<string, unknown>, sketch: Record<string, unknown> | null, frame: Frame, parameters: Parameter[] | undefined, lastGood: number): ExtrudeHandleGeometry {
+  const resolve = parameterResolver(parameters);
+  const points = sketch ? sketchExtentPoints(sketch, resolve) : [];
+  let centre: Vec2 = [0, 0];
+  if (points.length) {
+    const xs = points.map((p) => p[0]);
+    const ys = points.map((p) => p[1]);
+    centre = [(Math.min(...xs) + Math.max(...xs)) / 2, (Math.min(...ys) + Math.max(...ys)) / 2];
+  }
+  const anchor = add(frame.origin, add(scale(frame.uAxis, centre[0]), scale(frame.vAxis, centre[1])));
+  const direction = draft.direction === "reverse" ? scale(unit(frame.normal), -1) : unit(frame.normal);
+  const evaluated = evaluate(draft.distance, resolve);
+  const distance = evaluated !== null && evaluated > 0 ? evaluated : lastGood;
+  const symmetric = draft.direction === "symmetric";
+  return { anchor, direction, tip: add(anchor, scale(direction, symmetric ? distance / 2 : distance)), distance, factor: symmetric ? 2 : 1 };
+}
+
+/** The floating distance panel's top-left corner beside the arrow head. */
+export function floatingPanelPosition(head: Vec2 | null, screenDirection: Vec2, viewport: Vec2): Vec2 {
+  if (!head) return [24, 24];
+  const len = Math.hypot(screenDirection[0], screenDirection[1]) || 1;
+  const beyond: Vec2 = [head[0] + (screenDirection[0] / len) * 10, head[1] + (screenDirection[1] / len) * 10];
+  const left = screenDirection[0] < 0;
+  let x = beyond[0] + (left ? -222 : 6);
+  let y = beyond[1] - 16;
+  x = Math.min(Math.max(8, x), viewport[0] - 232 - 8);
+  y = Math.min(Math.max(8, y), viewport[1] - 80 - 8);
+  if (x + 232 > viewport[0] - 120 && y < 120) y = 190;
+  return [x, y];
+}
