@@ -9,6 +9,7 @@ import {
   swatchBackground, targetLabel, targetLook, type Appearance, type FaceLook, type Material, type SelectedEntity,
 } from "../materials";
 import { useActivePart, usePartController } from "./part_context";
+import type { RenderSettings } from "../render_mode";
 
 export interface AppearanceViewport {
   setBodyAppearance(key: string, base: Appearance | null, faces: FaceLook[], colour: string | null): void;
@@ -211,12 +212,6 @@ function CustomForm(props: { onCancel(): void; onSave(m: NonNullable<ReturnType<
 
 // ---- Render mode bar and capture dialog --------------------------------------
 
-export interface RenderSettings {
-  environment: "studio" | "outdoor" | "warehouse";
-  background: "environment" | "gradient" | "white";
-  shadow: boolean;
-  edges: boolean;
-}
 
 export function RenderBar(props: { settings: RenderSettings; onChange(patch: Partial<RenderSettings>): void; onCapture(): void; onExit(): void }) {
   const s = props.settings;
@@ -232,7 +227,7 @@ export function RenderBar(props: { settings: RenderSettings; onChange(patch: Par
       {button("Backdrop", s.background === "environment", () => props.onChange({ background: "environment" }))}
       {button("Gradient", s.background === "gradient", () => props.onChange({ background: "gradient" }))}
       {button("White", s.background === "white", () => props.onChange({ background: "white" }))}
-      {button("Shadow", s.shadow, () => props.onChange({ shadow: !s.shadow }), "Soft shadow on the ground")}
+      {button("Shadow", s.groundShadow, () => props.onChange({ groundShadow: !s.groundShadow }), "Soft shadow on the ground")}
       {button("Edges", s.edges, () => props.onChange({ edges: !s.edges }), "Show model edges")}
       {button("Capture", false, props.onCapture)}
       {button("Exit", false, props.onExit, "Back to modelling (Esc)")}

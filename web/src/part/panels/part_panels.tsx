@@ -9,7 +9,10 @@ import { isConsumed } from "../feature_editor";
 import { HistoryPanel } from "./history_panel";
 import { FeatureEditorPanel } from "./feature_editor_panel";
 import { ParametersPanel } from "./parameters_panel";
-import { AppearancePanel, type AppearanceViewport } from "./appearance_panel";
+import { AppearancePanel, CaptureDialog, RenderBar, type AppearanceViewport } from "./appearance_panel";
+import { RenderModeMemory, type RenderSettings } from "../render_mode";
+import { useEffect, useMemo } from "react";
+import { useUiStoreApi } from "../../store/hooks";
 import { ReferencePanel } from "./reference_panel";
 import { useActivePart } from "./part_context";
 
@@ -30,14 +33,51 @@ export function PartLeftPanel(props: { tool: PartTool; setTool(t: PartTool): voi
   );
 }
 
-export function PartViewportOverlay(props: { tool: PartTool; setTool(t: PartTool): void; opening?: boolean; viewport?: AppearanceViewport | null; extrudeKey?: string }) {
+export interface CaptureHooks {
+  viewportSize(): [number, number];
+  capture(size: [number, number], options: { transparent: boolean }): Promise<string>;
+  save(name: string, dataUrl: string): Promise<unknown>;
+}
+
+/** The render bar while render mode is on, and the capture dialog it opens. */
+export function RenderOverlay({ memory, capture }: { memory: RenderModeMemory; capture?: CaptureHooks | null }) {
+  const settings = useUi((s) => s.renderMode) as RenderSettings | null;
+  const name = useUi((s) => s.models.find((m) => m.modelId === s.activeModelId)?.name ?? null);
+  const [dialog, setDialog] = useState(false);
+  useEffect(() => memory.follow(), [memory]);
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === "Escape" && memory.escape(dialog)) e.preventDefault();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [memory, dialog]);
+  return (
+    <>
+      {settings && (
+        <div className="absolute top-2 left-1/2 -translate-x-1/2">
+          <RenderBar settings={settings} onChange={(p) => memory.change(p)} onCapture={() => setDialog(true)} onExit={() => memory.leave()} />
+        </div>
+      )}
+      {dialog && capture && (
+        <div className="absolute inset-0 flex items-center justify-center bg-black/20">
+          <CaptureDialog modelName={name} viewportSize={capture.viewportSize()} capture={capture.capture} save={capture.save} onClose={() => setDialog(false)} />
+        </div>
+      )}
+    </>
+  );
+}
+
+export function PartViewportOverlay(props: { tool: PartTool; setTool(t: PartTool): void; opening?: boolean; viewport?: AppearanceViewport | null; extrudeKey?: string; capture?: CaptureHooks | null }) {
+  const store = useUiStoreApi();
+  const memory = useMemo(() => new RenderModeMemory(store), [store]);
   const part = useActivePart();
   const editor = useUi((s) => s.featureEditor);
   const session = useUi((s) => s.sketchSession);
   const hint = useUi((s) => s.sketchHint) as { modelId: string; sketchId: string } | null;
   const actions = useUi((s) => s);
   const [, setTick] = useState(0);
-  if (!part) return null;
+  if (!part) return <RenderOverlay memory={memory} capture={props.capture} />;
   const features = part.state?.document.features ?? [];
   const sketch = hint && hint.modelId === part.modelId ? features.find((f) => f.id === hint.sketchId) : undefined;
   const showHint = !!sketch && !editor && !session && !isConsumed(features, sketch.id);
@@ -79,6 +119,7 @@ export function PartViewportOverlay(props: { tool: PartTool; setTool(t: PartTool
         {props.tool === "appearance" && <AppearancePanel viewport={props.viewport} onClose={() => props.setTool(null)} />}
         <ReferencePanel />
       </div>
+      <RenderOverlay memory={memory} capture={props.capture} />
     </>
   );
 }
