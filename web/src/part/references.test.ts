@@ -125,3 +125,26 @@ describe("importing dropped images", () => {
     }
   });
 });
+
+import { PathImages, shownReferences } from "./references";
+
+describe("references in the viewport", () => {
+  it("lists every framed reference with defaults, the dragged placement for the edited one and images read once", async () => {
+    const reads: string[] = [];
+    let loads = 0;
+    const images = new PathImages(async (p) => (reads.push(p), `data:${p}`), () => loads++);
+    const parts = {
+      p: { document: { references: [ref(), ref({ id: "r2", image: { dataUrl: "data:x" }, opacity: 0.4, visible: false, mode: "depth", name: "Side" }), ref({ id: "r3", plane: {} })] } },
+    };
+    const first = shownReferences(parts, { modelId: "p", referenceId: "r1", draft: { origin: [1, 1], width: 5 } }, (p) => images.get(p));
+    expect(first.map((r) => [r.key, r.url, r.opacity, r.visible, r.mode, r.active, r.placement.width])).toEqual([
+      ["p/r1", "", 1, true, "behind", true, 5],
+      ["p/r2", "data:x", 0.4, false, "depth", false, 40],
+    ]);
+    await Promise.resolve();
+    await Promise.resolve();
+    expect(loads).toBe(1);
+    expect(shownReferences(parts, null, (p) => images.get(p))[0]!.url).toBe("data:/a.png");
+    expect(reads).toEqual(["/a.png"]);
+  });
+});

@@ -276,3 +276,70 @@ export const kPlaneChoices = [
 ] as const;
 
 export const calibrationPrompt = (points: number) => `Click point ${points + 1} of 2 on a feature of known size.`;
+
+export interface ShownReference {
+  key: string;
+  url: string;
+  frame: PlaneFrame;
+  placement: Placement;
+  opacity: number;
+  visible: boolean;
+  mode: "behind" | "depth";
+  active: boolean;
+  label: string;
+}
+
+/** Every reference of every open part that has a frame, as the viewport shows it. */
+export function shownReferences(
+  parts: Record<string, { document: { references?: unknown }; report?: PartReport | null } | undefined>,
+  edit: { modelId: string; referenceId?: unknown; draft?: unknown } | null,
+  images: (path: string) => string,
+): ShownReference[] {
+  const out: ShownReference[] = [];
+  for (const [modelId, state] of Object.entries(parts)) {
+    const refs = Array.isArray(state?.document.references) ? (state!.document.references as ReferenceRecord[]) : [];
+    for (const ref of refs) {
+      const frame = referenceFrame(ref, state?.report);
+      if (!frame) continue;
+      const active = !!edit && edit.modelId === modelId && edit.referenceId === ref.id;
+      const draft = active && edit!.draft && typeof edit!.draft === "object" ? (edit!.draft as Placement) : null;
+      out.push({
+        key: `${modelId}/${ref.id}`,
+        url: ref.image?.dataUrl ?? (ref.image?.path ? images(ref.image.path) : ""),
+        frame,
+        placement: draft ?? ref.placement,
+        opacity: typeof ref.opacity === "number" ? ref.opacity : 1,
+        visible: ref.visible !== false,
+        mode: ref.mode === "depth" ? "depth" : "behind",
+        active,
+        label: ref.name ?? "",
+      });
+    }
+  }
+  return out;
+}
+
+/** Images stored by path, read once each through the shell; a failed read stays empty. */
+export class PathImages {
+  private cache = new Map<string, string>();
+  private asked = new Set<string>();
+
+  constructor(
+    private read: (path: string) => Promise<string>,
+    private loaded: () => void,
+  ) {}
+
+  get(path: string): string {
+    if (!this.asked.has(path)) {
+      this.asked.add(path);
+      this.read(path).then(
+        (url) => {
+          this.cache.set(path, typeof url === "string" ? url : "");
+          this.loaded();
+        },
+        () => this.cache.set(path, ""),
+      );
+    }
+    return this.cache.get(path) ?? "";
+  }
+}
