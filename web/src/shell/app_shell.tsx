@@ -23,6 +23,7 @@ import { followTouchPreference } from "./touch_mode";
 import { PartController } from "../part/part_controller";
 import { PartControllerContext } from "../part/panels/part_context";
 import { PartLeftPanel, PartViewportOverlay, type PartTool } from "../part/panels/part_panels";
+import { PartInspectorSections } from "../part/panels/part_inspector";
 import { hasCapability } from "../bridge/model_source";
 
 export interface AppShellProps {
@@ -124,6 +125,7 @@ export function AppShell(props: AppShellProps) {
         <Workspace
           leftPanel={partController && <PartLeftPanel tool={partTool} setTool={setPartTool} />}
           overlay={partController && <PartViewportOverlay tool={partTool} setTool={setPartTool} />}
+          rightPanel={partController && <PartInspectorSections />}
           onViewportReady={(engine) => {
             const link = linkViewport(engine, props.store, props.source);
             const controller = hasCapability(props.source, "modeling")
@@ -196,7 +198,7 @@ export function AppShell(props: AppShellProps) {
   );
 }
 
-function Workspace({ onViewportReady, leftPanel, overlay }: { onViewportReady: (engine: ViewerEngine) => () => void; leftPanel?: ReactNode; overlay?: ReactNode }) {
+function Workspace({ onViewportReady, leftPanel, overlay, rightPanel }: { onViewportReady: (engine: ViewerEngine) => () => void; leftPanel?: ReactNode; overlay?: ReactNode; rightPanel?: ReactNode }) {
   const [left, setLeft] = useState(264);
   const [right] = useState(288);
   const width = typeof window === "undefined" ? 1280 : window.innerWidth;
@@ -216,7 +218,9 @@ function Workspace({ onViewportReady, leftPanel, overlay }: { onViewportReady: (
         <ViewportHost onReady={onViewportReady} />
         {overlay}
       </main>
-      <aside aria-label="Inspector" style={{ width: panelWidth(right, width, left) }} className="border-l border-slate-300" />
+      <aside aria-label="Inspector" style={{ width: panelWidth(right, width, left) }} className="border-l border-slate-300">
+        {rightPanel}
+      </aside>
     </div>
   );
 }
