@@ -99,3 +99,17 @@ describe("value switches", () => {
     ]);
   });
 });
+
+import { axisLegend, kNewProfiles, profileSummary } from "./form_controls";
+import { profileLoops } from "../sketch/geometry";
+
+describe("sketch profiles", () => {
+  it("summarises the outline preview of the default profiles and of broken ones", () => {
+    const ok = profileLoops([kNewProfiles.rect!, kNewProfiles.circle!] as never);
+    expect(profileSummary(ok)).toEqual({ text: "2 closed", messages: [] });
+    const bad = profileLoops([{ kind: "circle", center: [0, 0], radius: -1 }, { kind: "polygon", center: [0, 0], sides: 2, radius: 5 }] as never);
+    expect(profileSummary(bad).text).toBe("2 profile errors");
+    expect(profileSummary(bad).messages).toHaveLength(2);
+    expect([axisLegend("XY"), axisLegend("XZ"), axisLegend("YZ")]).toEqual(["u = X, v = Y", "u = X, v = Z", "u = Y, v = Z"]);
+  });
+});

@@ -289,3 +289,29 @@ export const kDirectEditTexts: Record<string, string> = {
   resize_hole: "Pick hole walls or bosses (or filter by diameter below) and give the new diameter.",
 };
 export const directEditText = (kind: string) => `${kDirectEditTexts[kind] ?? ""} Picking one piece of a split surface (a half cylinder) selects all of it.`;
+
+// ---- Sketch profiles (the sketch form) ----------------------------------------
+
+export const kNewProfiles: Record<string, Draft> = {
+  rect: { kind: "rect", center: [0, 0], width: 40, height: 30 },
+  circle: { kind: "circle", center: [0, 0], radius: 10 },
+  polygon: { kind: "polygon", center: [0, 0], sides: 6, radius: 15 },
+  slot: { kind: "slot", center: [0, 0], length: 30, width: 10 },
+  path: { kind: "path", start: [0, 0], segments: [{ line: [40, 0] }, { line: [40, 20] }, { line: [0, 20] }] },
+};
+
+export const kProfileLabels: Record<string, string> = { rect: "Rectangle", circle: "Circle", polygon: "Polygon", slot: "Slot", path: "Path" };
+
+/** The axis legend of a sketch plane. */
+export function axisLegend(base: string | undefined): string {
+  if (base === "XZ") return "u = X, v = Z";
+  if (base === "YZ") return "u = Y, v = Z";
+  return "u = X, v = Y";
+}
+
+/** The line under the outline preview: closed loops, or the profile errors with up to three messages. */
+export function profileSummary(result: { loops: unknown[]; errors: Array<{ message: string }> }): { text: string; messages: string[] } {
+  const n = result.errors.length;
+  if (n === 0) return { text: `${result.loops.length} closed`, messages: [] };
+  return { text: `${n} profile error${n === 1 ? "" : "s"}`, messages: result.errors.slice(0, 3).map((e) => e.message) };
+}

@@ -7,7 +7,7 @@ import { atLeast, draftAngleRule, nonZero, positive, type Draft } from "../featu
 import {
   addableSections, appendSegment, basePlane, countToggle, directEditText, edgeFooter, edgeSelectorHint, faceSelectorHint, firstSolidInfo, helixNote, importInfo, kBasePlanes,
   kEndConditions, kFacing, kOnFace, kOperations, moveItem, parseIds, patternCandidates, planeDefinedBy, quickAxis, resultSection, sectionRows, setEdgeKey, setEndCondition,
-  setFaceKey, sketchChooser, sketchesBefore, switchAnchor, switchPathType, switchSegment, targetOptions, twoSectionWarning, useSelectedEdges, useSelectedFaces,
+  setFaceKey, sketchChooser, sketchesBefore, switchAnchor, switchCircleSize, switchPathType, axisLegend, kNewProfiles, kProfileLabels, profileSummary, switchSegment, targetOptions, twoSectionWarning, useSelectedEdges, useSelectedFaces,
   useSelectedLabel, type Pick,
 } from "../form_controls";
 import {
@@ -17,6 +17,7 @@ import {
 import { reportBodies, type PartDocument, type PartReport } from "../part_state";
 import type { FeatureLike } from "../catalogue";
 import { Check, ExprField, Info, Section, Segmented, Select, VectorField, type FieldEnv } from "./fields";
+import { profileLoops } from "../../sketch/geometry";
 
 export interface FormContext {
   draft: Draft;
@@ -596,12 +597,7 @@ export function FeatureForm({ kind, ctx }: { kind: string; ctx: FormContext }) {
     case "thread":
       return <ThreadForm ctx={ctx} />;
     case "sketch":
-      return (
-        <Section title="Plane">
-          <PlanePicker ctx={ctx} keyName="plane" />
-          <p className="text-xs text-slate-500">Profiles are closed shapes. A profile fully inside another becomes a hole.</p>
-        </Section>
-      );
+      return <SketchForm ctx={ctx} />;
     default:
       return <Info>This feature has no form here; edit it through an AI client.</Info>;
   }
@@ -618,7 +614,6 @@ function SweepForm({ ctx }: { ctx: FormContext }) {
     if (v === undefined) delete next[k];
     ctx.set("path", { ...path, helix: next });
   };
-  const segments = (Array.isArray(path.segments) ? path.segments : []) as Draft[];
   return (
     <>
       <Section title="Profile">
@@ -648,19 +643,9 @@ function SweepForm({ ctx }: { ctx: FormContext }) {
           </>
         ) : (
           <>
-            <VectorField label="Start" axes={["u", "v"]} value={path.start} env={ctx.env} onChange={(v) => ctx.set("path", { ...path, start: v ?? [0, 0] })} />
-            {segments.map((s, i) => (
-              <div key={i} className="flex items-end gap-1">
-                <Segmented label={`Segment ${i + 1}`} value={"arc" in s ? "arc" : "line"} choices={[{ value: "line", label: "Line to" }, { value: "arc", label: "Arc", tip: "Three-point arc: through a point to an end point" }]} onChange={(t) => ctx.set("path", { ...path, segments: segments.map((x, k) => (k === i ? switchSegment(x, t as "line" | "arc") : x)) })} />
-                <button type="button" aria-label="Remove segment" disabled={segments.length <= 1} onClick={() => ctx.set("path", { ...path, segments: segments.filter((_, k) => k !== i) })}>
-                  ×
-                </button>
-              </div>
-            ))}
-            <button type="button" className="text-xs" onClick={() => ctx.set("path", { ...path, segments: appendSegment(segments) })}>
-              Segment
-            </button>
-            <p className="text-xs text-slate-500">Not closed automatically; end at the start for a closed loop. Joints must be tangent (line corners are mitred).</p>
+            <PathPlane path={path} env={ctx.env} onChange={(pl) => ctx.set("path", { ...path, plane: pl })} />
+            <PathSegments profile={path} env={ctx.env} note="Not closed automatically; end at the start for a closed loop. Joints must be tangent (line corners are mitred)." onChange={(next) => ctx.set("path", next)} />
+            
           </>
         )}
       </Section>
@@ -861,3 +846,142 @@ function ThreadForm({ ctx }: { ctx: FormContext }) {
 }
 
 export type { StoredValue };
+
+function SketchForm({ ctx }: { ctx: FormContext }) {
+  const d = ctx.draft;
+  const env = ctx.env;
+  const profiles = (Array.isArray(d.profiles) ? d.profiles : []) as Draft[];
+  const plane = (d.plane ?? {}) as Draft;
+  const result = profileLoops(profiles as never, (n) => env.params.values.get(n));
+  const summary = profileSummary(result);
+  const setProfile = (i: number, p: Draft) => ctx.set("profiles", profiles.map((q, k) => (k === i ? p : q)));
+  const key = (i: number, k: string, v: unknown) => {
+    const next = { ...profiles[i]!, [k]: v };
+    if (v === undefined) delete next[k];
+    setProfile(i, next);
+  };
+  const points = result.loops.flatMap((l) => l.points);
+  const xs = points.map((p) => p[0]);
+  const ys = points.map((p) => p[1]);
+  const box = points.length ? [Math.min(...xs, 0), Math.min(...ys, 0), Math.max(...xs, 0), Math.max(...ys, 0)] : [-10, -10, 10, 10];
+  const pad = Math.max(box[2]! - box[0]!, box[3]! - box[1]!) * 0.1 + 1;
+  const view = `${box[0]! - pad} ${-(box[3]! + pad)} ${box[2]! - box[0]! + 2 * pad} ${box[3]! - box[1]! + 2 * pad}`;
+  return (
+    <>
+      <Section title="Plane">
+        <PlanePicker ctx={ctx} keyName="plane" />
+      </Section>
+      <Section title="Profiles" meta={profiles.length}>
+        <svg viewBox={view} className="h-32 w-full rounded border bg-slate-50" aria-label="Profile outline">
+          <line x1={box[0]! - pad} y1={0} x2={box[2]! + pad} y2={0} stroke="red" strokeWidth={pad / 20} />
+          <line x1={0} y1={-(box[3]! + pad)} x2={0} y2={-(box[1]! - pad)} stroke="green" strokeWidth={pad / 20} />
+          <path
+            fillRule="evenodd"
+            fill="rgba(47,123,245,0.25)"
+            stroke="#2f7bf5"
+            strokeWidth={pad / 25}
+            d={result.loops.map((l) => `M${l.points.map((p) => `${p[0]},${-p[1]}`).join("L")}Z`).join(" ")}
+          />
+        </svg>
+        <p className="text-xs text-slate-500">{`${axisLegend(plane.base as string | undefined)} · ${summary.text}`}</p>
+        {summary.messages.map((m, i) => (
+          <p key={i} className="text-xs text-red-600">{m}</p>
+        ))}
+        {profiles.map((p, i) => (
+          <div key={i} className="mb-1 rounded border p-1">
+            <div className="flex text-xs font-semibold">
+              <span className="flex-1">{`${i + 1} · ${kProfileLabels[String(p.kind)] ?? String(p.kind)}`}</span>
+              <button type="button" aria-label="Remove profile" onClick={() => ctx.set("profiles", profiles.filter((_, k) => k !== i))}>×</button>
+            </div>
+            {p.kind === "rect" && (
+              <>
+                <Segmented label="Anchor" value={"corner" in p ? "corner" : "center"} choices={[{ value: "center", label: "Center" }, { value: "corner", label: "Corner", tip: "Lower-left corner (min u, min v)" }]} onChange={(a) => setProfile(i, switchAnchor(p, a === "corner" ? "center" : "corner", a))} />
+                <VectorField label={"corner" in p ? "Corner" : "Center"} axes={["u", "v"]} value={p.corner ?? p.center} env={env} onChange={(v) => key(i, "corner" in p ? "corner" : "center", v ?? [0, 0])} />
+                <ExprField label="Width" value={p.width} required rule={positive("Width")} env={env} onChange={(v) => key(i, "width", v)} />
+                <ExprField label="Height" value={p.height} required rule={positive("Height")} env={env} onChange={(v) => key(i, "height", v)} />
+                <ExprField label="Corner radius" value={p.cornerRadius} placeholder="0" env={env} onChange={(v) => key(i, "cornerRadius", v)} />
+              </>
+            )}
+            {p.kind === "circle" && (
+              <>
+                <VectorField label="Center" axes={["u", "v"]} value={p.center} env={env} onChange={(v) => key(i, "center", v ?? [0, 0])} />
+                <Segmented label="Size by" value={"diameter" in p ? "diameter" : "radius"} choices={[{ value: "radius", label: "Radius" }, { value: "diameter", label: "Diameter" }]} onChange={(to) => setProfile(i, switchCircleSize(p, to as "radius"))} />
+                {"diameter" in p ? (
+                  <ExprField label="Diameter" value={p.diameter} required rule={positive("Diameter")} env={env} onChange={(v) => key(i, "diameter", v)} />
+                ) : (
+                  <ExprField label="Radius" value={p.radius} required rule={positive("Radius")} env={env} onChange={(v) => key(i, "radius", v)} />
+                )}
+              </>
+            )}
+            {p.kind === "polygon" && (
+              <>
+                <VectorField label="Center" axes={["u", "v"]} value={p.center} env={env} onChange={(v) => key(i, "center", v ?? [0, 0])} />
+                <ExprField label="Sides" unit="" value={p.sides} required rule={atLeast(3, "At least 3 sides")} env={env} onChange={(v) => key(i, "sides", v)} />
+                <ExprField label="Radius" value={p.radius} required rule={positive("Radius")} hint="Circumscribed (centre to corner)" env={env} onChange={(v) => key(i, "radius", v)} />
+                <ExprField label="Rotation" unit="deg" value={p.rotation} placeholder="0" env={env} onChange={(v) => key(i, "rotation", v)} />
+              </>
+            )}
+            {p.kind === "slot" && (
+              <>
+                <VectorField label="Center" axes={["u", "v"]} value={p.center} env={env} onChange={(v) => key(i, "center", v ?? [0, 0])} />
+                <ExprField label="Length" value={p.length} required rule={positive("Length")} hint="Centre to centre" env={env} onChange={(v) => key(i, "length", v)} />
+                <ExprField label="Width" value={p.width} required rule={positive("Width")} env={env} onChange={(v) => key(i, "width", v)} />
+                <ExprField label="Angle" unit="deg" value={p.angle} placeholder="0" env={env} onChange={(v) => key(i, "angle", v)} />
+              </>
+            )}
+            {p.kind === "path" && <PathSegments profile={p} env={env} onChange={(next) => setProfile(i, next)} />}
+          </div>
+        ))}
+        <div className="flex flex-wrap gap-1 text-xs">
+          {Object.keys(kNewProfiles).map((k) => (
+            <button key={k} type="button" className="rounded border px-1" onClick={() => ctx.set("profiles", [...profiles, structuredClone(kNewProfiles[k]!)])}>
+              {kProfileLabels[k]}
+            </button>
+          ))}
+        </div>
+        <p className="text-xs text-slate-500">Profiles are closed shapes. A profile fully inside another becomes a hole.</p>
+      </Section>
+    </>
+  );
+}
+
+function PathSegments({ profile, env, onChange, note = "Closes back to the start automatically." }: { profile: Draft; env: FieldEnv; onChange(p: Draft): void; note?: string }) {
+  const segments = (Array.isArray(profile.segments) ? profile.segments : []) as Draft[];
+  const put = (list: Draft[]) => onChange({ ...profile, segments: list });
+  return (
+    <>
+      <VectorField label="Start" axes={["u", "v"]} value={profile.start} env={env} onChange={(v) => onChange({ ...profile, start: v ?? [0, 0] })} />
+      {segments.map((s, i) => (
+        <div key={i} className="rounded border-l-2 pl-1">
+          <div className="flex items-end gap-1">
+            <Segmented label={`Segment ${i + 1}`} value={"arc" in s ? "arc" : "line"} choices={[{ value: "line", label: "Line to" }, { value: "arc", label: "Arc", tip: "Three-point arc: through a point to an end point" }]} onChange={(t) => put(segments.map((x, k) => (k === i ? switchSegment(x, t as "line" | "arc") : x)))} />
+            <button type="button" aria-label="Remove segment" disabled={segments.length <= 1} onClick={() => put(segments.filter((_, k) => k !== i))}>×</button>
+          </div>
+          {"arc" in s ? (
+            <>
+              <VectorField label="Through" axes={["u", "v"]} value={(s.arc as Draft).through} env={env} onChange={(v) => put(segments.map((x, k) => (k === i ? { arc: { ...(s.arc as Draft), through: v ?? [0, 0] } } : x)))} />
+              <VectorField label="To" axes={["u", "v"]} value={(s.arc as Draft).to} env={env} onChange={(v) => put(segments.map((x, k) => (k === i ? { arc: { ...(s.arc as Draft), to: v ?? [0, 0] } } : x)))} />
+            </>
+          ) : (
+            <VectorField label="To" axes={["u", "v"]} value={s.line} env={env} onChange={(v) => put(segments.map((x, k) => (k === i ? { line: v ?? [0, 0] } : x)))} />
+          )}
+        </div>
+      ))}
+      <button type="button" className="text-xs" onClick={() => put(appendSegment(segments))}>
+        Segment
+      </button>
+      <p className="text-xs text-slate-500">{note}</p>
+    </>
+  );
+}
+
+function PathPlane({ path, env, onChange }: { path: Draft; env: FieldEnv; onChange(plane: Draft): void }) {
+  const plane = (path.plane ?? { base: "XZ" }) as Draft;
+  const base = typeof plane.base === "string" ? plane.base : "XZ";
+  return (
+    <>
+      <Segmented label="Path plane" value={base} choices={kBasePlanes.map((p) => ({ value: p.value as string, label: p.value, tip: p.tip }))} onChange={(b) => onChange(basePlane(b, plane.offset))} />
+      <ExprField label="Offset" value={plane.offset} placeholder="0" env={env} onChange={(v) => onChange(basePlane(base, v))} />
+    </>
+  );
+}
