@@ -104,3 +104,19 @@ describe("commit", () => {
     expect(store.getState().selectionFilter).toBe("body");
   });
 });
+
+describe("detaching", () => {
+  it("leaves no preview or filter behind when the panel goes away, and picks up again when shown", async () => {
+    const s = new FeatureEditorSession({ modelId: "p", type: "fillet" }, controller, store);
+    await vi.advanceTimersByTimeAsync(250);
+    expect(controller.previews).toHaveLength(1);
+    s.detach();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(controller.ended).toBe(1);
+    expect(store.getState().selectionFilter).toBe("any");
+    s.attach();
+    expect(store.getState().selectionFilter).toBe("edge");
+    await vi.advanceTimersByTimeAsync(250);
+    expect(controller.previews).toHaveLength(2);
+  });
+});

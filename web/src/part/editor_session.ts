@@ -37,6 +37,7 @@ export class FeatureEditorSession {
   private sequence = 0;
   private closed = false;
   private savedFilter: { value: string; set: string } | null = null;
+  private attached = false;
 
   constructor(
     readonly request: EditorRequest,
@@ -48,12 +49,37 @@ export class FeatureEditorSession {
     const part = this.part();
     const stored = request.featureId ? this.features().find((f) => f.id === request.featureId) : undefined;
     this.draft = structuredClone(stored ?? request.initial ?? startDraft ?? defaultDraft(request.type, { document: part?.document ?? {}, report: part?.report, after: request.after }));
-    const filter = selectionFilterFor(request.type);
+    this.attach();
+  }
+
+  /** Shown again: sets the form's selection filter and previews the draft. */
+  attach(): void {
+    if (this.attached || this.closed) return;
+    this.attached = true;
+    const filter = selectionFilterFor(this.request.type);
     if (filter) {
-      this.savedFilter = { value: store.getState().selectionFilter, set: filter };
-      store.getState().setSelectionFilter(filter);
+      this.savedFilter = { value: this.store.getState().selectionFilter, set: filter };
+      this.store.getState().setSelectionFilter(filter);
     }
+    this.lastOps = "";
     this.schedule();
+  }
+
+  /** No longer shown (the panel went away): nothing of the preview or the filter stays behind. */
+  detach(): void {
+    if (!this.attached) return;
+    this.attached = false;
+    if (this.timer) clearTimeout(this.timer);
+    this.timer = null;
+    this.sequence++;
+    this.restoreFilter();
+    void this.endShownPreview();
+  }
+
+  private restoreFilter(): void {
+    const s = this.store.getState();
+    if (this.savedFilter && s.selectionFilter === this.savedFilter.set) s.setSelectionFilter(this.savedFilter.value as never);
+    this.savedFilter = null;
   }
 
   private part(): PartStateRecord | undefined {
@@ -103,7 +129,7 @@ export class FeatureEditorSession {
   }
 
   private schedule(): void {
-    if (!this.live || this.closed) return;
+    if (!this.live || this.closed || !this.attached) return;
     const ops = this.operations();
     const text = JSON.stringify(ops);
     if (text === this.lastOps) return;
@@ -180,8 +206,9 @@ export class FeatureEditorSession {
     this.closed = true;
     if (this.timer) clearTimeout(this.timer);
     this.timer = null;
+    this.attached = false;
+    this.restoreFilter();
     const s = this.store.getState();
-    if (this.savedFilter && s.selectionFilter === this.savedFilter.set) s.setSelectionFilter(this.savedFilter.value as never);
     if (closeStore) s.closeFeatureEditor();
     else if (s.featureEditor?.modelId === this.request.modelId && (s.featureEditor.featureId ?? null) === (this.request.featureId ?? null)) s.closeFeatureEditor();
     await this.endShownPreview();

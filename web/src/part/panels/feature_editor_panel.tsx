@@ -34,7 +34,10 @@ export function FeatureEditorPanel({ request }: { request: FeatureEditorRequest 
     return new FeatureEditorSession({ ...request, initial: start as Draft | undefined }, controller, store, redraw);
     // One session per request: a new request replaces the panel and its draft.
   }, [controller, request]);
-  useEffect(() => () => void session?.close(false), [session]);
+  useEffect(() => {
+    session?.attach();
+    return () => session?.detach();
+  }, [session]);
   const root = useRef<HTMLDivElement>(null);
   useEffect(() => {
     if (!session) return;
