@@ -93,7 +93,7 @@ export function FeatureEditorPanel({ request }: { request: FeatureEditorRequest 
           {session.committing ? <Loader2 className="h-3 w-3 animate-spin" /> : "OK"}
         </button>
       </header>
-      <div className="min-h-0 flex-1 overflow-auto p-2">
+      <div className="min-h-0 flex-1 overflow-x-hidden overflow-y-auto p-2">
         <label className="mb-1 block">
           <span className="text-xs text-slate-600">Name</span>
           <input

@@ -55,7 +55,7 @@ export function ExprField(props: ExprFieldProps) {
     props.onChange(read.value);
   };
   return (
-    <label className={`block ${props.compact ? "" : "mb-1"}`}>
+    <label className={`block min-w-0 ${props.compact ? "flex-1" : "mb-1"}`}>
       {!props.compact && <span className="text-xs text-slate-600">{props.label}</span>}
       <span className="flex items-center gap-1">
         <input
@@ -67,8 +67,8 @@ export function ExprField(props: ExprFieldProps) {
           onChange={(e) => commit(e.target.value)}
           onKeyDown={(e) => e.key === "Escape" && (e.currentTarget.blur(), e.stopPropagation())}
         />
-        {unit === "mm" && <span className="text-xs">{props.env.display}</span>}
-        {unit === "deg" && <span className="text-xs">°</span>}
+        {!props.compact && unit === "mm" && <span className="text-xs">{props.env.display}</span>}
+        {!props.compact && unit === "deg" && <span className="text-xs">°</span>}
         {props.paramMenu !== false && !props.compact && (
           <span className="relative">
             <button type="button" aria-label="Use a parameter" className="px-1 text-xs" onClick={() => setMenu((m) => !m)}>
@@ -123,10 +123,13 @@ export function VectorField(props: { label: string; value: unknown; onChange(v: 
     .find((x) => x.e);
   return (
     <div className="mb-1">
-      <span className="text-xs text-slate-600">{props.label}</span>
+      <span className="text-xs text-slate-600">
+        {props.label}
+        {(props.unit ?? "mm") === "mm" ? ` (${props.env.display})` : ""}
+      </span>
       <div className="flex gap-1">
         {axes.map((a, i) => (
-          <span key={a} className="flex flex-1 items-center gap-0.5">
+          <span key={a} className="flex min-w-0 flex-1 items-center gap-0.5">
             <span className="text-xs">{a}</span>
             <ExprField compact label={`${props.label} ${a}`} value={list[i]} onChange={(v) => set(i, v)} env={props.env} unit={props.unit ?? "mm"} placeholder={props.optional ? "" : "0"} valueLine={false} paramMenu={false} />
           </span>
@@ -199,7 +202,7 @@ export function Check(props: { label: string; checked: boolean; onChange(v: bool
 
 export function Section(props: { title: string; meta?: ReactNode; children: ReactNode }) {
   return (
-    <fieldset className="mb-2 border-t border-slate-200 pt-1">
+    <fieldset className="mb-2 min-w-0 border-t border-slate-200 pt-1">
       <legend className="text-xs font-semibold uppercase text-slate-500">
         {props.title} {props.meta !== undefined && <span className="font-normal">{props.meta}</span>}
       </legend>

@@ -2,7 +2,7 @@
 // the features with their status and the rollback bar. Every change is one
 // operation through the part controller.
 import { useEffect, useRef, useState, type KeyboardEvent, type PointerEvent as ReactPointerEvent } from "react";
-import { ChevronDown, ChevronRight, Eye, EyeOff, Pencil, Plus, Redo2, Undo2, TriangleAlert, Trash2 } from "lucide-react";
+import { ChevronDown, ChevronRight, Eye, EyeOff, Pencil, Plus, Redo2, SlidersHorizontal, Undo2, TriangleAlert, Trash2 } from "lucide-react";
 import { useUi } from "../../store/hooks";
 import { evaluateParameters } from "../../expr/parameters";
 import { kAddableKinds, displayName, kindLabel } from "../catalogue";
@@ -309,7 +309,7 @@ export function HistoryPanel(props: HistoryPanelProps) {
           <span className="flex-1 truncate">{materialText(doc, state.report)}</span>
           {mass && <span className="text-xs text-slate-500">{mass}</span>}
         </div>
-        <div role="treeitem" aria-expanded={groups.parameters} aria-selected={false} style={{ height: h, paddingLeft: indent(1) }} className="flex items-center gap-1">
+        <div role="treeitem" aria-expanded={groups.parameters} aria-selected={false} style={{ height: h, paddingLeft: indent(1) }} className="group flex items-center gap-1">
           <button aria-label="Toggle parameters" onClick={() => setGroups((g) => ({ ...g, parameters: !g.parameters }))}>
             {groups.parameters ? <ChevronDown className="h-3 w-3" /> : <ChevronRight className="h-3 w-3" />}
           </button>
@@ -320,8 +320,14 @@ export function HistoryPanel(props: HistoryPanelProps) {
               <TriangleAlert className="h-3 w-3" />
             </span>
           )}
-          <button onClick={props.onOpenParameters} aria-pressed={props.parametersOpen} className="text-xs">
-            {props.parametersOpen ? "Hide parameters panel" : "Open parameters panel (sliders)"}
+          <button
+            onClick={props.onOpenParameters}
+            aria-pressed={props.parametersOpen}
+            aria-label={props.parametersOpen ? "Hide parameters panel" : "Open parameters panel (sliders)"}
+            title={props.parametersOpen ? "Hide parameters panel" : "Open parameters panel (sliders)"}
+            className={props.parametersOpen || touch ? "" : "invisible group-hover:visible"}
+          >
+            <SlidersHorizontal className="h-3 w-3" />
           </button>
         </div>
         {groups.parameters &&
