@@ -6,7 +6,7 @@ import { ChevronDown, ChevronRight, Eye, EyeOff, Pencil, Plus, Redo2, SlidersHor
 import { useUi } from "../../store/hooks";
 import { evaluateParameters } from "../../expr/parameters";
 import { kAddableKinds, displayName, kindLabel } from "../catalogue";
-import { reportFeatures, type PartStateRecord } from "../part_state";
+import { featureBodies, reportFeatures, type PartStateRecord } from "../part_state";
 import {
   dragPosition, dropOperation, externalNotice, featureMenu, footerText, kFeatureDragType, massText, materialText, materialTooltip, moveStep, parameterValueText,
   partRenameOperation, renameOperation, renamePlaceholder, rollbackDragText, rollbackKey, rollbackOperation, rollbackPosition, rollbackTooltip, rollbackValueText,
@@ -20,6 +20,8 @@ export interface HistoryPanelProps {
   onOpenAppearance(): void;
   /** The sketch export of the open flow, when the shell offers it. */
   exportSketch?: (modelId: string, sketchId: string) => void;
+  /** Highlights the bodies a selected feature made or changed (an empty list clears it). */
+  highlightBodies?: (bodyKeys: string[]) => void;
 }
 
 export function HistoryPanel(props: HistoryPanelProps) {
@@ -43,6 +45,7 @@ export function HistoryPanel(props: HistoryPanelProps) {
   const [dragBar, setDragBar] = useState<number | null>(null);
   const [now, setNow] = useState(Date.now());
   const rows = useRef<Map<string, HTMLElement>>(new Map());
+  const longPress = useRef<ReturnType<typeof setTimeout> | null>(null);
 
   useEffect(() => {
     if (!externalEdit) return;
@@ -83,6 +86,11 @@ export function HistoryPanel(props: HistoryPanelProps) {
   const footer = footerText(doc, state.report);
   const h = rowHeight(touch);
   const mass = massText(state.report);
+
+  const select = (id: string) => {
+    actions.setSelectedFeature(id);
+    props.highlightBodies?.((featureBodies(doc, state.report).get(id) ?? []).map((b) => `${modelId}/${b}`));
+  };
 
   const runMenu = (entry: MenuEntry, id: string) => {
     setMenu(null);
@@ -191,11 +199,21 @@ export function HistoryPanel(props: HistoryPanelProps) {
         title={rowTooltip(features, f, record)}
         style={{ height: h, paddingLeft: indent(1), opacity: f.suppressed || below ? 0.55 : 1 }}
         className={`group flex items-center gap-1 text-sm ${isSelected ? "bg-sky-100" : ""} ${flashing.has(f.id) ? "bg-amber-100" : ""} ${record?.status === "error" ? "text-red-700" : record?.status === "skipped" || below ? "text-slate-500" : ""} ${drop?.id === f.id ? (drop.top ? "border-t-2 border-sky-500" : "border-b-2 border-sky-500") : ""}`}
-        onClick={() => actions.setSelectedFeature(f.id)}
+        onClick={() => select(f.id)}
+        onPointerDown={(e) => {
+          if (!touch || e.pointerType !== "touch") return;
+          const at = { x: e.clientX, y: e.clientY };
+          longPress.current = setTimeout(() => {
+            select(f.id);
+            setMenu({ id: f.id, ...at });
+          }, 500);
+        }}
+        onPointerUp={() => longPress.current && clearTimeout(longPress.current)}
+        onPointerLeave={() => longPress.current && clearTimeout(longPress.current)}
         onDoubleClick={() => actions.openFeatureEditor({ modelId, type: f.type ?? "", featureId: f.id })}
         onContextMenu={(e) => {
           e.preventDefault();
-          actions.setSelectedFeature(f.id);
+          select(f.id);
           setMenu({ id: f.id, x: e.clientX, y: e.clientY });
         }}
         onKeyDown={(e) => onRowKey(e, f.id)}
