@@ -38,18 +38,30 @@ export class FeatureEditorSession {
   private closed = false;
   private savedFilter: { value: string; set: string } | null = null;
   private attached = false;
+  private listeners = new Set<() => void>();
 
   constructor(
     readonly request: EditorRequest,
     private controller: EditorController,
     private store: UiStore,
-    private onChange: () => void = () => undefined,
+    private notify: () => void = () => undefined,
     startDraft?: Draft,
   ) {
     const part = this.part();
     const stored = request.featureId ? this.features().find((f) => f.id === request.featureId) : undefined;
     this.draft = structuredClone(stored ?? request.initial ?? startDraft ?? defaultDraft(request.type, { document: part?.document ?? {}, report: part?.report, after: request.after }));
     this.attach();
+  }
+
+  /** Another view of the editor (the on-canvas handle) follows its changes. */
+  subscribe(listener: () => void): () => void {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  }
+
+  private onChange(): void {
+    this.notify();
+    for (const l of [...this.listeners]) l();
   }
 
   /** Shown again: sets the form's selection filter and previews the draft. */

@@ -8,6 +8,7 @@ import type { FeatureEditorRequest } from "../../store/ui_store";
 import { editorTitle, kFeatureCatalogue, placeholderName, unnamedName } from "../catalogue";
 import { defaultDraft, editorKey, parameterContext, polylineMidpoint, type Draft } from "../feature_editor";
 import { FeatureEditorSession } from "../editor_session";
+import { publishExtrude, withdrawExtrude } from "../extrude_channel";
 import type { PartStateRecord } from "../part_state";
 import { statusText } from "../feature_editor";
 import { FeatureForm, type FormContext } from "./feature_forms";
@@ -35,9 +36,14 @@ export function FeatureEditorPanel({ request }: { request: FeatureEditorRequest 
     // One session per request: a new request replaces the panel and its draft.
   }, [controller, request]);
   useEffect(() => {
-    session?.attach();
-    return () => session?.detach();
-  }, [session]);
+    if (!session) return;
+    session.attach();
+    if (request.type === "extrude") publishExtrude(session);
+    return () => {
+      withdrawExtrude(session);
+      session.detach();
+    };
+  }, [session, request.type]);
   const root = useRef<HTMLDivElement>(null);
   useEffect(() => {
     if (!session) return;
