@@ -272,3 +272,69 @@ it("maps features to the bodies they made or changed", () => {
   const r: PartReport = { revision: 1, features: ["s", "e", "h", "c", "f", "m"].map(ok).concat([{ id: "bad", status: "error" }]), bodies: [body("b1"), body("b2")] };
   expect(Object.fromEntries(featureBodies(d, r))).toEqual({ s: [], e: ["b1"], h: ["b1"], c: ["b2"], f: ["b1"], m: ["b1", "b2"] });
 });
+
+describe("attaching and reading the selection", () => {
+  it("attaches an opened part with its saved revision and shown meshes", async () => {
+    setup({ get_document: () => doc(4) });
+    const summary = { modelId: "p7", name: "Opened", kind: "part" as const, bodies: [{ bodyId: "b1", name: "b1", meshPath: "m/b1@4" }], revision: 4, dirty: true };
+    store.getState().addModel(summary);
+    await controller.attachPart(summary);
+    const s = store.getState();
+    expect((s.parts.p7!.report as PartReport).revision).toBe(4);
+    expect(s.savedRevisions.p7).toBe(-1);
+    expect(s.shownMeshes["p7/b1"]).toBe("m/b1@4");
+    setup({ get_document: () => Promise.reject({ code: "io", message: "gone" }) });
+    await controller.attachPart({ ...summary, name: "Lost" });
+    expect(store.getState().toasts.map((t) => [t.title, t.message])).toEqual([["Could not read Lost", "gone"]]);
+  });
+
+  it("rebuilds through get_document when the shell has no rebuild command", async () => {
+    host = new FakeHost({ get_document: () => doc(3) });
+    store = createUiStore();
+    meshes = new Meshes();
+    const source = { ...createModelSource(host), rebuildPart: undefined };
+    controller = new PartController({ store, source, meshes });
+    controller.adoptPart("p1", doc(2), null, true);
+    await controller.rebuild();
+    expect(meshes.loads.at(-1)!.options).toEqual({ force: true });
+    expect(store.getState().status).toMatchObject({ state: "ready", message: "Rebuilt Bracket" });
+  });
+
+  it("gives the selected edges' polylines and faces' points of one model only", () => {
+    setup();
+    controller = new PartController({
+      store,
+      source: createModelSource(host),
+      meshes,
+      selectionGeometry: {
+        edgePolyline: (key, id) => (key === "p1/b1" ? [[id, 0, 0], [id, 1, 0]] : null),
+        facePoint: (key, id) => (key.startsWith("p1/") ? [id, id, id] : null),
+      },
+    });
+    store.getState().setSelection([
+      { bodyId: "p1/b1", kind: "edge", id: 3 },
+      { bodyId: "p2/b1", kind: "edge", id: 4 },
+      { bodyId: "p1/b1", kind: "face", id: 5 },
+      { bodyId: "p1/b1", kind: "body" },
+    ]);
+    expect(controller.selectedEdgePoints("p1")).toEqual([{ bodyId: "p1/b1", points: [[3, 0, 0], [3, 1, 0]] }]);
+    expect(controller.selectedFacePoints()).toEqual([{ bodyId: "p1/b1", faceId: 5, point: [5, 5, 5] }]);
+  });
+
+  it("waits for a running preview before showing the committed meshes again", async () => {
+    let release: (v: unknown) => void = () => undefined;
+    setup({ apply_operations: () => new Promise((r) => (release = r)) });
+    controller.adoptPart("p1", doc(1), null, true);
+    const running = controller.preview("p1", []);
+    const waiting = controller.preview("p1", [2]);
+    const ended = controller.endPreview("p1");
+    expect(await waiting).toBeNull();
+    await vi.advanceTimersByTimeAsync(60);
+    release(doc(1));
+    await running;
+    await vi.advanceTimersByTimeAsync(20);
+    await ended;
+    expect(controller.isPreviewActive("p1")).toBe(false);
+    expect(host.calls("apply_operations")).toHaveLength(1);
+  });
+});
