@@ -12,10 +12,11 @@ import { publishExtrude, withdrawExtrude } from "../extrude_channel";
 import type { PartStateRecord } from "../part_state";
 import { statusText } from "../feature_editor";
 import { FeatureForm, type FormContext } from "./feature_forms";
-import { usePartController } from "./part_context";
+import { usePartController, usePartViewport } from "./part_context";
 
 export function FeatureEditorPanel({ request }: { request: FeatureEditorRequest }) {
   const controller = usePartController();
+  const viewport = usePartViewport();
   const store = useUiStoreApi();
   const part = useUi((s) => s.parts[request.modelId] as PartStateRecord | undefined);
   const display = useUi((s) => s.prefs.units);
@@ -84,6 +85,7 @@ export function FeatureEditorPanel({ request }: { request: FeatureEditorRequest 
         .map((e) => ({ point: polylineMidpoint(e.points)!, bodyId: e.bodyId.slice(request.modelId.length + 1) }))
         .filter((p) => p.point),
     createSketch: (then) => store.getState().openSketch({ modelId: request.modelId, then, after: request.after ?? null }),
+    viewport,
   };
   const ops = session.operations();
   const blockedLabel = "OK — Fix the error shown below first (the change would be rejected)";

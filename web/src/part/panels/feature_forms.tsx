@@ -1,6 +1,5 @@
 // The form of each feature kind, made of the shared field kinds and
 // controls; every change goes through the form context's setter.
-import { useState } from "react";
 import type { StoredValue } from "../../expr/expressions";
 import { changeHoleEnd, changeHoleKind, changeHoleStandard, type HoleKind, type Standard } from "../hole_tables";
 import { atLeast, draftAngleRule, nonZero, positive, type Draft } from "../feature_editor";
@@ -18,6 +17,9 @@ import { reportBodies, type PartDocument, type PartReport } from "../part_state"
 import type { FeatureLike } from "../catalogue";
 import { Check, ExprField, Info, Section, Segmented, Select, VectorField, type FieldEnv } from "./fields";
 import { profileLoops } from "../../sketch/geometry";
+import { pickPosition, type PickState } from "../hole_form";
+import type { PartViewportHooks } from "./part_context";
+import { useEffect, useRef, useState } from "react";
 
 export interface FormContext {
   draft: Draft;
@@ -35,6 +37,7 @@ export interface FormContext {
   edgePicks(): Pick[];
   /** Opens a new sketch session chaining back to `then`. */
   createSketch(then: string): void;
+  viewport?: PartViewportHooks | null;
 }
 
 const gt = positive;
@@ -671,6 +674,27 @@ function HoleForm({ ctx }: { ctx: FormContext }) {
   const box = calloutBox(ctx.previewReport, ctx.featureId, ctx.document.features ?? [], points.length);
   const plane = (d.plane ?? {}) as Draft;
   const faceLine = startFaceLine(plane);
+  const canPick = !!ctx.viewport?.setPointerInterceptor;
+  const [picking, setPicking] = useState(() => canPick && reportBodies(ctx.report).length > 0);
+  const pickState = useRef<PickState>({ frame: null, picked: false });
+  const latest = useRef(ctx);
+  latest.current = ctx;
+  useEffect(() => {
+    const vp = ctx.viewport;
+    if (!picking || !vp?.setPointerInterceptor) return;
+    vp.setPointerInterceptor((e) => {
+      if (e.phase !== "down" || e.button !== 0 || e.ctrl || e.meta || e.alt) return false;
+      const c = latest.current;
+      const onModel = e.hit && e.hit.bodyKey.startsWith(`${c.modelId}/`) ? e.hit : null;
+      const result = pickPosition(c.draft, pickState.current, { point: onModel?.point ?? null, planarNormal: onModel?.planarNormal ?? null, rayOrigin: e.rayOrigin, rayDirection: e.rayDirection, shift: e.shift });
+      if (result === "pass") return false;
+      if (result === "swallow") return true;
+      pickState.current = result.state;
+      c.replace(result.draft);
+      return true;
+    });
+    return () => vp.setPointerInterceptor?.(null);
+  }, [picking, ctx.viewport]);
   return (
     <>
       <Section title="Hole type">
@@ -767,6 +791,14 @@ function HoleForm({ ctx }: { ctx: FormContext }) {
       )}
       {h.standard && h.kind !== "simple" && <CustomSizes ctx={ctx} kind={h.kind} std={h.std} />}
       <Section title="Positions" meta={points.length}>
+        <button type="button" aria-pressed={picking} disabled={!canPick} className={`mb-1 rounded border px-1 text-xs ${picking ? "border-sky-600 bg-sky-100" : ""}`} onClick={() => setPicking((p) => !p)}>
+          {picking ? "Picking positions…" : "Pick positions on a face"}
+        </button>
+        <Info>
+          {picking
+            ? "Click a planar face to start the holes there; each click adds a position on that face (Shift+click: a new face). Drag empty space to orbit."
+            : "Type positions below, or turn on picking."}
+        </Info>
         {faceLine ? <Info>{faceLine}</Info> : (
           <>
             <PlanePicker ctx={ctx} keyName="plane" label="Start plane" />

@@ -15,6 +15,7 @@ import { useEffect, useMemo } from "react";
 import { useUiStoreApi } from "../../store/hooks";
 import { ReferencePanel } from "./reference_panel";
 import { useActivePart } from "./part_context";
+import { PartViewportLayer } from "./part_viewport_layer";
 
 export type PartTool = "parameters" | "appearance" | null;
 
@@ -68,7 +69,7 @@ export function RenderOverlay({ memory, capture }: { memory: RenderModeMemory; c
   );
 }
 
-export function PartViewportOverlay(props: { tool: PartTool; setTool(t: PartTool): void; opening?: boolean; viewport?: AppearanceViewport | null; extrudeKey?: string; capture?: CaptureHooks | null }) {
+export function PartViewportOverlay(props: { tool: PartTool; setTool(t: PartTool): void; opening?: boolean; viewport?: AppearanceViewport | null; extrudeKey?: string; capture?: CaptureHooks | null; readImage?: (path: string) => Promise<string> }) {
   const store = useUiStoreApi();
   const memory = useMemo(() => new RenderModeMemory(store), [store]);
   const part = useActivePart();
@@ -120,6 +121,7 @@ export function PartViewportOverlay(props: { tool: PartTool; setTool(t: PartTool
         <ReferencePanel />
       </div>
       <RenderOverlay memory={memory} capture={props.capture} />
+      <PartViewportLayer readImage={props.readImage} />
     </>
   );
 }
