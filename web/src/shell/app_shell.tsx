@@ -124,7 +124,7 @@ export function AppShell(props: AppShellProps) {
       <div className="flex h-full flex-col bg-slate-100 text-slate-900">
         <Workspace
           leftPanel={partController && <PartLeftPanel tool={partTool} setTool={setPartTool} />}
-          overlay={partController && <PartViewportOverlay tool={partTool} setTool={setPartTool} />}
+          overlay={partController && <PartViewportOverlay tool={partTool} setTool={setPartTool} readImage={props.source.readImageFile} />}
           rightPanel={partController && <PartInspectorSections />}
           onViewportReady={(engine) => {
             const link = linkViewport(engine, props.store, props.source);

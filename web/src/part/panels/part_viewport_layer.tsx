@@ -3,7 +3,7 @@
 import { useEffect, useMemo, useReducer } from "react";
 import { useUi } from "../../store/hooks";
 import { threadLines, type ThreadRecord } from "../hole_tables";
-import { PathImages, shownReferences, addCalibrationPoint, type Placement, type ReferenceRecord, type Vec2 } from "../references";
+import { PathImages, shownReferences, addCalibrationPoint, corners, geometry, referenceFrame, rotationKnob, toWorld, topCentre, type Placement, type ReferenceRecord, type Vec2 } from "../references";
 import { ReferenceManipulator } from "../reference_flows";
 import type { PartStateRecord } from "../part_state";
 import { DepthHandleOverlay } from "./depth_handle_overlay";
@@ -79,8 +79,29 @@ function Layer({ hooks, readImage }: { hooks: PartViewportHooks; readImage?: (pa
     return () => hooks.setPointerInterceptor?.(null);
   }, [edit?.modelId, edit?.referenceId, controller, hooks, store]);
 
+  const handles = (() => {
+    if (!edit || edit.mode === "calibrate") return null;
+    const state = parts[edit.modelId] as PartStateRecord | undefined;
+    const ref = (state?.document.references ?? []).find((r) => r.id === edit.referenceId) as ReferenceRecord | undefined;
+    const frame = ref ? referenceFrame(ref, state?.report) : null;
+    if (!ref || !frame) return null;
+    const placement = (edit.draft as Placement | null | undefined) ?? ref.placement;
+    const g = geometry(placement, 0.75);
+    const screen = (p: Vec2) => hooks.project(toWorld(frame, p));
+    const cs = corners(g).map(screen);
+    const top = screen(topCentre(g));
+    const knob = screen(rotationKnob(g, hooks.pixelSize()));
+    return (
+      <svg className="pointer-events-none absolute inset-0 h-full w-full overflow-visible">
+        {top && knob && <line x1={top[0]} y1={top[1]} x2={knob[0]} y2={knob[1]} stroke="#2f7bf5" strokeWidth={1.5} />}
+        {cs.map((c, i) => c && <rect key={i} x={c[0] - 5} y={c[1] - 5} width={10} height={10} rx={2} fill="white" stroke="#2f7bf5" strokeWidth={1.5} />)}
+        {knob && <circle cx={knob[0]} cy={knob[1]} r={6} fill="#2f7bf5" stroke="white" strokeWidth={1.5} />}
+      </svg>
+    );
+  })();
   return (
     <>
+      {handles}
       <DepthHandleOverlay viewport={hooks} />
       <ExtrudeHandleOverlay viewport={hooks} size={hooks.size()} />
     </>
