@@ -46,6 +46,8 @@ export interface PartViewportHooks {
   setThreadLines?(lines: Array<Array<[number, number, number]>>): void;
   setReferenceImages?(list: unknown[]): void;
   highlightBodies?(keys: string[]): void;
+  /** Camera moves and image loads, after which the handles are drawn again. */
+  onViewChange?(fn: () => void): () => void;
 }
 
 export const PartViewportContext = createContext<PartViewportHooks | null>(null);

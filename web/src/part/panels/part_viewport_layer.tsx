@@ -26,6 +26,9 @@ function Layer({ hooks, readImage }: { hooks: PartViewportHooks; readImage?: (pa
   const [loaded, bump] = useReducer((n: number) => n + 1, 0);
   const images = useMemo(() => new PathImages(readImage ?? (() => Promise.reject(new Error("no image reader"))), bump), [readImage]);
 
+  const [, viewChanged] = useReducer((n: number) => n + 1, 0);
+  useEffect(() => hooks.onViewChange?.(viewChanged), [hooks]);
+
   const threads = active ? ((parts[active] as PartStateRecord | undefined)?.report?.threads as ThreadRecord[] | undefined) : undefined;
   useEffect(() => {
     hooks.setThreadLines?.(threadLines(Array.isArray(threads) ? threads : []));
