@@ -14,7 +14,7 @@ import { RenderModeMemory, type RenderSettings } from "../render_mode";
 import { useEffect, useMemo } from "react";
 import { useUiStoreApi } from "../../store/hooks";
 import { ReferencePanel } from "./reference_panel";
-import { useActivePart } from "./part_context";
+import { useActivePart, usePartViewport } from "./part_context";
 import { PartViewportLayer } from "./part_viewport_layer";
 
 export type PartTool = "parameters" | "appearance" | null;
@@ -22,6 +22,7 @@ export type PartTool = "parameters" | "appearance" | null;
 export function PartLeftPanel(props: { tool: PartTool; setTool(t: PartTool): void; exportSketch?: (modelId: string, sketchId: string) => void }) {
   const part = useActivePart();
   const editor = useUi((s) => s.featureEditor);
+  const viewport = usePartViewport();
   if (!part) return null;
   if (editor && editor.modelId === part.modelId) return <FeatureEditorPanel key={`${editor.modelId}:${editor.featureId ?? `new-${editor.type}`}:${JSON.stringify(editor.initial ?? null).length}`} request={editor} />;
   return (
@@ -30,6 +31,7 @@ export function PartLeftPanel(props: { tool: PartTool; setTool(t: PartTool): voi
       onOpenParameters={() => props.setTool(props.tool === "parameters" ? null : "parameters")}
       onOpenAppearance={() => props.setTool("appearance")}
       exportSketch={props.exportSketch}
+      highlightBodies={viewport?.highlightBodies ? (keys) => viewport.highlightBodies!(keys) : undefined}
     />
   );
 }
