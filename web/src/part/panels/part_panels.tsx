@@ -16,6 +16,7 @@ import { useUiStoreApi } from "../../store/hooks";
 import { ReferencePanel } from "./reference_panel";
 import { useActivePart, usePartViewport } from "./part_context";
 import { PartViewportLayer } from "./part_viewport_layer";
+import { DeleteFeatureDialog } from "./delete_feature_dialog";
 
 export type PartTool = "parameters" | "appearance" | null;
 
@@ -124,6 +125,7 @@ export function PartViewportOverlay(props: { tool: PartTool; setTool(t: PartTool
       </div>
       <RenderOverlay memory={memory} capture={props.capture} />
       <PartViewportLayer readImage={props.readImage} />
+      <DeleteFeatureDialog />
     </>
   );
 }
