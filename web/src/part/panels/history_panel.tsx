@@ -53,6 +53,21 @@ export function HistoryPanel(props: HistoryPanelProps) {
     return () => clearInterval(t);
   }, [externalEdit]);
   useEffect(() => {
+    if (!menu && !addOpen) return;
+    const close = (e: Event) => {
+      if (e instanceof KeyboardEvent && e.key !== "Escape") return;
+      if (!(e instanceof KeyboardEvent) && (e.target as HTMLElement | null)?.closest?.('[role="menu"]')) return;
+      setMenu(null);
+      setAddOpen(false);
+    };
+    window.addEventListener("pointerdown", close);
+    window.addEventListener("keydown", close);
+    return () => {
+      window.removeEventListener("pointerdown", close);
+      window.removeEventListener("keydown", close);
+    };
+  }, [menu, addOpen]);
+  useEffect(() => {
     if (renameRequest) {
       setRenaming(renameRequest);
       actions.requestRename(null);
@@ -286,7 +301,7 @@ export function HistoryPanel(props: HistoryPanelProps) {
         <button aria-label="Redo" title="Redo (Shift+Mod+Z)" onClick={() => void controller?.redo(modelId)}>
           <Redo2 className="h-4 w-4" />
         </button>
-        <button aria-label="Add feature" aria-haspopup="menu" onClick={() => setAddOpen((o) => !o)}>
+        <button aria-label="Add feature" aria-haspopup="menu" onPointerDown={(e) => e.stopPropagation()} onClick={() => setAddOpen((o) => !o)}>
           <Plus className="h-4 w-4" />
         </button>
       </header>
@@ -426,7 +441,7 @@ export function HistoryPanel(props: HistoryPanelProps) {
         {footer.errors ? <span className="text-red-600">{footer.errors}</span> : <span>{footer.time}</span>}
       </footer>
       {menu && menuFeature && (
-        <div role="menu" className="fixed z-30 rounded border bg-white py-1 text-sm shadow" style={{ left: menu.x, top: menu.y }} onMouseLeave={() => setMenu(null)}>
+        <div role="menu" className="fixed z-30 rounded border bg-white py-1 text-sm shadow" style={{ left: menu.x, top: menu.y }}>
           {featureMenu(doc, menuFeature, !!props.exportSketch, sketchShown(features, menuFeature, visibility, modelId)).map((entry, i) =>
             entry === "-" ? (
               <hr key={`sep${i}`} />
