@@ -45,7 +45,13 @@ describe("adding reference images", () => {
     const rest = await dropFiles(deps, [file("a.png", "image/png"), file("broken.png", ""), file("part.step", "")], codec);
     expect(rest.map((f) => f.name)).toEqual(["part.step"]);
     expect(applied).toHaveLength(1);
-    expect(store.getState().toasts.map((t) => [t.title, t.message])).toEqual([["Could not add broken.png", "cannot read the file"]]);
+    expect(store.getState().toasts.map((t) => [t.title, t.message])).toEqual([
+      ["Could not add broken.png", "cannot read the file"],
+      ["Dropping files is not supported here", "Use Open… to choose a file."],
+    ]);
+    const opened: string[] = [];
+    await dropFiles(deps, [file("part.step", "")], codec, (fs) => opened.push(...fs.map((f) => f.name)));
+    expect(opened).toEqual(["part.step"]);
   });
 });
 

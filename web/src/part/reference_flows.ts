@@ -47,8 +47,11 @@ export interface DroppedFile extends Blob {
   size: number;
 }
 
-/** Dropped files: images are imported as data URLs, the rest are handed back for the open flow. */
-export async function dropFiles(deps: ReferenceDeps, files: DroppedFile[], codec: ImageCodec): Promise<DroppedFile[]> {
+/**
+ * Dropped files: images are imported as data URLs, the rest go to the open
+ * flow, or, where the application cannot open dropped files, to a notice.
+ */
+export async function dropFiles(deps: ReferenceDeps, files: DroppedFile[], codec: ImageCodec, openOthers?: (files: DroppedFile[]) => void): Promise<DroppedFile[]> {
   const others: DroppedFile[] = [];
   for (const file of files) {
     if (!file.type.startsWith("image/") && !isImageName(file.name)) {
@@ -61,6 +64,10 @@ export async function dropFiles(deps: ReferenceDeps, files: DroppedFile[], codec
       continue;
     }
     await addReferenceImage(deps, baseName(file.name), { dataUrl: imported.dataUrl });
+  }
+  if (others.length > 0) {
+    if (openOthers) openOthers(others);
+    else deps.store.getState().pushToast({ kind: "info", title: "Dropping files is not supported here", message: "Use Open… to choose a file." });
   }
   return others;
 }

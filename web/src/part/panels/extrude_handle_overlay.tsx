@@ -77,6 +77,15 @@ export function ExtrudeHandleOverlay({ viewport, size }: { viewport: HandleViewp
         title="Enter applies · Esc cancels · Tab moves between the controls"
         className="pointer-events-auto absolute flex items-center gap-1 rounded border bg-white p-1 text-xs shadow"
         style={{ left: panel[0], top: panel[1], width: 232 }}
+        onKeyDown={(e) => {
+          if (e.key === "Enter" && !session.blocked && !session.committing) {
+            e.preventDefault();
+            void session.commit();
+          } else if (e.key === "Escape") {
+            e.preventDefault();
+            void session.close();
+          }
+        }}
       >
         <span>Distance</span>
         <ExprField compact autoFocus label="Extrude distance" value={d.distance} rule={positive("Distance")} paramMenu={false} env={{ params: parameterContext(part.document.parameters), display }} onChange={(v) => session.set("distance", v)} />
