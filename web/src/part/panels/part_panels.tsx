@@ -20,12 +20,21 @@ import { DeleteFeatureDialog } from "./delete_feature_dialog";
 
 export type PartTool = "parameters" | "appearance" | null;
 
+// Each request gets its own panel, so a new request never keeps the last one's fields.
+const requestKeys = new WeakMap<object, number>();
+let nextRequestKey = 1;
+const requestKey = (request: object) => {
+  let key = requestKeys.get(request);
+  if (key === undefined) requestKeys.set(request, (key = nextRequestKey++));
+  return key;
+};
+
 export function PartLeftPanel(props: { tool: PartTool; setTool(t: PartTool): void; exportSketch?: (modelId: string, sketchId: string) => void }) {
   const part = useActivePart();
   const editor = useUi((s) => s.featureEditor);
   const viewport = usePartViewport();
   if (!part) return null;
-  if (editor && editor.modelId === part.modelId) return <FeatureEditorPanel key={`${editor.modelId}:${editor.featureId ?? `new-${editor.type}`}:${JSON.stringify(editor.initial ?? null).length}`} request={editor} />;
+  if (editor && editor.modelId === part.modelId) return <FeatureEditorPanel key={requestKey(editor)} request={editor} />;
   return (
     <HistoryPanel
       parametersOpen={props.tool === "parameters"}
