@@ -25,6 +25,7 @@ import { PartControllerContext } from "../part/panels/part_context";
 import { PartLeftPanel, PartViewportOverlay, type PartTool } from "../part/panels/part_panels";
 import { PartInspectorSections } from "../part/panels/part_inspector";
 import { hasCapability } from "../bridge/model_source";
+import { meshSelectionGeometry } from "../part/mesh_faces";
 
 export interface AppShellProps {
   host: HostApi;
@@ -129,7 +130,13 @@ export function AppShell(props: AppShellProps) {
           onViewportReady={(engine) => {
             const link = linkViewport(engine, props.store, props.source);
             const controller = hasCapability(props.source, "modeling")
-              ? new PartController({ store: props.store, source: props.source, meshes: link.parts, viewportReady: () => !engine.isDisposed })
+              ? new PartController({
+                  store: props.store,
+                  source: props.source,
+                  meshes: link.parts,
+                  viewportReady: () => !engine.isDisposed,
+                  selectionGeometry: meshSelectionGeometry((key) => engine.getMesh(key)),
+                })
               : null;
             const stopController = controller?.start();
             setPartController(controller);
