@@ -26,6 +26,12 @@ import { SketchSessionPanel, SketchViewportLayer } from "../sketch/editor/Sketch
 import { linkAssemblies, type AssemblyLink } from "../assembly/link";
 import { AssemblyWorkspace } from "../assembly/workspace";
 import type { AssemblyViewport } from "../assembly/controller";
+import { PartController } from "../part/part_controller";
+import { PartControllerContext } from "../part/panels/part_context";
+import { PartLeftPanel, PartViewportOverlay, type PartTool } from "../part/panels/part_panels";
+import { PartInspectorSections } from "../part/panels/part_inspector";
+import { hasCapability } from "../bridge/model_source";
+import { meshSelectionGeometry } from "../part/mesh_faces";
 
 export interface AppShellProps {
   host: HostApi;
@@ -47,6 +53,8 @@ export function AppShell(props: AppShellProps) {
   const recent = useRef<RecentFiles | null>(null);
   const drawings = useDrawingController(props.source, props.store, (summary, path) => recent.current?.add(path, summary.name));
   const [assemblies, setAssemblies] = useState<{ link: AssemblyLink; engine: ViewerEngine } | null>(null);
+  const [partController, setPartController] = useState<PartController | null>(null);
+  const [partTool, setPartTool] = useState<PartTool>(null);
   const deps = useMemo<ShellDeps>(
     () => ({
       store: props.store,
@@ -124,10 +132,18 @@ export function AppShell(props: AppShellProps) {
   return (
     <UiStoreProvider store={props.store}>
       <DrawingProvider controller={drawings}>
+      <PartControllerContext.Provider value={partController}>
       <div className="flex h-full flex-col bg-slate-100 text-slate-900">
         <Workspace
-          leftPanel={<SketchSessionPanel source={props.source} />}
+          leftPanel={
+            <>
+              <SketchSessionPanel source={props.source} />
+              {partController && <PartLeftPanel tool={partTool} setTool={setPartTool} />}
+            </>
+          }
           viewportLayer={<SketchViewportLayer viewport={viewportEngine} />}
+          overlay={partController && <PartViewportOverlay tool={partTool} setTool={setPartTool} readImage={props.source.readImageFile} />}
+          rightPanel={partController && <PartInspectorSections />}
           onViewportReady={(engine) => {
             setViewportEngine(engine);
             const link = linkViewport(engine, props.store, props.source);
@@ -136,6 +152,17 @@ export function AppShell(props: AppShellProps) {
               palette: link.palette,
             });
             setAssemblies({ link: assemblyLink, engine });
+            const controller = hasCapability(props.source, "modeling")
+              ? new PartController({
+                  store: props.store,
+                  source: props.source,
+                  meshes: link.parts,
+                  viewportReady: () => !engine.isDisposed,
+                  selectionGeometry: meshSelectionGeometry((key) => engine.getMesh(key)),
+                })
+              : null;
+            const stopController = controller?.start();
+            setPartController(controller);
             const recoveryDeps: RecoveryDeps = {
               store: props.store,
               list: async () => (await callPlain<RecoveryEntry[]>(props.host, "recovery_list", {})) ?? [],
@@ -168,6 +195,8 @@ export function AppShell(props: AppShellProps) {
             dark?.addEventListener?.("change", follow);
             return () => {
               setViewportEngine(null);
+              stopController?.();
+              setPartController(null);
               stopOpenFiles();
               stopDrops?.();
               stopPrefs();
@@ -203,6 +232,7 @@ export function AppShell(props: AppShellProps) {
           />
         )}
       </div>
+      </PartControllerContext.Provider>
       </DrawingProvider>
     </UiStoreProvider>
   );
@@ -212,11 +242,15 @@ function Workspace({
   onViewportReady,
   leftPanel,
   viewportLayer,
+  overlay,
+  rightPanel,
   children,
 }: {
   onViewportReady: (engine: ViewerEngine) => () => void;
   leftPanel?: ReactNode;
   viewportLayer?: ReactNode;
+  overlay?: ReactNode;
+  rightPanel?: ReactNode;
   /** Editors that place their panes into the left pane and the viewport. */
   children?: (hosts: { left: HTMLElement | null; viewport: HTMLElement | null }) => ReactNode;
 }) {
@@ -227,7 +261,7 @@ function Workspace({
   const width = typeof window === "undefined" ? 1280 : window.innerWidth;
   return (
     <div className="flex min-h-0 flex-1">
-      <aside ref={setLeftHost} aria-label="Model browser" style={{ width: panelWidth(left, width, right) }} className="flex flex-col border-r border-slate-300">
+      <aside ref={setLeftHost} aria-label="Model browser" style={{ width: panelWidth(left, width, right) }} className="relative flex min-h-0 flex-col border-r border-slate-300">
         {leftPanel}
         <DrawingLeft />
       </aside>
@@ -241,9 +275,11 @@ function Workspace({
       <main ref={setViewportHost} aria-label="3D viewport" className="relative min-w-0 flex-1">
         <ViewportHost onReady={onViewportReady} />
         {viewportLayer}
+        {overlay}
         <DrawingMain />
       </main>
       <aside aria-label="Inspector" style={{ width: panelWidth(right, width, left) }} className="border-l border-slate-300">
+        {rightPanel}
         <DrawingRight onHide={() => undefined} />
       </aside>
       {children?.({ left: leftHost, viewport: viewportHost })}

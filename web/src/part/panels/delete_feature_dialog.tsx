@@ -1,0 +1,51 @@
+// The question a feature delete asks, over the shell's delete texts; the
+// answer is one batch through the part controller.
+import { useState } from "react";
+import { useUi } from "../../store/hooks";
+import { deleteDialog, deleteOperations } from "../../shell/delete_feature";
+import { useActivePart, usePartController } from "./part_context";
+
+export function DeleteFeatureDialog({ undoShortcut = null }: { undoShortcut?: string | null }) {
+  const id = useUi((s) => s.deleteFeatureId);
+  const clear = useUi((s) => s.requestDelete);
+  const part = useActivePart();
+  const controller = usePartController();
+  const [also, setAlso] = useState(false);
+  const features = (part?.state?.document.features ?? []) as Array<{ id: string; name?: string }>;
+  if (!id || !part || !controller || !features.some((f) => f.id === id)) return null;
+  const d = deleteDialog(features, id, undoShortcut);
+  const close = () => {
+    setAlso(false);
+    clear(null);
+  };
+  return (
+    <div className="absolute inset-0 z-40 flex items-center justify-center bg-black/20">
+      <div role="dialog" aria-modal="true" aria-label={d.title} className="w-96 rounded border bg-white p-3 text-sm shadow">
+        <h2 className="mb-1 font-semibold">{d.title}</h2>
+        {d.lines.map((l, i) => (
+          <p key={i}>{l}</p>
+        ))}
+        {d.checkbox && (
+          <label className="mt-1 block">
+            <input type="checkbox" checked={also} onChange={(e) => setAlso(e.target.checked)} /> {d.checkbox}
+          </label>
+        )}
+        <div className="mt-2 flex justify-end gap-2">
+          <button className="rounded border px-2" onClick={close}>
+            Cancel
+          </button>
+          <button
+            className="rounded bg-red-600 px-2 text-white"
+            onClick={() => {
+              const ops = deleteOperations(features, id, d.dependents, also);
+              close();
+              void controller.apply(part.modelId, ops);
+            }}
+          >
+            Delete
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}

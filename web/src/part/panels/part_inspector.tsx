@@ -1,0 +1,53 @@
+// The part's sections of the inspector: the selected feature with its status,
+// and the parameter list in dense form.
+import { useUi } from "../../store/hooks";
+import { evaluateParameters } from "../../expr/parameters";
+import { durationText } from "../../shell/flows";
+import { displayName, kindLabel } from "../catalogue";
+import { reportFeatures } from "../part_state";
+import { parameterValueText } from "../history";
+import { useActivePart } from "./part_context";
+
+export function PartInspectorSections() {
+  const part = useActivePart();
+  const selected = useUi((s) => s.selectedFeatureId);
+  const units = useUi((s) => s.prefs.units);
+  if (!part?.state) return null;
+  const features = part.state.document.features ?? [];
+  const feature = features.find((f) => f.id === selected);
+  const record = feature ? reportFeatures(part.state.report).find((r) => r.id === feature.id) : undefined;
+  const params = part.state.document.parameters ?? [];
+  const evaluated = evaluateParameters(params);
+  const statusWord = record ? record.status.charAt(0).toUpperCase() + record.status.slice(1) : "";
+  return (
+    <div className="text-sm">
+      {feature && (
+        <section aria-label="Feature" className="border-b p-2">
+          <h3 className="flex text-xs font-semibold uppercase text-slate-500">
+            <span className="flex-1">Feature</span>
+            <span className="font-normal">{kindLabel(feature.type ?? "")}</span>
+          </h3>
+          <div>{displayName(features, feature)}</div>
+          <div className="font-mono text-xs text-slate-500">{feature.id}</div>
+          {record && (
+            <div className={`mt-1 rounded px-1 text-xs ${record.status === "error" ? "bg-red-50 text-red-700" : "bg-slate-50"}`}>
+              {`${statusWord}${record.message ? ` · ${record.message}` : ""}${record.status === "ok" && typeof record.ms === "number" ? ` · ${durationText(record.ms)}` : ""}`}
+            </div>
+          )}
+        </section>
+      )}
+      <section aria-label="Parameters" className="p-2">
+        <h3 className="flex text-xs font-semibold uppercase text-slate-500">
+          <span className="flex-1">Parameters</span>
+          {params.length > 0 && <span className="font-normal">{params.length}</span>}
+        </h3>
+        {params.map((p) => (
+          <div key={p.name} className="flex text-xs">
+            <span className="flex-1 font-mono">{p.name}</span>
+            <span className={evaluated.errors.has(p.name) ? "text-red-600" : ""}>{evaluated.errors.get(p.name) ?? parameterValueText(evaluated.values.get(p.name), p.unit, units)}</span>
+          </div>
+        ))}
+      </section>
+    </div>
+  );
+}

@@ -1,0 +1,340 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { FakeHost } from "../bridge/fake_host";
+import { createModelSource, type BodyRecord } from "../bridge/model_source";
+import { createUiStore, type UiStore } from "../store/ui_store";
+import { mapError, PartController } from "./part_controller";
+import { changeSummary, featureBodies, type PartDocument, type PartReport, type ReportBody } from "./part_state";
+
+const body = (id: string, size = 10): ReportBody => ({ bodyId: id, name: id, meshPath: `m/${id}`, bbox: { min: [0, 0, 0], max: [size, size, size] } });
+
+function doc(revision: number, extra: Partial<PartDocument> = {}): { document: PartDocument; report: PartReport } {
+  return {
+    document: { name: "Bracket", parameters: [{ name: "width", value: 20 }], features: [{ id: "f1", type: "box", size: [1, 2, 3] }], ...extra },
+    report: { revision, features: [{ id: "f1", status: "ok", ms: 2 }], bodies: [body("b1")] },
+  };
+}
+
+class Meshes {
+  loads: Array<{ modelId: string; bodies: BodyRecord[]; options: unknown }> = [];
+  async loadPartMeshes(modelId: string, bodies: BodyRecord[], options: unknown = {}) {
+    this.loads.push({ modelId, bodies, options });
+    return true;
+  }
+}
+
+let host: FakeHost;
+let store: UiStore;
+let meshes: Meshes;
+let controller: PartController;
+
+function setup(handlers: Record<string, (a: Record<string, unknown>) => unknown> = {}) {
+  host = new FakeHost(handlers);
+  store = createUiStore();
+  meshes = new Meshes();
+  controller = new PartController({ store, source: createModelSource(host), meshes, now: () => 1000 });
+  controller.start();
+}
+
+const emit = (payload: unknown) => host.emit("vantorel://model-changed", payload);
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => vi.useRealTimers());
+
+describe("adopting changes", () => {
+  beforeEach(() => {
+    setup();
+    controller.adoptPart("p1", doc(2), null, true);
+    store.setState({ toasts: [] });
+    meshes.loads = [];
+  });
+
+  it("names the assistant, the part and the one change of an outside edit", () => {
+    const next = doc(3);
+    next.document.parameters = [{ name: "width", value: 30 }];
+    emit({ modelId: "p1", ...next, source: "  Claude " });
+    const s = store.getState();
+    expect(s.toasts).toHaveLength(1);
+    expect(s.toasts[0]).toMatchObject({ kind: "info", title: "Claude updated Bracket (1 change)", message: "width = 30" });
+    expect(s.externalEdit).toMatchObject({ modelId: "p1", author: "Claude", summary: "width = 30", revision: 3, at: 1000 });
+    expect(s.status).toMatchObject({ state: "ready", message: "Bracket rebuilt (revision 3 · Claude)", kernelMs: 2 });
+    expect(meshes.loads).toHaveLength(1);
+  });
+
+  it("shows nothing for the event that follows the window's own apply", async () => {
+    host.answer("apply_operations", () => doc(3, { parameters: [{ name: "width", value: 25 }] }));
+    const result = await controller.apply("p1", [{ op: "set_parameter", name: "width", value: 25 }]);
+    expect(result.ok).toBe(true);
+    emit({ modelId: "p1", ...doc(4, { parameters: [{ name: "width", value: 26 }] }) }); // within the grace period
+    vi.advanceTimersByTime(60);
+    emit({ modelId: "p1", ...doc(3, { parameters: [{ name: "width", value: 25 }] }), summary: undefined });
+    expect(store.getState().toasts).toEqual([]);
+    expect(store.getState().externalEdit).toBeNull();
+    expect(host.calls("apply_operations")[0]).toMatchObject({ strict: true, dryRun: false });
+  });
+
+  it("only reconciles the summary for an event of the stored revision", () => {
+    const summary = { ...store.getState().models[0]!, sourcePath: "/a/b.vtpt", dirty: false, bodies: [] };
+    emit({ modelId: "p1", ...doc(2, { parameters: [{ name: "width", value: 99 }] }), summary });
+    const s = store.getState();
+    expect(s.models[0]!.sourcePath).toBe("/a/b.vtpt");
+    expect(s.models[0]!.bodies).toHaveLength(1);
+    expect(s.savedRevisions.p1).toBe(2);
+    expect(s.toasts).toEqual([]);
+    expect(meshes.loads).toEqual([]);
+  });
+
+  it("drops answers older than the stored state", () => {
+    controller.adoptPart("p1", doc(1, { name: "Old" }), null, false);
+    expect(store.getState().models[0]!.name).toBe("Bracket");
+    expect((store.getState().parts.p1!.report as PartReport).revision).toBe(2);
+  });
+
+  it("toasts a failing feature once while its message stays the same", () => {
+    const failing = (rev: number, message: string, width: number) => {
+      const d = doc(rev, { parameters: [{ name: "width", value: width }] });
+      d.report.features = [{ id: "f1", status: "error", message }];
+      return d;
+    };
+    controller.adoptPart("p1", failing(3, "too thin", 1), null, true);
+    controller.adoptPart("p1", failing(4, "too thin", 2), null, true);
+    controller.adoptPart("p1", failing(5, "self-intersecting", 3), null, true);
+    expect(store.getState().toasts.map((t) => [t.title, t.message])).toEqual([
+      ["Rebuild error in Box 1", "too thin"],
+      ["Rebuild error in Box 1", "self-intersecting"],
+    ]);
+    expect(store.getState().status.message).toBe("Bracket: 1 feature error");
+  });
+
+  it("fits the view when the new box grows by more than half the old extent", () => {
+    const grown = doc(3);
+    grown.report.bodies = [{ ...body("b1"), bbox: { min: [0, 0, 0], max: [14, 10, 10] } }];
+    controller.adoptPart("p1", grown, null, true);
+    const wider = doc(4);
+    wider.report.bodies = [{ ...body("b1"), bbox: { min: [0, 0, 0], max: [25, 10, 10] } }];
+    controller.adoptPart("p1", wider, null, true);
+    expect(meshes.loads.map((l) => (l.options as { fit: boolean }).fit)).toEqual([false, true]);
+  });
+
+  it("closes a form and clears a selection whose feature is gone", () => {
+    store.getState().openFeatureEditor({ modelId: "p1", type: "box", featureId: "f1" });
+    store.getState().setSelectedFeature("f1");
+    controller.adoptPart("p1", doc(3, { features: [] }), null, true);
+    expect(store.getState().featureEditor).toBeNull();
+    expect(store.getState().selectedFeatureId).toBeNull();
+  });
+
+  it("leaves assembly changes and unknown models before the viewport is ready alone", () => {
+    controller = new PartController({ store, source: createModelSource(host), meshes, viewportReady: () => false });
+    controller.onModelChanged({ modelId: "a1", kind: "assembly", ...doc(9) } as never);
+    controller.onModelChanged({ modelId: "p9", ...doc(9) } as never);
+    expect(store.getState().models.map((m) => m.modelId)).toEqual(["p1"]);
+  });
+});
+
+describe("commands", () => {
+  it("maps refusals: ids from a JSON hint, other hints appended, the feature named once", () => {
+    const d: PartDocument = { features: [{ id: "f1", type: "extrude" }, { id: "f2", type: "hole", name: "Bolt holes" }] };
+    expect(mapError({ code: "bad_request", message: "distance must be positive", hint: '{"featureId":"f1","opIndex":0}' }, d)).toEqual({
+      code: "bad_request",
+      message: "Extrude 1: distance must be positive",
+      featureId: "f1",
+      opIndex: 0,
+    });
+    expect(mapError({ code: "conflict", message: "Bolt holes misses the body", featureId: "f2", hint: "move it" }, d)).toEqual({
+      code: "conflict",
+      message: "Bolt holes misses the body (move it)",
+      featureId: "f2",
+    });
+    expect(mapError({ code: "x", message: "m", featureId: "gone" }, d).message).toBe("m");
+  });
+
+  it.each([
+    ["bad_request", false, "Invalid change"],
+    ["conflict", false, "Change rejected"],
+    ["conflict", true, null],
+  ])("a refused apply (%s, quiet %s) toasts %s and ends the preview", async (code, quiet, title) => {
+    setup({ apply_operations: (a) => (a.dryRun ? doc(1) : Promise.reject({ code, message: "no" })) });
+    controller.adoptPart("p1", doc(1), null, true);
+    store.setState({ toasts: [] });
+    await controller.preview("p1", []);
+    expect(controller.isPreviewActive("p1")).toBe(true);
+    const result = await controller.apply("p1", [], { quiet });
+    expect(result).toEqual({ ok: false, error: { code, message: "no" } });
+    expect(store.getState().toasts.map((t) => t.title)).toEqual(title ? [title] : []);
+    expect(controller.isPreviewActive("p1")).toBe(false);
+  });
+
+  it("runs only the newest of the previews requested while one runs", async () => {
+    const pending: Array<(v: unknown) => void> = [];
+    setup({ apply_operations: () => new Promise((r) => pending.push(r)) });
+    const first = controller.preview("p1", [1]);
+    const others = [controller.preview("p1", [2]), controller.preview("p1", [3]), controller.preview("p1", [4])];
+    pending[0]!(doc(1));
+    expect(await first).toMatchObject({ report: { revision: 1 } });
+    expect(await others[0]).toBeNull();
+    expect(await others[1]).toBeNull();
+    await vi.waitFor(() => expect(pending).toHaveLength(2));
+    pending[1]!(doc(1));
+    expect(await others[2]).toMatchObject({ report: { revision: 1 } });
+    expect(host.calls("apply_operations").map((c) => [c.ops, c.dryRun, c.strict])).toEqual([
+      [[1], true, false],
+      [[4], true, false],
+    ]);
+    expect((meshes.loads[0]!.options as { quiet: boolean }).quiet).toBe(true);
+  });
+
+  it("undo with nothing to undo only sets the status; another failure toasts", async () => {
+    setup({ undo: () => Promise.reject({ code: "bad_request", message: "Nothing to undo" }), redo: () => Promise.reject({ code: "io", message: "disk" }) });
+    controller.adoptPart("p1", doc(1), null, true);
+    store.setState({ toasts: [] });
+    await controller.undo();
+    expect(store.getState().status).toMatchObject({ state: "idle", message: "Nothing to undo" });
+    expect(store.getState().toasts).toEqual([]);
+    await controller.redo();
+    expect(store.getState().toasts.map((t) => [t.title, t.message])).toEqual([["Redo failed", "disk"]]);
+  });
+
+  it("names a new part after the open parts and keeps it clean; its event counts as own", async () => {
+    setup({
+      new_part: (a) => {
+        emit({ modelId: "p3", document: { name: a.name, features: [] }, report: { revision: 0, bodies: [] } });
+        return { modelId: "p3", document: { name: a.name, features: [] }, report: { revision: 0, bodies: [] } };
+      },
+    });
+    controller.adoptPart("p1", doc(1), null, true);
+    controller.adoptPart("p2", doc(1), null, true);
+    store.setState({ toasts: [] });
+    expect(await controller.newPart()).toBe("p3");
+    const s = store.getState();
+    expect(host.calls("new_part")).toEqual([{ name: "Part 3" }]);
+    expect(s.activeModelId).toBe("p3");
+    expect(s.savedRevisions.p3).toBe(0);
+    expect(s.status).toMatchObject({ state: "ready", message: "Created Part 3" });
+    expect(s.toasts).toEqual([]);
+  });
+
+  it("a rebuild keeps a clean part clean and reports its errors", async () => {
+    const rebuilt = doc(5);
+    rebuilt.report.features = [{ id: "f1", status: "error", message: "bad" }, { id: "f2", status: "error", message: "bad" }];
+    setup({ rebuild_part: () => rebuilt });
+    controller.adoptPart("p1", doc(4), null, true);
+    store.getState().markSaved("p1", 4);
+    await controller.rebuild(null, true);
+    const s = store.getState();
+    expect(host.calls("rebuild_part")).toEqual([{ modelId: "p1", force: true }]);
+    expect(s.savedRevisions.p1).toBe(5);
+    expect(s.status).toMatchObject({ state: "error", message: "Force rebuilt Bracket (2 feature errors)" });
+  });
+
+  it("keeps only the newest 250 own revisions once past 500", async () => {
+    let rev = 0;
+    setup({ apply_operations: () => doc(++rev) });
+    for (let i = 0; i < 501; i++) await controller.apply("p1", []);
+    expect(controller.ownRevisionCount()).toBe(250);
+  });
+});
+
+describe("change summary", () => {
+  const base: PartDocument = {
+    name: "A",
+    parameters: [{ name: "w", value: 1 }, { name: "h", value: 2, unit: "mm" }, { name: "gone", value: 3 }],
+    features: [{ id: "s", type: "sketch" }, { id: "e", type: "extrude", distance: 5 }, { id: "x", type: "box" }, { id: "y", type: "fillet" }],
+  };
+  it("lists renames, parameters, features and reordering in order", () => {
+    const after: PartDocument = {
+      name: "B",
+      parameters: [{ name: "w", value: 1, description: "width" }, { name: "h", value: 4, unit: "mm" }, { name: "n", value: "w*2" }],
+      features: [{ id: "e", type: "extrude", distance: 5, suppressed: true }, { id: "s", type: "sketch" }, { id: "x", type: "box", size: [1, 1, 1] }, { id: "z", type: "chamfer" }],
+    };
+    expect(changeSummary(base, after)).toEqual({
+      items: ["renamed to B", "edited w", "h = 4", "new parameter n = w*2", "removed parameter gone", "suppressed Extrude 1", "edited Box 1", "added Chamfer 1", "deleted Fillet 1", "reordered features"],
+      featureIds: ["e", "x", "z"],
+    });
+  });
+  it("says created without a previous document", () => {
+    expect(changeSummary(null, base)).toEqual({ items: ["created A"], featureIds: ["s", "e", "x", "y"] });
+  });
+});
+
+it("maps features to the bodies they made or changed", () => {
+  const d: PartDocument = {
+    features: [
+      { id: "s", type: "sketch" },
+      { id: "e", type: "extrude" },
+      { id: "h", type: "hole" },
+      { id: "c", type: "cylinder", operation: "new" },
+      { id: "f", type: "fillet", target: "b1" },
+      { id: "m", type: "mirror", features: ["e", "c"] },
+      { id: "bad", type: "box", operation: "new" },
+    ],
+  };
+  const ok = (id: string) => ({ id, status: "ok" });
+  const r: PartReport = { revision: 1, features: ["s", "e", "h", "c", "f", "m"].map(ok).concat([{ id: "bad", status: "error" }]), bodies: [body("b1"), body("b2")] };
+  expect(Object.fromEntries(featureBodies(d, r))).toEqual({ s: [], e: ["b1"], h: ["b1"], c: ["b2"], f: ["b1"], m: ["b1", "b2"] });
+});
+
+describe("attaching and reading the selection", () => {
+  it("attaches an opened part with its saved revision and shown meshes", async () => {
+    setup({ get_document: () => doc(4) });
+    const summary = { modelId: "p7", name: "Opened", kind: "part" as const, bodies: [{ bodyId: "b1", name: "b1", meshPath: "m/b1@4" }], revision: 4, dirty: true };
+    store.getState().addModel(summary);
+    await controller.attachPart(summary);
+    const s = store.getState();
+    expect((s.parts.p7!.report as PartReport).revision).toBe(4);
+    expect(s.savedRevisions.p7).toBe(-1);
+    expect(s.shownMeshes["p7/b1"]).toBe("m/b1@4");
+    setup({ get_document: () => Promise.reject({ code: "io", message: "gone" }) });
+    await controller.attachPart({ ...summary, name: "Lost" });
+    expect(store.getState().toasts.map((t) => [t.title, t.message])).toEqual([["Could not read Lost", "gone"]]);
+  });
+
+  it("rebuilds through get_document when the shell has no rebuild command", async () => {
+    host = new FakeHost({ get_document: () => doc(3) });
+    store = createUiStore();
+    meshes = new Meshes();
+    const source = { ...createModelSource(host), rebuildPart: undefined };
+    controller = new PartController({ store, source, meshes });
+    controller.adoptPart("p1", doc(2), null, true);
+    await controller.rebuild();
+    expect(meshes.loads.at(-1)!.options).toEqual({ force: true });
+    expect(store.getState().status).toMatchObject({ state: "ready", message: "Rebuilt Bracket" });
+  });
+
+  it("gives the selected edges' polylines and faces' points of one model only", () => {
+    setup();
+    controller = new PartController({
+      store,
+      source: createModelSource(host),
+      meshes,
+      selectionGeometry: {
+        edgePolyline: (key, id) => (key === "p1/b1" ? [[id, 0, 0], [id, 1, 0]] : null),
+        facePoint: (key, id) => (key.startsWith("p1/") ? [id, id, id] : null),
+      },
+    });
+    store.getState().setSelection([
+      { bodyId: "p1/b1", kind: "edge", id: 3 },
+      { bodyId: "p2/b1", kind: "edge", id: 4 },
+      { bodyId: "p1/b1", kind: "face", id: 5 },
+      { bodyId: "p1/b1", kind: "body" },
+    ]);
+    expect(controller.selectedEdgePoints("p1")).toEqual([{ bodyId: "p1/b1", points: [[3, 0, 0], [3, 1, 0]] }]);
+    expect(controller.selectedFacePoints()).toEqual([{ bodyId: "p1/b1", faceId: 5, point: [5, 5, 5] }]);
+  });
+
+  it("waits for a running preview before showing the committed meshes again", async () => {
+    let release: (v: unknown) => void = () => undefined;
+    setup({ apply_operations: () => new Promise((r) => (release = r)) });
+    controller.adoptPart("p1", doc(1), null, true);
+    const running = controller.preview("p1", []);
+    const waiting = controller.preview("p1", [2]);
+    const ended = controller.endPreview("p1");
+    expect(await waiting).toBeNull();
+    await vi.advanceTimersByTimeAsync(60);
+    release(doc(1));
+    await running;
+    await vi.advanceTimersByTimeAsync(20);
+    await ended;
+    expect(controller.isPreviewActive("p1")).toBe(false);
+    expect(host.calls("apply_operations")).toHaveLength(1);
+  });
+});

@@ -1,0 +1,497 @@
+// The one owner of part models in the window. Every part command of the page
+// runs through it, and every part change the shell announces (the window's
+// own or an assistant's) is reconciled by it into the store: part state,
+// summary, meshes, saved revision, and the notices saying who changed what.
+import { errorText, isErrorBody, type ErrorBody } from "../bridge/errors";
+import type { ApplyOptions, BodyRecord, ModelChangedEvent, ModelSummary } from "../bridge/model_source";
+import type { Unlisten } from "../bridge/host";
+import { isModelDirty, type UiStore } from "../store/ui_store";
+import { bodyKey } from "../store/body_keys";
+import { plural } from "../shell/flows";
+import { displayNameOf } from "./catalogue";
+import {
+  changeSummary,
+  featuresOf,
+  partSummary,
+  reportBodies,
+  reportFeatures,
+  type PartDocument,
+  type PartReport,
+  type PartStateRecord,
+} from "./part_state";
+
+/** What the controller needs of the bridge; a source without modeling has none of it. */
+export interface PartSource {
+  newPart(name: string): Promise<unknown>;
+  getDocument(modelId: string): Promise<unknown>;
+  applyOperations(modelId: string, ops: unknown[], options?: ApplyOptions): Promise<unknown>;
+  rebuildPart?(modelId: string, force?: boolean): Promise<unknown>;
+  undo(modelId: string): Promise<unknown>;
+  redo(modelId: string): Promise<unknown>;
+  solveSketch?(modelId: string, sketch: unknown, dragged?: unknown): Promise<unknown>;
+  editSketch?(modelId: string, sketch: unknown, edits: unknown[]): Promise<unknown>;
+  onModelChanged?(handler: (e: ModelChangedEvent) => void): Unlisten;
+}
+
+export interface PartMeshes {
+  loadPartMeshes(modelId: string, bodies: BodyRecord[], options?: { force?: boolean; quiet?: boolean; fit?: boolean }): Promise<boolean>;
+}
+
+/** Geometry of the viewport selection that feature forms turn into picks. */
+export interface SelectionGeometry {
+  edgePolyline(bodyKey: string, edgeId: number): Array<[number, number, number]> | null;
+  facePoint(bodyKey: string, faceId: number): [number, number, number] | null;
+}
+
+export interface PartControllerDeps {
+  store: UiStore;
+  source: PartSource;
+  meshes: PartMeshes;
+  viewportReady?: () => boolean;
+  selectionGeometry?: SelectionGeometry | null;
+  /** The page's own solver for sources without one. */
+  clientSolve?: (sketch: unknown, dragged: unknown) => unknown;
+  now?: () => number;
+}
+
+export interface MappedError {
+  message: string;
+  code: string;
+  featureId?: string;
+  opIndex?: number;
+}
+
+export type ApplyResult = { ok: true; state: PartStateRecord } | { ok: false; error: MappedError };
+export type PreviewResult = { report: PartReport; document: PartDocument } | { ok: false; error: MappedError } | null;
+
+interface PreviewQueue {
+  running: boolean;
+  next: { ops: unknown[]; resolve: (r: PreviewResult) => void } | null;
+  active: boolean;
+}
+
+const kOwnRevisionLimit = 500;
+const kOwnRevisionKeep = 250;
+const kOwnGraceMs = 50;
+
+const sleep = (ms: number) => new Promise<void>((r) => setTimeout(r, ms));
+
+function asState(value: unknown): PartStateRecord & { summary?: ModelSummary; modelId?: string } {
+  const v = (value ?? {}) as Record<string, unknown>;
+  const document = (v.document && typeof v.document === "object" ? v.document : {}) as PartDocument;
+  const report = (v.report && typeof v.report === "object" ? v.report : { revision: 0 }) as PartReport;
+  if (typeof report.revision !== "number") report.revision = 0;
+  return { ...(v as object), document, report } as PartStateRecord & { summary?: ModelSummary; modelId?: string };
+}
+
+/** The page's form of a refused command: ids taken from the body or its JSON hint, the feature named. */
+export function mapError(error: unknown, document?: PartDocument | null): MappedError {
+  const body: ErrorBody = isErrorBody(error) ? error : { code: "internal", message: errorText(error) };
+  let message = body.message;
+  let featureId = typeof body.featureId === "string" ? body.featureId : undefined;
+  let opIndex = typeof body.opIndex === "number" ? body.opIndex : undefined;
+  if (typeof body.hint === "string" && body.hint !== "") {
+    let parsed: unknown = undefined;
+    try {
+      parsed = JSON.parse(body.hint);
+    } catch {
+      parsed = undefined;
+    }
+    const p = parsed as Record<string, unknown> | undefined;
+    if (p && typeof p === "object" && !Array.isArray(p) && ("featureId" in p || "opIndex" in p)) {
+      if (featureId === undefined && typeof p.featureId === "string") featureId = p.featureId;
+      if (opIndex === undefined && typeof p.opIndex === "number") opIndex = p.opIndex;
+    } else message = `${message} (${body.hint})`;
+  }
+  const features = featuresOf(document);
+  if (featureId !== undefined && features.some((f) => f.id === featureId)) {
+    const name = displayNameOf(features, featureId);
+    if (!message.includes(name)) message = `${name}: ${message}`;
+  }
+  const out: MappedError = { message, code: body.code };
+  if (featureId !== undefined) out.featureId = featureId;
+  if (opIndex !== undefined) out.opIndex = opIndex;
+  return out;
+}
+
+function extends_(oldBox: { min: number[]; max: number[] }, newBox: { min: number[]; max: number[] }): boolean {
+  const extent = Math.max(...[0, 1, 2].map((i) => oldBox.max[i]! - oldBox.min[i]!));
+  const limit = extent / 2;
+  return [0, 1, 2].some((i) => oldBox.min[i]! - newBox.min[i]! > limit || newBox.max[i]! - oldBox.max[i]! > limit);
+}
+
+export class PartController {
+  private ownEdits = new Map<string, number>();
+  private ownRevisions = new Set<string>();
+  private creating = 0;
+  private previews = new Map<string, PreviewQueue>();
+  private unlisten: Unlisten | null = null;
+  /** The folder last used for file proposals. */
+  lastFolder: string | null = null;
+
+  constructor(private deps: PartControllerDeps) {}
+
+  private get store() {
+    return this.deps.store;
+  }
+  private now() {
+    return (this.deps.now ?? Date.now)();
+  }
+
+  /** Starts listening to model changes; returns the unsubscribe function. */
+  start(): Unlisten {
+    if (!this.unlisten && this.deps.source.onModelChanged) {
+      this.unlisten = this.deps.source.onModelChanged((e) => this.onModelChanged(e));
+    }
+    return () => this.stop();
+  }
+
+  stop(): void {
+    this.unlisten?.();
+    this.unlisten = null;
+  }
+
+  private queue(modelId: string): PreviewQueue {
+    let q = this.previews.get(modelId);
+    if (!q) {
+      q = { running: false, next: null, active: false };
+      this.previews.set(modelId, q);
+    }
+    return q;
+  }
+
+  isPreviewActive(modelId: string): boolean {
+    return this.previews.get(modelId)?.active ?? false;
+  }
+
+  private recordOwn(modelId: string, revision: number): void {
+    const key = `${modelId}@${revision}`;
+    this.ownRevisions.delete(key);
+    this.ownRevisions.add(key);
+    if (this.ownRevisions.size > kOwnRevisionLimit) {
+      const keep = [...this.ownRevisions].slice(-kOwnRevisionKeep);
+      this.ownRevisions = new Set(keep);
+    }
+  }
+
+  ownRevisionCount(): number {
+    return this.ownRevisions.size;
+  }
+
+  private summaryOf(modelId: string): ModelSummary | undefined {
+    return this.store.getState().models.find((m) => m.modelId === modelId);
+  }
+
+  private partModel(modelId?: string | null): ModelSummary | null {
+    const id = modelId ?? this.store.getState().activeModelId;
+    const m = id ? this.summaryOf(id) : undefined;
+    return m && m.kind === "part" ? m : null;
+  }
+
+  /** Takes a part state into the store; `own` says whether this window caused it. */
+  adoptPart(modelId: string, state: PartStateRecord, summary: ModelSummary | null | undefined, own: boolean, source?: string | null): void {
+    const s = this.store.getState();
+    const previous = s.parts[modelId] as PartStateRecord | undefined;
+    const prevRevision = previous?.report?.revision;
+    const revision = state.report.revision;
+    if (prevRevision !== undefined && prevRevision > revision) return;
+    const current = this.summaryOf(modelId);
+    const next = summary ?? partSummary(modelId, state, current);
+
+    if (prevRevision !== undefined && prevRevision === revision) {
+      if (current) {
+        const patch: Partial<ModelSummary> = {};
+        for (const k of ["sourcePath", "name", "dirty", "originPath"] as const) {
+          if (next[k] !== undefined && next[k] !== current[k]) (patch as Record<string, unknown>)[k] = next[k];
+        }
+        if (Object.keys(patch).length) s.updateModel({ ...current, ...patch });
+      }
+      if (next.dirty === false) s.markSaved(modelId, revision);
+      return;
+    }
+
+    s.setPart(modelId, state);
+    const newBodies = next.bodies ?? [];
+    let fit = !current;
+    if (current) {
+      const hadBodies = (current.bodies ?? []).length > 0;
+      if (!hadBodies && newBodies.length > 0) fit = true;
+      else if (hadBodies && current.bbox && next.bbox && extends_(current.bbox, next.bbox)) fit = true;
+    }
+    if (current) s.updateModel(next);
+    else s.addModel(next);
+
+    const features = featuresOf(state.document);
+    const ids = new Set(features.map((f) => f.id));
+    const after = this.store.getState();
+    if (after.featureEditor?.modelId === modelId && after.featureEditor.featureId && !ids.has(after.featureEditor.featureId)) after.closeFeatureEditor();
+    if (after.activeModelId === modelId && after.selectedFeatureId && !ids.has(after.selectedFeatureId)) after.setSelectedFeature(null);
+
+    const q = this.previews.get(modelId);
+    if (q) q.active = false;
+    void this.deps.meshes.loadPartMeshes(modelId, newBodies, { fit }).catch(() => false);
+
+    const failing = new Set(
+      reportFeatures(previous?.report)
+        .filter((f) => f.status === "error")
+        .map((f) => `${f.id}\n${f.message ?? ""}`),
+    );
+    for (const f of reportFeatures(state.report)) {
+      if (f.status !== "error" || failing.has(`${f.id}\n${f.message ?? ""}`)) continue;
+      after.pushToast({
+        kind: "error",
+        title: `Rebuild error in ${displayNameOf(features, f.id)}`,
+        message: f.message || "The feature failed to regenerate; later features were skipped.",
+        timeoutMs: 9000,
+      });
+    }
+
+    const author = typeof source === "string" && source.trim() !== "" ? source.trim() : "AI assistant";
+    if (!own) {
+      const change = changeSummary(previous?.document, state.document);
+      if (change.items.length > 0 || !previous) {
+        const items = change.items;
+        after.setExternalEdit({
+          modelId,
+          at: this.now(),
+          author,
+          summary: items.slice(0, 4).join(", ") + (items.length > 4 ? ", …" : ""),
+          featureIds: change.featureIds,
+          revision,
+        });
+        const name = next.name;
+        const title = previous ? `${author} updated ${name} (${plural(items.length, "change", "changes")})` : `${author} created ${name}`;
+        const message = items.slice(0, 3).join(" · ") + (items.length > 3 ? ` · +${items.length - 3} more` : "");
+        after.pushToast({ kind: "info", title, message, ...(items.length > 3 ? { details: items } : {}) });
+      }
+    }
+
+    const errors = reportFeatures(state.report).filter((f) => f.status === "error").length;
+    const kernelMs = reportFeatures(state.report).reduce((sum, f) => sum + (typeof f.ms === "number" ? f.ms : 0), 0);
+    const name = next.name;
+    if (errors > 0) after.setStatus({ state: "error", message: `${name}: ${plural(errors, "feature error", "feature errors")}`, kernelMs });
+    else after.setStatus({ state: "ready", message: `${name} rebuilt (revision ${revision}${own ? "" : ` · ${author}`})`, kernelMs });
+  }
+
+  /** A change the shell announced; assembly changes belong to the assembly controller. */
+  onModelChanged(e: ModelChangedEvent): void {
+    if (!e || typeof e.modelId !== "string") return;
+    if (e.kind === "assembly" || e.summary?.kind === "assembly") return;
+    const known = !!this.summaryOf(e.modelId);
+    if (!known && !(this.deps.viewportReady?.() ?? true)) return;
+    const revision = (e.report as PartReport | undefined)?.revision ?? e.summary?.revision;
+    const own =
+      (this.ownEdits.get(e.modelId) ?? 0) > 0 ||
+      (revision !== undefined && this.ownRevisions.has(`${e.modelId}@${revision}`)) ||
+      (!known && this.creating > 0);
+    const take = (state: PartStateRecord) => this.adoptPart(e.modelId, state, e.summary ?? null, own, e.source ?? null);
+    if (e.document && e.report) take(asState(e));
+    else
+      this.deps.source.getDocument(e.modelId).then(
+        (answer) => take(asState(answer)),
+        () => undefined,
+      );
+  }
+
+  /** Runs one of the window's own commands; the count stays raised 50 ms past the answer. */
+  async runOwn(modelId: string, command: () => Promise<unknown>): Promise<PartStateRecord> {
+    this.ownEdits.set(modelId, (this.ownEdits.get(modelId) ?? 0) + 1);
+    try {
+      const answer = asState(await command());
+      this.recordOwn(modelId, answer.report.revision);
+      this.adoptPart(modelId, answer, answer.summary ?? null, true);
+      return answer;
+    } finally {
+      setTimeout(() => this.ownEdits.set(modelId, Math.max(0, (this.ownEdits.get(modelId) ?? 1) - 1)), kOwnGraceMs);
+    }
+  }
+
+  private document(modelId: string): PartDocument | undefined {
+    return (this.store.getState().parts[modelId] as PartStateRecord | undefined)?.document;
+  }
+
+  async apply(modelId: string, ops: unknown[], options: { strict?: boolean; quiet?: boolean } = {}): Promise<ApplyResult> {
+    try {
+      const state = await this.runOwn(modelId, () => this.deps.source.applyOperations(modelId, ops, { strict: options.strict ?? true }));
+      return { ok: true, state };
+    } catch (error) {
+      const mapped = mapError(error, this.document(modelId));
+      if (!options.quiet) {
+        this.store.getState().pushToast({ kind: "error", title: mapped.code === "bad_request" ? "Invalid change" : "Change rejected", message: mapped.message });
+      }
+      if (this.isPreviewActive(modelId)) await this.endPreview(modelId);
+      return { ok: false, error: mapped };
+    }
+  }
+
+  /** A dry run; only the newest waiting request survives while one runs. */
+  preview(modelId: string, ops: unknown[]): Promise<PreviewResult> {
+    const q = this.queue(modelId);
+    return new Promise<PreviewResult>((resolve) => {
+      if (q.running) {
+        q.next?.resolve(null);
+        q.next = { ops, resolve };
+        return;
+      }
+      void this.runPreview(modelId, q, ops, resolve);
+    });
+  }
+
+  private async runPreview(modelId: string, q: PreviewQueue, ops: unknown[], resolve: (r: PreviewResult) => void): Promise<void> {
+    q.running = true;
+    try {
+      const answer = asState(await this.deps.source.applyOperations(modelId, ops, { dryRun: true, strict: false }));
+      q.active = true;
+      void this.deps.meshes.loadPartMeshes(modelId, reportBodies(answer.report), { quiet: true }).catch(() => false);
+      resolve({ report: answer.report, document: answer.document });
+    } catch (error) {
+      resolve({ ok: false, error: mapError(error, this.document(modelId)) });
+    } finally {
+      q.running = false;
+      const next = q.next;
+      q.next = null;
+      if (next) void this.runPreview(modelId, q, next.ops, next.resolve);
+    }
+  }
+
+  async endPreview(modelId: string): Promise<void> {
+    const q = this.queue(modelId);
+    q.next?.resolve(null);
+    q.next = null;
+    for (let i = 0; i < 100 && q.running; i++) await sleep(20);
+    q.active = false;
+    const state = this.store.getState().parts[modelId] as PartStateRecord | undefined;
+    await this.deps.meshes.loadPartMeshes(modelId, reportBodies(state?.report)).catch(() => false);
+  }
+
+  async rebuild(modelId?: string | null, force = false): Promise<void> {
+    const model = this.partModel(modelId);
+    if (!model) return;
+    const id = model.modelId;
+    const s = this.store.getState();
+    const wasClean = !isModelDirty(model, s.savedRevisions);
+    const started = this.now();
+    s.setStatus({ state: "loading", message: `${force ? "Force rebuilding" : "Rebuilding"} ${model.name}…`, kernelMs: null, clientMs: null });
+    try {
+      let state: PartStateRecord;
+      if (this.deps.source.rebuildPart) {
+        state = await this.runOwn(id, () => this.deps.source.rebuildPart!(id, force));
+      } else {
+        state = asState(await this.deps.source.getDocument(id));
+        this.adoptPart(id, state, null, true);
+        await this.deps.meshes.loadPartMeshes(id, reportBodies(state.report), { force: true });
+      }
+      if (wasClean) this.store.getState().markSaved(id, state.report.revision);
+      const errors = reportFeatures(state.report).filter((f) => f.status === "error").length;
+      const name = this.summaryOf(id)?.name ?? model.name;
+      this.store.getState().setStatus({
+        state: errors ? "error" : "ready",
+        message: `${force ? "Force rebuilt" : "Rebuilt"} ${name}${errors ? ` (${plural(errors, "feature error", "feature errors")})` : ""}`,
+        clientMs: this.now() - started,
+      });
+    } catch (error) {
+      this.store.getState().pushToast({ kind: "error", title: `Could not rebuild ${model.name}`, message: errorText(error) });
+      this.store.getState().setStatus({ state: "error", message: errorText(error) });
+    }
+  }
+
+  undo(modelId?: string | null): Promise<void> {
+    return this.step(modelId, "undo");
+  }
+  redo(modelId?: string | null): Promise<void> {
+    return this.step(modelId, "redo");
+  }
+
+  private async step(modelId: string | null | undefined, which: "undo" | "redo"): Promise<void> {
+    const model = this.partModel(modelId);
+    if (!model) return;
+    try {
+      await this.runOwn(model.modelId, () => this.deps.source[which](model.modelId));
+    } catch (error) {
+      const body = isErrorBody(error) ? error : null;
+      if (body?.code === "bad_request") this.store.getState().setStatus({ state: "idle", message: body.message });
+      else this.store.getState().pushToast({ kind: "error", title: which === "undo" ? "Undo failed" : "Redo failed", message: errorText(error) });
+    }
+  }
+
+  async newPart(name?: string | null): Promise<string | null> {
+    const s = this.store.getState();
+    s.setStatus({ state: "loading", message: "Creating part…", kernelMs: null, clientMs: null });
+    const count = s.models.filter((m) => m.kind === "part").length;
+    this.creating++;
+    let answer: PartStateRecord & { summary?: ModelSummary; modelId?: string };
+    try {
+      answer = asState(await this.deps.source.newPart(name ?? `Part ${count + 1}`));
+    } catch (error) {
+      this.creating--;
+      this.store.getState().pushToast({ kind: "error", title: "Could not create a part", message: errorText(error) });
+      this.store.getState().setStatus({ state: "error", message: errorText(error) });
+      return null;
+    }
+    this.creating--;
+    const modelId = answer.summary?.modelId ?? answer.modelId ?? "";
+    const revision = answer.report.revision;
+    this.recordOwn(modelId, revision);
+    const st = this.store.getState();
+    st.setPart(modelId, { document: answer.document, report: answer.report });
+    st.addModel(answer.summary ?? partSummary(modelId, answer, null));
+    st.markSaved(modelId, revision);
+    st.setStatus({ state: "ready", message: `Created ${answer.document.name ?? ""}`, kernelMs: null, clientMs: null });
+    return modelId;
+  }
+
+  /** Adopts a part that the open or recovery flow has already shown. */
+  async attachPart(summary: ModelSummary): Promise<void> {
+    try {
+      const state = asState(await this.deps.source.getDocument(summary.modelId));
+      const s = this.store.getState();
+      s.setPart(summary.modelId, { document: state.document, report: state.report });
+      s.markSaved(summary.modelId, summary.dirty ? -1 : (summary.revision ?? 0));
+      s.setShownMeshes(summary.bodies.map((b) => [bodyKey(summary.modelId, b.bodyId), b.meshPath]));
+    } catch (error) {
+      this.store.getState().pushToast({ kind: "error", title: `Could not read ${summary.name}`, message: errorText(error) });
+    }
+  }
+
+  async solveSketch(modelId: string, sketch: unknown, dragged: unknown = null): Promise<unknown> {
+    if (this.deps.source.solveSketch) return this.deps.source.solveSketch(modelId, sketch, dragged);
+    if (this.deps.clientSolve) return this.deps.clientSolve(sketch, dragged);
+    throw { code: "unsupported", message: "no sketch solver" };
+  }
+
+  editSketch(modelId: string, sketch: unknown, edits: unknown[]): Promise<unknown> {
+    if (!this.deps.source.editSketch) return Promise.reject({ code: "unsupported", message: "no sketch editing" });
+    return this.deps.source.editSketch(modelId, sketch, edits);
+  }
+
+  private selected(kind: "edge" | "face", modelId?: string | null) {
+    const prefix = modelId ? `${modelId}/` : null;
+    return this.store
+      .getState()
+      .selection.filter((e) => e.kind === kind && typeof e.id === "number" && (!prefix || e.bodyId.startsWith(prefix)));
+  }
+
+  /** Polylines of the selected edges with their bodies. */
+  selectedEdgePoints(modelId?: string | null): Array<{ bodyId: string; points: Array<[number, number, number]> }> {
+    const geo = this.deps.selectionGeometry;
+    if (!geo) return [];
+    const out: Array<{ bodyId: string; points: Array<[number, number, number]> }> = [];
+    for (const e of this.selected("edge", modelId)) {
+      const points = geo.edgePolyline(e.bodyId, e.id!);
+      if (points && points.length) out.push({ bodyId: e.bodyId, points });
+    }
+    return out;
+  }
+
+  /** Sample points of the selected faces with their bodies. */
+  selectedFacePoints(modelId?: string | null): Array<{ bodyId: string; faceId: number; point: [number, number, number] }> {
+    const geo = this.deps.selectionGeometry;
+    if (!geo) return [];
+    const out: Array<{ bodyId: string; faceId: number; point: [number, number, number] }> = [];
+    for (const e of this.selected("face", modelId)) {
+      const point = geo.facePoint(e.bodyId, e.id!);
+      if (point) out.push({ bodyId: e.bodyId, faceId: e.id!, point });
+    }
+    return out;
+  }
+}
