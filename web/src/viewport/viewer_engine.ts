@@ -30,6 +30,26 @@ import { ViewHistory, sameView, type SavedView } from "./view_history";
 import type { NavPreset } from "../store/defaults";
 import { mouseBinding, pinchFactor, type Gesture } from "./bindings";
 import { TouchRecognizer, type GestureEvent } from "./touch_gestures";
+import type { EntityRef } from "../store/ui_store";
+import { BodyTopology, boxOfPoints, type EntityInfo } from "./entity_info";
+import { cleanSection, type Section } from "./overlay_math";
+import { Picker, type PickBody, type PickHit, type PickView } from "./picker";
+import {
+  clickSelection,
+  combineSelection,
+  isSelectionFilter,
+  movedBeyondClick,
+  pickTolerance,
+  rectMode,
+  rectStyle,
+  refKey,
+  rubberBandStyle,
+  uniqueRefs,
+  type Rect,
+  type RectMode,
+  type RectStyle,
+  type SelectionFilter,
+} from "./selection";
 
 export type Theme = "light" | "dark";
 
@@ -100,6 +120,8 @@ interface BodyView {
   edgeIndexById: Map<number, number>;
   facesAscend: boolean;
   appearanceSignature: string;
+  topology: BodyTopology;
+  bvh: MeshBVH | null;
 }
 
 export interface CameraState {
@@ -159,6 +181,22 @@ export class ViewerEngine {
   private viewTransition = 0.2;
   private animation: { from: THREE.Quaternion; to: THREE.Quaternion; final: Frame; start: number; duration: number; handle: number | null } | null = null;
   private cameraStamp = 0;
+  private selection: EntityRef[] = [];
+  private selectionFilter: SelectionFilter = "any";
+  private hover: EntityRef | null = null;
+  private hoverFrame: number | null = null;
+  private pointer = { inside: false, x: 0, y: 0 };
+  private lastPointerType = "mouse";
+  private touchMode = false;
+  private magnification = 1;
+  /** Set while something other than plain hovering owns the pointer (a tool, the magnifier, an interceptor). */
+  private pointerBusy = false;
+  private boxActive = false;
+  private cameraActing = false;
+  private readonly selectionLayer = new THREE.Group();
+  private readonly hoverLayer = new THREE.Group();
+  private readonly picker: Picker;
+  private section: Section | null = null;
   private readonly deps: Required<Omit<EngineDeps, "createRenderer">>;
 
   constructor(
@@ -204,6 +242,13 @@ export class ViewerEngine {
     this.edgeMaterial = new LineMaterial({ color: options.edgeColor ?? this.colours.edge, linewidth: options.edgeWidth ?? 1.2, alphaToCoverage: true });
     this.buildLights();
     this.rebuildBackground();
+    this.selectionLayer.name = "selection";
+    this.hoverLayer.name = "hover";
+    this.scene.add(this.selectionLayer, this.hoverLayer);
+    this.picker = new Picker(
+      () => this.pickView(),
+      () => this.pickBodies(),
+    );
 
     const RO = (globalThis as { ResizeObserver?: new (cb: () => void) => { observe(el: unknown): void; disconnect(): void } }).ResizeObserver;
     if (RO) {
@@ -357,6 +402,8 @@ export class ViewerEngine {
       edgeIndexById: new Map(Array.from(mesh.edgeIds, (id, i) => [id, i])),
       facesAscend: isFaceRangesSorted(mesh),
       appearanceSignature: "",
+      topology: new BodyTopology(mesh),
+      bvh: (geometry as unknown as { boundsTree?: MeshBVH }).boundsTree ?? null,
     };
     this.bodies.set(key, view);
     this.scene.add(group);
@@ -442,6 +489,8 @@ export class ViewerEngine {
     const v = this.bodies.get(key);
     if (!v) return;
     v.group.visible = visible;
+    this.cameraStamp++;
+    this.rebuildHighlights();
     this.requestRender();
   }
 
@@ -593,6 +642,7 @@ export class ViewerEngine {
     this.sceneBox = unionBoxes(boxes);
     this.sceneSphere = sphereOfBox(this.sceneBox);
     this.cameraStamp++;
+    this.pruneSelection();
     this.emit("bodieschange", this.bodyIds());
     this.requestRender();
   }
@@ -956,8 +1006,21 @@ export class ViewerEngine {
       const button = e.button === 0 ? "left" : e.button === 1 ? "middle" : e.button === 2 ? "right" : null;
       if (!button) return;
       const gesture = mouseBinding(this.navPreset, button, { ctrl: e.ctrlKey || e.metaKey, shift: e.shiftKey, alt: e.altKey });
-      if (gesture === "none") return;
+      if (gesture === "none") {
+        if (button === "left") {
+          const p = local(e);
+          this.pressPrimary(p.x, p.y);
+          try {
+            el.setPointerCapture(e.pointerId);
+          } catch {
+            // The box still follows the pointer inside the canvas.
+          }
+        }
+        return;
+      }
       this.noteView();
+      this.cameraActing = true;
+      this.clearHover();
       drag = { gesture, ...local(e) };
       try {
         el.setPointerCapture(e.pointerId);
@@ -967,12 +1030,26 @@ export class ViewerEngine {
       e.preventDefault();
     };
     const move = (e: PointerEvent) => {
+      if (e.pointerType === "pen" && e.buttons === 0) {
+        const p = local(e);
+        this.hoverMove(p.x, p.y, "pen");
+        return;
+      }
       if (e.pointerType !== "mouse") {
         const p = local(e);
         touch.move(e.pointerId, p.x, p.y, now());
         return;
       }
-      if (!drag) return;
+      if (this.primary) {
+        const p = local(e);
+        this.dragPrimary(p.x, p.y);
+        return;
+      }
+      if (!drag) {
+        const p = local(e);
+        if (e.buttons === 0) this.hoverMove(p.x, p.y, "mouse");
+        return;
+      }
       const p = local(e);
       const dx = p.x - drag.x;
       const dy = p.y - drag.y;
@@ -988,12 +1065,20 @@ export class ViewerEngine {
         touch.up(e.pointerId, p.x, p.y, now());
         return;
       }
+      if (this.primary && e.type === "pointerup") {
+        const p = local(e);
+        this.releasePrimary(p.x, p.y, e);
+      } else this.cancelPrimary();
       drag = null;
+      this.cameraActing = false;
     };
     const blur = () => {
       touch.reset();
       drag = null;
+      this.cameraActing = false;
+      this.cancelPrimary();
     };
+    const leave = () => this.pointerLeave();
     window.addEventListener("blur", blur);
     const wheel = (e: WheelEvent) => {
       e.preventDefault();
@@ -1008,7 +1093,9 @@ export class ViewerEngine {
     el.addEventListener("pointercancel", up);
     el.addEventListener("wheel", wheel, { passive: false });
     el.addEventListener("contextmenu", menu);
+    el.addEventListener("pointerleave", leave);
     this.detachInput = () => {
+      el.removeEventListener("pointerleave", leave);
       el.removeEventListener("pointerdown", down);
       el.removeEventListener("pointermove", move);
       el.removeEventListener("pointerup", up);
@@ -1022,6 +1109,65 @@ export class ViewerEngine {
 
   private detachInput: () => void = () => undefined;
 
+  private primary: { x: number; y: number; onSomething: boolean; moved: boolean } | null = null;
+  private band: { style: Record<string, string>; remove?: () => void } | null = null;
+
+  /** A left press that no navigation binding takes: a click, or a box once it moves far enough. */
+  pressPrimary(x: number, y: number): void {
+    this.lastPointerType = "mouse";
+    this.primary = { x, y, onSomething: this.picker.pick(x, y, this.currentTolerance("mouse")) !== null, moved: false };
+  }
+
+  dragPrimary(x: number, y: number): void {
+    const p = this.primary;
+    if (!p) return;
+    if (!p.moved && movedBeyondClick(x - p.x, y - p.y)) {
+      p.moved = true;
+      if (!p.onSomething) {
+        this.boxActive = true;
+        this.clearHover();
+      }
+    }
+    if (this.boxActive) this.showBand(p.x, p.y, x, y);
+  }
+
+  releasePrimary(x: number, y: number, mods: { ctrlKey?: boolean; metaKey?: boolean; shiftKey?: boolean } = {}): void {
+    const p = this.primary;
+    if (!p) return;
+    const box = this.boxActive;
+    this.cancelPrimary();
+    if (box) this.selectInRect({ x0: p.x, y0: p.y, x1: x, y1: y }, rectStyle(p.x, x), rectMode(mods));
+    else if (!p.moved) this.selectAt(p.x, p.y, !!(mods.ctrlKey || mods.metaKey || mods.shiftKey), "mouse");
+  }
+
+  private cancelPrimary(): void {
+    this.primary = null;
+    this.boxActive = false;
+    this.band?.remove?.();
+    this.band = null;
+  }
+
+  /** Whether a rubber band is being dragged. */
+  get isBoxSelecting(): boolean {
+    return this.boxActive;
+  }
+
+  private showBand(x0: number, y0: number, x1: number, y1: number): void {
+    if (!this.band) {
+      const doc = (globalThis as { document?: { createElement(tag: string): { style: Record<string, string>; remove(): void } } }).document;
+      if (!doc) return;
+      const el = doc.createElement("div");
+      this.container.appendChild(el);
+      this.band = el;
+    }
+    Object.assign(this.band.style, rubberBandStyle(rectStyle(x0, x1)), {
+      left: `${Math.min(x0, x1)}px`,
+      top: `${Math.min(y0, y1)}px`,
+      width: `${Math.abs(x1 - x0)}px`,
+      height: `${Math.abs(y1 - y0)}px`,
+    });
+  }
+
   /** What the engine does with each recognised touch gesture. */
   handleGesture(g: GestureEvent): void {
     switch (g.type) {
@@ -1029,6 +1175,7 @@ export class ViewerEngine {
       case "pinchstart":
       case "panstart":
         this.noteView();
+        this.clearHover();
         return;
       case "orbit":
         this.orbitBy(g.dx, g.dy);
@@ -1048,6 +1195,7 @@ export class ViewerEngine {
         return;
       case "tap":
         this.emit("tap", { x: g.x, y: g.y });
+        this.selectAt(g.x, g.y, false, "touch");
         return;
       case "end":
         return;
@@ -1141,6 +1289,339 @@ export class ViewerEngine {
     return this.viewTransition;
   }
 
+  // ---- picking and selection
+
+  private pickView(): PickView {
+    const camera = this.camera();
+    this.updateCameraPlanes();
+    return {
+      camera,
+      width: this.width,
+      height: this.height,
+      mode: this.displayMode,
+      filter: this.selectionFilter,
+      section: this.pickSection(),
+      sceneRadius: this.sceneSphere.radius,
+      pixelSize: (depth?: number) => this.pixelSize(depth),
+      stamp: this.cameraStamp,
+    };
+  }
+
+  private pickSection(): Section | null {
+    return this.section;
+  }
+
+  private *pickBodies(): Iterable<PickBody> {
+    for (const v of this.bodies.values()) {
+      v.group.updateMatrixWorld(true);
+      yield { key: v.key, topology: v.topology, visible: v.group.visible, matrixWorld: v.group.matrixWorld, bvh: v.bvh, facesAscend: v.facesAscend };
+    }
+  }
+
+  /** A world point on screen: pixels from the top-left corner, and NDC depth (−1 … 1 inside the depth range). */
+  projectToScreen(p: Vec3): { x: number; y: number; z: number } {
+    this.updateCameraPlanes();
+    const v = new THREE.Vector3(...p).project(this.camera());
+    return { x: ((v.x + 1) / 2) * this.width, y: ((1 - v.y) / 2) * this.height, z: v.z };
+  }
+
+  /** The tolerance of the last pointer kind, shrunk by the magnifier. */
+  currentTolerance(pointerType = this.lastPointerType): number {
+    return pickTolerance(pointerType, this.touchMode, this.magnification);
+  }
+
+  setTouchMode(on: boolean): void {
+    this.touchMode = on;
+  }
+
+  setMagnification(factor: number): void {
+    this.magnification = Number.isFinite(factor) && factor >= 1 ? factor : 1;
+  }
+
+  pick(x: number, y: number, tolerance = this.currentTolerance()): EntityRef | null {
+    return this.picker.pick(x, y, tolerance);
+  }
+
+  pickHit(x: number, y: number, tolerance = this.currentTolerance()): PickHit | null {
+    return this.picker.pickHit(x, y, tolerance);
+  }
+
+  pickAll(x: number, y: number, tolerance = this.currentTolerance()): EntityRef[] {
+    return this.picker.pickAll(x, y, tolerance);
+  }
+
+  bodyAt(x: number, y: number): string | null {
+    return this.picker.bodyAt(x, y);
+  }
+
+  hiddenBodiesAt(x: number, y: number): string[] {
+    return this.picker.hiddenBodiesAt(x, y);
+  }
+
+  getPointer(): { inside: boolean; x: number; y: number } {
+    return { ...this.pointer };
+  }
+
+  /** A click: pick with the pointer kind's tolerance, tell listeners, then change the selection. */
+  selectAt(x: number, y: number, additive: boolean, pointerType = "mouse"): void {
+    this.lastPointerType = pointerType;
+    const hit = this.picker.pickHit(x, y, this.currentTolerance(pointerType));
+    this.emit("pick", { ref: hit?.ref ?? null, additive, x, y, point: hit?.point ?? null, pointerType });
+    this.applySelection(clickSelection(this.selection, hit?.ref ?? null, additive, this.selectionFilter));
+  }
+
+  selectInRect(rect: Rect, style: RectStyle, mode: RectMode): EntityRef[] {
+    const found = this.picker.selectInRect(rect, style);
+    this.applySelection(combineSelection(this.selection, found, mode));
+    return found;
+  }
+
+  getSelection(): EntityRef[] {
+    return this.selection.map((r) => ({ ...r }));
+  }
+
+  /** Keeps only references that exist in the loaded meshes; answers how many were kept. */
+  setSelection(list: readonly EntityRef[]): number {
+    const kept = uniqueRefs(list.filter((r) => this.exists(r)).map((r) => (r.kind === "body" ? { bodyId: r.bodyId, kind: r.kind } : { bodyId: r.bodyId, kind: r.kind, id: r.id })));
+    this.applySelection(kept);
+    return kept.length;
+  }
+
+  toggleSelection(ref: EntityRef): void {
+    if (!this.exists(ref)) return;
+    this.applySelection(combineSelection(this.selection, [ref], "toggle"));
+  }
+
+  clearSelection(): void {
+    this.applySelection([]);
+  }
+
+  setSelectionFilter(filter: SelectionFilter): void {
+    if (isSelectionFilter(filter)) this.selectionFilter = filter;
+  }
+
+  getSelectionFilter(): SelectionFilter {
+    return this.selectionFilter;
+  }
+
+  getHover(): EntityRef | null {
+    return this.hover ? { ...this.hover } : null;
+  }
+
+  /** Shows a reference as hovered (the "select other" list previews its candidates this way). */
+  previewHover(ref: EntityRef | null): void {
+    this.setHover(ref && this.exists(ref) ? ref : null);
+  }
+
+  private setHover(ref: EntityRef | null): void {
+    const same = (ref === null && this.hover === null) || (ref !== null && this.hover !== null && refKey(ref) === refKey(this.hover));
+    if (same) return;
+    this.hover = ref ? { ...ref } : null;
+    this.buildHighlight(this.hoverLayer, ref ? [ref] : [], "hover");
+    this.emit("hover", this.getHover());
+    this.requestRender();
+  }
+
+  /** Starting any camera drag, gesture, tool or interceptor clears the hover. */
+  clearHover(): void {
+    this.setHover(null);
+  }
+
+  /** Marks the pointer as owned by a tool, magnifier or interceptor (no hover picking meanwhile). */
+  setPointerBusy(busy: boolean): void {
+    this.pointerBusy = busy;
+    if (busy) this.clearHover();
+  }
+
+  private applySelection(next: EntityRef[]): void {
+    const before = this.selection.map(refKey).join("\n");
+    this.selection = next;
+    if (next.map(refKey).join("\n") === before) return;
+    this.rebuildHighlights();
+    this.emit("selectionchange", this.getSelection());
+    this.requestRender();
+  }
+
+  private exists(ref: EntityRef): boolean {
+    const v = this.bodies.get(ref.bodyId);
+    return !!v && (ref.kind === "body" || ref.kind === "face" || ref.kind === "edge" || ref.kind === "vertex") && v.topology.has(ref);
+  }
+
+  /** Drops selected and hovered references that a reload or removal took away. */
+  private pruneSelection(): void {
+    if (this.hover && !this.exists(this.hover)) this.setHover(null);
+    const kept = this.selection.filter((r) => this.exists(r));
+    if (kept.length !== this.selection.length) this.applySelection(kept);
+    else this.rebuildHighlights();
+  }
+
+  getEntityInfo(ref: EntityRef): EntityInfo | null {
+    const v = this.bodies.get(ref.bodyId);
+    return v ? v.topology.info(ref) : null;
+  }
+
+  getEdgePolyline(ref: EntityRef): Vec3[] | null {
+    const v = this.bodies.get(ref.bodyId);
+    if (!v || ref.kind !== "edge" || typeof ref.id !== "number") return null;
+    return v.topology.edgePolyline(ref.id)?.map((p) => this.toWorld(v, p)) ?? null;
+  }
+
+  getVertexPoint(ref: EntityRef): Vec3 | null {
+    const v = this.bodies.get(ref.bodyId);
+    if (!v || ref.kind !== "vertex" || typeof ref.id !== "number") return null;
+    const p = v.topology.vertexPoint(ref.id);
+    return p ? this.toWorld(v, p) : null;
+  }
+
+  getFaceSample(ref: EntityRef): { point: Vec3; normal: Vec3; planar: boolean } | null {
+    const v = this.bodies.get(ref.bodyId);
+    if (!v || ref.kind !== "face" || typeof ref.id !== "number") return null;
+    const s = v.topology.faceSample(ref.id);
+    if (!s) return null;
+    const n = new THREE.Vector3(...s.normal).transformDirection(v.group.matrixWorld).toArray() as Vec3;
+    return { point: this.toWorld(v, s.point), normal: n, planar: s.planar };
+  }
+
+  getFacePoint(ref: EntityRef): Vec3 | null {
+    return this.getFaceSample(ref)?.point ?? null;
+  }
+
+  /** The box around references: bodies by their box, faces by vertices, edges by points; unknown ones skipped. */
+  boundsOf(refs: readonly EntityRef[]): Box | null {
+    const points: Vec3[] = [];
+    for (const r of refs) {
+      const v = this.bodies.get(r.bodyId);
+      if (!v || !v.topology.has(r)) continue;
+      if (r.kind === "body") {
+        if (!isValidBox(v.box)) continue;
+        for (let i = 0; i < 8; i++) points.push(this.toWorld(v, [i & 1 ? v.box.max[0] : v.box.min[0], i & 2 ? v.box.max[1] : v.box.min[1], i & 4 ? v.box.max[2] : v.box.min[2]]));
+      } else {
+        for (const p of v.topology.points(r)) points.push(this.toWorld(v, p));
+      }
+    }
+    return boxOfPoints(points);
+  }
+
+  private toWorld(v: BodyView, p: Vec3): Vec3 {
+    if (v.group.matrixAutoUpdate) return p;
+    return new THREE.Vector3(...p).applyMatrix4(v.group.matrix).toArray() as Vec3;
+  }
+
+  private rebuildHighlights(): void {
+    this.buildHighlight(this.selectionLayer, this.selection, "selection");
+    if (this.hover && !this.exists(this.hover)) this.hover = null;
+    this.buildHighlight(this.hoverLayer, this.hover ? [this.hover] : [], "hover");
+  }
+
+  /** Faces drawn again in the look's colour, edges as wide lines and vertices as point markers, per body. */
+  private buildHighlight(layer: THREE.Group, refs: readonly EntityRef[], look: "hover" | "selection"): void {
+    for (const child of [...layer.children]) {
+      layer.remove(child);
+      child.traverse((o) => {
+        const g = (o as THREE.Mesh).geometry as THREE.BufferGeometry | undefined;
+        g?.dispose();
+        const m = (o as THREE.Mesh).material as THREE.Material | undefined;
+        m?.dispose();
+      });
+    }
+    const colour = look === "hover" ? this.colours.hover : this.colours.selection;
+    const byBody = new Map<string, EntityRef[]>();
+    for (const r of refs) byBody.set(r.bodyId, [...(byBody.get(r.bodyId) ?? []), r]);
+    for (const [key, list] of byBody) {
+      const v = this.bodies.get(key);
+      if (!v) continue;
+      const m = v.mesh;
+      const whole = list.some((r) => r.kind === "body");
+      const faceIndices: number[] = [];
+      const segments: number[] = [];
+      const points: number[] = [];
+      for (let f = 0; f < m.faceCount; f++) {
+        const chosen = whole || list.some((r) => r.kind === "face" && r.id === m.faceIds[f]);
+        if (!chosen) continue;
+        const start = m.faceRanges[2 * f]!;
+        for (let k = start; k < start + m.faceRanges[2 * f + 1]!; k++) faceIndices.push(m.indices[k]!);
+      }
+      for (const r of list) {
+        if (r.kind === "edge" && typeof r.id === "number") {
+          const line = v.topology.edgePolyline(r.id) ?? [];
+          for (let k = 0; k + 1 < line.length; k++) segments.push(...line[k]!, ...line[k + 1]!);
+        } else if (r.kind === "vertex" && typeof r.id === "number") {
+          const p = v.topology.vertexPoint(r.id);
+          if (p) points.push(...p);
+        }
+      }
+      const holder = new THREE.Group();
+      holder.matrixAutoUpdate = false;
+      holder.matrix.copy(v.group.matrix);
+      holder.visible = v.group.visible;
+      if (faceIndices.length > 0) {
+        const g = new THREE.BufferGeometry();
+        g.setAttribute("position", v.geometry.getAttribute("position"));
+        g.setIndex(faceIndices);
+        const mat = new THREE.MeshBasicMaterial({ color: colour, transparent: true, opacity: look === "hover" ? 0.45 : 0.55, side: THREE.DoubleSide, depthWrite: false, polygonOffset: true, polygonOffsetFactor: -1, polygonOffsetUnits: -1 });
+        const mesh = new THREE.Mesh(g, mat);
+        mesh.renderOrder = look === "hover" ? 2 : 1;
+        mesh.name = `${look}-faces`;
+        holder.add(mesh);
+      }
+      if (segments.length > 0) {
+        const g = new LineSegmentsGeometry();
+        g.setPositions(segments);
+        const mat = new LineMaterial({ color: colour, linewidth: 3, depthTest: false });
+        mat.resolution.set(this.width, this.height);
+        const lines = new LineSegments2(g, mat);
+        lines.renderOrder = 5;
+        lines.name = `${look}-edges`;
+        holder.add(lines);
+      }
+      if (points.length > 0) {
+        const g = new THREE.BufferGeometry();
+        g.setAttribute("position", new THREE.Float32BufferAttribute(points, 3));
+        const marker = new THREE.Points(g, new THREE.PointsMaterial({ color: colour, size: 9, sizeAttenuation: false, depthTest: false }));
+        marker.renderOrder = 6;
+        marker.name = `${look}-vertices`;
+        holder.add(marker);
+      }
+      if (holder.children.length > 0) layer.add(holder);
+    }
+  }
+
+  /** What the highlight layers draw, for inspection: per layer, the counts of face indices, edge segments and vertex markers. */
+  getHighlightCounts(): Record<"hover" | "selection", { faceIndices: number; edgeSegments: number; vertices: number }> {
+    const count = (layer: THREE.Group) => {
+      const out = { faceIndices: 0, edgeSegments: 0, vertices: 0 };
+      layer.traverse((o) => {
+        if (o.name.endsWith("-faces")) out.faceIndices += ((o as THREE.Mesh).geometry.getIndex()?.count ?? 0);
+        if (o.name.endsWith("-edges")) out.edgeSegments += ((o as LineSegments2).geometry as LineSegmentsGeometry).getAttribute("instanceStart").count;
+        if (o.name.endsWith("-vertices")) out.vertices += (o as THREE.Points).geometry.getAttribute("position").count;
+      });
+      return out;
+    };
+    return { hover: count(this.hoverLayer), selection: count(this.selectionLayer) };
+  }
+
+  /** One hover pick per animation frame at the pointer, skipped while anything else owns the pointer. */
+  private scheduleHover(): void {
+    if (this.hoverFrame !== null || this.disposed) return;
+    this.hoverFrame = this.deps.requestFrame(() => {
+      this.hoverFrame = null;
+      if (!this.pointer.inside || this.cameraActing || this.pointerBusy || this.boxActive || this.animation) return;
+      this.setHover(this.picker.pick(this.pointer.x, this.pointer.y, this.currentTolerance()));
+    });
+  }
+
+  /** Pointer moves of a mouse or pen with no button down (the page routes them here). */
+  hoverMove(x: number, y: number, pointerType: string): void {
+    this.pointer = { inside: true, x, y };
+    this.lastPointerType = pointerType;
+    this.scheduleHover();
+  }
+
+  pointerLeave(): void {
+    this.pointer = { ...this.pointer, inside: false };
+    this.clearHover();
+  }
+
   // ---- drawing
 
   requestRender(): void {
@@ -1151,8 +1632,8 @@ export class ViewerEngine {
     });
   }
 
-  renderNow(): void {
-    if (this.disposed) return;
+  /** Near and far planes around the scene, and the camera's matrices brought up to date. */
+  private updateCameraPlanes(): void {
     const camera = this.camera();
     const back = this.viewDirectionBack();
     const viewDir: Vec3 = [-back[0], -back[1], -back[2]];
@@ -1161,6 +1642,13 @@ export class ViewerEngine {
     camera.far = planes.far;
     camera.updateProjectionMatrix();
     camera.updateMatrixWorld();
+  }
+
+  renderNow(): void {
+    if (this.disposed) return;
+    const camera = this.camera();
+    const back = this.viewDirectionBack();
+    this.updateCameraPlanes();
     const e = camera.matrixWorld.elements;
     const right: Vec3 = [e[0]!, e[1]!, e[2]!];
     const up: Vec3 = [e[4]!, e[5]!, e[6]!];
@@ -1250,6 +1738,12 @@ export class ViewerEngine {
     this.animation = null;
     this.resizeObserver?.disconnect();
     this.detachInput();
+    if (this.hoverFrame !== null) this.deps.cancelFrame(this.hoverFrame);
+    this.cancelPrimary();
+    this.selection = [];
+    this.hover = null;
+    this.buildHighlight(this.selectionLayer, [], "selection");
+    this.buildHighlight(this.hoverLayer, [], "hover");
     for (const key of [...this.bodies.keys()]) this.disposeBody(key);
     this.looks.clear();
     this.edgeMaterial.dispose();
