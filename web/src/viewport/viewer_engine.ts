@@ -32,7 +32,23 @@ import { mouseBinding, pinchFactor, type Gesture } from "./bindings";
 import { TouchRecognizer, type GestureEvent } from "./touch_gestures";
 import type { EntityRef } from "../store/ui_store";
 import { BodyTopology, boxOfPoints, type EntityInfo } from "./entity_info";
-import { cleanSection, type Section } from "./overlay_math";
+import {
+  cleanSection,
+  dragOffset,
+  facePlaneSection,
+  footOnPlane,
+  handleAxes,
+  handleHit,
+  handleSquare,
+  normalizeZebra,
+  removedSide,
+  sectionForAxis,
+  VertexColourSources,
+  type ReferenceItem,
+  type Section,
+  type ZebraSettings,
+} from "./overlay_math";
+import { buildAxisTriad, OverlayLayers, type CanvasLike, type TextureLoaderLike } from "./overlay_layers";
 import { Picker, type PickBody, type PickHit, type PickView } from "./picker";
 import {
   clickSelection,
@@ -95,6 +111,9 @@ export interface EngineDeps {
   warn?: (...args: unknown[]) => void;
   error?: (...args: unknown[]) => void;
   now?: () => number;
+  /** A 2-D canvas for labels, placeholders, the hatch and PNG encoding; none in tests without a DOM. */
+  createCanvas?: (width: number, height: number) => CanvasLike | null;
+  textureLoader?: TextureLoaderLike | null;
 }
 
 export interface LoadOptions {
@@ -122,6 +141,9 @@ interface BodyView {
   appearanceSignature: string;
   topology: BodyTopology;
   bvh: MeshBVH | null;
+  /** The base material's own colour, metalness and roughness while vertex colours replace them. */
+  savedBase: { colour: string; metalness: number; roughness: number } | null;
+  sectionObjects: THREE.Mesh[];
 }
 
 export interface CameraState {
@@ -139,6 +161,10 @@ function defaultRenderer(options: EngineOptions): RendererLike {
   r.toneMapping = THREE.NoToneMapping;
   void options;
   return r as unknown as RendererLike;
+}
+
+function toMap(m: Map<string, ArrayLike<number>> | Record<string, ArrayLike<number>>): Map<string, ArrayLike<number>> {
+  return m instanceof Map ? m : new Map(Object.entries(m));
 }
 
 export class ViewerEngine {
@@ -198,6 +224,20 @@ export class ViewerEngine {
   private readonly picker: Picker;
   private section: Section | null = null;
   private readonly deps: Required<Omit<EngineDeps, "createRenderer">>;
+  private readonly overlays: OverlayLayers;
+  private readonly vertexColours = new VertexColourSources();
+  private readonly clipping: THREE.Plane[] = [];
+  private readonly clipPlane = new THREE.Plane();
+  private zebraSettings: ZebraSettings = normalizeZebra(null);
+  private zebraMaterial: THREE.ShaderMaterial | null = null;
+  private silhouettes = false;
+  private showAxes = false;
+  private axisTriad: ReturnType<typeof buildAxisTriad> | null = null;
+  private hatch: THREE.Texture | null = null;
+  private sectionHandleVisible = true;
+  private readonly sectionHandle = new THREE.Group();
+  private handleKey = "";
+  private handleDrag: { startOffset: number; press: [number, number] } | null = null;
 
   constructor(
     private readonly container: ContainerLike,
@@ -211,6 +251,17 @@ export class ViewerEngine {
       warn: deps.warn ?? ((...a) => console.warn(...a)),
       error: deps.error ?? ((...a) => console.error(...a)),
       now: deps.now ?? (() => Date.now()),
+      createCanvas:
+        deps.createCanvas ??
+        ((w, h) => {
+          const doc = (globalThis as { document?: Document }).document;
+          if (!doc) return null;
+          const c = doc.createElement("canvas");
+          c.width = w;
+          c.height = h;
+          return c;
+        }),
+      textureLoader: deps.textureLoader === undefined ? (typeof document === "undefined" ? null : new THREE.TextureLoader()) : deps.textureLoader,
     };
     this.theme = options.theme ?? "light";
     this.colours = this.colourSet(this.theme);
@@ -240,11 +291,23 @@ export class ViewerEngine {
     this.ortho = new THREE.OrthographicCamera(-50, 50, 50, -50, -1000, 1000);
     for (const c of [this.perspective, this.ortho]) c.up.set(0, 0, 1);
     this.edgeMaterial = new LineMaterial({ color: options.edgeColor ?? this.colours.edge, linewidth: options.edgeWidth ?? 1.2, alphaToCoverage: true });
+    this.edgeMaterial.clippingPlanes = this.clipping;
     this.buildLights();
     this.rebuildBackground();
     this.selectionLayer.name = "selection";
     this.hoverLayer.name = "hover";
     this.scene.add(this.selectionLayer, this.hoverLayer);
+    this.overlays = new OverlayLayers(
+      () => this.requestRender(),
+      (name, payload) => this.emit(name, payload),
+      this.deps.textureLoader,
+      this.deps.createCanvas,
+    );
+    this.scene.add(this.overlays.group);
+    this.sectionHandle.name = "section-handle";
+    this.sectionHandle.visible = false;
+    this.scene.add(this.sectionHandle);
+    this.showAxes = options.showAxes ?? false;
     this.picker = new Picker(
       () => this.pickView(),
       () => this.pickBodies(),
@@ -361,6 +424,7 @@ export class ViewerEngine {
       polygonOffset: true,
       polygonOffsetFactor: 2,
       polygonOffsetUnits: 2,
+      clippingPlanes: this.clipping,
     });
     const faces = new THREE.Mesh(geometry, baseMaterial);
     faces.renderOrder = 0;
@@ -404,6 +468,8 @@ export class ViewerEngine {
       appearanceSignature: "",
       topology: new BodyTopology(mesh),
       bvh: (geometry as unknown as { boundsTree?: MeshBVH }).boundsTree ?? null,
+      savedBase: null,
+      sectionObjects: [],
     };
     this.bodies.set(key, view);
     this.scene.add(group);
@@ -436,6 +502,10 @@ export class ViewerEngine {
     const view = this.bodies.get(key);
     if (!view) return false;
     this.scene.remove(view.group);
+    for (const o of view.sectionObjects) {
+      (o.material as THREE.Material).dispose();
+      if (o.geometry !== view.geometry) o.geometry.dispose();
+    }
     view.geometry.dispose();
     view.baseMaterial.dispose();
     for (const m of view.lookMaterials) m.dispose();
@@ -501,7 +571,8 @@ export class ViewerEngine {
   setBodyColor(key: string, colour: string): void {
     const v = this.bodies.get(key);
     if (!v) return;
-    v.baseMaterial.color.set(colour);
+    if (v.savedBase) v.savedBase.colour = `#${new THREE.Color(colour).getHexString()}`;
+    else v.baseMaterial.color.set(colour);
     this.requestRender();
   }
 
@@ -570,6 +641,7 @@ export class ViewerEngine {
       transparent: opacity < 1,
       opacity,
       depthWrite: opacity >= 0.85,
+      clippingPlanes: this.clipping,
     });
     if ((a.anisotropy ?? 0) > 0) {
       m.anisotropy = a.anisotropy!;
@@ -642,6 +714,7 @@ export class ViewerEngine {
     this.sceneBox = unionBoxes(boxes);
     this.sceneSphere = sphereOfBox(this.sceneBox);
     this.cameraStamp++;
+    if (this.section) this.placeSectionObjects();
     this.pruneSelection();
     this.emit("bodieschange", this.bodyIds());
     this.requestRender();
@@ -654,7 +727,9 @@ export class ViewerEngine {
   // ---- display
 
   setDisplayMode(mode: DisplayMode): void {
+    if (mode === "curvature" && this.displayMode !== "curvature") this.vertexColours.touchCurvature();
     this.displayMode = mode;
+    this.clearHover();
     for (const v of this.bodies.values()) this.applyDisplayMode(v);
     this.cameraStamp++;
     this.requestRender();
@@ -666,10 +741,46 @@ export class ViewerEngine {
 
   private applyDisplayMode(v: BodyView): void {
     const mode = this.displayMode;
+    const colours = mode === "zebra" ? null : this.vertexColours.coloursFor(v.key, v.mesh.vertexCount, mode);
+    this.applyVertexColours(v, colours);
+    if (mode === "zebra") v.faces.material = this.zebra();
+    else if (colours) v.faces.material = v.baseMaterial;
+    else if (v.lookMaterials.length > 1) v.faces.material = v.lookMaterials;
+    else v.faces.material = v.lookMaterials[0] ?? v.baseMaterial;
     v.faces.visible = mode !== "wireframe";
     const materials = Array.isArray(v.faces.material) ? v.faces.material : [v.faces.material];
     for (const m of materials) m.colorWrite = mode !== "hidden-lines";
-    if (v.edges) v.edges.visible = mode !== "shaded";
+    if (v.edges) v.edges.visible = mode !== "shaded" && this.renderModeShowsEdges();
+    const capped = this.section !== null && (mode === "shaded" || mode === "shaded-edges");
+    for (const o of v.sectionObjects) o.visible = capped && v.group.visible;
+  }
+
+  /** Render mode without edges hides model edges and silhouettes in every display mode. */
+  protected renderModeShowsEdges(): boolean {
+    return true;
+  }
+
+  /** Vertex colours on the base material, or the material's own look back. */
+  private applyVertexColours(v: BodyView, colours: ArrayLike<number> | null): void {
+    const m = v.baseMaterial;
+    if (colours) {
+      if (!v.savedBase) v.savedBase = { colour: `#${m.color.getHexString()}`, metalness: m.metalness, roughness: m.roughness };
+      v.geometry.setAttribute("color", new THREE.BufferAttribute(Float32Array.from(colours), 3));
+      if (!m.vertexColors) m.needsUpdate = true;
+      m.vertexColors = true;
+      m.color.set("#ffffff");
+      m.metalness = 0;
+      m.roughness = 0.85;
+      return;
+    }
+    if (!v.savedBase) return;
+    v.geometry.deleteAttribute("color");
+    m.vertexColors = false;
+    m.needsUpdate = true;
+    m.color.set(v.savedBase.colour);
+    m.metalness = v.savedBase.metalness;
+    m.roughness = v.savedBase.roughness;
+    v.savedBase = null;
   }
 
   /** Whether a body's faces and edges are drawn, and whether its faces write colour. */
@@ -760,11 +871,16 @@ export class ViewerEngine {
       const distance = this.perspective.position.distanceTo(this.target);
       this.placeCamera(back, { target: this.target.toArray() as Vec3, distance, zoom: 100 / h });
     }
+    this.projectionChanged();
     this.renderNow();
   }
 
   getProjection(): "ortho" | "persp" {
     return this.projection;
+  }
+
+  private projectionChanged(): void {
+    if (this.zebraMaterial) this.updateZebraUniforms(this.zebraMaterial);
   }
 
   private visibleHeight(): number {
@@ -1009,7 +1125,7 @@ export class ViewerEngine {
       if (gesture === "none") {
         if (button === "left") {
           const p = local(e);
-          this.pressPrimary(p.x, p.y);
+          if (!this.pressSectionHandle(p.x, p.y)) this.pressPrimary(p.x, p.y);
           try {
             el.setPointerCapture(e.pointerId);
           } catch {
@@ -1040,6 +1156,11 @@ export class ViewerEngine {
         touch.move(e.pointerId, p.x, p.y, now());
         return;
       }
+      if (this.handleDrag) {
+        const p = local(e);
+        this.dragSectionHandle(p.x, p.y);
+        return;
+      }
       if (this.primary) {
         const p = local(e);
         this.dragPrimary(p.x, p.y);
@@ -1047,7 +1168,11 @@ export class ViewerEngine {
       }
       if (!drag) {
         const p = local(e);
-        if (e.buttons === 0) this.hoverMove(p.x, p.y, "mouse");
+        if (e.buttons === 0) {
+          const seg = this.handleScreenSegment();
+          this.setCursor(seg && handleHit([p.x, p.y], seg.base, seg.tip, this.touchMode) ? "grab" : "");
+          this.hoverMove(p.x, p.y, "mouse");
+        }
         return;
       }
       const p = local(e);
@@ -1065,6 +1190,7 @@ export class ViewerEngine {
         touch.up(e.pointerId, p.x, p.y, now());
         return;
       }
+      this.releaseSectionHandle();
       if (this.primary && e.type === "pointerup") {
         const p = local(e);
         this.releasePrimary(p.x, p.y, e);
@@ -1558,7 +1684,7 @@ export class ViewerEngine {
         const g = new THREE.BufferGeometry();
         g.setAttribute("position", v.geometry.getAttribute("position"));
         g.setIndex(faceIndices);
-        const mat = new THREE.MeshBasicMaterial({ color: colour, transparent: true, opacity: look === "hover" ? 0.45 : 0.55, side: THREE.DoubleSide, depthWrite: false, polygonOffset: true, polygonOffsetFactor: -1, polygonOffsetUnits: -1 });
+        const mat = new THREE.MeshBasicMaterial({ color: colour, transparent: true, opacity: look === "hover" ? 0.45 : 0.55, side: THREE.DoubleSide, depthWrite: false, polygonOffset: true, polygonOffsetFactor: -1, polygonOffsetUnits: -1, clippingPlanes: this.clipping });
         const mesh = new THREE.Mesh(g, mat);
         mesh.renderOrder = look === "hover" ? 2 : 1;
         mesh.name = `${look}-faces`;
@@ -1568,6 +1694,7 @@ export class ViewerEngine {
         const g = new LineSegmentsGeometry();
         g.setPositions(segments);
         const mat = new LineMaterial({ color: colour, linewidth: 3, depthTest: false });
+        mat.clippingPlanes = this.clipping;
         mat.resolution.set(this.width, this.height);
         const lines = new LineSegments2(g, mat);
         lines.renderOrder = 5;
@@ -1622,6 +1749,468 @@ export class ViewerEngine {
     this.clearHover();
   }
 
+  // ---- overlays and analysis display
+
+  setShowAxes(on: boolean): void {
+    this.showAxes = !!on;
+    this.requestRender();
+  }
+
+  getShowAxes(): boolean {
+    return this.showAxes;
+  }
+
+  setSilhouettes(on: boolean): void {
+    this.silhouettes = !!on;
+    this.requestRender();
+  }
+
+  getSilhouettes(): boolean {
+    return this.silhouettes;
+  }
+
+  /** Whether the silhouette pass runs: on, bodies shown, a mode with edges, and render mode not hiding edges. */
+  silhouettesActive(): boolean {
+    return this.silhouettes && this.bodies.size > 0 && (this.displayMode === "shaded-edges" || this.displayMode === "hidden-lines") && this.renderModeShowsEdges();
+  }
+
+  setHeatmap(map: Map<string, ArrayLike<number>> | Record<string, ArrayLike<number>> | null): void {
+    this.vertexColours.setHeatmap(map ? toMap(map) : null);
+    this.reapplyColours();
+  }
+
+  hasHeatmap(): boolean {
+    return this.vertexColours.heat !== null;
+  }
+
+  setCurvatureColors(map: Map<string, ArrayLike<number>> | Record<string, ArrayLike<number>> | null, tag: string | null = null): void {
+    this.vertexColours.setCurvature(map ? toMap(map) : null, tag);
+    this.reapplyColours();
+  }
+
+  hasCurvatureColorsFor(keys: string[], tag?: string | null): boolean {
+    return this.vertexColours.hasCurvatureFor(keys, tag);
+  }
+
+  private reapplyColours(): void {
+    for (const v of this.bodies.values()) this.applyDisplayMode(v);
+    this.requestRender();
+  }
+
+  /** What a body's faces show: "colours" (vertex colours), "zebra" or "look". */
+  getFaceShading(key: string): "colours" | "zebra" | "look" | null {
+    const v = this.bodies.get(key);
+    if (!v) return null;
+    if (v.faces.material === this.zebraMaterial) return "zebra";
+    return v.geometry.getAttribute("color") ? "colours" : "look";
+  }
+
+  setZebra(settings: unknown): void {
+    this.zebraSettings = normalizeZebra(settings);
+    if (this.zebraMaterial) this.updateZebraUniforms(this.zebraMaterial);
+    this.requestRender();
+  }
+
+  getZebra(): ZebraSettings {
+    return { ...this.zebraSettings };
+  }
+
+  private updateZebraUniforms(m: THREE.ShaderMaterial): void {
+    const z = this.zebraSettings;
+    m.uniforms.count!.value = z.count;
+    m.uniforms.width!.value = z.width;
+    m.uniforms.horizontal!.value = z.direction === "horizontal" ? 1 : 0;
+    m.uniforms.invert!.value = z.invert ? 1 : 0;
+    m.uniforms.ortho!.value = this.projection === "ortho" ? 1 : 0;
+  }
+
+  /** The stripe material of zebra mode: reflections of the view ray banded by angle. */
+  private zebra(): THREE.ShaderMaterial {
+    if (this.zebraMaterial) return this.zebraMaterial;
+    const m = new THREE.ShaderMaterial({
+      uniforms: { count: { value: 20 }, width: { value: 0.5 }, horizontal: { value: 0 }, invert: { value: 0 }, ortho: { value: 1 } },
+      vertexShader: `
+        #include <clipping_planes_pars_vertex>
+        varying vec3 vNormalView;
+        varying vec3 vPositionView;
+        void main() {
+          vec4 mvPosition = modelViewMatrix * vec4(position, 1.0);
+          vNormalView = normalize(normalMatrix * normal);
+          vPositionView = mvPosition.xyz;
+          gl_Position = projectionMatrix * mvPosition;
+          #include <clipping_planes_vertex>
+        }`,
+      fragmentShader: `
+        #include <clipping_planes_pars_fragment>
+        uniform float count;
+        uniform float width;
+        uniform float horizontal;
+        uniform float invert;
+        uniform float ortho;
+        varying vec3 vNormalView;
+        varying vec3 vPositionView;
+        void main() {
+          #include <clipping_planes_fragment>
+          vec3 n = normalize(vNormalView);
+          if (!gl_FrontFacing) n = -n;
+          vec3 v = ortho > 0.5 ? vec3(0.0, 0.0, -1.0) : normalize(vPositionView);
+          vec3 r = reflect(v, n);
+          float angle = horizontal > 0.5 ? 2.0 * asin(clamp(r.y, -1.0, 1.0)) : atan(r.x, r.z);
+          float c = angle / 6.28318530718 * count;
+          float t = fract(c);
+          float aa = clamp(fwidth(c) * 0.75, 0.002, 0.25);
+          float light = smoothstep(width - aa, width + aa, t) * (1.0 - smoothstep(1.0 - aa, 1.0, t));
+          if (invert > 0.5) light = 1.0 - light;
+          gl_FragColor = vec4(vec3(mix(0.04, 0.97, light)), 1.0);
+        }`,
+      side: THREE.DoubleSide,
+      clipping: true,
+      polygonOffset: true,
+      polygonOffsetFactor: 2,
+      polygonOffsetUnits: 2,
+    });
+    m.clippingPlanes = this.clipping;
+    this.updateZebraUniforms(m);
+    this.zebraMaterial = m;
+    return m;
+  }
+
+  setCombLines(teeth: ArrayLike<number> | null, envelope: ArrayLike<number> | null): void {
+    this.overlays.setCombLines(teeth, envelope);
+  }
+
+  setAnalysisMarkers(positions: ArrayLike<number> | null, colours: ArrayLike<number> | null): void {
+    this.overlays.setAnalysisMarkers(positions, colours);
+  }
+
+  setMeasureAnnotation(annotation: { segments: Vec3[]; points: Vec3[] } | null): void {
+    this.overlays.setMeasureAnnotation(annotation);
+  }
+
+  setThreadLines(positions: ArrayLike<number> | null): void {
+    this.overlays.setThreadLines(positions);
+  }
+
+  setSketchLines(normal: ArrayLike<number> | null, selected: ArrayLike<number> | null, construction: ArrayLike<number> | null): void {
+    this.overlays.setSketchLines(normal, selected, construction);
+  }
+
+  /** Which overlay layers show and how many coordinates each holds. */
+  getOverlaySizes(): Record<string, number> {
+    return this.overlays.layerSizes();
+  }
+
+  setReferenceImages(list: readonly ReferenceItem[]): void {
+    this.overlays.setReferenceImages(list);
+  }
+
+  referenceAspect(key: string): number {
+    return this.overlays.referenceAspect(key);
+  }
+
+  imageAspect(url: string): number {
+    return this.overlays.imageAspect(url);
+  }
+
+  getReferenceState(key: string) {
+    return this.overlays.referenceState(key);
+  }
+
+  // ---- section
+
+  setSection(section: Section | null): void {
+    const next = section === null ? null : cleanSection(section);
+    if (section !== null && !next) return;
+    const wasSet = this.section !== null;
+    this.section = next;
+    if (next) {
+      const n = new THREE.Vector3(...next.normal).normalize();
+      // Three.js keeps the side where normal·p + constant ≥ 0.
+      if (next.flip) this.clipPlane.set(n, -next.offset);
+      else this.clipPlane.set(n.negate(), next.offset);
+    }
+    if (wasSet !== (next !== null)) {
+      this.clipping.length = 0;
+      if (next) this.clipping.push(this.clipPlane);
+      this.recompileClipped();
+    }
+    this.overlays.setClipping(this.clipping);
+    this.placeSectionObjects();
+    this.clearHover();
+    this.cameraStamp++;
+    this.requestRender();
+  }
+
+  getSection(): Section | null {
+    return this.section ? { normal: [...this.section.normal] as Vec3, offset: this.section.offset, flip: this.section.flip } : null;
+  }
+
+  sectionForAxis(axis: "x" | "y" | "z", offset?: number, flip = false): Section {
+    return sectionForAxis(axis, isValidBox(this.sceneBox) ? this.sceneBox : null, offset, flip);
+  }
+
+  /** A section just inside a planar face, or null when the face is not flat. */
+  getFacePlane(ref: EntityRef): Section | null {
+    const v = this.bodies.get(ref.bodyId);
+    if (!v || ref.kind !== "face" || typeof ref.id !== "number") return null;
+    const f = v.faceIndexById.get(ref.id);
+    if (f === undefined) return null;
+    const indices = v.topology.faceVertexIndices(f);
+    const normalMatrix = new THREE.Matrix3().getNormalMatrix(v.group.matrix);
+    const points = indices.map((i) => this.toWorld(v, v.topology.position(i)));
+    const normals = indices.map((i) => new THREE.Vector3(v.mesh.normals[3 * i]!, v.mesh.normals[3 * i + 1]!, v.mesh.normals[3 * i + 2]!).applyMatrix3(normalMatrix).toArray() as Vec3);
+    return facePlaneSection(points, normals, this.sceneSphere.radius);
+  }
+
+  setSectionHandleVisible(on: boolean): void {
+    this.sectionHandleVisible = !!on;
+    this.requestRender();
+  }
+
+  private recompileClipped(): void {
+    const all: THREE.Material[] = [this.edgeMaterial];
+    if (this.zebraMaterial) all.push(this.zebraMaterial);
+    for (const v of this.bodies.values()) {
+      all.push(v.baseMaterial, ...v.lookMaterials);
+      for (const o of v.sectionObjects) all.push(o.material as THREE.Material);
+    }
+    for (const layer of [this.selectionLayer, this.hoverLayer]) {
+      layer.traverse((o) => {
+        const m = (o as THREE.Mesh).material as THREE.Material | undefined;
+        if (m) {
+          m.clippingPlanes = this.clipping;
+          all.push(m);
+        }
+      });
+    }
+    for (const m of all) m.needsUpdate = true;
+  }
+
+  /** The hatch of the section caps: diagonal strokes on white, made once. */
+  private hatchTexture(): THREE.Texture | null {
+    if (this.hatch) return this.hatch;
+    const canvas = this.deps.createCanvas(64, 64);
+    const ctx = canvas?.getContext("2d");
+    if (!canvas || !ctx) return null;
+    ctx.fillStyle = "#ffffff";
+    ctx.fillRect(0, 0, 64, 64);
+    ctx.strokeStyle = "rgba(0,0,0,0.38)";
+    ctx.lineWidth = 5;
+    for (let x = -64; x <= 128; x += 32) {
+      ctx.beginPath();
+      ctx.moveTo(x, 64);
+      ctx.lineTo(x + 64, 0);
+      ctx.stroke();
+    }
+    const t = new THREE.CanvasTexture(canvas as unknown as HTMLCanvasElement);
+    t.wrapS = THREE.RepeatWrapping;
+    t.wrapT = THREE.RepeatWrapping;
+    t.repeat.set(40, 40);
+    t.anisotropy = 4;
+    this.hatch = t;
+    return t;
+  }
+
+  /** Stencil passes and a hatched cap per body, renumbered in body order, and the drag handle. */
+  private placeSectionObjects(): void {
+    let i = 0;
+    for (const v of this.bodies.values()) {
+      for (const o of v.sectionObjects) {
+        v.group.remove(o);
+        (o.material as THREE.Material).dispose();
+        if (o.geometry !== v.geometry) o.geometry.dispose();
+      }
+      v.sectionObjects = [];
+      const s = this.section;
+      if (!s) continue;
+      const pass = (side: THREE.Side, op: THREE.StencilOp) => {
+        const m = new THREE.MeshBasicMaterial({
+          side,
+          colorWrite: false,
+          depthWrite: false,
+          depthTest: false,
+          stencilWrite: true,
+          stencilFunc: THREE.AlwaysStencilFunc,
+          stencilFail: op,
+          stencilZFail: op,
+          stencilZPass: op,
+          clippingPlanes: this.clipping,
+        });
+        const mesh = new THREE.Mesh(v.geometry, m);
+        mesh.renderOrder = 20 + 3 * i;
+        return mesh;
+      };
+      const back = pass(THREE.BackSide, THREE.IncrementWrapStencilOp);
+      const front = pass(THREE.FrontSide, THREE.DecrementWrapStencilOp);
+      const colour = new THREE.Color(`#${(v.savedBase?.colour ?? `#${v.baseMaterial.color.getHexString()}`).replace("#", "")}`);
+      const cap = new THREE.Mesh(
+        new THREE.PlaneGeometry(1, 1),
+        new THREE.MeshStandardMaterial({
+          color: colour.clone().multiplyScalar(0.78),
+          emissive: colour.clone().multiplyScalar(0.18),
+          metalness: 0.05,
+          roughness: 0.8,
+          side: THREE.DoubleSide,
+          map: this.hatchTexture(),
+          stencilWrite: true,
+          stencilRef: 0,
+          stencilFunc: THREE.NotEqualStencilFunc,
+          stencilFail: THREE.ReplaceStencilOp,
+          stencilZFail: THREE.ReplaceStencilOp,
+          stencilZPass: THREE.ReplaceStencilOp,
+        }),
+      );
+      cap.renderOrder = 21 + 3 * i;
+      const sphere = isValidBox(v.box) ? v.sphere : isValidBox(this.sceneBox) ? this.sceneSphere : { center: [0, 0, 0] as Vec3, radius: 50 };
+      const foot = footOnPlane(s, sphere.center);
+      cap.position.set(...foot);
+      cap.quaternion.setFromUnitVectors(new THREE.Vector3(0, 0, 1), new THREE.Vector3(...s.normal).normalize());
+      cap.scale.setScalar(Math.max(2.4 * sphere.radius, 0.001));
+      cap.name = "section-cap";
+      for (const o of [back, front, cap]) {
+        o.raycast = () => undefined;
+        v.group.add(o);
+        v.sectionObjects.push(o);
+      }
+      i++;
+    }
+    for (const v of this.bodies.values()) this.applyDisplayMode(v);
+    this.updateSectionHandle();
+  }
+
+  /** How the cut shows per body, for inspection: caps shown, and the passes' draw orders. */
+  getSectionDrawState(key: string): { capsVisible: boolean; orders: number[] } | null {
+    const v = this.bodies.get(key);
+    if (!v) return null;
+    return { capsVisible: v.sectionObjects.some((o) => o.visible), orders: v.sectionObjects.map((o) => o.renderOrder) };
+  }
+
+  private handleShown(): boolean {
+    return this.section !== null && this.sectionHandleVisible && this.bodies.size > 0;
+  }
+
+  private handleBase(): Vec3 | null {
+    if (!this.section) return null;
+    const c = isValidBox(this.sceneBox) ? this.sceneSphere.center : ([0, 0, 0] as Vec3);
+    return footOnPlane(this.section, c);
+  }
+
+  /** The square outline and the arrow towards the removed half; the arrow keeps 60 pixels per unit. */
+  private updateSectionHandle(): void {
+    const shown = this.handleShown();
+    this.sectionHandle.visible = shown;
+    if (!shown || !this.section) return;
+    const radius = this.sceneSphere.radius > 0 ? this.sceneSphere.radius : 50;
+    const corners = handleSquare(this.section, this.sceneSphere.center, radius);
+    const key = corners.map((c) => c.map((x) => x.toFixed(4)).join(",")).join(";");
+    if (key !== this.handleKey) {
+      this.handleKey = key;
+      for (const child of [...this.sectionHandle.children]) {
+        this.sectionHandle.remove(child);
+        child.traverse((o) => {
+          (o as THREE.Mesh).geometry?.dispose();
+          ((o as THREE.Mesh).material as THREE.Material | undefined)?.dispose();
+        });
+      }
+      const g = new LineSegmentsGeometry();
+      const seg: number[] = [];
+      for (let k = 0; k < 4; k++) seg.push(...corners[k]!, ...corners[(k + 1) % 4]!);
+      g.setPositions(seg);
+      const lm = new LineMaterial({ color: "#2f7bf5", linewidth: 1.6, transparent: true, opacity: 0.85, depthTest: false });
+      lm.resolution.set(this.width, this.height);
+      const outline = new LineSegments2(g, lm);
+      outline.name = "handle-outline";
+      const arrow = new THREE.Group();
+      arrow.name = "handle-arrow";
+      const am = () => new THREE.MeshBasicMaterial({ color: "#2f7bf5", transparent: true, opacity: 0.95, depthTest: false });
+      const shaft = new THREE.CylinderGeometry(0.035, 0.035, 0.7, 12);
+      shaft.translate(0, 0.35, 0);
+      const cone = new THREE.ConeGeometry(0.12, 0.3, 16);
+      cone.translate(0, 0.85, 0);
+      arrow.add(new THREE.Mesh(shaft, am()), new THREE.Mesh(cone, am()));
+      for (const o of [outline, arrow]) {
+        o.renderOrder = 30;
+        o.traverse((x) => {
+          x.raycast = () => undefined;
+          x.renderOrder = 30;
+        });
+        this.sectionHandle.add(o);
+      }
+    }
+    const arrow = this.sectionHandle.getObjectByName("handle-arrow");
+    const base = this.handleBase()!;
+    if (arrow) {
+      arrow.position.set(...base);
+      arrow.quaternion.setFromUnitVectors(new THREE.Vector3(0, 1, 0), new THREE.Vector3(...removedSide(this.section)));
+      const depth = this.camera().position.distanceTo(new THREE.Vector3(...base));
+      arrow.scale.setScalar(60 * this.pixelSize(this.projection === "persp" ? depth : undefined));
+    }
+    void handleAxes;
+  }
+
+  /** The arrow's base and tip on screen: base + 0.85 units along the removed side. */
+  private handleScreenSegment(): { base: [number, number]; tip: [number, number]; unit: [number, number] } | null {
+    if (!this.handleShown() || !this.section) return null;
+    const base = this.handleBase()!;
+    const dir = removedSide(this.section);
+    const depth = this.camera().position.distanceTo(new THREE.Vector3(...base));
+    const units = 60 * this.pixelSize(this.projection === "persp" ? depth : undefined);
+    const b = this.projectToScreen(base);
+    const t = this.projectToScreen([base[0] + 0.85 * units * dir[0], base[1] + 0.85 * units * dir[1], base[2] + 0.85 * units * dir[2]]);
+    const n = removedSide({ ...this.section, flip: false });
+    const u = this.projectToScreen([base[0] + n[0], base[1] + n[1], base[2] + n[2]]);
+    return { base: [b.x, b.y], tip: [t.x, t.y], unit: [u.x - b.x, u.y - b.y] };
+  }
+
+  /** A left press on the handle starts dragging the section; answers whether it did. */
+  pressSectionHandle(x: number, y: number): boolean {
+    const seg = this.handleScreenSegment();
+    if (!seg || !this.section || !handleHit([x, y], seg.base, seg.tip, this.touchMode)) return false;
+    this.handleDrag = { startOffset: this.section.offset, press: [x, y] };
+    this.clearHover();
+    this.setCursor("grabbing");
+    return true;
+  }
+
+  dragSectionHandle(x: number, y: number): void {
+    const d = this.handleDrag;
+    if (!d || !this.section) return;
+    const seg = this.handleScreenSegment();
+    if (!seg) return;
+    const offset = dragOffset(d.startOffset, d.press, [x, y], seg.unit);
+    this.setSection({ ...this.section, offset });
+    this.emit("sectiondrag", offset);
+  }
+
+  releaseSectionHandle(): void {
+    if (!this.handleDrag) return;
+    this.handleDrag = null;
+    this.setCursor("");
+  }
+
+  /** The cursor over the canvas: "grab" over the section handle. */
+  private setCursor(cursor: string): void {
+    this.renderer.domElement.style.cursor = cursor;
+  }
+
+  private drawAxisTriad(): void {
+    if (!this.showAxes) return;
+    if (!this.axisTriad) this.axisTriad = buildAxisTriad(this.deps.createCanvas);
+    const t = this.axisTriad;
+    const q = this.camera().quaternion;
+    t.camera.position.set(0, 0, 5).applyQuaternion(q);
+    t.camera.quaternion.copy(q);
+    t.camera.updateMatrixWorld();
+    const r = this.renderer as RendererLike & { clearDepth?: () => void; setScissor?: (x: number, y: number, w: number, h: number) => void; setScissorTest?: (on: boolean) => void };
+    r.setViewport?.(6, 6, 84, 84);
+    r.setScissor?.(6, 6, 84, 84);
+    r.setScissorTest?.(true);
+    r.clearDepth?.();
+    r.render(t.scene, t.camera);
+    r.setScissorTest?.(false);
+    r.setViewport?.(0, 0, this.width, this.height);
+  }
+
   // ---- drawing
 
   requestRender(): void {
@@ -1658,8 +2247,10 @@ export class ViewerEngine {
     this.keyLight.target.position.copy(this.target);
     this.fillLight.target.position.copy(this.target);
     this.renderer.setViewport?.(0, 0, this.width, this.height);
+    this.updateSectionHandle();
     this.renderer.clear();
     this.renderer.render(this.scene, camera);
+    this.drawAxisTriad();
     const matrices = JSON.stringify([camera.matrixWorldInverse.elements, camera.projectionMatrix.elements]);
     if (matrices !== this.lastMatrices) {
       this.lastMatrices = matrices;
@@ -1746,6 +2337,10 @@ export class ViewerEngine {
     this.buildHighlight(this.hoverLayer, [], "hover");
     for (const key of [...this.bodies.keys()]) this.disposeBody(key);
     this.looks.clear();
+    this.overlays.dispose();
+    this.zebraMaterial?.dispose();
+    this.axisTriad?.dispose();
+    this.hatch?.dispose();
     this.edgeMaterial.dispose();
     this.background?.dispose();
     this.bumpTexture?.dispose();
