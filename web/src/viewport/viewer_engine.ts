@@ -48,6 +48,27 @@ import {
   type Section,
   type ZebraSettings,
 } from "./overlay_math";
+import { disposeScene, environmentScene } from "./environments";
+import {
+  captureBackground,
+  captureLineScale,
+  captureSize,
+  captureViews,
+  currentCaptureSize,
+  groundPlacement,
+  kEnvironmentLooks,
+  kModellingLights,
+  kMaxCaptureSide,
+  renderPixelRatio,
+  renderSettings,
+  sunPlacement,
+  supersampling,
+  triadPlacement,
+  type CaptureClear,
+  type CaptureView,
+  type EnvironmentPreset,
+  type RenderSettings,
+} from "./render_settings";
 import { buildAxisTriad, OverlayLayers, type CanvasLike, type TextureLoaderLike } from "./overlay_layers";
 import { Picker, type PickBody, type PickHit, type PickView } from "./picker";
 import {
@@ -163,6 +184,52 @@ function defaultRenderer(options: EngineOptions): RendererLike {
   return r as unknown as RendererLike;
 }
 
+/** What capture needs of a renderer beyond drawing on screen; WebGLRenderer has all of it. */
+export interface CaptureRenderer extends RendererLike {
+  setRenderTarget(target: THREE.WebGLRenderTarget | null): void;
+  readRenderTargetPixels(target: THREE.WebGLRenderTarget, x: number, y: number, w: number, h: number, buffer: Uint8Array): void;
+  capabilities?: { maxTextureSize: number };
+}
+
+export interface CaptureOptions {
+  projection?: "ortho" | "persp";
+  quality?: "render" | "standard";
+  background?: string;
+  environment?: EnvironmentPreset;
+  axes?: boolean;
+  selection?: boolean;
+  section?: Section | null;
+  includeReferences?: boolean;
+  bodies?: string[] | null;
+  padding?: number;
+  format?: "dataURL" | "blob";
+}
+
+interface CaptureCanvas extends CanvasLike {
+  toDataURL(type: string): string;
+  toBlob?(callback: (blob: Blob | null) => void, type: string): void;
+}
+
+/** Pixel rows read back bottom-up, turned top-down. */
+export function flipRows(pixels: Uint8Array, w: number, h: number): Uint8ClampedArray {
+  const out = new Uint8ClampedArray(pixels.length);
+  const row = 4 * w;
+  for (let y = 0; y < h; y++) out.set(pixels.subarray((h - 1 - y) * row, (h - y) * row), y * row);
+  return out;
+}
+
+/** ImageData where the page has it; a plain holder of the same shape elsewhere. */
+const ImageDataLike: new (data: Uint8ClampedArray, w: number, h: number) => { data: Uint8ClampedArray; width: number; height: number } =
+  typeof ImageData === "function"
+    ? (ImageData as unknown as new (data: Uint8ClampedArray, w: number, h: number) => { data: Uint8ClampedArray; width: number; height: number })
+    : class {
+        constructor(
+          readonly data: Uint8ClampedArray,
+          readonly width: number,
+          readonly height: number,
+        ) {}
+      };
+
 function toMap(m: Map<string, ArrayLike<number>> | Record<string, ArrayLike<number>>): Map<string, ArrayLike<number>> {
   return m instanceof Map ? m : new Map(Object.entries(m));
 }
@@ -225,6 +292,12 @@ export class ViewerEngine {
   private section: Section | null = null;
   private readonly deps: Required<Omit<EngineDeps, "createRenderer">>;
   private readonly overlays: OverlayLayers;
+  private readonly hemiLight = new THREE.HemisphereLight("#ffffff", "#6f7a88", kModellingLights.hemisphere);
+  private modellingEnvironment: THREE.Texture | null = null;
+  private renderModeSettings: RenderSettings | null = null;
+  private readonly environmentMaps = new Map<EnvironmentPreset, THREE.Texture>();
+  private ground: THREE.Mesh | null = null;
+  private backdrop: THREE.DataTexture | null = null;
   private readonly vertexColours = new VertexColourSources();
   private readonly clipping: THREE.Plane[] = [];
   private readonly clipPlane = new THREE.Plane();
@@ -338,7 +411,7 @@ export class ViewerEngine {
   }
 
   private buildLights(): void {
-    const hemi = new THREE.HemisphereLight("#ffffff", "#6f7a88", 0.4);
+    const hemi = this.hemiLight;
     hemi.up.set(0, 0, 1);
     hemi.position.set(0, 0, 1);
     this.scene.add(hemi, this.keyLight, this.fillLight, this.keyLight.target, this.fillLight.target);
@@ -351,6 +424,7 @@ export class ViewerEngine {
       this.scene.environmentIntensity = 0.45;
       pmrem.dispose();
     }
+    this.modellingEnvironment = this.scene.environment;
   }
 
   private rebuildBackground(): void {
@@ -368,7 +442,7 @@ export class ViewerEngine {
     tex.colorSpace = THREE.SRGBColorSpace;
     tex.needsUpdate = true;
     this.background = tex;
-    this.scene.background = tex;
+    if (!this.renderModeSettings) this.scene.background = tex;
   }
 
   // ---- events
@@ -756,8 +830,8 @@ export class ViewerEngine {
   }
 
   /** Render mode without edges hides model edges and silhouettes in every display mode. */
-  protected renderModeShowsEdges(): boolean {
-    return true;
+  private renderModeShowsEdges(): boolean {
+    return !this.renderModeSettings || this.renderModeSettings.edges;
   }
 
   /** Vertex colours on the base material, or the material's own look back. */
@@ -2211,6 +2285,448 @@ export class ViewerEngine {
     r.setViewport?.(0, 0, this.width, this.height);
   }
 
+  // ---- render mode
+
+  setRenderMode(settings: Partial<RenderSettings> | null): void {
+    this.checkLive();
+    if (settings === null && !this.renderModeSettings) return;
+    this.renderModeSettings = settings === null ? null : renderSettings(settings);
+    const r = this.renderer as RendererLike & Partial<THREE.WebGLRenderer>;
+    const s = this.renderModeSettings;
+    if (s) {
+      const look = kEnvironmentLooks[s.environment];
+      if ("toneMapping" in r) {
+        r.toneMapping = THREE.NeutralToneMapping;
+        r.toneMappingExposure = s.exposure;
+      }
+      this.scene.environment = this.environmentMap(s.environment) ?? this.modellingEnvironment;
+      this.scene.environmentIntensity = look.intensity;
+      this.hemiLight.intensity = 0;
+      this.fillLight.intensity = 0;
+      this.keyLight.intensity = look.sunIntensity;
+      this.keyLight.color.set(look.sunColour);
+      if (r.shadowMap) {
+        r.shadowMap.enabled = s.groundShadow;
+        r.shadowMap.type = THREE.PCFShadowMap;
+      }
+      this.keyLight.castShadow = s.groundShadow;
+      this.keyLight.shadow.mapSize.set(2048, 2048);
+      this.keyLight.shadow.radius = 6;
+      this.keyLight.shadow.bias = -0.0004;
+      this.keyLight.shadow.normalBias = 0.02;
+      const ground = this.groundMesh();
+      (ground.material as THREE.ShadowMaterial).opacity = look.shadowOpacity;
+      ground.visible = s.groundShadow;
+      for (const v of this.bodies.values()) v.faces.castShadow = s.groundShadow;
+      this.applyRenderBackground(s.background, s.environment);
+    } else {
+      if ("toneMapping" in r) {
+        r.toneMapping = THREE.NoToneMapping;
+        r.toneMappingExposure = 1;
+      }
+      this.scene.environment = this.modellingEnvironment;
+      this.scene.environmentIntensity = 0.45;
+      this.hemiLight.intensity = kModellingLights.hemisphere;
+      this.fillLight.intensity = kModellingLights.fill;
+      this.keyLight.intensity = kModellingLights.key;
+      this.keyLight.color.set("#ffffff");
+      if (r.shadowMap) r.shadowMap.enabled = false;
+      this.keyLight.castShadow = false;
+      if (this.ground) this.ground.visible = false;
+      for (const v of this.bodies.values()) v.faces.castShadow = false;
+      this.scene.background = this.background;
+      this.setClear("#000000", 1);
+    }
+    this.recompileAll();
+    for (const v of this.bodies.values()) this.applyDisplayMode(v);
+    this.width = -1; // forces the resize to apply the new pixel ratio
+    this.applySize(false);
+    this.requestRender();
+    this.emit("rendermodechange", this.getRenderMode());
+  }
+
+  getRenderMode(): RenderSettings | null {
+    this.checkLive();
+    return this.renderModeSettings ? { ...this.renderModeSettings } : null;
+  }
+
+  /** The environment preset render mode uses, "studio" when it is off. */
+  getEnvironment(): EnvironmentPreset {
+    return this.renderModeSettings?.environment ?? "studio";
+  }
+
+  /** Light intensities now in force, for inspection. */
+  getLightIntensities(): { hemisphere: number; fill: number; key: number } {
+    return { hemisphere: this.hemiLight.intensity, fill: this.fillLight.intensity, key: this.keyLight.intensity };
+  }
+
+  private environmentMap(preset: EnvironmentPreset): THREE.Texture | null {
+    const known = this.environmentMaps.get(preset);
+    if (known) return known;
+    const r = this.renderer as unknown as THREE.WebGLRenderer;
+    if (!(r instanceof THREE.WebGLRenderer)) return null;
+    const pmrem = new THREE.PMREMGenerator(r);
+    const scene = environmentScene(preset);
+    const map = pmrem.fromScene(scene, 0.02).texture;
+    pmrem.dispose();
+    disposeScene(scene);
+    this.environmentMaps.set(preset, map);
+    return map;
+  }
+
+  private groundMesh(): THREE.Mesh {
+    if (!this.ground) {
+      const g = new THREE.Mesh(new THREE.PlaneGeometry(1, 1), new THREE.ShadowMaterial({ transparent: true, depthWrite: false, opacity: 0.32 }));
+      g.receiveShadow = true;
+      g.raycast = () => undefined;
+      g.name = "ground";
+      g.visible = false;
+      this.ground = g;
+      this.scene.add(g);
+    }
+    return this.ground;
+  }
+
+  private gradient(top: string, bottom: string): THREE.DataTexture {
+    const h = 256;
+    const data = new Uint8Array(2 * h * 4);
+    const t = new THREE.Color(top);
+    const b = new THREE.Color(bottom);
+    for (let y = 0; y < h; y++) {
+      const c = b.clone().lerp(t, y / (h - 1));
+      for (let x = 0; x < 2; x++) data.set([Math.round(c.r * 255), Math.round(c.g * 255), Math.round(c.b * 255), 255], 4 * (y * 2 + x));
+    }
+    const tex = new THREE.DataTexture(data, 2, h);
+    tex.colorSpace = THREE.SRGBColorSpace;
+    tex.needsUpdate = true;
+    return tex;
+  }
+
+  private setClear(colour: string, alpha: number): void {
+    (this.renderer as RendererLike & { setClearColor?: (c: THREE.ColorRepresentation, a?: number) => void }).setClearColor?.(colour, alpha);
+  }
+
+  private applyRenderBackground(background: string, environment: EnvironmentPreset): void {
+    this.backdrop?.dispose();
+    this.backdrop = null;
+    if (background === "environment") {
+      const [top, bottom] = kEnvironmentLooks[environment].backdrop;
+      this.backdrop = this.gradient(top, bottom);
+      this.scene.background = this.backdrop;
+    } else if (background === "gradient") {
+      this.scene.background = this.background;
+    } else {
+      this.scene.background = null;
+      this.setClear(background === "white" ? "#ffffff" : "#eef0f3", 1);
+    }
+  }
+
+  /** The sun over the scene sphere and the ground just under the scene box, before each draw in render mode. */
+  private placeSun(): void {
+    const s = this.renderModeSettings;
+    if (!s) return;
+    const look = kEnvironmentLooks[s.environment];
+    const valid = isValidBox(this.sceneBox);
+    const p = sunPlacement(this.sceneSphere.center, valid ? this.sceneSphere.radius : 0, look.sunDirection);
+    this.keyLight.position.set(...p.position);
+    this.keyLight.target.position.set(...p.target);
+    const cam = this.keyLight.shadow.camera as THREE.OrthographicCamera;
+    Object.assign(cam, { left: -p.shadow.half, right: p.shadow.half, top: p.shadow.half, bottom: -p.shadow.half, near: p.shadow.near, far: p.shadow.far });
+    cam.updateProjectionMatrix();
+    if (this.ground) {
+      const g = groundPlacement(valid ? this.sceneSphere.center : [0, 0, 0], valid ? this.sceneSphere.radius : 50, valid ? this.sceneBox.min[2] : 0);
+      this.ground.position.set(...g.position);
+      this.ground.scale.setScalar(g.scale);
+    }
+  }
+
+  private recompileAll(): void {
+    this.scene.traverse((o) => {
+      const m = (o as THREE.Mesh).material as THREE.Material | THREE.Material[] | undefined;
+      for (const x of Array.isArray(m) ? m : m ? [m] : []) x.needsUpdate = true;
+    });
+    for (const v of this.bodies.values()) for (const m of [v.baseMaterial, ...v.lookMaterials]) m.needsUpdate = true;
+  }
+
+  // ---- capture
+
+  private offscreen(): CaptureRenderer {
+    const r = this.renderer as RendererLike & Partial<CaptureRenderer>;
+    if (typeof r.setRenderTarget !== "function" || typeof r.readRenderTargetPixels !== "function") throw new Error("capture: this renderer cannot draw off screen");
+    return r as CaptureRenderer;
+  }
+
+  private maxTexture(r: CaptureRenderer): number {
+    return r.capabilities?.maxTextureSize ?? 4096;
+  }
+
+  /** Renders views framed on the model to PNGs, one per view; everything is put back afterwards. */
+  async capture(views: ReadonlyArray<unknown>, size: unknown = 768, options: CaptureOptions = {}): Promise<Array<string | Blob>> {
+    this.checkLive();
+    const list = captureViews(views);
+    const { width, height } = captureSize(size);
+    const r = this.offscreen();
+    const renderQuality = options.quality === "render";
+    const restore = this.saveForCapture();
+    try {
+      if (renderQuality) {
+        const environment = options.environment ?? this.renderModeSettings?.environment ?? "studio";
+        this.setRenderMode({ ...(this.renderModeSettings ?? {}), background: (options.background as RenderSettings["background"]) ?? "environment", environment });
+      } else if (this.renderModeSettings) {
+        this.setRenderMode(null);
+      }
+      const background = options.background ?? (renderQuality ? "environment" : "gradient");
+      const projection = options.projection ?? this.projection;
+      this.hideForCapture(options.selection !== false, options.includeReferences === true, options.bodies ?? null);
+      if (options.section !== undefined) this.setSection(options.section);
+      const factor = supersampling(renderQuality, width, height, Math.min(kMaxCaptureSide, this.maxTexture(r)));
+      const clear = captureBackground(background, this.renderModeSettings?.environment ?? null, [kColourSets.light.backgroundTop, kColourSets.light.backgroundBottom]);
+      const box = this.captureBox(options.bodies ?? null, options.includeReferences === true);
+      const lineScale = captureLineScale(height);
+      const out: Array<string | Blob> = [];
+      for (const view of list) {
+        const camera = this.captureCamera(view, box, width / height, projection, options.padding ?? 0.08);
+        const axes = options.axes ?? !renderQuality;
+        out.push(await this.drawToPng(r, camera, width, height, factor, clear, lineScale * factor, axes, options.format ?? "dataURL"));
+      }
+      return out;
+    } finally {
+      restore();
+      this.renderNow();
+    }
+  }
+
+  /** Renders the current view at a chosen size. */
+  async captureCurrent(size: { width?: number; height?: number }, options: { transparent?: boolean; format?: "dataURL" | "blob" } = {}): Promise<string | Blob> {
+    this.checkLive();
+    const r = this.offscreen();
+    const { width, height } = currentCaptureSize(size?.width, size?.height, this.maxTexture(r));
+    const limit = Math.min(8192, this.maxTexture(r));
+    const factor = supersampling(true, width, height, limit);
+    const restore = this.saveForCapture();
+    try {
+      this.hideForCapture(false, true, null);
+      this.updateCameraPlanes();
+      const current = this.camera();
+      let camera: THREE.Camera;
+      if (current instanceof THREE.PerspectiveCamera) {
+        const c = current.clone();
+        c.aspect = width / height;
+        c.updateProjectionMatrix();
+        camera = c;
+      } else {
+        const o = current as THREE.OrthographicCamera;
+        const vh = (o.top - o.bottom) / o.zoom;
+        const c = new THREE.OrthographicCamera((-vh * width) / height / 2, (vh * width) / height / 2, vh / 2, -vh / 2, -10000, 10000);
+        c.position.copy(o.position);
+        c.quaternion.copy(o.quaternion);
+        c.updateProjectionMatrix();
+        c.updateMatrixWorld();
+        camera = c;
+      }
+      const clear: CaptureClear | null = options.transparent ? { kind: "colour", colour: "#000000", alpha: 0 } : null;
+      const lineScale = Math.max(1, (height * factor) / this.height);
+      return await this.drawToPng(r, camera, width, height, factor, clear, lineScale, false, options.format ?? "dataURL");
+    } finally {
+      restore();
+      this.renderNow();
+    }
+  }
+
+  /** Remembers what capture changes and answers the function that puts it back. */
+  private saveForCapture(): () => void {
+    const renderMode = this.renderModeSettings ? { ...this.renderModeSettings } : null;
+    const section = this.getSection();
+    const hover = this.hover;
+    const visibility = new Map([...this.bodies.values()].map((v) => [v.key, v.group.visible]));
+    const selectionShown = this.selectionLayer.visible;
+    const hoverShown = this.hoverLayer.visible;
+    const sketch = ["sketch", "sketch-selected", "sketch-construction"];
+    const sketchShown = sketch.map((n) => this.overlays.setLayerVisible(n, true));
+    sketch.forEach((n, i) => this.overlays.setLayerVisible(n, sketchShown[i]!));
+    const referencesHidden = this.overlays.setReferencesHidden(false);
+    this.overlays.setReferencesHidden(referencesHidden);
+    const background = this.scene.background;
+    const edgeWidth = this.edgeMaterial.linewidth;
+    const edgeResolution = this.edgeMaterial.resolution.clone();
+    const r = this.renderer as RendererLike & { getClearColor?: (c: THREE.Color) => THREE.Color; getClearAlpha?: () => number };
+    const clearColour = r.getClearColor?.(new THREE.Color()) ?? null;
+    const clearAlpha = r.getClearAlpha?.() ?? 1;
+    return () => {
+      const same = JSON.stringify(renderMode) === JSON.stringify(this.renderModeSettings);
+      if (!same) this.setRenderMode(renderMode);
+      const now = this.getSection();
+      if (JSON.stringify(now) !== JSON.stringify(section)) this.setSection(section);
+      for (const [key, visible] of visibility) {
+        const v = this.bodies.get(key);
+        if (v) v.group.visible = visible;
+      }
+      this.cameraStamp++;
+      this.selectionLayer.visible = selectionShown;
+      this.hoverLayer.visible = hoverShown;
+      this.hover = hover;
+      sketch.forEach((n, i) => this.overlays.setLayerVisible(n, sketchShown[i]!));
+      this.overlays.setReferencesHidden(referencesHidden);
+      this.scene.background = background;
+      this.edgeMaterial.linewidth = edgeWidth;
+      this.edgeMaterial.resolution.copy(edgeResolution);
+      if (clearColour) this.setClear(`#${clearColour.getHexString()}`, clearAlpha);
+      (this.renderer as RendererLike & { setRenderTarget?: (t: unknown) => void }).setRenderTarget?.(null);
+    };
+  }
+
+  private hideForCapture(keepSelection: boolean, includeReferences: boolean, bodies: string[] | null): void {
+    this.hoverLayer.visible = false;
+    this.selectionLayer.visible = keepSelection;
+    for (const n of ["sketch", "sketch-selected", "sketch-construction"]) this.overlays.setLayerVisible(n, false);
+    this.overlays.setReferencesHidden(!includeReferences);
+    if (bodies) {
+      const keep = new Set(bodies);
+      for (const v of this.bodies.values()) v.group.visible = v.group.visible && keep.has(v.key);
+    }
+  }
+
+  /** The framing box: the captured bodies (or the scene), with the references when they show; ±50 when empty. */
+  private captureBox(bodies: string[] | null, references: boolean): Box {
+    const boxes: Box[] = [];
+    if (bodies) {
+      for (const key of bodies) {
+        const b = this.boundsOf([{ bodyId: key, kind: "body" }]);
+        if (b) boxes.push(b);
+      }
+    } else boxes.push(this.sceneBox);
+    if (references) {
+      const rb = this.overlays.referenceBounds();
+      if (rb) boxes.push(rb);
+    }
+    const box = unionBoxes(boxes);
+    return isValidBox(box) ? box : { min: [-50, -50, -50], max: [50, 50, 50] };
+  }
+
+  private captureCamera(view: CaptureView, box: Box, aspect: number, projection: "ortho" | "persp", padding: number): THREE.Camera {
+    const dir = view.direction;
+    const persp = projection === "persp";
+    const fov = this.options.fov ?? 35;
+    const fit = fitBox(box, dir, aspect, persp, fov, padding);
+    const basis = viewBasis(dir);
+    const sphere = sphereOfBox(box);
+    const position: Vec3 = [fit.target[0] + dir[0] * fit.distance, fit.target[1] + dir[1] * fit.distance, fit.target[2] + dir[2] * fit.distance];
+    const planes = clipPlanes(sphere, position, [-dir[0], -dir[1], -dir[2]], persp);
+    const camera = persp
+      ? new THREE.PerspectiveCamera(fov, aspect, planes.near, planes.far)
+      : new THREE.OrthographicCamera((-fit.visibleHeight * aspect) / 2, (fit.visibleHeight * aspect) / 2, fit.visibleHeight / 2, -fit.visibleHeight / 2, planes.near, planes.far);
+    camera.position.set(...position);
+    camera.up.set(...basis.up);
+    camera.lookAt(new THREE.Vector3(...fit.target));
+    camera.updateProjectionMatrix();
+    camera.updateMatrixWorld();
+    const lights = lightPositions(fit.target, basis.right, basis.up, basis.back, sphere.radius);
+    if (!this.renderModeSettings) {
+      this.keyLight.position.set(...lights.key);
+      this.fillLight.position.set(...lights.fill);
+      this.keyLight.target.position.set(...fit.target);
+      this.fillLight.target.position.set(...fit.target);
+    }
+    return camera;
+  }
+
+  private async drawToPng(
+    r: CaptureRenderer,
+    camera: THREE.Camera,
+    width: number,
+    height: number,
+    factor: number,
+    clear: CaptureClear | null,
+    lineScale: number,
+    axes: boolean,
+    format: "dataURL" | "blob",
+  ): Promise<string | Blob> {
+    const w = width * factor;
+    const h = height * factor;
+    const target = new THREE.WebGLRenderTarget(w, h, { samples: 4, colorSpace: THREE.SRGBColorSpace, stencilBuffer: true, depthBuffer: true, type: THREE.UnsignedByteType });
+    let gradient: THREE.DataTexture | null = null;
+    try {
+      if (clear?.kind === "gradient") {
+        gradient = this.gradient(clear.top, clear.bottom);
+        this.scene.background = gradient;
+      } else if (clear) {
+        this.scene.background = null;
+        this.setClear(clear.colour, clear.alpha);
+      }
+      const baseWidth = this.edgeMaterial.linewidth;
+      const baseResolution = this.edgeMaterial.resolution.clone();
+      this.edgeMaterial.linewidth = baseWidth * lineScale;
+      this.edgeMaterial.resolution.set(w, h);
+      try {
+        r.setRenderTarget(target);
+        this.renderer.clear();
+        this.renderer.render(this.scene, camera);
+      } finally {
+        this.edgeMaterial.linewidth = baseWidth;
+        this.edgeMaterial.resolution.copy(baseResolution);
+      }
+      const pixels = new Uint8Array(w * h * 4);
+      r.readRenderTargetPixels(target, 0, 0, w, h, pixels);
+      r.setRenderTarget(null);
+      const canvas = this.deps.createCanvas(width, height) as CaptureCanvas | null;
+      const ctx = canvas?.getContext("2d");
+      if (!canvas || !ctx) throw new Error("capture: no canvas to encode the image");
+      const flipped = flipRows(pixels, w, h);
+      if (factor === 1) {
+        ctx.putImageData(new ImageDataLike(flipped, w, h) as unknown as ImageData, 0, 0);
+      } else {
+        const big = this.deps.createCanvas(w, h) as CaptureCanvas | null;
+        const bctx = big?.getContext("2d");
+        if (!big || !bctx) throw new Error("capture: no canvas to encode the image");
+        bctx.putImageData(new ImageDataLike(flipped, w, h) as unknown as ImageData, 0, 0);
+        ctx.imageSmoothingEnabled = true;
+        ctx.imageSmoothingQuality = "high";
+        ctx.drawImage(big as unknown as CanvasImageSource, 0, 0, width, height);
+      }
+      if (axes) this.drawTriadInto(r, ctx, camera, width, height);
+      if (format === "blob") {
+        return await new Promise<Blob>((resolve, reject) => {
+          if (typeof canvas.toBlob !== "function") {
+            reject(new Error("capture: toBlob failed"));
+            return;
+          }
+          canvas.toBlob((b) => (b ? resolve(b) : reject(new Error("capture: toBlob failed"))), "image/png");
+        });
+      }
+      return canvas.toDataURL("image/png");
+    } finally {
+      target.dispose();
+      gradient?.dispose();
+    }
+  }
+
+  private drawTriadInto(r: CaptureRenderer, ctx: CanvasRenderingContext2D, camera: THREE.Camera, width: number, height: number): void {
+    const { size, inset } = triadPlacement(width, height);
+    if (size < 1) return;
+    if (!this.axisTriad) this.axisTriad = buildAxisTriad(this.deps.createCanvas);
+    const t = this.axisTriad;
+    t.camera.position.set(0, 0, 5).applyQuaternion(camera.quaternion);
+    t.camera.quaternion.copy(camera.quaternion);
+    t.camera.updateMatrixWorld();
+    const target = new THREE.WebGLRenderTarget(size, size, { colorSpace: THREE.SRGBColorSpace });
+    try {
+      r.setRenderTarget(target);
+      this.setClear("#000000", 0);
+      this.renderer.clear();
+      this.renderer.render(t.scene, t.camera);
+      const pixels = new Uint8Array(size * size * 4);
+      r.readRenderTargetPixels(target, 0, 0, size, size, pixels);
+      r.setRenderTarget(null);
+      const canvas = this.deps.createCanvas(size, size) as CaptureCanvas | null;
+      const c2 = canvas?.getContext("2d");
+      if (!canvas || !c2) return;
+      c2.putImageData(new ImageDataLike(flipRows(pixels, size, size), size, size) as unknown as ImageData, 0, 0);
+      ctx.drawImage(canvas as unknown as CanvasImageSource, inset, height - inset - size, size, size);
+    } finally {
+      target.dispose();
+    }
+  }
+
   // ---- drawing
 
   requestRender(): void {
@@ -2246,6 +2762,7 @@ export class ViewerEngine {
     this.fillLight.position.set(...lights.fill);
     this.keyLight.target.position.copy(this.target);
     this.fillLight.target.position.copy(this.target);
+    this.placeSun();
     this.renderer.setViewport?.(0, 0, this.width, this.height);
     this.updateSectionHandle();
     this.renderer.clear();
@@ -2297,7 +2814,7 @@ export class ViewerEngine {
     if (this.disposed) return;
     const w = Math.max(1, Math.floor(this.container.clientWidth));
     const h = Math.max(1, Math.floor(this.container.clientHeight));
-    const ratio = Math.min(this.deps.devicePixelRatio() || 1, this.options.maxPixelRatio ?? 2);
+    const ratio = renderPixelRatio(Math.min(this.deps.devicePixelRatio() || 1, this.options.maxPixelRatio ?? 2), this.renderModeSettings !== null);
     if (w === this.width && h === this.height && ratio === this.pixelRatio) return;
     this.width = w;
     this.height = h;
@@ -2342,6 +2859,9 @@ export class ViewerEngine {
     this.axisTriad?.dispose();
     this.hatch?.dispose();
     this.edgeMaterial.dispose();
+    for (const m of this.environmentMaps.values()) m.dispose();
+    this.backdrop?.dispose();
+    this.ground?.geometry.dispose();
     this.background?.dispose();
     this.bumpTexture?.dispose();
     this.scene.environment?.dispose();
