@@ -13,6 +13,8 @@ import { toastTimeout } from "./toasts";
 import { ViewportHost } from "../viewport/viewport_host";
 import type { ViewerEngine } from "../viewport/viewer_engine";
 import { linkViewport } from "./viewport_link";
+import { startUiRequests } from "../assistant/ui_requests";
+import { requestViewport } from "../viewport/request_viewport";
 import { ThemeMark } from "./theme";
 import { hostLog, logStatusChanges, OpenQueue } from "./desktop_host";
 import { hoverText, selectionText, statusTooltip } from "./status_texts";
@@ -117,6 +119,7 @@ export function AppShell(props: AppShellProps) {
         <Workspace
           onViewportReady={(engine) => {
             const link = linkViewport(engine, props.store, props.source);
+            const stopRequests = startUiRequests({ host: props.host, store: props.store, viewport: () => (engine.isDisposed ? null : requestViewport(engine)) });
             const recoveryDeps: RecoveryDeps = {
               store: props.store,
               list: async () => (await callPlain<RecoveryEntry[]>(props.host, "recovery_list", {})) ?? [],
@@ -152,6 +155,7 @@ export function AppShell(props: AppShellProps) {
               stopDrops?.();
               stopPrefs();
               dark?.removeEventListener?.("change", follow);
+              stopRequests();
               link.dispose();
             };
           }}

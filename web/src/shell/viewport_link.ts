@@ -4,7 +4,7 @@
 import { errorText } from "../bridge/errors";
 import type { ModelChangedEvent, ModelSource, ModelSummary } from "../bridge/model_source";
 import { BodyPalette, PartMeshLoader, firstLoad, type MeshViewport } from "../mesh/loading";
-import type { UiStore } from "../store/ui_store";
+import type { UiState, UiStore } from "../store/ui_store";
 import type { ViewerEngine } from "../viewport/viewer_engine";
 import { firstLoadModel, OpenFlow, type OpenDeps } from "./open_flow";
 import { RecentFiles } from "./recent_files";
@@ -51,6 +51,16 @@ export function linkViewport(engine: ViewerEngine, store: UiStore, source: Sourc
     last = s;
   });
   const offBodies = engine.on("bodieschange", () => store.getState().setStats(engine.getStats()));
+  // The engine owns selection and hover; the store mirrors them for panels, and its filter drives picking.
+  engine.setSelectionFilter(last.selectionFilter);
+  engine.setTouchMode(last.touchMode);
+  const offSelection = engine.on("selectionchange", (refs) => store.getState().setSelection(refs as UiState["selection"]));
+  const offHover = engine.on("hover", (ref) => store.getState().setHover(ref as UiState["hover"]));
+  const unsubscribePicking = store.subscribe((s, before) => {
+    if (engine.isDisposed) return;
+    if (s.selectionFilter !== before.selectionFilter) engine.setSelectionFilter(s.selectionFilter);
+    if (s.touchMode !== before.touchMode) engine.setTouchMode(s.touchMode);
+  });
 
   const unlistenChanges = source.onModelChanged((e: ModelChangedEvent) => {
     if (e.kind === "assembly" || e.summary?.kind === "assembly" || !e.summary) return;
@@ -80,6 +90,9 @@ export function linkViewport(engine: ViewerEngine, store: UiStore, source: Sourc
     dispose() {
       unsubscribe();
       offBodies();
+      offSelection();
+      offHover();
+      unsubscribePicking();
       unlistenChanges();
       unlistenOpens();
     },

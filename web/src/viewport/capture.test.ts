@@ -1,47 +1,6 @@
-import { describe, expect, it, vi } from "vitest";
-import type * as THREE from "three";
-import { boxWithEdges } from "./test_meshes";
-import { ViewerEngine, type CaptureRenderer } from "./viewer_engine";
+import { describe, expect, it } from "vitest";
+import { captureEngine as engine } from "./test_meshes";
 import { captureSize, captureViews, currentCaptureSize, renderSettings, supersampling } from "./render_settings";
-
-/** A renderer that draws nothing and reads back grey pixels, and canvases that report their size. */
-function engine(maxTextureSize = 4096) {
-  const targets: Array<{ width: number; height: number }> = [];
-  const renderer: CaptureRenderer & { clearColour: [string, number] } = {
-    domElement: { style: {} },
-    autoClear: true,
-    clearColour: ["#000000", 1],
-    setPixelRatio() {},
-    setSize() {},
-    clear() {},
-    render() {},
-    dispose() {},
-    capabilities: { maxTextureSize },
-    setRenderTarget(t: THREE.WebGLRenderTarget | null) {
-      if (t) targets.push({ width: t.width, height: t.height });
-    },
-    readRenderTargetPixels(_t, _x, _y, _w, _h, buffer) {
-      buffer.fill(128);
-    },
-  };
-  const canvas = (w: number, h: number) => ({
-    width: w,
-    height: h,
-    getContext: () => ({ putImageData() {}, drawImage() {}, fillRect() {}, fillText() {}, beginPath() {}, moveTo() {}, lineTo() {}, stroke() {} }) as unknown as CanvasRenderingContext2D,
-    toDataURL: () => `data:image/png;base64,${w}x${h}`,
-    toBlob: (cb: (b: Blob | null) => void) => cb(null),
-  });
-  const e = new ViewerEngine({ clientWidth: 800, clientHeight: 600, style: { position: "" }, appendChild: vi.fn() }, {}, {
-    createRenderer: () => renderer,
-    requestFrame: () => 0,
-    cancelFrame: () => {},
-    devicePixelRatio: () => 1,
-    createCanvas: canvas,
-    textureLoader: null,
-  });
-  e.loadBody("m/b", boxWithEdges([-10, -10, -10], [10, 10, 10]));
-  return { e, targets };
-}
 
 describe("capture arguments", () => {
   it("names the bad view before anything changes", () => {

@@ -1,7 +1,10 @@
 // Display meshes made in code for the viewport's tests: a box whose faces
-// and edges carry known ids.
+// and edges carry known ids, and an engine on a renderer that draws nothing
+// and reads back grey pixels.
+import type * as THREE from "three";
 import { boxMesh } from "../check/mesh_builders";
 import type { KdmMesh } from "../mesh/kdm";
+import { ViewerEngine, type CaptureRenderer } from "./viewer_engine";
 
 type V3 = [number, number, number];
 
@@ -26,3 +29,43 @@ export function boxWithEdges(min: V3, max: V3): KdmMesh {
     edgeIds: Uint32Array.from(pairs.map((_, i) => 101 + i)),
   };
 }
+
+/** A renderer that draws nothing and reads back grey pixels, and canvases that report their size. */
+export function captureEngine(maxTextureSize = 4096) {
+  const targets: Array<{ width: number; height: number }> = [];
+  const renderer: CaptureRenderer & { clearColour: [string, number] } = {
+    domElement: { style: {} },
+    autoClear: true,
+    clearColour: ["#000000", 1],
+    setPixelRatio() {},
+    setSize() {},
+    clear() {},
+    render() {},
+    dispose() {},
+    capabilities: { maxTextureSize },
+    setRenderTarget(t: THREE.WebGLRenderTarget | null) {
+      if (t) targets.push({ width: t.width, height: t.height });
+    },
+    readRenderTargetPixels(_t, _x, _y, _w, _h, buffer) {
+      buffer.fill(128);
+    },
+  };
+  const canvas = (w: number, h: number) => ({
+    width: w,
+    height: h,
+    getContext: () => ({ putImageData() {}, drawImage() {}, fillRect() {}, fillText() {}, beginPath() {}, moveTo() {}, lineTo() {}, stroke() {} }) as unknown as CanvasRenderingContext2D,
+    toDataURL: () => `data:image/png;base64,${w}x${h}`,
+    toBlob: (cb: (b: Blob | null) => void) => cb(null),
+  });
+  const e = new ViewerEngine({ clientWidth: 800, clientHeight: 600, style: { position: "" }, appendChild: () => undefined }, {}, {
+    createRenderer: () => renderer,
+    requestFrame: () => 0,
+    cancelFrame: () => {},
+    devicePixelRatio: () => 1,
+    createCanvas: canvas,
+    textureLoader: null,
+  });
+  e.loadBody("m/b", boxWithEdges([-10, -10, -10], [10, 10, 10]));
+  return { e, targets };
+}
+
