@@ -5,6 +5,7 @@ import { errorText } from "../bridge/errors";
 import type { ModelChangedEvent, ModelSource, ModelSummary } from "../bridge/model_source";
 import { BodyPalette, PartMeshLoader, firstLoad, type MeshViewport } from "../mesh/loading";
 import type { UiState, UiStore } from "../store/ui_store";
+import { sketchLineArrays } from "../viewport/sketch_lines";
 import type { ViewerEngine } from "../viewport/viewer_engine";
 import { firstLoadModel, OpenFlow, type OpenDeps } from "./open_flow";
 import { RecentFiles } from "./recent_files";
@@ -61,6 +62,29 @@ export function linkViewport(engine: ViewerEngine, store: UiStore, source: Sourc
     if (s.selectionFilter !== before.selectionFilter) engine.setSelectionFilter(s.selectionFilter);
     if (s.touchMode !== before.touchMode) engine.setTouchMode(s.touchMode);
   });
+  // Sketches shown in 3-D follow the active part, the per-sketch visibility, the selected feature and the open sketch.
+  const drawSketches = (s: UiState) => {
+    const part = s.activeModelId ? s.parts[s.activeModelId] : undefined;
+    if (!part || !s.activeModelId) {
+      engine.setSketchLines([], [], []);
+      return;
+    }
+    const open = s.sketchSession?.modelId === s.activeModelId ? (s.sketchSession.featureId ?? null) : null;
+    const lines = sketchLineArrays({
+      modelId: s.activeModelId,
+      features: part.document.features ?? [],
+      report: part.report,
+      visibility: s.sketchVisibility,
+      selectedFeatureId: s.selectedFeatureId,
+      openSketchId: open,
+    });
+    engine.setSketchLines(lines.normal, lines.selected, lines.construction);
+  };
+  drawSketches(last);
+  const unsubscribeSketches = store.subscribe((s, before) => {
+    if (engine.isDisposed) return;
+    if (s.activeModelId !== before.activeModelId || s.parts !== before.parts || s.sketchVisibility !== before.sketchVisibility || s.selectedFeatureId !== before.selectedFeatureId || s.sketchSession !== before.sketchSession) drawSketches(s);
+  });
 
   const unlistenChanges = source.onModelChanged((e: ModelChangedEvent) => {
     if (e.kind === "assembly" || e.summary?.kind === "assembly" || !e.summary) return;
@@ -93,6 +117,7 @@ export function linkViewport(engine: ViewerEngine, store: UiStore, source: Sourc
       offSelection();
       offHover();
       unsubscribePicking();
+      unsubscribeSketches();
       unlistenChanges();
       unlistenOpens();
     },
