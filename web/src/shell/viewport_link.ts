@@ -54,6 +54,7 @@ export function linkViewport(engine: ViewerEngine, store: UiStore, source: Sourc
   const offBodies = engine.on("bodieschange", () => store.getState().setStats(engine.getStats()));
   // The engine owns selection and hover; the store mirrors them for panels, and its filter drives picking.
   engine.setSelectionFilter(last.selectionFilter);
+  engine.setSilhouettes(last.prefs.silhouettes);
   engine.setTouchMode(last.touchMode);
   const offSelection = engine.on("selectionchange", (refs) => store.getState().setSelection(refs as UiState["selection"]));
   const offHover = engine.on("hover", (ref) => store.getState().setHover(ref as UiState["hover"]));
@@ -61,6 +62,7 @@ export function linkViewport(engine: ViewerEngine, store: UiStore, source: Sourc
     if (engine.isDisposed) return;
     if (s.selectionFilter !== before.selectionFilter) engine.setSelectionFilter(s.selectionFilter);
     if (s.touchMode !== before.touchMode) engine.setTouchMode(s.touchMode);
+    if (s.prefs.silhouettes !== before.prefs.silhouettes) engine.setSilhouettes(s.prefs.silhouettes);
   });
   // Sketches shown in 3-D follow the active part, the per-sketch visibility, the selected feature and the open sketch.
   const drawSketches = (s: UiState) => {

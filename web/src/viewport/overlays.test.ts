@@ -147,3 +147,21 @@ describe("reference images", () => {
     expect(e.getReferenceState("c")).toMatchObject({ meshVisible: true });
   });
 });
+
+describe("silhouettes", () => {
+  it("are active only when on, with bodies, in the edge modes, and not in render mode without edges", () => {
+    const e = engine();
+    expect(e.silhouettesActive()).toBe(false);
+    e.setSilhouettes(true);
+    expect(e.silhouettesActive()).toBe(true);
+    e.setDisplayMode("shaded");
+    expect(e.silhouettesActive()).toBe(false);
+    e.setDisplayMode("hidden-lines");
+    expect(e.silhouettesActive()).toBe(true);
+    e.setRenderMode({ edges: false });
+    expect(e.silhouettesActive()).toBe(false);
+    e.setRenderMode(null);
+    e.removeBody("m/b");
+    expect(e.silhouettesActive()).toBe(false);
+  });
+});

@@ -49,6 +49,7 @@ import {
   type ZebraSettings,
 } from "./overlay_math";
 import { disposeScene, environmentScene } from "./environments";
+import { SilhouettePass } from "./silhouettes";
 import {
   captureBackground,
   captureLineScale,
@@ -305,6 +306,7 @@ export class ViewerEngine {
   private zebraMaterial: THREE.ShaderMaterial | null = null;
   private silhouettes = false;
   private showAxes = false;
+  private silhouettePass: SilhouettePass | null = null;
   private axisTriad: ReturnType<typeof buildAxisTriad> | null = null;
   private hatch: THREE.Texture | null = null;
   private sectionHandleVisible = true;
@@ -2267,6 +2269,17 @@ export class ViewerEngine {
     this.renderer.domElement.style.cursor = cursor;
   }
 
+  /** Adds silhouette edges over the drawn image when they are active (only a WebGL renderer can). */
+  private drawSilhouettes(camera: THREE.Camera, target: THREE.WebGLRenderTarget | null = null): void {
+    if (!this.silhouettesActive()) return;
+    const r = this.renderer as unknown as THREE.WebGLRenderer;
+    if (!(r instanceof THREE.WebGLRenderer)) return;
+    if (!this.silhouettePass) this.silhouettePass = new SilhouettePass();
+    const faces = [...this.bodies.values()].filter((v) => v.group.visible).map((v) => v.faces);
+    const cam = camera as THREE.Camera & { near: number; far: number };
+    this.silhouettePass.draw(r, this.scene, cam, faces, { pixelRatio: target ? 1 : this.pixelRatio, pixelWorld: this.pixelSize(), colour: this.colours.edge, clipping: this.clipping, output: target });
+  }
+
   private drawAxisTriad(): void {
     if (!this.showAxes) return;
     if (!this.axisTriad) this.axisTriad = buildAxisTriad(this.deps.createCanvas);
@@ -2661,6 +2674,7 @@ export class ViewerEngine {
         r.setRenderTarget(target);
         this.renderer.clear();
         this.renderer.render(this.scene, camera);
+        this.drawSilhouettes(camera as THREE.PerspectiveCamera, target);
       } finally {
         this.edgeMaterial.linewidth = baseWidth;
         this.edgeMaterial.resolution.copy(baseResolution);
@@ -2767,6 +2781,7 @@ export class ViewerEngine {
     this.updateSectionHandle();
     this.renderer.clear();
     this.renderer.render(this.scene, camera);
+    this.drawSilhouettes(camera);
     this.drawAxisTriad();
     const matrices = JSON.stringify([camera.matrixWorldInverse.elements, camera.projectionMatrix.elements]);
     if (matrices !== this.lastMatrices) {
@@ -2857,6 +2872,7 @@ export class ViewerEngine {
     this.overlays.dispose();
     this.zebraMaterial?.dispose();
     this.axisTriad?.dispose();
+    this.silhouettePass?.dispose();
     this.hatch?.dispose();
     this.edgeMaterial.dispose();
     for (const m of this.environmentMaps.values()) m.dispose();
