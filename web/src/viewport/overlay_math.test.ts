@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import {
   beyondCut,
+  clipSegments,
   dragOffset,
   facePlaneSection,
   handleHit,
@@ -110,5 +111,14 @@ describe("reference images", () => {
   it("draws behind images first without depth test and depth images with it", () => {
     expect(referenceLook("behind", 2, 1.4)).toEqual({ renderOrder: -98, depthTest: false, transparent: false, opacity: 1 });
     expect(referenceLook("depth", 2, 0.3)).toEqual({ renderOrder: 0, depthTest: true, transparent: true, opacity: 0.3 });
+  });
+});
+
+describe("segment cut", () => {
+  it("keeps, shortens or drops each segment by the kept half", () => {
+    const s = { normal: [1, 0, 0] as Vec3, offset: 0, flip: false };
+    expect(clipSegments([-2, 0, 0, -1, 0, 0, -1, 0, 0, 3, 0, 0, 1, 0, 0, 2, 0, 0], s)).toEqual([-2, 0, 0, -1, 0, 0, -1, 0, 0, 0, 0, 0]);
+    expect(clipSegments([1, 0, 0, -1, 0, 0], { ...s, flip: true })).toEqual([1, 0, 0, 0, 0, 0]);
+    expect(clipSegments([5, 0, 0, 6, 0, 0], null)).toEqual([5, 0, 0, 6, 0, 0]);
   });
 });

@@ -257,3 +257,32 @@ export function referenceLook(mode: string, index: number, opacity: number) {
 /** The first 28 characters of a placeholder's text. */
 export const placeholderText = (item: { url: string | null; label: string }, failed: boolean) =>
   (failed ? "Image not found" : item.label || "Image").slice(0, 28);
+
+/**
+ * Flat segment end points cut to the kept half of a section: a segment
+ * wholly beyond the plane goes, one crossing it is shortened at the plane.
+ * Wide lines cannot be clipped per pixel reliably, so they are cut here.
+ */
+export function clipSegments(segments: ArrayLike<number>, s: Section | null, toWorld: (p: Vec3) => Vec3 = (p) => p): number[] {
+  const out: number[] = [];
+  for (let k = 0; k + 5 < segments.length; k += 6) {
+    const a: Vec3 = [segments[k]!, segments[k + 1]!, segments[k + 2]!];
+    const b: Vec3 = [segments[k + 3]!, segments[k + 4]!, segments[k + 5]!];
+    if (!s) {
+      out.push(...a, ...b);
+      continue;
+    }
+    const fa = beyondCut(s, toWorld(a));
+    const fb = beyondCut(s, toWorld(b));
+    if (fa > 0 && fb > 0) continue;
+    if (fa <= 0 && fb <= 0) {
+      out.push(...a, ...b);
+      continue;
+    }
+    const t = fa / (fa - fb);
+    const m: Vec3 = [a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]), a[2] + t * (b[2] - a[2])];
+    if (fa <= 0) out.push(...a, ...m);
+    else out.push(...m, ...b);
+  }
+  return out;
+}

@@ -165,3 +165,15 @@ describe("silhouettes", () => {
     expect(e.silhouettesActive()).toBe(false);
   });
 });
+
+describe("section cut of wide lines", () => {
+  it("drops edges beyond the plane, shortens crossing ones and restores all without a section", () => {
+    const e = engine();
+    expect(e.getEdgeSegmentCount("m/b")).toBe(12);
+    e.setSection({ normal: [1, 0, 0], offset: 0, flip: false });
+    // Four edges lie at x = −10, four cross the plane (cut in half), four at x = 10 go.
+    expect(e.getEdgeSegmentCount("m/b")).toBe(8);
+    e.setSection(null);
+    expect(e.getEdgeSegmentCount("m/b")).toBe(12);
+  });
+});

@@ -38,6 +38,32 @@ export class SilhouettePass {
     side: THREE.DoubleSide,
     clipping: true,
   });
+  /** The section cap in the normal image: one fixed normal, the cap's stencil test kept. */
+  readonly capMaterial = new THREE.ShaderMaterial({
+    uniforms: { near: { value: 0.1 }, far: { value: 1000 }, fixedNormal: { value: new THREE.Vector3(0, 0, 1) } },
+    vertexShader: `
+      varying float vDepth;
+      void main() {
+        vec4 mvPosition = modelViewMatrix * vec4(position, 1.0);
+        vDepth = -mvPosition.z;
+        gl_Position = projectionMatrix * mvPosition;
+      }`,
+    fragmentShader: `
+      uniform float near;
+      uniform float far;
+      uniform vec3 fixedNormal;
+      varying float vDepth;
+      void main() {
+        gl_FragColor = vec4(fixedNormal, clamp((vDepth - near) / max(far - near, 1e-6), 0.0, 0.999));
+      }`,
+    side: THREE.DoubleSide,
+    stencilWrite: true,
+    stencilRef: 0,
+    stencilFunc: THREE.NotEqualStencilFunc,
+    stencilFail: THREE.ReplaceStencilOp,
+    stencilZFail: THREE.ReplaceStencilOp,
+    stencilZPass: THREE.ReplaceStencilOp,
+  });
   private readonly edgeMaterial = new THREE.ShaderMaterial({
     uniforms: { image: { value: null }, texel: { value: new THREE.Vector2() }, step: { value: 1 }, threshold: { value: 0.01 }, colour: { value: new THREE.Color() } },
     vertexShader: `
@@ -86,7 +112,13 @@ export class SilhouettePass {
    * is on screen. `only` lists the face meshes to draw; everything else in
    * the scene is hidden for the first pass and restored afterwards.
    */
-  draw(renderer: THREE.WebGLRenderer, scene: THREE.Scene, camera: THREE.Camera & { near: number; far: number }, faces: THREE.Mesh[], o: { pixelRatio: number; pixelWorld: number; colour: string; clipping: THREE.Plane[]; output: THREE.WebGLRenderTarget | null }): void {
+  draw(
+    renderer: THREE.WebGLRenderer,
+    scene: THREE.Scene,
+    camera: THREE.Camera & { near: number; far: number },
+    faces: THREE.Mesh[],
+    o: { pixelRatio: number; pixelWorld: number; colour: string; clipping: THREE.Plane[]; output: THREE.WebGLRenderTarget | null; stencilPasses?: THREE.Mesh[]; caps?: THREE.Mesh[]; removedSide?: THREE.Vector3 },
+  ): void {
     const size = o.output ? new THREE.Vector2(o.output.width, o.output.height) : renderer.getDrawingBufferSize(new THREE.Vector2());
     const floatOk = renderer.extensions.has("EXT_color_buffer_float");
     if (!this.target || this.target.width !== size.x || this.target.height !== size.y) {
@@ -96,7 +128,20 @@ export class SilhouettePass {
     this.normalMaterial.uniforms.near!.value = camera.near;
     this.normalMaterial.uniforms.far!.value = camera.far;
     this.normalMaterial.clippingPlanes = o.clipping;
-    const shown = new Set<THREE.Object3D>(faces);
+    this.capMaterial.uniforms.near!.value = camera.near;
+    this.capMaterial.uniforms.far!.value = camera.far;
+    if (o.removedSide) (this.capMaterial.uniforms.fixedNormal!.value as THREE.Vector3).copy(o.removedSide).transformDirection(camera.matrixWorldInverse);
+    const caps = o.caps ?? [];
+    const shown = new Set<THREE.Object3D>([...faces, ...(o.stencilPasses ?? []), ...caps]);
+    const swapped: Array<[THREE.Mesh, THREE.Material | THREE.Material[]]> = [];
+    for (const m of faces) {
+      swapped.push([m, m.material]);
+      m.material = this.normalMaterial;
+    }
+    for (const m of caps) {
+      swapped.push([m, m.material]);
+      m.material = this.capMaterial;
+    }
     const hidden: THREE.Object3D[] = [];
     scene.traverseVisible((obj) => {
       if ((obj as THREE.Mesh).isMesh || (obj as THREE.Line).isLine || (obj as THREE.Points).isPoints) {
@@ -107,12 +152,10 @@ export class SilhouettePass {
       }
     });
     const background = scene.background;
-    const override = scene.overrideMaterial;
     const clearColour = renderer.getClearColor(new THREE.Color());
     const clearAlpha = renderer.getClearAlpha();
     try {
       scene.background = null;
-      scene.overrideMaterial = this.normalMaterial;
       renderer.setRenderTarget(this.target);
       renderer.setClearColor(0x000000, 1);
       renderer.clear();
@@ -120,7 +163,7 @@ export class SilhouettePass {
     } finally {
       renderer.setRenderTarget(o.output);
       scene.background = background;
-      scene.overrideMaterial = override;
+      for (const [m, material] of swapped) m.material = material;
       renderer.setClearColor(clearColour, clearAlpha);
       for (const obj of hidden) obj.visible = true;
     }
@@ -137,6 +180,7 @@ export class SilhouettePass {
   dispose(): void {
     this.target?.dispose();
     this.normalMaterial.dispose();
+    this.capMaterial.dispose();
     this.edgeMaterial.dispose();
     (this.quadScene.children[0] as THREE.Mesh).geometry.dispose();
   }

@@ -33,6 +33,7 @@ import { TouchRecognizer, type GestureEvent } from "./touch_gestures";
 import type { EntityRef } from "../store/ui_store";
 import { BodyTopology, boxOfPoints, type EntityInfo } from "./entity_info";
 import {
+  clipSegments,
   cleanSection,
   dragOffset,
   facePlaneSection,
@@ -166,6 +167,8 @@ interface BodyView {
   /** The base material's own colour, metalness and roughness while vertex colours replace them. */
   savedBase: { colour: string; metalness: number; roughness: number } | null;
   sectionObjects: THREE.Mesh[];
+  /** Every edge segment of the body, before any section cut. */
+  edgeSegments: number[];
 }
 
 export interface CameraState {
@@ -366,7 +369,6 @@ export class ViewerEngine {
     this.ortho = new THREE.OrthographicCamera(-50, 50, 50, -50, -1000, 1000);
     for (const c of [this.perspective, this.ortho]) c.up.set(0, 0, 1);
     this.edgeMaterial = new LineMaterial({ color: options.edgeColor ?? this.colours.edge, linewidth: options.edgeWidth ?? 1.2, alphaToCoverage: true });
-    this.edgeMaterial.clippingPlanes = this.clipping;
     this.buildLights();
     this.rebuildBackground();
     this.selectionLayer.name = "selection";
@@ -517,9 +519,10 @@ export class ViewerEngine {
         for (let k = 0; k < 6; k++) segments.push(mesh.edgePoints[3 * p + k]!);
       }
     }
-    if (segments.length > 0) {
+    const shownSegments = clipSegments(segments, this.section);
+    if (shownSegments.length > 0) {
       const lineGeometry = new LineSegmentsGeometry();
-      lineGeometry.setPositions(segments);
+      lineGeometry.setPositions(shownSegments);
       edges = new LineSegments2(lineGeometry, this.edgeMaterial);
       edges.renderOrder = 3;
       group.add(edges);
@@ -546,6 +549,7 @@ export class ViewerEngine {
       bvh: (geometry as unknown as { boundsTree?: MeshBVH }).boundsTree ?? null,
       savedBase: null,
       sectionObjects: [],
+      edgeSegments: segments,
     };
     this.bodies.set(key, view);
     this.scene.add(group);
@@ -749,6 +753,7 @@ export class ViewerEngine {
     if (matrix === null) v.group.matrix.identity();
     else v.group.matrix.fromArray(Array.from(matrix).slice(0, 16));
     v.group.matrixWorldNeedsUpdate = true;
+    if (this.section) this.cutEdges();
     this.bodiesChanged();
   }
 
@@ -1766,11 +1771,11 @@ export class ViewerEngine {
         mesh.name = `${look}-faces`;
         holder.add(mesh);
       }
-      if (segments.length > 0) {
+      const cut = clipSegments(segments, this.section, (p) => this.toWorld(v, p));
+      if (cut.length > 0) {
         const g = new LineSegmentsGeometry();
-        g.setPositions(segments);
+        g.setPositions(cut);
         const mat = new LineMaterial({ color: colour, linewidth: 3, depthTest: false });
-        mat.clippingPlanes = this.clipping;
         mat.resolution.set(this.width, this.height);
         const lines = new LineSegments2(g, mat);
         lines.renderOrder = 5;
@@ -2011,10 +2016,38 @@ export class ViewerEngine {
       this.recompileClipped();
     }
     this.overlays.setClipping(this.clipping);
+    this.cutEdges();
     this.placeSectionObjects();
     this.clearHover();
     this.cameraStamp++;
     this.requestRender();
+  }
+
+  /** Rebuilds every body's edge lines and the highlight lines cut to the kept half. */
+  private cutEdges(): void {
+    for (const v of this.bodies.values()) {
+      const cut = clipSegments(v.edgeSegments, this.section, (p) => this.toWorld(v, p));
+      if (v.edges) {
+        v.group.remove(v.edges);
+        v.edges.geometry.dispose();
+        v.edges = null;
+      }
+      if (cut.length > 0) {
+        const g = new LineSegmentsGeometry();
+        g.setPositions(cut);
+        v.edges = new LineSegments2(g, this.edgeMaterial);
+        v.edges.renderOrder = 3;
+        v.group.add(v.edges);
+      }
+      this.applyDisplayMode(v);
+    }
+    this.rebuildHighlights();
+  }
+
+  /** How many edge segments a body shows (after any section cut). */
+  getEdgeSegmentCount(key: string): number {
+    const e = this.bodies.get(key)?.edges;
+    return e ? (e.geometry as LineSegmentsGeometry).getAttribute("instanceStart").count : 0;
   }
 
   getSection(): Section | null {
@@ -2277,7 +2310,11 @@ export class ViewerEngine {
     if (!this.silhouettePass) this.silhouettePass = new SilhouettePass();
     const faces = [...this.bodies.values()].filter((v) => v.group.visible).map((v) => v.faces);
     const cam = camera as THREE.Camera & { near: number; far: number };
-    this.silhouettePass.draw(r, this.scene, cam, faces, { pixelRatio: target ? 1 : this.pixelRatio, pixelWorld: this.pixelSize(), colour: this.colours.edge, clipping: this.clipping, output: target });
+    const shownBodies = [...this.bodies.values()].filter((v) => v.group.visible);
+    const caps = shownBodies.flatMap((v) => v.sectionObjects.filter((o) => o.name === "section-cap" && o.visible));
+    const passes = shownBodies.flatMap((v) => v.sectionObjects.filter((o) => o.name !== "section-cap" && o.visible));
+    const removed = this.section ? new THREE.Vector3(...removedSide(this.section)) : undefined;
+    this.silhouettePass.draw(r, this.scene, cam, faces, { pixelRatio: target ? 1 : this.pixelRatio, pixelWorld: this.pixelSize(), colour: this.colours.edge, clipping: this.clipping, output: target, caps, stencilPasses: passes, ...(removed ? { removedSide: removed } : {}) });
   }
 
   private drawAxisTriad(): void {
