@@ -2527,8 +2527,8 @@ export class ViewerEngine {
       }
       const background = options.background ?? (renderQuality ? "environment" : "gradient");
       const projection = options.projection ?? this.projection;
-      this.hideForCapture(options.selection !== false, options.includeReferences === true, options.bodies ?? null);
       if (options.section !== undefined) this.setSection(options.section);
+      this.hideForCapture(options.selection !== false, options.includeReferences === true, options.bodies ?? null);
       const factor = supersampling(renderQuality, width, height, Math.min(kMaxCaptureSide, this.maxTexture(r)));
       const clear = captureBackground(background, this.renderModeSettings?.environment ?? null, [kColourSets.light.backgroundTop, kColourSets.light.backgroundBottom]);
       const box = this.captureBox(options.bodies ?? null, options.includeReferences === true);
@@ -2627,6 +2627,8 @@ export class ViewerEngine {
 
   private hideForCapture(keepSelection: boolean, includeReferences: boolean, bodies: string[] | null): void {
     this.hoverLayer.visible = false;
+    // The handle is a control of the window, not part of the picture; the next draw shows it again.
+    this.sectionHandle.visible = false;
     this.selectionLayer.visible = keepSelection;
     for (const n of ["sketch", "sketch-selected", "sketch-construction"]) this.overlays.setLayerVisible(n, false);
     this.overlays.setReferencesHidden(!includeReferences);
