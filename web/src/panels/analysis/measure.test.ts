@@ -171,3 +171,11 @@ describe("annotation and texts", () => {
     expect(approximateFooter({ exact: true, method: "brep", warnings: [] }, mm)).toBeNull();
   });
 });
+
+describe("floating label", () => {
+  it("sits 8 pixels above its anchor and hides outside the depth range", async () => {
+    const { labelPlacement } = await import("./measure_panel");
+    expect(labelPlacement({ x: 100, y: 50, z: 0.3 })).toEqual({ left: 100, top: 42 });
+    expect(labelPlacement({ x: 100, y: 50, z: 1.2 })).toBeNull();
+  });
+});

@@ -11,6 +11,35 @@ type V3 = [number, number, number];
 
 export interface MeasureViewport {
   setMeasureAnnotation(a: { segments: V3[]; points: V3[] } | null): void;
+  projectToScreen?(p: V3): { x: number; y: number; z: number };
+  on?(name: string, fn: (payload: unknown) => void): () => void;
+}
+
+/** Where the floating label goes: 8 pixels above the anchor, hidden outside the depth range. */
+export function labelPlacement(screen: { x: number; y: number; z: number }): { left: number; top: number } | null {
+  if (!(screen.z >= -1 && screen.z <= 1)) return null;
+  return { left: screen.x, top: screen.y - 8 };
+}
+
+/** The orange tag of the measurement, following the camera. */
+export function MeasureLabel({ viewport, anchor, text }: { viewport: MeasureViewport; anchor: V3; text: string }) {
+  const [at, setAt] = useState<{ left: number; top: number } | null>(null);
+  useEffect(() => {
+    const place = () => setAt(viewport.projectToScreen ? labelPlacement(viewport.projectToScreen(anchor)) : null);
+    place();
+    const off = viewport.on?.("camerachange", place);
+    window.addEventListener("resize", place);
+    return () => {
+      off?.();
+      window.removeEventListener("resize", place);
+    };
+  }, [viewport, anchor]);
+  if (!at) return null;
+  return (
+    <span className="pointer-events-none absolute -translate-x-1/2 -translate-y-full rounded px-1.5 py-0.5 text-xs font-bold text-white" style={{ left: at.left, top: at.top, background: "#e8590c" }}>
+      {text}
+    </span>
+  );
 }
 
 export interface MeasurePanelProps {
@@ -49,7 +78,10 @@ export function MeasurePanel({ measure, viewport, onClose, copy }: MeasurePanelP
     );
   };
   const footer = result ? approximateFooter(result, format) : null;
+  const annotation = result ? annotationOf(result, format) : null;
   return (
+    <>
+    {annotation && viewport && <MeasureLabel viewport={viewport} anchor={annotation.anchor} text={annotation.label} />}
     <section role="region" aria-label="Measure" className="w-72 rounded-md bg-white p-3 text-sm shadow">
       <header className="mb-2 flex items-center gap-2">
         <h2 className="font-semibold">Measure</h2>
@@ -94,6 +126,7 @@ export function MeasurePanel({ measure, viewport, onClose, copy }: MeasurePanelP
         </div>
       )}
     </section>
+    </>
   );
 }
 

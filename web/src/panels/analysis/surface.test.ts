@@ -163,3 +163,14 @@ describe("surface report", () => {
     expect(focusBox(null, null, 40)).toBeNull();
   });
 });
+
+describe("issue groups", () => {
+  it("lists at most 50 issues per group and counts the rest for the export", async () => {
+    const { issueGroupsView } = await import("./surface");
+    const issues = Array.from({ length: 60 }, (_, i) => ({ message: `i${i}` }));
+    const r = normalizeReport({ edges: [], issues, summary: { groups: [{ message: "Ripples", severity: "warning", count: 60, issues: issues.map((_, i) => i) }] } });
+    const [g] = issueGroupsView(r);
+    expect([g!.issues.length, g!.more]).toEqual([50, "10 more in the exported report"]);
+    expect(issueGroupsView(normalizeReport({ edges: [], issues })).map((x) => x.issues.length)).toEqual([60]);
+  });
+});

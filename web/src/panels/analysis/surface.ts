@@ -535,3 +535,13 @@ export function downloadReport(report: SurfaceReport, modelName: string | null |
   }
   return name;
 }
+
+/** The issue list as the panel shows it: per group at most 50 issues and how many more the export holds. */
+export function issueGroupsView(report: SurfaceReport): Array<{ message: string; severity: string; issues: ReportIssue[]; more: string | null }> {
+  if (report.summary.groups.length === 0) return [{ message: "", severity: "", issues: report.issues, more: null }];
+  return report.summary.groups.map((g) => {
+    const list = g.issues.map((i) => report.issues[i]!).filter(Boolean);
+    const count = Math.max(g.count, list.length);
+    return { message: g.message, severity: g.severity, issues: list.slice(0, 50), more: count > 50 ? `${count - 50} more in the exported report` : null };
+  });
+}

@@ -2,10 +2,11 @@
 // surface rules and the SurfaceAnalysis controller.
 import { useEffect, useState } from "react";
 import { useUi } from "../../store/hooks";
-import type { SurfaceReport } from "./surface";
+import type { ReportIssue, SurfaceReport } from "./surface";
 import {
   downloadReport,
   edgeFigures,
+  issueGroupsView,
   issueKindLabel,
   kCurvatureKinds,
   legendLabels,
@@ -72,6 +73,8 @@ export function SurfacePanel({ sa, hasShell, onClose }: { sa: SurfaceAnalysis; h
   const a = store.analysis;
   const mode = store.view.displayMode;
   const [selectionOnly, setSelectionOnly] = useState(false);
+  const [openGroup, setOpenGroup] = useState<number | null>(null);
+  const [focused, setFocused] = useState<ReportIssue | null>(null);
   const report = model ? (store.surfaceReports[model.modelId] as SurfaceReport | undefined) : undefined;
   const faceOrEdge = store.selection.some((r) => r.kind === "face" || r.kind === "edge");
   useEffect(() => () => sa.close(), [sa]);
@@ -265,11 +268,29 @@ export function SurfacePanel({ sa, hasShell, onClose }: { sa: SurfaceAnalysis; h
             </button>
           ))}
           <h4 className="mt-1 font-semibold">Issues · {report.issues.length}</h4>
-          {report.issues.map((i, n) => (
-            <button key={n} type="button" className="block text-left" onClick={() => sa.focus({ bodyId: i.bodyId, edgeIds: i.edgeId !== undefined ? [i.edgeId] : [], faceIds: i.edgeId === undefined && i.faceId !== undefined ? [i.faceId] : [], point: i.point ?? null })}>
-              {issueKindLabel(i.kind)} <span className="line-clamp-2">{i.message}</span>
-            </button>
-          ))}
+          {issueGroupsView(report).map((g, gi) => {
+            const grouped = report.summary.groups.length > 0;
+            const open = !grouped || openGroup === gi;
+            return (
+              <div key={gi}>
+                {grouped && (
+                  <button type="button" className="block w-full text-left font-medium" aria-expanded={open} onClick={() => setOpenGroup(open ? null : gi)}>
+                    {g.severity === "error" ? "⛔" : g.severity === "info" ? "ℹ" : "⚠"} {g.message}
+                  </button>
+                )}
+                {open &&
+                  g.issues.map((i, n) => (
+                    <button key={n} type="button" className={`block text-left ${focused === i ? "bg-blue-50" : ""}`} onClick={() => {
+                      setFocused(i);
+                      sa.focus({ bodyId: i.bodyId, edgeIds: i.edgeId !== undefined ? [i.edgeId] : [], faceIds: i.edgeId === undefined && i.faceId !== undefined ? [i.faceId] : [], point: i.point ?? null });
+                    }}>
+                      {issueKindLabel(i.kind)} <span className={focused === i ? "block" : "line-clamp-2 block"}>{i.message}</span>
+                    </button>
+                  ))}
+                {open && g.more && <p className="text-xs text-slate-500">{g.more}</p>}
+              </div>
+            );
+          })}
         </div>
       )}
     </section>
