@@ -290,3 +290,51 @@ export class CheckRunner {
     this.timer = null;
   }
 }
+
+// ---- reading a report
+
+const isObj = (v: unknown): v is Record<string, unknown> => !!v && typeof v === "object" && !Array.isArray(v);
+const finite = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
+const isPoint = (v: unknown): v is V3 => Array.isArray(v) && v.length === 3 && v.every(finite);
+
+/** A check report as the panel may read it: wrong-typed members dropped or defaulted, never thrown on. */
+export function readCheckReport(raw: unknown): CheckReport | null {
+  if (!isObj(raw)) return null;
+  const severity = (v: unknown) => (v === "error" || v === "info" || v === "warning" ? v : "warning");
+  const issues: CheckIssue[] = (Array.isArray(raw.issues) ? raw.issues : []).filter(isObj).map((i, n) => {
+    const l = isObj(i.location) ? i.location : {};
+    const location: CheckIssue["location"] = { bodyId: typeof l.bodyId === "string" ? l.bodyId : "", point: isPoint(l.point) ? l.point : [0, 0, 0] };
+    if (finite(l.size)) location.size = l.size;
+    if (finite(l.edgeId)) location.edgeId = l.edgeId;
+    if (finite(l.faceId)) location.faceId = l.faceId;
+    if (Array.isArray(l.faceIds)) location.faceIds = l.faceIds.filter(finite);
+    const issue: CheckIssue = { id: typeof i.id === "string" ? i.id : `issue-${n}`, rule: typeof i.rule === "string" ? i.rule : "issue", severity: severity(i.severity), message: typeof i.message === "string" ? i.message : "", location };
+    if (typeof i.suggestion === "string") issue.suggestion = i.suggestion;
+    if (finite(i.value)) issue.value = i.value;
+    if (finite(i.limit)) issue.limit = i.limit;
+    return issue;
+  });
+  const s = isObj(raw.summary) ? raw.summary : {};
+  const count = (k: string, sev: string) => (finite(s[k]) ? (s[k] as number) : issues.filter((i) => i.severity === sev).length);
+  const report: CheckReport = {
+    process: typeof raw.process === "string" ? raw.process : "general",
+    processLabel: typeof raw.processLabel === "string" ? raw.processLabel : "",
+    exact: raw.exact !== false,
+    revision: finite(raw.revision) ? raw.revision : null,
+    summary: { errors: count("errors", "error"), warnings: count("warnings", "warning"), infos: count("infos", "info") },
+    issues,
+  };
+  if (isObj(raw.omitted)) report.omitted = Object.fromEntries(Object.entries(raw.omitted).filter(([, v]) => finite(v))) as Record<string, number>;
+  if (isObj(raw.stats)) report.stats = finite(raw.stats.minWall) ? { minWall: raw.stats.minWall } : {};
+  if (Array.isArray(raw.holes)) report.holes = raw.holes.filter(isObj).map((h) => (typeof h.standard === "string" ? { standard: h.standard } : {}));
+  const h = raw.heatmap;
+  if (isObj(h) && (h.kind === "thickness" || h.kind === "overhang") && Array.isArray(h.bodies)) {
+    report.heatmap = {
+      kind: h.kind,
+      ...(finite(h.limit) ? { limit: h.limit } : {}),
+      max: finite(h.max) ? h.max : 0,
+      bodies: h.bodies.filter(isObj).map((b) => ({ bodyId: typeof b.bodyId === "string" ? b.bodyId : "", values: (Array.isArray(b.values) ? b.values : []).map((v) => (finite(v) ? v : null)) })),
+    };
+  }
+  return report;
+}

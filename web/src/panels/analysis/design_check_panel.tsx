@@ -23,6 +23,7 @@ import {
   kSeverityGroups,
   omittedText,
   rememberedProcess,
+  readCheckReport,
   rememberProcess,
   ruleLabel,
   type CheckFunction,
@@ -61,7 +62,8 @@ export function checkFunction(host: HostApi | null, store: UiStore, viewport: ()
 export function DesignCheckPanel({ check, viewport, storage, onClose }: { check: CheckFunction; viewport: CheckViewport | null; storage: StorageLike | null; onClose: () => void }) {
   const s = useUi((x) => x);
   const model = s.models.find((m) => m.modelId === s.activeModelId);
-  const report = model ? (s.designChecks[model.modelId] as CheckReport | undefined) : undefined;
+  const rawReport = model ? s.designChecks[model.modelId] : undefined;
+  const report = useMemo(() => readCheckReport(rawReport) ?? undefined, [rawReport]);
   const format = { unit: s.prefs.units as DisplayUnit, decimals: s.prefs.decimals };
   const [process, setProcess] = useState(() => initialProcess(report, rememberedProcess(storage)));
   const [heatmap, setHeatmap] = useState<"thickness" | "overhang" | null>(null);

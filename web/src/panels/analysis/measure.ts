@@ -344,14 +344,18 @@ export function measureOnTessellation(request: MeasureRequest, meshes: MeshLooku
 
 export interface MeasureDeps {
   /** The shell's measurement, when it offers one. */
-  shell: ((modelId: string, a: MeasureSide, b: MeasureSide | null) => Promise<MeasureResult>) | null;
+  shell: ((modelId: string, a: MeasureSide, b: MeasureSide | null) => Promise<unknown>) | null;
   viewport: { vertexPoint(ref: EntityRef): V3 | null; mesh(key: string): KdmMesh | null } | null;
 }
 
 export async function measureSelection(selection: readonly EntityRef[], deps: MeasureDeps): Promise<MeasureResult> {
   const vp = deps.viewport;
   const request = buildRequest(selection, (r) => vp?.vertexPoint(r) ?? null);
-  if (deps.shell) return deps.shell(request.modelId, request.a, request.b);
+  if (deps.shell) {
+    const answer = readMeasureResult(await deps.shell(request.modelId, request.a, request.b));
+    if (!answer) throw new MeasureError("internal", "unexpected measurement response from the shell");
+    return answer;
+  }
   if (!vp) throw new MeasureError("internal", "the viewport is not ready");
   return measureOnTessellation(request, (modelId, bodyId) => vp.mesh(`${modelId}/${bodyId}`));
 }
@@ -545,4 +549,42 @@ export function measurementCopyText(r: MeasureResult, f: DisplayFormat): string 
   if (r.angle) lines.push(`Angle: ${formatAngle(r.angle.degrees)} (${formatAngle(r.angle.supplement)})`);
   lines.push(r.exact ? "Exact (kernel geometry)" : `Approximate (tessellation${r.tolerance !== undefined ? `, ±${copyText(r.tolerance, f)}` : ""})`);
   return lines.join("\n");
+}
+
+// ---- reading the shell's answer
+
+const isObj = (v: unknown): v is Record<string, unknown> => !!v && typeof v === "object" && !Array.isArray(v);
+const finite = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
+const isVec = (v: unknown): v is V3 => Array.isArray(v) && v.length === 3 && v.every(finite);
+
+function readEntity(raw: unknown): MeasuredEntity | undefined {
+  if (!isObj(raw)) return undefined;
+  const e: MeasuredEntity = { kind: typeof raw.kind === "string" ? raw.kind : "face", geometry: typeof raw.geometry === "string" ? raw.geometry : "surface" };
+  if (finite(raw.id)) e.id = raw.id;
+  for (const k of ["bodyId", "modelId"] as const) if (typeof raw[k] === "string") e[k] = raw[k] as string;
+  for (const k of ["length", "radius", "diameter", "sweepDegrees", "area", "volume"] as const) if (finite(raw[k])) e[k] = raw[k] as number;
+  for (const k of ["center", "normal", "axis", "direction", "point", "centroid", "start", "end"] as const) if (isVec(raw[k])) e[k] = [...(raw[k] as V3)] as V3;
+  return e;
+}
+
+/** The shell's measurement as the panel may read it: fields of the wrong kind are left out. */
+export function readMeasureResult(raw: unknown): MeasureResult | null {
+  if (!isObj(raw)) return null;
+  const r: MeasureResult = { exact: raw.exact === true, method: typeof raw.method === "string" ? raw.method : "", warnings: Array.isArray(raw.warnings) ? raw.warnings.filter((w): w is string => typeof w === "string") : [] };
+  if (finite(raw.tolerance)) r.tolerance = raw.tolerance;
+  const a = readEntity(raw.a);
+  const b = readEntity(raw.b);
+  if (a) r.a = a;
+  if (b) r.b = b;
+  const d = raw.distance;
+  if (isObj(d) && finite(d.value) && isVec(d.pointA) && isVec(d.pointB)) {
+    r.distance = { value: d.value, pointA: d.pointA, pointB: d.pointB, delta: isVec(d.delta) ? d.delta : sub(d.pointB, d.pointA) };
+  }
+  if (finite(raw.centerDistance)) r.centerDistance = raw.centerDistance;
+  const g = raw.angle;
+  if (isObj(g) && finite(g.degrees)) {
+    const between = g.between === "planes" || g.between === "lines" || g.between === "line_plane" ? g.between : "axes";
+    r.angle = { degrees: g.degrees, supplement: finite(g.supplement) ? g.supplement : 180 - g.degrees, between };
+  }
+  return r;
 }
