@@ -1186,6 +1186,7 @@ export class ViewerEngine {
     const el = this.renderer.domElement as unknown as HTMLElement;
     if (typeof el.addEventListener !== "function") return;
     let drag: { gesture: Gesture; x: number; y: number } | null = null;
+    let rightPress: { x: number; y: number; clientX: number; clientY: number } | null = null;
     const local = (e: { clientX: number; clientY: number }) => {
       const r = el.getBoundingClientRect();
       return { x: e.clientX - r.left, y: e.clientY - r.top };
@@ -1200,6 +1201,7 @@ export class ViewerEngine {
         return;
       }
       if (e.pointerType !== "mouse") return;
+      if (e.button === 2) rightPress = { ...local(e), clientX: e.clientX, clientY: e.clientY };
       const button = e.button === 0 ? "left" : e.button === 1 ? "middle" : e.button === 2 ? "right" : null;
       if (!button) return;
       const gesture = mouseBinding(this.navPreset, button, { ctrl: e.ctrlKey || e.metaKey, shift: e.shiftKey, alt: e.altKey });
@@ -1272,6 +1274,12 @@ export class ViewerEngine {
         return;
       }
       this.releaseSectionHandle();
+      if (rightPress && e.button === 2 && e.type === "pointerup") {
+        const p = local(e);
+        // A right click, not a right drag, opens the context menu.
+        if (!movedBeyondClick(p.x - rightPress.x, p.y - rightPress.y)) this.openContextMenu(rightPress.x, rightPress.y, "mouse", rightPress.clientX, rightPress.clientY);
+      }
+      rightPress = null;
       if (this.primary && e.type === "pointerup") {
         const p = local(e);
         this.releasePrimary(p.x, p.y, e);
@@ -1315,6 +1323,13 @@ export class ViewerEngine {
   }
 
   private detachInput: () => void = () => undefined;
+
+  /** Tells listeners what lies under a context click, with the tolerance of its pointer kind. */
+  openContextMenu(x: number, y: number, pointerType: string, clientX = x, clientY = y): void {
+    const hit = this.picker.pickHit(x, y, this.currentTolerance(pointerType));
+    this.clearHover();
+    this.emit("contextmenu", { ref: hit?.ref ?? null, x, y, point: hit?.point ?? null, pointerType, clientX, clientY });
+  }
 
   private primary: { x: number; y: number; onSomething: boolean; moved: boolean } | null = null;
   private band: { style: Record<string, string>; remove?: () => void } | null = null;
@@ -1398,7 +1413,7 @@ export class ViewerEngine {
         this.fitAll();
         return;
       case "longpress":
-        this.emit("contextmenu", { ref: null, x: g.x, y: g.y, point: null, pointerType: "touch" });
+        this.openContextMenu(g.x, g.y, "touch");
         return;
       case "tap":
         this.emit("tap", { x: g.x, y: g.y });

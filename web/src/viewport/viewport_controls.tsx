@@ -22,6 +22,8 @@ import {
 } from "./controls";
 import { kSelectionFilters, type SelectionFilter } from "./selection";
 import type { ViewerEngine } from "./viewer_engine";
+import { menuContext, runMenuAction, type MenuEngine, type MenuEvent, type MenuHooks } from "./context_menu_actions";
+import type { UiStore } from "../store/ui_store";
 
 const kShades: Record<CubeFace, string> = {
   front: "transparent",
@@ -305,5 +307,29 @@ export function ImportedModelNotice({ text, edit, dismiss }: { text: string; edi
         Dismiss
       </button>
     </div>
+  );
+}
+
+/** Opens the context menu on the engine's "contextmenu" event while a model is open. */
+export function ViewportContextMenu({ engine, store, hooks }: { engine: ViewerEngine; store: UiStore; hooks?: MenuHooks }) {
+  const [open, setOpen] = useState<(MenuEvent & { clientX: number; clientY: number }) | null>(null);
+  useEffect(
+    () =>
+      engine.on("contextmenu", (payload) => {
+        if (store.getState().models.length === 0) return;
+        setOpen(payload as MenuEvent & { clientX: number; clientY: number });
+      }),
+    [engine, store],
+  );
+  if (!open) return null;
+  const menuEngine = engine as unknown as MenuEngine;
+  return (
+    <ContextMenu
+      x={open.clientX}
+      y={open.clientY}
+      context={menuContext(open, menuEngine, store)}
+      run={(id) => runMenuAction(id, open, menuEngine, store, hooks)}
+      close={() => setOpen(null)}
+    />
   );
 }
