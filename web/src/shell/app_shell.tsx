@@ -6,7 +6,7 @@ import type { HostApi } from "../bridge/host";
 import { errorText } from "../bridge/errors";
 import { callPlain, subscribe } from "../bridge/invoke";
 import type { ModelSource } from "../bridge/model_source";
-import { UiStoreProvider, useUi } from "../store/hooks";
+import { UiStoreProvider, useUi, useUiStoreApi } from "../store/hooks";
 import type { Toast, UiStore } from "../store/ui_store";
 import { panelWidth, plural, promptTexts, quitFlow, windowTitle, type PromptAnswer, type PromptRequest, type ShellDeps } from "./flows";
 import { toastTimeout } from "./toasts";
@@ -15,6 +15,7 @@ import type { ViewerEngine } from "../viewport/viewer_engine";
 import { linkViewport } from "./viewport_link";
 import { startUiRequests } from "../assistant/ui_requests";
 import { requestViewport } from "../viewport/request_viewport";
+import { ViewportChrome } from "../viewport/viewport_controls";
 import { ThemeMark } from "./theme";
 import { hostLog, logStatusChanges, OpenQueue } from "./desktop_host";
 import { hoverText, selectionText, statusTooltip } from "./status_texts";
@@ -184,6 +185,7 @@ export function AppShell(props: AppShellProps) {
 }
 
 function Workspace({ onViewportReady }: { onViewportReady: (engine: ViewerEngine) => () => void }) {
+  const store = useUiStoreApi();
   const [left, setLeft] = useState(264);
   const [right] = useState(288);
   const width = typeof window === "undefined" ? 1280 : window.innerWidth;
@@ -198,7 +200,7 @@ function Workspace({ onViewportReady }: { onViewportReady: (engine: ViewerEngine
         onDoubleClick={() => setLeft(264)}
       />
       <main aria-label="3D viewport" className="relative min-w-0 flex-1">
-        <ViewportHost onReady={onViewportReady} />
+        <ViewportHost onReady={onViewportReady} overlay={(engine) => <ViewportChrome engine={engine} store={store} />} />
       </main>
       <aside aria-label="Inspector" style={{ width: panelWidth(right, width, left) }} className="border-l border-slate-300" />
     </div>

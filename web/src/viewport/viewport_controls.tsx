@@ -2,6 +2,7 @@
 // context menu, start screen, drop and progress overlays and the notice of
 // an imported model. Their rules live in controls.ts.
 import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
+import * as THREE from "three";
 import {
   contextMenu,
   cubeCell,
@@ -34,14 +35,11 @@ const kShades: Record<CubeFace, string> = {
   bottom: "rgb(0 0 0 / 0.12)",
 };
 
-const kFaceTransforms: Record<CubeFace, string> = {
-  front: "rotateX(-90deg) translateZ(32px)",
-  back: "rotateX(-90deg) rotateY(180deg) translateZ(32px)",
-  right: "rotateX(-90deg) rotateY(90deg) translateZ(32px)",
-  left: "rotateX(-90deg) rotateY(-90deg) translateZ(32px)",
-  top: "translateZ(32px)",
-  bottom: "rotateX(180deg) translateZ(32px)",
-};
+/** A face placed in world axes: its right along u, its up along v, its outward normal n, 32 px out. */
+function faceMatrix(face: CubeFace): string {
+  const { n, u, v } = kCubeFrames[face];
+  return `matrix3d(${[...u, 0, -v[0], -v[1], -v[2], 0, ...n, 0, 32 * n[0], 32 * n[1], 32 * n[2], 1].join(",")})`;
+}
 
 export function ViewCube({ engine }: { engine: ViewerEngine }) {
   const [matrix, setMatrix] = useState("");
@@ -49,16 +47,13 @@ export function ViewCube({ engine }: { engine: ViewerEngine }) {
   const swallow = useRef(false);
   useEffect(() => {
     const update = () => {
-      const q = engine.getCameraState().quaternion;
-      // The cube turns with the inverse of the camera orientation.
-      const [x, y, z, w] = [-q[0], -q[1], -q[2], q[3]];
-      const m = [
-        1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w), 0,
-        2 * (x * y - z * w), 1 - 2 * (x * x + z * z), 2 * (y * z + x * w), 0,
-        2 * (x * z + y * w), 2 * (y * z - x * w), 1 - 2 * (x * x + y * y), 0,
-        0, 0, 0, 1,
-      ];
-      setMatrix(`matrix3d(${m.join(",")})`);
+      // World to screen: the camera's right, its up turned downwards (screen y grows down) and its back.
+      const e = new THREE.Matrix4().makeRotationFromQuaternion(new THREE.Quaternion(...engine.getCameraState().quaternion)).elements;
+      const right = [e[0]!, e[1]!, e[2]!];
+      const up = [e[4]!, e[5]!, e[6]!];
+      const back = [e[8]!, e[9]!, e[10]!];
+      const m = [0, 1, 2].flatMap((j) => [right[j]!, -up[j]!, back[j]!, 0]);
+      setMatrix(`matrix3d(${[...m, 0, 0, 0, 1].join(",")})`);
     };
     update();
     return engine.on("camerachange", update);
@@ -96,7 +91,7 @@ export function ViewCube({ engine }: { engine: ViewerEngine }) {
     <div className="absolute right-2 top-2 select-none" style={{ width: 134, height: 134 }} onPointerDown={down} onPointerMove={move} onPointerUp={up}>
       <div className="absolute left-[35px] top-[35px] h-16 w-16" style={{ transformStyle: "preserve-3d", transform: matrix, perspective: "none" }}>
         {(Object.keys(kCubeFrames) as CubeFace[]).map((face) => (
-          <div key={face} className="absolute inset-0 grid border border-slate-400 bg-slate-100 text-[10px]" style={{ transform: kFaceTransforms[face], gridTemplateColumns: widths.join(" "), gridTemplateRows: widths.join(" "), backfaceVisibility: "hidden", boxShadow: `inset 0 0 0 64px ${kShades[face]}` }}>
+          <div key={face} className="absolute inset-0 grid border border-slate-400 bg-slate-100 text-[10px]" style={{ transform: faceMatrix(face), gridTemplateColumns: widths.join(" "), gridTemplateRows: widths.join(" "), backfaceVisibility: "hidden", boxShadow: `inset 0 0 0 64px ${kShades[face]}` }}>
             {[0, 1, 2].flatMap((r) =>
               [0, 1, 2].map((c) => (
                 <button key={`${r}${c}`} type="button" aria-label={cubeCellLabel(face, c, r)} onClick={() => pickCell(face, c, r)} className="hover:bg-blue-200/60">
@@ -331,5 +326,17 @@ export function ViewportContextMenu({ engine, store, hooks }: { engine: ViewerEn
       run={(id) => runMenuAction(id, open, menuEngine, store, hooks)}
       close={() => setOpen(null)}
     />
+  );
+}
+
+/** The selection-filter bar and the context menu, joined to the page's store. */
+export function ViewportChrome({ engine, store, hooks }: { engine: ViewerEngine; store: UiStore; hooks?: MenuHooks }) {
+  const [filter, setFilter] = useState<SelectionFilter>(store.getState().selectionFilter);
+  useEffect(() => store.subscribe((s) => setFilter(s.selectionFilter)), [store]);
+  return (
+    <>
+      <SelectionFilterBar value={filter} onChange={(f) => store.getState().setSelectionFilter(f)} />
+      <ViewportContextMenu engine={engine} store={store} {...(hooks ? { hooks } : {})} />
+    </>
   );
 }
