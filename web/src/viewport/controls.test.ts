@@ -106,3 +106,22 @@ describe("start screen and progress texts", () => {
     expect(progressLines({ name: "a.step", stage: "Meshing", elapsedS: 12 })).toEqual({ title: "Opening model…", name: "a.step", stage: "Meshing · 12 s" });
   });
 });
+
+describe("view toolbar", () => {
+  it("lists the commands it finds, in order, with the projection toggle labelled by the current projection", async () => {
+    const { viewToolbar, toolbarTitle } = await import("./controls");
+    const known = ["view.fit", "view.previous", "view.tool.roll", "view.front", "view.iso", "display.wireframe", "display.shaded-edges", "view.toggleProjection", "view.section"];
+    const lookup = (id: string) => (known.includes(id) ? { id, title: id, run() {} } : undefined);
+    const items = viewToolbar(lookup, { navToolActive: "roll", displayLabel: "Wireframe", perspective: true });
+    expect(items.map((i) => (i.type === "button" ? i.command.title : `${i.label} [${i.items.map((c) => c.id).join(" ")}]${i.highlighted ? " *" : ""}`))).toEqual([
+      "view.fit",
+      "view.previous",
+      "More navigation: zoom, roll, zoom to selection [view.tool.roll] *",
+      "Standard views [view.front view.iso]",
+      "Display style: Wireframe [display.shaded-edges display.wireframe]",
+      "Perspective (click for orthographic)",
+      "view.section",
+    ]);
+    expect([toolbarTitle({ id: "a", title: "Fit", hint: "All bodies", run() {} }), toolbarTitle({ id: "a", title: "Fit", run() {} })]).toEqual(["Fit — All bodies", "Fit"]);
+  });
+});

@@ -156,3 +156,42 @@ export function progressLines(p: Progress): { title: string; name: string; stage
     stage: p.stage ? `${p.stage}${elapsed ? ` · ${elapsed}` : ""}` : null,
   };
 }
+
+// ---- view toolbar
+
+/** A command as the toolbar reads it from the catalogue. */
+export interface ToolbarCommand {
+  id: string;
+  title: string;
+  hint?: string;
+  shortcut?: string;
+  checked?: boolean;
+  disabled?: boolean;
+  run: () => void;
+}
+
+export type ToolbarItem =
+  | { type: "button"; command: ToolbarCommand }
+  | { type: "menu"; label: string; heading?: string; items: ToolbarCommand[]; highlighted?: boolean };
+
+/** The title a toolbar button shows: its title, " — " and its hint when it has one. */
+export const toolbarTitle = (c: ToolbarCommand) => (c.hint ? `${c.title} — ${c.hint}` : c.title);
+
+const kDisplayOrder = ["display.shaded-edges", "display.shaded", "display.hidden-lines", "display.wireframe", "display.zebra", "display.curvature"];
+
+/** The view toolbar in order, each command looked up by id; missing ones are left out. */
+export function viewToolbar(lookup: (id: string) => ToolbarCommand | undefined, o: { navToolActive: string | null; displayLabel: string; perspective: boolean }): ToolbarItem[] {
+  const have = (ids: string[]) => ids.map(lookup).filter((c): c is ToolbarCommand => !!c);
+  const buttons = (ids: string[]): ToolbarItem[] => have(ids).map((command) => ({ type: "button", command }));
+  const out: ToolbarItem[] = [...buttons(["view.fit", "view.tool.zoomArea", "view.previous", "view.tool.pan", "view.tool.rotate"])];
+  const nav = have(["view.tool.zoom", "view.tool.roll", "view.zoomIn", "view.zoomOut", "view.zoomToSelection", "view.rollLeft", "view.rollRight"]);
+  if (nav.length) out.push({ type: "menu", label: "More navigation: zoom, roll, zoom to selection", heading: "Navigate", items: nav, highlighted: o.navToolActive === "zoom" || o.navToolActive === "roll" });
+  const views = have(["view.front", "view.back", "view.left", "view.right", "view.top", "view.bottom", "view.iso", "view.normalTo", "view.orientation"]);
+  if (views.length) out.push({ type: "menu", label: "Standard views", items: views });
+  const display = have(kDisplayOrder);
+  if (display.length) out.push({ type: "menu", label: `Display style: ${o.displayLabel}`, items: display });
+  const projection = lookup("view.toggleProjection");
+  if (projection) out.push({ type: "button", command: { ...projection, title: o.perspective ? "Perspective (click for orthographic)" : "Orthographic (click for perspective)" } });
+  out.push(...buttons(["view.section", "view.silhouettes"]));
+  return out;
+}

@@ -20,6 +20,9 @@ import {
   type MenuContext,
   type Progress,
   type RecentFile,
+  type ToolbarCommand,
+  type ToolbarItem,
+  toolbarTitle,
 } from "./controls";
 import { kSelectionFilters, type SelectionFilter } from "./selection";
 import type { ViewerEngine } from "./viewer_engine";
@@ -338,5 +341,48 @@ export function ViewportChrome({ engine, store, hooks }: { engine: ViewerEngine;
       <SelectionFilterBar value={filter} onChange={(f) => store.getState().setSelectionFilter(f)} />
       <ViewportContextMenu engine={engine} store={store} {...(hooks ? { hooks } : {})} />
     </>
+  );
+}
+
+/** The toolbar at the top centre of the viewport; `items` come from viewToolbar() over the command catalogue. */
+export function ViewToolbar({ items }: { items: ToolbarItem[] }) {
+  const [open, setOpen] = useState<number | null>(null);
+  const button = (c: ToolbarCommand, menu = false) => (
+    <button
+      key={c.id}
+      type="button"
+      title={`${toolbarTitle(c)}${c.shortcut ? ` (${c.shortcut})` : ""}`}
+      aria-pressed={menu ? undefined : c.checked}
+      disabled={c.disabled}
+      className={menu ? "block w-full px-3 py-1 text-left hover:bg-slate-100" : `px-2 py-1 ${c.checked ? "text-blue-600" : ""}`}
+      onClick={() => {
+        setOpen(null);
+        c.run();
+      }}
+    >
+      {c.title}
+      {menu && c.shortcut && <span className="float-right pl-4 text-slate-400">{c.shortcut}</span>}
+    </button>
+  );
+  return (
+    <div role="toolbar" aria-label="View" className="absolute left-1/2 top-2 flex -translate-x-1/2 items-center gap-1 rounded bg-white/90 px-1 text-xs shadow">
+      {items.map((item, i) =>
+        item.type === "button" ? (
+          button(item.command)
+        ) : (
+          <div key={item.label} className="relative">
+            <button type="button" aria-haspopup="menu" aria-expanded={open === i} title={item.label} className={`px-2 py-1 ${item.highlighted ? "text-blue-600" : ""}`} onClick={() => setOpen(open === i ? null : i)}>
+              {item.label.split(":")[0]} ▾
+            </button>
+            {open === i && (
+              <div role="menu" className="absolute left-0 top-full z-50 min-w-44 rounded bg-white py-1 shadow-lg">
+                {item.heading && <div className="px-3 py-1 font-semibold text-slate-500">{item.heading}</div>}
+                {item.items.map((c) => button(c, true))}
+              </div>
+            )}
+          </div>
+        ),
+      )}
+    </div>
   );
 }
