@@ -250,6 +250,34 @@ export class Picker {
     return this.faceHits(this.ray(x, y, v), false, { ...v, section: v.section })[0]?.body.key ?? null;
   }
 
+  /** The surface point under the pointer with its triangle's corners and barycentric weights. */
+  sampleSurface(x: number, y: number): { key: string; point: Vec3; corners: [number, number, number]; weights: [number, number, number] } | null {
+    const v = this.view();
+    const ray = this.ray(x, y, v);
+    let best: { key: string; point: Vec3; corners: [number, number, number]; weights: [number, number, number]; d: number } | null = null;
+    for (const body of this.visibleBodies()) {
+      if (!body.bvh) continue;
+      const local = ray.clone().applyMatrix4(body.matrixWorld.clone().invert());
+      for (const h of body.bvh.raycast(local, THREE.DoubleSide)) {
+        if (h.faceIndex === undefined || h.faceIndex === null) continue;
+        const world = h.point.clone().applyMatrix4(body.matrixWorld).toArray() as Vec3;
+        if (!keptBySection(v.section, world)) continue;
+        const d = this.depthOf(ray, world);
+        if (best && d >= best.d) continue;
+        const m = body.topology.mesh;
+        const corners = [m.indices[3 * h.faceIndex]!, m.indices[3 * h.faceIndex + 1]!, m.indices[3 * h.faceIndex + 2]!] as [number, number, number];
+        const [a, b, c] = corners.map((i) => new THREE.Vector3(...body.topology.position(i)));
+        const bary = new THREE.Triangle(a, b, c).getBarycoord(h.point, new THREE.Vector3());
+        if (!bary) continue;
+        best = { key: body.key, point: world, corners, weights: [bary.x, bary.y, bary.z], d };
+      }
+    }
+    if (!best) return null;
+    const { d: _d, ...out } = best;
+    void _d;
+    return out;
+  }
+
   /** Keys of the hidden bodies whose faces lie under the point. */
   hiddenBodiesAt(x: number, y: number): string[] {
     const v = this.view();

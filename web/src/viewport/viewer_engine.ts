@@ -1576,6 +1576,11 @@ export class ViewerEngine {
     return this.picker.bodyAt(x, y);
   }
 
+  /** The surface point under (x, y) with its triangle's vertex indices and barycentric weights, or null. */
+  sampleSurface(x: number, y: number) {
+    return this.picker.sampleSurface(x, y);
+  }
+
   hiddenBodiesAt(x: number, y: number): string[] {
     return this.picker.hiddenBodiesAt(x, y);
   }
@@ -1828,6 +1833,8 @@ export class ViewerEngine {
     if (this.hoverFrame !== null || this.disposed) return;
     this.hoverFrame = this.deps.requestFrame(() => {
       this.hoverFrame = null;
+      // Readouts that follow the pointer hear of it once per frame too.
+      this.emit("pointer", this.getPointer());
       if (!this.pointer.inside || this.cameraActing || this.pointerBusy || this.boxActive || this.animation) return;
       this.setHover(this.picker.pick(this.pointer.x, this.pointer.y, this.currentTolerance()));
     });
@@ -1842,6 +1849,7 @@ export class ViewerEngine {
 
   pointerLeave(): void {
     this.pointer = { ...this.pointer, inside: false };
+    this.emit("pointer", this.getPointer());
     this.clearHover();
   }
 

@@ -93,3 +93,23 @@ describe("continuity analysis", () => {
     expect(box.max[0]! - box.min[0]!).toBeCloseTo(0.25 * Math.hypot(20, 20, 20));
   });
 });
+
+describe("curvature readout", () => {
+  it("interpolates the field at the surface point under the pointer", async () => {
+    const { captureEngine } = await import("../../viewport/test_meshes");
+    const { e } = captureEngine();
+    e.setView("top", { fit: true, animate: false });
+    const host = new FakeHost({ curvature_field: () => ({ values: Array.from({ length: 24 }, (_, i) => (i >= 20 ? 0.5 : 0)), min: 0, max: 0.5 }) } as never);
+    const store = createUiStore();
+    store.getState().addModel({ modelId: "m", name: "M", kind: "part", revision: 1, bodies: [{ bodyId: "b", name: "B", meshPath: "p" }] });
+    store.getState().setActiveModel("m");
+    store.getState().setView({ displayMode: "curvature" });
+    const vp = e as unknown as SurfaceViewport;
+    const sa = new SurfaceAnalysis({ host, store, viewport: () => vp });
+    await sa.refreshCurvature();
+    const c = e.projectToScreen([0, 0, 10]);
+    // The top face's four vertices (20 … 23) carry 0.5.
+    expect(sa.readout(c.x, c.y)).toBeCloseTo(0.5);
+    expect(sa.readout(2, 2)).toBeNull();
+  });
+});

@@ -18,6 +18,7 @@ import {
   FieldCache,
   fieldColours,
   focusBox,
+  interpolateField,
   normalizeCombs,
   normalizeField,
   normalizeReport,
@@ -40,6 +41,7 @@ export interface SurfaceViewport {
   setSelection(refs: readonly EntityRef[]): number;
   setViewDirection(d: V3, o: { fit: boolean; fitBox?: { min: V3; max: V3 } }): void;
   viewDirection(): V3;
+  sampleSurface?(x: number, y: number): { key: string; corners: [number, number, number]; weights: [number, number, number] } | null;
 }
 
 export interface SurfaceState {
@@ -267,6 +269,18 @@ export class SurfaceAnalysis {
       const d = vp.viewDirection();
       vp.setViewDirection([-d[0], -d[1], -d[2]], { fit: true, fitBox: box });
     }
+  }
+
+  /** The curvature under the pointer, interpolated over its triangle; null off the model or without a map. */
+  readout(x: number, y: number): number | null {
+    const model = this.active();
+    const hit = this.deps.viewport()?.sampleSurface?.(x, y);
+    if (!model || !hit || this.state.fields.length === 0) return null;
+    const i = model.bodies.findIndex((b) => bodyKey(model.modelId, b.bodyId) === hit.key);
+    const field = this.state.fields[i];
+    if (!field) return null;
+    const v = interpolateField(field.values, hit.corners, hit.weights);
+    return Number.isFinite(v) ? v : null;
   }
 
   /** Closing the panel clears colours, combs and markers, and stops every pending answer. */

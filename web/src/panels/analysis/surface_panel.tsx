@@ -13,6 +13,7 @@ import {
   multiplierAt,
   multiplierText,
   positionOf,
+  readoutText,
   reportOutOfDate,
   specEntry,
 } from "./surface";
@@ -37,9 +38,18 @@ function browserDownload() {
   };
 }
 
-export function CurvatureLegend({ sa, hasShell }: { sa: SurfaceAnalysis; hasShell: boolean }) {
+export function CurvatureLegend({ sa, hasShell, pointer }: { sa: SurfaceAnalysis; hasShell: boolean; pointer?: { on(name: string, fn: (p: unknown) => void): () => void } }) {
   const state = useSurfaceState(sa);
   const kind = useUi((s) => s.analysis.curvature.kind);
+  const [value, setValue] = useState<number | null>(null);
+  useEffect(
+    () =>
+      pointer?.on("pointer", (p) => {
+        const at = p as { inside: boolean; x: number; y: number };
+        setValue(at.inside ? sa.readout(at.x, at.y) : null);
+      }),
+    [pointer, sa],
+  );
   const info = kCurvatureKinds.find((k) => k.id === kind) ?? kCurvatureKinds[1]!;
   let body: React.ReactNode;
   if (!hasShell) body = "The curvature map needs the desktop app.";
@@ -62,6 +72,7 @@ export function CurvatureLegend({ sa, hasShell }: { sa: SurfaceAnalysis; hasShel
         {info.label} curvature <span className="text-slate-500">{info.unit}</span>
       </p>
       {body}
+      {state.range && <p>{readoutText(value, kind)}</p>}
     </div>
   );
 }
