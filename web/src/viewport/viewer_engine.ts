@@ -188,6 +188,27 @@ function defaultRenderer(options: EngineOptions): RendererLike {
   return r as unknown as RendererLike;
 }
 
+/** One pointer event as a tool sees it. */
+export interface PointerSample {
+  x: number;
+  y: number;
+  pointerType: "mouse" | "touch" | "pen";
+  button: number;
+  pressed: boolean;
+  shiftKey: boolean;
+  ctrlKey: boolean;
+  metaKey: boolean;
+  altKey: boolean;
+}
+
+/** A tool that takes pointer input before navigation and selection; down answers whether it claims the gesture. */
+export interface PointerInterceptor {
+  down(e: PointerSample): boolean;
+  move(e: PointerSample): void;
+  up(e: PointerSample): void;
+  cancel(): void;
+}
+
 /** What capture needs of a renderer beyond drawing on screen; WebGLRenderer has all of it. */
 export interface CaptureRenderer extends RendererLike {
   setRenderTarget(target: THREE.WebGLRenderTarget | null): void;
@@ -1193,7 +1214,32 @@ export class ViewerEngine {
     };
     const touch = new TouchRecognizer((g) => this.handleGesture(g), { set: (fn, ms) => setTimeout(fn, ms), clear: (h) => clearTimeout(h as ReturnType<typeof setTimeout>) });
     const now = () => this.deps.now();
+    const sample = (e: PointerEvent, pressed: boolean): PointerSample => ({
+      ...local(e),
+      pointerType: e.pointerType === "touch" || e.pointerType === "pen" ? e.pointerType : "mouse",
+      button: Math.max(0, e.button),
+      pressed,
+      shiftKey: e.shiftKey,
+      ctrlKey: e.ctrlKey,
+      metaKey: e.metaKey,
+      altKey: e.altKey,
+    });
     const down = (e: PointerEvent) => {
+      const offered = e.pointerType === "touch" || e.pointerType === "pen" || (e.pointerType === "mouse" && e.button === 0 && !e.altKey);
+      if (this.interceptor && this.intercepted !== null && e.pointerId !== this.intercepted) {
+        // A second pointer during a claimed gesture ends it.
+        this.cancelInterception();
+      } else if (this.interceptor && offered && this.interceptor.down(sample(e, true))) {
+        this.intercepted = e.pointerId;
+        try {
+          el.setPointerCapture(e.pointerId);
+          el.focus?.();
+        } catch {
+          // Without capture the gesture still follows the pointer over the canvas.
+        }
+        e.preventDefault();
+        return;
+      }
       if (e.pointerType === "touch" || (e.pointerType === "pen" && e.button <= 0)) {
         const p = local(e);
         touch.down(e.pointerId, p.x, p.y, now());
@@ -1206,7 +1252,7 @@ export class ViewerEngine {
       if (!button) return;
       const gesture = mouseBinding(this.navPreset, button, { ctrl: e.ctrlKey || e.metaKey, shift: e.shiftKey, alt: e.altKey });
       if (gesture === "none") {
-        if (button === "left") {
+        if (button === "left" && !this.interceptor && this.bodies.size > 0) {
           const p = local(e);
           if (!this.pressSectionHandle(p.x, p.y)) this.pressPrimary(p.x, p.y);
           try {
@@ -1229,6 +1275,10 @@ export class ViewerEngine {
       e.preventDefault();
     };
     const move = (e: PointerEvent) => {
+      if (this.interceptor && (this.intercepted === e.pointerId || (this.intercepted === null && e.buttons === 0 && e.pointerType !== "touch"))) {
+        this.interceptor.move(sample(e, this.intercepted === e.pointerId));
+        if (this.intercepted === e.pointerId) return;
+      }
       if (e.pointerType === "pen" && e.buttons === 0) {
         const p = local(e);
         this.hoverMove(p.x, p.y, "pen");
@@ -1268,6 +1318,12 @@ export class ViewerEngine {
       else this.zoomAt(Math.exp(-dy * 0.006), this.width / 2, this.height / 2);
     };
     const up = (e: PointerEvent) => {
+      if (this.interceptor && this.intercepted === e.pointerId) {
+        this.intercepted = null;
+        if (e.type === "pointerup") this.interceptor.up(sample(e, false));
+        else this.interceptor.cancel();
+        return;
+      }
       if (e.pointerType !== "mouse") {
         const p = local(e);
         touch.up(e.pointerId, p.x, p.y, now());
@@ -1294,7 +1350,8 @@ export class ViewerEngine {
       this.cancelPrimary();
     };
     const leave = () => this.pointerLeave();
-    window.addEventListener("blur", blur);
+    const win = typeof window === "undefined" ? null : window;
+    win?.addEventListener("blur", blur);
     const wheel = (e: WheelEvent) => {
       e.preventDefault();
       const p = local(e);
@@ -1317,12 +1374,38 @@ export class ViewerEngine {
       el.removeEventListener("pointercancel", up);
       el.removeEventListener("wheel", wheel);
       el.removeEventListener("contextmenu", menu);
-      window.removeEventListener("blur", blur);
+      win?.removeEventListener("blur", blur);
       touch.reset();
     };
   }
 
   private detachInput: () => void = () => undefined;
+
+  private interceptor: PointerInterceptor | null = null;
+  private intercepted: number | null = null;
+
+  /** Hands left-button, touch and pen input to a tool; replacing it during a claimed gesture cancels that gesture. */
+  setPointerInterceptor(interceptor: PointerInterceptor | null): void {
+    if (this.interceptor && this.intercepted !== null) this.cancelInterception();
+    this.interceptor = interceptor;
+    this.intercepted = null;
+    this.cancelPrimary();
+    if (interceptor) this.clearHover();
+  }
+
+  getPointerInterceptor(): PointerInterceptor | null {
+    return this.interceptor;
+  }
+
+  private cancelInterception(): void {
+    const i = this.interceptor;
+    this.intercepted = null;
+    try {
+      i?.cancel();
+    } catch (error) {
+      this.deps.error("[viewer] pointer interceptor cancel threw", error);
+    }
+  }
 
   /** Tells listeners what lies under a context click, with the tolerance of its pointer kind. */
   openContextMenu(x: number, y: number, pointerType: string, clientX = x, clientY = y): void {
@@ -1835,7 +1918,7 @@ export class ViewerEngine {
       this.hoverFrame = null;
       // Readouts that follow the pointer hear of it once per frame too.
       this.emit("pointer", this.getPointer());
-      if (!this.pointer.inside || this.cameraActing || this.pointerBusy || this.boxActive || this.animation) return;
+      if (!this.pointer.inside || this.cameraActing || this.pointerBusy || this.boxActive || this.animation || this.interceptor) return;
       this.setHover(this.picker.pick(this.pointer.x, this.pointer.y, this.currentTolerance()));
     });
   }
