@@ -55,6 +55,14 @@ export function linkViewport(engine: ViewerEngine, store: UiStore, source: Sourc
   // The engine owns selection and hover; the store mirrors them for panels, and its filter drives picking.
   engine.setSelectionFilter(last.selectionFilter);
   engine.setSilhouettes(last.prefs.silhouettes);
+  // Render mode follows the store; the axis triad stays out of product pictures.
+  const applyRenderMode = (mode: unknown) => {
+    const settings = mode && typeof mode === "object" ? (mode as Parameters<ViewerEngine["setRenderMode"]>[0]) : null;
+    if (JSON.stringify(settings) === JSON.stringify(engine.getRenderMode())) return;
+    engine.setRenderMode(settings);
+    engine.setShowAxes(settings === null);
+  };
+  applyRenderMode(last.renderMode);
   engine.setTouchMode(last.touchMode);
   const offSelection = engine.on("selectionchange", (refs) => store.getState().setSelection(refs as UiState["selection"]));
   const offHover = engine.on("hover", (ref) => store.getState().setHover(ref as UiState["hover"]));
@@ -63,6 +71,7 @@ export function linkViewport(engine: ViewerEngine, store: UiStore, source: Sourc
     if (s.selectionFilter !== before.selectionFilter) engine.setSelectionFilter(s.selectionFilter);
     if (s.touchMode !== before.touchMode) engine.setTouchMode(s.touchMode);
     if (s.prefs.silhouettes !== before.prefs.silhouettes) engine.setSilhouettes(s.prefs.silhouettes);
+    if (s.renderMode !== before.renderMode) applyRenderMode(s.renderMode);
   });
   // Sketches shown in 3-D follow the active part, the per-sketch visibility, the selected feature and the open sketch.
   const drawSketches = (s: UiState) => {
