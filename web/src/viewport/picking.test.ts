@@ -205,6 +205,7 @@ describe("entity queries", () => {
     expect(e.boundsOf([face(99)])).toBeNull();
     e.setBodyTransform("m/b", [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 0, 0, 1]);
     expect(e.getVertexPoint(kCorner)).toEqual([15, 10, 10]);
+    expect(e.getEntityInfo(kCorner)!.point).toEqual([15, 10, 10]);
     expect(e.getEdgePolyline(kTopRightEdge)).toEqual([
       [15, -10, 10],
       [15, 10, 10],

@@ -1767,7 +1767,10 @@ export class ViewerEngine {
 
   getEntityInfo(ref: EntityRef): EntityInfo | null {
     const v = this.bodies.get(ref.bodyId);
-    return v ? v.topology.info(ref) : null;
+    const info = v ? v.topology.info(ref) : null;
+    // Lengths and areas do not change under a placement; a vertex's point does.
+    if (v && info?.point) info.point = this.toWorld(v, info.point);
+    return info;
   }
 
   getEdgePolyline(ref: EntityRef): Vec3[] | null {
