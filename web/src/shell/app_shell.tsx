@@ -6,13 +6,16 @@ import type { HostApi } from "../bridge/host";
 import { errorText } from "../bridge/errors";
 import { callPlain, subscribe } from "../bridge/invoke";
 import type { ModelSource } from "../bridge/model_source";
-import { UiStoreProvider, useUi } from "../store/hooks";
+import { UiStoreProvider, useUi, useUiStoreApi } from "../store/hooks";
 import type { Toast, UiStore } from "../store/ui_store";
 import { panelWidth, plural, promptTexts, quitFlow, windowTitle, type PromptAnswer, type PromptRequest, type ShellDeps } from "./flows";
 import { toastTimeout } from "./toasts";
 import { ViewportHost } from "../viewport/viewport_host";
 import type { ViewerEngine } from "../viewport/viewer_engine";
 import { linkViewport } from "./viewport_link";
+import { startUiRequests } from "../assistant/ui_requests";
+import { requestViewport } from "../viewport/request_viewport";
+import { ViewportChrome } from "../viewport/viewport_controls";
 import { ThemeMark } from "./theme";
 import { hostLog, logStatusChanges, OpenQueue } from "./desktop_host";
 import { hoverText, selectionText, statusTooltip } from "./status_texts";
@@ -163,6 +166,7 @@ export function AppShell(props: AppShellProps) {
               : null;
             const stopController = controller?.start();
             setPartController(controller);
+            const stopRequests = startUiRequests({ host: props.host, store: props.store, viewport: () => (engine.isDisposed ? null : requestViewport(engine)) });
             const recoveryDeps: RecoveryDeps = {
               store: props.store,
               list: async () => (await callPlain<RecoveryEntry[]>(props.host, "recovery_list", {})) ?? [],
@@ -203,6 +207,7 @@ export function AppShell(props: AppShellProps) {
               dark?.removeEventListener?.("change", follow);
               assemblyLink.dispose();
               setAssemblies(null);
+              stopRequests();
               link.dispose();
             };
           }}
@@ -256,6 +261,7 @@ function Workspace({
 }) {
   const [leftHost, setLeftHost] = useState<HTMLElement | null>(null);
   const [viewportHost, setViewportHost] = useState<HTMLElement | null>(null);
+  const store = useUiStoreApi();
   const [left, setLeft] = useState(264);
   const [right] = useState(288);
   const width = typeof window === "undefined" ? 1280 : window.innerWidth;
@@ -273,7 +279,7 @@ function Workspace({
         onDoubleClick={() => setLeft(264)}
       />
       <main ref={setViewportHost} aria-label="3D viewport" className="relative min-w-0 flex-1">
-        <ViewportHost onReady={onViewportReady} />
+        <ViewportHost onReady={onViewportReady} overlay={(engine) => <ViewportChrome engine={engine} store={store} />} />
         {viewportLayer}
         {overlay}
         <DrawingMain />

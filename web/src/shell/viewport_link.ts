@@ -4,7 +4,8 @@
 import { errorText } from "../bridge/errors";
 import type { ModelChangedEvent, ModelSource, ModelSummary } from "../bridge/model_source";
 import { BodyPalette, PartMeshLoader, firstLoad, type MeshViewport } from "../mesh/loading";
-import type { UiStore } from "../store/ui_store";
+import type { UiState, UiStore } from "../store/ui_store";
+import { sketchLineArrays } from "../viewport/sketch_lines";
 import type { ViewerEngine } from "../viewport/viewer_engine";
 import { firstLoadModel, OpenFlow, type OpenDeps } from "./open_flow";
 import { RecentFiles } from "./recent_files";
@@ -51,6 +52,50 @@ export function linkViewport(engine: ViewerEngine, store: UiStore, source: Sourc
     last = s;
   });
   const offBodies = engine.on("bodieschange", () => store.getState().setStats(engine.getStats()));
+  // The engine owns selection and hover; the store mirrors them for panels, and its filter drives picking.
+  engine.setSelectionFilter(last.selectionFilter);
+  engine.setSilhouettes(last.prefs.silhouettes);
+  // Render mode follows the store; the axis triad stays out of product pictures.
+  const applyRenderMode = (mode: unknown) => {
+    const settings = mode && typeof mode === "object" ? (mode as Parameters<ViewerEngine["setRenderMode"]>[0]) : null;
+    if (JSON.stringify(settings) === JSON.stringify(engine.getRenderMode())) return;
+    engine.setRenderMode(settings);
+    engine.setShowAxes(settings === null);
+  };
+  applyRenderMode(last.renderMode);
+  engine.setTouchMode(last.touchMode);
+  const offSelection = engine.on("selectionchange", (refs) => store.getState().setSelection(refs as UiState["selection"]));
+  const offHover = engine.on("hover", (ref) => store.getState().setHover(ref as UiState["hover"]));
+  const unsubscribePicking = store.subscribe((s, before) => {
+    if (engine.isDisposed) return;
+    if (s.selectionFilter !== before.selectionFilter) engine.setSelectionFilter(s.selectionFilter);
+    if (s.touchMode !== before.touchMode) engine.setTouchMode(s.touchMode);
+    if (s.prefs.silhouettes !== before.prefs.silhouettes) engine.setSilhouettes(s.prefs.silhouettes);
+    if (s.renderMode !== before.renderMode) applyRenderMode(s.renderMode);
+  });
+  // Sketches shown in 3-D follow the active part, the per-sketch visibility, the selected feature and the open sketch.
+  const drawSketches = (s: UiState) => {
+    const part = s.activeModelId ? s.parts[s.activeModelId] : undefined;
+    if (!part || !s.activeModelId) {
+      engine.setSketchLines([], [], []);
+      return;
+    }
+    const open = s.sketchSession?.modelId === s.activeModelId ? (s.sketchSession.featureId ?? null) : null;
+    const lines = sketchLineArrays({
+      modelId: s.activeModelId,
+      features: part.document.features ?? [],
+      report: part.report,
+      visibility: s.sketchVisibility,
+      selectedFeatureId: s.selectedFeatureId,
+      openSketchId: open,
+    });
+    engine.setSketchLines(lines.normal, lines.selected, lines.construction);
+  };
+  drawSketches(last);
+  const unsubscribeSketches = store.subscribe((s, before) => {
+    if (engine.isDisposed) return;
+    if (s.activeModelId !== before.activeModelId || s.parts !== before.parts || s.sketchVisibility !== before.sketchVisibility || s.selectedFeatureId !== before.selectedFeatureId || s.sketchSession !== before.sketchSession) drawSketches(s);
+  });
 
   const unlistenChanges = source.onModelChanged((e: ModelChangedEvent) => {
     if (e.kind === "assembly" || e.summary?.kind === "assembly" || !e.summary) return;
@@ -80,6 +125,10 @@ export function linkViewport(engine: ViewerEngine, store: UiStore, source: Sourc
     dispose() {
       unsubscribe();
       offBodies();
+      offSelection();
+      offHover();
+      unsubscribePicking();
+      unsubscribeSketches();
       unlistenChanges();
       unlistenOpens();
     },

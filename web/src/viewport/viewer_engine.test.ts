@@ -287,7 +287,7 @@ describe("ViewerEngine navigation", () => {
     const after = project(e, [0, 0, 0]);
     expect(after[0] - before[0]).toBeCloseTo(10, 6);
     e.handleGesture({ type: "longpress", x: 5, y: 6 });
-    expect(menus).toEqual([{ ref: null, x: 5, y: 6, point: null, pointerType: "touch" }]);
+    expect(menus).toEqual([{ ref: null, x: 5, y: 6, point: null, pointerType: "touch", clientX: 5, clientY: 6 }]);
     e.handleGesture({ type: "doubletap", x: 0, y: 0 });
     expect(e.getCameraState().visibleHeight).toBeCloseTo(h0, 6);
   });

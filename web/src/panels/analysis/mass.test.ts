@@ -1,0 +1,84 @@
+import { describe, expect, it } from "vitest";
+import type { ModelSummary } from "../../bridge/model_source";
+import { clampPanelWidth, densityOf, highlightSplit, massBodies, massView, searchModels, selectionTotals } from "./mass";
+
+const mm = { unit: "mm" as const, decimals: 2 };
+const model = (modelId: string, bodies: Array<Record<string, unknown>>): ModelSummary =>
+  ({ modelId, name: modelId.toUpperCase(), kind: "part", bodies: bodies.map((b, i) => ({ bodyId: `b${i}`, name: `Body ${i}`, meshPath: "", ...b })) }) as ModelSummary;
+
+describe("mass properties", () => {
+  it("counts an open body out and weighs the closed one with the chosen density", () => {
+    const models = [model("m", [{ volume: 1000, bbox: { min: [0, 0, 0], max: [10, 10, 10] } }, { bbox: { min: [0, 0, 0], max: [20, 5, 1] } }])];
+    const sel = massBodies([], models, "m");
+    expect(sel.caption).toBe("All bodies · M");
+    const v = massView(sel, { material: "aluminum", customDensity: 1 }, mm);
+    expect(v.mass).toBeCloseTo(2.7);
+    expect(v.excluded).toBe("1 open body excluded.");
+    expect(v.rows).toEqual([
+      { label: "Density", value: "2.7 g/cm³" },
+      { label: "Mass", value: "2.70 g", large: true },
+      { label: "Volume", value: "1,000 mm³" },
+      { label: "Bounding box", value: "20 × 10 × 10 mm" },
+    ]);
+  });
+
+  it("shows the shell's material and mass when every body has them, mixed materials by their mean density", () => {
+    const models = [
+      model("m", [
+        { volume: 1000, mass: 7.85, material: { name: "Steel", density: 7.85 } },
+        { volume: 1000, mass: 2.7, material: { name: "Aluminium", density: 2.7 } },
+      ]),
+      model("n", []),
+    ];
+    const sel = massBodies([{ bodyId: "m/b0", kind: "face", id: 1 }, { bodyId: "m/b0", kind: "body" }, { bodyId: "m/b1", kind: "edge", id: 2 }], models, "m");
+    expect(sel.caption).toBe("2 selected bodies");
+    const v = massView(sel, { material: "steel", customDensity: 1 }, mm);
+    expect(v.rows.slice(0, 3)).toEqual([
+      { label: "Material", value: "Mixed" },
+      { label: "Density", value: "5.275 g/cm³" },
+      { label: "Mass", value: "10.55 g", large: true },
+    ]);
+  });
+
+  it.each([
+    ["brass", 1, 8.5],
+    ["unobtainium", 1, 7.85],
+    ["custom", 40, 25],
+    ["custom", 0, 0.001],
+  ])("density of %s (custom %s) is %s", (material, custom, density) => {
+    expect(densityOf(material, custom).density).toBe(density);
+  });
+});
+
+describe("selection totals", () => {
+  const info = (r: { kind: string; id?: number }) =>
+    r.kind === "face" ? { ref: r as never, index: 0, area: 10 } : r.kind === "edge" ? { ref: r as never, index: 0, length: 4, closed: true } : r.kind === "body" ? { ref: r as never, index: -1, area: 100 } : null;
+  it("sums face areas before body areas, edge lengths, and tells a single edge's closure", () => {
+    expect(selectionTotals([{ bodyId: "k", kind: "face", id: 1 }, { bodyId: "k", kind: "face", id: 2 }, { bodyId: "k", kind: "body" }], info)).toEqual({ faces: 2, edges: 0, bodies: 1, area: 20 });
+    expect(selectionTotals([{ bodyId: "k", kind: "body" }, { bodyId: "k", kind: "vertex", id: 3 }], info)).toEqual({ faces: 0, edges: 0, bodies: 1, area: 100 });
+    expect(selectionTotals([{ bodyId: "k", kind: "edge", id: 1 }], info)).toEqual({ faces: 0, edges: 1, bodies: 0, length: 4, closed: true });
+  });
+});
+
+describe("panel helpers", () => {
+  const models = [
+    { name: "Bracket", bodies: [{ name: "Plate" }, { name: "Rib" }] },
+    { name: "Housing", bodies: [{ name: "Shell" }, { name: "Rib insert" }] },
+  ];
+  it("keeps a matching model whole and only the matching bodies of others", () => {
+    expect(searchModels(models, "")).toEqual(models);
+    expect(searchModels(models, "BRACK")).toEqual([models[0]]);
+    expect(searchModels(models, "rib")).toEqual([
+      { name: "Bracket", bodies: [{ name: "Rib" }] },
+      { name: "Housing", bodies: [{ name: "Rib insert" }] },
+    ]);
+    expect(searchModels(models, "zzz")).toEqual([]);
+    expect(highlightSplit("Rib insert", "INS")).toEqual({ before: "Rib ", match: "ins", after: "ert" });
+  });
+
+  it("clamps a side panel between its limits and what the container leaves", () => {
+    expect(clampPanelWidth(500, 240, 480, 1200, 300)).toBe(480);
+    expect(clampPanelWidth(500, 240, 480, 900, 300)).toBe(280);
+    expect(clampPanelWidth(200, 240, 480, 1200, 300)).toBe(240);
+  });
+});

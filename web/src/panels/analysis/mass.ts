@@ -1,0 +1,180 @@
+// Mass properties of the selected (or all) bodies, the selection totals the
+// inspector shows, and small helpers of the side panels.
+import type { BodyRecord, ModelSummary } from "../../bridge/model_source";
+import { bodyKey, splitBodyKey } from "../../store/body_keys";
+import type { EntityRef } from "../../store/ui_store";
+import type { EntityInfo } from "../../viewport/entity_info";
+import { formatMass, formatNumber, formatVolume, type DisplayFormat } from "../../units/display_units";
+
+type V3 = [number, number, number];
+
+export const kDensities: ReadonlyArray<{ id: string; name: string; density: number }> = [
+  { id: "steel", name: "Steel (carbon)", density: 7.85 },
+  { id: "stainless", name: "Stainless steel 304", density: 8 },
+  { id: "aluminum", name: "Aluminum 6061", density: 2.7 },
+  { id: "titanium", name: "Titanium Ti-6Al-4V", density: 4.43 },
+  { id: "brass", name: "Brass", density: 8.5 },
+  { id: "abs", name: "ABS", density: 1.04 },
+  { id: "pla", name: "PLA", density: 1.24 },
+  { id: "nylon", name: "Nylon PA12", density: 1.01 },
+];
+
+/** The density of a material choice: a built-in id, "custom" with the custom density, else the first entry. */
+export function densityOf(material: string, customDensity: number): { id: string; density: number } {
+  if (material === "custom") {
+    const d = Number.isFinite(customDensity) ? Math.min(25, Math.max(0.001, customDensity)) : 1;
+    return { id: "custom", density: d };
+  }
+  const known = kDensities.find((m) => m.id === material) ?? kDensities[0]!;
+  return { id: known.id, density: known.density };
+}
+
+/** What a body record may carry beyond its name and mesh when the shell supplies it. */
+interface MassRecord extends BodyRecord {
+  volume?: number;
+  bbox?: { min: V3; max: V3 } | null;
+  material?: { name: string; density: number } | null;
+  mass?: number;
+}
+
+export interface MassBodies {
+  bodies: Array<{ key: string; record: MassRecord }>;
+  caption: string;
+}
+
+/** The selected bodies (distinct, resolved to records), else every body of every open model. */
+export function massBodies(selection: readonly EntityRef[], models: readonly ModelSummary[], activeModelId: string | null): MassBodies {
+  const picked: Array<{ key: string; record: MassRecord }> = [];
+  const seen = new Set<string>();
+  for (const r of selection) {
+    if (seen.has(r.bodyId)) continue;
+    const { modelId, bodyId } = splitBodyKey(r.bodyId);
+    const record = models.find((m) => m.modelId === modelId)?.bodies.find((b) => b.bodyId === bodyId);
+    if (!record) continue;
+    seen.add(r.bodyId);
+    picked.push({ key: r.bodyId, record });
+  }
+  if (picked.length > 0) return { bodies: picked, caption: `${picked.length} ${picked.length === 1 ? "selected body" : "selected bodies"}` };
+  const all = models.flatMap((m) => m.bodies.map((b) => ({ key: bodyKey(m.modelId, b.bodyId), record: b as MassRecord })));
+  const only = models.length === 1 && models[0]!.modelId === activeModelId ? ` · ${models[0]!.name}` : "";
+  return { bodies: all, caption: `All bodies${only}` };
+}
+
+const trim3 = (v: number) => String(Number(v.toFixed(3)));
+
+export interface MassView {
+  caption: string;
+  /** True when the shell supplied material and mass for every body. */
+  fromShell: boolean;
+  rows: Array<{ label: string; value: string; large?: boolean }>;
+  excluded: string | null;
+  volume: number | null;
+  mass: number | null;
+}
+
+export function massView(sel: MassBodies, chosen: { material: string; customDensity: number }, f: DisplayFormat): MassView {
+  let volume: number | null = null;
+  let missing = 0;
+  const lo: V3 = [Infinity, Infinity, Infinity];
+  const hi: V3 = [-Infinity, -Infinity, -Infinity];
+  for (const { record } of sel.bodies) {
+    if (typeof record.volume === "number" && Number.isFinite(record.volume)) volume = (volume ?? 0) + record.volume;
+    else missing++;
+    const b = record.bbox;
+    if (b && Array.isArray(b.min) && Array.isArray(b.max))
+      for (let k = 0; k < 3; k++) {
+        lo[k] = Math.min(lo[k]!, b.min[k]!);
+        hi[k] = Math.max(hi[k]!, b.max[k]!);
+      }
+  }
+  const size = lo.every(Number.isFinite) && hi.every(Number.isFinite) ? ([0, 1, 2].map((k) => hi[k]! - lo[k]!) as V3) : null;
+  const factor = { mm: 1, cm: 10, m: 1000, in: 25.4 }[f.unit];
+  const box = size ? `${size.map((s) => formatNumber(s / factor, 2)).join(" × ")} ${f.unit}` : "—";
+  const fromShell =
+    sel.bodies.length > 0 && sel.bodies.every(({ record }) => record.material && typeof record.mass === "number" && typeof record.volume === "number");
+  if (fromShell) {
+    const names = new Set(sel.bodies.map(({ record }) => record.material!.name));
+    const mass = sel.bodies.reduce((s, { record }) => s + record.mass!, 0);
+    const single = names.size === 1;
+    const density = single ? sel.bodies[0]!.record.material!.density : volume && volume > 0 ? (mass * 1000) / volume : null;
+    const rows: MassView["rows"] = [{ label: "Material", value: single ? [...names][0]! : "Mixed" }];
+    if (density !== null && Number.isFinite(density)) rows.push({ label: "Density", value: `${trim3(density)} g/cm³` });
+    rows.push({ label: "Mass", value: formatMass(mass), large: true }, { label: "Volume", value: formatVolume(volume, f) }, { label: "Bounding box", value: box });
+    return { caption: sel.caption, fromShell, rows, excluded: null, volume, mass };
+  }
+  const { density } = densityOf(chosen.material, chosen.customDensity);
+  const mass = volume === null ? null : (volume / 1000) * density;
+  return {
+    caption: sel.caption,
+    fromShell,
+    rows: [
+      { label: "Density", value: `${trim3(density)} g/cm³` },
+      { label: "Mass", value: formatMass(mass), large: true },
+      { label: "Volume", value: formatVolume(volume, f) },
+      { label: "Bounding box", value: box },
+    ],
+    excluded: missing > 0 ? `${missing} ${missing === 1 ? "open body excluded." : "open bodies excluded."}` : null,
+    volume,
+    mass,
+  };
+}
+
+/** The material selector's entries. */
+export function materialChoices(customDensity: number): Array<{ id: string; label: string }> {
+  return [...kDensities.map((m) => ({ id: m.id, label: m.name })), { id: "custom", label: `Custom (${densityOf("custom", customDensity).density} g/cm³)` }];
+}
+
+// ---- selection totals
+
+export interface SelectionTotals {
+  faces: number;
+  edges: number;
+  bodies: number;
+  area?: number;
+  length?: number;
+  closed?: boolean;
+}
+
+export function selectionTotals(selection: readonly EntityRef[], info: (r: EntityRef) => EntityInfo | null): SelectionTotals {
+  const faces = selection.filter((r) => r.kind === "face");
+  const edges = selection.filter((r) => r.kind === "edge");
+  const bodies = selection.filter((r) => r.kind === "body");
+  const out: SelectionTotals = { faces: faces.length, edges: edges.length, bodies: bodies.length };
+  const sum = (list: EntityRef[], field: "area" | "length") => list.reduce((s, r) => s + (info(r)?.[field] ?? 0), 0);
+  if (faces.length) out.area = sum(faces, "area");
+  else if (bodies.length) out.area = sum(bodies, "area");
+  if (edges.length) out.length = sum(edges, "length");
+  if (selection.length === 1 && edges.length === 1) {
+    const closed = info(edges[0]!)?.closed;
+    if (closed !== undefined) out.closed = closed;
+  }
+  return out;
+}
+
+// ---- panel helpers
+
+/** Models and bodies matching a search: a matching model keeps all its bodies, else only matching bodies. */
+export function searchModels<M extends { name: string; bodies: Array<{ name: string }> }>(models: readonly M[], query: string): M[] {
+  const q = query.trim().toLowerCase();
+  if (q === "") return [...models];
+  const out: M[] = [];
+  for (const m of models) {
+    if (m.name.toLowerCase().includes(q)) out.push(m);
+    else {
+      const bodies = m.bodies.filter((b) => b.name.toLowerCase().includes(q));
+      if (bodies.length) out.push({ ...m, bodies });
+    }
+  }
+  return out;
+}
+
+/** A name split around the first case-insensitive occurrence of the query. */
+export function highlightSplit(name: string, query: string): { before: string; match: string; after: string } {
+  const at = query ? name.toLowerCase().indexOf(query.toLowerCase()) : -1;
+  if (at < 0) return { before: name, match: "", after: "" };
+  return { before: name.slice(0, at), match: name.slice(at, at + query.length), after: name.slice(at + query.length) };
+}
+
+export function clampPanelWidth(requested: number, minWidth: number, maxWidth: number, container: number, other: number): number {
+  return Math.round(Math.min(Math.max(minWidth, Math.min(maxWidth, container - other - 320)), Math.max(minWidth, requested)));
+}

@@ -1,0 +1,117 @@
+// The three line arrays of sketches shown in 3-D (normal, selected,
+// construction) for the active part, computed from its document and its
+// regeneration report.
+import type { Resolver } from "../expr/expressions";
+import { arcPolyline, profileLoops, sampleEntity, type P2, type SketchEntity } from "../sketch/geometry";
+
+type V3 = [number, number, number];
+interface Frame {
+  origin: V3;
+  uAxis: V3;
+  vAxis: V3;
+}
+
+type Feature = Record<string, unknown> & { id?: unknown; type?: unknown; suppressed?: unknown };
+
+const isV3 = (v: unknown): v is V3 => Array.isArray(v) && v.length === 3 && v.every((x) => typeof x === "number" && Number.isFinite(x));
+
+/** The frame of each sketch in the report, whether the report lists them or keys them by id. */
+function reportFrames(report: unknown): Map<string, Frame> {
+  const out = new Map<string, Frame>();
+  const sketches = (report as { sketches?: unknown } | null)?.sketches;
+  const add = (id: unknown, raw: unknown) => {
+    const r = raw as Record<string, unknown> | null;
+    const f = (r && typeof r === "object" && r.frame && typeof r.frame === "object" ? r.frame : r) as Record<string, unknown> | null;
+    if (typeof id === "string" && f && isV3(f.origin) && isV3(f.uAxis) && isV3(f.vAxis)) out.set(id, { origin: f.origin, uAxis: f.uAxis, vAxis: f.vAxis });
+  };
+  if (Array.isArray(sketches)) for (const s of sketches) add((s as Record<string, unknown>)?.id ?? (s as Record<string, unknown>)?.featureId, s);
+  else if (sketches && typeof sketches === "object") for (const [id, s] of Object.entries(sketches)) add(id, s);
+  return out;
+}
+
+function statusOf(report: unknown, id: string): string | null {
+  const features = (report as { features?: unknown } | null)?.features;
+  if (!Array.isArray(features)) return null;
+  const f = features.find((x) => (x as { id?: unknown })?.id === id) as { status?: unknown } | undefined;
+  return typeof f?.status === "string" ? f.status : null;
+}
+
+/** Sketches a live non-sketch feature names as its sketch, sections or guides. */
+export function consumedSketches(features: readonly Feature[]): Set<string> {
+  const out = new Set<string>();
+  for (const f of features) {
+    if (f.suppressed === true || f.type === "sketch") continue;
+    if (typeof f.sketch === "string") out.add(f.sketch);
+    for (const key of ["sections", "guides"]) {
+      const list = f[key];
+      if (Array.isArray(list)) for (const s of list) if (typeof s === "string") out.add(s);
+    }
+  }
+  return out;
+}
+
+export interface SketchLineInput {
+  modelId: string;
+  features: readonly Feature[];
+  report: unknown;
+  visibility: Record<string, boolean>;
+  selectedFeatureId: string | null;
+  openSketchId: string | null;
+  resolver?: Resolver;
+}
+
+const num = (v: unknown) => (typeof v === "number" && Number.isFinite(v) ? v : 0);
+const pt = (v: unknown): P2 => (Array.isArray(v) ? [num(v[0]), num(v[1])] : [0, 0]);
+
+/** The 2-D polylines of one entity: lines as two points, circles as 96 segments, other curves sampled. */
+export function entityPolylines(e: SketchEntity): P2[][] {
+  switch (e.type) {
+    case "point":
+      return [];
+    case "line":
+      return [[pt(e.start), pt(e.end)]];
+    case "circle": {
+      const c = pt(e.center);
+      const r = num(e.radius);
+      return [Array.from({ length: 97 }, (_, i) => [c[0] + r * Math.cos((2 * Math.PI * i) / 96), c[1] + r * Math.sin((2 * Math.PI * i) / 96)] as P2)];
+    }
+    case "arc":
+      return [arcPolyline({ center: pt(e.center), start: pt(e.start), end: pt(e.end) })];
+    default:
+      return sampleEntity(e);
+  }
+}
+
+export function sketchLineArrays(input: SketchLineInput): { normal: number[]; selected: number[]; construction: number[] } {
+  const out = { normal: [] as number[], selected: [] as number[], construction: [] as number[] };
+  const frames = reportFrames(input.report);
+  const consumed = consumedSketches(input.features);
+  for (const f of input.features) {
+    const id = typeof f.id === "string" ? f.id : null;
+    if (!id || f.type !== "sketch" || f.suppressed === true || id === input.openSketchId) continue;
+    const stored = input.visibility[`${input.modelId}:${id}`];
+    if (!(stored ?? !consumed.has(id))) continue;
+    const frame = frames.get(id);
+    if (!frame || statusOf(input.report, id) === "error") continue;
+    const body = (f.sketch && typeof f.sketch === "object" ? f.sketch : f) as Record<string, unknown>;
+    const solid: P2[][] = [];
+    const dashed: P2[][] = [];
+    const profiles = Array.isArray(body.profiles) ? (body.profiles as Array<Record<string, unknown>>) : [];
+    if (profiles.length) for (const loop of profileLoops(profiles, input.resolver).loops) solid.push([...loop.points, loop.points[0]!]);
+    for (const e of Array.isArray(body.entities) ? (body.entities as SketchEntity[]) : []) {
+      if (!e || typeof e !== "object") continue;
+      (e.construction ? dashed : solid).push(...entityPolylines(e));
+    }
+    const to3 = (p: P2): V3 => [
+      frame.origin[0] + p[0] * frame.uAxis[0] + p[1] * frame.vAxis[0],
+      frame.origin[1] + p[0] * frame.uAxis[1] + p[1] * frame.vAxis[1],
+      frame.origin[2] + p[0] * frame.uAxis[2] + p[1] * frame.vAxis[2],
+    ];
+    const push = (target: number[], lines: P2[][]) => {
+      for (const line of lines) for (let k = 0; k + 1 < line.length; k++) target.push(...to3(line[k]!), ...to3(line[k + 1]!));
+    };
+    push(id === input.selectedFeatureId ? out.selected : out.normal, solid);
+    push(out.construction, dashed);
+  }
+  return out;
+}
