@@ -1,0 +1,127 @@
+// The ribbon on screen: a tab strip over one panel of captioned groups. All
+// decisions (tabs, groups, labels, states) come from ribbon.ts.
+import { useEffect, useRef, useState } from "react";
+import { ChevronDown, ChevronsDown, ChevronsUp } from "lucide-react";
+import type { CommandMap } from "../commands/catalogue";
+import { CommandIcon } from "./command_icon";
+import { badgeText, clickTab, followTab, initialTab, menuButton, menuEntries, ribbonGroups, visibleTabs, type RibbonMenuKind, type RibbonState, type TabConditions } from "./ribbon";
+
+export interface RibbonProps {
+  commands: CommandMap;
+  conditions: TabConditions;
+  designIssues: number;
+  displayLabel: string;
+  navPreset: { label: string; summary: string } | null;
+  /** The shown shortcut of a command. */
+  shortcutOf: (id: string) => string | null;
+}
+
+export function Ribbon(props: RibbonProps) {
+  const [state, setState] = useState<RibbonState>(() => ({ tab: initialTab(props.conditions), collapsed: false }));
+  const before = useRef(props.conditions);
+  const panel = useRef<HTMLDivElement>(null);
+  const convertEnabled = props.commands.get("part.convert")?.disabled === false;
+  useEffect(() => {
+    setState((s) => ({ ...s, tab: followTab(s.tab, before.current, props.conditions) }));
+    before.current = props.conditions;
+  }, [props.conditions]);
+  useEffect(() => panel.current?.scrollTo?.({ left: 0 }), [state.tab, convertEnabled]);
+  const issues = badgeText(props.designIssues);
+  return (
+    <div className="border-b border-slate-300 bg-white text-xs">
+      <div role="tablist" aria-label="Ribbon" className="flex items-center gap-1 px-2">
+        {visibleTabs(props.conditions).map((tab) => (
+          <button
+            key={tab}
+            role="tab"
+            aria-selected={tab === state.tab}
+            className={`px-2 py-1 ${tab === state.tab ? "border-b-2 border-blue-600 font-semibold" : ""}`}
+            onClick={() => setState((s) => clickTab(s, tab))}
+            onDoubleClick={() => setState((s) => ({ ...s, collapsed: !s.collapsed }))}
+          >
+            {tab}
+            {tab === "Inspect" && issues && (
+              <span aria-label={`${props.designIssues} design issues`} className="ml-1 rounded-full bg-amber-500 px-1 text-white">
+                {issues}
+              </span>
+            )}
+          </button>
+        ))}
+        <button className="ml-auto" aria-label={state.collapsed ? "Expand ribbon" : "Collapse ribbon"} onClick={() => setState((s) => ({ ...s, collapsed: !s.collapsed }))}>
+          {state.collapsed ? <ChevronsDown className="h-4 w-4" /> : <ChevronsUp className="h-4 w-4" />}
+        </button>
+      </div>
+      {!state.collapsed && (
+        <div ref={panel} role="tabpanel" className="flex overflow-x-auto px-2 py-1">
+          {ribbonGroups(state.tab, props.commands, { assemblies: props.conditions.assemblies }).map((group) => (
+            <div key={group.caption} role="group" aria-label={group.caption} className="flex flex-col border-r border-slate-200 px-2">
+              <div className="flex gap-1">
+                {group.items.map((item, i) =>
+                  item.kind === "button" ? (
+                    <button
+                      key={`${item.command.id}${i}`}
+                      disabled={item.command.disabled}
+                      aria-pressed={item.command.checked}
+                      title={[item.command.hint ?? item.command.title, item.command.disabled ? item.command.disabledReason : null, props.shortcutOf(item.command.id)].filter(Boolean).join("\n")}
+                      className={`flex flex-col items-center rounded px-1 py-0.5 disabled:opacity-40 ${item.emphasised ? "bg-blue-600 text-white" : item.command.checked ? "bg-blue-100" : ""}`}
+                      onClick={() => item.command.run()}
+                    >
+                      <CommandIcon name={item.command.icon} />
+                      {item.label}
+                    </button>
+                  ) : (
+                    <RibbonMenu key={`${item.menu}${i}`} menu={item.menu} {...props} />
+                  ),
+                )}
+              </div>
+              <div className="text-center text-slate-500">{group.caption}</div>
+            </div>
+          ))}
+        </div>
+      )}
+    </div>
+  );
+}
+
+function RibbonMenu(props: RibbonProps & { menu: RibbonMenuKind }) {
+  const [open, setOpen] = useState(false);
+  const button = menuButton(props.menu, props.commands, props.displayLabel, props.navPreset);
+  const entries = menuEntries(props.menu, props.commands);
+  return (
+    <div className="relative">
+      <button
+        disabled={button.disabled}
+        aria-haspopup="menu"
+        aria-expanded={open}
+        title={[button.tip, button.note].filter(Boolean).join("\n")}
+        className="flex flex-col items-center rounded px-1 py-0.5 disabled:opacity-40"
+        onClick={() => setOpen(!open)}
+      >
+        <ChevronDown className="h-4 w-4" />
+        {button.label}
+      </button>
+      {open && (
+        <div role="menu" style={{ minWidth: props.menu === "display" ? 210 : undefined }} className="absolute z-20 rounded border border-slate-300 bg-white shadow" onMouseLeave={() => setOpen(false)}>
+          {"heading" in button && button.heading && <div className="px-2 py-1 font-semibold">{button.heading}</div>}
+          {entries.map((e) => (
+            <button
+              key={e.command.id}
+              role={e.command.checked === undefined ? "menuitem" : "menuitemcheckbox"}
+              aria-checked={e.command.checked}
+              disabled={e.command.disabled}
+              title={e.command.disabled ? e.command.disabledReason : e.command.hint}
+              className="flex w-full justify-between gap-4 px-2 py-1 text-left disabled:opacity-40"
+              onClick={() => {
+                setOpen(false);
+                e.command.run();
+              }}
+            >
+              <span>{e.command.checked ? "✓ " : ""}{e.label}</span>
+              <span className="text-slate-500">{props.shortcutOf(e.command.id) ?? ""}</span>
+            </button>
+          ))}
+        </div>
+      )}
+    </div>
+  );
+}
