@@ -263,15 +263,15 @@ export function partCommands(s: Situation): Command[] {
       run: () => s.effect(["importDxf"]),
     });
   }
-  const formats: Array<[ExportFormat, string, string[]]> = [
-    ["step", "Export STEP", ["stp", "cad exchange"]],
-    ["stl", "Export STL", ["mesh", "3d print", "slicer"]],
-    ["3mf", "Export 3MF", ["3d print", "slicer"]],
-    ["obj", "Export OBJ", ["mesh", "wavefront", "render"]],
+  const formats: Array<[ExportFormat, string, string, string[]]> = [
+    ["step", "Export STEP", "Exact B-rep (.step)", ["stp", "cad exchange"]],
+    ["stl", "Export STL", "Mesh for 3D printing (.stl)", ["mesh", "3d print", "slicer"]],
+    ["3mf", "Export 3MF", "3D printing package for slicers (.3mf)", ["3d print", "slicer"]],
+    ["obj", "Export OBJ", "Mesh for rendering (.obj)", ["mesh", "wavefront", "render"]],
   ];
-  for (const [format, title, keywords] of formats) {
+  for (const [format, title, hint, keywords] of formats) {
     out.push({
-      id: `part.export.${format}`, title, group: "File", icon: "download", hint: "Export the active model as STEP, STL, 3MF or OBJ", keywords,
+      id: `part.export.${format}`, title, group: "File", icon: "download", hint, keywords,
       ...gate(exportReason), run: () => a && s.effect(["export", a, format]),
     });
   }
