@@ -20,6 +20,15 @@ import { discardSnapshots, kRecoveryNote, kRecoveryText, kRecoveryTitle, recover
 import { firstLoadModel } from "./open_flow";
 import { syncPreferences } from "../store/preferences_sync";
 import { followTouchPreference } from "./touch_mode";
+import { hasCapability } from "../bridge/model_source";
+import { createChromeStore, type ChromeStore } from "../chrome/chrome_store";
+import { useStore } from "zustand";
+import { CommandChrome } from "../chrome/command_chrome";
+import { followFullScreen, syncRecentFiles } from "./desktop_host";
+import { RecentFiles } from "./recent_files";
+import { SaveExportFlow } from "./save_export";
+import type { CommandCenterDeps } from "./command_center";
+import type { ViewportLink } from "./viewport_link";
 
 export interface AppShellProps {
   host: HostApi;
@@ -37,6 +46,9 @@ interface PendingPrompt {
 export function AppShell(props: AppShellProps) {
   const [prompt, setPrompt] = useState<PendingPrompt | null>(null);
   const [recovery, setRecovery] = useState<{ deps: RecoveryDeps; entries: RecoveryEntry[] } | null>(null);
+  const [linked, setLinked] = useState<{ engine: ViewerEngine; link: ViewportLink } | null>(null);
+  const chrome = useMemo(() => createChromeStore(), []);
+  const recent = useMemo(() => new RecentFiles(typeof localStorage === "undefined" ? null : localStorage), []);
   const deps = useMemo<ShellDeps>(
     () => ({
       store: props.store,
@@ -62,6 +74,53 @@ export function AppShell(props: AppShellProps) {
   );
 
   useEffect(() => subscribe(props.host, "vantorel://close-requested", () => void quitFlow(deps)), [props.host, deps]);
+  const files = useMemo(
+    () =>
+      new SaveExportFlow({
+        store: props.store,
+        source: props.source,
+        recentAdd: (path, name) => recent.add(path, name),
+        recoveryRemove: deps.recoveryRemove,
+        clearAutosave: deps.clearAutosave,
+        adoptPart: async (modelId, _document, originPath) => {
+          const summary = (await props.source.listModels()).find((m) => m.modelId === modelId);
+          if (!summary) throw new Error(`the new part ${modelId} is not open`);
+          const adopted = { ...summary, originPath: summary.originPath ?? originPath };
+          if (linked) await firstLoadModel(linked.link.open.deps, adopted);
+          else props.store.getState().addModel(adopted);
+          return adopted;
+        },
+        closeModel: (id) => props.source.closeModel(id),
+      }),
+    [props.store, props.source, recent, deps, linked],
+  );
+  const center = useMemo<Omit<CommandCenterDeps, "repeat">>(
+    () => ({
+      store: props.store,
+      chrome,
+      host: props.host,
+      log: hostLog(props.host),
+      viewport: () => (linked && !linked.engine.isDisposed ? linked.engine : null),
+      open: (path) => (linked ? linked.link.open.openDocument(path) : Promise.resolve()),
+      opening: () => !!linked?.link.open.isRunning,
+      recent: () => recent.list(),
+      shell: deps,
+      files,
+      source: props.source,
+      supports: {
+        assemblies: hasCapability(props.source, "assemblies"),
+        drawings: hasCapability(props.source, "drawings"),
+        modeling: hasCapability(props.source, "modeling"),
+        importDxf: false,
+        exportSketch: typeof props.source.exportSketchDxf === "function",
+        convert: typeof props.source.convertToPart === "function",
+      },
+      featureKinds: [],
+    }),
+    [props.store, props.host, props.source, chrome, linked, recent, deps, files],
+  );
+  useEffect(() => syncRecentFiles(recent, props.host, hostLog(props.host)), [recent, props.host]);
+  useEffect(() => followFullScreen(props.host, (on) => chrome.getState().set({ fullScreen: on }), hostLog(props.host)), [props.host, chrome]);
   const theme = useMemo(() => new ThemeMark(document.documentElement), []);
   const log = useMemo(() => hostLog(props.host), [props.host]);
   useEffect(() => {
@@ -114,9 +173,12 @@ export function AppShell(props: AppShellProps) {
   return (
     <UiStoreProvider store={props.store}>
       <div className="flex h-full flex-col bg-slate-100 text-slate-900">
+        <CommandChrome center={center} host={props.host} log={log} clearRecent={() => recent.clear()} />
         <Workspace
+          chrome={chrome}
           onViewportReady={(engine) => {
-            const link = linkViewport(engine, props.store, props.source);
+            const link = linkViewport(engine, props.store, props.source, recent);
+            setLinked({ engine, link });
             const recoveryDeps: RecoveryDeps = {
               store: props.store,
               list: async () => (await callPlain<RecoveryEntry[]>(props.host, "recovery_list", {})) ?? [],
@@ -152,6 +214,7 @@ export function AppShell(props: AppShellProps) {
               stopDrops?.();
               stopPrefs();
               dark?.removeEventListener?.("change", follow);
+              setLinked(null);
               link.dispose();
             };
           }}
@@ -179,24 +242,32 @@ export function AppShell(props: AppShellProps) {
   );
 }
 
-function Workspace({ onViewportReady }: { onViewportReady: (engine: ViewerEngine) => () => void }) {
-  const [left, setLeft] = useState(264);
-  const [right] = useState(288);
+function Workspace({ chrome, onViewportReady }: { chrome: ChromeStore; onViewportReady: (engine: ViewerEngine) => () => void }) {
+  const [leftWanted, setLeft] = useState(264);
+  const [rightWanted] = useState(288);
+  const leftOpen = useStore(chrome, (s) => s.leftPanel);
+  const rightOpen = useStore(chrome, (s) => s.rightPanel);
+  const left = leftOpen ? leftWanted : 0;
+  const right = rightOpen ? rightWanted : 0;
   const width = typeof window === "undefined" ? 1280 : window.innerWidth;
   return (
     <div className="flex min-h-0 flex-1">
-      <aside aria-label="Model browser" style={{ width: panelWidth(left, width, right) }} className="border-r border-slate-300" />
-      <div
-        role="separator"
-        aria-label="Resize model browser"
-        style={{ width: 7 }}
-        className="cursor-col-resize"
-        onDoubleClick={() => setLeft(264)}
-      />
+      {leftOpen && (
+        <>
+          <aside aria-label="Model browser" style={{ width: panelWidth(left, width, right) }} className="border-r border-slate-300" />
+          <div
+            role="separator"
+            aria-label="Resize model browser"
+            style={{ width: 7 }}
+            className="cursor-col-resize"
+            onDoubleClick={() => setLeft(264)}
+          />
+        </>
+      )}
       <main aria-label="3D viewport" className="relative min-w-0 flex-1">
         <ViewportHost onReady={onViewportReady} />
       </main>
-      <aside aria-label="Inspector" style={{ width: panelWidth(right, width, left) }} className="border-l border-slate-300" />
+      {rightOpen && <aside aria-label="Inspector" style={{ width: panelWidth(right, width, left) }} className="border-l border-slate-300" />}
     </div>
   );
 }

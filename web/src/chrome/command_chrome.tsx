@@ -1,0 +1,144 @@
+// The window's commands on screen: builds the catalogue from the stores on
+// every change, shows the ribbon, palette and export dialog, dispatches key
+// presses and native menu items, and keeps the menu's accelerators current.
+import { useEffect, useMemo, useReducer, useRef } from "react";
+import { errorText } from "../bridge/errors";
+import type { HostApi } from "../bridge/host";
+import { callPlain, subscribe } from "../bridge/invoke";
+import { buildCommands, commandMap, kDisplayModes, type Command } from "../commands/catalogue";
+import { CommandDispatcher, decorateCommands, displaySpec, focusInfoOf, isMacPlatform, menuAccelerators } from "../commands/dispatch";
+import { buildKeymap } from "../commands/keymap";
+import { situationOf, type CommandCenterDeps } from "../shell/command_center";
+import { handleMenuEvent, type Log } from "../shell/desktop_host";
+import { kPresetNames } from "../viewport/bindings";
+import type { ChromeStore } from "./chrome_store";
+import { ExportDialog } from "./export_dialog";
+import { PaletteView } from "./palette_view";
+import { Ribbon } from "./ribbon_view";
+
+export interface CommandChromeProps {
+  center: Omit<CommandCenterDeps, "repeat">;
+  host: HostApi;
+  log: Log;
+  clearRecent(): void;
+  helpActions?: Record<string, () => void>;
+}
+
+const mac = typeof navigator !== "undefined" && isMacPlatform(navigator.platform ?? "", navigator.userAgent ?? "");
+
+function useTick(stores: Array<{ subscribe(l: () => void): () => void }>): number {
+  const [tick, bump] = useReducer((n: number) => n + 1, 0);
+  useEffect(() => {
+    const stops = stores.map((s) => s.subscribe(bump));
+    return () => stops.forEach((stop) => stop());
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, stores);
+  return tick;
+}
+
+export function CommandChrome(props: CommandChromeProps) {
+  const { store, chrome } = props.center;
+  const tick = useTick([store, chrome as unknown as ChromeStore]);
+  const prefsKeymap = store.getState().prefs.keymap;
+  const keymap = useMemo(() => buildKeymap(prefsKeymap, mac), [prefsKeymap]);
+  const dispatcher = useMemo(() => new CommandDispatcher(), []);
+  const latest = useRef<Map<string, Command>>(new Map());
+  const commands = useMemo(() => {
+    const deps: CommandCenterDeps = {
+      ...props.center,
+      repeat: (id) => {
+        const c = latest.current.get(id);
+        if (c && !c.disabled) c.run();
+      },
+    };
+    const s = store.getState();
+    const sheetShown = s.models.find((m) => m.modelId === s.activeModelId)?.kind === "drawing";
+    return decorateCommands(buildCommands(situationOf(deps)), {
+      sheetShown,
+      versionBlocked: chrome.getState().versionBlocked,
+      keymap,
+      remember: (c) => chrome.getState().set({ lastRepeatable: { id: c.id, title: c.title.replace(/…$/, "") } }),
+    });
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [tick, keymap, props.center]);
+  const map = useMemo(() => commandMap(commands), [commands]);
+  latest.current = map;
+
+  useEffect(() => {
+    void callPlain(props.host, "set_menu_accelerators", { accelerators: menuAccelerators(keymap) }).catch((error: unknown) =>
+      props.log("warning", `set_menu_accelerators: ${errorText(error)}`),
+    );
+  }, [keymap, props.host, props.log]);
+
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      const view = document.querySelector('main[aria-label="3D viewport"]');
+      const canvas = view?.querySelector("canvas") ?? null;
+      const focus = focusInfoOf(document.activeElement as HTMLElement | null, canvas, !!view?.matches(":hover"));
+      dispatcher.key(e, focus, { commands: latest.current, keymap, sketching: store.getState().sketchSession !== null, mac }, () => {
+        e.preventDefault();
+        e.stopPropagation();
+      });
+    };
+    window.addEventListener("keydown", onKey, { capture: true });
+    return () => window.removeEventListener("keydown", onKey, { capture: true });
+  }, [dispatcher, keymap, store]);
+
+  useEffect(
+    () =>
+      subscribe<{ id?: unknown; path?: unknown }>(props.host, "vantorel://menu", (event) =>
+        handleMenuEvent(event, {
+          open: (path) => void props.center.open(path),
+          clearRecent: props.clearRecent,
+          runMenu: (id) => {
+            const s = store.getState();
+            const el = document.activeElement as HTMLElement | null;
+            return dispatcher.menu(id, {
+              commands: latest.current,
+              sheetShown: s.models.find((m) => m.modelId === s.activeModelId)?.kind === "drawing",
+              textFieldFocused: !!el && focusInfoOf(el, null, false).textField,
+              textEdit: (redo) => document.execCommand(redo ? "redo" : "undo"),
+            });
+          },
+          helpActions: props.helpActions ?? {},
+          log: props.log,
+        }),
+      ),
+    [props.host, props.center, props.clearRecent, props.helpActions, props.log, dispatcher, store],
+  );
+
+  const s = store.getState();
+  const dialog = chrome.getState().dialog;
+  const active = s.models.find((m) => m.modelId === s.activeModelId) ?? null;
+  const shortcutText = (c: Command) => (c.shortcut ? displaySpec(c.shortcut, mac) : "");
+  const conditions = useMemo(
+    () => ({ activeKind: active?.kind ?? null, activeId: active?.modelId ?? null, ...props.center.supports }),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [active?.kind, active?.modelId, props.center.supports],
+  );
+  const preset = kPresetNames[s.view.navPreset];
+  const exportModel = dialog?.kind === "export" ? s.models.find((m) => m.modelId === dialog.modelId) : undefined;
+  return (
+    <>
+      <Ribbon
+        commands={map}
+        conditions={conditions}
+        designIssues={0}
+        displayLabel={kDisplayModes.find(([mode]) => mode === s.view.displayMode)?.[1] ?? ""}
+        navPreset={preset ? { label: preset.name, summary: preset.summary } : null}
+        shortcutOf={(id) => {
+          const c = map.get(id);
+          return c ? shortcutText(c) || null : null;
+        }}
+      />
+      {dialog?.kind === "palette" && <PaletteView commands={commands} shortcutText={shortcutText} onClose={() => chrome.getState().closeDialog()} />}
+      {exportModel && (
+        <ExportDialog
+          name={exportModel.name}
+          onClose={() => chrome.getState().closeDialog()}
+          onChoose={(format) => void props.center.files?.exportModel(exportModel.modelId, format)}
+        />
+      )}
+    </>
+  );
+}
