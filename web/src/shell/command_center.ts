@@ -158,7 +158,8 @@ export function runEffect(d: CommandCenterDeps, e: Effect): unknown {
       chrome.set({ tool: on ? "section" : null });
       if (on) {
         const boxes = ui.models.flatMap((m) => (m.bbox ? [m.bbox] : []));
-        ui.setSection({ ...startSection(ui.section.source, boxes, vp?.viewDirection() ?? [0, 0, 1]), enabled: true });
+        const look = vp?.viewDirection() ?? [0, 0, -1];
+        ui.setSection({ ...startSection(ui.section.source, boxes, [-look[0], -look[1], -look[2]]), enabled: true });
       } else ui.setSection({ enabled: false });
       return;
     }
