@@ -10,8 +10,12 @@ export function PaletteView({ commands, shortcutText, onClose }: { commands: Com
   const [at, setAt] = useState(0);
   const list = useMemo(() => paletteList(commands, query), [commands, query]);
   const input = useRef<HTMLInputElement>(null);
-  useEffect(() => input.current?.focus(), []);
-  useEffect(() => setAt(0), [query]);
+  useEffect(() => {
+    input.current?.focus();
+  }, []);
+  useEffect(() => {
+    setAt(0);
+  }, [query]);
   const run = (c: Command | null) => {
     if (!c) return;
     onClose();

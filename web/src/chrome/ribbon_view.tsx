@@ -22,10 +22,15 @@ export function Ribbon(props: RibbonProps) {
   const panel = useRef<HTMLDivElement>(null);
   const convertEnabled = props.commands.get("part.convert")?.disabled === false;
   useEffect(() => {
-    setState((s) => ({ ...s, tab: followTab(s.tab, before.current, props.conditions) }));
-    before.current = props.conditions;
+    const was = before.current;
+    const now = props.conditions;
+    before.current = now;
+    setState((s) => ({ ...s, tab: followTab(s.tab, was, now) }));
   }, [props.conditions]);
-  useEffect(() => panel.current?.scrollTo?.({ left: 0 }), [state.tab, convertEnabled]);
+  useEffect(() => {
+    // Some engines answer scrollTo with a promise; an effect must return nothing or its cleanup.
+    void panel.current?.scrollTo?.({ left: 0 });
+  }, [state.tab, convertEnabled]);
   const issues = badgeText(props.designIssues);
   return (
     <div className="border-b border-slate-300 bg-white text-xs">
