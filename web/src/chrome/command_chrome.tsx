@@ -15,6 +15,7 @@ import type { ChromeStore } from "./chrome_store";
 import { ExportDialog } from "./export_dialog";
 import { PaletteView } from "./palette_view";
 import { Ribbon } from "./ribbon_view";
+import { SettingsDialog, ShortcutSheet } from "./settings_view";
 
 export interface CommandChromeProps {
   center: Omit<CommandCenterDeps, "repeat">;
@@ -131,6 +132,16 @@ export function CommandChrome(props: CommandChromeProps) {
           return c ? shortcutText(c) || null : null;
         }}
       />
+      {dialog?.kind === "settings" && <SettingsDialog store={store} tab={dialog.tab} commands={commands} mac={mac} onClose={() => chrome.getState().closeDialog()} />}
+      {dialog?.kind === "shortcuts" && (
+        <ShortcutSheet
+          store={store}
+          commands={commands}
+          mac={mac}
+          onCustomize={() => chrome.getState().set({ dialog: { kind: "settings", tab: "keyboard" } })}
+          onClose={() => chrome.getState().closeDialog()}
+        />
+      )}
       {dialog?.kind === "palette" && <PaletteView commands={commands} shortcutText={shortcutText} onClose={() => chrome.getState().closeDialog()} />}
       {exportModel && (
         <ExportDialog

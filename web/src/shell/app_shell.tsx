@@ -16,7 +16,7 @@ import { linkViewport } from "./viewport_link";
 import { ThemeMark } from "./theme";
 import { hostLog, logStatusChanges, OpenQueue } from "./desktop_host";
 import { hoverText, selectionText, statusTooltip } from "./status_texts";
-import { discardSnapshots, kRecoveryNote, kRecoveryText, kRecoveryTitle, recoverButton, recoverChecked, recoveryLine, type RecoveryDeps, type RecoveryEntry } from "./recovery";
+import { AutosaveMemory, runRecoveryTimer, discardSnapshots, kRecoveryNote, kRecoveryText, kRecoveryTitle, recoverButton, recoverChecked, recoveryLine, type RecoveryDeps, type RecoveryEntry } from "./recovery";
 import { firstLoadModel } from "./open_flow";
 import { syncPreferences } from "../store/preferences_sync";
 import { followTouchPreference } from "./touch_mode";
@@ -49,6 +49,7 @@ export function AppShell(props: AppShellProps) {
   const [linked, setLinked] = useState<{ engine: ViewerEngine; link: ViewportLink } | null>(null);
   const chrome = useMemo(() => createChromeStore(), []);
   const recent = useMemo(() => new RecentFiles(typeof localStorage === "undefined" ? null : localStorage), []);
+  const autosave = useMemo(() => new AutosaveMemory(), []);
   const deps = useMemo<ShellDeps>(
     () => ({
       store: props.store,
@@ -68,9 +69,9 @@ export function AppShell(props: AppShellProps) {
         }
       },
       removeBodies: () => undefined,
-      clearAutosave: () => undefined,
+      clearAutosave: (id) => autosave.clear(id),
     }),
-    [props.host, props.source, props.store],
+    [props.host, props.source, props.store, autosave],
   );
 
   useEffect(() => subscribe(props.host, "vantorel://close-requested", () => void quitFlow(deps)), [props.host, deps]);
@@ -120,6 +121,16 @@ export function AppShell(props: AppShellProps) {
     [props.store, props.host, props.source, chrome, linked, recent, deps, files],
   );
   useEffect(() => syncRecentFiles(recent, props.host, hostLog(props.host)), [recent, props.host]);
+  useEffect(
+    () =>
+      runRecoveryTimer(
+        props.store,
+        autosave,
+        (modelId) => callPlain(props.host, "recovery_snapshot", { modelId }).then(() => undefined),
+        (modelId) => callPlain(props.host, "recovery_remove", { modelId }).then(() => undefined),
+      ),
+    [props.store, props.host, autosave],
+  );
   useEffect(() => followFullScreen(props.host, (on) => chrome.getState().set({ fullScreen: on }), hostLog(props.host)), [props.host, chrome]);
   const theme = useMemo(() => new ThemeMark(document.documentElement), []);
   const log = useMemo(() => hostLog(props.host), [props.host]);
