@@ -134,12 +134,14 @@ export class AccountHook {
     }
   }
 
-  async signOut(): Promise<void> {
+  /** Signs out with its toast; `quiet` leaves the telling (and the failure) to the caller. */
+  async signOut(quiet = false): Promise<void> {
     try {
       const s = asStatus(await callService(this.host, "auth_sign_out"));
       if (s) this.take(s, true);
-      this.toast({ kind: "info", title: "Signed out" });
+      if (!quiet) this.toast({ kind: "info", title: "Signed out" });
     } catch (error) {
+      if (quiet) throw error;
       this.toast({ kind: "error", title: "Could not sign out", message: errorText(error) });
     }
   }

@@ -4,7 +4,7 @@
 import { useEffect, useMemo, useReducer, useRef } from "react";
 import { errorText } from "../bridge/errors";
 import type { HostApi } from "../bridge/host";
-import { callPlain, subscribe } from "../bridge/invoke";
+import { callPlain, callService, subscribe } from "../bridge/invoke";
 import { buildCommands, commandMap, kDisplayModes, type Command } from "../commands/catalogue";
 import { CommandDispatcher, decorateCommands, displaySpec, focusInfoOf, isMacPlatform, menuAccelerators } from "../commands/dispatch";
 import { buildKeymap } from "../commands/keymap";
@@ -16,6 +16,10 @@ import { ExportDialog } from "./export_dialog";
 import { PaletteView } from "./palette_view";
 import { Ribbon } from "./ribbon_view";
 import { SettingsDialog, ShortcutSheet } from "./settings_view";
+import type { AccountHook, UpdateHook, VersionHook } from "./account";
+import { AboutDialog, BlockedDialog, LicensesDialog, SignInDialog, TitleBar, UpdateCard, type AppInfo } from "./account_view";
+import { dirtyModels } from "../shell/flows";
+import { isModelDirty } from "../store/ui_store";
 
 export interface CommandChromeProps {
   center: Omit<CommandCenterDeps, "repeat">;
@@ -23,6 +27,10 @@ export interface CommandChromeProps {
   log: Log;
   clearRecent(): void;
   helpActions?: Record<string, () => void>;
+  account: AccountHook;
+  update: UpdateHook;
+  version: VersionHook;
+  appInfo: AppInfo;
 }
 
 const mac = typeof navigator !== "undefined" && isMacPlatform(navigator.platform ?? "", navigator.userAgent ?? "");
@@ -119,8 +127,30 @@ export function CommandChrome(props: CommandChromeProps) {
   );
   const preset = kPresetNames[s.view.navPreset];
   const exportModel = dialog?.kind === "export" ? s.models.find((m) => m.modelId === dialog.modelId) : undefined;
+  const c = chrome.getState();
+  const closeDialog = () => chrome.getState().closeDialog();
+  const openDownload = () =>
+    void callService(props.host, "version_open_download").catch((error: unknown) =>
+      s.pushToast({ kind: "error", title: "Could not open the download page", message: errorText(error) }),
+    );
+  const install = () => void props.update.install();
   return (
     <>
+      <TitleBar
+        account={props.account}
+        models={s.models}
+        activeModelId={s.activeModelId}
+        dirty={(m) => isModelDirty(m, s.savedRevisions)}
+        leftPanel={c.leftPanel}
+        rightPanel={c.rightPanel}
+        touch={s.touchMode}
+        mac={mac}
+        onActivate={(id) => s.setActiveModel(id)}
+        onSearch={() => map.get("help.palette")?.run()}
+        onTogglePanel={(side) => map.get(side === "left" ? "panel.left" : "panel.right")?.run()}
+        onSignIn={() => chrome.getState().set({ dialog: { kind: "signIn" } })}
+      />
+      <UpdateCard update={props.update} blocked={props.version.blocked} onInstall={install} onDownload={openDownload} />
       <Ribbon
         commands={map}
         conditions={conditions}
@@ -142,6 +172,21 @@ export function CommandChrome(props: CommandChromeProps) {
           onClose={() => chrome.getState().closeDialog()}
         />
       )}
+      {dialog?.kind === "about" && <AboutDialog info={props.appInfo} onLicenses={() => chrome.getState().set({ dialog: { kind: "licenses" } })} onClose={closeDialog} />}
+      {dialog?.kind === "licenses" && <LicensesDialog host={props.host} onClose={closeDialog} />}
+      {dialog?.kind === "signIn" && <SignInDialog account={props.account} onClose={closeDialog} />}
+      <BlockedDialog
+        version={props.version}
+        update={props.update}
+        unsaved={dirtyModels(store).map((m) => m.name)}
+        onSave={() => void (async () => {
+          for (const m of dirtyModels(store)) if (!(await props.center.shell.saveModel(m))) return;
+        })()}
+        onExport={active && active.kind !== "drawing" ? () => chrome.getState().set({ dialog: { kind: "export", modelId: active.modelId } }) : null}
+        onQuit={() => map.get("app.quit")?.run()}
+        onInstall={install}
+        onDownload={openDownload}
+      />
       {dialog?.kind === "palette" && <PaletteView commands={commands} shortcutText={shortcutText} onClose={() => chrome.getState().closeDialog()} />}
       {exportModel && (
         <ExportDialog

@@ -8,7 +8,7 @@ import { callPlain, subscribe } from "../bridge/invoke";
 import type { ModelSource } from "../bridge/model_source";
 import { UiStoreProvider, useUi } from "../store/hooks";
 import type { Toast, UiStore } from "../store/ui_store";
-import { panelWidth, plural, promptTexts, quitFlow, windowTitle, type PromptAnswer, type PromptRequest, type ShellDeps } from "./flows";
+import { panelWidth, plural, promptTexts, quitFlow, updateWithUnsaved, windowTitle, type PromptAnswer, type PromptRequest, type ShellDeps } from "./flows";
 import { toastTimeout } from "./toasts";
 import { ViewportHost } from "../viewport/viewport_host";
 import type { ViewerEngine } from "../viewport/viewer_engine";
@@ -29,6 +29,8 @@ import { RecentFiles } from "./recent_files";
 import { SaveExportFlow } from "./save_export";
 import type { CommandCenterDeps } from "./command_center";
 import type { ViewportLink } from "./viewport_link";
+import { AccountHook, helpActions, UpdateHook, VersionHook } from "../chrome/account";
+import type { AppInfo } from "../chrome/account_view";
 
 export interface AppShellProps {
   host: HostApi;
@@ -50,6 +52,7 @@ export function AppShell(props: AppShellProps) {
   const chrome = useMemo(() => createChromeStore(), []);
   const recent = useMemo(() => new RecentFiles(typeof localStorage === "undefined" ? null : localStorage), []);
   const autosave = useMemo(() => new AutosaveMemory(), []);
+  const [appInfo, setAppInfo] = useState<AppInfo>({});
   const deps = useMemo<ShellDeps>(
     () => ({
       store: props.store,
@@ -75,6 +78,14 @@ export function AppShell(props: AppShellProps) {
   );
 
   useEffect(() => subscribe(props.host, "vantorel://close-requested", () => void quitFlow(deps)), [props.host, deps]);
+  const services = useMemo(() => {
+    const toast = (t: Omit<Toast, "id">) => void props.store.getState().pushToast(t);
+    const log = hostLog(props.host);
+    const account = new AccountHook(props.host, toast, log);
+    const version = new VersionHook(props.host, log);
+    const update = new UpdateHook(props.host, toast, log, () => updateWithUnsaved(deps), () => version.status.value);
+    return { account, version, update, help: helpActions(props.host, toast, log, update) };
+  }, [props.host, props.store, deps]);
   const files = useMemo(
     () =>
       new SaveExportFlow({
@@ -117,9 +128,31 @@ export function AppShell(props: AppShellProps) {
         convert: typeof props.source.convertToPart === "function",
       },
       featureKinds: [],
+      hooks: { signOut: () => services.account.signOut(true) },
     }),
-    [props.store, props.host, props.source, chrome, linked, recent, deps, files],
+    [props.store, props.host, props.source, chrome, linked, recent, deps, files, services],
   );
+  useEffect(() => {
+    const { account, version, update } = services;
+    account.start();
+    version.start();
+    update.start();
+    const follow = () => chrome.getState().set({ signedIn: account.state.value.signedIn === true, versionBlocked: version.blocked });
+    follow();
+    const stops = [account.state.subscribe(follow), version.status.subscribe(follow)];
+    return () => {
+      stops.forEach((stop) => stop());
+      account.stop();
+      version.stop();
+      update.stop();
+    };
+  }, [services, chrome]);
+  useEffect(() => {
+    callPlain<AppInfo>(props.host, "app_info", {}).then(
+      (info) => info && typeof info === "object" && setAppInfo(info),
+      (error: unknown) => hostLog(props.host)("warning", `app_info: ${errorText(error)}`),
+    );
+  }, [props.host]);
   useEffect(() => syncRecentFiles(recent, props.host, hostLog(props.host)), [recent, props.host]);
   useEffect(
     () =>
@@ -184,7 +217,17 @@ export function AppShell(props: AppShellProps) {
   return (
     <UiStoreProvider store={props.store}>
       <div className="flex h-full flex-col bg-slate-100 text-slate-900">
-        <CommandChrome center={center} host={props.host} log={log} clearRecent={() => recent.clear()} />
+        <CommandChrome
+          center={center}
+          host={props.host}
+          log={log}
+          clearRecent={() => recent.clear()}
+          helpActions={services.help}
+          account={services.account}
+          update={services.update}
+          version={services.version}
+          appInfo={appInfo}
+        />
         <Workspace
           chrome={chrome}
           onViewportReady={(engine) => {
