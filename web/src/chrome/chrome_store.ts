@@ -4,6 +4,7 @@
 // apart from the document state of the page's main store.
 import { createStore, type StoreApi } from "zustand/vanilla";
 import type { NavTool, SelectionFilter } from "../commands/catalogue";
+import type { ControlStatus } from "../shell/desktop_host";
 
 export type ChromeDialog =
   | { kind: "palette" }
@@ -28,6 +29,8 @@ export interface ChromeState {
   homeView: boolean;
   signedIn: boolean;
   versionBlocked: boolean;
+  /** The control server's connection status, for the AI assistants dialog. */
+  control: ControlStatus;
 }
 
 export interface ChromeActions {
@@ -53,6 +56,7 @@ export function createChromeStore(initial: Partial<ChromeState> = {}): ChromeSto
     homeView: false,
     signedIn: false,
     versionBlocked: false,
+    control: { available: false, connectedClients: 0 },
     ...initial,
     set: (patch) => set(patch),
     toggleDialog: (dialog) => set((s) => ({ dialog: s.dialog?.kind === dialog.kind ? null : dialog })),

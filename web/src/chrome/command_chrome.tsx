@@ -16,6 +16,7 @@ import { ExportDialog } from "./export_dialog";
 import { PaletteView } from "./palette_view";
 import { Ribbon } from "./ribbon_view";
 import { SettingsDialog, ShortcutSheet } from "./settings_view";
+import { AiDialog } from "./ai_dialog";
 import type { AccountHook, UpdateHook, VersionHook } from "./account";
 import { AboutDialog, BlockedDialog, LicensesDialog, SignInDialog, TitleBar, UpdateCard, type AppInfo } from "./account_view";
 import { dirtyModels } from "../shell/flows";
@@ -174,6 +175,7 @@ export function CommandChrome(props: CommandChromeProps) {
       )}
       {dialog?.kind === "about" && <AboutDialog info={props.appInfo} onLicenses={() => chrome.getState().set({ dialog: { kind: "licenses" } })} onClose={closeDialog} />}
       {dialog?.kind === "licenses" && <LicensesDialog host={props.host} onClose={closeDialog} />}
+      {dialog?.kind === "ai" && <AiDialog host={props.host} control={c.control} onClose={closeDialog} />}
       {dialog?.kind === "signIn" && <SignInDialog account={props.account} onClose={closeDialog} />}
       <BlockedDialog
         version={props.version}

@@ -48,9 +48,9 @@ export function PaletteView({ commands, shortcutText, onClose }: { commands: Com
         </div>
         <div role="listbox" className="min-h-0 flex-1 overflow-y-auto text-sm">
           {list.empty && <p className="p-3 text-slate-500">{list.empty}</p>}
-          {list.rows.map((row) =>
+          {list.rows.map((row, i) =>
             row.kind === "heading" ? (
-              <div key={`#${row.group}`} className="px-3 pt-2 text-xs font-semibold text-slate-500">{row.group}</div>
+              <div key={`#${i}`} className="px-3 pt-2 text-xs font-semibold text-slate-500">{row.group}</div>
             ) : (
               <div
                 key={row.command.id}

@@ -24,7 +24,7 @@ import { hasCapability } from "../bridge/model_source";
 import { createChromeStore, type ChromeStore } from "../chrome/chrome_store";
 import { useStore } from "zustand";
 import { CommandChrome } from "../chrome/command_chrome";
-import { followFullScreen, syncRecentFiles } from "./desktop_host";
+import { controlClients, followFullScreen, syncRecentFiles, type ControlStatus } from "./desktop_host";
 import { RecentFiles } from "./recent_files";
 import { SaveExportFlow } from "./save_export";
 import type { CommandCenterDeps } from "./command_center";
@@ -147,6 +147,27 @@ export function AppShell(props: AppShellProps) {
       update.stop();
     };
   }, [services, chrome]);
+  useEffect(() => {
+    const stop = subscribe<{ clients?: unknown; names?: unknown }>(props.host, "vantorel://control-clients", (e) =>
+      chrome.getState().set({ control: controlClients(chrome.getState().control, e) }),
+    );
+    callPlain<Partial<ControlStatus>>(props.host, "control_info", {}).then(
+      (info) => {
+        if (!info || typeof info !== "object") return;
+        const c = chrome.getState().control;
+        chrome.getState().set({
+          control: {
+            ...c,
+            available: info.available === true,
+            connectedClients: typeof info.connectedClients === "number" ? info.connectedClients : c.connectedClients,
+            ...(typeof info.mcpCommand === "string" ? { mcpCommand: info.mcpCommand } : {}),
+          },
+        });
+      },
+      () => undefined,
+    );
+    return stop;
+  }, [props.host, chrome]);
   useEffect(() => {
     callPlain<AppInfo>(props.host, "app_info", {}).then(
       (info) => info && typeof info === "object" && setAppInfo(info),
