@@ -7,8 +7,9 @@ import { errorText } from "../bridge/errors";
 import { callPlain, subscribe } from "../bridge/invoke";
 import type { ModelSource } from "../bridge/model_source";
 import { UiStoreProvider, useUi } from "../store/hooks";
-import type { Toast, UiStore } from "../store/ui_store";
-import { panelWidth, plural, promptTexts, quitFlow, updateWithUnsaved, windowTitle, type PromptAnswer, type PromptRequest, type ShellDeps } from "./flows";
+import type { EntityRef, Toast, UiStore } from "../store/ui_store";
+import { Inspector, ModelBrowser, SectionPanel, type BrowserActions } from "../chrome/panels_view";
+import { panelWidth, plural, promptTexts, quitFlow, requestCloseModel, updateWithUnsaved, windowTitle, type PromptAnswer, type PromptRequest, type ShellDeps } from "./flows";
 import { toastTimeout } from "./toasts";
 import { ViewportHost } from "../viewport/viewport_host";
 import type { ViewerEngine } from "../viewport/viewer_engine";
@@ -251,6 +252,10 @@ export function AppShell(props: AppShellProps) {
         />
         <Workspace
           chrome={chrome}
+          store={props.store}
+          kernelName={props.kernelName}
+          engine={linked?.engine ?? null}
+          closeModel={(id) => void requestCloseModel(deps, id)}
           onViewportReady={(engine) => {
             const link = linkViewport(engine, props.store, props.source, recent);
             setLinked({ engine, link });
@@ -317,7 +322,43 @@ export function AppShell(props: AppShellProps) {
   );
 }
 
-function Workspace({ chrome, onViewportReady }: { chrome: ChromeStore; onViewportReady: (engine: ViewerEngine) => () => void }) {
+interface WorkspaceProps {
+  chrome: ChromeStore;
+  store: UiStore;
+  kernelName?: string;
+  engine: ViewerEngine | null;
+  closeModel(modelId: string): void;
+  onViewportReady: (engine: ViewerEngine) => () => void;
+}
+
+function Workspace({ chrome, store, kernelName, engine, closeModel, onViewportReady }: WorkspaceProps) {
+  const sectionOpen = useStore(chrome, (s) => s.tool === "section");
+  const browser = useMemo<BrowserActions>(
+    () => ({
+      select: (entities, toggle) => {
+        const current = store.getState().selection;
+        if (!toggle) return store.getState().setSelection(entities);
+        const same = (a: EntityRef, b: EntityRef) => a.bodyId === b.bodyId && a.kind === b.kind && a.id === b.id;
+        const next = current.filter((e) => !entities.some((x) => same(x, e)));
+        store.getState().setSelection(next.length < current.length ? next : [...current, ...entities]);
+      },
+      fitBody: (key) => engine?.fitBody(key),
+      fitModel: () => engine?.fitAll(),
+      closeModel,
+      isolate: (key) => {
+        const s = store.getState();
+        for (const m of s.models) for (const b of m.bodies) s.setBodyHidden(`${m.modelId}/${b.bodyId}`, `${m.modelId}/${b.bodyId}` !== key);
+        engine?.fitBody(key);
+      },
+      showAll: (modelId) => {
+        const s = store.getState();
+        for (const k of Object.keys(s.hiddenBodies)) if (!modelId || k.startsWith(`${modelId}/`)) s.setBodyHidden(k, false);
+      },
+      topology: (key) => engine?.getTopologyIds(key) ?? null,
+      hide: () => chrome.getState().set({ leftPanel: false }),
+    }),
+    [store, engine, chrome, closeModel],
+  );
   const [leftWanted, setLeft] = useState(264);
   const [rightWanted] = useState(288);
   const leftOpen = useStore(chrome, (s) => s.leftPanel);
@@ -329,7 +370,9 @@ function Workspace({ chrome, onViewportReady }: { chrome: ChromeStore; onViewpor
     <div className="flex min-h-0 flex-1">
       {leftOpen && (
         <>
-          <aside aria-label="Model browser" style={{ width: panelWidth(left, width, right) }} className="border-r border-slate-300" />
+          <aside aria-label="Model browser" style={{ width: panelWidth(left, width, right) }} className="border-r border-slate-300">
+            <ModelBrowser store={store} actions={browser} />
+          </aside>
           <div
             role="separator"
             aria-label="Resize model browser"
@@ -341,8 +384,26 @@ function Workspace({ chrome, onViewportReady }: { chrome: ChromeStore; onViewpor
       )}
       <main aria-label="3D viewport" className="relative min-w-0 flex-1">
         <ViewportHost onReady={onViewportReady} />
+        {sectionOpen && (
+          <SectionPanel
+            store={store}
+            towardsCamera={() => {
+              const d = engine?.viewDirection() ?? [0, 0, -1];
+              return [-d[0], -d[1], -d[2]];
+            }}
+            onClose={() => chrome.getState().set({ tool: null })}
+            onOff={() => {
+              chrome.getState().set({ tool: null });
+              store.getState().setSection({ enabled: false, source: "z", normal: [0, 0, 1], offset: 0, flip: false });
+            }}
+          />
+        )}
       </main>
-      {rightOpen && <aside aria-label="Inspector" style={{ width: panelWidth(right, width, left) }} className="border-l border-slate-300" />}
+      {rightOpen && (
+        <aside aria-label="Inspector" style={{ width: panelWidth(right, width, left) }} className="border-l border-slate-300">
+          <Inspector store={store} kernelName={kernelName} onHide={() => chrome.getState().set({ rightPanel: false })} />
+        </aside>
+      )}
     </div>
   );
 }
