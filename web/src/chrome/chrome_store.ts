@@ -14,7 +14,8 @@ export type ChromeDialog =
   | { kind: "licenses" }
   | { kind: "signIn" }
   | { kind: "ai" }
-  | { kind: "export"; modelId: string };
+  | { kind: "export"; modelId: string }
+  | { kind: "dxfImport" };
 
 export interface ChromeState {
   dialog: ChromeDialog | null;

@@ -17,6 +17,7 @@ import { PaletteView } from "./palette_view";
 import { Ribbon } from "./ribbon_view";
 import { SettingsDialog, ShortcutSheet } from "./settings_view";
 import { AiDialog } from "./ai_dialog";
+import { DxfImportDialog } from "./dxf_dialog";
 import type { AccountHook, UpdateHook, VersionHook } from "./account";
 import { AboutDialog, BlockedDialog, LicensesDialog, SignInDialog, TitleBar, UpdateCard, type AppInfo } from "./account_view";
 import { dirtyModels } from "../shell/flows";
@@ -32,6 +33,12 @@ export interface CommandChromeProps {
   update: UpdateHook;
   version: VersionHook;
   appInfo: AppInfo;
+  dxf?: {
+    pick(): Promise<string>;
+    inspect(path: string): Promise<unknown>;
+    importDxf(path: string, options: unknown): Promise<unknown>;
+    adopt(answer: unknown): Promise<void>;
+  };
 }
 
 const mac = typeof navigator !== "undefined" && isMacPlatform(navigator.platform ?? "", navigator.userAgent ?? "");
@@ -175,6 +182,17 @@ export function CommandChrome(props: CommandChromeProps) {
       )}
       {dialog?.kind === "about" && <AboutDialog info={props.appInfo} onLicenses={() => chrome.getState().set({ dialog: { kind: "licenses" } })} onClose={closeDialog} />}
       {dialog?.kind === "licenses" && <LicensesDialog host={props.host} onClose={closeDialog} />}
+      {dialog?.kind === "dxfImport" && props.dxf && (
+        <DxfImportDialog
+          activePart={active?.kind === "part" ? { modelId: active.modelId, name: active.name } : null}
+          pick={props.dxf.pick}
+          inspect={props.dxf.inspect}
+          importDxf={props.dxf.importDxf}
+          adopt={props.dxf.adopt}
+          toast={(t) => s.pushToast(t)}
+          onClose={closeDialog}
+        />
+      )}
       {dialog?.kind === "ai" && <AiDialog host={props.host} control={c.control} onClose={closeDialog} />}
       {dialog?.kind === "signIn" && <SignInDialog account={props.account} onClose={closeDialog} />}
       <BlockedDialog

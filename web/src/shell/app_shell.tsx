@@ -124,12 +124,15 @@ export function AppShell(props: AppShellProps) {
         assemblies: hasCapability(props.source, "assemblies"),
         drawings: hasCapability(props.source, "drawings"),
         modeling: hasCapability(props.source, "modeling"),
-        importDxf: false,
+        importDxf: typeof props.source.importDxf === "function" && typeof props.source.inspectDxf === "function",
         exportSketch: typeof props.source.exportSketchDxf === "function",
         convert: typeof props.source.convertToPart === "function",
       },
       featureKinds: [],
-      hooks: { signOut: () => services.account.signOut(true) },
+      hooks: {
+        signOut: () => services.account.signOut(true),
+        importDxf: () => chrome.getState().set({ dialog: { kind: "dxfImport" } }),
+      },
     }),
     [props.store, props.host, props.source, chrome, linked, recent, deps, files, services],
   );
@@ -249,6 +252,20 @@ export function AppShell(props: AppShellProps) {
           update={services.update}
           version={services.version}
           appInfo={appInfo}
+          dxf={{
+            pick: () => props.source.pickDxfFile(),
+            inspect: (path) => props.source.inspectDxf(path),
+            importDxf: (path, options) => props.source.importDxf(path, options),
+            adopt: async (answer) => {
+              const modelId = (answer as { modelId?: unknown } | null)?.modelId;
+              if (typeof modelId !== "string") return;
+              if (!props.store.getState().models.some((m) => m.modelId === modelId)) {
+                const summary = (await props.source.listModels()).find((m) => m.modelId === modelId);
+                if (summary && linked) await firstLoadModel(linked.link.open.deps, summary);
+              }
+              props.store.getState().setActiveModel(modelId);
+            },
+          }}
         />
         <Workspace
           chrome={chrome}
