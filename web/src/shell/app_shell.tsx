@@ -18,7 +18,8 @@ import { ThemeMark } from "./theme";
 import { hostLog, logStatusChanges, OpenQueue } from "./desktop_host";
 import { hoverText, selectionText, statusTooltip } from "./status_texts";
 import { AutosaveMemory, runRecoveryTimer, discardSnapshots, kRecoveryNote, kRecoveryText, kRecoveryTitle, recoverButton, recoverChecked, recoveryLine, type RecoveryDeps, type RecoveryEntry } from "./recovery";
-import { firstLoadModel } from "./open_flow";
+import { firstLoadModel, OpenProgress } from "./open_flow";
+import { OpenCard } from "../chrome/open_card";
 import { syncPreferences } from "../store/preferences_sync";
 import { followTouchPreference } from "./touch_mode";
 import { hasCapability } from "../bridge/model_source";
@@ -50,6 +51,25 @@ export function AppShell(props: AppShellProps) {
   const [prompt, setPrompt] = useState<PendingPrompt | null>(null);
   const [recovery, setRecovery] = useState<{ deps: RecoveryDeps; entries: RecoveryEntry[] } | null>(null);
   const [linked, setLinked] = useState<{ engine: ViewerEngine; link: ViewportLink } | null>(null);
+  const progress = useMemo(
+    () =>
+      linked
+        ? new OpenProgress(
+            linked.link.open,
+            () => props.source.runningOperations(),
+            (id) => props.source.cancelOperation(id),
+          )
+        : null,
+    [linked, props.source],
+  );
+  useEffect(() => {
+    if (!linked || !progress) return;
+    const stop = linked.link.open.subscribe(() => progress.update());
+    return () => {
+      stop();
+      progress.dispose();
+    };
+  }, [linked, progress]);
   const chrome = useMemo(() => createChromeStore(), []);
   const recent = useMemo(() => new RecentFiles(typeof localStorage === "undefined" ? null : localStorage), []);
   const autosave = useMemo(() => new AutosaveMemory(), []);
@@ -272,6 +292,7 @@ export function AppShell(props: AppShellProps) {
           store={props.store}
           kernelName={props.kernelName}
           engine={linked?.engine ?? null}
+          progress={progress}
           closeModel={(id) => void requestCloseModel(deps, id)}
           onViewportReady={(engine) => {
             const link = linkViewport(engine, props.store, props.source, recent);
@@ -344,11 +365,12 @@ interface WorkspaceProps {
   store: UiStore;
   kernelName?: string;
   engine: ViewerEngine | null;
+  progress: OpenProgress | null;
   closeModel(modelId: string): void;
   onViewportReady: (engine: ViewerEngine) => () => void;
 }
 
-function Workspace({ chrome, store, kernelName, engine, closeModel, onViewportReady }: WorkspaceProps) {
+function Workspace({ chrome, store, kernelName, engine, progress, closeModel, onViewportReady }: WorkspaceProps) {
   const sectionOpen = useStore(chrome, (s) => s.tool === "section");
   const browser = useMemo<BrowserActions>(
     () => ({
@@ -401,6 +423,7 @@ function Workspace({ chrome, store, kernelName, engine, closeModel, onViewportRe
       )}
       <main aria-label="3D viewport" className="relative min-w-0 flex-1">
         <ViewportHost onReady={onViewportReady} />
+        {progress && <OpenCard progress={progress} />}
         {sectionOpen && (
           <SectionPanel
             store={store}
