@@ -15,7 +15,8 @@ export type ChromeDialog =
   | { kind: "signIn" }
   | { kind: "ai" }
   | { kind: "export"; modelId: string }
-  | { kind: "dxfImport" };
+  | { kind: "dxfImport" }
+  | { kind: "toolbox"; x: number; y: number };
 
 export interface ChromeState {
   dialog: ChromeDialog | null;

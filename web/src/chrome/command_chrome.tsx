@@ -18,6 +18,8 @@ import { Ribbon } from "./ribbon_view";
 import { SettingsDialog, ShortcutSheet } from "./settings_view";
 import { AiDialog } from "./ai_dialog";
 import { DxfImportDialog } from "./dxf_dialog";
+import { ToolboxView } from "./toolbox_view";
+import { toolboxContext } from "../commands/toolbox";
 import type { AccountHook, UpdateHook, VersionHook } from "./account";
 import { AboutDialog, BlockedDialog, LicensesDialog, SignInDialog, TitleBar, UpdateCard, type AppInfo } from "./account_view";
 import { dirtyModels } from "../shell/flows";
@@ -60,9 +62,19 @@ export function CommandChrome(props: CommandChromeProps) {
   const keymap = useMemo(() => buildKeymap(prefsKeymap, mac), [prefsKeymap]);
   const dispatcher = useMemo(() => new CommandDispatcher(), []);
   const latest = useRef<Map<string, Command>>(new Map());
+  const pointer = useRef({ x: 200, y: 200 });
+  useEffect(() => {
+    const move = (e: PointerEvent) => (pointer.current = { x: e.clientX, y: e.clientY });
+    window.addEventListener("pointermove", move, { passive: true });
+    return () => window.removeEventListener("pointermove", move);
+  }, []);
   const commands = useMemo(() => {
     const deps: CommandCenterDeps = {
       ...props.center,
+      hooks: {
+        toolbox: () => chrome.getState().set({ dialog: { kind: "toolbox", ...pointer.current } }),
+        ...props.center.hooks,
+      },
       repeat: (id) => {
         const c = latest.current.get(id);
         if (c && !c.disabled) c.run();
@@ -182,6 +194,15 @@ export function CommandChrome(props: CommandChromeProps) {
       )}
       {dialog?.kind === "about" && <AboutDialog info={props.appInfo} onLicenses={() => chrome.getState().set({ dialog: { kind: "licenses" } })} onClose={closeDialog} />}
       {dialog?.kind === "licenses" && <LicensesDialog host={props.host} onClose={closeDialog} />}
+      {dialog?.kind === "toolbox" && (
+        <ToolboxView
+          commands={map}
+          context={toolboxContext(s.sketchSession !== null, s.featureEditor !== null, active?.kind === "part")}
+          at={{ x: dialog.x, y: dialog.y }}
+          touch={s.touchMode}
+          onClose={closeDialog}
+        />
+      )}
       {dialog?.kind === "dxfImport" && props.dxf && (
         <DxfImportDialog
           activePart={active?.kind === "part" ? { modelId: active.modelId, name: active.name } : null}
