@@ -16,7 +16,8 @@ export type ChromeDialog =
   | { kind: "ai" }
   | { kind: "export"; modelId: string }
   | { kind: "dxfImport" }
-  | { kind: "toolbox"; x: number; y: number };
+  | { kind: "toolbox"; x: number; y: number }
+  | { kind: "orientation"; x: number; y: number };
 
 export interface ChromeState {
   dialog: ChromeDialog | null;

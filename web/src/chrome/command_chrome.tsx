@@ -20,6 +20,9 @@ import { AiDialog } from "./ai_dialog";
 import { DxfImportDialog } from "./dxf_dialog";
 import { ToolboxView } from "./toolbox_view";
 import { toolboxContext } from "../commands/toolbox";
+import { PointerMenu } from "./pointer_menu";
+import { orientationMenu } from "./ribbon";
+import { confirmRegistry } from "./confirm_corner";
 import type { AccountHook, UpdateHook, VersionHook } from "./account";
 import { AboutDialog, BlockedDialog, LicensesDialog, SignInDialog, TitleBar, UpdateCard, type AppInfo } from "./account_view";
 import { dirtyModels } from "../shell/flows";
@@ -45,6 +48,12 @@ export interface CommandChromeProps {
 
 const mac = typeof navigator !== "undefined" && isMacPlatform(navigator.platform ?? "", navigator.userAgent ?? "");
 
+/** A window point in the coordinates of the 3-D view, where the confirmation corner lives. */
+function pointerInView(p: { x: number; y: number }): { x: number; y: number } {
+  const r = document.querySelector('main[aria-label="3D viewport"]')?.getBoundingClientRect();
+  return r ? { x: p.x - r.left, y: p.y - r.top } : p;
+}
+
 function useTick(stores: Array<{ subscribe(l: () => void): () => void }>): number {
   const [tick, bump] = useReducer((n: number) => n + 1, 0);
   useEffect(() => {
@@ -57,7 +66,7 @@ function useTick(stores: Array<{ subscribe(l: () => void): () => void }>): numbe
 
 export function CommandChrome(props: CommandChromeProps) {
   const { store, chrome } = props.center;
-  const tick = useTick([store, chrome as unknown as ChromeStore]);
+  const tick = useTick([store, chrome as unknown as ChromeStore, confirmRegistry]);
   const prefsKeymap = store.getState().prefs.keymap;
   const keymap = useMemo(() => buildKeymap(prefsKeymap, mac), [prefsKeymap]);
   const dispatcher = useMemo(() => new CommandDispatcher(), []);
@@ -71,8 +80,13 @@ export function CommandChrome(props: CommandChromeProps) {
   const commands = useMemo(() => {
     const deps: CommandCenterDeps = {
       ...props.center,
+      confirmTarget: () => confirmRegistry.target !== null,
+      confirmOnEnter: () => confirmRegistry.target?.enterCommits === true,
       hooks: {
         toolbox: () => chrome.getState().set({ dialog: { kind: "toolbox", ...pointer.current } }),
+        orientationMenu: () => chrome.getState().set({ dialog: { kind: "orientation", ...pointer.current } }),
+        confirmToPointer: () => confirmRegistry.moveConfirmTo(pointerInView(pointer.current)),
+        confirmCommand: () => confirmRegistry.target?.ok(),
         ...props.center.hooks,
       },
       repeat: (id) => {
@@ -194,6 +208,9 @@ export function CommandChrome(props: CommandChromeProps) {
       )}
       {dialog?.kind === "about" && <AboutDialog info={props.appInfo} onLicenses={() => chrome.getState().set({ dialog: { kind: "licenses" } })} onClose={closeDialog} />}
       {dialog?.kind === "licenses" && <LicensesDialog host={props.host} onClose={closeDialog} />}
+      {dialog?.kind === "orientation" && (
+        <PointerMenu items={orientationMenu(map)} at={{ x: dialog.x, y: dialog.y }} minWidth={210} shortcutOf={(id) => shortcutText(map.get(id)!)} onClose={closeDialog} />
+      )}
       {dialog?.kind === "toolbox" && (
         <ToolboxView
           commands={map}

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { buildCommands, commandMap, type Command } from "../commands/catalogue";
 import { assembly, drawing, imported, part, situation, withModels } from "../commands/situation_fixture";
-import { badgeText, clickTab, followTab, initialTab, menuButton, menuEntries, ribbonGroups, visibleTabs, type RibbonTab, type TabConditions } from "./ribbon";
+import { badgeText, clickTab, followTab, initialTab, menuButton, menuEntries, orientationMenu, ribbonGroups, visibleTabs, type RibbonTab, type TabConditions } from "./ribbon";
 
 const cond = (activeKind: TabConditions["activeKind"], activeId: string | null = activeKind): TabConditions => ({
   activeKind, activeId, assemblies: true, modeling: true, drawings: true,
@@ -93,5 +93,15 @@ describe("ribbon groups", () => {
     expect(labels("Drawing", withModels([drawing()], { drawingCommands }))).toEqual([["Views", ["Front"]]]);
     drawingCommands.push({ id: "drawing.view.back", title: "Back view", group: "Drawing", run });
     expect(labels("Drawing", withModels([drawing()], { drawingCommands }))).toEqual([["Views", ["Front", "[moreDrawingViews]"]]]);
+  });
+});
+
+describe("orientation menu", () => {
+  it("lists the standard views, a separator and the three view commands", () => {
+    const items = orientationMenu(commandMap(buildCommands(withModels([part()]))));
+    expect(items.map((i) => (i.kind === "entry" ? `${i.label}:${i.command.id}` : i.kind === "label" ? `[${i.text}]` : "---"))).toEqual([
+      "[View orientation]", "Front:view.front", "Back:view.back", "Left:view.left", "Right:view.right", "Top:view.top", "Bottom:view.bottom", "Isometric:view.iso",
+      "---", "Normal to:view.normalTo", "Previous view:view.previous", "Zoom to fit:view.fit",
+    ]);
   });
 });

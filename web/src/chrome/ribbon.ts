@@ -231,3 +231,22 @@ export function menuButton(menu: RibbonMenuKind, commands: CommandMap, displayLa
       return { label: "More", tip: "Left, bottom and back views", disabled: menuEntries(menu, commands).every((e) => e.command.disabled) };
   }
 }
+
+export type PointerMenuItem = { kind: "label"; text: string } | { kind: "separator" } | { kind: "entry"; command: Command; label: string };
+
+/** The orientation menu at the pointer: the seven standard views, then Normal to, Previous view and Zoom to fit. */
+export function orientationMenu(commands: CommandMap): PointerMenuItem[] {
+  const views: Array<[string, string]> = [["front", "Front"], ["back", "Back"], ["left", "Left"], ["right", "Right"], ["top", "Top"], ["bottom", "Bottom"], ["iso", "Isometric"]];
+  const entry = (id: string, label: string): PointerMenuItem[] => {
+    const command = commands.get(id);
+    return command ? [{ kind: "entry", command, label }] : [];
+  };
+  return [
+    { kind: "label", text: "View orientation" },
+    ...views.flatMap(([v, label]) => entry(`view.${v}`, label)),
+    { kind: "separator" },
+    ...entry("view.normalTo", "Normal to"),
+    ...entry("view.previous", "Previous view"),
+    ...entry("view.fit", "Zoom to fit"),
+  ];
+}

@@ -20,6 +20,7 @@ import { hoverText, selectionText, statusTooltip } from "./status_texts";
 import { AutosaveMemory, runRecoveryTimer, discardSnapshots, kRecoveryNote, kRecoveryText, kRecoveryTitle, recoverButton, recoverChecked, recoveryLine, type RecoveryDeps, type RecoveryEntry } from "./recovery";
 import { firstLoadModel, OpenProgress } from "./open_flow";
 import { OpenCard } from "../chrome/open_card";
+import { ConfirmCorner, confirmRegistry } from "../chrome/confirm_corner";
 import { syncPreferences } from "../store/preferences_sync";
 import { followTouchPreference } from "./touch_mode";
 import { hasCapability } from "../bridge/model_source";
@@ -372,6 +373,7 @@ interface WorkspaceProps {
 
 function Workspace({ chrome, store, kernelName, engine, progress, closeModel, onViewportReady }: WorkspaceProps) {
   const sectionOpen = useStore(chrome, (s) => s.tool === "section");
+  const touch = useStore(store, (s) => s.touchMode);
   const browser = useMemo<BrowserActions>(
     () => ({
       select: (entities, toggle) => {
@@ -424,6 +426,7 @@ function Workspace({ chrome, store, kernelName, engine, progress, closeModel, on
       <main aria-label="3D viewport" className="relative min-w-0 flex-1">
         <ViewportHost onReady={onViewportReady} />
         {progress && <OpenCard progress={progress} />}
+        <ConfirmCorner registry={confirmRegistry} touch={touch} />
         {sectionOpen && (
           <SectionPanel
             store={store}

@@ -50,6 +50,10 @@ export interface CommandCenterDeps {
   source: CommandSource;
   supports: Situation["supports"];
   featureKinds: FeatureKindInfo[];
+  /** Whether a form or sketch has registered its OK / Cancel corner. */
+  confirmTarget?(): boolean;
+  /** The registered form commits on Enter. */
+  confirmOnEnter?(): boolean;
   /** Runs a command of the catalogue by id (the repeat of the remembered one). */
   repeat?(id: string): void;
   /** Hooks of the editors and panels built elsewhere; a missing one leaves its command doing nothing. */
@@ -99,12 +103,12 @@ export function situationOf(d: CommandCenterDeps): Situation {
     homeView: c.homeView,
     navTool: c.navTool,
     magnifier: c.magnifier,
-    pointerMenu: false,
+    pointerMenu: c.dialog?.kind === "orientation" || c.dialog?.kind === "toolbox",
     touchMode: s.touchMode,
     sketching: s.sketchSession ? { featureId: s.sketchSession.featureId ?? null } : null,
     commandOpen: !!(s.featureEditor || s.sketchSession || s.mateEditor),
-    confirmOnEnter: !!s.featureEditor,
-    confirmTarget: !!(s.featureEditor || s.sketchSession || s.mateEditor),
+    confirmOnEnter: d.confirmOnEnter ? d.confirmOnEnter() : !!s.featureEditor,
+    confirmTarget: d.confirmTarget ? d.confirmTarget() : !!(s.featureEditor || s.sketchSession || s.mateEditor),
     movingComponents: false,
     lastRepeatable: c.lastRepeatable,
     signedIn: c.signedIn,
@@ -200,7 +204,7 @@ export function runEffect(d: CommandCenterDeps, e: Effect): unknown {
     case "navTool": return chrome.set({ navTool: chrome.navTool === e[1] ? null : e[1] });
     case "magnifier": return chrome.set({ magnifier: !chrome.magnifier });
     case "closeMagnifier": return chrome.set({ magnifier: false });
-    case "closePointerMenu": return;
+    case "closePointerMenu": return chrome.closeDialog();
     case "cancelCommand": {
       if (ui.featureEditor) ui.closeFeatureEditor();
       else if (ui.sketchSession) ui.closeSketch();
