@@ -71,10 +71,42 @@ export function initials(user: AccountUser | null | undefined): string {
   return email ? email[0]!.toUpperCase() : "?";
 }
 
+const text = (v: unknown) => (typeof v === "string" ? v : undefined);
+
+/** Only the members of the shapes above, each of its type; anything else is dropped. */
+function picked<T extends object>(o: Record<string, unknown>, keys: string[], read: (v: unknown) => unknown): T {
+  const out: Record<string, unknown> = {};
+  for (const k of keys) {
+    const v = read(o[k]);
+    if (v !== undefined) out[k] = v;
+  }
+  return out as T;
+}
+
 function asStatus(v: unknown): AccountStatus | null {
-  if (!v || typeof v !== "object") return null;
+  if (!v || typeof v !== "object" || Array.isArray(v)) return null;
   const o = v as Record<string, unknown>;
-  return { ...(o as object), configured: o.configured === true, signedIn: o.signedIn === true, signingIn: o.signingIn === true } as AccountStatus;
+  const user = o.user && typeof o.user === "object" ? picked<AccountUser>(o.user as Record<string, unknown>, ["id", "email", "name", "avatarUrl"], text) : null;
+  const e = o.error && typeof o.error === "object" ? (o.error as Record<string, unknown>) : null;
+  const error = e && typeof e.message === "string" ? { message: e.message, ...picked<object>(e, ["code", "hint"], text) } : null;
+  return {
+    configured: o.configured === true,
+    signedIn: o.signedIn === true,
+    signingIn: o.signingIn === true,
+    user,
+    error,
+    ...(typeof o.status === "string" ? { status: o.status } : {}),
+  };
+}
+
+function asVersion(v: unknown): VersionStatus | null {
+  if (!v || typeof v !== "object" || Array.isArray(v)) return null;
+  const o = v as Record<string, unknown>;
+  return {
+    ...picked<VersionStatus>(o, ["state", "reason", "currentVersion", "latestVersion", "minSupportedVersion", "message", "downloadUrl"], text),
+    ...(typeof o.fromCache === "boolean" ? { fromCache: o.fromCache } : {}),
+    ...(typeof o.checkedAt === "number" && Number.isFinite(o.checkedAt) ? { checkedAt: o.checkedAt } : {}),
+  };
 }
 
 export class AccountHook {
@@ -220,9 +252,9 @@ export class UpdateHook {
       }),
       subscribe<{ downloaded?: unknown; total?: unknown }>(this.host, "vantorel://update-progress", (p) => {
         const o = this.offer.value;
-        if (!o) return;
-        const d = typeof p.downloaded === "number" ? p.downloaded : 0;
-        const progress = typeof p.total === "number" && p.total > 0 ? d / p.total : null;
+        if (!o || !p || typeof p !== "object") return;
+        const d = typeof p.downloaded === "number" && Number.isFinite(p.downloaded) ? p.downloaded : 0;
+        const progress = typeof p.total === "number" && Number.isFinite(p.total) && p.total > 0 ? d / p.total : null;
         this.offer.set({ ...o, progress, phase: progress !== null && progress >= 1 ? "installing" : "downloading" });
       }),
     );
@@ -321,9 +353,17 @@ export class VersionHook {
   constructor(private host: HostApi, private log: Log) {}
 
   start(): void {
-    this.stops.push(subscribe<VersionStatus>(this.host, "vantorel://version-status", (s) => s && typeof s === "object" && this.status.set(s, true)));
-    void callService<VersionStatus>(this.host, "version_status").then(
-      (s) => s && typeof s === "object" && this.status.answer(s),
+    this.stops.push(
+      subscribe<unknown>(this.host, "vantorel://version-status", (payload) => {
+        const s = asVersion(payload);
+        if (s) this.status.set(s, true);
+      }),
+    );
+    void callService(this.host, "version_status").then(
+      (payload) => {
+        const s = asVersion(payload);
+        if (s) this.status.answer(s);
+      },
       (error: unknown) => this.log("warning", `version_status: ${errorText(error)}`),
     );
   }
@@ -334,8 +374,8 @@ export class VersionHook {
 
   async checkAgain(): Promise<void> {
     try {
-      const s = await callService<VersionStatus>(this.host, "version_check_now");
-      if (s && typeof s === "object") this.status.set(s);
+      const s = asVersion(await callService(this.host, "version_check_now"));
+      if (s) this.status.set(s);
     } catch (error) {
       this.log("warning", `version_check_now: ${errorText(error)}`);
     }
