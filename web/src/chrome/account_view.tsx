@@ -6,6 +6,8 @@ import type { HostApi } from "../bridge/host";
 import { callService } from "../bridge/invoke";
 import { errorText } from "../bridge/errors";
 import type { ModelSummary } from "../bridge/model_source";
+import { filterSections, noticeSections, parseMarkdown, sectionCount, type NoticeSection } from "./markdown";
+import { MarkdownBlocks } from "./markdown_view";
 import {
   accountState, blockedBody, cacheNote, displayName, downloadText, initials, kernelDisplayName, versionLine,
   type AccountHook, type UpdateHook, type VersionHook,
@@ -216,15 +218,18 @@ export function AboutDialog({ info, onLicenses, onClose }: { info: AppInfo; onLi
 }
 
 export function LicensesDialog({ host, onClose }: { host: HostApi; onClose: () => void }) {
-  const [state, setState] = useState<{ text: string } | { error: string } | null>(null);
+  const [state, setState] = useState<{ sections: NoticeSection[] } | { error: string } | null>(null);
+  const [query, setQuery] = useState("");
   const load = () => {
     setState(null);
     callService<string>(host, "third_party_notices").then(
-      (text) => setState({ text: typeof text === "string" ? text : "" }),
+      (text) => setState({ sections: noticeSections(parseMarkdown(typeof text === "string" ? text : "")) }),
       (error: unknown) => setState({ error: errorText(error) }),
     );
   };
   useEffect(load, [host]);
+  const words = query.toLowerCase().split(/\s+/).filter(Boolean);
+  const shown = state && "sections" in state ? filterSections(state.sections, query) : [];
   return (
     <Modal label="Third-party licenses" width={760} onClose={onClose}>
       <h2 className="mb-2 font-semibold">Third-party licenses</h2>
@@ -232,8 +237,27 @@ export function LicensesDialog({ host, onClose }: { host: HostApi; onClose: () =
       {state && "error" in state && (
         <p className="text-red-700">{state.error} <button onClick={load}>Retry</button></p>
       )}
-      {state && "text" in state && <pre className="max-h-[60vh] overflow-y-auto text-xs whitespace-pre-wrap">{state.text}</pre>}
-      <div className="mt-3 flex justify-end"><button onClick={onClose}>Done</button></div>
+      {state && "sections" in state && (
+        <>
+          <div className="sticky top-0 flex gap-1 bg-white py-1">
+            <input className="flex-1 rounded border border-slate-300 px-1" placeholder="Filter by package or licence name" value={query} onChange={(e) => setQuery(e.target.value)} />
+            {query && <button aria-label="Clear filter" onClick={() => setQuery("")}>×</button>}
+          </div>
+          {shown.length === 0 && <p>{`Nothing matches “${query.trim()}”.`}</p>}
+          <div className="max-h-[60vh] overflow-y-auto">
+            {shown.map((sec, i) => (
+              <section key={i} className="border-b border-slate-200 py-1">
+                {sec.title && <h3 className="font-semibold">{sec.title}</h3>}
+                <MarkdownBlocks blocks={sec.blocks} words={words} />
+              </section>
+            ))}
+          </div>
+        </>
+      )}
+      <div className="mt-3 flex items-center justify-end gap-2">
+        {state && "sections" in state && <span className="mr-auto text-xs text-slate-500">{sectionCount(shown.length, state.sections.length, words.length > 0)}</span>}
+        <button onClick={onClose}>Done</button>
+      </div>
     </Modal>
   );
 }
@@ -252,7 +276,11 @@ export function UpdateCard({ update, blocked, onInstall, onDownload }: { update:
       </div>
       {offer.message && <div>{offer.message}</div>}
       {offer.notes && <button onClick={() => setNotes(!notes)}>{notes ? "Hide release notes" : "What’s new"}</button>}
-      {notes && offer.notes && <pre className="max-h-48 overflow-y-auto text-xs whitespace-pre-wrap">{offer.notes}</pre>}
+      {notes && offer.notes && (
+        <div className="max-h-48 overflow-y-auto text-xs">
+          <MarkdownBlocks blocks={parseMarkdown(offer.notes)} />
+        </div>
+      )}
       {busy && <div>{downloadText(offer.phase, offer.progress)}</div>}
       {offer.phase === "error" && <div className="text-red-700">{offer.error}</div>}
       <div className="mt-1 flex gap-2">
