@@ -21,6 +21,7 @@ import { DxfImportDialog } from "./dxf_dialog";
 import { ToolboxView } from "./toolbox_view";
 import { toolboxContext } from "../commands/toolbox";
 import { PointerMenu } from "./pointer_menu";
+import { TooltipLayer } from "./tooltip_layer";
 import { orientationMenu } from "./ribbon";
 import { confirmRegistry } from "./confirm_corner";
 import type { AccountHook, UpdateHook, VersionHook } from "./account";
@@ -184,6 +185,7 @@ export function CommandChrome(props: CommandChromeProps) {
         onTogglePanel={(side) => map.get(side === "left" ? "panel.left" : "panel.right")?.run()}
         onSignIn={() => chrome.getState().set({ dialog: { kind: "signIn" } })}
       />
+      <TooltipLayer />
       <UpdateCard update={props.update} blocked={props.version.blocked} onInstall={install} onDownload={openDownload} />
       <Ribbon
         commands={map}

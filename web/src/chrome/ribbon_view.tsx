@@ -67,7 +67,9 @@ export function Ribbon(props: RibbonProps) {
                       key={`${item.command.id}${i}`}
                       disabled={item.command.disabled}
                       aria-pressed={item.command.checked}
-                      title={[item.command.hint ?? item.command.title, item.command.disabled ? item.command.disabledReason : null, props.shortcutOf(item.command.id)].filter(Boolean).join("\n")}
+                      data-tip={item.command.hint ?? item.command.title}
+                      data-tip-key={props.shortcutOf(item.command.id) ?? undefined}
+                      data-tip-note={item.command.disabled ? item.command.disabledReason : undefined}
                       className={`flex flex-col items-center rounded px-1 py-0.5 disabled:opacity-40 ${item.emphasised ? "bg-blue-600 text-white" : item.command.checked ? "bg-blue-100" : ""}`}
                       onClick={() => item.command.run()}
                     >
@@ -98,7 +100,9 @@ function RibbonMenu(props: RibbonProps & { menu: RibbonMenuKind }) {
         disabled={button.disabled}
         aria-haspopup="menu"
         aria-expanded={open}
-        title={[button.tip, button.note].filter(Boolean).join("\n")}
+        data-tip={button.tip}
+        data-tip-key={"shortcut" in button ? (props.shortcutOf("part.export") ?? undefined) : undefined}
+        data-tip-note={button.note}
         className="flex flex-col items-center rounded px-1 py-0.5 disabled:opacity-40"
         onClick={() => setOpen(!open)}
       >
