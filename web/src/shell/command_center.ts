@@ -13,6 +13,8 @@ import type { Log } from "./desktop_host";
 import { closeAll, quitFlow, requestCloseModel, type ShellDeps } from "./flows";
 import type { SaveExportFlow } from "./save_export";
 import { chooseTool, startSection } from "./tool_panels";
+import type { KdmMesh } from "../mesh/kdm";
+import { faceShape, kNormalToRefusal, normalToPlan } from "../commands/normal_to";
 
 /** The few viewport operations the commands use. */
 export interface CommandViewport {
@@ -23,6 +25,9 @@ export interface CommandViewport {
   panStep(fx: number, fy: number): void;
   zoomStep(f: number): void;
   normalTo(direction: [number, number, number] | null, animate?: boolean): void;
+  normalToAxis(axis: [number, number, number]): void;
+  normalToTwoFaces(a: [number, number, number], b: [number, number, number], animate?: boolean): void;
+  getMesh(key: string): KdmMesh | null;
   previousView(): boolean;
   goHome(): void;
   setHomeView(on: boolean): void;
@@ -50,6 +55,8 @@ export interface CommandCenterDeps {
   source: CommandSource;
   supports: Situation["supports"];
   featureKinds: FeatureKindInfo[];
+  /** The normal of the plane of the sketch being edited, when one is. */
+  sketchNormal?(): [number, number, number] | null;
   /** Whether a form or sketch has registered its OK / Cancel corner. */
   confirmTarget?(): boolean;
   /** The registered form commits on Enter. */
@@ -195,7 +202,18 @@ export function runEffect(d: CommandCenterDeps, e: Effect): unknown {
     case "turn": return vp?.turnView(e[1], e[2], e[3]);
     case "pan": return vp?.panStep(e[1], e[2]);
     case "zoom": return vp?.zoomStep(e[1]);
-    case "normalTo": return vp?.normalTo(null);
+    case "normalTo": {
+      if (!vp) return;
+      const faces = ui.selection.filter((x) => x.kind === "face" && typeof x.id === "number").map((x) => {
+        const mesh = vp.getMesh(x.bodyId);
+        return mesh ? faceShape(mesh, x.id!) : ({ kind: "other" } as const);
+      });
+      const plan = normalToPlan(faces, d.sketchNormal?.() ?? null);
+      if (plan.kind === "twoFaces") return vp.normalToTwoFaces(plan.a, plan.b);
+      if (plan.kind === "axis") return vp.normalToAxis(plan.axis);
+      if (plan.kind === "direction") return vp.normalTo(plan.direction);
+      return ui.pushToast(kNormalToRefusal);
+    }
     case "previousView": return vp ? vp.previousView() : false;
     case "zoomToSelection": {
       const first = ui.selection[0];
