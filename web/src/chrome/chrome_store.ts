@@ -31,6 +31,7 @@ export interface ChromeState {
   lastRepeatable: { id: string; title: string } | null;
   homeView: boolean;
   signedIn: boolean;
+  accountConfigured: boolean;
   versionBlocked: boolean;
   /** The control server's connection status, for the AI assistants dialog. */
   control: ControlStatus;
@@ -58,6 +59,7 @@ export function createChromeStore(initial: Partial<ChromeState> = {}): ChromeSto
     lastRepeatable: null,
     homeView: false,
     signedIn: false,
+    accountConfigured: false,
     versionBlocked: false,
     control: { available: false, connectedClients: 0 },
     ...initial,

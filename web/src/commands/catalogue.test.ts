@@ -137,12 +137,17 @@ describe("command catalogue", () => {
 
   it.each([
     [() => Promise.resolve(), { kind: "info", title: "Signed out" }],
-    [() => Promise.reject(new Error("offline")), { kind: "error", title: "Could not sign out" }],
+    [() => Promise.reject(new Error("offline")), { kind: "error", title: "Could not sign out", message: "offline" }],
   ])("signing out reports its outcome", async (signOut, toast) => {
     const s = situation({ signedIn: true }, (e) => (e[0] === "signOut" ? signOut() : undefined));
     get(s, "account.signOut").run();
     await new Promise((r) => setTimeout(r, 0));
     expect(s.effects).toEqual([["signOut"], ["toast", toast]]);
+  });
+
+  it("leaves the account commands out of a build without an account service", () => {
+    expect(catalogue(situation({ accountConfigured: false })).has("account.signIn")).toBe(false);
+    expect(catalogue(situation({ accountConfigured: true })).has("account.signOut")).toBe(true);
   });
 
   it("uses the arrow step in rotation titles and turns left and up positive", () => {

@@ -3,6 +3,7 @@
 // ribbon, palette, keys and menus all run commands by id; what a command
 // does is handed to the shell through one effect callback, so the catalogue
 // decides only titles, states and reasons.
+import { errorText } from "../bridge/errors";
 import type { DisplayMode, EntityRef } from "../store/ui_store";
 import type { NavPreset } from "../store/defaults";
 import type { StandardView } from "../viewport/view_math";
@@ -164,6 +165,8 @@ export interface Situation {
   movingComponents: boolean;
   lastRepeatable: { id: string; title: string } | null;
   signedIn: boolean;
+  /** An account service exists in this build; without one the account commands are left out. */
+  accountConfigured?: boolean;
   supports: { assemblies: boolean; drawings: boolean; modeling: boolean; importDxf: boolean; exportSketch: boolean; convert: boolean };
   featureKinds: FeatureKindInfo[];
   /** Commands built elsewhere (assembly, drawing, sketch), already in their catalogue order. */
@@ -443,6 +446,14 @@ export function windowCommands(s: Situation): Command[] {
     },
     { id: "app.quit", title: "Quit", group: "File", icon: "log-out", disabled: false, run: () => s.effect(["quit"]) },
     { id: "help.licenses", title: "Third-party licenses", group: "Help", icon: "scroll", disabled: false, run: () => s.effect(["licenses"]) },
+    { id: "help.about", title: "About", group: "Help", icon: "info", disabled: false, run: () => s.effect(["about"]) },
+  );
+  if (s.accountConfigured !== false) out.splice(out.findIndex((c) => c.id === "help.about"), 0, ...accountCommands(s));
+  return out;
+}
+
+function accountCommands(s: Situation): Command[] {
+  return [
     {
       id: "account.signIn", title: "Sign in…", group: "Account", icon: "user", hint: "Sign in to your Vantorel account (optional)",
       ...gate(s.signedIn ? "Already signed in" : null), run: () => s.effect(["signIn"]),
@@ -454,13 +465,11 @@ export function windowCommands(s: Situation): Command[] {
           .then(() => s.effect(["signOut"]))
           .then(
             () => s.effect(["toast", { kind: "info", title: "Signed out" }]),
-            () => s.effect(["toast", { kind: "error", title: "Could not sign out" }]),
+            (error: unknown) => s.effect(["toast", { kind: "error", title: "Could not sign out", message: errorText(error) }]),
           );
       },
     },
-    { id: "help.about", title: "About", group: "Help", icon: "info", disabled: false, run: () => s.effect(["about"]) },
-  );
-  return out;
+  ];
 }
 
 /** Rotations, pans, zooms, navigation tools and the edit commands around the open command. */

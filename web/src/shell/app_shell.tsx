@@ -32,7 +32,7 @@ import { RecentFiles } from "./recent_files";
 import { SaveExportFlow } from "./save_export";
 import type { CommandCenterDeps } from "./command_center";
 import type { ViewportLink } from "./viewport_link";
-import { AccountHook, helpActions, UpdateHook, VersionHook } from "../chrome/account";
+import { AccountHook, helpActions, kernelDisplayName, UpdateHook, VersionHook } from "../chrome/account";
 import type { AppInfo } from "../chrome/account_view";
 
 export interface AppShellProps {
@@ -75,6 +75,8 @@ export function AppShell(props: AppShellProps) {
   const recent = useMemo(() => new RecentFiles(typeof localStorage === "undefined" ? null : localStorage), []);
   const autosave = useMemo(() => new AutosaveMemory(), []);
   const [appInfo, setAppInfo] = useState<AppInfo>({});
+  const [backendKernel, setBackendKernel] = useState<string | null>(null);
+  const kernelName = props.kernelName ?? (backendKernel ? kernelDisplayName(backendKernel) : undefined);
   const deps = useMemo<ShellDeps>(
     () => ({
       store: props.store,
@@ -162,7 +164,8 @@ export function AppShell(props: AppShellProps) {
     account.start();
     version.start();
     update.start();
-    const follow = () => chrome.getState().set({ signedIn: account.state.value.signedIn === true, versionBlocked: version.blocked });
+    const follow = () =>
+      chrome.getState().set({ signedIn: account.state.value.signedIn === true, accountConfigured: account.state.value.configured === true, versionBlocked: version.blocked });
     follow();
     const stops = [account.state.subscribe(follow), version.status.subscribe(follow)];
     return () => {
@@ -194,6 +197,10 @@ export function AppShell(props: AppShellProps) {
     return stop;
   }, [props.host, chrome]);
   useEffect(() => {
+    callPlain<{ kernel?: unknown }>(props.host, "backend_info", {}).then(
+      (info) => typeof info?.kernel === "string" && setBackendKernel(info.kernel),
+      () => undefined,
+    );
     callPlain<AppInfo>(props.host, "app_info", {}).then(
       (info) => info && typeof info === "object" && setAppInfo(info),
       (error: unknown) => hostLog(props.host)("warning", `app_info: ${errorText(error)}`),
@@ -291,13 +298,15 @@ export function AppShell(props: AppShellProps) {
         <Workspace
           chrome={chrome}
           store={props.store}
-          kernelName={props.kernelName}
+          kernelName={kernelName}
           engine={linked?.engine ?? null}
           progress={progress}
           closeModel={(id) => void requestCloseModel(deps, id)}
           onViewportReady={(engine) => {
             const link = linkViewport(engine, props.store, props.source, recent);
             setLinked({ engine, link });
+            // The 3-D view for diagnostics from the page's own console.
+            (globalThis as Record<string, unknown>).vantorel = engine;
             const recoveryDeps: RecoveryDeps = {
               store: props.store,
               list: async () => (await callPlain<RecoveryEntry[]>(props.host, "recovery_list", {})) ?? [],
@@ -338,7 +347,7 @@ export function AppShell(props: AppShellProps) {
             };
           }}
         />
-        <StatusLine kernelName={props.kernelName} />
+        <StatusLine kernelName={kernelName} />
         <Toasts />
         {recovery && (
           <RecoveryDialog

@@ -119,6 +119,7 @@ export function situationOf(d: CommandCenterDeps): Situation {
     movingComponents: false,
     lastRepeatable: c.lastRepeatable,
     signedIn: c.signedIn,
+    accountConfigured: c.accountConfigured,
     supports: d.supports,
     featureKinds: d.featureKinds,
     effect: (e) => runEffect(d, e),
