@@ -17,7 +17,8 @@ export type ChromeDialog =
   | { kind: "export"; modelId: string }
   | { kind: "dxfImport" }
   | { kind: "toolbox"; x: number; y: number }
-  | { kind: "orientation"; x: number; y: number };
+  | { kind: "orientation"; x: number; y: number }
+  | { kind: "marking"; x: number; y: number; at: { x: number; y: number } | null };
 
 export interface ChromeState {
   dialog: ChromeDialog | null;

@@ -22,6 +22,8 @@ import { ToolboxView } from "./toolbox_view";
 import { toolboxContext } from "../commands/toolbox";
 import { PointerMenu } from "./pointer_menu";
 import { TooltipLayer } from "./tooltip_layer";
+import { MarkingMenu, releasedCommand } from "./marking_view";
+import { gestureSlots, gesturesEnabled } from "../commands/marking_menu";
 import { orientationMenu } from "./ribbon";
 import { confirmRegistry } from "./confirm_corner";
 import type { AccountHook, UpdateHook, VersionHook } from "./account";
@@ -39,6 +41,8 @@ export interface CommandChromeProps {
   update: UpdateHook;
   version: VersionHook;
   appInfo: AppInfo;
+  /** Subscribes to the viewport's right drags. */
+  onRadialDrag?: (listener: (e: unknown) => void) => () => void;
   dxf?: {
     pick(): Promise<string>;
     inspect(path: string): Promise<unknown>;
@@ -63,6 +67,36 @@ function useTick(stores: Array<{ subscribe(l: () => void): () => void }>): numbe
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, stores);
   return tick;
+}
+
+export interface RadialDrag {
+  phase: "start" | "move" | "end" | "cancel";
+  startX: number;
+  startY: number;
+  x: number;
+  y: number;
+}
+
+/** The viewport's right drags open, steer and close the gesture or marking menu. */
+export function followRadialDrags(on: (listener: (e: unknown) => void) => () => void, chrome: ChromeStore, store: { getState(): { view: { navPreset: import("../store/defaults").NavPreset }; prefs: { mouseGestures: number } } }, commands: () => Map<string, Command>): () => void {
+  return on((payload) => {
+    const e = payload as RadialDrag;
+    const { navPreset } = store.getState().view;
+    const gestures = store.getState().prefs.mouseGestures;
+    if (!e || typeof e !== "object" || !gesturesEnabled(navPreset, gestures)) return;
+    const c = chrome.getState();
+    if (e.phase === "start") c.set({ dialog: { kind: "marking", x: e.startX, y: e.startY, at: { x: e.x, y: e.y } } });
+    else if (c.dialog?.kind !== "marking") return;
+    else if (e.phase === "move") c.set({ dialog: { ...c.dialog, at: { x: e.x, y: e.y } } });
+    else if (e.phase === "cancel") c.closeDialog();
+    else {
+      const { slots, gestureMode } = gestureSlots(navPreset, gestures);
+      const chosen = releasedCommand(c.dialog, { x: e.x, y: e.y }, slots, commands());
+      if (gestureMode || chosen) c.closeDialog();
+      else c.set({ dialog: { ...c.dialog, at: null } });
+      chosen?.run();
+    }
+  });
 }
 
 export function CommandChrome(props: CommandChromeProps) {
@@ -107,6 +141,8 @@ export function CommandChrome(props: CommandChromeProps) {
   }, [tick, keymap, props.center]);
   const map = useMemo(() => commandMap(commands), [commands]);
   latest.current = map;
+
+  useEffect(() => (props.onRadialDrag ? followRadialDrags(props.onRadialDrag, chrome, store, () => latest.current) : undefined), [props.onRadialDrag, chrome, store]);
 
   useEffect(() => {
     void callPlain(props.host, "set_menu_accelerators", { accelerators: menuAccelerators(keymap) }).catch((error: unknown) =>
@@ -210,6 +246,14 @@ export function CommandChrome(props: CommandChromeProps) {
       )}
       {dialog?.kind === "about" && <AboutDialog info={props.appInfo} onLicenses={() => chrome.getState().set({ dialog: { kind: "licenses" } })} onClose={closeDialog} />}
       {dialog?.kind === "licenses" && <LicensesDialog host={props.host} onClose={closeDialog} />}
+      {dialog?.kind === "marking" && (
+        <MarkingMenu
+          state={dialog}
+          {...gestureSlots(s.view.navPreset, s.prefs.mouseGestures)}
+          commands={map}
+          onClose={closeDialog}
+        />
+      )}
       {dialog?.kind === "orientation" && (
         <PointerMenu items={orientationMenu(map)} at={{ x: dialog.x, y: dialog.y }} minWidth={210} shortcutOf={(id) => shortcutText(map.get(id)!)} onClose={closeDialog} />
       )}

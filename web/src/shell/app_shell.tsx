@@ -52,6 +52,7 @@ export function AppShell(props: AppShellProps) {
   const [prompt, setPrompt] = useState<PendingPrompt | null>(null);
   const [recovery, setRecovery] = useState<{ deps: RecoveryDeps; entries: RecoveryEntry[] } | null>(null);
   const [linked, setLinked] = useState<{ engine: ViewerEngine; link: ViewportLink } | null>(null);
+  const radialDrags = useMemo(() => (linked ? (l: (e: unknown) => void) => linked.engine.on("radialdrag", l) : undefined), [linked]);
   const progress = useMemo(
     () =>
       linked
@@ -280,6 +281,7 @@ export function AppShell(props: AppShellProps) {
           update={services.update}
           version={services.version}
           appInfo={appInfo}
+          onRadialDrag={radialDrags}
           dxf={{
             pick: () => props.source.pickDxfFile(),
             inspect: (path) => props.source.inspectDxf(path),
