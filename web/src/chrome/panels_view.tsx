@@ -9,6 +9,8 @@ import { isModelDirty, type EntityRef, type UiStore } from "../store/ui_store";
 import { formatLength, formatMass, formatVolume, type DisplayFormat } from "../units/display_units";
 import { durationText } from "../shell/flows";
 import { selectionText, entityLabel } from "../shell/status_texts";
+import { PointerMenu } from "./pointer_menu";
+import { menuAction, type PointerMenuItem } from "./ribbon";
 import { browserEmpty, browserFooter, browserRows, densityText, extentsText, listedIds, massRows, offsetField, offsetRange, rangeText, sliderRange, sourceRow, typedOffset, unitsRow, warningTip } from "./panels";
 
 function Highlight({ text, match }: { text: string; match: [number, number] | null }) {
@@ -42,6 +44,7 @@ export function ModelBrowser({ store, actions }: { store: UiStore; actions: Brow
   const bodyColors = useStore(store, (s) => s.bodyColors);
   const [filter, setFilter] = useState("");
   const [open, setOpen] = useState<Record<string, "faces" | "edges" | "body">>({});
+  const [menu, setMenu] = useState<{ at: { x: number; y: number }; items: PointerMenuItem[] } | null>(null);
   const rows = browserRows(models, filter, collapsed, selection, hidden);
   const empty = browserEmpty(models, rows, filter);
   const footer = browserFooter(models, hidden);
@@ -75,6 +78,18 @@ export function ModelBrowser({ store, actions }: { store: UiStore; actions: Brow
             <div
               className={`flex items-center gap-1 px-1 ${row.model.modelId === active && models.length > 1 ? "font-semibold" : ""}`}
               title={row.model.sourcePath ?? undefined}
+              onContextMenu={(e) => {
+                e.preventDefault();
+                setMenu({
+                  at: { x: e.clientX, y: e.clientY },
+                  items: [
+                    menuAction("Zoom to fit", () => actions.fitModel(row.model.modelId)),
+                    menuAction("Show all bodies", () => actions.showAll(row.model.modelId)),
+                    { kind: "separator" },
+                    menuAction("Close model", () => actions.closeModel(row.model.modelId), true),
+                  ],
+                });
+              }}
               onClick={() => {
                 s.setActiveModel(row.model.modelId);
                 s.toggleCollapsed(row.model.modelId);
@@ -98,6 +113,20 @@ export function ModelBrowser({ store, actions }: { store: UiStore; actions: Brow
                       title={b.state === "contains" ? "Contains selection" : undefined}
                       onClick={(e) => actions.select([{ bodyId: b.key, kind: "body" }], e.ctrlKey || e.metaKey || e.shiftKey)}
                       onDoubleClick={() => actions.fitBody(b.key)}
+                      onContextMenu={(e) => {
+                        e.preventDefault();
+                        setMenu({
+                          at: { x: e.clientX, y: e.clientY },
+                          items: [
+                            menuAction("Zoom to fit", () => actions.fitBody(b.key)),
+                            menuAction(b.hidden ? "Show" : "Hide", () => s.setBodyHidden(b.key, !b.hidden)),
+                            menuAction("Isolate", () => actions.isolate(b.key)),
+                            menuAction("Show all", () => actions.showAll()),
+                            { kind: "separator" },
+                            menuAction("Close model", () => actions.closeModel(row.model.modelId), true),
+                          ],
+                        });
+                      }}
                     >
                       <button aria-label={open[b.key] ? "Collapse body" : "Expand body"} onClick={(e) => (e.stopPropagation(), setOpen((o) => (o[b.key] ? (({ [b.key]: _, ...rest }) => rest)(o) : { ...o, [b.key]: "body" })))}>
                         {open[b.key] ? <ChevronDown className="h-3 w-3" /> : <ChevronRight className="h-3 w-3" />}
@@ -143,6 +172,7 @@ export function ModelBrowser({ store, actions }: { store: UiStore; actions: Brow
           </div>
         ))}
       </div>
+      {menu && <PointerMenu items={menu.items} at={menu.at} shortcutOf={() => ""} onClose={() => setMenu(null)} />}
       <div className="flex items-center gap-2 border-t border-slate-200 px-2 py-1 text-xs text-slate-500">
         {footer.text}
         {footer.hidden && <button className="ml-auto" onClick={() => actions.showAll()}>{footer.hidden}</button>}

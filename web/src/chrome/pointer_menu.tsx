@@ -9,7 +9,10 @@ export function PointerMenu({ items, at, minWidth = 180, shortcutOf, onClose }: 
   const enabled = items.map((it, i) => (it.kind === "entry" && !it.command.disabled ? i : -1)).filter((i) => i >= 0);
   const [hi, setHi] = useState(enabled[0] ?? -1);
   const [pos, setPos] = useState({ left: at.x, top: at.y });
+  const closeRef = useRef(onClose);
+  closeRef.current = onClose;
   useEffect(() => {
+    const onClose = () => closeRef.current();
     box.current?.focus();
     const r = box.current?.getBoundingClientRect();
     if (r) setPos({ left: Math.max(4, Math.min(at.x, window.innerWidth - r.width - 4)), top: Math.max(4, Math.min(at.y, window.innerHeight - r.height - 4)) });
@@ -22,7 +25,7 @@ export function PointerMenu({ items, at, minWidth = 180, shortcutOf, onClose }: 
       window.removeEventListener("blur", onClose);
       window.removeEventListener("resize", onClose);
     };
-  }, [at, onClose]);
+  }, [at]);
   const choose = (i: number) => {
     const it = items[i];
     if (it?.kind !== "entry" || it.command.disabled) return;
@@ -59,7 +62,7 @@ export function PointerMenu({ items, at, minWidth = 180, shortcutOf, onClose }: 
             role="menuitem"
             disabled={it.command.disabled}
             title={it.command.disabled ? it.command.disabledReason : undefined}
-            className={`flex w-full justify-between gap-4 px-3 py-1 text-left disabled:opacity-40 ${i === hi ? "bg-blue-100" : ""}`}
+            className={`flex w-full justify-between gap-4 px-3 py-1 text-left disabled:opacity-40 ${it.danger ? "text-red-700" : ""} ${i === hi ? "bg-blue-100" : ""}`}
             onMouseMove={() => !it.command.disabled && setHi(i)}
             onClick={() => choose(i)}
           >

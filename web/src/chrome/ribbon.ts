@@ -232,7 +232,12 @@ export function menuButton(menu: RibbonMenuKind, commands: CommandMap, displayLa
   }
 }
 
-export type PointerMenuItem = { kind: "label"; text: string } | { kind: "separator" } | { kind: "entry"; command: Command; label: string };
+export type PointerMenuItem = { kind: "label"; text: string } | { kind: "separator" } | { kind: "entry"; command: Command; label: string; danger?: boolean };
+
+/** A menu entry that is not a catalogue command. */
+export function menuAction(label: string, run: () => void, danger = false): PointerMenuItem {
+  return { kind: "entry", command: { id: `menu.${label}`, title: label, group: "", disabled: false, run }, label, ...(danger ? { danger } : {}) };
+}
 
 /** The orientation menu at the pointer: the seven standard views, then Normal to, Previous view and Zoom to fit. */
 export function orientationMenu(commands: CommandMap): PointerMenuItem[] {
