@@ -24,7 +24,7 @@ import { PointerMenu } from "./pointer_menu";
 import { TooltipLayer } from "./tooltip_layer";
 import { MarkingMenu, releasedCommand } from "./marking_view";
 import { gestureSlots, gesturesEnabled } from "../commands/marking_menu";
-import { orientationMenu } from "./ribbon";
+import { designIssueCount, orientationMenu } from "./ribbon";
 import { confirmRegistry } from "./confirm_corner";
 import type { AccountHook, UpdateHook, VersionHook } from "./account";
 import { AboutDialog, BlockedDialog, LicensesDialog, SignInDialog, TitleBar, UpdateCard, type AppInfo } from "./account_view";
@@ -226,7 +226,7 @@ export function CommandChrome(props: CommandChromeProps) {
       <Ribbon
         commands={map}
         conditions={conditions}
-        designIssues={0}
+        designIssues={active ? designIssueCount(s.designChecks[active.modelId], active.revision) : 0}
         displayLabel={kDisplayModes.find(([mode]) => mode === s.view.displayMode)?.[1] ?? ""}
         navPreset={preset ? { label: preset.name, summary: preset.summary } : null}
         shortcutOf={(id) => {

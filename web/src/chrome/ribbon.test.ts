@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { buildCommands, commandMap, type Command } from "../commands/catalogue";
 import { assembly, drawing, imported, part, situation, withModels } from "../commands/situation_fixture";
-import { badgeText, clickTab, followTab, initialTab, menuButton, menuEntries, orientationMenu, ribbonGroups, visibleTabs, type RibbonTab, type TabConditions } from "./ribbon";
+import { badgeText, clickTab, designIssueCount, followTab, initialTab, menuButton, menuEntries, orientationMenu, ribbonGroups, visibleTabs, type RibbonTab, type TabConditions } from "./ribbon";
 
 const cond = (activeKind: TabConditions["activeKind"], activeId: string | null = activeKind): TabConditions => ({
   activeKind, activeId, assemblies: true, modeling: true, drawings: true,
@@ -46,6 +46,13 @@ describe("ribbon tabs", () => {
     const s = { tab: "Home" as RibbonTab, collapsed: false };
     expect(clickTab(s, "Home")).toEqual({ tab: "Home", collapsed: true });
     expect(clickTab(s, "View")).toEqual({ tab: "View", collapsed: false });
+  });
+
+  it("counts errors and warnings of a current report only", () => {
+    expect(designIssueCount({ revision: 3, summary: { errors: 2, warnings: 5, infos: 9 } }, 3)).toBe(7);
+    expect(designIssueCount({ revision: 2, summary: { errors: 2 } }, 3)).toBe(0);
+    expect(designIssueCount(null, 3)).toBe(0);
+    expect(designIssueCount({ summary: { errors: "x", warnings: 1 } }, 0)).toBe(1);
   });
 
   it.each([[0, null], [7, "7"], [99, "99"], [120, "99+"]] as const)("an inspect badge of %i reads %s", (n, text) => {

@@ -57,6 +57,15 @@ export function clickTab(state: RibbonState, tab: RibbonTab): RibbonState {
   return tab === state.tab ? { ...state, collapsed: !state.collapsed } : { ...state, tab };
 }
 
+/** Errors and warnings of the active model's check report; 0 without one or when the model changed since. */
+export function designIssueCount(report: unknown, revision: number | undefined): number {
+  if (!report || typeof report !== "object") return 0;
+  const r = report as { revision?: unknown; summary?: { errors?: unknown; warnings?: unknown } };
+  if (typeof r.revision === "number" && r.revision !== (revision ?? 0)) return 0;
+  const n = (v: unknown) => (typeof v === "number" && Number.isFinite(v) && v > 0 ? v : 0);
+  return n(r.summary?.errors) + n(r.summary?.warnings);
+}
+
 export function badgeText(issues: number): string | null {
   if (!(issues > 0)) return null;
   return issues > 99 ? "99+" : String(Math.floor(issues));

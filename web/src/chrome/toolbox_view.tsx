@@ -14,9 +14,11 @@ export function ToolboxView(p: { commands: Map<string, Command>; context: Toolbo
   useEffect(() => {
     setHi(0);
   }, [query]);
+  const closeRef = useRef(p.onClose);
+  closeRef.current = p.onClose;
   useEffect(() => {
-    const close = () => p.onClose();
-    const outside = (e: PointerEvent) => box.current && !box.current.contains(e.target as Node) && p.onClose();
+    const close = () => closeRef.current();
+    const outside = (e: PointerEvent) => box.current && !box.current.contains(e.target as Node) && closeRef.current();
     window.addEventListener("blur", close);
     window.addEventListener("resize", close);
     window.addEventListener("pointerdown", outside, true);
@@ -25,7 +27,7 @@ export function ToolboxView(p: { commands: Map<string, Command>; context: Toolbo
       window.removeEventListener("resize", close);
       window.removeEventListener("pointerdown", outside, true);
     };
-  }, [p]);
+  }, []);
   const place = toolboxPlace(p.at, p.touch, { width: window.innerWidth, height: window.innerHeight }, height);
   const run = (c: Command | undefined) => {
     if (!c || c.disabled) return;
