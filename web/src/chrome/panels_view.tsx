@@ -206,6 +206,32 @@ function Rows({ rows }: { rows: Array<[string, string]> }) {
   );
 }
 
+const kAxisColours = ["text-red-600", "text-green-600", "text-blue-600"];
+
+function BoxTable({ min, max, f }: { min: [number, number, number]; max: [number, number, number]; f: DisplayFormat }) {
+  const n = (mm: number) => formatLength(mm, f).replace(` ${f.unit}`, "");
+  return (
+    <div className="mt-1">
+      <table className="w-full text-right">
+        <thead>
+          <tr className="text-slate-500"><th /><th>Min</th><th>Max</th><th>Size</th></tr>
+        </thead>
+        <tbody>
+          {[0, 1, 2].map((i) => (
+            <tr key={i}>
+              <td className={`text-left font-semibold ${kAxisColours[i]}`}>{"XYZ"[i]}</td>
+              <td>{n(min[i]!)}</td>
+              <td>{n(max[i]!)}</td>
+              <td>{n(max[i]! - min[i]!)}</td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+      <div className="flex justify-between"><span className="text-slate-500">Extents</span><span>{extentsText(min, max, f).shown}</span></div>
+    </div>
+  );
+}
+
 export function Inspector({ store, kernelName, onHide }: { store: UiStore; kernelName?: string; onHide: () => void }) {
   const s = useStore(store, (x) => x);
   const model: ModelSummary | undefined = s.models.find((m) => m.modelId === s.activeModelId);
@@ -250,9 +276,9 @@ export function Inspector({ store, kernelName, onHide }: { store: UiStore; kerne
               ["Density", densityText(mass.density)],
               ["Mass", formatMass(mass.mass)],
               ["Volume", formatVolume(mass.volume, f)],
-              ...(bbox ? [["Extents", extentsText(bbox.min, bbox.max, f).shown] as [string, string]] : []),
             ]}
           />
+          {bbox && <BoxTable min={bbox.min} max={bbox.max} f={f} />}
           {mass.note && <p className="text-amber-700">{mass.note}</p>}
         </Section>
       )}
@@ -273,11 +299,6 @@ export function Inspector({ store, kernelName, onHide }: { store: UiStore; kerne
         <p className="mt-1 font-semibold">{`Warnings ${warnings.length}`}</p>
         {warnings.length === 0 ? <p>{model.kind === "part" ? "No warnings." : "No import warnings."}</p> : <ul className="list-disc pl-4">{warnings.map((w, i) => <li key={i}>{w}</li>)}</ul>}
       </Section>
-      {bbox && (
-        <Section title="Geometry" meta="display mesh">
-          <Rows rows={[0, 1, 2].map((i): [string, string] => ["XYZ"[i]!, `${formatLength(bbox.min[i], f)} … ${formatLength(bbox.max[i], f)}`])} />
-        </Section>
-      )}
     </div>
   );
 }

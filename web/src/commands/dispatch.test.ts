@@ -99,7 +99,8 @@ describe("keyboard dispatch", () => {
     const ctx = { commands, sheetShown: false, textFieldFocused: false, textEdit: (redo: boolean) => edits.push(redo) };
     const d = new CommandDispatcher(() => 0);
     expect([d.menu("website", ctx), d.menu("rebuild", ctx), d.menu("undo", { ...ctx, sheetShown: true }), d.menu("redo", { ...ctx, textFieldFocused: true })]).toEqual([false, false, true, true]);
-    expect([ran, edits]).toEqual([["drawing.undo"], [true]]);
+    d.menu("undo", { ...ctx, sheetShown: true, textFieldFocused: true });
+    expect([ran, edits]).toEqual([["drawing.undo"], [true, false]]);
   });
 });
 

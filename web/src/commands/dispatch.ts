@@ -231,8 +231,8 @@ export class CommandDispatcher {
   menu(item: string, ctx: { commands: CommandMap; sheetShown: boolean; textFieldFocused: boolean; textEdit(redo: boolean): void }): boolean {
     const id = menuItemCommand(item, ctx.sheetShown);
     if (!id) return false;
-    if (ctx.textFieldFocused && (id === "edit.undo" || id === "edit.redo")) {
-      ctx.textEdit(id === "edit.redo");
+    if (ctx.textFieldFocused && /^(edit|drawing)\.(undo|redo)$/.test(id)) {
+      ctx.textEdit(id.endsWith("redo"));
       return true;
     }
     const command = ctx.commands.get(id);
