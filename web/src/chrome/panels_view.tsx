@@ -1,6 +1,7 @@
 // The model browser, inspector and section panel on screen; what they show
 // comes from panels.ts and the store.
-import { useState } from "react";
+import { useMemo, useState } from "react";
+import { LongPress } from "./long_press";
 import { useStore } from "zustand";
 import { Box, ChevronDown, ChevronRight, Eye, EyeOff, Maximize, TriangleAlert, X } from "lucide-react";
 import type { ModelSummary } from "../bridge/model_source";
@@ -45,6 +46,11 @@ export function ModelBrowser({ store, actions }: { store: UiStore; actions: Brow
   const [filter, setFilter] = useState("");
   const [open, setOpen] = useState<Record<string, "faces" | "edges" | "body">>({});
   const [menu, setMenu] = useState<{ at: { x: number; y: number }; items: PointerMenuItem[] } | null>(null);
+  // A long press on touch opens the row's context menu, as a right click does.
+  const longPress = useMemo(
+    () => new LongPress((at) => document.elementFromPoint(at.x, at.y)?.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true, clientX: at.x, clientY: at.y }))),
+    [],
+  );
   const rows = browserRows(models, filter, collapsed, selection, hidden);
   const empty = browserEmpty(models, rows, filter);
   const footer = browserFooter(models, hidden);
@@ -71,7 +77,17 @@ export function ModelBrowser({ store, actions }: { store: UiStore; actions: Brow
         />
         {filter && <button aria-label="Clear filter" onClick={() => setFilter("")}>×</button>}
       </div>
-      <div className="min-h-0 flex-1 overflow-y-auto" role="tree">
+      <div
+        className="min-h-0 flex-1 overflow-y-auto"
+        role="tree"
+        onPointerDown={(e) => longPress.down(e)}
+        onPointerMove={(e) => longPress.move(e)}
+        onPointerUp={() => longPress.up()}
+        onPointerCancel={() => longPress.cancel()}
+        onClickCapture={(e) => {
+          if (longPress.takeClick()) e.stopPropagation();
+        }}
+      >
         {empty?.map((line) => <p key={line} className="px-2 text-slate-500">{line}</p>)}
         {rows.map((row) => (
           <div key={row.model.modelId} role="treeitem" aria-expanded={row.expanded}>
