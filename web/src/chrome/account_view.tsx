@@ -30,6 +30,8 @@ export interface TitleBarProps {
   onSearch(): void;
   onTogglePanel(side: "left" | "right"): void;
   onSignIn(): void;
+  /** Starts moving the window (a press on the bar outside its controls). */
+  onDragWindow?(): void;
 }
 
 export function TitleBar(p: TitleBarProps) {
@@ -40,7 +42,13 @@ export function TitleBar(p: TitleBarProps) {
   const state = accountState(status);
   const ext = active?.kind === "imported" ? (active.sourcePath?.split(".").pop() ?? "step").toUpperCase() : null;
   return (
-    <header className="flex items-center gap-2 border-b border-slate-300 bg-slate-50 text-sm" style={{ height: p.touch ? 48 : 38, paddingLeft: p.mac ? 78 : 10 }}>
+    <header
+      className="flex items-center gap-2 border-b border-slate-300 bg-slate-50 text-sm"
+      style={{ height: p.touch ? 48 : 38, paddingLeft: p.mac ? 78 : 10 }}
+      onMouseDown={(e) => {
+        if (e.button === 0 && !(e.target as Element).closest("button, input, [role=menu]")) p.onDragWindow?.();
+      }}
+    >
       <span className="font-semibold">Vantorel</span>
       {active && (
         <span className="relative flex items-center gap-1">

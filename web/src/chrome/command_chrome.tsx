@@ -220,6 +220,7 @@ export function CommandChrome(props: CommandChromeProps) {
         onSearch={() => map.get("help.palette")?.run()}
         onTogglePanel={(side) => map.get(side === "left" ? "panel.left" : "panel.right")?.run()}
         onSignIn={() => chrome.getState().set({ dialog: { kind: "signIn" } })}
+        onDragWindow={() => void props.host.startDragging().catch(() => undefined)}
       />
       <TooltipLayer />
       <UpdateCard update={props.update} blocked={props.version.blocked} onInstall={install} onDownload={openDownload} />
