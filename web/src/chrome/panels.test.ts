@@ -1,8 +1,11 @@
 import { describe, expect, it } from "vitest";
 import type { ModelSummary } from "../bridge/model_source";
-import { formatMass } from "../units/display_units";
+import { formatArea, formatLength, formatMass } from "../units/display_units";
+import { readKdmMesh } from "../mesh/kdm";
+import { fixtureBytes } from "../mesh/kdm_fixtures";
+import { edgeLength, faceArea, isEdgeClosed, meshVolume } from "../mesh/queries";
 import {
-  browserEmpty, browserFooter, browserRows, cornerLabels, cornerPosition, densityText, extentsText, listedIds, massRows, offsetField, offsetRange, sliderRange,
+  browserEmpty, browserFooter, browserRows, geometryRows, type GeometryQueries, cornerLabels, cornerPosition, densityText, extentsText, listedIds, massRows, offsetField, offsetRange, sliderRange,
   typedOffset, unitsRow, warningTip,
 } from "./panels";
 
@@ -104,5 +107,35 @@ describe("confirmation corner", () => {
     expect(cornerPosition({ x: 800, y: 600 }, false, view, size)).toEqual({ top: 550, left: 716 });
     expect(cornerLabels({ label: "Extrude 1", ok: () => undefined, cancel: () => undefined })).toEqual({ ok: "OK — Extrude 1", cancel: "Cancel" });
     expect(cornerLabels({ label: "Sketch 2", kind: "sketch", ok: () => undefined, cancel: () => undefined }).ok).toBe("Exit sketch (save) — Sketch 2");
+  });
+});
+
+describe("inspector geometry", () => {
+  const tetra = readKdmMesh(fixtureBytes("tetrahedron"));
+  const q: GeometryQueries = {
+    mesh: (key) => (key === "m/t" ? tetra : null),
+    faceArea: (_k, i) => faceArea(tetra, i),
+    edgeLength: (_k, i) => edgeLength(tetra, i),
+    edgeClosed: (_k, i) => isEdgeClosed(tetra, i),
+    volume: () => meshVolume(tetra),
+    bodyName: () => "Tetra",
+  };
+  const f = { unit: "mm" as const, decimals: 3 };
+  it("measures one face, one edge and one body on the display mesh", () => {
+    const face = tetra.faceIds[0]!;
+    const rows = Object.fromEntries(geometryRows([{ bodyId: "m/t", kind: "face", id: face }], q, f));
+    expect(rows.Area).toBe(formatArea(faceArea(tetra, 0), f));
+    expect([rows["Face id"], rows.Body]).toEqual([String(face), "Tetra"]);
+    const edge = Object.fromEntries(geometryRows([{ bodyId: "m/t", kind: "edge", id: tetra.edgeIds[0]! }], q, f));
+    expect(edge.Length).toBe(formatLength(edgeLength(tetra, 0), f));
+    const body = Object.fromEntries(geometryRows([{ bodyId: "m/t", kind: "body" }], q, f));
+    expect([body.Faces, body.Triangles]).toEqual([String(tetra.faceCount), String(tetra.triangleCount)]);
+  });
+
+  it("sums areas and lengths over several entities", () => {
+    const sel = [0, 1].map((i) => ({ bodyId: "m/t", kind: "face" as const, id: tetra.faceIds[i]! }));
+    const rows = geometryRows(sel, q, f);
+    expect(rows).toEqual([["Area (2 faces)", formatArea(faceArea(tetra, 0) + faceArea(tetra, 1), f)]]);
+    expect(geometryRows([{ bodyId: "m/t", kind: "body" }, { bodyId: "m/x", kind: "body" }], q, f)[0]![0]).toBe("Area (2 bodies)");
   });
 });

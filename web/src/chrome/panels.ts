@@ -5,7 +5,7 @@
 import type { BodyRecord, ModelSummary } from "../bridge/model_source";
 import { bodyKey } from "../store/body_keys";
 import type { EntityRef } from "../store/ui_store";
-import { formatLength, kUnitFactors, kUnitLabels, parseLengthEntry, type DisplayFormat, type DisplayUnit } from "../units/display_units";
+import { formatArea, formatLength, formatVolume, kUnitFactors, kUnitLabels, parseLengthEntry, type DisplayFormat, type DisplayUnit } from "../units/display_units";
 import { plural } from "../shell/flows";
 
 // ---- model browser ----
@@ -214,4 +214,76 @@ export function cornerPosition(anchor: { x: number; y: number } | null, touch: b
 
 export function cornerLabels(t: ConfirmTarget): { ok: string; cancel: string } {
   return t.kind === "sketch" ? { ok: `Exit sketch (save) — ${t.label}`, cancel: "Exit sketch without saving" } : { ok: `OK — ${t.label}`, cancel: "Cancel" };
+}
+
+// ---- inspector geometry (from the display mesh) ----
+
+export interface GeometryMesh {
+  faceIds: ArrayLike<number>;
+  edgeIds: ArrayLike<number>;
+  faceRanges: ArrayLike<number>;
+  faceCount: number;
+  edgeCount: number;
+  triangleCount: number;
+}
+
+export interface GeometryQueries {
+  mesh(key: string): (GeometryMesh & object) | null;
+  faceArea(key: string, faceIndex: number): number;
+  edgeLength(key: string, edgeIndex: number): number;
+  edgeClosed(key: string, edgeIndex: number): boolean;
+  volume(key: string): number | null;
+  bodyName(key: string): string;
+}
+
+const indexOf = (ids: ArrayLike<number>, id: number | undefined) => (id === undefined ? -1 : Array.prototype.indexOf.call(ids, id) as number);
+
+/** The geometry rows of the selection, measured on the display meshes. */
+export function geometryRows(selection: EntityRef[], q: GeometryQueries, f: DisplayFormat): Array<[string, string]> {
+  const area = (e: EntityRef) => {
+    const m = q.mesh(e.bodyId);
+    const i = m ? indexOf(m.faceIds, e.id) : -1;
+    return i >= 0 ? q.faceArea(e.bodyId, i) : 0;
+  };
+  const length = (e: EntityRef) => {
+    const m = q.mesh(e.bodyId);
+    const i = m ? indexOf(m.edgeIds, e.id) : -1;
+    return i >= 0 ? q.edgeLength(e.bodyId, i) : 0;
+  };
+  const bodyArea = (key: string) => {
+    const m = q.mesh(key);
+    let sum = 0;
+    for (let i = 0; m && i < m.faceCount; i++) sum += q.faceArea(key, i);
+    return sum;
+  };
+  if (selection.length === 1) {
+    const e = selection[0]!;
+    const m = q.mesh(e.bodyId);
+    const body: [string, string] = ["Body", q.bodyName(e.bodyId)];
+    if (e.kind === "face") {
+      const i = m ? indexOf(m.faceIds, e.id) : -1;
+      return [["Area", formatArea(area(e), f)], ["Face id", String(e.id ?? "")], ["Triangles", String(i >= 0 && m ? Math.floor(Number(m.faceRanges[2 * i + 1]) / 3) : 0)], body];
+    }
+    if (e.kind === "edge") {
+      const i = m ? indexOf(m.edgeIds, e.id) : -1;
+      return [["Length", formatLength(length(e), f)], ["Closed", i >= 0 && q.edgeClosed(e.bodyId, i) ? "Yes (loop)" : "No"], ["Edge id", String(e.id ?? "")], body];
+    }
+    if (e.kind === "vertex") return [["Vertex id", String(e.id ?? "")], body];
+    const volume = q.volume(e.bodyId);
+    return [
+      ["Surface area", formatArea(bodyArea(e.bodyId), f)],
+      ["Volume", volume === null ? "—" : formatVolume(volume, f)],
+      ["Faces", String(m?.faceCount ?? 0)],
+      ["Edges", String(m?.edgeCount ?? 0)],
+      ["Triangles", String(m?.triangleCount ?? 0)],
+    ];
+  }
+  const faces = selection.filter((e) => e.kind === "face");
+  const edges = selection.filter((e) => e.kind === "edge");
+  const bodies = selection.filter((e) => e.kind === "body");
+  const rows: Array<[string, string]> = [];
+  if (faces.length) rows.push([`Area (${plural(faces.length, "face", "faces")})`, formatArea(faces.reduce((s, e) => s + area(e), 0), f)]);
+  if (edges.length) rows.push([`Length (${plural(edges.length, "edge", "edges")})`, formatLength(edges.reduce((s, e) => s + length(e), 0), f)]);
+  if (bodies.length === selection.length && bodies.length) rows.push([`Area (${plural(bodies.length, "body", "bodies")})`, formatArea(bodies.reduce((s, e) => s + bodyArea(e.bodyId), 0), f)]);
+  return rows;
 }

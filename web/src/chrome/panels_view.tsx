@@ -12,6 +12,7 @@ import { durationText } from "../shell/flows";
 import { selectionText, entityLabel } from "../shell/status_texts";
 import { PointerMenu } from "./pointer_menu";
 import { menuAction, type PointerMenuItem } from "./ribbon";
+import { geometryRows, type GeometryQueries } from "./panels";
 import { browserEmpty, browserFooter, browserRows, densityText, extentsText, listedIds, massRows, offsetField, offsetRange, rangeText, sliderRange, sourceRow, typedOffset, unitsRow, warningTip } from "./panels";
 
 function Highlight({ text, match }: { text: string; match: [number, number] | null }) {
@@ -248,7 +249,7 @@ function BoxTable({ min, max, f }: { min: [number, number, number]; max: [number
   );
 }
 
-export function Inspector({ store, kernelName, onHide }: { store: UiStore; kernelName?: string; onHide: () => void }) {
+export function Inspector({ store, kernelName, geometry, onHide }: { store: UiStore; kernelName?: string; geometry?: GeometryQueries | null; onHide: () => void }) {
   const s = useStore(store, (x) => x);
   const model: ModelSummary | undefined = s.models.find((m) => m.modelId === s.activeModelId);
   const f: DisplayFormat = { unit: s.prefs.units, decimals: s.prefs.decimals };
@@ -284,6 +285,11 @@ export function Inspector({ store, kernelName, onHide }: { store: UiStore; kerne
           <p>{selectionText(s.models, s.selection)}</p>
         )}
       </Section>
+      {geometry && s.selection.length > 0 && (
+        <Section title="Geometry" meta="display mesh">
+          <Rows rows={geometryRows(s.selection, geometry, f)} />
+        </Section>
+      )}
       {(mass.volume > 0 || mass.fromRecords) && (
         <Section title="Mass properties" meta={selected.length ? `${selected.length} selected` : "Model"}>
           <Rows

@@ -9,6 +9,9 @@ import type { ModelSource } from "../bridge/model_source";
 import { UiStoreProvider, useUi } from "../store/hooks";
 import type { EntityRef, Toast, UiStore } from "../store/ui_store";
 import { Inspector, ModelBrowser, SectionPanel, type BrowserActions } from "../chrome/panels_view";
+import type { GeometryQueries } from "../chrome/panels";
+import { edgeLength, faceArea, isEdgeClosed, meshVolume } from "../mesh/queries";
+import { lookupBodyKey } from "../store/body_keys";
 import { panelWidth, plural, promptTexts, quitFlow, requestCloseModel, updateWithUnsaved, windowTitle, type PromptAnswer, type PromptRequest, type ShellDeps } from "./flows";
 import { toastTimeout } from "./toasts";
 import { ViewportHost } from "../viewport/viewport_host";
@@ -385,6 +388,18 @@ interface WorkspaceProps {
 function Workspace({ chrome, store, kernelName, engine, progress, closeModel, onViewportReady }: WorkspaceProps) {
   const sectionOpen = useStore(chrome, (s) => s.tool === "section");
   const touch = useStore(store, (s) => s.touchMode);
+  const geometry = useMemo<GeometryQueries | null>(() => {
+    if (!engine) return null;
+    const mesh = (key: string) => engine.getMesh(key);
+    return {
+      mesh,
+      faceArea: (key, i) => (mesh(key) ? faceArea(mesh(key)!, i) : 0),
+      edgeLength: (key, i) => (mesh(key) ? edgeLength(mesh(key)!, i) : 0),
+      edgeClosed: (key, i) => (mesh(key) ? isEdgeClosed(mesh(key)!, i) : false),
+      volume: (key) => (mesh(key) ? meshVolume(mesh(key)!) : null),
+      bodyName: (key) => lookupBodyKey(store.getState().models, key)?.body.name ?? key,
+    };
+  }, [engine, store]);
   const browser = useMemo<BrowserActions>(
     () => ({
       select: (entities, toggle) => {
@@ -455,7 +470,7 @@ function Workspace({ chrome, store, kernelName, engine, progress, closeModel, on
       </main>
       {rightOpen && (
         <aside aria-label="Inspector" style={{ width: panelWidth(right, width, left) }} className="border-l border-slate-300">
-          <Inspector store={store} kernelName={kernelName} onHide={() => chrome.getState().set({ rightPanel: false })} />
+          <Inspector store={store} kernelName={kernelName} geometry={geometry} onHide={() => chrome.getState().set({ rightPanel: false })} />
         </aside>
       )}
     </div>
