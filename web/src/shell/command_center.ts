@@ -13,6 +13,7 @@ import type { Log } from "./desktop_host";
 import { closeAll, quitFlow, requestCloseModel, type ShellDeps } from "./flows";
 import type { SaveExportFlow } from "./save_export";
 import { chooseTool, startSection } from "./tool_panels";
+import { featureToDelete, type FeatureRecord } from "./delete_feature";
 import type { KdmMesh } from "../mesh/kdm";
 import { faceShape, kNormalToRefusal, normalToPlan } from "../commands/normal_to";
 
@@ -257,7 +258,17 @@ export function runEffect(d: CommandCenterDeps, e: Effect): unknown {
       chrome.set({ leftPanel: true });
       return ui.requestRename(e[1]);
     }
-    case "delete": return ui.selectedFeatureId ? ui.requestDelete(ui.selectedFeatureId) : undefined;
+    case "delete": {
+      const part = ui.activeModelId ? ui.parts[ui.activeModelId] : undefined;
+      const features = (part?.document.features ?? []).filter((f): f is FeatureRecord => typeof f.id === "string");
+      const made = (part?.report as { features?: Array<{ id?: unknown; bodies?: unknown }> } | undefined)?.features ?? [];
+      const bodiesOf = (id: string) => {
+        const entry = Array.isArray(made) ? made.find((r) => r?.id === id) : undefined;
+        return Array.isArray(entry?.bodies) ? entry.bodies.filter((b): b is string => typeof b === "string") : [];
+      };
+      const id = featureToDelete(d.store, features, bodiesOf);
+      return id ? ui.requestDelete(id) : undefined;
+    }
     case "repeat": {
       const id = chrome.lastRepeatable?.id;
       return id ? d.repeat?.(id) : undefined;
