@@ -5,6 +5,7 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
 import type { NavTool, SelectionFilter } from "../commands/catalogue";
 import type { ControlStatus } from "../shell/desktop_host";
+import type { EntityRef } from "../store/ui_store";
 
 export type ChromeDialog =
   | { kind: "palette" }
@@ -18,7 +19,8 @@ export type ChromeDialog =
   | { kind: "dxfImport" }
   | { kind: "toolbox"; x: number; y: number }
   | { kind: "orientation"; x: number; y: number }
-  | { kind: "marking"; x: number; y: number; at: { x: number; y: number } | null };
+  | { kind: "marking"; x: number; y: number; at: { x: number; y: number } | null }
+  | { kind: "selectOther"; x: number; y: number; entities: EntityRef[] };
 
 export interface ChromeState {
   dialog: ChromeDialog | null;

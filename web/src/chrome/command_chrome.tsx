@@ -23,6 +23,8 @@ import { toolboxContext } from "../commands/toolbox";
 import { PointerMenu } from "./pointer_menu";
 import { TooltipLayer } from "./tooltip_layer";
 import { MarkingMenu, releasedCommand } from "./marking_view";
+import { pickedSelection, SelectOtherList } from "./select_other";
+import { entityLabel } from "../shell/status_texts";
 import { gestureSlots, gesturesEnabled } from "../commands/marking_menu";
 import { designIssueCount, orientationMenu } from "./ribbon";
 import { confirmRegistry } from "./confirm_corner";
@@ -122,6 +124,14 @@ export function CommandChrome(props: CommandChromeProps) {
         orientationMenu: () => chrome.getState().set({ dialog: { kind: "orientation", ...pointer.current } }),
         confirmToPointer: () => confirmRegistry.moveConfirmTo(pointerInView(pointer.current)),
         confirmCommand: () => confirmRegistry.target?.ok(),
+        selectOther: () => {
+          const at = pointer.current;
+          const local = pointerInView(at);
+          const entities = props.center.hooks?.entitiesUnderPointer?.(local.x, local.y) ?? [];
+          if (entities.length === 0) return false;
+          chrome.getState().set({ dialog: { kind: "selectOther", ...at, entities } });
+          return true;
+        },
         ...props.center.hooks,
       },
       repeat: (id) => {
@@ -247,6 +257,16 @@ export function CommandChrome(props: CommandChromeProps) {
       )}
       {dialog?.kind === "about" && <AboutDialog info={props.appInfo} onLicenses={() => chrome.getState().set({ dialog: { kind: "licenses" } })} onClose={closeDialog} />}
       {dialog?.kind === "licenses" && <LicensesDialog host={props.host} onClose={closeDialog} />}
+      {dialog?.kind === "selectOther" && (
+        <SelectOtherList
+          entities={dialog.entities}
+          labels={dialog.entities.map((e) => entityLabel(s.models, e))}
+          at={{ x: dialog.x, y: dialog.y }}
+          preview={(e) => s.setHover(e)}
+          pick={(e, additive) => s.setSelection(pickedSelection(store.getState().selection, e, additive))}
+          onClose={closeDialog}
+        />
+      )}
       {dialog?.kind === "marking" && (
         <MarkingMenu
           state={dialog}

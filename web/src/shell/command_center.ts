@@ -6,7 +6,7 @@ import type { HostApi } from "../bridge/host";
 import type { Effect, FeatureKindInfo, Situation } from "../commands/catalogue";
 import type { ChromeStore } from "../chrome/chrome_store";
 import { kNavPresets } from "../store/defaults";
-import type { UiStore } from "../store/ui_store";
+import type { EntityRef, UiStore } from "../store/ui_store";
 import { kPresetNames } from "../viewport/bindings";
 import type { StandardView } from "../viewport/view_math";
 import type { Log } from "./desktop_host";
@@ -75,6 +75,8 @@ export interface CommandCenterDeps {
     orientationMenu(): void;
     toolbox(): void;
     selectOther(): boolean;
+    /** The entities under the pointer, nearest first (the viewport's picking). */
+    entitiesUnderPointer(x: number, y: number): EntityRef[];
     hideUnderPointer(): void;
     showUnderPointer(): boolean;
     toggleVisibility(): void;
