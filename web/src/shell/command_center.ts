@@ -14,6 +14,7 @@ import { closeAll, quitFlow, requestCloseModel, type ShellDeps } from "./flows";
 import type { SaveExportFlow } from "./save_export";
 import { chooseTool, startSection } from "./tool_panels";
 import { featureToDelete, type FeatureRecord } from "./delete_feature";
+import { sketchCommands, type SketchAction } from "../commands/sketch_commands";
 import type { KdmMesh } from "../mesh/kdm";
 import { faceShape, kNormalToRefusal, normalToPlan } from "../commands/normal_to";
 
@@ -62,6 +63,8 @@ export interface CommandCenterDeps {
   confirmTarget?(): boolean;
   /** The registered form commits on Enter. */
   confirmOnEnter?(): boolean;
+  /** The open sketch editor's tools and actions (built with the sketch editor). */
+  sketchEditor?: { activeTool(): string | null; setTool(tool: string): void; act(action: SketchAction): void };
   /** Runs a command of the catalogue by id (the repeat of the remembered one). */
   repeat?(id: string): void;
   /** Hooks of the editors and panels built elsewhere; a missing one leaves its command doing nothing. */
@@ -125,6 +128,17 @@ export function situationOf(d: CommandCenterDeps): Situation {
     accountConfigured: c.accountConfigured,
     supports: d.supports,
     featureKinds: d.featureKinds,
+    sketchCommands: sketchCommands({
+      activeTool: d.sketchEditor?.activeTool() ?? null,
+      setTool: (tool) => d.sketchEditor?.setTool(tool),
+      act: (action) => {
+        // Escape in a sketch first leaves the viewport's magnifier or navigation tool.
+        const chrome = d.chrome.getState();
+        if (action === "escape" && chrome.magnifier) chrome.set({ magnifier: false });
+        else if (action === "escape" && chrome.navTool) chrome.set({ navTool: null });
+        else d.sketchEditor?.act(action);
+      },
+    }),
     effect: (e) => runEffect(d, e),
   };
 }
