@@ -8,6 +8,7 @@ import { errorText } from "../bridge/errors";
 import type { ModelSummary } from "../bridge/model_source";
 import { filterSections, noticeSections, parseMarkdown, sectionCount, type NoticeSection } from "./markdown";
 import { MarkdownBlocks } from "./markdown_view";
+import { Modal } from "./modal";
 import {
   accountState, blockedBody, cacheNote, displayName, downloadText, initials, kernelDisplayName, versionLine,
   type AccountHook, type UpdateHook, type VersionHook,
@@ -116,16 +117,6 @@ export function TitleBar(p: TitleBarProps) {
   );
 }
 
-function Modal({ label, width, children, onClose }: { label: string; width: number; children: React.ReactNode; onClose?: () => void }) {
-  return (
-    <div className="fixed inset-0 z-40 flex items-center justify-center bg-black/30" onMouseDown={(e) => onClose && e.target === e.currentTarget && onClose()}>
-      <div role="dialog" aria-modal="true" aria-label={label} className="max-h-[85vh] overflow-y-auto rounded bg-white p-4 text-sm shadow-lg" style={{ width }} onKeyDown={(e) => onClose && e.key === "Escape" && onClose()}>
-        {children}
-      </div>
-    </div>
-  );
-}
-
 export function SignInDialog({ account, onClose }: { account: AccountHook; onClose: () => void }) {
   const status = useLatest(account.state);
   const [busy, setBusy] = useState(false);
@@ -135,8 +126,7 @@ export function SignInDialog({ account, onClose }: { account: AccountHook; onClo
   }, [state, onClose]);
   if (state === "unconfigured") {
     return (
-      <Modal label="Sign in" width={440} onClose={onClose}>
-        <h2 className="mb-2 font-semibold">Sign in</h2>
+      <Modal title="Sign in" width={440} onClose={onClose}>
         <p className="font-semibold">Sign-in not configured</p>
         <p>This build of Vantorel has no account service set up. Everything else works as usual — an account is optional, and your files stay on this computer.</p>
         <div className="mt-3 flex justify-end"><button onClick={onClose}>OK</button></div>
@@ -154,8 +144,7 @@ export function SignInDialog({ account, onClose }: { account: AccountHook; onClo
     setBusy(false);
   };
   return (
-    <Modal label="Sign in to Vantorel" width={440} onClose={close}>
-      <h2 className="mb-2 font-semibold">Sign in to Vantorel</h2>
+    <Modal title="Sign in to Vantorel" width={440} onClose={close}>
       {error && (
         <p role="alert" className="mb-2 flex items-center gap-1 rounded border border-red-300 bg-red-50 p-2 text-red-800">
           {status.error?.code === "network" && <WifiOff className="h-4 w-4" />}
@@ -205,7 +194,7 @@ export function AboutDialog({ info, onLicenses, onClose }: { info: AppInfo; onLi
     ["Built", info.buildDate],
   ];
   return (
-    <Modal label={`About ${name}`} width={420} onClose={onClose}>
+    <Modal title={`About ${name}`} width={420} onClose={onClose}>
       <h2 className="text-lg font-semibold">{name}</h2>
       {info.version && <p>{`Version ${info.version}`}</p>}
       <p>Parametric CAD that works with your AI assistant.</p>
@@ -239,8 +228,7 @@ export function LicensesDialog({ host, onClose }: { host: HostApi; onClose: () =
   const words = query.toLowerCase().split(/\s+/).filter(Boolean);
   const shown = state && "sections" in state ? filterSections(state.sections, query) : [];
   return (
-    <Modal label="Third-party licenses" width={760} onClose={onClose}>
-      <h2 className="mb-2 font-semibold">Third-party licenses</h2>
+    <Modal title="Third-party licenses" width={760} onClose={onClose}>
       {state === null && <p><Loader2 className="inline h-4 w-4 animate-spin" /> Loading notices…</p>}
       {state && "error" in state && (
         <p className="text-red-700">{state.error} <button onClick={load}>Retry</button></p>
@@ -311,8 +299,8 @@ export function BlockedDialog(p: { version: VersionHook; update: UpdateHook; uns
   const busy = offer?.phase === "downloading" || offer?.phase === "installing";
   const note = cacheNote(status, new Date());
   return (
-    <Modal label="This version is no longer supported" width={480}>
-      <h2 className="mb-2 flex items-center gap-2 font-semibold"><TriangleAlert className="h-5 w-5 text-amber-600" /> This version is no longer supported</h2>
+    <Modal title="This version is no longer supported" width={480} closable={false}>
+      <p className="mb-2 flex items-center gap-2"><TriangleAlert className="h-5 w-5 text-amber-600" /></p>
       <p>{blockedBody(status, "Vantorel")}</p>
       <p className="mt-1">
         {versionLine(status)}{" "}

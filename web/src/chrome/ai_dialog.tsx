@@ -4,6 +4,7 @@ import { FileText, Loader2, RefreshCw, Terminal } from "lucide-react";
 import type { HostApi } from "../bridge/host";
 import { callService } from "../bridge/invoke";
 import type { ControlStatus } from "../shell/desktop_host";
+import { Modal } from "./modal";
 import {
   ClientsLoader, clientState, confirmation, kExamplePrompts, kStateChips, mcpJson, outcome, rowButtons, rowLine, statusLine,
   type Action, type AiClient, type Outcome,
@@ -84,9 +85,7 @@ export function AiDialog({ host, control, onClose }: { host: HostApi; control: C
     );
   };
   return (
-    <div className="fixed inset-0 z-40 flex items-center justify-center bg-black/30" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
-      <div role="dialog" aria-modal="true" aria-label="AI assistants" className="max-h-[90vh] overflow-y-auto rounded bg-white p-4 text-sm shadow-lg" style={{ width: 620 }} onKeyDown={(e) => e.key === "Escape" && onClose()}>
-        <h2 className="mb-2 font-semibold">AI assistants</h2>
+    <Modal title="AI assistants" width={620} onClose={onClose} footer={<button className="font-semibold" onClick={onClose}>Done</button>}>
         <p className="flex items-center gap-2"><span className={`h-2 w-2 rounded-full ${kTone[line.tone]}`} />{line.text}</p>
         <p className="my-2">Vantorel is an MCP server on this computer, so any MCP-capable AI client can use it, whichever model it runs. The assistant uses the same commands as you: open files, build and edit parts, change views, take screenshots to check its work, and read what you selected. Everything happens in this window, so you can watch.</p>
         <section className="my-2">
@@ -138,8 +137,6 @@ export function AiDialog({ host, control, onClose }: { host: HostApi; control: C
         <p><strong>What an assistant can do</strong>: Inspect STEP files and build parametric parts: parameters, sketches, extrudes, holes, fillets and patterns, with exact dimensions and volume.</p>
         <p><strong>You stay in control</strong>: AI edits appear in the feature history like your own, so you can change or undo every step.</p>
         <p><strong>Private by design</strong>: The connection is local only (no network port) and protected by a per-launch key readable only by your user account.</p>
-        <div className="mt-3 flex justify-end"><button className="font-semibold" onClick={onClose}>Done</button></div>
-      </div>
-    </div>
+    </Modal>
   );
 }

@@ -14,6 +14,7 @@ import { kKeymapPresets, kNavPresets, type KeymapPreset, type NavPreset } from "
 import type { UiStore } from "../store/ui_store";
 import { kUnitLabels, type DisplayUnit } from "../units/display_units";
 import { kPresetNames } from "../viewport/bindings";
+import { Modal } from "./modal";
 import {
   customDensityOf, kArrowSteps, kRecoveryChoices, kSettingsHints, kTabLabels, kTransitions, materialOptions, nearestTransition, recoveryLabel, settingsTabs,
   unitsHint, wheelHint, type SettingsTab,
@@ -47,9 +48,7 @@ export function SettingsDialog({ store, tab, commands, mac, onClose }: { store: 
   const [densityText, setDensityText] = useState(String(prefs.customDensity));
   const preset = kPresetNames[prefs.navPreset];
   return (
-    <div className="fixed inset-0 z-40 flex items-center justify-center bg-black/30" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
-      <div role="dialog" aria-modal="true" aria-label="Settings" className="max-h-[90vh] overflow-y-auto rounded bg-white p-4 shadow-lg" style={{ width: shown === "keyboard" ? 680 : 560 }} onKeyDown={(e) => e.key === "Escape" && onClose()}>
-        <h2 className="mb-2 font-semibold">Settings</h2>
+    <Modal title="Settings" width={shown === "keyboard" ? 680 : 560} onClose={onClose} footer={<button className="font-semibold" onClick={onClose}>Done</button>}>
         <div role="tablist" className="mb-3 flex gap-2">
           {tabs.map((t) => (
             <button key={t} role="tab" aria-selected={t === shown} className={t === shown ? "font-semibold underline" : ""} onClick={() => setShown(t)}>{kTabLabels[t]}</button>
@@ -142,11 +141,7 @@ export function SettingsDialog({ store, tab, commands, mac, onClose }: { store: 
           </div>
         )}
         {shown === "keyboard" && commands && <KeyboardTab store={store} commands={commands} mac={mac} />}
-        <div className="mt-3 flex justify-end">
-          <button className="font-semibold" onClick={onClose}>Done</button>
-        </div>
-      </div>
-    </div>
+    </Modal>
   );
 }
 
@@ -247,9 +242,18 @@ export function ShortcutSheet({ store, commands, mac, onCustomize, onClose }: { 
   const [query, setQuery] = useState("");
   const sheet = shortcutSheet(commands, buildKeymap(pref, mac), query, mac);
   return (
-    <div className="fixed inset-0 z-40 flex items-center justify-center bg-black/30" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
-      <div role="dialog" aria-modal="true" aria-label="Keyboard shortcuts" className="max-h-[85vh] overflow-y-auto rounded bg-white p-4 text-sm shadow-lg" style={{ width: 760 }} onKeyDown={(e) => e.key === "Escape" && onClose()}>
-        <h2 className="mb-2 font-semibold">Keyboard shortcuts</h2>
+    <Modal
+      title="Keyboard shortcuts"
+      width={760}
+      onClose={onClose}
+      footer={
+        <>
+          <span className="mr-auto text-xs text-slate-500">{`Keys: ${kPresetLabels[pref.preset] ?? pref.preset} · Mouse: ${kPresetNames[nav].name}`}</span>
+          <button onClick={onCustomize}>Customize…</button>
+          <button className="font-semibold" onClick={onClose}>Done</button>
+        </>
+      }
+    >
         <input autoFocus className="mb-2 w-full rounded border border-slate-300 px-1" placeholder="Search shortcuts…" value={query} onChange={(e) => setQuery(e.target.value)} />
         {sheet.empty && <p>{sheet.empty}</p>}
         <div className="columns-2">
@@ -269,12 +273,6 @@ export function ShortcutSheet({ store, commands, mac, onCustomize, onClose }: { 
             <p>{kPresetNames[nav].summary}</p>
           </section>
         </div>
-        <div className="mt-3 flex items-center gap-2">
-          <span className="text-xs text-slate-500">{`Keys: ${kPresetLabels[pref.preset] ?? pref.preset} · Mouse: ${kPresetNames[nav].name}`}</span>
-          <button className="ml-auto" onClick={onCustomize}>Customize…</button>
-          <button className="font-semibold" onClick={onClose}>Done</button>
-        </div>
-      </div>
-    </div>
+    </Modal>
   );
 }
