@@ -23,6 +23,7 @@ import { hoverText, selectionText, statusTooltip } from "./status_texts";
 import { AutosaveMemory, runRecoveryTimer, discardSnapshots, kRecoveryNote, kRecoveryText, kRecoveryTitle, recoverButton, recoverChecked, recoveryLine, type RecoveryDeps, type RecoveryEntry } from "./recovery";
 import { firstLoadModel, OpenProgress } from "./open_flow";
 import { OpenCard } from "../chrome/open_card";
+import { ViewOnlyNotice } from "../chrome/view_only_notice";
 import { ConfirmCorner, confirmRegistry } from "../chrome/confirm_corner";
 import { syncPreferences } from "../store/preferences_sync";
 import { followTouchPreference } from "./touch_mode";
@@ -306,6 +307,7 @@ export function AppShell(props: AppShellProps) {
           kernelName={kernelName}
           engine={linked?.engine ?? null}
           progress={progress}
+          files={files}
           closeModel={(id) => void requestCloseModel(deps, id)}
           onViewportReady={(engine) => {
             const link = linkViewport(engine, props.store, props.source, recent);
@@ -381,13 +383,15 @@ interface WorkspaceProps {
   kernelName?: string;
   engine: ViewerEngine | null;
   progress: OpenProgress | null;
+  files: SaveExportFlow | null;
   closeModel(modelId: string): void;
   onViewportReady: (engine: ViewerEngine) => () => void;
 }
 
-function Workspace({ chrome, store, kernelName, engine, progress, closeModel, onViewportReady }: WorkspaceProps) {
+function Workspace({ chrome, store, kernelName, engine, progress, files, closeModel, onViewportReady }: WorkspaceProps) {
   const sectionOpen = useStore(chrome, (s) => s.tool === "section");
   const touch = useStore(store, (s) => s.touchMode);
+  const activeModel = useStore(store, (s) => s.models.find((m) => m.modelId === s.activeModelId));
   const geometry = useMemo<GeometryQueries | null>(() => {
     if (!engine) return null;
     const mesh = (key: string) => engine.getMesh(key);
@@ -452,6 +456,7 @@ function Workspace({ chrome, store, kernelName, engine, progress, closeModel, on
       <main aria-label="3D viewport" className="relative min-w-0 flex-1">
         <ViewportHost onReady={onViewportReady} />
         {progress && <OpenCard progress={progress} />}
+        <ViewOnlyNotice model={activeModel ?? null} convert={files && activeModel?.kind === "imported" ? () => void files.convertToPart(activeModel.modelId) : null} />
         <ConfirmCorner registry={confirmRegistry} touch={touch} />
         {sectionOpen && (
           <SectionPanel

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { ModelSummary } from "../bridge/model_source";
 import { createUiStore } from "../store/ui_store";
-import { folderOf, OpenFlow, OpenProgress, proposedExportPath, proposedSavePath, safeFileName, type OpenDeps } from "./open_flow";
+import { folderOf, OpenFlow, OpenProgress, proposedExportPath, proposedSavePath, safeFileName, viewOnlyNotice, type OpenDeps } from "./open_flow";
 import { RecentFiles } from "./recent_files";
 
 const model = (extra: Partial<ModelSummary> = {}): ModelSummary => ({ modelId: "m1", name: "Bracket", kind: "part", bodies: [{ bodyId: "b", name: "B", meshPath: "p" }], revision: 3, loadMs: 12, ...extra });
@@ -120,5 +120,16 @@ describe("long-open card", () => {
     flow.isRunning = false;
     p.update();
     expect([p.card, intervals, stopped]).toEqual([null, [1000], [1]]);
+  });
+});
+
+describe("view-only notice", () => {
+  it.each([
+    ["imported", false, true, "View-only STEP model. Click Edit as Part to modify it."],
+    ["imported", false, false, "View-only STEP model: you can orbit, section and measure it."],
+    ["imported", true, true, null],
+    ["part", false, true, null],
+  ] as const)("%s (dismissed %s, convertible %s)", (kind, dismissed, convert, text) => {
+    expect(viewOnlyNotice(kind, dismissed, convert)).toBe(text);
   });
 });

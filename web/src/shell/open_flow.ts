@@ -291,3 +291,9 @@ export class OpenProgress {
     await this.cancel(id).catch(() => undefined);
   }
 }
+
+/** The notice over a view-only model: whether it shows and what it says. */
+export function viewOnlyNotice(activeKind: string | null, dismissed: boolean, canConvert: boolean): string | null {
+  if (activeKind !== "imported" || dismissed) return null;
+  return canConvert ? "View-only STEP model. Click Edit as Part to modify it." : "View-only STEP model: you can orbit, section and measure it.";
+}
