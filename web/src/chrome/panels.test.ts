@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { ModelSummary } from "../bridge/model_source";
-import { formatArea, formatLength, formatMass } from "../units/display_units";
+import { copyText, formatArea, formatLength, formatMass } from "../units/display_units";
 import { readKdmMesh } from "../mesh/kdm";
 import { fixtureBytes } from "../mesh/kdm_fixtures";
 import { edgeLength, faceArea, isEdgeClosed, meshVolume } from "../mesh/queries";
@@ -135,7 +135,8 @@ describe("inspector geometry", () => {
   it("sums areas and lengths over several entities", () => {
     const sel = [0, 1].map((i) => ({ bodyId: "m/t", kind: "face" as const, id: tetra.faceIds[i]! }));
     const rows = geometryRows(sel, q, f);
-    expect(rows).toEqual([["Area (2 faces)", formatArea(faceArea(tetra, 0) + faceArea(tetra, 1), f)]]);
+    const sum = faceArea(tetra, 0) + faceArea(tetra, 1);
+    expect(rows).toEqual([["Area (2 faces)", formatArea(sum, f), copyText(sum, f, 2)]]);
     expect(geometryRows([{ bodyId: "m/t", kind: "body" }, { bodyId: "m/x", kind: "body" }], q, f)[0]![0]).toBe("Area (2 bodies)");
   });
 });

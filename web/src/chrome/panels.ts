@@ -5,7 +5,7 @@
 import type { BodyRecord, ModelSummary } from "../bridge/model_source";
 import { bodyKey } from "../store/body_keys";
 import type { EntityRef } from "../store/ui_store";
-import { formatArea, formatLength, formatVolume, kUnitFactors, kUnitLabels, parseLengthEntry, type DisplayFormat, type DisplayUnit } from "../units/display_units";
+import { copyText, formatArea, formatLength, formatVolume, kUnitFactors, kUnitLabels, parseLengthEntry, type DisplayFormat, type DisplayUnit } from "../units/display_units";
 import { plural } from "../shell/flows";
 
 // ---- model browser ----
@@ -239,7 +239,9 @@ export interface GeometryQueries {
 const indexOf = (ids: ArrayLike<number>, id: number | undefined) => (id === undefined ? -1 : Array.prototype.indexOf.call(ids, id) as number);
 
 /** The geometry rows of the selection, measured on the display meshes. */
-export function geometryRows(selection: EntityRef[], q: GeometryQueries, f: DisplayFormat): Array<[string, string]> {
+export type GeometryRow = [label: string, shown: string, copied?: string];
+
+export function geometryRows(selection: EntityRef[], q: GeometryQueries, f: DisplayFormat): GeometryRow[] {
   const area = (e: EntityRef) => {
     const m = q.mesh(e.bodyId);
     const i = m ? indexOf(m.faceIds, e.id) : -1;
@@ -259,20 +261,20 @@ export function geometryRows(selection: EntityRef[], q: GeometryQueries, f: Disp
   if (selection.length === 1) {
     const e = selection[0]!;
     const m = q.mesh(e.bodyId);
-    const body: [string, string] = ["Body", q.bodyName(e.bodyId)];
+    const body: GeometryRow = ["Body", q.bodyName(e.bodyId)];
     if (e.kind === "face") {
       const i = m ? indexOf(m.faceIds, e.id) : -1;
-      return [["Area", formatArea(area(e), f)], ["Face id", String(e.id ?? "")], ["Triangles", String(i >= 0 && m ? Math.floor(Number(m.faceRanges[2 * i + 1]) / 3) : 0)], body];
+      return [["Area", formatArea(area(e), f), copyText(area(e), f, 2)], ["Face id", String(e.id ?? "")], ["Triangles", String(i >= 0 && m ? Math.floor(Number(m.faceRanges[2 * i + 1]) / 3) : 0)], body];
     }
     if (e.kind === "edge") {
       const i = m ? indexOf(m.edgeIds, e.id) : -1;
-      return [["Length", formatLength(length(e), f)], ["Closed", i >= 0 && q.edgeClosed(e.bodyId, i) ? "Yes (loop)" : "No"], ["Edge id", String(e.id ?? "")], body];
+      return [["Length", formatLength(length(e), f), copyText(length(e), f)], ["Closed", i >= 0 && q.edgeClosed(e.bodyId, i) ? "Yes (loop)" : "No"], ["Edge id", String(e.id ?? "")], body];
     }
     if (e.kind === "vertex") return [["Vertex id", String(e.id ?? "")], body];
     const volume = q.volume(e.bodyId);
     return [
-      ["Surface area", formatArea(bodyArea(e.bodyId), f)],
-      ["Volume", volume === null ? "—" : formatVolume(volume, f)],
+      ["Surface area", formatArea(bodyArea(e.bodyId), f), copyText(bodyArea(e.bodyId), f, 2)],
+      volume === null ? ["Volume", "—"] : ["Volume", formatVolume(volume, f), copyText(volume, f, 3)],
       ["Faces", String(m?.faceCount ?? 0)],
       ["Edges", String(m?.edgeCount ?? 0)],
       ["Triangles", String(m?.triangleCount ?? 0)],
@@ -281,9 +283,12 @@ export function geometryRows(selection: EntityRef[], q: GeometryQueries, f: Disp
   const faces = selection.filter((e) => e.kind === "face");
   const edges = selection.filter((e) => e.kind === "edge");
   const bodies = selection.filter((e) => e.kind === "body");
-  const rows: Array<[string, string]> = [];
-  if (faces.length) rows.push([`Area (${plural(faces.length, "face", "faces")})`, formatArea(faces.reduce((s, e) => s + area(e), 0), f)]);
-  if (edges.length) rows.push([`Length (${plural(edges.length, "edge", "edges")})`, formatLength(edges.reduce((s, e) => s + length(e), 0), f)]);
-  if (bodies.length === selection.length && bodies.length) rows.push([`Area (${plural(bodies.length, "body", "bodies")})`, formatArea(bodies.reduce((s, e) => s + bodyArea(e.bodyId), 0), f)]);
+  const rows: GeometryRow[] = [];
+  const faceSum = faces.reduce((s, e) => s + area(e), 0);
+  const edgeSum = edges.reduce((s, e) => s + length(e), 0);
+  const bodySum = bodies.reduce((s, e) => s + bodyArea(e.bodyId), 0);
+  if (faces.length) rows.push([`Area (${plural(faces.length, "face", "faces")})`, formatArea(faceSum, f), copyText(faceSum, f, 2)]);
+  if (edges.length) rows.push([`Length (${plural(edges.length, "edge", "edges")})`, formatLength(edgeSum, f), copyText(edgeSum, f)]);
+  if (bodies.length === selection.length && bodies.length) rows.push([`Area (${plural(bodies.length, "body", "bodies")})`, formatArea(bodySum, f), copyText(bodySum, f, 2)]);
   return rows;
 }

@@ -211,12 +211,37 @@ function Section({ title, meta, children }: { title: string; meta?: string; chil
   );
 }
 
-function Rows({ rows }: { rows: Array<[string, string]> }) {
+function CopyButton({ label, text }: { label: string; text: string }) {
+  const [copied, setCopied] = useState(false);
+  return (
+    <button
+      aria-label={`Copy ${label}`}
+      data-tip="Copy value"
+      className="ml-1 text-slate-400"
+      onClick={() =>
+        void navigator.clipboard?.writeText(text).then(() => {
+          setCopied(true);
+          setTimeout(() => setCopied(false), 1100);
+        }, () => undefined)
+      }
+    >
+      {copied ? "Copied" : "⧉"}
+    </button>
+  );
+}
+
+function Rows({ rows }: { rows: Array<[string, string, string?]> }) {
   return (
     <table className="w-full">
       <tbody>
-        {rows.map(([k, v]) => (
-          <tr key={k}><td className="pr-2 text-slate-500">{k}</td><td className="break-all">{v}</td></tr>
+        {rows.map(([k, v, copy]) => (
+          <tr key={k}>
+            <td className="pr-2 text-slate-500">{k}</td>
+            <td className="break-all">
+              {v}
+              {copy && <CopyButton label={k} text={copy} />}
+            </td>
+          </tr>
         ))}
       </tbody>
     </table>
