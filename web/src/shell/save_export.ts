@@ -42,6 +42,8 @@ export const kExportFormats = [
 const cancelled = (error: unknown) => isErrorBody(error) && error.code === "cancelled";
 const pathOf = (result: unknown) => (result && typeof result === "object" && typeof (result as { path?: unknown }).path === "string" ? (result as { path: string }).path : null);
 const kb = (bytes: unknown) => `${(typeof bytes === "number" && Number.isFinite(bytes) ? bytes / 1024 : 0).toFixed(1)} KB`;
+/** The members of an answer, or none when it is not an object. */
+const fields = (v: unknown): Record<string, unknown> => (v && typeof v === "object" ? (v as Record<string, unknown>) : {});
 const stringList = (v: unknown) => (Array.isArray(v) ? v.filter((w): w is string => typeof w === "string") : []);
 
 export class SaveExportFlow {
@@ -113,8 +115,9 @@ export class SaveExportFlow {
     }
     const path = pathOf(result) ?? "";
     if (m.kind !== "assembly") this.lastFolder = folderOf(path);
-    const warnings = stringList((result as { warnings?: unknown }).warnings);
-    const message = `${path} · ${kb((result as { bytes?: unknown }).bytes)}`;
+    const answer = fields(result);
+    const warnings = stringList(answer.warnings);
+    const message = `${path} · ${kb(answer.bytes)}`;
     store.getState().pushToast(
       warnings.length === 0
         ? { kind: "success", title: `Exported ${FORMAT}`, message, timeoutMs: 4500 }
@@ -140,7 +143,7 @@ export class SaveExportFlow {
       return false;
     }
     const path = pathOf(result) ?? "";
-    store.getState().pushToast({ kind: "success", title: "Exported DXF", message: `${path} · ${kb((result as { bytes?: unknown }).bytes)}`, timeoutMs: 4500 });
+    store.getState().pushToast({ kind: "success", title: "Exported DXF", message: `${path} · ${kb(fields(result).bytes)}`, timeoutMs: 4500 });
     this.ready(`Exported ${path}`);
     return true;
   }
