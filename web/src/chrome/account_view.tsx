@@ -74,8 +74,11 @@ export function TitleBar(p: TitleBarProps) {
           )}
         </span>
       )}
-      <button className="mx-auto flex w-72 items-center gap-1 rounded border border-slate-300 bg-white px-2 text-slate-500" onClick={p.onSearch}>
+      <button className="mx-auto hidden w-72 items-center gap-1 rounded border border-slate-300 bg-white px-2 text-slate-500 md:flex" data-tip="Command palette" onClick={p.onSearch}>
         <Search className="h-3 w-3" /> Search commands…
+      </button>
+      <button className="mx-auto md:hidden" aria-label="Search commands…" onClick={p.onSearch}>
+        <Search className="h-4 w-4" />
       </button>
       <button onClick={() => p.onTogglePanel("left")}>{p.leftPanel ? "Hide model browser" : "Show model browser"}</button>
       <button onClick={() => p.onTogglePanel("right")}>{p.rightPanel ? "Hide inspector" : "Show inspector"}</button>

@@ -4,7 +4,7 @@
 import { useEffect, useRef, useState } from "react";
 import type { PointerMenuItem } from "./ribbon";
 
-export function PointerMenu({ items, at, minWidth = 180, shortcutOf, onClose }: { items: PointerMenuItem[]; at: { x: number; y: number }; minWidth?: number; shortcutOf: (id: string) => string; onClose: () => void }) {
+export function PointerMenu({ items, at, minWidth = 180, shortcutOf, onClose, opener }: { items: PointerMenuItem[]; at: { x: number; y: number }; minWidth?: number; shortcutOf: (id: string) => string; onClose: () => void; opener?: Element | null }) {
   const box = useRef<HTMLDivElement>(null);
   const enabled = items.map((it, i) => (it.kind === "entry" && !it.command.disabled ? i : -1)).filter((i) => i >= 0);
   const [hi, setHi] = useState(enabled[0] ?? -1);
@@ -16,7 +16,7 @@ export function PointerMenu({ items, at, minWidth = 180, shortcutOf, onClose }: 
     box.current?.focus();
     const r = box.current?.getBoundingClientRect();
     if (r) setPos({ left: Math.max(4, Math.min(at.x, window.innerWidth - r.width - 4)), top: Math.max(4, Math.min(at.y, window.innerHeight - r.height - 4)) });
-    const outside = (e: PointerEvent) => box.current && !box.current.contains(e.target as Node) && onClose();
+    const outside = (e: PointerEvent) => box.current && !box.current.contains(e.target as Node) && !opener?.contains(e.target as Node) && onClose();
     window.addEventListener("pointerdown", outside, true);
     window.addEventListener("blur", onClose);
     window.addEventListener("resize", onClose);
@@ -66,7 +66,10 @@ export function PointerMenu({ items, at, minWidth = 180, shortcutOf, onClose }: 
             onMouseMove={() => !it.command.disabled && setHi(i)}
             onClick={() => choose(i)}
           >
-            <span>{it.label}</span>
+            <span>
+              {it.label}
+              {it.detail && <span className="block text-xs text-slate-500">{it.detail}</span>}
+            </span>
             <span className="text-xs text-slate-500">{shortcutOf(it.command.id)}</span>
           </button>
         ),

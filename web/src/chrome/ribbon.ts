@@ -241,7 +241,7 @@ export function menuButton(menu: RibbonMenuKind, commands: CommandMap, displayLa
   }
 }
 
-export type PointerMenuItem = { kind: "label"; text: string } | { kind: "separator" } | { kind: "entry"; command: Command; label: string; danger?: boolean };
+export type PointerMenuItem = { kind: "label"; text: string } | { kind: "separator" } | { kind: "entry"; command: Command; label: string; danger?: boolean; detail?: string };
 
 /** A menu entry that is not a catalogue command. */
 export function menuAction(label: string, run: () => void, danger = false): PointerMenuItem {

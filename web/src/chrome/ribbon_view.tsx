@@ -4,6 +4,8 @@ import { useEffect, useRef, useState } from "react";
 import { ChevronDown, ChevronsDown, ChevronsUp } from "lucide-react";
 import type { CommandMap } from "../commands/catalogue";
 import { CommandIcon } from "./command_icon";
+import { PointerMenu } from "./pointer_menu";
+import type { PointerMenuItem } from "./ribbon";
 import { badgeText, clickTab, followTab, initialTab, menuButton, menuEntries, ribbonGroups, visibleTabs, type RibbonMenuKind, type RibbonState, type TabConditions } from "./ribbon";
 
 export interface RibbonProps {
@@ -91,46 +93,33 @@ export function Ribbon(props: RibbonProps) {
 }
 
 function RibbonMenu(props: RibbonProps & { menu: RibbonMenuKind }) {
-  const [open, setOpen] = useState(false);
+  const [at, setAt] = useState<{ x: number; y: number } | null>(null);
+  const opener = useRef<HTMLButtonElement>(null);
   const button = menuButton(props.menu, props.commands, props.displayLabel, props.navPreset);
-  const entries = menuEntries(props.menu, props.commands);
+  const items: PointerMenuItem[] = [
+    ...("heading" in button && button.heading ? [{ kind: "label" as const, text: button.heading }] : []),
+    ...menuEntries(props.menu, props.commands).map((e): PointerMenuItem => ({ kind: "entry", command: e.command, label: `${e.command.checked ? "✓ " : ""}${e.label}`, detail: e.command.hint })),
+  ];
   return (
     <div className="relative">
       <button
+        ref={opener}
         disabled={button.disabled}
         aria-haspopup="menu"
-        aria-expanded={open}
+        aria-expanded={at !== null}
         data-tip={button.tip}
         data-tip-key={"shortcut" in button ? (props.shortcutOf("part.export") ?? undefined) : undefined}
         data-tip-note={button.note}
         className="flex flex-col items-center rounded px-1 py-0.5 disabled:opacity-40"
-        onClick={() => setOpen(!open)}
+        onClick={(e) => {
+          const r = e.currentTarget.getBoundingClientRect();
+          setAt(at ? null : { x: r.left, y: r.bottom + 2 });
+        }}
       >
         <ChevronDown className="h-4 w-4" />
         {button.label}
       </button>
-      {open && (
-        <div role="menu" style={{ minWidth: props.menu === "display" ? 210 : undefined }} className="absolute z-20 rounded border border-slate-300 bg-white shadow" onMouseLeave={() => setOpen(false)}>
-          {"heading" in button && button.heading && <div className="px-2 py-1 font-semibold">{button.heading}</div>}
-          {entries.map((e) => (
-            <button
-              key={e.command.id}
-              role={e.command.checked === undefined ? "menuitem" : "menuitemcheckbox"}
-              aria-checked={e.command.checked}
-              disabled={e.command.disabled}
-              title={e.command.disabled ? e.command.disabledReason : e.command.hint}
-              className="flex w-full justify-between gap-4 px-2 py-1 text-left disabled:opacity-40"
-              onClick={() => {
-                setOpen(false);
-                e.command.run();
-              }}
-            >
-              <span>{e.command.checked ? "✓ " : ""}{e.label}</span>
-              <span className="text-slate-500">{props.shortcutOf(e.command.id) ?? ""}</span>
-            </button>
-          ))}
-        </div>
-      )}
+      {at && <PointerMenu items={items} at={at} minWidth={props.menu === "display" ? 210 : 180} shortcutOf={(id) => props.shortcutOf(id) ?? ""} onClose={() => setAt(null)} opener={opener.current} />}
     </div>
   );
 }
