@@ -8,6 +8,7 @@ import {
   type DxfChoices, type DxfInspection,
 } from "../shell/dxf_import";
 import { baseName } from "../shell/recent_files";
+import { Modal } from "./modal";
 
 export interface DxfDialogProps {
   activePart: { modelId: string; name: string } | null;
@@ -70,9 +71,20 @@ export function DxfImportDialog(p: DxfDialogProps) {
   };
   const counts = inspection ? countsText(inspection) : null;
   return (
-    <div className="fixed inset-0 z-40 flex items-center justify-center bg-black/30" onMouseDown={(e) => e.target === e.currentTarget && p.onClose()}>
-      <div role="dialog" aria-modal="true" aria-label={path ? `Import ${baseName(path)}` : "Import DXF"} className="max-h-[90vh] overflow-y-auto rounded bg-white p-4 text-sm shadow-lg" style={{ width: 560 }} onKeyDown={(e) => e.key === "Escape" && p.onClose()}>
-        <h2 className="mb-2 font-semibold">{path ? `Import ${baseName(path)}` : "Import DXF"}</h2>
+    <Modal
+      title={path ? `Import ${baseName(path)}` : "Import DXF"}
+      width={560}
+      onClose={p.onClose}
+      footer={
+        <>
+          <button onClick={p.onClose}>Cancel</button>
+          <button className="font-semibold" disabled={!inspection || !choices || choices.layers.length === 0 || busy} onClick={() => void run()}>
+            {busy && <Loader2 className="mr-1 inline h-4 w-4 animate-spin" />}
+            {choices ? primaryLabel(choices, p.activePart?.name ?? null) : "Create part"}
+          </button>
+        </>
+      }
+    >
         {error && <p role="alert" className="mb-2 rounded border border-red-300 bg-red-50 p-2 text-red-800">{error}</p>}
         {!inspection && !error && <p><Loader2 className="mr-1 inline h-4 w-4 animate-spin" />{path ? "Reading the drawing…" : "Choose a DXF file…"}</p>}
         {inspection && choices && (
@@ -138,14 +150,6 @@ export function DxfImportDialog(p: DxfDialogProps) {
             )}
           </>
         )}
-        <div className="mt-3 flex justify-end gap-2">
-          <button onClick={p.onClose}>Cancel</button>
-          <button className="font-semibold" disabled={!inspection || !choices || choices.layers.length === 0 || busy} onClick={() => void run()}>
-            {busy && <Loader2 className="mr-1 inline h-4 w-4 animate-spin" />}
-            {choices ? primaryLabel(choices, p.activePart?.name ?? null) : "Create part"}
-          </button>
-        </div>
-      </div>
-    </div>
+    </Modal>
   );
 }
