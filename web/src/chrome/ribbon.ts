@@ -86,9 +86,9 @@ export interface RibbonOptions {
   assemblies: boolean;
 }
 
-type Spec = [id: string, label?: string] | RibbonMenuKind;
+type Place = [id: string, label?: string] | RibbonMenuKind;
 
-const kFeatureButtons: Record<string, Spec[]> = {
+const kFeatureButtons: Record<string, Place[]> = {
   Create: [["part.feature.extrude"], ["part.feature.revolve"], ["part.feature.loft"], ["part.feature.boundary"], ["part.feature.sweep"], ["part.feature.hole"], ["part.feature.thread"]],
   Primitives: [["part.feature.box"], ["part.feature.cylinder"], ["part.feature.sphere"]],
   Modify: [["part.feature.fillet"], ["part.feature.chamfer"], ["part.feature.shell"], ["part.feature.draft"]],
@@ -96,9 +96,9 @@ const kFeatureButtons: Record<string, Spec[]> = {
   Pattern: [["part.feature.linear_pattern", "Linear"], ["part.feature.circular_pattern", "Circular"], ["part.feature.mirror"]],
 };
 
-const undoRedo: Spec[] = [["edit.undo", "Undo"], ["edit.redo", "Redo"]];
+const undoRedo: Place[] = [["edit.undo", "Undo"], ["edit.redo", "Redo"]];
 
-function layout(tab: RibbonTab, commands: CommandMap, o: RibbonOptions): Array<[string, Spec[]]> {
+function layout(tab: RibbonTab, commands: CommandMap, o: RibbonOptions): Array<[string, Place[]]> {
   const convert = commands.get("part.convert");
   const convertOn = !!convert && !convert.disabled;
   switch (tab) {
@@ -116,10 +116,10 @@ function layout(tab: RibbonTab, commands: CommandMap, o: RibbonOptions): Array<[
     case "Model":
       return [
         ["Part", [
-          ...(convertOn ? [["part.convert!", "Edit as Part"] as Spec] : []),
+          ...(convertOn ? [["part.convert!", "Edit as Part"] as Place] : []),
           ["part.new", "New Part"],
-          ...(o.assemblies ? [["asm.new", "New Assembly"] as Spec] : []),
-          ...(convertOn ? [] : [["part.convert", "Edit as Part"] as Spec]),
+          ...(o.assemblies ? [["asm.new", "New Assembly"] as Place] : []),
+          ...(convertOn ? [] : [["part.convert", "Edit as Part"] as Place]),
           ["part.save", "Save"],
           "modelExport",
         ]],
@@ -143,8 +143,8 @@ function layout(tab: RibbonTab, commands: CommandMap, o: RibbonOptions): Array<[
     case "Home":
       return [
         ["File", [
-          ["file.open", "Open"], ["part.new", "New Part"], ...(o.assemblies ? [["asm.new", "New Assembly"] as Spec] : []), "recent",
-          ["part.save", "Save"], ["file.close", "Close"], ...(convertOn ? [["part.convert!", "Edit as Part"] as Spec] : []),
+          ["file.open", "Open"], ["part.new", "New Part"], ...(o.assemblies ? [["asm.new", "New Assembly"] as Place] : []), "recent",
+          ["part.save", "Save"], ["file.close", "Close"], ...(convertOn ? [["part.convert!", "Edit as Part"] as Place] : []),
         ]],
         ["View", [["view.fit", "Fit All"], ["view.iso", "Isometric"], "display"]],
         ["Inspect", [["inspect.measure", "Measure"], ["inspect.mass", "Mass Props"]]],
@@ -154,7 +154,7 @@ function layout(tab: RibbonTab, commands: CommandMap, o: RibbonOptions): Array<[
       return [
         ["Orientation", [["view.front", "Front"], ["view.top", "Top"], ["view.right", "Right"], ["view.iso", "Isometric"], "moreViews"]],
         ["Navigate", [["view.tool.pan", "Pan"], ["view.tool.rotate", "Rotate"], ["view.tool.zoom", "Zoom"], ["view.tool.zoomArea", "Zoom Area"], ["view.tool.roll", "Roll"], ["view.previous", "Previous"], ["view.normalTo", "Normal To"]]],
-        ["Display style", kDisplayModes.map(([mode, , short]): Spec => [`display.${mode}`, short])],
+        ["Display style", kDisplayModes.map(([mode, , short]): Place => [`display.${mode}`, short])],
         ["Analyze", [["view.section", "Section"], ["view.silhouettes", "Silhouettes"]]],
         ["Render", [["view.appearance", "Appearance"], ["view.render", "Render Mode"], ["view.capture", "Capture"]]],
         ["Camera", [["view.ortho", "Ortho"], ["view.persp", "Perspective"], ["view.fit", "Fit All"]]],
@@ -176,19 +176,19 @@ function layout(tab: RibbonTab, commands: CommandMap, o: RibbonOptions): Array<[
 /** The groups of a tab: buttons carry their command; a feature button without a label takes the command's title. */
 export function ribbonGroups(tab: RibbonTab, commands: CommandMap, options: RibbonOptions): RibbonGroup[] {
   const out: RibbonGroup[] = [];
-  for (const [caption, specs] of layout(tab, commands, options)) {
+  for (const [caption, places] of layout(tab, commands, options)) {
     const items: RibbonItem[] = [];
-    for (const spec of specs) {
-      if (typeof spec === "string") {
+    for (const place of places) {
+      if (typeof place === "string") {
         // A menu none of whose commands exist has nothing to offer; the recent menu stays as the place files appear.
-        if (spec === "recent" || menuEntries(spec, commands).length > 0) items.push({ kind: "menu", menu: spec });
+        if (place === "recent" || menuEntries(place, commands).length > 0) items.push({ kind: "menu", menu: place });
         continue;
       }
-      const emphasised = spec[0].endsWith("!");
-      const id = emphasised ? spec[0].slice(0, -1) : spec[0];
+      const emphasised = place[0].endsWith("!");
+      const id = emphasised ? place[0].slice(0, -1) : place[0];
       const command = commands.get(id);
       if (!command) continue;
-      items.push({ kind: "button", command, label: spec[1] ?? command.title, ...(emphasised ? { emphasised } : {}) });
+      items.push({ kind: "button", command, label: place[1] ?? command.title, ...(emphasised ? { emphasised } : {}) });
     }
     if (items.length) out.push({ caption, items });
   }
