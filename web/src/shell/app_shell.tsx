@@ -7,7 +7,7 @@ import { errorText } from "../bridge/errors";
 import { callPlain, subscribe } from "../bridge/invoke";
 import type { ModelSource } from "../bridge/model_source";
 import { UiStoreProvider, useUi } from "../store/hooks";
-import type { EntityRef, Toast, UiStore } from "../store/ui_store";
+import type { EntityRef, PartState, Toast, UiStore } from "../store/ui_store";
 import { Inspector, ModelBrowser, SectionPanel, type BrowserActions } from "../chrome/panels_view";
 import type { GeometryQueries } from "../chrome/panels";
 import { edgeLength, faceArea, isEdgeClosed, meshVolume } from "../mesh/queries";
@@ -135,6 +135,27 @@ export function AppShell(props: AppShellProps) {
       }),
     [props.store, props.source, recent, deps, linked],
   );
+  // Until a part controller takes over part creation, the window creates the part and shows it itself.
+  const createPart = async () => {
+    const store = props.store;
+    store.getState().setStatus({ state: "loading", message: "Creating part…" });
+    try {
+      const n = store.getState().models.filter((m) => m.kind === "part").length + 1;
+      const made = (await props.source.newPart(`Part ${n}`)) as { modelId?: unknown; document?: unknown; report?: unknown } | null;
+      const modelId = made?.modelId;
+      if (typeof modelId !== "string") throw new Error("the shell made no part");
+      const summary = (await props.source.listModels()).find((m) => m.modelId === modelId);
+      if (!summary) throw new Error(`the new part ${modelId} is not open`);
+      if (linked) await firstLoadModel(linked.link.open.deps, summary);
+      else store.getState().addModel(summary);
+      if (made?.document && typeof made.document === "object") store.getState().setPart(modelId, { document: made.document as PartState["document"], report: made.report });
+      store.getState().markSaved(modelId, summary.revision ?? 0);
+      store.getState().setStatus({ state: "ready", message: `Created ${summary.name}`, kernelMs: null, clientMs: null });
+    } catch (error) {
+      store.getState().pushToast({ kind: "error", title: "Could not create a part", message: errorText(error) });
+      store.getState().setStatus({ state: "error", message: errorText(error) });
+    }
+  };
   const center = useMemo<Omit<CommandCenterDeps, "repeat">>(
     () => ({
       store: props.store,
@@ -160,6 +181,7 @@ export function AppShell(props: AppShellProps) {
       hooks: {
         signOut: () => services.account.signOut(true),
         importDxf: () => chrome.getState().set({ dialog: { kind: "dxfImport" } }),
+        newPart: () => void createPart(),
       },
     }),
     [props.store, props.host, props.source, chrome, linked, recent, deps, files, services],
