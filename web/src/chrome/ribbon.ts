@@ -215,7 +215,7 @@ export function menuEntries(menu: RibbonMenuKind, commands: CommandMap): MenuEnt
   const out: MenuEntry[] = [];
   for (const [id, label] of ids) {
     const command = commands.get(id);
-    if (command) out.push({ command, label: label ?? command.title });
+    if (command) out.push({ command, label: label ?? (menu === "navPreset" ? command.title.replace(/^Mouse navigation: /, "") : command.title) });
   }
   return out;
 }

@@ -137,7 +137,7 @@ export interface Situation {
   displayMode: DisplayMode;
   projection: "ortho" | "persp";
   navPreset: NavPreset;
-  navPresets: Array<{ id: NavPreset; label: string }>;
+  navPresets: Array<{ id: NavPreset; label: string; summary?: string }>;
   silhouettes: boolean;
   arrowStepDeg: number;
   selection: EntityRef[];
@@ -411,6 +411,7 @@ export function windowCommands(s: Situation): Command[] {
   for (const p of s.navPresets) {
     out.push({
       id: `nav.${p.id}`, title: `Mouse navigation: ${p.label}`, group: "Settings", icon: "mouse", checked: s.navPreset === p.id, disabled: false,
+      ...(p.summary ? { hint: p.summary } : {}),
       run: () => s.effect(["navPreset", p.id]),
     });
   }

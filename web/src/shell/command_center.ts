@@ -101,7 +101,7 @@ export function situationOf(d: CommandCenterDeps): Situation {
     displayMode: s.view.displayMode,
     projection: s.view.projection,
     navPreset: s.view.navPreset,
-    navPresets: kNavPresets.map((id) => ({ id, label: kPresetNames[id].name })),
+    navPresets: kNavPresets.map((id) => ({ id, label: kPresetNames[id].name, summary: kPresetNames[id].summary })),
     silhouettes: s.prefs.silhouettes,
     arrowStepDeg: s.prefs.arrowStepDeg,
     selection: s.selection,
