@@ -7,23 +7,40 @@ import { errorText } from "../bridge/errors";
 import { callPlain, subscribe } from "../bridge/invoke";
 import type { ModelSource } from "../bridge/model_source";
 import { UiStoreProvider, useUi, useUiStoreApi } from "../store/hooks";
-import type { Toast, UiStore } from "../store/ui_store";
-import { panelWidth, plural, promptTexts, quitFlow, windowTitle, type PromptAnswer, type PromptRequest, type ShellDeps } from "./flows";
+import type { EntityRef, PartState, Toast, UiStore } from "../store/ui_store";
+import { Inspector, ModelBrowser, SectionPanel, type BrowserActions } from "../chrome/panels_view";
+import type { GeometryQueries } from "../chrome/panels";
+import { edgeLength, faceArea, isEdgeClosed, meshVolume } from "../mesh/queries";
+import { lookupBodyKey } from "../store/body_keys";
+import { panelWidth, plural, promptTexts, quitFlow, requestCloseModel, updateWithUnsaved, windowTitle, type PromptAnswer, type PromptRequest, type ShellDeps } from "./flows";
 import { toastTimeout } from "./toasts";
 import { ViewportHost } from "../viewport/viewport_host";
-import type { ViewerEngine } from "../viewport/viewer_engine";
-import { linkViewport } from "./viewport_link";
 import { startUiRequests } from "../assistant/ui_requests";
 import { requestViewport } from "../viewport/request_viewport";
 import { ViewportChrome } from "../viewport/viewport_controls";
+import type { ViewerEngine } from "../viewport/viewer_engine";
+import { linkViewport } from "./viewport_link";
 import { ThemeMark } from "./theme";
 import { hostLog, logStatusChanges, OpenQueue } from "./desktop_host";
 import { hoverText, selectionText, statusTooltip } from "./status_texts";
-import { discardSnapshots, kRecoveryNote, kRecoveryText, kRecoveryTitle, recoverButton, recoverChecked, recoveryLine, type RecoveryDeps, type RecoveryEntry } from "./recovery";
-import { firstLoadModel } from "./open_flow";
+import { AutosaveMemory, runRecoveryTimer, discardSnapshots, kRecoveryNote, kRecoveryText, kRecoveryTitle, recoverButton, recoverChecked, recoveryLine, type RecoveryDeps, type RecoveryEntry } from "./recovery";
+import { firstLoadModel, OpenProgress } from "./open_flow";
+import { OpenCard } from "../chrome/open_card";
+import { ViewOnlyNotice } from "../chrome/view_only_notice";
+import { ConfirmCorner, confirmRegistry } from "../chrome/confirm_corner";
 import { syncPreferences } from "../store/preferences_sync";
 import { followTouchPreference } from "./touch_mode";
-import type { RecentFiles } from "./recent_files";
+import { hasCapability } from "../bridge/model_source";
+import { createChromeStore, type ChromeStore } from "../chrome/chrome_store";
+import { useStore } from "zustand";
+import { CommandChrome } from "../chrome/command_chrome";
+import { controlClients, followFullScreen, syncRecentFiles, type ControlStatus } from "./desktop_host";
+import { RecentFiles } from "./recent_files";
+import { SaveExportFlow } from "./save_export";
+import type { CommandCenterDeps } from "./command_center";
+import type { ViewportLink } from "./viewport_link";
+import { AccountHook, helpActions, kernelDisplayName, UpdateHook, VersionHook } from "../chrome/account";
+import type { AppInfo } from "../chrome/account_view";
 import { DrawingLeft, DrawingMain, DrawingProvider, DrawingRight, useDrawingController } from "../drawing/mount";
 import { SketchSessionPanel, SketchViewportLayer } from "../sketch/editor/SketchSession";
 import { linkAssemblies, type AssemblyLink } from "../assembly/link";
@@ -33,7 +50,6 @@ import { PartController } from "../part/part_controller";
 import { PartControllerContext } from "../part/panels/part_context";
 import { PartLeftPanel, PartViewportOverlay, type PartTool } from "../part/panels/part_panels";
 import { PartInspectorSections } from "../part/panels/part_inspector";
-import { hasCapability } from "../bridge/model_source";
 import { meshSelectionGeometry } from "../part/mesh_faces";
 
 export interface AppShellProps {
@@ -51,13 +67,38 @@ interface PendingPrompt {
 
 export function AppShell(props: AppShellProps) {
   const [prompt, setPrompt] = useState<PendingPrompt | null>(null);
-  const [viewportEngine, setViewportEngine] = useState<ViewerEngine | null>(null);
   const [recovery, setRecovery] = useState<{ deps: RecoveryDeps; entries: RecoveryEntry[] } | null>(null);
-  const recent = useRef<RecentFiles | null>(null);
-  const drawings = useDrawingController(props.source, props.store, (summary, path) => recent.current?.add(path, summary.name));
   const [assemblies, setAssemblies] = useState<{ link: AssemblyLink; engine: ViewerEngine } | null>(null);
   const [partController, setPartController] = useState<PartController | null>(null);
   const [partTool, setPartTool] = useState<PartTool>(null);
+  const [linked, setLinked] = useState<{ engine: ViewerEngine; link: ViewportLink } | null>(null);
+  const radialDrags = useMemo(() => (linked ? (l: (e: unknown) => void) => linked.engine.on("radialdrag", l) : undefined), [linked]);
+  const progress = useMemo(
+    () =>
+      linked
+        ? new OpenProgress(
+            linked.link.open,
+            () => props.source.runningOperations(),
+            (id) => props.source.cancelOperation(id),
+          )
+        : null,
+    [linked, props.source],
+  );
+  useEffect(() => {
+    if (!linked || !progress) return;
+    const stop = linked.link.open.subscribe(() => progress.update());
+    return () => {
+      stop();
+      progress.dispose();
+    };
+  }, [linked, progress]);
+  const chrome = useMemo(() => createChromeStore(), []);
+  const recent = useMemo(() => new RecentFiles(typeof localStorage === "undefined" ? null : localStorage), []);
+  const drawings = useDrawingController(props.source, props.store, (summary, path) => recent.add(path, summary.name));
+  const autosave = useMemo(() => new AutosaveMemory(), []);
+  const [appInfo, setAppInfo] = useState<AppInfo>({});
+  const [backendKernel, setBackendKernel] = useState<string | null>(null);
+  const kernelName = props.kernelName ?? (backendKernel ? kernelDisplayName(backendKernel) : undefined);
   const deps = useMemo<ShellDeps>(
     () => ({
       store: props.store,
@@ -77,12 +118,150 @@ export function AppShell(props: AppShellProps) {
         }
       },
       removeBodies: () => undefined,
-      clearAutosave: () => undefined,
+      clearAutosave: (id) => autosave.clear(id),
     }),
-    [props.host, props.source, props.store],
+    [props.host, props.source, props.store, autosave],
   );
 
   useEffect(() => subscribe(props.host, "vantorel://close-requested", () => void quitFlow(deps)), [props.host, deps]);
+  const services = useMemo(() => {
+    const toast = (t: Omit<Toast, "id">) => void props.store.getState().pushToast(t);
+    const log = hostLog(props.host);
+    const account = new AccountHook(props.host, toast, log);
+    const version = new VersionHook(props.host, log);
+    const update = new UpdateHook(props.host, toast, log, () => updateWithUnsaved(deps), () => version.status.value);
+    return { account, version, update, help: helpActions(props.host, toast, log, update) };
+  }, [props.host, props.store, deps]);
+  const files = useMemo(
+    () =>
+      new SaveExportFlow({
+        store: props.store,
+        source: props.source,
+        recentAdd: (path, name) => recent.add(path, name),
+        recoveryRemove: deps.recoveryRemove,
+        clearAutosave: deps.clearAutosave,
+        adoptPart: async (modelId, _document, originPath) => {
+          const summary = (await props.source.listModels()).find((m) => m.modelId === modelId);
+          if (!summary) throw new Error(`the new part ${modelId} is not open`);
+          const adopted = { ...summary, originPath: summary.originPath ?? originPath };
+          if (linked) await firstLoadModel(linked.link.open.deps, adopted);
+          else props.store.getState().addModel(adopted);
+          return adopted;
+        },
+        closeModel: (id) => props.source.closeModel(id),
+      }),
+    [props.store, props.source, recent, deps, linked],
+  );
+  // Until a part controller takes over part creation, the window creates the part and shows it itself.
+  const createPart = async () => {
+    const store = props.store;
+    store.getState().setStatus({ state: "loading", message: "Creating part…" });
+    try {
+      const n = store.getState().models.filter((m) => m.kind === "part").length + 1;
+      const made = (await props.source.newPart(`Part ${n}`)) as { modelId?: unknown; document?: unknown; report?: unknown } | null;
+      const modelId = made?.modelId;
+      if (typeof modelId !== "string") throw new Error("the shell made no part");
+      const summary = (await props.source.listModels()).find((m) => m.modelId === modelId);
+      if (!summary) throw new Error(`the new part ${modelId} is not open`);
+      if (linked) await firstLoadModel(linked.link.open.deps, summary);
+      else store.getState().addModel(summary);
+      if (made?.document && typeof made.document === "object") store.getState().setPart(modelId, { document: made.document as PartState["document"], report: made.report });
+      store.getState().markSaved(modelId, summary.revision ?? 0);
+      store.getState().setStatus({ state: "ready", message: `Created ${summary.name}`, kernelMs: null, clientMs: null });
+    } catch (error) {
+      store.getState().pushToast({ kind: "error", title: "Could not create a part", message: errorText(error) });
+      store.getState().setStatus({ state: "error", message: errorText(error) });
+    }
+  };
+  const center = useMemo<Omit<CommandCenterDeps, "repeat">>(
+    () => ({
+      store: props.store,
+      chrome,
+      host: props.host,
+      log: hostLog(props.host),
+      viewport: () => (linked && !linked.engine.isDisposed ? linked.engine : null),
+      open: (path) => (linked ? linked.link.open.openDocument(path) : Promise.resolve()),
+      opening: () => !!linked?.link.open.isRunning,
+      recent: () => recent.list(),
+      shell: deps,
+      files,
+      source: props.source,
+      supports: {
+        assemblies: hasCapability(props.source, "assemblies"),
+        drawings: hasCapability(props.source, "drawings"),
+        modeling: hasCapability(props.source, "modeling"),
+        importDxf: typeof props.source.importDxf === "function" && typeof props.source.inspectDxf === "function",
+        exportSketch: typeof props.source.exportSketchDxf === "function",
+        convert: typeof props.source.convertToPart === "function",
+      },
+      featureKinds: [],
+      hooks: {
+        signOut: () => services.account.signOut(true),
+        importDxf: () => chrome.getState().set({ dialog: { kind: "dxfImport" } }),
+        newPart: () => void createPart(),
+      },
+    }),
+    [props.store, props.host, props.source, chrome, linked, recent, deps, files, services],
+  );
+  useEffect(() => {
+    const { account, version, update } = services;
+    account.start();
+    version.start();
+    update.start();
+    const follow = () =>
+      chrome.getState().set({ signedIn: account.state.value.signedIn === true, accountConfigured: account.state.value.configured === true, versionBlocked: version.blocked });
+    follow();
+    const stops = [account.state.subscribe(follow), version.status.subscribe(follow)];
+    return () => {
+      stops.forEach((stop) => stop());
+      account.stop();
+      version.stop();
+      update.stop();
+    };
+  }, [services, chrome]);
+  useEffect(() => {
+    const stop = subscribe<{ clients?: unknown; names?: unknown }>(props.host, "vantorel://control-clients", (e) =>
+      chrome.getState().set({ control: controlClients(chrome.getState().control, e) }),
+    );
+    callPlain<Partial<ControlStatus>>(props.host, "control_info", {}).then(
+      (info) => {
+        if (!info || typeof info !== "object") return;
+        const c = chrome.getState().control;
+        chrome.getState().set({
+          control: {
+            ...c,
+            available: info.available === true,
+            connectedClients: typeof info.connectedClients === "number" ? info.connectedClients : c.connectedClients,
+            ...(typeof info.mcpCommand === "string" ? { mcpCommand: info.mcpCommand } : {}),
+          },
+        });
+      },
+      () => undefined,
+    );
+    return stop;
+  }, [props.host, chrome]);
+  useEffect(() => {
+    callPlain<{ kernel?: unknown }>(props.host, "backend_info", {}).then(
+      (info) => typeof info?.kernel === "string" && setBackendKernel(info.kernel),
+      () => undefined,
+    );
+    callPlain<AppInfo>(props.host, "app_info", {}).then(
+      (info) => info && typeof info === "object" && setAppInfo(info),
+      (error: unknown) => hostLog(props.host)("warning", `app_info: ${errorText(error)}`),
+    );
+  }, [props.host]);
+  useEffect(() => syncRecentFiles(recent, props.host, hostLog(props.host)), [recent, props.host]);
+  useEffect(
+    () =>
+      runRecoveryTimer(
+        props.store,
+        autosave,
+        (modelId) => callPlain(props.host, "recovery_snapshot", { modelId }).then(() => undefined),
+        (modelId) => callPlain(props.host, "recovery_remove", { modelId }).then(() => undefined),
+      ),
+    [props.store, props.host, autosave],
+  );
+  useEffect(() => followFullScreen(props.host, (on) => chrome.getState().set({ fullScreen: on }), hostLog(props.host)), [props.host, chrome]);
   const theme = useMemo(() => new ThemeMark(document.documentElement), []);
   const log = useMemo(() => hostLog(props.host), [props.host]);
   useEffect(() => {
@@ -137,20 +316,52 @@ export function AppShell(props: AppShellProps) {
       <DrawingProvider controller={drawings}>
       <PartControllerContext.Provider value={partController}>
       <div className="flex h-full flex-col bg-slate-100 text-slate-900">
+        <CommandChrome
+          center={center}
+          host={props.host}
+          log={log}
+          clearRecent={() => recent.clear()}
+          helpActions={services.help}
+          account={services.account}
+          update={services.update}
+          version={services.version}
+          appInfo={appInfo}
+          onRadialDrag={radialDrags}
+          dxf={{
+            pick: () => props.source.pickDxfFile(),
+            inspect: (path) => props.source.inspectDxf(path),
+            importDxf: (path, options) => props.source.importDxf(path, options),
+            adopt: async (answer) => {
+              const modelId = (answer as { modelId?: unknown } | null)?.modelId;
+              if (typeof modelId !== "string") return;
+              if (!props.store.getState().models.some((m) => m.modelId === modelId)) {
+                const summary = (await props.source.listModels()).find((m) => m.modelId === modelId);
+                if (summary && linked) await firstLoadModel(linked.link.open.deps, summary);
+              }
+              props.store.getState().setActiveModel(modelId);
+            },
+          }}
+        />
         <Workspace
+          chrome={chrome}
+          store={props.store}
+          kernelName={kernelName}
+          engine={linked?.engine ?? null}
+          progress={progress}
+          files={files}
+          closeModel={(id) => void requestCloseModel(deps, id)}
           leftPanel={
             <>
               <SketchSessionPanel source={props.source} />
               {partController && <PartLeftPanel tool={partTool} setTool={setPartTool} />}
             </>
           }
-          viewportLayer={<SketchViewportLayer viewport={viewportEngine} />}
+          viewportLayer={<SketchViewportLayer viewport={linked?.engine ?? null} />}
           overlay={partController && <PartViewportOverlay tool={partTool} setTool={setPartTool} readImage={props.source.readImageFile} />}
           rightPanel={partController && <PartInspectorSections />}
           onViewportReady={(engine) => {
-            setViewportEngine(engine);
-            const link = linkViewport(engine, props.store, props.source);
-            recent.current = link.open.deps.recent;
+            const link = linkViewport(engine, props.store, props.source, recent);
+            setLinked({ engine, link });
             const assemblyLink = linkAssemblies(props.store, props.source, () => (engine.isDisposed ? null : (engine as unknown as AssemblyViewport)), {
               palette: link.palette,
             });
@@ -167,6 +378,8 @@ export function AppShell(props: AppShellProps) {
             const stopController = controller?.start();
             setPartController(controller);
             const stopRequests = startUiRequests({ host: props.host, store: props.store, viewport: () => (engine.isDisposed ? null : requestViewport(engine)) });
+            // The 3-D view for diagnostics from the page's own console.
+            (globalThis as Record<string, unknown>).vantorel = engine;
             const recoveryDeps: RecoveryDeps = {
               store: props.store,
               list: async () => (await callPlain<RecoveryEntry[]>(props.host, "recovery_list", {})) ?? [],
@@ -198,16 +411,16 @@ export function AppShell(props: AppShellProps) {
             const stopPrefs = props.store.subscribe(follow);
             dark?.addEventListener?.("change", follow);
             return () => {
-              setViewportEngine(null);
-              stopController?.();
-              setPartController(null);
               stopOpenFiles();
               stopDrops?.();
               stopPrefs();
               dark?.removeEventListener?.("change", follow);
+              stopController?.();
+              setPartController(null);
               assemblyLink.dispose();
               setAssemblies(null);
               stopRequests();
+              setLinked(null);
               link.dispose();
             };
           }}
@@ -218,7 +431,7 @@ export function AppShell(props: AppShellProps) {
             )
           }
         </Workspace>
-        <StatusLine kernelName={props.kernelName} />
+        <StatusLine kernelName={kernelName} />
         <Toasts />
         {recovery && (
           <RecoveryDialog
@@ -243,14 +456,14 @@ export function AppShell(props: AppShellProps) {
   );
 }
 
-function Workspace({
-  onViewportReady,
-  leftPanel,
-  viewportLayer,
-  overlay,
-  rightPanel,
-  children,
-}: {
+interface WorkspaceProps {
+  chrome: ChromeStore;
+  store: UiStore;
+  kernelName?: string;
+  engine: ViewerEngine | null;
+  progress: OpenProgress | null;
+  files: SaveExportFlow | null;
+  closeModel(modelId: string): void;
   onViewportReady: (engine: ViewerEngine) => () => void;
   leftPanel?: ReactNode;
   viewportLayer?: ReactNode;
@@ -258,36 +471,109 @@ function Workspace({
   rightPanel?: ReactNode;
   /** Editors that place their panes into the left pane and the viewport. */
   children?: (hosts: { left: HTMLElement | null; viewport: HTMLElement | null }) => ReactNode;
-}) {
+}
+
+function Workspace({ chrome, store, kernelName, engine, progress, files, closeModel, onViewportReady, leftPanel, viewportLayer, overlay, rightPanel, children }: WorkspaceProps) {
   const [leftHost, setLeftHost] = useState<HTMLElement | null>(null);
   const [viewportHost, setViewportHost] = useState<HTMLElement | null>(null);
-  const store = useUiStoreApi();
-  const [left, setLeft] = useState(264);
-  const [right] = useState(288);
+  const sectionOpen = useStore(chrome, (s) => s.tool === "section");
+  const touch = useStore(store, (s) => s.touchMode);
+  const activeModel = useStore(store, (s) => s.models.find((m) => m.modelId === s.activeModelId));
+  const geometry = useMemo<GeometryQueries | null>(() => {
+    if (!engine) return null;
+    const mesh = (key: string) => engine.getMesh(key);
+    return {
+      mesh,
+      faceArea: (key, i) => (mesh(key) ? faceArea(mesh(key)!, i) : 0),
+      edgeLength: (key, i) => (mesh(key) ? edgeLength(mesh(key)!, i) : 0),
+      edgeClosed: (key, i) => (mesh(key) ? isEdgeClosed(mesh(key)!, i) : false),
+      volume: (key) => (mesh(key) ? meshVolume(mesh(key)!) : null),
+      bodyName: (key) => lookupBodyKey(store.getState().models, key)?.body.name ?? key,
+    };
+  }, [engine, store]);
+  const browser = useMemo<BrowserActions>(
+    () => ({
+      select: (entities, toggle) => {
+        const current = store.getState().selection;
+        if (!toggle) return store.getState().setSelection(entities);
+        const same = (a: EntityRef, b: EntityRef) => a.bodyId === b.bodyId && a.kind === b.kind && a.id === b.id;
+        const next = current.filter((e) => !entities.some((x) => same(x, e)));
+        store.getState().setSelection(next.length < current.length ? next : [...current, ...entities]);
+      },
+      fitBody: (key) => engine?.fitBody(key),
+      fitModel: () => engine?.fitAll(),
+      closeModel,
+      isolate: (key) => {
+        const s = store.getState();
+        for (const m of s.models) for (const b of m.bodies) s.setBodyHidden(`${m.modelId}/${b.bodyId}`, `${m.modelId}/${b.bodyId}` !== key);
+        engine?.fitBody(key);
+      },
+      showAll: (modelId) => {
+        const s = store.getState();
+        for (const k of Object.keys(s.hiddenBodies)) if (!modelId || k.startsWith(`${modelId}/`)) s.setBodyHidden(k, false);
+      },
+      topology: (key) => engine?.getTopologyIds(key) ?? null,
+      hide: () => chrome.getState().set({ leftPanel: false }),
+    }),
+    [store, engine, chrome, closeModel],
+  );
+  const [leftWanted, setLeft] = useState(264);
+  const [rightWanted] = useState(288);
+  const leftOpen = useStore(chrome, (s) => s.leftPanel);
+  const rightOpen = useStore(chrome, (s) => s.rightPanel);
+  const left = leftOpen ? leftWanted : 0;
+  const right = rightOpen ? rightWanted : 0;
   const width = typeof window === "undefined" ? 1280 : window.innerWidth;
   return (
     <div className="flex min-h-0 flex-1">
-      <aside ref={setLeftHost} aria-label="Model browser" style={{ width: panelWidth(left, width, right) }} className="relative flex min-h-0 flex-col border-r border-slate-300">
-        {leftPanel}
-        <DrawingLeft />
-      </aside>
-      <div
-        role="separator"
-        aria-label="Resize model browser"
-        style={{ width: 7 }}
-        className="cursor-col-resize"
-        onDoubleClick={() => setLeft(264)}
-      />
+      {leftOpen && (
+        <>
+          <aside ref={setLeftHost} aria-label="Model browser" style={{ width: panelWidth(left, width, right) }} className="relative flex min-h-0 flex-col border-r border-slate-300">
+            {leftPanel}
+            <DrawingLeft />
+            <ModelBrowser store={store} actions={browser} />
+          </aside>
+          <div
+            role="separator"
+            aria-label="Resize model browser"
+            style={{ width: 7 }}
+            className="cursor-col-resize"
+            onDoubleClick={() => setLeft(264)}
+          />
+        </>
+      )}
       <main ref={setViewportHost} aria-label="3D viewport" className="relative min-w-0 flex-1">
-        <ViewportHost onReady={onViewportReady} overlay={(engine) => <ViewportChrome engine={engine} store={store} />} />
+        <ViewportHost onReady={onViewportReady} overlay={(e) => <ViewportChrome engine={e} store={store} />} />
         {viewportLayer}
         {overlay}
         <DrawingMain />
+        {progress && <OpenCard progress={progress} />}
+        <ViewOnlyNotice model={activeModel ?? null} convert={files && activeModel?.kind === "imported" ? () => void files.convertToPart(activeModel.modelId) : null} />
+        <ConfirmCorner registry={confirmRegistry} touch={touch} />
+        {sectionOpen && (
+          <SectionPanel
+            store={store}
+            towardsCamera={() => {
+              const d = engine?.viewDirection() ?? [0, 0, -1];
+              return [-d[0], -d[1], -d[2]];
+            }}
+            onClose={() => chrome.getState().set({ tool: null })}
+            onOff={() => {
+              chrome.getState().set({ tool: null });
+              store.getState().setSection({ enabled: false, source: "z", normal: [0, 0, 1], offset: 0, flip: false });
+            }}
+          />
+        )}
       </main>
-      <aside aria-label="Inspector" style={{ width: panelWidth(right, width, left) }} className="border-l border-slate-300">
-        {rightPanel}
-        <DrawingRight onHide={() => undefined} />
-      </aside>
+      {rightOpen && (
+        <aside aria-label="Inspector" style={{ width: panelWidth(right, width, left) }} className="border-l border-slate-300">
+          {rightPanel}
+          <DrawingRight onHide={() => chrome.getState().set({ rightPanel: false })} />
+          {activeModel?.kind !== "drawing" && (
+            <Inspector store={store} kernelName={kernelName} geometry={geometry} onHide={() => chrome.getState().set({ rightPanel: false })} />
+          )}
+        </aside>
+      )}
       {children?.({ left: leftHost, viewport: viewportHost })}
     </div>
   );

@@ -1,6 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { createUiStore } from "../store/ui_store";
-import { controlClients, logStatusChanges, OpenQueue, unhandledMenuItem } from "./desktop_host";
+import { FakeHost } from "../bridge/fake_host";
+import { controlClients, followFullScreen, handleMenuEvent, logStatusChanges, OpenQueue, syncRecentFiles, unhandledMenuItem } from "./desktop_host";
+import { RecentFiles } from "./recent_files";
 
 function queue(fail: string[] = []) {
   const opened: string[] = [];
@@ -59,5 +61,62 @@ describe("desktop status", () => {
     unhandledMenuItem("frobnicate", {}, log);
     expect(helped).toBe(1);
     expect(lines).toEqual(["loading: Opening a.step…", "info: menu item 'frobnicate' did nothing"]);
+  });
+});
+
+describe("menu items, recent files and full screen", () => {
+  const menu = (event: { id?: unknown; path?: unknown }, taken: string[] = []) => {
+    const seen: string[] = [];
+    handleMenuEvent(event, {
+      open: (p) => seen.push(`open ${p}`),
+      clearRecent: () => seen.push("clear"),
+      runMenu: (id) => (seen.push(`run ${id}`), taken.includes(id)),
+      helpActions: { website: () => seen.push("website") },
+      log: (level, message) => seen.push(`${level}: ${message}`),
+    });
+    return seen;
+  };
+
+  it.each([
+    [{ id: "open_recent:2", path: "/a/b.vtpt" }, [], ["open /a/b.vtpt"]],
+    [{ id: "open_recent:9" }, [], []],
+    [{ id: "clear_recent" }, [], ["clear"]],
+    [{ id: "save" }, ["save"], ["run save"]],
+    [{ id: "website" }, [], ["run website", "website"]],
+    [{ id: "mystery" }, [], ["run mystery", "info: menu item 'mystery' did nothing"]],
+    [{ id: 7 }, [], []],
+  ])("%j", (event, taken, seen) => {
+    expect(menu(event, taken)).toEqual(seen);
+  });
+
+  it("sends the recent files to the native menu now and on every change", async () => {
+    const host = new FakeHost({ set_recent_files: () => null });
+    const recent = new RecentFiles(null);
+    recent.add("/x/a.step", "a.step", 1);
+    const stop = syncRecentFiles(recent, host, () => undefined);
+    recent.clear();
+    stop();
+    recent.add("/x/b.step");
+    expect(host.calls("set_recent_files")).toEqual([{ items: [{ path: "/x/a.step", name: "a.step" }] }, { items: [] }]);
+  });
+
+  it("logs a refused recent-files update as a warning", async () => {
+    const log: string[] = [];
+    syncRecentFiles(new RecentFiles(null), new FakeHost({ set_recent_files: () => Promise.reject(new Error("no menu")) }), (l, m) => log.push(`${l}: ${m}`));
+    await new Promise((r) => setTimeout(r, 0));
+    expect(log).toEqual(["warning: set_recent_files: no menu"]);
+  });
+
+  it("reads the full-screen state at start and after resizes", async () => {
+    const host = new FakeHost();
+    const states: boolean[] = [];
+    const stop = followFullScreen(host, (on) => states.push(on), () => undefined);
+    await new Promise((r) => setTimeout(r, 0));
+    await host.setFullscreen(true);
+    await new Promise((r) => setTimeout(r, 0));
+    stop();
+    await host.setFullscreen(false);
+    await new Promise((r) => setTimeout(r, 0));
+    expect(states).toEqual([false, true]);
   });
 });

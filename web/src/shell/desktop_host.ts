@@ -93,3 +93,58 @@ export function unhandledMenuItem(id: string, helpActions: Record<string, () => 
   if (action) action();
   else log("info", `menu item '${id}' did nothing`);
 }
+
+export interface RecentSource {
+  list(): Array<{ path: string; name: string }>;
+  subscribe(listener: () => void): () => void;
+}
+
+/** Keeps the native menu's recent files in step with the page's list (now, and after every change). */
+export function syncRecentFiles(recent: RecentSource, host: HostApi, log: Log): () => void {
+  const send = () =>
+    void callPlain(host, "set_recent_files", { items: recent.list().slice(0, 10).map((e) => ({ path: e.path, name: e.name })) }).catch((error: unknown) =>
+      log("warning", `set_recent_files: ${errorText(error)}`),
+    );
+  send();
+  return recent.subscribe(send);
+}
+
+/** Reads the window's full-screen state at start and after every resize. */
+export function followFullScreen(host: HostApi, set: (on: boolean) => void, log: Log): () => void {
+  let stopped = false;
+  let unlisten: (() => void) | null = null;
+  const read = () =>
+    void host.isFullscreen().then(
+      (on) => !stopped && set(on),
+      (error: unknown) => log("warning", `full screen: ${errorText(error)}`),
+    );
+  read();
+  void host.onResized(read).then(
+    (u) => (stopped ? u() : (unlisten = u)),
+    () => undefined,
+  );
+  return () => {
+    stopped = true;
+    unlisten?.();
+  };
+}
+
+/**
+ * A native menu item: a recent file with its path opens it; "clear_recent"
+ * empties the list; anything else goes to the command runner and, when that
+ * does not take it, to the help actions (or the log).
+ */
+export function handleMenuEvent(
+  event: { id?: unknown; path?: unknown },
+  deps: { open(path: string): void; clearRecent(): void; runMenu(id: string): boolean; helpActions: Record<string, () => void>; log: Log },
+): void {
+  if (typeof event.id !== "string") return;
+  const id = event.id;
+  if (id.startsWith("open_recent:")) {
+    if (typeof event.path === "string" && event.path !== "") deps.open(event.path);
+    return;
+  }
+  if (id === "clear_recent") return deps.clearRecent();
+  if (deps.runMenu(id)) return;
+  unhandledMenuItem(id, deps.helpActions, deps.log);
+}

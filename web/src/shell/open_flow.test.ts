@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { ModelSummary } from "../bridge/model_source";
 import { createUiStore } from "../store/ui_store";
-import { folderOf, OpenFlow, proposedExportPath, proposedSavePath, safeFileName, type OpenDeps } from "./open_flow";
+import { folderOf, OpenFlow, OpenProgress, proposedExportPath, proposedSavePath, safeFileName, viewOnlyNotice, type OpenDeps } from "./open_flow";
 import { RecentFiles } from "./recent_files";
 
 const model = (extra: Partial<ModelSummary> = {}): ModelSummary => ({ modelId: "m1", name: "Bracket", kind: "part", bodies: [{ bodyId: "b", name: "B", meshPath: "p" }], revision: 3, loadMs: 12, ...extra });
@@ -96,5 +96,40 @@ describe("proposed paths", () => {
     expect(proposedExportPath({ name: "Bracket", sourcePath: "/w/bracket.vtpt" }, "stl", "")).toBe("/w/Bracket.stl");
     expect(safeFileName("x.STEP")).toBe("x");
     expect([folderOf("/a"), folderOf("a"), folderOf("C:\\x\\y.step")]).toEqual(["/", "", "C:\\x"]);
+  });
+});
+
+describe("long-open card", () => {
+  it("names the open, polls its stage every second, cancels it and goes away at the end", async () => {
+    const flow = { isRunning: true, openingName: null as string | null, assistantNames: () => ["pump.step"] };
+    const polled: unknown[] = [[{ tool: "measure" }, { tool: "open_file", operationId: "op7", stage: "Reading STEP", elapsedS: 3.5 }]];
+    const cancelled: string[] = [];
+    const intervals: number[] = [];
+    const stopped: unknown[] = [];
+    const p = new OpenProgress(flow, async () => polled[0], async (id) => void cancelled.push(id), { every: (_f, ms) => (intervals.push(ms), 1), cancel: (h) => void stopped.push(h) });
+    p.update();
+    expect(p.card).toMatchObject({ title: "Opening model…", name: "pump.step" });
+    flow.openingName = null;
+    flow.assistantNames = () => [];
+    p.update();
+    expect(p.card).toMatchObject({ title: "Waiting for a file…", name: null, detail: "Choose a STEP file in the dialog" });
+    await p.tick();
+    expect(p.card).toMatchObject({ stage: "Reading STEP", elapsedS: 3.5, operationId: "op7", cancelling: false });
+    await p.cancelOpen();
+    expect([cancelled, p.card?.cancelling]).toEqual([["op7"], true]);
+    flow.isRunning = false;
+    p.update();
+    expect([p.card, intervals, stopped]).toEqual([null, [1000], [1]]);
+  });
+});
+
+describe("view-only notice", () => {
+  it.each([
+    ["imported", false, true, "View-only STEP model. Click Edit as Part to modify it."],
+    ["imported", false, false, "View-only STEP model: you can orbit, section and measure it."],
+    ["imported", true, true, null],
+    ["part", false, true, null],
+  ] as const)("%s (dismissed %s, convertible %s)", (kind, dismissed, convert, text) => {
+    expect(viewOnlyNotice(kind, dismissed, convert)).toBe(text);
   });
 });

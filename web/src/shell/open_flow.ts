@@ -98,6 +98,21 @@ export class OpenFlow {
   private assistantOpens = new Map<string, string>();
   /** The name shown while the user's open runs (null while its chooser is open). */
   openingName: string | null = null;
+  private watchers = new Set<() => void>();
+
+  /** Called whenever an open starts, learns its name or ends. */
+  subscribe(watcher: () => void): () => void {
+    this.watchers.add(watcher);
+    return () => this.watchers.delete(watcher);
+  }
+
+  private notify(): void {
+    for (const w of [...this.watchers]) w();
+  }
+
+  assistantNames(): string[] {
+    return [...this.assistantOpens.values()];
+  }
 
   constructor(readonly deps: OpenDeps) {}
 
@@ -115,10 +130,12 @@ export class OpenFlow {
     if (!this.deps.viewportReady() || this.running) return;
     this.running = true;
     this.openingName = path ? baseName(path) : null;
+    this.notify();
     store.getState().setStatus({ state: "loading", message: path ? `Opening ${baseName(path)}…` : "Opening…" });
     try {
       const summary = await this.deps.openFile(path ?? null);
       this.openingName = summary.name;
+      this.notify();
       await firstLoadModel(this.deps, summary);
       if (summary.kind !== "part" && summary.kind !== "assembly") importWarningsToast(store, summary);
       if (summary.sourcePath) this.deps.recent.add(summary.sourcePath, summary.name);
@@ -132,6 +149,7 @@ export class OpenFlow {
     } finally {
       this.running = false;
       this.openingName = null;
+      this.notify();
     }
   }
 
@@ -141,11 +159,13 @@ export class OpenFlow {
     const name = e.path ? baseName(e.path) : "";
     if (e.phase === "started") {
       if (e.operationId) this.assistantOpens.set(e.operationId, name);
+      this.notify();
       store.getState().setStatus({ state: "loading", message: `Opening ${name}…` });
       return Promise.resolve();
     }
     if (e.phase !== "done") return Promise.resolve();
     if (e.operationId) this.assistantOpens.delete(e.operationId);
+    this.notify();
     if (e.ok && e.modelId) {
       const modelId = e.modelId;
       this.assistantChain = this.assistantChain.then(async () => {
@@ -169,4 +189,111 @@ export class OpenFlow {
     }
     return Promise.resolve();
   }
+}
+
+export interface OpenProgressCard {
+  title: string;
+  name: string | null;
+  detail: string | null;
+  stage: string | null;
+  elapsedS: number | null;
+  operationId: string | null;
+  cancelling: boolean;
+}
+
+/**
+ * The long-open card: shown while the user's or an assistant's open runs,
+ * naming the user's file first; every second the running operations are
+ * polled for the open's stage, and it can be cancelled.
+ */
+export class OpenProgress {
+  card: OpenProgressCard | null = null;
+  private timer: unknown = null;
+  private cancelAsked = false;
+  private listeners = new Set<() => void>();
+
+  constructor(
+    private flow: Pick<OpenFlow, "isRunning" | "openingName"> & { assistantNames(): string[] },
+    private poll: () => Promise<unknown>,
+    private cancel: (operationId: string) => Promise<unknown>,
+    private timers: { every(fn: () => void, ms: number): unknown; cancel(h: unknown): void } = {
+      every: (fn, ms) => setInterval(fn, ms),
+      cancel: (h) => clearInterval(h as ReturnType<typeof setInterval>),
+    },
+  ) {}
+
+  subscribe(l: () => void): () => void {
+    this.listeners.add(l);
+    return () => this.listeners.delete(l);
+  }
+
+  private emit() {
+    for (const l of [...this.listeners]) l();
+  }
+
+  /** Call whenever an open starts or ends. */
+  update(): void {
+    if (!this.flow.isRunning) {
+      if (this.timer !== null) this.timers.cancel(this.timer);
+      this.timer = null;
+      this.cancelAsked = false;
+      if (this.card) {
+        this.card = null;
+        this.emit();
+      }
+      return;
+    }
+    const name = this.flow.openingName ?? this.flow.assistantNames()[0] ?? null;
+    this.card = {
+      ...(this.card ?? { stage: null, elapsedS: null, operationId: null, cancelling: false }),
+      title: name ? "Opening model…" : "Waiting for a file…",
+      name,
+      detail: name ? null : "Choose a STEP file in the dialog",
+    };
+    if (this.timer === null) this.timer = this.timers.every(() => void this.tick(), 1000);
+    this.emit();
+  }
+
+  async tick(): Promise<void> {
+    let records: unknown;
+    try {
+      records = await this.poll();
+    } catch {
+      return;
+    }
+    if (!this.card) return;
+    const open = (Array.isArray(records) ? records : []).find((r) => r && typeof r === "object" && (r as { tool?: unknown }).tool === "open_file") as
+      | { operationId?: unknown; stage?: unknown; elapsedS?: unknown; cancelRequested?: unknown }
+      | undefined;
+    this.card = {
+      ...this.card,
+      stage: typeof open?.stage === "string" ? open.stage : null,
+      elapsedS: typeof open?.elapsedS === "number" && Number.isFinite(open.elapsedS) ? open.elapsedS : null,
+      operationId: typeof open?.operationId === "string" ? open.operationId : null,
+      cancelling: this.cancelAsked || open?.cancelRequested === true,
+    };
+    this.emit();
+  }
+
+  /** Stops polling for good (the window went away). */
+  dispose(): void {
+    if (this.timer !== null) this.timers.cancel(this.timer);
+    this.timer = null;
+    this.listeners.clear();
+  }
+
+  async cancelOpen(): Promise<void> {
+    const id = this.card?.operationId;
+    if (!id) return;
+    this.cancelAsked = true;
+    if (this.card) this.card = { ...this.card, cancelling: true };
+    this.emit();
+    await this.cancel(id).catch(() => undefined);
+  }
+}
+
+/** The notice over a view-only model: whether it shows and what it says. */
+export function viewOnlyNotice(activeKind: string | null, dismissed: boolean, canConvert: boolean): string | null {
+  if (activeKind !== "imported" || dismissed) return null;
+  return canConvert ? "View-only STEP model. Click Edit as Part to modify it." : "View-only STEP model: you can orbit, section and measure it.";
 }

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { ModelSummary } from "../bridge/model_source";
 import { createUiStore } from "../store/ui_store";
 import { deleteDialog, deleteOperations, featureToDelete } from "./delete_feature";
-import { AutosaveMemory, discardSnapshots, recoverButton, recoverChecked, recoveryLine, type RecoveryEntry } from "./recovery";
+import { AutosaveMemory, discardSnapshots, recoverButton, recoverChecked, recoveryLine, runRecoveryTimer, type RecoveryEntry } from "./recovery";
 
 const entry = (id: string, kind?: RecoveryEntry["kind"], extra: Partial<RecoveryEntry> = {}): RecoveryEntry => ({ id, modelId: `m${id}`, name: `N${id}`, revision: 4, savedAt: 0, ...(kind ? { kind } : {}), ...extra });
 
@@ -112,5 +112,23 @@ describe("deleting a feature", () => {
     store.getState().setSelection([{ bodyId: "m/body-2", kind: "face", id: 1 }]);
     expect(featureToDelete(store, features, bodies)).toBeNull();
     expect(store.getState().toasts[0]).toMatchObject({ kind: "info", title: "Select a feature to delete", timeoutMs: 3500 });
+  });
+});
+
+describe("recovery timer", () => {
+  it("follows the interval preference and stops at 0", () => {
+    const store = createUiStore();
+    const started: number[] = [];
+    const cancelled: unknown[] = [];
+    let next = 0;
+    const stop = runRecoveryTimer(store, new AutosaveMemory(), async () => undefined, async () => undefined, {
+      every: (_fn, ms) => (started.push(ms), ++next),
+      cancel: (h) => void cancelled.push(h),
+    });
+    store.getState().setPrefs({ autosaveSeconds: 90 });
+    store.getState().setPrefs({ decimals: 3 });
+    store.getState().setPrefs({ autosaveSeconds: 0 });
+    stop();
+    expect([started, cancelled]).toEqual([[60000, 90000], [1, 2]]);
   });
 });

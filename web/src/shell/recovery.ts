@@ -102,3 +102,36 @@ export class AutosaveMemory {
     this.taken.delete(modelId);
   }
 }
+
+export interface IntervalTimers {
+  every(fn: () => void, ms: number): unknown;
+  cancel(handle: unknown): void;
+}
+
+/**
+ * Runs the snapshot tick every `autosaveSeconds` seconds, re-created when the
+ * preference changes and stopped while it is 0.
+ */
+export function runRecoveryTimer(
+  store: UiStore,
+  memory: AutosaveMemory,
+  snapshot: (modelId: string) => Promise<void>,
+  remove: (modelId: string) => Promise<void>,
+  timers: IntervalTimers = { every: (fn, ms) => setInterval(fn, ms), cancel: (h) => clearInterval(h as ReturnType<typeof setInterval>) },
+): () => void {
+  let seconds = -1;
+  let handle: unknown = null;
+  const follow = () => {
+    const wanted = store.getState().prefs.autosaveSeconds;
+    if (wanted === seconds) return;
+    seconds = wanted;
+    if (handle !== null) timers.cancel(handle);
+    handle = wanted > 0 ? timers.every(() => void memory.tick(store, snapshot, remove), wanted * 1000) : null;
+  };
+  follow();
+  const stop = store.subscribe(follow);
+  return () => {
+    stop();
+    if (handle !== null) timers.cancel(handle);
+  };
+}

@@ -1,0 +1,142 @@
+import { describe, expect, it } from "vitest";
+import type { ModelSummary } from "../bridge/model_source";
+import { copyText, formatArea, formatLength, formatMass } from "../units/display_units";
+import { readKdmMesh } from "../mesh/kdm";
+import { fixtureBytes } from "../mesh/kdm_fixtures";
+import { edgeLength, faceArea, isEdgeClosed, meshVolume } from "../mesh/queries";
+import {
+  browserEmpty, browserFooter, browserRows, geometryRows, type GeometryQueries, cornerLabels, cornerPosition, densityText, extentsText, listedIds, massRows, offsetField, offsetRange, sliderRange,
+  typedOffset, unitsRow, warningTip,
+} from "./panels";
+
+const models: ModelSummary[] = [
+  { modelId: "m1", name: "Gearbox", kind: "imported", bodies: [{ bodyId: "a", name: "Housing", meshPath: "", faceCount: 40 }, { bodyId: "b", name: "Shaft", meshPath: "", faceCount: 12 }], warnings: ["w1", "w2", "w3", "w4"] },
+  { modelId: "m2", name: "Bracket", kind: "part", bodies: [{ bodyId: "c", name: "Body", meshPath: "", faceCount: 8 }], warnings: ["bad"] },
+];
+const names = (rows: ReturnType<typeof browserRows>) => rows.map((r) => [r.model.name, r.bodies.map((b) => b.body.name)]);
+
+describe("model browser", () => {
+  it.each([
+    ["gear", [["Gearbox", ["Housing", "Shaft"]]]],
+    ["SHAFT", [["Gearbox", ["Shaft"]]]],
+    ["o", [["Gearbox", ["Housing", "Shaft"]], ["Bracket", ["Body"]]]],
+    ["  ", [["Gearbox", ["Housing", "Shaft"]], ["Bracket", ["Body"]]]],
+    ["zz", []],
+  ])("filtering by %j", (filter, expected) => {
+    expect(names(browserRows(models, filter, {}, [], {}))).toEqual(expected);
+  });
+
+  it("expands every model while filtering and marks matches and selections", () => {
+    const rows = browserRows(models, "", { m1: true }, [{ bodyId: "m1/a", kind: "face", id: 3 }, { bodyId: "m2/c", kind: "body" }], { "m1/b": true });
+    expect(rows.map((r) => r.expanded)).toEqual([false, true]);
+    expect(rows[0]!.bodies.map((b) => [b.state, b.hidden])).toEqual([["contains", false], [null, true]]);
+    expect(rows[1]!.bodies[0]!.state).toBe("selected");
+    const filtered = browserRows(models, "haf", { m1: true }, [], {});
+    expect([filtered[0]!.expanded, filtered[0]!.bodies[0]!.match]).toEqual([true, [1, 4]]);
+  });
+
+  it("says why the list is empty and counts in the footer", () => {
+    expect(browserEmpty([], [], "")).toEqual(["No model open.", "Open a STEP file to see its bodies here."]);
+    expect(browserEmpty(models, [], " zz ")).toEqual(["No bodies match “zz”."]);
+    expect(browserFooter(models, { "m1/b": true, "gone/x": true })).toEqual({ text: "3 bodies · 60 faces", hidden: "1 hidden · Show all" });
+    expect(listedIds(Uint32Array.from({ length: 1000 }, (_, i) => i))).toMatchObject({ more: "+700 more" });
+    expect(listedIds([1, 2]).more).toBeNull();
+    expect(warningTip(models[0]!)).toBe("4 import warnings\nw1\nw2\nw3");
+    expect(warningTip(models[1]!)).toBe("1 warning\nbad");
+  });
+});
+
+describe("inspector", () => {
+  it("reads masses from the records and calls different materials mixed", () => {
+    const rows = massRows(
+      [
+        { name: "A", material: { name: "Steel", density: 7.85 }, mass: 785, volume: 100000 },
+        { name: "B", material: { name: "ABS", density: 1.04 }, mass: 104, volume: 100000 },
+      ],
+      7.85,
+    );
+    expect([rows.material, densityText(rows.density), formatMass(rows.mass)]).toEqual(["Mixed", "4.445 g/cm³", "889.00 g"]);
+  });
+
+  it("computes mass from the chosen density and leaves out open bodies", () => {
+    const rows = massRows([{ name: "A", volume: 2_000_000 }, { name: "B", volume: null }, { name: "C" }], 2.7);
+    expect([rows.fromRecords, formatMass(rows.mass), rows.note]).toEqual([false, "5.400 kg", "2 bodies have no closed volume (excluded)."]);
+    expect(massRows([{ name: "A", volume: 1000 }, { name: "B" }], 1).note).toBe("1 body has no closed volume (excluded).");
+  });
+
+  it("writes units, extents and the copied extents", () => {
+    expect(unitsRow("mm")).toBe("Millimeters (mm)");
+    expect(unitsRow("in")).toBe("mm · shown in inches");
+    expect(extentsText([0, 0, 0], [10, 20.5, 3], { unit: "mm", decimals: 1 })).toEqual({ shown: "10 × 20.5 × 3 mm", copied: "10 x 20.5 x 3 mm" });
+  });
+});
+
+describe("section panel", () => {
+  it("spans the models along the normal and widens the slider", () => {
+    const r = offsetRange([{ min: [0, 0, 0], max: [10, 20, 30] }, { min: [-5, 0, 0], max: [0, 1, 1] }], [1, 0, 0]);
+    expect(r).toEqual({ min: -5, max: 10 });
+    expect(sliderRange(r!)).toEqual({ min: -5.3, max: 10.3, step: 15.6 / 500 });
+    expect(sliderRange({ min: 4, max: 4 })).toEqual({ min: 3, max: 5, step: 2 / 500 });
+    expect(offsetRange([], [0, 0, 1])).toBeNull();
+  });
+
+  it.each([
+    ["0.5in", "mm", { mm: 12.7 }],
+    ["12", "cm", { mm: 120 }],
+    ["abc", "mm", { error: "Enter a number, e.g. 12 or 0.5in" }],
+    ["3 parsecs", "mm", { error: "Unknown unit \"parsecs\" (use mm, cm, m, in or ft)" }],
+    ["", "mm", { error: "Value required" }],
+  ] as const)("a typed offset %j in %s", (text, unit, result) => {
+    expect(typedOffset(text, unit)).toEqual(result);
+  });
+
+  it("shows the offset in display units", () => {
+    expect(offsetField(12.7, "in")).toBe("0.5");
+    expect(offsetField(1 / 3, "mm")).toBe("0.333333");
+  });
+});
+
+describe("confirmation corner", () => {
+  it("sits in its corner, or beside the anchor kept inside the view", () => {
+    const view = { width: 800, height: 600 };
+    const size = { width: 80, height: 40 };
+    expect(cornerPosition(null, false, view, size)).toEqual({ top: 146, right: 12 });
+    expect(cornerPosition(null, true, view, size)).toEqual({ top: 196, right: 12 });
+    expect(cornerPosition({ x: 300, y: 200 }, false, view, size)).toEqual({ top: 150, left: 270 });
+    expect(cornerPosition({ x: 10, y: 10 }, false, view, size)).toEqual({ top: 4, left: 4 });
+    expect(cornerPosition({ x: 800, y: 600 }, false, view, size)).toEqual({ top: 550, left: 716 });
+    expect(cornerLabels({ label: "Extrude 1", ok: () => undefined, cancel: () => undefined })).toEqual({ ok: "OK — Extrude 1", cancel: "Cancel" });
+    expect(cornerLabels({ label: "Sketch 2", kind: "sketch", ok: () => undefined, cancel: () => undefined }).ok).toBe("Exit sketch (save) — Sketch 2");
+  });
+});
+
+describe("inspector geometry", () => {
+  const tetra = readKdmMesh(fixtureBytes("tetrahedron"));
+  const q: GeometryQueries = {
+    mesh: (key) => (key === "m/t" ? tetra : null),
+    faceArea: (_k, i) => faceArea(tetra, i),
+    edgeLength: (_k, i) => edgeLength(tetra, i),
+    edgeClosed: (_k, i) => isEdgeClosed(tetra, i),
+    volume: () => meshVolume(tetra),
+    bodyName: () => "Tetra",
+  };
+  const f = { unit: "mm" as const, decimals: 3 };
+  it("measures one face, one edge and one body on the display mesh", () => {
+    const face = tetra.faceIds[0]!;
+    const rows = Object.fromEntries(geometryRows([{ bodyId: "m/t", kind: "face", id: face }], q, f));
+    expect(rows.Area).toBe(formatArea(faceArea(tetra, 0), f));
+    expect([rows["Face id"], rows.Body]).toEqual([String(face), "Tetra"]);
+    const edge = Object.fromEntries(geometryRows([{ bodyId: "m/t", kind: "edge", id: tetra.edgeIds[0]! }], q, f));
+    expect(edge.Length).toBe(formatLength(edgeLength(tetra, 0), f));
+    const body = Object.fromEntries(geometryRows([{ bodyId: "m/t", kind: "body" }], q, f));
+    expect([body.Faces, body.Triangles]).toEqual([String(tetra.faceCount), String(tetra.triangleCount)]);
+  });
+
+  it("sums areas and lengths over several entities", () => {
+    const sel = [0, 1].map((i) => ({ bodyId: "m/t", kind: "face" as const, id: tetra.faceIds[i]! }));
+    const rows = geometryRows(sel, q, f);
+    const sum = faceArea(tetra, 0) + faceArea(tetra, 1);
+    expect(rows).toEqual([["Area (2 faces)", formatArea(sum, f), copyText(sum, f, 2)]]);
+    expect(geometryRows([{ bodyId: "m/t", kind: "body" }, { bodyId: "m/x", kind: "body" }], q, f)[0]![0]).toBe("Area (2 bodies)");
+  });
+});

@@ -1,0 +1,294 @@
+// What the model browser, the inspector and the section panel show: the
+// browser's filtered rows and footer, the inspector's model information and
+// mass properties, the section's offset range and typed offset, and where
+// the confirmation corner sits.
+import type { BodyRecord, ModelSummary } from "../bridge/model_source";
+import { bodyKey } from "../store/body_keys";
+import type { EntityRef } from "../store/ui_store";
+import { copyText, formatArea, formatLength, formatVolume, kUnitFactors, kUnitLabels, parseLengthEntry, type DisplayFormat, type DisplayUnit } from "../units/display_units";
+import { plural } from "../shell/flows";
+
+// ---- model browser ----
+
+export interface BrowserBody {
+  key: string;
+  body: BodyRecord;
+  /** Where the filter text sits in the name, for highlighting. */
+  match: [number, number] | null;
+  state: "selected" | "contains" | null;
+  hidden: boolean;
+}
+
+export interface BrowserModel {
+  model: ModelSummary;
+  match: [number, number] | null;
+  expanded: boolean;
+  bodies: BrowserBody[];
+}
+
+function matchOf(name: string, q: string): [number, number] | null {
+  if (!q) return null;
+  const at = name.toLowerCase().indexOf(q);
+  return at < 0 ? null : [at, at + q.length];
+}
+
+/**
+ * A model whose name matches keeps all its bodies; otherwise only its
+ * matching bodies; models with neither drop out. Filtering expands all.
+ */
+export function browserRows(models: ModelSummary[], filter: string, collapsed: Record<string, true>, selection: EntityRef[], hidden: Record<string, true>): BrowserModel[] {
+  const q = filter.trim().toLowerCase();
+  const out: BrowserModel[] = [];
+  for (const model of models) {
+    const modelMatch = matchOf(model.name, q);
+    const bodies: BrowserBody[] = [];
+    for (const body of model.bodies) {
+      const key = bodyKey(model.modelId, body.bodyId);
+      const match = matchOf(body.name, q);
+      if (q && !modelMatch && !match) continue;
+      const mine = selection.filter((e) => e.bodyId === key);
+      bodies.push({
+        key, body, match, hidden: !!hidden[key],
+        state: mine.some((e) => e.kind === "body") ? "selected" : mine.length > 0 ? "contains" : null,
+      });
+    }
+    if (q && !modelMatch && bodies.length === 0) continue;
+    out.push({ model, match: modelMatch, expanded: q !== "" || !collapsed[model.modelId], bodies });
+  }
+  return out;
+}
+
+export function browserEmpty(models: ModelSummary[], rows: BrowserModel[], filter: string): string[] | null {
+  if (models.length === 0) return ["No model open.", "Open a STEP file to see its bodies here."];
+  if (rows.length === 0) return [`No bodies match “${filter.trim()}”.`];
+  return null;
+}
+
+export const kMaxListedIds = 300;
+
+/** The ids a group lists: the first 300, then "+<n> more". */
+export function listedIds(ids: ArrayLike<number>): { ids: number[]; more: string | null } {
+  const all = Array.from(ids);
+  return { ids: all.slice(0, kMaxListedIds), more: all.length > kMaxListedIds ? `+${all.length - kMaxListedIds} more` : null };
+}
+
+export function warningTip(model: ModelSummary): string {
+  const n = model.warnings?.length ?? 0;
+  const noun = model.kind === "part" ? (n === 1 ? " warning" : " warnings") : n === 1 ? " import warning" : " import warnings";
+  return [`${n}${noun}`, ...(model.warnings ?? []).slice(0, 3)].join("\n");
+}
+
+export function browserFooter(models: ModelSummary[], hidden: Record<string, true>): { text: string; hidden: string | null } {
+  const bodies = models.reduce((n, m) => n + m.bodies.length, 0);
+  const faces = models.reduce((n, m) => n + m.bodies.reduce((k, b) => k + (b.faceCount ?? 0), 0), 0);
+  const keys = new Set(models.flatMap((m) => m.bodies.map((b) => bodyKey(m.modelId, b.bodyId))));
+  const hiddenCount = Object.keys(hidden).filter((k) => keys.has(k)).length;
+  return { text: `${plural(bodies, "body", "bodies")} · ${faces} faces`, hidden: hiddenCount > 0 ? `${hiddenCount} hidden · Show all` : null };
+}
+
+// ---- inspector ----
+
+interface BodyMass {
+  name: string;
+  material?: { name?: string; density?: number } | null;
+  mass?: number | null;
+  volume?: number | null;
+}
+
+export interface MassRows {
+  fromRecords: boolean;
+  material: string | null;
+  density: number | null;
+  mass: number | null;
+  volume: number;
+  note: string | null;
+}
+
+/**
+ * Mass of the bodies concerned: from their records when each has a material,
+ * a mass and a volume; else from the chosen density (g/cm³) and the volumes,
+ * leaving out bodies without a closed volume.
+ */
+export function massRows(bodies: BodyMass[], density: number): MassRows {
+  const complete = bodies.length > 0 && bodies.every((b) => b.material && typeof b.mass === "number" && typeof b.volume === "number");
+  if (complete) {
+    const names = [...new Set(bodies.map((b) => b.material!.name ?? ""))];
+    const mass = bodies.reduce((s, b) => s + b.mass!, 0);
+    const volume = bodies.reduce((s, b) => s + b.volume!, 0);
+    const mixed = names.length > 1;
+    return {
+      fromRecords: true,
+      material: mixed ? "Mixed" : names[0]!,
+      density: mixed ? (volume > 0 ? (mass * 1000) / volume : null) : (bodies[0]!.material!.density ?? null),
+      mass, volume, note: null,
+    };
+  }
+  const closed = bodies.filter((b) => typeof b.volume === "number" && Number.isFinite(b.volume) && b.volume > 0);
+  const volume = closed.reduce((s, b) => s + b.volume!, 0);
+  const open = bodies.length - closed.length;
+  return {
+    fromRecords: false, material: null, density, mass: (volume / 1000) * density, volume,
+    note: open > 0 ? `${open} ${open === 1 ? "body has" : "bodies have"} no closed volume (excluded).` : null,
+  };
+}
+
+export function densityText(density: number | null): string {
+  return density === null ? "—" : `${Number(density.toFixed(3))} g/cm³`;
+}
+
+export function unitsRow(unit: DisplayUnit): string {
+  return unit === "mm" ? kUnitLabels.mm : `mm · shown in ${kUnitLabels[unit].replace(/ \(.*\)$/, "").toLowerCase()}`;
+}
+
+export function sourceRow(model: ModelSummary): string {
+  return model.sourcePath || (model.kind === "part" ? "Not saved yet" : "—");
+}
+
+/** "Extents": the sizes joined by " × " and the unit; the copied text joins them with " x ". */
+export function extentsText(min: [number, number, number], max: [number, number, number], f: DisplayFormat): { shown: string; copied: string } {
+  const sizes = [0, 1, 2].map((i) => formatLength(max[i]! - min[i]!, f, "en-US").replace(` ${f.unit}`, ""));
+  return { shown: `${sizes.join(" × ")} ${f.unit}`, copied: `${sizes.join(" x ")} ${f.unit}` };
+}
+
+// ---- section panel ----
+
+/** The models' bounds along a normal: the span of the box corners' projections. */
+export function offsetRange(boxes: Array<{ min: number[]; max: number[] }>, normal: [number, number, number]): { min: number; max: number } | null {
+  let lo = Infinity;
+  let hi = -Infinity;
+  for (const b of boxes) {
+    for (let i = 0; i < 8; i++) {
+      const p = [i & 1 ? b.max[0]! : b.min[0]!, i & 2 ? b.max[1]! : b.min[1]!, i & 4 ? b.max[2]! : b.min[2]!];
+      const d = p[0]! * normal[0] + p[1]! * normal[1] + p[2]! * normal[2];
+      if (!Number.isFinite(d)) continue;
+      lo = Math.min(lo, d);
+      hi = Math.max(hi, d);
+    }
+  }
+  return Number.isFinite(lo) ? { min: lo, max: hi } : null;
+}
+
+/** The slider: the range widened by 2 % each side (by 1 when empty), in 500 steps. */
+export function sliderRange(r: { min: number; max: number }): { min: number; max: number; step: number } {
+  const span = r.max - r.min;
+  const pad = span > 0 ? span * 0.02 : 1;
+  return { min: r.min - pad, max: r.max + pad, step: (span + 2 * pad) / 500 };
+}
+
+export function rangeText(r: { min: number; max: number }, f: DisplayFormat): string {
+  const n = (mm: number) => formatLength(mm, f, "en-US").replace(` ${f.unit}`, "");
+  return `${n(r.min)} … ${n(r.max)} ${f.unit}`;
+}
+
+/** A typed offset in millimetres, or the sentence saying why it is refused. */
+export function typedOffset(text: string, unit: DisplayUnit): { mm: number } | { error: string } {
+  const entry = parseLengthEntry(text, unit);
+  if (entry.ok && "mm" in entry && Number.isFinite(entry.mm)) return { mm: entry.mm };
+  if (!entry.ok && entry.error) return { error: entry.error };
+  return { error: "Enter a number, e.g. 12 or 0.5in" };
+}
+
+/** The offset field's text: the offset in display units, from millimetres rounded to 6 decimals. */
+export function offsetField(mm: number, unit: DisplayUnit): string {
+  return String(Number((Number(mm.toFixed(6)) / kUnitFactors[unit]).toFixed(6)));
+}
+
+// ---- confirmation corner ----
+
+export interface ConfirmTarget {
+  label: string;
+  kind?: "feature" | "sketch";
+  enterCommits?: boolean;
+  busy?: boolean;
+  ok(): void;
+  cancel(): void;
+}
+
+/** The corner's top-left point: its default place, or 30 px left and 50 px above the anchor, kept 4 px inside. */
+export function cornerPosition(anchor: { x: number; y: number } | null, touch: boolean, viewport: { width: number; height: number }, size: { width: number; height: number }): { top: number; right?: number; left?: number } {
+  if (!anchor) return { top: touch ? 196 : 146, right: 12 };
+  const left = Math.min(Math.max(4, anchor.x - 30), viewport.width - size.width - 4);
+  const top = Math.min(Math.max(4, anchor.y - 50), viewport.height - size.height - 4);
+  return { top, left };
+}
+
+export function cornerLabels(t: ConfirmTarget): { ok: string; cancel: string } {
+  return t.kind === "sketch" ? { ok: `Exit sketch (save) — ${t.label}`, cancel: "Exit sketch without saving" } : { ok: `OK — ${t.label}`, cancel: "Cancel" };
+}
+
+// ---- inspector geometry (from the display mesh) ----
+
+export interface GeometryMesh {
+  faceIds: ArrayLike<number>;
+  edgeIds: ArrayLike<number>;
+  faceRanges: ArrayLike<number>;
+  faceCount: number;
+  edgeCount: number;
+  triangleCount: number;
+}
+
+export interface GeometryQueries {
+  mesh(key: string): (GeometryMesh & object) | null;
+  faceArea(key: string, faceIndex: number): number;
+  edgeLength(key: string, edgeIndex: number): number;
+  edgeClosed(key: string, edgeIndex: number): boolean;
+  volume(key: string): number | null;
+  bodyName(key: string): string;
+}
+
+const indexOf = (ids: ArrayLike<number>, id: number | undefined) => (id === undefined ? -1 : Array.prototype.indexOf.call(ids, id) as number);
+
+/** The geometry rows of the selection, measured on the display meshes. */
+export type GeometryRow = [label: string, shown: string, copied?: string];
+
+export function geometryRows(selection: EntityRef[], q: GeometryQueries, f: DisplayFormat): GeometryRow[] {
+  const area = (e: EntityRef) => {
+    const m = q.mesh(e.bodyId);
+    const i = m ? indexOf(m.faceIds, e.id) : -1;
+    return i >= 0 ? q.faceArea(e.bodyId, i) : 0;
+  };
+  const length = (e: EntityRef) => {
+    const m = q.mesh(e.bodyId);
+    const i = m ? indexOf(m.edgeIds, e.id) : -1;
+    return i >= 0 ? q.edgeLength(e.bodyId, i) : 0;
+  };
+  const bodyArea = (key: string) => {
+    const m = q.mesh(key);
+    let sum = 0;
+    for (let i = 0; m && i < m.faceCount; i++) sum += q.faceArea(key, i);
+    return sum;
+  };
+  if (selection.length === 1) {
+    const e = selection[0]!;
+    const m = q.mesh(e.bodyId);
+    const body: GeometryRow = ["Body", q.bodyName(e.bodyId)];
+    if (e.kind === "face") {
+      const i = m ? indexOf(m.faceIds, e.id) : -1;
+      return [["Area", formatArea(area(e), f), copyText(area(e), f, 2)], ["Face id", String(e.id ?? "")], ["Triangles", String(i >= 0 && m ? Math.floor(Number(m.faceRanges[2 * i + 1]) / 3) : 0)], body];
+    }
+    if (e.kind === "edge") {
+      const i = m ? indexOf(m.edgeIds, e.id) : -1;
+      return [["Length", formatLength(length(e), f), copyText(length(e), f)], ["Closed", i >= 0 && q.edgeClosed(e.bodyId, i) ? "Yes (loop)" : "No"], ["Edge id", String(e.id ?? "")], body];
+    }
+    if (e.kind === "vertex") return [["Vertex id", String(e.id ?? "")], body];
+    const volume = q.volume(e.bodyId);
+    return [
+      ["Surface area", formatArea(bodyArea(e.bodyId), f), copyText(bodyArea(e.bodyId), f, 2)],
+      volume === null ? ["Volume", "—"] : ["Volume", formatVolume(volume, f), copyText(volume, f, 3)],
+      ["Faces", String(m?.faceCount ?? 0)],
+      ["Edges", String(m?.edgeCount ?? 0)],
+      ["Triangles", String(m?.triangleCount ?? 0)],
+    ];
+  }
+  const faces = selection.filter((e) => e.kind === "face");
+  const edges = selection.filter((e) => e.kind === "edge");
+  const bodies = selection.filter((e) => e.kind === "body");
+  const rows: GeometryRow[] = [];
+  const faceSum = faces.reduce((s, e) => s + area(e), 0);
+  const edgeSum = edges.reduce((s, e) => s + length(e), 0);
+  const bodySum = bodies.reduce((s, e) => s + bodyArea(e.bodyId), 0);
+  if (faces.length) rows.push([`Area (${plural(faces.length, "face", "faces")})`, formatArea(faceSum, f), copyText(faceSum, f, 2)]);
+  if (edges.length) rows.push([`Length (${plural(edges.length, "edge", "edges")})`, formatLength(edgeSum, f), copyText(edgeSum, f)]);
+  if (bodies.length === selection.length && bodies.length) rows.push([`Area (${plural(bodies.length, "body", "bodies")})`, formatArea(bodySum, f), copyText(bodySum, f, 2)]);
+  return rows;
+}

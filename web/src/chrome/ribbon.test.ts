@@ -1,0 +1,114 @@
+import { describe, expect, it } from "vitest";
+import { buildCommands, commandMap, type Command } from "../commands/catalogue";
+import { assembly, drawing, imported, part, situation, withModels } from "../commands/situation_fixture";
+import { badgeText, clickTab, designIssueCount, followTab, initialTab, menuButton, menuEntries, orientationMenu, ribbonGroups, visibleTabs, type RibbonTab, type TabConditions } from "./ribbon";
+
+const cond = (activeKind: TabConditions["activeKind"], activeId: string | null = activeKind): TabConditions => ({
+  activeKind, activeId, assemblies: true, modeling: true, drawings: true,
+});
+const run = () => undefined;
+const asmCommands: Command[] = [
+  { id: "asm.new", title: "New Assembly", group: "Assembly", run },
+  { id: "asm.fix", title: "Float component", group: "Assembly", run },
+];
+
+describe("ribbon tabs", () => {
+  it("shows the assembly tab only with an active assembly", () => {
+    expect(visibleTabs(cond("part"))).toEqual(["Model", "Drawing", "Home", "View", "Inspect", "AI"]);
+    expect(visibleTabs(cond("assembly"))[0]).toBe("Assembly");
+    expect(visibleTabs({ ...cond("assembly"), assemblies: false, drawings: false })).toEqual(["Model", "Home", "View", "Inspect", "AI"]);
+  });
+
+  it.each([
+    [null, "Home"],
+    ["part", "Model"],
+    ["imported", "Model"],
+    ["drawing", "Drawing"],
+    ["assembly", "Assembly"],
+  ] as const)("starts on the tab of an active %s: %s", (kind, tab) => {
+    expect(initialTab(cond(kind))).toBe(tab);
+  });
+
+  it.each<[RibbonTab, TabConditions, TabConditions, RibbonTab]>([
+    ["View", cond("part"), cond("drawing"), "Drawing"],
+    ["Drawing", cond("drawing"), cond("part"), "Model"],
+    ["Drawing", cond("drawing"), cond(null), "Drawing"],
+    ["Assembly", cond("assembly"), cond(null), "Home"],
+    ["Assembly", cond("assembly"), cond("part"), "Model"],
+    ["View", cond("part", "p1"), cond("part", "p2"), "Model"],
+    ["View", cond("part"), cond("part"), "View"],
+    ["Drawing", cond("drawing"), { ...cond("drawing"), drawings: false }, "Home"],
+  ])("shown %s, %j → %j shows %s", (shown, before, after, expected) => {
+    expect(followTab(shown, before, after)).toBe(expected);
+  });
+
+  it("collapses on a click of the shown tab and switches on another", () => {
+    const s = { tab: "Home" as RibbonTab, collapsed: false };
+    expect(clickTab(s, "Home")).toEqual({ tab: "Home", collapsed: true });
+    expect(clickTab(s, "View")).toEqual({ tab: "View", collapsed: false });
+  });
+
+  it("counts errors and warnings of a current report only", () => {
+    expect(designIssueCount({ revision: 3, summary: { errors: 2, warnings: 5, infos: 9 } }, 3)).toBe(7);
+    expect(designIssueCount({ revision: 2, summary: { errors: 2 } }, 3)).toBe(0);
+    expect(designIssueCount(null, 3)).toBe(0);
+    expect(designIssueCount({ summary: { errors: "x", warnings: 1 } }, 0)).toBe(1);
+  });
+
+  it.each([[0, null], [7, "7"], [99, "99"], [120, "99+"]] as const)("an inspect badge of %i reads %s", (n, text) => {
+    expect(badgeText(n)).toBe(text);
+  });
+});
+
+describe("ribbon groups", () => {
+  const labels = (tab: RibbonTab, s = situation(), assemblies = true) =>
+    ribbonGroups(tab, commandMap(buildCommands(s)), { assemblies }).map((g) => [g.caption, g.items.map((i) => (i.kind === "button" ? `${i.label}${i.emphasised ? "!" : ""}` : `[${i.menu}]`))]);
+
+  it("puts an enabled Edit as Part first and emphasised, a disabled one after New Assembly", () => {
+    expect(labels("Model", withModels([imported()], { assemblyCommands: asmCommands }))[0]).toEqual(["Part", ["Edit as Part!", "New Part", "New Assembly", "Save", "[modelExport]"]]);
+    expect(labels("Model", withModels([part()], { assemblyCommands: asmCommands }))[0]).toEqual(["Part", ["New Part", "New Assembly", "Edit as Part", "Save", "[modelExport]"]]);
+    expect(labels("Home", withModels([imported()]))[0]![1]).toContain("Edit as Part!");
+    expect(labels("Home", withModels([part()]))[0]![1]).not.toContain("Edit as Part");
+  });
+
+  it("labels feature buttons from their commands and drops groups without commands", () => {
+    const model = Object.fromEntries(labels("Model", withModels([part()])));
+    expect(model.Create).toEqual(["Extrude"]);
+    expect(model.Pattern).toEqual(["Linear"]);
+    expect(model.Primitives).toBeUndefined();
+    expect(model.Sketch).toEqual(["Sketch", "Import DXF"]);
+  });
+
+  it("labels the fix button Float when the command floats", () => {
+    const a = Object.fromEntries(labels("Assembly", withModels([assembly()], { assemblyCommands: asmCommands })));
+    expect(a.Components).toEqual(["Float"]);
+  });
+
+  it("fills the menus from the catalogue", () => {
+    const map = commandMap(buildCommands(withModels([part()], { recent: [{ path: "/a/b.vtpt", name: "b.vtpt" }] })));
+    expect(menuEntries("modelExport", map).map((e) => e.label)).toEqual(["Export STEP", "Export STL", "Export 3MF", "Export OBJ"]);
+    expect(menuEntries("recent", map).map((e) => e.command.id)).toEqual(["file.recent:/a/b.vtpt"]);
+    expect(menuEntries("display", map).find((e) => e.command.checked)?.label).toBe("Shaded with edges");
+    const empty = commandMap(buildCommands(situation()));
+    expect(menuButton("modelExport", empty, "", null)).toMatchObject({ disabled: true, note: "Create or open a part or assembly first" });
+    expect(menuButton("moreViews", empty, "", null).disabled).toBe(true);
+    expect(menuButton("display", empty, "Shaded", null).tip).toBe("Display style: Shaded");
+  });
+
+  it("shows the drawing tab's views only when the drawing commands are there", () => {
+    const drawingCommands: Command[] = [{ id: "drawing.view.front", title: "Front view", group: "Drawing", run }];
+    expect(labels("Drawing", withModels([drawing()], { drawingCommands }))).toEqual([["Views", ["Front"]]]);
+    drawingCommands.push({ id: "drawing.view.back", title: "Back view", group: "Drawing", run });
+    expect(labels("Drawing", withModels([drawing()], { drawingCommands }))).toEqual([["Views", ["Front", "[moreDrawingViews]"]]]);
+  });
+});
+
+describe("orientation menu", () => {
+  it("lists the standard views, a separator and the three view commands", () => {
+    const items = orientationMenu(commandMap(buildCommands(withModels([part()]))));
+    expect(items.map((i) => (i.kind === "entry" ? `${i.label}:${i.command.id}` : i.kind === "label" ? `[${i.text}]` : "---"))).toEqual([
+      "[View orientation]", "Front:view.front", "Back:view.back", "Left:view.left", "Right:view.right", "Top:view.top", "Bottom:view.bottom", "Isometric:view.iso",
+      "---", "Normal to:view.normalTo", "Previous view:view.previous", "Zoom to fit:view.fit",
+    ]);
+  });
+});

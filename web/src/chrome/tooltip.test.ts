@@ -1,0 +1,55 @@
+import { describe, expect, it } from "vitest";
+import { TooltipController, tooltipPlace } from "./tooltip";
+
+function clock() {
+  let now = 0;
+  const due: Array<{ at: number; fn: () => void; live: boolean }> = [];
+  return {
+    timers: {
+      set: (fn: () => void, ms: number) => {
+        const t = { at: now + ms, fn, live: true };
+        due.push(t);
+        return t;
+      },
+      clear: (h: unknown) => void ((h as { live: boolean }).live = false),
+      now: () => now,
+    },
+    advance(ms: number) {
+      now += ms;
+      for (const t of due) if (t.live && t.at <= now) (t.live = false), t.fn();
+    },
+  };
+}
+
+describe("tooltips", () => {
+  it("show after a rest, follow at once within 400 ms of closing, and never for touch", () => {
+    const c = clock();
+    const shown: Array<string | null> = [];
+    const t = new TooltipController<string>(c.timers, (s) => shown.push(s));
+    t.enter("a", "mouse");
+    c.advance(500);
+    expect(shown).toEqual([]);
+    c.advance(50);
+    expect(shown).toEqual(["a"]);
+    t.close();
+    c.advance(300);
+    t.enter("b", "mouse");
+    expect(shown).toEqual(["a", null, "b"]);
+    t.close();
+    c.advance(450);
+    t.enter("c", "mouse");
+    c.advance(100);
+    expect(shown.at(-1)).toBeNull();
+    t.close();
+    t.enter("d", "touch");
+    c.advance(1000);
+    expect(shown.at(-1)).toBeNull();
+  });
+
+  it("sits below the element, above without room, inside the window", () => {
+    const win = { width: 800, height: 600 };
+    expect(tooltipPlace({ left: 100, top: 100, width: 40, height: 20 }, { width: 120, height: 30 }, win)).toEqual({ left: 60, top: 126 });
+    expect(tooltipPlace({ left: 100, top: 570, width: 40, height: 20 }, { width: 120, height: 30 }, win)).toEqual({ left: 60, top: 534 });
+    expect(tooltipPlace({ left: 780, top: 10, width: 20, height: 20 }, { width: 120, height: 30 }, win)).toEqual({ left: 676, top: 36 });
+  });
+});

@@ -1,0 +1,141 @@
+import { describe, expect, it } from "vitest";
+import type { ModelSummary } from "../bridge/model_source";
+import { createUiStore } from "../store/ui_store";
+import { SaveExportFlow, type SaveExportSource } from "./save_export";
+
+const cancel = { code: "cancelled", message: "dismissed" };
+
+function setup(models: ModelSummary[], answers: Partial<Record<keyof SaveExportSource, (...args: unknown[]) => unknown>> = {}) {
+  const store = createUiStore();
+  for (const m of models) store.getState().addModel(m);
+  const calls: Array<[string, ...unknown[]]> = [];
+  const recent: string[] = [];
+  const removed: string[] = [];
+  const answer = (name: keyof SaveExportSource) => async (...args: unknown[]) => {
+    calls.push([name, ...args]);
+    const a = answers[name];
+    return a ? a(...args) : { path: "/out/file", bytes: 2048 };
+  };
+  const source: SaveExportSource = {
+    savePart: answer("savePart"), saveAssembly: answer("saveAssembly"), exportModel: answer("exportModel"),
+    exportSketchDxf: answer("exportSketchDxf"), convertToPart: answer("convertToPart"),
+  };
+  const flow = new SaveExportFlow({
+    store, source,
+    recentAdd: (path) => recent.push(path),
+    recoveryRemove: async (id) => void removed.push(id),
+    clearAutosave: () => undefined,
+    adoptPart: async (modelId, _doc, originPath) => {
+      const summary: ModelSummary = { modelId, name: "pump", kind: "part", bodies: [], originPath, revision: 0 };
+      store.getState().addModel(summary);
+      return summary;
+    },
+    closeModel: async (id) => void calls.push(["closeModel", id]),
+  });
+  const toasts = () => store.getState().toasts.map(({ id: _id, ...t }) => t);
+  return { store, flow, calls, recent, removed, toasts };
+}
+
+const part = (patch: Partial<ModelSummary> = {}): ModelSummary => ({ modelId: "p1", name: "Bracket", kind: "part", bodies: [], revision: 4, dirty: true, ...patch });
+
+describe("saving", () => {
+  it("saves a new part where its STEP file was, then records the path, revision and recent entry", async () => {
+    const t = setup([part({ originPath: "/cad/in/pump.step" })], { savePart: () => ({ path: "/cad/in/Bracket.vtpt" }) });
+    expect(await t.flow.save("p1", false)).toBe(true);
+    expect(t.calls).toEqual([["savePart", "p1", null, "/cad/in/Bracket.vtpt"]]);
+    const s = t.store.getState();
+    expect(s.models[0]).toMatchObject({ sourcePath: "/cad/in/Bracket.vtpt", dirty: false });
+    expect(s.savedRevisions.p1).toBe(4);
+    expect(t.toasts()).toEqual([{ kind: "success", title: "Saved Bracket.vtpt", message: "/cad/in/Bracket.vtpt", timeoutMs: 3500 }]);
+    expect(s.status.message).toBe("Saved /cad/in/Bracket.vtpt");
+    expect([t.recent, t.removed, t.flow.lastFolder]).toEqual([["/cad/in/Bracket.vtpt"], ["p1"], "/cad/in"]);
+  });
+
+  it("writes a saved part in place and proposes its own path for save as", async () => {
+    const t = setup([part({ sourcePath: "/w/a.vtpt" })], { savePart: (_id, path) => ({ path: path ?? "/w/b.vtpt" }) });
+    await t.flow.save("p1", false);
+    await t.flow.save("p1", true);
+    expect(t.calls).toEqual([["savePart", "p1", "/w/a.vtpt", null], ["savePart", "p1", null, "/w/a.vtpt"]]);
+  });
+
+  it.each([
+    [cancel, []],
+    [{ code: "io", message: "disk full", hint: "free some space" }, [{ kind: "error", title: "Could not save Bracket", message: "disk full (free some space)" }]],
+  ])("a failed save changes nothing and reports only real failures (%j)", async (error, toasts) => {
+    const t = setup([part()], { savePart: () => Promise.reject(error) });
+    const before = t.store.getState().models[0];
+    expect(await t.flow.save("p1", false)).toBe(false);
+    expect(t.store.getState().models[0]).toBe(before);
+    expect(t.store.getState().savedRevisions.p1).toBe(undefined);
+    expect([t.toasts(), t.recent]).toEqual([toasts, []]);
+  });
+
+  it("saves an assembly through its chooser without proposing a path or keeping its folder", async () => {
+    const t = setup([{ modelId: "a1", name: "Robot", kind: "assembly", bodies: [], revision: 2 }], { saveAssembly: () => ({ path: "/x/Robot.vtasm" }) });
+    await t.flow.save("a1", false);
+    expect(t.calls).toEqual([["saveAssembly", "a1", null]]);
+    expect([t.flow.lastFolder, t.removed, t.store.getState().savedRevisions.a1]).toEqual(["", [], 2]);
+  });
+});
+
+describe("exporting", () => {
+  it("exports a view-only STEP model beside itself under another name", async () => {
+    const t = setup([{ modelId: "s1", name: "gear.step", kind: "imported", bodies: [], sourcePath: "C:\\work\\gear.step" }], {
+      exportModel: () => ({ path: "C:\\work\\gear-export.step", bytes: 15462, warnings: [] }),
+    });
+    await t.flow.exportModel("s1", "step");
+    expect(t.calls).toEqual([["exportModel", "s1", "step", null, "C:\\work\\gear-export.step"]]);
+    expect(t.toasts()).toEqual([{ kind: "success", title: "Exported STEP", message: "C:\\work\\gear-export.step · 15.1 KB", timeoutMs: 4500 }]);
+    expect([t.store.getState().status.message, t.flow.lastFolder]).toEqual(["Exported C:\\work\\gear-export.step", "C:\\work"]);
+  });
+
+  it("lists export warnings in a warning toast", async () => {
+    const t = setup([part()], { exportModel: () => ({ path: "/o/b.stl", bytes: 512, warnings: ["open shell", "tiny faces"] }) });
+    await t.flow.exportModel("p1", "stl");
+    expect(t.toasts()).toEqual([{ kind: "warning", title: "Exported STL with 2 warnings", message: "/o/b.stl · 0.5 KB", details: ["open shell", "tiny faces"] }]);
+  });
+
+  it.each([
+    [cancel, "idle", "Ready", []],
+    [{ code: "kernel", message: "no solid" }, "error", "Export failed: no solid", [{ kind: "error", title: "Could not export Bracket", message: "no solid" }]],
+  ])("a failed export (%j) leaves status %s", async (error, state, message, toasts) => {
+    const t = setup([part()], { exportModel: () => Promise.reject(error) });
+    expect(await t.flow.exportModel("p1", "obj")).toBe(false);
+    expect(t.store.getState().status).toMatchObject({ state, message });
+    expect(t.toasts()).toEqual(toasts);
+  });
+
+  it("exports an assembly without a proposal and a sketch with its own texts", async () => {
+    const t = setup([{ modelId: "a1", name: "Robot", kind: "assembly", bodies: [] }, part()], { exportSketchDxf: () => Promise.reject({ code: "io", message: "denied" }) });
+    await t.flow.exportModel("a1", "3mf");
+    expect(t.calls[0]).toEqual(["exportModel", "a1", "3mf", null, null]);
+    await t.flow.exportSketchDxf("p1", "sk1", null);
+    expect(t.toasts().at(-1)).toEqual({ kind: "error", title: "Could not export sk1", message: "denied" });
+  });
+});
+
+describe("edit as part", () => {
+  it("replaces the view-only model by an unsaved part and names the bodies kept as meshes", async () => {
+    const step: ModelSummary = { modelId: "s1", name: "pump.step", kind: "imported", bodies: [], sourcePath: "/in/pump.step" };
+    const report = { bodies: [{ name: "Body 1", exact: true }, { name: "Body 2", exact: false }, { name: "Body 3", exact: false, warning: "bad seam" }] };
+    const t = setup([step], { convertToPart: () => ({ modelId: "p9", document: {}, report }) });
+    expect(await t.flow.convertToPart("s1")).toBe(true);
+    const s = t.store.getState();
+    expect([s.models.map((m) => m.modelId), s.activeModelId, s.savedRevisions.p9, s.models[0]!.originPath]).toEqual([["p9"], "p9", -1, "/in/pump.step"]);
+    expect(t.toasts()).toEqual([
+      { kind: "success", title: "pump is now an editable part", message: "Use Delete Face, Offset Face, Move Face, Resize Hole or any feature on it. Save it to keep the changes.", timeoutMs: 6000 },
+      {
+        kind: "warning", title: "2 of 3 bodies could not be converted exactly",
+        message: "Body 2, Body 3: kept as mesh-only bodies (shown, measured and exported, but not editable). See Warnings in the Properties panel.",
+        details: ["Body 2: could not be converted to an exact solid", "Body 3: bad seam"], timeoutMs: 0,
+      },
+    ]);
+  });
+
+  it("keeps the model when the conversion fails", async () => {
+    const t = setup([{ modelId: "s1", name: "pump.step", kind: "imported", bodies: [] }], { convertToPart: () => Promise.reject({ code: "kernel", message: "no solids" }) });
+    expect(await t.flow.convertToPart("s1")).toBe(false);
+    expect(t.store.getState().models.map((m) => m.modelId)).toEqual(["s1"]);
+    expect(t.toasts()).toEqual([{ kind: "error", title: "Could not edit pump.step as a part", message: "no solids" }]);
+  });
+});
