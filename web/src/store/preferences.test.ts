@@ -42,6 +42,7 @@ describe("preference normalisation", () => {
       ]),
     ).toEqual([
       { id: "custom_oak_wood", name: "Oak Wood", category: "custom", density: 0.75 },
+      { id: "custom_y", name: "Y", category: "custom", density: 2 }, // an invalid id is made again from the name
       { id: "custom_x", name: "X2", category: "custom", density: 3, youngsModulus: 70 },
     ]);
     const many = Array.from({ length: 130 }, (_, i) => ({ id: `custom_m${i}`, name: `M${i}`, density: 1 }));

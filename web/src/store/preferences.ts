@@ -2,6 +2,7 @@
 // input: every key is checked and normalised, so a damaged or hand-edited
 // file can only yield valid settings.
 import { defaultPreferences, kKeymapPresets, kNavPresets, type Preferences } from "./defaults";
+import { normaliseCustomMaterials, type CustomMaterialRecord } from "../part/materials";
 
 export const kBuiltinMaterialIds = ["steel", "stainless", "aluminum", "titanium", "brass", "abs", "pla", "nylon"] as const;
 export const kBuiltinDensities: Record<string, number> = { steel: 7.85, stainless: 8, aluminum: 2.7, titanium: 4.43, brass: 8.5, abs: 1.04, pla: 1.24, nylon: 1.01 };
@@ -10,45 +11,10 @@ const finite = (v: unknown): v is number => typeof v === "number" && Number.isFi
 const clamp = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, v));
 const oneOf = <T extends string>(v: unknown, allowed: readonly T[], fallback: T): T => (allowed.includes(v as T) ? (v as T) : fallback);
 
-export interface CustomMaterial {
-  id: string;
-  name: string;
-  category: "custom";
-  density: number;
-  youngsModulus?: number;
-  yieldStrength?: number;
-  appearance?: Record<string, unknown>;
-}
-
-const kCustomId = /^custom_[a-z0-9_]{1,60}$/;
-
-export function normalizeCustomMaterials(value: unknown): CustomMaterial[] {
-  if (!Array.isArray(value)) return [];
-  const byId = new Map<string, CustomMaterial>();
-  for (const raw of value) {
-    if (!raw || typeof raw !== "object" || Array.isArray(raw)) continue;
-    const e = raw as Record<string, unknown>;
-    if (typeof e.name !== "string" || e.name.trim() === "" || e.name.length > 80) continue;
-    if (!finite(e.density) || e.density < 0.000001 || e.density > 30) continue;
-    let id: string;
-    if (e.id === undefined || e.id === null) {
-      const slug = e.name.toLowerCase().replace(/[^a-z0-9]+/g, "_").replace(/^_+|_+$/g, "").slice(0, 60);
-      if (slug === "") continue;
-      id = `custom_${slug}`;
-    } else if (typeof e.id === "string" && kCustomId.test(e.id)) {
-      id = e.id;
-    } else {
-      continue;
-    }
-    const m: CustomMaterial = { id, name: e.name, category: "custom", density: e.density };
-    if (finite(e.youngsModulus)) m.youngsModulus = e.youngsModulus;
-    if (finite(e.yieldStrength)) m.yieldStrength = e.yieldStrength;
-    if (e.appearance && typeof e.appearance === "object" && !Array.isArray(e.appearance)) m.appearance = e.appearance as Record<string, unknown>;
-    byId.delete(id); // a later entry replaces the earlier one, and takes its place at the end
-    byId.set(id, m);
-  }
-  return [...byId.values()].slice(-100);
-}
+// Stored custom materials are normalised by the material library's rules, the
+// same ones the material editor saves by.
+export type CustomMaterial = CustomMaterialRecord;
+export const normalizeCustomMaterials = normaliseCustomMaterials;
 
 function normalizeKeymap(value: unknown): Preferences["keymap"] {
   const v = (value && typeof value === "object" ? value : {}) as Record<string, unknown>;
