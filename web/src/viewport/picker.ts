@@ -245,10 +245,10 @@ export class Picker {
   }
 
   /** The first kept face point under the pointer on a visible body, or null. */
-  facePointAt(x: number, y: number): { key: string; point: Vec3 } | null {
+  facePointAt(x: number, y: number): { key: string; point: Vec3; faceId: number } | null {
     const v = this.view();
     const hit = this.faceHits(this.ray(x, y, v), false, v)[0];
-    return hit ? { key: hit.body.key, point: hit.point } : null;
+    return hit ? { key: hit.body.key, point: hit.point, faceId: hit.body.topology.mesh.faceIds[hit.face]! } : null;
   }
 
   /** The visible body whose face is under the point, or null. */

@@ -1660,10 +1660,10 @@ export class ViewerEngine {
     return hit.every(Number.isFinite) ? hit : null;
   }
 
-  /** The body and point of the first visible face under a canvas position, or null. */
-  pickPoint(x: number, y: number): { bodyId: string; point: Vec3 } | null {
+  /** The body, point and face id of the first visible face under a canvas position, or null. */
+  pickPoint(x: number, y: number): { bodyId: string; point: Vec3; faceId: number } | null {
     const hit = this.picker.facePointAt(x, y);
-    return hit ? { bodyId: hit.key, point: hit.point } : null;
+    return hit ? { bodyId: hit.key, point: hit.point, faceId: hit.faceId } : null;
   }
 
   /** The canvas size in CSS pixels. */
