@@ -30,7 +30,9 @@ import { linkAssemblies, type AssemblyLink } from "../assembly/link";
 import { AssemblyWorkspace } from "../assembly/workspace";
 import type { AssemblyViewport } from "../assembly/controller";
 import { PartController } from "../part/part_controller";
-import { PartControllerContext } from "../part/panels/part_context";
+import { PartControllerContext, PartViewportContext } from "../part/panels/part_context";
+import { browserDownload, captureHooks, partViewportHooks } from "../part/viewport_hooks";
+import { RenderModeMemory } from "../part/render_mode";
 import { PartLeftPanel, PartViewportOverlay, type PartTool } from "../part/panels/part_panels";
 import { PartInspectorSections } from "../part/panels/part_inspector";
 import { hasCapability } from "../bridge/model_source";
@@ -58,6 +60,15 @@ export function AppShell(props: AppShellProps) {
   const [assemblies, setAssemblies] = useState<{ link: AssemblyLink; engine: ViewerEngine } | null>(null);
   const [partController, setPartController] = useState<PartController | null>(null);
   const [partTool, setPartTool] = useState<PartTool>(null);
+  const [renderMemory, setRenderMemory] = useState<RenderModeMemory | null>(null);
+  const partViewport = useMemo(() => (viewportEngine ? partViewportHooks(viewportEngine) : null), [viewportEngine]);
+  const capture = useMemo(
+    () =>
+      viewportEngine
+        ? captureHooks({ engine: viewportEngine, store: props.store, saveImageFile: typeof props.source.saveImageFile === "function" ? props.source.saveImageFile : null, download: browserDownload })
+        : null,
+    [viewportEngine, props.store, props.source],
+  );
   const deps = useMemo<ShellDeps>(
     () => ({
       store: props.store,
@@ -136,6 +147,7 @@ export function AppShell(props: AppShellProps) {
     <UiStoreProvider store={props.store}>
       <DrawingProvider controller={drawings}>
       <PartControllerContext.Provider value={partController}>
+      <PartViewportContext.Provider value={partViewport}>
       <div className="flex h-full flex-col bg-slate-100 text-slate-900">
         <Workspace
           leftPanel={
@@ -145,12 +157,17 @@ export function AppShell(props: AppShellProps) {
             </>
           }
           viewportLayer={<SketchViewportLayer viewport={viewportEngine} />}
-          overlay={partController && <PartViewportOverlay tool={partTool} setTool={setPartTool} readImage={props.source.readImageFile} />}
+          overlay={
+            partController && (
+              <PartViewportOverlay tool={partTool} setTool={setPartTool} readImage={props.source.readImageFile} viewport={viewportEngine} capture={capture} renderMemory={renderMemory} />
+            )
+          }
           rightPanel={partController && <PartInspectorSections />}
           onViewportReady={(engine) => {
             setViewportEngine(engine);
             const link = linkViewport(engine, props.store, props.source);
             recent.current = link.open.deps.recent;
+            setRenderMemory(new RenderModeMemory(props.store, (settings) => link.applyRenderMode(settings)));
             const assemblyLink = linkAssemblies(props.store, props.source, () => (engine.isDisposed ? null : (engine as unknown as AssemblyViewport)), {
               palette: link.palette,
             });
@@ -199,6 +216,7 @@ export function AppShell(props: AppShellProps) {
             dark?.addEventListener?.("change", follow);
             return () => {
               setViewportEngine(null);
+              setRenderMemory(null);
               stopController?.();
               setPartController(null);
               stopOpenFiles();
@@ -237,6 +255,7 @@ export function AppShell(props: AppShellProps) {
           />
         )}
       </div>
+      </PartViewportContext.Provider>
       </PartControllerContext.Provider>
       </DrawingProvider>
     </UiStoreProvider>
