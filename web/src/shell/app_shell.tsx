@@ -33,6 +33,7 @@ import { PartController } from "../part/part_controller";
 import { PartControllerContext, PartViewportContext } from "../part/panels/part_context";
 import { browserDownload, captureHooks, partViewportHooks } from "../part/viewport_hooks";
 import { RenderModeMemory } from "../part/render_mode";
+import { attachOpenedParts } from "../part/part_attach";
 import { PartLeftPanel, PartViewportOverlay, type PartTool } from "../part/panels/part_panels";
 import { PartInspectorSections } from "../part/panels/part_inspector";
 import { hasCapability } from "../bridge/model_source";
@@ -182,6 +183,7 @@ export function AppShell(props: AppShellProps) {
                 })
               : null;
             const stopController = controller?.start();
+            const stopAttach = controller ? attachOpenedParts(props.store, controller) : null;
             setPartController(controller);
             const stopRequests = startUiRequests({ host: props.host, store: props.store, viewport: () => (engine.isDisposed ? null : requestViewport(engine)) });
             const recoveryDeps: RecoveryDeps = {
@@ -218,6 +220,7 @@ export function AppShell(props: AppShellProps) {
               setViewportEngine(null);
               setRenderMemory(null);
               stopController?.();
+              stopAttach?.();
               setPartController(null);
               stopOpenFiles();
               stopDrops?.();
