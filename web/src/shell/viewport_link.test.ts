@@ -5,6 +5,7 @@ import { fixtureBytes } from "../mesh/kdm_fixtures";
 import { createUiStore } from "../store/ui_store";
 import { ViewerEngine, type RendererLike } from "../viewport/viewer_engine";
 import { linkViewport } from "./viewport_link";
+import { RenderModeMemory } from "../part/render_mode";
 
 const renderer = (): RendererLike => ({ domElement: { style: {} }, autoClear: true, setPixelRatio() {}, setSize() {}, clear() {}, render() {}, dispose() {} });
 const settle = () => new Promise((r) => setTimeout(r, 0));
@@ -79,6 +80,22 @@ describe("the viewport joined to the page", () => {
     await settle();
     expect(engine.bodyIds().sort()).toEqual(["m1/b1", "m2/b1"]);
     expect(store.getState().activeModelId).toBe("m2");
+  });
+
+  it("the render bar's memory switches the viewport and its axis triad, and the store follows", async () => {
+    const { store, engine, link } = setup();
+    await settle();
+    const memory = new RenderModeMemory(store, (s) => link.applyRenderMode(s));
+    memory.enter();
+    memory.change({ environment: "outdoor" });
+    expect(engine.getRenderMode()).toMatchObject({ environment: "outdoor", background: "environment" });
+    expect(engine.getShowAxes()).toBe(false);
+    memory.leave();
+    expect(engine.getRenderMode()).toBeNull();
+    expect(engine.getShowAxes()).toBe(true);
+    memory.enter();
+    expect(store.getState().renderMode).toMatchObject({ environment: "outdoor" });
+    expect(engine.getRenderMode()).toMatchObject({ environment: "outdoor" });
   });
 
   it("forwards display mode and hidden bodies, and stops listening when disposed", async () => {
