@@ -10,6 +10,7 @@ const part = {
   bbox: { min: [0, 0, 0], max: [1, 1, 1] },
   revision: 1,
 };
+const solved = { status: "ok", dof: 0, entities: [], regions: 0 };
 const document = { modelId: "p1", revision: 1, document: { features: [], parameters: [] }, report: { revision: 1, features: [], bodies: [] } };
 
 let browser: Browser;
@@ -21,8 +22,8 @@ afterAll(async () => {
 });
 
 describe("editors over the viewport", () => {
-  it("reads an opened part's document and draws a new sketch's grid on the viewport", async () => {
-    const { page, invocations } = await openPage(browser, { answers: { list_models: [part], get_document: document } });
+  it("reads an opened part's document, draws a new sketch's grid on the viewport and takes clicks on it as sketch points", async () => {
+    const { page, invocations } = await openPage(browser, { answers: { list_models: [part], get_document: document, solve_sketch: solved } });
     await page.getByText("Tetra is empty").waitFor();
     expect((await invocations("get_document")).length).toBe(1);
     await page.getByRole("button", { name: "Sketch", exact: true }).click();
@@ -30,6 +31,12 @@ describe("editors over the viewport", () => {
     await overlay.waitFor();
     // Grid lines, the two axes and the origin come from rays cast onto the sketch plane.
     expect(await overlay.locator("path").count()).toBeGreaterThan(10);
+    await page.getByRole("button", { name: "Line", exact: true }).click();
+    const canvas = (await page.locator("main canvas").first().boundingBox())!;
+    await page.mouse.click(canvas.x + 300, canvas.y + 300);
+    await page.mouse.click(canvas.x + 450, canvas.y + 350);
+    const entities = async () => (await invocations("solve_sketch")).map((i) => ((i.args.sketch as { entities?: unknown[] } | undefined)?.entities ?? []).length);
+    await expect.poll(entities).toContain(1);
     await page.context().close();
   });
 });
