@@ -9,6 +9,8 @@ import type { KdmMesh } from "../mesh/kdm";
 import { useUi, useUiStoreApi } from "../store/hooks";
 import type { Vec3 } from "../viewport/scene_math";
 import { assemblyCommands, selectedComponent, type AssemblyCommand } from "./commands";
+import { installDragTool, type DragEngine } from "./drag_viewport";
+import { dragToolWanted } from "./tools";
 import type { AssemblyLink } from "./link";
 import type { Box } from "./types";
 import { AssemblyTree, BomPanel, ExplodePanel, InsertDialog, InterferencePanel, MateEditorPanel } from "./views";
@@ -20,7 +22,15 @@ export interface AssemblyWorkspaceViewport {
   setBodyColor(key: string, colour: string): void;
   viewDirection(): Vec3;
   setViewDirection(direction: Vec3, options: { fit?: boolean; fitBox?: Box }): void;
+  /** Picking and pointer hand-over for move mode; without them move mode drags nothing. */
+  pickPoint?: DragEngine["pickPoint"];
+  pointerRay?: DragEngine["pointerRay"];
+  setPointerInterceptor?: DragEngine["setPointerInterceptor"];
+  getPointerInterceptor?: DragEngine["getPointerInterceptor"];
 }
+
+const asDragEngine = (v: AssemblyWorkspaceViewport): DragEngine | null =>
+  v.pickPoint && v.pointerRay && v.setPointerInterceptor && v.getPointerInterceptor ? (v as DragEngine) : null;
 
 type Panel = "bom" | "interference" | "explode";
 
@@ -58,6 +68,14 @@ export function useAssemblyWorkspace({ link, viewport, source, opening = false, 
       link.setMoveMode(false);
     }
   }, [mateEditor, activeId, store, link]);
+
+  // Move mode hands plain presses on the active assembly's components to the drag tool.
+  const mateEditorModel = mateEditor?.modelId ?? null;
+  useEffect(() => {
+    const engine = asDragEngine(viewport);
+    if (!engine || !activeId || !dragToolWanted(move, activeId, mateEditorModel)) return;
+    return installDragTool(engine, activeId, controller, store);
+  }, [viewport, move, activeId, mateEditorModel, controller, store]);
 
   const commands = useMemo(
     () =>

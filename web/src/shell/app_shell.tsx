@@ -47,7 +47,10 @@ import { linkAssemblies, type AssemblyLink } from "../assembly/link";
 import { AssemblyWorkspace } from "../assembly/workspace";
 import type { AssemblyViewport } from "../assembly/controller";
 import { PartController } from "../part/part_controller";
-import { PartControllerContext } from "../part/panels/part_context";
+import { PartControllerContext, PartViewportContext } from "../part/panels/part_context";
+import { browserDownload, captureHooks, partViewportHooks } from "../part/viewport_hooks";
+import { RenderModeMemory } from "../part/render_mode";
+import { attachOpenedParts } from "../part/part_attach";
 import { PartLeftPanel, PartViewportOverlay, type PartTool } from "../part/panels/part_panels";
 import { PartInspectorSections } from "../part/panels/part_inspector";
 import { meshSelectionGeometry } from "../part/mesh_faces";
@@ -99,6 +102,16 @@ export function AppShell(props: AppShellProps) {
   const [appInfo, setAppInfo] = useState<AppInfo>({});
   const [backendKernel, setBackendKernel] = useState<string | null>(null);
   const kernelName = props.kernelName ?? (backendKernel ? kernelDisplayName(backendKernel) : undefined);
+  const viewportEngine = linked?.engine ?? null;
+  const [renderMemory, setRenderMemory] = useState<RenderModeMemory | null>(null);
+  const partViewport = useMemo(() => (viewportEngine ? partViewportHooks(viewportEngine) : null), [viewportEngine]);
+  const capture = useMemo(
+    () =>
+      viewportEngine
+        ? captureHooks({ engine: viewportEngine, store: props.store, saveImageFile: typeof props.source.saveImageFile === "function" ? props.source.saveImageFile : null, download: browserDownload })
+        : null,
+    [viewportEngine, props.store, props.source],
+  );
   const deps = useMemo<ShellDeps>(
     () => ({
       store: props.store,
@@ -315,6 +328,7 @@ export function AppShell(props: AppShellProps) {
     <UiStoreProvider store={props.store}>
       <DrawingProvider controller={drawings}>
       <PartControllerContext.Provider value={partController}>
+      <PartViewportContext.Provider value={partViewport}>
       <div className="flex h-full flex-col bg-slate-100 text-slate-900">
         <CommandChrome
           center={center}
@@ -356,12 +370,17 @@ export function AppShell(props: AppShellProps) {
               {partController && <PartLeftPanel tool={partTool} setTool={setPartTool} />}
             </>
           }
-          viewportLayer={<SketchViewportLayer viewport={linked?.engine ?? null} />}
-          overlay={partController && <PartViewportOverlay tool={partTool} setTool={setPartTool} readImage={props.source.readImageFile} />}
+          viewportLayer={<SketchViewportLayer viewport={viewportEngine} />}
+          overlay={
+            partController && (
+              <PartViewportOverlay tool={partTool} setTool={setPartTool} readImage={props.source.readImageFile} viewport={viewportEngine} capture={capture} renderMemory={renderMemory} />
+            )
+          }
           rightPanel={partController && <PartInspectorSections />}
           onViewportReady={(engine) => {
             const link = linkViewport(engine, props.store, props.source, recent);
             setLinked({ engine, link });
+            setRenderMemory(new RenderModeMemory(props.store, (settings) => link.applyRenderMode(settings)));
             const assemblyLink = linkAssemblies(props.store, props.source, () => (engine.isDisposed ? null : (engine as unknown as AssemblyViewport)), {
               palette: link.palette,
             });
@@ -376,6 +395,7 @@ export function AppShell(props: AppShellProps) {
                 })
               : null;
             const stopController = controller?.start();
+            const stopAttach = controller ? attachOpenedParts(props.store, controller) : null;
             setPartController(controller);
             const stopRequests = startUiRequests({ host: props.host, store: props.store, viewport: () => (engine.isDisposed ? null : requestViewport(engine)) });
             // The 3-D view for diagnostics from the page's own console.
@@ -411,6 +431,8 @@ export function AppShell(props: AppShellProps) {
             const stopPrefs = props.store.subscribe(follow);
             dark?.addEventListener?.("change", follow);
             return () => {
+              setRenderMemory(null);
+              stopAttach?.();
               stopOpenFiles();
               stopDrops?.();
               stopPrefs();
@@ -450,6 +472,7 @@ export function AppShell(props: AppShellProps) {
           />
         )}
       </div>
+      </PartViewportContext.Provider>
       </PartControllerContext.Provider>
       </DrawingProvider>
     </UiStoreProvider>

@@ -5,6 +5,7 @@ import { fixtureBytes } from "../mesh/kdm_fixtures";
 import { createUiStore } from "../store/ui_store";
 import { ViewerEngine, type RendererLike } from "../viewport/viewer_engine";
 import { linkViewport } from "./viewport_link";
+import { RenderModeMemory } from "../part/render_mode";
 
 const renderer = (): RendererLike => ({ domElement: { style: {} }, autoClear: true, setPixelRatio() {}, setSize() {}, clear() {}, render() {}, dispose() {} });
 const settle = () => new Promise((r) => setTimeout(r, 0));
@@ -13,13 +14,17 @@ const summary = (revision: number, meshPath: string): ModelSummary => ({
   bodies: [{ bodyId: "b1", name: "Body", meshPath }],
 });
 
-function setup() {
+function setup(modeling = true) {
   const host = new FakeHost({ list_models: () => [summary(1, "m1/b1@1")] });
   const fetched: string[] = [];
-  const source = createModelSource(host, async (url) => {
+  const full = createModelSource(host, async (url) => {
     fetched.push(url);
     return { ok: true, status: 200, arrayBuffer: async () => fixtureBytes(url.includes("%402") ? "seams" : "tetrahedron") };
   });
+  // A source that cannot model, as a viewer-only shell offers it.
+  const { newPart: _newPart, ...viewerOnly } = full;
+  void _newPart;
+  const source = modeling ? full : viewerOnly;
   const store = createUiStore();
   const engine = new ViewerEngine({ clientWidth: 640, clientHeight: 480, style: { position: "" }, appendChild: () => undefined }, {}, { createRenderer: renderer, requestFrame: () => 0, cancelFrame: () => {} });
   const link = linkViewport(engine, store, source);
@@ -27,8 +32,8 @@ function setup() {
 }
 
 describe("the viewport joined to the page", () => {
-  it("restores the shell's open models and reloads a changed body from the change event", async () => {
-    const { host, fetched, store, engine } = setup();
+  it("restores the shell's open models; without modeling it reloads a changed body and drops a late older summary", async () => {
+    const { host, fetched, store, engine } = setup(false);
     await settle();
     expect(store.getState().models.map((m) => m.modelId)).toEqual(["m1"]);
     expect(engine.bodyIds()).toEqual(["m1/b1"]);
@@ -38,6 +43,31 @@ describe("the viewport joined to the page", () => {
     expect(fetched).toEqual(["kmesh://localhost/m1%2Fb1%401", "kmesh://localhost/m1%2Fb1%402"]);
     expect(engine.getMesh("m1/b1")!.faceCount).toBe(1);
     expect(store.getState().models[0]!.revision).toBe(2);
+    host.emit("vantorel://model-changed", { modelId: "m1", kind: "part", summary: summary(1, "m1/b1@1"), source: "user" });
+    await settle();
+    expect(fetched).toHaveLength(2);
+    expect(store.getState().models[0]!.revision).toBe(2);
+  });
+
+  it("leaves part changes to the part controller when the source can model", async () => {
+    const { host, fetched, store } = setup(true);
+    await settle();
+    host.emit("vantorel://model-changed", { modelId: "m1", kind: "part", summary: summary(2, "m1/b1@2"), source: "user" });
+    await settle();
+    expect(fetched).toEqual(["kmesh://localhost/m1%2Fb1%401"]);
+    expect(store.getState().models[0]!.revision).toBe(1);
+  });
+
+  it("shows a selection the store was given and mirrors the viewport's own, keeping only what exists", async () => {
+    const { store, engine } = setup();
+    await settle();
+    store.getState().setSelection([{ bodyId: "m1/b1", kind: "face", id: engine.getMesh("m1/b1")!.faceIds[0]! }, { bodyId: "m9/b1", kind: "body" }]);
+    expect(engine.getSelection()).toEqual([{ bodyId: "m1/b1", kind: "face", id: engine.getMesh("m1/b1")!.faceIds[0]! }]);
+    expect(store.getState().selection).toEqual(engine.getSelection());
+    engine.setSelection([{ bodyId: "m1/b1", kind: "body" }]);
+    expect(store.getState().selection).toEqual([{ bodyId: "m1/b1", kind: "body" }]);
+    store.getState().setSelection([]);
+    expect(engine.getSelection()).toEqual([]);
   });
 
   it("reports the restored model and loads a model an assistant opened", async () => {
@@ -50,6 +80,22 @@ describe("the viewport joined to the page", () => {
     await settle();
     expect(engine.bodyIds().sort()).toEqual(["m1/b1", "m2/b1"]);
     expect(store.getState().activeModelId).toBe("m2");
+  });
+
+  it("the render bar's memory switches the viewport and its axis triad, and the store follows", async () => {
+    const { store, engine, link } = setup();
+    await settle();
+    const memory = new RenderModeMemory(store, (s) => link.applyRenderMode(s));
+    memory.enter();
+    memory.change({ environment: "outdoor" });
+    expect(engine.getRenderMode()).toMatchObject({ environment: "outdoor", background: "environment" });
+    expect(engine.getShowAxes()).toBe(false);
+    memory.leave();
+    expect(engine.getRenderMode()).toBeNull();
+    expect(engine.getShowAxes()).toBe(true);
+    memory.enter();
+    expect(store.getState().renderMode).toMatchObject({ environment: "outdoor" });
+    expect(engine.getRenderMode()).toMatchObject({ environment: "outdoor" });
   });
 
   it("forwards display mode and hidden bodies, and stops listening when disposed", async () => {

@@ -1,8 +1,10 @@
 // Joins the viewport to the store and the shell once it is ready: the open
 // models are restored into it, store changes of view and visibility are
-// forwarded, and part changes from the shell reload the meshes that changed.
+// forwarded both ways for the selection, and, for a source that cannot
+// model (so no part controller runs), part changes from the shell reload the
+// meshes that changed.
 import { errorText } from "../bridge/errors";
-import type { ModelChangedEvent, ModelSource, ModelSummary } from "../bridge/model_source";
+import { hasCapability, type ModelChangedEvent, type ModelSource, type ModelSummary } from "../bridge/model_source";
 import { BodyPalette, PartMeshLoader, firstLoad, type MeshViewport } from "../mesh/loading";
 import type { UiState, UiStore } from "../store/ui_store";
 import { sketchLineArrays } from "../viewport/sketch_lines";
@@ -16,6 +18,8 @@ export interface ViewportLink {
   open: OpenFlow;
   /** Settles once the shell's open models are restored (or their restoring failed). */
   restored: Promise<void>;
+  /** Switches the engine's render mode (and the axis triad with it) to the given settings, or off. */
+  applyRenderMode(settings: unknown): void;
   dispose(): void;
 }
 
@@ -65,6 +69,12 @@ export function linkViewport(engine: ViewerEngine, store: UiStore, source: Sourc
   applyRenderMode(last.renderMode);
   engine.setTouchMode(last.touchMode);
   const offSelection = engine.on("selectionchange", (refs) => store.getState().setSelection(refs as UiState["selection"]));
+  // Panels and editors set the store's selection too (a tree row, a finished mate, a new sketch); the viewport shows it.
+  const selectionKey = (refs: UiState["selection"]) => refs.map((r) => `${r.bodyId}|${r.kind}|${r.id ?? ""}`).join("\n");
+  const unsubscribeSelection = store.subscribe((s, before) => {
+    if (engine.isDisposed || s.selection === before.selection) return;
+    if (selectionKey(s.selection) !== selectionKey(engine.getSelection())) engine.setSelection(s.selection);
+  });
   const offHover = engine.on("hover", (ref) => store.getState().setHover(ref as UiState["hover"]));
   const unsubscribePicking = store.subscribe((s, before) => {
     if (engine.isDisposed) return;
@@ -97,12 +107,18 @@ export function linkViewport(engine: ViewerEngine, store: UiStore, source: Sourc
     if (s.activeModelId !== before.activeModelId || s.parts !== before.parts || s.sketchVisibility !== before.sketchVisibility || s.selectedFeatureId !== before.selectedFeatureId || s.sketchSession !== before.sketchSession) drawSketches(s);
   });
 
-  const unlistenChanges = source.onModelChanged((e: ModelChangedEvent) => {
-    if (e.kind === "assembly" || e.summary?.kind === "assembly" || !e.summary) return;
-    const summary = e.summary;
-    store.getState().updateModel(summary);
-    void parts.loadPartMeshes(summary.modelId, summary.bodies, { quiet: e.source !== "user" });
-  });
+  // With modeling the part controller takes part changes (revisions, own edits, documents); without it, a
+  // summary older than the one shown is a late event and is dropped.
+  const unlistenChanges = hasCapability(source, "modeling")
+    ? () => undefined
+    : source.onModelChanged((e: ModelChangedEvent) => {
+        if (e.kind === "assembly" || e.summary?.kind === "assembly" || !e.summary) return;
+        const summary = e.summary;
+        const shown = store.getState().models.find((m) => m.modelId === summary.modelId)?.revision;
+        if (shown !== undefined && summary.revision !== undefined && summary.revision < shown) return;
+        store.getState().updateModel(summary);
+        void parts.loadPartMeshes(summary.modelId, summary.bodies, { quiet: e.source !== "user" });
+      });
 
   // The models the shell already has open (a reload of the page, or files opened at start).
   const restored = source
@@ -122,7 +138,9 @@ export function linkViewport(engine: ViewerEngine, store: UiStore, source: Sourc
     parts,
     open,
     restored,
+    applyRenderMode,
     dispose() {
+      unsubscribeSelection();
       unsubscribe();
       offBodies();
       offSelection();

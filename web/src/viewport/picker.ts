@@ -244,6 +244,13 @@ export class Picker {
     return orderCandidates(vertices, faces, edges, this.slack(t, first, v, 1), v.filter);
   }
 
+  /** The first kept face point under the pointer on a visible body, or null. */
+  facePointAt(x: number, y: number): { key: string; point: Vec3; faceId: number } | null {
+    const v = this.view();
+    const hit = this.faceHits(this.ray(x, y, v), false, v)[0];
+    return hit ? { key: hit.body.key, point: hit.point, faceId: hit.body.topology.mesh.faceIds[hit.face]! } : null;
+  }
+
   /** The visible body whose face is under the point, or null. */
   bodyAt(x: number, y: number): string | null {
     const v = this.view();

@@ -1630,6 +1630,55 @@ export class ViewerEngine {
     return { x: ((v.x + 1) / 2) * this.width, y: ((1 - v.y) / 2) * this.height, z: v.z };
   }
 
+  /** A world point in canvas pixels; null when it cannot be shown there (behind a perspective camera, or not finite). */
+  projectPoint(p: Vec3): { x: number; y: number } | null {
+    if (!p.every(Number.isFinite)) return null;
+    this.updateCameraPlanes();
+    const camera = this.camera();
+    if (this.projection === "persp") {
+      const back = new THREE.Vector3(...p).applyMatrix4(camera.matrixWorldInverse);
+      if (back.z >= 0) return null;
+    }
+    const s = this.projectToScreen(p);
+    return Number.isFinite(s.x) && Number.isFinite(s.y) ? { x: s.x, y: s.y } : null;
+  }
+
+  /** The pointer ray through a canvas position, starting on the near plane for the orthographic camera; the direction is a unit vector. */
+  pointerRay(x: number, y: number): { origin: Vec3; direction: Vec3 } {
+    this.updateCameraPlanes();
+    const ray = this.picker.ray(x, y, this.pickView());
+    return { origin: ray.origin.toArray() as Vec3, direction: ray.direction.toArray() as Vec3 };
+  }
+
+  /** Where the pointer ray meets the plane through `origin` with `normal`; null when the ray runs along the plane. */
+  rayPlane(x: number, y: number, origin: Vec3, normal: Vec3): Vec3 | null {
+    const r = this.pointerRay(x, y);
+    const d = r.direction[0] * normal[0] + r.direction[1] * normal[1] + r.direction[2] * normal[2];
+    if (!(Math.abs(d) >= 1e-9)) return null;
+    const t = ((origin[0] - r.origin[0]) * normal[0] + (origin[1] - r.origin[1]) * normal[1] + (origin[2] - r.origin[2]) * normal[2]) / d;
+    const hit: Vec3 = [r.origin[0] + t * r.direction[0], r.origin[1] + t * r.direction[1], r.origin[2] + t * r.direction[2]];
+    return hit.every(Number.isFinite) ? hit : null;
+  }
+
+  /** The body, point and face id of the first visible face under a canvas position, or null. */
+  pickPoint(x: number, y: number): { bodyId: string; point: Vec3; faceId: number } | null {
+    const hit = this.picker.facePointAt(x, y);
+    return hit ? { bodyId: hit.key, point: hit.point, faceId: hit.faceId } : null;
+  }
+
+  /** The canvas size in CSS pixels. */
+  canvasSize(): { width: number; height: number } {
+    return { width: this.width, height: this.height };
+  }
+
+  /** A point and the unit normal of a planar face, where it is shown; null for a curved or unknown face. */
+  planarFace(ref: EntityRef): { point: Vec3; normal: Vec3 } | null {
+    const s = this.getFaceSample(ref);
+    if (!s || !s.planar) return null;
+    const l = Math.hypot(...s.normal);
+    return l > 0 ? { point: s.point, normal: [s.normal[0] / l, s.normal[1] / l, s.normal[2] / l] } : null;
+  }
+
   /** The tolerance of the last pointer kind, shrunk by the magnifier. */
   currentTolerance(pointerType = this.lastPointerType): number {
     return pickTolerance(pointerType, this.touchMode, this.magnification);

@@ -81,9 +81,10 @@ export function RenderOverlay({ memory, capture }: { memory: RenderModeMemory; c
   );
 }
 
-export function PartViewportOverlay(props: { tool: PartTool; setTool(t: PartTool): void; opening?: boolean; viewport?: AppearanceViewport | null; extrudeKey?: string; capture?: CaptureHooks | null; readImage?: (path: string) => Promise<string> }) {
+export function PartViewportOverlay(props: { tool: PartTool; setTool(t: PartTool): void; opening?: boolean; viewport?: AppearanceViewport | null; extrudeKey?: string; capture?: CaptureHooks | null; readImage?: (path: string) => Promise<string>; renderMemory?: RenderModeMemory | null }) {
   const store = useUiStoreApi();
-  const memory = useMemo(() => new RenderModeMemory(store), [store]);
+  // The window's memory switches the viewport itself; a local one only keeps the store's setting.
+  const memory = useMemo(() => props.renderMemory ?? new RenderModeMemory(store), [store, props.renderMemory]);
   const part = useActivePart();
   const editor = useUi((s) => s.featureEditor);
   const session = useUi((s) => s.sketchSession);
