@@ -220,12 +220,21 @@ mesh::PolygonMesh collect_mesh(const ConstrainedTriangulation& cdt, const V& vie
     out.uv_coords.emplace_back(p.x, p.y);
     out.normals.push_back(it->second.second);
   }
-  for (const CdtTriangle& t : cdt.triangles()) {
+  const std::vector<CdtTriangle>& triangles = cdt.triangles();
+  std::vector<Point2> centroids;
+  centroids.reserve(triangles.size());
+  for (const CdtTriangle& t : triangles) {
+    const PlanePoint c = uv_centroid(cdt.position(t.vertices[0]), cdt.position(t.vertices[1]),
+                                     cdt.position(t.vertices[2]));
+    centroids.emplace_back(c.x, c.y);
+  }
+  const std::vector<std::uint8_t> inside = loops.contains_points(centroids);
+  for (std::size_t k = 0; k < triangles.size(); ++k) {
+    const CdtTriangle& t = triangles[k];
     const PlanePoint p0 = cdt.position(t.vertices[0]);
     const PlanePoint p1 = cdt.position(t.vertices[1]);
     const PlanePoint p2 = cdt.position(t.vertices[2]);
-    const PlanePoint c = uv_centroid(p0, p1, p2);
-    if (!loops.contains(c.x, c.y) || !(std::abs(doubled_uv_area(p0, p1, p2)) > 1e-12)) continue;
+    if (!inside[k] || !(std::abs(doubled_uv_area(p0, p1, p2)) > 1e-12)) continue;
     std::array<mesh::StandardVertex, 3> tri;
     for (int k = 0; k < 3; ++k) {
       const std::size_t v = t.vertices[k];
