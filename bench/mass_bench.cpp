@@ -56,18 +56,21 @@ const ShapeHandle& body(int which) {
   return which == 0 ? cyl : which == 1 ? ball : plate;
 }
 
-// Cold: nothing remembered from an earlier call (the face mesh cache is
-// emptied before each iteration). Warm: the same body measured again.
+// Cold: nothing remembered from an earlier call (the face mesh cache and
+// the per-body answers are emptied before each iteration). Warm: the same
+// body measured again, answered from memory.
 void measure(benchmark::State& state, bool cold) {
   tbb::task_arena arena(static_cast<int>(state.range(1)));
   const ShapeHandle& shape = body(static_cast<int>(state.range(0)));
   double volume = 0.0;
   meshing::clear_face_mesh_cache();
+  adapter::clear_body_mass_memo();
   if (!cold) (void)adapter::mass_properties_operation(shape);
   for (auto _ : state) {
     if (cold) {
       state.PauseTiming();
       meshing::clear_face_mesh_cache();
+      adapter::clear_body_mass_memo();
       state.ResumeTiming();
     }
     arena.execute([&] {
