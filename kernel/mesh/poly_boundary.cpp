@@ -388,8 +388,12 @@ std::vector<std::uint8_t> PolyBoundary::contains_points(std::span<const core::Po
     std::int64_t winding = 0;
     bool near = false;
     for (const SlabEdge& e : slabs.slab(slabs.slab_of(u))) {
+      // The near band lies within the edge's v-range grown by twice the
+      // margin (and the interpolation's rounding, far below a third).
+      const bool beside =
+          v >= std::fmin(e.av, e.bv) - 3.0 * margin && v <= std::fmax(e.av, e.bv) + 3.0 * margin;
       const BoundaryPoint a{e.au, e.av, 0, 0, 0}, b{e.bu, e.bv, 0, 0, 0};
-      if (const std::optional<NearInterval> band = near_interval(a, b, u, margin);
+      if (const std::optional<NearInterval> band = beside ? near_interval(a, b, u, margin) : std::nullopt;
           band && band->lo <= v && v <= band->hi) {
         near = true;
         break;
