@@ -49,11 +49,18 @@ ShapeHandle drilled_plate(std::vector<double>* seconds = nullptr) {
   return plate;
 }
 
+// Each body is made on first use, so a run filtered to one body makes only it.
 const ShapeHandle& body(int which) {
-  static const ShapeHandle cyl = cylinder(0, 0, 5, 0, 20);
-  static const ShapeHandle ball = checked(adapter::sphere_operation({0, 0, 0}, 5));
+  if (which == 0) {
+    static const ShapeHandle cyl = cylinder(0, 0, 5, 0, 20);
+    return cyl;
+  }
+  if (which == 1) {
+    static const ShapeHandle ball = checked(adapter::sphere_operation({0, 0, 0}, 5));
+    return ball;
+  }
   static const ShapeHandle plate = drilled_plate();
-  return which == 0 ? cyl : which == 1 ? ball : plate;
+  return plate;
 }
 
 // Cold: nothing remembered from an earlier call (the face mesh cache and
