@@ -210,15 +210,23 @@ mesh::PolygonMesh collect_mesh(const ConstrainedTriangulation& cdt, const V& vie
   out.positions.reserve(n);
   out.uv_coords.reserve(n);
   out.normals.reserve(n);
-  std::unordered_map<mesh::UvBits, std::pair<Point3, Vector3>, mesh::UvBitsHash> memo;
+  // Surface points and normals by exact parameters; a boundary vertex takes
+  // its boundary point, so the surface point is evaluated only for the
+  // vertices that take it.
+  struct SurfaceValues {
+    std::optional<Point3> point;
+    Vector3 normal;
+  };
+  std::unordered_map<mesh::UvBits, SurfaceValues, mesh::UvBitsHash> memo;
   for (std::size_t i = 0; i < n; ++i) {
     const PlanePoint p = cdt.position(static_cast<CdtVertex>(i));
     auto [it, fresh] = memo.try_emplace(mesh::UvBits::of(p.x, p.y));
-    if (fresh) it->second = {surface_point(view, p.x, p.y), surface_normal(view, p.x, p.y)};
+    if (fresh) it->second.normal = surface_normal(view, p.x, p.y);
     const Point3* b = boundary.find(static_cast<CdtVertex>(i));
-    out.positions.push_back(b ? *b : it->second.first);
+    if (!b && !it->second.point) it->second.point = surface_point(view, p.x, p.y);
+    out.positions.push_back(b ? *b : *it->second.point);
     out.uv_coords.emplace_back(p.x, p.y);
-    out.normals.push_back(it->second.second);
+    out.normals.push_back(it->second.normal);
   }
   const std::vector<CdtTriangle>& triangles = cdt.triangles();
   std::vector<Point2> centroids;
