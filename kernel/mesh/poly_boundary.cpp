@@ -20,7 +20,7 @@
 // lie within the margin of an edge are asked through contains().
 //
 // The point-list form bins the edges into vertical slabs of the box (each
-// edge into every slab its u-range, grown by the margin, reaches) and runs
+// edge into every slab its u-range, grown by twice the margin, meets) and runs
 // the same upward scan for one point over its slab's edges only: an edge
 // that crosses the point's line or passes within the margin of the point
 // reaches the point's u, so it is in that slab.
@@ -300,11 +300,11 @@ std::size_t slab_count(std::size_t edges) {
 }
 
 // The vertical slabs of [u0, u0 + count · width): every edge listed in each
-// slab its u-range, grown by the margin, reaches. The slab of a coordinate
+// slab its u-range, grown by `reach`, meets. The slab of a coordinate
 // is monotone in it, so an edge reaching u is listed in u's slab.
 class EdgeSlabs {
  public:
-  EdgeSlabs(const std::vector<BoundaryLoop>& loops, double u0, double u1, double margin) : u0_(u0) {
+  EdgeSlabs(const std::vector<BoundaryLoop>& loops, double u0, double u1, double reach) : u0_(u0) {
     std::size_t edges = 0;
     for (const BoundaryLoop& loop : loops) edges += loop.size();
     count_ = slab_count(edges);
@@ -313,17 +313,17 @@ class EdgeSlabs {
       count_ = 1;
       width_ = 1.0;
     }
-    std::vector<std::pair<std::size_t, std::size_t>> reach;
-    reach.reserve(edges);
+    std::vector<std::pair<std::size_t, std::size_t>> spans;  // first and last slab per edge
+    spans.reserve(edges);
     std::vector<std::size_t> sizes(count_ + 1, 0);
     for (const BoundaryLoop& loop : loops) {
       const std::size_t n = loop.size();
       for (std::size_t k = 0; k < n; ++k) {
         const BoundaryPoint& a = loop[k];
         const BoundaryPoint& b = loop[(k + 1) % n];
-        const std::size_t s0 = slab_of(std::fmin(a.u, b.u) - margin);
-        const std::size_t s1 = slab_of(std::fmax(a.u, b.u) + margin);
-        reach.emplace_back(s0, s1);
+        const std::size_t s0 = slab_of(std::fmin(a.u, b.u) - reach);
+        const std::size_t s1 = slab_of(std::fmax(a.u, b.u) + reach);
+        spans.emplace_back(s0, s1);
         for (std::size_t s = s0; s <= s1; ++s) ++sizes[s + 1];
       }
     }
@@ -336,7 +336,7 @@ class EdgeSlabs {
       for (std::size_t k = 0; k < n; ++k, ++e) {
         const BoundaryPoint& a = loop[k];
         const BoundaryPoint& b = loop[(k + 1) % n];
-        for (std::size_t s = reach[e].first; s <= reach[e].second; ++s)
+        for (std::size_t s = spans[e].first; s <= spans[e].second; ++s)
           edges_[sizes[s]++] = {a.u, a.v, b.u, b.v};
       }
     }
@@ -377,7 +377,9 @@ std::vector<std::uint8_t> PolyBoundary::contains_points(std::span<const core::Po
   }
   // Inside the box |u| ≤ scale, so the grid form's margin is this one.
   const double margin = kGridMargin + kGridMarginRelative * scale;
-  const EdgeSlabs slabs(loops_, uv_min_.x, uv_max_.x, margin);
+  // Binned with twice the margin, so that an edge whose near band reaches a
+  // point is listed in its slab whichever way the margin sums round.
+  const EdgeSlabs slabs(loops_, uv_min_.x, uv_max_.x, 2.0 * margin);
   for (std::size_t k = 0; k < points.size(); ++k) {
     const double u = points[k].x, v = points[k].y;
     if (u < uv_min_.x || u > uv_max_.x || v < uv_min_.y || v > uv_max_.y) continue;
