@@ -362,7 +362,8 @@ class EdgeSlabs {
 
 }  // namespace
 
-std::vector<std::uint8_t> PolyBoundary::contains_points(std::span<const core::Point2> points) const {
+std::vector<std::uint8_t> PolyBoundary::contains_points(
+    std::span<const core::Point2> points) const {
   std::vector<std::uint8_t> inside(points.size(), 0);
   double scale = 0.0;
   bool finite = true;
@@ -372,7 +373,8 @@ std::vector<std::uint8_t> PolyBoundary::contains_points(std::span<const core::Po
       scale = std::fmax(scale, std::fmax(std::abs(p.u), std::abs(p.v)));
     }
   if (!finite || points.size() < 8) {
-    for (std::size_t k = 0; k < points.size(); ++k) inside[k] = contains(points[k].x, points[k].y) ? 1 : 0;
+    for (std::size_t k = 0; k < points.size(); ++k)
+      inside[k] = contains(points[k].x, points[k].y) ? 1 : 0;
     return inside;
   }
   // Inside the box |u| ≤ scale, so the grid form's margin is this one.
@@ -395,8 +397,9 @@ std::vector<std::uint8_t> PolyBoundary::contains_points(std::span<const core::Po
       const bool beside =
           v >= std::fmin(e.av, e.bv) - 3.0 * margin && v <= std::fmax(e.av, e.bv) + 3.0 * margin;
       const BoundaryPoint a{e.au, e.av, 0, 0, 0}, b{e.bu, e.bv, 0, 0, 0};
-      if (const std::optional<NearInterval> band = beside ? near_interval(a, b, u, margin) : std::nullopt;
-          band && band->lo <= v && v <= band->hi) {
+      const std::optional<NearInterval> band =
+          beside ? near_interval(a, b, u, margin) : std::nullopt;
+      if (band && band->lo <= v && v <= band->hi) {
         near = true;
         break;
       }

@@ -211,7 +211,10 @@ TEST(PolyBoundaryContainsPoints, EqualsThePointTestOnAPlateWithManyHoles) {
     state = state * 6364136223846793005ULL + 1442695040888963407ULL;
     return static_cast<double>(state >> 11) / 9007199254740992.0;
   };
-  for (int i = 0; i < 4000; ++i) points.emplace_back(-2.0 + 104.0 * uniform(), -2.0 + 104.0 * uniform());
+  for (int i = 0; i < 4000; ++i) {
+    const double u = -2.0 + 104.0 * uniform();
+    points.emplace_back(u, -2.0 + 104.0 * uniform());
+  }
   for (const BoundaryLoop& loop : loops)
     for (std::size_t i = 0; i < loop.size(); ++i) {
       const BoundaryPoint& a = loop[i];

@@ -256,8 +256,9 @@ namespace {
 // properties are a function of the body alone, so one body is measured once.
 // The table keeps the handles it answers for, so no body's address can be
 // reused by another while its entry lives; the least recently used entry
-// goes once kMemoBodies are held.
-constexpr std::size_t kMemoBodies = 256;
+// goes once kMemoBodies are held. The bodies held stay alive, so the table
+// is kept to about the bodies of the part or assembly being worked on.
+constexpr std::size_t kMemoBodies = 64;
 
 class BodyMassMemo {
  public:
@@ -305,7 +306,8 @@ class BodyMassMemo {
 };
 
 BodyMassMemo& body_mass_memo() {
-  static BodyMassMemo* const instance = new BodyMassMemo;  // never destroyed: pool workers may outlive main
+  // Never destroyed: pool workers may outlive main.
+  static BodyMassMemo* const instance = new BodyMassMemo;
   return *instance;
 }
 

@@ -319,8 +319,9 @@ TEST(MassProperties, ThreadsMeasuringTheSameBodiesGetEqualAnswers) {
     });
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(differing.load(), 0);
-  EXPECT_LE(body_mass_memo_counts().measured, 6u * bodies.size());
-  EXPECT_EQ(body_mass_memo_counts().measured + body_mass_memo_counts().remembered, 18u * bodies.size());
+  const BodyMassMemoCounts counts = body_mass_memo_counts();
+  EXPECT_LE(counts.measured, 6u * bodies.size());
+  EXPECT_EQ(counts.measured + counts.remembered, 18u * bodies.size());
 }
 
 // ---- recorded figures
