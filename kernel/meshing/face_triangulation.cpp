@@ -91,8 +91,8 @@ void add_split_constraint(ConstrainedTriangulation& cdt, const std::vector<Sorte
   for (std::size_t k = 0; k + 1 < path.size(); ++k) {
     const CdtVertex p = path[k], q = path[k + 1];
     if (p == q) continue;
-    std::optional<std::vector<CdtEdge>> created;
-    if (cdt.can_add_constraint(p, q)) created = cdt.add_constraint(p, q);
+    // add_constraint checks can_add_constraint itself and refuses with none.
+    const std::optional<std::vector<CdtEdge>> created = cdt.add_constraint(p, q);
     if (!counts) continue;
     if (created && !created->empty()) {
       counts->constraints += created->size();
