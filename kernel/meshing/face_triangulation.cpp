@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -210,23 +209,16 @@ mesh::PolygonMesh collect_mesh(const ConstrainedTriangulation& cdt, const V& vie
   out.positions.reserve(n);
   out.uv_coords.reserve(n);
   out.normals.reserve(n);
-  // Surface points and normals by exact parameters; a boundary vertex takes
-  // its boundary point, so the surface point is evaluated only for the
-  // vertices that take it.
-  struct SurfaceValues {
-    std::optional<Point3> point;
-    Vector3 normal;
-  };
-  std::unordered_map<mesh::UvBits, SurfaceValues, mesh::UvBitsHash> memo;
+  // Vertices have distinct positions (a point inserted at a vertex's
+  // position gets that vertex), so each parameter pair is evaluated once; a
+  // boundary vertex takes its boundary point, so the surface point is
+  // evaluated only for the others.
   for (std::size_t i = 0; i < n; ++i) {
     const PlanePoint p = cdt.position(static_cast<CdtVertex>(i));
-    auto [it, fresh] = memo.try_emplace(mesh::UvBits::of(p.x, p.y));
-    if (fresh) it->second.normal = surface_normal(view, p.x, p.y);
     const Point3* b = boundary.find(static_cast<CdtVertex>(i));
-    if (!b && !it->second.point) it->second.point = surface_point(view, p.x, p.y);
-    out.positions.push_back(b ? *b : *it->second.point);
+    out.positions.push_back(b ? *b : surface_point(view, p.x, p.y));
     out.uv_coords.emplace_back(p.x, p.y);
-    out.normals.push_back(it->second.normal);
+    out.normals.push_back(surface_normal(view, p.x, p.y));
   }
   const std::vector<CdtTriangle>& triangles = cdt.triangles();
   std::vector<Point2> centroids;
