@@ -292,10 +292,11 @@ struct SlabEdge {
   double au, av, bu, bv;
 };
 
-// Slabs per edge count: about two per square root of the edges, so that a
-// slab holds a few dozen edges of a face with hundreds of them.
+// Slabs per edge count: about four per square root of the edges, so that a
+// slab holds about a quarter of that root, besides the long edges crossing
+// it, while building the slabs stays linear in the edges.
 std::size_t slab_count(std::size_t edges) {
-  const double n = std::ceil(2.0 * std::sqrt(static_cast<double>(edges)));
+  const double n = std::ceil(4.0 * std::sqrt(static_cast<double>(edges)));
   return static_cast<std::size_t>(std::clamp(n, 1.0, 4096.0));
 }
 
