@@ -49,25 +49,35 @@ ShapeHandle drilled_plate(std::vector<double>* seconds = nullptr) {
   return plate;
 }
 
+// Each body is made on first use, so a run filtered to one body makes only it.
 const ShapeHandle& body(int which) {
-  static const ShapeHandle cyl = cylinder(0, 0, 5, 0, 20);
-  static const ShapeHandle ball = checked(adapter::sphere_operation({0, 0, 0}, 5));
+  if (which == 0) {
+    static const ShapeHandle cyl = cylinder(0, 0, 5, 0, 20);
+    return cyl;
+  }
+  if (which == 1) {
+    static const ShapeHandle ball = checked(adapter::sphere_operation({0, 0, 0}, 5));
+    return ball;
+  }
   static const ShapeHandle plate = drilled_plate();
-  return which == 0 ? cyl : which == 1 ? ball : plate;
+  return plate;
 }
 
-// Cold: nothing remembered from an earlier call (the face mesh cache is
-// emptied before each iteration). Warm: the same body measured again.
+// Cold: nothing remembered from an earlier call (the face mesh cache and
+// the per-body answers are emptied before each iteration). Warm: the same
+// body measured again, answered from memory.
 void measure(benchmark::State& state, bool cold) {
   tbb::task_arena arena(static_cast<int>(state.range(1)));
   const ShapeHandle& shape = body(static_cast<int>(state.range(0)));
   double volume = 0.0;
   meshing::clear_face_mesh_cache();
+  adapter::clear_body_mass_memo();
   if (!cold) (void)adapter::mass_properties_operation(shape);
   for (auto _ : state) {
     if (cold) {
       state.PauseTiming();
       meshing::clear_face_mesh_cache();
+      adapter::clear_body_mass_memo();
       state.ResumeTiming();
     }
     arena.execute([&] {

@@ -19,6 +19,12 @@
 // from every edge takes the scan's answer; the v-intervals of the line that
 // lie within the margin of an edge are asked through contains().
 //
+// The point-list form bins the edges into vertical slabs of the box (each
+// edge into every slab its u-range, grown by twice the margin, meets) and runs
+// the same upward scan for one point over its slab's edges only: an edge
+// that crosses the point's line or passes within the margin of the point
+// reaches the point's u, so it is in that slab.
+//
 // Chunks whose box, grown by kSlack on every side, the ray (taken from
 // t = −kSlack on) does not meet are skipped by a slab test; any non-finite
 // value leaves its slab out so that such chunks are examined edge by edge.
@@ -29,6 +35,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "kernel/geometry/polygon.hpp"
 
@@ -274,6 +281,134 @@ std::vector<std::uint8_t> PolyBoundary::contains_grid(std::span<const double> us
           [](double x, const LineCrossing& c) { return x < c.v; });
       row[j] = above[static_cast<std::size_t>(first_above - crossings.begin())] > 0 ? 1 : 0;
     }
+  }
+  return inside;
+}
+
+namespace {
+
+// One loop edge A→B, copied out for the slab lists.
+struct SlabEdge {
+  double au, av, bu, bv;
+};
+
+// Slabs per edge count: about four per square root of the edges, so that a
+// slab holds about a quarter of that root, besides the long edges crossing
+// it, while building the slabs stays linear in the edges.
+std::size_t slab_count(std::size_t edges) {
+  const double n = std::ceil(4.0 * std::sqrt(static_cast<double>(edges)));
+  return static_cast<std::size_t>(std::clamp(n, 1.0, 4096.0));
+}
+
+// The vertical slabs of [u0, u0 + count · width): every edge listed in each
+// slab its u-range, grown by `reach`, meets. The slab of a coordinate
+// is monotone in it, so an edge reaching u is listed in u's slab.
+class EdgeSlabs {
+ public:
+  EdgeSlabs(const std::vector<BoundaryLoop>& loops, double u0, double u1, double reach) : u0_(u0) {
+    std::size_t edges = 0;
+    for (const BoundaryLoop& loop : loops) edges += loop.size();
+    count_ = slab_count(edges);
+    width_ = (u1 - u0) / static_cast<double>(count_);
+    if (!(width_ > 0.0)) {
+      count_ = 1;
+      width_ = 1.0;
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> spans;  // first and last slab per edge
+    spans.reserve(edges);
+    std::vector<std::size_t> sizes(count_ + 1, 0);
+    for (const BoundaryLoop& loop : loops) {
+      const std::size_t n = loop.size();
+      for (std::size_t k = 0; k < n; ++k) {
+        const BoundaryPoint& a = loop[k];
+        const BoundaryPoint& b = loop[(k + 1) % n];
+        const std::size_t s0 = slab_of(std::fmin(a.u, b.u) - reach);
+        const std::size_t s1 = slab_of(std::fmax(a.u, b.u) + reach);
+        spans.emplace_back(s0, s1);
+        for (std::size_t s = s0; s <= s1; ++s) ++sizes[s + 1];
+      }
+    }
+    for (std::size_t s = 0; s < count_; ++s) sizes[s + 1] += sizes[s];
+    start_ = sizes;
+    edges_.resize(start_.back());
+    std::size_t e = 0;
+    for (const BoundaryLoop& loop : loops) {
+      const std::size_t n = loop.size();
+      for (std::size_t k = 0; k < n; ++k, ++e) {
+        const BoundaryPoint& a = loop[k];
+        const BoundaryPoint& b = loop[(k + 1) % n];
+        for (std::size_t s = spans[e].first; s <= spans[e].second; ++s)
+          edges_[sizes[s]++] = {a.u, a.v, b.u, b.v};
+      }
+    }
+  }
+
+  std::size_t slab_of(double u) const {
+    const double x = std::floor((u - u0_) / width_);
+    if (!(x > 0.0)) return 0;
+    if (x >= static_cast<double>(count_ - 1)) return count_ - 1;
+    return static_cast<std::size_t>(x);
+  }
+
+  std::span<const SlabEdge> slab(std::size_t s) const {
+    return std::span<const SlabEdge>(edges_).subspan(start_[s], start_[s + 1] - start_[s]);
+  }
+
+ private:
+  double u0_, width_ = 1.0;
+  std::size_t count_ = 1;
+  std::vector<std::size_t> start_;
+  std::vector<SlabEdge> edges_;
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> PolyBoundary::contains_points(
+    std::span<const core::Point2> points) const {
+  std::vector<std::uint8_t> inside(points.size(), 0);
+  double scale = 0.0;
+  bool finite = true;
+  for (const BoundaryLoop& loop : loops_)
+    for (const BoundaryPoint& p : loop) {
+      finite = finite && std::isfinite(p.u) && std::isfinite(p.v);
+      scale = std::fmax(scale, std::fmax(std::abs(p.u), std::abs(p.v)));
+    }
+  if (!finite || points.size() < 8) {
+    for (std::size_t k = 0; k < points.size(); ++k)
+      inside[k] = contains(points[k].x, points[k].y) ? 1 : 0;
+    return inside;
+  }
+  // Inside the box |u| ≤ scale, so the grid form's margin is this one.
+  const double margin = kGridMargin + kGridMarginRelative * scale;
+  // Binned with twice the margin, so that an edge whose near band reaches a
+  // point is listed in its slab whichever way the margin sums round.
+  const EdgeSlabs slabs(loops_, uv_min_.x, uv_max_.x, 2.0 * margin);
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    const double u = points[k].x, v = points[k].y;
+    if (u < uv_min_.x || u > uv_max_.x || v < uv_min_.y || v > uv_max_.y) continue;
+    if (!std::isfinite(u) || !std::isfinite(v)) {
+      inside[k] = contains(u, v) ? 1 : 0;
+      continue;
+    }
+    std::int64_t winding = 0;
+    bool near = false;
+    for (const SlabEdge& e : slabs.slab(slabs.slab_of(u))) {
+      // The near band lies within the edge's v-range grown by twice the
+      // margin (and the interpolation's rounding, far below a third).
+      const bool beside =
+          v >= std::fmin(e.av, e.bv) - 3.0 * margin && v <= std::fmax(e.av, e.bv) + 3.0 * margin;
+      const BoundaryPoint a{e.au, e.av, 0, 0, 0}, b{e.bu, e.bv, 0, 0, 0};
+      const std::optional<NearInterval> band =
+          beside ? near_interval(a, b, u, margin) : std::nullopt;
+      if (band && band->lo <= v && v <= band->hi) {
+        near = true;
+        break;
+      }
+      const bool rightwards = a.u <= u && u < b.u, leftwards = b.u <= u && u < a.u;
+      if (!(rightwards || leftwards)) continue;
+      if (a.v + (u - a.u) * (b.v - a.v) / (b.u - a.u) > v) winding += leftwards ? 1 : -1;
+    }
+    inside[k] = near ? (contains(u, v) ? 1 : 0) : (winding > 0 ? 1 : 0);
   }
   return inside;
 }

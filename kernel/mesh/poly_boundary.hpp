@@ -77,6 +77,13 @@ class PolyBoundary {
   // all edges; the points within it are asked one by one.
   std::vector<std::uint8_t> contains_grid(std::span<const double> us, std::span<const double> vs) const;
 
+  // contains(p.x, p.y) for every point, at its index, with the same answers:
+  // the edges are binned once into vertical slabs of the box, and a point
+  // farther than the grid form's margin from every edge of its slab takes
+  // the winding of the upward ray through it (the edges of its slab crossing
+  // above it); the points within the margin are asked one by one.
+  std::vector<std::uint8_t> contains_points(std::span<const core::Point2> points) const;
+
   // The chunk index, built on first use.
   const std::vector<LoopChunk>& chunks() const;
 

@@ -15,6 +15,8 @@
 namespace vantorel::kernel::mesh {
 namespace {
 
+using core::Point2;
+
 constexpr double kPi = 3.141592653589793;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -180,7 +182,62 @@ TEST(PolyBoundaryContainsGrid, EqualsThePointTestOnEveryGridPoint) {
     if (name != "a NaN vertex" && name != "clockwise square") {
       EXPECT_GT(inside, 0u);
     }
+    // The point-list form on the same pairs, in a scrambled order.
+    std::vector<Point2> points;
+    for (std::size_t j = 0; j < vs.size(); ++j)
+      for (std::size_t i = us.size(); i-- > 0;) points.emplace_back(us[i], vs[j]);
+    points.emplace_back(lo_u + 0.5 * du, kNaN);
+    const std::vector<std::uint8_t> listed = boundary.contains_points(points);
+    ASSERT_EQ(listed.size(), points.size());
+    differing = 0;
+    for (std::size_t k = 0; k < points.size(); ++k)
+      if (listed[k] != (boundary.contains(points[k].x, points[k].y) ? 1 : 0)) ++differing;
+    EXPECT_EQ(differing, 0u);
   }
+}
+
+// A plate face drilled by a 5 × 4 grid of holes (hundreds of edges, so many
+// slabs, with the long outer edges in all of them): scattered points, points
+// on and a hair beside every vertex and edge midpoint, and the centroids of
+// fans between neighbouring vertices all answer as contains() does.
+TEST(PolyBoundaryContainsPoints, EqualsThePointTestOnAPlateWithManyHoles) {
+  std::vector<BoundaryLoop> loops{uv_loop({{0, 0}, {100, 0}, {100, 100}, {0, 100}})};
+  for (int k = 0; k < 20; ++k)
+    loops.push_back(circle(48 + k, 2.0, 10.0 + 20.0 * (k % 5), 12.5 + 25.0 * (k / 5), true));
+  const PolyBoundary boundary(loops);
+  std::vector<Point2> points;
+  std::uint64_t state = 99;
+  const auto uniform = [&state] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state >> 11) / 9007199254740992.0;
+  };
+  for (int i = 0; i < 4000; ++i) {
+    const double u = -2.0 + 104.0 * uniform();
+    points.emplace_back(u, -2.0 + 104.0 * uniform());
+  }
+  for (const BoundaryLoop& loop : loops)
+    for (std::size_t i = 0; i < loop.size(); ++i) {
+      const BoundaryPoint& a = loop[i];
+      const BoundaryPoint& b = loop[(i + 1) % loop.size()];
+      const double mu = 0.5 * (a.u + b.u), mv = 0.5 * (a.v + b.v);
+      for (double hair : {0.0, 1e-7, -1e-7, 3e-6, -3e-6, 1e-4}) {
+        points.emplace_back(a.u + hair, a.v - hair);
+        points.emplace_back(mu + hair, mv + hair);
+      }
+      const BoundaryPoint& c = loop[(i + 2) % loop.size()];
+      points.emplace_back((a.u + b.u + c.u) / 3.0, (a.v + b.v + c.v) / 3.0);
+    }
+  const std::vector<std::uint8_t> listed = boundary.contains_points(points);
+  ASSERT_EQ(listed.size(), points.size());
+  std::size_t differing = 0, inside = 0;
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    const bool expected = boundary.contains(points[k].x, points[k].y);
+    inside += expected;
+    if (listed[k] != (expected ? 1 : 0)) ++differing;
+  }
+  EXPECT_EQ(differing, 0u);
+  EXPECT_GT(inside, points.size() / 4);
+  EXPECT_LT(inside, points.size());
 }
 
 TEST(BuildLoopChunks, RunsOfThirtyTwoEdgesWithTheClosingVertex) {

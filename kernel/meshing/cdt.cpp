@@ -38,6 +38,7 @@
 #include <iterator>
 #include <limits>
 
+#include "base/checked.hpp"
 #include "base/panic.hpp"
 
 namespace vantorel::kernel::meshing {
@@ -637,19 +638,25 @@ ConstrainedTriangulation::Trace ConstrainedTriangulation::trace_piece(
   }
 }
 
+std::optional<std::vector<ConstrainedTriangulation::Trace>>
+ConstrainedTriangulation::trace_constraint(CdtVertex a, CdtVertex b) const {
+  std::vector<Trace> traces;
+  for (CdtVertex s = a; s != b;) {
+    if (traces.size() > points_.size()) broken("constraint pieces do not end");
+    Trace trace = trace_piece(s, b);
+    if (trace.crosses_constraint) return std::nullopt;
+    s = trace.end;
+    traces.push_back(std::move(trace));
+  }
+  return traces;
+}
+
 bool ConstrainedTriangulation::can_add_constraint(CdtVertex a,
                                                   CdtVertex b) const {
   check_vertex(a);
   check_vertex(b);
   if (a == b || !triangulated()) return true;
-  std::size_t pieces = 0;
-  for (CdtVertex s = a; s != b; ++pieces) {
-    if (pieces > points_.size()) broken("constraint pieces do not end");
-    const Trace trace = trace_piece(s, b);
-    if (trace.crosses_constraint) return false;
-    s = trace.end;
-  }
-  return true;
+  return trace_constraint(a, b).has_value();
 }
 
 std::optional<std::vector<CdtEdge>> ConstrainedTriangulation::add_constraint(
@@ -658,12 +665,20 @@ std::optional<std::vector<CdtEdge>> ConstrainedTriangulation::add_constraint(
   check_vertex(b);
   if (a == b) return std::vector<CdtEdge>{};
   if (!triangulated()) return add_collinear_constraint(a, b);
-  if (!can_add_constraint(a, b)) return std::nullopt;
+  const std::optional<std::vector<Trace>> checked = trace_constraint(a, b);
+  if (!checked) return std::nullopt;
+  // A piece along an existing edge only marks it, which leaves every walk
+  // as it was: the checked traces hold until a piece retriangulates its
+  // cavity, and the pieces after that are traced anew.
   std::vector<CdtEdge> created;
+  bool retraced = false;
   std::size_t pieces = 0;
   for (CdtVertex s = a; s != b; ++pieces) {
     if (pieces > points_.size()) broken("constraint pieces do not end");
-    const Trace trace = trace_piece(s, b);
+    Trace fresh;
+    if (retraced) fresh = trace_piece(s, b);
+    const Trace& trace = retraced ? fresh : base::checked_at(*checked, pieces);
+    if (!trace.triangles.empty()) retraced = true;
     for (const CdtEdge& e : add_piece(trace, s)) created.push_back(e);
     s = trace.end;
   }

@@ -117,6 +117,9 @@ class ConstrainedTriangulation {
 
   // Constraint insertion.
   Trace trace_piece(CdtVertex s, CdtVertex b) const;
+  // The pieces of a-b in order, traced on the present triangulation; none
+  // when one crosses a constraint. The triangulation must be triangulated.
+  std::optional<std::vector<Trace>> trace_constraint(CdtVertex a, CdtVertex b) const;
   std::vector<CdtEdge> add_piece(const Trace& trace, CdtVertex s);
   void retriangulate_cavity(const Trace& trace, CdtVertex s);
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -91,8 +90,8 @@ void add_split_constraint(ConstrainedTriangulation& cdt, const std::vector<Sorte
   for (std::size_t k = 0; k + 1 < path.size(); ++k) {
     const CdtVertex p = path[k], q = path[k + 1];
     if (p == q) continue;
-    std::optional<std::vector<CdtEdge>> created;
-    if (cdt.can_add_constraint(p, q)) created = cdt.add_constraint(p, q);
+    // add_constraint checks can_add_constraint itself and refuses with none.
+    const std::optional<std::vector<CdtEdge>> created = cdt.add_constraint(p, q);
     if (!counts) continue;
     if (created && !created->empty()) {
       counts->constraints += created->size();
@@ -210,22 +209,32 @@ mesh::PolygonMesh collect_mesh(const ConstrainedTriangulation& cdt, const V& vie
   out.positions.reserve(n);
   out.uv_coords.reserve(n);
   out.normals.reserve(n);
-  std::unordered_map<mesh::UvBits, std::pair<Point3, Vector3>, mesh::UvBitsHash> memo;
+  // Vertices have distinct positions (a point inserted at a vertex's
+  // position gets that vertex), so each parameter pair is evaluated once; a
+  // boundary vertex takes its boundary point, so the surface point is
+  // evaluated only for the others.
   for (std::size_t i = 0; i < n; ++i) {
     const PlanePoint p = cdt.position(static_cast<CdtVertex>(i));
-    auto [it, fresh] = memo.try_emplace(mesh::UvBits::of(p.x, p.y));
-    if (fresh) it->second = {surface_point(view, p.x, p.y), surface_normal(view, p.x, p.y)};
     const Point3* b = boundary.find(static_cast<CdtVertex>(i));
-    out.positions.push_back(b ? *b : it->second.first);
+    out.positions.push_back(b ? *b : surface_point(view, p.x, p.y));
     out.uv_coords.emplace_back(p.x, p.y);
-    out.normals.push_back(it->second.second);
+    out.normals.push_back(surface_normal(view, p.x, p.y));
   }
-  for (const CdtTriangle& t : cdt.triangles()) {
+  const std::vector<CdtTriangle>& triangles = cdt.triangles();
+  std::vector<Point2> centroids;
+  centroids.reserve(triangles.size());
+  for (const CdtTriangle& t : triangles) {
+    const PlanePoint c = uv_centroid(cdt.position(t.vertices[0]), cdt.position(t.vertices[1]),
+                                     cdt.position(t.vertices[2]));
+    centroids.emplace_back(c.x, c.y);
+  }
+  const std::vector<std::uint8_t> inside = loops.contains_points(centroids);
+  for (std::size_t k = 0; k < triangles.size(); ++k) {
+    const CdtTriangle& t = triangles[k];
     const PlanePoint p0 = cdt.position(t.vertices[0]);
     const PlanePoint p1 = cdt.position(t.vertices[1]);
     const PlanePoint p2 = cdt.position(t.vertices[2]);
-    const PlanePoint c = uv_centroid(p0, p1, p2);
-    if (!loops.contains(c.x, c.y) || !(std::abs(doubled_uv_area(p0, p1, p2)) > 1e-12)) continue;
+    if (!inside[k] || !(std::abs(doubled_uv_area(p0, p1, p2)) > 1e-12)) continue;
     std::array<mesh::StandardVertex, 3> tri;
     for (int k = 0; k < 3; ++k) {
       const std::size_t v = t.vertices[k];

@@ -197,9 +197,22 @@ Expansion<2> exact_product(double a, double b) {
   return out;
 }
 
-// The orientation determinant expanded in the raw coordinates:
+// The orientation determinant. When the differences a - c and b - c are
+// exact (as they are for points of one grid or along one parameter line,
+// where the plain evaluation is most often undecided), it is
+// (a - c).x (b - c).y - (a - c).y (b - c).x, two exact products; otherwise
+// it is expanded in the raw coordinates:
 // ax*by - ay*bx + bx*cy - by*cx + cx*ay - cy*ax.
 int orient2d_exact(PlanePoint a, PlanePoint b, PlanePoint c) {
+  double acx, acy, bcx, bcy, acx_t, acy_t, bcx_t, bcy_t;
+  two_diff(a.x, c.x, acx, acx_t);
+  two_diff(a.y, c.y, acy, acy_t);
+  two_diff(b.x, c.x, bcx, bcx_t);
+  two_diff(b.y, c.y, bcy, bcy_t);
+  if (acx_t == 0.0 && acy_t == 0.0 && bcx_t == 0.0 && bcy_t == 0.0) {
+    const auto total = add(exact_product(acx, bcy), negated(exact_product(acy, bcx)));
+    return sign_of(total.c, total.n);
+  }
   const auto ab = add(exact_product(a.x, b.y), negated(exact_product(a.y, b.x)));
   const auto bc = add(exact_product(b.x, c.y), negated(exact_product(b.y, c.x)));
   const auto ca = add(exact_product(c.x, a.y), negated(exact_product(c.y, a.x)));

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -112,17 +113,27 @@ struct CellProbe {
   bool mark_v = false;
 };
 
+// The surface points at a cell's corners: p00 = S(u0, v0), p01 = S(u0, v1),
+// p10 = S(u1, v0), p11 = S(u1, v1).
+struct CellCorners {
+  const Point3& p00;
+  const Point3& p01;
+  const Point3& p10;
+  const Point3& p11;
+};
+
 template <class Evaluate>
-CellProbe probe_cell(const Evaluate& S, double u0, double u1, double v0, double v1, double tol) {
+CellProbe probe_cell(const Evaluate& S, double u0, double u1, double v0, double v1, double tol,
+                     const CellCorners& corners) {
   const Point3 centre = S((u0 + u1) * 0.5, (v0 + v1) * 0.5);
   const auto [h1, h2] = geometry::point_hash_pair(centre);
   const double s = (0.2 * h1 + (-0.1)) + 0.5;
   const double t = (0.2 * h2 + (-0.1)) + 0.5;
   const Point3 test = S(u1 * s + u0 * (1.0 - s), v1 * t + v0 * (1.0 - t));
-  const Point3 p00 = S(u0, v0);
-  const Point3 p01 = S(u0, v1);
-  const Point3 p10 = S(u1, v0);
-  const Point3 p11 = S(u1, v1);
+  const Point3& p00 = corners.p00;
+  const Point3& p01 = corners.p01;
+  const Point3& p10 = corners.p10;
+  const Point3& p11 = corners.p11;
 
   Point3 blend;
   for (std::size_t k = 0; k < 3; ++k)
@@ -174,10 +185,26 @@ void refine_grid(const Evaluate& S, std::vector<double>& U, std::vector<double>&
 
     std::vector<char> mu(U.size() - 1, 0);
     std::vector<char> mv(V.size() - 1, 0);
+    // The grid's points on the lines u = U[i] and u = U[i + 1], each
+    // evaluated when a probed cell first needs it: a node is a corner of up
+    // to four cells, and the surface is a function of its parameters alone,
+    // so every cell sees the points it would have evaluated itself.
+    std::vector<std::optional<Point3>> line(V.size()), next_line(V.size());
+    const auto node = [&](std::vector<std::optional<Point3>>& points, double u,
+                          std::size_t j) -> const Point3& {
+      if (!points[j]) points[j] = S(u, V[j]);
+      return *points[j];
+    };
     for (std::size_t i = 0; i + 1 < U.size(); ++i) {
+      if (i > 0) {
+        std::swap(line, next_line);
+        std::fill(next_line.begin(), next_line.end(), std::nullopt);
+      }
       for (std::size_t j = 0; j + 1 < V.size(); ++j) {
         if (mu[i] && mv[j]) continue;
-        const CellProbe probe = probe_cell(S, U[i], U[i + 1], V[j], V[j + 1], tol);
+        const CellCorners corners{node(line, U[i], j), node(line, U[i], j + 1),
+                                  node(next_line, U[i + 1], j), node(next_line, U[i + 1], j + 1)};
+        const CellProbe probe = probe_cell(S, U[i], U[i + 1], V[j], V[j + 1], tol, corners);
         if (probe.mark_u) mu[i] = 1;
         if (probe.mark_v) mv[j] = 1;
       }

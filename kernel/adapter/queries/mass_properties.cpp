@@ -3,7 +3,10 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <list>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <variant>
@@ -241,9 +244,88 @@ KernelResult<MassProperties> mass_properties_with(const ShapeHandle& body,
   });
 }
 
+namespace {
+
+// Answers remembered per body. A body behind a handle never changes once
+// made: the adapter's handles hold a KernelShape made once by
+// make_face_handle / make_solid_handle / make_mesh_only_handle and read
+// through const access only, and the code that sets shared geometry cells
+// in place (exact seams, the fillets' re-approximated curves, the boolean
+// pipeline's new vertices, revolved profile vertices) does so on its own
+// copies or fresh vertices before any handle is made of them. The mass
+// properties are a function of the body alone, so one body is measured once.
+// The table keeps the handles it answers for, so no body's address can be
+// reused by another while its entry lives; the least recently used entry
+// goes once kMemoBodies are held. The bodies held stay alive, so the table
+// is kept to about the bodies of the part or assembly being worked on.
+constexpr std::size_t kMemoBodies = 64;
+
+class BodyMassMemo {
+ public:
+  std::optional<MassProperties> find(const ShapeHandle& body) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = index_.find(body.identity());
+    if (it == index_.end()) return std::nullopt;
+    order_.splice(order_.begin(), order_, it->second);
+    ++counts_.remembered;
+    return it->second->second;
+  }
+
+  void store(const ShapeHandle& body, const MassProperties& answer) {
+    std::list<Entry> dropped;  // destroyed after the lock is released
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++counts_.measured;
+    if (index_.contains(body.identity())) return;
+    order_.emplace_front(body, answer);
+    index_.emplace(body.identity(), order_.begin());
+    if (order_.size() > kMemoBodies) {
+      index_.erase(order_.back().first.identity());
+      dropped.splice(dropped.begin(), order_, std::prev(order_.end()));
+    }
+  }
+
+  BodyMassMemoCounts counts() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return counts_;
+  }
+
+  void clear() {
+    std::list<Entry> dropped;
+    std::lock_guard<std::mutex> lock(mutex_);
+    dropped.swap(order_);
+    index_.clear();
+    counts_ = {};
+  }
+
+ private:
+  using Entry = std::pair<ShapeHandle, MassProperties>;
+  std::mutex mutex_;
+  std::list<Entry> order_;  // most recently used first
+  std::unordered_map<const void*, std::list<Entry>::iterator> index_;
+  BodyMassMemoCounts counts_;
+};
+
+BodyMassMemo& body_mass_memo() {
+  // Never destroyed: pool workers may outlive main.
+  static BodyMassMemo* const instance = new BodyMassMemo;
+  return *instance;
+}
+
+}  // namespace
+
 KernelResult<MassProperties> mass_properties_operation(const ShapeHandle& body) {
   static const TriangulationPasses passes = shell_triangulation_passes();
-  return mass_properties_with(body, passes);
+  // A raised token is answered by the measurement as before, not from memory.
+  if (mesh_only_body(body) || !solid_from_shape(body) || is_cancelled())
+    return mass_properties_with(body, passes);
+  if (const std::optional<MassProperties> known = body_mass_memo().find(body)) return *known;
+  KernelResult<MassProperties> answer = mass_properties_with(body, passes);
+  if (answer) body_mass_memo().store(body, answer.value());
+  return answer;
 }
+
+BodyMassMemoCounts body_mass_memo_counts() { return body_mass_memo().counts(); }
+
+void clear_body_mass_memo() { body_mass_memo().clear(); }
 
 }  // namespace vantorel::kernel::adapter

@@ -8,6 +8,7 @@
 // The sums are taken about the centre of the box, so that a body far from
 // the origin keeps its digits.
 // A mesh-only body answers with the properties its mesh had at import.
+#include <cstdint>
 #include <string_view>
 
 #include "kernel/adapter/bodies/kernel_shape.hpp"
@@ -48,6 +49,19 @@ KernelResult<MassSums> solid_mass_sums(const topology::Solid& solid, double chor
 // solid under the guard ("empty solid" without a box), the coarse pass
 // deciding failure and the fine one refining it when their volumes share a
 // sign; cancellation and stops as the guard words them.
+// An exact solid's answer is remembered for its body (below), so a body
+// measured again is not tessellated again.
 KernelResult<MassProperties> mass_properties_operation(const ShapeHandle& body);
+
+// Counts since the process started (or the last clear): exact solids
+// measured by the operation and answers it gave from memory.
+struct BodyMassMemoCounts {
+  std::uint64_t measured = 0;
+  std::uint64_t remembered = 0;
+};
+BodyMassMemoCounts body_mass_memo_counts();
+// Forgets every remembered answer and sets the counts to zero (tests,
+// benchmarks).
+void clear_body_mass_memo();
 
 }  // namespace vantorel::kernel::adapter

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 #include "base/panic.hpp"
@@ -21,6 +22,7 @@
 #include "kernel/adapter/modeling/sphere.hpp"
 #include "kernel/adapter/queries/mass_properties_impl.hpp"
 #include "kernel/cancel/cancel.hpp"
+#include "kernel/meshing/face_mesh_cache.hpp"
 #include "kernel/meshing/shell_tessellation.hpp"
 #include "kernel/solid/pipeline/test_solids.hpp"
 
@@ -243,6 +245,83 @@ TEST(MassProperties, SlenderAndSmallCurvedBodiesMeasureTheirClosedForms) {
     ASSERT_TRUE(m.has_value()) << m.error();
     EXPECT_NEAR(m->volume, c.volume, c.relative_error * c.volume);
   }
+}
+
+// ---- answers remembered per body
+
+bool same_bits(const MassProperties& a, const MassProperties& b) {
+  const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+  return bits(a.volume) == bits(b.volume) && bits(a.area) == bits(b.area) &&
+         bits(a.centroid.x) == bits(b.centroid.x) && bits(a.centroid.y) == bits(b.centroid.y) &&
+         bits(a.centroid.z) == bits(b.centroid.z) && a.bbox.min == b.bbox.min &&
+         a.bbox.max == b.bbox.max;
+}
+
+// A body measured again (through any copy of its handle) is answered from
+// memory without one face tessellated; an equal body made anew is a body of
+// its own and is measured, to the same bits; a raised token is still
+// answered as cancelled.
+TEST(MassProperties, ABodyMeasuredAgainIsNotTessellatedAgain) {
+  meshing::clear_face_mesh_cache();
+  clear_body_mass_memo();
+  const ShapeHandle body = made(cylinder_operation({1, 2, 3}, {0, 0, 1}, 5, 20));
+  const KernelResult<MassProperties> first = mass_properties_operation(body);
+  ASSERT_TRUE(first.has_value()) << first.error();
+  const meshing::FaceMeshCacheCounts meshed = meshing::face_mesh_cache_counts();
+  EXPECT_GT(meshed.meshed, 0u);
+  const ShapeHandle copy = body;
+  for (const ShapeHandle* h : {&body, &copy}) {
+    const KernelResult<MassProperties> again = mass_properties_operation(*h);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_TRUE(same_bits(*again, *first));
+  }
+  EXPECT_EQ(meshing::face_mesh_cache_counts().meshed, meshed.meshed);
+  EXPECT_EQ(meshing::face_mesh_cache_counts().reused, meshed.reused);
+  EXPECT_EQ(body_mass_memo_counts().measured, 1u);
+  EXPECT_EQ(body_mass_memo_counts().remembered, 2u);
+
+  const ShapeHandle twin = made(cylinder_operation({1, 2, 3}, {0, 0, 1}, 5, 20));
+  const KernelResult<MassProperties> measured = mass_properties_operation(twin);
+  ASSERT_TRUE(measured.has_value());
+  EXPECT_TRUE(same_bits(*measured, *first));
+  EXPECT_EQ(body_mass_memo_counts().measured, 2u);
+
+  const CancelToken token = CancelToken::make();
+  const CancelScope scope(token);
+  token.cancel();
+  const KernelResult<MassProperties> cancelled = mass_properties_operation(body);
+  ASSERT_FALSE(cancelled.has_value());
+  EXPECT_EQ(cancelled.error(), cancelled_error());
+}
+
+// Threads measuring the same bodies at once, first and again, all get the
+// answers one thread gets alone.
+TEST(MassProperties, ThreadsMeasuringTheSameBodiesGetEqualAnswers) {
+  const std::vector<ShapeHandle> bodies{made(cylinder_operation({0, 0, 0}, {0, 0, 1}, 2, 5)),
+                                        made(sphere_operation({1, 1, 1}, 3)),
+                                        made(box_operation({0, 0, 0}, {3, 4, 5}))};
+  std::vector<MassProperties> alone;
+  clear_body_mass_memo();
+  meshing::clear_face_mesh_cache();
+  for (const ShapeHandle& b : bodies) alone.push_back(mass_properties_operation(b).value());
+  clear_body_mass_memo();
+  meshing::clear_face_mesh_cache();
+  std::atomic<int> differing{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 3; ++round)
+        for (std::size_t k = 0; k < bodies.size(); ++k) {
+          const std::size_t i = (k + static_cast<std::size_t>(t)) % bodies.size();
+          const KernelResult<MassProperties> m = mass_properties_operation(bodies[i]);
+          if (!m || !same_bits(*m, alone[i])) ++differing;
+        }
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(differing.load(), 0);
+  const BodyMassMemoCounts counts = body_mass_memo_counts();
+  EXPECT_LE(counts.measured, 6u * bodies.size());
+  EXPECT_EQ(counts.measured + counts.remembered, 18u * bodies.size());
 }
 
 // ---- recorded figures
