@@ -1630,6 +1630,33 @@ export class ViewerEngine {
     return { x: ((v.x + 1) / 2) * this.width, y: ((1 - v.y) / 2) * this.height, z: v.z };
   }
 
+  /** A world point in canvas pixels; null when it does not project to a finite spot. */
+  projectPoint(p: Vec3): { x: number; y: number } | null {
+    const s = this.projectToScreen(p);
+    return Number.isFinite(s.x) && Number.isFinite(s.y) ? { x: s.x, y: s.y } : null;
+  }
+
+  /** Where the view ray through canvas pixel (x, y) meets a plane; null when it runs along the plane. */
+  rayPlane(x: number, y: number, origin: Vec3, normal: Vec3): Vec3 | null {
+    this.updateCameraPlanes();
+    const camera = this.camera();
+    const ndc = [(2 * x) / this.width - 1, 1 - (2 * y) / this.height] as const;
+    const near = new THREE.Vector3(ndc[0], ndc[1], -1).unproject(camera);
+    const far = new THREE.Vector3(ndc[0], ndc[1], 1).unproject(camera);
+    const direction = far.sub(near);
+    const n = new THREE.Vector3(...normal);
+    const along = n.dot(direction);
+    if (!Number.isFinite(along) || Math.abs(along) < 1e-12 * direction.length() * n.length()) return null;
+    const t = n.dot(new THREE.Vector3(...origin).sub(near)) / along;
+    const hit = near.addScaledVector(direction, t).toArray() as Vec3;
+    return hit.every(Number.isFinite) ? hit : null;
+  }
+
+  /** The canvas size in CSS pixels. */
+  canvasSize(): { width: number; height: number } {
+    return { width: this.width, height: this.height };
+  }
+
   /** The tolerance of the last pointer kind, shrunk by the magnifier. */
   currentTolerance(pointerType = this.lastPointerType): number {
     return pickTolerance(pointerType, this.touchMode, this.magnification);
