@@ -1,5 +1,5 @@
 # One npm step of the web build, failing with one sentence that names the step
-# and the cure. STEP is ci, build, test or e2e.
+# and the cure. STEP is ci, build, test, e2e or webkit.
 if(STEP STREQUAL "ci")
   # npm ci wipes node_modules; skip it when the installed tree already comes
   # from this very lockfile (another preset's build made it).
@@ -31,6 +31,11 @@ elseif(STEP STREQUAL "e2e")
   execute_process(COMMAND "${NPM}" run e2e WORKING_DIRECTORY "${WEB_DIR}" RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "web: the browser tests failed; run `npm run e2e` in web/ (after `npm run build`) to see which scenario.")
+  endif()
+elseif(STEP STREQUAL "webkit")
+  execute_process(COMMAND "${XVFB_RUN}" -a "${NPM}" run webkit WORKING_DIRECTORY "${WEB_DIR}" RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "web: the WebKitGTK smoke test failed; run `xvfb-run -a npm run webkit` in web/ (after `npm run build`) to see why.")
   endif()
 else()
   message(FATAL_ERROR "web: unknown npm step '${STEP}'")

@@ -25,7 +25,7 @@ const kTypes: Record<string, string> = {
 
 let hostScript: Promise<string> | null = null;
 /** The fake host bundled into one classic script, as the desktop's injected host is. */
-function pageHostScript(): Promise<string> {
+export function pageHostScript(): Promise<string> {
   hostScript ??= build({
     configFile: false,
     logLevel: "silent",
