@@ -5,7 +5,7 @@ import { readKdmMesh } from "../mesh/kdm";
 import { fixtureBytes } from "../mesh/kdm_fixtures";
 import { edgeLength, faceArea, isEdgeClosed, meshVolume } from "../mesh/queries";
 import {
-  browserEmpty, browserFooter, browserRows, geometryRows, type GeometryQueries, cornerLabels, cornerPosition, densityText, extentsText, listedIds, massRows, offsetField, offsetRange, sliderRange,
+  browserEmpty, browserFooter, browserRows, chosenDensity, geometryRows, geometrySource, initialMaterial, type GeometryQueries, cornerLabels, cornerPosition, densityText, extentsText, listedIds, massRows, offsetField, offsetRange, sliderRange,
   typedOffset, unitsRow, warningTip,
 } from "./panels";
 
@@ -31,6 +31,8 @@ describe("model browser", () => {
     expect(rows.map((r) => r.expanded)).toEqual([false, true]);
     expect(rows[0]!.bodies.map((b) => [b.state, b.hidden])).toEqual([["contains", false], [null, true]]);
     expect(rows[1]!.bodies[0]!.state).toBe("selected");
+    const hovered = browserRows(models, "", {}, [], {}, { bodyId: "m1/b", kind: "face", id: 2 });
+    expect(hovered.flatMap((r) => r.bodies.map((b) => b.hovered))).toEqual([false, true, false]);
     const filtered = browserRows(models, "haf", { m1: true }, [], {});
     expect([filtered[0]!.expanded, filtered[0]!.bodies[0]!.match]).toEqual([true, [1, 4]]);
   });
@@ -62,6 +64,12 @@ describe("inspector", () => {
     const rows = massRows([{ name: "A", volume: 2_000_000 }, { name: "B", volume: null }, { name: "C" }], 2.7);
     expect([rows.fromRecords, formatMass(rows.mass), rows.note]).toEqual([false, "5.400 kg", "2 bodies have no closed volume (excluded)."]);
     expect(massRows([{ name: "A", volume: 1000 }, { name: "B" }], 1).note).toBe("1 body has no closed volume (excluded).");
+  });
+
+  it("starts the material selector at the preference and prices the choice", () => {
+    expect([initialMaterial("brass"), initialMaterial("custom"), initialMaterial("unobtainium")]).toEqual(["brass", "custom", "steel"]);
+    expect([chosenDensity("aluminum", 3), chosenDensity("custom", 3), chosenDensity("custom", 99)]).toEqual([2.7, 3, 25]);
+    expect(formatMass(massRows([{ name: "A", volume: 1000 }], chosenDensity("aluminum", 1)).mass)).toBe("2.70 g");
   });
 
   it("writes units, extents and the copied extents", () => {
@@ -138,5 +146,59 @@ describe("inspector geometry", () => {
     const sum = faceArea(tetra, 0) + faceArea(tetra, 1);
     expect(rows).toEqual([["Area (2 faces)", formatArea(sum, f), copyText(sum, f, 2)]]);
     expect(geometryRows([{ bodyId: "m/t", kind: "body" }, { bodyId: "m/x", kind: "body" }], q, f)[0]![0]).toBe("Area (2 bodies)");
+  });
+});
+
+describe("inspector geometry from a measurement", () => {
+  const tetra = readKdmMesh(fixtureBytes("tetrahedron"));
+  const face = tetra.faceIds[0]!;
+  const edge = tetra.edgeIds[0]!;
+  const q: GeometryQueries = {
+    mesh: () => tetra,
+    faceArea: () => 1,
+    edgeLength: () => 2,
+    edgeClosed: () => false,
+    volume: () => null,
+    bodyName: () => "Tetra",
+    vertexPoint: (r) => (r.id === 7 ? [12.5, -0.0001, 3] : null),
+  };
+  const f = { unit: "mm" as const, decimals: 2 };
+  const faceRef = { bodyId: "m/t", kind: "face" as const, id: face };
+  const result = (exact: boolean, a: object) => ({ kind: "result" as const, result: { exact, method: exact ? "brep" : "tessellation", warnings: [], a: { kind: "face", geometry: "plane", id: face, ...a } } });
+
+  it.each([
+    ["nothing measured yet", [faceRef], { kind: "loading" as const }, "display mesh", false],
+    ["an exact answer", [faceRef], result(true, {}), "exact", true],
+    ["an approximate answer", [faceRef], result(false, {}), "approx.", true],
+    ["an answer for another face", [{ ...faceRef, id: face + 1000 }], result(true, {}), "display mesh", false],
+    ["two faces", [faceRef, { ...faceRef, id: face + 1 }], result(true, {}), "display mesh", false],
+  ])("the meta with %s", (_name, selection, state, meta, hasMeasured) => {
+    const source = geometrySource(selection, state);
+    expect([source.meta, source.measured !== null]).toEqual([meta, hasMeasured]);
+  });
+
+  it("shows the measured face: its area first, surface, radius and a clean normal", () => {
+    const plane = geometryRows([faceRef], q, f, { kind: "face", geometry: "plane", id: face, area: 50, normal: [-1e-14, 0, 1] });
+    expect(plane.map((r) => r.slice(0, 2))).toEqual([["Area", "50 mm²"], ["Surface", "Planar face"], ["Normal", "0.000, 0.000, 1.000"], ["Face id", String(face)], ["Triangles", expect.any(String)], ["Body", "Tetra"]]);
+    expect(plane[0]![3]).toBe(true);
+    const cylinder = Object.fromEntries(geometryRows([faceRef], q, f, { kind: "face", geometry: "cylinder", id: face, area: 50, radius: 4, diameter: 8 }));
+    expect([cylinder.Surface, cylinder.Radius, cylinder.Diameter, cylinder.Normal]).toEqual(["Cylindrical face", "4 mm", "8 mm", undefined]);
+    // Without a measurement the display mesh's area stands.
+    expect(geometryRows([faceRef], q, f)[0]!.slice(0, 2)).toEqual(["Area", "1 mm²"]);
+  });
+
+  it("shows the measured edge with its sweep only for arcs", () => {
+    const ref = { bodyId: "m/t", kind: "edge" as const, id: edge };
+    const arc = geometryRows([ref], q, f, { kind: "edge", geometry: "arc", id: edge, length: 6.2832, radius: 4, sweepDegrees: 90 });
+    expect(arc.map((r) => r[0])).toEqual(["Length", "Curve", "Radius", "Diameter", "Sweep", "Closed", "Edge id", "Body"]);
+    expect(Object.fromEntries(arc)).toMatchObject({ Length: "6.28 mm", Curve: "Arc", Sweep: "90°" });
+    const circle = geometryRows([ref], q, f, { kind: "edge", geometry: "circle", id: edge, length: 25.13, radius: 4, sweepDegrees: 360 });
+    expect(circle.map((r) => r[0])).not.toContain("Sweep");
+  });
+
+  it("gives a vertex its coordinates, X first, when the viewport has it", () => {
+    const rows = geometryRows([{ bodyId: "m/t", kind: "vertex", id: 7 }], q, f);
+    expect(rows).toEqual([["X", "12.5 mm", "12.5 mm", true], ["Y", "0 mm", "-0.0001 mm"], ["Z", "3 mm", "3 mm"], ["Vertex id", "7"], ["Body", "Tetra"]]);
+    expect(geometryRows([{ bodyId: "m/t", kind: "vertex", id: 8 }], q, f).map((r) => r[0])).toEqual(["Vertex id", "Body"]);
   });
 });

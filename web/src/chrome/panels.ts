@@ -5,8 +5,10 @@
 import type { BodyRecord, ModelSummary } from "../bridge/model_source";
 import { bodyKey } from "../store/body_keys";
 import type { EntityRef } from "../store/ui_store";
-import { copyText, formatArea, formatLength, formatVolume, kUnitFactors, kUnitLabels, parseLengthEntry, type DisplayFormat, type DisplayUnit } from "../units/display_units";
+import { copyText, formatAngle, formatArea, formatFixed, formatLength, formatVolume, kUnitFactors, kUnitLabels, parseLengthEntry, type DisplayFormat, type DisplayUnit } from "../units/display_units";
 import { plural } from "../shell/flows";
+import { geometryLabel, type MeasuredEntity, type MeasureState } from "../panels/analysis/measure";
+import { densityOf, kDensities } from "../panels/analysis/mass";
 
 // ---- model browser ----
 
@@ -17,6 +19,8 @@ export interface BrowserBody {
   match: [number, number] | null;
   state: "selected" | "contains" | null;
   hidden: boolean;
+  /** The pointer rests on the body, here or in the viewport. */
+  hovered: boolean;
 }
 
 export interface BrowserModel {
@@ -36,7 +40,7 @@ function matchOf(name: string, q: string): [number, number] | null {
  * A model whose name matches keeps all its bodies; otherwise only its
  * matching bodies; models with neither drop out. Filtering expands all.
  */
-export function browserRows(models: ModelSummary[], filter: string, collapsed: Record<string, true>, selection: EntityRef[], hidden: Record<string, true>): BrowserModel[] {
+export function browserRows(models: ModelSummary[], filter: string, collapsed: Record<string, true>, selection: EntityRef[], hidden: Record<string, true>, hover: EntityRef | null = null): BrowserModel[] {
   const q = filter.trim().toLowerCase();
   const out: BrowserModel[] = [];
   for (const model of models) {
@@ -48,7 +52,7 @@ export function browserRows(models: ModelSummary[], filter: string, collapsed: R
       if (q && !modelMatch && !match) continue;
       const mine = selection.filter((e) => e.bodyId === key);
       bodies.push({
-        key, body, match, hidden: !!hidden[key],
+        key, body, match, hidden: !!hidden[key], hovered: hover?.bodyId === key,
         state: mine.some((e) => e.kind === "body") ? "selected" : mine.length > 0 ? "contains" : null,
       });
     }
@@ -234,14 +238,34 @@ export interface GeometryQueries {
   edgeClosed(key: string, edgeIndex: number): boolean;
   volume(key: string): number | null;
   bodyName(key: string): string;
+  /** A vertex's position in the viewport, when it is loaded there. */
+  vertexPoint?(ref: EntityRef): [number, number, number] | null;
 }
 
 const indexOf = (ids: ArrayLike<number>, id: number | undefined) => (id === undefined ? -1 : Array.prototype.indexOf.call(ids, id) as number);
 
-/** The geometry rows of the selection, measured on the display meshes. */
-export type GeometryRow = [label: string, shown: string, copied?: string];
+/** A geometry row: label, shown text, the copied text, and whether it is the row to read first. */
+export type GeometryRow = [label: string, shown: string, copied?: string, emphasis?: true];
 
-export function geometryRows(selection: EntityRef[], q: GeometryQueries, f: DisplayFormat): GeometryRow[] {
+/** Only one face or one edge is measured exactly; anything else stays on the display mesh. */
+export function measuredTarget(selection: readonly EntityRef[]): EntityRef[] {
+  return selection.length === 1 && (selection[0]!.kind === "face" || selection[0]!.kind === "edge") ? [selection[0]!] : [];
+}
+
+/** The Geometry section's meta and the measured entity, once the measurement has arrived. */
+export function geometrySource(selection: readonly EntityRef[], state: MeasureState): { meta: string; measured: MeasuredEntity | null } {
+  const target = measuredTarget(selection)[0];
+  const a = state.kind === "result" ? state.result.a : undefined;
+  if (!target || !a || a.kind !== target.kind || a.id !== target.id) return { meta: "display mesh", measured: null };
+  return { meta: state.kind === "result" && state.result.exact ? "exact" : "approx.", measured: a };
+}
+
+const vectorText = (v: readonly number[]) => v.map((x) => formatFixed(Math.abs(x) < 5e-13 ? 0 : x, 3)).join(", ");
+const numberCopy = (v: number) => String(Number(v.toFixed(6)));
+const has = (v: number | undefined): v is number => typeof v === "number" && Number.isFinite(v);
+
+/** The geometry rows of the selection: the measured entity's when given, else measured on the display meshes. */
+export function geometryRows(selection: EntityRef[], q: GeometryQueries, f: DisplayFormat, measured: MeasuredEntity | null = null): GeometryRow[] {
   const area = (e: EntityRef) => {
     const m = q.mesh(e.bodyId);
     const i = m ? indexOf(m.faceIds, e.id) : -1;
@@ -258,22 +282,47 @@ export function geometryRows(selection: EntityRef[], q: GeometryQueries, f: Disp
     for (let i = 0; m && i < m.faceCount; i++) sum += q.faceArea(key, i);
     return sum;
   };
+  const lengthRow = (label: string, mm: number, emphasis = false): GeometryRow => (emphasis ? [label, formatLength(mm, f), copyText(mm, f), true] : [label, formatLength(mm, f), copyText(mm, f)]);
+  const radiusRows = (e: MeasuredEntity | null): GeometryRow[] => (e && has(e.radius) ? [lengthRow("Radius", e.radius), lengthRow("Diameter", has(e.diameter) ? e.diameter : 2 * e.radius)] : []);
   if (selection.length === 1) {
     const e = selection[0]!;
     const m = q.mesh(e.bodyId);
     const body: GeometryRow = ["Body", q.bodyName(e.bodyId)];
+    const mine = measured && measured.kind === e.kind && measured.id === e.id ? measured : null;
     if (e.kind === "face") {
       const i = m ? indexOf(m.faceIds, e.id) : -1;
-      return [["Area", formatArea(area(e), f), copyText(area(e), f, 2)], ["Face id", String(e.id ?? "")], ["Triangles", String(i >= 0 && m ? Math.floor(Number(m.faceRanges[2 * i + 1]) / 3) : 0)], body];
+      const a = mine && has(mine.area) ? mine.area : area(e);
+      return [
+        ["Area", formatArea(a, f), copyText(a, f, 2), true],
+        ...(mine ? [["Surface", geometryLabel(mine.geometry)] as GeometryRow] : []),
+        ...radiusRows(mine),
+        ...(mine?.normal ? [["Normal", vectorText(mine.normal)] as GeometryRow] : []),
+        ["Face id", String(e.id ?? "")],
+        ["Triangles", String(i >= 0 && m ? Math.floor(Number(m.faceRanges[2 * i + 1]) / 3) : 0)],
+        body,
+      ];
     }
     if (e.kind === "edge") {
       const i = m ? indexOf(m.edgeIds, e.id) : -1;
-      return [["Length", formatLength(length(e), f), copyText(length(e), f)], ["Closed", i >= 0 && q.edgeClosed(e.bodyId, i) ? "Yes (loop)" : "No"], ["Edge id", String(e.id ?? "")], body];
+      const l = mine && has(mine.length) ? mine.length : length(e);
+      return [
+        lengthRow("Length", l, true),
+        ...(mine ? [["Curve", geometryLabel(mine.geometry)] as GeometryRow] : []),
+        ...radiusRows(mine),
+        ...(mine?.geometry === "arc" && has(mine.sweepDegrees) ? [["Sweep", formatAngle(mine.sweepDegrees), numberCopy(mine.sweepDegrees)] as GeometryRow] : []),
+        ["Closed", i >= 0 && q.edgeClosed(e.bodyId, i) ? "Yes (loop)" : "No"],
+        ["Edge id", String(e.id ?? "")],
+        body,
+      ];
     }
-    if (e.kind === "vertex") return [["Vertex id", String(e.id ?? "")], body];
+    if (e.kind === "vertex") {
+      const p = q.vertexPoint?.(e) ?? null;
+      const coords: GeometryRow[] = p ? (["X", "Y", "Z"] as const).map((axis, k) => lengthRow(axis, p[k]!, k === 0)) : [];
+      return [...coords, ["Vertex id", String(e.id ?? "")], body];
+    }
     const volume = q.volume(e.bodyId);
     return [
-      ["Surface area", formatArea(bodyArea(e.bodyId), f), copyText(bodyArea(e.bodyId), f, 2)],
+      ["Surface area", formatArea(bodyArea(e.bodyId), f), copyText(bodyArea(e.bodyId), f, 2), true],
       volume === null ? ["Volume", "—"] : ["Volume", formatVolume(volume, f), copyText(volume, f, 3)],
       ["Faces", String(m?.faceCount ?? 0)],
       ["Edges", String(m?.edgeCount ?? 0)],
@@ -291,4 +340,19 @@ export function geometryRows(selection: EntityRef[], q: GeometryQueries, f: Disp
   if (edges.length) rows.push([`Length (${plural(edges.length, "edge", "edges")})`, formatLength(edgeSum, f), copyText(edgeSum, f)]);
   if (bodies.length === selection.length && bodies.length) rows.push([`Area (${plural(bodies.length, "body", "bodies")})`, formatArea(bodySum, f), copyText(bodySum, f, 2)]);
   return rows;
+}
+
+// ---- inspector material
+
+/** The material selector's choices: the built-in materials, then "Custom". */
+export const kMaterialChoices: ReadonlyArray<{ id: string; name: string }> = [...kDensities.map(({ id, name }) => ({ id, name })), { id: "custom", name: "Custom" }];
+
+/** The selector's first choice: the preference, or the first material for an id it does not know. */
+export function initialMaterial(preference: string): string {
+  return preference === "custom" ? "custom" : densityOf(preference, 1).id;
+}
+
+/** The density (g/cm³) of the selector's choice. */
+export function chosenDensity(choice: string, customDensity: number): number {
+  return densityOf(choice, customDensity).density;
 }

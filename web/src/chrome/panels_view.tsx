@@ -1,18 +1,18 @@
 // The model browser, inspector and section panel on screen; what they show
 // comes from panels.ts and the store.
-import { useMemo, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import { LongPress } from "./long_press";
 import { useStore } from "zustand";
 import { Box, ChevronDown, ChevronRight, Eye, EyeOff, Maximize, TriangleAlert, X } from "lucide-react";
 import type { ModelSummary } from "../bridge/model_source";
-import { massDensity } from "../store/preferences";
 import { isModelDirty, type EntityRef, type UiStore } from "../store/ui_store";
 import { formatLength, formatMass, formatVolume, type DisplayFormat } from "../units/display_units";
 import { durationText } from "../shell/flows";
 import { selectionText, entityLabel } from "../shell/status_texts";
 import { PointerMenu } from "./pointer_menu";
 import { menuAction, type PointerMenuItem } from "./ribbon";
-import { geometryRows, type GeometryQueries } from "./panels";
+import { chosenDensity, geometryRows, geometrySource, initialMaterial, kMaterialChoices, measuredTarget, type GeometryQueries, type GeometryRow } from "./panels";
+import { MeasureRunner, type MeasureResult, type MeasureState } from "../panels/analysis/measure";
 import { browserEmpty, browserFooter, browserRows, densityText, extentsText, listedIds, massRows, offsetField, offsetRange, rangeText, sliderRange, sourceRow, typedOffset, unitsRow, warningTip } from "./panels";
 
 function Highlight({ text, match }: { text: string; match: [number, number] | null }) {
@@ -44,6 +44,7 @@ export function ModelBrowser({ store, actions }: { store: UiStore; actions: Brow
   const selection = useStore(store, (s) => s.selection);
   const hidden = useStore(store, (s) => s.hiddenBodies);
   const bodyColors = useStore(store, (s) => s.bodyColors);
+  const hover = useStore(store, (s) => s.hover);
   const [filter, setFilter] = useState("");
   const [open, setOpen] = useState<Record<string, "faces" | "edges" | "body">>({});
   const [menu, setMenu] = useState<{ at: { x: number; y: number }; items: PointerMenuItem[] } | null>(null);
@@ -52,7 +53,7 @@ export function ModelBrowser({ store, actions }: { store: UiStore; actions: Brow
     () => new LongPress((at) => document.elementFromPoint(at.x, at.y)?.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true, clientX: at.x, clientY: at.y }))),
     [],
   );
-  const rows = browserRows(models, filter, collapsed, selection, hidden);
+  const rows = browserRows(models, filter, collapsed, selection, hidden, hover);
   const empty = browserEmpty(models, rows, filter);
   const footer = browserFooter(models, hidden);
   const s = store.getState();
@@ -126,7 +127,9 @@ export function ModelBrowser({ store, actions }: { store: UiStore; actions: Brow
                 return (
                   <div key={b.key} className={`pl-5 ${b.hidden ? "opacity-50" : ""}`}>
                     <div
-                      className={`flex items-center gap-1 ${b.state === "selected" ? "bg-blue-100" : ""}`}
+                      className={`flex items-center gap-1 ${b.state === "selected" ? "bg-blue-100" : b.hovered ? "bg-slate-100" : ""}`}
+                      onMouseEnter={() => s.setHover({ bodyId: b.key, kind: "body" })}
+                      onMouseLeave={() => s.setHover(null)}
                       title={b.state === "contains" ? "Contains selection" : undefined}
                       onClick={(e) => actions.select([{ bodyId: b.key, kind: "body" }], e.ctrlKey || e.metaKey || e.shiftKey)}
                       onDoubleClick={() => actions.fitBody(b.key)}
@@ -230,14 +233,14 @@ function CopyButton({ label, text }: { label: string; text: string }) {
   );
 }
 
-function Rows({ rows }: { rows: Array<[string, string, string?]> }) {
+function Rows({ rows }: { rows: ReadonlyArray<GeometryRow> }) {
   return (
     <table className="w-full">
       <tbody>
-        {rows.map(([k, v, copy]) => (
+        {rows.map(([k, v, copy, emphasis]) => (
           <tr key={k}>
             <td className="pr-2 text-slate-500">{k}</td>
-            <td className="break-all">
+            <td className={`break-all ${emphasis ? "font-semibold" : ""}`}>
               {v}
               {copy && <CopyButton label={k} text={copy} />}
             </td>
@@ -274,8 +277,23 @@ function BoxTable({ min, max, f }: { min: [number, number, number]; max: [number
   );
 }
 
-export function Inspector({ store, kernelName, geometry, onHide }: { store: UiStore; kernelName?: string; geometry?: GeometryQueries | null; onHide: () => void }) {
+export interface InspectorProps {
+  store: UiStore;
+  kernelName?: string;
+  geometry?: GeometryQueries | null;
+  /** The measurement of one face or edge (exact through the shell when it offers one). */
+  measure?: ((selection: readonly EntityRef[]) => Promise<MeasureResult>) | null;
+  onHide: () => void;
+}
+
+export function Inspector({ store, kernelName, geometry, measure, onHide }: InspectorProps) {
   const s = useStore(store, (x) => x);
+  const [measured, setMeasured] = useState<MeasureState>({ kind: "idle" });
+  const runner = useMemo(() => new MeasureRunner(measure ?? null, setMeasured), [measure]);
+  useEffect(() => () => runner.cancel(), [runner]);
+  useEffect(() => runner.update(measuredTarget(s.selection), s.models), [runner, s.selection, s.models]);
+  // The selector starts at the preference and never writes it back.
+  const [material, setMaterial] = useState(() => initialMaterial(s.prefs.material));
   const model: ModelSummary | undefined = s.models.find((m) => m.modelId === s.activeModelId);
   const f: DisplayFormat = { unit: s.prefs.units, decimals: s.prefs.decimals };
   const header = (
@@ -295,7 +313,8 @@ export function Inspector({ store, kernelName, geometry, onHide }: { store: UiSt
   }
   const selected = [...new Set(s.selection.map((e) => e.bodyId))];
   const bodies = (selected.length ? model.bodies.filter((b) => selected.includes(`${model.modelId}/${b.bodyId}`)) : model.bodies) as Array<ModelSummary["bodies"][number] & { material?: { name?: string; density?: number }; mass?: number; volume?: number }>;
-  const mass = massRows(bodies.map((b) => ({ name: b.name, material: b.material ?? null, mass: b.mass ?? null, volume: b.volume ?? null })), massDensity(s.prefs));
+  const mass = massRows(bodies.map((b) => ({ name: b.name, material: b.material ?? null, mass: b.mass ?? null, volume: b.volume ?? null })), chosenDensity(material, s.prefs.customDensity));
+  const source = geometrySource(s.selection, measured);
   const bbox = model.bbox;
   const warnings = model.warnings ?? [];
   return (
@@ -311,15 +330,23 @@ export function Inspector({ store, kernelName, geometry, onHide }: { store: UiSt
         )}
       </Section>
       {geometry && s.selection.length > 0 && (
-        <Section title="Geometry" meta="display mesh">
-          <Rows rows={geometryRows(s.selection, geometry, f)} />
+        <Section title="Geometry" meta={source.meta}>
+          <Rows rows={geometryRows(s.selection, geometry, f, source.measured)} />
         </Section>
       )}
       {(mass.volume > 0 || mass.fromRecords) && (
         <Section title="Mass properties" meta={selected.length ? `${selected.length} selected` : "Model"}>
+          {!mass.fromRecords && (
+            <label className="flex items-center justify-between text-xs">
+              <span className="text-slate-500">Material</span>
+              <select aria-label="Material" value={material} onChange={(e) => setMaterial(e.target.value)}>
+                {kMaterialChoices.map((m) => <option key={m.id} value={m.id}>{m.name}</option>)}
+              </select>
+            </label>
+          )}
           <Rows
             rows={[
-              ["Material", mass.material ?? (s.prefs.material === "custom" ? "Custom" : s.prefs.material)],
+              ...(mass.fromRecords ? [["Material", mass.material ?? "—"] as GeometryRow] : []),
               ["Density", densityText(mass.density)],
               ["Mass", formatMass(mass.mass)],
               ["Volume", formatVolume(mass.volume, f)],

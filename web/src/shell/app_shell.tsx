@@ -31,6 +31,7 @@ import { ConfirmCorner, confirmRegistry } from "../chrome/confirm_corner";
 import { syncPreferences } from "../store/preferences_sync";
 import { followTouchPreference } from "./touch_mode";
 import { hasCapability } from "../bridge/model_source";
+import { measureSelection, type MeasureSide } from "../panels/analysis/measure";
 import { createChromeStore, type ChromeStore } from "../chrome/chrome_store";
 import { useStore } from "zustand";
 import { CommandChrome } from "../chrome/command_chrome";
@@ -360,6 +361,7 @@ export function AppShell(props: AppShellProps) {
           chrome={chrome}
           store={props.store}
           kernelName={kernelName}
+          measureShell={hasCapability(props.source, "measurement") ? props.source.measure : null}
           engine={linked?.engine ?? null}
           progress={progress}
           files={files}
@@ -492,11 +494,13 @@ interface WorkspaceProps {
   viewportLayer?: ReactNode;
   overlay?: ReactNode;
   rightPanel?: ReactNode;
+  /** The shell's exact measurement, when it offers one. */
+  measureShell?: ((modelId: string, a: MeasureSide, b: MeasureSide | null) => Promise<unknown>) | null;
   /** Editors that place their panes into the left pane and the viewport. */
   children?: (hosts: { left: HTMLElement | null; viewport: HTMLElement | null }) => ReactNode;
 }
 
-function Workspace({ chrome, store, kernelName, engine, progress, files, closeModel, onViewportReady, leftPanel, viewportLayer, overlay, rightPanel, children }: WorkspaceProps) {
+function Workspace({ chrome, store, kernelName, engine, progress, files, closeModel, onViewportReady, leftPanel, viewportLayer, overlay, rightPanel, measureShell, children }: WorkspaceProps) {
   const [leftHost, setLeftHost] = useState<HTMLElement | null>(null);
   const [viewportHost, setViewportHost] = useState<HTMLElement | null>(null);
   const sectionOpen = useStore(chrome, (s) => s.tool === "section");
@@ -512,8 +516,17 @@ function Workspace({ chrome, store, kernelName, engine, progress, files, closeMo
       edgeClosed: (key, i) => (mesh(key) ? isEdgeClosed(mesh(key)!, i) : false),
       volume: (key) => (mesh(key) ? meshVolume(mesh(key)!) : null),
       bodyName: (key) => lookupBodyKey(store.getState().models, key)?.body.name ?? key,
+      vertexPoint: (ref) => engine.getVertexPoint(ref),
     };
   }, [engine, store]);
+  const measure = useMemo(
+    () => (selection: readonly EntityRef[]) =>
+      measureSelection(selection, {
+        shell: measureShell ?? null,
+        viewport: engine && !engine.isDisposed ? { vertexPoint: (r) => engine.getVertexPoint(r), mesh: (key) => engine.getMesh(key) } : null,
+      }),
+    [engine, measureShell],
+  );
   const browser = useMemo<BrowserActions>(
     () => ({
       select: (entities, toggle) => {
@@ -593,7 +606,7 @@ function Workspace({ chrome, store, kernelName, engine, progress, files, closeMo
           {rightPanel}
           <DrawingRight onHide={() => chrome.getState().set({ rightPanel: false })} />
           {activeModel?.kind !== "drawing" && (
-            <Inspector store={store} kernelName={kernelName} geometry={geometry} onHide={() => chrome.getState().set({ rightPanel: false })} />
+            <Inspector store={store} kernelName={kernelName} geometry={geometry} measure={measure} onHide={() => chrome.getState().set({ rightPanel: false })} />
           )}
         </aside>
       )}
