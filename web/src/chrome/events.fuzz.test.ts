@@ -1,12 +1,12 @@
 import { describe, expect, it } from "vitest";
 import { FakeHost } from "../bridge/fake_host";
 import { pick, seededRandom } from "../testing/fuzz";
-import { handleMenuEvent, controlClients } from "../shell/desktop_host";
+import { handleMenuEvent, controlClients, readStartupArgs } from "../shell/desktop_host";
 import { AccountHook, UpdateHook, VersionHook, accountState, blockedBody, cacheNote, displayName, downloadText, initials, versionLine } from "./account";
 import { menuItemCommand } from "../commands/dispatch";
 
 const values: unknown[] = [null, undefined, 0, -1, 1, 1e12, NaN, Infinity, "", "x", "1.2.0", "blocked", "open_recent:3", "save", "a.b", true, false, [], {}, [1, "a"], { name: 5 }, { code: "network", message: "m" }];
-const keys = ["configured", "signedIn", "signingIn", "user", "error", "version", "installable", "downloaded", "total", "state", "reason", "currentVersion", "latestVersion", "minSupportedVersion", "message", "fromCache", "checkedAt", "id", "path", "clients", "names", "email", "name"];
+const keys = ["configured", "signedIn", "signingIn", "user", "error", "version", "installable", "downloaded", "total", "state", "reason", "currentVersion", "latestVersion", "minSupportedVersion", "message", "fromCache", "checkedAt", "id", "path", "clients", "names", "email", "name", "open", "capture"];
 
 function randomPayload(random: () => number): unknown {
   if (random() < 0.15) return pick(random, values);
@@ -56,6 +56,9 @@ describe("shell events under random payloads", () => {
       handleMenuEvent(p && typeof p === "object" ? p : {}, { open: () => undefined, clearRecent: () => undefined, runMenu: (id) => menuItemCommand(id, random() < 0.5) !== null, helpActions: {}, log: () => undefined });
       control = controlClients(control, (p && typeof p === "object" ? p : {}) as { clients?: unknown; names?: unknown });
       expect(Number.isFinite(control.connectedClients)).toBe(true);
+      const args = readStartupArgs(p);
+      expect(args.open.every((x) => typeof x === "string" && x !== "")).toBe(true);
+      expect(args.capture === null || (typeof args.capture === "string" && args.capture !== "")).toBe(true);
     }
   });
 });

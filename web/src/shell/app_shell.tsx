@@ -21,7 +21,7 @@ import { ViewportChrome } from "../viewport/viewport_controls";
 import type { ViewerEngine } from "../viewport/viewer_engine";
 import { linkViewport } from "./viewport_link";
 import { ThemeMark } from "./theme";
-import { hostLog, logStatusChanges, OpenQueue } from "./desktop_host";
+import { hostLog, logStatusChanges, OpenQueue, runStartup } from "./desktop_host";
 import { hoverText, selectionText, statusTooltip } from "./status_texts";
 import { AutosaveMemory, runRecoveryTimer, discardSnapshots, kRecoveryNote, kRecoveryText, kRecoveryTitle, recoverButton, recoverChecked, recoveryLine, type RecoveryDeps, type RecoveryEntry } from "./recovery";
 import { firstLoadModel, OpenProgress } from "./open_flow";
@@ -423,10 +423,20 @@ export function AppShell(props: AppShellProps) {
                 if (notice.type === "drop") void queue.submit(notice.paths, true);
               })
               .then((u) => (stopDrops = u), () => undefined);
-            void queue.start(
-              async () => ((await callPlain<{ open?: string[] }>(props.host, "startup_args", {}))?.open ?? []),
-              async () => (await callPlain<string[]>(props.host, "take_pending_open_files", {})) ?? [],
-            );
+            // A refused capture write (release builds) is left to the unhandled-rejection log line.
+            void runStartup(queue, {
+              startupArgs: () => callPlain(props.host, "startup_args", {}),
+              pendingFiles: async () => {
+                const paths = await callPlain<unknown>(props.host, "take_pending_open_files", {});
+                return Array.isArray(paths) ? paths.filter((p): p is string => typeof p === "string") : [];
+              },
+              capture: async (size) => {
+                const [image] = await engine.capture(["iso"], size);
+                if (typeof image !== "string") throw new Error("capture: no image");
+                return image;
+              },
+              writePng: (path, dataUrl) => callPlain(props.host, "debug_write_png", { path, dataUrl }),
+            });
             const dark = window.matchMedia?.("(prefers-color-scheme: dark)");
             const follow = () => engine.setTheme(theme.viewportTheme(!!dark?.matches));
             follow();

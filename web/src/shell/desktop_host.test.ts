@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { createUiStore } from "../store/ui_store";
 import { FakeHost } from "../bridge/fake_host";
-import { controlClients, followFullScreen, handleMenuEvent, logStatusChanges, OpenQueue, syncRecentFiles, unhandledMenuItem } from "./desktop_host";
+import { controlClients, followFullScreen, handleMenuEvent, logStatusChanges, OpenQueue, readStartupArgs, runStartup, syncRecentFiles, unhandledMenuItem } from "./desktop_host";
 import { RecentFiles } from "./recent_files";
 
 function queue(fail: string[] = []) {
@@ -36,6 +36,49 @@ describe("opening paths from the desktop", () => {
     });
     expect(opened).toEqual(["/first.step", "/second.vtasm"]);
     expect(log).toEqual(["warning: take_pending_open_files: no pipe"]);
+  });
+});
+
+describe("the start-up step", () => {
+  const startup = (args: unknown, write: () => Promise<unknown> = async () => null) => {
+    const { q, opened } = queue();
+    const seen: string[] = [];
+    const run = runStartup(q, {
+      startupArgs: () => (args instanceof Error ? Promise.reject(args) : Promise.resolve(args)),
+      pendingFiles: async () => ["/late.vtpt"],
+      capture: async (size) => (seen.push(`capture ${size.width}x${size.height} after ${opened.join(",")}`), "data:image/png;base64,AAAA"),
+      writePng: (path, dataUrl) => (seen.push(`write ${path} ${dataUrl}`), write()),
+    });
+    return { run, seen, opened };
+  };
+
+  it("captures the view once the start-up files are open and hands it to the shell", async () => {
+    const { run, seen, opened } = startup({ open: ["/a.step"], capture: "/tmp/shot.png" });
+    await run;
+    expect(opened).toEqual(["/a.step", "/late.vtpt"]);
+    expect(seen).toEqual(["capture 1280x800 after /a.step,/late.vtpt", "write /tmp/shot.png data:image/png;base64,AAAA"]);
+  });
+
+  it.each([
+    ["no capture path", { open: ["/a.step"], capture: null }, ["/a.step", "/late.vtpt"]],
+    ["no start-up file", { open: [], capture: "/tmp/shot.png" }, ["/late.vtpt"]],
+    ["a refused start-up query", new Error("no args"), ["/late.vtpt"]],
+    ["malformed arguments", { open: "/a.step", capture: 5 }, ["/late.vtpt"]],
+  ])("captures nothing with %s", async (_name, args, expected) => {
+    const { run, seen, opened } = startup(args);
+    await run;
+    expect(seen).toEqual([]);
+    expect(opened).toEqual(expected);
+  });
+
+  it("lets a refused write reject, for the log of unhandled rejections", async () => {
+    const { run } = startup({ open: ["/a.step"], capture: "/tmp/shot.png" }, () => Promise.reject(new Error("debug builds only")));
+    await expect(run).rejects.toThrow("debug builds only");
+  });
+
+  it("keeps only string paths from the arguments", () => {
+    expect(readStartupArgs({ open: ["/a.step", 3, "", null, "/b.vtpt"], capture: "" })).toEqual({ open: ["/a.step", "/b.vtpt"], capture: null });
+    expect(readStartupArgs([1])).toEqual({ open: [], capture: null });
   });
 });
 

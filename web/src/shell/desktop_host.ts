@@ -148,3 +148,39 @@ export function handleMenuEvent(
   if (deps.runMenu(id)) return;
   unhandledMenuItem(id, deps.helpActions, deps.log);
 }
+
+export interface StartupArgs {
+  open: string[];
+  capture: string | null;
+}
+
+/** The shell's start-up arguments; anything malformed counts as no files and no capture. */
+export function readStartupArgs(raw: unknown): StartupArgs {
+  const v = raw && typeof raw === "object" && !Array.isArray(raw) ? (raw as Record<string, unknown>) : {};
+  const open = Array.isArray(v.open) ? v.open.filter((p): p is string => typeof p === "string" && p !== "") : [];
+  return { open, capture: typeof v.capture === "string" && v.capture !== "" ? v.capture : null };
+}
+
+export const kStartupCaptureSize = { width: 1280, height: 800 } as const;
+
+export interface StartupDeps {
+  startupArgs(): Promise<unknown>;
+  pendingFiles(): Promise<string[]>;
+  /** Renders the isometric view at the given size as a PNG data address. */
+  capture(size: { width: number; height: number }): Promise<string>;
+  writePng(path: string, dataUrl: string): Promise<unknown>;
+}
+
+/**
+ * The start-up step: the start-up, pending and held files are opened, then,
+ * when the arguments name a capture path and some start-up file, the view
+ * is rendered and handed to the shell to write. A failed capture or write
+ * rejects, so that it reaches the log as an unhandled rejection.
+ */
+export async function runStartup(queue: OpenQueue, deps: StartupDeps): Promise<void> {
+  const args = readStartupArgs(await deps.startupArgs().catch(() => null));
+  await queue.start(async () => args.open, deps.pendingFiles);
+  if (args.capture === null || args.open.length === 0) return;
+  const dataUrl = await deps.capture({ ...kStartupCaptureSize });
+  await deps.writePng(args.capture, dataUrl);
+}
