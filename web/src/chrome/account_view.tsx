@@ -1,7 +1,7 @@
 // The title bar with its account button, and the sign-in, about, licence,
 // update and blocked-version panels. State and texts come from account.ts.
 import { useEffect, useState, useSyncExternalStore } from "react";
-import { Loader2, Search, TriangleAlert, User, WifiOff } from "lucide-react";
+import { Globe, Loader2, Search, TriangleAlert, User, WifiOff } from "lucide-react";
 import type { HostApi } from "../bridge/host";
 import { callService } from "../bridge/invoke";
 import { errorText } from "../bridge/errors";
@@ -9,6 +9,7 @@ import type { ModelSummary } from "../bridge/model_source";
 import { filterSections, noticeSections, parseMarkdown, sectionCount, type NoticeSection } from "./markdown";
 import { MarkdownBlocks } from "./markdown_view";
 import { Modal } from "./modal";
+import { accountSettingsItem, avatarSource, kLogoDataUrl, logoFrame } from "./logo";
 import {
   accountState, blockedBody, cacheNote, displayName, downloadText, initials, kernelDisplayName, versionLine,
   type AccountHook, type UpdateHook, type VersionHook,
@@ -17,6 +18,30 @@ import {
 function useLatest<T>(latest: { value: T; subscribe(l: () => void): () => void }): T {
   return useSyncExternalStore((l) => latest.subscribe(l), () => latest.value);
 }
+
+/** The mark, plain or on its white framed tile. */
+export function Logo({ size, framed = false }: { size: number; framed?: boolean }) {
+  if (!framed) return <img src={kLogoDataUrl} width={size} height={size} alt="" draggable={false} />;
+  const f = logoFrame(size);
+  return (
+    <span className="relative inline-block bg-white ring-1 ring-slate-200 ring-inset" style={{ width: size, height: size, borderRadius: f.radius }}>
+      <img src={kLogoDataUrl} width={f.image} height={f.image} alt="" draggable={false} className="absolute" style={{ left: f.inset, top: f.inset }} />
+    </span>
+  );
+}
+
+/** The account picture, sent without a referrer; the initials on an accent circle when there is none or it fails. */
+function Avatar({ user, size }: { user: AccountStatusUser; size: number }) {
+  const [failed, setFailed] = useState(false);
+  const src = avatarSource(user, failed);
+  return src ? (
+    <img src={src} referrerPolicy="no-referrer" alt="" width={size} height={size} className="rounded-full" style={{ width: size, height: size }} onError={() => setFailed(true)} />
+  ) : (
+    <span className="flex items-center justify-center rounded-full bg-blue-600 text-xs text-white" style={{ width: size, height: size }}>{initials(user)}</span>
+  );
+}
+
+type AccountStatusUser = Parameters<typeof initials>[0];
 
 export interface TitleBarProps {
   account: AccountHook;
@@ -31,6 +56,8 @@ export interface TitleBarProps {
   onSearch(): void;
   onTogglePanel(side: "left" | "right"): void;
   onSignIn(): void;
+  /** Opens the account settings; without it the item reads "Coming soon". */
+  onAccountSettings?: () => void;
   /** Starts moving the window (a press on the bar outside its controls). */
   onDragWindow?(): void;
 }
@@ -50,6 +77,7 @@ export function TitleBar(p: TitleBarProps) {
         if (e.button === 0 && !(e.target as Element).closest("button, input, [role=menu]")) p.onDragWindow?.();
       }}
     >
+      <Logo size={20} />
       <span className="font-semibold">Vantorel</span>
       {active && (
         <span className="relative flex items-center gap-1">
@@ -84,8 +112,8 @@ export function TitleBar(p: TitleBarProps) {
       <button onClick={() => p.onTogglePanel("right")}>{p.rightPanel ? "Hide inspector" : "Show inspector"}</button>
       <span className="relative mr-2">
         {state === "signedIn" ? (
-          <button aria-label={`Account: ${displayName(status.user)}`} title={`Account: ${displayName(status.user)}`} className="flex h-7 w-7 items-center justify-center rounded-full bg-blue-600 text-xs text-white" onClick={() => setAccountOpen(!accountOpen)}>
-            {initials(status.user)}
+          <button aria-label={`Account: ${displayName(status.user)}`} title={`Account: ${displayName(status.user)}`} className="flex h-7 w-7 items-center justify-center rounded-full" onClick={() => setAccountOpen(!accountOpen)}>
+            <Avatar user={status.user} size={28} />
           </button>
         ) : state === "unconfigured" ? (
           <button aria-label="Sign-in not configured" title="Sign-in not configured" onClick={() => setAccountOpen(!accountOpen)}>
@@ -100,9 +128,21 @@ export function TitleBar(p: TitleBarProps) {
           <div role="menu" className="absolute top-8 right-0 z-30 w-64 rounded border bg-white p-2 shadow">
             {state === "signedIn" ? (
               <>
-                <div className="font-semibold">{displayName(status.user)}</div>
-                {status.user?.email && status.user.email !== displayName(status.user) && <div className="text-xs">{status.user.email}</div>}
-                <button role="menuitem" disabled title="Coming soon" className="block w-full text-left opacity-50">Account settings…</button>
+                <div className="flex items-center gap-2">
+                  <Avatar user={status.user} size={30} />
+                  <div>
+                    <div className="font-semibold">{displayName(status.user)}</div>
+                    {status.user?.email && status.user.email !== displayName(status.user) && <div className="text-xs">{status.user.email}</div>}
+                  </div>
+                </div>
+                {(() => {
+                  const item = accountSettingsItem(p.onAccountSettings);
+                  return (
+                    <button role="menuitem" disabled={item.disabled} title={item.tip} className={`block w-full text-left ${item.disabled ? "opacity-50" : ""}`} onClick={() => (setAccountOpen(false), p.onAccountSettings?.())}>
+                      Account settings…
+                    </button>
+                  );
+                })()}
                 <hr />
                 <button role="menuitem" className="block w-full text-left" onClick={() => (setAccountOpen(false), void p.account.signOut())}>Sign out</button>
               </>
@@ -170,7 +210,7 @@ export function SignInDialog({ account, onClose }: { account: AccountHook; onClo
           <div className="mt-3 flex justify-end gap-2">
             <button onClick={onClose}>Not now</button>
             <button className="font-semibold" disabled={busy} onClick={() => void signIn()}>
-              {busy && <Loader2 className="mr-1 inline h-4 w-4 animate-spin" />}
+              {busy ? <Loader2 className="mr-1 inline h-4 w-4 animate-spin" /> : <Globe aria-hidden className="mr-1 inline h-4 w-4" />}
               {error ? "Try again" : "Continue with Google"}
             </button>
           </div>
@@ -198,6 +238,7 @@ export function AboutDialog({ info, onLicenses, onClose }: { info: AppInfo; onLi
   ];
   return (
     <Modal title={`About ${name}`} width={420} onClose={onClose}>
+      <Logo size={64} framed />
       <h2 className="text-lg font-semibold">{name}</h2>
       {info.version && <p>{`Version ${info.version}`}</p>}
       <p>Parametric CAD that works with your AI assistant.</p>
