@@ -171,6 +171,7 @@ describe("inspector geometry from a measurement", () => {
     ["an exact answer", [faceRef], result(true, {}), "exact", true],
     ["an approximate answer", [faceRef], result(false, {}), "approx.", true],
     ["an answer for another face", [{ ...faceRef, id: face + 1000 }], result(true, {}), "display mesh", false],
+    ["an answer that names no id", [faceRef], result(true, { id: undefined }), "exact", true],
     ["two faces", [faceRef, { ...faceRef, id: face + 1 }], result(true, {}), "display mesh", false],
   ])("the meta with %s", (_name, selection, state, meta, hasMeasured) => {
     const source = geometrySource(selection, state);

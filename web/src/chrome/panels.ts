@@ -252,11 +252,14 @@ export function measuredTarget(selection: readonly EntityRef[]): EntityRef[] {
   return selection.length === 1 && (selection[0]!.kind === "face" || selection[0]!.kind === "edge") ? [selection[0]!] : [];
 }
 
+/** Whether a measured entity is the one referenced (an answer without an id is taken as this one). */
+const measures = (m: MeasuredEntity | null | undefined, e: EntityRef): m is MeasuredEntity => !!m && m.kind === e.kind && (m.id === undefined || m.id === e.id);
+
 /** The Geometry section's meta and the measured entity, once the measurement has arrived. */
 export function geometrySource(selection: readonly EntityRef[], state: MeasureState): { meta: string; measured: MeasuredEntity | null } {
   const target = measuredTarget(selection)[0];
   const a = state.kind === "result" ? state.result.a : undefined;
-  if (!target || !a || a.kind !== target.kind || a.id !== target.id) return { meta: "display mesh", measured: null };
+  if (!target || !measures(a, target)) return { meta: "display mesh", measured: null };
   return { meta: state.kind === "result" && state.result.exact ? "exact" : "approx.", measured: a };
 }
 
@@ -288,7 +291,7 @@ export function geometryRows(selection: EntityRef[], q: GeometryQueries, f: Disp
     const e = selection[0]!;
     const m = q.mesh(e.bodyId);
     const body: GeometryRow = ["Body", q.bodyName(e.bodyId)];
-    const mine = measured && measured.kind === e.kind && measured.id === e.id ? measured : null;
+    const mine = measures(measured, e) ? measured : null;
     if (e.kind === "face") {
       const i = m ? indexOf(m.faceIds, e.id) : -1;
       const a = mine && has(mine.area) ? mine.area : area(e);
