@@ -62,7 +62,7 @@ export function ToolPanelArea({ chrome, store, host, source, engine }: AreaProps
       <SurfacePanel sa={surface} hasShell={surfaceHost !== null} onClose={close("surface")} />
     ) : null;
   if (!panel) return null;
-  return <div className="absolute top-2 right-2 z-10 flex flex-col gap-2">{panel}</div>;
+  return <div className="absolute top-12 right-2 z-10 flex flex-col gap-2">{panel}</div>;
 }
 
 /** Hands the drawing commands to the catalogue and shows the dialogs they open. */
