@@ -79,7 +79,8 @@ export function useAssemblyWorkspace({ link, viewport, source, opening = false, 
           openInsert: () => activeId && setInsertFor(activeId),
           openMateEditor: () => activeId && store.getState().openMateEditor({ modelId: activeId }),
           toggleMove: () => {
-            link.setMoveMode(!move);
+            // The window may have ended moving (Escape) since this toggle last ran.
+            link.setMoveMode(!link.moveMode());
             setMove(link.moveMode());
           },
           toggleFixed: (id, fixed) => activeId && void controller.apply(activeId, [{ op: "update_component", id, patch: { fixed } }]),

@@ -295,4 +295,15 @@ describe("confirmation of the open form", () => {
     target.ok();
     expect(calls).toEqual(["commit"]);
   });
+
+  it("shows a change of the form's state again without moving the corner back", () => {
+    const registry = new ConfirmRegistry();
+    const shown = vi.fn();
+    registry.subscribe(shown);
+    registry.registerConfirm(featureConfirmTarget(form().f, "New Box"));
+    registry.moveConfirmTo({ x: 10, y: 20 });
+    shown.mockClear();
+    registry.refresh();
+    expect([shown.mock.calls.length, registry.anchor]).toEqual([1, { x: 10, y: 20 }]);
+  });
 });

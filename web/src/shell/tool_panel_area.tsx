@@ -12,7 +12,7 @@ import { checkFunction, DesignCheckPanel, type CheckViewport } from "../panels/a
 import { measureSelection } from "../panels/analysis/measure";
 import { MassPanel, MeasurePanel, type MeasureViewport } from "../panels/analysis/measure_panel";
 import { SurfaceAnalysis, type SurfaceViewport } from "../panels/analysis/surface_controller";
-import { SurfacePanel } from "../panels/analysis/surface_panel";
+import { CurvatureLegend, SurfacePanel } from "../panels/analysis/surface_panel";
 import type { EntityRef, UiStore } from "../store/ui_store";
 import { viewToolbar } from "../viewport/controls";
 import { ViewToolbar } from "../viewport/viewport_controls";
@@ -32,6 +32,7 @@ interface AreaProps {
 /** The open analysis panel (measure, mass properties, design check, surface analysis); the others have their own places. */
 export function ToolPanelArea({ chrome, store, host, source, engine }: AreaProps) {
   const tool = useStore(chrome, (s) => s.tool);
+  const curvature = useStore(store, (s) => s.view.displayMode === "curvature");
   const close = (panel: "measure" | "mass" | "check" | "surface") => () => setToolPanel(chrome, panel, false);
   const measure = useMemo(() => {
     const shell = hasCapability(source, "measurement") ? (modelId: string, a: unknown, b: unknown) => source.measure(modelId, a, b) : null;
@@ -62,7 +63,12 @@ export function ToolPanelArea({ chrome, store, host, source, engine }: AreaProps
       <SurfacePanel sa={surface} hasShell={surfaceHost !== null} onClose={close("surface")} />
     ) : null;
   if (!panel) return null;
-  return <div className="absolute top-12 right-2 z-10 flex flex-col gap-2">{panel}</div>;
+  return (
+    <>
+      <div className="absolute top-12 right-2 z-10 flex flex-col gap-2">{panel}</div>
+      {tool === "surface" && curvature && <CurvatureLegend sa={surface} hasShell={surfaceHost !== null} pointer={engine ?? undefined} />}
+    </>
+  );
 }
 
 /** Hands the drawing commands to the catalogue and shows the dialogs they open. */

@@ -49,6 +49,8 @@ export function FeatureEditorPanel({ request }: { request: FeatureEditorRequest 
   }, [session, request.type]);
   // OK / Cancel in the viewport's corner while the form is open.
   useEffect(() => (session ? confirmRegistry.registerConfirm(featureConfirmTarget(session, editorTitle(request.type, !!request.featureId))) : undefined), [session, request.type, request.featureId]);
+  const busy = !!session && (session.committing || session.blocked);
+  useEffect(() => confirmRegistry.refresh(), [busy]);
   const root = useRef<HTMLDivElement>(null);
   useEffect(() => {
     if (!session) return;
