@@ -54,6 +54,7 @@ import { meshSelectionGeometry } from "../part/mesh_faces";
 import { activeSketch } from "../sketch/editor/SketchSession";
 import { assemblyPanelOf, CommandWiring, featureKindInfos, followToolConditions, panelSetter, partToolOf, sketchEditorOf, sketchNormalOf } from "./command_wiring";
 import { DrawingCommandsBridge, ToolPanelArea, WiredViewToolbar } from "./tool_panel_area";
+import { chooseReferenceImages } from "./reference_chooser";
 
 const kFeatureKinds = featureKindInfos();
 
@@ -217,6 +218,13 @@ export function AppShell(props: AppShellProps) {
         importDxf: () => chrome.getState().set({ dialog: { kind: "dxfImport" } }),
         newPart: () => void (partController ? partController.newPart() : createPart()),
         endMoving: () => assemblies?.link.setMoveMode(false),
+        placeReference: () =>
+          partController &&
+          chooseReferenceImages({
+            store: props.store,
+            apply: (modelId, ops) => partController.apply(modelId, ops),
+            camera: () => (linked && !linked.engine.isDisposed ? linked.engine.getCameraState() : null),
+          }),
       },
     }),
     [props.store, props.host, props.source, chrome, linked, recent, deps, files, services, wiring, assemblies, partController],

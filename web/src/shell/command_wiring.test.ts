@@ -212,6 +212,41 @@ describe("one tool panel", () => {
   });
 });
 
+describe("reference-image placement and its tool panel", () => {
+  function placing() {
+    const store = createUiStore();
+    store.getState().addModel(part);
+    const chrome = createChromeStore();
+    chrome.getState().set({ tool: "measure" });
+    const stop = followToolConditions(store, chrome);
+    const place = () => store.getState().setReferenceEdit({ modelId: "p1", referenceId: "r1", mode: "move", points: [] });
+    return { store, chrome, stop, place };
+  }
+
+  it("a started placement opens the reference panel in place of the open one", () => {
+    const t = placing();
+    t.place();
+    expect(t.chrome.getState().tool).toBe("reference");
+  });
+
+  it.each([
+    ["choosing another tool", (t: ReturnType<typeof placing>) => t.chrome.getState().set({ tool: "mass" }), "mass"],
+    ["opening a sketch", (t: ReturnType<typeof placing>) => t.store.getState().openSketch({ modelId: "p1" }), null],
+  ])("%s ends the placement", (_what, change, tool) => {
+    const t = placing();
+    t.place();
+    change(t);
+    expect([t.chrome.getState().tool, t.store.getState().referenceEdit]).toEqual([tool, null]);
+  });
+
+  it("the placement's own end closes the reference panel", () => {
+    const t = placing();
+    t.place();
+    t.store.getState().setReferenceEdit(null);
+    expect(t.chrome.getState().tool).toBeNull();
+  });
+});
+
 describe("sketch editor in the catalogue", () => {
   it("runs the tools and actions on the open sketch, and nothing once it closed", () => {
     const sketch = fakeSketch();

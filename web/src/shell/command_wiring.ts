@@ -221,17 +221,32 @@ export function panelSetter<T extends ToolPanel>(chrome: ChromeStore, of: (tool:
   };
 }
 
-/** Closes the open tool panel when its condition ends: its model kind went away, or no model is open. */
+/**
+ * Keeps the one tool panel in step with the window: it closes when its
+ * condition ends (its model kind went away, or no model is open); a started
+ * reference-image placement opens "reference", closing "reference" ends the
+ * placement, and opening a sketch closes "reference".
+ */
 export function followToolConditions(store: UiStore, chrome: ChromeStore): () => void {
+  let placing = store.getState().referenceEdit !== null;
+  let sketching = store.getState().sketchSession !== null;
   const check = () => {
     const s = store.getState();
     const tool = chrome.getState().tool as ToolPanel | null;
+    const nowPlacing = s.referenceEdit !== null;
+    const nowSketching = s.sketchSession !== null;
+    const started = nowPlacing && !placing;
+    const ended = !nowPlacing && placing;
+    const sketchOpened = nowSketching && !sketching;
+    placing = nowPlacing;
+    sketching = nowSketching;
+    if (started && tool !== "reference") return chrome.getState().set({ tool: "reference" });
+    if (tool === "reference" && (sketchOpened || ended)) return chrome.getState().set({ tool: null });
+    if (tool !== "reference" && nowPlacing && !started) return s.setReferenceEdit(null);
     if (!tool || tool === "section") return;
     const kind = s.models.find((m) => m.modelId === s.activeModelId)?.kind ?? null;
     const kept = keepTool(tool, kind);
-    // A sketch takes the place the reference-image placement used.
-    const next = tool === "reference" && s.sketchSession ? null : kept;
-    if (next !== tool) chrome.getState().set({ tool: next });
+    if (kept !== tool) chrome.getState().set({ tool: kept });
   };
   check();
   const a = store.subscribe(check);
