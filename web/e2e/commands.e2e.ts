@@ -30,21 +30,22 @@ describe("commands on screen", () => {
     await page.getByRole("button", { name: "Mass Properties" }).first().click();
     await page.getByRole("region", { name: "Mass properties" }).waitFor();
     expect(await page.getByRole("region", { name: "Measure" }).count()).toBe(0);
-    await page.screenshot({ path: "/tmp/wcmds/mass.png" });
     await page.context().close();
   });
 
-  it("opens the feature form from the Model tab with its OK and Cancel over the viewport, and Escape cancels it", async () => {
+  it("opens a feature form from the Model tab or its key, with OK and Cancel over the viewport, and Escape cancels it", async () => {
     const { page } = await openPage(browser, { answers: { list_models: [tetra] } });
     await page.getByText("Loaded Tetra (1 body)").waitFor();
     // A part shows the Model tab first.
     expect(await page.getByRole("tab", { name: "Model" }).getAttribute("aria-selected")).toBe("true");
     await page.getByRole("button", { name: "Box", exact: true }).first().click();
     await page.getByRole("button", { name: "OK — New Box" }).waitFor();
-    await page.screenshot({ path: "/tmp/wcmds/box.png" });
     await page.locator('main[aria-label="3D viewport"] canvas').click({ position: { x: 20, y: 400 } });
     await page.keyboard.press("Escape");
     await expect.poll(() => page.getByRole("button", { name: "OK — New Box" }).count()).toBe(0);
+    // The extrude key opens its form the same way.
+    await page.keyboard.press("e");
+    await page.getByRole("button", { name: "OK — New Extrude" }).waitFor();
     await page.context().close();
   });
 });
