@@ -26,7 +26,7 @@ describe("editors over the viewport", () => {
     const { page, invocations } = await openPage(browser, { answers: { list_models: [part], get_document: document, solve_sketch: solved } });
     await page.getByText("Tetra is empty").waitFor();
     expect((await invocations("get_document")).length).toBe(1);
-    await page.getByRole("button", { name: "Sketch", exact: true }).click();
+    await page.getByRole("group", { name: "Sketch" }).getByRole("button", { name: "Sketch", exact: true }).click(); // the ribbon's
     const overlay = page.getByTestId("sketch-overlay");
     await overlay.waitFor();
     // Grid lines, the two axes and the origin come from rays cast onto the sketch plane.

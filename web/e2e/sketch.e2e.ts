@@ -25,7 +25,7 @@ describe("the sketch editor in the browser", () => {
     page.on("pageerror", (e) => errors.push(e.message));
     await page.getByText("Ready").first().waitFor();
     await emit("vantorel://model-changed", { modelId: "p1", kind: "part", summary: plate, ...empty });
-    await page.getByRole("button", { name: "Sketch", exact: true }).click();
+    await page.getByRole("group", { name: "Sketch" }).getByRole("button", { name: "Sketch", exact: true }).click(); // the ribbon's
     const status = page.getByTestId("sketch-status");
     await status.getByText("Empty sketch — pick a tool (L, R, C, A)").waitFor();
 

@@ -40,9 +40,12 @@ export interface AssemblyWorkspaceProps {
   source: Partial<ModelSource>;
   opening?: boolean;
   onCommands?(commands: AssemblyCommand[]): void;
+  /** The open panel when the window keeps it (its one tool-panel place), and how a panel opens or closes there. */
+  panel?: Panel | null;
+  onPanel?(panel: Panel | null): void;
 }
 
-export function useAssemblyWorkspace({ link, viewport, source, opening = false, onCommands }: AssemblyWorkspaceProps) {
+export function useAssemblyWorkspace({ link, viewport, source, opening = false, onCommands, panel: shownPanel, onPanel }: AssemblyWorkspaceProps) {
   const store = useUiStoreApi();
   const controller = link.controller;
   const activeId = useUi((s) => {
@@ -55,14 +58,22 @@ export function useAssemblyWorkspace({ link, viewport, source, opening = false, 
   const selectedFixed = useUi((s) => selectedComponent(s)?.fixed ?? false);
   const selected = useMemo(() => (selectedId ? { id: selectedId, fixed: selectedFixed } : null), [selectedId, selectedFixed]);
   const [insertFor, setInsertFor] = useState<string | null>(null);
-  const [panel, setPanel] = useState<Panel | null>(null);
+  const [ownPanel, setOwnPanel] = useState<Panel | null>(null);
+  const panel = onPanel ? (shownPanel ?? null) : ownPanel;
+  const setPanel = useMemo(
+    () => (next: Panel | null | ((current: Panel | null) => Panel | null)) => {
+      if (!onPanel) return setOwnPanel(next);
+      onPanel(typeof next === "function" ? next(shownPanel ?? null) : next);
+    },
+    [onPanel, shownPanel],
+  );
   const [move, setMove] = useState(false);
 
   // A request for another model than the active one is closed; panels end with the active assembly.
   useEffect(() => {
     if (mateEditor && mateEditor.modelId !== activeId) store.getState().closeMateEditor();
     if (!activeId) {
-      setPanel(null);
+      if (!onPanel) setOwnPanel(null);
       setInsertFor(null);
       setMove(false);
       link.setMoveMode(false);
@@ -86,7 +97,8 @@ export function useAssemblyWorkspace({ link, viewport, source, opening = false, 
           openInsert: () => activeId && setInsertFor(activeId),
           openMateEditor: () => activeId && store.getState().openMateEditor({ modelId: activeId }),
           toggleMove: () => {
-            link.setMoveMode(!move);
+            // The window may have ended moving (Escape) since this toggle last ran.
+            link.setMoveMode(!link.moveMode());
             setMove(link.moveMode());
           },
           toggleFixed: (id, fixed) => activeId && void controller.apply(activeId, [{ op: "update_component", id, patch: { fixed } }]),
@@ -94,7 +106,7 @@ export function useAssemblyWorkspace({ link, viewport, source, opening = false, 
           togglePanel: (p) => setPanel((current) => (current === p ? null : p)),
         },
       ),
-    [activeId, opening, move, panel, selected, controller, link, store],
+    [activeId, opening, move, panel, setPanel, selected, controller, link, store],
   );
   useEffect(() => onCommands?.(commands), [commands, onCommands]);
 

@@ -32,6 +32,7 @@ import type { AccountHook, UpdateHook, VersionHook } from "./account";
 import { AboutDialog, BlockedDialog, LicensesDialog, SignInDialog, TitleBar, UpdateCard, type AppInfo } from "./account_view";
 import { dirtyModels } from "../shell/flows";
 import { isModelDirty } from "../store/ui_store";
+import { confirmDeps, type CommandWiring } from "../shell/command_wiring";
 
 export interface CommandChromeProps {
   center: Omit<CommandCenterDeps, "repeat">;
@@ -51,7 +52,11 @@ export interface CommandChromeProps {
     importDxf(path: string, options: unknown): Promise<unknown>;
     adopt(answer: unknown): Promise<void>;
   };
+  /** Commands handed in by the editors; the built catalogue goes back to it. */
+  wiring?: CommandWiring;
 }
+
+const kNoStore = { subscribe: () => () => undefined };
 
 const mac = typeof navigator !== "undefined" && isMacPlatform(navigator.platform ?? "", navigator.userAgent ?? "");
 
@@ -103,7 +108,7 @@ export function followRadialDrags(on: (listener: (e: unknown) => void) => () => 
 
 export function CommandChrome(props: CommandChromeProps) {
   const { store, chrome } = props.center;
-  const tick = useTick([store, chrome as unknown as ChromeStore, confirmRegistry]);
+  const tick = useTick([store, chrome as unknown as ChromeStore, confirmRegistry, props.wiring ?? kNoStore]);
   const prefsKeymap = store.getState().prefs.keymap;
   const keymap = useMemo(() => buildKeymap(prefsKeymap, mac), [prefsKeymap]);
   const dispatcher = useMemo(() => new CommandDispatcher(), []);
@@ -115,15 +120,16 @@ export function CommandChrome(props: CommandChromeProps) {
     return () => window.removeEventListener("pointermove", move);
   }, []);
   const commands = useMemo(() => {
+    const confirm = confirmDeps(confirmRegistry);
     const deps: CommandCenterDeps = {
       ...props.center,
-      confirmTarget: () => confirmRegistry.target !== null,
-      confirmOnEnter: () => confirmRegistry.target?.enterCommits === true,
+      confirmTarget: confirm.confirmTarget,
+      confirmOnEnter: confirm.confirmOnEnter,
       hooks: {
+        ...confirm.hooks,
         toolbox: () => chrome.getState().set({ dialog: { kind: "toolbox", ...pointer.current } }),
         orientationMenu: () => chrome.getState().set({ dialog: { kind: "orientation", ...pointer.current } }),
         confirmToPointer: () => confirmRegistry.moveConfirmTo(pointerInView(pointer.current)),
-        confirmCommand: () => confirmRegistry.target?.ok(),
         selectOther: () => {
           const at = pointer.current;
           const local = pointerInView(at);
@@ -151,6 +157,7 @@ export function CommandChrome(props: CommandChromeProps) {
   }, [tick, keymap, props.center]);
   const map = useMemo(() => commandMap(commands), [commands]);
   latest.current = map;
+  useEffect(() => props.wiring?.setCommands(map), [props.wiring, map]);
 
   useEffect(() => (props.onRadialDrag ? followRadialDrags(props.onRadialDrag, chrome, store, () => latest.current) : undefined), [props.onRadialDrag, chrome, store]);
 

@@ -30,6 +30,10 @@ export class ConfirmRegistry {
       }
     };
   }
+  /** The registered target's state (busy) changed: the corner shows it again, where it is. */
+  refresh(): void {
+    if (this.target) this.emit();
+  }
   moveConfirmTo(point: { x: number; y: number }): void {
     if (!this.target) return;
     this.anchor = point;

@@ -5,6 +5,7 @@
 // menu's runner and accelerators, and the texts of key specs.
 import type { Command, CommandMap } from "./catalogue";
 import { acceleratorText, specToChord, type Keymap } from "./keymap";
+import { disabledOnDrawingSheet, kDrawingMenuCommands } from "../drawing/commands";
 
 export const kSheetReason = "Not available on a drawing sheet";
 export const kBlockedReason = "This version is no longer supported";
@@ -13,13 +14,8 @@ export function isMacPlatform(platform: string, userAgent = ""): boolean {
   return /mac|iphone|ipad|ipod/i.test(platform || userAgent);
 }
 
-const kSheetExempt = ["view.touchMode", "view.toggleProjection", "view.fullScreen"];
-const kSheetBlocked = ["edit.delete", "edit.repeat", "app.escape", "confirm.toPointer", "feature.rename"];
-
-function offOnSheet(id: string): boolean {
-  if (kSheetExempt.includes(id)) return false;
-  return /^(view|display|select|inspect)\./.test(id) || kSheetBlocked.includes(id);
-}
+// The drawing editor decides which window commands a sheet leaves standing and which menu items it takes over.
+const offOnSheet = (id: string): boolean => disabledOnDrawingSheet(id) !== null;
 
 function allowedWhenBlocked(id: string): boolean {
   if (/^(part|assembly|drawing)\.(save|saveAs|export)(\..+)?$/.test(id)) return true;
@@ -168,9 +164,7 @@ export const kMenuItems: Record<string, string> = {
   shortcuts: "help.shortcuts", licenses: "help.licenses",
 };
 const kMenuAliases: Record<string, string> = { connect_claude: "connect_ai", claude_help: "ai_help" };
-const kOnSheet: Record<string, string> = {
-  "part.save": "drawing.save", "part.saveAs": "drawing.saveAs", "part.export": "drawing.export", "edit.undo": "drawing.undo", "edit.redo": "drawing.redo",
-};
+const kOnSheet = kDrawingMenuCommands;
 
 /** The command id of a menu item, or null for an item that names none. */
 export function menuItemCommand(item: string, sheetShown: boolean): string | null {

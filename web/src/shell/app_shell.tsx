@@ -55,6 +55,12 @@ import { attachOpenedParts } from "../part/part_attach";
 import { PartLeftPanel, PartViewportOverlay, type PartTool } from "../part/panels/part_panels";
 import { PartInspectorSections } from "../part/panels/part_inspector";
 import { meshSelectionGeometry } from "../part/mesh_faces";
+import { activeSketch } from "../sketch/editor/SketchSession";
+import { assemblyPanelOf, CommandWiring, featureKindInfos, followToolConditions, panelSetter, partToolOf, sketchEditorOf, sketchNormalOf } from "./command_wiring";
+import { DrawingCommandsBridge, ToolPanelArea, WiredViewToolbar } from "./tool_panel_area";
+import { chooseReferenceImages } from "./reference_chooser";
+
+const kFeatureKinds = featureKindInfos();
 
 export interface AppShellProps {
   host: HostApi;
@@ -74,7 +80,6 @@ export function AppShell(props: AppShellProps) {
   const [recovery, setRecovery] = useState<{ deps: RecoveryDeps; entries: RecoveryEntry[] } | null>(null);
   const [assemblies, setAssemblies] = useState<{ link: AssemblyLink; engine: ViewerEngine } | null>(null);
   const [partController, setPartController] = useState<PartController | null>(null);
-  const [partTool, setPartTool] = useState<PartTool>(null);
   const [linked, setLinked] = useState<{ engine: ViewerEngine; link: ViewportLink } | null>(null);
   const radialDrags = useMemo(() => (linked ? (l: (e: unknown) => void) => linked.engine.on("radialdrag", l) : undefined), [linked]);
   const progress = useMemo(
@@ -97,6 +102,14 @@ export function AppShell(props: AppShellProps) {
     };
   }, [linked, progress]);
   const chrome = useMemo(() => createChromeStore(), []);
+  const wiring = useMemo(() => new CommandWiring(), []);
+  useEffect(() => wiring.followSketch(activeSketch), [wiring]);
+  useEffect(() => followToolConditions(props.store, chrome), [props.store, chrome]);
+  const openTool = useStore(chrome, (s) => s.tool);
+  const partTool: PartTool = partToolOf(openTool);
+  const setPartTool = useMemo(() => panelSetter(chrome, partToolOf), [chrome]);
+  const setAssemblyPanel = useMemo(() => panelSetter(chrome, assemblyPanelOf), [chrome]);
+  const showInspector = useMemo(() => () => chrome.getState().set({ rightPanel: true }), [chrome]);
   const recent = useMemo(() => new RecentFiles(typeof localStorage === "undefined" ? null : localStorage), []);
   const drawings = useDrawingController(props.source, props.store, (summary, path) => recent.add(path, summary.name));
   const autosave = useMemo(() => new AutosaveMemory(), []);
@@ -208,14 +221,27 @@ export function AppShell(props: AppShellProps) {
         exportSketch: typeof props.source.exportSketchDxf === "function",
         convert: typeof props.source.convertToPart === "function",
       },
-      featureKinds: [],
+      featureKinds: kFeatureKinds,
+      sketchEditor: sketchEditorOf(activeSketch),
+      sketchNormal: () => sketchNormalOf(activeSketch),
+      assemblyCommands: () => wiring.assemblyCommands(),
+      drawingCommands: () => wiring.drawingCommands(),
+      movingComponents: () => assemblies?.link.moveMode() ?? false,
       hooks: {
         signOut: () => services.account.signOut(true),
         importDxf: () => chrome.getState().set({ dialog: { kind: "dxfImport" } }),
-        newPart: () => void createPart(),
+        newPart: () => void (partController ? partController.newPart() : createPart()),
+        endMoving: () => assemblies?.link.setMoveMode(false),
+        placeReference: () =>
+          partController &&
+          chooseReferenceImages({
+            store: props.store,
+            apply: (modelId, ops) => partController.apply(modelId, ops),
+            camera: () => (linked && !linked.engine.isDisposed ? linked.engine.getCameraState() : null),
+          }),
       },
     }),
-    [props.store, props.host, props.source, chrome, linked, recent, deps, files, services],
+    [props.store, props.host, props.source, chrome, linked, recent, deps, files, services, wiring, assemblies, partController],
   );
   useEffect(() => {
     const { account, version, update } = services;
@@ -342,6 +368,7 @@ export function AppShell(props: AppShellProps) {
           version={services.version}
           appInfo={appInfo}
           onRadialDrag={radialDrags}
+          wiring={wiring}
           dxf={{
             pick: () => props.source.pickDxfFile(),
             inspect: (path) => props.source.inspectDxf(path),
@@ -372,7 +399,13 @@ export function AppShell(props: AppShellProps) {
               {partController && <PartLeftPanel tool={partTool} setTool={setPartTool} />}
             </>
           }
-          viewportLayer={<SketchViewportLayer viewport={viewportEngine} />}
+          viewportLayer={
+            <>
+              <SketchViewportLayer viewport={viewportEngine} />
+              <ToolPanelArea chrome={chrome} store={props.store} host={props.host} source={props.source} engine={viewportEngine} />
+              <WiredViewToolbar wiring={wiring} chrome={chrome} store={props.store} />
+            </>
+          }
           overlay={
             partController && (
               <PartViewportOverlay tool={partTool} setTool={setPartTool} readImage={props.source.readImageFile} viewport={viewportEngine} capture={capture} renderMemory={renderMemory} />
@@ -461,10 +494,20 @@ export function AppShell(props: AppShellProps) {
         >
           {(hosts) =>
             assemblies && (
-              <AssemblyWorkspace link={assemblies.link} viewport={assemblies.engine} source={props.source} leftHost={hosts.left} viewportHost={hosts.viewport} />
+              <AssemblyWorkspace
+                link={assemblies.link}
+                viewport={assemblies.engine}
+                source={props.source}
+                leftHost={hosts.left}
+                viewportHost={hosts.viewport}
+                onCommands={wiring.setAssemblyCommands}
+                panel={assemblyPanelOf(openTool)}
+                onPanel={setAssemblyPanel}
+              />
             )
           }
         </Workspace>
+        <DrawingCommandsBridge wiring={wiring} viewportReady={!!linked} opening={!!linked?.link.open.isRunning} showInspector={showInspector} />
         <StatusLine kernelName={kernelName} />
         <Toasts />
         {recovery && (

@@ -3,7 +3,7 @@
 // does through the viewport, the flows and the shell.
 import { errorText } from "../bridge/errors";
 import type { HostApi } from "../bridge/host";
-import type { Effect, FeatureKindInfo, Situation } from "../commands/catalogue";
+import type { Command, Effect, FeatureKindInfo, Situation } from "../commands/catalogue";
 import type { ChromeStore } from "../chrome/chrome_store";
 import { kNavPresets } from "../store/defaults";
 import type { EntityRef, UiStore } from "../store/ui_store";
@@ -65,6 +65,11 @@ export interface CommandCenterDeps {
   confirmOnEnter?(): boolean;
   /** The open sketch editor's tools and actions (built with the sketch editor). */
   sketchEditor?: { activeTool(): string | null; setTool(tool: string): void; act(action: SketchAction): void };
+  /** The commands the assembly and drawing workspaces hand in, in their own order. */
+  assemblyCommands?(): Command[];
+  drawingCommands?(): Command[];
+  /** Components are being dragged in the active assembly. */
+  movingComponents?(): boolean;
   /** Runs a command of the catalogue by id (the repeat of the remembered one). */
   repeat?(id: string): void;
   /** Hooks of the editors and panels built elsewhere; a missing one leaves its command doing nothing. */
@@ -86,6 +91,9 @@ export interface CommandCenterDeps {
     focusFilterBar(): void;
     confirmToPointer(): void;
     signOut(): Promise<unknown>;
+    endMoving(): void;
+    /** Cancels the form or sketch registered for confirmation; false when none is. */
+    cancelCommand(): boolean;
   }>;
 }
 
@@ -122,12 +130,14 @@ export function situationOf(d: CommandCenterDeps): Situation {
     commandOpen: !!(s.featureEditor || s.sketchSession || s.mateEditor),
     confirmOnEnter: d.confirmOnEnter ? d.confirmOnEnter() : !!s.featureEditor,
     confirmTarget: d.confirmTarget ? d.confirmTarget() : !!(s.featureEditor || s.sketchSession || s.mateEditor),
-    movingComponents: false,
+    movingComponents: d.movingComponents?.() ?? false,
     lastRepeatable: c.lastRepeatable,
     signedIn: c.signedIn,
     accountConfigured: c.accountConfigured,
     supports: d.supports,
     featureKinds: d.featureKinds,
+    assemblyCommands: d.assemblyCommands?.() ?? [],
+    drawingCommands: d.drawingCommands?.() ?? [],
     sketchCommands: sketchCommands({
       activeTool: d.sketchEditor?.activeTool() ?? null,
       setTool: (tool) => d.sketchEditor?.setTool(tool),
@@ -242,12 +252,14 @@ export function runEffect(d: CommandCenterDeps, e: Effect): unknown {
     case "closeMagnifier": return chrome.set({ magnifier: false });
     case "closePointerMenu": return chrome.closeDialog();
     case "cancelCommand": {
+      // The registered form or sketch cancels itself, so its preview and filter end with it.
+      if (h.cancelCommand?.()) return;
       if (ui.featureEditor) ui.closeFeatureEditor();
       else if (ui.sketchSession) ui.closeSketch();
       else if (ui.mateEditor) ui.closeMateEditor();
       return;
     }
-    case "endMoving": return;
+    case "endMoving": return h.endMoving?.();
     case "home": return vp?.goHome();
     case "setHome": {
       vp?.setHomeView(true);

@@ -1,6 +1,8 @@
 // The feature editor that covers the left panel while a feature is created
 // or edited: header with OK and Cancel, name, hint, the kind's form, the
 // preview status line and the live-preview switch.
+import { confirmRegistry } from "../../chrome/confirm_corner";
+import { featureConfirmTarget } from "../../shell/command_wiring";
 import { useEffect, useMemo, useReducer, useRef } from "react";
 import { Loader2 } from "lucide-react";
 import { useUi, useUiStoreApi } from "../../store/hooks";
@@ -45,6 +47,10 @@ export function FeatureEditorPanel({ request }: { request: FeatureEditorRequest 
       session.detach();
     };
   }, [session, request.type]);
+  // OK / Cancel in the viewport's corner while the form is open.
+  useEffect(() => (session ? confirmRegistry.registerConfirm(featureConfirmTarget(session, editorTitle(request.type, !!request.featureId))) : undefined), [session, request.type, request.featureId]);
+  const busy = !!session && (session.committing || session.blocked);
+  useEffect(() => confirmRegistry.refresh(), [busy]);
   const root = useRef<HTMLDivElement>(null);
   useEffect(() => {
     if (!session) return;

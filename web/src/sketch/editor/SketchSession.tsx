@@ -6,13 +6,14 @@ import { createStore } from "zustand/vanilla";
 import type { ModelSource } from "../../bridge/model_source";
 import { useUi, useUiStoreApi } from "../../store/hooks";
 import type { SketchController } from "./controller";
-import { framingBox3, openSketchOnFace, planeFrame, sketchOnFaceOffer, startSession, type PlanarFaceInfo } from "./session";
+import { confirmationTarget, framingBox3, openSketchOnFace, planeFrame, sketchOnFaceOffer, startSession, type PlanarFaceInfo } from "./session";
 import { SketchOverlay } from "./SketchOverlay";
 import { SketchPanel } from "./SketchPanel";
 import { asSketchViewport } from "./viewport_port";
+import { confirmRegistry } from "../../chrome/confirm_corner";
 
-/** The running session's controller, for the overlay layer. */
-export const activeSketch = createStore<{ controller: SketchController | null }>()(() => ({ controller: null }));
+/** The running session's controller, for the overlay layer, and its commit and cancel, for the window's commands. */
+export const activeSketch = createStore<{ controller: SketchController | null; commit?: (() => void) | null; cancel?: (() => void) | null }>()(() => ({ controller: null }));
 
 export function SketchSessionPanel({ source }: { source: ModelSource }) {
   const store = useUiStoreApi();
@@ -20,7 +21,9 @@ export function SketchSessionPanel({ source }: { source: ModelSource }) {
   const setup = useMemo(() => (session ? startSession(store, source, session) : null), [session, store, source]);
   useEffect(() => {
     if (!setup) return;
-    activeSketch.setState({ controller: setup.controller });
+    const commit = () => void setup.commit();
+    activeSketch.setState({ controller: setup.controller, commit, cancel: setup.cancel });
+    const unregister = confirmRegistry.registerConfirm(confirmationTarget(setup));
     void setup.controller.resolve();
     let parameters = store.getState().parts[setup.session.modelId]?.document.parameters;
     const stop = store.subscribe((s) => {
@@ -32,7 +35,8 @@ export function SketchSessionPanel({ source }: { source: ModelSource }) {
     });
     return () => {
       stop();
-      if (activeSketch.getState().controller === setup.controller) activeSketch.setState({ controller: null });
+      unregister();
+      if (activeSketch.getState().controller === setup.controller) activeSketch.setState({ controller: null, commit: null, cancel: null });
     };
   }, [setup, store]);
   if (!setup) return null;

@@ -1,0 +1,51 @@
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { Browser } from "playwright-core";
+import { launch, openPage } from "./harness";
+
+const tetra = {
+  modelId: "p1",
+  name: "Tetra",
+  kind: "part",
+  bodies: [{ bodyId: "b0", name: "Body", meshPath: "tetrahedron" }],
+  bbox: { min: [0, 0, 0], max: [1, 1, 1] },
+  revision: 1,
+};
+
+let browser: Browser;
+beforeAll(async () => {
+  browser = await launch();
+});
+afterAll(async () => {
+  await browser?.close();
+});
+
+describe("commands on screen", () => {
+  it("opens the analysis panels from the ribbon one at a time", async () => {
+    const { page } = await openPage(browser, { answers: { list_models: [tetra] } });
+    await page.getByText("Loaded Tetra (1 body)").waitFor();
+    const ribbon = page.getByRole("tablist", { name: "Ribbon" });
+    await ribbon.getByRole("tab", { name: "Inspect" }).click();
+    await page.getByRole("button", { name: "Measure", exact: true }).first().click();
+    await page.getByRole("region", { name: "Measure" }).waitFor();
+    await page.getByRole("button", { name: "Mass Properties" }).first().click();
+    await page.getByRole("region", { name: "Mass properties" }).waitFor();
+    expect(await page.getByRole("region", { name: "Measure" }).count()).toBe(0);
+    await page.context().close();
+  });
+
+  it("opens a feature form from the Model tab or its key, with OK and Cancel over the viewport, and Escape cancels it", async () => {
+    const { page } = await openPage(browser, { answers: { list_models: [tetra] } });
+    await page.getByText("Loaded Tetra (1 body)").waitFor();
+    // A part shows the Model tab first.
+    expect(await page.getByRole("tab", { name: "Model" }).getAttribute("aria-selected")).toBe("true");
+    await page.getByRole("button", { name: "Box", exact: true }).first().click();
+    await page.getByRole("button", { name: "OK — New Box" }).waitFor();
+    await page.locator('main[aria-label="3D viewport"] canvas').click({ position: { x: 20, y: 400 } });
+    await page.keyboard.press("Escape");
+    await expect.poll(() => page.getByRole("button", { name: "OK — New Box" }).count()).toBe(0);
+    // The extrude key opens its form the same way.
+    await page.keyboard.press("e");
+    await page.getByRole("button", { name: "OK — New Extrude" }).waitFor();
+    await page.context().close();
+  });
+});
