@@ -51,21 +51,14 @@ std::uint64_t refine_chords(ConstrainedTriangulation& cdt, const S& surface,
     cancel_checkpoint();
     std::vector<PlanePoint> candidates;
     const std::vector<CdtTriangle> triangles = cdt.triangles();
-    std::vector<Point2> centroids;
-    centroids.reserve(triangles.size());
-    for (const CdtTriangle& t : triangles) {
-      const PlanePoint c = uv_centroid(cdt.position(t.vertices[0]), cdt.position(t.vertices[1]),
-                                       cdt.position(t.vertices[2]));
-      centroids.emplace_back(c.x, c.y);
-    }
-    const std::vector<std::uint8_t> inside = loops.contains_points(centroids);
+    const std::vector<std::uint8_t> inside = centroids_inside(cdt, triangles, loops);
     for (std::size_t k = 0; k < triangles.size(); ++k) {
       const CdtTriangle& t = triangles[k];
       const PlanePoint p0 = cdt.position(t.vertices[0]);
       const PlanePoint p1 = cdt.position(t.vertices[1]);
       const PlanePoint p2 = cdt.position(t.vertices[2]);
       if (!(std::abs(doubled_uv_area(p0, p1, p2)) > 1e-12)) continue;
-      const PlanePoint c{centroids[k].x, centroids[k].y};
+      const PlanePoint c = uv_centroid(p0, p1, p2);
       if (!inside[k]) continue;
       const Point3 q = surface_point(surface, c.x, c.y);
       if (!std::isfinite(q.x)) continue;

@@ -62,6 +62,21 @@ inline PlanePoint uv_centroid(PlanePoint a, PlanePoint b, PlanePoint c) {
   return {a.x + (d1u + d2u) / 3.0, a.y + (d1v + d2v) / 3.0};
 }
 
+// Whether each triangle's (u, v) centroid lies inside the loops, in triangle
+// order: one batched test instead of one per triangle.
+inline std::vector<std::uint8_t> centroids_inside(const ConstrainedTriangulation& cdt,
+                                                  const std::vector<CdtTriangle>& triangles,
+                                                  const mesh::PolyBoundary& loops) {
+  std::vector<Point2> centroids;
+  centroids.reserve(triangles.size());
+  for (const CdtTriangle& t : triangles) {
+    const PlanePoint c = uv_centroid(cdt.position(t.vertices[0]), cdt.position(t.vertices[1]),
+                                     cdt.position(t.vertices[2]));
+    centroids.emplace_back(c.x, c.y);
+  }
+  return loops.contains_points(centroids);
+}
+
 extern template std::uint64_t refine_chords(ConstrainedTriangulation&, const ModelSurface&,
                                             const mesh::PolyBoundary&, const BoundaryPointMap&,
                                             double);

@@ -221,14 +221,7 @@ mesh::PolygonMesh collect_mesh(const ConstrainedTriangulation& cdt, const V& vie
     out.normals.push_back(surface_normal(view, p.x, p.y));
   }
   const std::vector<CdtTriangle>& triangles = cdt.triangles();
-  std::vector<Point2> centroids;
-  centroids.reserve(triangles.size());
-  for (const CdtTriangle& t : triangles) {
-    const PlanePoint c = uv_centroid(cdt.position(t.vertices[0]), cdt.position(t.vertices[1]),
-                                     cdt.position(t.vertices[2]));
-    centroids.emplace_back(c.x, c.y);
-  }
-  const std::vector<std::uint8_t> inside = loops.contains_points(centroids);
+  const std::vector<std::uint8_t> inside = centroids_inside(cdt, triangles, loops);
   for (std::size_t k = 0; k < triangles.size(); ++k) {
     const CdtTriangle& t = triangles[k];
     const PlanePoint p0 = cdt.position(t.vertices[0]);
