@@ -1,6 +1,5 @@
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import type { Browser } from "playwright-core";
-import { foreignPixels, launch, openPage } from "./harness";
+import { describe, expect, it } from "vitest";
+import { foreignPixels, openPage, sharedBrowser } from "./harness";
 
 const box = (at: number) => ({ min: [at, 0, 0], max: [at + 1, 1, 1] });
 const shift = (x: number) => [1, 0, 0, x, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1];
@@ -30,17 +29,11 @@ const state = (revision: number, extra: Array<Record<string, unknown>> = [], arm
 const summary = { modelId: "a1", name: "Pair", kind: "assembly", bodies: [], revision: 1 };
 const part = { modelId: "p1", name: "Tetra", kind: "part", sourcePath: "/work/tetra.vtpt", bodies: [{ bodyId: "b0", name: "Body", meshPath: "tetrahedron" }], revision: 1 };
 
-let browser: Browser;
-beforeAll(async () => {
-  browser = await launch();
-});
-afterAll(async () => {
-  await browser?.close();
-});
+const browser = sharedBrowser();
 
 describe("the assembly editor in the browser", () => {
   it("shows the tree and bodies, and sends the tree's and the insert dialog's operations", async () => {
-    const { page, invocations } = await openPage(browser, {
+    const { page, invocations } = await openPage(browser(), {
       answers: { list_models: [part, summary], get_assembly: state(1), apply_assembly_operations: state(2, [{ id: "c3", source: { model: "p1" } }]) },
     });
     const errors: string[] = [];
@@ -70,7 +63,7 @@ describe("the assembly editor in the browser", () => {
   });
 
   it("announces an assistant's change and fetches only the mesh that changed", async () => {
-    const { page, meshes, emit } = await openPage(browser, { answers: { list_models: [summary], get_assembly: state(1) } });
+    const { page, meshes, emit } = await openPage(browser(), { answers: { list_models: [summary], get_assembly: state(1) } });
     const tree = page.getByRole("region", { name: "Assembly" });
     await tree.getByText("2 components · 0 mates").waitFor();
     await expect.poll(() => meshes.length).toBeGreaterThan(0);
@@ -86,7 +79,7 @@ describe("the assembly editor in the browser", () => {
 
   it("edits a distance mate into a parallel one, clearing its value", async () => {
     const distance = { id: "m1", type: "distance", a: { component: "c1", face: { near: [[0, 0, 1]] } }, b: { component: "c2", face: { near: [[0, 0, 0]] } }, value: 5 };
-    const { page, invocations } = await openPage(browser, {
+    const { page, invocations } = await openPage(browser(), {
       answers: { list_models: [summary], get_assembly: state(1, [], "tetrahedron", [distance]), apply_assembly_operations: state(2) },
     });
     const tree = page.getByRole("region", { name: "Assembly" });
@@ -112,7 +105,7 @@ describe("the assembly editor in the browser", () => {
   });
 
   it("stays silent when the file chooser is dismissed, and inserts a chosen STEP file", async () => {
-    const opened = await openPage(browser, { answers: { list_models: [summary], get_assembly: state(1), pick_open_file: null } });
+    const opened = await openPage(browser(), { answers: { list_models: [summary], get_assembly: state(1), pick_open_file: null } });
     const tree = opened.page.getByRole("region", { name: "Assembly" });
     await tree.getByRole("button", { name: "Insert component" }).click();
     const dialog = opened.page.getByRole("dialog", { name: "Insert component" });
@@ -125,7 +118,7 @@ describe("the assembly editor in the browser", () => {
     expect(await opened.invocations("apply_assembly_operations")).toEqual([]);
     await opened.page.context().close();
 
-    const chosen = await openPage(browser, {
+    const chosen = await openPage(browser(), {
       answers: { list_models: [summary], get_assembly: state(1), pick_open_file: "/parts/Motor.STEP", apply_assembly_operations: state(2) },
     });
     await chosen.page.getByRole("button", { name: "Insert component" }).click();

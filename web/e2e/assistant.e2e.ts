@@ -1,23 +1,9 @@
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import type { Browser } from "playwright-core";
-import { launch, openPage, type OpenedPage } from "./harness";
+import { describe, expect, it } from "vitest";
+import { openPage, type OpenedPage, sharedBrowser, tetraPart } from "./harness";
 
-const tetra = {
-  modelId: "p1",
-  name: "Tetra",
-  kind: "part",
-  bodies: [{ bodyId: "b0", name: "Body", meshPath: "tetrahedron" }],
-  bbox: { min: [0, 0, 0], max: [1, 1, 1] },
-  revision: 1,
-};
+const tetra = tetraPart();
 
-let browser: Browser;
-beforeAll(async () => {
-  browser = await launch();
-});
-afterAll(async () => {
-  await browser?.close();
-});
+const browser = sharedBrowser();
 
 /** Sends one view request the way the shell forwards it and returns the page's answer as the JSON text it sent. */
 async function ask(opened: OpenedPage, requestId: string, method: string, params?: unknown): Promise<string> {
@@ -30,7 +16,7 @@ async function ask(opened: OpenedPage, requestId: string, method: string, params
 
 describe("assistants' view requests in the browser", () => {
   it("answers each request once, byte for byte", async () => {
-    const opened = await openPage(browser, { answers: { list_models: [tetra] } });
+    const opened = await openPage(browser(), { answers: { list_models: [tetra] } });
     const { page } = opened;
     const errors: string[] = [];
     page.on("pageerror", (e) => errors.push(e.message));

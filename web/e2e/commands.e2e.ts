@@ -1,27 +1,13 @@
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import type { Browser } from "playwright-core";
-import { launch, openPage } from "./harness";
+import { describe, expect, it } from "vitest";
+import { openPage, sharedBrowser, tetraPart } from "./harness";
 
-const tetra = {
-  modelId: "p1",
-  name: "Tetra",
-  kind: "part",
-  bodies: [{ bodyId: "b0", name: "Body", meshPath: "tetrahedron" }],
-  bbox: { min: [0, 0, 0], max: [1, 1, 1] },
-  revision: 1,
-};
+const tetra = tetraPart();
 
-let browser: Browser;
-beforeAll(async () => {
-  browser = await launch();
-});
-afterAll(async () => {
-  await browser?.close();
-});
+const browser = sharedBrowser();
 
 describe("commands on screen", () => {
   it("opens the analysis panels from the ribbon one at a time", async () => {
-    const { page } = await openPage(browser, { answers: { list_models: [tetra] } });
+    const { page } = await openPage(browser(), { answers: { list_models: [tetra] } });
     await page.getByText("Loaded Tetra (1 body)").waitFor();
     const ribbon = page.getByRole("tablist", { name: "Ribbon" });
     await ribbon.getByRole("tab", { name: "Inspect" }).click();
@@ -34,7 +20,7 @@ describe("commands on screen", () => {
   });
 
   it("opens a feature form from the Model tab or its key, with OK and Cancel over the viewport, and Escape cancels it", async () => {
-    const { page } = await openPage(browser, { answers: { list_models: [tetra] } });
+    const { page } = await openPage(browser(), { answers: { list_models: [tetra] } });
     await page.getByText("Loaded Tetra (1 body)").waitFor();
     // A part shows the Model tab first.
     expect(await page.getByRole("tab", { name: "Model" }).getAttribute("aria-selected")).toBe("true");

@@ -1,25 +1,18 @@
 import { readFileSync } from "node:fs";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import type { Browser } from "playwright-core";
-import { foreignPixels, launch, openPage } from "./harness";
+import { describe, expect, it } from "vitest";
+import { foreignPixels, openPage, sharedBrowser } from "./harness";
 
 const bracket = JSON.parse(readFileSync(new URL("../testdata/drawing/bracket_state.json", import.meta.url), "utf8"));
 const summary = { modelId: "m7", name: "Bracket drawing", kind: "drawing", bodies: [], revision: 3, dirty: true };
 
-let browser: Browser;
-beforeAll(async () => {
-  browser = await launch();
-});
-afterAll(async () => {
-  await browser?.close();
-});
+const browser = sharedBrowser();
 
 describe("the drawing editor in the browser", () => {
   it("draws the laid-out sheet and shows a picked dimension in the inspector, which edits it", async () => {
     const edited = structuredClone(bracket);
     edited.revision = 4;
     edited.document.dimensions[0].decimals = 1;
-    const { page, invocations } = await openPage(browser, { answers: { list_models: [summary], get_drawing: bracket, apply_drawing_operations: edited } });
+    const { page, invocations } = await openPage(browser(), { answers: { list_models: [summary], get_drawing: bracket, apply_drawing_operations: edited } });
     const errors: string[] = [];
     page.on("pageerror", (e) => errors.push(e.message));
     const canvas = page.getByTestId("drawing-canvas");

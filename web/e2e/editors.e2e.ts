@@ -1,29 +1,15 @@
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import type { Browser } from "playwright-core";
-import { launch, openPage } from "./harness";
+import { describe, expect, it } from "vitest";
+import { openPage, sharedBrowser, tetraPart } from "./harness";
 
-const part = {
-  modelId: "p1",
-  name: "Tetra",
-  kind: "part",
-  bodies: [{ bodyId: "b0", name: "Body", meshPath: "tetrahedron" }],
-  bbox: { min: [0, 0, 0], max: [1, 1, 1] },
-  revision: 1,
-};
+const part = tetraPart();
 const solved = { status: "ok", dof: 0, entities: [], regions: 0 };
 const document = { modelId: "p1", revision: 1, document: { features: [], parameters: [] }, report: { revision: 1, features: [], bodies: [] } };
 
-let browser: Browser;
-beforeAll(async () => {
-  browser = await launch();
-});
-afterAll(async () => {
-  await browser?.close();
-});
+const browser = sharedBrowser();
 
 describe("editors over the viewport", () => {
   it("reads an opened part's document, draws a new sketch's grid on the viewport and takes clicks on it as sketch points", async () => {
-    const { page, invocations } = await openPage(browser, { answers: { list_models: [part], get_document: document, solve_sketch: solved } });
+    const { page, invocations } = await openPage(browser(), { answers: { list_models: [part], get_document: document, solve_sketch: solved } });
     await page.getByText("Tetra is empty").waitFor();
     expect((await invocations("get_document")).length).toBe(1);
     await page.getByRole("group", { name: "Sketch" }).getByRole("button", { name: "Sketch", exact: true }).click(); // the ribbon's

@@ -4,6 +4,7 @@
 // else refused and recorded, so the tests need no server and no network.
 import { existsSync, readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
+import { afterAll, beforeAll } from "vitest";
 import { build, type Rollup } from "vite";
 import { chromium, type Browser, type Page } from "playwright-core";
 import type { Invocation } from "../src/bridge/fake_host";
@@ -152,4 +153,32 @@ export async function pixelAt(page: Page, selector: string, x: number, y: number
     },
     [png, x, y] as const,
   );
+}
+
+/** One browser for the tests of a file: launched before them, closed after them. */
+export function sharedBrowser(): () => Browser {
+  let browser: Browser | undefined;
+  beforeAll(async () => {
+    browser = await launch();
+  });
+  afterAll(async () => {
+    await browser?.close();
+  });
+  return () => {
+    if (!browser) throw new Error("the browser is not running yet");
+    return browser;
+  };
+}
+
+/** The summary of the one-body part (the tetrahedron fixture) most scenarios open. */
+export function tetraPart(extra: Record<string, unknown> = {}) {
+  return {
+    modelId: "p1",
+    name: "Tetra",
+    kind: "part",
+    bodies: [{ bodyId: "b0", name: "Body", meshPath: "tetrahedron" }],
+    bbox: { min: [0, 0, 0], max: [1, 1, 1] },
+    revision: 1,
+    ...extra,
+  };
 }

@@ -1,30 +1,15 @@
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import type { Browser } from "playwright-core";
-import { foreignPixels, launch, openPage, pixelAt } from "./harness";
+import { describe, expect, it } from "vitest";
+import { foreignPixels, openPage, pixelAt, sharedBrowser, tetraPart } from "./harness";
 
-const tetra = (extra: Record<string, unknown> = {}) => ({
-  modelId: "p1",
-  name: "Tetra",
-  kind: "part",
-  bodies: [{ bodyId: "b0", name: "Body", meshPath: "tetrahedron" }],
-  bbox: { min: [0, 0, 0], max: [1, 1, 1] },
-  revision: 1,
-  ...extra,
-});
+const tetra = tetraPart;
 const viewport = 'main[aria-label="3D viewport"]';
 const status = "footer >> nth=-1";
 
-let browser: Browser;
-beforeAll(async () => {
-  browser = await launch();
-});
-afterAll(async () => {
-  await browser?.close();
-});
+const browser = sharedBrowser();
 
 describe("the page in the browser", () => {
   it("shows the bodies of an open part", async () => {
-    const { page, invocations, refused } = await openPage(browser, { answers: { list_models: [tetra()] } });
+    const { page, invocations, refused } = await openPage(browser(), { answers: { list_models: [tetra()] } });
     await page.getByText("Loaded Tetra (1 body)").waitFor();
     // Drawn frames follow the load; wait until the body covers part of the view.
     await expect.poll(() => foreignPixels(page, viewport), { timeout: 20000 }).toBeGreaterThan(500);
@@ -34,7 +19,7 @@ describe("the page in the browser", () => {
   });
 
   it("shows a failure as a toast with its hint", async () => {
-    const { page } = await openPage(browser, { rejects: { list_models: { code: "io", message: "the session store is unreadable", hint: "restart the program" } } });
+    const { page } = await openPage(browser(), { rejects: { list_models: { code: "io", message: "the session store is unreadable", hint: "restart the program" } } });
     const toast = page.getByRole("alert");
     await expect.poll(() => toast.textContent()).toContain("Could not restore open models");
     expect(await toast.textContent()).toContain("the session store is unreadable (restart the program)");
@@ -42,7 +27,7 @@ describe("the page in the browser", () => {
   });
 
   it("blocks a script from outside the page", async () => {
-    const { page, refused } = await openPage(browser);
+    const { page, refused } = await openPage(browser());
     await page.getByText("Ready").first().waitFor();
     const violations = await page.evaluate(
       () =>
@@ -68,11 +53,11 @@ describe("the page in the browser", () => {
   });
 
   it("marks the chosen theme on the document and draws the viewport in it", async () => {
-    const light = await openPage(browser);
+    const light = await openPage(browser());
     await light.page.getByText("Ready").first().waitFor();
     const lightTop = await pixelAt(light.page, viewport, 5, 5);
     await light.page.context().close();
-    const dark = await openPage(browser, { answers: { get_preferences: { theme: "dark" } } });
+    const dark = await openPage(browser(), { answers: { get_preferences: { theme: "dark" } } });
     await expect.poll(() => dark.page.evaluate(() => document.documentElement.dataset.theme)).toBe("dark");
     // The dark viewport background (#4a5462 at the top) against the light one (#f4f7fa).
     await expect.poll(async () => (await pixelAt(dark.page, viewport, 5, 5))[0], { timeout: 10000 }).toBeLessThan(120);
@@ -81,7 +66,7 @@ describe("the page in the browser", () => {
   });
 
   it("asks about unsaved work before confirming a close", async () => {
-    const { page, invocations, emit } = await openPage(browser, { answers: { list_models: [tetra({ dirty: true })] } });
+    const { page, invocations, emit } = await openPage(browser(), { answers: { list_models: [tetra({ dirty: true })] } });
     await page.getByText("Loaded Tetra (1 body)").waitFor();
     await emit("vantorel://close-requested", {});
     const dialog = page.getByRole("dialog", { name: "Quit with unsaved changes?" });

@@ -1,17 +1,10 @@
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import type { Browser } from "playwright-core";
-import { launch, openPage } from "./harness";
+import { describe, expect, it } from "vitest";
+import { openPage, sharedBrowser } from "./harness";
 
 const plate = { modelId: "p1", name: "Plate", kind: "part", bodies: [], revision: 1 };
 const empty = { document: { name: "Plate", features: [], parameters: [] }, report: { revision: 1, features: [], bodies: [] } };
 
-let browser: Browser;
-beforeAll(async () => {
-  browser = await launch();
-});
-afterAll(async () => {
-  await browser?.close();
-});
+const browser = sharedBrowser();
 
 interface SolvedSketch {
   entities: Array<{ id: string; start: [number, number]; end: [number, number] }>;
@@ -20,7 +13,7 @@ interface SolvedSketch {
 
 describe("the sketch editor in the browser", () => {
   it("draws a rectangle from the origin, and two dimensions define it fully in the page's solver", async () => {
-    const { page, emit, invocations } = await openPage(browser, { answers: { get_document: empty } });
+    const { page, emit, invocations } = await openPage(browser(), { answers: { get_document: empty } });
     const errors: string[] = [];
     page.on("pageerror", (e) => errors.push(e.message));
     await page.getByText("Ready").first().waitFor();
