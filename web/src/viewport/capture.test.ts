@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { LineMaterial } from "three/examples/jsm/lines/LineMaterial.js";
 import { captureEngine as engine } from "./test_meshes";
 import { captureSize, captureViews, currentCaptureSize, renderSettings, supersampling } from "./render_settings";
 
@@ -86,6 +87,29 @@ describe("capture", () => {
     ]);
     expect(modes).toEqual([expect.objectContaining({ background: "environment", environment: "studio" }), null]);
     expect(e.getRenderMode()).toBeNull();
+  });
+
+  it("widens every wide line of the picture for the image, not only the model edges, and puts them back", async () => {
+    const drawn: number[][] = [];
+    const widths = (scene: { traverse(f: (o: unknown) => void): void }) => {
+      const out = new Set<number>();
+      scene.traverse((o) => {
+        const m = (o as { material?: unknown }).material;
+        if (m instanceof LineMaterial) out.add(Math.round(m.linewidth * 1000) / 1000);
+      });
+      return [...out].sort((a, b) => a - b);
+    };
+    const { e } = engine(4096, (scene) => drawn.push(widths(scene as never)));
+    e.setMeasureAnnotation({ segments: [[0, 0, 0], [10, 0, 0]], points: [] });
+    drawn.length = 0;
+    await e.capture(["front"], { width: 900, height: 900 });
+    // E = min(3, max(1.5, 900 / 450)) = 2, times the supersampling factor.
+    const image = drawn.find((w) => w.length > 0 && w[0]! > 1.2)!;
+    expect(image).toBeDefined();
+    const scale = image[0]! / 1.2;
+    expect(scale).toBeGreaterThanOrEqual(2);
+    expect(image).toEqual([1.2 * scale, 2.2 * scale].map((w) => Math.round(w * 1000) / 1000)); // edges, the measurement annotation
+    expect(drawn[drawn.length - 1]).toEqual([1.2, 2.2]); // the view drawn again afterwards
   });
 
   it("puts everything back after a failed encoding too", async () => {

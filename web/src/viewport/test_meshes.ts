@@ -31,7 +31,7 @@ export function boxWithEdges(min: V3, max: V3): KdmMesh {
 }
 
 /** A renderer that draws nothing and reads back grey pixels, and canvases that report their size. */
-export function captureEngine(maxTextureSize = 4096) {
+export function captureEngine(maxTextureSize = 4096, onRender?: (scene: THREE.Object3D) => void) {
   const targets: Array<{ width: number; height: number }> = [];
   const renderer: CaptureRenderer & { clearColour: [string, number] } = {
     domElement: { style: {} },
@@ -40,7 +40,9 @@ export function captureEngine(maxTextureSize = 4096) {
     setPixelRatio() {},
     setSize() {},
     clear() {},
-    render() {},
+    render(scene: THREE.Object3D) {
+      onRender?.(scene);
+    },
     dispose() {},
     capabilities: { maxTextureSize },
     setRenderTarget(t: THREE.WebGLRenderTarget | null) {

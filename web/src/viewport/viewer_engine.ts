@@ -2742,6 +2742,33 @@ export class ViewerEngine {
   }
 
   /** Remembers what capture changes and answers the function that puts it back. */
+  /**
+   * Every wide line of the scene (model edges, highlights, sketch lines, overlays) drawn `scale` times as wide
+   * for an image of w × h pixels; the returned function puts widths and resolutions back.
+   */
+  private scaleWideLines(scale: number, w: number, h: number): () => void {
+    const saved = new Map<LineMaterial, { width: number; resolution: THREE.Vector2 }>();
+    const take = (m: unknown) => {
+      if (m instanceof LineMaterial && !saved.has(m)) saved.set(m, { width: m.linewidth, resolution: m.resolution.clone() });
+    };
+    take(this.edgeMaterial);
+    this.scene.traverse((o) => {
+      const material = (o as { material?: unknown }).material;
+      if (Array.isArray(material)) material.forEach(take);
+      else take(material);
+    });
+    for (const [m, { width }] of saved) {
+      m.linewidth = width * scale;
+      m.resolution.set(w, h);
+    }
+    return () => {
+      for (const [m, { width, resolution }] of saved) {
+        m.linewidth = width;
+        m.resolution.copy(resolution);
+      }
+    };
+  }
+
   private saveForCapture(): () => void {
     const renderMode = this.renderModeSettings ? { ...this.renderModeSettings } : null;
     const section = this.getSection();
@@ -2863,18 +2890,14 @@ export class ViewerEngine {
         this.scene.background = null;
         this.setClear(clear.colour, clear.alpha);
       }
-      const baseWidth = this.edgeMaterial.linewidth;
-      const baseResolution = this.edgeMaterial.resolution.clone();
-      this.edgeMaterial.linewidth = baseWidth * lineScale;
-      this.edgeMaterial.resolution.set(w, h);
+      const restoreLines = this.scaleWideLines(lineScale, w, h);
       try {
         r.setRenderTarget(target);
         this.renderer.clear();
         this.renderer.render(this.scene, camera);
         this.drawSilhouettes(camera as THREE.PerspectiveCamera, target);
       } finally {
-        this.edgeMaterial.linewidth = baseWidth;
-        this.edgeMaterial.resolution.copy(baseResolution);
+        restoreLines();
       }
       const pixels = new Uint8Array(w * h * 4);
       r.readRenderTargetPixels(target, 0, 0, w, h, pixels);
