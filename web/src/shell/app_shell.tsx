@@ -576,7 +576,7 @@ function Workspace({ chrome, store, kernelName, engine, progress, files, closeMo
     () => (selection: readonly EntityRef[]) =>
       measureSelection(selection, {
         shell: measureShell ?? null,
-        viewport: engine && !engine.isDisposed ? { vertexPoint: (r) => engine.getVertexPoint(r), mesh: (key) => engine.getMesh(key) } : null,
+        viewport: engine && !engine.isDisposed ? { vertexPoint: (r) => engine.getVertexPoint(r), mesh: (key) => engine.getMesh(key), transform: (key) => engine.getBodyTransform(key) } : null,
       }),
     [engine, measureShell],
   );
