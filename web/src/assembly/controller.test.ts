@@ -289,13 +289,20 @@ describe("linking to the shell", () => {
     await flush();
     expect(host.calls("get_assembly")).toEqual([{ modelId: "a1" }]);
     expect(store.getState().savedRevisions.a1).toBe(3);
+    const seen: boolean[] = [];
+    link.onMoveMode(() => seen.push(link.moveMode()));
     link.setMoveMode(true);
     expect(link.moveMode()).toBe(true);
+    link.setMoveMode(false); // Escape in the window
+    link.setMoveMode(false);
+    link.setMoveMode(true);
+    expect(seen).toEqual([true, false, true]);
     host.emit("vantorel://model-changed", { modelId: "a1", kind: "assembly", source: "Claude", ...assembly(two, { revision: 4 }) });
     await flush();
     expect(store.getState().toasts.map((t) => t.title)).toEqual(["Claude updated Box"]);
     store.getState().addModel({ modelId: "p1", name: "Part", kind: "part", bodies: [] });
     expect(link.moveMode()).toBe(false);
+    expect(seen).toEqual([true, false, true, false]);
     link.dispose();
   });
 });

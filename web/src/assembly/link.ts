@@ -11,6 +11,8 @@ export interface AssemblyLink {
   controller: AssemblyController;
   moveMode(): boolean;
   setMoveMode(on: boolean): void;
+  /** Calls the listener whenever moveMode() changes (the window's Escape included); returns its remover. */
+  onMoveMode(listener: () => void): () => void;
   dispose(): void;
 }
 
@@ -24,6 +26,14 @@ export function linkAssemblies(
   let move = false;
   const attaching = new Set<string>();
   let known = new Set<string>();
+  const moveListeners = new Set<() => void>();
+  let shownMove = false;
+  const moving = () => move && controller.activeAssemblyId() !== null;
+  const announceMove = () => {
+    if (moving() === shownMove) return;
+    shownMove = moving();
+    for (const l of [...moveListeners]) l();
+  };
 
   const sync = () => {
     const s = store.getState();
@@ -39,6 +49,7 @@ export function linkAssemblies(
     for (const id of known) if (!now.has(id)) controller.forget(id);
     known = now;
     if (move && controller.activeAssemblyId() === null) move = false;
+    announceMove();
   };
   sync();
   const unsubscribe = store.subscribe(sync);
@@ -46,11 +57,17 @@ export function linkAssemblies(
 
   return {
     controller,
-    moveMode: () => move && controller.activeAssemblyId() !== null,
+    moveMode: moving,
     setMoveMode: (on) => {
       move = on && controller.activeAssemblyId() !== null;
+      announceMove();
+    },
+    onMoveMode(listener) {
+      moveListeners.add(listener);
+      return () => void moveListeners.delete(listener);
     },
     dispose() {
+      moveListeners.clear();
       unsubscribe();
       unlisten();
       controller.dragCancel();

@@ -2,7 +2,7 @@
 // left pane while an assembly is active, the insert dialog, and the one
 // floating assembly panel. The commands are handed to the window's catalogue
 // through `onCommands` whenever they change.
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useState, useSyncExternalStore } from "react";
 import { createPortal } from "react-dom";
 import type { ModelSource } from "../bridge/model_source";
 import type { KdmMesh } from "../mesh/kdm";
@@ -67,7 +67,8 @@ export function useAssemblyWorkspace({ link, viewport, source, opening = false, 
     },
     [onPanel, shownPanel],
   );
-  const [move, setMove] = useState(false);
+  // The link holds the one move state; the window's Escape ends it there too.
+  const move = useSyncExternalStore(link.onMoveMode, link.moveMode);
 
   // A request for another model than the active one is closed; panels end with the active assembly.
   useEffect(() => {
@@ -75,7 +76,6 @@ export function useAssemblyWorkspace({ link, viewport, source, opening = false, 
     if (!activeId) {
       if (!onPanel) setOwnPanel(null);
       setInsertFor(null);
-      setMove(false);
       link.setMoveMode(false);
     }
   }, [mateEditor, activeId, store, link]);
@@ -96,11 +96,7 @@ export function useAssemblyWorkspace({ link, viewport, source, opening = false, 
           newAssembly: () => void controller.newAssembly(),
           openInsert: () => activeId && setInsertFor(activeId),
           openMateEditor: () => activeId && store.getState().openMateEditor({ modelId: activeId }),
-          toggleMove: () => {
-            // The window may have ended moving (Escape) since this toggle last ran.
-            link.setMoveMode(!link.moveMode());
-            setMove(link.moveMode());
-          },
+          toggleMove: () => link.setMoveMode(!link.moveMode()),
           toggleFixed: (id, fixed) => activeId && void controller.apply(activeId, [{ op: "update_component", id, patch: { fixed } }]),
           rebuild: () => activeId && void controller.apply(activeId, [{ op: "rebuild" }]),
           togglePanel: (p) => setPanel((current) => (current === p ? null : p)),

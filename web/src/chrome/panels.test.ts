@@ -5,7 +5,7 @@ import { readKdmMesh } from "../mesh/kdm";
 import { fixtureBytes } from "../mesh/kdm_fixtures";
 import { edgeLength, faceArea, isEdgeClosed, meshVolume } from "../mesh/queries";
 import {
-  browserEmpty, browserFooter, browserRows, chosenDensity, geometryRows, geometrySource, initialMaterial, type GeometryQueries, cornerLabels, cornerPosition, densityText, extentsText, listedIds, massRows, offsetField, offsetRange, sliderRange,
+  browserEmpty, browserFooter, browserRows, chosenDensity, geometryRows, geometrySource, initialMaterial, type GeometryQueries, cornerLabels, cornerPosition, densityText, extentsText, listedIds, massRows, faceSection, offsetField, offsetRange, sliderRange,
   typedOffset, unitsRow, warningTip,
 } from "./panels";
 
@@ -96,6 +96,20 @@ describe("section panel", () => {
     ["", "mm", { error: "Value required" }],
   ] as const)("a typed offset %j in %s", (text, unit, result) => {
     expect(typedOffset(text, unit)).toEqual(result);
+  });
+
+  it("cuts at the first selected planar face, unflipped, and has nothing to cut at without one", () => {
+    type Sample = { point: [number, number, number]; normal: [number, number, number]; planar: boolean };
+    const samples: Record<number, Sample> = {
+      1: { point: [0, 0, 5], normal: [0, 0, 1], planar: false },
+      2: { point: [3, 4, 7], normal: [0, 2, 0], planar: true },
+    };
+    const sample = (r: { id?: number }) => samples[r.id ?? -1] ?? null;
+    const face = (id: number) => ({ bodyId: "m/b", kind: "face" as const, id });
+    expect(faceSection([{ bodyId: "m/b", kind: "edge", id: 2 }, face(1), face(2)], sample)).toEqual({ source: "face", normal: [0, 1, 0], offset: 4, flip: false, enabled: true });
+    expect(faceSection([face(1)], sample)).toBeNull();
+    expect(faceSection([face(9)], sample)).toBeNull();
+    expect(faceSection([], sample)).toBeNull();
   });
 
   it("shows the offset in display units", () => {

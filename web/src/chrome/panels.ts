@@ -192,6 +192,25 @@ export function typedOffset(text: string, unit: DisplayUnit): { mm: number } | {
   return { error: "Enter a number, e.g. 12 or 0.5in" };
 }
 
+type Vec = [number, number, number];
+
+/** The section at the first selected planar face: its plane, never flipped; null when no planar face is selected. */
+export function faceSection(
+  selection: readonly EntityRef[],
+  sample: (ref: EntityRef) => { point: Vec; normal: Vec; planar: boolean } | null,
+): { source: "face"; normal: Vec; offset: number; flip: false; enabled: true } | null {
+  for (const ref of selection) {
+    if (ref.kind !== "face") continue;
+    const s = sample(ref);
+    const l = s ? Math.hypot(...s.normal) : 0;
+    if (!s || !s.planar || !(l > 0)) continue;
+    const normal: Vec = [s.normal[0] / l, s.normal[1] / l, s.normal[2] / l];
+    const offset = normal[0] * s.point[0] + normal[1] * s.point[1] + normal[2] * s.point[2];
+    return { source: "face", normal, offset, flip: false, enabled: true };
+  }
+  return null;
+}
+
 /** The offset field's text: the offset in display units, from millimetres rounded to 6 decimals. */
 export function offsetField(mm: number, unit: DisplayUnit): string {
   return String(Number((Number(mm.toFixed(6)) / kUnitFactors[unit]).toFixed(6)));

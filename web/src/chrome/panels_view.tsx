@@ -11,7 +11,7 @@ import { durationText } from "../shell/flows";
 import { selectionText, entityLabel } from "../shell/status_texts";
 import { PointerMenu } from "./pointer_menu";
 import { menuAction, type PointerMenuItem } from "./ribbon";
-import { chosenDensity, geometryRows, geometrySource, initialMaterial, kMaterialChoices, measuredTarget, type GeometryQueries, type GeometryRow } from "./panels";
+import { chosenDensity, faceSection, geometryRows, geometrySource, initialMaterial, kMaterialChoices, measuredTarget, type GeometryQueries, type GeometryRow } from "./panels";
 import { MeasureRunner, type MeasureResult, type MeasureState } from "../panels/analysis/measure";
 import { browserEmpty, browserFooter, browserRows, densityText, extentsText, listedIds, massRows, offsetField, offsetRange, rangeText, sliderRange, sourceRow, typedOffset, unitsRow, warningTip } from "./panels";
 
@@ -377,8 +377,12 @@ export function Inspector({ store, kernelName, geometry, measure, onHide }: Insp
   );
 }
 
-export function SectionPanel({ store, towardsCamera, onClose, onOff }: { store: UiStore; towardsCamera: () => [number, number, number]; onClose: () => void; onOff: () => void }) {
+type FaceSample = (ref: EntityRef) => { point: [number, number, number]; normal: [number, number, number]; planar: boolean } | null;
+
+export function SectionPanel({ store, towardsCamera, faceSample, onClose, onOff }: { store: UiStore; towardsCamera: () => [number, number, number]; faceSample?: FaceSample; onClose: () => void; onOff: () => void }) {
   const section = useStore(store, (s) => s.section);
+  const selection = useStore(store, (s) => s.selection);
+  const atFace = faceSample ? faceSection(selection, faceSample) : null;
   const models = useStore(store, (s) => s.models);
   const prefs = useStore(store, (s) => s.prefs);
   const f: DisplayFormat = { unit: prefs.units, decimals: prefs.decimals };
@@ -414,6 +418,7 @@ export function SectionPanel({ store, towardsCamera, onClose, onOff }: { store: 
         {(["x", "y", "z"] as const).map((a) => (
           <button key={a} title={`Plane perpendicular to ${a.toUpperCase()}`} aria-pressed={section.source === a} className={section.source === a ? "font-semibold underline" : ""} onClick={() => axis(a)}>{a}</button>
         ))}
+        <button title={atFace ? "Cut at the selected planar face" : "Select a planar face first"} disabled={!atFace} aria-pressed={section.source === "face"} className={section.source === "face" ? "font-semibold underline" : "disabled:opacity-40"} onClick={() => atFace && set(atFace)}>Face</button>
       </div>
       <label className="block">
         Offset

@@ -74,6 +74,28 @@ describe("part editing over the viewport", () => {
     expect(e.getPointerInterceptor()).toBeNull();
   });
 
+  it("lets each of two editors sharing the hooks remove only its own interceptor", () => {
+    const e = engine();
+    const hooks = partViewportHooks(e);
+    const got: string[] = [];
+    const press = () => e.getPointerInterceptor()?.down(sample(1, 1));
+    const removeForm = hooks.setPointerInterceptor!(() => (got.push("form"), true))!;
+    const removeReference = hooks.setPointerInterceptor!(() => (got.push("reference"), true))!;
+    press();
+    removeForm();
+    press();
+    removeForm();
+    press();
+    const removeAgain = hooks.setPointerInterceptor!(() => (got.push("form"), true))!;
+    removeReference();
+    press();
+    const other = { down: () => true, move() {}, up() {}, cancel() {} };
+    e.setPointerInterceptor(other);
+    removeAgain();
+    expect(e.getPointerInterceptor()).toBe(other);
+    expect(got).toEqual(["reference", "reference", "reference", "form"]);
+  });
+
   it("highlights a feature's bodies and clears only that highlight", () => {
     const e = engine();
     const hooks = partViewportHooks(e);

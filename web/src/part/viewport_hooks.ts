@@ -76,7 +76,7 @@ export function partPointer(engine: PartEngine, phase: ViewportPointer["phase"],
 }
 
 export function partViewportHooks(engine: PartEngine): PartViewportHooks {
-  let installed: PointerInterceptor | null = null;
+  const installed: Array<{ interceptor: PointerInterceptor; remove(): void }> = [];
   let highlighted: string | null = null;
   const keyOf = (keys: readonly string[]) => keys.join("\n");
   return {
@@ -102,17 +102,16 @@ export function partViewportHooks(engine: PartEngine): PartViewportHooks {
     },
     setPointerInterceptor(fn) {
       if (!fn) {
-        // Only the interceptor this editor installed is taken away; another tool's stays.
-        if (installed && engine.getPointerInterceptor() === installed) engine.setPointerInterceptor(null);
-        installed = null;
-        return;
+        // Every interceptor these hooks installed is taken away; another tool's stays.
+        while (installed.length > 0) installed[installed.length - 1]!.remove();
+        return () => undefined;
       }
       let last: PointerSample | null = null;
       const offer = (phase: ViewportPointer["phase"], e: PointerSample) => {
         last = e;
         return fn(partPointer(engine, phase, e));
       };
-      installed = {
+      const interceptor: PointerInterceptor = {
         down: (e) => offer("down", e),
         move: (e) => void offer("move", e),
         up: (e) => void offer("up", e),
@@ -120,7 +119,21 @@ export function partViewportHooks(engine: PartEngine): PartViewportHooks {
           if (last) offer("cancel", last);
         },
       };
-      engine.setPointerInterceptor(installed);
+      // Feature forms and reference editing share these hooks: each remover takes away only its own
+      // interceptor, and the one installed before it comes back when it was the one on the engine.
+      const entry = {
+        interceptor,
+        remove: () => {
+          const i = installed.indexOf(entry);
+          if (i < 0) return;
+          const wasTop = i === installed.length - 1;
+          installed.splice(i, 1);
+          if (wasTop && engine.getPointerInterceptor() === interceptor) engine.setPointerInterceptor(installed[installed.length - 1]?.interceptor ?? null);
+        },
+      };
+      installed.push(entry);
+      engine.setPointerInterceptor(interceptor);
+      return entry.remove;
     },
     setThreadLines: (lines) => engine.setThreadLines(polylineSegments(lines)),
     setReferenceImages: (list) => engine.setReferenceImages((list as ShownReference[]).map(referenceItem)),

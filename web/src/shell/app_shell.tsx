@@ -576,7 +576,7 @@ function Workspace({ chrome, store, kernelName, engine, progress, files, closeMo
     () => (selection: readonly EntityRef[]) =>
       measureSelection(selection, {
         shell: measureShell ?? null,
-        viewport: engine && !engine.isDisposed ? { vertexPoint: (r) => engine.getVertexPoint(r), mesh: (key) => engine.getMesh(key) } : null,
+        viewport: engine && !engine.isDisposed ? { vertexPoint: (r) => engine.getVertexPoint(r), mesh: (key) => engine.getMesh(key), transform: (key) => engine.getBodyTransform(key) } : null,
       }),
     [engine, measureShell],
   );
@@ -646,6 +646,7 @@ function Workspace({ chrome, store, kernelName, engine, progress, files, closeMo
               const d = engine?.viewDirection() ?? [0, 0, -1];
               return [-d[0], -d[1], -d[2]];
             }}
+            faceSample={(ref) => (engine && !engine.isDisposed ? engine.getFaceSample(ref) : null)}
             onClose={() => chrome.getState().set({ tool: null })}
             onOff={() => {
               chrome.getState().set({ tool: null });

@@ -30,6 +30,7 @@ function fakeSketch(normal: [number, number, number] | null = [0, 1, 0]) {
     subscribe: (l) => (listeners.add(l), () => listeners.delete(l)),
     setTool: (t: never) => void calls.push(`tool ${t}`),
     finishSpline: async () => void calls.push("finish"),
+    enter: async () => void calls.push("enter"),
     toggleConstruction: async () => void calls.push("construction"),
     undo: async () => void calls.push("undo"),
     redo: async () => void calls.push("redo"),
@@ -254,13 +255,14 @@ describe("sketch editor in the catalogue", () => {
     t.store.getState().openSketch({ modelId: "p1" });
     sketch.open();
     expect(t.map().get("sketch.tool.select")!.checked).toBe(true);
-    for (const id of ["sketch.tool.line", "sketch.construction", "sketch.delete", "sketch.escape", "sketch.commit", "sketch.cancel"]) t.map().get(id)!.run();
-    expect(sketch.calls).toEqual(["tool line", "construction", "delete", "escape", "commit", "cancel"]);
+    // Enter (sketch.finish) goes to the tool: it finishes a spline or offsets to both sides; Mod+Enter commits.
+    for (const id of ["sketch.tool.line", "sketch.finish", "sketch.construction", "sketch.delete", "sketch.escape", "sketch.commit", "sketch.cancel"]) t.map().get(id)!.run();
+    expect(sketch.calls).toEqual(["tool line", "enter", "construction", "delete", "escape", "commit", "cancel"]);
     sketch.change({ tool: { tool: "circle" } });
     expect(t.map().get("sketch.tool.circle")!.checked).toBe(true);
     sketch.close();
     t.map().get("sketch.tool.line")!.run();
-    expect(sketch.calls).toHaveLength(6);
+    expect(sketch.calls).toHaveLength(7);
   });
 
   it("Normal to without a selection looks at the sketch plane", () => {

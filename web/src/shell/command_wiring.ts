@@ -99,6 +99,8 @@ export interface SketchControllerLike {
   subscribe(l: () => void): () => void;
   setTool(tool: never): void;
   finishSpline(): Promise<void>;
+  /** The Enter key: the active tool's (a spline finishes, offset with "Both" offsets to both sides). */
+  enter(): Promise<void>;
   toggleConstruction(): Promise<void>;
   undo(): Promise<void>;
   redo(): Promise<void>;
@@ -122,7 +124,7 @@ export function sketchEditorOf(sketch: SketchStoreLike): { activeTool(): string 
       const c = s.controller;
       if (!c) return;
       switch (action) {
-        case "finish": return run(c.finishSpline());
+        case "finish": return run(c.enter());
         case "construction": return run(c.toggleConstruction());
         case "undo": return run(c.undo());
         case "redo": return run(c.redo());

@@ -39,7 +39,7 @@ export function ToolPanelArea({ chrome, store, host, source, engine }: AreaProps
     return (selection: readonly EntityRef[]) =>
       measureSelection(selection, {
         shell,
-        viewport: engine && !engine.isDisposed ? { vertexPoint: (r) => engine.getVertexPoint(r) as V3 | null, mesh: (k) => engine.getMesh(k) } : null,
+        viewport: engine && !engine.isDisposed ? { vertexPoint: (r) => engine.getVertexPoint(r) as V3 | null, mesh: (k) => engine.getMesh(k), transform: (k) => engine.getBodyTransform(k) } : null,
       });
   }, [source, engine]);
   const check = useMemo(

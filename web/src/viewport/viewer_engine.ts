@@ -627,6 +627,13 @@ export class ViewerEngine {
     return this.bodies.get(key)?.mesh ?? null;
   }
 
+  /** The body's display placement as a row-major 4 × 4, or null when it is drawn where its mesh lies. */
+  getBodyTransform(key: string): number[] | null {
+    const v = this.bodies.get(key);
+    if (!v || v.group.matrixAutoUpdate) return null;
+    return v.group.matrix.clone().transpose().toArray();
+  }
+
   getTopologyIds(key: string): { faceIds: Uint32Array; edgeIds: Uint32Array } | null {
     const v = this.bodies.get(key);
     return v ? { faceIds: v.mesh.faceIds, edgeIds: v.mesh.edgeIds } : null;

@@ -344,9 +344,17 @@ export function ViewportChrome({ engine, store, hooks }: { engine: ViewerEngine;
   );
 }
 
+/**
+ * Room the view toolbar leaves on each side of the top edge: the view cube's
+ * 134 px and its margin on the right, the same on the left so that it stays
+ * centred, which also keeps it clear of the panels stacked at the top right.
+ */
+export const kViewToolbarClearance = 150;
+
 /** The toolbar at the top centre of the viewport; `items` come from viewToolbar() over the command catalogue. */
 export function ViewToolbar({ items }: { items: ToolbarItem[] }) {
-  const [open, setOpen] = useState<number | null>(null);
+  const [open, setOpen] = useState<{ index: number; left: number } | null>(null);
+  const frame = useRef<HTMLDivElement>(null);
   const button = (c: ToolbarCommand, menu = false) => (
     <button
       key={c.id}
@@ -354,7 +362,7 @@ export function ViewToolbar({ items }: { items: ToolbarItem[] }) {
       title={`${toolbarTitle(c)}${c.shortcut ? ` (${c.shortcut})` : ""}`}
       aria-pressed={menu ? undefined : c.checked}
       disabled={c.disabled}
-      className={menu ? "block w-full px-3 py-1 text-left hover:bg-slate-100" : `px-2 py-1 ${c.checked ? "text-blue-600" : ""}`}
+      className={menu ? "block w-full whitespace-nowrap px-3 py-1 text-left hover:bg-slate-100" : `shrink-0 whitespace-nowrap px-2 py-1 ${c.checked ? "text-blue-600" : ""}`}
       onClick={() => {
         setOpen(null);
         c.run();
@@ -364,24 +372,31 @@ export function ViewToolbar({ items }: { items: ToolbarItem[] }) {
       {menu && c.shortcut && <span className="float-right pl-4 text-slate-400">{c.shortcut}</span>}
     </button>
   );
+  const toggle = (i: number, at: HTMLElement) => {
+    const base = frame.current?.getBoundingClientRect().left ?? 0;
+    setOpen(open?.index === i ? null : { index: i, left: at.getBoundingClientRect().left - base });
+  };
+  const shown = open ? items[open.index] : undefined;
+  // One line that scrolls sideways when the view is narrow; the open menu hangs from the frame, outside the
+  // scrolling row, so that the row does not clip it.
   return (
-    <div role="toolbar" aria-label="View" className="absolute left-1/2 top-2 flex -translate-x-1/2 items-center gap-1 rounded bg-white/90 px-1 text-xs shadow">
-      {items.map((item, i) =>
-        item.type === "button" ? (
-          button(item.command)
-        ) : (
-          <div key={item.label} className="relative">
-            <button type="button" aria-haspopup="menu" aria-expanded={open === i} title={item.label} className={`px-2 py-1 ${item.highlighted ? "text-blue-600" : ""}`} onClick={() => setOpen(open === i ? null : i)}>
+    <div ref={frame} className="absolute inset-x-0 top-2 mx-auto w-fit text-xs" style={{ maxWidth: `calc(100% - ${2 * kViewToolbarClearance}px)` }}>
+      <div role="toolbar" aria-label="View" className="flex flex-nowrap items-center gap-1 overflow-x-auto whitespace-nowrap rounded bg-white/90 px-1 shadow" onScroll={() => setOpen(null)}>
+        {items.map((item, i) =>
+          item.type === "button" ? (
+            button(item.command)
+          ) : (
+            <button key={item.label} type="button" aria-haspopup="menu" aria-expanded={open?.index === i} title={item.label} className={`shrink-0 whitespace-nowrap px-2 py-1 ${item.highlighted ? "text-blue-600" : ""}`} onClick={(e) => toggle(i, e.currentTarget)}>
               {item.label.split(":")[0]} ▾
             </button>
-            {open === i && (
-              <div role="menu" className="absolute left-0 top-full z-50 min-w-44 rounded bg-white py-1 shadow-lg">
-                {item.heading && <div className="px-3 py-1 font-semibold text-slate-500">{item.heading}</div>}
-                {item.items.map((c) => button(c, true))}
-              </div>
-            )}
-          </div>
-        ),
+          ),
+        )}
+      </div>
+      {open && shown && shown.type === "menu" && (
+        <div role="menu" className="absolute top-full z-50 min-w-44 rounded bg-white py-1 shadow-lg" style={{ left: open.left }}>
+          {shown.heading && <div className="px-3 py-1 font-semibold text-slate-500">{shown.heading}</div>}
+          {shown.items.map((c) => button(c, true))}
+        </div>
       )}
     </div>
   );

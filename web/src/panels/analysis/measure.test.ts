@@ -119,6 +119,16 @@ describe("the measurement function", () => {
     expect(r.a!.area).toBe(400);
   });
 
+  it("measures each body where the viewport has placed it", async () => {
+    const box = boxWithEdges([0, 0, 0], [10, 10, 10]);
+    const placed = [1, 0, 0, 30, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1];
+    const viewport = { vertexPoint: () => null, mesh: () => box, transform: (k: string) => (k === "m/b" ? placed : null) };
+    const bodies: EntityRef[] = [{ bodyId: "m/a", kind: "body" }, { bodyId: "m/b", kind: "body" }];
+    const r = await measureSelection(bodies, { shell: null, viewport });
+    expect(r.distance!.value).toBeCloseTo(20);
+    expect(r.distance!.delta[0]).toBeCloseTo(20);
+  });
+
   it("keeps only the newest answer, says when too much is selected and repeats on model revisions", async () => {
     const pending: Array<(r: MeasureResult) => void> = [];
     const states: string[] = [];

@@ -3,6 +3,7 @@
 // used when the shell has no exact one, the annotation drawn into the view,
 // and the panel's rows and copy text.
 import type { KdmMesh } from "../../mesh/kdm";
+import { isIdentity, transformedMesh } from "../../mesh/loading";
 import { meshVolume } from "../../mesh/queries";
 import { fitSurface, type V3 } from "../../check/surface_fit";
 import { splitBodyKey } from "../../store/body_keys";
@@ -345,7 +346,12 @@ export function measureOnTessellation(request: MeasureRequest, meshes: MeshLooku
 export interface MeasureDeps {
   /** The shell's measurement, when it offers one. */
   shell: ((modelId: string, a: MeasureSide, b: MeasureSide | null) => Promise<unknown>) | null;
-  viewport: { vertexPoint(ref: EntityRef): V3 | null; mesh(key: string): KdmMesh | null } | null;
+  viewport: {
+    vertexPoint(ref: EntityRef): V3 | null;
+    mesh(key: string): KdmMesh | null;
+    /** Where the body is placed (row-major 4 × 4); the meshes are in the body's own space. */
+    transform?(key: string): ArrayLike<number> | null;
+  } | null;
 }
 
 export async function measureSelection(selection: readonly EntityRef[], deps: MeasureDeps): Promise<MeasureResult> {
@@ -357,7 +363,12 @@ export async function measureSelection(selection: readonly EntityRef[], deps: Me
     return answer;
   }
   if (!vp) throw new MeasureError("internal", "the viewport is not ready");
-  return measureOnTessellation(request, (modelId, bodyId) => vp.mesh(`${modelId}/${bodyId}`));
+  return measureOnTessellation(request, (modelId, bodyId) => {
+    const key = `${modelId}/${bodyId}`;
+    const mesh = vp.mesh(key);
+    const t = vp.transform?.(key) ?? null;
+    return mesh && !isIdentity(t) ? transformedMesh(mesh, t!) : mesh;
+  });
 }
 
 export type MeasureState = { kind: "idle" } | { kind: "loading" } | { kind: "result"; result: MeasureResult } | { kind: "error"; message: string };

@@ -682,7 +682,7 @@ function HoleForm({ ctx }: { ctx: FormContext }) {
   useEffect(() => {
     const vp = ctx.viewport;
     if (!picking || !vp?.setPointerInterceptor) return;
-    vp.setPointerInterceptor((e) => {
+    const remove = vp.setPointerInterceptor((e) => {
       if (e.phase !== "down" || e.button !== 0 || e.ctrl || e.meta || e.alt) return false;
       const c = latest.current;
       const onModel = e.hit && e.hit.bodyKey.startsWith(`${c.modelId}/`) ? e.hit : null;
@@ -693,7 +693,7 @@ function HoleForm({ ctx }: { ctx: FormContext }) {
       c.replace(result.draft);
       return true;
     });
-    return () => vp.setPointerInterceptor?.(null);
+    return () => remove?.();
   }, [picking, ctx.viewport]);
   return (
     <>

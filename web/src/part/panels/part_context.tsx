@@ -42,7 +42,8 @@ export interface PartViewportHooks {
   size(): [number, number];
   planarFace(bodyKey: string, faceId: number): { normal: [number, number, number]; point: [number, number, number]; center?: [number, number, number]; area?: number } | null;
   planarFaces(modelId: string): Array<{ normal: [number, number, number]; point: [number, number, number]; center?: [number, number, number]; area?: number }>;
-  setPointerInterceptor?(fn: ((e: ViewportPointer) => boolean) | null): void;
+  /** Installs an interceptor; the returned remover takes away only that one (null takes away all these hooks installed). */
+  setPointerInterceptor?(fn: ((e: ViewportPointer) => boolean) | null): (() => void) | void;
   setThreadLines?(lines: Array<Array<[number, number, number]>>): void;
   setReferenceImages?(list: unknown[]): void;
   highlightBodies?(keys: string[]): void;

@@ -65,7 +65,7 @@ function Layer({ hooks, readImage }: { hooks: PartViewportHooks; readImage?: (pa
       send: (patch) => controller.apply(modelId, [{ op: "update_reference", id: reference()?.id, patch }]),
     });
     let claimed = false;
-    hooks.setPointerInterceptor((e) => {
+    const remove = hooks.setPointerInterceptor((e) => {
       const sample = { rayOrigin: e.rayOrigin, rayDirection: e.rayDirection, shift: e.shift, touch: e.touch };
       if (e.phase === "down") return (claimed = e.button === 0 && manipulator.press(sample));
       if (!claimed) return false;
@@ -79,7 +79,7 @@ function Layer({ hooks, readImage }: { hooks: PartViewportHooks; readImage?: (pa
       }
       return true;
     });
-    return () => hooks.setPointerInterceptor?.(null);
+    return () => remove?.();
   }, [edit?.modelId, edit?.referenceId, controller, hooks, store]);
 
   const handles = (() => {
