@@ -2,9 +2,11 @@ import { describe, expect, it } from "vitest";
 import { accountSettingsItem, avatarSource, kLogoDataUrl, logoFrame } from "./logo";
 
 describe("logo and account menu", () => {
-  it("carries a 160-pixel square mark as a data address", () => {
-    const svg = atob(kLogoDataUrl.replace(/^data:image\/svg\+xml;base64,/, ""));
-    expect(svg).toMatch(/^<svg [^>]*width="160" height="160"/);
+  it("carries a 160-pixel square PNG mark as a data address", () => {
+    expect(kLogoDataUrl.startsWith("data:image/png;base64,")).toBe(true);
+    const png = Buffer.from(kLogoDataUrl.slice("data:image/png;base64,".length), "base64");
+    expect(png.subarray(1, 4).toString("latin1")).toBe("PNG");
+    expect([png.readUInt32BE(16), png.readUInt32BE(20)]).toEqual([160, 160]); // IHDR width, height
   });
 
   it("frames the mark at 74 % with a 23.5 % corner", () => {
