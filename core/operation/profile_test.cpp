@@ -1,11 +1,13 @@
 #include "core/operation/profile.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 namespace vantorel::core::operation {
 namespace {
@@ -19,27 +21,45 @@ TEST(ProfileTest, TimingLineHasThreeDecimals) {
   EXPECT_EQ(timing_line("x", std::chrono::seconds(0)), "  [profile] x: 0.000s\n");
 }
 
-// Runs two timed calls in a child process whose VANTOREL_PROFILE is
-// `value` (unset for none), switching the variable between them; answers
-// what the child wrote to standard error.
+// The child's part: two timed calls, the variable switched between them.
+// It runs only in the fresh process that child_profile_output starts, where
+// nothing has read the switch yet.
+TEST(ProfileChild, TwoTimedCalls) {
+  const char* role = std::getenv("VANTOREL_PROFILE_TEST_CHILD");
+  if (role == nullptr) GTEST_SKIP() << "runs only as the child of SwitchIsOnUnlessAbsentOrExactlyZeroAndReadOnce";
+  const char* value = std::getenv("VANTOREL_PROFILE");
+  bool label_built = false;
+  const int r = profile_time([&] { label_built = true; return std::string("first"); }, [] { return 7; });
+  // The switch was read once: changing the variable now changes nothing.
+  setenv("VANTOREL_PROFILE", value != nullptr && std::string(value) == "0" ? "1" : "0", 1);
+  profile_time("second", [] {});
+  _exit(r == 7 && label_built == profiling_enabled() ? 0 : 1);
+}
+
+// Runs the child's part in a new image of this test program whose
+// VANTOREL_PROFILE is `value` (unset for none): a fork alone would inherit a
+// switch that earlier tests of this process already read. Answers what the
+// child wrote to standard error.
 std::string child_profile_output(const std::optional<std::string>& value) {
   int fds[2];
   if (pipe(fds) != 0) return "pipe failed";
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(fds[1], STDERR_FILENO);
+    const int devnull = ::open("/dev/null", O_WRONLY);
+    if (devnull >= 0) dup2(devnull, STDOUT_FILENO);
     close(fds[0]);
     if (value) {
       setenv("VANTOREL_PROFILE", value->c_str(), 1);
     } else {
       unsetenv("VANTOREL_PROFILE");
     }
-    bool label_built = false;
-    const int r = profile_time([&] { label_built = true; return std::string("first"); }, [] { return 7; });
-    // The switch was read once: changing the variable now changes nothing.
-    setenv("VANTOREL_PROFILE", value && *value == "0" ? "1" : "0", 1);
-    profile_time("second", [] {});
-    _exit(r == 7 && label_built == profiling_enabled() ? 0 : 1);
+    setenv("VANTOREL_PROFILE_TEST_CHILD", "1", 1);
+    char filter[] = "--gtest_filter=ProfileChild.TwoTimedCalls";
+    char self[] = "/proc/self/exe";
+    char* argv[] = {self, filter, nullptr};
+    execv(self, argv);
+    _exit(2);
   }
   close(fds[1]);
   std::string out;
