@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/assembly/records/component.hpp"
 #include "core/operation/values/body_record.hpp"
 
 namespace vantorel::core::assembly {
@@ -182,21 +183,6 @@ std::optional<InterferencePair> estimate_pair(const PartInstance& a, const PartI
     pair.classification = PairClassification::kClash;
   }
   return pair;
-}
-
-// "b" followed by a decimal number (a "+" allowed): that number.
-std::optional<std::size_t> body_index(const std::string& id) {
-  if (id.size() < 2 || id[0] != 'b') return std::nullopt;
-  std::size_t i = 1;
-  if (id[i] == '+') ++i;
-  if (i == id.size()) return std::nullopt;
-  std::size_t n = 0;
-  for (; i < id.size(); ++i) {
-    if (id[i] < '0' || id[i] > '9') return std::nullopt;
-    if (n > (std::numeric_limits<std::size_t>::max() - 9) / 10) return std::nullopt;
-    n = n * 10 + static_cast<std::size_t>(id[i] - '0');
-  }
-  return n;
 }
 
 // Resolves exact references for one check, importing each STEP file once.

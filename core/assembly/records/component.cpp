@@ -1,6 +1,7 @@
 #include "core/assembly/records/component.hpp"
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "core/assembly/records/tolerances.hpp"
@@ -85,6 +86,19 @@ base::Result<Placement, std::string> component_placement(const Transform& transf
     p.rotation = quaternion_rotation(q, length);
   }
   return p;
+}
+
+std::optional<std::size_t> body_index(const std::string& id) {
+  if (id.size() < 2 || id[0] != 'b') return std::nullopt;
+  std::size_t i = id[1] == '+' ? 2 : 1;
+  if (i == id.size()) return std::nullopt;
+  std::size_t n = 0;
+  for (; i < id.size(); ++i) {
+    if (id[i] < '0' || id[i] > '9') return std::nullopt;
+    if (n > (std::numeric_limits<std::size_t>::max() - 9) / 10) return std::nullopt;
+    n = n * 10 + static_cast<std::size_t>(id[i] - '0');
+  }
+  return n;
 }
 
 }  // namespace vantorel::core::assembly

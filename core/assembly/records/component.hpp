@@ -12,6 +12,7 @@
 // Reading checks the form only: ids, materials and `model` sources are
 // judged by validation, the placement by component_placement.
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <variant>
@@ -86,6 +87,10 @@ struct Placement {
 // transform.quaternion, not both", "transform.rotation must be finite
 // numbers", "transform.quaternion must be a non-zero [x, y, z, w]".
 base::Result<Placement, std::string> component_placement(const Transform& transform);
+
+// A component body's position from its id: "b" followed by a decimal number
+// (a "+" allowed) gives that number; any other id, or one too large, none.
+std::optional<std::size_t> body_index(const std::string& id);
 
 }  // namespace vantorel::core::assembly
 

@@ -1,7 +1,7 @@
 #include "core/document/export/assembly_export.hpp"
 
-#include <limits>
 
+#include "core/assembly/records/component.hpp"
 #include "core/document/files/file_access.hpp"
 #include "core/document/loading/crash_text.hpp"
 #include "kernel/cancel/cancel.hpp"
@@ -37,20 +37,6 @@ void map_points(std::vector<float>& values, const Pose& p, bool translate) {
     values[i + 1] = static_cast<float>(r[3] * x + r[4] * y + r[5] * z + ty);
     values[i + 2] = static_cast<float>(r[6] * x + r[7] * y + r[8] * z + tz);
   }
-}
-
-// "b" and an unsigned decimal number, a "+" allowed.
-std::optional<std::size_t> body_number(const std::string& id) {
-  if (id.size() < 2 || id[0] != 'b') return std::nullopt;
-  std::size_t i = id[1] == '+' ? 2 : 1;
-  if (i == id.size()) return std::nullopt;
-  std::size_t n = 0;
-  for (; i < id.size(); ++i) {
-    if (id[i] < '0' || id[i] > '9') return std::nullopt;
-    if (n > (std::numeric_limits<std::size_t>::max() - 9) / 10) return std::nullopt;
-    n = n * 10 + static_cast<std::size_t>(id[i] - '0');
-  }
-  return n;
 }
 
 // The fresh import of a STEP component's file; none when it cannot be had.
@@ -135,7 +121,7 @@ base::Result<void, KernelError> collect_step_component_solids(const kernel::api:
         return {};
       }
       for (const auto& body : model.bodies) {
-        const std::optional<std::size_t> n = body_number(body.id);
+        const std::optional<std::size_t> n = assembly::body_index(body.id);
         if (!n || *n >= fresh->bodies.size()) {
           warnings.push_back(who + " body " + body.id +
                              " could not be matched to its STEP shell and was left out of the STEP file");
