@@ -220,13 +220,45 @@ int orient2d_exact(PlanePoint a, PlanePoint b, PlanePoint c) {
   return sign_of(total.c, total.n);
 }
 
+// The in-circle determinant when every difference p - d is a double (as it
+// is for points of one grid or near each other, which is where the plain
+// evaluation is most often undecided: the corners of a grid cell are
+// exactly cocircular): each minor and lift is a sum of two exact products,
+// so the terms stay small expansions.
+int incircle_exact_differences(double adx, double ady, double bdx, double bdy, double cdx,
+                               double cdy) {
+  const auto minor_bc = add(exact_product(bdx, cdy), negated(exact_product(cdx, bdy)));
+  const auto minor_ca = add(exact_product(cdx, ady), negated(exact_product(adx, cdy)));
+  const auto minor_ab = add(exact_product(adx, bdy), negated(exact_product(bdx, ady)));
+  const auto alift = add(exact_product(adx, adx), exact_product(ady, ady));
+  const auto blift = add(exact_product(bdx, bdx), exact_product(bdy, bdy));
+  const auto clift = add(exact_product(cdx, cdx), exact_product(cdy, cdy));
+  const auto total =
+      add(add(product(minor_bc, alift), product(minor_ca, blift)), product(minor_ab, clift));
+  return sign_of(total.c, total.n);
+}
+
 // The in-circle determinant with d moved to the origin:
 //   | adx ady alift |
 //   | bdx bdy blift |   with pdx = px - dx, pdy = py - dy, plift = pdx^2 + pdy^2,
 //   | cdx cdy clift |
 // expanded along the lift column. Each difference is itself an exact
-// expansion of up to two components.
+// expansion of up to two components; when all of them have one, the
+// smaller evaluation above gives the same exact sign.
 int incircle_exact(PlanePoint a, PlanePoint b, PlanePoint c, PlanePoint d) {
+  {
+    double adx, ady, bdx, bdy, cdx, cdy, adx_t, ady_t, bdx_t, bdy_t, cdx_t, cdy_t;
+    two_diff(a.x, d.x, adx, adx_t);
+    two_diff(a.y, d.y, ady, ady_t);
+    two_diff(b.x, d.x, bdx, bdx_t);
+    two_diff(b.y, d.y, bdy, bdy_t);
+    two_diff(c.x, d.x, cdx, cdx_t);
+    two_diff(c.y, d.y, cdy, cdy_t);
+    if (adx_t == 0.0 && ady_t == 0.0 && bdx_t == 0.0 && bdy_t == 0.0 && cdx_t == 0.0 &&
+        cdy_t == 0.0) {
+      return incircle_exact_differences(adx, ady, bdx, bdy, cdx, cdy);
+    }
+  }
   const auto adx = exact_difference(a.x, d.x);
   const auto ady = exact_difference(a.y, d.y);
   const auto bdx = exact_difference(b.x, d.x);

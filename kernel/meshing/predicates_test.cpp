@@ -99,6 +99,40 @@ TEST(Incircle, ExactNearACircleAtEveryScale) {
   }
 }
 
+// The same circle shrunk to radius 5 2^-20 around (1.5, 1.5), with d within
+// a few ulps of it: every difference p - d is now a double, but the products
+// are not, so the exact stage works on one-component differences. In units
+// of 2^-52 the answer is the sign of (5 2^32)^2 - i^2 - (5 2^32 + j)^2.
+TEST(Incircle, ExactNearASmallCircleWithRepresentableDifferences) {
+  const double unit = 0x1p-52;
+  const double r = 0x1p-20;
+  const Int128 big = static_cast<Int128>(5) << 32;
+  for (double s : {1.0, 0x1p-150, 0x1p150}) {
+    const PlanePoint a = scaled({1.5 + 5.0 * r, 1.5}, s);
+    const PlanePoint b = scaled({1.5 + 3.0 * r, 1.5 + 4.0 * r}, s);
+    const PlanePoint c = scaled({1.5 - 4.0 * r, 1.5 + 3.0 * r}, s);
+    int naive_wrong = 0;
+    for (int i = -12; i <= 12; ++i) {
+      for (int j = -12; j <= 12; ++j) {
+        const PlanePoint d = scaled({1.5 + i * unit, 1.5 + 5.0 * r + j * unit}, s);
+        const Int128 y = big + j;
+        const int expected = sign128(big * big - static_cast<Int128>(i) * i - y * y);
+        ASSERT_EQ(incircle(a, b, c, d), expected) << s << " " << i << " " << j;
+        ASSERT_EQ(incircle(c, a, b, d), expected);
+        ASSERT_EQ(incircle(a, c, b, d), -expected);
+        ASSERT_EQ(incircle(d, b, c, a), -expected);
+        const double adx = a.x - d.x, ady = a.y - d.y, bdx = b.x - d.x, bdy = b.y - d.y;
+        const double cdx = c.x - d.x, cdy = c.y - d.y;
+        const double naive = (adx * adx + ady * ady) * (bdx * cdy - cdx * bdy) +
+                             (bdx * bdx + bdy * bdy) * (cdx * ady - adx * cdy) +
+                             (cdx * cdx + cdy * cdy) * (adx * bdy - bdx * ady);
+        if ((naive > 0) - (naive < 0) != expected) ++naive_wrong;
+      }
+    }
+    EXPECT_GT(naive_wrong, 20) << "the fixture must defeat plain arithmetic";
+  }
+}
+
 // Integer points where every determinant is small enough to check in 64-bit
 // integers; exactly cocircular and collinear cases appear often.
 TEST(Predicates, AgreeWithIntegerArithmeticOnALattice) {
