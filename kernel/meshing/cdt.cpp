@@ -108,7 +108,7 @@ void ConstrainedTriangulation::check_vertex(CdtVertex v) const {
 
 std::uint32_t ConstrainedTriangulation::new_tri() {
   if (tris_.size() >= kNoTri) broken("triangle index overflow");
-  tris_.push_back(Tri{{kGhost, kGhost, kGhost}, {kNoTri, kNoTri, kNoTri}, 0});
+  tris_.push_back(Tri{{kGhost, kGhost, kGhost}, {kNoTri, kNoTri, kNoTri}, 0, {0, 0, 0}});
   return static_cast<std::uint32_t>(tris_.size() - 1);
 }
 
@@ -121,7 +121,9 @@ void ConstrainedTriangulation::set_tri(std::uint32_t t, CdtVertex a,
 void ConstrainedTriangulation::link(std::uint32_t t, int i, std::uint32_t u,
                                     int j) {
   tris_[t].n[i] = u;
+  tris_[t].ni[i] = static_cast<std::uint8_t>(j);
   tris_[u].n[j] = t;
+  tris_[u].ni[j] = static_cast<std::uint8_t>(i);
 }
 
 int ConstrainedTriangulation::edge_index(std::uint32_t t, CdtVertex x,
@@ -147,7 +149,7 @@ bool ConstrainedTriangulation::is_constrained(std::uint32_t t, int i) const {
 
 void ConstrainedTriangulation::set_constrained(std::uint32_t t, int i, bool on) {
   const std::uint32_t u = tris_[t].n[i];
-  const int j = edge_index(u, tris_[t].v[pv(i)], tris_[t].v[nx(i)]);
+  const int j = tris_[t].ni[i];
   const auto bit_t = static_cast<std::uint8_t>(1U << i);
   const auto bit_u = static_cast<std::uint8_t>(1U << j);
   const std::uint64_t key = undirected_key(tris_[t].v[nx(i)], tris_[t].v[pv(i)]);
@@ -270,6 +272,7 @@ void ConstrainedTriangulation::build_first_triangles(CdtVertex apex) {
     for (int i = 0; i < 3; ++i) {
       const auto& other = edges.at(edge_key(tris_[t].v[pv(i)], tris_[t].v[nx(i)]));
       tris_[t].n[i] = other.first;
+      tris_[t].ni[i] = static_cast<std::uint8_t>(other.second);
     }
     note_vertices(t);
   }
@@ -353,7 +356,7 @@ ConstrainedTriangulation::Location ConstrainedTriangulation::locate(PlanePoint p
       if (o < 0) {
         const std::uint32_t u = tr.n[i];
         if (is_ghost(u)) return {Location::Kind::kOutside, u, -1, kGhost};
-        from = edge_index(u, y, x);
+        from = tr.ni[i];
         t = u;
         moved = true;
       } else if (o == 0) {
@@ -408,8 +411,8 @@ void ConstrainedTriangulation::split_triangle(std::uint32_t t, CdtVertex p) {
   const CdtVertex a = old.v[0];
   const CdtVertex b = old.v[1];
   const CdtVertex c = old.v[2];
-  const int j1 = edge_index(old.n[1], a, c);
-  const int j2 = edge_index(old.n[2], b, a);
+  const int j1 = old.ni[1];
+  const int j2 = old.ni[2];
   const std::uint32_t t1 = new_tri();
   const std::uint32_t t2 = new_tri();
   set_tri(t, p, b, c);
@@ -440,7 +443,7 @@ void ConstrainedTriangulation::split_edge(std::uint32_t t, int i, CdtVertex p) {
   const CdtVertex v = old_t.v[pv(i)];
   const std::uint32_t t2 = old_t.n[i];
   const Tri old_t2 = tris_[t2];
-  const int j = edge_index(t2, v, u);
+  const int j = old_t.ni[i];
   const CdtVertex b = old_t2.v[j];
   const bool split_constraint = (old_t.constrained >> i) & 1U;
 
@@ -452,10 +455,10 @@ void ConstrainedTriangulation::split_edge(std::uint32_t t, int i, CdtVertex p) {
   const bool f_va = (old_t.constrained >> nx(i)) & 1U;
   const bool f_bv = (old_t2.constrained >> pv(j)) & 1U;
   const bool f_ub = (old_t2.constrained >> nx(j)) & 1U;
-  const int j_au = edge_index(n_au, u, a);
-  const int j_va = edge_index(n_va, a, v);
-  const int j_bv = edge_index(n_bv, v, b);
-  const int j_ub = edge_index(n_ub, b, u);
+  const int j_au = old_t.ni[pv(i)];
+  const int j_va = old_t.ni[nx(i)];
+  const int j_bv = old_t2.ni[pv(j)];
+  const int j_ub = old_t2.ni[nx(j)];
 
   const std::uint32_t q1 = t;
   const std::uint32_t q2 = new_tri();
@@ -501,7 +504,7 @@ bool ConstrainedTriangulation::should_flip(std::uint32_t t) const {
   const CdtVertex x = tr.v[1];
   const CdtVertex y = tr.v[2];
   const std::uint32_t u = tr.n[0];
-  const CdtVertex w = tris_[u].v[edge_index(u, y, x)];
+  const CdtVertex w = tris_[u].v[tr.ni[0]];
   if (y == kGhost) return orient2d(points_[p], points_[x], points_[w]) > 0;
   if (x == kGhost) return orient2d(points_[y], points_[p], points_[w]) > 0;
   if (w == kGhost) return false;
@@ -517,7 +520,7 @@ void ConstrainedTriangulation::flip(std::uint32_t t) {
   const CdtVertex y = old_t.v[2];
   const std::uint32_t u = old_t.n[0];
   const Tri old_u = tris_[u];
-  const int j = edge_index(u, y, x);
+  const int j = old_t.ni[0];
   const CdtVertex w = old_u.v[j];
 
   const std::uint32_t n_yp = old_t.n[1];
@@ -528,10 +531,10 @@ void ConstrainedTriangulation::flip(std::uint32_t t) {
   const std::uint8_t f_px = (old_t.constrained >> 2) & 1U;
   const std::uint8_t f_xw = (old_u.constrained >> nx(j)) & 1U;
   const std::uint8_t f_wy = (old_u.constrained >> pv(j)) & 1U;
-  const int j_yp = edge_index(n_yp, p, y);
-  const int j_px = edge_index(n_px, x, p);
-  const int j_xw = edge_index(n_xw, w, x);
-  const int j_wy = edge_index(n_wy, y, w);
+  const int j_yp = old_t.ni[1];
+  const int j_px = old_t.ni[2];
+  const int j_xw = old_u.ni[nx(j)];
+  const int j_wy = old_u.ni[pv(j)];
 
   set_tri(t, p, x, w);
   set_tri(u, p, w, y);
@@ -613,7 +616,7 @@ ConstrainedTriangulation::Trace ConstrainedTriangulation::trace_piece(
     if (steps > tris_.size()) broken("constraint trace does not end");
     const std::uint32_t u = tris_[t].n[i];
     if (is_ghost(u)) broken("constraint crosses the hull");
-    const CdtVertex w = tris_[u].v[edge_index(u, left, right)];
+    const CdtVertex w = tris_[u].v[tris_[t].ni[i]];
     trace.triangles.push_back(u);
     if (w == b) {
       trace.end = b;
@@ -741,6 +744,7 @@ void ConstrainedTriangulation::retriangulate_cavity(const Trace& trace,
   struct Outer {
     std::uint64_t key;
     std::uint32_t tri;
+    int edge;
   };
   std::vector<Outer> outer;
   // The constraint edges of the cavity's triangles. The piece crosses none of
@@ -756,7 +760,7 @@ void ConstrainedTriangulation::retriangulate_cavity(const Trace& trace,
       if (is_constrained(t, i)) kept.push_back(undirected_key(x, y));
       const std::uint32_t u = tris_[t].n[i];
       if (std::binary_search(members.begin(), members.end(), u)) continue;
-      outer.push_back({edge_key(x, y), u});
+      outer.push_back({edge_key(x, y), u, tris_[t].ni[i]});
     }
   }
   std::sort(outer.begin(), outer.end(),
@@ -804,14 +808,16 @@ void ConstrainedTriangulation::retriangulate_cavity(const Trace& trace,
       if (!twin_inside || x < y) ++kept_found;
     }
     if (twin_inside) {
-      tris_[edge.tri].n[edge.edge] = find_inner(edge_key(y, x))->tri;
+      const Inner* twin = find_inner(edge_key(y, x));
+      tris_[edge.tri].n[edge.edge] = twin->tri;
+      tris_[edge.tri].ni[edge.edge] = static_cast<std::uint8_t>(twin->edge);
       continue;
     }
     const auto it = std::lower_bound(
         outer.begin(), outer.end(), edge.key,
         [](const Outer& l, std::uint64_t k) { return l.key < k; });
     if (it == outer.end() || it->key != edge.key) broken("cavity boundary lost");
-    link(edge.tri, edge.edge, it->tri, edge_index(it->tri, y, x));
+    link(edge.tri, edge.edge, it->tri, it->edge);
   }
   if (kept_found != kept.size()) broken("cavity re-triangulation lost a constraint edge");
   const Inner* base = find_inner(edge_key(s, e));
@@ -897,6 +903,7 @@ std::optional<std::string> ConstrainedTriangulation::structural_defect() const {
       }
       if (j < 0) return at(t, "neighbour lacks the shared edge");
       if (tris_[u].n[j] != t) return at(t, "neighbour does not point back");
+      if (tr.ni[i] != j) return at(t, "neighbour's edge index is stale");
       if (is_constrained(u, j) != is_constrained(t, i)) {
         return at(t, "constraint bit differs across an edge");
       }

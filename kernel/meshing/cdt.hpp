@@ -86,11 +86,14 @@ class ConstrainedTriangulation {
 
  private:
   // Triangle record. Edge i lies opposite corner i and runs from
-  // v[(i + 1) % 3] to v[(i + 2) % 3]; n[i] is the triangle across it.
+  // v[(i + 1) % 3] to v[(i + 2) % 3]; n[i] is the triangle across it and
+  // ni[i] the index of the same edge in n[i], kept with the link so that no
+  // step has to search its neighbour's corners.
   struct Tri {
     std::array<CdtVertex, 3> v;
     std::array<std::uint32_t, 3> n;
     std::uint8_t constrained;  // bit i: edge i is a constraint
+    std::array<std::uint8_t, 3> ni;
   };
   struct Location;
   struct Trace;
