@@ -668,35 +668,73 @@ std::optional<std::vector<CdtEdge>> ConstrainedTriangulation::add_constraint(
   check_vertex(b);
   if (a == b) return std::vector<CdtEdge>{};
   if (!triangulated()) return add_collinear_constraint(a, b);
-  const std::optional<std::vector<Trace>> checked = trace_constraint(a, b);
-  if (!checked) return std::nullopt;
+  std::vector<CdtEdge> created;
+  if (!add_constraint_pieces(a, b, &created)) return std::nullopt;
+  return created;
+}
+
+std::optional<std::size_t> ConstrainedTriangulation::add_constraint_count(CdtVertex a,
+                                                                          CdtVertex b) {
+  check_vertex(a);
+  check_vertex(b);
+  if (a == b) return 0;
+  if (!triangulated()) return add_collinear_constraint(a, b).size();
+  return add_constraint_pieces(a, b, nullptr);
+}
+
+std::optional<std::size_t> ConstrainedTriangulation::add_constraint_pieces(
+    CdtVertex a, CdtVertex b, std::vector<CdtEdge>* created) {
+  std::size_t count = 0;
+  const auto note = [&](CdtVertex s, const Trace& trace) {
+    if (!add_piece(trace, s)) return;
+    ++count;
+    if (created) created->push_back({s, trace.end});
+  };
+  // Most constraints are one piece (often an edge already there): that
+  // trace is the whole check, with no list of traces to keep.
+  std::vector<Trace> checked;
+  {
+    Trace first = trace_piece(a, b);
+    if (first.crosses_constraint) return std::nullopt;
+    if (first.end == b) {
+      note(a, first);
+      return count;
+    }
+    checked.push_back(std::move(first));
+  }
+  // The rest as trace_constraint checks it, continuing from the first piece.
+  for (CdtVertex s = checked.back().end; s != b;) {
+    if (checked.size() > points_.size()) broken("constraint pieces do not end");
+    Trace trace = trace_piece(s, b);
+    if (trace.crosses_constraint) return std::nullopt;
+    s = trace.end;
+    checked.push_back(std::move(trace));
+  }
   // A piece along an existing edge only marks it, which leaves every walk
   // as it was: the checked traces hold until a piece retriangulates its
   // cavity, and the pieces after that are traced anew.
-  std::vector<CdtEdge> created;
   bool retraced = false;
   std::size_t pieces = 0;
   for (CdtVertex s = a; s != b; ++pieces) {
     if (pieces > points_.size()) broken("constraint pieces do not end");
     Trace fresh;
     if (retraced) fresh = trace_piece(s, b);
-    const Trace& trace = retraced ? fresh : base::checked_at(*checked, pieces);
+    const Trace& trace = retraced ? fresh : base::checked_at(checked, pieces);
     if (!trace.triangles.empty()) retraced = true;
-    for (const CdtEdge& e : add_piece(trace, s)) created.push_back(e);
+    note(s, trace);
     s = trace.end;
   }
-  return created;
+  return count;
 }
 
-std::vector<CdtEdge> ConstrainedTriangulation::add_piece(const Trace& trace,
-                                                      CdtVertex s) {
+bool ConstrainedTriangulation::add_piece(const Trace& trace, CdtVertex s) {
   if (trace.triangles.empty()) {
-    if (is_constrained(trace.edge_tri, trace.edge_idx)) return {};
+    if (is_constrained(trace.edge_tri, trace.edge_idx)) return false;
     set_constrained(trace.edge_tri, trace.edge_idx, true);
   } else {
     retriangulate_cavity(trace, s);
   }
-  return {CdtEdge{s, trace.end}};
+  return true;
 }
 
 namespace {

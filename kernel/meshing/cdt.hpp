@@ -71,6 +71,9 @@ class ConstrainedTriangulation {
   // a = b); none, with nothing changed, when the segment would cross an
   // existing constraint. Panics when a or b is not a vertex index.
   std::optional<std::vector<CdtEdge>> add_constraint(CdtVertex a, CdtVertex b);
+  // The same as add_constraint, answering only how many constraint edges it
+  // created (for callers that need no list of them).
+  std::optional<std::size_t> add_constraint_count(CdtVertex a, CdtVertex b);
 
   // The inner triangles in the triangulation's own deterministic order, each
   // listed from its smallest vertex index. Empty while the vertices are all
@@ -123,7 +126,13 @@ class ConstrainedTriangulation {
   // The pieces of a-b in order, traced on the present triangulation; none
   // when one crosses a constraint. The triangulation must be triangulated.
   std::optional<std::vector<Trace>> trace_constraint(CdtVertex a, CdtVertex b) const;
-  std::vector<CdtEdge> add_piece(const Trace& trace, CdtVertex s);
+  // Adds every piece; each created edge goes to `created` when given.
+  // Returns the count of created edges, none when a piece would cross a
+  // constraint (then nothing changed).
+  std::optional<std::size_t> add_constraint_pieces(CdtVertex a, CdtVertex b,
+                                                   std::vector<CdtEdge>* created);
+  // Whether the piece created a constraint edge (s to trace.end).
+  bool add_piece(const Trace& trace, CdtVertex s);
   void retriangulate_cavity(const Trace& trace, CdtVertex s);
 
   // Structure helpers.

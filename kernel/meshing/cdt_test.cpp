@@ -471,7 +471,9 @@ TEST(ConstrainedTriangulation, Grid256WithRandomConstraints) {
 
 // Random operations on a coarse lattice (many duplicates, collinear runs and
 // cocircular quadruples), each followed by a full validation against
-// brute-force expectations.
+// brute-force expectations. A twin fed the same calls through
+// add_constraint_count must answer the same counts and end with the same
+// triangles.
 TEST(ConstrainedTriangulation, SeededFuzzKeepsEveryInvariant) {
   std::mt19937 rng(99);
   for (int round = 0; round < 400; ++round) {
@@ -483,6 +485,7 @@ TEST(ConstrainedTriangulation, SeededFuzzKeepsEveryInvariant) {
     std::uniform_int_distribution<int> coord(0, side);
     std::uniform_int_distribution<int> op(0, 9);
     ConstrainedTriangulation cdt;
+    ConstrainedTriangulation twin;
     std::vector<std::pair<CdtVertex, CdtVertex>> accepted;
     const int steps = 20 + round % 40;
     for (int step = 0; step < steps; ++step) {
@@ -496,6 +499,7 @@ TEST(ConstrainedTriangulation, SeededFuzzKeepsEveryInvariant) {
         const auto v = cdt.insert({shift + scale * x, shift + scale * y});
         ASSERT_TRUE(v.has_value());
         ASSERT_LE(*v, before);
+        ASSERT_EQ(twin.insert({shift + scale * x, shift + scale * y}), v);
       } else {
         std::uniform_int_distribution<CdtVertex> pick(
             0, static_cast<CdtVertex>(cdt.vertex_count() - 1));
@@ -530,6 +534,9 @@ TEST(ConstrainedTriangulation, SeededFuzzKeepsEveryInvariant) {
         }
         const auto created = cdt.add_constraint(a, b);
         ASSERT_EQ(created.has_value(), !crosses);
+        const std::optional<std::size_t> counted = twin.add_constraint_count(a, b);
+        ASSERT_EQ(counted.has_value(), created.has_value());
+        if (counted) ASSERT_EQ(*counted, created->size());
         if (created) {
           std::vector<CdtEdge> fresh;
           const auto on = vertices_on_segment(cdt, a, b);
@@ -548,6 +555,13 @@ TEST(ConstrainedTriangulation, SeededFuzzKeepsEveryInvariant) {
         }
       }
       ASSERT_TRUE(is_valid_cdt(cdt, expected)) << "step " << step;
+    }
+    const auto mine = cdt.triangles();
+    const auto twins = twin.triangles();
+    ASSERT_EQ(mine.size(), twins.size());
+    for (std::size_t k = 0; k < mine.size(); ++k) {
+      ASSERT_EQ(mine[k].vertices, twins[k].vertices);
+      ASSERT_EQ(mine[k].constrained, twins[k].constrained);
     }
   }
 }

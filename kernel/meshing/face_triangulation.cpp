@@ -41,23 +41,30 @@ std::vector<SortedVertex> sorted_vertices(const ConstrainedTriangulation& cdt) {
 double min_ignoring_nan(double a, double b) { return std::isnan(a) ? b : std::isnan(b) ? a : std::min(a, b); }
 double max_ignoring_nan(double a, double b) { return std::isnan(a) ? b : std::isnan(b) ? a : std::max(a, b); }
 
-// The listed vertices other than a and b lying on the segment a–b within
-// 1e-9, in their order from a to b. Segments of squared length ≤ 1e-6 are
-// never split.
-std::vector<CdtVertex> vertices_on_segment(const ConstrainedTriangulation& cdt,
-                                           const std::vector<SortedVertex>& list, CdtVertex a,
-                                           CdtVertex b) {
-  if (list.empty()) return {};
+// Buffers for add_split_constraint, reused from one constraint to the next.
+struct SplitScratch {
+  std::vector<std::pair<double, CdtVertex>> found;
+  std::vector<CdtVertex> path;
+};
+
+// Appends to `out` the listed vertices other than a and b lying on the
+// segment a–b within 1e-9, in their order from a to b. Segments of squared
+// length ≤ 1e-6 are never split.
+void append_vertices_on_segment(const ConstrainedTriangulation& cdt,
+                                const std::vector<SortedVertex>& list, CdtVertex a, CdtVertex b,
+                                SplitScratch& scratch, std::vector<CdtVertex>& out) {
+  if (list.empty()) return;
   const PlanePoint pa = cdt.position(a), pb = cdt.position(b);
   const double u_lo = min_ignoring_nan(pa.x, pb.x) - 2e-9, u_hi = max_ignoring_nan(pa.x, pb.x) + 2e-9;
   const double v_lo = min_ignoring_nan(pa.y, pb.y) - 2e-9, v_hi = max_ignoring_nan(pa.y, pb.y) + 2e-9;
   const double du = pb.x - pa.x, dv = pb.y - pa.y;
   const double length2 = du * du + dv * dv;
-  if (length2 <= 1e-6) return {};
+  if (length2 <= 1e-6) return;
   auto it = std::partition_point(list.begin(), list.end(), [&](const SortedVertex& e) {
     return base::total_order_less(e.u, u_lo);
   });
-  std::vector<std::pair<double, CdtVertex>> found;
+  std::vector<std::pair<double, CdtVertex>>& found = scratch.found;
+  found.clear();
   for (; it != list.end() && it->u <= u_hi; ++it) {
     if (!(it->v >= v_lo && it->v <= v_hi) || it->vertex == a || it->vertex == b) continue;
     const double w = ((it->v - pa.y) * dv + (it->u - pa.x) * du) / length2;
@@ -67,10 +74,7 @@ std::vector<CdtVertex> vertices_on_segment(const ConstrainedTriangulation& cdt,
   }
   std::stable_sort(found.begin(), found.end(),
                    [](const auto& x, const auto& y) { return x.first < y.first; });
-  std::vector<CdtVertex> out;
-  out.reserve(found.size());
   for (const auto& f : found) out.push_back(f.second);
-  return out;
 }
 
 struct ConstraintCounts {
@@ -82,19 +86,22 @@ struct ConstraintCounts {
 // cross a constraint are left out. With counts, every piece adds its created
 // edges to `constraints`, or 1 to `skipped` when it created none.
 void add_split_constraint(ConstrainedTriangulation& cdt, const std::vector<SortedVertex>& list,
-                          CdtVertex a, CdtVertex b, ConstraintCounts* counts) {
+                          CdtVertex a, CdtVertex b, ConstraintCounts* counts,
+                          SplitScratch& scratch) {
   if (a == b) return;
-  std::vector<CdtVertex> path{a};
-  for (CdtVertex x : vertices_on_segment(cdt, list, a, b)) path.push_back(x);
+  std::vector<CdtVertex>& path = scratch.path;
+  path.clear();
+  path.push_back(a);
+  append_vertices_on_segment(cdt, list, a, b, scratch, path);
   path.push_back(b);
   for (std::size_t k = 0; k + 1 < path.size(); ++k) {
     const CdtVertex p = path[k], q = path[k + 1];
     if (p == q) continue;
-    // add_constraint checks can_add_constraint itself and refuses with none.
-    const std::optional<std::vector<CdtEdge>> created = cdt.add_constraint(p, q);
+    // add_constraint_count checks can_add_constraint itself and refuses with none.
+    const std::optional<std::size_t> created = cdt.add_constraint_count(p, q);
     if (!counts) continue;
-    if (created && !created->empty()) {
-      counts->constraints += created->size();
+    if (created && *created > 0) {
+      counts->constraints += *created;
     } else {
       counts->skipped += 1;
     }
@@ -130,6 +137,7 @@ BoundaryStage insert_boundary_constraints(ConstrainedTriangulation& cdt,
   }
   if (stage.refused_point) return stage;
   stage.sorted = sorted_vertices(cdt);
+  SplitScratch scratch;
   for (const auto& row : accepted) {
     const std::size_t n = row.size();
     if (n == 0) continue;
@@ -146,7 +154,7 @@ BoundaryStage insert_boundary_constraints(ConstrainedTriangulation& cdt,
         from_anchor = true;
         continue;
       }
-      add_split_constraint(cdt, stage.sorted, *row[from], *row[q], &stage.counts);
+      add_split_constraint(cdt, stage.sorted, *row[from], *row[q], &stage.counts, scratch);
       from_anchor = false;
     }
   }
@@ -185,16 +193,18 @@ std::size_t insert_grid(ConstrainedTriangulation& cdt, const mesh::PolyBoundary&
     }
   }
   const std::size_t nv = division.v.size();
+  SplitScratch scratch;
   for (std::size_t r = 0; r + 1 < rows.size() && nv > 0; ++r) {
     const auto& row = rows[r];
     const auto& next = rows[r + 1];
     for (std::size_t k = 0; k + 1 < nv; ++k) {
       if (!row[k].inserted) continue;
-      if (row[k + 1].inserted) add_split_constraint(cdt, sorted, row[k].vertex, row[k + 1].vertex, nullptr);
-      if (next[k].inserted) add_split_constraint(cdt, sorted, row[k].vertex, next[k].vertex, nullptr);
+      if (row[k + 1].inserted) add_split_constraint(cdt, sorted, row[k].vertex, row[k + 1].vertex, nullptr, scratch);
+      if (next[k].inserted) add_split_constraint(cdt, sorted, row[k].vertex, next[k].vertex, nullptr, scratch);
     }
     if (row[nv - 1].inserted && next[nv - 1].inserted)
-      add_split_constraint(cdt, sorted, row[nv - 1].vertex, next[nv - 1].vertex, nullptr);
+      add_split_constraint(cdt, sorted, row[nv - 1].vertex, next[nv - 1].vertex, nullptr,
+                           scratch);
   }
   return inserted;
 }
