@@ -58,19 +58,48 @@ bool is_degenerate(const Vector3& n, const Vector3& e1, const Vector3& e2) {
   return std::abs(n.x) <= limit && std::abs(n.y) <= limit && std::abs(n.z) <= limit;
 }
 
+// An event packed into two words, so that sorting compares integers only:
+// the value's total-order key, then kind (bit 63), side (bit 62) and
+// triangle (the low bits), which is the event order above.
 struct SweepEvent {
-  double value;
-  std::uint64_t side;
-  std::uint64_t triangle;
-  std::uint8_t kind;  // 0 start, 1 end
-  std::int64_t key;   // total_order_key(value), so sorting compares integers
+  std::int64_t key;     // total_order_key(value)
+  std::uint64_t order;  // kind << 63 | side << 62 | triangle
+
+  std::uint64_t kind() const { return order >> 63; }
+  std::uint64_t side() const { return (order >> 62) & 1U; }
+  std::uint64_t triangle() const { return order & kTriangleMask; }
+
+  static constexpr std::uint64_t kTriangleMask = (std::uint64_t{1} << 62) - 1;
 };
 
-bool event_before(const SweepEvent& a, const SweepEvent& b) {
-  if (a.key != b.key) return a.key < b.key;
-  if (a.kind != b.kind) return a.kind < b.kind;
-  if (a.side != b.side) return a.side < b.side;
-  return a.triangle < b.triangle;
+SweepEvent sweep_event(double value, std::uint64_t side, std::uint64_t triangle,
+                       std::uint64_t kind) {
+  // A mesh with 2^62 triangles cannot be held in memory.
+  if (triangle > SweepEvent::kTriangleMask) base::panic("collision sweep: triangle index overflow");
+  return {base::total_order_key(value), kind << 63 | side << 62 | triangle};
+}
+
+// Sorts events given in increasing `order` into the event order: a stable
+// radix sort on the key (as unsigned, sign bit flipped) keeps equal keys in
+// their `order`, which is the tie-break. Bytes that are the same in every
+// key cost no pass.
+void sort_events(std::vector<SweepEvent>& events) {
+  const auto digit = [](const SweepEvent& e, int shift) {
+    return static_cast<std::size_t>(((static_cast<std::uint64_t>(e.key) ^ (std::uint64_t{1} << 63)) >>
+                                     shift) &
+                                    0xFFU);
+  };
+  std::vector<SweepEvent> buffer(events.size());
+  for (int shift = 0; shift < 64; shift += 8) {
+    std::array<std::size_t, 257> start{};
+    for (const SweepEvent& e : events) ++start[digit(e, shift) + 1];
+    if (std::any_of(start.begin() + 1, start.end(),
+                    [&](std::size_t n) { return n == events.size(); }))
+      continue;
+    for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+    for (const SweepEvent& e : events) buffer[start[digit(e, shift)]++] = e;
+    events.swap(buffer);
+  }
 }
 
 struct TriangleBox {
@@ -98,13 +127,24 @@ class MeshTriangles {
 
 double project(const Point3& p, const Vector3& a) { return p.z * a.z + (p.y * a.y + p.x * a.x); }
 
-void add_events(const MeshTriangles& triangles, std::uint64_t side, const Vector3& axis,
-                std::vector<SweepEvent>& events) {
+// The extent of each non-degenerate triangle of one side; infinite for the
+// others, which get no events.
+struct Extent {
+  double lo, hi;
+  bool placed;
+};
+
+std::vector<Extent> extents(const MeshTriangles& triangles, const Vector3& axis) {
+  std::vector<Extent> out;
+  out.reserve(triangles.size());
   for (std::size_t i = 0; i < triangles.size(); ++i) {
     const TrianglePoints p = triangles.points(i);
     const Vector3 e1 = p[1] - p[0];
     const Vector3 e2 = p[2] - p[0];
-    if (is_degenerate(core::cross(e1, e2), e1, e2)) continue;
+    if (is_degenerate(core::cross(e1, e2), e1, e2)) {
+      out.push_back({0.0, 0.0, false});
+      continue;
+    }
     double lo = project(p[0], axis);
     double hi = lo;
     for (int k = 1; k < 3; ++k) {
@@ -112,9 +152,24 @@ void add_events(const MeshTriangles& triangles, std::uint64_t side, const Vector
       lo = std::min(lo, x);
       hi = std::max(hi, x);
     }
-    events.push_back({lo, side, i, 0, base::total_order_key(lo)});
-    events.push_back({hi, side, i, 1, base::total_order_key(hi)});
+    out.push_back({lo, hi, true});
   }
+  return out;
+}
+
+// Every event, sorted in the event order.
+std::vector<SweepEvent> sweep_events(const std::array<std::vector<Extent>, 2>& sides) {
+  std::vector<SweepEvent> events;
+  events.reserve(2 * (sides[0].size() + sides[1].size()));
+  // In increasing `order`: starts of side 0, of side 1, then the ends.
+  for (std::uint64_t kind = 0; kind < 2; ++kind)
+    for (std::uint64_t side = 0; side < 2; ++side)
+      for (std::size_t i = 0; i < sides[side].size(); ++i) {
+        const Extent& x = sides[side][i];
+        if (x.placed) events.push_back(sweep_event(kind == 0 ? x.lo : x.hi, side, i, kind));
+      }
+  sort_events(events);
+  return events;
 }
 
 TriangleBox triangle_box(const TrianglePoints& p) {
@@ -381,11 +436,8 @@ std::vector<MeshSegment> mesh_collision_segments(const PolygonMesh& first,
   const Vector3 axis = hash_direction(first.positions.front());
 
   const std::array<MeshTriangles, 2> triangles{MeshTriangles(first), MeshTriangles(second)};
-  std::vector<SweepEvent> events;
-  events.reserve(2 * (triangles[0].size() + triangles[1].size()));
-  add_events(triangles[0], 0, axis, events);
-  add_events(triangles[1], 1, axis, events);
-  std::sort(events.begin(), events.end(), event_before);
+  const std::vector<SweepEvent> events =
+      sweep_events({extents(triangles[0], axis), extents(triangles[1], axis)});
 
   const std::array<std::vector<TriangleBox>, 2> boxes{triangle_boxes(triangles[0]),
                                                       triangle_boxes(triangles[1])};
@@ -402,21 +454,23 @@ std::vector<MeshSegment> mesh_collision_segments(const PolygonMesh& first,
   std::vector<std::uint64_t> near;
   std::vector<std::pair<std::size_t, std::uint64_t>> ordered;  // (place, triangle)
   std::vector<MeshSegment> segments;
-  for (const SweepEvent& e : events) {
-    if (e.kind == 1) {
-      active[e.side].remove(e.triangle);
+  for (const SweepEvent& event : events) {
+    const std::uint64_t side = event.side();
+    const std::uint64_t triangle = event.triangle();
+    if (event.kind() == 1) {
+      active[side].remove(triangle);
       continue;
     }
-    const TriangleBox& mine = boxes[e.side][e.triangle];
-    active[e.side].add(e.triangle, mine);
-    const ActiveList& others = active[1 - e.side];
+    const TriangleBox& mine = boxes[side][triangle];
+    active[side].add(triangle, mine);
+    const ActiveList& others = active[1 - side];
     const auto test = [&](std::uint64_t other, const TriangleBox& theirs) {
       // The first mesh's box first: a NaN diagonal makes the larger of the
       // two depend on the order. The gap test itself is symmetric.
-      const double tol = e.side == 0 ? pair_tolerance(mine, theirs) : pair_tolerance(theirs, mine);
+      const double tol = side == 0 ? pair_tolerance(mine, theirs) : pair_tolerance(theirs, mine);
       if (boxes_apart(mine, theirs, tol)) return;
-      const std::uint64_t i = e.side == 0 ? e.triangle : other;
-      const std::uint64_t j = e.side == 0 ? other : e.triangle;
+      const std::uint64_t i = side == 0 ? triangle : other;
+      const std::uint64_t j = side == 0 ? other : triangle;
       if (auto seg = crossing_segment(triangles[0].points(i), triangles[1].points(j), tol))
         segments.push_back(*seg);
     };
@@ -424,7 +478,7 @@ std::vector<MeshSegment> mesh_collision_segments(const PolygonMesh& first,
       for (std::size_t k = 0; k < others.size(); ++k) test(others.id(k), others.box(k));
       continue;
     }
-    grids[1 - e.side]->candidates(mine, near);
+    grids[1 - side]->candidates(mine, near);
     ordered.clear();
     for (const std::uint64_t t : near)
       if (const std::optional<std::size_t> place = others.place(t)) ordered.emplace_back(*place, t);

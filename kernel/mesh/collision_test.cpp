@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 
 #include "base/panic.hpp"
 #include "kernel/mesh/test_meshes.hpp"
@@ -109,6 +111,26 @@ TEST(MeshCollisionSegments, FineMeshesLoseNoCrossingPair) {
     // every piece is found once, and a lost pair would shorten the sum.
     EXPECT_NEAR(length, 1.0, 1e-9) << offset.x;
   }
+}
+
+// The segments' order is the sweep's, which the booleans' polylines and
+// results rest on. A floor and a wall whose vertices meet on the floor's
+// lattice make many equal extents on both sides (shared corners, corners of
+// one side on the other's), where only the tie-break orders the events; the
+// sequence is pinned by a fingerprint of every coordinate's bits.
+TEST(MeshCollisionSegments, SegmentsKeepTheSweepOrderThroughTies) {
+  const PolygonMesh floor = grid(Point3(-1, -1, 0), {2, 0, 0}, {0, 2, 0}, 40);
+  const PolygonMesh wall = grid(Point3(0.3, -0.5, -0.5), {0, 1, 0}, {0, 0, 1}, 20);
+  const auto segments = mesh_collision_segments(floor, wall);
+  std::uint64_t hash = 1469598103934665603ULL;
+  for (const auto& [p, q] : segments)
+    for (const Point3& e : {p, q})
+      for (const double c : {e.x, e.y, e.z}) {
+        hash ^= std::bit_cast<std::uint64_t>(c);
+        hash *= 1099511628211ULL;
+      }
+  EXPECT_EQ(segments.size(), 60u);
+  EXPECT_EQ(hash, 12353698776973480741ULL);
 }
 
 TEST(MeshCollisionSegments, TransversalTrianglesGiveOneSegmentBetweenTheirCrossingPoints) {
