@@ -14,7 +14,10 @@ namespace {
 
 bool every_face_meshed(const meshing::MeshShell& shell) {
   return std::all_of(shell.faces.begin(), shell.faces.end(), [](const topology::MeshedFace& f) {
-    return f.surface_handle().get().has_value();
+    // Read in place: a copy of every face's mesh only to see that it exists
+    // would cost as much as the mass sums over it.
+    return f.surface_handle().read(
+        [](const std::optional<mesh::PolygonMesh>& m) { return m.has_value(); });
   });
 }
 

@@ -62,6 +62,18 @@ std::optional<mesh::PolygonMesh> retried_face_mesh(const topology::Face& face, d
   return mesh;
 }
 
+// The sums of a meshed face's mesh, taken in place under its handle's lock
+// (mass_properties touches no other handle); none when the face has no mesh.
+std::optional<FaceMassSums> face_sums(const topology::MeshedFace& face,
+                                      const core::Point3& reference) {
+  const bool orientation = face.orientation();
+  return face.surface_handle().read(
+      [&](const std::optional<mesh::PolygonMesh>& m) -> std::optional<FaceMassSums> {
+        if (!m) return std::nullopt;
+        return mass_properties(*m, orientation, reference);
+      });
+}
+
 void add(MassSums& sums, const FaceMassSums& face) {
   sums.volume += face.volume;
   sums.area += face.area;
@@ -80,9 +92,9 @@ KernelResult<MassSums> add_retried_shell(MassSums sums, std::span<const topology
                                          const TriangulationPasses& passes) {
   const meshing::MeshShell meshed = passes.retry(faces, adapter_tessellation_options(chord, 0.0));
   for (const topology::MeshedFace& face : meshed.faces) {
-    const std::optional<mesh::PolygonMesh> mesh = face.surface_handle().get();
-    if (!mesh) return base::Err(untessellated_face());
-    add(sums, mass_properties(*mesh, face.orientation(), reference));
+    const std::optional<FaceMassSums> face_mass = face_sums(face, reference);
+    if (!face_mass) return base::Err(untessellated_face());
+    add(sums, *face_mass);
   }
   return sums;
 }
@@ -204,8 +216,11 @@ KernelResult<MassSums> solid_mass_sums_with(const topology::Solid& solid, double
     const std::size_t pairs = std::min(meshed->faces.size(), faces.size());
     for (std::size_t i = 0; i < pairs; ++i) {
       const topology::MeshedFace& face = meshed->faces[i];
-      std::optional<mesh::PolygonMesh> mesh = face.surface_handle().get();
-      if (!mesh) mesh = retried_face_mesh(faces[i], chord, passes);
+      if (const std::optional<FaceMassSums> face_mass = face_sums(face, reference)) {
+        add(sums, *face_mass);
+        continue;
+      }
+      const std::optional<mesh::PolygonMesh> mesh = retried_face_mesh(faces[i], chord, passes);
       if (!mesh) return base::Err(untessellated_face());
       add(sums, mass_properties(*mesh, face.orientation(), reference));
     }
