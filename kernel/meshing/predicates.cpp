@@ -282,6 +282,11 @@ int incircle_exact(PlanePoint a, PlanePoint b, PlanePoint c, PlanePoint d) {
 
 inline int sign_of(double v) { return (v > 0.0) - (v < 0.0); }
 
+// Whether the four values fall into two pairs of equal values.
+inline bool two_equal_pairs(double p, double q, double r, double s) {
+  return (p == q && r == s) || (p == r && q == s) || (p == s && q == r);
+}
+
 }  // namespace
 
 bool is_supported_coordinate(double value) {
@@ -301,6 +306,8 @@ int orient2d(PlanePoint a, PlanePoint b, PlanePoint c) {
   const double det = left - right;
   const double bound = kOrientBound * (std::fabs(left) + std::fabs(right));
   if (det > bound || -det > bound) return sign_of(det);
+  // Three points on one grid line: exactly collinear, nothing to expand.
+  if ((a.x == b.x && b.x == c.x) || (a.y == b.y && b.y == c.y)) return 0;
   return orient2d_exact(a, b, c);
 }
 
@@ -329,6 +336,12 @@ int incircle(PlanePoint a, PlanePoint b, PlanePoint c, PlanePoint d) {
                            (std::fabs(adx_bdy) + std::fabs(bdx_ady)) * clift;
   const double bound = kIncircleBound * permanent;
   if (det > bound || -det > bound) return sign_of(det);
+  // The corners of an axis-parallel rectangle (a grid cell) are exactly
+  // cocircular. More generally, when the x values form two equal pairs and
+  // so do the y values, the determinant is exactly 0: with different pairings
+  // the points are such corners (or lie on one axis-parallel line), with the
+  // same pairing two of them coincide, which repeats a row or zeroes one.
+  if (two_equal_pairs(a.x, b.x, c.x, d.x) && two_equal_pairs(a.y, b.y, c.y, d.y)) return 0;
   return incircle_exact(a, b, c, d);
 }
 

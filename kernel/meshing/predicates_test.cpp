@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -130,6 +132,42 @@ TEST(Incircle, ExactNearASmallCircleWithRepresentableDifferences) {
       }
     }
     EXPECT_GT(naive_wrong, 20) << "the fixture must defeat plain arithmetic";
+  }
+}
+
+// The corners of axis-parallel rectangles at coordinates whose differences
+// are not representable, in every order of the four points: exactly
+// cocircular, and any three of them exactly collinear with nothing. Moving
+// one corner by one ulp along its diagonal gives the exact non-zero sign.
+TEST(Incircle, RectangleCornersAreExactlyCocircularInEveryOrder) {
+  struct Box {
+    double x0, x1, y0, y1;
+  };
+  const Box boxes[] = {{0.1, 0.7, 0.3, 1e8 + 0.1}, {-1e-30, 3.3e-17, 7.1, 7.1 + 1e-9},
+                       {1e50 / 3.0, 1e51 / 7.0, -0x1p-190, 0.3}};
+  for (const Box& r : boxes) {
+    const std::array<PlanePoint, 4> corners{
+        PlanePoint{r.x0, r.y0}, PlanePoint{r.x1, r.y0}, PlanePoint{r.x1, r.y1},
+        PlanePoint{r.x0, r.y1}};
+    std::array<int, 4> order{0, 1, 2, 3};
+    do {
+      const auto& [a, b, c, d] = std::array<PlanePoint, 4>{
+          corners[order[0]], corners[order[1]], corners[order[2]], corners[order[3]]};
+      ASSERT_EQ(incircle(a, b, c, d), 0) << r.x0;
+      ASSERT_NE(orient2d(a, b, c), 0) << r.x0;
+    } while (std::next_permutation(order.begin(), order.end()));
+    // Counter-clockwise corners 0, 1, 2; the fourth moved outwards and inwards.
+    const PlanePoint out{std::nextafter(r.x0, -INFINITY), std::nextafter(r.y1, INFINITY)};
+    const PlanePoint in{std::nextafter(r.x0, INFINITY), std::nextafter(r.y1, -INFINITY)};
+    EXPECT_EQ(incircle(corners[0], corners[1], corners[2], out), -1) << r.x0;
+    EXPECT_EQ(incircle(corners[0], corners[1], corners[2], in), 1) << r.x0;
+    // One coordinate still on the grid lines: the other alone decides.
+    EXPECT_EQ(incircle(corners[0], corners[1], corners[2], {r.x0, out.y}), -1) << r.x0;
+    EXPECT_EQ(incircle(corners[0], corners[1], corners[2], {in.x, r.y1}), 1) << r.x0;
+    // Grid-line triples, and a triple one ulp off its line.
+    const PlanePoint mid{0.5 * (r.x0 + r.x1), r.y0};
+    EXPECT_EQ(orient2d(corners[0], mid, corners[1]), 0);
+    EXPECT_EQ(orient2d(corners[0], corners[1], {mid.x, std::nextafter(r.y0, INFINITY)}), 1);
   }
 }
 
