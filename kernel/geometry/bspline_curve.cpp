@@ -112,11 +112,27 @@ core::CurveDerivatives<typename BsplineCurve<P>::Vector> BsplineCurve<P>::deriva
 
 template <ControlPoint P>
 P BsplineCurve<P>::evaluate(double t) const {
-  // The order-0 table: the same sums as weighted_sum(0, t), without the
-  // window record's copies.
-  Vector point{};
-  for_each_derivative(0, t, [&](std::size_t, const Vector& value) { point = value; });
-  return from_coordinates<P>(point);
+  const std::size_t p = knot_vec_.front() == knot_vec_.back() ? 0 : degree();
+  if (knot_vec_.front() == knot_vec_.back() || p > PointBasis::kMaxDegree) {
+    // The order-0 table, which knows the constant curve and every degree.
+    Vector point{};
+    for_each_derivative(0, t, [&](std::size_t, const Vector& value) { point = value; });
+    return from_coordinates<P>(point);
+  }
+  // The order-0 window and the table's sum in the table's order: the point
+  // is the table's bit for bit.
+  PointBasis basis;
+  unwrap_or_panic(knot_vec_.try_point_basis(p, t, basis));
+  if (basis.start > control_points_.size())
+    base::panic("the basis window starts at " + std::to_string(basis.start) +
+                " beyond the curve's " + std::to_string(control_points_.size()) +
+                " control points");
+  const std::size_t terms = std::min(basis.size(), control_points_.size() - basis.start);
+  const std::span<const double> values = basis.values();
+  Vector sum{};
+  for (std::size_t i = 0; i < terms; ++i)
+    sum += coordinates(control_points_[basis.start + i]) * values[i];
+  return from_coordinates<P>(sum);
 }
 
 template <ControlPoint P>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "kernel/geometry/nurbs_curve.hpp"
@@ -104,6 +105,30 @@ TEST(BsplineCurve, DerivativeRecordEqualsEachSingleOrder) {
   const auto record = flat.derivatives(2, 1);
   EXPECT_EQ(record[0], Vector3(1, 2, 3));
   EXPECT_EQ(record[1], Vector3());
+}
+
+// A point is the order-0 entry of the derivative record bit for bit, inside
+// and beyond the knot range, for plain and homogeneous points and for a
+// degree too high for the point window (which falls back to the record).
+TEST(BsplineCurve, PointEqualsTheDerivativeRecordBitForBit) {
+  const auto same_bits = [](const auto& a, const auto& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+  };
+  const BsplineCurve<Point3> curves[] = {
+      random_cubic(3),
+      quadratic(),
+      BsplineCurve<Point3>(KnotVec::bezier_knots(31), testing::random_points(32, 5)),
+  };
+  const NurbsCurve<Vector4> circle = quarter_circle();
+  testing::Lcg rng(7);
+  for (int k = 0; k < 300; ++k) {
+    const double t = rng.uniform(-0.4, 1.4);
+    for (const BsplineCurve<Point3>& c : curves)
+      EXPECT_TRUE(same_bits(c.evaluate(t).to_vec(), c.derivatives(0, t)[0])) << t;
+    const BsplineCurve<Vector4>& h = circle.non_rationalized();
+    EXPECT_TRUE(same_bits(h.evaluate(t), h.derivatives(0, t)[0])) << t;
+    EXPECT_TRUE(same_bits(h.evaluate(t), h.derivative_of_order(0, t))) << t;
+  }
 }
 
 TEST(NurbsCurve, QuarterCircleLiesOnTheCircle) {

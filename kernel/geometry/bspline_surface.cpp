@@ -326,10 +326,38 @@ typename BsplineSurface<P>::Vector BsplineSurface<P>::evaluate_derivative(std::s
 
 template <ControlPoint P>
 P BsplineSurface<P>::evaluate(double u, double v) const {
-  // The order-0 table: the same sum as evaluate_derivative(0, 0, u, v).
-  Vector point{};
-  unwrap_or_panic(try_evaluate_derivatives(0, u, v, std::span<Vector>(&point, 1)));
-  return from_coordinates<P>(point);
+  const KnotVec& u_knots = knot_vecs_.first;
+  const KnotVec& v_knots = knot_vecs_.second;
+  const auto point_degree = [](const KnotVec& knots, std::size_t count) {
+    return !knots.empty() && !constant_direction(knots) && knots.len() > count &&
+           knots.len() - count - 1 <= PointBasis::kMaxDegree;
+  };
+  // Constant directions, surfaces built without checks and very high
+  // degrees take the order-0 table, which knows them all.
+  if (control_points_.empty() || !point_degree(u_knots, n_u()) || !point_degree(v_knots, n_v())) {
+    Vector point{};
+    unwrap_or_panic(try_evaluate_derivatives(0, u, v, std::span<Vector>(&point, 1)));
+    return from_coordinates<P>(point);
+  }
+  // The order-0 windows and the sum of the order-0 table (rows outer,
+  // columns inner, the product of the two basis values formed first), so
+  // the point is the table's bit for bit.
+  PointBasis nu, mv;
+  unwrap_or_panic(u_knots.try_point_basis(u_knots.len() - n_u() - 1, u, nu));
+  unwrap_or_panic(v_knots.try_point_basis(v_knots.len() - n_v() - 1, v, mv));
+  const std::size_t rows =
+      std::min(nu.size(), control_points_.size() - std::min(nu.start, control_points_.size()));
+  const std::span<const double> u_values = nu.values();
+  const std::span<const double> v_values = mv.values();
+  Vector sum{};
+  for (std::size_t i = 0; i < rows; ++i) {
+    const std::vector<P>& row = control_points_[nu.start + i];
+    const std::size_t width = std::min(v_values.size(), row.size() - std::min(mv.start, row.size()));
+    const double a = u_values[i];
+    for (std::size_t j = 0; j < width; ++j)
+      sum += coordinates(row[mv.start + j]) * (a * v_values[j]);
+  }
+  return from_coordinates<P>(sum);
 }
 
 template <ControlPoint P>

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -179,6 +180,44 @@ TEST(BsplineSurface, DerivativeTableEqualsEachSingleEntry) {
             GeometryError::TooShortKnotVector(2, 2));
   EXPECT_NE(stop_text([&] { (void)surfaces[0].try_evaluate_derivatives(2, 0.5, 0.5, table); }),
             "<no stop>");
+}
+
+template <class V>
+bool same_bits(const V& a, const V& b) {
+  return std::memcmp(&a, &b, sizeof(V)) == 0;
+}
+
+// A point is the order-0 entry of the derivative table, bit for bit, for
+// every kind of grid: random parameters inside and beyond the knot ranges,
+// the rational cylinder's homogeneous points, a degree-5 direction with a
+// triple knot, and directions without a range or too high a degree for the
+// point window (which fall back to the table).
+TEST(BsplineSurface, PointEqualsTheDerivativeTableBitForBit) {
+  const Grid3 grid = random_grid(7, 3, 21);
+  const BsplineSurface<Point3> surfaces[] = {
+      random_surface(8),
+      BsplineSurface<Point3>(KnotVec::from_vec({0, 0, 0, 0, 0, 0, 0.5, 0.5, 0.5, 1, 1, 1, 1, 1, 1}),
+                             KnotVec::bezier_knots(2), random_grid(9, 3, 4)),
+      BsplineSurface<Point3>::new_unchecked(KnotVec::from_vec({2, 2, 2, 2, 2, 2, 2, 2}),
+                                            KnotVec::bezier_knots(2), grid),
+      BsplineSurface<Point3>(KnotVec::bezier_knots(6), KnotVec::bezier_knots(2), grid),
+      BsplineSurface<Point3>(KnotVec::bezier_knots(31),
+                             KnotVec::bezier_knots(2), random_grid(32, 3, 6)),
+  };
+  const NurbsSurface cylinder = quarter_cylinder();
+  Lcg rng(99);
+  for (int k = 0; k < 200; ++k) {
+    const double u = rng.uniform(-0.3, 1.3), v = rng.uniform(-0.3, 1.3);
+    for (const BsplineSurface<Point3>& s : surfaces) {
+      Vector3 table[1];
+      ASSERT_TRUE(s.try_evaluate_derivatives(0, u, v, table).has_value());
+      EXPECT_TRUE(same_bits(s.evaluate(u, v).to_vec(), table[0])) << u << ", " << v;
+      EXPECT_TRUE(same_bits(s.evaluate(u, v).to_vec(), s.evaluate_derivative(0, 0, u, v)));
+    }
+    const BsplineSurface<Vector4>& h = cylinder.non_rationalized();
+    EXPECT_TRUE(same_bits(h.evaluate(u, v), h.evaluate_derivative(0, 0, u, v))) << u << ", " << v;
+    EXPECT_TRUE(same_bits(cylinder.evaluate(u, v), core::to_point(h.evaluate_derivative(0, 0, u, v))));
+  }
 }
 
 TEST(BsplineSurface, SwappingAxesTransposesTheSurface) {

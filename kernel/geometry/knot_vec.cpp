@@ -497,6 +497,36 @@ GeometryResult<void> KnotVec::try_basis_derivatives(std::size_t degree, std::siz
   return {};
 }
 
+GeometryResult<void> KnotVec::try_point_basis(std::size_t degree, double t,
+                                              PointBasis& out) const {
+  out.start = 0;
+  out.count = 0;
+  out.size_ = 0;
+  const std::vector<double>& knot = knots_;
+  const Index len = static_cast<Index>(knot.size());
+  if (len == 0 || knot.front() == knot.back()) return base::Err(GeometryError::ZeroRange());
+  const Index p = static_cast<Index>(degree);
+  if (len - 1 < p) return base::Err(GeometryError::TooLargeDegree(knot.size(), degree));
+  if (degree > PointBasis::kMaxDegree)
+    base::panic("a point basis of degree " + std::to_string(degree) +
+                " is beyond the highest degree " + std::to_string(PointBasis::kMaxDegree));
+
+  // The same steps as order 0 of try_basis_functions: the span, a zeroed
+  // work array with a one at the span, p value levels.
+  out.count = static_cast<std::size_t>(len - 1 - p);
+  const Index f = span_index(t);
+  const Index start = f < p ? 0 : f - p;
+  out.start = static_cast<std::size_t>(start);
+  std::fill(out.values_, out.values_ + degree + 2, 0.0);
+  const BasisWork work{knot, len, f, start, out.values_};
+  work.at(f) = 1.0;
+  for (Index o = 1; o <= p; ++o) work.value_level(o, t);
+
+  const Index width = std::min<Index>(static_cast<Index>(out.count) - start, p + 1);
+  out.size_ = width < 0 ? 0 : static_cast<std::size_t>(width);
+  return {};
+}
+
 BasisFunctions KnotVec::basis_functions(std::size_t degree, std::size_t order, double t) const {
   GeometryResult<BasisFunctions> result = try_basis_functions(degree, order, t);
   if (!result.has_value()) panic_with(result.error());

@@ -12,6 +12,7 @@
 // inside the record, so evaluation up to degree 30 allocates nothing.
 // BasisDerivatives holds the same window for all orders up to one, from one
 // span search, for the evaluations that need a point with its derivatives.
+// PointBasis holds the order-0 window alone, for evaluations of a point.
 //
 // No knot is NaN or infinite: every constructor, insertion and
 // transformation refuses such a knot, so spans always exist and the window
@@ -131,6 +132,34 @@ class BasisDerivatives {
   std::size_t degree_ = 0;
 };
 
+// The order-0 window alone: values()[i] belongs to function start + i and
+// equals, bit for bit, the window try_basis_functions(degree, 0, t) gives.
+// Points are evaluated far more often than anything else, so this record
+// carries none of the bookkeeping of the others: it lives on the stack, is
+// zeroed only where the recursion works and never allocates. Degrees up to
+// kMaxDegree.
+class PointBasis {
+ public:
+  static constexpr std::size_t kMaxDegree = 30;
+
+  PointBasis() = default;
+  PointBasis(const PointBasis&) = delete;
+  PointBasis& operator=(const PointBasis&) = delete;
+
+  std::span<const double> values() const& { return {values_, size_}; }
+  std::span<const double> values() const&& = delete;
+  std::size_t size() const { return size_; }
+
+  std::size_t start = 0;
+  std::size_t count = 0;
+
+ private:
+  friend class KnotVec;
+  // Left unset beyond the degree + 2 entries an evaluation works in.
+  double values_[kMaxDegree + 2];
+  std::size_t size_ = 0;
+};
+
 class KnotVec {
  public:
   KnotVec() = default;
@@ -223,6 +252,11 @@ class KnotVec {
   // search and one pass of the recursion serve all orders.
   GeometryResult<void> try_basis_derivatives(std::size_t degree, std::size_t max_order, double t,
                                              BasisDerivatives& out) const;
+  // The order-0 window of try_basis_functions(degree, 0, t) into `out`, with
+  // its errors (out is then left empty). A degree above
+  // PointBasis::kMaxDegree stops the operation: callers take the other
+  // records there.
+  GeometryResult<void> try_point_basis(std::size_t degree, double t, PointBasis& out) const;
 
   friend bool operator==(const KnotVec& a, const KnotVec& b) { return a.knots_ == b.knots_; }
 

@@ -219,6 +219,43 @@ TEST(KnotVec, DerivativeTableRowsEqualTheSingleOrderWindows) {
   }
 }
 
+// The point window is the order-0 window bit for bit, at knots, between
+// them, beyond both ends and at NaN; it only leaves out the bookkeeping.
+TEST(KnotVec, PointBasisEqualsTheOrderZeroWindow) {
+  const std::vector<double> vectors[] = {
+      {0, 0, 0, 0, 0.25, 0.5, 0.5, 0.75, 1, 1, 1, 1},
+      {0, 0, 0.3, 0.3, 0.3, 1, 1},
+      {-2, -1, 0, 1e-7, 2e-7, 1, 2, 3, 4},
+      {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
+       23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33},
+  };
+  Lcg rng(17);
+  for (const std::vector<double>& values : vectors) {
+    const KnotVec knots = KnotVec::from_vec(values);
+    std::vector<double> ts = values;
+    for (int i = 0; i < 40; ++i) ts.push_back(rng.uniform(values.front() - 0.5, values.back() + 0.5));
+    ts.push_back(NAN);
+    for (std::size_t degree = 0; degree + 1 < values.size() && degree <= PointBasis::kMaxDegree;
+         ++degree)
+      for (const double t : ts) {
+        PointBasis point;
+        ASSERT_TRUE(knots.try_point_basis(degree, t, point).has_value());
+        const BasisFunctions single = knots.basis_functions(degree, 0, t);
+        EXPECT_EQ(point.start, single.start) << degree << " " << t;
+        EXPECT_EQ(point.count, single.count);
+        EXPECT_EQ(bits(point.values()), bits(single.values())) << "degree " << degree << " t " << t;
+      }
+  }
+  PointBasis point;
+  EXPECT_EQ(KnotVec::from_vec({2, 2}).try_point_basis(1, 2, point).error(), GeometryError::ZeroRange());
+  EXPECT_TRUE(point.values().empty());
+  EXPECT_EQ(KnotVec::from_vec({0, 1}).try_point_basis(2, 0.5, point).error(),
+            GeometryError::TooLargeDegree(2, 2));
+  const KnotVec high = KnotVec::bezier_knots(PointBasis::kMaxDegree + 1);
+  EXPECT_NE(stop_text([&] { (void)high.try_point_basis(PointBasis::kMaxDegree + 1, 0.5, point); }),
+            "<no stop>");
+}
+
 TEST(KnotVec, DerivativeTableErrorsAndLimits) {
   BasisDerivatives table;
   EXPECT_EQ(KnotVec::from_vec({2, 2}).try_basis_derivatives(1, 1, 2, table).error(),
