@@ -177,6 +177,13 @@ std::uint32_t ConstrainedTriangulation::next_random() {
 // ---------------------------------------------------------------------------
 // Vertices
 
+void ConstrainedTriangulation::reserve(std::size_t vertices) {
+  points_.reserve(vertices);
+  vertex_tri_.reserve(vertices);
+  // 2V - 2 triangles, ghosts included (Euler).
+  tris_.reserve(2 * vertices);
+}
+
 PlanePoint ConstrainedTriangulation::position(CdtVertex v) const {
   check_vertex(v);
   return points_[v];

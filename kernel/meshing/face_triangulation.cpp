@@ -125,6 +125,9 @@ BoundaryStage insert_boundary_constraints(ConstrainedTriangulation& cdt,
   BoundaryStage stage;
   std::vector<std::vector<std::optional<CdtVertex>>> accepted;
   accepted.reserve(loops.loops().size());
+  std::size_t loop_points = 0;
+  for (const mesh::BoundaryLoop& loop : loops.loops()) loop_points += loop.size();
+  cdt.reserve(loop_points);
   for (const mesh::BoundaryLoop& loop : loops.loops()) {
     auto& row = accepted.emplace_back();
     row.reserve(loop.size());
@@ -179,6 +182,9 @@ std::size_t insert_grid(ConstrainedTriangulation& cdt, const mesh::PolyBoundary&
   rows.reserve(division.u.size());
   std::size_t inserted = 0;
   const std::vector<std::uint8_t> inside = loops.contains_grid(division.u, division.v);
+  cdt.reserve(cdt.vertex_count() +
+              static_cast<std::size_t>(std::count_if(inside.begin(), inside.end(),
+                                                      [](std::uint8_t in) { return in != 0; })));
   for (std::size_t i = 0; i < division.u.size(); ++i) {
     const double u = division.u[i];
     cancel_checkpoint();
