@@ -576,9 +576,35 @@ ConstrainedTriangulation::Trace ConstrainedTriangulation::trace_piece(
   const PlanePoint ps = points_[s];
   const PlanePoint pb = points_[b];
 
+  const std::uint32_t first = vertex_tri_[s];
+  // An edge s-b already there (most grid and boundary constraints) is the
+  // whole piece: no other neighbour of s lies on the segment then, and no
+  // triangle at s holds the segment's direction inside its angle, so the
+  // search below would end at this edge, found from one of its two sides,
+  // which mark alike.
+  {
+    std::uint32_t t = first;
+    do {
+      const Tri& tr = tris_[t];
+      const int k = corner_index(t, s);
+      if (tr.v[nx(k)] == b) {
+        trace.end = b;
+        trace.edge_tri = t;
+        trace.edge_idx = pv(k);
+        return trace;
+      }
+      if (tr.v[pv(k)] == b) {
+        trace.end = b;
+        trace.edge_tri = t;
+        trace.edge_idx = nx(k);
+        return trace;
+      }
+      t = tr.n[nx(k)];
+    } while (t != first);
+  }
+
   // Find, among the triangles around s, the edge along the segment or the
   // triangle whose opposite edge the segment crosses first.
-  const std::uint32_t first = vertex_tri_[s];
   std::uint32_t t = first;
   int crossed = -1;
   do {
