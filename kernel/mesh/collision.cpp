@@ -331,29 +331,39 @@ class BoxGrid {
       dims_[c] = std::max<std::size_t>(1, static_cast<std::size_t>(cells));
       inverse_cell_[c] = span > 0.0 ? static_cast<double>(dims_[c]) / span : 0.0;
     }
-    std::vector<std::uint32_t> counts(dims_[0] * dims_[1] * dims_[2] + 1, 0);
-    const auto each_cell = [&](const TriangleBox& b, auto&& visit) {
-      std::array<std::size_t, 3> a{}, z{};
-      for (std::size_t c = 0; c < 3; ++c) {
-        a[c] = index(b.min[c] - margin_, c);
-        z[c] = index(b.max[c] + margin_, c);
-      }
-      for (std::size_t x = a[0]; x <= z[0]; ++x)
-        for (std::size_t y = a[1]; y <= z[1]; ++y)
-          for (std::size_t w = a[2]; w <= z[2]; ++w) visit((x * dims_[1] + y) * dims_[2] + w);
+    // Each placed triangle's cell range, found once for both passes.
+    struct Range {
+      std::uint64_t triangle;
+      std::array<std::size_t, 3> a, z;
     };
+    std::vector<Range> ranges;
+    ranges.reserve(placed);
     for (std::size_t t = 0; t < boxes.size(); ++t) {
-      if (!finite_box(boxes[t])) {
+      const TriangleBox& b = boxes[t];
+      if (!finite_box(b)) {
         unplaced_.push_back(t);
         continue;
       }
-      each_cell(boxes[t], [&](std::size_t cell) { ++counts[cell + 1]; });
+      Range r{t, {}, {}};
+      for (std::size_t c = 0; c < 3; ++c) {
+        r.a[c] = index(b.min[c] - margin_, c);
+        r.z[c] = index(b.max[c] + margin_, c);
+      }
+      ranges.push_back(r);
     }
-    for (std::size_t k = 1; k < counts.size(); ++k) counts[k] += counts[k - 1];
-    cell_start_ = counts;
-    entries_.resize(counts.back());
-    for (std::size_t t = 0; t < boxes.size(); ++t)
-      if (finite_box(boxes[t])) each_cell(boxes[t], [&](std::size_t cell) { entries_[counts[cell]++] = t; });
+    const auto each_cell = [&](const Range& r, auto&& visit) {
+      for (std::size_t x = r.a[0]; x <= r.z[0]; ++x)
+        for (std::size_t y = r.a[1]; y <= r.z[1]; ++y)
+          for (std::size_t w = r.a[2]; w <= r.z[2]; ++w) visit((x * dims_[1] + y) * dims_[2] + w);
+    };
+    cell_start_.assign(dims_[0] * dims_[1] * dims_[2] + 1, 0);
+    for (const Range& r : ranges) each_cell(r, [&](std::size_t cell) { ++cell_start_[cell + 1]; });
+    for (std::size_t k = 1; k < cell_start_.size(); ++k) cell_start_[k] += cell_start_[k - 1];
+    entries_.resize(cell_start_.back());
+    // Filled through a running copy of the starts, in triangle order as before.
+    std::vector<std::uint32_t> next(cell_start_.begin(), cell_start_.end() - 1);
+    for (const Range& r : ranges)
+      each_cell(r, [&](std::size_t cell) { entries_[next[cell]++] = r.triangle; });
   }
 
   // The triangles registered where a finite box lies, each once, and the

@@ -177,6 +177,13 @@ std::uint32_t ConstrainedTriangulation::next_random() {
 // ---------------------------------------------------------------------------
 // Vertices
 
+void ConstrainedTriangulation::reserve(std::size_t vertices) {
+  points_.reserve(vertices);
+  vertex_tri_.reserve(vertices);
+  // 2V - 2 triangles, ghosts included (Euler).
+  tris_.reserve(2 * vertices);
+}
+
 PlanePoint ConstrainedTriangulation::position(CdtVertex v) const {
   check_vertex(v);
   return points_[v];
@@ -326,8 +333,15 @@ CdtVertex ConstrainedTriangulation::walk_start(PlanePoint p) {
   std::size_t samples = 0;
   while (samples * samples * samples < n) ++samples;
   if (samples < 4) return start;
+  // r % n for 32-bit r and n by one multiplication with a reciprocal taken
+  // once per walk (exact for all such values; Lemire, Kaser and Kurz 2019),
+  // instead of a division per sample.
+  const auto d = static_cast<std::uint32_t>(n);  // n < 2^32: a vertex index
+  const std::uint64_t reciprocal = std::numeric_limits<std::uint64_t>::max() / d + 1;
   for (std::size_t k = 0; k < samples; ++k) {
-    const auto v = static_cast<CdtVertex>(next_random() % n);
+    const std::uint64_t low = reciprocal * next_random();
+    __extension__ using Wide = unsigned __int128;
+    const auto v = static_cast<CdtVertex>((static_cast<Wide>(low) * d) >> 64);
     const double d = distance2(points_[v]);
     if (d < best) {
       best = d;
@@ -569,9 +583,35 @@ ConstrainedTriangulation::Trace ConstrainedTriangulation::trace_piece(
   const PlanePoint ps = points_[s];
   const PlanePoint pb = points_[b];
 
+  const std::uint32_t first = vertex_tri_[s];
+  // An edge s-b already there (most grid and boundary constraints) is the
+  // whole piece: no other neighbour of s lies on the segment then, and no
+  // triangle at s holds the segment's direction inside its angle, so the
+  // search below would end at this edge, found from one of its two sides,
+  // which mark alike.
+  {
+    std::uint32_t t = first;
+    do {
+      const Tri& tr = tris_[t];
+      const int k = corner_index(t, s);
+      if (tr.v[nx(k)] == b) {
+        trace.end = b;
+        trace.edge_tri = t;
+        trace.edge_idx = pv(k);
+        return trace;
+      }
+      if (tr.v[pv(k)] == b) {
+        trace.end = b;
+        trace.edge_tri = t;
+        trace.edge_idx = nx(k);
+        return trace;
+      }
+      t = tr.n[nx(k)];
+    } while (t != first);
+  }
+
   // Find, among the triangles around s, the edge along the segment or the
   // triangle whose opposite edge the segment crosses first.
-  const std::uint32_t first = vertex_tri_[s];
   std::uint32_t t = first;
   int crossed = -1;
   do {

@@ -56,6 +56,10 @@ class ConstrainedTriangulation {
   // more.
   std::optional<CdtVertex> insert(PlanePoint p);
 
+  // Makes room for `vertices` vertices in all (and their triangles), so that
+  // inserting up to that many moves no storage. Changes no result.
+  void reserve(std::size_t vertices);
+
   std::size_t vertex_count() const { return points_.size(); }
   // Panics when v is not a vertex index.
   PlanePoint position(CdtVertex v) const;

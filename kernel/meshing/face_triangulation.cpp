@@ -1,6 +1,9 @@
 #include "kernel/meshing/face_triangulation.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <limits>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -125,6 +128,9 @@ BoundaryStage insert_boundary_constraints(ConstrainedTriangulation& cdt,
   BoundaryStage stage;
   std::vector<std::vector<std::optional<CdtVertex>>> accepted;
   accepted.reserve(loops.loops().size());
+  std::size_t loop_points = 0;
+  for (const mesh::BoundaryLoop& loop : loops.loops()) loop_points += loop.size();
+  cdt.reserve(loop_points);
   for (const mesh::BoundaryLoop& loop : loops.loops()) {
     auto& row = accepted.emplace_back();
     row.reserve(loop.size());
@@ -173,12 +179,22 @@ struct GridEntry {
   CdtVertex vertex = 0;
 };
 
+// The grid sample (flat index) that each vertex's evaluation can take, for
+// vertices that sit bit for bit at a grid point; kNoSample for the others.
+constexpr std::uint32_t kNoSample = std::numeric_limits<std::uint32_t>::max();
+
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
 std::size_t insert_grid(ConstrainedTriangulation& cdt, const mesh::PolyBoundary& loops,
-                        const SurfaceDivision& division, const std::vector<SortedVertex>& sorted) {
+                        const SurfaceDivision& division, const std::vector<SortedVertex>& sorted,
+                        bool sampled, std::vector<std::uint32_t>& sample_of_vertex) {
   std::vector<std::vector<GridEntry>> rows;
   rows.reserve(division.u.size());
   std::size_t inserted = 0;
   const std::vector<std::uint8_t> inside = loops.contains_grid(division.u, division.v);
+  cdt.reserve(cdt.vertex_count() +
+              static_cast<std::size_t>(std::count_if(inside.begin(), inside.end(),
+                                                      [](std::uint8_t in) { return in != 0; })));
   for (std::size_t i = 0; i < division.u.size(); ++i) {
     const double u = division.u[i];
     cancel_checkpoint();
@@ -189,6 +205,12 @@ std::size_t insert_grid(ConstrainedTriangulation& cdt, const mesh::PolyBoundary&
       if (const std::optional<CdtVertex> x = cdt.insert(snap_tiny_coordinates({u, v}))) {
         row[j] = {true, *x};
         ++inserted;
+        const PlanePoint at = cdt.position(*x);
+        if (sampled && same_bits(at.x, u) && same_bits(at.y, v) &&
+            i * division.v.size() + j < kNoSample) {
+          if (sample_of_vertex.size() <= *x) sample_of_vertex.resize(cdt.vertex_count(), kNoSample);
+          sample_of_vertex[*x] = static_cast<std::uint32_t>(i * division.v.size() + j);
+        }
       }
     }
   }
@@ -211,9 +233,20 @@ std::size_t insert_grid(ConstrainedTriangulation& cdt, const mesh::PolyBoundary&
 
 // ---- output
 
+// A vertex at a grid point takes the point and normal the division's last
+// pass evaluated there (the same calls on the same pair, so the same bits).
+struct VertexSamples {
+  const GridSamples* grid = nullptr;
+  const std::vector<std::uint32_t>* of_vertex = nullptr;
+  std::uint32_t at(std::size_t vertex) const {
+    return grid && vertex < of_vertex->size() ? (*of_vertex)[vertex] : kNoSample;
+  }
+};
+
 template <GridSurface V>
 mesh::PolygonMesh collect_mesh(const ConstrainedTriangulation& cdt, const V& view,
-                               const mesh::PolyBoundary& loops, const BoundaryPointMap& boundary) {
+                               const mesh::PolyBoundary& loops, const BoundaryPointMap& boundary,
+                               VertexSamples samples = {}) {
   mesh::PolygonMesh out;
   const std::size_t n = cdt.vertex_count();
   out.positions.reserve(n);
@@ -226,6 +259,13 @@ mesh::PolygonMesh collect_mesh(const ConstrainedTriangulation& cdt, const V& vie
   for (std::size_t i = 0; i < n; ++i) {
     const PlanePoint p = cdt.position(static_cast<CdtVertex>(i));
     const Point3* b = boundary.find(static_cast<CdtVertex>(i));
+    const std::uint32_t k = samples.at(i);
+    if (k != kNoSample) {
+      out.positions.push_back(b ? *b : samples.grid->points[k]);
+      out.uv_coords.emplace_back(p.x, p.y);
+      out.normals.push_back(samples.grid->normals[k]);
+      continue;
+    }
     out.positions.push_back(b ? *b : surface_point(view, p.x, p.y));
     out.uv_coords.emplace_back(p.x, p.y);
     out.normals.push_back(surface_normal(view, p.x, p.y));
@@ -274,6 +314,8 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
 
   const Point2 lo = loops.uv_min(), hi = loops.uv_max();
   const ParameterRect box{lo.x, hi.x, lo.y, hi.y};
+  GridSamples grid_samples;
+  std::vector<std::uint32_t> sample_of_vertex;
   if (finite_box(loops) && is_planar_patch(view, loops)) {
     mesh_trace(face, "parameter_division",
                box_text(box.u_lo, box.u_hi, box.v_lo, box.v_hi) + " planar_skip=true",
@@ -287,7 +329,8 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
     if (finite_box(loops) && box.u_lo <= box.u_hi && box.v_lo <= box.v_hi) {
       division = first_division(box);
       division = min_division_by_length(view, box, std::move(division), tolerance);
-      division = refine_division_by_normals(view, std::move(division), tolerance, angle_limit);
+      division = refine_division_by_normals(view, std::move(division), tolerance, angle_limit,
+                                            &grid_samples);
     }
     mesh_trace(face, "parameter_division",
                box_text(box.u_lo, box.u_hi, box.v_lo, box.v_hi) +
@@ -295,7 +338,8 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
                    " vdiv=" + std::to_string(division.v.size()),
                start);
     start = MeshClock::now();
-    const std::size_t inserted = insert_grid(cdt, loops, division, boundary.sorted);
+    const std::size_t inserted = insert_grid(cdt, loops, division, boundary.sorted,
+                                             grid_samples.covers(division), sample_of_vertex);
     mesh_trace(face, "insert_surface", "inserted_points=" + std::to_string(inserted), start);
   }
   mesh_trace(face, "cdt_surface", "vertices=" + std::to_string(cdt.vertex_count()), surface_start);
@@ -305,7 +349,8 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
   if (angle_limit) refined = refine_chords(cdt, view, loops, boundary.points, tolerance);
   mesh_trace(face, "chord_refine", "inserted_points=" + std::to_string(refined), start);
 
-  return collect_mesh(cdt, view, loops, boundary.points);
+  return collect_mesh(cdt, view, loops, boundary.points,
+                      VertexSamples{&grid_samples, &sample_of_vertex});
 }
 
 mesh::PolyBoundary stretched_loops(const mesh::PolyBoundary& loops, double g) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -45,6 +47,46 @@ TEST(FaceTriangulation, AnisotropicSurfaceKeepsItsOwnParameters) {
     EXPECT_LE(m.uv_coords[i].y, 1.0 + 1e-12);
   }
   EXPECT_NEAR(testing::mesh_area(m), 5.0, 1e-9);
+}
+
+// Every vertex carries the surface's own normal at its parameters, and every
+// vertex that is no loop point the surface's own point, bit for bit, however
+// the points were found (grid points evaluated once for the division and
+// the mesh, chord refinement points, a stretched run).
+TEST(FaceTriangulation, VerticesCarryTheSurfacesOwnPointsAndNormals) {
+  const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+  const auto same = [&](const auto& a, const auto& b) {
+    return bits(a.x) == bits(b.x) && bits(a.y) == bits(b.y) && bits(a.z) == bits(b.z);
+  };
+  struct Case {
+    const char* name;
+    ModelSurface surface;
+    std::vector<Point2> corners;
+  };
+  const Case cases[] = {
+      {"torus", testing::torus(), {{0.1, 0.2}, {3.0, 0.2}, {3.0, 5.0}, {0.1, 5.0}}},
+      {"long cylinder (stretched)", testing::cylinder(1.0, 10.0), {{0, 0}, {1, 0}, {1, 3}, {0, 3}}},
+      {"sphere", testing::sphere(2.0), {{0.3, 0.1}, {2.8, 0.1}, {2.8, 6.0}, {0.3, 6.0}}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const mesh::BoundaryLoop loop = testing::uv_polygon_loop(c.surface, c.corners, 6);
+    const mesh::PolygonMesh m =
+        triangulate_face(c.surface, mesh::PolyBoundary({loop}), kTolerance, kTwelveDegrees, 3);
+    ASSERT_GT(m.positions.size(), 4 * loop.size());
+    std::size_t inner = 0;
+    for (std::size_t k = 0; k < m.positions.size(); ++k) {
+      const double u = m.uv_coords[k].x, v = m.uv_coords[k].y;
+      ASSERT_TRUE(same(m.normals[k], surface_normal(c.surface, u, v))) << k;
+      // A loop vertex keeps its loop point.
+      const bool on_loop = std::any_of(loop.begin(), loop.end(), [&](const mesh::BoundaryPoint& p) {
+        return same(Point3(p.x, p.y, p.z), m.positions[k]);
+      });
+      if (on_loop) continue;
+      ++inner;
+      ASSERT_TRUE(same(m.positions[k], surface_point(c.surface, u, v))) << k;
+    }
+    EXPECT_GT(inner, loop.size());
+  }
 }
 
 TEST(FaceTriangulation, RepeatedLoopPointAddsNoConstraintAndEveryVertexIsKept) {

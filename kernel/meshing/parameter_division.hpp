@@ -92,9 +92,26 @@ inline bool splittable(double a, double b) {
 
 }  // namespace division_detail
 
+// Surface points and normals of every grid point of a division, in flat
+// order, exactly as grid_points evaluates them; empty when not evaluated.
+struct GridSamples {
+  std::vector<Point3> points;
+  std::vector<Vector3> normals;
+  bool covers(const SurfaceDivision& division) const {
+    const std::size_t n = division.u.size() * division.v.size();
+    return n > 0 && points.size() == n && normals.size() == n;
+  }
+};
+
+// With `samples`, the grid evaluated by the last pass is handed out there
+// when that pass kept the division (the grid returned), so that the mesh
+// built on it need not evaluate the same points again; otherwise it is left
+// empty.
 template <GridSurface S>
 SurfaceDivision refine_division_by_normals(const S& surface, SurfaceDivision division, double tol,
-                                           std::optional<double> angle_limit) {
+                                           std::optional<double> angle_limit,
+                                           GridSamples* samples = nullptr) {
+  if (samples) *samples = GridSamples{};
   if (!angle_limit) return division;
   const double c = std::cos(*angle_limit);
   const double h = 0.25 * tol;
@@ -147,24 +164,34 @@ SurfaceDivision refine_division_by_normals(const S& surface, SurfaceDivision div
         replaced = true;
       }
     }
-    if (!replaced) break;
+    if (!replaced) {
+      if (samples) *samples = GridSamples{std::move(points), std::move(normals)};
+      break;
+    }
   }
   return division;
 }
 
 // Positions, uv pairs and unit normals of every grid point, in flat order;
-// no faces.
+// no faces. Samples that cover the division are taken instead of evaluating.
 template <GridSurface S>
-mesh::PolygonMesh grid_points(const S& surface, const SurfaceDivision& division) {
+mesh::PolygonMesh grid_points(const S& surface, const SurfaceDivision& division,
+                              GridSamples samples = {}) {
   mesh::PolygonMesh mesh;
   const std::size_t n = division.u.size() * division.v.size();
-  mesh.positions.reserve(n);
   mesh.uv_coords.reserve(n);
+  for (double u : division.u)
+    for (double v : division.v) mesh.uv_coords.emplace_back(u, v);
+  if (samples.covers(division)) {
+    mesh.positions = std::move(samples.points);
+    mesh.normals = std::move(samples.normals);
+    return mesh;
+  }
+  mesh.positions.reserve(n);
   mesh.normals.reserve(n);
   for (double u : division.u)
     for (double v : division.v) {
       mesh.positions.push_back(surface_point(surface, u, v));
-      mesh.uv_coords.emplace_back(u, v);
       mesh.normals.push_back(surface_normal(surface, u, v));
     }
   return mesh;
@@ -199,9 +226,10 @@ template <TessellationSurface S>
 mesh::PolygonMesh mesh_untrimmed_face(const S& surface, const ParameterRect& rect, double tol,
                                       const mesh::TessellationOptions& options) {
   SurfaceDivision division = surface_division(surface, rect, tol);
+  GridSamples samples;
   division = refine_division_by_normals(surface, std::move(division), tol,
-                                        options.normal_angle_limit);
-  mesh::PolygonMesh mesh = grid_points(surface, division);
+                                        options.normal_angle_limit, &samples);
+  mesh::PolygonMesh mesh = grid_points(surface, division, std::move(samples));
   add_grid_faces(mesh, division.u.size(), division.v.size(),
                  options.structuring != mesh::StructuringMode::kNone);
   mesh::invert_when_normals_disagree(mesh);

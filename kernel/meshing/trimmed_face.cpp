@@ -42,20 +42,21 @@ mesh::PolygonMesh iso_grid_face(const S& surface, const mesh::PolyBoundary& boun
   const ParameterRect rect{boundary.uv_min().x, boundary.uv_max().x, boundary.uv_min().y,
                            boundary.uv_max().y};
   SurfaceDivision division;
+  GridSamples samples;
   // Loops without a finite box cover no grid point: nothing to divide.
   if (std::isfinite(rect.u_lo) && std::isfinite(rect.u_hi) && std::isfinite(rect.v_lo) &&
       std::isfinite(rect.v_hi) && rect.u_lo <= rect.u_hi && rect.v_lo <= rect.v_hi) {
     division = surface_division(surface, rect, tolerance);
     division = min_division_by_length(surface, rect, std::move(division), tolerance);
     division = refine_division_by_normals(surface, std::move(division), tolerance,
-                                          options.normal_angle_limit);
+                                          options.normal_angle_limit, &samples);
   }
   const std::size_t nu = division.u.size(), nv = division.v.size();
   mesh_trace(face, "iso_division", "udiv=" + std::to_string(nu) + " vdiv=" + std::to_string(nv),
              start);
   if (nu < 2 || nv < 2) return oriented_triangulation(surface, boundary, tolerance, options, face);
 
-  mesh::PolygonMesh grid = grid_points(surface, division);
+  mesh::PolygonMesh grid = grid_points(surface, division, std::move(samples));
   const std::vector<std::uint8_t> inside = boundary.contains_grid(division.u, division.v);
   std::vector<std::uint8_t> full((nu - 1) * (nv - 1));
   bool any_full = false;
