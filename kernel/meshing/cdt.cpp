@@ -336,12 +336,12 @@ CdtVertex ConstrainedTriangulation::walk_start(PlanePoint p) {
   // r % n for 32-bit r and n by one multiplication with a reciprocal taken
   // once per walk (exact for all such values; Lemire, Kaser and Kurz 2019),
   // instead of a division per sample.
-  const auto d = static_cast<std::uint32_t>(n);  // n < 2^32: a vertex index
-  const std::uint64_t reciprocal = std::numeric_limits<std::uint64_t>::max() / d + 1;
+  const auto divisor = static_cast<std::uint32_t>(n);  // n < 2^32: a vertex index
+  const std::uint64_t reciprocal = std::numeric_limits<std::uint64_t>::max() / divisor + 1;
   for (std::size_t k = 0; k < samples; ++k) {
     const std::uint64_t low = reciprocal * next_random();
     __extension__ using Wide = unsigned __int128;
-    const auto v = static_cast<CdtVertex>((static_cast<Wide>(low) * d) >> 64);
+    const auto v = static_cast<CdtVertex>((static_cast<Wide>(low) * divisor) >> 64);
     const double d = distance2(points_[v]);
     if (d < best) {
       best = d;
