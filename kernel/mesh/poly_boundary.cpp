@@ -31,6 +31,7 @@
 #include "kernel/mesh/poly_boundary.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -151,36 +152,211 @@ PolyBoundary& PolyBoundary::operator=(const PolyBoundary& other) {
   return *this;
 }
 
-const std::vector<LoopChunk>& PolyBoundary::chunks() const {
-  static const std::vector<LoopChunk> kNoChunks;
-  if (!cell_) return kNoChunks;  // moved from
-  std::call_once(cell_->built, [this] { cell_->chunks = build_loop_chunks(loops_); });
-  return cell_->chunks;
+namespace {
+
+// Below this many chunks a scan of every box is as quick as the grid walk.
+constexpr std::size_t kGridMinChunks = 24;
+constexpr std::size_t kGridMaxSide = 256;
+
+bool finite_box(const LoopChunk& k) {
+  return std::isfinite(k.u_min - kSlack) && std::isfinite(k.u_max + kSlack) &&
+         std::isfinite(k.v_min - kSlack) && std::isfinite(k.v_max + kSlack);
 }
 
-bool PolyBoundary::contains(double u, double v) const {
+std::size_t cell_index(double x, double origin, double cell, std::size_t count) {
+  const double f = std::floor((x - origin) / cell);
+  if (!(f > 0.0)) return 0;
+  if (f >= static_cast<double>(count - 1)) return count - 1;
+  return static_cast<std::size_t>(f);
+}
+
+}  // namespace
+
+const PolyBoundary::ChunkCell& PolyBoundary::chunk_cell() const {
+  static const ChunkCell kNoChunks;
+  if (!cell_) return kNoChunks;  // moved from
+  std::call_once(cell_->built, [this] {
+    cell_->chunks = build_loop_chunks(loops_);
+    const std::vector<LoopChunk>& chunks = cell_->chunks;
+    if (chunks.size() < kGridMinChunks || chunks.size() > std::numeric_limits<std::uint32_t>::max())
+      return;
+    ChunkGrid g;
+    double u_lo = kInf, v_lo = kInf, u_hi = -kInf, v_hi = -kInf;
+    std::size_t finite = 0;
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+      const LoopChunk& k = chunks[i];
+      if (!finite_box(k)) {
+        g.always.push_back(static_cast<std::uint32_t>(i));
+        continue;
+      }
+      ++finite;
+      u_lo = std::fmin(u_lo, k.u_min - kSlack);
+      u_hi = std::fmax(u_hi, k.u_max + kSlack);
+      v_lo = std::fmin(v_lo, k.v_min - kSlack);
+      v_hi = std::fmax(v_hi, k.v_max + kSlack);
+    }
+    const double width = u_hi - u_lo, height = v_hi - v_lo;
+    const double size = std::fmax(std::fmax(std::abs(u_lo), std::abs(u_hi)),
+                                  std::fmax(std::abs(v_lo), std::abs(v_hi)));
+    // The walk steps by whole cells; cells must stay far above the rounding
+    // of the coordinates for its one-cell allowance to cover it.
+    if (finite == 0 || !(width > 1e-9 * size) || !(height > 1e-9 * size) || !std::isfinite(width) ||
+        !std::isfinite(height))
+      return;
+    const double n = static_cast<double>(finite);
+    g.nu = static_cast<std::size_t>(
+        std::clamp(std::ceil(std::sqrt(n * width / height)), 1.0, double(kGridMaxSide)));
+    g.nv = static_cast<std::size_t>(
+        std::clamp(std::ceil(n / double(g.nu)), 1.0, double(kGridMaxSide)));
+    g.u0 = u_lo;
+    g.v0 = v_lo;
+    g.cell_u = width / double(g.nu);
+    g.cell_v = height / double(g.nv);
+    std::vector<std::uint32_t> sizes(g.nu * g.nv + 1, 0);
+    const auto cells_of = [&g](const LoopChunk& k) {
+      return std::array<std::size_t, 4>{cell_index(k.u_min - kSlack, g.u0, g.cell_u, g.nu),
+                                        cell_index(k.u_max + kSlack, g.u0, g.cell_u, g.nu),
+                                        cell_index(k.v_min - kSlack, g.v0, g.cell_v, g.nv),
+                                        cell_index(k.v_max + kSlack, g.v0, g.cell_v, g.nv)};
+    };
+    for (const LoopChunk& k : chunks) {
+      if (!finite_box(k)) continue;
+      const auto [i0, i1, j0, j1] = cells_of(k);
+      for (std::size_t i = i0; i <= i1; ++i)
+        for (std::size_t j = j0; j <= j1; ++j) ++sizes[i * g.nv + j + 1];
+    }
+    for (std::size_t c = 0; c + 1 < sizes.size(); ++c) sizes[c + 1] += sizes[c];
+    g.start = sizes;
+    g.ids.resize(g.start.back());
+    for (std::size_t id = 0; id < chunks.size(); ++id) {
+      if (!finite_box(chunks[id])) continue;
+      const auto [i0, i1, j0, j1] = cells_of(chunks[id]);
+      for (std::size_t i = i0; i <= i1; ++i)
+        for (std::size_t j = j0; j <= j1; ++j) g.ids[sizes[i * g.nv + j]++] = static_cast<std::uint32_t>(id);
+    }
+    cell_->grid = std::move(g);
+  });
+  return *cell_;
+}
+
+const std::vector<LoopChunk>& PolyBoundary::chunks() const { return chunk_cell().chunks; }
+
+namespace {
+
+// Adds the edges of one chunk to the ray's winding; false when the point
+// lies on one of them.
+bool add_chunk_crossings(const LoopChunk& chunk, const BoundaryLoop& loop, double u, double v, double c,
+                         double s, std::int64_t& winding) {
+  for (std::size_t i = chunk.first; i < chunk.end; ++i) {
+    switch (edge_crossing(loop[i], loop[(i + 1) % loop.size()], u, v, c, s)) {
+      case EdgeCrossing::kOnBoundary:
+        return false;
+      case EdgeCrossing::kUp:
+        ++winding;
+        break;
+      case EdgeCrossing::kDown:
+        --winding;
+        break;
+      case EdgeCrossing::kNone:
+        break;
+    }
+  }
+  return true;
+}
+
+// The t-interval of the ray inside [lo, hi] along one axis (all of it when
+// the direction's component is zero and p lies within).
+std::optional<RayInterval> axis_interval(double p, double d, double lo, double hi) {
+  if (d == 0.0) {
+    if (lo <= p && p <= hi) return RayInterval{-kInf, kInf};
+    return std::nullopt;
+  }
+  const double t1 = (lo - p) / d, t2 = (hi - p) / d;
+  return RayInterval{std::fmin(t1, t2), std::fmax(t1, t2)};
+}
+
+}  // namespace
+
+bool PolyBoundary::contains_by_scan(double u, double v) const {
   if (u < uv_min_.x || u > uv_max_.x || v < uv_min_.y || v > uv_max_.y) return false;
   const core::Vector2 direction = geometry::polygon_test_ray_direction(u, v);
   const double c = direction.x, s = direction.y;
-
   std::int64_t winding = 0;
   for (const LoopChunk& chunk : chunks()) {
     if (!ray_meets_chunk(chunk, u, v, c, s)) continue;
-    const BoundaryLoop& loop = loops_[chunk.loop];
-    for (std::size_t i = chunk.first; i < chunk.end; ++i) {
-      switch (edge_crossing(loop[i], loop[(i + 1) % loop.size()], u, v, c, s)) {
-        case EdgeCrossing::kOnBoundary:
-          return false;
-        case EdgeCrossing::kUp:
-          ++winding;
-          break;
-        case EdgeCrossing::kDown:
-          --winding;
-          break;
-        case EdgeCrossing::kNone:
-          break;
+    if (!add_chunk_crossings(chunk, loops_[chunk.loop], u, v, c, s, winding)) return false;
+  }
+  return winding > 0;
+}
+
+// The winding sums over whole chunks, so it does not depend on the order in
+// which they are taken, and a point on an edge is refused whichever chunk
+// holds the edge: testing only the chunks of the cells that the ray passes
+// (with a cell to spare on every side) answers as the scan does.
+bool PolyBoundary::contains(double u, double v) const {
+  if (u < uv_min_.x || u > uv_max_.x || v < uv_min_.y || v > uv_max_.y) return false;
+  const ChunkCell& cell = chunk_cell();
+  const ChunkGrid& g = cell.grid;
+  if (g.nu == 0 || !std::isfinite(u) || !std::isfinite(v)) return contains_by_scan(u, v);
+  const core::Vector2 direction = geometry::polygon_test_ray_direction(u, v);
+  const double c = direction.x, s = direction.y;
+
+  thread_local std::vector<std::uint32_t> candidates;
+  candidates.clear();
+  // The ray within the grid grown by one cell, from t = −kSlack on.
+  const double gu0 = g.u0 - g.cell_u, gu1 = g.u0 + double(g.nu + 1) * g.cell_u;
+  const double gv0 = g.v0 - g.cell_v, gv1 = g.v0 + double(g.nv + 1) * g.cell_v;
+  const std::optional<RayInterval> in_u = axis_interval(u, c, gu0, gu1);
+  const std::optional<RayInterval> in_v = axis_interval(v, s, gv0, gv1);
+  if (in_u && in_v) {
+    const double t0 = std::fmax(-kSlack, std::fmax(in_u->start, in_v->start));
+    const double t1 = std::fmin(in_u->end, in_v->end);
+    const auto add_cell = [&](std::size_t i, std::size_t j) {
+      const std::size_t k = i * g.nv + j;
+      candidates.insert(candidates.end(), g.ids.begin() + g.start[k], g.ids.begin() + g.start[k + 1]);
+    };
+    if (t0 <= t1) {
+      // Step along the axis the ray runs most along; on each step the other
+      // coordinate's range, with a cell to spare on both sides.
+      const bool along_u = std::abs(c) >= std::abs(s);
+      const double p = along_u ? u : v, q = along_u ? v : u;
+      const double dp = along_u ? c : s, dq = along_u ? s : c;
+      const double origin_p = along_u ? g.u0 : g.v0, origin_q = along_u ? g.v0 : g.u0;
+      const double cell_p = along_u ? g.cell_u : g.cell_v, cell_q = along_u ? g.cell_v : g.cell_u;
+      const std::size_t count_p = along_u ? g.nu : g.nv, count_q = along_u ? g.nv : g.nu;
+      const std::size_t a = cell_index(p + t0 * dp, origin_p, cell_p, count_p);
+      const std::size_t b = cell_index(p + t1 * dp, origin_p, cell_p, count_p);
+      const std::size_t first = std::min(a, b) == 0 ? 0 : std::min(a, b) - 1;
+      const std::size_t last = std::min(count_p - 1, std::max(a, b) + 1);
+      for (std::size_t i = first; i <= last; ++i) {
+        const double lo = origin_p + double(i) * cell_p, hi = lo + cell_p;
+        double ta = (lo - p) / dp, tb = (hi - p) / dp;
+        if (ta > tb) std::swap(ta, tb);
+        ta = std::fmax(ta, t0);
+        tb = std::fmin(tb, t1);
+        if (ta > tb) {
+          // The ray misses this column within the grid; the spare columns
+          // at the ends still take the cells of its nearest reach.
+          ta = tb = (ta > t1) ? t1 : t0;
+        }
+        const double qa = q + ta * dq, qb = q + tb * dq;
+        const std::size_t ja = cell_index(std::fmin(qa, qb), origin_q, cell_q, count_q);
+        const std::size_t jb = cell_index(std::fmax(qa, qb), origin_q, cell_q, count_q);
+        const std::size_t j0 = ja == 0 ? 0 : ja - 1;
+        const std::size_t j1 = std::min(count_q - 1, jb + 1);
+        for (std::size_t j = j0; j <= j1; ++j) along_u ? add_cell(i, j) : add_cell(j, i);
       }
     }
+  }
+  candidates.insert(candidates.end(), g.always.begin(), g.always.end());
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+
+  std::int64_t winding = 0;
+  for (const std::uint32_t id : candidates) {
+    const LoopChunk& chunk = cell.chunks[id];
+    if (!ray_meets_chunk(chunk, u, v, c, s)) continue;
+    if (!add_chunk_crossings(chunk, loops_[chunk.loop], u, v, c, s, winding)) return false;
   }
   return winding > 0;
 }

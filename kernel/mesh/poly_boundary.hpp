@@ -8,9 +8,10 @@
 // the largest loop counter-clockwise (u to the right, v up) and the others
 // clockwise; this record takes the loops as they are and never changes them.
 //
-// The chunk index (boxes over runs of at most 32 edges) is built on the
-// first contains() call, exactly once even when threads race for it, and is
-// read without locking afterwards.
+// The chunk index (boxes over runs of at most 32 edges, and a grid of cells
+// over the box listing the chunks each cell meets) is built on the first
+// contains() call, exactly once even when threads race for it, and is read
+// without locking afterwards.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -71,6 +72,11 @@ class PolyBoundary {
   // answer for a point never changes between calls.
   bool contains(double u, double v) const;
 
+  // contains(u, v) by testing the ray against every chunk's box in turn:
+  // the same answer, the reference of the grid walk that contains() takes
+  // over many loops (it tests only the chunks of the cells the ray passes).
+  bool contains_by_scan(double u, double v) const;
+
   // contains(us[i], vs[j]) for every pair, at index i · vs.size() + j, with
   // the same answers: each line u = us[i] is scanned once for the edges
   // crossing it, which settles every point farther than a small margin from
@@ -88,10 +94,23 @@ class PolyBoundary {
   const std::vector<LoopChunk>& chunks() const;
 
  private:
+  // Cells of the box, each listing the chunks whose box, grown by the ray
+  // test's slack, meets it; chunks with a non-finite box are in `always`.
+  struct ChunkGrid {
+    double u0 = 0, v0 = 0, cell_u = 1, cell_v = 1;
+    std::size_t nu = 0, nv = 0;  // 0: no grid, every chunk is scanned
+    std::vector<std::uint32_t> start;  // nu · nv + 1 offsets into `ids`
+    std::vector<std::uint32_t> ids;
+    std::vector<std::uint32_t> always;
+  };
+
   struct ChunkCell {
     std::once_flag built;
     std::vector<LoopChunk> chunks;
+    ChunkGrid grid;
   };
+
+  const ChunkCell& chunk_cell() const;
 
   std::vector<BoundaryLoop> loops_;
   core::Point2 uv_min_, uv_max_;

@@ -240,6 +240,63 @@ TEST(PolyBoundaryContainsPoints, EqualsThePointTestOnAPlateWithManyHoles) {
   EXPECT_LT(inside, points.size());
 }
 
+// Over many loops contains() walks a grid of cells along its ray instead of
+// testing every chunk; its answers must be the scan's, for points anywhere,
+// on and a hair beside the edges (whose answer the ray decides), on faces
+// long in one direction, and with a loop that has a NaN vertex (a chunk
+// without a finite box, which every ray must still examine).
+TEST(PolyBoundaryContains, GridWalkAnswersAsTheScanOfEveryChunk) {
+  struct Case {
+    const char* name;
+    double width, height;
+    bool nan_loop;
+  };
+  const Case cases[] = {{"square plate", 100, 100, false},
+                        {"long strip", 1000, 3, false},
+                        {"tall strip", 2, 400, false},
+                        {"with a NaN vertex", 100, 100, true}};
+  for (const Case& c : cases) {
+    std::vector<BoundaryLoop> loops{uv_loop({{0, 0}, {c.width, 0}, {c.width, c.height}, {0, c.height}})};
+    const double r = 0.2 * std::min(c.width / 10.0, c.height / 4.0);
+    for (int k = 0; k < 40; ++k)
+      loops.push_back(circle(24 + k % 7, r, c.width * (0.05 + 0.1 * (k % 10)),
+                             c.height * (0.125 + 0.25 * (k / 10)), true));
+    if (c.nan_loop) {
+      loops.push_back(circle(8, 1.0, 50, 50, true));
+      loops.back()[3].u = kNaN;
+    }
+    const PolyBoundary boundary(loops);
+    ASSERT_GE(boundary.chunks().size(), 40u) << c.name;
+    std::vector<Point2> points;
+    std::uint64_t state = 7;
+    const auto uniform = [&state] {
+      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+      return static_cast<double>(state >> 11) / 9007199254740992.0;
+    };
+    for (int i = 0; i < 3000; ++i)
+      points.emplace_back(-0.01 * c.width + 1.02 * c.width * uniform(),
+                          -0.01 * c.height + 1.02 * c.height * uniform());
+    for (const BoundaryLoop& loop : loops)
+      for (std::size_t i = 0; i < loop.size(); ++i) {
+        const BoundaryPoint& a = loop[i];
+        const BoundaryPoint& b = loop[(i + 1) % loop.size()];
+        for (double f : {0.0, 0.5, 0.999})
+          for (double hair : {0.0, 5e-7, -5e-7, 2e-6, -1e-5}) {
+            points.emplace_back(a.u + f * (b.u - a.u) + hair, a.v + f * (b.v - a.v) - hair);
+          }
+      }
+    std::size_t differing = 0, inside = 0;
+    for (const Point2& p : points) {
+      const bool expected = boundary.contains_by_scan(p.x, p.y);
+      inside += expected;
+      if (boundary.contains(p.x, p.y) != expected) ++differing;
+    }
+    EXPECT_EQ(differing, 0u) << c.name;
+    EXPECT_GT(inside, points.size() / 4) << c.name;
+    EXPECT_LT(inside, points.size()) << c.name;
+  }
+}
+
 TEST(BuildLoopChunks, RunsOfThirtyTwoEdgesWithTheClosingVertex) {
   BoundaryLoop loop;
   for (int i = 0; i < 70; ++i) loop.push_back({double(i), -double(i), 0, 0, 0});
