@@ -213,13 +213,39 @@ std::vector<PairCurveItem> filter_pair_candidates(std::vector<PairCurveItem> can
   return accepted;
 }
 
+FaceMeshCopies copy_face_meshes(const std::vector<MeshedFace>& faces, std::span<const std::size_t> used) {
+  FaceMeshCopies copies(faces.size());
+  std::vector<bool> copied(faces.size(), false);
+  for (const std::size_t i : used) {
+    const MeshedFace& face = base::checked_at(faces, i);
+    if (copied[i]) continue;
+    copied[i] = true;
+    if (topology::FaceMesh mesh = face.surface())
+      copies[i] = std::make_shared<const mesh::PolygonMesh>(std::move(*mesh));
+  }
+  return copies;
+}
+
+namespace {
+
+// The pair's face mesh: the shared copy when the run made one, else a copy
+// out of the face's handle.
+std::shared_ptr<const mesh::PolygonMesh> pair_mesh(const MeshedFace& face, const FaceMeshCopies* copies,
+                                                   std::size_t i) {
+  if (copies) return base::checked_at(*copies, i);
+  if (topology::FaceMesh mesh = face.surface()) return std::make_shared<const mesh::PolygonMesh>(std::move(*mesh));
+  return nullptr;
+}
+
+}  // namespace
+
 std::optional<std::vector<IntersectionRecord>> polyline_collisions(const FacePairInputs& inputs,
                                                                    std::size_t i, std::size_t j) {
   const MeshedFace& meshed0 = base::checked_at(inputs.meshed0, i);
   const MeshedFace& meshed1 = base::checked_at(inputs.meshed1, j);
-  const topology::FaceMesh mesh0 = meshed0.surface();
+  const std::shared_ptr<const mesh::PolygonMesh> mesh0 = pair_mesh(meshed0, inputs.meshes0, i);
   if (!mesh0) return std::nullopt;
-  const topology::FaceMesh mesh1 = meshed1.surface();
+  const std::shared_ptr<const mesh::PolygonMesh> mesh1 = pair_mesh(meshed1, inputs.meshes1, j);
   if (!mesh1) return std::nullopt;
   const geometry::Surface surface0 = base::checked_at(inputs.working0, i).surface();
   const geometry::Surface surface1 = base::checked_at(inputs.working1, j).surface();

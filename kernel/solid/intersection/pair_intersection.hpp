@@ -15,7 +15,9 @@
 // duplicate_tolerance of a longer accepted one) removed; the loops store's
 // own steps then cut them at boundary runs and classify them.
 #include <cstddef>
+#include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "kernel/geometry/plane.hpp"
@@ -24,6 +26,15 @@
 #include "kernel/solid/loops_store/loops_store.hpp"
 
 namespace vantorel::kernel::solid {
+
+// Face meshes copied out of their handles once for every pair they are in
+// (a handle's lock cannot be held while the other face's is taken): null for
+// a face in no pair or without a mesh.
+using FaceMeshCopies = std::vector<std::shared_ptr<const mesh::PolygonMesh>>;
+
+// The meshes of `faces` at the listed indices (out-of-range ones stop the
+// operation), each copied once however often it is listed.
+FaceMeshCopies copy_face_meshes(const std::vector<MeshedFace>& faces, std::span<const std::size_t> used);
 
 // What every pair of one boolean run reads; index-aligned face lists.
 struct FacePairInputs {
@@ -36,6 +47,10 @@ struct FacePairInputs {
   double duplicate_tolerance;
   // The loops store's tolerance, for cutting and classifying the candidates.
   double tol;
+  // When given, the meshes of the faces (index-aligned with meshed0 and
+  // meshed1) instead of a copy per pair.
+  const FaceMeshCopies* meshes0 = nullptr;
+  const FaceMeshCopies* meshes1 = nullptr;
 };
 
 // The records of pair (i, j), or none when either face has no mesh or a

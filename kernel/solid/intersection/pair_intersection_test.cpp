@@ -120,6 +120,15 @@ TEST(PolylineCollisions, AFaceWithoutAMeshGivesNoResult) {
   EXPECT_FALSE(polyline_collisions(inputs, 0, 0));
   const FacePairInputs swapped{with_mesh, meshed, working, working, 1e-3, 1e-6};
   EXPECT_FALSE(polyline_collisions(swapped, 0, 0));
+  // The copies a run makes once keep the missing mesh missing.
+  const std::size_t used[] = {0, 0};
+  const FaceMeshCopies none = copy_face_meshes(meshed, used);
+  const FaceMeshCopies some = copy_face_meshes(with_mesh, used);
+  ASSERT_EQ(none.size(), 1u);
+  EXPECT_EQ(none[0], nullptr);
+  ASSERT_NE(some[0], nullptr);
+  const FacePairInputs copied{meshed, with_mesh, working, working, 1e-3, 1e-6, &none, &some};
+  EXPECT_FALSE(polyline_collisions(copied, 0, 0));
 }
 
 }  // namespace
@@ -168,6 +177,16 @@ TEST(PolylineCollisions, CrossingFacesGiveRecordsOnBothSurfaces) {
   const auto again = polyline_collisions(inputs, 0, 0);
   ASSERT_TRUE(again);
   EXPECT_EQ((*again)[0].polyline, (*records)[0].polyline);
+  // The meshes copied once for the run give the same records as a copy per pair.
+  const std::size_t used[] = {0};
+  const FaceMeshCopies m0 = copy_face_meshes(f0.meshed, used);
+  const FaceMeshCopies m1 = copy_face_meshes(f1.meshed, used);
+  const FacePairInputs shared{f0.meshed, f1.meshed, f0.working, f1.working, 1e-4, 1e-6, &m0, &m1};
+  const auto from_copies = polyline_collisions(shared, 0, 0);
+  ASSERT_TRUE(from_copies);
+  ASSERT_EQ(from_copies->size(), records->size());
+  EXPECT_EQ((*from_copies)[0].polyline, (*records)[0].polyline);
+  EXPECT_EQ((*from_copies)[0].curve.leader.points, (*records)[0].curve.leader.points);
 }
 
 }  // namespace

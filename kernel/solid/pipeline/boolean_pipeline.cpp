@@ -122,7 +122,14 @@ base::Result<PipelineResult, PipelineFailure> run_boolean_pipeline_explained(
     std::size_t failed_pair = 0;
     {
       const std::optional<CancelToken> pair_token = current_cancel_token();
-      const FacePairInputs inputs{ma, mb, wa, wb, tol, ls_tol};
+      std::vector<std::size_t> used_a, used_b;
+      for (const CandidatePair& p : pairs) {
+        used_a.push_back(p.a);
+        used_b.push_back(p.b);
+      }
+      const FaceMeshCopies meshes_a = copy_face_meshes(ma, used_a);
+      const FaceMeshCopies meshes_b = copy_face_meshes(mb, used_b);
+      const FacePairInputs inputs{ma, mb, wa, wb, tol, ls_tol, &meshes_a, &meshes_b};
       records = intersect_candidate_pairs(
           pairs, [&](const CandidatePair& p) { return polyline_collisions(inputs, p.a, p.b); },
           pair_token, &failed_pair);
