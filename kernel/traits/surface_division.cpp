@@ -166,9 +166,28 @@ std::vector<double> with_midpoints(const std::vector<double>& list,
   return out;
 }
 
+// Per interval of the list with_midpoints makes: whether it is half of an
+// interval split in this pass.
+std::vector<char> split_halves(const std::vector<char>& marks) {
+  std::vector<char> out;
+  out.reserve(marks.size() * 2);
+  for (const char m : marks) {
+    out.push_back(m);
+    if (m) out.push_back(1);
+  }
+  return out;
+}
+
+// A cell whose u-interval and v-interval both come unchanged from the last
+// pass is a cell that pass probed and found fine (had it marked either, that
+// interval would have been split); the probe is a function of the cell's
+// parameters alone, so it is not asked again and the marks come out as if
+// it had been.
 template <class Evaluate>
 void refine_grid(const Evaluate& S, std::vector<double>& U, std::vector<double>& V, double tol,
                  std::uint32_t passes, GridRefinementBudget& budget) {
+  std::vector<char> fresh_u(U.size() < 2 ? 0 : U.size() - 1, 1);
+  std::vector<char> fresh_v(V.size() < 2 ? 0 : V.size() - 1, 1);
   for (;; --passes) {
     if (passes == 0) {
       budget.stopped_early = true;
@@ -202,6 +221,7 @@ void refine_grid(const Evaluate& S, std::vector<double>& U, std::vector<double>&
       }
       for (std::size_t j = 0; j + 1 < V.size(); ++j) {
         if (mu[i] && mv[j]) continue;
+        if (!fresh_u[i] && !fresh_v[j]) continue;
         const CellCorners corners{node(line, U[i], j), node(line, U[i], j + 1),
                                   node(next_line, U[i + 1], j), node(next_line, U[i + 1], j + 1)};
         const CellProbe probe = probe_cell(S, U[i], U[i + 1], V[j], V[j + 1], tol, corners);
@@ -215,6 +235,8 @@ void refine_grid(const Evaluate& S, std::vector<double>& U, std::vector<double>&
     if (next_u.size() == U.size() && next_v.size() == V.size()) return;
     U = std::move(next_u);
     V = std::move(next_v);
+    fresh_u = split_halves(mu);
+    fresh_v = split_halves(mv);
   }
 }
 

@@ -305,6 +305,61 @@ NurbsSurface strip_with_weight_zeros_beyond_its_range() {
                        {Vector4(1, 0, 0, 1), Vector4(3, 3, 3, 3), Vector4(1, 2, 0, 1)}});
 }
 
+// Cells that come unchanged out of a pass are not probed again; the grids
+// must be those of probing every cell on every pass, which one-pass calls
+// in a row do (a call starts with every cell new), budget included.
+TEST(RefineParameterGrid, SkippingCellsAPassFoundFineGivesTheGridOfProbingEveryCell) {
+  // A doubly curved bump: both directions are split, in changing rows.
+  std::vector<std::vector<Point3>> bump(4, std::vector<Point3>(4));
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      bump[i][j] = Point3(i, j, (i == 1 || i == 2) && (j == 1 || j == 2) ? 2.0 + 0.3 * i - 0.7 * j : 0.0);
+  const BsplineSurface<Point3> bumpy(KnotVec::bezier_knots(3), KnotVec::bezier_knots(3), bump);
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<double>&, std::vector<double>&, double, std::uint32_t,
+                       GridRefinementBudget&)>
+        refine;
+    double tol;
+    std::uint32_t passes;
+    std::uint64_t budget;
+  };
+  const NurbsSurface quarter = quarter_cylinder();
+  const NurbsSurface strip = strip_with_weight_zeros_beyond_its_range();
+  const auto nurbs = [](const NurbsSurface& s) {
+    return [&s](std::vector<double>& u, std::vector<double>& v, double tol, std::uint32_t passes,
+                GridRefinementBudget& b) { refine_parameter_grid(s, u, v, tol, passes, b); };
+  };
+  const auto bspline = [&bumpy](std::vector<double>& u, std::vector<double>& v, double tol,
+                                std::uint32_t passes, GridRefinementBudget& b) {
+    refine_parameter_grid(bumpy, u, v, tol, passes, b);
+  };
+  const Case cases[] = {
+      {"quarter cylinder", nurbs(quarter), 1e-5, kGridRefinementPasses, kGridCellBudget},
+      {"strip", nurbs(strip), 1e-4, kGridRefinementPasses, kGridCellBudget},
+      {"bump", bspline, 1e-4, kGridRefinementPasses, kGridCellBudget},
+      {"bump, few passes", bspline, 1e-6, 4, kGridCellBudget},
+      {"bump, small budget", bspline, 1e-6, kGridRefinementPasses, 5000},
+  };
+  for (const Case& c : cases) {
+    std::vector<double> u{0.0, 1.0}, v{0.0, 1.0};
+    GridRefinementBudget budget{c.budget, false};
+    c.refine(u, v, c.tol, c.passes, budget);
+
+    std::vector<double> ru{0.0, 1.0}, rv{0.0, 1.0};
+    GridRefinementBudget reference{c.budget, false};
+    for (std::uint32_t pass = 0; pass < c.passes; ++pass) {
+      const std::size_t nu = ru.size(), nv = rv.size();
+      c.refine(ru, rv, c.tol, 1, reference);
+      if (ru.size() == nu && rv.size() == nv) break;  // settled, or the budget ran out
+    }
+    EXPECT_EQ(u, ru) << c.name;
+    EXPECT_EQ(v, rv) << c.name;
+    EXPECT_EQ(budget.remaining, reference.remaining) << c.name;
+    EXPECT_GT(u.size() + v.size(), 6u) << c.name;
+  }
+}
+
 TEST(RefineParameterGrid, RectangleBeyondTheKnotRangeIsRefinedOnlyInsideIt) {
   const NurbsSurface strip = strip_with_weight_zeros_beyond_its_range();
   const double tol = 0.05;
