@@ -220,19 +220,26 @@ int orient2d_exact(PlanePoint a, PlanePoint b, PlanePoint c) {
   return sign_of(total.c, total.n);
 }
 
-// The in-circle determinant when every difference p - d is a double (as it
-// is for points of one grid or near each other, which is where the plain
-// evaluation is most often undecided: the corners of a grid cell are
-// exactly cocircular): each minor and lift is a sum of two exact products,
-// so the terms stay small expansions.
-int incircle_exact_differences(double adx, double ady, double bdx, double bdy, double cdx,
-                               double cdy) {
-  const auto minor_bc = add(exact_product(bdx, cdy), negated(exact_product(cdx, bdy)));
-  const auto minor_ca = add(exact_product(cdx, ady), negated(exact_product(adx, cdy)));
-  const auto minor_ab = add(exact_product(adx, bdy), negated(exact_product(bdx, ady)));
-  const auto alift = add(exact_product(adx, adx), exact_product(ady, ady));
-  const auto blift = add(exact_product(bdx, bdx), exact_product(bdy, bdy));
-  const auto clift = add(exact_product(cdx, cdx), exact_product(cdy, cdy));
+// Exact products of plain doubles and of expansions alike.
+Expansion<2> exact_times(double a, double b) { return exact_product(a, b); }
+template <int NE, int NF>
+Expansion<2 * NE * NF> exact_times(const Expansion<NE>& e, const Expansion<NF>& f) {
+  return product(e, f);
+}
+
+// The exact sign of the in-circle determinant from the differences p - d,
+// given as doubles when each is one (as it is for points of one grid or near
+// each other, which is where the plain evaluation is most often undecided:
+// the corners of a grid cell are exactly cocircular), so that the terms stay
+// small expansions, or as two-component expansions otherwise.
+template <class D>
+int incircle_sign(const D& adx, const D& ady, const D& bdx, const D& bdy, const D& cdx, const D& cdy) {
+  const auto minor_bc = add(exact_times(bdx, cdy), negated(exact_times(cdx, bdy)));
+  const auto minor_ca = add(exact_times(cdx, ady), negated(exact_times(adx, cdy)));
+  const auto minor_ab = add(exact_times(adx, bdy), negated(exact_times(bdx, ady)));
+  const auto alift = add(exact_times(adx, adx), exact_times(ady, ady));
+  const auto blift = add(exact_times(bdx, bdx), exact_times(bdy, bdy));
+  const auto clift = add(exact_times(cdx, cdx), exact_times(cdy, cdy));
   const auto total =
       add(add(product(minor_bc, alift), product(minor_ca, blift)), product(minor_ab, clift));
   return sign_of(total.c, total.n);
@@ -242,9 +249,7 @@ int incircle_exact_differences(double adx, double ady, double bdx, double bdy, d
 //   | adx ady alift |
 //   | bdx bdy blift |   with pdx = px - dx, pdy = py - dy, plift = pdx^2 + pdy^2,
 //   | cdx cdy clift |
-// expanded along the lift column. Each difference is itself an exact
-// expansion of up to two components; when all of them have one, the
-// smaller evaluation above gives the same exact sign.
+// expanded along the lift column.
 int incircle_exact(PlanePoint a, PlanePoint b, PlanePoint c, PlanePoint d) {
   {
     double adx, ady, bdx, bdy, cdx, cdy, adx_t, ady_t, bdx_t, bdy_t, cdx_t, cdy_t;
@@ -256,28 +261,12 @@ int incircle_exact(PlanePoint a, PlanePoint b, PlanePoint c, PlanePoint d) {
     two_diff(c.y, d.y, cdy, cdy_t);
     if (adx_t == 0.0 && ady_t == 0.0 && bdx_t == 0.0 && bdy_t == 0.0 && cdx_t == 0.0 &&
         cdy_t == 0.0) {
-      return incircle_exact_differences(adx, ady, bdx, bdy, cdx, cdy);
+      return incircle_sign(adx, ady, bdx, bdy, cdx, cdy);
     }
   }
-  const auto adx = exact_difference(a.x, d.x);
-  const auto ady = exact_difference(a.y, d.y);
-  const auto bdx = exact_difference(b.x, d.x);
-  const auto bdy = exact_difference(b.y, d.y);
-  const auto cdx = exact_difference(c.x, d.x);
-  const auto cdy = exact_difference(c.y, d.y);
-
-  const auto minor_bc = add(product(bdx, cdy), negated(product(cdx, bdy)));
-  const auto minor_ca = add(product(cdx, ady), negated(product(adx, cdy)));
-  const auto minor_ab = add(product(adx, bdy), negated(product(bdx, ady)));
-  const auto alift = add(product(adx, adx), product(ady, ady));
-  const auto blift = add(product(bdx, bdx), product(bdy, bdy));
-  const auto clift = add(product(cdx, cdx), product(cdy, cdy));
-
-  const auto term_a = product(minor_bc, alift);
-  const auto term_b = product(minor_ca, blift);
-  const auto term_c = product(minor_ab, clift);
-  const auto total = add(add(term_a, term_b), term_c);
-  return sign_of(total.c, total.n);
+  return incircle_sign(exact_difference(a.x, d.x), exact_difference(a.y, d.y),
+                       exact_difference(b.x, d.x), exact_difference(b.y, d.y),
+                       exact_difference(c.x, d.x), exact_difference(c.y, d.y));
 }
 
 inline int sign_of(double v) { return (v > 0.0) - (v < 0.0); }
