@@ -24,19 +24,34 @@ double angle_between(const Vector3& a, const Vector3& b) {
   return std::acos(std::clamp(c, -1.0, 1.0));
 }
 
+// The tangent at a parameter, taken when first asked and kept for the
+// neighbouring pieces that share it: an interval's ends are the ends of its
+// halves and of the intervals beside it, and a curve's tangent is a function
+// of the parameter alone (an intersection curve's costs a solve).
+using Tangent = std::optional<Vector3>;
+
 template <class C>
-void refine_by_turning(const C& curve, double a, double b, const Point3& pa, const Point3& pb,
-                       double limit, unsigned depth, std::vector<Point3>& out) {
+const Vector3& tangent_at(const C& curve, double t, Tangent& cell) {
+  if (!cell) cell = curve.derivative(t);
+  return *cell;
+}
+
+template <class C>
+void refine_by_turning(const C& curve, double a, double b, const Point3& pa, const Point3& pb, Tangent& ta,
+                       Tangent& tb, double limit, unsigned depth, std::vector<Point3>& out) {
   const double m = (a + b) * 0.5;
   if (a < m && m < b && depth < kTurningDepth) {
-    const Vector3 da = curve.derivative(a), dm = curve.derivative(m), db = curve.derivative(b);
+    Tangent tm;
+    const Vector3& da = tangent_at(curve, a, ta);
+    const Vector3& dm = tangent_at(curve, m, tm);
+    const Vector3& db = tangent_at(curve, b, tb);
     double turning = 0.0;
     if (usable(da) && usable(dm)) turning += angle_between(da, dm);
     if (usable(dm) && usable(db)) turning += angle_between(dm, db);
     if (turning > limit) {
       const Point3 pm = curve.evaluate(m);
-      refine_by_turning(curve, a, m, pa, pm, limit, depth + 1, out);
-      refine_by_turning(curve, m, b, pm, pb, limit, depth + 1, out);
+      refine_by_turning(curve, a, m, pa, pm, ta, tm, limit, depth + 1, out);
+      refine_by_turning(curve, m, b, pm, pb, tm, tb, limit, depth + 1, out);
       return;
     }
   }
@@ -54,10 +69,11 @@ std::vector<Point3> sample(const C& curve, double tolerance, std::optional<doubl
   std::vector<Point3> out;
   out.reserve(n + 8);
   out.push_back(division.points[0]);
+  std::vector<Tangent> tangents(n);
   for (std::size_t i = 1; i < n; ++i) {
     cancel_checkpoint();
     refine_by_turning(curve, division.params[i - 1], division.params[i], division.points[i - 1],
-                      division.points[i], limit, 0, out);
+                      division.points[i], tangents[i - 1], tangents[i], limit, 0, out);
   }
   return out;
 }
