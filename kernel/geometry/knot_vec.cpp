@@ -109,11 +109,9 @@ void BasisFunctions::truncate(std::size_t n) { size_ = std::min(n, size_); }
 
 // ---------------------------------------------------------- BasisDerivatives
 
-std::span<const double> BasisDerivatives::values(std::size_t order) const& {
-  if (order > max_order_ || stride_ == 0)
-    base::panic("basis derivative order " + std::to_string(order) + " is beyond the table's " +
-                std::to_string(max_order_));
-  return {data_ + order * stride_, size_};
+void BasisDerivatives::panic_beyond_table(std::size_t order) const {
+  base::panic("basis derivative order " + std::to_string(order) + " is beyond the table's " +
+              std::to_string(max_order_));
 }
 
 void BasisDerivatives::reset(std::size_t rows, std::size_t stride) {
@@ -431,7 +429,12 @@ GeometryResult<BasisFunctions> KnotVec::try_basis_functions(std::size_t degree, 
 
 GeometryResult<void> KnotVec::try_basis_derivatives(std::size_t degree, std::size_t max_order,
                                                     double t, BasisDerivatives& out) const {
-  out.reset(0, 0);
+  // Without rows until the table is filled (what reset(0, 0) leaves).
+  out.data_ = out.inline_;
+  out.stride_ = 0;
+  out.size_ = 0;
+  out.max_order_ = 0;
+  out.degree_ = 0;
   out.start = 0;
   out.count = 0;
   const std::vector<double>& knot = knots_;

@@ -108,8 +108,12 @@ class BasisDerivatives {
   std::size_t degree() const { return degree_; }
   // The window width (degree + 1 at most), equal for every order.
   std::size_t size() const { return size_; }
-  // Row `order` (≤ max_order, checked).
-  std::span<const double> values(std::size_t order) const&;
+  // Row `order` (≤ max_order, checked). Read once per term of every
+  // derivative table, so the check stays inline and only its stop is not.
+  std::span<const double> values(std::size_t order) const& {
+    if (order > max_order_ || stride_ == 0) panic_beyond_table(order);
+    return {data_ + order * stride_, size_};
+  }
   std::span<const double> values(std::size_t order) const&& = delete;
 
   std::size_t start = 0;
@@ -117,6 +121,7 @@ class BasisDerivatives {
 
  private:
   friend class KnotVec;
+  [[noreturn]] void panic_beyond_table(std::size_t order) const;
   // rows × stride zeros.
   void reset(std::size_t rows, std::size_t stride);
   double* row(std::size_t order) { return data_ + order * stride_; }
