@@ -237,6 +237,42 @@ void BM_RationalBicubicSurfacePointAndD1(benchmark::State& state) {
 }
 BENCHMARK(BM_RationalBicubicSurfacePointAndD1);
 
+// The side of a cylinder as the boolean operands carry it: a full rational
+// circle of four quadratic arcs in u, a straight line in v.
+NurbsSurface rational_cylinder_side() {
+  const double s = std::sqrt(0.5);
+  const double corners[9][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0},
+                                {-1, -1}, {0, -1}, {1, -1}, {1, 0}};
+  std::vector<std::vector<Vector4>> rows;
+  for (int i = 0; i < 9; ++i) {
+    const double w = i % 2 ? s : 1.0;
+    rows.push_back({Vector4(corners[i][0] * w, corners[i][1] * w, 0.0, w),
+                    Vector4(corners[i][0] * w, corners[i][1] * w, 3.0 * w, w)});
+  }
+  return NurbsSurface(KnotVec::from_vec({0, 0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1, 1}),
+                      KnotVec::bezier_knots(1), std::move(rows));
+}
+
+void BM_RationalCylinderSide(benchmark::State& state) {
+  const NurbsSurface side = rational_cylinder_side();
+  switch (state.range(0)) {
+    case 0:
+      sweep_surface(state, [&](double u, double v) { benchmark::DoNotOptimize(side.evaluate(u, v)); });
+      break;
+    case 1:
+      sweep_surface(state, [&](double u, double v) {
+        benchmark::DoNotOptimize(side.first_derivatives(u, v));
+      });
+      break;
+    default:
+      sweep_surface(state, [&](double u, double v) {
+        benchmark::DoNotOptimize(side.second_derivatives(u, v));
+      });
+  }
+}
+// 0: the point, 1: with first derivatives, 2: with second derivatives.
+BENCHMARK(BM_RationalCylinderSide)->Arg(0)->Arg(1)->Arg(2);
+
 void BM_ModelSurfacePoint(benchmark::State& state) {
   const vantorel::kernel::geometry::Surface surface(wavy_nurbs_patch(kSurfaceSide, 1.0));
   sweep_surface(state, [&](double u, double v) { benchmark::DoNotOptimize(surface.evaluate(u, v)); });

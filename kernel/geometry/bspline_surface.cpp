@@ -186,16 +186,19 @@ GeometryResult<void> BsplineSurface<P>::try_evaluate_derivatives(std::size_t ord
     return {};
   }
   BasisDerivatives nu, mv;
+  std::size_t u_deg = 0, v_deg = 0;
   if (!u_constant) {
     const GeometryResult<std::size_t> p = direction_degree(u_knots, n_u());
     if (!p.has_value()) return base::Err(p.error());
+    u_deg = p.value();
   }
   if (!v_constant) {
     const GeometryResult<std::size_t> q = direction_degree(v_knots, n_v());
     if (!q.has_value()) return base::Err(q.error());
+    v_deg = q.value();
   }
   if (u_constant) {
-    GeometryResult<void> basis = v_knots.try_basis_derivatives(v_degree(), order, v, mv);
+    GeometryResult<void> basis = v_knots.try_basis_derivatives(v_deg, order, v, mv);
     if (!basis.has_value()) return base::Err(basis.error());
     zero_all();
     const std::size_t terms =
@@ -210,7 +213,7 @@ GeometryResult<void> BsplineSurface<P>::try_evaluate_derivatives(std::size_t ord
     return {};
   }
   if (v_constant) {
-    GeometryResult<void> basis = u_knots.try_basis_derivatives(u_degree(), order, u, nu);
+    GeometryResult<void> basis = u_knots.try_basis_derivatives(u_deg, order, u, nu);
     if (!basis.has_value()) return base::Err(basis.error());
     zero_all();
     for (std::size_t m = 0; m <= std::min(order, nu.degree()); ++m) {
@@ -225,9 +228,9 @@ GeometryResult<void> BsplineSurface<P>::try_evaluate_derivatives(std::size_t ord
     return {};
   }
 
-  GeometryResult<void> u_basis = u_knots.try_basis_derivatives(u_degree(), order, u, nu);
+  GeometryResult<void> u_basis = u_knots.try_basis_derivatives(u_deg, order, u, nu);
   if (!u_basis.has_value()) return base::Err(u_basis.error());
-  GeometryResult<void> v_basis = v_knots.try_basis_derivatives(v_degree(), order, v, mv);
+  GeometryResult<void> v_basis = v_knots.try_basis_derivatives(v_deg, order, v, mv);
   if (!v_basis.has_value()) return base::Err(v_basis.error());
   const std::size_t rows =
       std::min(nu.size(), control_points_.size() - std::min(nu.start, control_points_.size()));

@@ -155,22 +155,38 @@ TEST(BsplineSurface, DerivativeTableEqualsEachSingleEntry) {
       BsplineSurface<Point3>::new_unchecked(KnotVec::from_vec({2, 2, 2}),
                                             KnotVec::from_vec({1, 1, 1, 1}), grid),
   };
-  constexpr std::size_t kOrder = 4, kSide = kOrder + 1;
-  for (const BsplineSurface<Point3>& s : surfaces) {
-    for (const double u : {-0.2, 0.0, 0.4, 0.7, 1.0})
-      for (const double v : {0.0, 0.5, 0.95, 1.3}) {
-        std::vector<Vector3> table(kSide * kSide, Vector3(9, 9, 9));
-        ASSERT_TRUE(s.try_evaluate_derivatives(kOrder, u, v, table).has_value());
-        for (std::size_t m = 0; m <= kOrder; ++m)
-          for (std::size_t n = 0; n < kSide; ++n) {
-            const Vector3 expected =
-                m + n <= kOrder ? s.evaluate_derivative(m, n, u, v) : Vector3(9, 9, 9);
-            EXPECT_EQ(table[m * kSide + n], expected) << m << ", " << n << " at " << u << ", " << v;
-          }
-        const SurfaceFirstDerivatives<Vector3> first = s.first_derivatives(u, v);
-        EXPECT_EQ(first.point, table[0]);
-        EXPECT_EQ(first.uder, table[kSide]);
-        EXPECT_EQ(first.vder, table[1]);
+  // Orders 0 … 4 of a cubic × quadratic grid (and of a quadratic × linear
+  // one below) give tables of every size from one entry up, small and large.
+  for (std::size_t order = 0; order <= 4; ++order) {
+    const std::size_t side = order + 1;
+    for (const BsplineSurface<Point3>& s : surfaces) {
+      for (const double u : {-0.2, 0.0, 0.4, 0.7, 1.0})
+        for (const double v : {0.0, 0.5, 0.95, 1.3}) {
+          std::vector<Vector3> table(side * side, Vector3(9, 9, 9));
+          ASSERT_TRUE(s.try_evaluate_derivatives(order, u, v, table).has_value());
+          for (std::size_t m = 0; m <= order; ++m)
+            for (std::size_t n = 0; n < side; ++n) {
+              const Vector3 expected =
+                  m + n <= order ? s.evaluate_derivative(m, n, u, v) : Vector3(9, 9, 9);
+              EXPECT_EQ(table[m * side + n], expected)
+                  << "order " << order << ": " << m << ", " << n << " at " << u << ", " << v;
+            }
+          if (order != 1) continue;
+          const SurfaceFirstDerivatives<Vector3> first = s.first_derivatives(u, v);
+          EXPECT_EQ(first.point, table[0]);
+          EXPECT_EQ(first.uder, table[side]);
+          EXPECT_EQ(first.vder, table[1]);
+        }
+    }
+    const BsplineSurface<Vector4>& h = quarter_cylinder().non_rationalized();
+    for (const double u : {-0.1, 0.3, 1.0})
+      for (const double v : {0.2, 0.9}) {
+        std::vector<Vector4> table(side * side);
+        ASSERT_TRUE(h.try_evaluate_derivatives(order, u, v, table).has_value());
+        for (std::size_t m = 0; m <= order; ++m)
+          for (std::size_t n = 0; m + n <= order; ++n)
+            EXPECT_EQ(table[m * side + n], h.evaluate_derivative(m, n, u, v))
+                << "order " << order << ": " << m << ", " << n << " at " << u << ", " << v;
       }
   }
   const auto broken = BsplineSurface<Point3>::new_unchecked(KnotVec::from_vec({0, 1}),

@@ -109,11 +109,9 @@ void BasisFunctions::truncate(std::size_t n) { size_ = std::min(n, size_); }
 
 // ---------------------------------------------------------- BasisDerivatives
 
-std::span<const double> BasisDerivatives::values(std::size_t order) const& {
-  if (order > max_order_ || stride_ == 0)
-    base::panic("basis derivative order " + std::to_string(order) + " is beyond the table's " +
-                std::to_string(max_order_));
-  return {data_ + order * stride_, size_};
+void BasisDerivatives::panic_beyond_table(std::size_t order) const {
+  base::panic("basis derivative order " + std::to_string(order) + " is beyond the table's " +
+              std::to_string(max_order_));
 }
 
 void BasisDerivatives::reset(std::size_t rows, std::size_t stride) {
@@ -314,12 +312,21 @@ std::ptrdiff_t KnotVec::span_index(double t) const {
   const double back = knots_.back();
   // Below the front, or NaN: the front's run.
   const double key = t >= front ? t : front;
+  // knot[h] ≤ key < knot[h + 1] makes h the last knot ≤ key, which is what
+  // the search below would find, and h + 1 < len keeps it off the back.
+  const Index len = static_cast<Index>(knots_.size());
+  const Index h = hint();
+  if (h >= 0 && h + 1 < len && knots_[static_cast<std::size_t>(h)] <= key &&
+      key < knots_[static_cast<std::size_t>(h + 1)])
+    return h;
   Index f = (std::upper_bound(first, last, key) - first) - 1;
   if (f == static_cast<Index>(knots_.size()) - 1)
     f = (std::lower_bound(first, last, back) - first) - 1;
   // A no-op on sorted finite knots (front < back puts f in [0, len − 2]);
   // it keeps the work array's index inside its window whatever the knots.
-  return std::clamp<Index>(f, 0, static_cast<Index>(knots_.size()) - 2);
+  f = std::clamp<Index>(f, 0, len - 2);
+  if (f != h) span_hint_.store(f, std::memory_order_relaxed);
+  return f;
 }
 
 namespace {
@@ -431,7 +438,12 @@ GeometryResult<BasisFunctions> KnotVec::try_basis_functions(std::size_t degree, 
 
 GeometryResult<void> KnotVec::try_basis_derivatives(std::size_t degree, std::size_t max_order,
                                                     double t, BasisDerivatives& out) const {
-  out.reset(0, 0);
+  // Without rows until the table is filled (what reset(0, 0) leaves).
+  out.data_ = out.inline_;
+  out.stride_ = 0;
+  out.size_ = 0;
+  out.max_order_ = 0;
+  out.degree_ = 0;
   out.start = 0;
   out.count = 0;
   const std::vector<double>& knot = knots_;

@@ -17,6 +17,7 @@
 // No knot is NaN or infinite: every constructor, insertion and
 // transformation refuses such a knot, so spans always exist and the window
 // never leaves its record.
+#include <atomic>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -108,8 +109,12 @@ class BasisDerivatives {
   std::size_t degree() const { return degree_; }
   // The window width (degree + 1 at most), equal for every order.
   std::size_t size() const { return size_; }
-  // Row `order` (≤ max_order, checked).
-  std::span<const double> values(std::size_t order) const&;
+  // Row `order` (≤ max_order, checked). Read once per term of every
+  // derivative table, so the check stays inline and only its stop is not.
+  std::span<const double> values(std::size_t order) const& {
+    if (order > max_order_ || stride_ == 0) panic_beyond_table(order);
+    return {data_ + order * stride_, size_};
+  }
   std::span<const double> values(std::size_t order) const&& = delete;
 
   std::size_t start = 0;
@@ -117,6 +122,7 @@ class BasisDerivatives {
 
  private:
   friend class KnotVec;
+  [[noreturn]] void panic_beyond_table(std::size_t order) const;
   // rows × stride zeros.
   void reset(std::size_t rows, std::size_t stride);
   double* row(std::size_t order) { return data_ + order * stride_; }
@@ -163,6 +169,20 @@ class PointBasis {
 class KnotVec {
  public:
   KnotVec() = default;
+  // The span hint goes with the knots; it is only ever a guess.
+  KnotVec(const KnotVec& other) : knots_(other.knots_), span_hint_(other.hint()) {}
+  KnotVec(KnotVec&& other) noexcept : knots_(std::move(other.knots_)), span_hint_(other.hint()) {}
+  KnotVec& operator=(const KnotVec& other) {
+    knots_ = other.knots_;
+    span_hint_.store(other.hint(), std::memory_order_relaxed);
+    return *this;
+  }
+  KnotVec& operator=(KnotVec&& other) noexcept {
+    knots_ = std::move(other.knots_);
+    span_hint_.store(other.hint(), std::memory_order_relaxed);
+    return *this;
+  }
+  ~KnotVec() = default;
 
   // Sorts ascending (stable; duplicates stay). A NaN knot stops the
   // operation with "a knot vector cannot be sorted: a knot is NaN", an
@@ -264,7 +284,14 @@ class KnotVec {
   explicit KnotVec(std::vector<double> knots) : knots_(std::move(knots)) {}
   // The span used at t (see try_basis_functions); the vector has a range.
   std::ptrdiff_t span_index(double t) const;
+  std::ptrdiff_t hint() const { return span_hint_.load(std::memory_order_relaxed); }
   std::vector<double> knots_;
+  // The span the last search found. Evaluations along a curve or a grid
+  // line stay in one span for many calls, so the search first tests this
+  // span against the knots themselves and searches only when t left it;
+  // the test is exact, so the hint never changes an answer, whatever the
+  // knots became or whichever thread wrote it.
+  mutable std::atomic<std::ptrdiff_t> span_hint_{0};
 };
 
 }  // namespace vantorel::kernel::geometry

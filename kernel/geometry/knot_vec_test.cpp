@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kernel/geometry/test_support.hpp"
@@ -254,6 +256,59 @@ TEST(KnotVec, PointBasisEqualsTheOrderZeroWindow) {
   const KnotVec high = KnotVec::bezier_knots(PointBasis::kMaxDegree + 1);
   EXPECT_NE(stop_text([&] { (void)high.try_point_basis(PointBasis::kMaxDegree + 1, 0.5, point); }),
             "<no stop>");
+}
+
+// A vector remembers the span it found last; whatever it remembers (a
+// span of other knots before an insertion, one written by another thread),
+// every window equals the window of a vector that remembers nothing.
+TEST(KnotVec, RememberedSpansNeverChangeAWindow) {
+  const std::vector<double> values = {0, 0, 0, 0.2, 0.45, 0.45, 0.7, 1, 1, 1};
+  Lcg rng(3);
+  std::vector<double> ts = values;
+  for (int i = 0; i < 200; ++i) ts.push_back(rng.uniform(-0.5, 1.5));
+  // Runs along one span, then jumps: the remembered span is right, then wrong.
+  for (int i = 0; i < 20; ++i) ts.push_back(0.21 + 0.01 * i);
+  ts.push_back(NAN);
+  const auto fresh_window = [](const std::vector<double>& knots, double t) {
+    return KnotVec::from_vec(knots).basis_functions(2, 0, t);
+  };
+  KnotVec warm = KnotVec::from_vec(values);
+  for (const double t : ts) {
+    const BasisFunctions a = warm.basis_functions(2, 0, t);
+    const BasisFunctions b = fresh_window(values, t);
+    EXPECT_EQ(a.start, b.start) << t;
+    EXPECT_EQ(bits(a.values()), bits(b.values())) << t;
+  }
+  // Knots inserted after a span was remembered.
+  (void)warm.basis_functions(2, 0, 0.9);
+  std::vector<double> inserted = values;
+  for (const double x : {0.8, 0.85, 0.3}) {
+    warm.add_knot(x);
+    inserted.insert(std::upper_bound(inserted.begin(), inserted.end(), x), x);
+    for (const double t : {0.9, 0.82, 0.31, 0.1}) {
+      const BasisFunctions a = warm.basis_functions(2, 0, t);
+      const BasisFunctions b = fresh_window(inserted, t);
+      EXPECT_EQ(a.start, b.start) << x << " " << t;
+      EXPECT_EQ(bits(a.values()), bits(b.values())) << x << " " << t;
+    }
+  }
+  // Threads sharing one vector overwrite each other's span.
+  const KnotVec shared = KnotVec::from_vec(values);
+  std::vector<std::thread> threads;
+  std::vector<int> mismatches(4, 0);
+  for (int k = 0; k < 4; ++k)
+    threads.emplace_back([&, k] {
+      Lcg local(static_cast<unsigned long long>(k) + 11);
+      for (int i = 0; i < 2000; ++i) {
+        const double t = local.uniform(-0.2, 1.2);
+        PointBasis point;
+        (void)shared.try_point_basis(2, t, point);
+        const BasisFunctions b = fresh_window(values, t);
+        if (point.start != b.start || bits(point.values()) != bits(b.values())) ++mismatches[k];
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
 
 TEST(KnotVec, DerivativeTableErrorsAndLimits) {
