@@ -79,15 +79,18 @@ typename BsplineCurve<P>::Vector BsplineCurve<P>::weighted_sum(std::size_t order
     return coordinates(control_points_[0]);
   }
   const BasisFunctions basis = knot_vec_.basis_functions(degree(), order, t);
-  if (basis.start > control_points_.size())
-    base::panic("the basis window starts at " + std::to_string(basis.start) +
-                " beyond the curve's " + std::to_string(control_points_.size()) +
-                " control points");
-  const std::size_t terms = std::min(basis.size(), control_points_.size() - basis.start);
-  const std::span<const double> values = basis.values();
+  return window_sum(basis.start, basis.values());
+}
+
+template <ControlPoint P>
+typename BsplineCurve<P>::Vector BsplineCurve<P>::window_sum(std::size_t start,
+                                                            std::span<const double> values) const {
+  if (start > control_points_.size())
+    base::panic("the basis window starts at " + std::to_string(start) + " beyond the curve's " +
+                std::to_string(control_points_.size()) + " control points");
+  const std::size_t terms = std::min(values.size(), control_points_.size() - start);
   Vector sum{};
-  for (std::size_t i = 0; i < terms; ++i)
-    sum += coordinates(control_points_[basis.start + i]) * values[i];
+  for (std::size_t i = 0; i < terms; ++i) sum += coordinates(control_points_[start + i]) * values[i];
   return sum;
 }
 
@@ -123,16 +126,7 @@ P BsplineCurve<P>::evaluate(double t) const {
   // is the table's bit for bit.
   PointBasis basis;
   unwrap_or_panic(knot_vec_.try_point_basis(p, t, basis));
-  if (basis.start > control_points_.size())
-    base::panic("the basis window starts at " + std::to_string(basis.start) +
-                " beyond the curve's " + std::to_string(control_points_.size()) +
-                " control points");
-  const std::size_t terms = std::min(basis.size(), control_points_.size() - basis.start);
-  const std::span<const double> values = basis.values();
-  Vector sum{};
-  for (std::size_t i = 0; i < terms; ++i)
-    sum += coordinates(control_points_[basis.start + i]) * values[i];
-  return from_coordinates<P>(sum);
+  return from_coordinates<P>(window_sum(basis.start, basis.values()));
 }
 
 template <ControlPoint P>

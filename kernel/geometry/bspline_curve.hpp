@@ -85,6 +85,9 @@ class BsplineCurve {
  private:
   BsplineCurve() = default;
   Vector weighted_sum(std::size_t order, double t) const;
+  // The control points from `start` on weighted by `values`, in order; a
+  // window starting beyond the control points stops the operation.
+  Vector window_sum(std::size_t start, std::span<const double> values) const;
   // Fills `table` for orders 0 … n; false when the knot range is a single
   // value (the constant curve, which needs no basis).
   bool basis_table(std::size_t n, double t, BasisDerivatives& table) const;
