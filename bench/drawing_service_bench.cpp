@@ -59,28 +59,30 @@ Fixture& fixture() {
   return f;
 }
 
-void get_drawing_cold(benchmark::State& state) {
-  Fixture& f = fixture();
-  auto entry = f.store->find_drawing(f.drawing).value();
+// get_drawing timed over the store's drawing, its projection source dropped
+// before every call when cold (the views are then projected again).
+void time_get_drawing(benchmark::State& state, doc::ModelStore& store, const std::string& drawing, bool cold) {
+  auto entry = store.find_drawing(drawing).value();
   for (auto _ : state) {
-    {
+    if (cold) {
       std::lock_guard lock(entry->source_lock);
       entry->source.reset();
     }
-    auto s = doc::get_drawing(*f.store, f.drawing);
+    auto s = doc::get_drawing(store, drawing);
     if (!s) state.SkipWithError(s.error().message.c_str());
     benchmark::DoNotOptimize(s);
   }
+}
+
+void get_drawing_cold(benchmark::State& state) {
+  Fixture& f = fixture();
+  time_get_drawing(state, *f.store, f.drawing, true);
 }
 BENCHMARK(get_drawing_cold)->Unit(benchmark::kMillisecond);
 
 void get_drawing_warm(benchmark::State& state) {
   Fixture& f = fixture();
-  for (auto _ : state) {
-    auto s = doc::get_drawing(*f.store, f.drawing);
-    if (!s) state.SkipWithError(s.error().message.c_str());
-    benchmark::DoNotOptimize(s);
-  }
+  time_get_drawing(state, *f.store, f.drawing, false);
 }
 BENCHMARK(get_drawing_warm)->Unit(benchmark::kMillisecond);
 
@@ -168,17 +170,8 @@ MeshFixture& mesh_fixture() {
 
 void get_drawing_mesh_source(benchmark::State& state) {
   MeshFixture& f = mesh_fixture();
-  auto entry = f.store->find_drawing(f.drawing).value();
   const bool cold = state.range(0) == 0;
-  for (auto _ : state) {
-    if (cold) {
-      std::lock_guard lock(entry->source_lock);
-      entry->source.reset();
-    }
-    auto s = doc::get_drawing(*f.store, f.drawing);
-    if (!s) state.SkipWithError(s.error().message.c_str());
-    benchmark::DoNotOptimize(s);
-  }
+  time_get_drawing(state, *f.store, f.drawing, cold);
   state.counters["triangles"] = static_cast<double>(f.triangles);
   state.SetLabel(cold ? "cold" : "warm");
 }

@@ -312,21 +312,12 @@ std::ptrdiff_t KnotVec::span_index(double t) const {
   const double back = knots_.back();
   // Below the front, or NaN: the front's run.
   const double key = t >= front ? t : front;
-  // knot[h] ≤ key < knot[h + 1] makes h the last knot ≤ key, which is what
-  // the search below would find, and h + 1 < len keeps it off the back.
-  const Index len = static_cast<Index>(knots_.size());
-  const Index h = hint();
-  if (h >= 0 && h + 1 < len && knots_[static_cast<std::size_t>(h)] <= key &&
-      key < knots_[static_cast<std::size_t>(h + 1)])
-    return h;
   Index f = (std::upper_bound(first, last, key) - first) - 1;
   if (f == static_cast<Index>(knots_.size()) - 1)
     f = (std::lower_bound(first, last, back) - first) - 1;
   // A no-op on sorted finite knots (front < back puts f in [0, len − 2]);
   // it keeps the work array's index inside its window whatever the knots.
-  f = std::clamp<Index>(f, 0, len - 2);
-  if (f != h) span_hint_.store(f, std::memory_order_relaxed);
-  return f;
+  return std::clamp<Index>(f, 0, static_cast<Index>(knots_.size()) - 2);
 }
 
 namespace {

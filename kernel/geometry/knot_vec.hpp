@@ -17,7 +17,6 @@
 // No knot is NaN or infinite: every constructor, insertion and
 // transformation refuses such a knot, so spans always exist and the window
 // never leaves its record.
-#include <atomic>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -169,20 +168,6 @@ class PointBasis {
 class KnotVec {
  public:
   KnotVec() = default;
-  // The span hint goes with the knots; it is only ever a guess.
-  KnotVec(const KnotVec& other) : knots_(other.knots_), span_hint_(other.hint()) {}
-  KnotVec(KnotVec&& other) noexcept : knots_(std::move(other.knots_)), span_hint_(other.hint()) {}
-  KnotVec& operator=(const KnotVec& other) {
-    knots_ = other.knots_;
-    span_hint_.store(other.hint(), std::memory_order_relaxed);
-    return *this;
-  }
-  KnotVec& operator=(KnotVec&& other) noexcept {
-    knots_ = std::move(other.knots_);
-    span_hint_.store(other.hint(), std::memory_order_relaxed);
-    return *this;
-  }
-  ~KnotVec() = default;
 
   // Sorts ascending (stable; duplicates stay). A NaN knot stops the
   // operation with "a knot vector cannot be sorted: a knot is NaN", an
@@ -284,14 +269,7 @@ class KnotVec {
   explicit KnotVec(std::vector<double> knots) : knots_(std::move(knots)) {}
   // The span used at t (see try_basis_functions); the vector has a range.
   std::ptrdiff_t span_index(double t) const;
-  std::ptrdiff_t hint() const { return span_hint_.load(std::memory_order_relaxed); }
   std::vector<double> knots_;
-  // The span the last search found. Evaluations along a curve or a grid
-  // line stay in one span for many calls, so the search first tests this
-  // span against the knots themselves and searches only when t left it;
-  // the test is exact, so the hint never changes an answer, whatever the
-  // knots became or whichever thread wrote it.
-  mutable std::atomic<std::ptrdiff_t> span_hint_{0};
 };
 
 }  // namespace vantorel::kernel::geometry

@@ -258,15 +258,15 @@ TEST(KnotVec, PointBasisEqualsTheOrderZeroWindow) {
             "<no stop>");
 }
 
-// A vector remembers the span it found last; whatever it remembers (a
-// span of other knots before an insertion, one written by another thread),
-// every window equals the window of a vector that remembers nothing.
-TEST(KnotVec, RememberedSpansNeverChangeAWindow) {
+// A vector that has answered before (along one span, then far away), that
+// got knots inserted since, or that threads share, answers every window as
+// a fresh vector of the same knots does.
+TEST(KnotVec, AUsedVectorAnswersAsAFreshOne) {
   const std::vector<double> values = {0, 0, 0, 0.2, 0.45, 0.45, 0.7, 1, 1, 1};
   Lcg rng(3);
   std::vector<double> ts = values;
   for (int i = 0; i < 200; ++i) ts.push_back(rng.uniform(-0.5, 1.5));
-  // Runs along one span, then jumps: the remembered span is right, then wrong.
+  // Runs along one span, then jumps.
   for (int i = 0; i < 20; ++i) ts.push_back(0.21 + 0.01 * i);
   ts.push_back(NAN);
   const auto fresh_window = [](const std::vector<double>& knots, double t) {
@@ -279,7 +279,7 @@ TEST(KnotVec, RememberedSpansNeverChangeAWindow) {
     EXPECT_EQ(a.start, b.start) << t;
     EXPECT_EQ(bits(a.values()), bits(b.values())) << t;
   }
-  // Knots inserted after a span was remembered.
+  // Knots inserted after it answered.
   (void)warm.basis_functions(2, 0, 0.9);
   std::vector<double> inserted = values;
   for (const double x : {0.8, 0.85, 0.3}) {
@@ -292,7 +292,7 @@ TEST(KnotVec, RememberedSpansNeverChangeAWindow) {
       EXPECT_EQ(bits(a.values()), bits(b.values())) << x << " " << t;
     }
   }
-  // Threads sharing one vector overwrite each other's span.
+  // Threads sharing one vector.
   const KnotVec shared = KnotVec::from_vec(values);
   std::vector<std::thread> threads;
   std::vector<int> mismatches(4, 0);

@@ -264,17 +264,6 @@ bool add_chunk_crossings(const LoopChunk& chunk, const BoundaryLoop& loop, doubl
   return true;
 }
 
-// The t-interval of the ray inside [lo, hi] along one axis (all of it when
-// the direction's component is zero and p lies within).
-std::optional<RayInterval> axis_interval(double p, double d, double lo, double hi) {
-  if (d == 0.0) {
-    if (lo <= p && p <= hi) return RayInterval{-kInf, kInf};
-    return std::nullopt;
-  }
-  const double t1 = (lo - p) / d, t2 = (hi - p) / d;
-  return RayInterval{std::fmin(t1, t2), std::fmax(t1, t2)};
-}
-
 }  // namespace
 
 bool PolyBoundary::contains_by_scan(double u, double v) const {
@@ -303,11 +292,12 @@ bool PolyBoundary::contains(double u, double v) const {
 
   thread_local std::vector<std::uint32_t> candidates;
   candidates.clear();
-  // The ray within the grid grown by one cell, from t = −kSlack on.
+  // The ray within the grid grown by one cell (and the slack), from
+  // t = −kSlack on.
   const double gu0 = g.u0 - g.cell_u, gu1 = g.u0 + double(g.nu + 1) * g.cell_u;
   const double gv0 = g.v0 - g.cell_v, gv1 = g.v0 + double(g.nv + 1) * g.cell_v;
-  const std::optional<RayInterval> in_u = axis_interval(u, c, gu0, gu1);
-  const std::optional<RayInterval> in_v = axis_interval(v, s, gv0, gv1);
+  const std::optional<RayInterval> in_u = slab(u, c, gu0, gu1);
+  const std::optional<RayInterval> in_v = slab(v, s, gv0, gv1);
   if (in_u && in_v) {
     const double t0 = std::fmax(-kSlack, std::fmax(in_u->start, in_v->start));
     const double t1 = std::fmin(in_u->end, in_v->end);

@@ -730,26 +730,8 @@ std::optional<std::size_t> ConstrainedTriangulation::add_constraint_pieces(
     ++count;
     if (created) created->push_back({s, trace.end});
   };
-  // Most constraints are one piece (often an edge already there): that
-  // trace is the whole check, with no list of traces to keep.
-  std::vector<Trace> checked;
-  {
-    Trace first = trace_piece(a, b);
-    if (first.crosses_constraint) return std::nullopt;
-    if (first.end == b) {
-      note(a, first);
-      return count;
-    }
-    checked.push_back(std::move(first));
-  }
-  // The rest as trace_constraint checks it, continuing from the first piece.
-  for (CdtVertex s = checked.back().end; s != b;) {
-    if (checked.size() > points_.size()) broken("constraint pieces do not end");
-    Trace trace = trace_piece(s, b);
-    if (trace.crosses_constraint) return std::nullopt;
-    s = trace.end;
-    checked.push_back(std::move(trace));
-  }
+  const std::optional<std::vector<Trace>> checked = trace_constraint(a, b);
+  if (!checked) return std::nullopt;
   // A piece along an existing edge only marks it, which leaves every walk
   // as it was: the checked traces hold until a piece retriangulates its
   // cavity, and the pieces after that are traced anew.
@@ -759,7 +741,7 @@ std::optional<std::size_t> ConstrainedTriangulation::add_constraint_pieces(
     if (pieces > points_.size()) broken("constraint pieces do not end");
     Trace fresh;
     if (retraced) fresh = trace_piece(s, b);
-    const Trace& trace = retraced ? fresh : base::checked_at(checked, pieces);
+    const Trace& trace = retraced ? fresh : base::checked_at(*checked, pieces);
     if (!trace.triangles.empty()) retraced = true;
     note(s, trace);
     s = trace.end;

@@ -260,15 +260,12 @@ mesh::PolygonMesh collect_mesh(const ConstrainedTriangulation& cdt, const V& vie
     const PlanePoint p = cdt.position(static_cast<CdtVertex>(i));
     const Point3* b = boundary.find(static_cast<CdtVertex>(i));
     const std::uint32_t k = samples.at(i);
-    if (k != kNoSample) {
-      out.positions.push_back(b ? *b : samples.grid->points[k]);
-      out.uv_coords.emplace_back(p.x, p.y);
-      out.normals.push_back(samples.grid->normals[k]);
-      continue;
-    }
-    out.positions.push_back(b ? *b : surface_point(view, p.x, p.y));
+    const bool sampled = k != kNoSample;
+    out.positions.push_back(b         ? *b
+                            : sampled ? samples.grid->points[k]
+                                      : surface_point(view, p.x, p.y));
     out.uv_coords.emplace_back(p.x, p.y);
-    out.normals.push_back(surface_normal(view, p.x, p.y));
+    out.normals.push_back(sampled ? samples.grid->normals[k] : surface_normal(view, p.x, p.y));
   }
   const std::vector<CdtTriangle>& triangles = cdt.triangles();
   const std::vector<std::uint8_t> inside = centroids_inside(cdt, triangles, loops);
