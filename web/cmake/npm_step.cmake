@@ -1,5 +1,9 @@
 # One npm step of the web build, failing with one sentence that names the step
-# and the cure. STEP is ci, build, test, e2e or webkit.
+# and the cure. STEP is ci, build, test, e2e or webkit. NODE_DIR, when set,
+# holds the node that npm must run with.
+if(NODE_DIR)
+  set(ENV{PATH} "${NODE_DIR}:$ENV{PATH}")
+endif()
 if(STEP STREQUAL "ci")
   # npm ci wipes node_modules; skip it when the installed tree already comes
   # from this very lockfile (another preset's build made it).

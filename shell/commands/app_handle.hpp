@@ -1,0 +1,30 @@
+#pragma once
+// AppHandle: what the shell needs of the running window and its event loop.
+// The desktop program implements it on GTK and WebKit; tests use a stand-in.
+// Every member may be called from any thread.
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+
+namespace vantorel::shell::commands {
+
+class AppHandle {
+ public:
+  virtual ~AppHandle() = default;
+
+  // Sends an event to the page with a JSON payload. Events reach the page in
+  // the order they were sent, whatever thread sent them. The error is why the
+  // event cannot be sent (the window is gone).
+  virtual base::Result<void, std::string> emit(std::string_view event, std::string payload_json) = 0;
+
+  // Asks the event loop to end the program with `code`; false when the
+  // request cannot be delivered (the loop is no longer running).
+  virtual bool request_exit(int code) = 0;
+
+  // Releases the window and ends the process with `code` at once: the last
+  // resort when request_exit cannot be delivered.
+  [[noreturn]] virtual void exit_now(int code) = 0;
+};
+
+}  // namespace vantorel::shell::commands

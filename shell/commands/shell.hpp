@@ -1,0 +1,28 @@
+#pragma once
+// Shell: what every command reaches besides its arguments: the managed
+// states, the window, the asynchronous runtime and the program's identity.
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "shell/commands/app_handle.hpp"
+#include "shell/commands/runtime.hpp"
+#include "shell/commands/state_map.hpp"
+
+namespace vantorel::shell::commands {
+
+struct Shell {
+  StateMap states;
+  std::shared_ptr<AppHandle> app;
+  Runtime* runtime = nullptr;  // nullptr: Runtime::global()
+  std::string app_version;     // the program's version text
+  // The control server's count of connected clients; empty function or
+  // none while the server is not running.
+  std::function<std::optional<std::size_t>()> control_clients;
+
+  Runtime& async_runtime() const { return runtime ? *runtime : Runtime::global(); }
+};
+
+}  // namespace vantorel::shell::commands

@@ -1,0 +1,309 @@
+#include "shell/commands/table.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "base/json/json.hpp"
+#include "shell/commands/bodies.hpp"
+#include "shell/commands/states.hpp"
+#include "shell/files/path_access.hpp"
+
+namespace vantorel::shell::commands {
+
+namespace json = base::json;
+
+namespace {
+
+struct RecentFileRecord {
+  std::string path;
+  std::string name;
+};
+
+}  // namespace
+}  // namespace vantorel::shell::commands
+
+template <>
+struct vantorel::base::json::Mapping<vantorel::shell::commands::RecentFileRecord>
+    : vantorel::base::json::RecordMapping<vantorel::shell::commands::RecentFileRecord> {
+  using R = vantorel::shell::commands::RecentFileRecord;
+  static const Record<R>& record() {
+    static const auto r = Record<R>("RecentFile").field("path", &R::path).field("name", &R::name);
+    return r;
+  }
+};
+
+namespace vantorel::shell::commands {
+
+namespace {
+
+template <class T>
+std::optional<std::string> reason_of(const json::Value& v) {
+  auto read = json::from_value<T>(v);
+  if (read) return std::nullopt;
+  return read.error().message;
+}
+
+}  // namespace
+
+namespace readers {
+std::optional<std::string> string(const json::Value& v) { return reason_of<std::string>(v); }
+std::optional<std::string> boolean(const json::Value& v) { return reason_of<bool>(v); }
+std::optional<std::string> u64(const json::Value& v) { return reason_of<std::uint64_t>(v); }
+std::optional<std::string> u32(const json::Value& v) { return reason_of<std::uint32_t>(v); }
+std::optional<std::string> f64(const json::Value& v) { return reason_of<double>(v); }
+std::optional<std::string> any(const json::Value&) { return std::nullopt; }
+std::optional<std::string> object(const json::Value& v) { return reason_of<std::map<std::string, json::Value>>(v); }
+std::optional<std::string> array(const json::Value& v) { return reason_of<std::vector<json::Value>>(v); }
+std::optional<std::string> string_array(const json::Value& v) { return reason_of<std::vector<std::string>>(v); }
+std::optional<std::string> u32_array(const json::Value& v) { return reason_of<std::vector<std::uint32_t>>(v); }
+std::optional<std::string> string_or_null_object(const json::Value& v) {
+  if (v.is_string() || v.is_object()) return std::nullopt;
+  return reason_of<std::string>(v);
+}
+std::optional<std::string> control_error(const json::Value& v) {
+  auto read = read_control_error(v);
+  if (read) return std::nullopt;
+  return read.error();
+}
+std::optional<std::string> recent_files(const json::Value& v) { return reason_of<std::vector<RecentFileRecord>>(v); }
+std::optional<std::string> accelerators(const json::Value& v) {
+  return reason_of<std::map<std::string, std::optional<std::string>>>(v);
+}
+}  // namespace readers
+
+const json::Value* Args::get(std::string_view name) const {
+  for (const auto& e : values_) {
+    if (e.name == name) return e.value;
+  }
+  return nullptr;
+}
+
+std::string Args::string(std::string_view name) const {
+  const json::Value* v = get(name);
+  return v != nullptr && v->is_string() ? v->as_string() : std::string();
+}
+
+std::optional<std::string> Args::optional_string(std::string_view name) const {
+  const json::Value* v = get(name);
+  if (v == nullptr || !v->is_string()) return std::nullopt;
+  return v->as_string();
+}
+
+bool Args::boolean(std::string_view name) const {
+  const json::Value* v = get(name);
+  return v != nullptr && v->is_bool() && v->as_bool();
+}
+
+namespace {
+
+using R = CommandRow;
+constexpr Mode S = Mode::kSync;
+constexpr Mode A = Mode::kAsync;
+
+ArgSpec req(std::string_view name, ArgReader read) { return {name, true, read}; }
+ArgSpec opt(std::string_view name, ArgReader read) { return {name, false, read}; }
+
+const ArgSpec kModelId = req("modelId", readers::string);
+
+std::vector<CommandRow> build_table() {
+  using namespace readers;
+  return {
+      // Inline shell commands.
+      R{"cancel_operation", S, {req("operationId", string)}, {"state"}, nullptr},
+      R{"recovery_list", S, {}, {"recovery"}, nullptr},
+      R{"running_operations", S, {}, {"state"}, nullptr},
+      R{"set_menu_accelerators", S, {req("accelerators", accelerators)}, {}, nullptr},
+      R{"take_pending_open_files", S, {}, {"queue"}, nullptr},
+      R{"third_party_notices", S, {}, {}, nullptr},
+      R{"version_open_download", S, {}, {"checker"}, nullptr},
+      // Close guard.
+      R{"cancel_close", S, {}, {"guard"}, bodies::cancel_close},
+      R{"confirm_close", S, {}, {"guard"}, bodies::confirm_close},
+      R{"request_close", S, {}, {}, bodies::request_close},
+      // Recent files.
+      R{"set_recent_files", S, {req("items", recent_files)}, {"recent"}, nullptr},
+      // Backend and start-up.
+      R{"backend_info", S, {}, {"state"}, bodies::backend_info},
+      R{"debug_write_png", S, {req("path", string), req("dataUrl", string)}, {}, bodies::debug_write_png},
+      R{"log_message", S, {req("level", string), req("message", string)}, {}, bodies::log_message},
+      R{"startup_args", S, {}, {"access"}, bodies::startup_args},
+      // Interface bridge.
+      R{"control_info", S, {}, {}, bodies::control_info},
+      R{"ui_ready", S, {}, {"bridge"}, bodies::ui_ready},
+      R{"ui_response",
+        S,
+        {req("requestId", u64), req("ok", boolean), opt("result", any), opt("error", control_error)},
+        {"bridge"},
+        bodies::ui_response},
+      // Model lists.
+      R{"close_model", S, {kModelId}, {"state"}, nullptr},
+      R{"get_assembly", S, {kModelId}, {"state"}, nullptr},
+      R{"get_document", S, {kModelId}, {"state"}, nullptr},
+      R{"get_model", S, {kModelId}, {"state"}, nullptr},
+      R{"list_models", S, {}, {"state"}, nullptr},
+      // Preferences.
+      R{"get_preferences", S, {}, {}, nullptr},
+      R{"set_preferences", S, {req("prefs", object)}, {}, nullptr},
+      // Recovery.
+      R{"recovery_discard", S, {opt("id", string)}, {"recovery"}, nullptr},
+      R{"recovery_remove", S, {kModelId}, {"recovery"}, nullptr},
+      R{"recovery_snapshot", S, {kModelId}, {"state", "recovery"}, nullptr},
+      // About, support, bug reports.
+      R{"app_info", S, {}, {"state"}, nullptr},
+      R{"contact_support", S, {}, {}, nullptr},
+      R{"report_bug", S, {}, {}, nullptr},
+      // Account, updates and version policy.
+      R{"auth_cancel_sign_in", S, {}, {"auth"}, nullptr},
+      R{"auth_sign_in", S, {}, {"auth"}, nullptr},
+      R{"auth_status", S, {}, {"auth"}, nullptr},
+      R{"update_status", S, {}, {"updates"}, nullptr},
+      R{"version_status", S, {}, {"checker"}, nullptr},
+      // Part commands.
+      R{"recognize_features", A, {kModelId, opt("bodyId", string)}, {"state"}, nullptr},
+      R{"convert_to_part", A, {kModelId}, {"state"}, nullptr},
+      R{"read_image_file", A, {req("path", string)}, {"state", "access"}, nullptr},
+      R{"save_image_file", A, {req("path", string), req("dataUrl", string)}, {"access"}, nullptr},
+      R{"check_design",
+        A,
+        {kModelId, opt("process", any), opt("params", any), opt("buildDirection", any), opt("heatmap", any),
+         opt("bodyId", string)},
+        {"state"},
+        nullptr},
+      // Assembly commands.
+      R{"apply_assembly_operations",
+        A,
+        {kModelId, req("ops", any), opt("dryRun", boolean), opt("strict", boolean)},
+        {"state"},
+        nullptr},
+      R{"assembly_bom", A, {kModelId, opt("density", f64), opt("structure", string_or_null_object)}, {"state"}, nullptr},
+      R{"check_interference", A, {kModelId, opt("components", string_array)}, {"state"}, nullptr},
+      R{"mate_options", A, {kModelId, req("a", any), req("b", any)}, {"state"}, nullptr},
+      R{"new_assembly", A, {opt("name", string), opt("document", any)}, {"state"}, nullptr},
+      R{"save_text_file", A, {req("path", string), req("contents", string)}, {"access"}, nullptr},
+      R{"solve_assembly", A, {kModelId, opt("drag", any)}, {"state"}, nullptr},
+      // Document, sketch, drawing and analysis commands.
+      R{"analyze_surfaces", A, {kModelId, opt("options", any)}, {"state"}, nullptr},
+      R{"apply_drawing_operations", A, {kModelId, req("ops", any), opt("dryRun", boolean)}, {"state"}, nullptr},
+      R{"apply_operations",
+        A,
+        {kModelId, req("ops", any), opt("dryRun", boolean), opt("strict", boolean)},
+        {"state"},
+        nullptr},
+      R{"curvature_combs",
+        A,
+        {kModelId, req("edgeIds", u32_array), opt("samples", u32), opt("bodyId", string)},
+        {"state"},
+        nullptr},
+      R{"curvature_field", A, {kModelId, req("bodyId", string), req("kind", string)}, {"state"}, nullptr},
+      R{"drawing_redo", A, {kModelId}, {"state"}, nullptr},
+      R{"drawing_undo", A, {kModelId}, {"state"}, nullptr},
+      R{"edit_sketch", A, {kModelId, req("sketch", string), req("edits", any)}, {"state"}, nullptr},
+      R{"export_drawing",
+        A,
+        {kModelId, opt("path", string), req("format", string), opt("sheet", string)},
+        {"state", "access"},
+        nullptr},
+      R{"export_model", A, {kModelId, opt("path", string), req("format", string)}, {"state", "access"}, nullptr},
+      R{"export_sketch_dxf",
+        A,
+        {kModelId, req("sketchId", string), req("path", string)},
+        {"state", "access"},
+        nullptr},
+      R{"get_drawing", A, {kModelId}, {"state"}, nullptr},
+      R{"import_dxf", A, {req("path", string), opt("options", any)}, {"state", "access"}, nullptr},
+      R{"inspect_dxf", A, {req("path", string), opt("units", any), opt("scale", any)}, {"state", "access"}, nullptr},
+      R{"mass_properties", A, {kModelId, opt("bodyId", string)}, {"state"}, nullptr},
+      R{"measure", A, {kModelId, req("a", any), opt("b", any)}, {"state"}, nullptr},
+      R{"new_drawing",
+        A,
+        {req("source", any), opt("name", string), opt("sheet", any), opt("views", any), opt("titleBlock", any),
+         opt("autoDimension", boolean), opt("bomTable", boolean), opt("balloons", boolean)},
+        {"state"},
+        nullptr},
+      R{"new_part", A, {opt("name", string), opt("document", any)}, {"state"}, nullptr},
+      R{"open_file", A, {req("path", string)}, {"state", "access"}, nullptr},
+      R{"rebuild_part", A, {kModelId, opt("force", boolean)}, {"state"}, nullptr},
+      R{"redo", A, {kModelId}, {"state"}, nullptr},
+      R{"save_part", A, {kModelId, opt("path", string)}, {"state", "access"}, nullptr},
+      R{"solve_sketch", A, {kModelId, req("sketch", string), opt("dragged", any)}, {"state"}, nullptr},
+      R{"undo", A, {kModelId}, {"state"}, nullptr},
+      // Account and update services.
+      R{"api_health", A, {}, {"config", "auth"}, nullptr},
+      R{"auth_sign_out", A, {}, {"auth"}, nullptr},
+      R{"update_check", A, {}, {"updates"}, nullptr},
+      R{"update_install", A, {}, {"updates"}, nullptr},
+      R{"version_check_now", A, {}, {"checker"}, nullptr},
+      // Shell files.
+      R{"pick_open_file", A, {opt("title", string), opt("filters", any)}, {}, nullptr},
+      R{"pick_save_file",
+        A,
+        {opt("title", string), opt("defaultPath", string), opt("filters", any), opt("extension", string),
+         opt("remember", boolean)},
+        {},
+        nullptr},
+      R{"recovery_open", A, {req("id", string)}, {"state", "recovery"}, nullptr},
+      // AI-client registration.
+      R{"ai_clients_status", A, {}, {}, nullptr},
+      R{"connect_ai_client", A, {req("id", string)}, {}, nullptr},
+      R{"disconnect_ai_client", A, {req("id", string)}, {}, nullptr},
+  };
+}
+
+}  // namespace
+
+std::span<const CommandRow> command_table() {
+  static const std::vector<CommandRow> table = build_table();
+  return table;
+}
+
+const CommandRow* find_command(std::string_view name) {
+  for (const CommandRow& row : command_table()) {
+    if (row.name == name) return &row;
+  }
+  return nullptr;
+}
+
+base::Result<Args, std::string> decode_arguments(const CommandRow& row, const Payload& payload) {
+  Args args;
+  for (const ArgSpec& spec : row.args) {
+    auto refuse = [&](std::string_view reason) {
+      return "invalid args `" + std::string(spec.name) + "` for command `" + std::string(row.name) +
+             "`: " + std::string(reason);
+    };
+    if (payload.is_bytes()) {
+      return base::Err(refuse("command " + std::string(row.name) + " expected a value for key " +
+                              std::string(spec.name) + " but the IPC call used a bytes payload"));
+    }
+    const json::Value* value = payload.member(spec.name);
+    // Null stands for "not given" only where the argument may be left out; a
+    // required one goes to its reader, which names the mismatch.
+    if (value != nullptr && value->is_null() && !spec.required) value = nullptr;
+    if (value == nullptr) {
+      if (spec.required) {
+        return base::Err(refuse("command " + std::string(row.name) + " missing required key " +
+                                std::string(spec.name)));
+      }
+      continue;
+    }
+    if (auto reason = spec.read(*value)) return base::Err(refuse(*reason));
+    args.set(spec.name, value);
+  }
+  return args;
+}
+
+std::optional<std::string> missing_state(const Shell& shell, const CommandRow& row) {
+  for (std::string_view param : row.states) {
+    bool present = false;
+    if (param == "state") present = shell.states.has<VantorelState>();
+    else if (param == "bridge") present = shell.states.has<UiBridge>();
+    else if (param == "guard") present = shell.states.has<CloseGuard>();
+    else if (param == "access") present = shell.states.has<files::PathAccess>();
+    if (!present) {
+      return "state `" + std::string(param) + "` of command `" + std::string(row.name) +
+             "` is not registered in this program";
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace vantorel::shell::commands
