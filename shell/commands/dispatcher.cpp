@@ -26,7 +26,7 @@ void run_row(Shell& shell, const CommandRow& row, Invocation& invocation) {
         command_error_text(OpError::make(ErrorCode::kUnsupported, std::string(row.name) + " is not available yet")));
   }
   if (auto missing = missing_state(shell, row)) return reply.reject(json_string(*missing));
-  CommandCall call{shell, row.name, *args, reply};
+  CommandCall call{shell, row.name, *args, reply, invocation.reply};
   try {
     row.body(call);
   } catch (const std::exception& e) {

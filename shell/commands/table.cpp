@@ -5,6 +5,7 @@
 
 #include "base/json/json.hpp"
 #include "shell/commands/bodies.hpp"
+#include "shell/commands/documents/part_edit_commands.hpp"
 #include "shell/commands/states.hpp"
 #include "shell/files/path_access.hpp"
 
@@ -223,10 +224,10 @@ std::vector<CommandRow> build_table() {
       R{"new_part", A, {opt("name", string), opt("document", any)}, {"state"}, nullptr},
       R{"open_file", A, {req("path", string)}, {"state", "access"}, nullptr},
       R{"rebuild_part", A, {kModelId, opt("force", boolean)}, {"state"}, nullptr},
-      R{"redo", A, {kModelId}, {"state"}, nullptr},
+      R{"redo", A, {kModelId}, {"state"}, documents::redo},
       R{"save_part", A, {kModelId, opt("path", string)}, {"state", "access"}, nullptr},
       R{"solve_sketch", A, {kModelId, req("sketch", string), opt("dragged", any)}, {"state"}, nullptr},
-      R{"undo", A, {kModelId}, {"state"}, nullptr},
+      R{"undo", A, {kModelId}, {"state"}, documents::undo},
       // Account and update services.
       R{"api_health", A, {}, {"config", "auth"}, nullptr},
       R{"auth_sign_out", A, {}, {"auth"}, nullptr},

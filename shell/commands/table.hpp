@@ -2,6 +2,7 @@
 // The command table: every own command of the page as data — its name, how
 // it runs, its named arguments in decoding order with their readers, the
 // managed states it looks up, and its body.
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -51,6 +52,9 @@ struct CommandCall {
   std::string_view name;
   const Args& args;
   Reply& reply;
+  // The same reply, shared: an asynchronous body that answers after it
+  // returns (its work handed to the blocking pool) keeps it alive with this.
+  std::shared_ptr<Reply> shared_reply = nullptr;
 };
 
 using CommandBody = void (*)(CommandCall& call);

@@ -1,0 +1,116 @@
+#include "shell/commands/events/model_changed.hpp"
+
+#include <cstdio>
+#include <mutex>
+#include <shared_mutex>
+
+#include "base/json/json.hpp"
+#include "core/assembly/values/document_values.hpp"
+#include "core/document/assemblies/assembly_models.hpp"
+#include "core/document/io/saved_file.hpp"
+#include "core/document/store/model_summary.hpp"
+#include "core/regen/values/part_summary.hpp"
+#include "shell/commands/writers/part_results.hpp"
+
+namespace vantorel::shell::commands {
+
+namespace json = base::json;
+namespace document = core::document;
+namespace regen = core::regen;
+using core::operation::OpError;
+
+namespace {
+
+void log_line(const std::string& line) {
+  const std::string text = line + "\n";
+  std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+// What an event or an answer reads of a part: copies taken under the part's
+// read lock, so nothing is converted while the lock is held.
+struct PartCopy {
+  core::part::PartDocument document;
+  regen::RegenReport report;
+  regen::ModelInfo summary;
+};
+
+base::Result<PartCopy, OpError> copy_part(const document::ModelStore& store, const std::string& model_id) {
+  auto found = store.find_part(model_id);
+  if (!found) return base::Err(found.error());
+  const auto& part = found.value();
+  std::shared_lock lock(part->state_lock());
+  const document::PartState& s = part->state();
+  const regen::RegenResult empty;
+  const regen::RegenResult& result = s.result ? *s.result : empty;
+  std::optional<std::string> source;
+  if (s.path) source = document::text_lossy(s.path->native());
+  std::optional<std::string> origin;
+  if (s.origin_path) origin = document::text_lossy(s.origin_path->native());
+  PartCopy copy{s.document, regen::regen_report(model_id, s.revision, result), {}};
+  copy.summary = regen::describe_part(
+      model_id, regen::PartState{s.document, result, source, origin, s.revision, s.saved_revision});
+  return copy;
+}
+
+base::Result<json::Value, OpError> payload_of(const document::ModelStore& store, const std::string& model_id) {
+  const auto model = store.find_model(model_id);
+  const bool assembly = model && std::holds_alternative<std::shared_ptr<document::OpenAssembly>>(model->model);
+  json::Map payload;
+  payload.insert_or_assign("modelId", json::Value(model_id));
+  if (assembly) {
+    auto snapshot = document::assembly_snapshot(store, model_id);
+    if (!snapshot) return base::Err(snapshot.error());
+    auto summary = document::describe_model(store, model_id);
+    if (!summary) return base::Err(summary.error());
+    payload.insert_or_assign("kind", json::Value("assembly"));
+    payload.insert_or_assign("document", core::assembly::to_json_value(snapshot->document));
+    payload.insert_or_assign("report", core::assembly::to_json_value(snapshot->report));
+    payload.insert_or_assign("summary", regen::to_json_value(*summary));
+  } else {
+    auto copy = copy_part(store, model_id);
+    if (!copy) return base::Err(copy.error());
+    payload.insert_or_assign("document", core::part::to_json_value(copy->document));
+    payload.insert_or_assign("report", regen::to_json_value(copy->report));
+    payload.insert_or_assign("summary", regen::to_json_value(copy->summary));
+  }
+  return json::Value(std::move(payload));
+}
+
+}  // namespace
+
+void emit_model_changed(AppHandle& app, const document::ModelStore& store, const std::string& model_id,
+                        const ChangeSource& source) {
+  auto payload = payload_of(store, model_id);
+  if (!payload) {
+    log_line("[vantorel] model-changed for " + model_id + ": " + payload.error().message);
+    return;
+  }
+  if (source) {
+    payload->as_object().insert_or_assign("source", json::Value(source->value_or("AI assistant")));
+  }
+  if (auto sent = app.emit(kModelChangedEvent, json::to_text(*payload)); !sent) {
+    log_line(std::string("[vantorel] cannot emit ") + kModelChangedEvent + ": " + sent.error());
+  }
+}
+
+std::shared_ptr<document::ChangeListener> make_change_hook(std::shared_ptr<AppHandle> app,
+                                                           std::weak_ptr<document::ModelStore> store) {
+  return std::make_shared<document::ChangeListener>([app = std::move(app), store = std::move(store)](
+                                                         const std::string& model_id) {
+    if (auto held = store.lock()) emit_model_changed(*app, *held, model_id);
+  });
+}
+
+base::Result<std::string, OpError> serialize_new_document_result(const document::ModelStore& store,
+                                                                const std::string& model_id) {
+  auto copy = copy_part(store, model_id);
+  if (!copy) return base::Err(copy.error());
+  std::string out = "{";
+  writers::append_member(out, "modelId", json::to_text(json::Value(model_id)));
+  writers::append_member(out, "document", writers::part_document_text(copy->document));
+  writers::append_member(out, "report", writers::regen_report_text(copy->report));
+  out.push_back('}');
+  return out;
+}
+
+}  // namespace vantorel::shell::commands
