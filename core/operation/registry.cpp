@@ -210,6 +210,15 @@ std::vector<OperationRecord> OperationRegistry::running(const std::optional<std:
   return out;
 }
 
+std::vector<OperationRecord> OperationRegistry::list() const {
+  std::lock_guard lock(lock_);
+  std::vector<OperationRecord> out;
+  out.reserve(running_.size() + finished_.size());
+  for (const auto& op : running_) out.push_back(op->snapshot());
+  out.insert(out.end(), finished_.begin(), finished_.end());
+  return out;
+}
+
 std::optional<OperationRecord> OperationRegistry::wait(std::string_view key, std::chrono::milliseconds timeout) const {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::unique_lock lock(lock_);

@@ -138,6 +138,9 @@ class OperationRegistry : public std::enable_shared_from_this<OperationRegistry>
   // answered unchanged.
   std::optional<OperationRecord> cancel(std::string_view key);
   std::vector<OperationRecord> running(const std::optional<std::string>& model_id = std::nullopt) const;
+  // Every running operation in start order, then the kept finished ones in
+  // the order they finished.
+  std::vector<OperationRecord> list() const;
   // Waits until the matching operation is no longer running or `timeout`
   // passes; answers its latest record (none when nothing matches).
   std::optional<OperationRecord> wait(std::string_view key, std::chrono::milliseconds timeout) const;

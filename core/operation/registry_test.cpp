@@ -243,3 +243,21 @@ TEST(OperationRegistryTest, ActivityHookIsFilledOnceAndHeldPerOperation) {
 
 }  // namespace
 }  // namespace vantorel::core::operation
+
+namespace vantorel::core::operation {
+namespace {
+
+TEST(OperationRegistryTest, ListGivesRunningThenFinishedInFinishOrder) {
+  auto registry = OperationRegistry::create();
+  OperationGuard first = started(registry->start("a", std::nullopt, std::nullopt));
+  OperationGuard second = started(registry->start("b", std::nullopt, std::nullopt));
+  OperationGuard third = started(registry->start("c", std::nullopt, std::nullopt));
+  second.finish(Failed{"x"});
+  first.finish(NoChange{nullptr, std::nullopt});
+  std::vector<std::string> ids;
+  for (const auto& r : registry->list()) ids.push_back(r.operation_id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"op3", "op2", "op1"}));
+}
+
+}  // namespace
+}  // namespace vantorel::core::operation

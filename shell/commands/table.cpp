@@ -5,6 +5,7 @@
 
 #include "base/json/json.hpp"
 #include "shell/commands/bodies.hpp"
+#include "shell/commands/models/model_commands.hpp"
 #include "shell/commands/documents/part_edit_commands.hpp"
 #include "shell/commands/states.hpp"
 #include "shell/files/path_access.hpp"
@@ -110,9 +111,9 @@ std::vector<CommandRow> build_table() {
   using namespace readers;
   return {
       // Inline shell commands.
-      R{"cancel_operation", S, {req("operationId", string)}, {"state"}, nullptr},
+      R{"cancel_operation", S, {req("operationId", string)}, {"state"}, bodies::cancel_operation},
       R{"recovery_list", S, {}, {"recovery"}, nullptr},
-      R{"running_operations", S, {}, {"state"}, nullptr},
+      R{"running_operations", S, {}, {"state"}, bodies::running_operations},
       R{"set_menu_accelerators", S, {req("accelerators", accelerators)}, {}, nullptr},
       R{"take_pending_open_files", S, {}, {"queue"}, nullptr},
       R{"third_party_notices", S, {}, {}, nullptr},
@@ -137,11 +138,11 @@ std::vector<CommandRow> build_table() {
         {"bridge"},
         bodies::ui_response},
       // Model lists.
-      R{"close_model", S, {kModelId}, {"state"}, nullptr},
+      R{"close_model", S, {kModelId}, {"state"}, bodies::close_model},
       R{"get_assembly", S, {kModelId}, {"state"}, nullptr},
-      R{"get_document", S, {kModelId}, {"state"}, nullptr},
-      R{"get_model", S, {kModelId}, {"state"}, nullptr},
-      R{"list_models", S, {}, {"state"}, nullptr},
+      R{"get_document", S, {kModelId}, {"state"}, bodies::get_document},
+      R{"get_model", S, {kModelId}, {"state"}, bodies::get_model},
+      R{"list_models", S, {}, {"state"}, bodies::list_models},
       // Preferences.
       R{"get_preferences", S, {}, {}, nullptr},
       R{"set_preferences", S, {req("prefs", object)}, {}, nullptr},

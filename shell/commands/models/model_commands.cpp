@@ -1,0 +1,118 @@
+#include "shell/commands/models/model_commands.hpp"
+
+#include "base/json/json.hpp"
+#include "core/document/store/model_summary.hpp"
+#include "core/document/store/part_access.hpp"
+#include "shell/commands/error_bodies.hpp"
+#include "shell/commands/states.hpp"
+#include "shell/commands/writers/part_results.hpp"
+#include "shell/commands/writers/shaped_json.hpp"
+
+namespace vantorel::shell::commands {
+
+namespace json = base::json;
+namespace document = core::document;
+
+void write_operation_record(std::string& out, const core::operation::OperationRecord& r) {
+  json::Writer w(json::WriteOptions{}, std::move(out));
+  w.begin_object();
+  w.key("operationId");
+  w.string(r.operation_id);
+  w.key("tool");
+  w.string(r.tool);
+  if (r.model_id) {
+    w.key("modelId");
+    w.string(*r.model_id);
+  }
+  if (r.request_id) {
+    w.key("requestId");
+    w.string(*r.request_id);
+  }
+  w.key("status");
+  w.string(core::operation::operation_status_word(r.status));
+  if (r.stage) {
+    w.key("stage");
+    w.string(*r.stage);
+  }
+  w.key("startedAt");
+  w.u64(r.started_at);
+  if (r.finished_at) {
+    w.key("finishedAt");
+    w.u64(*r.finished_at);
+  }
+  w.key("elapsedS");
+  w.f64(r.elapsed_s);
+  if (r.revision) {
+    w.key("revision");
+    w.u64(*r.revision);
+  }
+  if (r.error) {
+    w.key("error");
+    w.string(*r.error);
+  }
+  if (r.cancel_requested) {
+    w.key("cancelRequested");
+    w.boolean(true);
+  }
+  w.end_object();
+  out = std::move(w).text();
+}
+
+namespace bodies {
+namespace {
+
+const document::ModelStore& store_of(CommandCall& call) { return *call.shell.states.get<VantorelState>()->store; }
+document::ModelStore& mutable_store_of(CommandCall& call) { return *call.shell.states.get<VantorelState>()->store; }
+
+void reject(CommandCall& call, core::operation::OpError error) { call.reply.reject(command_error_text(std::move(error))); }
+
+}  // namespace
+
+void list_models(CommandCall& call) {
+  json::Value::Array summaries;
+  for (const auto& info : document::summarize_open_models(store_of(call))) {
+    summaries.push_back(core::regen::to_json_value(info));
+  }
+  call.reply.resolve(writers::shaped_text(json::Value(std::move(summaries)), &writers::shapes::kModelSummaries));
+}
+
+void get_model(CommandCall& call) {
+  auto info = document::describe_model(store_of(call), call.args.string("modelId"));
+  if (!info) return reject(call, info.error());
+  call.reply.resolve(writers::shaped_text(core::regen::to_json_value(*info), &writers::shapes::kModelSummary));
+}
+
+void close_model(CommandCall& call) {
+  auto closed = mutable_store_of(call).close_model(call.args.string("modelId"));
+  if (!closed) return reject(call, closed.error());
+  call.reply.resolve("null");
+}
+
+void get_document(CommandCall& call) {
+  auto snapshot = document::part_snapshot(store_of(call), call.args.string("modelId"));
+  if (!snapshot) return reject(call, snapshot.error());
+  call.reply.resolve(writers::document_result_text(snapshot->document, snapshot->report));
+}
+
+void running_operations(CommandCall& call) {
+  std::string out = "[";
+  bool first = true;
+  for (const auto& record : store_of(call).registry()->list()) {
+    if (!first) out.push_back(',');
+    first = false;
+    write_operation_record(out, record);
+  }
+  out.push_back(']');
+  call.reply.resolve(std::move(out));
+}
+
+void cancel_operation(CommandCall& call) {
+  const auto record = store_of(call).registry()->cancel(call.args.string("operationId"));
+  if (!record) return call.reply.resolve("null");
+  std::string out;
+  write_operation_record(out, *record);
+  call.reply.resolve(std::move(out));
+}
+
+}  // namespace bodies
+}  // namespace vantorel::shell::commands
