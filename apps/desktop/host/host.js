@@ -1,0 +1,112 @@
+// The desktop window's host object, injected before any script of the page
+// runs, in the top frame of the embedded interface only.
+//
+// Calls leave as one message each to the window's "vantorel" handler:
+// {cmd, args} with the arguments as JSON text, or {cmd, bytes} for raw bytes.
+// The window answers with an envelope, {"ok":true,"value":V} or
+// {"ok":false,"error":E}, which becomes the resolution or the rejection.
+// Events arrive as arguments of a call to the deliverer published below,
+// never as script text.
+(() => {
+  "use strict";
+  if (window.top !== window) return;
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const channel = handlers && handlers.vantorel;
+  if (!channel) return;
+
+  // Taken now, so that later changes to the page's globals cannot reroute
+  // calls or answers.
+  const post = channel.postMessage.bind(channel);
+  const parse = JSON.parse;
+  const stringify = JSON.stringify;
+  const isView = ArrayBuffer.isView;
+  const freeze = Object.freeze;
+  const define = Object.defineProperty;
+  const encode = encodeURIComponent;
+  const report = console.error.bind(console);
+  const PromiseCtor = Promise;
+
+  function send(cmd, args) {
+    let message;
+    try {
+      if (args instanceof ArrayBuffer) message = { cmd, bytes: new Uint8Array(args) };
+      else if (isView(args)) message = { cmd, bytes: new Uint8Array(args.buffer, args.byteOffset, args.byteLength) };
+      else message = { cmd, args: stringify(args === undefined ? {} : args) };
+    } catch (error) {
+      return PromiseCtor.reject(error);
+    }
+    return post(message).then((envelope) => {
+      let answer;
+      try {
+        answer = parse(envelope);
+      } catch {
+        throw new Error("the desktop window sent an unreadable answer");
+      }
+      if (answer.ok === true) return answer.value;
+      throw answer.error;
+    });
+  }
+
+  // Subscriptions by id; an event reaches every handler of its name in the
+  // order they subscribed.
+  const listeners = new Map();
+  let nextId = 1;
+
+  function unlistenFn(event, id) {
+    return () => {
+      if (!listeners.delete(id)) return;
+      send("plugin:event|unlisten", { event, eventId: id }).catch(() => undefined);
+    };
+  }
+
+  function listen(event, handler) {
+    const id = nextId++;
+    listeners.set(id, { event: String(event), handler });
+    return send("plugin:event|listen", { event: String(event), handler: id }).then(
+      () => unlistenFn(String(event), id),
+      (error) => {
+        listeners.delete(id);
+        throw error;
+      },
+    );
+  }
+
+  function deliver(event, payloadText) {
+    let payload;
+    try {
+      payload = parse(payloadText);
+    } catch {
+      return false;
+    }
+    for (const [id, entry] of [...listeners]) {
+      if (entry.event !== event) continue;
+      try {
+        entry.handler({ event, id, payload });
+      } catch (error) {
+        report(error);
+      }
+    }
+    return true;
+  }
+
+  const host = freeze({
+    invoke: (command, args) => send(String(command), args),
+    listen,
+    convertFileSrc: (path, scheme) => `${scheme}://localhost/${encode(path)}`,
+    isFullscreen: () => send("plugin:window|is_fullscreen", {}),
+    setFullscreen: (on) => send("plugin:window|set_fullscreen", { value: on === true }).then(() => undefined),
+    onResized: (handler) => listen("webshell://resize", () => handler()),
+    onDragDrop: (handler) => listen("webshell://drag-drop", (e) => handler(e.payload)),
+    startDragging: () => send("plugin:window|start_dragging", {}).then(() => undefined),
+    toggleMaximize: () => send("plugin:window|internal_toggle_maximize", {}).then(() => undefined),
+    openUrl: (url) => send("plugin:opener|open_url", { url: String(url) }).then(() => undefined),
+  });
+
+  define(window, "__VANTOREL_HOST__", { value: host, writable: false, configurable: false, enumerable: false });
+  define(window, "__VANTOREL_HOST_EVENTS__", {
+    value: freeze(deliver),
+    writable: false,
+    configurable: false,
+    enumerable: false,
+  });
+})();

@@ -1,0 +1,194 @@
+// The start, in the order of its components:
+//   1. single instance: a second launch forwards {args, cwd} and ends here,
+//      before any window exists;
+//   2. dialogs: GTK's own (the save dialog of downloads), nothing to start;
+//   3. opener: the system's handler for addresses (g_app_info), used by the
+//      window for the page's open_url and for links to the maker's site;
+//   4. deep links: the freedesktop entry owns x-scheme-handler/vantorel, so a
+//      "vantorel:" address arrives as an argument of a (second) launch;
+//   5. updater: none yet;
+//   6. exit and restart: the loop's exit code, the exit clean-ups, and
+//      execv of the running executable for a restart.
+// Then the managed states, the window's handlers, the "kmesh" scheme and the
+// dispatcher; the configuration is assembled on its own thread; the display
+// is opened and the window shown; the loop runs until the exit.
+#include "apps/desktop/run/run.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/desktop/config/app_config.hpp"
+#include "apps/desktop/config/assets.hpp"
+#include "apps/desktop/instance/single_instance.hpp"
+#include "apps/desktop/run/handlers.hpp"
+#include "apps/desktop/window/desktop_app.hpp"
+#include "base/user_dirs.hpp"
+#include "core/document/store/model_store.hpp"
+#include "kernel/adapter/kernel_object.hpp"
+#include "shell/commands/states.hpp"
+#include "shell/files/path_access.hpp"
+
+namespace vantorel::apps::desktop::run {
+namespace {
+
+namespace commands = shell::commands;
+
+constexpr int kStartFailure = 101;
+
+struct Options {
+  bool automation = false;
+  std::vector<std::string> forwarded;  // what a second launch hands over
+};
+
+Options read_options(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "--automation") o.automation = true;
+    else o.forwarded.emplace_back(a);
+  }
+  return o;
+}
+
+#ifdef VANTOREL_DEVELOPER_TOOLS
+constexpr bool kDeveloperTools = true;
+#else
+constexpr bool kDeveloperTools = false;
+#endif
+
+// Remote inspection and control of the page are for the WebDriver tests
+// and development builds only: outside them the variables that would open
+// the inspector's server are dropped before WebKit reads them.
+void restrict_inspection(bool automation) {
+  if (automation || kDeveloperTools) return;
+  ::unsetenv("WEBKIT_INSPECTOR_SERVER");
+  ::unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
+  ::unsetenv("WEBKIT_INSPECTOR_PIPE");
+}
+
+std::string current_folder() {
+  std::error_code ec;
+  const auto cwd = std::filesystem::current_path(ec);
+  return ec ? std::string() : cwd.string();
+}
+
+// Step 1. Answers the exit code when this launch ends here.
+std::optional<int> claim_instance(const Options& options, std::unique_ptr<instance::InstanceServer>& server) {
+  auto folder = base::ensure_socket_folder();
+  if (!folder) {
+    std::cerr << "[instance] " << folder.error() << "; running without single-instance handling\n";
+    return std::nullopt;
+  }
+  auto claim = instance::claim_or_forward(folder.value(), instance::LaunchFrame{options.forwarded, current_folder()});
+  if (!claim) {
+    std::cerr << "[instance] " << claim.error().sentence << "\n";
+    if (claim.error().another_is_running) return 1;
+    std::cerr << "[instance] running without single-instance handling\n";
+    return std::nullopt;
+  }
+  if (std::holds_alternative<instance::Forwarded>(claim.value())) return 0;
+  server = std::move(std::get<std::unique_ptr<instance::InstanceServer>>(claim.value()));
+  return std::nullopt;
+}
+
+// Step 3 of the start: the states, one per type, in this order.
+void register_states(commands::Shell& shell) {
+  auto store = std::make_shared<core::document::ModelStore>(kernel::adapter::make_kernel());
+  shell.states.manage(std::make_shared<commands::VantorelState>(commands::VantorelState{std::move(store)}));
+  shell.states.manage(std::make_shared<commands::UiBridge>());
+  // OpenFilesQueue and RecoveryState take their places here when they exist.
+  shell.states.manage(std::make_shared<commands::CloseGuard>());
+  shell.states.manage(std::make_shared<shell::files::PathAccess>());
+}
+
+[[noreturn]] void restart(char** argv) {
+  std::fflush(nullptr);
+  ::execv("/proc/self/exe", argv);
+  std::perror("[vantorel] cannot restart");
+  std::_Exit(1);
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  const Options options = read_options(argc, argv);
+  // The command line as started, for a restart (the toolkit takes its own
+  // options out of argv).
+  std::vector<char*> original(argv, argv + argc);
+  original.push_back(nullptr);
+  restrict_inspection(options.automation);
+
+  std::unique_ptr<instance::InstanceServer> instance_server;
+  if (auto ended = claim_instance(options, instance_server)) return *ended;
+  ExitCleanups cleanups;  // control.json and the recovery folder register here when they exist
+
+  commands::Shell shell;
+  register_states(shell);
+
+  auto built = config::build_generated_context_on_own_thread();
+  if (!built) {
+    const auto& failure = built.error();
+    if (failure.line.starts_with("unable to create thread")) {
+      std::cerr << failure.line << ": " << failure.cause << "\n";
+    } else {
+      if (!failure.cause.empty()) std::cerr << "[vantorel] " << failure.cause << "\n";
+      std::cerr << failure.line << "\n";
+    }
+    return kStartFailure;
+  }
+  const config::AppConfig app_config = std::move(built).value();
+  shell.app_version = app_config.identity.version;
+
+  if (auto opened = window::DesktopApp::init_toolkit(argc, argv); !opened) {
+    std::cerr << "error while building Vantorel: " << opened.error() << "\n";
+    return kStartFailure;
+  }
+  auto app = window::DesktopApp::create(
+      window::WindowContent{&app_config, &config::embedded_assets(), window::host_script()},
+      window::WindowOptions{options.automation, kDeveloperTools});
+  shell.app = app;
+  app->attach_shell(&shell);
+
+  bool signalled = false;
+  app->on_termination_signal([&](int signal) {
+    signalled = true;
+    app->quit(128 + signal);
+  });
+  app->open_window(window::WindowEvents{
+      .close_requested = [&] { return on_window_event(shell, CloseRequested{"main"}); },
+      .files_dropped = [&](const std::vector<std::string>& paths) { on_window_event(shell, FilesDropped{paths}); },
+      .closed =
+          [&] {
+            // The last window is gone: an exit request without a code.
+            if (!on_run_event(shell, cleanups, ExitRequested{std::nullopt})) app->quit(0);
+          },
+  });
+
+  if (instance_server) {
+    std::weak_ptr<window::DesktopApp> weak = app;
+    instance_server->start([weak](instance::LaunchFrame frame) {
+      auto a = weak.lock();
+      if (!a) return;
+      a->post([weak, count = frame.args.size()] {
+        if (auto b = weak.lock()) b->present();
+        std::cerr << "[instance] a second launch forwarded " << count << " argument" << (count == 1 ? "" : "s")
+                  << "\n";
+      });
+    });
+  }
+
+  const int code = app->run();
+  on_run_event(shell, cleanups, Exiting{signalled ? ExitKind::kSignal : ExitKind::kClean});
+  if (instance_server) instance_server->stop();
+  if (code == kRestartCode) restart(original.data());
+  return code;
+}
+
+}  // namespace vantorel::apps::desktop::run

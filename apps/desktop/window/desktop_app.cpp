@@ -1,0 +1,638 @@
+#include "apps/desktop/window/desktop_app.hpp"
+
+#include <glib-unix.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include <cstdio>
+#include <iostream>
+
+#include "apps/desktop/bridge/host_calls.hpp"
+#include "apps/desktop/bridge/navigation.hpp"
+#include "apps/desktop/config/window_icons.hpp"
+#include "apps/desktop/window/desktop_app_impl.hpp"
+#include "base/json/json.hpp"
+#include "base/utf8.hpp"
+#include "shell/commands/dispatcher.hpp"
+
+namespace vantorel::apps::desktop::window {
+namespace {
+
+namespace commands = shell::commands;
+
+std::thread::id g_main_thread;
+
+constexpr const char* kHandlerName = "vantorel";
+// The page's deliverer of events; the event and its payload are the call's
+// arguments, so nothing of them is ever read as script.
+constexpr const char* kDeliverBody =
+    "const deliver = window.__VANTOREL_HOST_EVENTS__;"
+    "return typeof deliver === 'function' ? deliver(event, payload) : false;";
+
+DesktopAppGtk* self_of(gpointer data) { return static_cast<DesktopAppGtk*>(data); }
+
+// --- signal trampolines ---------------------------------------------------
+
+gboolean on_message_cb(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+  self_of(data)->handle_message(value, reply);
+  return TRUE;
+}
+void on_page_scheme_cb(WebKitURISchemeRequest* request, gpointer data) { self_of(data)->serve_page_request(request); }
+void on_kmesh_scheme_cb(WebKitURISchemeRequest* request, gpointer data) { self_of(data)->serve_kmesh_request(request); }
+gboolean on_delete_cb(GtkWidget*, GdkEvent*, gpointer data) { return self_of(data)->on_delete() ? TRUE : FALSE; }
+void on_destroy_cb(GtkWidget*, gpointer data) { self_of(data)->on_destroyed(); }
+gboolean on_configure_cb(GtkWidget*, GdkEventConfigure* e, gpointer data) {
+  self_of(data)->on_configure(e->width, e->height);
+  return FALSE;
+}
+gboolean on_window_state_cb(GtkWidget*, GdkEventWindowState* e, gpointer data) {
+  self_of(data)->on_window_state(e->new_window_state);
+  return FALSE;
+}
+gboolean on_button_press_cb(GtkWidget*, GdkEventButton* e, gpointer data) {
+  self_of(data)->on_button_press(*e);
+  return FALSE;  // the page still gets the press
+}
+gboolean on_decide_policy_cb(WebKitWebView*, WebKitPolicyDecision* d, WebKitPolicyDecisionType t, gpointer data) {
+  self_of(data)->on_decide_policy(d, t);
+  return TRUE;
+}
+GtkWidget* on_create_cb(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  // No new windows; an address of the maker's site goes to the browser.
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  auto* self = self_of(data);
+  if (uri != nullptr &&
+      bridge::decide_navigation(self->content().config->capability, uri, true) == bridge::Navigation::kOpenOutside)
+    self->open_outside(uri, nullptr);
+  return nullptr;
+}
+void on_close_cb(WebKitWebView*, gpointer data) {
+  // window.close() and the driver's close go the way of the close button.
+  if (GtkWindow* w = self_of(data)->gtk_window()) gtk_window_close(w);
+}
+void on_download_cb(WebKitWebContext*, WebKitDownload* download, gpointer data) { self_of(data)->on_download(download); }
+void on_crash_cb(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
+  std::cerr << "[window] the page's process ended ("
+            << (reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory or ended") << ")\n";
+}
+gboolean on_drag_motion_cb(GtkWidget*, GdkDragContext* c, gint, gint, guint time, gpointer data) {
+  self_of(data)->on_drag_motion(c, time);
+  return TRUE;
+}
+void on_drag_leave_cb(GtkWidget* w, GdkDragContext*, guint, gpointer data) {
+  g_signal_stop_emission_by_name(w, "drag-leave");
+  self_of(data)->on_drag_leave();
+}
+gboolean on_drag_drop_cb(GtkWidget*, GdkDragContext* c, gint, gint, guint time, gpointer data) {
+  self_of(data)->on_drag_drop(c, time);
+  return TRUE;
+}
+void on_drag_data_cb(GtkWidget* w, GdkDragContext* c, gint, gint, GtkSelectionData* s, guint, guint time,
+                     gpointer data) {
+  g_signal_stop_emission_by_name(w, "drag-data-received");
+  self_of(data)->on_drag_data(c, s, time);
+}
+WebKitWebView* on_automation_view_cb(WebKitAutomationSession*, gpointer data) { return self_of(data)->web_view(); }
+void on_automation_started_cb(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  auto* self = self_of(data);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "vantorel-desktop");
+  webkit_application_info_set_version(info, 0, 5, 2);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_view_cb), self);
+}
+
+void on_delivered_cb(GObject* view, GAsyncResult* result, gpointer) {
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  // A page between loads has no deliverer yet; that event is lost as it
+  // would be to a page that had not subscribed.
+  if (error != nullptr) g_error_free(error);
+  if (value != nullptr) g_object_unref(value);
+}
+
+gboolean drain_cb(gpointer data) {
+  static_cast<std::shared_ptr<bridge::MainQueue>*>(data)->get()->drain();
+  return G_SOURCE_REMOVE;
+}
+void drop_queue_ref(gpointer data) { delete static_cast<std::shared_ptr<bridge::MainQueue>*>(data); }
+
+void set_icons(GtkWindow* window) {
+  GList* list = nullptr;
+  for (const auto& icon : config::window_icons()) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    if (gdk_pixbuf_loader_write(loader, icon.png.data(), icon.png.size(), nullptr) &&
+        gdk_pixbuf_loader_close(loader, nullptr)) {
+      if (GdkPixbuf* p = gdk_pixbuf_loader_get_pixbuf(loader)) list = g_list_append(list, g_object_ref(p));
+    }
+    g_object_unref(loader);
+  }
+  if (list != nullptr) gtk_window_set_icon_list(window, list);
+  g_list_free_full(list, g_object_unref);
+}
+
+std::string js_string(JSCValue* object, const char* property, bool& present) {
+  JSCValue* v = jsc_value_object_get_property(object, property);
+  std::string out;
+  present = v != nullptr && jsc_value_is_string(v);
+  if (present) {
+    char* text = jsc_value_to_string(v);
+    out = text ? text : "";
+    g_free(text);
+  }
+  if (v != nullptr) g_object_unref(v);
+  return out;
+}
+
+// The UTF-16 length of a string property, read before the text is copied out.
+double js_length(JSCValue* string_value) {
+  JSCValue* len = jsc_value_object_get_property(string_value, "length");
+  const double n = len && jsc_value_is_number(len) ? jsc_value_to_double(len) : 0;
+  if (len) g_object_unref(len);
+  return n;
+}
+
+}  // namespace
+
+std::thread::id main_thread_id() { return g_main_thread; }
+void set_main_thread_id() { g_main_thread = std::this_thread::get_id(); }
+
+std::shared_ptr<DesktopApp> DesktopApp::create(WindowContent content, WindowOptions options) {
+  return std::make_shared<DesktopAppGtk>(content, options);
+}
+DesktopApp::~DesktopApp() = default;
+
+base::Result<void, std::string> DesktopApp::init_toolkit(int& argc, char**& argv) {
+  if (!gtk_init_check(&argc, &argv)) return base::Err(std::string("cannot open the display"));
+  return {};
+}
+
+DesktopAppGtk::DesktopAppGtk(WindowContent content, WindowOptions options) : content_(content), options_(options) {
+  set_main_thread_id();
+  // The queue wakes the main loop with one idle source per drain; the source
+  // holds the queue, so a wake-up outliving the app still finds it.
+  auto self_ref = std::make_shared<std::weak_ptr<bridge::MainQueue>>();
+  queue_ = std::make_shared<bridge::MainQueue>([self_ref] {
+    if (auto q = self_ref->lock())
+      g_idle_add_full(G_PRIORITY_DEFAULT, drain_cb, new std::shared_ptr<bridge::MainQueue>(q), drop_queue_ref);
+  });
+  *self_ref = queue_;
+  create_context();
+}
+
+DesktopAppGtk::~DesktopAppGtk() {
+  queue_->close();
+  for (guint id : signal_sources_) g_source_remove(id);
+  if (window_ != nullptr) {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    gtk_widget_destroy(GTK_WIDGET(window_));
+  }
+  if (content_manager_ != nullptr) g_object_unref(content_manager_);
+  if (context_ != nullptr) {
+    g_signal_handlers_disconnect_by_data(context_, this);
+    g_object_unref(context_);
+  }
+}
+
+void DesktopAppGtk::create_context() {
+  context_ = webkit_web_context_new();
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+  // The page's origin counts as secure (the page's APIs that need a secure
+  // context work); meshes come from a second scheme the page may fetch.
+  webkit_web_context_register_uri_scheme(context_, "webshell", on_page_scheme_cb, this, nullptr);
+  webkit_security_manager_register_uri_scheme_as_secure(security, "webshell");
+  webkit_web_context_register_uri_scheme(context_, "kmesh", on_kmesh_scheme_cb, this, nullptr);
+  webkit_security_manager_register_uri_scheme_as_secure(security, "kmesh");
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "kmesh");
+  g_signal_connect(context_, "download-started", G_CALLBACK(on_download_cb), this);
+  if (options_.automation) {
+    webkit_web_context_set_automation_allowed(context_, TRUE);
+    g_signal_connect(context_, "automation-started", G_CALLBACK(on_automation_started_cb), this);
+  }
+
+  content_manager_ = webkit_user_content_manager_new();
+  const char* allow[] = {"webshell://localhost/*", nullptr};
+  const std::string script(content_.host_script);
+  WebKitUserScript* user_script = webkit_user_script_new(
+      script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  webkit_user_content_manager_add_script(content_manager_, user_script);
+  webkit_user_script_unref(user_script);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_manager_, kHandlerName, nullptr);
+  g_signal_connect(content_manager_, "script-message-with-reply-received::vantorel", G_CALLBACK(on_message_cb), this);
+}
+
+void DesktopAppGtk::set_kmesh_handler(commands::SchemeHandler handler) {
+  std::lock_guard lock(kmesh_lock_);
+  kmesh_handler_ = handler ? std::make_shared<const commands::SchemeHandler>(std::move(handler)) : nullptr;
+}
+
+void DesktopAppGtk::open_window(WindowEvents events) {
+  events_ = std::move(events);
+  const config::WindowConfig& wc = content_.config->windows.front();
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, options_.developer_tools ? TRUE : FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  webkit_settings_set_enable_webgl(settings, TRUE);
+  webkit_settings_set_zoom_text_only(settings, FALSE);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
+                                       content_manager_, "settings", settings, "is-controlled-by-automation",
+                                       options_.automation ? TRUE : FALSE, nullptr));
+  g_object_unref(settings);
+
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_widget_set_name(GTK_WIDGET(window_), wc.label.c_str());
+  gtk_window_set_title(window_, wc.title.c_str());
+  gtk_window_set_default_size(window_, static_cast<int>(wc.inner_size.width), static_cast<int>(wc.inner_size.height));
+  GdkGeometry hints{};
+  hints.min_width = static_cast<int>(wc.min_inner_size.width);
+  hints.min_height = static_cast<int>(wc.min_inner_size.height);
+  gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  gtk_window_set_resizable(window_, wc.resizable ? TRUE : FALSE);
+  gtk_window_set_decorated(window_, wc.decorations ? TRUE : FALSE);
+  gtk_window_set_deletable(window_, wc.closable ? TRUE : FALSE);
+  gtk_window_set_keep_above(window_, wc.always_on_top ? TRUE : FALSE);
+  gtk_window_set_skip_taskbar_hint(window_, wc.skip_taskbar ? TRUE : FALSE);
+  gtk_window_set_accept_focus(window_, wc.focusable ? TRUE : FALSE);
+  if (wc.centered) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+  if (wc.maximized) gtk_window_maximize(window_);
+  if (wc.fullscreen) gtk_window_fullscreen(window_);
+  set_icons(window_);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete_cb), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy_cb), this);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure_cb), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state_cb), this);
+  g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press_cb), this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy_cb), this);
+  g_signal_connect(view_, "create", G_CALLBACK(on_create_cb), this);
+  g_signal_connect(view_, "close", G_CALLBACK(on_close_cb), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_crash_cb), this);
+  if (wc.file_drop) {
+    // The window takes file drops itself (the page hears them as notices),
+    // so a dropped file is never opened as a page.
+    GtkTargetEntry uris{const_cast<gchar*>("text/uri-list"), 0, 0};
+    gtk_drag_dest_set(GTK_WIDGET(view_), static_cast<GtkDestDefaults>(0), &uris, 1, GDK_ACTION_COPY);
+    g_signal_connect(view_, "drag-motion", G_CALLBACK(on_drag_motion_cb), this);
+    g_signal_connect(view_, "drag-leave", G_CALLBACK(on_drag_leave_cb), this);
+    g_signal_connect(view_, "drag-drop", G_CALLBACK(on_drag_drop_cb), this);
+    g_signal_connect(view_, "drag-data-received", G_CALLBACK(on_drag_data_cb), this);
+  }
+  window_alive_ = true;
+
+  const std::string page = std::string(config::kEmbeddedOrigin) + (wc.page.starts_with('/') ? "" : "/") + wc.page;
+  webkit_web_view_load_uri(view_, page.c_str());
+  if (wc.visible) gtk_widget_show_all(GTK_WIDGET(window_));
+  if (wc.focused && wc.visible) gtk_window_present(window_);
+}
+
+void DesktopAppGtk::present() {
+  if (window_ != nullptr) gtk_window_present(window_);
+}
+
+bool DesktopAppGtk::post(std::function<void()> work) { return queue_->post(std::move(work)); }
+
+int DesktopAppGtk::run() {
+  running_ = true;
+  gtk_main();
+  running_ = false;
+  return exit_code_;
+}
+
+void DesktopAppGtk::quit(int code) {
+  exit_code_ = code;
+  if (running_ && gtk_main_level() > 0) gtk_main_quit();
+}
+
+void DesktopAppGtk::on_termination_signal(std::function<void(int)> handler) {
+  on_signal_ = std::move(handler);
+  if (!signal_sources_.empty()) return;
+  struct Entry {
+    int signal;
+    GSourceFunc callback;
+  };
+  // One callback per signal: the source tells no signal number.
+  static const Entry entries[] = {
+      {SIGTERM, [](gpointer d) -> gboolean { self_of(d)->termination(SIGTERM); return G_SOURCE_CONTINUE; }},
+      {SIGINT, [](gpointer d) -> gboolean { self_of(d)->termination(SIGINT); return G_SOURCE_CONTINUE; }},
+      {SIGHUP, [](gpointer d) -> gboolean { self_of(d)->termination(SIGHUP); return G_SOURCE_CONTINUE; }},
+  };
+  for (const auto& e : entries) signal_sources_.push_back(g_unix_signal_add(e.signal, e.callback, this));
+}
+
+base::Result<void, std::string> DesktopAppGtk::emit(std::string_view event, std::string payload_json) {
+  if (!bridge::is_event_name(event)) return base::Err("\"" + std::string(event.substr(0, 64)) + "\" is not an event name");
+  if (!window_alive_) return base::Err(std::string("the window is gone"));
+  std::weak_ptr<DesktopAppGtk> weak = weak_from_this();
+  if (!queue_->post([weak, event = std::string(event), payload = std::move(payload_json)] {
+        if (auto self = weak.lock()) self->deliver_event(event, payload);
+      }))
+    return base::Err(std::string("the window is gone"));
+  return {};
+}
+
+bool DesktopAppGtk::request_exit(int code) {
+  if (!running_) return false;
+  std::weak_ptr<DesktopAppGtk> weak = weak_from_this();
+  return queue_->post([weak, code] {
+    if (auto self = weak.lock()) self->quit(code);
+  });
+}
+
+void DesktopAppGtk::exit_now(int code) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  ::_exit(code);
+}
+
+void DesktopAppGtk::deliver_event(const std::string& event, const std::string& payload) {
+  if (view_ == nullptr) return;
+  // Only the embedded interface hears the shell's events.
+  const char* uri = webkit_web_view_get_uri(view_);
+  if (uri == nullptr || !bridge::is_embedded_address(uri)) return;
+  if (!g_utf8_validate(payload.data(), static_cast<gssize>(payload.size()), nullptr)) {
+    std::cerr << "[window] an event " << event << " whose payload is not UTF-8 was not sent\n";
+    return;
+  }
+  GVariantBuilder args;
+  g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&args, "{sv}", "event", g_variant_new_string(event.c_str()));
+  g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_take_string(g_strndup(payload.data(), payload.size())));
+  webkit_web_view_call_async_javascript_function(view_, kDeliverBody, -1, g_variant_builder_end(&args), nullptr,
+                                                 nullptr, nullptr, on_delivered_cb, nullptr);
+}
+
+// --- page messages ---------------------------------------------------------
+
+void DesktopAppGtk::handle_message(JSCValue* message, WebKitScriptMessageReply* webkit_reply) {
+  // The answer leaves on the main thread, after everything posted before it.
+  auto reply_ref = std::make_shared<MainRef<WebKitScriptMessageReply>>(MainRef<WebKitScriptMessageReply>::ref(
+      webkit_reply, [](gpointer p) -> gpointer { return webkit_script_message_reply_ref(static_cast<WebKitScriptMessageReply*>(p)); },
+      [](gpointer p) { webkit_script_message_reply_unref(static_cast<WebKitScriptMessageReply*>(p)); }));
+  auto js = std::make_shared<MainRef<JSCContext>>(MainRef<JSCContext>::ref(jsc_value_get_context(message)));
+  std::weak_ptr<bridge::MainQueue> queue = queue_;
+  auto reply = std::make_shared<commands::Reply>([queue, reply_ref, js](bool ok, std::string json_text) mutable {
+    auto q = queue.lock();
+    if (!q) return;
+    q->post([reply_ref = std::move(reply_ref), js = std::move(js), envelope = bridge::answer_envelope(ok, json_text)] {
+      JSCValue* value = jsc_value_new_string(js->get(), envelope.c_str());
+      webkit_script_message_reply_return_value(reply_ref->get(), value);
+      g_object_unref(value);
+    });
+  });
+
+  if (!jsc_value_is_object(message)) return reply->reject(bridge::rejection("a command message that is not an object"));
+  bool has_name = false;
+  JSCValue* cmd = jsc_value_object_get_property(message, "cmd");
+  const bool name_ok = cmd != nullptr && jsc_value_is_string(cmd) && js_length(cmd) <= bridge::kMaxCommandName;
+  if (cmd != nullptr) g_object_unref(cmd);
+  if (!name_ok) return reply->reject(bridge::rejection("a command message without a command name of at most 256 characters"));
+  const std::string name = js_string(message, "cmd", has_name);
+
+  base::Result<bridge::PageMessage, std::string> read = base::Err(std::string());
+  JSCValue* args = jsc_value_object_get_property(message, "args");
+  JSCValue* bytes = jsc_value_object_get_property(message, "bytes");
+  if (args != nullptr && jsc_value_is_string(args)) {
+    // Each UTF-16 unit is at least one byte of UTF-8: a text longer than
+    // the bound in units is refused before it is copied out.
+    if (auto refused = bridge::check_payload_size(static_cast<std::uint64_t>(js_length(args)))) {
+      read = base::Err(std::move(*refused));
+    } else {
+      char* text = jsc_value_to_string(args);
+      read = bridge::read_page_message(name, text ? std::string_view(text) : std::string_view());
+      g_free(text);
+    }
+  } else if (bytes != nullptr && jsc_value_is_typed_array(bytes)) {
+    gsize size = 0;
+    if (auto refused = bridge::check_payload_size(jsc_value_typed_array_get_size(bytes))) {
+      read = base::Err(std::move(*refused));
+    } else {
+      const auto* data = static_cast<const char*>(jsc_value_typed_array_get_data(bytes, &size));
+      read = bridge::read_page_bytes_message(name, std::string(data ? data : "", data ? size : 0));
+    }
+  } else {
+    read = base::Err(bridge::rejection("a command message without arguments"));
+  }
+  if (args != nullptr) g_object_unref(args);
+  if (bytes != nullptr) g_object_unref(bytes);
+  if (!read) return reply->reject(std::move(read).error());
+
+  const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
+  auto granted = bridge::check_message(content_.config->capability, read.value(), content_.config->windows.front().label,
+                                       uri ? std::string_view(uri) : std::string_view());
+  if (!granted) return reply->reject(std::move(granted).error());
+
+  bridge::PageMessage m = std::move(read).value();
+  if (bridge::is_plugin_command(m.name)) return run_host_call(m, granted.value(), reply);
+  if (shell_ == nullptr) return reply->reject(commands::unknown_command_rejection(m.name));
+  std::string name_copy = m.name;
+  if (!commands::dispatch(*shell_, commands::Invocation{std::move(m.name), std::move(m.payload), reply}))
+    reply->reject(commands::unknown_command_rejection(name_copy));
+}
+
+void DesktopAppGtk::run_host_call(const bridge::PageMessage& message, const config::Grant& grant,
+                                  const std::shared_ptr<commands::Reply>& reply) {
+  if (auto refused = config::platform_refusal(grant)) return reply->reject(bridge::rejection(*refused));
+  auto call = bridge::decode_host_call(message);
+  if (!call) return reply->reject(std::move(call).error());
+  std::visit(
+      [&](auto&& c) {
+        using T = std::decay_t<decltype(c)>;
+        if constexpr (std::is_same_v<T, bridge::Listen>) {
+          reply->resolve(std::to_string(c.handler));
+        } else if constexpr (std::is_same_v<T, bridge::Unlisten>) {
+          reply->resolve("null");
+        } else if constexpr (std::is_same_v<T, bridge::IsFullscreen>) {
+          reply->resolve(fullscreen_ ? "true" : "false");
+        } else if constexpr (std::is_same_v<T, bridge::SetFullscreen>) {
+          if (window_ != nullptr) c.on ? gtk_window_fullscreen(window_) : gtk_window_unfullscreen(window_);
+          reply->resolve("null");
+        } else if constexpr (std::is_same_v<T, bridge::StartDragging>) {
+          if (window_ == nullptr || !last_press_) return reply->reject(bridge::rejection("no pointer press to move the window from"));
+          gtk_window_begin_move_drag(window_, static_cast<gint>(last_press_->button), static_cast<gint>(last_press_->x_root),
+                                     static_cast<gint>(last_press_->y_root), last_press_->time);
+          reply->resolve("null");
+        } else if constexpr (std::is_same_v<T, bridge::ToggleMaximize>) {
+          if (window_ != nullptr) gtk_window_is_maximized(window_) ? gtk_window_unmaximize(window_) : gtk_window_maximize(window_);
+          reply->resolve("null");
+        } else if constexpr (std::is_same_v<T, bridge::OpenUrl>) {
+          std::string error;
+          open_outside(c.url, &error);
+          if (error.empty()) reply->resolve("null");
+          else reply->reject(bridge::rejection(error));
+        } else {
+          reply->reject(bridge::rejection(config::kNotOnThisPlatform));
+        }
+      },
+      call.value());
+}
+
+void DesktopAppGtk::open_outside(const std::string& uri, std::string* error) {
+  GError* e = nullptr;
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &e)) {
+    const std::string why = std::string("cannot open ") + uri + ": " + (e ? e->message : "no program opens it");
+    if (error != nullptr) *error = why;
+    else std::cerr << "[window] " << why << "\n";
+  }
+  if (e != nullptr) g_error_free(e);
+}
+
+// --- window events -----------------------------------------------------------
+
+bool DesktopAppGtk::on_delete() { return events_.close_requested ? events_.close_requested() : false; }
+
+void DesktopAppGtk::on_destroyed() {
+  window_alive_ = false;
+  window_ = nullptr;
+  view_ = nullptr;
+  if (events_.closed) events_.closed();
+}
+
+void DesktopAppGtk::on_configure(int width, int height) {
+  if (width == last_width_ && height == last_height_) return;
+  last_width_ = width;
+  last_height_ = height;
+  const int scale = window_ ? gtk_widget_get_scale_factor(GTK_WIDGET(window_)) : 1;
+  (void)emit(bridge::kResizedEvent, "{\"height\":" + std::to_string(height * scale) +
+                                        ",\"width\":" + std::to_string(width * scale) + "}");
+}
+
+void DesktopAppGtk::on_window_state(GdkWindowState state) { fullscreen_ = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0; }
+
+void DesktopAppGtk::on_button_press(const GdkEventButton& event) {
+  if (event.type == GDK_BUTTON_PRESS) last_press_ = event;
+}
+
+void DesktopAppGtk::on_decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    // What the view cannot show is a download: it goes through a save dialog.
+    if (!webkit_response_policy_decision_is_mime_type_supported(response)) webkit_policy_decision_download(decision);
+    else webkit_policy_decision_use(decision);
+    return;
+  }
+  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const std::string uri = request && webkit_uri_request_get_uri(request) ? webkit_uri_request_get_uri(request) : "";
+  const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+  switch (bridge::decide_navigation(content_.config->capability, uri, new_window)) {
+    case bridge::Navigation::kLoad:
+      webkit_policy_decision_use(decision);
+      return;
+    case bridge::Navigation::kOpenOutside:
+      webkit_policy_decision_ignore(decision);
+      if (webkit_navigation_action_is_user_gesture(action)) open_outside(uri, nullptr);
+      return;
+    case bridge::Navigation::kRefuse:
+      webkit_policy_decision_ignore(decision);
+      std::cerr << "[window] refused to leave the interface for " << uri.substr(0, 200) << "\n";
+      return;
+  }
+}
+
+namespace {
+
+gboolean on_decide_destination_cb(WebKitDownload* download, gchar* suggested, gpointer data) {
+  auto* self = self_of(data);
+  GtkFileChooserNative* chooser = gtk_file_chooser_native_new("Save As", self->gtk_window(), GTK_FILE_CHOOSER_ACTION_SAVE,
+                                                              "_Save", "_Cancel");
+  gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
+  if (suggested != nullptr) gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), suggested);
+  if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
+    char* uri = gtk_file_chooser_get_uri(GTK_FILE_CHOOSER(chooser));
+    webkit_download_set_allow_overwrite(download, TRUE);  // the dialog already asked
+    webkit_download_set_destination(download, uri);
+    g_free(uri);
+  } else {
+    webkit_download_cancel(download);
+  }
+  g_object_unref(chooser);
+  return TRUE;
+}
+
+}  // namespace
+
+void DesktopAppGtk::on_download(WebKitDownload* download) {
+  // Only the window's own page downloads; the user picks where it goes.
+  if (view_ == nullptr || webkit_download_get_web_view(download) != view_) {
+    webkit_download_cancel(download);
+    return;
+  }
+  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination_cb), this);
+}
+
+// --- drops -------------------------------------------------------------------
+
+void DesktopAppGtk::notice_drag(const char* type, const std::vector<std::string>* paths) {
+  base::json::Map notice;
+  notice.insert_or_assign("type", base::json::Value(type));
+  if (paths != nullptr) {
+    base::json::Value::Array list;
+    for (const auto& p : *paths) list.emplace_back(base::is_valid_utf8(p) ? p : base::lossy_utf8(p));
+    notice.insert_or_assign("paths", base::json::Value(std::move(list)));
+  }
+  (void)emit(bridge::kDragDropEvent, base::json::to_text(base::json::Value(std::move(notice))));
+}
+
+void DesktopAppGtk::on_drag_motion(GdkDragContext* context, guint time) {
+  gdk_drag_status(context, GDK_ACTION_COPY, time);
+  if (!drag_entered_) {
+    drag_entered_ = true;
+    drag_enter_pending_ = true;
+    gtk_drag_get_data(GTK_WIDGET(view_), context, gdk_atom_intern_static_string("text/uri-list"), time);
+    return;
+  }
+  if (!drag_enter_pending_) notice_drag("over", nullptr);
+}
+
+void DesktopAppGtk::on_drag_leave() {
+  // GTK leaves right before it drops: the leave counts only when no drop follows.
+  std::weak_ptr<DesktopAppGtk> weak = weak_from_this();
+  post([weak] {
+    auto self = weak.lock();
+    if (!self || self->dropping_ || !self->drag_entered_) return;
+    self->drag_entered_ = false;
+    self->drag_enter_pending_ = false;
+    self->notice_drag("leave", nullptr);
+  });
+}
+
+void DesktopAppGtk::on_drag_drop(GdkDragContext* context, guint time) {
+  dropping_ = true;
+  gtk_drag_get_data(GTK_WIDGET(view_), context, gdk_atom_intern_static_string("text/uri-list"), time);
+}
+
+void DesktopAppGtk::on_drag_data(GdkDragContext* context, GtkSelectionData* data, guint time) {
+  std::vector<std::string> paths;
+  if (gchar** uris = gtk_selection_data_get_uris(data)) {
+    for (gchar** u = uris; *u != nullptr; ++u) {
+      if (gchar* path = g_filename_from_uri(*u, nullptr, nullptr)) {
+        paths.emplace_back(path);
+        g_free(path);
+      }
+    }
+    g_strfreev(uris);
+  }
+  if (dropping_) {
+    dropping_ = false;
+    drag_entered_ = false;
+    drag_enter_pending_ = false;
+    gtk_drag_finish(context, !paths.empty(), FALSE, time);
+    if (events_.files_dropped) events_.files_dropped(paths);
+    notice_drag("drop", &paths);
+    return;
+  }
+  if (drag_enter_pending_) {
+    drag_enter_pending_ = false;
+    notice_drag("enter", &paths);
+  }
+}
+
+}  // namespace vantorel::apps::desktop::window
