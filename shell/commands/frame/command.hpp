@@ -26,15 +26,15 @@ using Written = base::Result<std::string, std::string>;
 
 template <class T>
 struct CommandPlan {
-  std::function<Outcome<T>()> body;
+  std::function<Outcome<T>()> body = {};
   // On success, on a worker thread: emits the command's event, if any, then
   // writes the answer.
-  std::function<Written(T& result)> answer;
+  std::function<Written(T& result)> answer = {};
   // The model a body may have changed before its task failed (it threw after
   // the core committed): the page is told of it, so it does not fall behind
   // the store. Failures the body answers itself change nothing and emit
   // nothing.
-  std::optional<std::string> changes_model;
+  std::optional<std::string> changes_model = std::nullopt;
 };
 
 // The document store of the shell's VantorelState (the row's "state").
