@@ -1,0 +1,94 @@
+#pragma once
+// The shell's crash-recovery state, one per process: this run's recovery
+// store and the table of entries reopened in this run.
+//
+// The two parts have separate locks and no caller holds both at once: the
+// store lock guards reading an entry's files and deleting it, the table
+// lock guards looking up and recording which model an entry became. The
+// store is absent until the setup has created this run's session folder,
+// and stays absent for the whole run when that failed (recovery disabled).
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/result.hpp"
+#include "core/document/recovery/recovery_entry.hpp"
+#include "core/document/recovery/recovery_store.hpp"
+#include "core/operation/op_error.hpp"
+
+namespace vantorel::core::document {
+class ModelStore;
+}
+
+namespace vantorel::shell::files {
+
+// The answer of every recovery operation while the store is absent.
+inline constexpr std::string_view kRecoveryUnavailableMessage =
+    "crash recovery is not available (the recovery folder could not be created)";
+
+class RecoveryState {
+ public:
+  RecoveryState() = default;
+  RecoveryState(const RecoveryState&) = delete;
+  RecoveryState& operator=(const RecoveryState&) = delete;
+
+  // Sets the recovery folder and this run's session name, replacing an
+  // earlier value. The setup calls it once the session folder exists.
+  void set_store(std::filesystem::path root, std::string session) {
+    std::lock_guard lock(store_mutex_);
+    store_.emplace(std::move(root), std::move(session));
+  }
+
+  // Runs `fn` with the store (nullptr while recovery is disabled) under the
+  // store lock and returns its result. `fn` must not take the table lock.
+  template <class Fn>
+  decltype(auto) with_store(Fn&& fn) const {
+    std::lock_guard lock(store_mutex_);
+    return std::forward<Fn>(fn)(store_ ? &*store_ : nullptr);
+  }
+
+  // A copy of the store's folder and session, taken under the store lock.
+  std::optional<core::document::RecoveryStore> store() const {
+    std::lock_guard lock(store_mutex_);
+    return store_;
+  }
+
+  // The model an entry became in this run; the key is "<session>/<modelId>"
+  // of the entry's own record.
+  std::optional<std::string> reopened_model(std::string_view key) const {
+    std::lock_guard lock(reopened_mutex_);
+    auto found = reopened_.find(key);
+    if (found == reopened_.end()) return std::nullopt;
+    return found->second;
+  }
+
+  // Records (or replaces) the model an entry became; kept until the process
+  // ends, so that drawings of the same run can be pointed at it.
+  void record_reopened(std::string key, std::string model_id) {
+    std::lock_guard lock(reopened_mutex_);
+    reopened_.insert_or_assign(std::move(key), std::move(model_id));
+  }
+
+  // Writes (or removes, when the model needs none) the snapshot of one open
+  // model in this run's session folder. Absent entry: nothing was written.
+  base::Result<std::optional<core::document::RecoveryEntry>, core::operation::OpError> snapshot(
+      std::string_view model_id, core::document::ModelStore& models) const;
+
+  // The entries earlier runs left behind.
+  base::Result<std::vector<core::document::RecoveryEntry>, core::operation::OpError> list_recoverable() const;
+
+ private:
+  mutable std::mutex store_mutex_;
+  std::optional<core::document::RecoveryStore> store_;
+
+  mutable std::mutex reopened_mutex_;
+  std::map<std::string, std::string, std::less<>> reopened_;
+};
+
+}  // namespace vantorel::shell::files
