@@ -118,4 +118,28 @@ struct CommandShell {
 
 inline base::json::Value parse(std::string_view text) { return base::json::parse(text).value(); }
 
+// The keys of the object written at depth `depth` of `text` (1: the top
+// level), in written order; parsed values sort their keys, so order checks
+// read the text.
+inline std::vector<std::string> written_keys(std::string_view text, int depth = 1) {
+  std::vector<std::string> keys;
+  int level = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      std::size_t end = i + 1;
+      while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+      if (level == depth && end + 1 < text.size() && text[end + 1] == ':') {
+        keys.emplace_back(text.substr(i + 1, end - i - 1));
+      }
+      i = end;
+    } else if (c == '{' || c == '[') {
+      ++level;
+    } else if (c == '}' || c == ']') {
+      --level;
+    }
+  }
+  return keys;
+}
+
 }  // namespace vantorel::shell::commands::frame::testing
