@@ -1,0 +1,205 @@
+// The snapshot of one open model into this run's session folder, and the
+// listing of what earlier runs left.
+//
+// A snapshot is the document's own file text with three changes that make
+// it reopenable without its neighbours: a part leaves out its geometry
+// cache (the reopened part regenerates), an assembly's relative component
+// paths become absolute (the snapshot lives in another folder than the
+// assembly did), and a drawing names its source by the source's current
+// file. The model's lock is held only while that text is made; the store
+// lock only around the file work, so the two are never held together.
+#include <chrono>
+#include <mutex>
+#include <shared_mutex>
+#include <system_error>
+
+#include "core/document/drawings/source_lookup.hpp"
+#include "core/document/files/assembly_file.hpp"
+#include "core/document/files/part_file.hpp"
+#include "core/document/io/atomic_write.hpp"
+#include "core/document/store/model_store.hpp"
+#include "core/document/store/model_summary.hpp"
+#include "shell/files/recovery_state.hpp"
+
+namespace vantorel::shell::files {
+namespace {
+
+namespace doc = core::document;
+using core::operation::ErrorCode;
+using core::operation::OpError;
+using core::regen::ModelKind;
+using base::Err;
+
+// What step 2 takes from the model, with its lock released again.
+struct SnapshotText {
+  std::string text;
+  std::string name;
+  std::optional<std::string> source_path;
+  std::uint64_t revision = 0;
+  std::optional<std::uint64_t> saved_revision;
+  std::optional<std::string> source_model_id;  // drawings whose source has no file
+  std::string_view kind;
+};
+
+OpError unavailable() { return OpError::make(ErrorCode::kUnsupported, std::string(kRecoveryUnavailableMessage)); }
+
+std::optional<std::string> display_path(const std::optional<std::filesystem::path>& path) {
+  if (!path) return std::nullopt;
+  return doc::path_display_text(*path);
+}
+
+base::Result<SnapshotText, OpError> part_text(const doc::ModelStore& store, const std::string& id) {
+  auto found = store.find_part(id);
+  if (!found) return Err(std::move(found).error());
+  const auto& part = found.value();
+  std::shared_lock lock(part->state_lock());
+  const doc::PartState& state = part->state();
+  auto text = doc::write_part_file(state.document, state.embedded, nullptr);
+  if (!text) return Err(OpError::make(ErrorCode::kInternal, text.error()));
+  return SnapshotText{std::move(text).value(), state.document.name, display_path(state.path), state.revision,
+                      state.saved_revision, std::nullopt, "part"};
+}
+
+base::Result<SnapshotText, OpError> assembly_text(const doc::ModelStore& store, const std::string& id) {
+  auto found = store.find_assembly(id);
+  if (!found) return Err(std::move(found).error());
+  const auto& assembly = found.value();
+  std::shared_lock lock(assembly->state_lock);
+  core::assembly::AssemblyDocument copy = assembly->document;
+  if (assembly->path && assembly->path->has_parent_path()) {
+    const std::filesystem::path folder = assembly->path->parent_path();
+    for (auto& component : copy.components) {
+      auto& form = component.source.form;
+      // Index 0 is a "path" source, 2 a "step" source; embedded parts and
+      // model ids name no file.
+      for (std::size_t index : {std::size_t{0}, std::size_t{2}}) {
+        if (form.index() != index) continue;
+        std::string& path = index == 0 ? std::get<0>(form) : std::get<2>(form);
+        if (!std::filesystem::path(path).is_absolute()) path = doc::path_display_text(folder / path);
+      }
+    }
+  }
+  auto text = doc::write_assembly_file(copy, std::nullopt);
+  if (!text) return Err(std::move(text).error());
+  return SnapshotText{std::move(text).value(), copy.name, display_path(assembly->path), assembly->revision,
+                      assembly->saved_revision, std::nullopt, "assembly"};
+}
+
+// The current file of a drawing's source model, when it is open and has one.
+std::optional<std::string> source_file(const doc::ModelStore& store, const std::string& source_id,
+                                       core::drawing::SourceKind kind) {
+  using core::drawing::SourceKind;
+  switch (kind) {
+    case SourceKind::kPart: {
+      auto part = store.find_part(source_id);
+      if (!part) return std::nullopt;
+      std::shared_lock lock(part.value()->state_lock());
+      return display_path(part.value()->state().path);
+    }
+    case SourceKind::kAssembly:
+      return display_path(doc::assembly_path(store, source_id));
+    case SourceKind::kStep: {
+      auto info = doc::describe_model(store, source_id);
+      if (!info || info.value().source_path.empty()) return std::nullopt;
+      return info.value().source_path;
+    }
+  }
+  return std::nullopt;
+}
+
+base::Result<SnapshotText, OpError> drawing_text(const doc::ModelStore& store, const std::string& id) {
+  auto found = store.find_drawing(id);
+  if (!found) return Err(std::move(found).error());
+  const auto& drawing = found.value();
+  std::shared_lock lock(drawing->document_lock);
+  core::drawing::DrawingDocument copy = drawing->document;
+  SnapshotText out;
+  if (drawing->source_model_id) {
+    if (auto path = source_file(store, *drawing->source_model_id, drawing->source_kind)) {
+      copy.source.model = std::move(*path);
+    } else {
+      out.source_model_id = drawing->source_model_id;
+    }
+  }
+  if (drawing->source_kind != core::drawing::SourceKind::kPart) copy.source.kind = drawing->source_kind;
+  copy.schema = core::drawing::DrawingDocument::storage_schema(copy);
+  out.text = core::drawing::DrawingDocument::write_json(copy);
+  out.name = copy.name;
+  out.source_path = display_path(drawing->path);
+  out.revision = drawing->revision;
+  out.saved_revision = drawing->saved_revision;
+  out.kind = "drawing";
+  return out;
+}
+
+std::uint64_t now_ms() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+  return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
+}
+
+}  // namespace
+
+base::Result<std::optional<core::document::RecoveryEntry>, OpError> RecoveryState::snapshot(
+    std::string_view model_id, core::document::ModelStore& models) const {
+  const std::string id(model_id);
+  auto info = doc::describe_model(models, id);
+  if (!info) return Err(std::move(info).error());
+
+  base::Result<SnapshotText, OpError> made = Err(unavailable());
+  switch (info.value().kind) {
+    case ModelKind::kImported:
+      return Err(OpError::make(ErrorCode::kBadRequest,
+                               "model '" + id + "' is an imported file; it has nothing to recover"));
+    case ModelKind::kPart: made = part_text(models, id); break;
+    case ModelKind::kAssembly: made = assembly_text(models, id); break;
+    case ModelKind::kDrawing: made = drawing_text(models, id); break;
+  }
+  if (!made) return Err(std::move(made).error());
+  SnapshotText snap = std::move(made).value();
+
+  const bool needed = !snap.saved_revision || *snap.saved_revision != snap.revision;
+  std::lock_guard lock(store_mutex_);
+  if (!store_) return Err(unavailable());
+  if (!needed) {
+    auto removed = store_->remove(id);
+    if (!removed) return Err(std::move(removed).error());
+    return std::optional<doc::RecoveryEntry>{};
+  }
+
+  if (auto checked = doc::check_model_id(id); !checked) return Err(std::move(checked).error());
+  const std::filesystem::path folder = store_->root() / store_->session();
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) {
+    return Err(OpError::make(ErrorCode::kIo, "cannot create " + doc::path_display_text(folder) + ": " + ec.message()));
+  }
+
+  doc::RecoveryEntry entry;
+  entry.id = store_->session() + "/" + id;
+  entry.model_id = id;
+  entry.name = std::move(snap.name);
+  entry.source_path = std::move(snap.source_path);
+  entry.revision = snap.revision;
+  entry.saved_at = now_ms();
+  entry.bytes = snap.text.size();
+  entry.kind = std::string(snap.kind);
+  entry.source_model_id = std::move(snap.source_model_id);
+
+  const std::string extension(doc::snapshot_extension(entry.kind));
+  if (auto written = doc::write_atomic(folder / (id + "." + extension), snap.text); !written) {
+    return Err(std::move(written).error());
+  }
+  if (auto written = doc::write_atomic(folder / (id + ".json"), doc::recovery_entry_text(entry)); !written) {
+    return Err(std::move(written).error());
+  }
+  return std::optional<doc::RecoveryEntry>(std::move(entry));
+}
+
+base::Result<std::vector<core::document::RecoveryEntry>, OpError> RecoveryState::list_recoverable() const {
+  std::lock_guard lock(store_mutex_);
+  if (!store_) return Err(unavailable());
+  return store_->list_recoverable();
+}
+
+}  // namespace vantorel::shell::files
