@@ -55,6 +55,14 @@ void ComponentCache::replace(SourceHandle source) {
   old = std::exchange(slot, std::move(source));
 }
 
+SourceHandle ComponentCache::find_if(const std::function<bool(const LoadedSource&)>& match) const {
+  std::lock_guard lock(lock_);
+  for (const auto& [key, source] : entries_) {
+    if (source && match(*source)) return source;
+  }
+  return nullptr;
+}
+
 void ComponentCache::clear() {
   std::map<std::string, SourceHandle> old;  // released after the lock
   std::lock_guard guard(lock_);

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -50,6 +51,9 @@ class ComponentCache {
   // Puts `fresh` under the key only while it maps to `old` itself; false
   // (and `fresh` dropped) when the key was closed or loaded again meanwhile.
   bool replace_entry(const SourceHandle& old, SourceHandle fresh);
+  // The first entry, in key order, that `match` accepts (called with the
+  // cache's lock held), or null.
+  SourceHandle find_if(const std::function<bool(const LoadedSource&)>& match) const;
   // Forgets every entry, so each source is read and loaded again.
   void clear();
   std::size_t size() const;

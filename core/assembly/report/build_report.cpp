@@ -1,8 +1,11 @@
 #include "core/assembly/report/build_report.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
+
+#include "base/codec/siphash.hpp"
 
 namespace vantorel::core::assembly {
 std::array<double, 16> pose_matrix(const solver::Pose& pose) {
@@ -44,6 +47,15 @@ std::optional<operation::BodyMaterial> shown_material(const regen::ComponentStat
 
 }  // namespace
 
+std::string component_mesh_token(std::string_view source_key) {
+  base::codec::SipHasher13 hasher;
+  hasher.write(source_key);
+  hasher.write_u8(0xFF);
+  char digits[17];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hasher.finish()));
+  return digits;
+}
+
 std::vector<operation::BodyReport> assembly_body_reports(
     std::string_view model_id, const std::vector<regen::ComponentState>& components) {
   std::vector<operation::BodyReport> out;
@@ -51,11 +63,12 @@ std::vector<operation::BodyReport> assembly_body_reports(
     if (component.state != refs::ComponentLoadState::kOk || !component.source) continue;
     const regen::LoadedSource& source = *component.source;
     const std::array<double, 16> matrix = pose_matrix(component.placement);
+    const std::string token = component_mesh_token(source.key);
     for (const regen::SourceBody& body : source.bodies) {
       operation::BodyReport r;
       r.body_id = component.id + "/" + body.id;
       r.name = source.bodies.size() == 1 ? component.name : component.name + " \u00B7 " + body.name;
-      r.mesh_path = "mesh/" + std::string(model_id) + "/" + source.key + "/" + body.id;
+      r.mesh_path = "mesh/" + std::string(model_id) + "/" + token + "/" + body.id;
       if (body.mesh) {
         r.bbox = placed_box(*body.mesh, component.placement);
         r.triangle_count = body.mesh->indices.size() / 3;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/assembly/report/build_report.hpp"
 #include "core/document/assemblies/assemblies_test_support.hpp"
 #include "core/document/loading/loading_test_support.hpp"
 #include "core/document/opening/open_by_extension.hpp"
@@ -74,7 +75,8 @@ TEST(NewAssembly, RegeneratesAndReportsPlacedBodies) {
   EXPECT_EQ(lid.name, "lid");
   EXPECT_EQ(lid.component_id, "lid");
   EXPECT_EQ(lid.body_id.substr(0, 4), "lid/");
-  EXPECT_EQ(lid.mesh_path, "mesh/" + made.value().model_id + "/" + *r.components[1].definition + "/" +
+  EXPECT_EQ(lid.mesh_path, "mesh/" + made.value().model_id + "/" +
+                               assembly::component_mesh_token(*r.components[1].definition) + "/" +
                                lid.body_id.substr(4));
   EXPECT_NEAR(lid.bbox.min[0], 10.0, 1e-4);
   EXPECT_NEAR(lid.bbox.max[0], 20.0, 1e-4);
