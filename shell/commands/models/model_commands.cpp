@@ -6,7 +6,7 @@
 #include "shell/commands/error_bodies.hpp"
 #include "shell/commands/states.hpp"
 #include "shell/commands/writers/part_results.hpp"
-#include "shell/commands/writers/shaped_json.hpp"
+#include "shell/commands/writers/model_summary.hpp"
 
 namespace vantorel::shell::commands {
 
@@ -69,17 +69,13 @@ void reject(CommandCall& call, core::operation::OpError error) { call.reply.reje
 }  // namespace
 
 void list_models(CommandCall& call) {
-  json::Value::Array summaries;
-  for (const auto& info : document::summarize_open_models(store_of(call))) {
-    summaries.push_back(core::regen::to_json_value(info));
-  }
-  call.reply.resolve(writers::shaped_text(json::Value(std::move(summaries)), &writers::shapes::kModelSummaries));
+  call.reply.resolve(writers::model_summaries_text(document::summarize_open_models(store_of(call))));
 }
 
 void get_model(CommandCall& call) {
   auto info = document::describe_model(store_of(call), call.args.string("modelId"));
   if (!info) return reject(call, info.error());
-  call.reply.resolve(writers::shaped_text(core::regen::to_json_value(*info), &writers::shapes::kModelSummary));
+  call.reply.resolve(writers::model_summary_text(*info));
 }
 
 void close_model(CommandCall& call) {

@@ -1,0 +1,37 @@
+#pragma once
+// The model summary and the body records written straight into answers in
+// their declaration order (compact, floats in the default spelling, values
+// that are not finite as null). The same records' value trees
+// (`to_json_value`, members in key order) stay the form of events and
+// files; both carry the same members and values.
+#include <span>
+#include <string>
+
+#include "base/json/writer.hpp"
+#include "core/operation/appearance.hpp"
+#include "core/operation/values/body_record.hpp"
+#include "core/part/styles/material.hpp"
+#include "core/regen/values/model_info.hpp"
+
+namespace vantorel::shell::commands::writers {
+
+// One summary object: modelId, name, sourcePath, units, bodies, bbox,
+// warnings, notices (only when some), loadMs, kind, then revision, dirty,
+// sourceModelId and originPath when present.
+void serialize_model_summary(const core::regen::ModelInfo& info, base::json::Writer& w);
+// The member "bodies" of the object being written (an empty list gives []).
+void serialize_bodies(base::json::Writer& object, std::span<const core::operation::BodyReport> bodies);
+// {"min":[x,y,z],"max":[x,y,z]}; an empty box has six nulls.
+void serialize_bbox(const core::operation::BodyBox& box, base::json::Writer& w);
+// color, metalness, roughness, clearcoat, clearcoatRoughness, opacity,
+// anisotropy, then finish and name when set.
+void serialize_appearance(const core::operation::ResolvedAppearance& appearance, base::json::Writer& w);
+// The member "finish" of the object being written.
+void serialize_appearance_finish(base::json::Writer& object, core::part::Finish finish);
+
+// The answer of get_model, open_file and recovery_open.
+std::string model_summary_text(const core::regen::ModelInfo& info);
+// The answer of list_models: the summaries in the order given.
+std::string model_summaries_text(std::span<const core::regen::ModelInfo> infos);
+
+}  // namespace vantorel::shell::commands::writers
