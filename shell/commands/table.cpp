@@ -4,8 +4,13 @@
 #include <map>
 
 #include "base/json/json.hpp"
+#include "shell/commands/assemblies/assembly_args.hpp"
+#include "shell/commands/assemblies/assembly_commands.hpp"
 #include "shell/commands/bodies.hpp"
+#include "shell/commands/files/save_text_file.hpp"
 #include "shell/commands/models/model_commands.hpp"
+#include "shell/commands/parts/part_commands.hpp"
+#include "shell/commands/documents/document_commands.hpp"
 #include "shell/commands/documents/part_edit_commands.hpp"
 #include "shell/commands/states.hpp"
 #include "shell/files/path_access.hpp"
@@ -139,7 +144,7 @@ std::vector<CommandRow> build_table() {
         bodies::ui_response},
       // Model lists.
       R{"close_model", S, {kModelId}, {"state"}, bodies::close_model},
-      R{"get_assembly", S, {kModelId}, {"state"}, nullptr},
+      R{"get_assembly", S, {kModelId}, {"state"}, assemblies::get_assembly},
       R{"get_document", S, {kModelId}, {"state"}, bodies::get_document},
       R{"get_model", S, {kModelId}, {"state"}, bodies::get_model},
       R{"list_models", S, {}, {"state"}, bodies::list_models},
@@ -161,8 +166,8 @@ std::vector<CommandRow> build_table() {
       R{"update_status", S, {}, {"updates"}, nullptr},
       R{"version_status", S, {}, {"checker"}, nullptr},
       // Part commands.
-      R{"recognize_features", A, {kModelId, opt("bodyId", string)}, {"state"}, nullptr},
-      R{"convert_to_part", A, {kModelId}, {"state"}, nullptr},
+      R{"recognize_features", A, {kModelId, opt("bodyId", string)}, {"state"}, parts::recognize_features},
+      R{"convert_to_part", A, {kModelId}, {"state"}, parts::convert_to_part},
       R{"read_image_file", A, {req("path", string)}, {"state", "access"}, nullptr},
       R{"save_image_file", A, {req("path", string), req("dataUrl", string)}, {"access"}, nullptr},
       R{"check_design",
@@ -174,15 +179,27 @@ std::vector<CommandRow> build_table() {
       // Assembly commands.
       R{"apply_assembly_operations",
         A,
-        {kModelId, req("ops", any), opt("dryRun", boolean), opt("strict", boolean)},
+        {kModelId, req("ops", array), opt("dryRun", boolean), opt("strict", boolean)},
         {"state"},
-        nullptr},
-      R{"assembly_bom", A, {kModelId, opt("density", f64), opt("structure", string_or_null_object)}, {"state"}, nullptr},
-      R{"check_interference", A, {kModelId, opt("components", string_array)}, {"state"}, nullptr},
-      R{"mate_options", A, {kModelId, req("a", any), req("b", any)}, {"state"}, nullptr},
-      R{"new_assembly", A, {opt("name", string), opt("document", any)}, {"state"}, nullptr},
-      R{"save_text_file", A, {req("path", string), req("contents", string)}, {"access"}, nullptr},
-      R{"solve_assembly", A, {kModelId, opt("drag", any)}, {"state"}, nullptr},
+        assemblies::apply_assembly_operations},
+      R{"assembly_bom",
+        A,
+        {kModelId, opt("density", f64), opt("structure", assemblies::bom_structure_reason)},
+        {"state"},
+        assemblies::assembly_bom},
+      R{"check_interference",
+        A,
+        {kModelId, opt("components", string_array)},
+        {"state"},
+        assemblies::check_interference},
+      R{"mate_options",
+        A,
+        {kModelId, req("a", assemblies::mate_ref_reason), req("b", assemblies::mate_ref_reason)},
+        {"state"},
+        assemblies::mate_options},
+      R{"new_assembly", A, {opt("name", string), opt("document", any)}, {"state"}, assemblies::new_assembly},
+      R{"save_text_file", A, {req("path", string), req("contents", string)}, {"access"}, files::save_text_file},
+      R{"solve_assembly", A, {kModelId, opt("drag", assemblies::drag_reason)}, {"state"}, assemblies::solve_assembly},
       // Document, sketch, drawing and analysis commands.
       R{"analyze_surfaces", A, {kModelId, opt("options", any)}, {"state"}, nullptr},
       R{"apply_drawing_operations", A, {kModelId, req("ops", any), opt("dryRun", boolean)}, {"state"}, nullptr},
@@ -222,11 +239,11 @@ std::vector<CommandRow> build_table() {
          opt("autoDimension", boolean), opt("bomTable", boolean), opt("balloons", boolean)},
         {"state"},
         nullptr},
-      R{"new_part", A, {opt("name", string), opt("document", any)}, {"state"}, nullptr},
-      R{"open_file", A, {req("path", string)}, {"state", "access"}, nullptr},
+      R{"new_part", A, {opt("name", string), opt("document", any)}, {"state"}, documents::new_part},
+      R{"open_file", A, {req("path", string)}, {"state", "access"}, documents::open_file},
       R{"rebuild_part", A, {kModelId, opt("force", boolean)}, {"state"}, documents::rebuild_part},
       R{"redo", A, {kModelId}, {"state"}, documents::redo},
-      R{"save_part", A, {kModelId, opt("path", string)}, {"state", "access"}, nullptr},
+      R{"save_part", A, {kModelId, opt("path", string)}, {"state", "access"}, documents::save_part},
       R{"solve_sketch", A, {kModelId, req("sketch", string), opt("dragged", any)}, {"state"}, nullptr},
       R{"undo", A, {kModelId}, {"state"}, documents::undo},
       // Account and update services.
@@ -299,7 +316,7 @@ std::optional<std::string> missing_state(const Shell& shell, const CommandRow& r
     if (param == "state") present = shell.states.has<VantorelState>();
     else if (param == "bridge") present = shell.states.has<UiBridge>();
     else if (param == "guard") present = shell.states.has<CloseGuard>();
-    else if (param == "access") present = shell.states.has<files::PathAccess>();
+    else if (param == "access") present = shell.states.has<shell::files::PathAccess>();
     if (!present) {
       return "state `" + std::string(param) + "` of command `" + std::string(row.name) +
              "` is not registered in this program";
