@@ -1,0 +1,173 @@
+#include "shell/control/executor/executor.hpp"
+
+#include <map>
+
+#include "core/document/assemblies/assembly_batch.hpp"
+#include "core/document/assemblies/assembly_models.hpp"
+#include "core/document/assemblies/assembly_solve.hpp"
+#include "core/document/exchange/dxf_import.hpp"
+#include "core/document/export/model_export.hpp"
+#include "core/document/saving/save_part.hpp"
+#include "core/document/store/assembly_bom.hpp"
+#include "core/document/store/interference.hpp"
+#include "core/document/store/part_access.hpp"
+#include "core/document/store/part_edits.hpp"
+#include "core/document/store/rebuild.hpp"
+#include "core/document/store/undo_redo.hpp"
+#include "core/document/values/export_format.hpp"
+#include "shell/control/results/part_results.hpp"
+
+namespace vantorel::shell::control {
+
+namespace json = base::json;
+namespace doc = core::document;
+using core::operation::ErrorCode;
+using core::operation::OpError;
+
+namespace {
+
+using Store = doc::ModelStore;
+using Method = ExecutorResult (*)(Store&, const ControlParams&);
+
+template <class T, class Build>
+ExecutorResult outcome(base::Result<T, OpError> read, Build build) {
+  if (!read) return base::Err(std::move(read).error());
+  return build(*read);
+}
+
+ControlOutcome unchanged(json::Value value) { return ControlOutcome{std::move(value), std::nullopt}; }
+ControlOutcome changed(json::Value value, std::string model_id) {
+  return ControlOutcome{std::move(value), std::move(model_id)};
+}
+
+const std::string& model_id(const ControlParams& p) { return p.model_id.value(); }
+
+ExecutorResult step_history(Store& store, const ControlParams& p, bool undo) {
+  return outcome(doc::undo_redo(store, model_id(p), undo),
+                 [&](json::Value& v) { return changed(std::move(v), model_id(p)); });
+}
+
+ExecutorResult run_undo(Store& store, const ControlParams& p) { return step_history(store, p, true); }
+ExecutorResult run_redo(Store& store, const ControlParams& p) { return step_history(store, p, false); }
+
+ExecutorResult run_new_part(Store& store, const ControlParams& p) {
+  return outcome(doc::new_part(store, p.name, p.document), [](doc::PartSnapshot& s) {
+    std::string id = s.report.model_id;
+    return changed(part_created_json(id, s), id);
+  });
+}
+
+ExecutorResult run_convert_to_part(Store& store, const ControlParams& p) {
+  return outcome(doc::convert_step_to_part(store, model_id(p)), [](doc::ConvertedPart& c) {
+    return changed(part_created_json(c.model_id, c.snapshot), c.model_id);
+  });
+}
+
+ExecutorResult run_get_document(Store& store, const ControlParams& p) {
+  return outcome(doc::part_snapshot(store, model_id(p)),
+                 [](doc::PartSnapshot& s) { return unchanged(part_state_json(s.document, s.report)); });
+}
+
+ExecutorResult run_rebuild_part(Store& store, const ControlParams& p) {
+  return outcome(doc::rebuild_part(store, model_id(p), p.force), [&](doc::RebuiltPart& r) {
+    return changed(part_state_json(r.document, r.report), model_id(p));
+  });
+}
+
+ExecutorResult run_apply_operations(Store& store, const ControlParams& p) {
+  return outcome(doc::apply_part_operations(store, model_id(p), p.ops, p.dry_run, p.strict),
+                 [&](doc::PartOpsResult& r) {
+                   return ControlOutcome{part_edit_result_json(r),
+                                         r.committed ? std::optional<std::string>(model_id(p)) : std::nullopt};
+                 });
+}
+
+ExecutorResult run_save_part(Store& store, const ControlParams& p) {
+  return outcome(doc::save_part(store, model_id(p), p.path),
+                 [&](doc::SavedFile& saved) { return changed(save_result_json(saved), model_id(p)); });
+}
+
+ExecutorResult run_export_model(Store& store, const ControlParams& p) {
+  // The format is checked before any model is looked up.
+  auto format = doc::parse_export_format(p.format.value_or(""));
+  if (!format) return base::Err(std::move(format).error());
+  return outcome(doc::export_model(store, model_id(p), p.path, *format),
+                 [](doc::ExportResult& r) { return unchanged(doc::to_json_value(r)); });
+}
+
+ExecutorResult run_new_assembly(Store& store, const ControlParams& p) {
+  return outcome(doc::new_assembly(store, p.name, p.document), [](doc::NewAssembly& a) {
+    json::Value v = doc::to_json_value(a.snapshot);
+    v.as_object().insert_or_assign("modelId", json::Value(a.model_id));
+    return changed(std::move(v), a.model_id);
+  });
+}
+
+ExecutorResult run_get_assembly(Store& store, const ControlParams& p) {
+  return outcome(doc::assembly_snapshot(store, model_id(p)),
+                 [](doc::AssemblySnapshot& s) { return unchanged(doc::to_json_value(s)); });
+}
+
+ExecutorResult run_apply_assembly_operations(Store& store, const ControlParams& p) {
+  return outcome(doc::apply_assembly_operations(store, model_id(p), p.ops, p.dry_run, p.strict),
+                 [&](doc::AssemblyBatchResult& r) {
+                   return ControlOutcome{doc::to_json_value(r),
+                                         r.committed ? std::optional<std::string>(model_id(p)) : std::nullopt};
+                 });
+}
+
+ExecutorResult run_solve_assembly(Store& store, const ControlParams& p) {
+  if (param(p.params, "drag") != nullptr) {
+    return base::Err(OpError::make(ErrorCode::kUnsupported, "solve_assembly with a drag is not available in this version"));
+  }
+  return outcome(doc::solve_assembly(store, model_id(p), std::nullopt),
+                 [](doc::AssemblySolve& s) { return unchanged(doc::to_json_value(s)); });
+}
+
+ExecutorResult run_check_interference(Store& store, const ControlParams& p) {
+  return outcome(doc::check_interference(store, model_id(p), p.components),
+                 [](core::assembly::InterferenceReport& r) { return unchanged(core::assembly::to_json_value(r)); });
+}
+
+ExecutorResult run_assembly_bom(Store& store, const ControlParams& p) {
+  return outcome(doc::assembly_bom(store, model_id(p), p.density, p.structure),
+                 [](core::assembly::BillOfMaterials& b) { return unchanged(core::assembly::to_json_value(b)); });
+}
+
+const std::map<std::string, Method, std::less<>>& methods() {
+  static const std::map<std::string, Method, std::less<>> table = {
+      {"undo", run_undo},
+      {"redo", run_redo},
+      {"new_part", run_new_part},
+      {"convert_to_part", run_convert_to_part},
+      {"get_document", run_get_document},
+      {"rebuild_part", run_rebuild_part},
+      {"apply_operations", run_apply_operations},
+      {"save_part", run_save_part},
+      {"export_model", run_export_model},
+      {"new_assembly", run_new_assembly},
+      {"get_assembly", run_get_assembly},
+      {"apply_assembly_operations", run_apply_assembly_operations},
+      {"solve_assembly", run_solve_assembly},
+      {"check_interference", run_check_interference},
+      {"assembly_bom", run_assembly_bom},
+  };
+  return table;
+}
+
+}  // namespace
+
+ExecutorResult control_operation_result_json(Store& store, const std::string& method, const ControlParams& params) {
+  const auto& table = methods();
+  const auto it = table.find(method);
+  if (it == table.end()) {
+    if (is_core_method(method)) {
+      // Methods whose results this build does not write yet.
+      return base::Err(OpError::make(ErrorCode::kUnsupported, method + " is not available in this version"));
+    }
+    return base::Err(OpError::make(ErrorCode::kInternal, "not a part method: " + method));
+  }
+  return it->second(store, params);
+}
+
+}  // namespace vantorel::shell::control

@@ -1,0 +1,36 @@
+#pragma once
+// The control method executor: one document-core call per method, its
+// answer turned into the reply's result, and the model whose state the call
+// changed. It adds no rule of its own; the core's errors pass unchanged.
+// Runs on the calling thread, inside whatever operation scope the caller
+// entered.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "base/json/value.hpp"
+#include "base/result.hpp"
+#include "core/document/store/model_store.hpp"
+#include "core/operation/op_error.hpp"
+#include "shell/control/requests/control_params.hpp"
+
+namespace vantorel::shell::control {
+
+struct ControlOutcome {
+  base::json::Value value;
+  // Set only when a change was committed (a dry run names none).
+  std::optional<std::string> changed_model_id;
+};
+
+using ExecutorResult = base::Result<ControlOutcome, core::operation::OpError>;
+
+// The method names are matched exactly; any other gives internal
+// "not a part method: <name>".
+ExecutorResult control_operation_result_json(core::document::ModelStore& store, const std::string& method,
+                                             const ControlParams& params);
+
+// The executor as the server calls it; tests plug in their own.
+using ControlExecutor =
+    std::function<ExecutorResult(core::document::ModelStore& store, const std::string& method, const ControlParams&)>;
+
+}  // namespace vantorel::shell::control

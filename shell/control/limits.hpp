@@ -1,0 +1,47 @@
+#pragma once
+// The control server's limits and waits, in one place. The waits live in
+// one record so that tests can run every path with milliseconds.
+#include <chrono>
+#include <cstddef>
+
+namespace vantorel::shell::control {
+
+using std::chrono::milliseconds;
+
+struct ControlTimings {
+  // A page request (view, selection, close, render) waits this long.
+  milliseconds ui_request{15'000};
+  // The page adopts a model the control server opened.
+  milliseconds adopt_model{60'000};
+  // A recorded change is answered still_running after this wait; it runs on.
+  milliseconds operation_reply{150'000};
+  // open_file reads and regenerates whole files: a shorter first answer.
+  milliseconds open_file_reply{50'000};
+  // The longest operation_status wait a client may ask for.
+  milliseconds operation_status_max{120'000};
+  // A socket that cannot accept (descriptors exhausted) is tried again after this.
+  milliseconds accept_retry{500};
+};
+
+// One line may hold a whole document; beyond this a peer is broken or hostile.
+inline constexpr std::size_t kMaxLineBytes = 64u * 1024 * 1024;
+// The socket is read in chunks of this size.
+inline constexpr std::size_t kReadChunkBytes = 8 * 1024;
+// A session stops reading while this many of its requests run, or while
+// more than kMaxQueuedReplyBytes of its replies wait for a slow reader, and
+// goes on below: no reply is dropped, and a client that never reads holds
+// at most that much memory.
+inline constexpr std::size_t kMaxRequestsInFlight = 64;
+inline constexpr std::size_t kMaxQueuedReplyBytes = 64u * 1024 * 1024;
+// requestId length, counted in characters.
+inline constexpr std::size_t kMaxRequestIdChars = 200;
+// A client label is cut to this many characters.
+inline constexpr std::size_t kMaxClientLabelChars = 80;
+// The version of the wire protocol and of control.json.
+inline constexpr unsigned kControlProtocol = 1;
+inline constexpr unsigned kControlFileVersion = 1;
+// The finished records the operation registry keeps (its own limit); named
+// here for the not_found sentence.
+inline constexpr unsigned kFinishedOperationsKept = 64;
+
+}  // namespace vantorel::shell::control

@@ -1,0 +1,62 @@
+#pragma once
+// What every request of the control server reaches: the shell's states and
+// window, the runtime, the limits, the executor and the program's hooks.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/json/value.hpp"
+#include "base/result.hpp"
+#include "core/document/recovery/recovery_entry.hpp"
+#include "shell/commands/shell.hpp"
+#include "shell/commands/states.hpp"
+#include "shell/control/executor/executor.hpp"
+#include "shell/control/limits.hpp"
+#include "shell/control/server/clients.hpp"
+
+namespace vantorel::shell::files {
+class PathAccess;
+}
+
+namespace vantorel::shell::control {
+
+using Answer = base::Result<base::json::Value, ControlError>;
+
+// Services of other parts of the program, installed when it starts the
+// server; an empty one means the service is absent.
+struct ControlHooks {
+  // The version policy's verdict: editing refused while true.
+  std::function<bool()> version_blocked;
+  // The recovery store's current entries; none: no recovery store.
+  std::function<std::optional<std::vector<core::document::RecoveryEntry>>()> recovery_entries;
+  // prepare_bug_report's answer (may ask the page for the active model).
+  std::function<Answer(const base::json::Value& params)> prepare_bug_report;
+};
+
+struct ControlContext {
+  commands::Shell* shell = nullptr;  // outlives the server
+  std::shared_ptr<commands::VantorelState> state;
+  std::shared_ptr<commands::UiBridge> bridge;
+  std::shared_ptr<files::PathAccess> paths;  // may be null: nothing is granted
+  ControlTimings timings;
+  ControlExecutor executor;
+  ControlHooks hooks;
+  std::shared_ptr<ControlClientRegistry> clients;
+  // The operations this server started, newest last, for operation_status'
+  // list (the registry lists only the running ones).
+  struct StartedOperations;
+  std::shared_ptr<StartedOperations> started;
+
+  core::document::ModelStore& store() const { return *state->store; }
+  commands::AppHandle& app() const { return *shell->app; }
+  commands::Runtime& runtime() const { return shell->async_runtime(); }
+};
+
+// One request of an admitted session, on a blocking-pool thread: waits for
+// core work, the page or an operation as long as the method's limit says.
+Answer dispatch(const std::shared_ptr<const ControlContext>& context, const std::string& method,
+                const base::json::Value& params, const std::optional<std::string>& client_label);
+
+}  // namespace vantorel::shell::control

@@ -1,0 +1,228 @@
+#include "shell/control/server/control_server.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "base/codec/sha256.hpp"
+#include "base/json/json.hpp"
+#include "core/document/store/part_access.hpp"
+#include "shell/control/testing/control_harness.hpp"
+
+namespace vantorel::shell::control {
+namespace {
+
+namespace json = base::json;
+using testing::ControlHarness;
+using testing::LineClient;
+
+json::Value parse(const std::optional<std::string>& line) {
+  EXPECT_TRUE(line.has_value());
+  auto v = json::parse(line.value_or("null"));
+  EXPECT_TRUE(v.has_value()) << *line;
+  return v ? *v : json::Value();
+}
+
+// One request, its one reply.
+json::Value call(LineClient& client, const std::string& request) {
+  EXPECT_TRUE(client.send_line(request));
+  return parse(client.read_line());
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+mode_t mode_of(const std::filesystem::path& path) {
+  struct stat st {};
+  ::lstat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+constexpr const char* kBoxOps =
+    R"([{"op":"add_feature","feature":{"id":"s1","type":"sketch","plane":{"base":"XY"},)"
+    R"("profiles":[{"kind":"rect","width":20,"height":10}]}},)"
+    R"({"op":"add_feature","feature":{"id":"e1","type":"extrude","sketch":"s1","distance":5}}])";
+
+TEST(ControlServer, PublishesItsEndpointForThisUserOnlyAndRemovesItAtStop) {
+  ControlHarness h;
+  ASSERT_TRUE(h.server);
+  const auto& endpoint = h.server->endpoint();
+  EXPECT_EQ(endpoint.control_file, h.home.per_user() / "control.json");
+  EXPECT_EQ(std::filesystem::path(endpoint.endpoint).parent_path(), h.home.sockets());
+  EXPECT_EQ(mode_of(endpoint.control_file), 0600u);
+  EXPECT_EQ(mode_of(endpoint.endpoint), 0600u);
+  EXPECT_EQ(mode_of(h.home.sockets()), 0700u);
+  EXPECT_EQ(read_file(endpoint.control_file),
+            "{\n  \"appVersion\": \"1.2.3\",\n  \"endpoint\": \"" + endpoint.endpoint + "\",\n  \"pid\": " +
+                std::to_string(::getpid()) + ",\n  \"token\": \"" + endpoint.token + "\",\n  \"version\": 1\n}");
+  ASSERT_TRUE(h.shell.control_clients);
+  EXPECT_EQ(h.shell.control_clients(), std::optional<std::size_t>(0));
+
+  h.server->stop();
+  EXPECT_FALSE(std::filesystem::exists(endpoint.control_file));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(endpoint.endpoint)));
+  EXPECT_FALSE(h.shell.control_clients);
+}
+
+TEST(ControlServer, TwoStartsGiveDifferentTokensAndSockets) {
+  ControlHarness first;
+  const ControlEndpoint a = first.server->endpoint();
+  first.server->stop();
+  auto second = ControlServer::start(first.shell);
+  ASSERT_TRUE(second);
+  EXPECT_NE(second->endpoint().token, a.token);
+  EXPECT_NE(second->endpoint().endpoint, a.endpoint);
+  second->stop();
+}
+
+TEST(ControlServer, DrivesAPartFromHelloToSavedFile) {
+  ControlHarness h;
+  auto client = h.connect();
+  ASSERT_TRUE(client->connected());
+  client->send_line(R"({"hello":{"client":"vantorel-mcp","token":")" + h.server->endpoint().token +
+                    R"(","aiClient":{"name":"  e2e  ","version":"1"}}})");
+  EXPECT_EQ(client->read_line(),
+            R"({"hello":{"appVersion":"1.2.3","kernel":"vantorel-kernel","ok":true,"protocol":1}})");
+
+  json::Value status = call(*client, R"({"id":1,"method":"status"})");
+  EXPECT_EQ(status.find("id")->as_number().u64(), 1u);
+  const json::Value& s = *status.find("result");
+  EXPECT_EQ(s.find("appVersion")->as_string(), "1.2.3");
+  EXPECT_EQ(s.find("models")->as_array().size(), 0u);
+  EXPECT_TRUE(s.find("busy")->as_array().empty());
+  EXPECT_FALSE(s.find("recovery")->find("available")->as_bool());
+
+  json::Value created = call(*client, R"({"id":"n","method":"new_part","params":{"name":"Bracket"}})");
+  ASSERT_NE(created.find("result"), nullptr) << json::to_text(created);
+  const json::Value& part = *created.find("result");
+  const std::string model = part.find("modelId")->as_string();
+  EXPECT_EQ(part.find("document")->find("name")->as_string(), "Bracket");
+  EXPECT_TRUE(part.find("operationId")->is_string());
+
+  const std::string apply =
+      R"({"id":2,"method":"apply_operations","params":{"modelId":")" + model + R"(","ops":)" + kBoxOps + "}}";
+  json::Value applied = call(*client, apply);
+  const json::Value& edit = *applied.find("result");
+  EXPECT_TRUE(edit.find("committed")->as_bool()) << json::to_text(applied);
+  EXPECT_EQ(edit.find("applied")->as_number().u64(), 2u);
+  EXPECT_TRUE(edit.find("opErrors")->as_array().empty());
+
+  // The part's state over the socket is the core's own snapshot.
+  json::Value document = call(*client, R"({"id":3,"method":"get_document","params":{"modelId":")" + model + "\"}}");
+  auto snapshot = core::document::part_snapshot(*h.store, model);
+  ASSERT_TRUE(snapshot);
+  EXPECT_EQ(*document.find("result")->find("document"), core::part::to_json_value(snapshot->document));
+  EXPECT_EQ(document.find("result")->find("operationId"), nullptr);
+
+  json::Value rebuilt =
+      call(*client, R"({"id":4,"method":"rebuild_part","params":{"modelId":")" + model + R"(","force":true}})");
+  EXPECT_EQ(rebuilt.find("result")->find("report")->find("errors")->as_number().u64(), 0u) << json::to_text(rebuilt);
+
+  const std::string target = (h.home.root() / "out" / ".." / "bracket.vtpt").string();
+  json::Value saved = call(*client, R"({"id":5,"method":"save_part","params":{"modelId":")" + model +
+                                        R"(","path":")" + target + "\"}}");
+  const json::Value& file = *saved.find("result");
+  const std::string written = file.find("path")->as_string();
+  EXPECT_EQ(std::filesystem::path(written), h.home.root() / "bracket.vtpt");  // canonical
+  EXPECT_EQ(file.find("sha256")->as_string(), base::codec::sha256_hex(read_file(written)));
+  EXPECT_TRUE(h.paths->is_allowed(written));
+  EXPECT_TRUE(h.paths->remembered().empty());  // an AI's grant lasts for this run only
+
+  // Every change the client made reached the page, marked with its name.
+  int changes = 0;
+  for (const auto& [event, payload] : h.app->events_copy()) {
+    if (event != "vantorel://model-changed") continue;
+    ++changes;
+    EXPECT_EQ(json::parse(payload)->find("source")->as_string(), "e2e");
+  }
+  EXPECT_EQ(changes, 4);  // new_part, apply_operations, rebuild_part, save_part
+}
+
+TEST(ControlServer, RefusesAWrongTokenWithOneLineAndCloses) {
+  ControlHarness h;
+  const std::string token = h.server->endpoint().token;
+  std::string near = token;
+  near.back() = near.back() == 'a' ? 'b' : 'a';
+  const std::vector<std::string> hellos = {
+      R"({"hello":{"token":")" + near + "\"}}", R"({"hello":{"token":")" + token.substr(1) + "\"}}",
+      R"({"hello":{"token":5}})", R"({"token":")" + token + "\"}", "not json", "[1,2]"};
+  for (const std::string& hello : hellos) {
+    auto client = h.connect();
+    client->send_line(hello);
+    EXPECT_EQ(client->read_line(), R"({"error":{"code":"unauthorized","message":"invalid token"},"hello":{"ok":false}})")
+        << hello;
+    EXPECT_EQ(client->read_line(std::chrono::milliseconds(2000)), std::nullopt) << hello;
+  }
+  EXPECT_EQ(h.server->connected_clients(), 0u);
+}
+
+TEST(ControlServer, SkipsBlankLinesAndCarriageReturnsBeforeTheHello) {
+  ControlHarness h;
+  auto client = h.connect();
+  client->send("\r\n   \n\t\r\n{\"hello\":{\"token\":\"" + h.server->endpoint().token + "\"}}\r\r\n");
+  EXPECT_EQ(parse(client->read_line()).find("hello")->find("ok")->as_bool(), true);
+  EXPECT_EQ(call(*client, R"({"method":"list_models"})"), *json::parse(R"({"id":null,"result":[]})"));
+}
+
+TEST(ControlServer, AnswersEnvelopeFaultsAndKeepsTheSession) {
+  ControlHarness h;
+  auto client = h.admitted();
+  struct Case {
+    const char* line;
+    const char* reply;
+  };
+  const Case cases[] = {
+      {R"({"id":7,"method":"x"})", R"({"error":{"code":"unknown_method","message":"unknown method 'x'"},"id":7})"},
+      {R"({"id":8,"method":"Status"})", R"({"error":{"code":"unknown_method","message":"unknown method 'Status'"},"id":8})"},
+      {R"({"id":9})", R"({"error":{"code":"bad_request","message":"missing 'method'"},"id":9})"},
+      {R"([1])", R"({"error":{"code":"bad_request","message":"missing 'method'"},"id":null})"},
+      {R"({"id":10,"method":"get_document","params":null})",
+       R"({"error":{"code":"bad_request","message":"missing string parameter 'modelId'"},"id":10})"},
+      {R"({"id":11,"method":"get_document","params":{"modelId":3}})",
+       R"({"error":{"code":"bad_request","message":"parameter 'modelId' must be a string"},"id":11})"},
+      {R"({"id":12,"method":"save_part","params":{"modelId":"m1","path":"rel/a.vtpt"}})",
+       R"({"error":{"code":"bad_request","message":"path must be absolute"},"id":12})"},
+      {R"({"id":13,"method":"get_document","params":{"modelId":"m404"}})",
+       R"({"error":{"code":"not_found","message":"no open model with id 'm404'"},"id":13})"},
+      {R"({"id":14,"method":"apply_operations","params":{"modelId":"m1","ops":{}}})",
+       R"({"error":{"code":"bad_request","message":"missing array parameter 'ops'"},"id":14})"},
+      {R"({"id":15,"method":"new_part","params":{"requestId":""}})",
+       R"({"error":{"code":"bad_request","message":"requestId must be a non-empty string of at most 200 characters"},"id":15})"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(call(*client, c.line), *json::parse(c.reply)) << c.line;
+
+  client->send_line("{\"id\":");
+  const json::Value invalid = parse(client->read_line());
+  EXPECT_TRUE(invalid.find("id")->is_null());
+  EXPECT_EQ(invalid.find("error")->find("message")->as_string().rfind("invalid JSON: ", 0), 0u);
+  EXPECT_TRUE(h.store->model_ids().empty());  // nothing refused ran
+}
+
+TEST(ControlServer, CountsAndNamesClientsAsTheyComeAndGo) {
+  ControlHarness h;
+  auto a = h.admitted(R"({"name":"A"})");
+  auto unnamed = h.admitted(R"({"name":5})");
+  auto b = h.admitted(R"(["B","2"])");
+  EXPECT_EQ(h.server->connected_clients(), 3u);
+  a->close();
+  for (int i = 0; i < 200 && h.server->connected_clients() != 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const auto events = h.app->events_copy();
+  std::vector<std::string> payloads;
+  for (const auto& [event, payload] : events) {
+    if (event == "vantorel://control-clients") payloads.push_back(payload);
+  }
+  ASSERT_EQ(payloads.size(), 4u);
+  EXPECT_EQ(payloads[0], R"({"clients":1,"names":["A"]})");
+  EXPECT_EQ(payloads[1], R"({"clients":2,"names":["A"]})");
+  EXPECT_EQ(payloads[2], R"({"clients":3,"names":["A","B"]})");
+  EXPECT_EQ(payloads[3], R"({"clients":2,"names":["B"]})");
+}
+
+}  // namespace
+}  // namespace vantorel::shell::control

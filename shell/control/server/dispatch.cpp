@@ -1,0 +1,151 @@
+#include "shell/control/server/context.hpp"
+
+#include <sys/stat.h>
+
+#include <array>
+
+#include "core/document/store/model_summary.hpp"
+#include "shell/control/requests/control_params.hpp"
+#include "shell/control/results/control_texts.hpp"
+#include "shell/control/results/status_result.hpp"
+#include "shell/control/server/operations.hpp"
+#include "shell/files/path_access.hpp"
+
+namespace vantorel::shell::control {
+
+namespace json = base::json;
+
+namespace {
+
+constexpr std::array<std::string_view, 44> kMethods = {
+    "status",          "list_models",        "get_model",         "close_model",
+    "open_file",       "get_document",       "new_part",          "new_assembly",
+    "get_assembly",    "save_part",          "export_model",      "export_sketch_dxf",
+    "rebuild_part",    "undo",               "redo",              "apply_operations",
+    "apply_assembly_operations",             "convert_to_part",   "mass_properties",
+    "solve_sketch",    "edit_sketch",        "import_dxf",        "inspect_dxf",
+    "recognize_features", "check_interference", "assembly_bom",   "mate_options",
+    "solve_assembly",  "new_drawing",        "get_drawing",       "export_drawing",
+    "apply_drawing_operations",              "check_design",      "analyze_surfaces",
+    "measure",         "list_materials",     "prepare_bug_report", "operation_status",
+    "set_view",        "fit",                "set_display_mode",  "get_selection",
+    "set_selection",   "render_views"};
+
+constexpr const char* kVersionBlocked =
+    "This version of Vantorel is no longer supported: editing is disabled until it is updated. Saving and exporting "
+    "still work.";
+
+bool known_method(std::string_view method) {
+  for (const auto name : kMethods) {
+    if (name == method) return true;
+  }
+  return false;
+}
+
+ControlError not_available(const std::string& method) {
+  return ControlError{"unsupported", method + " is not available in this version", {}, {}, {}};
+}
+
+Answer from_core(const core::operation::OpError& error) { return base::Err(control_error_from_core(error)); }
+
+Answer status(const ControlContext& context) {
+  const auto recovery = context.hooks.recovery_entries ? context.hooks.recovery_entries()
+                                                       : std::optional<std::vector<core::document::RecoveryEntry>>();
+  json::Value out = control_model_json(core::document::summarize_open_models(context.store()), recovery,
+                                       context.shell->app_version, std::string(context.store().kernel()->name()),
+                                       context.bridge->ready());
+  json::Value::Array busy;
+  for (const auto& running : context.store().registry()->running()) busy.push_back(busy_entry_json(running));
+  out.as_object().insert_or_assign("busy", json::Value(std::move(busy)));
+  return out;
+}
+
+Answer get_model(const ControlContext& context, const json::Value& params) {
+  auto id = required_str_param(params, "modelId");
+  if (!id) return base::Err(std::move(id).error());
+  auto info = core::document::describe_model(context.store(), *id);
+  if (!info) return from_core(info.error());
+  json::Value out = core::regen::to_json_value(*info);
+  const auto running = context.store().registry()->running(*id);
+  if (!running.empty()) out.as_object().insert_or_assign("busy", busy_entry_json(running.front()));
+  return out;
+}
+
+Answer ask_page(const ControlContext& context, const std::string& method, json::Value params) {
+  const auto emit = [&](const std::string& event, std::string payload) {
+    return context.app().emit(event, std::move(payload));
+  };
+  return context.bridge->request(emit, method, std::move(params), context.timings.ui_request);
+}
+
+Answer close_model(const ControlContext& context, const json::Value& params) {
+  auto id = required_str_param(params, "modelId");
+  if (!id) return base::Err(std::move(id).error());
+  if (auto info = core::document::describe_model(context.store(), *id); !info) return from_core(info.error());
+  return ask_page(context, "close_model", json::Value(json::Map{{"modelId", json::Value(*id)}}));
+}
+
+void grant_for_run(const ControlContext& context, const std::string& path) {
+  // Granted for this run only: an AI's choice is never remembered across runs.
+  if (context.paths) context.paths->grant(path, false);
+}
+
+Answer open_file(const std::shared_ptr<const ControlContext>& context, const json::Value& params) {
+  auto given = required_str_param(params, "path");
+  if (!given) return base::Err(std::move(given).error());
+  auto path = absolute_path_param(params);
+  if (!path) return base::Err(std::move(path).error());
+  struct stat st {};
+  if (::stat(path->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    return base::Err(ControlError{"not_found", "no file at " + *given, {}, {}, {}});
+  }
+  grant_for_run(*context, *path);
+  return run_open_file(context, *given, *path, params);
+}
+
+bool names_drawing(const ControlContext& context, const json::Value& params) {
+  const json::Value* id = params.find("modelId");
+  if (id == nullptr || !id->is_string()) return false;
+  const auto info = core::document::describe_model(context.store(), id->as_string());
+  return info && info->kind == core::regen::ModelKind::kDrawing;
+}
+
+Answer core_route(const std::shared_ptr<const ControlContext>& context, const std::string& method,
+                  const json::Value& params, const std::optional<std::string>& label) {
+  auto read = read_core_params(method, params);
+  if (!read) return base::Err(std::move(read).error());
+  if (method == "save_part" && read->path) grant_for_run(*context, *read->path);
+  const bool recorded = is_editing_method(method) || method == "rebuild_part" || method == "import_dxf";
+  return run_core_call(context, method, std::move(*read), recorded, label);
+}
+
+}  // namespace
+
+Answer dispatch(const std::shared_ptr<const ControlContext>& context, const std::string& method,
+                const json::Value& params, const std::optional<std::string>& label) {
+  const ControlContext& c = *context;
+  if (is_editing_method(method) && c.hooks.version_blocked && c.hooks.version_blocked()) {
+    return base::Err(ControlError{"version_blocked", kVersionBlocked, {}, {}, {}});
+  }
+  if (method.empty()) return base::Err(bad_request("missing 'method'"));
+  if (!known_method(method)) return base::Err(ControlError{"unknown_method", "unknown method '" + method + "'", {}, {}, {}});
+
+  if (method == "status") return status(c);
+  if (method == "list_models") return model_list_json(core::document::summarize_open_models(c.store()));
+  if (method == "get_model") return get_model(c, params);
+  if (method == "operation_status") return operation_status(c, params);
+  if (method == "open_file") return open_file(context, params);
+  if (method == "close_model") return close_model(c, params);
+  if (method == "fit" || method == "set_display_mode" || method == "get_selection") {
+    return ask_page(c, method, params);
+  }
+  if (method == "prepare_bug_report") {
+    if (!c.hooks.prepare_bug_report) return base::Err(not_available(method));
+    return c.hooks.prepare_bug_report(params);
+  }
+  if ((method == "undo" || method == "redo") && names_drawing(c, params)) return base::Err(not_available("drawing " + method));
+  if (is_core_method(method)) return core_route(context, method, params, label);
+  return base::Err(not_available(method));
+}
+
+}  // namespace vantorel::shell::control

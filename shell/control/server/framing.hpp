@@ -1,0 +1,64 @@
+#pragma once
+// The wire's framing and the hello: one UTF-8 JSON value per line, carriage
+// returns before the line feed dropped, blank lines skipped, a line of more
+// than 64 MiB (counted after each chunk without a line feed) ending the
+// session, like invalid UTF-8 does.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/json/value.hpp"
+#include "shell/control/limits.hpp"
+
+namespace vantorel::shell::control {
+
+class LineReader {
+ public:
+  enum class Next { kLine, kNeedMore, kEnd };
+
+  explicit LineReader(std::size_t max_line_bytes = kMaxLineBytes) : max_(max_line_bytes) {}
+
+  // Hands over the next chunk read; call only after next() asked for more.
+  void push(std::string_view chunk);
+  // The next non-blank line; kNeedMore once the chunk is used up; kEnd for
+  // a line over the cap or not UTF-8 (the session ends; nothing more is read).
+  Next next(std::string& line);
+
+ private:
+  std::size_t max_;
+  std::string pending_;  // the line collected from earlier chunks
+  std::string chunk_;
+  std::size_t pos_ = 0;
+  bool ended_ = false;
+};
+
+// Unicode white space only (the blank-line rule).
+bool is_blank_text(std::string_view text);
+// The text without Unicode white space at either end.
+std::string_view trim_white_space(std::string_view text);
+
+struct AiClientInfo {
+  std::optional<std::string> name;
+  std::optional<std::string> version;
+  bool operator==(const AiClientInfo&) const = default;
+};
+
+// {"name", "version"} (each a string or null, other members ignored) or
+// [name, version]; any other shape is no information at all.
+std::optional<AiClientInfo> read_ai_client(const base::json::Value& value);
+// The name trimmed and cut to its first 80 characters; none when empty.
+std::optional<std::string> client_label(const std::optional<AiClientInfo>& info);
+
+struct Hello {
+  bool admitted = false;
+  std::optional<AiClientInfo> ai_client;  // name already made a label
+};
+// Parses the first line and compares its token with the run's in constant
+// time; a line that is not a hello object is refused like a wrong token.
+Hello read_hello(std::string_view line, std::string_view token);
+
+std::string hello_accepted_line(std::string_view app_version, std::string_view kernel);
+std::string hello_refused_line();
+
+}  // namespace vantorel::shell::control

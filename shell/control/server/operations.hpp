@@ -1,0 +1,63 @@
+#pragma once
+// Recorded calls and the blocking bodies, for the dispatcher of this folder:
+// starting a record (busy, repeat, new), running a body on the blocking pool
+// so that it finishes its record and emits its event even when nobody waits
+// any more, the answer after a wait ran out, operation_status and open_file.
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "core/operation/registry.hpp"
+#include "shell/control/server/context.hpp"
+
+namespace vantorel::shell::control {
+
+// One answer handed from a body to the request waiting for it. A body that
+// is dropped without running (the runtime stopping) still answers.
+class AnswerSlot {
+ public:
+  void set(Answer answer);
+  // The answer once set, or none when `timeout` passed first (none: no limit).
+  std::optional<Answer> wait(std::optional<std::chrono::milliseconds> timeout);
+
+ private:
+  std::mutex lock_;
+  std::condition_variable set_;
+  std::optional<Answer> answer_;
+};
+
+struct ControlContext::StartedOperations {
+  std::mutex lock;
+  std::deque<std::string> ids;  // oldest first
+  void add(std::string id);
+  std::deque<std::string> copy();
+};
+
+// The outcome of asking the registry to start a recorded call.
+struct StartedCall {
+  std::shared_ptr<core::operation::OperationGuard> guard;  // set when it runs
+  std::optional<Answer> answer;                             // set when refused or repeated
+};
+StartedCall start_recorded(const ControlContext& context, const std::string& tool,
+                           const std::optional<std::string>& model_id, const base::json::Value& params);
+
+// The revision a result names: /report/revision, else the top-level revision.
+std::optional<std::uint64_t> result_revision(const base::json::Value& result);
+
+// The core route: executor in the operation's scope, record finished,
+// model-changed emitted for a committed change, answer handed on.
+Answer run_core_call(const std::shared_ptr<const ControlContext>& context, const std::string& method,
+                     ControlParams params, bool recorded, const std::optional<std::string>& client_label);
+
+// open_file from a checked, granted, canonical path.
+Answer run_open_file(const std::shared_ptr<const ControlContext>& context, const std::string& given_path,
+                     const std::string& path, const base::json::Value& params);
+
+Answer operation_status(const ControlContext& context, const base::json::Value& params);
+
+}  // namespace vantorel::shell::control

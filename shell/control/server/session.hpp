@@ -1,0 +1,66 @@
+#pragma once
+// One connected client, for the server of this folder: the hello, then one
+// request per line, each run on the blocking pool and answered by one line.
+// The session's coroutine is the only reader of the socket and its writer
+// the only writer; both run on the session's strand, which also guards the
+// outgoing queue and the in-flight count.
+#include <asio/awaitable.hpp>
+#include <asio/local/stream_protocol.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
+
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "shell/control/server/context.hpp"
+
+namespace vantorel::shell::control {
+
+class LineReader;
+
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  using Socket = asio::local::stream_protocol::socket;
+  using Strand = asio::strand<asio::any_io_executor>;
+
+  Session(std::shared_ptr<const ControlContext> context, Socket socket, Strand strand, std::string token);
+  // Starts the reader and the writer on the strand.
+  void start();
+  // Closes the socket (from any thread): reading and writing end, running
+  // requests still finish and their replies are dropped.
+  void close();
+
+ private:
+  asio::awaitable<void> read_loop();
+  asio::awaitable<void> write_loop();
+  asio::awaitable<bool> read_line(LineReader& reader, std::string& line);
+  asio::awaitable<void> wait_for(asio::steady_timer& timer);
+  void start_request(std::string line);
+  // On the strand.
+  void queue(std::string line);
+  void finish_request(std::string line);
+
+  std::shared_ptr<const ControlContext> context_;
+  Strand strand_;
+  Socket socket_;
+  std::string token_;
+  asio::steady_timer reader_wake_;
+  asio::steady_timer writer_wake_;
+  std::optional<std::string> label_;  // fixed at admission, before any request runs
+
+  // Guarded by the strand.
+  std::deque<std::string> out_;
+  std::size_t out_bytes_ = 0;
+  std::size_t in_flight_ = 0;
+  bool reading_done_ = false;
+  bool write_failed_ = false;
+};
+
+// The reply line of one request line: {"id", "result"} or {"error", "id"}.
+std::string reply_line(const std::shared_ptr<const ControlContext>& context, std::string_view request_line,
+                       const std::optional<std::string>& client_label);
+
+}  // namespace vantorel::shell::control
