@@ -239,6 +239,9 @@ void DesktopAppGtk::open_window(WindowEvents events) {
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   webkit_settings_set_enable_webgl(settings, TRUE);
   webkit_settings_set_zoom_text_only(settings, FALSE);
+  // A driven page's console goes to the program's output, where the driver's
+  // user reads it; an ordinary run keeps it to itself.
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, options_.automation ? TRUE : FALSE);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
                                        content_manager_, "settings", settings, "is-controlled-by-automation",

@@ -1,0 +1,309 @@
+// The real program under a virtual X server, driven through WebKitWebDriver.
+//
+// The test starts vantorel-desktop itself with --automation (so it can see
+// the exit code) in fresh HOME and XDG folders, and points the driver at the
+// program's inspector address. The steps run in order against one running
+// program; the last one closes it through the page.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/json/json.hpp"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace json = vantorel::base::json;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr const char* kProgram = VANTOREL_DESKTOP_PROGRAM;
+constexpr const char* kDriver = "/usr/bin/WebKitWebDriver";
+
+int free_port() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+struct Process {
+  pid_t pid = -1;
+  std::optional<int> status;
+
+  static Process start(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& log) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    std::vector<char*> a, e;
+    for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+    a.push_back(nullptr);
+    for (const auto& s : env) e.push_back(const_cast<char*>(s.c_str()));
+    e.push_back(nullptr);
+    Process p;
+    if (posix_spawn(&p.pid, a[0], &actions, nullptr, a.data(), e.data()) != 0) p.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return p;
+  }
+  // The exit code, once it ended within `wait`; none while it runs.
+  std::optional<int> wait_for(std::chrono::milliseconds wait) {
+    const auto deadline = Clock::now() + wait;
+    while (!status && pid > 0) {
+      int s = 0;
+      if (::waitpid(pid, &s, WNOHANG) == pid) {
+        status = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
+        break;
+      }
+      if (Clock::now() >= deadline) break;
+      std::this_thread::sleep_for(20ms);
+    }
+    return status;
+  }
+  void stop() {
+    if (pid > 0 && !status) {
+      ::kill(pid, SIGKILL);
+      wait_for(5s);
+    }
+  }
+};
+
+// One HTTP/1.1 exchange on the loopback address, the connection closed after it.
+std::optional<std::pair<int, std::string>> http(int port, const std::string& method, const std::string& path,
+                                                const std::string& body) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  timeval tv{60, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+  if (!body.empty())
+    request += "Content-Type: application/json; charset=utf-8\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+  request += "\r\n" + body;
+  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  std::string answer;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    answer.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  const auto head_end = answer.find("\r\n\r\n");
+  if (answer.size() < 12 || head_end == std::string::npos) return std::nullopt;
+  const std::string head = answer.substr(0, head_end);
+  std::string content = answer.substr(head_end + 4);
+  if (head.find("chunked") != std::string::npos) {
+    std::string joined;
+    size_t at = 0;
+    while (at < content.size()) {
+      const size_t line_end = content.find("\r\n", at);
+      const size_t size = std::stoul(content.substr(at, line_end - at), nullptr, 16);
+      if (size == 0) break;
+      joined += content.substr(line_end + 2, size);
+      at = line_end + 2 + size + 2;
+    }
+    content = joined;
+  }
+  return std::make_pair(std::stoi(answer.substr(9, 3)), content);
+}
+
+std::string text(const json::Value& v) { return json::to_text(v); }
+
+class DesktopProgram : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char tmpl[] = "/tmp/vantorel-desktop-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    for (const char* d : {"home", "home/.config", "home/.local/share", "home/.cache", "run"}) fs::create_directories(root_ / d);
+    fs::permissions(root_ / "run", fs::perms::owner_all, fs::perm_options::replace);
+    env_ = {"HOME=" + (root_ / "home").string(),
+            "XDG_CONFIG_HOME=" + (root_ / "home/.config").string(),
+            "XDG_DATA_HOME=" + (root_ / "home/.local/share").string(),
+            "XDG_CACHE_HOME=" + (root_ / "home/.cache").string(),
+            "XDG_RUNTIME_DIR=" + (root_ / "run").string(),
+            "PATH=/usr/bin:/bin"};
+    for (const char* keep : {"DISPLAY", "XAUTHORITY", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+      if (const char* v = std::getenv(keep)) env_.push_back(std::string(keep) + "=" + v);
+
+    const int inspector = free_port();
+    std::vector<std::string> program_env = env_;
+    program_env.push_back("WEBKIT_INSPECTOR_SERVER=127.0.0.1:" + std::to_string(inspector));
+    program_ = Process::start({kProgram, "--automation"}, program_env, log());
+    ASSERT_GT(program_.pid, 0);
+
+    driver_port_ = free_port();
+    driver_ = Process::start({kDriver, "--port=" + std::to_string(driver_port_),
+                              "--target=127.0.0.1:" + std::to_string(inspector)},
+                             env_, root_ / "driver.log");
+    ASSERT_GT(driver_.pid, 0);
+    // The driver listens at once; the program's inspector once its window is up.
+    const auto deadline = Clock::now() + 60s;
+    const std::string caps = R"({"capabilities":{"alwaysMatch":{"webkitgtk:browserOptions":{}}}})";
+    while (session_.empty() && Clock::now() < deadline) {
+      if (auto r = http(driver_port_, "POST", "/session", caps); r && r->first == 200) {
+        auto v = json::parse(r->second);
+        if (v && v.value().find("value") && v.value().find("value")->find("sessionId"))
+          session_ = v.value().find("value")->find("sessionId")->as_string();
+      }
+      if (session_.empty()) std::this_thread::sleep_for(250ms);
+    }
+    ASSERT_FALSE(session_.empty()) << "no WebDriver session; program log:\n" << read_log();
+  }
+
+  static void TearDownTestSuite() {
+    if (!session_.empty()) http(driver_port_, "DELETE", "/session/" + session_, "");
+    driver_.stop();
+    program_.stop();
+    fs::remove_all(root_);
+  }
+
+  static fs::path log() { return root_ / "program.log"; }
+  static std::string read_log() {
+    std::ifstream in(log());
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  // Runs a script body in the page; `done(value)` ends it (the last argument).
+  static json::Value run_async(const std::string& body) {
+    json::Map request;
+    request.insert_or_assign("script", json::Value(body));
+    request.insert_or_assign("args", json::Value(json::Value::Array{}));
+    auto r = http(driver_port_, "POST", "/session/" + session_ + "/execute/async", json::to_text(json::Value(request)));
+    if (!r) return json::Value("no answer from the driver");
+    auto v = json::parse(r->second);
+    if (!v || !v.value().find("value")) return json::Value("unreadable answer: " + r->second);
+    return *v.value().find("value");
+  }
+
+  // The answer of a page command: {"ok": value} or {"err": value}.
+  static json::Value invoke(const std::string& command, const std::string& args_json) {
+    return run_async("const done = arguments[arguments.length - 1];"
+                     "window.__VANTOREL_HOST__.invoke(" + text(json::Value(command)) + ", " + args_json +
+                     ").then((v) => done({ ok: v }), (e) => done({ err: e }));");
+  }
+
+  static json::Value wait_for(const std::string& condition, std::chrono::seconds limit = 30s) {
+    const auto deadline = Clock::now() + limit;
+    json::Value last;
+    while (Clock::now() < deadline) {
+      last = run_async("const done = arguments[arguments.length - 1]; done(" + condition + ");");
+      if (!last.is_null() && !(last.is_bool() && !last.as_bool())) return last;
+      std::this_thread::sleep_for(200ms);
+    }
+    return last;
+  }
+
+  static inline fs::path root_;
+  static inline std::vector<std::string> env_;
+  static inline Process program_, driver_;
+  static inline int driver_port_ = 0;
+  static inline std::string session_;
+};
+
+TEST_F(DesktopProgram, ThePageLoadsFromTheEmbeddedOriginAndIsReady) {
+  auto url = http(driver_port_, "GET", "/session/" + session_ + "/url", "");
+  ASSERT_TRUE(url);
+  EXPECT_EQ(url->second, R"({"value":"webshell://localhost/index.html"})");
+  auto ready = wait_for("[...document.querySelectorAll('footer span')].some((s) => s.textContent.includes('Ready'))");
+  EXPECT_TRUE(ready.is_bool() && ready.as_bool()) << text(ready);
+  EXPECT_EQ(text(wait_for("document.title")), "\"Vantorel\"");
+  // The page reports its errors through log_message as "[ui:error]" lines.
+  EXPECT_EQ(read_log().find("[ui:error]"), std::string::npos) << read_log();
+}
+
+TEST_F(DesktopProgram, CommandsAnswerThroughTheDispatcher) {
+  EXPECT_EQ(text(invoke("backend_info", "{}")), R"({"ok":{"appVersion":"0.5.2","kernel":"vantorel-kernel"}})");
+  EXPECT_EQ(text(invoke("nope", "{}")), R"({"err":"Command nope not found"})");
+  const json::Value refused = invoke("ui_response", R"({"requestId":-1,"ok":true})");
+  ASSERT_TRUE(refused.find("err") && refused.find("err")->is_string()) << text(refused);
+  EXPECT_TRUE(refused.find("err")->as_string().starts_with("invalid args `requestId` for command `ui_response`"))
+      << text(refused);
+  // A granted plugin command without a counterpart here.
+  EXPECT_EQ(text(invoke("plugin:path|join", R"({"paths":["a"]})")), R"({"err":"not available on this platform"})");
+  EXPECT_EQ(text(invoke("plugin:fs|read_file", "{}")), R"({"err":"plugin:fs|read_file not allowed: no capability grants it"})");
+}
+
+TEST_F(DesktopProgram, OutsideScriptsAndPagesAreRefused) {
+  const json::Value blocked = run_async(
+      "const done = arguments[arguments.length - 1];"
+      "document.addEventListener('securitypolicyviolation', (e) => done(e.blockedURI), { once: true });"
+      "const s = document.createElement('script'); s.src = 'http://example.invalid/x.js'; document.head.append(s);");
+  EXPECT_EQ(text(blocked), "\"http://example.invalid/x.js\"");
+  run_async("const done = arguments[arguments.length - 1]; window.location.href = 'http://example.invalid/'; done(null);");
+  std::this_thread::sleep_for(1s);
+  auto url = http(driver_port_, "GET", "/session/" + session_ + "/url", "");
+  ASSERT_TRUE(url);
+  EXPECT_EQ(url->second, R"({"value":"webshell://localhost/index.html"})");
+  EXPECT_NE(read_log().find("[window] refused to leave the interface for http://example.invalid/"), std::string::npos);
+}
+
+TEST_F(DesktopProgram, MeshRequestsReachTheShellAcrossOrigins) {
+  // No mesh answerer is installed yet: the request comes back 404, with
+  // the page's origin allowed (otherwise the fetch itself would fail).
+  const json::Value status = run_async(
+      "const done = arguments[arguments.length - 1];"
+      "fetch('kmesh://localhost/' + encodeURIComponent('m1/body 0.kdm')).then((r) => done(r.status), (e) => done(String(e)));");
+  EXPECT_EQ(text(status), "404");
+}
+
+TEST_F(DesktopProgram, ASecondLaunchForwardsItsArgumentsAndEnds) {
+  Process second = Process::start({kProgram, (root_ / "Part.vtpt").string()}, env_, root_ / "second.log");
+  ASSERT_GT(second.pid, 0);
+  EXPECT_EQ(second.wait_for(20s), std::optional<int>(0));
+  EXPECT_FALSE(program_.wait_for(500ms).has_value());
+  EXPECT_EQ(text(invoke("backend_info", "{}")), R"({"ok":{"appVersion":"0.5.2","kernel":"vantorel-kernel"}})");
+  EXPECT_NE(read_log().find("[instance] a second launch forwarded 1 argument\n"), std::string::npos) << read_log();
+}
+
+TEST_F(DesktopProgram, RequestCloseAsksThePageWhichConfirmsAndTheProgramEnds) {
+  // The page's own handler finds nothing unsaved and confirms at once, so the
+  // program may end before the driver hears back: the step's own listener
+  // and the answer report through the page's console, which a driven
+  // program writes to its output.
+  run_async(
+      "const done = arguments[arguments.length - 1];"
+      "const host = window.__VANTOREL_HOST__;"
+      "host.listen('vantorel://close-requested', (e) => console.log('step: close-requested ' + JSON.stringify(e.payload)))"
+      ".then(() => { host.invoke('request_close', {}).then((a) => console.log('step: request_close answered ' + JSON.stringify(a))); done(null); });");
+  EXPECT_EQ(program_.wait_for(20s), std::optional<int>(0)) << read_log();
+  std::this_thread::sleep_for(500ms);  // the page's process writes its last lines
+  const std::string out = read_log();
+  EXPECT_NE(out.find("step: close-requested {}"), std::string::npos) << out;
+  EXPECT_NE(out.find("step: request_close answered true"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(root_ / "run/vantorel/desktop.sock"));
+}
+
+}  // namespace
