@@ -101,7 +101,7 @@ void write_cylinder(base::json::Writer& w, const std::string& id, const std::vec
   write_point(w, center);
 }
 
-void write_hole(base::json::Writer& w, const RecognizedHole& h) {
+void write_hole(base::json::Writer& w, const RecognizedHole& h, AbsentMembers absent) {
   w.begin_object();
   write_cylinder(w, h.id, h.face_ids, h.wall_face_ids, h.diameter, h.axis, h.center);
   w.key("depth");
@@ -109,10 +109,11 @@ void write_hole(base::json::Writer& w, const RecognizedHole& h) {
   w.key("through");
   w.boolean(h.through);
   write_near(w, h.near);
-  w.key("wizard");
   if (h.wizard) {
+    w.key("wizard");
     write_link(w, *h.wizard);
-  } else {
+  } else if (absent == AbsentMembers::kNull) {
+    w.key("wizard");
     w.null();
   }
   write_text(w, "thread", h.thread);
@@ -161,7 +162,7 @@ void write_thread(base::json::Writer& w, const RecognizedThread& t) {
   w.end_object();
 }
 
-void write_body(base::json::Writer& w, const BodyFeatures& b) {
+void write_body(base::json::Writer& w, const BodyFeatures& b, AbsentMembers absent) {
   w.begin_object();
   w.key("bodyId");
   w.string(b.body_id);
@@ -169,7 +170,7 @@ void write_body(base::json::Writer& w, const BodyFeatures& b) {
   w.u64(b.faces);
   w.key("holes");
   w.begin_array();
-  for (const RecognizedHole& h : b.holes) write_hole(w, h);
+  for (const RecognizedHole& h : b.holes) write_hole(w, h, absent);
   w.end_array();
   w.key("bosses");
   w.begin_array();
@@ -182,10 +183,10 @@ void write_body(base::json::Writer& w, const BodyFeatures& b) {
     w.key("id");
     w.string(f.id);
     write_ids(w, "faceIds", f.face_ids);
-    w.key("radius");
+    if (f.radius || absent == AbsentMembers::kNull) w.key("radius");
     if (f.radius && std::isfinite(*f.radius)) {
       w.f64(*f.radius);
-    } else {
+    } else if (f.radius || absent == AbsentMembers::kNull) {
       w.null();
     }
     w.key("convex");
@@ -293,7 +294,7 @@ BodyFeatures fitted_body_features(const CheckModel& m) {
   return out;
 }
 
-std::string recognition_report_json(const RecognitionReport& r, bool pretty) {
+std::string recognition_report_json(const RecognitionReport& r, bool pretty, AbsentMembers absent) {
   base::json::Writer w(base::json::WriteOptions{pretty, nullptr});
   w.begin_object();
   w.key("modelId");
@@ -306,7 +307,7 @@ std::string recognition_report_json(const RecognitionReport& r, bool pretty) {
   w.boolean(r.exact);
   w.key("bodies");
   w.begin_array();
-  for (const BodyFeatures& b : r.bodies) write_body(w, b);
+  for (const BodyFeatures& b : r.bodies) write_body(w, b, absent);
   w.end_array();
   w.key("notes");
   w.begin_array();

@@ -50,9 +50,15 @@ void link_part_features(BodyFeatures& body, std::span<const PartHoleRecord> hole
 // are the mesh's.
 BodyFeatures fitted_body_features(const CheckModel& model);
 
+// How a hole's absent "wizard" and a fillet's absent "radius" are written:
+// as null (the report's own form), or left out (the window's form).
+enum class AbsentMembers { kNull, kOmitted };
+
 // Members in record order; "revision" left out when absent, "planesOmitted"
-// when 0 and "threads" when empty; "wizard" null when absent, "thread" left
-// out when absent.
-std::string recognition_report_json(const RecognitionReport& report, bool pretty = false);
+// when 0 and "threads" when empty; "thread" left out when absent; "wizard"
+// and "radius" when absent as `absent` says (a present non-finite radius is
+// null either way).
+std::string recognition_report_json(const RecognitionReport& report, bool pretty = false,
+                                    AbsentMembers absent = AbsentMembers::kNull);
 
 }  // namespace vantorel::core::check

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 
 namespace vantorel::core::check {
@@ -147,6 +149,26 @@ TEST(RecognitionReportJson, PresenceRules) {
             std::string::npos)
       << json;
   EXPECT_EQ(json.find("revision"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vantorel::core::check
+
+namespace vantorel::core::check {
+namespace {
+
+TEST(RecognitionReportJson, TheWindowsFormLeavesAbsentLinksAndRadiiOut) {
+  BodyFeatures body;
+  body.body_id = "b0";
+  RecognizedHole hole = hole_at(6);
+  hole.near = {{1, 2, 3}};
+  body.holes = {hole};
+  body.fillets = {RecognizedFillet{"r1", {4}, std::nullopt, false, {}},
+                  RecognizedFillet{"r2", {5}, std::numeric_limits<double>::quiet_NaN(), true, {}}};
+  const std::string json = recognition_report_json({"m1", std::nullopt, true, {body}, {}}, false, AbsentMembers::kOmitted);
+  EXPECT_NE(json.find(R"("near":[[1.0,2.0,3.0]]}],"bosses")"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"({"id":"r1","faceIds":[4],"convex":false,"near":[]})"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"({"id":"r2","faceIds":[5],"radius":null,"convex":true,"near":[]})"), std::string::npos) << json;
 }
 
 }  // namespace

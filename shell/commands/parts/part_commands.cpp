@@ -1,0 +1,41 @@
+#include "shell/commands/parts/part_commands.hpp"
+
+#include <optional>
+#include <string>
+
+#include "core/check/recognize/report.hpp"
+#include "core/document/store/part_access.hpp"
+#include "core/document/store/recognition.hpp"
+#include "shell/commands/events/model_changed.hpp"
+#include "shell/commands/frame/command.hpp"
+
+namespace vantorel::shell::commands::parts {
+
+namespace doc = core::document;
+
+void recognize_features(CommandCall& call) {
+  auto store = frame::store_of(call);
+  std::string model_id = call.args.string("modelId");
+  std::optional<std::string> body_id = call.args.optional_string("bodyId");
+  frame::start_command<core::check::RecognitionReport>(
+      call, {.body = [store, model_id, body_id] { return doc::recognize_features(*store, model_id, body_id); },
+             .answer = [](core::check::RecognitionReport& report) -> frame::Written {
+               return core::check::recognition_report_json(report, false, core::check::AbsentMembers::kOmitted);
+             }});
+}
+
+void convert_to_part(CommandCall& call) {
+  auto store = frame::store_of(call);
+  std::string model_id = call.args.string("modelId");
+  const Shell* shell = &call.shell;
+  frame::start_command<doc::ConvertedPart>(
+      call, {.body = [store, model_id] { return doc::convert_step_to_part(*store, model_id); },
+             .answer = [shell, store](doc::ConvertedPart& converted) -> frame::Written {
+               frame::announce_model_change(*shell, *store, converted.model_id);
+               auto text = serialize_new_document_result(*store, converted.model_id);
+               if (!text) return base::Err(text.error().message);
+               return std::move(*text);
+             }});
+}
+
+}  // namespace vantorel::shell::commands::parts

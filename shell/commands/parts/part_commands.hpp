@@ -1,0 +1,11 @@
+#pragma once
+// Part commands that read or derive parts: feature recognition and turning
+// an imported STEP model into an editable part.
+#include "shell/commands/table.hpp"
+
+namespace vantorel::shell::commands::parts {
+
+void recognize_features(CommandCall& call);
+void convert_to_part(CommandCall& call);
+
+}  // namespace vantorel::shell::commands::parts

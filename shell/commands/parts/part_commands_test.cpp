@@ -1,0 +1,77 @@
+#include "shell/commands/parts/part_commands.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/document/opening/open_by_extension.hpp"
+#include "core/document/store/store_test_support.hpp"
+#include "shell/commands/frame/frame_test_support.hpp"
+
+namespace vantorel::shell::commands::parts {
+namespace {
+
+using frame::testing::CommandShell;
+using frame::testing::Log;
+using frame::testing::parse;
+using frame::testing::written_keys;
+
+std::string cylinder_step() {
+  return (std::filesystem::path(VANTOREL_SOURCE_DIR) / "kernel/adapter/import/testdata/cylinder.step").string();
+}
+
+TEST(RecognizeFeatures, AnswersEveryBodyOfAPartInTheWindowsForm) {
+  CommandShell s;
+  const std::string part = core::document::testing::open_small_part(*s.store);
+  const auto answer = s.call("recognize_features", R"({"modelId":")" + part + R"(","bodyId":null})");
+  ASSERT_EQ(answer.kind, Log::Entry::kResolved) << answer.json;
+  EXPECT_EQ(written_keys(answer.json), (std::vector<std::string>{"modelId", "revision", "exact", "bodies", "notes"}));
+  const auto value = parse(answer.json);
+  ASSERT_EQ(value.find("bodies")->as_array().size(), 1u);
+  EXPECT_EQ(value.find("bodies")->as_array()[0].find("planes")->as_array().size(), 6u);  // a block
+  EXPECT_TRUE(s.log->events().empty());
+}
+
+TEST(RecognizeFeatures, RefusesWithTheCoresErrors) {
+  CommandShell s;
+  const std::string part = core::document::testing::open_small_part(*s.store);
+  struct Row {
+    std::string payload;
+    std::string body;
+  };
+  const Row rows[] = {
+      {R"({"modelId":"m404"})", R"({"code":"not_found","message":"no open model with id 'm404'"})"},
+      {R"({"modelId":")" + part + R"(","bodyId":"nope"})",
+       R"({"code":"not_found","message":"no body 'nope' in model ')" + part + "'\"}"},
+  };
+  for (const Row& row : rows) {
+    const auto answer = s.call("recognize_features", row.payload);
+    EXPECT_EQ(answer.kind, Log::Entry::kRejected);
+    EXPECT_EQ(answer.json, row.body);
+  }
+}
+
+TEST(ConvertToPart, AnnouncesTheNewPartBeforeAnsweringWithIt) {
+  CommandShell s;
+  const auto opened = core::document::open_file(*s.store, cylinder_step(), 0.05);
+  ASSERT_TRUE(opened) << opened.error().message;
+  const std::string imported = opened->model_id;
+  const auto answer = s.call("convert_to_part", R"({"modelId":")" + imported + "\"}");
+  ASSERT_EQ(answer.kind, Log::Entry::kResolved) << answer.json;
+  EXPECT_EQ(written_keys(answer.json), (std::vector<std::string>{"modelId", "document", "report"}));
+  const std::string created = parse(answer.json).find("modelId")->as_string();
+  EXPECT_NE(created, imported);
+  const auto entries = s.log->copy();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, "vantorel://model-changed");
+  EXPECT_EQ(*parse(entries[0].json).find("modelId"), base::json::Value(created));
+  EXPECT_TRUE(s.store->find_model(imported).has_value());
+
+  const auto again = s.call("convert_to_part", R"({"modelId":")" + created + "\"}");
+  EXPECT_EQ(again.kind, Log::Entry::kRejected);
+  EXPECT_EQ(again.json, R"({"code":"bad_request","message":"model ')" + created + "' is already a part\"}");
+  EXPECT_EQ(s.log->events().size(), 1u);
+}
+
+}  // namespace
+}  // namespace vantorel::shell::commands::parts
