@@ -13,6 +13,10 @@ namespace vantorel::base::codec {
 // Standard alphabet, the last group completed with '=', no line breaks.
 std::string base64_encode(std::span<const std::uint8_t> bytes);
 
+// The URL-safe alphabet ("-" and "_" for "+" and "/"), without '='
+// padding: text that may stand in a URL or a query unescaped.
+std::string base64url_encode_unpadded(std::span<const std::uint8_t> bytes);
+
 // The lenient reading of embedded files: tab, line feed, form feed, carriage
 // return, space and '=' are skipped wherever they stand, trailing bits that
 // do not complete a byte are dropped; any other character outside the
