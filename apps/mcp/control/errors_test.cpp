@@ -1,0 +1,110 @@
+#include "apps/mcp/control/errors.hpp"
+
+#include <gtest/gtest.h>
+
+#include "base/json/json.hpp"
+
+namespace vantorel::apps::mcp::control {
+namespace {
+
+namespace json = base::json;
+
+RemoteError remote(std::string_view error_json) {
+  auto r = RemoteError::from_value(json::parse(error_json).value());
+  EXPECT_TRUE(r) << error_json << ": " << (r ? "" : r.error());
+  return r ? r.value() : RemoteError{};
+}
+
+std::string text_of(const ToolResult& r) { return r.content.at(0).find("text")->as_string(); }
+
+TEST(ToolErrorResult, EachKindGivesItsFirstLineAndAdvice) {
+  struct Case {
+    ControlClientError error;
+    bool modeling;
+    std::string expected;
+  };
+  const std::string timeout_hint =
+      "\nHint: The app took too long (large model or busy UI). Wait a moment and retry once; for render_views try "
+      "fewer views or a smaller size. After a time-out of open_step_file do not open the file again: it may still "
+      "be opening (see vantorel_status busy / operation_status); opening twice only loads a second copy.";
+  const Case cases[] = {
+      {ControlClientError::timeout("apply_operations", 180), true,
+       "Error [timeout]: Vantorel did not answer `apply_operations` within 180 s" + timeout_hint},
+      {ControlClientError::with_detail(ErrorKind::kBadRequest, "width must be between 0.1 and 0.9"), true,
+       "Invalid arguments [bad_request]: width must be between 0.1 and 0.9"},
+      {ControlClientError::with_detail(ErrorKind::kSendFailed, "Broken pipe"), false,
+       "Error [connection_lost]: could not send the request to Vantorel (Broken pipe)\nHint: Vantorel may have "
+       "quit, crashed or restarted. Call vantorel_status to check; if it is not running, ask the user to reopen it."},
+      {ControlClientError::with_detail(ErrorKind::kIo, "x: denied"), false,
+       "Error [io]: cannot connect to Vantorel: x: denied\nHint: Make sure Vantorel runs as the same OS user as the "
+       "AI client, then retry."},
+      {ControlClientError::remote_error(remote(R"({"code":"not_found","message":"   "})")), true,
+       "Vantorel error [not_found]: (no message)\nHint: No such model, feature or body. Call list_models for model "
+       "ids and get_part for feature and body ids; never guess ids."},
+      {ControlClientError::remote_error(remote(R"({"code":"not_found","message":"   "})")), false,
+       "Vantorel error [not_found]: (no message)\nHint: Check the path or id. For files use an absolute path that "
+       "exists; for models call list_models to get valid model ids."},
+      {ControlClientError::remote_error(remote(R"({"code":"geometry","message":"no","opIndex":2,"featureId":"fillet1","hint":" Try 2 mm. "})")),
+       true, "Vantorel error [geometry]: no\nFailed at: operations[2], feature \"fillet1\"\nHint: Try 2 mm."},
+      {ControlClientError::remote_error(remote(R"({"code":"odd","message":"m","details":{"feature":12,"operationIndex":0}})")),
+       false, "Vantorel error [odd]: m\nFailed at: operations[0], feature \"12\""},
+  };
+  for (const Case& c : cases) {
+    const ToolResult r = tool_error_result(c.error, c.modeling);
+    EXPECT_TRUE(r.is_error);
+    EXPECT_EQ(text_of(r), c.expected);
+  }
+}
+
+TEST(ToolErrorResult, AppNotRunningTakesOnlyTheNote) {
+  EXPECT_EQ(text_of(tool_error_result(ControlClientError::app_not_running(), true, "Nothing was sent.")),
+            "Vantorel is not running. Ask the user to open the Vantorel app, then try again.\nNothing was sent.");
+  EXPECT_EQ(json::to_text(tool_error_result(ControlClientError::app_not_running(), false).to_value()),
+            R"({"content":[{"text":"Vantorel is not running. Ask the user to open the Vantorel app, then try again.","type":"text"}],"isError":true})");
+}
+
+TEST(RemoteErrorFromValue, CandidatesComeFromHintDetailsAndMembersInThatPrecedence) {
+  struct Case {
+    const char* json;
+    std::optional<std::string> hint;
+    std::optional<std::string> feature;
+    std::optional<std::uint64_t> op;
+  };
+  const Case cases[] = {
+      {R"({"code":"c","hint":"{\"featureId\":\"f1\",\"opIndex\":\"4\"}"})", std::nullopt, "f1", 4},
+      {R"({"code":"c","hint":"see featureId: \"boss.1\". and op_index=7"})", "see featureId: \"boss.1\". and op_index=7",
+       "boss.1", 7},
+      {R"({"code":"c","hint":"op_index=+7"})", "op_index=+7", std::nullopt, std::nullopt},
+      {R"({"code":"c","hint":"opIndex 3","opIndex":-1})", "opIndex 3", std::nullopt, 3},
+      {R"({"code":"c","hint":{"message":" m "},"details":{"hint":"no","feature_id":"d"},"feature_id":2.5})", "m", "2.5",
+       std::nullopt},
+      {R"({"code":"c","details":{"opIndex":null,"op_index":5}})", std::nullopt, std::nullopt, std::nullopt},
+      {R"(["c","msg",null,"f",9])", std::nullopt, "f", 9},
+  };
+  for (const Case& c : cases) {
+    const RemoteError r = remote(c.json);
+    EXPECT_EQ(r.hint, c.hint) << c.json;
+    EXPECT_EQ(r.feature_id, c.feature) << c.json;
+    EXPECT_EQ(r.op_index, c.op) << c.json;
+  }
+}
+
+TEST(RemoteErrorFromValue, RefusesWithTheReadersSentence) {
+  EXPECT_EQ(RemoteError::from_value(json::parse(R"({"message":"m"})").value()).error(), "missing field `code`");
+  EXPECT_EQ(RemoteError::from_value(json::Value("x")).error(), "invalid type: string \"x\", expected struct RawRemoteError");
+  EXPECT_EQ(RemoteError::from_value(json::parse(R"({"code":null})").value()).error(),
+            "invalid type: null, expected a string");
+  EXPECT_EQ(RemoteError::from_reply_text(R"({"id":1,"error":{"code":"a","opIndex":1,"op_index":2}})").error(),
+            "duplicate field `opIndex` at line 1 column 50");
+}
+
+TEST(FindTokenAfter, SkipsSeparatorsAndDropsFinalStops) {
+  EXPECT_EQ(find_token_after("featureId: \"fillet-2\".", "featureId", "feature_id"), "fillet-2");
+  EXPECT_EQ(find_token_after("opIndex=3", "opIndex", "op_index"), "3");
+  EXPECT_EQ(find_token_after("featureId ... feature_id=x", "featureId", "feature_id"), "x");
+  EXPECT_EQ(find_token_after("featureId\u00a0:\u3000q", "featureId", "feature_id"), "q");
+  EXPECT_EQ(find_token_after("nothing here", "featureId", "feature_id"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vantorel::apps::mcp::control
