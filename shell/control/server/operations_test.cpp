@@ -1,0 +1,192 @@
+#include "shell/control/server/operations.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "base/json/json.hpp"
+#include "core/operation/scope.hpp"
+#include "shell/control/testing/control_harness.hpp"
+
+namespace vantorel::shell::control {
+namespace {
+
+namespace json = base::json;
+using core::operation::ErrorCode;
+using core::operation::OpError;
+using std::chrono::milliseconds;
+
+// Stands in for the core: sleeps params.sleepMs (stopping early on a cancel
+// request), fails when params.fail is set, and counts its runs.
+struct SleepingCore {
+  std::atomic<int> runs{0};
+  ControlExecutor executor() {
+    return [this](core::document::ModelStore&, const std::string&, const ControlParams& p) -> ExecutorResult {
+      ++runs;
+      const json::Value* sleep = p.params.find("sleepMs");
+      const auto until = std::chrono::steady_clock::now() + milliseconds(sleep ? sleep->as_number().u64() : 0);
+      while (std::chrono::steady_clock::now() < until) {
+        if (core::operation::current_operation_cancelled()) return base::Err(core::operation::cancelled_before_commit_error());
+        std::this_thread::sleep_for(milliseconds(2));
+      }
+      if (p.params.find("fail")) return base::Err(OpError::make(ErrorCode::kGeometry, "it broke"));
+      return ControlOutcome{json::Value(json::Map{{"report", json::Value(json::Map{{"revision", json::Value(7)}})}}),
+                            p.dry_run ? std::nullopt : p.model_id};
+    };
+  }
+};
+
+ControlServerOptions options_with(SleepingCore& core, milliseconds reply_wait = milliseconds(20'000)) {
+  ControlServerOptions options;
+  options.executor = core.executor();
+  options.timings.operation_reply = reply_wait;
+  return options;
+}
+
+json::Value next_reply(testing::LineClient& client) {
+  auto line = client.read_line();
+  EXPECT_TRUE(line) << "no reply";
+  return line ? *json::parse(*line) : json::Value();
+}
+
+const json::Value& error_of(const json::Value& reply) {
+  static const json::Value none;
+  const json::Value* e = reply.find("error");
+  return e ? *e : none;
+}
+
+TEST(ControlOperations, RefusesASecondChangeRepeatsACommittedOneAndKeepsToolsApart) {
+  SleepingCore core;
+  testing::ControlHarness h(options_with(core));
+  auto client = h.admitted();
+  client->send_line(R"({"id":1,"method":"apply_operations","params":{"modelId":"m1","ops":[],"requestId":"r1","sleepMs":300}})");
+  for (int i = 0; i < 500 && h.store->registry()->running().empty(); ++i) std::this_thread::sleep_for(milliseconds(2));
+  client->send_line(R"({"id":2,"method":"apply_operations","params":{"modelId":"m1","ops":[]}})");
+  const json::Value busy = next_reply(*client);
+  EXPECT_EQ(busy.find("id")->as_number().u64(), 2u);
+  EXPECT_EQ(error_of(busy).find("code")->as_string(), "busy");
+  EXPECT_EQ(error_of(busy).find("message")->as_string().rfind("model m1 is busy: apply_operations (operation op1) has been running for ", 0), 0u);
+  EXPECT_EQ(error_of(busy).find("hint")->as_string(),
+            "nothing was applied; wait for it with operation_status (operationId \"op1\"), check the model, then send "
+            "your change again");
+  const json::Value first = next_reply(*client);
+  EXPECT_EQ(first.find("result")->find("operationId")->as_string(), "op1");
+
+  const json::Value again = [&] {
+    client->send_line(R"({"id":3,"method":"apply_operations","params":{"modelId":"m1","ops":[],"requestId":"r1"}})");
+    return next_reply(*client);
+  }();
+  EXPECT_EQ(*again.find("result"), *json::parse(R"({"operationId":"op1","replayed":true,"report":{"revision":7}})"));
+  EXPECT_EQ(core.runs.load(), 1);
+
+  client->send_line(R"({"id":4,"method":"rebuild_part","params":{"modelId":"m1","requestId":"r1"}})");
+  EXPECT_EQ(error_of(next_reply(*client)),
+            *json::parse(R"({"code":"bad_request","message":"requestId 'r1' belongs to apply_operations (operation op1); use a new requestId"})"));
+  EXPECT_EQ(core.runs.load(), 1);
+}
+
+TEST(ControlOperations, AFailedAttemptRunsAgainUnderANewOperation) {
+  SleepingCore core;
+  testing::ControlHarness h(options_with(core));
+  auto client = h.admitted();
+  client->send_line(R"({"id":1,"method":"rebuild_part","params":{"modelId":"m1","requestId":"r","fail":true}})");
+  EXPECT_EQ(error_of(next_reply(*client)), *json::parse(R"({"code":"geometry","message":"it broke"})"));
+  client->send_line(R"({"id":2,"method":"rebuild_part","params":{"modelId":"m1","requestId":"r"}})");
+  EXPECT_EQ(next_reply(*client).find("result")->find("operationId")->as_string(), "op2");
+  EXPECT_EQ(core.runs.load(), 2);
+  client->send_line(R"({"id":3,"method":"operation_status","params":{"operationId":"op1"}})");
+  const json::Value failed = *next_reply(*client).find("result");
+  EXPECT_EQ(failed.find("status")->as_string(), "failed");
+  EXPECT_EQ(failed.find("error")->as_string(), "it broke");
+}
+
+TEST(ControlOperations, AnswersStillRunningAndTheChangeFinishesOnItsOwn) {
+  SleepingCore core;
+  testing::ControlHarness h(options_with(core, milliseconds(50)));
+  auto client = h.admitted();
+  client->send_line(R"({"id":1,"method":"apply_operations","params":{"modelId":"m1","ops":[],"sleepMs":400}})");
+  const json::Value late = next_reply(*client);
+  EXPECT_EQ(error_of(late),
+            *json::parse(R"({"code":"still_running","message":"apply_operations is still running (operation op1, 0 s so far); it will commit or fail on its own","hint":"do not resend it: call operation_status with operationId \"op1\" (and wait seconds) to get committed / failed / cancelled and the revision"})"));
+  client->send_line(R"({"id":2,"method":"operation_status","params":{"operationId":"op1","wait":10}})");
+  const json::Value done = *next_reply(*client).find("result");
+  EXPECT_EQ(done.find("status")->as_string(), "committed");
+  EXPECT_EQ(done.find("revision")->as_number().u64(), 7u);
+  EXPECT_TRUE(done.find("finishedAt"));
+}
+
+TEST(ControlOperations, CancelStopsARunningChangeAndRecordsIt) {
+  SleepingCore core;
+  testing::ControlHarness h(options_with(core));
+  auto client = h.admitted();
+  client->send_line(R"({"id":1,"method":"apply_operations","params":{"modelId":"m1","ops":[],"sleepMs":10000}})");
+  // Cancel once the record exists.
+  for (int i = 0; i < 500 && h.store->registry()->running().empty(); ++i) std::this_thread::sleep_for(milliseconds(2));
+  client->send_line(R"({"id":2,"method":"operation_status","params":{"operationId":"op1","cancel":true,"wait":10}})");
+  json::Value a = next_reply(*client);
+  json::Value b = next_reply(*client);
+  if (a.find("id")->as_number().u64() == 2) std::swap(a, b);
+  EXPECT_EQ(error_of(a).find("code")->as_string(), "cancelled");
+  const json::Value& record = *b.find("result");
+  EXPECT_EQ(record.find("status")->as_string(), "cancelled");
+  EXPECT_TRUE(record.find("cancelRequested")->as_bool());
+  for (const auto& [event, payload] : h.app->events_copy()) EXPECT_NE(event, "vantorel://model-changed");
+}
+
+TEST(ControlOperations, ListsUnknownIdsAsNotFoundAndTheRestNewestFirst) {
+  SleepingCore core;
+  testing::ControlHarness h(options_with(core));
+  auto client = h.admitted();
+  for (int i = 1; i <= 2; ++i) {
+    client->send_line(R"({"id":1,"method":"rebuild_part","params":{"modelId":"m)" + std::to_string(i) + "\"}}");
+    next_reply(*client);
+  }
+  client->send_line(R"({"id":3,"method":"operation_status","params":{"operationId":"op9","wait":-3}})");
+  EXPECT_EQ(error_of(next_reply(*client)),
+            *json::parse(R"x({"code":"not_found","message":"no operation with that id (ids are kept for the last 64 finished operations of this app session)"})x"));
+  client->send_line(R"({"id":4,"method":"operation_status","params":{"operationId":null,"requestId":"x"}})");
+  const json::Value list = *next_reply(*client).find("result");
+  const auto& rows = list.find("operations")->as_array();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].find("operationId")->as_string(), "op2");
+  EXPECT_EQ(rows[1].find("operationId")->as_string(), "op1");
+}
+
+TEST(ControlOperations, VersionBlockRefusesEditsBeforeTheirArgumentsButNotTheRest) {
+  SleepingCore core;
+  auto options = options_with(core);
+  options.hooks.version_blocked = [] { return true; };
+  testing::ControlHarness h(std::move(options));
+  auto client = h.admitted();
+  client->send_line(R"({"id":1,"method":"apply_operations","params":{"ops":5}})");
+  EXPECT_EQ(error_of(next_reply(*client)).find("code")->as_string(), "version_blocked");
+  client->send_line(R"({"id":2,"method":"rebuild_part","params":{"modelId":"m1"}})");
+  EXPECT_TRUE(next_reply(*client).find("result"));
+  EXPECT_EQ(core.runs.load(), 1);
+}
+
+TEST(ControlSession, AnswersAQuickRequestBeforeASlowOne) {
+  SleepingCore core;
+  testing::ControlHarness h(options_with(core));
+  auto client = h.admitted();
+  client->send_line(R"({"id":"slow","method":"get_document","params":{"modelId":"m1","sleepMs":300}})");
+  client->send_line(R"({"id":"fast","method":"get_document","params":{"modelId":"m1"}})");
+  EXPECT_EQ(next_reply(*client).find("id")->as_string(), "fast");
+  EXPECT_EQ(next_reply(*client).find("id")->as_string(), "slow");
+}
+
+TEST(ControlSession, BadUtf8EndsReadingButRunningRequestsStillAnswer) {
+  SleepingCore core;
+  testing::ControlHarness h(options_with(core));
+  auto client = h.admitted();
+  client->send_line(R"({"id":1,"method":"get_document","params":{"modelId":"m1","sleepMs":200}})");
+  client->send("\xff\xfe\n");
+  client->send_line(R"({"id":2,"method":"get_document","params":{"modelId":"m1"}})");  // never read
+  EXPECT_EQ(next_reply(*client).find("id")->as_number().u64(), 1u);
+  EXPECT_TRUE(client->closed_by_server());
+  EXPECT_EQ(core.runs.load(), 1);
+}
+
+}  // namespace
+}  // namespace vantorel::shell::control
