@@ -7,13 +7,17 @@
 #include "shell/commands/assemblies/assembly_args.hpp"
 #include "shell/commands/assemblies/assembly_commands.hpp"
 #include "shell/commands/bodies.hpp"
+#include "shell/commands/files/pickers.hpp"
 #include "shell/commands/files/save_text_file.hpp"
 #include "shell/commands/models/model_commands.hpp"
 #include "shell/commands/parts/part_commands.hpp"
 #include "shell/commands/documents/document_commands.hpp"
 #include "shell/commands/documents/part_edit_commands.hpp"
 #include "shell/commands/states.hpp"
+#include "shell/files/open_files_queue.hpp"
 #include "shell/files/path_access.hpp"
+#include "shell/files/recent_menu.hpp"
+#include "shell/files/recovery_state.hpp"
 
 namespace vantorel::shell::commands {
 
@@ -175,7 +179,7 @@ std::vector<CommandRow> build_table() {
         {kModelId, opt("process", any), opt("params", any), opt("buildDirection", any), opt("heatmap", any),
          opt("bodyId", string)},
         {"state"},
-        nullptr},
+        parts::check_design},
       // Assembly commands.
       R{"apply_assembly_operations",
         A,
@@ -253,13 +257,13 @@ std::vector<CommandRow> build_table() {
       R{"update_install", A, {}, {"updates"}, nullptr},
       R{"version_check_now", A, {}, {"checker"}, nullptr},
       // Shell files.
-      R{"pick_open_file", A, {opt("title", string), opt("filters", any)}, {}, nullptr},
+      R{"pick_open_file", A, {opt("title", string), opt("filters", files::read_dialog_filters)}, {}, files::pick_open_file},
       R{"pick_save_file",
         A,
-        {opt("title", string), opt("defaultPath", string), opt("filters", any), opt("extension", string),
-         opt("remember", boolean)},
+        {opt("title", string), opt("defaultPath", string), opt("filters", files::read_dialog_filters),
+         opt("extension", string), opt("remember", boolean)},
         {},
-        nullptr},
+        files::pick_save_file},
       R{"recovery_open", A, {req("id", string)}, {"state", "recovery"}, nullptr},
       // AI-client registration.
       R{"ai_clients_status", A, {}, {}, nullptr},
@@ -317,6 +321,9 @@ std::optional<std::string> missing_state(const Shell& shell, const CommandRow& r
     else if (param == "bridge") present = shell.states.has<UiBridge>();
     else if (param == "guard") present = shell.states.has<CloseGuard>();
     else if (param == "access") present = shell.states.has<shell::files::PathAccess>();
+    else if (param == "recovery") present = shell.states.has<shell::files::RecoveryState>();
+    else if (param == "queue") present = shell.states.has<shell::files::OpenFilesQueue>();
+    else if (param == "recent") present = shell.states.has<shell::files::RecentMenu>();
     if (!present) {
       return "state `" + std::string(param) + "` of command `" + std::string(row.name) +
              "` is not registered in this program";
