@@ -1,0 +1,97 @@
+// The control socket's line reader under mutated byte streams cut into
+// chunks of sizes drawn from the input itself. Checks:
+//   * without a length cap in reach, any chunking gives exactly the lines of
+//     a reference splitter over the whole stream (split at line feeds, stop
+//     at the first line that is not UTF-8, carriage returns at the end
+//     dropped, blank lines skipped);
+//   * with a small cap, what comes out is a prefix of those lines, and the
+//     reader ends early only where the stream holds a longer line;
+//   * the hello reader never admits a line whose token differs.
+#include <algorithm>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/utf8.hpp"
+#include "fuzz/harness.hpp"
+#include "shell/control/server/framing.hpp"
+
+namespace {
+
+namespace control = vantorel::shell::control;
+using vantorel::fuzz::fail;
+
+struct Split {
+  std::vector<std::string> lines;
+  bool ended = false;
+};
+
+Split reference(std::string_view stream) {
+  Split out;
+  std::size_t start = 0;
+  for (std::size_t lf = stream.find('\n'); lf != std::string_view::npos; lf = stream.find('\n', start)) {
+    std::string line(stream.substr(start, lf - start));
+    start = lf + 1;
+    if (!vantorel::base::is_valid_utf8(line)) {
+      out.ended = true;
+      return out;
+    }
+    while (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!control::is_blank_text(line)) out.lines.push_back(std::move(line));
+  }
+  return out;
+}
+
+Split chunked(std::string_view stream, std::span<const std::uint8_t> sizes, std::size_t cap) {
+  control::LineReader reader(cap);
+  Split out;
+  std::size_t pos = 0;
+  std::size_t k = 0;
+  std::string line;
+  for (;;) {
+    switch (reader.next(line)) {
+      case control::LineReader::Next::kLine: out.lines.push_back(line); break;
+      case control::LineReader::Next::kEnd: out.ended = true; return out;
+      case control::LineReader::Next::kNeedMore: {
+        if (pos == stream.size()) return out;
+        const std::size_t n = std::min<std::size_t>(stream.size() - pos, 1 + (sizes.empty() ? 7 : sizes[k++ % sizes.size()]));
+        reader.push(stream.substr(pos, n));
+        pos += n;
+        break;
+      }
+    }
+  }
+}
+
+void one(std::span<const std::uint8_t> input) {
+  const std::string_view stream(reinterpret_cast<const char*>(input.data()), input.size());
+  const auto sizes = input.first(std::min<std::size_t>(input.size(), 16));
+  const Split expected = reference(stream);
+  const Split got = chunked(stream, sizes, 1u << 30);
+  if (got.lines != expected.lines || got.ended != expected.ended) fail("chunking changed the lines", input);
+
+  const std::size_t cap = 24;
+  const Split capped = chunked(stream, sizes, cap);
+  if (capped.lines.size() > expected.lines.size() ||
+      !std::equal(capped.lines.begin(), capped.lines.end(), expected.lines.begin())) {
+    fail("the capped reader gave other lines", input);
+  }
+  if (capped.lines.size() < expected.lines.size()) {
+    // Something over the cap must lie in the stream for it to stop early.
+    std::size_t longest = 0;
+    std::size_t run = 0;
+    for (const char c : stream) run = c == '\n' ? 0 : run + 1, longest = std::max(longest, run);
+    if (longest <= cap) fail("the capped reader stopped without a long line", input);
+  }
+
+  const std::string token = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+  for (const std::string& line : expected.lines) {
+    const bool names_token = line.find(token) != std::string::npos;
+    if (control::read_hello(line, token).admitted && !names_token) fail("admitted without the token", input);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "control_frame", one); }
