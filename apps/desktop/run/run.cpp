@@ -129,7 +129,9 @@ int run(int argc, char** argv) {
   if (auto ended = claim_instance(options, instance_server)) return *ended;
   ExitCleanups cleanups;  // control.json and the recovery folder register here when they exist
 
-  commands::Shell shell;
+  // The shell lives as long as the process: a task still running when the
+  // loop ends may still reach it.
+  commands::Shell& shell = *new commands::Shell();
   register_states(shell);
 
   auto built = config::build_generated_context_on_own_thread();
