@@ -313,5 +313,45 @@ TEST(AssemblyCommands, BomStructuresAndDensity) {
   EXPECT_TRUE(s.log->events().empty());
 }
 
+TEST(AssemblyCommands, MateOptionsDescribesBothReferencesOrRefuses) {
+  CommandShell s;
+  const std::string pin =
+      R"({"id":"p1","source":{"part":{"schema":"vantorel.part/1","name":"pin","units":"mm","features":[)"
+      R"({"id":"f1","type":"cylinder","radius":3,"height":10}]}},"transform":{"position":[20,0,0]}})";
+  const std::string id = open_assembly(s, box_at("c1", 10, 0) + "," + box_at("C1", 10, 30) + "," + pin + "," +
+                                              R"({"id":"gone","source":{"path":"/nonexistent/g.vtpt"}})");
+  const std::string m = R"({"modelId":")" + id + "\"";
+  const Log::Entry cylinder =
+      s.call("mate_options", m + R"(,"a":{"component":"p1","face":{"surface":"cylinder"}},"b":{"component":"c1","axis":"Z"}})");
+  ASSERT_EQ(cylinder.kind, Log::Entry::kResolved) << cylinder.json;
+  EXPECT_TRUE(cylinder.json.starts_with(R"({"a":{"kind":"axis","surface":"cylinder","origin":[20.0,)")) << cylinder.json;
+  EXPECT_TRUE(cylinder.json.ends_with(R"("types":["concentric","distance","parallel","perpendicular","angle","gear"]})"))
+      << cylinder.json;
+  // Ids that differ only in letter case are two components.
+  const Log::Entry planes = s.call("mate_options", m + R"(,"a":{"component":"c1","plane":"XY"},"b":{"component":"C1","plane":"XY"}})");
+  EXPECT_NE(parse(planes.json).find("types")->as_array().size(), 0u) << planes.json;
+  const Log::Entry same = s.call("mate_options", m + R"(,"a":{"component":"c1","plane":"XY"},"b":{"component":"c1","axis":"X"}})");
+  EXPECT_TRUE(same.json.ends_with(R"(,"types":[]})")) << same.json;
+  struct Case {
+    const char* refs;
+    const char* body;
+  };
+  const Case refusals[] = {
+      {R"("a":{"component":"zz","axis":"Z"},"b":{"component":"yy"})", R"({"code":"bad_request","message":"no component 'zz'"})"},
+      {R"("a":{"component":"c1","axis":"Z"},"b":{"component":"yy","axis":"Z"})", R"({"code":"bad_request","message":"no component 'yy'"})"},
+      {R"("a":{"component":"gone","axis":"Z"},"b":{"component":"c1","axis":"Z"})",
+       R"({"code":"bad_request","message":"component 'gone' is not loaded"})"},
+  };
+  for (const Case& c : refusals) {
+    EXPECT_EQ(s.call("mate_options", m + "," + c.refs + "}").json, c.body) << c.refs;
+  }
+  const std::string part = doc::testing::open_small_part(*s.store);
+  const json::Value body = parse(s.call("mate_options", R"({"modelId":")" + part +
+                                                            R"(","a":{"component":"c1"},"b":{"component":"c1"}})")
+                                     .json);
+  EXPECT_EQ(*body.find("hint"), json::Value("use new_assembly to start one, or open a .vtasm file"));
+  EXPECT_TRUE(s.log->events().empty());
+}
+
 }  // namespace
 }  // namespace vantorel::shell::commands::assemblies
