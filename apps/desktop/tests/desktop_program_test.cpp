@@ -306,4 +306,29 @@ TEST_F(DesktopProgram, RequestCloseAsksThePageWhichConfirmsAndTheProgramEnds) {
   EXPECT_FALSE(fs::exists(root_ / "run/vantorel/desktop.sock"));
 }
 
+// After the steps above, in a folder of its own: a termination signal ends
+// the loop through the exit path (the socket removed) with 128 + the signal.
+TEST(DesktopProgramSignal, ATerminationSignalEndsTheLoopThroughTheExitPath) {
+  char tmpl[] = "/tmp/vantorel-desktop-signal-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const fs::path root = tmpl;
+  fs::create_directories(root / "run");
+  fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
+  std::vector<std::string> env = {"HOME=" + root.string(), "XDG_RUNTIME_DIR=" + (root / "run").string(),
+                                  "PATH=/usr/bin:/bin"};
+  for (const char* keep : {"DISPLAY", "XAUTHORITY", "ASAN_OPTIONS", "UBSAN_OPTIONS"})
+    if (const char* v = std::getenv(keep)) env.push_back(std::string(keep) + "=" + v);
+  Process program = Process::start({kProgram}, env, root / "program.log");
+  const fs::path socket = root / "run/vantorel/desktop.sock";
+  const auto deadline = Clock::now() + 30s;
+  while (!fs::exists(socket) && Clock::now() < deadline) std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(fs::exists(socket));
+  std::this_thread::sleep_for(1s);  // the window is up
+  ::kill(program.pid, SIGTERM);
+  EXPECT_EQ(program.wait_for(20s), std::optional<int>(128 + SIGTERM));
+  EXPECT_FALSE(fs::exists(socket));
+  program.stop();
+  fs::remove_all(root);
+}
+
 }  // namespace
