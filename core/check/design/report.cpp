@@ -305,7 +305,7 @@ base::Result<CheckReport, std::string> build_check_report(const std::string& mod
   return report;
 }
 
-std::string check_report_json(const CheckReport& r, bool pretty) {
+std::string check_report_json(const CheckReport& r, bool pretty, EmptyOmitted empty_omitted) {
   base::json::Writer w(base::json::WriteOptions{pretty, nullptr});
   w.begin_object();
   w.key("modelId");
@@ -335,13 +335,15 @@ std::string check_report_json(const CheckReport& r, bool pretty) {
   w.begin_array();
   for (const CheckIssue& issue : r.issues) write_issue(w, issue);
   w.end_array();
-  w.key("omitted");
-  w.begin_object();
-  for (const auto& [rule, n] : r.omitted) {
-    w.key(rule);
-    w.u64(n);
+  if (!r.omitted.empty() || empty_omitted == EmptyOmitted::kWritten) {
+    w.key("omitted");
+    w.begin_object();
+    for (const auto& [rule, n] : r.omitted) {
+      w.key(rule);
+      w.u64(n);
+    }
+    w.end_object();
   }
-  w.end_object();
   w.key("groups");
   w.begin_array();
   for (const IssueGroup& g : r.groups) write_group(w, g);

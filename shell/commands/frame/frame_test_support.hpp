@@ -110,7 +110,7 @@ struct CommandShell {
   }
 
   std::shared_ptr<Log> log = std::make_shared<Log>();
-  std::shared_ptr<files::PathAccess> access = std::make_shared<files::PathAccess>();
+  std::shared_ptr<::vantorel::shell::files::PathAccess> access = std::make_shared<::vantorel::shell::files::PathAccess>();
   std::shared_ptr<core::document::ModelStore> store;
   Shell shell;
   std::size_t answers = 0;

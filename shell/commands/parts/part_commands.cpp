@@ -4,10 +4,14 @@
 #include <string>
 
 #include "core/check/recognize/report.hpp"
+#include "core/check/design/report.hpp"
+#include "core/document/store/model_checks.hpp"
 #include "core/document/store/part_access.hpp"
 #include "core/document/store/recognition.hpp"
 #include "shell/commands/events/model_changed.hpp"
+#include "shell/commands/error_bodies.hpp"
 #include "shell/commands/frame/command.hpp"
+#include "shell/commands/requests/check_design_request.hpp"
 
 namespace vantorel::shell::commands::parts {
 
@@ -35,6 +39,27 @@ void convert_to_part(CommandCall& call) {
                auto text = serialize_new_document_result(*store, converted.model_id);
                if (!text) return base::Err(text.error().message);
                return std::move(*text);
+             }});
+}
+
+void check_design(CommandCall& call) {
+  // The window's arguments become the same request object an AI client
+  // sends, so both are read by one reader.
+  base::json::Map object;
+  object.insert_or_assign("modelId", base::json::Value(call.args.string("modelId")));
+  for (const char* key : {"process", "params", "buildDirection", "heatmap", "bodyId"}) {
+    const base::json::Value* value = call.args.get(key);
+    object.insert_or_assign(key, value != nullptr ? *value : base::json::Value());
+  }
+  auto request = parse_check_design_request(base::json::Value(std::move(object)));
+  if (!request) return frame::answer_error(call.reply, std::move(request).error());
+  auto store = frame::store_of(call);
+  frame::start_command<core::check::CheckReport>(
+      call, {.body = [store, request = std::move(*request)] {
+               return doc::check_design(*store, request.model_id, request);
+             },
+             .answer = [](core::check::CheckReport& report) -> frame::Written {
+               return core::check::check_report_json(report, false, core::check::EmptyOmitted::kLeftOut);
              }});
 }
 

@@ -75,3 +75,24 @@ TEST(ConvertToPart, AnnouncesTheNewPartBeforeAnsweringWithIt) {
 
 }  // namespace
 }  // namespace vantorel::shell::commands::parts
+
+namespace vantorel::shell::commands::parts {
+namespace {
+
+TEST(CheckDesign, ChecksAPartAndRefusesARequestThatDoesNotRead) {
+  CommandShell s;
+  const std::string part = core::document::testing::open_small_part(*s.store);
+  const auto report = s.call("check_design", R"({"modelId":")" + part + R"(","process":null,"bodyId":null})");
+  ASSERT_EQ(report.kind, Log::Entry::kResolved) << report.json;
+  const auto value = parse(report.json);
+  EXPECT_EQ(*value.find("process"), base::json::Value("general"));
+  EXPECT_EQ(report.json.find("\"omitted\":{}"), std::string::npos);
+  const auto refused = s.call("check_design", R"({"modelId":")" + part + R"(","process":"CNC"})");
+  ASSERT_EQ(refused.kind, Log::Entry::kRejected);
+  EXPECT_TRUE(parse(refused.json).find("message")->as_string().starts_with("invalid check_design request: "));
+  const auto missing = s.call("check_design", R"({"modelId":"m404"})");
+  EXPECT_EQ(missing.json, R"({"code":"not_found","message":"no open model with id 'm404'"})");
+}
+
+}  // namespace
+}  // namespace vantorel::shell::commands::parts
