@@ -1,0 +1,359 @@
+#include "apps/mcp/server/session.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <future>
+#include <map>
+#include <mutex>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
+
+#include <asio/bind_cancellation_slot.hpp>
+#include <asio/cancellation_signal.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/post.hpp>
+#include <asio/strand.hpp>
+#include <asio/system_error.hpp>
+
+#include "apps/mcp/control/log.hpp"
+#include "base/json/json.hpp"
+#include "base/utf8.hpp"
+
+namespace vantorel::apps::mcp::server {
+
+namespace json = base::json;
+
+namespace {
+
+bool valid_id(const json::Value& id) {
+  if (id.is_string()) return true;
+  return id.is_number() && !id.as_number().is_f64();
+}
+
+McpLine refused(int code, std::string message, json::Value id = nullptr) {
+  McpLine out;
+  out.error = RpcError{code, std::move(message), std::nullopt};
+  out.id = std::move(id);
+  return out;
+}
+
+}  // namespace
+
+McpLine read_mcp_line(std::string_view line) {
+  if (!base::is_valid_utf8(line)) return refused(kParseError, "Parse error: message is not UTF-8");
+  auto parsed = json::parse(line);
+  if (!parsed) return refused(kParseError, "Parse error: " + parsed.error().text());
+  json::Value& v = parsed.value();
+  if (!v.is_object()) return refused(kInvalidRequest, "Invalid request: expected one JSON-RPC object");
+  const json::Value* id = v.find("id");
+  if (id != nullptr && !valid_id(*id)) {
+    return refused(kInvalidRequest, "Invalid request: `id` must be a string or an integer");
+  }
+  json::Value echo = id != nullptr ? *id : json::Value();
+  const json::Value* version = v.find("jsonrpc");
+  if (version == nullptr || !version->is_string() || version->as_string() != "2.0") {
+    return refused(kInvalidRequest, "Invalid request: `jsonrpc` must be \"2.0\"", echo);
+  }
+  const json::Value* method = v.find("method");
+  if (method == nullptr && id != nullptr && (v.find("result") != nullptr || v.find("error") != nullptr)) {
+    McpLine out;
+    out.kind = McpLine::Kind::kResponse;
+    return out;
+  }
+  if (method == nullptr || !method->is_string()) {
+    return refused(kInvalidRequest, "Invalid request: `method` must be a string", echo);
+  }
+  McpLine out;
+  out.kind = id != nullptr ? McpLine::Kind::kRequest : McpLine::Kind::kNotification;
+  out.id = std::move(echo);
+  out.method = method->as_string();
+  if (const json::Value* p = v.find("params")) out.params = *p;
+  return out;
+}
+
+std::string answer_line(const json::Value& id, const base::Result<json::Value, RpcError>& outcome) {
+  json::Writer w;
+  w.begin_object();
+  w.key("jsonrpc");
+  w.string("2.0");
+  w.key("id");
+  w.value(id);
+  if (outcome) {
+    w.key("result");
+    w.value(outcome.value());
+  } else {
+    const RpcError& e = outcome.error();
+    w.key("error");
+    w.begin_object();
+    w.key("code");
+    w.i64(e.code);
+    w.key("message");
+    w.string(e.message);
+    if (e.data) {
+      w.key("data");
+      w.value(*e.data);
+    }
+    w.end_object();
+  }
+  w.end_object();
+  return std::move(w).text();
+}
+
+namespace {
+
+class Session {
+ public:
+  Session(McpServer& server, asio::io_context& io, int in_fd, int out_fd)
+      : server_(server), io_(io), strand_(asio::make_strand(io)), in_fd_(in_fd), out_fd_(out_fd) {
+    if (::pipe2(wake_, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
+  }
+  ~Session() {
+    ::close(wake_[0]);
+    ::close(wake_[1]);
+  }
+
+  base::Result<void, std::string> run() {
+    std::future<base::Result<void, std::string>> done = end_.get_future();
+    std::thread reader([this] { read_loop(); });
+    auto result = done.get();
+    const char b = 1;
+    [[maybe_unused]] auto n = ::write(wake_[1], &b, 1);
+    reader.join();
+    // The reader may have posted lines after the end: let them see it.
+    std::promise<void> drained;
+    asio::post(strand_, [&] { drained.set_value(); });
+    drained.get_future().wait();
+    return result;
+  }
+
+ private:
+  struct Task {
+    explicit Task(asio::io_context& io) : strand(asio::make_strand(io)) {}
+    asio::strand<asio::io_context::executor_type> strand;
+    asio::cancellation_signal signal;  // emitted on `strand` only
+    json::Value id;
+    bool tool_call = false;
+    std::atomic<bool> cancelled{false};
+  };
+
+  // --- input thread ---------------------------------------------------
+  void read_loop() {
+    std::string line;
+    bool skipping = false;  // inside an over-long line
+    char buffer[65536];
+    for (;;) {
+      pollfd fds[2] = {{in_fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      if (fds[1].revents != 0) return;  // shutting down
+      const ssize_t n = ::read(in_fd_, buffer, sizeof buffer);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) break;
+      std::string_view bytes(buffer, static_cast<std::size_t>(n));
+      while (!bytes.empty()) {
+        const std::size_t lf = bytes.find('\n');
+        const std::string_view piece = bytes.substr(0, lf);
+        bytes.remove_prefix(lf == std::string_view::npos ? bytes.size() : lf + 1);
+        if (!skipping && line.size() + piece.size() > kMaxMcpMessage) {
+          skipping = true;
+          line.clear();
+          line.shrink_to_fit();
+          post_refusal(RpcError{kInvalidRequest,
+                                "message larger than " + std::to_string(kMaxMcpMessage) + " bytes", std::nullopt});
+        }
+        if (!skipping) line.append(piece);
+        if (lf == std::string_view::npos) break;
+        if (!skipping) post_line(std::move(line));
+        line.clear();
+        skipping = false;
+      }
+    }
+    if (!line.empty() && !skipping) post_line(std::move(line));  // a last line without its line feed
+    asio::post(strand_, [this] { on_input_end(); });
+  }
+
+  void post_line(std::string line) {
+    asio::post(strand_, [this, line = std::move(line)] { on_line(line); });
+  }
+  void post_refusal(RpcError e) {
+    asio::post(strand_, [this, e = std::move(e)] { write_answer(json::Value(), base::Err(e)); });
+  }
+
+  // --- session strand ---------------------------------------------------
+  void on_line(std::string_view text) {
+    if (ended_) return;
+    McpLine m = read_mcp_line(text);
+    switch (m.kind) {
+      case McpLine::Kind::kResponse: return;  // this server sends no requests
+      case McpLine::Kind::kRefused: write_answer(m.id, base::Err(m.error)); return;
+      case McpLine::Kind::kNotification:
+        if (m.method == "notifications/cancelled") cancel(m.params);
+        return;
+      case McpLine::Kind::kRequest: break;
+    }
+    if (!initialized_) {
+      if (m.method == "initialize") {
+        auto answer = server_.handle_now(m.method, m.params);
+        initialized_ = initialized_ || answer.has_value();
+        write_answer(m.id, answer);
+      } else if (m.method == "ping") {
+        write_answer(m.id, server_.handle_now(m.method, m.params));
+      } else {
+        write_answer(m.id, base::Err(RpcError{kInvalidRequest,
+                                              "Invalid request: the session is not initialized; send initialize first",
+                                              std::nullopt}));
+      }
+      return;
+    }
+    start_task(std::move(m));
+  }
+
+  void start_task(McpLine m) {
+    auto task = std::make_shared<Task>(io_);
+    task->id = m.id;
+    task->tool_call = m.method == "tools/call";
+    {
+      std::lock_guard lock(mutex_);
+      tasks_.insert_or_assign(json::to_text(m.id), task);
+      ++active_;
+    }
+    asio::co_spawn(task->strand, run_task(task, std::move(m.method), std::move(m.params)),
+                   asio::bind_cancellation_slot(task->signal.slot(), asio::detached));
+  }
+
+  asio::awaitable<void> run_task(std::shared_ptr<Task> task, std::string method, json::Value params) {
+    std::optional<base::Result<json::Value, RpcError>> outcome;
+    try {
+      outcome.emplace(co_await server_.handle(std::move(method), std::move(params)));
+    } catch (const asio::system_error&) {
+      if (!task->cancelled) outcome.emplace(base::Err(RpcError{kInternalError, "request aborted", std::nullopt}));
+    } catch (const std::exception& e) {
+      outcome.emplace(base::Err(RpcError{kInternalError, std::string("internal error: ") + e.what(), std::nullopt}));
+    }
+    if (outcome && !task->cancelled) write_answer(task->id, *outcome);
+    finish(task);
+  }
+
+  void cancel(const json::Value& params) {
+    const json::Value* id = params.find("requestId");
+    if (id == nullptr) return;
+    std::shared_ptr<Task> task;
+    {
+      std::lock_guard lock(mutex_);
+      auto it = tasks_.find(json::to_text(*id));
+      if (it == tasks_.end()) return;
+      task = it->second;
+    }
+    cancel_task(task);
+  }
+
+  static void cancel_task(const std::shared_ptr<Task>& task) {
+    task->cancelled = true;
+    asio::post(task->strand, [task] { task->signal.emit(asio::cancellation_type::terminal); });
+  }
+
+  void finish(const std::shared_ptr<Task>& task) {
+    bool end_now = false;
+    {
+      std::lock_guard lock(mutex_);
+      auto it = tasks_.find(json::to_text(task->id));
+      if (it != tasks_.end() && it->second == task) tasks_.erase(it);
+      --active_;
+      end_now = input_ended_ && active_ == 0;
+    }
+    if (end_now) end(base::Result<void, std::string>());
+  }
+
+  void on_input_end() {
+    if (ended_) return;
+    if (!initialized_) {
+      end(base::Err(std::string("the input ended before the initialize request")));
+      return;
+    }
+    std::vector<std::shared_ptr<Task>> running;
+    {
+      std::lock_guard lock(mutex_);
+      input_ended_ = true;
+      if (active_ == 0) {
+        running.clear();
+      } else {
+        for (auto& [key, t] : tasks_) {
+          if (t->tool_call) running.push_back(t);
+        }
+      }
+    }
+    for (auto& t : running) cancel_task(t);
+    bool end_now = false;
+    {
+      std::lock_guard lock(mutex_);
+      end_now = active_ == 0;
+    }
+    if (end_now) end(base::Result<void, std::string>());
+  }
+
+  void end(base::Result<void, std::string> result) {
+    std::lock_guard lock(end_mutex_);
+    if (ended_flag_) return;
+    ended_flag_ = true;
+    ended_ = true;
+    end_.set_value(std::move(result));
+  }
+
+  // Any thread: one whole line, or nothing when the output is gone.
+  void write_answer(const json::Value& id, const base::Result<json::Value, RpcError>& outcome) {
+    std::string line = answer_line(id, outcome);
+    line.push_back('\n');
+    std::lock_guard lock(out_mutex_);
+    if (output_gone_) return;
+    std::size_t done = 0;
+    while (done < line.size()) {
+      const ssize_t n = ::write(out_fd_, line.data() + done, line.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        // The client went away (EPIPE with SIGPIPE ignored): end as if the
+        // input had ended.
+        output_gone_ = true;
+        const char b = 1;
+        [[maybe_unused]] auto w = ::write(wake_[1], &b, 1);
+        asio::post(strand_, [this] { on_input_end(); });
+        return;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+  McpServer& server_;
+  asio::io_context& io_;
+  asio::strand<asio::io_context::executor_type> strand_;
+  int in_fd_;
+  int out_fd_;
+  int wake_[2] = {-1, -1};
+
+  bool initialized_ = false;  // strand only
+  std::atomic<bool> ended_{false};
+
+  std::mutex mutex_;
+  std::map<std::string, std::shared_ptr<Task>> tasks_;  // by the id's JSON text
+  std::size_t active_ = 0;
+  bool input_ended_ = false;
+
+  std::mutex out_mutex_;
+  bool output_gone_ = false;
+
+  std::mutex end_mutex_;
+  bool ended_flag_ = false;
+  std::promise<base::Result<void, std::string>> end_;
+};
+
+}  // namespace
+
+base::Result<void, std::string> serve_stdio(McpServer& server, asio::io_context& io, int in_fd, int out_fd) {
+  Session session(server, io, in_fd, out_fd);
+  return session.run();
+}
+
+}  // namespace vantorel::apps::mcp::server
