@@ -1,15 +1,11 @@
 #include "shell/account/version_check.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <iostream>
 
 #include "base/json/json.hpp"
 #include "base/utf8.hpp"
 #include "core/document/drawings/source_lookup.hpp"
+#include "shell/files/bounded_read.hpp"
 #include "shell/files/service_url.hpp"
 #include "shell/files/unicode_text.hpp"
 
@@ -68,31 +64,6 @@ namespace {
 
 namespace json = base::json;
 
-// The file's bytes when it is a regular file within the limit; none for
-// anything else, which counts as no cache.
-std::optional<std::string> read_bounded(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::string> out;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-      static_cast<std::uintmax_t>(st.st_size) <= kMaxVersionCheckFileBytes) {
-    std::string bytes;
-    char piece[65536];
-    for (;;) {
-      const ssize_t n = ::read(fd, piece, sizeof piece);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0 || bytes.size() + static_cast<std::size_t>(n) > kMaxVersionCheckFileBytes) {
-        if (n == 0) out = std::move(bytes);
-        break;
-      }
-      bytes.append(piece, static_cast<std::size_t>(n));
-    }
-  }
-  ::close(fd);
-  return out;
-}
-
 template <class T>
 base::Result<T, std::string> parse_record(std::string_view text) {
   auto read = json::from_text<T>(text);
@@ -127,7 +98,7 @@ std::string cached_check_text(const CachedCheck& check) {
 }
 
 std::optional<CachedCheck> read_cached_check(const std::filesystem::path& path, std::ostream& log) {
-  const auto bytes = read_bounded(path);
+  const auto bytes = files::read_bounded_file(path, kMaxVersionCheckFileBytes);
   if (!bytes || !base::is_valid_utf8(*bytes)) return std::nullopt;
   auto read = parse_cached_check(*bytes);
   if (!read) {
