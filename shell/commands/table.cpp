@@ -8,6 +8,7 @@
 #include "shell/commands/assemblies/assembly_commands.hpp"
 #include "shell/commands/bodies.hpp"
 #include "shell/commands/files/pickers.hpp"
+#include "shell/commands/files/recovery_open.hpp"
 #include "shell/commands/files/save_text_file.hpp"
 #include "shell/commands/models/model_commands.hpp"
 #include "shell/commands/parts/part_commands.hpp"
@@ -264,7 +265,7 @@ std::vector<CommandRow> build_table() {
          opt("extension", string), opt("remember", boolean)},
         {},
         files::pick_save_file},
-      R{"recovery_open", A, {req("id", string)}, {"state", "recovery"}, nullptr},
+      R{"recovery_open", A, {req("id", string)}, {"state", "recovery"}, files::recovery_open},
       // AI-client registration.
       R{"ai_clients_status", A, {}, {}, nullptr},
       R{"connect_ai_client", A, {req("id", string)}, {}, nullptr},

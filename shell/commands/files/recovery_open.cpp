@@ -1,0 +1,160 @@
+#include "shell/commands/files/recovery_open.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "base/json/json.hpp"
+#include "core/assembly/records/assembly_document.hpp"
+#include "core/document/files/input_file.hpp"
+#include "core/document/files/part_file.hpp"
+#include "core/document/opening/open_by_extension.hpp"
+#include "core/document/opening/open_drawing.hpp"
+#include "core/document/recovery/recovery_entry.hpp"
+#include "core/document/recovery/recovery_store.hpp"
+#include "core/document/store/model_summary.hpp"
+#include "core/document/store/part_opening.hpp"
+#include "shell/commands/frame/command.hpp"
+#include "shell/commands/writers/model_summary.hpp"
+#include "shell/files/recovery_state.hpp"
+
+namespace vantorel::shell::commands::files {
+
+namespace doc = core::document;
+namespace fs = std::filesystem;
+using core::operation::ErrorCode;
+using core::operation::OpError;
+
+namespace {
+
+OpError unavailable() { return OpError::make(ErrorCode::kUnsupported, std::string(shell::files::kRecoveryUnavailableMessage)); }
+OpError no_snapshot(const std::string& id) { return OpError::make(ErrorCode::kNotFound, "no recovery snapshot '" + id + "'"); }
+
+// A regular file of at most `limit` bytes, read whole; none otherwise. Not
+// blocking on open, so a FIFO planted under a record's name is refused
+// instead of waiting for a writer.
+std::optional<std::string> read_record_file(const fs::path& path, std::size_t limit) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> out;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) <= limit) {
+    std::string bytes;
+    char buf[8192];
+    for (;;) {
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (n == 0) out = std::move(bytes);
+        break;
+      }
+      bytes.append(buf, static_cast<std::size_t>(n));
+      if (bytes.size() > limit) break;  // grew while we read
+    }
+  }
+  ::close(fd);
+  return out;
+}
+
+// What steps 1–5 take from the recovery folder.
+struct Found {
+  std::string session;
+  std::string entry_name;
+  doc::RecoveryEntry entry;
+  std::vector<std::uint8_t> snapshot;
+};
+
+base::Result<Found, OpError> read_entry(const doc::RecoveryStore* store, const std::string& id) {
+  if (store == nullptr) return base::Err(unavailable());
+  const auto parts = doc::parse_entry_id(id);
+  if (!parts) return base::Err(OpError::make(ErrorCode::kBadRequest, "invalid recovery id '" + id + "'"));
+  Found found{std::string(parts->first), std::string(parts->second), {}, {}};
+  const fs::path folder = store->root() / found.session;
+  const auto record = read_record_file(folder / (found.entry_name + ".json"), doc::kRecoveryRecordLimit);
+  if (!record) return base::Err(no_snapshot(id));
+  auto entry = doc::read_recovery_entry(*record);
+  if (!entry) return base::Err(OpError::make(ErrorCode::kParse, "bad recovery metadata: " + entry.error()));
+  found.entry = std::move(entry).value();
+  const fs::path snapshot = folder / (found.entry_name + "." + std::string(doc::snapshot_extension(found.entry.kind)));
+  auto bytes = doc::read_input_file(snapshot.string());
+  if (!bytes) return base::Err(no_snapshot(id));
+  found.snapshot = std::move(bytes).value();
+  return found;
+}
+
+// Step 8: the snapshot opened by its kind as a new model with the
+// recovery flag; errors of the openers pass unchanged.
+base::Result<core::regen::ModelInfo, OpError> reopen(doc::ModelStore& store, const doc::RecoveryEntry& entry,
+                                                     const std::vector<std::uint8_t>& bytes,
+                                                     const std::optional<std::string>& source_model) {
+  std::optional<fs::path> path;
+  if (entry.source_path) path = fs::path(*entry.source_path);
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (entry.kind == "drawing") return doc::open_drawing(store, text, path, source_model, true);
+  base::Result<std::string, OpError> opened = std::string();
+  if (entry.kind == "assembly") {
+    auto document = base::json::from_text<core::assembly::AssemblyDocument>(text);
+    if (!document) {
+      return base::Err(OpError::make(ErrorCode::kParse, "the recovery snapshot is not a valid Vantorel assembly: " +
+                                                            document.error().message));
+    }
+    opened = doc::open_assembly(store, std::move(document).value(), path, true);
+  } else {
+    auto file = doc::parse_part_file(bytes);
+    if (!file) {
+      return base::Err(
+          OpError::make(ErrorCode::kParse, "the recovery snapshot is not a valid Vantorel part: " + file.error()));
+    }
+    // The stored geometry cache is dropped: the part regenerates from its features.
+    opened = doc::open_part_file(store, std::move(file.value().document), path, true, std::move(file.value().embedded),
+                                 std::nullopt);
+  }
+  if (!opened) return base::Err(std::move(opened).error());
+  return doc::describe_model(store, opened.value());
+}
+
+}  // namespace
+
+void recovery_open(CommandCall& call) {
+  auto recovery = call.shell.states.get<shell::files::RecoveryState>();
+  const std::string id = call.args.string("id");
+  auto found = recovery->with_store([&](const doc::RecoveryStore* store) { return read_entry(store, id); });
+  if (!found) return frame::answer_error(call.reply, std::move(found).error());
+
+  std::optional<std::string> source_model;
+  if (const auto& source = found.value().entry.source_model_id) {
+    source_model = recovery->reopened_model(found.value().session + "/" + *source);
+    if (!source_model) {
+      OpError never_saved = OpError::make(
+          ErrorCode::kNotFound, "the drawing '" + found.value().entry_name + "' was made from a model that was never saved");
+      never_saved.hint = "recover that part or assembly first, then this drawing";
+      return frame::answer_error(call.reply, std::move(never_saved));
+    }
+  }
+
+  auto shared = std::make_shared<Found>(std::move(found).value());
+  std::shared_ptr<doc::ModelStore> store = frame::store_of(call);
+  std::shared_ptr<Reply> reply = call.shared_reply;
+  frame::run_blocking<core::regen::ModelInfo>(
+      call.shell.async_runtime(),
+      [store, shared, source_model]() { return reopen(*store, shared->entry, shared->snapshot, source_model); },
+      [reply, recovery, shared, id](frame::Outcome<core::regen::ModelInfo> outcome, bool) {
+        if (!outcome) return frame::answer_error(*reply, std::move(outcome).error());
+        recovery->record_reopened(shared->session + "/" + shared->entry.model_id, outcome.value().model_id);
+        auto discarded = recovery->with_store([&](const doc::RecoveryStore* s) -> base::Result<void, OpError> {
+          if (s == nullptr) return base::Err(unavailable());
+          return s->discard(id);
+        });
+        if (!discarded) return frame::answer_error(*reply, std::move(discarded).error());
+        reply->resolve(writers::model_summary_text(outcome.value()));
+      });
+}
+
+}  // namespace vantorel::shell::commands::files

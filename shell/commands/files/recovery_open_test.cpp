@@ -1,0 +1,202 @@
+#include "shell/commands/files/recovery_open.hpp"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "core/document/drawings/new_drawing.hpp"
+#include "core/document/files/assembly_file.hpp"
+#include "core/document/files/drawing_file.hpp"
+#include "core/document/files/part_file.hpp"
+#include "core/document/recovery/recovery_entry.hpp"
+#include "core/document/store/model_summary.hpp"
+#include "core/document/store/store_test_support.hpp"
+#include "shell/commands/frame/frame_test_support.hpp"
+#include "shell/files/recovery_state.hpp"
+
+namespace vantorel::shell::commands::files {
+namespace {
+
+namespace fs = std::filesystem;
+namespace doc = core::document;
+using frame::testing::CommandShell;
+using frame::testing::parse;
+using Entry = frame::testing::Log::Entry;
+
+constexpr const char* kEarlier = "s100-7";  // a run that crashed
+constexpr const char* kOwn = "s200-8";      // this run
+
+void write_file(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+struct RecoveryShell : CommandShell {
+  RecoveryShell() {
+    root = fs::temp_directory_path() / ("vantorel-reopen-" + std::to_string(::getpid())) / "recovery";
+    fs::remove_all(root);
+    fs::create_directories(root / kEarlier);
+    fs::create_directories(root / kOwn);
+    recovery->set_store(root, kOwn);
+    shell.states.manage(recovery);
+  }
+  ~RecoveryShell() { fs::remove_all(root.parent_path()); }
+
+  void put(const char* session, doc::RecoveryEntry entry, const std::string& snapshot) {
+    entry.id = std::string(session) + "/" + entry.model_id;
+    entry.bytes = snapshot.size();
+    const fs::path folder = root / session;
+    write_file(folder / (entry.model_id + ".json"), doc::recovery_entry_text(entry));
+    write_file(folder / (entry.model_id + "." + std::string(doc::snapshot_extension(entry.kind))), snapshot);
+  }
+  Entry open(const std::string& id) { return call("recovery_open", R"({"id":")" + id + "\"}"); }
+  std::size_t models() const { return doc::summarize_open_models(*store).size(); }
+
+  fs::path root;
+  std::shared_ptr<shell::files::RecoveryState> recovery = std::make_shared<shell::files::RecoveryState>();
+};
+
+doc::RecoveryEntry entry_of(std::string model_id, std::string kind, std::optional<std::string> source_path = {}) {
+  doc::RecoveryEntry e;
+  e.model_id = std::move(model_id);
+  e.name = "thing";
+  e.kind = std::move(kind);
+  e.source_path = std::move(source_path);
+  e.revision = 4;
+  e.saved_at = 1'700'000'000'000;
+  return e;
+}
+
+std::string part_snapshot() { return doc::write_part_file(doc::testing::small_part(), {}, nullptr).value(); }
+
+std::string error_text(const char* code, const std::string& message, const char* hint = nullptr) {
+  std::string out = std::string(R"({"code":")") + code + "\"";
+  if (hint) out += std::string(R"(,"hint":")") + hint + "\"";
+  return out + R"(,"message":")" + message + "\"}";
+}
+
+TEST(RecoveryOpen, RefusalsAnswerTheirSentenceAndChangeNothing) {
+  RecoveryShell s;
+  s.put(kEarlier, entry_of("p1", "part"), part_snapshot());
+  write_file(s.root / kEarlier / "bad.json", "{\"modelId\":");
+  doc::RecoveryEntry lone = entry_of("lone", "part");
+  lone.id = std::string(kEarlier) + "/lone";
+  write_file(s.root / kEarlier / "lone.json", doc::recovery_entry_text(lone));  // no snapshot beside it
+  s.put(kEarlier, entry_of("badpart", "part"), "{\"schema\":");
+  s.put(kEarlier, entry_of("badasm", "assembly"), "[1]");
+  doc::RecoveryEntry drawing = entry_of("d1", "drawing");
+  drawing.source_model_id = "p1";
+  s.put(kEarlier, drawing, "{}");
+
+  const std::string bad_metadata = doc::read_recovery_entry("{\"modelId\":").error();
+  const std::vector<std::uint8_t> bad_part_bytes{'{', '"', 's', 'c', 'h', 'e', 'm', 'a', '"', ':'};
+  const std::string bad_part = doc::parse_part_file(bad_part_bytes).error();
+  const std::string bad_asm = base::json::from_text<core::assembly::AssemblyDocument>("[1]").error().message;
+  const std::string long_name(65, 'a');
+  struct Row {
+    std::string id;
+    std::string answer;
+  };
+  const Row rows[] = {
+      {"abc", error_text("bad_request", "invalid recovery id 'abc'")},
+      {"/x", error_text("bad_request", "invalid recovery id '/x'")},
+      {"x/", error_text("bad_request", "invalid recovery id 'x/'")},
+      {"s1/" + long_name, error_text("bad_request", "invalid recovery id 's1/" + long_name + "'")},
+      {"s1/../p1", error_text("bad_request", "invalid recovery id 's1/../p1'")},
+      {"s1.x/p1", error_text("bad_request", "invalid recovery id 's1.x/p1'")},
+      {"s999-1/p1", error_text("not_found", "no recovery snapshot 's999-1/p1'")},
+      {std::string(kEarlier) + "/bad", error_text("parse", "bad recovery metadata: " + bad_metadata)},
+      {std::string(kEarlier) + "/lone", error_text("not_found", "no recovery snapshot 's100-7/lone'")},
+      {std::string(kEarlier) + "/badpart",
+       error_text("parse", "the recovery snapshot is not a valid Vantorel part: " + bad_part)},
+      {std::string(kEarlier) + "/badasm",
+       error_text("parse", "the recovery snapshot is not a valid Vantorel assembly: " + bad_asm)},
+      {std::string(kEarlier) + "/d1",
+       error_text("not_found", "the drawing 'd1' was made from a model that was never saved",
+                  "recover that part or assembly first, then this drawing")},
+  };
+  const auto files_before = std::distance(fs::directory_iterator(s.root / kEarlier), fs::directory_iterator());
+  for (const Row& row : rows) {
+    const Entry e = s.open(row.id);
+    EXPECT_EQ(e.kind, Entry::kRejected) << row.id;
+    EXPECT_EQ(parse(e.json), parse(row.answer)) << row.id << "\n" << e.json;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(s.root / kEarlier), fs::directory_iterator()), files_before);
+  EXPECT_EQ(s.models(), 0u);
+}
+
+TEST(RecoveryOpen, WithoutARecoveryFolderEveryIdIsUnsupported) {
+  CommandShell s;
+  s.shell.states.manage(std::make_shared<shell::files::RecoveryState>());
+  const Entry e = s.call("recovery_open", R"({"id":"s1-1/m1"})");
+  EXPECT_EQ(e.json, error_text("unsupported", "crash recovery is not available (the recovery folder could not be created)"));
+}
+
+TEST(RecoveryOpen, APartReopensDirtyWithItsPathAndItsEntryIsGone) {
+  RecoveryShell s;
+  s.put(kEarlier, entry_of("p1", "part", "/work/bracket.vtpt"), part_snapshot());
+  s.put(kEarlier, entry_of("p2", "oddkind"), part_snapshot());  // any other kind opens as a part
+  const Entry first = s.open(std::string(kEarlier) + "/p1");
+  ASSERT_EQ(first.kind, Entry::kResolved) << first.json;
+  const base::json::Value summary = parse(first.json);
+  EXPECT_EQ(*summary.find("kind"), base::json::Value("part"));
+  EXPECT_EQ(*summary.find("dirty"), base::json::Value(true));
+  EXPECT_EQ(*summary.find("sourcePath"), base::json::Value("/work/bracket.vtpt"));
+  EXPECT_EQ(s.recovery->reopened_model(std::string(kEarlier) + "/p1"), summary.find("modelId")->as_string());
+  EXPECT_FALSE(fs::exists(s.root / kEarlier / "p1.json"));
+  EXPECT_FALSE(fs::exists(s.root / kEarlier / "p1.vtpt"));
+
+  EXPECT_EQ(s.open(std::string(kEarlier) + "/p1").json, error_text("not_found", "no recovery snapshot 's100-7/p1'"));
+  EXPECT_TRUE(fs::exists(s.root / kEarlier)) << "p2 is still there";
+  const Entry odd = s.open(std::string(kEarlier) + "/p2");
+  ASSERT_EQ(odd.kind, Entry::kResolved) << odd.json;
+  EXPECT_EQ(*parse(odd.json).find("sourcePath"), base::json::Value(""));
+  EXPECT_FALSE(fs::exists(s.root / kEarlier)) << "an emptied folder of an earlier run goes";
+
+  s.put(kOwn, entry_of("p3", "part"), part_snapshot());
+  ASSERT_EQ(s.open(std::string(kOwn) + "/p3").kind, Entry::kResolved);
+  EXPECT_TRUE(fs::is_directory(s.root / kOwn)) << "this run's own folder stays";
+  EXPECT_EQ(s.models(), 3u);
+}
+
+TEST(RecoveryOpen, ADrawingOpensAgainstItsReopenedSourceAndAnAssemblyReopens) {
+  RecoveryShell s;
+  // The snapshots are written by the document core's own writers.
+  const std::string part_id = doc::testing::open_small_part(*s.store);
+  doc::NewDrawingRequest request;
+  request.source = part_id;
+  const auto made = doc::new_drawing(*s.store, request);
+  ASSERT_TRUE(made) << made.error().message;
+  const std::string drawing_text = doc::write_drawing_file(made.value().document).value();
+  core::assembly::AssemblyDocument rig;
+  rig.schema = "vantorel.assembly/1";
+  rig.name = "rig";
+  const std::string assembly_text = doc::write_assembly_file(rig, std::nullopt).value();
+  ASSERT_TRUE(s.store->close_model(made.value().model_id));
+  ASSERT_TRUE(s.store->close_model(part_id));
+
+  s.put(kEarlier, entry_of("p1", "part"), part_snapshot());
+  doc::RecoveryEntry drawing = entry_of("d1", "drawing");
+  drawing.source_model_id = "p1";
+  s.put(kEarlier, drawing, drawing_text);
+  s.put(kEarlier, entry_of("a1", "assembly", "/work/rig.vtasm"), assembly_text);
+
+  EXPECT_EQ(s.open(std::string(kEarlier) + "/d1").kind, Entry::kRejected);
+  const Entry part = s.open(std::string(kEarlier) + "/p1");
+  ASSERT_EQ(part.kind, Entry::kResolved) << part.json;
+  const std::string new_part = parse(part.json).find("modelId")->as_string();
+  const Entry reopened = s.open(std::string(kEarlier) + "/d1");
+  ASSERT_EQ(reopened.kind, Entry::kResolved) << reopened.json;
+  const base::json::Value summary = parse(reopened.json);
+  EXPECT_EQ(*summary.find("kind"), base::json::Value("drawing"));
+  EXPECT_EQ(*summary.find("sourceModelId"), base::json::Value(new_part));
+  EXPECT_EQ(*summary.find("dirty"), base::json::Value(true));
+
+  const Entry assembly = s.open(std::string(kEarlier) + "/a1");
+  ASSERT_EQ(assembly.kind, Entry::kResolved) << assembly.json;
+  EXPECT_EQ(*parse(assembly.json).find("kind"), base::json::Value("assembly"));
+  EXPECT_EQ(*parse(assembly.json).find("sourcePath"), base::json::Value("/work/rig.vtasm"));
+}
+
+}  // namespace
+}  // namespace vantorel::shell::commands::files
