@@ -23,8 +23,12 @@ int main(int argc, char** argv) {
         co_return server::ToolOutcome(vantorel::base::Err(server::RpcError{
             server::kInvalidParams, "failed to deserialize parameters: missing field `method`", std::nullopt}));
       }
-      const json::Value* params = arguments.find("params");
-      auto reply = co_await client->call(method->as_string(), params != nullptr ? *params : json::Value());
+      // Locals, not temporaries, inside the awaited call: g++ 12 mishandles
+      // a conditional's temporary in a co_await expression.
+      std::string name = method->as_string();
+      json::Value params;
+      if (const json::Value* p = arguments.find("params")) params = *p;
+      auto reply = co_await client->call(std::move(name), std::move(params));
       if (!reply) co_return server::ToolOutcome(control::tool_error_result(reply.error(), false));
       co_return server::ToolOutcome(control::ToolResult::text(json::to_text(reply.value())));
     };

@@ -1,0 +1,19 @@
+# Installs the client's packages when the lockfile changed, then runs the
+# client test against the given program. Fails with one sentence naming
+# the step and the cure.
+file(SHA256 "${CLIENT_DIR}/package-lock.json" lock_hash)
+set(marker "${CLIENT_DIR}/node_modules/.vantorel-lock-sha256")
+if(EXISTS "${marker}")
+  file(READ "${marker}" installed_hash)
+endif()
+if(NOT installed_hash STREQUAL lock_hash)
+  execute_process(COMMAND "${NPM}" ci --no-audit --no-fund WORKING_DIRECTORY "${CLIENT_DIR}" RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "mcp test client: `npm ci` could not install the packages of apps/mcp/test-client/package-lock.json; make sure the npm registry is reachable and run `npm ci` there to see which package failed.")
+  endif()
+  file(WRITE "${marker}" "${lock_hash}")
+endif()
+execute_process(COMMAND "${NODE}" client_test.mjs "${SERVER}" WORKING_DIRECTORY "${CLIENT_DIR}" RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "mcp test client: the MCP client test failed; run `node client_test.mjs ${SERVER}` in apps/mcp/test-client to see which step.")
+endif()
