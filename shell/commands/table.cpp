@@ -7,6 +7,7 @@
 #include "shell/commands/assemblies/assembly_args.hpp"
 #include "shell/commands/assemblies/assembly_commands.hpp"
 #include "shell/commands/bodies.hpp"
+#include "shell/commands/drawings/drawing_commands.hpp"
 #include "shell/commands/files/pickers.hpp"
 #include "shell/commands/files/recovery_open.hpp"
 #include "shell/commands/files/save_text_file.hpp"
@@ -207,7 +208,11 @@ std::vector<CommandRow> build_table() {
       R{"solve_assembly", A, {kModelId, opt("drag", assemblies::drag_reason)}, {"state"}, assemblies::solve_assembly},
       // Document, sketch, drawing and analysis commands.
       R{"analyze_surfaces", A, {kModelId, opt("options", any)}, {"state"}, nullptr},
-      R{"apply_drawing_operations", A, {kModelId, req("ops", any), opt("dryRun", boolean)}, {"state"}, nullptr},
+      R{"apply_drawing_operations",
+        A,
+        {kModelId, req("ops", array), opt("dryRun", boolean)},
+        {"state"},
+        drawings::apply_drawing_operations},
       R{"apply_operations",
         A,
         {kModelId, req("ops", array), opt("dryRun", boolean), opt("strict", boolean)},
@@ -219,31 +224,31 @@ std::vector<CommandRow> build_table() {
         {"state"},
         nullptr},
       R{"curvature_field", A, {kModelId, req("bodyId", string), req("kind", string)}, {"state"}, nullptr},
-      R{"drawing_redo", A, {kModelId}, {"state"}, nullptr},
-      R{"drawing_undo", A, {kModelId}, {"state"}, nullptr},
+      R{"drawing_redo", A, {kModelId}, {"state"}, drawings::drawing_redo},
+      R{"drawing_undo", A, {kModelId}, {"state"}, drawings::drawing_undo},
       R{"edit_sketch", A, {kModelId, req("sketch", string), req("edits", any)}, {"state"}, nullptr},
       R{"export_drawing",
         A,
         {kModelId, opt("path", string), req("format", string), opt("sheet", string)},
         {"state", "access"},
-        nullptr},
+        drawings::export_drawing},
       R{"export_model", A, {kModelId, opt("path", string), req("format", string)}, {"state", "access"}, nullptr},
       R{"export_sketch_dxf",
         A,
         {kModelId, req("sketchId", string), req("path", string)},
         {"state", "access"},
         nullptr},
-      R{"get_drawing", A, {kModelId}, {"state"}, nullptr},
+      R{"get_drawing", A, {kModelId}, {"state"}, drawings::get_drawing},
       R{"import_dxf", A, {req("path", string), opt("options", any)}, {"state", "access"}, nullptr},
       R{"inspect_dxf", A, {req("path", string), opt("units", any), opt("scale", any)}, {"state", "access"}, nullptr},
       R{"mass_properties", A, {kModelId, opt("bodyId", string)}, {"state"}, nullptr},
       R{"measure", A, {kModelId, req("a", any), opt("b", any)}, {"state"}, nullptr},
       R{"new_drawing",
         A,
-        {req("source", any), opt("name", string), opt("sheet", any), opt("views", any), opt("titleBlock", any),
+        {req("source", string), opt("name", string), opt("sheet", any), opt("views", any), opt("titleBlock", any),
          opt("autoDimension", boolean), opt("bomTable", boolean), opt("balloons", boolean)},
         {"state"},
-        nullptr},
+        drawings::new_drawing},
       R{"new_part", A, {opt("name", string), opt("document", any)}, {"state"}, documents::new_part},
       R{"open_file", A, {req("path", string)}, {"state", "access"}, documents::open_file},
       R{"rebuild_part", A, {kModelId, opt("force", boolean)}, {"state"}, documents::rebuild_part},
