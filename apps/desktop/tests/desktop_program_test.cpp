@@ -240,6 +240,10 @@ TEST_F(DesktopProgram, ThePageLoadsFromTheEmbeddedOriginAndIsReady) {
   auto ready = wait_for("[...document.querySelectorAll('footer span')].some((s) => s.textContent.includes('Ready'))");
   EXPECT_TRUE(ready.is_bool() && ready.as_bool()) << text(ready);
   EXPECT_EQ(text(wait_for("document.title")), "\"Vantorel\"");
+  // The interface's stylesheet took: a stylesheet served with the wrong
+  // type is dropped, and the page then shows a bare viewport.
+  auto styled = wait_for("[...document.styleSheets].some((s) => { try { return s.cssRules.length > 0; } catch (e) { return false; } })");
+  EXPECT_TRUE(styled.is_bool() && styled.as_bool()) << text(styled);
   // The page reports its errors through log_message as "[ui:error]" lines.
   EXPECT_EQ(read_log().find("[ui:error]"), std::string::npos) << read_log();
 }

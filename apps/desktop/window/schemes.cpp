@@ -35,6 +35,9 @@ void finish(WebKitURISchemeRequest* request, int status, GBytes* body, const cha
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
   webkit_uri_scheme_response_set_content_type(response, type);
   SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  // Once a response carries headers, WebKit takes its type from them, not
+  // from set_content_type: without this a stylesheet is refused as untyped.
+  soup_message_headers_replace(h, "Content-Type", type);
   for (const auto& [name, value] : headers) soup_message_headers_append(h, name.c_str(), value.c_str());
   webkit_uri_scheme_response_set_http_headers(response, h);
   webkit_uri_scheme_request_finish_with_response(request, response);
