@@ -52,10 +52,11 @@ class Runtime {
   std::vector<std::thread> threads_;
 };
 
-base::Result<void, std::string> run_server(Runtime& runtime, ToolProfile profile, const ToolFactory& tools) {
+base::Result<void, std::string> run_server(Runtime& runtime, ToolProfile profile, const ToolFactory& tools,
+                                           const control::ControlTimings& timings) {
   const bool autolaunch = autolaunch_from_environment(std::getenv("VANTOREL_MCP_AUTOLAUNCH"));
   const auto location = control::control_file_location();
-  auto client = std::make_shared<control::ControlClient>(runtime.io().get_executor(), location, autolaunch);
+  auto client = std::make_shared<control::ControlClient>(runtime.io().get_executor(), location, autolaunch, timings);
   McpServer server(client, tools(client, profile), std::make_shared<NoResources>(), profile);
   control::log(Level::kInfo, control::kTargetMain, "vantorel-mcp starting on stdio",
                {{"version", std::string(control::kServerVersion)},
@@ -75,7 +76,7 @@ bool autolaunch_from_environment(const char* value) {
   return v == "1" || v == "on" || v == "yes" || v == "true";
 }
 
-int program_main(int argc, char** argv, const ToolFactory& tools) {
+int program_main(int argc, char** argv, const ToolFactory& tools, control::ControlTimings timings) {
   // A gone client makes writes fail with EPIPE instead of killing us.
   std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -103,7 +104,7 @@ int program_main(int argc, char** argv, const ToolFactory& tools) {
   }
   int code = 0;
   try {
-    auto served = run_server(*runtime, *choice.profile, tools);
+    auto served = run_server(*runtime, *choice.profile, tools, timings);
     if (!served) {
       control::log(Level::kError, control::kTargetMain, "vantorel-mcp stopped with an error: " + served.error());
       code = 1;

@@ -18,6 +18,7 @@ using ToolFactory =
 // Trimmed value "1", "on", "yes" or "true" (case-sensitive).
 bool autolaunch_from_environment(const char* value);
 
-int program_main(int argc, char** argv, const ToolFactory& tools);
+// `timings` shorten the control client's waits (test programs only).
+int program_main(int argc, char** argv, const ToolFactory& tools, control::ControlTimings timings = {});
 
 }  // namespace vantorel::apps::mcp::server

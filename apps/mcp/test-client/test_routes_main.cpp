@@ -4,9 +4,19 @@
 #include "apps/mcp/server/program.hpp"
 #include "base/json/json.hpp"
 
+//
+// VANTOREL_MCP_TEST_REPLY_WAIT_MS shortens every reply wait, so that a
+// time-out can be tested without waiting for the method's seconds.
+#include <cstdlib>
+#include <string>
+
 int main(int argc, char** argv) {
   using namespace vantorel::apps::mcp;
   namespace json = vantorel::base::json;
+  control::ControlTimings timings;
+  if (const char* ms = std::getenv("VANTOREL_MCP_TEST_REPLY_WAIT_MS")) {
+    timings.reply_wait_override = std::chrono::milliseconds(std::strtol(ms, nullptr, 10));
+  }
   return server::program_main(argc, argv, [](std::shared_ptr<control::ControlClient> client, server::ToolProfile) {
     server::ToolRoute route;
     route.record = json::Map{
@@ -35,5 +45,5 @@ int main(int argc, char** argv) {
     std::vector<server::ToolRoute> routes;
     routes.push_back(std::move(route));
     return std::make_shared<server::ToolTable>(std::move(routes));
-  });
+  }, timings);
 }

@@ -1,0 +1,252 @@
+// The program driven over its standard streams: the raw JSON-RPC rules,
+// exit codes and streams, and the token never reaching the log.
+#include "apps/mcp/server/session.hpp"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <sstream>
+
+#include "apps/mcp/control/testing/stand_in.hpp"
+#include "base/json/json.hpp"
+
+extern char** environ;
+
+namespace vantorel::apps::mcp::server {
+namespace {
+
+namespace json = base::json;
+
+struct ProcessRun {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+  std::vector<std::string> lines() const {
+    std::vector<std::string> v;
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);) v.push_back(l);
+    return v;
+  }
+};
+
+// Starts `program` with `args` and `env` (added to a clean environment),
+// writes `input`, waits (bounded) until `answers` lines came back, then
+// closes its input and collects everything.
+ProcessRun drive(const char* program, std::vector<std::string> args, std::vector<std::string> env, const std::string& input,
+          std::size_t answers = 0) {
+  int in[2], out[2], err[2];
+  EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+  EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_adddup2(&fa, err[1], 2);
+  std::vector<std::string> argv_s{program};
+  argv_s.insert(argv_s.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argv_s) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  env.push_back("HOME=/nonexistent-home");
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  EXPECT_EQ(::posix_spawn(&pid, program, &fa, nullptr, argv.data(), envp.data()), 0);
+  posix_spawn_file_actions_destroy(&fa);
+  ::close(in[0]);
+  ::close(out[1]);
+  ::close(err[1]);
+  std::size_t written = 0;
+  while (written < input.size()) {
+    const ssize_t n = ::write(in[1], input.data() + written, input.size() - written);
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  ProcessRun r;
+  bool in_open = true;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  bool out_open = true, err_open = true;
+  while (out_open || err_open) {
+    std::size_t lines = 0;
+    for (char c : r.out) lines += c == '\n';
+    if (in_open && (lines >= answers || std::chrono::steady_clock::now() > deadline)) {
+      ::close(in[1]);
+      in_open = false;
+    }
+    pollfd fds[2] = {{out_open ? out[0] : -1, POLLIN, 0}, {err_open ? err[0] : -1, POLLIN, 0}};
+    if (::poll(fds, 2, 100) < 0) break;
+    char buf[65536];
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].revents == 0) continue;
+      const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+      if (n <= 0) {
+        (i == 0 ? out_open : err_open) = false;
+        continue;
+      }
+      (i == 0 ? r.out : r.err).append(buf, static_cast<std::size_t>(n));
+    }
+    if (std::chrono::steady_clock::now() > deadline + std::chrono::seconds(10)) break;
+  }
+  if (in_open) ::close(in[1]);
+  ::close(out[0]);
+  ::close(err[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return r;
+}
+
+const std::string kInit =
+    R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"t","version":"1"}}})"
+    "\n";
+
+// The id and the error code of an answer line ("1 -32600"), or the id and
+// "ok".
+std::string summary(const std::string& line) {
+  auto v = json::parse(line);
+  if (!v) return "not JSON: " + line;
+  const json::Value* error = v.value().find("error");
+  return json::to_text(*v.value().find("id")) + " " +
+         (error ? json::to_text(*error->find("code")) : std::string("ok"));
+}
+
+TEST(StdioSession, MalformedLinesAreAnsweredAndServingGoesOn) {
+  const std::string over_long(kMaxMcpMessage + 1, ' ');
+  const std::string input = kInit + "not json\n" + "\xff\xfe\n" + "[1,2]\n" + R"({"jsonrpc":"1.0","id":7,"method":"ping"})" +
+                            "\n" + R"({"jsonrpc":"2.0","id":1.5,"method":"ping"})" + "\n" +
+                            R"({"jsonrpc":"2.0","id":8,"method":5})" + "\n" + over_long + "\n" +
+                            R"({"jsonrpc":"2.0","id":"x","method":"ping"})" + "\n" +
+                            R"({"jsonrpc":"2.0","method":"notifications/initialized"})" + "\n" +
+                            R"({"jsonrpc":"2.0","id":9,"result":{}})" + "\n" +
+                            R"({"jsonrpc":"2.0","id":10,"method":"no/such"})" + "\n" +
+                            R"({"jsonrpc":"2.0","id":-3,"method":"ping"})";  // no final line feed
+  const ProcessRun r = drive(VANTOREL_MCP_PROGRAM, {}, {}, input, 11);
+  EXPECT_EQ(r.exit_code, 0);
+  const std::vector<std::string> expected = {
+      "0 ok", "null -32700", "null -32700", "null -32600", "7 -32600", "null -32600", "8 -32600",
+      "null -32600", "\"x\" ok", "10 -32601", "-3 ok"};
+  std::vector<std::string> got;
+  for (const auto& l : r.lines()) got.push_back(summary(l));
+  std::sort(got.begin() + 8, got.end());  // tasks answer in any order
+  std::vector<std::string> want = expected;
+  std::sort(want.begin() + 8, want.end());
+  EXPECT_EQ(got, want);
+  EXPECT_NE(r.out.find(R"("message":"message larger than 67108864 bytes")"), std::string::npos);
+  EXPECT_NE(r.out.find(R"({"code":-32601,"message":"no/such"})"), std::string::npos);
+}
+
+TEST(StdioSession, BeforeInitializeOnlyPingIsAnsweredAndEndOfInputFails) {
+  const ProcessRun r = drive(VANTOREL_MCP_PROGRAM, {}, {},
+                      R"({"jsonrpc":"2.0","id":1,"method":"ping"})"
+                      "\n"
+                      R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})"
+                      "\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.lines().size(), 2u);
+  EXPECT_EQ(summary(r.lines().at(0)), "1 ok");
+  EXPECT_EQ(summary(r.lines().at(1)), "2 -32600");
+  EXPECT_NE(r.err.find("ERROR vantorel-mcp stopped with an error: the input ended before the initialize request"),
+            std::string::npos);
+}
+
+TEST(Program, ExitCodesAndStreamsForArgumentsAndEnvironment) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    int exit_code;
+    std::string out_start;
+    std::string err_has;  // empty: nothing on standard error
+  };
+  const Case cases[] = {
+      {{"--version"}, {}, 0, "vantorel-mcp 0.5.2\n", ""},
+      {{"--help"}, {"VANTOREL_CONTROL_FILE=/elsewhere"}, 0, "vantorel-mcp 0.5.2\nMCP server", ""},
+      {{"--profile", "bogus"}, {}, 2, "", "vantorel-mcp: unknown profile `bogus` (use full or core)\n"},
+      {{"--profile"}, {}, 2, "", "vantorel-mcp: --profile needs a value (full or core)\n"},
+      {{"-v"}, {}, 2, "", "vantorel-mcp: unknown argument `-v`"},
+      {{}, {"VANTOREL_MCP_PROFILE=bogus"}, 0, "{", " WARN VANTOREL_MCP_PROFILE=bogus is not `full` or `core`; using `full`"},
+      {{"--profile=core"}, {"VANTOREL_MCP_PROFILE=bogus"}, 0, "{", "profile=\"core\""},
+      {{}, {"VANTOREL_MCP_LOG="}, 0, "{", ""},
+      {{}, {"VANTOREL_MCP_LOG=warn"}, 0, "{", ""},
+      {{}, {"VANTOREL_CONTROL_FILE=  "}, 0, "{", "control_file=  \n"},
+  };
+  for (const Case& c : cases) {
+    const ProcessRun r = drive(VANTOREL_MCP_PROGRAM, c.args, c.env, kInit, 1);
+    const std::string shown = (c.args.empty() ? std::string("(none)") : c.args[0]) + (c.env.empty() ? "" : " " + c.env[0]);
+    EXPECT_EQ(r.exit_code, c.exit_code) << shown;
+    EXPECT_TRUE(r.out.starts_with(c.out_start)) << shown << ": " << r.out.substr(0, 80);
+    if (c.err_has.empty()) {
+      if (c.exit_code != 0 || c.out_start != "{") {
+        EXPECT_TRUE(r.err.empty()) << shown << ": " << r.err;
+      }
+    } else {
+      EXPECT_NE(r.err.find(c.err_has), std::string::npos) << shown << ": " << r.err;
+    }
+  }
+  EXPECT_TRUE(drive(VANTOREL_MCP_PROGRAM, {}, {"VANTOREL_MCP_LOG="}, kInit, 1).err.empty());
+  EXPECT_EQ(drive(VANTOREL_MCP_PROGRAM, {}, {"VANTOREL_MCP_LOG=warn"}, kInit, 1).err.find("starting"), std::string::npos);
+  EXPECT_NE(drive(VANTOREL_MCP_PROGRAM, {}, {"XDG_CONFIG_HOME=/cfg"}, kInit, 1)
+                .err.find("control_file=/cfg/com.vantorel.desktop/control.json"),
+            std::string::npos);
+  EXPECT_NE(drive(VANTOREL_MCP_PROGRAM, {}, {}, kInit, 1).err.find("control_file=/nonexistent-home/.config/"),
+            std::string::npos);
+}
+
+std::string call_line(int id, const std::string& method) {
+  return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) +
+         R"(,"method":"tools/call","params":{"name":"stand_in_call","arguments":{"method":")" + method + "\"}}}\n";
+}
+
+TEST(Program, TheTokenNeverReachesStandardErrorOrOutput) {
+  control::testing::StandIn stand_in(control::testing::HelloScript::kBadToken);
+  stand_in.set_responder([](const json::Value&) { return std::nullopt; });  // every call times out
+  const std::string env_file = "VANTOREL_CONTROL_FILE=" + stand_in.control_file().string();
+  // A rejected hello (twice), then a good one and a time-out, then a bad
+  // control.json that quotes the token in a wrongly typed member.
+  ProcessRun rejected = drive(VANTOREL_MCP_TEST_PROGRAM, {}, {env_file, "VANTOREL_MCP_LOG=trace"}, kInit + call_line(1, "status"), 2);
+  stand_in.set_hello(control::testing::HelloScript::kAccept);
+  ProcessRun timed_out = drive(VANTOREL_MCP_TEST_PROGRAM, {},
+                        {env_file, "VANTOREL_MCP_LOG=trace", "VANTOREL_MCP_TEST_REPLY_WAIT_MS=100"},
+                        kInit + call_line(1, "status"), 2);
+  stand_in.write_control_text(R"({"version":1,"endpoint":"e","token":")" + stand_in.token() + R"(","pid":")" +
+                              stand_in.token() + "\"}");
+  ProcessRun bad_file = drive(VANTOREL_MCP_TEST_PROGRAM, {}, {env_file, "VANTOREL_MCP_LOG=trace"}, kInit + call_line(1, "status"), 2);
+  EXPECT_NE(rejected.out.find("Error [unauthorized]: Vantorel rejected the connection: invalid token"), std::string::npos)
+      << rejected.out;
+  EXPECT_NE(rejected.err.find("hello rejected (Vantorel rejected the connection: invalid token)"), std::string::npos);
+  EXPECT_NE(timed_out.out.find("Error [timeout]: Vantorel did not answer `status` within 20 s"), std::string::npos);
+  EXPECT_NE(timed_out.err.find("DEBUG request sent id=1 method=\"status\""), std::string::npos);
+  EXPECT_NE(bad_file.out.find("the Vantorel control file is invalid"), std::string::npos) << bad_file.out;
+  for (const ProcessRun* r : {&rejected, &timed_out, &bad_file}) {
+    EXPECT_EQ(r->err.find(stand_in.token()), std::string::npos) << r->err;
+    EXPECT_EQ(r->out.find(stand_in.token()), std::string::npos) << r->out;
+    // At trace level standard output still holds JSON-RPC lines only.
+    for (const auto& line : r->lines()) EXPECT_TRUE(json::parse(line)) << line;
+  }
+}
+
+TEST(Program, CancelledCallGetsNoAnswerAndTheNextCallWorks) {
+  control::testing::StandIn stand_in;
+  stand_in.set_responder([](const json::Value& q) -> std::optional<std::string> {
+    if (q.find("method")->as_string() == "slow") return std::nullopt;
+    return R"({"id":)" + json::to_text(*q.find("id")) + R"(,"result":"fine"})";
+  });
+  const std::string input = kInit + call_line(1, "slow") +
+                            R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":1}})" + "\n" +
+                            call_line(2, "echo");
+  const ProcessRun r = drive(VANTOREL_MCP_TEST_PROGRAM, {}, {"VANTOREL_CONTROL_FILE=" + stand_in.control_file().string()},
+                      input, 2);
+  ASSERT_EQ(r.lines().size(), 2u) << r.out;
+  EXPECT_EQ(summary(r.lines()[1]), "2 ok");
+  EXPECT_NE(r.lines()[1].find(R"(\"fine\")"), std::string::npos);
+  EXPECT_EQ(r.exit_code, 0);
+}
+
+}  // namespace
+}  // namespace vantorel::apps::mcp::server
