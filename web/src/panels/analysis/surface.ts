@@ -522,8 +522,8 @@ export interface DownloadDeps {
 }
 
 /**
- * Hands the report to the browser as a JSON download. The shell's text-file
- * save takes only .csv and .txt names, so the report does not go through it.
+ * Hands the report to the browser as a JSON download: the page without the
+ * desktop shell has no save dialog; the shell saves through its own.
  */
 export function downloadReport(report: SurfaceReport, modelName: string | null | undefined, deps: DownloadDeps): string {
   const name = reportFileName(modelName, report);

@@ -113,3 +113,34 @@ describe("curvature readout", () => {
     expect(sa.readout(2, 2)).toBeNull();
   });
 });
+
+describe("report export", () => {
+  const report = () => ({ modelId: "m", raw: { modelId: "m", summary: {} } }) as never;
+
+  it("saves the report as JSON to the path the user picked", async () => {
+    const { sa, host } = setup({ pick_save_file: () => "/home/u/M-surface-report.json", save_text_file: (a) => ({ path: a.path }) });
+    expect(await sa.saveReport(report(), "M.vtpt")).toBe("/home/u/M-surface-report.json");
+    expect(host.calls("pick_save_file")).toEqual([
+      expect.objectContaining({ defaultPath: "M-surface-report.json", extension: "json", filters: [{ name: "JSON", extensions: ["json"] }] }),
+    ]);
+    expect(host.calls("save_text_file")).toEqual([
+      { path: "/home/u/M-surface-report.json", contents: JSON.stringify({ modelId: "m", summary: {} }, null, 2) },
+    ]);
+    expect(sa.state.savedTo).toBe("/home/u/M-surface-report.json");
+  });
+
+  it("sends nothing when the dialog is cancelled and shows a refused save", async () => {
+    const cancelled = setup({ pick_save_file: () => null, save_text_file: () => ({}) });
+    expect(await cancelled.sa.saveReport(report(), "M")).toBeNull();
+    expect(cancelled.host.calls("save_text_file")).toHaveLength(0);
+    expect(cancelled.sa.state.saveError).toBeNull();
+    const refused = setup({
+      pick_save_file: () => "/x/r.json",
+      save_text_file: () => {
+        throw { code: "io", message: "cannot write /x/r.json: No such file or directory" };
+      },
+    });
+    expect(await refused.sa.saveReport(report(), "M")).toBeNull();
+    expect(refused.sa.state.saveError).toBe("cannot write /x/r.json: No such file or directory");
+  });
+});

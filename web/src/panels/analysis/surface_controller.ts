@@ -5,7 +5,8 @@
 // never writes.
 import type { HostApi } from "../../bridge/host";
 import { callCommand } from "../../bridge/invoke";
-import { errorText } from "../../bridge/errors";
+import { chooseSavePath } from "../../bridge/choosers";
+import { errorText, isErrorBody } from "../../bridge/errors";
 import type { ModelSummary } from "../../bridge/model_source";
 import type { KdmMesh } from "../../mesh/kdm";
 import { bodyKey, splitBodyKey } from "../../store/body_keys";
@@ -22,8 +23,10 @@ import {
   normalizeCombs,
   normalizeField,
   normalizeReport,
+  reportFileName,
   reportMarkers,
   reportOutOfDate,
+  reportText,
   type Comb,
   type CurvatureField,
   type SurfaceReport,
@@ -53,6 +56,9 @@ export interface SurfaceState {
   combError: string | null;
   running: boolean;
   runError: string | null;
+  /** The file the report was last saved to, or why the save failed. */
+  savedTo: string | null;
+  saveError: string | null;
 }
 
 export interface SurfaceDeps {
@@ -72,7 +78,7 @@ const modelSize = (m: ModelSummary | undefined) => {
 
 export class SurfaceAnalysis {
   readonly cache = new FieldCache();
-  state: SurfaceState = { loading: false, fields: [], range: null, curvatureError: null, combs: [], combError: null, running: false, runError: null };
+  state: SurfaceState = { loading: false, fields: [], range: null, curvatureError: null, combs: [], combError: null, running: false, runError: null, savedTo: null, saveError: null };
   private fieldRun = 0;
   private combRun = 0;
   private analysisRun = 0;
@@ -230,6 +236,30 @@ export class SurfaceAnalysis {
     } catch (error) {
       if (run !== this.analysisRun) return null;
       this.patch({ running: false, runError: errorText(error) });
+      return null;
+    }
+  }
+
+  /**
+   * Saves a report as JSON to a file the user picks: the save dialog grants
+   * the path, the shell's text-file save writes it. A cancelled dialog saves
+   * nothing and sends nothing.
+   */
+  async saveReport(report: SurfaceReport, modelName: string | null | undefined): Promise<string | null> {
+    const host = this.deps.host;
+    if (!host) return null;
+    this.patch({ savedTo: null, saveError: null });
+    try {
+      const path = await chooseSavePath(host, "Save surface report", "JSON", ["json"], {
+        defaultPath: reportFileName(modelName, report),
+        extension: "json",
+      });
+      const saved = await callCommand<{ path?: unknown }>(host, "save_text_file", { path, contents: reportText(report) });
+      const savedTo = typeof saved?.path === "string" ? saved.path : path;
+      this.patch({ savedTo });
+      return savedTo;
+    } catch (error) {
+      if (!(isErrorBody(error) && error.code === "cancelled")) this.patch({ saveError: errorText(error) });
       return null;
     }
   }

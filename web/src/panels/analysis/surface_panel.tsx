@@ -243,9 +243,14 @@ export function SurfacePanel({ sa, hasShell, onClose }: { sa: SurfaceAnalysis; h
           <h3 className="font-semibold">
             Report {reportOutOfDate(report, model.revision) && <span className="text-amber-600">Out of date</span>}
           </h3>
-          <button type="button" onClick={() => downloadReport(report, model.name, browserDownload())}>
+          <button
+            type="button"
+            onClick={() => (hasShell ? void sa.saveReport(report, model.name) : downloadReport(report, model.name, browserDownload()))}
+          >
             Export report (JSON)
           </button>
+          {state.savedTo && <p className="text-slate-500">Saved to {state.savedTo}</p>}
+          {state.saveError && <p className="text-red-600">{state.saveError}</p>}
           <p>
             G2 {report.summary.byContinuity.g2} · G1 {report.summary.byContinuity.g1} · G0 {report.summary.byContinuity.g0} · None {report.summary.byContinuity.none} ·{" "}
             <span className={report.summary.failing ? "text-red-600" : ""}>Failing {report.summary.failing}</span>
