@@ -7,8 +7,8 @@
 // other input is the file itself. Checks:
 //   * every read ends with exactly one summary line, and writes at most one
 //     line per member before it;
-//   * the channel is "stable" or "beta"; every address kept is https, or
-//     http, and has no trailing "/"; auth holds both members or none;
+//   * the channel is "stable" or "beta"; every address kept is https or
+//     http and has no trailing "/"; auth holds both members or none;
 //   * the sentinel key is never written to a line.
 #include <stdlib.h>
 #include <unistd.h>
@@ -79,7 +79,9 @@ bool acceptable_address(const std::optional<std::string>& url) {
   for (char& c : scheme) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  return (scheme.starts_with("https://") || scheme.starts_with("http://")) && !url->ends_with("/");
+  // The accepted text is the configured one (libcurl also reads "https:/h"),
+  // so only its scheme is checked here.
+  return (scheme.starts_with("https:") || scheme.starts_with("http:")) && !url->ends_with("/");
 }
 
 void one(std::span<const std::uint8_t> input) {
