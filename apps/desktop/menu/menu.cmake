@@ -1,0 +1,17 @@
+# The native menu bar on GTK (included by apps/desktop/CMakeLists.txt once
+# GTK is found): a library the program links, and its test under a virtual
+# X server, driven by xdotool.
+add_library(vantorel_desktop_menu STATIC "${CMAKE_CURRENT_LIST_DIR}/native_menu.cpp")
+target_include_directories(vantorel_desktop_menu PUBLIC "${CMAKE_SOURCE_DIR}")
+target_link_libraries(vantorel_desktop_menu PUBLIC vantorel_shell_files PRIVATE PkgConfig::VANTOREL_GTK)
+target_compile_options(vantorel_desktop_menu PRIVATE ${VANTOREL_WARNINGS})
+
+if(BUILD_TESTING AND EXISTS /usr/bin/xvfb-run AND EXISTS /usr/bin/xauth AND EXISTS /usr/bin/xdotool)
+  add_executable(vantorel_desktop_menu_tests "${CMAKE_CURRENT_LIST_DIR}/native_menu_test.cpp")
+  target_link_libraries(vantorel_desktop_menu_tests PRIVATE vantorel_desktop_menu PkgConfig::VANTOREL_GTK GTest::gtest)
+  target_compile_options(vantorel_desktop_menu_tests PRIVATE ${VANTOREL_WARNINGS})
+  add_test(NAME desktop.menu.native_menu_under_xvfb
+           COMMAND /usr/bin/xvfb-run -a $<TARGET_FILE:vantorel_desktop_menu_tests>)
+  set_tests_properties(desktop.menu.native_menu_under_xvfb PROPERTIES TIMEOUT 180
+                       ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+endif()
