@@ -12,6 +12,7 @@
 #include "shell/commands/files/recovery_open.hpp"
 #include "shell/commands/files/save_text_file.hpp"
 #include "shell/commands/models/model_commands.hpp"
+#include "shell/commands/parts/image_files.hpp"
 #include "shell/commands/parts/part_commands.hpp"
 #include "shell/commands/documents/document_commands.hpp"
 #include "shell/commands/documents/part_edit_commands.hpp"
@@ -174,8 +175,8 @@ std::vector<CommandRow> build_table() {
       // Part commands.
       R{"recognize_features", A, {kModelId, opt("bodyId", string)}, {"state"}, parts::recognize_features},
       R{"convert_to_part", A, {kModelId}, {"state"}, parts::convert_to_part},
-      R{"read_image_file", A, {req("path", string)}, {"state", "access"}, nullptr},
-      R{"save_image_file", A, {req("path", string), req("dataUrl", string)}, {"access"}, nullptr},
+      R{"read_image_file", A, {req("path", string)}, {"state", "access"}, parts::read_image_file},
+      R{"save_image_file", A, {req("path", string), req("dataUrl", string)}, {"access"}, parts::save_image_file},
       R{"check_design",
         A,
         {kModelId, opt("process", any), opt("params", any), opt("buildDirection", any), opt("heatmap", any),
