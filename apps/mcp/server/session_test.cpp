@@ -127,7 +127,7 @@ TEST(StdioSession, MalformedLinesAreAnsweredAndServingGoesOn) {
                             R"({"jsonrpc":"2.0","id":9,"result":{}})" + "\n" +
                             R"({"jsonrpc":"2.0","id":10,"method":"no/such"})" + "\n" +
                             R"({"jsonrpc":"2.0","id":-3,"method":"ping"})";  // no final line feed
-  const ProcessRun r = drive(VANTOREL_MCP_PROGRAM, {}, {}, input, 11);
+  const ProcessRun r = drive(VANTOREL_MCP_PROGRAM, {}, {}, input, 10);  // the last line waits for the end
   EXPECT_EQ(r.exit_code, 0);
   const std::vector<std::string> expected = {
       "0 ok", "null -32700", "null -32700", "null -32600", "7 -32600", "null -32600", "8 -32600",
