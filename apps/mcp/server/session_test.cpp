@@ -142,6 +142,13 @@ TEST(StdioSession, MalformedLinesAreAnsweredAndServingGoesOn) {
   EXPECT_NE(r.out.find(R"({"code":-32601,"message":"no/such"})"), std::string::npos);
 }
 
+TEST(ReadMcpLine, NestingBeyondTheDepthLimitIsAParseError) {
+  const McpLine deep = read_mcp_line(std::string(100000, '[') + std::string(100000, ']'));
+  EXPECT_EQ(deep.kind, McpLine::Kind::kRefused);
+  EXPECT_EQ(deep.error.code, kParseError);
+  EXPECT_NE(deep.error.message.find("recursion limit exceeded"), std::string::npos) << deep.error.message;
+}
+
 TEST(StdioSession, BeforeInitializeOnlyPingIsAnsweredAndEndOfInputFails) {
   const ProcessRun r = drive(VANTOREL_MCP_PROGRAM, {}, {},
                       R"({"jsonrpc":"2.0","id":1,"method":"ping"})"
