@@ -147,23 +147,38 @@ TEST(ControlClient, TimeOutDropsTheLateReplyAndTheNextCallWorks) {
   EXPECT_EQ(next.value(), json::Value("fresh"));
 }
 
-TEST(ControlClient, ReplyOfExactlyTheLimitPassesAndOneMoreByteEndsTheConnection) {
+TEST(ControlClient, ReplyOfExactlyTheLimitPassesAndOneMoreByteEndsItForEveryWaiter) {
   StandIn stand_in;
   Runtime rt;
   ControlClient client(rt.executor(), stand_in.control_file(), false, quick());
   std::size_t extra = 0;
-  stand_in.set_responder([&](const json::Value& q) {
+  stand_in.set_responder([&](const json::Value& q) -> std::optional<std::string> {
+    if (q.find("method")->as_string() == "wait") return std::nullopt;
     std::string head = R"({"id":)" + json::to_text(*q.find("id")) + R"(,"result":")";
-    return std::optional<std::string>(head + std::string(kMaxControlMessage + extra - head.size() - 2, 'x') + "\"}");
+    return head + std::string(kMaxControlMessage + extra - head.size() - 2, 'x') + "\"}";
   });
   auto big = rt.run([&] { return client.call("render_views", nullptr); });
   ASSERT_TRUE(big);
   EXPECT_EQ(big.value().as_string().size(), kMaxControlMessage - 20);
   extra = 1;
-  auto a = rt.start([&] { return client.call("render_views", nullptr); });
-  auto r = a.get();
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().text(), "the connection to Vantorel was lost (read error: message larger than 67108864 bytes)");
+  auto waiting = rt.start([&] { return client.call("wait", nullptr); });
+  ASSERT_TRUE(eventually([&] { return stand_in.lines().size() == 3; }));
+  auto too_big = rt.start([&] { return client.call("render_views", nullptr); });
+  const std::string lost = "the connection to Vantorel was lost (read error: message larger than 67108864 bytes)";
+  EXPECT_EQ(too_big.get().error().text(), lost);
+  EXPECT_EQ(waiting.get().error().text(), lost);
+}
+
+TEST(ControlClient, CrlfEndsAndBlankLinesAroundRepliesAreRead) {
+  StandIn stand_in;
+  Runtime rt;
+  ControlClient client(rt.executor(), stand_in.control_file(), false, quick());
+  stand_in.set_responder([](const json::Value& q) {
+    return std::optional<std::string>("\r\n   \n" R"({"id":")" + json::to_text(*q.find("id")) + R"(","result":[7]})" "\r");
+  });
+  auto r = rt.run([&] { return client.call("status", nullptr); });
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(json::to_text(r.value()), "[7]");
 }
 
 TEST(ControlClient, RemoteErrorsAndMalformedErrorObjectsReachTheCaller) {
