@@ -10,6 +10,7 @@
 #include "shell/commands/drawings/drawing_commands.hpp"
 #include "shell/commands/files/pickers.hpp"
 #include "shell/commands/files/recovery_open.hpp"
+#include "shell/commands/files/recovery_snapshot_commands.hpp"
 #include "shell/commands/files/save_text_file.hpp"
 #include "shell/commands/models/model_commands.hpp"
 #include "shell/commands/parts/image_files.hpp"
@@ -124,10 +125,10 @@ std::vector<CommandRow> build_table() {
   return {
       // Inline shell commands.
       R{"cancel_operation", S, {req("operationId", string)}, {"state"}, bodies::cancel_operation},
-      R{"recovery_list", S, {}, {"recovery"}, nullptr},
+      R{"recovery_list", S, {}, {"recovery"}, files::recovery_list},
       R{"running_operations", S, {}, {"state"}, bodies::running_operations},
       R{"set_menu_accelerators", S, {req("accelerators", accelerators)}, {}, nullptr},
-      R{"take_pending_open_files", S, {}, {"queue"}, nullptr},
+      R{"take_pending_open_files", S, {}, {"queue"}, files::take_pending_open_files},
       R{"third_party_notices", S, {}, {}, nullptr},
       R{"version_open_download", S, {}, {"checker"}, nullptr},
       // Close guard.
@@ -161,7 +162,7 @@ std::vector<CommandRow> build_table() {
       // Recovery.
       R{"recovery_discard", S, {opt("id", string)}, {"recovery"}, nullptr},
       R{"recovery_remove", S, {kModelId}, {"recovery"}, nullptr},
-      R{"recovery_snapshot", S, {kModelId}, {"state", "recovery"}, nullptr},
+      R{"recovery_snapshot", S, {kModelId}, {"state", "recovery"}, files::recovery_snapshot},
       // About, support, bug reports.
       R{"app_info", S, {}, {"state"}, nullptr},
       R{"contact_support", S, {}, {}, nullptr},

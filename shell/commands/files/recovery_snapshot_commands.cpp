@@ -1,0 +1,34 @@
+#include "shell/commands/files/recovery_snapshot_commands.hpp"
+
+#include "base/json/json.hpp"
+#include "core/document/recovery/recovery_entry.hpp"
+#include "shell/commands/frame/command.hpp"
+#include "shell/commands/states.hpp"
+#include "shell/files/open_files_queue.hpp"
+#include "shell/files/recovery_state.hpp"
+
+namespace vantorel::shell::commands::files {
+
+namespace json = base::json;
+
+void recovery_snapshot(CommandCall& call) {
+  const auto state = call.shell.states.get<VantorelState>();
+  const auto recovery = call.shell.states.get<shell::files::RecoveryState>();
+  auto written = recovery->snapshot(call.args.string("modelId"), *state->store);
+  if (!written) return frame::answer_error(call.reply, std::move(written).error());
+  call.reply.resolve(written.value() ? json::to_text(*written.value()) : "null");
+}
+
+void recovery_list(CommandCall& call) {
+  const auto recovery = call.shell.states.get<shell::files::RecoveryState>();
+  auto listed = recovery->list_recoverable();
+  if (!listed) return frame::answer_error(call.reply, std::move(listed).error());
+  call.reply.resolve(json::to_text(listed.value()));
+}
+
+void take_pending_open_files(CommandCall& call) {
+  const auto queue = call.shell.states.get<shell::files::OpenFilesQueue>();
+  call.reply.resolve(json::to_text(queue->take_pending()));
+}
+
+}  // namespace vantorel::shell::commands::files
