@@ -299,6 +299,50 @@ TEST(ControlClientConnect, MissingSocketMeansNotRunningAndLongPathIsIo) {
             long_path + ": File name too long (os error 36)");
 }
 
+TEST(ControlClientConnect, FullListenQueueIsRetriedThenRefusedAsIo) {
+  StandIn stand_in;  // only for its folder and control.json
+  const std::string endpoint = (stand_in.folder() / "busy.sock").string();
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, endpoint.data(), endpoint.size());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  // One connection nobody accepts fills a queue of length 0.
+  const int filler = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(::connect(filler, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+  stand_in.write_control_text(R"({"version":1,"endpoint":")" + endpoint + R"(","token":"t"})");
+  Runtime rt;
+  ControlClient client(rt.executor(), stand_in.control_file(), false, quick());
+  const auto start = std::chrono::steady_clock::now();
+  auto r = rt.run([&] { return client.call("status", nullptr); });
+  const auto waited = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().detail, endpoint + ": Resource temporarily unavailable (os error 11)");
+  EXPECT_GE(waited, std::chrono::milliseconds(150));  // retried through the busy window
+  ::close(filler);
+  ::close(listener);
+}
+
+TEST(ControlClient, ForgettingAReplacedConnectionKeepsTheNewerOne) {
+  StandIn stand_in;
+  Runtime rt;
+  ControlClient client(rt.executor(), stand_in.control_file(), false, quick());
+  auto first = rt.run([&] { return client.reconnect(); });
+  ASSERT_TRUE(first);
+  stand_in.restart();
+  ASSERT_TRUE(eventually([&] { return !first.value()->alive->load(); }));
+  auto second = rt.run([&] { return client.reconnect(); });
+  ASSERT_TRUE(second);
+  EXPECT_NE(second.value(), first.value());
+  rt.run([&]() -> asio::awaitable<bool> {
+    co_await client.forget_connection(first.value());
+    co_return true;
+  });
+  auto third = rt.run([&] { return client.reconnect(); });
+  EXPECT_EQ(third.value(), second.value());
+}
+
 // As root only: a socket served under uid 65534 never receives the token.
 TEST(ControlClientConnect, ServerOfAnotherUserNeverSeesTheToken) {
   if (::getuid() != 0) GTEST_SKIP() << "needs root to serve as another user";
