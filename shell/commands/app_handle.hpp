@@ -25,6 +25,12 @@ class AppHandle {
   // Releases the window and ends the process with `code` at once: the last
   // resort when request_exit cannot be delivered.
   [[noreturn]] virtual void exit_now(int code) = 0;
+
+  // Hands a link (mailto:, https:) to the system's handler for its scheme;
+  // the error is the system's reason. A window without an opener refuses.
+  virtual base::Result<void, std::string> open_uri(std::string_view uri) {
+    return base::Err("no program opens " + std::string(uri) + " here");
+  }
 };
 
 }  // namespace vantorel::shell::commands

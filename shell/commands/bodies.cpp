@@ -158,6 +158,12 @@ std::optional<std::string> locate_mcp_server() {
   return std::nullopt;
 }
 
+std::optional<ServiceError> open_mail_link(AppHandle& app, std::string_view link) {
+  auto opened = app.open_uri(link);
+  if (opened) return std::nullopt;
+  return ServiceError{"mail", "cannot open the mail app: " + opened.error(), std::nullopt, std::nullopt};
+}
+
 namespace bodies {
 
 void cancel_close(CommandCall& call) {
@@ -247,6 +253,31 @@ void control_info(CommandCall& call) {
   }
   w.end_object();
   call.reply.resolve(std::move(w).text());
+}
+
+void app_info(CommandCall& call) {
+  const auto state = call.shell.states.get<VantorelState>();
+  json::Writer w;
+  w.begin_object();
+  w.key("name");
+  w.string(call.shell.product_name);
+  w.key("version");
+  w.string(call.shell.app_version);
+  w.key("kernel");
+  w.string(state->store->kernel()->name());
+  w.key("commit");
+  w.string(call.shell.build_commit);
+  w.key("buildDate");
+  w.string(call.shell.build_date);
+  w.end_object();
+  call.reply.resolve(std::move(w).text());
+}
+
+void contact_support(CommandCall& call) {
+  if (auto failed = open_mail_link(*call.shell.app, "mailto:" + call.shell.support_email)) {
+    return call.reply.reject(json::to_text(failed->to_json()));
+  }
+  call.reply.resolve("null");
 }
 
 void ui_ready(CommandCall& call) {

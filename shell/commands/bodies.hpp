@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/commands/error_bodies.hpp"
 #include "shell/commands/table.hpp"
 
 namespace vantorel::shell::commands::bodies {
@@ -18,6 +19,9 @@ void log_message(CommandCall& call);
 void startup_args(CommandCall& call);
 
 void control_info(CommandCall& call);
+
+void app_info(CommandCall& call);
+void contact_support(CommandCall& call);
 void ui_ready(CommandCall& call);
 void ui_response(CommandCall& call);
 
@@ -42,6 +46,10 @@ std::string collapse_white_space(std::string_view text);
 // The paths of VANTOREL_OPEN, in order: the value split at ":", empty pieces
 // dropped; none when unset or not UTF-8.
 std::vector<std::string> startup_open_paths();
+
+// Hands a mail link to the system: "cannot open the mail app: <reason>"
+// (service code "mail") when it refuses.
+std::optional<ServiceError> open_mail_link(AppHandle& app, std::string_view link);
 
 // The MCP server program beside this program (or in the build tree's
 // sibling folder), if it exists.

@@ -163,3 +163,26 @@ TEST(UiResponse, ResolvesTheWaitingRequestOnce) {
 
 }  // namespace
 }  // namespace vantorel::shell::commands
+
+namespace vantorel::shell::commands {
+namespace {
+
+TEST(AboutAndSupport, AppInfoHasFiveMembersInOrderAndSupportOpensAMail) {
+  Fixture f;
+  f.shell.product_name = "Vantorel";
+  f.shell.build_commit = "8ee423849";
+  f.shell.build_date = "2026-10-23";
+  f.shell.support_email = "help@example.test";
+  EXPECT_EQ(f.run("app_info").json,
+            R"({"name":"Vantorel","version":"0.5.2","kernel":"vantorel-kernel","commit":"8ee423849","buildDate":"2026-10-23"})");
+  auto& app = static_cast<testing::StandInApp&>(*f.shell.app);
+  EXPECT_EQ(f.run("contact_support").json, "null");
+  EXPECT_EQ(app.opened, std::vector<std::string>{"mailto:help@example.test"});
+  app.refuse_links = true;
+  const auto refused = f.run("contact_support");
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.json, R"({"code":"mail","message":"cannot open the mail app: no handler for mailto"})");
+}
+
+}  // namespace
+}  // namespace vantorel::shell::commands

@@ -164,8 +164,8 @@ std::vector<CommandRow> build_table() {
       R{"recovery_remove", S, {kModelId}, {"recovery"}, nullptr},
       R{"recovery_snapshot", S, {kModelId}, {"state", "recovery"}, files::recovery_snapshot},
       // About, support, bug reports.
-      R{"app_info", S, {}, {"state"}, nullptr},
-      R{"contact_support", S, {}, {}, nullptr},
+      R{"app_info", S, {}, {"state"}, bodies::app_info},
+      R{"contact_support", S, {}, {}, bodies::contact_support},
       R{"report_bug", S, {}, {}, nullptr},
       // Account, updates and version policy.
       R{"auth_cancel_sign_in", S, {}, {"auth"}, nullptr},

@@ -147,6 +147,10 @@ int run(int argc, char** argv) {
   }
   const config::AppConfig app_config = std::move(built).value();
   shell.app_version = app_config.identity.version;
+  shell.product_name = app_config.package.name;
+  shell.build_commit = VANTOREL_BUILD_COMMIT;
+  shell.build_date = VANTOREL_BUILD_DATE;
+  shell.support_email = VANTOREL_SUPPORT_EMAIL;
 
   if (auto opened = window::DesktopApp::init_toolkit(argc, argv); !opened) {
     std::cerr << "error while building Vantorel: " << opened.error() << "\n";

@@ -486,6 +486,16 @@ void DesktopAppGtk::open_outside(const std::string& uri, std::string* error) {
   if (e != nullptr) g_error_free(e);
 }
 
+base::Result<void, std::string> DesktopAppGtk::open_uri(std::string_view uri) {
+  GError* e = nullptr;
+  const std::string text(uri);
+  const bool opened = g_app_info_launch_default_for_uri(text.c_str(), nullptr, &e);
+  std::string why = opened ? std::string() : (e ? e->message : "no program opens it");
+  if (e != nullptr) g_error_free(e);
+  if (!opened) return base::Err(std::move(why));
+  return {};
+}
+
 // --- window events -----------------------------------------------------------
 
 bool DesktopAppGtk::on_delete() { return events_.close_requested ? events_.close_requested() : false; }

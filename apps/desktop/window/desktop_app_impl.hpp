@@ -26,6 +26,7 @@ class DesktopAppGtk final : public DesktopApp, public std::enable_shared_from_th
   base::Result<void, std::string> emit(std::string_view event, std::string payload_json) override;
   bool request_exit(int code) override;
   [[noreturn]] void exit_now(int code) override;
+  base::Result<void, std::string> open_uri(std::string_view uri) override;
 
   void attach_shell(shell::commands::Shell* shell) override { shell_ = shell; }
   void set_kmesh_handler(shell::commands::SchemeHandler handler) override;

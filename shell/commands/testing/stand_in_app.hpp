@@ -31,6 +31,12 @@ class StandInApp : public AppHandle {
     return loop_running;
   }
   [[noreturn]] void exit_now(int code) override { throw ExitCalled{code}; }
+  base::Result<void, std::string> open_uri(std::string_view uri) override {
+    std::lock_guard lock(lock_);
+    opened.emplace_back(uri);
+    if (refuse_links) return base::Err(std::string("no handler for mailto"));
+    return {};
+  }
 
   std::vector<std::pair<std::string, std::string>> events_copy() const {
     std::lock_guard lock(lock_);
@@ -38,6 +44,8 @@ class StandInApp : public AppHandle {
   }
 
   bool refuse_emits = false;
+  bool refuse_links = false;
+  std::vector<std::string> opened;
   bool loop_running = true;
   std::vector<std::pair<std::string, std::string>> events;
   std::vector<int> exit_requests;
