@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <system_error>
 #include <string>
 #include <utility>
 
@@ -83,6 +84,10 @@ base::Result<Found, OpError> read_entry(const doc::RecoveryStore* store, const s
   if (!entry) return base::Err(OpError::make(ErrorCode::kParse, "bad recovery metadata: " + entry.error()));
   found.entry = std::move(entry).value();
   const fs::path snapshot = folder / (found.entry_name + "." + std::string(doc::snapshot_extension(found.entry.kind)));
+  // Only a regular file is read: a FIFO under the snapshot's name would
+  // hold the command (and the store lock) until something wrote to it.
+  std::error_code not_regular;
+  if (!fs::is_regular_file(snapshot, not_regular)) return base::Err(no_snapshot(id));
   auto bytes = doc::read_input_file(snapshot.string());
   if (!bytes) return base::Err(no_snapshot(id));
   found.snapshot = std::move(bytes).value();

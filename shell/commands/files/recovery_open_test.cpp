@@ -1,5 +1,6 @@
 #include "shell/commands/files/recovery_open.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -82,6 +83,10 @@ TEST(RecoveryOpen, RefusalsAnswerTheirSentenceAndChangeNothing) {
   doc::RecoveryEntry lone = entry_of("lone", "part");
   lone.id = std::string(kEarlier) + "/lone";
   write_file(s.root / kEarlier / "lone.json", doc::recovery_entry_text(lone));  // no snapshot beside it
+  doc::RecoveryEntry piped = entry_of("piped", "part");
+  piped.id = std::string(kEarlier) + "/piped";
+  write_file(s.root / kEarlier / "piped.json", doc::recovery_entry_text(piped));
+  ASSERT_EQ(::mkfifo((s.root / kEarlier / "piped.vtpt").c_str(), 0600), 0);  // never written to
   s.put(kEarlier, entry_of("badpart", "part"), "{\"schema\":");
   s.put(kEarlier, entry_of("badasm", "assembly"), "[1]");
   doc::RecoveryEntry drawing = entry_of("d1", "drawing");
@@ -107,6 +112,7 @@ TEST(RecoveryOpen, RefusalsAnswerTheirSentenceAndChangeNothing) {
       {"s999-1/p1", error_text("not_found", "no recovery snapshot 's999-1/p1'")},
       {std::string(kEarlier) + "/bad", error_text("parse", "bad recovery metadata: " + bad_metadata)},
       {std::string(kEarlier) + "/lone", error_text("not_found", "no recovery snapshot 's100-7/lone'")},
+      {std::string(kEarlier) + "/piped", error_text("not_found", "no recovery snapshot 's100-7/piped'")},
       {std::string(kEarlier) + "/badpart",
        error_text("parse", "the recovery snapshot is not a valid Vantorel part: " + bad_part)},
       {std::string(kEarlier) + "/badasm",
