@@ -53,11 +53,13 @@ class Runtime {
 };
 
 base::Result<void, std::string> run_server(Runtime& runtime, ToolProfile profile, const ToolFactory& tools,
-                                           const control::ControlTimings& timings) {
+                                           const control::ControlTimings& timings,
+                                           std::shared_ptr<const ResourceCatalogue> resources) {
   const bool autolaunch = autolaunch_from_environment(std::getenv("VANTOREL_MCP_AUTOLAUNCH"));
   const auto location = control::control_file_location();
   auto client = std::make_shared<control::ControlClient>(runtime.io().get_executor(), location, autolaunch, timings);
-  McpServer server(client, tools(client, profile), std::make_shared<NoResources>(), profile);
+  if (!resources) resources = std::make_shared<NoResources>();
+  McpServer server(client, tools(client, profile), std::move(resources), profile);
   control::log(Level::kInfo, control::kTargetMain, "vantorel-mcp starting on stdio",
                {{"version", std::string(control::kServerVersion)},
                 {"profile", std::string(profile_name(profile))},
@@ -76,7 +78,8 @@ bool autolaunch_from_environment(const char* value) {
   return v == "1" || v == "on" || v == "yes" || v == "true";
 }
 
-int program_main(int argc, char** argv, const ToolFactory& tools, control::ControlTimings timings) {
+int program_main(int argc, char** argv, const ToolFactory& tools, control::ControlTimings timings,
+                 std::shared_ptr<const ResourceCatalogue> resources) {
   // A gone client makes writes fail with EPIPE instead of killing us.
   std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -104,7 +107,7 @@ int program_main(int argc, char** argv, const ToolFactory& tools, control::Contr
   }
   int code = 0;
   try {
-    auto served = run_server(*runtime, *choice.profile, tools, timings);
+    auto served = run_server(*runtime, *choice.profile, tools, timings, std::move(resources));
     if (!served) {
       control::log(Level::kError, control::kTargetMain, "vantorel-mcp stopped with an error: " + served.error());
       code = 1;

@@ -18,7 +18,9 @@ using ToolFactory =
 // Trimmed value "1", "on", "yes" or "true" (case-sensitive).
 bool autolaunch_from_environment(const char* value);
 
-// `timings` shorten the control client's waits (test programs only).
-int program_main(int argc, char** argv, const ToolFactory& tools, control::ControlTimings timings = {});
+// `timings` shorten the control client's waits (test programs only);
+// `resources` are the listed resources (none when null).
+int program_main(int argc, char** argv, const ToolFactory& tools, control::ControlTimings timings = {},
+                 std::shared_ptr<const ResourceCatalogue> resources = nullptr);
 
 }  // namespace vantorel::apps::mcp::server

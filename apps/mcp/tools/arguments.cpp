@@ -1,0 +1,954 @@
+#include "apps/mcp/tools/arguments.hpp"
+
+#include <algorithm>
+
+#include "base/json/json.hpp"
+
+namespace vantorel::base::json {
+
+using namespace vantorel::apps::mcp::tools;
+
+template <>
+struct Mapping<OperationStatusArgs> : RecordMapping<OperationStatusArgs> {
+  static const Record<OperationStatusArgs>& record() {
+    static const auto r = Record<OperationStatusArgs>("OperationStatusArgs")
+        .field("operation_id", &OperationStatusArgs::operation_id, kDefault, {"operationId"})
+        .field("request_id", &OperationStatusArgs::request_id, kDefault, {"requestId"})
+        .field("wait_seconds", &OperationStatusArgs::wait_seconds, kDefault, {"waitSeconds"})
+        .field("cancel", &OperationStatusArgs::cancel, kDefault);
+    return r;
+  }
+};
+
+template <>
+struct Mapping<OpenStepFileArgs> : RecordMapping<OpenStepFileArgs> {
+  static const Record<OpenStepFileArgs>& record() {
+    static const auto r = Record<OpenStepFileArgs>("OpenStepFileArgs")
+        .field("path", &OpenStepFileArgs::path, kRequired)
+        .field("request_id", &OpenStepFileArgs::request_id, kDefault, {"requestId"});
+    return r;
+  }
+};
+
+template <>
+struct Mapping<ModelIdArgs> : RecordMapping<ModelIdArgs> {
+  static const Record<ModelIdArgs>& record() {
+    static const auto r = Record<ModelIdArgs>("ModelIdArgs")
+        .field("model_id", &ModelIdArgs::model_id, kRequired, {"modelId"});
+    return r;
+  }
+};
+
+template <>
+struct Mapping<ViewName> : UnitEnumMapping<ViewName> {
+  static const UnitEnum<ViewName>& description() {
+    static const UnitEnum<ViewName> e("ViewName", {{"front", ViewName::kFront},
+                                      {"back", ViewName::kBack},
+                                      {"left", ViewName::kLeft},
+                                      {"right", ViewName::kRight},
+                                      {"top", ViewName::kTop},
+                                      {"bottom", ViewName::kBottom},
+                                      {"iso", ViewName::kIso}});
+    return e;
+  }
+};
+
+template <>
+struct Mapping<CustomView> : RecordMapping<CustomView> {
+  static const Record<CustomView>& record() {
+    static const auto r = Record<CustomView>("CustomView")
+        .field("from", &CustomView::from, kRequired)
+        .field("name", &CustomView::name, kDefault);
+    return r;
+  }
+};
+
+template <>
+struct Mapping<ViewSpec> {
+  using Alternatives = std::variant<ViewName, CustomView>;
+  static const Enum<Alternatives>& description() {
+    static const Enum<Alternatives> e("ViewSpec", untagged(), {newtype_variant("named"), newtype_variant("custom")});
+    return e;
+  }
+  static void read(Deserializer& d, ViewSpec& out) { description().read(d, out.value); }
+  static void write(Writer& w, const ViewSpec& v) { description().write(w, v.value); }
+};
+
+template <>
+struct Mapping<ProjectionArg> : UnitEnumMapping<ProjectionArg> {
+  static const UnitEnum<ProjectionArg>& description() {
+    static const UnitEnum<ProjectionArg> e("ProjectionArg", {{"ortho", ProjectionArg::kOrtho},
+                                      {"persp", ProjectionArg::kPersp}});
+    return e;
+  }
+};
+
+template <>
+struct Mapping<Background> : UnitEnumMapping<Background> {
+  static const UnitEnum<Background>& description() {
+    static const UnitEnum<Background> e("Background", {{"gradient", Background::kGradient},
+                                      {"white", Background::kWhite},
+                                      {"transparent", Background::kTransparent},
+                                      {"environment", Background::kEnvironment}});
+    return e;
+  }
+};
+
+template <>
+struct Mapping<RenderQuality> : UnitEnumMapping<RenderQuality> {
+  static const UnitEnum<RenderQuality>& description() {
+    static const UnitEnum<RenderQuality> e("RenderQuality", {{"standard", RenderQuality::kStandard},
+                                      {"render", RenderQuality::kRender}});
+    return e;
+  }
+};
+
+template <>
+struct Mapping<Environment> : UnitEnumMapping<Environment> {
+  static const UnitEnum<Environment>& description() {
+    static const UnitEnum<Environment> e("Environment", {{"studio", Environment::kStudio},
+                                      {"outdoor", Environment::kOutdoor},
+                                      {"warehouse", Environment::kWarehouse}});
+    return e;
+  }
+};
+
+template <>
+struct Mapping<SectionAxis> : UnitEnumMapping<SectionAxis> {
+  static const UnitEnum<SectionAxis>& description() {
+    static const UnitEnum<SectionAxis> e("SectionAxis", {{"x", SectionAxis::kX},
+                                      {"y", SectionAxis::kY},
+                                      {"z", SectionAxis::kZ},
+                                      {"off", SectionAxis::kOff}});
+    return e;
+  }
+};
+
+template <>
+struct Mapping<SectionArgs> : RecordMapping<SectionArgs> {
+  static const Record<SectionArgs>& record() {
+    static const auto r = Record<SectionArgs>("SectionArgs")
+        .field("axis", &SectionArgs::axis, kRequired)
+        .field("offset", &SectionArgs::offset, kDefault)
+        .field("flip", &SectionArgs::flip, kDefault);
+    return r;
+  }
+};
+
+template <>
+struct Mapping<IsolateArgs> : RecordMapping<IsolateArgs> {
+  static const Record<IsolateArgs>& record() {
+    static const auto r = Record<IsolateArgs>("IsolateArgs")
+        .field("bodies", &IsolateArgs::bodies, kRequired);
+    return r;
+  }
+};
+
+template <>
+struct Mapping<RenderViewsArgs> : RecordMapping<RenderViewsArgs> {
+  static const Record<RenderViewsArgs>& record() {
+    static const auto r = Record<RenderViewsArgs>("RenderViewsArgs")
+        .field("views", &RenderViewsArgs::views, kDefault)
+        .field("projection", &RenderViewsArgs::projection, kDefault)
+        .field("width", &RenderViewsArgs::width, kDefault)
+        .field("height", &RenderViewsArgs::height, kDefault)
+        .field("background", &RenderViewsArgs::background, kDefault)
+        .field("quality", &RenderViewsArgs::quality, kDefault)
+        .field("environment", &RenderViewsArgs::environment, kDefault)
+        .field("section", &RenderViewsArgs::section, kDefault)
+        .field("include_references", &RenderViewsArgs::include_references, kDefault, {"includeReferences"})
+        .field("model_id", &RenderViewsArgs::model_id, kDefault, {"modelId"})
+        .field("scene", &RenderViewsArgs::scene, kDefault)
+        .field("isolate", &RenderViewsArgs::isolate, kDefault)
+        .field("hide", &RenderViewsArgs::hide, kDefault);
+    return r;
+  }
+};
+
+template <>
+struct Mapping<SetViewArgs> : RecordMapping<SetViewArgs> {
+  static const Record<SetViewArgs>& record() {
+    static const auto r = Record<SetViewArgs>("SetViewArgs")
+        .field("view", &SetViewArgs::view, kDefault)
+        .field("from", &SetViewArgs::from, kDefault)
+        .field("fit", &SetViewArgs::fit, kDefault)
+        .field("projection", &SetViewArgs::projection, kDefault)
+        .field("section", &SetViewArgs::section, kDefault)
+        .field("model_id", &SetViewArgs::model_id, kDefault, {"modelId"});
+    return r;
+  }
+};
+
+template <>
+struct Mapping<DisplayMode> : UnitEnumMapping<DisplayMode> {
+  static const UnitEnum<DisplayMode>& description() {
+    static const UnitEnum<DisplayMode> e("DisplayMode", {{"shaded-edges", DisplayMode::kShadedEdges},
+                                      {"shaded", DisplayMode::kShaded},
+                                      {"wireframe", DisplayMode::kWireframe},
+                                      {"hidden-lines", DisplayMode::kHiddenLines},
+                                      {"zebra", DisplayMode::kZebra},
+                                      {"curvature", DisplayMode::kCurvature}});
+    return e;
+  }
+};
+
+template <>
+struct Mapping<CurvatureKind> : UnitEnumMapping<CurvatureKind> {
+  static const UnitEnum<CurvatureKind>& description() {
+    static const UnitEnum<CurvatureKind> e("CurvatureKind", {{"gaussian", CurvatureKind::kGaussian},
+                                      {"mean", CurvatureKind::kMean},
+                                      {"max", CurvatureKind::kMax},
+                                      {"min", CurvatureKind::kMin},
+                                      {"maxAbs", CurvatureKind::kMaxAbs}});
+    return e;
+  }
+};
+
+template <>
+struct Mapping<ZebraDirection> : UnitEnumMapping<ZebraDirection> {
+  static const UnitEnum<ZebraDirection>& description() {
+    static const UnitEnum<ZebraDirection> e("ZebraDirection", {{"vertical", ZebraDirection::kVertical},
+                                      {"horizontal", ZebraDirection::kHorizontal}});
+    return e;
+  }
+};
+
+template <>
+struct Mapping<SetDisplayModeArgs> : RecordMapping<SetDisplayModeArgs> {
+  static const Record<SetDisplayModeArgs>& record() {
+    static const auto r = Record<SetDisplayModeArgs>("SetDisplayModeArgs")
+        .field("mode", &SetDisplayModeArgs::mode, kRequired)
+        .field("kind", &SetDisplayModeArgs::kind, kDefault)
+        .field("min", &SetDisplayModeArgs::min, kDefault)
+        .field("max", &SetDisplayModeArgs::max, kDefault)
+        .field("auto_range", &SetDisplayModeArgs::auto_range, kDefault, {"autoRange"})
+        .field("stripes", &SetDisplayModeArgs::stripes, kDefault)
+        .field("width", &SetDisplayModeArgs::width, kDefault)
+        .field("direction", &SetDisplayModeArgs::direction, kDefault)
+        .field("invert", &SetDisplayModeArgs::invert, kDefault);
+    return r;
+  }
+};
+
+template <>
+struct Mapping<FitViewArgs> : RecordMapping<FitViewArgs> {
+  static const Record<FitViewArgs>& record() {
+    static const auto r = Record<FitViewArgs>("FitViewArgs")
+        .field("model_id", &FitViewArgs::model_id, kDefault, {"modelId"});
+    return r;
+  }
+};
+
+template <>
+struct Mapping<SelectItem> : RecordMapping<SelectItem> {
+  static const Record<SelectItem>& record() {
+    static const auto r = Record<SelectItem>("SelectItem")
+        .field("model_id", &SelectItem::model_id, kRequired, {"modelId"})
+        .field("kind", &SelectItem::kind, kRequired)
+        .field("body_id", &SelectItem::body_id, kRequired, {"bodyId"})
+        .field("id", &SelectItem::id, kDefault);
+    return r;
+  }
+};
+
+template <>
+struct Mapping<SetSelectionArgs> : RecordMapping<SetSelectionArgs> {
+  static const Record<SetSelectionArgs>& record() {
+    static const auto r = Record<SetSelectionArgs>("SetSelectionArgs")
+        .field("items", &SetSelectionArgs::items, kRequired);
+    return r;
+  }
+};
+
+template <>
+struct Mapping<NewPartArgs> : RecordMapping<NewPartArgs> {
+  static const Record<NewPartArgs>& record() {
+    static const auto r = Record<NewPartArgs>("NewPartArgs")
+        .field("name", &NewPartArgs::name, kDefault);
+    return r;
+  }
+};
+
+template <>
+struct Mapping<ApplyOperationsArgs> : RecordMapping<ApplyOperationsArgs> {
+  static const Record<ApplyOperationsArgs>& record() {
+    static const auto r = Record<ApplyOperationsArgs>("ApplyOperationsArgs")
+        .field("model_id", &ApplyOperationsArgs::model_id, kRequired, {"modelId"})
+        .field("operations", &ApplyOperationsArgs::operations, kRequired, {"ops"})
+        .field("dry_run", &ApplyOperationsArgs::dry_run, kDefault, {"dryRun"})
+        .field("request_id", &ApplyOperationsArgs::request_id, kDefault, {"requestId"});
+    return r;
+  }
+};
+
+template <>
+struct Mapping<Expr> {
+  using Alternatives = std::variant<double, std::string>;
+  static const Enum<Alternatives>& description() {
+    static const Enum<Alternatives> e("Expr", untagged(), {newtype_variant("number"), newtype_variant("expression")});
+    return e;
+  }
+  static void read(Deserializer& d, Expr& out) { description().read(d, out.value); }
+  static void write(Writer& w, const Expr& v) { description().write(w, v.value); }
+};
+
+template <>
+struct Mapping<SetParametersArgs> : RecordMapping<SetParametersArgs> {
+  static const Record<SetParametersArgs>& record() {
+    static const auto r = Record<SetParametersArgs>("SetParametersArgs")
+        .field("model_id", &SetParametersArgs::model_id, kRequired, {"modelId"})
+        .field("values", &SetParametersArgs::values, kRequired)
+        .field("dry_run", &SetParametersArgs::dry_run, kDefault, {"dryRun"})
+        .field("request_id", &SetParametersArgs::request_id, kDefault, {"requestId"});
+    return r;
+  }
+};
+
+template <>
+struct Mapping<RebuildArgs> : RecordMapping<RebuildArgs> {
+  static const Record<RebuildArgs>& record() {
+    static const auto r = Record<RebuildArgs>("RebuildArgs")
+        .field("model_id", &RebuildArgs::model_id, kRequired, {"modelId"})
+        .field("force", &RebuildArgs::force, kDefault)
+        .field("request_id", &RebuildArgs::request_id, kDefault, {"requestId"});
+    return r;
+  }
+};
+
+template <>
+struct Mapping<SavePartArgs> : RecordMapping<SavePartArgs> {
+  static const Record<SavePartArgs>& record() {
+    static const auto r = Record<SavePartArgs>("SavePartArgs")
+        .field("model_id", &SavePartArgs::model_id, kRequired, {"modelId"})
+        .field("path", &SavePartArgs::path, kRequired);
+    return r;
+  }
+};
+
+template <>
+struct Mapping<ExportFormat> : UnitEnumMapping<ExportFormat> {
+  static const UnitEnum<ExportFormat>& description() {
+    static const UnitEnum<ExportFormat> e("ExportFormat", {{"step", ExportFormat::kStep},
+                                      {"stl", ExportFormat::kStl},
+                                      {"3mf", ExportFormat::k3mf},
+                                      {"obj", ExportFormat::kObj},
+                                      {"dxf", ExportFormat::kDxf}});
+    return e;
+  }
+};
+
+template <>
+struct Mapping<ExportModelArgs> : RecordMapping<ExportModelArgs> {
+  static const Record<ExportModelArgs>& record() {
+    static const auto r = Record<ExportModelArgs>("ExportModelArgs")
+        .field("model_id", &ExportModelArgs::model_id, kRequired, {"modelId"})
+        .field("path", &ExportModelArgs::path, kRequired)
+        .field("format", &ExportModelArgs::format, kDefault)
+        .field("sketch", &ExportModelArgs::sketch, kDefault, {"sketchId", "sketch_id"});
+    return r;
+  }
+};
+
+template <>
+struct Mapping<MassPropertiesArgs> : RecordMapping<MassPropertiesArgs> {
+  static const Record<MassPropertiesArgs>& record() {
+    static const auto r = Record<MassPropertiesArgs>("MassPropertiesArgs")
+        .field("model_id", &MassPropertiesArgs::model_id, kRequired, {"modelId"})
+        .field("body_id", &MassPropertiesArgs::body_id, kDefault, {"bodyId"})
+        .field("density_g_cm3", &MassPropertiesArgs::density_g_cm3, kDefault, {"density", "densityGCm3"});
+    return r;
+  }
+};
+
+template <>
+struct Mapping<SolveSketchArgs> : RecordMapping<SolveSketchArgs> {
+  static const Record<SolveSketchArgs>& record() {
+    static const auto r = Record<SolveSketchArgs>("SolveSketchArgs")
+        .field("model_id", &SolveSketchArgs::model_id, kRequired, {"modelId"})
+        .field("sketch", &SolveSketchArgs::sketch, kRequired);
+    return r;
+  }
+};
+
+template <>
+struct Mapping<ReferenceTopic> : UnitEnumMapping<ReferenceTopic> {
+  static const UnitEnum<ReferenceTopic>& description() {
+    static const UnitEnum<ReferenceTopic> e("ReferenceTopic", {{"all", ReferenceTopic::kAll},
+                                      {"full", ReferenceTopic::kFull},
+                                      {"overview", ReferenceTopic::kOverview},
+                                      {"operations", ReferenceTopic::kOperations},
+                                      {"expressions", ReferenceTopic::kExpressions},
+                                      {"sketch", ReferenceTopic::kSketch},
+                                      {"constraints", ReferenceTopic::kConstraints},
+                                      {"features", ReferenceTopic::kFeatures},
+                                      {"selectors", ReferenceTopic::kSelectors},
+                                      {"examples", ReferenceTopic::kExamples},
+                                      {"drawings", ReferenceTopic::kDrawings},
+                                      {"assemblies", ReferenceTopic::kAssemblies},
+                                      {"references", ReferenceTopic::kReferences},
+                                      {"design_check", ReferenceTopic::kDesignCheck},
+                                      {"imported", ReferenceTopic::kImported},
+                                      {"holes", ReferenceTopic::kHoles},
+                                      {"sketch_tools", ReferenceTopic::kSketchTools},
+                                      {"materials", ReferenceTopic::kMaterials},
+                                      {"surface_analysis", ReferenceTopic::kSurfaceAnalysis}});
+    return e;
+  }
+};
+
+template <>
+struct Mapping<ModelingReferenceArgs> : RecordMapping<ModelingReferenceArgs> {
+  static const Record<ModelingReferenceArgs>& record() {
+    static const auto r = Record<ModelingReferenceArgs>("ModelingReferenceArgs")
+        .field("topic", &ModelingReferenceArgs::topic, kDefault);
+    return r;
+  }
+};
+
+template <>
+struct Mapping<EntityKind> : UnitEnumMapping<EntityKind> {
+  static const UnitEnum<EntityKind>& description() {
+    static const UnitEnum<EntityKind> e("EntityKind", {{"face", EntityKind::kFace},
+                                      {"edge", EntityKind::kEdge},
+                                      {"body", EntityKind::kBody},
+                                      {"point", EntityKind::kPoint}});
+    return e;
+  }
+};
+
+template <>
+struct Mapping<EntityArg> : RecordMapping<EntityArg> {
+  static const Record<EntityArg>& record() {
+    static const auto r = Record<EntityArg>("EntityArg")
+        .field("kind", &EntityArg::kind, kRequired)
+        .field("body_id", &EntityArg::body_id, kDefault, {"bodyId"})
+        .field("id", &EntityArg::id, kDefault)
+        .field("point", &EntityArg::point, kDefault)
+        .field("model_id", &EntityArg::model_id, kDefault, {"modelId"});
+    return r;
+  }
+};
+
+template <>
+struct Mapping<MeasureArgs> : RecordMapping<MeasureArgs> {
+  static const Record<MeasureArgs>& record() {
+    static const auto r = Record<MeasureArgs>("MeasureArgs")
+        .field("model_id", &MeasureArgs::model_id, kDefault, {"modelId"})
+        .field("a", &MeasureArgs::a, kDefault)
+        .field("b", &MeasureArgs::b, kDefault);
+    return r;
+  }
+};
+
+template <>
+struct Mapping<DrawingViewName> : UnitEnumMapping<DrawingViewName> {
+  static const UnitEnum<DrawingViewName>& description() {
+    static const UnitEnum<DrawingViewName> e("DrawingViewName", {{"front", DrawingViewName::kFront},
+                                      {"back", DrawingViewName::kBack},
+                                      {"left", DrawingViewName::kLeft},
+                                      {"right", DrawingViewName::kRight},
+                                      {"top", DrawingViewName::kTop},
+                                      {"bottom", DrawingViewName::kBottom},
+                                      {"iso", DrawingViewName::kIso}});
+    return e;
+  }
+};
+
+template <>
+struct Mapping<SheetSizeArg> : UnitEnumMapping<SheetSizeArg> {
+  static const UnitEnum<SheetSizeArg>& description() {
+    static const UnitEnum<SheetSizeArg> e("SheetSizeArg", {{"A4", SheetSizeArg::kA4},
+                                      {"A3", SheetSizeArg::kA3},
+                                      {"A2", SheetSizeArg::kA2},
+                                      {"A1", SheetSizeArg::kA1},
+                                      {"A0", SheetSizeArg::kA0},
+                                      {"Letter", SheetSizeArg::kLetter},
+                                      {"Tabloid", SheetSizeArg::kTabloid}});
+    return e;
+  }
+};
+
+template <>
+struct Mapping<SheetOrientationArg> : UnitEnumMapping<SheetOrientationArg> {
+  static const UnitEnum<SheetOrientationArg>& description() {
+    static const UnitEnum<SheetOrientationArg> e("SheetOrientationArg", {{"landscape", SheetOrientationArg::kLandscape},
+                                      {"portrait", SheetOrientationArg::kPortrait}});
+    return e;
+  }
+};
+
+template <>
+struct Mapping<DrawingProjectionArg> : UnitEnumMapping<DrawingProjectionArg> {
+  static const UnitEnum<DrawingProjectionArg>& description() {
+    static const UnitEnum<DrawingProjectionArg> e("DrawingProjectionArg", {{"first-angle", DrawingProjectionArg::kFirstAngle},
+                                      {"third-angle", DrawingProjectionArg::kThirdAngle}});
+    return e;
+  }
+};
+
+template <>
+struct Mapping<NewDrawingArgs> : RecordMapping<NewDrawingArgs> {
+  static const Record<NewDrawingArgs>& record() {
+    static const auto r = Record<NewDrawingArgs>("NewDrawingArgs")
+        .field("source", &NewDrawingArgs::source, kRequired, {"modelId"})
+        .field("views", &NewDrawingArgs::views, kDefault)
+        .field("sheet_size", &NewDrawingArgs::sheet_size, kDefault)
+        .field("orientation", &NewDrawingArgs::orientation, kDefault)
+        .field("scale", &NewDrawingArgs::scale, kDefault)
+        .field("projection", &NewDrawingArgs::projection, kDefault)
+        .field("title_block", &NewDrawingArgs::title_block, kDefault)
+        .field("name", &NewDrawingArgs::name, kDefault)
+        .field("auto_dimension", &NewDrawingArgs::auto_dimension, kDefault)
+        .field("bom_table", &NewDrawingArgs::bom_table, kDefault)
+        .field("balloons", &NewDrawingArgs::balloons, kDefault);
+    return r;
+  }
+};
+
+template <>
+struct Mapping<GetDrawingArgs> : RecordMapping<GetDrawingArgs> {
+  static const Record<GetDrawingArgs>& record() {
+    static const auto r = Record<GetDrawingArgs>("GetDrawingArgs")
+        .field("model_id", &GetDrawingArgs::model_id, kRequired, {"modelId"})
+        .field("all_edges", &GetDrawingArgs::all_edges, kDefault);
+    return r;
+  }
+};
+
+template <>
+struct Mapping<ApplyDrawingOperationsArgs> : RecordMapping<ApplyDrawingOperationsArgs> {
+  static const Record<ApplyDrawingOperationsArgs>& record() {
+    static const auto r = Record<ApplyDrawingOperationsArgs>("ApplyDrawingOperationsArgs")
+        .field("model_id", &ApplyDrawingOperationsArgs::model_id, kRequired, {"modelId"})
+        .field("operations", &ApplyDrawingOperationsArgs::operations, kRequired, {"ops"})
+        .field("dry_run", &ApplyDrawingOperationsArgs::dry_run, kDefault, {"dryRun"})
+        .field("request_id", &ApplyDrawingOperationsArgs::request_id, kDefault, {"requestId"});
+    return r;
+  }
+};
+
+template <>
+struct Mapping<DrawingFormatArg> : UnitEnumMapping<DrawingFormatArg> {
+  static const UnitEnum<DrawingFormatArg>& description() {
+    static const UnitEnum<DrawingFormatArg> e("DrawingFormatArg", {{"pdf", DrawingFormatArg::kPdf},
+                                      {"dxf", DrawingFormatArg::kDxf},
+                                      {"svg", DrawingFormatArg::kSvg}});
+    return e;
+  }
+};
+
+template <>
+struct Mapping<ExportDrawingArgs> : RecordMapping<ExportDrawingArgs> {
+  static const Record<ExportDrawingArgs>& record() {
+    static const auto r = Record<ExportDrawingArgs>("ExportDrawingArgs")
+        .field("model_id", &ExportDrawingArgs::model_id, kRequired, {"modelId"})
+        .field("path", &ExportDrawingArgs::path, kRequired)
+        .field("format", &ExportDrawingArgs::format, kDefault)
+        .field("sheet", &ExportDrawingArgs::sheet, kDefault);
+    return r;
+  }
+};
+
+template <>
+struct Mapping<NewAssemblyArgs> : RecordMapping<NewAssemblyArgs> {
+  static const Record<NewAssemblyArgs>& record() {
+    static const auto r = Record<NewAssemblyArgs>("NewAssemblyArgs")
+        .field("name", &NewAssemblyArgs::name, kDefault);
+    return r;
+  }
+};
+
+template <>
+struct Mapping<ApplyAssemblyArgs> : RecordMapping<ApplyAssemblyArgs> {
+  static const Record<ApplyAssemblyArgs>& record() {
+    static const auto r = Record<ApplyAssemblyArgs>("ApplyAssemblyArgs")
+        .field("model_id", &ApplyAssemblyArgs::model_id, kRequired, {"modelId"})
+        .field("operations", &ApplyAssemblyArgs::operations, kRequired, {"ops"})
+        .field("dry_run", &ApplyAssemblyArgs::dry_run, kDefault, {"dryRun"})
+        .field("request_id", &ApplyAssemblyArgs::request_id, kDefault, {"requestId"});
+    return r;
+  }
+};
+
+template <>
+struct Mapping<BomStructureArg> : UnitEnumMapping<BomStructureArg> {
+  static const UnitEnum<BomStructureArg>& description() {
+    static const UnitEnum<BomStructureArg> e("BomStructureArg", {{"top", BomStructureArg::kTop},
+                                      {"indented", BomStructureArg::kIndented},
+                                      {"flat", BomStructureArg::kFlat}});
+    return e;
+  }
+};
+
+template <>
+struct Mapping<BomArgs> : RecordMapping<BomArgs> {
+  static const Record<BomArgs>& record() {
+    static const auto r = Record<BomArgs>("BomArgs")
+        .field("model_id", &BomArgs::model_id, kRequired, {"modelId"})
+        .field("density_g_cm3", &BomArgs::density_g_cm3, kDefault, {"density", "densityGCm3"})
+        .field("structure", &BomArgs::structure, kDefault);
+    return r;
+  }
+};
+
+template <>
+struct Mapping<DragArg> : RecordMapping<DragArg> {
+  static const Record<DragArg>& record() {
+    static const auto r = Record<DragArg>("DragArg")
+        .field("component", &DragArg::component, kRequired)
+        .field("grab", &DragArg::grab, kRequired)
+        .field("target", &DragArg::target, kRequired);
+    return r;
+  }
+};
+
+template <>
+struct Mapping<SolveAssemblyArgs> : RecordMapping<SolveAssemblyArgs> {
+  static const Record<SolveAssemblyArgs>& record() {
+    static const auto r = Record<SolveAssemblyArgs>("SolveAssemblyArgs")
+        .field("model_id", &SolveAssemblyArgs::model_id, kRequired, {"modelId"})
+        .field("drag", &SolveAssemblyArgs::drag, kDefault);
+    return r;
+  }
+};
+
+template <>
+struct Mapping<MateOptionsArgs> : RecordMapping<MateOptionsArgs> {
+  static const Record<MateOptionsArgs>& record() {
+    static const auto r = Record<MateOptionsArgs>("MateOptionsArgs")
+        .field("model_id", &MateOptionsArgs::model_id, kRequired, {"modelId"})
+        .field("a", &MateOptionsArgs::a, kRequired)
+        .field("b", &MateOptionsArgs::b, kRequired);
+    return r;
+  }
+};
+
+template <>
+struct Mapping<InterferenceArgs> : RecordMapping<InterferenceArgs> {
+  static const Record<InterferenceArgs>& record() {
+    static const auto r = Record<InterferenceArgs>("InterferenceArgs")
+        .field("model_id", &InterferenceArgs::model_id, kRequired, {"modelId"})
+        .field("components", &InterferenceArgs::components, kDefault);
+    return r;
+  }
+};
+
+template <>
+struct Mapping<Process> : UnitEnumMapping<Process> {
+  static const UnitEnum<Process>& description() {
+    static const UnitEnum<Process> e("Process", {{"cnc", Process::kCnc},
+                                      {"print_fdm", Process::kPrintFdm},
+                                      {"print_sla", Process::kPrintSla},
+                                      {"injection", Process::kInjection},
+                                      {"sheet_metal", Process::kSheetMetal},
+                                      {"general", Process::kGeneral}});
+    return e;
+  }
+};
+
+template <>
+struct Mapping<CheckDesignArgs> : RecordMapping<CheckDesignArgs> {
+  static const Record<CheckDesignArgs>& record() {
+    static const auto r = Record<CheckDesignArgs>("CheckDesignArgs")
+        .field("model_id", &CheckDesignArgs::model_id, kRequired, {"modelId"})
+        .field("process", &CheckDesignArgs::process, kDefault)
+        .field("params", &CheckDesignArgs::params, kDefault)
+        .field("build_direction", &CheckDesignArgs::build_direction, kDefault, {"buildDirection"})
+        .field("body_id", &CheckDesignArgs::body_id, kDefault, {"bodyId"})
+        .field("max_issues", &CheckDesignArgs::max_issues, kDefault, {"maxIssues"});
+    return r;
+  }
+};
+
+template <>
+struct Mapping<RequiredContinuity> : UnitEnumMapping<RequiredContinuity> {
+  static const UnitEnum<RequiredContinuity>& description() {
+    static const UnitEnum<RequiredContinuity> e("RequiredContinuity", {{"none", RequiredContinuity::kNone},
+                                      {"G0", RequiredContinuity::kG0},
+                                      {"G1", RequiredContinuity::kG1},
+                                      {"G2", RequiredContinuity::kG2},
+                                      {"g0", RequiredContinuity::kG0},
+                                      {"g1", RequiredContinuity::kG1},
+                                      {"g2", RequiredContinuity::kG2}});
+    return e;
+  }
+};
+
+template <>
+struct Mapping<SurfaceSpecArgs> : RecordMapping<SurfaceSpecArgs> {
+  static const Record<SurfaceSpecArgs>& record() {
+    static const auto r = Record<SurfaceSpecArgs>("SurfaceSpecArgs")
+        .field("required", &SurfaceSpecArgs::required, kDefault)
+        .field("g0_gap_mm", &SurfaceSpecArgs::g0_gap_mm, kDefault, {"g0GapMm"})
+        .field("g1_angle_deg", &SurfaceSpecArgs::g1_angle_deg, kDefault, {"g1AngleDeg"})
+        .field("g2_curvature_rel", &SurfaceSpecArgs::g2_curvature_rel, kDefault, {"g2CurvatureRel"})
+        .field("g2_curvature_abs", &SurfaceSpecArgs::g2_curvature_abs, kDefault, {"g2CurvatureAbs"})
+        .field("sliver_min_width_mm", &SurfaceSpecArgs::sliver_min_width_mm, kDefault, {"sliverMinWidthMm"})
+        .field("ripple_curvature_tol", &SurfaceSpecArgs::ripple_curvature_tol, kDefault, {"rippleCurvatureTol"})
+        .field("near_miss_angle_deg", &SurfaceSpecArgs::near_miss_angle_deg, kDefault, {"nearMissAngleDeg"})
+        .deny_unknown();
+    return r;
+  }
+};
+
+template <>
+struct Mapping<AnalyzeSurfacesArgs> : RecordMapping<AnalyzeSurfacesArgs> {
+  static const Record<AnalyzeSurfacesArgs>& record() {
+    static const auto r = Record<AnalyzeSurfacesArgs>("AnalyzeSurfacesArgs")
+        .field("model_id", &AnalyzeSurfacesArgs::model_id, kDefault, {"modelId"})
+        .field("face_ids", &AnalyzeSurfacesArgs::face_ids, kDefault, {"faceIds"})
+        .field("edge_ids", &AnalyzeSurfacesArgs::edge_ids, kDefault, {"edgeIds"})
+        .field("body_id", &AnalyzeSurfacesArgs::body_id, kDefault, {"bodyId"})
+        .field("spec", &AnalyzeSurfacesArgs::spec, kDefault)
+        .field("samples_per_edge", &AnalyzeSurfacesArgs::samples_per_edge, kDefault, {"samplesPerEdge"})
+        .field("include_samples", &AnalyzeSurfacesArgs::include_samples, kDefault, {"includeSamples"})
+        .field("include_control_net", &AnalyzeSurfacesArgs::include_control_net, kDefault, {"includeControlNet"})
+        .field("report_path", &AnalyzeSurfacesArgs::report_path, kDefault, {"reportPath"})
+        .field("max_listed", &AnalyzeSurfacesArgs::max_listed, kDefault, {"maxListed"});
+    return r;
+  }
+};
+
+template <>
+struct Mapping<PrepareBugReportArgs> : RecordMapping<PrepareBugReportArgs> {
+  static const Record<PrepareBugReportArgs>& record() {
+    static const auto r = Record<PrepareBugReportArgs>("PrepareBugReportArgs")
+        .field("title", &PrepareBugReportArgs::title, kRequired)
+        .field("what_happened", &PrepareBugReportArgs::what_happened, kRequired, {"whatHappened"})
+        .field("expected", &PrepareBugReportArgs::expected, kRequired)
+        .field("steps_to_reproduce", &PrepareBugReportArgs::steps_to_reproduce, kDefault, {"stepsToReproduce"})
+        .field("tool_calls", &PrepareBugReportArgs::tool_calls, kDefault, {"toolCalls"})
+        .field("include_model_info", &PrepareBugReportArgs::include_model_info, kDefault, {"includeModelInfo"})
+        .field("open_mail_app", &PrepareBugReportArgs::open_mail_app, kDefault, {"openMailApp"});
+    return r;
+  }
+};
+
+template <>
+struct Mapping<RecognizeArgs> : RecordMapping<RecognizeArgs> {
+  static const Record<RecognizeArgs>& record() {
+    static const auto r = Record<RecognizeArgs>("RecognizeArgs")
+        .field("model_id", &RecognizeArgs::model_id, kRequired, {"modelId"})
+        .field("body_id", &RecognizeArgs::body_id, kDefault, {"bodyId"})
+        .field("include_planes", &RecognizeArgs::include_planes, kDefault, {"includePlanes"})
+        .field("max_items", &RecognizeArgs::max_items, kDefault, {"maxItems"});
+    return r;
+  }
+};
+
+template <>
+struct Mapping<Category> : UnitEnumMapping<Category> {
+  static const UnitEnum<Category>& description() {
+    static const UnitEnum<Category> e("Category", {{"metal", Category::kMetal},
+                                      {"plastic", Category::kPlastic},
+                                      {"other", Category::kOther}});
+    return e;
+  }
+};
+
+template <>
+struct Mapping<ListMaterialsArgs> : RecordMapping<ListMaterialsArgs> {
+  static const Record<ListMaterialsArgs>& record() {
+    static const auto r = Record<ListMaterialsArgs>("ListMaterialsArgs")
+        .field("query", &ListMaterialsArgs::query, kDefault)
+        .field("category", &ListMaterialsArgs::category, kDefault);
+    return r;
+  }
+};
+
+template <>
+struct Mapping<SetMaterialArgs> : RecordMapping<SetMaterialArgs> {
+  static const Record<SetMaterialArgs>& record() {
+    static const auto r = Record<SetMaterialArgs>("SetMaterialArgs")
+        .field("model_id", &SetMaterialArgs::model_id, kRequired, {"modelId"})
+        .field("material", &SetMaterialArgs::material, kRequired)
+        .field("body_id", &SetMaterialArgs::body_id, kDefault, {"bodyId"})
+        .field("component_id", &SetMaterialArgs::component_id, kDefault, {"componentId"});
+    return r;
+  }
+};
+
+template <>
+struct Mapping<FinishArg> : UnitEnumMapping<FinishArg> {
+  static const UnitEnum<FinishArg>& description() {
+    static const UnitEnum<FinishArg> e("FinishArg", {{"polished", FinishArg::kPolished},
+                                      {"brushed", FinishArg::kBrushed},
+                                      {"satin", FinishArg::kSatin},
+                                      {"matte", FinishArg::kMatte},
+                                      {"glossy", FinishArg::kGlossy},
+                                      {"textured", FinishArg::kTextured}});
+    return e;
+  }
+};
+
+template <>
+struct Mapping<SetAppearanceArgs> : RecordMapping<SetAppearanceArgs> {
+  static const Record<SetAppearanceArgs>& record() {
+    static const auto r = Record<SetAppearanceArgs>("SetAppearanceArgs")
+        .field("model_id", &SetAppearanceArgs::model_id, kRequired, {"modelId"})
+        .field("body_id", &SetAppearanceArgs::body_id, kDefault, {"bodyId"})
+        .field("faces", &SetAppearanceArgs::faces, kDefault)
+        .field("color", &SetAppearanceArgs::color, kDefault)
+        .field("finish", &SetAppearanceArgs::finish, kDefault)
+        .field("metalness", &SetAppearanceArgs::metalness, kDefault)
+        .field("roughness", &SetAppearanceArgs::roughness, kDefault)
+        .field("clearcoat", &SetAppearanceArgs::clearcoat, kDefault)
+        .field("opacity", &SetAppearanceArgs::opacity, kDefault)
+        .field("name", &SetAppearanceArgs::name, kDefault)
+        .field("reset", &SetAppearanceArgs::reset, kDefault)
+        .field("replace", &SetAppearanceArgs::replace, kDefault);
+    return r;
+  }
+};
+
+template <>
+struct Mapping<EditSketchArgs> : RecordMapping<EditSketchArgs> {
+  static const Record<EditSketchArgs>& record() {
+    static const auto r = Record<EditSketchArgs>("EditSketchArgs")
+        .field("model_id", &EditSketchArgs::model_id, kRequired, {"modelId"})
+        .field("sketch", &EditSketchArgs::sketch, kRequired)
+        .field("edits", &EditSketchArgs::edits, kRequired);
+    return r;
+  }
+};
+
+template <>
+struct Mapping<InspectDxfArgs> : RecordMapping<InspectDxfArgs> {
+  static const Record<InspectDxfArgs>& record() {
+    static const auto r = Record<InspectDxfArgs>("InspectDxfArgs")
+        .field("path", &InspectDxfArgs::path, kRequired)
+        .field("units", &InspectDxfArgs::units, kDefault);
+    return r;
+  }
+};
+
+template <>
+struct Mapping<ImportDxfArgs> : RecordMapping<ImportDxfArgs> {
+  static const Record<ImportDxfArgs>& record() {
+    static const auto r = Record<ImportDxfArgs>("ImportDxfArgs")
+        .field("path", &ImportDxfArgs::path, kRequired)
+        .field("model_id", &ImportDxfArgs::model_id, kDefault, {"modelId"})
+        .field("feature_id", &ImportDxfArgs::feature_id, kDefault, {"featureId"})
+        .field("plane", &ImportDxfArgs::plane, kDefault)
+        .field("layers", &ImportDxfArgs::layers, kDefault)
+        .field("units", &ImportDxfArgs::units, kDefault)
+        .field("scale", &ImportDxfArgs::scale, kDefault)
+        .field("origin", &ImportDxfArgs::origin, kDefault)
+        .field("tolerance", &ImportDxfArgs::tolerance, kDefault)
+        .field("text", &ImportDxfArgs::text, kDefault);
+    return r;
+  }
+};
+
+}  // namespace vantorel::base::json
+
+namespace vantorel::apps::mcp::tools {
+
+template <class T>
+base::Result<T, std::string> read_arguments(const json::Value& arguments) {
+  auto read = json::from_value<T>(arguments);
+  if (!read) return base::Err(std::move(read.error().message));
+  return std::move(read).value();
+}
+
+namespace {
+
+template <class T>
+std::optional<std::string> refusal_of(const json::Value& arguments) {
+  auto read = read_arguments<T>(arguments);
+  if (read) return std::nullopt;
+  return std::move(read).error();
+}
+
+constexpr ArgumentReader kReaders[] = {
+    {"OperationStatusArgs", &refusal_of<OperationStatusArgs>},
+    {"OpenStepFileArgs", &refusal_of<OpenStepFileArgs>},
+    {"ModelIdArgs", &refusal_of<ModelIdArgs>},
+    {"RenderViewsArgs", &refusal_of<RenderViewsArgs>},
+    {"SetViewArgs", &refusal_of<SetViewArgs>},
+    {"SetDisplayModeArgs", &refusal_of<SetDisplayModeArgs>},
+    {"FitViewArgs", &refusal_of<FitViewArgs>},
+    {"NewPartArgs", &refusal_of<NewPartArgs>},
+    {"ApplyOperationsArgs", &refusal_of<ApplyOperationsArgs>},
+    {"SetParametersArgs", &refusal_of<SetParametersArgs>},
+    {"RebuildArgs", &refusal_of<RebuildArgs>},
+    {"SavePartArgs", &refusal_of<SavePartArgs>},
+    {"ExportModelArgs", &refusal_of<ExportModelArgs>},
+    {"MassPropertiesArgs", &refusal_of<MassPropertiesArgs>},
+    {"SolveSketchArgs", &refusal_of<SolveSketchArgs>},
+    {"ModelingReferenceArgs", &refusal_of<ModelingReferenceArgs>},
+    {"MeasureArgs", &refusal_of<MeasureArgs>},
+    {"NewDrawingArgs", &refusal_of<NewDrawingArgs>},
+    {"GetDrawingArgs", &refusal_of<GetDrawingArgs>},
+    {"ApplyDrawingOperationsArgs", &refusal_of<ApplyDrawingOperationsArgs>},
+    {"ExportDrawingArgs", &refusal_of<ExportDrawingArgs>},
+    {"NewAssemblyArgs", &refusal_of<NewAssemblyArgs>},
+    {"ApplyAssemblyArgs", &refusal_of<ApplyAssemblyArgs>},
+    {"BomArgs", &refusal_of<BomArgs>},
+    {"SolveAssemblyArgs", &refusal_of<SolveAssemblyArgs>},
+    {"MateOptionsArgs", &refusal_of<MateOptionsArgs>},
+    {"InterferenceArgs", &refusal_of<InterferenceArgs>},
+    {"CheckDesignArgs", &refusal_of<CheckDesignArgs>},
+    {"AnalyzeSurfacesArgs", &refusal_of<AnalyzeSurfacesArgs>},
+    {"PrepareBugReportArgs", &refusal_of<PrepareBugReportArgs>},
+    {"RecognizeArgs", &refusal_of<RecognizeArgs>},
+    {"ListMaterialsArgs", &refusal_of<ListMaterialsArgs>},
+    {"SetMaterialArgs", &refusal_of<SetMaterialArgs>},
+    {"SetAppearanceArgs", &refusal_of<SetAppearanceArgs>},
+    {"EditSketchArgs", &refusal_of<EditSketchArgs>},
+    {"InspectDxfArgs", &refusal_of<InspectDxfArgs>},
+    {"ImportDxfArgs", &refusal_of<ImportDxfArgs>},
+    {"SetSelectionArgs", &refusal_of<SetSelectionArgs>},
+};
+
+}  // namespace
+
+template base::Result<OperationStatusArgs, std::string> read_arguments<OperationStatusArgs>(const json::Value&);
+template base::Result<OpenStepFileArgs, std::string> read_arguments<OpenStepFileArgs>(const json::Value&);
+template base::Result<ModelIdArgs, std::string> read_arguments<ModelIdArgs>(const json::Value&);
+template base::Result<RenderViewsArgs, std::string> read_arguments<RenderViewsArgs>(const json::Value&);
+template base::Result<SetViewArgs, std::string> read_arguments<SetViewArgs>(const json::Value&);
+template base::Result<SetDisplayModeArgs, std::string> read_arguments<SetDisplayModeArgs>(const json::Value&);
+template base::Result<FitViewArgs, std::string> read_arguments<FitViewArgs>(const json::Value&);
+template base::Result<NewPartArgs, std::string> read_arguments<NewPartArgs>(const json::Value&);
+template base::Result<ApplyOperationsArgs, std::string> read_arguments<ApplyOperationsArgs>(const json::Value&);
+template base::Result<SetParametersArgs, std::string> read_arguments<SetParametersArgs>(const json::Value&);
+template base::Result<RebuildArgs, std::string> read_arguments<RebuildArgs>(const json::Value&);
+template base::Result<SavePartArgs, std::string> read_arguments<SavePartArgs>(const json::Value&);
+template base::Result<ExportModelArgs, std::string> read_arguments<ExportModelArgs>(const json::Value&);
+template base::Result<MassPropertiesArgs, std::string> read_arguments<MassPropertiesArgs>(const json::Value&);
+template base::Result<SolveSketchArgs, std::string> read_arguments<SolveSketchArgs>(const json::Value&);
+template base::Result<ModelingReferenceArgs, std::string> read_arguments<ModelingReferenceArgs>(const json::Value&);
+template base::Result<MeasureArgs, std::string> read_arguments<MeasureArgs>(const json::Value&);
+template base::Result<NewDrawingArgs, std::string> read_arguments<NewDrawingArgs>(const json::Value&);
+template base::Result<GetDrawingArgs, std::string> read_arguments<GetDrawingArgs>(const json::Value&);
+template base::Result<ApplyDrawingOperationsArgs, std::string> read_arguments<ApplyDrawingOperationsArgs>(const json::Value&);
+template base::Result<ExportDrawingArgs, std::string> read_arguments<ExportDrawingArgs>(const json::Value&);
+template base::Result<NewAssemblyArgs, std::string> read_arguments<NewAssemblyArgs>(const json::Value&);
+template base::Result<ApplyAssemblyArgs, std::string> read_arguments<ApplyAssemblyArgs>(const json::Value&);
+template base::Result<BomArgs, std::string> read_arguments<BomArgs>(const json::Value&);
+template base::Result<SolveAssemblyArgs, std::string> read_arguments<SolveAssemblyArgs>(const json::Value&);
+template base::Result<MateOptionsArgs, std::string> read_arguments<MateOptionsArgs>(const json::Value&);
+template base::Result<InterferenceArgs, std::string> read_arguments<InterferenceArgs>(const json::Value&);
+template base::Result<CheckDesignArgs, std::string> read_arguments<CheckDesignArgs>(const json::Value&);
+template base::Result<AnalyzeSurfacesArgs, std::string> read_arguments<AnalyzeSurfacesArgs>(const json::Value&);
+template base::Result<PrepareBugReportArgs, std::string> read_arguments<PrepareBugReportArgs>(const json::Value&);
+template base::Result<RecognizeArgs, std::string> read_arguments<RecognizeArgs>(const json::Value&);
+template base::Result<ListMaterialsArgs, std::string> read_arguments<ListMaterialsArgs>(const json::Value&);
+template base::Result<SetMaterialArgs, std::string> read_arguments<SetMaterialArgs>(const json::Value&);
+template base::Result<SetAppearanceArgs, std::string> read_arguments<SetAppearanceArgs>(const json::Value&);
+template base::Result<EditSketchArgs, std::string> read_arguments<EditSketchArgs>(const json::Value&);
+template base::Result<InspectDxfArgs, std::string> read_arguments<InspectDxfArgs>(const json::Value&);
+template base::Result<ImportDxfArgs, std::string> read_arguments<ImportDxfArgs>(const json::Value&);
+template base::Result<SetSelectionArgs, std::string> read_arguments<SetSelectionArgs>(const json::Value&);
+
+std::span<const ArgumentReader> argument_readers() { return kReaders; }
+
+const ArgumentReader* find_argument_reader(std::string_view type) {
+  for (const ArgumentReader& r : kReaders) {
+    if (r.type == type) return &r;
+  }
+  return nullptr;
+}
+
+}  // namespace vantorel::apps::mcp::tools
