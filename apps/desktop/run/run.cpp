@@ -32,7 +32,10 @@
 #include "base/user_dirs.hpp"
 #include "core/document/store/model_store.hpp"
 #include "kernel/adapter/kernel_object.hpp"
+#include "shell/commands/events/model_changed.hpp"
+#include "shell/commands/kmesh/kmesh_responder.hpp"
 #include "shell/commands/states.hpp"
+#include "shell/control/server/control_server.hpp"
 #include "shell/files/path_access.hpp"
 
 namespace vantorel::apps::desktop::run {
@@ -176,6 +179,17 @@ int run(int argc, char** argv) {
             if (!on_run_event(shell, cleanups, ExitRequested{std::nullopt})) app->quit(0);
           },
   });
+
+  // Meshes for the page, changes the store makes on its own (background
+  // regeneration) announced like the page's own, and the control server
+  // for AI clients, stopped (control.json and socket removed) at every exit.
+  app->set_kmesh_handler(commands::kmesh::make_kmesh_handler(shell));
+  {
+    const auto store = shell.states.get<commands::VantorelState>()->store;
+    store->set_change_listener(commands::make_change_hook(app, store));
+  }
+  auto control = shell::control::ControlServer::start(shell);
+  if (control) cleanups.add([control](ExitKind) { control->stop(); });
 
   if (instance_server) {
     std::weak_ptr<window::DesktopApp> weak = app;
