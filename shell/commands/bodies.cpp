@@ -12,6 +12,7 @@
 #include "base/json/json.hpp"
 #include "base/utf8.hpp"
 #include "core/document/store/model_store.hpp"
+#include "shell/clients/server_path.hpp"
 #include "shell/commands/close_guard.hpp"
 #include "shell/commands/error_bodies.hpp"
 #include "shell/commands/states.hpp"
@@ -145,25 +146,6 @@ std::vector<std::string> startup_open_paths() {
   return paths;
 }
 
-std::optional<std::string> locate_mcp_server() {
-  std::error_code ec;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec || self.empty()) return std::nullopt;
-  const std::filesystem::path folder = self.parent_path();
-  for (const auto& candidate : {folder / "vantorel-mcp", folder.parent_path() / "mcp" / "vantorel-mcp"}) {
-    if (std::filesystem::is_regular_file(candidate, ec)) {
-      return std::filesystem::absolute(candidate, ec).lexically_normal().string();
-    }
-  }
-  return std::nullopt;
-}
-
-std::optional<ServiceError> open_mail_link(AppHandle& app, std::string_view link) {
-  auto opened = app.open_uri(link);
-  if (opened) return std::nullopt;
-  return ServiceError{"mail", "cannot open the mail app: " + opened.error(), std::nullopt, std::nullopt};
-}
-
 namespace bodies {
 
 void cancel_close(CommandCall& call) {
@@ -238,7 +220,7 @@ void startup_args(CommandCall& call) {
 void control_info(CommandCall& call) {
   std::optional<std::size_t> clients;
   if (call.shell.control_clients) clients = call.shell.control_clients();
-  const auto mcp = locate_mcp_server();
+  const auto mcp = shell::clients::locate_mcp_server();
   json::Writer w;
   w.begin_object();
   w.key("available");

@@ -51,8 +51,4 @@ std::vector<std::string> startup_open_paths();
 // (service code "mail") when it refuses.
 std::optional<ServiceError> open_mail_link(AppHandle& app, std::string_view link);
 
-// The MCP server program beside this program (or in the build tree's
-// sibling folder), if it exists.
-std::optional<std::string> locate_mcp_server();
-
 }  // namespace vantorel::shell::commands

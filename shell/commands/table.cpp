@@ -7,6 +7,7 @@
 #include "shell/commands/assemblies/assembly_args.hpp"
 #include "shell/commands/assemblies/assembly_commands.hpp"
 #include "shell/commands/bodies.hpp"
+#include "shell/commands/clients/client_commands.hpp"
 #include "shell/commands/drawings/drawing_commands.hpp"
 #include "shell/commands/files/pickers.hpp"
 #include "shell/commands/files/recovery_open.hpp"
@@ -274,9 +275,9 @@ std::vector<CommandRow> build_table() {
         files::pick_save_file},
       R{"recovery_open", A, {req("id", string)}, {"state", "recovery"}, files::recovery_open},
       // AI-client registration.
-      R{"ai_clients_status", A, {}, {}, nullptr},
-      R{"connect_ai_client", A, {req("id", string)}, {}, nullptr},
-      R{"disconnect_ai_client", A, {req("id", string)}, {}, nullptr},
+      R{"ai_clients_status", A, {}, {}, clients::ai_clients_status},
+      R{"connect_ai_client", A, {req("id", string)}, {}, clients::connect_ai_client},
+      R{"disconnect_ai_client", A, {req("id", string)}, {}, clients::disconnect_ai_client},
   };
 }
 
