@@ -146,6 +146,12 @@ std::vector<std::string> startup_open_paths() {
   return paths;
 }
 
+std::optional<ServiceError> open_mail_link(AppHandle& app, std::string_view link) {
+  auto opened = app.open_uri(link);
+  if (opened) return std::nullopt;
+  return ServiceError{"mail", "cannot open the mail app: " + opened.error(), std::nullopt, std::nullopt};
+}
+
 namespace bodies {
 
 void cancel_close(CommandCall& call) {

@@ -16,6 +16,7 @@
 #include "shell/commands/models/model_commands.hpp"
 #include "shell/commands/parts/image_files.hpp"
 #include "shell/commands/parts/part_commands.hpp"
+#include "shell/commands/settings/preferences_commands.hpp"
 #include "shell/commands/documents/document_commands.hpp"
 #include "shell/commands/documents/part_edit_commands.hpp"
 #include "shell/commands/states.hpp"
@@ -158,8 +159,8 @@ std::vector<CommandRow> build_table() {
       R{"get_model", S, {kModelId}, {"state"}, bodies::get_model},
       R{"list_models", S, {}, {"state"}, bodies::list_models},
       // Preferences.
-      R{"get_preferences", S, {}, {}, nullptr},
-      R{"set_preferences", S, {req("prefs", object)}, {}, nullptr},
+      R{"get_preferences", S, {}, {}, bodies::get_preferences},
+      R{"set_preferences", S, {req("prefs", any)}, {}, bodies::set_preferences},
       // Recovery.
       R{"recovery_discard", S, {opt("id", string)}, {"recovery"}, nullptr},
       R{"recovery_remove", S, {kModelId}, {"recovery"}, nullptr},
