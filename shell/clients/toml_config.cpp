@@ -358,7 +358,9 @@ std::vector<Span> merged(std::vector<Span> spans) {
 }
 
 std::string apply(const std::string& text, std::vector<Edit> edits) {
-  std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.start < b.start; });
+  // An insertion goes before a removal that starts at the same offset.
+  std::stable_sort(edits.begin(), edits.end(),
+                   [](const Edit& a, const Edit& b) { return a.start != b.start ? a.start < b.start : a.end < b.end; });
   std::string out;
   out.reserve(text.size() + 256);
   std::size_t at = 0;
