@@ -5,7 +5,8 @@
 // where it does not parse, for the path check). Checks: a refusal is a
 // sentence, an accepted drag holds three-number points, an accepted
 // structure is one of the three names in one of its two forms, and a
-// dispatched mate_options answers exactly once.
+// dispatched mate_options, check_interference or export_drawing answers
+// exactly once.
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -55,7 +56,9 @@ Target& target() {
   return *t;
 }
 
-void dispatch_mate_options(json::Value payload, std::span<const std::uint8_t> input) {
+// Dispatches `command` with the payload aimed at the fixture's assembly and
+// waits for its one answer.
+void dispatch_once(const char* command, json::Value payload, std::span<const std::uint8_t> input) {
   Target& t = target();
   if (payload.is_object()) payload.as_object().insert_or_assign("modelId", t.model_id);
   std::mutex m;
@@ -66,19 +69,19 @@ void dispatch_mate_options(json::Value payload, std::span<const std::uint8_t> in
     ++answers;
     cv.notify_all();
   });
-  expect(commands::dispatch(t.shell, commands::Invocation{"mate_options", commands::Payload{std::move(payload)}, reply}),
-         "mate_options unknown to dispatch", input);
+  expect(commands::dispatch(t.shell, commands::Invocation{command, commands::Payload{std::move(payload)}, reply}),
+         "a command unknown to dispatch", input);
   std::unique_lock lock(m);
-  expect(cv.wait_for(lock, std::chrono::seconds(60), [&] { return answers > 0; }), "mate_options never answered", input);
+  expect(cv.wait_for(lock, std::chrono::seconds(60), [&] { return answers > 0; }), "a command that never answered", input);
   lock.unlock();
   reply.reset();
-  expect(answers == 1, "mate_options answered more than once", input);
+  expect(answers == 1, "a command that answered more than once", input);
 }
 
 void one(std::span<const std::uint8_t> input) {
   if (input.empty()) return;
   const std::string_view text(reinterpret_cast<const char*>(input.data() + 1), input.size() - 1);
-  const unsigned pick = input[0] % 6;
+  const unsigned pick = input[0] % 8;
   if (pick == 5) {
     // Path checks take any bytes.
     const bool accepted = commands::files::is_text_export_path(text);
@@ -119,7 +122,11 @@ void one(std::span<const std::uint8_t> input) {
       if (!ref) expect(!ref.error().empty(), "a mate reference refused without a sentence", input);
       break;
     }
-    case 4: dispatch_mate_options(value, input); break;
+    case 4: dispatch_once("mate_options", value, input); break;
+    // The components list and the export arguments (path, format, sheet):
+    // no path is granted, so nothing is ever written.
+    case 6: dispatch_once("check_interference", value, input); break;
+    case 7: dispatch_once("export_drawing", value, input); break;
     default: break;
   }
 }
