@@ -10,39 +10,6 @@ namespace json = base::json;
 using core::operation::OperationRecord;
 using core::operation::OperationStatus;
 
-ControlError control_error_from_core(const core::operation::OpError& error) {
-  return ControlError{std::string(core::operation::error_code_word(error.code)), error.message, error.hint,
-                      error.feature_id, error.op_index};
-}
-
-bool is_editing_method(std::string_view method) {
-  static constexpr std::array<std::string_view, 9> kEditing = {
-      "undo",         "redo",           "new_part", "new_assembly", "new_drawing", "convert_to_part",
-      "apply_operations", "apply_drawing_operations", "apply_assembly_operations"};
-  for (const auto name : kEditing) {
-    if (name == method) return true;
-  }
-  return false;
-}
-
-std::string whole_seconds_text(double seconds) {
-  if (!std::isfinite(seconds)) return seconds != seconds ? "NaN" : (seconds > 0 ? "inf" : "-inf");
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.0f", seconds);
-  return buf;
-}
-
-ControlError busy_error(const OperationRecord& running) {
-  std::string message = "model " + running.model_id.value_or("?") + " is busy: " + running.tool + " (operation " +
-                        running.operation_id + ") has been running for " + whole_seconds_text(running.elapsed_s) +
-                        " s";
-  if (running.stage) message += " (" + *running.stage + ")";
-  return ControlError{"busy", std::move(message),
-                      "nothing was applied; wait for it with operation_status (operationId \"" +
-                          running.operation_id + "\"), check the model, then send your change again",
-                      {}, {}};
-}
-
 namespace {
 
 std::string still_running_message(const OperationRecord& running) {
@@ -87,30 +54,6 @@ ControlError finished_while_replying_error(const OperationRecord& finished) {
                       finished.tool + " finished while replying (operation " + finished.operation_id + ", " +
                           std::string(status_variant_name(finished.status)) + "); call operation_status",
                       {}, {}, {}};
-}
-
-base::Result<json::Value, ControlError> replay(const OperationRecord& earlier) {
-  if (earlier.status == OperationStatus::kRunning) return base::Err(still_running_error(earlier));
-  if (!earlier.result) {
-    return base::Err(ControlError{"internal", "request " + earlier.operation_id + " has no stored result", {}, {}, {}});
-  }
-  json::Value result = *earlier.result;
-  if (result.is_object()) {
-    result.as_object().insert_or_assign("operationId", json::Value(earlier.operation_id));
-    result.as_object().insert_or_assign("replayed", json::Value(true));
-  }
-  return result;
-}
-
-json::Value busy_entry_json(const OperationRecord& running) {
-  json::Map entry;
-  entry.insert_or_assign("operationId", json::Value(running.operation_id));
-  entry.insert_or_assign("tool", json::Value(running.tool));
-  if (running.model_id) entry.insert_or_assign("modelId", json::Value(*running.model_id));
-  entry.insert_or_assign("startedAt", json::Value(running.started_at));
-  entry.insert_or_assign("elapsedS", json::Value(running.elapsed_s));
-  if (running.stage) entry.insert_or_assign("stage", json::Value(*running.stage));
-  return json::Value(std::move(entry));
 }
 
 json::Value operation_record_json(const OperationRecord& record) {

@@ -10,23 +10,20 @@
 #include "core/operation/op_error.hpp"
 #include "core/operation/registry.hpp"
 #include "shell/commands/states.hpp"
+#include "shell/control/helpers/method_helpers.hpp"
 
 namespace vantorel::shell::control {
 
 using commands::ControlError;
 
-// The core's error with its kind as the code word; the other members copied.
-ControlError control_error_from_core(const core::operation::OpError& error);
+// The method helpers the answers share: the core error as a control error,
+// the editing methods, whole seconds, busy answers and entries.
+using helpers::busy_entry_json;
+using helpers::busy_error;
+using helpers::control_error_from_core;
+using helpers::is_editing_method;
+using helpers::whole_seconds_text;
 
-// undo, redo, new_part, new_assembly, new_drawing, convert_to_part and the
-// three apply_* methods: the calls a blocked version refuses.
-bool is_editing_method(std::string_view method);
-
-// Seconds without decimals, halves to even as "{:.0}" prints them (2.5 → "2").
-std::string whole_seconds_text(double seconds);
-
-// "model <id> is busy: <tool> (operation <op>) has been running for <n> s[ (<stage>)]".
-ControlError busy_error(const core::operation::OperationRecord& running);
 // "<tool> is still running (operation <op>, <n> s so far[, stage: <stage>]); ...".
 ControlError still_running_error(const core::operation::OperationRecord& running);
 // The open_file form: the same message, the hint about a long open.
@@ -34,13 +31,11 @@ ControlError still_opening_error(const core::operation::OperationRecord& running
 // "<tool> finished while replying (operation <op>, <Status>); call operation_status".
 ControlError finished_while_replying_error(const core::operation::OperationRecord& finished);
 
-// The answer to a request whose requestId names an earlier operation: the
-// still-running answer, or its stored result (an object gains operationId
-// and "replayed": true), or internal "request <op> has no stored result".
-base::Result<base::json::Value, ControlError> replay(const core::operation::OperationRecord& earlier);
+// The answer to a request whose requestId names an earlier operation.
+inline base::Result<base::json::Value, ControlError> replay(const core::operation::OperationRecord& earlier) {
+  return helpers::OperationLog::replay(earlier);
+}
 
-// {operationId, tool, modelId, startedAt, elapsedS, stage}; absent ones left out.
-base::json::Value busy_entry_json(const core::operation::OperationRecord& running);
 // The record's JSON form; the stored result is never part of it.
 base::json::Value operation_record_json(const core::operation::OperationRecord& record);
 
