@@ -15,3 +15,13 @@ if(BUILD_TESTING AND EXISTS /usr/bin/xvfb-run AND EXISTS /usr/bin/xauth AND EXIS
   set_tests_properties(desktop.menu.native_menu_under_xvfb PROPERTIES TIMEOUT 180
                        ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 endif()
+
+# A second launch over the real instance socket into the shell's forwarding.
+if(BUILD_TESTING)
+  add_executable(vantorel_desktop_second_launch_tests "${CMAKE_CURRENT_LIST_DIR}/second_launch_socket_test.cpp")
+  target_link_libraries(vantorel_desktop_second_launch_tests PRIVATE vantorel_desktop_instance vantorel_shell_files
+                        GTest::gtest GTest::gtest_main)
+  target_compile_options(vantorel_desktop_second_launch_tests PRIVATE ${VANTOREL_WARNINGS})
+  include(GoogleTest)
+  gtest_discover_tests(vantorel_desktop_second_launch_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endif()
