@@ -53,7 +53,7 @@ const fs::path kCylinder = fs::path(VANTOREL_SOURCE_DIR) / "kernel/adapter/impor
 
 TEST(OpenFileCommand, AnUngrantedPathIsRefusedBeforeAnyWork) {
   CommandShell s;
-  for (const std::string path : {kCylinder.string(), std::string(""), std::string("rel/cylinder.step"),
+  for (const std::string& path : {kCylinder.string(), std::string(""), std::string("rel/cylinder.step"),
                                  std::string("/tmp/../") + kCylinder.string()}) {
     Log::Entry answer = s.call("open_file", R"({"path":)" + quoted(path) + "}");
     EXPECT_EQ(answer.kind, Log::Entry::kRejected);
@@ -83,7 +83,9 @@ TEST(OpenFileCommand, FailuresOfTheCoreFinishTheOperationAndLeaveNoModel) {
     s.access->grant(p.string(), false);
     Log::Entry answer = s.call("open_file", R"({"path":)" + quoted(p.string()) + "}");
     EXPECT_EQ(answer.kind, Log::Entry::kRejected);
-    if (c.answer != nullptr) EXPECT_EQ(answer.json, c.answer);
+    if (c.answer != nullptr) {
+      EXPECT_EQ(answer.json, c.answer);
+    }
     if (std::string_view(c.name) == "noext") {
       EXPECT_NE(answer.json.find("unsupported file type '.'"), std::string::npos) << answer.json;
     }
@@ -162,7 +164,7 @@ TEST(SavePartCommand, SavesOnlyToAGrantedPathAndAnswersTheWrittenBytes) {
   EXPECT_EQ(no_path.json,
             R"({"code":"bad_request","hint":"the UI shows a Save dialog when no path is given","message":"save_part needs a path"})");
   const fs::path target = dir.path / "bracket";
-  for (const std::string path : {target.string(), std::string(""), std::string("bracket.vtpt")}) {
+  for (const std::string& path : {target.string(), std::string(""), std::string("bracket.vtpt")}) {
     EXPECT_EQ(s.call("save_part", with_id + R"(,"path":)" + quoted(path) + "}").json, kRefusal) << path;
   }
   EXPECT_FALSE(fs::exists(target.string() + ".vtpt"));

@@ -193,7 +193,7 @@ struct RecordingResponder : SchemeResponder {
 TEST(KmeshResponder, AnswersOnceFromTheBlockingPool) {
   MeshStore m;
   SchemeHandler handler = make_kmesh_handler(m.s.shell);
-  for (const std::string path : {encode_component("mesh/" + m.imported + "/b0"), std::string("nothing")}) {
+  for (const std::string& path : {encode_component("mesh/" + m.imported + "/b0"), std::string("nothing")}) {
     auto responder = std::make_shared<RecordingResponder>();
     auto future = responder->got.get_future();
     handler(path, responder);
