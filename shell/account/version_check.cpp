@@ -1,6 +1,11 @@
 #include "shell/account/version_check.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <iostream>
+#include <system_error>
 
 #include "base/json/json.hpp"
 #include "base/utf8.hpp"
@@ -95,6 +100,39 @@ std::string cached_check_text(const CachedCheck& check) {
   CachedCheck written = check;
   written.v = 1;
   return json::to_pretty_text(written);
+}
+
+base::Result<void, std::string> write_cached_check(const std::filesystem::path& path, const CachedCheck& check) {
+  const auto fail = [&](const std::filesystem::path& at, const std::string& reason) {
+    return base::Result<void, std::string>(
+        base::Err("cannot write " + core::document::path_display_text(at) + ": " + reason));
+  };
+  std::error_code ec;
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+  if (ec) return fail(path.parent_path(), ec.message());
+  std::filesystem::path tmp = path;
+  tmp.replace_extension("json.tmp");
+  const std::string text = cached_check_text(check);
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return fail(tmp, std::error_code(errno, std::generic_category()).message());
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      return fail(tmp, std::error_code(error, std::generic_category()).message());
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) return fail(tmp, std::error_code(errno, std::generic_category()).message());
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(tmp.c_str());
+    return fail(path, std::error_code(error, std::generic_category()).message());
+  }
+  return {};
 }
 
 std::optional<CachedCheck> read_cached_check(const std::filesystem::path& path, std::ostream& log) {

@@ -72,6 +72,12 @@ base::Result<CachedCheck, std::string> parse_cached_check(std::string_view text)
 // answer members as null, no final line break.
 std::string cached_check_text(const CachedCheck& check);
 
+// Writes version-check.json: the folder created first, the text into the
+// sibling "version-check.json.tmp", then renamed over the file, so readers
+// see the old or the new record whole. The error names the path:
+// "cannot write <path>: <reason>".
+base::Result<void, std::string> write_cached_check(const std::filesystem::path& path, const CachedCheck& check);
+
 // The file's record, or none: a missing, unreadable, oversized or non-UTF-8
 // file silently; a readable file that holds no CachedCheck with one line on
 // `log`, "[version] ignoring <path>: <error>".

@@ -102,8 +102,15 @@ TEST(VersionCheckFile, ReadingLogsOnlyContentFaults) {
   std::ofstream(file, std::ios::trunc) << std::string(kMaxVersionCheckFileBytes + 1, ' ');
   EXPECT_FALSE(read_cached_check(file, quiet));
   EXPECT_EQ(quiet.str(), "");
-  std::ofstream(file, std::ios::trunc) << cached_check_text(blocked_cache());
-  EXPECT_EQ(read_cached_check(file, quiet), blocked_cache());
+  ASSERT_TRUE(write_cached_check(folder / "sub" / "version-check.json", blocked_cache()));
+  EXPECT_EQ(read_cached_check(folder / "sub" / "version-check.json", quiet), blocked_cache());
+  EXPECT_FALSE(fs::exists(folder / "sub" / "version-check.json.tmp"));
+  fs::create_directory(folder / "held");
+  fs::create_directories(folder / "held" / "version-check.json" / "inside");  // a folder the rename cannot replace
+  auto refused = write_cached_check(folder / "held" / "version-check.json", blocked_cache());
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().rfind("cannot write " + (folder / "held" / "version-check.json").string() + ": ", 0), 0u);
+  EXPECT_FALSE(fs::exists(folder / "held" / "version-check.json.tmp"));
   fs::remove_all(folder);
 }
 
