@@ -86,6 +86,27 @@ class GtkMenuBar final : public NativeMenuBar, public fm::MenuTree {
         false);
   }
 
+  std::shared_ptr<fm::MenuItems> items() override {
+    struct Items final : fm::MenuItems {
+      GtkMenuBar* bar;
+      explicit Items(GtkMenuBar* b) : bar(b) {}
+      base::Result<bool, std::string> set_enabled(std::string_view id, bool enabled) override {
+        using R = base::Result<bool, std::string>;
+        const std::string key(id);
+        return on_main_thread<R>(
+            bar->post_,
+            [this, key, enabled]() -> R {
+              auto found = bar->items_.find(key);
+              if (found == bar->items_.end()) return false;
+              gtk_widget_set_sensitive(found->second, enabled);
+              return true;
+            },
+            R(base::Err(std::string("the window is gone"))));
+      }
+    };
+    return std::make_shared<Items>(this);
+  }
+
   base::Result<void, std::string> set_accelerators(const fm::AcceleratorChanges& changes) override {
     using R = base::Result<void, std::string>;
     return on_main_thread<R>(

@@ -14,6 +14,7 @@
 
 #include "base/result.hpp"
 #include "shell/files/menu/accelerators.hpp"
+#include "shell/files/menu/menu_table.hpp"
 #include "shell/files/recent_menu.hpp"
 
 namespace vantorel::apps::desktop::menu {
@@ -35,6 +36,10 @@ class NativeMenuBar {
 
   // The enabled flag of check_updates, sign_in or sign_out (other ids: nothing). Any thread.
   virtual void set_item_enabled(std::string_view id, bool enabled) = 0;
+
+  // The same three items as the shell's state record, for
+  // set_menu_item_enabled (any thread).
+  virtual std::shared_ptr<shell::files::menu::MenuItems> items() = 0;
 
   // The rebinding of the page's shortcuts, on the main thread, waited for. Any thread.
   virtual base::Result<void, std::string> set_accelerators(const shell::files::menu::AcceleratorChanges& changes) = 0;

@@ -122,11 +122,13 @@ TEST(NativeMenuBarGtk, SixMenusWithModifyInsideViewAndOpenRecentEmpty) {
   bool done = false;
   std::thread t([&] {
     w.menu->set_item_enabled("sign_in", true);
+    shell::files::menu::set_menu_item_enabled(w.menu->items().get(), "sign_out", true);
     post_idle([&] { done = true; });
   });
   pump_until([&] { return done; }, 10);
   t.join();
   EXPECT_TRUE(gtk_widget_get_sensitive(sign_in));
+  EXPECT_TRUE(gtk_widget_get_sensitive(find_labelled(file, "Sign Out")));
   // A label with an underscore or ampersand is shown as written.
   EXPECT_NE(find_labelled(gtk_menu_item_get_submenu(GTK_MENU_ITEM(find_labelled(w.bar, "View"))),
                           "Toggle Perspective / Orthographic"),

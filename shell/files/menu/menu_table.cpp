@@ -1,6 +1,7 @@
 #include "shell/files/menu/menu_table.hpp"
 
 #include <algorithm>
+#include <iostream>
 
 namespace vantorel::shell::files::menu {
 namespace {
@@ -166,6 +167,17 @@ std::vector<MenuEntry> build() {
 const std::vector<MenuEntry>& native_menu_table() {
   static const std::vector<MenuEntry> table = build();
   return table;
+}
+
+void set_menu_item_enabled(MenuItems* items, std::string_view id, bool enabled, std::ostream& log) {
+  if (items == nullptr) return;
+  if (auto set = items->set_enabled(id, enabled); !set) {
+    log << "[menu] cannot update '" << id << "': " << set.error() << '\n';
+  }
+}
+
+void set_menu_item_enabled(MenuItems* items, std::string_view id, bool enabled) {
+  set_menu_item_enabled(items, id, enabled, std::cerr);
 }
 
 bool is_menu_item_id(std::string_view id) {

@@ -5,10 +5,13 @@
 // this table; nothing here knows the toolkit, so the table is tested
 // without a display.
 #include <array>
+#include <iosfwd>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
+
+#include "base/result.hpp"
 
 namespace vantorel::shell::files::menu {
 
@@ -51,5 +54,20 @@ inline constexpr std::array<std::string_view, 67> MENU_ITEM_IDS = {
     "website", "contact_support", "report_bug"};
 
 bool is_menu_item_id(std::string_view id);
+
+// The three changeable items as the window holds them, placed in the shell's
+// state for the account and update services.
+class MenuItems {
+ public:
+  virtual ~MenuItems() = default;
+  // False when no item has the id; the error is the toolkit's refusal.
+  virtual base::Result<bool, std::string> set_enabled(std::string_view id, bool enabled) = 0;
+};
+
+// Enables or disables one of them; without the record (no menu) or for
+// another id nothing happens; a refusal is logged as "[menu] cannot update
+// '<id>': <error>" and the caller goes on.
+void set_menu_item_enabled(MenuItems* items, std::string_view id, bool enabled, std::ostream& log);
+void set_menu_item_enabled(MenuItems* items, std::string_view id, bool enabled);
 
 }  // namespace vantorel::shell::files::menu

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace vantorel::shell::files::menu {
@@ -159,6 +161,31 @@ TEST(NativeMenuTable, TheIdListIsTheTablesItemsAndClearMenu) {
   EXPECT_TRUE(is_menu_item_id("clear_recent"));
   EXPECT_FALSE(is_menu_item_id("recent_empty"));
   EXPECT_FALSE(is_menu_item_id("open_recent:0"));
+}
+
+struct StandInItems final : MenuItems {
+  std::map<std::string, bool, std::less<>> enabled = {{"sign_in", false}};
+  bool refuse = false;
+  base::Result<bool, std::string> set_enabled(std::string_view id, bool on) override {
+    if (refuse) return base::Err(std::string("widget gone"));
+    auto found = enabled.find(id);
+    if (found == enabled.end()) return false;
+    found->second = on;
+    return true;
+  }
+};
+
+TEST(MenuItemsEnabling, ChangesKnownItemsAndLogsARefusal) {
+  StandInItems items;
+  std::ostringstream log;
+  set_menu_item_enabled(&items, "sign_in", true, log);
+  set_menu_item_enabled(&items, "nothing", true, log);
+  set_menu_item_enabled(nullptr, "sign_in", false, log);
+  EXPECT_TRUE(items.enabled.at("sign_in"));
+  EXPECT_EQ(log.str(), "");
+  items.refuse = true;
+  set_menu_item_enabled(&items, "sign_in", false, log);
+  EXPECT_EQ(log.str(), "[menu] cannot update 'sign_in': widget gone\n");
 }
 
 }  // namespace
