@@ -177,6 +177,16 @@ TEST(DrawingChanged, PayloadSortedWithSourceAndFailuresLoggedWithoutSending) {
   ASSERT_TRUE(payload);
   EXPECT_EQ(written_keys(*payload), (std::vector<std::string>{"modelId", "revision", "source", "summary"}));
   EXPECT_EQ(*parse(*payload).find("source"), json::Value("AI assistant"));
+  // The summary of a drawing that was never saved.
+  const json::Value summary = *parse(*payload).find("summary");
+  EXPECT_EQ(*summary.find("kind"), json::Value("drawing"));
+  EXPECT_EQ(*summary.find("units"), json::Value("mm"));
+  EXPECT_EQ(*summary.find("bodies"), json::Value(json::Value::Array{}));
+  EXPECT_EQ(*summary.find("dirty"), json::Value(true));
+  EXPECT_EQ(*summary.find("sourcePath"), json::Value(""));
+  EXPECT_NE(summary.find("revision"), nullptr);
+  EXPECT_EQ(summary.find("notices"), nullptr);
+  EXPECT_EQ(summary.find("originPath"), nullptr);
   testing::StandInApp app;
   ::testing::internal::CaptureStderr();
   emit_drawing_changed(app, *s.store, "m404");

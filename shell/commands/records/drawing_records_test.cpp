@@ -35,6 +35,34 @@ TEST(DrawingStateRecord, UnsetMembersAbsentAndEmptyListsWritten) {
   EXPECT_EQ(json::from_value<core::drawing::DrawingDocument>(*parsed.find("document")).value(), s.document);
 }
 
+TEST(DrawingDocumentRecord, KeptFormsOfTheDocumentMember) {
+  struct Row {
+    const char* members;  // after schema, name and source
+    std::vector<const char*> written;
+    std::vector<const char*> absent;
+  };
+  const Row rows[] = {
+      {"", {R"("dimensions":[],"annotations":[])"}, {R"("sheets")"}},
+      {R"("dimensions":[{"id":"d1","view":"v1","kind":"horizontal","refs":[],"decimals":0,"tolerance":{"type":"basic"}}])",
+       {R"("refs":[],"decimals":0,"tolerance":{"type":"basic"}})"},
+       {}},
+      {R"("annotations":[{"id":"n1","type":"note","text":"a\nb","position":[20,60]}])",
+       {R"({"id":"n1","type":"note","text":"a\nb","position":[20.0,60.0]})"},
+       {R"("refs")"}},
+  };
+  for (const Row& row : rows) {
+    doc::DrawingState s = bare_state();
+    const std::string text = std::string(R"({"schema":"vantorel.drawing/1","name":"Plan","source":{"model":"m1"})") +
+                             (row.members[0] ? "," : "") + row.members + "}";
+    s.document = json::from_text<core::drawing::DrawingDocument>(text).value();
+    const std::string written = serialize_drawing_state(s);
+    const std::string document = written.substr(0, written.find(R"(,"sheets":[],"views")"));
+    for (const char* w : row.written) EXPECT_NE(document.find(w), std::string::npos) << w << "\n" << document;
+    for (const char* a : row.absent) EXPECT_EQ(document.find(a), std::string::npos) << a << "\n" << document;
+    EXPECT_NE(document.find(R"("schema":"vantorel.drawing/1")"), std::string::npos);
+  }
+}
+
 TEST(DrawingStateRecord, SourceBomViewsAndBatchTail) {
   doc::DrawingBatchResult result;
   result.state = bare_state();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 
 namespace vantorel::shell::commands::records {
@@ -25,6 +28,25 @@ TEST(SavedFileRecord, WritesPresentMembersInOrderAndEscapesOnlyWhatJsonNeeds) {
        "{\"path\":\"/d/q\\\"b\\\\c\\u0001/\xc3\xa9.txt\"}"},
   };
   for (const Row& row : rows) EXPECT_EQ(serialize_saved_file(row.saved), row.json);
+}
+
+TEST(SavedFileRecord, ADocumentSaveAnswersTheFileAsWritten) {
+  const std::string bytes = "{\"schema\":\"vantorel.part/1\"}\n";
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "vantorel-saved-file-record.vtpt";
+  {
+    std::ofstream(file, std::ios::binary) << bytes;
+  }
+  const SavedFile saved = SavedFile::of_written(file.string(), 0, bytes);
+  const std::string text = serialize_saved_file(saved);
+  FILE* pipe = ::popen(("sha256sum '" + file.string() + "'").c_str(), "r");
+  char digest[65] = {};
+  ASSERT_EQ(std::fread(digest, 1, 64, pipe), 64u);
+  ::pclose(pipe);
+  EXPECT_EQ(text, R"({"path":")" + file.string() + R"(","revision":0,"bytes":)" +
+                      std::to_string(std::filesystem::file_size(file)) + R"(,"sha256":")" + digest + "\"}");
+  std::filesystem::remove(file);
+  // A relative path is answered as the absolute one it named.
+  EXPECT_EQ(SavedFile::of_written("rel.vtpt", 1, bytes).path, (std::filesystem::current_path() / "rel.vtpt").string());
 }
 
 }  // namespace
