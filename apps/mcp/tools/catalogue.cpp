@@ -5,6 +5,7 @@
 
 #include "apps/mcp/tools/arguments.hpp"
 #include "apps/mcp/tools/documents.hpp"
+#include "apps/mcp/tools/handlers/built_handlers.hpp"
 
 namespace vantorel::apps::mcp::tools {
 
@@ -128,13 +129,14 @@ std::string tool_description(std::string_view tool) {
 }
 
 ToolRouter build_tool_router(std::shared_ptr<control::ControlClient> control, const SchemaLookup& schemas) {
-  // The handlers reach the desktop through `control` once they are built;
-  // the records and argument readers stand already.
-  (void)control;
+  // Built handlers reach the desktop through `control`; the others read
+  // their arguments and answer that they are not available yet.
+  const ToolContext context{std::move(control)};
   std::array<ToolRouter, kGroupCount> groups;
   for (const CatalogueEntry& entry : kEntries) {
+    std::optional<ToolHandler> built = built_tool_handler(entry.name, context);
     add_route(groups[static_cast<std::size_t>(entry.group - 1)], make_record(entry, schemas),
-              unavailable_handler(entry));
+              built ? std::move(*built) : unavailable_handler(entry));
   }
   ToolRouter router;
   for (ToolRouter& group : groups) router = merge_routers(std::move(router), std::move(group));

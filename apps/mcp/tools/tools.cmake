@@ -24,3 +24,6 @@ target_sources(vantorel_mcp_tools PRIVATE
   "${_mcp_generated}/tool_documents.cpp" "${_mcp_generated}/tool_descriptions.cpp")
 
 target_link_libraries(vantorel-mcp PRIVATE vantorel_mcp_tools)
+# Verdict labels are lower-cased by the full Unicode mapping.
+find_package(ICU REQUIRED COMPONENTS uc)
+target_link_libraries(vantorel_mcp_tools PRIVATE ICU::uc)

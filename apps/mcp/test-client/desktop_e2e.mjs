@@ -1,0 +1,167 @@
+// An AI client builds a part in the real desktop program: the official MCP
+// client starts vantorel-mcp over stdio, which reaches vantorel-desktop
+// (started here with fresh HOME and XDG folders, under the caller's X
+// server) through control.json and the control socket.
+// Usage: node desktop_e2e.mjs <vantorel-mcp> <vantorel-desktop>
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { Client } from '@modelcontextprotocol/sdk/client/index.js';
+import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
+
+const [mcpProgram, desktopProgram] = process.argv.slice(2);
+assert.ok(mcpProgram && desktopProgram, 'usage: node desktop_e2e.mjs <vantorel-mcp> <vantorel-desktop>');
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+async function waitFor(what, seconds, probe) {
+  const deadline = Date.now() + seconds * 1000;
+  while (Date.now() < deadline) {
+    const value = await probe();
+    if (value) return value;
+    await sleep(100);
+  }
+  throw new Error(`${what} within ${seconds} s`);
+}
+
+// One raw control connection, used only to wait until the page is ready
+// (the MCP server itself is the road under test).
+async function controlStatus(config) {
+  return new Promise((resolve) => {
+    const socket = net.createConnection(config.endpoint);
+    let buffer = '';
+    let sent = false;
+    const done = (value) => { socket.destroy(); resolve(value); };
+    socket.setTimeout(10000, () => done(null));
+    socket.on('error', () => done(null));
+    socket.on('connect', () => {
+      socket.write(JSON.stringify({ hello: { client: 'vantorel-mcp', token: config.token, aiClient: { name: 'e2e-probe' } } }) + '\n');
+    });
+    socket.on('data', (chunk) => {
+      buffer += chunk.toString('utf8');
+      let at;
+      while ((at = buffer.indexOf('\n')) >= 0) {
+        const line = JSON.parse(buffer.slice(0, at));
+        buffer = buffer.slice(at + 1);
+        if (line.hello && !sent) {
+          sent = true;
+          socket.write(JSON.stringify({ id: 1, method: 'status' }) + '\n');
+        } else if (line.id === 1) {
+          done(line.result || null);
+        }
+      }
+    });
+  });
+}
+
+const root = fs.mkdtempSync(path.join(os.tmpdir(), 'vantorel-mcp-e2e-'));
+const env = { ...process.env, HOME: root, XDG_CONFIG_HOME: path.join(root, 'config'), XDG_RUNTIME_DIR: path.join(root, 'run') };
+delete env.VANTOREL_CONTROL_FILE;
+fs.mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700 });
+const desktopLog = path.join(root, 'desktop.log');
+const logFd = fs.openSync(desktopLog, 'w');
+const desktop = spawn(desktopProgram, [], { env, stdio: ['ignore', logFd, logFd] });
+let mcpStderr = '';
+let client;
+const textOf = (result) => result.content.map((c) => c.text).join('');
+
+try {
+  const controlFile = path.join(env.XDG_CONFIG_HOME, 'com.vantorel.desktop', 'control.json');
+  await waitFor('control.json appears', 60, () => fs.existsSync(controlFile));
+  const config = await waitFor('control.json is complete', 10, () => {
+    try { return JSON.parse(fs.readFileSync(controlFile, 'utf8')); } catch { return null; }
+  });
+  await waitFor('the page is ready', 90, async () => (await controlStatus(config))?.uiReady === true);
+
+  const transport = new StdioClientTransport({ command: mcpProgram, args: [], env: { ...env, VANTOREL_MCP_LOG: 'debug' }, stderr: 'pipe' });
+  transport.stderr.on('data', (chunk) => { mcpStderr += chunk.toString('utf8'); });
+  client = new Client({ name: 'vantorel-e2e', version: '1.0.0' });
+  await client.connect(transport);
+
+  const created = await client.callTool({ name: 'new_part', arguments: { name: '  Block  ' } });
+  assert.equal(created.isError, false, textOf(created));
+  const createdText = textOf(created);
+  const match = /^Created part (\S+) "Block"; it is open in the user's Vantorel window\. Next: add named parameters and features with apply_operations \(model_id "(\S+)"\); read modeling_reference first if you have not\.\n\{/.exec(createdText);
+  assert.ok(match, createdText);
+  const model = match[1];
+  assert.equal(match[2], model);
+  assert.equal(JSON.parse(createdText.slice(createdText.indexOf('\n') + 1)).modelId, model);
+
+  // A malformed batch is refused before anything reaches the desktop.
+  const refused = await client.callTool({ name: 'apply_operations', arguments: { model_id: model, operations: [{ op: 'Add_Feature' }] } });
+  assert.equal(refused.isError, true);
+  assert.match(textOf(refused), /^Invalid arguments \[bad_request\]: operations\[0\]: unknown op "Add_Feature"; valid ops: add_feature, /);
+  assert.ok(textOf(refused).endsWith('\nNothing was sent to Vantorel; the part is unchanged. Fix the arguments and retry.'));
+
+  // The 20 x 10 x 5 block, sent as JSON text as some clients do.
+  const ops = [
+    { op: 'add_feature', feature: { id: 's1', type: 'sketch', plane: { base: 'XY' }, profiles: [{ kind: 'rect', width: 20, height: 10 }] } },
+    { op: 'add_feature', feature: { id: 'e1', type: 'extrude', sketch: 's1', distance: 5 } },
+  ];
+  const applied = await client.callTool({ name: 'apply_operations', arguments: { modelId: model, operations: JSON.stringify(ops) } });
+  const appliedText = textOf(applied);
+  assert.equal(applied.isError, false, appliedText);
+  assert.match(appliedText, new RegExp(`^Applied 2 operation\\(s\\) on part ${model}: now at revision \\d+ \\(one undo step\\)\\.\\n\\{\\n`));
+  assert.ok(appliedText.endsWith('\nNext: call render_views (e.g. views ["iso","top","front"]) to check the shape, compare the bbox sizes with the intended dimensions, and use mass_properties for exact volume/area/centre of mass.'));
+  const report = JSON.parse(appliedText.slice(appliedText.indexOf('\n') + 1, appliedText.lastIndexOf('\nNext: ')));
+  assert.equal(report.bodyCount, 1);
+  assert.equal(report.totals.volume, 1000);
+  assert.deepEqual(report.features, ['s1 (sketch) ok: 1 region(s)', 'e1 (extrude) ok']);
+  assert.ok(report.changes.some((line) => line.includes('new body')), JSON.stringify(report.changes));
+
+  const part = await client.callTool({ name: 'get_part', arguments: { model_id: model } });
+  const partText = textOf(part);
+  assert.equal(part.isError, false, partText);
+  assert.ok(partText.startsWith('{\n') && partText.endsWith('\n}'), partText);
+  const summary = JSON.parse(partText);
+  assert.equal(summary.modelId, model);
+  assert.equal(summary.name, 'Block');
+  assert.equal(summary.bodyCount, 1);
+  assert.equal(summary.totals.volume, 1000);
+  assert.deepEqual(summary.bodies[0].bbox.size, [20, 10, 5]);
+  assert.equal(summary.parameters, undefined);
+  assert.deepEqual(summary.document.features.map((f) => f.id), ['s1', 'e1']);
+  // The document comes last, after the body list.
+  assert.ok(partText.indexOf('"bodies"') < partText.indexOf('"document"'));
+
+  // Saved without an extension: the part file gets ".vtpt".
+  const target = path.join(root, 'parts', 'block');
+  fs.mkdirSync(path.dirname(target));
+  const saved = await client.callTool({ name: 'save_part', arguments: { model_id: model, path: ` "${target}" ` } });
+  const savedText = textOf(saved);
+  assert.equal(saved.isError, false, savedText);
+  const savedMatch = new RegExp(`^Saved part ${model} to (.+\\.vtpt) \\(revision \\d+, (\\d+) bytes, sha256 ([0-9a-f]{64})\\)\\. It keeps all parameters and features; reopen it with open_step_file\\.$`).exec(savedText);
+  assert.ok(savedMatch, savedText);
+  const file = fs.readFileSync(savedMatch[1]);
+  assert.equal(fs.realpathSync(savedMatch[1]), fs.realpathSync(target + '.vtpt'));
+  assert.equal(file.length, Number(savedMatch[2]));
+  assert.equal(crypto.createHash('sha256').update(file).digest('hex'), savedMatch[3]);
+
+  const refusedPath = await client.callTool({ name: 'save_part', arguments: { model_id: model, path: target + '.step' } });
+  assert.equal(refusedPath.isError, true);
+  assert.equal(textOf(refusedPath), 'Invalid arguments [bad_request]: save_part writes Vantorel part files (.vtpt) and assemblies (.vtasm), so the path must end in one of them (got .step). Use export_model for STEP or STL.');
+
+  const listed = await client.callTool({ name: 'list_models', arguments: {} });
+  const models = JSON.parse(textOf(listed));
+  assert.equal(models.count, 1);
+  assert.equal(models.models[0].modelId, model);
+
+  await client.close();
+  client = undefined;
+  assert.ok(!mcpStderr.includes(config.token), 'the control token never reaches the log');
+  console.log('vantorel-mcp built and saved a part in the real desktop program');
+} catch (e) {
+  console.error('--- vantorel-mcp log ---\n' + mcpStderr);
+  console.error('--- desktop log ---\n' + fs.readFileSync(desktopLog, 'utf8'));
+  throw e;
+} finally {
+  if (client) await client.close().catch(() => {});
+  desktop.kill('SIGTERM');
+  await waitFor('the desktop program ends on SIGTERM', 30, () => desktop.exitCode !== null || desktop.signalCode !== null)
+    .catch((e) => { desktop.kill('SIGKILL'); throw e; });
+  fs.closeSync(logFd);
+  fs.rmSync(root, { recursive: true, force: true });
+}

@@ -1,0 +1,122 @@
+#include "apps/mcp/tools/modeling/change_report.hpp"
+
+#include "apps/mcp/tools/answer/part_summary.hpp"
+#include "apps/mcp/tools/answer/result_json.hpp"
+#include "apps/mcp/tools/answer/still_running.hpp"
+#include "apps/mcp/tools/args/local_checks.hpp"
+#include "apps/mcp/tools/args/lower_case.hpp"
+#include "apps/mcp/tools/core_profile/part_document.hpp"
+
+namespace vantorel::apps::mcp::tools {
+
+namespace json = base::json;
+using control::ErrorKind;
+
+namespace {
+
+constexpr std::string_view kNextStep =
+    "Next: call render_views (e.g. views [\"iso\",\"top\",\"front\"]) to check the shape, compare the bbox sizes "
+    "with the intended dimensions, and use mass_properties for exact volume/area/centre of mass.";
+
+std::string unchanged_clause(const std::string& model_id, std::optional<std::uint64_t> revision_before) {
+  if (!revision_before) return {};
+  return " (part " + model_id + " is still at revision " + std::to_string(*revision_before) + ")";
+}
+
+// An added feature without an id gets one from the desktop; the report
+// says so, for the AI to give ids next time.
+bool some_feature_lacks_id(const json::Value::Array& operations) {
+  for (const json::Value& op : operations) {
+    const json::Value* name = reply_member(op, "op");
+    if (name == nullptr || !name->is_string() || name->as_string() != "add_feature") continue;
+    const json::Value* feature = op.find("feature");
+    if (feature == nullptr || !feature->is_object() || feature->as_object().empty() || !feature->find("id")) {
+      return true;
+    }
+  }
+  return false;
+}
+
+json::Value member_or_null(const json::Value& reply, std::string_view key) {
+  const json::Value* m = reply_member(reply, key);
+  return m != nullptr ? *m : json::Value(nullptr);
+}
+
+}  // namespace
+
+std::string change_error_note(const control::ControlClientError& error, const std::string& model_id,
+                              std::optional<std::uint64_t> revision_before, bool dry_run) {
+  if (auto running = still_running_message(error)) return *running;
+  switch (error.kind) {
+    case ErrorKind::kRemote:
+      if (dry_run) {
+        return "Dry run failed; dry runs never change the part" + unchanged_clause(model_id, revision_before) +
+               ". Fix the failing operation and try again.";
+      }
+      return "Nothing was changed: the whole batch was rolled back" + unchanged_clause(model_id, revision_before) +
+             ". Fix the failing operation and send the corrected batch again (get_part shows the current document, "
+             "modeling_reference the exact fields).";
+    case ErrorKind::kConnectionLost:
+      return "The change may or may not have been applied. Call get_part and check the revision before retrying.";
+    case ErrorKind::kBadRequest:
+      return "Nothing was sent to Vantorel; the part is unchanged. Fix the arguments and retry.";
+    default:
+      return {};
+  }
+}
+
+asio::awaitable<control::ToolResult> apply_and_report(ToolContext context, ChangeBatch batch) {
+  const bool missing_id = some_feature_lacks_id(batch.operations);
+  control::ReplyOutcome before = co_await fetch_part_document(context, batch.model_id);
+  if (!before) {
+    const std::string note = change_error_note(before.error(), batch.model_id, std::nullopt, batch.dry_run);
+    co_return control::tool_error_result(before.error(), true, note);
+  }
+  const json::Value* previous = reply_member(before.value(), "report");
+  const std::optional<std::uint64_t> revision_before = report_revision(previous);
+
+  json::Map params{{"modelId", batch.model_id}, {"ops", std::move(batch.operations)}, {"strict", true}};
+  if (batch.dry_run) params.insert_or_assign("dryRun", true);
+  if (batch.request_id) params.insert_or_assign("requestId", *batch.request_id);
+  json::Value sent(std::move(params));
+  control::ReplyOutcome reply = co_await context.control->call("apply_operations", std::move(sent));
+  if (!reply) {
+    const std::string note = change_error_note(reply.error(), batch.model_id, revision_before, batch.dry_run);
+    co_return control::tool_error_result(reply.error(), true, note);
+  }
+  const json::Value& result = reply.value();
+  const json::Value document = member_or_null(result, "document");
+  const json::Value report = member_or_null(result, "report");
+  json::Value summary = format_part_summary(document, report, previous);
+  if (const json::Value* applied = reply_member(result, "applied")) {
+    summary.as_object().insert_or_assign("applied", *applied);
+  }
+
+  std::string text;
+  if (batch.dry_run) {
+    text = "Dry run OK: " + lower_case_text(batch.label) + " validated and the part regenerates. NOTHING was committed" +
+           unchanged_clause(batch.model_id, revision_before) +
+           "; call the tool again without dry_run to apply it. Would-be result:";
+  } else {
+    text = batch.label + " on part " + batch.model_id + ": now at revision " + revision_text(report_revision(&report)) +
+           " (one undo step).";
+  }
+  const json::Value* errors = reply_member(report, "errors");
+  if (errors != nullptr && errors->is_number() && errors->as_number().is_u64() && errors->as_number().u64() > 0) {
+    text += "\nWARNING: " + std::to_string(errors->as_number().u64()) +
+            " feature(s) report errors (marked ERROR below); later features are skipped and the bodies show the last "
+            "good state.";
+  }
+  if (missing_id) {
+    text +=
+        "\nNote: some added features had no id, so Vantorel assigned one (see `features`). Give explicit ids next "
+        "time so later operations can reference them.";
+  }
+  text += "\n";
+  write_result_json(summary, 0, text);
+  text += "\n";
+  text += kNextStep;
+  co_return control::ToolResult::text(std::move(text));
+}
+
+}  // namespace vantorel::apps::mcp::tools
