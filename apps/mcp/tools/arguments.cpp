@@ -860,45 +860,283 @@ std::optional<std::string> refusal_of(const json::Value& arguments) {
   return std::move(read).error();
 }
 
+
+constexpr ArgumentField kOperationStatusArgsFields[] = {
+    {"operation_id", false, true, "operationId"},
+    {"request_id", false, true, "requestId"},
+    {"wait_seconds", false, true, "waitSeconds"},
+    {"cancel", false, true, ""},
+};
+constexpr ArgumentField kOpenStepFileArgsFields[] = {
+    {"path", true, false, ""},
+    {"request_id", false, true, "requestId"},
+};
+constexpr ArgumentField kModelIdArgsFields[] = {
+    {"model_id", true, false, "modelId"},
+};
+constexpr ArgumentField kRenderViewsArgsFields[] = {
+    {"views", false, true, ""},
+    {"projection", false, true, ""},
+    {"width", false, true, ""},
+    {"height", false, true, ""},
+    {"background", false, true, ""},
+    {"quality", false, true, ""},
+    {"environment", false, true, ""},
+    {"section", false, true, ""},
+    {"include_references", false, true, "includeReferences"},
+    {"model_id", false, true, "modelId"},
+    {"scene", false, true, ""},
+    {"isolate", false, true, ""},
+    {"hide", false, true, ""},
+};
+constexpr ArgumentField kSetViewArgsFields[] = {
+    {"view", false, true, ""},
+    {"from", false, true, ""},
+    {"fit", false, true, ""},
+    {"projection", false, true, ""},
+    {"section", false, true, ""},
+    {"model_id", false, true, "modelId"},
+};
+constexpr ArgumentField kSetDisplayModeArgsFields[] = {
+    {"mode", true, false, ""},
+    {"kind", false, true, ""},
+    {"min", false, true, ""},
+    {"max", false, true, ""},
+    {"auto_range", false, true, "autoRange"},
+    {"stripes", false, true, ""},
+    {"width", false, true, ""},
+    {"direction", false, true, ""},
+    {"invert", false, true, ""},
+};
+constexpr ArgumentField kFitViewArgsFields[] = {
+    {"model_id", false, true, "modelId"},
+};
+constexpr ArgumentField kNewPartArgsFields[] = {
+    {"name", false, true, ""},
+};
+constexpr ArgumentField kApplyOperationsArgsFields[] = {
+    {"model_id", true, false, "modelId"},
+    {"operations", true, false, "ops"},
+    {"dry_run", false, true, "dryRun"},
+    {"request_id", false, true, "requestId"},
+};
+constexpr ArgumentField kSetParametersArgsFields[] = {
+    {"model_id", true, false, "modelId"},
+    {"values", true, false, ""},
+    {"dry_run", false, true, "dryRun"},
+    {"request_id", false, true, "requestId"},
+};
+constexpr ArgumentField kRebuildArgsFields[] = {
+    {"model_id", true, false, "modelId"},
+    {"force", false, true, ""},
+    {"request_id", false, true, "requestId"},
+};
+constexpr ArgumentField kSavePartArgsFields[] = {
+    {"model_id", true, false, "modelId"},
+    {"path", true, false, ""},
+};
+constexpr ArgumentField kExportModelArgsFields[] = {
+    {"model_id", true, false, "modelId"},
+    {"path", true, false, ""},
+    {"format", false, true, ""},
+    {"sketch", false, true, "sketchId, sketch_id"},
+};
+constexpr ArgumentField kMassPropertiesArgsFields[] = {
+    {"model_id", true, false, "modelId"},
+    {"body_id", false, true, "bodyId"},
+    {"density_g_cm3", false, true, "density, densityGCm3"},
+};
+constexpr ArgumentField kSolveSketchArgsFields[] = {
+    {"model_id", true, false, "modelId"},
+    {"sketch", true, false, ""},
+};
+constexpr ArgumentField kModelingReferenceArgsFields[] = {
+    {"topic", false, true, ""},
+};
+constexpr ArgumentField kMeasureArgsFields[] = {
+    {"model_id", false, true, "modelId"},
+    {"a", false, true, ""},
+    {"b", false, true, ""},
+};
+constexpr ArgumentField kNewDrawingArgsFields[] = {
+    {"source", true, false, "modelId"},
+    {"views", false, true, ""},
+    {"sheet_size", false, true, ""},
+    {"orientation", false, true, ""},
+    {"scale", false, true, ""},
+    {"projection", false, true, ""},
+    {"title_block", false, true, ""},
+    {"name", false, true, ""},
+    {"auto_dimension", false, true, ""},
+    {"bom_table", false, true, ""},
+    {"balloons", false, true, ""},
+};
+constexpr ArgumentField kGetDrawingArgsFields[] = {
+    {"model_id", true, false, "modelId"},
+    {"all_edges", false, true, ""},
+};
+constexpr ArgumentField kApplyDrawingOperationsArgsFields[] = {
+    {"model_id", true, false, "modelId"},
+    {"operations", true, false, "ops"},
+    {"dry_run", false, true, "dryRun"},
+    {"request_id", false, true, "requestId"},
+};
+constexpr ArgumentField kExportDrawingArgsFields[] = {
+    {"model_id", true, false, "modelId"},
+    {"path", true, false, ""},
+    {"format", false, true, ""},
+    {"sheet", false, true, ""},
+};
+constexpr ArgumentField kNewAssemblyArgsFields[] = {
+    {"name", false, true, ""},
+};
+constexpr ArgumentField kApplyAssemblyArgsFields[] = {
+    {"model_id", true, false, "modelId"},
+    {"operations", true, false, "ops"},
+    {"dry_run", false, true, "dryRun"},
+    {"request_id", false, true, "requestId"},
+};
+constexpr ArgumentField kBomArgsFields[] = {
+    {"model_id", true, false, "modelId"},
+    {"density_g_cm3", false, true, "density, densityGCm3"},
+    {"structure", false, true, ""},
+};
+constexpr ArgumentField kSolveAssemblyArgsFields[] = {
+    {"model_id", true, false, "modelId"},
+    {"drag", false, true, ""},
+};
+constexpr ArgumentField kMateOptionsArgsFields[] = {
+    {"model_id", true, false, "modelId"},
+    {"a", true, false, ""},
+    {"b", true, false, ""},
+};
+constexpr ArgumentField kInterferenceArgsFields[] = {
+    {"model_id", true, false, "modelId"},
+    {"components", false, true, ""},
+};
+constexpr ArgumentField kCheckDesignArgsFields[] = {
+    {"model_id", true, false, "modelId"},
+    {"process", false, true, ""},
+    {"params", false, true, ""},
+    {"build_direction", false, true, "buildDirection"},
+    {"body_id", false, true, "bodyId"},
+    {"max_issues", false, true, "maxIssues"},
+};
+constexpr ArgumentField kAnalyzeSurfacesArgsFields[] = {
+    {"model_id", false, true, "modelId"},
+    {"face_ids", false, true, "faceIds"},
+    {"edge_ids", false, true, "edgeIds"},
+    {"body_id", false, true, "bodyId"},
+    {"spec", false, true, ""},
+    {"samples_per_edge", false, true, "samplesPerEdge"},
+    {"include_samples", false, true, "includeSamples"},
+    {"include_control_net", false, true, "includeControlNet"},
+    {"report_path", false, true, "reportPath"},
+    {"max_listed", false, true, "maxListed"},
+};
+constexpr ArgumentField kPrepareBugReportArgsFields[] = {
+    {"title", true, false, ""},
+    {"what_happened", true, false, "whatHappened"},
+    {"expected", true, false, ""},
+    {"steps_to_reproduce", false, false, "stepsToReproduce"},
+    {"tool_calls", false, true, "toolCalls"},
+    {"include_model_info", false, true, "includeModelInfo"},
+    {"open_mail_app", false, true, "openMailApp"},
+};
+constexpr ArgumentField kRecognizeArgsFields[] = {
+    {"model_id", true, false, "modelId"},
+    {"body_id", false, true, "bodyId"},
+    {"include_planes", false, true, "includePlanes"},
+    {"max_items", false, true, "maxItems"},
+};
+constexpr ArgumentField kListMaterialsArgsFields[] = {
+    {"query", false, true, ""},
+    {"category", false, true, ""},
+};
+constexpr ArgumentField kSetMaterialArgsFields[] = {
+    {"model_id", true, false, "modelId"},
+    {"material", true, false, ""},
+    {"body_id", false, true, "bodyId"},
+    {"component_id", false, true, "componentId"},
+};
+constexpr ArgumentField kSetAppearanceArgsFields[] = {
+    {"model_id", true, false, "modelId"},
+    {"body_id", false, true, "bodyId"},
+    {"faces", false, true, ""},
+    {"color", false, true, ""},
+    {"finish", false, true, ""},
+    {"metalness", false, true, ""},
+    {"roughness", false, true, ""},
+    {"clearcoat", false, true, ""},
+    {"opacity", false, true, ""},
+    {"name", false, true, ""},
+    {"reset", false, true, ""},
+    {"replace", false, true, ""},
+};
+constexpr ArgumentField kEditSketchArgsFields[] = {
+    {"model_id", true, false, "modelId"},
+    {"sketch", true, false, ""},
+    {"edits", true, false, ""},
+};
+constexpr ArgumentField kInspectDxfArgsFields[] = {
+    {"path", true, false, ""},
+    {"units", false, true, ""},
+};
+constexpr ArgumentField kImportDxfArgsFields[] = {
+    {"path", true, false, ""},
+    {"model_id", false, true, "modelId"},
+    {"feature_id", false, true, "featureId"},
+    {"plane", false, true, ""},
+    {"layers", false, true, ""},
+    {"units", false, true, ""},
+    {"scale", false, true, ""},
+    {"origin", false, true, ""},
+    {"tolerance", false, true, ""},
+    {"text", false, true, ""},
+};
+constexpr ArgumentField kSetSelectionArgsFields[] = {
+    {"items", true, false, ""},
+};
+
 constexpr ArgumentReader kReaders[] = {
-    {"OperationStatusArgs", &refusal_of<OperationStatusArgs>},
-    {"OpenStepFileArgs", &refusal_of<OpenStepFileArgs>},
-    {"ModelIdArgs", &refusal_of<ModelIdArgs>},
-    {"RenderViewsArgs", &refusal_of<RenderViewsArgs>},
-    {"SetViewArgs", &refusal_of<SetViewArgs>},
-    {"SetDisplayModeArgs", &refusal_of<SetDisplayModeArgs>},
-    {"FitViewArgs", &refusal_of<FitViewArgs>},
-    {"NewPartArgs", &refusal_of<NewPartArgs>},
-    {"ApplyOperationsArgs", &refusal_of<ApplyOperationsArgs>},
-    {"SetParametersArgs", &refusal_of<SetParametersArgs>},
-    {"RebuildArgs", &refusal_of<RebuildArgs>},
-    {"SavePartArgs", &refusal_of<SavePartArgs>},
-    {"ExportModelArgs", &refusal_of<ExportModelArgs>},
-    {"MassPropertiesArgs", &refusal_of<MassPropertiesArgs>},
-    {"SolveSketchArgs", &refusal_of<SolveSketchArgs>},
-    {"ModelingReferenceArgs", &refusal_of<ModelingReferenceArgs>},
-    {"MeasureArgs", &refusal_of<MeasureArgs>},
-    {"NewDrawingArgs", &refusal_of<NewDrawingArgs>},
-    {"GetDrawingArgs", &refusal_of<GetDrawingArgs>},
-    {"ApplyDrawingOperationsArgs", &refusal_of<ApplyDrawingOperationsArgs>},
-    {"ExportDrawingArgs", &refusal_of<ExportDrawingArgs>},
-    {"NewAssemblyArgs", &refusal_of<NewAssemblyArgs>},
-    {"ApplyAssemblyArgs", &refusal_of<ApplyAssemblyArgs>},
-    {"BomArgs", &refusal_of<BomArgs>},
-    {"SolveAssemblyArgs", &refusal_of<SolveAssemblyArgs>},
-    {"MateOptionsArgs", &refusal_of<MateOptionsArgs>},
-    {"InterferenceArgs", &refusal_of<InterferenceArgs>},
-    {"CheckDesignArgs", &refusal_of<CheckDesignArgs>},
-    {"AnalyzeSurfacesArgs", &refusal_of<AnalyzeSurfacesArgs>},
-    {"PrepareBugReportArgs", &refusal_of<PrepareBugReportArgs>},
-    {"RecognizeArgs", &refusal_of<RecognizeArgs>},
-    {"ListMaterialsArgs", &refusal_of<ListMaterialsArgs>},
-    {"SetMaterialArgs", &refusal_of<SetMaterialArgs>},
-    {"SetAppearanceArgs", &refusal_of<SetAppearanceArgs>},
-    {"EditSketchArgs", &refusal_of<EditSketchArgs>},
-    {"InspectDxfArgs", &refusal_of<InspectDxfArgs>},
-    {"ImportDxfArgs", &refusal_of<ImportDxfArgs>},
-    {"SetSelectionArgs", &refusal_of<SetSelectionArgs>},
+    {"OperationStatusArgs", &refusal_of<OperationStatusArgs>, kOperationStatusArgsFields},
+    {"OpenStepFileArgs", &refusal_of<OpenStepFileArgs>, kOpenStepFileArgsFields},
+    {"ModelIdArgs", &refusal_of<ModelIdArgs>, kModelIdArgsFields},
+    {"RenderViewsArgs", &refusal_of<RenderViewsArgs>, kRenderViewsArgsFields},
+    {"SetViewArgs", &refusal_of<SetViewArgs>, kSetViewArgsFields},
+    {"SetDisplayModeArgs", &refusal_of<SetDisplayModeArgs>, kSetDisplayModeArgsFields},
+    {"FitViewArgs", &refusal_of<FitViewArgs>, kFitViewArgsFields},
+    {"NewPartArgs", &refusal_of<NewPartArgs>, kNewPartArgsFields},
+    {"ApplyOperationsArgs", &refusal_of<ApplyOperationsArgs>, kApplyOperationsArgsFields},
+    {"SetParametersArgs", &refusal_of<SetParametersArgs>, kSetParametersArgsFields},
+    {"RebuildArgs", &refusal_of<RebuildArgs>, kRebuildArgsFields},
+    {"SavePartArgs", &refusal_of<SavePartArgs>, kSavePartArgsFields},
+    {"ExportModelArgs", &refusal_of<ExportModelArgs>, kExportModelArgsFields},
+    {"MassPropertiesArgs", &refusal_of<MassPropertiesArgs>, kMassPropertiesArgsFields},
+    {"SolveSketchArgs", &refusal_of<SolveSketchArgs>, kSolveSketchArgsFields},
+    {"ModelingReferenceArgs", &refusal_of<ModelingReferenceArgs>, kModelingReferenceArgsFields},
+    {"MeasureArgs", &refusal_of<MeasureArgs>, kMeasureArgsFields},
+    {"NewDrawingArgs", &refusal_of<NewDrawingArgs>, kNewDrawingArgsFields},
+    {"GetDrawingArgs", &refusal_of<GetDrawingArgs>, kGetDrawingArgsFields},
+    {"ApplyDrawingOperationsArgs", &refusal_of<ApplyDrawingOperationsArgs>, kApplyDrawingOperationsArgsFields},
+    {"ExportDrawingArgs", &refusal_of<ExportDrawingArgs>, kExportDrawingArgsFields},
+    {"NewAssemblyArgs", &refusal_of<NewAssemblyArgs>, kNewAssemblyArgsFields},
+    {"ApplyAssemblyArgs", &refusal_of<ApplyAssemblyArgs>, kApplyAssemblyArgsFields},
+    {"BomArgs", &refusal_of<BomArgs>, kBomArgsFields},
+    {"SolveAssemblyArgs", &refusal_of<SolveAssemblyArgs>, kSolveAssemblyArgsFields},
+    {"MateOptionsArgs", &refusal_of<MateOptionsArgs>, kMateOptionsArgsFields},
+    {"InterferenceArgs", &refusal_of<InterferenceArgs>, kInterferenceArgsFields},
+    {"CheckDesignArgs", &refusal_of<CheckDesignArgs>, kCheckDesignArgsFields},
+    {"AnalyzeSurfacesArgs", &refusal_of<AnalyzeSurfacesArgs>, kAnalyzeSurfacesArgsFields},
+    {"PrepareBugReportArgs", &refusal_of<PrepareBugReportArgs>, kPrepareBugReportArgsFields},
+    {"RecognizeArgs", &refusal_of<RecognizeArgs>, kRecognizeArgsFields},
+    {"ListMaterialsArgs", &refusal_of<ListMaterialsArgs>, kListMaterialsArgsFields},
+    {"SetMaterialArgs", &refusal_of<SetMaterialArgs>, kSetMaterialArgsFields},
+    {"SetAppearanceArgs", &refusal_of<SetAppearanceArgs>, kSetAppearanceArgsFields},
+    {"EditSketchArgs", &refusal_of<EditSketchArgs>, kEditSketchArgsFields},
+    {"InspectDxfArgs", &refusal_of<InspectDxfArgs>, kInspectDxfArgsFields},
+    {"ImportDxfArgs", &refusal_of<ImportDxfArgs>, kImportDxfArgsFields},
+    {"SetSelectionArgs", &refusal_of<SetSelectionArgs>, kSetSelectionArgsFields},
 };
 
 }  // namespace

@@ -404,9 +404,16 @@ base::Result<T, std::string> read_arguments(const json::Value& arguments);
 
 // Every argument type by name with a reader that keeps only the verdict:
 // none when the arguments fit, else the reason.
+struct ArgumentField {
+  std::string_view name;
+  bool required;
+  bool nullable;                  // null reads as absent
+  std::string_view aliases;       // the alternate keys, ", "-separated
+};
 struct ArgumentReader {
   std::string_view type;
   std::optional<std::string> (*refusal)(const json::Value& arguments);
+  std::span<const ArgumentField> fields;  // in declaration order
 };
 std::span<const ArgumentReader> argument_readers();
 // The reader of one type; nullptr for a name that is none.

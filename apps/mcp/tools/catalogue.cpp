@@ -86,11 +86,6 @@ asio::awaitable<CallOutcome> unavailable_call(std::string_view tool, const Argum
   co_return CallOutcome(control::ToolResult::text("`" + std::string(tool) + "` is not available in this build yet", true));
 }
 
-ToolHandler unavailable_handler(const CatalogueEntry& entry) {
-  const std::string_view tool = entry.name;
-  const ArgumentReader* reader = entry.argument_type.empty() ? nullptr : find_argument_reader(entry.argument_type);
-  return [tool, reader](json::Value arguments) { return unavailable_call(tool, reader, std::move(arguments)); };
-}
 
 ToolRecord make_record(const CatalogueEntry& entry, const SchemaLookup& schemas) {
   ToolRecord record;
@@ -116,6 +111,19 @@ ToolRecord make_record(const CatalogueEntry& entry, const SchemaLookup& schemas)
 }  // namespace
 
 std::span<const CatalogueEntry> catalogue_entries() { return kEntries; }
+
+ToolHandler unavailable_handler(const CatalogueEntry& entry) {
+  const std::string_view tool = entry.name;
+  const ArgumentReader* reader = entry.argument_type.empty() ? nullptr : find_argument_reader(entry.argument_type);
+  return [tool, reader](json::Value arguments) { return unavailable_call(tool, reader, std::move(arguments)); };
+}
+
+const CatalogueEntry* find_catalogue_entry(std::string_view tool) {
+  for (const CatalogueEntry& e : kEntries) {
+    if (e.name == tool) return &e;
+  }
+  return nullptr;
+}
 
 std::string tool_description(std::string_view tool) {
   std::string text(reference::find_embedded(description_files(), std::string(tool) + ".txt"));

@@ -32,6 +32,12 @@ struct CatalogueEntry {
 
 // In registration order.
 std::span<const CatalogueEntry> catalogue_entries();
+const CatalogueEntry* find_catalogue_entry(std::string_view tool);
+
+// The route of a tool whose handler this build does not carry: it reads the
+// arguments as the finished tool will (refusing misfits with -32602) and
+// answers the error result "`<tool>` is not available in this build yet".
+ToolHandler unavailable_handler(const CatalogueEntry& entry);
 
 // The address the bug-report description names (twice) and the bug-report
 // handler writes to.
