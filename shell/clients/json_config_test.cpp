@@ -101,13 +101,21 @@ TEST_F(JsonConfig, ConnectRows) {
     EXPECT_EQ(result_text(result), expected);
     if (r.outcome != "written") {
       // Refused or unchanged: the file as it was, no backup.
-      if (r.before) EXPECT_EQ(read_file(file_), *r.before);
-      if (!r.before) EXPECT_FALSE(fs::exists(file_));
+      if (r.before) {
+        EXPECT_EQ(read_file(file_), *r.before);
+      }
+      if (!r.before) {
+        EXPECT_FALSE(fs::exists(file_));
+      }
       EXPECT_TRUE(backups().empty());
       continue;
     }
-    if (!r.after.empty()) EXPECT_EQ(read_file(file_), r.after);
-    if (!r.python.empty()) EXPECT_EQ(python_read(file_, false), r.python);
+    if (!r.after.empty()) {
+      EXPECT_EQ(read_file(file_), r.after);
+    }
+    if (!r.python.empty()) {
+      EXPECT_EQ(python_read(file_, false), r.python);
+    }
     EXPECT_EQ(python_read(file_, false).find("Error"), std::string::npos);
     const auto made = backups();
     ASSERT_EQ(made.size(), r.before ? 1u : 0u);
@@ -156,7 +164,9 @@ TEST_F(JsonConfig, DisconnectRows) {
       EXPECT_EQ(backups().size(), 1u);
     } else {
       EXPECT_EQ(fs::exists(file_), r.before.has_value());
-      if (r.before) EXPECT_EQ(read_file(file_), *r.before);
+      if (r.before) {
+        EXPECT_EQ(read_file(file_), *r.before);
+      }
       EXPECT_TRUE(backups().empty());
     }
   }

@@ -89,7 +89,9 @@ TEST(TomlEntry, ConnectRows) {
     SCOPED_TRACE(r.what);
     const std::string after = added(r.before);
     EXPECT_EQ(after, r.after);
-    if (!r.python.empty()) EXPECT_EQ(python_of(after), r.python);
+    if (!r.python.empty()) {
+      EXPECT_EQ(python_of(after), r.python);
+    }
     if (!after.starts_with("error") && after != "<unchanged>") {
       EXPECT_EQ(python_of(after).find("Error"), std::string::npos) << python_of(after);
     }

@@ -37,7 +37,9 @@ TEST(ClientCommands, RefusalsComeBeforeAnyWork) {
     EXPECT_EQ(body.find("message")->as_string(), r.rejection);
     const bool unknown = std::string(r.rejection).starts_with("unknown");
     EXPECT_EQ(body.find("code")->as_string(), unknown ? "bad_request" : "not_found");
-    if (unknown) EXPECT_EQ(body.find("hint")->as_string(), known);
+    if (unknown) {
+      EXPECT_EQ(body.find("hint")->as_string(), known);
+    }
   }
   const Log::Entry wrong = s.call("connect_ai_client", R"({"id":7})");
   EXPECT_EQ(wrong.json,
