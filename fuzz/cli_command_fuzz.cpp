@@ -19,7 +19,8 @@ void one(std::span<const std::uint8_t> input) {
   if (!command) return;
   expect(!command->empty(), "an empty command", input);
   expect(command->find('\n') == std::string::npos, "a command across lines", input);
-  expect(command->front() != ' ' && command->back() != ' ' && command->back() != '\r', "an untrimmed command", input);
+  expect(command->front() != ' ' && command->back() != ' ' && command->back() != '\r',
+         "an untrimmed command", input);
   expect(text.find(*command) != std::string_view::npos, "a command not in the text", input);
 }
 

@@ -26,8 +26,10 @@ void check_read(const sc::ConfigValue& v, std::span<const std::uint8_t> input) {
   if (!v.is_object()) return;
   sc::ConfigValue root = v;
   sc::ConfigValue servers = sc::ConfigValue::object();
-  if (const sc::ConfigValue* s = root.find("mcpServers"); s != nullptr && s->is_object()) servers = *s;
-  sc::config_object_insert(servers, "vantorel", sc::build_mcp_entry("/x/vantorel-mcp", true, true, std::nullopt));
+  if (const sc::ConfigValue* s = root.find("mcpServers"); s != nullptr && s->is_object())
+    servers = *s;
+  sc::config_object_insert(servers, "vantorel",
+                           sc::build_mcp_entry("/x/vantorel-mcp", true, true, std::nullopt));
   sc::config_object_insert(root, "mcpServers", servers);
   expect(root.members.size() >= v.members.size(), "a member was lost", input);
   for (std::size_t i = 0; i < v.members.size(); ++i) {

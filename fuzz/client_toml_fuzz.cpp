@@ -31,8 +31,8 @@ void one(std::span<const std::uint8_t> input) {
       while (prefix < text.size() && prefix < out.size() && text[prefix] == out[prefix]) ++prefix;
       // A file without a final line feed gets one before the new table.
       const std::string rest = text.substr(prefix);
-      expect(out.ends_with(rest) || (text.back() != '\n' && prefix == text.size()), "an original byte changed",
-             input);
+      expect(out.ends_with(rest) || (text.back() != '\n' && prefix == text.size()),
+             "an original byte changed", input);
     }
     auto without = sc::toml_without_entry(out, "config.toml");
     expect(without.has_value() && without->has_value(), "the added entry cannot be removed", input);

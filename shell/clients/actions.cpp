@@ -37,7 +37,8 @@ AiClientActionResult not_connected(const AiClientSpec& spec) {
 }
 
 OpError no_usable_configuration(const AiClientSpec& spec) {
-  return OpError::make(ErrorCode::kInternal, std::string(spec.name) + " has no usable configuration");
+  return OpError::make(ErrorCode::kInternal,
+                       std::string(spec.name) + " has no usable configuration");
 }
 
 ActionOutcome connect_cli(const AiClientSpec& spec, const std::filesystem::path& program,
@@ -53,7 +54,8 @@ ActionOutcome connect_cli(const AiClientSpec& spec, const std::filesystem::path&
     (void)run_ai_client_cli(program, cli_add_args(*before.command));
   }
   if (!add) return base::Err(io_error(std::move(add).error()));
-  if (!add->success) return base::Err(io_error("`claude mcp add` failed: " + cli_failure_detail(*add)));
+  if (!add->success)
+    return base::Err(io_error("`claude mcp add` failed: " + cli_failure_detail(*add)));
   return added(spec);
 }
 
@@ -63,7 +65,9 @@ ActionOutcome disconnect_cli(const AiClientSpec& spec, const std::filesystem::pa
   if (remove->success) return removed(spec);
   if (!probe_cli_registration(program).found) return not_connected(spec);
   OpError error = io_error("`claude mcp remove` failed: " + cli_failure_detail(*remove));
-  error.hint = "Vantorel may be registered in a project scope; run `claude mcp remove vantorel` in that project.";
+  error.hint =
+      "Vantorel may be registered in a project scope; run `claude mcp remove vantorel` in that "
+      "project.";
   return base::Err(std::move(error));
 }
 
@@ -72,12 +76,14 @@ ActionOutcome disconnect_cli(const AiClientSpec& spec, const std::filesystem::pa
 OpError server_not_found_error() {
   OpError error = OpError::make(ErrorCode::kNotFound, "vantorel-mcp was not found next to the app");
   error.hint =
-      "In a development checkout, build the MCP server (cmake --build build/release --target vantorel-mcp) so that "
+      "In a development checkout, build the MCP server (cmake --build build/release --target "
+      "vantorel-mcp) so that "
       "build/release/apps/mcp/vantorel-mcp exists, then try again.";
   return error;
 }
 
-ActionOutcome connect_ai_client_task(const AiClientSpec& spec, const AiClientDirs& dirs, const std::string& server_path,
+ActionOutcome connect_ai_client_task(const AiClientSpec& spec, const AiClientDirs& dirs,
+                                     const std::string& server_path,
                                      std::chrono::system_clock::time_point started) {
   const AiClientDetection d = detect_ai_clients(spec, dirs);
   if (!d.installed) {
@@ -111,8 +117,9 @@ ActionOutcome disconnect_ai_client_task(const AiClientSpec& spec, const AiClient
     case ConfigKind::kJsonFile:
     case ConfigKind::kTomlFile: {
       if (!d.config_path) return not_connected(spec);
-      auto outcome = spec.config_kind == ConfigKind::kJsonFile ? remove_json_entry(spec, *d.config_path, started)
-                                                               : remove_toml_entry(*d.config_path, started);
+      auto outcome = spec.config_kind == ConfigKind::kJsonFile
+                         ? remove_json_entry(spec, *d.config_path, started)
+                         : remove_toml_entry(*d.config_path, started);
       if (!outcome) return base::Err(io_error(std::move(outcome).error()));
       if (std::holds_alternative<NotPresent>(*outcome)) return not_connected(spec);
       return removed(spec);
@@ -124,7 +131,8 @@ ActionOutcome disconnect_ai_client_task(const AiClientSpec& spec, const AiClient
   return not_connected(spec);
 }
 
-AiClientsStatus ai_clients_status_task(const AiClientDirs& dirs, const std::optional<std::string>& server_path,
+AiClientsStatus ai_clients_status_task(const AiClientDirs& dirs,
+                                       const std::optional<std::string>& server_path,
                                        const ClientProbe& probe) {
   std::vector<std::optional<AiClientStatus>> records(kAiClients.size());
   std::vector<std::thread> threads;

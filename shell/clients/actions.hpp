@@ -32,7 +32,8 @@ using ActionOutcome = base::Result<AiClientActionResult, core::operation::OpErro
 // developers' hint.
 core::operation::OpError server_not_found_error();
 
-ActionOutcome connect_ai_client_task(const AiClientSpec& spec, const AiClientDirs& dirs, const std::string& server_path,
+ActionOutcome connect_ai_client_task(const AiClientSpec& spec, const AiClientDirs& dirs,
+                                     const std::string& server_path,
                                      std::chrono::system_clock::time_point started);
 ActionOutcome disconnect_ai_client_task(const AiClientSpec& spec, const AiClientDirs& dirs,
                                         std::chrono::system_clock::time_point started);
@@ -41,7 +42,8 @@ using ClientProbe = std::function<AiClientStatus(const AiClientSpec&, const AiCl
                                                  const std::optional<std::string>&)>;
 // One thread per catalogue client, all started before the first is waited
 // for; a probe that throws gives no record.
-AiClientsStatus ai_clients_status_task(const AiClientDirs& dirs, const std::optional<std::string>& server_path,
+AiClientsStatus ai_clients_status_task(const AiClientDirs& dirs,
+                                       const std::optional<std::string>& server_path,
                                        const ClientProbe& probe = probe_ai_client);
 
 std::string action_result_json(const AiClientActionResult& result);

@@ -56,14 +56,17 @@ void read_stream(std::shared_ptr<Streams> streams, int fd, int which) {
 
 bool is_unicode_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 // Decodes the code point at `i` (valid UTF-8 assumed; a stray byte is
 // itself) and its length.
 char32_t decode_at(std::string_view s, std::size_t i, std::size_t& len) {
   const auto b = static_cast<unsigned char>(s[i]);
-  auto cont = [&](std::size_t k) { return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) & 0x3F : 0; };
+  auto cont = [&](std::size_t k) {
+    return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) & 0x3F : 0;
+  };
   if (b < 0x80) {
     len = 1;
     return b;
@@ -93,7 +96,9 @@ std::string_view trim_unicode(std::string_view s) {
   while (!s.empty()) {
     // Step back to the last code point's first byte.
     std::size_t start = s.size() - 1;
-    while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80 && s.size() - start < 4) --start;
+    while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80 &&
+           s.size() - start < 4)
+      --start;
     std::size_t len = 1;
     if (!is_unicode_space(decode_at(s, start, len)) || start + len != s.size()) break;
     s.remove_suffix(len);
@@ -131,22 +136,27 @@ std::string child_path_value(const fs::path& program, const std::optional<std::s
 std::vector<std::string> cli_add_args(const std::string& server_path) {
   return {"mcp", "add", "--scope", "user", "vantorel", "--", server_path};
 }
-std::vector<std::string> cli_remove_args() { return {"mcp", "remove", "vantorel", "--scope", "user"}; }
+std::vector<std::string> cli_remove_args() {
+  return {"mcp", "remove", "vantorel", "--scope", "user"};
+}
 std::vector<std::string> cli_get_args() { return {"mcp", "get", "vantorel"}; }
 
-base::Result<CliOutput, std::string> run_ai_client_cli(const fs::path& program, const std::vector<std::string>& args) {
+base::Result<CliOutput, std::string> run_ai_client_cli(const fs::path& program,
+                                                       const std::vector<std::string>& args) {
   return run_ai_client_cli(program, args, kCliTimeLimit);
 }
 
-base::Result<CliOutput, std::string> run_ai_client_cli(const fs::path& program, const std::vector<std::string>& args,
+base::Result<CliOutput, std::string> run_ai_client_cli(const fs::path& program,
+                                                       const std::vector<std::string>& args,
                                                        std::chrono::milliseconds limit) {
   const std::string cannot_run = "cannot run " + program.string() + ": ";
 
   // The environment: the application's, with PATH led by the program's folder.
   const char* app_path = std::getenv("PATH");
   std::vector<std::string> env_strings;
-  env_strings.push_back("PATH=" + child_path_value(program, app_path ? std::optional<std::string>(app_path)
-                                                                     : std::nullopt));
+  env_strings.push_back(
+      "PATH=" +
+      child_path_value(program, app_path ? std::optional<std::string>(app_path) : std::nullopt));
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
     if (std::strncmp(*e, "PATH=", 5) != 0) env_strings.emplace_back(*e);
   }
@@ -180,7 +190,8 @@ base::Result<CliOutput, std::string> run_ai_client_cli(const fs::path& program, 
   if (home != nullptr && home[0] != '\0') posix_spawn_file_actions_addchdir_np(&actions, home);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setflags(&attr,
+                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   posix_spawnattr_setpgroup(&attr, 0);
   sigset_t none;
   sigemptyset(&none);
@@ -191,7 +202,8 @@ base::Result<CliOutput, std::string> run_ai_client_cli(const fs::path& program, 
   posix_spawnattr_setsigdefault(&attr, &defaults);
 
   pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
+  const int spawned =
+      ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   ::close(out_pipe[1]);
@@ -221,7 +233,8 @@ base::Result<CliOutput, std::string> run_ai_client_cli(const fs::path& program, 
   while (true) {
     const pid_t got = ::waitpid(pid, &status, WNOHANG);
     if (got == pid) break;
-    if (got < 0 && errno != EINTR) return base::Err("waiting for " + program.string() + ": " + errno_text(errno));
+    if (got < 0 && errno != EINTR)
+      return base::Err("waiting for " + program.string() + ": " + errno_text(errno));
     if (std::chrono::steady_clock::now() >= deadline) {
       kill_group();
       return base::Err(timed_out);
@@ -231,7 +244,8 @@ base::Result<CliOutput, std::string> run_ai_client_cli(const fs::path& program, 
   // The program ended; its output is whole once both pipes are closed. A
   // grandchild that keeps one open is stopped with the group at the deadline.
   std::unique_lock lock(streams->lock);
-  if (!streams->changed.wait_until(lock, deadline, [&] { return streams->done[0] && streams->done[1]; })) {
+  if (!streams->changed.wait_until(lock, deadline,
+                                   [&] { return streams->done[0] && streams->done[1]; })) {
     lock.unlock();
     ::kill(-pid, SIGKILL);
     return base::Err(timed_out);

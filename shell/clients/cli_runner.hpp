@@ -43,7 +43,8 @@ CliRegistration probe_cli_registration(const std::filesystem::path& program);
 std::optional<std::string> read_cli_command(std::string_view stdout_text);
 
 // The child's PATH: the program's folder, then the application's PATH.
-std::string child_path_value(const std::filesystem::path& program, const std::optional<std::string>& app_path);
+std::string child_path_value(const std::filesystem::path& program,
+                             const std::optional<std::string>& app_path);
 
 // Trimmed standard error, else trimmed standard output, cut to 600
 // characters.

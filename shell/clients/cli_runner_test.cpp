@@ -42,13 +42,15 @@ TEST(CliRunner, RunsInHomeWithThePathLedByItsFolderAndNothingOnStdin) {
   ClientEnv env;
   const fs::path program = env.fake_claude("pwd; echo \"$PATH\"; cat; echo end\n");
   const auto out = run_ai_client_cli(program, {}).value();
-  EXPECT_EQ(out.stdout_text, env.home.string() + "\n" + env.bin.string() + ":" + env.bin.string() + ":/usr/bin:/bin\nend\n");
+  EXPECT_EQ(out.stdout_text, env.home.string() + "\n" + env.bin.string() + ":" + env.bin.string() +
+                                 ":/usr/bin:/bin\nend\n");
   EXPECT_EQ(child_path_value("/x/y/claude", std::nullopt), "/x/y");
 }
 
 TEST(CliRunner, DrainsAChattyProgramAndKeepsOneMebibyte) {
   ClientEnv env;
-  const fs::path program = env.fake_claude("head -c 3000000 /dev/zero | tr '\\0' x >&2; echo done\n");
+  const fs::path program =
+      env.fake_claude("head -c 3000000 /dev/zero | tr '\\0' x >&2; echo done\n");
   const auto out = run_ai_client_cli(program, {}).value();
   EXPECT_EQ(out.stdout_text, "done\n");
   EXPECT_EQ(out.stderr_text.size(), std::size_t{1} << 20);
@@ -58,7 +60,8 @@ TEST(CliRunner, AMissingProgramCannotRun) {
   ClientEnv env;
   const auto r = run_ai_client_cli(env.bin / "nothing", {"mcp"});
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "cannot run " + (env.bin / "nothing").string() + ": No such file or directory");
+  EXPECT_EQ(r.error(),
+            "cannot run " + (env.bin / "nothing").string() + ": No such file or directory");
 }
 
 TEST(CliRunner, AHangingProgramIsStoppedAtTheLimitWithItsGrandchild) {

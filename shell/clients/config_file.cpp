@@ -50,7 +50,9 @@ bool entry_exists(const fs::path& path) {
 }
 
 base::Result<std::optional<std::string>, std::string> read_config_text(const fs::path& path) {
-  const auto refuse = [&](const std::string& why) { return base::Err("cannot read " + path.string() + ": " + why); };
+  const auto refuse = [&](const std::string& why) {
+    return base::Err("cannot read " + path.string() + ": " + why);
+  };
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
     if (errno == ENOENT) return std::optional<std::string>();
@@ -84,8 +86,8 @@ std::string backup_stamp(std::chrono::system_clock::time_point t) {
   std::tm tm{};
   ::gmtime_r(&seconds, &tm);
   char out[32];
-  std::snprintf(out, sizeof out, "%04d%02d%02d-%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                tm.tm_hour, tm.tm_min, tm.tm_sec);
+  std::snprintf(out, sizeof out, "%04d%02d%02d-%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
   return out;
 }
 
@@ -103,7 +105,8 @@ base::Result<fs::path, std::string> resolve_target(const fs::path& path) {
     if (ec) return base::Err(path.string() + ": " + ec.message());
     if (target.is_relative()) target = path.parent_path() / target;
     fs::path parent = target.parent_path();
-    std::unique_ptr<char, decltype(&std::free)> real_parent(::realpath(parent.c_str(), nullptr), &std::free);
+    std::unique_ptr<char, decltype(&std::free)> real_parent(::realpath(parent.c_str(), nullptr),
+                                                            &std::free);
     if (!real_parent) return base::Err(path.string() + ": " + errno_text(errno));
     return fs::path(real_parent.get()) / target.filename();
   }
@@ -112,7 +115,8 @@ base::Result<fs::path, std::string> resolve_target(const fs::path& path) {
 
 base::Result<void, std::string> ensure_parent(const fs::path& target) {
   const fs::path parent = target.parent_path();
-  if (parent.empty() || target.filename().empty()) return base::Err(target.string() + " has no parent folder");
+  if (parent.empty() || target.filename().empty())
+    return base::Err(target.string() + " has no parent folder");
   if (is_folder(parent)) return {};
   const fs::path grand = parent.parent_path();
   if (grand.empty() || grand == parent) return base::Err(parent.string() + " has no parent folder");
@@ -123,22 +127,24 @@ base::Result<void, std::string> ensure_parent(const fs::path& target) {
   return {};
 }
 
-base::Result<fs::path, std::string> make_backup(const fs::path& target, std::chrono::system_clock::time_point started) {
+base::Result<fs::path, std::string> make_backup(const fs::path& target,
+                                                std::chrono::system_clock::time_point started) {
   const std::string base_name = target.string() + ".backup-" + backup_stamp(started);
   fs::path backup = base_name;
   for (int n = 2; entry_exists(backup); ++n) backup = base_name + "-" + std::to_string(n);
   std::error_code ec;
   // copy_file gives the copy the target's permission bits.
   if (!fs::copy_file(target, backup, fs::copy_options::none, ec)) {
-    return base::Err("cannot back up " + target.string() + " to " + backup.string() + ": " + ec.message());
+    return base::Err("cannot back up " + target.string() + " to " + backup.string() + ": " +
+                     ec.message());
   }
   return backup;
 }
 
 // Writes `text` to `temp` and renames it over `target`; errno-style reason
 // on failure (the caller removes the temporary file).
-std::optional<std::string> replace_through(const fs::path& temp, const fs::path& target, const std::string& text,
-                                           std::optional<mode_t> mode) {
+std::optional<std::string> replace_through(const fs::path& temp, const fs::path& target,
+                                           const std::string& text, std::optional<mode_t> mode) {
   Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (fd.get() < 0) return errno_text(errno);
   std::size_t done = 0;
@@ -159,8 +165,8 @@ std::optional<std::string> replace_through(const fs::path& temp, const fs::path&
 
 }  // namespace
 
-base::Result<WriteOutcome, std::string> write_client_config(const fs::path& path, const std::string& text,
-                                                            std::chrono::system_clock::time_point started) {
+base::Result<WriteOutcome, std::string> write_client_config(
+    const fs::path& path, const std::string& text, std::chrono::system_clock::time_point started) {
   auto target = resolve_target(path);
   if (!target) return base::Err(std::move(target).error());
   if (auto parent = ensure_parent(*target); !parent) return base::Err(std::move(parent).error());
@@ -175,8 +181,8 @@ base::Result<WriteOutcome, std::string> write_client_config(const fs::path& path
     outcome.backup = std::move(*backup);
   }
 
-  const fs::path temp =
-      target->parent_path() / ("." + target->filename().string() + ".vantorel-" + std::to_string(::getpid()) + ".tmp");
+  const fs::path temp = target->parent_path() / ("." + target->filename().string() + ".vantorel-" +
+                                                 std::to_string(::getpid()) + ".tmp");
   if (auto failure = replace_through(temp, *target, text, mode)) {
     ::unlink(temp.c_str());
     return base::Err("cannot write " + target->string() + ": " + *failure);

@@ -24,10 +24,12 @@ struct WriteOutcome {
 // The file's text: none when it does not exist; "cannot read <path>: ..."
 // when it is not a readable regular file of valid UTF-8 within the size
 // limit.
-base::Result<std::optional<std::string>, std::string> read_config_text(const std::filesystem::path& path);
+base::Result<std::optional<std::string>, std::string> read_config_text(
+    const std::filesystem::path& path);
 
-base::Result<WriteOutcome, std::string> write_client_config(const std::filesystem::path& path, const std::string& text,
-                                                            std::chrono::system_clock::time_point started);
+base::Result<WriteOutcome, std::string> write_client_config(
+    const std::filesystem::path& path, const std::string& text,
+    std::chrono::system_clock::time_point started);
 
 // "YYYYMMDD-HHMMSS" in UTC; times before 1970 count as its first second.
 std::string backup_stamp(std::chrono::system_clock::time_point t);

@@ -135,7 +135,8 @@ std::string strip_json_comments(std::string_view text) {
       out.push_back(c);
     } else if (c == ',') {
       std::size_t j = i + 1;
-      while (j < n && (text[j] == ' ' || text[j] == '\t' || text[j] == '\r' || text[j] == '\n')) ++j;
+      while (j < n && (text[j] == ' ' || text[j] == '\t' || text[j] == '\r' || text[j] == '\n'))
+        ++j;
       if (!(j < n && (text[j] == ']' || text[j] == '}'))) out.push_back(c);
     } else if (c == '/' && i + 1 < n && text[i + 1] == '/') {
       const std::size_t end = text.find('\n', i + 2);
@@ -185,7 +186,8 @@ bool config_value_eq(const ConfigValue& a, const ConfigValue& b) {
     case K::kObject:
       if (a.members.size() != b.members.size()) return false;
       for (std::size_t i = 0; i < a.members.size(); ++i) {
-        if (a.members[i].key != b.members[i].key || !config_value_eq(a.members[i].value, b.members[i].value)) {
+        if (a.members[i].key != b.members[i].key ||
+            !config_value_eq(a.members[i].value, b.members[i].value)) {
           return false;
         }
       }

@@ -6,14 +6,16 @@ namespace vantorel::shell::clients {
 namespace {
 
 TEST(ConfigValue, KeepsMemberOrderAndARepeatedKeyAtItsFirstPlaceWithItsLastValue) {
-  const ConfigValue v = parse_config_value(R"({"z": 1, "a": {"y": [true, null]}, "z": "last", "m": -2})").value();
+  const ConfigValue v =
+      parse_config_value(R"({"z": 1, "a": {"y": [true, null]}, "z": "last", "m": -2})").value();
   ASSERT_EQ(v.members.size(), 3u);
   EXPECT_EQ(v.members[0].key, "z");
   EXPECT_EQ(v.members[0].value.string, "last");
   EXPECT_EQ(v.members[1].key, "a");
   EXPECT_EQ(v.members[2].value.kind, ConfigValue::Kind::kSigned);
   EXPECT_EQ(write_config_pretty(v),
-            "{\n  \"z\": \"last\",\n  \"a\": {\n    \"y\": [\n      true,\n      null\n    ]\n  },\n  \"m\": -2\n}");
+            "{\n  \"z\": \"last\",\n  \"a\": {\n    \"y\": [\n      true,\n      null\n    ]\n  "
+            "},\n  \"m\": -2\n}");
 }
 
 TEST(ConfigValue, NumbersKeepTheirKind) {
@@ -22,7 +24,8 @@ TEST(ConfigValue, NumbersKeepTheirKind) {
   EXPECT_FALSE(config_value_eq(a, b));
   EXPECT_TRUE(config_value_eq(a, parse_config_value(R"({"n":1})").value()));
   EXPECT_EQ(write_config_pretty(b), "{\n  \"n\": 1.0\n}");
-  EXPECT_EQ(write_config_pretty(parse_config_value("18446744073709551615").value()), "18446744073709551615");
+  EXPECT_EQ(write_config_pretty(parse_config_value("18446744073709551615").value()),
+            "18446744073709551615");
   // The same members in another order differ.
   EXPECT_FALSE(config_value_eq(parse_config_value(R"({"a":1,"b":2})").value(),
                                parse_config_value(R"({"b":2,"a":1})").value()));

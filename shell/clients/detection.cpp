@@ -44,20 +44,24 @@ bool is_folder(const fs::path& p) {
 base::Result<AiClientDirs, OpError> ai_client_config_dirs() {
   const std::optional<fs::path> home = home_folder();
   if (!home || !home->is_absolute()) {
-    return base::Err(OpError::make(ErrorCode::kIo, "cannot determine the user's home and config folders"));
+    return base::Err(
+        OpError::make(ErrorCode::kIo, "cannot determine the user's home and config folders"));
   }
   AiClientDirs dirs;
   dirs.home_dir = *home;
   // A relative XDG_CONFIG_HOME is invalid by the XDG rules and ignored, as
   // the per-user folder does.
   const std::optional<std::string> xdg = env_value("XDG_CONFIG_HOME");
-  dirs.roaming_dir = xdg && !xdg->empty() && fs::path(*xdg).is_absolute() ? fs::path(*xdg) : *home / ".config";
-  if (auto codex = env_value("CODEX_HOME"); codex && !codex->empty()) dirs.codex_home = fs::path(*codex);
+  dirs.roaming_dir =
+      xdg && !xdg->empty() && fs::path(*xdg).is_absolute() ? fs::path(*xdg) : *home / ".config";
+  if (auto codex = env_value("CODEX_HOME"); codex && !codex->empty())
+    dirs.codex_home = fs::path(*codex);
   dirs.path_var = env_value("PATH");
   return dirs;
 }
 
-std::optional<fs::path> find_cli_program(const fs::path& folder, const std::vector<std::string>& candidates) {
+std::optional<fs::path> find_cli_program(const fs::path& folder,
+                                         const std::vector<std::string>& candidates) {
   for (const std::string& name : candidates) {
     const fs::path candidate = folder / name;
     struct stat st {};
@@ -100,7 +104,8 @@ std::optional<fs::path> config_path_of(const AiClientSpec& spec, const AiClientD
   }
   if (id == "gemini-cli") return dirs.home_dir / ".gemini" / "settings.json";
   if (id == "codex-cli") {
-    return dirs.codex_home ? *dirs.codex_home / "config.toml" : dirs.home_dir / ".codex" / "config.toml";
+    return dirs.codex_home ? *dirs.codex_home / "config.toml"
+                           : dirs.home_dir / ".codex" / "config.toml";
   }
   if (id == "lm-studio") return dirs.home_dir / ".lmstudio" / "mcp.json";
   return std::nullopt;
@@ -120,7 +125,8 @@ AiClientDetection detect_ai_clients(const AiClientSpec& spec, const AiClientDirs
       }
     }
   }
-  d.installed = (d.config_path && is_folder(d.config_path->parent_path())) || d.cli_path.has_value();
+  d.installed =
+      (d.config_path && is_folder(d.config_path->parent_path())) || d.cli_path.has_value();
   return d;
 }
 

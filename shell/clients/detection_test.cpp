@@ -23,9 +23,12 @@ TEST(AiClientCatalogue, IdsMatchExactlyAndTheRefusalListsEveryId) {
   const auto error = unknown_ai_client_error("Cursor");
   EXPECT_EQ(error.code, core::operation::ErrorCode::kBadRequest);
   EXPECT_EQ(error.message, "unknown AI client 'Cursor'");
-  EXPECT_EQ(error.hint, "Known clients: claude-desktop, claude-code, cursor, vscode, windsurf, gemini-cli, codex-cli, "
-                        "lm-studio");
-  EXPECT_EQ(find_ai_client("cursor")->restart_hint, "Restart Cursor (or toggle Vantorel in Settings \u2192 MCP) to load it.");
+  EXPECT_EQ(error.hint,
+            "Known clients: claude-desktop, claude-code, cursor, vscode, windsurf, gemini-cli, "
+            "codex-cli, "
+            "lm-studio");
+  EXPECT_EQ(find_ai_client("cursor")->restart_hint,
+            "Restart Cursor (or toggle Vantorel in Settings \u2192 MCP) to load it.");
 }
 
 TEST(AiClientDirs, ComeFromTheEnvironmentWithAnEmptyCodexHomeUnset) {
@@ -40,7 +43,8 @@ TEST(AiClientDirs, ComeFromTheEnvironmentWithAnEmptyCodexHomeUnset) {
   dirs = ai_client_config_dirs().value();
   EXPECT_EQ(dirs.codex_home, env.root / "codex");
   EXPECT_EQ(dirs.roaming_dir, env.home / ".config");
-  EXPECT_EQ(detect_ai_clients(spec("codex-cli"), dirs).config_path, env.root / "codex" / "config.toml");
+  EXPECT_EQ(detect_ai_clients(spec("codex-cli"), dirs).config_path,
+            env.root / "codex" / "config.toml");
 }
 
 TEST(AiClientDetection, ConfigurationPathsAndInstalledFollowTheFolders) {
@@ -78,7 +82,8 @@ TEST(AiClientDetection, WindsurfPrefersTheDevinFolderThenCodeium) {
   EXPECT_EQ(detect_ai_clients(spec("windsurf"), dirs).config_path,
             env.home / ".codeium" / "windsurf" / "mcp_config.json");
   fs::create_directories(env.config / "devin");
-  EXPECT_EQ(detect_ai_clients(spec("windsurf"), dirs).config_path, env.config / "devin" / "mcp_config.json");
+  EXPECT_EQ(detect_ai_clients(spec("windsurf"), dirs).config_path,
+            env.config / "devin" / "mcp_config.json");
 }
 
 TEST(AiClientDetection, ProgramSearchTakesOnlyExecutableFilesFromAbsoluteFolders) {
@@ -86,18 +91,20 @@ TEST(AiClientDetection, ProgramSearchTakesOnlyExecutableFilesFromAbsoluteFolders
   const fs::path first = env.root / "first";
   const fs::path second = env.root / "second";
   const fs::path here = env.root / "cwd";
-  fs::create_directories(first / "claude");                      // a folder named claude
-  write_file(second / "claude", "not executable\n");             // no execute permission
-  write_script(here / "claude", "exit 0\n");                     // only reachable through "" or "."
+  fs::create_directories(first / "claude");           // a folder named claude
+  write_file(second / "claude", "not executable\n");  // no execute permission
+  write_script(here / "claude", "exit 0\n");          // only reachable through "" or "."
   write_script(env.home / ".npm-global" / "bin" / "claude", "exit 0\n");
   const fs::path cwd = fs::current_path();
   fs::current_path(here);
   ::setenv("PATH", (first.string() + ":" + second.string() + "::.:cwd").c_str(), 1);
   AiClientDirs dirs = ai_client_config_dirs().value();
-  EXPECT_EQ(detect_ai_clients(spec("claude-code"), dirs).cli_path, env.home / ".npm-global" / "bin" / "claude");
+  EXPECT_EQ(detect_ai_clients(spec("claude-code"), dirs).cli_path,
+            env.home / ".npm-global" / "bin" / "claude");
   // ~/.local/bin comes before the npm folder.
   write_script(env.home / ".local" / "bin" / "claude", "exit 0\n");
-  EXPECT_EQ(detect_ai_clients(spec("claude-code"), dirs).cli_path, env.home / ".local" / "bin" / "claude");
+  EXPECT_EQ(detect_ai_clients(spec("claude-code"), dirs).cli_path,
+            env.home / ".local" / "bin" / "claude");
   // PATH folders come first, in order.
   write_script(env.bin / "claude", "exit 0\n");
   ::setenv("PATH", (env.bin.string() + ":" + first.string()).c_str(), 1);

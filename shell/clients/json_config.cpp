@@ -36,7 +36,8 @@ base::Result<JsonConfigRead, std::string> read_json_config(const fs::path& path)
   const std::string stripped = strip_json_comments(strip_json_comments(text));
   auto lenient = parse_config_value(stripped);
   if (!lenient) {
-    return base::Err(path.string() + " is not valid JSON (" + strict.error().text() + "); fix it, then try again");
+    return base::Err(path.string() + " is not valid JSON (" + strict.error().text() +
+                     "); fix it, then try again");
   }
   if (!lenient->is_object()) return base::Err(not_object);
   out.form = JsonConfigRead::Form::kLenient;
@@ -58,21 +59,23 @@ base::Result<std::string, std::string> encode_json_config(const ConfigValue& roo
   return write_config_pretty(root) + "\n";
 }
 
-base::Result<AddOutcome, std::string> add_json_entry(const AiClientSpec& spec, const fs::path& path,
-                                                     const std::string& server_path,
-                                                     std::chrono::system_clock::time_point started) {
+base::Result<AddOutcome, std::string> add_json_entry(
+    const AiClientSpec& spec, const fs::path& path, const std::string& server_path,
+    std::chrono::system_clock::time_point started) {
   auto read = read_json_config(path);
   if (!read) return base::Err(std::move(read).error());
   if (read->form == JsonConfigRead::Form::kLenient) {
     return base::Err(path.string() +
-                     " contains comments or trailing commas; add the Vantorel entry by hand (copy the preview) so "
+                     " contains comments or trailing commas; add the Vantorel entry by hand (copy "
+                     "the preview) so "
                      "they are kept");
   }
   const std::string key(spec.servers_key.value_or("mcpServers"));
   ConfigValue& root = read->root;
   ConfigValue servers = ConfigValue::object();
   if (const ConfigValue* existing = root.find(key)) {
-    if (!existing->is_object()) return base::Err("`" + key + "` in " + path.string() + " is not an object");
+    if (!existing->is_object())
+      return base::Err("`" + key + "` in " + path.string() + " is not an object");
     servers = *existing;
   }
   std::optional<ConfigValue> env;
@@ -91,14 +94,15 @@ base::Result<AddOutcome, std::string> add_json_entry(const AiClientSpec& spec, c
   return AddOutcome(std::move(*written));
 }
 
-base::Result<RemoveOutcome, std::string> remove_json_entry(const AiClientSpec& spec, const fs::path& path,
-                                                           std::chrono::system_clock::time_point started) {
+base::Result<RemoveOutcome, std::string> remove_json_entry(
+    const AiClientSpec& spec, const fs::path& path, std::chrono::system_clock::time_point started) {
   if (!entry_exists(path)) return RemoveOutcome(NotPresent{});
   auto read = read_json_config(path);
   if (!read) return base::Err(std::move(read).error());
   if (read->form == JsonConfigRead::Form::kLenient) {
     return base::Err(path.string() +
-                     " contains comments or trailing commas, so it is not rewritten; remove the \"vantorel\" entry "
+                     " contains comments or trailing commas, so it is not rewritten; remove the "
+                     "\"vantorel\" entry "
                      "by hand so they are kept");
   }
   ConfigValue* servers = read->root.find(spec.servers_key.value_or("mcpServers"));
@@ -120,7 +124,8 @@ std::optional<JsonEntry> find_json_entry(const ConfigValue& root, std::string_vi
   JsonEntry out;
   if (entry->is_object()) {
     const ConfigValue* command = entry->find("command");
-    if (command != nullptr && command->kind == ConfigValue::Kind::kString) out.command = command->string;
+    if (command != nullptr && command->kind == ConfigValue::Kind::kString)
+      out.command = command->string;
   }
   return out;
 }

@@ -39,14 +39,15 @@ struct NotPresent {};
 using AddOutcome = std::variant<Unchanged, WriteOutcome>;
 using RemoveOutcome = std::variant<NotPresent, WriteOutcome>;
 
-base::Result<AddOutcome, std::string> add_json_entry(const AiClientSpec& spec, const std::filesystem::path& path,
+base::Result<AddOutcome, std::string> add_json_entry(const AiClientSpec& spec,
+                                                     const std::filesystem::path& path,
                                                      const std::string& server_path,
                                                      std::chrono::system_clock::time_point started);
 
 // A Lenient file is refused with the disconnect wording.
-base::Result<RemoveOutcome, std::string> remove_json_entry(const AiClientSpec& spec,
-                                                           const std::filesystem::path& path,
-                                                           std::chrono::system_clock::time_point started);
+base::Result<RemoveOutcome, std::string> remove_json_entry(
+    const AiClientSpec& spec, const std::filesystem::path& path,
+    std::chrono::system_clock::time_point started);
 
 // The registered entry as the status probe reads it: none when not
 // registered; else the entry's string "command", if any.

@@ -1,11 +1,10 @@
 #include "shell/clients/json_config.hpp"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-
-#include <gtest/gtest.h>
 
 #include "shell/clients/testing/client_env.hpp"
 #include "shell/clients/testing/python_check.hpp"
@@ -19,7 +18,8 @@ using testing::write_file;
 namespace fs = std::filesystem;
 
 const std::string kServer = "/opt/vantorel/vantorel-mcp";
-const auto kStart = std::chrono::system_clock::time_point(std::chrono::seconds(1767225600));  // 2026-01-01
+const auto kStart =
+    std::chrono::system_clock::time_point(std::chrono::seconds(1767225600));  // 2026-01-01
 
 class JsonConfig : public ::testing::Test {
  protected:
@@ -49,8 +49,9 @@ std::string result_text(const base::Result<AddOutcome, std::string>& r) {
 
 TEST_F(JsonConfig, ConnectRows) {
   const std::string cursor_only =
-      "{\n  \"mcpServers\": {\n    \"vantorel\": {\n      \"type\": \"stdio\",\n      \"command\": \"" + kServer +
-      "\"\n    }\n  }\n}\n";
+      "{\n  \"mcpServers\": {\n    \"vantorel\": {\n      \"type\": \"stdio\",\n      \"command\": "
+      "\"" +
+      kServer + "\"\n    }\n  }\n}\n";
   struct Row {
     const char* client;
     std::optional<std::string> before;
@@ -66,29 +67,36 @@ TEST_F(JsonConfig, ConnectRows) {
       {"cursor", "{\"mcpServers\": []}", "error: `mcpServers` in <path> is not an object", "", ""},
       {"vscode", "{\"servers\": 1}", "error: `servers` in <path> is not an object", "", ""},
       {"cursor", "// mine\n{}",
-       "error: <path> contains comments or trailing commas; add the Vantorel entry by hand (copy the preview) so "
+       "error: <path> contains comments or trailing commas; add the Vantorel entry by hand (copy "
+       "the preview) so "
        "they are kept",
        "", ""},
       {"cursor", "{\"a\": 1,\n\"b\" 2}",
-       "error: <path> is not valid JSON (expected `:` at line 2 column 5); fix it, then try again", "", ""},
+       "error: <path> is not valid JSON (expected `:` at line 2 column 5); fix it, then try again",
+       "", ""},
       {"cursor",
        R"({"theme":"dark","mcpServers":{"other":{"command":"x"},"vantorel":{"command":"/old","env":{"K":"1"},"disabled":true}},"n":1.0,"z":1,"z":2})",
        "written",
-       "{\n  \"theme\": \"dark\",\n  \"mcpServers\": {\n    \"other\": {\n      \"command\": \"x\"\n    },\n    "
+       "{\n  \"theme\": \"dark\",\n  \"mcpServers\": {\n    \"other\": {\n      \"command\": "
+       "\"x\"\n    },\n    "
        "\"vantorel\": {\n      \"type\": \"stdio\",\n      \"command\": \"" +
            kServer +
-           "\",\n      \"env\": {\n        \"K\": \"1\"\n      }\n    }\n  },\n  \"n\": 1.0,\n  \"z\": 2\n}\n",
+           "\",\n      \"env\": {\n        \"K\": \"1\"\n      }\n    }\n  },\n  \"n\": 1.0,\n  "
+           "\"z\": 2\n}\n",
        R"({"mcpServers": {"other": {"command": "x"}, "vantorel": {"command": "/opt/vantorel/vantorel-mcp", "env": {"K": "1"}, "type": "stdio"}}, "n": 1.0, "theme": "dark", "z": 2})"},
-      {"cursor", R"({"mcpServers":{"vantorel":{"type":"stdio","command":"/opt/vantorel/vantorel-mcp","env":{"A":1}}}})",
+      {"cursor",
+       R"({"mcpServers":{"vantorel":{"type":"stdio","command":"/opt/vantorel/vantorel-mcp","env":{"A":1}}}})",
        "unchanged", "", ""},
       // Another member beside the same command is rewritten away.
-      {"cursor", R"({"mcpServers":{"vantorel":{"type":"stdio","command":"/opt/vantorel/vantorel-mcp","disabled":false}}})",
+      {"cursor",
+       R"({"mcpServers":{"vantorel":{"type":"stdio","command":"/opt/vantorel/vantorel-mcp","disabled":false}}})",
        "written", cursor_only, ""},
       {"windsurf", std::nullopt, "written",
        "{\n  \"mcpServers\": {\n    \"vantorel\": {\n      \"command\": \"" + kServer +
            "\",\n      \"args\": []\n    }\n  }\n}\n",
        ""},
-      {"vscode", R"({"mcpServers":{"vantorel":{}}})", "written", "", R"({"mcpServers": {"vantorel": {}}, "servers": {"vantorel": {"command": "/opt/vantorel/vantorel-mcp", "type": "stdio"}}})"},
+      {"vscode", R"({"mcpServers":{"vantorel":{}}})", "written", "",
+       R"({"mcpServers": {"vantorel": {}}, "servers": {"vantorel": {"command": "/opt/vantorel/vantorel-mcp", "type": "stdio"}}})"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.client) + ": " + r.before.value_or("<no file>"));
@@ -97,7 +105,8 @@ TEST_F(JsonConfig, ConnectRows) {
     if (r.before) write_file(file_, *r.before);
     const auto result = add_json_entry(spec(r.client), file_, kServer, kStart);
     std::string expected = r.outcome;
-    if (auto at = expected.find(p); at != std::string::npos) expected.replace(at, p.size(), file_.string());
+    if (auto at = expected.find(p); at != std::string::npos)
+      expected.replace(at, p.size(), file_.string());
     EXPECT_EQ(result_text(result), expected);
     if (r.outcome != "written") {
       // Refused or unchanged: the file as it was, no backup.
@@ -139,9 +148,10 @@ TEST_F(JsonConfig, DisconnectRows) {
       {"cursor", R"({"mcpServers":{"other":{}}})", "not present", ""},
       {"cursor", R"({"mcpServers":[1]})", "not present", ""},
       {"vscode", R"({"mcpServers":{"vantorel":{}}})", "not present", ""},
-      {"cursor", R"({"mcpServers":{"a":1,"vantorel":{"command":"/elsewhere"},"b":2},"x":true})", "written",
-       "{\n  \"mcpServers\": {\n    \"a\": 1,\n    \"b\": 2\n  },\n  \"x\": true\n}\n"},
-      {"cursor", R"({"mcpServers":{"vantorel":"just text"}})", "written", "{\n  \"mcpServers\": {}\n}\n"},
+      {"cursor", R"({"mcpServers":{"a":1,"vantorel":{"command":"/elsewhere"},"b":2},"x":true})",
+       "written", "{\n  \"mcpServers\": {\n    \"a\": 1,\n    \"b\": 2\n  },\n  \"x\": true\n}\n"},
+      {"cursor", R"({"mcpServers":{"vantorel":"just text"}})", "written",
+       "{\n  \"mcpServers\": {}\n}\n"},
       {"cursor", "{\"mcpServers\":{\"vantorel\":{}}, /* mine */}", "error: lenient", ""},
   };
   for (const Row& r : rows) {
@@ -152,9 +162,10 @@ TEST_F(JsonConfig, DisconnectRows) {
     const auto result = remove_json_entry(spec(r.client), file_, kStart);
     if (r.outcome == "error: lenient") {
       ASSERT_FALSE(result);
-      EXPECT_EQ(result.error(), file_.string() +
-                                    " contains comments or trailing commas, so it is not rewritten; remove the "
-                                    "\"vantorel\" entry by hand so they are kept");
+      EXPECT_EQ(result.error(),
+                file_.string() +
+                    " contains comments or trailing commas, so it is not rewritten; remove the "
+                    "\"vantorel\" entry by hand so they are kept");
     } else {
       ASSERT_TRUE(result) << result.error();
       EXPECT_EQ(std::holds_alternative<NotPresent>(*result) ? "not present" : "written", r.outcome);
@@ -185,7 +196,8 @@ TEST_F(JsonConfig, ASecondConnectLeavesBytesAndTimeAlone) {
 
 TEST_F(JsonConfig, ReadingRefusesOversizedAndNonUtf8Files) {
   write_file(file_, "{\"a\":\"\xff\"}");
-  EXPECT_EQ(read_json_config(file_).error(), "cannot read " + file_.string() + ": stream did not contain valid UTF-8");
+  EXPECT_EQ(read_json_config(file_).error(),
+            "cannot read " + file_.string() + ": stream did not contain valid UTF-8");
   write_file(file_, std::string((16u << 20) + 1, ' '));
   EXPECT_EQ(add_json_entry(spec("cursor"), file_, kServer, kStart).error(),
             "cannot read " + file_.string() + ": the file is larger than 16 MiB");
@@ -222,7 +234,8 @@ TEST_F(JsonConfig, WriterCreatesOneFolderLevelAndLeavesTheTargetWholeOnFailure) 
   EXPECT_TRUE(write_client_config(dir_ / "new" / "x.json", "1\n", kStart));
   EXPECT_EQ(write_client_config(dir_ / "a" / "b" / "x.json", "1\n", kStart).error(),
             (dir_ / "a").string() + " does not exist");
-  EXPECT_EQ(backup_stamp(std::chrono::system_clock::time_point(std::chrono::seconds(-5))), "19700101-000000");
+  EXPECT_EQ(backup_stamp(std::chrono::system_clock::time_point(std::chrono::seconds(-5))),
+            "19700101-000000");
 
   write_file(file_, "old");
   const fs::path temp = dir_ / (".mcp.json.vantorel-" + std::to_string(::getpid()) + ".tmp");

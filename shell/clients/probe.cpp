@@ -10,8 +10,8 @@ namespace {
 
 bool plain_argument(const std::string& s) {
   for (char c : s) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
-                    c == '.' || c == '_' || c == '-' || c == ':' || c == '\\';
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '/' || c == '.' || c == '_' || c == '-' || c == ':' || c == '\\';
     if (!ok) return false;
   }
   return true;
@@ -24,7 +24,9 @@ std::string entry_preview(const AiClientSpec& spec, const std::optional<std::str
   switch (spec.config_kind) {
     case ConfigKind::kJsonFile: {
       ConfigValue servers = ConfigValue::object();
-      config_object_insert(servers, kServerName, build_mcp_entry(command, spec.entry_type, spec.entry_args, std::nullopt));
+      config_object_insert(
+          servers, kServerName,
+          build_mcp_entry(command, spec.entry_type, spec.entry_args, std::nullopt));
       ConfigValue root = ConfigValue::object();
       config_object_insert(root, spec.servers_key.value_or("mcpServers"), std::move(servers));
       return write_config_pretty(root);

@@ -24,7 +24,8 @@ std::optional<std::string> locate_mcp_server_for(const fs::path& executable) {
   for (const fs::path& candidate : candidates) {
     std::error_code ec;
     if (!fs::is_regular_file(candidate, ec)) continue;
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(candidate.c_str(), nullptr), &std::free);
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(candidate.c_str(), nullptr),
+                                                     &std::free);
     if (!real) return std::nullopt;
     // The path is written into JSON and TOML files, which hold only text.
     return base::lossy_utf8(real.get());

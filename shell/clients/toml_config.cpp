@@ -144,8 +144,9 @@ std::vector<Header> scan_headers(std::string_view t, std::size_t& root_content_e
   std::size_t section_start = 0;
   int depth = 0;
   auto close_section = [&](std::size_t& end) {
-    end = last_content != std::string_view::npos && last_content >= section_start ? lines.line_end(last_content)
-                                                                                  : section_start;
+    end = last_content != std::string_view::npos && last_content >= section_start
+              ? lines.line_end(last_content)
+              : section_start;
   };
   root_content_end = 0;
   bool line_start = true;
@@ -216,13 +217,27 @@ std::string basic_string(std::string_view s) {
   for (char ch : s) {
     const auto c = static_cast<unsigned char>(ch);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       default:
         if (c < 0x20 || c == 0x7F) {
           char buf[8];
@@ -241,7 +256,8 @@ struct Parsed {
   toml::table root;
 };
 
-base::Result<toml::table, std::string> parse_toml(const std::string& text, const std::string& display) {
+base::Result<toml::table, std::string> parse_toml(const std::string& text,
+                                                  const std::string& display) {
   try {
     return toml::parse(text);
   } catch (const toml::parse_error& e) {
@@ -268,7 +284,9 @@ bool is_table_array(const toml::node& node) {
 // The spans of one document, found once per edit.
 class Document {
  public:
-  Document(const std::string& text) : text_(text), lines_(text) { headers_ = scan_headers(text, root_content_end_); }
+  Document(const std::string& text) : text_(text), lines_(text) {
+    headers_ = scan_headers(text, root_content_end_);
+  }
 
   const std::string& text() const { return text_; }
   const Lines& lines() const { return lines_; }
@@ -278,7 +296,8 @@ class Document {
   std::size_t end(const toml::node& n) const { return lines_.offset(n.source().end); }
 
   Span statement(const toml::key& key, const toml::node& value) const {
-    return {lines_.line_start(key.source().begin.line), lines_.line_end(end(value) == 0 ? 0 : end(value) - 1)};
+    return {lines_.line_start(key.source().begin.line),
+            lines_.line_end(end(value) == 0 ? 0 : end(value) - 1)};
   }
 
   const Header* header(const Path& path, bool array) const {
@@ -332,7 +351,8 @@ class Document {
   // One blank line before a removed section goes with it.
   std::size_t before_blank_line(std::size_t start) const {
     if (start >= 2 && text_[start - 1] == '\n' && text_[start - 2] == '\n') return start - 1;
-    if (start >= 3 && text_[start - 1] == '\n' && text_[start - 2] == '\r' && text_[start - 3] == '\n') {
+    if (start >= 3 && text_[start - 1] == '\n' && text_[start - 2] == '\r' &&
+        text_[start - 3] == '\n') {
       return start - 2;
     }
     return start;
@@ -345,7 +365,8 @@ class Document {
 };
 
 std::vector<Span> merged(std::vector<Span> spans) {
-  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+  std::sort(spans.begin(), spans.end(),
+            [](const Span& a, const Span& b) { return a.start < b.start; });
   std::vector<Span> out;
   for (const Span& s : spans) {
     if (!out.empty() && s.start <= out.back().end) {
@@ -359,8 +380,9 @@ std::vector<Span> merged(std::vector<Span> spans) {
 
 std::string apply(const std::string& text, std::vector<Edit> edits) {
   // An insertion goes before a removal that starts at the same offset.
-  std::stable_sort(edits.begin(), edits.end(),
-                   [](const Edit& a, const Edit& b) { return a.start != b.start ? a.start < b.start : a.end < b.end; });
+  std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
+    return a.start != b.start ? a.start < b.start : a.end < b.end;
+  });
   std::string out;
   out.reserve(text.size() + 256);
   std::size_t at = 0;
@@ -414,17 +436,20 @@ std::string env_text(const Document& doc, const toml::node& env) {
   return out.str();
 }
 
-std::string inline_entry(const Document& doc, const std::string& server_path, const toml::node* env) {
+std::string inline_entry(const Document& doc, const std::string& server_path,
+                         const toml::node* env) {
   std::string out = "{ command = " + basic_string(server_path);
   if (env != nullptr) out += ", env = " + env_text(doc, *env);
   return out + " }";
 }
 
 // The member `key` inserted into the inline table `table`.
-Edit insert_inline_member(const Document& doc, const toml::table& table, const std::string& member) {
+Edit insert_inline_member(const Document& doc, const toml::table& table,
+                          const std::string& member) {
   const std::size_t close = doc.end(table) - 1;  // the "}"
   std::size_t at = close;
-  while (at > doc.begin(table) + 1 && (doc.text()[at - 1] == ' ' || doc.text()[at - 1] == '\t')) --at;
+  while (at > doc.begin(table) + 1 && (doc.text()[at - 1] == ' ' || doc.text()[at - 1] == '\t'))
+    --at;
   const bool empty = table.empty();
   return Edit{at, at, (empty ? " " : ", ") + member + (empty && at == close ? " " : "")};
 }
@@ -447,19 +472,22 @@ Edit remove_inline_member(const Document& doc, const toml::key& key, const toml:
   return Edit{start, end, ""};
 }
 
-base::Result<std::string, std::string> checked(const std::string& result, const toml::table& expected,
+base::Result<std::string, std::string> checked(const std::string& result,
+                                               const toml::table& expected,
                                                const std::string& display) {
   auto reread = parse_toml(result, display);
   if (!reread || !(*reread == expected)) {
     // An emptied implicit [mcp_servers] has no line of its own to keep.
     if (reread) {
       toml::table relaxed = expected;
-      if (const toml::table* s = relaxed.get_as<toml::table>(kServersTable); s != nullptr && s->empty()) {
+      if (const toml::table* s = relaxed.get_as<toml::table>(kServersTable);
+          s != nullptr && s->empty()) {
         relaxed.erase(kServersTable);
         if (*reread == relaxed) return result;
       }
     }
-    return base::Err("cannot edit " + display + ": the edited file would not read back as intended");
+    return base::Err("cannot edit " + display +
+                     ": the edited file would not read back as intended");
   }
   return result;
 }
@@ -470,9 +498,8 @@ std::string toml_entry_table(const std::string& server_path) {
   return "[mcp_servers.vantorel]\ncommand = " + basic_string(server_path) + "\n";
 }
 
-base::Result<std::optional<std::string>, std::string> toml_with_entry(const std::string& text,
-                                                                      const std::string& server_path,
-                                                                      const std::string& display) {
+base::Result<std::optional<std::string>, std::string> toml_with_entry(
+    const std::string& text, const std::string& server_path, const std::string& display) {
   auto parsed = parse_toml(text, display);
   if (!parsed) return base::Err(std::move(parsed).error());
   const toml::table& root = *parsed;
@@ -490,7 +517,8 @@ base::Result<std::optional<std::string>, std::string> toml_with_entry(const std:
       if (const toml::node* env = old->as_table()->get("env")) entry.insert("env", *env);
     }
     if (expected.get(kServersTable) == nullptr) expected.insert(kServersTable, toml::table{});
-    if (toml::table* s = expected.get_as<toml::table>(kServersTable)) s->insert_or_assign(kServerName, std::move(entry));
+    if (toml::table* s = expected.get_as<toml::table>(kServersTable))
+      s->insert_or_assign(kServerName, std::move(entry));
   }
 
   std::vector<Edit> edits;
@@ -502,14 +530,16 @@ base::Result<std::optional<std::string>, std::string> toml_with_entry(const std:
   } else {
     const toml::table& servers = *servers_it->second.as_table();
     auto entry_it = servers.find(kServerName);
-    if (entry_it != servers.end() && entry_current(entry_it->second, server_path)) return std::optional<std::string>();
+    if (entry_it != servers.end() && entry_current(entry_it->second, server_path))
+      return std::optional<std::string>();
     const toml::node* entry = entry_it != servers.end() ? &entry_it->second : nullptr;
     const toml::table* entry_table = entry != nullptr ? entry->as_table() : nullptr;
     const toml::node* env = entry_table != nullptr ? entry_table->get("env") : nullptr;
 
     if (servers.is_inline()) {
       if (entry == nullptr) {
-        edits.push_back(insert_inline_member(doc, servers, "vantorel = " + inline_entry(doc, server_path, nullptr)));
+        edits.push_back(insert_inline_member(
+            doc, servers, "vantorel = " + inline_entry(doc, server_path, nullptr)));
       } else {
         edits.push_back({doc.begin(*entry), doc.end(*entry), inline_entry(doc, server_path, env)});
       }
@@ -529,7 +559,8 @@ base::Result<std::optional<std::string>, std::string> toml_with_entry(const std:
       edits.front().text = toml_entry_table(server_path);
     } else {
       const toml::node* command = entry_table->get("command");
-      const bool command_in_place = command != nullptr && !is_section_table(*command) && !is_table_array(*command);
+      const bool command_in_place =
+          command != nullptr && !is_section_table(*command) && !is_table_array(*command);
       std::vector<Span> spans;
       for (auto&& [k, v] : *entry_table) {
         if (k.str() == "env" || (k.str() == "command" && command_in_place)) continue;
@@ -543,13 +574,16 @@ base::Result<std::optional<std::string>, std::string> toml_with_entry(const std:
         edits.push_back({doc.begin(*command), doc.end(*command), command_value});
       } else if (const Header* own = doc.header(entry_path, false)) {
         edits.push_back({own->line_end, own->line_end, "command = " + command_value + "\n"});
-      } else if (env != nullptr && doc.header(Path{kServersTable, kServerName, "env"}, false) == nullptr) {
+      } else if (env != nullptr &&
+                 doc.header(Path{kServersTable, kServerName, "env"}, false) == nullptr) {
         // The entry is written with dotted keys: the command joins them,
         // with the same key prefix as the env statement.
         auto env_key = entry_table->find("env");
         const std::size_t key_at = doc.lines().offset(env_key->first.source().begin);
         const std::size_t line_at = doc.lines().line_start(env_key->first.source().begin.line);
-        edits.push_back({line_at, line_at, text.substr(line_at, key_at - line_at) + "command = " + command_value + "\n"});
+        edits.push_back(
+            {line_at, line_at,
+             text.substr(line_at, key_at - line_at) + "command = " + command_value + "\n"});
       } else {
         edits.push_back({text.size(), text.size(), new_section(text, text.size(), server_path)});
       }
@@ -560,8 +594,8 @@ base::Result<std::optional<std::string>, std::string> toml_with_entry(const std:
   return std::optional<std::string>(std::move(*result));
 }
 
-base::Result<std::optional<std::string>, std::string> toml_without_entry(const std::string& text,
-                                                                         const std::string& display) {
+base::Result<std::optional<std::string>, std::string> toml_without_entry(
+    const std::string& text, const std::string& display) {
   auto parsed = parse_toml(text, display);
   if (!parsed) return base::Err(std::move(parsed).error());
   const toml::table& root = *parsed;
@@ -601,8 +635,9 @@ std::optional<JsonEntry> find_toml_entry(const std::string& text) {
   return out;
 }
 
-base::Result<AddOutcome, std::string> add_toml_entry(const fs::path& path, const std::string& server_path,
-                                                     std::chrono::system_clock::time_point started) {
+base::Result<AddOutcome, std::string> add_toml_entry(
+    const fs::path& path, const std::string& server_path,
+    std::chrono::system_clock::time_point started) {
   auto read = read_config_text(path);
   if (!read) return base::Err(std::move(read).error());
   auto edited = toml_with_entry(read->value_or(""), server_path, path.string());
@@ -613,8 +648,8 @@ base::Result<AddOutcome, std::string> add_toml_entry(const fs::path& path, const
   return AddOutcome(std::move(*written));
 }
 
-base::Result<RemoveOutcome, std::string> remove_toml_entry(const fs::path& path,
-                                                           std::chrono::system_clock::time_point started) {
+base::Result<RemoveOutcome, std::string> remove_toml_entry(
+    const fs::path& path, std::chrono::system_clock::time_point started) {
   if (!entry_exists(path)) return RemoveOutcome(NotPresent{});
   auto read = read_config_text(path);
   if (!read) return base::Err(std::move(read).error());

@@ -18,12 +18,11 @@ namespace vantorel::shell::clients {
 // The text with the entry set to `server_path` (an old "env" kept as its
 // original text); none when the entry already is that. `display` names the
 // file in refusals.
-base::Result<std::optional<std::string>, std::string> toml_with_entry(const std::string& text,
-                                                                      const std::string& server_path,
-                                                                      const std::string& display);
+base::Result<std::optional<std::string>, std::string> toml_with_entry(
+    const std::string& text, const std::string& server_path, const std::string& display);
 // The text without the entry; none when there is none to remove.
-base::Result<std::optional<std::string>, std::string> toml_without_entry(const std::string& text,
-                                                                         const std::string& display);
+base::Result<std::optional<std::string>, std::string> toml_without_entry(
+    const std::string& text, const std::string& display);
 
 // Whether the text holds the entry, and its string "command" if any; none
 // when the text is no valid TOML or has no entry.
@@ -33,10 +32,11 @@ std::optional<JsonEntry> find_toml_entry(const std::string& text);
 // "[mcp_servers.vantorel]\ncommand = \"<path>\"\n".
 std::string toml_entry_table(const std::string& server_path);
 
-base::Result<AddOutcome, std::string> add_toml_entry(const std::filesystem::path& path, const std::string& server_path,
+base::Result<AddOutcome, std::string> add_toml_entry(const std::filesystem::path& path,
+                                                     const std::string& server_path,
                                                      std::chrono::system_clock::time_point started);
-base::Result<RemoveOutcome, std::string> remove_toml_entry(const std::filesystem::path& path,
-                                                           std::chrono::system_clock::time_point started);
+base::Result<RemoveOutcome, std::string> remove_toml_entry(
+    const std::filesystem::path& path, std::chrono::system_clock::time_point started);
 // The entry as the status probe reads it (any error: none).
 std::optional<JsonEntry> read_toml_entry(const std::filesystem::path& path);
 

@@ -40,8 +40,10 @@ std::string python_of(const std::string& text) {
 
 TEST(TomlEntry, ConnectRows) {
   const std::string hand_written =
-      "# my settings\nmodel = \"o3\"  # the default\n\n[mcp_servers.other]\ncommand = 'other'  # theirs\n"
-      "args = [\n  \"a\", # first\n  \"b\",\n]\n\n# profiles follow\n[profiles.fast]\nmodel = \"x\"\n";
+      "# my settings\nmodel = \"o3\"  # the default\n\n[mcp_servers.other]\ncommand = 'other'  # "
+      "theirs\n"
+      "args = [\n  \"a\", # first\n  \"b\",\n]\n\n# profiles follow\n[profiles.fast]\nmodel = "
+      "\"x\"\n";
   struct Row {
     const char* what;
     std::string before;
@@ -49,40 +51,56 @@ TEST(TomlEntry, ConnectRows) {
     std::string python;  // tomllib's reading of `after`, when checked
   };
   const Row rows[] = {
-      {"no file", "", kTable, R"({"mcp_servers": {"vantorel": {"command": "/opt/vantorel/vantorel-mcp"}}})"},
+      {"no file", "", kTable,
+       R"({"mcp_servers": {"vantorel": {"command": "/opt/vantorel/vantorel-mcp"}}})"},
       {"after the last mcp_servers section, before the next one's comments", hand_written,
-       "# my settings\nmodel = \"o3\"  # the default\n\n[mcp_servers.other]\ncommand = 'other'  # theirs\n"
+       "# my settings\nmodel = \"o3\"  # the default\n\n[mcp_servers.other]\ncommand = 'other'  # "
+       "theirs\n"
        "args = [\n  \"a\", # first\n  \"b\",\n]\n\n" +
            kTable + "\n# profiles follow\n[profiles.fast]\nmodel = \"x\"\n",
        ""},
       {"no final line feed", "a = 1", "a = 1\n\n" + kTable, ""},
       {"inline servers", "mcp_servers = { other = { command = \"o\" } }\nz = 1\n",
-       "mcp_servers = { other = { command = \"o\" }, vantorel = { command = \"/opt/vantorel/vantorel-mcp\" } }\nz = 1\n",
+       "mcp_servers = { other = { command = \"o\" }, vantorel = { command = "
+       "\"/opt/vantorel/vantorel-mcp\" } }\nz = 1\n",
        R"({"mcp_servers": {"other": {"command": "o"}, "vantorel": {"command": "/opt/vantorel/vantorel-mcp"}}, "z": 1})"},
       {"empty inline servers", "mcp_servers = {}\n",
        "mcp_servers = { vantorel = { command = \"/opt/vantorel/vantorel-mcp\" } }\n", ""},
       {"inline entry edited in place with its env text",
-       "[mcp_servers]\nvantorel = { command = \"/old\", args = [\"-v\"], env = { K = 'v' } } # mine\n",
-       "[mcp_servers]\nvantorel = { command = \"/opt/vantorel/vantorel-mcp\", env = { K = 'v' } } # mine\n", ""},
+       "[mcp_servers]\nvantorel = { command = \"/old\", args = [\"-v\"], env = { K = 'v' } } # "
+       "mine\n",
+       "[mcp_servers]\nvantorel = { command = \"/opt/vantorel/vantorel-mcp\", env = { K = 'v' } } "
+       "# mine\n",
+       ""},
       {"table entry: command replaced, args dropped, env sub-table kept",
-       "[mcp_servers.vantorel]\ncommand = \"/old\" # was\nargs = [\"x\"]\n\n[mcp_servers.vantorel.env]\nK = \"v\"\n",
-       "[mcp_servers.vantorel]\ncommand = \"/opt/vantorel/vantorel-mcp\" # was\n\n[mcp_servers.vantorel.env]\nK = "
+       "[mcp_servers.vantorel]\ncommand = \"/old\" # was\nargs = "
+       "[\"x\"]\n\n[mcp_servers.vantorel.env]\nK = \"v\"\n",
+       "[mcp_servers.vantorel]\ncommand = \"/opt/vantorel/vantorel-mcp\" # "
+       "was\n\n[mcp_servers.vantorel.env]\nK = "
        "\"v\"\n",
        R"({"mcp_servers": {"vantorel": {"command": "/opt/vantorel/vantorel-mcp", "env": {"K": "v"}}}})"},
       {"table entry without command", "[mcp_servers.vantorel]\nenabled = true\n",
        "[mcp_servers.vantorel]\ncommand = \"/opt/vantorel/vantorel-mcp\"\n", ""},
-      {"dotted keys", "[mcp_servers]\nvantorel.command = \"/old\"\nvantorel.env.K = \"v\"\nother.command = \"o\"\n",
-       "[mcp_servers]\nvantorel.command = \"/opt/vantorel/vantorel-mcp\"\nvantorel.env.K = \"v\"\nother.command = "
+      {"dotted keys",
+       "[mcp_servers]\nvantorel.command = \"/old\"\nvantorel.env.K = \"v\"\nother.command = "
+       "\"o\"\n",
+       "[mcp_servers]\nvantorel.command = \"/opt/vantorel/vantorel-mcp\"\nvantorel.env.K = "
+       "\"v\"\nother.command = "
        "\"o\"\n",
        ""},
       {"dotted env only", "mcp_servers.vantorel.env.K = \"v\"\n",
-       "mcp_servers.vantorel.command = \"/opt/vantorel/vantorel-mcp\"\nmcp_servers.vantorel.env.K = \"v\"\n", ""},
+       "mcp_servers.vantorel.command = \"/opt/vantorel/vantorel-mcp\"\nmcp_servers.vantorel.env.K "
+       "= \"v\"\n",
+       ""},
       {"entry as a plain value", "[mcp_servers]\nvantorel = \"x\"\n",
        "[mcp_servers]\nvantorel = { command = \"/opt/vantorel/vantorel-mcp\" }\n", ""},
-      {"same command with env", "[mcp_servers.vantorel]\ncommand = \"/opt/vantorel/vantorel-mcp\"\nenv = { A = \"1\" }\n",
+      {"same command with env",
+       "[mcp_servers.vantorel]\ncommand = \"/opt/vantorel/vantorel-mcp\"\nenv = { A = \"1\" }\n",
        "<unchanged>", ""},
-      {"mcp_servers a number", "mcp_servers = 5\n", "error: `mcp_servers` in config.toml is not a table", ""},
-      {"an array of entries", "[[mcp_servers.vantorel]]\ncommand = \"a\"\n[[mcp_servers.vantorel]]\ncommand = \"b\"\n",
+      {"mcp_servers a number", "mcp_servers = 5\n",
+       "error: `mcp_servers` in config.toml is not a table", ""},
+      {"an array of entries",
+       "[[mcp_servers.vantorel]]\ncommand = \"a\"\n[[mcp_servers.vantorel]]\ncommand = \"b\"\n",
        kTable, ""},
   };
   for (const Row& r : rows) {
@@ -102,7 +120,8 @@ TEST(TomlEntry, AddingThenRemovingGivesTheOldBytesBack) {
   const std::string texts[] = {
       "",
       "a = 1\n",
-      "# my settings\nmodel = \"o3\"\n\n[mcp_servers.other]\ncommand = 'other'\n\n# next\n[profiles]\nx = 1\n",
+      "# my settings\nmodel = \"o3\"\n\n[mcp_servers.other]\ncommand = 'other'\n\n# "
+      "next\n[profiles]\nx = 1\n",
       "mcp_servers = { other = { command = \"o\" } }\n",
       "[mcp_servers]\nother.command = \"o\"\n\n[tui]\nx = 1\n",
   };
@@ -130,12 +149,15 @@ TEST(TomlEntry, DisconnectRows) {
       {"servers a number", "mcp_servers = 5\n", "<not present>"},
       {"another server only", "[mcp_servers.other]\ncommand = \"o\"\n", "<not present>"},
       {"entry with its env sub-table, between two tables",
-       "[a]\nx = 1\n\n[mcp_servers.vantorel]\ncommand = \"c\"\n\n[mcp_servers.vantorel.env]\nK = 1\n# about b\n[b]\ny = 2\n",
+       "[a]\nx = 1\n\n[mcp_servers.vantorel]\ncommand = \"c\"\n\n[mcp_servers.vantorel.env]\nK = "
+       "1\n# about b\n[b]\ny = 2\n",
        "[a]\nx = 1\n# about b\n[b]\ny = 2\n"},
       {"inline, first of two", "mcp_servers = { vantorel = { command = \"c\" }, other = {} }\n",
        "mcp_servers = { other = {} }\n"},
-      {"inline, last of two", "mcp_servers = { other = {}, vantorel = \"x\" }\n", "mcp_servers = { other = {} }\n"},
-      {"dotted", "[mcp_servers]\nvantorel.command = \"c\"\nother.command = \"o\"\nvantorel.env.K = 1\n",
+      {"inline, last of two", "mcp_servers = { other = {}, vantorel = \"x\" }\n",
+       "mcp_servers = { other = {} }\n"},
+      {"dotted",
+       "[mcp_servers]\nvantorel.command = \"c\"\nother.command = \"o\"\nvantorel.env.K = 1\n",
        "[mcp_servers]\nother.command = \"o\"\n"},
       {"invalid", "a = [1,\nb = 2\n", "error"},
   };
@@ -156,7 +178,8 @@ TEST(TomlEntry, TheProbeReadsTheEntryBack) {
   EXPECT_FALSE(find_toml_entry("a = [\n"));
   EXPECT_EQ(find_toml_entry("[mcp_servers.vantorel]\ncommand = 'c'\n")->command, "c");
   EXPECT_EQ(find_toml_entry("mcp_servers = { vantorel = 1 }\n")->command, std::nullopt);
-  EXPECT_EQ(toml_entry_table("a\"b\\c\x01"), "[mcp_servers.vantorel]\ncommand = \"a\\\"b\\\\c\\u0001\"\n");
+  EXPECT_EQ(toml_entry_table("a\"b\\c\x01"),
+            "[mcp_servers.vantorel]\ncommand = \"a\\\"b\\\\c\\u0001\"\n");
 }
 
 TEST(TomlEntry, FilesAreWrittenThroughTheBackedUpWriter) {
@@ -173,7 +196,9 @@ TEST(TomlEntry, FilesAreWrittenThroughTheBackedUpWriter) {
   const auto gone = remove_toml_entry(file, start).value();
   EXPECT_EQ(read_file(*std::get<WriteOutcome>(gone).backup), kTable);
   write_file(file, "x = [\n");
-  EXPECT_TRUE(add_toml_entry(file, kServer, start).error().starts_with(file.string() + " is not valid TOML ("));
+  EXPECT_TRUE(add_toml_entry(file, kServer, start)
+                  .error()
+                  .starts_with(file.string() + " is not valid TOML ("));
   EXPECT_FALSE(read_toml_entry(file));
   fs::remove_all(dir);
 }

@@ -3,6 +3,7 @@
 // and PATH (CODEX_HOME unset), put back when the test ends, and a fake
 // `claude` program written as a shell script that logs its arguments and
 // acts by scenario.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,8 +14,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace vantorel::shell::clients::testing {
 
@@ -86,7 +85,8 @@ class ClientEnv {
   // "$1" ... are its arguments.
   fs::path fake_claude(const std::string& body) {
     const fs::path program = bin / "claude";
-    write_script(program, "printf '%s|' \"$@\" >> '" + log().string() + "'\necho >> '" + log().string() + "'\n" + body);
+    write_script(program, "printf '%s|' \"$@\" >> '" + log().string() + "'\necho >> '" +
+                              log().string() + "'\n" + body);
     return program;
   }
   fs::path log() const { return root / "calls.log"; }
@@ -100,7 +100,8 @@ class ClientEnv {
   fs::path root, home, config, bin;
 
  private:
-  SavedEnv saved_home_{"HOME"}, saved_xdg_{"XDG_CONFIG_HOME"}, saved_codex_{"CODEX_HOME"}, saved_path_{"PATH"};
+  SavedEnv saved_home_{"HOME"}, saved_xdg_{"XDG_CONFIG_HOME"}, saved_codex_{"CODEX_HOME"},
+      saved_path_{"PATH"};
 };
 
 }  // namespace vantorel::shell::clients::testing

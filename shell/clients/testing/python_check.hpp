@@ -9,7 +9,9 @@ namespace vantorel::shell::clients::testing {
 
 inline std::string python_read(const std::filesystem::path& file, bool toml) {
   const std::string script =
-      toml ? "import json,sys,tomllib;print(json.dumps(tomllib.load(open(sys.argv[1],'rb')),sort_keys=True))"
+      toml ? "import "
+             "json,sys,tomllib;print(json.dumps(tomllib.load(open(sys.argv[1],'rb')),sort_keys="
+             "True))"
            : "import json,sys;print(json.dumps(json.load(open(sys.argv[1])),sort_keys=True))";
   const std::string command = "python3 -c \"" + script + "\" '" + file.string() + "' 2>&1";
   std::string out;

@@ -26,7 +26,9 @@ void ai_clients_status(CommandCall& call) {
       call, {.body = [dirs = std::move(*dirs)]() -> frame::Outcome<sc::AiClientsStatus> {
                return sc::ai_clients_status_task(dirs, sc::locate_mcp_server());
              },
-             .answer = [](sc::AiClientsStatus& status) -> frame::Written { return sc::clients_status_json(status); }});
+             .answer = [](sc::AiClientsStatus& status) -> frame::Written {
+               return sc::clients_status_json(status);
+             }});
 }
 
 void connect_ai_client(CommandCall& call) {
@@ -38,10 +40,14 @@ void connect_ai_client(CommandCall& call) {
   auto dirs = sc::ai_client_config_dirs();
   if (!dirs) return reject(call, std::move(dirs).error());
   frame::start_command<sc::AiClientActionResult>(
-      call, {.body = [spec, dirs = std::move(*dirs), server = std::move(*server)] {
-               return sc::connect_ai_client_task(*spec, dirs, server, std::chrono::system_clock::now());
-             },
-             .answer = [](sc::AiClientActionResult& r) -> frame::Written { return sc::action_result_json(r); }});
+      call, {.body =
+                 [spec, dirs = std::move(*dirs), server = std::move(*server)] {
+                   return sc::connect_ai_client_task(*spec, dirs, server,
+                                                     std::chrono::system_clock::now());
+                 },
+             .answer = [](sc::AiClientActionResult& r) -> frame::Written {
+               return sc::action_result_json(r);
+             }});
 }
 
 void disconnect_ai_client(CommandCall& call) {
@@ -51,10 +57,14 @@ void disconnect_ai_client(CommandCall& call) {
   auto dirs = sc::ai_client_config_dirs();
   if (!dirs) return reject(call, std::move(dirs).error());
   frame::start_command<sc::AiClientActionResult>(
-      call, {.body = [spec, dirs = std::move(*dirs)] {
-               return sc::disconnect_ai_client_task(*spec, dirs, std::chrono::system_clock::now());
-             },
-             .answer = [](sc::AiClientActionResult& r) -> frame::Written { return sc::action_result_json(r); }});
+      call, {.body =
+                 [spec, dirs = std::move(*dirs)] {
+                   return sc::disconnect_ai_client_task(*spec, dirs,
+                                                        std::chrono::system_clock::now());
+                 },
+             .answer = [](sc::AiClientActionResult& r) -> frame::Written {
+               return sc::action_result_json(r);
+             }});
 }
 
 }  // namespace vantorel::shell::commands::clients

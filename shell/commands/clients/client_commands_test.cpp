@@ -22,7 +22,8 @@ TEST(ClientCommands, RefusalsComeBeforeAnyWork) {
     const char* rejection;
   };
   const std::string known =
-      "Known clients: claude-desktop, claude-code, cursor, vscode, windsurf, gemini-cli, codex-cli, lm-studio";
+      "Known clients: claude-desktop, claude-code, cursor, vscode, windsurf, gemini-cli, "
+      "codex-cli, lm-studio";
   const Row rows[] = {
       {"connect_ai_client", R"({"id":"Cursor"})", "unknown AI client 'Cursor'"},
       {"disconnect_ai_client", R"({"id":"devin"})", "unknown AI client 'devin'"},
@@ -43,7 +44,8 @@ TEST(ClientCommands, RefusalsComeBeforeAnyWork) {
   }
   const Log::Entry wrong = s.call("connect_ai_client", R"({"id":7})");
   EXPECT_EQ(wrong.json,
-            "\"invalid args `id` for command `connect_ai_client`: invalid type: integer `7`, expected a string\"");
+            "\"invalid args `id` for command `connect_ai_client`: invalid type: integer `7`, "
+            "expected a string\"");
   EXPECT_FALSE(fs::exists(env.home / ".cursor"));
   ::unsetenv("HOME");
   const Log::Entry no_home = s.call("ai_clients_status", "{}");
@@ -57,16 +59,21 @@ TEST(ClientCommands, RefusalsComeBeforeAnyWork) {
 TEST(ClientCommands, StatusAndDisconnectAnswerThroughTheBlockingPool) {
   ClientEnv env;
   CommandShell s;
-  shell::clients::testing::write_file(env.home / ".cursor" / "mcp.json", R"({"mcpServers":{"vantorel":{"command":"/x"}}})");
+  shell::clients::testing::write_file(env.home / ".cursor" / "mcp.json",
+                                      R"({"mcpServers":{"vantorel":{"command":"/x"}}})");
   const Log::Entry status = s.call("ai_clients_status", "{}");
   ASSERT_EQ(status.kind, Log::Entry::kResolved) << status.json;
-  EXPECT_TRUE(status.json.starts_with(R"({"mcpCommand":null,"clients":[{"id":"claude-desktop")")) << status.json;
-  EXPECT_NE(status.json.find(R"("id":"cursor","name":"Cursor","installed":true,"method":"config")"), std::string::npos);
+  EXPECT_TRUE(status.json.starts_with(R"({"mcpCommand":null,"clients":[{"id":"claude-desktop")"))
+      << status.json;
+  EXPECT_NE(status.json.find(R"("id":"cursor","name":"Cursor","installed":true,"method":"config")"),
+            std::string::npos);
   EXPECT_NE(status.json.find(R"("registered":true,"upToDate":false)"), std::string::npos);
 
   const Log::Entry gone = s.call("disconnect_ai_client", R"({"id":"cursor"})");
   EXPECT_EQ(gone.kind, Log::Entry::kResolved);
-  EXPECT_EQ(gone.json, R"({"ok":true,"message":"Vantorel was removed from Cursor.","restartHint":"Restart Cursor (or toggle Vantorel in Settings → MCP) to load it."})");
+  EXPECT_EQ(
+      gone.json,
+      R"({"ok":true,"message":"Vantorel was removed from Cursor.","restartHint":"Restart Cursor (or toggle Vantorel in Settings → MCP) to load it."})");
 }
 
 }  // namespace
