@@ -327,7 +327,15 @@ TEST(DesktopProgramSignal, ATerminationSignalEndsTheLoopThroughTheExitPath) {
   const auto deadline = Clock::now() + 30s;
   while (!fs::exists(socket) && Clock::now() < deadline) std::this_thread::sleep_for(50ms);
   ASSERT_TRUE(fs::exists(socket));
-  std::this_thread::sleep_for(1s);  // the window is up
+  // The loop takes signals once the window is up; the control server's line
+  // comes after that, however slow the start is on a loaded machine.
+  auto log_text = [&] {
+    std::ifstream in(root / "program.log");
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  while (log_text().find("[control] listening on") == std::string::npos && Clock::now() < deadline)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_NE(log_text().find("[control] listening on"), std::string::npos) << log_text();
   ::kill(program.pid, SIGTERM);
   EXPECT_EQ(program.wait_for(20s), std::optional<int>(128 + SIGTERM));
   EXPECT_FALSE(fs::exists(socket));

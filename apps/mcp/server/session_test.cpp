@@ -3,6 +3,8 @@
 #include "apps/mcp/server/session.hpp"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -39,6 +41,10 @@ struct ProcessRun {
 // closes its input and collects everything.
 ProcessRun drive(const char* program, std::vector<std::string> args, std::vector<std::string> env, const std::string& input,
           std::size_t answers = 0) {
+  // A program that ends before it reads its input (--version) closes the
+  // pipe under the writer: that is an EPIPE here, not the test's death.
+  static const bool sigpipe_ignored = (std::signal(SIGPIPE, SIG_IGN), true);
+  (void)sigpipe_ignored;
   int in[2], out[2], err[2];
   EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
   EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
