@@ -1,0 +1,58 @@
+#include "apps/mcp/tools/modeling/change_report.hpp"
+
+#include <gtest/gtest.h>
+
+#include "apps/mcp/tools/args/local_checks.hpp"
+#include "apps/mcp/tools/args/lower_case.hpp"
+
+namespace vantorel::apps::mcp::tools {
+namespace {
+
+using control::ControlClientError;
+using control::ErrorKind;
+
+ControlClientError remote(std::string code) {
+  control::RemoteError r;
+  r.code = std::move(code);
+  return ControlClientError::remote_error(std::move(r));
+}
+
+TEST(ChangeErrorNote, PicksTheFirstMatchingRow) {
+  struct Row {
+    ControlClientError error;
+    std::optional<std::uint64_t> revision;
+    bool dry_run;
+    std::string_view starts;  // empty: no note
+  };
+  const Row rows[] = {
+      {ControlClientError::timeout("apply_operations", 180), 7, false, "Vantorel did not answer in time"},
+      {remote("busy"), 7, true, "Nothing was applied: another change"},
+      {remote("still_running"), 7, false, "NOT finished and NOT rolled back"},
+      {remote("geometry"), 7, true, "Dry run failed; dry runs never change the part (part m1 is still at revision 7)."},
+      {remote("geometry"), std::nullopt, false, "Nothing was changed: the whole batch was rolled back. Fix"},
+      {ControlClientError::with_detail(ErrorKind::kConnectionLost, "eof"), 7, false,
+       "The change may or may not have been applied."},
+      {bad_request("x"), std::nullopt, false, "Nothing was sent to Vantorel; the part is unchanged."},
+      {ControlClientError::with_detail(ErrorKind::kSendFailed, "epipe"), 7, false, ""},
+      {ControlClientError::app_not_running(), 7, false, ""},
+      {ControlClientError::with_detail(ErrorKind::kProtocol, "p"), 7, false, ""},
+  };
+  for (const Row& r : rows) {
+    const std::string note = change_error_note(r.error, "m1", r.revision, r.dry_run);
+    if (r.starts.empty()) {
+      EXPECT_EQ(note, "") << r.error.code_word();
+    } else {
+      EXPECT_TRUE(note.starts_with(r.starts)) << note;
+    }
+  }
+}
+
+TEST(LowerCase, UsesTheFullUnicodeMapping) {
+  EXPECT_EQ(lower_case_text("Applied 2 operation(s)"), "applied 2 operation(s)");
+  EXPECT_EQ(lower_case_text("Set ÄBC = \"ΟΔΟΣ\""), "set äbc = \"οδος\"");
+  EXPECT_EQ(lower_case_text("\xC4\xB0"), "i\xCC\x87");  // U+0130 grows to two scalars
+  EXPECT_EQ(lower_case_text("A\xFF"), "a\xEF\xBF\xBD");
+}
+
+}  // namespace
+}  // namespace vantorel::apps::mcp::tools
