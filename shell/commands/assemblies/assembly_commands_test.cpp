@@ -1,6 +1,9 @@
 #include "shell/commands/assemblies/assembly_commands.hpp"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
 
 #include "core/document/assemblies/assemblies_test_support.hpp"
 #include "core/document/assemblies/assembly_models.hpp"
@@ -311,6 +314,53 @@ TEST(AssemblyCommands, BomStructuresAndDensity) {
   EXPECT_TRUE(dense.ends_with(R"(,"density":2.0})")) << dense;
   EXPECT_TRUE(dense.starts_with(R"({"structure":"flat",)"));
   EXPECT_TRUE(s.log->events().empty());
+}
+
+TEST(AssemblyCommands, SubAssembliesInTheBillAndInInterference) {
+  CommandShell s;
+  std::string templ = (std::filesystem::temp_directory_path() / "vantorel-sub-XXXXXX").string();
+  const std::filesystem::path dir = mkdtemp(templ.data());
+  // A sub-assembly file holding one embedded pin.
+  const std::string sub = open_assembly(s, doc::testing::embedded_box("c1", 10, R"(,"name":"Pin")"));
+  const std::string sub_path = (dir / "frame.vtasm").string();
+  s.access->grant(sub_path, false);
+  ASSERT_EQ(s.call("save_part", R"({"modelId":")" + sub + R"(","path":")" + sub_path + R"("})").kind, Log::Entry::kResolved);
+  const auto used = [&](const char* id, const char* name, double x) {
+    return std::string(R"({"id":")") + id + R"(","name":")" + name + R"(","source":{"path":")" + sub_path +
+           R"("},"transform":{"position":[)" + std::to_string(x) + ",0,0]}}";
+  };
+  // c5 sits 1 mm into the left frame's pin.
+  const std::string id =
+      open_assembly(s, used("c3", "Left", 0) + "," + used("c4", "Right", 50) + "," + box_at("c5", 10, 9));
+  const std::string m = R"({"modelId":")" + id + "\"";
+
+  const json::Value indented = parse(s.call("assembly_bom", m + R"(,"structure":"indented"})").json);
+  const auto& rows = indented.find("items")->as_array();
+  ASSERT_EQ(rows.size(), 3u) << json::to_text(indented);
+  EXPECT_EQ(*rows[0].find("source"), json::Value("assembly"));
+  EXPECT_EQ(*rows[0].find("quantity"), json::Value(2));
+  EXPECT_EQ(*rows[1].find("number"), json::Value("1.1"));
+  EXPECT_EQ(*rows[1].find("level"), json::Value(1));
+  EXPECT_EQ(*rows[1].find("source"), json::Value("path"));
+  EXPECT_EQ(*rows[1].find("components"), parse(R"(["c3/c1","c4/c1"])"));
+  EXPECT_EQ(*rows[2].find("source"), json::Value("part"));
+  EXPECT_EQ(*indented.find("totalComponents"), json::Value(3));
+
+  const json::Value flat = parse(s.call("assembly_bom", m + R"(,"structure":"flat"})").json);
+  for (const json::Value& row : flat.find("items")->as_array()) {
+    EXPECT_NE(*row.find("source"), json::Value("assembly"));
+    EXPECT_EQ(row.find("level"), nullptr);
+  }
+  EXPECT_EQ(*flat.find("totalComponents"), json::Value(3));
+
+  const json::Value clash = parse(s.call("check_interference", m + R"(,"components":["c3"]})").json);
+  ASSERT_EQ(clash.find("pairs")->as_array().size(), 1u) << json::to_text(clash);
+  const json::Value& pair = clash.find("pairs")->as_array()[0];
+  EXPECT_EQ(*pair.find("a"), json::Value("c3/c1"));
+  EXPECT_EQ(*pair.find("aName"), json::Value("Left \u203a Pin"));
+  EXPECT_EQ(*pair.find("b"), json::Value("c5"));
+  EXPECT_EQ(*clash.find("checkedPairs"), json::Value(2));
+  std::filesystem::remove_all(dir);
 }
 
 TEST(AssemblyCommands, MateOptionsDescribesBothReferencesOrRefuses) {
