@@ -10,11 +10,13 @@
 #include "core/document/saving/save_part.hpp"
 #include "core/document/store/assembly_bom.hpp"
 #include "core/document/store/interference.hpp"
+#include "core/document/store/mass_properties.hpp"
 #include "core/document/store/part_access.hpp"
 #include "core/document/store/part_edits.hpp"
 #include "core/document/store/rebuild.hpp"
 #include "core/document/store/undo_redo.hpp"
 #include "core/document/values/export_format.hpp"
+#include "shell/control/results/analysis_results.hpp"
 #include "shell/control/results/part_results.hpp"
 
 namespace vantorel::shell::control {
@@ -95,6 +97,12 @@ ExecutorResult run_export_model(Store& store, const ControlParams& p) {
                  [](doc::ExportResult& r) { return unchanged(doc::to_json_value(r)); });
 }
 
+ExecutorResult run_mass_properties(Store& store, const ControlParams& p) {
+  return outcome(doc::mass_properties(store, model_id(p), p.body_id), [](core::check::MassPropertiesReport& r) {
+    return unchanged(mass_properties_result_json(r));
+  });
+}
+
 ExecutorResult run_new_assembly(Store& store, const ControlParams& p) {
   return outcome(doc::new_assembly(store, p.name, p.document), [](doc::NewAssembly& a) {
     json::Value v = doc::to_json_value(a.snapshot);
@@ -145,6 +153,7 @@ const std::map<std::string, Method, std::less<>>& methods() {
       {"apply_operations", run_apply_operations},
       {"save_part", run_save_part},
       {"export_model", run_export_model},
+      {"mass_properties", run_mass_properties},
       {"new_assembly", run_new_assembly},
       {"get_assembly", run_get_assembly},
       {"apply_assembly_operations", run_apply_assembly_operations},

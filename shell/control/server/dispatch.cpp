@@ -8,6 +8,7 @@
 #include "shell/control/requests/control_params.hpp"
 #include "shell/control/results/control_texts.hpp"
 #include "shell/control/results/status_result.hpp"
+#include "shell/control/server/analysis_methods.hpp"
 #include "shell/control/server/operations.hpp"
 #include "shell/files/path_access.hpp"
 
@@ -143,6 +144,8 @@ Answer dispatch(const std::shared_ptr<const ControlContext>& context, const std:
     if (!c.hooks.prepare_bug_report) return base::Err(not_available(method));
     return c.hooks.prepare_bug_report(params);
   }
+  if (method == "measure") return measure_method(c, params);
+  if (method == "check_design") return check_design_method(c, params);
   if ((method == "undo" || method == "redo") && names_drawing(c, params)) return base::Err(not_available("drawing " + method));
   if (is_core_method(method)) return core_route(context, method, params, label);
   return base::Err(not_available(method));

@@ -194,6 +194,18 @@ Answer run_core_call(const std::shared_ptr<const ControlContext>& context, const
   return std::move(*answer);
 }
 
+Answer run_unrecorded(const ControlContext& context, std::function<Answer()> body) {
+  auto slot = std::make_shared<AnswerSlot>();
+  spawn_body(context, slot, [body = std::move(body)] {
+    try {
+      return body();
+    } catch (...) {
+      return Answer(base::Err(internal_error("worker failed: " + crash_text(std::current_exception()))));
+    }
+  });
+  return std::move(*slot->wait(std::nullopt));
+}
+
 namespace {
 
 void emit_open_event(const ControlContext& context, json::Map payload) {

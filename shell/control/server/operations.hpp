@@ -54,6 +54,11 @@ std::optional<std::uint64_t> result_revision(const base::json::Value& result);
 Answer run_core_call(const std::shared_ptr<const ControlContext>& context, const std::string& method,
                      ControlParams params, bool recorded, const std::optional<std::string>& client_label);
 
+// A body that is no operation (measure, the design check, the surface
+// analysis, the material search): run on the blocking pool, awaited
+// without a time limit, its answer handed on.
+Answer run_unrecorded(const ControlContext& context, std::function<Answer()> body);
+
 // open_file from a checked, granted, canonical path.
 Answer run_open_file(const std::shared_ptr<const ControlContext>& context, const std::string& given_path,
                      const std::string& path, const base::json::Value& params);

@@ -1,0 +1,140 @@
+#include "shell/control/server/analysis_methods.hpp"
+
+#include <gtest/gtest.h>
+
+#include "base/json/json.hpp"
+#include "core/document/exchange/dxf_import.hpp"
+#include "core/document/store/mass_properties.hpp"
+#include "core/document/store/measurement.hpp"
+#include "core/document/store/model_checks.hpp"
+#include "core/document/store/part_access.hpp"
+#include "core/document/store/part_edits.hpp"
+#include "shell/commands/requests/check_design_request.hpp"
+#include "shell/control/results/analysis_results.hpp"
+#include "shell/control/results/check_results.hpp"
+#include "shell/control/testing/control_harness.hpp"
+
+namespace vantorel::shell::control {
+namespace {
+
+namespace json = base::json;
+namespace doc = core::document;
+using testing::ControlHarness;
+using testing::LineClient;
+
+constexpr const char* kBoxOps =
+    R"([{"op":"add_feature","feature":{"id":"s1","type":"sketch","plane":{"base":"XY"},)"
+    R"("profiles":[{"kind":"rect","width":20,"height":10}]}},)"
+    R"({"op":"add_feature","feature":{"id":"e1","type":"extrude","sketch":"s1","distance":5}}])";
+
+json::Value call(LineClient& client, const std::string& request) {
+  EXPECT_TRUE(client.send_line(request));
+  const auto line = client.read_line();
+  EXPECT_TRUE(line.has_value()) << request;
+  auto v = json::parse(line.value_or("null"));
+  return v ? *v : json::Value();
+}
+
+// A 20 × 10 × 5 block, built straight in the store.
+std::string block(doc::ModelStore& store) {
+  auto part = doc::new_part(store, std::nullopt, std::nullopt);
+  EXPECT_TRUE(part);
+  const std::string id = part->report.model_id;
+  const json::Value ops = *json::parse(kBoxOps);
+  auto applied = doc::apply_part_operations(store, id, ops.as_array(), false, true);
+  EXPECT_TRUE(applied && applied->committed);
+  return id;
+}
+
+std::string body_of(doc::ModelStore& store, const std::string& id) {
+  auto snapshot = doc::part_snapshot(store, id);
+  EXPECT_TRUE(snapshot && !snapshot->report.bodies.empty());
+  return snapshot->report.bodies.front().body_id;
+}
+
+struct Fixture {
+  ControlHarness h;
+  std::unique_ptr<LineClient> client = h.admitted();
+  std::string model = block(*h.store);
+  std::string body = body_of(*h.store, model);
+
+  json::Value result(const std::string& method, const std::string& params) {
+    json::Value reply = call(*client, R"({"id":1,"method":")" + method + R"(","params":)" + params + "}");
+    const json::Value* r = reply.find("result");
+    EXPECT_NE(r, nullptr) << json::to_text(reply);
+    return r ? *r : json::Value();
+  }
+  json::Value error(const std::string& method, const std::string& params) {
+    json::Value reply = call(*client, R"({"id":1,"method":")" + method + R"(","params":)" + params + "}");
+    const json::Value* e = reply.find("error");
+    EXPECT_NE(e, nullptr) << json::to_text(reply);
+    return e ? *e : json::Value();
+  }
+};
+
+TEST(ControlAnalyses, AnswerWhatTheCoreMeasuresAndChangeNothing) {
+  Fixture f;
+  const std::string model = "\"" + f.model + "\"";
+  const auto revision_before = doc::part_snapshot(*f.h.store, f.model)->report.revision;
+
+  auto mass = doc::mass_properties(*f.h.store, f.model, std::nullopt);
+  ASSERT_TRUE(mass);
+  const json::Value mass_reply = f.result("mass_properties", R"({"modelId":)" + model + "}");
+  EXPECT_EQ(mass_reply, mass_properties_result_json(*mass));
+  EXPECT_EQ(mass_reply.find("mass"), nullptr);  // no material
+  EXPECT_NEAR(mass_reply.find("volume")->as_number().as_f64(), 1000.0, 1e-6);
+
+  doc::EntityRef face{core::check::EntityKind::kBody, std::nullopt, f.body, std::nullopt, std::nullopt};
+  auto measured = doc::measure(*f.h.store, f.model, face, std::nullopt);
+  ASSERT_TRUE(measured);
+  EXPECT_EQ(f.result("measure", R"({"modelId":)" + model + R"(,"a":{"kind":"body","bodyId":")" + f.body +
+                                    R"(","id":null},"b":null})"),
+            measure_result_json(*measured));
+
+  const json::Value request = *json::parse(R"({"modelId":)" + model + R"(,"process":"cnc"})");
+  auto report = doc::check_design(*f.h.store, f.model, *commands::parse_check_design_request(request));
+  ASSERT_TRUE(report);
+  json::Value checked = f.result("check_design", json::to_text(request));
+  json::Value expected = control::check_report_json(*report);
+  // The check's own duration differs from run to run.
+  checked.as_object().insert_or_assign("ms", json::Value(0.0));
+  expected.as_object().insert_or_assign("ms", json::Value(0.0));
+  EXPECT_EQ(checked, expected);
+
+  EXPECT_EQ(doc::part_snapshot(*f.h.store, f.model)->report.revision, revision_before);
+  for (const auto& [event, payload] : f.h.app->events_copy()) EXPECT_NE(event, "vantorel://model-changed");
+  EXPECT_TRUE(f.h.store->registry()->running().empty());
+}
+
+TEST(ControlAnalyses, RefuseBadArgumentsWithTheirSentence) {
+  Fixture f;
+  const std::string m = "\"" + f.model + "\"";
+  struct Case {
+    const char* method;
+    std::string params;
+    std::string message;
+  };
+  const std::string shape = "must be {kind: \"face\"|\"edge\"|\"body\"|\"point\", bodyId?, id?, point?}: ";
+  const Case cases[] = {
+      {"measure", R"({"a":{"kind":"face"}})", "missing string parameter 'modelId'"},
+      {"measure", R"({"modelId":)" + m + "}", "missing parameter 'a' (the entity to measure)"},
+      {"measure", R"({"modelId":)" + m + R"(,"a":null})", "missing parameter 'a' (the entity to measure)"},
+      {"measure", R"({"modelId":)" + m + R"(,"a":5})", "parameter 'a' " + shape},
+      {"measure", R"({"modelId":)" + m + R"(,"a":{"kind":"face","id":4294967296}})", "parameter 'a' " + shape},
+      {"measure", R"({"modelId":)" + m + R"(,"a":{"kind":"point","point":[0,0,0]},"b":{"kind":"vertex"}})",
+       "parameter 'b' " + shape},
+      {"check_design", R"({"process":"cnc"})", "missing string parameter 'modelId'"},
+      {"mass_properties", R"({"modelId":)" + m + R"(,"bodyId":7})", "parameter 'bodyId' must be a string"},
+  };
+  for (const Case& c : cases) {
+    const json::Value e = f.error(c.method, c.params);
+    EXPECT_EQ(e.find("code")->as_string(), "bad_request") << c.params;
+    // The entity reader's own detail follows the fixed start.
+    EXPECT_EQ(e.find("message")->as_string().rfind(c.message, 0), 0u) << json::to_text(e);
+  }
+  EXPECT_EQ(f.error("measure", R"({"modelId":"m404","a":{"kind":"body","bodyId":"x"}})").find("code")->as_string(),
+            "not_found");
+}
+
+}  // namespace
+}  // namespace vantorel::shell::control
