@@ -26,17 +26,23 @@
 
 #include "apps/desktop/config/app_config.hpp"
 #include "apps/desktop/config/assets.hpp"
+#include "apps/desktop/dialogs/file_chooser.hpp"
 #include "apps/desktop/instance/single_instance.hpp"
+#include "apps/desktop/menu/native_menu.hpp"
 #include "apps/desktop/run/handlers.hpp"
 #include "apps/desktop/window/desktop_app.hpp"
 #include "base/user_dirs.hpp"
 #include "core/document/store/model_store.hpp"
 #include "kernel/adapter/kernel_object.hpp"
-#include "shell/commands/events/model_changed.hpp"
+#include "shell/commands/files/menu_hookup.hpp"
 #include "shell/commands/kmesh/kmesh_responder.hpp"
+#include "shell/commands/setup/plugin_setup.hpp"
 #include "shell/commands/states.hpp"
 #include "shell/control/server/control_server.hpp"
+#include "shell/files/file_dialog.hpp"
+#include "shell/files/open_files_queue.hpp"
 #include "shell/files/path_access.hpp"
+#include "shell/files/recovery_state.hpp"
 
 namespace vantorel::apps::desktop::run {
 namespace {
@@ -106,7 +112,8 @@ void register_states(commands::Shell& shell) {
   auto store = std::make_shared<core::document::ModelStore>(kernel::adapter::make_kernel());
   shell.states.manage(std::make_shared<commands::VantorelState>(commands::VantorelState{std::move(store)}));
   shell.states.manage(std::make_shared<commands::UiBridge>());
-  // OpenFilesQueue and RecoveryState take their places here when they exist.
+  shell.states.manage(std::make_shared<shell::files::OpenFilesQueue>());
+  shell.states.manage(std::make_shared<shell::files::RecoveryState>());
   shell.states.manage(std::make_shared<commands::CloseGuard>());
   shell.states.manage(std::make_shared<shell::files::PathAccess>());
 }
@@ -180,26 +187,62 @@ int run(int argc, char** argv) {
           },
   });
 
-  // Meshes for the page, changes the store makes on its own (background
-  // regeneration) announced like the page's own, and the control server
-  // for AI clients, stopped (control.json and socket removed) at every exit.
+  // Meshes for the page, the file dialogs, then the shell's setup: grants,
+  // start documents, the store's own changes announced like the page's,
+  // the recovery folder, the native menu and the control server for AI
+  // clients (stopped, control.json and socket removed, at every exit).
   app->set_kmesh_handler(commands::kmesh::make_kmesh_handler(shell));
-  {
-    const auto store = shell.states.get<commands::VantorelState>()->store;
-    store->set_change_listener(commands::make_change_hook(app, store));
-  }
-  auto control = shell::control::ControlServer::start(shell);
-  if (control) cleanups.add([control](ExitKind) { control->stop(); });
+  std::weak_ptr<window::DesktopApp> weak = app;
+  const auto post = [weak](std::function<void()> work) {
+    auto a = weak.lock();
+    return a && a->post(std::move(work));
+  };
+  shell.states.manage<shell::files::FileDialogs>(dialogs::make_file_dialogs(
+      post, [weak]() -> GtkWindow* {
+        auto a = weak.lock();
+        return a ? static_cast<GtkWindow*>(a->native_window()) : nullptr;
+      }));
+  std::unique_ptr<menu::NativeMenuBar> menu_bar;
+  commands::SetupHooks hooks;
+  hooks.argv.assign(argv, argv + argc);
+  hooks.build_native_menu = [&]() -> base::Result<std::shared_ptr<shell::files::RecentSubmenu>, std::string> {
+    auto installed = menu::NativeMenuBar::install(
+        app->native_window(), [&shell](std::string_view id) { commands::files::handle_menu_event(shell, id); }, post);
+    if (!installed) return base::Err(installed.error());
+    menu_bar = std::move(installed).value();
+    return menu_bar->open_recent();
+  };
+  hooks.register_menu_items = [&](commands::Shell& s) {
+    if (menu_bar) s.states.manage(menu_bar->items());
+  };
+  hooks.start_control = [&](commands::Shell& s) {
+    if (auto control = shell::control::ControlServer::start(s)) {
+      s.states.manage(control);
+      cleanups.add([control](ExitKind) { control->stop(); });
+    }
+  };
+  commands::plugin_setup(shell, hooks);
+  // The run's recovery folder goes only at a clean exit: after a signal
+  // nothing was confirmed, so unsaved work stays recoverable.
+  cleanups.add([&shell](ExitKind kind) {
+    if (kind != ExitKind::kClean) return;
+    if (auto recovery = shell.states.get<shell::files::RecoveryState>()) {
+      recovery->with_store([](const core::document::RecoveryStore* store) {
+        if (store == nullptr) return;
+        std::error_code ignored;
+        std::filesystem::remove_all(store->root() / store->session(), ignored);
+      });
+    }
+  });
 
   if (instance_server) {
-    std::weak_ptr<window::DesktopApp> weak = app;
-    instance_server->start([weak](instance::LaunchFrame frame) {
+    instance_server->start([&shell, weak](instance::LaunchFrame frame) {
       auto a = weak.lock();
       if (!a) return;
-      a->post([weak, count = frame.args.size()] {
-        if (auto b = weak.lock()) b->present();
-        std::cerr << "[instance] a second launch forwarded " << count << " argument" << (count == 1 ? "" : "s")
-                  << "\n";
+      a->post([&shell, weak, frame = std::move(frame)] {
+        commands::files::forward_second_launch(shell, frame.args, frame.cwd, [weak] {
+          if (auto b = weak.lock()) b->present();
+        });
       });
     });
   }

@@ -61,6 +61,9 @@ class DesktopApp : public shell::commands::AppHandle {
   virtual void open_window(WindowEvents events) = 0;
   // Brings the window to the front (main thread).
   virtual void present() = 0;
+  // The window's GtkWindow, for the menu bar and the dialogs (main thread;
+  // null before open_window and after the window is gone).
+  virtual void* native_window() const = 0;
   // Runs `work` on the main thread, after everything posted before it.
   virtual bool post(std::function<void()> work) = 0;
   // Runs the event loop until an exit; answers the exit code.

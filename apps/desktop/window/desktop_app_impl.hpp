@@ -32,6 +32,7 @@ class DesktopAppGtk final : public DesktopApp, public std::enable_shared_from_th
   void set_kmesh_handler(shell::commands::SchemeHandler handler) override;
   void open_window(WindowEvents events) override;
   void present() override;
+  void* native_window() const override { return window_; }
   bool post(std::function<void()> work) override;
   int run() override;
   void quit(int code) override;

@@ -27,7 +27,7 @@ struct SetupHooks {
   // Builds the native menu, installs it as the window's menu bar and
   // answers its Open Recent submenu; the error ends the menu step. Empty:
   // this program has no native menu.
-  std::function<base::Result<std::shared_ptr<files::RecentSubmenu>, std::string>()> build_native_menu;
+  std::function<base::Result<std::shared_ptr<::vantorel::shell::files::RecentSubmenu>, std::string>()> build_native_menu;
   // Runs after RecentMenu is registered: the menu's item table and its
   // event handler.
   std::function<void(Shell&)> register_menu_items;
