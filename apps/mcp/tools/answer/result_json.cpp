@@ -121,6 +121,12 @@ void round_result_numbers(json::Value& value) {
   }
 }
 
+json::Value rounded_json_copy(const json::Value& value) {
+  json::Value copy = value;
+  round_result_numbers(copy);
+  return copy;
+}
+
 json::Value bbox_with_size(const json::Value& value) {
   if (value.is_null()) return nullptr;
   if (!value.is_object()) return value;

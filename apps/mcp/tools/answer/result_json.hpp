@@ -16,6 +16,9 @@ namespace vantorel::apps::mcp::tools {
 // strings, booleans and null are left alone.
 void round_result_numbers(base::json::Value& value);
 
+// A copy of `value` with round_result_numbers applied.
+base::json::Value rounded_json_copy(const base::json::Value& value);
+
 // {"min": [x,y,z], "max": [x,y,z]} gets "size" = max - min (doubles; a
 // non-finite difference is null); an inverted or half-given box is null;
 // null is null; any other value is copied.

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "apps/mcp/tools/modeling/history_tools.hpp"
 #include "apps/mcp/tools/modeling/part_tools.hpp"
 #include "apps/mcp/tools/session/model_tools.hpp"
 
@@ -16,12 +17,15 @@ struct BuiltTool {
   ToolBody body;
 };
 
-constexpr std::array<BuiltTool, 7> kBuilt = {{
+constexpr std::array<BuiltTool, 10> kBuilt = {{
     {"new_part", &new_part_tool},
     {"get_part", &get_part_tool},
     {"apply_operations", &apply_operations_tool},
     {"set_parameters", &set_parameters_tool},
     {"save_part", &save_part_tool},
+    {"undo", &undo_tool},
+    {"redo", &redo_tool},
+    {"rebuild_part", &rebuild_part_tool},
     {"list_models", &list_models_tool},
     {"close_model", &close_model_tool},
 }};
