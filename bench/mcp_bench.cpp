@@ -25,10 +25,11 @@ namespace {
 namespace control = vantorel::apps::mcp::control;
 namespace json = vantorel::base::json;
 
-// The program with its standard streams on pipes, initialized.
+// The program with its standard streams on pipes, initialized (with
+// `--profile <profile>` when one is given).
 class Program {
  public:
-  Program() {
+  explicit Program(const char* profile = nullptr) {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) std::abort();
     posix_spawn_file_actions_t fa;
@@ -37,7 +38,9 @@ class Program {
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
     char program[] = VANTOREL_MCP_PROGRAM;
-    char* argv[] = {program, nullptr};
+    char option[] = "--profile";
+    std::string profile_name = profile != nullptr ? profile : "";
+    char* argv[] = {program, profile != nullptr ? option : nullptr, profile_name.data(), nullptr};
     char quiet[] = "VANTOREL_MCP_LOG=";
     char* envp[] = {quiet, nullptr};
     if (::posix_spawn(&pid_, program, &fa, nullptr, argv, envp) != 0) std::abort();
@@ -83,6 +86,15 @@ void BM_PingOverStdio(benchmark::State& state) {
   for (auto _ : state) program.roundtrip(ping);
 }
 BENCHMARK(BM_PingOverStdio)->Unit(benchmark::kMicrosecond);
+
+// tools/list over stdio: the whole catalogue answer, full (0) or core (1).
+void BM_ToolsList(benchmark::State& state) {
+  Program program(state.range(0) == 0 ? "full" : "core");
+  const std::string list = R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})" "\n";
+  for (auto _ : state) program.roundtrip(list);
+  state.SetLabel(state.range(0) == 0 ? "full" : "core");
+}
+BENCHMARK(BM_ToolsList)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Built outside the coroutine: g++ 12 cannot copy the key's char array
 // into a coroutine frame.
