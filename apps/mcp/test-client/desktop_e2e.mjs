@@ -144,6 +144,24 @@ try {
   assert.equal(refusedPath.isError, true);
   assert.equal(textOf(refusedPath), 'Invalid arguments [bad_request]: save_part writes Vantorel part files (.vtpt) and assemblies (.vtasm), so the path must end in one of them (got .step). Use export_model for STEP or STL.');
 
+  // Undo takes the block away, redo brings it back, a rebuild keeps it.
+  const undone = await client.callTool({ name: 'undo', arguments: { model_id: model } });
+  const undoneText = textOf(undone);
+  assert.equal(undone.isError, false, undoneText);
+  assert.match(undoneText, new RegExp(`^Undid the last change on part ${model}: now at revision \\d+\\.\\n\\{`));
+  assert.ok(undoneText.endsWith('\nCall render_views to see the restored state.'));
+  const undoneSummary = JSON.parse(undoneText.slice(undoneText.indexOf('\n') + 1, undoneText.lastIndexOf('\n')));
+  assert.ok(undoneSummary.bodyCount < 1 || undoneSummary.totals.volume !== 1000, undoneText);
+  const redone = await client.callTool({ name: 'redo', arguments: { modelId: model } });
+  const redoneText = textOf(redone);
+  assert.equal(redone.isError, false, redoneText);
+  const redoneSummary = JSON.parse(redoneText.slice(redoneText.indexOf('\n') + 1, redoneText.lastIndexOf('\n')));
+  assert.equal(redoneSummary.totals.volume, 1000);
+  const rebuilt = await client.callTool({ name: 'rebuild_part', arguments: { model_id: ` ${model} ` } });
+  const rebuiltText = textOf(rebuilt);
+  assert.equal(rebuilt.isError, false, rebuiltText);
+  assert.match(rebuiltText, new RegExp(`^Rebuilt on part ${model}: now at revision \\d+\\.\\n`));
+
   const listed = await client.callTool({ name: 'list_models', arguments: {} });
   const models = JSON.parse(textOf(listed));
   assert.equal(models.count, 1);
