@@ -202,6 +202,26 @@ TEST(AssemblyCommands, BatchesCommitOnlyWhatTheyStoreAndAnnounceOnce) {
   EXPECT_EQ(s.log->events().size(), 2u);
 }
 
+TEST(AssemblyCommands, AStrictBatchRefusesANewConflictThatALenientOneStores) {
+  CommandShell s;
+  const std::string id = open_assembly(s, box_at("c1", 10, 0, R"(,"fixed":true)") + "," +
+                                              doc::testing::embedded_box("c2", 10, R"(,"fixed":true,"transform":{"position":[0,0,30]})"));
+  const std::string m = R"({"modelId":")" + id + "\"";
+  const std::string mate =
+      R"([{"op":"add_mate","mate":{"id":"m1","type":"coincident","a":{"component":"c1","plane":"XY"},"b":{"component":"c2","plane":"XY"}}}])";
+  const json::Value refused = parse(s.call("apply_assembly_operations", m + R"(,"ops":)" + mate + "}").json);
+  EXPECT_EQ(*refused.find("code"), json::Value("geometry")) << json::to_text(refused);
+  EXPECT_EQ(*refused.find("featureId"), json::Value("m1"));
+  EXPECT_EQ(*refused.find("opIndex"), json::Value(0));
+  EXPECT_TRUE(refused.find("message")->as_string().starts_with("mate 'm1' ")) << json::to_text(refused);
+  EXPECT_TRUE(s.log->events().empty());
+  const Log::Entry kept = s.call("apply_assembly_operations", m + R"(,"ops":)" + mate + R"(,"strict":false})");
+  ASSERT_EQ(kept.kind, Log::Entry::kResolved) << kept.json;
+  EXPECT_TRUE(kept.json.ends_with(R"(,"committed":true,"dryRun":false})"));
+  EXPECT_NE(parse(kept.json).find("report")->find("mates")->as_array()[0].find("status")->as_string(), "ok");
+  EXPECT_EQ(s.log->events().size(), 1u);
+}
+
 TEST(AssemblyCommands, SolveMovesOnlyTheDraggedFreeComponentAndStoresNothing) {
   CommandShell s;
   const std::string id = open_assembly(s, box_at("c1", 10, 0, R"(,"fixed":true)") + "," + box_at("c2", 10, 20));
