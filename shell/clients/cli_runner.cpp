@@ -48,6 +48,12 @@ void read_stream(std::shared_ptr<Streams> streams, int fd, int which) {
     kept.append(buffer, std::min(room, static_cast<std::size_t>(got)));
   }
   ::close(fd);
+  // A cut at the size limit may split the last character; only the kept
+  // part is judged.
+  if (kept.size() == kMaxCliStreamBytes) {
+    for (int drop = 0; drop < 3 && !base::is_valid_utf8(kept) && !kept.empty(); ++drop)
+      kept.pop_back();
+  }
   std::lock_guard guard(streams->lock);
   streams->text[which] = base::is_valid_utf8(kept) ? std::move(kept) : std::string();
   streams->done[which] = true;

@@ -8,6 +8,10 @@ namespace vantorel::shell::clients {
 // A client configuration is a settings file of a few kilobytes; 16 MiB is far
 // above any real one and keeps a hostile file from filling memory.
 inline constexpr std::size_t kMaxConfigFileBytes = std::size_t{16} << 20;
+// The most parts of one TOML key or header; real ones have a handful.
+// toml++ builds one table per part recursively and bounds only the nesting
+// of values (256), so longer keys are refused before it reads them.
+inline constexpr std::size_t kMaxTomlKeyParts = 128;
 // What is kept of each output stream of a client program; the rest is
 // drained and dropped, so a chatty program neither stalls nor fills memory.
 inline constexpr std::size_t kMaxCliStreamBytes = std::size_t{1} << 20;

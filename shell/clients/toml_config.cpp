@@ -22,6 +22,8 @@
 #define TOML_HEADER_ONLY 0
 #include <toml++/toml.h>
 
+#include "shell/clients/limits.hpp"
+
 namespace vantorel::shell::clients {
 
 namespace fs = std::filesystem;
@@ -256,8 +258,58 @@ struct Parsed {
   toml::table root;
 };
 
+// The most parts of one dotted key or header in the text. toml++ bounds the
+// nesting of values but builds one table per key part recursively, so a key
+// of a hundred thousand parts would exhaust the stack.
+std::size_t longest_key(std::string_view t) {
+  std::vector<char> open;  // '{' or '[' per open bracket
+  bool key_mode = true;    // reading a key: at a line start outside brackets, or in an inline table
+  std::size_t parts = 1;
+  std::size_t longest = 1;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const char c = t[i];
+    if (c == '"' || c == '\'') {
+      i = skip_string(t, i) - 1;
+    } else if (c == '#') {
+      const std::size_t nl = t.find('\n', i);
+      i = (nl == std::string_view::npos ? t.size() : nl) - 1;
+    } else if (c == '\n') {
+      if (open.empty()) {
+        key_mode = true;
+        parts = 1;
+      }
+    } else if (key_mode) {
+      if (c == '.') {
+        longest = std::max(longest, ++parts);
+      } else if (c == '=') {
+        key_mode = false;
+        parts = 1;
+      } else if (c == '}' && !open.empty()) {
+        open.pop_back();
+        key_mode = false;
+      }
+    } else if (c == '{' || c == '[') {
+      open.push_back(c);
+      if (c == '{') {
+        key_mode = true;
+        parts = 1;
+      }
+    } else if ((c == '}' || c == ']') && !open.empty()) {
+      open.pop_back();
+    } else if (c == ',' && !open.empty() && open.back() == '{') {
+      key_mode = true;
+      parts = 1;
+    }
+  }
+  return longest;
+}
+
 base::Result<toml::table, std::string> parse_toml(const std::string& text,
                                                   const std::string& display) {
+  if (longest_key(text) > kMaxTomlKeyParts) {
+    return base::Err("cannot read " + display + ": a key has more than " +
+                     std::to_string(kMaxTomlKeyParts) + " dotted parts");
+  }
   try {
     return toml::parse(text);
   } catch (const toml::parse_error& e) {

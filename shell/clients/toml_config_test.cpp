@@ -173,6 +173,20 @@ TEST(TomlEntry, DisconnectRows) {
   }
 }
 
+TEST(TomlEntry, AKeyOfTooManyPartsIsRefusedBeforeParsing) {
+  std::string key = "mcp_servers.vantorel";
+  for (int i = 0; i < 100000; ++i) key += ".x";
+  for (const std::string& text : {key + " = 1\n", "[" + key + "]\n", "a = { " + key + " = 1 }\n"}) {
+    EXPECT_EQ(added(text), "error: cannot read config.toml: a key has more than 128 dotted parts");
+    EXPECT_FALSE(find_toml_entry(text));
+  }
+  // Dots in values and strings are no key parts.
+  std::string values = "a = [\"" + std::string(300, '.') + "\"";
+  for (int i = 0; i < 200; ++i) values += ", 1.5";
+  values += "]\n";
+  EXPECT_FALSE(added(values).starts_with("error")) << added(values);
+}
+
 TEST(TomlEntry, TheProbeReadsTheEntryBack) {
   EXPECT_FALSE(find_toml_entry("a = 1\n"));
   EXPECT_FALSE(find_toml_entry("a = [\n"));
