@@ -30,6 +30,44 @@ json::Value ToolRecord::to_value() const {
   return m;
 }
 
+void ToolRecord::write(json::Writer& w) const {
+  w.begin_object();
+  w.key("name");
+  w.string(name);
+  w.key("description");
+  w.string(description);
+  w.key("inputSchema");
+  w.value(*input_schema);
+  if (annotations) {
+    w.key("annotations");
+    w.begin_object();
+    w.key("title");
+    w.string(annotations->title);
+    const std::pair<const char*, std::optional<bool>> hints[] = {{"readOnlyHint", annotations->read_only},
+                                                                 {"destructiveHint", annotations->destructive},
+                                                                 {"idempotentHint", annotations->idempotent},
+                                                                 {"openWorldHint", annotations->open_world}};
+    for (const auto& [hint, value] : hints) {
+      if (!value) continue;
+      w.key(hint);
+      w.boolean(*value);
+    }
+    w.end_object();
+  }
+  w.end_object();
+}
+
+std::string tools_list_result_text(const ToolRouter& router) {
+  json::Writer w;
+  w.begin_object();
+  w.key("tools");
+  w.begin_array();
+  for (const Route* r : router.routes()) r->record.write(w);
+  w.end_array();
+  w.end_object();
+  return std::move(w).text();
+}
+
 const Route* ToolRouter::find(std::string_view name) const {
   auto it = routes_.find(name);
   return it == routes_.end() ? nullptr : &it->second;

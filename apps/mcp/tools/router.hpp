@@ -14,6 +14,7 @@
 #include "apps/mcp/control/errors.hpp"
 #include "apps/mcp/tools/schemas.hpp"
 #include "base/json/value.hpp"
+#include "base/json/writer.hpp"
 #include "base/result.hpp"
 
 namespace vantorel::apps::mcp::tools {
@@ -35,7 +36,11 @@ struct ToolRecord {
   PublishedSchema input_schema;
   std::optional<ToolAnnotations> annotations;
 
+  // As a value: its members in the JSON layer's key order.
   base::json::Value to_value() const;
+  // As text: its members in the declared order above (the annotations'
+  // title first, then the present hints in the order of ToolAnnotations).
+  void write(base::json::Writer& w) const;
 };
 
 // Arguments that do not fit the tool's argument type: JSON-RPC -32602 with
@@ -65,6 +70,11 @@ class ToolRouter {
   friend void add_route(ToolRouter& router, ToolRecord record, ToolHandler handler);
   std::map<std::string, Route, std::less<>> routes_;
 };
+
+// The tools/list result {"tools": [...]} as text: every record in byte
+// order of the names, each in its declared member order. Written once at
+// start; listing copies no schema.
+std::string tools_list_result_text(const ToolRouter& router);
 
 // Inserts the route under the record's name, replacing a route of that
 // name. A name outside the MCP naming rule is still registered; one warning

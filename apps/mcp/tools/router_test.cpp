@@ -70,6 +70,18 @@ TEST(ToolRouter, ANameOutsideTheRuleIsRegisteredWithOneWarning) {
   EXPECT_EQ(sink.warnings.size(), 1u);
 }
 
+TEST(ToolRouter, TheListTextWritesRecordsInTheirDeclaredMemberOrder) {
+  ToolRouter router;
+  ToolRecord b = record("b_tool", "B");
+  b.annotations = ToolAnnotations{"Bee", true, std::nullopt, false, false};
+  add_route(router, std::move(b), no_op());
+  add_route(router, record("a_tool", "A"), no_op());
+  EXPECT_EQ(tools_list_result_text(router),
+            R"({"tools":[{"name":"a_tool","description":"A","inputSchema":{"properties":{},"type":"object"}},)"
+            R"({"name":"b_tool","description":"B","inputSchema":{"properties":{},"type":"object"},)"
+            R"("annotations":{"title":"Bee","readOnlyHint":true,"idempotentHint":false,"openWorldHint":false}}]})");
+}
+
 TEST(ToolRouter, NameProblemsAreListedEach) {
   struct Case {
     std::string name;
