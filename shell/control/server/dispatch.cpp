@@ -9,6 +9,7 @@
 #include "shell/control/results/control_texts.hpp"
 #include "shell/control/results/status_result.hpp"
 #include "shell/control/server/analysis_methods.hpp"
+#include "shell/control/server/drawing_route.hpp"
 #include "shell/control/server/operations.hpp"
 #include "shell/files/path_access.hpp"
 
@@ -146,7 +147,9 @@ Answer dispatch(const std::shared_ptr<const ControlContext>& context, const std:
   }
   if (method == "measure") return measure_method(c, params);
   if (method == "check_design") return check_design_method(c, params);
-  if ((method == "undo" || method == "redo") && names_drawing(c, params)) return base::Err(not_available("drawing " + method));
+  if (is_drawing_method(method) || ((method == "undo" || method == "redo") && names_drawing(c, params))) {
+    return run_drawing_request(context, method, params, label);
+  }
   if (is_core_method(method)) return core_route(context, method, params, label);
   return base::Err(not_available(method));
 }

@@ -9,6 +9,7 @@
 #include "core/operation/scope.hpp"
 #include "core/regen/values/model_info.hpp"
 #include "kernel/cancel/cancel.hpp"
+#include "shell/commands/drawings/drawing_changed.hpp"
 #include "shell/commands/events/model_changed.hpp"
 #include "shell/control/results/control_texts.hpp"
 
@@ -145,15 +146,18 @@ StartedCall start_recorded(const ControlContext& context, const std::string& too
 
 namespace {
 
-Answer core_body(const std::shared_ptr<const ControlContext>& context, const std::string& method,
-                 const ControlParams& params, std::shared_ptr<op::OperationGuard> guard,
-                 const std::optional<std::string>& client_label) {
+// One body on the blocking pool: the work in the operation's scope, the
+// record finished, the change announced (a drawing's or a model's), the
+// answer handed on.
+Answer recorded_body(const std::shared_ptr<const ControlContext>& context, const std::function<ExecutorResult()>& work,
+                     std::shared_ptr<op::OperationGuard> guard, const std::optional<std::string>& client_label,
+                     ChangeKind change) {
   std::optional<ExecutorResult> result;
   std::exception_ptr crash;
   {
     const auto scope = op::OperationScope::enter(guard ? guard->operation() : nullptr);
     try {
-      result.emplace(context->executor(context->store(), method, params));
+      result.emplace(work());
     } catch (...) {
       crash = std::current_exception();
     }
@@ -164,34 +168,45 @@ Answer core_body(const std::shared_ptr<const ControlContext>& context, const std
   }
   if (guard) guard->finish(outcome_of(*result));
   if (!*result) return base::Err(control_error_from_core(result->error()));
-  if ((*result)->changed_model_id) {
-    commands::emit_model_changed(context->app(), context->store(), *(*result)->changed_model_id,
-                                 commands::ChangeSource(client_label));
+  if (const auto& changed = (*result)->changed_model_id) {
+    const commands::ChangeSource source(client_label);
+    if (change == ChangeKind::kDrawing) {
+      commands::drawings::emit_drawing_changed(context->app(), context->store(), *changed, source);
+    } else {
+      commands::emit_model_changed(context->app(), context->store(), *changed, source);
+    }
   }
   return std::move((*result)->value);
 }
 
 }  // namespace
 
-Answer run_core_call(const std::shared_ptr<const ControlContext>& context, const std::string& method,
-                     ControlParams params, bool recorded, const std::optional<std::string>& client_label) {
+Answer run_recorded_call(const std::shared_ptr<const ControlContext>& context, const RecordedCall& call,
+                         std::function<ExecutorResult()> work) {
   std::shared_ptr<op::OperationGuard> guard;
-  if (recorded) {
-    StartedCall started = start_recorded(*context, method, params.model_id, params.params);
+  if (call.recorded) {
+    StartedCall started = start_recorded(*context, call.tool, call.model_id, call.params);
     if (started.answer) return std::move(*started.answer);
     guard = std::move(started.guard);
   }
   const std::string operation_id = guard ? guard->operation()->operation_id() : std::string();
   auto slot = std::make_shared<AnswerSlot>();
   spawn_body(*context, slot,
-             [context, method, params = std::move(params), guard = std::move(guard), client_label]() mutable {
-               return core_body(context, method, params, std::move(guard), client_label);
-             });
-  if (!recorded) return std::move(*slot->wait(std::nullopt));
+             [context, work = std::move(work), guard = std::move(guard), label = call.client_label,
+              change = call.change]() mutable { return recorded_body(context, work, std::move(guard), label, change); });
+  if (!call.recorded) return std::move(*slot->wait(std::nullopt));
   auto answer = slot->wait(context->timings.operation_reply);
   if (!answer) return after_wait(*context, operation_id, false);
   add_operation_id(*answer, operation_id);
   return std::move(*answer);
+}
+
+Answer run_core_call(const std::shared_ptr<const ControlContext>& context, const std::string& method,
+                     ControlParams params, bool recorded, const std::optional<std::string>& client_label) {
+  const RecordedCall call{method, params.model_id, params.params, recorded, client_label, ChangeKind::kModel};
+  return run_recorded_call(context, call, [context, method, params = std::move(params)] {
+    return context->executor(context->store(), method, params);
+  });
 }
 
 Answer run_unrecorded(const ControlContext& context, std::function<Answer()> body) {

@@ -49,6 +49,26 @@ StartedCall start_recorded(const ControlContext& context, const std::string& too
 // The revision a result names: /report/revision, else the top-level revision.
 std::optional<std::uint64_t> result_revision(const base::json::Value& result);
 
+// Which change event a committed call announces.
+enum class ChangeKind { kModel, kDrawing };
+
+// A call that may be recorded as an operation: the tool, the model and the
+// params its record and requestId come from.
+struct RecordedCall {
+  std::string tool;
+  std::optional<std::string> model_id;
+  base::json::Value params;
+  bool recorded = false;
+  std::optional<std::string> client_label;
+  ChangeKind change = ChangeKind::kModel;
+};
+
+// Runs `work` on the blocking pool (in the operation's scope when
+// recorded), finishes the record, announces a committed change, and
+// answers; a recorded call answers still_running when its wait runs out.
+Answer run_recorded_call(const std::shared_ptr<const ControlContext>& context, const RecordedCall& call,
+                         std::function<ExecutorResult()> work);
+
 // The core route: executor in the operation's scope, record finished,
 // model-changed emitted for a committed change, answer handed on.
 Answer run_core_call(const std::shared_ptr<const ControlContext>& context, const std::string& method,
