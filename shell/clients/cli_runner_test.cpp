@@ -45,6 +45,13 @@ TEST(CliRunner, RunsInHomeWithThePathLedByItsFolderAndNothingOnStdin) {
   EXPECT_EQ(out.stdout_text, env.home.string() + "\n" + env.bin.string() + ":" + env.bin.string() +
                                  ":/usr/bin:/bin\nend\n");
   EXPECT_EQ(child_path_value("/x/y/claude", std::nullopt), "/x/y");
+  // Without a home folder the child starts in the current one.
+  ::unsetenv("HOME");
+  const fs::path cwd = fs::current_path();
+  fs::current_path(env.root);
+  EXPECT_TRUE(
+      run_ai_client_cli(program, {}).value().stdout_text.starts_with(env.root.string() + "\n"));
+  fs::current_path(cwd);
 }
 
 TEST(CliRunner, DrainsAChattyProgramAndKeepsOneMebibyte) {
