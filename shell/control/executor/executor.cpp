@@ -13,11 +13,13 @@
 #include "core/document/store/mass_properties.hpp"
 #include "core/document/store/part_access.hpp"
 #include "core/document/store/part_edits.hpp"
+#include "core/document/store/recognition.hpp"
 #include "core/document/store/rebuild.hpp"
 #include "core/document/store/undo_redo.hpp"
 #include "core/document/values/export_format.hpp"
 #include "shell/control/results/analysis_results.hpp"
 #include "shell/control/results/part_results.hpp"
+#include "shell/control/results/recognition_results.hpp"
 
 namespace vantorel::shell::control {
 
@@ -103,6 +105,12 @@ ExecutorResult run_mass_properties(Store& store, const ControlParams& p) {
   });
 }
 
+ExecutorResult run_recognize_features(Store& store, const ControlParams& p) {
+  return outcome(doc::recognize_features(store, model_id(p), p.body_id), [](core::check::RecognitionReport& r) {
+    return unchanged(recognition_result_json(r));
+  });
+}
+
 ExecutorResult run_new_assembly(Store& store, const ControlParams& p) {
   return outcome(doc::new_assembly(store, p.name, p.document), [](doc::NewAssembly& a) {
     json::Value v = doc::to_json_value(a.snapshot);
@@ -154,6 +162,7 @@ const std::map<std::string, Method, std::less<>>& methods() {
       {"save_part", run_save_part},
       {"export_model", run_export_model},
       {"mass_properties", run_mass_properties},
+      {"recognize_features", run_recognize_features},
       {"new_assembly", run_new_assembly},
       {"get_assembly", run_get_assembly},
       {"apply_assembly_operations", run_apply_assembly_operations},

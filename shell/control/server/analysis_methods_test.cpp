@@ -9,9 +9,11 @@
 #include "core/document/store/model_checks.hpp"
 #include "core/document/store/part_access.hpp"
 #include "core/document/store/part_edits.hpp"
+#include "core/document/store/recognition.hpp"
 #include "shell/commands/requests/check_design_request.hpp"
 #include "shell/control/results/analysis_results.hpp"
 #include "shell/control/results/check_results.hpp"
+#include "shell/control/results/recognition_results.hpp"
 #include "shell/control/testing/control_harness.hpp"
 
 namespace vantorel::shell::control {
@@ -83,6 +85,12 @@ TEST(ControlAnalyses, AnswerWhatTheCoreMeasuresAndChangeNothing) {
   EXPECT_EQ(mass_reply, mass_properties_result_json(*mass));
   EXPECT_EQ(mass_reply.find("mass"), nullptr);  // no material
   EXPECT_NEAR(mass_reply.find("volume")->as_number().as_f64(), 1000.0, 1e-6);
+
+  auto recognized = doc::recognize_features(*f.h.store, f.model, std::nullopt);
+  ASSERT_TRUE(recognized);
+  const json::Value features = f.result("recognize_features", R"({"modelId":)" + model + "}");
+  EXPECT_EQ(features, recognition_result_json(*recognized));
+  EXPECT_FALSE(features.find("bodies")->as_array().empty());
 
   doc::EntityRef face{core::check::EntityKind::kBody, std::nullopt, f.body, std::nullopt, std::nullopt};
   auto measured = doc::measure(*f.h.store, f.model, face, std::nullopt);
