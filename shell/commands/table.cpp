@@ -4,6 +4,9 @@
 #include <map>
 
 #include "base/json/json.hpp"
+#include "shell/commands/analysis/export_commands.hpp"
+#include "shell/commands/analysis/measure_commands.hpp"
+#include "shell/commands/analysis/surface_commands.hpp"
 #include "shell/commands/assemblies/assembly_args.hpp"
 #include "shell/commands/assemblies/assembly_commands.hpp"
 #include "shell/commands/bodies.hpp"
@@ -17,8 +20,11 @@
 #include "shell/commands/parts/image_files.hpp"
 #include "shell/commands/parts/part_commands.hpp"
 #include "shell/commands/settings/preferences_commands.hpp"
+#include "shell/commands/sketches/drag_spec.hpp"
+#include "shell/commands/sketches/sketch_commands.hpp"
 #include "shell/commands/documents/document_commands.hpp"
 #include "shell/commands/documents/part_edit_commands.hpp"
+#include "shell/commands/requests/analyze_options_request.hpp"
 #include "shell/commands/states.hpp"
 #include "shell/files/open_files_queue.hpp"
 #include "shell/files/path_access.hpp"
@@ -211,7 +217,7 @@ std::vector<CommandRow> build_table() {
       R{"save_text_file", A, {req("path", string), req("contents", string)}, {"access"}, files::save_text_file},
       R{"solve_assembly", A, {kModelId, opt("drag", assemblies::drag_reason)}, {"state"}, assemblies::solve_assembly},
       // Document, sketch, drawing and analysis commands.
-      R{"analyze_surfaces", A, {kModelId, opt("options", any)}, {"state"}, nullptr},
+      R{"analyze_surfaces", A, {kModelId, opt("options", analyze_options_reason)}, {"state"}, analysis::analyze_surfaces},
       R{"apply_drawing_operations",
         A,
         {kModelId, req("ops", array), opt("dryRun", boolean)},
@@ -224,19 +230,23 @@ std::vector<CommandRow> build_table() {
         documents::apply_operations},
       R{"curvature_combs",
         A,
-        {kModelId, req("edgeIds", u32_array), opt("samples", u32), opt("bodyId", string)},
+        {kModelId, req("edgeIds", u32_array), opt("samples", u64), opt("bodyId", string)},
         {"state"},
-        nullptr},
-      R{"curvature_field", A, {kModelId, req("bodyId", string), req("kind", string)}, {"state"}, nullptr},
+        analysis::curvature_combs},
+      R{"curvature_field", A, {kModelId, req("bodyId", string), req("kind", string)}, {"state"}, analysis::curvature_field},
       R{"drawing_redo", A, {kModelId}, {"state"}, drawings::drawing_redo},
       R{"drawing_undo", A, {kModelId}, {"state"}, drawings::drawing_undo},
-      R{"edit_sketch", A, {kModelId, req("sketch", string), req("edits", any)}, {"state"}, nullptr},
+      R{"edit_sketch", A, {kModelId, req("sketch", any), req("edits", any)}, {"state"}, sketches::edit_sketch},
       R{"export_drawing",
         A,
         {kModelId, opt("path", string), req("format", string), opt("sheet", string)},
         {"state", "access"},
         drawings::export_drawing},
-      R{"export_model", A, {kModelId, opt("path", string), req("format", string)}, {"state", "access"}, nullptr},
+      R{"export_model",
+        A,
+        {kModelId, opt("path", string), req("format", string)},
+        {"state", "access"},
+        analysis::export_model},
       R{"export_sketch_dxf",
         A,
         {kModelId, req("sketchId", string), req("path", string)},
@@ -245,8 +255,12 @@ std::vector<CommandRow> build_table() {
       R{"get_drawing", A, {kModelId}, {"state"}, drawings::get_drawing},
       R{"import_dxf", A, {req("path", string), opt("options", any)}, {"state", "access"}, nullptr},
       R{"inspect_dxf", A, {req("path", string), opt("units", any), opt("scale", any)}, {"state", "access"}, nullptr},
-      R{"mass_properties", A, {kModelId, opt("bodyId", string)}, {"state"}, nullptr},
-      R{"measure", A, {kModelId, req("a", any), opt("b", any)}, {"state"}, nullptr},
+      R{"mass_properties", A, {kModelId, opt("bodyId", string)}, {"state"}, analysis::mass_properties},
+      R{"measure",
+        A,
+        {kModelId, req("a", analysis::entity_ref_reason), opt("b", analysis::entity_ref_reason)},
+        {"state"},
+        analysis::measure},
       R{"new_drawing",
         A,
         {req("source", string), opt("name", string), opt("sheet", any), opt("views", any), opt("titleBlock", any),
@@ -258,7 +272,11 @@ std::vector<CommandRow> build_table() {
       R{"rebuild_part", A, {kModelId, opt("force", boolean)}, {"state"}, documents::rebuild_part},
       R{"redo", A, {kModelId}, {"state"}, documents::redo},
       R{"save_part", A, {kModelId, opt("path", string)}, {"state", "access"}, documents::save_part},
-      R{"solve_sketch", A, {kModelId, req("sketch", string), opt("dragged", any)}, {"state"}, nullptr},
+      R{"solve_sketch",
+        A,
+        {kModelId, req("sketch", any), opt("dragged", sketches::drag_spec_reason)},
+        {"state"},
+        sketches::solve_sketch},
       R{"undo", A, {kModelId}, {"state"}, documents::undo},
       // Account and update services.
       R{"api_health", A, {}, {"config", "auth"}, nullptr},

@@ -165,9 +165,11 @@ void write_face(base::json::Writer& w, const FaceQuality& f) {
   w.f64(f.internal_angle_deg);
   w.key("knotJumps");
   write_points(w, f.knot_jumps);
-  w.key("controlNet");
+  // Absent members are left out rather than written as null: the page and
+  // the control clients test for the key.
   if (f.control_net) {
     const kernel::api::ControlNet& n = *f.control_net;
+    w.key("controlNet");
     w.begin_object();
     w.key("degreeU");
     w.u64(n.u_degree);
@@ -185,11 +187,11 @@ void write_face(base::json::Writer& w, const FaceQuality& f) {
     w.boolean(n.rational);
     w.key("points");
     write_points(w, n.points);
-    w.key("weights");
-    write_numbers(w, n.weights);
+    if (!n.weights.empty()) {
+      w.key("weights");
+      write_numbers(w, n.weights);
+    }
     w.end_object();
-  } else {
-    w.null();
   }
   w.end_object();
 }
@@ -200,25 +202,21 @@ void write_issue(base::json::Writer& w, const SurfaceIssue& i) {
   w.string(surface_issue_word(i.kind));
   w.key("severity");
   w.string(severity_word(i.severity));
-  w.key("bodyId");
-  w.string(i.body_id);
-  w.key("faceId");
+  if (!i.body_id.empty()) {
+    w.key("bodyId");
+    w.string(i.body_id);
+  }
   if (i.face_id) {
+    w.key("faceId");
     w.u64(*i.face_id);
-  } else {
-    w.null();
   }
-  w.key("edgeId");
   if (i.edge_id) {
+    w.key("edgeId");
     w.u64(*i.edge_id);
-  } else {
-    w.null();
   }
-  w.key("point");
   if (i.point) {
+    w.key("point");
     write_point(w, *i.point);
-  } else {
-    w.null();
   }
   w.key("message");
   w.string(i.message);

@@ -17,13 +17,15 @@ constexpr std::uint64_t kDefaultCombSamples = 64;
 constexpr std::uint64_t kMaxCombSamples = 2000;
 constexpr double kMinCombCurvature = 1e-12;
 
+// fmax/fmin take the other partner where one is NaN, so a vertex whose
+// second curvature could not be evaluated still shows its first.
 double by_kind(CurvatureKind kind, double k1, double k2) {
   switch (kind) {
     case CurvatureKind::kGaussian: return k1 * k2;
-    case CurvatureKind::kMean: return (k1 + k2) / 2;
-    case CurvatureKind::kMax: return std::isnan(k2) || k1 > k2 ? k1 : k2;
-    case CurvatureKind::kMin: return k1 < k2 || std::isnan(k2) ? k1 : k2;
-    case CurvatureKind::kMaxAbs: return std::abs(k1) > std::abs(k2) || std::isnan(k2) ? std::abs(k1) : std::abs(k2);
+    case CurvatureKind::kMean: return (k1 + k2) * 0.5;
+    case CurvatureKind::kMax: return std::fmax(k1, k2);
+    case CurvatureKind::kMin: return std::fmin(k1, k2);
+    case CurvatureKind::kMaxAbs: return std::fmax(std::abs(k1), std::abs(k2));
   }
   return NAN;
 }
@@ -99,7 +101,45 @@ std::optional<CurvatureKind> curvature_kind_from_word(std::string_view word) {
   for (const CurvatureKind k : {CurvatureKind::kGaussian, CurvatureKind::kMean, CurvatureKind::kMax, CurvatureKind::kMin,
                                 CurvatureKind::kMaxAbs})
     if (curvature_kind_word(k) == word) return k;
+  if (word == "max_abs") return CurvatureKind::kMaxAbs;
   return std::nullopt;
+}
+
+std::vector<kernel::api::PrincipalCurvatures> mesh_principal_curvatures(const kernel::meshing::DisplayMesh& mesh) {
+  const std::size_t v = mesh.positions.size() / 3;
+  std::vector<double> kmin(v, INFINITY), kmax(v, -INFINITY);
+  const auto position = [&](std::size_t i) {
+    return Point3{mesh.positions[3 * i], mesh.positions[3 * i + 1], mesh.positions[3 * i + 2]};
+  };
+  const auto normal = [&](std::size_t i) {
+    if (3 * i + 3 > mesh.normals.size()) return Vector3{0, 0, 0};
+    return Vector3{mesh.normals[3 * i], mesh.normals[3 * i + 1], mesh.normals[3 * i + 2]};
+  };
+  const std::size_t triangles = mesh.indices.size() / 3;
+  for (std::size_t t = 0; t < triangles; ++t) {
+    const std::size_t a = mesh.indices[3 * t], b = mesh.indices[3 * t + 1], c = mesh.indices[3 * t + 2];
+    const std::size_t pairs[6][2] = {{a, b}, {b, c}, {c, a}, {b, a}, {c, b}, {a, c}};
+    for (const auto& [i, j] : pairs) {
+      if (i >= v || j >= v) continue;
+      const Vector3 d = position(i) - position(j);
+      const Vector3 n = normal(i);
+      const double d2 = kernel::core::magnitude2(d);
+      if (!(d2 > 0) || kernel::core::magnitude2(n) < 0.5) continue;
+      const double k = 2 * kernel::core::dot(n, d) / d2;
+      if (std::isnan(k)) continue;
+      kmin[i] = std::fmin(kmin[i], k);
+      kmax[i] = std::fmax(kmax[i], k);
+    }
+  }
+  std::vector<kernel::api::PrincipalCurvatures> out(v);
+  for (std::size_t i = 0; i < v; ++i) {
+    if (std::isfinite(kmin[i])) {
+      out[i] = {kmax[i], kmin[i]};
+    } else {
+      out[i] = {NAN, NAN};
+    }
+  }
+  return out;
 }
 
 CurvatureField curvature_field(const std::string& body_id, const kernel::meshing::DisplayMesh& mesh,

@@ -37,6 +37,7 @@ std::vector<EdgeCurvatureComb> curvature_comb_samples(std::vector<kernel::api::C
 enum class CurvatureKind : std::uint8_t { kGaussian, kMean, kMax, kMin, kMaxAbs };
 
 std::string_view curvature_kind_word(CurvatureKind kind);
+// Exact words, case included; "maxAbs" also reads as "max_abs".
 std::optional<CurvatureKind> curvature_kind_from_word(std::string_view word);
 
 struct CurvatureField {
@@ -47,6 +48,12 @@ struct CurvatureField {
   bool exact = false;
   std::uint64_t unknown = 0;
 };
+
+// Principal curvatures per display-mesh vertex estimated from its mesh
+// edges: for the ordered pair (i, j) of a triangle κ = 2·(n_i · (p_i − p_j))
+// / |p_i − p_j|², the pair of vertex i being (max κ, min κ); NaN for both
+// where no edge gave a value (no normal, or no triangle).
+std::vector<kernel::api::PrincipalCurvatures> mesh_principal_curvatures(const kernel::meshing::DisplayMesh& mesh);
 
 CurvatureField curvature_field(const std::string& body_id, const kernel::meshing::DisplayMesh& mesh,
                                const std::vector<kernel::api::PrincipalCurvatures>& pairs, CurvatureKind kind,

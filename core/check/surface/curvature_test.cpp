@@ -93,5 +93,51 @@ TEST(CurvatureFieldTest, MissingValuesTakeTheirFaceMean) {
   EXPECT_EQ(f.unknown, 2u);
 }
 
+
+TEST(CurvatureFieldTest, ANaNPartnerIsIgnoredAndMaxAbsHasTwoSpellings) {
+  const std::vector<kernel::api::PrincipalCurvatures> pairs = {{NAN, -2}, {3, NAN}};
+  EXPECT_EQ(curvature_field("b", vertices(2), pairs, CurvatureKind::kMax, true).values, (std::vector<float>{-2, 3}));
+  EXPECT_EQ(curvature_field("b", vertices(2), pairs, CurvatureKind::kMin, true).values, (std::vector<float>{-2, 3}));
+  EXPECT_EQ(curvature_field("b", vertices(2), pairs, CurvatureKind::kMaxAbs, true).values, (std::vector<float>{2, 3}));
+  EXPECT_EQ(curvature_kind_from_word("max_abs"), CurvatureKind::kMaxAbs);
+  EXPECT_EQ(curvature_kind_from_word("maxAbs"), CurvatureKind::kMaxAbs);
+  EXPECT_EQ(curvature_kind_from_word("Mean"), std::nullopt);
+  EXPECT_EQ(curvature_kind_from_word(""), std::nullopt);
+}
+
+// A sphere of radius R sampled as an octahedron-like fan with outward
+// normals: every vertex estimate is near 1/R, positive (convex).
+TEST(MeshPrincipalCurvaturesTest, SphereGivesInverseRadiusAndMissingNormalsGiveNaN) {
+  const double r = 4;
+  DisplayMesh m;
+  const int rings = 12, segments = 24;
+  for (int i = 0; i <= rings; ++i) {
+    const double th = M_PI * i / rings;
+    for (int j = 0; j < segments; ++j) {
+      const double ph = 2 * M_PI * j / segments;
+      const double n[3] = {std::sin(th) * std::cos(ph), std::sin(th) * std::sin(ph), std::cos(th)};
+      for (double c : n) {
+        m.positions.push_back(static_cast<float>(r * c));
+        m.normals.push_back(static_cast<float>(c));
+      }
+    }
+  }
+  for (int i = 0; i < rings; ++i)
+    for (int j = 0; j < segments; ++j) {
+      const std::uint32_t a = i * segments + j, b = i * segments + (j + 1) % segments;
+      const std::uint32_t c = a + segments, d = b + segments;
+      m.indices.insert(m.indices.end(), {a, c, b, b, c, d});
+    }
+  const auto pairs = mesh_principal_curvatures(m);
+  ASSERT_EQ(pairs.size(), m.positions.size() / 3);
+  for (std::size_t i = segments; i < pairs.size() - segments; ++i) {
+    EXPECT_NEAR(pairs[i].k_max, 1 / r, 0.02) << i;
+    EXPECT_NEAR(pairs[i].k_min, 1 / r, 0.02) << i;
+  }
+  m.normals.clear();
+  m.indices.push_back(99999);  // an incomplete triangle and an index past the end are skipped
+  for (const auto& p : mesh_principal_curvatures(m)) EXPECT_TRUE(std::isnan(p.k_max) && std::isnan(p.k_min));
+}
+
 }  // namespace
 }  // namespace vantorel::core::check

@@ -9,8 +9,10 @@
 #include "core/document/files/file_access.hpp"
 #include "core/document/files/output_file.hpp"
 #include "core/document/files/path_names.hpp"
+#include "core/document/io/saved_file.hpp"
 #include "core/document/store/analysis_errors.hpp"
 #include "core/exchange/mesh/mesh_export.hpp"
+#include "core/regen/imports/step_content_key.hpp"
 #include "kernel/api/kdm_buffer.hpp"
 #include "kernel/cancel/cancel.hpp"
 
@@ -93,6 +95,10 @@ Produced import_bytes(const OpenImport& import, MeshExportFormat format) {
   if (format == MeshExportFormat::kStep) {
     auto bytes = read_file_capped(import.source);
     if (!bytes) return base::Err(OpError::make(ErrorCode::kIo, "cannot read source file: " + bytes.error()));
+    // The copy must be the model the user sees, not a file edited since.
+    if (!import.source_key.empty() && regen::step_content_key(bytes.value()) != import.source_key)
+      return base::Err(OpError::make(ErrorCode::kIo, "the source file changed since it was opened: " +
+                                                         text_lossy(import.source.native())));
     return ExportBytes{std::move(bytes).value(), import.name, {}};
   }
   std::vector<kernel::meshing::DisplayMesh> meshes;

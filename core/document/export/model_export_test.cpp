@@ -13,6 +13,7 @@ using namespace std::string_literals;
 #include "core/document/export/assembly_export.hpp"
 #include "core/document/loading/loading_test_support.hpp"
 #include "core/document/store/store_test_support.hpp"
+#include "core/regen/imports/step_content_key.hpp"
 #include "kernel/api/forwarding_operations.hpp"
 
 namespace vantorel::core::document {
@@ -145,6 +146,36 @@ TEST(ExportModel, RefusalsWriteNothing) {
     EXPECT_EQ(r.error().hint, c.hint) << c.message;
   }
   EXPECT_TRUE(fs::is_empty(e.temp.path));
+}
+
+// An imported model exports its source bytes only while the file still
+// holds what was opened; a file changed since is refused and nothing is
+// written.
+TEST(ExportModel, ImportedStepCopiesItsSourceOnlyWhileUnchanged) {
+  Exports e;
+  const fs::path source = e.temp.path / "part.step";
+  const std::string opened = "ISO-10303-21;\nopened\n";
+  std::ofstream(source, std::ios::binary) << opened;
+  auto import = std::make_shared<OpenImport>();
+  import->name = "part";
+  import->source = source;
+  import->source_key = regen::step_content_key(std::span(reinterpret_cast<const std::uint8_t*>(opened.data()), opened.size()));
+  const std::string id = e.store->next_model_id();
+  e.store->add_model({id, import});
+
+  const fs::path out = e.temp.path / "copy.step";
+  const auto copied = export_model(*e.store, id, out.string(), MeshExportFormat::kStep);
+  ASSERT_TRUE(copied) << copied.error().message;
+  EXPECT_EQ(file_bytes(out), std::vector<std::uint8_t>(opened.begin(), opened.end()));
+  EXPECT_EQ(copied->bytes, opened.size());
+
+  std::ofstream(source, std::ios::binary) << "ISO-10303-21;\nedited elsewhere\n";
+  const fs::path again = e.temp.path / "again.step";
+  const auto refused = export_model(*e.store, id, again.string(), MeshExportFormat::kStep);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, ErrorCode::kIo);
+  EXPECT_EQ(refused.error().message, "the source file changed since it was opened: " + source.string());
+  EXPECT_FALSE(fs::exists(again));
 }
 
 TEST(ExportModel, AssemblyMeshesAndStepWithLeftOutBodies) {

@@ -192,6 +192,7 @@ base::Result<regen::ModelInfo, OpError> import_step(ModelStore& store,
   model->id = id;
   model->name = info.name;
   model->source = path;
+  model->source_key = regen::step_content_key(bytes);
   model->bodies = std::move(buffers);
   model->info = info;
   store.add_model({id, std::move(model)});

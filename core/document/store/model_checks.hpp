@@ -2,7 +2,9 @@
 // The design check and the surface analysis of an open model: the model is
 // found and its bodies copied under the store's locks, then checked without
 // any lock held.
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/result.hpp"
 #include "core/check/design/entry.hpp"
@@ -20,5 +22,11 @@ base::Result<check::CheckReport, operation::OpError> check_design(const ModelSto
 base::Result<check::SurfaceAnalysisReport, operation::OpError> analyze_surfaces(const ModelStore& store,
                                                                                const std::string& model_id,
                                                                                const check::AnalyzeOptions& options);
+
+// The bodies of a part or imported model as the curvature displays read
+// them (meshes decoded, exact bodies where the kernel has them), filtered
+// by body id; the same refusals as analyze_surfaces.
+base::Result<check::SurfaceAnalysisContext, operation::OpError> surface_analysis_context(
+    const ModelStore& store, const std::string& model_id, const std::optional<std::vector<std::string>>& filter);
 
 }  // namespace vantorel::core::document

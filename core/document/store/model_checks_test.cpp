@@ -82,6 +82,14 @@ TEST(ModelChecks, KindsAndOrderOfRefusals) {
   EXPECT_EQ(refused.error().code, ErrorCode::kUnsupported);
   EXPECT_EQ(refused.error().hint, "open the component part and check it, or use check_interference for the assembly");
   EXPECT_EQ(analyze_surfaces(store, drawing, {}).error().code, ErrorCode::kBadRequest);
+  // The analysis speaks of analysing, in its own words, also for the
+  // curvature displays that share its lookup.
+  EXPECT_EQ(analyze_surfaces(store, drawing, {}).error().message,
+            "model '" + drawing + "' is a drawing; analyse its source part instead");
+  const auto analysed = surface_analysis_context(store, assembly, std::nullopt);
+  EXPECT_EQ(analysed.error().code, ErrorCode::kUnsupported);
+  EXPECT_EQ(analysed.error().message, "surface analysis works on parts and imported models, not assemblies");
+  EXPECT_EQ(analysed.error().hint, "open the component part and analyse it");
   // A parameter refusal comes before the lookup.
   request.params.min_wall = std::optional<double>(-1.0);
   const auto bad = check_design(store, "m99", request);

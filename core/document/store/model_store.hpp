@@ -167,6 +167,9 @@ struct OpenImport {
   std::string id;
   std::string name;
   std::filesystem::path source;
+  // The step content key of the bytes imported (empty when unknown): an
+  // export that copies the source checks that it still holds these bytes.
+  std::string source_key;
   std::vector<ImportedBody> bodies;
   regen::ModelInfo info;  // fixed at import, only copied afterwards
 };
