@@ -137,15 +137,22 @@ AiClientsStatus ai_clients_status_task(const AiClientDirs& dirs,
   std::vector<std::optional<AiClientStatus>> records(kAiClients.size());
   std::vector<std::thread> threads;
   threads.reserve(kAiClients.size());
-  for (std::size_t i = 0; i < kAiClients.size(); ++i) {
-    threads.emplace_back([&records, &probe, i, dirs, server_path] {
-      // A probe that fails unexpectedly only loses its own record.
-      try {
-        records[i] = probe(kAiClients[i], dirs, server_path);
-      } catch (...) {
-        records[i].reset();
-      }
-    });
+  try {
+    for (std::size_t i = 0; i < kAiClients.size(); ++i) {
+      threads.emplace_back([&records, &probe, i, dirs, server_path] {
+        // A probe that fails unexpectedly only loses its own record.
+        try {
+          records[i] = probe(kAiClients[i], dirs, server_path);
+        } catch (...) {
+          records[i].reset();
+        }
+      });
+    }
+  } catch (...) {
+    // A thread the system refused fails the whole task; the probes already
+    // started still end first, since they use this frame's records.
+    for (std::thread& t : threads) t.join();
+    throw;
   }
   AiClientsStatus status;
   status.mcp_command = server_path;
