@@ -2,7 +2,7 @@
 // replies, and the answer summaries on random values.
 //
 // Input: one selector byte, then the arguments text, a 0x01 byte and the
-// reply text. Selectors 'a'..'j' pick a tool, which runs against the
+// reply text. Selectors 'a'..'k' pick a tool, which runs against the
 // stand-in control server answering every request with the reply text as
 // its result (an 'e' first reply byte: as its error object; an 's' first:
 // silence until a short wait ends). Any other selector feeds the reply text
@@ -25,6 +25,7 @@
 #include "apps/mcp/tools/modeling/history_tools.hpp"
 #include "apps/mcp/tools/modeling/part_tools.hpp"
 #include "apps/mcp/tools/session/model_tools.hpp"
+#include "apps/mcp/tools/view/render_views.hpp"
 #include "base/json/json.hpp"
 #include "fuzz/harness.hpp"
 
@@ -42,7 +43,7 @@ using ToolBody = asio::awaitable<tools::CallOutcome> (*)(tools::ToolContext, jso
 constexpr ToolBody kTools[] = {
     &tools::new_part_tool, &tools::get_part_tool,   &tools::apply_operations_tool, &tools::set_parameters_tool,
     &tools::save_part_tool, &tools::list_models_tool, &tools::close_model_tool,    &tools::undo_tool,
-    &tools::redo_tool,      &tools::rebuild_part_tool,
+    &tools::redo_tool,      &tools::rebuild_part_tool, &tools::render_views_tool,
 };
 
 struct Desktop {
@@ -123,7 +124,9 @@ void one(std::span<const std::uint8_t> input) {
            input);
     return;
   }
-  expect(outcome.value().content.size() == 1, "an answer without exactly one text", input);
+  const auto& content = outcome.value().content;
+  expect(!content.empty() && content[0].find("text") != nullptr, "an answer that does not start with its text", input);
+  expect(content.size() == 1 || (selector == 10 && !outcome.value().is_error), "extra contents beside the text", input);
 }
 
 }  // namespace

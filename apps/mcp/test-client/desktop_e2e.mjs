@@ -144,6 +144,27 @@ try {
   assert.equal(refusedPath.isError, true);
   assert.equal(textOf(refusedPath), 'Invalid arguments [bad_request]: save_part writes Vantorel part files (.vtpt) and assemblies (.vtasm), so the path must end in one of them (got .step). Use export_model for STEP or STL.');
 
+  // Two views of the block as PNG images of the asked size. A desktop
+  // build without rendering over its control socket says so, and the
+  // answer passes its error through.
+  const rendered = await client.callTool({ name: 'render_views', arguments: { views: ['iso', 'top', 'iso'], width: 320, height: 200 } });
+  if (rendered.isError) {
+    assert.match(textOf(rendered), /^Vantorel error \[unsupported\]: render_views is not available in this version\nHint: /);
+  } else {
+    assert.equal(rendered.content[0].text, 'Rendered 2 view(s) of the current Vantorel scene at 320x200 px, in this order: iso, top. (Units mm, Z up; front looks along +Y.)');
+    assert.equal(rendered.content.length, 3);
+    for (const image of rendered.content.slice(1)) {
+      assert.equal(image.type, 'image');
+      assert.equal(image.mimeType, 'image/png');
+      const png = Buffer.from(image.data, 'base64');
+      assert.equal(png.subarray(1, 4).toString('latin1'), 'PNG');
+      assert.equal(png.readUInt32BE(16), 320);
+      assert.equal(png.readUInt32BE(20), 200);
+    }
+  }
+  const tooMany = await client.callTool({ name: 'render_views', arguments: { width: 63 } });
+  assert.equal(textOf(tooMany), 'Invalid arguments [bad_request]: width must be between 64 and 2048 pixels (got 63)');
+
   // Undo takes the block away, redo brings it back, a rebuild keeps it.
   const undone = await client.callTool({ name: 'undo', arguments: { model_id: model } });
   const undoneText = textOf(undone);

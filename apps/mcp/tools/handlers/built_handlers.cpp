@@ -5,6 +5,7 @@
 #include "apps/mcp/tools/modeling/history_tools.hpp"
 #include "apps/mcp/tools/modeling/part_tools.hpp"
 #include "apps/mcp/tools/session/model_tools.hpp"
+#include "apps/mcp/tools/view/render_views.hpp"
 
 namespace vantorel::apps::mcp::tools {
 
@@ -17,7 +18,7 @@ struct BuiltTool {
   ToolBody body;
 };
 
-constexpr std::array<BuiltTool, 10> kBuilt = {{
+constexpr std::array<BuiltTool, 11> kBuilt = {{
     {"new_part", &new_part_tool},
     {"get_part", &get_part_tool},
     {"apply_operations", &apply_operations_tool},
@@ -28,6 +29,7 @@ constexpr std::array<BuiltTool, 10> kBuilt = {{
     {"rebuild_part", &rebuild_part_tool},
     {"list_models", &list_models_tool},
     {"close_model", &close_model_tool},
+    {"render_views", &render_views_tool},
 }};
 
 }  // namespace

@@ -95,7 +95,11 @@ class ToolHarness {
     if (!outcome) {
       a.refusal = outcome.error().message;
     } else {
-      for (const json::Value& c : outcome.value().content) a.text += c.find("text")->as_string();
+      // Texts, and the data of images, in content order.
+      for (const json::Value& c : outcome.value().content) {
+        const json::Value* text = c.find("text");
+        a.text += (text != nullptr ? text : c.find("data"))->as_string();
+      }
       a.is_error = outcome.value().is_error;
     }
     const std::vector<std::string> lines = stand_in_.lines();
