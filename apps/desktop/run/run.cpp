@@ -58,6 +58,9 @@ struct Options {
 
 Options read_options(int argc, char** argv) {
   Options o;
+  // A second launch hands over its whole command line, the program first,
+  // as the first instance reads its own.
+  if (argc > 0) o.forwarded.emplace_back(argv[0]);
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (a == "--automation") o.automation = true;

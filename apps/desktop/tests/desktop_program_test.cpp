@@ -289,7 +289,7 @@ TEST_F(DesktopProgram, ASecondLaunchForwardsItsArgumentsAndEnds) {
   EXPECT_EQ(second.wait_for(20s), std::optional<int>(0));
   EXPECT_FALSE(program_.wait_for(500ms).has_value());
   EXPECT_EQ(text(invoke("backend_info", "{}")), R"({"ok":{"appVersion":"0.5.2","kernel":"vantorel-kernel"}})");
-  EXPECT_NE(read_log().find("[instance] a second launch forwarded 1 argument\n"), std::string::npos) << read_log();
+  EXPECT_NE(read_log().find("[open-files] second launch forwarded 1 file(s)\n"), std::string::npos) << read_log();
 }
 
 TEST_F(DesktopProgram, RequestCloseAsksThePageWhichConfirmsAndTheProgramEnds) {
