@@ -6,6 +6,7 @@
 #include "shell/control/requests/measure_targets.hpp"
 #include "shell/control/results/analysis_results.hpp"
 #include "shell/control/results/check_results.hpp"
+#include "shell/control/results/material_results.hpp"
 #include "shell/control/results/control_texts.hpp"
 #include "shell/control/server/operations.hpp"
 
@@ -34,6 +35,18 @@ Answer measure_method(const ControlContext& context, const json::Value& params) 
     return written(doc::measure(*store, targets.model_id, targets.a, targets.b),
                    [](const core::check::Measurement& m) { return measure_result_json(m); });
   });
+}
+
+Answer list_materials_method(const json::Value& params) {
+  const std::optional<std::string> query = optional_str_param(params, "query");
+  const std::optional<std::string> category = optional_str_param(params, "category");
+  if (category && *category != "metal" && *category != "plastic" && *category != "other") {
+    return base::Err(bad_request("category must be \"metal\", \"plastic\" or \"other\""));
+  }
+  const auto view = [](const std::optional<std::string>& s) {
+    return s ? std::optional<std::string_view>(*s) : std::nullopt;
+  };
+  return material_list_json(core::part::material_list(view(query), view(category)));
 }
 
 Answer check_design_method(const ControlContext& context, const json::Value& params) {

@@ -13,6 +13,7 @@
 #include "shell/commands/requests/check_design_request.hpp"
 #include "shell/control/results/analysis_results.hpp"
 #include "shell/control/results/check_results.hpp"
+#include "shell/control/results/material_results.hpp"
 #include "shell/control/results/recognition_results.hpp"
 #include "shell/control/testing/control_harness.hpp"
 
@@ -132,6 +133,7 @@ TEST(ControlAnalyses, RefuseBadArgumentsWithTheirSentence) {
       {"measure", R"({"modelId":)" + m + R"(,"a":{"kind":"point","point":[0,0,0]},"b":{"kind":"vertex"}})",
        "parameter 'b' " + shape},
       {"check_design", R"({"process":"cnc"})", "missing string parameter 'modelId'"},
+      {"list_materials", R"({"category":"wood"})", R"(category must be "metal", "plastic" or "other")"},
       {"mass_properties", R"({"modelId":)" + m + R"(,"bodyId":7})", "parameter 'bodyId' must be a string"},
   };
   for (const Case& c : cases) {
@@ -140,6 +142,9 @@ TEST(ControlAnalyses, RefuseBadArgumentsWithTheirSentence) {
     // The entity reader's own detail follows the fixed start.
     EXPECT_EQ(e.find("message")->as_string().rfind(c.message, 0), 0u) << json::to_text(e);
   }
+  // A category that is no text counts as not given.
+  EXPECT_EQ(f.result("list_materials", R"({"category":5,"query":"steel"})"),
+            material_list_json(core::part::material_list(std::string_view("steel"), std::nullopt)));
   EXPECT_EQ(f.error("measure", R"({"modelId":"m404","a":{"kind":"body","bodyId":"x"}})").find("code")->as_string(),
             "not_found");
 }
