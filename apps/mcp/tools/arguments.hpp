@@ -45,7 +45,7 @@ struct CustomView {
   std::optional<std::string> name;
 };
 
-// One of: named, custom.
+// A standard view name, or a custom direction.
 struct ViewSpec {
   std::variant<ViewName, CustomView> value;
 };
@@ -139,7 +139,7 @@ struct ApplyOperationsArgs {
   std::optional<std::string> request_id;
 };
 
-// One of: number, expression.
+// A plain number, or an expression text over parameter names (tried in that order).
 struct Expr {
   std::variant<double, std::string> value;
 };
