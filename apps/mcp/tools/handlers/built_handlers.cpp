@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "apps/mcp/tools/assembly/bom_tool.hpp"
+#include "apps/mcp/tools/assembly/check_tools.hpp"
 #include "apps/mcp/tools/modeling/history_tools.hpp"
 #include "apps/mcp/tools/modeling/part_tools.hpp"
 #include "apps/mcp/tools/session/model_tools.hpp"
@@ -18,7 +20,7 @@ struct BuiltTool {
   ToolBody body;
 };
 
-constexpr std::array<BuiltTool, 11> kBuilt = {{
+constexpr std::array<BuiltTool, 14> kBuilt = {{
     {"new_part", &new_part_tool},
     {"get_part", &get_part_tool},
     {"apply_operations", &apply_operations_tool},
@@ -30,6 +32,9 @@ constexpr std::array<BuiltTool, 11> kBuilt = {{
     {"list_models", &list_models_tool},
     {"close_model", &close_model_tool},
     {"render_views", &render_views_tool},
+    {"check_interference", &check_interference_tool},
+    {"mate_options", &mate_options_tool},
+    {"assembly_bom", &assembly_bom_tool},
 }};
 
 }  // namespace

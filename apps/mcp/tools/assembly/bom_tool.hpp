@@ -1,0 +1,14 @@
+#pragma once
+// An assembly's bill of materials, as the desktop builds it, with its
+// numbers rounded and its units stated.
+#include <asio/awaitable.hpp>
+
+#include "apps/mcp/tools/args/tool_context.hpp"
+#include "apps/mcp/tools/router.hpp"
+#include "base/json/value.hpp"
+
+namespace vantorel::apps::mcp::tools {
+
+asio::awaitable<CallOutcome> assembly_bom_tool(ToolContext context, base::json::Value arguments);
+
+}  // namespace vantorel::apps::mcp::tools

@@ -1,0 +1,16 @@
+#pragma once
+// Read-only assembly checks: which components clash, and which mate types
+// fit two references. The desktop computes; the answer is a header line and
+// its whole reply.
+#include <asio/awaitable.hpp>
+
+#include "apps/mcp/tools/args/tool_context.hpp"
+#include "apps/mcp/tools/router.hpp"
+#include "base/json/value.hpp"
+
+namespace vantorel::apps::mcp::tools {
+
+asio::awaitable<CallOutcome> check_interference_tool(ToolContext context, base::json::Value arguments);
+asio::awaitable<CallOutcome> mate_options_tool(ToolContext context, base::json::Value arguments);
+
+}  // namespace vantorel::apps::mcp::tools
