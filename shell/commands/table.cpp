@@ -19,6 +19,7 @@
 #include "shell/commands/models/model_commands.hpp"
 #include "shell/commands/parts/image_files.hpp"
 #include "shell/commands/parts/part_commands.hpp"
+#include "shell/commands/settings/menu_commands.hpp"
 #include "shell/commands/settings/preferences_commands.hpp"
 #include "shell/commands/sketches/drag_spec.hpp"
 #include "shell/commands/sketches/sketch_commands.hpp"
@@ -135,7 +136,7 @@ std::vector<CommandRow> build_table() {
       R{"cancel_operation", S, {req("operationId", string)}, {"state"}, bodies::cancel_operation},
       R{"recovery_list", S, {}, {"recovery"}, files::recovery_list},
       R{"running_operations", S, {}, {"state"}, bodies::running_operations},
-      R{"set_menu_accelerators", S, {req("accelerators", accelerators)}, {}, nullptr},
+      R{"set_menu_accelerators", S, {req("accelerators", accelerators)}, {}, bodies::set_menu_accelerators},
       R{"take_pending_open_files", S, {}, {"queue"}, files::take_pending_open_files},
       R{"third_party_notices", S, {}, {}, nullptr},
       R{"version_open_download", S, {}, {"checker"}, nullptr},
@@ -144,7 +145,7 @@ std::vector<CommandRow> build_table() {
       R{"confirm_close", S, {}, {"guard"}, bodies::confirm_close},
       R{"request_close", S, {}, {}, bodies::request_close},
       // Recent files.
-      R{"set_recent_files", S, {req("items", recent_files)}, {"recent"}, nullptr},
+      R{"set_recent_files", S, {req("items", recent_files)}, {"recent"}, bodies::set_recent_files},
       // Backend and start-up.
       R{"backend_info", S, {}, {"state"}, bodies::backend_info},
       R{"debug_write_png", S, {req("path", string), req("dataUrl", string)}, {}, bodies::debug_write_png},

@@ -36,6 +36,7 @@
 #include "kernel/adapter/kernel_object.hpp"
 #include "shell/commands/files/menu_hookup.hpp"
 #include "shell/commands/kmesh/kmesh_responder.hpp"
+#include "shell/commands/settings/menu_commands.hpp"
 #include "shell/commands/setup/plugin_setup.hpp"
 #include "shell/commands/states.hpp"
 #include "shell/control/server/control_server.hpp"
@@ -216,7 +217,11 @@ int run(int argc, char** argv) {
     return menu_bar->open_recent();
   };
   hooks.register_menu_items = [&](commands::Shell& s) {
-    if (menu_bar) s.states.manage(menu_bar->items());
+    if (!menu_bar) return;
+    s.states.manage(menu_bar->items());
+    menu::NativeMenuBar* bar = menu_bar.get();  // lives until run() returns
+    s.states.manage(std::make_shared<commands::NativeMenuAccess>(commands::NativeMenuAccess{
+        [bar](const shell::files::menu::AcceleratorChanges& changes) { return bar->set_accelerators(changes); }}));
   };
   hooks.start_control = [&](commands::Shell& s) {
     if (auto control = shell::control::ControlServer::start(s)) {
