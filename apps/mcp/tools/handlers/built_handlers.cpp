@@ -8,6 +8,7 @@
 #include "apps/mcp/tools/modeling/part_tools.hpp"
 #include "apps/mcp/tools/session/model_tools.hpp"
 #include "apps/mcp/tools/view/render_views.hpp"
+#include "apps/mcp/tools/view/set_selection.hpp"
 
 namespace vantorel::apps::mcp::tools {
 
@@ -20,7 +21,7 @@ struct BuiltTool {
   ToolBody body;
 };
 
-constexpr std::array<BuiltTool, 14> kBuilt = {{
+constexpr std::array<BuiltTool, 15> kBuilt = {{
     {"new_part", &new_part_tool},
     {"get_part", &get_part_tool},
     {"apply_operations", &apply_operations_tool},
@@ -32,6 +33,7 @@ constexpr std::array<BuiltTool, 14> kBuilt = {{
     {"list_models", &list_models_tool},
     {"close_model", &close_model_tool},
     {"render_views", &render_views_tool},
+    {"set_selection", &set_selection_tool},
     {"check_interference", &check_interference_tool},
     {"mate_options", &mate_options_tool},
     {"assembly_bom", &assembly_bom_tool},
