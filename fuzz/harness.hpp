@@ -18,6 +18,7 @@
 //   --input    run one saved input and nothing else
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
@@ -52,6 +53,21 @@ void mutate(Bytes& data, Rng& rng, std::span<const Bytes> corpus);
 // Reads 8-byte little-endian doubles from a byte string (zero-padded), for
 // loops whose input is numeric rather than text.
 std::vector<double> doubles_from(std::span<const std::uint8_t> data);
+
+// A folder for a loop that writes files, removed when the loop ends. It lives
+// in memory (/dev/shm) where that is writable: on a disk file system every
+// rename over a file waits for its data, and a loop renames thousands.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(std::string_view prefix);
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
 
 // A failed property: prints the message and the input in hex, then aborts
 // so the run fails with a repeatable case.

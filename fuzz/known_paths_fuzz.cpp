@@ -42,26 +42,6 @@ void expect(bool holds, std::string_view what, std::span<const std::uint8_t> inp
   if (!holds) vantorel::fuzz::fail(what, input);
 }
 
-// One folder for the whole run, removed at exit. Each input writes the file
-// three times; on a disk file system every rename over it waits for the
-// data, so the folder lives in memory where that is available.
-struct Folder {
-  fs::path path;
-  Folder() {
-    std::error_code ec;
-    const fs::path base = fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
-                              ? fs::path("/dev/shm")
-                              : fs::temp_directory_path();
-    std::string pattern = (base / "known-paths-fuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path = pattern;
-  }
-  ~Folder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-};
-
 std::string file_bytes(std::span<const std::uint8_t> input) {
   const std::string_view raw(reinterpret_cast<const char*>(input.data()), input.size());
   if (raw.empty() || raw[0] != '\0') return std::string(raw);
@@ -100,8 +80,8 @@ std::optional<std::vector<std::string>> strings_of(const std::string& bytes) {
 }
 
 void one(std::span<const std::uint8_t> input) {
-  static const Folder folder;
-  const fs::path file = folder.path / "known-paths.json";
+  static const vantorel::fuzz::ScratchFolder folder("known-paths-fuzz");
+  const fs::path file = folder.path() / "known-paths.json";
   const std::string bytes = file_bytes(input);
   std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 

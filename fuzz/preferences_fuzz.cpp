@@ -29,31 +29,14 @@ void expect(bool holds, std::string_view what, std::span<const std::uint8_t> inp
   if (!holds) vantorel::fuzz::fail(what, input);
 }
 
-struct Folder {
-  fs::path path;
-  Folder() {
-    std::error_code ec;
-    const fs::path base = fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
-                              ? fs::path("/dev/shm")
-                              : fs::temp_directory_path();
-    std::string pattern = (base / "preferences-fuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path = pattern;
-  }
-  ~Folder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-};
-
 std::string read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void one(std::span<const std::uint8_t> input) {
-  static const Folder folder;
-  const fs::path file = folder.path / "preferences.json";
+  static const vantorel::fuzz::ScratchFolder folder("preferences-fuzz");
+  const fs::path file = folder.path() / "preferences.json";
   const std::string_view raw(reinterpret_cast<const char*>(input.data()), input.size());
   const std::size_t split = raw.find('\0');
   const std::string stored(raw.substr(0, split));

@@ -35,23 +35,6 @@ void expect(bool holds, std::string_view what, std::span<const std::uint8_t> inp
   if (!holds) vantorel::fuzz::fail(what, input);
 }
 
-struct Folder {
-  fs::path path;
-  Folder() {
-    std::error_code ec;
-    const fs::path base = fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
-                              ? fs::path("/dev/shm")
-                              : fs::temp_directory_path();
-    std::string pattern = (base / "service-config-fuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path = pattern;
-  }
-  ~Folder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-};
-
 std::string file_bytes(std::span<const std::uint8_t> input, bool& structured) {
   const std::string_view raw(reinterpret_cast<const char*>(input.data()), input.size());
   structured = !raw.empty() && raw[0] == '\0';
@@ -85,11 +68,11 @@ bool acceptable_address(const std::optional<std::string>& url) {
 }
 
 void one(std::span<const std::uint8_t> input) {
-  static const Folder folder;
+  static const vantorel::fuzz::ScratchFolder folder("service-config-fuzz");
   bool structured = false;
-  std::ofstream(folder.path / "config.json", std::ios::binary | std::ios::trunc) << file_bytes(input, structured);
+  std::ofstream(folder.path() / "config.json", std::ios::binary | std::ios::trunc) << file_bytes(input, structured);
   std::ostringstream log;
-  const files::ServiceConfig config = files::read_service_config(folder.path, files::ServiceDefaults{}, log);
+  const files::ServiceConfig config = files::read_service_config(folder.path(), files::ServiceDefaults{}, log);
   const std::string text = log.str();
   const auto lines = std::count(text.begin(), text.end(), '\n');
   expect(lines >= 1 && lines <= 6, "not one summary line after at most one line per member", input);
