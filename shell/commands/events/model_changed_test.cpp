@@ -7,6 +7,7 @@
 #include "core/document/store/model_summary.hpp"
 #include "core/document/store/part_edits.hpp"
 #include "core/document/store/store_test_support.hpp"
+#include "shell/commands/frame/frame_test_support.hpp"
 #include "shell/commands/testing/stand_in_app.hpp"
 #include "shell/commands/writers/part_results.hpp"
 #include "shell/commands/writers/shaped_json.hpp"
@@ -17,29 +18,11 @@ namespace {
 namespace json = base::json;
 namespace document = core::document;
 using document::testing::ops_from;
+using frame::testing::written_keys;
 
 std::vector<std::string> keys_of(const json::Value& object) {
   std::vector<std::string> keys;
   for (const auto& m : object.as_object()) keys.push_back(m.key);
-  return keys;
-}
-
-// The keys of the first object of a text, in written order.
-std::vector<std::string> written_keys(const std::string& text) {
-  std::vector<std::string> keys;
-  int depth = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '"') {
-      const std::size_t end = text.find('"', i + 1);
-      if (depth == 1 && text[end + 1] == ':') keys.push_back(text.substr(i + 1, end - i - 1));
-      i = end;
-    } else if (c == '{' || c == '[') {
-      ++depth;
-    } else if (c == '}' || c == ']') {
-      --depth;
-    }
-  }
   return keys;
 }
 

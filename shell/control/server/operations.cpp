@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/json/json.hpp"
+#include "core/check/design/report.hpp"
 #include "core/document/opening/open_by_extension.hpp"
 #include "core/operation/limits.hpp"
 #include "core/operation/scope.hpp"
@@ -99,16 +100,6 @@ op::OperationOutcome outcome_of(const ExecutorResult& result) {
   return op::NoChange{result->value, revision};
 }
 
-std::string crash_text(std::exception_ptr crash) {
-  try {
-    std::rethrow_exception(crash);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown panic";
-  }
-}
-
 }  // namespace
 
 std::optional<std::uint64_t> result_revision(const json::Value& result) {
@@ -164,7 +155,7 @@ Answer recorded_body(const std::shared_ptr<const ControlContext>& context, const
   }
   if (crash) {
     guard.reset();  // records "the operation stopped unexpectedly"
-    return base::Err(internal_error("worker failed: " + crash_text(crash)));
+    return base::Err(internal_error("worker failed: " + core::check::panic_message(crash)));
   }
   if (guard) guard->finish(outcome_of(*result));
   if (!*result) return base::Err(control_error_from_core(result->error()));
@@ -215,7 +206,8 @@ Answer run_unrecorded(const ControlContext& context, std::function<Answer()> bod
     try {
       return body();
     } catch (...) {
-      return Answer(base::Err(internal_error("worker failed: " + crash_text(std::current_exception()))));
+      return Answer(
+          base::Err(internal_error("worker failed: " + core::check::panic_message(std::current_exception()))));
     }
   });
   return std::move(*slot->wait(std::nullopt));
@@ -241,7 +233,8 @@ Answer open_body(const std::shared_ptr<const ControlContext>& context, const std
       opened.emplace(base::Err(op::cancelled_before_commit_error()));
     } catch (...) {
       opened.emplace(base::Err(
-          op::OpError::make(op::ErrorCode::kPanic, "opening crashed: " + crash_text(std::current_exception()))));
+          op::OpError::make(op::ErrorCode::kPanic,
+                            "opening crashed: " + core::check::panic_message(std::current_exception()))));
     }
   }
   if (*opened && operation->snapshot().cancel_requested) {
