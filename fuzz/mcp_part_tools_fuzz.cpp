@@ -2,7 +2,7 @@
 // replies, and the answer summaries on random values.
 //
 // Input: one selector byte, then the arguments text, a 0x01 byte and the
-// reply text. Selectors 'a'..'n' pick a tool, which runs against the
+// reply text. Selectors 'a'..'p' pick a tool, which runs against the
 // stand-in control server answering every request with the reply text as
 // its result (an 'e' first reply byte: as its error object; an 's' first:
 // silence until a short wait ends). Any other selector feeds the reply text
@@ -24,10 +24,12 @@
 #include "apps/mcp/tools/answer/result_json.hpp"
 #include "apps/mcp/tools/assembly/bom_tool.hpp"
 #include "apps/mcp/tools/assembly/check_tools.hpp"
+#include "apps/mcp/tools/assembly/solve_tool.hpp"
 #include "apps/mcp/tools/modeling/history_tools.hpp"
 #include "apps/mcp/tools/modeling/part_tools.hpp"
 #include "apps/mcp/tools/session/model_tools.hpp"
 #include "apps/mcp/tools/view/render_views.hpp"
+#include "apps/mcp/tools/view/set_selection.hpp"
 #include "base/json/json.hpp"
 #include "fuzz/harness.hpp"
 
@@ -46,7 +48,7 @@ constexpr ToolBody kTools[] = {
     &tools::new_part_tool, &tools::get_part_tool,   &tools::apply_operations_tool, &tools::set_parameters_tool,
     &tools::save_part_tool, &tools::list_models_tool, &tools::close_model_tool,    &tools::undo_tool,
     &tools::redo_tool,      &tools::rebuild_part_tool, &tools::render_views_tool,     &tools::check_interference_tool,
-    &tools::mate_options_tool, &tools::assembly_bom_tool,
+    &tools::mate_options_tool, &tools::assembly_bom_tool,  &tools::solve_assembly_tool,   &tools::set_selection_tool,
 };
 
 struct Desktop {

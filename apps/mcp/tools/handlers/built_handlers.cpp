@@ -4,6 +4,7 @@
 
 #include "apps/mcp/tools/assembly/bom_tool.hpp"
 #include "apps/mcp/tools/assembly/check_tools.hpp"
+#include "apps/mcp/tools/assembly/solve_tool.hpp"
 #include "apps/mcp/tools/modeling/history_tools.hpp"
 #include "apps/mcp/tools/modeling/part_tools.hpp"
 #include "apps/mcp/tools/session/model_tools.hpp"
@@ -21,7 +22,7 @@ struct BuiltTool {
   ToolBody body;
 };
 
-constexpr std::array<BuiltTool, 15> kBuilt = {{
+constexpr std::array<BuiltTool, 16> kBuilt = {{
     {"new_part", &new_part_tool},
     {"get_part", &get_part_tool},
     {"apply_operations", &apply_operations_tool},
@@ -37,6 +38,7 @@ constexpr std::array<BuiltTool, 15> kBuilt = {{
     {"check_interference", &check_interference_tool},
     {"mate_options", &mate_options_tool},
     {"assembly_bom", &assembly_bom_tool},
+    {"solve_assembly", &solve_assembly_tool},
 }};
 
 }  // namespace

@@ -1,0 +1,19 @@
+#pragma once
+// Solving an assembly's mates without committing, optionally while one
+// component is dragged; the answer lists what would move and where.
+#include <asio/awaitable.hpp>
+
+#include "apps/mcp/tools/args/tool_context.hpp"
+#include "apps/mcp/tools/router.hpp"
+#include "base/json/value.hpp"
+
+namespace vantorel::apps::mcp::tools {
+
+// {"component", "transform"} of each entry of `transforms` whose
+// "componentId" is one of `moved`, in order.
+base::json::Value::Array moved_placements(const base::json::Value::Array& transforms,
+                                          const std::vector<std::string>& moved);
+
+asio::awaitable<CallOutcome> solve_assembly_tool(ToolContext context, base::json::Value arguments);
+
+}  // namespace vantorel::apps::mcp::tools
