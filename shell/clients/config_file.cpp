@@ -97,19 +97,7 @@ base::Result<fs::path, std::string> resolve_target(const fs::path& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
   std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-  if (!real) {
-    // A link to a file that does not exist yet: its target is where the new
-    // file goes, so the link stays a link.
-    std::error_code ec;
-    fs::path target = fs::read_symlink(path, ec);
-    if (ec) return base::Err(path.string() + ": " + ec.message());
-    if (target.is_relative()) target = path.parent_path() / target;
-    fs::path parent = target.parent_path();
-    std::unique_ptr<char, decltype(&std::free)> real_parent(::realpath(parent.c_str(), nullptr),
-                                                            &std::free);
-    if (!real_parent) return base::Err(path.string() + ": " + errno_text(errno));
-    return fs::path(real_parent.get()) / target.filename();
-  }
+  if (!real) return base::Err(path.string() + ": " + errno_text(errno));
   return fs::path(real.get());
 }
 

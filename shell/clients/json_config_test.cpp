@@ -223,6 +223,11 @@ TEST_F(JsonConfig, WriterFollowsALinkKeepsTheModeAndNumbersBackupsOfOneSecond) {
   struct stat st {};
   ASSERT_EQ(::stat(real.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0444u);
+  // A link to nothing is refused, not followed into a new file.
+  fs::create_symlink(dir_ / "nothing", dir_ / "dangling.json");
+  EXPECT_EQ(write_client_config(dir_ / "dangling.json", "{}", kStart).error(),
+            (dir_ / "dangling.json").string() + ": No such file or directory");
+  EXPECT_FALSE(fs::exists(dir_ / "nothing"));
   const fs::path first = real.string() + ".backup-20260101-000000";
   EXPECT_EQ(read_file(first), "{}");
   EXPECT_EQ(read_file(real.string() + ".backup-20260101-000000-2"), "{\"a\":1}\n");
