@@ -14,12 +14,15 @@
 #include "core/document/store/part_access.hpp"
 #include "core/document/store/part_edits.hpp"
 #include "core/document/store/recognition.hpp"
+#include "core/document/store/sketch_edit_command.hpp"
+#include "core/document/store/sketch_solve.hpp"
 #include "core/document/store/rebuild.hpp"
 #include "core/document/store/undo_redo.hpp"
 #include "core/document/values/export_format.hpp"
 #include "shell/control/results/analysis_results.hpp"
 #include "shell/control/results/part_results.hpp"
 #include "shell/control/results/recognition_results.hpp"
+#include "shell/control/results/sketch_results.hpp"
 
 namespace vantorel::shell::control {
 
@@ -111,6 +114,17 @@ ExecutorResult run_recognize_features(Store& store, const ControlParams& p) {
   });
 }
 
+ExecutorResult run_solve_sketch(Store& store, const ControlParams& p) {
+  return outcome(doc::solve_sketch(store, model_id(p), p.sketch.value_or(json::Value()), p.dragged),
+                 [](doc::SketchSolveInPartResult& r) { return unchanged(sketch_solve_result_json(r)); });
+}
+
+ExecutorResult run_edit_sketch(Store& store, const ControlParams& p) {
+  // The stored part is never touched: the client writes an edited sketch back itself.
+  return outcome(doc::edit_sketch(store, model_id(p), p.sketch.value_or(json::Value()), p.edits.value_or(json::Value())),
+                 [](doc::SketchEditResult& r) { return unchanged(sketch_edit_result_json(r)); });
+}
+
 ExecutorResult run_new_assembly(Store& store, const ControlParams& p) {
   return outcome(doc::new_assembly(store, p.name, p.document), [](doc::NewAssembly& a) {
     json::Value v = doc::to_json_value(a.snapshot);
@@ -163,6 +177,8 @@ const std::map<std::string, Method, std::less<>>& methods() {
       {"export_model", run_export_model},
       {"mass_properties", run_mass_properties},
       {"recognize_features", run_recognize_features},
+      {"solve_sketch", run_solve_sketch},
+      {"edit_sketch", run_edit_sketch},
       {"new_assembly", run_new_assembly},
       {"get_assembly", run_get_assembly},
       {"apply_assembly_operations", run_apply_assembly_operations},

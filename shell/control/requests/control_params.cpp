@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "shell/commands/sketches/drag_spec.hpp"
+
 namespace vantorel::shell::control {
 
 namespace json = base::json;
@@ -84,6 +86,13 @@ Read<ControlParams> read_core_params(std::string_view method, const json::Value&
     const json::Value* sketch = param(params, "sketch");
     if (sketch == nullptr || !sketch->is_object()) return base::Err(bad_request("missing object parameter 'sketch'"));
     out.sketch = *sketch;
+    if (method == "solve_sketch") {
+      if (const json::Value* dragged = param(params, "dragged")) {
+        auto drag = commands::sketches::read_drag_spec(*dragged);
+        if (!drag) return base::Err(bad_request("invalid 'dragged': " + drag.error()));
+        out.dragged = std::move(*drag);
+      }
+    }
     if (method == "edit_sketch") {
       const json::Value* edits = param(params, "edits");
       if (edits == nullptr || !(edits->is_array() || edits->is_object())) {

@@ -8,6 +8,7 @@
 
 #include "base/json/value.hpp"
 #include "core/assembly/bom/bill_of_materials.hpp"
+#include "core/sketch/solver/sketch_solver.hpp"
 #include "shell/control/requests/params.hpp"
 
 namespace vantorel::shell::control {
@@ -23,6 +24,7 @@ struct ControlParams {
   std::optional<std::string> body_id;
   std::optional<base::json::Value> sketch;
   std::optional<base::json::Value> edits;
+  std::optional<core::sketch::DragSpec> dragged;
   std::optional<std::vector<std::string>> components;
   std::optional<double> density;
   core::assembly::BomStructure structure = core::assembly::BomStructure::kTop;
