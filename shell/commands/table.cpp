@@ -22,6 +22,7 @@
 #include "shell/commands/settings/menu_commands.hpp"
 #include "shell/commands/settings/preferences_commands.hpp"
 #include "shell/commands/sketches/drag_spec.hpp"
+#include "shell/commands/sketches/dxf_commands.hpp"
 #include "shell/commands/sketches/sketch_commands.hpp"
 #include "shell/commands/documents/document_commands.hpp"
 #include "shell/commands/documents/part_edit_commands.hpp"
@@ -252,10 +253,14 @@ std::vector<CommandRow> build_table() {
         A,
         {kModelId, req("sketchId", string), req("path", string)},
         {"state", "access"},
-        nullptr},
+        sketches::export_sketch_dxf},
       R{"get_drawing", A, {kModelId}, {"state"}, drawings::get_drawing},
-      R{"import_dxf", A, {req("path", string), opt("options", any)}, {"state", "access"}, nullptr},
-      R{"inspect_dxf", A, {req("path", string), opt("units", any), opt("scale", any)}, {"state", "access"}, nullptr},
+      R{"import_dxf", A, {req("path", string), opt("options", any)}, {"state", "access"}, sketches::import_dxf},
+      R{"inspect_dxf",
+        A,
+        {req("path", string), opt("units", string), opt("scale", f64)},
+        {"state", "access"},
+        sketches::inspect_dxf},
       R{"mass_properties", A, {kModelId, opt("bodyId", string)}, {"state"}, analysis::mass_properties},
       R{"measure",
         A,
