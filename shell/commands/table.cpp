@@ -271,7 +271,7 @@ std::vector<CommandRow> build_table() {
         A,
         {req("source", string), opt("name", string), opt("sheet", any), opt("views", any), opt("titleBlock", any),
          opt("autoDimension", boolean), opt("bomTable", boolean), opt("balloons", boolean)},
-        {"state"},
+        {"state", "access"},
         drawings::new_drawing},
       R{"new_part", A, {opt("name", string), opt("document", any)}, {"state"}, documents::new_part},
       R{"open_file", A, {req("path", string)}, {"state", "access"}, documents::open_file},

@@ -8,6 +8,7 @@
 #include "core/document/drawings/new_drawing.hpp"
 #include "core/document/store/drawing_history.hpp"
 #include "core/document/values/export_format.hpp"
+#include "core/part/material/white_space.hpp"
 #include "shell/commands/documents/path_checks.hpp"
 #include "shell/commands/drawings/drawing_changed.hpp"
 #include "shell/commands/frame/command.hpp"
@@ -95,6 +96,16 @@ void new_drawing(CommandCall& call) {
   request.auto_dimension = call.args.boolean("autoDimension");
   request.bom_table = optional_bool(call, "bomTable");
   request.balloons = optional_bool(call, "balloons");
+  // A source that names no open model is a file the drawing opens: it needs
+  // its grant, checked before the core looks at the file at all (whether it
+  // exists is no answer for a path the user never chose).
+  const std::string_view trimmed = core::part::trim_white_space(request.source);
+  if (!trimmed.empty() && !store->find_model(std::string(trimmed))) {
+    const auto access = call.shell.states.get<files::PathAccess>();
+    if (auto allowed = documents::check_path(*access, *store, trimmed); !allowed) {
+      return frame::answer_error(call.reply, std::move(allowed).error());
+    }
+  }
   const Shell* shell = &call.shell;
   frame::start_command<doc::DrawingState>(
       call, {.body = [store, request = std::move(request)]() mutable { return doc::new_drawing(*store, std::move(request)); },

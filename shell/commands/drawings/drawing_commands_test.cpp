@@ -203,5 +203,27 @@ TEST(DrawingChanged, PayloadSortedWithSourceAndFailuresLoggedWithoutSending) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[vantorel] cannot emit vantorel://drawing-changed: the window is gone\n");
 }
 
+
+// A source that is no open model is a file the drawing would open: without
+// its grant the answer is the path refusal, whether or not the file exists,
+// and nothing is opened.
+TEST(DrawingCommands, AFileSourceNeedsItsGrantBeforeAnythingIsOpened) {
+  CommandShell s;
+  const std::string step = (fs::path(VANTOREL_SOURCE_DIR) / "kernel/adapter/import/testdata/cylinder.step").string();
+  const std::string refusal =
+      R"({"code":"bad_request","message":"this path was not chosen in a file dialog, dropped on the window or )"
+      R"(opened from the OS in this session: choose the file again"})";
+  for (const std::string& source : {step, " " + step + " ", std::string("/nowhere/plan.vtpt")}) {
+    const Log::Entry refused = s.call("new_drawing", R"({"source":)" + json::to_text(json::Value(source)) + "}");
+    EXPECT_EQ(refused.json, refusal) << source;
+  }
+  EXPECT_TRUE(s.store->model_ids().empty());
+  EXPECT_TRUE(s.log->events().empty());
+  s.access->grant(step, false);
+  const Log::Entry made = s.call("new_drawing", R"({"source":)" + json::to_text(json::Value(step)) + "}");
+  ASSERT_EQ(made.kind, Log::Entry::kResolved) << made.json;
+  EXPECT_EQ(s.store->model_ids().size(), 2u);  // the STEP model and its drawing
+}
+
 }  // namespace
 }  // namespace vantorel::shell::commands::drawings
