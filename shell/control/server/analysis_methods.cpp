@@ -3,10 +3,12 @@
 #include "core/document/store/measurement.hpp"
 #include "core/document/store/model_checks.hpp"
 #include "shell/commands/requests/check_design_request.hpp"
+#include "shell/control/requests/analyze_request.hpp"
 #include "shell/control/requests/measure_targets.hpp"
 #include "shell/control/results/analysis_results.hpp"
 #include "shell/control/results/check_results.hpp"
 #include "shell/control/results/material_results.hpp"
+#include "shell/control/results/surface_results.hpp"
 #include "shell/control/results/control_texts.hpp"
 #include "shell/control/server/operations.hpp"
 
@@ -47,6 +49,15 @@ Answer list_materials_method(const json::Value& params) {
     return s ? std::optional<std::string_view>(*s) : std::nullopt;
   };
   return material_list_json(core::part::material_list(view(query), view(category)));
+}
+
+Answer analyze_surfaces_method(const ControlContext& context, const json::Value& params) {
+  auto request = parse_analyze_request(params);
+  if (!request) return base::Err(std::move(request).error());
+  return run_unrecorded(context, [store = store_of(context), request = std::move(*request)]() -> Answer {
+    return written(doc::analyze_surfaces(*store, request.model_id, request.options),
+                   [](const core::check::SurfaceAnalysisReport& r) { return surface_analysis_json(r); });
+  });
 }
 
 Answer check_design_method(const ControlContext& context, const json::Value& params) {

@@ -12,6 +12,7 @@ namespace vantorel::shell::control {
 Answer measure_method(const ControlContext& context, const base::json::Value& params);
 // Inline: the library search is short and touches no document.
 Answer list_materials_method(const base::json::Value& params);
+Answer analyze_surfaces_method(const ControlContext& context, const base::json::Value& params);
 Answer check_design_method(const ControlContext& context, const base::json::Value& params);
 
 }  // namespace vantorel::shell::control

@@ -15,6 +15,8 @@
 #include "shell/control/results/check_results.hpp"
 #include "shell/control/results/material_results.hpp"
 #include "shell/control/results/recognition_results.hpp"
+#include "shell/control/results/surface_results.hpp"
+#include "shell/control/requests/analyze_request.hpp"
 #include "shell/control/testing/control_harness.hpp"
 
 namespace vantorel::shell::control {
@@ -110,6 +112,16 @@ TEST(ControlAnalyses, AnswerWhatTheCoreMeasuresAndChangeNothing) {
   expected.as_object().insert_or_assign("ms", json::Value(0.0));
   EXPECT_EQ(checked, expected);
 
+  const json::Value analyze = *json::parse(R"({"modelId":)" + model + R"(,"bodyId":")" + f.body + R"("})");
+  auto surfaces = doc::analyze_surfaces(*f.h.store, f.model, parse_analyze_request(analyze)->options);
+  ASSERT_TRUE(surfaces);
+  json::Value analysed = f.result("analyze_surfaces", json::to_text(analyze));
+  json::Value expected_surfaces = surface_analysis_json(*surfaces);
+  analysed.as_object().insert_or_assign("elapsedMs", json::Value(0.0));
+  expected_surfaces.as_object().insert_or_assign("elapsedMs", json::Value(0.0));
+  EXPECT_EQ(analysed, expected_surfaces);
+  EXPECT_FALSE(analysed.find("edges")->as_array().empty());
+
   EXPECT_EQ(doc::part_snapshot(*f.h.store, f.model)->report.revision, revision_before);
   for (const auto& [event, payload] : f.h.app->events_copy()) EXPECT_NE(event, "vantorel://model-changed");
   EXPECT_TRUE(f.h.store->registry()->running().empty());
@@ -134,6 +146,7 @@ TEST(ControlAnalyses, RefuseBadArgumentsWithTheirSentence) {
        "parameter 'b' " + shape},
       {"check_design", R"({"process":"cnc"})", "missing string parameter 'modelId'"},
       {"list_materials", R"({"category":"wood"})", R"(category must be "metal", "plastic" or "other")"},
+      {"analyze_surfaces", R"({"modelId":)" + m + R"(,"spec":{"g1AngleDegs":1}})", "unknown spec field 'g1AngleDegs'"},
       {"mass_properties", R"({"modelId":)" + m + R"(,"bodyId":7})", "parameter 'bodyId' must be a string"},
   };
   for (const Case& c : cases) {

@@ -148,6 +148,7 @@ Answer dispatch(const std::shared_ptr<const ControlContext>& context, const std:
   if (method == "measure") return measure_method(c, params);
   if (method == "list_materials") return list_materials_method(params);
   if (method == "check_design") return check_design_method(c, params);
+  if (method == "analyze_surfaces") return analyze_surfaces_method(c, params);
   if (is_drawing_method(method) || ((method == "undo" || method == "redo") && names_drawing(c, params))) {
     return run_drawing_request(context, method, params, label);
   }
