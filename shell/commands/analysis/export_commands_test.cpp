@@ -143,5 +143,27 @@ TEST(ExportModelCommand, AnImportedStepSourceChangedSinceOpeningIsRefused) {
   EXPECT_FALSE(fs::exists(again));
 }
 
+
+// A part exported as STEP opens again as an imported model of the same
+// volume, within what its display mesh can tell.
+TEST(ExportModelCommand, AStepExportReopensWithTheSameVolume) {
+  CommandShell s;
+  TempDir dir;
+  const std::string id = open_block(*s.store);
+  const std::string target = (dir.path / "block").string();
+  s.access->grant(target, false);
+  Log::Entry exported = s.call("export_model", args(id, target, "step"));
+  ASSERT_EQ(exported.kind, Log::Entry::kResolved) << exported.json;
+  const std::string written = parse(exported.json).find("path")->as_string();
+  EXPECT_EQ(written, target + ".step");
+  s.access->grant(written, false);
+  Log::Entry opened = s.call("open_file", R"({"path":)" + quoted(written) + "}");
+  ASSERT_EQ(opened.kind, Log::Entry::kResolved) << opened.json;
+  const std::string imported = parse(opened.json).find("modelId")->as_string();
+  Log::Entry mass = s.call("mass_properties", R"({"modelId":")" + imported + R"("})");
+  ASSERT_EQ(mass.kind, Log::Entry::kResolved) << mass.json;
+  EXPECT_NEAR(parse(mass.json).find("volume")->as_number().as_f64(), 1000.0, 1.0);
+}
+
 }  // namespace
 }  // namespace vantorel::shell::commands::analysis
