@@ -125,6 +125,14 @@ TEST(ConnectAiClient, ClaudeCodeRemovesThenAdds) {
   }
 }
 
+TEST(ConnectAiClient, AHangingClaudeCodeFailsWithTheAddRequestsTimeOut) {
+  ClientEnv env;
+  env.fake_claude("sleep 60\n");
+  EXPECT_EQ(summary(connect("claude-code")), "io|`claude mcp add --scope user vantorel -- " +
+                                                 kServer + "` did not finish within 10 s|null");
+  EXPECT_EQ(env.calls().size(), 3u);  // get, remove, add; nothing to put back
+}
+
 TEST(DisconnectAiClient, FileClients) {
   ClientEnv env;
   const fs::path cursor = env.home / ".cursor" / "mcp.json";
