@@ -1,6 +1,11 @@
 #pragma once
 // An assembly's bill of materials, as the desktop builds it, with its
 // numbers rounded and its units stated.
+// A standard header first: asio decides how it allocates coroutine frames
+// by what the standard library has declared, and every file must agree.
+#include <cstddef>
+#include <string>
+
 #include <asio/awaitable.hpp>
 
 #include "apps/mcp/tools/args/tool_context.hpp"

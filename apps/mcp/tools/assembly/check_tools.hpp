@@ -2,6 +2,11 @@
 // Read-only assembly checks: which components clash, and which mate types
 // fit two references. The desktop computes; the answer is a header line and
 // its whole reply.
+// A standard header first: asio decides how it allocates coroutine frames
+// by what the standard library has declared, and every file must agree.
+#include <cstddef>
+#include <string>
+
 #include <asio/awaitable.hpp>
 
 #include "apps/mcp/tools/args/tool_context.hpp"

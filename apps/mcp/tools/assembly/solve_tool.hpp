@@ -1,6 +1,12 @@
 #pragma once
 // Solving an assembly's mates without committing, optionally while one
 // component is dragged; the answer lists what would move and where.
+// A standard header first: asio decides how it allocates coroutine frames
+// by what the standard library has declared, and every file must agree.
+#include <cstddef>
+#include <string>
+#include <vector>
+
 #include <asio/awaitable.hpp>
 
 #include "apps/mcp/tools/args/tool_context.hpp"

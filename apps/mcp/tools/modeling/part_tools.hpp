@@ -3,10 +3,10 @@
 // through a checked batch or named parameter values. Each reads its
 // arguments as the published schema describes them; misfit arguments are
 // refused before anything is sent.
-#include <asio/awaitable.hpp>
-
 #include <map>
 #include <string>
+
+#include <asio/awaitable.hpp>
 
 #include "apps/mcp/tools/args/tool_context.hpp"
 #include "apps/mcp/tools/arguments.hpp"

@@ -1,5 +1,10 @@
 #pragma once
 // Listing and closing the desktop's open models.
+// A standard header first: asio decides how it allocates coroutine frames
+// by what the standard library has declared, and every file must agree.
+#include <cstddef>
+#include <string>
+
 #include <asio/awaitable.hpp>
 
 #include "apps/mcp/tools/args/tool_context.hpp"

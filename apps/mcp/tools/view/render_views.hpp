@@ -2,6 +2,11 @@
 // Rendered views: up to eight standard or custom views of the scene as
 // images. The arguments are checked and bounded here; the rendering is the
 // desktop's.
+// A standard header first: asio decides how it allocates coroutine frames
+// by what the standard library has declared, and every file must agree.
+#include <cstddef>
+#include <string>
+
 #include <asio/awaitable.hpp>
 
 #include "apps/mcp/control/errors.hpp"
