@@ -6,6 +6,8 @@
 #include "core/document/assemblies/assembly_models.hpp"
 #include "core/document/assemblies/assembly_solve.hpp"
 #include "core/document/exchange/dxf_import.hpp"
+#include "core/document/exchange/dxf_inspection.hpp"
+#include "core/document/exchange/sketch_dxf_export.hpp"
 #include "core/document/export/model_export.hpp"
 #include "core/document/saving/save_part.hpp"
 #include "core/document/store/assembly_bom.hpp"
@@ -20,6 +22,7 @@
 #include "core/document/store/undo_redo.hpp"
 #include "core/document/values/export_format.hpp"
 #include "shell/control/results/analysis_results.hpp"
+#include "shell/control/results/dxf_results.hpp"
 #include "shell/control/results/part_results.hpp"
 #include "shell/control/results/recognition_results.hpp"
 #include "shell/control/results/sketch_results.hpp"
@@ -125,6 +128,34 @@ ExecutorResult run_edit_sketch(Store& store, const ControlParams& p) {
                  [](doc::SketchEditResult& r) { return unchanged(sketch_edit_result_json(r)); });
 }
 
+ExecutorResult run_import_dxf(Store& store, const ControlParams& p) {
+  // The options are the params without "path", and without "requestId",
+  // which names the operation: the core's reader refuses keys it does not
+  // know, and a retried import would otherwise always be refused.
+  json::Value options = p.params;
+  if (options.is_object()) {
+    options.as_object().erase("path");
+    options.as_object().erase("requestId");
+  }
+  return outcome(doc::import_dxf(store, p.path.value_or(""), options), [](doc::DxfImportOutcome& o) {
+    return changed(dxf_import_result_json(o), o.model_id);
+  });
+}
+
+ExecutorResult run_inspect_dxf(Store&, const ControlParams& p) {
+  // Members of another type are ignored rather than refused.
+  const std::optional<std::string> units = optional_str_param(p.params, "units");
+  std::optional<double> scale;
+  if (const json::Value* s = param(p.params, "scale"); s != nullptr && s->is_number()) scale = s->as_number().as_f64();
+  return outcome(doc::inspect_dxf(p.path.value_or(""), units, scale),
+                 [](doc::DxfReport& r) { return unchanged(control::dxf_report_json(r)); });
+}
+
+ExecutorResult run_export_sketch_dxf(Store& store, const ControlParams& p) {
+  return outcome(doc::export_sketch_dxf(store, model_id(p), p.sketch_id.value_or(""), p.path.value_or("")),
+                 [](doc::ExportResult& r) { return unchanged(doc::to_json_value(r)); });
+}
+
 ExecutorResult run_new_assembly(Store& store, const ControlParams& p) {
   return outcome(doc::new_assembly(store, p.name, p.document), [](doc::NewAssembly& a) {
     json::Value v = doc::to_json_value(a.snapshot);
@@ -179,6 +210,9 @@ const std::map<std::string, Method, std::less<>>& methods() {
       {"recognize_features", run_recognize_features},
       {"solve_sketch", run_solve_sketch},
       {"edit_sketch", run_edit_sketch},
+      {"import_dxf", run_import_dxf},
+      {"inspect_dxf", run_inspect_dxf},
+      {"export_sketch_dxf", run_export_sketch_dxf},
       {"new_assembly", run_new_assembly},
       {"get_assembly", run_get_assembly},
       {"apply_assembly_operations", run_apply_assembly_operations},
