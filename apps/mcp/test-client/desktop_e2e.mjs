@@ -112,6 +112,21 @@ try {
   assert.deepEqual(report.features, ['s1 (sketch) ok: 1 region(s)', 'e1 (extrude) ok']);
   assert.ok(report.changes.some((line) => line.includes('new body')), JSON.stringify(report.changes));
 
+  // Named parameters: a dry run commits nothing, the real call one step.
+  const revisionOf = async () => JSON.parse(textOf(await client.callTool({ name: 'get_part', arguments: { model_id: model } }))).revision;
+  const revisionBefore = await revisionOf();
+  const dry = await client.callTool({ name: 'set_parameters', arguments: { model_id: model, dry_run: true, values: { w: 20, half_w: 'w/2' } } });
+  assert.equal(dry.isError, false, textOf(dry));
+  assert.ok(textOf(dry).startsWith(`Dry run OK: set half_w = "w/2", w = 20 validated and the part regenerates. NOTHING was committed (part ${model} is still at revision ${revisionBefore}); `), textOf(dry));
+  assert.equal(await revisionOf(), revisionBefore);
+  const set = await client.callTool({ name: 'set_parameters', arguments: { model_id: model, values: { w: 20, half_w: 'w/2' } } });
+  assert.equal(set.isError, false, textOf(set));
+  assert.ok(textOf(set).startsWith(`Set half_w = "w/2", w = 20 on part ${model}: now at revision ${revisionBefore + 1} (one undo step).`), textOf(set));
+  const setSummary = JSON.parse(textOf(set).slice(textOf(set).indexOf('\n') + 1, textOf(set).lastIndexOf('\nNext: ')));
+  assert.deepEqual(setSummary.parameters, ['half_w = w/2 mm', 'w = 20 mm']);
+  const badName = await client.callTool({ name: 'set_parameters', arguments: { model_id: model, values: { '2w': 1 } } });
+  assert.equal(textOf(badName), 'Invalid arguments [bad_request]: parameter name "2w" is invalid; use letters, digits and _ and start with a letter or _\nNothing was sent to Vantorel; the part is unchanged. Fix the arguments and retry.');
+
   const part = await client.callTool({ name: 'get_part', arguments: { model_id: model } });
   const partText = textOf(part);
   assert.equal(part.isError, false, partText);
