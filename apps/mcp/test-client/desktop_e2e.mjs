@@ -180,19 +180,22 @@ try {
   const tooMany = await client.callTool({ name: 'render_views', arguments: { width: 63 } });
   assert.equal(textOf(tooMany), 'Invalid arguments [bad_request]: width must be between 64 and 2048 pixels (got 63)');
 
-  // Undo takes the block away, redo brings it back, a rebuild keeps it.
+  // Undo takes the parameters back, redo sets them again, a rebuild keeps
+  // the block.
   const undone = await client.callTool({ name: 'undo', arguments: { model_id: model } });
   const undoneText = textOf(undone);
   assert.equal(undone.isError, false, undoneText);
   assert.match(undoneText, new RegExp(`^Undid the last change on part ${model}: now at revision \\d+\\.\\n\\{`));
   assert.ok(undoneText.endsWith('\nCall render_views to see the restored state.'));
   const undoneSummary = JSON.parse(undoneText.slice(undoneText.indexOf('\n') + 1, undoneText.lastIndexOf('\n')));
-  assert.ok(undoneSummary.bodyCount < 1 || undoneSummary.totals.volume !== 1000, undoneText);
+  assert.deepEqual(undoneSummary.parameters, []);
+  assert.equal(undoneSummary.totals.volume, 1000);
   const redone = await client.callTool({ name: 'redo', arguments: { modelId: model } });
   const redoneText = textOf(redone);
   assert.equal(redone.isError, false, redoneText);
   const redoneSummary = JSON.parse(redoneText.slice(redoneText.indexOf('\n') + 1, redoneText.lastIndexOf('\n')));
   assert.equal(redoneSummary.totals.volume, 1000);
+  assert.deepEqual(redoneSummary.parameters, ['half_w = w/2 mm', 'w = 20 mm']);
   const rebuilt = await client.callTool({ name: 'rebuild_part', arguments: { model_id: ` ${model} ` } });
   const rebuiltText = textOf(rebuilt);
   assert.equal(rebuilt.isError, false, rebuiltText);
