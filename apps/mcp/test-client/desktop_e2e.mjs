@@ -206,6 +206,13 @@ try {
   assert.equal(models.count, 1);
   assert.equal(models.models[0].modelId, model);
 
+  // Closing discards the model; the list is empty again and says what to do.
+  const closed = await client.callTool({ name: 'close_model', arguments: { model_id: model } });
+  assert.equal(textOf(closed), `Closed model ${model} and removed it from the Vantorel window.`);
+  const none = JSON.parse(textOf(await client.callTool({ name: 'list_models', arguments: {} })));
+  assert.equal(none.count, 0);
+  assert.match(none.note, /^No models are open\./);
+
   await client.close();
   client = undefined;
   assert.ok(!mcpStderr.includes(config.token), 'the control token never reaches the log');
