@@ -5,6 +5,7 @@
 #include "core/document/assemblies/assembly_batch.hpp"
 #include "core/document/assemblies/assembly_models.hpp"
 #include "core/document/assemblies/assembly_solve.hpp"
+#include "core/document/assemblies/mate_options.hpp"
 #include "core/document/exchange/dxf_import.hpp"
 #include "core/document/exchange/dxf_inspection.hpp"
 #include "core/document/exchange/sketch_dxf_export.hpp"
@@ -178,11 +179,14 @@ ExecutorResult run_apply_assembly_operations(Store& store, const ControlParams& 
 }
 
 ExecutorResult run_solve_assembly(Store& store, const ControlParams& p) {
-  if (param(p.params, "drag") != nullptr) {
-    return base::Err(OpError::make(ErrorCode::kUnsupported, "solve_assembly with a drag is not available in this version"));
-  }
-  return outcome(doc::solve_assembly(store, model_id(p), std::nullopt),
+  return outcome(doc::solve_assembly(store, model_id(p), p.drag),
                  [](doc::AssemblySolve& s) { return unchanged(doc::to_json_value(s)); });
+}
+
+ExecutorResult run_mate_options(Store& store, const ControlParams& p) {
+  if (!p.a || !p.b) return base::Err(OpError::make(ErrorCode::kInternal, "mate_options without both references"));
+  return outcome(doc::mate_options(store, model_id(p), *p.a, *p.b),
+                 [](doc::MateOptions& o) { return unchanged(doc::to_json_value(o)); });
 }
 
 ExecutorResult run_check_interference(Store& store, const ControlParams& p) {
@@ -217,6 +221,7 @@ const std::map<std::string, Method, std::less<>>& methods() {
       {"get_assembly", run_get_assembly},
       {"apply_assembly_operations", run_apply_assembly_operations},
       {"solve_assembly", run_solve_assembly},
+      {"mate_options", run_mate_options},
       {"check_interference", run_check_interference},
       {"assembly_bom", run_assembly_bom},
   };

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "shell/commands/assemblies/assembly_args.hpp"
 #include "shell/commands/sketches/drag_spec.hpp"
 
 namespace vantorel::shell::control {
@@ -31,6 +32,16 @@ bool take(Read<T> read, T& into, std::optional<ControlError>& error) {
   }
   into = std::move(*read);
   return true;
+}
+
+Read<core::assembly::MateRef> mate_ref_param(const json::Value& params, std::string_view name) {
+  const json::Value* v = param(params, name);
+  if (v == nullptr || !v->is_object()) {
+    return base::Err(bad_request("missing object parameter '" + std::string(name) + "' (a mate reference)"));
+  }
+  auto ref = commands::assemblies::read_mate_ref(*v);
+  if (!ref) return base::Err(bad_request("invalid mate reference '" + std::string(name) + "': " + ref.error()));
+  return std::move(*ref);
 }
 
 }  // namespace
@@ -99,6 +110,22 @@ Read<ControlParams> read_core_params(std::string_view method, const json::Value&
         return base::Err(bad_request("missing parameter 'edits' (an array of sketch edits)"));
       }
       out.edits = *edits;
+    }
+  } else if (method == "mate_options") {
+    // "a" is read whole before "b" is looked at.
+    core::assembly::MateRef ref;
+    if (!take(mate_ref_param(params, "a"), ref, error)) return fail();
+    out.a = std::move(ref);
+    if (!take(mate_ref_param(params, "b"), ref, error)) return fail();
+    out.b = std::move(ref);
+  } else if (method == "solve_assembly") {
+    if (const json::Value* drag = param(params, "drag")) {
+      auto read = commands::assemblies::read_drag(*drag);
+      if (!read) {
+        return base::Err(
+            bad_request("invalid 'drag' (expected {component, grab: [x,y,z], target: [x,y,z]}): " + read.error()));
+      }
+      out.drag = std::move(*read);
     }
   } else if (method == "check_interference") {
     if (const json::Value* list = param(params, "components")) {

@@ -8,6 +8,8 @@
 
 #include "base/json/value.hpp"
 #include "core/assembly/bom/bill_of_materials.hpp"
+#include "core/assembly/records/mate_ref.hpp"
+#include "core/assembly/regen/assembly_regen.hpp"
 #include "core/sketch/solver/sketch_solver.hpp"
 #include "shell/control/requests/params.hpp"
 
@@ -25,6 +27,8 @@ struct ControlParams {
   std::optional<base::json::Value> sketch;
   std::optional<base::json::Value> edits;
   std::optional<core::sketch::DragSpec> dragged;
+  std::optional<core::assembly::regen::AssemblyDrag> drag;
+  std::optional<core::assembly::MateRef> a, b;
   std::optional<std::vector<std::string>> components;
   std::optional<double> density;
   core::assembly::BomStructure structure = core::assembly::BomStructure::kTop;
