@@ -6,6 +6,7 @@
 
 #include "core/document/store/model_summary.hpp"
 #include "shell/control/requests/control_params.hpp"
+#include "shell/control/requests/view_args.hpp"
 #include "shell/control/results/control_texts.hpp"
 #include "shell/control/results/status_result.hpp"
 #include "shell/control/server/analysis_methods.hpp"
@@ -105,6 +106,16 @@ Answer open_file(const std::shared_ptr<const ControlContext>& context, const jso
   return run_open_file(context, *given, *path, params);
 }
 
+// The page draws the rendered views; the model to render must be open.
+Answer render_views(const ControlContext& context, const json::Value& params) {
+  auto forwarded = render_views_params(params);
+  if (!forwarded) return base::Err(std::move(forwarded).error());
+  if (const json::Value* id = param(params, "modelId"); id != nullptr && id->is_string()) {
+    if (auto info = core::document::describe_model(context.store(), id->as_string()); !info) return from_core(info.error());
+  }
+  return ask_page(context, "render_views", std::move(*forwarded));
+}
+
 bool names_drawing(const ControlContext& context, const json::Value& params) {
   const json::Value* id = params.find("modelId");
   if (id == nullptr || !id->is_string()) return false;
@@ -141,6 +152,12 @@ Answer dispatch(const std::shared_ptr<const ControlContext>& context, const std:
   if (method == "fit" || method == "set_display_mode" || method == "get_selection") {
     return ask_page(c, method, params);
   }
+  if (method == "set_view" || method == "set_selection") {
+    const Refusal refused = method == "set_view" ? validate_set_view_params(params) : validate_selection_items(params);
+    if (refused) return base::Err(*refused);
+    return ask_page(c, method, params);
+  }
+  if (method == "render_views") return render_views(c, params);
   if (method == "prepare_bug_report") {
     if (!c.hooks.prepare_bug_report) return base::Err(not_available(method));
     return c.hooks.prepare_bug_report(params);

@@ -1,0 +1,94 @@
+// set_view, set_selection and render_views travel to the page through the
+// interface bridge only after their arguments passed; the page's answer is
+// the reply.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "base/json/json.hpp"
+#include "core/document/exchange/dxf_import.hpp"
+#include "shell/control/testing/control_harness.hpp"
+
+namespace vantorel::shell::control {
+namespace {
+
+namespace json = base::json;
+
+// Answers every "vantorel://ui-request" with {"method", "params"} of the
+// request, as the page would answer with its own result.
+class StandInPage {
+ public:
+  explicit StandInPage(testing::ControlHarness& h) : h_(h) {
+    h.bridge->mark_ready();
+    thread_ = std::thread([this] {
+      std::size_t seen = 0;
+      while (!stop_) {
+        const auto events = h_.app->events_copy();
+        for (; seen < events.size(); ++seen) {
+          if (events[seen].first != "vantorel://ui-request") continue;
+          const json::Value request = *json::parse(events[seen].second);
+          ++requests;
+          json::Map echo;
+          echo.insert_or_assign("method", *request.find("method"));
+          echo.insert_or_assign("params", *request.find("params"));
+          h_.bridge->resolve(request.find("requestId")->as_number().u64(), json::Value(std::move(echo)));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+  }
+  ~StandInPage() {
+    stop_ = true;
+    thread_.join();
+  }
+  std::atomic<int> requests{0};
+
+ private:
+  testing::ControlHarness& h_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+json::Value call(testing::LineClient& client, const std::string& method, const std::string& params) {
+  EXPECT_TRUE(client.send_line(R"({"id":1,"method":")" + method + R"(","params":)" + params + "}"));
+  auto v = json::parse(client.read_line().value_or("null"));
+  return v ? *v : json::Value();
+}
+
+TEST(ControlPageRoute, ForwardsCheckedRequestsAndRefusesTheRestBeforeThePageSeesThem) {
+  testing::ControlHarness h;
+  StandInPage page(h);
+  auto client = h.admitted();
+  auto part = core::document::new_part(*h.store, std::nullopt, std::nullopt);
+  const std::string id = part->report.model_id;
+
+  const std::string view = R"({"view":"top","fit":true})";
+  EXPECT_EQ(*call(*client, "set_view", view).find("result"),
+            *json::parse(R"({"method":"set_view","params":)" + view + "}"));
+  const std::string selection = R"({"items":[{"modelId":")" + id + R"(","kind":"body","bodyId":"b0"}]})";
+  EXPECT_EQ(*call(*client, "set_selection", selection).find("result")->find("params"), *json::parse(selection));
+  const json::Value rendered = call(*client, "render_views", R"({"modelId":")" + id + R"(","width":100000})");
+  EXPECT_EQ(json::to_text(*rendered.find("result")->find("params")),
+            R"({"background":"gradient","height":600,"modelId":")" + id +
+                R"(","views":["iso","front","top","right"],"width":2048})");
+  EXPECT_EQ(page.requests.load(), 3);
+
+  const std::pair<const char*, std::string> refused[] = {
+      {"set_view", R"({"view":"Top"})"},
+      {"set_selection", R"({"items":null})"},
+      {"render_views", R"({"views":[]})"},
+      {"render_views", R"({"modelId":"m404"})"},
+  };
+  for (const auto& [method, params] : refused) {
+    const json::Value reply = call(*client, method, params);
+    const json::Value* e = reply.find("error");
+    ASSERT_NE(e, nullptr) << params;
+    EXPECT_NE(*e->find("code"), json::Value("ui_unavailable")) << json::to_text(reply);
+  }
+  EXPECT_EQ(page.requests.load(), 3);
+  EXPECT_EQ(h.bridge->pending_count(), 0u);
+}
+
+}  // namespace
+}  // namespace vantorel::shell::control
