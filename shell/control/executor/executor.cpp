@@ -233,13 +233,7 @@ const std::map<std::string, Method, std::less<>>& methods() {
 ExecutorResult control_operation_result_json(Store& store, const std::string& method, const ControlParams& params) {
   const auto& table = methods();
   const auto it = table.find(method);
-  if (it == table.end()) {
-    if (is_core_method(method)) {
-      // Methods whose results this build does not write yet.
-      return base::Err(OpError::make(ErrorCode::kUnsupported, method + " is not available in this version"));
-    }
-    return base::Err(OpError::make(ErrorCode::kInternal, "not a part method: " + method));
-  }
+  if (it == table.end()) return base::Err(OpError::make(ErrorCode::kInternal, "not a part method: " + method));
   return it->second(store, params);
 }
 

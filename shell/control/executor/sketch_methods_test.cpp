@@ -9,6 +9,7 @@
 #include "core/document/store/sketch_edit_command.hpp"
 #include "core/document/store/sketch_solve.hpp"
 #include "shell/commands/sketches/drag_spec.hpp"
+#include "shell/control/executor/executor.hpp"
 #include "shell/control/results/sketch_results.hpp"
 #include "shell/control/testing/control_harness.hpp"
 
@@ -59,6 +60,16 @@ TEST(ControlSketches, SolveAndEditAnswerTheCoresResultAndLeaveThePartAsItWas) {
 
   EXPECT_EQ(core::part::to_json_value(doc::part_snapshot(*h.store, id)->document), before);
   for (const auto& [event, payload] : h.app->events_copy()) EXPECT_NE(event, "vantorel://model-changed");
+}
+
+TEST(ControlExecutor, MatchesMethodNamesExactly) {
+  auto store = std::make_shared<doc::ModelStore>(kernel::adapter::make_kernel());
+  for (const char* name : {"Undo", "undo ", "mass", "status"}) {
+    const auto answer = control_operation_result_json(*store, name, ControlParams{});
+    ASSERT_FALSE(answer) << name;
+    EXPECT_EQ(answer.error().code, core::operation::ErrorCode::kInternal);
+    EXPECT_EQ(answer.error().message, std::string("not a part method: ") + name);
+  }
 }
 
 }  // namespace
