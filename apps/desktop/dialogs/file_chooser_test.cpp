@@ -50,8 +50,12 @@ std::optional<sf::ChosenFile> run_dialog(const sf::FileDialogRequest& request, c
                                      seen.name = owned(gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(d)));
                                      std::thread([&seen, d, keys] {
                                        // The folder is read once the dialog is up: it loads after show.
-                                       const std::string up = "xdotool search --sync --name '^" + seen.title +
-                                                              "$' windowfocus --sync sleep 0.5";
+                                       // A window found by name may not be mapped yet, and focusing
+                                       // it then fails: try again for a while (a loaded machine is slow).
+                                       const std::string up = "sh -c 'for i in $(seq 40); do xdotool search --sync --name \"^" +
+                                                              seen.title +
+                                                              "$\" windowfocus --sync >/dev/null 2>&1 && sleep 0.5 && exit 0; "
+                                                              "sleep 0.25; done; exit 1'";
                                        EXPECT_EQ(std::system(up.c_str()), 0) << up;
                                        post_idle([&seen, d, keys] {
                                          seen.folder = owned(gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(d)));
