@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "shell/control/results/analysis_results.hpp"
+#include "shell/control/results/value_rows.hpp"
 
 namespace vantorel::shell::control {
 
@@ -11,20 +12,11 @@ namespace check = core::check;
 
 namespace {
 
+using results::put_if;
+using results::list_json;
+using results::rows_json;
+
 json::Value number_or_null(const std::optional<double>& x) { return x ? json::Value(*x) : json::Value(); }
-
-template <class T>
-void put_if(json::Map& out, std::string_view key, const std::optional<T>& value) {
-  if (value) out.insert_or_assign(std::string(key), json::Value(*value));
-}
-
-template <class T>
-json::Value list_json(const std::vector<T>& items) {
-  json::Value::Array out;
-  out.reserve(items.size());
-  for (const T& item : items) out.emplace_back(item);
-  return json::Value(std::move(out));
-}
 
 json::Value triple_json(const std::array<double, 3>& v) {
   return json::Value(json::Value::Array{json::Value(v[0]), json::Value(v[1]), json::Value(v[2])});
@@ -165,14 +157,6 @@ json::Value heatmap_json(const check::Heatmap& heatmap) {
   out.insert_or_assign("max", json::Value(heatmap.max));
   put_if(out, "limit", heatmap.limit);
   out.insert_or_assign("bodies", json::Value(std::move(bodies)));
-  return json::Value(std::move(out));
-}
-
-template <class T, class Write>
-json::Value rows_json(const std::vector<T>& rows, Write write) {
-  json::Value::Array out;
-  out.reserve(rows.size());
-  for (const T& row : rows) out.push_back(write(row));
   return json::Value(std::move(out));
 }
 

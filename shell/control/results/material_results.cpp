@@ -1,4 +1,5 @@
 #include "shell/control/results/material_results.hpp"
+#include "shell/control/results/value_rows.hpp"
 
 namespace vantorel::shell::control {
 
@@ -7,10 +8,7 @@ namespace part = core::part;
 
 namespace {
 
-template <class T>
-void put_if(json::Map& out, std::string_view key, const std::optional<T>& value) {
-  if (value) out.insert_or_assign(std::string(key), json::Value(*value));
-}
+using results::put_if;
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "shell/control/results/recognition_results.hpp"
 
 #include "shell/control/results/analysis_results.hpp"
+#include "shell/control/results/value_rows.hpp"
 
 namespace vantorel::shell::control {
 
@@ -9,26 +10,9 @@ namespace check = core::check;
 
 namespace {
 
-template <class T>
-json::Value list_json(const std::vector<T>& items) {
-  json::Value::Array out;
-  out.reserve(items.size());
-  for (const T& item : items) out.emplace_back(item);
-  return json::Value(std::move(out));
-}
-
-template <class T, class Write>
-json::Value rows_json(const std::vector<T>& rows, Write write) {
-  json::Value::Array out;
-  out.reserve(rows.size());
-  for (const T& row : rows) out.push_back(write(row));
-  return json::Value(std::move(out));
-}
-
-template <class T>
-void put_if(json::Map& out, std::string_view key, const std::optional<T>& value) {
-  if (value) out.insert_or_assign(std::string(key), json::Value(*value));
-}
+using results::put_if;
+using results::list_json;
+using results::rows_json;
 
 json::Value wizard_json(const check::HoleWizardLink& w) {
   json::Map out;

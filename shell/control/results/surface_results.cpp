@@ -1,6 +1,7 @@
 #include "shell/control/results/surface_results.hpp"
 
 #include "shell/control/results/analysis_results.hpp"
+#include "shell/control/results/value_rows.hpp"
 
 namespace vantorel::shell::control {
 
@@ -8,6 +9,8 @@ namespace json = base::json;
 namespace check = core::check;
 
 namespace {
+
+using results::rows_json;
 
 json::Value number_or_null(const std::optional<double>& x) { return x ? json::Value(*x) : json::Value(); }
 
@@ -155,14 +158,6 @@ json::Value issue_json(const check::SurfaceIssue& i) {
   if (i.edge_id) out.insert_or_assign("edgeId", json::Value(*i.edge_id));
   if (i.point) out.insert_or_assign("point", point_json(*i.point));
   out.insert_or_assign("message", json::Value(i.message));
-  return json::Value(std::move(out));
-}
-
-template <class T, class Write>
-json::Value rows_json(const std::vector<T>& rows, Write write) {
-  json::Value::Array out;
-  out.reserve(rows.size());
-  for (const T& row : rows) out.push_back(write(row));
   return json::Value(std::move(out));
 }
 
