@@ -211,12 +211,17 @@ TEST(ControlServer, CountsAndNamesClientsAsTheyComeAndGo) {
   auto b = h.admitted(R"(["B","2"])");
   EXPECT_EQ(h.server->connected_clients(), 3u);
   a->close();
-  for (int i = 0; i < 200 && h.server->connected_clients() != 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  const auto events = h.app->events_copy();
+  // The count drops before the leave is announced: wait for the event.
   std::vector<std::string> payloads;
-  for (const auto& [event, payload] : events) {
-    if (event == "vantorel://control-clients") payloads.push_back(payload);
+  for (int i = 0; i < 500; ++i) {
+    payloads.clear();
+    for (const auto& [event, payload] : h.app->events_copy()) {
+      if (event == "vantorel://control-clients") payloads.push_back(payload);
+    }
+    if (payloads.size() >= 4) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  EXPECT_EQ(h.server->connected_clients(), 2u);
   ASSERT_EQ(payloads.size(), 4u);
   EXPECT_EQ(payloads[0], R"({"clients":1,"names":["A"]})");
   EXPECT_EQ(payloads[1], R"({"clients":2,"names":["A"]})");
