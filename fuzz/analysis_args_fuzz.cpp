@@ -67,9 +67,9 @@ void options(const json::Value& value, std::span<const std::uint8_t> input) {
   ++g_accepted;
   const std::uint64_t n = check::clamp_samples_per_edge(read->samples_per_edge);
   expect(n >= 2 && n <= 512, "samples per edge outside 2 … 512", input);
-  // The spec as the report writes it reads back to the same tolerances
-  // (a tolerance the text could not hold finitely is written as null and
-  // judged by the analysis instead).
+  // The acceptance criteria as the report writes them read back to the same
+  // tolerances (a tolerance the text could not hold finitely is written as
+  // null and judged by the analysis instead).
   const check::AcceptanceSpec& s = read->spec;
   for (const double v : {s.g0_gap_mm, s.g1_angle_deg, s.g2_curvature_rel, s.g2_curvature_abs, s.sliver_min_width_mm,
                          s.ripple_curvature_tol, s.near_miss_angle_deg})
@@ -79,13 +79,13 @@ void options(const json::Value& value, std::span<const std::uint8_t> input) {
   auto written = json::parse(check::surface_report_json(report));
   expect(written.has_value(), "a report whose text does not parse", input);
   const json::Value* spec = written->find("spec");
-  expect(spec != nullptr, "a report without its spec", input);
+  expect(spec != nullptr, "a report without its acceptance criteria", input);
   auto again = commands::read_analyze_options(json::parse(R"({"spec":)" + json::to_text(*spec) + "}").value());
-  expect(again.has_value(), "a written spec that does not read back", input);
+  expect(again.has_value(), "written acceptance criteria that do not read back", input);
   if (!again) return;
   expect(again->spec.required == s.required && again->spec.g0_gap_mm == s.g0_gap_mm &&
              again->spec.near_miss_angle_deg == s.near_miss_angle_deg,
-         "the spec changed on the way back", input);
+         "the acceptance criteria changed on the way back", input);
 }
 
 void drag(const json::Value& value, std::span<const std::uint8_t> input) {

@@ -1,8 +1,8 @@
 // The analyze_surfaces request reader under mutated JSON. Checks: no crash;
 // every refusal is bad_request whose hint belongs to its sentence (none for
-// the shape and model id, the spec fields for an unknown spec field, the
-// options for a record the reader refused); the caller's params are never
-// changed; an accepted request reads the same again.
+// the shape and model id, the acceptance fields for an unknown acceptance
+// field, the options for a record the reader refused); the caller's params
+// are never changed; an accepted request reads the same again.
 #include <string>
 
 #include "base/json/json.hpp"
