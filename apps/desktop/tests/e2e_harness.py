@@ -1,0 +1,307 @@
+"""Shared pieces of the end-to-end runs of the real desktop program.
+
+`Profile` is one user: a temporary HOME with its XDG folders, kept across
+restarts of the program within one scenario. `Desktop` is one start of
+vantorel-desktop in that profile, driven through WebKitWebDriver (the page)
+and, on demand, through its control socket (`Control`). Every wait is
+bounded; `Desktop.stop` leaves no process behind.
+"""
+import base64
+import json
+import os
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import tempfile
+import time
+import urllib.error
+import urllib.request
+import zlib
+
+DRIVER = "/usr/bin/WebKitWebDriver"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, what):
+    if not condition:
+        raise Failure(what)
+
+
+def wait_for(predicate, seconds, what, every=0.1):
+    deadline = time.monotonic() + seconds
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise Failure(f"{what} within {seconds} s")
+        time.sleep(every)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Profile:
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="vantorel-e2e-")
+        self.home = os.path.join(self.root, "home")
+        self.config = os.path.join(self.home, ".config")
+        self.data = os.path.join(self.home, ".local", "share")
+        self.runtime = os.path.join(self.root, "run")
+        for d in (self.config, self.data, os.path.join(self.home, ".cache")):
+            os.makedirs(d)
+        os.makedirs(self.runtime, mode=0o700)
+        self.env = dict(
+            HOME=self.home,
+            XDG_CONFIG_HOME=self.config,
+            XDG_DATA_HOME=self.data,
+            XDG_CACHE_HOME=os.path.join(self.home, ".cache"),
+            XDG_RUNTIME_DIR=self.runtime,
+            PATH="/usr/bin:/bin",
+        )
+        for keep in ("DISPLAY", "XAUTHORITY", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if keep in os.environ:
+                self.env[keep] = os.environ[keep]
+
+    @property
+    def app_folder(self):
+        return os.path.join(self.config, "com.vantorel.desktop")
+
+    def path(self, *parts):
+        return os.path.join(self.root, *parts)
+
+    def remove(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def http(port, method, path, body=None, timeout=60):
+    data = None if body is None else json.dumps(body).encode()
+    request = urllib.request.Request(f"http://127.0.0.1:{port}{path}", data=data, method=method)
+    if data is not None:
+        request.add_header("Content-Type", "application/json; charset=utf-8")
+    try:
+        with urllib.request.urlopen(request, timeout=timeout) as answer:
+            return answer.status, json.loads(answer.read() or b"null")
+    except urllib.error.HTTPError as e:
+        return e.code, json.loads(e.read() or b"null")
+    except (urllib.error.URLError, ConnectionError, socket.timeout):
+        return None, None
+
+
+class Desktop:
+    """One start of the program, with a WebDriver session on its page."""
+
+    def __init__(self, program, profile, args=(), name="program", extra_env=None):
+        self.profile = profile
+        self.log_path = profile.path(f"{name}.log")
+        inspector = free_port()
+        env = dict(profile.env, WEBKIT_INSPECTOR_SERVER=f"127.0.0.1:{inspector}", **(extra_env or {}))
+        with open(self.log_path, "ab") as log:
+            self.proc = subprocess.Popen([program, "--automation", *args], env=env, stdout=log,
+                                         stderr=subprocess.STDOUT, cwd=profile.root)
+        self.driver_port = free_port()
+        with open(profile.path(f"{name}.driver.log"), "ab") as log:
+            self.driver = subprocess.Popen([DRIVER, f"--port={self.driver_port}", f"--target=127.0.0.1:{inspector}"],
+                                           env=profile.env, stdout=log, stderr=subprocess.STDOUT)
+        self.session = None
+        caps = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {}}}}
+
+        def open_session():
+            if self.proc.poll() is not None:
+                raise Failure(f"the program ended with {self.proc.returncode}:\n{self.log()}")
+            status, answer = http(self.driver_port, "POST", "/session", caps)
+            if status == 200:
+                self.session = answer["value"]["sessionId"]
+            return self.session
+
+        wait_for(open_session, 60, "a WebDriver session on the page", every=0.25)
+        self.wait_page("[...document.querySelectorAll('footer span')].some((s) => s.textContent.includes('Ready'))",
+                       60, "the page is ready")
+
+    def log(self):
+        with open(self.log_path, errors="replace") as f:
+            return f.read()
+
+    # --- the page -------------------------------------------------------
+    def run_async(self, body, timeout=60):
+        status, answer = http(self.driver_port, "POST", f"/session/{self.session}/execute/async",
+                              {"script": "const done = arguments[arguments.length - 1];" + body, "args": []},
+                              timeout=timeout)
+        check(status == 200, f"the page's script failed ({status}): {answer}")
+        return answer["value"]
+
+    def evaluate(self, expression):
+        return self.run_async(f"Promise.resolve().then(() => {expression}).then(done, (e) => done('threw: ' + e));")
+
+    def invoke(self, command, args=None):
+        return self.run_async(
+            f"window.__VANTOREL_HOST__.invoke({json.dumps(command)}, {json.dumps(args or {})})"
+            ".then((v) => done({ ok: v }), (e) => done({ err: e }));")
+
+    def wait_page(self, expression, seconds, what):
+        return wait_for(lambda: self.evaluate(expression), seconds, what, every=0.2)
+
+    def listen(self, event, into):
+        """Records every payload of `event` into the page's window[into]."""
+        self.run_async(f"window[{json.dumps(into)}] = [];"
+                       f"window.__VANTOREL_HOST__.listen({json.dumps(event)}, "
+                       f"(e) => window[{json.dumps(into)}].push(e.payload)).then(() => done(null));")
+
+    def click_text(self, selector, text):
+        """Clicks the first `selector` element whose text is `text` once it is there."""
+        return self.wait_page(
+            f"(() => {{ const el = [...document.querySelectorAll({json.dumps(selector)})]"
+            f".find((e) => e.textContent.trim() === {json.dumps(text)} && !e.disabled);"
+            f" if (!el) return false; el.click(); return true; }})()",
+            30, f"a {selector} reading {text!r} to click")
+
+    def screenshot(self):
+        status, answer = http(self.driver_port, "GET", f"/session/{self.session}/screenshot")
+        check(status == 200, f"no screenshot ({status}): {answer}")
+        return decode_png(base64.b64decode(answer["value"]))
+
+    def control(self):
+        return Control(os.path.join(self.profile.app_folder, "control.json"))
+
+    # --- ending ---------------------------------------------------------
+    def wait_exit(self, seconds):
+        try:
+            return self.proc.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def _end_driver(self):
+        if self.driver.poll() is None:
+            if self.session and self.proc.poll() is None:
+                http(self.driver_port, "DELETE", f"/session/{self.session}", timeout=10)
+            self.driver.terminate()
+            try:
+                self.driver.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.driver.kill()
+                self.driver.wait()
+
+    def kill(self):
+        """Ends the program as a crash would: no exit path runs."""
+        self._end_driver()
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGKILL)
+            self.proc.wait()
+
+    def stop(self):
+        self._end_driver()
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+            try:
+                self.proc.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+
+class Control:
+    """A client of the control socket that has said hello."""
+
+    def __init__(self, control_json, name="e2e"):
+        wait_for(lambda: os.path.exists(control_json), 60, "control.json appears")
+        with open(control_json) as f:
+            cfg = json.load(f)
+        wait_for(lambda: os.path.exists(cfg["endpoint"]), 10, "the control socket appears")
+        self.sock = socket.socket(socket.AF_UNIX)
+        self.sock.settimeout(120)
+        self.sock.connect(cfg["endpoint"])
+        self.file = self.sock.makefile("rwb")
+        self.next_id = 1
+        hello = self._exchange({"hello": {"client": "vantorel-mcp", "token": cfg["token"], "aiClient": {"name": name}}})
+        check(hello.get("hello", {}).get("ok"), f"hello refused: {hello}")
+
+    def _exchange(self, message):
+        self.file.write((json.dumps(message) + "\n").encode())
+        self.file.flush()
+        line = self.file.readline()
+        check(line, "the control socket closed")
+        return json.loads(line)
+
+    def call(self, method, params=None):
+        """The result of `method`; a Failure with the error otherwise."""
+        answer = self.request(method, params)
+        check("result" in answer, f"{method} failed: {answer}")
+        return answer["result"]
+
+    def request(self, method, params=None):
+        ident = self.next_id
+        self.next_id += 1
+        self.file.write((json.dumps({"id": ident, "method": method, "params": params or {}}) + "\n").encode())
+        self.file.flush()
+        while True:
+            line = self.file.readline()
+            check(line, f"the control socket closed during {method}")
+            answer = json.loads(line)
+            if answer.get("id") == ident:
+                return answer
+
+    def close(self):
+        self.file.close()
+        self.sock.close()
+
+
+def decode_png(data):
+    """(width, height, rows of (r, g, b) tuples) of an 8-bit, non-interlaced PNG."""
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG")
+    at, idat, head = 8, b"", None
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        chunk = data[at + 8:at + 8 + length]
+        at += 12 + length
+        if kind == b"IHDR":
+            head = struct.unpack(">IIBBBBB", chunk)
+        elif kind == b"IDAT":
+            idat += chunk
+        elif kind == b"IEND":
+            break
+    width, height, depth, colour, _, _, interlace = head
+    check(depth == 8 and interlace == 0 and colour in (2, 6), f"unsupported PNG form {head}")
+    channels = 3 if colour == 2 else 4
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up = previous[i]
+            corner = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
+        previous = line
+    return width, height, rows
+
+
+def scenario(main):
+    """Runs `main(program)` with argv[1] as the program; exit 1 with the reason on a failure."""
+    import sys
+    import traceback
+    try:
+        main(sys.argv[1])
+    except Failure as e:
+        traceback.print_exc()
+        raise SystemExit(f"FAIL: {e}")
+    print(f"{os.path.basename(sys.argv[0])}: ok")

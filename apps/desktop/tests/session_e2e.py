@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""A user's sessions with the real program, across restarts of one profile.
+
+First start: an AI client saves three parts; the user picks the dark theme and
+15-second recovery snapshots in Settings. Second start, with two of the parts
+on the command line: both open, the theme is back, a second launch with the
+third part hands it to this window and ends; an edit leaves a part unsaved,
+File > Exit asks the page (Cancel keeps the program); then the program is
+killed. Third start: the page offers the unsaved part and reopens it dirty,
+and File > Open Recent sends the page a recent path, which it opens.
+Run as: session_e2e.py <vantorel-desktop> (under xvfb-run).
+"""
+import json
+import os
+import subprocess
+import time
+
+from e2e_harness import Desktop, Profile, check, scenario, wait_for
+
+BLOCK = [
+    {"op": "add_feature", "feature": {"id": "s1", "type": "sketch", "plane": {"base": "XY"},
+                                      "profiles": [{"kind": "rect", "width": 20, "height": 10}]}},
+    {"op": "add_feature", "feature": {"id": "e1", "type": "extrude", "sketch": "s1", "distance": 5}},
+]
+
+
+def page_shows(desktop, name):
+    desktop.wait_page(f"document.body.innerText.includes({name!r})", 60, f"the page shows {name}")
+
+
+def choose(desktop, label, value):
+    """Sets a labelled <select> of the page as a user's choice would."""
+    desktop.wait_page(
+        f"(() => {{ const s = document.querySelector({json.dumps(f'select[aria-label={json.dumps(label)}]')});"
+        " if (!s) return false;"
+        " Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(s, "
+        f"{value!r}); s.dispatchEvent(new Event('change', {{ bubbles: true }})); return true; }})()",
+        30, f"the {label} choice")
+
+
+def keys(profile, *sequence):
+    """Types into the window through the X server (the native menu is no page element)."""
+    env = dict(profile.env)
+    subprocess.run(["xdotool", "mousemove", "600", "400"], env=env, check=True, timeout=20)
+    for key in sequence:
+        subprocess.run(["xdotool", "key", key], env=env, check=True, timeout=20)
+        time.sleep(0.4)
+
+
+def main(program):
+    profile = Profile()
+    paths = {name: profile.path(f"{name.lower()}.vtpt") for name in ("Alpha", "Beta", "Gamma")}
+    desktop = None
+    try:
+        # --- first start -------------------------------------------------
+        desktop = Desktop(program, profile, name="first")
+        control = desktop.control()
+        for name, path in paths.items():
+            model = control.call("new_part", {"name": name})["modelId"]
+            control.call("apply_operations", {"modelId": model, "ops": BLOCK})
+            control.call("save_part", {"modelId": model, "path": path})
+            control.call("close_model", {"modelId": model})
+        control.close()
+        desktop.click_text("button", "Home")
+        desktop.click_text("button", "Settings")
+        choose(desktop, "Theme", "dark")
+        choose(desktop, "Recovery snapshots", "15")
+        preferences = os.path.join(profile.app_folder, "preferences.json")
+        wait_for(lambda: os.path.exists(preferences) and '"dark"' in open(preferences).read(), 20,
+                 "the theme reaches preferences.json")
+        desktop.stop()
+
+        # --- second start: two documents, a second launch, an unsaved edit --
+        desktop = Desktop(program, profile, args=[paths["Alpha"], "beta.vtpt"], name="second")
+        page_shows(desktop, "Alpha")
+        page_shows(desktop, "Beta")
+        check(desktop.evaluate("document.documentElement.getAttribute('data-theme')") == "dark",
+              "the dark theme did not survive the restart")
+        second = subprocess.run([program, paths["Gamma"]], env=profile.env, cwd="/", timeout=60,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        check(second.returncode == 0, f"the second launch ended with {second.returncode}: {second.stdout!r}")
+        page_shows(desktop, "Gamma")
+        check(desktop.proc.poll() is None, "the first program ended with the second launch")
+
+        control = desktop.control()
+        alpha = next(m["modelId"] for m in control.call("list_models") if m["name"] == "Alpha")
+        grown = [{"op": "add_feature", "feature": {"id": "s2", "type": "sketch", "plane": {"base": "XY"},
+                                              "profiles": [{"kind": "rect", "width": 4, "height": 4}]}}]
+        control.call("apply_operations", {"modelId": alpha, "ops": grown})
+        control.close()
+        desktop.wait_page("document.body.innerText.includes('Sketch 2')", 30, "the page shows the edit")
+        # A recovery snapshot of the unsaved part, within the chosen 15 s.
+        recovery = os.path.join(profile.app_folder, "recovery")
+        wait_for(lambda: any(files for _, _, files in os.walk(recovery)), 40, "a recovery snapshot is written")
+
+        keys(profile, "F10", "Up", "Return")  # File > Exit, the menu's last item
+        desktop.wait_page("document.querySelector('[role=dialog][aria-label=\"Quit with unsaved changes?\"]')"
+                          " ?.innerText.includes('Alpha') ?? false", 30, "the page asks about the unsaved part")
+        desktop.click_text("[role=dialog] button", "Cancel")
+        time.sleep(1)
+        check(desktop.proc.poll() is None, "the program ended although the page cancelled")
+        desktop.kill()
+
+        # --- third start: recovery, then Open Recent -----------------------
+        desktop = Desktop(program, profile, name="third")
+        desktop.wait_page("document.querySelector('[role=dialog][aria-label=\"Recover unsaved work\"]')"
+                          " ?.innerText.includes('alpha.vtpt') ?? false", 60, "the page offers the unsaved part")
+        desktop.click_text("[role=dialog] button", "Recover part")
+        desktop.wait_page("document.title === '\u2022 Alpha \u2014 Vantorel'", 60,
+                          "the recovered part opens with unsaved changes")
+        check("Sketch 2" in desktop.evaluate("document.body.innerText"), "the recovered part lost the edit")
+        control = desktop.control()
+        [recovered] = control.call("list_models")
+        check(recovered["dirty"] and recovered["sourcePath"] == paths["Alpha"], f"recovered: {recovered}")
+        control.close()
+
+        desktop.listen("vantorel://menu", "menuEvents")
+        keys(profile, "F10", "Down", "Down", "Down", "Down", "Down", "Right", "Return")
+        event = desktop.wait_page("window.menuEvents.length > 0 && window.menuEvents[0]", 20,
+                                  "Open Recent reaches the page")
+        check(event["id"] == "open_recent:0" and event["path"] in paths.values(), f"the menu event: {event}")
+        name = next(n for n, p in paths.items() if p == event["path"])
+        if name != "Alpha":
+            page_shows(desktop, name)
+        desktop.stop()
+    finally:
+        if desktop:
+            desktop.stop()
+        profile.remove()
+
+
+scenario(main)
