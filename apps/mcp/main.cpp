@@ -21,8 +21,10 @@ asio::awaitable<server::ToolOutcome> forward_call(tools::ToolHandler handler, js
 }
 
 // The router's routes as the request handler takes them.
-std::shared_ptr<const server::ToolCatalogue> tool_catalogue(std::shared_ptr<control::ControlClient> client) {
-  const tools::ToolRouter router = tools::build_tool_router(std::move(client));
+std::shared_ptr<const server::ToolCatalogue> tool_catalogue(std::shared_ptr<control::ControlClient> client,
+                                                            server::ToolProfile profile) {
+  const tools::ToolRouter router =
+      tools::build_tool_router(std::move(client), {}, profile == server::ToolProfile::kCore);
   std::vector<server::ToolRoute> routes;
   for (const tools::Route* r : router.routes()) {
     server::ToolRoute route;
@@ -30,7 +32,7 @@ std::shared_ptr<const server::ToolCatalogue> tool_catalogue(std::shared_ptr<cont
     route.handler = [handler = r->handler](json::Value arguments) { return forward_call(handler, std::move(arguments)); };
     routes.push_back(std::move(route));
   }
-  return std::make_shared<server::ToolTable>(std::move(routes));
+  return std::make_shared<server::ToolTable>(std::move(routes), tools::tools_list_result_text(router));
 }
 
 class ReferenceResources final : public server::ResourceCatalogue {
@@ -56,6 +58,8 @@ class ReferenceResources final : public server::ResourceCatalogue {
 int main(int argc, char** argv) {
   return server::program_main(
       argc, argv,
-      [](std::shared_ptr<control::ControlClient> client, server::ToolProfile) { return tool_catalogue(std::move(client)); },
+      [](std::shared_ptr<control::ControlClient> client, server::ToolProfile profile) {
+        return tool_catalogue(std::move(client), profile);
+      },
       {}, std::make_shared<ReferenceResources>());
 }

@@ -48,6 +48,10 @@ class ToolCatalogue {
   virtual ~ToolCatalogue() = default;
   virtual const ToolRoute* find(std::string_view name) const = 0;
   virtual std::vector<const ToolRoute*> routes() const = 0;
+  // The tools/list result as text, written once at start with every record's
+  // members in their declared order (a value would sort them); none: the
+  // records are listed from routes().
+  virtual const std::string* list_result_text() const { return nullptr; }
 };
 
 class ResourceCatalogue {
@@ -64,11 +68,15 @@ class ToolTable final : public ToolCatalogue {
  public:
   ToolTable() = default;
   explicit ToolTable(std::vector<ToolRoute> routes) : routes_(std::move(routes)) {}
+  ToolTable(std::vector<ToolRoute> routes, std::string list_result_text)
+      : routes_(std::move(routes)), list_text_(std::move(list_result_text)) {}
   const ToolRoute* find(std::string_view name) const override;
   std::vector<const ToolRoute*> routes() const override;
+  const std::string* list_result_text() const override { return list_text_ ? &*list_text_ : nullptr; }
 
  private:
   std::vector<ToolRoute> routes_;
+  std::optional<std::string> list_text_;
 };
 
 class NoResources final : public ResourceCatalogue {

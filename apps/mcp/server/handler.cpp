@@ -258,6 +258,13 @@ RpcOutcome McpServer::handle_now(std::string_view method, const json::Value& par
   return base::Err(error(kMethodNotFound, std::string(method)));
 }
 
+const std::string* McpServer::written_result(std::string_view method, const json::Value& params) const {
+  if (method != "tools/list") return nullptr;
+  bool newest = false;
+  if (check_version(method, params, newest)) return nullptr;  // handle answers the refusal
+  return tools_->list_result_text();
+}
+
 asio::awaitable<RpcOutcome> McpServer::handle(std::string method, json::Value params) {
   if (method != "tools/call") co_return handle_now(method, params);
   bool newest = false;

@@ -36,6 +36,10 @@ class McpServer {
   // The same for every method but tools/call (which it refuses as an
   // internal error): the answer without the async runtime.
   RpcOutcome handle_now(std::string_view method, const base::json::Value& params);
+  // The result of a request whose answer was written once as text (tools/list
+  // from a catalogue that has it), after the same version checks; none
+  // when the request is answered through handle.
+  const std::string* written_result(std::string_view method, const base::json::Value& params) const;
 
   // {protocolVersion, capabilities, serverInfo, instructions}
   base::json::Value server_info(std::string_view protocol_version) const;

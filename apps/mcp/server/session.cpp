@@ -101,6 +101,13 @@ std::string answer_line(const json::Value& id, const base::Result<json::Value, R
   return std::move(w).text();
 }
 
+std::string answer_line_with_result_text(const json::Value& id, std::string_view result_text) {
+  std::string line = R"({"jsonrpc":"2.0","id":)" + json::to_text(id) + R"(,"result":)";
+  line += result_text;
+  line += '}';
+  return line;
+}
+
 namespace {
 
 class Session {
@@ -226,6 +233,11 @@ class Session {
   }
 
   asio::awaitable<void> run_task(std::shared_ptr<Task> task, std::string method, json::Value params) {
+    if (const std::string* text = server_.written_result(method, params)) {
+      if (!task->cancelled) write_line(answer_line_with_result_text(task->id, *text));
+      finish(task);
+      co_return;
+    }
     std::optional<base::Result<json::Value, RpcError>> outcome;
     try {
       outcome.emplace(co_await server_.handle(std::move(method), std::move(params)));
@@ -305,7 +317,10 @@ class Session {
 
   // Any thread: one whole line, or nothing when the output is gone.
   void write_answer(const json::Value& id, const base::Result<json::Value, RpcError>& outcome) {
-    std::string line = answer_line(id, outcome);
+    write_line(answer_line(id, outcome));
+  }
+
+  void write_line(std::string line) {
     line.push_back('\n');
     std::lock_guard lock(out_mutex_);
     if (output_gone_) return;

@@ -43,5 +43,7 @@ McpLine read_mcp_line(std::string_view line);
 
 // The answer line (without "\n") to a request id.
 std::string answer_line(const base::json::Value& id, const base::Result<base::json::Value, RpcError>& outcome);
+// The same for a result already written as JSON text.
+std::string answer_line_with_result_text(const base::json::Value& id, std::string_view result_text);
 
 }  // namespace vantorel::apps::mcp::server

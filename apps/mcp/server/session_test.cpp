@@ -263,3 +263,33 @@ TEST(Program, CancelledCallGetsNoAnswerAndTheNextCallWorks) {
 
 }  // namespace
 }  // namespace vantorel::apps::mcp::server
+
+namespace vantorel::apps::mcp::server {
+namespace {
+
+TEST(StdioSession, ToolsListWritesEachRecordInItsDeclaredMemberOrder) {
+  const ProcessRun r = drive(VANTOREL_MCP_PROGRAM, {}, {},
+                             std::string(kInit) + R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})" + "\n", 2);
+  ASSERT_EQ(r.lines().size(), 2u);
+  const std::string line = r.lines().at(1);
+  EXPECT_TRUE(line.starts_with(R"({"jsonrpc":"2.0","id":2,"result":{"tools":[{"name":"analyze_surfaces","description":")"))
+      << line.substr(0, 120);
+  // Every record: name, description, inputSchema, then the annotations with
+  // their title first.
+  std::size_t records = 0;
+  for (std::size_t at = line.find(R"({"name":")"); at != std::string::npos; at = line.find(R"({"name":")", at + 1)) {
+    const std::size_t description = line.find(R"(","description":")", at);
+    const std::size_t schema = line.find(R"(","inputSchema":{)", at);
+    const std::size_t annotations = line.find(R"(},"annotations":{"title":")", at);
+    ASSERT_NE(description, std::string::npos);
+    EXPECT_LT(description, schema);
+    EXPECT_LT(schema, annotations);
+    ++records;
+  }
+  EXPECT_EQ(records, 47u);
+  EXPECT_NE(line.find(R"("annotations":{"title":"List open models","readOnlyHint":true,"openWorldHint":false}})"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace vantorel::apps::mcp::server

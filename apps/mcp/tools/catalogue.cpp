@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "apps/mcp/tools/arguments.hpp"
+#include "apps/mcp/tools/core_profile/core_profile.hpp"
 #include "apps/mcp/tools/documents.hpp"
 #include "apps/mcp/tools/handlers/built_handlers.hpp"
 
@@ -136,10 +137,11 @@ std::string tool_description(std::string_view tool) {
   return text;
 }
 
-ToolRouter build_tool_router(std::shared_ptr<control::ControlClient> control, const SchemaLookup& schemas) {
+ToolRouter build_tool_router(std::shared_ptr<control::ControlClient> control, const SchemaLookup& schemas,
+                             bool core_profile) {
   // Built handlers reach the desktop through `control`; the others read
   // their arguments and answer that they are not available yet.
-  const ToolContext context{std::move(control)};
+  const ToolContext context{control, core_profile};
   std::array<ToolRouter, kGroupCount> groups;
   for (const CatalogueEntry& entry : kEntries) {
     std::optional<ToolHandler> built = built_tool_handler(entry.name, context);
@@ -148,6 +150,7 @@ ToolRouter build_tool_router(std::shared_ptr<control::ControlClient> control, co
   }
   ToolRouter router;
   for (ToolRouter& group : groups) router = merge_routers(std::move(router), std::move(group));
+  if (core_profile) apply_core_profile(router, context);
   return router;
 }
 

@@ -52,6 +52,9 @@ using SchemaLookup = std::function<base::Result<PublishedSchema, std::string>(st
 
 // Builds every route. An unfit schema stops the program with
 // "Invalid input schema for `<Type>`: <reason>" before anything is served.
-ToolRouter build_tool_router(std::shared_ptr<control::ControlClient> control, const SchemaLookup& schemas = {});
+// `core_profile` lays the compact tool set over the full one
+// (apply_core_profile).
+ToolRouter build_tool_router(std::shared_ptr<control::ControlClient> control, const SchemaLookup& schemas = {},
+                             bool core_profile = false);
 
 }  // namespace vantorel::apps::mcp::tools

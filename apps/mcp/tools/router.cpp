@@ -116,6 +116,18 @@ void add_route(ToolRouter& router, ToolRecord record, ToolHandler handler) {
   router.routes_.insert_or_assign(std::move(name), Route{std::move(record), std::move(handler)});
 }
 
+Route* find_route(ToolRouter& router, std::string_view name) {
+  auto it = router.routes_.find(name);
+  return it == router.routes_.end() ? nullptr : &it->second;
+}
+
+bool remove_route(ToolRouter& router, std::string_view name) {
+  auto it = router.routes_.find(name);
+  if (it == router.routes_.end()) return false;
+  router.routes_.erase(it);
+  return true;
+}
+
 ToolRouter merge_routers(ToolRouter first, ToolRouter second) {
   for (const Route* r : second.routes()) add_route(first, r->record, r->handler);
   return first;

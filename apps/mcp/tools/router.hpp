@@ -68,6 +68,8 @@ class ToolRouter {
 
  private:
   friend void add_route(ToolRouter& router, ToolRecord record, ToolHandler handler);
+  friend Route* find_route(ToolRouter& router, std::string_view name);
+  friend bool remove_route(ToolRouter& router, std::string_view name);
   std::map<std::string, Route, std::less<>> routes_;
 };
 
@@ -80,6 +82,11 @@ std::string tools_list_result_text(const ToolRouter& router);
 // name. A name outside the MCP naming rule is still registered; one warning
 // names it and lists its problems.
 void add_route(ToolRouter& router, ToolRecord record, ToolHandler handler);
+// The route under `name` for changing in place (while the router is built);
+// nullptr when there is none.
+Route* find_route(ToolRouter& router, std::string_view name);
+// Drops the route under `name`; false when there was none.
+bool remove_route(ToolRouter& router, std::string_view name);
 // Adds every route of `second` to `first` through add_route.
 ToolRouter merge_routers(ToolRouter first, ToolRouter second);
 

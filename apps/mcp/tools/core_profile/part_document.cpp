@@ -10,4 +10,10 @@ asio::awaitable<control::ReplyOutcome> fetch_part_document(ToolContext context, 
   co_return reply;
 }
 
+bool part_has_no_body(const json::Value& answer) {
+  const json::Value* report = answer.is_object() ? answer.find("report") : nullptr;
+  const json::Value* bodies = report != nullptr && report->is_object() ? report->find("bodies") : nullptr;
+  return bodies != nullptr && bodies->is_array() && bodies->as_array().empty();
+}
+
 }  // namespace vantorel::apps::mcp::tools

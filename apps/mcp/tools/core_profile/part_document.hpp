@@ -14,4 +14,9 @@ namespace vantorel::apps::mcp::tools {
 // whose message holds "is an assembly" for an assembly), or the error.
 asio::awaitable<control::ReplyOutcome> fetch_part_document(ToolContext context, std::string model_id);
 
+// True exactly when the answer's "report"."bodies" is an empty array: any
+// shape this does not expect counts as a part with a body, so a part is
+// refused or changed only when its report says plainly that it has none.
+bool part_has_no_body(const base::json::Value& answer);
+
 }  // namespace vantorel::apps::mcp::tools

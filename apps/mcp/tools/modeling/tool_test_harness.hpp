@@ -79,6 +79,18 @@ class ToolHarness {
     return finish(std::move(outcome));
   }
 
+  // A call through a router's route, as the server makes it.
+  Answer call_route(const ToolRouter& router, std::string_view tool, std::string_view arguments) {
+    const Route* route = router.find(tool);
+    if (route == nullptr) return Answer{"no route " + std::string(tool), true, std::nullopt, {}};
+    json::Value args = json::parse(arguments).value();
+    ToolHandler handler = route->handler;
+    CallOutcome outcome = runtime_.run([&] { return handler(args); });
+    return finish(std::move(outcome));
+  }
+
+  std::shared_ptr<control::ControlClient> client() const { return client_; }
+
   // Starts the call, waits, then makes the desktop drop every connection.
   Answer call_and_drop(ToolBody body, std::string_view arguments, std::chrono::milliseconds after) {
     ToolContext context{client_, false};
