@@ -6,7 +6,7 @@ namespace vantorel::apps::mcp::tools {
 
 namespace json = base::json;
 
-base::Result<json::Value::Array, std::string> normalize_operations(json::Value operations) {
+base::Result<json::Value::Array, std::string> normalize_operations(json::Value operations, const OperationListTexts& texts) {
   if (operations.is_string()) {
     auto parsed = json::parse(operations.as_string());
     if (!parsed) {
@@ -21,7 +21,7 @@ base::Result<json::Value::Array, std::string> normalize_operations(json::Value o
     if (list.empty()) return base::Err(std::string("`operations` is empty; send at least one operation"));
     if (list.size() > kMaxOperationsPerCall) {
       return base::Err("at most " + std::to_string(kMaxOperationsPerCall) + " operations per call (got " +
-                       std::to_string(list.size()) + "); split the work into smaller batches");
+                       std::to_string(list.size()) + "); " + std::string(texts.over_limit_advice));
     }
     return std::move(list);
   }
@@ -30,9 +30,7 @@ base::Result<json::Value::Array, std::string> normalize_operations(json::Value o
     one.push_back(std::move(operations));
     return one;
   }
-  return base::Err(std::string(
-      "`operations` must be an array of operation objects, e.g. [{\"op\": \"set_parameter\", \"name\": \"width\", "
-      "\"value\": 80}]"));
+  return base::Err("`operations` must be an array of operation objects, e.g. " + std::string(texts.example));
 }
 
 }  // namespace vantorel::apps::mcp::tools

@@ -3,13 +3,17 @@
 #include <array>
 
 #include "apps/mcp/tools/assembly/bom_tool.hpp"
+#include "apps/mcp/tools/assembly/edit_tools.hpp"
 #include "apps/mcp/tools/assembly/check_tools.hpp"
 #include "apps/mcp/tools/assembly/solve_tool.hpp"
+#include "apps/mcp/tools/materials/appearance_tool.hpp"
 #include "apps/mcp/tools/modeling/history_tools.hpp"
 #include "apps/mcp/tools/modeling/part_tools.hpp"
 #include "apps/mcp/tools/session/model_tools.hpp"
+#include "apps/mcp/tools/session/session_tools.hpp"
 #include "apps/mcp/tools/view/render_views.hpp"
 #include "apps/mcp/tools/view/set_selection.hpp"
+#include "apps/mcp/tools/view/view_tools.hpp"
 
 namespace vantorel::apps::mcp::tools {
 
@@ -22,7 +26,7 @@ struct BuiltTool {
   ToolBody body;
 };
 
-constexpr std::array<BuiltTool, 16> kBuilt = {{
+constexpr BuiltTool kBuilt[] = {
     {"new_part", &new_part_tool},
     {"get_part", &get_part_tool},
     {"apply_operations", &apply_operations_tool},
@@ -39,7 +43,19 @@ constexpr std::array<BuiltTool, 16> kBuilt = {{
     {"mate_options", &mate_options_tool},
     {"assembly_bom", &assembly_bom_tool},
     {"solve_assembly", &solve_assembly_tool},
-}};
+    {"vantorel_status", &vantorel_status_tool},
+    {"open_step_file", &open_step_file_tool},
+    {"operation_status", &operation_status_tool},
+    {"get_model_info", &get_model_info_tool},
+    {"apply_assembly_operations", &apply_assembly_operations_tool},
+    {"new_assembly", &new_assembly_tool},
+    {"get_assembly", &get_assembly_tool},
+    {"get_selection", &get_selection_tool},
+    {"fit_view", &fit_view_tool},
+    {"set_display_mode", &set_display_mode_tool},
+    {"set_view", &set_view_tool},
+    {"set_appearance", &set_appearance_tool},
+};
 
 }  // namespace
 
