@@ -168,6 +168,22 @@ class Desktop:
         check(status == 200, f"no screenshot ({status}): {answer}")
         return decode_png(base64.b64decode(answer["value"]))
 
+    def answer_dialog(self, title, path, location_bar=False):
+        """Types `path` into the native file dialog titled `title` and accepts it.
+
+        Without a window manager nothing focuses a new window, so the dialog
+        is focused by hand once it is mapped. The open dialog takes a path in
+        its location bar (ctrl+L), the save dialog in its name field.
+        """
+        env = dict(self.profile.env)
+        subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", f"^{title}$", "windowfocus", "--sync"],
+                       env=env, check=True, timeout=30, stdout=subprocess.DEVNULL)
+        time.sleep(0.3)
+        subprocess.run(["xdotool", "key", "ctrl+l" if location_bar else "ctrl+a"], env=env, check=True, timeout=20)
+        subprocess.run(["xdotool", "type", "--delay", "20", path], env=env, check=True, timeout=60)
+        time.sleep(0.3)
+        subprocess.run(["xdotool", "key", "Return"], env=env, check=True, timeout=20)
+
     def control(self):
         return Control(os.path.join(self.profile.app_folder, "control.json"))
 
