@@ -7,7 +7,9 @@
 #include "apps/mcp/tools/assembly/check_tools.hpp"
 #include "apps/mcp/tools/assembly/solve_tool.hpp"
 #include "apps/mcp/tools/materials/appearance_tool.hpp"
+#include "apps/mcp/tools/modeling/export_model.hpp"
 #include "apps/mcp/tools/modeling/history_tools.hpp"
+#include "apps/mcp/tools/modeling/mass_properties.hpp"
 #include "apps/mcp/tools/modeling/part_tools.hpp"
 #include "apps/mcp/tools/session/model_tools.hpp"
 #include "apps/mcp/tools/session/session_tools.hpp"
@@ -32,6 +34,8 @@ constexpr BuiltTool kBuilt[] = {
     {"apply_operations", &apply_operations_tool},
     {"set_parameters", &set_parameters_tool},
     {"save_part", &save_part_tool},
+    {"export_model", &export_model_tool},
+    {"mass_properties", &mass_properties_tool},
     {"undo", &undo_tool},
     {"redo", &redo_tool},
     {"rebuild_part", &rebuild_part_tool},
