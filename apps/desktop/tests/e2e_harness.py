@@ -122,9 +122,13 @@ class Desktop:
                 self.session = answer["value"]["sessionId"]
             return self.session
 
-        wait_for(open_session, 60, "a WebDriver session on the page", every=0.25)
-        self.wait_page("[...document.querySelectorAll('footer span')].some((s) => s.textContent.includes('Ready'))",
-                       60, "the page is ready")
+        try:
+            wait_for(open_session, 60, "a WebDriver session on the page", every=0.25)
+            self.wait_page("[...document.querySelectorAll('footer span')].some((s) => s.textContent.includes('Ready'))",
+                           60, "the page is ready")
+        except BaseException:
+            self.stop()  # a start that fails leaves no process behind
+            raise
 
     def log(self):
         with open(self.log_path, errors="replace") as f:

@@ -4,7 +4,8 @@
 An AI client opens a STEP cylinder: the window draws it (a screenshot against
 the empty viewport). The page converts it to a part and hears the change
 before the answer; recognition and the design check answer on that part, and
-its document equals the event's. The client's rendered views decode to
+its document equals the event's; its surface report is saved through the
+save dialog, into which the test types the path. The client's rendered views decode to
 images of the model, and a selection it sets is the one it reads back. In the
 AI dialog the user connects Cursor and Codex CLI and disconnects Cursor; the
 clients' configuration files say so.
@@ -120,6 +121,19 @@ def main(program):
         document = desktop.invoke("get_document", {"modelId": part})
         check(document.get("ok", {}).get("document") == events[0]["document"],
               "get_document differs from the event's document")
+
+        # --- a surface report, saved through the native save dialog --------
+        desktop.click_text("button", "Inspect")
+        desktop.click_text("button", "Surface Analysis")
+        desktop.click_text("button", "Run analysis")
+        desktop.click_text("button", "Export report (JSON)")
+        report_path = profile.path("surfaces.json")
+        desktop.answer_dialog("Save surface report", report_path)
+        desktop.wait_page(f"document.body.innerText.includes({json.dumps('Saved to ' + report_path)})", 30,
+                          "the page reports the saved surface report")
+        with open(report_path) as f:
+            surfaces = json.load(f)
+        check(isinstance(surfaces, dict) and "summary" in surfaces, f"the surface report: {str(surfaces)[:300]}")
 
         # --- the client's views and selection go through the page ----------
         rendered = control.call("render_views", {"modelId": part, "views": ["iso", "top"], "width": 320, "height": 240})
