@@ -128,9 +128,11 @@ template <>
 struct Mapping<SectionArgs> : RecordMapping<SectionArgs> {
   static const Record<SectionArgs>& record() {
     static const auto r = Record<SectionArgs>("SectionArgs")
+        // Optional members without a default: absent from an object they
+        // are none, but the array form must hold all three.
         .field("axis", &SectionArgs::axis, kRequired)
-        .field("offset", &SectionArgs::offset, kDefault)
-        .field("flip", &SectionArgs::flip, kDefault);
+        .field("offset", &SectionArgs::offset, kRequired)
+        .field("flip", &SectionArgs::flip, kRequired);
     return r;
   }
 };
@@ -195,11 +197,18 @@ struct Mapping<DisplayMode> : UnitEnumMapping<DisplayMode> {
 template <>
 struct Mapping<CurvatureKind> : UnitEnumMapping<CurvatureKind> {
   static const UnitEnum<CurvatureKind>& description() {
-    static const UnitEnum<CurvatureKind> e("CurvatureKind", {{"gaussian", CurvatureKind::kGaussian},
+    // Each kind also under the spelling assistants use; refusals list
+    // every accepted text, the request carries the kind's own word.
+    static const UnitEnum<CurvatureKind> e("CurvatureKind", {{"Gaussian", CurvatureKind::kGaussian},
+                                      {"gaussian", CurvatureKind::kGaussian},
+                                      {"Mean", CurvatureKind::kMean},
                                       {"mean", CurvatureKind::kMean},
+                                      {"Max", CurvatureKind::kMax},
                                       {"max", CurvatureKind::kMax},
+                                      {"Min", CurvatureKind::kMin},
                                       {"min", CurvatureKind::kMin},
-                                      {"maxAbs", CurvatureKind::kMaxAbs}});
+                                      {"maxAbs", CurvatureKind::kMaxAbs},
+                                      {"max_abs", CurvatureKind::kMaxAbs}});
     return e;
   }
 };
