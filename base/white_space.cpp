@@ -1,9 +1,9 @@
-#include "core/part/material/white_space.hpp"
+#include "base/white_space.hpp"
 
 #include <cstddef>
 #include <cstdint>
 
-namespace vantorel::core::part {
+namespace vantorel::base {
 
 namespace {
 
@@ -68,4 +68,4 @@ std::string_view trim_white_space(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-}  // namespace vantorel::core::part
+}  // namespace vantorel::base

@@ -1,12 +1,10 @@
 #pragma once
-// Trimming of Unicode White_Space around a UTF-8 text.
-#include <string_view>
+// The part library's names for the trimming that base holds.
+#include "base/white_space.hpp"
 
 namespace vantorel::core::part {
 
-bool is_white_space(char32_t c);
-
-// The text without leading and trailing White_Space characters.
-std::string_view trim_white_space(std::string_view text);
+using base::is_white_space;
+using base::trim_white_space;
 
 }  // namespace vantorel::core::part
