@@ -169,10 +169,10 @@ TEST(Dispatch, MatchesNamesExactly) {
 TEST(Dispatch, ACommandOfALaterVersionAnswersUnsupportedAfterItsArguments) {
   Shell shell;
   auto answer = std::make_shared<Answer>();
-  ASSERT_TRUE(dispatch(shell, make_invocation("third_party_notices", json::Map{}, answer)));
+  ASSERT_TRUE(dispatch(shell, make_invocation("auth_status", json::Map{}, answer)));
   EXPECT_TRUE(answer->done);
   EXPECT_FALSE(answer->ok);
-  EXPECT_EQ(answer->json, R"({"code":"unsupported","message":"third_party_notices is not available yet"})");
+  EXPECT_EQ(answer->json, R"({"code":"unsupported","message":"auth_status is not available yet"})");
 }
 
 TEST(Dispatch, AMissingStateIsRefusedByName) {

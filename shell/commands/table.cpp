@@ -4,6 +4,9 @@
 #include <map>
 
 #include "base/json/json.hpp"
+#include "shell/account/auth_state.hpp"
+#include "shell/account/version_policy.hpp"
+#include "shell/commands/account/account_commands.hpp"
 #include "shell/commands/analysis/export_commands.hpp"
 #include "shell/commands/analysis/measure_commands.hpp"
 #include "shell/commands/analysis/surface_commands.hpp"
@@ -14,6 +17,7 @@
 #include "shell/commands/drawings/drawing_commands.hpp"
 #include "shell/commands/files/pickers.hpp"
 #include "shell/commands/files/recovery_open.hpp"
+#include "shell/commands/files/recovery_removal_commands.hpp"
 #include "shell/commands/files/recovery_snapshot_commands.hpp"
 #include "shell/commands/files/save_text_file.hpp"
 #include "shell/commands/models/model_commands.hpp"
@@ -27,11 +31,15 @@
 #include "shell/commands/documents/document_commands.hpp"
 #include "shell/commands/documents/part_edit_commands.hpp"
 #include "shell/commands/requests/analyze_options_request.hpp"
+#include "shell/commands/services/support_commands.hpp"
+#include "shell/commands/services/update_commands.hpp"
 #include "shell/commands/states.hpp"
 #include "shell/files/open_files_queue.hpp"
 #include "shell/files/path_access.hpp"
 #include "shell/files/recent_menu.hpp"
 #include "shell/files/recovery_state.hpp"
+#include "shell/files/service_config.hpp"
+#include "shell/update/updates.hpp"
 
 namespace vantorel::shell::commands {
 
@@ -139,8 +147,8 @@ std::vector<CommandRow> build_table() {
       R{"running_operations", S, {}, {"state"}, bodies::running_operations},
       R{"set_menu_accelerators", S, {req("accelerators", accelerators)}, {}, bodies::set_menu_accelerators},
       R{"take_pending_open_files", S, {}, {"queue"}, files::take_pending_open_files},
-      R{"third_party_notices", S, {}, {}, nullptr},
-      R{"version_open_download", S, {}, {"checker"}, nullptr},
+      R{"third_party_notices", S, {}, {}, services::third_party_notices},
+      R{"version_open_download", S, {}, {"checker"}, account::version_open_download},
       // Close guard.
       R{"cancel_close", S, {}, {"guard"}, bodies::cancel_close},
       R{"confirm_close", S, {}, {"guard"}, bodies::confirm_close},
@@ -170,19 +178,19 @@ std::vector<CommandRow> build_table() {
       R{"get_preferences", S, {}, {}, bodies::get_preferences},
       R{"set_preferences", S, {req("prefs", any)}, {}, bodies::set_preferences},
       // Recovery.
-      R{"recovery_discard", S, {opt("id", string)}, {"recovery"}, nullptr},
-      R{"recovery_remove", S, {kModelId}, {"recovery"}, nullptr},
+      R{"recovery_discard", S, {opt("id", string)}, {"recovery"}, files::recovery_discard},
+      R{"recovery_remove", S, {kModelId}, {"recovery"}, files::recovery_remove},
       R{"recovery_snapshot", S, {kModelId}, {"state", "recovery"}, files::recovery_snapshot},
       // About, support, bug reports.
       R{"app_info", S, {}, {"state"}, bodies::app_info},
       R{"contact_support", S, {}, {}, bodies::contact_support},
-      R{"report_bug", S, {}, {}, nullptr},
+      R{"report_bug", S, {}, {}, services::report_bug},
       // Account, updates and version policy.
-      R{"auth_cancel_sign_in", S, {}, {"auth"}, nullptr},
-      R{"auth_sign_in", S, {}, {"auth"}, nullptr},
-      R{"auth_status", S, {}, {"auth"}, nullptr},
-      R{"update_status", S, {}, {"updates"}, nullptr},
-      R{"version_status", S, {}, {"checker"}, nullptr},
+      R{"auth_cancel_sign_in", S, {}, {"auth"}, account::auth_cancel_sign_in},
+      R{"auth_sign_in", S, {}, {"auth"}, account::auth_sign_in},
+      R{"auth_status", S, {}, {"auth"}, account::auth_status},
+      R{"update_status", S, {}, {"updates"}, services::update_status},
+      R{"version_status", S, {}, {"checker"}, account::version_status},
       // Part commands.
       R{"recognize_features", A, {kModelId, opt("bodyId", string)}, {"state"}, parts::recognize_features},
       R{"convert_to_part", A, {kModelId}, {"state"}, parts::convert_to_part},
@@ -285,11 +293,11 @@ std::vector<CommandRow> build_table() {
         sketches::solve_sketch},
       R{"undo", A, {kModelId}, {"state"}, documents::undo},
       // Account and update services.
-      R{"api_health", A, {}, {"config", "auth"}, nullptr},
-      R{"auth_sign_out", A, {}, {"auth"}, nullptr},
-      R{"update_check", A, {}, {"updates"}, nullptr},
-      R{"update_install", A, {}, {"updates"}, nullptr},
-      R{"version_check_now", A, {}, {"checker"}, nullptr},
+      R{"api_health", A, {}, {"config", "auth"}, account::api_health},
+      R{"auth_sign_out", A, {}, {"auth"}, account::auth_sign_out},
+      R{"update_check", A, {}, {"updates"}, services::update_check},
+      R{"update_install", A, {}, {"updates"}, services::update_install},
+      R{"version_check_now", A, {}, {"checker"}, account::version_check_now},
       // Shell files.
       R{"pick_open_file", A, {opt("title", string), opt("filters", files::read_dialog_filters)}, {}, files::pick_open_file},
       R{"pick_save_file",
@@ -358,6 +366,10 @@ std::optional<std::string> missing_state(const Shell& shell, const CommandRow& r
     else if (param == "recovery") present = shell.states.has<shell::files::RecoveryState>();
     else if (param == "queue") present = shell.states.has<shell::files::OpenFilesQueue>();
     else if (param == "recent") present = shell.states.has<shell::files::RecentMenu>();
+    else if (param == "auth") present = shell.states.has<shell::account::AuthState>();
+    else if (param == "checker") present = shell.states.has<shell::account::VersionChecker>();
+    else if (param == "config") present = shell.states.has<shell::files::ServiceConfig>();
+    else if (param == "updates") present = shell.states.has<shell::update::Updates>();
     if (!present) {
       return "state `" + std::string(param) + "` of command `" + std::string(row.name) +
              "` is not registered in this program";
