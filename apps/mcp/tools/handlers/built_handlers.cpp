@@ -11,8 +11,11 @@
 #include "apps/mcp/tools/modeling/history_tools.hpp"
 #include "apps/mcp/tools/modeling/mass_properties.hpp"
 #include "apps/mcp/tools/modeling/part_tools.hpp"
+#include "apps/mcp/tools/modeling/solve_sketch.hpp"
 #include "apps/mcp/tools/session/model_tools.hpp"
 #include "apps/mcp/tools/session/session_tools.hpp"
+#include "apps/mcp/tools/sketch/dxf_tools.hpp"
+#include "apps/mcp/tools/sketch/edit_sketch.hpp"
 #include "apps/mcp/tools/view/render_views.hpp"
 #include "apps/mcp/tools/view/set_selection.hpp"
 #include "apps/mcp/tools/view/view_tools.hpp"
@@ -36,6 +39,10 @@ constexpr BuiltTool kBuilt[] = {
     {"save_part", &save_part_tool},
     {"export_model", &export_model_tool},
     {"mass_properties", &mass_properties_tool},
+    {"solve_sketch", &solve_sketch_tool},
+    {"edit_sketch", &edit_sketch_tool},
+    {"inspect_dxf", &inspect_dxf_tool},
+    {"import_dxf", &import_dxf_tool},
     {"undo", &undo_tool},
     {"redo", &redo_tool},
     {"rebuild_part", &rebuild_part_tool},
