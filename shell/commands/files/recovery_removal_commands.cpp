@@ -1,0 +1,42 @@
+#include "shell/commands/files/recovery_removal_commands.hpp"
+
+#include "core/document/recovery/recovery_store.hpp"
+#include "shell/commands/frame/command.hpp"
+#include "shell/files/recovery_state.hpp"
+
+namespace vantorel::shell::commands::files {
+
+namespace {
+
+using core::operation::OpError;
+using StoreCall = base::Result<void, OpError>;
+
+// Runs `fn` on the store under its lock; with recovery disabled nothing on
+// disk is touched.
+template <class Fn>
+void answer_store_call(CommandCall& call, Fn&& fn) {
+  const auto recovery = call.shell.states.get<shell::files::RecoveryState>();
+  StoreCall done = recovery->with_store([&](const core::document::RecoveryStore* store) -> StoreCall {
+    if (store == nullptr) {
+      return base::Err(OpError::make(core::operation::ErrorCode::kUnsupported,
+                                     std::string(shell::files::kRecoveryUnavailableMessage)));
+    }
+    return fn(*store);
+  });
+  if (!done) return frame::answer_error(call.reply, std::move(done).error());
+  call.reply.resolve("null");
+}
+
+}  // namespace
+
+void recovery_remove(CommandCall& call) {
+  const std::string model_id = call.args.string("modelId");
+  answer_store_call(call, [&](const core::document::RecoveryStore& store) { return store.remove(model_id); });
+}
+
+void recovery_discard(CommandCall& call) {
+  const std::optional<std::string> id = call.args.optional_string("id");
+  answer_store_call(call, [&](const core::document::RecoveryStore& store) { return store.discard(id); });
+}
+
+}  // namespace vantorel::shell::commands::files

@@ -1,0 +1,138 @@
+#include "shell/commands/files/recovery_removal_commands.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "base/json/json.hpp"
+#include "shell/commands/dispatcher.hpp"
+#include "shell/commands/testing/stand_in_app.hpp"
+#include "shell/files/recovery_state.hpp"
+
+namespace vantorel::shell::commands::files {
+namespace {
+
+namespace fs = std::filesystem;
+namespace json = base::json;
+using commands::testing::Answer;
+using commands::testing::make_invocation;
+
+// A recovery folder holding this run's session "now" and an earlier run's
+// session "old", each with a snapshot of model m1.
+struct Fixture {
+  fs::path folder;
+  Shell shell;
+  std::shared_ptr<shell::files::RecoveryState> recovery = std::make_shared<shell::files::RecoveryState>();
+
+  explicit Fixture(bool with_store = true) {
+    std::string pattern = (fs::temp_directory_path() / "recovery-removal-XXXXXX").string();
+    folder = ::mkdtemp(pattern.data());
+    shell.app = std::make_shared<commands::testing::StandInApp>();
+    if (with_store) recovery->set_store(folder, "now");
+    shell.states.manage(recovery);
+    for (const char* session : {"now", "old"}) write_snapshot(session, "m1");
+  }
+  ~Fixture() {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
+
+  void write_snapshot(const std::string& session, const std::string& model) {
+    fs::create_directories(folder / session);
+    std::ofstream(folder / session / (model + ".vtpt")) << R"({"schema":"vantorel.part/1","name":"P"})";
+    std::ofstream(folder / session / (model + ".json"))
+        << R"({"id":")" << session << "/" << model << R"(","modelId":")" << model
+        << R"(","name":"P","revision":3,"savedAt":1,"bytes":40,"kind":"part"})";
+  }
+
+  Answer call(const std::string& name, const std::string& payload) {
+    auto answer = std::make_shared<Answer>();
+    dispatch(shell, make_invocation(name, json::parse(payload).value(), answer));
+    EXPECT_TRUE(answer->done) << name;
+    return *answer;
+  }
+};
+
+TEST(RecoveryRemoval, RefusalsNameTheIdAndDeleteNothing) {
+  struct Row {
+    const char* command;
+    const char* payload;
+    const char* answer;
+  };
+  const std::string long_id(65, 'a');
+  const Row rows[] = {
+      {"recovery_remove", R"({"modelId":"a/b"})", R"({"code":"bad_request","message":"invalid model id 'a/b'"})"},
+      {"recovery_remove", nullptr, nullptr},
+      {"recovery_discard", R"({"id":"m1"})", R"({"code":"bad_request","message":"invalid recovery id 'm1'"})"},
+      {"recovery_discard", R"({"id":"old/"})", R"({"code":"bad_request","message":"invalid recovery id 'old/'"})"},
+  };
+  for (const Row& row : rows) {
+    Fixture f;
+    const std::string payload = row.payload ? row.payload : R"({"modelId":")" + long_id + R"("})";
+    const std::string expected = row.answer ? row.answer
+                                            : R"({"code":"bad_request","message":"invalid model id ')" + long_id +
+                                                  R"('"})";
+    const Answer answer = f.call(row.command, payload);
+    EXPECT_FALSE(answer.ok) << payload;
+    EXPECT_EQ(answer.json, expected);
+    EXPECT_TRUE(fs::exists(f.folder / "now" / "m1.vtpt")) << payload;
+    EXPECT_TRUE(fs::exists(f.folder / "old" / "m1.vtpt")) << payload;
+  }
+}
+
+TEST(RecoveryRemoval, WithoutAStoreEveryCallIsUnsupportedAndTheDiskIsUntouched) {
+  for (const auto& [command, payload] : {std::pair{"recovery_remove", R"({"modelId":"m1"})"},
+                                         std::pair{"recovery_discard", R"({"id":null})"}}) {
+    Fixture f(false);
+    const Answer answer = f.call(command, payload);
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.json,
+              R"({"code":"unsupported","message":"crash recovery is not available (the recovery folder could not be created)"})");
+    EXPECT_TRUE(fs::exists(f.folder / "old" / "m1.json"));
+    EXPECT_TRUE(fs::exists(f.folder / "now" / "m1.json"));
+  }
+}
+
+TEST(RecoveryRemoval, RemoveClearsOnlyThisRunsFilesAndSucceedsWhenNoneAreLeft) {
+  Fixture f;
+  for (int round = 0; round < 2; ++round) {
+    const Answer answer = f.call("recovery_remove", R"({"modelId":"m1"})");
+    ASSERT_TRUE(answer.ok) << answer.json;
+    EXPECT_EQ(answer.json, "null");
+  }
+  EXPECT_FALSE(fs::exists(f.folder / "now" / "m1.vtpt"));
+  EXPECT_FALSE(fs::exists(f.folder / "now" / "m1.json"));
+  EXPECT_TRUE(fs::exists(f.folder / "now"));
+  EXPECT_TRUE(fs::exists(f.folder / "old" / "m1.vtpt"));
+}
+
+TEST(RecoveryRemoval, DiscardingTheLastEntryOfAnEarlierRunRemovesItsFolderButNeverThisRuns) {
+  Fixture f;
+  f.write_snapshot("old", "m2");
+  ASSERT_TRUE(f.call("recovery_discard", R"({"id":"old/m1"})").ok);
+  EXPECT_TRUE(fs::exists(f.folder / "old" / "m2.vtpt"));
+  ASSERT_TRUE(f.call("recovery_discard", R"({"id":"old/m2"})").ok);
+  EXPECT_FALSE(fs::exists(f.folder / "old"));
+
+  ASSERT_TRUE(f.call("recovery_discard", R"({"id":"now/m1"})").ok);
+  EXPECT_FALSE(fs::exists(f.folder / "now" / "m1.vtpt"));
+  EXPECT_TRUE(fs::is_directory(f.folder / "now"));
+}
+
+TEST(RecoveryRemoval, DiscardWithoutIdEmptiesEarlierRunsAndSucceedsOnAnEmptyFolder) {
+  Fixture f;
+  f.write_snapshot("older", "m3");
+  for (const char* payload : {R"({})", R"({"id":null})"}) {
+    const Answer answer = f.call("recovery_discard", payload);
+    ASSERT_TRUE(answer.ok) << answer.json;
+    EXPECT_EQ(answer.json, "null");
+  }
+  EXPECT_FALSE(fs::exists(f.folder / "old"));
+  EXPECT_FALSE(fs::exists(f.folder / "older"));
+  EXPECT_TRUE(fs::exists(f.folder / "now" / "m1.vtpt"));
+}
+
+}  // namespace
+}  // namespace vantorel::shell::commands::files
