@@ -672,12 +672,16 @@ struct Mapping<CheckDesignArgs> : RecordMapping<CheckDesignArgs> {
 template <>
 struct Mapping<RequiredContinuity> : UnitEnumMapping<RequiredContinuity> {
   static const UnitEnum<RequiredContinuity>& description() {
-    static const UnitEnum<RequiredContinuity> e("RequiredContinuity", {{"none", RequiredContinuity::kNone},
+    // Every spelling an assistant may send, in the order refusals list
+    // them; the tool sends its own upper-case word, never this table's.
+    static const UnitEnum<RequiredContinuity> e("RequiredContinuity", {{"NONE", RequiredContinuity::kNone},
+                                      {"None", RequiredContinuity::kNone},
+                                      {"none", RequiredContinuity::kNone},
                                       {"G0", RequiredContinuity::kG0},
-                                      {"G1", RequiredContinuity::kG1},
-                                      {"G2", RequiredContinuity::kG2},
                                       {"g0", RequiredContinuity::kG0},
+                                      {"G1", RequiredContinuity::kG1},
                                       {"g1", RequiredContinuity::kG1},
+                                      {"G2", RequiredContinuity::kG2},
                                       {"g2", RequiredContinuity::kG2}});
     return e;
   }
@@ -687,14 +691,16 @@ template <>
 struct Mapping<SurfaceSpecArgs> : RecordMapping<SurfaceSpecArgs> {
   static const Record<SurfaceSpecArgs>& record() {
     static const auto r = Record<SurfaceSpecArgs>("SurfaceSpecArgs")
-        .field("required", &SurfaceSpecArgs::required, kDefault)
-        .field("g0_gap_mm", &SurfaceSpecArgs::g0_gap_mm, kDefault, {"g0GapMm"})
-        .field("g1_angle_deg", &SurfaceSpecArgs::g1_angle_deg, kDefault, {"g1AngleDeg"})
-        .field("g2_curvature_rel", &SurfaceSpecArgs::g2_curvature_rel, kDefault, {"g2CurvatureRel"})
-        .field("g2_curvature_abs", &SurfaceSpecArgs::g2_curvature_abs, kDefault, {"g2CurvatureAbs"})
-        .field("sliver_min_width_mm", &SurfaceSpecArgs::sliver_min_width_mm, kDefault, {"sliverMinWidthMm"})
-        .field("ripple_curvature_tol", &SurfaceSpecArgs::ripple_curvature_tol, kDefault, {"rippleCurvatureTol"})
-        .field("near_miss_angle_deg", &SurfaceSpecArgs::near_miss_angle_deg, kDefault, {"nearMissAngleDeg"})
+        // Optional members without a default: absent from an object they
+        // are none, but the array form must hold all eight.
+        .field("required", &SurfaceSpecArgs::required, kRequired)
+        .field("g0_gap_mm", &SurfaceSpecArgs::g0_gap_mm, kRequired, {"g0GapMm"})
+        .field("g1_angle_deg", &SurfaceSpecArgs::g1_angle_deg, kRequired, {"g1AngleDeg"})
+        .field("g2_curvature_rel", &SurfaceSpecArgs::g2_curvature_rel, kRequired, {"g2CurvatureRel"})
+        .field("g2_curvature_abs", &SurfaceSpecArgs::g2_curvature_abs, kRequired, {"g2CurvatureAbs"})
+        .field("sliver_min_width_mm", &SurfaceSpecArgs::sliver_min_width_mm, kRequired, {"sliverMinWidthMm"})
+        .field("ripple_curvature_tol", &SurfaceSpecArgs::ripple_curvature_tol, kRequired, {"rippleCurvatureTol"})
+        .field("near_miss_angle_deg", &SurfaceSpecArgs::near_miss_angle_deg, kRequired, {"nearMissAngleDeg"})
         .deny_unknown();
     return r;
   }

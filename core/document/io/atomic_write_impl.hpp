@@ -1,27 +1,21 @@
 #pragma once
-// The system calls behind write_atomic, as a table, so that tests can watch
-// their order and make single calls fail or write short.
+// The system calls behind write_atomic (base's table), so that tests can
+// watch their order and make single calls fail or write short.
 #include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
 
+#include "base/atomic_file.hpp"
 #include "base/result.hpp"
 #include "core/operation/op_error.hpp"
 
 namespace vantorel::core::document::io_detail {
 
-struct FileCalls {
-  int (*open)(const char* path, int flags, mode_t mode);
-  ssize_t (*write)(int fd, const void* data, size_t size);
-  int (*fsync)(int fd);
-  int (*close)(int fd);
-  int (*rename)(const char* from, const char* to);
-  int (*unlink)(const char* path);
-};
+using FileCalls = base::FileCalls;
 
-const FileCalls& system_file_calls();
+inline const FileCalls& system_file_calls() { return base::system_file_calls(); }
 
 // Which file a failure before the rename names: the temporary file
 // (write_atomic) or the target the user chose (write_output_file).

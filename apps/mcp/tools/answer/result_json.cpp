@@ -43,8 +43,8 @@ bool is_scalar(const json::Value& v) { return !v.is_array() && !v.is_object(); }
 void indent(std::string& out, int depth) { out.append(static_cast<std::size_t>(depth) * 2, ' '); }
 
 // Scalars through the JSON layer's writer, appending to `out` in place.
-void write_scalar(const json::Value& v, std::string& out) {
-  json::Writer w(json::WriteOptions{}, std::move(out));
+void write_scalar(const json::Value& v, std::string& out, json::FloatSpelling floats) {
+  json::Writer w(json::WriteOptions{false, floats}, std::move(out));
   w.value(v);
   out = std::move(w).text();
 }
@@ -55,7 +55,7 @@ void write_key(std::string_view key, std::string& out) {
   out = std::move(w).text();
 }
 
-bool write_one_line(const json::Value::Array& items, std::string& out) {
+bool write_one_line(const json::Value::Array& items, std::string& out, json::FloatSpelling floats) {
   for (const json::Value& item : items) {
     if (!is_scalar(item)) return false;
   }
@@ -63,7 +63,7 @@ bool write_one_line(const json::Value::Array& items, std::string& out) {
   out.push_back('[');
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0) out.append(", ");
-    write_scalar(items[i], out);
+    write_scalar(items[i], out, floats);
   }
   out.push_back(']');
   // The line's length is exactly the sum of (element text + 2).
@@ -147,18 +147,18 @@ json::Value bbox_with_size(const json::Value& value) {
   return out;
 }
 
-void write_result_json(const json::Value& value, int depth, std::string& out) {
+void write_result_json(const json::Value& value, int depth, std::string& out, json::FloatSpelling floats) {
   if (value.is_array()) {
     const json::Value::Array& items = value.as_array();
     if (items.empty()) {
       out.append("[]");
       return;
     }
-    if (write_one_line(items, out)) return;
+    if (write_one_line(items, out, floats)) return;
     out.append("[\n");
     for (std::size_t i = 0; i < items.size(); ++i) {
       indent(out, depth + 1);
-      write_result_json(items[i], depth + 1, out);
+      write_result_json(items[i], depth + 1, out, floats);
       if (i + 1 < items.size()) out.push_back(',');
       out.push_back('\n');
     }
@@ -185,7 +185,7 @@ void write_result_json(const json::Value& value, int depth, std::string& out) {
       indent(out, depth + 1);
       write_key(order[i]->key, out);
       out.append(": ");
-      write_result_json(order[i]->value, depth + 1, out);
+      write_result_json(order[i]->value, depth + 1, out, floats);
       if (i + 1 < order.size()) out.push_back(',');
       out.push_back('\n');
     }
@@ -193,7 +193,7 @@ void write_result_json(const json::Value& value, int depth, std::string& out) {
     out.push_back('}');
     return;
   }
-  write_scalar(value, out);
+  write_scalar(value, out, floats);
 }
 
 std::string result_json_text(const json::Value& value) {

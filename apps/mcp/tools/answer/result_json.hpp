@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/json/value.hpp"
+#include "base/json/writer.hpp"
 
 namespace vantorel::apps::mcp::tools {
 
@@ -29,8 +30,11 @@ base::json::Value bbox_with_size(const base::json::Value& value);
 int result_key_rank(std::string_view name);
 
 // Appends the text of `value`, whose first line sits at indentation level
-// `depth` (two blanks a level). Nothing follows the closing bracket.
-void write_result_json(const base::json::Value& value, int depth, std::string& out);
+// `depth` (two blanks a level). Nothing follows the closing bracket. Floats
+// are spelled by `floats` (nullptr: the JSON layer's default, "1e16"); the
+// quality tools pass base::json::append_plain_float ("1e+16", "2.0").
+void write_result_json(const base::json::Value& value, int depth, std::string& out,
+                       base::json::FloatSpelling floats = nullptr);
 std::string result_json_text(const base::json::Value& value);
 
 }  // namespace vantorel::apps::mcp::tools

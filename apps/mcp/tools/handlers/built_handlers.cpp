@@ -12,6 +12,8 @@
 #include "apps/mcp/tools/modeling/mass_properties.hpp"
 #include "apps/mcp/tools/modeling/part_tools.hpp"
 #include "apps/mcp/tools/modeling/solve_sketch.hpp"
+#include "apps/mcp/tools/quality/analyze_surfaces.hpp"
+#include "apps/mcp/tools/quality/check_design.hpp"
 #include "apps/mcp/tools/session/model_tools.hpp"
 #include "apps/mcp/tools/session/session_tools.hpp"
 #include "apps/mcp/tools/sketch/dxf_tools.hpp"
@@ -66,6 +68,8 @@ constexpr BuiltTool kBuilt[] = {
     {"set_display_mode", &set_display_mode_tool},
     {"set_view", &set_view_tool},
     {"set_appearance", &set_appearance_tool},
+    {"check_design", &check_design_tool},
+    {"analyze_surfaces", &analyze_surfaces_tool},
 };
 
 }  // namespace
