@@ -11,6 +11,7 @@
 #include "apps/mcp/tools/modeling/history_tools.hpp"
 #include "apps/mcp/tools/modeling/mass_properties.hpp"
 #include "apps/mcp/tools/modeling/part_tools.hpp"
+#include "apps/mcp/tools/modeling/reference_tool.hpp"
 #include "apps/mcp/tools/modeling/solve_sketch.hpp"
 #include "apps/mcp/tools/quality/analyze_surfaces.hpp"
 #include "apps/mcp/tools/quality/check_design.hpp"
@@ -45,6 +46,7 @@ constexpr BuiltTool kBuilt[] = {
     {"edit_sketch", &edit_sketch_tool},
     {"inspect_dxf", &inspect_dxf_tool},
     {"import_dxf", &import_dxf_tool},
+    {"modeling_reference", &modeling_reference_tool},
     {"undo", &undo_tool},
     {"redo", &redo_tool},
     {"rebuild_part", &rebuild_part_tool},
