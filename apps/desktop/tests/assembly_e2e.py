@@ -16,7 +16,7 @@ import os
 import shutil
 import sys
 
-from e2e_harness import Desktop, Profile, check, scenario, wait_for
+from e2e_harness import Desktop, Profile, check, scenario, step, wait_for
 
 
 def cylinder_part(name, radius, height):
@@ -49,6 +49,7 @@ def main(program):
               f"mate_options: {found}")
 
         # The bill of materials, saved through the native save dialog.
+        step('The bill of materials, saved through the native save dialog')
         desktop.click_text("button", "BOM")
         desktop.wait_page("document.querySelector('[data-testid=bom-table]')?.innerText.includes('Wheel') ?? false",
                           60, "the page lists the bill of materials")
@@ -66,12 +67,14 @@ def main(program):
                   f"the BOM's row of {name}: {row}")
 
         # A drawing of the assembly, made by the client, shown by the page.
+        step('A drawing of the assembly, made by the client, shown by the page')
         drawing = control.call("new_drawing", {"source": rig, "name": "Rig plan"})
         check(isinstance(drawing.get("modelId"), str), f"new_drawing: {str(drawing)[:300]}")
         desktop.wait_page("document.title.includes('Rig plan')", 60, "the page shows the drawing")
         control.close()
 
         # A file chosen in the open dialog opens and is remembered.
+        step('A file chosen in the open dialog opens and is remembered')
         chosen = profile.path("chosen.step")
         shutil.copyfile(fixture, chosen)
         desktop.click_text("button", "Home")

@@ -27,6 +27,14 @@ class Failure(Exception):
     pass
 
 
+_started = time.monotonic()
+
+
+def step(what):
+    """A progress line, so that a run that ends by its time limit shows where it stood."""
+    print(f"[{time.monotonic() - _started:6.1f} s] {what}", flush=True)
+
+
 def check(condition, what):
     if not condition:
         raise Failure(what)

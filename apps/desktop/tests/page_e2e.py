@@ -17,7 +17,7 @@ import os
 import sys
 import tomllib
 
-from e2e_harness import Desktop, Profile, check, decode_png, scenario, wait_for
+from e2e_harness import Desktop, Profile, check, decode_png, scenario, step, wait_for
 
 STEP_FIXTURE = sys.argv[2] if len(sys.argv) > 2 else ""
 
@@ -86,6 +86,7 @@ def main(program):
         control = desktop.control()
 
         # --- the window draws a STEP file --------------------------------
+        step('the window draws a STEP file')
         box = viewport_box(desktop)
         empty = desktop.screenshot()
         opened = control.call("open_file", {"path": STEP_FIXTURE})
@@ -99,6 +100,7 @@ def main(program):
               f"the model's edges are not drawn ({share:.3f} of the viewport changed)")
 
         # --- convert to a part: the event comes before the answer ----------
+        step('convert to a part: the event comes before the answer')
         desktop.run_async(
             "window.steps = []; const host = window.__VANTOREL_HOST__;"
             "host.listen('vantorel://model-changed', (e) => window.steps.push({ event: e.payload })).then(() =>"
@@ -123,6 +125,7 @@ def main(program):
               "get_document differs from the event's document")
 
         # --- a surface report, saved through the native save dialog --------
+        step('a surface report, saved through the native save dialog')
         desktop.click_text("button", "Inspect")
         desktop.click_text("button", "Surface Analysis")
         desktop.click_text("button", "Run analysis")
@@ -136,6 +139,7 @@ def main(program):
         check(isinstance(surfaces, dict) and "summary" in surfaces, f"the surface report: {str(surfaces)[:300]}")
 
         # --- the client's views and selection go through the page ----------
+        step("the client's views and selection go through the page")
         rendered = control.call("render_views", {"modelId": part, "views": ["iso", "top"], "width": 320, "height": 240})
         images = rendered.get("images") or rendered.get("views")
         check(isinstance(images, list) and len(images) == 2, f"render_views: {str(rendered)[:300]}")
@@ -153,6 +157,7 @@ def main(program):
         control.close()
 
         # --- the AI dialog connects and disconnects clients -------------------
+        step('the AI dialog connects and disconnects clients')
         desktop.click_text("button", "AI")
         desktop.click_text("button", "Connect AI")
         click_in_row(desktop, "Cursor", "Connect")

@@ -2,10 +2,11 @@
 """A user's sessions with the real program, across restarts of one profile.
 
 First start: an AI client saves three parts; the user picks the dark theme and
-15-second recovery snapshots in Settings. Second start, with two of the parts
+15-second recovery snapshots in Settings, and reports a bug, whose mail link
+reaches the (recording) mail handler. Second start, with two of the parts
 on the command line: both open, the theme is back, a second launch with the
-third part hands it to this window and ends; an edit leaves a part unsaved,
-File > Exit asks the page (Cancel keeps the program); then the program is
+third part hands it to this window, which comes forward, and ends; an edit
+leaves a part unsaved, File > Exit asks the page (Cancel keeps the program); then the program is
 killed. Third start: the page offers the unsaved part and reopens it dirty,
 and File > Open Recent sends the page a recent path, which it opens.
 Run as: session_e2e.py <vantorel-desktop> (under xvfb-run).
@@ -15,7 +16,7 @@ import os
 import subprocess
 import time
 
-from e2e_harness import Desktop, Profile, check, scenario, wait_for
+from e2e_harness import Desktop, Profile, check, scenario, step, wait_for
 
 BLOCK = [
     {"op": "add_feature", "feature": {"id": "s1", "type": "sketch", "plane": {"base": "XY"},
@@ -38,6 +39,11 @@ def choose(desktop, label, value):
         30, f"the {label} choice")
 
 
+def xdotool(profile, *args):
+    return subprocess.run(["xdotool", *args], env=profile.env, check=True, timeout=30,
+                          stdout=subprocess.PIPE, text=True).stdout
+
+
 def keys(profile, *sequence):
     """Types into the window through the X server (the native menu is no page element)."""
     env = dict(profile.env)
@@ -47,12 +53,46 @@ def keys(profile, *sequence):
         time.sleep(0.4)
 
 
+def record_handlers(profile):
+    """Makes a recording script the handler of mail links and folders; answers its record file."""
+    record = profile.path("handled.txt")
+    script = profile.path("record-handler.sh")
+    with open(script, "w") as f:
+        f.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{record}"\n')
+    os.chmod(script, 0o700)
+    applications = os.path.join(profile.data, "applications")
+    os.makedirs(applications, exist_ok=True)
+    with open(os.path.join(applications, "e2e-recorder.desktop"), "w") as f:
+        f.write("[Desktop Entry]\nType=Application\nName=Recorder\n"
+                f"Exec={script} %u\nMimeType=x-scheme-handler/mailto;inode/directory;\n")
+    with open(os.path.join(profile.config, "mimeapps.list"), "w") as f:
+        f.write("[Default Applications]\nx-scheme-handler/mailto=e2e-recorder.desktop\n"
+                "inode/directory=e2e-recorder.desktop\n")
+    return record
+
+
+def report_bug(desktop, profile, record):
+    """A bug report lands under the profile's folder and its mail link reaches the mail handler."""
+    answer = desktop.invoke("report_bug")
+    check("ok" in answer, f"report_bug: {answer}")
+    report = answer["ok"]
+    check(report["mailAppOpened"] and report["mailError"] is None, f"report_bug: {report}")
+    check(report["reportPath"].startswith(profile.app_folder + os.sep) and os.path.isfile(report["reportPath"]),
+          f"the report is not under the profile: {report}")
+    handled = wait_for(lambda: os.path.exists(record) and open(record).read(), 20,
+                       "the mail link reaches the mail handler")
+    mail = next((line for line in handled.splitlines() if line.startswith("mailto:")), None)
+    check(mail is not None and "?subject=" in mail and "&body=" in mail, f"the handled links: {handled!r}")
+
+
 def main(program):
     profile = Profile()
     paths = {name: profile.path(f"{name.lower()}.vtpt") for name in ("Alpha", "Beta", "Gamma")}
+    record = record_handlers(profile)
     desktop = None
     try:
         # --- first start -------------------------------------------------
+        step('first start')
         desktop = Desktop(program, profile, name="first")
         control = desktop.control()
         for name, path in paths.items():
@@ -68,18 +108,28 @@ def main(program):
         preferences = os.path.join(profile.app_folder, "preferences.json")
         wait_for(lambda: os.path.exists(preferences) and '"dark"' in open(preferences).read(), 20,
                  "the theme reaches preferences.json")
+        report_bug(desktop, profile, record)
         desktop.stop()
 
         # --- second start: two documents, a second launch, an unsaved edit --
+        step('second start')
         desktop = Desktop(program, profile, args=[paths["Alpha"], "beta.vtpt"], name="second")
         page_shows(desktop, "Alpha")
         page_shows(desktop, "Beta")
         check(desktop.evaluate("document.documentElement.getAttribute('data-theme')") == "dark",
               "the dark theme did not survive the restart")
+        step('second launch')
+        # The window comes forward for the second launch: focus is moved away
+        # first (without a window manager the window takes it back itself).
+        window = xdotool(profile, "search", "--onlyvisible", "--name", "Vantorel$").split()[0]
+        elsewhere = next(w for w in xdotool(profile, "search", "--onlyvisible", "--name", ".*").split() if w != window)
+        xdotool(profile, "windowfocus", "--sync", elsewhere)
+        check(xdotool(profile, "getwindowfocus").strip() == elsewhere, "the focus did not move away")
         second = subprocess.run([program, paths["Gamma"]], env=profile.env, cwd="/", timeout=60,
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         check(second.returncode == 0, f"the second launch ended with {second.returncode}: {second.stdout!r}")
         page_shows(desktop, "Gamma")
+        wait_for(lambda: xdotool(profile, "getwindowfocus").strip() == window, 10, "the window comes forward")
         check(desktop.proc.poll() is None, "the first program ended with the second launch")
 
         control = desktop.control()
@@ -93,6 +143,7 @@ def main(program):
         recovery = os.path.join(profile.app_folder, "recovery")
         wait_for(lambda: any(files for _, _, files in os.walk(recovery)), 40, "a recovery snapshot is written")
 
+        step('File > Exit with unsaved work')
         keys(profile, "F10", "Up", "Return")  # File > Exit, the menu's last item
         desktop.wait_page("document.querySelector('[role=dialog][aria-label=\"Quit with unsaved changes?\"]')"
                           " ?.innerText.includes('Alpha') ?? false", 30, "the page asks about the unsaved part")
@@ -102,6 +153,7 @@ def main(program):
         desktop.kill()
 
         # --- third start: recovery, then Open Recent -----------------------
+        step('third start')
         desktop = Desktop(program, profile, name="third")
         desktop.wait_page("document.querySelector('[role=dialog][aria-label=\"Recover unsaved work\"]')"
                           " ?.innerText.includes('alpha.vtpt') ?? false", 60, "the page offers the unsaved part")
@@ -115,6 +167,7 @@ def main(program):
         control.close()
 
         desktop.listen("vantorel://menu", "menuEvents")
+        step('File > Open Recent')
         keys(profile, "F10", "Down", "Down", "Down", "Down", "Down", "Right", "Return")
         event = desktop.wait_page("window.menuEvents.length > 0 && window.menuEvents[0]", 20,
                                   "Open Recent reaches the page")
