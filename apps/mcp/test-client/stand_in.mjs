@@ -7,7 +7,9 @@ import os from 'node:os';
 import path from 'node:path';
 import crypto from 'node:crypto';
 
-export async function startStandIn() {
+// `replies` maps a method to its reply body ({result} or {error}), or to a
+// function of the params giving one.
+export async function startStandIn({ replies = {} } = {}) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'vantorel-mcp-client-'));
   fs.chmodSync(folder, 0o700);
   const endpoint = path.join(folder, 'control.sock');
@@ -20,6 +22,8 @@ export async function startStandIn() {
   // milliseconds (params.ms, default 1500); others answer an error object.
   const answer = (socket, request) => {
     const reply = (body) => socket.writable && socket.write(JSON.stringify({ id: request.id, ...body }) + '\n');
+    const scripted = replies[request.method];
+    if (scripted) return reply(typeof scripted === 'function' ? scripted(request.params) : scripted);
     if (request.method === 'echo') return reply({ result: { echo: request.params } });
     if (request.method === 'slow') {
       setTimeout(() => reply({ result: { late: true } }), (request.params && request.params.ms) || 1500);
