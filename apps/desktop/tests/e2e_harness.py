@@ -265,15 +265,23 @@ class Control:
         return answer["result"]
 
     def request(self, method, params=None):
-        ident = self.next_id
+        self.send(method, params)
+        return self.receive()
+
+    def send(self, method, params=None):
+        """Sends a request without waiting; `receive` reads its answer."""
+        self.pending = self.next_id
         self.next_id += 1
-        self.file.write((json.dumps({"id": ident, "method": method, "params": params or {}}) + "\n").encode())
+        self.file.write((json.dumps({"id": self.pending, "method": method, "params": params or {}}) + "\n").encode())
         self.file.flush()
+        self.pending_method = method
+
+    def receive(self):
         while True:
             line = self.file.readline()
-            check(line, f"the control socket closed during {method}")
+            check(line, f"the control socket closed during {self.pending_method}")
             answer = json.loads(line)
-            if answer.get("id") == ident:
+            if answer.get("id") == self.pending:
                 return answer
 
     def close(self):

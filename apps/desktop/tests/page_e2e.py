@@ -6,7 +6,8 @@ the empty viewport). The page converts it to a part and hears the change
 before the answer; recognition and the design check answer on that part, and
 its document equals the event's; its surface report is saved through the
 save dialog, into which the test types the path. The client's rendered views decode to
-images of the model, and a selection it sets is the one it reads back. In the
+images of the model, a selection it sets is the one it reads back, and a long rebuild that a
+second client cancels answers "cancelled" and changes and announces nothing. In the
 AI dialog the user connects Cursor and Codex CLI and disconnects Cursor; the
 clients' configuration files say so.
 Run as: page_e2e.py <vantorel-desktop> <STEP fixture> (under xvfb-run).
@@ -15,6 +16,7 @@ import base64
 import json
 import os
 import sys
+import time
 import tomllib
 
 from e2e_harness import Desktop, Profile, check, decode_png, scenario, step, wait_for
@@ -154,6 +156,29 @@ def main(program):
         control.call("set_selection", {"modelId": part, "items": selection})
         chosen = control.call("get_selection", {"modelId": part})
         check(bodies[0]["bodyId"] in json.dumps(chosen), f"the selection read back: {chosen}")
+
+        step("a long rebuild cancelled from a second client")
+        slow = control.call("new_part", {"name": "Slow"})["modelId"]
+        desktop.listen("vantorel://model-changed", "slowChanges")
+        pattern = [
+            {"op": "add_feature", "feature": {"id": "base", "type": "box", "size": [4000, 20, 5]}},
+            {"op": "add_feature", "feature": {"id": "boss", "type": "cylinder", "radius": 0.5, "height": 10}},
+            {"op": "add_feature", "feature": {"id": "row", "type": "linear_pattern", "features": ["boss"],
+                                              "direction": [1, 0, 0], "count": 400, "spacing": 1.5}},
+        ]
+        control.send("apply_operations", {"modelId": slow, "ops": pattern, "requestId": "slow-row"})
+        time.sleep(1.5)
+        other = desktop.control()
+        record = other.call("operation_status", {"requestId": "slow-row", "cancel": True, "wait": 30})
+        check(record["status"] == "cancelled" and record.get("cancelRequested"), f"the cancelled record: {record}")
+        answer = control.receive()
+        check(answer.get("error", {}).get("code") == "cancelled", f"the cancelled call's answer: {answer}")
+        check(other.call("get_document", {"modelId": slow})["document"]["features"] == [],
+              "the cancelled batch changed the part")
+        other.close()
+        time.sleep(0.5)
+        check(not desktop.evaluate(f"window.slowChanges.some((e) => e.modelId === {json.dumps(slow)})"),
+              "the cancelled batch was announced")
         control.close()
 
         # --- the AI dialog connects and disconnects clients -------------------
