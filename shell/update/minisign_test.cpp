@@ -89,7 +89,7 @@ TEST(MinisignSignature, ASignatureMadeByTheMinisignToolHolds) {
 }
 
 TEST(MinisignSignature, PublicKeySettingsThatAreNoMinisignKeyAreRefused) {
-  for (const std::string setting : {std::string(), std::string("!!"), b64("untrusted comment: x\nAAAA\n"),
+  for (const std::string& setting : {std::string(), std::string("!!"), b64("untrusted comment: x\nAAAA\n"),
                                     b64("no comment\n" + b64(std::string(42, 'E')) + "\n")}) {
     EXPECT_FALSE(parse_public_key(setting).has_value()) << setting;
   }

@@ -64,7 +64,7 @@ TEST(UpdatePackage, EntriesOtherThanRelativeFilesAndFoldersRefuseThePackageAndKe
 }
 
 TEST(UpdatePackage, ADamagedOrForeignFileIsNoPackage) {
-  for (const std::string bytes : {std::string("not a tar at all"), tar_gz({{"a", AE_IFREG, "x"}}).substr(0, 30)}) {
+  for (const std::string& bytes : {std::string("not a tar at all"), tar_gz({{"a", AE_IFREG, "x"}}).substr(0, 30)}) {
     Install f;
     write_file(f.package, bytes);
     EXPECT_FALSE(install_package(f.package, f.install).has_value());

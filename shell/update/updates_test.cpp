@@ -31,7 +31,7 @@ class FakeReleaseHost {
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
-    server_.wait_until_ready();
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~FakeReleaseHost() {
     server_.stop();
@@ -180,7 +180,9 @@ TEST(Updates, AnUnreachableOrRefusedFeedIsANetworkOrUpdateErrorAndKeepsTheState)
     ASSERT_FALSE(failed.has_value()) << row.feed;
     EXPECT_STREQ(failed.error().code, row.code);
     EXPECT_TRUE(failed.error().message.starts_with(row.message_start)) << failed.error().message;
-    if (std::string_view(row.code) == "network") EXPECT_EQ(failed.error().hint, "Check your internet connection and try again.");
+    if (std::string_view(row.code) == "network") {
+      EXPECT_EQ(failed.error().hint, "Check your internet connection and try again.");
+    }
     EXPECT_EQ(read_file(f.state_file), R"({"lastCheck":999999})");
   }
 }

@@ -89,7 +89,7 @@ TEST(RecoveryRemoval, WithoutAStoreEveryCallIsUnsupportedAndTheDiskIsUntouched) 
     const Answer answer = f.call(command, payload);
     EXPECT_FALSE(answer.ok);
     EXPECT_EQ(answer.json,
-              R"({"code":"unsupported","message":"crash recovery is not available (the recovery folder could not be created)"})");
+              R"x({"code":"unsupported","message":"crash recovery is not available (the recovery folder could not be created)"})x");
     EXPECT_TRUE(fs::exists(f.folder / "old" / "m1.json"));
     EXPECT_TRUE(fs::exists(f.folder / "now" / "m1.json"));
   }

@@ -7,6 +7,7 @@
 
 #include "base/json/json.hpp"
 #include "shell/commands/dispatcher.hpp"
+#include "shell/commands/error_bodies.hpp"
 #include "shell/commands/testing/stand_in_app.hpp"
 
 namespace vantorel::shell::commands::services {
