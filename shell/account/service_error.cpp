@@ -89,4 +89,9 @@ ServiceError decode_service_error(std::uint16_t status, std::string_view body) {
   return error;
 }
 
+ServiceError network_error(std::string_view transport_error) {
+  return ServiceError{"network", "Check your internet connection and try again.",
+                      "cannot reach the server: " + std::string(transport_error), std::nullopt};
+}
+
 }  // namespace vantorel::shell::account

@@ -26,4 +26,9 @@ std::string service_error_json(const ServiceError& error);
 // by status. Any body, of any size or encoding, gives an error.
 ServiceError decode_service_error(std::uint16_t status, std::string_view body);
 
+// A request that got no answer (not built, not sent, time-out, body not
+// read): "cannot reach the server: <transport error>" with the hint to
+// check the connection.
+ServiceError network_error(std::string_view transport_error);
+
 }  // namespace vantorel::shell::account

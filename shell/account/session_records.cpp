@@ -1,7 +1,5 @@
 #include "shell/account/session_records.hpp"
 
-#include <iostream>
-
 #include "base/json/json.hpp"
 #include "shell/files/unicode_text.hpp"
 
@@ -167,33 +165,5 @@ base::Result<AuthConfig, ServiceError> require_auth_config(const std::optional<A
       "not_configured", "Set VANTOREL_SUPABASE_URL and VANTOREL_SUPABASE_ANON_KEY (see docs/accounts-setup.md).",
       "Sign-in is not configured in this build of Vantorel.", std::nullopt});
 }
-
-std::optional<AuthState::Current> AuthState::current() const {
-  std::lock_guard lock(mutex_);
-  return current_;
-}
-
-void AuthState::restore(StoredSession session) {
-  std::lock_guard lock(mutex_);
-  current_ = Current{std::move(session.refresh_token), std::move(session.user), std::nullopt, 0};
-}
-
-void AuthState::clear() {
-  std::lock_guard lock(mutex_);
-  current_.reset();
-}
-
-void AuthState::store_session(AuthTokens tokens, std::ostream& log) {
-  const std::string text = stored_session_text(StoredSession{1, tokens.refresh_token, tokens.user});
-  if (auto saved = store_->write(text); !saved) {
-    log << "[auth] " << saved.error() << "; you will have to sign in again next time\n";
-  }
-  generation_.fetch_add(1);
-  std::lock_guard lock(mutex_);
-  current_ = Current{std::move(tokens.refresh_token), std::move(tokens.user), std::move(tokens.access_token),
-                     tokens.expires_at};
-}
-
-void AuthState::store_session(AuthTokens tokens) { store_session(std::move(tokens), std::cerr); }
 
 }  // namespace vantorel::shell::account

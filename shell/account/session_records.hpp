@@ -3,20 +3,16 @@
 // of a sign-in or refresh answer, the saved-session text of the credential
 // entry, and the sentences of Supabase Auth's failed answers. No token ever
 // appears in a message or a log line.
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <iosfwd>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/json/value.hpp"
 #include "base/result.hpp"
-#include "shell/account/credential_store.hpp"
 #include "shell/account/service_error.hpp"
+#include "shell/files/service_config.hpp"
 #include "shell/files/service_url.hpp"
 
 namespace vantorel::shell::account {
@@ -77,45 +73,8 @@ bool is_auth_callback_url(const files::ParsedUrl& url);
 // whether the request used the session.
 ServiceError auth_error_from_response(std::uint16_t status, std::string_view body, bool session_request);
 
-struct AuthConfig {
-  std::string supabase_url;
-  std::string anon_key;
-};
+// The account service's address and public key, as config.json gives them.
+using AuthConfig = files::AuthConfig;
 base::Result<AuthConfig, ServiceError> require_auth_config(const std::optional<AuthConfig>& config);
-
-// The account part of the shell's state: the credential store of the saved
-// session, the generation raised by every stored session, and the session
-// in force.
-class AuthState {
- public:
-  struct Current {
-    std::string refresh_token;
-    AuthUser user;
-    std::optional<std::string> access_token;  // none after a restore, until the first refresh
-    std::uint64_t expires_at = 0;
-  };
-
-  explicit AuthState(std::shared_ptr<const CredentialStore> store) : store_(std::move(store)) {}
-
-  const CredentialStore& credential_store() const { return *store_; }
-  std::uint64_t generation() const { return generation_.load(); }
-  std::optional<Current> current() const;
-  // The session restored at start, without an access token.
-  void restore(StoredSession session);
-  void clear();
-
-  // Saves the new session's text in the credential store (a failure is
-  // logged, "[auth] <error>; you will have to sign in again next time"),
-  // raises the generation, then makes it the session in force, also when
-  // saving failed.
-  void store_session(AuthTokens tokens, std::ostream& log);
-  void store_session(AuthTokens tokens);
-
- private:
-  std::shared_ptr<const CredentialStore> store_;
-  std::atomic<std::uint64_t> generation_{0};
-  mutable std::mutex mutex_;
-  std::optional<Current> current_;
-};
 
 }  // namespace vantorel::shell::account

@@ -144,39 +144,5 @@ TEST(AuthConfigGuard, RefusesWithoutAConfiguration) {
   EXPECT_EQ(require_auth_config(AuthConfig{"https://x", "k"}).value().anon_key, "k");
 }
 
-struct FakeStore final : CredentialStore {
-  mutable std::optional<std::string> text;
-  bool fail = false;
-  base::Result<std::optional<std::string>, std::string> read() const override { return text; }
-  base::Result<void, std::string> write(std::string_view t) const override {
-    if (fail) return base::Err(std::string("credential store unavailable: no bus"));
-    text = std::string(t);
-    return {};
-  }
-  base::Result<void, std::string> remove() const override {
-    text.reset();
-    return {};
-  }
-};
-
-TEST(StoringSessions, SavesTheTextRaisesTheGenerationAndKeepsTheSessionWhenSavingFails) {
-  auto store = std::make_shared<FakeStore>();
-  AuthState state(store);
-  std::ostringstream log;
-  state.store_session(AuthTokens{"secret-access", "secret-refresh", AuthUser{"u", "e", {}, {}}, 77}, log);
-  EXPECT_EQ(store->text, stored_session_text(StoredSession{1, "secret-refresh", AuthUser{"u", "e", {}, {}}}));
-  EXPECT_EQ(state.generation(), 1u);
-  EXPECT_EQ(state.current()->access_token, "secret-access");
-  EXPECT_EQ(log.str(), "");
-
-  store->fail = true;
-  state.store_session(AuthTokens{"secret-access-2", "secret-refresh-2", AuthUser{"u", {}, {}, {}}, 88}, log);
-  EXPECT_EQ(log.str(), "[auth] credential store unavailable: no bus; you will have to sign in again next time\n");
-  EXPECT_EQ(log.str().find("secret"), std::string::npos);
-  EXPECT_EQ(state.generation(), 2u);
-  EXPECT_EQ(state.current()->refresh_token, "secret-refresh-2");
-  EXPECT_EQ(state.current()->expires_at, 88u);
-}
-
 }  // namespace
 }  // namespace vantorel::shell::account

@@ -1,15 +1,12 @@
 #include "shell/account/version_check.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <iostream>
 #include <system_error>
 
 #include "base/json/json.hpp"
 #include "base/utf8.hpp"
 #include "core/document/drawings/source_lookup.hpp"
+#include "core/document/io/atomic_write.hpp"
 #include "shell/files/bounded_read.hpp"
 #include "shell/files/service_url.hpp"
 #include "shell/files/unicode_text.hpp"
@@ -103,34 +100,16 @@ std::string cached_check_text(const CachedCheck& check) {
 }
 
 base::Result<void, std::string> write_cached_check(const std::filesystem::path& path, const CachedCheck& check) {
-  const auto fail = [&](const std::filesystem::path& at, const std::string& reason) {
-    return base::Result<void, std::string>(
-        base::Err("cannot write " + core::document::path_display_text(at) + ": " + reason));
-  };
   std::error_code ec;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  if (ec) return fail(path.parent_path(), ec.message());
-  std::filesystem::path tmp = path;
-  tmp.replace_extension("json.tmp");
-  const std::string text = cached_check_text(check);
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return fail(tmp, std::error_code(errno, std::generic_category()).message());
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      return fail(tmp, std::error_code(error, std::generic_category()).message());
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) return fail(tmp, std::error_code(errno, std::generic_category()).message());
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(tmp.c_str());
-    return fail(path, std::error_code(error, std::generic_category()).message());
+  if (ec) return base::Err("cannot write " + core::document::path_display_text(path) + ": " + ec.message());
+  auto written = core::document::write_atomic(path, cached_check_text(check));
+  if (!written) {
+    // A half-written temporary file is of no use to the next run.
+    std::filesystem::path tmp = path;
+    tmp += ".tmp";
+    std::filesystem::remove(tmp, ec);
+    return base::Err(written.error().message);
   }
   return {};
 }
