@@ -6,7 +6,7 @@
 #include "base/json/json.hpp"
 #include "shell/account/auth_state.hpp"
 #include "shell/account/version_policy.hpp"
-#include "shell/commands/account/account_commands.hpp"
+#include "shell/commands/auth/account_commands.hpp"
 #include "shell/commands/analysis/export_commands.hpp"
 #include "shell/commands/analysis/measure_commands.hpp"
 #include "shell/commands/analysis/surface_commands.hpp"
@@ -148,7 +148,7 @@ std::vector<CommandRow> build_table() {
       R{"set_menu_accelerators", S, {req("accelerators", accelerators)}, {}, bodies::set_menu_accelerators},
       R{"take_pending_open_files", S, {}, {"queue"}, files::take_pending_open_files},
       R{"third_party_notices", S, {}, {}, services::third_party_notices},
-      R{"version_open_download", S, {}, {"checker"}, account::version_open_download},
+      R{"version_open_download", S, {}, {"checker"}, auth::version_open_download},
       // Close guard.
       R{"cancel_close", S, {}, {"guard"}, bodies::cancel_close},
       R{"confirm_close", S, {}, {"guard"}, bodies::confirm_close},
@@ -186,11 +186,11 @@ std::vector<CommandRow> build_table() {
       R{"contact_support", S, {}, {}, bodies::contact_support},
       R{"report_bug", S, {}, {}, services::report_bug},
       // Account, updates and version policy.
-      R{"auth_cancel_sign_in", S, {}, {"auth"}, account::auth_cancel_sign_in},
-      R{"auth_sign_in", S, {}, {"auth"}, account::auth_sign_in},
-      R{"auth_status", S, {}, {"auth"}, account::auth_status},
+      R{"auth_cancel_sign_in", S, {}, {"auth"}, auth::auth_cancel_sign_in},
+      R{"auth_sign_in", S, {}, {"auth"}, auth::auth_sign_in},
+      R{"auth_status", S, {}, {"auth"}, auth::auth_status},
       R{"update_status", S, {}, {"updates"}, services::update_status},
-      R{"version_status", S, {}, {"checker"}, account::version_status},
+      R{"version_status", S, {}, {"checker"}, auth::version_status},
       // Part commands.
       R{"recognize_features", A, {kModelId, opt("bodyId", string)}, {"state"}, parts::recognize_features},
       R{"convert_to_part", A, {kModelId}, {"state"}, parts::convert_to_part},
@@ -293,11 +293,11 @@ std::vector<CommandRow> build_table() {
         sketches::solve_sketch},
       R{"undo", A, {kModelId}, {"state"}, documents::undo},
       // Account and update services.
-      R{"api_health", A, {}, {"config", "auth"}, account::api_health},
-      R{"auth_sign_out", A, {}, {"auth"}, account::auth_sign_out},
+      R{"api_health", A, {}, {"config", "auth"}, auth::api_health},
+      R{"auth_sign_out", A, {}, {"auth"}, auth::auth_sign_out},
       R{"update_check", A, {}, {"updates"}, services::update_check},
       R{"update_install", A, {}, {"updates"}, services::update_install},
-      R{"version_check_now", A, {}, {"checker"}, account::version_check_now},
+      R{"version_check_now", A, {}, {"checker"}, auth::version_check_now},
       // Shell files.
       R{"pick_open_file", A, {opt("title", string), opt("filters", files::read_dialog_filters)}, {}, files::pick_open_file},
       R{"pick_save_file",

@@ -12,7 +12,7 @@
 
 #include "shell/commands/table.hpp"
 
-namespace vantorel::shell::commands::account {
+namespace vantorel::shell::commands::auth {
 
 void auth_sign_in(CommandCall& call);
 void auth_cancel_sign_in(CommandCall& call);
@@ -43,4 +43,4 @@ void dispatch_deep_links(Shell& shell, const std::vector<std::string>& links);
 // True while the version policy blocks editing (the control server asks).
 bool version_blocked(const Shell& shell);
 
-}  // namespace vantorel::shell::commands::account
+}  // namespace vantorel::shell::commands::auth

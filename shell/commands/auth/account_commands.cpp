@@ -1,4 +1,4 @@
-#include "shell/commands/account/account_commands.hpp"
+#include "shell/commands/auth/account_commands.hpp"
 
 #include "shell/account/auth_state.hpp"
 #include "shell/account/credential_store.hpp"
@@ -10,7 +10,7 @@
 #include "shell/files/service_config.hpp"
 #include "shell/files/service_url.hpp"
 
-namespace vantorel::shell::commands::account {
+namespace vantorel::shell::commands::auth {
 namespace {
 
 namespace acc = ::vantorel::shell::account;
@@ -33,7 +33,7 @@ acc::AccountHost make_host(Shell& shell, std::function<void()> focus) {
   };
   Shell* s = &shell;  // the shell outlives every task
   host.set_menu_item_enabled = [s](std::string_view id, bool enabled) {
-    files::menu::set_menu_item_enabled(s->states.get<files::menu::MenuItems>().get(), id, enabled);
+    ::vantorel::shell::files::menu::set_menu_item_enabled(s->states.get<::vantorel::shell::files::menu::MenuItems>().get(), id, enabled);
   };
   host.focus_main_window = std::move(focus);
   host.spawn = [s](std::function<void()> task) { s->async_runtime().spawn_blocking(std::move(task)); };
@@ -67,7 +67,7 @@ void auth_sign_out(CommandCall& call) {
 
 void api_health(CommandCall& call) {
   auto auth = call.shell.states.get<acc::AuthState>();
-  auto config = call.shell.states.get<files::ServiceConfig>();
+  auto config = call.shell.states.get<::vantorel::shell::files::ServiceConfig>();
   std::shared_ptr<Reply> reply = call.shared_reply;
   call.shell.async_runtime().spawn_blocking([auth, config, reply] {
     auto health = acc::api_health(config->api_base_url, *auth);
@@ -108,7 +108,7 @@ void version_open_download(CommandCall& call) {
 
 void start_services(Shell& shell, const std::optional<std::filesystem::path>& per_user_folder,
                     const std::vector<std::string>& argv, const ServiceStartHooks& hooks) {
-  const files::ServiceConfig config = files::read_service_config(per_user_folder);
+  const ::vantorel::shell::files::ServiceConfig config = ::vantorel::shell::files::read_service_config(per_user_folder);
   acc::AccountHost host = make_host(shell, hooks.focus_main_window);
   // Every completed sign-in tells the service which version the user runs;
   // the checker is filled in below, before any link is handed on.
@@ -140,7 +140,7 @@ void start_services(Shell& shell, const std::optional<std::filesystem::path>& pe
   shell.states.manage(checker);
   if (checker->configured()) checker->start_loop();
 
-  shell.states.manage(std::make_shared<files::ServiceConfig>(config));
+  shell.states.manage(std::make_shared<::vantorel::shell::files::ServiceConfig>(config));
 
   std::vector<std::string> links;
   for (std::size_t i = 1; i < argv.size(); ++i) links.push_back(argv[i]);
@@ -152,7 +152,7 @@ void dispatch_deep_links(Shell& shell, const std::vector<std::string>& links) {
   if (!auth) return;
   for (const std::string& link : links) {
     if (link.size() > acc::kMaxDeepLinkBytes) continue;
-    const auto url = files::parse_url(link);
+    const auto url = ::vantorel::shell::files::parse_url(link);
     if (!url || !acc::is_auth_callback_url(*url)) continue;
     auth->host().run([auth, link] { acc::handle_auth_callback(auth, link); });
   }
@@ -163,4 +163,4 @@ bool version_blocked(const Shell& shell) {
   return checker && checker->blocked();
 }
 
-}  // namespace vantorel::shell::commands::account
+}  // namespace vantorel::shell::commands::auth
