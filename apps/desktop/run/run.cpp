@@ -34,6 +34,7 @@
 #include "base/user_dirs.hpp"
 #include "core/document/store/model_store.hpp"
 #include "kernel/adapter/kernel_object.hpp"
+#include "shell/commands/auth/account_commands.hpp"
 #include "shell/commands/files/menu_hookup.hpp"
 #include "shell/commands/kmesh/kmesh_responder.hpp"
 #include "shell/commands/settings/menu_commands.hpp"
@@ -223,8 +224,20 @@ int run(int argc, char** argv) {
     s.states.manage(std::make_shared<commands::NativeMenuAccess>(commands::NativeMenuAccess{
         [bar](const shell::files::menu::AcceleratorChanges& changes) { return bar->set_accelerators(changes); }}));
   };
+  // The account, update and version-policy services; sign-in links of
+  // this start are handed on here, those of later launches below.
+  hooks.start_services = [&](commands::Shell& s) {
+    commands::auth::start_services(s, base::per_user_folder(), hooks.argv,
+                                      commands::auth::ServiceStartHooks{[post, weak] {
+                                        post([weak] {
+                                          if (auto a = weak.lock()) a->present();
+                                        });
+                                      }, {}});
+  };
   hooks.start_control = [&](commands::Shell& s) {
-    if (auto control = shell::control::ControlServer::start(s)) {
+    shell::control::ControlServerOptions control_options;
+    control_options.hooks.version_blocked = [&s] { return commands::auth::version_blocked(s); };
+    if (auto control = shell::control::ControlServer::start(s, std::move(control_options))) {
       s.states.manage(control);
       cleanups.add([control](ExitKind) { control->stop(); });
     }
@@ -248,6 +261,7 @@ int run(int argc, char** argv) {
       auto a = weak.lock();
       if (!a) return;
       a->post([&shell, weak, frame = std::move(frame)] {
+        commands::auth::dispatch_deep_links(shell, frame.args);
         commands::files::forward_second_launch(shell, frame.args, frame.cwd, [weak] {
           if (auto b = weak.lock()) b->present();
         });
