@@ -1,12 +1,17 @@
 // The part summary vantorel-mcp answers most part tools with, for a large
 // part: 500 features, 250 bodies and the report from before the change, so
 // every body gets its change line. Reported per summary, in microseconds.
+// Also: the answer writer over a reply of about 10 MB (bytes per second),
+// the mass-properties answer of a 200-body reply, and the reference tool's
+// `full` text and topic index.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "apps/mcp/tools/answer/part_summary.hpp"
 #include "apps/mcp/tools/answer/result_json.hpp"
+#include "apps/mcp/tools/modeling/mass_properties.hpp"
+#include "apps/mcp/tools/modeling/reference_tool.hpp"
 
 namespace {
 
@@ -45,6 +50,53 @@ void BM_PartSummaryWithChanges(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PartSummaryWithChanges)->Unit(benchmark::kMicrosecond);
+
+// About 10 MB of mesh-like rows: nested objects, float arrays, ids.
+json::Value large_reply() {
+  json::Value::Array rows;
+  for (int i = 0; i < 60000; ++i) {
+    rows.emplace_back(json::Map{{"id", "v" + std::to_string(i)},
+                                {"point", json::Value::Array{i * 0.1234567, i * 0.7654321, 1.0 / (i + 1)}},
+                                {"normal", json::Value::Array{0.0, 0.0, 1.0}},
+                                {"faces", json::Value::Array{i, i + 1, i + 2}}});
+  }
+  return json::Map{{"modelId", "m1"}, {"items", std::move(rows)}};
+}
+
+void BM_WriteResultJson10MB(benchmark::State& state) {
+  json::Value reply = large_reply();
+  tools::round_result_numbers(reply);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string text = tools::result_json_text(reply);
+    bytes = text.size();
+    benchmark::DoNotOptimize(text);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  state.counters["text_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_WriteResultJson10MB)->Unit(benchmark::kMillisecond);
+
+void BM_MassPropertiesAnswer(benchmark::State& state) {
+  json::Value::Array bodies;
+  for (int i = 0; i < 200; ++i) bodies.push_back(body(i, 0.0));
+  const json::Value reply = json::Map{{"volume", 987654.321},       {"area", 12345.6789},
+                                      {"mass", 2666.6666667},        {"density", 2.7},
+                                      {"bodies", std::move(bodies)}, {"bbox", json::Map{{"min", json::Value::Array{0.0, 0.0, 0.0}},
+                                                                                       {"max", json::Value::Array{80.0, 50.0, 8.0}}}}};
+  for (auto _ : state) {
+    json::Value answer = tools::mass_properties_answer("m1", std::nullopt, 2.7, reply);
+    tools::round_result_numbers(answer);
+    benchmark::DoNotOptimize(tools::result_json_text(answer));
+  }
+}
+BENCHMARK(BM_MassPropertiesAnswer)->Unit(benchmark::kMicrosecond);
+
+void BM_ModelingReference(benchmark::State& state) {
+  const auto topic = state.range(0) == 0 ? tools::ReferenceTopic::kFull : tools::ReferenceTopic::kAll;
+  for (auto _ : state) benchmark::DoNotOptimize(tools::modeling_reference_text(topic));
+}
+BENCHMARK(BM_ModelingReference)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -10,7 +10,7 @@
 // text as an operation list; 'n' splits the arguments text into topics and
 // builds the answers from them. Checks: nothing throws, a call ends with a
 // refusal or a text answer, a second repair pass with the body present
-// changes nothing, and every topic body is a piece of the text.
+// changes nothing, and every topic body is a substring of the text.
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -93,7 +93,7 @@ void check_repairs(const json::Value& value, std::span<const std::uint8_t> input
 
 void check_topics(std::string_view text, std::span<const std::uint8_t> input) {
   for (const reference::TopicText& t : reference::split_reference_topics(text)) {
-    expect(text.find(t.body) != std::string_view::npos, "a topic body that is no piece of the text", input);
+    expect(text.find(t.body) != std::string_view::npos, "a topic body that is no substring of the text", input);
   }
   const tools::ReferenceTexts texts{text, text, text, text};
   for (auto topic : {tools::ReferenceTopic::kAll, tools::ReferenceTopic::kFull, tools::ReferenceTopic::kHoles,
