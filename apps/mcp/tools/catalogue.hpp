@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "apps/mcp/control/client.hpp"
+#include "apps/mcp/tools/report/support_address.hpp"
 #include "apps/mcp/tools/router.hpp"
 
 namespace vantorel::apps::mcp::tools {
@@ -38,10 +39,6 @@ const CatalogueEntry* find_catalogue_entry(std::string_view tool);
 // arguments as the finished tool will (refusing misfits with -32602) and
 // answers the error result "`<tool>` is not available in this build yet".
 ToolHandler unavailable_handler(const CatalogueEntry& entry);
-
-// The address the bug-report description names (twice) and the bug-report
-// handler writes to.
-inline constexpr std::string_view kSupportAddress = "support@vantorel.com";
 
 // The description text of a tool, as compiled in; empty when none.
 std::string tool_description(std::string_view tool);

@@ -24,6 +24,11 @@ target_sources(vantorel_mcp_tools PRIVATE
   "${_mcp_generated}/tool_documents.cpp" "${_mcp_generated}/tool_descriptions.cpp")
 
 target_link_libraries(vantorel-mcp PRIVATE vantorel_mcp_tools)
+target_compile_definitions(vantorel_mcp_tools PUBLIC VANTOREL_SUPPORT_EMAIL="${VANTOREL_SUPPORT_EMAIL}")
+# The control library's reason: g++ 12 reports a mismatch between a
+# coroutine frame's operator new and delete that is not there (both are
+# Asio's) in some handlers with several suspension points.
+target_compile_options(vantorel_mcp_tools PRIVATE -Wno-mismatched-new-delete)
 # Verdict labels are lower-cased by the full Unicode mapping.
 find_package(ICU REQUIRED COMPONENTS uc)
 target_link_libraries(vantorel_mcp_tools PRIVATE ICU::uc)

@@ -6,7 +6,10 @@
 #include "apps/mcp/tools/assembly/edit_tools.hpp"
 #include "apps/mcp/tools/assembly/check_tools.hpp"
 #include "apps/mcp/tools/assembly/solve_tool.hpp"
+#include "apps/mcp/tools/drawing/drawing_tools.hpp"
+#include "apps/mcp/tools/inspect/inspect_tools.hpp"
 #include "apps/mcp/tools/materials/appearance_tool.hpp"
+#include "apps/mcp/tools/materials/material_tools.hpp"
 #include "apps/mcp/tools/modeling/export_model.hpp"
 #include "apps/mcp/tools/modeling/history_tools.hpp"
 #include "apps/mcp/tools/modeling/mass_properties.hpp"
@@ -15,6 +18,7 @@
 #include "apps/mcp/tools/modeling/solve_sketch.hpp"
 #include "apps/mcp/tools/quality/analyze_surfaces.hpp"
 #include "apps/mcp/tools/quality/check_design.hpp"
+#include "apps/mcp/tools/report/bug_report.hpp"
 #include "apps/mcp/tools/session/model_tools.hpp"
 #include "apps/mcp/tools/session/session_tools.hpp"
 #include "apps/mcp/tools/sketch/dxf_tools.hpp"
@@ -70,6 +74,16 @@ constexpr BuiltTool kBuilt[] = {
     {"set_display_mode", &set_display_mode_tool},
     {"set_view", &set_view_tool},
     {"set_appearance", &set_appearance_tool},
+    {"get_drawing", &get_drawing_tool},
+    {"new_drawing", &new_drawing_tool},
+    {"apply_drawing_operations", &apply_drawing_operations_tool},
+    {"export_drawing", &export_drawing_tool},
+    {"measure", &measure_tool},
+    {"convert_to_part", &convert_to_part_tool},
+    {"recognize_features", &recognize_features_tool},
+    {"set_material", &set_material_tool},
+    {"list_materials", &list_materials_tool},
+    {"prepare_bug_report", &prepare_bug_report_tool},
     {"check_design", &check_design_tool},
     {"analyze_surfaces", &analyze_surfaces_tool},
 };
