@@ -1,0 +1,132 @@
+// The control socket as an AI client meets it: a real control server in a
+// temporary home, with the real store and kernel, reached over its AF_UNIX
+// socket by admitted clients sending one line and reading one line.
+//   status and get_document of a part of 500 features: single round
+//   trips, p50 and p99 in microseconds, the reply's bytes;
+//   throughput of status at 1, 8 and 64 sessions at once (requests/s);
+//   one reply of 10 MiB (a part whose document carries 1,000 parameters
+//   with 10 KiB descriptions): bytes/s through the writer and the socket.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/shell/command_bench_support.hpp"
+#include "shell/control/testing/control_harness.hpp"
+
+namespace {
+
+namespace control = vantorel::shell::control;
+using vantorel::bench::Latencies;
+
+// The server's runtime as large as the program's own.
+std::size_t program_workers() { return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 16); }
+
+std::string big_document_text() {
+  const std::string description(10 * 1024, 'd');
+  std::string parameters;
+  for (int i = 0; i < 1000; ++i) {
+    if (i) parameters += ",";
+    parameters += R"({"name":"p)" + std::to_string(i) + R"(","value":)" + std::to_string(i) + R"(,"description":")" +
+                  description + "\"}";
+  }
+  return R"({"schema":"vantorel.part/1","name":"notes","parameters":[)" + parameters +
+         R"(],"features":[{"id":"f1","type":"box","size":[10,10,10]}]})";
+}
+
+struct Server {
+  control::testing::ControlHarness h{{}, program_workers()};
+  std::string part_500 = vantorel::bench::open_part_text(*h.store, vantorel::bench::part_500_text());
+  std::string big = vantorel::bench::open_part_text(*h.store, big_document_text());
+};
+
+Server* server = nullptr;
+
+Server& fixture() {
+  if (!server) {
+    server = new Server();
+    if (!server->h.server) vantorel::bench::give_up("the control server did not start");
+  }
+  return *server;
+}
+
+// One request, its reply's size; a missing reply ends the run.
+std::size_t round_trip(control::testing::LineClient& client, const std::string& line) {
+  if (!client.send_line(line)) vantorel::bench::give_up("the server closed the socket");
+  auto reply = client.read_line(std::chrono::milliseconds(120'000));
+  if (!reply) vantorel::bench::give_up("no reply to " + line.substr(0, 80));
+  // Members are sorted, so a refusal starts with its "error".
+  if (reply->rfind(R"({"error")", 0) == 0) vantorel::bench::give_up(*reply);
+  return reply->size();
+}
+
+std::string request(int id, const std::string& method, const std::string& params = "") {
+  return R"({"id":)" + std::to_string(id) + R"(,"method":")" + method + "\"" +
+         (params.empty() ? "" : R"(,"params":)" + params) + "}";
+}
+
+void timed_round_trips(benchmark::State& state, const std::string& method, const std::string& params) {
+  auto client = fixture().h.admitted();
+  Latencies latencies;
+  std::size_t bytes = 0;
+  int id = 0;
+  for (auto _ : state) {
+    const std::string line = request(++id, method, params);
+    bytes = latencies.time([&] { return round_trip(*client, line); });
+  }
+  latencies.report(state);
+  state.counters["reply_bytes"] = static_cast<double>(bytes);
+}
+
+void BM_StatusRoundTrip(benchmark::State& state) { timed_round_trips(state, "status", ""); }
+BENCHMARK(BM_StatusRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_GetDocument500FeaturesRoundTrip(benchmark::State& state) {
+  timed_round_trips(state, "get_document", R"({"modelId":")" + fixture().part_500 + "\"}");
+}
+BENCHMARK(BM_GetDocument500FeaturesRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int kRequestsPerSession = 50;
+
+void BM_StatusThroughput(benchmark::State& state) {
+  const int sessions = static_cast<int>(state.range(0));
+  std::vector<std::unique_ptr<control::testing::LineClient>> clients;
+  for (int i = 0; i < sessions; ++i) clients.push_back(fixture().h.admitted());
+  for (auto _ : state) {
+    std::vector<std::thread> threads;
+    for (auto& c : clients) {
+      threads.emplace_back([client = c.get()] {
+        for (int i = 0; i < kRequestsPerSession; ++i) round_trip(*client, request(i, "status"));
+      });
+    }
+    for (auto& t : threads) t.join();
+  }
+  state.SetItemsProcessed(state.iterations() * sessions * kRequestsPerSession);
+}
+BENCHMARK(BM_StatusThroughput)->Arg(1)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TenMebibyteReply(benchmark::State& state) {
+  auto client = fixture().h.admitted();
+  const std::string params = R"({"modelId":")" + fixture().big + "\"}";
+  std::size_t bytes = 0;
+  int id = 0;
+  for (auto _ : state) bytes = round_trip(*client, request(++id, "get_document", params));
+  state.counters["reply_bytes"] = static_cast<double>(bytes);
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+}
+BENCHMARK(BM_TenMebibyteReply)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  // The server stops and its temporary home goes before the program ends.
+  delete server;
+  benchmark::Shutdown();
+  return 0;
+}
