@@ -93,4 +93,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "account_records", one); }
+VANTOREL_FUZZ_MAIN(account_records) { return vantorel::fuzz::run(argc, argv, "account_records", one); }

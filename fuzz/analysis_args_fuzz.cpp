@@ -138,7 +138,7 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+VANTOREL_FUZZ_MAIN(analysis_args) {
   const int code = vantorel::fuzz::run(argc, argv, "analysis_args", one);
   std::fprintf(stderr, "analysis_args: %ld inputs accepted\n", g_accepted);
   return code;

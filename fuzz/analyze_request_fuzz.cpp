@@ -46,4 +46,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "analyze_request", one); }
+VANTOREL_FUZZ_MAIN(analyze_request) { return vantorel::fuzz::run(argc, argv, "analyze_request", one); }

@@ -133,4 +133,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "assembly_args", one); }
+VANTOREL_FUZZ_MAIN(assembly_args) { return vantorel::fuzz::run(argc, argv, "assembly_args", one); }

@@ -98,7 +98,7 @@ void one(Input input) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+VANTOREL_FUZZ_MAIN(assembly_document) {
   const int code = vantorel::fuzz::run(argc, argv, "assembly_document", one);
   std::fprintf(stderr, "assembly_document: %ld inputs read as documents, %ld operations read\n", g_documents,
                g_ops);

@@ -96,7 +96,7 @@ void one(Input input) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+VANTOREL_FUZZ_MAIN(assembly_edits) {
   const int code = vantorel::fuzz::run(argc, argv, "assembly_edits", one);
   std::fprintf(stderr, "assembly_edits: %ld operations applied, %ld refused\n", g_applied, g_refused);
   return code;

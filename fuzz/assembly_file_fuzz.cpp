@@ -57,4 +57,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "assembly_file", one); }
+VANTOREL_FUZZ_MAIN(assembly_file) { return vantorel::fuzz::run(argc, argv, "assembly_file", one); }

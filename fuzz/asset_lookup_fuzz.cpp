@@ -56,4 +56,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "asset_lookup", one); }
+VANTOREL_FUZZ_MAIN(asset_lookup) { return vantorel::fuzz::run(argc, argv, "asset_lookup", one); }

@@ -118,4 +118,4 @@ void one(std::span<const std::uint8_t> data) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "body_edit", one); }
+VANTOREL_FUZZ_MAIN(body_edit) { return vantorel::fuzz::run(argc, argv, "body_edit", one); }

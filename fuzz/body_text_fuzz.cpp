@@ -47,4 +47,4 @@ void one(std::span<const std::uint8_t> data) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "body_text", one); }
+VANTOREL_FUZZ_MAIN(body_text) { return vantorel::fuzz::run(argc, argv, "body_text", one); }

@@ -88,4 +88,4 @@ void one(std::span<const std::uint8_t> data) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "boundary", one); }
+VANTOREL_FUZZ_MAIN(boundary) { return vantorel::fuzz::run(argc, argv, "boundary", one); }

@@ -424,4 +424,4 @@ void one(std::span<const std::uint8_t> data) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "bspline", one); }
+VANTOREL_FUZZ_MAIN(bspline) { return vantorel::fuzz::run(argc, argv, "bspline", one); }

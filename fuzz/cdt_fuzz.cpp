@@ -187,4 +187,4 @@ void one(std::span<const std::uint8_t> data) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "cdt", one); }
+VANTOREL_FUZZ_MAIN(cdt) { return vantorel::fuzz::run(argc, argv, "cdt", one); }

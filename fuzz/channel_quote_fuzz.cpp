@@ -58,4 +58,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "channel_quote", one); }
+VANTOREL_FUZZ_MAIN(channel_quote) { return vantorel::fuzz::run(argc, argv, "channel_quote", one); }

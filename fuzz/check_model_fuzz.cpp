@@ -96,4 +96,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "check_model", one); }
+VANTOREL_FUZZ_MAIN(check_model) { return vantorel::fuzz::run(argc, argv, "check_model", one); }

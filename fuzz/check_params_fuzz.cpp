@@ -120,4 +120,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "check_params", one); }
+VANTOREL_FUZZ_MAIN(check_params) { return vantorel::fuzz::run(argc, argv, "check_params", one); }

@@ -26,4 +26,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "cli_command", one); }
+VANTOREL_FUZZ_MAIN(cli_command) { return vantorel::fuzz::run(argc, argv, "cli_command", one); }

@@ -49,4 +49,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "client_json", one); }
+VANTOREL_FUZZ_MAIN(client_json) { return vantorel::fuzz::run(argc, argv, "client_json", one); }

@@ -45,4 +45,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "client_toml", one); }
+VANTOREL_FUZZ_MAIN(client_toml) { return vantorel::fuzz::run(argc, argv, "client_toml", one); }

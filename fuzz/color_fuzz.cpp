@@ -55,4 +55,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "color", one); }
+VANTOREL_FUZZ_MAIN(color) { return vantorel::fuzz::run(argc, argv, "color", one); }

@@ -81,4 +81,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "command_args", one); }
+VANTOREL_FUZZ_MAIN(command_args) { return vantorel::fuzz::run(argc, argv, "command_args", one); }

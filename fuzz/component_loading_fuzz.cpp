@@ -94,6 +94,6 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+VANTOREL_FUZZ_MAIN(component_loading) {
   return vantorel::fuzz::run(argc, argv, "component_loading", one);
 }

@@ -211,6 +211,6 @@ void one(std::span<const std::uint8_t> data) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+VANTOREL_FUZZ_MAIN(compressed_shell) {
   return vantorel::fuzz::run(argc, argv, "compressed_shell", one);
 }

@@ -94,4 +94,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "control_frame", one); }
+VANTOREL_FUZZ_MAIN(control_frame) { return vantorel::fuzz::run(argc, argv, "control_frame", one); }

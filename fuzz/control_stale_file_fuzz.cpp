@@ -37,4 +37,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "control_stale_file", one); }
+VANTOREL_FUZZ_MAIN(control_stale_file) { return vantorel::fuzz::run(argc, argv, "control_stale_file", one); }

@@ -48,4 +48,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "control_view_args", one); }
+VANTOREL_FUZZ_MAIN(control_view_args) { return vantorel::fuzz::run(argc, argv, "control_view_args", one); }

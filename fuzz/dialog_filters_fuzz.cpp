@@ -37,4 +37,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "dialog_filters", one); }
+VANTOREL_FUZZ_MAIN(dialog_filters) { return vantorel::fuzz::run(argc, argv, "dialog_filters", one); }

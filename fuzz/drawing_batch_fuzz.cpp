@@ -116,7 +116,7 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+VANTOREL_FUZZ_MAIN(drawing_batch) {
   const int code = vantorel::fuzz::run(argc, argv, "drawing_batch", one);
   std::fprintf(stderr, "drawing_batch: %ld committed, %ld unchanged or dry, %ld refused\n", g_committed, g_unchanged,
                g_refused);

@@ -230,7 +230,7 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+VANTOREL_FUZZ_MAIN(drawing_document) {
   const int code = vantorel::fuzz::run(argc, argv, "drawing_document", one);
   std::fprintf(stderr, "drawing_document: %ld drawings, %ld single records, %ld patches read\n", g_documents,
                g_records, g_patches);

@@ -109,7 +109,7 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+VANTOREL_FUZZ_MAIN(drawing_ops) {
   const int code = vantorel::fuzz::run(argc, argv, "drawing_ops", one);
   std::fprintf(stderr, "drawing_ops: %ld operations applied (%ld leaving an invalid drawing), %ld refused\n",
                g_applied, g_invalid, g_refused);

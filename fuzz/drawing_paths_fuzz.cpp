@@ -72,7 +72,7 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+VANTOREL_FUZZ_MAIN(drawing_paths) {
   const int code = vantorel::fuzz::run(argc, argv, "drawing_paths", one);
   std::fprintf(stderr, "drawing_paths: %ld lookups refused\n", g_refused);
   return code;

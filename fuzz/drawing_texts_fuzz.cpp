@@ -260,7 +260,7 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+VANTOREL_FUZZ_MAIN(drawing_texts) {
   const int code = vantorel::fuzz::run(argc, argv, "drawing_texts", one);
   std::fprintf(stderr, "drawing_texts: %ld references resolved, %ld fits, %ld annotations, %ld dimensions\n",
                g_resolved, g_fits, g_annotations, g_dimensions);

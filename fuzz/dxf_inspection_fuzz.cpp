@@ -36,4 +36,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "dxf_inspection", one); }
+VANTOREL_FUZZ_MAIN(dxf_inspection) { return vantorel::fuzz::run(argc, argv, "dxf_inspection", one); }

@@ -124,7 +124,7 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+VANTOREL_FUZZ_MAIN(dxf_reader) {
   const int code = vantorel::fuzz::run(argc, argv, "dxf_reader", one);
   std::fprintf(stderr, "dxf_reader: %ld files read, %ld converted\n", g_read, g_converted);
   return code;

@@ -143,4 +143,4 @@ void one(std::span<const std::uint8_t> data) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "edit_faces", one); }
+VANTOREL_FUZZ_MAIN(edit_faces) { return vantorel::fuzz::run(argc, argv, "edit_faces", one); }

@@ -101,7 +101,7 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+VANTOREL_FUZZ_MAIN(entity_ref) {
   const int code = vantorel::fuzz::run(argc, argv, "entity_ref", one);
   std::fprintf(stderr, "entity_ref: %ld references read, %ld resolved\n", g_read, g_resolved);
   return code;

@@ -83,4 +83,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "expression", one); }
+VANTOREL_FUZZ_MAIN(expression) { return vantorel::fuzz::run(argc, argv, "expression", one); }

@@ -87,4 +87,4 @@ void one(std::span<const std::uint8_t> data) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "face_queries", one); }
+VANTOREL_FUZZ_MAIN(face_queries) { return vantorel::fuzz::run(argc, argv, "face_queries", one); }

@@ -307,4 +307,4 @@ void one(std::span<const std::uint8_t> data) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "face_tessellation", one); }
+VANTOREL_FUZZ_MAIN(face_tessellation) { return vantorel::fuzz::run(argc, argv, "face_tessellation", one); }

@@ -108,4 +108,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "foreign_step", one); }
+VANTOREL_FUZZ_MAIN(foreign_step) { return vantorel::fuzz::run(argc, argv, "foreign_step", one); }

@@ -83,4 +83,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "geometry_cache", one); }
+VANTOREL_FUZZ_MAIN(geometry_cache) { return vantorel::fuzz::run(argc, argv, "geometry_cache", one); }

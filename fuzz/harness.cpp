@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -278,6 +279,29 @@ ScratchFolder::ScratchFolder(std::string_view prefix) {
 ScratchFolder::~ScratchFolder() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
+}
+
+namespace {
+
+std::map<std::string, LoopMain, std::less<>>& loop_table() {
+  static std::map<std::string, LoopMain, std::less<>> table;
+  return table;
+}
+
+}  // namespace
+
+LoopEntry::LoopEntry(std::string_view name, LoopMain entry) { loop_table().emplace(std::string(name), entry); }
+
+LoopMain find_loop(std::string_view name) {
+  const auto& table = loop_table();
+  const auto found = table.find(name);
+  return found == table.end() ? nullptr : found->second;
+}
+
+std::vector<std::string> loop_names() {
+  std::vector<std::string> names;
+  for (const auto& [name, entry] : loop_table()) names.push_back(name);
+  return names;
 }
 
 }  // namespace vantorel::fuzz

@@ -11,7 +11,12 @@
 // running longer than the watchdog's limit (a hang). A failing input is
 // printed in hex and saved as <name>-failure.bin in the working directory.
 //
-// Usage: <program> [--iterations N] [--seconds T] [--seed S] [--corpus DIR]
+// All loops live in one program, `vantorel_fuzz`, which runs the loop its
+// first argument names (`vantorel_fuzz --list` names them all); one program
+// keeps the build small, where a program per loop would copy the libraries
+// into each.
+//
+// Usage: vantorel_fuzz <loop> [--iterations N] [--seconds T] [--seed S] [--corpus DIR]
 //                  [--timeout T] [--input FILE]
 //   --seconds  stop the mutations after T seconds even before N of them
 //   --timeout  the watchdog's limit per input in seconds (default 120; 0 off)
@@ -78,4 +83,21 @@ class ScratchFolder {
 int run(int argc, char** argv, std::string_view name,
         const std::function<void(std::span<const std::uint8_t>)>& one);
 
+// A loop's entry in the program's table; VANTOREL_FUZZ_MAIN makes one.
+using LoopMain = int (*)(int argc, char** argv);
+struct LoopEntry {
+  LoopEntry(std::string_view name, LoopMain entry);
+};
+
+// The table, by name.
+LoopMain find_loop(std::string_view name);
+std::vector<std::string> loop_names();
+
 }  // namespace vantorel::fuzz
+
+// Defines a loop's main function, `argc` and `argv` being the arguments after
+// the loop's name:  VANTOREL_FUZZ_MAIN(colour) { return run(argc, argv, ...); }
+#define VANTOREL_FUZZ_MAIN(loop)                                                             \
+  static int vantorel_fuzz_main_##loop(int argc, char** argv);                               \
+  static const ::vantorel::fuzz::LoopEntry vantorel_fuzz_entry_##loop{#loop, &vantorel_fuzz_main_##loop}; \
+  static int vantorel_fuzz_main_##loop(int argc, char** argv)

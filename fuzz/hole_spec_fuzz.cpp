@@ -137,7 +137,7 @@ void check_hole(const part::Hole& hole, std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+VANTOREL_FUZZ_MAIN(hole_spec) {
   const int code = vantorel::fuzz::run(argc, argv, "hole_spec", one);
   std::fprintf(stderr, "hole_spec: %ld hole records, %ld resolved\n", g_holes, g_specs);
   return code;

@@ -30,4 +30,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "image_data", one); }
+VANTOREL_FUZZ_MAIN(image_data) { return vantorel::fuzz::run(argc, argv, "image_data", one); }

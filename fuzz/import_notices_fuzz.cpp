@@ -137,7 +137,7 @@ void check(const vantorel::kernel::io::load::LoadedStepModel& model, std::span<c
 
 }  // namespace
 
-int main(int argc, char** argv) {
+VANTOREL_FUZZ_MAIN(import_notices) {
   return vantorel::fuzz::run(argc, argv, "import_notices", [](std::span<const std::uint8_t> input) {
     Input in(input);
     auto model = vantorel::kernel::io::load::load_step_model(generated_model(in));

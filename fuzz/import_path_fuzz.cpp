@@ -44,4 +44,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "import_path", one); }
+VANTOREL_FUZZ_MAIN(import_path) { return vantorel::fuzz::run(argc, argv, "import_path", one); }

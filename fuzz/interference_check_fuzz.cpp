@@ -84,4 +84,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "interference_check", one); }
+VANTOREL_FUZZ_MAIN(interference_check) { return vantorel::fuzz::run(argc, argv, "interference_check", one); }

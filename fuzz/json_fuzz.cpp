@@ -196,4 +196,4 @@ void one(std::span<const std::uint8_t> data) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "json", one); }
+VANTOREL_FUZZ_MAIN(json) { return vantorel::fuzz::run(argc, argv, "json", one); }

@@ -79,7 +79,7 @@ std::optional<Bytes> sized_to_header(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+VANTOREL_FUZZ_MAIN(kdm) {
   return vantorel::fuzz::run(argc, argv, "kdm", [](std::span<const std::uint8_t> input) {
     check_one(input, input);
     if (std::optional<Bytes> sized = sized_to_header(input)) check_one(*sized, input);

@@ -110,4 +110,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "kmesh_path", one); }
+VANTOREL_FUZZ_MAIN(kmesh_path) { return vantorel::fuzz::run(argc, argv, "kmesh_path", one); }

@@ -123,4 +123,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "known_paths", one); }
+VANTOREL_FUZZ_MAIN(known_paths) { return vantorel::fuzz::run(argc, argv, "known_paths", one); }

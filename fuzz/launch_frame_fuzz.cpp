@@ -42,4 +42,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "launch_frame", one); }
+VANTOREL_FUZZ_MAIN(launch_frame) { return vantorel::fuzz::run(argc, argv, "launch_frame", one); }

@@ -61,4 +61,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "material_lookup", one); }
+VANTOREL_FUZZ_MAIN(material_lookup) { return vantorel::fuzz::run(argc, argv, "material_lookup", one); }

@@ -49,4 +49,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "mcp_cli", one); }
+VANTOREL_FUZZ_MAIN(mcp_cli) { return vantorel::fuzz::run(argc, argv, "mcp_cli", one); }

@@ -41,4 +41,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "mcp_control_file", one); }
+VANTOREL_FUZZ_MAIN(mcp_control_file) { return vantorel::fuzz::run(argc, argv, "mcp_control_file", one); }

@@ -57,4 +57,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "mcp_line", one); }
+VANTOREL_FUZZ_MAIN(mcp_line) { return vantorel::fuzz::run(argc, argv, "mcp_line", one); }

@@ -136,4 +136,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "mcp_part_tools", one); }
+VANTOREL_FUZZ_MAIN(mcp_part_tools) { return vantorel::fuzz::run(argc, argv, "mcp_part_tools", one); }

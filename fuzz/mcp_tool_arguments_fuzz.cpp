@@ -68,4 +68,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "mcp_tool_arguments", one); }
+VANTOREL_FUZZ_MAIN(mcp_tool_arguments) { return vantorel::fuzz::run(argc, argv, "mcp_tool_arguments", one); }

@@ -88,4 +88,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "menu_rules", one); }
+VANTOREL_FUZZ_MAIN(menu_rules) { return vantorel::fuzz::run(argc, argv, "menu_rules", one); }

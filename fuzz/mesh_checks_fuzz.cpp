@@ -115,7 +115,7 @@ void check_repair(const api::DisplayMesh& original, std::span<const std::uint8_t
 
 }  // namespace
 
-int main(int argc, char** argv) {
+VANTOREL_FUZZ_MAIN(mesh_checks) {
   return vantorel::fuzz::run(argc, argv, "mesh_checks", [](std::span<const std::uint8_t> input) {
     Input in(input);
     const api::DisplayMesh mesh = mesh_from(in);

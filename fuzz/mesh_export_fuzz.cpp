@@ -73,7 +73,7 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+VANTOREL_FUZZ_MAIN(mesh_export) {
   const int code = vantorel::fuzz::run(argc, argv, "mesh_export", one);
   std::fprintf(stderr, "mesh_export: %ld OBJ and %ld 3MF files written\n", g_obj, g_3mf);
   return code;

@@ -71,7 +71,7 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+VANTOREL_FUZZ_MAIN(mesh_overlap) {
   const int code = vantorel::fuzz::run(argc, argv, "mesh_overlap", one);
   std::fprintf(stderr, "mesh_overlap: %ld inputs with an overlap\n", g_overlaps);
   return code;

@@ -106,4 +106,4 @@ void one(std::span<const std::uint8_t> data) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "modeling", one); }
+VANTOREL_FUZZ_MAIN(modeling) { return vantorel::fuzz::run(argc, argv, "modeling", one); }

@@ -97,6 +97,6 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+VANTOREL_FUZZ_MAIN(open_by_extension) {
   return vantorel::fuzz::run(argc, argv, "open_by_extension", one);
 }

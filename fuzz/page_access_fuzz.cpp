@@ -94,4 +94,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "page_access", one); }
+VANTOREL_FUZZ_MAIN(page_access) { return vantorel::fuzz::run(argc, argv, "page_access", one); }

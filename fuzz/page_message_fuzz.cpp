@@ -69,4 +69,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "page_message", one); }
+VANTOREL_FUZZ_MAIN(page_message) { return vantorel::fuzz::run(argc, argv, "page_message", one); }

@@ -174,4 +174,4 @@ void one(std::span<const std::uint8_t> data) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "parameter_order", one); }
+VANTOREL_FUZZ_MAIN(parameter_order) { return vantorel::fuzz::run(argc, argv, "parameter_order", one); }

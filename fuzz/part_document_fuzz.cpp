@@ -153,7 +153,7 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+VANTOREL_FUZZ_MAIN(part_document) {
   const int code = vantorel::fuzz::run(argc, argv, "part_document", one);
   std::fprintf(stderr, "part_document: %ld inputs read as documents, %ld features read\n",
                g_accepted, g_features);

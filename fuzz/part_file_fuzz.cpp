@@ -61,4 +61,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "part_file", one); }
+VANTOREL_FUZZ_MAIN(part_file) { return vantorel::fuzz::run(argc, argv, "part_file", one); }

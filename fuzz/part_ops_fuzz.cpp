@@ -100,4 +100,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "part_ops", one); }
+VANTOREL_FUZZ_MAIN(part_ops) { return vantorel::fuzz::run(argc, argv, "part_ops", one); }

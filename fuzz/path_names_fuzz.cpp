@@ -101,4 +101,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "path_names", one); }
+VANTOREL_FUZZ_MAIN(path_names) { return vantorel::fuzz::run(argc, argv, "path_names", one); }

@@ -118,4 +118,4 @@ void one(std::span<const std::uint8_t> data) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "pattern", one); }
+VANTOREL_FUZZ_MAIN(pattern) { return vantorel::fuzz::run(argc, argv, "pattern", one); }

@@ -66,4 +66,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "preferences", one); }
+VANTOREL_FUZZ_MAIN(preferences) { return vantorel::fuzz::run(argc, argv, "preferences", one); }

@@ -79,4 +79,4 @@ void one(std::span<const std::uint8_t> data) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "projected_edges", one); }
+VANTOREL_FUZZ_MAIN(projected_edges) { return vantorel::fuzz::run(argc, argv, "projected_edges", one); }

@@ -126,7 +126,7 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+VANTOREL_FUZZ_MAIN(projection_scene) {
   const int code = vantorel::fuzz::run(argc, argv, "projection_scene", one);
   std::fprintf(stderr, "projection_scene: %ld scenes, %ld crashes reported\n", g_scenes, g_crashes);
   return code;

@@ -97,7 +97,7 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+VANTOREL_FUZZ_MAIN(recovery_entry) {
   const int code = vantorel::fuzz::run(argc, argv, "recovery_entry", one);
   std::printf("recovery records accepted: %ld\n", g_accepted);
   std::error_code ignored;

@@ -124,4 +124,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "recovery_open", one); }
+VANTOREL_FUZZ_MAIN(recovery_open) { return vantorel::fuzz::run(argc, argv, "recovery_open", one); }

@@ -114,4 +114,4 @@ void one(std::span<const std::uint8_t> data) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "revolve", one); }
+VANTOREL_FUZZ_MAIN(revolve) { return vantorel::fuzz::run(argc, argv, "revolve", one); }

@@ -173,7 +173,7 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+VANTOREL_FUZZ_MAIN(selectors) {
   const int code = vantorel::fuzz::run(argc, argv, "selectors", one);
   std::fprintf(stderr, "selectors: %ld resolutions, %ld answered with ids\n", g_selectors, g_answers);
   return code;

@@ -90,4 +90,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "service_config", one); }
+VANTOREL_FUZZ_MAIN(service_config) { return vantorel::fuzz::run(argc, argv, "service_config", one); }

@@ -54,4 +54,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "service_url", one); }
+VANTOREL_FUZZ_MAIN(service_url) { return vantorel::fuzz::run(argc, argv, "service_url", one); }

@@ -208,4 +208,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "shell_voids", one); }
+VANTOREL_FUZZ_MAIN(shell_voids) { return vantorel::fuzz::run(argc, argv, "shell_voids", one); }

@@ -72,4 +72,4 @@ void one(std::span<const std::uint8_t> data) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "sketch_command", one); }
+VANTOREL_FUZZ_MAIN(sketch_command) { return vantorel::fuzz::run(argc, argv, "sketch_command", one); }

@@ -50,4 +50,4 @@ void one(std::span<const std::uint8_t> data) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "sketch_edit", one); }
+VANTOREL_FUZZ_MAIN(sketch_edit) { return vantorel::fuzz::run(argc, argv, "sketch_edit", one); }

@@ -55,4 +55,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "sketch_profile", one); }
+VANTOREL_FUZZ_MAIN(sketch_profile) { return vantorel::fuzz::run(argc, argv, "sketch_profile", one); }

@@ -159,4 +159,4 @@ void one(std::span<const std::uint8_t> data) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "sketch_regions", one); }
+VANTOREL_FUZZ_MAIN(sketch_regions) { return vantorel::fuzz::run(argc, argv, "sketch_regions", one); }

@@ -191,4 +191,4 @@ void one(std::span<const std::uint8_t> data) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "sketch_solve", one); }
+VANTOREL_FUZZ_MAIN(sketch_solve) { return vantorel::fuzz::run(argc, argv, "sketch_solve", one); }

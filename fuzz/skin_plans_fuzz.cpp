@@ -77,4 +77,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "skin_plans", one); }
+VANTOREL_FUZZ_MAIN(skin_plans) { return vantorel::fuzz::run(argc, argv, "skin_plans", one); }

@@ -127,4 +127,4 @@ void one(std::span<const std::uint8_t> data) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "skinning", one); }
+VANTOREL_FUZZ_MAIN(skinning) { return vantorel::fuzz::run(argc, argv, "skinning", one); }

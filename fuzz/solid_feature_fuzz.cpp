@@ -162,4 +162,4 @@ void one(std::span<const std::uint8_t> data) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "solid_feature", one); }
+VANTOREL_FUZZ_MAIN(solid_feature) { return vantorel::fuzz::run(argc, argv, "solid_feature", one); }

@@ -214,4 +214,4 @@ void one(std::span<const std::uint8_t> data) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "solid_validity", one); }
+VANTOREL_FUZZ_MAIN(solid_validity) { return vantorel::fuzz::run(argc, argv, "solid_validity", one); }

@@ -413,4 +413,4 @@ void one(std::span<const std::uint8_t> data) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "step_conversion", one); }
+VANTOREL_FUZZ_MAIN(step_conversion) { return vantorel::fuzz::run(argc, argv, "step_conversion", one); }

@@ -170,7 +170,7 @@ void check_stl(Input& in) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+VANTOREL_FUZZ_MAIN(step_export) {
   return vantorel::fuzz::run(argc, argv, "step_export", [](std::span<const std::uint8_t> data) {
     g_input = data;
     Input in(data);

@@ -90,7 +90,7 @@ void edge_pass(const load::LoadedStepModel& model, std::span<const std::uint8_t>
 
 }  // namespace
 
-int main(int argc, char** argv) {
+VANTOREL_FUZZ_MAIN(step_geometry) {
   // Refusals belong in the conversion report, never on standard error: the
   // loop catches anything the passes write there. The stream is handed back
   // before `written` goes, since the runtime flushes it again at exit.

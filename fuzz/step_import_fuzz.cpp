@@ -35,4 +35,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "step_import", one); }
+VANTOREL_FUZZ_MAIN(step_import) { return vantorel::fuzz::run(argc, argv, "step_import", one); }

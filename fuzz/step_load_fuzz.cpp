@@ -89,4 +89,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "step_load", one); }
+VANTOREL_FUZZ_MAIN(step_load) { return vantorel::fuzz::run(argc, argv, "step_load", one); }

@@ -76,4 +76,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "step_parse", one); }
+VANTOREL_FUZZ_MAIN(step_parse) { return vantorel::fuzz::run(argc, argv, "step_parse", one); }

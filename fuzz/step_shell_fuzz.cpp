@@ -57,4 +57,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "step_shell", one); }
+VANTOREL_FUZZ_MAIN(step_shell) { return vantorel::fuzz::run(argc, argv, "step_shell", one); }

@@ -345,4 +345,4 @@ void one(std::span<const std::uint8_t> data) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "step_text", one); }
+VANTOREL_FUZZ_MAIN(step_text) { return vantorel::fuzz::run(argc, argv, "step_text", one); }

@@ -138,4 +138,4 @@ void one(std::span<const std::uint8_t> data) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "surface_queries", one); }
+VANTOREL_FUZZ_MAIN(surface_queries) { return vantorel::fuzz::run(argc, argv, "surface_queries", one); }

@@ -64,4 +64,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "thread_designation", one); }
+VANTOREL_FUZZ_MAIN(thread_designation) { return vantorel::fuzz::run(argc, argv, "thread_designation", one); }

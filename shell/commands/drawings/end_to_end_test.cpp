@@ -30,9 +30,11 @@ namespace doc = core::document;
 namespace json = base::json;
 namespace fs = std::filesystem;
 
+// Outside tools run under a time limit, so that one stuck on a bad file fails
+// this test instead of hanging it.
 std::string run_tool(const std::string& command) {
   std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
+  FILE* pipe = ::popen(("timeout 60 " + command).c_str(), "r");
   if (pipe == nullptr) return out;
   std::array<char, 4096> chunk{};
   while (std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe)) out.append(chunk.data(), n);

@@ -13,6 +13,9 @@
 
 namespace vantorel::shell::commands::services {
 
+// The account library's bug-report functions (not the page's account commands).
+namespace account = ::vantorel::shell::account;
+
 // The maker's web site, named in the hint of missing notices.
 inline constexpr std::string_view kProductSite = "vantorel.com";
 
