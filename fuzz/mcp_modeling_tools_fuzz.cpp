@@ -157,8 +157,4 @@ void one(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
-#ifdef VANTOREL_FUZZ_MAIN
 VANTOREL_FUZZ_MAIN(mcp_modeling_tools) { return vantorel::fuzz::run(argc, argv, "mcp_modeling_tools", one); }
-#else
-int main(int argc, char** argv) { return vantorel::fuzz::run(argc, argv, "mcp_modeling_tools", one); }
-#endif
