@@ -1,6 +1,10 @@
-# Installs the client's packages when the lockfile changed, then runs the
-# end-to-end test of vantorel-mcp against the real desktop program. Fails
-# with one sentence naming the step and the cure.
+# Installs the client's packages when the lockfile changed, then runs one
+# end-to-end script (SCRIPT, desktop_e2e.mjs by default) of vantorel-mcp
+# against the real desktop program. Fails with one sentence naming the step
+# and the cure.
+if(NOT SCRIPT)
+  set(SCRIPT desktop_e2e.mjs)
+endif()
 file(SHA256 "${CLIENT_DIR}/package-lock.json" lock_hash)
 set(marker "${CLIENT_DIR}/node_modules/.vantorel-lock-sha256")
 if(EXISTS "${marker}")
@@ -13,8 +17,8 @@ if(NOT installed_hash STREQUAL lock_hash)
   endif()
   file(WRITE "${marker}" "${lock_hash}")
 endif()
-execute_process(COMMAND "${XVFB_RUN}" -a -s "-screen 0 1600x1000x24" "${NODE}" desktop_e2e.mjs "${SERVER}" "${DESKTOP}"
+execute_process(COMMAND "${XVFB_RUN}" -a -s "-screen 0 1600x1000x24" "${NODE}" "${SCRIPT}" "${SERVER}" "${DESKTOP}"
                 WORKING_DIRECTORY "${CLIENT_DIR}" RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "mcp desktop e2e: the test failed; run `xvfb-run -a node desktop_e2e.mjs ${SERVER} ${DESKTOP}` in apps/mcp/test-client to see which step.")
+  message(FATAL_ERROR "mcp desktop e2e: the test failed; run `xvfb-run -a node ${SCRIPT} ${SERVER} ${DESKTOP}` in apps/mcp/test-client to see which step.")
 endif()

@@ -1,88 +1,16 @@
 // An AI client follows the session, mates two parts in an assembly, steers
-// the view and styles a part in the real desktop program: the official MCP
-// client starts vantorel-mcp over stdio, which reaches vantorel-desktop
-// (started here with fresh HOME and XDG folders, under the caller's X
-// server) through control.json and the control socket.
-// Usage: node session_e2e.mjs <vantorel-mcp> <vantorel-desktop>
+// the view, styles a part and opens a STEP file in the real desktop
+// program: the official MCP client starts vantorel-mcp over stdio, which
+// reaches vantorel-desktop (one start for the whole run) through
+// control.json and the control socket.
+// Usage: xvfb-run -a node session_e2e.mjs <vantorel-mcp> <vantorel-desktop>
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import crypto from 'node:crypto';
-import fs from 'node:fs';
-import net from 'node:net';
-import os from 'node:os';
 import path from 'node:path';
-import { Client } from '@modelcontextprotocol/sdk/client/index.js';
-import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
+import { textOf, withRealDesktop } from './real_desktop.mjs';
 
 const [mcpProgram, desktopProgram] = process.argv.slice(2);
-assert.ok(mcpProgram && desktopProgram, 'usage: node session_e2e.mjs <vantorel-mcp> <vantorel-desktop>');
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-async function waitFor(what, seconds, probe) {
-  const deadline = Date.now() + seconds * 1000;
-  while (Date.now() < deadline) {
-    const value = await probe();
-    if (value) return value;
-    await sleep(100);
-  }
-  throw new Error(`${what} within ${seconds} s`);
-}
-
-// One raw control connection, used only to wait until the page is ready
-// (the MCP server itself is the road under test).
-async function controlStatus(config) {
-  return new Promise((resolve) => {
-    const socket = net.createConnection(config.endpoint);
-    let buffer = '';
-    let sent = false;
-    const done = (value) => { socket.destroy(); resolve(value); };
-    socket.setTimeout(10000, () => done(null));
-    socket.on('error', () => done(null));
-    socket.on('connect', () => {
-      socket.write(JSON.stringify({ hello: { client: 'vantorel-mcp', token: config.token, aiClient: { name: 'e2e-probe' } } }) + '\n');
-    });
-    socket.on('data', (chunk) => {
-      buffer += chunk.toString('utf8');
-      let at;
-      while ((at = buffer.indexOf('\n')) >= 0) {
-        const line = JSON.parse(buffer.slice(0, at));
-        buffer = buffer.slice(at + 1);
-        if (line.hello && !sent) {
-          sent = true;
-          socket.write(JSON.stringify({ id: 1, method: 'status' }) + '\n');
-        } else if (line.id === 1) {
-          done(line.result || null);
-        }
-      }
-    });
-  });
-}
-
-const root = fs.mkdtempSync(path.join(os.tmpdir(), 'vantorel-mcp-e2e-'));
-const env = { ...process.env, HOME: root, XDG_CONFIG_HOME: path.join(root, 'config'), XDG_RUNTIME_DIR: path.join(root, 'run') };
-delete env.VANTOREL_CONTROL_FILE;
-fs.mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700 });
-const desktopLog = path.join(root, 'desktop.log');
-const logFd = fs.openSync(desktopLog, 'w');
-const desktop = spawn(desktopProgram, [], { env, stdio: ['ignore', logFd, logFd] });
-let mcpStderr = '';
-let client;
-const textOf = (result) => result.content.map((c) => c.text).join('');
-
-try {
-  const controlFile = path.join(env.XDG_CONFIG_HOME, 'com.vantorel.desktop', 'control.json');
-  await waitFor('control.json appears', 60, () => fs.existsSync(controlFile));
-  const config = await waitFor('control.json is complete', 10, () => {
-    try { return JSON.parse(fs.readFileSync(controlFile, 'utf8')); } catch { return null; }
-  });
-  await waitFor('the page is ready', 90, async () => (await controlStatus(config))?.uiReady === true);
-
-  const transport = new StdioClientTransport({ command: mcpProgram, args: [], env: { ...env, VANTOREL_MCP_LOG: 'debug' }, stderr: 'pipe' });
-  transport.stderr.on('data', (chunk) => { mcpStderr += chunk.toString('utf8'); });
-  client = new Client({ name: 'vantorel-e2e', version: '1.0.0' });
-  await client.connect(transport);
-
-  const call = async (name, args) => client.callTool({ name, arguments: args });
+await withRealDesktop(mcpProgram, desktopProgram, async ({ call, root, stopDesktop, connect }) => {
   const jsonBeforeNext = (text) => JSON.parse(text.slice(text.indexOf('\n{') + 1, text.lastIndexOf('\nNext: ')));
 
   const first = JSON.parse(textOf(await call('vantorel_status', {})));
@@ -120,7 +48,10 @@ try {
     { op: 'add_component', component: { id: 'plate', source: { model: plate.model }, fixed: true } },
     { op: 'add_component', component: { id: 'block', source: { model: block.model }, transform: { position: [25, 20, 50] } } },
     { op: 'add_mate', mate: { id: 'seat', type: 'coincident', a: { component: 'block', face: { normal: '-Z' } }, b: { component: 'plate', face: { normal: '+Z' } } } },
-    { op: 'add_mate', mate: { id: 'gap', type: 'distance', value: 30, a: { component: 'plate', face: { normal: '-X' } }, b: { component: 'block', face: { normal: '-X' } } } },
+    // Distance runs along a's normal and wants opposed normals unless
+    // flipped: measured from the block's -X face, the plate's -X face lies
+    // 30 mm behind it, both facing the same way.
+    { op: 'add_mate', mate: { id: 'gap', type: 'distance', value: 30, flip: true, a: { component: 'block', face: { normal: '-X' } }, b: { component: 'plate', face: { normal: '-X' } } } },
   ];
   const applied = await call('apply_assembly_operations', { model_id: asm, operations: batch });
   const appliedText = textOf(applied);
@@ -162,12 +93,13 @@ try {
   // Zebra stripes change the next rendered image.
   const image = async () => {
     const r = await call('render_views', { views: ['iso'], width: 160, height: 120 });
-    return r.isError ? null : r.content[1].data;
+    assert.equal(r.isError, false, textOf(r));
+    return r.content[1].data;
   };
   const before = await image();
   assert.equal(textOf(await call('set_display_mode', { mode: 'zebra', stripes: 12 })), 'Display mode set to zebra. Call render_views to see it; set shaded-edges again when done.');
   const after = await image();
-  if (before !== null) assert.notEqual(after, before);
+  assert.notEqual(after, before);
   assert.equal(textOf(await call('set_display_mode', { mode: 'shaded-edges' })), 'Display mode set to shaded-edges.');
 
   // A look on the block's body, then removed again.
@@ -175,42 +107,45 @@ try {
   assert.equal(styled.isError, false, textOf(styled));
   assert.ok(textOf(styled).startsWith(`Set the appearance of body b0 on part ${block.model}: now at revision `), textOf(styled));
   const looked = JSON.parse(textOf(await call('get_part', { model_id: block.model })));
-  assert.deepEqual(looked.bodies[0].appearance, { color: '#2a5db0', finish: 'satin' });
+  // The finish brings its own roughness and metalness along.
+  const look = looked.bodies[0].appearance;
+  assert.deepEqual([look?.color, look?.finish], ['#2a5db0', 'satin'], JSON.stringify(look));
   const reset = await call('set_appearance', { model_id: block.model, body_id: 'b0', reset: true });
   assert.equal(reset.isError, false, textOf(reset));
   assert.equal(JSON.parse(textOf(await call('get_part', { model_id: block.model }))).bodies[0].appearance, undefined);
 
   const info = JSON.parse(textOf(await call('get_model_info', { model_id: plate.model })));
   assert.equal(info.bodyCount, 1);
-  assert.deepEqual(info.bbox?.size ?? info.bodies[0].bbox.size, [100, 60, 10]);
+  assert.deepEqual(info.bbox.size, [100, 60, 10]);
+
+  // The plate goes out as STEP and comes back as an imported model with
+  // its body and totals; the open shows in the operation list.
+  const stepPath = path.join(root, 'plate.step');
+  const exported = await call('export_model', { model_id: plate.model, format: 'step', path: stepPath });
+  assert.equal(exported.isError, false, textOf(exported));
+  const opened = await call('open_step_file', { path: stepPath });
+  const openedText = textOf(opened);
+  assert.equal(opened.isError, false, openedText);
+  const openedMatch = /^Opened "plate" as model (\S+); it is now shown in the user's Vantorel window\./.exec(openedText);
+  assert.ok(openedMatch, openedText);
+  const imported = JSON.parse(openedText.slice(openedText.indexOf('\n{') + 1));
+  assert.equal(imported.kind, 'imported');
+  assert.equal(imported.bodyCount, 1);
+  assert.equal(imported.totals.volume, 60000);
+  assert.deepEqual(imported.bbox.size, [100, 60, 10]);
   const operations = await call('operation_status', {});
   assert.equal(operations.isError, false, textOf(operations));
-  JSON.parse(textOf(operations));
+  const listedOps = JSON.parse(textOf(operations)).operations;
+  const openOp = listedOps.find((op) => op.operationId === imported.operationId);
+  assert.deepEqual([openOp?.modelId, openOp?.status], [openedMatch[1], 'committed'], JSON.stringify(listedOps));
+  // The refused batch is on the list as failed, with its reason.
+  assert.ok(listedOps.some((op) => op.modelId === asm && op.status === 'failed' && op.error.includes("'nothere'")), JSON.stringify(listedOps));
 
-  await client.close();
-  client = undefined;
   // With the desktop gone, the status says it is not running.
-  desktop.kill('SIGTERM');
-  await waitFor('the desktop program ends on SIGTERM', 30, () => desktop.exitCode !== null || desktop.signalCode !== null);
-  const again = new StdioClientTransport({ command: mcpProgram, args: [], env, stderr: 'pipe' });
-  client = new Client({ name: 'vantorel-e2e', version: '1.0.0' });
-  await client.connect(again);
-  const gone = await call('vantorel_status', {});
+  await stopDesktop();
+  const again = await connect();
+  const gone = await again.callTool({ name: 'vantorel_status', arguments: {} });
   assert.equal(gone.isError, true);
   assert.equal(textOf(gone), 'Vantorel is not running. Ask the user to open the Vantorel app, then try again.');
-  await client.close();
-  client = undefined;
-  assert.ok(!mcpStderr.includes(config.token), 'the control token never reaches the log');
-  console.log('vantorel-mcp followed the session, mated an assembly and steered the view in the real desktop program');
-} catch (e) {
-  console.error('--- vantorel-mcp log ---\n' + mcpStderr);
-  console.error('--- desktop log ---\n' + fs.readFileSync(desktopLog, 'utf8'));
-  throw e;
-} finally {
-  if (client) await client.close().catch(() => {});
-  if (desktop.exitCode === null && desktop.signalCode === null) desktop.kill('SIGTERM');
-  await waitFor('the desktop program ends on SIGTERM', 30, () => desktop.exitCode !== null || desktop.signalCode !== null)
-    .catch((e) => { desktop.kill('SIGKILL'); throw e; });
-  fs.closeSync(logFd);
-  fs.rmSync(root, { recursive: true, force: true });
-}
+});
+console.log('vantorel-mcp followed the session, mated an assembly and steered the view in the real desktop program');
