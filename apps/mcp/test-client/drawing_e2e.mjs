@@ -1,0 +1,198 @@
+// An AI client draws, measures, converts and styles a block in the real
+// desktop program: the official MCP client starts vantorel-mcp over stdio,
+// which reaches vantorel-desktop (started here with fresh HOME and XDG
+// folders, under the caller's X server) through control.json and the
+// control socket. `pdftotext` reads the exported drawing.
+// Usage: node drawing_e2e.mjs <vantorel-mcp> <vantorel-desktop>
+import assert from 'node:assert/strict';
+import { spawn, execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { Client } from '@modelcontextprotocol/sdk/client/index.js';
+import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
+
+const [mcpProgram, desktopProgram] = process.argv.slice(2);
+assert.ok(mcpProgram && desktopProgram, 'usage: node drawing_e2e.mjs <vantorel-mcp> <vantorel-desktop>');
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+async function waitFor(what, seconds, probe) {
+  const deadline = Date.now() + seconds * 1000;
+  while (Date.now() < deadline) {
+    const value = await probe();
+    if (value) return value;
+    await sleep(100);
+  }
+  throw new Error(`${what} within ${seconds} s`);
+}
+
+// One raw control connection, used only to wait until the page is ready
+// (the MCP server itself is the road under test).
+async function controlStatus(config) {
+  return new Promise((resolve) => {
+    const socket = net.createConnection(config.endpoint);
+    let buffer = '';
+    let sent = false;
+    const done = (value) => { socket.destroy(); resolve(value); };
+    socket.setTimeout(10000, () => done(null));
+    socket.on('error', () => done(null));
+    socket.on('connect', () => {
+      socket.write(JSON.stringify({ hello: { client: 'vantorel-mcp', token: config.token, aiClient: { name: 'e2e-probe' } } }) + '\n');
+    });
+    socket.on('data', (chunk) => {
+      buffer += chunk.toString('utf8');
+      let at;
+      while ((at = buffer.indexOf('\n')) >= 0) {
+        const line = JSON.parse(buffer.slice(0, at));
+        buffer = buffer.slice(at + 1);
+        if (line.hello && !sent) {
+          sent = true;
+          socket.write(JSON.stringify({ id: 1, method: 'status' }) + '\n');
+        } else if (line.id === 1) {
+          done(line.result || null);
+        }
+      }
+    });
+  });
+}
+
+const root = fs.mkdtempSync(path.join(os.tmpdir(), 'vantorel-mcp-e2e-'));
+const env = { ...process.env, HOME: root, XDG_CONFIG_HOME: path.join(root, 'config'), XDG_RUNTIME_DIR: path.join(root, 'run') };
+delete env.VANTOREL_CONTROL_FILE;
+fs.mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700 });
+const desktopLog = path.join(root, 'desktop.log');
+const logFd = fs.openSync(desktopLog, 'w');
+const desktop = spawn(desktopProgram, [], { env, stdio: ['ignore', logFd, logFd] });
+let mcpStderr = '';
+let client;
+const textOf = (result) => result.content.map((c) => c.text).join('');
+
+try {
+  const controlFile = path.join(env.XDG_CONFIG_HOME, 'com.vantorel.desktop', 'control.json');
+  await waitFor('control.json appears', 60, () => fs.existsSync(controlFile));
+  const config = await waitFor('control.json is complete', 10, () => {
+    try { return JSON.parse(fs.readFileSync(controlFile, 'utf8')); } catch { return null; }
+  });
+  await waitFor('the page is ready', 90, async () => (await controlStatus(config))?.uiReady === true);
+
+  const transport = new StdioClientTransport({ command: mcpProgram, args: [], env: { ...env, VANTOREL_MCP_LOG: 'debug' }, stderr: 'pipe' });
+  transport.stderr.on('data', (chunk) => { mcpStderr += chunk.toString('utf8'); });
+  client = new Client({ name: 'vantorel-e2e', version: '1.0.0' });
+  await client.connect(transport);
+
+  const call = async (name, args) => {
+    const answer = await client.callTool({ name, arguments: args });
+    return { text: textOf(answer), isError: answer.isError };
+  };
+  const ok = async (name, args) => {
+    const a = await call(name, args);
+    assert.equal(a.isError, false, `${name}: ${a.text}`);
+    return a.text;
+  };
+  const jsonAfterFirstLine = (text) => JSON.parse(text.slice(text.indexOf('\n') + 1));
+
+  // The 40 x 30 x 10 block with a 6 mm hole through its middle.
+  const created = await ok('new_part', { name: 'Block' });
+  const part = /^Created part (\S+) /.exec(created)[1];
+  await ok('apply_operations', { model_id: part, operations: [
+    { op: 'add_feature', feature: { id: 's1', type: 'sketch', plane: { base: 'XY' }, profiles: [{ kind: 'rect', center: [0, 0], width: 40, height: 30 }] } },
+    { op: 'add_feature', feature: { id: 'e1', type: 'extrude', sketch: 's1', distance: 10 } },
+    { op: 'add_feature', feature: { id: 'h1', type: 'hole', plane: { base: 'XY', offset: 10 }, points: [[0, 0]], diameter: 6, through: true } },
+  ] });
+
+  // A drawing of it: the top view shows the one hole.
+  const drawn = await ok('new_drawing', { source: part, views: ['front', 'top', 'iso'], sheet_size: 'A4', title_block: { title: 'Block plate' } });
+  const drawing = /^Created drawing (\S+);/.exec(drawn)[1];
+  const summary = jsonAfterFirstLine(drawn);
+  const [front, top] = summary.views;  // in the order asked: front, top, iso
+  assert.ok(top, drawn);
+  assert.equal(top.holes.length, 1, JSON.stringify(top));
+  assert.equal(top.holes[0].diameter, 6.0);
+
+  const long = front.edges.find((e) => e.shape === 'line' && Math.abs(Math.abs(e.a[0] - e.b[0]) - 40) < 1e-6);
+  assert.ok(long, JSON.stringify(front.edges));
+  const dimension = { op: 'add_dimension', dimension: { view: front.id, kind: 'horizontal', refs: [long.id] } };
+  const dry = await ok('apply_drawing_operations', { model_id: drawing, operations: [dimension], dry_run: true });
+  assert.ok(dry.startsWith('Dry run OK: 1 operation(s) validated; NOTHING was committed.\n'), dry);
+  const before = JSON.parse(await ok('get_drawing', { model_id: drawing }));
+  assert.equal(before.revision, summary.revision);
+  const applied = await ok('apply_drawing_operations', { model_id: drawing, operations: [dimension] });
+  assert.match(applied, new RegExp(`^Applied 1 operation\\(s\\) to drawing ${drawing}: now at revision ${summary.revision + 1} \\(one undo step\\)\\.\\n`));
+  const missing = await call('apply_drawing_operations', { model_id: drawing, operations: [{ op: 'remove_view', id: 'no-such-view' }] });
+  assert.equal(missing.isError, true);
+  assert.ok(missing.text.endsWith('\nNothing was changed: the whole batch was rolled back. Fix the failing operation (opIndex) and send the corrected batch again; get_drawing lists valid view and edge ids.'), missing.text);
+  const after = JSON.parse(await ok('get_drawing', { model_id: drawing }));
+  assert.equal(after.revision, summary.revision + 1);
+
+  // PDF to a path without extension: the format names it.
+  const target = path.join(root, 'out', 'plate');
+  fs.mkdirSync(path.dirname(target), { recursive: true });
+  const pdf = await ok('export_drawing', { model_id: drawing, path: target, format: 'pdf' });
+  assert.match(pdf, /^Wrote pdf drawing to .*plate\.pdf \(\d+\.\d KB\)\.$/);
+  const pdfText = execFileSync('pdftotext', [target + '.pdf', '-']).toString('utf8');
+  assert.ok(pdfText.includes('40'), pdfText);
+  assert.ok(pdfText.includes('Block plate'), pdfText);
+  await ok('apply_drawing_operations', { model_id: drawing, operations: [{ op: 'add_sheet' }] });
+  const dxf = await ok('export_drawing', { model_id: drawing, path: target + '.dxf' });
+  const files = /^Wrote 2 dxf files, one per sheet \(\d+\.\d KB\): (.+)$/.exec(dxf);
+  assert.ok(files, dxf);
+  for (const f of files[1].split(', ')) assert.ok(fs.existsSync(f), f);
+
+  // Measures of the top face and of top against bottom.
+  const bodyId = jsonAfterFirstLine(created).bodies?.[0]?.bodyId ?? 'b0';
+  const faces = JSON.parse(await ok('recognize_features', { model_id: part, include_planes: true })).bodies[0].planes;
+  const topFace = faces.find((p) => p.normal?.[2] === 1);
+  const bottomFace = faces.find((p) => p.normal?.[2] === -1);
+  assert.ok(topFace && bottomFace, JSON.stringify(faces));
+  const face = (f) => ({ kind: 'face', body_id: bodyId, id: f.faceId ?? f.id });
+  const area = JSON.parse(await ok('measure', { model_id: part, a: face(topFace) }));
+  assert.ok(Math.abs(area.a.area - (1200 - 9 * Math.PI)) < 1e-3, JSON.stringify(area));
+  const apart = JSON.parse(await ok('measure', { model_id: part, a: face(topFace), b: face(bottomFace) }));
+  assert.ok(Math.abs(apart.distance.value - 10) < 1e-6, JSON.stringify(apart));
+
+  // The block as STEP, converted back into a part: its hole is recognized.
+  const step = path.join(root, 'out', 'block.step');
+  await ok('export_model', { model_id: part, path: step, format: 'step' });
+  const opened = await ok('open_step_file', { path: step });
+  const imported = /as model (\S+);/.exec(opened)[1];
+  const converted = await ok('convert_to_part', { model_id: imported });
+  const newPart = /into part (\S+) /.exec(converted)[1];
+  const recognized = JSON.parse(await ok('recognize_features', { model_id: newPart }));
+  assert.equal(recognized.bodies[0].holeSizes['Ø6 through'], 1, JSON.stringify(recognized.bodies[0]));
+
+  // Aluminium: 2.7 g/cm³ of 11.71726 cm³.
+  const set = await ok('set_material', { model_id: part, material: 'aluminium_6061' });
+  assert.ok(set.startsWith(`Set material aluminium_6061 on part ${part}: now at revision `), set);
+  const mass = JSON.parse(await ok('mass_properties', { model_id: part }));
+  assert.ok(Math.abs(mass.mass_g - 31.6366) < 1e-3, JSON.stringify(mass));
+  const library = JSON.parse(await ok('list_materials', { query: 'alumin' }));
+  assert.equal(library.materials.find((m) => m.id === 'aluminium_6061').density, 2.7);
+
+  // A bug report saved only: headline C, and the report exists.
+  const report = await call('prepare_bug_report', { title: 'Test report', what_happened: 'nothing went wrong', expected: 'a saved draft', open_mail_app: false });
+  if (report.isError && report.text.startsWith('Vantorel error [unsupported]: prepare_bug_report is not available')) {
+    console.log('the desktop program has no bug-report hook yet; the saved-draft step is skipped');
+  } else {
+    assert.equal(report.isError, false, report.text);
+    assert.ok(report.text.startsWith('DRAFT SAVED, NOTHING HAS BEEN SENT and no mail app was opened.'), report.text);
+    const details = JSON.parse(report.text.slice(report.text.indexOf('\n\n') + 2, report.text.indexOf('\n\n--- report text')));
+    const saved = details.reportPath.replace(/^~/, root);
+    assert.ok(saved.endsWith('report.md') && fs.existsSync(saved), report.text);
+    assert.ok(fs.realpathSync(saved).startsWith(fs.realpathSync(root)), details.reportPath);
+  }
+  await client.close();
+  client = undefined;
+  console.log('vantorel-mcp drew, measured, converted and styled a block in the real desktop program');
+} catch (e) {
+  console.error('--- vantorel-mcp log ---\n' + mcpStderr);
+  console.error('--- desktop log ---\n' + fs.readFileSync(desktopLog, 'utf8'));
+  throw e;
+} finally {
+  if (client) await client.close().catch(() => {});
+  desktop.kill('SIGTERM');
+  await waitFor('the desktop program ends on SIGTERM', 30, () => desktop.exitCode !== null || desktop.signalCode !== null)
+    .catch((e) => { desktop.kill('SIGKILL'); throw e; });
+  fs.closeSync(logFd);
+  fs.rmSync(root, { recursive: true, force: true });
+}
