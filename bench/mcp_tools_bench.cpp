@@ -2,16 +2,24 @@
 // part: 500 features, 250 bodies and the report from before the change, so
 // every body gets its change line. Reported per summary, in microseconds.
 // Also: the answer writer over a reply of about 10 MB (bytes per second),
-// the mass-properties answer of a 200-body reply, and the reference tool's
-// `full` text and topic index.
+// the mass-properties answer of a 200-body reply, the reference tool's
+// `full` text and topic index, the surface-analysis answer (compaction and
+// summary) of a reply with 20,000 edges and 5,000 faces (ms, peak resident
+// memory), and the full surface report of a 50 MB reply built and written
+// to disk (bytes of report per second).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
+#include <filesystem>
 #include <string>
 
 #include "apps/mcp/tools/answer/part_summary.hpp"
 #include "apps/mcp/tools/answer/result_json.hpp"
 #include "apps/mcp/tools/modeling/mass_properties.hpp"
 #include "apps/mcp/tools/modeling/reference_tool.hpp"
+#include "apps/mcp/tools/quality/surface_compact.hpp"
+#include "apps/mcp/tools/quality/surface_report.hpp"
+#include "apps/mcp/tools/quality/surface_summary.hpp"
 
 namespace {
 
@@ -97,6 +105,109 @@ void BM_ModelingReference(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(tools::modeling_reference_text(topic));
 }
 BENCHMARK(BM_ModelingReference)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+double peak_mb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// A surface-analysis reply shaped like the desktop's: one entry per edge
+// (every tenth failing, with its issue), one per face (every 50th with
+// ripples), and `samples` sample points on each edge for the full report.
+json::Value surface_reply(int edges, int faces, int samples) {
+  json::Value::Array edge_list, face_list, issues;
+  for (int i = 0; i < edges; ++i) {
+    const bool fails = i % 10 == 0;
+    const double t = i * 0.001;
+    json::Map edge{{"bodyId", "b0"},
+                   {"edgeId", i},
+                   {"faceA", i % faces},
+                   {"faceB", (i + 1) % faces},
+                   {"achieved", fails ? "G0" : "G2"},
+                   {"passes", !fails},
+                   {"seam", false},
+                   {"maxAngleDeg", fails ? 12.5 + t : 0.01 * t},
+                   {"maxGapMm", 1.0e-9 * i},
+                   {"maxCurveOffsetMm", 2.0e-9 * i},
+                   {"maxCurvatureDiff", 1.0e-5 * (i % 97)},
+                   {"maxCurvatureRel", 1.0e-3 * (i % 89)},
+                   {"worstPoint", json::Value::Array{t, 2.0 * t, 3.0}}};
+    if (samples > 0) {
+      json::Value::Array points;
+      for (int k = 0; k < samples; ++k) {
+        points.emplace_back(json::Map{{"point", json::Value::Array{t + k * 0.125, t, 3.0}},
+                                      {"gapMm", 1.0e-10 * k},
+                                      {"angleDeg", 0.001 * k},
+                                      {"curvatureA", 0.3333333333},
+                                      {"curvatureB", 0.3333333333 + 1.0e-7 * k}});
+      }
+      edge.insert_or_assign("samples", std::move(points));
+    }
+    if (fails) {
+      issues.emplace_back(json::Map{{"kind", "continuity"},
+                                    {"severity", "error"},
+                                    {"bodyId", "b0"},
+                                    {"edgeId", i},
+                                    {"message", "edge " + std::to_string(i) + " reaches G0 but G1 is required"},
+                                    {"point", json::Value::Array{t, 2.0 * t, 3.0}}});
+    }
+    edge_list.emplace_back(std::move(edge));
+  }
+  for (int i = 0; i < faces; ++i) {
+    json::Map face{{"bodyId", "b0"},
+                   {"faceId", i},
+                   {"surface", i % 2 ? "bspline" : "plane"},
+                   {"internalContinuity", i % 50 ? "G2" : "G1"},
+                   {"sliver", false},
+                   {"minCurvature", -0.001 * i},
+                   {"maxCurvature", 0.002 * i}};
+    if (i % 50 == 0) {
+      json::Value::Array ripples;
+      for (int k = 0; k < 8; ++k) ripples.emplace_back(json::Map{{"u", k * 0.1}, {"swing", 0.01 * k}});
+      face.insert_or_assign("ripples", std::move(ripples));
+    }
+    face_list.emplace_back(std::move(face));
+  }
+  json::Map summary{{"edgesChecked", edges}, {"faces", faces}, {"failing", edges / 10}, {"issues", edges / 10}};
+  return json::Map{{"modelId", "m1"},          {"revision", 4},
+                   {"elapsedMs", 812.25},      {"spec", json::Map{{"required", "G1"}, {"g1AngleDeg", 0.1}}},
+                   {"summary", std::move(summary)}, {"edges", std::move(edge_list)},
+                   {"faces", std::move(face_list)},  {"issues", std::move(issues)}};
+}
+
+void BM_SurfaceAnswer20000Edges(benchmark::State& state) {
+  const json::Value reply = surface_reply(20000, 5000, 0);
+  for (auto _ : state) {
+    json::Value compact = tools::compact_surface_result(reply, 20, std::string("/tmp/surf.json"));
+    benchmark::DoNotOptimize(tools::surface_summary_text(compact));
+    benchmark::DoNotOptimize(tools::result_json_text(compact));
+  }
+  state.counters["peak_MB"] = peak_mb();
+}
+BENCHMARK(BM_SurfaceAnswer20000Edges)->Unit(benchmark::kMillisecond);
+
+void BM_SurfaceReportWrite50MB(benchmark::State& state) {
+  // Eight samples per edge bring the report text to about 50 MB.
+  const json::Value reply = surface_reply(20000, 5000, 8);
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vantorel-mcp-bench-report";
+  const std::string target = (folder / "surf.json").string();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string text = tools::surface_report_text(reply);
+    bytes = text.size();
+    if (!tools::write_surface_report(target, text)) {
+      state.SkipWithError("the report could not be written");
+      break;
+    }
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  state.counters["report_MB"] = static_cast<double>(bytes) / 1.0e6;
+  state.counters["peak_MB"] = peak_mb();
+}
+BENCHMARK(BM_SurfaceReportWrite50MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
