@@ -74,6 +74,9 @@ class Profile:
             XDG_CACHE_HOME=os.path.join(self.home, ".cache"),
             XDG_RUNTIME_DIR=self.runtime,
             PATH="/usr/bin:/bin",
+            # The page's processes outlive the program by a moment; a shader
+            # cache they wrote then would bring the removed profile back.
+            MESA_SHADER_CACHE_DISABLE="true",
         )
         for keep in ("DISPLAY", "XAUTHORITY", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
             if keep in os.environ:
@@ -87,6 +90,9 @@ class Profile:
         return os.path.join(self.root, *parts)
 
     def remove(self):
+        for _ in range(3):  # once more after the page's last processes are gone
+            shutil.rmtree(self.root, ignore_errors=True)
+            time.sleep(0.5)
         shutil.rmtree(self.root, ignore_errors=True)
 
 
