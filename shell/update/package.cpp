@@ -49,7 +49,8 @@ std::vector<std::string> components(std::string_view name) {
   while (from <= name.size()) {
     const std::size_t slash = name.find('/', from);
     const std::string_view part = name.substr(from, slash == std::string_view::npos ? std::string_view::npos : slash - from);
-    if (!part.empty()) parts.emplace_back(part);
+    // "./bin/x" is what a tar made of a folder holds: "." names no folder.
+    if (!part.empty() && part != ".") parts.emplace_back(part);
     if (slash == std::string_view::npos) break;
     from = slash + 1;
   }
@@ -66,6 +67,7 @@ base::Result<void, std::string> write_entry(archive* a, int root, const std::str
     ::close(dir);
     return {};
   }
+  if (parts.empty()) return base::Err("the package holds a file without a name: \"" + name + "\"");
   const int parent = open_parent(root, parts, parts.size() - 1, error);
   if (parent < 0) return base::Err(error);
   // Permission bits only: no set-id or sticky bits from a package.
@@ -142,9 +144,8 @@ bool is_safe_entry_name(std::string_view name) {
   if (name.empty() || name.size() > kMaxEntryNameBytes || name.front() == '/') return false;
   if (name.find('\0') != std::string_view::npos) return false;
   const std::vector<std::string> parts = components(name);
-  if (parts.empty()) return false;
   for (const std::string& part : parts) {
-    if (part == "." || part == "..") return false;
+    if (part == "..") return false;
   }
   return true;
 }
@@ -174,7 +175,8 @@ base::Result<void, std::string> unpack_package(const fs::path& package, const fs
   return done;
 }
 
-base::Result<void, std::string> install_package(const fs::path& package, const fs::path& install) {
+base::Result<void, std::string> install_package(const fs::path& package, const fs::path& install,
+                                                const fs::path& program) {
   const fs::path folder = install.parent_path();
   const std::string base = install.filename().string();
   const std::string suffix = random_suffix();
@@ -182,6 +184,14 @@ base::Result<void, std::string> install_package(const fs::path& package, const f
   const fs::path backup = folder / ("." + base + ".previous-" + suffix);
   if (auto unpacked = unpack_package(package, staging); !unpacked) return unpacked;
   std::error_code ignored;
+  if (!program.empty()) {
+    struct stat st {};
+    const fs::path unpacked_program = staging / program;
+    if (::lstat(unpacked_program.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IXUSR) == 0) {
+      fs::remove_all(staging, ignored);
+      return base::Err("the package holds no program " + program.string());
+    }
+  }
   if (::rename(install.c_str(), backup.c_str()) != 0) {
     const std::string reason = errno_text();
     fs::remove_all(staging, ignored);

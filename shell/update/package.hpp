@@ -21,11 +21,16 @@ namespace vantorel::shell::update {
 base::Result<void, std::string> unpack_package(const std::filesystem::path& package, const std::filesystem::path& staging);
 
 // Unpacks into a sibling of `install` and swaps it in; the old program
-// folder is removed afterwards. The error leaves `install` as it was.
-base::Result<void, std::string> install_package(const std::filesystem::path& package, const std::filesystem::path& install);
+// folder is removed afterwards. The error leaves `install` as it was. A
+// package without `program` (relative to the folder, when not empty) as an
+// executable regular file is refused before the swap: restarting into it
+// would leave no program to run.
+base::Result<void, std::string> install_package(const std::filesystem::path& package, const std::filesystem::path& install,
+                                                const std::filesystem::path& program = {});
 
-// True for an entry name that may be unpacked: relative, not empty, no "."
-// or ".." component, no NUL, within the name bound.
+// True for an entry name that may be unpacked: relative, not empty, no ".."
+// component, no NUL, within the name bound. "." components name nothing and
+// are skipped; "./" alone is the package's top folder.
 bool is_safe_entry_name(std::string_view name);
 
 }  // namespace vantorel::shell::update

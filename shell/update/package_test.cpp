@@ -27,7 +27,8 @@ struct Install {
 
 TEST(UpdatePackage, AVerifiedPackageReplacesTheInstallFolderWhole) {
   Install f;
-  write_file(f.package, tar_gz({{"bin", AE_IFDIR},
+  write_file(f.package, tar_gz({{"./", AE_IFDIR},
+                                {"bin", AE_IFDIR},
                                 {"bin/program", AE_IFREG, "new program"},
                                 {"./share/page/index.html", AE_IFREG, "<html>"}}));
   auto done = install_package(f.package, f.install);
@@ -60,6 +61,31 @@ TEST(UpdatePackage, EntriesOtherThanRelativeFilesAndFoldersRefuseThePackageAndKe
     EXPECT_EQ(read_file(f.install / "bin" / "program"), "old program") << row.what;
     EXPECT_EQ(f.siblings(), std::vector<std::string>{"vantorel"}) << row.what << ": " << done.error();
     EXPECT_FALSE(fs::exists(f.dir.path() / "escaped"));
+  }
+}
+
+TEST(UpdatePackage, APackageWithoutTheRunnableProgramIsRefusedBeforeTheSwap) {
+  struct Row {
+    const char* what;
+    std::vector<TarEntry> entries;
+    bool accepted;
+  };
+  const Row rows[] = {
+      {"executable program", {{"bin/program", AE_IFREG, "new", "", false, 0755}}, true},
+      {"program not executable", {{"bin/program", AE_IFREG, "new", "", false, 0644}}, false},
+      {"program missing", {{"bin/other", AE_IFREG, "new", "", false, 0755}}, false},
+      {"a folder in its place", {{"bin/program", AE_IFDIR}}, false},
+  };
+  for (const Row& row : rows) {
+    Install f;
+    write_file(f.package, tar_gz(row.entries));
+    auto done = install_package(f.package, f.install, "bin/program");
+    EXPECT_EQ(done.has_value(), row.accepted) << row.what;
+    if (!row.accepted) {
+      EXPECT_EQ(done.error(), "the package holds no program bin/program") << row.what;
+      EXPECT_EQ(read_file(f.install / "bin" / "program"), "old program") << row.what;
+    }
+    EXPECT_EQ(f.siblings(), std::vector<std::string>{"vantorel"}) << row.what;
   }
 }
 

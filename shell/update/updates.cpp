@@ -69,6 +69,10 @@ std::string update_info_json(const UpdateInfo& info) {
 Updates::Updates(UpdateSettings settings) : Updates(std::move(settings), std::cerr) {}
 
 Updates::Updates(UpdateSettings settings, std::ostream& log) : settings_(std::move(settings)), log_(&log) {
+  if (settings_.program.empty()) {
+    std::error_code ignored;
+    settings_.program = fs::read_symlink("/proc/self/exe", ignored).filename();
+  }
   if (settings_.feed_url) {
     if (auto parsed = shell::files::parse_url(*settings_.feed_url)) {
       feed_url_ = parsed->normalized;
@@ -160,14 +164,12 @@ base::Result<void, UpdateError> Updates::install(const Progress& progress) {
   if (auto verified = verify_file_signature(key.value(), signature.value(), package.path); !verified) {
     return base::Err(update_failed(verified.error()));
   }
-  if (auto installed = install_package(package.path, settings_.install_folder); !installed) {
+  if (auto installed = install_package(package.path, settings_.install_folder, settings_.program); !installed) {
     return base::Err(update_failed(installed.error()));
   }
-  std::error_code ignored;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ignored);
   {
     std::lock_guard lock(installed_lock_);
-    installed_program_ = settings_.install_folder / self.filename();
+    installed_program_ = settings_.install_folder / settings_.program;
   }
   *log_ << "[updates] installed; relaunching\n";
   return {};

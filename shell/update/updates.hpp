@@ -51,6 +51,10 @@ struct UpdateSettings {
   std::string public_key;                          // base64 text of the updater's minisign public key
   std::string current_version;
   std::filesystem::path install_folder;            // the folder the running program was installed into
+  // The running program's path inside install_folder. Empty: the file name
+  // of the running executable, read when the state is built (afterwards the
+  // swap renames the folder under the running program).
+  std::filesystem::path program;
   std::chrono::milliseconds timeout{30'000};
   std::function<std::uint64_t()> now_seconds;      // empty: the system clock
 };
@@ -77,8 +81,8 @@ class Updates {
   // `progress` as the download goes. One installation at a time.
   base::Result<void, UpdateError> install(const Progress& progress);
 
-  // The program to start after a successful installation: the same program
-  // file name inside the new install folder. None before one.
+  // The program to start after a successful installation: the same
+  // program inside the new install folder. None before one.
   std::optional<std::filesystem::path> installed_program() const;
 
  private:

@@ -76,11 +76,12 @@ struct Fixture {
     s.public_key = signer.public_key_setting();
     s.current_version = "0.5.2";
     s.install_folder = install;
+    s.program = "vantorel-desktop";
     s.timeout = std::chrono::seconds(10);
     s.now_seconds = [this] { return clock; };
     return std::make_unique<Updates>(std::move(s), log);
   }
-  std::string new_package() const { return tar_gz({{"vantorel-desktop", AE_IFREG, "new program"}}); }
+  std::string new_package() const { return tar_gz({{"vantorel-desktop", AE_IFREG, "new program", "", false, 0755}}); }
 };
 
 TEST(Updates, WithoutAFeedNothingIsCheckedOrWritten) {
@@ -117,7 +118,7 @@ TEST(Updates, ANewerSignedPackageIsDescribedDownloadedWithProgressAndSwappedIn) 
   EXPECT_EQ(read_file(f.install / "vantorel-desktop"), "new program");
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.back(), (std::pair<std::uint64_t, std::optional<std::uint64_t>>{package.size(), package.size()}));
-  EXPECT_EQ(updates->installed_program()->parent_path(), f.install);
+  EXPECT_EQ(updates->installed_program(), f.install / "vantorel-desktop");
   EXPECT_FALSE(updates->installing());
   EXPECT_NE(f.log.str().find("[updates] installing 0.6.0\n[updates] download complete, installing\n"
                              "[updates] installed; relaunching\n"),

@@ -69,6 +69,7 @@ struct TarEntry {
   std::string content = {};
   std::string link = {};  // symlink or hard link target
   bool hard_link = false;
+  mode_t perm = 0644;  // files only; folders are 0755
 };
 
 inline std::string tar_gz(const std::vector<TarEntry>& entries) {
@@ -82,7 +83,7 @@ inline std::string tar_gz(const std::vector<TarEntry>& entries) {
     archive_entry* entry = archive_entry_new();
     archive_entry_set_pathname(entry, e.name.c_str());
     archive_entry_set_filetype(entry, e.type);
-    archive_entry_set_perm(entry, e.type == AE_IFDIR ? 0755 : 0644);
+    archive_entry_set_perm(entry, e.type == AE_IFDIR ? 0755 : e.perm);
     if (e.hard_link) archive_entry_set_hardlink(entry, e.link.c_str());
     else if (!e.link.empty()) archive_entry_set_symlink(entry, e.link.c_str());
     if (e.type == AE_IFCHR) archive_entry_set_rdev(entry, makedev(1, 3));
