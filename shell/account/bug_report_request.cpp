@@ -38,8 +38,10 @@ std::optional<std::string> read_member(std::string_view name, const json::Value&
 
 // The reader's sentence for a value that is neither object nor array.
 std::string not_a_form(const json::Value& params) {
-  std::string message = json::from_value<std::string>(params).error().message;
+  // A string reads as a string, so only the other kinds get the reader's
+  // spelling of what was found.
   if (params.is_string()) return "invalid type: string " + json::to_text(params) + ", expected struct BugReportInput";
+  std::string message = json::from_value<std::string>(params).error().message;
   const std::size_t cut = message.rfind(", expected ");
   if (cut != std::string::npos) message.resize(cut);
   return message + ", expected struct BugReportInput";

@@ -166,13 +166,10 @@ TEST(Dispatch, MatchesNamesExactly) {
   EXPECT_EQ(unknown_command_rejection("Undo"), "\"Command Undo not found\"");
 }
 
-TEST(Dispatch, ACommandOfALaterVersionAnswersUnsupportedAfterItsArguments) {
-  Shell shell;
-  auto answer = std::make_shared<Answer>();
-  ASSERT_TRUE(dispatch(shell, make_invocation("auth_status", json::Map{}, answer)));
-  EXPECT_TRUE(answer->done);
-  EXPECT_FALSE(answer->ok);
-  EXPECT_EQ(answer->json, R"({"code":"unsupported","message":"auth_status is not available yet"})");
+// A row without a body would answer "unsupported" to the page; every
+// command the page may call has one in this program.
+TEST(Dispatch, EveryCommandOfTheTableHasABody) {
+  for (const CommandRow& row : command_table()) EXPECT_NE(row.body, nullptr) << row.name;
 }
 
 TEST(Dispatch, AMissingStateIsRefusedByName) {
