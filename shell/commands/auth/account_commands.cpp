@@ -9,6 +9,7 @@
 #include "shell/files/menu/menu_table.hpp"
 #include "shell/files/service_config.hpp"
 #include "shell/files/service_url.hpp"
+#include "shell/update/updates.hpp"
 
 namespace vantorel::shell::commands::auth {
 namespace {
@@ -126,7 +127,10 @@ void start_services(Shell& shell, const std::optional<std::filesystem::path>& pe
   acc::set_account_menu_items(*auth);
   if (config.auth) host.run([auth] { acc::restore_session(auth); });
 
-  if (hooks.start_updates) hooks.start_updates(shell);
+  if (hooks.start_updates) hooks.start_updates(shell, config);
+  if (!shell.states.get<::vantorel::shell::update::Updates>()) {
+    shell.states.manage(std::make_shared<::vantorel::shell::update::Updates>(::vantorel::shell::update::UpdateSettings{}));
+  }
 
   acc::VersionSettings settings{
       acc::CheckKey{supabase_url.value_or(""), shell.app_version, std::string(acc::kCheckPlatform), config.update_channel},
@@ -136,6 +140,18 @@ void start_services(Shell& shell, const std::optional<std::filesystem::path>& pe
   auto checker = std::make_shared<acc::VersionChecker>(std::move(settings), std::move(cache),
                                                        acc::new_http_client(kProductName, shell.app_version), host);
   checker->set_account(auth);
+  // When the policy announces an update, the updater's own check (when it
+  // has a feed) decides whether it can be installed from here.
+  if (auto updates = shell.states.get<::vantorel::shell::update::Updates>(); updates->configured()) {
+    checker->set_updater_check([updates]() -> base::Result<std::optional<acc::UpdateOffer>, std::string> {
+      auto found = updates->check_for_update();
+      if (!found) return base::Err(found.error().message);
+      if (!found.value()) return std::optional<acc::UpdateOffer>();
+      const auto& info = *found.value();
+      return std::optional<acc::UpdateOffer>(acc::UpdateOffer{info.version, info.current_version, info.notes, info.date,
+                                                              info.message, info.download_url, info.installable});
+    });
+  }
   *checker_slot = checker;
   shell.states.manage(checker);
   if (checker->configured()) checker->start_loop();

@@ -12,6 +12,10 @@
 
 #include "shell/commands/table.hpp"
 
+namespace vantorel::shell::files {
+struct ServiceConfig;
+}
+
 namespace vantorel::shell::commands::auth {
 
 void auth_sign_in(CommandCall& call);
@@ -27,8 +31,9 @@ struct ServiceStartHooks {
   // Brings the main window to the front (after a sign-in callback).
   std::function<void()> focus_main_window;
   // The update service's own start, run between the account and the
-  // version checker. Empty: no updates in this program.
-  std::function<void(Shell&)> start_updates;
+  // version checker; it registers `Updates`. Empty: an unconfigured one is
+  // registered, so the update commands answer "not configured".
+  std::function<void(Shell&, const ::vantorel::shell::files::ServiceConfig&)> start_updates;
 };
 
 // Runs once on the main thread before the event loop; never fails: a
