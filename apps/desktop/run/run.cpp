@@ -6,9 +6,11 @@
 //      window for the page's open_url and for links to the maker's site;
 //   4. deep links: the freedesktop entry owns x-scheme-handler/vantorel, so a
 //      "vantorel:" address arrives as an argument of a (second) launch;
-//   5. updater: none yet;
+//   5. updater: the shell's update service, installing into the folder of
+//      the running executable;
 //   6. exit and restart: the loop's exit code, the exit clean-ups, and
-//      execv of the running executable for a restart.
+//      execv for a restart: of the newly installed program after an update,
+//      else of the running executable.
 // Then the managed states, the window's handlers, the "kmesh" scheme and the
 // dispatcher; the configuration is assembled on its own thread; the display
 // is opened and the window shown; the loop runs until the exit.
@@ -37,6 +39,7 @@
 #include "shell/commands/auth/account_commands.hpp"
 #include "shell/commands/files/menu_hookup.hpp"
 #include "shell/commands/kmesh/kmesh_responder.hpp"
+#include "shell/commands/services/update_commands.hpp"
 #include "shell/commands/settings/menu_commands.hpp"
 #include "shell/commands/setup/plugin_setup.hpp"
 #include "shell/commands/states.hpp"
@@ -45,6 +48,8 @@
 #include "shell/files/open_files_queue.hpp"
 #include "shell/files/path_access.hpp"
 #include "shell/files/recovery_state.hpp"
+#include "shell/files/service_config.hpp"
+#include "shell/update/updates.hpp"
 
 namespace vantorel::apps::desktop::run {
 namespace {
@@ -123,9 +128,15 @@ void register_states(commands::Shell& shell) {
   shell.states.manage(std::make_shared<shell::files::PathAccess>());
 }
 
-[[noreturn]] void restart(char** argv) {
+// After an installation the running executable is the old one (moved aside
+// and removed), so the restart starts the installed program.
+[[noreturn]] void restart(const commands::Shell& shell, char** argv) {
+  std::string program = "/proc/self/exe";
+  if (auto updates = shell.states.get<shell::update::Updates>()) {
+    if (auto installed = updates->installed_program()) program = installed->string();
+  }
   std::fflush(nullptr);
-  ::execv("/proc/self/exe", argv);
+  ::execv(program.c_str(), argv);
   std::perror("[vantorel] cannot restart");
   std::_Exit(1);
 }
@@ -232,7 +243,15 @@ int run(int argc, char** argv) {
                                         post([weak] {
                                           if (auto a = weak.lock()) a->present();
                                         });
-                                      }, {}});
+                                      },
+                                      [&app_config](commands::Shell& s2, const shell::files::ServiceConfig& config) {
+                                        commands::services::UpdateStart start;
+                                        start.public_key = app_config.updater.pubkey;
+                                        start.install_folder =
+                                            shell::update::running_install_folder().value_or(std::filesystem::path());
+                                        commands::services::start_updates(s2, config.feed_url, base::per_user_folder(),
+                                                                          start);
+                                      }});
   };
   hooks.start_control = [&](commands::Shell& s) {
     shell::control::ControlServerOptions control_options;
@@ -272,7 +291,7 @@ int run(int argc, char** argv) {
   const int code = app->run();
   on_run_event(shell, cleanups, Exiting{signalled ? ExitKind::kSignal : ExitKind::kClean});
   if (instance_server) instance_server->stop();
-  if (code == kRestartCode) restart(original.data());
+  if (code == kRestartCode) restart(shell, original.data());
   return code;
 }
 
