@@ -59,6 +59,9 @@ await withRealDesktop(mcpProgram, desktopProgram, async ({ call, root, config })
   for (const edge of result.failingEdges.slice(12)) {
     assert.ok(edge.maxAngleDeg < 0.1 && Math.abs(edge.maxCurvatureDiff - 1 / 3) < 1e-3, JSON.stringify(edge));
   }
+  // The two kinds of shortfall are counted apart, each in its own unit.
+  assert.match(analysedText, /\nIssue groups:\n- error: 12 × edges below the required continuity \(89\.\d\d–90\.00 °\)\n- error: 8 × edges below the required continuity \(100\.00 %\)\n/);
+  assert.deepEqual(result.issues.map((issue) => issue.edgeId), [result.failingEdges[0].edgeId, result.failingEdges[12].edgeId]);
 
   // The report holds the reply whole: every edge, sorted keys, unrounded
   // numbers, no final newline.

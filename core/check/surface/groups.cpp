@@ -89,8 +89,11 @@ std::vector<SummaryGroup> build_summary_groups(const std::vector<EdgeContinuity>
           break;
         }
     RuleValue rv = classify(issue, edge, face);
+    // The unit belongs to the key: edges below the required continuity are
+    // valued in degrees when they reach G0 and in percent when they reach G1,
+    // and one range over both would label percentages as degrees.
     auto it = std::find_if(groups.begin(), groups.end(), [&](const SummaryGroup& g) {
-      return g.kind == issue.kind && g.severity == issue.severity && g.rule == rv.rule;
+      return g.kind == issue.kind && g.severity == issue.severity && g.rule == rv.rule && g.unit == rv.unit;
     });
     if (it == groups.end()) {
       SummaryGroup g;

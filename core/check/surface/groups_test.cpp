@@ -64,25 +64,32 @@ TEST(SurfaceGroupsTest, GroupsRangesAndOrder) {
       issue(K::kSliver, S::kWarning, 99, std::nullopt),
   };
   const auto groups = build_summary_groups(edges, faces, issues);
-  ASSERT_EQ(groups.size(), 6u);
-  EXPECT_EQ(groups[0].rule, "belowRequired");  // errors first, the larger count first
-  EXPECT_EQ(groups[0].unit, "°");
-  EXPECT_EQ(groups[0].min_value, 30.0);
-  EXPECT_EQ(groups[0].max_value, 50.0);
-  EXPECT_EQ(groups[0].message, "2 × edges below the required continuity (30.00–50.00 °)");
-  EXPECT_EQ(groups[1].rule, "gap");
-  EXPECT_EQ(groups[1].message, "1 × edges whose faces do not meet (gap) (5.00e-4 mm)");
-  EXPECT_EQ(groups[2].rule, "sliver");
-  EXPECT_EQ(groups[2].count, 3u);
-  EXPECT_EQ(groups[2].issues, (std::vector<std::size_t>{0, 1, 9}));
-  EXPECT_EQ(groups[2].message, "3 × sliver faces (0.0120–0.0450 mm)");
-  EXPECT_EQ(groups[3].message, "2 × faces with curvature ripples (3.00 places)");
-  EXPECT_EQ(groups[4].rule, "nearMiss");
-  EXPECT_EQ(groups[4].min_value, 1.0);
-  EXPECT_EQ(groups[5].rule, "nonManifold");
-  EXPECT_EQ(groups[5].message, "1 × non-manifold edges (not checked)");
-  EXPECT_TRUE(groups[5].unit.empty());
-  EXPECT_FALSE(groups[5].min_value);
+  ASSERT_EQ(groups.size(), 7u);
+  // Errors first, the larger count first, ties in the order of their first
+  // issue. Edges below the required continuity form one group per unit:
+  // the angle of those that reach G0, the curvature percentage of those
+  // that reach G1, never one range over both.
+  EXPECT_EQ(groups[0].rule, "gap");
+  EXPECT_EQ(groups[0].message, "1 × edges whose faces do not meet (gap) (5.00e-4 mm)");
+  EXPECT_EQ(groups[1].rule, "belowRequired");
+  EXPECT_EQ(groups[1].unit, "°");
+  EXPECT_EQ(groups[1].issues, (std::vector<std::size_t>{5}));
+  EXPECT_EQ(groups[1].message, "1 × edges below the required continuity (30.00 °)");
+  EXPECT_EQ(groups[2].rule, "belowRequired");
+  EXPECT_EQ(groups[2].unit, "%");
+  EXPECT_EQ(groups[2].issues, (std::vector<std::size_t>{6}));
+  EXPECT_EQ(groups[2].message, "1 × edges below the required continuity (50.00 %)");
+  EXPECT_EQ(groups[3].rule, "sliver");
+  EXPECT_EQ(groups[3].count, 3u);
+  EXPECT_EQ(groups[3].issues, (std::vector<std::size_t>{0, 1, 9}));
+  EXPECT_EQ(groups[3].message, "3 × sliver faces (0.0120–0.0450 mm)");
+  EXPECT_EQ(groups[4].message, "2 × faces with curvature ripples (3.00 places)");
+  EXPECT_EQ(groups[5].rule, "nearMiss");
+  EXPECT_EQ(groups[5].min_value, 1.0);
+  EXPECT_EQ(groups[6].rule, "nonManifold");
+  EXPECT_EQ(groups[6].message, "1 × non-manifold edges (not checked)");
+  EXPECT_TRUE(groups[6].unit.empty());
+  EXPECT_FALSE(groups[6].min_value);
   EXPECT_TRUE(build_summary_groups({}, {}, {}).empty());
 }
 
