@@ -64,7 +64,8 @@ await withRealDesktop(mcpProgram, desktopProgram, async ({ call, root, stopDeskt
   // top; y is free and the solver moves minimally, so it stays.
   const expected = [plate.bbox.min[0] + 30 - block.bbox.min[0], 20, plate.bbox.max[2] - block.bbox.min[2]];
   placed.transform.position.forEach((v, i) => assert.ok(Math.abs(v - expected[i]) < 1e-6, JSON.stringify(placed.transform)));
-  for (const mate of solved.mates) assert.equal(mate.status, 'ok', JSON.stringify(mate));
+  (placed.transform.rotation ?? [0, 0, 0]).forEach((angle) => assert.ok(Math.abs(angle) < 1e-6, JSON.stringify(placed.transform)));
+  assert.deepEqual(solved.mates.map((mate) => [mate.id, mate.status]), [['seat', 'ok'], ['gap', 'ok']], JSON.stringify(solved.mates));
 
   const revisionOf = async () => JSON.parse(textOf(await call('get_assembly', { model_id: asm }))).revision;
   const revision = await revisionOf();
