@@ -9,12 +9,15 @@ save dialog, into which the test types the path. The client's rendered views dec
 images of the model, a selection it sets is the one it reads back, and a long rebuild that a
 second client cancels answers "cancelled" and changes and announces nothing. In the
 AI dialog the user connects Cursor and Codex CLI and disconnects Cursor; the
-clients' configuration files say so.
+clients' configuration files say so, and the registered command answers an
+MCP initialize.
 Run as: page_e2e.py <vantorel-desktop> <STEP fixture> (under xvfb-run).
 """
 import base64
 import json
 import os
+import select
+import subprocess
 import sys
 import time
 import tomllib
@@ -75,6 +78,31 @@ def click_in_row(desktop, client, button):
         " if (!b || b.disabled) return false; b.click(); return true; })()", 30, f"the confirmation of {button}")
     desktop.wait_page(f"{row}?.innerText.includes({json.dumps(button + 'ed.')}) ?? false", 60,
                       f"{client} reports {button.lower()}ed")
+
+
+def mcp_initializes(profile, command, extra_env):
+    """Starts a client's registered command as the client would and completes an MCP initialize."""
+    env = dict(profile.env, **extra_env)
+    server = subprocess.Popen(command, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL)
+    try:
+        request = {"jsonrpc": "2.0", "id": 1, "method": "initialize",
+                   "params": {"protocolVersion": "2025-06-18", "capabilities": {},
+                              "clientInfo": {"name": "e2e", "version": "1"}}}
+        server.stdin.write((json.dumps(request) + "\n").encode())
+        server.stdin.flush()
+        ready, _, _ = select.select([server.stdout], [], [], 30)
+        check(ready, "no answer to initialize within 30 s")
+        answer = json.loads(server.stdout.readline())
+        result = answer.get("result", {})
+        return result.get("serverInfo", {}).get("name") == "vantorel-mcp" and result.get("protocolVersion") == "2025-06-18"
+    finally:
+        server.stdin.close()
+        try:
+            server.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            server.kill()
+            server.wait()
 
 
 def main(program):
@@ -159,6 +187,8 @@ def main(program):
 
         step("a long rebuild cancelled from a second client")
         slow = control.call("new_part", {"name": "Slow"})["modelId"]
+        desktop.wait_page("document.body.innerText.includes('e2e created Slow')", 30,
+                          "the page names the client that created the part")
         desktop.listen("vantorel://model-changed", "slowChanges")
         pattern = [
             {"op": "add_feature", "feature": {"id": "base", "type": "box", "size": [4000, 20, 5]}},
@@ -195,6 +225,8 @@ def main(program):
         with open(os.path.join(profile.home, ".codex", "config.toml"), "rb") as f:
             codex = tomllib.load(f)["mcp_servers"]["vantorel"]
         check(codex["command"] == entry["command"], f"Codex's entry: {codex}")
+        check(mcp_initializes(profile, [codex["command"], *codex.get("args", [])], codex.get("env", {})),
+              "the registered command did not complete an MCP initialize")
         click_in_row(desktop, "Cursor", "Disconnect")
         with open(cursor_file) as f:
             check("vantorel" not in json.load(f).get("mcpServers", {}), "Cursor's entry stayed")
