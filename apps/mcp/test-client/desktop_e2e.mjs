@@ -201,6 +201,23 @@ try {
   assert.equal(rebuilt.isError, false, rebuiltText);
   assert.match(rebuiltText, new RegExp(`^Rebuilt on part ${model}: now at revision \\d+\\.\\n`));
 
+  // The kernel's exact mass properties of the 20 x 10 x 5 block, then the
+  // block as STEP, which the desktop opens again with the same volume.
+  const mass = await client.callTool({ name: 'mass_properties', arguments: { model_id: model, density_g_cm3: 2.7 } });
+  assert.equal(mass.isError, false, textOf(mass));
+  const massAnswer = JSON.parse(textOf(mass));
+  assert.equal(massAnswer.volume, 1000);
+  assert.equal(massAnswer.volumeCm3, 1);
+  assert.equal(massAnswer.mass_g, 2.7);
+  assert.deepEqual(massAnswer.bbox.size, [20, 10, 5]);
+  const stepTarget = path.join(root, 'parts', 'block-export');
+  const exported = await client.callTool({ name: 'export_model', arguments: { model_id: model, path: stepTarget, format: 'step' } });
+  const exportedText = textOf(exported);
+  assert.equal(exported.isError, false, exportedText);
+  const exportedMatch = new RegExp(`^Exported model ${model} as STEP to (.+\\.step) \\((\\d+ bytes|\\d+\\.\\d KB)\\)\\.`).exec(exportedText);
+  assert.ok(exportedMatch, exportedText);
+  assert.equal(fs.realpathSync(exportedMatch[1]), fs.realpathSync(stepTarget + '.step'));
+
   const listed = await client.callTool({ name: 'list_models', arguments: {} });
   const models = JSON.parse(textOf(listed));
   assert.equal(models.count, 1);
@@ -213,6 +230,40 @@ try {
   assert.equal(none.count, 0);
   assert.match(none.note, /^No models are open\./);
 
+  const reopened = await client.callTool({ name: 'open_step_file', arguments: { path: stepTarget + '.step' } });
+  const reopenedText = textOf(reopened);
+  assert.equal(reopened.isError, false, reopenedText);
+  const reopenedModel = /as model (\S+);/.exec(reopenedText)[1];
+  const reopenedMass = JSON.parse(textOf(await client.callTool({ name: 'mass_properties', arguments: { model_id: reopenedModel } })));
+  assert.ok(Math.abs(reopenedMass.volume - 1000) < 1e-3, JSON.stringify(reopenedMass));
+  await client.callTool({ name: 'close_model', arguments: { model_id: reopenedModel } });
+  await client.close();
+  client = undefined;
+
+  // The compact tool set builds the worked plate of its instructions one
+  // feature at a time.
+  const coreTransport = new StdioClientTransport({ command: mcpProgram, args: ['--profile', 'core'], env: { ...env, VANTOREL_MCP_LOG: 'debug' }, stderr: 'pipe' });
+  coreTransport.stderr.on('data', (chunk) => { mcpStderr += chunk.toString('utf8'); });
+  client = new Client({ name: 'vantorel-e2e-core', version: '1.0.0' });
+  await client.connect(coreTransport);
+  const plateText = textOf(await client.callTool({ name: 'new_part', arguments: { name: 'Plate' } }));
+  const plate = /^Created part (\S+) /.exec(plateText)[1];
+  const call = async (name, args) => {
+    const r = await client.callTool({ name, arguments: { model_id: plate, ...args } });
+    assert.equal(r.isError, false, `${name}: ${textOf(r)}`);
+    return textOf(r);
+  };
+  await call('set_parameters', { values: { width: 80, depth: 50, thickness: 8, hole_d: 6, margin: 10 } });
+  await call('add_feature', { feature: { id: 'base_sk', type: 'sketch', plane: { base: 'XY' }, profiles: [{ kind: 'rect', center: [0, 0], width: 'width', height: 'depth' }] } });
+  // Flat members and "operation": "add" on the first solid, as small models send them.
+  await call('add_feature', { id: 'base', type: 'extrude', sketch: 'base_sk', distance: 'thickness', operation: 'add' });
+  await call('add_feature', { feature: { id: 'holes', type: 'hole', plane: { base: 'XY', offset: 'thickness' }, symmetric: { x: 'width/2-margin', y: 'depth/2-margin' }, diameter: 'hole_d', through: true } });
+  const platePart = JSON.parse(await call('get_part', {}));
+  assert.equal(platePart.document, undefined);
+  assert.equal(platePart.bodyCount, 1);
+  assert.ok(platePart.parameters.includes('width = 80'), JSON.stringify(platePart.parameters));
+  const plateMass = JSON.parse(await call('mass_properties', {}));
+  assert.ok(Math.abs(plateMass.volume - (80 * 50 * 8 - 4 * Math.PI * 9 * 8)) < 0.5, JSON.stringify(plateMass));
   await client.close();
   client = undefined;
   assert.ok(!mcpStderr.includes(config.token), 'the control token never reaches the log');
