@@ -1,17 +1,32 @@
 #include "base/atomic_file.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace vantorel::base {
 
 namespace {
+
+namespace fs = std::filesystem;
+
+// Linux's own bound on a chain of symbolic links.
+constexpr int kMaxLinkHops = 40;
+// Attempts at a fresh temporary name before giving up (each clash is
+// another save's live temporary file or a leftover of a killed one).
+constexpr int kTemporaryNameAttempts = 64;
 
 struct WriteEnd {
   int error = 0;
@@ -34,8 +49,8 @@ WriteEnd write_all(const FileCalls& calls, int fd, std::string_view bytes) {
 }
 
 // Flushes the folder entry of a renamed file; answers 0 or the errno.
-int sync_folder(const FileCalls& calls, const std::filesystem::path& target) {
-  std::filesystem::path folder = target.parent_path();
+int sync_folder(const FileCalls& calls, const fs::path& target) {
+  fs::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
   const int fd = calls.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) return errno;
@@ -46,14 +61,108 @@ int sync_folder(const FileCalls& calls, const std::filesystem::path& target) {
   return error;
 }
 
-// A lock per target, striped over a fixed table: writes of one target never
-// overlap, writes of others rarely wait, and the table never grows.
-std::mutex& target_lock(const std::filesystem::path& target) {
+// Threads of this program wait here before they meet other programs at the
+// file lock: striped over a fixed table, so the table never grows.
+std::mutex& target_lock(const fs::path& target) {
   static std::array<std::mutex, 64> locks;
   std::error_code ignored;
-  std::filesystem::path full = std::filesystem::absolute(target, ignored);
+  fs::path full = fs::absolute(target, ignored);
   if (full.empty()) full = target;
   return locks[std::hash<std::string>{}(full.lexically_normal().native()) % locks.size()];
+}
+
+// The advisory lock every save of one file holds from its checks to the
+// folder flush. The lock file itself is never removed: a program waiting on
+// a removed file's lock would not exclude one that made a new file.
+class SaveLock {
+ public:
+  SaveLock() = default;
+  SaveLock(const SaveLock&) = delete;
+  SaveLock& operator=(const SaveLock&) = delete;
+  ~SaveLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  }
+
+  // Answers 0 or the errno. Where no lock file can be had (a missing or
+  // read-only folder) the save goes on unlocked and its temporary file says
+  // what is wrong; file systems without locks are saved unlocked too.
+  int take(const fs::path& file) {
+    // Hidden, so a user's folder shows only the documents.
+    const std::string name = (file.parent_path() / ("." + file.filename().native() + ".lock")).native();
+    fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // Another account's lock file: reading is enough to take the lock.
+    if (fd_ < 0 && errno == EACCES) fd_ = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd_ < 0) return 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSaveLockWaitMilliseconds);
+    auto pause = std::chrono::microseconds(200);
+    for (;;) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return 0;
+      const int error = errno;
+      if (error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS) return 0;
+      if (error != EWOULDBLOCK && error != EINTR) return error;
+      if (std::chrono::steady_clock::now() >= deadline) return EWOULDBLOCK;
+      std::this_thread::sleep_for(pause);
+      if (pause < std::chrono::milliseconds(20)) pause *= 2;
+    }
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// A name part no other save of this file uses at the same time: the
+// process id keeps programs apart, the counter keeps this program's saves
+// apart, the clock keeps a restarted program off a leftover.
+std::string unique_part() {
+  static std::atomic<unsigned long long> counter{0};
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const unsigned long long mixed =
+      static_cast<unsigned long long>(now.tv_nsec) * 0x9E3779B97F4A7C15ull ^ counter.fetch_add(1);
+  char text[48];
+  std::snprintf(text, sizeof text, "%ld.%08llx", static_cast<long>(::getpid()), mixed & 0xffffffffull);
+  return text;
+}
+
+// What the replaced file was, so the new one can take its mode and owner.
+struct Replaced {
+  bool exists = false;
+  struct stat status {};
+};
+
+// Refuses a file that may not be written: nobody may write it, or we may not.
+int check_replaced(const fs::path& file, Replaced& replaced) {
+  if (::stat(file.c_str(), &replaced.status) != 0) return errno == ENOENT ? 0 : errno;
+  replaced.exists = true;
+  if (!S_ISREG(replaced.status.st_mode)) return 0;  // the rename says what is wrong
+  if ((replaced.status.st_mode & 0222) == 0) return EACCES;
+  if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+  return 0;
+}
+
+// Opens a fresh temporary file beside `file`; answers the descriptor or -1
+// with errno set. A replaced file's mode is only given once the owner is
+// set, so the text is never readable by more accounts than before.
+int open_temporary(const FileCalls& calls, const fs::path& file, const Replaced& replaced, std::string& name) {
+  const mode_t initial = replaced.exists ? 0600 : 0666;
+  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+    name = file.native() + "." + unique_part() + ".tmp";
+    const int fd = calls.open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, initial);
+    if (fd >= 0) {
+      if (replaced.exists && S_ISREG(replaced.status.st_mode)) {
+        // Only a privileged program may give the file away; the group alone
+        // may still be ours to keep.
+        if (::fchown(fd, replaced.status.st_uid, replaced.status.st_gid) != 0) {
+          [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), replaced.status.st_gid);
+        }
+        ::fchmod(fd, replaced.status.st_mode & 07777);
+      }
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 }  // namespace
@@ -70,33 +179,63 @@ const FileCalls& system_file_calls() {
   return calls;
 }
 
-std::optional<AtomicWriteFailure> write_file_atomically(const FileCalls& calls, const std::filesystem::path& target,
+SaveTarget resolve_save_target(const fs::path& target) {
+  fs::path current = target;
+  for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+    struct stat status {};
+    if (::lstat(current.c_str(), &status) != 0) {
+      // A missing file (or a link to one) is made where the chain ends.
+      if (errno == ENOENT) return {current, 0};
+      return {current, errno};
+    }
+    if (!S_ISLNK(status.st_mode)) return {current, 0};
+    std::error_code ec;
+    const fs::path next = fs::read_symlink(current, ec);
+    if (ec) return {current, ec.value()};
+    current = next.is_absolute() ? next : current.parent_path() / next;
+  }
+  return {target, ELOOP};
+}
+
+std::optional<AtomicWriteFailure> write_file_atomically(const FileCalls& calls, const fs::path& target,
                                                         std::string_view bytes, FailedTemporary failed) {
   using Step = AtomicWriteFailure::Step;
-  const std::string temporary = target.string() + ".tmp";
-  // Two writes of one target share its temporary name: one at a time, so a
-  // finished write always leaves one whole text.
-  std::lock_guard serial(target_lock(target));
-  const int fd = calls.open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return AtomicWriteFailure{Step::kTemporaryFile, errno, false};
-  const auto give_up = [&](AtomicWriteFailure failure) {
+  const SaveTarget resolved = resolve_save_target(target);
+  if (resolved.error != 0) return AtomicWriteFailure{Step::kTemporaryFile, resolved.error, false, {}, {}};
+  const fs::path& file = resolved.path;
+
+  std::lock_guard serial(target_lock(file));
+  SaveLock lock;
+  using Refusal = AtomicWriteFailure::Refusal;
+  if (const int error = lock.take(file); error != 0) {
+    return AtomicWriteFailure{Step::kTemporaryFile, error, false, error == EWOULDBLOCK ? Refusal::kBusy : Refusal::kNone, {}};
+  }
+  Replaced replaced;
+  if (const int error = check_replaced(file, replaced); error != 0) {
+    return AtomicWriteFailure{Step::kTemporaryFile, error, false, error == EACCES ? Refusal::kReadOnly : Refusal::kNone, {}};
+  }
+
+  std::string temporary;
+  const int fd = open_temporary(calls, file, replaced, temporary);
+  if (fd < 0) return AtomicWriteFailure{Step::kTemporaryFile, errno, false, {}, temporary};
+  const auto give_up = [&](int error, bool stalled) {
     if (failed == FailedTemporary::kRemove) calls.unlink(temporary.c_str());
-    return failure;
+    return AtomicWriteFailure{Step::kTemporaryFile, error, stalled, {}, temporary};
   };
   WriteEnd end = write_all(calls, fd, bytes);
   if (end.error == 0 && calls.fsync(fd) != 0) end.error = errno;
   if (end.error != 0) {
     calls.close(fd);
-    return give_up({Step::kTemporaryFile, end.error, end.stalled});
+    return give_up(end.error, end.stalled);
   }
-  if (calls.close(fd) != 0) return give_up({Step::kTemporaryFile, errno, false});
-  if (calls.rename(temporary.c_str(), target.c_str()) != 0) {
+  if (calls.close(fd) != 0) return give_up(errno, false);
+  if (calls.rename(temporary.c_str(), file.c_str()) != 0) {
     const int rename_error = errno;
     calls.unlink(temporary.c_str());
-    return AtomicWriteFailure{Step::kPlacing, rename_error, false};
+    return AtomicWriteFailure{Step::kPlacing, rename_error, false, {}, temporary};
   }
-  if (const int folder_error = sync_folder(calls, target); folder_error != 0) {
-    return AtomicWriteFailure{Step::kPlacing, folder_error, false};
+  if (const int folder_error = sync_folder(calls, file); folder_error != 0) {
+    return AtomicWriteFailure{Step::kPlacing, folder_error, false, {}, temporary};
   }
   return std::nullopt;
 }

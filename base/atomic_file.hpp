@@ -1,13 +1,21 @@
 #pragma once
 // Replacing a file so that readers see either its old content or the whole
-// new one, also after a crash: the bytes go to "<target>.tmp" (opened
-// without following links, truncated), are flushed to disk, and the
-// temporary file is renamed onto the target; then the folder is flushed so
-// that the rename survives a power loss. Writes of one target wait for each
-// other, so two at once leave the whole text of one of them.
+// new one, also after a crash and also while other programs save the same
+// file:
+//   - a target that is a symbolic link is followed to the file it names (the
+//     link stays a link); a target without any write permission is refused;
+//   - saves of one file take an advisory lock (flock on ".<file name>.lock"
+//     beside it) for their whole run, so the save that answers "done" last is the
+//     text on disk, whichever program made it;
+//   - the bytes go to a temporary file of a name no other save uses
+//     ("<file>.<unique>.tmp", created exclusively, never through a link),
+//     which takes the replaced file's mode and, where allowed, its owner; it
+//     is flushed to disk and renamed onto the file, then the folder is flushed
+//     so that the rename survives a power loss.
 //
-// The system calls are a table, so that tests can watch their order and
-// make single calls fail or write short. Callers word the failure.
+// The write, flush, rename and open calls of the temporary file and the
+// folder are a table, so that tests can watch their order and make single
+// calls fail or write short. Callers word the failure.
 #include <sys/types.h>
 
 #include <filesystem>
@@ -29,19 +37,41 @@ const FileCalls& system_file_calls();
 
 struct AtomicWriteFailure {
   // Whether the target was still untouched: the failure came before the
-  // rename (the temporary file could not be written) or at the rename or
-  // the folder flush after it.
+  // rename (the target could not be checked or locked, or the temporary file
+  // could not be written) or at the rename or the folder flush after it.
   enum class Step { kTemporaryFile, kPlacing } step = Step::kTemporaryFile;
   int error = 0;         // the errno of the failing call
   bool stalled = false;  // a write call took no byte of a non-empty rest (error is EIO)
+  // Why the target was refused before anything was written: nobody (or
+  // not this program) may write it, or another save held it too long.
+  enum class Refusal { kNone, kReadOnly, kBusy } refusal = Refusal::kNone;
+  // The temporary file this save made or tried to make (empty when the
+  // save stopped before, at the target's checks); it names the file kept
+  // after a failed write.
+  std::filesystem::path temporary;
 };
 
 // What becomes of the temporary file when writing it fails: kept for a
 // look (the document files), or removed so nothing of the attempt stays.
 enum class FailedTemporary { kKeep, kRemove };
 
+// How long a save waits for another program's save of the same file
+// before it gives up with EWOULDBLOCK: far beyond any one save of a
+// document, short enough that a hung program never stalls its peers for good.
+inline constexpr int kSaveLockWaitMilliseconds = 30'000;
+
 std::optional<AtomicWriteFailure> write_file_atomically(const FileCalls& calls, const std::filesystem::path& target,
                                                         std::string_view bytes,
                                                         FailedTemporary failed = FailedTemporary::kKeep);
+
+// The file a save of `target` replaces: the target itself, or the file its
+// chain of symbolic links ends at (relative links resolved against the
+// link's folder). Answers the errno (ELOOP after 40 links) when the chain
+// cannot be read.
+struct SaveTarget {
+  std::filesystem::path path;
+  int error = 0;
+};
+SaveTarget resolve_save_target(const std::filesystem::path& target);
 
 }  // namespace vantorel::base

@@ -7,6 +7,16 @@
 
 namespace vantorel::core::document {
 namespace io_detail {
+namespace {
+
+std::string reason(const base::AtomicWriteFailure& failure) {
+  using Refusal = base::AtomicWriteFailure::Refusal;
+  if (failure.refusal == Refusal::kBusy) return "another program is still saving this file";
+  if (failure.refusal == Refusal::kReadOnly) return "the file is read-only";
+  return std::strerror(failure.error);
+}
+
+}  // namespace
 
 // The mechanics live in base (the MCP program writes its reports the same
 // way); here a failure becomes the document layer's io error.
@@ -14,12 +24,13 @@ base::Result<void, operation::OpError> write_atomic_with(const FileCalls& calls,
                                                          std::string_view bytes, FailureNames names) {
   const auto failure = base::write_file_atomically(calls, target, bytes);
   if (!failure) return {};
-  const std::string temporary = target.string() + ".tmp";
-  const std::string& named = failure->step == base::AtomicWriteFailure::Step::kPlacing || names == FailureNames::kTarget
-                                 ? target.native()
-                                 : temporary;
+  // A failure before any temporary file existed (the target refused or
+  // locked by another save) is the target's.
+  const bool names_target = failure->step == base::AtomicWriteFailure::Step::kPlacing ||
+                            names == FailureNames::kTarget || failure->temporary.empty();
+  const std::string& named = names_target ? target.native() : failure->temporary.native();
   return base::Err(operation::OpError::make(operation::ErrorCode::kIo,
-                                            "cannot write " + named + ": " + std::strerror(failure->error)));
+                                            "cannot write " + named + ": " + reason(*failure)));
 }
 
 }  // namespace io_detail

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -19,16 +20,37 @@ using testing::read_file;
 using testing::TempFolder;
 using testing::write_file;
 
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST(WriteAtomicTest, ReplacesTheTargetAndLeavesNoTemporaryFile) {
   TempFolder temp;
   const fs::path target = temp.path() / "m1.json";
   write_file(target, "old content that is longer");
+  // A temporary file of an older run neither blocks the save nor is written.
   write_file(temp.path() / "m1.json.tmp", "left by a killed run");
   ASSERT_TRUE(write_atomic(target, "new"));
   EXPECT_EQ(read_file(target), "new");
-  EXPECT_FALSE(fs::exists(temp.path() / "m1.json.tmp"));
+  EXPECT_EQ(read_file(temp.path() / "m1.json.tmp"), "left by a killed run");
   ASSERT_TRUE(write_atomic(target, ""));
   EXPECT_EQ(read_file(target), "");
+  EXPECT_EQ(names_in(temp.path()), (std::vector<std::string>{".m1.json.lock", "m1.json", "m1.json.tmp"}));
+}
+
+TEST(WriteAtomicTest, ARefusedTargetIsNamedWithTheReasonAndLeftAsItWas) {
+  TempFolder temp;
+  const fs::path target = temp.path() / "m1.vtpt";
+  write_file(target, "kept");
+  fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const auto r = write_atomic(target, "new");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().code, operation::ErrorCode::kIo);
+  EXPECT_EQ(r.error().message, "cannot write " + target.string() + ": the file is read-only");
+  EXPECT_EQ(read_file(target), "kept");
 }
 
 TEST(WriteAtomicTest, FailuresNameTheTemporaryFileOrTheTarget) {
@@ -36,8 +58,11 @@ TEST(WriteAtomicTest, FailuresNameTheTemporaryFileOrTheTarget) {
   const auto missing = write_atomic(temp.path() / "no" / "m1.json", "x");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().code, operation::ErrorCode::kIo);
-  const std::string tmp_prefix = "cannot write " + (temp.path() / "no" / "m1.json.tmp").string() + ": ";
-  EXPECT_EQ(missing.error().message.rfind(tmp_prefix, 0), 0u) << missing.error().message;
+  // The temporary file is named: "<target>.<unique>.tmp" in the same folder.
+  const std::string& message = missing.error().message;
+  const std::string tmp_prefix = "cannot write " + (temp.path() / "no" / "m1.json.").string();
+  EXPECT_EQ(message.rfind(tmp_prefix, 0), 0u) << message;
+  EXPECT_NE(message.find(".tmp: "), std::string::npos) << message;
 
   // A folder in the target's place: the rename fails and the temp goes.
   fs::create_directories(temp.path() / "busy" / "inside");
@@ -45,18 +70,16 @@ TEST(WriteAtomicTest, FailuresNameTheTemporaryFileOrTheTarget) {
   ASSERT_FALSE(blocked);
   EXPECT_EQ(blocked.error().message.rfind("cannot write " + (temp.path() / "busy").string() + ": ", 0), 0u)
       << blocked.error().message;
-  EXPECT_FALSE(fs::exists(temp.path() / "busy.tmp"));
+  EXPECT_EQ(names_in(temp.path()), (std::vector<std::string>{".busy.lock", "busy"}));
 }
 
-TEST(WriteAtomicTest, APlantedLinkAtTheTemporaryPathIsRefused) {
+TEST(WriteAtomicTest, ALinkPlantedAtAnOldTemporaryNameIsNeverWrittenThrough) {
   TempFolder temp;
   write_file(temp.path() / "victim", "untouched");
   fs::create_symlink(temp.path() / "victim", temp.path() / "m1.json.tmp");
-  const auto r = write_atomic(temp.path() / "m1.json", "payload");
-  ASSERT_FALSE(r);
-  EXPECT_NE(r.error().message.find("m1.json.tmp"), std::string::npos);
+  ASSERT_TRUE(write_atomic(temp.path() / "m1.json", "payload"));
   EXPECT_EQ(read_file(temp.path() / "victim"), "untouched");
-  EXPECT_FALSE(fs::exists(temp.path() / "m1.json"));
+  EXPECT_EQ(read_file(temp.path() / "m1.json"), "payload");
 }
 
 // A recording layer over the real calls, with failures on request.
@@ -141,9 +164,13 @@ TEST(WriteAtomicTest, FailedFlushKeepsTheTemporaryFileAndRenamesNothing) {
   const auto r = io_detail::write_atomic_with(recording_calls(), temp.path() / "a.vtpt", "abc");
   g_seam = nullptr;
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().message, "cannot write " + (temp.path() / "a.vtpt.tmp").string() + ": " + std::strerror(EIO));
   EXPECT_EQ(seam.steps, (std::vector<std::string>{"open temp", "write 3", "fsync temp", "close temp"}));
-  EXPECT_TRUE(fs::exists(temp.path() / "a.vtpt.tmp"));
+  // The one temporary file left is the one the message names.
+  const std::vector<std::string> left = names_in(temp.path());
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left[0], ".a.vtpt.lock");
+  EXPECT_EQ(r.error().message, "cannot write " + (temp.path() / left[1]).string() + ": " + std::strerror(EIO));
+  EXPECT_EQ(read_file(temp.path() / left[1]), "abc");
   EXPECT_FALSE(fs::exists(temp.path() / "a.vtpt"));
 
   // A file the user named is named by its target, whatever step failed.
@@ -167,7 +194,7 @@ TEST(WriteAtomicTest, FailedRenameDeletesTheTemporaryFile) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "cannot write " + (temp.path() / "a.vtpt").string() + ": " + std::strerror(EXDEV));
   EXPECT_EQ(seam.steps.back(), "unlink temp");
-  EXPECT_FALSE(fs::exists(temp.path() / "a.vtpt.tmp"));
+  EXPECT_EQ(names_in(temp.path()), (std::vector<std::string>{".a.vtpt.lock"}));
 }
 
 }  // namespace

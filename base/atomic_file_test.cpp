@@ -1,0 +1,299 @@
+#include "base/atomic_file.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace vantorel::base {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void write_plain(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+struct TempDir {
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "vantorel-atomic-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+  fs::path path;
+};
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// ---- Several programs saving one file --------------------------------------
+
+// A save's text names its saver and round and is long enough that a torn
+// or half-written file never passes for a whole one.
+std::string save_text(int saver, int round) {
+  std::string text = "save " + std::to_string(saver) + " " + std::to_string(round) + "\n";
+  const std::size_t size = 48 * 1024 + static_cast<std::size_t>((saver * 7919 + round * 104729) % 65536);
+  for (std::size_t i = 0; text.size() < size; ++i) text.push_back(static_cast<char>('a' + (saver * 31 + round + i) % 26));
+  return text + "\nend\n";
+}
+
+// Answers the (saver, round) of a whole save text, or none for anything else.
+std::optional<std::pair<int, int>> whole_save(const std::string& text) {
+  int saver = 0;
+  int round = 0;
+  if (std::sscanf(text.c_str(), "save %d %d", &saver, &round) != 2) return std::nullopt;
+  if (text != save_text(saver, round)) return std::nullopt;
+  return std::pair{saver, round};
+}
+
+// A saver is this test program started again with the variable below set:
+// it saves its rounds and logs each answered success, then ends before the
+// tests would run.
+constexpr const char* kSaverVariable = "VANTOREL_ATOMIC_FILE_SAVER";
+
+[[maybe_unused]] const bool saver_mode = [] {
+  const char* spec = std::getenv(kSaverVariable);
+  if (spec == nullptr) return false;
+  char target[4096];
+  char log[4096];
+  int saver = 0;
+  int rounds = 0;
+  if (std::sscanf(spec, "%d %d %4095s %4095s", &saver, &rounds, target, log) != 4) std::_Exit(2);
+  std::ofstream out(log, std::ios::app);
+  for (int round = 1; round <= rounds; ++round) {
+    const auto failure = write_file_atomically(system_file_calls(), target, save_text(saver, round));
+    if (failure) {
+      out << "refused " << saver << " " << round << " " << failure->error << "\n";
+    } else {
+      out << "saved " << saver << " " << round << "\n";
+    }
+    out.flush();
+  }
+  std::_Exit(0);
+}();
+
+pid_t start_saver(int saver, int rounds, const fs::path& target, const fs::path& log) {
+  const std::string setting = std::string(kSaverVariable) + "=" + std::to_string(saver) + " " +
+                              std::to_string(rounds) + " " + target.string() + " " + log.string();
+  std::vector<char*> env;
+  for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
+  env.push_back(const_cast<char*>(setting.c_str()));
+  env.push_back(nullptr);
+  std::string program = fs::read_symlink("/proc/self/exe").string();
+  char* argv[] = {program.data(), nullptr};
+  pid_t pid = -1;
+  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, env.data()) != 0) return -1;
+  return pid;
+}
+
+TEST(AtomicFileTest, ProgramsSavingOneFileEachLeaveWholeTextsAndNeverAnswerWrongly) {
+  struct Case {
+    int savers;
+    int rounds;
+  };
+  for (const Case c : {Case{2, 60}, Case{4, 30}}) {
+    SCOPED_TRACE(std::to_string(c.savers) + " savers");
+    TempDir dir;
+    const fs::path target = dir.path / "part.vtpt";
+    write_plain(target, save_text(0, 0));
+    std::vector<pid_t> pids;
+    for (int s = 1; s <= c.savers; ++s) {
+      pids.push_back(start_saver(s, c.rounds, target, dir.path / ("log" + std::to_string(s))));
+      ASSERT_GT(pids.back(), 0);
+    }
+
+    // Read while they save: every read is a whole text.
+    int reads = 0;
+    int torn = 0;
+    std::size_t running = pids.size();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (running > 0 && std::chrono::steady_clock::now() < deadline) {
+      if (!whole_save(read_all(target))) ++torn;
+      ++reads;
+      for (pid_t& pid : pids) {
+        int status = 0;
+        if (pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
+          EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+          pid = 0;
+          --running;
+        }
+      }
+    }
+    for (pid_t pid : pids) {
+      if (pid > 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+      }
+    }
+    ASSERT_EQ(running, 0u) << "savers did not finish in time";
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+
+    // Every save answered success, and the file is the whole text of the
+    // last round of one of them (the last save to finish).
+    std::set<std::pair<int, int>> last_rounds;
+    for (int s = 1; s <= c.savers; ++s) {
+      const std::string log = read_all(dir.path / ("log" + std::to_string(s)));
+      EXPECT_EQ(log.find("refused"), std::string::npos) << log.substr(0, 200);
+      EXPECT_NE(log.find("saved " + std::to_string(s) + " " + std::to_string(c.rounds) + "\n"), std::string::npos);
+      last_rounds.insert({s, c.rounds});
+    }
+    const auto final_save = whole_save(read_all(target));
+    ASSERT_TRUE(final_save);
+    EXPECT_TRUE(last_rounds.count(*final_save)) << final_save->first << " " << final_save->second;
+    std::vector<std::string> left = names_in(dir.path);
+    std::erase_if(left, [](const std::string& n) { return n.rfind("log", 0) == 0; });
+    EXPECT_EQ(left, (std::vector<std::string>{".part.vtpt.lock", "part.vtpt"}));
+  }
+}
+
+// ---- What a save keeps of the file it replaces -------------------------------
+
+struct KeepCase {
+  const char* behaviour;
+  std::function<void(const fs::path& dir)> before;  // prepares dir / "part.vtpt"
+  bool saved;                                        // whether the save answers success
+  std::function<void(const fs::path& dir)> after;    // checks what is on disk
+};
+
+mode_t mode_of(const fs::path& path) {
+  struct stat s {};
+  EXPECT_EQ(::lstat(path.c_str(), &s), 0) << path;
+  return s.st_mode;
+}
+
+TEST(AtomicFileTest, ASaveKeepsModeOwnerAndLinksAndRefusesReadOnlyFiles) {
+  const mode_t old_mask = ::umask(022);
+  const std::vector<KeepCase> cases = {
+      {"a private file stays private",
+       [](const fs::path& d) {
+         write_plain(d / "part.vtpt", "old");
+         ::chmod((d / "part.vtpt").c_str(), 0600);
+       },
+       true,
+       [](const fs::path& d) {
+         EXPECT_EQ(mode_of(d / "part.vtpt") & 07777, 0600u);
+         EXPECT_EQ(read_all(d / "part.vtpt"), "new text");
+       }},
+      {"a group-writable file keeps its mode whatever the mask",
+       [](const fs::path& d) {
+         write_plain(d / "part.vtpt", "old");
+         ::chmod((d / "part.vtpt").c_str(), 0664);
+       },
+       true, [](const fs::path& d) { EXPECT_EQ(mode_of(d / "part.vtpt") & 07777, 0664u); }},
+      {"a new file gets the usual mode less the mask", [](const fs::path&) {}, true,
+       [](const fs::path& d) {
+         EXPECT_EQ(mode_of(d / "part.vtpt") & 07777, 0644u);
+         EXPECT_EQ(read_all(d / "part.vtpt"), "new text");
+       }},
+      {"a save through a link writes the linked file and keeps the link",
+       [](const fs::path& d) {
+         fs::create_directory(d / "real");
+         write_plain(d / "real" / "kept.vtpt", "old");
+         ::chmod((d / "real" / "kept.vtpt").c_str(), 0600);
+         fs::create_symlink("real/kept.vtpt", d / "part.vtpt");
+       },
+       true,
+       [](const fs::path& d) {
+         EXPECT_TRUE(fs::is_symlink(d / "part.vtpt"));
+         EXPECT_EQ(fs::read_symlink(d / "part.vtpt"), "real/kept.vtpt");
+         EXPECT_EQ(read_all(d / "real" / "kept.vtpt"), "new text");
+         EXPECT_EQ(mode_of(d / "real" / "kept.vtpt") & 07777, 0600u);
+         EXPECT_EQ(names_in(d / "real"), (std::vector<std::string>{".kept.vtpt.lock", "kept.vtpt"}));
+       }},
+      {"a chain of links ending at a missing file makes that file",
+       [](const fs::path& d) {
+         fs::create_symlink("middle", d / "part.vtpt");
+         fs::create_symlink(d / "end.vtpt", d / "middle");
+       },
+       true,
+       [](const fs::path& d) {
+         EXPECT_TRUE(fs::is_symlink(d / "part.vtpt"));
+         EXPECT_TRUE(fs::is_symlink(d / "middle"));
+         EXPECT_EQ(read_all(d / "end.vtpt"), "new text");
+       }},
+      {"a link loop is refused",
+       [](const fs::path& d) {
+         fs::create_symlink("loop", d / "part.vtpt");
+         fs::create_symlink("part.vtpt", d / "loop");
+       },
+       false, [](const fs::path& d) { EXPECT_TRUE(fs::is_symlink(d / "part.vtpt")); }},
+      {"a read-only file is refused and left as it was",
+       [](const fs::path& d) {
+         write_plain(d / "part.vtpt", "old");
+         ::chmod((d / "part.vtpt").c_str(), 0444);
+       },
+       false,
+       [](const fs::path& d) {
+         EXPECT_EQ(read_all(d / "part.vtpt"), "old");
+         EXPECT_EQ(mode_of(d / "part.vtpt") & 07777, 0444u);
+         for (const std::string& name : names_in(d)) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+       }},
+  };
+  for (const KeepCase& c : cases) {
+    SCOPED_TRACE(c.behaviour);
+    TempDir dir;
+    c.before(dir.path);
+    const auto failure = write_file_atomically(system_file_calls(), dir.path / "part.vtpt", "new text");
+    EXPECT_EQ(!failure, c.saved);
+    c.after(dir.path);
+  }
+  ::umask(old_mask);
+}
+
+TEST(AtomicFileTest, ARefusalSaysWhyNothingWasWritten) {
+  TempDir dir;
+  write_plain(dir.path / "part.vtpt", "old");
+  ::chmod((dir.path / "part.vtpt").c_str(), 0444);
+  const auto failure = write_file_atomically(system_file_calls(), dir.path / "part.vtpt", "new");
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->refusal, AtomicWriteFailure::Refusal::kReadOnly);
+  EXPECT_TRUE(failure->temporary.empty());
+}
+
+TEST(AtomicFileTest, ASaveKeepsTheOwnerWhereItMayGiveTheFileAway) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only a privileged program may keep another account's ownership";
+  TempDir dir;
+  const fs::path target = dir.path / "part.vtpt";
+  write_plain(target, "old");
+  ASSERT_EQ(::chown(target.c_str(), 4242, 4343), 0);
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  ASSERT_FALSE(write_file_atomically(system_file_calls(), target, "new"));
+  struct stat s {};
+  ASSERT_EQ(::stat(target.c_str(), &s), 0);
+  EXPECT_EQ(s.st_uid, 4242u);
+  EXPECT_EQ(s.st_gid, 4343u);
+  EXPECT_EQ(s.st_mode & 07777, 0640u);
+}
+
+}  // namespace
+}  // namespace vantorel::base
