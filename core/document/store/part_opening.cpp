@@ -2,10 +2,12 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <future>
+#include <shared_mutex>
 #include <thread>
 
 #include "base/json/value.hpp"
@@ -41,6 +43,9 @@ bool is_cancellation(std::exception_ptr crash) {
   }
 }
 
+bool cached_solids_match(const kernel::api::KernelOperations& kernel, const regen::RegenResult& shown,
+                         const regen::RegenResult& fresh);
+
 struct BackgroundJob {
   std::shared_ptr<OpenPart> part;
   std::shared_ptr<const kernel::api::Kernel> kernel;
@@ -66,8 +71,17 @@ void regenerate_in_background(BackgroundJob& job) {
   if (ops != nullptr) {
     std::optional<regen::RegenResult> fresh;
     std::exception_ptr crash;
+    // The shown result is only replaced under the state lock below; its
+    // solids are compared before, so no kernel query runs under that lock.
+    std::shared_ptr<const regen::RegenResult> shown;
+    bool solids_same = false;
+    {
+      std::shared_lock state(job.part->state_lock());
+      shown = job.part->state().result;
+    }
     try {
       fresh = regen::regenerate_part(*ops, job.document, {}, job.files);
+      solids_same = shown && cached_solids_match(*ops, *shown, *fresh);
     } catch (...) {
       crash = std::current_exception();
     }
@@ -83,7 +97,7 @@ void regenerate_in_background(BackgroundJob& job) {
       if (!(s.document == job.document)) {
         value.insert_or_assign("stale", base::json::Value(true));
         outcome = operation::NoChange{base::json::Value(std::move(value)), s.revision};
-      } else if (s.result && regen_results_match(*s.result, *fresh)) {
+      } else if (s.result && s.result == shown && solids_same && regen_results_match(*s.result, *fresh)) {
         auto kept = std::make_shared<regen::RegenResult>(std::move(*fresh));
         kept->bodies = s.result->bodies;
         kept->regen_ms = s.result->regen_ms;
@@ -141,6 +155,64 @@ bool start_background_thread(std::unique_ptr<BackgroundJob> job) {
 }
 
 bool box_empty(const std::array<double, 3>& min, const std::array<double, 3>& max) { return max[0] < min[0]; }
+
+// How far two measurements of one solid may differ, relative to the larger
+// of 1 and the measured value: the tolerance the display records compare by.
+constexpr double kSameSolidRelative = 1e-6;
+
+bool close_enough(double a, double b) {
+  return std::fabs(a - b) <= kSameSolidRelative * std::max({1.0, std::fabs(a), std::fabs(b)});
+}
+
+bool boxes_match(const kernel::api::BoundingBox& a, const kernel::api::BoundingBox& b) {
+  if (a.empty() || b.empty()) return a.empty() == b.empty();
+  return close_enough(a.min.x, b.min.x) && close_enough(a.min.y, b.min.y) && close_enough(a.min.z, b.min.z) &&
+         close_enough(a.max.x, b.max.x) && close_enough(a.max.y, b.max.y) && close_enough(a.max.z, b.max.z);
+}
+
+// Whether a cached solid is the one the features make. The display records
+// came from the cache's header and mesh, which a file can hold apart from its
+// body text, so the solids themselves are compared: equal body texts settle
+// it; otherwise box, face and edge counts and last the volume (the dearest
+// query) must agree.
+bool same_solid(const kernel::api::KernelOperations& kernel, const kernel::api::ShapeHandle& cached,
+                const kernel::api::ShapeHandle& fresh) {
+  if (cached.identity() == fresh.identity()) return true;
+  const auto cached_text = kernel.serialize_body(cached);
+  const auto fresh_text = kernel.serialize_body(fresh);
+  if (cached_text && fresh_text && cached_text.value() == fresh_text.value()) return true;
+  const auto cached_box = kernel.bounding_box(cached);
+  const auto fresh_box = kernel.bounding_box(fresh);
+  if (!cached_box || !fresh_box || !boxes_match(cached_box.value(), fresh_box.value())) return false;
+  const auto cached_faces = kernel.face_listing(cached);
+  const auto fresh_faces = kernel.face_listing(fresh);
+  if (!cached_faces || !fresh_faces || cached_faces.value().size() != fresh_faces.value().size()) return false;
+  const auto cached_edges = kernel.edge_listing(cached);
+  const auto fresh_edges = kernel.edge_listing(fresh);
+  if (!cached_edges || !fresh_edges || cached_edges.value().size() != fresh_edges.value().size()) return false;
+  const auto cached_mass = kernel.mass_properties(cached);
+  const auto fresh_mass = kernel.mass_properties(fresh);
+  return cached_mass && fresh_mass && close_enough(cached_mass.value().volume, fresh_mass.value().volume);
+}
+
+// Body by body; a kernel crash while comparing counts as a difference (the
+// regenerated solids are shown), a cancellation goes to the caller.
+bool cached_solids_match(const kernel::api::KernelOperations& kernel, const regen::RegenResult& shown,
+                         const regen::RegenResult& fresh) {
+  if (shown.bodies.size() != fresh.bodies.size()) return false;
+  for (std::size_t i = 0; i < shown.bodies.size(); ++i) {
+    const auto& a = shown.bodies[i].solid;
+    const auto& b = fresh.bodies[i].solid;
+    try {
+      if (!same_solid(kernel, a, b)) return false;
+    } catch (const kernel::Cancelled&) {
+      throw;
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+  return true;
+}
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <shared_mutex>
 #include <thread>
 
 #include "base/json/json.hpp"
@@ -181,6 +182,42 @@ TEST(PartOpening, ByRegenerationAndFromACache) {
   EXPECT_EQ(stale->background_operation(), std::nullopt);
   std::shared_lock lock(stale->state_lock());
   EXPECT_FALSE(stale->state().cache_blob.has_value());
+}
+
+// A file can hold its part's own header and mesh next to the body text of
+// another solid; the check after opening must catch the solid itself.
+TEST(PartOpening, ACachedSolidOtherThanTheFeaturesMakeIsReplacedAfterOpening) {
+  const auto& ops = *real_kernel()->operations();
+  const part::PartDocument doc = document();
+  const regen::PartFiles none;
+  regen::RegenResult forged = regen::regenerate_part(ops, doc, {}, none);
+  const part::PartDocument block = part::read_part_document(
+      base::json::parse(R"({"schema":"vantorel.part/1","name":"b","features":[)"
+                        R"({"id":"s1","type":"sketch","plane":{"base":"XY"},"profiles":[{"kind":"rect","width":20,"height":20}]},)"
+                        R"({"id":"e1","type":"extrude","sketch":"s1","distance":20}]})")
+          .value())
+                                       .value();
+  ASSERT_EQ(forged.bodies.size(), 1u);
+  forged.bodies[0].solid = regen::regenerate_part(ops, block, {}, none).bodies.at(0).solid;
+  const GeometryCacheBlob blob =
+      write_geometry_cache(ops, part_geometry_cache_key(api::kKernelName, doc, none), forged).value();
+
+  ModelStore store(real_kernel());
+  const std::string id = open_part_file(store, doc, std::nullopt, false, {}, blob).value();
+  auto part = store.find_part(id).value();
+  const auto op = part->background_operation();
+  ASSERT_TRUE(op.has_value());
+  const auto done = store.registry()->wait(*op, std::chrono::seconds(30));
+  ASSERT_TRUE(done.has_value());
+  EXPECT_EQ(done->status, operation::OperationStatus::kCommitted);
+  ASSERT_TRUE(done->result.has_value());
+  EXPECT_EQ(base::json::to_text(*done->result), R"({"modelId":")" + id + R"(","sameAsCache":false})");
+  std::shared_lock lock(part->state_lock());
+  EXPECT_FALSE(part->state().cache_blob.has_value());  // the next save writes a true cache
+  ASSERT_EQ(part->state().result->bodies.size(), 1u);
+  const auto mass = ops.mass_properties(part->state().result->bodies[0].solid);
+  ASSERT_TRUE(mass.has_value());
+  EXPECT_NEAR(mass.value().volume, 20.0 * 10.0 * 5.0, 1e-6);
 }
 
 TEST(PartOpening, ValidatesAndCompletesTheDocument) {
