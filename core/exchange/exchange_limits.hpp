@@ -61,8 +61,8 @@ inline constexpr double kWeldToleranceFloor = 0.001;
 inline constexpr double kWeldToleranceRelative = 0.00001;
 // Weld cells are never smaller than this.
 inline constexpr double kMinWeldCell = 1e-12;
-// Duplicate keys round points to cells of ten tolerances (at least 1e-8).
-inline constexpr double kDuplicateCellFactor = 10.0;
+// Curves are duplicates when start, end and middle each lie within the weld
+// tolerance of another's (points that close weld into one); at least 1e-9 mm.
 inline constexpr double kMinDuplicateTolerance = 0.000000001;
 // Text angles are kept to 1e-9 degrees.
 inline constexpr double kTextAngleResolution = 1e9;

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "base/number_text.hpp"
 #include "base/saturating_cast.hpp"
@@ -96,7 +96,14 @@ Extent curve_extent(const std::vector<WorkItem>& items) {
 }
 
 // Six rounded coordinates and the curve kind.
-using CurveKey = std::array<std::int64_t, 7>;
+// Duplicate curves: a curve repeats a kept one when it is of the same kind
+// and its start, end and middle each lie within the duplicate distance d of
+// the kept curve's (in either direction). Kept curves are filed under the
+// grid cells (side d) of their start and end, once per direction, so a
+// lookup visits the 3 x 3 cells around each end (81 buckets) and compares
+// real distances: curves that merely share an end, or lie within one cell,
+// are never taken for each other.
+using CurveKey = std::array<std::int64_t, 5>;
 struct CurveKeyHash {
   std::size_t operator()(const CurveKey& k) const noexcept {
     std::uint64_t h = 0xCBF29CE484222325ull;
@@ -105,14 +112,57 @@ struct CurveKeyHash {
   }
 };
 
-CurveKey curve_key(const Curve2d& curve, double tol) {
-  Point2 a = curve.point_at(0.0), b = curve.point_at(1.0);
-  const Point2 mid = curve.point_at(0.5);
-  if (b.x < a.x || (b.x == a.x && b.y < a.y)) std::swap(a, b);
-  const double cell = kDuplicateCellFactor * std::max(tol, kMinDuplicateTolerance);
-  const auto r = [cell](double v) { return base::saturating_cast<std::int64_t>(std::round(v / cell)); };
-  return {r(a.x), r(a.y), r(b.x), r(b.y), r(mid.x), r(mid.y), static_cast<std::int64_t>(curve.kind.index())};
+struct CurveEnds {
+  Point2 start, end, mid;
+  std::int64_t kind = 0;
+};
+
+CurveEnds curve_ends(const Curve2d& curve) {
+  return {curve.point_at(0.0), curve.point_at(1.0), curve.point_at(0.5), static_cast<std::int64_t>(curve.kind.index())};
 }
+
+class DuplicateIndex {
+ public:
+  explicit DuplicateIndex(double tol) : d_(std::max(tol, kMinDuplicateTolerance)) {}
+
+  // Files the curve unless it repeats one filed before; answers whether it was new.
+  bool insert(const Curve2d& curve) {
+    const CurveEnds e = curve_ends(curve);
+    if (repeats(e)) return false;
+    const std::size_t at = kept_.size();
+    kept_.push_back(e);
+    buckets_[key(e.start, e.end, e.kind)].push_back(at);
+    buckets_[key(e.end, e.start, e.kind)].push_back(at);
+    return true;
+  }
+
+ private:
+  std::int64_t cell(double v) const { return base::saturating_cast<std::int64_t>(std::floor(v / d_)); }
+  CurveKey key(Point2 a, Point2 b, std::int64_t kind) const { return {cell(a.x), cell(a.y), cell(b.x), cell(b.y), kind}; }
+  bool near(Point2 a, Point2 b) const { return std::hypot(a.x - b.x, a.y - b.y) <= d_; }
+
+  bool same(const CurveEnds& a, const CurveEnds& b) const {
+    if (a.kind != b.kind || !near(a.mid, b.mid)) return false;
+    return (near(a.start, b.start) && near(a.end, b.end)) || (near(a.start, b.end) && near(a.end, b.start));
+  }
+
+  bool repeats(const CurveEnds& e) const {
+    const CurveKey centre = key(e.start, e.end, e.kind);
+    for (int i = 0; i < 81; ++i) {
+      const CurveKey k{centre[0] + i % 3 - 1, centre[1] + i / 3 % 3 - 1, centre[2] + i / 9 % 3 - 1,
+                       centre[3] + i / 27 - 1, e.kind};
+      const auto found = buckets_.find(k);
+      if (found == buckets_.end()) continue;
+      for (const std::size_t at : found->second)
+        if (same(kept_[at], e)) return true;
+    }
+    return false;
+  }
+
+  double d_;
+  std::vector<CurveEnds> kept_;
+  std::unordered_map<CurveKey, std::vector<std::size_t>, CurveKeyHash> buckets_;
+};
 
 part::SketchPoint sp(Point2 p) { return {p.x, p.y}; }
 
@@ -308,7 +358,7 @@ base::Result<DxfConversion, std::string> dxf_to_sketch(std::span<const std::uint
 
   std::vector<std::pair<Curve2d, bool>> curves;
   std::vector<WorkItem> others;
-  std::unordered_set<CurveKey, CurveKeyHash> keys;
+  DuplicateIndex kept(tol);
   for (auto& [shape, construction] : items) {
     auto* curve = std::get_if<Curve2d>(&shape);
     if (curve == nullptr) {
@@ -319,7 +369,7 @@ base::Result<DxfConversion, std::string> dxf_to_sketch(std::span<const std::uint
       out.skipped["zero-length"] += 1;
       continue;
     }
-    if (!keys.insert(curve_key(*curve, tol)).second) {
+    if (!kept.insert(*curve)) {
       out.duplicates += 1;
       continue;
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "core/exchange/dxf/dxf_test_support.hpp"
 #include "core/exchange/dxf/dxf_to_sketch.hpp"
@@ -111,6 +112,42 @@ TEST(DxfToSketch, DuplicatesAndZeroLengthCurvesAreDropped) {
   EXPECT_EQ(c.duplicates, 3u);
   EXPECT_EQ(c.skipped.at("zero-length"), 1u);
   EXPECT_EQ(c.counts, (std::map<std::string, std::uint64_t>{{"arc", 3}, {"circle", 1}, {"line", 1}}));
+}
+
+// A closed polyline of `vertices` points on a circle of radius 100.
+Pairs fine_outline(int vertices) {
+  Pairs out = {{0, "LWPOLYLINE"}, {90, std::to_string(vertices)}, {70, "1"}};
+  const auto text = [](double v) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.15g", v);
+    return std::string(buffer);
+  };
+  for (int i = 0; i < vertices; ++i) {
+    const double a = 2.0 * M_PI * i / vertices;
+    out.push_back({10, text(100.0 * std::cos(a))});
+    out.push_back({20, text(100.0 * std::sin(a))});
+  }
+  return out;
+}
+
+TEST(DxfToSketch, SegmentsSharingOnlyAnEndAreNoDuplicatesHoweverShort) {
+  struct Row {
+    int vertices;  // 30,000 gives segments of 21 µm, well inside ten weld tolerances
+    int copies;    // a second copy of the outline is all duplicates
+  };
+  for (const Row row : {Row{30000, 1}, Row{30000, 2}, Row{200, 2}}) {
+    SCOPED_TRACE(std::to_string(row.vertices) + " vertices, " + std::to_string(row.copies) + " copies");
+    Pairs entities;
+    for (int k = 0; k < row.copies; ++k) entities = concat({entities, fine_outline(row.vertices)});
+    const DxfConversion c = convert_ok(dxf_file(entities, kMm));
+    EXPECT_EQ(c.duplicates, static_cast<std::uint64_t>((row.copies - 1) * row.vertices));
+    ASSERT_EQ(c.entities.size(), static_cast<std::size_t>(row.vertices));
+    for (std::size_t i = 0; i < c.entities.size(); ++i) {
+      const auto& here = std::get<part::LineEntity>(c.entities[i]);
+      const auto& next = std::get<part::LineEntity>(c.entities[(i + 1) % c.entities.size()]);
+      ASSERT_EQ(here.end, next.start) << "the outline opens after segment " << i;
+    }
+  }
 }
 
 TEST(DxfToSketch, ClockwiseArcDrawnBackwardsIsOneArc) {
