@@ -2,8 +2,9 @@
 """Assemblies, drawings and the native file dialogs with the real program.
 
 An AI client creates a two-component assembly (a shaft and a wheel); the page
-shows it, asks for the mate options of the two cylinders (concentric first),
-and saves its bill of materials through the save dialog, into which the test
+shows it, asks for the mate options of the two cylinders (concentric first).
+Faces the client selects are the page's faces of those ids, and the mate
+dialog opened on the two cylinders has concentric chosen. The page saves its bill of materials through the save dialog, into which the test
 types the path. A drawing of the assembly appears in the page. A STEP file
 chosen in the open dialog opens and its path is remembered in
 known-paths.json.
@@ -47,6 +48,32 @@ def main(program):
         check(found["types"][0] == "concentric" and abs(found["a"]["radius"] - 3) < 1e-9
               and abs(found["b"]["radius"] - 10) < 1e-9 and abs(found["b"]["origin"][0] - 30) < 1e-9,
               f"mate_options: {found}")
+
+        # Faces the client selects are the page's faces of the same ids: their
+        # display areas are the kernel's, and the mate dialog opened on the two
+        # cylinders offers concentric first, already chosen.
+        step("the selected cylinders in the mate dialog")
+        cylinders = {}
+        for component in ("c1", "c2"):
+            body = f"{component}/b0"
+            for face in range(6):
+                ref = {"kind": "face", "modelId": rig, "bodyId": body, "id": face}
+                measured = control.call("measure", {"modelId": rig, "a": ref})["a"]
+                control.call("set_selection", {"modelId": rig, "items": [ref]})
+                [shown] = control.call("get_selection", {"modelId": rig})["items"]
+                check(abs(shown["area"] - measured["area"]) < 0.02 * measured["area"],
+                      f"face {face} of {body}: the page's area {shown['area']}, the kernel's {measured['area']}")
+                if measured["geometry"] == "cylinder":
+                    cylinders.setdefault(component, ref)
+        control.call("set_selection", {"modelId": rig, "items": [cylinders["c1"], cylinders["c2"]]})
+        desktop.click_text("button", "Mate")
+        chosen = desktop.wait_page(
+            "(() => { const types = [...document.querySelectorAll('input[name=mate-type]')];"
+            " return types.length > 0 && types.map((i) => [i.parentElement.textContent.trim(), i.checked]); })()",
+            30, "the mate dialog's types")
+        check(chosen[0] == ["Concentric", True] and not any(on for _, on in chosen[1:]),
+              f"the mate dialog's choice: {chosen}")
+        desktop.click_text("button", "Cancel")
 
         # The bill of materials, saved through the native save dialog.
         step('The bill of materials, saved through the native save dialog')

@@ -512,7 +512,9 @@ export class ViewerEngine {
     geometry.setIndex(new THREE.BufferAttribute(mesh.indices, 1));
     geometry.computeBoundingBox();
     geometry.computeBoundingSphere();
-    if (mesh.triangleCount > 0) (geometry as unknown as { boundsTree: MeshBVH }).boundsTree = new MeshBVH(geometry);
+    // Indirect: a direct BVH reorders the index buffer in place, which is the
+    // mesh's own, and its face ranges would then name other triangles.
+    if (mesh.triangleCount > 0) (geometry as unknown as { boundsTree: MeshBVH }).boundsTree = new MeshBVH(geometry, { indirect: true });
 
     const color = options.color ?? this.colours.face;
     const baseMaterial = new THREE.MeshStandardMaterial({
