@@ -69,8 +69,8 @@ def main(program):
         desktop.click_text("button", "Mate")
         chosen = desktop.wait_page(
             "(() => { const types = [...document.querySelectorAll('input[name=mate-type]')];"
-            " return types.length > 0 && types.map((i) => [i.parentElement.textContent.trim(), i.checked]); })()",
-            30, "the mate dialog's types")
+            " return types.some((i) => i.checked) && types.map((i) => [i.parentElement.textContent.trim(), i.checked]); })()",
+            30, "the mate dialog's chosen type")
         check(chosen[0] == ["Concentric", True] and not any(on for _, on in chosen[1:]),
               f"the mate dialog's choice: {chosen}")
         desktop.click_text("button", "Cancel")
