@@ -61,7 +61,7 @@ export function PaletteView({ commands, shortcutText, onClose }: { commands: Com
                 onMouseMove={() => setAt(row.index)}
                 onClick={() => run(row.command.disabled ? null : row.command)}
               >
-                <CommandIcon name={row.command.icon} />
+                <CommandIcon command={row.command} />
                 <span className="flex-1">
                   {row.command.title}
                   {row.command.disabled && row.command.disabledReason && <span className="ml-2 text-xs text-slate-500">{row.command.disabledReason}</span>}

@@ -75,7 +75,7 @@ export function Ribbon(props: RibbonProps) {
                       className={`flex flex-col items-center rounded px-1 py-0.5 disabled:opacity-40 ${item.emphasised ? "bg-blue-600 text-white" : item.command.checked ? "bg-blue-100" : ""}`}
                       onClick={() => item.command.run()}
                     >
-                      <CommandIcon name={item.command.icon} />
+                      <CommandIcon command={item.command} />
                       {item.label}
                     </button>
                   ) : (

@@ -65,7 +65,7 @@ export function ToolboxView(p: { commands: Map<string, Command>; context: Toolbo
             onMouseMove={() => setHi(i)}
             onClick={() => run(c)}
           >
-            <CommandIcon name={c.icon} />
+            <CommandIcon command={c} />
             <span className={`${items.layout === "grid" ? "w-full text-center" : ""} truncate`}>{toolboxTitle(c.title)}</span>
           </button>
         ))}
