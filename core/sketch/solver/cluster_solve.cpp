@@ -5,6 +5,11 @@
 #include <limits>
 #include <optional>
 
+#include <Eigen/SparseCholesky>
+#include <Eigen/SparseCore>
+
+#include "kernel/cancel/cancel.hpp"
+
 namespace vantorel::core::sketch {
 namespace {
 
@@ -87,6 +92,121 @@ bool cholesky_solve(std::vector<double>& a, std::size_t m, std::vector<std::size
   return std::all_of(y.begin(), y.end(), [](double v) { return std::isfinite(v); });
 }
 
+// The normal matrix A and gradient g of one iteration, dense (row-major
+// m × m) for a small cluster, as sparse triplets for a large one.
+struct NormalEquations {
+  std::size_t m = 0;
+  bool sparse = false;
+  std::vector<double> dense;
+  std::vector<Eigen::Triplet<double, int>> triplets;
+  std::vector<double> g;
+
+  void clear() {
+    if (sparse) triplets.clear();
+    else std::fill(dense.begin(), dense.end(), 0.0);
+    std::fill(g.begin(), g.end(), 0.0);
+  }
+  void add(std::size_t i, std::size_t j, double v) {
+    if (sparse) triplets.emplace_back(static_cast<int>(i), static_cast<int>(j), v);
+    else dense[i * m + j] += v;
+  }
+};
+
+// Damped solves (A + λI)·y = b against one A. The sparse factor's pattern
+// (every pair of unknowns that share an equation, plus the diagonal) is the
+// same at every iteration, so it is ordered (AMD) and analysed once.
+class DampedSolver {
+ public:
+  explicit DampedSolver(std::size_t m, bool sparse) : m_(m), sparse_(sparse) {
+    if (!sparse_) {
+      damped_.resize(m * m);
+      first_.resize(m);
+      z_.resize(m);
+    }
+  }
+
+  // Takes A from `normal` (the triplets are consumed); returns max diag A.
+  double load(NormalEquations& normal) {
+    double diag = 0.0;
+    if (!sparse_) {
+      a_ = &normal.dense;
+      for (std::size_t k = 0; k < m_; ++k) diag = std::fmax(diag, normal.dense[k * m_ + k]);
+      return diag;
+    }
+    for (std::size_t k = 0; k < m_; ++k)
+      normal.triplets.emplace_back(static_cast<int>(k), static_cast<int>(k), 0.0);
+    sparse_a_.resize(static_cast<int>(m_), static_cast<int>(m_));
+    sparse_a_.setFromTriplets(normal.triplets.begin(), normal.triplets.end());
+    sparse_a_.makeCompressed();
+    if (!analysed_) {
+      llt_.analyzePattern(sparse_a_);
+      analysed_ = true;
+    }
+    for (std::size_t k = 0; k < m_; ++k) diag = std::fmax(diag, sparse_a_.coeff(int(k), int(k)));
+    return diag;
+  }
+
+  // False when a pivot is not a positive finite number or the step is not
+  // finite, as for the dense factor.
+  bool solve(double lambda, const std::vector<double>& b, std::vector<double>& y) {
+    if (!sparse_) {
+      damped_ = *a_;
+      for (std::size_t k = 0; k < m_; ++k) damped_[k * m_ + k] += lambda;
+      return cholesky_solve(damped_, m_, first_, b, z_, y);
+    }
+    damped_sparse_ = sparse_a_;
+    damped_sparse_.diagonal().array() += lambda;
+    llt_.factorize(damped_sparse_);
+    if (llt_.info() != Eigen::Success) return false;
+    const Eigen::Map<const Eigen::VectorXd> rhs(b.data(), static_cast<Eigen::Index>(m_));
+    Eigen::Map<Eigen::VectorXd> out(y.data(), static_cast<Eigen::Index>(m_));
+    out = llt_.solve(rhs);
+    return llt_.info() == Eigen::Success &&
+           std::all_of(y.begin(), y.end(), [](double v) { return std::isfinite(v); });
+  }
+
+ private:
+  std::size_t m_;
+  bool sparse_;
+  const std::vector<double>* a_ = nullptr;
+  std::vector<double> damped_, z_;
+  std::vector<std::size_t> first_;
+  Eigen::SparseMatrix<double> sparse_a_, damped_sparse_;
+  Eigen::SimplicialLLT<Eigen::SparseMatrix<double>, Eigen::Lower, Eigen::AMDOrdering<int>> llt_;
+  bool analysed_ = false;
+};
+
+// Fills A and g at `work`. A sparse build keeps an entry for every variable
+// input, even one whose partial is exactly zero now, so that the pattern the
+// factor was analysed for never changes.
+void build_normal_equations(const SketchSystem& system, const Cluster& cluster,
+                            std::span<const double> work, std::span<const double> w,
+                            std::span<const double> r, std::span<const std::size_t> local_column,
+                            NormalEquations& normal, std::vector<RowEntry>& row) {
+  normal.clear();
+  for (std::size_t e = 0; e < cluster.equations.size(); ++e) {
+    const Equation& eq = system.equations[cluster.equations[e]];
+    const Dual d = evaluate_equation(eq, work);
+    row.clear();
+    for (std::size_t i = 0; i < eq.inputs.size(); ++i) {
+      const EquationInput& in = eq.inputs[i];
+      if (!in.is_variable || (!normal.sparse && d.partial(i) == 0.0)) continue;
+      const std::size_t c = local_column[in.index];
+      auto it = std::find_if(row.begin(), row.end(), [c](const RowEntry& x) { return x.column == c; });
+      if (it == row.end()) row.push_back({c, d.partial(i)});
+      else it->partial += d.partial(i);
+    }
+    for (const RowEntry& x : row) {
+      normal.g[x.column] += r[e] * x.partial * w[x.column];
+      for (const RowEntry& x2 : row) {
+        // The sparse factor reads the lower triangle only.
+        if (normal.sparse && x2.column > x.column) continue;
+        normal.add(x.column, x2.column, x.partial * w[x.column] * x2.partial * w[x2.column]);
+      }
+    }
+  }
+}
+
 // Solves one cluster in place on `work`; returns the iterations used.
 std::size_t solve_cluster(const SketchSystem& system, const Cluster& cluster,
                           std::vector<double>& work, std::span<const double> weights,
@@ -98,48 +218,29 @@ std::size_t solve_cluster(const SketchSystem& system, const Cluster& cluster,
   double s = sum_of_squares(r);
   std::optional<double> lambda;
   std::size_t count = 0;
-  std::vector<double> a(m * m), damped(m * m), g(m), b(m), y(m), z(m), saved(m);
-  std::vector<std::size_t> first(m);
+  NormalEquations normal;
+  normal.m = m;
+  normal.sparse = m > kDenseClusterUnknowns;
+  if (!normal.sparse) normal.dense.resize(m * m);
+  normal.g.resize(m);
+  DampedSolver solver(m, normal.sparse);
+  std::vector<double> b(m), y(m), saved(m);
   std::vector<RowEntry> row;
   row.reserve(kMaxEquationInputs);
   while (count < static_cast<std::size_t>(kIterationCap)) {
     if (max_abs_ignoring_nan(r) <= tolerance || !std::isfinite(s)) break;
-    std::fill(a.begin(), a.end(), 0.0);
-    std::fill(g.begin(), g.end(), 0.0);
-    for (std::size_t e = 0; e < cluster.equations.size(); ++e) {
-      const Equation& eq = system.equations[cluster.equations[e]];
-      const Dual d = evaluate_equation(eq, work);
-      row.clear();
-      for (std::size_t i = 0; i < eq.inputs.size(); ++i) {
-        const EquationInput& in = eq.inputs[i];
-        if (!in.is_variable || d.partial(i) == 0.0) continue;
-        const std::size_t c = local_column[in.index];
-        auto it = std::find_if(row.begin(), row.end(), [c](const RowEntry& x) { return x.column == c; });
-        if (it == row.end()) row.push_back({c, d.partial(i)});
-        else it->partial += d.partial(i);
-      }
-      for (const RowEntry& x : row) {
-        g[x.column] += r[e] * x.partial * w[x.column];
-        for (const RowEntry& x2 : row)
-          a[x.column * m + x2.column] += x.partial * w[x.column] * x2.partial * w[x2.column];
-      }
-    }
+    kernel::cancel_checkpoint();
+    build_normal_equations(system, cluster, work, w, r, local_column, normal, row);
     ++count;
-    double diag = 0.0;
-    for (std::size_t k = 0; k < m; ++k) diag = std::fmax(diag, a[k * m + k]);
-    const double dmax = std::fmax(diag, kDiagonalFloor);
+    const double dmax = std::fmax(solver.load(normal), kDiagonalFloor);
     const double lambda_min = dmax * kDampingFloor;
     const double lambda_max = dmax * kDampingCeiling;
     lambda = lambda ? std::fmax(*lambda, lambda_min) : dmax * kInitialDamping;
+    for (std::size_t k = 0; k < m; ++k) b[k] = -normal.g[k];
     bool accepted = false;
     bool stalled = false;
     for (int attempt = 0; attempt < kAttemptCap; ++attempt) {
-      damped = a;
-      for (std::size_t k = 0; k < m; ++k) {
-        damped[k * m + k] += *lambda;
-        b[k] = -g[k];
-      }
-      if (cholesky_solve(damped, m, first, b, z, y)) {
+      if (solver.solve(*lambda, b, y)) {
         // The trial point, in place: only the cluster's unknowns change.
         for (std::size_t k = 0; k < m; ++k) {
           saved[k] = work[cluster.unknowns[k]];
@@ -152,7 +253,7 @@ std::size_t solve_cluster(const SketchSystem& system, const Cluster& cluster,
         } else {
           r = std::move(rt);
           s = st;
-          lambda = std::fmax(0.2 * *lambda, lambda_min);
+          lambda = std::fmax(kDampingDecrease * *lambda, lambda_min);
           accepted = true;
           break;
         }

@@ -6,7 +6,9 @@
 // Notation, per cluster of m unknowns: J the Jacobian (one row per equation,
 // exact partials from duals), W the diagonal of the unknowns' weights,
 // A = (JW)ᵀ(JW) the normal matrix, g = (JW)ᵀr the gradient, λ the damping.
-// A step solves (A + λI)·y = −g by Cholesky and moves unknown k by w_k·y_k;
+// A step solves (A + λI)·y = −g by Cholesky (dense up to
+// kDenseClusterUnknowns, else sparse with a fill-reducing order) and moves
+// unknown k by w_k·y_k;
 // it is accepted only if the sum of squares S = Σr² strictly decreases.
 // A small weight therefore makes an unknown stiff: the damping penalises a
 // change dx_k as (dx_k / w_k)².

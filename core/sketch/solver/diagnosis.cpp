@@ -8,13 +8,16 @@
 // when its unit vector lies in the row space (squared projection near 1).
 // Basis vectors and the row being reduced carry their non-zero range
 // [lo, hi): a basis vector whose range misses the row's contributes an exact
-// zero and is skipped.
+// zero and is skipped. Clusters beyond kDenseDiagnosisUnknowns are judged
+// by the sparse QR of sparse_rank.hpp instead, whose basis is never formed.
 #include <algorithm>
 #include <cmath>
 
 #include "base/number_text.hpp"
 #include "core/sketch/solver/cluster_solve.hpp"
 #include "core/sketch/solver/sketch_solver.hpp"
+#include "core/sketch/solver/sparse_rank.hpp"
+#include "kernel/cancel/cancel.hpp"
 
 namespace vantorel::core::sketch {
 namespace {
@@ -115,14 +118,28 @@ void SketchSolver::diagnose(const SketchSystem& system, std::span<const double> 
     result.max_residual = std::fmax(result.max_residual, std::fabs(r.residual));
   }
   // 4. Rank.
+  auto judged_sparsely = [&](std::size_t cluster) {
+    return clusters[cluster].unknowns.size() > kDenseDiagnosisUnknowns;
+  };
   std::vector<std::vector<BasisVector>> basis(clusters.size());
+  std::vector<std::vector<RankRow>> sparse_rows(clusters.size());
+  std::vector<std::vector<std::size_t>> sparse_row_index(clusters.size());
   std::size_t rank = 0;
-  for (Row& r : rows) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    Row& r = rows[i];
+    if (i % 256 == 0) kernel::cancel_checkpoint();
     double norm2 = 0.0;
     for (const auto& e : r.entries) norm2 += e.second * e.second;
     const double norm = std::sqrt(norm2);
     if (!(norm >= kZeroRowNorm) || r.owner == kNone) {
       r.dependent = true;
+      continue;
+    }
+    if (judged_sparsely(r.owner)) {
+      RankRow unit;
+      for (const auto& e : r.entries) unit.emplace_back(e.first, e.second / norm);
+      sparse_rows[r.owner].push_back(std::move(unit));
+      sparse_row_index[r.owner].push_back(i);
       continue;
     }
     const std::size_t m = clusters[r.owner].unknowns.size();
@@ -137,11 +154,23 @@ void SketchSolver::diagnose(const SketchSystem& system, std::span<const double> 
     if (reduce_and_append(basis[r.owner], std::move(v), lo, hi)) ++rank;
     else r.dependent = true;
   }
+  std::vector<RankProfile> profiles(clusters.size());
+  for (std::size_t c = 0; c < clusters.size(); ++c) {
+    if (!judged_sparsely(c)) continue;
+    profiles[c] = sparse_rank_profile(sparse_rows[c], clusters[c].unknowns.size());
+    rank += profiles[c].rank;
+    for (std::size_t k = 0; k < sparse_row_index[c].size(); ++k)
+      if (profiles[c].dependent[k]) rows[sparse_row_index[c][k]].dependent = true;
+  }
   // 5, 6. Determined variables and the entities that can still move.
   std::vector<bool> determined(system.geometry_variable_count, false);
   for (std::size_t var = 0; var < system.geometry_variable_count; ++var) {
     if (cluster_of[var] == kNone) continue;
     const std::size_t c = column[var];
+    if (judged_sparsely(cluster_of[var])) {
+      determined[var] = profiles[cluster_of[var]].determined[c];
+      continue;
+    }
     double s = 0.0;
     for (const BasisVector& b : basis[cluster_of[var]])
       if (c >= b.lo && c < b.hi) s += b.v[c] * b.v[c];

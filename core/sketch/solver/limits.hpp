@@ -34,16 +34,31 @@ inline constexpr double kDampingCeiling = 1e20;   // λ_max = D × this; beyond:
 inline constexpr double kDampingIncrease = 10.0;
 inline constexpr double kDampingDecrease = 0.2;
 
-// The largest cluster solved with dense m × m matrices: the normal matrix
-// and its damped copy (factored in place) take 2 × 8 × 8192² bytes, 1 GiB;
-// beyond it a sketch from outside is refused.
-inline constexpr std::size_t kMaxClusterUnknowns = 8192;
+// Clusters up to this many unknowns are solved with dense m × m matrices
+// (512 KiB at the bound), larger ones with a sparse Cholesky factor of the
+// normal matrix: each equation couples at most kMaxEquationInputs unknowns,
+// so A has at most 144 entries per equation and a sketch's fill stays a few
+// entries per unknown.
+inline constexpr std::size_t kDenseClusterUnknowns = 256;
+// The largest cluster solved at all; beyond it a sketch from outside is
+// refused. Even a factor filled in completely (m²/2 entries of 12 bytes)
+// stays within 1.5 GiB.
+inline constexpr std::size_t kMaxClusterUnknowns = 16384;
 
 // Diagnosis.
 inline constexpr double kZeroRowNorm = 1e-12;        // a row below it is dependent
 inline constexpr double kIndependenceNorm = 1e-7;    // residual norm after Gram–Schmidt
 inline constexpr double kDeterminedProjection = 0.999999;  // squared projection on row space
 inline constexpr std::size_t kConflictTrialLimit = 32;
+// Clusters up to this many unknowns are judged by dense Gram–Schmidt over
+// the rows in their order (basis ≤ 1024 × 1024 doubles, 8 MiB); larger ones
+// by a sparse QR of the rows.
+inline constexpr std::size_t kDenseDiagnosisUnknowns = 1024;
+// A sparse QR names the dependent rows in its own column order; when at most
+// this many rows depend on others, their left null space (that many dense
+// vectors of one entry per row) re-picks them as the dense judgement would,
+// each the latest row of a dependency.
+inline constexpr std::size_t kOrderedDependencyLimit = 64;
 
 // Drag: the stiffness of a pinned variable, and the floors of the arc and
 // circle drags (a radius never collapses to 0, a ray never divides by 0).

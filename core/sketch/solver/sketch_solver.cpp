@@ -257,7 +257,7 @@ base::Result<SketchSolveResult, std::string> SketchSolver::solve(
       push_equation(system, *system.drag_group, in, PinResidual{target});
     }
   }
-  // Dense matrices per cluster: refuse what would not fit.
+  // Refuse a cluster whose factor could outgrow memory.
   const std::vector<bool> all(system.groups.size(), true);
   std::size_t largest = 0;
   for (const Cluster& c : find_clusters(system, all)) largest = std::max(largest, c.unknowns.size());

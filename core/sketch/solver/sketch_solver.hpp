@@ -3,7 +3,9 @@
 // entities with solved geometry and the solve report out. A sketch that
 // cannot be satisfied is a result (`solved` false with a status and a
 // message); only a sketch that cannot be set up, or a bad drag request, is
-// an error text. Pure: no state between calls, no lock, no cancellation.
+// an error text. Pure: no state between calls, no lock. Between iterations
+// it polls the thread's cancel token and unwinds with kernel::Cancelled once
+// the token is raised.
 #include <array>
 #include <cstddef>
 #include <optional>

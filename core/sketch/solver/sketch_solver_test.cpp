@@ -344,11 +344,11 @@ TEST(SketchSolverTest, BadDragRequestsAreRefusedWithTheirSentence) {
   }
 }
 
-TEST(SketchSolverTest, ClusterBeyondTheDenseLimitIsRefusedNamingBothSizes) {
+TEST(SketchSolverTest, ClusterBeyondTheSizeLimitIsRefusedNamingBothSizes) {
   part::Sketch s;
-  // 2100 lines of 4 unknowns, all tied to the first by one equal constraint.
+  // 4200 lines of 4 unknowns, all tied to the first by one equal constraint.
   std::vector<std::string> ids;
-  for (int i = 0; i < 2100; ++i) {
+  for (int i = 0; i < 4200; ++i) {
     ids.push_back("l" + std::to_string(i));
     s.entities.push_back(line(ids.back(), {double(i), 0}, {double(i + 1), 0}));
   }
@@ -356,8 +356,8 @@ TEST(SketchSolverTest, ClusterBeyondTheDenseLimitIsRefusedNamingBothSizes) {
   auto r = SketchSolver::solve(s, literal_dimension_values());
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(),
-            "the sketch is too large to solve: its largest connected group of unknowns has 8400 "
-            "unknowns, more than the 8192 the solver handles");
+            "the sketch is too large to solve: its largest connected group of unknowns has 16800 "
+            "unknowns, more than the 16384 the solver handles");
 }
 
 TEST(SketchSolverTest, BuildErrorsPassThroughUnchanged) {
