@@ -1,0 +1,255 @@
+#!/usr/bin/env python3
+"""The window as a user sees it, in four states, checked by its pixels.
+
+An empty window; a part whose history holds a sketch, an extrusion, a fillet
+and a hole; an assembly of two parts held by two mates; a drawing sheet with
+three views and dimensions. Each state is photographed through WebDriver and
+kept as <out>/<state>.png. A state passes when the pixels show its content:
+the model covers part of the viewport (and not all of it), the sheet shows its
+frame and views, no error toast is up, and the side panels of a state with
+content are not blank.
+Run as: look_e2e.py <vantorel-desktop> <output folder> (under xvfb-run).
+"""
+import base64
+import json
+import os
+import sys
+
+from e2e_harness import Desktop, Profile, check, decode_png, http, scenario, step
+
+PLATE = [
+    {"op": "add_feature", "feature": {"id": "s1", "type": "sketch", "plane": {"base": "XY"},
+                                      "profiles": [{"kind": "rect", "width": 60, "height": 40}]}},
+    {"op": "add_feature", "feature": {"id": "e1", "type": "extrude", "sketch": "s1", "distance": 12}},
+    {"op": "add_feature", "feature": {"id": "f1", "type": "fillet", "edges": {"parallel": "Z"}, "radius": 5}},
+    {"op": "add_feature", "feature": {"id": "h1", "type": "hole", "plane": {"base": "XY", "offset": 12},
+                                      "points": [[0, 0]], "diameter": 10, "through": True}},
+]
+
+
+def cylinder_part(name, radius, height):
+    return {"part": {"schema": "vantorel.part/1", "name": name,
+                     "features": [{"id": "f1", "type": "cylinder", "radius": radius, "height": height}]}}
+
+
+PIN_ON_DISC = {"schema": "vantorel.assembly/1", "name": "Pin on disc", "mates": [], "components": [
+    {"id": "disc", "name": "Disc", "source": cylinder_part("Disc", 25, 6), "fixed": True},
+    {"id": "pin", "name": "Pin", "source": cylinder_part("Pin", 5, 30), "transform": {"position": [40, 0, 20]}},
+]}
+MATES = [
+    {"op": "add_mate", "mate": {"id": "axis", "type": "concentric",
+                                "a": {"component": "disc", "face": {"surface": "cylinder"}},
+                                "b": {"component": "pin", "face": {"surface": "cylinder"}}}},
+    {"op": "add_mate", "mate": {"id": "seat", "type": "coincident",
+                                "a": {"component": "disc", "face": {"normal": "+Z"}},
+                                "b": {"component": "pin", "face": {"normal": "-Z"}}}},
+]
+
+
+class Shot:
+    """One screenshot: its pixels, and the page's rectangles of named elements."""
+
+    def __init__(self, desktop, name, out, regions):
+        desktop.wait_page("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))", 10, "two frames")
+        status, answer = http(desktop.driver_port, "GET", f"/session/{desktop.session}/screenshot")
+        check(status == 200, f"no screenshot of {name} ({status})")
+        data = base64.b64decode(answer["value"])
+        self.path = os.path.join(out, f"{name}.png")
+        with open(self.path, "wb") as f:
+            f.write(data)
+        self.name = name
+        self.width, self.height, self.rows = decode_png(data)
+        rects = desktop.evaluate(
+            "JSON.stringify(Object.fromEntries(Object.entries(" + json.dumps(regions) + ").map(([k, sel]) => {"
+            " const e = document.querySelector(sel); const r = e && e.getBoundingClientRect();"
+            " return [k, r && r.width > 0 ? [r.left, r.top, r.right, r.bottom] : null]; })))")
+        self.rects = json.loads(rects)
+        # Page rectangles are in CSS pixels; the picture may be larger by the device's ratio.
+        self.scale = self.width / desktop.evaluate("window.innerWidth")
+        step(f"{name}: {self.width}x{self.height}, kept as {self.path}")
+
+    def region(self, key, inset=6):
+        rect = self.rects.get(key)
+        check(rect is not None, f"{self.name}: no {key} on the page")
+        left, top, right, bottom = (round(v * self.scale) for v in rect)
+        return (max(0, left + inset), max(0, top + inset), min(self.width, right - inset), min(self.height, bottom - inset))
+
+    def pixels(self, box, every=2):
+        left, top, right, bottom = box
+        for y in range(top, bottom, every):
+            row = self.rows[y]
+            for x in range(left, right, every):
+                yield row[x]
+
+    def background(self, box):
+        """The most common colour of the box: the empty viewport or the sheet's paper."""
+        counts = {}
+        for p in self.pixels(box, 4):
+            counts[p] = counts.get(p, 0) + 1
+        return max(counts, key=counts.get)
+
+    def busy(self, box):
+        """Share of pixels that differ from their right neighbour: text, icons and lines, none on a blank panel."""
+        left, top, right, bottom = box
+        edges = total = 0
+        for y in range(top, bottom, 2):
+            row = self.rows[y]
+            for x in range(left, right - 1, 2):
+                a, b = row[x], row[x + 1]
+                total += 1
+                edges += max(abs(a[i] - b[i]) for i in range(3)) > 40
+        return edges / max(1, total)
+
+
+def no_error_toast(desktop, name):
+    toast = desktop.evaluate("[...document.querySelectorAll('[role=alert]')].map((e) => e.innerText).join(' | ')")
+    check(toast == "", f"{name}: an error is shown: {toast}")
+
+
+def viewport_shows_model(shot, least=0.04, most=0.9):
+    # Below the view toolbar and the view cube, above the selection bar; the
+    # background is a vertical gradient, so each row is compared with its own
+    # two ends, which a fitted model leaves free.
+    left, top, right, bottom = shot.region("viewport")
+    top, bottom = top + round(140 * shot.scale), bottom - round(60 * shot.scale)
+    check(bottom - top > 100, f"{shot.name}: the viewport is too small: {shot.rects['viewport']}")
+    drawn = total = 0
+    for y in range(top, bottom, 2):
+        row = shot.rows[y]
+        ends = (row[left], row[right - 1])
+        for x in range(left, right, 2):
+            p = row[x]
+            total += 1
+            drawn += min(max(abs(p[i] - e[i]) for i in range(3)) for e in ends) > 8
+    share = drawn / max(1, total)
+    check(least <= share <= most, f"{shot.name}: the model covers {share:.1%} of the viewport (wanted {least:.0%} to {most:.0%})")
+    return share
+
+
+def panel_not_blank(shot, key):
+    share = shot.busy(shot.region(key, inset=2))
+    check(share > 0.004, f"{shot.name}: the {key} panel is blank ({share:.2%} of its pixels are text or lines)")
+
+
+REGIONS = {"viewport": 'main[aria-label="3D viewport"]', "browser": 'aside[aria-label="Model browser"]',
+           "inspector": 'aside[aria-label="Inspector"]', "ribbon": '[role="tablist"]', "panel": '[role="tabpanel"]',
+           "sheet": '[data-testid="drawing-canvas"]'}
+
+
+def main(program):
+    out = sys.argv[2]
+    os.makedirs(out, exist_ok=True)
+    profile = Profile()
+    desktop = None
+    try:
+        desktop = Desktop(program, profile)
+        control = desktop.control()
+
+        step("An empty window")
+        shot = Shot(desktop, "empty-window", out, REGIONS)
+        no_error_toast(desktop, shot.name)
+        panel_not_blank(shot, "panel")  # the ribbon's buttons with their pictures
+        share = viewport_shows_model(shot, least=0.0, most=0.02)
+        step(f"empty viewport: {share:.2%} drawn")
+
+        step("A part with a sketch, an extrusion, a fillet and a hole")
+        plate = control.call("new_part", {"name": "Plate"})["modelId"]
+        control.call("apply_operations", {"modelId": plate, "ops": PLATE})
+        desktop.wait_page("document.title.includes('Plate')", 60, "the page shows the part")
+        desktop.wait_page("(() => { const t = document.querySelector('aside[aria-label=\"Model browser\"]')?.innerText ?? '';"
+                          " return ['Sketch', 'Extrude', 'Fillet', 'Hole'].every((w) => t.includes(w)); })()",
+                          60, "the history lists the four features")
+        desktop.wait_page("[...document.querySelectorAll('footer')].some((f) => f.innerText.includes('Plate rebuilt'))", 60, "the part is rebuilt")
+        shot = Shot(desktop, "part", out, REGIONS)
+        no_error_toast(desktop, shot.name)
+        share = viewport_shows_model(shot)
+        panel_not_blank(shot, "browser")
+        panel_not_blank(shot, "panel")
+        step(f"part: the model covers {share:.1%} of the viewport")
+
+        step("A drawing sheet with three views and dimensions")
+        made = control.call("new_drawing", {"source": plate, "name": "Plate sheet",
+                                            "views": [{"id": "v1", "type": "standard", "orientation": "front"},
+                                                      {"id": "v2", "type": "standard", "orientation": "top"},
+                                                      {"id": "v3", "type": "standard", "orientation": "right"}],
+                                            "autoDimension": True})
+        sheet_id = made["modelId"]
+        drawing = control.call("get_drawing", {"modelId": sheet_id})
+        text = json.dumps(drawing)[:600]
+        document = drawing.get("document", {})
+        check(len(document.get("views", [])) == 3, f"the drawing has not three views: {text}")
+        check(len(document.get("dimensions", [])) >= 2, f"the drawing has no dimensions: {text}")
+        desktop.wait_page("document.title.includes('Plate sheet')", 60, "the page shows the drawing")
+        desktop.wait_page("!!document.querySelector('[data-testid=drawing-canvas]')", 60, "the sheet is drawn")
+        shot = Shot(desktop, "drawing", out, REGIONS)
+        no_error_toast(desktop, shot.name)
+        check_sheet(shot)
+        control.call("close_model", {"modelId": sheet_id})
+        control.call("close_model", {"modelId": plate})
+
+        step("An assembly of two parts with two mates")
+        rig = control.call("new_assembly", {"name": "Pin on disc", "document": PIN_ON_DISC})["modelId"]
+        solved = control.call("apply_assembly_operations", {"modelId": rig, "ops": MATES})
+        check("axis" in json.dumps(solved) and "seat" in json.dumps(solved), f"the mates are not reported: {str(solved)[:400]}")
+        desktop.wait_page("document.title.includes('Pin on disc')", 60, "the page shows the assembly")
+        desktop.wait_page("(() => { const t = document.querySelector('aside[aria-label=\"Model browser\"]')?.innerText ?? '';"
+                          " return t.includes('Disc') && t.includes('Pin'); })()", 60, "the model browser lists both components")
+        shot = Shot(desktop, "assembly", out, REGIONS)
+        no_error_toast(desktop, shot.name)
+        share = viewport_shows_model(shot, least=0.02)
+        panel_not_blank(shot, "browser")
+        step(f"assembly: the model covers {share:.1%} of the viewport")
+
+        control.close()
+        desktop.stop()
+    except Exception:
+        # What the window showed when a state did not come: kept beside the others.
+        if desktop and desktop.proc.poll() is None:
+            try:
+                status, answer = http(desktop.driver_port, "GET", f"/session/{desktop.session}/screenshot")
+                if status == 200:
+                    with open(os.path.join(out, "failed.png"), "wb") as f:
+                        f.write(base64.b64decode(answer["value"]))
+                step(f"the page's title then: {desktop.evaluate('document.title')!r}")
+            except Exception as e:  # the original failure matters more
+                step(f"no picture of the failure: {e}")
+        raise
+    finally:
+        if desktop:
+            desktop.stop()
+        profile.remove()
+
+
+def check_sheet(shot):
+    """The sheet's frame closes around it, and its views draw lines inside."""
+    box = shot.region("sheet", inset=2)
+    paper = shot.background(box)
+    left, top, right, bottom = box
+    dark = [[max(abs(p[i] - paper[i]) for i in range(3)) > 80 for p in shot.rows[y][left:right]] for y in range(top, bottom)]
+    width, height = right - left, bottom - top
+    # A frame line is a row or column that is dark over most of the drawn sheet's extent.
+    rows = [y for y in range(height) if sum(dark[y]) > 0.5 * width]
+    cols = [x for x in range(width) if sum(dark[y][x] for y in range(height)) > 0.5 * height]
+    check(len(rows) >= 2 and len(cols) >= 2, f"{shot.name}: no frame on the sheet (long rows {len(rows)}, long columns {len(cols)})")
+    inner = (min(rows) + 4, max(rows) - 4, min(cols) + 4, max(cols) - 4)
+    check(inner[1] - inner[0] > 100 and inner[3] - inner[2] > 100, f"{shot.name}: the frame is too small: {inner}")
+    # Views and dimensions: lines in the frame's upper two thirds, where the title block is not.
+    upper = inner[0] + (inner[1] - inner[0]) * 2 // 3
+    inked = sum(dark[y][x] for y in range(inner[0], upper) for x in range(inner[2], inner[3]))
+    share = inked / max(1, (upper - inner[0]) * (inner[3] - inner[2]))
+    check(share > 0.005, f"{shot.name}: the sheet shows no views ({share:.2%} inked inside the frame)")
+    # Three views stand apart: three bands of ink along one of the axes.
+    def bands(counts):
+        runs, inside = 0, False
+        for c in counts:
+            if c and not inside:
+                runs += 1
+            inside = bool(c)
+        return runs
+    across = [sum(dark[y][x] for y in range(inner[0], upper)) > 2 for x in range(inner[2], inner[3])]
+    down = [sum(dark[y][x] for x in range(inner[2], inner[3])) > 2 for y in range(inner[0], upper)]
+    check(max(bands(across), bands(down)) >= 2, f"{shot.name}: the views do not stand apart ({bands(across)} across, {bands(down)} down)")
+    step(f"drawing: frame {inner}, {share:.2%} inked")
+
+
+scenario(main)
