@@ -71,9 +71,10 @@ std::mutex& target_lock(const fs::path& target) {
   return locks[std::hash<std::string>{}(full.lexically_normal().native()) % locks.size()];
 }
 
-// The advisory lock every save of one file holds from its checks to the
-// folder flush. The lock file itself is never removed: a program waiting on
-// a removed file's lock would not exclude one that made a new file.
+// The advisory lock every save holds from its checks to the folder flush:
+// on the folder that holds the file, so that programs saving into one
+// folder take turns and no lock file is ever left beside the user's
+// documents. Saves are short, so turns across a folder cost little.
 class SaveLock {
  public:
   SaveLock() = default;
@@ -83,15 +84,12 @@ class SaveLock {
     if (fd_ >= 0) ::close(fd_);  // closing releases the lock
   }
 
-  // Answers 0 or the errno. Where no lock file can be had (a missing or
-  // read-only folder) the save goes on unlocked and its temporary file says
-  // what is wrong; file systems without locks are saved unlocked too.
+  // Answers 0 or the errno. Where the folder cannot be opened (a missing
+  // folder) the save goes on unlocked and its temporary file says what is
+  // wrong; file systems without locks are saved unlocked too.
   int take(const fs::path& file) {
-    // Hidden, so a user's folder shows only the documents.
-    const std::string name = (file.parent_path() / ("." + file.filename().native() + ".lock")).native();
-    fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-    // Another account's lock file: reading is enough to take the lock.
-    if (fd_ < 0 && errno == EACCES) fd_ = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) return 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSaveLockWaitMilliseconds);
     auto pause = std::chrono::microseconds(200);

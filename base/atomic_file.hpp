@@ -4,9 +4,9 @@
 // file:
 //   - a target that is a symbolic link is followed to the file it names (the
 //     link stays a link); a target without any write permission is refused;
-//   - saves of one file take an advisory lock (flock on ".<file name>.lock"
-//     beside it) for their whole run, so the save that answers "done" last is the
-//     text on disk, whichever program made it;
+//   - saves take an advisory lock (flock on the folder that holds the file)
+//     for their whole run, so the save that answers "done" last is the text
+//     on disk, whichever program made it, and no lock file is left behind;
 //   - the bytes go to a temporary file of a name no other save uses
 //     ("<file>.<unique>.tmp", created exclusively, never through a link),
 //     which takes the replaced file's mode and, where allowed, its owner; it

@@ -172,7 +172,7 @@ TEST(AtomicFileTest, ProgramsSavingOneFileEachLeaveWholeTextsAndNeverAnswerWrong
     EXPECT_TRUE(last_rounds.count(*final_save)) << final_save->first << " " << final_save->second;
     std::vector<std::string> left = names_in(dir.path);
     std::erase_if(left, [](const std::string& n) { return n.rfind("log", 0) == 0; });
-    EXPECT_EQ(left, (std::vector<std::string>{".part.vtpt.lock", "part.vtpt"}));
+    EXPECT_EQ(left, (std::vector<std::string>{"part.vtpt"}));
   }
 }
 
@@ -228,7 +228,7 @@ TEST(AtomicFileTest, ASaveKeepsModeOwnerAndLinksAndRefusesReadOnlyFiles) {
          EXPECT_EQ(fs::read_symlink(d / "part.vtpt"), "real/kept.vtpt");
          EXPECT_EQ(read_all(d / "real" / "kept.vtpt"), "new text");
          EXPECT_EQ(mode_of(d / "real" / "kept.vtpt") & 07777, 0600u);
-         EXPECT_EQ(names_in(d / "real"), (std::vector<std::string>{".kept.vtpt.lock", "kept.vtpt"}));
+         EXPECT_EQ(names_in(d / "real"), (std::vector<std::string>{"kept.vtpt"}));
        }},
       {"a chain of links ending at a missing file makes that file",
        [](const fs::path& d) {

@@ -38,7 +38,7 @@ TEST(WriteAtomicTest, ReplacesTheTargetAndLeavesNoTemporaryFile) {
   EXPECT_EQ(read_file(temp.path() / "m1.json.tmp"), "left by a killed run");
   ASSERT_TRUE(write_atomic(target, ""));
   EXPECT_EQ(read_file(target), "");
-  EXPECT_EQ(names_in(temp.path()), (std::vector<std::string>{".m1.json.lock", "m1.json", "m1.json.tmp"}));
+  EXPECT_EQ(names_in(temp.path()), (std::vector<std::string>{"m1.json", "m1.json.tmp"}));
 }
 
 TEST(WriteAtomicTest, ARefusedTargetIsNamedWithTheReasonAndLeftAsItWas) {
@@ -70,7 +70,7 @@ TEST(WriteAtomicTest, FailuresNameTheTemporaryFileOrTheTarget) {
   ASSERT_FALSE(blocked);
   EXPECT_EQ(blocked.error().message.rfind("cannot write " + (temp.path() / "busy").string() + ": ", 0), 0u)
       << blocked.error().message;
-  EXPECT_EQ(names_in(temp.path()), (std::vector<std::string>{".busy.lock", "busy"}));
+  EXPECT_EQ(names_in(temp.path()), (std::vector<std::string>{"busy"}));
 }
 
 TEST(WriteAtomicTest, ALinkPlantedAtAnOldTemporaryNameIsNeverWrittenThrough) {
@@ -167,10 +167,9 @@ TEST(WriteAtomicTest, FailedFlushKeepsTheTemporaryFileAndRenamesNothing) {
   EXPECT_EQ(seam.steps, (std::vector<std::string>{"open temp", "write 3", "fsync temp", "close temp"}));
   // The one temporary file left is the one the message names.
   const std::vector<std::string> left = names_in(temp.path());
-  ASSERT_EQ(left.size(), 2u);
-  EXPECT_EQ(left[0], ".a.vtpt.lock");
-  EXPECT_EQ(r.error().message, "cannot write " + (temp.path() / left[1]).string() + ": " + std::strerror(EIO));
-  EXPECT_EQ(read_file(temp.path() / left[1]), "abc");
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(r.error().message, "cannot write " + (temp.path() / left[0]).string() + ": " + std::strerror(EIO));
+  EXPECT_EQ(read_file(temp.path() / left[0]), "abc");
   EXPECT_FALSE(fs::exists(temp.path() / "a.vtpt"));
 
   // A file the user named is named by its target, whatever step failed.
@@ -194,7 +193,7 @@ TEST(WriteAtomicTest, FailedRenameDeletesTheTemporaryFile) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "cannot write " + (temp.path() / "a.vtpt").string() + ": " + std::strerror(EXDEV));
   EXPECT_EQ(seam.steps.back(), "unlink temp");
-  EXPECT_EQ(names_in(temp.path()), (std::vector<std::string>{".a.vtpt.lock"}));
+  EXPECT_TRUE(names_in(temp.path()).empty());
 }
 
 }  // namespace

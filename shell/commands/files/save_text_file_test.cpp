@@ -4,6 +4,9 @@
 #include "shell/commands/files/save_text_file.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -119,15 +122,23 @@ TEST(SaveTextFile, WriteFailuresAreIoAndKeepTheOldFile) {
   EXPECT_TRUE(body.find("message")->as_string().starts_with("cannot write " + missing_folder + ": ")) << answer.json;
   EXPECT_FALSE(fs::exists(dir.path / "nowhere"));
 
-  // The sibling the write goes through cannot be made (a folder holds its
-  // name, which stops root as well as anyone).
+  // The write itself fails part way (a file size limit, which holds for
+  // root as well as anyone).
   const std::string target = (dir.path / "bom.csv").string();
   {
     std::ofstream(target) << "keep me";
   }
-  fs::create_directory(target + ".tmp");
   s.access->grant(target, false);
-  const Log::Entry refused = s.call("save_text_file", save_payload(target, "new"));
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old_limit{};
+  ::getrlimit(RLIMIT_FSIZE, &old_limit);
+  rlimit small = old_limit;
+  small.rlim_cur = 4;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  const Log::Entry refused = s.call("save_text_file", save_payload(target, "a text longer than the limit"));
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  ASSERT_EQ(refused.kind, Log::Entry::kRejected) << refused.json;
   EXPECT_EQ(*json::parse(refused.json).value().find("code"), json::Value("io")) << refused.json;
   EXPECT_EQ(read_file(target), "keep me");
 }
