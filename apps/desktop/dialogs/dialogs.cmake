@@ -12,7 +12,7 @@ if(BUILD_TESTING AND EXISTS /usr/bin/xvfb-run AND EXISTS /usr/bin/xauth AND EXIS
                         GTest::gtest)
   target_compile_options(vantorel_desktop_dialogs_tests PRIVATE ${VANTOREL_WARNINGS})
   add_test(NAME desktop.dialogs.file_chooser_under_xvfb
-           COMMAND /usr/bin/xvfb-run -a $<TARGET_FILE:vantorel_desktop_dialogs_tests>)
+           COMMAND ${CMAKE_SOURCE_DIR}/scripts/xvfb-session $<TARGET_FILE:vantorel_desktop_dialogs_tests>)
   set_tests_properties(desktop.dialogs.file_chooser_under_xvfb PROPERTIES TIMEOUT 180
                        ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;GTK_USE_PORTAL=0")
 endif()

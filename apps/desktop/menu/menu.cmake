@@ -11,7 +11,7 @@ if(BUILD_TESTING AND EXISTS /usr/bin/xvfb-run AND EXISTS /usr/bin/xauth AND EXIS
   target_link_libraries(vantorel_desktop_menu_tests PRIVATE vantorel_desktop_menu PkgConfig::VANTOREL_GTK GTest::gtest)
   target_compile_options(vantorel_desktop_menu_tests PRIVATE ${VANTOREL_WARNINGS})
   add_test(NAME desktop.menu.native_menu_under_xvfb
-           COMMAND /usr/bin/xvfb-run -a $<TARGET_FILE:vantorel_desktop_menu_tests>)
+           COMMAND ${CMAKE_SOURCE_DIR}/scripts/xvfb-session $<TARGET_FILE:vantorel_desktop_menu_tests>)
   set_tests_properties(desktop.menu.native_menu_under_xvfb PROPERTIES TIMEOUT 180
                        ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 endif()

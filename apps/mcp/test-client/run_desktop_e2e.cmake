@@ -20,5 +20,5 @@ endif()
 execute_process(COMMAND "${XVFB_RUN}" -a -s "-screen 0 1600x1000x24" "${NODE}" "${SCRIPT}" "${SERVER}" "${DESKTOP}"
                 WORKING_DIRECTORY "${CLIENT_DIR}" RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "mcp desktop e2e: the test failed; run `xvfb-run -a node ${SCRIPT} ${SERVER} ${DESKTOP}` in apps/mcp/test-client to see which step.")
+  message(FATAL_ERROR "mcp desktop e2e: the test failed; run `scripts/xvfb-session node ${SCRIPT} ${SERVER} ${DESKTOP}` in apps/mcp/test-client to see which step.")
 endif()
