@@ -10,6 +10,7 @@
 #include "shell/control/results/control_texts.hpp"
 #include "shell/control/results/status_result.hpp"
 #include "shell/control/server/analysis_methods.hpp"
+#include "shell/control/server/bug_report_method.hpp"
 #include "shell/control/server/drawing_route.hpp"
 #include "shell/control/server/operations.hpp"
 #include "shell/files/path_access.hpp"
@@ -159,8 +160,8 @@ Answer dispatch(const std::shared_ptr<const ControlContext>& context, const std:
   }
   if (method == "render_views") return render_views(c, params);
   if (method == "prepare_bug_report") {
-    if (!c.hooks.prepare_bug_report) return base::Err(not_available(method));
-    return c.hooks.prepare_bug_report(params);
+    if (c.hooks.prepare_bug_report) return c.hooks.prepare_bug_report(params);
+    return prepare_bug_report_method(c, params);
   }
   if (method == "measure") return measure_method(c, params);
   if (method == "list_materials") return list_materials_method(params);
