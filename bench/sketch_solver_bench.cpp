@@ -4,11 +4,18 @@
 //   chain_250   250 lines joined end to end as a dimensioned staircase (one
 //               cluster of 1,000 unknowns), each phase timed apart;
 //   drag_200    50 undimensioned rectangles (200 lines) with one line
-//               dragged; aim ≤ 16 ms.
+//               dragged; aim ≤ 16 ms;
+//   chain/N     N lines of the staircase (fully constrained, one cluster of
+//               4N unknowns), build, solve and diagnose in one call;
+//   ring/N      N lines closed into a ring on a circle, each with its
+//               length (N freedoms left), in one call.
+// For chain and ring, N = 256, 1024, 4096: aim 4× the lines in at most 16×
+// the time.
 // Counters: clusters, iterations, dof, the largest residual.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "core/sketch/solver/cluster_solve.hpp"
@@ -85,6 +92,24 @@ part::Sketch chain(int count) {
   return s;
 }
 
+// A closed ring of lines on a circle, each end on the next start, each
+// with its length.
+part::Sketch ring(int count) {
+  part::Sketch s;
+  const double radius = count * 10.0 / (2 * std::numbers::pi);
+  auto corner = [&](int k, double off) {
+    const double a = 2 * std::numbers::pi * k / count;
+    return part::SketchPoint{(radius + off) * std::cos(a), (radius + off) * std::sin(a)};
+  };
+  for (int k = 0; k < count; ++k) {
+    const std::string id = "l" + std::to_string(k);
+    s.entities.push_back(line(id, corner(k, 0.1 * std::sin(k)), corner(k + 1, -0.1 * std::cos(k))));
+    dimension(s, DimensionKind::kLength, {id}, 10);
+    constrain(s, ConstraintKind::kCoincident, {id + ".end", "l" + std::to_string((k + 1) % count) + ".start"});
+  }
+  return s;
+}
+
 void report(benchmark::State& state, const sk::SketchSolveResult& r, std::size_t clusters) {
   state.counters["clusters"] = static_cast<double>(clusters);
   state.counters["iterations"] = static_cast<double>(r.iterations);
@@ -154,6 +179,22 @@ void BM_drag_200(benchmark::State& state) {
   report(state, last, cluster_count(s));
 }
 BENCHMARK(BM_drag_200)->Unit(benchmark::kMillisecond);
+
+void solve_whole(benchmark::State& state, const part::Sketch& s) {
+  sk::SketchSolveResult last;
+  for (auto _ : state) {
+    auto r = sk::SketchSolver::solve(s, sk::literal_dimension_values());
+    benchmark::DoNotOptimize(r);
+    last = std::move(*r);
+  }
+  report(state, last, cluster_count(s));
+}
+
+void BM_chain(benchmark::State& state) { solve_whole(state, chain(static_cast<int>(state.range(0)))); }
+BENCHMARK(BM_chain)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+void BM_ring(benchmark::State& state) { solve_whole(state, ring(static_cast<int>(state.range(0)))); }
+BENCHMARK(BM_ring)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,9 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <numbers>
+#include <thread>
 
 #include "base/number_text.hpp"
+#include "kernel/cancel/cancel.hpp"
 
 #include "core/sketch/regions/sketch_regions.hpp"
 #include "core/sketch/solver/solver_test_support.hpp"
@@ -358,6 +363,127 @@ TEST(SketchSolverTest, ClusterBeyondTheSizeLimitIsRefusedNamingBothSizes) {
   EXPECT_EQ(r.error(),
             "the sketch is too large to solve: its largest connected group of unknowns has 16800 "
             "unknowns, more than the 16384 the solver handles");
+}
+
+// Lines end to end from the origin, each with its length; `turns` alternates
+// horizontal and vertical lines (a staircase), otherwise every line is
+// horizontal. Drawn a little off so the solver has work to do.
+part::Sketch dimensioned_chain(int count, bool turns) {
+  part::Sketch s;
+  double x = 0, y = 0;
+  for (int k = 0; k < count; ++k) {
+    const bool up = turns && k % 2 == 1;
+    const double nx = up ? x : x + 10, ny = up ? y + 10 : y;
+    const double e = 0.2 * std::sin(k);
+    const std::string id = "l" + std::to_string(k);
+    s.entities.push_back(line(id, {x + e, y - e}, {nx - e, ny + e}));
+    s.constraints.push_back(constraint("", up ? ConstraintKind::kVertical : ConstraintKind::kHorizontal, {id}));
+    s.dimensions.push_back(dimension("", DimensionKind::kLength, {id}, 10));
+    s.constraints.push_back(constraint(
+        "", ConstraintKind::kCoincident, {k ? "l" + std::to_string(k - 1) + ".end" : "origin", id + ".start"}));
+    x = nx;
+    y = ny;
+  }
+  return s;
+}
+
+// A closed ring of `count` lines on a circle, each end on the next start.
+part::Sketch ring(int count) {
+  part::Sketch s;
+  const double radius = count * 10.0 / (2 * std::numbers::pi);
+  auto corner = [&](int k, double off) {
+    const double a = 2 * std::numbers::pi * k / count;
+    return SketchPoint{(radius + off) * std::cos(a), (radius + off) * std::sin(a)};
+  };
+  for (int k = 0; k < count; ++k) {
+    const std::string id = "l" + std::to_string(k);
+    s.entities.push_back(line(id, corner(k, 0.1 * std::sin(k)), corner(k + 1, -0.1 * std::cos(k))));
+    s.dimensions.push_back(dimension("", DimensionKind::kLength, {id}, 10));
+    s.constraints.push_back(constraint(
+        "", ConstraintKind::kCoincident, {id + ".end", "l" + std::to_string((k + 1) % count) + ".start"}));
+  }
+  return s;
+}
+
+// `count` horizontal lines of length 10 from the origin, one of them given
+// a second, contradicting length.
+part::Sketch contradicting_chain(int count) {
+  part::Sketch s = dimensioned_chain(count, false);
+  s.dimensions.push_back(dimension("twice", DimensionKind::kLength, {"l1000"}, 12));
+  return s;
+}
+
+TEST(SketchSolverTest, LargeConnectedSketchesKeepTheirOutcome) {
+  {
+    const SketchSolveResult r = solve_ok(dimensioned_chain(1024, true));
+    EXPECT_TRUE(r.solved);
+    EXPECT_EQ(sketch_solve_status_name(r.status), "fully_constrained");
+    EXPECT_EQ(r.dof, 0u);
+    EXPECT_THAT(r.under_constrained, IsEmpty());
+    EXPECT_THAT(r.redundant, IsEmpty());
+    // 512 steps right and 512 up, 10 each (each joint within the tolerance).
+    EXPECT_NEAR(line_of(r, 1023).end[0], 5120, 1e-3);
+    EXPECT_NEAR(line_of(r, 1023).end[1], 5120, 1e-3);
+  }
+  {
+    const SketchSolveResult r = solve_ok(ring(2048));
+    EXPECT_TRUE(r.solved);
+    EXPECT_EQ(sketch_solve_status_name(r.status), "under_constrained");
+    // 4 unknowns per line, 3 relations each (two coincident, one length).
+    EXPECT_EQ(r.dof, 2048u);
+    EXPECT_EQ(r.under_constrained.size(), 2048u);
+    for (std::size_t k : {0u, 777u, 2047u}) {
+      const auto& l = line_of(r, k);
+      EXPECT_NEAR(std::hypot(l.end[0] - l.start[0], l.end[1] - l.start[1]), 10, 1e-6) << k;
+    }
+  }
+  {
+    // Redundant in a long chain: the length of the first line stated twice.
+    part::Sketch s = dimensioned_chain(2048, true);
+    s.dimensions.push_back(dimension("again", DimensionKind::kLength, {"l0"}, 10));
+    const SketchSolveResult r = solve_ok(s);
+    EXPECT_EQ(sketch_solve_status_name(r.status), "over_constrained");
+    EXPECT_THAT(r.redundant, ElementsAre("'again'"));
+    EXPECT_EQ(r.dof, 0u);
+  }
+  {
+    const SketchSolveResult r = solve_ok(contradicting_chain(2048));
+    EXPECT_FALSE(r.solved);
+    EXPECT_EQ(sketch_solve_status_name(r.status), "over_constrained");
+    EXPECT_THAT(r.conflicting, ElementsAre("dimensions[1000]", "'twice'"));
+  }
+}
+
+TEST(SketchSolverTest, RaisedCancelTokenStopsALargeSolve) {
+  const part::Sketch s = contradicting_chain(2048);
+  {
+    // Raised before the start: not one iteration runs.
+    const kernel::CancelToken token = kernel::CancelToken::make();
+    token.cancel();
+    const kernel::CancelScope scope(token);
+    EXPECT_THROW(SketchSolver::solve(s, literal_dimension_values()), kernel::Cancelled);
+  }
+  // Raised from another thread while the solve runs; a solve that finished
+  // first is simply repeated.
+  const kernel::CancelToken token = kernel::CancelToken::make();
+  const kernel::CancelScope scope(token);
+  std::atomic<bool> started = false;
+  std::thread raiser([&] {
+    while (!started) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    token.cancel();
+  });
+  bool cancelled = false;
+  for (int attempt = 0; attempt < 50 && !cancelled; ++attempt) {
+    started = true;
+    try {
+      (void)SketchSolver::solve(s, literal_dimension_values());
+    } catch (const kernel::Cancelled&) {
+      cancelled = true;
+    }
+  }
+  raiser.join();
+  EXPECT_TRUE(cancelled);
 }
 
 TEST(SketchSolverTest, BuildErrorsPassThroughUnchanged) {
