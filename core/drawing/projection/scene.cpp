@@ -76,6 +76,9 @@ void add_to_group(CylinderGroup& group, GroupWork& work, const kernel::api::Face
     const Point3& c2 = base::checked_at(vertices, tri[2]);
     const double t0 = angle(c0);
     const double d1 = wrap(angle(c1) - t0), d2 = wrap(angle(c2) - t0);
+    // A corner off the finite numbers has no angle: it marks no sector
+    // (a NaN would turn into a negative sector index).
+    if (!std::isfinite(t0) || !std::isfinite(d1) || !std::isfinite(d2)) continue;
     const double lo = std::min({0.0, d1, d2}), hi = std::max({0.0, d1, d2});
     const double span = hi - lo;
     const auto n = static_cast<long>(std::ceil(span / kSector));

@@ -148,3 +148,21 @@ TEST(SceneEdges, SeamsLieOnFullGroupsOrOnTheirBodysSpheres) {
 
 }  // namespace
 }  // namespace vantorel::core::drawing::projection
+
+namespace vantorel::core::drawing::projection {
+namespace {
+
+// A corner that is not a finite number marks no sector of its cylinder
+// group (its angle would index before the sector table); the rest of the
+// face still counts.
+TEST(SceneGroups, ANonFiniteCornerMarksNoSector) {
+  for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    FaceMeasurement f = cylinder_face({0, 0, 0}, 5.0, 0.0, 360.0, 10.0, false, 0);
+    f.positions[3] = {bad, 0.0, 10.0};
+    const ProjectionScene scene = scene_of({f});
+    ASSERT_EQ(scene.cylinder_groups.size(), 1u) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::core::drawing::projection
