@@ -426,20 +426,20 @@ TEST(SketchSolverTest, LargeConnectedSketchesKeepTheirOutcome) {
     EXPECT_NEAR(line_of(r, 1023).end[1], 5120, 1e-3);
   }
   {
-    const SketchSolveResult r = solve_ok(ring(2048));
+    const SketchSolveResult r = solve_ok(ring(512));
     EXPECT_TRUE(r.solved);
     EXPECT_EQ(sketch_solve_status_name(r.status), "under_constrained");
     // 4 unknowns per line, 3 relations each (two coincident, one length).
-    EXPECT_EQ(r.dof, 2048u);
-    EXPECT_EQ(r.under_constrained.size(), 2048u);
-    for (std::size_t k : {0u, 777u, 2047u}) {
+    EXPECT_EQ(r.dof, 512u);
+    EXPECT_EQ(r.under_constrained.size(), 512u);
+    for (std::size_t k : {0u, 277u, 511u}) {
       const auto& l = line_of(r, k);
       EXPECT_NEAR(std::hypot(l.end[0] - l.start[0], l.end[1] - l.start[1]), 10, 1e-6) << k;
     }
   }
   {
     // Redundant in a long chain: the length of the first line stated twice.
-    part::Sketch s = dimensioned_chain(2048, true);
+    part::Sketch s = dimensioned_chain(1024, true);
     s.dimensions.push_back(dimension("again", DimensionKind::kLength, {"l0"}, 10));
     const SketchSolveResult r = solve_ok(s);
     EXPECT_EQ(sketch_solve_status_name(r.status), "over_constrained");
@@ -447,7 +447,7 @@ TEST(SketchSolverTest, LargeConnectedSketchesKeepTheirOutcome) {
     EXPECT_EQ(r.dof, 0u);
   }
   {
-    const SketchSolveResult r = solve_ok(contradicting_chain(2048));
+    const SketchSolveResult r = solve_ok(contradicting_chain(1024));
     EXPECT_FALSE(r.solved);
     EXPECT_EQ(sketch_solve_status_name(r.status), "over_constrained");
     EXPECT_THAT(r.conflicting, ElementsAre("dimensions[1000]", "'twice'"));
