@@ -162,7 +162,12 @@ TEST(PartOpening, ByRegenerationAndFromACache) {
   const std::string second = open_part_file(store, doc, std::nullopt, true, {}, cache_of(doc)).value();
   EXPECT_NE(second, first);
   auto cached = store.find_part(second).value();
-  const auto op = cached->background_operation();
+  // The confirming regeneration of so small a part may end before the
+  // part is asked for it: the registry keeps it then.
+  std::optional<std::string> op = cached->background_operation();
+  for (const auto& record : store.registry()->list()) {
+    if (!op && record.model_id == second) op = record.operation_id;
+  }
   ASSERT_TRUE(op.has_value());
   const auto done = store.registry()->wait(*op, std::chrono::seconds(30));
   ASSERT_TRUE(done.has_value());
@@ -205,7 +210,10 @@ TEST(PartOpening, ACachedSolidOtherThanTheFeaturesMakeIsReplacedAfterOpening) {
   ModelStore store(real_kernel());
   const std::string id = open_part_file(store, doc, std::nullopt, false, {}, blob).value();
   auto part = store.find_part(id).value();
-  const auto op = part->background_operation();
+  std::optional<std::string> op = part->background_operation();
+  for (const auto& record : store.registry()->list()) {
+    if (!op && record.model_id == id) op = record.operation_id;
+  }
   ASSERT_TRUE(op.has_value());
   const auto done = store.registry()->wait(*op, std::chrono::seconds(30));
   ASSERT_TRUE(done.has_value());
