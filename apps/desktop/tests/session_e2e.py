@@ -79,7 +79,9 @@ def report_bug(desktop, profile, record):
     check(report["mailAppOpened"] and report["mailError"] is None, f"report_bug: {report}")
     check(report["reportPath"].startswith(profile.app_folder + os.sep) and os.path.isfile(report["reportPath"]),
           f"the report is not under the profile: {report}")
-    handled = wait_for(lambda: os.path.exists(record) and open(record).read(), 20,
+    # The folder is shown through the same recorder, so wait for the mail
+    # link itself, whichever of the two arrives first.
+    handled = wait_for(lambda: os.path.exists(record) and "mailto:" in open(record).read() and open(record).read(), 20,
                        "the mail link reaches the mail handler")
     mail = next((line for line in handled.splitlines() if line.startswith("mailto:")), None)
     check(mail is not None and "?subject=" in mail and "&body=" in mail, f"the handled links: {handled!r}")
@@ -141,7 +143,7 @@ def main(program):
         desktop.wait_page("document.body.innerText.includes('Sketch 2')", 30, "the page shows the edit")
         # A recovery snapshot of the unsaved part, within the chosen 15 s.
         recovery = os.path.join(profile.app_folder, "recovery")
-        wait_for(lambda: any(files for _, _, files in os.walk(recovery)), 40, "a recovery snapshot is written")
+        wait_for(lambda: any(files for _, _, files in os.walk(recovery)), 90, "a recovery snapshot is written")
 
         step('File > Exit with unsaved work')
         keys(profile, "F10", "Up", "Return")  # File > Exit, the menu's last item

@@ -139,6 +139,13 @@ class DuplicateIndex {
  private:
   std::int64_t cell(double v) const { return base::saturating_cast<std::int64_t>(std::floor(v / d_)); }
   CurveKey key(Point2 a, Point2 b, std::int64_t kind) const { return {cell(a.x), cell(a.y), cell(b.x), cell(b.y), kind}; }
+  // The neighbouring cell; a cell saturated at the end of the range has
+  // none beyond it.
+  static std::int64_t beside(std::int64_t c, int step) {
+    if (step > 0 && c == std::numeric_limits<std::int64_t>::max()) return c;
+    if (step < 0 && c == std::numeric_limits<std::int64_t>::min()) return c;
+    return c + step;
+  }
   bool near(Point2 a, Point2 b) const { return std::hypot(a.x - b.x, a.y - b.y) <= d_; }
 
   bool same(const CurveEnds& a, const CurveEnds& b) const {
@@ -149,8 +156,8 @@ class DuplicateIndex {
   bool repeats(const CurveEnds& e) const {
     const CurveKey centre = key(e.start, e.end, e.kind);
     for (int i = 0; i < 81; ++i) {
-      const CurveKey k{centre[0] + i % 3 - 1, centre[1] + i / 3 % 3 - 1, centre[2] + i / 9 % 3 - 1,
-                       centre[3] + i / 27 - 1, e.kind};
+      const CurveKey k{beside(centre[0], i % 3 - 1), beside(centre[1], i / 3 % 3 - 1),
+                       beside(centre[2], i / 9 % 3 - 1), beside(centre[3], i / 27 - 1), e.kind};
       const auto found = buckets_.find(k);
       if (found == buckets_.end()) continue;
       for (const std::size_t at : found->second)
