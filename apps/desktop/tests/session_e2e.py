@@ -16,7 +16,7 @@ import os
 import subprocess
 import time
 
-from e2e_harness import Desktop, Profile, check, scenario, step, wait_for
+from e2e_harness import Desktop, Failure, Profile, check, scenario, step, wait_for
 
 BLOCK = [
     {"op": "add_feature", "feature": {"id": "s1", "type": "sketch", "plane": {"base": "XY"},
@@ -143,7 +143,11 @@ def main(program):
         desktop.wait_page("document.body.innerText.includes('Sketch 2')", 30, "the page shows the edit")
         # A recovery snapshot of the unsaved part, within the chosen 15 s.
         recovery = os.path.join(profile.app_folder, "recovery")
-        wait_for(lambda: any(files for _, _, files in os.walk(recovery)), 90, "a recovery snapshot is written")
+        try:
+            wait_for(lambda: any(files for _, _, files in os.walk(recovery)), 90, "a recovery snapshot is written")
+        except Failure:
+            print(desktop.log()[-4000:])
+            raise
 
         step('File > Exit with unsaved work')
         keys(profile, "F10", "Up", "Return")  # File > Exit, the menu's last item
