@@ -17,7 +17,8 @@ namespace {
 // The magnitudes outside 1e-4 <= |x| < 1e6 are written in scientific form.
 constexpr int kLowestFixedExponent = -4;
 constexpr int kHighestFixedExponent = 5;
-// The gap tolerance a curve offset is held against when the spec names none.
+// The gap tolerance a curve offset is held against when the `spec` argument
+// names none.
 constexpr double kDefaultGapMm = 0.001;
 
 const json::Value* member(const json::Value* v, std::string_view key) {

@@ -1,8 +1,8 @@
 #pragma once
 // The readable summary of a compact surface-analysis result: the heading,
-// the spec, the continuity counts, the failing edges, the faces that are
-// not smooth inside, the issue groups with one example each, the report
-// line and the next step. Every member is read leniently: a missing or
+// the continuity asked for (the `spec` argument), the continuity counts, the
+// failing edges, the faces that are not smooth inside, the issue groups with
+// one example each, the report line and the next step. Every member is read leniently: a missing or
 // misfit one falls back to a fixed text or 0, so no result makes it fail.
 #include <string>
 
