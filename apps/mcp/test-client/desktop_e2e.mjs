@@ -4,82 +4,15 @@
 // server) through control.json and the control socket.
 // Usage: node desktop_e2e.mjs <vantorel-mcp> <vantorel-desktop>
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
-import net from 'node:net';
-import os from 'node:os';
 import path from 'node:path';
-import { Client } from '@modelcontextprotocol/sdk/client/index.js';
-import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
+import { textOf, withRealDesktop } from './real_desktop.mjs';
 
 const [mcpProgram, desktopProgram] = process.argv.slice(2);
-assert.ok(mcpProgram && desktopProgram, 'usage: node desktop_e2e.mjs <vantorel-mcp> <vantorel-desktop>');
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-async function waitFor(what, seconds, probe) {
-  const deadline = Date.now() + seconds * 1000;
-  while (Date.now() < deadline) {
-    const value = await probe();
-    if (value) return value;
-    await sleep(100);
-  }
-  throw new Error(`${what} within ${seconds} s`);
-}
-
-// One raw control connection, used only to wait until the page is ready
-// (the MCP server itself is the road under test).
-async function controlStatus(config) {
-  return new Promise((resolve) => {
-    const socket = net.createConnection(config.endpoint);
-    let buffer = '';
-    let sent = false;
-    const done = (value) => { socket.destroy(); resolve(value); };
-    socket.setTimeout(10000, () => done(null));
-    socket.on('error', () => done(null));
-    socket.on('connect', () => {
-      socket.write(JSON.stringify({ hello: { client: 'vantorel-mcp', token: config.token, aiClient: { name: 'e2e-probe' } } }) + '\n');
-    });
-    socket.on('data', (chunk) => {
-      buffer += chunk.toString('utf8');
-      let at;
-      while ((at = buffer.indexOf('\n')) >= 0) {
-        const line = JSON.parse(buffer.slice(0, at));
-        buffer = buffer.slice(at + 1);
-        if (line.hello && !sent) {
-          sent = true;
-          socket.write(JSON.stringify({ id: 1, method: 'status' }) + '\n');
-        } else if (line.id === 1) {
-          done(line.result || null);
-        }
-      }
-    });
-  });
-}
-
-const root = fs.mkdtempSync(path.join(os.tmpdir(), 'vantorel-mcp-e2e-'));
-const env = { ...process.env, HOME: root, XDG_CONFIG_HOME: path.join(root, 'config'), XDG_RUNTIME_DIR: path.join(root, 'run') };
-delete env.VANTOREL_CONTROL_FILE;
-fs.mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700 });
-const desktopLog = path.join(root, 'desktop.log');
-const logFd = fs.openSync(desktopLog, 'w');
-const desktop = spawn(desktopProgram, [], { env, stdio: ['ignore', logFd, logFd] });
-let mcpStderr = '';
-let client;
-const textOf = (result) => result.content.map((c) => c.text).join('');
-
-try {
-  const controlFile = path.join(env.XDG_CONFIG_HOME, 'com.vantorel.desktop', 'control.json');
-  await waitFor('control.json appears', 60, () => fs.existsSync(controlFile));
-  const config = await waitFor('control.json is complete', 10, () => {
-    try { return JSON.parse(fs.readFileSync(controlFile, 'utf8')); } catch { return null; }
-  });
-  await waitFor('the page is ready', 90, async () => (await controlStatus(config))?.uiReady === true);
-
-  const transport = new StdioClientTransport({ command: mcpProgram, args: [], env: { ...env, VANTOREL_MCP_LOG: 'debug' }, stderr: 'pipe' });
-  transport.stderr.on('data', (chunk) => { mcpStderr += chunk.toString('utf8'); });
-  client = new Client({ name: 'vantorel-e2e', version: '1.0.0' });
-  await client.connect(transport);
+await withRealDesktop(mcpProgram, desktopProgram, async ({ client: first, root, connect }) => {
+  let client = first;
 
   const created = await client.callTool({ name: 'new_part', arguments: { name: '  Block  ' } });
   assert.equal(created.isError, false, textOf(created));
@@ -238,14 +171,10 @@ try {
   assert.ok(Math.abs(reopenedMass.volume - 1000) < 1e-3, JSON.stringify(reopenedMass));
   await client.callTool({ name: 'close_model', arguments: { model_id: reopenedModel } });
   await client.close();
-  client = undefined;
 
   // The compact tool set builds the worked plate of its instructions one
   // feature at a time.
-  const coreTransport = new StdioClientTransport({ command: mcpProgram, args: ['--profile', 'core'], env: { ...env, VANTOREL_MCP_LOG: 'debug' }, stderr: 'pipe' });
-  coreTransport.stderr.on('data', (chunk) => { mcpStderr += chunk.toString('utf8'); });
-  client = new Client({ name: 'vantorel-e2e-core', version: '1.0.0' });
-  await client.connect(coreTransport);
+  client = await connect({ VANTOREL_MCP_LOG: 'debug' }, ['--profile', 'core'], 'vantorel-e2e-core');
   const plateText = textOf(await client.callTool({ name: 'new_part', arguments: { name: 'Plate' } }));
   const plate = /^Created part (\S+) /.exec(plateText)[1];
   const call = async (name, args) => {
@@ -264,19 +193,5 @@ try {
   assert.ok(platePart.parameters.includes('width = 80'), JSON.stringify(platePart.parameters));
   const plateMass = JSON.parse(await call('mass_properties', {}));
   assert.ok(Math.abs(plateMass.volume - (80 * 50 * 8 - 4 * Math.PI * 9 * 8)) < 0.5, JSON.stringify(plateMass));
-  await client.close();
-  client = undefined;
-  assert.ok(!mcpStderr.includes(config.token), 'the control token never reaches the log');
   console.log('vantorel-mcp built and saved a part in the real desktop program');
-} catch (e) {
-  console.error('--- vantorel-mcp log ---\n' + mcpStderr);
-  console.error('--- desktop log ---\n' + fs.readFileSync(desktopLog, 'utf8'));
-  throw e;
-} finally {
-  if (client) await client.close().catch(() => {});
-  desktop.kill('SIGTERM');
-  await waitFor('the desktop program ends on SIGTERM', 30, () => desktop.exitCode !== null || desktop.signalCode !== null)
-    .catch((e) => { desktop.kill('SIGKILL'); throw e; });
-  fs.closeSync(logFd);
-  fs.rmSync(root, { recursive: true, force: true });
-}
+});

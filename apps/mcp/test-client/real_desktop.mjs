@@ -59,8 +59,9 @@ function controlStatus(config) {
 const kCallTimeoutMs = 120000;
 
 // body(session) with session = { client, call(name, args), root, env,
-// config, stopDesktop(), connect() }; connect() starts a further
-// vantorel-mcp and returns its client, closed at the end like the first.
+// config, stopDesktop(), connect(extraEnv, args, name) }; connect() starts a
+// further vantorel-mcp and returns its client, closed at the end like the
+// first.
 export async function withRealDesktop(mcpProgram, desktopProgram, body) {
   assert.ok(mcpProgram && desktopProgram, 'usage: node <script> <vantorel-mcp> <vantorel-desktop>');
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'vantorel-mcp-e2e-'));
@@ -77,10 +78,10 @@ export async function withRealDesktop(mcpProgram, desktopProgram, body) {
   };
   let mcpStderr = '';
   const clients = [];
-  const connect = async (extraEnv = {}) => {
-    const transport = new StdioClientTransport({ command: mcpProgram, args: [], env: { ...env, ...extraEnv }, stderr: 'pipe' });
+  const connect = async (extraEnv = {}, args = [], name = 'vantorel-e2e') => {
+    const transport = new StdioClientTransport({ command: mcpProgram, args, env: { ...env, ...extraEnv }, stderr: 'pipe' });
     transport.stderr.on('data', (chunk) => { mcpStderr += chunk.toString('utf8'); });
-    const client = new Client({ name: 'vantorel-e2e', version: '1.0.0' });
+    const client = new Client({ name, version: '1.0.0' });
     await client.connect(transport);
     clients.push(client);
     return client;
