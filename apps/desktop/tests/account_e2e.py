@@ -21,7 +21,7 @@ import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_harness import Desktop, Profile, check, scenario, step, wait_for  # noqa: E402
+from e2e_harness import Desktop, Profile, check, install_recorder, scenario, step, wait_for  # noqa: E402
 
 ANON_KEY = "e2e-anon-key-not-a-jwt"
 CODE = "e2e-code-1"
@@ -115,24 +115,6 @@ def start_keyring(profile):
     return keyring
 
 
-def install_browser(profile):
-    """The system browser: a handler that only records the addresses it is given."""
-    record = profile.path("browsed.txt")
-    script = profile.path("browser.sh")
-    with open(script, "w") as f:
-        f.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{record}"\n')
-    os.chmod(script, 0o700)
-    apps = os.path.join(profile.data, "applications")
-    os.makedirs(apps, exist_ok=True)
-    with open(os.path.join(apps, "e2e-browser.desktop"), "w") as f:
-        f.write(f"[Desktop Entry]\nType=Application\nName=Browser\nExec={script} %u\n"
-                "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n")
-    with open(os.path.join(profile.config, "mimeapps.list"), "w") as f:
-        f.write("[Default Applications]\nx-scheme-handler/http=e2e-browser.desktop\n"
-                "x-scheme-handler/https=e2e-browser.desktop\n")
-    return record
-
-
 def files_holding_secrets(root):
     """Files under `root` that hold a secret of the run; config.json holds the anon key by design,
     and the keyring's own files are encrypted."""
@@ -163,7 +145,8 @@ def inside(program):
     os.makedirs(profile.app_folder, exist_ok=True)
     with open(os.path.join(profile.app_folder, "config.json"), "w") as f:
         json.dump({"supabaseUrl": fake.url, "supabaseAnonKey": ANON_KEY}, f)
-    record = install_browser(profile)
+    # The system browser: a handler that only records the addresses it is given.
+    record = install_recorder(profile, "browser", ["x-scheme-handler/http", "x-scheme-handler/https"])
     d = None
     logs = []
     try:

@@ -96,6 +96,25 @@ class Profile:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
+def install_recorder(profile, name, mime_types):
+    """Makes a script that only records the addresses it is given the
+    profile's handler of `mime_types`; answers the record file's path."""
+    record = profile.path(f"{name}.txt")
+    script = profile.path(f"{name}.sh")
+    with open(script, "w") as f:
+        f.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{record}"\n')
+    os.chmod(script, 0o700)
+    applications = os.path.join(profile.data, "applications")
+    os.makedirs(applications, exist_ok=True)
+    entry = f"e2e-{name}.desktop"
+    with open(os.path.join(applications, entry), "w") as f:
+        f.write(f"[Desktop Entry]\nType=Application\nName={name}\nExec={script} %u\n"
+                f"MimeType={';'.join(mime_types)};\n")
+    with open(os.path.join(profile.config, "mimeapps.list"), "w") as f:
+        f.write("[Default Applications]\n" + "".join(f"{m}={entry}\n" for m in mime_types))
+    return record
+
+
 def http(port, method, path, body=None, timeout=60):
     data = None if body is None else json.dumps(body).encode()
     request = urllib.request.Request(f"http://127.0.0.1:{port}{path}", data=data, method=method)

@@ -16,7 +16,7 @@ import os
 import subprocess
 import time
 
-from e2e_harness import Desktop, Failure, Profile, check, scenario, step, wait_for
+from e2e_harness import Desktop, Failure, Profile, check, install_recorder, scenario, step, wait_for
 
 BLOCK = [
     {"op": "add_feature", "feature": {"id": "s1", "type": "sketch", "plane": {"base": "XY"},
@@ -53,24 +53,6 @@ def keys(profile, *sequence):
         time.sleep(0.4)
 
 
-def record_handlers(profile):
-    """Makes a recording script the handler of mail links and folders; answers its record file."""
-    record = profile.path("handled.txt")
-    script = profile.path("record-handler.sh")
-    with open(script, "w") as f:
-        f.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{record}"\n')
-    os.chmod(script, 0o700)
-    applications = os.path.join(profile.data, "applications")
-    os.makedirs(applications, exist_ok=True)
-    with open(os.path.join(applications, "e2e-recorder.desktop"), "w") as f:
-        f.write("[Desktop Entry]\nType=Application\nName=Recorder\n"
-                f"Exec={script} %u\nMimeType=x-scheme-handler/mailto;inode/directory;\n")
-    with open(os.path.join(profile.config, "mimeapps.list"), "w") as f:
-        f.write("[Default Applications]\nx-scheme-handler/mailto=e2e-recorder.desktop\n"
-                "inode/directory=e2e-recorder.desktop\n")
-    return record
-
-
 def report_bug(desktop, profile, record):
     """A bug report lands under the profile's folder and its mail link reaches the mail handler."""
     answer = desktop.invoke("report_bug")
@@ -81,16 +63,19 @@ def report_bug(desktop, profile, record):
           f"the report is not under the profile: {report}")
     # The folder is shown through the same recorder, so wait for the mail
     # link itself, whichever of the two arrives first.
-    handled = wait_for(lambda: os.path.exists(record) and "mailto:" in open(record).read() and open(record).read(), 20,
-                       "the mail link reaches the mail handler")
-    mail = next((line for line in handled.splitlines() if line.startswith("mailto:")), None)
-    check(mail is not None and "?subject=" in mail and "&body=" in mail, f"the handled links: {handled!r}")
+    def mail_link():
+        handled = open(record).read() if os.path.exists(record) else ""
+        return next((line for line in handled.splitlines() if line.startswith("mailto:")), None)
+
+    mail = wait_for(mail_link, 20, "the mail link reaches the mail handler")
+    check("?subject=" in mail and "&body=" in mail, f"the mail link: {mail!r}")
 
 
 def main(program):
     profile = Profile()
     paths = {name: profile.path(f"{name.lower()}.vtpt") for name in ("Alpha", "Beta", "Gamma")}
-    record = record_handlers(profile)
+    # Mail links and shown folders go to one recording handler.
+    record = install_recorder(profile, "recorder", ["x-scheme-handler/mailto", "inode/directory"])
     desktop = None
     try:
         # --- first start -------------------------------------------------
