@@ -42,10 +42,7 @@ Answer prepare_bug_report_method(const ControlContext& context, const json::Valu
     return entries;
   };
   services.active_model_id = [&context]() -> std::optional<std::string> {
-    const auto emit = [&](const std::string& event, std::string payload) {
-      return context.app().emit(event, std::move(payload));
-    };
-    auto answer = context.bridge->request(emit, "active_model", json::Value(json::Map{}), context.timings.ui_request);
+    auto answer = ask_page(context, "active_model", json::Value(json::Map{}));
     if (!answer || !answer.value().is_object()) return std::nullopt;
     const json::Value* id = answer.value().find("modelId");
     if (id == nullptr || !id->is_string()) return std::nullopt;

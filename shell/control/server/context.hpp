@@ -54,6 +54,10 @@ struct ControlContext {
   commands::Runtime& runtime() const { return shell->async_runtime(); }
 };
 
+// Asks the page through the interface bridge and waits for its answer
+// (the bridge's time-out; "ui_unavailable" while the page is not ready).
+Answer ask_page(const ControlContext& context, const std::string& method, base::json::Value params);
+
 // One request of an admitted session, on a blocking-pool thread: waits for
 // core work, the page or an operation as long as the method's limit says.
 Answer dispatch(const std::shared_ptr<const ControlContext>& context, const std::string& method,

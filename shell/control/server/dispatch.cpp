@@ -75,12 +75,6 @@ Answer get_model(const ControlContext& context, const json::Value& params) {
   return out;
 }
 
-Answer ask_page(const ControlContext& context, const std::string& method, json::Value params) {
-  const auto emit = [&](const std::string& event, std::string payload) {
-    return context.app().emit(event, std::move(payload));
-  };
-  return context.bridge->request(emit, method, std::move(params), context.timings.ui_request);
-}
 
 Answer close_model(const ControlContext& context, const json::Value& params) {
   auto id = required_str_param(params, "modelId");
@@ -134,6 +128,13 @@ Answer core_route(const std::shared_ptr<const ControlContext>& context, const st
 }
 
 }  // namespace
+
+Answer ask_page(const ControlContext& context, const std::string& method, json::Value params) {
+  const auto emit = [&](const std::string& event, std::string payload) {
+    return context.app().emit(event, std::move(payload));
+  };
+  return context.bridge->request(emit, method, std::move(params), context.timings.ui_request);
+}
 
 Answer dispatch(const std::shared_ptr<const ControlContext>& context, const std::string& method,
                 const json::Value& params, const std::optional<std::string>& label) {
