@@ -1,10 +1,13 @@
 #include "base/user_dirs.hpp"
 
+#include <pwd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +25,18 @@ std::optional<std::string> absolute_env(const char* name) {
 std::optional<std::filesystem::path> per_user_folder() {
   if (auto config = absolute_env("XDG_CONFIG_HOME")) return std::filesystem::path(*config) / kAppIdentifier;
   if (auto home = absolute_env("HOME")) return std::filesystem::path(*home) / ".config" / kAppIdentifier;
+  return std::nullopt;
+}
+
+std::optional<std::filesystem::path> home_folder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') return std::filesystem::path(home);
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+      found->pw_dir != nullptr && found->pw_dir[0] != '\0') {
+    return std::filesystem::path(found->pw_dir);
+  }
   return std::nullopt;
 }
 

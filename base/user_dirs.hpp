@@ -18,6 +18,10 @@ namespace vantorel::base {
 inline constexpr const char* kAppIdentifier = "com.vantorel.desktop";
 
 std::optional<std::filesystem::path> per_user_folder();
+
+// The user's home folder: $HOME when set and not empty, else the account
+// database's entry; none when neither names one. Safe on any thread.
+std::optional<std::filesystem::path> home_folder();
 std::filesystem::path socket_folder();
 
 // Creates the socket folder with mode 0700 when it is missing; an existing one

@@ -1,11 +1,12 @@
 #include "shell/clients/detection.hpp"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <system_error>
+
+#include "base/user_dirs.hpp"
 
 namespace vantorel::shell::clients {
 
@@ -21,19 +22,6 @@ std::optional<std::string> env_value(const char* name) {
   return std::string(v);
 }
 
-std::optional<fs::path> home_folder() {
-  if (auto home = env_value("HOME"); home && !home->empty()) return fs::path(*home);
-  // getpwuid_r: the status command resolves folders on several threads.
-  std::vector<char> buffer(16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-      found->pw_dir != nullptr && found->pw_dir[0] != '\0') {
-    return fs::path(found->pw_dir);
-  }
-  return std::nullopt;
-}
-
 bool is_folder(const fs::path& p) {
   std::error_code ec;
   return fs::is_directory(p, ec);
@@ -42,7 +30,7 @@ bool is_folder(const fs::path& p) {
 }  // namespace
 
 base::Result<AiClientDirs, OpError> ai_client_config_dirs() {
-  const std::optional<fs::path> home = home_folder();
+  const std::optional<fs::path> home = base::home_folder();
   if (!home || !home->is_absolute()) {
     return base::Err(
         OpError::make(ErrorCode::kIo, "cannot determine the user's home and config folders"));

@@ -1,6 +1,5 @@
 #include "shell/commands/services/support_commands.hpp"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -27,15 +26,9 @@ namespace {
 // The notices of a build list a few hundred packages: far below this.
 constexpr std::size_t kMaxNoticesBytes = std::size_t{16} << 20;
 
-std::optional<std::string> home_folder() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') return std::string(home);
-  struct passwd entry {};
-  struct passwd* found = nullptr;
-  std::string buffer(16384, '\0');
-  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir) {
-    return std::string(found->pw_dir);
-  }
-  return std::nullopt;
+std::optional<std::string> home_text() {
+  const auto home = base::home_folder();
+  return home ? std::optional<std::string>(home->string()) : std::nullopt;
 }
 
 std::string kernel_name(const Shell& shell) {
@@ -73,7 +66,7 @@ base::Result<account::BugReportOutcome, BugReportFailure> write_bug_report(
     bool open_mail, std::optional<fs::path> per_user_folder, std::chrono::system_clock::time_point now) {
   const account::BugReportEnvironment env{shell.app_version, "linux", "x86_64", kernel_name(shell)};
   const account::BugReportDraft draft =
-      account::compose_bug_report(input, env, recent_ui_errors(), model, home_folder(), now);
+      account::compose_bug_report(input, env, recent_ui_errors(), model, home_text(), now);
   if (!per_user_folder) {
     return base::Err(BugReportFailure{"io", "no app data folder: neither XDG_CONFIG_HOME nor HOME names a folder"});
   }
