@@ -252,8 +252,10 @@ TEST(Watcher, ASecondStartStopsTheFirstAtItsNextWait) {
   auto first = auth->watcher();
   auth->start_session_watcher();
   EXPECT_TRUE(first->wait_ended(std::chrono::seconds(5)));
-  EXPECT_FALSE(auth->watcher()->ended());
+  auto second = auth->watcher();
+  EXPECT_FALSE(second->ended());
   auth->stop_session_watcher();
+  EXPECT_TRUE(second->wait_ended(std::chrono::seconds(5)));
 }
 
 }  // namespace

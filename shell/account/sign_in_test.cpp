@@ -57,6 +57,14 @@ struct SignIn {
     std::lock_guard g(rec.lock);
     rec.monotonic += s;
   }
+  // The watcher thread calls into the recorder, so it has to be gone
+  // before the recorder is.
+  void end_watcher() {
+    auto task = auth->watcher();
+    auth->stop_session_watcher();
+    if (task) EXPECT_TRUE(task->wait_ended(std::chrono::seconds(10)));
+  }
+  ~SignIn() { end_watcher(); }
 };
 
 TEST(StartingASignIn, OpensTheAuthorizeAddressWithAFreshVerifierAndState) {
@@ -113,7 +121,7 @@ TEST(SignInCallback, ACodeInTimeSignsInOnceAndTheRepeatIsIgnored) {
   EXPECT_EQ(s.rec.signed_in_hooks, 1);
   EXPECT_EQ(s.rec.focused, 1);
   EXPECT_TRUE(s.store->text()->find("refresh-1") != std::string::npos);
-  s.auth->stop_session_watcher();
+  s.end_watcher();
 
   handle_auth_callback(s.auth, link);
   EXPECT_EQ(s.fake.count(kToken), 1u);
@@ -179,7 +187,7 @@ TEST(SignInCallback, ExactlyTheTimeLimitStillSignsInAndTheFragmentCounts) {
   handle_auth_callback(s.auth, "vantorel://auth/callback#state=" + s.state + "&code=c");
   EXPECT_EQ(s.fake.count(kToken), 1u);
   EXPECT_TRUE(s.auth->status().signed_in);
-  s.auth->stop_session_watcher();
+  s.end_watcher();
 }
 
 TEST(SignInCallback, ATokenAnswerWithoutRefreshTokenUsesTheAttemptAndChangesNothing) {
@@ -203,7 +211,7 @@ TEST(SignInCallback, EightThreadsDeliveringOneLinkMakeOneExchange) {
   int ignored = 0;
   for (const auto& line : s.rec.log()) ignored += line == "[auth] ignored a sign-in callback: no sign-in is in progress";
   EXPECT_EQ(ignored, 7);
-  s.auth->stop_session_watcher();
+  s.end_watcher();
 }
 
 TEST(CallbackLinks, ReadQueryBeforeFragmentAndDecodeTheirValues) {
