@@ -6,7 +6,9 @@
 // `full` text and topic index, the surface-analysis answer (compaction and
 // summary) of a reply with 20,000 edges and 5,000 faces (ms, peak resident
 // memory), and the full surface report of a 50 MB reply built and written
-// to disk (bytes of report per second).
+// to disk (bytes of report per second), and the drawing summary of a reply
+// with 20,000 projected edges over four views, with and without every edge
+// listed (microseconds, bytes of answer written).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -15,6 +17,7 @@
 
 #include "apps/mcp/tools/answer/part_summary.hpp"
 #include "apps/mcp/tools/answer/result_json.hpp"
+#include "apps/mcp/tools/drawing/drawing_summary.hpp"
 #include "apps/mcp/tools/modeling/mass_properties.hpp"
 #include "apps/mcp/tools/modeling/reference_tool.hpp"
 #include "apps/mcp/tools/quality/surface_compact.hpp"
@@ -208,6 +211,64 @@ void BM_SurfaceReportWrite50MB(benchmark::State& state) {
   state.counters["peak_MB"] = peak_mb();
 }
 BENCHMARK(BM_SurfaceReportWrite50MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Four views of 5,000 edges each: lines, arcs, circles and splines in turn,
+// with the hole circles of the top view, as a drawing of a holed plate sends.
+json::Value drawing_reply(int edges) {
+  static constexpr const char* kShapes[] = {"line", "arc", "circle", "spline"};
+  json::Value::Array doc_views, views, dimensions;
+  const int per_view = edges / 4;
+  for (int v = 0; v < 4; ++v) {
+    const std::string id = "v" + std::to_string(v + 1);
+    doc_views.push_back(json::Map{{"id", id}, {"type", v == 0 ? "top" : "front"}, {"scale", 0.5},
+                                  {"position", json::Value::Array{100.0 + v * 50, 80.0}}});
+    json::Value::Array edge_list, circles;
+    for (int i = 0; i < per_view; ++i) {
+      const double x = i * 0.01;
+      json::Map e{{"id", i}, {"shape", kShapes[i % 4]}, {"visible", i % 3 != 0}};
+      if (i % 4 == 0) {
+        e.insert_or_assign("start", json::Value::Array{x, 0.0});
+        e.insert_or_assign("end", json::Value::Array{x + 5, 2.0});
+      } else {
+        e.insert_or_assign("center", json::Value::Array{x, 15.0});
+        e.insert_or_assign("radius", 3.0);
+      }
+      edge_list.emplace_back(std::move(e));
+      if (v == 0 && i % 4 == 2) {
+        circles.push_back(json::Map{{"hole", true}, {"axisAlongView", true}, {"radius", 3.0},
+                                    {"center", json::Value::Array{x, 15.0}}, {"thru", true}, {"edge", i}});
+      }
+    }
+    views.push_back(json::Map{{"id", id},
+                              {"bbox", json::Map{{"min", json::Value::Array{0.0, 0.0}},
+                                                 {"max", json::Value::Array{per_view * 0.01 + 5, 30.0}}}},
+                              {"edges", std::move(edge_list)},
+                              {"circles", std::move(circles)}});
+    dimensions.push_back(json::Map{{"id", "d" + std::to_string(v)}, {"view", id}, {"kind", "linear"}, {"value", 40.0}});
+  }
+  return json::Map{{"modelId", "d1"},
+                   {"revision", 3},
+                   {"document", json::Map{{"name", "Plate drawing"},
+                                          {"sheet", json::Map{{"size", "A3"}, {"scale", 1.0}}},
+                                          {"views", std::move(doc_views)},
+                                          {"dimensions", std::move(dimensions)}}},
+                   {"views", std::move(views)},
+                   {"sheets", json::Value::Array{json::Map{{"id", "s1"}, {"index", 0}, {"width", 420}, {"height", 297}}}}};
+}
+
+void BM_DrawingSummary20000Edges(benchmark::State& state) {
+  const json::Value reply = drawing_reply(20000);
+  const bool all_edges = state.range(0) != 0;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string text = tools::result_json_text(tools::drawing_summary(reply, all_edges));
+    bytes = text.size();
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  state.counters["answer_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_DrawingSummary20000Edges)->ArgName("all_edges")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
