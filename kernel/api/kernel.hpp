@@ -41,6 +41,12 @@ using skin::PlanarProfile;
 // stored geometry cache stale.
 inline constexpr std::string_view kKernelName = "vantorel-kernel";
 
+// How far a tool that must pass through a body (a through hole's bore) ends
+// beyond the body's box at each end, in millimetres: 10^6 times the
+// boolean's 1e-6 tolerance, so the tool's end caps never lie on a face of the
+// body within it, yet short against a part so the tool stays short too.
+inline constexpr double kThroughToolMargin = 1.0;
+
 using FaceIds = std::span<const std::uint32_t>;
 using EdgeIds = std::span<const std::uint32_t>;
 using ShapeList = std::span<const ShapeHandle>;
