@@ -3,9 +3,16 @@
 //               three face coincidences to the one below and started a
 //               little off and turned (N = 10, 50, 100): solve and diagnose;
 //   conflict/N  the same stack with one extra distance mate on the top cube
-//               that contradicts its coincidence: the conflict search.
-// Counters: iterations, dof, the largest residual (mm), conflicting mates.
+//               that contradicts its coincidence: the conflict search;
+//   unmated/N   N free cubes in a row without a mate (N = 1000, 4000,
+//               10000): nothing to solve, only the diagnosis;
+//   distance/N  a fixed cube and a free one held by N parallel-plane
+//               distance mates of one value (N = 250, 1000, 4000).
+// Counters: iterations, dof, the largest residual (mm), conflicting mates,
+// and the process's peak resident megabytes after the row.
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <cmath>
 #include <optional>
@@ -55,8 +62,30 @@ solver::MateProblem stack(int count, bool conflicting) {
   return problem;
 }
 
-void run(benchmark::State& state, bool conflicting) {
-  const solver::MateProblem problem = stack(static_cast<int>(state.range(0)), conflicting);
+solver::MateProblem unmated(int count) {
+  solver::MateProblem problem;
+  problem.scale = std::hypot(10.0, 10.0, 20.0 * count);
+  for (int i = 0; i < count; ++i) {
+    problem.components.push_back(
+        {"c" + std::to_string(i), solver::Pose{solver::kIdentityRotation, {20.0 * i, 0, 0}}, {5, 5, 5}, false});
+  }
+  return problem;
+}
+
+solver::MateProblem distances(int count) {
+  solver::MateProblem problem;
+  problem.scale = std::hypot(10.0, 10.0, 30.0);
+  problem.components.push_back({"base", solver::Pose{}, {5, 5, 5}, true});
+  problem.components.push_back({"top", solver::Pose{solver::kIdentityRotation, {0.3, -0.2, 14.0}}, {5, 5, 5}, false});
+  for (int i = 0; i < count; ++i) {
+    problem.constraints.push_back({"d" + std::to_string(i),
+                                   solver::PlainMate{MateType::kDistance, false, 0, 1, 5.0,
+                                                     plane({0, 0, 10}, {0, 0, 1}), plane({}, {0, 0, -1})}});
+  }
+  return problem;
+}
+
+void run_problem(benchmark::State& state, const solver::MateProblem& problem) {
   solver::MateSolution solution;
   for (auto _ : state) {
     solution = solver::solve_mates(problem, std::nullopt);
@@ -66,15 +95,22 @@ void run(benchmark::State& state, bool conflicting) {
   state.counters["dof"] = solution.dof;
   state.counters["max_residual"] = solution.max_residual;
   state.counters["conflicting"] = static_cast<double>(solution.conflicting.size());
-  if (!solution.solved) state.SkipWithError("the stack did not solve");
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  if (!solution.solved) state.SkipWithError("the problem did not solve");
 }
 
-void BM_Stack(benchmark::State& state) { run(state, false); }
-void BM_Conflict(benchmark::State& state) { run(state, true); }
+void BM_Stack(benchmark::State& state) { run_problem(state, stack(static_cast<int>(state.range(0)), false)); }
+void BM_Conflict(benchmark::State& state) { run_problem(state, stack(static_cast<int>(state.range(0)), true)); }
+void BM_Unmated(benchmark::State& state) { run_problem(state, unmated(static_cast<int>(state.range(0)))); }
+void BM_Distances(benchmark::State& state) { run_problem(state, distances(static_cast<int>(state.range(0)))); }
 
 }  // namespace
 
 BENCHMARK(BM_Stack)->Name("stack")->Arg(10)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Conflict)->Name("conflict")->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Unmated)->Name("unmated")->Arg(1000)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Distances)->Name("distance")->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -102,7 +102,7 @@ std::optional<std::vector<double>> solve_damped(const std::vector<double>& a, st
 
 SolveOutcome levenberg_marquardt(const MateProblem& problem, const std::vector<Pose>& start,
                                  const ActiveMask& mask, const DragTerm& drag, bool strict) {
-  const std::vector<std::size_t> free = free_components(problem.components);
+  const std::vector<std::size_t> free = moving_components(problem, mask, drag);
   const double l = problem.scale;
   const bool dragging = drag.targets.has_value();
   SolveOutcome out;
@@ -167,7 +167,7 @@ SolveOutcome solve_with_restarts(const MateProblem& problem, const std::vector<P
   kernel::cancel_checkpoint();
   SolveOutcome first = levenberg_marquardt(problem, start, mask, DragTerm{}, false);
   if (first.satisfied) return first;
-  const std::vector<std::size_t> free = free_components(problem.components);
+  const std::vector<std::size_t> free = moving_components(problem, mask, DragTerm{});
   if (free.empty()) return first;
   const double l = problem.scale;
   std::vector<DragTarget> holds;

@@ -1,7 +1,10 @@
 #include "core/assembly/solver/mate_residuals.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <utility>
 
 #include "base/checked.hpp"
 #include "base/panic.hpp"
@@ -220,53 +223,169 @@ Rows constraint_rows(const Evaluation& e, const MateConstraint& constraint) {
       constraint.kind);
 }
 
+// The components a constraint names, each once, in the order named.
+std::vector<std::size_t> named_components(const MateConstraint& constraint) {
+  std::vector<std::size_t> out;
+  const auto add = [&](std::size_t index) {
+    if (std::find(out.begin(), out.end(), index) == out.end()) out.push_back(index);
+  };
+  std::visit(Overloaded{
+                 [&](const SymmetricConstraint& c) {
+                   add(c.a);
+                   add(c.b);
+                   add(c.c);
+                 },
+                 [&](const WidthConstraint& c) {
+                   add(c.a);
+                   add(c.b);
+                   add(c.c);
+                   add(c.d);
+                 },
+                 [&](const auto& c) {
+                   add(c.a);
+                   add(c.b);
+                 },
+             },
+             constraint.kind);
+  return out;
+}
+
+// The rows of one active constraint (constraint ≥ 0) or one drag target
+// (constraint −1, target its index), as laid out in the residual set.
+struct RowBlock {
+  long constraint = -1;
+  std::size_t target = 0;
+  std::size_t start = 0;
+  std::size_t count = 0;
+};
+
+Rows block_rows(const Evaluation& e, const RowBlock& block, const DragTerm& drag) {
+  if (block.constraint >= 0) {
+    return constraint_rows(e, e.problem.constraints[static_cast<std::size_t>(block.constraint)]);
+  }
+  const DragTarget& target = (*drag.targets)[block.target];
+  const Vec3 w = e.pose(target.component).apply(target.grab) - target.target;
+  return {w.x * drag.weight, w.y * drag.weight, w.z * drag.weight};
+}
+
+// The residual set and the blocks it is made of, in row order.
+ResidualSet evaluate_blocks(const MateProblem& problem, const std::vector<Pose>& poses, const ActiveMask& mask,
+                            const DragTerm& drag, std::vector<RowBlock>* blocks) {
+  const Evaluation e{problem, poses};
+  ResidualSet out;
+  const auto add = [&](RowBlock block) {
+    const Rows rows = block_rows(e, block, drag);
+    block.start = out.rows.size();
+    block.count = rows.size();
+    out.rows.insert(out.rows.end(), rows.begin(), rows.end());
+    out.owners.insert(out.owners.end(), rows.size(), block.constraint);
+    if (blocks) blocks->push_back(block);
+  };
+  for (std::size_t i = 0; i < problem.constraints.size(); ++i) {
+    if (i >= mask.size() || !mask[i]) continue;
+    add({static_cast<long>(i), 0, 0, 0});
+  }
+  if (drag.targets) {
+    for (std::size_t t = 0; t < drag.targets->size(); ++t) add({-1, t, 0, 0});
+  }
+  return out;
+}
+
+// The pose after a move by d and a turn by ω about the world pivot.
+Pose stepped_pose(const Pose& pose, const Vec3& pivot, const Vec3& d, const Vec3& omega) {
+  const Rotation turn = rotation_from_vector(omega);
+  const Vec3 c = pose.apply(pivot);
+  Pose out = pose;
+  out.rotation = multiply(turn, pose.rotation);
+  out.translation = rotate(turn, pose.translation - c) + c + d;
+  return out;
+}
+
+thread_local std::uint64_t jacobian_evaluations = 0;
+
 }  // namespace
 
 ResidualSet mate_residuals(const MateProblem& problem, const std::vector<Pose>& poses,
                            const ActiveMask& mask, const DragTerm& drag) {
-  const Evaluation e{problem, poses};
-  ResidualSet out;
-  for (std::size_t i = 0; i < problem.constraints.size(); ++i) {
-    if (i >= mask.size() || !mask[i]) continue;
-    const Rows rows = constraint_rows(e, problem.constraints[i]);
-    out.rows.insert(out.rows.end(), rows.begin(), rows.end());
-    out.owners.insert(out.owners.end(), rows.size(), static_cast<long>(i));
+  return evaluate_blocks(problem, poses, mask, drag, nullptr);
+}
+
+// A column moves one component, so only the blocks naming it can change: the
+// rows of every other block are left at zero without being evaluated, which
+// keeps a Jacobian linear in the rows however many components are free.
+JacobianSet residual_jacobian(const MateProblem& problem, const std::vector<Pose>& poses,
+                              const std::vector<std::size_t>& free, const ActiveMask& mask,
+                              const DragTerm& drag) {
+  JacobianSet out;
+  std::vector<RowBlock> blocks;
+  out.base = evaluate_blocks(problem, poses, mask, drag, &blocks);
+  out.columns = 6 * free.size();
+  const std::size_t rows = out.base.rows.size();
+  out.jacobian.assign(rows * out.columns, 0.0);
+  if (rows == 0) return out;
+
+  // (component, block) pairs sorted by component, so each free component
+  // finds the blocks naming it by binary search.
+  std::vector<std::pair<std::size_t, std::size_t>> naming;
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    if (blocks[b].constraint >= 0) {
+      const MateConstraint& c = problem.constraints[static_cast<std::size_t>(blocks[b].constraint)];
+      for (const std::size_t index : named_components(c)) naming.emplace_back(index, b);
+    } else {
+      naming.emplace_back((*drag.targets)[blocks[b].target].component, b);
+    }
   }
-  if (drag.targets) {
-    for (const DragTarget& target : *drag.targets) {
-      const Vec3 w = e.pose(target.component).apply(target.grab) - target.target;
-      for (const double v : {w.x, w.y, w.z}) {
-        out.rows.push_back(v * drag.weight);
-        out.owners.push_back(-1);
+  std::sort(naming.begin(), naming.end());
+
+  const double h = kDifferenceStep * problem.scale;
+  const double l = problem.scale;
+  std::vector<Pose> work = poses;
+  const Evaluation e{problem, work};
+  std::vector<Rows> plus;
+  std::vector<Rows> minus;
+  for (std::size_t k = 0; k < free.size(); ++k) {
+    const std::size_t index = free[k];
+    const auto first = std::lower_bound(naming.begin(), naming.end(), std::pair<std::size_t, std::size_t>{index, 0});
+    auto last = first;
+    while (last != naming.end() && last->first == index) ++last;
+    if (first == last) continue;
+    const Pose& pose = base::checked_at(poses, index);
+    const Vec3 pivot = base::checked_at(problem.components, index).pivot;
+    for (std::size_t axis = 0; axis < 6; ++axis) {
+      const auto move = [&](double s) {
+        double v[6] = {};
+        v[axis] = s;
+        work[index] = stepped_pose(pose, pivot, {v[0], v[1], v[2]}, {v[3] / l, v[4] / l, v[5] / l});
+      };
+      plus.clear();
+      minus.clear();
+      bool same_rows = true;
+      move(h);
+      for (auto it = first; it != last; ++it) plus.push_back(block_rows(e, blocks[it->second], drag));
+      move(-h);
+      for (auto it = first; it != last; ++it) minus.push_back(block_rows(e, blocks[it->second], drag));
+      work[index] = pose;
+      jacobian_evaluations += 2 * static_cast<std::uint64_t>(last - first);
+      for (auto it = first; it != last && same_rows; ++it) {
+        const std::size_t n = blocks[it->second].count;
+        const auto at = static_cast<std::size_t>(it - first);
+        same_rows = plus[at].size() == n && minus[at].size() == n;
+      }
+      if (!same_rows) continue;
+      const std::size_t column = 6 * k + axis;
+      for (auto it = first; it != last; ++it) {
+        const RowBlock& block = blocks[it->second];
+        const auto at = static_cast<std::size_t>(it - first);
+        for (std::size_t i = 0; i < block.count; ++i) {
+          out.jacobian[(block.start + i) * out.columns + column] = (plus[at][i] - minus[at][i]) / (2.0 * h);
+        }
       }
     }
   }
   return out;
 }
 
-JacobianSet residual_jacobian(const MateProblem& problem, const std::vector<Pose>& poses,
-                              const std::vector<std::size_t>& free, const ActiveMask& mask,
-                              const DragTerm& drag) {
-  JacobianSet out;
-  out.base = mate_residuals(problem, poses, mask, drag);
-  out.columns = 6 * free.size();
-  const std::size_t rows = out.base.rows.size();
-  out.jacobian.assign(rows * out.columns, 0.0);
-  const double h = kDifferenceStep * problem.scale;
-  std::vector<double> step(out.columns, 0.0);
-  for (std::size_t j = 0; j < out.columns; ++j) {
-    step[j] = h;
-    const ResidualSet plus = mate_residuals(problem, apply_pose_step(problem, poses, free, step), mask, drag);
-    step[j] = -h;
-    const ResidualSet minus = mate_residuals(problem, apply_pose_step(problem, poses, free, step), mask, drag);
-    step[j] = 0.0;
-    if (plus.rows.size() != rows || minus.rows.size() != rows) continue;
-    for (std::size_t i = 0; i < rows; ++i) {
-      out.jacobian[i * out.columns + j] = (plus.rows[i] - minus.rows[i]) / (2.0 * h);
-    }
-  }
-  return out;
-}
+std::uint64_t jacobian_block_evaluations() { return jacobian_evaluations; }
 
 std::vector<Pose> apply_pose_step(const MateProblem& problem, const std::vector<Pose>& poses,
                                   const std::vector<std::size_t>& free, const std::vector<double>& step) {
@@ -279,10 +398,28 @@ std::vector<Pose> apply_pose_step(const MateProblem& problem, const std::vector<
     const std::size_t v = 6 * k;
     const Vec3 d{step[v], step[v + 1], step[v + 2]};
     const Vec3 omega{step[v + 3] / l, step[v + 4] / l, step[v + 5] / l};
-    const Rotation turn = rotation_from_vector(omega);
-    const Vec3 c = pose.apply(base::checked_at(problem.components, index).pivot);
-    pose.rotation = multiply(turn, pose.rotation);
-    pose.translation = rotate(turn, pose.translation - c) + c + d;
+    pose = stepped_pose(pose, base::checked_at(problem.components, index).pivot, d, omega);
+  }
+  return out;
+}
+
+std::vector<std::size_t> moving_components(const MateProblem& problem, const ActiveMask& mask,
+                                           const DragTerm& drag) {
+  std::vector<bool> named(problem.components.size(), false);
+  for (std::size_t i = 0; i < problem.constraints.size() && i < mask.size(); ++i) {
+    if (!mask[i]) continue;
+    for (const std::size_t index : named_components(problem.constraints[i])) {
+      if (index < named.size()) named[index] = true;
+    }
+  }
+  if (drag.targets) {
+    for (const DragTarget& target : *drag.targets) {
+      if (target.component < named.size()) named[target.component] = true;
+    }
+  }
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < problem.components.size(); ++i) {
+    if (named[i] && !problem.components[i].fixed) out.push_back(i);
   }
   return out;
 }

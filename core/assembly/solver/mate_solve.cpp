@@ -207,7 +207,10 @@ void diagnose(const MateProblem& problem, const SearchResult& search, MateSoluti
   const double tol = kSatisfiedResidual * problem.scale;
   const std::vector<std::size_t> free = free_components(problem.components);
   const ActiveMask& mask = search.mask;
-  const JacobianSet j = residual_jacobian(problem, out.poses, free, mask, DragTerm{});
+  // Free components no active mate names have no rows: all six of their
+  // motions stay free, so the basis is built over the named ones only.
+  const std::vector<std::size_t> moving = moving_components(problem, mask, DragTerm{});
+  const JacobianSet j = residual_jacobian(problem, out.poses, moving, mask, DragTerm{});
 
   const ResidualSet all = mate_residuals(problem, out.poses, full_mask(problem), DragTerm{});
   out.mate_errors.assign(problem.constraints.size(), MateResidualRecord{});
@@ -217,14 +220,19 @@ void diagnose(const MateProblem& problem, const SearchResult& search, MateSoluti
     if (v > e) e = v;
   }
 
+  // The rows of each constraint, found in one pass.
+  std::vector<std::vector<std::size_t>> rows_of(problem.constraints.size());
+  for (std::size_t i = 0; i < j.base.owners.size(); ++i) {
+    const long owner = j.base.owners[i];
+    if (owner >= 0 && static_cast<std::size_t>(owner) < rows_of.size()) {
+      rows_of[static_cast<std::size_t>(owner)].push_back(i);
+    }
+  }
   Basis global;
   std::vector<std::size_t> redundant;
   for (std::size_t c = 0; c < problem.constraints.size(); ++c) {
     if (!mask[c]) continue;
-    std::vector<std::size_t> rows;
-    for (std::size_t i = 0; i < j.base.owners.size(); ++i) {
-      if (j.base.owners[i] == static_cast<long>(c)) rows.push_back(i);
-    }
+    const std::vector<std::size_t>& rows = rows_of[c];
     if (rows.empty()) continue;
     Basis own;
     for (const std::size_t i : rows) {
@@ -248,16 +256,23 @@ void diagnose(const MateProblem& problem, const SearchResult& search, MateSoluti
   out.dof = variables > global.size() ? static_cast<unsigned>(variables - global.size()) : 0;
 
   out.component_dof.assign(problem.components.size(), 0);
-  for (std::size_t k = 0; k < free.size(); ++k) {
-    std::array<std::array<double, 6>, 6> n{};
-    for (std::size_t p = 0; p < 6; ++p) {
-      for (std::size_t q = 0; q < 6; ++q) {
-        double sum = 0.0;
-        for (const SparseRow& b : global) sum += b.v[6 * k + p] * b.v[6 * k + q];
-        n[p][q] = (p == q ? 1.0 : 0.0) - sum;
+  for (const std::size_t index : free) out.component_dof[index] = 6;
+  // Σ BᵢᵀBᵢ per moving component, over the basis rows that reach its columns
+  // (the others add exact zeros), in basis order.
+  std::vector<std::array<double, 36>> sums(moving.size(), std::array<double, 36>{});
+  for (const SparseRow& b : global) {
+    for (std::size_t k = b.lo / 6; 6 * k < b.hi; ++k) {
+      for (std::size_t p = 0; p < 6; ++p) {
+        for (std::size_t q = 0; q < 6; ++q) sums[k][6 * p + q] += b.v[6 * k + p] * b.v[6 * k + q];
       }
     }
-    out.component_dof[free[k]] = free_motions(n);
+  }
+  for (std::size_t k = 0; k < moving.size(); ++k) {
+    std::array<std::array<double, 6>, 6> n{};
+    for (std::size_t p = 0; p < 6; ++p) {
+      for (std::size_t q = 0; q < 6; ++q) n[p][q] = (p == q ? 1.0 : 0.0) - sums[k][6 * p + q];
+    }
+    out.component_dof[moving[k]] = free_motions(n);
   }
 
   out.max_residual = 0.0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/assembly/solver/mate_residuals.hpp"
 #include "core/assembly/solver/solver_test_support.hpp"
 
 namespace vantorel::core::assembly::solver {
@@ -75,6 +76,40 @@ TEST(MateSolveTest, ThreeFaceCoincidencesStackTheCubesExactly) {
   const MateSolution again = solve_mates(problem, std::nullopt);
   EXPECT_EQ(again.poses, s.poses);
   EXPECT_EQ(again.iterations, s.iterations);
+}
+
+// Free components that no mate names take no part in the solve: the mated
+// cubes cost the same Jacobian work and land on the same bits however many
+// of them there are, and they keep their placements exactly.
+TEST(MateSolveTest, UnmatedFreeComponentsCostNothingAndStayWhereTheyAre) {
+  const MateProblem mated = stacked_cubes();
+  const std::uint64_t before = jacobian_block_evaluations();
+  const MateSolution alone = solve_mates(mated, std::nullopt);
+  const std::uint64_t work = jacobian_block_evaluations() - before;
+  ASSERT_TRUE(alone.solved);
+  ASSERT_GT(work, 0u);
+  for (const std::size_t extra : {1u, 40u}) {
+    MateProblem problem = mated;
+    for (std::size_t i = 0; i < extra; ++i) {
+      const double e = static_cast<double>(i);
+      problem.components.push_back(component("loose" + std::to_string(i),
+                                             pose_at({30 + e, -e, 0.5 * e}, rotation_from_vector({0.1, 0.2, 0.01 * e})),
+                                             false, {5, 5, 5}));
+    }
+    const std::uint64_t start = jacobian_block_evaluations();
+    const MateSolution s = solve_mates(problem, std::nullopt);
+    EXPECT_EQ(jacobian_block_evaluations() - start, work) << extra;
+    ASSERT_TRUE(s.solved);
+    EXPECT_EQ(s.poses[1], alone.poses[1]) << extra;
+    EXPECT_EQ(s.iterations, alone.iterations);
+    EXPECT_EQ(s.dof, 6 * extra);
+    EXPECT_EQ(s.status, MateSolveStatus::kUnderConstrained);
+    EXPECT_EQ(s.under_constrained.size(), extra);
+    for (std::size_t i = 2; i < problem.components.size(); ++i) {
+      EXPECT_EQ(s.poses[i], problem.components[i].pose) << i;
+      EXPECT_EQ(s.component_dof[i], 6u) << i;
+    }
+  }
 }
 
 TEST(MateSolveTest, MatesThatHoldAtTheStartNeedNoIteration) {
