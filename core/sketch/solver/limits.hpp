@@ -59,6 +59,15 @@ inline constexpr std::size_t kDenseDiagnosisUnknowns = 1024;
 // vectors of one entry per row) re-picks them as the dense judgement would,
 // each the latest row of a dependency.
 inline constexpr std::size_t kOrderedDependencyLimit = 64;
+// A large cluster's rows are taken as independent without the QR when every
+// pivot of the LDLᵀ of their overlaps J·Jᵀ (a squared remainder norm) is at
+// least this: (1000 × kIndependenceNorm)², three digits clear of the QR's own
+// test, so rounding in the squared system cannot turn a dependent row into
+// an independent one.
+inline constexpr double kWellPosedGramPivot = 1e-8;
+// J·Jᵀ is formed only up to this many entries (48 MiB of values and
+// indices); one unknown shared by thousands of rows goes to the QR instead.
+inline constexpr std::size_t kGramEntryLimit = std::size_t{1} << 22;
 
 // Drag: the stiffness of a pinned variable, and the floors of the arc and
 // circle drags (a radius never collapses to 0, a ray never divides by 0).

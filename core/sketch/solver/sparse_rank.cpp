@@ -1,4 +1,17 @@
 // Notation: J the cluster's Jacobian, rows of unit norm, R rows × m columns.
+//
+// Well-posed clusters first (no row depends on others, the common case of a
+// sketch that solves): then G = J·Jᵀ (R × R, each entry the overlap of two
+// rows) is positive definite and its LDLᵀ with a fill-reducing order (AMD)
+// has pivots D_i, each the squared remainder of one row against the rows
+// before it in that order. Every D_i ≥ kWellPosedGramPivot proves rank R with
+// a wide margin over the QR's own test, and N·g = g − Jᵀ·G⁻¹·J·g (applied
+// twice, which removes the rounding the first pass leaves in the row space)
+// gives the determined unknowns as below. The factor of a ring or chain
+// keeps a few entries per row, where the QR's reflectors of a ring fill in
+// quadratically. A smaller pivot, a failed factor or too many entries in G
+// sends the cluster to the QR, whose judgement then stands alone.
+//
 // The QR of Jᵀ with a fill-reducing column order P (COLAMD) and pivots
 // below kIndependenceNorm pushed to the end reads Jᵀ·P = Q·[R11 R12; 0 0],
 // R11 of size r × r (r the rank). Positions ≥ r of P are the rows the QR
@@ -18,8 +31,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <random>
 
+#include <Eigen/SparseCholesky>
 #include <Eigen/SparseCore>
 #include <Eigen/SparseQR>
 
@@ -111,6 +126,61 @@ Eigen::SparseMatrix<double> transposed_rows(std::span<const RankRow> rows, std::
   return jt;
 }
 
+// The fixed-seed standard normal samples g, m × kNullSamples.
+Eigen::MatrixXd null_samples(Eigen::Index m) {
+  std::mt19937_64 random(kNullSampleSeed);
+  std::normal_distribution<double> normal;
+  Eigen::MatrixXd g(m, kNullSamples);
+  for (Eigen::Index c = 0; c < kNullSamples; ++c)
+    for (Eigen::Index v = 0; v < m; ++v) g(v, c) = normal(random);
+  return g;
+}
+
+// Unknown v is determined when the mean of x_v² over the samples is below
+// its free floor.
+std::vector<bool> determined_columns(const Eigen::MatrixXd& x) {
+  const double free_floor = (1.0 - kDeterminedProjection) * static_cast<double>(kNullSamples);
+  std::vector<bool> out(static_cast<std::size_t>(x.rows()));
+  for (Eigen::Index v = 0; v < x.rows(); ++v) out[static_cast<std::size_t>(v)] = x.row(v).squaredNorm() < free_floor;
+  return out;
+}
+
+// The entries of G = J·Jᵀ at most: rows sharing an unknown overlap, so each
+// unknown touched by k rows adds at most k² entries.
+std::size_t gram_entry_bound(std::span<const RankRow> rows, std::size_t columns) {
+  std::vector<std::size_t> touching(columns, 0);
+  for (const RankRow& row : rows)
+    for (const auto& entry : row) ++touching[entry.first];
+  std::size_t bound = 0;
+  for (std::size_t k : touching) bound += k * k;
+  return bound;
+}
+
+// The profile of a cluster whose rows are all independent, from the LDLᵀ of
+// G; none when G's pivots do not prove it.
+std::optional<RankProfile> well_posed_profile(std::span<const RankRow> rows, std::size_t columns,
+                                              const Eigen::SparseMatrix<double>& jt) {
+  if (rows.size() > columns || gram_entry_bound(rows, columns) > kGramEntryLimit) return std::nullopt;
+  const Eigen::SparseMatrix<double> gram = jt.transpose() * jt;
+  Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower, Eigen::AMDOrdering<int>> ldlt(gram);
+  kernel::cancel_checkpoint();
+  if (ldlt.info() != Eigen::Success) return std::nullopt;
+  const Eigen::VectorXd pivots = ldlt.vectorD();
+  for (Eigen::Index i = 0; i < pivots.size(); ++i)
+    if (!(pivots[i] >= kWellPosedGramPivot) || !std::isfinite(pivots[i])) return std::nullopt;
+  RankProfile out;
+  out.rank = rows.size();
+  out.dependent.assign(rows.size(), false);
+  Eigen::MatrixXd x = null_samples(jt.rows());
+  for (int pass = 0; pass < 2; ++pass) {
+    const Eigen::MatrixXd w = ldlt.solve(Eigen::MatrixXd(jt.transpose() * x));
+    x -= jt * w;
+    kernel::cancel_checkpoint();
+  }
+  out.determined = determined_columns(x);
+  return out;
+}
+
 }  // namespace
 
 RankProfile sparse_rank_profile(std::span<const RankRow> rows, std::size_t columns) {
@@ -121,6 +191,7 @@ RankProfile sparse_rank_profile(std::span<const RankRow> rows, std::size_t colum
   const auto m = static_cast<Eigen::Index>(columns);
   const auto n = static_cast<Eigen::Index>(rows.size());
   const Eigen::SparseMatrix<double> jt = transposed_rows(rows, columns);
+  if (std::optional<RankProfile> quick = well_posed_profile(rows, columns, jt)) return std::move(*quick);
   SparseQr qr;
   qr.setPivotThreshold(kIndependenceNorm);
   qr.compute(jt);
@@ -141,21 +212,14 @@ RankProfile sparse_rank_profile(std::span<const RankRow> rows, std::size_t colum
   Eigen::SparseMatrix<double> j1t(m, rank);
   j1t.setFromTriplets(independent.begin(), independent.end());
   const Eigen::SparseMatrix<double> r11 = leading_triangle(qr, rank);
-  std::mt19937_64 random(kNullSampleSeed);
-  std::normal_distribution<double> normal;
-  Eigen::MatrixXd g(m, kNullSamples);
-  for (Eigen::Index c = 0; c < kNullSamples; ++c)
-    for (Eigen::Index v = 0; v < m; ++v) g(v, c) = normal(random);
+  const Eigen::MatrixXd g = null_samples(m);
   kernel::cancel_checkpoint();
   Eigen::MatrixXd w = j1t.transpose() * g;
   if (rank > 0) {
     r11.transpose().triangularView<Eigen::Lower>().solveInPlace(w);
     r11.triangularView<Eigen::Upper>().solveInPlace(w);
   }
-  const Eigen::MatrixXd x = g - j1t * w;
-  const double free_floor = (1.0 - kDeterminedProjection) * static_cast<double>(kNullSamples);
-  for (Eigen::Index v = 0; v < m; ++v)
-    out.determined[static_cast<std::size_t>(v)] = x.row(v).squaredNorm() < free_floor;
+  out.determined = determined_columns(g - j1t * w);
   return out;
 }
 

@@ -35,6 +35,14 @@ TEST(SparseRankTest, NamesTheLatestRowOfEachDependencyAndTheDeterminedColumns) {
        {false, false, false}},
       {"loop pinned at the end", {{1, -1, 0}, {0, 1, -1}, {-1, 0, 1}, {0, 0, 1}},
        {false, false, true, false}, {true, true, true}},
+      // All independent, the loop opened by a pin: every unknown follows.
+      {"chain of differences pinned", {{1, -1, 0}, {0, 1, -1}, {0, 0, 1}}, {false, false, false},
+       {true, true, true}},
+      // Remainders of 1e-5 and 3e-8 of a unit row: the first still counts,
+      // the second lies below the independence test (and, squared, near the
+      // rounding of the rows' overlaps).
+      {"nearly parallel, independent", {{1, 0, 0}, {1, 1e-5, 0}}, {false, false}, {true, true, false}},
+      {"nearly parallel, dependent", {{1, 0, 0}, {1, 3e-8, 0}}, {false, true}, {true, false, false}},
       {"two dependencies", {{1, 0, 0, 0}, {0, 1, 0, 0}, {2, 0, 0, 0}, {0, 0, 1, 1}, {1, 1, 0, 0}},
        {false, false, true, false, true}, {true, true, false, false}},
   };
