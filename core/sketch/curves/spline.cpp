@@ -4,6 +4,9 @@
 // knot vector (n + p + 1 values), domain [U[p], U[n]]. Bézier extraction
 // inserts every interior breakpoint until its multiplicity reaches p (Boehm),
 // after which the control points j − p … j of each span form its segment.
+// Breakpoints are taken in ascending order, so every insertion lands at or
+// after the one before: spans are found by bisection and the sequences grow
+// at a moving gap, O(n·p + n·log n) in all.
 //
 // The fit solve is Gaussian elimination with partial pivoting on the n × n
 // system A·D = R, run on the rows' non-zero entries only. Every value equals
@@ -16,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "base/number_text.hpp"
 #include "core/sketch/curves/curve_tolerances.hpp"
@@ -40,45 +44,110 @@ HomogeneousPoint blend(const HomogeneousPoint& a, const HomogeneousPoint& b, dou
 
 bool near_knot(double u, double t) { return std::fabs(u - t) <= (std::fabs(t) + 1.0) * kKnotMerge; }
 
-std::size_t multiplicity(const std::vector<double>& knots, double t) {
-  return static_cast<std::size_t>(
-      std::count_if(knots.begin(), knots.end(), [t](double u) { return near_knot(u, t); }));
+// A sequence with a movable gap: the items before the gap in `head_`, those
+// after it in `tail_`, last first. Inserting at the gap costs O(1) and moving
+// the gap by d items O(d); Bézier extraction inserts at ascending positions,
+// so the gap sweeps each sequence once instead of shifting its whole tail on
+// every insertion.
+template <class T>
+class GapSequence {
+ public:
+  explicit GapSequence(std::vector<T> items) : tail_(items.rbegin(), items.rend()) {}
+
+  std::size_t size() const { return head_.size() + tail_.size(); }
+  const T& operator[](std::size_t i) const {
+    return i < head_.size() ? head_[i] : tail_[tail_.size() - 1 - (i - head_.size())];
+  }
+  void set(std::size_t i, T value) {
+    if (i < head_.size()) head_[i] = std::move(value);
+    else tail_[tail_.size() - 1 - (i - head_.size())] = std::move(value);
+  }
+  // The item lands at position i; those from i on move up by one.
+  void insert(std::size_t i, T value) {
+    move_gap(i);
+    head_.push_back(std::move(value));
+  }
+  std::vector<T> take() && {
+    move_gap(size());
+    return std::move(head_);
+  }
+
+ private:
+  void move_gap(std::size_t i) {
+    while (head_.size() > i) {
+      tail_.push_back(std::move(head_.back()));
+      head_.pop_back();
+    }
+    while (head_.size() < i) {
+      head_.push_back(std::move(tail_.back()));
+      tail_.pop_back();
+    }
+  }
+
+  std::vector<T> head_;
+  std::vector<T> tail_;
+};
+
+// The first index in [lo, hi) where `holds` is false, for a predicate that is
+// true on a prefix of the sorted knots.
+template <class Knots, class Pred>
+std::size_t first_failing(const Knots& knots, std::size_t lo, std::size_t hi, Pred holds) {
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (holds(knots[mid])) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
 }
 
-// Boehm's insertion of t once; n = P.size() grows by one.
-void insert_knot(std::vector<HomogeneousPoint>& points, std::vector<double>& knots, std::size_t p,
-                 double t) {
-  const std::size_t n = points.size();
-  std::size_t k = n - 1;
+// The knots near t, as the half-open index range [first, last). The knots
+// stay sorted through every insertion, and "near t" is an interval of values
+// around t (rounding of u − t is monotone in u), so they are contiguous.
+template <class Knots>
+std::pair<std::size_t, std::size_t> near_range(const Knots& knots, double t) {
+  const std::size_t first = first_failing(knots, 0, knots.size(),
+                                          [t](double u) { return u < t && !near_knot(u, t); });
+  const std::size_t last = first_failing(knots, first, knots.size(),
+                                         [t](double u) { return u <= t || near_knot(u, t); });
+  return {first, last};
+}
+
+std::size_t multiplicity(const GapSequence<double>& knots, double t) {
+  const auto [first, last] = near_range(knots, t);
+  return last - first;
+}
+
+// The span k that receives t: the one with U[k] ≤ t < U[k+1] inside
+// [p, n − 1] (p when t lies before them all); at the domain's end, where no
+// such span exists, the last k in [p, n − 1] with U[k] < t (n − 1 when none).
+std::size_t insertion_span(const GapSequence<double>& knots, std::size_t n, std::size_t p,
+                           double t) {
   if (t < knots[n]) {
-    k = p;
-    for (std::size_t i = p; i <= n - 1; ++i) {
-      if (knots[i] <= t && t < knots[i + 1]) k = i;
-    }
-  } else {
-    bool found = false;
-    for (std::size_t i = p; i <= n - 1; ++i) {
-      if (knots[i] < t) {
-        k = i;
-        found = true;
-      }
-    }
-    if (!found) k = n - 1;
+    // Sorted: only the last knot ≤ t can start the span of t.
+    const std::size_t above = first_failing(knots, 0, knots.size(), [t](double u) { return u <= t; });
+    return above >= p + 1 ? above - 1 : p;
   }
-  std::vector<HomogeneousPoint> q(n + 1);
-  for (std::size_t i = 0; i <= n; ++i) {
-    if (i + p <= k) {
-      q[i] = points[i];
-    } else if (i <= k) {
-      const double span = knots[i + p] - knots[i];
-      const double alpha = std::fabs(span) < kTinyMagnitude ? 0.0 : (t - knots[i]) / span;
-      q[i] = blend(points[i - 1], points[i], alpha);
-    } else {
-      q[i] = points[i - 1];
-    }
+  const std::size_t reached = first_failing(knots, 0, knots.size(), [t](double u) { return u < t; });
+  if (reached < p + 1) return n - 1;
+  return std::min(reached - 1, n - 1);
+}
+
+// Boehm's insertion of t once; n = P.size() grows by one. Only P[k − p] …
+// P[k] take part: the new points k − p + 1 … k blend neighbours, the rest
+// keep their values (shifted by one after k).
+void insert_knot(GapSequence<HomogeneousPoint>& points, GapSequence<double>& knots, std::size_t p,
+                 double t, std::vector<HomogeneousPoint>& blended) {
+  const std::size_t n = points.size();
+  const std::size_t k = insertion_span(knots, n, p, t);
+  blended.clear();
+  for (std::size_t i = k - p + 1; i <= k; ++i) {
+    const double span = knots[i + p] - knots[i];
+    const double alpha = std::fabs(span) < kTinyMagnitude ? 0.0 : (t - knots[i]) / span;
+    blended.push_back(blend(points[i - 1], points[i], alpha));
   }
-  points = std::move(q);
-  knots.insert(knots.begin() + static_cast<std::ptrdiff_t>(k) + 1, t);
+  for (std::size_t i = k - p + 1; i < k; ++i) points.set(i, blended[i - (k - p + 1)]);
+  points.insert(k, blended.back());
+  knots.insert(k + 1, t);
 }
 
 // ------------------------------------------------------------ fit solve
@@ -227,25 +296,27 @@ CurveResult bspline_from_control_points(std::size_t p, std::vector<HomogeneousPo
       breaks.push_back(u);
     }
   }
+  GapSequence<HomogeneousPoint> growing_points(std::move(points));
+  GapSequence<double> growing_knots(std::move(knots));
+  std::vector<HomogeneousPoint> blended;
+  blended.reserve(p);
   for (double t : breaks) {
     std::size_t inserted = 0;
-    while (multiplicity(knots, t) < p && inserted < p + 2) {
-      insert_knot(points, knots, p, t);
+    while (multiplicity(growing_knots, t) < p && inserted < p + 2) {
+      insert_knot(growing_points, growing_knots, p, t, blended);
       ++inserted;
     }
   }
+  points = std::move(growing_points).take();
+  knots = std::move(growing_knots).take();
   if (breaks.size() < 2) return Err(std::string("the knot vector has an empty domain"));
   Curve2d::Bezier chain;
+  chain.segments.reserve(breaks.size() - 1);
   for (std::size_t b = 0; b + 1 < breaks.size(); ++b) {
-    std::size_t j = 0;
-    bool found = false;
-    for (std::size_t i = 0; i < knots.size(); ++i) {
-      if (near_knot(knots[i], breaks[b])) {
-        j = i;
-        found = true;
-      }
-    }
-    if (!found || j >= points.size() || j < p) return Err(std::string("invalid knot vector"));
+    // The segment ends at the last knot of its breakpoint.
+    const auto [first, last] = near_range(knots, breaks[b]);
+    const std::size_t j = last - 1;
+    if (first == last || j >= points.size() || j < p) return Err(std::string("invalid knot vector"));
     chain.segments.emplace_back(points.begin() + static_cast<std::ptrdiff_t>(j - p),
                                 points.begin() + static_cast<std::ptrdiff_t>(j + 1));
   }

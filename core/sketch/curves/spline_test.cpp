@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -220,6 +221,110 @@ TEST(ControlSpline, DefaultDegreesKnotsAndWeights) {
   EXPECT_EQ(segment_count(*knots), 2u);
   EXPECT_EQ(spline_knot_vector(5, 3, false), (std::vector<double>{0, 0, 0, 0, 1, 2, 2, 2, 2}));
   EXPECT_EQ(spline_knot_vector(2, 1, true), (std::vector<double>{0, 1, 2, 3, 4}));
+}
+
+// Bézier extraction the plain way: every breakpoint's multiplicity counted
+// over all knots, the span found by a scan, the sequences shifted on every
+// insertion. The extraction must give the same bits.
+std::vector<BezierSegment> extracted_one_knot_at_a_time(std::size_t p, std::vector<HomogeneousPoint> pts,
+                                                        std::vector<double> knots) {
+  auto near = [](double u, double t) { return std::fabs(u - t) <= (std::fabs(t) + 1.0) * 1e-12; };
+  auto count_near = [&](double t) {
+    return static_cast<std::size_t>(std::count_if(knots.begin(), knots.end(), [&](double u) { return near(u, t); }));
+  };
+  const double lo = knots[p], hi = knots[pts.size()];
+  std::vector<double> breaks;
+  for (double u : knots)
+    if (u >= lo && u <= hi && (breaks.empty() || std::fabs(u - breaks.back()) > (std::fabs(u) + 1.0) * 1e-12))
+      breaks.push_back(u);
+  for (double t : breaks) {
+    for (std::size_t inserted = 0; count_near(t) < p && inserted < p + 2; ++inserted) {
+      const std::size_t n = pts.size();
+      std::size_t k = t < knots[n] ? p : n - 1;
+      for (std::size_t i = p; i <= n - 1; ++i)
+        if (t < knots[n] ? knots[i] <= t && t < knots[i + 1] : knots[i] < t) k = i;
+      std::vector<HomogeneousPoint> q(n + 1);
+      for (std::size_t i = 0; i <= n; ++i) {
+        if (i + p <= k) {
+          q[i] = pts[i];
+        } else if (i <= k) {
+          const double span = knots[i + p] - knots[i];
+          const double a = std::fabs(span) < 1e-300 ? 0.0 : (t - knots[i]) / span;
+          q[i] = {(1.0 - a) * pts[i - 1].wx + a * pts[i].wx, (1.0 - a) * pts[i - 1].wy + a * pts[i].wy,
+                  (1.0 - a) * pts[i - 1].w + a * pts[i].w};
+        } else {
+          q[i] = pts[i - 1];
+        }
+      }
+      pts = std::move(q);
+      knots.insert(knots.begin() + static_cast<std::ptrdiff_t>(k) + 1, t);
+    }
+  }
+  std::vector<BezierSegment> out;
+  for (std::size_t b = 0; b + 1 < breaks.size(); ++b) {
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < knots.size(); ++i)
+      if (near(knots[i], breaks[b])) j = i;
+    out.emplace_back(pts.begin() + static_cast<std::ptrdiff_t>(j - p), pts.begin() + static_cast<std::ptrdiff_t>(j + 1));
+  }
+  return out;
+}
+
+TEST(ControlSpline, ExtractionGivesTheBitsOfOneKnotAtATime) {
+  std::uint64_t state = 777;
+  auto next = [&state] {
+    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+    return static_cast<double>(state % 100000) / 1000.0;
+  };
+  struct Case {
+    const char* name;
+    std::size_t degree;
+    std::vector<double> knots;  // empty: clamped, with 40 random steps between breaks
+  };
+  const Case cases[] = {
+      {"clamped uniform cubic", 3, {0, 0, 0, 0, 1, 2, 3, 4, 5, 5, 5, 5}},
+      {"repeated interior knots", 3, {0, 0, 0, 0, 1, 1, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4}},
+      {"knots closer than the merge width", 2, {0, 0, 0, 1, 1 + 1e-13, 2, 2 + 4e-12, 3, 3, 3}},
+      {"periodic quadratic", 2, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {"domain inside unclamped ends", 4, {-3, -2, -1, 0, 0.5, 0.5, 1, 1.5, 2, 3, 4, 5, 6}},
+      {"linear", 1, {0, 0, 1, 2, 2, 3, 3}},
+      {"domain ending on a double knot", 3, {0, 0, 0, 0, 1, 2, 2, 5, 6, 7}},
+      {"random quintic", 5, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<double> knots = c.knots;
+    if (knots.empty()) {
+      knots.assign(c.degree + 1, 0.0);
+      for (int i = 0; i < 40; ++i) knots.push_back(knots.back() + (i % 7 == 3 ? 0.0 : 0.01 + next()));
+      knots.insert(knots.end(), c.degree, knots.back());
+    }
+    std::vector<HomogeneousPoint> pts;
+    for (std::size_t i = 0; i + c.degree + 1 < knots.size(); ++i) {
+      const double w = 0.5 + next() / 50.0;  // rational: the weights must blend too
+      pts.push_back({w * next(), w * next(), w});
+    }
+    auto curve = bspline_from_control_points(c.degree, pts, knots);
+    ASSERT_TRUE(curve) << c.name << ": " << curve.error();
+    EXPECT_EQ(std::get<Curve2d::Bezier>(curve->kind).segments,
+              extracted_one_knot_at_a_time(c.degree, pts, knots))
+        << c.name;
+  }
+}
+
+TEST(ControlSpline, TenThousandKnotsGiveOneJoinedSegmentPerSpan) {
+  // A clamped cubic of 9,996 control points on a wave.
+  const std::size_t n = 9996, p = 3;
+  std::vector<HomogeneousPoint> pts;
+  for (std::size_t i = 0; i < n; ++i) pts.push_back({static_cast<double>(i), std::sin(0.1 * i), 1.0});
+  const std::vector<double> knots = spline_knot_vector(n, p, false);
+  ASSERT_EQ(knots.size(), 10000u);
+  auto curve = bspline_from_control_points(p, pts, knots);
+  ASSERT_TRUE(curve);
+  const auto& segments = std::get<Curve2d::Bezier>(curve->kind).segments;
+  ASSERT_EQ(segments.size(), n - p);
+  EXPECT_EQ(segments.front().front(), pts.front());
+  EXPECT_EQ(segments.back().back(), pts.back());
+  for (std::size_t i = 0; i + 1 < segments.size(); ++i) ASSERT_EQ(segments[i].back(), segments[i + 1].front()) << i;
 }
 
 TEST(Spline, RefusalsNameTheProblem) {
