@@ -9,9 +9,12 @@
 //               4N unknowns), build, solve and diagnose in one call;
 //   ring/N      N lines closed into a ring on a circle, each with its
 //               length (N freedoms left), in one call.
+//   ring_redundant/N  the ring with the first line's length stated twice
+//               (one dependent relation), in one call.
 // For chain and ring, N = 256, 1024, 4096: aim 4× the lines in at most 16×
 // the time.
-// Counters: clusters, iterations, dof, the largest residual.
+// Counters: clusters, iterations, dof, the largest residual, redundant
+// relations.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -116,6 +119,7 @@ void report(benchmark::State& state, const sk::SketchSolveResult& r, std::size_t
   state.counters["dof"] = static_cast<double>(r.dof);
   state.counters["max_residual"] = r.max_residual;
   state.counters["solved"] = r.solved ? 1 : 0;
+  state.counters["redundant"] = static_cast<double>(r.redundant.size());
 }
 
 std::size_t cluster_count(const part::Sketch& s) {
@@ -195,6 +199,13 @@ BENCHMARK(BM_chain)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecon
 
 void BM_ring(benchmark::State& state) { solve_whole(state, ring(static_cast<int>(state.range(0)))); }
 BENCHMARK(BM_ring)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+void BM_ring_redundant(benchmark::State& state) {
+  part::Sketch s = ring(static_cast<int>(state.range(0)));
+  dimension(s, DimensionKind::kLength, {"l0"}, 10);
+  solve_whole(state, s);
+}
+BENCHMARK(BM_ring_redundant)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -65,6 +65,10 @@ inline constexpr std::size_t kOrderedDependencyLimit = 64;
 // test, so rounding in the squared system cannot turn a dependent row into
 // an independent one.
 inline constexpr double kWellPosedGramPivot = 1e-8;
+// A Gram pivot below this in magnitude is the square of a remainder below
+// kIndependenceNorm: its row depends on the rows before it. Pivots between
+// this and kWellPosedGramPivot are left to the QR.
+inline constexpr double kDependentGramPivot = kIndependenceNorm * kIndependenceNorm;
 // J·Jᵀ is formed only up to this many entries (48 MiB of values and
 // indices); one unknown shared by thousands of rows goes to the QR instead.
 inline constexpr std::size_t kGramEntryLimit = std::size_t{1} << 22;

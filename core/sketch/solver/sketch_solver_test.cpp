@@ -438,6 +438,15 @@ TEST(SketchSolverTest, LargeConnectedSketchesKeepTheirOutcome) {
     }
   }
   {
+    // Redundant in a ring: the stated-again length is the one named.
+    part::Sketch s = ring(512);
+    s.dimensions.push_back(dimension("again", DimensionKind::kLength, {"l0"}, 10));
+    const SketchSolveResult r = solve_ok(s);
+    EXPECT_EQ(sketch_solve_status_name(r.status), "over_constrained");
+    EXPECT_THAT(r.redundant, ElementsAre("'again'"));
+    EXPECT_EQ(r.dof, 512u);
+  }
+  {
     // Redundant in a long chain: the length of the first line stated twice.
     part::Sketch s = dimensioned_chain(1024, true);
     s.dimensions.push_back(dimension("again", DimensionKind::kLength, {"l0"}, 10));

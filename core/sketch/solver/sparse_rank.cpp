@@ -1,16 +1,19 @@
 // Notation: J the cluster's Jacobian, rows of unit norm, R rows × m columns.
 //
-// Well-posed clusters first (no row depends on others, the common case of a
-// sketch that solves): then G = J·Jᵀ (R × R, each entry the overlap of two
-// rows) is positive definite and its LDLᵀ with a fill-reducing order (AMD)
-// has pivots D_i, each the squared remainder of one row against the rows
-// before it in that order. Every D_i ≥ kWellPosedGramPivot proves rank R with
-// a wide margin over the QR's own test, and N·g = g − Jᵀ·G⁻¹·J·g (applied
-// twice, which removes the rounding the first pass leaves in the row space)
-// gives the determined unknowns as below. The factor of a ring or chain
-// keeps a few entries per row, where the QR's reflectors of a ring fill in
-// quadratically. A smaller pivot, a failed factor or too many entries in G
-// sends the cluster to the QR, whose judgement then stands alone.
+// First the Gram factor: G = J·Jᵀ (R × R, each entry the overlap of two
+// rows) and its LDLᵀ with a fill-reducing order (AMD), whose pivot D_i is the
+// squared remainder of one row against the rows before it in that order.
+// D_i ≥ kWellPosedGramPivot proves the row independent with a wide margin
+// over the QR's own test; |D_i| < kDependentGramPivot (a remainder below
+// kIndependenceNorm) proves it dependent, and the row is dropped and G
+// refactored without it. With every kept pivot proven, N·g = g − J1ᵀ·G1⁻¹·J1·g
+// (J1 the kept rows, applied twice, which removes the rounding the first
+// pass leaves in the row space) gives the determined unknowns as below, and
+// each dropped row's expansion in the kept rows is one left null vector. The
+// factor of a ring or chain keeps a few entries per row, where the QR's
+// reflectors of a ring fill in quadratically. A pivot between the two
+// bounds, more than kOrderedDependencyLimit dropped rows or too many entries
+// in G send the cluster to the QR, whose judgement then stands alone.
 //
 // The QR of Jᵀ with a fill-reducing column order P (COLAMD) and pivots
 // below kIndependenceNorm pushed to the end reads Jᵀ·P = Q·[R11 R12; 0 0],
@@ -64,11 +67,31 @@ Eigen::SparseMatrix<double> leading_triangle(const SparseQr& qr, Eigen::Index ra
   return r11;
 }
 
-// Re-picks the dependent rows from the left null space: reduced from the
-// last row up, each vector's last non-zero entry is the latest row of its
-// dependency, which a pass in row order finds dependent.
-void mark_latest_dependencies(const SparseQr& qr, Eigen::Index rank, Eigen::Index rows,
-                              std::vector<bool>& dependent) {
+// Re-picks the dependent rows from a basis of the left null space, each
+// vector scaled to a largest entry of at most 1: reduced from the last row
+// up, each vector's last non-zero entry is the latest row of its dependency,
+// which a pass in row order finds dependent.
+void mark_latest_dependencies(std::vector<Eigen::VectorXd> nulls, std::vector<bool>& dependent) {
+  for (Eigen::Index p = static_cast<Eigen::Index>(dependent.size()); p-- > 0 && !nulls.empty();) {
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < nulls.size(); ++i)
+      if (std::fabs(nulls[i][p]) > std::fabs(nulls[best][p])) best = i;
+    const double pivot = nulls[best][p];
+    if (!(std::fabs(pivot) > kIndependenceNorm)) continue;
+    dependent[static_cast<std::size_t>(p)] = true;
+    Eigen::VectorXd used = std::move(nulls[best]);
+    nulls.erase(nulls.begin() + static_cast<std::ptrdiff_t>(best));
+    for (Eigen::VectorXd& u : nulls) {
+      u.head(p + 1) -= (u[p] / pivot) * used.head(p + 1);
+      u[p] = 0.0;
+      const double scale = p > 0 ? u.head(p).cwiseAbs().maxCoeff() : 0.0;
+      if (scale > 0.0) u.head(p) /= scale;
+    }
+  }
+}
+
+// The left null space from the QR: the columns of P·[−R11⁻¹R12; I].
+std::vector<Eigen::VectorXd> qr_left_null_space(const SparseQr& qr, Eigen::Index rank, Eigen::Index rows) {
   const Eigen::Index k = rows - rank;
   const auto& perm = qr.colsPermutation().indices();
   // R's columns need not list their rows in order: R11 is rebuilt sorted.
@@ -92,24 +115,10 @@ void mark_latest_dependencies(const SparseQr& qr, Eigen::Index rank, Eigen::Inde
     Eigen::VectorXd v = Eigen::VectorXd::Zero(rows);
     for (Eigen::Index i = 0; i < rank; ++i) v[perm[i]] = -coefficients(i, j);
     v[perm[rank + j]] = 1.0;
-    nulls.push_back(std::move(v) / std::fmax(v.cwiseAbs().maxCoeff(), 1.0));
+    const double scale = std::fmax(v.cwiseAbs().maxCoeff(), 1.0);
+    nulls.push_back(v / scale);
   }
-  for (Eigen::Index p = rows; p-- > 0 && !nulls.empty();) {
-    std::size_t best = 0;
-    for (std::size_t i = 1; i < nulls.size(); ++i)
-      if (std::fabs(nulls[i][p]) > std::fabs(nulls[best][p])) best = i;
-    const double pivot = nulls[best][p];
-    if (!(std::fabs(pivot) > kIndependenceNorm)) continue;
-    dependent[static_cast<std::size_t>(p)] = true;
-    Eigen::VectorXd used = std::move(nulls[best]);
-    nulls.erase(nulls.begin() + static_cast<std::ptrdiff_t>(best));
-    for (Eigen::VectorXd& u : nulls) {
-      u.head(p + 1) -= (u[p] / pivot) * used.head(p + 1);
-      u[p] = 0.0;
-      const double scale = u.head(p).cwiseAbs().maxCoeff();
-      if (scale > 0.0) u.head(p) /= scale;
-    }
-  }
+  return nulls;
 }
 
 const Eigen::VectorXi& perm_of(const SparseQr& qr) { return qr.colsPermutation().indices(); }
@@ -156,25 +165,78 @@ std::size_t gram_entry_bound(std::span<const RankRow> rows, std::size_t columns)
   return bound;
 }
 
-// The profile of a cluster whose rows are all independent, from the LDLᵀ of
-// G; none when G's pivots do not prove it.
-std::optional<RankProfile> well_posed_profile(std::span<const RankRow> rows, std::size_t columns,
-                                              const Eigen::SparseMatrix<double>& jt) {
-  if (rows.size() > columns || gram_entry_bound(rows, columns) > kGramEntryLimit) return std::nullopt;
-  const Eigen::SparseMatrix<double> gram = jt.transpose() * jt;
-  Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower, Eigen::AMDOrdering<int>> ldlt(gram);
-  kernel::cancel_checkpoint();
-  if (ldlt.info() != Eigen::Success) return std::nullopt;
-  const Eigen::VectorXd pivots = ldlt.vectorD();
-  for (Eigen::Index i = 0; i < pivots.size(); ++i)
-    if (!(pivots[i] >= kWellPosedGramPivot) || !std::isfinite(pivots[i])) return std::nullopt;
+using GramFactor = Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower, Eigen::AMDOrdering<int>>;
+
+// The columns `kept` of Jᵀ, in that order.
+Eigen::SparseMatrix<double> kept_columns(const Eigen::SparseMatrix<double>& jt, const std::vector<std::size_t>& kept) {
+  std::vector<Eigen::Triplet<double, int>> triplets;
+  for (std::size_t c = 0; c < kept.size(); ++c)
+    for (Eigen::SparseMatrix<double>::InnerIterator it(jt, static_cast<Eigen::Index>(kept[c])); it; ++it)
+      triplets.emplace_back(static_cast<int>(it.row()), static_cast<int>(c), it.value());
+  Eigen::SparseMatrix<double> out(jt.rows(), static_cast<Eigen::Index>(kept.size()));
+  out.setFromTriplets(triplets.begin(), triplets.end());
+  return out;
+}
+
+// The first position of the factor order whose pivot does not prove its row
+// independent; none when every pivot does. A factor that stopped at a zero
+// pivot holds valid pivots only up to it, and that one is found first.
+std::optional<Eigen::Index> first_weak_pivot(const GramFactor& factor) {
+  const Eigen::VectorXd pivots = factor.vectorD();
+  for (Eigen::Index k = 0; k < pivots.size(); ++k)
+    if (!(pivots[k] >= kWellPosedGramPivot) || !std::isfinite(pivots[k])) return k;
+  return std::nullopt;
+}
+
+// The profile from the LDLᵀ of G; none when its pivots do not settle it.
+// A pivot that is rounding-sized (below kDependentGramPivot in magnitude)
+// marks its row dependent on those before it in the factor order: the row is
+// dropped and G refactored without it, up to kOrderedDependencyLimit times.
+// The dependencies found are then re-picked in row order as the QR's are.
+std::optional<RankProfile> gram_profile(std::span<const RankRow> rows, std::size_t columns,
+                                        const Eigen::SparseMatrix<double>& jt) {
+  if (rows.size() > columns + kOrderedDependencyLimit || gram_entry_bound(rows, columns) > kGramEntryLimit)
+    return std::nullopt;
+  std::vector<std::size_t> kept(rows.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) kept[i] = i;
+  std::vector<std::size_t> dropped;
+  Eigen::SparseMatrix<double> jk = jt;
+  GramFactor factor;
+  for (;;) {
+    const Eigen::SparseMatrix<double> gram = jk.transpose() * jk;
+    factor.compute(gram);
+    kernel::cancel_checkpoint();
+    const std::optional<Eigen::Index> weak = first_weak_pivot(factor);
+    if (!weak) break;
+    if (!(std::fabs(factor.vectorD()[*weak]) < kDependentGramPivot) || dropped.size() == kOrderedDependencyLimit)
+      return std::nullopt;
+    const auto local = static_cast<std::size_t>(factor.permutationPinv().indices()[*weak]);
+    dropped.push_back(kept[local]);
+    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(local));
+    jk = kept_columns(jt, kept);
+  }
+  if (factor.info() != Eigen::Success) return std::nullopt;
   RankProfile out;
-  out.rank = rows.size();
+  out.rank = kept.size();
   out.dependent.assign(rows.size(), false);
+  if (!dropped.empty()) {
+    // Row d = Σ c_i·(kept row i) with G_kept·c = J_kept·(row d).
+    std::vector<Eigen::VectorXd> nulls;
+    for (std::size_t d : dropped) {
+      const Eigen::VectorXd row = jt.col(static_cast<Eigen::Index>(d));
+      const Eigen::VectorXd c = factor.solve(Eigen::VectorXd(jk.transpose() * row));
+      Eigen::VectorXd v = Eigen::VectorXd::Zero(static_cast<Eigen::Index>(rows.size()));
+      for (std::size_t i = 0; i < kept.size(); ++i) v[static_cast<Eigen::Index>(kept[i])] = -c[static_cast<Eigen::Index>(i)];
+      v[static_cast<Eigen::Index>(d)] = 1.0;
+      const double scale = std::fmax(v.cwiseAbs().maxCoeff(), 1.0);
+      nulls.push_back(v / scale);
+    }
+    mark_latest_dependencies(std::move(nulls), out.dependent);
+  }
   Eigen::MatrixXd x = null_samples(jt.rows());
   for (int pass = 0; pass < 2; ++pass) {
-    const Eigen::MatrixXd w = ldlt.solve(Eigen::MatrixXd(jt.transpose() * x));
-    x -= jt * w;
+    const Eigen::MatrixXd w = factor.solve(Eigen::MatrixXd(jk.transpose() * x));
+    x -= jk * w;
     kernel::cancel_checkpoint();
   }
   out.determined = determined_columns(x);
@@ -191,7 +253,7 @@ RankProfile sparse_rank_profile(std::span<const RankRow> rows, std::size_t colum
   const auto m = static_cast<Eigen::Index>(columns);
   const auto n = static_cast<Eigen::Index>(rows.size());
   const Eigen::SparseMatrix<double> jt = transposed_rows(rows, columns);
-  if (std::optional<RankProfile> quick = well_posed_profile(rows, columns, jt)) return std::move(*quick);
+  if (std::optional<RankProfile> quick = gram_profile(rows, columns, jt)) return std::move(*quick);
   SparseQr qr;
   qr.setPivotThreshold(kIndependenceNorm);
   qr.compute(jt);
@@ -199,7 +261,7 @@ RankProfile sparse_rank_profile(std::span<const RankRow> rows, std::size_t colum
   const Eigen::Index rank = qr.rank();
   out.rank = static_cast<std::size_t>(rank);
   if (static_cast<std::size_t>(n - rank) <= kOrderedDependencyLimit) {
-    mark_latest_dependencies(qr, rank, n, out.dependent);
+    mark_latest_dependencies(qr_left_null_space(qr, rank, n), out.dependent);
   } else {
     const auto& perm = qr.colsPermutation().indices();
     for (Eigen::Index i = rank; i < n; ++i) out.dependent[static_cast<std::size_t>(perm[i])] = true;
