@@ -9,9 +9,12 @@
 // Basis vectors and the row being reduced carry their non-zero range
 // [lo, hi): a basis vector whose range misses the row's contributes an exact
 // zero and is skipped. Clusters beyond kDenseDiagnosisUnknowns are judged
-// by the sparse QR of sparse_rank.hpp instead, whose basis is never formed.
+// by the sparse factors of sparse_rank.hpp instead, whose basis is never
+// formed; those beyond kGramDiagnosisUnknowns try its Gram factor first and
+// take this pass only when the factor leaves the rank open.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "base/number_text.hpp"
 #include "core/sketch/solver/cluster_solve.hpp"
@@ -117,9 +120,14 @@ void SketchSolver::diagnose(const SketchSystem& system, std::span<const double> 
     if (std::isnan(r.residual) || std::fabs(r.residual) > t) result.solved = false;
     result.max_residual = std::fmax(result.max_residual, std::fabs(r.residual));
   }
-  // 4. Rank.
+  // 4. Rank. Mid-sized and large clusters are judged after all their rows
+  // are known: by the Gram factor first, then by the dense pass (mid-sized)
+  // or the QR (large) when it declines.
   auto judged_sparsely = [&](std::size_t cluster) {
     return clusters[cluster].unknowns.size() > kDenseDiagnosisUnknowns;
+  };
+  auto judged_later = [&](std::size_t cluster) {
+    return clusters[cluster].unknowns.size() > kGramDiagnosisUnknowns;
   };
   std::vector<std::vector<BasisVector>> basis(clusters.size());
   std::vector<std::vector<RankRow>> sparse_rows(clusters.size());
@@ -135,7 +143,7 @@ void SketchSolver::diagnose(const SketchSystem& system, std::span<const double> 
       r.dependent = true;
       continue;
     }
-    if (judged_sparsely(r.owner)) {
+    if (judged_later(r.owner)) {
       RankRow unit;
       for (const auto& e : r.entries) unit.emplace_back(e.first, e.second / norm);
       sparse_rows[r.owner].push_back(std::move(unit));
@@ -154,21 +162,40 @@ void SketchSolver::diagnose(const SketchSystem& system, std::span<const double> 
     if (reduce_and_append(basis[r.owner], std::move(v), lo, hi)) ++rank;
     else r.dependent = true;
   }
-  std::vector<RankProfile> profiles(clusters.size());
+  std::vector<std::optional<RankProfile>> profiles(clusters.size());
   for (std::size_t c = 0; c < clusters.size(); ++c) {
-    if (!judged_sparsely(c)) continue;
-    profiles[c] = sparse_rank_profile(sparse_rows[c], clusters[c].unknowns.size());
-    rank += profiles[c].rank;
-    for (std::size_t k = 0; k < sparse_row_index[c].size(); ++k)
-      if (profiles[c].dependent[k]) rows[sparse_row_index[c][k]].dependent = true;
+    if (!judged_later(c)) continue;
+    const std::size_t m = clusters[c].unknowns.size();
+    if (judged_sparsely(c)) profiles[c] = sparse_rank_profile(sparse_rows[c], m);
+    else profiles[c] = gram_rank_profile(sparse_rows[c], m);
+    if (profiles[c]) {
+      rank += profiles[c]->rank;
+      for (std::size_t k = 0; k < sparse_row_index[c].size(); ++k)
+        if (profiles[c]->dependent[k]) rows[sparse_row_index[c][k]].dependent = true;
+      continue;
+    }
+    // The dense pass over the same unit rows in their order.
+    for (std::size_t k = 0; k < sparse_rows[c].size(); ++k) {
+      if (k % 256 == 0) kernel::cancel_checkpoint();
+      std::vector<double> v(m, 0.0);
+      std::size_t lo = m;
+      std::size_t hi = 0;
+      for (const auto& [col, value] : sparse_rows[c][k]) {
+        v[col] += value;
+        lo = std::min(lo, col);
+        hi = std::max(hi, col + 1);
+      }
+      if (reduce_and_append(basis[c], std::move(v), lo, hi)) ++rank;
+      else rows[sparse_row_index[c][k]].dependent = true;
+    }
   }
   // 5, 6. Determined variables and the entities that can still move.
   std::vector<bool> determined(system.geometry_variable_count, false);
   for (std::size_t var = 0; var < system.geometry_variable_count; ++var) {
     if (cluster_of[var] == kNone) continue;
     const std::size_t c = column[var];
-    if (judged_sparsely(cluster_of[var])) {
-      determined[var] = profiles[cluster_of[var]].determined[c];
+    if (profiles[cluster_of[var]]) {
+      determined[var] = profiles[cluster_of[var]]->determined[c];
       continue;
     }
     double s = 0.0;

@@ -54,6 +54,10 @@ inline constexpr std::size_t kConflictTrialLimit = 32;
 // the rows in their order (basis ≤ 1024 × 1024 doubles, 8 MiB); larger ones
 // by a sparse QR of the rows.
 inline constexpr std::size_t kDenseDiagnosisUnknowns = 1024;
+// Above this many unknowns (the solve's own dense bound) a cluster is first
+// judged by the factor of its rows' overlaps, which grows with the rows
+// where the dense pass over a ring's rows grows with their square.
+inline constexpr std::size_t kGramDiagnosisUnknowns = kDenseClusterUnknowns;
 // A sparse QR names the dependent rows in its own column order; when at most
 // this many rows depend on others, their left null space (that many dense
 // vectors of one entry per row) re-picks them as the dense judgement would,

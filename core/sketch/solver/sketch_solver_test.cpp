@@ -447,6 +447,22 @@ TEST(SketchSolverTest, LargeConnectedSketchesKeepTheirOutcome) {
     EXPECT_EQ(r.dof, 512u);
   }
   {
+    // Every length of an 80-line chain (320 unknowns) stated twice: more
+    // dependencies than the Gram factor re-picks, so the pass in row order
+    // names each restatement.
+    part::Sketch s = dimensioned_chain(80, true);
+    std::vector<std::string> again;
+    for (int k = 0; k < 80; ++k) {
+      const std::string name = "again" + std::to_string(k);
+      s.dimensions.push_back(dimension(name, DimensionKind::kLength, {"l" + std::to_string(k)}, 10));
+      again.push_back("'" + name + "'");
+    }
+    const SketchSolveResult r = solve_ok(s);
+    EXPECT_EQ(sketch_solve_status_name(r.status), "over_constrained");
+    EXPECT_EQ(r.redundant, again);
+    EXPECT_EQ(r.dof, 0u);
+  }
+  {
     // Redundant in a long chain: the length of the first line stated twice.
     part::Sketch s = dimensioned_chain(1024, true);
     s.dimensions.push_back(dimension("again", DimensionKind::kLength, {"l0"}, 10));

@@ -195,6 +195,7 @@ std::optional<Eigen::Index> first_weak_pivot(const GramFactor& factor) {
 // The dependencies found are then re-picked in row order as the QR's are.
 std::optional<RankProfile> gram_profile(std::span<const RankRow> rows, std::size_t columns,
                                         const Eigen::SparseMatrix<double>& jt) {
+  if (rows.empty() || columns == 0) return std::nullopt;
   if (rows.size() > columns + kOrderedDependencyLimit || gram_entry_bound(rows, columns) > kGramEntryLimit)
     return std::nullopt;
   std::vector<std::size_t> kept(rows.size());
@@ -244,6 +245,10 @@ std::optional<RankProfile> gram_profile(std::span<const RankRow> rows, std::size
 }
 
 }  // namespace
+
+std::optional<RankProfile> gram_rank_profile(std::span<const RankRow> rows, std::size_t columns) {
+  return gram_profile(rows, columns, transposed_rows(rows, columns));
+}
 
 RankProfile sparse_rank_profile(std::span<const RankRow> rows, std::size_t columns) {
   RankProfile out;

@@ -3,6 +3,7 @@
 // on earlier rows and which unknowns the rows determine, without the dense
 // orthonormal basis whose size grows with the square of the cluster.
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -25,5 +26,10 @@ struct RankProfile {
 // is determined when its unit vector's squared projection on the row space
 // exceeds kDeterminedProjection.
 RankProfile sparse_rank_profile(std::span<const RankRow> rows, std::size_t columns);
+
+// The same judgement from the factor of the rows' overlaps alone; none when
+// a row is too close to the independence test for it to settle, or when
+// more than kOrderedDependencyLimit rows depend on others.
+std::optional<RankProfile> gram_rank_profile(std::span<const RankRow> rows, std::size_t columns);
 
 }  // namespace vantorel::core::sketch
