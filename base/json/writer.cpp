@@ -35,7 +35,84 @@ constexpr EscapeTable kEscapes;
 
 }  // namespace
 
+// The open containers of a value builder, innermost last, each with the
+// key its next member goes under.
+struct Writer::Builder {
+  struct Open {
+    Value container;
+    std::string key;
+  };
+  std::vector<Open> open;
+  Value root;
+  bool has_root = false;
+
+  void add(Value v) {
+    if (open.empty()) {
+      if (has_root) panic("JSON writer: a second value at the top level");
+      root = std::move(v);
+      has_root = true;
+      return;
+    }
+    Open& top = open.back();
+    if (top.container.is_array()) {
+      top.container.as_array().push_back(std::move(v));
+    } else {
+      top.container.as_object().insert_or_assign(std::move(top.key), std::move(v));
+      top.key.clear();
+    }
+  }
+  void close(bool object) {
+    if (open.empty() || open.back().container.is_object() != object) {
+      panic(object ? "JSON writer: end_object without an open object" : "JSON writer: end_array without an open array");
+    }
+    Value done = std::move(open.back().container);
+    open.pop_back();
+    add(std::move(done));
+  }
+};
+
 Writer::Writer(WriteOptions options) : options_(options) {}
+Writer::Writer(WriteOptions options, std::string buffer) : options_(options), out_(std::move(buffer)) {}
+Writer::~Writer() = default;
+Writer::Writer(Writer&&) noexcept = default;
+Writer& Writer::operator=(Writer&&) noexcept = default;
+
+Writer Writer::value_builder() {
+  Writer w;
+  w.build_ = std::make_unique<Builder>();
+  return w;
+}
+
+Value Writer::value() && {
+  if (!build_) panic("JSON writer: value() of a text writer");
+  if (!build_->open.empty()) panic("JSON writer: value() with an open container");
+  return std::move(build_->root);
+}
+
+namespace {
+
+// The number the reader makes of a spelled number: integers without sign
+// are unsigned, negative ones signed, the rest (a fraction, an exponent,
+// "-0", integers out of range) floats.
+Number read_spelled_number(std::string_view text) {
+  const bool plain_integer = text.find_first_of(".eE") == std::string_view::npos && text != "-0";
+  if (plain_integer) {
+    if (text.starts_with('-')) {
+      std::int64_t i = 0;
+      const auto r = std::from_chars(text.data(), text.data() + text.size(), i);
+      if (r.ec == std::errc() && r.ptr == text.data() + text.size()) return Number::signed_integer(i);
+    } else {
+      std::uint64_t u = 0;
+      const auto r = std::from_chars(text.data(), text.data() + text.size(), u);
+      if (r.ec == std::errc() && r.ptr == text.data() + text.size()) return Number::unsigned_integer(u);
+    }
+  }
+  double d = 0.0;
+  std::from_chars(text.data(), text.data() + text.size(), d);
+  return Number::floating(d);
+}
+
+}  // namespace
 
 void Writer::newline_indent() {
   out_.push_back('\n');
@@ -65,11 +142,19 @@ void Writer::close(char bracket) {
 }
 
 void Writer::null() {
+  if (build_) {
+    build_->add(Value(nullptr));
+    return;
+  }
   before_value();
   out_.append("null");
 }
 
 void Writer::boolean(bool v) {
+  if (build_) {
+    build_->add(Value(v));
+    return;
+  }
   before_value();
   out_.append(v ? "true" : "false");
 }
@@ -86,11 +171,19 @@ void append_decimal(std::string& out, I v) {
 }  // namespace
 
 void Writer::u64(std::uint64_t v) {
+  if (build_) {
+    build_->add(Value(Number::unsigned_integer(v)));
+    return;
+  }
   before_value();
   append_decimal(out_, v);
 }
 
 void Writer::i64(std::int64_t v) {
+  if (build_) {
+    build_->add(Value(Number::signed_integer(v)));
+    return;
+  }
   before_value();
   append_decimal(out_, v);
 }
@@ -98,6 +191,19 @@ void Writer::i64(std::int64_t v) {
 void Writer::f64(double v) { f64(v, options_.float_spelling); }
 
 void Writer::f64(double v, FloatSpelling spelling) {
+  if (build_) {
+    if (!std::isfinite(v)) {
+      build_->add(Value(nullptr));
+    } else if (spelling != nullptr) {
+      std::string spelled;
+      spelling(spelled, v);
+      build_->add(Value(read_spelled_number(spelled)));
+    } else {
+      // The default spelling is the shortest that reads back to `v`.
+      build_->add(Value(Number::floating(v)));
+    }
+    return;
+  }
   before_value();
   if (!std::isfinite(v)) {
     out_.append("null");
@@ -109,6 +215,14 @@ void Writer::f64(double v, FloatSpelling spelling) {
 }
 
 void Writer::f32(float v) {
+  if (build_) {
+    if (!std::isfinite(v) || options_.float_spelling != nullptr) {
+      f64(with_float_digits(v));
+    } else {
+      build_->add(Value(Number::floating(with_float_digits(v))));
+    }
+    return;
+  }
   if (!std::isfinite(v) || options_.float_spelling != nullptr) {
     f64(with_float_digits(v));
     return;
@@ -164,28 +278,49 @@ void Writer::escaped(std::string_view s) {
 }
 
 void Writer::string(std::string_view v) {
+  if (build_) {
+    build_->add(Value(v));
+    return;
+  }
   before_value();
   escaped(v);
 }
 
 void Writer::begin_array() {
+  if (build_) {
+    build_->open.push_back({Value(Value::Array{}), {}});
+    return;
+  }
   before_value();
   out_.push_back('[');
   has_element_.push_back('0');
 }
 
 void Writer::end_array() {
+  if (build_) {
+    build_->close(false);
+    return;
+  }
   if (has_element_.empty()) panic("JSON writer: end_array without an open array");
   close(']');
 }
 
 void Writer::begin_object() {
+  if (build_) {
+    build_->open.push_back({Value(Map{}), {}});
+    return;
+  }
   before_value();
   out_.push_back('{');
   has_element_.push_back('0');
 }
 
 void Writer::key(std::string_view k) {
+  if (build_) {
+    if (build_->open.empty() || !build_->open.back().container.is_object()) panic("JSON writer: key outside an object");
+    build_->open.back().key.assign(k);
+    return;
+  }
   if (has_element_.empty()) panic("JSON writer: key outside an object");
   next_item();
   escaped(k);
@@ -194,11 +329,23 @@ void Writer::key(std::string_view k) {
 }
 
 void Writer::end_object() {
+  if (build_) {
+    build_->close(true);
+    return;
+  }
   if (has_element_.empty()) panic("JSON writer: end_object without an open object");
   close('}');
 }
 
 void Writer::value(const Value& v) {
+  if (build_) {
+    // Floats take the writer's spelling, as in text; with the default one
+    // the value goes over as it is.
+    if (options_.float_spelling == nullptr) {
+      build_->add(v);
+      return;
+    }
+  }
   switch (v.kind()) {
     case Value::Kind::kNull: null(); return;
     case Value::Kind::kBool: boolean(v.as_bool()); return;

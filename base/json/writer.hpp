@@ -7,7 +7,14 @@
 // \u00xx, lower-case hex); every other byte is kept. Integers are written in
 // decimal, floats through the number policy (default: append_json_float;
 // NaN and infinities become null).
+//
+// A writer made by Writer::value_builder() builds the Value that reading
+// its text would give instead of the text: the same numbers (kinds and
+// values) and strings, objects keyed as the reader keys them. It lets a
+// writer that streams its text also hand a tree to callers that need one,
+// without writing and reading the text again.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,7 +37,16 @@ class Writer {
   explicit Writer(WriteOptions options = {});
   // Appends to `buffer` (taken over; text() gives it back with the
   // written text after what it held).
-  Writer(WriteOptions options, std::string buffer) : options_(options), out_(std::move(buffer)) {}
+  Writer(WriteOptions options, std::string buffer);
+  ~Writer();
+  Writer(Writer&&) noexcept;
+  Writer& operator=(Writer&&) noexcept;
+
+  // A writer that builds a Value (see the head of this file).
+  static Writer value_builder();
+  bool building() const { return build_ != nullptr; }
+  // The value built; null when nothing was written. Only for a builder.
+  Value value() &&;
 
   void null();
   void boolean(bool v);
@@ -82,6 +98,8 @@ class Writer {
   // One entry per open container: whether it holds an element yet.
   std::string has_element_;  // '0' or '1'
   bool after_key_ = false;
+  struct Builder;
+  std::unique_ptr<Builder> build_;
 };
 
 // Switches a writer's float spelling for the life of the scope.

@@ -201,5 +201,52 @@ TEST(Writer, WrittenTextReadsBackToAnEqualValue) {
   }
 }
 
+// Everything a streamed writer may do, done once into text and once into a
+// value builder: the built value is what reading the text gives, kind for
+// kind (an integer-rule float 5.0 is the integer 5, a single float keeps its
+// own digits, a non-finite float is null, a repeated key keeps the last).
+void write_everything(Writer& w) {
+  w.begin_object();
+  w.key("ints"), w.begin_array(), w.u64(0), w.u64(18446744073709551615ull), w.i64(-9223372036854775807ll - 1),
+      w.i64(7), w.end_array();
+  w.key("floats"), w.begin_array(), w.f64(-0.0), w.f64(1e16), w.f64(0.1 + 0.2), w.f64(5e-324), w.f64(NAN),
+      w.f64(-INFINITY), w.f32(0.1f), w.f32(3.4028235e38f), w.end_array();
+  w.key("spelled"), w.begin_array(), w.f64(5.0, append_integer_rule_float), w.f64(-0.0, append_integer_rule_float),
+      w.f64(2.5, append_integer_rule_float), w.f64(9e15, append_integer_rule_float), w.f64(1e300, append_plain_float);
+  {
+    FloatSpellingScope scope(w, append_integer_rule_float);
+    w.f64(-3.0);
+    w.f32(2.0f);
+    w.value(parse(R"({"x":[4.0,4.5,-0.0],"y":1})").value());
+  }
+  w.end_array();
+  w.key("strings"), w.begin_array(), w.string(std::string_view("\0\x1f\"\\é", 6)), w.string(""), w.end_array();
+  w.key("b"), w.boolean(true);
+  w.key("a"), w.null();
+  w.key("nested"), w.begin_object(), w.key("z"), w.begin_array(), w.end_array(), w.key(""), w.begin_object(),
+      w.end_object(), w.end_object();
+  w.key("b"), w.boolean(false);
+  w.key("copied"), w.value(parse(R"({"k":[1,-2,3.25,null,"s",{}]})").value());
+  w.end_object();
+}
+
+TEST(Writer, AValueBuilderBuildsWhatReadingTheTextGives) {
+  Writer text;
+  write_everything(text);
+  Writer builder = Writer::value_builder();
+  write_everything(builder);
+  ASSERT_TRUE(builder.building());
+  const Value built = std::move(builder).value();
+  const Value read = parse(text.text()).value();
+  EXPECT_EQ(built, read);
+  // Text equality also tells -0.0 from 0.0 and an integer from a float.
+  EXPECT_EQ(to_text(built), to_text(read));
+
+  Writer scalar = Writer::value_builder();
+  scalar.f64(12.0);
+  EXPECT_EQ(to_text(std::move(scalar).value()), "12.0");
+  EXPECT_TRUE(Writer::value_builder().value().is_null());
+}
+
 }  // namespace
 }  // namespace vantorel::base::json

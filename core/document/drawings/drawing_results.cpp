@@ -44,8 +44,7 @@ void write_state(base::json::Writer& w, const DrawingState& s) {
   base::json::Mapping<drawing::DrawingDocument>::write(w, s.document);
   w.key("sheets");
   w.begin_array();
-  for (const drawing::RenderedSheet& sheet : s.sheets)
-    w.value(base::json::parse(drawing::write_rendered_sheet_json(sheet)).value());
+  for (const drawing::RenderedSheet& sheet : s.sheets) drawing::write_rendered_sheet(w, sheet);
   w.end_array();
   w.key("views");
   w.begin_array();
@@ -105,7 +104,9 @@ std::string drawing_state_json(const DrawingState& state) {
 }
 
 base::json::Value drawing_state_value(const DrawingState& state) {
-  return base::json::parse(drawing_state_json(state)).value();
+  base::json::Writer w = base::json::Writer::value_builder();
+  write_state(w, state);
+  return std::move(w).value();
 }
 
 drawing::LayoutSources layout_sources(const DrawingSource& source) {

@@ -169,6 +169,10 @@ TEST(DrawingResults, StatesWriteTheirKeysInOrderAndDetailsShowTheirParentsProjec
   EXPECT_EQ(s.views[1].projection, s.views[0].projection);
 
   const std::string json = drawing_state_json(s);
+  // The tree the control methods answer with is the text's, built without
+  // writing and reading it.
+  ASSERT_FALSE(s.sheets.empty());
+  EXPECT_EQ(base::json::to_text(drawing_state_value(s)), base::json::to_text(base::json::parse(json).value()));
   EXPECT_EQ(top_level_keys(json), (std::vector<std::string>{"modelId", "revision", "dirty", "document", "sheets", "views",
                                                             "sourceModelId", "sourceRevision", "sourceKind", "warnings"}));
   EXPECT_NE(json.find("\"sourceKind\":\"part\""), std::string::npos);

@@ -118,8 +118,7 @@ std::string_view anchor_name(TextAnchor anchor) {
   return kNames[static_cast<std::size_t>(anchor)];
 }
 
-std::string write_rendered_sheet_json(const RenderedSheet& sheet) {
-  base::json::Writer w;
+void write_rendered_sheet(base::json::Writer& w, const RenderedSheet& sheet) {
   w.begin_object();
   w.key("id"), w.string(sheet.id);
   write_optional_member(w, "name", sheet.name);
@@ -143,6 +142,11 @@ std::string write_rendered_sheet_json(const RenderedSheet& sheet) {
   for (const std::string& warning : sheet.warnings) w.string(warning);
   w.end_array();
   w.end_object();
+}
+
+std::string write_rendered_sheet_json(const RenderedSheet& sheet) {
+  base::json::Writer w;
+  write_rendered_sheet(w, sheet);
   return std::move(w).text();
 }
 

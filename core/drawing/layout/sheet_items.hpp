@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/json/writer.hpp"
 #include "core/drawing/layout/plane_point.hpp"
 
 namespace vantorel::core::drawing {
@@ -108,6 +109,7 @@ struct RenderedSheet {
 };
 
 // The sheet as the interface and control clients receive it (compact).
+void write_rendered_sheet(base::json::Writer& w, const RenderedSheet& sheet);
 std::string write_rendered_sheet_json(const RenderedSheet& sheet);
 
 // State threaded through one sheet's layout: every appended item takes the
