@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <span>
 #include <shared_mutex>
 #include <thread>
 
+#include "base/codec/deflate.hpp"
 #include "base/json/json.hpp"
 #include "core/document/geometry_cache/part_cache.hpp"
 #include "core/regen/driver/regenerate_part.hpp"
@@ -195,17 +198,45 @@ TEST(PartOpening, ACachedSolidOtherThanTheFeaturesMakeIsReplacedAfterOpening) {
   const auto& ops = *real_kernel()->operations();
   const part::PartDocument doc = document();
   const regen::PartFiles none;
-  regen::RegenResult forged = regen::regenerate_part(ops, doc, {}, none);
+  const regen::RegenResult own = regen::regenerate_part(ops, doc, {}, none);
   const part::PartDocument block = part::read_part_document(
       base::json::parse(R"({"schema":"vantorel.part/1","name":"b","features":[)"
                         R"({"id":"s1","type":"sketch","plane":{"base":"XY"},"profiles":[{"kind":"rect","width":20,"height":20}]},)"
                         R"({"id":"e1","type":"extrude","sketch":"s1","distance":20}]})")
           .value())
                                        .value();
-  ASSERT_EQ(forged.bodies.size(), 1u);
-  forged.bodies[0].solid = regen::regenerate_part(ops, block, {}, none).bodies.at(0).solid;
-  const GeometryCacheBlob blob =
-      write_geometry_cache(ops, part_geometry_cache_key(api::kKernelName, doc, none), forged).value();
+  const regen::RegenResult other = regen::regenerate_part(ops, block, {}, none);
+  ASSERT_EQ(own.bodies.size(), 1u);
+  ASSERT_TRUE(own.bodies[0].mesh);
+
+  // The part's own cache, its payload taken apart after the header: the
+  // forged payload keeps that header, puts the block's body text in the
+  // body's place and stores the part's own display mesh beside it.
+  const std::string key = part_geometry_cache_key(api::kKernelName, doc, none);
+  const GeometryCacheBlob true_blob = write_geometry_cache(ops, key, own).value();
+  const std::vector<std::uint8_t> inflated = base::codec::inflate_raw(*true_blob.data, 1u << 26).value().bytes;
+  std::uint64_t header_bytes = 0;
+  std::memcpy(&header_bytes, inflated.data() + kGeometryCacheMagic.size(), 8);
+  std::vector<std::uint8_t> payload(inflated.begin(),
+                                    inflated.begin() + static_cast<std::ptrdiff_t>(kGeometryCacheMagic.size() + 8 + header_bytes));
+  const auto block_block = [&](std::span<const std::uint8_t> bytes) {
+    const std::uint64_t n = bytes.size();
+    const auto* p = reinterpret_cast<const std::uint8_t*>(&n);
+    payload.insert(payload.end(), p, p + 8);
+    payload.insert(payload.end(), bytes.begin(), bytes.end());
+  };
+  const std::string box_text = ops.serialize_body(other.bodies.at(0).solid).value();
+  block_block(std::span(reinterpret_cast<const std::uint8_t*>(box_text.data()), box_text.size()));
+  block_block(*own.bodies[0].mesh);
+  const GeometryCacheBlob blob{true_blob.key, std::make_shared<const std::vector<std::uint8_t>>(
+                                                  base::codec::deflate_raw(payload, 6).value())};
+
+  // What the opening shows from it matches the features' records and mesh:
+  // only the solid tells it apart.
+  const regen::RegenResult restored = read_geometry_cache(ops, api::kKernelName, doc, none, blob).value();
+  ASSERT_EQ(restored.bodies.size(), 1u);
+  EXPECT_EQ(*restored.bodies[0].mesh, *own.bodies[0].mesh);
+  EXPECT_TRUE(regen_results_match(restored, own));
 
   ModelStore store(real_kernel());
   const std::string id = open_part_file(store, doc, std::nullopt, false, {}, blob).value();
