@@ -10,6 +10,7 @@
 // (tolerance ladder, acceptance, exact seams) runs the workloads described
 // above BM_AdapterBoolean.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <tbb/task_arena.h>
 #include <unistd.h>
@@ -259,6 +260,34 @@ void BM_AdapterPlateMinus20Holes(benchmark::State& state) {
   state.counters["valid"] = solid && adapter::validity_check(*solid, {}).valid ? 1.0 : 0.0;
 }
 
+// Unit boxes 2 mm apart, each united with the body so far (the regeneration
+// of a part made of many separate boxes). Counters: seconds, the process's
+// peak resident megabytes after the row, and the shells of the result.
+void BM_AdapterDisjointBoxesUnited(benchmark::State& state) {
+  const auto count = static_cast<int>(state.range(0));
+  std::vector<adapter::ShapeHandle> boxes;
+  for (int k = 0; k < count; ++k)
+    boxes.push_back(workloads::box({3.0 * k, 0, 0}, {3.0 * k + 1.0, 1, 1}));
+  std::optional<adapter::ShapeHandle> result;
+  double seconds = 0.0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    result = boxes[0];
+    for (int k = 1; k < count && result; ++k) {
+      adapter::KernelResult<adapter::ShapeHandle> r =
+          adapter::boolean_operation(*result, boxes[static_cast<std::size_t>(k)], api::BooleanKind::Union);
+      result = r ? std::optional<adapter::ShapeHandle>(*r) : std::nullopt;
+    }
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  state.counters["seconds"] = seconds;
+  state.counters["peak_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  const topology::Solid* solid = result ? adapter::solid_from_shape(*result).value_or(nullptr) : nullptr;
+  state.counters["shells"] = solid ? static_cast<double>(solid->boundaries().size()) : -1.0;
+}
+
 // Two blocks with bicubic tops that cross each other; the answers are
 // checked by inclusion–exclusion, V(and) + V(or) = V(A) + V(B).
 void BM_SplineBlocksCross(benchmark::State& state) {
@@ -325,6 +354,8 @@ BENCHMARK(BM_AdapterPlateMinus20Holes)
     ->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+BENCHMARK(BM_AdapterDisjointBoxesUnited)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The trace switch is read once per process: the traced pass runs in a child.
 void traced_pass() {

@@ -6,6 +6,7 @@
 #include "base/number_text.hpp"
 #include "kernel/adapter/booleans/boolean_operation_impl.hpp"
 #include "kernel/adapter/booleans/coincident_faces.hpp"
+#include "kernel/adapter/booleans/disjoint_operands.hpp"
 #include "kernel/adapter/booleans/normalized_boolean.hpp"
 #include "kernel/adapter/guard.hpp"
 #include "kernel/topology/boolean_trace.hpp"
@@ -21,7 +22,14 @@ KernelResult<ShapeHandle> boolean_operation_with(const ShapeHandle& body, const 
   if (!b) return base::Err(b.error());
   const std::string_view label = api::boolean_label(kind);
   const auto start = std::chrono::steady_clock::now();
-  KernelResult<ShapeHandle> result = guarded(label, [&] {
+  // Operands that lie apart need neither the ladder nor the overlap check:
+  // no shell of one can reach a shell of the other.
+  bool apart = false;
+  KernelResult<ShapeHandle> result = guarded(label, [&]() -> KernelResult<ShapeHandle> {
+    if (std::optional<KernelResult<ShapeHandle>> quick = disjoint_boolean(**a, **b, kind)) {
+      apart = true;
+      return std::move(*quick);
+    }
     return normalized_boolean_with(**a, **b, kind, label, start, make_work);
   });
   if (!result) return result;
@@ -31,7 +39,7 @@ KernelResult<ShapeHandle> boolean_operation_with(const ShapeHandle& body, const 
     topology::ladder_trace_line("ADAPTER boolean " + std::string(label) + " total " +
                                 base::fixed_number(seconds, 3) + "s");
   }
-  if (kind != api::BooleanKind::Union) return result;
+  if (kind != api::BooleanKind::Union || apart) return result;
   const KernelResult<const topology::Solid*> united = solid_from_shape(*result);
   if (!united) return result;
   std::optional<std::string> detail = union_shell_overlap((*united)->boundaries());

@@ -15,6 +15,7 @@
 #include "base/panic.hpp"
 #include "kernel/adapter/bodies/body_text.hpp"
 #include "kernel/adapter/booleans/boolean_operation_impl.hpp"
+#include "kernel/adapter/booleans/disjoint_operands.hpp"
 #include "kernel/adapter/booleans/normalized_boolean.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/adapter/modeling/sphere.hpp"
@@ -75,6 +76,48 @@ TEST(BooleanOperation, RealBooleansGiveClosedValidOutwardBodiesOfTheExpectedVolu
     ASSERT_TRUE(mass) << c.name;
     EXPECT_NEAR(mass->volume, c.volume, 2e-4 * c.volume) << c.name;
   }
+}
+
+// Operands whose boxes lie apart are answered without the ladder: a union
+// keeps every piece as its own shell, a cut leaves the body; touching or
+// overlapping operands and intersections still take the full boolean.
+TEST(BooleanOperation, OperandsApartSkipTheFullBooleanAndKeepEveryPiece) {
+  const struct {
+    const char* name;
+    std::vector<ShapeHandle> pieces;  // united (or cut) one after another
+    BooleanKind kind;
+    std::uint64_t skipped;
+    std::size_t shells;
+    double volume;
+  } cases[] = {
+      {"six boxes 2 apart united",
+       {box({0, 0, 0}, {1, 1, 1}), box({3, 0, 0}, {4, 1, 1}), box({6, 0, 0}, {7, 1, 1}), box({9, 0, 0}, {10, 1, 1}),
+        box({0, 3, 0}, {1, 4, 1}), box({3, 3, 3}, {4, 4, 4})},
+       BooleanKind::Union, 5, 6, 6.0},
+      {"a tool beside the body", {box({0, 0, 0}, {2, 2, 2}), box({3, 0, 0}, {4, 1, 1})}, BooleanKind::Cut, 1, 1, 8.0},
+      {"boxes face to face", {box({0, 0, 0}, {2, 2, 2}), box({2, 0, 0}, {4, 2, 2})}, BooleanKind::Union, 0, 1, 16.0},
+      {"a box overlapping two apart",
+       {box({0, 0, 0}, {1, 1, 1}), box({3, 0, 0}, {4, 1, 1}), box({0.5, 0, 0}, {3.5, 1, 1})},
+       BooleanKind::Union, 1, 1, 4.0},
+  };
+  for (const auto& c : cases) {
+    const std::uint64_t before = disjoint_boolean_count();
+    ShapeHandle so_far = c.pieces[0];
+    for (std::size_t k = 1; k < c.pieces.size(); ++k) {
+      const KernelResult<ShapeHandle> r = boolean_operation(so_far, c.pieces[k], c.kind);
+      ASSERT_TRUE(r) << c.name << " " << k << ": " << r.error().message;
+      so_far = *r;
+    }
+    EXPECT_EQ(disjoint_boolean_count() - before, c.skipped) << c.name;
+    const Solid& s = *solid_from_shape(so_far).value();
+    EXPECT_EQ(s.boundaries().size(), c.shells) << c.name;
+    const ValidityReport report = validity_check(s, {});
+    EXPECT_TRUE(report.valid) << c.name << ": " << report.message.value_or("");
+    EXPECT_NEAR(mass_properties_operation(so_far)->volume, c.volume, 1e-6 * c.volume) << c.name;
+  }
+  const std::uint64_t before = disjoint_boolean_count();
+  EXPECT_FALSE(boolean_operation(box({0, 0, 0}, {1, 1, 1}), box({2, 0, 0}, {3, 1, 1}), BooleanKind::Intersect));
+  EXPECT_EQ(disjoint_boolean_count(), before);
 }
 
 // ---- results recorded from earlier builds
