@@ -4,8 +4,20 @@
 //   bom_3_levels   a bill of materials, indented, of 100 components of a
 //            sub-assembly holding a sub-assembly holding ten parts;
 //   export_stl_1m  the binary STL of one million triangles (bytes/s);
-//   export_3mf_1m  that STL converted to 3MF (bytes/s of STL read).
+//   export_3mf_1m  that STL converted to 3MF (bytes/s of STL read);
+//   nested/L  assembly files of ten components each nested L deep over one
+//            box part (10^L boxes; L = 4, 5, 6) opened through the component
+//            loader on a new store: seconds, the process's peak resident
+//            megabytes after the row, the bodies its sub-assemblies copied and
+//            the components refused (an opening past its bound).
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include <memory>
 #include <string>
@@ -14,7 +26,9 @@
 #include "core/assembly/bom/bill_of_materials.hpp"
 #include "core/assembly/interference/interference_check.hpp"
 #include "core/document/export/model_export.hpp"
+#include "core/document/loading/component_loader.hpp"
 #include "core/exchange/mesh/mesh_export.hpp"
+#include "kernel/adapter/kernel_object.hpp"
 
 namespace {
 
@@ -137,5 +151,71 @@ void export_3mf_1m(benchmark::State& state) {
 BENCHMARK(export_3mf_1m)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace nested {
+
+namespace fs = std::filesystem;
+namespace doc = vantorel::core::document;
+
+// a1 holds ten boxes, a<k> ten instances of a<k−1>, in a temporary folder.
+struct Files {
+  fs::path folder;
+  explicit Files(int levels) {
+    char pattern[] = "/tmp/vantorel-nested-bench-XXXXXX";
+    folder = ::mkdtemp(pattern);
+    std::ofstream(folder / "box.vtpt")
+        << R"({"schema":"vantorel.part/1","name":"box","units":"mm","features":[)"
+        << R"({"id":"f1","type":"box","size":[1,1,1],"corner":[0,0,0]}]})";
+    for (int k = 1; k <= levels; ++k) std::ofstream(folder / level_name(k)) << level(k);
+  }
+  ~Files() { fs::remove_all(folder); }
+  static std::string level_name(int k) { return "a" + std::to_string(k) + ".vtasm"; }
+  static std::string level(int k) {
+    const std::string source = k == 1 ? "box.vtpt" : level_name(k - 1);
+    const double pitch = 2.0 * std::pow(10.0, k - 1);
+    std::string components;
+    for (int i = 0; i < 10; ++i) {
+      components += (i ? "," : "") + std::string(R"({"id":"c)") + std::to_string(i) +
+                    R"(","source":{"path":")" + source + R"("},"transform":{"position":[)" +
+                    std::to_string(pitch * i) + ",0,0]}}";
+    }
+    return R"({"schema":"vantorel.assembly/1","name":"a)" + std::to_string(k) +
+           R"(","units":"mm","components":[)" + components + "]}";
+  }
+};
+
+void run(benchmark::State& state) {
+  const int levels = static_cast<int>(state.range(0));
+  const Files files(levels);
+  const auto document = assembly::AssemblyDocument::deserialize(Files::level(levels)).value();
+  const std::shared_ptr<const vantorel::kernel::api::Kernel> kernel = vantorel::kernel::adapter::make_kernel();
+  double seconds = 0.0, refused = 0.0, copied = 0.0;
+  for (auto _ : state) {
+    auto store = std::make_shared<doc::ModelStore>(kernel);
+    auto opening = std::make_shared<doc::OpeningBudget>();
+    const auto start = std::chrono::steady_clock::now();
+    auto result = doc::regenerate_assembly_guarded(*store, document, files.folder, std::nullopt,
+                                                   doc::kFlattenTriangleBudget, opening);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!result) {
+      state.SkipWithError(result.error().c_str());
+      return;
+    }
+    refused = 0.0;
+    for (const auto& c : result->components)
+      if (c.state != assembly::refs::ComponentLoadState::kOk) ++refused;
+    copied = static_cast<double>(opening->bodies());
+  }
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  state.counters["seconds"] = seconds;
+  state.counters["peak_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  state.counters["copied_bodies"] = copied;
+  state.counters["refused"] = refused;
+}
+
+}  // namespace nested
+
+BENCHMARK(nested::run)->Name("nested")->Arg(4)->Arg(5)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -169,6 +169,12 @@ kernel::core::Matrix4 placement_matrix4(const assembly::solver::Pose& p) {
                                           {r[2], r[5], r[8], 0}, {t.x, t.y, t.z, 1});
 }
 
+std::uint64_t mesh_bytes(const kernel::meshing::DisplayMesh& m) {
+  return sizeof(float) * (m.positions.size() + m.normals.size() + m.edge_points.size()) +
+         sizeof(std::uint32_t) * (m.indices.size() + m.face_ids.size() + m.edge_ids.size() +
+                                  2 * (m.face_ranges.size() + m.edge_ranges.size()));
+}
+
 kernel::meshing::DisplayMesh placed_mesh(const kernel::meshing::DisplayMesh& mesh,
                                          const assembly::solver::Pose& p) {
   kernel::meshing::DisplayMesh out = mesh;
@@ -195,8 +201,10 @@ base::Result<RoadOutcome, std::string> sub_assembly_road(const ComponentLoadCont
     return Err(text + ": " + valid.error());
   const std::optional<fs::path> sub_base =
       sub.path.has_parent_path() ? std::optional<fs::path>(sub.path.parent_path()) : std::nullopt;
+  const std::shared_ptr<OpeningBudget> opening =
+      context.opening ? context.opening : std::make_shared<OpeningBudget>();
   auto result = regenerate_assembly_guarded(context.store, document, sub_base, std::nullopt,
-                                            context.flatten_triangle_budget);
+                                            context.flatten_triangle_budget, opening);
   if (!result) return Err(text + ": " + result.error());
 
   RoadOutcome out;
@@ -212,15 +220,23 @@ base::Result<RoadOutcome, std::string> sub_assembly_road(const ComponentLoadCont
 
   // Count what flattening copies before copying anything.
   std::uint64_t triangles = 0;
+  std::uint64_t bodies = 0;
+  std::uint64_t bytes = 0;
   for (const auto& c : result->components) {
     if (c.state != assembly::refs::ComponentLoadState::kOk || !c.source) continue;
-    for (const SourceBody& b : c.source->bodies) triangles += b.mesh->indices.size() / 3;
+    for (const SourceBody& b : c.source->bodies) {
+      triangles += b.mesh->indices.size() / 3;
+      ++bodies;
+      bytes += mesh_bytes(*b.mesh) + (b.kdm ? b.kdm->size() : 0);
+    }
   }
   if (triangles > context.flatten_triangle_budget) {
     return Err("sub-assembly '" + name + "' has " + std::to_string(triangles) +
                " triangles, more than the " + std::to_string(context.flatten_triangle_budget) +
                " a sub-assembly may hold");
   }
+  if (std::optional<std::string> over = opening->charge(bodies, triangles, bytes))
+    return Err("sub-assembly '" + name + "': " + *over);
 
   const kernel::api::KernelOperations* ops = context.store.kernel()->operations();
   for (const auto& c : result->components) {
@@ -259,6 +275,24 @@ base::Result<RoadOutcome, std::string> sub_assembly_road(const ComponentLoadCont
 }
 
 }  // namespace
+
+std::optional<std::string> OpeningBudget::charge(std::uint64_t bodies, std::uint64_t triangles,
+                                                 std::uint64_t bytes) {
+  const std::uint64_t b = bodies_.fetch_add(bodies) + bodies;
+  const std::uint64_t t = triangles_.fetch_add(triangles) + triangles;
+  const std::uint64_t m = bytes_.fetch_add(bytes) + bytes;
+  const auto refuse = [&](std::uint64_t count, std::uint64_t limit, const char* what) {
+    bodies_.fetch_sub(bodies);
+    triangles_.fetch_sub(triangles);
+    bytes_.fetch_sub(bytes);
+    return "opening the assembly would copy " + std::to_string(count) + " " + what +
+           " into sub-assemblies, more than the " + std::to_string(limit) + " one opening may hold";
+  };
+  if (b > limits_.bodies) return refuse(b, limits_.bodies, "bodies");
+  if (t > limits_.triangles) return refuse(t, limits_.triangles, "triangles");
+  if (m > limits_.bytes) return refuse(m, limits_.bytes, "bytes of meshes");
+  return std::nullopt;
+}
 
 LoadOutcome load_component_source(const ComponentLoadContext& context,
                                   const assembly::ComponentSource& source) {
@@ -305,12 +339,13 @@ assembly::regen::ComponentLoader component_loader(ComponentLoadContext context) 
 base::Result<assembly::regen::AssemblyRegenResult, std::string> regenerate_assembly_guarded(
     ModelStore& store, const assembly::AssemblyDocument& document,
     const std::optional<fs::path>& folder, const std::optional<assembly::regen::AssemblyDrag>& drag,
-    std::uint64_t flatten_triangle_budget) {
+    std::uint64_t flatten_triangle_budget, std::shared_ptr<OpeningBudget> opening) {
+  if (!opening) opening = std::make_shared<OpeningBudget>();
   std::optional<base::Result<assembly::regen::AssemblyRegenResult, std::string>> result;
   try {
     result = assembly::regen::regenerate_assembly(
-        *store.kernel(), document, component_loader({store, folder, flatten_triangle_budget}),
-        drag);
+        *store.kernel(), document,
+        component_loader({store, folder, flatten_triangle_budget, std::move(opening)}), drag);
   } catch (const kernel::Cancelled&) {
     result =
         Err(std::string("the operation was cancelled before it committed; nothing was changed"));

@@ -10,8 +10,10 @@
 // regenerated; two threads loading one key both load and the first
 // insertion wins. Nested sub-assemblies run their own parallel loaders,
 // which share the process-wide budget of worker threads.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -30,12 +32,54 @@ inline constexpr double kImportMeshTolerance = 0.05;  // mm
 // million) fit with room to spare.
 inline constexpr std::uint64_t kFlattenTriangleBudget = 32'000'000;
 
+// What one opening may copy into flattened sub-assemblies, summed over every
+// level of nesting: nested files of a few kilobytes each multiply their
+// components level by level, so only a bound on the whole opening keeps it
+// within time and memory. A copied body costs about 30 KB (its placed
+// solid, mesh and mesh buffer), so 20,000 of them stay well below 1 GB.
+inline constexpr std::uint64_t kOpeningBodyBudget = 20'000;
+inline constexpr std::uint64_t kOpeningTriangleBudget = 8'000'000;
+// Bytes of copied meshes and mesh buffers.
+inline constexpr std::uint64_t kOpeningMeshByteBudget = 512ull << 20;
+
+struct OpeningLimits {
+  std::uint64_t bodies = kOpeningBodyBudget;
+  std::uint64_t triangles = kOpeningTriangleBudget;
+  std::uint64_t bytes = kOpeningMeshByteBudget;
+};
+
+// The running count of one opening, shared by the loaders of every level
+// (and their threads).
+class OpeningBudget {
+ public:
+  explicit OpeningBudget(OpeningLimits limits = {}) : limits_(limits) {}
+
+  // Takes what one flattening copies; when the opening would pass a limit,
+  // nothing is taken and the answer is the sentence naming the count:
+  // "opening the assembly would copy <n> bodies into sub-assemblies, more
+  // than the <limit> one opening may hold" (or "triangles", or "bytes of
+  // meshes").
+  std::optional<std::string> charge(std::uint64_t bodies, std::uint64_t triangles, std::uint64_t bytes);
+
+  std::uint64_t bodies() const { return bodies_.load(); }
+  std::uint64_t bytes() const { return bytes_.load(); }
+
+ private:
+  OpeningLimits limits_;
+  std::atomic<std::uint64_t> bodies_{0};
+  std::atomic<std::uint64_t> triangles_{0};
+  std::atomic<std::uint64_t> bytes_{0};
+};
+
 struct ComponentLoadContext {
   ModelStore& store;
   // The folder of the assembly file whose components load; none for an
   // assembly never saved.
   std::optional<std::filesystem::path> base;
   std::uint64_t flatten_triangle_budget = kFlattenTriangleBudget;
+  // The opening this load belongs to; none: a load of its own, with the
+  // default limits.
+  std::shared_ptr<OpeningBudget> opening;
 };
 
 assembly::regen::LoadOutcome load_component_source(const ComponentLoadContext& context,
@@ -44,7 +88,8 @@ assembly::regen::LoadOutcome load_component_source(const ComponentLoadContext& c
 // load_component_source bound to a copy of the context.
 assembly::regen::ComponentLoader component_loader(ComponentLoadContext context);
 
-// regenerate_assembly on the calling thread with a loader over the store:
+// regenerate_assembly on the calling thread with a loader over the store
+// (its sub-assemblies charge `opening`, a fresh budget when none is given):
 // a crash becomes "assembly regeneration crashed: <text>", a cancellation
 // "the operation was cancelled before it committed; nothing was changed".
 // Afterwards queued checks go to the store's verifier (started when none
@@ -56,6 +101,7 @@ base::Result<assembly::regen::AssemblyRegenResult, std::string> regenerate_assem
     ModelStore& store, const assembly::AssemblyDocument& document,
     const std::optional<std::filesystem::path>& folder,
     const std::optional<assembly::regen::AssemblyDrag>& drag,
-    std::uint64_t flatten_triangle_budget = kFlattenTriangleBudget);
+    std::uint64_t flatten_triangle_budget = kFlattenTriangleBudget,
+    std::shared_ptr<OpeningBudget> opening = nullptr);
 
 }  // namespace vantorel::core::document

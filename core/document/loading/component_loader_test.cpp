@@ -181,6 +181,92 @@ TEST(LoadComponentSource, SubAssemblyRefusals) {
             std::string::npos);
 }
 
+
+// Three nested levels of three components each copy 3 + 9 + 27 bodies: the
+// bound holds over the whole opening, not per sub-assembly, and a refused
+// level is neither cached nor half built.
+TEST(LoadComponentSource, NestedSubAssembliesAreBoundedOverTheWholeOpening) {
+  const auto three = [](const std::string& name, const std::string& path) {
+    std::string components;
+    for (int i = 0; i < 3; ++i) {
+      components += (i > 0 ? "," : "") + path_component("c" + std::to_string(i), path,
+                                                          R"(,"transform":{"position":[)" +
+                                                              std::to_string(40 * i) + R"(,0,0]})");
+    }
+    return assembly_of(name, components);
+  };
+  const std::uint64_t roomy = 1ull << 40;
+  // The bytes l1 and l2 copy, so that the byte bound falls inside l3.
+  std::uint64_t two_levels = 0;
+  {
+    Loading l;
+    l.temp.write("block.vtpt", box_part("block"));
+    l.temp.write("l1.vtasm", three("l1", "block.vtpt"));
+    l.temp.write("l2.vtasm", three("l2", "l1.vtasm"));
+    ComponentLoadContext context = l.context();
+    context.opening = std::make_shared<OpeningBudget>();
+    ASSERT_TRUE(load_component_source(context, ComponentSource::of_path("l2.vtasm")));
+    two_levels = context.opening->bytes();
+    ASSERT_GT(two_levels, 0u);
+  }
+  const std::string byte_limit = std::to_string(2 * two_levels);
+  const std::string byte_ending =
+      " bytes of meshes into sub-assemblies, more than the " + byte_limit + " one opening may hold";
+  const struct {
+    OpeningLimits limits;
+    std::string ending;
+  } rows[] = {
+      {{30, roomy, roomy}, " bodies into sub-assemblies, more than the 30 one opening may hold"},
+      {{roomy, 400, roomy}, " triangles into sub-assemblies, more than the 400 one opening may hold"},
+      {{roomy, roomy, 2 * two_levels}, byte_ending},
+  };
+  for (const auto& row : rows) {
+    Loading l;
+    l.temp.write("block.vtpt", box_part("block"));
+    l.temp.write("l1.vtasm", three("l1", "block.vtpt"));
+    l.temp.write("l2.vtasm", three("l2", "l1.vtasm"));
+    l.temp.write("l3.vtasm", three("l3", "l2.vtasm"));
+    ComponentLoadContext bounded = l.context();
+    bounded.opening = std::make_shared<OpeningBudget>(row.limits);
+    auto refused = load_component_source(bounded, ComponentSource::of_path("l3.vtasm"));
+    ASSERT_FALSE(refused) << row.ending;
+    const std::string& text = refused.error();
+    EXPECT_EQ(text.rfind("sub-assembly 'l3': opening the assembly would copy ", 0), 0u) << text;
+    EXPECT_TRUE(text.size() >= row.ending.size() &&
+                text.compare(text.size() - row.ending.size(), std::string::npos, row.ending) == 0)
+        << text;
+    EXPECT_EQ(bounded.opening->bodies(), 12u);  // l1 and l2 were taken, l3 was not
+    // The refused level was not cached: with room it loads in full.
+    auto loaded = l.load(ComponentSource::of_path("l3.vtasm"));
+    ASSERT_TRUE(loaded) << loaded.error();
+    EXPECT_EQ((*loaded)->bodies.size(), 27u);
+  }
+  Loading l;
+  l.temp.write("block.vtpt", box_part("block"));
+  l.temp.write("l1.vtasm", three("l1", "block.vtpt"));
+  ComponentLoadContext bounded = l.context();
+  bounded.opening = std::make_shared<OpeningBudget>(OpeningLimits{30, roomy, roomy});
+  auto refused = load_component_source(bounded, ComponentSource::of_path("l1.vtasm"));
+  ASSERT_TRUE(refused) << refused.error();
+  EXPECT_EQ(bounded.opening->bodies(), 3u);
+}
+
+// Two instances of one source hold one loaded source and one set of bodies.
+TEST(LoadComponentSource, InstancesOfOneSubAssemblyShareItsBodies) {
+  Loading l;
+  l.temp.write("block.vtpt", box_part("block"));
+  l.temp.write("pair.vtasm", assembly_of("pair", path_component("c1", "block.vtpt") + "," +
+                                                     path_component("c2", "block.vtpt",
+                                                                    R"(,"transform":{"position":[20,0,0]})")));
+  const AssemblyRegenResult r = l.regenerate(assembly_of(
+      "top", path_component("p1", "pair.vtasm") + "," +
+                 path_component("p2", "pair.vtasm", R"(,"transform":{"position":[0,50,0]})")));
+  ASSERT_EQ(r.components.size(), 2u);
+  ASSERT_TRUE(r.components[0].source);
+  EXPECT_EQ(r.components[0].source, r.components[1].source);
+  EXPECT_EQ(r.components[0].source->bodies.size(), 2u);
+  EXPECT_EQ(r.components[0].source->bodies[0].mesh, r.components[1].source->bodies[0].mesh);
+}
 }  // namespace
 }  // namespace vantorel::core::document
 
