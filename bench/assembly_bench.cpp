@@ -9,7 +9,10 @@
 //            box part (10^L boxes; L = 4, 5, 6) opened through the component
 //            loader on a new store: seconds, the process's peak resident
 //            megabytes after the row, the bodies its sub-assemblies copied and
-//            the components refused (an opening past its bound).
+//            the components refused (an opening past its bound);
+//   unmated/N  one assembly file of N instances of a box part without mates
+//            (N = 1000, 4000, 10000) opened the same way: seconds and peak
+//            resident megabytes.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -214,8 +217,40 @@ void run(benchmark::State& state) {
   state.counters["refused"] = refused;
 }
 
+void run_unmated(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const Files files(0);
+  std::string components;
+  for (int i = 0; i < count; ++i) {
+    components += (i ? "," : "") + std::string(R"({"id":"c)") + std::to_string(i) +
+                  R"(","source":{"path":"box.vtpt"},"transform":{"position":[)" + std::to_string(2 * (i % 100)) +
+                  "," + std::to_string(2 * (i / 100)) + ",0]}}";
+  }
+  const auto document = assembly::AssemblyDocument::deserialize(
+                            R"({"schema":"vantorel.assembly/1","name":"field","units":"mm","components":[)" +
+                            components + "]}")
+                            .value();
+  const std::shared_ptr<const vantorel::kernel::api::Kernel> kernel = vantorel::kernel::adapter::make_kernel();
+  double seconds = 0.0;
+  for (auto _ : state) {
+    auto store = std::make_shared<doc::ModelStore>(kernel);
+    const auto start = std::chrono::steady_clock::now();
+    auto result = doc::regenerate_assembly_guarded(*store, document, files.folder, std::nullopt);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!result) {
+      state.SkipWithError(result.error().c_str());
+      return;
+    }
+  }
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  state.counters["seconds"] = seconds;
+  state.counters["peak_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
 }  // namespace nested
 
+BENCHMARK(nested::run_unmated)->Name("unmated")->Arg(1000)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(nested::run)->Name("nested")->Arg(4)->Arg(5)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();
