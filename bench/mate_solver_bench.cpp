@@ -7,7 +7,10 @@
 //   unmated/N   N free cubes in a row without a mate (N = 1000, 4000,
 //               10000): nothing to solve, only the diagnosis;
 //   distance/N  a fixed cube and a free one held by N parallel-plane
-//               distance mates of one value (N = 250, 1000, 4000).
+//               distance mates of one value (N = 250, 1000, 4000);
+//   pairs/N     N fixed cubes each with a free cube stacked on it by three
+//               face coincidences, started off and turned (N = 100, 400,
+//               1000): groups that no mate ties together.
 // Counters: iterations, dof, the largest residual (mm), conflicting mates,
 // and the process's peak resident megabytes after the row.
 #include <benchmark/benchmark.h>
@@ -85,6 +88,30 @@ solver::MateProblem distances(int count) {
   return problem;
 }
 
+solver::MateProblem pairs(int count) {
+  solver::MateProblem problem;
+  problem.scale = std::hypot(30.0 * count, 10.0, 20.0);
+  for (int i = 0; i < count; ++i) {
+    const double x = 30.0 * i;
+    const double e = 0.4 * std::sin(i + 1);
+    const auto base = problem.components.size();
+    problem.components.push_back({"b" + std::to_string(i), solver::Pose{solver::kIdentityRotation, {x, 0, 0}},
+                                  {5, 5, 5}, true});
+    problem.components.push_back({"t" + std::to_string(i),
+                                  solver::Pose{solver::rotation_from_vector({0.02 * e, -0.03 * e, 0.05 * e}),
+                                               {x + e, -e, 10.0 + 2.0 * e}},
+                                  {5, 5, 5}, false});
+    const std::string n = std::to_string(i);
+    problem.constraints.push_back(
+        coincident("top" + n, base, plane({0, 0, 10}, {0, 0, 1}), base + 1, plane({}, {0, 0, -1}), false));
+    problem.constraints.push_back(
+        coincident("left" + n, base, plane({}, {-1, 0, 0}), base + 1, plane({}, {-1, 0, 0}), true));
+    problem.constraints.push_back(
+        coincident("front" + n, base, plane({}, {0, -1, 0}), base + 1, plane({}, {0, -1, 0}), true));
+  }
+  return problem;
+}
+
 void run_problem(benchmark::State& state, const solver::MateProblem& problem) {
   solver::MateSolution solution;
   for (auto _ : state) {
@@ -104,6 +131,7 @@ void run_problem(benchmark::State& state, const solver::MateProblem& problem) {
 void BM_Stack(benchmark::State& state) { run_problem(state, stack(static_cast<int>(state.range(0)), false)); }
 void BM_Conflict(benchmark::State& state) { run_problem(state, stack(static_cast<int>(state.range(0)), true)); }
 void BM_Unmated(benchmark::State& state) { run_problem(state, unmated(static_cast<int>(state.range(0)))); }
+void BM_Pairs(benchmark::State& state) { run_problem(state, pairs(static_cast<int>(state.range(0)))); }
 void BM_Distances(benchmark::State& state) { run_problem(state, distances(static_cast<int>(state.range(0)))); }
 
 }  // namespace
@@ -111,6 +139,7 @@ void BM_Distances(benchmark::State& state) { run_problem(state, distances(static
 BENCHMARK(BM_Stack)->Name("stack")->Arg(10)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Conflict)->Name("conflict")->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Unmated)->Name("unmated")->Arg(1000)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pairs)->Name("pairs")->Arg(100)->Arg(400)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Distances)->Name("distance")->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

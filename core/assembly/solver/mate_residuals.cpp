@@ -224,7 +224,7 @@ Rows constraint_rows(const Evaluation& e, const MateConstraint& constraint) {
 }
 
 // The components a constraint names, each once, in the order named.
-std::vector<std::size_t> named_components(const MateConstraint& constraint) {
+std::vector<std::size_t> named_components_of(const MateConstraint& constraint) {
   std::vector<std::size_t> out;
   const auto add = [&](std::size_t index) {
     if (std::find(out.begin(), out.end(), index) == out.end()) out.push_back(index);
@@ -330,7 +330,7 @@ JacobianSet residual_jacobian(const MateProblem& problem, const std::vector<Pose
   for (std::size_t b = 0; b < blocks.size(); ++b) {
     if (blocks[b].constraint >= 0) {
       const MateConstraint& c = problem.constraints[static_cast<std::size_t>(blocks[b].constraint)];
-      for (const std::size_t index : named_components(c)) naming.emplace_back(index, b);
+      for (const std::size_t index : named_components_of(c)) naming.emplace_back(index, b);
     } else {
       naming.emplace_back((*drag.targets)[blocks[b].target].component, b);
     }
@@ -387,6 +387,10 @@ JacobianSet residual_jacobian(const MateProblem& problem, const std::vector<Pose
 
 std::uint64_t jacobian_block_evaluations() { return jacobian_evaluations; }
 
+std::vector<std::size_t> constraint_components(const MateConstraint& constraint) {
+  return named_components_of(constraint);
+}
+
 std::vector<Pose> apply_pose_step(const MateProblem& problem, const std::vector<Pose>& poses,
                                   const std::vector<std::size_t>& free, const std::vector<double>& step) {
   if (step.size() != 6 * free.size()) base::panic("a pose step needs 6 entries per free component");
@@ -408,7 +412,7 @@ std::vector<std::size_t> moving_components(const MateProblem& problem, const Act
   std::vector<bool> named(problem.components.size(), false);
   for (std::size_t i = 0; i < problem.constraints.size() && i < mask.size(); ++i) {
     if (!mask[i]) continue;
-    for (const std::size_t index : named_components(problem.constraints[i])) {
+    for (const std::size_t index : named_components_of(problem.constraints[i])) {
       if (index < named.size()) named[index] = true;
     }
   }

@@ -43,6 +43,10 @@ std::vector<Pose> apply_pose_step(const MateProblem& problem, const std::vector<
 // The ascending indices of the components that are not fixed.
 std::vector<std::size_t> free_components(const std::vector<SolverComponent>& components);
 
+// The components a constraint names (a, b and, where it has them, c and d),
+// each once, in that order.
+std::vector<std::size_t> constraint_components(const MateConstraint& constraint);
+
 // The ascending indices of the free components that an active constraint or
 // a drag target names: the only ones a solve moves. The others have no rows
 // and keep their placements exactly.

@@ -203,6 +203,24 @@ std::string joined(const std::vector<std::string>& labels) {
   return out;
 }
 
+// The status and message of a solution from its other fields.
+void describe(MateSolution& out) {
+  if (!out.solved) {
+    out.status = MateSolveStatus::kFailed;
+    out.message = "the mates cannot be satisfied (max error " + base::fixed_number(out.max_residual, 3) +
+                  " mm); components keep their positions";
+  } else if (!out.conflicting.empty()) {
+    out.status = MateSolveStatus::kOverConstrained;
+    out.message = "conflicting mates: " + joined(out.conflicting) + " (left out; change or remove them)";
+  } else if (!out.redundant.empty()) {
+    out.status = MateSolveStatus::kOverConstrained;
+    out.message = "redundant mates: " + joined(out.redundant) + " (satisfied, but they over-define the assembly)";
+  } else {
+    out.status = out.dof > 0 ? MateSolveStatus::kUnderConstrained : MateSolveStatus::kFullyConstrained;
+  }
+}
+
+
 void diagnose(const MateProblem& problem, const SearchResult& search, MateSolution& out) {
   const double tol = kSatisfiedResidual * problem.scale;
   const std::vector<std::size_t> free = free_components(problem.components);
@@ -284,31 +302,11 @@ void diagnose(const MateProblem& problem, const SearchResult& search, MateSoluti
   }
   out.redundant = constraint_labels(problem, redundant);
   out.conflicting = constraint_labels(problem, search.conflicting);
-
   out.solved = search.satisfied;
-  if (!out.solved) {
-    out.status = MateSolveStatus::kFailed;
-    out.message = "the mates cannot be satisfied (max error " + base::fixed_number(out.max_residual, 3) +
-                  " mm); components keep their positions";
-  } else if (!out.conflicting.empty()) {
-    out.status = MateSolveStatus::kOverConstrained;
-    out.message = "conflicting mates: " + joined(out.conflicting) + " (left out; change or remove them)";
-  } else if (!out.redundant.empty()) {
-    out.status = MateSolveStatus::kOverConstrained;
-    out.message = "redundant mates: " + joined(out.redundant) + " (satisfied, but they over-define the assembly)";
-  } else {
-    out.status = out.dof > 0 ? MateSolveStatus::kUnderConstrained : MateSolveStatus::kFullyConstrained;
-  }
+  describe(out);
 }
 
-}  // namespace
-
-const char* mate_solve_status_name(MateSolveStatus status) {
-  static constexpr const char* kNames[] = {"fully_constrained", "under_constrained", "over_constrained", "failed"};
-  return kNames[static_cast<int>(status)];
-}
-
-MateSolution solve_mates(const MateProblem& problem, const std::optional<DragTarget>& drag) {
+MateSolution solve_jointly(const MateProblem& problem, const std::optional<DragTarget>& drag) {
   std::vector<Pose> start;
   for (const SolverComponent& c : problem.components) start.push_back(c.pose);
   const ActiveMask full = full_mask(problem);
@@ -326,6 +324,163 @@ MateSolution solve_mates(const MateProblem& problem, const std::optional<DragTar
   }
   out.iterations = search.iterations;
   diagnose(problem, search, out);
+  return out;
+}
+
+// Free components tied together by mates, directly or through other free
+// components (fixed ones tie nothing): each group with the ascending
+// indices of its mates. None when the split does not apply: a mate that
+// names no free component or a component out of range, or a drag on a free
+// component that no mate names.
+std::optional<std::vector<std::vector<std::size_t>>> mate_groups(const MateProblem& problem,
+                                                                 const std::optional<DragTarget>& drag) {
+  const std::size_t n = problem.components.size();
+  std::vector<std::size_t> parent(n);
+  for (std::size_t i = 0; i < n; ++i) parent[i] = i;
+  const auto root = [&](std::size_t i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+  };
+  std::vector<std::size_t> anchor(problem.constraints.size());
+  std::vector<bool> named(n, false);
+  for (std::size_t c = 0; c < problem.constraints.size(); ++c) {
+    std::optional<std::size_t> first;
+    for (const std::size_t index : constraint_components(problem.constraints[c])) {
+      if (index >= n) return std::nullopt;
+      if (problem.components[index].fixed) continue;
+      named[index] = true;
+      if (!first) {
+        first = index;
+      } else {
+        parent[root(index)] = root(*first);
+      }
+    }
+    if (!first) return std::nullopt;
+    anchor[c] = *first;
+  }
+  if (drag && drag->component < n && !problem.components[drag->component].fixed && !named[drag->component]) {
+    return std::nullopt;
+  }
+  std::vector<std::vector<std::size_t>> groups;
+  std::vector<std::size_t> group_of(n, n);
+  for (std::size_t c = 0; c < problem.constraints.size(); ++c) {
+    const std::size_t r = root(anchor[c]);
+    if (group_of[r] == n) {
+      group_of[r] = groups.size();
+      groups.emplace_back();
+    }
+    groups[group_of[r]].push_back(c);
+  }
+  return groups;
+}
+
+// The problem of one group: the components its mates name, in ascending
+// index, and its mates with their indices renumbered. `members` receives
+// the original index of each component kept.
+MateProblem group_problem(const MateProblem& problem, const std::vector<std::size_t>& constraints,
+                          std::vector<std::size_t>& members) {
+  members.clear();
+  for (const std::size_t c : constraints) {
+    for (const std::size_t index : constraint_components(problem.constraints[c])) members.push_back(index);
+  }
+  std::sort(members.begin(), members.end());
+  members.erase(std::unique(members.begin(), members.end()), members.end());
+  const auto local = [&](std::size_t index) {
+    return static_cast<std::size_t>(std::lower_bound(members.begin(), members.end(), index) - members.begin());
+  };
+  MateProblem out;
+  out.scale = problem.scale;
+  for (const std::size_t index : members) out.components.push_back(problem.components[index]);
+  for (const std::size_t c : constraints) {
+    MateConstraint copy = problem.constraints[c];
+    std::visit(
+        [&](auto& k) {
+          k.a = local(k.a);
+          k.b = local(k.b);
+          if constexpr (requires { k.c; }) k.c = local(k.c);
+          if constexpr (requires { k.d; }) k.d = local(k.d);
+        },
+        copy.kind);
+    out.constraints.push_back(std::move(copy));
+  }
+  return out;
+}
+
+}  // namespace
+
+const char* mate_solve_status_name(MateSolveStatus status) {
+  static constexpr const char* kNames[] = {"fully_constrained", "under_constrained", "over_constrained", "failed"};
+  return kNames[static_cast<int>(status)];
+}
+
+// Groups of components that no mate ties together are solved one by one:
+// each solve and its dense normal equations grow with its own group only.
+// One group, or a split that does not apply, is solved as a whole; so is
+// a problem where some group cannot be satisfied, since a failed solve
+// leaves every component where it was.
+MateSolution solve_mates(const MateProblem& problem, const std::optional<DragTarget>& drag) {
+  const std::optional<std::vector<std::vector<std::size_t>>> groups = mate_groups(problem, drag);
+  if (!groups || groups->size() <= 1) return solve_jointly(problem, drag);
+
+  MateSolution out;
+  for (const SolverComponent& c : problem.components) out.poses.push_back(c.pose);
+  out.solved = true;
+  out.mate_errors.assign(problem.constraints.size(), MateResidualRecord{});
+  out.component_dof.assign(problem.components.size(), 0);
+  for (std::size_t i = 0; i < problem.components.size(); ++i) {
+    if (!problem.components[i].fixed) out.component_dof[i] = 6;
+  }
+  std::vector<std::size_t> redundant;
+  std::vector<std::size_t> conflicting;
+  std::vector<std::size_t> members;
+  std::size_t grouped = 0;
+  for (const std::vector<std::size_t>& constraints : *groups) {
+    const MateProblem sub = group_problem(problem, constraints, members);
+    std::optional<DragTarget> sub_drag;
+    if (drag) {
+      const auto at = std::lower_bound(members.begin(), members.end(), drag->component);
+      if (at != members.end() && *at == drag->component) {
+        sub_drag = *drag;
+        sub_drag->component = static_cast<std::size_t>(at - members.begin());
+      }
+    }
+    const MateSolution s = solve_jointly(sub, sub_drag);
+    if (!s.solved) return solve_jointly(problem, drag);
+    out.iterations += s.iterations;
+    out.max_residual = std::max(out.max_residual, s.max_residual);
+    for (std::size_t k = 0; k < members.size(); ++k) {
+      if (problem.components[members[k]].fixed) continue;
+      out.poses[members[k]] = s.poses[k];
+      out.component_dof[members[k]] = s.component_dof[k];
+    }
+    for (std::size_t i = 0; i < constraints.size(); ++i) {
+      out.mate_errors[constraints[i]] = s.mate_errors[i];
+      if (s.mate_errors[i].redundant) redundant.push_back(constraints[i]);
+    }
+    // In the order the group's search found them.
+    for (const std::string& label : s.conflicting) {
+      for (std::size_t i = 0; i < constraints.size(); ++i) {
+        if (s.mate_errors[i].conflicting && sub.constraints[i].label == label &&
+            std::find(conflicting.begin(), conflicting.end(), constraints[i]) == conflicting.end()) {
+          conflicting.push_back(constraints[i]);
+          break;
+        }
+      }
+    }
+    std::size_t free_members = 0;
+    for (const std::size_t index : members) free_members += problem.components[index].fixed ? 0 : 1;
+    out.dof += s.dof;
+    grouped += free_members;
+  }
+  std::sort(redundant.begin(), redundant.end());
+  // Every free component in no group keeps all six motions.
+  out.dof += static_cast<unsigned>(6 * (free_components(problem.components).size() - grouped));
+  out.redundant = constraint_labels(problem, redundant);
+  out.conflicting = constraint_labels(problem, conflicting);
+  for (std::size_t i = 0; i < problem.components.size(); ++i) {
+    if (!problem.components[i].fixed && out.component_dof[i] > 0) out.under_constrained.push_back(problem.components[i].id);
+  }
+  describe(out);
   return out;
 }
 

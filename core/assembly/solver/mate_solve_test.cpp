@@ -112,6 +112,61 @@ TEST(MateSolveTest, UnmatedFreeComponentsCostNothingAndStayWhereTheyAre) {
   }
 }
 
+// Groups that no mate ties together solve one by one and answer exactly as
+// each would alone: a stacked pair, a pair with a conflicting mate, and a
+// pair whose lid stays free to slide, side by side with one loose cube.
+TEST(MateSolveTest, GroupsNoMateTiesTogetherSolveAsEachAlone) {
+  const MateProblem stacked = stacked_cubes();
+  MateProblem conflicted = stacked_cubes();
+  conflicted.constraints.push_back(
+      plain("lift", MateType::kDistance, 0, plane({0, 0, 10}, kZ), 1, plane({}, {0, 0, -1}), 3.0));
+  MateProblem sliding = stacked_cubes();
+  sliding.constraints.resize(1);
+  const MateProblem alone[] = {stacked, conflicted, sliding};
+
+  MateProblem joint;
+  joint.scale = stacked.scale;
+  for (const MateProblem& p : alone) {
+    const std::size_t offset = joint.components.size();
+    for (SolverComponent c : p.components) {
+      c.id += std::to_string(offset);
+      joint.components.push_back(c);
+    }
+    for (MateConstraint c : p.constraints) {
+      auto& mate = std::get<PlainMate>(c.kind);
+      mate.a += offset;
+      mate.b += offset;
+      c.label += std::to_string(offset);
+      joint.constraints.push_back(c);
+    }
+  }
+  joint.components.push_back(component("loose", pose_at({90, 0, 0}), false));
+
+  const MateSolution s = solve_mates(joint, std::nullopt);
+  ASSERT_TRUE(s.solved);
+  EXPECT_EQ(s.status, MateSolveStatus::kOverConstrained);
+  std::size_t component = 0, mate = 0;
+  unsigned dof = 6;  // the loose cube
+  std::vector<std::string> conflicting;
+  for (const MateProblem& p : alone) {
+    const MateSolution one = solve_mates(p, std::nullopt);
+    ASSERT_TRUE(one.solved);
+    for (std::size_t i = 0; i < p.components.size(); ++i, ++component) {
+      EXPECT_EQ(s.poses[component], one.poses[i]) << component;
+      EXPECT_EQ(s.component_dof[component], one.component_dof[i]) << component;
+    }
+    for (std::size_t i = 0; i < p.constraints.size(); ++i, ++mate) {
+      EXPECT_EQ(s.mate_errors[mate], one.mate_errors[i]) << mate;
+    }
+    for (const std::string& label : one.conflicting) conflicting.push_back(label + std::to_string(component - 2));
+    dof += one.dof;
+  }
+  EXPECT_EQ(s.conflicting, conflicting);
+  EXPECT_EQ(s.dof, dof);
+  EXPECT_EQ(s.poses.back(), joint.components.back().pose);
+  EXPECT_EQ(s.under_constrained, (std::vector<std::string>{"lid4", "loose"}));
+}
+
 TEST(MateSolveTest, MatesThatHoldAtTheStartNeedNoIteration) {
   MateProblem problem = stacked_cubes();
   problem.components[1].pose = pose_at({0, 0, 10});
