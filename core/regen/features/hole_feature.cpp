@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <optional>
 
 #include "base/number_text.hpp"
 #include "core/part/expr/parameters.hpp"
@@ -56,12 +58,47 @@ Vector3 drilling_direction(const Placement& m, const Vector3& n) {
   return ln * (-1.0 / length);
 }
 
+// A cylinder from `height` below the plane through `origin` to `lift` above it.
 base::Result<ShapeHandle, std::string> cylinder_tool(const KernelOperations& kernel, const Point3& origin,
                                                      const Vector3& n, double radius, double height,
-                                                     std::string_view prefix) {
-  auto solid = kernel.cylinder(origin - n * height, n, radius, height);
+                                                     std::string_view prefix, double lift = 0.0) {
+  auto solid = kernel.cylinder(origin - n * height, n, radius, height + lift);
   if (!solid) return base::Err(std::string(prefix) + kernel_error_text(solid.error()));
   return std::move(solid).value();
+}
+
+// The box reaches no higher above the hole plane than the boolean's
+// tolerance: nothing of the body lies above the plane.
+constexpr double kNothingAbovePlane = 1e-6;
+
+// How a through bore spans the target: `depth` below the plane to the far
+// side of the body's box plus the margin, and `lift` above the plane (the
+// margin when nothing of the body lies above the plane, so the bore's top
+// does not lie on the face the hole starts on; otherwise 0, since the cut
+// starts at the plane). None when the body has no box.
+struct ThroughSpan {
+  double depth = 0.0;
+  double lift = 0.0;
+};
+
+std::optional<ThroughSpan> through_span(const RegenContext& context, std::size_t body, const Point3& point,
+                                        const Vector3& direction) {
+  if (body >= context.bodies.size()) return std::nullopt;
+  auto box = context.kernel.bounding_box(context.bodies[body].body);
+  if (!box || box.value().empty()) return std::nullopt;
+  const Point3 lo = box.value().min, hi = box.value().max;
+  double below = -std::numeric_limits<double>::infinity(), above = below;
+  for (int i = 0; i < 8; ++i) {
+    const Point3 c{(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
+    const double along = kc::dot(c - point, direction);
+    below = std::max(below, along);
+    above = std::max(above, -along);
+  }
+  if (!std::isfinite(below) || !std::isfinite(above)) return std::nullopt;
+  ThroughSpan span;
+  span.depth = std::max(below, 0.0) + api::kThroughToolMargin;
+  span.lift = above <= kNothingAbovePlane ? api::kThroughToolMargin : 0.0;
+  return span;
 }
 
 }  // namespace
@@ -93,10 +130,10 @@ base::Result<ShapeHandle, std::string> revolve_hole_profile(const KernelOperatio
 base::Result<std::vector<ShapeHandle>, std::string> build_hole_tools(const KernelOperations& kernel,
                                                                      const HoleSpec& spec, const Point3& origin,
                                                                      const Vector3& n, double t,
-                                                                     bool depth_limited) {
+                                                                     bool depth_limited, double lift) {
   const double r = spec.diameter / 2.0;
   std::vector<ShapeHandle> tools;
-  auto bore = cylinder_tool(kernel, origin, n, r, t, "hole tool: ");
+  auto bore = cylinder_tool(kernel, origin, n, r, t, "hole tool: ", lift);
   if (!bore) return base::Err(bore.error());
   tools.push_back(std::move(bore).value());
   const auto add = [&](base::Result<ShapeHandle, std::string> made) -> base::Result<void, std::string> {
@@ -111,7 +148,7 @@ base::Result<std::vector<ShapeHandle>, std::string> build_hole_tools(const Kerne
   }
   if (spec.counterbore) {
     const HoleCounterbore& cb = *spec.counterbore;
-    if (auto ok = add(cylinder_tool(kernel, origin, n, cb.diameter / 2.0, cb.depth, "hole tool: ")); !ok)
+    if (auto ok = add(cylinder_tool(kernel, origin, n, cb.diameter / 2.0, cb.depth, "hole tool: ", lift)); !ok)
       return base::Err(ok.error());
   }
   if (spec.countersink) {
@@ -216,13 +253,20 @@ Tools evaluate_hole(RegenContext& context, std::string_view feature_id, const pa
     const Point3 p = transform_point(placement, p0);
     const Vector3 d = drilling_direction(placement, n);
 
-    double t = 0.0;
+    double t = 0.0, lift = 0.0;
     if (spec.end_condition == HoleEndCondition::kBlind) {
       t = spec.depth.value_or(0.0);
     } else if (through) {
-      auto distance = extrude_through_distance(context, hole.target, p, "hole");
-      if (!distance) return base::Err(distance.error());
-      t = distance.value();
+      // A bore just longer than the body: a long one, or one whose top lies
+      // on the face it starts on, costs the cut seconds and gigabytes.
+      if (const std::optional<ThroughSpan> span = through_span(context, target.value(), p, d)) {
+        t = span->depth;
+        lift = span->lift;
+      } else {
+        auto distance = extrude_through_distance(context, hole.target, p, "hole");
+        if (!distance) return base::Err(distance.error());
+        t = distance.value();
+      }
     } else {
       const Vector3 m = up_to->normal;
       const double den = kc::dot(m, n * -1.0);
@@ -252,7 +296,7 @@ Tools evaluate_hole(RegenContext& context, std::string_view feature_id, const pa
     }
 
     if (spec.uses_hole_options) {
-      auto made = build_hole_tools(context.kernel, spec, p0, n, t, depth_limited);
+      auto made = build_hole_tools(context.kernel, spec, p0, n, t, depth_limited, lift);
       if (!made) return base::Err(made.error());
       for (std::size_t k = 0; k < made.value().size(); ++k) {
         auto placed = transform_body(context, std::move(made.value()[k]), placement);
@@ -264,11 +308,12 @@ Tools evaluate_hole(RegenContext& context, std::string_view feature_id, const pa
     } else {
       std::vector<ShapeHandle> made;
       if (spec.counterbore) {
-        auto cb = cylinder_tool(context.kernel, p0, n, spec.counterbore->diameter / 2.0, spec.counterbore->depth, "");
+        auto cb = cylinder_tool(context.kernel, p0, n, spec.counterbore->diameter / 2.0, spec.counterbore->depth, "",
+                                lift);
         if (!cb) return base::Err(cb.error());
         made.push_back(std::move(cb).value());
       }
-      auto bore = cylinder_tool(context.kernel, p0, n, spec.diameter / 2.0, t, "");
+      auto bore = cylinder_tool(context.kernel, p0, n, spec.diameter / 2.0, t, "", lift);
       if (!bore) return base::Err(bore.error());
       made.push_back(std::move(bore).value());
       for (ShapeHandle& solid : made) {

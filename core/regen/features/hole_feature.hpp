@@ -23,11 +23,13 @@ base::Result<std::vector<ToolSolid>, std::string> evaluate_hole(RegenContext& co
 
 // In the feature's own coordinates: the hole starts at `origin` on a plane
 // whose unit normal `normal` points out of the material and runs `depth`
-// down. Order: bore, drill point, counterbore, countersink, counterdrill.
+// down. The bore and the counterbore rise `lift` above the plane (a through
+// hole clears the face it starts on). Order: bore, drill point, counterbore,
+// countersink, counterdrill.
 base::Result<std::vector<ShapeHandle>, std::string> build_hole_tools(const KernelOperations& kernel,
                                                                      const HoleSpec& spec, const Point3& origin,
                                                                      const Vector3& normal, double depth,
-                                                                     bool depth_limited);
+                                                                     bool depth_limited, double lift = 0.0);
 
 // The solid swept by the closed polygon of (radius, height) points turned a
 // full turn about the axis through `origin` along `normal`.

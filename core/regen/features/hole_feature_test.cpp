@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/number_text.hpp"
 #include "core/regen/features/edit_test_support.hpp"
 #include "kernel/api/forwarding_operations.hpp"
 
@@ -52,6 +53,101 @@ TEST(HoleFeature, TwoThroughHolesInAPlate) {
     EXPECT_FALSE(h.wizard);
   }
   EXPECT_TRUE(r.threads.empty());
+}
+
+// Keeps every cylinder the tools are made of.
+class CylinderRecorder : public api::ForwardingOperations {
+ public:
+  CylinderRecorder() : ForwardingOperations(real_operations()) {}
+  struct Made {
+    api::Point3 base;
+    api::Vector3 axis;
+    double radius, height;
+  };
+  mutable std::vector<Made> cylinders;
+  api::KernelResult<ShapeHandle> cylinder(const api::Point3& b, const api::Vector3& a, double r,
+                                          double h) const override {
+    cylinders.push_back({b, a, r, h});
+    return ForwardingOperations::cylinder(b, a, r, h);
+  }
+};
+
+TEST(HoleFeature, ThroughBoreEndsJustBeyondTheBody) {
+  constexpr double m = api::kThroughToolMargin;
+  struct Case {
+    std::string options;
+    std::string plane;
+    // The z range of each cylinder made, bore first.
+    std::vector<std::array<double, 2>> spans;
+    double removed;
+  };
+  const std::string bore = R"(,"diameter":6,"through":true)";
+  const Case cases[] = {
+      // On the top face: the bore clears it by the margin, and the bottom.
+      {bore, R"({"base":"XY","offset":10})", {{-m, 10 + m}}, kPi * 9 * 10},
+      // Above the body: from the margin above the plane to below the body.
+      {bore, R"({"base":"XY","offset":12})", {{-m, 12 + m}}, kPi * 9 * 10},
+      // Inside the body the cut starts at the plane, as it always has.
+      {bore, R"({"base":"XY","offset":6})", {{-m, 6}}, kPi * 9 * 6},
+      // A counterbore clears the top face together with the bore.
+      {R"(,"size":"M6","through":true,"counterbore":{"diameter":11,"depth":4})", R"({"base":"XY","offset":10})",
+       {{-m, 10 + m}, {6, 10 + m}}, kPi * 3.3 * 3.3 * 10 + kPi * (5.5 * 5.5 - 3.3 * 3.3) * 4},
+      {R"(,"kind":"simple","diameter":6,"endCondition":"through_all")", R"({"base":"XY","offset":10})",
+       {{-m, 10 + m}}, kPi * 9 * 10},
+  };
+  for (const Case& c : cases) {
+    const CylinderRecorder kernel;
+    const RegenResult r = regenerate(hole(c.options, "[[10,10]]", c.plane), PartFiles{}, kernel);
+    ASSERT_EQ(r.features.size(), 2u);
+    ASSERT_EQ(last_report(r).status, FeatureStatus::kOk) << c.options << ": " << last_message(r);
+    std::vector<std::array<double, 2>> spans;
+    for (const CylinderRecorder::Made& made : kernel.cylinders) {
+      const double z0 = made.base.z, z1 = made.base.z + made.axis.z * made.height;
+      spans.push_back({std::min(z0, z1), std::max(z0, z1)});
+    }
+    ASSERT_EQ(spans.size(), c.spans.size()) << c.options << " " << c.plane;
+    for (std::size_t i = 0; i < spans.size(); ++i)
+      for (std::size_t k = 0; k < 2; ++k) EXPECT_NEAR(spans[i][k], c.spans[i][k], 1e-9) << c.plane << " cylinder " << i;
+    const double expected = kPlateVolume - c.removed;
+    EXPECT_NEAR(body_volume(r, 0), expected, expected * 2e-5) << c.options << " " << c.plane;
+  }
+}
+
+// Every hole of a feature is cut, whether thin holes in a large plate (whose
+// long bores once left the cut refused after seconds and a gigabyte) or many
+// holes at once: the volume and the faces say each went through.
+TEST(HoleFeature, EveryHoleOfAFeatureGoesThrough) {
+  struct Case {
+    double width, depth, thickness, diameter;
+    int count, columns;
+    double pitch;
+  };
+  const Case cases[] = {
+      {202, 202, 5, 1, 1, 1, 2}, {202, 202, 5, 1, 2, 2, 2}, {202, 202, 5, 1, 10, 10, 2},
+      {100, 30, 5, 6, 30, 10, 10},
+  };
+  for (const Case& c : cases) {
+    std::string points;
+    for (int i = 0; i < c.count; ++i) {
+      const double x = c.width / 2 + ((i % c.columns) - (c.columns - 1) / 2.0) * c.pitch;
+      const double y = c.depth / 2 + ((i / c.columns) - (c.count / c.columns - 1) / 2.0) * c.pitch;
+      points += (i > 0 ? ",[" : "[") + base::plain_number(x) + "," + base::plain_number(y) + "]";
+    }
+    const std::string plate = R"({"id":"plate","type":"box","size":[)" + base::plain_number(c.width) + "," +
+                              base::plain_number(c.depth) + "," + base::plain_number(c.thickness) +
+                              R"(],"corner":[0,0,0]})";
+    const RegenResult r = regenerate(plate + R"(,{"id":"h","type":"hole","plane":{"base":"XY","offset":)" +
+                                     base::plain_number(c.thickness) + R"(},"points":[)" + points +
+                                     R"(],"diameter":)" + base::plain_number(c.diameter) + R"(,"through":true})");
+    const std::string label = std::to_string(c.count) + " x Ø" + base::plain_number(c.diameter);
+    ASSERT_EQ(last_report(r).status, FeatureStatus::kOk) << label << ": " << last_message(r);
+    ASSERT_EQ(r.bodies.size(), 1u);
+    const double rr = c.diameter / 2;
+    const double expected = c.width * c.depth * c.thickness - c.count * kPi * rr * rr * c.thickness;
+    EXPECT_NEAR(body_volume(r, 0), expected, expected * 1e-6) << label;
+    // The plate's six faces, and each bore's wall in four quarters.
+    EXPECT_EQ(r.bodies[0].face_count, 6u + 4u * c.count) << label;
+  }
 }
 
 TEST(HoleFeature, BlindHoleWithDrillPoint) {
