@@ -159,6 +159,14 @@ def main(program):
         desktop.wait_page("(() => { const t = document.querySelector('aside[aria-label=\"Model browser\"]')?.innerText ?? '';"
                           " return ['Sketch', 'Extrude', 'Fillet', 'Hole'].every((w) => t.includes(w)); })()",
                           60, "the history lists the four features")
+        # Listed is not shown: every row of the history tree lies inside
+        # the tree's visible box (the browser below once squeezed it to four).
+        desktop.wait_page("(() => { const tree = document.querySelector('[role=tree][aria-label=\"Feature history\"]');"
+                          " if (!tree) return false; const box = tree.getBoundingClientRect();"
+                          " const rows = [...tree.querySelectorAll('[role=treeitem]')];"
+                          " return rows.length >= 6 && rows.every((r) => { const b = r.getBoundingClientRect();"
+                          " return b.height > 0 && b.top >= box.top - 1 && b.bottom <= box.bottom + 1; }); })()",
+                          30, "every row of the history is in view")
         desktop.wait_page("[...document.querySelectorAll('footer')].some((f) => f.innerText.includes('Plate rebuilt'))", 60, "the part is rebuilt")
         shot = Shot(desktop, "part", out, REGIONS)
         no_error_toast(desktop, shot.name)

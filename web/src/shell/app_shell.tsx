@@ -620,7 +620,11 @@ function Workspace({ chrome, store, kernelName, engine, progress, files, closeMo
           <aside ref={setLeftHost} aria-label="Model browser" style={{ width: panelWidth(left, width, right) }} className="relative flex min-h-0 flex-col border-r border-slate-300">
             {leftPanel}
             <DrawingLeft />
-            <ModelBrowser store={store} actions={browser} />
+            {/* The browser takes what the panels above leave: at full height it
+                squeezed the history down to a few rows. */}
+            <div className="min-h-0 flex-1">
+              <ModelBrowser store={store} actions={browser} />
+            </div>
           </aside>
           <div
             role="separator"

@@ -292,7 +292,7 @@ export function HistoryPanel(props: HistoryPanelProps) {
   const menuFeature = menu ? features.find((f) => f.id === menu.id) : undefined;
 
   return (
-    <section aria-label="History" className="flex min-h-0 flex-col text-sm">
+    <section aria-label="History" className="flex max-h-[60%] min-h-0 shrink-0 flex-col text-sm">
       <header className="flex items-center gap-1 border-b border-slate-300 px-2 py-1">
         <h2 className="flex-1 font-semibold">History</h2>
         <button aria-label="Undo" title="Undo (Mod+Z)" onClick={() => void controller?.undo(modelId)}>
