@@ -81,9 +81,28 @@ std::optional<std::vector<kernel::api::PieceInfo>> guarded_pieces(const KernelOp
   return std::nullopt;
 }
 
+// The pieces of the bodies measured last, so that a body left from the
+// previous feature is not measured again: counting pieces measures every
+// piece, which for a body of many pieces costs as much as the feature.
+using PieceMemo = std::vector<std::pair<ShapeHandle, std::optional<std::vector<kernel::api::PieceInfo>>>>;
+
+std::optional<std::vector<kernel::api::PieceInfo>> remembered_pieces(const KernelOperations& kernel,
+                                                                     const ShapeHandle& body, const PieceMemo& last,
+                                                                     PieceMemo& now) {
+  for (const auto& [shape, pieces] : last) {
+    if (shape.same_shape(body)) {
+      now.emplace_back(body, pieces);
+      return pieces;
+    }
+  }
+  now.emplace_back(body, guarded_pieces(kernel, body));
+  return now.back().second;
+}
+
 std::vector<std::string> disconnected_warnings(const KernelOperations& kernel, const std::vector<BodyEntry>& before,
-                                               const std::vector<BodyEntry>& after) {
+                                               const std::vector<BodyEntry>& after, PieceMemo& memo) {
   std::vector<std::string> warnings;
+  PieceMemo measured;
   for (const BodyEntry& now : after) {
     const BodyEntry* old = nullptr;
     for (const BodyEntry& b : before)
@@ -92,13 +111,14 @@ std::vector<std::string> disconnected_warnings(const KernelOperations& kernel, c
         break;
       }
     if (old == nullptr || old->body.same_shape(now.body)) continue;
-    const auto pieces = guarded_pieces(kernel, now.body);
+    const auto pieces = remembered_pieces(kernel, now.body, memo, measured);
     if (!pieces || pieces->size() < 2) continue;
-    if (const auto old_pieces = guarded_pieces(kernel, old->body);
+    if (const auto old_pieces = remembered_pieces(kernel, old->body, memo, measured);
         old_pieces && std::max<std::size_t>(old_pieces->size(), 1) >= pieces->size())
       continue;
     if (auto warning = disconnected_pieces_warning(now.id, *pieces)) warnings.push_back(std::move(*warning));
   }
+  memo = std::move(measured);
   return warnings;
 }
 
@@ -136,6 +156,7 @@ RegenResult regenerate_part(const KernelOperations& kernel, const part::PartDocu
   const std::size_t n_eval = rollback_index(document);
   std::uint64_t signature = 0;
   bool failed = false;
+  PieceMemo piece_memo;
 
   for (std::size_t i = 0; i < document.features.size(); ++i) {
     const part::Feature& feature = document.features[i];
@@ -182,7 +203,7 @@ RegenResult regenerate_part(const KernelOperations& kernel, const part::PartDocu
     } else {
       std::vector<std::string> warnings;
       if (feature_adds_material(feature, document.features, !kept_bodies.empty()))
-        warnings = disconnected_warnings(kernel, kept_bodies, context.bodies);
+        warnings = disconnected_warnings(kernel, kept_bodies, context.bodies, piece_memo);
       report = {feature.id, FeatureStatus::kOk, report_message(outcome.note, warnings), ms};
     }
     result.features.push_back(report);

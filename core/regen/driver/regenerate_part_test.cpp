@@ -142,6 +142,41 @@ TEST(RegeneratePart, ACrashInsideAFeatureIsItsError) {
   EXPECT_EQ(r.features[2].status, FeatureStatus::kSkipped);
 }
 
+// Counts how often the pieces of a body are measured.
+struct CountingPieces : api::ForwardingOperations {
+  CountingPieces() : api::ForwardingOperations(real()) {}
+  mutable int measured = 0;
+  api::KernelResult<std::vector<api::PieceInfo>> piece_count(const api::ShapeHandle& body) const override {
+    ++measured;
+    return api::ForwardingOperations::piece_count(body);
+  }
+};
+
+// Separate boxes added to one body one after another: every addition warns
+// of one more piece, and measures only the body it made (the body before it
+// was measured by the feature that made it).
+TEST(RegeneratePart, EachAddedPieceWarnsAndMeasuresOnlyTheNewBody) {
+  std::string features;
+  const int count = 5;
+  for (int i = 0; i < count; ++i) {
+    features += (i ? "," : "") + std::string(R"({"id":"f)") + std::to_string(i) +
+                R"(","type":"box","size":[1,1,1],"corner":[)" + std::to_string(3 * i) + R"(,0,0])" +
+                (i ? R"(,"operation":"add","target":"b0")" : "") + "}";
+  }
+  const CountingPieces kernel;
+  const RegenResult r = regenerate_part(kernel, document(features), {}, kNoFiles);
+  ASSERT_EQ(r.features.size(), static_cast<std::size_t>(count));
+  for (int i = 1; i < count; ++i) {
+    ASSERT_TRUE(r.features[i].message.has_value()) << i;
+    EXPECT_EQ(r.features[i].message->rfind("warning: body b0 now has " + std::to_string(i + 1) + " disconnected pieces", 0),
+              0u)
+        << *r.features[i].message;
+  }
+  // The first addition also measures the single box it started from.
+  EXPECT_EQ(kernel.measured, count);
+  EXPECT_NEAR(volume(r, 0), count, 1e-6);
+}
+
 TEST(RegeneratePart, PlanesReferencesAndAppearances) {
   const std::string plane = R"({"id":"p1","type":"plane","base":"XY","offset":3})";
   const std::string sketch_on_plane =
