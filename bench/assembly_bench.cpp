@@ -12,7 +12,11 @@
 //            the components refused (an opening past its bound);
 //   unmated/N  one assembly file of N instances of a box part without mates
 //            (N = 1000, 4000, 10000) opened the same way: seconds and peak
-//            resident megabytes.
+//            resident megabytes;
+//   boxes/N   a part of N unit boxes 1 mm apart, each added to one body
+//            (N = 62, 125, 250), opened as the one component of an assembly:
+//            its regeneration, every union and the piece count of every
+//            addition; seconds and peak resident megabytes.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -248,8 +252,47 @@ void run_unmated(benchmark::State& state) {
   state.counters["peak_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+void run_boxes(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const Files files(0);
+  std::string features;
+  for (int i = 0; i < count; ++i) {
+    features += (i ? "," : "") + std::string(R"({"id":"f)") + std::to_string(i) +
+                R"(","type":"box","size":[1,1,1],"corner":[)" + std::to_string(2 * i) + R"(,0,0])" +
+                (i ? R"(,"operation":"add","target":"b0")" : "") + "}";
+  }
+  std::ofstream(files.folder / "row.vtpt")
+      << R"({"schema":"vantorel.part/1","name":"row","units":"mm","features":[)" << features << "]}";
+  const auto document =
+      assembly::AssemblyDocument::deserialize(
+          R"({"schema":"vantorel.assembly/1","name":"one","units":"mm","components":[)"
+          R"({"id":"c","source":{"path":"row.vtpt"}}]})")
+          .value();
+  const std::shared_ptr<const vantorel::kernel::api::Kernel> kernel = vantorel::kernel::adapter::make_kernel();
+  double seconds = 0.0;
+  for (auto _ : state) {
+    auto store = std::make_shared<doc::ModelStore>(kernel);
+    const auto start = std::chrono::steady_clock::now();
+    auto result = doc::regenerate_assembly_guarded(*store, document, files.folder, std::nullopt);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!result) {
+      state.SkipWithError(result.error().c_str());
+      return;
+    }
+    if (result->components[0].state != assembly::refs::ComponentLoadState::kOk) {
+      state.SkipWithError(result->components[0].message.value_or("the part did not load").c_str());
+      return;
+    }
+  }
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  state.counters["seconds"] = seconds;
+  state.counters["peak_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
 }  // namespace nested
 
+BENCHMARK(nested::run_boxes)->Name("boxes")->Arg(62)->Arg(125)->Arg(250)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(nested::run_unmated)->Name("unmated")->Arg(1000)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(nested::run)->Name("nested")->Arg(4)->Arg(5)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(1);
 
