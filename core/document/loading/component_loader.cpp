@@ -235,8 +235,11 @@ base::Result<RoadOutcome, std::string> sub_assembly_road(const ComponentLoadCont
                " triangles, more than the " + std::to_string(context.flatten_triangle_budget) +
                " a sub-assembly may hold");
   }
-  if (std::optional<std::string> over = opening->charge(bodies, triangles, bytes))
-    return Err("sub-assembly '" + name + "': " + *over);
+  if (std::optional<std::string> over = opening->charge(bodies, triangles, bytes)) {
+    const std::string text = "sub-assembly '" + name + "': " + *over;
+    opening->note_refusal(text);
+    return Err(text);
+  }
 
   const kernel::api::KernelOperations* ops = context.store.kernel()->operations();
   for (const auto& c : result->components) {
@@ -267,7 +270,14 @@ base::Result<RoadOutcome, std::string> sub_assembly_road(const ComponentLoadCont
     }
     out.parts.members.push_back({c.id, c.name, c.source, c.placement});
   }
-  if (out.parts.bodies.empty()) return Err("sub-assembly '" + name + "' has no bodies");
+  if (out.parts.bodies.empty()) {
+    // Members refused by the opening's bound: the bound is the reason.
+    if (const std::optional<std::string> refusal = opening->first_refusal()) {
+      for (const auto& c : result->components)
+        if (c.message && c.message->find(*refusal) != std::string::npos) return Err(*refusal);
+    }
+    return Err("sub-assembly '" + name + "' has no bodies");
+  }
   out.parts.name = name;
   out.parts.source_path = sub.path;
   out.parts.kind = ComponentSourceKind::kAssembly;
@@ -292,6 +302,16 @@ std::optional<std::string> OpeningBudget::charge(std::uint64_t bodies, std::uint
   if (t > limits_.triangles) return refuse(t, limits_.triangles, "triangles");
   if (m > limits_.bytes) return refuse(m, limits_.bytes, "bytes of meshes");
   return std::nullopt;
+}
+
+void OpeningBudget::note_refusal(const std::string& text) {
+  const std::lock_guard<std::mutex> lock(refusal_mutex_);
+  if (!refusal_) refusal_ = text;
+}
+
+std::optional<std::string> OpeningBudget::first_refusal() const {
+  const std::lock_guard<std::mutex> lock(refusal_mutex_);
+  return refusal_;
 }
 
 LoadOutcome load_component_source(const ComponentLoadContext& context,

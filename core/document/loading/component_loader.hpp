@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -64,8 +65,15 @@ class OpeningBudget {
   std::uint64_t bodies() const { return bodies_.load(); }
   std::uint64_t bytes() const { return bytes_.load(); }
 
+  // The first refusal of this opening as the loader gave it, so that a
+  // sub-assembly left without bodies by a refused member says why.
+  void note_refusal(const std::string& text);
+  std::optional<std::string> first_refusal() const;
+
  private:
   OpeningLimits limits_;
+  mutable std::mutex refusal_mutex_;
+  std::optional<std::string> refusal_;
   std::atomic<std::uint64_t> bodies_{0};
   std::atomic<std::uint64_t> triangles_{0};
   std::atomic<std::uint64_t> bytes_{0};

@@ -241,13 +241,19 @@ TEST(LoadComponentSource, NestedSubAssembliesAreBoundedOverTheWholeOpening) {
     ASSERT_TRUE(loaded) << loaded.error();
     EXPECT_EQ((*loaded)->bodies.size(), 27u);
   }
+  // Refused one level down: the level above has no bodies and says why.
   Loading l;
   l.temp.write("block.vtpt", box_part("block"));
   l.temp.write("l1.vtasm", three("l1", "block.vtpt"));
+  l.temp.write("l2.vtasm", three("l2", "l1.vtasm"));
+  l.temp.write("l3.vtasm", three("l3", "l2.vtasm"));
   ComponentLoadContext bounded = l.context();
-  bounded.opening = std::make_shared<OpeningBudget>(OpeningLimits{30, roomy, roomy});
-  auto refused = load_component_source(bounded, ComponentSource::of_path("l1.vtasm"));
-  ASSERT_TRUE(refused) << refused.error();
+  bounded.opening = std::make_shared<OpeningBudget>(OpeningLimits{10, roomy, roomy});
+  auto refused = load_component_source(bounded, ComponentSource::of_path("l3.vtasm"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(),
+            "sub-assembly 'l2': opening the assembly would copy 12 bodies into sub-assemblies, more than the 10 one "
+            "opening may hold");
   EXPECT_EQ(bounded.opening->bodies(), 3u);
 }
 
