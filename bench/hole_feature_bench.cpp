@@ -1,0 +1,190 @@
+// Cost of hole features as their hole count grows:
+//   thin_through/<n>  n Ø1 through holes at 2 mm pitch along the middle of a
+//                     202 × 202 × 5 plate, one hole feature, regenerated;
+//   flush_through/<n> the same with a block standing on the plate's far
+//                     corner, so the bores start flush with the top face;
+//   grid_holes/<n>    n Ø6 through holes on a 10 mm grid (25 per row) in a
+//                     5 mm plate, one hole feature, regenerated.
+// Counters: volume_error against the plate less n cylinders (relative), and
+// peak_mb, the peak resident memory one regeneration adds, measured in a
+// fresh run of this program per row (`--added-peak <row> <n>`).
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <numbers>
+#include <string>
+#include <string_view>
+
+#include "base/json/json.hpp"
+#include "core/part/part_document.hpp"
+#include "core/regen/driver/regenerate_part.hpp"
+#include "kernel/adapter/kernel_object.hpp"
+
+namespace {
+
+namespace part = vantorel::core::part;
+namespace regen = vantorel::core::regen;
+
+struct Plate {
+  double width = 0, depth = 0, thickness = 0, diameter = 0;
+  std::string points;
+  int holes = 0;
+  bool boss = false;  // a 10 × 10 × 5 block on the plate's far corner
+};
+
+Plate thin_through_plate(int n) {
+  Plate p{202, 202, 5, 1, "", n};
+  for (int i = 0; i < n; ++i) p.points += (i > 0 ? ",[" : "[") + std::to_string(2 + 2 * i) + ",101]";
+  return p;
+}
+
+// The boss rises above the hole plane, so the bores start on it flush with
+// the plate's top face and the cut imprints every bore's top there.
+Plate flush_plate(int n) {
+  Plate p = thin_through_plate(n);
+  p.boss = true;
+  return p;
+}
+
+Plate grid_plate(int n) {
+  const int columns = n < 25 ? n : 25, rows = (n + 24) / 25;
+  Plate p{10.0 * columns, 10.0 * rows, 5, 6, "", n};
+  for (int i = 0; i < n; ++i)
+    p.points += (i > 0 ? ",[" : "[") + std::to_string(5 + 10 * (i % 25)) + "," + std::to_string(5 + 10 * (i / 25)) + "]";
+  return p;
+}
+
+std::string number(double v) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", v);
+  return text;
+}
+
+part::PartDocument plate_document(const Plate& p) {
+  const std::string boss = p.boss ? R"({"id":"boss","type":"box","size":[10,10,5],"corner":[)" + number(p.width - 10) +
+                                        "," + number(p.depth - 10) + "," + number(p.thickness) +
+                                        R"(],"operation":"add","target":"b0"},)"
+                                  : "";
+  const std::string text = R"({"schema":"vantorel.part/1","name":"holes","features":[{"id":"plate","type":"box","size":[)" +
+                           number(p.width) + "," + number(p.depth) + "," + number(p.thickness) + R"(],"corner":[0,0,0]},)" +
+                           boss + R"({"id":"h","type":"hole","plane":{"base":"XY","offset":)" +
+                           number(p.thickness) + R"(},"points":[)" + p.points + R"(],"diameter":)" + number(p.diameter) +
+                           R"(,"through":true}]})";
+  return part::read_part_document(vantorel::base::json::parse(text).value()).value();
+}
+
+// The body's volume, or NaN with `error` set when a feature was refused.
+double regenerate_volume(const part::PartDocument& document, std::string& error) {
+  static const auto kernel = vantorel::kernel::adapter::make_kernel();
+  const regen::RegenResult r = regen::regenerate_part(*kernel->operations(), document, {}, regen::PartFiles{});
+  for (const regen::FeatureReport& f : r.features)
+    if (f.status != regen::FeatureStatus::kOk) {
+      error = "feature " + f.id + ": " + f.message.value_or("");
+      return std::nan("");
+    }
+  return r.bodies.at(0).volume.value_or(std::nan(""));
+}
+
+// A line of /proc/self/status in kB ("VmRSS", "VmHWM"), 0 when absent.
+long status_kb(std::string_view key) {
+  long kb = 0;
+  if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+      if (std::string_view(line).starts_with(key) && line[key.size()] == ':') kb = std::atol(line + key.size() + 1);
+    std::fclose(f);
+  }
+  return kb;
+}
+
+Plate plate_of(std::string_view kind, int n);
+
+// In a fresh process: the peak resident memory one regeneration of the row's
+// plate adds to what the process held before it, in MB on standard output.
+int print_added_peak(std::string_view kind, int n) {
+  const part::PartDocument document = plate_document(plate_of(kind, n));
+  const long before = status_kb("VmRSS");
+  std::string error;
+  regenerate_volume(document, error);
+  std::printf("%.3f\n", static_cast<double>(status_kb("VmHWM") - before) / 1024.0);
+  return error.empty() ? 0 : 1;
+}
+
+// Runs this program again for one row, so that the rows share no
+// high-water mark and no memory an earlier row left with the allocator.
+double added_peak_mb(std::string_view kind, int n) {
+  int out[2];
+  if (pipe(out) != 0) return std::nan("");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  const std::string row(kind), count = std::to_string(n);
+  char flag[] = "--added-peak";
+  char* const argv[] = {flag, flag, const_cast<char*>(row.c_str()), const_cast<char*>(count.c_str()), nullptr};
+  pid_t child = -1;
+  const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string text;
+  char buffer[64];
+  for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+  close(out[0]);
+  if (spawned != 0) return std::nan("");
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nan("");
+  return std::atof(text.c_str());
+}
+
+Plate plate_of(std::string_view kind, int n) {
+  if (kind == "flush_through") return flush_plate(n);
+  if (kind == "grid_holes") return grid_plate(n);
+  return thin_through_plate(n);
+}
+
+void run_plate(benchmark::State& state, std::string_view kind) {
+  const int n = static_cast<int>(state.range(0));
+  const Plate plate = plate_of(kind, n);
+  const part::PartDocument document = plate_document(plate);
+  double volume = 0;
+  for (auto _ : state) {
+    std::string error;
+    volume = regenerate_volume(document, error);
+    if (!error.empty()) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+  }
+  const double r = plate.diameter / 2;
+  const double expected = plate.width * plate.depth * plate.thickness + (plate.boss ? 500.0 : 0.0) -
+                          plate.holes * std::numbers::pi * r * r * plate.thickness;
+  state.counters["volume_error"] = std::abs(volume - expected) / expected;
+  state.counters["peak_mb"] = added_peak_mb(kind, n);
+}
+
+void thin_through(benchmark::State& state) { run_plate(state, "thin_through"); }
+BENCHMARK(thin_through)->Arg(2)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void flush_through(benchmark::State& state) { run_plate(state, "flush_through"); }
+BENCHMARK(flush_through)->Arg(2)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void grid_holes(benchmark::State& state) { run_plate(state, "grid_holes"); }
+BENCHMARK(grid_holes)->Arg(10)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string_view(argv[1]) == "--added-peak") return print_added_peak(argv[2], std::atoi(argv[3]));
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
