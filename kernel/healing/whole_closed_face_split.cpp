@@ -81,12 +81,12 @@ bool split_sphere(topology::CompressedShell& shell, std::size_t f) {
                  at(0.5 * (polar.first + polar.second),
                     azimuth.first + static_cast<double>(k) * step))});
 
-  // Lune k lies between meridians k and k + 1. Its loop runs anticlockwise
-  // in the surface's (u, v) plane when the face keeps the surface's normal:
-  // down meridian k and back up k + 1 when the polar parameter is u, the
-  // other way round when it is v.
+  // Lune k lies between meridians k and k + 1. Its loop is stored, as every
+  // wire is, anticlockwise in the surface's (u, v) plane (a reversed face
+  // walks it backwards): down meridian k and back up k + 1 when the polar
+  // parameter is u, the other way round when it is v.
   const CompressedFace original = std::move(shell.faces[f]);
-  const bool down_first = polar_first == original.orientation;
+  const bool down_first = polar_first;
   std::vector<CompressedFace> lunes;
   for (std::size_t k = 0; k < kLunes; ++k) {
     const std::size_t here = first_edge + k, next = first_edge + (k + 1) % kLunes;
@@ -207,10 +207,6 @@ bool split_torus(topology::CompressedShell& shell, std::size_t f) {
                                            {along_v[(i + 1) % 2][j], true},
                                            {along_u[i][(j + 1) % 2], false},
                                            {along_v[i][j], false}};
-      if (!original.orientation) {
-        std::reverse(loop.begin(), loop.end());
-        for (CompressedEdgeIndex& use : loop) use.orientation = !use.orientation;
-      }
       quarters.push_back(CompressedFace{{std::move(loop)}, original.orientation,
                                         geometry::clone(original.surface)});
     }

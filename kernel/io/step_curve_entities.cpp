@@ -8,7 +8,9 @@
 
 #include "kernel/geometry/bspline_interpolation.hpp"
 #include "kernel/geometry/geometry_error.hpp"
+#include "kernel/geometry/identity_hash.hpp"
 #include "kernel/geometry/model_surface.hpp"
+#include "kernel/io/convert/knot_conversion.hpp"
 #include "kernel/io/step_surface_entities.hpp"
 #include "kernel/io/step_text_impl.hpp"
 
@@ -194,6 +196,18 @@ std::uint64_t parameter_curve_count(const g::ParameterCurve& curve) {
   return 3 + step_surface_entity_count(curve.surface.get()) + uv_entity_count(curve.curve);
 }
 
+// The pcurve in the parameters of the entity its surface is written as: the
+// writer may place an analytic surface on another frame than the surface's
+// own (a cone at its start instead of its apex, a revolution's profile
+// parameter as a length along the axis), and the pcurve must follow.
+g::UvCurve written_uv_curve(const g::ParameterCurve& curve) {
+  const auto [t0, t1] = curve.curve.parameter_range();
+  const std::optional<core::Matrix3> map =
+      step_parameter_map(curve.surface.get(), curve.curve.evaluate(0.5 * (t0 + t1)));
+  if (!map || *map == core::Matrix3::identity()) return curve.curve;
+  return convert::transformed(curve.curve, *map);
+}
+
 StepWriteResult write_pcurve(const g::ParameterCurve& curve, std::uint64_t a, std::string& out) {
   const std::uint64_t s = step_surface_entity_count(curve.surface.get());
   out += id(a) + " = PCURVE('', " + id(a + 1) + ", " + id(a + s + 1) + ");\n";
@@ -202,7 +216,7 @@ StepWriteResult write_pcurve(const g::ParameterCurve& curve, std::uint64_t a, st
          id(a + s + 2) + ");\n" + id(a + s + 2) +
          " = (\n    GEOMETRIC_REPRESENTATION_CONTEXT(2)\n    PARAMETRIC_REPRESENTATION_CONTEXT()\n"
          "    REPRESENTATION_CONTEXT('2D SPACE', '')\n);\n";
-  return write_uv_block(curve.curve, a + s + 3, out);
+  return write_uv_block(written_uv_curve(curve), a + s + 3, out);
 }
 
 StepWriteResult write_curve_block(const g::Curve& curve, std::uint64_t a, std::string& out);
@@ -244,6 +258,13 @@ StepWriteResult write_surface_curve(const g::ParameterCurve& curve, std::uint64_
   return write_pcurve(curve, a + 1 + kSpaceCurveCount, out);
 }
 
+bool same_surface(const g::Surface& a, const g::Surface& b) {
+  g::IdentityBytes x, y;
+  g::write_identity(a, x);
+  g::write_identity(b, y);
+  return x.bytes() == y.bytes();
+}
+
 StepWriteResult write_intersection(const g::IntersectionCurve& curve, std::uint64_t a,
                                    std::string& out) {
   // The blocks after the leader's: the present pcurves, then both surfaces.
@@ -253,7 +274,11 @@ StepWriteResult write_intersection(const g::IntersectionCurve& curve, std::uint6
   const std::uint64_t surface0 =
       pcurve1 + (curve.boundary1 ? parameter_curve_count(*curve.boundary1) : 0);
   const std::uint64_t surface1 = surface0 + step_surface_entity_count(curve.surface0.get());
-  out += id(a) + " = INTERSECTION_CURVE('', " + id(a + 1) + ", (" +
+  // An edge along which a closed surface meets itself is its seam.
+  const char* entity = same_surface(curve.surface0.get(), curve.surface1.get())
+                           ? " = SEAM_CURVE('', "
+                           : " = INTERSECTION_CURVE('', ";
+  out += id(a) + entity + id(a + 1) + ", (" +
          id(curve.boundary0 ? pcurve0 : surface0) + ", " +
          id(curve.boundary1 ? pcurve1 : surface1) + "), .CURVE_3D.);\n";
   VANTOREL_STEP_TRY(write_curve_block(curve.leader.get(), a + 1, out));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <numbers>
 #include <type_traits>
 #include <variant>
 
@@ -160,7 +161,166 @@ std::optional<g::Curve> placed_revolved_curve(const g::RevolutedCurve& surface) 
   return g::transformed(surface.entity.curve, surface.transform);
 }
 
+// ------------------------------------------------ parameters of the entity
+
+// The frame of the analytic entity a block writes: location, unit axis w,
+// unit reference x and y = w × x.
+struct WrittenFrame {
+  enum class Kind { Plane, Axial, Sphere, Torus } kind = Kind::Plane;
+  Point3 location;
+  Vector3 w, x, y;
+  double major_radius = 0.0;  // torus
+};
+
+std::optional<WrittenFrame> written_frame(const g::Surface& surface) {
+  using Kind = WrittenFrame::Kind;
+  const auto frame = [](Kind kind, Point3 location, Vector3 w, Vector3 x, double major = 0.0) {
+    return WrittenFrame{kind, location, w, x, core::cross(w, x), major};
+  };
+  return std::visit(
+      [&](const auto& k) -> std::optional<WrittenFrame> {
+        using K = std::decay_t<decltype(k)>;
+        if constexpr (std::is_same_v<K, g::Plane>) {
+          return frame(Kind::Plane, k.o, core::normalize(core::cross(k.p - k.o, k.q - k.o)),
+                       core::normalize(k.p - k.o));
+        } else if constexpr (std::is_same_v<K, g::RevolutedCurve>) {
+          if (auto c = revolution_as_cylinder(k))
+            return frame(Kind::Axial, c->location, c->axis, c->ref_direction);
+          if (auto c = revolution_as_cone(k))
+            return frame(Kind::Axial, c->location, c->axis, c->ref_direction);
+          return std::nullopt;
+        } else if constexpr (std::is_same_v<K, g::SphericalSurface> ||
+                             std::is_same_v<K, g::ToroidalSurface>) {
+          if (!g::is_similarity(k.transform)) return std::nullopt;
+          auto f = analytic_frame(k.transform, k.entity.center);
+          if (!f) return std::nullopt;
+          if constexpr (std::is_same_v<K, g::SphericalSurface>) {
+            return frame(Kind::Sphere, f->location, f->axis, f->ref_direction);
+          } else {
+            return frame(Kind::Torus, f->location, f->axis, f->ref_direction,
+                         k.entity.large_radius * f->scale);
+          }
+        } else {
+          return std::nullopt;
+        }
+      },
+      surface.kind);
+}
+
+// The entity's (u, v) of a point on it; angles in (−π, π].
+Point2 entity_parameters_of(const WrittenFrame& f, const Point3& point) {
+  using Kind = WrittenFrame::Kind;
+  const Vector3 d = point - f.location;
+  const double a = core::dot(d, f.x), b = core::dot(d, f.y), h = core::dot(d, f.w);
+  switch (f.kind) {
+    case Kind::Plane:
+      return {a, b};
+    case Kind::Axial:
+      return {std::atan2(b, a), h};
+    case Kind::Sphere:
+      return {std::atan2(b, a), std::atan2(h, std::hypot(a, b))};
+    case Kind::Torus:
+      return {std::atan2(b, a), std::atan2(h, std::hypot(a, b) - f.major_radius)};
+  }
+  return {a, b};
+}
+
+bool angular_u(const WrittenFrame& f) { return f.kind != WrittenFrame::Kind::Plane; }
+bool angular_v(const WrittenFrame& f) { return f.kind == WrittenFrame::Kind::Torus; }
+
+// A difference of angles in (−π, π].
+double angle_step(double to, double from) {
+  return std::remainder(to - from, 2.0 * std::numbers::pi);
+}
+
+// Coefficients of an angle map are ±1 or 0: snapped there when the finite
+// difference (a step of 1e-3 in parameters of size about 1) lands within
+// this of them; constants within its square of 0 are 0 (rounding of the
+// evaluations, never a real offset, which is a length or an angle).
+constexpr double kUnitCoefficient = 1e-6;
+
+double snapped(double c) {
+  for (double unit : {-1.0, 0.0, 1.0})
+    if (std::abs(c - unit) <= kUnitCoefficient) return unit;
+  return c;
+}
+
 }  // namespace
+
+std::optional<core::Matrix3> step_parameter_map(const g::Surface& surface, const Point2& at) {
+  const bool own_parameters = std::visit(
+      [&](const auto& k) {
+        using K = std::decay_t<decltype(k)>;
+        if constexpr (std::is_same_v<K, g::RevolutedCurve>) {
+          return !revolution_as_cylinder(k) && !revolution_as_cone(k) && !revolution_form(k);
+        } else if constexpr (std::is_same_v<K, g::SphericalSurface> ||
+                             std::is_same_v<K, g::ToroidalSurface>) {
+          return false;
+        } else {
+          return !std::is_same_v<K, g::Plane>;
+        }
+      },
+      surface.kind);
+  if (own_parameters) return core::Matrix3::identity();
+  const std::optional<WrittenFrame> frame = written_frame(surface);
+  if (!frame) return std::nullopt;
+  if (const auto* plane = std::get_if<g::Plane>(&surface.kind)) {
+    // Lengths along the written axes of o + u·(p − o) + v·(q − o).
+    const Vector3 a = plane->p - plane->o, b = plane->q - plane->o;
+    return core::Matrix3::from_cols({snapped(core::dot(a, frame->x)), snapped(core::dot(a, frame->y)), 0},
+                                    {snapped(core::dot(b, frame->x)), snapped(core::dot(b, frame->y)), 0},
+                                    {0, 0, 1});
+  }
+  // The map is affine: its columns come from steps of h in u and in v.
+  constexpr double h = 1e-3;
+  const Point2 p0 = entity_parameters_of(*frame, surface.evaluate(at.x, at.y));
+  const Point2 pu = entity_parameters_of(*frame, surface.evaluate(at.x + h, at.y));
+  const Point2 pv = entity_parameters_of(*frame, surface.evaluate(at.x, at.y + h));
+  const auto step = [](bool angular, double to, double from) {
+    return angular ? angle_step(to, from) : to - from;
+  };
+  const bool au = angular_u(*frame), av = angular_v(*frame);
+  const bool sphere = frame->kind == WrittenFrame::Kind::Sphere;
+  Vector3 cu(step(au, pu.x, p0.x) / h, step(av || sphere, pu.y, p0.y) / h, 0.0);
+  Vector3 cv(step(au, pv.x, p0.x) / h, step(av || sphere, pv.y, p0.y) / h, 0.0);
+  if (au) cu.x = snapped(cu.x), cv.x = snapped(cv.x);
+  if (av || sphere) cu.y = snapped(cu.y), cv.y = snapped(cv.y);
+  cu.y = snapped(cu.y), cv.y = snapped(cv.y);
+  double c_u = p0.x - cu.x * at.x - cv.x * at.y;
+  double c_v = p0.y - cu.y * at.x - cv.y * at.y;
+  if (std::abs(c_v) <= kUnitCoefficient * kUnitCoefficient * (1.0 + std::abs(p0.y))) c_v = 0.0;
+  // One constant per surface whatever point the map was taken at: the
+  // angle's period is the surface's, mapped onto [0, 2π].
+  const double period = 2.0 * std::numbers::pi;
+  if (au) {
+    c_u = std::remainder(c_u, period);
+    if (std::abs(c_u) <= kUnitCoefficient * kUnitCoefficient) c_u = 0.0;
+    if (cu.x + cv.x < 0.0) c_u += period;
+  }
+  if (av) {
+    c_v = std::remainder(c_v, period);
+    if (cu.y + cv.y < 0.0) c_v += period;
+  }
+  if (sphere) {
+    // latitude = ±(π/2 − colatitude): the constant is ±π/2 or 0.
+    for (double exact : {-period / 4, 0.0, period / 4})
+      if (std::abs(c_v - exact) <= kUnitCoefficient) c_v = exact;
+  }
+  const core::Matrix3 m = core::Matrix3::from_cols(cu, cv, Vector3(c_u, c_v, 1.0));
+  // The map must hold away from its base point too (a kind whose entity
+  // is no affine image of the surface's parameters is left unmapped).
+  // Two points, either side of the base, so that one stays clear of a pole.
+  for (double side : {1.0, -1.0}) {
+    const Point2 far{at.x + 0.125 * side, at.y + 0.0625 * side};
+    const Point2 mapped = g::place_point(m, far);
+    const Point2 direct = entity_parameters_of(*frame, surface.evaluate(far.x, far.y));
+    const double tolerance = 1e-6 * (1.0 + std::abs(direct.x) + std::abs(direct.y));
+    if (std::abs(step(au, mapped.x, direct.x)) <= tolerance &&
+        std::abs(step(av, mapped.y, direct.y)) <= tolerance)
+      return m;
+  }
+  return std::nullopt;
+}
 
 std::optional<CylinderPlacement> revolution_as_cylinder(const g::RevolutedCurve& surface) {
   const auto* line = std::get_if<g::Line<Point3>>(&surface.entity.curve.kind);
@@ -204,7 +364,7 @@ std::optional<ConePlacement> revolution_as_cone(const g::RevolutedCurve& surface
   if (std::abs(rho1 - rho0) <= eps) return std::nullopt;  // a cylinder
   const double slope = (rho1 - rho0) / (t1 - t0);
   if (core::dot(r0, r1) < 0.0) return std::nullopt;  // crosses the axis
-  const bool first = rho0 >= rho1;
+  const bool first = rho0 > eps;
   const double t = first ? t0 : t1;
   const double rho = first ? rho0 : rho1;
   const Vector3& r = first ? r0 : r1;

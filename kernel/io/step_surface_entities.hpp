@@ -42,7 +42,8 @@ struct CylinderPlacement {
 
 // A revolved line recognised as a circular cone, in world coordinates; the
 // axis points towards growing radius, location and radius are those of the
-// line's end farther from the axis.
+// line's start, or of its end when the start is the apex (so that a cone
+// read from a file is written on the placement it was read on).
 struct ConePlacement {
   Point3 location;
   Vector3 axis;           // unit
@@ -64,6 +65,18 @@ std::optional<CylinderPlacement> revolution_as_cylinder(const geometry::Revolute
 // A Line neither perpendicular nor parallel to the axis and not crossing it,
 // under a similarity.
 std::optional<ConePlacement> revolution_as_cone(const geometry::RevolutedCurve& surface);
+// The affine map from the surface's (u, v) to the parameters of the entity
+// its block writes (PLANE: lengths along the written axes; CYLINDRICAL_ and
+// CONICAL_SURFACE: angle about the written axis, distance along it;
+// SPHERICAL_SURFACE: longitude, latitude; TOROIDAL_SURFACE: both angles),
+// so that a pcurve written beside the surface lies on it. Angles map into
+// [0, 2π] over the surface's own period. Identity for the kinds written in
+// their own parameters (B-spline, rational, SURFACE_OF_REVOLUTION); none for
+// the rational form of a revolution, whose angle is no affine image of the
+// surface's. `at` is a point of the pcurve, away from the poles.
+std::optional<core::Matrix3> step_parameter_map(const geometry::Surface& surface,
+                                                const core::Point2& at);
+
 // SURFACE_OF_REVOLUTION of the revolved curve mapped by the placement, about
 // the mapped axis; refused for a singular or non-uniformly scaling placement.
 StepWriteResult write_step_surface_of_revolution(const geometry::RevolutedCurve& surface,

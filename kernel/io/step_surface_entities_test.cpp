@@ -101,14 +101,18 @@ TEST(StepSurfaceEntitiesTest, RevolvedLinesParallelToTheAxisAreCylinders) {
 }
 
 TEST(StepSurfaceEntitiesTest, SlantedRevolvedLinesAreCones) {
+  // Placed at the line's start (where a cone read from a file starts), or at
+  // its end when the start is the apex; the axis points to growing radius.
   const struct {
     Point3 p0, p1;
     Point3 location;
     Vector3 axis;
+    double radius;
   } cases[] = {
-      {{1, 0, 0}, {2, 0, 1}, {0, 0, 1}, {0, 0, 1}},
-      {{2, 0, 1}, {1, 0, 0}, {0, 0, 1}, {0, 0, 1}},
-      {{1, 0, 1}, {2, 0, 0}, {0, 0, 0}, {0, 0, -1}},
+      {{1, 0, 0}, {2, 0, 1}, {0, 0, 0}, {0, 0, 1}, 1},
+      {{2, 0, 1}, {1, 0, 0}, {0, 0, 1}, {0, 0, 1}, 2},
+      {{1, 0, 1}, {2, 0, 0}, {0, 0, 1}, {0, 0, -1}, 1},
+      {{0, 0, 0}, {2, 0, 2}, {0, 0, 2}, {0, 0, 1}, 2},
   };
   for (const auto& c : cases) {
     const auto cone = revolution_as_cone(revolved_line(c.p0, c.p1));
@@ -116,11 +120,11 @@ TEST(StepSurfaceEntitiesTest, SlantedRevolvedLinesAreCones) {
     EXPECT_EQ(cone->location, c.location);
     EXPECT_EQ(cone->axis, c.axis);
     EXPECT_EQ(cone->ref_direction, Vector3(1, 0, 0));
-    EXPECT_EQ(cone->radius, 2.0);
+    EXPECT_EQ(cone->radius, c.radius);
     EXPECT_DOUBLE_EQ(cone->semi_angle, kPi / 4);
   }
   EXPECT_EQ(written(Surface(revolved_line({1, 0, 0}, {2, 0, 1})), 1)
-                .rfind("#1 = CONICAL_SURFACE('', #2, 2.0, 0.7853981633974483);\n", 0),
+                .rfind("#1 = CONICAL_SURFACE('', #2, 1.0, 0.7853981633974483);\n", 0),
             0u);
 
   // Crossing the axis, perpendicular to it: the rational form.

@@ -152,12 +152,22 @@ base::Result<ItemLayout, StepWriteError> lay_out_item(const StepExportItem& item
   return layout;
 }
 
-StepWriteResult write_face(const ShellLayout& layout, std::size_t f, std::string& out) {
+// Every bound is written with orientation .T. and its edges in the order
+// that runs counter-clockwise about the face's normal (the stored wires run
+// so about the surface's normal: a reversed face writes them backwards).
+// Readers differ in how they combine a bound's flag with the face's sense;
+// a face that needs neither flag for its loops reads the same in all of
+// them. `reversed` writes the face turned over (the faces of a cavity's
+// shell, written as the solid the cavity would be).
+StepWriteResult write_face(const ShellLayout& layout, std::size_t f, bool reversed,
+                           std::string& out) {
   const CompressedFace& face = layout.shell->faces[f];
   const std::uint64_t face_id = layout.face_ids[f];
   const std::uint64_t surface_id = layout.surface_ids[f];
   auto same_sense = step_face_same_sense(face);
   if (!same_sense) return base::Err(same_sense.error());
+  const bool forward = face.orientation != reversed;
+  *same_sense = *same_sense != reversed;
   std::vector<std::uint64_t> bounds;
   if (face.boundaries.empty()) {
     bounds.push_back(face_id + 1);
@@ -183,26 +193,27 @@ StepWriteResult write_face(const ShellLayout& layout, std::size_t f, std::string
   for (std::size_t w = 0; w < face.boundaries.size(); ++w) {
     const auto& wire = face.boundaries[w];
     const std::uint64_t b = bounds[w];
-    out += ref(b) + " = FACE_BOUND('', " + ref(b + 1) + ", ";
-    encode_step_logical(face.orientation, out);
-    out += ");\n" + ref(b + 1) + " = EDGE_LOOP('', ";
+    out += ref(b) + " = FACE_BOUND('', " + ref(b + 1) + ", .T.);\n" + ref(b + 1) +
+           " = EDGE_LOOP('', ";
     write_id_range(b + 2, b + 1 + wire.size(), out);
     out += ");\n";
     for (std::size_t k = 0; k < wire.size(); ++k) {
-      out += ref(b + 2 + k) + " = ORIENTED_EDGE('', *, *, " +
-             ref(layout.edge_base + wire[k].index) + ", ";
-      encode_step_logical(wire[k].orientation, out);
+      const CompressedEdgeIndex& use = forward ? wire[k] : wire[wire.size() - 1 - k];
+      out += ref(b + 2 + k) + " = ORIENTED_EDGE('', *, *, " + ref(layout.edge_base + use.index) +
+             ", ";
+      encode_step_logical(use.orientation == forward, out);
       out += ");\n";
     }
   }
   return {};
 }
 
-StepWriteResult write_shell(const ShellLayout& layout, std::string& out) {
+StepWriteResult write_shell(const ShellLayout& layout, bool reversed, std::string& out) {
   const CompressedShell& shell = *layout.shell;
   out += ref(layout.shell_id) + (layout.open ? " = OPEN_SHELL('', " : " = CLOSED_SHELL('', ") +
          ref_list(layout.face_ids) + ");\n";
-  for (std::size_t f = 0; f < shell.faces.size(); ++f) VANTOREL_STEP_TRY(write_face(layout, f, out));
+  for (std::size_t f = 0; f < shell.faces.size(); ++f)
+    VANTOREL_STEP_TRY(write_face(layout, f, reversed, out));
   for (std::size_t e = 0; e < shell.edges.size(); ++e) {
     const auto [first, second] = shell.edges[e].vertices;
     out += ref(layout.edge_base + e) + " = EDGE_CURVE('', " + ref(layout.vertex_base + first) +
@@ -228,21 +239,24 @@ StepWriteResult write_item(const ItemLayout& item, std::string& out) {
   if (item.surface) {
     const ShellLayout& shell = item.shells.front();
     out += ref(item.top) + " = SHELL_BASED_SURFACE_MODEL('', (" + ref(shell.shell_id) + "));\n";
-    return write_shell(shell, out);
+    return write_shell(shell, false, out);
   }
   if (item.shells.size() == 1) {
     out += ref(item.top) + " = MANIFOLD_SOLID_BREP('', " + ref(item.shells[0].shell_id) + ");\n";
-    return write_shell(item.shells[0], out);
+    return write_shell(item.shells[0], false, out);
   }
   std::vector<std::uint64_t> voids;
   for (std::size_t k = 1; k < item.shells.size(); ++k) voids.push_back(item.shells[k].shell_id - 1);
   out += ref(item.top) + " = BREP_WITH_VOIDS('', " + ref(item.shells[0].shell_id) + ", " +
          ref_list(voids) + ");\n";
-  VANTOREL_STEP_TRY(write_shell(item.shells[0], out));
+  VANTOREL_STEP_TRY(write_shell(item.shells[0], false, out));
+  // A void is the closed shell of the solid the cavity would be, turned
+  // inside out by its ORIENTED_CLOSED_SHELL, as AP214 readers expect; its
+  // faces point into the cavity once turned, as the solid's do.
   for (std::size_t k = 1; k < item.shells.size(); ++k) {
     const std::uint64_t s = item.shells[k].shell_id;
-    out += ref(s - 1) + " = ORIENTED_CLOSED_SHELL('', *, " + ref(s) + ", .T.);\n";
-    VANTOREL_STEP_TRY(write_shell(item.shells[k], out));
+    out += ref(s - 1) + " = ORIENTED_CLOSED_SHELL('', *, " + ref(s) + ", .F.);\n";
+    VANTOREL_STEP_TRY(write_shell(item.shells[k], true, out));
   }
   return {};
 }

@@ -124,16 +124,27 @@ TEST(StepWriter, VoidsAreOrientedClosedShellsJustBelowTheirShell) {
             std::string::npos);
   EXPECT_EQ(kinds.at(void_shell - 1), "ORIENTED_CLOSED_SHELL");
   EXPECT_EQ(kinds.at(void_shell), "CLOSED_SHELL");
+  // The void is the cavity's own solid shell turned inside out: its faces
+  // are written turned back (same_sense .T. on the cube's outward planes),
+  // and every bound is .T., its loop running as the face's normal wants.
   EXPECT_NE(text.find("#" + std::to_string(void_shell - 1) + " = ORIENTED_CLOSED_SHELL('', *, #" +
-                      std::to_string(void_shell) + ", .T.);"),
+                      std::to_string(void_shell) + ", .F.);"),
             std::string::npos);
   EXPECT_EQ(file.data_sections[0].instances.size(), void_shell + 148);
-  // The void's faces keep their reversed flag, in FACE_BOUND and same_sense.
   EXPECT_EQ(count(text, "= ADVANCED_FACE("), 12u);
+  for (std::size_t at = text.find(" = FACE_BOUND("); at != std::string::npos;
+       at = text.find(" = FACE_BOUND(", at + 1))
+    EXPECT_EQ(text.substr(text.find(");\n", at) - 3, 3), ".T.") << text.substr(at, 40);
   EXPECT_EQ(count(text, "#" + std::to_string(void_shell + 2) + " = FACE_BOUND('', #" +
-                            std::to_string(void_shell + 3) + ", .F.);"),
+                            std::to_string(void_shell + 3) + ", .T.);"),
             1u);
-  EXPECT_EQ(count(text, ", .F.);\n#" + std::to_string(void_shell + 2) + " = FACE_BOUND"), 1u);
+  const std::size_t outer_face = text.find("#18 = ADVANCED_FACE(");
+  const std::size_t inner_face = text.find("#" + std::to_string(void_shell + 1) + " = ADVANCED_FACE(");
+  ASSERT_NE(outer_face, std::string::npos);
+  ASSERT_NE(inner_face, std::string::npos);
+  // Outer and void faces alike carry the cube's own sense.
+  const auto sense = [&](std::size_t at) { return text.substr(text.find(");\n", at) - 3, 3); };
+  EXPECT_EQ(sense(inner_face), sense(outer_face));
 }
 
 TEST(StepWriter, SurfaceBodyIsAShellBasedSurfaceModel) {
