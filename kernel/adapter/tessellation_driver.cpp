@@ -35,6 +35,7 @@ mesh::TessellationOptions adapter_tessellation_options(double tolerance, double 
   options.tolerance = tolerance;
   options.search_trials = 100;
   options.size_tolerance = size_tolerance;
+  options.bending_grids = true;
   return options;
 }
 

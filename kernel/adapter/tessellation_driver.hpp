@@ -20,8 +20,8 @@
 namespace vantorel::kernel::adapter {
 
 // The options of both passes: no angle limit, the fixed structuring values,
-// `tolerance`, 100 search trials and `size_tolerance` (the first pass gets
-// the faces' size tolerance, the retry 0).
+// `tolerance`, 100 search trials, `size_tolerance` (the first pass gets
+// the faces' size tolerance, the retry 0) and bending grids.
 mesh::TessellationOptions adapter_tessellation_options(double tolerance, double size_tolerance);
 
 // One meshed face per input face, in input order.

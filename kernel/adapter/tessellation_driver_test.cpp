@@ -94,6 +94,7 @@ TEST(TessellationDriver, OptionsHaveNoAngleLimitAndTheFixedStructuringValues) {
   expected.tolerance = 0.25;
   expected.search_trials = 100;
   expected.size_tolerance = 0.003;
+  expected.bending_grids = true;
   EXPECT_EQ(adapter_tessellation_options(0.25, 0.003), expected);
 }
 

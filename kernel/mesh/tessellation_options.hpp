@@ -48,6 +48,12 @@ struct TessellationOptions {
   // Size-relative tolerance of the first pass's boundary point search; 0
   // switches that test off. The retry pass ignores it.
   double size_tolerance = 0.0;
+  // Refined spline grids split a deviating cell only across a direction
+  // that bends where the other one is straight (the measuring meshes of
+  // volumes and mass properties), instead of along its longer extent: a
+  // slender cylinder's side then gets rows for its bend, not thousands
+  // along its straight length.
+  bool bending_grids = false;
 
   friend bool operator==(const TessellationOptions&, const TessellationOptions&) = default;
 };

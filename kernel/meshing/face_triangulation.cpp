@@ -388,7 +388,7 @@ double surface_anisotropy(const S& surface, const mesh::PolyBoundary& loops) {
 template <TessellationSurface S>
 mesh::PolygonMesh triangulate_face(const S& surface, const mesh::PolyBoundary& loops,
                                    double tolerance, std::optional<double> angle_limit,
-                                   std::uint64_t face) {
+                                   std::uint64_t face, traits::GridMarking marking) {
   const Point2 lo = loops.uv_min(), hi = loops.uv_max();
   double g = 1.0;
   bool stretch = false;
@@ -399,7 +399,7 @@ mesh::PolygonMesh triangulate_face(const S& surface, const mesh::PolyBoundary& l
   if (!stretch) {
     return triangulate_run(surface, loops, tolerance, angle_limit, face,
                            [&](const ParameterRect& box) {
-                             return surface_division(surface, box, tolerance);
+                             return surface_division(surface, box, tolerance, marking);
                            });
   }
   const mesh::PolyBoundary copy = stretched_loops(loops, g);
@@ -408,7 +408,8 @@ mesh::PolygonMesh triangulate_face(const S& surface, const mesh::PolyBoundary& l
   mesh::PolygonMesh out = triangulate_run(
       view, copy, tolerance, angle_limit, face, [&](const ParameterRect& box) {
         SurfaceDivision d = surface_division(
-            surface, ParameterRect{box.u_lo, box.u_hi, box.v_lo / g, box.v_hi / g}, tolerance);
+            surface, ParameterRect{box.u_lo, box.u_hi, box.v_lo / g, box.v_hi / g}, tolerance,
+            marking);
         for (double& v : d.v) v *= g;
         return d;
       });
@@ -417,9 +418,11 @@ mesh::PolygonMesh triangulate_face(const S& surface, const mesh::PolyBoundary& l
 }
 
 template mesh::PolygonMesh triangulate_face(const ModelSurface&, const mesh::PolyBoundary&, double,
-                                            std::optional<double>, std::uint64_t);
+                                            std::optional<double>, std::uint64_t,
+                                            traits::GridMarking);
 template mesh::PolygonMesh triangulate_face(const StepSurface&, const mesh::PolyBoundary&, double,
-                                            std::optional<double>, std::uint64_t);
+                                            std::optional<double>, std::uint64_t,
+                                            traits::GridMarking);
 template double surface_anisotropy(const ModelSurface&, const mesh::PolyBoundary&);
 template double surface_anisotropy(const StepSurface&, const mesh::PolyBoundary&);
 template bool is_planar_patch(const ModelSurface&, const mesh::PolyBoundary&);

@@ -38,7 +38,8 @@ namespace vantorel::kernel::meshing {
 template <TessellationSurface S>
 mesh::PolygonMesh triangulate_face(const S& surface, const mesh::PolyBoundary& loops,
                                    double tolerance, std::optional<double> angle_limit,
-                                   std::uint64_t face);
+                                   std::uint64_t face,
+                                   traits::GridMarking marking = traits::GridMarking::kLongerExtent);
 
 // The v stretch Σ|S_v| / Σ|S_u| over the 25 points (u_min + i·du·0.25,
 // v_min + j·dv·0.25) of the loops' box.
@@ -51,9 +52,11 @@ template <GridSurface S>
 bool is_planar_patch(const S& surface, const mesh::PolyBoundary& loops);
 
 extern template mesh::PolygonMesh triangulate_face(const ModelSurface&, const mesh::PolyBoundary&,
-                                                   double, std::optional<double>, std::uint64_t);
+                                                   double, std::optional<double>, std::uint64_t,
+                                                   traits::GridMarking);
 extern template mesh::PolygonMesh triangulate_face(const StepSurface&, const mesh::PolyBoundary&,
-                                                   double, std::optional<double>, std::uint64_t);
+                                                   double, std::optional<double>, std::uint64_t,
+                                                   traits::GridMarking);
 extern template double surface_anisotropy(const ModelSurface&, const mesh::PolyBoundary&);
 extern template double surface_anisotropy(const StepSurface&, const mesh::PolyBoundary&);
 extern template bool is_planar_patch(const ModelSurface&, const mesh::PolyBoundary&);

@@ -29,8 +29,9 @@ void make_ascending(std::vector<double>& values) {
 
 // The surface's own division of the rectangle, both lists ascending.
 template <class S>
-SurfaceDivision ascending_division(const S& s, const ParameterRect& rect, double tol) {
-  SurfaceDivision division = traits::surface_parameter_division(s, rect.as_pairs(), tol);
+SurfaceDivision ascending_division(const S& s, const ParameterRect& rect, double tol,
+                                   traits::GridMarking marking) {
+  SurfaceDivision division = traits::surface_parameter_division(s, rect.as_pairs(), tol, marking);
   make_ascending(division.u);
   make_ascending(division.v);
   return division;
@@ -67,8 +68,9 @@ bool periodic_by_kind(const ModelSurface& s, int d) {
       s.kind);
 }
 
-SurfaceDivision surface_division(const ModelSurface& s, const ParameterRect& rect, double tol) {
-  return ascending_division(s, rect, tol);
+SurfaceDivision surface_division(const ModelSurface& s, const ParameterRect& rect, double tol,
+                                 traits::GridMarking marking) {
+  return ascending_division(s, rect, tol, marking);
 }
 
 std::string_view surface_type_path(const ModelSurface&) {
@@ -127,8 +129,9 @@ bool periodic_by_kind(const StepSurface& s, int d) {
       s.kind);
 }
 
-SurfaceDivision surface_division(const StepSurface& s, const ParameterRect& rect, double tol) {
-  return ascending_division(s, rect, tol);
+SurfaceDivision surface_division(const StepSurface& s, const ParameterRect& rect, double tol,
+                                 traits::GridMarking marking) {
+  return ascending_division(s, rect, tol, marking);
 }
 
 std::string_view surface_type_path(const StepSurface&) {

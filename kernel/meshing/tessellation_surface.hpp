@@ -73,7 +73,8 @@ SurfaceDomain surface_domain(const ModelSurface& s);
 // orientation is set), a torus in both.
 bool periodic_by_kind(const ModelSurface& s, int d);
 // The tolerance division of the rectangle, both lists ascending.
-SurfaceDivision surface_division(const ModelSurface& s, const ParameterRect& rect, double tol);
+SurfaceDivision surface_division(const ModelSurface& s, const ParameterRect& rect, double tol,
+                                 traits::GridMarking marking = traits::GridMarking::kLongerExtent);
 std::string_view surface_type_path(const ModelSurface& s);
 
 // ---- imported surfaces
@@ -88,7 +89,8 @@ SurfaceDomain surface_domain(const StepSurface& s);
 bool periodic_by_kind(const StepSurface& s, int d);
 // As the model form; a list the division delivers descending (a sphere's
 // latitudes) is turned round so that both ascend.
-SurfaceDivision surface_division(const StepSurface& s, const ParameterRect& rect, double tol);
+SurfaceDivision surface_division(const StepSurface& s, const ParameterRect& rect, double tol,
+                                 traits::GridMarking marking = traits::GridMarking::kLongerExtent);
 std::string_view surface_type_path(const StepSurface& s);
 
 template <class S>

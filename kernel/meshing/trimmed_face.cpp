@@ -24,12 +24,17 @@ std::optional<std::size_t> cell_index(std::span<const double> values, double x) 
   return a == n ? n - 2 : a - 1;
 }
 
+traits::GridMarking grid_marking(const mesh::TessellationOptions& options) {
+  return options.bending_grids ? traits::GridMarking::kBendingDirection
+                               : traits::GridMarking::kLongerExtent;
+}
+
 template <TessellationSurface S>
 mesh::PolygonMesh oriented_triangulation(const S& surface, const mesh::PolyBoundary& boundary,
                                          double tolerance, const mesh::TessellationOptions& options,
                                          std::uint64_t face) {
-  mesh::PolygonMesh m =
-      triangulate_face(surface, boundary, tolerance, options.normal_angle_limit, face);
+  mesh::PolygonMesh m = triangulate_face(surface, boundary, tolerance, options.normal_angle_limit,
+                                         face, grid_marking(options));
   mesh::invert_when_normals_disagree(m);
   return m;
 }
@@ -72,8 +77,8 @@ mesh::PolygonMesh iso_grid_face(const S& surface, const mesh::PolyBoundary& boun
     for (std::size_t j = 0; j + 1 < nv; ++j)
       if (full[i * (nv - 1) + j]) grid.quad_faces.push_back(grid_quad(i, j, nv));
 
-  mesh::PolygonMesh fill =
-      triangulate_face(surface, boundary, tolerance, options.normal_angle_limit, face);
+  mesh::PolygonMesh fill = triangulate_face(surface, boundary, tolerance,
+                                            options.normal_angle_limit, face, grid_marking(options));
   mesh::MeshFaceLists kept;
   for (const auto& t : fill.tri_faces)
     if (!face_in_full_cell(t, fill.uv_coords, division.u, division.v, full))

@@ -7,6 +7,7 @@
 #include "kernel/traits/surface_division.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -124,7 +125,7 @@ struct CellCorners {
 
 template <class Evaluate>
 CellProbe probe_cell(const Evaluate& S, double u0, double u1, double v0, double v1, double tol,
-                     const CellCorners& corners) {
+                     const CellCorners& corners, GridMarking marking) {
   const Point3 centre = S((u0 + u1) * 0.5, (v0 + v1) * 0.5);
   const auto [h1, h2] = geometry::point_hash_pair(centre);
   const double s = (0.2 * h1 + (-0.1)) + 0.5;
@@ -149,6 +150,31 @@ CellProbe probe_cell(const Evaluate& S, double u0, double u1, double v0, double 
       core::distance(test, edge_mid(p00, p01)) + core::distance(test, edge_mid(p10, p11));
   const double dv =
       core::distance(test, edge_mid(p00, p10)) + core::distance(test, edge_mid(p01, p11));
+  // A cell more than kSlenderCell times longer along a straight direction
+  // than across its bend: see GridMarking.
+  constexpr double kSlenderCell = 8.0;
+  if (marking == GridMarking::kBendingDirection && (du > kSlenderCell * dv || dv > kSlenderCell * du)) {
+    // How far each cell edge bows away from its chord at the probe
+    // fractions: the edges along u bend with the surface along u.
+    const auto bow = [](const Point3& on_surface, const Point3& a, const Point3& b, double f) {
+      return core::distance(on_surface, a + (b - a) * f);
+    };
+    const double us = u1 * s + u0 * (1.0 - s), vt = v1 * t + v0 * (1.0 - t);
+    const std::array<double, 2> along_u{bow(S(us, v0), p00, p10, s), bow(S(us, v1), p01, p11, s)};
+    const std::array<double, 2> along_v{bow(S(u0, vt), p00, p01, t), bow(S(u1, vt), p10, p11, t)};
+    // A direction is left whole only where it is straight within a
+    // thousandth of the tolerance and the other direction bends alike at
+    // both its edges (within a tenth): the same bend all along the cell,
+    // as on a cylinder, cone or extrusion. Elsewhere (twisted or tapering
+    // patches) the extent rule below decides as for display.
+    const auto alike = [](const std::array<double, 2>& b) {
+      return std::abs(b[0] - b[1]) <= 0.1 * std::fmax(b[0], b[1]);
+    };
+    const double straight = 1e-3 * tol;
+    const auto bends = [&](const std::array<double, 2>& b) { return std::fmax(b[0], b[1]) > straight; };
+    if (dv > du && !bends(along_v) && bends(along_u) && alike(along_u)) return {true, true, false};
+    if (du > dv && !bends(along_u) && bends(along_v) && alike(along_v)) return {true, false, true};
+  }
   if (du > 2.0 * dv) return {true, true, false};
   if (dv > 2.0 * du) return {true, false, true};
   return {true, true, true};
@@ -185,7 +211,7 @@ std::vector<char> split_halves(const std::vector<char>& marks) {
 // it had been.
 template <class Evaluate>
 void refine_grid(const Evaluate& S, std::vector<double>& U, std::vector<double>& V, double tol,
-                 std::uint32_t passes, GridRefinementBudget& budget) {
+                 std::uint32_t passes, GridRefinementBudget& budget, GridMarking marking) {
   std::vector<char> fresh_u(U.size() < 2 ? 0 : U.size() - 1, 1);
   std::vector<char> fresh_v(V.size() < 2 ? 0 : V.size() - 1, 1);
   for (;; --passes) {
@@ -224,7 +250,7 @@ void refine_grid(const Evaluate& S, std::vector<double>& U, std::vector<double>&
         if (!fresh_u[i] && !fresh_v[j]) continue;
         const CellCorners corners{node(line, U[i], j), node(line, U[i], j + 1),
                                   node(next_line, U[i + 1], j), node(next_line, U[i + 1], j + 1)};
-        const CellProbe probe = probe_cell(S, U[i], U[i + 1], V[j], V[j + 1], tol, corners);
+        const CellProbe probe = probe_cell(S, U[i], U[i + 1], V[j], V[j + 1], tol, corners, marking);
         if (probe.mark_u) mu[i] = 1;
         if (probe.mark_v) mv[j] = 1;
       }
@@ -273,7 +299,7 @@ void restore_ends(std::vector<double>& list, std::pair<double, double> range,
 // knot range only; beyond it each list keeps just the rectangle's end.
 template <class Surface>
 SurfaceDivision refined_division(const Surface& surface, const ParameterRectangle& range,
-                                 double tol) {
+                                 double tol, GridMarking marking) {
   if (!division_tolerance_ok(tol)) panic_division_tolerance();
   ParameterRectangle inner = range;
   if constexpr (requires { surface.parameter_range(); }) {
@@ -285,7 +311,7 @@ SurfaceDivision refined_division(const Surface& surface, const ParameterRectangl
   }
   SurfaceDivision out = rectangle_ends(inner);
   GridRefinementBudget budget;
-  refine_parameter_grid(surface, out.u, out.v, tol, kGridRefinementPasses, budget);
+  refine_parameter_grid(surface, out.u, out.v, tol, kGridRefinementPasses, budget, marking);
   restore_ends(out.u, range.first, inner.first);
   restore_ends(out.v, range.second, inner.second);
   return out;
@@ -381,18 +407,20 @@ SurfaceDivision revolved_line_parameter_division(const Processor<step::RevolvedL
 }
 
 SurfaceDivision surface_parameter_division(const step::Surface& surface,
-                                           const ParameterRectangle& range, double tol) {
+                                           const ParameterRectangle& range, double tol,
+                                           GridMarking marking) {
   if (const auto* elementary = std::get_if<step::ElementarySurface>(&surface.kind))
     return step_elementary_division(*elementary, range, tol);
   if (const auto* swept = std::get_if<step::SweptSurface>(&surface.kind))
     return step_swept_division(*swept, range, tol);
   if (const auto* bspline = std::get_if<geometry::BsplineSurface<Point3>>(&surface.kind))
-    return refined_division(*bspline, range, tol);
-  return refined_division(std::get<geometry::NurbsSurface>(surface.kind), range, tol);
+    return refined_division(*bspline, range, tol, marking);
+  return refined_division(std::get<geometry::NurbsSurface>(surface.kind), range, tol, marking);
 }
 
 SurfaceDivision surface_parameter_division(const geometry::Surface& surface,
-                                           const ParameterRectangle& range, double tol) {
+                                           const ParameterRectangle& range, double tol,
+                                           GridMarking marking) {
   return std::visit(
       [&](const auto& kind) -> SurfaceDivision {
         using Kind = std::decay_t<decltype(kind)>;
@@ -405,7 +433,7 @@ SurfaceDivision surface_parameter_division(const geometry::Surface& surface,
         } else if constexpr (std::is_same_v<Kind, geometry::ToroidalSurface>) {
           return placed_division(kind, range, tol, torus_parameter_division);
         } else {
-          return refined_division(kind, range, tol);
+          return refined_division(kind, range, tol, marking);
         }
       },
       surface.kind);
@@ -413,23 +441,23 @@ SurfaceDivision surface_parameter_division(const geometry::Surface& surface,
 
 void refine_parameter_grid(const geometry::BsplineSurface<Point3>& surface, std::vector<double>& u,
                            std::vector<double>& v, double tol, std::uint32_t passes,
-                           GridRefinementBudget& budget) {
+                           GridRefinementBudget& budget, GridMarking marking) {
   refine_grid([&](double a, double b) { return surface.evaluate(a, b); }, u, v, tol, passes,
-              budget);
+              budget, marking);
 }
 
 void refine_parameter_grid(const geometry::NurbsSurface& surface, std::vector<double>& u,
                            std::vector<double>& v, double tol, std::uint32_t passes,
-                           GridRefinementBudget& budget) {
+                           GridRefinementBudget& budget, GridMarking marking) {
   refine_grid([&](double a, double b) { return surface.evaluate(a, b); }, u, v, tol, passes,
-              budget);
+              budget, marking);
 }
 
 void refine_parameter_grid(const geometry::TsplineSurface& surface, std::vector<double>& u,
                            std::vector<double>& v, double tol, std::uint32_t passes,
-                           GridRefinementBudget& budget) {
+                           GridRefinementBudget& budget, GridMarking marking) {
   refine_grid([&](double a, double b) { return surface.evaluate(a, b); }, u, v, tol, passes,
-              budget);
+              budget, marking);
 }
 
 }  // namespace vantorel::kernel::traits

@@ -23,7 +23,8 @@
 // point_hash_pair of the cell centre's point, mapped into [0.4, 0.6), the
 // point S at fractions (s, t) is compared with the bilinear blend of the
 // four corners; a cell deviating by more than tol marks its longer extent
-// (u when the u-extent is over twice the v-extent, v likewise, else both).
+// (u when the u-extent is over twice the v-extent, v likewise, else both;
+// measuring grids may mark by bending instead, see GridMarking).
 // Marked intervals get their midpoints; passes repeat until nothing is
 // marked, 100 passes are done or the budget cannot pay for a pass. The
 // divisions of B-spline and rational surfaces refine only the part of the
@@ -57,6 +58,16 @@ struct SurfaceDivision {
 // ((u0, u1), (v0, v1)).
 using ParameterRectangle = std::pair<std::pair<double, double>, std::pair<double, double>>;
 
+// Which interval a cell that deviates from its bilinear blend marks. Display
+// grids mark the cell's longer extent, which keeps their cells near square.
+// Measuring grids do the same except on a cell more than 8 times longer one
+// way than the other whose long edges are straight (within a thousandth of
+// the tolerance) while its short edges both bow alike (within a tenth):
+// there only the bending direction is marked, so that a long face with the
+// same bend all along (a slender cylinder's side) is not cut along its
+// straight length into thousands of rows that add nothing to its accuracy.
+enum class GridMarking : std::uint8_t { kLongerExtent, kBendingDirection };
+
 inline constexpr std::uint64_t kGridCellBudget = 8388608;
 inline constexpr std::uint32_t kGridRefinementPasses = 100;
 // The largest step count of a revolution's rotation list before the +1.
@@ -66,7 +77,8 @@ inline constexpr std::uint64_t kMaxRotationSteps = 262144;
 // from the range's upper end down to its lower end; every other list ascends
 // with its range.
 SurfaceDivision surface_parameter_division(const geometry::step_geometry::Surface& surface,
-                                           const ParameterRectangle& range, double tol);
+                                           const ParameterRectangle& range, double tol,
+                                           GridMarking marking = GridMarking::kLongerExtent);
 // Imported cylinders and cones: a line revolved about an axis, placed.
 SurfaceDivision revolved_line_parameter_division(
     const geometry::Processor<geometry::step_geometry::RevolvedLine>& surface,
@@ -74,7 +86,8 @@ SurfaceDivision revolved_line_parameter_division(
 
 // Model surfaces; every list ascends with its range.
 SurfaceDivision surface_parameter_division(const geometry::Surface& surface,
-                                           const ParameterRectangle& range, double tol);
+                                           const ParameterRectangle& range, double tol,
+                                           GridMarking marking = GridMarking::kLongerExtent);
 
 // The torus's own grid (before placement): u as a unit circle with tolerance
 // tol/(R + r), v with tol/r (unit_circle_division, each refusing below 1e-6).
@@ -90,12 +103,15 @@ struct GridRefinementBudget {
 // `passes` passes. No tolerance check here.
 void refine_parameter_grid(const geometry::BsplineSurface<core::Point3>& surface,
                            std::vector<double>& u, std::vector<double>& v, double tol,
-                           std::uint32_t passes, GridRefinementBudget& budget);
+                           std::uint32_t passes, GridRefinementBudget& budget,
+                           GridMarking marking = GridMarking::kLongerExtent);
 void refine_parameter_grid(const geometry::NurbsSurface& surface, std::vector<double>& u,
                            std::vector<double>& v, double tol, std::uint32_t passes,
-                           GridRefinementBudget& budget);
+                           GridRefinementBudget& budget,
+                           GridMarking marking = GridMarking::kLongerExtent);
 void refine_parameter_grid(const geometry::TsplineSurface& surface, std::vector<double>& u,
                            std::vector<double>& v, double tol, std::uint32_t passes,
-                           GridRefinementBudget& budget);
+                           GridRefinementBudget& budget,
+                           GridMarking marking = GridMarking::kLongerExtent);
 
 }  // namespace vantorel::kernel::traits

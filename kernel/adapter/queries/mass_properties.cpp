@@ -18,6 +18,8 @@
 #include "kernel/adapter/queries/mass_properties_impl.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/cancel/parallel.hpp"
+#include "kernel/geometry/transformed.hpp"
+#include "kernel/solid/pipeline/operand_copies.hpp"
 
 namespace vantorel::kernel::adapter {
 
@@ -107,16 +109,26 @@ double measuring_tolerance(const std::optional<BoundingBox>& box) {
   return t > 0.0001 ? t : 0.0001;
 }
 
-// Largest measuring tolerance relative to the smallest curvature radius:
-// the coarse pass (4t) then still cuts a circle into about 25 chords, where
-// the extrapolation removes the chord error; at the few chords per circle a
-// slender or small curved body gets from its box alone it overshoots by up
-// to a percent. Bodies whose curves are not that small against their box
-// (holes of radius 2 in a plate of diagonal 140: t / r = 0.0014) keep the
-// box's tolerance.
-constexpr double kToleranceToRadius = 0.002;
-// The finest chord tolerance the shell tessellation accepts.
-constexpr double kFinestChord = 1e-6;
+// Largest measuring tolerance relative to the smallest curvature radius.
+// The two-pass extrapolation cancels the chord error only while the coarse
+// pass (4t) is still governed by its chord: from about t / r = 1e-3 on, the
+// grids' smallest segment counts and the whole steps of the closed-form
+// divisions hold both passes at nearly the same mesh, and a ball then
+// measures 2-3e-3 low. At t / r = 1e-4 a ball measures within about 2e-5,
+// as a unit ball does with the box's tolerance alone. Bodies whose curves
+// are large against their box keep the box's tolerance.
+constexpr double kToleranceToRadius = 1e-4;
+// A body whose wanted tolerance lies below this is measured on a copy
+// scaled up about its box centre until the tolerance reaches it, and the
+// figures are scaled back: the tessellation stops at 1e-6, where a
+// ball of radius 2e-6 would get a handful of chords and measure 68 % low.
+constexpr double kSmallestUnscaledChord = 1e-5;
+// The tolerance the scaled copy is measured at: that of a unit ball.
+constexpr double kScaledChord = 1e-4;
+// The finest tolerance relative to the box diagonal (a hundredth of the
+// box's own 2e-5), so that an edge of a tiny radius on a large body cannot
+// drive its large faces into millions of triangles.
+constexpr double kFinestToDiagonal = 2e-7;
 // Points per edge curve whose consecutive triples give the radius estimate:
 // eight spans, exact on a full circle and on every arc.
 constexpr int kRadiusSpans = 8;
@@ -152,12 +164,78 @@ double smallest_edge_radius(const topology::Solid& solid) {
   return smallest;
 }
 
-// The box's tolerance, bounded by the smallest curvature radius as well.
+// The box's tolerance, bounded by the smallest curvature radius as well,
+// but never below kFinestToDiagonal of the box; it may lie below
+// 1e-6 (the body is then measured scaled).
 double measuring_tolerance(const std::optional<BoundingBox>& box, const topology::Solid& solid) {
   const double t = measuring_tolerance(box);
   const double bound = kToleranceToRadius * smallest_edge_radius(solid);
   if (!(bound < t)) return t;
-  return std::fmax(bound, kFinestChord);
+  const double floor = box ? kFinestToDiagonal * box->diagonal() : 0.0;
+  return std::isfinite(floor) && floor > bound ? floor : bound;
+}
+
+// The factor the body is scaled up by before it is measured: 1 unless its
+// tolerance lies below kSmallestUnscaledChord.
+double measuring_scale(double tolerance) {
+  if (!(tolerance > 0.0) || tolerance >= kSmallestUnscaledChord) return 1.0;
+  return kScaledChord / tolerance;
+}
+
+// A moved sphere, torus or revolution keeps its entity under a placement
+// scaled by k, and its division works in the entity's coordinates, where a
+// tiny body's tolerance would stay below what the division accepts. The
+// scale is moved into the entity instead (its points and radii times k, the
+// placement times 1/k on the right), which leaves its parameters and its
+// points in space as they are. False for other kinds.
+bool sizes_in_entity(geometry::Surface& surface, double k) {
+  const core::Matrix4 shrink = core::Matrix4::from_scale(1.0 / k);
+  if (auto* revolution = std::get_if<geometry::RevolutedCurve>(&surface.kind)) {
+    revolution->entity.curve = geometry::transformed(revolution->entity.curve, core::Matrix4::from_scale(k));
+    revolution->entity.revolution.origin =
+        core::Point3::origin() + (revolution->entity.revolution.origin - core::Point3::origin()) * k;
+    revolution->transform = revolution->transform * shrink;
+    return true;
+  }
+  if (auto* sphere = std::get_if<geometry::SphericalSurface>(&surface.kind)) {
+    sphere->entity.center = core::Point3::origin() + (sphere->entity.center - core::Point3::origin()) * k;
+    sphere->entity.radius *= k;
+    sphere->transform = sphere->transform * shrink;
+    return true;
+  }
+  if (auto* torus = std::get_if<geometry::ToroidalSurface>(&surface.kind)) {
+    torus->entity.center = core::Point3::origin() + (torus->entity.center - core::Point3::origin()) * k;
+    torus->entity.large_radius *= k;
+    torus->entity.small_radius *= k;
+    torus->transform = torus->transform * shrink;
+    return true;
+  }
+  return false;
+}
+
+// A copy of the solid scaled by k about `centre` (shared vertices and
+// edges stay shared within each shell).
+topology::Solid scaled_solid(const topology::Solid& solid, const core::Point3& centre, double k) {
+  const double c = 1.0 - k;
+  const core::Matrix4 m = core::Matrix4::from_cols({k, 0, 0, 0}, {0, k, 0, 0}, {0, 0, k, 0},
+                                                   {centre.x * c, centre.y * c, centre.z * c, 1});
+  std::vector<topology::Shell> shells(solid.boundaries().size());
+  for (std::size_t i = 0; i < shells.size(); ++i) {
+    solid::TransformMaps maps;
+    solid::transform_shell_faces(solid.boundaries()[i].faces, m, maps, shells[i].faces);
+    for (topology::Face& face : shells[i].faces) {
+      geometry::Surface surface = face.surface();
+      if (sizes_in_entity(surface, k))
+        face.set_surface_handle(topology::Shared<geometry::Surface>(std::move(surface)));
+    }
+  }
+  return topology::Solid::new_unchecked(std::move(shells));
+}
+
+// The sums of a copy scaled by k, taken back to the body's own size.
+MassSums unscaled(const MassSums& sums, double k) {
+  const double k2 = k * k, k3 = k2 * k, k4 = k2 * k2;
+  return {sums.volume / k3, sums.area / k2, sums.mx / k4, sums.my / k4, sums.mz / k4};
 }
 
 // +1 and -1 by the sign bit; NaN never shares a sign.
@@ -247,15 +325,20 @@ KernelResult<MassProperties> mass_properties_with(const ShapeHandle& body,
   return guarded(kMassPropertiesLabel, [&]() -> KernelResult<MassProperties> {
     const std::optional<BoundingBox> box = shells_bounding_box(solid.boundaries());
     if (!box) return base::Err(KernelError::invalid("empty solid"));
-    const double t = measuring_tolerance(box, solid);
     const core::Point3 reference = measuring_reference(*box);
+    const double wanted = measuring_tolerance(box, solid);
+    const double k = measuring_scale(wanted);
+    std::optional<topology::Solid> scaled;
+    if (k != 1.0) scaled = scaled_solid(solid, reference, k);
+    const topology::Solid& measured = scaled ? *scaled : solid;
+    const double t = wanted * k;
     // Both halves run as pool jobs, each under the caller's token.
     auto [coarse, fine] =
-        fork_join([&] { return solid_mass_sums_with(solid, 4.0 * t, reference, passes); },
-                  [&] { return solid_mass_sums_with(solid, t, reference, passes); });
+        fork_join([&] { return solid_mass_sums_with(measured, 4.0 * t, reference, passes); },
+                  [&] { return solid_mass_sums_with(measured, t, reference, passes); });
     KernelResult<MassSums> sums = combined(std::move(coarse), std::move(fine));
     if (!sums) return base::Err(std::move(sums.error()));
-    return properties_of(sums.value(), *box, reference);
+    return properties_of(k != 1.0 ? unscaled(sums.value(), k) : sums.value(), *box, reference);
   });
 }
 

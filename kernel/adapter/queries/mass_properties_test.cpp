@@ -6,7 +6,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <cmath>
 #include <memory>
@@ -16,6 +18,9 @@
 
 #include "base/panic.hpp"
 #include "kernel/adapter/adapter_test_solids.hpp"
+#include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/kernel_object.hpp"
+#include "kernel/api/kernel.hpp"
 #include "kernel/adapter/booleans/boolean_calls.hpp"
 #include "kernel/adapter/booleans/boolean_operation.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
@@ -220,30 +225,102 @@ TEST(MassProperties, SmallBodiesFarFromTheOriginKeepTheirVolume) {
   }
 }
 
-// The measuring tolerance follows the smallest curvature radius too, so
-// slender and small curved bodies measure their closed forms as closely
-// as the usual ones.
+std::vector<std::uint8_t> step_fixture(const std::string& path) {
+  std::ifstream in(std::string(VANTOREL_SOURCE_DIR) + "/kernel/adapter/" + path, std::ios::binary);
+  EXPECT_TRUE(in) << path;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The one body of a STEP file, imported as an exact solid.
+ShapeHandle imported(const std::string& path) {
+  const auto kernel = make_kernel();
+  auto answer = kernel->operations()->direct_edit()->import_step(step_fixture(path));
+  if (!answer || answer->bodies.size() != 1) {
+    ADD_FAILURE() << path << (answer ? "" : answer.error().message);
+    return made(box_operation({0, 0, 0}, {1, 1, 1}));
+  }
+  EXPECT_FALSE(mesh_only_body(answer->bodies[0].shape)) << path;
+  return answer->bodies[0].shape;
+}
+
+// The measuring tolerance follows the smallest curvature radius too (a
+// body far smaller than the tessellation's finest chord is measured scaled
+// up), so slender, small and non-circular curved bodies measure their
+// closed forms as closely as the usual ones.
 TEST(MassProperties, SlenderAndSmallCurvedBodiesMeasureTheirClosedForms) {
   struct Case {
     const char* name;
     std::function<ShapeHandle()> body;
     double volume;
-    double relative_error;  // the box's tolerance alone: +0.85 % for the ball
+    double area;
+    double relative_error;
   };
   const double pi = std::numbers::pi;
+  const auto ball = [](double r) {
+    return [r] { return made(sphere_operation({1, -2, 3}, r)); };
+  };
+  const auto rod = [](double r, double h) {
+    return [r, h] { return made(cylinder_operation({0, 0, 0}, {0, 0, 1}, r, h)); };
+  };
+  const auto ball_row = [&](const char* name, double r) {
+    return Case{name, ball(r), 4.0 / 3.0 * pi * r * r * r, 4.0 * pi * r * r, 1e-4};
+  };
+  const auto rod_row = [&](const char* name, double r, double h) {
+    return Case{name, rod(r, h), pi * r * r * h, 2.0 * pi * r * (r + h), 1e-6};
+  };
+  // The extruded profile: a uniform cubic periodic B-spline on the hexagon
+  // of radius 5, its area and perimeter by quadrature, extruded by 10.
+  const double spline_area = 54.30700969564927, spline_perimeter = 26.124531862897314;
+  // Ramanujan's second perimeter of the ellipse a 20, b 10 (within 1e-10).
+  const double h = 1.0 / 9.0;
+  const double ellipse_perimeter = pi * 30.0 * (1.0 + 3.0 * h / (10.0 + std::sqrt(4.0 - 3.0 * h)));
   const Case cases[] = {
-      {"ball r 0.01", [] { return made(sphere_operation({0, 0, 0}, 0.01)); }, 4.0 / 3.0 * pi * 1e-6,
-       4e-3},
-      {"cylinder r 1 h 100", [] { return made(cylinder_operation({0, 0, 0}, {0, 0, 1}, 1, 100)); },
-       100.0 * pi, 5e-4},
-      {"cylinder r 5 h 20", [] { return made(cylinder_operation({0, 0, 0}, {0, 0, 1}, 5, 20)); },
-       500.0 * pi, 1e-6},
+      ball_row("ball r 1", 1.0),
+      ball_row("ball r 0.1", 0.1),
+      ball_row("ball r 0.01", 0.01),
+      ball_row("ball r 1e-4", 1e-4),
+      ball_row("ball r 2e-6", 2e-6),
+      rod_row("cylinder r 1 h 100", 1, 100),
+      rod_row("cylinder r 1 h 1000", 1, 1000),
+      rod_row("cylinder r 0.1 h 100", 0.1, 100),
+      rod_row("cylinder r 5 h 20", 5, 20),
+      {"elliptic prism a 20 b 10 h 10", [] { return imported("queries/testdata/elliptic_prism.step"); },
+       pi * 200.0 * 10.0, 2.0 * pi * 200.0 + 10.0 * ellipse_perimeter, 1e-6},
+      {"extruded periodic spline", [] { return imported("import/testdata/periodic_extrusion.step"); },
+       10.0 * spline_area, 2.0 * spline_area + 10.0 * spline_perimeter, 1e-5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const KernelResult<MassProperties> m = mass_properties_operation(c.body());
     ASSERT_TRUE(m.has_value()) << m.error();
     EXPECT_NEAR(m->volume, c.volume, c.relative_error * c.volume);
+    EXPECT_NEAR(m->area, c.area, c.relative_error * c.area);
+  }
+  // Sums scaled back keep the centroid too.
+  const KernelResult<MassProperties> tiny = mass_properties_operation(ball(2e-6)());
+  ASSERT_TRUE(tiny.has_value()) << tiny.error();
+  expect_near(tiny->centroid, {1, -2, 3}, 1e-4 * 2e-6);
+}
+
+// A face bent only across its length (a slender cylinder's side) gets a
+// grid as fine as its bend needs across and no finer along: a grid refined
+// towards square cells put 2.5e5 points on one quarter of the side of a
+// cylinder r 0.1 h 100 and took 20 s.
+TEST(MassProperties, MeasuringMeshesOfSlenderFacesStayBounded) {
+  struct Case {
+    double r, h, chord;
+  };
+  const Case cases[] = {{0.1, 100, 1e-5}, {1, 1000, 1e-4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.h);
+    const ShapeHandle body = made(cylinder_operation({0, 0, 0}, {0, 0, 1}, c.r, c.h));
+    const topology::Solid& solid = *solid_from_shape(body).value();
+    std::size_t points = 0;
+    for (const topology::Shell& shell : solid.boundaries())
+      for (const topology::MeshedFace& face :
+           meshing::triangulate_shells(shell.faces, adapter_tessellation_options(c.chord, 0.0)).faces)
+        points += face.surface_handle().get()->positions.size();
+    EXPECT_LT(points, 20000u);
   }
 }
 
@@ -375,7 +452,8 @@ ShapeHandle drilled_plate(int holes) {
 // volumes are those of the code before face meshes were remembered; the
 // mass properties are those of sums about the box centre (before that they
 // differed in the last digits, the centroids a few units of 1e-12 farther
-// from the exact ones).
+// from the exact ones), with the tolerance bounded by 1e-4 of the smallest
+// radius (at 0.002 of it the drilled plate's volume came 1.5e-5 high).
 TEST(MassProperties, KeepsTheRecordedFiguresOfATableOfBodies) {
   struct Case {
     const char* name;
@@ -400,8 +478,8 @@ TEST(MassProperties, KeepsTheRecordedFiguresOfATableOfBodies) {
       {"ball", [] { return made(sphere_operation({1, 2, 3}, 5)); }, "0x1.05cc4320eba29p+9",
        "0x1.3a288decb63a1p+8", {"0x1.00002383bf603p+0", "0x1.fffff91f19f5cp+0", "0x1.7ffffdf12385dp+1"},
        "0x1.04e97410856fap+9", 14173582465398505703ULL},
-      {"plate with 3 holes", [] { return drilled_plate(3); }, "0x1.8160b1edf2e26p+11",
-       "0x1.0d2d7e14290f5p+11", {"0x1.41499a385242bp+4", "0x1.4000000293648p+3", "0x1p+1"},
+      {"plate with 3 holes", [] { return drilled_plate(3); }, "0x1.815f3a0886bebp+11",
+       "0x1.0d2de859f96e1p+11", {"0x1.4149bcbff71ecp+4", "0x1.400000019365ap+3", "0x1.00000000f3195p+1"},
        "0x1.8161443252bcfp+11", 6118595354914131820ULL},
   };
   for (const Case& c : cases) {
