@@ -43,9 +43,15 @@ std::pair<double, double> bspline_range(const Spline& curve) {
   return {knots[curve.degree()], knots[n]};
 }
 
+// The domain of a rational B-spline, as of a polynomial one: (knot[p],
+// knot[n]). For a clamped curve these are its first and last knots; an
+// unclamped (periodic) one ends at its point at knot[n], not at its last
+// control point.
 template <class Spline>
 std::pair<double, double> nurbs_range(const Spline& curve) {
-  return {curve.knot_vec().front(), curve.knot_vec().back()};
+  const KnotVec& knots = curve.knot_vec();
+  const std::size_t n = curve.control_points().size();
+  return {knots[curve.degree()], knots[n]};
 }
 
 // Entries 0 … n of a B-spline's derivatives (the homogeneous ones for a

@@ -80,9 +80,8 @@ ParameterBounds Curve::parameter_bounds() const {
           [&](const Conic& k) { return closed(k.entity.range); },
           [&](const BsplineCurve<Point3>& k) { return closed(detail::bspline_range(k)); },
           [&](const StepParameterCurve& k) { return closed(k.curve.parameter_range()); },
-          [&](const NurbsCurve<Vector4>& k) {
-            return closed({k.knot_vec().front(), k.knot_vec().back()});
-          },
+          // the domain (knot[p], knot[n]): an unclamped curve ends there
+          [&](const NurbsCurve<Vector4>& k) { return closed(detail::bspline_range(k)); },
           [&](const auto&) -> ParameterBounds {  // wrappers were followed above
             return {ParameterBound::unbounded(), ParameterBound::unbounded()};
           },
