@@ -1,6 +1,7 @@
 // The front of the STEP reader on a generated 200,000-entity file: parsing
 // (MB/s), filing the instances into tables (entities/s) and resolving the
-// surface of every face and the curve of every edge.
+// surface of every face and the curve of every edge; and whole imports of
+// small files, with the share of their time that goes to curve searches.
 //
 // The file is a strip of planar quad faces. Face f has four corner points
 // and vertices, four edges (lines, each with its direction and vector; every
@@ -9,8 +10,15 @@
 // and the face itself: 35 instances per face.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include "kernel/adapter/kernel_object.hpp"
+#include "kernel/api/kernel.hpp"
+#include "kernel/geometry/intersection_search_counter.hpp"
 #include "kernel/io/convert/conversion_scale.hpp"
 #include "kernel/io/convert/face_surface_conversion.hpp"
 #include "kernel/io/load/step_layout.hpp"
@@ -280,6 +288,44 @@ BENCHMARK(BM_StepConvertFaceSurfaces)
     ->Args({10, 1})
     ->Args({254, 1})
     ->Unit(benchmark::kMillisecond);
+
+// ------------------------------------------------------------ small files
+// Whole imports (model entry, 0.01 mm) of small files as other systems write
+// them: a box and an inch box whose every edge is a SURFACE_CURVE with a
+// pcurve on each plane, and a cylinder with closed circle edges and a seam.
+// "search_share" is the part of the time spent in intersection-curve point
+// searches (none for the boxes, whose plane–plane edges are their lines).
+
+const char* const kSmallFiles[] = {"box_surface_curves.step", "inch_box_surface_curves.step",
+                                   "cylinder.step"};
+
+std::vector<std::uint8_t> small_file(std::size_t k) {
+  std::string dir = __FILE__;
+  dir = dir.substr(0, dir.rfind('/')) + "/../kernel/adapter/import/testdata/";
+  std::ifstream in(dir + kSmallFiles[k], std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void BM_StepImportSmallFile(benchmark::State& state) {
+  const std::size_t k = static_cast<std::size_t>(state.range(0));
+  const std::vector<std::uint8_t> bytes = small_file(k);
+  state.SetLabel(kSmallFiles[k]);
+  const auto kernel = vantorel::kernel::adapter::make_kernel();
+  const auto before = vantorel::kernel::geometry::intersection_search_totals();
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    auto model = kernel->import_model_file(bytes, 0.01);
+    if (!model) state.SkipWithError(model.error().message.c_str());
+    benchmark::DoNotOptimize(model);
+  }
+  const double total = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+  const auto after = vantorel::kernel::geometry::intersection_search_totals();
+  state.counters["searches"] = benchmark::Counter(
+      static_cast<double>(after.searches - before.searches), benchmark::Counter::kAvgIterations);
+  state.counters["search_share"] =
+      total > 0 ? static_cast<double>(after.nanoseconds - before.nanoseconds) / total : 0.0;
+}
+BENCHMARK(BM_StepImportSmallFile)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

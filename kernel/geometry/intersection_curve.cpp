@@ -4,6 +4,8 @@
 #include "kernel/geometry/intersection_curve.hpp"
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <utility>
@@ -11,6 +13,7 @@
 
 #include "kernel/geometry/identity_hash.hpp"
 #include "kernel/geometry/intersection_curve_impl.hpp"
+#include "kernel/geometry/intersection_search_counter.hpp"
 
 namespace vantorel::kernel::geometry {
 
@@ -57,6 +60,16 @@ std::vector<std::byte> identity_stream(const Surface& surface) {
   return bytes.bytes();
 }
 
+std::atomic<std::uint64_t> g_searches{0};
+std::atomic<std::uint64_t> g_search_nanoseconds{0};
+
+void count_search(std::chrono::steady_clock::duration spent) {
+  g_searches.fetch_add(1, std::memory_order_relaxed);
+  g_search_nanoseconds.fetch_add(
+      static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count()),
+      std::memory_order_relaxed);
+}
+
 struct RememberedLocate {
   std::optional<IntersectionPoint> operator()(const Surface& s0, const Surface& s1, const Point3& p,
                                               const Vector3& t, std::size_t trials) const {
@@ -73,7 +86,9 @@ struct RememberedLocate {
           e.identity1 == current().second)
         return e.found;
     }
+    const auto start = std::chrono::steady_clock::now();
     std::optional<IntersectionPoint> found = shared::locate(s0, s1, p, t, trials);
+    count_search(std::chrono::steady_clock::now() - start);
     const auto& [identity0, identity1] = current();
     RememberedPoint& slot = memo.entries[memo.next];
     slot = RememberedPoint{&s0, &s1, identity0, identity1, p, t, trials, found};
@@ -84,6 +99,11 @@ struct RememberedLocate {
 };
 
 }  // namespace
+
+IntersectionSearchTotals intersection_search_totals() {
+  return {g_searches.load(std::memory_order_relaxed),
+          g_search_nanoseconds.load(std::memory_order_relaxed)};
+}
 
 std::optional<IntersectionPoint> intersection_point_in_plane(
     const Surface& surface0, std::optional<Point2> hint0, const Surface& surface1,

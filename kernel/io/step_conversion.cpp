@@ -1,5 +1,6 @@
 #include "kernel/io/step_conversion.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <type_traits>
@@ -24,6 +25,10 @@ using core::Vector4;
 using g::GeometryError;
 
 constexpr double kMinRadius = 1e-6;
+// A line lies in a plane when both its ends are this close to it, relative
+// to the larger of 1 and the size of the coordinates involved (a few ulps of
+// the plane's own arithmetic, far below any model tolerance).
+constexpr double kInPlaneRelative = 1e-12;
 
 StepConversionError refusal(const GeometryError& error) {
   return StepConversionError{to_string(error), error};
@@ -254,6 +259,33 @@ StepConversionResult<g::Curve> rational_curve(const sg::Curve& curve) {
   return g::Curve(std::move(*form));
 }
 
+// Whether the line lies in the plane: its ends' distances from the plane
+// vanish (to rounding).
+bool line_in_plane(const g::Line<Point3>& line, const g::Plane& plane) {
+  const Vector3 n = core::cross(plane.p - plane.o, plane.q - plane.o);
+  const double length = core::magnitude(n);
+  if (!(length > 0.0)) return false;
+  const auto off = [&](const Point3& x) {
+    const double size = std::max({1.0, core::magnitude(x - Point3(0, 0, 0)),
+                                  core::magnitude(plane.o - Point3(0, 0, 0))});
+    return std::abs(core::dot(x - plane.o, n)) / length > kInPlaneRelative * size;
+  };
+  return !off(line.p0) && !off(line.p1);
+}
+
+// The intersection of two planes along a line that lies in both is that line:
+// the edge needs no intersection search (boxes and plates from other systems
+// write every edge so, as a SURFACE_CURVE with a pcurve on each plane).
+std::optional<g::Curve> planar_edge(const g::Surface& surface0, const g::Surface& surface1,
+                                    const g::Curve& leader) {
+  const auto* p0 = std::get_if<g::Plane>(&surface0.kind);
+  const auto* p1 = std::get_if<g::Plane>(&surface1.kind);
+  const auto* line = std::get_if<g::Line<Point3>>(&leader.kind);
+  if (p0 == nullptr || p1 == nullptr || line == nullptr) return std::nullopt;
+  if (!line_in_plane(*line, *p0) || !line_in_plane(*line, *p1)) return std::nullopt;
+  return leader;
+}
+
 StepConversionResult<g::Curve> intersection_curve(const sg::IntersectionCurve& curve) {
   StepConversionResult<g::Surface> surface0 = convert_surface(curve.surface0.get());
   if (!surface0) return base::Err(std::move(surface0).error());
@@ -261,6 +293,7 @@ StepConversionResult<g::Curve> intersection_curve(const sg::IntersectionCurve& c
   if (!surface1) return base::Err(std::move(surface1).error());
   StepConversionResult<g::Curve> leader = convert_curve(curve.leader.get());
   if (!leader) return base::Err(std::move(leader).error());
+  if (auto line = planar_edge(*surface0, *surface1, *leader)) return std::move(*line);
   return g::Curve(g::IntersectionCurve(std::move(surface0).value(), std::move(surface1).value(),
                                        std::move(leader).value()));
 }
@@ -294,6 +327,12 @@ StepConversionResult<g::Curve> surface_curve(const sg::SurfaceCurve& curve) {
   if (!surface0) return base::Err(std::move(surface0).error());
   StepConversionResult<g::Surface> surface1 = convert_surface(entries[1].surface.get());
   if (!surface1) return base::Err(std::move(surface1).error());
+  if (std::holds_alternative<g::Plane>(surface0->kind) &&
+      std::holds_alternative<g::Plane>(surface1->kind)) {
+    StepConversionResult<g::Curve> leader = convert_curve(curve.curve_3d.get());
+    if (!leader) return base::Err(std::move(leader).error());
+    if (auto line = planar_edge(*surface0, *surface1, *leader)) return std::move(*line);
+  }
   auto boundary0 = boundary(curve, 0);
   if (!boundary0) return base::Err(std::move(boundary0).error());
   auto boundary1 = boundary(curve, 1);

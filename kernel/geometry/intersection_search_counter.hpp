@@ -1,0 +1,18 @@
+#pragma once
+// Process-wide totals of the point searches that intersection curves of
+// model surfaces run (the searches their memo did not answer): how many, and
+// the wall time spent in them. Benchmarks read them to tell how much of an
+// import goes to curve searches; no algorithm depends on them, so the
+// updates are relaxed and threads never wait on each other for them.
+#include <cstdint>
+
+namespace vantorel::kernel::geometry {
+
+struct IntersectionSearchTotals {
+  std::uint64_t searches = 0;
+  std::uint64_t nanoseconds = 0;
+};
+
+IntersectionSearchTotals intersection_search_totals();
+
+}  // namespace vantorel::kernel::geometry
