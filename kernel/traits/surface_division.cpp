@@ -150,10 +150,13 @@ CellProbe probe_cell(const Evaluate& S, double u0, double u1, double v0, double 
       core::distance(test, edge_mid(p00, p01)) + core::distance(test, edge_mid(p10, p11));
   const double dv =
       core::distance(test, edge_mid(p00, p10)) + core::distance(test, edge_mid(p01, p11));
-  // A cell more than kSlenderCell times longer along a straight direction
-  // than across its bend: see GridMarking.
+  // A cell whose corner chords one way are more than kSlenderCell times
+  // longer than the other way: see GridMarking.
   constexpr double kSlenderCell = 8.0;
-  if (marking == GridMarking::kBendingDirection && (du > kSlenderCell * dv || dv > kSlenderCell * du)) {
+  const double chord_u = std::fmax(core::distance(p00, p10), core::distance(p01, p11));
+  const double chord_v = std::fmax(core::distance(p00, p01), core::distance(p10, p11));
+  if (marking == GridMarking::kBendingDirection &&
+      (chord_u > kSlenderCell * chord_v || chord_v > kSlenderCell * chord_u)) {
     // How far each cell edge bows away from its chord at the probe
     // fractions: the edges along u bend with the surface along u.
     const auto bow = [](const Point3& on_surface, const Point3& a, const Point3& b, double f) {
@@ -172,8 +175,10 @@ CellProbe probe_cell(const Evaluate& S, double u0, double u1, double v0, double 
     };
     const double straight = 1e-3 * tol;
     const auto bends = [&](const std::array<double, 2>& b) { return std::fmax(b[0], b[1]) > straight; };
-    if (dv > du && !bends(along_v) && bends(along_u) && alike(along_u)) return {true, true, false};
-    if (du > dv && !bends(along_u) && bends(along_v) && alike(along_v)) return {true, false, true};
+    if (chord_v > chord_u && !bends(along_v) && bends(along_u) && alike(along_u))
+      return {true, true, false};
+    if (chord_u > chord_v && !bends(along_u) && bends(along_v) && alike(along_v))
+      return {true, false, true};
   }
   if (du > 2.0 * dv) return {true, true, false};
   if (dv > 2.0 * du) return {true, false, true};

@@ -285,6 +285,41 @@ TEST(RefineParameterGrid, LongerExtentIsSplitFirst) {
   EXPECT_EQ(surface_parameter_division(step::Surface(quarter), kUnitSquare, tol), grid);
 }
 
+// A quarter of the unit cylinder of the given length.
+NurbsSurface quarter_cylinder_of_length(double length) {
+  const double w = std::sqrt(0.5);
+  return NurbsSurface(KnotVec::bezier_knots(2), KnotVec::bezier_knots(1),
+                      {{Vector4(1, 0, 0, 1), Vector4(1, 0, length, 1)},
+                       {Vector4(w, w, 0, w), Vector4(w, w, length * w, w)},
+                       {Vector4(0, 1, 0, 1), Vector4(0, 1, length, 1)}});
+}
+
+// Measuring grids leave a long straight direction whole where the other
+// bends alike all along: the quarter cylinder of length 100 keeps one row
+// of cells and still meets its tolerance (by the extent rule it gets
+// thousands of rows). Cells less than 8 times longer than wide (length 1)
+// are divided as for display.
+TEST(RefineParameterGrid, BendingGridsSplitSlenderCellsOnlyAcrossTheirBend) {
+  const double tol = 1e-4;
+  const NurbsSurface slender = quarter_cylinder_of_length(100);
+  const SurfaceDivision bending = surface_parameter_division(
+      geometry::Surface(slender), kUnitSquare, tol, GridMarking::kBendingDirection);
+  EXPECT_EQ(bending.v, (std::vector<double>{0.0, 1.0}));
+  EXPECT_GT(bending.u.size(), 10u);
+  EXPECT_LE(
+      largest_centre_deviation([&](double a, double b) { return slender.evaluate(a, b); }, bending),
+      tol * 1.05);
+  EXPECT_EQ(surface_parameter_division(step::Surface(slender), kUnitSquare, tol,
+                                       GridMarking::kBendingDirection),
+            bending);
+
+  EXPECT_GT(surface_parameter_division(geometry::Surface(slender), kUnitSquare, tol).v.size(), 1000u);
+  const NurbsSurface stout = quarter_cylinder_of_length(1);
+  EXPECT_EQ(surface_parameter_division(geometry::Surface(stout), kUnitSquare, tol,
+                                       GridMarking::kBendingDirection),
+            surface_parameter_division(geometry::Surface(stout), kUnitSquare, tol));
+}
+
 TEST(RefineParameterGrid, BudgetStopsBeforeAPassItCannotPay) {
   const NurbsSurface quarter = quarter_cylinder();
   std::vector<double> u{0.0, 1.0}, v{0.0, 1.0};
