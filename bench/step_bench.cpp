@@ -292,16 +292,16 @@ BENCHMARK(BM_StepConvertFaceSurfaces)
 // ------------------------------------------------------------ small files
 // Whole imports (model entry, 0.01 mm) of small files as other systems write
 // them: a box and an inch box whose every edge is a SURFACE_CURVE with a
-// pcurve on each plane, and a cylinder with closed circle edges and a seam.
+// pcurve on each plane, and a cone whose seam is a SEAM_CURVE with its two
+// pcurves (an intersection curve of the cone with itself).
 // "search_share" is the part of the time spent in intersection-curve point
 // searches (none for the boxes, whose plane–plane edges are their lines).
 
 const char* const kSmallFiles[] = {"box_surface_curves.step", "inch_box_surface_curves.step",
-                                   "cylinder.step"};
+                                   "cone_seam_pcurves.step"};
 
 std::vector<std::uint8_t> small_file(std::size_t k) {
-  std::string dir = __FILE__;
-  dir = dir.substr(0, dir.rfind('/')) + "/../kernel/adapter/import/testdata/";
+  const std::string dir = std::string(VANTOREL_SOURCE_DIR) + "/kernel/adapter/import/testdata/";
   std::ifstream in(dir + kSmallFiles[k], std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }

@@ -54,6 +54,14 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // room to spare).
 constexpr double kGridMargin = 4.0 * kOnBoundary;
 constexpr double kGridMarginRelative = 1e-10;
+// Grid points that the scan of their line cannot settle (near an edge, or on
+// a line that cannot be scanned: a loop point or the line's u not finite) are
+// classified one by one, at a cost of up to the loops' size each: a grid of
+// 60,000 points beside a loop strung along a sliver would take an hour. Past
+// this many point–segment tests (about a second) a point near an edge takes
+// the scan's answer and an unscannable line is left outside: the face is
+// meshed coarsely instead of not at all.
+constexpr std::uint64_t kPointByPointBudget = std::uint64_t{1} << 28;
 
 struct UvBox {
   double u_min = kInf, v_min = kInf, u_max = -kInf, v_max = -kInf;
@@ -394,6 +402,8 @@ std::vector<std::uint8_t> PolyBoundary::contains_grid(std::span<const double> us
       scale = std::fmax(scale, std::fmax(std::abs(p.u), std::abs(p.v)));
     }
   for (double v : vs) finite = finite && std::isfinite(v);
+  std::uint64_t loop_points = 0, spent = 0;
+  for (const BoundaryLoop& loop : loops_) loop_points += loop.size();
   std::vector<LineCrossing> crossings;
   std::vector<NearInterval> near;
   std::vector<int> above;  // winding of the points above each crossing, from the top
@@ -401,6 +411,8 @@ std::vector<std::uint8_t> PolyBoundary::contains_grid(std::span<const double> us
     const double u = us[i];
     std::uint8_t* row = inside.data() + i * nv;
     if (!finite || !std::isfinite(u)) {
+      spent += loop_points * nv;
+      if (spent > kPointByPointBudget) continue;
       for (std::size_t j = 0; j < nv; ++j) row[j] = contains(u, vs[j]) ? 1 : 0;
       continue;
     }
@@ -438,7 +450,9 @@ std::vector<std::uint8_t> PolyBoundary::contains_grid(std::span<const double> us
       const double v = vs[j];
       const auto band = std::upper_bound(near.begin(), near.end(), v,
                                          [](double x, const NearInterval& b) { return x < b.lo; });
-      if (band != near.begin() && v <= std::prev(band)->hi) {
+      // Past the budget a point near an edge takes the scan's answer too.
+      if (band != near.begin() && v <= std::prev(band)->hi &&
+          (spent += loop_points) <= kPointByPointBudget) {
         row[j] = contains(u, v) ? 1 : 0;
         continue;
       }

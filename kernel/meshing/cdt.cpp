@@ -69,6 +69,11 @@ bool same_side_along_line(PlanePoint s, PlanePoint x, PlanePoint b) {
   base::panic("constrained triangulation: " + what);
 }
 
+[[noreturn]] void over_budget() {
+  broken("it needs more than " + std::to_string(kTriangulationWorkBudget) +
+         " in-circle tests (a boundary too long or too thin for its grid)");
+}
+
 }  // namespace
 
 struct ConstrainedTriangulation::Location {
@@ -570,6 +575,7 @@ void ConstrainedTriangulation::restore_delaunay(CdtVertex p) {
     const std::uint32_t t = flip_stack_.back();
     flip_stack_.pop_back();
     if (tris_[t].v[0] != p) broken("flip queue out of step");
+    if (++work_ > kTriangulationWorkBudget) over_budget();
     if (should_flip(t)) flip(t);
   }
 }
@@ -768,7 +774,8 @@ namespace {
 void triangulate_pseudo_polygon(const std::vector<PlanePoint>& points,
                                 CdtVertex a, CdtVertex b,
                                 const std::vector<CdtVertex>& chain,
-                                std::vector<std::array<CdtVertex, 3>>& out) {
+                                std::vector<std::array<CdtVertex, 3>>& out,
+                                std::uint64_t& work) {
   struct Task {
     CdtVertex a, b;
     std::size_t lo, hi;
@@ -778,6 +785,8 @@ void triangulate_pseudo_polygon(const std::vector<PlanePoint>& points,
     const Task task = tasks.back();
     tasks.pop_back();
     if (task.lo >= task.hi) continue;
+    work += task.hi - task.lo;
+    if (work > kTriangulationWorkBudget) over_budget();
     std::size_t c = task.lo;
     for (std::size_t m = task.lo + 1; m < task.hi; ++m) {
       if (incircle(points[task.a], points[task.b], points[chain[c]],
@@ -797,6 +806,8 @@ void ConstrainedTriangulation::retriangulate_cavity(const Trace& trace,
                                                     CdtVertex s) {
   const CdtVertex e = trace.end;
   const std::vector<std::uint32_t>& slots = trace.triangles;
+  // Tracing, sorting and relinking the cavity cost about its size again.
+  work_ += slots.size();
   std::vector<std::uint32_t> members(slots);
   std::sort(members.begin(), members.end());
 
@@ -831,9 +842,9 @@ void ConstrainedTriangulation::retriangulate_cavity(const Trace& trace,
 
   std::vector<std::array<CdtVertex, 3>> made;
   made.reserve(slots.size());
-  triangulate_pseudo_polygon(points_, s, e, trace.left, made);
+  triangulate_pseudo_polygon(points_, s, e, trace.left, made, work_);
   const std::vector<CdtVertex> right(trace.right.rbegin(), trace.right.rend());
-  triangulate_pseudo_polygon(points_, e, s, right, made);
+  triangulate_pseudo_polygon(points_, e, s, right, made, work_);
   if (made.size() != slots.size()) broken("cavity re-triangulation miscounted");
 
   struct Inner {

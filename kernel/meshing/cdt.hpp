@@ -45,6 +45,18 @@ struct CdtTriangle {
   CdtEdge edge(int k) const { return {vertices[k], vertices[(k + 1) % 3]}; }
 };
 
+// The work one triangulation may spend restoring the Delaunay property: an
+// in-circle test per flip candidate after a point insertion, and for the
+// cavities its constraints cut, k (tracing, sorting, relinking) plus up to
+// k²/2 tests to fill a cavity of k triangles. An ordinary face (a grid of
+// 60,000 points and its boundary) spends a few million, while a boundary
+// strung along a sliver (a control point thrown 10^10 away) makes every step
+// sweep the whole grid and would run for hours. Ten times the ordinary
+// spending (a fraction of a second of fast tests, seconds of exact ones):
+// past it the triangulation stops (a panic naming the budget), and the face
+// it was meshing is dropped with that reason.
+inline constexpr std::uint64_t kTriangulationWorkBudget = std::uint64_t{1} << 25;
+
 class ConstrainedTriangulation {
  public:
   ConstrainedTriangulation() = default;
@@ -154,6 +166,7 @@ class ConstrainedTriangulation {
   std::vector<Tri> tris_;
   std::vector<std::uint32_t> vertex_tri_;  // a real triangle at each vertex
   CdtVertex last_vertex_ = 0;
+  std::uint64_t work_ = 0;  // spent against kTriangulationWorkBudget so far
   std::uint64_t walk_state_ = 0x9e3779b97f4a7c15ULL;
   std::vector<std::uint32_t> flip_stack_;  // triangles whose edge 0 awaits a test
   // Once triangulated: every constraint edge, keyed by its smaller and larger

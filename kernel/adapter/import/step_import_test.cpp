@@ -359,6 +359,18 @@ const ForeignFile kForeignFiles[] = {
      {25.0 / 6, 4.149705059800435, 10}, true, 0.02},
     {"sphere_void.step", 2, 8000 - 4.0 / 3.0 * kPi * 125, 2400 + 4 * kPi * 25, {-10, -10, -10},
      {10, 10, 10}},
+    // the periodic profile in its rational form (unit weights): its edges
+    // end at the domain's end, knot[n], not at the last control point
+    {"periodic_extrusion_rational.step", 1, 543.0700969564927,
+     2 * 54.30700969564927 + 261.24531862897314, {-25.0 / 6, -4.149705059800435, 0},
+     {25.0 / 6, 4.149705059800435, 10}, true, 0.02},
+    // the cone's seam as a SEAM_CURVE with a pcurve on each side
+    {"cone_seam_pcurves.step", 1, kPi * 25 * 10 / 3, kPi * 25 + kPi * 5 * 11.180339887498949,
+     {-5, -5, 0}, {5, 5, 10}},
+    // boxes whose every edge is a SURFACE_CURVE with a pcurve on each plane
+    {"box_surface_curves.step", 1, 6000, 2200, {0, 0, 0}, {10, 20, 30}},
+    {"inch_box_surface_curves.step", 1, 6 * 16387.064, 22 * 645.16, {0, 0, 0},
+     {25.4, 50.8, 76.2}},
 };
 
 class ForeignStepFiles : public ::testing::TestWithParam<ForeignFile> {};
@@ -405,8 +417,8 @@ TEST_P(ForeignStepFiles, ImportAsEqualExactSolidsThroughBothEntriesAndReadBack) 
   // Edge geometry only of the kinds an EDGE_CURVE may name (no bare PCURVE).
   EXPECT_FALSE(edge_geometry_types(*text).empty());
   for (const std::string& type : edge_geometry_types(*text))
-    EXPECT_TRUE(type == "LINE" || type == "SURFACE_CURVE" || type == "B_SPLINE_CURVE_WITH_KNOTS" ||
-                type == "(complex)")
+    EXPECT_TRUE(type == "LINE" || type == "SURFACE_CURVE" || type == "SEAM_CURVE" ||
+                type == "B_SPLINE_CURVE_WITH_KNOTS" || type == "(complex)")
         << type;
   auto again = ops.direct_edit()->import_step(
       std::span(reinterpret_cast<const std::uint8_t*>(text->data()), text->size()));
@@ -519,6 +531,20 @@ TEST(StepImport, ACurveFarFromItsVerticesIsMeshedAtItsOwnSize) {
   auto direct = kernel->operations()->direct_edit()->import_step(bytes);
   auto model = kernel->import_model_file(bytes, 0.05);
   EXPECT_TRUE(direct || !direct.error().message.empty());
+  ASSERT_TRUE(model) << model.error();
+  EXPECT_FALSE(model->bodies.empty());
+}
+
+TEST(StepImport, AControlPointThrownFarAwayIsAnsweredWithinTheMeshingBudget) {
+  // The seamless periodic extrusion with one control point of its bottom
+  // profile at x = 2e10: its side face's boundary runs along a sliver that
+  // once held both entries for hours in the triangulation. Each entry now
+  // answers: a sentence, or bodies whose dropped faces carry their reason.
+  const std::vector<std::uint8_t> bytes = fixture_bytes("periodic_extrusion_far_point.step");
+  const auto kernel = make_kernel();
+  auto direct = kernel->operations()->direct_edit()->import_step(bytes);
+  EXPECT_TRUE(direct || !direct.error().message.empty());
+  auto model = kernel->import_model_file(bytes, 0.05);
   ASSERT_TRUE(model) << model.error();
   EXPECT_FALSE(model->bodies.empty());
 }
