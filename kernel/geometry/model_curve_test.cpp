@@ -58,17 +58,21 @@ TEST(ModelCurve, LineIsNotClampedAndHasConstantTangent) {
   EXPECT_EQ(line.parameter_range(), (std::pair{0.0, 1.0}));
 }
 
-TEST(ModelCurve, SplineRangesDifferBetweenPolynomialAndRationalKinds) {
+TEST(ModelCurve, UnclampedSplinesOfBothKindsRunOverTheirDomain) {
+  // An unclamped curve ends at its points at knot[p] and knot[n], rational
+  // or not, never at its first or last control point.
   const KnotVec knots = KnotVec::from_vec({0, 1, 2, 3, 4, 5});
   const Curve polynomial = BsplineCurve<Point3>(knots, {{0, 0, 0}, {1, 0, 0}, {2, 1, 0}});
   const Curve rational = NurbsCurve<Vector4>(knots, {{0, 0, 0, 1}, {1, 0, 0, 1}, {2, 1, 0, 1}});
-  EXPECT_EQ(polynomial.parameter_range(), (std::pair{2.0, 3.0}));
-  EXPECT_EQ(rational.parameter_range(), (std::pair{0.0, 5.0}));
-  EXPECT_EQ(polynomial.start_point(), polynomial.evaluate(2.0));
-  EXPECT_EQ(polynomial.end_point(), polynomial.evaluate(3.0));
+  for (const Curve* c : {&polynomial, &rational}) {
+    EXPECT_EQ(c->parameter_range(), (std::pair{2.0, 3.0}));
+    EXPECT_EQ(c->start_point(), c->evaluate(2.0));
+    EXPECT_EQ(c->end_point(), c->evaluate(3.0));
+    EXPECT_NE(c->end_point(), Point3(2, 1, 0));
+  }
   const auto [start, end] = rational.parameter_bounds();
-  EXPECT_EQ(start, ParameterBound::included(0.0));
-  EXPECT_EQ(end, ParameterBound::included(5.0));
+  EXPECT_EQ(start, ParameterBound::included(2.0));
+  EXPECT_EQ(end, ParameterBound::included(3.0));
 }
 
 TEST(ModelCurve, ZeroKnotRangeGivesTheFirstPointEverywhere) {

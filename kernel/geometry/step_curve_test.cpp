@@ -95,13 +95,13 @@ TEST(StepCurve, SplineKindsFollowTheirBasisAndRanges) {
   EXPECT_EQ(flat_rational.derivative(5.0), Vector3::zero());
   EXPECT_EQ(flat_rational.second_derivative(5.0), Vector3::zero());
 
-  // Unclamped knots: the B-spline runs from knot[p] to knot[n], the rational
-  // curve over the whole knot vector.
+  // Unclamped knots: both kinds run over their domain, knot[p] to knot[n].
   const KnotVec knots = KnotVec::from_vec({0, 1, 2, 3, 4, 5, 6});
   const Curve b(BsplineCurve<Point3>(knots, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}));
   const Curve r(NurbsCurve<Vector4>(knots, {{0, 0, 0, 1}, {1, 0, 0, 1}, {1, 1, 0, 1}, {0, 1, 0, 1}}));
   EXPECT_EQ(b.parameter_range(), (std::pair{2.0, 4.0}));
-  EXPECT_EQ(r.parameter_range(), (std::pair{0.0, 6.0}));
+  EXPECT_EQ(r.parameter_range(), (std::pair{2.0, 4.0}));
+  EXPECT_EQ(r.end_point(), r.evaluate(4.0));
   EXPECT_EQ(b.parameter_bounds(), (ParameterBounds{ParameterBound::included(2.0), ParameterBound::included(4.0)}));
 }
 
