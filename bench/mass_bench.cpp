@@ -11,10 +11,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <numbers>
 #include <thread>
 #include <vector>
 
 #include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/kernel_object.hpp"
+#include "kernel/api/kernel.hpp"
 #include "kernel/adapter/booleans/boolean_calls.hpp"
 #include "kernel/adapter/booleans/boolean_operation.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
@@ -126,6 +133,54 @@ void BM_PlateDrilling(benchmark::State& state) {
   state.counters["faces_reused"] = static_cast<double>(counts.reused);
 }
 
+struct HardBody {
+  std::function<ShapeHandle()> make;
+  double volume;
+};
+
+ShapeHandle elliptic_prism() {
+  std::string dir = __FILE__;
+  dir = dir.substr(0, dir.rfind('/')) + "/../kernel/adapter/queries/testdata/";
+  std::ifstream in(dir + "elliptic_prism.step", std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                        std::istreambuf_iterator<char>()};
+  auto imported = adapter::make_kernel()->operations()->direct_edit()->import_step(bytes);
+  if (!imported || imported->bodies.empty()) std::abort();
+  return imported->bodies[0].shape;
+}
+
+const HardBody& hard_body(int which) {
+  constexpr double pi = std::numbers::pi;
+  const auto ball = [](double r) {
+    return HardBody{[r] { return checked(adapter::sphere_operation({0, 0, 0}, r)); },
+                    4.0 / 3.0 * pi * r * r * r};
+  };
+  const auto rod = [](double r, double h) {
+    return HardBody{[r, h] { return cylinder(0, 0, r, 0, h); }, pi * r * r * h};
+  };
+  static const HardBody bodies[] = {rod(1, 100),  rod(1, 1000), rod(0.1, 100),
+                                    ball(0.1),    ball(0.01),   ball(2e-6),
+                                    {elliptic_prism, pi * 20 * 10 * 10}};
+  return bodies[which];
+}
+
+// Cold measurements on all cores; "error" is relative to the closed form.
+void BM_HardBodiesCold(benchmark::State& state) {
+  const HardBody& hard = hard_body(static_cast<int>(state.range(0)));
+  const ShapeHandle shape = hard.make();
+  double volume = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    meshing::clear_face_mesh_cache();
+    adapter::clear_body_mass_memo();
+    state.ResumeTiming();
+    const adapter::KernelResult<adapter::MassProperties> m = adapter::mass_properties_operation(shape);
+    if (!m) std::abort();
+    volume = m->volume;
+  }
+  state.counters["error"] = (volume - hard.volume) / hard.volume;
+}
+
 void bodies_and_threads(benchmark::internal::Benchmark* b) {
   const int all = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   for (int which : {0, 1, 2}) {
@@ -143,6 +198,10 @@ void thread_counts(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_MassPropertiesCold)->Apply(bodies_and_threads)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MassPropertiesWarm)->Apply(bodies_and_threads)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResultVolumeCheck)->Apply(bodies_and_threads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HardBodiesCold)
+    ->DenseRange(0, 6)
+    ->ArgName("body")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlateDrilling)->Apply(thread_counts)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
