@@ -33,7 +33,12 @@ std::optional<meshing::MeshShell> guarded_first_pass(std::span<const topology::F
   std::optional<meshing::MeshShell> meshed;
   bool cancelled_unwinding = false;
   try {
-    meshed = passes.first(faces, adapter_tessellation_options(chord, shells_size_tolerance(faces)));
+    // Without the size-relative fallback of the boundary point search: it
+    // accepts a boundary point within a fraction of the whole body's size,
+    // far beyond the chord, and a hole in a large plate then measured 4e-4
+    // of its own volume small (an elliptic side 1.6e-3 short). A point the
+    // exact search cannot place leaves its face to the retry below.
+    meshed = passes.first(faces, adapter_tessellation_options(chord, 0.0));
   } catch (const Cancelled&) {
     cancelled_unwinding = true;
   } catch (...) {

@@ -231,6 +231,13 @@ std::vector<std::uint8_t> step_fixture(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A Ø4 through hole near a corner of a large plate.
+ShapeHandle drilled_corner() {
+  const ShapeHandle plate = made(box_operation({0, 0, 0}, {100, 100, 5}));
+  return made(boolean_operation(plate, made(cylinder_operation({5, 5, -1}, {0, 0, 1}, 2, 7)),
+                                api::BooleanKind::Cut));
+}
+
 // The one body of a STEP file, imported as an exact solid.
 ShapeHandle imported(const std::string& path) {
   const auto kernel = make_kernel();
@@ -284,6 +291,10 @@ TEST(MassProperties, SlenderAndSmallCurvedBodiesMeasureTheirClosedForms) {
       rod_row("cylinder r 1 h 1000", 1, 1000),
       rod_row("cylinder r 0.1 h 100", 0.1, 100),
       rod_row("cylinder r 5 h 20", 5, 20),
+      // Boundary points placed within the body's size instead of the chord
+      // left this hole 4e-4 of its own volume small.
+      {"plate 100 x 100 x 5 with a hole r 2", [] { return drilled_corner(); }, 50000.0 - 20.0 * pi,
+       2.0 * (10000.0 - 4.0 * pi) + 2000.0 + 20.0 * pi, 1e-9},
       {"elliptic prism a 20 b 10 h 10", [] { return imported("queries/testdata/elliptic_prism.step"); },
        pi * 200.0 * 10.0, 2.0 * pi * 200.0 + 10.0 * ellipse_perimeter, 1e-6},
       {"extruded periodic spline", [] { return imported("import/testdata/periodic_extrusion.step"); },
