@@ -324,6 +324,9 @@ template <ControlPoint P>
 typename BsplineSurface<P>::Vector BsplineSurface<P>::evaluate_derivative(std::size_t m,
                                                                           std::size_t n, double u,
                                                                           double v) const {
+  // The point itself goes through the point basis: the same window and sum
+  // as the order-0 table, without its derivative bookkeeping.
+  if (m == 0 && n == 0) return coordinates(evaluate(u, v));
   return unwrap_or_panic(try_evaluate_derivative(m, n, u, v));
 }
 
