@@ -41,6 +41,65 @@ std::optional<IntersectionPoint> point_on_both_surfaces(const IntersectionCurve&
                                 polyline_direction(curve.leader, t));
 }
 
+namespace {
+
+// Spline surfaces pay for a 51 × 51 presearch in every unseeded foot-point
+// search; the other kinds start from closed forms, so a seed saves nothing
+// there and they keep their own starts.
+bool seeded_kind(const geometry::Surface& s) {
+  return std::holds_alternative<geometry::NurbsSurface>(s.kind) ||
+         std::holds_alternative<geometry::BsplineSurface<Point3>>(s.kind);
+}
+
+bool inside_range(const geometry::Surface& s, const Point2& uv) {
+  const auto [u, v] = s.parameter_range();
+  return uv.x >= u.first.value && uv.x <= u.second.value && uv.y >= v.first.value &&
+         uv.y <= v.second.value;
+}
+
+// The foot point of p that the plane search would start from: Newton from
+// the seed on spline surfaces (none when it fails or leaves the range, so
+// the caller takes the presearch), the unseeded search elsewhere.
+std::optional<Point2> start_foot(const geometry::Surface& s, const Point3& p,
+                                 const Point2& seed, bool& seeded) {
+  if (!seeded_kind(s)) return geometry::nearest_parameter(s, p, std::nullopt, kSearchTrials);
+  seeded = true;
+  const std::optional<Point2> uv = geometry::nearest_parameter(s, p, seed, kSearchTrials);
+  if (!uv || !inside_range(s, *uv)) return std::nullopt;
+  // A seed from the wrong side can lead Newton to the farthest point or a
+  // saddle, which a plane search would then follow to the wrong crossing;
+  // a true foot point is never farther than the seed's own point.
+  if (!(core::distance2(s.evaluate(uv->x, uv->y), p) <=
+        core::distance2(s.evaluate(seed.x, seed.y), p)))
+    return std::nullopt;
+  return uv;
+}
+
+std::optional<IntersectionPoint> seeded_point(const IntersectionCurve& curve, double t,
+                                              const IntersectionPoint& seed) {
+  const Point3 p = polyline_point(curve.leader, t);
+  bool seeded = false;
+  const std::optional<Point2> uv0 = start_foot(curve.surface0, p, seed.parameter0, seeded);
+  if (!uv0) return std::nullopt;
+  const std::optional<Point2> uv1 = start_foot(curve.surface1, p, seed.parameter1, seeded);
+  if (!uv1 || !seeded) return std::nullopt;
+  return geometry::intersection_point_in_plane(curve.surface0, uv0, curve.surface1, uv1, p,
+                                               polyline_direction(curve.leader, t), kSearchTrials);
+}
+
+}  // namespace
+
+Point3 IntersectionCurve::point_near(double t, std::optional<IntersectionPoint>& seed) const {
+  const double last = static_cast<double>(leader_size()) - 1.0;
+  if (std::abs(t) <= kTolerance) return leader.points.empty() ? Point3{} : leader.points.front();
+  if (std::abs(t - last) <= kTolerance) return polyline_point(leader, last);
+  std::optional<IntersectionPoint> found = seed ? seeded_point(*this, t, *seed) : std::nullopt;
+  if (!found) found = point_on_both_surfaces(*this, t);
+  if (!found) return polyline_point(leader, t);
+  seed = found;
+  return found->point;
+}
+
 std::pair<double, double> IntersectionCurve::parameter_range() const {
   return {0.0, static_cast<double>(leader_size()) - 1.0};
 }
@@ -136,7 +195,9 @@ traits::Division<Point3> divide_parameter_range(const IntersectionCurve& curve, 
                                                 double t1, const Point3& p0, const Point3& p1,
                                                 double tol, std::uint32_t depth,
                                                 std::uint64_t& budget) {
-  const auto point = [&curve](double t) { return curve.point_at(t); };
+  // Depth-first, so the last point found is a neighbour of the next one.
+  std::optional<IntersectionPoint> seed;
+  const auto point = [&curve, &seed](double t) { return curve.point_near(t, seed); };
   return traits::subdivide_curve_interval(point, t0, t1, p0, p1, tol, depth, budget);
 }
 
@@ -157,28 +218,31 @@ struct ParallelDivision {
     left.points.insert(left.points.end(), right.points.begin(), right.points.end());
   }
 
+  // `seed` is a point found inside or beside [t0, t1] (none at first); the
+  // halves get seeds from this call only, so the answer does not depend on
+  // which thread runs which half.
   Result run(double t0, double t1, const Point3& p0, const Point3& p1, std::uint32_t depth,
-             std::uint32_t levels) const {
+             std::uint32_t levels, std::optional<IntersectionPoint> seed) const {
     const double lambda = probe_fraction(p0, p1);
     const double probe = t1 * lambda + (1.0 - lambda) * t0;
     const Point3 chord = p0 + (p1 - p0) * lambda;
-    const double d2 = core::distance2(chord, curve.point_at(probe));
+    const double d2 = core::distance2(chord, curve.point_near(probe, seed));
     const double h = (t0 + t1) * 0.5;
     if (!(h > t0) || !std::isfinite(d2) || d2 < tol * tol || !(t1 > h) || depth == 0)
       return traits::Division<Point3>{{t0, t1}, {p0, p1}};
     if (splits.fetch_add(1) >= kParallelSplitLimit) return std::nullopt;
     if (token && token->is_raised()) throw Cancelled{};
-    const Point3 ph = curve.point_at(h);
+    const Point3 ph = curve.point_near(h, seed);
     Result left, right;
     if (levels > 0) {
-      auto halves = fork_join([&] { return run(t0, h, p0, ph, depth - 1, levels - 1); },
-                              [&] { return run(h, t1, ph, p1, depth - 1, levels - 1); });
+      auto halves = fork_join([&] { return run(t0, h, p0, ph, depth - 1, levels - 1, seed); },
+                              [&] { return run(h, t1, ph, p1, depth - 1, levels - 1, seed); });
       left = std::move(halves.first);
       right = std::move(halves.second);
     } else {
-      left = run(t0, h, p0, ph, depth - 1, 0);
+      left = run(t0, h, p0, ph, depth - 1, 0, seed);
       if (!left) return std::nullopt;
-      right = run(h, t1, ph, p1, depth - 1, 0);
+      right = run(h, t1, ph, p1, depth - 1, 0, seed);
     }
     if (!left || !right) return std::nullopt;
     append(*left, std::move(*right));
@@ -193,7 +257,8 @@ std::optional<traits::Division<Point3>> divide_parameter_range_parallel(
     double tol, std::uint32_t depth, std::uint32_t levels) {
   std::atomic<std::uint64_t> splits{0};
   const std::optional<CancelToken> token = current_cancel_token();
-  return ParallelDivision{curve, tol, splits, token}.run(t0, t1, p0, p1, depth, levels);
+  return ParallelDivision{curve, tol, splits, token}.run(t0, t1, p0, p1, depth, levels,
+                                                         std::nullopt);
 }
 
 traits::Division<Point3> boolean_curve_division(const BooleanCurve& curve, double t0, double t1,

@@ -73,6 +73,12 @@ struct IntersectionCurve {
   // Within 1e-6 of 0 or n − 1 the leader's end point; elsewhere the leader
   // point brought onto both surfaces, or the leader point itself.
   Point3 point_at(double t) const;
+  // point_at where a neighbouring point of the curve is known: on spline
+  // surfaces the foot points start from `seed`'s parameters instead of a
+  // grid presearch, and the unseeded search answers wherever the seeded one
+  // finds nothing or leaves a surface's parameter range. `seed` becomes the
+  // point found, when one is.
+  Point3 point_near(double t, std::optional<IntersectionPoint>& seed) const;
   // The tangent of both surfaces at the point of t, scaled to follow the
   // leader; the leader's segment vector where no point is found or the
   // surfaces are tangent there.

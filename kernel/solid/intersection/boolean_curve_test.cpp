@@ -8,6 +8,7 @@
 
 #include "base/panic.hpp"
 #include "kernel/cancel/cancel.hpp"
+#include "kernel/geometry/analytic_nurbs.hpp"
 #include "kernel/geometry/sphere.hpp"
 #include "kernel/geometry/surface_search.hpp"
 
@@ -38,6 +39,14 @@ IntersectionCurve sphere_circle() {
     leader.points.push_back({r * std::cos(a), r * std::sin(a), 0.5});
   }
   return IntersectionCurve{unit_sphere(), plane({0, 0, 0.5}, {1, 0, 0}, {0, 1, 0}), leader};
+}
+
+// The same circle on the sphere's rational spline form: v starts at +x, so
+// the leader's first and last segments run across the seam.
+IntersectionCurve spline_sphere_circle() {
+  IntersectionCurve c = sphere_circle();
+  c.surface0 = *geometry::nurbs_surface_from_sphere(geometry::Sphere{{0, 0, 0}, 1.0});
+  return c;
 }
 
 std::string stop_text(const std::function<void()>& body) {
@@ -228,6 +237,32 @@ TEST(IntersectionCurveCut, BothPartsMeetAtTheExactPointAndKeepTheSurfaces) {
   EXPECT_EQ(c.leader.points.back(), rest.leader.points.front());
   EXPECT_LT(distance_to(rest.surface0, rest.leader.points.front()), 1e-5);
   EXPECT_LT(distance_to(rest.surface1, rest.leader.points.front()), 1e-5);
+}
+
+TEST(IntersectionCurve, PointsSeededByANeighbourAreTheUnseededPoints) {
+  const IntersectionCurve c = spline_sphere_circle();
+  // Walked along the curve, each point seeded by the one before it; the walk
+  // crosses the seam twice, where the seeded Newton leaves the range.
+  std::optional<IntersectionPoint> seed;
+  for (double t = 0.05; t < 24.0; t += 0.1) {
+    const Point3 near = c.point_near(t, seed);
+    ASSERT_TRUE(seed.has_value()) << t;
+    EXPECT_LE(core::distance(near, c.point_at(t)), 1e-9) << t;
+    EXPECT_NEAR(core::magnitude(near.to_vec()), 1.0, 1e-9) << t;
+    EXPECT_NEAR(near.z, 0.5, 1e-9) << t;
+  }
+  // Seeds from the far side of the circle and from its mirror image below
+  // the equator still give the crossing of the plane nearest the leader,
+  // never the other one.
+  std::optional<IntersectionPoint> far = point_on_both_surfaces(c, 12.0);
+  ASSERT_TRUE(far.has_value());
+  const IntersectionPoint below{{1.0 - far->parameter0.x, far->parameter0.y}, {}, far->parameter1};
+  for (const IntersectionPoint& wrong : {*far, below}) {
+    for (double t : {0.5, 6.3, 23.5}) {
+      std::optional<IntersectionPoint> s = wrong;
+      EXPECT_LE(core::distance(c.point_near(t, s), c.point_at(t)), 1e-9) << t;
+    }
+  }
 }
 
 }  // namespace
