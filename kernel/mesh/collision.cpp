@@ -300,7 +300,7 @@ class BoxGrid {
  public:
   static constexpr std::size_t kMaxCellsPerAxis = 64;
 
-  explicit BoxGrid(const std::vector<TriangleBox>& boxes) : stamp_(boxes.size(), 0) {
+  explicit BoxGrid(const std::vector<TriangleBox>& boxes) : triangles_(boxes.size()) {
     double max_diagonal = 0.0, max_abs = 0.0;
     constexpr double inf = std::numeric_limits<double>::infinity();
     Point3 lo(inf, inf, inf), hi(-inf, -inf, -inf);
@@ -366,10 +366,19 @@ class BoxGrid {
       each_cell(r, [&](std::size_t cell) { entries_[next[cell]++] = r.triangle; });
   }
 
+  // Per query, which triangles the query has listed; one per user of a
+  // shared grid, so the grid itself stays unchanged.
+  struct Marks {
+    std::vector<std::uint32_t> stamp;
+    std::uint32_t current = 0;
+  };
+  Marks marks() const { return Marks{std::vector<std::uint32_t>(triangles_, 0), 0}; }
+
   // The triangles registered where a finite box lies, each once, and the
   // unplaced ones.
-  void candidates(const TriangleBox& b, std::vector<std::uint64_t>& out) {
-    ++current_;
+  void candidates(const TriangleBox& b, Marks& marks, std::vector<std::uint64_t>& out) const {
+    const std::uint32_t current = ++marks.current;
+    std::vector<std::uint32_t>& stamp = marks.stamp;
     out = unplaced_;
     std::array<std::size_t, 3> a{}, z{};
     for (std::size_t c = 0; c < 3; ++c) {
@@ -382,8 +391,8 @@ class BoxGrid {
           const std::size_t cell = (x * dims_[1] + y) * dims_[2] + w;
           for (std::uint32_t k = cell_start_[cell]; k < cell_start_[cell + 1]; ++k) {
             const std::uint64_t t = entries_[k];
-            if (stamp_[t] == current_) continue;
-            stamp_[t] = current_;
+            if (stamp[t] == current) continue;
+            stamp[t] = current;
             out.push_back(t);
           }
         }
@@ -403,8 +412,7 @@ class BoxGrid {
   std::vector<std::uint32_t> cell_start_;
   std::vector<std::uint64_t> entries_;
   std::vector<std::uint64_t> unplaced_;
-  std::vector<std::uint32_t> stamp_;
-  std::uint32_t current_ = 0;
+  std::size_t triangles_ = 0;
 };
 
 // +1 for a clear sign bit (+0 included), −1 for a set one.
@@ -440,26 +448,48 @@ std::optional<Point3> segment_triangle_intersection(const Point3& s0, const Poin
   return std::nullopt;
 }
 
+struct CollisionMesh::Parts {
+  explicit Parts(const PolygonMesh& m)
+      : mesh(m), triangles(m), boxes(triangle_boxes(triangles)), grid(boxes) {}
+  const PolygonMesh& mesh;
+  MeshTriangles triangles;
+  std::vector<TriangleBox> boxes;
+  BoxGrid grid;
+};
+
+CollisionMesh::CollisionMesh(const PolygonMesh& mesh) : parts_(std::make_unique<const Parts>(mesh)) {}
+CollisionMesh::~CollisionMesh() = default;
+
 std::vector<MeshSegment> mesh_collision_segments(const PolygonMesh& first,
                                                  const PolygonMesh& second) {
   if (first.positions.empty()) return {};
-  const Vector3 axis = hash_direction(first.positions.front());
+  return mesh_collision_segments(CollisionMesh(first), CollisionMesh(second));
+}
 
-  const std::array<MeshTriangles, 2> triangles{MeshTriangles(first), MeshTriangles(second)};
+std::vector<MeshSegment> mesh_collision_segments(const CollisionMesh& first_mesh,
+                                                 const CollisionMesh& second_mesh) {
+  const CollisionMesh::Parts& first = first_mesh.parts();
+  const CollisionMesh::Parts& second = second_mesh.parts();
+  if (first.mesh.positions.empty()) return {};
+  const Vector3 axis = hash_direction(first.mesh.positions.front());
+
+  const std::array<const MeshTriangles*, 2> sides{&first.triangles, &second.triangles};
+  const auto& triangles = [&](std::size_t side) -> const MeshTriangles& { return *sides[side]; };
   const std::vector<SweepEvent> events =
-      sweep_events({extents(triangles[0], axis), extents(triangles[1], axis)});
+      sweep_events({extents(first.triangles, axis), extents(second.triangles, axis)});
 
-  const std::array<std::vector<TriangleBox>, 2> boxes{triangle_boxes(triangles[0]),
-                                                      triangle_boxes(triangles[1])};
-  std::array<ActiveList, 2> active{ActiveList(triangles[0].size()), ActiveList(triangles[1].size())};
+  const std::array<const std::vector<TriangleBox>*, 2> box_lists{&first.boxes, &second.boxes};
+  std::array<ActiveList, 2> active{ActiveList(first.triangles.size()),
+                                   ActiveList(second.triangles.size())};
   // Grids find the few active triangles near a new one. The pairs are
   // still taken in the order of the other side's active list, so the
   // segments come out exactly as a walk over the whole list gives them.
-  const bool gridded = triangles[0].size() * triangles[1].size() >= kGridPairs;
-  std::array<std::optional<BoxGrid>, 2> grids;
+  const bool gridded = first.triangles.size() * second.triangles.size() >= kGridPairs;
+  const std::array<const BoxGrid*, 2> grids{&first.grid, &second.grid};
+  std::array<std::optional<BoxGrid::Marks>, 2> marks;
   if (gridded) {
-    grids[0].emplace(boxes[0]);
-    grids[1].emplace(boxes[1]);
+    marks[0].emplace(first.grid.marks());
+    marks[1].emplace(second.grid.marks());
   }
   std::vector<std::uint64_t> near;
   std::vector<std::pair<std::size_t, std::uint64_t>> ordered;  // (place, triangle)
@@ -471,7 +501,7 @@ std::vector<MeshSegment> mesh_collision_segments(const PolygonMesh& first,
       active[side].remove(triangle);
       continue;
     }
-    const TriangleBox& mine = boxes[side][triangle];
+    const TriangleBox& mine = (*box_lists[side])[triangle];
     active[side].add(triangle, mine);
     const ActiveList& others = active[1 - side];
     const auto test = [&](std::uint64_t other, const TriangleBox& theirs) {
@@ -481,14 +511,14 @@ std::vector<MeshSegment> mesh_collision_segments(const PolygonMesh& first,
       if (boxes_apart(mine, theirs, tol)) return;
       const std::uint64_t i = side == 0 ? triangle : other;
       const std::uint64_t j = side == 0 ? other : triangle;
-      if (auto seg = crossing_segment(triangles[0].points(i), triangles[1].points(j), tol))
+      if (auto seg = crossing_segment(triangles(0).points(i), triangles(1).points(j), tol))
         segments.push_back(*seg);
     };
     if (!gridded || !finite_box(mine)) {
       for (std::size_t k = 0; k < others.size(); ++k) test(others.id(k), others.box(k));
       continue;
     }
-    grids[1 - side]->candidates(mine, near);
+    grids[1 - side]->candidates(mine, *marks[1 - side], near);
     ordered.clear();
     for (const std::uint64_t t : near)
       if (const std::optional<std::size_t> place = others.place(t)) ordered.emplace_back(*place, t);

@@ -7,6 +7,7 @@
 // cross product is tiny against the product of its edge lengths, not against
 // a fixed length, so a part measured in micrometres finds the same crossings
 // as the same part measured in metres.
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -25,6 +26,29 @@ using MeshSegment = std::pair<core::Point3, core::Point3>;
 // overlaps, shared vertices and single touching points give nothing.
 std::vector<MeshSegment> mesh_collision_segments(const PolygonMesh& first,
                                                  const PolygonMesh& second);
+
+// What the collision test reads of one mesh alone (its triangle walk, the
+// triangles' boxes and the grid over them), built once and shared by every
+// pair the mesh is in, from any thread: nothing in it changes after
+// construction. It reads `mesh` by reference, so the mesh must outlive it.
+class CollisionMesh {
+ public:
+  explicit CollisionMesh(const PolygonMesh& mesh);
+  ~CollisionMesh();
+  CollisionMesh(const CollisionMesh&) = delete;
+  CollisionMesh& operator=(const CollisionMesh&) = delete;
+
+  struct Parts;
+  const Parts& parts() const { return *parts_; }
+
+ private:
+  std::unique_ptr<const Parts> parts_;
+};
+
+// mesh_collision_segments on prepared meshes: the same segments in the same
+// order.
+std::vector<MeshSegment> mesh_collision_segments(const CollisionMesh& first,
+                                                 const CollisionMesh& second);
 
 // Where the segment s0–s1 passes through the triangle p0 p1 p2, edges within
 // a tiny bias included; nothing for a degenerate triangle, for a segment with

@@ -6,6 +6,8 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <thread>
+#include <vector>
 
 #include "base/panic.hpp"
 #include "kernel/mesh/test_meshes.hpp"
@@ -131,6 +133,33 @@ TEST(MeshCollisionSegments, SegmentsKeepTheSweepOrderThroughTies) {
       }
   EXPECT_EQ(segments.size(), 60u);
   EXPECT_EQ(hash, 12353698776973480741ULL);
+}
+
+// One prepared floor read by many pairs at once (as a boolean run's pairs
+// read it from the pool) gives every pair exactly the segments of the
+// unprepared meshes, coarse walls (no grids) and fine ones (grids) alike.
+TEST(MeshCollisionSegments, APreparedMeshSharedByConcurrentPairsGivesTheSameSegments) {
+  const PolygonMesh floor = grid(Point3(-1, -1, 0), {2, 0, 0}, {0, 2, 0}, 40);
+  const CollisionMesh prepared(floor);
+  std::vector<PolygonMesh> walls;
+  for (std::size_t k = 0; k < 8; ++k)
+    walls.push_back(grid(Point3(-0.7 + 0.17 * k, -0.5, -0.5), {0.01 * k, 1, 0}, {0, 0, 1},
+                         k % 2 ? 1 : 23));
+  std::vector<std::vector<MeshSegment>> shared(walls.size());
+  {
+    std::vector<std::thread> threads;
+    for (std::size_t k = 0; k < walls.size(); ++k)
+      threads.emplace_back([&, k] {
+        const CollisionMesh wall(walls[k]);
+        shared[k] = k % 3 ? mesh_collision_segments(prepared, wall) : mesh_collision_segments(wall, prepared);
+      });
+    for (std::thread& t : threads) t.join();
+  }
+  for (std::size_t k = 0; k < walls.size(); ++k) {
+    const auto plain = k % 3 ? mesh_collision_segments(floor, walls[k]) : mesh_collision_segments(walls[k], floor);
+    EXPECT_FALSE(plain.empty()) << k;
+    EXPECT_EQ(shared[k], plain) << k;
+  }
 }
 
 TEST(MeshCollisionSegments, TransversalTrianglesGiveOneSegmentBetweenTheirCrossingPoints) {

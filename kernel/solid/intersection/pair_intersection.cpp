@@ -7,6 +7,7 @@
 
 #include "base/checked.hpp"
 #include "base/total_order.hpp"
+#include "kernel/cancel/parallel.hpp"
 #include "kernel/geometry/surface_recognition.hpp"
 #include "kernel/solid/intersection/boolean_curve.hpp"
 #include "kernel/solid/intersection/point_distance.hpp"
@@ -226,6 +227,13 @@ FaceMeshCopies copy_face_meshes(const std::vector<MeshedFace>& faces, std::span<
   return copies;
 }
 
+FaceCollisionMeshes collision_meshes(const FaceMeshCopies& copies) {
+  return parallel_map(copies.size(), [&](std::size_t i) -> std::shared_ptr<const mesh::CollisionMesh> {
+    const std::shared_ptr<const mesh::PolygonMesh>& m = copies[i];
+    return m ? std::make_shared<const mesh::CollisionMesh>(*m) : nullptr;
+  });
+}
+
 namespace {
 
 // The pair's face mesh: the shared copy when the run made one, else a copy
@@ -257,8 +265,12 @@ std::optional<std::vector<IntersectionRecord>> polyline_collisions(const FacePai
       candidates = planar_face_intersections(*mesh0, *mesh1, *plane0, *plane1, surface0, surface1);
   }
   if (!candidates) {
+    const mesh::CollisionMesh* c0 = inputs.collisions0 ? base::checked_at(*inputs.collisions0, i).get() : nullptr;
+    const mesh::CollisionMesh* c1 = inputs.collisions1 ? base::checked_at(*inputs.collisions1, j).get() : nullptr;
     candidates = intersection_curves_from_polylines(
-        chain_crossing_segments(mesh::mesh_collision_segments(*mesh0, *mesh1)), surface0, surface1);
+        chain_crossing_segments(c0 && c1 ? mesh::mesh_collision_segments(*c0, *c1)
+                                         : mesh::mesh_collision_segments(*mesh0, *mesh1)),
+        surface0, surface1);
     if (!candidates) return std::nullopt;
   }
   std::vector<PairCurveItem> accepted =

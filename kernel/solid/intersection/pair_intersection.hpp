@@ -36,6 +36,12 @@ using FaceMeshCopies = std::vector<std::shared_ptr<const mesh::PolygonMesh>>;
 // operation), each copied once however often it is listed.
 FaceMeshCopies copy_face_meshes(const std::vector<MeshedFace>& faces, std::span<const std::size_t> used);
 
+// The collision parts of each copied mesh (null where the copy is), built
+// once for every pair the face is in; they read the copies, which must
+// outlive them.
+using FaceCollisionMeshes = std::vector<std::shared_ptr<const mesh::CollisionMesh>>;
+FaceCollisionMeshes collision_meshes(const FaceMeshCopies& copies);
+
 // What every pair of one boolean run reads; index-aligned face lists.
 struct FacePairInputs {
   // Meshed faces: boundary polylines and the face's mesh behind its lock.
@@ -51,6 +57,9 @@ struct FacePairInputs {
   // meshed1) instead of a copy per pair.
   const FaceMeshCopies* meshes0 = nullptr;
   const FaceMeshCopies* meshes1 = nullptr;
+  // When given, the collision parts of those meshes (index-aligned too).
+  const FaceCollisionMeshes* collisions0 = nullptr;
+  const FaceCollisionMeshes* collisions1 = nullptr;
 };
 
 // The records of pair (i, j), or none when either face has no mesh or a

@@ -129,7 +129,11 @@ base::Result<PipelineResult, PipelineFailure> run_boolean_pipeline_explained(
       }
       const FaceMeshCopies meshes_a = copy_face_meshes(ma, used_a);
       const FaceMeshCopies meshes_b = copy_face_meshes(mb, used_b);
-      const FacePairInputs inputs{ma, mb, wa, wb, tol, ls_tol, &meshes_a, &meshes_b};
+      const FaceCollisionMeshes collisions_a = collision_meshes(meshes_a);
+      const FaceCollisionMeshes collisions_b = collision_meshes(meshes_b);
+      const FacePairInputs inputs{ma,        mb,        wa,           wb,          tol,
+                                  ls_tol,    &meshes_a, &meshes_b,    &collisions_a,
+                                  &collisions_b};
       records = intersect_candidate_pairs(
           pairs, [&](const CandidatePair& p) { return polyline_collisions(inputs, p.a, p.b); },
           pair_token, &failed_pair);
