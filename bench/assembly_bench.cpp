@@ -221,6 +221,32 @@ void run(benchmark::State& state) {
   state.counters["refused"] = refused;
 }
 
+// Opens `document` from `folder` once per iteration in a fresh store; with
+// `first_must_load`, the first component has to load as well.
+void time_openings(benchmark::State& state, const assembly::AssemblyDocument& document,
+                   const std::filesystem::path& folder, bool first_must_load) {
+  const std::shared_ptr<const vantorel::kernel::api::Kernel> kernel = vantorel::kernel::adapter::make_kernel();
+  double seconds = 0.0;
+  for (auto _ : state) {
+    auto store = std::make_shared<doc::ModelStore>(kernel);
+    const auto start = std::chrono::steady_clock::now();
+    auto result = doc::regenerate_assembly_guarded(*store, document, folder, std::nullopt);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!result) {
+      state.SkipWithError(result.error().c_str());
+      return;
+    }
+    if (first_must_load && result->components[0].state != assembly::refs::ComponentLoadState::kOk) {
+      state.SkipWithError(result->components[0].message.value_or("the part did not load").c_str());
+      return;
+    }
+  }
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  state.counters["seconds"] = seconds;
+  state.counters["peak_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
 void run_unmated(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   const Files files(0);
@@ -234,22 +260,7 @@ void run_unmated(benchmark::State& state) {
                             R"({"schema":"vantorel.assembly/1","name":"field","units":"mm","components":[)" +
                             components + "]}")
                             .value();
-  const std::shared_ptr<const vantorel::kernel::api::Kernel> kernel = vantorel::kernel::adapter::make_kernel();
-  double seconds = 0.0;
-  for (auto _ : state) {
-    auto store = std::make_shared<doc::ModelStore>(kernel);
-    const auto start = std::chrono::steady_clock::now();
-    auto result = doc::regenerate_assembly_guarded(*store, document, files.folder, std::nullopt);
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!result) {
-      state.SkipWithError(result.error().c_str());
-      return;
-    }
-  }
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  state.counters["seconds"] = seconds;
-  state.counters["peak_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  time_openings(state, document, files.folder, false);
 }
 
 void run_boxes(benchmark::State& state) {
@@ -268,26 +279,7 @@ void run_boxes(benchmark::State& state) {
           R"({"schema":"vantorel.assembly/1","name":"one","units":"mm","components":[)"
           R"({"id":"c","source":{"path":"row.vtpt"}}]})")
           .value();
-  const std::shared_ptr<const vantorel::kernel::api::Kernel> kernel = vantorel::kernel::adapter::make_kernel();
-  double seconds = 0.0;
-  for (auto _ : state) {
-    auto store = std::make_shared<doc::ModelStore>(kernel);
-    const auto start = std::chrono::steady_clock::now();
-    auto result = doc::regenerate_assembly_guarded(*store, document, files.folder, std::nullopt);
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!result) {
-      state.SkipWithError(result.error().c_str());
-      return;
-    }
-    if (result->components[0].state != assembly::refs::ComponentLoadState::kOk) {
-      state.SkipWithError(result->components[0].message.value_or("the part did not load").c_str());
-      return;
-    }
-  }
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  state.counters["seconds"] = seconds;
-  state.counters["peak_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  time_openings(state, document, files.folder, true);
 }
 
 }  // namespace nested
