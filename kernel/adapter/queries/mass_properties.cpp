@@ -331,19 +331,38 @@ KernelResult<MassProperties> mass_properties_with(const ShapeHandle& body,
     const std::optional<BoundingBox> box = shells_bounding_box(solid.boundaries());
     if (!box) return base::Err(KernelError::invalid("empty solid"));
     const core::Point3 reference = measuring_reference(*box);
+    const auto measure = [&](double wanted) -> KernelResult<MassProperties> {
+      const double k = measuring_scale(wanted);
+      std::optional<topology::Solid> scaled;
+      if (k != 1.0) scaled = scaled_solid(solid, reference, k);
+      const topology::Solid& measured = scaled ? *scaled : solid;
+      const double t = wanted * k;
+      // Both halves run as pool jobs, each under the caller's token.
+      auto [coarse, fine] =
+          fork_join([&] { return solid_mass_sums_with(measured, 4.0 * t, reference, passes); },
+                    [&] { return solid_mass_sums_with(measured, t, reference, passes); });
+      KernelResult<MassSums> sums = combined(std::move(coarse), std::move(fine));
+      if (!sums) return base::Err(std::move(sums.error()));
+      return properties_of(k != 1.0 ? unscaled(sums.value(), k) : sums.value(), *box, reference);
+    };
     const double wanted = measuring_tolerance(box, solid);
-    const double k = measuring_scale(wanted);
-    std::optional<topology::Solid> scaled;
-    if (k != 1.0) scaled = scaled_solid(solid, reference, k);
-    const topology::Solid& measured = scaled ? *scaled : solid;
-    const double t = wanted * k;
-    // Both halves run as pool jobs, each under the caller's token.
-    auto [coarse, fine] =
-        fork_join([&] { return solid_mass_sums_with(measured, 4.0 * t, reference, passes); },
-                  [&] { return solid_mass_sums_with(measured, t, reference, passes); });
-    KernelResult<MassSums> sums = combined(std::move(coarse), std::move(fine));
-    if (!sums) return base::Err(std::move(sums.error()));
-    return properties_of(k != 1.0 ? unscaled(sums.value(), k) : sums.value(), *box, reference);
+    const double plain = measuring_tolerance(box);
+    if (!(wanted < plain)) return measure(wanted);
+    // A small radius asks for a finer tolerance than the box's. Where the
+    // faces cannot be meshed that finely within the meshing budget (a long
+    // swept coil of a thin profile), the body is measured at the box's
+    // tolerance instead of not at all.
+    bool cancelled_unwinding = false;
+    try {
+      KernelResult<MassProperties> fine = measure(wanted);
+      if (fine) return fine;
+    } catch (const Cancelled&) {
+      cancelled_unwinding = true;
+    } catch (...) {
+    }
+    cancel_checkpoint();
+    if (cancelled_unwinding) throw Cancelled{};
+    return measure(plain);
   });
 }
 
