@@ -535,15 +535,21 @@ TEST(StepImport, ACurveFarFromItsVerticesIsMeshedAtItsOwnSize) {
   EXPECT_FALSE(model->bodies.empty());
 }
 
-TEST(StepImport, AControlPointThrownFarAwayIsAnsweredWithinTheMeshingBudget) {
-  // The seamless periodic extrusion with one control point of its bottom
-  // profile at x = 2e10: its side face's boundary runs along a sliver that
-  // once held both entries for hours in the triangulation. Each entry now
-  // answers: a sentence, or bodies whose dropped faces carry their reason.
+// The seamless periodic extrusion with one control point of its bottom
+// profile at x = 2e10: its side face's boundary runs along a sliver that
+// once held both entries for hours in the triangulation. Each entry now
+// answers: a sentence, or bodies whose dropped faces carry their reason.
+// One test per entry, each well inside the test time limit.
+TEST(StepImport, AControlPointThrownFarAwayIsAnsweredWithinTheMeshingBudgetByTheDirectEntry) {
   const std::vector<std::uint8_t> bytes = fixture_bytes("periodic_extrusion_far_point.step");
   const auto kernel = make_kernel();
   auto direct = kernel->operations()->direct_edit()->import_step(bytes);
   EXPECT_TRUE(direct || !direct.error().message.empty());
+}
+
+TEST(StepImport, AControlPointThrownFarAwayIsAnsweredWithinTheMeshingBudgetByTheModelEntry) {
+  const std::vector<std::uint8_t> bytes = fixture_bytes("periodic_extrusion_far_point.step");
+  const auto kernel = make_kernel();
   auto model = kernel->import_model_file(bytes, 0.05);
   ASSERT_TRUE(model) << model.error();
   EXPECT_FALSE(model->bodies.empty());
