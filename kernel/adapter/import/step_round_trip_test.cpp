@@ -245,8 +245,10 @@ class StrictReader {
       curve = &at(curve->items.at(1).ref);
     const Value* control = nullptr;
     if (curve->name == "B_SPLINE_CURVE_WITH_KNOTS") control = &curve->items.at(2);
-    for (const Value& part : curve->name.empty() ? curve->items : std::vector<Value>{})
-      if (part.name == "B_SPLINE_CURVE") control = &part.items.at(1);
+    // A complex instance's parts, read in place: `control` points into them.
+    if (curve->name.empty())
+      for (const Value& part : curve->items)
+        if (part.name == "B_SPLINE_CURVE") control = &part.items.at(1);
     if (control)
       for (std::size_t k = 1; k + 1 < control->items.size(); ++k)
         points.push_back(point3(control->items[k].ref));
