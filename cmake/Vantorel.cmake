@@ -55,6 +55,8 @@ function(vantorel_module target)
     gtest_discover_tests(${test_target}
       WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}"
       DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 300)
+      # The heaviest modelling tests take about 200 s under the sanitizers
+      # on a loaded machine; the limit is there to stop a hung test.
+      PROPERTIES TIMEOUT 600)
   endif()
 endfunction()
