@@ -107,7 +107,9 @@ def main(program):
         desktop.click_text("button", "Home")
         desktop.click_text("button", "Open")
         desktop.answer_dialog("Open", chosen, location_bar=True)
-        desktop.wait_page("document.title === 'chosen \u2014 Vantorel'", 60, "the chosen file opens")
+        # Reading and meshing the file under the sanitizers on a loaded
+        # machine has taken more than a minute.
+        desktop.wait_page("document.title === 'chosen \u2014 Vantorel'", 150, "the chosen file opens")
         with open(os.path.join(profile.app_folder, "known-paths.json")) as f:
             check(chosen in json.load(f), "the chosen file is not in known-paths.json")
         desktop.stop()
