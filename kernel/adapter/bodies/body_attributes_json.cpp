@@ -39,7 +39,7 @@ struct Mapping<body_detail::ValueTable> {
 template <>
 struct Mapping<topo::Attribute> : RecordMapping<topo::Attribute> {
   static const Record<topo::Attribute>& record() {
-    static const Record<topo::Attribute> r = Record<topo::Attribute>("Attribute").field("values", &topo::Attribute::values);
+    static const Record<topo::Attribute>& r = *new Record<topo::Attribute>(Record<topo::Attribute>("Attribute").field("values", &topo::Attribute::values));
     return r;
   }
 };
@@ -65,8 +65,8 @@ struct Mapping<std::map<std::uint64_t, topo::AttributeValue>> {
 template <>
 struct Mapping<topo::ElementAttributes> : RecordMapping<topo::ElementAttributes> {
   static const Record<topo::ElementAttributes>& record() {
-    static const Record<topo::ElementAttributes> r =
-        Record<topo::ElementAttributes>("ElementAttributes").field("attrs", &topo::ElementAttributes::attrs);
+    static const Record<topo::ElementAttributes>& r = *new Record<topo::ElementAttributes>(
+        Record<topo::ElementAttributes>("ElementAttributes").field("attrs", &topo::ElementAttributes::attrs));
     return r;
   }
 };
@@ -75,12 +75,12 @@ namespace {
 
 const Record<topo::SolidAttributes>& solid_attributes_record() {
   using A = topo::SolidAttributes;
-  static const Record<A> r = Record<A>("SolidAttributes")
+  static const Record<A>& r = *new Record<A>(Record<A>("SolidAttributes")
                                  .field("vertices", &A::vertices)
                                  .field("edges", &A::edges)
                                  .field("faces", &A::faces)
                                  .field("trim_curves", &A::trim_curves)
-                                 .field("iso_parameters", &A::iso_parameters);
+                                 .field("iso_parameters", &A::iso_parameters));
   return r;
 }
 

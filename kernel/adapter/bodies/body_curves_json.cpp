@@ -62,7 +62,7 @@ template <>
 struct Mapping<body_detail::ParameterCurveForm> : RecordMapping<body_detail::ParameterCurveForm> {
   using F = body_detail::ParameterCurveForm;
   static const Record<F>& record() {
-    static const Record<F> r = Record<F>("ParameterCurve").field("curve", &F::curve).field("surface", &F::surface);
+    static const Record<F>& r = *new Record<F>(Record<F>("ParameterCurve").field("curve", &F::curve).field("surface", &F::surface));
     return r;
   }
 };
@@ -71,12 +71,12 @@ template <>
 struct Mapping<body_detail::SurfaceCurveForm> : RecordMapping<body_detail::SurfaceCurveForm> {
   using F = body_detail::SurfaceCurveForm;
   static const Record<F>& record() {
-    static const Record<F> r = Record<F>("SurfaceCurve")
+    static const Record<F>& r = *new Record<F>(Record<F>("SurfaceCurve")
                                    .field("surface0", &F::surface0)
                                    .field("surface1", &F::surface1)
                                    .field("leader", &F::leader)
                                    .field("boundary0", &F::boundary0)
-                                   .field("boundary1", &F::boundary1);
+                                   .field("boundary1", &F::boundary1));
     return r;
   }
 };
@@ -85,7 +85,7 @@ template <>
 struct Mapping<body_detail::TrimmedForm> : RecordMapping<body_detail::TrimmedForm> {
   using F = body_detail::TrimmedForm;
   static const Record<F>& record() {
-    static const Record<F> r = Record<F>("TrimmedCurve").field("curve", &F::curve).field("range", &F::range);
+    static const Record<F>& r = *new Record<F>(Record<F>("TrimmedCurve").field("curve", &F::curve).field("range", &F::range));
     return r;
   }
 };
@@ -94,10 +94,10 @@ template <>
 struct Mapping<body_detail::ConicForm> : RecordMapping<body_detail::ConicForm> {
   using F = body_detail::ConicForm;
   static const Record<F>& record() {
-    static const Record<F> r = Record<F>("Processor")
+    static const Record<F>& r = *new Record<F>(Record<F>("Processor")
                                    .field("entity", &F::entity)
                                    .field("transform", &F::transform)
-                                   .field("orientation", &F::orientation);
+                                   .field("orientation", &F::orientation));
     return r;
   }
 };

@@ -126,8 +126,8 @@ template <class P>
 struct Mapping<body_detail::BsplineForm<P>> : RecordMapping<body_detail::BsplineForm<P>> {
   using F = body_detail::BsplineForm<P>;
   static const Record<F>& record() {
-    static const Record<F> r =
-        Record<F>("BsplineCurve_").field("knot_vec", &F::knot_vec).field("control_points", &F::control_points);
+    static const Record<F>& r = *new Record<F>(
+        Record<F>("BsplineCurve_").field("knot_vec", &F::knot_vec).field("control_points", &F::control_points));
     return r;
   }
 };

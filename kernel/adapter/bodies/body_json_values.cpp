@@ -22,7 +22,7 @@ template <>
 struct Mapping<MatrixColumns3<core::Vector3>> : RecordMapping<MatrixColumns3<core::Vector3>> {
   using M = MatrixColumns3<core::Vector3>;
   static const Record<M>& record() {
-    static const Record<M> r = Record<M>("Matrix3").field("x", &M::x).field("y", &M::y).field("z", &M::z);
+    static const Record<M>& r = *new Record<M>(Record<M>("Matrix3").field("x", &M::x).field("y", &M::y).field("z", &M::z));
     return r;
   }
 };
@@ -31,8 +31,8 @@ template <>
 struct Mapping<MatrixColumns4> : RecordMapping<MatrixColumns4> {
   using M = MatrixColumns4;
   static const Record<M>& record() {
-    static const Record<M> r =
-        Record<M>("Matrix4").field("x", &M::x).field("y", &M::y).field("z", &M::z).field("w", &M::w);
+    static const Record<M>& r = *new Record<M>(
+        Record<M>("Matrix4").field("x", &M::x).field("y", &M::y).field("z", &M::z).field("w", &M::w));
     return r;
   }
 };

@@ -87,13 +87,13 @@ void write_members(Writer& w, const P& p) {
 
 template <class P>
 const Record<P>& point_record(const char* name) {
-  static const Record<P> r = [&] {
+  static const Record<P>& r = *new Record<P>([&] {
     Record<P> rec(name);
     rec.field("x", &P::x).field("y", &P::y);
     if constexpr (P::kDim >= 3) rec.field("z", &P::z);
     if constexpr (P::kDim >= 4) rec.field("w", &P::w);
     return rec;
-  }();
+  }());
   return r;
 }
 

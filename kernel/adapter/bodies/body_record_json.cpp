@@ -44,12 +44,15 @@ struct SolidForm {
 
 }  // namespace body_detail
 
+// The records below are made once and never destroyed: a part's background
+// regeneration may still be writing a body's text on its own thread while
+// the program runs its exit handlers.
 template <>
 struct Mapping<topo::CompressedEdgeIndex> : RecordMapping<topo::CompressedEdgeIndex> {
   using R = topo::CompressedEdgeIndex;
   static const Record<R>& record() {
-    static const Record<R> r =
-        Record<R>("CompressedEdgeIndex").field("index", &R::index).field("orientation", &R::orientation);
+    static const Record<R>& r = *new Record<R>(
+        Record<R>("CompressedEdgeIndex").field("index", &R::index).field("orientation", &R::orientation));
     return r;
   }
 };
@@ -58,7 +61,7 @@ template <>
 struct Mapping<topo::StableIdAllocator> : RecordMapping<topo::StableIdAllocator> {
   using R = topo::StableIdAllocator;
   static const Record<R>& record() {
-    static const Record<R> r = Record<R>("StableIdAllocator").field("next", &R::next);
+    static const Record<R>& r = *new Record<R>(Record<R>("StableIdAllocator").field("next", &R::next));
     return r;
   }
 };
@@ -67,7 +70,7 @@ template <>
 struct Mapping<body_detail::EdgeForm> : RecordMapping<body_detail::EdgeForm> {
   using R = body_detail::EdgeForm;
   static const Record<R>& record() {
-    static const Record<R> r = Record<R>("CompressedEdge").field("vertices", &R::vertices).field("curve", &R::curve);
+    static const Record<R>& r = *new Record<R>(Record<R>("CompressedEdge").field("vertices", &R::vertices).field("curve", &R::curve));
     return r;
   }
 };
@@ -76,10 +79,10 @@ template <>
 struct Mapping<body_detail::FaceForm> : RecordMapping<body_detail::FaceForm> {
   using R = body_detail::FaceForm;
   static const Record<R>& record() {
-    static const Record<R> r = Record<R>("CompressedFace")
+    static const Record<R>& r = *new Record<R>(Record<R>("CompressedFace")
                                    .field("boundaries", &R::boundaries)
                                    .field("orientation", &R::orientation)
-                                   .field("surface", &R::surface);
+                                   .field("surface", &R::surface));
     return r;
   }
 };
@@ -89,13 +92,13 @@ struct Mapping<body_detail::ShellForm> : RecordMapping<body_detail::ShellForm> {
   using R = body_detail::ShellForm;
   static const Record<R>& record() {
     constexpr unsigned kOptional = kDefault | kSkipIfNone;
-    static const Record<R> r = Record<R>("CompressedShell")
+    static const Record<R>& r = *new Record<R>(Record<R>("CompressedShell")
                                    .field("vertices", &R::vertices)
                                    .field("edges", &R::edges)
                                    .field("faces", &R::faces)
                                    .field("vertex_stable_ids", &R::vertex_stable_ids, kOptional)
                                    .field("edge_stable_ids", &R::edge_stable_ids, kOptional)
-                                   .field("face_stable_ids", &R::face_stable_ids, kOptional);
+                                   .field("face_stable_ids", &R::face_stable_ids, kOptional));
     return r;
   }
 };
@@ -105,10 +108,10 @@ struct Mapping<body_detail::SolidForm> : RecordMapping<body_detail::SolidForm> {
   using R = body_detail::SolidForm;
   static const Record<R>& record() {
     constexpr unsigned kOptional = kDefault | kSkipIfNone;
-    static const Record<R> r = Record<R>("CompressedSolid")
+    static const Record<R>& r = *new Record<R>(Record<R>("CompressedSolid")
                                    .field("boundaries", &R::boundaries)
                                    .field("id_allocator", &R::id_allocator, kOptional)
-                                   .field("attributes", &R::attributes, kOptional);
+                                   .field("attributes", &R::attributes, kOptional));
     return r;
   }
 };

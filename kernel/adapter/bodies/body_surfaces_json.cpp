@@ -59,8 +59,8 @@ template <class P>
 struct Mapping<body_detail::SurfaceForm<P>> : RecordMapping<body_detail::SurfaceForm<P>> {
   using F = body_detail::SurfaceForm<P>;
   static const Record<F>& record() {
-    static const Record<F> r =
-        Record<F>("BsplineSurface_").field("knot_vecs", &F::knot_vecs).field("control_points", &F::control_points);
+    static const Record<F>& r = *new Record<F>(
+        Record<F>("BsplineSurface_").field("knot_vecs", &F::knot_vecs).field("control_points", &F::control_points));
     return r;
   }
 };
@@ -68,8 +68,8 @@ struct Mapping<body_detail::SurfaceForm<P>> : RecordMapping<body_detail::Surface
 template <>
 struct Mapping<geo::Plane> : RecordMapping<geo::Plane> {
   static const Record<geo::Plane>& record() {
-    static const Record<geo::Plane> r =
-        Record<geo::Plane>("Plane").field("o", &geo::Plane::o).field("p", &geo::Plane::p).field("q", &geo::Plane::q);
+    static const Record<geo::Plane>& r = *new Record<geo::Plane>(
+        Record<geo::Plane>("Plane").field("o", &geo::Plane::o).field("p", &geo::Plane::p).field("q", &geo::Plane::q));
     return r;
   }
 };
@@ -77,9 +77,9 @@ struct Mapping<geo::Plane> : RecordMapping<geo::Plane> {
 template <>
 struct Mapping<geo::Revolution> : RecordMapping<geo::Revolution> {
   static const Record<geo::Revolution>& record() {
-    static const Record<geo::Revolution> r = Record<geo::Revolution>("Revolution")
+    static const Record<geo::Revolution>& r = *new Record<geo::Revolution>(Record<geo::Revolution>("Revolution")
                                                  .field("origin", &geo::Revolution::origin)
-                                                 .field("axis", &geo::Revolution::axis);
+                                                 .field("axis", &geo::Revolution::axis));
     return r;
   }
 };
@@ -88,8 +88,8 @@ template <>
 struct Mapping<body_detail::RevolutionForm> : RecordMapping<body_detail::RevolutionForm> {
   using F = body_detail::RevolutionForm;
   static const Record<F>& record() {
-    static const Record<F> r =
-        Record<F>("RevolutionSurface").field("curve", &F::curve).field("revolution", &F::revolution);
+    static const Record<F>& r = *new Record<F>(
+        Record<F>("RevolutionSurface").field("curve", &F::curve).field("revolution", &F::revolution));
     return r;
   }
 };
@@ -97,8 +97,8 @@ struct Mapping<body_detail::RevolutionForm> : RecordMapping<body_detail::Revolut
 template <>
 struct Mapping<geo::Sphere> : RecordMapping<geo::Sphere> {
   static const Record<geo::Sphere>& record() {
-    static const Record<geo::Sphere> r =
-        Record<geo::Sphere>("Sphere").field("center", &geo::Sphere::center).field("radius", &geo::Sphere::radius);
+    static const Record<geo::Sphere>& r = *new Record<geo::Sphere>(
+        Record<geo::Sphere>("Sphere").field("center", &geo::Sphere::center).field("radius", &geo::Sphere::radius));
     return r;
   }
 };
@@ -106,10 +106,10 @@ struct Mapping<geo::Sphere> : RecordMapping<geo::Sphere> {
 template <>
 struct Mapping<geo::Torus> : RecordMapping<geo::Torus> {
   static const Record<geo::Torus>& record() {
-    static const Record<geo::Torus> r = Record<geo::Torus>("Torus")
+    static const Record<geo::Torus>& r = *new Record<geo::Torus>(Record<geo::Torus>("Torus")
                                             .field("center", &geo::Torus::center)
                                             .field("large_radius", &geo::Torus::large_radius)
-                                            .field("small_radius", &geo::Torus::small_radius);
+                                            .field("small_radius", &geo::Torus::small_radius));
     return r;
   }
 };
@@ -118,10 +118,10 @@ template <class E>
 struct Mapping<body_detail::PlacedForm<E>> : RecordMapping<body_detail::PlacedForm<E>> {
   using F = body_detail::PlacedForm<E>;
   static const Record<F>& record() {
-    static const Record<F> r = Record<F>("Processor")
+    static const Record<F>& r = *new Record<F>(Record<F>("Processor")
                                    .field("entity", &F::entity)
                                    .field("transform", &F::transform)
-                                   .field("orientation", &F::orientation);
+                                   .field("orientation", &F::orientation));
     return r;
   }
 };

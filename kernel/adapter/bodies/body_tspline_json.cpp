@@ -33,7 +33,7 @@ template <>
 struct Mapping<body_detail::TmeshForm> : RecordMapping<body_detail::TmeshForm> {
   using F = body_detail::TmeshForm;
   static const Record<F>& record() {
-    static const Record<F> r = Record<F>("TmeshSerde").field("points", &F::points).field("connections", &F::connections);
+    static const Record<F>& r = *new Record<F>(Record<F>("TmeshSerde").field("points", &F::points).field("connections", &F::connections));
     return r;
   }
 };
