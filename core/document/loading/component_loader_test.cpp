@@ -195,6 +195,13 @@ TEST(LoadComponentSource, NestedSubAssembliesAreBoundedOverTheWholeOpening) {
     }
     return assembly_of(name, components);
   };
+  // A block under three levels: l1 holds three blocks, l2 three l1, l3 three l2.
+  const auto write_three_levels = [&](Loading& l) {
+    l.temp.write("block.vtpt", box_part("block"));
+    l.temp.write("l1.vtasm", three("l1", "block.vtpt"));
+    l.temp.write("l2.vtasm", three("l2", "l1.vtasm"));
+    l.temp.write("l3.vtasm", three("l3", "l2.vtasm"));
+  };
   const std::uint64_t roomy = 1ull << 40;
   // The bytes l1 and l2 copy, so that the byte bound falls inside l3.
   std::uint64_t two_levels = 0;
@@ -222,10 +229,7 @@ TEST(LoadComponentSource, NestedSubAssembliesAreBoundedOverTheWholeOpening) {
   };
   for (const auto& row : rows) {
     Loading l;
-    l.temp.write("block.vtpt", box_part("block"));
-    l.temp.write("l1.vtasm", three("l1", "block.vtpt"));
-    l.temp.write("l2.vtasm", three("l2", "l1.vtasm"));
-    l.temp.write("l3.vtasm", three("l3", "l2.vtasm"));
+    write_three_levels(l);
     ComponentLoadContext bounded = l.context();
     bounded.opening = std::make_shared<OpeningBudget>(row.limits);
     auto refused = load_component_source(bounded, ComponentSource::of_path("l3.vtasm"));
@@ -243,10 +247,7 @@ TEST(LoadComponentSource, NestedSubAssembliesAreBoundedOverTheWholeOpening) {
   }
   // Refused one level down: the level above has no bodies and says why.
   Loading l;
-  l.temp.write("block.vtpt", box_part("block"));
-  l.temp.write("l1.vtasm", three("l1", "block.vtpt"));
-  l.temp.write("l2.vtasm", three("l2", "l1.vtasm"));
-  l.temp.write("l3.vtasm", three("l3", "l2.vtasm"));
+  write_three_levels(l);
   ComponentLoadContext bounded = l.context();
   bounded.opening = std::make_shared<OpeningBudget>(OpeningLimits{10, roomy, roomy});
   auto refused = load_component_source(bounded, ComponentSource::of_path("l3.vtasm"));
