@@ -6,6 +6,9 @@
 //           its end), a shared curve, a stable id and an orientation flag
 //   Wire    a double-ended queue of edges, in walking order
 //   Face    boundary wires, a shared surface, a stable id and an orientation
+//           (the wire list is immutable once made, and copies of a face share
+//           it: a body copied into a snapshot or into the union with a piece
+//           far away costs a count per face, not its edges again)
 //   Shell   a list of faces          Solid  a list of shells
 //
 // Identity is the address of the shared block (Shared<T>): VertexId is the
@@ -32,6 +35,7 @@
 #include <deque>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -207,7 +211,10 @@ class BasicFace {
   }
 
   // The wires as stored (not as walked).
-  const std::vector<Wire>& boundaries() const noexcept { return boundaries_; }
+  const std::vector<Wire>& boundaries() const noexcept {
+    if (boundaries_ == nullptr) return no_wires();  // a moved-from face
+    return *boundaries_;
+  }
   // One walking iterator per wire, in order, each with this face's flag.
   std::vector<WireEdgeIter<C>> boundary_iters() const;
   // Calls fn(edge) for every edge of every wire as walked.
@@ -234,9 +241,14 @@ class BasicFace {
 
  private:
   BasicFace(std::vector<Wire> boundaries, Shared<S> surface)
-      : boundaries_(std::move(boundaries)), surface_(std::move(surface)) {}
+      : boundaries_(std::make_shared<const std::vector<Wire>>(std::move(boundaries))),
+        surface_(std::move(surface)) {}
+  static const std::vector<Wire>& no_wires() noexcept {
+    static const std::vector<Wire> none;
+    return none;
+  }
 
-  std::vector<Wire> boundaries_;
+  std::shared_ptr<const std::vector<Wire>> boundaries_;
   Shared<S> surface_;
   std::uint64_t stable_id_ = 0;
   bool orientation_ = true;
@@ -330,8 +342,8 @@ std::optional<BasicEdge<C>> WireEdgeIter<C>::next() {
 template <class C, class S>
 std::vector<WireEdgeIter<C>> BasicFace<C, S>::boundary_iters() const {
   std::vector<WireEdgeIter<C>> iters;
-  iters.reserve(boundaries_.size());
-  for (const Wire& w : boundaries_) iters.emplace_back(w, orientation_);
+  iters.reserve(boundaries().size());
+  for (const Wire& w : boundaries()) iters.emplace_back(w, orientation_);
   return iters;
 }
 

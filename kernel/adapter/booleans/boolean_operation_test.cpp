@@ -80,7 +80,9 @@ TEST(BooleanOperation, RealBooleansGiveClosedValidOutwardBodiesOfTheExpectedVolu
 
 // Operands whose boxes lie apart are answered without the ladder: a union
 // keeps every piece as its own shell, a cut leaves the body; touching or
-// overlapping operands and intersections still take the full boolean.
+// overlapping operands and intersections still take the full boolean. Each
+// piece's box is measured once in the whole run, however many unions follow:
+// a union does not measure the body built so far again.
 TEST(BooleanOperation, OperandsApartSkipTheFullBooleanAndKeepEveryPiece) {
   const struct {
     const char* name;
@@ -102,6 +104,7 @@ TEST(BooleanOperation, OperandsApartSkipTheFullBooleanAndKeepEveryPiece) {
   };
   for (const auto& c : cases) {
     const std::uint64_t before = disjoint_boolean_count();
+    const std::uint64_t measured = disjoint_boxes_measured();
     ShapeHandle so_far = c.pieces[0];
     for (std::size_t k = 1; k < c.pieces.size(); ++k) {
       const KernelResult<ShapeHandle> r = boolean_operation(so_far, c.pieces[k], c.kind);
@@ -109,6 +112,7 @@ TEST(BooleanOperation, OperandsApartSkipTheFullBooleanAndKeepEveryPiece) {
       so_far = *r;
     }
     EXPECT_EQ(disjoint_boolean_count() - before, c.skipped) << c.name;
+    EXPECT_EQ(disjoint_boxes_measured() - measured, c.pieces.size()) << c.name;
     const Solid& s = *solid_from_shape(so_far).value();
     EXPECT_EQ(s.boundaries().size(), c.shells) << c.name;
     const ValidityReport report = validity_check(s, {});

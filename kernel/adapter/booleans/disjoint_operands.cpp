@@ -6,11 +6,27 @@
 
 #include "kernel/adapter/booleans/face_prefilters.hpp"
 #include "kernel/adapter/modeling/merge_bodies.hpp"
+#include "kernel/adapter/shell_memo.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {
 
 thread_local std::uint64_t t_disjoint_count = 0;
+
+// The control box of each shell met by the last test on this thread: the
+// body of the next union in a row of separate pieces is this one's result,
+// whose shells are this one's shells.
+using BoxMemo = ShellMemo<std::optional<BoundingBox>>;
+BoxMemo& box_memo() {
+  thread_local BoxMemo memo;
+  return memo;
+}
+
+std::optional<BoundingBox> shell_box(BoxMemo::Round& round, const topology::Shell& shell) {
+  return round.facts(shell, [](const topology::Shell& s) {
+    return shells_control_box(std::span<const topology::Shell>(&s, 1));
+  });
+}
 
 // The boxes are apart along some axis by more than the gap.
 bool apart(const BoundingBox& p, const BoundingBox& q) {
@@ -19,13 +35,25 @@ bool apart(const BoundingBox& p, const BoundingBox& q) {
          q.max.y + gap < p.min.y || p.max.z + gap < q.min.z || q.max.z + gap < p.min.z;
 }
 
+void include(BoundingBox& box, const BoundingBox& more) {
+  for (int k = 0; k < 3; ++k) {
+    box.min[k] = std::min(box.min[k], more.min[k]);
+    box.max[k] = std::max(box.max[k], more.max[k]);
+  }
+}
+
 bool solids_apart(const topology::Solid& body, const topology::Solid& tool) {
-  const std::span<const topology::Shell> tool_shells = tool.boundaries();
-  if (body.boundaries().empty() || tool_shells.empty()) return false;
-  const std::optional<BoundingBox> tool_box = shells_control_box(tool_shells);
-  if (!tool_box) return false;
+  if (body.boundaries().empty() || tool.boundaries().empty()) return false;
+  BoxMemo::Round round(box_memo());
+  std::optional<BoundingBox> tool_box;
+  for (const topology::Shell& shell : tool.boundaries()) {
+    const std::optional<BoundingBox> box = shell_box(round, shell);
+    if (!box) return false;
+    if (tool_box) include(*tool_box, *box);
+    else tool_box = box;
+  }
   for (const topology::Shell& shell : body.boundaries()) {
-    const std::optional<BoundingBox> box = shells_control_box(std::span<const topology::Shell>(&shell, 1));
+    const std::optional<BoundingBox> box = shell_box(round, shell);
     if (!box || !apart(*box, *tool_box)) return false;
   }
   return true;
@@ -47,5 +75,7 @@ std::optional<KernelResult<api::ShapeHandle>> disjoint_boolean(const topology::S
 }
 
 std::uint64_t disjoint_boolean_count() { return t_disjoint_count; }
+
+std::uint64_t disjoint_boxes_measured() { return box_memo().measured(); }
 
 }  // namespace vantorel::kernel::adapter

@@ -4,8 +4,9 @@
 // boxes, which hold the exact faces), nothing can cross or touch: a union is
 // the shells of both side by side, and a cut leaves the body as it is. Such
 // a boolean meshes, classifies and checks nothing, so uniting many separate
-// pieces one after another costs each piece the copy of the shells, not a
-// pass over the whole body built so far.
+// pieces one after another costs each piece a look-up of the boxes of the
+// shells measured by the previous union and a copy of the shell list (whose
+// faces share their wires), not a measuring pass over the whole body.
 //
 // The gap must exceed kDisjointGap times the larger diagonal of the two
 // boxes compared: boxes that touch or nearly touch go to the full boolean,
@@ -33,5 +34,10 @@ std::optional<KernelResult<api::ShapeHandle>> disjoint_boolean(const topology::S
 // How many booleans on this thread were answered that way (for tests and
 // benchmarks).
 std::uint64_t disjoint_boolean_count();
+
+// How many shells had their box measured for that test on this thread; a
+// shell the previous test on the thread met is looked up instead (for tests
+// and benchmarks).
+std::uint64_t disjoint_boxes_measured();
 
 }  // namespace vantorel::kernel::adapter

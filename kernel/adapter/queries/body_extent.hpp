@@ -5,6 +5,7 @@
 // one and the others are detached from it. A body in one piece (a single
 // shell, or a mesh-only body) has an empty piece list; a solid with voids
 // is one piece.
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +27,11 @@ KernelResult<api::BoundingBox> bounding_box_operation(const ShapeHandle& body);
 // face count and signed volume measured at 0.005 of its diagonal (at least
 // 0.001); lumps without a box are left out. Sorted by volume, largest first
 // under the total order of doubles, equal volumes in lump order.
+// Both remember each shell's box and volume on the thread for the next
+// call (shells the previous call met are looked up, not measured again).
 KernelResult<std::vector<api::PieceInfo>> piece_count_operation(const ShapeHandle& body);
+
+// Shells these queries measured on this thread so far (for tests).
+std::uint64_t body_extent_shells_measured();
 
 }  // namespace vantorel::kernel::adapter

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "kernel/adapter/adapter_test_solids.hpp"
@@ -84,6 +85,40 @@ TEST(PieceCount, ListsSeparateLumpsLargestFirst) {
   const KernelResult<std::vector<PieceInfo>> mesh = piece_count_operation(mesh_only({}));
   ASSERT_TRUE(mesh.has_value());
   EXPECT_TRUE(mesh.value().empty());
+}
+
+// A body grown by one separate piece is measured for that piece only: the
+// shells it shares with the body measured before are looked up. A shell
+// with the same wires turned over is another shell and is measured anew.
+TEST(PieceCount, BodyGrownByAPieceMeasuresOnlyTheNewShell) {
+  const std::vector<topology::Shell> three = {cube_shell({0, 0, 0}, 1), cube_shell({3, 0, 0}, 1),
+                                              cube_shell({6, 0, 0}, 2)};
+  std::uint64_t measured = body_extent_shells_measured();
+  const auto measured_now = [&] {
+    const std::uint64_t now = body_extent_shells_measured();
+    return now - std::exchange(measured, now);
+  };
+  ASSERT_EQ(piece_count_operation(make_solid_handle(solid_of(three))).value().size(), 3u);
+  EXPECT_EQ(measured_now(), 3u);
+
+  std::vector<topology::Shell> four = three;
+  four.push_back(cube_shell({10, 0, 0}, 3));
+  const ShapeHandle grown = make_solid_handle(solid_of(four));
+  const std::vector<PieceInfo> pieces = piece_count_operation(grown).value();
+  EXPECT_EQ(measured_now(), 1u);
+  ASSERT_EQ(pieces.size(), 4u);
+  EXPECT_NEAR(pieces[0].volume, 27.0, 1e-9);
+  EXPECT_EQ(pieces[0].bounds.min, Point3(10, 0, 0));
+  EXPECT_NEAR(pieces[3].volume, 1.0, 1e-9);
+  EXPECT_EQ(bounding_box_operation(grown).value().max, Point3(13, 3, 3));
+  EXPECT_EQ(measured_now(), 0u);
+
+  std::vector<topology::Shell> turned = four;
+  for (topology::Face& face : turned[0].faces) face.invert();
+  const std::vector<PieceInfo> with_turned = piece_count_operation(make_solid_handle(solid_of(turned))).value();
+  EXPECT_EQ(measured_now(), 1u);
+  ASSERT_EQ(with_turned.size(), 4u);
+  EXPECT_NEAR(with_turned.back().volume, -1.0, 1e-9);
 }
 
 TEST(PieceCount, CancellationWhileMeasuringIsReportedAsCancelled) {
