@@ -6,7 +6,9 @@
 #include <numbers>
 
 #include "base/json/json.hpp"
+#include "kernel/adapter/booleans/disjoint_operands.hpp"
 #include "kernel/adapter/kernel_object.hpp"
+#include "kernel/adapter/queries/body_extent.hpp"
 #include "kernel/api/forwarding_operations.hpp"
 
 namespace vantorel::core::regen {
@@ -154,7 +156,8 @@ struct CountingPieces : api::ForwardingOperations {
 
 // Separate boxes added to one body one after another: every addition warns
 // of one more piece, and measures only the body it made (the body before it
-// was measured by the feature that made it).
+// was measured by the feature that made it); within that body the kernel
+// measures only the new box, for its union, its box and its pieces alike.
 TEST(RegeneratePart, EachAddedPieceWarnsAndMeasuresOnlyTheNewBody) {
   std::string features;
   const int count = 5;
@@ -164,7 +167,11 @@ TEST(RegeneratePart, EachAddedPieceWarnsAndMeasuresOnlyTheNewBody) {
                 (i ? R"(,"operation":"add","target":"b0")" : "") + "}";
   }
   const CountingPieces kernel;
+  const std::uint64_t union_boxes = kernel::adapter::disjoint_boxes_measured();
+  const std::uint64_t extents = kernel::adapter::body_extent_shells_measured();
   const RegenResult r = regenerate_part(kernel, document(features), {}, kNoFiles);
+  EXPECT_EQ(kernel::adapter::disjoint_boxes_measured() - union_boxes, static_cast<std::uint64_t>(count));
+  EXPECT_EQ(kernel::adapter::body_extent_shells_measured() - extents, static_cast<std::uint64_t>(count));
   ASSERT_EQ(r.features.size(), static_cast<std::size_t>(count));
   for (int i = 1; i < count; ++i) {
     ASSERT_TRUE(r.features[i].message.has_value()) << i;
