@@ -5,10 +5,12 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <type_traits>
 #include <variant>
 
 #include "kernel/geometry/geometry_clone.hpp"
 #include "kernel/geometry/unit_circle.hpp"
+#include "kernel/healing/closed_face_impl.hpp"
 
 namespace vantorel::kernel::healing {
 
@@ -114,8 +116,23 @@ bool split_sphere(topology::CompressedShell& shell, std::size_t f) {
 // Whether the face covers its whole torus: no wire, or one loop that runs
 // over two closed edges at one vertex, each once either way (the torus's
 // (u, v) rectangle, as other systems write it).
+bool is_spline(const topology::Surface& surface) {
+  return std::holds_alternative<geometry::NurbsSurface>(surface.kind) ||
+         std::holds_alternative<geometry::BsplineSurface<core::Point3>>(surface.kind);
+}
+
+// A spline surface that closes up across both of its knot ranges: a torus
+// written as a rational B-spline, or any tube bent round into a ring.
+bool closed_both_ways(const topology::Surface& surface) {
+  if (!is_spline(surface)) return false;
+  const closed_face::SurfacePeriods periods = closed_face::surface_periods(surface);
+  return periods.u && periods.v;
+}
+
 bool whole_torus(const topology::CompressedShell& shell, const CompressedFace& face) {
-  if (!std::holds_alternative<geometry::ToroidalSurface>(face.surface.kind)) return false;
+  if (!std::holds_alternative<geometry::ToroidalSurface>(face.surface.kind) &&
+      !closed_both_ways(face.surface))
+    return false;
   if (face.boundaries.empty()) return true;
   if (face.boundaries.size() != 1 || face.boundaries[0].size() != 4) return false;
   const std::vector<CompressedEdgeIndex>& w = face.boundaries[0];
@@ -155,17 +172,63 @@ void drop_unused_edges(topology::CompressedShell& shell, std::vector<std::size_t
       for (CompressedEdgeIndex& use : wire) use.index = renumbered[use.index];
 }
 
+// The parameter line of a spline surface at u = `at` (along v) or, when
+// `along_u`, at v = `at`, from `from` to `to` of its own parameter: the
+// surface's control net blended across by the basis at `at`, exact for the
+// rational form too since the blend acts on the homogeneous points.
+template <class P>
+geometry::BsplineCurve<P> spline_parameter_line(const geometry::BsplineSurface<P>& surface,
+                                                bool along_u, double at, double from, double to) {
+  const geometry::KnotVec& across = along_u ? surface.v_knot_vec() : surface.u_knot_vec();
+  const std::size_t degree = along_u ? surface.v_degree() : surface.u_degree();
+  const geometry::BasisFunctions basis = across.basis_functions(degree, 0, at);
+  const std::size_t count = along_u ? surface.n_u() : surface.n_v();
+  std::vector<P> points;
+  points.reserve(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    P sum = P{};
+    for (std::size_t b = 0; b < basis.size(); ++b) {
+      const std::size_t m = basis.start + b;
+      const P& q = along_u ? surface.control_point(k, m) : surface.control_point(m, k);
+      if constexpr (std::is_same_v<P, core::Point3>)
+        sum = sum + basis.value(b) * (q - core::Point3::origin());
+      else
+        sum = sum + basis.value(b) * q;
+    }
+    points.push_back(sum);
+  }
+  geometry::BsplineCurve<P> line = geometry::BsplineCurve<P>::new_unchecked(
+      along_u ? surface.u_knot_vec() : surface.v_knot_vec(), std::move(points));
+  const auto [t0, t1] = line.parameter_range();
+  if (to < t1) (void)line.cut(to);
+  if (from > t0) line = line.cut(from);
+  return line;
+}
+
+// The same for a face's surface, whichever spline form it has.
+geometry::Curve spline_edge(const topology::Surface& surface, bool along_u, double at, double from,
+                            double to) {
+  if (const auto* nurbs = std::get_if<geometry::NurbsSurface>(&surface.kind))
+    return geometry::Curve(geometry::NurbsCurve<core::Vector4>(
+        spline_parameter_line(nurbs->non_rationalized(), along_u, at, from, to)));
+  return geometry::Curve(spline_parameter_line(
+      std::get<geometry::BsplineSurface<core::Point3>>(surface.kind), along_u, at, from, to));
+}
+
 // A whole torus becomes four quarters: the (u, v) rectangle halved both
 // ways, four vertices at the corners of the halves, eight half circles
 // (two parallels and two meridians, each in two halves) and four faces of
 // four edges each, anticlockwise in (u, v) when the face keeps the
-// surface's normal.
+// surface's normal. A spline surface closed both ways is cut the same way
+// at the middle of its knot ranges, along its own parameter lines.
 bool split_torus(topology::CompressedShell& shell, std::size_t f) {
   const CompressedFace& face = shell.faces[f];
+  const bool spline = is_spline(face.surface);
   const auto [u_bounds, v_bounds] = face.surface.parameter_range();
   const double u0 = u_bounds.first.value, v0 = v_bounds.first.value;
   const double du = (u_bounds.second.value - u0) / 2.0, dv = (v_bounds.second.value - v0) / 2.0;
-  if (std::abs(du - std::numbers::pi) > kRangeSlack || std::abs(dv - std::numbers::pi) > kRangeSlack)
+  if (!spline &&
+      (std::abs(du - std::numbers::pi) > kRangeSlack || std::abs(dv - std::numbers::pi) > kRangeSlack))
     return false;
   const auto at = [&](double i, double j) { return face.surface.evaluate(u0 + i * du, v0 + j * dv); };
   std::array<std::array<core::Point3, 2>, 2> corner;
@@ -193,11 +256,13 @@ bool split_torus(topology::CompressedShell& shell, std::size_t f) {
       along_u[i][j] = shell.edges.size();
       shell.edges.push_back(CompressedEdge{
           {vertex(i, j), vertex(i + 1, j)},
-          half_circle(corner[i][j], corner[(i + 1) % 2][j], at(i + 0.5, j))});
+          spline ? spline_edge(face.surface, true, v0 + j * dv, u0 + i * du, u0 + (i + 1) * du)
+                 : half_circle(corner[i][j], corner[(i + 1) % 2][j], at(i + 0.5, j))});
       along_v[i][j] = shell.edges.size();
       shell.edges.push_back(CompressedEdge{
           {vertex(i, j), vertex(i, j + 1)},
-          half_circle(corner[i][j], corner[i][(j + 1) % 2], at(i, j + 0.5))});
+          spline ? spline_edge(face.surface, false, u0 + i * du, v0 + j * dv, v0 + (j + 1) * dv)
+                 : half_circle(corner[i][j], corner[i][(j + 1) % 2], at(i, j + 0.5))});
     }
   const CompressedFace original = std::move(shell.faces[f]);
   std::vector<CompressedFace> quarters;

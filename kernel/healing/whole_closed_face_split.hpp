@@ -10,7 +10,11 @@
 // copy of the surface and with the face's orientation. A whole torus (no
 // wire, or the loop of two closed edges at one vertex that other systems
 // write) would heal into two faces meeting in two fans at that vertex; it
-// is cut into four quarters of four half-circle edges instead. A pointed
+// is cut into four quarters of four half-circle edges instead; a spline
+// surface that closes up across both knot ranges (a torus written as a
+// rational B-spline) is quartered the same way at the middles of its ranges,
+// its edges the surface's own parameter lines, exact in the rational form
+// too. A pointed
 // face of revolution (a cone bounded by one closed circle edge and a seam
 // from it to the apex, run there and back) is cut in two along the seam
 // turned half a turn about the circle's axis, the circle halved with it in

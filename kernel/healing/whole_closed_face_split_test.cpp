@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "kernel/healing/healing_test_shells.hpp"
 #include "kernel/healing/robust_split.hpp"
@@ -62,6 +63,59 @@ TEST(WholeClosedFaceSplit, AWholeTorusBecomesFourQuartersOfAClosedSolid) {
     EXPECT_EQ(topology::check_solid_shell(healed->faces), std::nullopt);
     const double volume = (face ? 1.0 : -1.0) * 2.0 * kPi * kPi * 3.0;
     EXPECT_NEAR(testing::meshed_volume(*healed, 0.005), volume, 0.02 * std::abs(volume));
+  }
+}
+
+// The torus R 3, r 1 about the z axis as a rational B-spline surface over
+// [0, 1]²: the nine-point circle along u (about z) times the nine-point
+// tube circle along v, the way other systems write a torus as a spline.
+geometry::NurbsSurface spline_torus() {
+  const double h = std::sqrt(0.5);
+  const double square[9][3] = {{1, 0, 1},  {1, 1, h},   {0, 1, 1},  {-1, 1, h}, {-1, 0, 1},
+                               {-1, -1, h}, {0, -1, 1}, {1, -1, h}, {1, 0, 1}};
+  std::vector<std::vector<core::Vector4>> net;
+  for (const auto& a : square) {
+    std::vector<core::Vector4> row;
+    for (const auto& b : square) {
+      const double rho = 3.0 + b[0], w = a[2] * b[2];
+      row.emplace_back(rho * a[0] * w, rho * a[1] * w, b[1] * w, w);
+    }
+    net.push_back(std::move(row));
+  }
+  const auto knots = [] {
+    return geometry::KnotVec::from_vec({0, 0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1, 1});
+  };
+  return geometry::NurbsSurface(knots(), knots(), std::move(net));
+}
+
+TEST(WholeClosedFaceSplit, ASplineSurfaceClosedBothWaysBecomesFourQuartersOnItsParameterLines) {
+  // Both the wireless face and the loop of a parallel and a meridian at one
+  // vertex, run there and back, as other systems bound a whole torus.
+  const geometry::NurbsSurface torus = spline_torus();
+  for (const bool wired : {false, true}) {
+    SCOPED_TRACE(wired);
+    topology::CompressedShell shell;
+    shell.faces.push_back(topology::CompressedFace{{}, true, geometry::Surface(torus)});
+    if (wired) {
+      shell.vertices.push_back(core::Point3(4, 0, 0));
+      shell.edges.push_back({{0, 0}, geometry::Curve(torus.row_curve(0))});
+      shell.edges.push_back({{0, 0}, geometry::Curve(torus.column_curve(0))});
+      shell.faces[0].boundaries.push_back({{1, true}, {0, true}, {1, false}, {0, false}});
+    }
+    ASSERT_TRUE(split_whole_closed_faces(shell));
+    ASSERT_EQ(shell.faces.size(), 4u);
+    EXPECT_EQ(shell.edges.size(), 8u);
+    // Every edge lies on the torus: its middle is 1 from the tube's core.
+    for (const topology::CompressedEdge& edge : shell.edges) {
+      const auto [t0, t1] = edge.curve.parameter_range();
+      const core::Point3 m = edge.curve.evaluate(0.5 * (t0 + t1));
+      EXPECT_NEAR(std::hypot(std::hypot(m.x, m.y) - 3.0, m.z), 1.0, 1e-12);
+    }
+    auto healed = robust_split(std::move(shell), 8.0);
+    ASSERT_TRUE(healed) << to_string(healed.error());
+    EXPECT_EQ(topology::check_solid_shell(healed->faces), std::nullopt);
+    const double volume = 2.0 * kPi * kPi * 3.0;
+    EXPECT_NEAR(testing::meshed_volume(*healed, 0.005), volume, 0.02 * volume);
   }
 }
 

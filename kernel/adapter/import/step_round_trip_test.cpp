@@ -9,11 +9,13 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <set>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <numbers>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -174,6 +176,10 @@ class StrictReader {
   }
   std::optional<Point3> surface_point(std::uint64_t surface, double u, double v) const {
     const Value& s = at(surface);
+    static const std::set<std::string> kElementary{"PLANE", "CYLINDRICAL_SURFACE",
+                                                   "CONICAL_SURFACE", "SPHERICAL_SURFACE",
+                                                   "TOROIDAL_SURFACE"};
+    if (!kElementary.contains(s.name)) return std::nullopt;
     const Frame f = frame(s.items.at(1).ref);
     const Vector3 around = f.x * std::cos(u) + f.y * std::sin(u);
     const auto real = [&](std::size_t k) { return s.items.at(k).real; };
@@ -313,14 +319,19 @@ ShapeHandle revolved(const KernelOperations& ops, api::skin::ProfileLoop outer) 
   return *body;
 }
 
-ShapeHandle imported(const KernelOperations& ops, const std::string& file) {
+std::vector<std::uint8_t> fixture(const std::string& file) {
   std::ifstream in(std::string(VANTOREL_SOURCE_DIR) + "/kernel/adapter/import/testdata/" + file,
                    std::ios::binary);
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                        std::istreambuf_iterator<char>()};
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+ShapeHandle imported(const KernelOperations& ops, const std::string& file) {
+  const std::vector<std::uint8_t> bytes = fixture(file);
   auto read = ops.direct_edit()->import_step(bytes);
-  EXPECT_TRUE(read && read->bodies.size() == 1) << file;
-  return read->bodies.at(0).shape;
+  if (!read) throw std::runtime_error(file + ": " + read.error().message);
+  if (read->bodies.size() != 1)
+    throw std::runtime_error(file + ": " + ::testing::PrintToString(read->warnings));
+  return read->bodies[0].shape;
 }
 
 struct MadeBody {
@@ -332,6 +343,8 @@ struct MadeBody {
   // chord rule leaves it 4e-4 short, and the read-back torus (the analytic
   // entity) is meshed differently from the made one (a revolved circle).
   double measured = 1e-4, read_back = 1e-6;
+  // The file an imported body came from, read by the model entry as well.
+  const char* file = nullptr;
 };
 
 const MadeBody kBodies[] = {
@@ -410,6 +423,21 @@ const MadeBody kBodies[] = {
     {"torus",
      [](const KernelOperations& ops) { return revolved(ops, CircleLoop{{10, 0}, 2}); },
      2 * kPi * kPi * 10 * 4, 4 * kPi * kPi * 10 * 2, 1e-3, 1e-3},
+    // the same torus as a rational B-spline surface closed both ways, one
+    // face bounded by a parallel and a meridian at one vertex: exact, it
+    // measures 1.1e-6 low in volume and 4e-7 in area, where the analytic
+    // torus entity of torus.step measures 1.4e-6 and 6e-7 low, both at the
+    // measuring tolerance of a ten-thousandth of the tube's radius
+    {"imported_nurbs_torus",
+     [](const KernelOperations& ops) { return imported(ops, "nurbs_torus.step"); },
+     2 * kPi * kPi * 10 * 4, 4 * kPi * kPi * 10 * 2, 2e-6, 1e-6, "nurbs_torus.step"},
+    // a loft through circles r 4, 6, 4 at z 0, 5, 10 (a quadratic profile
+    // 4 + 8v(1 - v)) offset outward by 2 with arc joins: the side an
+    // OFFSET_SURFACE of its rational B-spline surface with a seam, between
+    // torus bands and discs; volume and area by quadrature of the profile
+    {"imported_offset_loft",
+     [](const KernelOperations& ops) { return imported(ops, "offset_loft.step"); },
+     2176.682046703989, 823.2898689548653, 2e-5, 1e-6, "offset_loft.step"},
 };
 
 class StepRoundTrip : public ::testing::TestWithParam<MadeBody> {};
@@ -424,6 +452,17 @@ TEST_P(StepRoundTrip, ReadsBackAsTheSameExactSolidThroughBothEntries) {
   if (b.volume > 0) {
     EXPECT_NEAR(made->volume, b.volume, b.measured * b.volume);
     EXPECT_NEAR(made->area, b.area, b.measured * b.area);
+  }
+  if (b.file) {
+    auto first = kernel->import_model_file(fixture(b.file), 0.01);
+    ASSERT_TRUE(first) << first.error().message;
+    ASSERT_TRUE(first->part) << ::testing::PrintToString(first->warnings);
+    ASSERT_EQ(first->part->shapes.size(), 1u);
+    EXPECT_TRUE(first->part->shapes[0].exact);
+    auto mass = ops.mass_properties(first->part->shapes[0].shape);
+    ASSERT_TRUE(mass) << mass.error().message;
+    EXPECT_NEAR(mass->volume, made->volume, b.read_back * made->volume);
+    EXPECT_NEAR(mass->area, made->area, b.read_back * made->area);
   }
   auto text = ops.step_export(std::span(&body, 1), b.name);
   ASSERT_TRUE(text) << text.error().message;
