@@ -54,6 +54,13 @@ struct TessellationOptions {
   // slender cylinder's side then gets rows for its bend, not thousands
   // along its straight length.
   bool bending_grids = false;
+  // Trimmed faces get the grid their chord tolerance asks for and no more:
+  // without the minimum of segments per direction by iso-line length that
+  // display meshes keep so that a face never looks faceted along a
+  // direction the chord test finds straight. For meshes that only decide
+  // (the boolean's face pairs and classification), where a flat strip of a
+  // cylinder's side is as good as 32 rows of it.
+  bool chord_grids = false;
 
   friend bool operator==(const TessellationOptions&, const TessellationOptions&) = default;
 };

@@ -87,7 +87,9 @@ TEST(FaceMeshCache, NeverAnswersWithAMeshOfOtherOptionsOrOtherGeometry) {
   sized.size_tolerance = 1e-3;
   mesh::TessellationOptions angled = options(0.01);
   angled.normal_angle_limit = mesh::kDisplayNormalAngleLimit;
-  for (const mesh::TessellationOptions& o : {options(0.01), options(0.002), sized, angled}) {
+  mesh::TessellationOptions chord_only = options(0.01);
+  chord_only.chord_grids = true;
+  for (const mesh::TessellationOptions& o : {options(0.01), options(0.002), sized, angled, chord_only}) {
     EXPECT_EQ(meshes(triangulate_shells(faces, o)), uncached(faces, o));
     EXPECT_EQ(meshes(triangulate_shells(faces, o)), uncached(faces, o));
   }

@@ -295,7 +295,7 @@ bool finite_box(const mesh::PolyBoundary& loops) {
 template <GridSurface V, class FirstDivision>
 mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops, double tolerance,
                                   std::optional<double> angle_limit, std::uint64_t face,
-                                  const FirstDivision& first_division) {
+                                  bool length_minimum, const FirstDivision& first_division) {
   ConstrainedTriangulation cdt;
   MeshClock::time_point start = MeshClock::now();
   BoundaryStage boundary = insert_boundary_constraints(cdt, loops);
@@ -325,7 +325,8 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
     // there is nothing to divide.
     if (finite_box(loops) && box.u_lo <= box.u_hi && box.v_lo <= box.v_hi) {
       division = first_division(box);
-      division = min_division_by_length(view, box, std::move(division), tolerance);
+      if (length_minimum)
+        division = min_division_by_length(view, box, std::move(division), tolerance);
       division = refine_division_by_normals(view, std::move(division), tolerance, angle_limit,
                                             &grid_samples);
     }
@@ -343,7 +344,15 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
 
   start = MeshClock::now();
   std::uint64_t refined = 0;
-  if (angle_limit) refined = refine_chords(cdt, view, loops, boundary.points, tolerance);
+  if (angle_limit) {
+    refined = refine_chords(cdt, view, loops, boundary.points, tolerance);
+  } else if (!length_minimum) {
+    // Without rows along a straight direction, the triangles fanning out
+    // from dense boundary points there can span several grid columns and
+    // cut through the bend; refining at half the tolerance (the stage
+    // tests twice its argument) brings every centroid back within it.
+    refined = refine_chords(cdt, view, loops, boundary.points, 0.5 * tolerance);
+  }
   mesh_trace(face, "chord_refine", "inserted_points=" + std::to_string(refined), start);
 
   return collect_mesh(cdt, view, loops, boundary.points,
@@ -388,7 +397,8 @@ double surface_anisotropy(const S& surface, const mesh::PolyBoundary& loops) {
 template <TessellationSurface S>
 mesh::PolygonMesh triangulate_face(const S& surface, const mesh::PolyBoundary& loops,
                                    double tolerance, std::optional<double> angle_limit,
-                                   std::uint64_t face, traits::GridMarking marking) {
+                                   std::uint64_t face, traits::GridMarking marking,
+                                   bool length_minimum) {
   const Point2 lo = loops.uv_min(), hi = loops.uv_max();
   double g = 1.0;
   bool stretch = false;
@@ -397,7 +407,7 @@ mesh::PolygonMesh triangulate_face(const S& surface, const mesh::PolyBoundary& l
     stretch = std::isfinite(g) && g > 0.0 && !(g > 0.25 && g < 4.0);
   }
   if (!stretch) {
-    return triangulate_run(surface, loops, tolerance, angle_limit, face,
+    return triangulate_run(surface, loops, tolerance, angle_limit, face, length_minimum,
                            [&](const ParameterRect& box) {
                              return surface_division(surface, box, tolerance, marking);
                            });
@@ -406,7 +416,7 @@ mesh::PolygonMesh triangulate_face(const S& surface, const mesh::PolyBoundary& l
   mesh_trace(face, "anisotropy", "v_stretch=" + fixed(g, 3), MeshClock::now());
   const StretchedSurface<S> view{&surface, g};
   mesh::PolygonMesh out = triangulate_run(
-      view, copy, tolerance, angle_limit, face, [&](const ParameterRect& box) {
+      view, copy, tolerance, angle_limit, face, length_minimum, [&](const ParameterRect& box) {
         SurfaceDivision d = surface_division(
             surface, ParameterRect{box.u_lo, box.u_hi, box.v_lo / g, box.v_hi / g}, tolerance,
             marking);
@@ -419,10 +429,10 @@ mesh::PolygonMesh triangulate_face(const S& surface, const mesh::PolyBoundary& l
 
 template mesh::PolygonMesh triangulate_face(const ModelSurface&, const mesh::PolyBoundary&, double,
                                             std::optional<double>, std::uint64_t,
-                                            traits::GridMarking);
+                                            traits::GridMarking, bool);
 template mesh::PolygonMesh triangulate_face(const StepSurface&, const mesh::PolyBoundary&, double,
                                             std::optional<double>, std::uint64_t,
-                                            traits::GridMarking);
+                                            traits::GridMarking, bool);
 template double surface_anisotropy(const ModelSurface&, const mesh::PolyBoundary&);
 template double surface_anisotropy(const StepSurface&, const mesh::PolyBoundary&);
 template bool is_planar_patch(const ModelSurface&, const mesh::PolyBoundary&);

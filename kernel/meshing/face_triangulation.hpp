@@ -16,11 +16,15 @@
 //                      ("refused_point=true" on the line), never with a
 //                      corner cut off
 //   parameter_division the tolerance division of the box, refined by length
-//                      and normals (skipped for a planar patch)
+//                      (unless `length_minimum` is off: a grid for the chord
+//                      tolerance alone) and normals (skipped for a planar
+//                      patch)
 //   insert_surface     grid points inside the loops become vertices, grid
 //                      neighbours constraints where they cross nothing
 //   cdt_surface        (the vertex count)
-//   chord_refine       with an angle limit: chord_refinement.hpp
+//   chord_refine       with an angle limit: chord_refinement.hpp; without
+//                      one but with `length_minimum` off, the same at half
+//                      the tolerance, so that the chord tolerance holds
 // The mesh holds every vertex (position: the loop's 3-D point for boundary
 // vertices, else the surface point; the surface normal; the (u, v)) and the
 // triangles whose (u, v) centroid lies inside the loops and whose doubled
@@ -39,7 +43,8 @@ template <TessellationSurface S>
 mesh::PolygonMesh triangulate_face(const S& surface, const mesh::PolyBoundary& loops,
                                    double tolerance, std::optional<double> angle_limit,
                                    std::uint64_t face,
-                                   traits::GridMarking marking = traits::GridMarking::kLongerExtent);
+                                   traits::GridMarking marking = traits::GridMarking::kLongerExtent,
+                                   bool length_minimum = true);
 
 // The v stretch Σ|S_v| / Σ|S_u| over the 25 points (u_min + i·du·0.25,
 // v_min + j·dv·0.25) of the loops' box.
@@ -53,10 +58,10 @@ bool is_planar_patch(const S& surface, const mesh::PolyBoundary& loops);
 
 extern template mesh::PolygonMesh triangulate_face(const ModelSurface&, const mesh::PolyBoundary&,
                                                    double, std::optional<double>, std::uint64_t,
-                                                   traits::GridMarking);
+                                                   traits::GridMarking, bool);
 extern template mesh::PolygonMesh triangulate_face(const StepSurface&, const mesh::PolyBoundary&,
                                                    double, std::optional<double>, std::uint64_t,
-                                                   traits::GridMarking);
+                                                   traits::GridMarking, bool);
 extern template double surface_anisotropy(const ModelSurface&, const mesh::PolyBoundary&);
 extern template double surface_anisotropy(const StepSurface&, const mesh::PolyBoundary&);
 extern template bool is_planar_patch(const ModelSurface&, const mesh::PolyBoundary&);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -54,6 +55,43 @@ TEST(TrimmedFaceMesh, FollowsTheExactSurfaceWithinToleranceAndTurningLimit) {
     EXPECT_LE(testing::max_centroid_deviation(m, c.distance), kTolerance);
     EXPECT_LE(testing::max_normal_turn(m), kTwelveDegrees + 1e-9);
     EXPECT_EQ(testing::misoriented_triangles(m), 0u);
+  }
+}
+
+// A long cylinder's side with dense loop points along its straight height:
+// the measuring grid keeps its 32 rows there; a chord grid has none of its
+// own, only the points the chord refinement adds where triangles fanning
+// out from those loop points cut through the bend, and both follow the
+// surface within the chord tolerance.
+TEST(TrimmedFaceMesh, ChordGridsAddNoRowsAlongAStraightDirectionYetKeepTheTolerance) {
+  const ModelSurface side = testing::cylinder(1.0, 10.0);
+  const mesh::BoundaryLoop loop = testing::uv_polygon_loop(side, {{0, 0}, {1, 0}, {1, 4}, {0, 4}}, 40);
+  const mesh::PolyBoundary loops({loop});
+  const auto distance = [](const Point3& p) { return std::abs(std::hypot(p.x, p.y) - 1.0); };
+  // The height fractions of the vertices that are no loop point.
+  const auto inner_rows = [&](const mesh::PolygonMesh& m) {
+    std::vector<double> rows;
+    for (const core::Vector2& uv : m.uv_coords) {
+      const bool on_loop = std::any_of(loop.begin(), loop.end(),
+                                       [&](const mesh::BoundaryPoint& p) { return p.u == uv.x && p.v == uv.y; });
+      if (!on_loop && std::find(rows.begin(), rows.end(), uv.x) == rows.end()) rows.push_back(uv.x);
+    }
+    return rows.size();
+  };
+  mesh::TessellationOptions measuring;
+  measuring.tolerance = kTolerance;
+  measuring.bending_grids = true;
+  mesh::TessellationOptions chord = measuring;
+  chord.chord_grids = true;
+  const mesh::PolygonMesh full = mesh_trimmed_face(side, loops, kTolerance, measuring);
+  const mesh::PolygonMesh lean = mesh_trimmed_face(side, loops, kTolerance, chord);
+  EXPECT_GE(inner_rows(full), 31u);
+  EXPECT_LT(inner_rows(lean), 31u);
+  EXPECT_LT(lean.positions.size() * 4, full.positions.size());
+  for (const mesh::PolygonMesh* m : {&full, &lean}) {
+    ASSERT_FALSE(m->tri_faces.empty());
+    EXPECT_LE(testing::max_centroid_deviation(*m, distance), kTolerance);
+    EXPECT_EQ(testing::misoriented_triangles(*m), 0u);
   }
 }
 
