@@ -18,7 +18,11 @@
 
 #include "kernel/adapter/kernel_object.hpp"
 #include "kernel/api/kernel.hpp"
+#include "kernel/geometry/bspline_surface.hpp"
 #include "kernel/geometry/intersection_search_counter.hpp"
+#include "kernel/geometry/knot_vec.hpp"
+#include "kernel/geometry/model_curve.hpp"
+#include "kernel/geometry/model_surface.hpp"
 #include "kernel/io/convert/conversion_scale.hpp"
 #include "kernel/io/convert/face_surface_conversion.hpp"
 #include "kernel/io/load/step_layout.hpp"
@@ -326,6 +330,46 @@ void BM_StepImportSmallFile(benchmark::State& state) {
       total > 0 ? static_cast<double>(after.nanoseconds - before.nanoseconds) / total : 0.0;
 }
 BENCHMARK(BM_StepImportSmallFile)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// ------------------------------------------------------------ curve memo
+// Meshing asks an intersection curve for a point and then for its tangent at
+// the same parameter, and for the end of one piece again as the start of the
+// next; such answers come from the memo of found points. One round here asks
+// for the point and the tangent at a parameter already searched: the memo's
+// own cost. range(0): control points per side of a bicubic B-spline surface
+// cut by the plane z = 0.5 (0: the plane and a cylinder), so that a key that
+// grows with the surfaces shows.
+vantorel::kernel::geometry::IntersectionCurve memo_curve(int side) {
+  namespace g = vantorel::kernel::geometry;
+  using vantorel::kernel::core::Point3;
+  const g::Surface plane = g::Plane{{0, 0, 0.5}, {1, 0, 0.5}, {0, 1, 0.5}};
+  const g::Line<Point3> lead{{-1, 0.3, 0.5}, {1, 0.3, 0.5}};
+  if (side == 0) {
+    const g::Line<Point3> ruling{{1, 0, -3}, {1, 0, 3}};
+    const g::Surface cylinder = g::RevolutedCurve{
+        {g::Curve(ruling), {{0, 0, 0}, {0, 0, 1}}}, vantorel::kernel::core::Matrix4::identity(), true};
+    return g::IntersectionCurve(plane, cylinder,
+                                g::Curve(g::Line<Point3>{{0.8, -0.5, 0.5}, {0.8, 0.5, 0.5}}));
+  }
+  std::vector<std::vector<Point3>> points(static_cast<std::size_t>(side));
+  for (int i = 0; i < side; ++i)
+    for (int j = 0; j < side; ++j)
+      points[static_cast<std::size_t>(i)].push_back(
+          {-1.0 + 2.0 * i / (side - 1), -1.0 + 2.0 * j / (side - 1), 0.1 * ((i + j) % 3)});
+  const auto knots = g::KnotVec::uniform_knot(3, static_cast<std::size_t>(side - 3));
+  return g::IntersectionCurve(g::BsplineSurface<Point3>(knots, knots, std::move(points)), plane,
+                              g::Curve(lead));
+}
+
+void BM_IntersectionCurveAskedAgain(benchmark::State& state) {
+  const auto curve = memo_curve(static_cast<int>(state.range(0)));
+  const double t = 0.4;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(curve.evaluate(t));
+    benchmark::DoNotOptimize(curve.derivative(t));
+  }
+}
+BENCHMARK(BM_IntersectionCurveAskedAgain)->Arg(0)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

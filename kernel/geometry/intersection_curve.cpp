@@ -7,11 +7,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <utility>
-#include <vector>
 
-#include "kernel/geometry/identity_hash.hpp"
 #include "kernel/geometry/intersection_curve_impl.hpp"
 #include "kernel/geometry/intersection_search_counter.hpp"
 
@@ -26,15 +25,15 @@ namespace {
 // and its tangent are often asked for one after the other. The search is a
 // function of the two surfaces, the leader's point and tangent and the
 // budget alone, so each thread keeps its last few answers with those inputs
-// (the surfaces by their identity streams, the rest bit for bit) and gives a
+// (the surfaces by their identity numbers, the rest bit for bit) and gives a
 // kept answer back only when every input is the same: it is then the answer
-// the search would give.
+// the search would give. A number names one geometry for the life of the
+// process (identified_surface.hpp), so the key costs two integer compares,
+// whatever the size of the surfaces.
 constexpr std::size_t kRememberedPoints = 4;
 
 struct RememberedPoint {
-  const Surface* surface0 = nullptr;
-  const Surface* surface1 = nullptr;
-  std::vector<std::byte> identity0, identity1;
+  std::uint64_t identity0 = 0, identity1 = 0;
   Point3 point;
   Vector3 direction;
   std::size_t trials = 0;
@@ -54,12 +53,6 @@ bool same_bits(const T& a, const T& b) {
   return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
-std::vector<std::byte> identity_stream(const Surface& surface) {
-  IdentityBytes bytes;
-  write_identity(surface, bytes);
-  return bytes.bytes();
-}
-
 std::atomic<std::uint64_t> g_searches{0};
 std::atomic<std::uint64_t> g_search_nanoseconds{0};
 
@@ -70,28 +63,26 @@ void count_search(std::chrono::steady_clock::duration spent) {
       std::memory_order_relaxed);
 }
 
+// The locate of one curve: its surfaces' identity numbers key the memo.
 struct RememberedLocate {
+  std::uint64_t identity0, identity1;
+
+  explicit RememberedLocate(const IntersectionCurve& curve)
+      : identity0(curve.surface0.identity()), identity1(curve.surface1.identity()) {}
+
   std::optional<IntersectionPoint> operator()(const Surface& s0, const Surface& s1, const Point3& p,
                                               const Vector3& t, std::size_t trials) const {
     RememberedPoints& memo = t_remembered;
-    std::optional<std::pair<std::vector<std::byte>, std::vector<std::byte>>> identities;
-    const auto current = [&]() -> const auto& {
-      if (!identities) identities.emplace(identity_stream(s0), identity_stream(s1));
-      return *identities;
-    };
     for (std::size_t i = 0; i < memo.used; ++i) {
       const RememberedPoint& e = memo.entries[i];
-      if (e.surface0 == &s0 && e.surface1 == &s1 && e.trials == trials && same_bits(e.point, p) &&
-          same_bits(e.direction, t) && e.identity0 == current().first &&
-          e.identity1 == current().second)
+      if (e.identity0 == identity0 && e.identity1 == identity1 && e.trials == trials &&
+          same_bits(e.point, p) && same_bits(e.direction, t))
         return e.found;
     }
     const auto start = std::chrono::steady_clock::now();
     std::optional<IntersectionPoint> found = shared::locate(s0, s1, p, t, trials);
     count_search(std::chrono::steady_clock::now() - start);
-    const auto& [identity0, identity1] = current();
-    RememberedPoint& slot = memo.entries[memo.next];
-    slot = RememberedPoint{&s0, &s1, identity0, identity1, p, t, trials, found};
+    memo.entries[memo.next] = RememberedPoint{identity0, identity1, p, t, trials, found};
     memo.next = (memo.next + 1) % kRememberedPoints;
     if (memo.used < kRememberedPoints) ++memo.used;
     return found;
@@ -129,18 +120,18 @@ std::optional<Vector3> intersection_tangent(const Vector3& normal0, const Vector
 
 Point3 intersection_curve_point(const IntersectionCurve& curve, double t) {
   return shared::curve_point(*curve.surface0, *curve.surface1, *curve.leader, t,
-                             shared::EndSnap::BoundedEnds, RememberedLocate{});
+                             shared::EndSnap::BoundedEnds, RememberedLocate(curve));
 }
 
 Vector3 intersection_curve_derivative(const IntersectionCurve& curve, double t) {
   return shared::curve_derivative(*curve.surface0, *curve.surface1, *curve.leader, t,
-                                  RememberedLocate{});
+                                  RememberedLocate(curve));
 }
 
 core::CurveDerivatives<Vector3> intersection_curve_derivatives(const IntersectionCurve& curve,
                                                                std::size_t n, double t) {
   return shared::curve_derivatives(*curve.surface0, *curve.surface1, *curve.leader, n, t,
-                                   RememberedLocate{});
+                                   RememberedLocate(curve));
 }
 
 ParameterCurve parameter_curve_from_boundary_record(IntersectionBoundaryRecord record) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kernel/geometry/intersection_curve_impl.hpp"
+#include "kernel/geometry/intersection_search_counter.hpp"
 #include "kernel/geometry/transformed.hpp"
 #include "kernel/geometry/test_support.hpp"
 #include "kernel/geometry/unit_circle.hpp"
@@ -145,9 +146,47 @@ TEST(IntersectionCurve, AnswersAskedForAgainEqualTheSearchAndFollowAChangedSurfa
         }
       }
       // Move the second surface a little, in place.
-      *curve.surface1 = transformed(*curve.surface1, Matrix4::from_translation({0.03, 0.02, 0.04}));
+      curve.surface1 = transformed(*curve.surface1, Matrix4::from_translation({0.03, 0.02, 0.04}));
     }
   }
+}
+
+// The memo answers a curve asked again, and a copy of it, without a search;
+// a surface moved by one ulp, whether changed in place or built anew beside
+// the old one, is searched again and answered for its own geometry.
+TEST(IntersectionCurve, KeptAnswersServeOnlyTheSameGeometry) {
+  namespace shared = intersection_detail;
+  const CurveCase c = curve_cases()[0];
+  const double t = 0.5;
+  const auto searches = [] { return intersection_search_totals().searches; };
+  const auto plain_point = [&](const IntersectionCurve& curve) {
+    return shared::curve_point(*curve.surface0, *curve.surface1, *curve.leader, t,
+                               shared::EndSnap::BoundedEnds);
+  };
+  // Every point of the plane one ulp higher.
+  const auto up_one_ulp = [](Surface& s) {
+    Plane& plane = std::get<Plane>(s.kind);
+    for (Point3* x : {&plane.o, &plane.p, &plane.q}) x->z = std::nextafter(x->z, INFINITY);
+  };
+
+  IntersectionCurve curve = curve_of(c);
+  const Point3 p = curve.evaluate(t);
+  const auto searched = searches();
+  EXPECT_EQ(curve.evaluate(t), p);
+  const IntersectionCurve copy = curve;
+  EXPECT_EQ(copy.evaluate(t), p);
+  EXPECT_EQ(searches(), searched);
+
+  Surface moved = *curve.surface0;
+  up_one_ulp(moved);
+  const IntersectionCurve beside(moved, *curve.surface1, *curve.leader);
+  EXPECT_EQ(beside.evaluate(t), plain_point(beside));
+  EXPECT_EQ(searches(), searched + 1);
+
+  curve.surface0.modify(up_one_ulp);
+  EXPECT_EQ(curve.evaluate(t), plain_point(curve));
+  EXPECT_EQ(searches(), searched + 2);
+  EXPECT_EQ(copy.evaluate(t), p);
 }
 
 // The sphere of radius 2 and the plane z = 1 meet in the circle of radius √3

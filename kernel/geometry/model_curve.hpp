@@ -33,6 +33,7 @@
 #include "kernel/core/vector_math.hpp"
 #include "kernel/geometry/box.hpp"
 #include "kernel/geometry/bspline_curve.hpp"
+#include "kernel/geometry/identified_surface.hpp"
 #include "kernel/geometry/nurbs_curve.hpp"
 #include "kernel/geometry/parameter_bound.hpp"
 #include "kernel/geometry/processor.hpp"
@@ -105,8 +106,10 @@ struct ParameterCurve {
 // start and end are the leader's. The boundaries are carried along (copied,
 // reversed and split with the leader) but not read by the evaluation.
 struct IntersectionCurve {
-  Box<Surface> surface0;
-  Box<Surface> surface1;
+  // Each with the identity number that the curve's memo of found points is
+  // keyed by; they change only through IdentifiedSurface::modify.
+  IdentifiedSurface surface0;
+  IdentifiedSurface surface1;
   Box<Curve> leader;
   std::optional<ParameterCurve> boundary0;
   std::optional<ParameterCurve> boundary1;

@@ -300,7 +300,7 @@ TEST(ModelCurve, CopiesShareNothingWithTheirSource) {
   const Point3 before = copy.evaluate(1.3);
 
   auto& ic = std::get<IntersectionCurve>(source.kind);
-  std::get<Plane>(ic.surface0->kind).o = {9, 9, 9};
+  ic.surface0.modify([](Surface& s) { std::get<Plane>(s.kind).o = {9, 9, 9}; });
   std::get<Plane>(std::get<ParameterCurve>(ic.leader->kind).surface->kind).o = {7, 7, 7};
   std::get<Plane>(ic.boundary1->surface->kind).o = {5, 5, 5};
   ic.boundary1->curve = Line<Point2>{{3, 3}, {4, 4}};
@@ -317,7 +317,8 @@ TEST(ModelCurve, CopiesShareNothingWithTheirSource) {
   // Assignment copies deeply as well.
   Curve assigned = Line<Point3>{{0, 0, 0}, {1, 0, 0}};
   assigned = copy;
-  std::get<Plane>(std::get<IntersectionCurve>(assigned.kind).surface0->kind).o = {1, 1, 1};
+  std::get<IntersectionCurve>(assigned.kind).surface0.modify(
+      [](Surface& s) { std::get<Plane>(s.kind).o = {1, 1, 1}; });
   EXPECT_EQ(std::get<Plane>(copied.surface0->kind).o, Point3(1, 0, 0));
 }
 

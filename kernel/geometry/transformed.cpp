@@ -50,8 +50,8 @@ void transform_by(Curve& curve, const Matrix4& m) {
           transform_by(kind.surface.get(), m);
         } else {
           static_assert(std::is_same_v<K, IntersectionCurve>);
-          transform_by(kind.surface0.get(), m);
-          transform_by(kind.surface1.get(), m);
+          kind.surface0.modify([&](Surface& s) { transform_by(s, m); });
+          kind.surface1.modify([&](Surface& s) { transform_by(s, m); });
           transform_by(kind.leader.get(), m);
           if (kind.boundary0) transform_by(kind.boundary0->surface.get(), m);
           if (kind.boundary1) transform_by(kind.boundary1->surface.get(), m);
