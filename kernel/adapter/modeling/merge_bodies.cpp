@@ -76,8 +76,8 @@ topology::Solid merge_solids(std::span<const topology::Solid* const> solids) {
   std::uint64_t next = 1;
   topology::SolidAttributes attributes;
   for (const topology::Solid* solid : solids) {
-    // Copying a shell copies its faces: new wire lists over the same edges,
-    // the same shared surface, stable id and orientation.
+    // Copying a shell copies its face list: each face shares its wire list
+    // and surface with the original and keeps its stable id and orientation.
     for (const topology::Shell& shell : solid->boundaries()) shells.push_back(shell);
     next = std::max(next, solid->id_allocator());
     merge_attributes(attributes, solid->attributes());
