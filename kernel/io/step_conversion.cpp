@@ -10,6 +10,7 @@
 
 #include "base/panic.hpp"
 #include "kernel/geometry/knot_vec.hpp"
+#include "kernel/io/step_exact_edges.hpp"
 #include "kernel/io/step_pcurve_match.hpp"
 #include "kernel/io/step_rational_forms.hpp"
 
@@ -25,10 +26,6 @@ using core::Vector4;
 using g::GeometryError;
 
 constexpr double kMinRadius = 1e-6;
-// A line lies in a plane when both its ends are this close to it, relative
-// to the larger of 1 and the size of the coordinates involved (a few ulps of
-// the plane's own arithmetic, far below any model tolerance).
-constexpr double kInPlaneRelative = 1e-12;
 
 StepConversionError refusal(const GeometryError& error) {
   return StepConversionError{to_string(error), error};
@@ -259,41 +256,24 @@ StepConversionResult<g::Curve> rational_curve(const sg::Curve& curve) {
   return g::Curve(std::move(*form));
 }
 
-// Whether the line lies in the plane: its ends' distances from the plane
-// vanish (to rounding).
-bool line_in_plane(const g::Line<Point3>& line, const g::Plane& plane) {
-  const Vector3 n = core::cross(plane.p - plane.o, plane.q - plane.o);
-  const double length = core::magnitude(n);
-  if (!(length > 0.0)) return false;
-  const auto off = [&](const Point3& x) {
-    const double size = std::max({1.0, core::magnitude(x - Point3(0, 0, 0)),
-                                  core::magnitude(plane.o - Point3(0, 0, 0))});
-    return std::abs(core::dot(x - plane.o, n)) / length > kInPlaneRelative * size;
-  };
-  return !off(line.p0) && !off(line.p1);
-}
-
-// The intersection of two planes along a line that lies in both is that line:
-// the edge needs no intersection search (boxes and plates from other systems
-// write every edge so, as a SURFACE_CURVE with a pcurve on each plane).
-std::optional<g::Curve> planar_edge(const g::Surface& surface0, const g::Surface& surface1,
-                                    const g::Curve& leader) {
-  const auto* p0 = std::get_if<g::Plane>(&surface0.kind);
-  const auto* p1 = std::get_if<g::Plane>(&surface1.kind);
-  const auto* line = std::get_if<g::Line<Point3>>(&leader.kind);
-  if (p0 == nullptr || p1 == nullptr || line == nullptr) return std::nullopt;
-  if (!line_in_plane(*line, *p0) || !line_in_plane(*line, *p1)) return std::nullopt;
-  return leader;
+// An edge curve that lies on both surfaces it was written against is their
+// intersection there: it needs no intersection search (boxes and plates
+// from other systems write every edge so, lines between planes and circles
+// between planes and cylinders, as SURFACE_CURVEs; seams along rulings too).
+bool lies_on_both(const sg::Curve& curve, const sg::Surface& surface0,
+                  const sg::Surface& surface1) {
+  return lies_on_surface(curve, surface0) && lies_on_surface(curve, surface1);
 }
 
 StepConversionResult<g::Curve> intersection_curve(const sg::IntersectionCurve& curve) {
+  if (lies_on_both(curve.leader.get(), curve.surface0.get(), curve.surface1.get()))
+    return convert_curve(curve.leader.get());
   StepConversionResult<g::Surface> surface0 = convert_surface(curve.surface0.get());
   if (!surface0) return base::Err(std::move(surface0).error());
   StepConversionResult<g::Surface> surface1 = convert_surface(curve.surface1.get());
   if (!surface1) return base::Err(std::move(surface1).error());
   StepConversionResult<g::Curve> leader = convert_curve(curve.leader.get());
   if (!leader) return base::Err(std::move(leader).error());
-  if (auto line = planar_edge(*surface0, *surface1, *leader)) return std::move(*line);
   return g::Curve(g::IntersectionCurve(std::move(surface0).value(), std::move(surface1).value(),
                                        std::move(leader).value()));
 }
@@ -323,16 +303,12 @@ StepConversionResult<g::Curve> surface_curve(const sg::SurfaceCurve& curve) {
     if (exact) return g::Curve(std::move(exact).value());
   }
   if (entries.size() < 2) return convert_curve(curve.curve_3d.get());
+  if (lies_on_both(curve.curve_3d.get(), entries[0].surface.get(), entries[1].surface.get()))
+    return convert_curve(curve.curve_3d.get());
   StepConversionResult<g::Surface> surface0 = convert_surface(entries[0].surface.get());
   if (!surface0) return base::Err(std::move(surface0).error());
   StepConversionResult<g::Surface> surface1 = convert_surface(entries[1].surface.get());
   if (!surface1) return base::Err(std::move(surface1).error());
-  if (std::holds_alternative<g::Plane>(surface0->kind) &&
-      std::holds_alternative<g::Plane>(surface1->kind)) {
-    StepConversionResult<g::Curve> leader = convert_curve(curve.curve_3d.get());
-    if (!leader) return base::Err(std::move(leader).error());
-    if (auto line = planar_edge(*surface0, *surface1, *leader)) return std::move(*line);
-  }
   auto boundary0 = boundary(curve, 0);
   if (!boundary0) return base::Err(std::move(boundary0).error());
   auto boundary1 = boundary(curve, 1);
