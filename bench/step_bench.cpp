@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/adapter/import/generated_step_solids.hpp"
 #include "kernel/adapter/kernel_object.hpp"
 #include "kernel/api/kernel.hpp"
 #include "kernel/geometry/bspline_surface.hpp"
@@ -296,15 +297,22 @@ BENCHMARK(BM_StepConvertFaceSurfaces)
 // ------------------------------------------------------------ small files
 // Whole imports (model entry, 0.01 mm) of small files as other systems write
 // them: a box and an inch box whose every edge is a SURFACE_CURVE with a
-// pcurve on each plane, and a cone whose seam is a SEAM_CURVE with its two
-// pcurves (an intersection curve of the cone with itself).
-// "search_share" is the part of the time spent in intersection-curve point
-// searches (none for the boxes, whose plane–plane edges are their lines).
+// pcurve on each plane, a cone whose seam is a SEAM_CURVE with its two
+// pcurves (an intersection curve of the cone with itself), and a box with a
+// hole whose every edge but the seam is a SURFACE_CURVE naming its two
+// surfaces (generated). "search_share" is the part of the time spent in
+// intersection-curve point searches (none: every edge lies on both of its
+// surfaces, so it is its own curve).
 
 const char* const kSmallFiles[] = {"box_surface_curves.step", "inch_box_surface_curves.step",
-                                   "cone_seam_pcurves.step"};
+                                   "cone_seam_pcurves.step", "box_with_hole (generated)"};
 
 std::vector<std::uint8_t> small_file(std::size_t k) {
+  if (k == 3) {
+    const std::string text =
+        vantorel::kernel::adapter::testing::HolePlate{40, 30, 10, 5, 15, 1, true}.step();
+    return {text.begin(), text.end()};
+  }
   const std::string dir = std::string(VANTOREL_SOURCE_DIR) + "/kernel/adapter/import/testdata/";
   std::ifstream in(dir + kSmallFiles[k], std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -329,7 +337,7 @@ void BM_StepImportSmallFile(benchmark::State& state) {
   state.counters["search_share"] =
       total > 0 ? static_cast<double>(after.nanoseconds - before.nanoseconds) / total : 0.0;
 }
-BENCHMARK(BM_StepImportSmallFile)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepImportSmallFile)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // ------------------------------------------------------------ curve memo
 // Meshing asks an intersection curve for a point and then for its tangent at
