@@ -6,7 +6,7 @@
 
 #include "kernel/adapter/booleans/face_prefilters.hpp"
 #include "kernel/adapter/modeling/merge_bodies.hpp"
-#include "kernel/adapter/shell_memo.hpp"
+#include "kernel/adapter/shell_facts_memo.hpp"
 
 namespace vantorel::kernel::adapter {
 namespace {
@@ -16,7 +16,7 @@ thread_local std::uint64_t t_disjoint_count = 0;
 // The control box of each shell met by the last test on this thread: the
 // body of the next union in a row of separate pieces is this one's result,
 // whose shells are this one's shells.
-using BoxMemo = ShellMemo<std::optional<BoundingBox>>;
+using BoxMemo = ShellFactsMemo<std::optional<BoundingBox>>;
 BoxMemo& box_memo() {
   thread_local BoxMemo memo;
   return memo;

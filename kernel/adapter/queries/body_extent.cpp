@@ -10,7 +10,7 @@
 #include "kernel/adapter/bodies/step_export.hpp"
 #include "kernel/adapter/bounding_box.hpp"
 #include "kernel/adapter/guard.hpp"
-#include "kernel/adapter/shell_memo.hpp"
+#include "kernel/adapter/shell_facts_memo.hpp"
 #include "kernel/adapter/solid_validity.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -35,7 +35,7 @@ struct ShellExtent {
   std::optional<BoundingBox> box;
   std::optional<double> volume;
 };
-using ExtentMemo = ShellMemo<ShellExtent>;
+using ExtentMemo = ShellFactsMemo<ShellExtent>;
 
 ExtentMemo& extent_memo() {
   thread_local ExtentMemo memo;

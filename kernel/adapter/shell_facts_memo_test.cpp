@@ -1,4 +1,4 @@
-#include "kernel/adapter/shell_memo.hpp"
+#include "kernel/adapter/shell_facts_memo.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,15 +28,15 @@ Size measure_size(const topology::Shell& shell) {
 // A copy of a shell is the same shell; a shell whose faces have another
 // surface block or are turned over is another; and a shell the last round
 // did not meet is measured again, since a round keeps only what it met.
-TEST(ShellMemo, CopiesAreLookedUpAndOnlyTheLastRoundIsKept) {
-  ShellMemo<Size> memo;
+TEST(ShellFactsMemo, CopiesAreLookedUpAndOnlyTheLastRoundIsKept) {
+  ShellFactsMemo<Size> memo;
   const topology::Shell one = cube_shell({0, 0, 0}, 1), two = cube_shell({5, 0, 0}, 2);
   const auto facts = [&](const topology::Shell& shell) {
-    ShellMemo<Size>::Round round(memo);
+    ShellFactsMemo<Size>::Round round(memo);
     return round.facts(shell, measure_size).value;
   };
   {
-    ShellMemo<Size>::Round round(memo);
+    ShellFactsMemo<Size>::Round round(memo);
     EXPECT_EQ(round.facts(one, measure_size).value, 1.0);
     EXPECT_EQ(round.facts(two, measure_size).value, 2.0);
     EXPECT_EQ(round.facts(one, measure_size).value, 1.0);

@@ -24,12 +24,12 @@
 namespace vantorel::kernel::adapter {
 
 template <class Facts>
-class ShellMemo {
+class ShellFactsMemo {
  public:
   // Opens a round on the thread's memo; nested rounds join the outer one.
   class Round {
    public:
-    explicit Round(ShellMemo& memo) : memo_(memo) { ++memo_.depth_; }
+    explicit Round(ShellFactsMemo& memo) : memo_(memo) { ++memo_.depth_; }
     ~Round() {
       if (--memo_.depth_ == 0) {
         memo_.previous_ = std::move(memo_.current_);
@@ -55,7 +55,7 @@ class ShellMemo {
     }
 
    private:
-    ShellMemo& memo_;
+    ShellFactsMemo& memo_;
   };
 
   // Shells measured (not looked up) on this memo so far, for tests.
