@@ -2,7 +2,8 @@
 // write (a cylinder with closed circle edges and a seam, spheres bounded by
 // a vertex loop, a spherical cavity, a torus with two closed edges, a cone
 // bounded by one closed circle edge and a seam to its apex, a cylinder and a
-// sphere on offset surfaces) through
+// sphere on offset surfaces, a torus as a rational B-spline surface closed
+// both ways, a loft offset with arc joins onto a seamed spline side) through
 // both import entries. Besides the harness's byte edits, every input is also
 // tried cut short and with two of its references swapped, at places drawn
 // from the input itself. Whatever the file says, each entry answers with one

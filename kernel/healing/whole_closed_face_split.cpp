@@ -24,6 +24,10 @@ constexpr std::size_t kLunes = 4;
 // A sphere's polar range is π long and its azimuth range 2π; half a radian
 // tells the two apart whatever rounding the ranges carry.
 constexpr double kRangeSlack = 0.5;
+// A spline's halves are cut from its parameter lines by knot insertion,
+// which leaves a one-point piece within 1e-6 of a curve's end; halves of a
+// knot range shorter than ten times that are not cut.
+constexpr double kShortestSplineHalf = 1e-5;
 
 // The half circle from p0 through `transit` to p1 (opposite p0), exact as a
 // rational arc: parameter lines on the surface would be edges that other
@@ -227,8 +231,9 @@ bool split_torus(topology::CompressedShell& shell, std::size_t f) {
   const auto [u_bounds, v_bounds] = face.surface.parameter_range();
   const double u0 = u_bounds.first.value, v0 = v_bounds.first.value;
   const double du = (u_bounds.second.value - u0) / 2.0, dv = (v_bounds.second.value - v0) / 2.0;
-  if (!spline &&
-      (std::abs(du - std::numbers::pi) > kRangeSlack || std::abs(dv - std::numbers::pi) > kRangeSlack))
+  if (spline ? !(du > kShortestSplineHalf && dv > kShortestSplineHalf)
+             : (std::abs(du - std::numbers::pi) > kRangeSlack ||
+                std::abs(dv - std::numbers::pi) > kRangeSlack))
     return false;
   const auto at = [&](double i, double j) { return face.surface.evaluate(u0 + i * du, v0 + j * dv); };
   std::array<std::array<core::Point3, 2>, 2> corner;
