@@ -8,9 +8,11 @@
 // wire list (copies of a face share it), the same surface block and the same
 // orientation. An entry holds a copy of its shell, which keeps those blocks
 // alive, so an address in the memo is never reused by another face while the
-// entry lasts. A round (one measuring call) keeps what it looked up or
-// measured and drops the rest when it ends: the memo never holds more than
-// the shells of the last body measured on the thread.
+// entry lasts. Each entry carries the number of the last round (one
+// measuring call) that met it; when a round ends with more than twice as
+// many entries as it met, those it did not meet are dropped. So the memo
+// holds at most about twice the shells of the last body measured on the
+// thread, and a body that only grows never pays for a sweep.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -29,12 +31,16 @@ class ShellFactsMemo {
   // Opens a round on the thread's memo; nested rounds join the outer one.
   class Round {
    public:
-    explicit Round(ShellFactsMemo& memo) : memo_(memo) { ++memo_.depth_; }
-    ~Round() {
-      if (--memo_.depth_ == 0) {
-        memo_.previous_ = std::move(memo_.current_);
-        memo_.current_.clear();
+    explicit Round(ShellFactsMemo& memo) : memo_(memo) {
+      if (memo_.depth_++ == 0) {
+        ++memo_.round_;
+        memo_.met_ = 0;
       }
+    }
+    ~Round() {
+      if (--memo_.depth_ == 0 && memo_.table_.size() > 2 * memo_.met_) std::erase_if(memo_.table_, [&](const auto& item) {
+        return item.second.round != memo_.round_;
+      });
     }
     Round(const Round&) = delete;
     Round& operator=(const Round&) = delete;
@@ -43,15 +49,15 @@ class ShellFactsMemo {
     template <class Measure>
     Facts& facts(const topology::Shell& shell, Measure&& measure) {
       const std::uintptr_t key = key_of(shell);
-      if (Entry* e = find(memo_.current_, key, shell)) return e->facts;
-      if (Entry* e = find(memo_.previous_, key, shell)) {
-        auto moved = memo_.current_.emplace(key, std::move(*e));
-        e->shell.faces.clear();  // marks the moved entry as gone
-        return moved->second.facts;
+      if (Entry* e = memo_.find(key, shell)) {
+        if (e->round != memo_.round_) ++memo_.met_;
+        e->round = memo_.round_;
+        return e->facts;
       }
+      Facts facts = std::forward<Measure>(measure)(shell);
       ++memo_.measured_;
-      auto placed = memo_.current_.emplace(key, Entry{shell, std::forward<Measure>(measure)(shell)});
-      return placed->second.facts;
+      ++memo_.met_;
+      return memo_.table_.emplace(key, Entry{shell, std::move(facts), memo_.round_})->second.facts;
     }
 
    private:
@@ -65,6 +71,7 @@ class ShellFactsMemo {
   struct Entry {
     topology::Shell shell;
     Facts facts;
+    std::uint64_t round = 0;
   };
   using Table = std::unordered_multimap<std::uintptr_t, Entry>;
 
@@ -85,15 +92,16 @@ class ShellFactsMemo {
     return true;
   }
 
-  static Entry* find(Table& table, std::uintptr_t key, const topology::Shell& shell) {
-    auto [first, last] = table.equal_range(key);
+  Entry* find(std::uintptr_t key, const topology::Shell& shell) {
+    auto [first, last] = table_.equal_range(key);
     for (auto it = first; it != last; ++it)
-      if (!it->second.shell.faces.empty() && same_shell(it->second.shell, shell)) return &it->second;
+      if (same_shell(it->second.shell, shell)) return &it->second;
     return nullptr;
   }
 
-  Table previous_;
-  Table current_;
+  Table table_;
+  std::uint64_t round_ = 0;
+  std::size_t met_ = 0;  // entries the open round has met
   int depth_ = 0;
   std::uint64_t measured_ = 0;
 };

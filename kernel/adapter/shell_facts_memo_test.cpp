@@ -26,8 +26,9 @@ Size measure_size(const topology::Shell& shell) {
 }
 
 // A copy of a shell is the same shell; a shell whose faces have another
-// surface block or are turned over is another; and a shell the last round
-// did not meet is measured again, since a round keeps only what it met.
+// surface block or are turned over is another; and once the shells that the
+// last round did not meet outnumber those it met, they are dropped and
+// measured again when asked for.
 TEST(ShellFactsMemo, CopiesAreLookedUpAndOnlyTheLastRoundIsKept) {
   ShellFactsMemo<Size> memo;
   const topology::Shell one = cube_shell({0, 0, 0}, 1), two = cube_shell({5, 0, 0}, 2);
