@@ -6,6 +6,7 @@
 #include <numbers>
 #include <vector>
 
+#include "kernel/geometry/geometry_clone.hpp"
 #include "kernel/healing/healing_test_shells.hpp"
 #include "kernel/healing/robust_split.hpp"
 
@@ -69,54 +70,72 @@ TEST(WholeClosedFaceSplit, AWholeTorusBecomesFourQuartersOfAClosedSolid) {
 // The torus R 3, r 1 about the z axis as a rational B-spline surface over
 // [0, 1]²: the nine-point circle along u (about z) times the nine-point
 // tube circle along v, the way other systems write a torus as a spline.
-geometry::NurbsSurface spline_torus() {
+// Without its weights the same net is a polynomial ring, closed both ways
+// but no torus.
+geometry::Surface spline_ring(bool rational) {
   const double h = std::sqrt(0.5);
   const double square[9][3] = {{1, 0, 1},  {1, 1, h},   {0, 1, 1},  {-1, 1, h}, {-1, 0, 1},
                                {-1, -1, h}, {0, -1, 1}, {1, -1, h}, {1, 0, 1}};
   std::vector<std::vector<core::Vector4>> net;
+  std::vector<std::vector<core::Point3>> plain;
   for (const auto& a : square) {
-    std::vector<core::Vector4> row;
+    net.emplace_back();
+    plain.emplace_back();
     for (const auto& b : square) {
       const double rho = 3.0 + b[0], w = a[2] * b[2];
-      row.emplace_back(rho * a[0] * w, rho * a[1] * w, b[1] * w, w);
+      net.back().emplace_back(rho * a[0] * w, rho * a[1] * w, b[1] * w, w);
+      plain.back().emplace_back(rho * a[0], rho * a[1], b[1]);
     }
-    net.push_back(std::move(row));
   }
   const auto knots = [] {
     return geometry::KnotVec::from_vec({0, 0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1, 1});
   };
-  return geometry::NurbsSurface(knots(), knots(), std::move(net));
+  if (rational) return geometry::Surface(geometry::NurbsSurface(knots(), knots(), std::move(net)));
+  return geometry::Surface(geometry::BsplineSurface<core::Point3>(knots(), knots(), std::move(plain)));
 }
 
 TEST(WholeClosedFaceSplit, ASplineSurfaceClosedBothWaysBecomesFourQuartersOnItsParameterLines) {
-  // Both the wireless face and the loop of a parallel and a meridian at one
-  // vertex, run there and back, as other systems bound a whole torus.
-  const geometry::NurbsSurface torus = spline_torus();
-  for (const bool wired : {false, true}) {
-    SCOPED_TRACE(wired);
-    topology::CompressedShell shell;
-    shell.faces.push_back(topology::CompressedFace{{}, true, geometry::Surface(torus)});
-    if (wired) {
-      shell.vertices.push_back(core::Point3(4, 0, 0));
-      shell.edges.push_back({{0, 0}, geometry::Curve(torus.row_curve(0))});
-      shell.edges.push_back({{0, 0}, geometry::Curve(torus.column_curve(0))});
-      shell.faces[0].boundaries.push_back({{1, true}, {0, true}, {1, false}, {0, false}});
+  // Both spline forms, each as a wireless face and as the loop of a
+  // parallel and a meridian at one vertex run there and back, the way
+  // other systems bound a whole torus.
+  for (const bool rational : {true, false})
+    for (const bool wired : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << rational << wired);
+      const geometry::Surface ring = spline_ring(rational);
+      topology::CompressedShell shell;
+      shell.faces.push_back(topology::CompressedFace{{}, true, geometry::clone(ring)});
+      if (wired) {
+        shell.vertices.push_back(ring.evaluate(0, 0));
+        const core::Point3 quarter = ring.evaluate(0.25, 0), across = ring.evaluate(0, 0.25);
+        shell.edges.push_back({{0, 0}, testing::line(shell.vertices[0], quarter)});
+        shell.edges.push_back({{0, 0}, testing::line(shell.vertices[0], across)});
+        shell.faces[0].boundaries.push_back({{1, true}, {0, true}, {1, false}, {0, false}});
+      }
+      ASSERT_TRUE(split_whole_closed_faces(shell));
+      ASSERT_EQ(shell.faces.size(), 4u);
+      ASSERT_EQ(shell.edges.size(), 8u);
+      // Edge 4i + 2j runs along u from the corner (i/2, j/2), edge 4i + 2j + 1
+      // along v: each is that parameter line of the surface, end to end.
+      for (std::size_t e = 0; e < 8; ++e) {
+        const double i = static_cast<double>(e / 4) / 2, j = static_cast<double>(e / 2 % 2) / 2;
+        const bool along_u = e % 2 == 0;
+        const auto [t0, t1] = shell.edges[e].curve.parameter_range();
+        for (const double f : {0.0, 0.3, 0.5, 1.0}) {
+          const double step = 0.5 * f;
+          const core::Point3 want =
+              along_u ? ring.evaluate(i + step, j) : ring.evaluate(i, j + step);
+          EXPECT_LT(core::distance(shell.edges[e].curve.evaluate(t0 + f * (t1 - t0)), want), 1e-12)
+              << e << " at " << f;
+        }
+      }
+      auto healed = robust_split(std::move(shell), 8.0);
+      ASSERT_TRUE(healed) << to_string(healed.error());
+      EXPECT_EQ(topology::check_solid_shell(healed->faces), std::nullopt);
+      if (rational) {
+        const double volume = 2.0 * kPi * kPi * 3.0;
+        EXPECT_NEAR(testing::meshed_volume(*healed, 0.005), volume, 0.02 * volume);
+      }
     }
-    ASSERT_TRUE(split_whole_closed_faces(shell));
-    ASSERT_EQ(shell.faces.size(), 4u);
-    EXPECT_EQ(shell.edges.size(), 8u);
-    // Every edge lies on the torus: its middle is 1 from the tube's core.
-    for (const topology::CompressedEdge& edge : shell.edges) {
-      const auto [t0, t1] = edge.curve.parameter_range();
-      const core::Point3 m = edge.curve.evaluate(0.5 * (t0 + t1));
-      EXPECT_NEAR(std::hypot(std::hypot(m.x, m.y) - 3.0, m.z), 1.0, 1e-12);
-    }
-    auto healed = robust_split(std::move(shell), 8.0);
-    ASSERT_TRUE(healed) << to_string(healed.error());
-    EXPECT_EQ(topology::check_solid_shell(healed->faces), std::nullopt);
-    const double volume = 2.0 * kPi * kPi * 3.0;
-    EXPECT_NEAR(testing::meshed_volume(*healed, 0.005), volume, 0.02 * volume);
-  }
 }
 
 TEST(WholeClosedFaceSplit, FacesWithBoundariesOrOnOtherSurfacesKeepTheirForm) {
