@@ -27,6 +27,7 @@
 
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/booleans/boolean_operation.hpp"
+#include "kernel/adapter/booleans/disjoint_operands.hpp"
 #include "kernel/adapter/booleans/normalized_boolean.hpp"
 #include "kernel/adapter/modeling/merge_bodies.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
@@ -262,15 +263,18 @@ void BM_AdapterPlateMinus20Holes(benchmark::State& state) {
 
 // Unit boxes 2 mm apart, each united with the body so far (the regeneration
 // of a part made of many separate boxes). Counters: seconds, the process's
-// peak resident megabytes after the row, and the shells of the result.
+// peak resident megabytes after the row, the shells of the result, and the
+// shell boxes the unions measured (one per box when no union measures the
+// body built so far again).
 void BM_AdapterDisjointBoxesUnited(benchmark::State& state) {
   const auto count = static_cast<int>(state.range(0));
   std::vector<adapter::ShapeHandle> boxes;
   for (int k = 0; k < count; ++k)
     boxes.push_back(workloads::box({3.0 * k, 0, 0}, {3.0 * k + 1.0, 1, 1}));
   std::optional<adapter::ShapeHandle> result;
-  double seconds = 0.0;
+  double seconds = 0.0, measured = 0.0;
   for (auto _ : state) {
+    const std::uint64_t measured_before = adapter::disjoint_boxes_measured();
     const auto start = std::chrono::steady_clock::now();
     result = boxes[0];
     for (int k = 1; k < count && result; ++k) {
@@ -279,11 +283,13 @@ void BM_AdapterDisjointBoxesUnited(benchmark::State& state) {
       result = r ? std::optional<adapter::ShapeHandle>(*r) : std::nullopt;
     }
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    measured = static_cast<double>(adapter::disjoint_boxes_measured() - measured_before);
   }
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
   state.counters["seconds"] = seconds;
   state.counters["peak_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  state.counters["boxes_measured"] = measured;
   const topology::Solid* solid = result ? adapter::solid_from_shape(*result).value_or(nullptr) : nullptr;
   state.counters["shells"] = solid ? static_cast<double>(solid->boundaries().size()) : -1.0;
 }
