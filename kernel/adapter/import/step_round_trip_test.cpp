@@ -435,6 +435,11 @@ const MadeBody kBodies[] = {
     // 4 + 8v(1 - v)) offset outward by 2 with arc joins: the side an
     // OFFSET_SURFACE of its rational B-spline surface with a seam, between
     // torus bands and discs; volume and area by quadrature of the profile
+    // (Steiner's formula gives the same). The fitted side stays within
+    // 6e-5 mm of the exact offset, 5e-7 mm on average along its normal, yet
+    // the body measures 1.1e-5 high in volume and 6e-6 in area: the
+    // measuring meshes of the fitted side, since a fit four times finer
+    // measures 6e-6 low instead
     {"imported_offset_loft",
      [](const KernelOperations& ops) { return imported(ops, "offset_loft.step"); },
      2176.682046703989, 823.2898689548653, 2e-5, 1e-6, "offset_loft.step"},
