@@ -57,10 +57,8 @@ std::atomic<std::uint64_t> g_searches{0};
 std::atomic<std::uint64_t> g_search_nanoseconds{0};
 
 void count_search(std::chrono::steady_clock::duration spent) {
-  g_searches.fetch_add(1, std::memory_order_relaxed);
-  g_search_nanoseconds.fetch_add(
-      static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count()),
-      std::memory_order_relaxed);
+  count_intersection_search(static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count()));
 }
 
 // The locate of one curve: its surfaces' identity numbers key the memo.
@@ -90,6 +88,11 @@ struct RememberedLocate {
 };
 
 }  // namespace
+
+void count_intersection_search(std::uint64_t nanoseconds) {
+  g_searches.fetch_add(1, std::memory_order_relaxed);
+  g_search_nanoseconds.fetch_add(nanoseconds, std::memory_order_relaxed);
+}
 
 IntersectionSearchTotals intersection_search_totals() {
   return {g_searches.load(std::memory_order_relaxed),

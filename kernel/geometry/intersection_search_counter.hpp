@@ -1,7 +1,7 @@
 #pragma once
-// Process-wide totals of the point searches that intersection curves of
-// model surfaces run (the searches their memo did not answer): how many, and
-// the wall time spent in them. Benchmarks read them to tell how much of an
+// Process-wide totals of the point searches that intersection curves run,
+// of model surfaces (the searches their memo did not answer) and of imported
+// ones: how many, and the wall time spent in them. Benchmarks read them to tell how much of an
 // import goes to curve searches; no algorithm depends on them, so the
 // updates are relaxed and threads never wait on each other for them.
 #include <cstdint>
@@ -14,5 +14,8 @@ struct IntersectionSearchTotals {
 };
 
 IntersectionSearchTotals intersection_search_totals();
+
+// Adds one search that took `nanoseconds`.
+void count_intersection_search(std::uint64_t nanoseconds);
 
 }  // namespace vantorel::kernel::geometry

@@ -4,7 +4,11 @@
 // included ones.
 #include "kernel/geometry/step_intersection_curve.hpp"
 
+#include <chrono>
+#include <cstdint>
+
 #include "kernel/geometry/intersection_curve_impl.hpp"
+#include "kernel/geometry/intersection_search_counter.hpp"
 #include "kernel/geometry/step_intersection_search.hpp"
 #include "kernel/geometry/step_surface_normal.hpp"
 #include "kernel/geometry/step_surface_search.hpp"
@@ -34,6 +38,25 @@ struct SurfaceFamily<step_geometry::Surface> {
 
 namespace shared = intersection_detail;
 
+namespace {
+
+// The plain locate, counted in the process-wide search totals.
+struct CountedLocate {
+  std::optional<IntersectionPoint> operator()(const step_geometry::Surface& s0,
+                                              const step_geometry::Surface& s1, const Point3& p,
+                                              const Vector3& t, std::size_t trials) const {
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<IntersectionPoint> found = shared::locate(s0, s1, p, t, trials);
+    count_intersection_search(static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
+                                                             start)
+            .count()));
+    return found;
+  }
+};
+
+}  // namespace
+
 std::optional<IntersectionPoint> intersection_point_in_plane(
     const step_geometry::Surface& surface0, std::optional<Point2> hint0,
     const step_geometry::Surface& surface1, std::optional<Point2> hint1, const Point3& point,
@@ -52,16 +75,18 @@ namespace step_geometry {
 
 Point3 intersection_curve_point(const IntersectionCurve& curve, double t) {
   return shared::curve_point(*curve.surface0, *curve.surface1, *curve.leader, t,
-                             shared::EndSnap::IncludedEnds);
+                             shared::EndSnap::IncludedEnds, CountedLocate{});
 }
 
 Vector3 intersection_curve_derivative(const IntersectionCurve& curve, double t) {
-  return shared::curve_derivative(*curve.surface0, *curve.surface1, *curve.leader, t);
+  return shared::curve_derivative(*curve.surface0, *curve.surface1, *curve.leader, t,
+                                  CountedLocate{});
 }
 
 core::CurveDerivatives<Vector3> intersection_curve_derivatives(const IntersectionCurve& curve,
                                                                std::size_t n, double t) {
-  return shared::curve_derivatives(*curve.surface0, *curve.surface1, *curve.leader, n, t);
+  return shared::curve_derivatives(*curve.surface0, *curve.surface1, *curve.leader, n, t,
+                                   CountedLocate{});
 }
 
 }  // namespace step_geometry
