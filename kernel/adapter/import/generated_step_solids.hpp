@@ -12,6 +12,7 @@
 // two vertices on the same planar face the edge is a line; otherwise it is
 // the quarter (or shorter) arc about the point that lies the fillet radius
 // inward from both.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -127,6 +128,15 @@ class StepSolidWriter {
     return faces_.back();
   }
 
+  int torus(P3 centre, P3 axis, P3 ref_direction, double major, double minor) {
+    return add("TOROIDAL_SURFACE(''," + ref(placement(centre, axis, ref_direction)) + "," +
+               step_real(major) + "," + step_real(minor) + ")");
+  }
+
+  // The edge between a and b, wherever a face's cycle names them, is the
+  // arc about `centre` (shorter than a half circle).
+  void declare_arc(int a, int b, P3 centre) { arcs_[{std::min(a, b), std::max(a, b)}] = centre; }
+
   // The outer bound of a face through the cycle of vertices, oriented
   // counter-clockwise about `normal`; edges between neighbours are made once
   // and shared by the two faces that use them.
@@ -156,6 +166,7 @@ class StepSolidWriter {
     for (int f : faces_) list += (list.empty() ? "" : ",") + ref(f);
     faces_.clear();
     edges_.clear();
+    arcs_.clear();
     solids_.push_back(add("MANIFOLD_SOLID_BREP('',#" +
                           std::to_string(add("CLOSED_SHELL('',(" + list + "))")) + ")"));
   }
@@ -195,13 +206,19 @@ class StepSolidWriter {
   int shared_edge(int a, int b, double radius) {
     const Vertex& va = vertices_.at(a);
     const Vertex& vb = vertices_.at(b);
-    const P3 same = va.face - vb.face;
-    if (dot(same, same) == 0) return line_edge(a, b);
-    const P3 centre = va.p - radius * va.face;
-    const P3 axis = unit(cross(va.p - centre, vb.p - centre));
+    P3 centre;
+    if (auto declared = arcs_.find({std::min(a, b), std::max(a, b)}); declared != arcs_.end()) {
+      centre = declared->second;
+    } else {
+      const P3 same = va.face - vb.face;
+      if (dot(same, same) == 0) return line_edge(a, b);
+      centre = va.p - radius * va.face;
+    }
+    const P3 to_a = va.p - centre;
+    const P3 axis = unit(cross(to_a, vb.p - centre));
     return edge(a, b,
-                add("CIRCLE(''," + ref(placement(centre, axis, va.face)) + "," +
-                    step_real(radius) + ")"),
+                add("CIRCLE(''," + ref(placement(centre, axis, unit(to_a))) + "," +
+                    step_real(std::sqrt(dot(to_a, to_a))) + ")"),
                 std::nullopt);
   }
 
@@ -209,6 +226,7 @@ class StepSolidWriter {
   int next_ = 100;
   std::map<int, Vertex> vertices_;
   std::map<std::pair<int, int>, int> edges_;
+  std::map<std::pair<int, int>, P3> arcs_;
   std::vector<int> faces_;
   std::vector<int> solids_;
 };
@@ -372,6 +390,121 @@ struct RoundedBox {
     out.end_solid();
   }
 };
+
+// A box from `low` of size w × d × h whose four vertical edges are rounded
+// by R and whose top and bottom edges are filleted by r < R: planes, four
+// vertical and eight horizontal quarter cylinders, and at each corner a
+// quarter of a quarter torus (major radius R − r, minor r) whose seams lie
+// on its boundary or outside it.
+struct FilletedBox {
+  P3 low;
+  double w, d, h, R, r;
+
+  double volume() const {
+    const double middle = w * d - (4 - kPi) * R * R;
+    return middle * h - 4 * (w + d - (4 - kPi) * R) * r * r * (1 - kPi / 4) +
+           2 * kPi * r * r * r * (5.0 / 3.0 - kPi / 2);
+  }
+  double area() const {
+    return 2 * ((w - 2 * r) * (d - 2 * r) - (4 - kPi) * (R - r) * (R - r)) +
+           2 * (w + d - 4 * R) * (h - 2 * r) + 2 * kPi * R * (h - 2 * r) +
+           2 * kPi * r * (w + d - 4 * R) + 8 * r * (kPi / 2) * ((R - r) * kPi / 2 + r);
+  }
+
+  void write(StepSolidWriter& out) const {
+    const P3 x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1};
+    const auto xc = [&](int s) { return s < 0 ? low.x + R : low.x + w - R; };
+    const auto yc = [&](int s) { return s < 0 ? low.y + R : low.y + d - R; };
+    const auto zc = [&](int s) { return s < 0 ? low.z + r : low.z + h - r; };
+    const auto zface = [&](int s) { return s < 0 ? low.z : low.z + h; };
+    // P: on the top or bottom face, at the start of the corner's arc on the
+    // x (k = 0) or y (k = 1) side; Q: on the side face of that axis, where
+    // the vertical cylinder begins, at the fillet's height.
+    std::map<std::vector<int>, int> vertex;
+    const auto at = [&](char kind, int k, int sx, int sy, int sz) {
+      const std::vector<int> key{kind, k, sx, sy, sz};
+      if (auto found = vertex.find(key); found != vertex.end()) return found->second;
+      const double reach = kind == 'P' ? R - r : R;
+      const P3 corner{xc(sx), yc(sy), kind == 'P' ? zface(sz) : zc(sz)};
+      const P3 along = k == 0 ? static_cast<double>(sx) * x : static_cast<double>(sy) * y;
+      return vertex[key] = out.vertex(corner + reach * along);
+    };
+    const P3 middle = low + P3{w / 2, d / 2, h / 2};
+    for (int sz : {-1, 1}) {  // top and bottom faces
+      std::vector<int> cycle;
+      for (auto [sx, sy] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}) {
+        const bool x_first = (sx == sy);
+        cycle.push_back(at('P', x_first ? 0 : 1, sx, sy, sz));
+        cycle.push_back(at('P', x_first ? 1 : 0, sx, sy, sz));
+        out.declare_arc(at('P', 0, sx, sy, sz), at('P', 1, sx, sy, sz), {xc(sx), yc(sy), zface(sz)});
+      }
+      const P3 n = static_cast<double>(sz) * z;
+      out.face({out.cycle_bound(cycle, n, 0)}, out.plane(middle + (h / 2) * n, n, x), true);
+    }
+    for (int k = 0; k < 2; ++k)  // side planes
+      for (int s : {-1, 1}) {
+        std::vector<int> cycle;
+        for (auto [t, sz] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
+          cycle.push_back(k == 0 ? at('Q', 0, s, t, sz) : at('Q', 1, t, s, sz));
+        const P3 n = static_cast<double>(s) * (k == 0 ? x : y);
+        out.face({out.cycle_bound(cycle, n, 0)},
+                 out.plane(middle + (k == 0 ? w / 2 : d / 2) * n, n, z), true);
+      }
+    for (int sx : {-1, 1})
+      for (int sy : {-1, 1}) {
+        const P3 away = -1.0 * unit(static_cast<double>(sx) * x + static_cast<double>(sy) * y);
+        // The vertical cylinder at the corner.
+        for (int sz : {-1, 1})
+          out.declare_arc(at('Q', 0, sx, sy, sz), at('Q', 1, sx, sy, sz), {xc(sx), yc(sy), zc(sz)});
+        out.face({out.cycle_bound({at('Q', 0, sx, sy, -1), at('Q', 0, sx, sy, 1),
+                                   at('Q', 1, sx, sy, 1), at('Q', 1, sx, sy, -1)},
+                                  -1.0 * away, 0)},
+                 out.cylinder({xc(sx), yc(sy), low.z}, z, away, R), true);
+        // The torus patches above and below it.
+        for (int sz : {-1, 1}) {
+          const int px = at('P', 0, sx, sy, sz), py = at('P', 1, sx, sy, sz);
+          const int qx = at('Q', 0, sx, sy, sz), qy = at('Q', 1, sx, sy, sz);
+          out.declare_arc(px, qx, {xc(sx) + sx * (R - r), yc(sy), zc(sz)});
+          out.declare_arc(py, qy, {xc(sx), yc(sy) + sy * (R - r), zc(sz)});
+          const P3 outward = unit(-1.0 * away + static_cast<double>(sz) * z);
+          out.face({out.cycle_bound({px, py, qy, qx}, outward, 0)},
+                   out.torus({xc(sx), yc(sy), zc(sz)}, z, away, R - r, r), true);
+        }
+      }
+    // Horizontal quarter cylinders along the straight top and bottom edges.
+    for (int k = 0; k < 2; ++k)
+      for (int s : {-1, 1})
+        for (int sz : {-1, 1}) {
+          const int a = k == 0 ? at('P', 0, s, -1, sz) : at('P', 1, -1, s, sz);
+          const int b = k == 0 ? at('P', 0, s, 1, sz) : at('P', 1, 1, s, sz);
+          const int qa = k == 0 ? at('Q', 0, s, -1, sz) : at('Q', 1, -1, s, sz);
+          const int qb = k == 0 ? at('Q', 0, s, 1, sz) : at('Q', 1, 1, s, sz);
+          const P3 side = static_cast<double>(s) * (k == 0 ? x : y);
+          const P3 outward = unit(side + static_cast<double>(sz) * z);
+          const P3 axis = k == 0 ? y : x;
+          const P3 origin = k == 0 ? P3{xc(s) + s * (R - r), low.y, zc(sz)}
+                                   : P3{low.x, yc(s) + s * (R - r), zc(sz)};
+          out.face({out.cycle_bound({a, b, qb, qa}, outward, 0)},
+                   out.cylinder(origin, axis, -1.0 * outward, r), true);
+        }
+    out.end_solid();
+  }
+};
+
+// n filleted boxes on a grid, of slightly different sizes and radii.
+inline std::vector<FilletedBox> filleted_boxes(int n) {
+  std::vector<FilletedBox> boxes;
+  for (int k = 0; k < n; ++k)
+    boxes.push_back({{30.0 * (k % 10), 30.0 * (k / 10), 0.0}, 20.0 + k % 3, 14.0, 8.0 + k % 2,
+                     3.0 + 0.5 * (k % 2), 1.0 + 0.25 * (k % 3)});
+  return boxes;
+}
+
+inline std::string filleted_boxes_step(const std::vector<FilletedBox>& boxes) {
+  StepSolidWriter out;
+  for (const FilletedBox& box : boxes) box.write(out);
+  return out.file("filleted boxes");
+}
 
 // n rounded boxes on a grid, of slightly different sizes and radii.
 inline std::vector<RoundedBox> rounded_boxes(int n) {

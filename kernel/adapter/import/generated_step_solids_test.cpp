@@ -105,12 +105,20 @@ TEST(GeneratedStepSolids, APlateWithManyHolesMeasuresItsClosedForm) {
                   std::to_string(kHoles) + "-hole plate");
 }
 
-TEST(GeneratedStepSolids, RoundedBoxesMeasureTheirClosedForms) {
-  const std::vector<gen::RoundedBox> boxes = gen::rounded_boxes(kBoxes);
+template <class Box>
+std::vector<Closed> closed_forms(const std::vector<Box>& boxes) {
   std::vector<Closed> closed;
-  for (const gen::RoundedBox& box : boxes) closed.push_back({box.volume(), box.area()});
-  expect_measures(bytes_of(gen::rounded_boxes_step(boxes)), closed, kPrecision,
-                  std::to_string(kBoxes) + " rounded boxes");
+  for (const Box& box : boxes) closed.push_back({box.volume(), box.area()});
+  return closed;
+}
+
+TEST(GeneratedStepSolids, ManyRoundedAndFilletedBoxesMeasureTheirClosedForms) {
+  const auto rounded = gen::rounded_boxes(kBoxes);
+  const auto filleted = gen::filleted_boxes(kBoxes);
+  expect_measures(bytes_of(gen::rounded_boxes_step(rounded)), closed_forms(rounded), kPrecision,
+                  std::to_string(kBoxes) + " boxes rounded by cylinders and spheres");
+  expect_measures(bytes_of(gen::filleted_boxes_step(filleted)), closed_forms(filleted),
+                  kPrecision, std::to_string(kBoxes) + " boxes filleted by cylinders and tori");
 }
 
 }  // namespace
