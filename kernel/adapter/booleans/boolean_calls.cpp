@@ -4,10 +4,9 @@
 
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
-#include "kernel/adapter/tessellation_driver.hpp"
 #include "kernel/mesh/mesh_analyzers.hpp"
-#include "kernel/meshing/shell_tessellation.hpp"
 #include "kernel/solid/pipeline/operand_copies.hpp"
+#include "kernel/solid/pipeline/operand_mesh.hpp"
 #include "kernel/solid/pipeline/result_solid.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -86,17 +85,8 @@ BooleanAttemptResult boolean_attempt(const BooleanAttemptEnvironment& env, bool 
 
 double solids_mesh_volume(std::span<const Shell> shells, double chord) {
   double sum = 0.0;
-  const mesh::TessellationOptions options = adapter_tessellation_options(chord, 0.0);
-  for (const Shell& shell : shells) {
-    meshing::MeshShell meshed = meshing::triangulate_shells(shell.faces, options);
-    for (const topology::MeshedFace& face : meshed.faces) {
-      if (!face.surface_handle().get()) {
-        meshed = meshing::triangulate_shells_retry(shell.faces, options);
-        break;
-      }
-    }
-    sum += mesh::volume(mesh::merge_face_meshes(meshed.faces));
-  }
+  for (const Shell& shell : shells)
+    sum += mesh::volume(mesh::merge_face_meshes(solid::tessellate_operand(chord, shell.faces)));
   return sum;
 }
 

@@ -71,9 +71,10 @@ struct BooleanAttemptEnvironment {
 BooleanAttemptResult boolean_attempt(const BooleanAttemptEnvironment& env, bool first_pair,
                                      double tol);
 
-// Σ over the shells of each shell's enclosed (signed) volume at chord
-// tolerance `chord`; a shell with a face left unmeshed is meshed once more
-// by the retry pass. 0 for no shells.
+// Σ over the shells of each shell's enclosed (signed) volume, each shell
+// meshed as the pipeline meshes an operand at tolerance `chord` (its options
+// and its retry pass), so faces a boolean run at that tolerance has met are
+// answered by the face-mesh cache. 0 for no shells.
 double solids_mesh_volume(std::span<const topology::Shell> shells, double chord);
 
 // The volume that mass properties measure; none when they refuse the body.

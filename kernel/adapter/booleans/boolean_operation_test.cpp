@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <set>
 #include <numbers>
 #include <span>
 #include <sstream>
@@ -13,13 +15,16 @@
 #include <vector>
 
 #include "base/panic.hpp"
-#include "kernel/adapter/bodies/body_text.hpp"
+#include "kernel/adapter/booleans/boolean_calls.hpp"
 #include "kernel/adapter/booleans/boolean_operation_impl.hpp"
 #include "kernel/adapter/booleans/disjoint_operands.hpp"
 #include "kernel/adapter/booleans/normalized_boolean.hpp"
+#include "kernel/adapter/modeling/merge_bodies.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/adapter/modeling/sphere.hpp"
+#include "kernel/geometry/domain_projection.hpp"
 #include "kernel/geometry/identity_hash.hpp"
+#include "kernel/meshing/face_mesh_cache.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/adapter/solid_validity.hpp"
 #include "kernel/solid/pipeline/test_solids.hpp"
@@ -135,40 +140,96 @@ ShapeHandle primitive_cylinder(Point3 base, core::Vector3 axis, double r, double
   return made(cylinder_operation(base, axis, r, h));
 }
 
-// One line per result: the XXH3 of its body text, its volume in hexadecimal
-// float form, and the rung that produced it (rungs tried + skipped).
-std::string result_record(const KernelResult<ShapeHandle>& r) {
-  if (!r) return "refused: " + r.error().message;
-  const KernelResult<std::string> text = serialize_body_operation(*r);
-  if (!text) return "unserializable: " + text.error().message;
-  geometry::IdentityBytes bytes;
-  bytes.write_bytes(std::as_bytes(std::span(text->data(), text->size())));
-  const KernelResult<MassProperties> mass = mass_properties_operation(*r);
+// What a result must keep while the work behind it changes: its face, edge
+// and vertex counts, the count of faces of each surface kind, the rung that
+// produced it (rungs tried + skipped) and its volume, which may move only in
+// its last bits.
+struct ResultShape {
+  std::string counts;  // "<faces> <edges> <vertices> <kind>:<n>,…"
+  double volume = 0.0;
+  std::uint64_t rung = 0;
+  std::optional<double> exact;  // the closed-form volume, where there is one
+};
+
+std::optional<ResultShape> result_shape(const ShapeHandle& r) {
+  const Solid* s = solid_from_shape(r).value_or(nullptr);
+  if (!s) return std::nullopt;
+  std::size_t faces = 0;
+  std::set<topology::EdgeId> edges;
+  std::set<topology::VertexId> vertices;
+  std::map<std::string, int> kinds;
+  for (const Shell& shell : s->boundaries())
+    for (const topology::Face& face : shell.faces) {
+      ++faces;
+      ++kinds[std::string(geometry::surface_kind_name(face.surface()))];
+      for (const topology::Wire& wire : face.boundaries())
+        for (const topology::Edge& edge : wire) {
+          edges.insert(edge.id());
+          vertices.insert(edge.vertices().first.id());
+          vertices.insert(edge.vertices().second.id());
+        }
+    }
+  std::string counts = std::to_string(faces) + " " + std::to_string(edges.size()) + " " +
+                       std::to_string(vertices.size()) + " ";
+  for (const auto& [kind, n] : kinds) counts += kind + ":" + std::to_string(n) + (kind == kinds.rbegin()->first ? "" : ",");
+  const KernelResult<MassProperties> mass = mass_properties_operation(r);
   const LadderSummary summary = last_ladder_summary().value_or(LadderSummary{});
-  char line[128];
-  std::snprintf(line, sizeof line, "%016llx %a %llu",
-                static_cast<unsigned long long>(bytes.digest()), mass ? mass->volume : -1.0,
-                static_cast<unsigned long long>(summary.tried + summary.skipped));
-  return line;
+  return ResultShape{std::move(counts), mass ? mass->volume : -1.0, summary.tried + summary.skipped};
 }
 
-std::map<std::string, std::string> recorded_results() {
+std::string shape_line(const ResultShape& shape) {
+  char volume[64];
+  std::snprintf(volume, sizeof volume, "%a", shape.volume);
+  return shape.counts + " " + volume + " " + std::to_string(shape.rung);
+}
+
+// name|<faces> <edges> <vertices> <kinds> <volume as hex float> <rung> [<closed-form volume>]
+std::map<std::string, ResultShape> recorded_results() {
   std::ifstream in(std::string(VANTOREL_SOURCE_DIR) +
                    "/kernel/adapter/booleans/testdata/boolean_results.txt");
-  std::map<std::string, std::string> out;
+  std::map<std::string, ResultShape> out;
   std::string line;
   while (std::getline(in, line)) {
     const std::size_t bar = line.find('|');
     if (line.empty() || line[0] == '#' || bar == std::string::npos) continue;
-    out[line.substr(0, bar)] = line.substr(bar + 1);
+    std::istringstream fields(line.substr(bar + 1));
+    std::string f, e, v, kinds, volume;
+    ResultShape shape;
+    std::string exact;
+    fields >> f >> e >> v >> kinds >> volume >> shape.rung >> exact;
+    shape.counts = f + " " + e + " " + v + " " + kinds;
+    shape.volume = std::strtod(volume.c_str(), nullptr);
+    if (!exact.empty()) shape.exact = std::strtod(exact.c_str(), nullptr);
+    out[line.substr(0, bar)] = shape;
   }
   return out;
 }
 
-// Work saved on the way to a result must not move it: each body's text,
-// volume and rung equal what the kernel gave when they were recorded.
-TEST(BooleanOperation, ResultsEqualTheRecordedBodiesVolumesAndRungs) {
-  const std::map<std::string, std::string> recorded = recorded_results();
+// A result checked against its record: valid, every shell closed, the same
+// counts, kinds and rung, the volume within 1e-9 of the recorded one or
+// nearer the closed form than it.
+void expect_recorded(const std::map<std::string, ResultShape>& recorded, const std::string& name,
+                     const KernelResult<ShapeHandle>& r) {
+  ASSERT_TRUE(r) << name << ": " << r.error().message;
+  const Solid& s = *solid_from_shape(*r).value();
+  for (const Shell& shell : s.boundaries()) EXPECT_FALSE(topology::check_solid_shell(shell.faces)) << name;
+  const ValidityReport report = validity_check(s, {});
+  EXPECT_TRUE(report.valid) << name << ": " << report.message.value_or("");
+  const std::optional<ResultShape> got = result_shape(*r);
+  ASSERT_TRUE(got) << name;
+  const auto it = recorded.find(name);
+  ASSERT_TRUE(it != recorded.end()) << name << "|" << shape_line(*got);
+  EXPECT_EQ(got->counts, it->second.counts) << name << "|" << shape_line(*got);
+  EXPECT_EQ(got->rung, it->second.rung) << name << "|" << shape_line(*got);
+  // Within 1e-9 of the record, or nearer the closed form than the record.
+  const double moved = std::abs(got->volume - it->second.volume);
+  const bool nearer = it->second.exact && std::abs(got->volume - *it->second.exact) <=
+                                              std::abs(it->second.volume - *it->second.exact);
+  EXPECT_TRUE(moved <= 1e-9 * std::abs(it->second.volume) || nearer) << name << "|" << shape_line(*got);
+}
+
+TEST(BooleanOperation, ResultsKeepTheRecordedCountsKindsRungsAndVolumes) {
+  const std::map<std::string, ResultShape> recorded = recorded_results();
   const ShapeHandle z_cylinder = primitive_cylinder({0, 0, -5}, {0, 0, 1}, 2.0, 10.0);
   const ShapeHandle x_cylinder = primitive_cylinder({-5, 0, 0}, {1, 0, 0}, 1.5, 10.0);
   struct Case {
@@ -190,27 +251,133 @@ TEST(BooleanOperation, ResultsEqualTheRecordedBodiesVolumesAndRungs) {
       {"ball in the first octant", body(solid::testing::sphere({0, 0, 0}, 5)),
        box({0, 0, 0}, {10, 10, 10}), BooleanKind::Intersect},
   };
-  for (const Case& c : cases) {
-    const std::string got = result_record(boolean_operation(c.a, c.b, c.kind));
-    const auto it = recorded.find(c.name);
-    EXPECT_TRUE(it != recorded.end() && it->second == got) << c.name << "|" << got;
-  }
+  for (const Case& c : cases) expect_recorded(recorded, c.name, boolean_operation(c.a, c.b, c.kind));
+}
+
+ShapeHandle plate_hole(int k) {
+  return primitive_cylinder({10.0 + 20.0 * (k % 5), 12.5 + 25.0 * (k / 5), -1.0}, {0, 0, 1}, 2.0, 7.0);
 }
 
 // A 100 × 100 × 5 plate drilled by 20 holes of radius 2, cut after cut.
-TEST(BooleanOperation, ADrilledPlateEqualsTheRecordedBody) {
-  const std::map<std::string, std::string> recorded = recorded_results();
+TEST(BooleanOperation, ADrilledPlateKeepsTheRecordedShape) {
   ShapeHandle plate = primitive_box({0, 0, 0}, {100, 100, 5});
   for (int k = 0; k < 20; ++k) {
-    const KernelResult<ShapeHandle> r = boolean_operation(
-        plate, primitive_cylinder({10.0 + 20.0 * (k % 5), 12.5 + 25.0 * (k / 5), -1.0}, {0, 0, 1}, 2.0, 7.0),
-        BooleanKind::Cut);
+    const KernelResult<ShapeHandle> r = boolean_operation(plate, plate_hole(k), BooleanKind::Cut);
     ASSERT_TRUE(r) << "hole " << k << ": " << r.error().message;
     plate = *r;
   }
-  const std::string got = result_record(plate);
-  const auto it = recorded.find("plate minus 20 holes");
-  EXPECT_TRUE(it != recorded.end() && it->second == got) << "plate minus 20 holes|" << got;
+  expect_recorded(recorded_results(), "plate minus 20 holes", plate);
+}
+
+// ---- cut after cut
+
+// A face's whole value: the identity streams of its surface and of every
+// edge curve, every vertex point's bits and the orientations.
+std::vector<std::byte> face_value(const topology::Face& face) {
+  geometry::IdentityBytes bytes;
+  geometry::write_identity(face.surface(), bytes);
+  const auto put = [&](double x) { bytes.write_bytes(std::as_bytes(std::span(&x, 1))); };
+  put(face.orientation() ? 1.0 : 0.0);
+  for (const topology::Wire& wire : face.boundaries())
+    for (const topology::Edge& edge : wire) {
+      geometry::write_identity(edge.curve(), bytes);
+      put(edge.orientation() ? 1.0 : 0.0);
+      for (const topology::Vertex& v : {edge.front(), edge.back()}) {
+        put(v.point().x);
+        put(v.point().y);
+        put(v.point().z);
+      }
+    }
+  return bytes.bytes();
+}
+
+const Solid& solid_of(const ShapeHandle& h) { return *solid_from_shape(h).value(); }
+
+// Whether every vertex of the face lies farther than `clear` from the
+// vertical line through (x, y) in x or in y.
+bool away_from(const topology::Face& face, double x, double y, double clear) {
+  double lo_x = 1e300, hi_x = -1e300, lo_y = 1e300, hi_y = -1e300;
+  for (const topology::Wire& wire : face.boundaries())
+    for (const topology::Edge& edge : wire)
+      for (const topology::Vertex& v : {edge.front(), edge.back()}) {
+        lo_x = std::min(lo_x, v.point().x), hi_x = std::max(hi_x, v.point().x);
+        lo_y = std::min(lo_y, v.point().y), hi_y = std::max(hi_y, v.point().y);
+      }
+  return lo_x > x + clear || hi_x < x - clear || lo_y > y + clear || hi_y < y - clear;
+}
+
+// The plate drilled hole after hole equals the plate cut once by all 20
+// tools as one body, and every face a cut does not reach (the four sides,
+// the walls of the holes before) comes out of it with the very values it
+// went in with: the normalisation's round trip changes no bit.
+TEST(BooleanOperation, HoleAfterHoleEqualsOneCutAndLeavesUntouchedFacesBitForBit) {
+  const ShapeHandle blank = primitive_box({0, 0, 0}, {100, 100, 5});
+  ShapeHandle plate = blank;
+  std::vector<ShapeHandle> tools;
+  for (int k = 0; k < 20; ++k) {
+    tools.push_back(plate_hole(k));
+    const KernelResult<ShapeHandle> r = boolean_operation(plate, tools.back(), BooleanKind::Cut);
+    ASSERT_TRUE(r) << "hole " << k << ": " << r.error().message;
+    std::set<std::vector<std::byte>> after;
+    for (const Shell& shell : solid_of(*r).boundaries())
+      for (const topology::Face& face : shell.faces) after.insert(face_value(face));
+    std::size_t untouched = 0;
+    for (const Shell& shell : solid_of(plate).boundaries())
+      for (const topology::Face& face : shell.faces) {
+        if (!away_from(face, 10.0 + 20.0 * (k % 5), 12.5 + 25.0 * (k / 5), 5.0)) continue;
+        ++untouched;
+        EXPECT_TRUE(after.contains(face_value(face))) << "hole " << k;
+      }
+    EXPECT_EQ(untouched, 4u + 4u * static_cast<std::size_t>(k)) << "hole " << k;
+    plate = *r;
+  }
+  const KernelResult<ShapeHandle> all_tools = merge_bodies_operation(tools);
+  ASSERT_TRUE(all_tools) << all_tools.error().message;
+  const KernelResult<ShapeHandle> once = boolean_operation(blank, *all_tools, BooleanKind::Cut);
+  ASSERT_TRUE(once) << once.error().message;
+  const std::optional<ResultShape> sequential = result_shape(plate), single = result_shape(*once);
+  ASSERT_TRUE(sequential && single);
+  EXPECT_EQ(sequential->counts, single->counts);
+  EXPECT_NEAR(sequential->volume, single->volume, 1e-9 * single->volume);
+  EXPECT_TRUE(validity_check(solid_of(plate), {}).valid);
+}
+
+// A plate cut again meets the faces the cut before left untouched as that
+// cut met them: the face-mesh cache answers them, for the boolean and for
+// its volume check. The same cut repeated meshes nothing; a plate whose
+// coordinates moved by an ulp, or measured at another tolerance, is meshed
+// afresh.
+TEST(BooleanOperation, ACutAgainReusesTheFaceMeshesOfTheCutBeforeAndNothingElse) {
+  const auto cut = [](const ShapeHandle& plate, int hole) {
+    const KernelResult<ShapeHandle> r = boolean_operation(plate, plate_hole(hole), BooleanKind::Cut);
+    EXPECT_TRUE(r) << r.error().message;
+    return r ? *r : plate;
+  };
+  const ShapeHandle twice = cut(cut(primitive_box({0, 0, 0}, {100, 100, 5}), 0), 1);
+  std::size_t untouched = 0;
+  for (const topology::Face& face : solid_of(twice).boundaries().front().faces)
+    untouched += away_from(face, 50.0, 12.5, 5.0) ? 1 : 0;
+  EXPECT_EQ(untouched, 12u);  // the four sides and the walls of two holes
+  const auto meshed_by = [](const auto& work) {
+    const std::uint64_t before = meshing::face_mesh_cache_counts().meshed;
+    work();
+    return meshing::face_mesh_cache_counts().meshed - before;
+  };
+  const std::uint64_t warm = meshed_by([&] { cut(twice, 2); });
+  EXPECT_EQ(meshed_by([&] { cut(twice, 2); }), 0u);
+  meshing::clear_face_mesh_cache();
+  const std::uint64_t cold = meshed_by([&] { cut(twice, 2); });
+  // At least the four sides, met unchanged since the blank; a wall is met
+  // unchanged once the cut that made it has settled its seams.
+  EXPECT_GE(cold, warm + 4) << "cold " << cold << ", warm " << warm;
+
+  // Every coordinate × (1 + 2^-52): the nonzero ones move by an ulp or two.
+  const std::size_t plate_faces = solid_of(twice).boundaries().front().faces.size();
+  const Solid nudged = transform_solid(solid_of(twice), core::Matrix4::from_scale(1.0 + 0x1p-52));
+  EXPECT_GE(meshed_by([&] { cut(make_solid_handle(nudged), 2); }), plate_faces);
+  const std::span<const Shell> shells = solid_of(twice).boundaries();
+  EXPECT_EQ(meshed_by([&] { solids_mesh_volume(shells, 0.5); }), plate_faces);
+  EXPECT_EQ(meshed_by([&] { solids_mesh_volume(shells, 0.5); }), 0u);
 }
 
 TEST(BooleanOperation, RefusalsNameTheCauseWithAdvice) {

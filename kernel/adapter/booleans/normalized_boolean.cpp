@@ -1,8 +1,15 @@
 // Notation: a′, b′ the operands after the sphere preparation; D0 the
 // diagonal of the box of all their vertex points (at least 1e-6), c its
-// centre and s = 100 / D0; N maps p to s (p − c) and Dn back. normA, normB
-// are a′, b′ mapped by N. A rung's tolerance in normalized units is
-// tn (its own for a normalized rung, × s for a real one), pn = tn^1.5. The
+// centre. The operands fit when D0 lies within [kFitLow, kFitHigh] and c
+// within D0 of the origin on every axis: then N is the identity, s = 1 and
+// q = D0 / 100, so a result's untouched faces keep the very values of the
+// operand faces they were, cut after cut, and the face-mesh cache answers
+// them in the next boolean. Otherwise s = 100 / D0, q = 1 and N maps p to
+// s (p − c) (no exact inverse). Dn maps back. normA, normB are a′, b′
+// mapped by N. A normalized rung's tolerance is listed in units of D0 / 100
+// and runs × q in the normalized operands' units. A rung's tolerance in
+// normalized units is tn (its own × q for a normalized rung, × s for a real
+// one), pn = tn^1.5. The
 // cost basis P = (Ppoly, Ppair) is the largest counter × pn seen on a failed
 // or implausible rung; a rung is predicted to cost P / pn. A rung is also
 // skipped when the work spent so far plus its prediction would pass the
@@ -23,7 +30,7 @@
 #include "kernel/adapter/booleans/sphere_operand.hpp"
 #include "kernel/adapter/bounding_box.hpp"
 #include "kernel/cancel/cancel.hpp"
-#include "kernel/solid/pipeline/adapter_jobs.hpp"
+#include "kernel/cancel/parallel.hpp"
 #include "kernel/solid/pipeline/operand_copies.hpp"
 #include "kernel/topology/boolean_trace.hpp"
 
@@ -69,6 +76,17 @@ struct VertexFrame {
   Point3 centre;
   bool has_vertices = false;
 };
+
+// Operands this size already work as the normalized ones do: the ladder's
+// tolerances are relative to D0, and half or twice the normalized size
+// changes no precision the pipeline relies on.
+constexpr double kFitLow = 50.0;
+constexpr double kFitHigh = 200.0;
+
+bool frame_fits(const VertexFrame& f) {
+  const auto near = [&](double x) { return std::abs(x) <= f.d0; };
+  return f.d0 >= kFitLow && f.d0 <= kFitHigh && near(f.centre.x) && near(f.centre.y) && near(f.centre.z);
+}
 
 VertexFrame vertex_frame(const Solid& a, const Solid& b) {
   constexpr double inf = std::numeric_limits<double>::infinity();
@@ -143,9 +161,11 @@ struct LadderContext {
   BooleanKind kind;
   BooleanOperator op;
   double scale;
+  double tolerance_scale;  // q
   double d0;
   Matrix4 denormalize;
   bool normalized_rungs;
+  bool identity_frame;
 };
 
 struct Volumes {
@@ -153,7 +173,23 @@ struct Volumes {
   double real_a, real_b;  // model units
 };
 
-double real_chord(double d0) { return std::max(0.02 * d0 / 100.0, 1e-6); }
+// The result checks and the operand volumes mesh at the tolerance of the
+// first rung of their kind with the boolean's own options: the faces of the
+// operands are then those the first attempt meshed, and the faces a result
+// keeps from them those too, all answered by the face-mesh cache, so only
+// the faces the boolean made are meshed for the check. The check is finer
+// than a mesh made for it alone would be (the plausibility band is a
+// thousandth of the larger operand, far above either mesh's error).
+double normalized_check_chord(const std::vector<LadderRung>& rungs, double q) {
+  for (const LadderRung& r : rungs)
+    if (r.normalized) return r.tolerance * q;
+  return 0.02 * q;
+}
+double real_check_chord(const std::vector<LadderRung>& rungs) {
+  for (const LadderRung& r : rungs)
+    if (!r.normalized) return std::max(r.tolerance, 1e-6);
+  return 1e-6;
+}
 
 // Steps 9 to 11: the rungs in order, rung 1 beside the operand volumes.
 LadderOutcome walk_ladder(const LadderContext& cx, const LadderOperands& ops, const LadderWork& work,
@@ -163,21 +199,20 @@ LadderOutcome walk_ladder(const LadderContext& cx, const LadderOperands& ops, co
   const bool trace = topology::ladder_trace_enabled();
 
   const auto step9 = Clock::now();
-  std::vector<solid::BooleanAttemptEntry> first;
-  if (cx.normalized_rungs) first.push_back({1, rungs.front().tolerance});
+  const double norm_chord = normalized_check_chord(rungs, cx.tolerance_scale);
+  const double real_chord = real_check_chord(rungs);
   Volumes v{};
   std::optional<BooleanAttemptResult> rung1;
   if (cx.normalized_rungs) {
-    const auto volume = [&](const std::vector<Shell>& shells, double t) { return work.volume(shells, t); };
-    const auto attempt = [&](std::uint8_t pair, double t) { return work.attempt(pair != 0, t); };
-    auto [volumes, attempt_result] = solid::volumes_and_first_attempt(
-        ops.norm_a.boundaries(), 0.02, ops.norm_b.boundaries(), 0.02, volume, first, attempt);
-    v.norm_a = volumes.first;
-    v.norm_b = volumes.second;
+    // The attempt first: the volumes then read the meshes it made.
+    rung1 = work.attempt(true, rungs.front().tolerance);
+    auto [va, vb] = fork_join([&] { return work.volume(ops.norm_a.boundaries(), norm_chord); },
+                              [&] { return work.volume(ops.norm_b.boundaries(), norm_chord); });
+    v.norm_a = va;
+    v.norm_b = vb;
     const double s3 = cx.scale * cx.scale * cx.scale;
     v.real_a = v.norm_a / s3;
     v.real_b = v.norm_b / s3;
-    rung1 = std::move(attempt_result);
   }
   // Without a vertex there is no frame to normalize by and only real rungs
   // run; their operands are measured directly, and only once a rung has
@@ -185,9 +220,8 @@ LadderOutcome walk_ladder(const LadderContext& cx, const LadderOperands& ops, co
   bool measured = cx.normalized_rungs;
   const auto real_volumes = [&] {
     if (measured) return;
-    const double t = real_chord(cx.d0);
-    auto [va, vb] = fork_join([&] { return work.volume(ops.a.boundaries(), t); },
-                              [&] { return work.volume(ops.b.boundaries(), t); });
+    auto [va, vb] = fork_join([&] { return work.volume(ops.a.boundaries(), real_chord); },
+                              [&] { return work.volume(ops.b.boundaries(), real_chord); });
     v.real_a = va;
     v.real_b = vb;
     measured = true;
@@ -201,7 +235,7 @@ LadderOutcome walk_ladder(const LadderContext& cx, const LadderOperands& ops, co
     const LadderRung& rung = rungs[k];
     if (rung.normalized && !cx.normalized_rungs) continue;
     const auto rung_start = Clock::now();
-    const double tn = rung.normalized ? rung.tolerance : rung.tolerance * cx.scale;
+    const double tn = rung.normalized ? rung.tolerance * cx.tolerance_scale : rung.tolerance * cx.scale;
     const double pn = std::pow(tn, 1.5);
     std::optional<BooleanAttemptResult> attempt;
     if (k == 0) {
@@ -239,14 +273,14 @@ LadderOutcome walk_ladder(const LadderContext& cx, const LadderOperands& ops, co
     } else {
       Solid r = std::move(result).value();
       const auto check = Clock::now();
-      const double vr = work.volume(r.boundaries(), rung.normalized ? 0.02 : real_chord(cx.d0));
+      const double vr = work.volume(r.boundaries(), rung.normalized ? norm_chord : real_chord);
       if (trace) topology::ladder_trace_line("LADDER check volume " + seconds_text(seconds_since(check)));
       if (!rung.normalized) real_volumes();
       const bool fits = rung.normalized ? plausible_volume(cx.kind, vr, v.norm_a, v.norm_b)
                                         : plausible_volume(cx.kind, vr, v.real_a, v.real_b);
       if (fits) {
         outcome = "ok";
-        success = rung.normalized ? transform_solid(r, cx.denormalize) : std::move(r);
+        success = rung.normalized && !cx.identity_frame ? transform_solid(r, cx.denormalize) : std::move(r);
       } else {
         outcome = "implausible volume";
         memory.text.reset();
@@ -318,7 +352,7 @@ LadderWork pipeline_ladder_work(const BooleanOperator& op, const LadderOperands&
   LadderWork work;
   work.attempt = [token = current_cancel_token(), &op, operands](bool normalized, double tol) {
     const BooleanAttemptEnvironment env{token, operands.norm_a, operands.norm_b, operands.a, operands.b, op};
-    return boolean_attempt(env, normalized, tol);
+    return boolean_attempt(env, normalized, normalized ? tol * operands.tolerance_scale : tol);
   };
   work.volume = [](std::span<const Shell> shells, double chord) { return solids_mesh_volume(shells, chord); };
   return work;
@@ -346,24 +380,32 @@ KernelResult<api::ShapeHandle> normalized_boolean_with(const Solid& a, const Sol
   LadderOutcome outcome = LadderCrashed{};
   try {
     const VertexFrame frame = vertex_frame(ap, bp);
-    const double s = 100.0 / frame.d0;
+    const bool fits = frame.has_vertices && frame_fits(frame);
+    const double s = fits ? 1.0 : 100.0 / frame.d0;
+    const double q = fits ? frame.d0 / 100.0 : 1.0;
     LadderContext cx{kind,
                      kind == BooleanKind::Union ? kUnionOperator
                      : kind == BooleanKind::Cut ? kDifferenceOperator
                                                 : kIntersectionOperator,
                      s,
+                     q,
                      frame.d0,
                      Matrix4::identity(),
-                     frame.has_vertices};
+                     frame.has_vertices,
+                     fits};
     const Vector3 to_centre = frame.centre - Point3(0, 0, 0);
     const Matrix4 normalize =
         Matrix4::mul(Matrix4::from_scale(s), Matrix4::from_translation(-1.0 * to_centre));
     cx.denormalize = Matrix4::mul(Matrix4::from_translation(to_centre), Matrix4::from_scale(1.0 / s));
     // Without a vertex the frame is meaningless; the copies are then never
-    // used and stay empty.
-    const Solid norm_a = frame.has_vertices ? transform_solid(ap, normalize) : Solid::new_unchecked({});
-    const Solid norm_b = frame.has_vertices ? transform_solid(bp, normalize) : Solid::new_unchecked({});
-    const LadderOperands operands{ap, bp, norm_a, norm_b};
+    // used and stay empty. Fitting operands are their own normalized copies.
+    const auto normalized = [&](const Solid& x) {
+      if (!frame.has_vertices) return Solid::new_unchecked({});
+      return fits ? x : transform_solid(x, normalize);
+    };
+    const Solid norm_a = normalized(ap);
+    const Solid norm_b = normalized(bp);
+    const LadderOperands operands{ap, bp, norm_a, norm_b, q};
     const LadderWork work = make_work(cx.op, operands);
     outcome = walk_ladder(cx, operands, work, summary);
   } catch (...) {

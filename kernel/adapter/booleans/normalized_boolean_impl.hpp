@@ -9,9 +9,11 @@
 namespace vantorel::kernel::adapter {
 
 struct LadderWork {
-  // One attempt on the normalized pair (true) or the real pair.
+  // One attempt on the normalized pair (true) or the real pair, at the
+  // rung's tolerance as the ladder lists it (for the normalized pair in
+  // units of D0 / 100, which the work turns into the pair's own units).
   std::function<BooleanAttemptResult(bool normalized, double tolerance)> attempt;
-  // The enclosed volume of shells at a chord tolerance.
+  // The enclosed volume of shells at a chord tolerance in the shells' units.
   std::function<double(std::span<const topology::Shell>, double)> volume;
 };
 
@@ -21,6 +23,8 @@ struct LadderOperands {
   const topology::Solid& b;
   const topology::Solid& norm_a;
   const topology::Solid& norm_b;
+  // q: a length of D0 / 100 in the normalized pair's units.
+  double tolerance_scale = 1.0;
 };
 
 // normalized_boolean with `make_work` supplying the attempts: it receives
