@@ -16,6 +16,11 @@ mesh::TessellationOptions boolean_tessellation_options(double tol) {
   o.tolerance = tol;
   o.search_trials = 100;
   o.size_tolerance = 0.0;
+  // These meshes only decide (face pairs, crossing seeds that are brought
+  // onto the exact surfaces, inside or outside): the chord tolerance bounds
+  // every decision, so a straight direction gets no rows of its own.
+  o.bending_grids = true;
+  o.chord_grids = true;
   return o;
 }
 

@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "base/panic.hpp"
+#include "kernel/meshing/shell_tessellation.hpp"
+#include "kernel/solid/classify/classification.hpp"
+#include "kernel/solid/intersection/pair_intersection.hpp"
+#include "kernel/solid/loops_store/preparation.hpp"
+#include "kernel/solid/pipeline/test_solids.hpp"
 #include "kernel/topology/test_solids.hpp"
 
 namespace vantorel::kernel::solid {
@@ -73,6 +81,100 @@ TEST(OperandMesh, OptionsAreTheBooleansOwn) {
   EXPECT_EQ(o.tolerance, 0.25);
   EXPECT_EQ(o.size_tolerance, 0.0);
   EXPECT_EQ(o.search_trials, 100u);
+}
+
+// What the meshes decide inside a run: the face pairs, the crossing curves
+// of each pair (how many, open or closed, how long, where open ones end)
+// and which way the operand's mesh faces.
+struct MeshDecisions {
+  std::vector<CandidatePair> pairs;
+  std::vector<std::vector<double>> lengths;       // per pair, ascending
+  std::vector<std::vector<int>> closed;           // per pair, ascending
+  std::vector<std::vector<Point3>> ends;          // per pair
+  bool inverted_a = false, inverted_b = false;
+  std::uint64_t polygons = 0;
+};
+
+MeshDecisions mesh_decisions(std::span<const topology::Face> a, std::span<const topology::Face> b,
+                             double tol, const mesh::TessellationOptions& options) {
+  const std::vector<MeshedFace> ma = meshing::triangulate_shells(a, options).faces;
+  const std::vector<MeshedFace> mb = meshing::triangulate_shells(b, options).faces;
+  const std::vector<WorkingFace> wa = make_working_faces(a), wb = make_working_faces(b);
+  MeshDecisions d;
+  d.pairs = candidate_pairs(mesh_face_boxes(ma), mesh_face_boxes(mb), face_planes(wa), face_planes(wb), tol);
+  const FacePairInputs inputs{ma, mb, wa, wb, tol, 2.0 * tol};
+  for (const CandidatePair& p : d.pairs) {
+    const std::optional<std::vector<IntersectionRecord>> records = polyline_collisions(inputs, p.a, p.b);
+    EXPECT_TRUE(records) << p.a << " " << p.b;
+    auto& lengths = d.lengths.emplace_back();
+    auto& closed = d.closed.emplace_back();
+    auto& ends = d.ends.emplace_back();
+    for (const IntersectionRecord& r : records.value_or(std::vector<IntersectionRecord>{})) {
+      double length = 0.0;
+      for (std::size_t k = 1; k < r.polyline.size(); ++k) length += core::distance(r.polyline[k - 1], r.polyline[k]);
+      lengths.push_back(length);
+      const bool loop = core::distance(r.polyline.front(), r.polyline.back()) <= tol;
+      closed.push_back(loop ? 1 : 0);
+      if (!loop) ends.insert(ends.end(), {r.polyline.front(), r.polyline.back()});
+    }
+    std::sort(lengths.begin(), lengths.end());
+    std::sort(closed.begin(), closed.end());
+  }
+  d.inverted_a = tessellation_is_inverted(ma);
+  d.inverted_b = tessellation_is_inverted(mb);
+  for (const auto* m : {&ma, &mb})
+    for (std::uint64_t n : mesh_face_polygon_counts(*m)) d.polygons += n;
+  return d;
+}
+
+// The boolean's meshes are chord grids, coarser than the grids with a row
+// minimum that display meshes keep: on the pipeline's fixtures they decide
+// alike, the same pairs, the same crossing curves (lengths within a
+// thousandth, open ends within a few tolerances) and the same orientation.
+TEST(OperandMesh, ChordGridsDecideAsGridsWithTheRowMinimum) {
+  constexpr double kTol = 1e-4;
+  const testing::SplineBlock top_a = testing::spline_block(2, 0, 1, 0, 1, 0, [](double u, double v) {
+    return 0.6 + 0.2 * std::sin(4.0 * u) * std::cos(3.0 * v);
+  });
+  const testing::SplineBlock top_b = testing::spline_block(2, 0.4, 1.4, 0.3, 1.3, 0.2, [](double u, double v) {
+    return 0.65 - 0.2 * std::cos(3.5 * u + 0.4) * std::sin(4.0 * v + 0.3);
+  });
+  const struct {
+    const char* name;
+    std::vector<topology::Face> a, b;
+  } cases[] = {
+      {"box minus through cylinder", testing::box({-2, -2, 0}, {2, 2, 1}),
+       testing::turned_over(testing::cylinder(0, 0, 0.5, -1, 3))},
+      {"box minus blind cylinder", testing::box({-2, -2, 0}, {2, 2, 1}),
+       testing::turned_over(testing::cylinder(0.5, 0.3, 0.7, 0.4, 3))},
+      {"overlapping cylinders", testing::cylinder(0, 0, 1, 0, 2), testing::cylinder(0.8, 0.1, 0.6, 0.5, 2)},
+      {"sphere and box", testing::sphere({0, 0, 0}, 1.0, 0.3), testing::box({0, 0, 0}, {2, 2, 2})},
+      {"crossing spline tops", top_a.faces, top_b.faces},
+  };
+  mesh::TessellationOptions rows = boolean_tessellation_options(kTol);
+  rows.bending_grids = false;
+  rows.chord_grids = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const MeshDecisions want = mesh_decisions(c.a, c.b, kTol, rows);
+    const MeshDecisions got = mesh_decisions(c.a, c.b, kTol, boolean_tessellation_options(kTol));
+    EXPECT_LE(got.polygons, want.polygons);
+    ASSERT_EQ(got.pairs, want.pairs);
+    EXPECT_EQ(got.closed, want.closed);
+    EXPECT_EQ(got.inverted_a, want.inverted_a);
+    EXPECT_EQ(got.inverted_b, want.inverted_b);
+    for (std::size_t p = 0; p < want.pairs.size(); ++p) {
+      ASSERT_EQ(got.lengths[p].size(), want.lengths[p].size()) << p;
+      for (std::size_t k = 0; k < want.lengths[p].size(); ++k)
+        EXPECT_NEAR(got.lengths[p][k], want.lengths[p][k], 1e-3 * want.lengths[p][k]) << p;
+      ASSERT_EQ(got.ends[p].size(), want.ends[p].size()) << p;
+      for (const Point3& e : got.ends[p]) {
+        double nearest = INFINITY;
+        for (const Point3& w : want.ends[p]) nearest = std::min(nearest, core::distance(e, w));
+        EXPECT_LE(nearest, 10.0 * kTol) << p;
+      }
+    }
+  }
 }
 
 }  // namespace
