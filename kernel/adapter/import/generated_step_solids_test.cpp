@@ -112,13 +112,16 @@ std::vector<Closed> closed_forms(const std::vector<Box>& boxes) {
   return closed;
 }
 
-TEST(GeneratedStepSolids, ManyRoundedAndFilletedBoxesMeasureTheirClosedForms) {
-  const auto rounded = gen::rounded_boxes(kBoxes);
-  const auto filleted = gen::filleted_boxes(kBoxes);
-  expect_measures(bytes_of(gen::rounded_boxes_step(rounded)), closed_forms(rounded), kPrecision,
+TEST(GeneratedStepSolids, ManyBoxesRoundedByCylindersAndSpheresMeasureTheirClosedForms) {
+  const auto boxes = gen::rounded_boxes(kBoxes);
+  expect_measures(bytes_of(gen::rounded_boxes_step(boxes)), closed_forms(boxes), kPrecision,
                   std::to_string(kBoxes) + " boxes rounded by cylinders and spheres");
-  expect_measures(bytes_of(gen::filleted_boxes_step(filleted)), closed_forms(filleted),
-                  kPrecision, std::to_string(kBoxes) + " boxes filleted by cylinders and tori");
+}
+
+TEST(GeneratedStepSolids, ManyBoxesFilletedByCylindersAndToriMeasureTheirClosedForms) {
+  const auto boxes = gen::filleted_boxes(kBoxes);
+  expect_measures(bytes_of(gen::filleted_boxes_step(boxes)), closed_forms(boxes), kPrecision,
+                  std::to_string(kBoxes) + " boxes filleted by cylinders and tori");
 }
 
 }  // namespace
