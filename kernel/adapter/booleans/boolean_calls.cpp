@@ -84,9 +84,15 @@ BooleanAttemptResult boolean_attempt(const BooleanAttemptEnvironment& env, bool 
 }
 
 double solids_mesh_volume(std::span<const Shell> shells, double chord) {
+  // Face by face in place: a merged copy of every mesh only to sum it cost
+  // more than the sum itself. A reversed face's triangles count negated.
   double sum = 0.0;
   for (const Shell& shell : shells)
-    sum += mesh::volume(mesh::merge_face_meshes(solid::tessellate_operand(chord, shell.faces)));
+    for (const topology::MeshedFace& face : solid::tessellate_operand(chord, shell.faces))
+      sum += face.surface_handle().read([&](const topology::FaceMesh& m) {
+        if (!m) return 0.0;
+        return face.orientation() ? mesh::volume(*m) : -mesh::volume(*m);
+      });
   return sum;
 }
 
