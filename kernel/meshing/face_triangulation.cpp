@@ -313,6 +313,8 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
   const ParameterRect box{lo.x, hi.x, lo.y, hi.y};
   GridSamples grid_samples;
   std::vector<std::uint32_t> sample_of_vertex;
+  // Whether the length minimum would have added rows to this face's grid.
+  bool rows_skipped = false;
   if (finite_box(loops) && is_planar_patch(view, loops)) {
     mesh_trace(face, "parameter_division",
                box_text(box.u_lo, box.u_hi, box.v_lo, box.v_hi) + " planar_skip=true",
@@ -325,8 +327,10 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
     // there is nothing to divide.
     if (finite_box(loops) && box.u_lo <= box.u_hi && box.v_lo <= box.v_hi) {
       division = first_division(box);
-      if (length_minimum)
-        division = min_division_by_length(view, box, std::move(division), tolerance);
+      SurfaceDivision with_minimum = min_division_by_length(view, box, division, tolerance);
+      rows_skipped = with_minimum.u.size() != division.u.size() ||
+                     with_minimum.v.size() != division.v.size();
+      if (length_minimum) division = std::move(with_minimum);
       division = refine_division_by_normals(view, std::move(division), tolerance, angle_limit,
                                             &grid_samples);
     }
@@ -346,11 +350,12 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
   std::uint64_t refined = 0;
   if (angle_limit) {
     refined = refine_chords(cdt, view, loops, boundary.points, tolerance);
-  } else if (!length_minimum) {
+  } else if (!length_minimum && rows_skipped) {
     // Without rows along a straight direction, the triangles fanning out
     // from dense boundary points there can span several grid columns and
     // cut through the bend; refining at half the tolerance (the stage
-    // tests twice its argument) brings every centroid back within it.
+    // tests twice its argument) brings every centroid back within it. A
+    // grid the minimum would not have changed is meshed as it always was.
     refined = refine_chords(cdt, view, loops, boundary.points, 0.5 * tolerance);
   }
   mesh_trace(face, "chord_refine", "inserted_points=" + std::to_string(refined), start);

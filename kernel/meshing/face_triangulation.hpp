@@ -23,7 +23,8 @@
 //                      neighbours constraints where they cross nothing
 //   cdt_surface        (the vertex count)
 //   chord_refine       with an angle limit: chord_refinement.hpp; without
-//                      one but with `length_minimum` off, the same at half
+//                      one but with `length_minimum` off on a grid that the
+//                      minimum would have given more rows, the same at half
 //                      the tolerance, so that the chord tolerance holds
 // The mesh holds every vertex (position: the loop's 3-D point for boundary
 // vertices, else the surface point; the surface normal; the (u, v)) and the
