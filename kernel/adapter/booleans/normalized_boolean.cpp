@@ -173,23 +173,21 @@ struct Volumes {
   double real_a, real_b;  // model units
 };
 
-// The result checks and the operand volumes mesh at the tolerance of the
-// first rung of their kind with the boolean's own options: the faces of the
-// operands are then those the first attempt meshed, and the faces a result
-// keeps from them those too, all answered by the face-mesh cache, so only
-// the faces the boolean made are meshed for the check. The check is finer
-// than a mesh made for it alone would be (the plausibility band is a
-// thousandth of the larger operand, far above either mesh's error).
-double normalized_check_chord(const std::vector<LadderRung>& rungs, double q) {
+// The operand volumes of the normalized pair are measured after the first
+// attempt at its tolerance and with its options, so they read the very
+// meshes it made (the face-mesh cache answers every face) instead of
+// meshing the operands once more. A result is measured at the coarser check
+// chord, as before: its faces a previous check already met (the untouched
+// faces of a plate cut again) are answered by the cache, only the faces the
+// boolean made are meshed. Both volumes lie far within the plausibility
+// band (a thousandth of the larger operand) of the exact ones.
+double first_normalized_tolerance(const std::vector<LadderRung>& rungs, double q) {
   for (const LadderRung& r : rungs)
     if (r.normalized) return r.tolerance * q;
-  return 0.02 * q;
+  return 0.002 * q;
 }
-double real_check_chord(const std::vector<LadderRung>& rungs) {
-  for (const LadderRung& r : rungs)
-    if (!r.normalized) return std::max(r.tolerance, 1e-6);
-  return 1e-6;
-}
+double normalized_check_chord(double q) { return 0.02 * q; }
+double real_check_chord(double d0) { return std::max(0.02 * d0 / 100.0, 1e-6); }
 
 // Steps 9 to 11: the rungs in order, rung 1 beside the operand volumes.
 LadderOutcome walk_ladder(const LadderContext& cx, const LadderOperands& ops, const LadderWork& work,
@@ -199,15 +197,16 @@ LadderOutcome walk_ladder(const LadderContext& cx, const LadderOperands& ops, co
   const bool trace = topology::ladder_trace_enabled();
 
   const auto step9 = Clock::now();
-  const double norm_chord = normalized_check_chord(rungs, cx.tolerance_scale);
-  const double real_chord = real_check_chord(rungs);
+  const double operand_chord = first_normalized_tolerance(rungs, cx.tolerance_scale);
+  const double norm_chord = normalized_check_chord(cx.tolerance_scale);
+  const double real_chord = real_check_chord(cx.d0);
   Volumes v{};
   std::optional<BooleanAttemptResult> rung1;
   if (cx.normalized_rungs) {
     // The attempt first: the volumes then read the meshes it made.
     rung1 = work.attempt(true, rungs.front().tolerance);
-    auto [va, vb] = fork_join([&] { return work.volume(ops.norm_a.boundaries(), norm_chord); },
-                              [&] { return work.volume(ops.norm_b.boundaries(), norm_chord); });
+    auto [va, vb] = fork_join([&] { return work.volume(ops.norm_a.boundaries(), operand_chord); },
+                              [&] { return work.volume(ops.norm_b.boundaries(), operand_chord); });
     v.norm_a = va;
     v.norm_b = vb;
     const double s3 = cx.scale * cx.scale * cx.scale;
