@@ -196,6 +196,19 @@ std::uint64_t parameter_curve_count(const g::ParameterCurve& curve) {
   return 3 + step_surface_entity_count(curve.surface.get()) + uv_entity_count(curve.curve);
 }
 
+// Whether a pcurve can be written beside its surface: a surface written in a
+// form whose parameters are no affine image of its own (the rational form of
+// a revolution) would carry a pcurve that lies elsewhere on it, so such a
+// curve names its surface instead and readers take the space curve.
+bool pcurve_written(const g::ParameterCurve& curve) {
+  const auto [t0, t1] = curve.curve.parameter_range();
+  return step_parameter_map(curve.surface.get(), curve.curve.evaluate(0.5 * (t0 + t1))).has_value();
+}
+
+std::uint64_t boundary_count(const std::optional<g::ParameterCurve>& boundary) {
+  return boundary && pcurve_written(*boundary) ? parameter_curve_count(*boundary) : 0;
+}
+
 // The pcurve in the parameters of the entity its surface is written as: the
 // writer may place an analytic surface on another frame than the surface's
 // own (a cone at its start instead of its apex, a revolution's profile
@@ -252,9 +265,11 @@ StepWriteResult write_surface_curve(const g::ParameterCurve& curve, std::uint64_
                                     std::string& out) {
   auto space = space_curve_of(curve);
   if (!space) return base::Err(std::move(space).error());
+  const bool pcurve = pcurve_written(curve);
   out += id(a) + " = SURFACE_CURVE('', " + id(a + 1) + ", (" + id(a + 1 + kSpaceCurveCount) +
-         "), .PCURVE_S1.);\n";
+         (pcurve ? "), .PCURVE_S1.);\n" : "), .CURVE_3D.);\n");
   VANTOREL_STEP_TRY(write_bspline(*space, a + 1, out));
+  if (!pcurve) return write_step_surface(curve.surface.get(), a + 1 + kSpaceCurveCount, out);
   return write_pcurve(curve, a + 1 + kSpaceCurveCount, out);
 }
 
@@ -269,21 +284,21 @@ StepWriteResult write_intersection(const g::IntersectionCurve& curve, std::uint6
                                    std::string& out) {
   // The blocks after the leader's: the present pcurves, then both surfaces.
   const std::uint64_t pcurve0 = a + step_curve_entity_count(curve.leader.get()) + 1;
-  const std::uint64_t pcurve1 =
-      pcurve0 + (curve.boundary0 ? parameter_curve_count(*curve.boundary0) : 0);
-  const std::uint64_t surface0 =
-      pcurve1 + (curve.boundary1 ? parameter_curve_count(*curve.boundary1) : 0);
+  const bool written0 = curve.boundary0 && pcurve_written(*curve.boundary0);
+  const bool written1 = curve.boundary1 && pcurve_written(*curve.boundary1);
+  const std::uint64_t pcurve1 = pcurve0 + boundary_count(curve.boundary0);
+  const std::uint64_t surface0 = pcurve1 + boundary_count(curve.boundary1);
   const std::uint64_t surface1 = surface0 + step_surface_entity_count(curve.surface0.get());
   // An edge along which a closed surface meets itself is its seam.
   const char* entity = same_surface(curve.surface0.get(), curve.surface1.get())
                            ? " = SEAM_CURVE('', "
                            : " = INTERSECTION_CURVE('', ";
   out += id(a) + entity + id(a + 1) + ", (" +
-         id(curve.boundary0 ? pcurve0 : surface0) + ", " +
-         id(curve.boundary1 ? pcurve1 : surface1) + "), .CURVE_3D.);\n";
+         id(written0 ? pcurve0 : surface0) + ", " + id(written1 ? pcurve1 : surface1) +
+         "), .CURVE_3D.);\n";
   VANTOREL_STEP_TRY(write_curve_block(curve.leader.get(), a + 1, out));
-  if (curve.boundary0) VANTOREL_STEP_TRY(write_pcurve(*curve.boundary0, pcurve0, out));
-  if (curve.boundary1) VANTOREL_STEP_TRY(write_pcurve(*curve.boundary1, pcurve1, out));
+  if (written0) VANTOREL_STEP_TRY(write_pcurve(*curve.boundary0, pcurve0, out));
+  if (written1) VANTOREL_STEP_TRY(write_pcurve(*curve.boundary1, pcurve1, out));
   VANTOREL_STEP_TRY(write_step_surface(curve.surface0.get(), surface0, out));
   return write_step_surface(curve.surface1.get(), surface1, out);
 }
@@ -333,11 +348,12 @@ std::uint64_t step_curve_entity_count(const g::Curve& curve) {
                              std::is_same_v<K, g::NurbsCurve<Vector4>>) {
           return kind.control_points().size() + 1;
         } else if constexpr (std::is_same_v<K, g::ParameterCurve>) {
-          return 1 + kSpaceCurveCount + parameter_curve_count(kind);
+          return 1 + kSpaceCurveCount +
+                 (pcurve_written(kind) ? parameter_curve_count(kind)
+                                       : step_surface_entity_count(kind.surface.get()));
         } else {
-          return 1 + step_curve_entity_count(kind.leader.get()) +
-                 (kind.boundary0 ? parameter_curve_count(*kind.boundary0) : 0) +
-                 (kind.boundary1 ? parameter_curve_count(*kind.boundary1) : 0) +
+          return 1 + step_curve_entity_count(kind.leader.get()) + boundary_count(kind.boundary0) +
+                 boundary_count(kind.boundary1) +
                  step_surface_entity_count(kind.surface0.get()) +
                  step_surface_entity_count(kind.surface1.get());
         }

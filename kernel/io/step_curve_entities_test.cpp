@@ -129,6 +129,33 @@ TEST(StepCurveEntitiesTest, IntersectionCurveNamesPcurvesOrSurfaces) {
   EXPECT_NE(text.find("#23 = PLANE('', #24);\n"), std::string::npos);
 }
 
+TEST(StepCurveEntitiesTest, APcurveOnASurfaceWrittenInOtherParametersIsLeftOut) {
+  // A revolved line square to its axis is written as a rational B-spline
+  // surface, whose angle parameter is no affine image of the revolution's:
+  // a pcurve written beside it would lie elsewhere, so the curve names the
+  // surface and its space curve is the master.
+  const Surface disc(g::RevolutedCurve{
+      g::RevolutionSurface{Curve(Line<Point3>{{1, 0, 0}, {3, 0, 0}}), g::Revolution{{0, 0, 0}, {0, 0, 1}}},
+      core::Matrix4::identity(), true});
+  const g::ParameterCurve arc(UvCurve(Line<Point2>{{0.25, 0.5}, {1.5, 0.5}}), disc);
+  const Curve surface_curve(arc);
+  const std::uint64_t count = step_curve_entity_count(surface_curve);
+  const std::string text = written(surface_curve, 1);
+  expect_block(text, 1, count);
+  EXPECT_EQ(text.rfind("#1 = SURFACE_CURVE('', #2, (#68), .CURVE_3D.);\n", 0), 0u) << text;
+  EXPECT_EQ(text.find("PCURVE("), std::string::npos) << text;
+  EXPECT_NE(text.find("#68 = ("), std::string::npos) << text;  // the surface's block
+
+  const Curve crossing(g::IntersectionCurve(disc, Surface(kWall), Curve(Line<Point3>{{1, 0, 0}, {3, 0, 0}}),
+                                            arc));
+  const std::uint64_t crossing_count = step_curve_entity_count(crossing);
+  const std::string crossing_text = written(crossing, 1);
+  expect_block(crossing_text, 1, crossing_count);
+  EXPECT_EQ(crossing_text.find("PCURVE("), std::string::npos) << crossing_text;
+  EXPECT_EQ(crossing_count, step_curve_entity_count(Curve(g::IntersectionCurve(
+                                disc, Surface(kWall), Curve(Line<Point3>{{1, 0, 0}, {3, 0, 0}})))));
+}
+
 TEST(StepCurveEntitiesTest, UvCurveBlocks) {
   EXPECT_EQ(written(UvCurve(g::Polyline<Point2>{{{0, 0}, {1, 0.5}}}), 5),
             "#5 = POLYLINE('', (#6, #7));\n"
