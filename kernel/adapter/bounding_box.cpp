@@ -77,4 +77,10 @@ std::optional<BoundingBox> edge_curves_bounding_box(std::span<const topology::Sh
   return builder.box();
 }
 
+BoundingBox merged(const std::optional<BoundingBox>& a, const BoundingBox& b) {
+  if (!a) return b;
+  return {Point3(std::min(a->min.x, b.min.x), std::min(a->min.y, b.min.y), std::min(a->min.z, b.min.z)),
+          Point3(std::max(a->max.x, b.max.x), std::max(a->max.y, b.max.y), std::max(a->max.z, b.max.z))};
+}
+
 }  // namespace vantorel::kernel::adapter

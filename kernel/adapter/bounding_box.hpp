@@ -22,6 +22,9 @@ struct BoundingBox {
   friend bool operator==(const BoundingBox&, const BoundingBox&) = default;
 };
 
+// The box holding `b` and, when there is one, `a`.
+BoundingBox merged(const std::optional<BoundingBox>& a, const BoundingBox& b);
+
 // count + 1 points at evenly spaced parameters of the edge's curve, both
 // ends included, running the way the edge does (the curve is copied under
 // its lock and reversed for an inverted edge).

@@ -56,11 +56,6 @@ bool same_bits(const T& a, const T& b) {
 std::atomic<std::uint64_t> g_searches{0};
 std::atomic<std::uint64_t> g_search_nanoseconds{0};
 
-void count_search(std::chrono::steady_clock::duration spent) {
-  count_intersection_search(static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count()));
-}
-
 // The locate of one curve: its surfaces' identity numbers key the memo.
 struct RememberedLocate {
   std::uint64_t identity0, identity1;
@@ -79,7 +74,7 @@ struct RememberedLocate {
     }
     const auto start = std::chrono::steady_clock::now();
     std::optional<IntersectionPoint> found = shared::locate(s0, s1, p, t, trials);
-    count_search(std::chrono::steady_clock::now() - start);
+    count_intersection_search(std::chrono::steady_clock::now() - start);
     memo.entries[memo.next] = RememberedPoint{identity0, identity1, p, t, trials, found};
     memo.next = (memo.next + 1) % kRememberedPoints;
     if (memo.used < kRememberedPoints) ++memo.used;
@@ -89,9 +84,11 @@ struct RememberedLocate {
 
 }  // namespace
 
-void count_intersection_search(std::uint64_t nanoseconds) {
+void count_intersection_search(std::chrono::steady_clock::duration spent) {
   g_searches.fetch_add(1, std::memory_order_relaxed);
-  g_search_nanoseconds.fetch_add(nanoseconds, std::memory_order_relaxed);
+  g_search_nanoseconds.fetch_add(
+      static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count()),
+      std::memory_order_relaxed);
 }
 
 IntersectionSearchTotals intersection_search_totals() {

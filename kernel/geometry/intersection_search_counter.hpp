@@ -4,6 +4,7 @@
 // ones: how many, and the wall time spent in them. Benchmarks read them to tell how much of an
 // import goes to curve searches; no algorithm depends on them, so the
 // updates are relaxed and threads never wait on each other for them.
+#include <chrono>
 #include <cstdint>
 
 namespace vantorel::kernel::geometry {
@@ -15,7 +16,7 @@ struct IntersectionSearchTotals {
 
 IntersectionSearchTotals intersection_search_totals();
 
-// Adds one search that took `nanoseconds`.
-void count_intersection_search(std::uint64_t nanoseconds);
+// Adds one search that took `spent`.
+void count_intersection_search(std::chrono::steady_clock::duration spent);
 
 }  // namespace vantorel::kernel::geometry

@@ -5,7 +5,6 @@
 #include "kernel/geometry/step_intersection_curve.hpp"
 
 #include <chrono>
-#include <cstdint>
 
 #include "kernel/geometry/intersection_curve_impl.hpp"
 #include "kernel/geometry/intersection_search_counter.hpp"
@@ -47,10 +46,7 @@ struct CountedLocate {
                                               const Vector3& t, std::size_t trials) const {
     const auto start = std::chrono::steady_clock::now();
     std::optional<IntersectionPoint> found = shared::locate(s0, s1, p, t, trials);
-    count_intersection_search(static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
-                                                             start)
-            .count()));
+    count_intersection_search(std::chrono::steady_clock::now() - start);
     return found;
   }
 };

@@ -117,9 +117,6 @@ bool split_sphere(topology::CompressedShell& shell, std::size_t f) {
   return true;
 }
 
-// Whether the face covers its whole torus: no wire, or one loop that runs
-// over two closed edges at one vertex, each once either way (the torus's
-// (u, v) rectangle, as other systems write it).
 bool is_spline(const topology::Surface& surface) {
   return std::holds_alternative<geometry::NurbsSurface>(surface.kind) ||
          std::holds_alternative<geometry::BsplineSurface<core::Point3>>(surface.kind);
@@ -133,6 +130,9 @@ bool closed_both_ways(const topology::Surface& surface) {
   return periods.u && periods.v;
 }
 
+// Whether the face covers its whole torus (or spline surface closed both
+// ways): no wire, or one loop that runs over two closed edges at one vertex,
+// each once either way (the (u, v) rectangle, as other systems write it).
 bool whole_torus(const topology::CompressedShell& shell, const CompressedFace& face) {
   if (!std::holds_alternative<geometry::ToroidalSurface>(face.surface.kind) &&
       !closed_both_ways(face.surface))

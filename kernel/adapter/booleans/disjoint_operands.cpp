@@ -35,13 +35,6 @@ bool apart(const BoundingBox& p, const BoundingBox& q) {
          q.max.y + gap < p.min.y || p.max.z + gap < q.min.z || q.max.z + gap < p.min.z;
 }
 
-void include(BoundingBox& box, const BoundingBox& more) {
-  for (int k = 0; k < 3; ++k) {
-    box.min[k] = std::min(box.min[k], more.min[k]);
-    box.max[k] = std::max(box.max[k], more.max[k]);
-  }
-}
-
 bool solids_apart(const topology::Solid& body, const topology::Solid& tool) {
   if (body.boundaries().empty() || tool.boundaries().empty()) return false;
   BoxMemo::Round round(box_memo());
@@ -49,8 +42,7 @@ bool solids_apart(const topology::Solid& body, const topology::Solid& tool) {
   for (const topology::Shell& shell : tool.boundaries()) {
     const std::optional<BoundingBox> box = shell_box(round, shell);
     if (!box) return false;
-    if (tool_box) include(*tool_box, *box);
-    else tool_box = box;
+    tool_box = merged(tool_box, *box);
   }
   for (const topology::Shell& shell : body.boundaries()) {
     const std::optional<BoundingBox> box = shell_box(round, shell);

@@ -14,12 +14,6 @@ namespace {
 
 bool finite(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
-BoundingBox merged(const std::optional<BoundingBox>& a, const BoundingBox& b) {
-  if (!a) return b;
-  return {Point3(std::min(a->min.x, b.min.x), std::min(a->min.y, b.min.y), std::min(a->min.z, b.min.z)),
-          Point3(std::max(a->max.x, b.max.x), std::max(a->max.y, b.max.y), std::max(a->max.z, b.max.z))};
-}
-
 // Grows `box` by every point; false at the first point that is not finite.
 bool take_points(std::optional<BoundingBox>& box, std::span<const Point3> points) {
   for (const Point3& p : points) {

@@ -55,15 +55,7 @@ std::optional<BoundingBox> solid_box(const topology::Solid& solid) {
   std::optional<BoundingBox> box;
   for (const topology::Shell& shell : solid.boundaries()) {
     const std::optional<BoundingBox>& more = extent_of(round, shell).box;
-    if (!more) continue;
-    if (!box) {
-      box = more;
-      continue;
-    }
-    for (int k = 0; k < 3; ++k) {
-      box->min[k] = std::min(box->min[k], more->min[k]);
-      box->max[k] = std::max(box->max[k], more->max[k]);
-    }
+    if (more) box = merged(box, *more);
   }
   return box;
 }

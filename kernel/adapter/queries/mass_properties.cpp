@@ -352,16 +352,14 @@ KernelResult<MassProperties> mass_properties_with(const ShapeHandle& body,
     // faces cannot be meshed that finely within the meshing budget (a long
     // swept coil of a thin profile), the body is measured at the box's
     // tolerance instead of not at all.
-    bool cancelled_unwinding = false;
     try {
       KernelResult<MassProperties> fine = measure(wanted);
       if (fine) return fine;
     } catch (const Cancelled&) {
-      cancelled_unwinding = true;
+      throw;
     } catch (...) {
     }
     cancel_checkpoint();
-    if (cancelled_unwinding) throw Cancelled{};
     return measure(plain);
   });
 }
