@@ -8,8 +8,12 @@
 //   nested/L  assembly files of ten components each nested L deep over one
 //            box part (10^L boxes; L = 4, 5, 6) opened through the component
 //            loader on a new store: seconds, the process's peak resident
-//            megabytes after the row, the bodies its sub-assemblies copied and
-//            the components refused (an opening past its bound);
+//            megabytes after the row, the bodies its sub-assemblies flattened
+//            (each sharing the box's one loaded body) and the components
+//            refused (an opening past its bound);
+//   nested_placed/L  the same opening, then every flattened body's placed
+//            mesh, mesh buffer and solid asked for once, as a consumer
+//            needing all of them in world coordinates would (L = 4, 5);
 //   unmated/N  one assembly file of N instances of a box part without mates
 //            (N = 1000, 4000, 10000) opened the same way: seconds and peak
 //            resident megabytes;
@@ -191,12 +195,27 @@ struct Files {
   }
 };
 
-void run(benchmark::State& state) {
+// Every placed part of every flattened body, made once.
+std::size_t place_everything(const regen::AssemblyRegenResult& result) {
+  std::size_t placed = 0;
+  for (const auto& c : result.components) {
+    if (!c.source) continue;
+    for (const regen::SourceBody& body : c.source->bodies) {
+      benchmark::DoNotOptimize(body.mesh->positions.data());
+      benchmark::DoNotOptimize(body.kdm.get());
+      if (body.solid) benchmark::DoNotOptimize(&*body.solid);
+      ++placed;
+    }
+  }
+  return placed;
+}
+
+void open_nested(benchmark::State& state, bool place_all) {
   const int levels = static_cast<int>(state.range(0));
   const Files files(levels);
   const auto document = assembly::AssemblyDocument::deserialize(Files::level(levels)).value();
   const std::shared_ptr<const vantorel::kernel::api::Kernel> kernel = vantorel::kernel::adapter::make_kernel();
-  double seconds = 0.0, refused = 0.0, copied = 0.0;
+  double seconds = 0.0, refused = 0.0, flattened = 0.0;
   for (auto _ : state) {
     auto store = std::make_shared<doc::ModelStore>(kernel);
     auto opening = std::make_shared<doc::OpeningBudget>();
@@ -211,15 +230,20 @@ void run(benchmark::State& state) {
     refused = 0.0;
     for (const auto& c : result->components)
       if (c.state != assembly::refs::ComponentLoadState::kOk) ++refused;
-    copied = static_cast<double>(opening->bodies());
+    flattened = static_cast<double>(opening->bodies());
+    if (place_all) benchmark::DoNotOptimize(place_everything(*result));
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
   state.counters["seconds"] = seconds;
   state.counters["peak_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  state.counters["copied_bodies"] = copied;
+  state.counters["flattened_bodies"] = flattened;
   state.counters["refused"] = refused;
 }
+
+void run(benchmark::State& state) { open_nested(state, false); }
+void run_placed(benchmark::State& state) { open_nested(state, true); }
 
 // Opens `document` from `folder` once per iteration in a fresh store; with
 // `first_must_load`, the first component has to load as well.
@@ -287,5 +311,6 @@ void run_boxes(benchmark::State& state) {
 BENCHMARK(nested::run_boxes)->Name("boxes")->Arg(62)->Arg(125)->Arg(250)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(nested::run_unmated)->Name("unmated")->Arg(1000)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(nested::run)->Name("nested")->Arg(4)->Arg(5)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(nested::run_placed)->Name("nested_placed")->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

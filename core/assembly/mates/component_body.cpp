@@ -12,6 +12,10 @@ const base::Result<kernel::api::ShapeHandle, std::string>& component_body_shape(
       cells.shape = *body.solid;
       return;
     }
+    if (body.solid_on_demand) {
+      cells.shape = body.solid_on_demand->make_solid();
+      return;
+    }
     const kernel::api::KernelOperations* ops = kernel.operations();
     if (!body.body_text || ops == nullptr) {
       cells.shape = base::Err(std::string("body has no exact geometry"));

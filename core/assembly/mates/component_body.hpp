@@ -32,6 +32,15 @@ struct ComponentBodyCells {
   BodyTopology topology = base::Err(std::string());
 };
 
+// A solid made the first time it is needed: the placed solid of a body that
+// a sub-assembly shares with its nested source. The answer is the solid, or
+// the sentence saying why it could not be made.
+class SolidOnDemand {
+ public:
+  virtual ~SolidOnDemand() = default;
+  virtual base::Result<kernel::api::ShapeHandle, std::string> make_solid() const = 0;
+};
+
 struct ComponentBody {
   std::string id;
   // The body as stored (the kernel's body text); none for a body that has
@@ -40,6 +49,8 @@ struct ComponentBody {
   // The kernel shape itself, when the loader already holds it (a
   // regenerated part): then no body text needs reading.
   std::optional<kernel::api::ShapeHandle> solid;
+  // Else the solid made on first use, when the body shares another's.
+  std::shared_ptr<const SolidOnDemand> solid_on_demand;
   kernel::api::BoundingBox bounds;
   std::shared_ptr<ComponentBodyCells> cells = std::make_shared<ComponentBodyCells>();
 };
@@ -55,7 +66,9 @@ struct LoadedComponent {
 
 // Whether the body has exact geometry (a shape or its text), as opposed to
 // a mesh only.
-inline bool has_exact_geometry(const ComponentBody& body) { return body.solid || body.body_text; }
+inline bool has_exact_geometry(const ComponentBody& body) {
+  return body.solid || body.solid_on_demand || body.body_text;
+}
 
 // The body's kernel shape (the one in memory, else) read once from its body text: the reader's
 // message when it is refused, or "body has no exact geometry" for a

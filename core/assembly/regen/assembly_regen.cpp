@@ -186,8 +186,9 @@ bool moved(const Pose& before, const Pose& after, double scale) {
 BoundingBox world_bounds(const std::vector<SourceBody>& bodies, const Pose& placement) {
   BoundingBox box;
   for (const SourceBody& body : bodies) {
-    const std::vector<float>& positions = body.mesh ? body.mesh->positions : std::vector<float>{};
-    if (positions.empty()) {
+    // Shared bodies are read through their origin's mesh, not placed here.
+    const SourceBody& origin = geometry_origin(body);
+    if (!origin.mesh || origin.mesh->positions.empty()) {
       const BoundingBox& b = body.bounds;
       for (int corner = 0; corner < 8; ++corner) {
         const Vec3 p{corner & 1 ? b.max.x : b.min.x, corner & 2 ? b.max.y : b.min.y,
@@ -196,11 +197,9 @@ BoundingBox world_bounds(const std::vector<SourceBody>& bodies, const Pose& plac
       }
       continue;
     }
-    for (std::size_t i = 0; i + 2 < positions.size(); i += 3) {
-      extend(box, placement.apply({static_cast<double>(positions[i]),
-                                   static_cast<double>(positions[i + 1]),
-                                   static_cast<double>(positions[i + 2])}));
-    }
+    for_each_mesh_position(body, [&](float x, float y, float z) {
+      extend(box, placement.apply({static_cast<double>(x), static_cast<double>(y), static_cast<double>(z)}));
+    });
   }
   return box;
 }

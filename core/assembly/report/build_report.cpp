@@ -16,19 +16,20 @@ std::array<double, 16> pose_matrix(const solver::Pose& pose) {
 
 namespace {
 
-operation::BodyBox placed_box(const kernel::meshing::DisplayMesh& mesh, const solver::Pose& pose) {
+// The world box of the body's mesh vertices; a shared body's mesh is read
+// through its origin, not placed.
+operation::BodyBox placed_box(const regen::SourceBody& body, const solver::Pose& pose) {
   constexpr double kInf = std::numeric_limits<double>::infinity();
   operation::BodyBox box{{kInf, kInf, kInf}, {-kInf, -kInf, -kInf}};
-  const auto& p = mesh.positions;
-  for (std::size_t i = 0; i + 2 < p.size(); i += 3) {
-    const solver::Vec3 w = pose.apply({double(p[i]), double(p[i + 1]), double(p[i + 2])});
-    if (!std::isfinite(w.x) || !std::isfinite(w.y) || !std::isfinite(w.z)) continue;
+  regen::for_each_mesh_position(body, [&](float x, float y, float z) {
+    const solver::Vec3 w = pose.apply({double(x), double(y), double(z)});
+    if (!std::isfinite(w.x) || !std::isfinite(w.y) || !std::isfinite(w.z)) return;
     const double c[3] = {w.x, w.y, w.z};
     for (int k = 0; k < 3; ++k) {
       box.min[k] = std::min(box.min[k], c[k]);
       box.max[k] = std::max(box.max[k], c[k]);
     }
-  }
+  });
   return box;
 }
 
@@ -69,12 +70,9 @@ std::vector<operation::BodyReport> assembly_body_reports(
       r.body_id = component.id + "/" + body.id;
       r.name = source.bodies.size() == 1 ? component.name : component.name + " \u00B7 " + body.name;
       r.mesh_path = "mesh/" + std::string(model_id) + "/" + token + "/" + body.id;
-      if (body.mesh) {
-        r.bbox = placed_box(*body.mesh, component.placement);
-        r.triangle_count = body.mesh->indices.size() / 3;
-      } else {
-        r.bbox = placed_box(kernel::meshing::DisplayMesh{}, component.placement);
-      }
+      r.bbox = placed_box(body, component.placement);
+      const regen::SourceBody& origin = regen::geometry_origin(body);
+      if (origin.mesh) r.triangle_count = origin.mesh->indices.size() / 3;
       r.face_count = body.face_count;
       r.edge_count = body.edge_count;
       r.volume = body.volume;

@@ -161,36 +161,10 @@ base::Result<RoadOutcome, std::string> step_road(const ComponentLoadContext& con
   return out;
 }
 
-// Row by row: R's rows with t's entries, then 0 0 0 1.
-kernel::core::Matrix4 placement_matrix4(const assembly::solver::Pose& p) {
-  const auto& r = p.rotation;
-  const auto& t = p.translation;
-  return kernel::core::Matrix4::from_cols({r[0], r[3], r[6], 0}, {r[1], r[4], r[7], 0},
-                                          {r[2], r[5], r[8], 0}, {t.x, t.y, t.z, 1});
-}
-
 std::uint64_t mesh_bytes(const kernel::meshing::DisplayMesh& m) {
   return sizeof(float) * (m.positions.size() + m.normals.size() + m.edge_points.size()) +
          sizeof(std::uint32_t) * (m.indices.size() + m.face_ids.size() + m.edge_ids.size() +
                                   2 * (m.face_ranges.size() + m.edge_ranges.size()));
-}
-
-kernel::meshing::DisplayMesh placed_mesh(const kernel::meshing::DisplayMesh& mesh,
-                                         const assembly::solver::Pose& p) {
-  kernel::meshing::DisplayMesh out = mesh;
-  auto map = [&](std::vector<float>& values, bool translate) {
-    for (std::size_t i = 0; i + 2 < values.size(); i += 3) {
-      const assembly::solver::Vec3 v{values[i], values[i + 1], values[i + 2]};
-      const assembly::solver::Vec3 w =
-          translate ? p.apply(v) : assembly::solver::rotate(p.rotation, v);
-      values[i] = static_cast<float>(w.x), values[i + 1] = static_cast<float>(w.y);
-      values[i + 2] = static_cast<float>(w.z);
-    }
-  };
-  map(out.positions, true);
-  map(out.normals, false);
-  map(out.edge_points, true);
-  return out;
 }
 
 base::Result<RoadOutcome, std::string> sub_assembly_road(const ComponentLoadContext& context,
@@ -218,13 +192,16 @@ base::Result<RoadOutcome, std::string> sub_assembly_road(const ComponentLoadCont
         m.status == assembly::refs::MateStatus::kError)
       out.parts.messages.push_back(name + ": mate " + m.id + ": " + m.message.value_or("error"));
 
-  // Count what flattening copies before copying anything.
+  // Count what flattening may place before sharing anything: the bodies
+  // are shared, and their placed meshes, buffers and solids are made only
+  // when a consumer needs them, but every one of them may be.
   std::uint64_t triangles = 0;
   std::uint64_t bodies = 0;
   std::uint64_t bytes = 0;
   for (const auto& c : result->components) {
     if (c.state != assembly::refs::ComponentLoadState::kOk || !c.source) continue;
-    for (const SourceBody& b : c.source->bodies) {
+    for (const SourceBody& shared : c.source->bodies) {
+      const SourceBody& b = assembly::regen::geometry_origin(shared);
       triangles += b.mesh->indices.size() / 3;
       ++bodies;
       bytes += mesh_bytes(*b.mesh) + (b.kdm ? b.kdm->size() : 0);
@@ -241,32 +218,14 @@ base::Result<RoadOutcome, std::string> sub_assembly_road(const ComponentLoadCont
     return Err(text);
   }
 
-  const kernel::api::KernelOperations* ops = context.store.kernel()->operations();
+  const std::shared_ptr<const kernel::api::Kernel>& kernel = context.store.kernel();
   for (const auto& c : result->components) {
     if (c.state != assembly::refs::ComponentLoadState::kOk || !c.source) continue;
-    for (const SourceBody& b : c.source->bodies) {
-      SourceBody body = b;
-      body.id = c.id + "." + b.id;
-      body.solid.reset();
-      if (b.solid && ops != nullptr) {
-        std::optional<kernel::api::KernelResult<kernel::api::ShapeHandle>> moved;
-        try {
-          moved = ops->transform(*b.solid, placement_matrix4(c.placement));
-        } catch (const kernel::Cancelled&) {
-          return Err(std::string("cancelled"));
-        } catch (...) {
-          return Err("kernel crashed: " + crash_text(std::current_exception()));
-        }
-        if (!*moved) return Err(moved->error().message);
-        body.solid = std::move(moved)->value();
-      }
-      kernel::meshing::DisplayMesh mesh = placed_mesh(*b.mesh, c.placement);
-      auto kdm = encoded(mesh);
-      if (!kdm) return Err(std::move(kdm).error());
-      body.kdm = std::move(kdm).value();
-      body.bounds = mesh_bounds(mesh);
-      body.mesh = std::make_shared<const kernel::meshing::DisplayMesh>(std::move(mesh));
-      out.parts.bodies.push_back(std::move(body));
+    for (std::size_t i = 0; i < c.source->bodies.size(); ++i) {
+      auto body = assembly::regen::share_placed_body(c.source, i, c.placement, kernel,
+                                                     c.id + "." + c.source->bodies[i].id);
+      if (!body) return Err(std::move(body).error());
+      out.parts.bodies.push_back(std::move(body).value());
     }
     out.parts.members.push_back({c.id, c.name, c.source, c.placement});
   }

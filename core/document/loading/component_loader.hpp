@@ -3,7 +3,8 @@
 // answered from the store's component cache, or loaded — a part file read,
 // validated and taken from its geometry cache or regenerated, an embedded
 // part regenerated, a STEP file imported, an assembly file regenerated as a
-// sub-assembly and flattened into one rigid model — and inserted into the
+// sub-assembly and flattened into one rigid model whose bodies share those of
+// its nested sources, each under its placement — and inserted into the
 // cache. Every failure is a sentence for the user; nothing failed is cached.
 //
 // The cache lock is never held while files are read, imported or
@@ -28,19 +29,21 @@ namespace vantorel::core::document {
 // The only import option of a STEP component: its display-mesh tolerance.
 inline constexpr double kImportMeshTolerance = 0.05;  // mm
 
-// Flattening a sub-assembly copies every nested body's mesh; past this many
-// triangles it is refused. 1,000 instances of 20,000-triangle parts (20
-// million) fit with room to spare.
+// Flattening a sub-assembly shares every nested body, whose placed mesh any
+// consumer may ask for; past this many triangles it is refused. 1,000
+// instances of 20,000-triangle parts (20 million) fit with room to spare.
 inline constexpr std::uint64_t kFlattenTriangleBudget = 32'000'000;
 
-// What one opening may copy into flattened sub-assemblies, summed over every
-// level of nesting: nested files of a few kilobytes each multiply their
+// What one opening may flatten into sub-assemblies, summed over every level
+// of nesting: nested files of a few kilobytes each multiply their
 // components level by level, so only a bound on the whole opening keeps it
-// within time and memory. A copied body costs about 30 KB (its placed
-// solid, mesh and mesh buffer), so 20,000 of them stay well below 1 GB.
+// within time and memory. A flattened body shares its nested source's body
+// and costs about 1 KB until a consumer needs its world geometry; then its
+// placed solid, mesh and mesh buffer cost about 30 KB, so 20,000 of them
+// stay well below 1 GB even when every one has been placed.
 inline constexpr std::uint64_t kOpeningBodyBudget = 20'000;
 inline constexpr std::uint64_t kOpeningTriangleBudget = 8'000'000;
-// Bytes of copied meshes and mesh buffers.
+// Bytes of the meshes and mesh buffers the flattened bodies may place.
 inline constexpr std::uint64_t kOpeningMeshByteBudget = 512ull << 20;
 
 struct OpeningLimits {
@@ -55,7 +58,7 @@ class OpeningBudget {
  public:
   explicit OpeningBudget(OpeningLimits limits = {}) : limits_(limits) {}
 
-  // Takes what one flattening copies; when the opening would pass a limit,
+  // Takes what one flattening may place; when the opening would pass a limit,
   // nothing is taken and the answer is the sentence naming the count:
   // "opening the assembly would copy <n> bodies into sub-assemblies, more
   // than the <limit> one opening may hold" (or "triangles", or "bytes of

@@ -10,6 +10,12 @@
 #include "core/document/geometry_cache/part_cache.hpp"
 #include "core/document/loading/loading_test_support.hpp"
 #include "core/document/store/store_test_support.hpp"
+#include "core/assembly/report/build_report.hpp"
+#include "core/document/drawings/drawing_source.hpp"
+#include "core/document/export/model_export.hpp"
+#include "core/document/store/assembly_mass.hpp"
+#include "core/document/store/entity_resolution.hpp"
+#include "core/document/store/interference.hpp"
 #include "core/regen/driver/regenerate_part.hpp"
 
 namespace vantorel::core::document {
@@ -273,6 +279,217 @@ TEST(LoadComponentSource, InstancesOfOneSubAssemblyShareItsBodies) {
   EXPECT_EQ(r.components[0].source, r.components[1].source);
   EXPECT_EQ(r.components[0].source->bodies.size(), 2u);
   EXPECT_EQ(r.components[0].source->bodies[0].mesh, r.components[1].source->bodies[0].mesh);
+}
+
+// Ten instances of one part, and three instances of that sub-assembly, hold
+// the part's one loaded body: every flattened body shares it (never another
+// shared body) under its own placement.
+TEST(LoadComponentSource, InstancesOfOnePartHoldOneLoadedBody) {
+  const auto many = [](const std::string& name, const std::string& path, int count, double pitch) {
+    std::string components;
+    for (int i = 0; i < count; ++i)
+      components += (i > 0 ? "," : "") + path_component("c" + std::to_string(i), path,
+                                                          R"(,"transform":{"position":[)" +
+                                                              std::to_string(pitch * i) + R"(,0,0]})");
+    return assembly_of(name, components);
+  };
+  Loading l;
+  l.temp.write("block.vtpt", box_part("block"));
+  l.temp.write("row.vtasm", many("row", "block.vtpt", 10, 20));
+  l.temp.write("rows.vtasm", many("rows", "row.vtasm", 3, 300));
+  auto block = l.load(ComponentSource::of_path("block.vtpt"));
+  auto rows = l.load(ComponentSource::of_path("rows.vtasm"));
+  ASSERT_TRUE(block && rows) << (rows ? "" : rows.error());
+  const SourceHandle& part = *block;
+  ASSERT_EQ((*rows)->bodies.size(), 30u);
+  for (std::size_t i = 0; i < 30; ++i) {
+    const assembly::regen::SourceBody& body = (*rows)->bodies[i];
+    ASSERT_TRUE(body.placed) << body.id;
+    EXPECT_EQ(body.placed->origin(), part) << body.id;
+    EXPECT_EQ(&body.placed->origin_body(), &part->bodies[0]) << body.id;
+    const double x = 300.0 * static_cast<double>(i / 10) + 20.0 * static_cast<double>(i % 10);
+    EXPECT_NEAR(body.placed->placement().translation.x, x, 1e-12) << body.id;
+    EXPECT_NEAR(body.bounds.min.x, x, 1e-4) << body.id;
+    EXPECT_NEAR(body.bounds.max.x, x + 10, 1e-4) << body.id;
+  }
+  EXPECT_EQ((*rows)->bodies[29].id, "c2.c9.b0");
+  // Placed on demand, the mesh is the part's moved into place.
+  const kernel::meshing::DisplayMesh& placed = *(*rows)->bodies[29].mesh;
+  const kernel::meshing::DisplayMesh& own = *part->bodies[0].mesh;
+  ASSERT_EQ(placed.positions.size(), own.positions.size());
+  for (std::size_t i = 0; i < own.positions.size(); i += 3)
+    EXPECT_EQ(placed.positions[i], own.positions[i] + 780.0f);
+  EXPECT_EQ(placed.indices, own.indices);
+}
+
+// A source with every body held in full, placed as the shared ones are:
+// what flattening used to copy.
+SourceHandle copied_form(const SourceHandle& shared) {
+  assembly::regen::LoadedSourceParts parts;
+  parts.id = shared->id + "-copy";
+  parts.key = shared->key;
+  parts.label = shared->label;
+  parts.name = shared->name;
+  parts.messages = shared->messages;
+  parts.source_path = shared->source_path;
+  parts.kind = shared->kind;
+  parts.members = shared->members;
+  for (const assembly::regen::SourceBody& b : shared->bodies) {
+    assembly::regen::SourceBody body;
+    body.id = b.id;
+    body.name = b.name;
+    if (b.solid) body.solid = *b.solid;
+    body.kdm = b.kdm.shared();
+    body.mesh = b.mesh.shared();
+    body.bounds = b.bounds;
+    body.face_count = b.face_count;
+    body.edge_count = b.edge_count;
+    body.triangle_count = b.triangle_count;
+    body.volume = b.volume;
+    body.appearance = b.appearance;
+    parts.bodies.push_back(std::move(body));
+  }
+  return assembly::regen::build_loaded_source(std::move(parts)).value();
+}
+
+std::vector<std::uint8_t> bytes_of(const fs::path& path) {
+  auto bytes = read_file_capped(path);
+  EXPECT_TRUE(bytes) << path;
+  return bytes ? std::move(bytes).value() : std::vector<std::uint8_t>{};
+}
+
+// The file's bytes with the STEP header's time stamp (the second field of
+// FILE_NAME) left out.
+std::string without_time(const std::vector<std::uint8_t>& bytes) {
+  std::string text(bytes.begin(), bytes.end());
+  const std::size_t name = text.find("FILE_NAME(");
+  if (name == std::string::npos) return text;
+  const std::size_t open = text.find(", '", name);
+  const std::size_t close = open == std::string::npos ? open : text.find('\'', open + 3);
+  if (close == std::string::npos) return text;
+  return text.erase(open, close - open);
+}
+
+// Two levels of turned sub-assemblies, opened twice: with the bodies shared
+// as loading makes them, and with every body copied. Mass, boxes, exports,
+// interference, entity geometry and drawing sources are the same.
+TEST(LoadComponentSource, SharedBodiesShowEveryConsumerTheirPlacedGeometry) {
+  Loading l;
+  l.temp.write("block.vtpt", box_part("block"));
+  l.temp.write("pair.vtasm",
+               assembly_of("pair", path_component("c1", "block.vtpt", R"(,"fixed":true)") + "," +
+                                       path_component("c2", "block.vtpt",
+                                                      R"(,"fixed":true,"transform":{"position":[30,0,0],"rotation":[0,0,90]})")));
+  l.temp.write("quad.vtasm",
+               assembly_of("quad", path_component("p1", "pair.vtasm", R"(,"fixed":true)") + "," +
+                                       path_component("p2", "pair.vtasm",
+                                                      R"(,"fixed":true,"transform":{"position":[0,40,0],"rotation":[90,0,0]})")));
+  const std::string top = assembly_of(
+      "top", path_component("q1", "quad.vtasm", R"(,"fixed":true)") + "," +
+                 path_component("q2", "quad.vtasm", R"(,"fixed":true,"transform":{"position":[9.95,0.5,0.5]})"));
+  auto shared_result = std::make_shared<AssemblyRegenResult>(l.regenerate(top));
+  ASSERT_EQ(shared_result->components.size(), 2u);
+  ASSERT_TRUE(shared_result->components[0].source);
+  ASSERT_TRUE(shared_result->components[0].source->bodies.at(3).placed);
+  auto copied_result = std::make_shared<AssemblyRegenResult>(*shared_result);
+  for (auto& c : copied_result->components) c.source = copied_form(c.source);
+
+  std::string ids[2];
+  const std::shared_ptr<const AssemblyRegenResult> results[2] = {shared_result, copied_result};
+  for (int k = 0; k < 2; ++k) {
+    auto open = std::make_shared<OpenAssembly>();
+    open->document = assembly::AssemblyDocument::deserialize(top).value();
+    open->result = results[k];
+    ids[k] = l.store->next_model_id();
+    l.store->add_model({ids[k], open});
+  }
+  const auto open_of = [&](int k) { return l.store->find_assembly(ids[k]).value(); };
+
+  // Mass: eight blocks, the second quad 9.95 mm along x (and 0.5 along y
+  // and z, so that no faces of overlapping blocks lie in one plane).
+  const auto mass_shared = assembly_mass_properties(*l.store, *open_of(0), ids[0], std::nullopt);
+  const auto mass_copied = assembly_mass_properties(*l.store, *open_of(1), ids[1], std::nullopt);
+  ASSERT_TRUE(mass_shared && mass_copied) << (mass_shared ? "" : mass_shared.error().message);
+  EXPECT_NEAR(mass_shared->volume, 8000.0, 1e-6);
+  EXPECT_NEAR(mass_shared->volume, mass_copied->volume, 1e-9);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(mass_shared->center_of_mass[i], mass_copied->center_of_mass[i], 1e-9);
+    EXPECT_EQ(mass_shared->bbox.min[i], mass_copied->bbox.min[i]);
+    EXPECT_EQ(mass_shared->bbox.max[i], mass_copied->bbox.max[i]);
+  }
+  EXPECT_NEAR(mass_shared->bbox.min.x, 0.0, 1e-4);
+  EXPECT_NEAR(mass_shared->bbox.max.x, 39.95, 1e-4);
+  EXPECT_NEAR(mass_shared->bbox.max.y, 40.5, 1e-4);
+
+  // The body reports: same boxes and triangle counts.
+  const auto reports_shared = assembly::assembly_body_reports(ids[0], shared_result->components);
+  const auto reports_copied = assembly::assembly_body_reports(ids[1], copied_result->components);
+  ASSERT_EQ(reports_shared.size(), 8u);
+  ASSERT_EQ(reports_copied.size(), 8u);
+  for (std::size_t i = 0; i < 8; ++i) {
+    EXPECT_EQ(reports_shared[i].body_id, reports_copied[i].body_id);
+    EXPECT_EQ(reports_shared[i].bbox.min, reports_copied[i].bbox.min) << reports_shared[i].body_id;
+    EXPECT_EQ(reports_shared[i].bbox.max, reports_copied[i].bbox.max) << reports_shared[i].body_id;
+    EXPECT_EQ(reports_shared[i].triangle_count, reports_copied[i].triangle_count);
+    EXPECT_TRUE(reports_shared[i].exact);
+  }
+
+  // Exports: the same STL and STEP bytes (but the STEP file's time).
+  for (const MeshExportFormat format : {MeshExportFormat::kStl, MeshExportFormat::kStep}) {
+    const char* ext = format == MeshExportFormat::kStl ? ".stl" : ".step";
+    const auto a = export_model(*l.store, ids[0], (l.temp.path / (std::string("shared") + ext)).string(), format);
+    const auto b = export_model(*l.store, ids[1], (l.temp.path / (std::string("copied") + ext)).string(), format);
+    ASSERT_TRUE(a && b) << (a ? "" : a.error().message);
+    EXPECT_TRUE(a->warnings.empty());
+    EXPECT_EQ(without_time(bytes_of(a->path)), without_time(bytes_of(b->path)));
+  }
+
+  // Interference: each block of the second quad overlaps one of the first by
+  // 0.05 mm, little enough for the exact stage to measure it on the solids.
+  const auto clash_shared = check_interference(*l.store, ids[0], std::nullopt);
+  const auto clash_copied = check_interference(*l.store, ids[1], std::nullopt);
+  ASSERT_TRUE(clash_shared && clash_copied) << (clash_shared ? "" : clash_shared.error().message);
+  ASSERT_EQ(clash_shared->pairs.size(), 4u);
+  ASSERT_EQ(clash_copied->pairs.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(clash_shared->pairs[i].a, clash_copied->pairs[i].a);
+    EXPECT_EQ(clash_shared->pairs[i].b, clash_copied->pairs[i].b);
+    EXPECT_TRUE(clash_shared->pairs[i].exact);
+    EXPECT_NEAR(clash_shared->pairs[i].volume, 0.05 * 9.5 * 9.5, 1e-6);
+    EXPECT_NEAR(clash_shared->pairs[i].volume, clash_copied->pairs[i].volume, 1e-9);
+  }
+
+  // A face of a body two levels down, resolved in assembly space.
+  const EntityRef face{check::EntityKind::kFace, std::nullopt, "q2/p2.c2.b0", 0, std::nullopt};
+  const auto face_shared = resolve_entity(*l.store, ids[0], face);
+  const auto face_copied = resolve_entity(*l.store, ids[1], face);
+  ASSERT_TRUE(face_shared && face_copied) << (face_shared ? "" : face_shared.error().message);
+  ASSERT_TRUE(face_shared->geometry.normal && face_copied->geometry.normal);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR((*face_shared->geometry.normal)[i], (*face_copied->geometry.normal)[i], 1e-9);
+
+  // Drawing sources: the same projected bodies and scene box.
+  const DrawingSource* drawn[2] = {};
+  std::shared_ptr<const DrawingSource> keep[2];
+  for (int k = 0; k < 2; ++k) {
+    auto d = std::make_shared<OpenDrawing>();
+    d->id = l.store->next_model_id();
+    d->source_model_id = ids[k];
+    d->source_kind = drawing::SourceKind::kAssembly;
+    l.store->add_model(OpenModel{d->id, d});
+    auto r = resolve_drawing_source(*l.store, d);
+    ASSERT_TRUE(r) << r.error().message;
+    keep[k] = r.value().source;
+    drawn[k] = keep[k].get();
+  }
+  ASSERT_EQ(drawn[0]->projection.bodies.size(), 8u);
+  ASSERT_EQ(drawn[1]->projection.bodies.size(), 8u);
+  for (std::size_t i = 0; i < 8; ++i)
+    EXPECT_EQ(drawn[0]->projection.bodies[i].id, drawn[1]->projection.bodies[i].id);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(drawn[0]->bbox_min[i], drawn[1]->bbox_min[i], 1e-9);
+    EXPECT_NEAR(drawn[0]->bbox_max[i], drawn[1]->bbox_max[i], 1e-9);
+  }
 }
 }  // namespace
 }  // namespace vantorel::core::document
