@@ -8,7 +8,9 @@
 // every component that uses it and the sub-assemblies that contain it; it
 // is immutable once built, except for `stale`, which the background check
 // raises once (false → true) when the source is no longer to be answered
-// from the cache.
+// from the cache, and the placed geometry of a sub-assembly's shared bodies,
+// which each body makes once, on first use, from the one loaded body of its
+// nested source.
 //
 // How sources are found and loaded is not known here: regeneration takes
 // the loader as a callable, so this library never depends on files.
@@ -83,9 +85,9 @@ class BodyPart {
  public:
   using Pointer = std::shared_ptr<const T>;
   BodyPart() = default;
-  BodyPart(Pointer held) : held_(std::move(held)) {}  // NOLINT: stands for the pointer
+  BodyPart(Pointer held) : held_(std::move(held)) {}             // NOLINT: stands for the pointer
   BodyPart(std::shared_ptr<T> held) : held_(std::move(held)) {}  // NOLINT
-  BodyPart(std::nullptr_t) {}                         // NOLINT
+  BodyPart(std::nullptr_t) {}                                    // NOLINT
 
   const Pointer& shared() const;
   operator const Pointer&() const { return shared(); }  // NOLINT
@@ -118,9 +120,9 @@ BodyPart<std::vector<std::uint8_t>>::operator bool() const;
 class BodySolid {
  public:
   BodySolid() = default;
-  BodySolid(kernel::api::ShapeHandle held) : held_(std::move(held)) {}            // NOLINT
+  BodySolid(kernel::api::ShapeHandle held) : held_(std::move(held)) {}                 // NOLINT
   BodySolid(std::optional<kernel::api::ShapeHandle> held) : held_(std::move(held)) {}  // NOLINT
-  BodySolid(std::nullopt_t) {}                                                    // NOLINT
+  BodySolid(std::nullopt_t) {}                                                         // NOLINT
 
   bool has_value() const { return placed_ ? placed_->has_solid() : held_.has_value(); }
   explicit operator bool() const { return has_value(); }
@@ -203,7 +205,6 @@ void for_each_mesh_position(const SourceBody& body, Visit&& visit) {
 // normals turned.
 kernel::meshing::DisplayMesh placed_display_mesh(const kernel::meshing::DisplayMesh& mesh,
                                                  const solver::Pose& placement);
-
 
 // One component of a sub-assembly that contributed bodies.
 struct NestedComponent {
