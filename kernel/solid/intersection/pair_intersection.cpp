@@ -1,6 +1,9 @@
 #include "kernel/solid/intersection/pair_intersection.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <map>
+#include <tuple>
 #include <cmath>
 #include <unordered_set>
 #include <utility>
@@ -10,6 +13,7 @@
 #include "kernel/cancel/parallel.hpp"
 #include "kernel/geometry/surface_recognition.hpp"
 #include "kernel/solid/intersection/boolean_curve.hpp"
+#include "kernel/solid/intersection/mesh_separation.hpp"
 #include "kernel/solid/intersection/point_distance.hpp"
 #include "kernel/topology/polyline_graph.hpp"
 
@@ -247,23 +251,78 @@ std::shared_ptr<const mesh::PolygonMesh> pair_mesh(const MeshedFace& face, const
 
 }  // namespace
 
+std::vector<bool> pair_meshes_apart(const FacePairInputs& inputs,
+                                    std::span<const std::pair<std::size_t, std::size_t>> pairs) {
+  // Extents are measured once per face and centre: a sphere's faces all
+  // share one centre, and each face is in a pair with every face it may meet.
+  struct Key {
+    int side;
+    std::size_t face;
+    std::uint64_t x, y, z;
+    bool operator<(const Key& o) const { return std::tie(side, face, x, y, z) < std::tie(o.side, o.face, o.x, o.y, o.z); }
+  };
+  std::map<Key, std::optional<RadialExtent>> measured;
+  const auto extent = [&](int side, std::size_t face, const Point3& c) -> const std::optional<RadialExtent>& {
+    const Key key{side, face, std::bit_cast<std::uint64_t>(c.x), std::bit_cast<std::uint64_t>(c.y),
+                  std::bit_cast<std::uint64_t>(c.z)};
+    auto it = measured.find(key);
+    if (it != measured.end()) return it->second;
+    const MeshedFace& meshed = base::checked_at(side == 0 ? inputs.meshed0 : inputs.meshed1, face);
+    const std::optional<RadialExtent> e = meshed.surface_handle().read(
+        [&](const topology::FaceMesh& m) { return m ? radial_extent(*m, c) : std::nullopt; });
+    return measured.emplace(key, e).first->second;
+  };
+  std::map<std::pair<int, std::size_t>, std::optional<Point3>> centres;
+  const auto centre = [&](int side, std::size_t face) -> const std::optional<Point3>& {
+    auto it = centres.find({side, face});
+    if (it != centres.end()) return it->second;
+    const WorkingFace& w = base::checked_at(side == 0 ? inputs.working0 : inputs.working1, face);
+    const std::optional<Point3> c =
+        w.surface_handle().read([](const geometry::Surface& s) { return sphere_centre(s); });
+    return centres.emplace(std::pair{side, face}, c).first->second;
+  };
+  std::vector<bool> apart(pairs.size(), false);
+  for (std::size_t k = 0; k < pairs.size(); ++k) {
+    const auto [i, j] = pairs[k];
+    for (const std::optional<Point3>& c : {centre(0, i), centre(1, j)}) {
+      if (!c) continue;
+      const std::optional<RadialExtent>& e0 = extent(0, i, *c);
+      const std::optional<RadialExtent>& e1 = extent(1, j, *c);
+      if (e0 && e1 && extents_apart(*e0, *e1)) {
+        apart[k] = true;
+        break;
+      }
+    }
+  }
+  return apart;
+}
+
 std::optional<std::vector<IntersectionRecord>> polyline_collisions(const FacePairInputs& inputs,
-                                                                   std::size_t i, std::size_t j) {
+                                                                   std::size_t i, std::size_t j,
+                                                                   bool meshes_apart) {
   const MeshedFace& meshed0 = base::checked_at(inputs.meshed0, i);
   const MeshedFace& meshed1 = base::checked_at(inputs.meshed1, j);
+  const geometry::Surface surface0 = base::checked_at(inputs.working0, i).surface();
+  const geometry::Surface surface1 = base::checked_at(inputs.working1, j).surface();
+  const std::optional<geometry::Plane> plane0 = as_plane(geometry::recognize_analytic(surface0));
+  const std::optional<geometry::Plane> plane1 =
+      plane0 ? as_plane(geometry::recognize_analytic(surface1)) : std::nullopt;
+
+  std::optional<std::vector<PairCurveItem>> candidates;
+  if (meshes_apart && !(plane0 && plane1)) {
+    // Both meshes exist (their extents were measured) and cannot meet: what
+    // a sweep without crossings gives, without fetching them.
+    candidates = intersection_curves_from_polylines({}, surface0, surface1);
+    std::vector<PairCurveItem> accepted =
+        filter_pair_candidates(std::move(*candidates), surface0, surface1, inputs.duplicate_tolerance);
+    return records_of_pair_curves(std::move(accepted), meshed0, meshed1, inputs.tol);
+  }
   const std::shared_ptr<const mesh::PolygonMesh> mesh0 = pair_mesh(meshed0, inputs.meshes0, i);
   if (!mesh0) return std::nullopt;
   const std::shared_ptr<const mesh::PolygonMesh> mesh1 = pair_mesh(meshed1, inputs.meshes1, j);
   if (!mesh1) return std::nullopt;
-  const geometry::Surface surface0 = base::checked_at(inputs.working0, i).surface();
-  const geometry::Surface surface1 = base::checked_at(inputs.working1, j).surface();
-
-  std::optional<std::vector<PairCurveItem>> candidates;
-  if (const std::optional<geometry::Plane> plane0 = as_plane(geometry::recognize_analytic(surface0))) {
-    if (const std::optional<geometry::Plane> plane1 =
-            as_plane(geometry::recognize_analytic(surface1)))
-      candidates = planar_face_intersections(*mesh0, *mesh1, *plane0, *plane1, surface0, surface1);
-  }
+  if (plane0 && plane1)
+    candidates = planar_face_intersections(*mesh0, *mesh1, *plane0, *plane1, surface0, surface1);
   if (!candidates) {
     const mesh::CollisionMesh* c0 = inputs.collisions0 ? base::checked_at(*inputs.collisions0, i).get() : nullptr;
     const mesh::CollisionMesh* c1 = inputs.collisions1 ? base::checked_at(*inputs.collisions1, j).get() : nullptr;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "kernel/geometry/plane.hpp"
@@ -62,11 +63,22 @@ struct FacePairInputs {
   const FaceCollisionMeshes* collisions1 = nullptr;
 };
 
+// For each pair (i, j) of face indices, whether the two face meshes are
+// apart about the centre of a sphere either face lies on (see
+// mesh_separation.hpp): the collision sweep would find no crossing there.
+// The meshes are read where they lie; the inputs' copies are not used.
+std::vector<bool> pair_meshes_apart(const FacePairInputs& inputs,
+                                    std::span<const std::pair<std::size_t, std::size_t>> pairs);
+
 // The records of pair (i, j), or none when either face has no mesh or a
 // crossing polyline cannot be brought onto both surfaces. Indices outside the
-// lists stop the operation.
+// lists stop the operation. With `meshes_apart` (proven by
+// pair_meshes_apart), a pair of faces that are not both planes skips the
+// collision sweep and takes what a sweep without crossings gives; its
+// meshes are then not fetched (nor need a copy).
 std::optional<std::vector<IntersectionRecord>> polyline_collisions(const FacePairInputs& inputs,
-                                                                   std::size_t i, std::size_t j);
+                                                                   std::size_t i, std::size_t j,
+                                                                   bool meshes_apart = false);
 
 // The crossing segments chained into polylines: ends snapped to the 2e-6
 // point-key grid, a segment already present (either direction) skipped, one

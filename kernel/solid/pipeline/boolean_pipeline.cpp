@@ -1,7 +1,10 @@
 #include "kernel/solid/pipeline/boolean_pipeline.hpp"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/checked.hpp"
 #include "kernel/cancel/cancel.hpp"
@@ -122,11 +125,24 @@ base::Result<PipelineResult, PipelineFailure> run_boolean_pipeline_explained(
     std::size_t failed_pair = 0;
     {
       const std::optional<CancelToken> pair_token = current_cancel_token();
+      // Pairs whose meshes provably cannot meet skip the sweep; a face whose
+      // every pair is such needs neither a copy of its mesh nor collision
+      // parts.
+      std::vector<std::pair<std::size_t, std::size_t>> indices;
+      for (const CandidatePair& p : pairs) indices.emplace_back(p.a, p.b);
+      const std::vector<bool> apart = pair_meshes_apart(FacePairInputs{ma, mb, wa, wb, tol, ls_tol}, indices);
       std::vector<std::size_t> used_a, used_b;
-      for (const CandidatePair& p : pairs) {
-        used_a.push_back(p.a);
-        used_b.push_back(p.b);
+      std::vector<std::pair<std::size_t, std::size_t>> apart_pairs;
+      for (std::size_t k = 0; k < pairs.size(); ++k) {
+        if (apart[k]) {
+          ++statistics.pairs_apart;
+          apart_pairs.push_back(indices[k]);
+          continue;
+        }
+        used_a.push_back(pairs[k].a);
+        used_b.push_back(pairs[k].b);
       }
+      std::sort(apart_pairs.begin(), apart_pairs.end());
       const FaceMeshCopies meshes_a = copy_face_meshes(ma, used_a);
       const FaceMeshCopies meshes_b = copy_face_meshes(mb, used_b);
       const FaceCollisionMeshes collisions_a = collision_meshes(meshes_a);
@@ -134,8 +150,11 @@ base::Result<PipelineResult, PipelineFailure> run_boolean_pipeline_explained(
       const FacePairInputs inputs{ma,        mb,        wa,           wb,          tol,
                                   ls_tol,    &meshes_a, &meshes_b,    &collisions_a,
                                   &collisions_b};
+      const auto is_apart = [&](const CandidatePair& p) {
+        return std::binary_search(apart_pairs.begin(), apart_pairs.end(), std::pair{p.a, p.b});
+      };
       records = intersect_candidate_pairs(
-          pairs, [&](const CandidatePair& p) { return polyline_collisions(inputs, p.a, p.b); },
+          pairs, [&](const CandidatePair& p) { return polyline_collisions(inputs, p.a, p.b, is_apart(p)); },
           pair_token, &failed_pair);
     }
     if (!records) return pair_failed(base::checked_at(pairs, failed_pair));
@@ -196,11 +215,18 @@ base::Result<PipelineResult, PipelineFailure> run_boolean_pipeline_explained(
   // classify
   propagate_status_by_component(*ca);
   propagate_status_by_component(*cb);
-  FaceMeshMap meshes;
-  for (std::size_t k = 0; k < std::min(wa.size(), ma.size()); ++k) record_face_mesh(meshes, wa[k], ma[k]);
-  for (std::size_t k = 0; k < std::min(wb.size(), mb.size()); ++k) record_face_mesh(meshes, wb[k], mb[k]);
   StatusLists la = split_by_status(*ca);
   StatusLists lb = split_by_status(*cb);
+  // Only a face still unknown looks its mesh up (for an interior point), so
+  // only the meshes such a face may find are copied out.
+  std::unordered_set<FaceIdentity> asked;
+  for (const StatusLists* l : {&la, &lb})
+    for (const WorkingFace& f : l->unknown) asked.insert(face_identity(f));
+  FaceMeshMap meshes;
+  for (std::size_t k = 0; k < std::min(wa.size(), ma.size()); ++k)
+    if (asked.count(face_identity(wa[k])) != 0) record_face_mesh(meshes, wa[k], ma[k]);
+  for (std::size_t k = 0; k < std::min(wb.size(), mb.size()); ++k)
+    if (asked.count(face_identity(wb[k])) != 0) record_face_mesh(meshes, wb[k], mb[k]);
   const int bias_b = !la.unknown.empty() && tessellation_is_inverted(mb) ? 1 : 0;
   const int bias_a = !lb.unknown.empty() && tessellation_is_inverted(ma) ? 1 : 0;
   if (!classify_unknown_faces(la.unknown, mb, bias_b, meshes, tol, token, la.and_faces, la.or_faces))

@@ -35,6 +35,9 @@ struct PipelineStatistics {
   std::uint64_t mesh_polygons = 0;
   std::uint64_t candidate_pairs = 0;
   std::uint64_t pair_polygons = 0;
+  // Candidate pairs whose meshes were proven apart before the collision
+  // sweep (counted in candidate_pairs and pair_polygons as well).
+  std::uint64_t pairs_apart = 0;
   friend bool operator==(const PipelineStatistics&, const PipelineStatistics&) = default;
 };
 PipelineStatistics pipeline_statistics() noexcept;

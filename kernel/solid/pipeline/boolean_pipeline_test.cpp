@@ -314,6 +314,31 @@ TEST(BooleanPipelineTrace, WritesTheTwelvePhaseLinesInOrderAndNothingForABadTole
   EXPECT_EXIT(std::exit(traced_run()), ::testing::ExitedWithCode(0), "");
 }
 
+// Meshes proven apart skip the collision sweep: a ball in a concentric ball
+// has no pair swept and still leaves its void; balls that cross sweep
+// their pair and find its circle.
+TEST(BooleanPipeline, PairsWhoseMeshesAreApartSkipTheSweep) {
+  const double pi = std::numbers::pi;
+  const PipelineStatistics saved = exchange_pipeline_statistics({});
+  const auto r = run_boolean_pipeline(sphere({0, 0, 0}, 2.5), turned_over(sphere({0, 0, 0}, 1.0, 0.3)), kTol);
+  const PipelineStatistics nested = exchange_pipeline_statistics({});
+  ASSERT_TRUE(r);
+  EXPECT_GT(nested.candidate_pairs, 0u);
+  EXPECT_EQ(nested.pairs_apart, nested.candidate_pairs);
+  ASSERT_TRUE(solid_from_result_faces("and", r->and_faces));
+  // Within the chord's sag on both spheres.
+  EXPECT_NEAR(volume(r->and_faces), 4.0 * pi / 3.0 * (15.625 - 1.0), 1e-2);
+
+  const auto crossing = run_boolean_pipeline(sphere({0, 0, 0}, 1.0), sphere({1.2, 0, 0}, 1.0), kTol);
+  const PipelineStatistics crossed = exchange_pipeline_statistics(saved);
+  ASSERT_TRUE(crossing);
+  EXPECT_GT(crossed.candidate_pairs, 0u);
+  EXPECT_EQ(crossed.pairs_apart, 0u);
+  ASSERT_TRUE(solid_from_result_faces("and", crossing->and_faces));
+  // The lens of two unit balls 1.2 apart: 2 · π h² (3 − h) / 3 with h = 0.4.
+  EXPECT_NEAR(volume(crossing->and_faces), 2.0 * pi * 0.16 * 2.6 / 3.0, 1e-3);
+}
+
 TEST(BooleanPipeline, StatisticsCountMeshesAndPairs) {
   const PipelineStatistics saved = exchange_pipeline_statistics({});
   const auto a = box({0, 0, 0}, {1, 1, 1});
@@ -323,6 +348,7 @@ TEST(BooleanPipeline, StatisticsCountMeshesAndPairs) {
   EXPECT_GT(s.mesh_polygons, 0u);
   EXPECT_EQ(s.candidate_pairs, 0u);
   EXPECT_EQ(s.pair_polygons, 0u);
+  EXPECT_EQ(s.pairs_apart, 0u);
 }
 
 }  // namespace

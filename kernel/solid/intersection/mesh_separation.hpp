@@ -1,0 +1,55 @@
+#pragma once
+// Face pairs whose meshes cannot meet, proven before the collision sweep.
+//
+//   c          a centre: the centre of a sphere one of the two faces lies on
+//   [lo, hi]   the radial extent of a face mesh about c: every point of
+//              every triangle the collision sweep takes (the fan triangles
+//              of each polygon) lies at a distance from c within it. hi is
+//              the farthest corner (distance is convex); lo the nearest
+//              point of any triangle (a degenerate one: its nearest corner
+//              less its diameter), at least 0.
+//   apart      one extent ends below the other's start by more than the
+//              margin: kApartRelative of the corners' magnitudes (rounding
+//              of the distances) plus kApartTriangleRatio of the largest
+//              triangle diameter (the sweep's crossing test accepts points a
+//              few 1e-12 of a triangle's size outside it)
+//
+// Meshes apart this way give the collision sweep no crossing segment, so a
+// pair settled here yields exactly what the sweep would have given it (no
+// curve), without building the sweep's boxes and grids. A ball inside a
+// concentric ball is the case this serves: every pair is apart.
+#include <cstddef>
+#include <optional>
+
+#include "kernel/core/vector_math.hpp"
+#include "kernel/geometry/model_surface.hpp"
+#include "kernel/mesh/polygon_mesh.hpp"
+
+namespace vantorel::kernel::solid {
+
+// 1e-9 of the coordinates' size: far above the rounding of a distance
+// (a few ulps) and far below any gap a tessellation tolerance leaves.
+inline constexpr double kApartRelative = 1e-9;
+// A millionth of a triangle: the crossing test's own slack is 1e-12 of it.
+inline constexpr double kApartTriangleRatio = 1e-6;
+
+struct RadialExtent {
+  double lo = 0.0;
+  double hi = 0.0;
+  double magnitude = 0.0;     // the largest |corner coordinate| and |c| coordinate
+  double max_diameter = 0.0;  // of any triangle
+};
+
+// The extent of the mesh's triangles about c; none for a mesh without
+// triangles or with a corner that is not finite.
+std::optional<RadialExtent> radial_extent(const mesh::PolygonMesh& mesh, const core::Point3& c);
+
+// One extent lies wholly inside the other's inner radius, by more than the
+// margin.
+bool extents_apart(const RadialExtent& a, const RadialExtent& b);
+
+// The centre of the sphere the surface is (a stored sphere, as placed, or a
+// rational spherical patch), none for any other surface.
+std::optional<core::Point3> sphere_centre(const geometry::Surface& surface);
+
+}  // namespace vantorel::kernel::solid

@@ -1,0 +1,118 @@
+#include "kernel/solid/intersection/mesh_separation.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "kernel/geometry/sphere.hpp"
+#include "kernel/mesh/collision.hpp"
+
+namespace vantorel::kernel::solid {
+namespace {
+
+using core::Point3;
+using core::Vector3;
+using mesh::PolygonMesh;
+using mesh::StandardVertex;
+
+StandardVertex corner(std::size_t i) { return StandardVertex{i, std::nullopt, std::nullopt}; }
+
+// A latitude-longitude sphere mesh: triangles at the poles, quads between,
+// every corner on the sphere. `rows` bands of `columns` cells.
+PolygonMesh sphere_mesh(Point3 c, double r, int rows, int columns) {
+  PolygonMesh m;
+  const double pi = std::numbers::pi;
+  m.positions.push_back(c + Vector3{0, 0, r});
+  for (int i = 1; i < rows; ++i)
+    for (int j = 0; j < columns; ++j) {
+      const double theta = pi * i / rows, phi = 2 * pi * j / columns;
+      m.positions.push_back(c + Vector3{r * std::sin(theta) * std::cos(phi), r * std::sin(theta) * std::sin(phi),
+                                        r * std::cos(theta)});
+    }
+  m.positions.push_back(c + Vector3{0, 0, -r});
+  const std::size_t south = m.positions.size() - 1;
+  const auto at = [&](int i, int j) { return static_cast<std::size_t>(1 + (i - 1) * columns + (j % columns)); };
+  for (int j = 0; j < columns; ++j) {
+    m.tri_faces.push_back({corner(0), corner(at(1, j)), corner(at(1, j + 1))});
+    m.tri_faces.push_back({corner(south), corner(at(rows - 1, j + 1)), corner(at(rows - 1, j))});
+  }
+  for (int i = 1; i + 1 < rows; ++i)
+    for (int j = 0; j < columns; ++j)
+      m.quad_faces.push_back({corner(at(i, j)), corner(at(i + 1, j)), corner(at(i + 1, j + 1)), corner(at(i, j + 1))});
+  return m;
+}
+
+TEST(RadialExtent, BoundsEveryPointOfEveryPolygon) {
+  const Point3 c{1, 2, 3};
+  const PolygonMesh m = sphere_mesh(c, 2.0, 8, 16);
+  const std::optional<RadialExtent> e = radial_extent(m, c);
+  ASSERT_TRUE(e);
+  EXPECT_NEAR(e->hi, 2.0, 1e-12);
+  // Polygon midpoints sag inside the sphere; the inner bound holds them.
+  for (const auto& q : m.quad_faces) {
+    Vector3 sum{0, 0, 0};
+    for (const StandardVertex& v : q) sum = sum + (m.positions[v.pos] - Point3{0, 0, 0});
+    const Point3 mid = Point3{0, 0, 0} + sum / 4.0;
+    EXPECT_GE(core::distance(mid, c), e->lo);
+  }
+  EXPECT_GT(e->lo, 1.9);
+  EXPECT_LT(e->lo, 2.0);
+
+  PolygonMesh broken = m;
+  broken.positions[3].x = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_FALSE(radial_extent(broken, c));
+  EXPECT_FALSE(radial_extent(PolygonMesh{}, c));
+}
+
+// Apart proven about the first mesh's centre must mean that the collision
+// sweep finds nothing; meshes that cross or nearly touch are never apart.
+TEST(ExtentsApart, AgreesWithTheCollisionSweep) {
+  struct Case {
+    const char* name;
+    Point3 c0;
+    double r0;
+    Point3 c1;
+    double r1;
+    bool apart;
+  };
+  const Case cases[] = {
+      {"concentric, inner much smaller", {0, 0, 0}, 5, {0, 0, 0}, 2, true},
+      {"nested off centre", {0, 0, 0}, 5, {1.5, -1, 0.5}, 2, true},
+      {"side by side", {0, 0, 0}, 1, {3, 0, 0}, 1, true},
+      {"crossing", {0, 0, 0}, 1, {1.2, 0, 0}, 1, false},
+      {"inner crossing the outer", {0, 0, 0}, 5, {3.5, 0, 0}, 2, false},
+      {"same sphere", {0, 0, 0}, 1, {0, 0, 0}, 1, false},
+      // Inside by less than the sag of the outer mesh's cells.
+      {"nested within a cell's sag", {0, 0, 0}, 5, {0, 0, 0}, 4.99, false},
+  };
+  for (const Case& c : cases) {
+    const PolygonMesh m0 = sphere_mesh(c.c0, c.r0, 12, 24);
+    const PolygonMesh m1 = sphere_mesh(c.c1, c.r1, 10, 20);
+    const std::optional<RadialExtent> e0 = radial_extent(m0, c.c0);
+    const std::optional<RadialExtent> e1 = radial_extent(m1, c.c0);
+    ASSERT_TRUE(e0 && e1) << c.name;
+    const bool apart = extents_apart(*e0, *e1);
+    EXPECT_EQ(apart, c.apart) << c.name;
+    EXPECT_EQ(apart, extents_apart(*e1, *e0)) << c.name;
+    if (apart) EXPECT_TRUE(mesh::mesh_collision_segments(m0, m1).empty()) << c.name;
+  }
+  // Crossing meshes do meet in the sweep: the table's "not apart" rows are
+  // real contacts, not a blind test.
+  EXPECT_FALSE(mesh::mesh_collision_segments(sphere_mesh({0, 0, 0}, 1, 12, 24), sphere_mesh({1.2, 0, 0}, 1, 10, 20))
+                   .empty());
+}
+
+TEST(SphereCentre, OfAStoredSphereAsPlacedAndOfNothingElse) {
+  geometry::SphericalSurface placed{geometry::Sphere{{1, 0, 0}, 2.0}};
+  placed.transform = core::Matrix4::from_translation(Vector3{0, 3, 0});
+  const std::optional<Point3> c = sphere_centre(geometry::Surface(placed));
+  ASSERT_TRUE(c);
+  EXPECT_EQ(*c, (Point3{1, 3, 0}));
+  const geometry::Surface plane = geometry::Plane{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  EXPECT_FALSE(sphere_centre(plane));
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::solid
