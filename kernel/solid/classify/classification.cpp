@@ -1,8 +1,13 @@
 #include "kernel/solid/classify/classification.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <unordered_set>
 
+#include "base/checked.hpp"
 #include "base/panic.hpp"
 #include "kernel/mesh/hash_direction.hpp"
 #include "kernel/mesh/mesh_analyzers.hpp"
@@ -72,14 +77,164 @@ void record_face_mesh(FaceMeshMap& meshes, const WorkingFace& working, const Mes
   if (mesh) meshes.insert_or_assign(face_identity(working), std::move(*mesh));
 }
 
-bool tessellation_is_inverted(const std::vector<MeshedFace>& faces) {
-  const double v = mesh::volume(mesh::merge_face_meshes(faces));
-  return v < 0.0;
+double tessellation_volume(const std::vector<MeshedFace>& faces) {
+  // The volume of the merged mesh, summed in the very order and with the
+  // very terms the merged mesh's walk takes (its triangles of every face,
+  // then its quads, then its other polygons, a reversed face's corners
+  // reversed), read where the meshes lie instead of copied into one mesh.
+  double sum = 0.0;
+  const auto add = [&](const mesh::PolygonMesh& m, const mesh::StandardVertex& c0,
+                       const mesh::StandardVertex& c1, const mesh::StandardVertex& c2) {
+    const Point3& p0 = base::checked_at(m.positions, c0.pos);
+    const Point3& p1 = base::checked_at(m.positions, c1.pos);
+    const Point3& p2 = base::checked_at(m.positions, c2.pos);
+    const Vector3 a = p1 - p0;
+    const Vector3 b = p2 - p0;
+    sum += (a.y * b.z - a.z * b.y) * (p0.x + p1.x + p2.x);
+  };
+  const auto fan = [&](const mesh::PolygonMesh& m, auto polygon, bool forward) {
+    if (!forward) std::reverse(polygon.begin(), polygon.end());
+    for (std::size_t k = 1; k + 1 < polygon.size(); ++k) add(m, polygon[0], polygon[k], polygon[k + 1]);
+  };
+  for (int list = 0; list < 3; ++list)
+    for (const MeshedFace& face : faces)
+      face.surface_handle().read([&](const topology::FaceMesh& m) {
+        if (!m) return 0;
+        const bool forward = face.orientation();
+        if (list == 0)
+          for (const auto& t : m->tri_faces) fan(*m, t, forward);
+        if (list == 1)
+          for (const auto& q : m->quad_faces) fan(*m, q, forward);
+        if (list == 2)
+          for (const auto& o : m->other_faces) fan(*m, o, forward);
+        return 0;
+      });
+  return sum / 6.0;
 }
+
+bool tessellation_is_inverted(const std::vector<MeshedFace>& faces) { return tessellation_volume(faces) < 0.0; }
 
 Vector3 ray_direction(const Point3& p, int i) {
   const double k = static_cast<double>(i);
   return mesh::hash_direction(Point3(p.x + 0.37 * k, p.y + 0.11 * k, p.z + 0.23 * k));
+}
+
+namespace {
+
+// Face meshes are laid out row by row, so consecutive polygons lie together.
+constexpr std::size_t kRayRunLength = 32;
+// Relative to the ray origin's distance from the run plus the run's size:
+// the crossing test's rounding places a hit at most about 1e-9 of that
+// distance off its triangle (its determinant is kept above 1e-6 of the edge
+// and direction lengths); a thousand times more is skipped never.
+constexpr double kRayRunMargin = 1e-6;
+
+using RayRun = RayTargets::Run;
+using RayRuns = std::vector<RayRun>;
+using RunKind = RayTargets::RunKind;
+
+RayRuns ray_runs(const mesh::PolygonMesh& m) {
+  RayRuns runs;
+  const auto add = [&](RunKind kind, std::size_t count, const auto& polygon_at) {
+    for (std::size_t begin = 0; begin < count; begin += kRayRunLength) {
+      const std::size_t end = std::min(count, begin + kRayRunLength);
+      RayRun run{kind, begin, end, {}, {}, true};
+      constexpr double inf = std::numeric_limits<double>::infinity();
+      run.lo = {inf, inf, inf};
+      run.hi = {-inf, -inf, -inf};
+      for (std::size_t k = begin; k < end; ++k)
+        for (const mesh::StandardVertex& v : polygon_at(k)) {
+          const Point3& p = base::checked_at(m.positions, v.pos);
+          const std::array<double, 3> c{p.x, p.y, p.z};
+          for (std::size_t a = 0; a < 3; ++a) {
+            if (!std::isfinite(c[a])) run.finite = false;
+            run.lo[a] = std::min(run.lo[a], c[a]);
+            run.hi[a] = std::max(run.hi[a], c[a]);
+          }
+        }
+      runs.push_back(run);
+    }
+  };
+  add(RunKind::Triangles, m.tri_faces.size(), [&](std::size_t k) -> const auto& { return m.tri_faces[k]; });
+  add(RunKind::Quads, m.quad_faces.size(), [&](std::size_t k) -> const auto& { return m.quad_faces[k]; });
+  add(RunKind::Others, m.other_faces.size(), [&](std::size_t k) -> const auto& { return m.other_faces[k]; });
+  return runs;
+}
+
+bool ray_may_meet(const RayRun& run, const Point3& p, const Vector3& d) {
+  if (!run.finite) return true;
+  const std::array<double, 3> o{p.x, p.y, p.z}, dir{d.x, d.y, d.z};
+  double diagonal2 = 0.0, offset2 = 0.0;
+  for (std::size_t a = 0; a < 3; ++a) {
+    const double extent = run.hi[a] - run.lo[a];
+    const double off = o[a] - 0.5 * (run.lo[a] + run.hi[a]);
+    diagonal2 += extent * extent;
+    offset2 += off * off;
+  }
+  const double margin = kRayRunMargin * (std::sqrt(offset2) + std::sqrt(diagonal2));
+  double t_lo = 0.0, t_hi = std::numeric_limits<double>::infinity();
+  for (std::size_t a = 0; a < 3; ++a) {
+    const double lo = run.lo[a] - margin, hi = run.hi[a] + margin;
+    if (dir[a] == 0.0) {
+      if (o[a] < lo || o[a] > hi) return false;
+      continue;
+    }
+    double t0 = (lo - o[a]) / dir[a], t1 = (hi - o[a]) / dir[a];
+    if (t0 > t1) std::swap(t0, t1);
+    if (!(t0 == t0) || !(t1 == t1)) return true;  // NaN: keep the run
+    t_lo = std::max(t_lo, t0);
+    t_hi = std::min(t_hi, t1);
+    if (t_lo > t_hi) return false;
+  }
+  return true;
+}
+
+std::int64_t run_crossings(const mesh::PolygonMesh& m, const RayRun& run, const Point3& p, const Vector3& d) {
+  std::int64_t count = 0;
+  for (std::size_t k = run.begin; k < run.end; ++k) {
+    switch (run.kind) {
+      case RunKind::Triangles:
+        count = mesh::polygon_signed_crossings(m.positions, p, d, count, m.tri_faces[k]);
+        break;
+      case RunKind::Quads:
+        count = mesh::polygon_signed_crossings(m.positions, p, d, count, m.quad_faces[k]);
+        break;
+      case RunKind::Others:
+        count = mesh::polygon_signed_crossings(m.positions, p, d, count, m.other_faces[k]);
+        break;
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
+RayTargets::RayTargets(const std::vector<MeshedFace>& faces) : faces_(faces) {
+  runs_.reserve(faces.size());
+  for (const MeshedFace& g : faces)
+    runs_.push_back(g.surface_handle().read([](const topology::FaceMesh& m) -> std::optional<std::vector<Run>> {
+      if (!m) return std::nullopt;
+      return ray_runs(*m);
+    }));
+}
+
+std::optional<std::int64_t> RayTargets::signed_crossings(const Point3& p, const Vector3& d) const {
+  std::int64_t s = 0;
+  for (std::size_t k = 0; k < faces_.size(); ++k) {
+    const MeshedFace& g = faces_[k];
+    if (!runs_[k]) return std::nullopt;
+    const std::optional<std::int64_t> c =
+        g.surface_handle().read([&](const topology::FaceMesh& m) -> std::optional<std::int64_t> {
+          if (!m) return std::nullopt;
+          std::int64_t count = 0;
+          for (const RayRun& run : *runs_[k])
+            if (ray_may_meet(run, p, d)) count += run_crossings(*m, run, p, d);
+          return count;
+        });
+    if (!c) return std::nullopt;
+    s += g.orientation() ? *c : -*c;
+  }
+  return s;
 }
 
 bool classify_unknown_faces(const std::vector<WorkingFace>& unknown,
@@ -88,25 +243,21 @@ bool classify_unknown_faces(const std::vector<WorkingFace>& unknown,
                             const std::optional<CancelToken>& token,
                             std::vector<WorkingFace>& and_faces,
                             std::vector<WorkingFace>& or_faces) {
+  if (unknown.empty()) return true;
+  // The other operand's runs are built once for every ray.
+  const RayTargets targets(other);
   for (const WorkingFace& f : unknown) {
     if (token && token->is_raised()) throw Cancelled{};
     const Point3 p = face_interior_point(meshes, tol, f);
     int votes = 0;
     for (int i = 0; i < 5; ++i) {
-      const Vector3 d = ray_direction(p, i);
-      std::int64_t s = 0;
-      for (const MeshedFace& g : other) {
-        const std::optional<std::int64_t> c =
-            g.surface_handle().read([&](const topology::FaceMesh& m) -> std::optional<std::int64_t> {
-              if (!m) return std::nullopt;
-              return mesh::signed_crossing_count(*m, p, d);
-            });
-        if (!c) return false;
-        s += g.orientation() ? *c : -*c;
-      }
-      if (s + bias > 0) ++votes;
+      const std::optional<std::int64_t> s = targets.signed_crossings(p, ray_direction(p, i));
+      if (!s) return false;
+      if (*s + bias > 0) ++votes;
+      // Three votes either way settle the five.
+      if (votes >= 3 || i + 1 - votes >= 3) break;
     }
-    (2 * votes > 5 ? and_faces : or_faces).push_back(f);
+    (votes >= 3 ? and_faces : or_faces).push_back(f);
   }
   return true;
 }

@@ -13,6 +13,8 @@
 //            when s + bias > 0; three votes or more put the face inside
 //   bias     1 when the other operand's merged mesh encloses a negative
 //            volume (a turned-over tool), so its complement is counted
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -38,8 +40,39 @@ void propagate_status_by_component(DividedOperand& divided);
 // Stores the meshed face's mesh, if any, under the working face's identity.
 void record_face_mesh(FaceMeshMap& meshes, const WorkingFace& working, const MeshedFace& meshed);
 
+// The volume the merged mesh of the faces encloses: mesh::volume of
+// merge_face_meshes, bit for bit, without the merged copy.
+double tessellation_volume(const std::vector<MeshedFace>& faces);
+
 // The merged mesh of the faces encloses a negative volume.
 bool tessellation_is_inverted(const std::vector<MeshedFace>& faces);
+
+// The other operand's face meshes made ready for many rays: each mesh's
+// polygons in runs of consecutive polygons of one list, with the box of
+// each run's corners. A ray that passes a run's box by more than a margin
+// crosses none of its polygons, so the run is skipped; the counts are those
+// of signed_crossing_count over every polygon. A run with a corner that is
+// not finite is never skipped. The faces must outlive this and keep their
+// meshes.
+class RayTargets {
+ public:
+  explicit RayTargets(const std::vector<MeshedFace>& faces);
+  // Σ over the faces of ± signed_crossing_count (− for a face that runs
+  // against its surface); none when a face has no mesh.
+  std::optional<std::int64_t> signed_crossings(const Point3& p, const Vector3& d) const;
+
+  enum class RunKind : std::uint8_t { Triangles, Quads, Others };
+  struct Run {
+    RunKind kind;
+    std::size_t begin, end;
+    std::array<double, 3> lo, hi;
+    bool finite;
+  };
+
+ private:
+  const std::vector<MeshedFace>& faces_;
+  std::vector<std::optional<std::vector<Run>>> runs_;
+};
 
 // The hashed unit direction of ray i (0 … 4) from P.
 Vector3 ray_direction(const Point3& p, int i);

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "base/panic.hpp"
 #include "kernel/geometry/plane.hpp"
+#include "kernel/mesh/mesh_analyzers.hpp"
 #include "kernel/solid/loops_store/preparation.hpp"
 #include "kernel/solid/pipeline/operand_mesh.hpp"
+#include "kernel/solid/pipeline/test_solids.hpp"
 #include "kernel/topology/test_solids.hpp"
 
 namespace vantorel::kernel::solid {
@@ -90,6 +94,67 @@ TEST(PropagateStatus, GroupsTakeTheSideTheirSeedEdgeBorders) {
 WorkingFace square_at_z(double z, double lo, double hi) {
   const std::vector<Point3> pts{{lo, lo, z}, {hi, lo, z}, {hi, hi, z}, {lo, hi, z}};
   return make_working_faces(build_shell(pts, {{{0, 1, 2, 3}}}).faces)[0];
+}
+
+mesh::StandardVertex corner(std::size_t i) { return mesh::StandardVertex{i, std::nullopt, std::nullopt}; }
+
+// A face mesh of every list: a triangle, a quad and a pentagon side by side
+// at height z, off the origin so that every term of the volume counts.
+MeshedFace mixed_face(double z, bool forward) {
+  mesh::PolygonMesh m;
+  m.positions = {{1, 0, z}, {2, 0.5, z + 0.25}, {1.5, 1, z}, {3, 0, z}, {4, 0.1, z + 1},
+                 {4, 1, z},  {3, 1.2, z},       {5, 0, z},   {6, 0.5, z}, {5.5, 2, z + 0.3}};
+  m.tri_faces = {{corner(0), corner(1), corner(2)}};
+  m.quad_faces = {{corner(3), corner(4), corner(5), corner(6)}};
+  m.other_faces = {{corner(7), corner(8), corner(9), corner(6), corner(3)}};
+  MeshedFace f = MeshedFace::new_unchecked({}, topology::Shared<topology::FaceMesh>(std::move(m)));
+  if (!forward) f.invert();
+  return f;
+}
+
+TEST(TessellationVolume, IsTheMergedMeshVolumeBitForBit) {
+  std::vector<MeshedFace> faces = tessellate_operand(1e-3, testing::sphere({0.3, -0.2, 0.1}, 1.0, 0.4));
+  const auto cube = build_shell(cube_points({0.5, 0.5, 0.5}, 1), cube_loops());
+  for (const MeshedFace& f : tessellate_operand(1e-3, cube.faces)) faces.push_back(f.inverse());
+  for (int k = 0; k < 4; ++k) faces.push_back(mixed_face(0.5 * k, k % 2 == 0));
+  faces.push_back(MeshedFace::new_unchecked({}, topology::Shared<topology::FaceMesh>(std::nullopt)));
+  const double merged = mesh::volume(mesh::merge_face_meshes(faces));
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(tessellation_volume(faces)), std::bit_cast<std::uint64_t>(merged));
+  EXPECT_EQ(tessellation_is_inverted(faces), merged < 0.0);
+}
+
+// The runs skip only polygons the ray cannot cross: the counts equal the
+// plain count over every polygon, from points inside, outside, on the
+// surface and on a mesh vertex, along the boolean's rays and along axes.
+TEST(RayTargets, CountAsEveryPolygonDoes) {
+  std::vector<MeshedFace> other = tessellate_operand(1e-3, testing::sphere({0, 0, 0}, 2.0, 0.3));
+  const auto cube = build_shell(cube_points({1, 1, 1}, 2), cube_loops());
+  for (const MeshedFace& f : tessellate_operand(1e-3, cube.faces)) other.push_back(f);
+  other.push_back(mixed_face(0.2, false));
+  const topology::FaceMesh first = other.front().surface_handle().get();
+  ASSERT_TRUE(first);
+  std::vector<Point3> origins{{0, 0, 0}, {0.5, 0.4, -0.3}, {2.5, 2.5, 2.5}, {5, 0, 0}, {1, 1, 1}, {0, 0, 2},
+                              first->positions[first->positions.size() / 2], {4.5, 0.5, 0.2}};
+  const RayTargets targets(other);
+  int met = 0;
+  for (const Point3& p : origins)
+    for (int i = 0; i < 7; ++i) {
+      const Vector3 d = i < 5 ? ray_direction(p, i) : i == 5 ? Vector3{1, 0, 0} : Vector3{0, 0, -1};
+      std::int64_t plain = 0;
+      for (const MeshedFace& g : other) {
+        const topology::FaceMesh m = g.surface_handle().get();
+        const std::int64_t c = mesh::signed_crossing_count(*m, p, d);
+        plain += g.orientation() ? c : -c;
+        if (c != 0) ++met;
+      }
+      const std::optional<std::int64_t> counted = targets.signed_crossings(p, d);
+      ASSERT_TRUE(counted);
+      EXPECT_EQ(*counted, plain) << p.x << " " << p.y << " " << p.z << " ray " << i;
+    }
+  EXPECT_GT(met, 20);  // the rays do cross polygons
+  std::vector<MeshedFace> holed = other;
+  holed.push_back(MeshedFace::new_unchecked({}, topology::Shared<topology::FaceMesh>(std::nullopt)));
+  EXPECT_FALSE(RayTargets(holed).signed_crossings({0, 0, 0}, {1, 0, 0}));
 }
 
 TEST(ClassifyUnknownFaces, FiveRaysAgainstTheOtherOperandsMesh) {
