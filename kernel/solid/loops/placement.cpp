@@ -154,14 +154,19 @@ double angle_about(const Vector3& n, const Vector3& x, const Vector3& y) {
 std::optional<PolylineEndMatch> find_polyline_end_at(std::size_t loop_index,
                                                      const BoundaryWire<PolylineCurve>& loop,
                                                      const Point3& point) {
+  // Each polyline is read where it lies: a face's loops grow with every
+  // curve inserted, and copying them all for every look-up made inserting n
+  // curves into one face cost n² copies.
   std::size_t position = 0;
   for (const auto& edge : loop.wire) {
-    const PolylineCurve polyline = edge.curve();
-    const double last = static_cast<double>(polyline.points.size()) - 1.0;
-    if (core::distance(point, polyline_point(polyline, 0.0)) < kHundredTolerances)
-      return PolylineEndMatch{loop_index, position, 0};
-    if (core::distance(point, polyline_point(polyline, last)) < kHundredTolerances)
-      return PolylineEndMatch{loop_index, position, 1};
+    const std::optional<std::uint8_t> end =
+        edge.curve_handle().read([&](const PolylineCurve& polyline) -> std::optional<std::uint8_t> {
+          const double last = static_cast<double>(polyline.points.size()) - 1.0;
+          if (core::distance(point, polyline_point(polyline, 0.0)) < kHundredTolerances) return 0;
+          if (core::distance(point, polyline_point(polyline, last)) < kHundredTolerances) return 1;
+          return std::nullopt;
+        });
+    if (end) return PolylineEndMatch{loop_index, position, *end};
     ++position;
   }
   return std::nullopt;
@@ -172,21 +177,26 @@ std::optional<PolylinePointMatch> find_polyline_through(std::size_t loop_index,
                                                         const Point3& point) {
   std::size_t position = 0;
   for (const auto& edge : loop.wire) {
-    const std::vector<Point3> p = edge.curve().points;
-    const double e = static_cast<double>(p.size()) - 1.0;
-    for (std::size_t k = 0; k + 1 < p.size(); ++k) {
-      const Vector3 ab = p[k + 1] - p[k];
-      const double s = std::clamp(core::dot(point - p[k], ab) / core::dot(ab, ab), 0.0, 1.0);
-      const Vector3 off = (point - p[k]) - ab * s;
-      if (!(std::abs(off.x) <= kTolerance && std::abs(off.y) <= kTolerance &&
-            std::abs(off.z) <= kTolerance))
-        continue;
-      const double t = static_cast<double>(k) + s;
-      if (std::abs(t) <= kTolerance) return PolylinePointMatch{loop_index, position, 0, t};
-      if (std::abs(e - t) <= kTolerance) return PolylinePointMatch{loop_index, position, 1, t};
-      if (t > 0.0 && t < e) return PolylinePointMatch{loop_index, position, 2, t};
-      break;  // not a number: this edge is passed over
-    }
+    const std::optional<PolylinePointMatch> match =
+        edge.curve_handle().read([&](const PolylineCurve& polyline) -> std::optional<PolylinePointMatch> {
+          const std::vector<Point3>& p = polyline.points;
+          const double e = static_cast<double>(p.size()) - 1.0;
+          for (std::size_t k = 0; k + 1 < p.size(); ++k) {
+            const Vector3 ab = p[k + 1] - p[k];
+            const double s = std::clamp(core::dot(point - p[k], ab) / core::dot(ab, ab), 0.0, 1.0);
+            const Vector3 off = (point - p[k]) - ab * s;
+            if (!(std::abs(off.x) <= kTolerance && std::abs(off.y) <= kTolerance &&
+                  std::abs(off.z) <= kTolerance))
+              continue;
+            const double t = static_cast<double>(k) + s;
+            if (std::abs(t) <= kTolerance) return PolylinePointMatch{loop_index, position, 0, t};
+            if (std::abs(e - t) <= kTolerance) return PolylinePointMatch{loop_index, position, 1, t};
+            if (t > 0.0 && t < e) return PolylinePointMatch{loop_index, position, 2, t};
+            return std::nullopt;  // not a number: this edge is passed over
+          }
+          return std::nullopt;
+        });
+    if (match) return match;
     ++position;
   }
   return std::nullopt;
