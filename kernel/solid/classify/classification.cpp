@@ -73,8 +73,10 @@ void propagate_status_by_component(DividedOperand& divided) {
 }
 
 void record_face_mesh(FaceMeshMap& meshes, const WorkingFace& working, const MeshedFace& meshed) {
-  topology::FaceMesh mesh = meshed.surface_handle().get();
-  if (mesh) meshes.insert_or_assign(face_identity(working), std::move(*mesh));
+  // The handle, not a copy: most faces find their interior point before the
+  // mesh strategy.
+  const bool has_mesh = meshed.surface_handle().read([](const topology::FaceMesh& m) { return m.has_value(); });
+  if (has_mesh) meshes.insert_or_assign(face_identity(working), meshed.surface_handle());
 }
 
 double tessellation_volume(const std::vector<MeshedFace>& faces) {

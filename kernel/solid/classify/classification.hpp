@@ -37,7 +37,8 @@ StatusLists split_by_status(const DividedOperand& divided);
 // Stage 1, changing the status map in place.
 void propagate_status_by_component(DividedOperand& divided);
 
-// Stores the meshed face's mesh, if any, under the working face's identity.
+// Stores the handle of the meshed face's mesh, when it has one, under the
+// working face's identity.
 void record_face_mesh(FaceMeshMap& meshes, const WorkingFace& working, const MeshedFace& meshed);
 
 // The volume the merged mesh of the faces encloses: mesh::volume of

@@ -98,10 +98,18 @@ std::optional<Point3> scan_line_strategy(const WorkingFace& face, double tol) {
   return p;
 }
 
+std::optional<Point3> largest_triangle_centroid(const mesh::PolygonMesh& m);
+
 std::optional<Point3> mesh_strategy(const FaceMeshMap& meshes, const WorkingFace& face) {
   auto it = meshes.find(reinterpret_cast<std::uintptr_t>(face.surface_handle().address()));
   if (it == meshes.end()) return std::nullopt;
-  const mesh::PolygonMesh& m = it->second;
+  return it->second.read([](const topology::FaceMesh& mesh) -> std::optional<Point3> {
+    if (!mesh) return std::nullopt;
+    return largest_triangle_centroid(*mesh);
+  });
+}
+
+std::optional<Point3> largest_triangle_centroid(const mesh::PolygonMesh& m) {
   std::optional<Point3> best;
   double best_area = 0.0;
   auto consider = [&](std::size_t ia, std::size_t ib, std::size_t ic) {

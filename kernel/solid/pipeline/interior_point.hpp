@@ -16,8 +16,9 @@
 
 namespace vantorel::kernel::solid {
 
-// Face identity (surface handle address) → the mesh of that face.
-using FaceMeshMap = std::unordered_map<std::uintptr_t, mesh::PolygonMesh>;
+// Face identity (surface handle address) → the handle of that face's mesh,
+// which holds a mesh; read only when the mesh strategy is reached.
+using FaceMeshMap = std::unordered_map<std::uintptr_t, topology::Shared<topology::FaceMesh>>;
 
 // Every wire back to front, each edge use inverted.
 std::vector<WorkingWire> reversed_boundaries(const std::vector<WorkingWire>& wires);
