@@ -107,11 +107,12 @@ topology::MeshedFace tessellate_face(const topology::Face& face, std::uint64_t n
   // Traced runs mesh every face, so that each writes its lines.
   const bool remembered = context.remembered_meshes && !mesh_trace_enabled() &&
                           !boundary_projection_trace_enabled() && !face_drop_enabled();
-  std::optional<mesh::PolygonMesh> mesh;
-  if (const SharedFaceMesh known =
-          remembered ? find_face_mesh(face, context.options, context.search) : nullptr) {
-    mesh = *known;
-  } else {
+  // A remembered mesh is shared, not copied: the face gets the cache's own
+  // cell, and a fresh mesh is stored in the very cell the face holds.
+  std::optional<SharedFaceMesh> cell =
+      remembered ? find_face_mesh(face, context.options, context.search) : std::nullopt;
+  if (!cell) {
+    std::optional<mesh::PolygonMesh> mesh;
     const ModelSurface surface = face.surface();
     const bool untrimmed = edge_uses == 0;
     if (untrimmed) {
@@ -123,12 +124,10 @@ topology::MeshedFace tessellate_face(const topology::Face& face, std::uint64_t n
       mesh = mesh_trimmed(surface, wires, number, context);
     }
     face_drop_trace(surface, number, mesh, untrimmed, wires.size(), edge_uses);
-    if (remembered)
-      store_face_mesh(face, context.options, context.search,
-                      std::make_shared<const topology::FaceMesh>(mesh));
+    cell.emplace(std::move(mesh));
+    if (remembered) store_face_mesh(face, context.options, context.search, *cell);
   }
-  topology::MeshedFace out = topology::MeshedFace::new_unchecked(
-      std::move(wires), topology::Shared<topology::FaceMesh>(std::move(mesh)));
+  topology::MeshedFace out = topology::MeshedFace::new_unchecked(std::move(wires), std::move(*cell));
   if (!face.orientation()) out.invert();
   out.set_stable_id(face.stable_id());
   return out;

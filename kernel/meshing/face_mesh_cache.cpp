@@ -81,7 +81,10 @@ Key key_of(const topology::Face& face, const mesh::TessellationOptions& o,
   Key key;
   std::vector<std::uint64_t>& w = key.words;
   w.push_back(0);
-  add_geometry(w, face.surface());
+  // Read in place: a key is taken for every face of every pass, and copying
+  // a spline surface or curve out of its cell only to stream it cost more
+  // than the streaming.
+  face.surface_handle().read([&](const geometry::Surface& s) { add_geometry(w, s); });
   w.push_back(o.normal_angle_limit.has_value());
   w.push_back(bits(o.normal_angle_limit.value_or(0.0)));
   w.push_back(bits(o.quad_plane_tolerance));
@@ -101,7 +104,7 @@ Key key_of(const topology::Face& face, const mesh::TessellationOptions& o,
   for (const topology::Wire& wire : face.boundaries()) {
     w.push_back(wire.size());
     for (const topology::Edge& edge : wire) {
-      add_geometry(w, edge.curve());
+      edge.curve_handle().read([&](const geometry::Curve& c) { add_geometry(w, c); });
       w.push_back(edge.orientation());
       add_vertex(w, edge.vertices().first);
       add_vertex(w, edge.vertices().second);
@@ -116,7 +119,7 @@ Key edge_key(const topology::Edge& edge, double tolerance, const std::optional<d
   Key key;
   std::vector<std::uint64_t>& w = key.words;
   w.push_back(1);
-  add_geometry(w, edge.curve());
+  edge.curve_handle().read([&](const geometry::Curve& c) { add_geometry(w, c); });
   add_vertex(w, edge.vertices().first);
   add_vertex(w, edge.vertices().second);
   w.push_back(bits(tolerance));
@@ -139,7 +142,7 @@ std::size_t mesh_bytes(const topology::FaceMesh& mesh) {
 
 // What an entry holds: a face mesh or an edge's polyline points.
 struct Entry {
-  SharedFaceMesh mesh;
+  std::optional<SharedFaceMesh> mesh;
   std::shared_ptr<const std::vector<core::Point3>> points;
   std::size_t bytes;
 };
@@ -212,15 +215,18 @@ FaceMeshCacheCounts face_mesh_cache_counts() { return cache().counts(); }
 
 void clear_face_mesh_cache() { cache().clear(); }
 
-SharedFaceMesh find_face_mesh(const topology::Face& face, const mesh::TessellationOptions& options,
-                              const PointSearchSettings& search) {
-  const std::optional<Entry> entry = cache().find(key_of(face, options, search));
-  return entry ? entry->mesh : nullptr;
+std::optional<SharedFaceMesh> find_face_mesh(const topology::Face& face,
+                                             const mesh::TessellationOptions& options,
+                                             const PointSearchSettings& search) {
+  std::optional<Entry> entry = cache().find(key_of(face, options, search));
+  if (!entry) return std::nullopt;
+  return std::move(entry->mesh);
 }
 
 void store_face_mesh(const topology::Face& face, const mesh::TessellationOptions& options,
                      const PointSearchSettings& search, SharedFaceMesh mesh) {
-  const std::size_t bytes = mesh_bytes(*mesh) + kEntryOverheadBytes;
+  const std::size_t bytes = mesh.read([](const topology::FaceMesh& m) { return mesh_bytes(m); }) +
+                            kEntryOverheadBytes;
   cache().store(key_of(face, options, search), Entry{std::move(mesh), nullptr, bytes});
 }
 
@@ -234,7 +240,7 @@ void store_edge_polyline(const topology::Edge& edge, double tolerance,
                          const std::optional<double>& angle_limit,
                          std::shared_ptr<const std::vector<core::Point3>> points) {
   const std::size_t bytes = points->size() * sizeof(core::Point3) + kEntryOverheadBytes;
-  cache().store(edge_key(edge, tolerance, angle_limit), Entry{nullptr, std::move(points), bytes});
+  cache().store(edge_key(edge, tolerance, angle_limit), Entry{std::nullopt, std::move(points), bytes});
 }
 
 }  // namespace vantorel::kernel::meshing

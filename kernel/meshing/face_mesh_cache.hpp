@@ -13,7 +13,11 @@
 // The key is the value itself: the identity streams of the surface and of
 // every edge curve (geometry/identity_hash.hpp), the bits of every vertex
 // point and every option, compared in full, so an answer never depends on
-// whether a shared cell was changed or its address reused. Entries are
+// whether a shared cell was changed or its address reused. An answer is the
+// very cell the mesh was stored in, handed out by count rather than copied:
+// no face mesh is ever changed in place (meshes are replaced whole, never
+// updated), so a face meshed once and met in every later cut shares one
+// mesh with all of them. Entries are
 // dropped least recently used first once the meshes and keys held exceed a
 // fixed budget. Safe to use from any number of threads; two threads missing
 // the same face both mesh it and store equal meshes.
@@ -41,13 +45,13 @@ FaceMeshCacheCounts face_mesh_cache_counts();
 // Drops every entry and sets the counts to zero (tests, benchmarks).
 void clear_face_mesh_cache();
 
-using SharedFaceMesh = std::shared_ptr<const topology::FaceMesh>;
+using SharedFaceMesh = topology::Shared<topology::FaceMesh>;
 
-// The remembered mesh of `face` under these options and search, if any.
-SharedFaceMesh find_face_mesh(const topology::Face& face, const mesh::TessellationOptions& options,
+// The remembered mesh cell of `face` under these options and search, if any.
+std::optional<SharedFaceMesh> find_face_mesh(const topology::Face& face, const mesh::TessellationOptions& options,
                               const PointSearchSettings& search);
 
-// Remembers `mesh` as the mesh of `face` and counts one face meshed.
+// Remembers the cell `mesh` as the mesh of `face` and counts one face meshed.
 void store_face_mesh(const topology::Face& face, const mesh::TessellationOptions& options,
                      const PointSearchSettings& search, SharedFaceMesh mesh);
 

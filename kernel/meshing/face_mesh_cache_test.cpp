@@ -63,8 +63,9 @@ TEST(FaceMeshCache, ABodyMeshedTwiceIsTessellatedOnceAndItsTurnedCopyToo) {
   for (std::size_t i = 0; i < faces.size(); ++i) {
     EXPECT_EQ(again.faces[i].orientation(), faces[i].orientation());
     EXPECT_EQ(inverted.faces[i].orientation(), !faces[i].orientation());
-    // Every answer is a cell of its own.
-    EXPECT_FALSE(again.faces[i].surface_handle().same_as(first.faces[i].surface_handle()));
+    // An answer is the remembered cell itself, not a copy of its mesh.
+    EXPECT_TRUE(again.faces[i].surface_handle().same_as(first.faces[i].surface_handle()));
+    EXPECT_TRUE(inverted.faces[i].surface_handle().same_as(first.faces[i].surface_handle()));
   }
   // The edges' polylines are remembered too, with the same points.
   for (const topology::Wire& wire : faces[2].boundaries())
