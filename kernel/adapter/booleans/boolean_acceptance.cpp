@@ -52,7 +52,8 @@ KernelError general_failure(const BooleanAcceptance& in, const std::string& text
   return failure(std::move(message), kCoplanarHint);
 }
 
-KernelResult<api::ShapeHandle> accept(const BooleanAcceptance& in, Solid x) {
+// `finished`: x comes from the ladder, which finished its seams already.
+KernelResult<api::ShapeHandle> accept(const BooleanAcceptance& in, Solid x, bool finished) {
   if (std::optional<std::string> detail = tangent_contact_in_result(in.a, in.b, x.boundaries())) {
     { Solid dropped = std::move(x); }
     return base::Err(non_manifold_touch_error(in.label, std::move(*detail)));
@@ -63,6 +64,7 @@ KernelResult<api::ShapeHandle> accept(const BooleanAcceptance& in, Solid x) {
   if (x.boundaries().empty())
     return base::Err(KernelError::invalid("boolean " + std::string(in.label) +
                                           ": the result is empty (the bodies do not overlap)"));
+  if (finished) return finished_seams_handle(std::move(x));
   return exact_seams(std::move(x));
 }
 
@@ -107,7 +109,8 @@ KernelResult<api::ShapeHandle> accept_boolean_outcome(const BooleanAcceptance& i
                                                       LadderOutcome outcome) {
   std::string text;
   if (Solid* r = std::get_if<Solid>(&outcome)) {
-    if (!in.curved_overlap || exact_volume_fits(in.a, in.b, *r, in.kind)) return accept(in, std::move(*r));
+    if (!in.curved_overlap || exact_volume_fits(in.a, in.b, *r, in.kind))
+      return accept(in, std::move(*r), true);
     text = kResultVolumeImpossible;
   } else if (const auto* e = std::get_if<topology::BooleanShellError>(&outcome)) {
     text = topology::to_string(*e);
@@ -118,7 +121,8 @@ KernelResult<api::ShapeHandle> accept_boolean_outcome(const BooleanAcceptance& i
 
   std::optional<Solid> f = fallback(in);
   if (f && (!f->boundaries().empty() || in.kind == BooleanKind::Intersect)) {
-    if (!in.curved_overlap || exact_volume_fits(in.a, in.b, *f, in.kind)) return accept(in, std::move(*f));
+    if (!in.curved_overlap || exact_volume_fits(in.a, in.b, *f, in.kind))
+      return accept(in, std::move(*f), false);
     return base::Err(curved_failure(in.label));
   }
   f.reset();

@@ -2,7 +2,8 @@
 // The last stage of the boolean: what the tolerance ladder produced becomes
 // the body handed out or the error the user reads.
 //   accepted result   no contact line the result touches itself along, then
-//                     exact seams; with shared curved faces its exact volume
+//                     exact seams (the ladder's own result has them already);
+//                     with shared curved faces its exact volume
 //                     must fit the operation first
 //   ladder failed     one coarse attempt at 0.05 model units on the real
 //                     operands (a crash there is a failure)
@@ -37,6 +38,8 @@ struct LadderSummary {
 // A crash inside the ladder's guarded work.
 struct LadderCrashed {};
 
+// A solid outcome has its seams finished (finish_seams) and is handed out as
+// it is.
 using LadderOutcome = std::variant<topology::Solid, topology::BooleanShellError, LadderCrashed>;
 
 inline constexpr std::string_view kResultVolumeImpossible =

@@ -380,6 +380,37 @@ TEST(BooleanOperation, ACutAgainReusesTheFaceMeshesOfTheCutBeforeAndNothingElse)
   EXPECT_EQ(meshed_by([&] { solids_mesh_volume(shells, 0.5); }), 0u);
 }
 
+// The ladder measures a plate's result with the exact seams the body handed
+// out has: every face of the drilled plate is one its volume check met with
+// the same values, so the next cut finds their meshes remembered (a check on
+// the unfinished result met the new hole's seams as intersection curves).
+TEST(BooleanOperation, TheVolumeCheckMeasuresTheFacesOfTheBodyHandedOut) {
+  const KernelResult<ShapeHandle> once =
+      boolean_operation(primitive_box({0, 0, 0}, {100, 100, 5}), plate_hole(0), BooleanKind::Cut);
+  ASSERT_TRUE(once) << once.error().message;
+  std::set<std::vector<std::byte>> measured;
+  const LadderWorkFactory recording = [&](const BooleanOperator& op, const LadderOperands& operands) {
+    LadderWork work = pipeline_ladder_work(op, operands);
+    work.volume = [&measured, inner = work.volume](std::span<const Shell> shells, double chord) {
+      for (const Shell& shell : shells)
+        for (const topology::Face& face : shell.faces) measured.insert(face_value(face));
+      return inner(shells, chord);
+    };
+    return work;
+  };
+  const KernelResult<ShapeHandle> twice =
+      boolean_operation_with(*once, plate_hole(1), BooleanKind::Cut, recording);
+  ASSERT_TRUE(twice) << twice.error().message;
+  std::size_t crossings = 0;
+  for (const topology::Face& face : solid_of(*twice).boundaries().front().faces) {
+    EXPECT_TRUE(measured.contains(face_value(face)));
+    for (const topology::Wire& wire : face.boundaries())
+      for (const topology::Edge& edge : wire)
+        crossings += std::holds_alternative<geometry::IntersectionCurve>(edge.curve().kind) ? 1 : 0;
+  }
+  EXPECT_EQ(crossings, 0u);  // the seams are arcs, and were measured so
+}
+
 TEST(BooleanOperation, RefusalsNameTheCauseWithAdvice) {
   const struct {
     const char* name;

@@ -19,7 +19,7 @@ double seam_tolerance(std::span<const topology::Shell> shells) {
   return 1e-6 * std::max(1.0, box->diagonal());
 }
 
-api::ShapeHandle exact_seams(topology::Solid solid) {
+topology::Solid finish_seams(const topology::Solid& solid) {
   const auto start = std::chrono::steady_clock::now();
   const double tol = seam_tolerance(solid.boundaries());
   std::vector<topology::Shell> copies;
@@ -36,11 +36,19 @@ api::ShapeHandle exact_seams(topology::Solid solid) {
     topology::Shared<topology::Curve> handle = edges[i].curve_handle();
     handle.set(std::move(*exact[i]));
   }
-  api::ShapeHandle handle = make_solid_handle(topology::Solid::new_unchecked(std::move(copies)));
   if (topology::ladder_trace_enabled()) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     topology::ladder_trace_line("ADAPTER exact_seams " + base::fixed_number(seconds, 3) + "s");
   }
+  return topology::Solid::new_unchecked(std::move(copies));
+}
+
+api::ShapeHandle finished_seams_handle(topology::Solid finished) {
+  return make_solid_handle(std::move(finished));
+}
+
+api::ShapeHandle exact_seams(topology::Solid solid) {
+  api::ShapeHandle handle = finished_seams_handle(finish_seams(solid));
   { topology::Solid dropped = std::move(solid); }
   return handle;
 }

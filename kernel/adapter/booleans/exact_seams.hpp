@@ -19,4 +19,15 @@ double seam_tolerance(std::span<const topology::Shell> shells);
 // raised cancellation unwinds to the caller's guard.
 api::ShapeHandle exact_seams(topology::Solid solid);
 
+// The copy with exact seams alone, not yet a body: the ladder finishes a
+// result before measuring it, so the faces its volume check meshes are the
+// very faces of the body handed out and the next boolean on that body finds
+// their meshes remembered. A face none of whose edges changes keeps the
+// values of every geometry it holds.
+topology::Solid finish_seams(const topology::Solid& solid);
+
+// A solid that finish_seams made, as the body handed out (fresh id
+// allocator, no attributes); its seams are not examined again.
+api::ShapeHandle finished_seams_handle(topology::Solid finished);
+
 }  // namespace vantorel::kernel::adapter

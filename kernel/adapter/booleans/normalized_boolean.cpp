@@ -26,6 +26,7 @@
 #include "base/total_order.hpp"
 #include "kernel/adapter/booleans/boolean_calls.hpp"
 #include "kernel/adapter/booleans/curved_predecision.hpp"
+#include "kernel/adapter/booleans/exact_seams.hpp"
 #include "kernel/adapter/booleans/normalized_boolean_impl.hpp"
 #include "kernel/adapter/booleans/sphere_operand.hpp"
 #include "kernel/adapter/bounding_box.hpp"
@@ -270,7 +271,9 @@ LadderOutcome walk_ladder(const LadderContext& cx, const LadderOperands& ops, co
       outcome = topology::to_string(result.error());
       memory.failed(result.error(), outcome);
     } else {
-      Solid r = std::move(result).value();
+      // Finished before it is measured where it is the body handed out, so
+      // that the check meshes the faces the next boolean on it will meet.
+      Solid r = cx.identity_frame ? finish_seams(std::move(result).value()) : std::move(result).value();
       const auto check = Clock::now();
       const double vr = work.volume(r.boundaries(), rung.normalized ? norm_chord : real_chord);
       if (trace) topology::ladder_trace_line("LADDER check volume " + seconds_text(seconds_since(check)));
@@ -279,7 +282,10 @@ LadderOutcome walk_ladder(const LadderContext& cx, const LadderOperands& ops, co
                                         : plausible_volume(cx.kind, vr, v.real_a, v.real_b);
       if (fits) {
         outcome = "ok";
-        success = rung.normalized && !cx.identity_frame ? transform_solid(r, cx.denormalize) : std::move(r);
+        if (cx.identity_frame)
+          success = std::move(r);
+        else
+          success = finish_seams(rung.normalized ? transform_solid(r, cx.denormalize) : r);
       } else {
         outcome = "implausible volume";
         memory.text.reset();
