@@ -448,13 +448,54 @@ std::optional<Point3> segment_triangle_intersection(const Point3& s0, const Poin
   return std::nullopt;
 }
 
+namespace {
+
+// The box around every triangle box of one side and their largest
+// diagonal. A triangle of the other side apart from it by more than the
+// largest pair tolerance it could have is apart from each of them: the
+// sweep still lists it, but it looks for no partner.
+struct Reach {
+  explicit Reach(const std::vector<TriangleBox>& boxes) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    whole = {Point3(inf, inf, inf), Point3(-inf, -inf, -inf), 0.0};
+    for (const TriangleBox& b : boxes) {
+      if (!finite_box(b)) {
+        bounded = false;
+        return;
+      }
+      for (std::size_t c = 0; c < 3; ++c) {
+        whole.min[c] = std::min(whole.min[c], b.min[c]);
+        whole.max[c] = std::max(whole.max[c], b.max[c]);
+      }
+      max_diagonal = std::max(max_diagonal, b.diagonal);
+    }
+  }
+  // Whether every pair of `mine` with a triangle of this side is apart, as
+  // boxes_apart with pair_tolerance decides it: the tolerance used here is
+  // at least each pair's, and every partner lies inside `whole`.
+  bool out_of_reach(const TriangleBox& mine) const {
+    if (!bounded || !finite_box(mine)) return false;
+    const double tol = kBoxGapRatio * std::max(mine.diagonal, max_diagonal);
+    for (std::size_t c = 0; c < 3; ++c)
+      if (whole.min[c] > mine.max[c] + tol || mine.min[c] > whole.max[c] + tol) return true;
+    return false;
+  }
+
+  TriangleBox whole;
+  double max_diagonal = 0.0;
+  bool bounded = true;  // no triangle without a finite box
+};
+
+}  // namespace
+
 struct CollisionMesh::Parts {
   explicit Parts(const PolygonMesh& m)
-      : mesh(m), triangles(m), boxes(triangle_boxes(triangles)), grid(boxes) {}
+      : mesh(m), triangles(m), boxes(triangle_boxes(triangles)), grid(boxes), reach(boxes) {}
   const PolygonMesh& mesh;
   MeshTriangles triangles;
   std::vector<TriangleBox> boxes;
   BoxGrid grid;
+  Reach reach;
 };
 
 CollisionMesh::CollisionMesh(const PolygonMesh& mesh) : parts_(std::make_unique<const Parts>(mesh)) {}
@@ -486,6 +527,7 @@ std::vector<MeshSegment> mesh_collision_segments(const CollisionMesh& first_mesh
   // segments come out exactly as a walk over the whole list gives them.
   const bool gridded = first.triangles.size() * second.triangles.size() >= kGridPairs;
   const std::array<const BoxGrid*, 2> grids{&first.grid, &second.grid};
+  const std::array<const Reach*, 2> reaches{&first.reach, &second.reach};
   std::array<std::optional<BoxGrid::Marks>, 2> marks;
   if (gridded) {
     marks[0].emplace(first.grid.marks());
@@ -503,6 +545,9 @@ std::vector<MeshSegment> mesh_collision_segments(const CollisionMesh& first_mesh
     }
     const TriangleBox& mine = (*box_lists[side])[triangle];
     active[side].add(triangle, mine);
+    // A large face crossed by a small one (a plate's top by a hole's wall)
+    // sweeps mostly triangles far from every partner.
+    if (reaches[1 - side]->out_of_reach(mine)) continue;
     const ActiveList& others = active[1 - side];
     const auto test = [&](std::uint64_t other, const TriangleBox& theirs) {
       // The first mesh's box first: a NaN diagonal makes the larger of the

@@ -113,6 +113,16 @@ TEST(MeshCollisionSegments, FineMeshesLoseNoCrossingPair) {
     // every piece is found once, and a lost pair would shorten the sum.
     EXPECT_NEAR(length, 1.0, 1e-9) << offset.x;
   }
+  // A small wall near the floor's corner, as a hole's wall crosses a plate's
+  // top: most floor triangles lie out of its reach, and those around it,
+  // one with an edge on the wall's own end too, still meet it.
+  const PolygonMesh floor = grid(Point3(0, 0, 0), {100, 0, 0}, {0, 100, 0}, 60);
+  for (const double y : {3.0, 100.0 / 60.0}) {
+    const PolygonMesh wall = grid(Point3(2.01, y, -0.5), {0, 0.5, 0}, {0, 0, 1}, 9);
+    double length = 0;
+    for (const auto& [p, q] : mesh_collision_segments(floor, wall)) length += core::distance(p, q);
+    EXPECT_NEAR(length, 0.5, 1e-12) << y;
+  }
 }
 
 // The segments' order is the sweep's, which the booleans' polylines and
