@@ -24,9 +24,38 @@ std::optional<std::size_t> cell_index(std::span<const double> values, double x) 
   return a == n ? n - 2 : a - 1;
 }
 
-traits::GridMarking grid_marking(const mesh::TessellationOptions& options) {
-  return options.bending_grids ? traits::GridMarking::kBendingDirection
-                               : traits::GridMarking::kLongerExtent;
+// Whether every piece of every loop runs along a parameter line (u or v
+// constant within a billionth of the loops' extent that way): a face cut
+// out of its surface by iso lines alone, such as a cylinder's side between
+// two planes across its axis.
+bool iso_trimmed(const mesh::PolyBoundary& boundary) {
+  const Point2 lo = boundary.uv_min(), hi = boundary.uv_max();
+  const double eu = 1e-9 * std::fmax(hi.x - lo.x, 1.0), ev = 1e-9 * std::fmax(hi.y - lo.y, 1.0);
+  if (!std::isfinite(eu) || !std::isfinite(ev)) return false;
+  for (const mesh::BoundaryLoop& loop : boundary.loops())
+    for (std::size_t k = 0; k < loop.size(); ++k) {
+      const mesh::BoundaryPoint& a = loop[k];
+      const mesh::BoundaryPoint& b = loop[(k + 1) % loop.size()];
+      if (!(std::abs(b.u - a.u) <= eu) && !(std::abs(b.v - a.v) <= ev)) return false;
+    }
+  return true;
+}
+
+// Display meshes keep cells near square. Measuring meshes of faces trimmed
+// by parameter lines alone cut a cell only across its bend along a
+// direction in which a rational side is straight by construction (degree
+// 1, as a cylinder's along its axis), whatever the cell's shape: their
+// triangles are strips between the loop points and the grid's columns, and
+// rows along that direction add nothing but points. A loop running across
+// both directions (a cylinder cut by a tilted plane or by another
+// cylinder) keeps the rows near it, so such faces, and the boolean's
+// decision meshes (whose grids seed the crossing curves of a result and so
+// its volume's last digits), take the bending rule on slender cells only.
+traits::GridMarking grid_marking(const mesh::TessellationOptions& options,
+                                 const mesh::PolyBoundary& boundary) {
+  if (!options.bending_grids) return traits::GridMarking::kLongerExtent;
+  if (!options.chord_grids && iso_trimmed(boundary)) return traits::GridMarking::kBendingDirection;
+  return static_cast<traits::GridMarking>(2);
 }
 
 template <TessellationSurface S>
@@ -34,7 +63,7 @@ mesh::PolygonMesh oriented_triangulation(const S& surface, const mesh::PolyBound
                                          double tolerance, const mesh::TessellationOptions& options,
                                          std::uint64_t face) {
   mesh::PolygonMesh m = triangulate_face(surface, boundary, tolerance, options.normal_angle_limit,
-                                         face, grid_marking(options), !options.chord_grids);
+                                         face, grid_marking(options, boundary), !options.chord_grids);
   mesh::invert_when_normals_disagree(m);
   return m;
 }
@@ -78,7 +107,8 @@ mesh::PolygonMesh iso_grid_face(const S& surface, const mesh::PolyBoundary& boun
       if (full[i * (nv - 1) + j]) grid.quad_faces.push_back(grid_quad(i, j, nv));
 
   mesh::PolygonMesh fill = triangulate_face(surface, boundary, tolerance,
-                                            options.normal_angle_limit, face, grid_marking(options));
+                                            options.normal_angle_limit, face,
+                                            grid_marking(options, boundary));
   mesh::MeshFaceLists kept;
   for (const auto& t : fill.tri_faces)
     if (!face_in_full_cell(t, fill.uv_coords, division.u, division.v, full))

@@ -95,6 +95,60 @@ TEST(TrimmedFaceMesh, ChordGridsAddNoRowsAlongAStraightDirectionYetKeepTheTolera
   }
 }
 
+// A quarter of a cylinder's side as the kernel's primitives make it
+// (rational quadratic around, linear along), trimmed between two lines
+// across its axis (its measuring grid is cut only around) and from above by
+// a wave that runs across both parameter directions, each with loop points
+// dense along the straight sides: on measuring and chord grids alike every
+// triangle follows the exact surface within the chord tolerance, though
+// triangles fan out from the dense loop points across the few rows along.
+TEST(TrimmedFaceMesh, CylinderSidesCutAcrossTheBendKeepEveryTriangleWithinTheChord) {
+  const double w = std::sqrt(0.5), length = 4.0, tol = 1e-3;
+  const ModelSurface side = geometry::NurbsSurface(
+      geometry::KnotVec::bezier_knots(2), geometry::KnotVec::bezier_knots(1),
+      {{core::Vector4(1, 0, 0, 1), core::Vector4(1, 0, length, 1)},
+       {core::Vector4(w, w, 0, w), core::Vector4(w, w, length * w, w)},
+       {core::Vector4(0, 1, 0, 1), core::Vector4(0, 1, length, 1)}});
+  // The loop under top(u): along v = 0, up u = 1, back along the top, down u = 0.
+  const auto loop_under = [&](const std::function<double(double)>& top) {
+    mesh::BoundaryLoop loop;
+    const auto add = [&](double u, double v) {
+      const Point3 p = surface_point(side, u, v);
+      loop.push_back({u, v, p.x, p.y, p.z});
+    };
+    for (int k = 0; k < 200; ++k) add(k / 200.0, 0.0);
+    for (int k = 0; k < 80; ++k) add(1.0, top(1.0) * k / 80.0);
+    for (int k = 0; k < 300; ++k) add(1.0 - k / 300.0, top(1.0 - k / 300.0));
+    for (int k = 0; k < 80; ++k) add(0.0, top(0.0) * (1.0 - k / 80.0));
+    return mesh::PolyBoundary({loop});
+  };
+  const mesh::PolyBoundary iso = loop_under([](double) { return 0.8; });
+  const mesh::PolyBoundary wave = loop_under([](double u) { return 0.5 + 0.35 * std::sin(2.0 * kPi * u); });
+
+  mesh::TessellationOptions measuring;
+  measuring.tolerance = tol;
+  measuring.bending_grids = true;
+  mesh::TessellationOptions chord = measuring;
+  chord.chord_grids = true;
+  const struct {
+    const char* name;
+    const mesh::PolyBoundary* loops;
+    mesh::TessellationOptions options;
+  } rows[] = {{"between lines, measuring", &iso, measuring},
+              {"between lines, chord", &iso, chord},
+              {"under a wave, measuring", &wave, measuring},
+              {"under a wave, chord", &wave, chord}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const mesh::PolygonMesh m = mesh_trimmed_face(side, *row.loops, tol, row.options);
+    ASSERT_FALSE(m.tri_faces.empty());
+    EXPECT_LE(testing::max_centroid_deviation(
+                  m, [](const Point3& p) { return std::abs(std::hypot(p.x, p.y) - 1.0); }),
+              tol);
+    EXPECT_EQ(testing::misoriented_triangles(m), 0u);
+  }
+}
+
 TEST(TrimmedFaceMesh, HoleStaysOpen) {
   const ModelSurface s = testing::xy_plane();
   const mesh::PolyBoundary loops(

@@ -108,6 +108,13 @@ SurfaceDivision rectangle_ends(const ParameterRectangle& range) {
 
 // ---- grid refinement
 
+// Per direction, whether the surface is one straight span that way (degree
+// 1 between two knots).
+struct LinearDirections {
+  bool u = false;
+  bool v = false;
+};
+
 struct CellProbe {
   bool coarse = false;
   bool mark_u = false;
@@ -125,7 +132,28 @@ struct CellCorners {
 
 template <class Evaluate>
 CellProbe probe_cell(const Evaluate& S, double u0, double u1, double v0, double v1, double tol,
-                     const CellCorners& corners, GridMarking marking) {
+                     const CellCorners& corners, GridMarking marking, LinearDirections linear) {
+  if (marking == GridMarking::kBendingDirection && linear.u != linear.v) {
+    // The cell is ruled between its two edges across the straight
+    // direction, so its distance from the bilinear blend of its corners is
+    // at most the larger bow of those edges from their chords: they alone
+    // are measured (at fixed fractions, so that congruent faces get
+    // congruent grids), and only the bending direction is ever marked.
+    double worst = 0.0;
+    for (const double f : {0.4, 0.5, 0.6}) {
+      if (linear.v) {
+        const double u = u1 * f + u0 * (1.0 - f);
+        worst = std::fmax(worst, core::distance(S(u, v0), corners.p00 + (corners.p10 - corners.p00) * f));
+        worst = std::fmax(worst, core::distance(S(u, v1), corners.p01 + (corners.p11 - corners.p01) * f));
+      } else {
+        const double v = v1 * f + v0 * (1.0 - f);
+        worst = std::fmax(worst, core::distance(S(u0, v), corners.p00 + (corners.p01 - corners.p00) * f));
+        worst = std::fmax(worst, core::distance(S(u1, v), corners.p10 + (corners.p11 - corners.p10) * f));
+      }
+    }
+    if (!(worst > tol)) return {};
+    return {true, linear.v, linear.u};
+  }
   const Point3 centre = S((u0 + u1) * 0.5, (v0 + v1) * 0.5);
   const auto [h1, h2] = geometry::point_hash_pair(centre);
   const double s = (0.2 * h1 + (-0.1)) + 0.5;
@@ -150,12 +178,12 @@ CellProbe probe_cell(const Evaluate& S, double u0, double u1, double v0, double 
       core::distance(test, edge_mid(p00, p01)) + core::distance(test, edge_mid(p10, p11));
   const double dv =
       core::distance(test, edge_mid(p00, p10)) + core::distance(test, edge_mid(p01, p11));
-  // A cell whose corner chords one way are more than kSlenderCell times
-  // longer than the other way: see GridMarking.
+  // A cell more than kSlenderCell times longer one way than the other
+  // (by its corner chords): see GridMarking.
   constexpr double kSlenderCell = 8.0;
   const double chord_u = std::fmax(core::distance(p00, p10), core::distance(p01, p11));
   const double chord_v = std::fmax(core::distance(p00, p01), core::distance(p10, p11));
-  if (marking == GridMarking::kBendingDirection &&
+  if (marking != GridMarking::kLongerExtent &&
       (chord_u > kSlenderCell * chord_v || chord_v > kSlenderCell * chord_u)) {
     // How far each cell edge bows away from its chord at the probe
     // fractions: the edges along u bend with the surface along u.
@@ -216,7 +244,8 @@ std::vector<char> split_halves(const std::vector<char>& marks) {
 // it had been.
 template <class Evaluate>
 void refine_grid(const Evaluate& S, std::vector<double>& U, std::vector<double>& V, double tol,
-                 std::uint32_t passes, GridRefinementBudget& budget, GridMarking marking) {
+                 std::uint32_t passes, GridRefinementBudget& budget, GridMarking marking,
+                 LinearDirections linear = {}) {
   std::vector<char> fresh_u(U.size() < 2 ? 0 : U.size() - 1, 1);
   std::vector<char> fresh_v(V.size() < 2 ? 0 : V.size() - 1, 1);
   for (;; --passes) {
@@ -255,7 +284,7 @@ void refine_grid(const Evaluate& S, std::vector<double>& U, std::vector<double>&
         if (!fresh_u[i] && !fresh_v[j]) continue;
         const CellCorners corners{node(line, U[i], j), node(line, U[i], j + 1),
                                   node(next_line, U[i + 1], j), node(next_line, U[i + 1], j + 1)};
-        const CellProbe probe = probe_cell(S, U[i], U[i + 1], V[j], V[j + 1], tol, corners, marking);
+        const CellProbe probe = probe_cell(S, U[i], U[i + 1], V[j], V[j + 1], tol, corners, marking, linear);
         if (probe.mark_u) mu[i] = 1;
         if (probe.mark_v) mv[j] = 1;
       }
@@ -444,6 +473,10 @@ SurfaceDivision surface_parameter_division(const geometry::Surface& surface,
       surface.kind);
 }
 
+// Polynomial sides keep the slender rule even where they are of degree 1:
+// the blends along a box's edges are, and measured on grids with fewer rows
+// the eight congruent corners of a rounded box no longer agreed within a
+// millionth of their removed volume.
 void refine_parameter_grid(const geometry::BsplineSurface<Point3>& surface, std::vector<double>& u,
                            std::vector<double>& v, double tol, std::uint32_t passes,
                            GridRefinementBudget& budget, GridMarking marking) {
@@ -454,8 +487,13 @@ void refine_parameter_grid(const geometry::BsplineSurface<Point3>& surface, std:
 void refine_parameter_grid(const geometry::NurbsSurface& surface, std::vector<double>& u,
                            std::vector<double>& v, double tol, std::uint32_t passes,
                            GridRefinementBudget& budget, GridMarking marking) {
+  const auto straight = [](std::size_t degree, const geometry::KnotVec& knots) {
+    return degree == 1 && knots.len() == 4;
+  };
   refine_grid([&](double a, double b) { return surface.evaluate(a, b); }, u, v, tol, passes,
-              budget, marking);
+              budget, marking,
+              {straight(surface.u_degree(), surface.knot_vecs().first),
+               straight(surface.v_degree(), surface.knot_vecs().second)});
 }
 
 void refine_parameter_grid(const geometry::TsplineSurface& surface, std::vector<double>& u,

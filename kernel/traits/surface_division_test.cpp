@@ -285,39 +285,70 @@ TEST(RefineParameterGrid, LongerExtentIsSplitFirst) {
   EXPECT_EQ(surface_parameter_division(step::Surface(quarter), kUnitSquare, tol), grid);
 }
 
-// A quarter of the unit cylinder of the given length.
-NurbsSurface quarter_cylinder_of_length(double length) {
+// A quarter of a cone's side about z, of radius r0 at height 0 and r1 at
+// height `length` (a cylinder's when they are equal), as the kernel's
+// primitives make their sides: rational quadratic around, linear along.
+NurbsSurface quarter_cone(double r0, double r1, double length) {
   const double w = std::sqrt(0.5);
   return NurbsSurface(KnotVec::bezier_knots(2), KnotVec::bezier_knots(1),
-                      {{Vector4(1, 0, 0, 1), Vector4(1, 0, length, 1)},
-                       {Vector4(w, w, 0, w), Vector4(w, w, length * w, w)},
-                       {Vector4(0, 1, 0, 1), Vector4(0, 1, length, 1)}});
+                      {{Vector4(r0, 0, 0, 1), Vector4(r1, 0, length, 1)},
+                       {Vector4(r0 * w, r0 * w, 0, w), Vector4(r1 * w, r1 * w, length * w, w)},
+                       {Vector4(0, r0, 0, 1), Vector4(0, r1, length, 1)}});
 }
 
-// Measuring grids leave a long straight direction whole where the other
-// bends alike all along: the quarter cylinder of length 100 keeps one row
-// of cells and still meets its tolerance (by the extent rule it gets
-// thousands of rows). Cells less than 8 times longer than wide (length 1)
-// are divided as for display.
-TEST(RefineParameterGrid, BendingGridsSplitSlenderCellsOnlyAcrossTheirBend) {
+// Measuring grids leave whole the straight direction of a rational side
+// that is one straight span that way, whatever the cells' shape: a
+// cylinder's or cone's side of any length keeps one row of cells along its
+// length and still meets its tolerance. Display grids keep cells near
+// square (their sizes are those they always had); a polynomial extrusion
+// and a patch that bends both ways are divided as for display under both
+// markings.
+TEST(RefineParameterGrid, BendingGridsSplitCellsOnlyAcrossTheirBend) {
   const double tol = 1e-4;
-  const NurbsSurface slender = quarter_cylinder_of_length(100);
-  const SurfaceDivision bending = surface_parameter_division(
-      geometry::Surface(slender), kUnitSquare, tol, GridMarking::kBendingDirection);
-  EXPECT_EQ(bending.v, (std::vector<double>{0.0, 1.0}));
-  EXPECT_GT(bending.u.size(), 10u);
-  EXPECT_LE(
-      largest_centre_deviation([&](double a, double b) { return slender.evaluate(a, b); }, bending),
-      tol * 1.05);
-  EXPECT_EQ(surface_parameter_division(step::Surface(slender), kUnitSquare, tol,
-                                       GridMarking::kBendingDirection),
-            bending);
-
-  EXPECT_GT(surface_parameter_division(geometry::Surface(slender), kUnitSquare, tol).v.size(), 1000u);
-  const NurbsSurface stout = quarter_cylinder_of_length(1);
-  EXPECT_EQ(surface_parameter_division(geometry::Surface(stout), kUnitSquare, tol,
-                                       GridMarking::kBendingDirection),
-            surface_parameter_division(geometry::Surface(stout), kUnitSquare, tol));
+  struct Row {
+    const char* name;
+    geometry::Surface model;
+    step::Surface imported;
+    std::size_t bending_rows;                     // v values of the measuring grid
+    std::pair<std::size_t, std::size_t> display;  // (u, v) sizes of the display grid
+  };
+  const auto row = [](const char* name, const auto& kind, std::size_t bending_rows,
+                      std::pair<std::size_t, std::size_t> display) {
+    return Row{name, geometry::Surface(kind), step::Surface(kind), bending_rows, display};
+  };
+  const BsplineSurface<Point3> dome(KnotVec::bezier_knots(2), KnotVec::bezier_knots(2),
+                                    {{{0, 0, 0}, {0, 0.5, 0}, {0, 1, 0}},
+                                     {{0.5, 0, 0}, {0.5, 0.5, 1}, {0.5, 1, 0}},
+                                     {{1, 0, 0}, {1, 0.5, 0}, {1, 1, 0}}});
+  const BsplineSurface<Point3> parabola_extrusion(KnotVec::bezier_knots(2), KnotVec::bezier_knots(1),
+                                                  {{{0, 0, 0}, {0, 0, 1}},
+                                                   {{0.5, 1, 0}, {0.5, 1, 1}},
+                                                   {{1, 0, 0}, {1, 0, 1}}});
+  const Row rows[] = {
+      row("cylinder length 100", quarter_cone(1, 1, 100), 2, {65, 4097}),
+      row("cylinder length 1", quarter_cone(1, 1, 1), 2, {65, 65}),
+      row("cylinder length 0.01", quarter_cone(1, 1, 0.01), 2, {65, 2}),
+      row("cone length 1", quarter_cone(1, 2, 1), 2, {129, 116}),
+      row("parabola extruded", parabola_extrusion, 0, {0, 0}),
+      row("dome", dome, 0, {0, 0}),
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const SurfaceDivision display = surface_parameter_division(r.model, kUnitSquare, tol);
+    const SurfaceDivision bending =
+        surface_parameter_division(r.model, kUnitSquare, tol, GridMarking::kBendingDirection);
+    EXPECT_EQ(surface_parameter_division(r.imported, kUnitSquare, tol, GridMarking::kBendingDirection),
+              bending);
+    EXPECT_LE(largest_centre_deviation([&](double a, double b) { return r.model.evaluate(a, b); },
+                                       bending),
+              tol * 1.05);
+    if (r.bending_rows == 0) {
+      EXPECT_EQ(bending, display);
+      continue;
+    }
+    EXPECT_EQ(bending.v.size(), r.bending_rows);
+    EXPECT_EQ(std::make_pair(display.u.size(), display.v.size()), r.display);
+  }
 }
 
 TEST(RefineParameterGrid, BudgetStopsBeforeAPassItCannotPay) {

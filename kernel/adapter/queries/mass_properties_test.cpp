@@ -465,7 +465,11 @@ ShapeHandle drilled_plate(int holes) {
 // mass properties are those of sums about the box centre (before that they
 // differed in the last digits, the centroids a few units of 1e-12 farther
 // from the exact ones), with the tolerance bounded by 1e-4 of the smallest
-// radius (at 0.002 of it the drilled plate's volume came 1.5e-5 high).
+// radius (at 0.002 of it the drilled plate's volume came 1.5e-5 high). Since
+// measuring grids cut cylinder sides only across their bend, the plate's
+// volume lies 1.1e-8 nearer its closed form, its centroid's x 3.4e-9
+// farther (its other figures moved less than 1e-9) and the cylinders'
+// figures moved in their last digits.
 TEST(MassProperties, KeepsTheRecordedFiguresOfATableOfBodies) {
   struct Case {
     const char* name;
@@ -480,18 +484,18 @@ TEST(MassProperties, KeepsTheRecordedFiguresOfATableOfBodies) {
       {"box", [] { return made(box_operation({-1, 2, 3}, {9, 22, 33})); }, "0x1.77p+12", "0x1.13p+11",
        {"0x1p+2", "0x1.8p+3", "0x1.2p+4"}, "0x1.77p+12", 10095218341365571695ULL},
       {"cylinder", [] { return made(cylinder_operation({1, 2, 3}, {0, 0, 1}, 5, 20)); },
-       "0x1.88b2f6a0904ecp+10", "0x1.88b2f6e8d4f12p+9",
-       {"0x1.ffffffffffffep-1", "0x1.0000000000004p+1", "0x1.ap+3"}, "0x1.881082153cb3cp+10",
+       "0x1.88b2f6a0902fep+10", "0x1.88b2f6e8d501ep+9",
+       {"0x1.0000000000004p+0", "0x1.0000000000003p+1", "0x1.a000000000001p+3"}, "0x1.881082153cb3cp+10",
        3838652761251215248ULL},
       {"tilted cylinder", [] { return made(cylinder_operation({0, 0, 0}, {1, 1, 1}, 0.5, 3)); },
-       "0x1.2d97c7a6520a3p+1", "0x1.5fdbbe876b181p+3",
-       {"0x1.bb67ae8584cb1p-1", "0x1.bb67ae8584cbp-1", "0x1.bb67ae8584cb1p-1"}, "0x1.2919c8c70fa94p+1",
+       "0x1.2d97c7a65216ep+1", "0x1.5fdbbe876b2d1p+3",
+       {"0x1.bb67ae8584cadp-1", "0x1.bb67ae8584cadp-1", "0x1.bb67ae8584cadp-1"}, "0x1.2919c8c70fa94p+1",
        11779625790403382356ULL},
       {"ball", [] { return made(sphere_operation({1, 2, 3}, 5)); }, "0x1.05cc4320eba29p+9",
        "0x1.3a288decb63a1p+8", {"0x1.00002383bf603p+0", "0x1.fffff91f19f5cp+0", "0x1.7ffffdf12385dp+1"},
        "0x1.04f5c5cf06caep+9", 14173582465398505703ULL},
-      {"plate with 3 holes", [] { return drilled_plate(3); }, "0x1.815f3a0886bebp+11",
-       "0x1.0d2de859f96e1p+11", {"0x1.4149bcbff71ecp+4", "0x1.400000019365ap+3", "0x1.00000000f3195p+1"},
+      {"plate with 3 holes", [] { return drilled_plate(3); }, "0x1.815f39c12aa1p+11",
+       "0x1.0d2de85929ee1p+11", {"0x1.4149bcd1ffd92p+4", "0x1.3ffffffffd17ep+3", "0x1.000000023e0dcp+1"},
        "0x1.8172fc615ba17p+11", 6118595354914131820ULL},
   };
   for (const Case& c : cases) {
