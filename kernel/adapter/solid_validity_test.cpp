@@ -154,10 +154,10 @@ ShellTessellator dropping(std::vector<std::set<std::size_t>> unmeshed) {
   return [unmeshed, shell](std::span<const topology::Face> faces, double tolerance) {
     meshing::MeshShell meshed = tessellate_shells(faces, tolerance);
     const std::size_t i = (*shell)++;
-    for (std::size_t k : unmeshed.at(i)) {
-      topology::Shared<topology::FaceMesh> slot = meshed.faces[k].surface_handle();
-      slot.set(std::nullopt);
-    }
+    // A cell of its own: the meshed cell may be shared with the face-mesh
+    // cache and every other face meshed alike.
+    for (std::size_t k : unmeshed.at(i))
+      meshed.faces[k].set_surface_handle(topology::Shared<topology::FaceMesh>(std::nullopt));
     return meshed;
   };
 }

@@ -145,6 +145,7 @@ struct Entry {
   std::optional<SharedFaceMesh> mesh;
   std::shared_ptr<const std::vector<core::Point3>> points;
   std::size_t bytes;
+  std::size_t mesh_content = 0;  // mesh_bytes of the mesh when it was stored
 };
 
 class Cache {
@@ -157,6 +158,20 @@ class Cache {
     order_.splice(order_.begin(), order_, it->second.second);
     if (it->second.first.mesh) ++reused_;
     return it->second.first;
+  }
+
+  // Drops a face mesh entry that find answered but that no longer holds
+  // what was stored, and takes back its reuse.
+  void forget(const Key& key) {
+    std::optional<Entry> dropped;  // destroyed after the lock is released
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = index_.find(key);
+    if (it == index_.end()) return;
+    if (reused_ > 0) --reused_;
+    held_ -= it->second.first.bytes;
+    dropped = std::move(it->second.first);
+    order_.erase(it->second.second);
+    index_.erase(it);
   }
 
   void store(Key key, Entry entry) {
@@ -218,16 +233,25 @@ void clear_face_mesh_cache() { cache().clear(); }
 std::optional<SharedFaceMesh> find_face_mesh(const topology::Face& face,
                                              const mesh::TessellationOptions& options,
                                              const PointSearchSettings& search) {
-  std::optional<Entry> entry = cache().find(key_of(face, options, search));
+  const Key key = key_of(face, options, search);
+  std::optional<Entry> entry = cache().find(key);
   if (!entry) return std::nullopt;
+  // A shared cell is never to be set in place (a face that needs another
+  // mesh gets a cell of its own); one that was anyway no longer answers.
+  const std::size_t content =
+      entry->mesh->read([](const topology::FaceMesh& m) { return mesh_bytes(m); });
+  if (content != entry->mesh_content) {
+    cache().forget(key);
+    return std::nullopt;
+  }
   return std::move(entry->mesh);
 }
 
 void store_face_mesh(const topology::Face& face, const mesh::TessellationOptions& options,
                      const PointSearchSettings& search, SharedFaceMesh mesh) {
-  const std::size_t bytes = mesh.read([](const topology::FaceMesh& m) { return mesh_bytes(m); }) +
-                            kEntryOverheadBytes;
-  cache().store(key_of(face, options, search), Entry{std::move(mesh), nullptr, bytes});
+  const std::size_t content = mesh.read([](const topology::FaceMesh& m) { return mesh_bytes(m); });
+  cache().store(key_of(face, options, search),
+                Entry{std::move(mesh), nullptr, content + kEntryOverheadBytes, content});
 }
 
 std::shared_ptr<const std::vector<core::Point3>> find_edge_polyline(

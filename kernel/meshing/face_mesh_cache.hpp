@@ -14,12 +14,13 @@
 // every edge curve (geometry/identity_hash.hpp), the bits of every vertex
 // point and every option, compared in full, so an answer never depends on
 // whether a shared cell was changed or its address reused. An answer is the
-// very cell the mesh was stored in, handed out by count rather than copied:
-// no face mesh is ever changed in place (meshes are replaced whole, never
-// updated), so a face meshed once and met in every later cut shares one
-// mesh with all of them. Entries are
-// dropped least recently used first once the meshes and keys held exceed a
-// fixed budget. Safe to use from any number of threads; two threads missing
+// very cell the mesh was stored in, handed out by count rather than copied,
+// so a face meshed once and met in every later cut shares one mesh with all
+// of them. A meshed face's cell is therefore never set in place: a face that
+// needs another mesh is given a new cell (set_surface_handle), and a
+// remembered cell found changed anyway is dropped rather than answered.
+// Entries are dropped least recently used first once the meshes and keys
+// held exceed a fixed budget. Safe to use from any number of threads; two threads missing
 // the same face both mesh it and store equal meshes.
 #include <cstdint>
 #include <memory>

@@ -113,6 +113,22 @@ TEST(FaceMeshCache, NeverAnswersWithAMeshOfOtherOptionsOrOtherGeometry) {
   EXPECT_GT(face_mesh_cache_counts().meshed, at_moved);
 }
 
+// Answers share the remembered cell, so a caller that empties a meshed
+// face's cell in place (instead of giving the face a cell of its own) must
+// not make the cache answer later passes with the emptied mesh.
+TEST(FaceMeshCache, ACellEmptiedInPlaceIsMeshedAgainNotAnswered) {
+  clear_face_mesh_cache();
+  const std::vector<topology::Face> faces = cylinder_faces();
+  const MeshShell first = triangulate_shells(faces, options(0.01));
+  topology::Shared<topology::FaceMesh> cell = first.faces[0].surface_handle();
+  cell.set(std::nullopt);
+  const MeshShell again = triangulate_shells(faces, options(0.01));
+  EXPECT_EQ(face_mesh_cache_counts().meshed, faces.size() + 1);
+  EXPECT_EQ(face_mesh_cache_counts().reused, faces.size() - 1);
+  EXPECT_EQ(meshes(again), uncached(faces, options(0.01)));
+  EXPECT_EQ(meshes(triangulate_shells(faces, options(0.01))), uncached(faces, options(0.01)));
+}
+
 TEST(FaceMeshCache, ThreadsMeshingTheSameBodiesGetEqualMeshes) {
   clear_face_mesh_cache();
   const std::vector<topology::Face> cylinder = cylinder_faces();
