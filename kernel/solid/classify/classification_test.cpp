@@ -157,6 +157,46 @@ TEST(RayTargets, CountAsEveryPolygonDoes) {
   EXPECT_FALSE(RayTargets(holed).signed_crossings({0, 0, 0}, {1, 0, 0}));
 }
 
+// The vote against the plain majority of five full counts, on cubes with
+// faces left out so that rays split between inside and outside: the runs
+// and the early end of the vote decide as casting all five rays over every
+// polygon does.
+TEST(ClassifyUnknownFaces, DecidesAsTheFullFiveRayMajority) {
+  const auto cube = build_shell(cube_points({0, 0, 0}, 1), cube_loops());
+  const auto meshed = tessellate_operand(1e-3, cube.faces);
+  int split = 0;
+  for (std::size_t left_out = 0; left_out < meshed.size(); ++left_out) {
+    std::vector<MeshedFace> open;
+    for (std::size_t k = 0; k < meshed.size(); ++k)
+      if (k != left_out && k != (left_out + 3) % meshed.size()) open.push_back(meshed[k]);
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j)
+        for (int k = 0; k < 3; ++k) {
+          const double x = 0.15 + 0.2 * i, y = 0.12 + 0.21 * j, z = 0.2 + 0.3 * k;
+          const WorkingFace f = [&] {
+            const std::vector<Point3> pts{{x - 0.01, y - 0.01, z}, {x + 0.01, y - 0.01, z},
+                                          {x + 0.01, y + 0.01, z}, {x - 0.01, y + 0.01, z}};
+            return make_working_faces(build_shell(pts, {{{0, 1, 2, 3}}}).faces)[0];
+          }();
+          const Point3 p = face_interior_point({}, 1e-3, f);
+          int votes = 0;
+          for (int r = 0; r < 5; ++r) {
+            std::int64_t sum = 0;
+            for (const MeshedFace& g : open) {
+              const std::int64_t c = mesh::signed_crossing_count(*g.surface_handle().get(), p, ray_direction(p, r));
+              sum += g.orientation() ? c : -c;
+            }
+            if (sum > 0) ++votes;
+          }
+          if (votes > 0 && votes < 5) ++split;
+          std::vector<WorkingFace> in, out;
+          ASSERT_TRUE(classify_unknown_faces({f}, open, 0, {}, 1e-3, std::nullopt, in, out));
+          EXPECT_EQ(in.size(), votes >= 3 ? 1u : 0u) << left_out << " " << x << " " << y << " " << z;
+        }
+  }
+  EXPECT_GT(split, 5);  // the table does hold split votes
+}
+
 TEST(ClassifyUnknownFaces, FiveRaysAgainstTheOtherOperandsMesh) {
   const auto cube = build_shell(cube_points({0, 0, 0}, 1), cube_loops());
   const auto meshed = tessellate_operand(1e-3, cube.faces);
