@@ -55,7 +55,7 @@ traits::GridMarking grid_marking(const mesh::TessellationOptions& options,
                                  const mesh::PolyBoundary& boundary) {
   if (!options.bending_grids) return traits::GridMarking::kLongerExtent;
   if (!options.chord_grids && iso_trimmed(boundary)) return traits::GridMarking::kBendingDirection;
-  return static_cast<traits::GridMarking>(2);
+  return traits::GridMarking::kSlenderBendingDirection;
 }
 
 template <TessellationSurface S>

@@ -60,13 +60,24 @@ using ParameterRectangle = std::pair<std::pair<double, double>, std::pair<double
 
 // Which interval a cell that deviates from its bilinear blend marks. Display
 // grids mark the cell's longer extent, which keeps their cells near square.
-// Measuring grids do the same except on a cell more than 8 times longer one
+// Bending grids do the same except on a cell more than 8 times longer one
 // way than the other whose long edges are straight (within a thousandth of
 // the tolerance) while its short edges both bow alike (within a tenth):
 // there only the bending direction is marked, so that a long face with the
 // same bend all along (a slender cylinder's side) is not cut along its
 // straight length into thousands of rows that add nothing to its accuracy.
-enum class GridMarking : std::uint8_t { kLongerExtent, kBendingDirection };
+// Measuring grids (kBendingDirection) go further on a rational surface that
+// is one straight span (degree 1 between two knots) in exactly one
+// direction, a cylinder's or cone's side: every cell is ruled, probed by
+// the bows of its two edges across the straight direction at the fractions
+// 0.4, 0.5 and 0.6, and marks only the bending direction whatever its
+// shape. The boolean's decision grids (kSlenderBendingDirection) keep the
+// slender rule alone: the crossing curves of a result are seeded from them.
+enum class GridMarking : std::uint8_t {
+  kLongerExtent,
+  kBendingDirection,
+  kSlenderBendingDirection,
+};
 
 inline constexpr std::uint64_t kGridCellBudget = 8388608;
 inline constexpr std::uint32_t kGridRefinementPasses = 100;
