@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/check/design/check_test_support.hpp"
 #include "core/check/model/check_model.hpp"
 
@@ -56,11 +59,19 @@ TEST(CheckModelHolesTest, CounterboreIsTwoHolesAndANotchIsNone) {
   part = cut_cylinder(part, {30, 15, -1}, 3, 12);  // half-round notch in the x = 30 side
   const CheckModel m = model_of(part, true);
   ASSERT_EQ(m.holes.size(), 2u);
-  // Same axis line: ordered by centre z, the narrow bore first.
-  EXPECT_NEAR(m.holes[0].radius, 2, 1e-6);
-  EXPECT_NEAR(m.holes[1].radius, 4, 1e-6);
-  EXPECT_TRUE(m.holes[0].open_neg);
-  EXPECT_TRUE(m.holes[1].open_pos);
+  // On one axis line the centres' x and y differ only in their last bits,
+  // and those decide the order; each hole is found by its radius.
+  const auto with_radius = [&](double r) {
+    return std::find_if(m.holes.begin(), m.holes.end(),
+                        [r](const ModelHole& h) { return std::abs(h.radius - r) < 1e-6; });
+  };
+  const auto narrow = with_radius(2), wide = with_radius(4);
+  ASSERT_NE(narrow, m.holes.end());
+  ASSERT_NE(wide, m.holes.end());
+  EXPECT_NEAR(narrow->center.z, 3.5, 1e-6);
+  EXPECT_NEAR(wide->center.z, 8.5, 1e-6);
+  EXPECT_TRUE(narrow->open_neg);
+  EXPECT_TRUE(wide->open_pos);
 }
 
 }  // namespace
