@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <mutex>
 #include <set>
 #include <numbers>
 #include <span>
@@ -389,11 +390,16 @@ TEST(BooleanOperation, TheVolumeCheckMeasuresTheFacesOfTheBodyHandedOut) {
       boolean_operation(primitive_box({0, 0, 0}, {100, 100, 5}), plate_hole(0), BooleanKind::Cut);
   ASSERT_TRUE(once) << once.error().message;
   std::set<std::vector<std::byte>> measured;
+  std::mutex measured_mutex;  // the ladder measures its operands and result side by side
   const LadderWorkFactory recording = [&](const BooleanOperator& op, const LadderOperands& operands) {
     LadderWork work = pipeline_ladder_work(op, operands);
-    work.volume = [&measured, inner = work.volume](std::span<const Shell> shells, double chord) {
-      for (const Shell& shell : shells)
-        for (const topology::Face& face : shell.faces) measured.insert(face_value(face));
+    work.volume = [&measured, &measured_mutex, inner = work.volume](std::span<const Shell> shells,
+                                                                     double chord) {
+      {
+        const std::lock_guard<std::mutex> lock(measured_mutex);
+        for (const Shell& shell : shells)
+          for (const topology::Face& face : shell.faces) measured.insert(face_value(face));
+      }
       return inner(shells, chord);
     };
     return work;
