@@ -5,47 +5,14 @@
 #include <optional>
 
 #include "kernel/adapter/operation_frame.hpp"
+#include "kernel/core/closest_point_on_triangle.hpp"
 
 namespace vantorel::kernel::adapter {
 
 using core::Point3;
-using core::Vector3;
 
 Point3 closest_point_on_triangle(const Point3& p, const Triangle& t) {
-  const Point3& a = t[0];
-  const Point3& b = t[1];
-  const Point3& c = t[2];
-  const Vector3 ab = b - a;
-  const Vector3 ac = c - a;
-  const Vector3 ap = p - a;
-  const double d1 = core::dot(ab, ap);
-  const double d2 = core::dot(ac, ap);
-  if (d1 <= 0.0 && d2 <= 0.0) return a;
-
-  const Vector3 bp = p - b;
-  const double d3 = core::dot(ab, bp);
-  const double d4 = core::dot(ac, bp);
-  if (d3 >= 0.0 && d4 <= d3) return b;
-
-  const double vc = d1 * d4 - d3 * d2;
-  if (vc <= 0.0 && d1 >= 0.0 && d3 <= 0.0) return a + ab * (d1 / (d1 - d3));
-
-  const Vector3 cp = p - c;
-  const double d5 = core::dot(ab, cp);
-  const double d6 = core::dot(ac, cp);
-  if (d6 >= 0.0 && d5 <= d6) return c;
-
-  const double vb = d5 * d2 - d1 * d6;
-  if (vb <= 0.0 && d2 >= 0.0 && d6 <= 0.0) return a + ac * (d2 / (d2 - d6));
-
-  const double va = d3 * d6 - d5 * d4;
-  if (va <= 0.0 && (d4 - d3) >= 0.0 && (d5 - d6) >= 0.0)
-    return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
-
-  const double denom = 1.0 / (va + vb + vc);
-  const double v = vb * denom;
-  const double w = vc * denom;
-  return a + ab * v + ac * w;
+  return core::closest_point_on_triangle(p, t[0], t[1], t[2]);
 }
 
 std::vector<double> distances_to_faces(const FaceTriangles& faces, const Point3& query) {

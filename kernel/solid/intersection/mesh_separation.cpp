@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "base/checked.hpp"
+#include "kernel/core/closest_point_on_triangle.hpp"
 #include "kernel/geometry/surface_recognition.hpp"
 #include "kernel/mesh/triangle_walk.hpp"
 
@@ -18,28 +19,6 @@ double largest_coordinate(const Point3& p) {
   return std::max({std::abs(p.x), std::abs(p.y), std::abs(p.z)});
 }
 
-// The point of triangle abc nearest to p (Ericson's region walk); NaN
-// coordinates for a degenerate triangle.
-Point3 nearest_on_triangle(const Point3& p, const Point3& a, const Point3& b, const Point3& c) {
-  const core::Vector3 ab = b - a, ac = c - a, ap = p - a;
-  const double d1 = core::dot(ab, ap), d2 = core::dot(ac, ap);
-  if (d1 <= 0.0 && d2 <= 0.0) return a;
-  const core::Vector3 bp = p - b;
-  const double d3 = core::dot(ab, bp), d4 = core::dot(ac, bp);
-  if (d3 >= 0.0 && d4 <= d3) return b;
-  const double vc = d1 * d4 - d3 * d2;
-  if (vc <= 0.0 && d1 >= 0.0 && d3 <= 0.0) return a + ab * (d1 / (d1 - d3));
-  const core::Vector3 cp = p - c;
-  const double d5 = core::dot(ab, cp), d6 = core::dot(ac, cp);
-  if (d6 >= 0.0 && d5 <= d6) return c;
-  const double vb = d5 * d2 - d1 * d6;
-  if (vb <= 0.0 && d2 >= 0.0 && d6 <= 0.0) return a + ac * (d2 / (d2 - d6));
-  const double va = d3 * d6 - d5 * d4;
-  if (va <= 0.0 && (d4 - d3) >= 0.0 && (d5 - d6) >= 0.0) return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
-  const double denom = 1.0 / (va + vb + vc);
-  return a + ab * (vb * denom) + ac * (vc * denom);
-}
-
 // Folds one triangle into the extent; false when a corner is not finite.
 bool add_triangle(RadialExtent& e, bool& first, const Point3& c, const Point3& p0, const Point3& p1,
                   const Point3& p2) {
@@ -47,7 +26,7 @@ bool add_triangle(RadialExtent& e, bool& first, const Point3& c, const Point3& p
     if (!std::isfinite(p->x) || !std::isfinite(p->y) || !std::isfinite(p->z)) return false;
   const double diameter = std::max({core::distance(p0, p1), core::distance(p1, p2), core::distance(p2, p0)});
   const double farthest = std::max({core::distance(p0, c), core::distance(p1, c), core::distance(p2, c)});
-  double nearest = core::distance(nearest_on_triangle(c, p0, p1, p2), c);
+  double nearest = core::distance(core::closest_point_on_triangle(c, p0, p1, p2), c);
   // A degenerate triangle: every point lies within its diameter of a corner.
   if (!std::isfinite(nearest))
     nearest = std::min({core::distance(p0, c), core::distance(p1, c), core::distance(p2, c)}) - diameter;
