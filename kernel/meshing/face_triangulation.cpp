@@ -13,6 +13,7 @@
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/meshing/cdt.hpp"
 #include "kernel/meshing/chord_refinement.hpp"
+#include "kernel/meshing/face_triangulation_grid.hpp"
 #include "kernel/meshing/mesh_trace.hpp"
 #include "kernel/meshing/parameter_division.hpp"
 
@@ -290,14 +291,123 @@ bool finite_box(const mesh::PolyBoundary& loops) {
   return std::isfinite(lo.x) && std::isfinite(lo.y) && std::isfinite(hi.x) && std::isfinite(hi.y);
 }
 
+// ---- rectangle faces
+
+// The values of a list strictly between its ends.
+std::vector<double> inner_values(const std::vector<double>& values, double lo, double hi) {
+  std::vector<double> inner;
+  inner.reserve(values.size());
+  for (const double x : values)
+    if (x > lo && x < hi) inner.push_back(x);
+  return inner;
+}
+
+// The mesh of a rectangle face built on its grid, vertices and triangles as
+// collect_mesh gives them: loop vertices keep their loop points, grid nodes
+// take the surface's, every vertex the surface's normal; none when the grid
+// has no node inside or a node lies where the loops do not count it inside
+// (within their margin of a side), which the Delaunay path leaves out.
+template <GridSurface V>
+std::optional<mesh::PolygonMesh> rectangle_mesh(const V& view, const mesh::PolyBoundary& loops,
+                                                const RectangleSides& sides,
+                                                const SurfaceDivision& division,
+                                                const ParameterRect& box) {
+  const std::vector<double> u = inner_values(division.u, box.u_lo, box.u_hi);
+  const std::vector<double> v = inner_values(division.v, box.v_lo, box.v_hi);
+  if (u.empty() || v.empty()) return std::nullopt;
+  const std::vector<std::uint8_t> inside = loops.contains_grid(u, v);
+  if (std::find(inside.begin(), inside.end(), std::uint8_t{0}) != inside.end()) return std::nullopt;
+  const std::optional<RectangleGrid> grid = rectangle_grid(loops, sides, u, v);
+  if (!grid) return std::nullopt;
+  const mesh::BoundaryLoop& loop = loops.loops().front();
+  mesh::PolygonMesh out;
+  const std::size_t n = grid->uv.size(), nb = grid->boundary.size();
+  out.positions.reserve(n);
+  out.uv_coords.reserve(n);
+  out.normals.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    PlanePoint p = grid->uv[k];
+    if (k < nb) {
+      // A loop vertex keeps its own parameters: the merging onto the sides
+      // only places it in the triangulation.
+      const mesh::BoundaryPoint& b = loop[grid->boundary[k]];
+      p = snap_tiny_coordinates({b.u, b.v});
+      out.positions.emplace_back(b.x, b.y, b.z);
+    } else {
+      if ((k - nb) % v.size() == 0) cancel_checkpoint();
+      out.positions.push_back(surface_point(view, p.x, p.y));
+    }
+    out.uv_coords.emplace_back(p.x, p.y);
+    out.normals.push_back(surface_normal(view, p.x, p.y));
+  }
+  out.tri_faces.reserve(grid->triangles.size());
+  for (const std::array<std::uint32_t, 3>& t : grid->triangles) {
+    if (!(std::abs(doubled_uv_area(grid->uv[t[0]], grid->uv[t[1]], grid->uv[t[2]])) > 1e-12)) continue;
+    std::array<mesh::StandardVertex, 3> tri;
+    for (int k = 0; k < 3; ++k) {
+      const std::size_t x = t[k];
+      tri[k] = {x, x, x};
+    }
+    out.tri_faces.push_back(tri);
+  }
+  return out;
+}
+
+// The division of a face's box as the Delaunay path makes it.
+struct BoxDivision {
+  SurfaceDivision division;
+  // Whether the length minimum would have added rows to the grid.
+  bool rows_skipped = false;
+};
+
+template <GridSurface V, class FirstDivision>
+BoxDivision divide_box(const V& view, const ParameterRect& box, double tolerance,
+                       bool length_minimum, const FirstDivision& first_division) {
+  BoxDivision out;
+  out.division = first_division(box);
+  SurfaceDivision with_minimum = min_division_by_length(view, box, out.division, tolerance);
+  out.rows_skipped = with_minimum.u.size() != out.division.u.size() ||
+                     with_minimum.v.size() != out.division.v.size();
+  if (length_minimum) out.division = std::move(with_minimum);
+  return out;
+}
+
 // Steps 6 to 13 on the surface or its stretched view. `first_division(rect)`
 // gives the tolerance division of the (view's) rectangle.
 template <GridSurface V, class FirstDivision>
 mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops, double tolerance,
                                   std::optional<double> angle_limit, std::uint64_t face,
                                   bool length_minimum, const FirstDivision& first_division) {
-  ConstrainedTriangulation cdt;
   MeshClock::time_point start = MeshClock::now();
+  const Point2 lo = loops.uv_min(), hi = loops.uv_max();
+  const ParameterRect box{lo.x, hi.x, lo.y, hi.y};
+  // A rectangle face of a measuring mesh (the length minimum on, no angle
+  // limit: no refinement stage follows) is meshed on its grid directly; the
+  // division made for the attempt serves the Delaunay path when the grid
+  // does not fit. The boolean's decision meshes keep the Delaunay path: the
+  // crossing curves of a result are seeded from their triangles.
+  std::optional<BoxDivision> early;
+  if (!angle_limit && length_minimum) {
+    if (const std::optional<RectangleSides> sides = rectangle_sides(loops);
+        sides && !is_planar_patch(view, loops)) {
+      early = divide_box(view, box, tolerance, length_minimum, first_division);
+      if (std::optional<mesh::PolygonMesh> direct =
+              rectangle_mesh(view, loops, *sides, early->division, box)) {
+        mesh_trace(face, "parameter_division",
+                   box_text(box.u_lo, box.u_hi, box.v_lo, box.v_hi) +
+                       " udiv=" + std::to_string(early->division.u.size()) +
+                       " vdiv=" + std::to_string(early->division.v.size()),
+                   start);
+        mesh_trace(face, "rectangle_grid",
+                   "vertices=" + std::to_string(direct->positions.size()) +
+                       " triangles=" + std::to_string(direct->tri_faces.size()),
+                   start);
+        return std::move(*direct);
+      }
+    }
+  }
+  ConstrainedTriangulation cdt;
+  start = MeshClock::now();
   BoundaryStage boundary = insert_boundary_constraints(cdt, loops);
   mesh_trace(face, "cdt_boundary",
              "loops=" + std::to_string(loops.loops().size()) +
@@ -309,8 +419,6 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
   if (boundary.refused_point) return mesh::PolygonMesh{};
   const MeshClock::time_point surface_start = MeshClock::now();
 
-  const Point2 lo = loops.uv_min(), hi = loops.uv_max();
-  const ParameterRect box{lo.x, hi.x, lo.y, hi.y};
   GridSamples grid_samples;
   std::vector<std::uint32_t> sample_of_vertex;
   // Whether the length minimum would have added rows to this face's grid.
@@ -326,11 +434,10 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
     // Without a finite, ordered box no grid point can lie inside the loops:
     // there is nothing to divide.
     if (finite_box(loops) && box.u_lo <= box.u_hi && box.v_lo <= box.v_hi) {
-      division = first_division(box);
-      SurfaceDivision with_minimum = min_division_by_length(view, box, division, tolerance);
-      rows_skipped = with_minimum.u.size() != division.u.size() ||
-                     with_minimum.v.size() != division.v.size();
-      if (length_minimum) division = std::move(with_minimum);
+      BoxDivision divided =
+          early ? std::move(*early) : divide_box(view, box, tolerance, length_minimum, first_division);
+      division = std::move(divided.division);
+      rows_skipped = divided.rows_skipped;
       division = refine_division_by_normals(view, std::move(division), tolerance, angle_limit,
                                             &grid_samples);
     }

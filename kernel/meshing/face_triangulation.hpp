@@ -7,6 +7,14 @@
 //                      rest on the view (u, w = g·v) (StretchedSurface) with
 //                      a stretched copy of the loops, and the mesh's v
 //                      coordinates are divided by g at the end
+//   rectangle_grid     without an angle limit and with `length_minimum` on
+//                      (measuring meshes), a face whose one loop runs once
+//                      around its box along the box's sides and whose grid
+//                      has nodes inside, all counted inside the loops, is
+//                      triangulated on its grid directly
+//                      (face_triangulation_grid.hpp) after the
+//                      parameter_division line, and the stages below do not
+//                      run
 //   cdt_boundary       the loop points become vertices (coordinates below
 //                      the predicates' range snapped to 0), consecutive loop
 //                      points constraint edges (split at boundary vertices

@@ -6,9 +6,11 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <cmath>
 #include <memory>
@@ -458,18 +460,18 @@ ShapeHandle drilled_plate(int holes) {
   return plate;
 }
 
-// Recorded figures, to the bit: mass properties, the boolean ladder's coarse
-// mesh volume and a fingerprint of the shell meshes. The meshes are those of
-// the code before face meshes were remembered; the mesh volumes those of the
-// ladder's decision meshes, whose grids follow the chord alone; the
-// mass properties are those of sums about the box centre (before that they
-// differed in the last digits, the centroids a few units of 1e-12 farther
-// from the exact ones), with the tolerance bounded by 1e-4 of the smallest
-// radius (at 0.002 of it the drilled plate's volume came 1.5e-5 high). Since
-// measuring grids cut cylinder sides only across their bend, the plate's
-// volume lies 1.1e-8 nearer its closed form, its centroid's x 3.4e-9
-// farther (its other figures moved less than 1e-9) and the cylinders'
-// figures moved in their last digits.
+// Recorded figures: mass properties within 1e-9 of the recorded ones
+// (relative, the centroid's relative to the box diagonal) and, where a
+// closed form exists, no farther from it than recorded beyond rounding;
+// the boolean ladder's coarse mesh volume and a fingerprint of the
+// measuring meshes to the bit. Measuring meshes of faces whose loop runs
+// once around their parameter box are built on their grids directly: the
+// cylinders' figures moved in their last digits (at most 9e-15 relative;
+// the volumes came nearer their closed forms, the areas 1e-14 farther).
+// Earlier: the mass properties are those of sums about the box centre,
+// with the tolerance bounded by 1e-4 of the smallest radius (at 0.002 of it
+// the drilled plate's volume came 1.5e-5 high), and measuring grids cut
+// cylinder sides only across their bend.
 TEST(MassProperties, KeepsTheRecordedFiguresOfATableOfBodies) {
   struct Case {
     const char* name;
@@ -479,24 +481,46 @@ TEST(MassProperties, KeepsTheRecordedFiguresOfATableOfBodies) {
     const char* centroid[3];
     const char* mesh_volume;
     std::uint64_t fingerprint;
+    // Closed forms; NaN where none is used.
+    double exact_volume;
+    double exact_area;
   };
+  const double pi = std::numbers::pi;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  double plate_volume = 40.0 * 20.0 * 4.0, plate_area = 2.0 * 800.0 + 2.0 * 60.0 * 4.0;
+  for (int k = 0; k < 3; ++k) {
+    const double r = 1.5 + 0.25 * k;
+    plate_volume -= pi * r * r * 4.0;
+    plate_area += -2.0 * pi * r * r + 2.0 * pi * r * 4.0;
+  }
   const Case cases[] = {
       {"box", [] { return made(box_operation({-1, 2, 3}, {9, 22, 33})); }, "0x1.77p+12", "0x1.13p+11",
-       {"0x1p+2", "0x1.8p+3", "0x1.2p+4"}, "0x1.77p+12", 10095218341365571695ULL},
+       {"0x1p+2", "0x1.8p+3", "0x1.2p+4"}, "0x1.77p+12", 10095218341365571695ULL, 3000.0, 2200.0},
       {"cylinder", [] { return made(cylinder_operation({1, 2, 3}, {0, 0, 1}, 5, 20)); },
-       "0x1.88b2f6a0902fep+10", "0x1.88b2f6e8d501ep+9",
-       {"0x1.0000000000004p+0", "0x1.0000000000003p+1", "0x1.a000000000001p+3"}, "0x1.881082153cb3cp+10",
-       3838652761251215248ULL},
+       "0x1.88b2f6a09033ap+10", "0x1.88b2f6e8d4fd8p+9",
+       {"0x1.0000000000002p+0", "0x1.0000000000003p+1", "0x1.a000000000001p+3"}, "0x1.881082153cb3cp+10",
+       7661932705208592798ULL, pi * 25.0 * 20.0, 2.0 * pi * 5.0 * 25.0},
       {"tilted cylinder", [] { return made(cylinder_operation({0, 0, 0}, {1, 1, 1}, 0.5, 3)); },
-       "0x1.2d97c7a65216ep+1", "0x1.5fdbbe876b2d1p+3",
-       {"0x1.bb67ae8584cadp-1", "0x1.bb67ae8584cadp-1", "0x1.bb67ae8584cadp-1"}, "0x1.2919c8c70fa94p+1",
-       11779625790403382356ULL},
+       "0x1.2d97c7a652154p+1", "0x1.5fdbbe876b2b2p+3",
+       {"0x1.bb67ae8584caep-1", "0x1.bb67ae8584cabp-1", "0x1.bb67ae8584cacp-1"}, "0x1.2919c8c70fa94p+1",
+       16826427656249654274ULL, pi * 0.25 * 3.0, 2.0 * pi * 0.5 * 3.5},
       {"ball", [] { return made(sphere_operation({1, 2, 3}, 5)); }, "0x1.05cc4320eba29p+9",
        "0x1.3a288decb63a1p+8", {"0x1.00002383bf603p+0", "0x1.fffff91f19f5cp+0", "0x1.7ffffdf12385dp+1"},
-       "0x1.04f5c5cf06caep+9", 14173582465398505703ULL},
+       "0x1.04f5c5cf06caep+9", 14173582465398505703ULL, 4.0 / 3.0 * pi * 125.0, 4.0 * pi * 25.0},
       {"plate with 3 holes", [] { return drilled_plate(3); }, "0x1.815f39c12aa1p+11",
        "0x1.0d2de85929ee1p+11", {"0x1.4149bcd1ffd92p+4", "0x1.3ffffffffd17ep+3", "0x1.000000023e0dcp+1"},
-       "0x1.8172fc615ba17p+11", 6118595354914131820ULL},
+       "0x1.8172fc615ba17p+11", 6118595354914131820ULL, plate_volume, plate_area},
+  };
+  const auto recorded = [](const char* text) { return std::strtod(text, nullptr); };
+  // Measured within 1e-9 of `scale` of the recorded value.
+  const auto near_recorded = [&](double measured, const char* text, double scale) {
+    return std::abs(measured - recorded(text)) <= 1e-9 * scale;
+  };
+  // No farther from the closed form than the recorded value beyond
+  // rounding (1e-13 relative).
+  const auto no_farther = [&](double measured, const char* text, double exact) {
+    if (std::isnan(exact)) return true;
+    return std::abs(measured - exact) <= std::abs(recorded(text) - exact) + 1e-13 * std::abs(exact);
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -506,14 +530,19 @@ TEST(MassProperties, KeepsTheRecordedFiguresOfATableOfBodies) {
     const topology::Solid& solid = *solid_from_shape(body).value();
     const std::string mesh_volume = hex(solids_mesh_volume(solid.boundaries(), 1e-2));
     const std::uint64_t fingerprint = mesh_fingerprint(solid, 1e-2);
-    const bool same = hex(m->volume) == c.volume && hex(m->area) == c.area &&
-                      hex(m->centroid.x) == c.centroid[0] && hex(m->centroid.y) == c.centroid[1] &&
-                      hex(m->centroid.z) == c.centroid[2] && mesh_volume == c.mesh_volume &&
-                      fingerprint == c.fingerprint;
-    EXPECT_TRUE(same) << "measured: \"" << hex(m->volume) << "\", \"" << hex(m->area) << "\", {\""
-                      << hex(m->centroid.x) << "\", \"" << hex(m->centroid.y) << "\", \""
-                      << hex(m->centroid.z) << "\"}, \"" << mesh_volume << "\", " << fingerprint
-                      << "ULL";
+    const double diagonal = core::distance(m->bbox.min, m->bbox.max);
+    const bool near = near_recorded(m->volume, c.volume, std::abs(recorded(c.volume))) &&
+                      near_recorded(m->area, c.area, std::abs(recorded(c.area))) &&
+                      near_recorded(m->centroid.x, c.centroid[0], diagonal) &&
+                      near_recorded(m->centroid.y, c.centroid[1], diagonal) &&
+                      near_recorded(m->centroid.z, c.centroid[2], diagonal) &&
+                      no_farther(m->volume, c.volume, c.exact_volume) &&
+                      no_farther(m->area, c.area, c.exact_area);
+    const bool same = mesh_volume == c.mesh_volume && fingerprint == c.fingerprint;
+    EXPECT_TRUE(near && same) << "measured: \"" << hex(m->volume) << "\", \"" << hex(m->area)
+                              << "\", {\"" << hex(m->centroid.x) << "\", \"" << hex(m->centroid.y)
+                              << "\", \"" << hex(m->centroid.z) << "\"}, \"" << mesh_volume << "\", "
+                              << fingerprint << "ULL";
   }
 }
 

@@ -1,0 +1,179 @@
+#include "kernel/meshing/face_triangulation_grid.hpp"
+
+#include <cmath>
+#include <cstddef>
+
+namespace vantorel::kernel::meshing {
+namespace {
+
+enum Side : int { kBottom = 0, kRight = 1, kTop = 2, kLeft = 3 };
+
+struct Box {
+  double u_lo, u_hi, v_lo, v_hi;
+};
+
+// Whether the piece a → b (merged onto the box's sides) runs along `side`
+// in the counter-clockwise direction, strictly, so that no point of a side
+// repeats.
+bool runs_along(int side, const Box& box, PlanePoint a, PlanePoint b) {
+  switch (side) {
+    case kBottom: return a.y == box.v_lo && b.y == box.v_lo && b.x > a.x;
+    case kRight: return a.x == box.u_hi && b.x == box.u_hi && b.y > a.y;
+    case kTop: return a.y == box.v_hi && b.y == box.v_hi && b.x < a.x;
+    case kLeft: return a.x == box.u_lo && b.x == box.u_lo && b.y < a.y;
+    default: return false;
+  }
+}
+
+// The corner where `side` ends.
+bool is_side_end(int side, const Box& box, PlanePoint p) {
+  switch (side) {
+    case kBottom: return p.x == box.u_hi && p.y == box.v_lo;
+    case kRight: return p.x == box.u_hi && p.y == box.v_hi;
+    case kTop: return p.x == box.u_lo && p.y == box.v_hi;
+    case kLeft: return p.x == box.u_lo && p.y == box.v_lo;
+    default: return false;
+  }
+}
+
+// A loop point moved onto the box sides it lies within `eu`, `ev` of.
+PlanePoint merged(const Box& box, double eu, double ev, double u, double v) {
+  if (std::abs(u - box.u_lo) <= eu) u = box.u_lo;
+  else if (std::abs(u - box.u_hi) <= eu) u = box.u_hi;
+  if (std::abs(v - box.v_lo) <= ev) v = box.v_lo;
+  else if (std::abs(v - box.v_hi) <= ev) v = box.v_hi;
+  return {u, v};
+}
+
+// The coordinate along a side in its counter-clockwise direction.
+double along(int side, PlanePoint p) {
+  switch (side) {
+    case kBottom: return p.x;
+    case kRight: return p.y;
+    case kTop: return -p.x;
+    default: return -p.y;
+  }
+}
+
+bool strictly_inside(std::span<const double> values, double lo, double hi) {
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    if (!(values[k] > lo && values[k] < hi)) return false;
+    if (k > 0 && !(values[k] > values[k - 1])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<RectangleSides> rectangle_sides(const mesh::PolyBoundary& loops) {
+  if (loops.loops().size() != 1) return std::nullopt;
+  const mesh::BoundaryLoop& loop = loops.loops().front();
+  const Box box{loops.uv_min().x, loops.uv_max().x, loops.uv_min().y, loops.uv_max().y};
+  const double eu = kSideMergeFraction * std::fmax(box.u_hi - box.u_lo, 1.0);
+  const double ev = kSideMergeFraction * std::fmax(box.v_hi - box.v_lo, 1.0);
+  if (!std::isfinite(eu) || !std::isfinite(ev) || !(box.u_hi - box.u_lo > 4.0 * eu) ||
+      !(box.v_hi - box.v_lo > 4.0 * ev))
+    return std::nullopt;
+  // Distinct points: a point equal to its predecessor (the closing point
+  // among them) is the same vertex, as in the Delaunay path.
+  RectangleSides sides;
+  std::vector<std::uint32_t>& points = sides.points;
+  points.reserve(loop.size());
+  const auto same = [&](std::size_t a, std::size_t b) {
+    return loop[a].u == loop[b].u && loop[a].v == loop[b].v;
+  };
+  for (std::size_t k = 0; k < loop.size(); ++k)
+    if (points.empty() || !same(points.back(), k)) points.push_back(static_cast<std::uint32_t>(k));
+  while (points.size() > 1 && same(points.back(), points.front())) points.pop_back();
+  const std::size_t n = points.size();
+  if (n < 4 || n >= std::size_t{1} << 31) return std::nullopt;
+  sides.uv.reserve(n);
+  for (const std::uint32_t k : points) sides.uv.push_back(merged(box, eu, ev, loop[k].u, loop[k].v));
+  std::size_t start = n;
+  for (std::size_t k = 0; k < n; ++k)
+    if (is_side_end(kLeft, box, sides.uv[k])) {
+      start = k;
+      break;
+    }
+  if (start == n) return std::nullopt;
+  int side = kBottom;
+  sides.side[kBottom].push_back(static_cast<std::uint32_t>(start));
+  for (std::size_t k = 1; k <= n; ++k) {
+    const std::size_t a = (start + k - 1) % n, b = (start + k) % n;
+    // Two distinct points merged into one (both within the margin of a
+    // corner) also end here: each vertex needs a place of its own.
+    if (side > kLeft || !runs_along(side, box, sides.uv[a], sides.uv[b])) return std::nullopt;
+    sides.side[side].push_back(static_cast<std::uint32_t>(b));
+    if (is_side_end(side, box, sides.uv[b])) {
+      ++side;
+      if (side <= kLeft) sides.side[side].push_back(static_cast<std::uint32_t>(b));
+    }
+  }
+  // Back at the first corner after all four sides: once around.
+  if (side != kLeft + 1) return std::nullopt;
+  return sides;
+}
+
+std::optional<RectangleGrid> rectangle_grid(const mesh::PolyBoundary& loops,
+                                            const RectangleSides& sides, std::span<const double> u,
+                                            std::span<const double> v) {
+  const std::size_t nc = u.size(), nr = v.size();
+  if (nc == 0 || nr == 0 || sides.uv.size() != sides.points.size()) return std::nullopt;
+  const Box box{loops.uv_min().x, loops.uv_max().x, loops.uv_min().y, loops.uv_max().y};
+  const double eu = kSideMergeFraction * std::fmax(box.u_hi - box.u_lo, 1.0);
+  const double ev = kSideMergeFraction * std::fmax(box.v_hi - box.v_lo, 1.0);
+  // Grid lines within the merging margin of a side would meet points
+  // merged onto it.
+  if (!strictly_inside(u, box.u_lo + eu, box.u_hi - eu) ||
+      !strictly_inside(v, box.v_lo + ev, box.v_hi - ev))
+    return std::nullopt;
+  const std::size_t nb = sides.points.size();
+  if (nc * nr > (std::size_t{1} << 31) - nb) return std::nullopt;
+
+  RectangleGrid grid;
+  grid.boundary = sides.points;
+  grid.uv.reserve(nb + nc * nr);
+  grid.uv = sides.uv;
+  for (std::size_t i = 0; i < nc; ++i)
+    for (std::size_t j = 0; j < nr; ++j) grid.uv.push_back(snap_tiny_coordinates({u[i], v[j]}));
+  const auto node = [&](std::size_t i, std::size_t j) {
+    return static_cast<std::uint32_t>(nb + i * nr + j);
+  };
+  grid.triangles.reserve(2 * (nc + 1) * (nr + 1) + 2 * nb);
+  for (std::size_t i = 0; i + 1 < nc; ++i)
+    for (std::size_t j = 0; j + 1 < nr; ++j) {
+      grid.triangles.push_back({node(i, j), node(i + 1, j), node(i + 1, j + 1)});
+      grid.triangles.push_back({node(i, j), node(i + 1, j + 1), node(i, j + 1)});
+    }
+
+  std::vector<std::uint32_t> inner;
+  for (int side = kBottom; side <= kLeft; ++side) {
+    inner.clear();
+    if (side == kBottom)
+      for (std::size_t i = 0; i < nc; ++i) inner.push_back(node(i, 0));
+    if (side == kRight)
+      for (std::size_t j = 0; j < nr; ++j) inner.push_back(node(nc - 1, j));
+    if (side == kTop)
+      for (std::size_t i = nc; i-- > 0;) inner.push_back(node(i, nr - 1));
+    if (side == kLeft)
+      for (std::size_t j = nr; j-- > 0;) inner.push_back(node(0, j));
+    const std::vector<std::uint32_t>& outer = sides.side[side];
+    const auto key = [&](std::uint32_t vertex) { return along(side, grid.uv[vertex]); };
+    std::size_t a = 0, b = 0;
+    const std::size_t p = outer.size() - 1, q = inner.size() - 1;
+    while (a < p || b < q) {
+      const bool outer_step =
+          b == q || (a < p && key(outer[a]) + key(outer[a + 1]) <= key(inner[b]) + key(inner[b + 1]));
+      if (outer_step) {
+        grid.triangles.push_back({outer[a], outer[a + 1], inner[b]});
+        ++a;
+      } else {
+        grid.triangles.push_back({outer[a], inner[b + 1], inner[b]});
+        ++b;
+      }
+    }
+  }
+  return grid;
+}
+
+}  // namespace vantorel::kernel::meshing

@@ -1,0 +1,73 @@
+#pragma once
+// The triangles of a face whose one loop runs once counter-clockwise around
+// its (u, v) box along the box's four sides (a cylinder's side between two
+// cross planes, a sphere's zone, a spline side trimmed by parameter lines),
+// made straight from its grid instead of by incremental Delaunay insertion.
+//
+// Notation. The box is [u_lo, u_hi] × [v_lo, v_hi]. The loop's points fall
+// into four sides, each in loop order from one box corner to the next:
+// bottom (v = v_lo, u rising), right (u = u_hi, v rising), top (v = v_hi, u
+// falling) and left (u = u_lo, v falling); the corners belong to both sides
+// they join. U and V are the grid values strictly inside the box (nc and nr
+// of them); grid node (i, j) is (U[i], V[j]). The inner rectangle
+// [U[0], U[nc−1]] × [V[0], V[nr−1]] gets two triangles per cell, split along
+// (i, j)–(i+1, j+1); the ring between it and the loop is four trapezoids,
+// each between one side and the inner rectangle's parallel side, cut off at
+// the diagonals from each box corner to the inner corner nearest to it. A
+// trapezoid is zipped: every triangle takes two consecutive points of one
+// of its two parallel chains and one of the other, advancing the chain
+// whose next edge's midpoint comes first along the side, so that every
+// triangle is counter-clockwise, none is degenerate and together they tile
+// the box exactly once.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "kernel/mesh/poly_boundary.hpp"
+#include "kernel/meshing/predicates.hpp"
+
+namespace vantorel::kernel::meshing {
+
+// Loop coordinates within this fraction of the box's extent that way (of 1
+// when the extent is smaller) of a side count as lying on it, and are
+// merged onto it for the triangulation: loop points projected onto the
+// surface land within a few ulps of the parameter lines they follow.
+inline constexpr double kSideMergeFraction = 1e-9;
+
+// The distinct loop points (a point equal to its predecessor, the closing
+// one included, is dropped), as indices into the loop, their (u, v) merged
+// onto the sides, and the points of each side as indices into that list,
+// in loop order, corners at both ends.
+struct RectangleSides {
+  std::vector<std::uint32_t> points;
+  std::vector<PlanePoint> uv;
+  std::array<std::vector<std::uint32_t>, 4> side;  // bottom, right, top, left
+};
+
+// The sides when `loops` is one loop that runs counter-clockwise once around
+// its finite box, every piece along one side (after merging) and each corner
+// met exactly once; none otherwise (a clockwise loop, a hole, a piece across
+// the box, a box thinner than four margins).
+std::optional<RectangleSides> rectangle_sides(const mesh::PolyBoundary& loops);
+
+// The triangulation of a rectangle face. Vertices: first every distinct
+// loop point in loop order (`boundary[k]` is its index in the loop, the
+// same as sides.points; `uv` as merged), then
+// the grid nodes (i, j) in the order i·nr + j; triangles counter-clockwise in
+// (u, v).
+struct RectangleGrid {
+  std::vector<PlanePoint> uv;
+  std::vector<std::uint32_t> boundary;
+  std::vector<std::array<std::uint32_t, 3>> triangles;
+};
+
+// The triangulation for interior values `u` and `v` (ascending, strictly
+// inside the box beyond the merging margin); none when either list is empty
+// or a value lies elsewhere.
+std::optional<RectangleGrid> rectangle_grid(const mesh::PolyBoundary& loops,
+                                            const RectangleSides& sides, std::span<const double> u,
+                                            std::span<const double> v);
+
+}  // namespace vantorel::kernel::meshing

@@ -1,0 +1,218 @@
+#include "kernel/meshing/face_triangulation_grid.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kernel/meshing/face_triangulation.hpp"
+#include "kernel/meshing/mesh_trace.hpp"
+#include "kernel/meshing/meshing_test_support.hpp"
+
+namespace vantorel::kernel::meshing {
+namespace {
+
+using testing::kPi;
+
+mesh::BoundaryLoop uv_loop(const std::vector<Point2>& points) {
+  mesh::BoundaryLoop loop;
+  for (const Point2& p : points) loop.push_back({p.x, p.y, p.x, p.y, 0.0});
+  return loop;
+}
+
+// The rectangle [0, 4] × [1, 3] with `per_side` pieces on its sides (bottom,
+// right, top, left), unevenly spaced, starting `shift` points after the
+// lower left corner.
+mesh::BoundaryLoop rectangle_loop(const std::array<int, 4>& per_side, int shift = 0) {
+  const std::array<Point2, 4> corners{Point2(0, 1), Point2(4, 1), Point2(4, 3), Point2(0, 3)};
+  std::vector<Point2> points;
+  for (int s = 0; s < 4; ++s) {
+    const Point2 a = corners[s], b = corners[(s + 1) % 4];
+    for (int k = 0; k < per_side[s]; ++k) {
+      const double t = std::pow(static_cast<double>(k) / per_side[s], 1.3);
+      points.emplace_back(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
+    }
+  }
+  std::rotate(points.begin(), points.begin() + shift, points.end());
+  return uv_loop(points);
+}
+
+// Whether the triangles tile the box exactly once with the loop as their
+// border: each counter-clockwise with positive area, their areas summing
+// to the box's, every directed edge used once, and every edge without a
+// partner a piece of the loop run counter-clockwise.
+void expect_tiles(const RectangleGrid& grid, const mesh::PolyBoundary& loops) {
+  const Point2 lo = loops.uv_min(), hi = loops.uv_max();
+  double area = 0.0;
+  std::map<std::pair<std::uint32_t, std::uint32_t>, int> edges;
+  for (const auto& t : grid.triangles) {
+    const PlanePoint a = grid.uv[t[0]], b = grid.uv[t[1]], c = grid.uv[t[2]];
+    const double doubled = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    ASSERT_GT(doubled, 0.0);
+    area += 0.5 * doubled;
+    for (int k = 0; k < 3; ++k) ++edges[{t[k], t[(k + 1) % 3]}];
+  }
+  EXPECT_NEAR(area, (hi.x - lo.x) * (hi.y - lo.y), 1e-12);
+  std::size_t border = 0;
+  for (const auto& [edge, count] : edges) {
+    ASSERT_EQ(count, 1);
+    if (edges.contains({edge.second, edge.first})) continue;
+    ++border;
+    const std::size_t nb = grid.boundary.size();
+    ASSERT_LT(edge.first, nb);
+    ASSERT_LT(edge.second, nb);
+    EXPECT_EQ(edge.second, (edge.first + 1) % nb);
+  }
+  EXPECT_EQ(border, grid.boundary.size());
+}
+
+TEST(RectangleGrid, TilesTheBoxForEveryGridAndSideDivision) {
+  struct Case {
+    const char* name;
+    mesh::BoundaryLoop loop;
+    std::vector<double> u, v;
+  };
+  const std::vector<double> one_u{1.5}, one_v{2.2}, many_u{0.01, 0.5, 1.7, 2.0, 3.99},
+      many_v{1.1, 1.5, 2.9};
+  std::vector<double> fine_u;
+  for (int k = 1; k < 64; ++k) fine_u.push_back(4.0 * k / 64.0);
+  mesh::BoundaryLoop repeated = rectangle_loop({3, 2, 5, 1});
+  repeated.insert(repeated.begin() + 2, repeated[2]);
+  repeated.push_back(repeated.front());
+  // Points projected onto the surface: a few ulps off their sides and
+  // corners, as a cylinder quarter's loop comes.
+  mesh::BoundaryLoop noisy = rectangle_loop({6, 3, 6, 2}, 2);
+  for (std::size_t k = 0; k < noisy.size(); k += 2) {
+    mesh::BoundaryPoint& p = noisy[k];
+    p.u = std::nextafter(std::nextafter(p.u, 9.0), 9.0);
+    if (p.v == 3.0) p.v = std::nextafter(p.v, 0.0);
+  }
+  const Case cases[] = {
+      {"points a few ulps off their sides", noisy, many_u, many_v},
+      {"corners only, one node", rectangle_loop({1, 1, 1, 1}), one_u, one_v},
+      {"corners only, grid", rectangle_loop({1, 1, 1, 1}), many_u, many_v},
+      {"dense sides, one column", rectangle_loop({40, 3, 17, 2}), one_u, many_v},
+      {"dense sides, one row", rectangle_loop({40, 3, 17, 2}), many_u, one_v},
+      {"dense pole side, fine columns", rectangle_loop({7, 1, 90, 1}), fine_u, many_v},
+      {"starting mid-side", rectangle_loop({5, 4, 3, 6}, 7), many_u, many_v},
+      {"repeated and closing points", repeated, many_u, one_v},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const mesh::PolyBoundary loops({c.loop});
+    const std::optional<RectangleSides> sides = rectangle_sides(loops);
+    ASSERT_TRUE(sides.has_value());
+    const std::optional<RectangleGrid> grid = rectangle_grid(loops, *sides, c.u, c.v);
+    ASSERT_TRUE(grid.has_value());
+    EXPECT_EQ(grid->uv.size(), sides->points.size() + c.u.size() * c.v.size());
+    expect_tiles(*grid, loops);
+  }
+}
+
+// Loops that are no single counter-clockwise run once around their box
+// along its sides never take the grid.
+TEST(RectangleGrid, RefusesLoopsThatDoNotRunOnceAroundTheirBox) {
+  const auto square = [](bool clockwise) {
+    std::vector<Point2> p{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    if (clockwise) std::reverse(p.begin(), p.end());
+    return uv_loop(p);
+  };
+  std::vector<Point2> twice{{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  const struct {
+    const char* name;
+    std::vector<mesh::BoundaryLoop> loops;
+  } cases[] = {
+      {"clockwise", {square(true)}},
+      {"with a hole", {square(false), uv_loop({{0.4, 0.4}, {0.4, 0.6}, {0.6, 0.6}, {0.6, 0.4}})}},
+      {"cut by a tilted line", {uv_loop({{0, 0}, {1, 0}, {1, 0.7}, {0, 1}})}},
+      {"L-shaped", {uv_loop({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}})}},
+      {"notch into a side", {uv_loop({{0, 0}, {0.4, 0}, {0.5, 0.1}, {0.6, 0}, {1, 0}, {1, 1}, {0, 1}})}},
+      {"back along a side", {uv_loop({{0, 0}, {0.6, 0}, {0.3, 0}, {1, 0}, {1, 1}, {0, 1}})}},
+      {"twice around", {uv_loop(twice)}},
+      {"a point off its side beyond the margin", {uv_loop({{0, 0}, {0.5, 1e-8}, {1, 0}, {1, 1}, {0, 1}})}},
+      {"flat", {uv_loop({{0, 0}, {1, 0}, {2, 0}})}},
+      {"two points merged into one corner", {uv_loop({{0, 0}, {1 - 1e-12, 0}, {1, 0}, {1, 1}, {0, 1}})}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(rectangle_sides(mesh::PolyBoundary(c.loops)).has_value());
+  }
+  EXPECT_TRUE(rectangle_sides(mesh::PolyBoundary({square(false)})).has_value());
+}
+
+std::string traced(const std::function<void()>& run) {
+  setenv("MT_MESH_TRACE", "", 1);
+  ::testing::internal::CaptureStderr();
+  run();
+  std::string text = ::testing::internal::GetCapturedStderr();
+  unsetenv("MT_MESH_TRACE");
+  return text;
+}
+
+// A cylinder side and a sphere zone between parameter lines, meshed on
+// their grids, keep the chord tolerance and the surface's area; a loop
+// cut across the box, a mesh with an angle limit (whose refinement works on
+// the Delaunay triangulation) and a boolean's decision mesh (without the
+// length minimum) take the Delaunay path.
+TEST(RectangleGrid, RectangleFacesMeshedOnTheirGridKeepTheChordTolerance) {
+  constexpr double kTolerance = 1e-3;
+  const ModelSurface cylinder = testing::cylinder(2.0, 5.0);
+  const ModelSurface sphere = testing::sphere(3.0);
+  struct Case {
+    const char* name;
+    const ModelSurface* surface;
+    std::vector<Point2> corners;
+    std::size_t per_edge;
+    double area;
+    std::function<double(const Point3&)> distance;
+  };
+  const auto off_cylinder = [](const Point3& p) { return std::abs(std::hypot(p.x, p.y) - 2.0); };
+  const auto off_sphere = [](const Point3& p) { return std::abs(core::magnitude(p.to_vec()) - 3.0); };
+  const Case cases[] = {
+      {"cylinder side", &cylinder, {{0, 0}, {1, 0}, {1, 2 * kPi}, {0, 2 * kPi}}, 160,
+       2 * kPi * 2 * 5, off_cylinder},
+      {"sphere zone", &sphere, {{0.4, 0}, {2.5, 0}, {2.5, 2 * kPi}, {0.4, 2 * kPi}}, 200,
+       2 * kPi * 9 * (std::cos(0.4) - std::cos(2.5)), off_sphere},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const mesh::PolyBoundary loops({testing::uv_polygon_loop(*c.surface, c.corners, c.per_edge)});
+    mesh::PolygonMesh m;
+    const std::string trace =
+        traced([&] { m = triangulate_face(*c.surface, loops, kTolerance, std::nullopt, 1); });
+    EXPECT_NE(trace.find("stage=rectangle_grid"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("stage=cdt_boundary"), std::string::npos);
+    EXPECT_EQ(testing::misoriented_triangles(m), 0u);
+    // The grid lines keep the tolerance; the two triangles of a cell of a
+    // doubly curved surface lie up to 16/9 of it off at their centroids.
+    EXPECT_LE(testing::max_centroid_deviation(m, c.distance), 2.0 * kTolerance);
+    EXPECT_NEAR(testing::mesh_area(m), c.area, 1e-3 * c.area);
+    // Every vertex is used: the mesh tiles the face.
+    std::vector<bool> used(m.positions.size(), false);
+    for (const auto& t : m.tri_faces)
+      for (const auto& corner : t) used[corner.pos] = true;
+    EXPECT_EQ(std::count(used.begin(), used.end(), false), 0);
+
+    const std::string with_angle =
+        traced([&] { triangulate_face(*c.surface, loops, kTolerance, 0.3, 1); });
+    EXPECT_EQ(with_angle.find("stage=rectangle_grid"), std::string::npos);
+    const std::string deciding = traced([&] {
+      triangulate_face(*c.surface, loops, kTolerance, std::nullopt, 1,
+                       traits::GridMarking::kSlenderBendingDirection, false);
+    });
+    EXPECT_EQ(deciding.find("stage=rectangle_grid"), std::string::npos);
+  }
+  const mesh::PolyBoundary tilted({testing::uv_polygon_loop(
+      cylinder, {{0, 0}, {1, 0}, {0.8, 2 * kPi}, {0, 2 * kPi}}, 20)});
+  const std::string trace =
+      traced([&] { triangulate_face(cylinder, tilted, kTolerance, std::nullopt, 1); });
+  EXPECT_EQ(trace.find("stage=rectangle_grid"), std::string::npos);
+  EXPECT_NE(trace.find("stage=cdt_boundary"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::meshing
