@@ -33,35 +33,237 @@ std::vector<Point3> boundary_vertex_points(const MeshedFace& face) {
   return out;
 }
 
-bool sample_leaves(const Point3& a, const Point3& b, int k,
-                   const std::vector<std::vector<Point3>>& boundary, double tol) {
+bool finite_point(const Point3& p) {
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// Grid shape: about this many cells per segment, sides of at most kMaxSide
+// cells, and a segment whose grown box covers more than kMaxSpan cells is
+// tested for every sample instead of being listed cell by cell.
+constexpr double kCellsPerSegment = 2.0;
+constexpr std::size_t kMaxSide = 256;
+constexpr std::size_t kMaxSpan = 512;
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Where the samples of one question lie: the box of the polylines asked
+// about, grown by `grow` (split pieces end at boundary vertices up to 4·tol
+// beyond their polyline). `bounded` is false when some point is not finite:
+// then no segment is left out for lying far away.
+struct QueryBox {
+  double lo[3] = {kInf, kInf, kInf}, hi[3] = {-kInf, -kInf, -kInf};
+  bool bounded = true;
+
+  void add(const Point3& p) {
+    if (!finite_point(p)) {
+      bounded = false;
+      return;
+    }
+    const double c[3] = {p.x, p.y, p.z};
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = std::fmin(lo[a], c[a]);
+      hi[a] = std::fmax(hi[a], c[a]);
+    }
+  }
+  void add(const std::vector<Point3>& pts) {
+    for (const Point3& p : pts) add(p);
+  }
+  double scale() const {
+    double s = 0.0;
+    for (int a = 0; a < 3; ++a) s = std::fmax(s, std::fmax(std::abs(lo[a]), std::abs(hi[a])));
+    return std::isfinite(s) ? s : 0.0;
+  }
+};
+
+// The boundary segments of one face that can matter to one question, binned
+// into a uniform grid of cells over their boxes. A segment closer than tol
+// to a sample has a point within tol of it in every coordinate, and that
+// point lies in the segment's box up to the rounding of s + d·t; `reach`
+// (twice tol plus a relative allowance for that rounding, and for samples
+// a + d·k/4 rounding out of their polyline's box) grows every box, so a
+// segment whose grown box misses the query box is left out, and each segment
+// that can pass the distance test is listed in the sample's cell. The
+// answers are the linear scan's: the tests are the same, only segments that
+// cannot pass are skipped, and both questions asked (is any segment near, is
+// any near one aligned) do not depend on the order the segments are taken
+// in. So a face with many holes costs a sample only the loops beside it.
+class BoundaryIndex {
+ public:
+  // kScan keeps every segment and leaves the grid out: every sample tests
+  // every segment.
+  enum Mode { kGrid, kScan };
+
+  BoundaryIndex(const std::vector<std::vector<Point3>>& polylines, double tol, const QueryBox& query,
+                Mode mode = kGrid) {
+    double scale = query.scale();
+    for (const auto& poly : polylines)
+      for (const Point3& p : poly)
+        if (finite_point(p))
+          scale = std::fmax(scale, std::fmax(std::abs(p.x), std::fmax(std::abs(p.y), std::abs(p.z))));
+    const double reach = 2.0 * tol + 1e-9 * scale;
+    const bool filter = mode == kGrid && query.bounded && std::isfinite(reach);
+    for (const auto& poly : polylines)
+      for (std::size_t i = 0; i + 1 < poly.size(); ++i)
+        if (!filter || may_reach(poly[i], poly[i + 1], query, reach))
+          segments_.push_back({poly[i], poly[i + 1]});
+    if (mode == kGrid) build(tol, reach);
+  }
+
+  std::size_t segment_count() const noexcept { return segments_.size(); }
+
+  // Calls f(s, e) for every segment that may lie within tol of p, until f
+  // returns true; returns whether it did.
+  template <class F>
+  bool any_candidate(const Point3& p, F&& f) const {
+    if (!gridded_ || !finite_point(p)) {
+      for (const Segment& g : segments_)
+        if (f(g.s, g.e)) return true;
+      return false;
+    }
+    for (const std::uint32_t id : always_)
+      if (f(segments_[id].s, segments_[id].e)) return true;
+    const std::size_t c = cell_index(cell_of(p.x, 0), cell_of(p.y, 1), cell_of(p.z, 2));
+    for (std::uint32_t k = start_[c]; k < start_[c + 1]; ++k)
+      if (f(segments_[ids_[k]].s, segments_[ids_[k]].e)) return true;
+    return false;
+  }
+
+ private:
+  struct Segment {
+    Point3 s, e;
+  };
+
+  static double coord(const Point3& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
+
+  // False only when the segment's box grown by reach misses the query box;
+  // a segment with a non-finite end is always kept.
+  static bool may_reach(const Point3& s, const Point3& e, const QueryBox& query, double reach) {
+    if (!finite_point(s) || !finite_point(e)) return true;
+    for (int a = 0; a < 3; ++a) {
+      const double lo = std::fmin(coord(s, a), coord(e, a)), hi = std::fmax(coord(s, a), coord(e, a));
+      if (lo - reach > query.hi[a] || hi + reach < query.lo[a]) return false;
+    }
+    return true;
+  }
+
+  std::size_t cell_of(double x, int axis) const {
+    const double f = std::floor((x - origin_[axis]) / cell_);
+    if (!(f > 0.0)) return 0;
+    if (f >= static_cast<double>(side_[axis] - 1)) return side_[axis] - 1;
+    return static_cast<std::size_t>(f);
+  }
+
+  std::size_t cell_index(std::size_t i, std::size_t j, std::size_t k) const {
+    return (i * side_[1] + j) * side_[2] + k;
+  }
+
+  void build(double tol, double reach) {
+    const std::size_t n = segments_.size();
+    if (n < 16 || n > std::numeric_limits<std::uint32_t>::max() || !(tol > 0.0) || !std::isfinite(reach))
+      return;
+    double lo[3] = {kInf, kInf, kInf}, hi[3] = {-kInf, -kInf, -kInf};
+    for (const Segment& g : segments_) {
+      if (!finite_point(g.s) || !finite_point(g.e)) continue;
+      for (int a = 0; a < 3; ++a) {
+        lo[a] = std::fmin(lo[a], std::fmin(coord(g.s, a), coord(g.e, a)));
+        hi[a] = std::fmax(hi[a], std::fmax(coord(g.s, a), coord(g.e, a)));
+      }
+    }
+    double extent[3];
+    for (int a = 0; a < 3; ++a) {
+      origin_[a] = lo[a] - reach;
+      extent[a] = std::fmax(0.0, hi[a] - lo[a]) + 2.0 * reach;
+    }
+    if (!std::isfinite(extent[0] + extent[1] + extent[2])) return;
+    // The cell edge: cubes when all three extents are wide enough, squares
+    // over the two largest when the boundary is nearly flat, a row of cells
+    // when it is nearly straight; never below the reach.
+    double sorted[3] = {extent[0], extent[1], extent[2]};
+    std::sort(sorted, sorted + 3, std::greater<>());
+    const double target = kCellsPerSegment * static_cast<double>(n);
+    double h = std::cbrt(sorted[0] * sorted[1] * sorted[2] / target);
+    if (!(h <= sorted[2])) h = std::sqrt(sorted[0] * sorted[1] / target);
+    if (!(h <= sorted[1])) h = sorted[0] / target;
+    cell_ = std::fmax(h, reach);
+    std::size_t cells = 1;
+    for (int a = 0; a < 3; ++a) {
+      side_[a] = static_cast<std::size_t>(
+          std::clamp(std::ceil(extent[a] / cell_), 1.0, static_cast<double>(kMaxSide)));
+      cells *= side_[a];
+    }
+    // Each segment's cell range per axis; the ranges are monotone in the
+    // coordinate, so a sample inside the grown box falls in the range.
+    struct Span {
+      std::size_t lo[3], hi[3];
+    };
+    std::vector<Span> spans(n);
+    std::vector<std::uint32_t> counts(cells + 1, 0);
+    for (std::size_t id = 0; id < n; ++id) {
+      const Segment& g = segments_[id];
+      Span& sp = spans[id];
+      std::size_t covered = 1;
+      if (finite_point(g.s) && finite_point(g.e)) {
+        for (int a = 0; a < 3; ++a) {
+          sp.lo[a] = cell_of(std::fmin(coord(g.s, a), coord(g.e, a)) - reach, a);
+          sp.hi[a] = cell_of(std::fmax(coord(g.s, a), coord(g.e, a)) + reach, a);
+          covered *= sp.hi[a] - sp.lo[a] + 1;
+        }
+      }
+      if (!finite_point(g.s) || !finite_point(g.e) || covered > kMaxSpan) {
+        always_.push_back(static_cast<std::uint32_t>(id));
+        sp.lo[0] = 1;  // an empty range: listed in no cell
+        sp.hi[0] = 0;
+        continue;
+      }
+      for_cells(sp.lo, sp.hi, [&](std::size_t c) { ++counts[c + 1]; });
+    }
+    for (std::size_t c = 0; c < cells; ++c) counts[c + 1] += counts[c];
+    start_ = counts;
+    ids_.resize(start_.back());
+    for (std::size_t id = 0; id < n; ++id)
+      for_cells(spans[id].lo, spans[id].hi,
+                [&](std::size_t c) { ids_[counts[c]++] = static_cast<std::uint32_t>(id); });
+    gridded_ = true;
+  }
+
+  template <class F>
+  void for_cells(const std::size_t (&lo)[3], const std::size_t (&hi)[3], F&& f) const {
+    if (lo[0] > hi[0]) return;
+    for (std::size_t i = lo[0]; i <= hi[0]; ++i)
+      for (std::size_t j = lo[1]; j <= hi[1]; ++j)
+        for (std::size_t k = lo[2]; k <= hi[2]; ++k) f(cell_index(i, j, k));
+  }
+
+  std::vector<Segment> segments_;
+  bool gridded_ = false;
+  double origin_[3] = {0, 0, 0};
+  double cell_ = 1.0;
+  std::size_t side_[3] = {1, 1, 1};
+  std::vector<std::uint32_t> start_;  // cells + 1 offsets into ids_
+  std::vector<std::uint32_t> ids_;
+  std::vector<std::uint32_t> always_;
+};
+
+bool sample_leaves(const Point3& a, const Point3& b, int k, const BoundaryIndex& boundary,
+                   double tol) {
   const Vector3 d = b - a;
   const double length = core::magnitude(d);
   const Point3 p = a + d * (static_cast<double>(k) * 0.25);
-  bool near = false;
-  for (const auto& poly : boundary) {
-    for (std::size_t i = 0; i + 1 < poly.size() && !near; ++i)
-      near = segment_distance(p, poly[i], poly[i + 1]) < tol;
-    if (near) break;
-  }
+  const bool near = boundary.any_candidate(
+      p, [&](const Point3& s, const Point3& e) { return segment_distance(p, s, e) < tol; });
   if (!near) return true;
   if (length >= tol && k >= 1 && k <= 3) {
     const Vector3 w = d / length;
-    for (const auto& poly : boundary)
-      for (std::size_t i = 0; i + 1 < poly.size(); ++i) {
-        const Vector3 s = poly[i + 1] - poly[i];
-        const double sl = core::magnitude(s);
-        if (!(sl > 1e-300)) continue;
-        if (segment_distance(p, poly[i], poly[i + 1]) < tol && std::abs(core::dot(s, w)) / sl >= 0.9)
-          return false;
-      }
-    return true;
+    return !boundary.any_candidate(p, [&](const Point3& s, const Point3& e) {
+      const Vector3 sv = e - s;
+      const double sl = core::magnitude(sv);
+      if (!(sl > 1e-300)) return false;
+      return segment_distance(p, s, e) < tol && std::abs(core::dot(sv, w)) / sl >= 0.9;
+    });
   }
   return false;
 }
 
-bool polyline_leaves(const std::vector<Point3>& polyline,
-                     const std::vector<std::vector<Point3>>& boundary, double tol) {
+bool polyline_leaves(const std::vector<Point3>& polyline, const BoundaryIndex& boundary, double tol) {
   for (std::size_t i = 0; i + 1 < polyline.size(); ++i)
     for (int k = 0; k <= 4; ++k)
       if (sample_leaves(polyline[i], polyline[i + 1], k, boundary, tol)) return true;
@@ -74,10 +276,9 @@ struct Split {
 };
 
 // The splits one face's boundary runs ask for.
-void collect_splits(const std::vector<Point3>& pts, const MeshedFace& face, double tol,
-                    std::vector<Split>& splits) {
+void collect_splits(const std::vector<Point3>& pts, const MeshedFace& face,
+                    const BoundaryIndex& boundary, double tol, std::vector<Split>& splits) {
   const std::size_t m = pts.size() - 1;
-  const auto boundary = boundary_polylines(face);
   std::vector<bool> along(m);
   for (std::size_t k = 0; k < m; ++k) {
     bool leaves = false;
@@ -85,7 +286,7 @@ void collect_splits(const std::vector<Point3>& pts, const MeshedFace& face, doub
       leaves = sample_leaves(pts[k], pts[k + 1], s, boundary, tol);
     along[k] = !leaves;
   }
-  const std::vector<Point3> vertices = boundary_vertex_points(face);
+  std::optional<std::vector<Point3>> vertex_points;  // taken at the first run end
   const double reach = 4.0 * tol;
   std::size_t pos = 0;
   while (pos < m) {
@@ -101,6 +302,8 @@ void collect_splits(const std::vector<Point3>& pts, const MeshedFace& face, doub
     if (!(reach > length)) {
       for (std::size_t j : {pos, e}) {
         if (j == 0 || j >= m) continue;
+        if (!vertex_points) vertex_points = boundary_vertex_points(face);
+        const std::vector<Point3>& vertices = *vertex_points;
         std::optional<std::size_t> best;
         double best_d = 0.0;
         for (std::size_t q = 0; q < vertices.size(); ++q) {
@@ -141,18 +344,9 @@ std::vector<Point3> cut_points(const std::vector<Point3>& pts, const Piece& p) {
   return out;
 }
 
-}  // namespace
-
-bool sample_leaves_boundary(Point3 a, Point3 b, int k, const MeshedFace& face, double tol) {
-  return sample_leaves(a, b, k, boundary_polylines(face), tol);
-}
-
-bool leaves_face_boundary(const std::vector<Point3>& polyline, const MeshedFace& face, double tol) {
-  return polyline_leaves(polyline, boundary_polylines(face), tol);
-}
-
-std::vector<PairCurveItem> split_at_boundary_runs(PairCurveItem item, const MeshedFace& face0,
-                                                  const MeshedFace& face1, double tol) {
+std::vector<PairCurveItem> split_item(PairCurveItem item, const MeshedFace& face0,
+                                      const BoundaryIndex& boundary0, const MeshedFace& face1,
+                                      const BoundaryIndex& boundary1, double tol) {
   const std::vector<Point3>& pts = item.polyline;
   const std::size_t n = pts.size();
   std::vector<PairCurveItem> out;
@@ -162,8 +356,8 @@ std::vector<PairCurveItem> split_at_boundary_runs(PairCurveItem item, const Mesh
   }
   const std::size_t m = n - 1;
   std::vector<Split> splits;
-  collect_splits(pts, face0, tol, splits);
-  collect_splits(pts, face1, tol, splits);
+  collect_splits(pts, face0, boundary0, tol, splits);
+  collect_splits(pts, face1, boundary1, tol, splits);
   std::stable_sort(splits.begin(), splits.end(),
                    [](const Split& a, const Split& b) { return a.t < b.t; });
   std::vector<Split> unique;
@@ -196,6 +390,74 @@ std::vector<PairCurveItem> split_at_boundary_runs(PairCurveItem item, const Mesh
   return out;
 }
 
+std::optional<IntersectionRecord> classify_item(PairCurveItem item, const BoundaryIndex& boundary0,
+                                                const BoundaryIndex& boundary1, double tol) {
+  if (!item.curve) return std::nullopt;
+  const bool h = polyline_leaves(item.polyline, boundary0, tol);
+  const bool u = polyline_leaves(item.polyline, boundary1, tol);
+  if (!h && !u) return std::nullopt;
+  IntersectionRecord r{std::move(*item.curve), std::move(item.polyline), 0, 1};
+  if (h && !u) {
+    r.along_boundary = 1;
+    r.leaves_first_boundary = 1;
+  } else if (!h && u) {
+    r.along_boundary = 1;
+    r.leaves_first_boundary = 0;
+  }
+  return r;
+}
+
+// The query box of whole polylines, grown by 4·tol for the boundary
+// vertices that split pieces may end at, with room to spare.
+QueryBox query_box_of(const std::vector<Point3>& pts, double tol) {
+  QueryBox box;
+  box.add(pts);
+  for (int a = 0; a < 3; ++a) {
+    box.lo[a] -= 8.0 * tol;
+    box.hi[a] += 8.0 * tol;
+  }
+  return box;
+}
+
+}  // namespace
+
+bool sample_leaves_boundary(Point3 a, Point3 b, int k, const MeshedFace& face, double tol) {
+  return sample_leaves(a, b, k, BoundaryIndex(boundary_polylines(face), tol, query_box_of({a, b}, tol)),
+                       tol);
+}
+
+bool leaves_face_boundary(const std::vector<Point3>& polyline, const MeshedFace& face, double tol) {
+  return polyline_leaves(polyline, BoundaryIndex(boundary_polylines(face), tol, query_box_of(polyline, tol)),
+                         tol);
+}
+
+std::vector<std::uint8_t> samples_leave_boundary(const std::vector<std::array<Point3, 2>>& segments,
+                                                 const MeshedFace& face, double tol) {
+  QueryBox query;
+  for (const auto& [a, b] : segments) {
+    query.add(a);
+    query.add(b);
+  }
+  const BoundaryIndex index(boundary_polylines(face), tol, query);
+  std::vector<std::uint8_t> out;
+  for (const auto& [a, b] : segments)
+    for (int k = 0; k <= 4; ++k) out.push_back(sample_leaves(a, b, k, index, tol) ? 1 : 0);
+  return out;
+}
+
+bool sample_leaves_by_scan(Point3 a, Point3 b, int k, const MeshedFace& face, double tol) {
+  return sample_leaves(
+      a, b, k, BoundaryIndex(boundary_polylines(face), tol, QueryBox{}, BoundaryIndex::kScan), tol);
+}
+
+std::vector<PairCurveItem> split_at_boundary_runs(PairCurveItem item, const MeshedFace& face0,
+                                                  const MeshedFace& face1, double tol) {
+  const QueryBox query = query_box_of(item.polyline, tol);
+  const BoundaryIndex boundary0(boundary_polylines(face0), tol, query);
+  const BoundaryIndex boundary1(boundary_polylines(face1), tol, query);
+  return split_item(std::move(item), face0, boundary0, face1, boundary1, tol);
+}
+
 bool passes_tangency_filter(const PairCurveItem& item, const geometry::Surface& surface0,
                             const geometry::Surface& surface1) {
   if (!item.curve) return false;
@@ -209,30 +471,35 @@ std::optional<IntersectionRecord> classify_boundary_coincidence(PairCurveItem it
                                                                 const MeshedFace& face1,
                                                                 double tol) {
   if (!item.curve) return std::nullopt;
-  const bool h = leaves_face_boundary(item.polyline, face0, tol);
-  const bool u = leaves_face_boundary(item.polyline, face1, tol);
-  if (!h && !u) return std::nullopt;
-  IntersectionRecord r{std::move(*item.curve), std::move(item.polyline), 0, 1};
-  if (h && !u) {
-    r.along_boundary = 1;
-    r.leaves_first_boundary = 1;
-  } else if (!h && u) {
-    r.along_boundary = 1;
-    r.leaves_first_boundary = 0;
-  }
-  return r;
+  const QueryBox query = query_box_of(item.polyline, tol);
+  const BoundaryIndex boundary0(boundary_polylines(face0), tol, query);
+  const BoundaryIndex boundary1(boundary_polylines(face1), tol, query);
+  return classify_item(std::move(item), boundary0, boundary1, tol);
 }
 
+// Both boundaries are indexed once for all items of the pair, each with only
+// the segments that can come near the items' polylines.
 std::vector<IntersectionRecord> records_of_pair_curves(std::vector<PairCurveItem> items,
                                                        const MeshedFace& face0,
                                                        const MeshedFace& face1, double tol) {
   std::vector<IntersectionRecord> out;
+  if (items.empty()) return out;
+  // Every piece lies within its item's polyline grown by 4·tol.
+  QueryBox query;
+  for (const PairCurveItem& item : items) query.add(item.polyline);
+  for (int a = 0; a < 3; ++a) {
+    query.lo[a] -= 8.0 * tol;
+    query.hi[a] += 8.0 * tol;
+  }
+  const BoundaryIndex boundary0(boundary_polylines(face0), tol, query);
+  const BoundaryIndex boundary1(boundary_polylines(face1), tol, query);
   for (PairCurveItem& item : items)
-    for (PairCurveItem& piece : split_at_boundary_runs(std::move(item), face0, face1, tol)) {
+    for (PairCurveItem& piece :
+         split_item(std::move(item), face0, boundary0, face1, boundary1, tol)) {
       if (!piece.curve ||
           !passes_tangency_filter(piece, piece.curve->surface0, piece.curve->surface1))
         continue;
-      if (auto r = classify_boundary_coincidence(std::move(piece), face0, face1, tol))
+      if (auto r = classify_item(std::move(piece), boundary0, boundary1, tol))
         out.push_back(std::move(*r));
     }
   return out;

@@ -10,6 +10,7 @@
 // a near inner sample "leaves" the boundary unless such a segment also runs
 // within 0.9 (|cos|) of the direction of (a, b).
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -26,6 +27,14 @@ struct PairCurveItem {
 
 // Sample k (0 … 4, at k/4 of the segment a → b) leaves the face's boundary.
 bool sample_leaves_boundary(Point3 a, Point3 b, int k, const MeshedFace& face, double tol);
+// sample_leaves_boundary(a, b, k) for every segment and k = 0 … 4, at
+// 5·segment + k, asked of one index of the boundary (the form the pair
+// records use: only the segments near the samples, in a grid of boxes).
+std::vector<std::uint8_t> samples_leave_boundary(const std::vector<std::array<Point3, 2>>& segments,
+                                                 const MeshedFace& face, double tol);
+// The same answer by testing every boundary segment: the reference for the
+// index that the other forms use to skip far segments.
+bool sample_leaves_by_scan(Point3 a, Point3 b, int k, const MeshedFace& face, double tol);
 // Some sample of some segment of `polyline` leaves the boundary (false for
 // fewer than two points).
 bool leaves_face_boundary(const std::vector<Point3>& polyline, const MeshedFace& face, double tol);

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <random>
+
 #include "kernel/geometry/plane.hpp"
 
 namespace vantorel::kernel::solid {
@@ -64,6 +69,110 @@ TEST(BoundaryRuns, SamplesLeaveUnlessNearAndAlignedAndEndsNeverLeave) {
   EXPECT_FALSE(leaves_face_boundary({{0, 0, 0}, {0.5, 0, 0}, {1, 0, 0}}, face, kTol));
   EXPECT_TRUE(leaves_face_boundary({{0, 0, 0}, {1, 1, 0}}, face, kTol));
   EXPECT_FALSE(leaves_face_boundary({{0.3, 0.3, 0}}, face, kTol));
+}
+
+// A polygon of `count` corners on a circle in the plane z = `z`.
+std::vector<Point3> circle(double cx, double cy, double r, double z, int count) {
+  std::vector<Point3> pts;
+  for (int i = 0; i < count; ++i) {
+    const double a = 2.0 * std::acos(-1.0) * i / count;
+    pts.push_back({cx + r * std::cos(a), cy + r * std::sin(a), z});
+  }
+  return pts;
+}
+
+MeshedWire wire_of(const std::vector<Point3>& corners) {
+  std::vector<Vertex> v;
+  for (const Point3& p : corners) v.emplace_back(p);
+  MeshedWire w;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const std::size_t j = (i + 1) % v.size();
+    w.push_back(MeshedEdge(v[i], v[j], PolylineCurve{{corners[i], corners[j]}}));
+  }
+  return w;
+}
+
+TEST(BoundaryRuns, TheSegmentGridAnswersAsTheScanOfEverySegment) {
+  // A plate-like face: an outer loop, holes touching each other and the
+  // outer loop, a loop nested in a hole, and a loop lifted out of the plane
+  // so that the grid has depth.
+  std::vector<MeshedWire> wires;
+  wires.push_back(wire_of({{0, 0, 0}, {5, 0, 0}, {10, 0, 0}, {10, 6, 0}, {0, 6, 0}}));
+  wires.push_back(wire_of(circle(2, 2, 1, 0, 24)));
+  wires.push_back(wire_of(circle(4, 2, 1, 0, 24)));    // touches the first hole at (3, 2)
+  wires.push_back(wire_of(circle(8, 1, 1, 0, 20)));    // touches the bottom side at (8, 0)
+  wires.push_back(wire_of(circle(6, 4, 1.5, 0, 30)));
+  wires.push_back(wire_of(circle(6, 4, 0.5, 0, 12)));  // nested in the one before
+  std::vector<Point3> lifted = circle(2, 4.5, 0.8, 0, 16);
+  for (std::size_t i = 0; i < lifted.size(); ++i) lifted[i].z = 0.3 * static_cast<double>(i % 4);
+  wires.push_back(wire_of(lifted));
+  const MeshedFace face =
+      MeshedFace::new_unchecked(wires, topology::Shared<topology::FaceMesh>(std::nullopt));
+
+  // A tolerance near the grid's cell size, so that many samples lie within
+  // reach of a cell border.
+  const double tol = 0.1;
+  // Segments: from and along boundary vertices, across edges at tol and just
+  // inside and outside it, and scattered over the face and beyond.
+  std::vector<std::pair<Point3, Point3>> segments;
+  std::vector<Point3> corners;
+  for (const MeshedWire& w : wires)
+    for (const MeshedEdge& e : w) corners.push_back(e.front().point());
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    const Point3 a = corners[i], b = corners[(i + 1) % corners.size()];
+    segments.push_back({a, b});
+    for (const double off : {tol * 0.5, tol * (1 - 1e-9), tol, tol * (1 + 1e-9), 2.5 * tol})
+      for (const core::Vector3 dir : {core::Vector3{0, 1, 0}, core::Vector3{-0.6, -0.8, 0}})
+        segments.push_back({a + dir * off, b + dir * off});
+    segments.push_back({a, a + core::Vector3{0.02, 0.03, 0}});
+  }
+  std::mt19937_64 rng(58);
+  std::uniform_real_distribution<double> x(-1, 11), y(-1, 7), z(-0.2, 1.0), step(-0.05, 0.05);
+  // Points at just under tol from a random point of a random edge, in a
+  // random direction: the samples a grid cut short would miss.
+  std::uniform_real_distribution<double> unit(-1, 1), along(0, 1);
+  std::uniform_int_distribution<std::size_t> pick(0, corners.size() - 1);
+  for (int i = 0; i < 1500; ++i) {
+    const std::size_t e = pick(rng);
+    const Point3 a = corners[e], b = corners[(e + 1) % corners.size()];
+    core::Vector3 dir{unit(rng), unit(rng), unit(rng)};
+    dir = dir / core::magnitude(dir);
+    const Point3 p = a + (b - a) * along(rng) + dir * (tol * (1 - 1e-6));
+    segments.push_back({p, p + core::Vector3{1e-3, 0, 0}});
+  }
+  for (int i = 0; i < 200; ++i) {
+    const Point3 a{x(rng), y(rng), z(rng) * (i % 2)};
+    segments.push_back({a, a + core::Vector3{step(rng), step(rng), 0}});
+  }
+  // Asked all at once (a grid over the whole boundary), in runs of 40 (a
+  // grid over the segments near each run) and one by one (only the few
+  // segments near each).
+  std::vector<std::uint8_t> scan;
+  for (const auto& [a, b] : segments)
+    for (int k = 0; k <= 4; ++k) scan.push_back(sample_leaves_by_scan(a, b, k, face, tol) ? 1 : 0);
+  std::vector<std::array<Point3, 2>> all;
+  for (const auto& [a, b] : segments) all.push_back({a, b});
+  EXPECT_EQ(samples_leave_boundary(all, face, tol), scan);
+  for (std::size_t first = 0; first < all.size(); first += 40) {
+    const std::size_t end = std::min(all.size(), first + 40);
+    const std::vector<std::array<Point3, 2>> run(all.begin() + static_cast<std::ptrdiff_t>(first),
+                                                 all.begin() + static_cast<std::ptrdiff_t>(end));
+    EXPECT_EQ(samples_leave_boundary(run, face, tol),
+              std::vector<std::uint8_t>(scan.begin() + static_cast<std::ptrdiff_t>(5 * first),
+                                        scan.begin() + static_cast<std::ptrdiff_t>(5 * end)))
+        << "segments " << first << " to " << end;
+  }
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const auto& [a, b] = segments[i];
+    for (int k = 0; k <= 4; ++k)
+      ASSERT_EQ(sample_leaves_boundary(a, b, k, face, tol), scan[5 * i + static_cast<std::size_t>(k)] != 0)
+          << a.x << "," << a.y << "," << a.z << " -> " << b.x << "," << b.y << " k " << k;
+  }
+  const auto leaving = std::count(scan.begin(), scan.end(), 1);
+  const auto staying = std::count(scan.begin(), scan.end(), 0);
+  // Both answers occur, so the table asks the question it means to.
+  EXPECT_GT(leaving, 100);
+  EXPECT_GT(staying, 100);
 }
 
 TEST(BoundaryRuns, PolylinesAreCutWhereABoundaryRunEndsAtAVertex) {
