@@ -472,12 +472,18 @@ struct SlabEdge {
   double au, av, bu, bv;
 };
 
-// Slabs per edge count: about four per square root of the edges, so that a
-// slab holds about a quarter of that root, besides the long edges crossing
-// it, while building the slabs stays linear in the edges.
-std::size_t slab_count(std::size_t edges) {
-  const double n = std::ceil(4.0 * std::sqrt(static_cast<double>(edges)));
-  return static_cast<std::size_t>(std::clamp(n, 1.0, 4096.0));
+// Slabs per edge count: a point pays for the edges of its slab, so the more
+// slabs the better, until listing every edge in each slab its u-range
+// meets outgrows the edges themselves. About one slab per two edges, fewer
+// where the edges' u-ranges (`spread`, summed in slab widths of the whole
+// box) would list more than eight entries per edge; never fewer than four per
+// square root of the edges.
+std::size_t slab_count(std::size_t edges, double spread) {
+  const double e = static_cast<double>(edges);
+  const double floor_count = std::ceil(4.0 * std::sqrt(e));
+  double n = std::ceil(0.5 * e);
+  if (spread > 0.0 && std::isfinite(spread)) n = std::fmin(n, std::floor(8.0 * e / spread));
+  return static_cast<std::size_t>(std::clamp(std::fmax(n, floor_count), 1.0, 65536.0));
 }
 
 // The vertical slabs of [u0, u0 + count · width): every edge listed in each
@@ -487,8 +493,13 @@ class EdgeSlabs {
  public:
   EdgeSlabs(const std::vector<BoundaryLoop>& loops, double u0, double u1, double reach) : u0_(u0) {
     std::size_t edges = 0;
-    for (const BoundaryLoop& loop : loops) edges += loop.size();
-    count_ = slab_count(edges);
+    double spread = 0.0;  // the edges' grown u-ranges over the box's width
+    for (const BoundaryLoop& loop : loops) {
+      edges += loop.size();
+      for (std::size_t k = 0; k < loop.size(); ++k)
+        spread += std::abs(loop[(k + 1) % loop.size()].u - loop[k].u) + 2.0 * reach;
+    }
+    count_ = slab_count(edges, spread / (u1 - u0));
     width_ = (u1 - u0) / static_cast<double>(count_);
     if (!(width_ > 0.0)) {
       count_ = 1;
@@ -574,9 +585,10 @@ std::vector<std::uint8_t> PolyBoundary::contains_points(
     bool near = false;
     for (const SlabEdge& e : slabs.slab(slabs.slab_of(u))) {
       // The near band lies within the edge's v-range grown by twice the
-      // margin (and the interpolation's rounding, far below a third).
+      // margin (and the interpolation's rounding, far below a third). Every
+      // coordinate is finite here, so min and max need no NaN rule.
       const bool beside =
-          v >= std::fmin(e.av, e.bv) - 3.0 * margin && v <= std::fmax(e.av, e.bv) + 3.0 * margin;
+          v >= std::min(e.av, e.bv) - 3.0 * margin && v <= std::max(e.av, e.bv) + 3.0 * margin;
       const BoundaryPoint a{e.au, e.av, 0, 0, 0}, b{e.bu, e.bv, 0, 0, 0};
       const std::optional<NearInterval> band =
           beside ? near_interval(a, b, u, margin) : std::nullopt;
