@@ -42,7 +42,7 @@ bool finite_point(const Point3& p) {
 // tested for every sample instead of being listed cell by cell.
 constexpr double kCellsPerSegment = 2.0;
 constexpr std::size_t kMaxSide = 256;
-constexpr std::size_t kMaxSpan = 512;
+constexpr std::size_t kMaxSpan = 64;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Where the samples of one question lie: the box of the polylines asked
