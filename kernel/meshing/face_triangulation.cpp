@@ -302,47 +302,38 @@ std::vector<double> inner_values(const std::vector<double>& values, double lo, d
   return inner;
 }
 
-// The mesh of a rectangle face built on its grid, vertices and triangles as
-// collect_mesh gives them: loop vertices keep their loop points, grid nodes
-// take the surface's, every vertex the surface's normal; none when the grid
-// has no node inside or a node lies where the loops do not count it inside
-// (within their margin of a side), which the Delaunay path leaves out.
+// The mesh of a triangulation made straight from the loop and grid,
+// vertices and triangles as collect_mesh gives them: loop vertices keep
+// their loop points and parameters, grid nodes take the surface's points,
+// every vertex the surface's normal; triangles of doubled (u, v) area up to
+// 1e-12 are left out.
 template <GridSurface V>
-std::optional<mesh::PolygonMesh> rectangle_mesh(const V& view, const mesh::PolyBoundary& loops,
-                                                const RectangleSides& sides,
-                                                const SurfaceDivision& division,
-                                                const ParameterRect& box) {
-  const std::vector<double> u = inner_values(division.u, box.u_lo, box.u_hi);
-  const std::vector<double> v = inner_values(division.v, box.v_lo, box.v_hi);
-  if (u.empty() || v.empty()) return std::nullopt;
-  const std::vector<std::uint8_t> inside = loops.contains_grid(u, v);
-  if (std::find(inside.begin(), inside.end(), std::uint8_t{0}) != inside.end()) return std::nullopt;
-  const std::optional<RectangleGrid> grid = rectangle_grid(loops, sides, u, v);
-  if (!grid) return std::nullopt;
+mesh::PolygonMesh direct_mesh(const V& view, const mesh::PolyBoundary& loops,
+                              const DirectTriangulation& made, std::size_t row) {
   const mesh::BoundaryLoop& loop = loops.loops().front();
   mesh::PolygonMesh out;
-  const std::size_t n = grid->uv.size(), nb = grid->boundary.size();
+  const std::size_t n = made.uv.size(), nb = made.boundary.size();
   out.positions.reserve(n);
   out.uv_coords.reserve(n);
   out.normals.reserve(n);
   for (std::size_t k = 0; k < n; ++k) {
-    PlanePoint p = grid->uv[k];
+    PlanePoint p = made.uv[k];
     if (k < nb) {
-      // A loop vertex keeps its own parameters: the merging onto the sides
-      // only places it in the triangulation.
-      const mesh::BoundaryPoint& b = loop[grid->boundary[k]];
+      // A loop vertex keeps its own parameters: merging onto a side only
+      // places it in the triangulation.
+      const mesh::BoundaryPoint& b = loop[made.boundary[k]];
       p = snap_tiny_coordinates({b.u, b.v});
       out.positions.emplace_back(b.x, b.y, b.z);
     } else {
-      if ((k - nb) % v.size() == 0) cancel_checkpoint();
+      if ((k - nb) % row == 0) cancel_checkpoint();
       out.positions.push_back(surface_point(view, p.x, p.y));
     }
     out.uv_coords.emplace_back(p.x, p.y);
     out.normals.push_back(surface_normal(view, p.x, p.y));
   }
-  out.tri_faces.reserve(grid->triangles.size());
-  for (const std::array<std::uint32_t, 3>& t : grid->triangles) {
-    if (!(std::abs(doubled_uv_area(grid->uv[t[0]], grid->uv[t[1]], grid->uv[t[2]])) > 1e-12)) continue;
+  out.tri_faces.reserve(made.triangles.size());
+  for (const std::array<std::uint32_t, 3>& t : made.triangles) {
+    if (!(std::abs(doubled_uv_area(made.uv[t[0]], made.uv[t[1]], made.uv[t[2]])) > 1e-12)) continue;
     std::array<mesh::StandardVertex, 3> tri;
     for (int k = 0; k < 3; ++k) {
       const std::size_t x = t[k];
@@ -351,6 +342,22 @@ std::optional<mesh::PolygonMesh> rectangle_mesh(const V& view, const mesh::PolyB
     out.tri_faces.push_back(tri);
   }
   return out;
+}
+
+// The mesh of a rectangle face built on its grid; none when the grid has
+// no node inside (beyond the sides' merging margin). A grid line closer to
+// a side than the loops' inside test resolves (about 1e-6), which the
+// Delaunay path leaves out, is kept: its strip is as valid as any other.
+template <GridSurface V>
+std::optional<mesh::PolygonMesh> rectangle_mesh(const V& view, const mesh::PolyBoundary& loops,
+                                                const RectangleSides& sides,
+                                                const SurfaceDivision& division,
+                                                const ParameterRect& box) {
+  const std::vector<double> u = inner_values(division.u, box.u_lo, box.u_hi);
+  const std::vector<double> v = inner_values(division.v, box.v_lo, box.v_hi);
+  const std::optional<DirectTriangulation> grid = rectangle_grid(loops, sides, u, v);
+  if (!grid) return std::nullopt;
+  return direct_mesh(view, loops, *grid, v.size());
 }
 
 // The division of a face's box as the Delaunay path makes it.
@@ -387,6 +394,19 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
   // does not fit. The boolean's decision meshes keep the Delaunay path: the
   // crossing curves of a result are seeded from their triangles.
   std::optional<BoxDivision> early;
+  // A planar cap of a measuring mesh bounded by one convex loop: any
+  // triangulation of its loop points measures the same, so a strip does.
+  if (!angle_limit && length_minimum && loops.loops().size() == 1 && finite_box(loops) &&
+      is_planar_patch(view, loops)) {
+    if (const std::optional<DirectTriangulation> strip = convex_loop_strip(loops)) {
+      mesh::PolygonMesh out = direct_mesh(view, loops, *strip, 1);
+      mesh_trace(face, "convex_loop",
+                 "vertices=" + std::to_string(out.positions.size()) +
+                     " triangles=" + std::to_string(out.tri_faces.size()),
+                 start);
+      return out;
+    }
+  }
   if (!angle_limit && length_minimum) {
     if (const std::optional<RectangleSides> sides = rectangle_sides(loops);
         sides && !is_planar_patch(view, loops)) {

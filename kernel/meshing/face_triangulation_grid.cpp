@@ -6,6 +6,8 @@
 namespace vantorel::kernel::meshing {
 namespace {
 
+constexpr double kPiForTurns = 3.141592653589793;
+
 enum Side : int { kBottom = 0, kRight = 1, kTop = 2, kLeft = 3 };
 
 struct Box {
@@ -114,7 +116,7 @@ std::optional<RectangleSides> rectangle_sides(const mesh::PolyBoundary& loops) {
   return sides;
 }
 
-std::optional<RectangleGrid> rectangle_grid(const mesh::PolyBoundary& loops,
+std::optional<DirectTriangulation> rectangle_grid(const mesh::PolyBoundary& loops,
                                             const RectangleSides& sides, std::span<const double> u,
                                             std::span<const double> v) {
   const std::size_t nc = u.size(), nr = v.size();
@@ -130,7 +132,7 @@ std::optional<RectangleGrid> rectangle_grid(const mesh::PolyBoundary& loops,
   const std::size_t nb = sides.points.size();
   if (nc * nr > (std::size_t{1} << 31) - nb) return std::nullopt;
 
-  RectangleGrid grid;
+  DirectTriangulation grid;
   grid.boundary = sides.points;
   grid.uv.reserve(nb + nc * nr);
   grid.uv = sides.uv;
@@ -174,6 +176,48 @@ std::optional<RectangleGrid> rectangle_grid(const mesh::PolyBoundary& loops,
     }
   }
   return grid;
+}
+
+std::optional<DirectTriangulation> convex_loop_strip(const mesh::PolyBoundary& loops) {
+  if (loops.loops().size() != 1) return std::nullopt;
+  const mesh::BoundaryLoop& loop = loops.loops().front();
+  DirectTriangulation strip;
+  for (std::size_t k = 0; k < loop.size(); ++k) {
+    const PlanePoint p = snap_tiny_coordinates({loop[k].u, loop[k].v});
+    if (!is_supported_coordinate(p.x) || !is_supported_coordinate(p.y)) return std::nullopt;
+    if (!strip.uv.empty() && strip.uv.back().x == p.x && strip.uv.back().y == p.y) continue;
+    strip.uv.push_back(p);
+    strip.boundary.push_back(static_cast<std::uint32_t>(k));
+  }
+  while (strip.uv.size() > 1 && strip.uv.back().x == strip.uv.front().x &&
+         strip.uv.back().y == strip.uv.front().y) {
+    strip.uv.pop_back();
+    strip.boundary.pop_back();
+  }
+  const std::size_t n = strip.uv.size();
+  if (n < 3 || n >= std::size_t{1} << 31) return std::nullopt;
+  double turned = 0.0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const PlanePoint a = strip.uv[(k + n - 1) % n], b = strip.uv[k], c = strip.uv[(k + 1) % n];
+    if (orient2d(a, b, c) <= 0) return std::nullopt;
+    const double ex = b.x - a.x, ey = b.y - a.y, fx = c.x - b.x, fy = c.y - b.y;
+    turned += std::atan2(ex * fy - ey * fx, ex * fx + ey * fy);
+  }
+  // Left turns all along wind once (2π) or more (4π, …).
+  if (!(turned < 3.0 * kPiForTurns)) return std::nullopt;
+  strip.triangles.reserve(n - 2);
+  std::size_t l = 0, r = n - 1;
+  for (bool from_left = true; r - l >= 2; from_left = !from_left) {
+    const auto L = static_cast<std::uint32_t>(l), R = static_cast<std::uint32_t>(r);
+    if (from_left) {
+      strip.triangles.push_back({L, L + 1, R});
+      ++l;
+    } else {
+      strip.triangles.push_back({L, R - 1, R});
+      --r;
+    }
+  }
+  return strip;
 }
 
 }  // namespace vantorel::kernel::meshing

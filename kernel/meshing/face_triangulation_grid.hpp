@@ -1,5 +1,6 @@
 #pragma once
-// The triangles of a face whose one loop runs once counter-clockwise around
+// Triangulations made straight from a face's loop and grid. First: the
+// triangles of a face whose one loop runs once counter-clockwise around
 // its (u, v) box along the box's four sides (a cylinder's side between two
 // cross planes, a sphere's zone, a spline side trimmed by parameter lines),
 // made straight from its grid instead of by incremental Delaunay insertion.
@@ -57,7 +58,7 @@ std::optional<RectangleSides> rectangle_sides(const mesh::PolyBoundary& loops);
 // same as sides.points; `uv` as merged), then
 // the grid nodes (i, j) in the order i·nr + j; triangles counter-clockwise in
 // (u, v).
-struct RectangleGrid {
+struct DirectTriangulation {
   std::vector<PlanePoint> uv;
   std::vector<std::uint32_t> boundary;
   std::vector<std::array<std::uint32_t, 3>> triangles;
@@ -66,8 +67,16 @@ struct RectangleGrid {
 // The triangulation for interior values `u` and `v` (ascending, strictly
 // inside the box beyond the merging margin); none when either list is empty
 // or a value lies elsewhere.
-std::optional<RectangleGrid> rectangle_grid(const mesh::PolyBoundary& loops,
+std::optional<DirectTriangulation> rectangle_grid(const mesh::PolyBoundary& loops,
                                             const RectangleSides& sides, std::span<const double> u,
                                             std::span<const double> v);
+
+// The triangles of a face whose one loop is strictly convex (every turn to
+// the left by the exact predicate), counter-clockwise and once around (its
+// turns add up to one revolution) in (u, v), such as a planar cap: a strip
+// zig-zagging from the loop's first point between its two ends,
+// (l, l+1, r) and (l, r−1, r) in turn. Vertices as above, all loop points;
+// none for any other loop.
+std::optional<DirectTriangulation> convex_loop_strip(const mesh::PolyBoundary& loops);
 
 }  // namespace vantorel::kernel::meshing

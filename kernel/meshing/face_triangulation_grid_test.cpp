@@ -41,12 +41,11 @@ mesh::BoundaryLoop rectangle_loop(const std::array<int, 4>& per_side, int shift 
   return uv_loop(points);
 }
 
-// Whether the triangles tile the box exactly once with the loop as their
-// border: each counter-clockwise with positive area, their areas summing
-// to the box's, every directed edge used once, and every edge without a
+// Whether the triangles tile the loop's region exactly once with the loop
+// as their border: each counter-clockwise with positive area, their areas
+// summing to the region's, every directed edge used once, and every edge without a
 // partner a piece of the loop run counter-clockwise.
-void expect_tiles(const RectangleGrid& grid, const mesh::PolyBoundary& loops) {
-  const Point2 lo = loops.uv_min(), hi = loops.uv_max();
+void expect_tiles(const DirectTriangulation& grid, double expected_area) {
   double area = 0.0;
   std::map<std::pair<std::uint32_t, std::uint32_t>, int> edges;
   for (const auto& t : grid.triangles) {
@@ -56,7 +55,7 @@ void expect_tiles(const RectangleGrid& grid, const mesh::PolyBoundary& loops) {
     area += 0.5 * doubled;
     for (int k = 0; k < 3; ++k) ++edges[{t[k], t[(k + 1) % 3]}];
   }
-  EXPECT_NEAR(area, (hi.x - lo.x) * (hi.y - lo.y), 1e-12);
+  EXPECT_NEAR(area, expected_area, 1e-12);
   std::size_t border = 0;
   for (const auto& [edge, count] : edges) {
     ASSERT_EQ(count, 1);
@@ -106,10 +105,11 @@ TEST(RectangleGrid, TilesTheBoxForEveryGridAndSideDivision) {
     const mesh::PolyBoundary loops({c.loop});
     const std::optional<RectangleSides> sides = rectangle_sides(loops);
     ASSERT_TRUE(sides.has_value());
-    const std::optional<RectangleGrid> grid = rectangle_grid(loops, *sides, c.u, c.v);
+    const std::optional<DirectTriangulation> grid = rectangle_grid(loops, *sides, c.u, c.v);
     ASSERT_TRUE(grid.has_value());
     EXPECT_EQ(grid->uv.size(), sides->points.size() + c.u.size() * c.v.size());
-    expect_tiles(*grid, loops);
+    const Point2 lo = loops.uv_min(), hi = loops.uv_max();
+    expect_tiles(*grid, (hi.x - lo.x) * (hi.y - lo.y));
   }
 }
 
@@ -142,6 +142,58 @@ TEST(RectangleGrid, RefusesLoopsThatDoNotRunOnceAroundTheirBox) {
     EXPECT_FALSE(rectangle_sides(mesh::PolyBoundary(c.loops)).has_value());
   }
   EXPECT_TRUE(rectangle_sides(mesh::PolyBoundary({square(false)})).has_value());
+}
+
+mesh::BoundaryLoop circle_loop(std::size_t n, double turns = 1.0) {
+  std::vector<Point2> points;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double a = turns * 2.0 * kPi * static_cast<double>(k) / static_cast<double>(n);
+    points.emplace_back(1.0 + std::cos(a), -2.0 + std::sin(a));
+  }
+  return uv_loop(points);
+}
+
+TEST(ConvexLoopStrip, TilesConvexLoopsAndRefusesAllOthers) {
+  mesh::BoundaryLoop repeated = circle_loop(40);
+  repeated.insert(repeated.begin() + 5, repeated[5]);
+  repeated.push_back(repeated.front());
+  const struct {
+    const char* name;
+    mesh::BoundaryLoop loop;
+    double area;
+  } convex[] = {
+      {"triangle", uv_loop({{0, 0}, {2, 0}, {0, 1}}), 1.0},
+      {"circle", circle_loop(451), 0.5 * 451 * std::sin(2.0 * kPi / 451)},
+      {"repeated and closing points", repeated, 0.5 * 40 * std::sin(2.0 * kPi / 40)},
+  };
+  for (const auto& c : convex) {
+    SCOPED_TRACE(c.name);
+    const std::optional<DirectTriangulation> strip = convex_loop_strip(mesh::PolyBoundary({c.loop}));
+    ASSERT_TRUE(strip.has_value());
+    expect_tiles(*strip, c.area);
+  }
+  std::vector<Point2> pentagram;
+  for (int k = 0; k < 5; ++k) {
+    const double a = 2.0 * kPi * (2 * k % 5) / 5.0;
+    pentagram.emplace_back(std::cos(a), std::sin(a));
+  }
+  mesh::BoundaryLoop clockwise = circle_loop(30);
+  std::reverse(clockwise.begin(), clockwise.end());
+  const struct {
+    const char* name;
+    std::vector<mesh::BoundaryLoop> loops;
+  } refused[] = {
+      {"clockwise", {clockwise}},
+      {"not convex", {uv_loop({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}})}},
+      {"points in line", {uv_loop({{0, 0}, {1, 0}, {2, 0}, {2, 2}, {0, 2}})}},
+      {"pentagram", {uv_loop(pentagram)}},
+      {"twice around", {circle_loop(61, 2.0)}},
+      {"with a hole", {circle_loop(30), uv_loop({{1, -2}, {1.1, -2}, {1, -1.9}})}},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(convex_loop_strip(mesh::PolyBoundary(c.loops)).has_value());
+  }
 }
 
 std::string traced(const std::function<void()>& run) {

@@ -465,9 +465,11 @@ ShapeHandle drilled_plate(int holes) {
 // closed form exists, no farther from it than recorded beyond rounding;
 // the boolean ladder's coarse mesh volume and a fingerprint of the
 // measuring meshes to the bit. Measuring meshes of faces whose loop runs
-// once around their parameter box are built on their grids directly: the
-// cylinders' figures moved in their last digits (at most 9e-15 relative;
-// the volumes came nearer their closed forms, the areas 1e-14 farther).
+// once around their parameter box are built on their grids directly and
+// planar faces bounded by one convex loop as strips of their loop points:
+// the cylinders' figures moved in their last digits (at most 1e-14
+// relative; the volumes came nearer their closed forms, the areas 1e-14
+// farther) and the box's fingerprint changed with its faces' diagonals.
 // Earlier: the mass properties are those of sums about the box centre,
 // with the tolerance bounded by 1e-4 of the smallest radius (at 0.002 of it
 // the drilled plate's volume came 1.5e-5 high), and measuring grids cut
@@ -495,15 +497,15 @@ TEST(MassProperties, KeepsTheRecordedFiguresOfATableOfBodies) {
   }
   const Case cases[] = {
       {"box", [] { return made(box_operation({-1, 2, 3}, {9, 22, 33})); }, "0x1.77p+12", "0x1.13p+11",
-       {"0x1p+2", "0x1.8p+3", "0x1.2p+4"}, "0x1.77p+12", 10095218341365571695ULL, 3000.0, 2200.0},
+       {"0x1p+2", "0x1.8p+3", "0x1.2p+4"}, "0x1.77p+12", 14643359155673523951ULL, 3000.0, 2200.0},
       {"cylinder", [] { return made(cylinder_operation({1, 2, 3}, {0, 0, 1}, 5, 20)); },
-       "0x1.88b2f6a09033ap+10", "0x1.88b2f6e8d4fd8p+9",
-       {"0x1.0000000000002p+0", "0x1.0000000000003p+1", "0x1.a000000000001p+3"}, "0x1.881082153cb3cp+10",
-       7661932705208592798ULL, pi * 25.0 * 20.0, 2.0 * pi * 5.0 * 25.0},
+       "0x1.88b2f6a090337p+10", "0x1.88b2f6e8d4fd7p+9",
+       {"0x1.0000000000003p+0", "0x1.0000000000003p+1", "0x1.a000000000001p+3"}, "0x1.881082153cb3cp+10",
+       3961367460475952406ULL, pi * 25.0 * 20.0, 2.0 * pi * 5.0 * 25.0},
       {"tilted cylinder", [] { return made(cylinder_operation({0, 0, 0}, {1, 1, 1}, 0.5, 3)); },
-       "0x1.2d97c7a652154p+1", "0x1.5fdbbe876b2b2p+3",
-       {"0x1.bb67ae8584caep-1", "0x1.bb67ae8584cabp-1", "0x1.bb67ae8584cacp-1"}, "0x1.2919c8c70fa94p+1",
-       16826427656249654274ULL, pi * 0.25 * 3.0, 2.0 * pi * 0.5 * 3.5},
+       "0x1.2d97c7a652153p+1", "0x1.5fdbbe876b2b2p+3",
+       {"0x1.bb67ae8584cadp-1", "0x1.bb67ae8584cabp-1", "0x1.bb67ae8584cabp-1"}, "0x1.2919c8c70fa94p+1",
+       12437992608178995130ULL, pi * 0.25 * 3.0, 2.0 * pi * 0.5 * 3.5},
       {"ball", [] { return made(sphere_operation({1, 2, 3}, 5)); }, "0x1.05cc4320eba29p+9",
        "0x1.3a288decb63a1p+8", {"0x1.00002383bf603p+0", "0x1.fffff91f19f5cp+0", "0x1.7ffffdf12385dp+1"},
        "0x1.04f5c5cf06caep+9", 14173582465398505703ULL, 4.0 / 3.0 * pi * 125.0, 4.0 * pi * 25.0},
