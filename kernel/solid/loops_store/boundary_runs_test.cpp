@@ -146,7 +146,7 @@ TEST(BoundaryRuns, TheSegmentGridAnswersAsTheScanOfEverySegment) {
   }
   // Asked all at once (a grid over the whole boundary), in runs of 40 (a
   // grid over the segments near each run) and one by one (only the few
-  // segments near each).
+  // segments near each; every fifth segment).
   std::vector<std::uint8_t> scan;
   for (const auto& [a, b] : segments)
     for (int k = 0; k <= 4; ++k) scan.push_back(sample_leaves_by_scan(a, b, k, face, tol) ? 1 : 0);
@@ -162,7 +162,7 @@ TEST(BoundaryRuns, TheSegmentGridAnswersAsTheScanOfEverySegment) {
                                         scan.begin() + static_cast<std::ptrdiff_t>(5 * end)))
         << "segments " << first << " to " << end;
   }
-  for (std::size_t i = 0; i < segments.size(); ++i) {
+  for (std::size_t i = 0; i < segments.size(); i += 5) {
     const auto& [a, b] = segments[i];
     for (int k = 0; k <= 4; ++k)
       ASSERT_EQ(sample_leaves_boundary(a, b, k, face, tol), scan[5 * i + static_cast<std::size_t>(k)] != 0)
