@@ -1,5 +1,6 @@
 #include "kernel/solid/intersection/boolean_curve.hpp"
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -75,16 +76,21 @@ std::optional<Point2> start_foot(const geometry::Surface& s, const Point3& p,
   return uv;
 }
 
-std::optional<IntersectionPoint> seeded_point(const IntersectionCurve& curve, double t,
-                                              const IntersectionPoint& seed) {
-  const Point3 p = polyline_point(curve.leader, t);
+std::optional<IntersectionPoint> seeded_point(const IntersectionCurve& curve, const Point3& p,
+                                              const Vector3& d, const IntersectionPoint& seed) {
   bool seeded = false;
   const std::optional<Point2> uv0 = start_foot(curve.surface0, p, seed.parameter0, seeded);
   if (!uv0) return std::nullopt;
   const std::optional<Point2> uv1 = start_foot(curve.surface1, p, seed.parameter1, seeded);
   if (!uv1 || !seeded) return std::nullopt;
-  return geometry::intersection_point_in_plane(curve.surface0, uv0, curve.surface1, uv1, p,
-                                               polyline_direction(curve.leader, t), kSearchTrials);
+  return geometry::intersection_point_in_plane(curve.surface0, uv0, curve.surface1, uv1, p, d,
+                                               kSearchTrials);
+}
+
+std::optional<IntersectionPoint> seeded_point(const IntersectionCurve& curve, double t,
+                                              const IntersectionPoint& seed) {
+  return seeded_point(curve, polyline_point(curve.leader, t), polyline_direction(curve.leader, t),
+                      seed);
 }
 
 }  // namespace
@@ -137,6 +143,278 @@ IntersectionCurve IntersectionCurve::cut(double x) {
     rest.points.front() = exact->point;
   }
   return IntersectionCurve{surface0, surface1, std::move(rest)};
+}
+
+// ---- leaders refined and laid out by arc length
+//
+// Notation: the refined leader has points p_i; segment i has chord
+// u_i = p_{i+1} − p_i of length c_i. Its piece of the curve is parametrised by
+// f ∈ [0, 1]: c_i(f) is the curve point in the plane through p_i + f·u_i with
+// normal u_i, so the arc length grows at c_i / |T(f)·û_i| (T the unit tangent).
+// A_i(f) is that arc length from f = 0, integrated on the degree-4 polynomial
+// through the five Gauss points of the segment; S_i the arc length up to p_i.
+
+geometry::Polyline<Point3> refined_leader(const IntersectionCurve& curve, double tol) {
+  const std::vector<Point3>& p = curve.leader.points;
+  if (p.size() < 2 || !(tol >= kTolerance)) return curve.leader;
+  // One seed along the whole leader: the divisions run segment after
+  // segment, so the last point found is always a neighbour of the next.
+  std::optional<IntersectionPoint> seed;
+  const auto point = [&curve, &seed](double t) { return curve.point_near(t, seed); };
+  std::uint64_t budget = traits::kDivisionSplitBudget;
+  geometry::Polyline<Point3> out;
+  out.points.reserve(p.size());
+  out.points.push_back(p.front());
+  for (std::size_t i = 0; i + 1 < p.size(); ++i) {
+    const double t0 = static_cast<double>(i), t1 = t0 + 1.0;
+    traits::Division<Point3> d = traits::subdivide_curve_interval(point, t0, t1, p[i], p[i + 1], tol,
+                                                                  traits::kDivisionDepth, budget);
+    // The division's ends are the leader's own points.
+    out.points.insert(out.points.end(), d.points.begin() + 1, d.points.end() - 1);
+    out.points.push_back(p[i + 1]);
+  }
+  return out;
+}
+
+double leader_chord_deviation(const IntersectionCurve& curve) {
+  const std::vector<Point3>& p = curve.leader.points;
+  double worst = 0.0;
+  for (std::size_t i = 0; i + 1 < p.size(); ++i) {
+    const Point3 mid = p[i] + (p[i + 1] - p[i]) * 0.5;
+    const std::optional<IntersectionPoint> found =
+        point_on_both_surfaces(curve.surface0, curve.surface1, mid, p[i + 1] - p[i]);
+    if (found) worst = std::fmax(worst, core::distance(found->point, mid));
+  }
+  return worst;
+}
+
+namespace {
+
+constexpr std::size_t kMaxArcLengthPoints = 65536;
+constexpr int kPolishSteps = 8;
+
+// Gauss–Legendre on [0, 1]: five points for a segment, three (exact for the
+// degree-4 polynomial) for its part up to f.
+constexpr std::array<double, 5> kGauss5{0.04691007703066800, 0.23076534494715845, 0.5,
+                                        0.76923465505284155, 0.95308992296933200};
+constexpr std::array<double, 5> kWeight5{0.11846344252809454, 0.23931433524968324,
+                                         0.28444444444444444, 0.23931433524968324,
+                                         0.11846344252809454};
+constexpr std::array<double, 3> kGauss3{0.11270166537925831, 0.5, 0.88729833462074169};
+constexpr std::array<double, 3> kWeight3{0.27777777777777778, 0.44444444444444444,
+                                         0.27777777777777778};
+
+// Newton on the plane search's residual, run past its 1e-6 stop until the
+// step no longer shrinks, so that a point depends on the plane alone and not
+// on where the search started.
+IntersectionPoint polished(const IntersectionCurve& c, IntersectionPoint x, const Point3& p,
+                           const Vector3& d) {
+  double last_step = INFINITY;
+  for (int k = 0; k < kPolishSteps; ++k) {
+    const core::SurfaceDerivatives<Vector3> d0 = c.surface0.derivatives(1, x.parameter0.x, x.parameter0.y);
+    const core::SurfaceDerivatives<Vector3> d1 = c.surface1.derivatives(1, x.parameter1.x, x.parameter1.y);
+    const Point3 q0 = Point3::from_vec(d0(0, 0)), q1 = Point3::from_vec(d1(0, 0));
+    const Vector3 gap = q0 - q1;
+    const core::Vector4 f(gap.x, gap.y, gap.z, core::dot(d, core::midpoint(q0, q1) - p));
+    const core::Matrix4 j = core::Matrix4::from_cols(
+        core::extend(d0(1, 0), 0.5 * core::dot(d, d0(1, 0))),
+        core::extend(d0(0, 1), 0.5 * core::dot(d, d0(0, 1))),
+        core::extend(-d1(1, 0), 0.5 * core::dot(d, d1(1, 0))),
+        core::extend(-d1(0, 1), 0.5 * core::dot(d, d1(0, 1))));
+    const std::optional<core::Matrix4> inverse = j.inverse();
+    if (!inverse) break;
+    const core::Vector4 step = *inverse * f;
+    double size = 0.0;
+    for (std::size_t i = 0; i < 4; ++i) size = std::fmax(size, std::abs(step[i]));
+    if (!(size < last_step)) break;
+    last_step = size;
+    IntersectionPoint next{{x.parameter0.x - step.x, x.parameter0.y - step.y}, {},
+                           {x.parameter1.x - step.z, x.parameter1.y - step.w}};
+    next.point = core::midpoint(c.surface0.evaluate(next.parameter0.x, next.parameter0.y),
+                                c.surface1.evaluate(next.parameter1.x, next.parameter1.y));
+    x = next;
+    if (size == 0.0) break;
+  }
+  return x;
+}
+
+// The curve point in the plane through p with normal d, from the seed's
+// parameters where one is known; the seed becomes the point found.
+std::optional<IntersectionPoint> curve_point_in_plane(const IntersectionCurve& c, const Point3& p,
+                                                      const Vector3& d,
+                                                      std::optional<IntersectionPoint>& seed) {
+  std::optional<IntersectionPoint> found = seed ? seeded_point(c, p, d, *seed) : std::nullopt;
+  if (!found) found = point_on_both_surfaces(c.surface0, c.surface1, p, d);
+  if (!found) return std::nullopt;
+  const IntersectionPoint x = polished(c, *found, p, d);
+  if (!std::isfinite(x.point.x) || !std::isfinite(x.point.y) || !std::isfinite(x.point.z))
+    return std::nullopt;
+  seed = x;
+  return x;
+}
+
+std::optional<Vector3> unit_tangent(const IntersectionCurve& c, const IntersectionPoint& x) {
+  const Vector3 t = core::cross(geometry::normal(c.surface0, x.parameter0.x, x.parameter0.y),
+                                geometry::normal(c.surface1, x.parameter1.x, x.parameter1.y));
+  const double m = core::magnitude(t);
+  if (!(m >= kTenTolerances) || !std::isfinite(m)) return std::nullopt;
+  return t * (1.0 / m);
+}
+
+struct ArcSegment {
+  Point3 start;
+  Vector3 chord;
+  double length = 0.0;               // c_i
+  std::array<double, 5> rate{};      // 1 / |T·û_i| at the Gauss points
+  double arc = 0.0;                  // A_i(1)
+  double sagitta = 0.0;              // |c_i(½) − the chord's midpoint|
+
+  // The polynomial through the Gauss points' rates, at f.
+  double rate_at(double f) const {
+    double sum = 0.0;
+    for (std::size_t k = 0; k < 5; ++k) {
+      double l = 1.0;
+      for (std::size_t m = 0; m < 5; ++m)
+        if (m != k) l *= (f - kGauss5[m]) / (kGauss5[k] - kGauss5[m]);
+      sum += l * rate[k];
+    }
+    return sum;
+  }
+  double arc_to(double f) const {
+    double sum = 0.0;
+    for (std::size_t k = 0; k < 3; ++k) sum += kWeight3[k] * rate_at(f * kGauss3[k]);
+    return length * f * sum;
+  }
+  // The f whose arc length from the segment's start is a.
+  double fraction_at(double a) const {
+    double f = arc > 0.0 ? std::clamp(a / arc, 0.0, 1.0) : 0.0;
+    for (int k = 0; k < 6; ++k) {
+      const double slope = length * rate_at(f);
+      if (!(slope > 0.0)) break;
+      const double next = std::clamp(f - (arc_to(f) - a) / slope, 0.0, 1.0);
+      if (next == f) break;
+      f = next;
+    }
+    return f;
+  }
+};
+
+std::optional<std::vector<ArcSegment>> arc_segments(const IntersectionCurve& c,
+                                                    const std::vector<Point3>& p) {
+  std::vector<ArcSegment> out;
+  out.reserve(p.size() - 1);
+  std::optional<IntersectionPoint> seed;
+  for (std::size_t i = 0; i + 1 < p.size(); ++i) {
+    ArcSegment s{p[i], p[i + 1] - p[i], core::distance(p[i], p[i + 1])};
+    if (s.length == 0.0) continue;  // a repeated point adds no arc
+    const Vector3 axis = s.chord * (1.0 / s.length);
+    for (std::size_t k = 0; k < 5; ++k) {
+      const Point3 q = s.start + s.chord * kGauss5[k];
+      const std::optional<IntersectionPoint> x = curve_point_in_plane(c, q, s.chord, seed);
+      if (!x) return std::nullopt;
+      const std::optional<Vector3> t = unit_tangent(c, *x);
+      if (!t) return std::nullopt;
+      const double cosine = std::abs(core::dot(*t, axis));
+      if (!(cosine > 0.5)) return std::nullopt;  // the piece is no graph over its chord
+      s.rate[k] = 1.0 / cosine;
+      s.arc += s.length * kWeight5[k] * s.rate[k];
+      if (k == 2) s.sagitta = core::distance(x->point, q);
+    }
+    out.push_back(s);
+  }
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
+// The leader's ends and k − 1 points at equal arc lengths between them.
+std::optional<std::vector<Point3>> equal_arc_points(const IntersectionCurve& c,
+                                                    const std::vector<ArcSegment>& segs,
+                                                    const std::vector<double>& start_arc,
+                                                    const Point3& first, const Point3& last,
+                                                    std::size_t k) {
+  const double total = start_arc.back();
+  std::vector<Point3> out{first};
+  out.reserve(k + 1);
+  std::optional<IntersectionPoint> seed;
+  std::size_t i = 0;
+  for (std::size_t j = 1; j < k; ++j) {
+    const double s = total * static_cast<double>(j) / static_cast<double>(k);
+    while (i + 1 < segs.size() && start_arc[i + 1] <= s) ++i;
+    const ArcSegment& g = segs[i];
+    const double f = g.fraction_at(s - start_arc[i]);
+    const std::optional<IntersectionPoint> x =
+        curve_point_in_plane(c, g.start + g.chord * f, g.chord, seed);
+    if (!x) return std::nullopt;
+    out.push_back(x->point);
+  }
+  out.push_back(last);
+  return out;
+}
+
+// Whether every chord of `points` stays within tol of the curve (judged at its
+// midpoint, as leader_chord_deviation judges it); none when a point is missing.
+std::optional<bool> chords_within(const IntersectionCurve& c, const std::vector<Point3>& points,
+                                  double tol) {
+  std::optional<IntersectionPoint> seed;
+  for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+    const Point3 mid = points[i] + (points[i + 1] - points[i]) * 0.5;
+    const std::optional<IntersectionPoint> x =
+        curve_point_in_plane(c, mid, points[i + 1] - points[i], seed);
+    if (!x) return std::nullopt;
+    if (!(core::distance(x->point, mid) <= tol)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+geometry::Polyline<Point3> arc_length_leader(const IntersectionCurve& curve, double tol) {
+  geometry::Polyline<Point3> refined = refined_leader(curve, tol);
+  const std::vector<Point3>& p = refined.points;
+  if (p.size() < 2 || !(tol >= kTolerance)) return refined;
+  const std::optional<std::vector<ArcSegment>> segs = arc_segments(curve, p);
+  if (!segs) return refined;
+  std::vector<double> start_arc{0.0};
+  double curvature = 0.0;  // the largest, from each segment's sagitta
+  for (const ArcSegment& s : *segs) {
+    start_arc.push_back(start_arc.back() + s.arc);
+    curvature = std::fmax(curvature, 8.0 * s.sagitta / (s.length * s.length));
+  }
+  const double total = start_arc.back();
+  const bool closed = p.front() == p.back();
+  const std::size_t fewest = closed ? 3 : 1;
+  // Chords of arc h leave a curve of curvature κ by about κh²/8: the first
+  // guess, then the smallest count whose chords all pass, found by steps.
+  const double guess = curvature > 0.0 ? total / std::sqrt(8.0 * tol / curvature) : 1.0;
+  if (!(guess < static_cast<double>(kMaxArcLengthPoints))) return refined;
+  std::size_t k = std::max<std::size_t>(fewest, static_cast<std::size_t>(std::ceil(guess)));
+  const auto try_count = [&](std::size_t n) -> std::optional<std::vector<Point3>> {
+    std::optional<std::vector<Point3>> pts = equal_arc_points(curve, *segs, start_arc, p.front(), p.back(), n);
+    if (!pts) return std::nullopt;
+    const std::optional<bool> ok = chords_within(curve, *pts, tol);
+    if (!ok) return std::nullopt;
+    if (!*ok) return std::vector<Point3>{};
+    return pts;
+  };
+  std::optional<std::vector<Point3>> best = try_count(k);
+  if (!best) return refined;
+  constexpr int kSteps = 64;
+  if (best->empty()) {
+    for (int step = 0; step < kSteps && best && best->empty(); ++step) {
+      k += std::max<std::size_t>(1, k / 64);
+      if (k >= kMaxArcLengthPoints) return refined;
+      best = try_count(k);
+    }
+    if (!best || best->empty()) return refined;
+  }
+  // Walk down to the fewest that pass, so the count does not hang on the guess.
+  for (int step = 0; step < kSteps && k > fewest; ++step) {
+    std::optional<std::vector<Point3>> fewer = try_count(k - 1);
+    if (!fewer || fewer->empty()) break;
+    best = std::move(fewer);
+    --k;
+  }
+  return geometry::Polyline<Point3>{std::move(*best)};
 }
 
 // ---- boolean curves

@@ -265,5 +265,80 @@ TEST(IntersectionCurve, PointsSeededByANeighbourAreTheUnseededPoints) {
   }
 }
 
+
+// Coarse closed leaders whose points lie on the circle of sphere_circle()
+// itself, all starting at angle 0.1: what the boolean hands over where its
+// decision meshes were coarse. `angles` run from 0.1 to 0.1 + 2π.
+IntersectionCurve coarse_on(IntersectionCurve c, const std::vector<double>& angles) {
+  const double r = std::sqrt(0.75);
+  c.leader.points.clear();
+  for (const double a : angles) c.leader.points.push_back({r * std::cos(a), r * std::sin(a), 0.5});
+  c.leader.points.back() = c.leader.points.front();
+  return c;
+}
+std::vector<double> hexagon() {
+  std::vector<double> a;
+  for (int k = 0; k <= 6; ++k) a.push_back(2.0 * M_PI * k / 6.0 + 0.1);
+  return a;
+}
+std::vector<double> uneven() { return {0.1, 0.3, 1.9, 2.0, 3.7, 5.0, 6.0, 0.1 + 2.0 * M_PI}; }
+
+TEST(RefinedLeader, EveryChordStaysWithinToleranceAndTheGivenPointsStay) {
+  for (const IntersectionCurve& coarse :
+       {coarse_on(sphere_circle(), hexagon()), coarse_on(spline_sphere_circle(), hexagon())}) {
+    ASSERT_GT(leader_chord_deviation(coarse), 0.05);
+    for (const double tol : {1e-3, 1e-4}) {
+      const IntersectionCurve fine{coarse.surface0, coarse.surface1, refined_leader(coarse, tol)};
+      EXPECT_LE(leader_chord_deviation(fine), tol) << tol;
+      std::size_t found = 0;
+      for (const Point3& p : fine.leader.points) {
+        EXPECT_LT(distance_to(coarse.surface0, p), 1e-9);
+        EXPECT_LT(distance_to(coarse.surface1, p), 1e-9);
+        if (found < coarse.leader_size() && p == coarse.leader.points[found]) ++found;
+      }
+      EXPECT_EQ(found, coarse.leader_size()) << "the given points, in order";
+    }
+  }
+}
+
+TEST(ArcLengthLeader, ChordsWithinToleranceAtEqualArcsWhateverTheLeaderItCameFrom) {
+  const double r = std::sqrt(0.75);
+  for (const auto& make : {sphere_circle, spline_sphere_circle}) {
+    for (const double tol : {1e-3, 1e-4}) {
+      const IntersectionCurve a = coarse_on(make(), hexagon());
+      const IntersectionCurve b = coarse_on(make(), uneven());
+      const geometry::Polyline<Point3> pa = arc_length_leader(a, tol);
+      const geometry::Polyline<Point3> pb = arc_length_leader(b, tol);
+      ASSERT_EQ(pa.points.size(), pb.points.size()) << tol;
+      // The fewest equal chords of the circle within tol, give or take one.
+      const double fewest = std::ceil(M_PI / std::acos(1.0 - tol / r));
+      EXPECT_LE(std::abs(static_cast<double>(pa.points.size() - 1) - fewest), 1.0) << tol;
+      EXPECT_EQ(pa.points.front(), a.leader.points.front());
+      EXPECT_EQ(pa.points.back(), a.leader.points.back());
+      const IntersectionCurve fine{a.surface0, a.surface1, pa};
+      EXPECT_LE(leader_chord_deviation(fine), tol);
+      const double chord = core::distance(pa.points[0], pa.points[1]);
+      for (std::size_t i = 0; i < pa.points.size(); ++i) {
+        EXPECT_LT(core::distance(pa.points[i], pb.points[i]), 1e-12) << i;
+        EXPECT_LT(distance_to(a.surface0, pa.points[i]), 1e-10) << i;
+        EXPECT_LT(distance_to(a.surface1, pa.points[i]), 1e-10) << i;
+        if (i + 1 < pa.points.size())
+          EXPECT_NEAR(core::distance(pa.points[i], pa.points[i + 1]), chord, 1e-12) << i;
+      }
+    }
+  }
+}
+
+TEST(ArcLengthLeader, ASingularLeaderOrToleranceComesBackAsItIs) {
+  const IntersectionCurve coarse = coarse_on(sphere_circle(), hexagon());
+  EXPECT_EQ(arc_length_leader(coarse, 1e-7).points, coarse.leader.points);
+  EXPECT_EQ(arc_length_leader(coarse, NAN).points, coarse.leader.points);
+  const IntersectionCurve single{coarse.surface0, coarse.surface1, {{{0.5, 0, 0.5}}}};
+  EXPECT_EQ(arc_length_leader(single, 1e-4).points, single.leader.points);
+  // Tangent surfaces have no tangent line to follow: the refined leader.
+  const IntersectionCurve touching{ground(), ground(), {{{0, 0, 0}, {1, 0, 0}}}};
+  EXPECT_EQ(arc_length_leader(touching, 1e-4).points, refined_leader(touching, 1e-4).points);
+}
+
 }  // namespace
 }  // namespace vantorel::kernel::solid
