@@ -16,15 +16,6 @@ using core::Vector3;
 
 namespace {
 
-// The points of every boundary edge of a meshed face, wires in order, edges
-// in wire order, each copied under its curve's lock.
-std::vector<std::vector<Point3>> boundary_polylines(const MeshedFace& face) {
-  std::vector<std::vector<Point3>> out;
-  for (const topology::MeshedWire& w : face.boundaries())
-    for (const topology::MeshedEdge& e : w) out.push_back(e.curve().points);
-  return out;
-}
-
 // Front vertex points of every edge use, in walking direction of the use.
 std::vector<Point3> boundary_vertex_points(const MeshedFace& face) {
   std::vector<Point3> out;
@@ -92,19 +83,27 @@ class BoundaryIndex {
   // every segment.
   enum Mode { kGrid, kScan };
 
-  BoundaryIndex(const std::vector<std::vector<Point3>>& polylines, double tol, const QueryBox& query,
-                Mode mode = kGrid) {
-    double scale = query.scale();
-    for (const auto& poly : polylines)
-      for (const Point3& p : poly)
-        if (finite_point(p))
-          scale = std::fmax(scale, std::fmax(std::abs(p.x), std::fmax(std::abs(p.y), std::abs(p.z))));
-    const double reach = 2.0 * tol + 1e-9 * scale;
-    const bool filter = mode == kGrid && query.bounded && std::isfinite(reach);
-    for (const auto& poly : polylines)
-      for (std::size_t i = 0; i + 1 < poly.size(); ++i)
-        if (!filter || may_reach(poly[i], poly[i + 1], query, reach))
-          segments_.push_back({poly[i], poly[i + 1]});
+  // The face's edge polylines are read in place, each under its curve's
+  // lock, and only the kept segments are copied out. A segment's reach
+  // allows for the rounding at its own size and the samples'; the grid lists
+  // every kept segment with the largest reach of them.
+  BoundaryIndex(const MeshedFace& face, double tol, const QueryBox& query, Mode mode = kGrid) {
+    const double query_scale = query.scale();
+    const bool filter = mode == kGrid && query.bounded;
+    double reach = 2.0 * tol + 1e-9 * query_scale;
+    for (const topology::MeshedWire& w : face.boundaries())
+      for (const topology::MeshedEdge& e : w)
+        e.curve_handle().read([&](const auto& curve) {
+          const std::vector<Point3>& poly = curve.points;
+          for (std::size_t i = 0; i + 1 < poly.size(); ++i) {
+            const Point3& s = poly[i];
+            const Point3& t = poly[i + 1];
+            const double own = 2.0 * tol + 1e-9 * std::fmax(query_scale, std::fmax(size_of(s), size_of(t)));
+            if (filter && std::isfinite(own) && !may_reach(s, t, query, own)) continue;
+            if (std::isfinite(own)) reach = std::fmax(reach, own);
+            segments_.push_back({s, t});
+          }
+        });
     if (mode == kGrid) build(tol, reach);
   }
 
@@ -133,6 +132,12 @@ class BoundaryIndex {
   };
 
   static double coord(const Point3& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
+
+  // The largest coordinate magnitude of a finite point, 0 otherwise.
+  static double size_of(const Point3& p) {
+    if (!finite_point(p)) return 0.0;
+    return std::fmax(std::abs(p.x), std::fmax(std::abs(p.y), std::abs(p.z)));
+  }
 
   // False only when the segment's box grown by reach misses the query box;
   // a segment with a non-finite end is always kept.
@@ -422,12 +427,12 @@ QueryBox query_box_of(const std::vector<Point3>& pts, double tol) {
 }  // namespace
 
 bool sample_leaves_boundary(Point3 a, Point3 b, int k, const MeshedFace& face, double tol) {
-  return sample_leaves(a, b, k, BoundaryIndex(boundary_polylines(face), tol, query_box_of({a, b}, tol)),
+  return sample_leaves(a, b, k, BoundaryIndex(face, tol, query_box_of({a, b}, tol)),
                        tol);
 }
 
 bool leaves_face_boundary(const std::vector<Point3>& polyline, const MeshedFace& face, double tol) {
-  return polyline_leaves(polyline, BoundaryIndex(boundary_polylines(face), tol, query_box_of(polyline, tol)),
+  return polyline_leaves(polyline, BoundaryIndex(face, tol, query_box_of(polyline, tol)),
                          tol);
 }
 
@@ -438,7 +443,7 @@ std::vector<std::uint8_t> samples_leave_boundary(const std::vector<std::array<Po
     query.add(a);
     query.add(b);
   }
-  const BoundaryIndex index(boundary_polylines(face), tol, query);
+  const BoundaryIndex index(face, tol, query);
   std::vector<std::uint8_t> out;
   for (const auto& [a, b] : segments)
     for (int k = 0; k <= 4; ++k) out.push_back(sample_leaves(a, b, k, index, tol) ? 1 : 0);
@@ -447,14 +452,14 @@ std::vector<std::uint8_t> samples_leave_boundary(const std::vector<std::array<Po
 
 bool sample_leaves_by_scan(Point3 a, Point3 b, int k, const MeshedFace& face, double tol) {
   return sample_leaves(
-      a, b, k, BoundaryIndex(boundary_polylines(face), tol, QueryBox{}, BoundaryIndex::kScan), tol);
+      a, b, k, BoundaryIndex(face, tol, QueryBox{}, BoundaryIndex::kScan), tol);
 }
 
 std::vector<PairCurveItem> split_at_boundary_runs(PairCurveItem item, const MeshedFace& face0,
                                                   const MeshedFace& face1, double tol) {
   const QueryBox query = query_box_of(item.polyline, tol);
-  const BoundaryIndex boundary0(boundary_polylines(face0), tol, query);
-  const BoundaryIndex boundary1(boundary_polylines(face1), tol, query);
+  const BoundaryIndex boundary0(face0, tol, query);
+  const BoundaryIndex boundary1(face1, tol, query);
   return split_item(std::move(item), face0, boundary0, face1, boundary1, tol);
 }
 
@@ -472,8 +477,8 @@ std::optional<IntersectionRecord> classify_boundary_coincidence(PairCurveItem it
                                                                 double tol) {
   if (!item.curve) return std::nullopt;
   const QueryBox query = query_box_of(item.polyline, tol);
-  const BoundaryIndex boundary0(boundary_polylines(face0), tol, query);
-  const BoundaryIndex boundary1(boundary_polylines(face1), tol, query);
+  const BoundaryIndex boundary0(face0, tol, query);
+  const BoundaryIndex boundary1(face1, tol, query);
   return classify_item(std::move(item), boundary0, boundary1, tol);
 }
 
@@ -491,8 +496,8 @@ std::vector<IntersectionRecord> records_of_pair_curves(std::vector<PairCurveItem
     query.lo[a] -= 8.0 * tol;
     query.hi[a] += 8.0 * tol;
   }
-  const BoundaryIndex boundary0(boundary_polylines(face0), tol, query);
-  const BoundaryIndex boundary1(boundary_polylines(face1), tol, query);
+  const BoundaryIndex boundary0(face0, tol, query);
+  const BoundaryIndex boundary1(face1, tol, query);
   for (PairCurveItem& item : items)
     for (PairCurveItem& piece :
          split_item(std::move(item), face0, boundary0, face1, boundary1, tol)) {
