@@ -98,9 +98,9 @@ class BoundaryIndex {
           for (std::size_t i = 0; i + 1 < poly.size(); ++i) {
             const Point3& s = poly[i];
             const Point3& t = poly[i + 1];
-            const double own = 2.0 * tol + 1e-9 * std::fmax(query_scale, std::fmax(size_of(s), size_of(t)));
+            const double own = 2.0 * tol + 1e-9 * std::max(query_scale, std::max(size_of(s), size_of(t)));
             if (filter && std::isfinite(own) && !may_reach(s, t, query, own)) continue;
-            if (std::isfinite(own)) reach = std::fmax(reach, own);
+            if (std::isfinite(own)) reach = std::max(reach, own);
             segments_.push_back({s, t});
           }
         });
@@ -136,15 +136,16 @@ class BoundaryIndex {
   // The largest coordinate magnitude of a finite point, 0 otherwise.
   static double size_of(const Point3& p) {
     if (!finite_point(p)) return 0.0;
-    return std::fmax(std::abs(p.x), std::fmax(std::abs(p.y), std::abs(p.z)));
+    return std::max(std::abs(p.x), std::max(std::abs(p.y), std::abs(p.z)));
   }
 
   // False only when the segment's box grown by reach misses the query box;
-  // a segment with a non-finite end is always kept.
+  // a segment with a non-finite end is always kept (so the comparisons below
+  // meet finite values only).
   static bool may_reach(const Point3& s, const Point3& e, const QueryBox& query, double reach) {
     if (!finite_point(s) || !finite_point(e)) return true;
     for (int a = 0; a < 3; ++a) {
-      const double lo = std::fmin(coord(s, a), coord(e, a)), hi = std::fmax(coord(s, a), coord(e, a));
+      const double lo = std::min(coord(s, a), coord(e, a)), hi = std::max(coord(s, a), coord(e, a));
       if (lo - reach > query.hi[a] || hi + reach < query.lo[a]) return false;
     }
     return true;
