@@ -388,11 +388,12 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
   MeshClock::time_point start = MeshClock::now();
   const Point2 lo = loops.uv_min(), hi = loops.uv_max();
   const ParameterRect box{lo.x, hi.x, lo.y, hi.y};
-  // A rectangle face of a measuring mesh (the length minimum on, no angle
-  // limit: no refinement stage follows) is meshed on its grid directly; the
-  // division made for the attempt serves the Delaunay path when the grid
-  // does not fit. The boolean's decision meshes keep the Delaunay path: the
-  // crossing curves of a result are seeded from their triangles.
+  // A rectangle face that no refinement stage follows (no angle limit, and
+  // the length minimum on or adding no rows) is meshed on its grid
+  // directly: the same grid, cells split along a diagonal as the Delaunay
+  // path's constraints split them, the ring to the loop zipped instead of
+  // filled point by point. The division made for the attempt serves the
+  // Delaunay path when the grid does not fit.
   std::optional<BoxDivision> early;
   // A planar cap of a measuring mesh bounded by one convex loop: any
   // triangulation of its loop points measures the same, so a strip does.
@@ -407,12 +408,13 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
       return out;
     }
   }
-  if (!angle_limit && length_minimum) {
+  if (!angle_limit) {
     if (const std::optional<RectangleSides> sides = rectangle_sides(loops);
         sides && !is_planar_patch(view, loops)) {
       early = divide_box(view, box, tolerance, length_minimum, first_division);
+      const bool refines = !length_minimum && early->rows_skipped;
       if (std::optional<mesh::PolygonMesh> direct =
-              rectangle_mesh(view, loops, *sides, early->division, box)) {
+              refines ? std::nullopt : rectangle_mesh(view, loops, *sides, early->division, box)) {
         mesh_trace(face, "parameter_division",
                    box_text(box.u_lo, box.u_hi, box.v_lo, box.v_hi) +
                        " udiv=" + std::to_string(early->division.u.size()) +

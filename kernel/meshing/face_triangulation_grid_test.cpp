@@ -207,9 +207,9 @@ std::string traced(const std::function<void()>& run) {
 
 // A cylinder side and a sphere zone between parameter lines, meshed on
 // their grids, keep the chord tolerance and the surface's area; a loop
-// cut across the box, a mesh with an angle limit (whose refinement works on
-// the Delaunay triangulation) and a boolean's decision mesh (without the
-// length minimum) take the Delaunay path.
+// cut across the box, a mesh with an angle limit and a decision mesh that
+// chord refinement follows (both refine on the Delaunay triangulation)
+// take the Delaunay path.
 TEST(RectangleGrid, RectangleFacesMeshedOnTheirGridKeepTheChordTolerance) {
   constexpr double kTolerance = 1e-3;
   const ModelSurface cylinder = testing::cylinder(2.0, 5.0);
@@ -221,14 +221,15 @@ TEST(RectangleGrid, RectangleFacesMeshedOnTheirGridKeepTheChordTolerance) {
     std::size_t per_edge;
     double area;
     std::function<double(const Point3&)> distance;
+    bool decision_direct;
   };
   const auto off_cylinder = [](const Point3& p) { return std::abs(std::hypot(p.x, p.y) - 2.0); };
   const auto off_sphere = [](const Point3& p) { return std::abs(core::magnitude(p.to_vec()) - 3.0); };
   const Case cases[] = {
       {"cylinder side", &cylinder, {{0, 0}, {1, 0}, {1, 2 * kPi}, {0, 2 * kPi}}, 160,
-       2 * kPi * 2 * 5, off_cylinder},
+       2 * kPi * 2 * 5, off_cylinder, false},
       {"sphere zone", &sphere, {{0.4, 0}, {2.5, 0}, {2.5, 2 * kPi}, {0.4, 2 * kPi}}, 200,
-       2 * kPi * 9 * (std::cos(0.4) - std::cos(2.5)), off_sphere},
+       2 * kPi * 9 * (std::cos(0.4) - std::cos(2.5)), off_sphere, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -256,7 +257,11 @@ TEST(RectangleGrid, RectangleFacesMeshedOnTheirGridKeepTheChordTolerance) {
       triangulate_face(*c.surface, loops, kTolerance, std::nullopt, 1,
                        traits::GridMarking::kSlenderBendingDirection, false);
     });
-    EXPECT_EQ(deciding.find("stage=rectangle_grid"), std::string::npos);
+    // Chord refinement follows a decision grid the length minimum would
+    // have refined (the cylinder's straight direction), on the Delaunay
+    // triangulation; a grid it leaves alone is meshed directly.
+    EXPECT_EQ(deciding.find("stage=rectangle_grid") != std::string::npos, c.decision_direct)
+        << deciding;
   }
   const mesh::PolyBoundary tilted({testing::uv_polygon_loop(
       cylinder, {{0, 0}, {1, 0}, {0.8, 2 * kPi}, {0, 2 * kPi}}, 20)});
