@@ -29,6 +29,7 @@
 #include <compare>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -157,19 +158,24 @@ std::vector<Extent> extents(const MeshTriangles& triangles, const Vector3& axis)
   return out;
 }
 
-// Every event, sorted in the event order.
-std::vector<SweepEvent> sweep_events(const std::array<std::vector<Extent>, 2>& sides) {
+// The events of one side, sorted in the event order. Both sides' lists
+// merged by (key, order) give the order of sorting them all at once: the
+// sort is stable from increasing `order`, so (key, order) is that order.
+std::vector<SweepEvent> side_events(const std::vector<Extent>& extents, std::uint64_t side) {
   std::vector<SweepEvent> events;
-  events.reserve(2 * (sides[0].size() + sides[1].size()));
-  // In increasing `order`: starts of side 0, of side 1, then the ends.
+  events.reserve(2 * extents.size());
+  // In increasing `order`: the starts, then the ends.
   for (std::uint64_t kind = 0; kind < 2; ++kind)
-    for (std::uint64_t side = 0; side < 2; ++side)
-      for (std::size_t i = 0; i < sides[side].size(); ++i) {
-        const Extent& x = sides[side][i];
-        if (x.placed) events.push_back(sweep_event(kind == 0 ? x.lo : x.hi, side, i, kind));
-      }
+    for (std::size_t i = 0; i < extents.size(); ++i) {
+      const Extent& x = extents[i];
+      if (x.placed) events.push_back(sweep_event(kind == 0 ? x.lo : x.hi, side, i, kind));
+    }
   sort_events(events);
   return events;
+}
+
+bool event_before(const SweepEvent& a, const SweepEvent& b) {
+  return a.key < b.key || (a.key == b.key && a.order < b.order);
 }
 
 TriangleBox triangle_box(const TrianglePoints& p) {
@@ -496,6 +502,20 @@ struct CollisionMesh::Parts {
   std::vector<TriangleBox> boxes;
   BoxGrid grid;
   Reach reach;
+
+  // The sweep axis of every pair this mesh is the first of (it depends on
+  // the first mesh alone); the mesh is not empty.
+  Vector3 axis() const { return hash_direction(mesh.positions.front()); }
+  // This mesh's events as the first side along that axis, sorted once for
+  // all those pairs (a plate's face is the first of every hole's pair).
+  const std::vector<SweepEvent>& first_side_events() const {
+    std::call_once(first_events_once_, [this] { first_events_ = side_events(extents(triangles, axis()), 0); });
+    return first_events_;
+  }
+
+ private:
+  mutable std::once_flag first_events_once_;
+  mutable std::vector<SweepEvent> first_events_;
 };
 
 CollisionMesh::CollisionMesh(const PolygonMesh& mesh) : parts_(std::make_unique<const Parts>(mesh)) {}
@@ -512,12 +532,10 @@ std::vector<MeshSegment> mesh_collision_segments(const CollisionMesh& first_mesh
   const CollisionMesh::Parts& first = first_mesh.parts();
   const CollisionMesh::Parts& second = second_mesh.parts();
   if (first.mesh.positions.empty()) return {};
-  const Vector3 axis = hash_direction(first.mesh.positions.front());
-
   const std::array<const MeshTriangles*, 2> sides{&first.triangles, &second.triangles};
   const auto& triangles = [&](std::size_t side) -> const MeshTriangles& { return *sides[side]; };
-  const std::vector<SweepEvent> events =
-      sweep_events({extents(first.triangles, axis), extents(second.triangles, axis)});
+  const std::vector<SweepEvent>& first_events = first.first_side_events();
+  const std::vector<SweepEvent> second_events = side_events(extents(second.triangles, first.axis()), 1);
 
   const std::array<const std::vector<TriangleBox>*, 2> box_lists{&first.boxes, &second.boxes};
   std::array<ActiveList, 2> active{ActiveList(first.triangles.size()),
@@ -536,7 +554,14 @@ std::vector<MeshSegment> mesh_collision_segments(const CollisionMesh& first_mesh
   std::vector<std::uint64_t> near;
   std::vector<std::pair<std::size_t, std::uint64_t>> ordered;  // (place, triangle)
   std::vector<MeshSegment> segments;
-  for (const SweepEvent& event : events) {
+  // The two sorted lists in their merged order. Once either side has ended
+  // its last triangle, nothing is left to test: every later start meets an
+  // empty list on that side.
+  std::size_t next0 = 0, next1 = 0;
+  while (next0 < first_events.size() && next1 < second_events.size()) {
+    const SweepEvent& event = event_before(second_events[next1], first_events[next0])
+                                  ? second_events[next1++]
+                                  : first_events[next0++];
     const std::uint64_t side = event.side();
     const std::uint64_t triangle = event.triangle();
     if (event.kind() == 1) {
