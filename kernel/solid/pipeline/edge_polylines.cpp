@@ -8,6 +8,7 @@
 #include "kernel/cancel/parallel.hpp"
 #include "kernel/geometry/point_hash.hpp"
 #include "kernel/meshing/shell_tessellation.hpp"
+#include "kernel/solid/intersection/pair_intersection_analytic.hpp"
 #include "kernel/traits/curve_division.hpp"
 #include "kernel/traits/model_curve_division.hpp"
 
@@ -40,6 +41,26 @@ std::vector<WorkingEdge> edges_to_sample(const std::vector<WorkingFace>& working
 
 namespace {
 
+// A plane crossing an extrusion has a closed form on the extrusion's curve:
+// the division asks it for each point (the same point the plane search
+// finds, from one unknown), and the curve's own search answers wherever the
+// closed form gives none.
+std::vector<Point3> sample_closed_form(const IntersectionCurve& curve, const PlaneExtrusionCrossing& closed_form,
+                                       double t0, double t1, const Point3& p0, const Point3& p1, double tol) {
+  const double last = static_cast<double>(curve.leader_size()) - 1.0;
+  std::optional<double> curve_parameter;
+  std::optional<geometry::IntersectionPoint> seed;
+  const auto point = [&](double t) -> Point3 {
+    if (std::abs(t) <= kTolerance || std::abs(t - last) <= kTolerance) return curve.point_at(t);
+    if (std::optional<Point3> x = closed_form.point_in_plane(
+            polyline_point(curve.leader, t), polyline_direction(curve.leader, t), curve_parameter))
+      return *x;
+    return curve.point_near(t, seed);
+  };
+  std::uint64_t budget = traits::kDivisionSplitBudget;
+  return traits::subdivide_curve_interval(point, t0, t1, p0, p1, tol, traits::kDivisionDepth, budget).points;
+}
+
 std::vector<Point3> sample_intersection(const IntersectionCurve& curve, double tol,
                                         std::chrono::nanoseconds probe_threshold) {
   const double t0 = 0.0;
@@ -47,6 +68,9 @@ std::vector<Point3> sample_intersection(const IntersectionCurve& curve, double t
   if (!traits::division_tolerance_ok(tol)) base::panic(meshing::tolerance_stop_message());
   const Point3 p0 = curve.point_at(t0);
   const Point3 p1 = curve.point_at(t1);
+  if (const std::optional<PlaneExtrusionCrossing> closed_form =
+          PlaneExtrusionCrossing::of(curve.surface0, curve.surface1))
+    return sample_closed_form(curve, *closed_form, t0, t1, p0, p1, tol);
   // The probe evaluates the first point a division would test; how long it
   // takes decides whether the division is worth spreading over the pool.
   const auto start = std::chrono::steady_clock::now();

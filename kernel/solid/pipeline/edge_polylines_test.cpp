@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "kernel/geometry/plane.hpp"
+#include "kernel/geometry/presearch_counter.hpp"
+#include "kernel/solid/intersection/pair_intersection_test_surfaces.hpp"
 #include "kernel/solid/loops_store/preparation.hpp"
 #include "kernel/topology/test_solids.hpp"
 
@@ -74,6 +76,30 @@ TEST(SampleEdge, ModelAndIntersectionCurvesAndTheirStops) {
   const auto out = sample_edge_polylines({meet, line}, 9.9e-7, std::nullopt);
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].first, line.id());
+}
+
+// The plane z = 1 cuts a swept quarter cylinder of radius 2 in a quarter
+// circle: its points come from the closed form on the arc, every one on
+// both surfaces, with chords within the tolerance, and no grid presearch.
+TEST(SampleEdge, APlaneAcrossASweepIsDividedOnItsClosedForm) {
+  const geometry::Surface side = testing::quarter_cylinder(2.0, -1.0, 6.0);
+  const geometry::Surface top = geometry::Plane{{0, 0, 1}, {1, 0, 1}, {0, 1, 1}};
+  const topology::Vertex a({2, 0, 1}), b({0, 2, 1});
+  // A coarse leader: the division must add the points.
+  const WorkingEdge arc(a, b, BooleanCurve(IntersectionCurve{top, side, {{{2, 0, 1}, {1.42, 1.42, 1}, {0, 2, 1}}}}));
+  const std::uint64_t before = geometry::presearch_evaluation_count();
+  const std::vector<Point3> points = sample_edge(arc, 1e-3, std::chrono::hours(1));
+  EXPECT_EQ(geometry::presearch_evaluation_count(), before);
+  ASSERT_GT(points.size(), 10u);
+  EXPECT_EQ(points.front(), a.point());
+  EXPECT_EQ(points.back(), b.point());
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    EXPECT_NEAR(std::hypot(points[k].x, points[k].y), 2.0, 1e-12);
+    EXPECT_NEAR(points[k].z, 1.0, 1e-12);
+    if (k == 0) continue;
+    const double chord = core::distance(points[k - 1], points[k]);
+    EXPECT_LE(2.0 - std::sqrt(4.0 - chord * chord / 4.0), 1e-3);
+  }
 }
 
 TEST(SampleEdgePolylines, ARaisedTokenOnlyCostsThePolylinesItReaches) {
