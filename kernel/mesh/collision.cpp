@@ -496,12 +496,19 @@ struct Reach {
 
 struct CollisionMesh::Parts {
   explicit Parts(const PolygonMesh& m)
-      : mesh(m), triangles(m), boxes(triangle_boxes(triangles)), grid(boxes), reach(boxes) {}
+      : mesh(m), triangles(m), boxes(triangle_boxes(triangles)), reach(boxes) {}
   const PolygonMesh& mesh;
   MeshTriangles triangles;
   std::vector<TriangleBox> boxes;
-  BoxGrid grid;
   Reach reach;
+
+  // Built on the first pair large enough to need it: a face whose every
+  // pair is small (a hole's wall against a plate's two-triangle top) never
+  // pays for one.
+  const BoxGrid& grid() const {
+    std::call_once(grid_once_, [this] { grid_.emplace(boxes); });
+    return *grid_;
+  }
 
   // The sweep axis of every pair this mesh is the first of (it depends on
   // the first mesh alone); the mesh is not empty.
@@ -516,6 +523,8 @@ struct CollisionMesh::Parts {
  private:
   mutable std::once_flag first_events_once_;
   mutable std::vector<SweepEvent> first_events_;
+  mutable std::once_flag grid_once_;
+  mutable std::optional<BoxGrid> grid_;
 };
 
 CollisionMesh::CollisionMesh(const PolygonMesh& mesh) : parts_(std::make_unique<const Parts>(mesh)) {}
@@ -544,12 +553,12 @@ std::vector<MeshSegment> mesh_collision_segments(const CollisionMesh& first_mesh
   // still taken in the order of the other side's active list, so the
   // segments come out exactly as a walk over the whole list gives them.
   const bool gridded = first.triangles.size() * second.triangles.size() >= kGridPairs;
-  const std::array<const BoxGrid*, 2> grids{&first.grid, &second.grid};
+  const std::array<const BoxGrid*, 2> grids{gridded ? &first.grid() : nullptr, gridded ? &second.grid() : nullptr};
   const std::array<const Reach*, 2> reaches{&first.reach, &second.reach};
   std::array<std::optional<BoxGrid::Marks>, 2> marks;
   if (gridded) {
-    marks[0].emplace(first.grid.marks());
-    marks[1].emplace(second.grid.marks());
+    marks[0].emplace(grids[0]->marks());
+    marks[1].emplace(grids[1]->marks());
   }
   std::vector<std::uint64_t> near;
   std::vector<std::pair<std::size_t, std::uint64_t>> ordered;  // (place, triangle)
