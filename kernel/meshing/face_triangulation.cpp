@@ -388,12 +388,13 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
   MeshClock::time_point start = MeshClock::now();
   const Point2 lo = loops.uv_min(), hi = loops.uv_max();
   const ParameterRect box{lo.x, hi.x, lo.y, hi.y};
-  // A rectangle face that no refinement stage follows (no angle limit, and
-  // the length minimum on or adding no rows) is meshed on its grid
-  // directly: the same grid, cells split along a diagonal as the Delaunay
-  // path's constraints split them, the ring to the loop zipped instead of
-  // filled point by point. The division made for the attempt serves the
-  // Delaunay path when the grid does not fit.
+  // A rectangle face of a measuring mesh (the length minimum on, no angle
+  // limit: no refinement stage follows) is meshed on its grid directly: the
+  // same grid, cells split along a diagonal as the Delaunay path's
+  // constraints split them, the ring to the loop zipped instead of filled
+  // point by point. The boolean's decision meshes keep the Delaunay path:
+  // their volumes at the chord tolerance and the crossing curves seeded
+  // from them would move with the strips' triangles.
   std::optional<BoxDivision> early;
   // A planar cap of a measuring mesh bounded by one convex loop: any
   // triangulation of its loop points measures the same, so a strip does.
@@ -408,17 +409,19 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
       return out;
     }
   }
-  if (!angle_limit) {
+  if (!angle_limit && length_minimum) {
     if (const std::optional<RectangleSides> sides = rectangle_sides(loops);
         sides && !is_planar_patch(view, loops)) {
-      early = divide_box(view, box, tolerance, length_minimum, first_division);
-      const bool refines = !length_minimum && early->rows_skipped;
+      // The box of the points kept (a pole's points past its corner left
+      // out), which the Delaunay path's division serves only when equal.
+      const ParameterRect kept{sides->box.u_lo, sides->box.u_hi, sides->box.v_lo, sides->box.v_hi};
+      BoxDivision divided = divide_box(view, kept, tolerance, length_minimum, first_division);
       if (std::optional<mesh::PolygonMesh> direct =
-              refines ? std::nullopt : rectangle_mesh(view, loops, *sides, early->division, box)) {
+              rectangle_mesh(view, loops, *sides, divided.division, kept)) {
         mesh_trace(face, "parameter_division",
-                   box_text(box.u_lo, box.u_hi, box.v_lo, box.v_hi) +
-                       " udiv=" + std::to_string(early->division.u.size()) +
-                       " vdiv=" + std::to_string(early->division.v.size()),
+                   box_text(kept.u_lo, kept.u_hi, kept.v_lo, kept.v_hi) +
+                       " udiv=" + std::to_string(divided.division.u.size()) +
+                       " vdiv=" + std::to_string(divided.division.v.size()),
                    start);
         mesh_trace(face, "rectangle_grid",
                    "vertices=" + std::to_string(direct->positions.size()) +
@@ -426,6 +429,9 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
                    start);
         return std::move(*direct);
       }
+      if (kept.u_lo == box.u_lo && kept.u_hi == box.u_hi && kept.v_lo == box.v_lo &&
+          kept.v_hi == box.v_hi)
+        early = std::move(divided);
     }
   }
   ConstrainedTriangulation cdt;

@@ -11,11 +11,10 @@
 //                      (measuring meshes), a planar patch whose one loop is
 //                      convex is triangulated as a strip of its loop points
 //                      (face_triangulation_grid.hpp), and no other stage runs
-//   rectangle_grid     without an angle limit, and with `length_minimum` on
-//                      or a grid it would not change (no chord_refine work
-//                      follows), a face whose one loop runs once around its
-//                      box along the box's sides and whose grid has nodes
-//                      inside is triangulated on its grid directly
+//   rectangle_grid     without an angle limit and with `length_minimum` on
+//                      (measuring meshes), a face whose one loop runs once
+//                      around its box along the box's sides and whose grid
+//                      has nodes inside is triangulated on its grid directly
 //                      (face_triangulation_grid.hpp) after the
 //                      parameter_division line, and the stages below do not
 //                      run

@@ -10,10 +10,6 @@ constexpr double kPiForTurns = 3.141592653589793;
 
 enum Side : int { kBottom = 0, kRight = 1, kTop = 2, kLeft = 3 };
 
-struct Box {
-  double u_lo, u_hi, v_lo, v_hi;
-};
-
 // Whether the piece a → b (merged onto the box's sides) runs along `side`
 // in the counter-clockwise direction, strictly, so that no point of a side
 // repeats.
@@ -70,12 +66,6 @@ bool strictly_inside(std::span<const double> values, double lo, double hi) {
 std::optional<RectangleSides> rectangle_sides(const mesh::PolyBoundary& loops) {
   if (loops.loops().size() != 1) return std::nullopt;
   const mesh::BoundaryLoop& loop = loops.loops().front();
-  const Box box{loops.uv_min().x, loops.uv_max().x, loops.uv_min().y, loops.uv_max().y};
-  const double eu = kSideMergeFraction * std::fmax(box.u_hi - box.u_lo, 1.0);
-  const double ev = kSideMergeFraction * std::fmax(box.v_hi - box.v_lo, 1.0);
-  if (!std::isfinite(eu) || !std::isfinite(ev) || !(box.u_hi - box.u_lo > 4.0 * eu) ||
-      !(box.v_hi - box.v_lo > 4.0 * ev))
-    return std::nullopt;
   // Distinct points: a point equal to its predecessor (the closing point
   // among them) is the same vertex, as in the Delaunay path.
   RectangleSides sides;
@@ -87,8 +77,39 @@ std::optional<RectangleSides> rectangle_sides(const mesh::PolyBoundary& loops) {
   for (std::size_t k = 0; k < loop.size(); ++k)
     if (points.empty() || !same(points.back(), k)) points.push_back(static_cast<std::uint32_t>(k));
   while (points.size() > 1 && same(points.back(), points.front())) points.pop_back();
+  // A run of points at one place in space (a side collapsed into a pole)
+  // keeps its two ends: the points between carry no surface, and their
+  // parameters along the pole are arbitrary (they may run past its corner).
+  const auto same_place = [&](std::uint32_t a, std::uint32_t b) {
+    return loop[a].x == loop[b].x && loop[a].y == loop[b].y && loop[a].z == loop[b].z;
+  };
+  if (points.size() >= 3) {
+    const std::size_t m = points.size();
+    std::vector<std::uint8_t> inner(m, 0);
+    for (std::size_t k = 0; k < m; ++k)
+      inner[k] = same_place(points[(k + m - 1) % m], points[k]) &&
+                 same_place(points[k], points[(k + 1) % m]);
+    std::vector<std::uint32_t> kept;
+    kept.reserve(m);
+    for (std::size_t k = 0; k < m; ++k)
+      if (!inner[k]) kept.push_back(points[k]);
+    points = std::move(kept);
+  }
   const std::size_t n = points.size();
   if (n < 4 || n >= std::size_t{1} << 31) return std::nullopt;
+  Box& box = sides.box;
+  box = {loop[points[0]].u, loop[points[0]].u, loop[points[0]].v, loop[points[0]].v};
+  for (const std::uint32_t k : points) {
+    box.u_lo = std::fmin(box.u_lo, loop[k].u);
+    box.u_hi = std::fmax(box.u_hi, loop[k].u);
+    box.v_lo = std::fmin(box.v_lo, loop[k].v);
+    box.v_hi = std::fmax(box.v_hi, loop[k].v);
+  }
+  const double eu = kSideMergeFraction * std::fmax(box.u_hi - box.u_lo, 1.0);
+  const double ev = kSideMergeFraction * std::fmax(box.v_hi - box.v_lo, 1.0);
+  if (!std::isfinite(eu) || !std::isfinite(ev) || !(box.u_hi - box.u_lo > 4.0 * eu) ||
+      !(box.v_hi - box.v_lo > 4.0 * ev))
+    return std::nullopt;
   sides.uv.reserve(n);
   for (const std::uint32_t k : points) sides.uv.push_back(merged(box, eu, ev, loop[k].u, loop[k].v));
   std::size_t start = n;
@@ -121,7 +142,7 @@ std::optional<DirectTriangulation> rectangle_grid(const mesh::PolyBoundary& loop
                                             std::span<const double> v) {
   const std::size_t nc = u.size(), nr = v.size();
   if (nc == 0 || nr == 0 || sides.uv.size() != sides.points.size()) return std::nullopt;
-  const Box box{loops.uv_min().x, loops.uv_max().x, loops.uv_min().y, loops.uv_max().y};
+  const Box& box = sides.box;
   const double eu = kSideMergeFraction * std::fmax(box.u_hi - box.u_lo, 1.0);
   const double ev = kSideMergeFraction * std::fmax(box.v_hi - box.v_lo, 1.0);
   // Grid lines within the merging margin of a side would meet points

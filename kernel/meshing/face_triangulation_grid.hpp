@@ -33,22 +33,32 @@ namespace vantorel::kernel::meshing {
 
 // Loop coordinates within this fraction of the box's extent that way (of 1
 // when the extent is smaller) of a side count as lying on it, and are
-// merged onto it for the triangulation: loop points projected onto the
-// surface land within a few ulps of the parameter lines they follow.
-inline constexpr double kSideMergeFraction = 1e-9;
+// merged onto it for the triangulation (loop vertices keep their own points
+// and parameters): loop points projected onto the surface land off the
+// parameter lines they follow by a few ulps on a cylinder and by up to a
+// few 1e-7 near a sphere's poles, where the azimuth is ill-conditioned.
+inline constexpr double kSideMergeFraction = 1e-6;
+
+// A parameter rectangle [u_lo, u_hi] × [v_lo, v_hi].
+struct Box {
+  double u_lo = 0.0, u_hi = 0.0, v_lo = 0.0, v_hi = 0.0;
+};
 
 // The distinct loop points (a point equal to its predecessor, the closing
-// one included, is dropped), as indices into the loop, their (u, v) merged
-// onto the sides, and the points of each side as indices into that list,
-// in loop order, corners at both ends.
+// one included, is dropped, and so is every point between the two ends of
+// a run of points at one place in space: a side collapsed into a pole,
+// whose parameters along the pole are arbitrary), as indices into the
+// loop, their (u, v) merged onto the sides, and the points of each side as
+// indices into that list, in loop order, corners at both ends.
 struct RectangleSides {
+  Box box;  // of the points kept
   std::vector<std::uint32_t> points;
   std::vector<PlanePoint> uv;
   std::array<std::vector<std::uint32_t>, 4> side;  // bottom, right, top, left
 };
 
-// The sides when `loops` is one loop that runs counter-clockwise once around
-// its finite box, every piece along one side (after merging) and each corner
+// The sides when `loops` is one loop whose points kept run counter-clockwise
+// once around their finite box, every piece along one side (after merging) and each corner
 // met exactly once; none otherwise (a clockwise loop, a hole, a piece across
 // the box, a box thinner than four margins).
 std::optional<RectangleSides> rectangle_sides(const mesh::PolyBoundary& loops);

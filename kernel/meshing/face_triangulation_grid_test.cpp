@@ -113,6 +113,33 @@ TEST(RectangleGrid, TilesTheBoxForEveryGridAndSideDivision) {
   }
 }
 
+// A side collapsed into a pole (every point at one place in space) whose
+// parameters run past its corner and off the bottom side, as a sphere
+// quarter's loops come: the points between the run's ends are dropped and
+// the box is that of the points kept.
+TEST(RectangleGrid, APoleSideKeepsTheEndsOfItsRunOnly) {
+  mesh::BoundaryLoop loop =
+      uv_loop({{0, 3e-7}, {0.5, 0}, {1, 0}, {1, 1}, {0.5, 1}, {0, 1}, {0, 2}});
+  for (const std::size_t k : {0u, 5u, 6u}) {
+    loop[k].x = 9.0;
+    loop[k].y = 9.0;
+    loop[k].z = 9.0;
+  }
+  const mesh::PolyBoundary loops({loop});
+  const std::optional<RectangleSides> sides = rectangle_sides(loops);
+  ASSERT_TRUE(sides.has_value());
+  EXPECT_EQ(sides->points, (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(sides->box.v_lo, 0.0);
+  EXPECT_EQ(sides->box.v_hi, 1.0);
+  const std::vector<double> u{0.25, 0.75}, v{0.5};
+  const std::optional<DirectTriangulation> grid = rectangle_grid(loops, *sides, u, v);
+  ASSERT_TRUE(grid.has_value());
+  expect_tiles(*grid, 1.0);
+  // The same loop with the spike's point elsewhere in space is no rectangle.
+  loop[6].x = 8.0;
+  EXPECT_FALSE(rectangle_sides(mesh::PolyBoundary({loop})).has_value());
+}
+
 // Loops that are no single counter-clockwise run once around their box
 // along its sides never take the grid.
 TEST(RectangleGrid, RefusesLoopsThatDoNotRunOnceAroundTheirBox) {
@@ -133,7 +160,7 @@ TEST(RectangleGrid, RefusesLoopsThatDoNotRunOnceAroundTheirBox) {
       {"notch into a side", {uv_loop({{0, 0}, {0.4, 0}, {0.5, 0.1}, {0.6, 0}, {1, 0}, {1, 1}, {0, 1}})}},
       {"back along a side", {uv_loop({{0, 0}, {0.6, 0}, {0.3, 0}, {1, 0}, {1, 1}, {0, 1}})}},
       {"twice around", {uv_loop(twice)}},
-      {"a point off its side beyond the margin", {uv_loop({{0, 0}, {0.5, 1e-8}, {1, 0}, {1, 1}, {0, 1}})}},
+      {"a point off its side beyond the margin", {uv_loop({{0, 0}, {0.5, 1e-5}, {1, 0}, {1, 1}, {0, 1}})}},
       {"flat", {uv_loop({{0, 0}, {1, 0}, {2, 0}})}},
       {"two points merged into one corner", {uv_loop({{0, 0}, {1 - 1e-12, 0}, {1, 0}, {1, 1}, {0, 1}})}},
   };
@@ -207,9 +234,9 @@ std::string traced(const std::function<void()>& run) {
 
 // A cylinder side and a sphere zone between parameter lines, meshed on
 // their grids, keep the chord tolerance and the surface's area; a loop
-// cut across the box, a mesh with an angle limit and a decision mesh that
-// chord refinement follows (both refine on the Delaunay triangulation)
-// take the Delaunay path.
+// cut across the box, a mesh with an angle limit (whose refinement works on
+// the Delaunay triangulation) and a boolean's decision mesh (without the
+// length minimum) take the Delaunay path.
 TEST(RectangleGrid, RectangleFacesMeshedOnTheirGridKeepTheChordTolerance) {
   constexpr double kTolerance = 1e-3;
   const ModelSurface cylinder = testing::cylinder(2.0, 5.0);
@@ -221,15 +248,14 @@ TEST(RectangleGrid, RectangleFacesMeshedOnTheirGridKeepTheChordTolerance) {
     std::size_t per_edge;
     double area;
     std::function<double(const Point3&)> distance;
-    bool decision_direct;
   };
   const auto off_cylinder = [](const Point3& p) { return std::abs(std::hypot(p.x, p.y) - 2.0); };
   const auto off_sphere = [](const Point3& p) { return std::abs(core::magnitude(p.to_vec()) - 3.0); };
   const Case cases[] = {
       {"cylinder side", &cylinder, {{0, 0}, {1, 0}, {1, 2 * kPi}, {0, 2 * kPi}}, 160,
-       2 * kPi * 2 * 5, off_cylinder, false},
+       2 * kPi * 2 * 5, off_cylinder},
       {"sphere zone", &sphere, {{0.4, 0}, {2.5, 0}, {2.5, 2 * kPi}, {0.4, 2 * kPi}}, 200,
-       2 * kPi * 9 * (std::cos(0.4) - std::cos(2.5)), off_sphere, true},
+       2 * kPi * 9 * (std::cos(0.4) - std::cos(2.5)), off_sphere},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -257,11 +283,7 @@ TEST(RectangleGrid, RectangleFacesMeshedOnTheirGridKeepTheChordTolerance) {
       triangulate_face(*c.surface, loops, kTolerance, std::nullopt, 1,
                        traits::GridMarking::kSlenderBendingDirection, false);
     });
-    // Chord refinement follows a decision grid the length minimum would
-    // have refined (the cylinder's straight direction), on the Delaunay
-    // triangulation; a grid it leaves alone is meshed directly.
-    EXPECT_EQ(deciding.find("stage=rectangle_grid") != std::string::npos, c.decision_direct)
-        << deciding;
+    EXPECT_EQ(deciding.find("stage=rectangle_grid"), std::string::npos);
   }
   const mesh::PolyBoundary tilted({testing::uv_polygon_loop(
       cylinder, {{0, 0}, {1, 0}, {0.8, 2 * kPi}, {0, 2 * kPi}}, 20)});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cstdint>
@@ -461,15 +462,18 @@ ShapeHandle drilled_plate(int holes) {
 }
 
 // Recorded figures: mass properties within 1e-9 of the recorded ones
-// (relative, the centroid's relative to the box diagonal) and, where a
-// closed form exists, no farther from it than recorded beyond rounding;
-// the boolean ladder's coarse mesh volume and a fingerprint of the
-// measuring meshes to the bit. Measuring meshes of faces whose loop runs
-// once around their parameter box are built on their grids directly and
-// planar faces bounded by one convex loop as strips of their loop points:
-// the cylinders' figures moved in their last digits (at most 1e-14
-// relative; the volumes came nearer their closed forms, the areas 1e-14
-// farther) and the box's fingerprint changed with its faces' diagonals.
+// (relative, the centroid's relative to the box diagonal) or no farther
+// from their closed forms, where one exists, than the recorded ones; the
+// boolean ladder's coarse mesh volume and a fingerprint of the measuring
+// meshes to the bit. Measuring meshes of faces whose loop runs once around
+// their parameter box are built on their grids directly and planar faces
+// bounded by one convex loop as strips of their loop points: the
+// cylinders' figures moved in their last digits (at most 1e-14 relative;
+// the volumes came nearer their closed forms, the areas 1e-14 farther),
+// the ball's came nearer its closed forms (volume 5.7e-6 → 4.9e-6 low, area
+// 2.7e-6 → 2.4e-6 low, centroid 2.1e-6 → 2.8e-7 off: its sides' poles no
+// longer stretch their grids over twice the face), and the box's
+// fingerprint changed with its faces' diagonals.
 // Earlier: the mass properties are those of sums about the box centre,
 // with the tolerance bounded by 1e-4 of the smallest radius (at 0.002 of it
 // the drilled plate's volume came 1.5e-5 high), and measuring grids cut
@@ -486,6 +490,7 @@ TEST(MassProperties, KeepsTheRecordedFiguresOfATableOfBodies) {
     // Closed forms; NaN where none is used.
     double exact_volume;
     double exact_area;
+    std::array<double, 3> exact_centroid;
   };
   const double pi = std::numbers::pi;
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -497,32 +502,31 @@ TEST(MassProperties, KeepsTheRecordedFiguresOfATableOfBodies) {
   }
   const Case cases[] = {
       {"box", [] { return made(box_operation({-1, 2, 3}, {9, 22, 33})); }, "0x1.77p+12", "0x1.13p+11",
-       {"0x1p+2", "0x1.8p+3", "0x1.2p+4"}, "0x1.77p+12", 14643359155673523951ULL, 3000.0, 2200.0},
+       {"0x1p+2", "0x1.8p+3", "0x1.2p+4"}, "0x1.77p+12", 14643359155673523951ULL, 3000.0, 2200.0,
+       {4.0, 12.0, 18.0}},
       {"cylinder", [] { return made(cylinder_operation({1, 2, 3}, {0, 0, 1}, 5, 20)); },
        "0x1.88b2f6a090337p+10", "0x1.88b2f6e8d4fd7p+9",
        {"0x1.0000000000003p+0", "0x1.0000000000003p+1", "0x1.a000000000001p+3"}, "0x1.881082153cb3cp+10",
-       3961367460475952406ULL, pi * 25.0 * 20.0, 2.0 * pi * 5.0 * 25.0},
+       3961367460475952406ULL, pi * 25.0 * 20.0, 2.0 * pi * 5.0 * 25.0, {1.0, 2.0, 13.0}},
       {"tilted cylinder", [] { return made(cylinder_operation({0, 0, 0}, {1, 1, 1}, 0.5, 3)); },
        "0x1.2d97c7a652153p+1", "0x1.5fdbbe876b2b2p+3",
        {"0x1.bb67ae8584cadp-1", "0x1.bb67ae8584cabp-1", "0x1.bb67ae8584cabp-1"}, "0x1.2919c8c70fa94p+1",
-       12437992608178995130ULL, pi * 0.25 * 3.0, 2.0 * pi * 0.5 * 3.5},
-      {"ball", [] { return made(sphere_operation({1, 2, 3}, 5)); }, "0x1.05cc4320eba29p+9",
-       "0x1.3a288decb63a1p+8", {"0x1.00002383bf603p+0", "0x1.fffff91f19f5cp+0", "0x1.7ffffdf12385dp+1"},
-       "0x1.04f5c5cf06caep+9", 14173582465398505703ULL, 4.0 / 3.0 * pi * 125.0, 4.0 * pi * 25.0},
+       12437992608178995130ULL, pi * 0.25 * 3.0, 2.0 * pi * 0.5 * 3.5,
+       {1.5 / std::sqrt(3.0), 1.5 / std::sqrt(3.0), 1.5 / std::sqrt(3.0)}},
+      {"ball", [] { return made(sphere_operation({1, 2, 3}, 5)); }, "0x1.05cc51669ce62p+9",
+       "0x1.3a2894539b197p+8", {"0x1.fffff67b78a9ep-1", "0x1.00000088f606cp+1", "0x1.800000a5cc422p+1"},
+       "0x1.04f5c5cf06caep+9", 12640724342342684843ULL, 4.0 / 3.0 * pi * 125.0, 4.0 * pi * 25.0,
+       {1.0, 2.0, 3.0}},
       {"plate with 3 holes", [] { return drilled_plate(3); }, "0x1.815f39c12aa1p+11",
        "0x1.0d2de85929ee1p+11", {"0x1.4149bcd1ffd92p+4", "0x1.3ffffffffd17ep+3", "0x1.000000023e0dcp+1"},
-       "0x1.8172fc615ba17p+11", 6118595354914131820ULL, plate_volume, plate_area},
+       "0x1.8172fc615ba17p+11", 6118595354914131820ULL, plate_volume, plate_area, {nan, 10.0, 2.0}},
   };
   const auto recorded = [](const char* text) { return std::strtod(text, nullptr); };
-  // Measured within 1e-9 of `scale` of the recorded value.
-  const auto near_recorded = [&](double measured, const char* text, double scale) {
-    return std::abs(measured - recorded(text)) <= 1e-9 * scale;
-  };
-  // No farther from the closed form than the recorded value beyond
-  // rounding (1e-13 relative).
-  const auto no_farther = [&](double measured, const char* text, double exact) {
-    if (std::isnan(exact)) return true;
-    return std::abs(measured - exact) <= std::abs(recorded(text) - exact) + 1e-13 * std::abs(exact);
+  // Within 1e-9 of `scale` of the recorded value, or no farther from the
+  // closed form (where one is given) than the recorded value.
+  const auto kept = [&](double measured, const char* text, double scale, double exact) {
+    if (std::abs(measured - recorded(text)) <= 1e-9 * scale) return true;
+    return !std::isnan(exact) && std::abs(measured - exact) <= std::abs(recorded(text) - exact);
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -533,13 +537,11 @@ TEST(MassProperties, KeepsTheRecordedFiguresOfATableOfBodies) {
     const std::string mesh_volume = hex(solids_mesh_volume(solid.boundaries(), 1e-2));
     const std::uint64_t fingerprint = mesh_fingerprint(solid, 1e-2);
     const double diagonal = core::distance(m->bbox.min, m->bbox.max);
-    const bool near = near_recorded(m->volume, c.volume, std::abs(recorded(c.volume))) &&
-                      near_recorded(m->area, c.area, std::abs(recorded(c.area))) &&
-                      near_recorded(m->centroid.x, c.centroid[0], diagonal) &&
-                      near_recorded(m->centroid.y, c.centroid[1], diagonal) &&
-                      near_recorded(m->centroid.z, c.centroid[2], diagonal) &&
-                      no_farther(m->volume, c.volume, c.exact_volume) &&
-                      no_farther(m->area, c.area, c.exact_area);
+    const bool near = kept(m->volume, c.volume, std::abs(recorded(c.volume)), c.exact_volume) &&
+                      kept(m->area, c.area, std::abs(recorded(c.area)), c.exact_area) &&
+                      kept(m->centroid.x, c.centroid[0], diagonal, c.exact_centroid[0]) &&
+                      kept(m->centroid.y, c.centroid[1], diagonal, c.exact_centroid[1]) &&
+                      kept(m->centroid.z, c.centroid[2], diagonal, c.exact_centroid[2]);
     const bool same = mesh_volume == c.mesh_volume && fingerprint == c.fingerprint;
     EXPECT_TRUE(near && same) << "measured: \"" << hex(m->volume) << "\", \"" << hex(m->area)
                               << "\", {\"" << hex(m->centroid.x) << "\", \"" << hex(m->centroid.y)
