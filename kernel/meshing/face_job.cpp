@@ -109,8 +109,9 @@ topology::MeshedFace tessellate_face(const topology::Face& face, std::uint64_t n
                           !boundary_projection_trace_enabled() && !face_drop_enabled();
   // A remembered mesh is shared, not copied: the face gets the cache's own
   // cell, and a fresh mesh is stored in the very cell the face holds.
+  FaceMeshKey key;
   std::optional<SharedFaceMesh> cell =
-      remembered ? find_face_mesh(face, context.options, context.search) : std::nullopt;
+      remembered ? find_face_mesh(face, context.options, context.search, key) : std::nullopt;
   if (!cell) {
     std::optional<mesh::PolygonMesh> mesh;
     const ModelSurface surface = face.surface();
@@ -125,7 +126,7 @@ topology::MeshedFace tessellate_face(const topology::Face& face, std::uint64_t n
     }
     face_drop_trace(surface, number, mesh, untrimmed, wires.size(), edge_uses);
     cell.emplace(std::move(mesh));
-    if (remembered) store_face_mesh(face, context.options, context.search, *cell);
+    if (remembered) store_face_mesh(std::move(key), *cell);
   }
   topology::MeshedFace out = topology::MeshedFace::new_unchecked(std::move(wires), std::move(*cell));
   if (!face.orientation()) out.invert();

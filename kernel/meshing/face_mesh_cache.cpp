@@ -230,10 +230,18 @@ FaceMeshCacheCounts face_mesh_cache_counts() { return cache().counts(); }
 
 void clear_face_mesh_cache() { cache().clear(); }
 
-std::optional<SharedFaceMesh> find_face_mesh(const topology::Face& face,
-                                             const mesh::TessellationOptions& options,
-                                             const PointSearchSettings& search) {
-  const Key key = key_of(face, options, search);
+struct FaceMeshKeyWords {
+  Key key;
+};
+
+FaceMeshKey::FaceMeshKey() = default;
+FaceMeshKey::~FaceMeshKey() = default;
+FaceMeshKey::FaceMeshKey(FaceMeshKey&&) noexcept = default;
+FaceMeshKey& FaceMeshKey::operator=(FaceMeshKey&&) noexcept = default;
+
+namespace {
+
+std::optional<SharedFaceMesh> find_by_key(const Key& key) {
   std::optional<Entry> entry = cache().find(key);
   if (!entry) return std::nullopt;
   // A shared cell is never to be set in place (a face that needs another
@@ -247,11 +255,35 @@ std::optional<SharedFaceMesh> find_face_mesh(const topology::Face& face,
   return std::move(entry->mesh);
 }
 
+void store_by_key(Key key, SharedFaceMesh mesh) {
+  const std::size_t content = mesh.read([](const topology::FaceMesh& m) { return mesh_bytes(m); });
+  cache().store(std::move(key), Entry{std::move(mesh), nullptr, content + kEntryOverheadBytes, content});
+}
+
+}  // namespace
+
+std::optional<SharedFaceMesh> find_face_mesh(const topology::Face& face,
+                                             const mesh::TessellationOptions& options,
+                                             const PointSearchSettings& search) {
+  return find_by_key(key_of(face, options, search));
+}
+
+std::optional<SharedFaceMesh> find_face_mesh(const topology::Face& face,
+                                             const mesh::TessellationOptions& options,
+                                             const PointSearchSettings& search, FaceMeshKey& key) {
+  key.words = std::make_unique<FaceMeshKeyWords>(FaceMeshKeyWords{key_of(face, options, search)});
+  return find_by_key(key.words->key);
+}
+
 void store_face_mesh(const topology::Face& face, const mesh::TessellationOptions& options,
                      const PointSearchSettings& search, SharedFaceMesh mesh) {
-  const std::size_t content = mesh.read([](const topology::FaceMesh& m) { return mesh_bytes(m); });
-  cache().store(key_of(face, options, search),
-                Entry{std::move(mesh), nullptr, content + kEntryOverheadBytes, content});
+  store_by_key(key_of(face, options, search), std::move(mesh));
+}
+
+void store_face_mesh(FaceMeshKey&& key, SharedFaceMesh mesh) {
+  if (!key.words) return;
+  std::unique_ptr<FaceMeshKeyWords> words = std::move(key.words);
+  store_by_key(std::move(words->key), std::move(mesh));
 }
 
 std::shared_ptr<const std::vector<core::Point3>> find_edge_polyline(

@@ -56,6 +56,27 @@ std::optional<SharedFaceMesh> find_face_mesh(const topology::Face& face, const m
 void store_face_mesh(const topology::Face& face, const mesh::TessellationOptions& options,
                      const PointSearchSettings& search, SharedFaceMesh mesh);
 
+// A face's key under one set of options and search, opaque outside the
+// cache. Taking it streams the face's surface and every boundary curve, so
+// a face that misses is keyed once, by its look-up, and the store of its
+// fresh mesh reuses that key.
+struct FaceMeshKeyWords;
+struct FaceMeshKey {
+  FaceMeshKey();
+  ~FaceMeshKey();
+  FaceMeshKey(FaceMeshKey&&) noexcept;
+  FaceMeshKey& operator=(FaceMeshKey&&) noexcept;
+  std::unique_ptr<FaceMeshKeyWords> words;
+};
+
+// find_face_mesh that also hands out the key it took, for store_face_mesh
+// after a miss.
+std::optional<SharedFaceMesh> find_face_mesh(const topology::Face& face, const mesh::TessellationOptions& options,
+                                             const PointSearchSettings& search, FaceMeshKey& key);
+// Remembers `mesh` under a key that find_face_mesh handed out; a key not
+// taken stores nothing.
+void store_face_mesh(FaceMeshKey&& key, SharedFaceMesh mesh);
+
 // Edge polylines likewise: a function of the edge's curve, its vertices'
 // points, the chord tolerance and the angle limit. The remembered points of
 // `edge` under these, if any.

@@ -113,6 +113,27 @@ TEST(FaceMeshCache, NeverAnswersWithAMeshOfOtherOptionsOrOtherGeometry) {
   EXPECT_GT(face_mesh_cache_counts().meshed, at_moved);
 }
 
+// A miss hands out the key it took; the fresh mesh stored under it is what
+// the plain look-up of that face and options answers, and no other face's.
+// A key no look-up took stores nothing.
+TEST(FaceMeshCache, TheKeyOfAMissStoresUnderThatFaceAndOptionsOnly) {
+  clear_face_mesh_cache();
+  const std::vector<topology::Face> faces = cylinder_faces();
+  const PointSearchSettings search{PointSearchKind::kFirstPass, 0, 0.0};
+  FaceMeshKey key;
+  ASSERT_FALSE(find_face_mesh(faces[0], options(0.01), search, key));
+  const SharedFaceMesh cell(uncached(faces, options(0.01))[0]);
+  store_face_mesh(std::move(key), cell);
+  EXPECT_EQ(face_mesh_cache_counts().meshed, 1u);
+  const std::optional<SharedFaceMesh> found = find_face_mesh(faces[0], options(0.01), search);
+  ASSERT_TRUE(found);
+  EXPECT_TRUE(found->same_as(cell));
+  EXPECT_FALSE(find_face_mesh(faces[1], options(0.01), search));
+  EXPECT_FALSE(find_face_mesh(faces[0], options(0.02), search));
+  store_face_mesh(FaceMeshKey{}, cell);
+  EXPECT_EQ(face_mesh_cache_counts().meshed, 1u);
+}
+
 // Answers share the remembered cell, so a caller that empties a meshed
 // face's cell in place (instead of giving the face a cell of its own) must
 // not make the cache answer later passes with the emptied mesh.
