@@ -34,10 +34,12 @@ namespace vantorel::kernel::meshing {
 // Loop coordinates within this fraction of the box's extent that way (of 1
 // when the extent is smaller) of a side count as lying on it, and are
 // merged onto it for the triangulation (loop vertices keep their own points
-// and parameters): loop points projected onto the surface land off the
-// parameter lines they follow by a few ulps on a cylinder and by up to a
-// few 1e-7 near a sphere's poles, where the azimuth is ill-conditioned.
-inline constexpr double kSideMergeFraction = 1e-6;
+// and parameters): loop points projected onto a cylinder land a few ulps
+// off the parameter lines they follow. A sphere's seam points near its
+// poles land up to a few 1e-7 off; those faces keep the Delaunay path, as
+// a hollow ball's inner and outer sides measured on grids came 1.9e-6 from
+// its closed form instead of 4.8e-7.
+inline constexpr double kSideMergeFraction = 1e-9;
 
 // A parameter rectangle [u_lo, u_hi] × [v_lo, v_hi].
 struct Box {

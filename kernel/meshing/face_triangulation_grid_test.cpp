@@ -119,7 +119,7 @@ TEST(RectangleGrid, TilesTheBoxForEveryGridAndSideDivision) {
 // the box is that of the points kept.
 TEST(RectangleGrid, APoleSideKeepsTheEndsOfItsRunOnly) {
   mesh::BoundaryLoop loop =
-      uv_loop({{0, 3e-7}, {0.5, 0}, {1, 0}, {1, 1}, {0.5, 1}, {0, 1}, {0, 2}});
+      uv_loop({{0, 3e-10}, {0.5, 0}, {1, 0}, {1, 1}, {0.5, 1}, {0, 1}, {0, 2}});
   for (const std::size_t k : {0u, 5u, 6u}) {
     loop[k].x = 9.0;
     loop[k].y = 9.0;
@@ -160,7 +160,7 @@ TEST(RectangleGrid, RefusesLoopsThatDoNotRunOnceAroundTheirBox) {
       {"notch into a side", {uv_loop({{0, 0}, {0.4, 0}, {0.5, 0.1}, {0.6, 0}, {1, 0}, {1, 1}, {0, 1}})}},
       {"back along a side", {uv_loop({{0, 0}, {0.6, 0}, {0.3, 0}, {1, 0}, {1, 1}, {0, 1}})}},
       {"twice around", {uv_loop(twice)}},
-      {"a point off its side beyond the margin", {uv_loop({{0, 0}, {0.5, 1e-5}, {1, 0}, {1, 1}, {0, 1}})}},
+      {"a point off its side beyond the margin", {uv_loop({{0, 0}, {0.5, 1e-8}, {1, 0}, {1, 1}, {0, 1}})}},
       {"flat", {uv_loop({{0, 0}, {1, 0}, {2, 0}})}},
       {"two points merged into one corner", {uv_loop({{0, 0}, {1 - 1e-12, 0}, {1, 0}, {1, 1}, {0, 1}})}},
   };

@@ -469,11 +469,9 @@ ShapeHandle drilled_plate(int holes) {
 // their parameter box are built on their grids directly and planar faces
 // bounded by one convex loop as strips of their loop points: the
 // cylinders' figures moved in their last digits (at most 1e-14 relative;
-// the volumes came nearer their closed forms, the areas 1e-14 farther),
-// the ball's came nearer its closed forms (volume 5.7e-6 → 4.9e-6 low, area
-// 2.7e-6 → 2.4e-6 low, centroid 2.1e-6 → 2.8e-7 off: its sides' poles no
-// longer stretch their grids over twice the face), and the box's
-// fingerprint changed with its faces' diagonals.
+// the volumes came nearer their closed forms, the areas 1e-14 farther)
+// and the box's and the drilled plate's fingerprints changed with their
+// faces' triangles.
 // Earlier: the mass properties are those of sums about the box centre,
 // with the tolerance bounded by 1e-4 of the smallest radius (at 0.002 of it
 // the drilled plate's volume came 1.5e-5 high), and measuring grids cut
@@ -513,13 +511,13 @@ TEST(MassProperties, KeepsTheRecordedFiguresOfATableOfBodies) {
        {"0x1.bb67ae8584cadp-1", "0x1.bb67ae8584cabp-1", "0x1.bb67ae8584cabp-1"}, "0x1.2919c8c70fa94p+1",
        12437992608178995130ULL, pi * 0.25 * 3.0, 2.0 * pi * 0.5 * 3.5,
        {1.5 / std::sqrt(3.0), 1.5 / std::sqrt(3.0), 1.5 / std::sqrt(3.0)}},
-      {"ball", [] { return made(sphere_operation({1, 2, 3}, 5)); }, "0x1.05cc51669ce62p+9",
-       "0x1.3a2894539b197p+8", {"0x1.fffff67b78a9ep-1", "0x1.00000088f606cp+1", "0x1.800000a5cc422p+1"},
-       "0x1.04f5c5cf06caep+9", 12640724342342684843ULL, 4.0 / 3.0 * pi * 125.0, 4.0 * pi * 25.0,
+      {"ball", [] { return made(sphere_operation({1, 2, 3}, 5)); }, "0x1.05cc4320eba29p+9",
+       "0x1.3a288decb63a1p+8", {"0x1.00002383bf603p+0", "0x1.fffff91f19f5cp+0", "0x1.7ffffdf12385dp+1"},
+       "0x1.04f5c5cf06caep+9", 14173582465398505703ULL, 4.0 / 3.0 * pi * 125.0, 4.0 * pi * 25.0,
        {1.0, 2.0, 3.0}},
       {"plate with 3 holes", [] { return drilled_plate(3); }, "0x1.815f39c12aa1p+11",
        "0x1.0d2de85929ee1p+11", {"0x1.4149bcd1ffd92p+4", "0x1.3ffffffffd17ep+3", "0x1.000000023e0dcp+1"},
-       "0x1.8172fc615ba17p+11", 6118595354914131820ULL, plate_volume, plate_area, {nan, 10.0, 2.0}},
+       "0x1.8172fc615ba17p+11", 4644952846568335556ULL, plate_volume, plate_area, {nan, 10.0, 2.0}},
   };
   const auto recorded = [](const char* text) { return std::strtod(text, nullptr); };
   // Within 1e-9 of `scale` of the recorded value, or no farther from the
