@@ -192,7 +192,6 @@ namespace {
 
 constexpr std::size_t kMaxArcLengthPoints = 65536;
 constexpr int kPolishSteps = 8;
-constexpr double kSettledStep = 1e-9;
 
 // Gauss–Legendre on [0, 1]: five points for a segment, three (exact for the
 // degree-4 polynomial) for its part up to f.
@@ -205,15 +204,13 @@ constexpr std::array<double, 3> kGauss3{0.11270166537925831, 0.5, 0.887298334620
 constexpr std::array<double, 3> kWeight3{0.27777777777777778, 0.44444444444444444,
                                          0.27777777777777778};
 
-// Newton on the plane search's residual, run past its 1e-6 stop until a
-// step falls below 1e-9 or no longer shrinks, so that a point depends on the
-// plane alone and not on where the search started. `last` gets the last
-// step taken (infinite when none was).
+// Newton on the plane search's residual, run past its 1e-6 stop until the
+// step no longer shrinks, so that a point depends on the plane alone and not
+// on where the search started.
 IntersectionPoint polished(const IntersectionCurve& c, IntersectionPoint x, const Point3& p,
-                           const Vector3& d, int steps = kPolishSteps, double* last = nullptr) {
+                           const Vector3& d) {
   double last_step = INFINITY;
-  if (last) *last = INFINITY;
-  for (int k = 0; k < steps; ++k) {
+  for (int k = 0; k < kPolishSteps; ++k) {
     const core::SurfaceDerivatives<Vector3> d0 = c.surface0.derivatives(1, x.parameter0.x, x.parameter0.y);
     const core::SurfaceDerivatives<Vector3> d1 = c.surface1.derivatives(1, x.parameter1.x, x.parameter1.y);
     const Point3 q0 = Point3::from_vec(d0(0, 0)), q1 = Point3::from_vec(d1(0, 0));
@@ -231,15 +228,13 @@ IntersectionPoint polished(const IntersectionCurve& c, IntersectionPoint x, cons
     for (std::size_t i = 0; i < 4; ++i) size = std::fmax(size, std::abs(step[i]));
     if (!(size < last_step)) break;
     last_step = size;
-    if (last) *last = size;
-    x = IntersectionPoint{{x.parameter0.x - step.x, x.parameter0.y - step.y}, {},
-                          {x.parameter1.x - step.z, x.parameter1.y - step.w}};
-    // Newton converges quadratically: after a step this small the rest lies
-    // far below the last bit of a coordinate.
-    if (size <= kSettledStep) break;
+    IntersectionPoint next{{x.parameter0.x - step.x, x.parameter0.y - step.y}, {},
+                           {x.parameter1.x - step.z, x.parameter1.y - step.w}};
+    next.point = core::midpoint(c.surface0.evaluate(next.parameter0.x, next.parameter0.y),
+                                c.surface1.evaluate(next.parameter1.x, next.parameter1.y));
+    x = next;
+    if (size == 0.0) break;
   }
-  x.point = core::midpoint(c.surface0.evaluate(x.parameter0.x, x.parameter0.y),
-                           c.surface1.evaluate(x.parameter1.x, x.parameter1.y));
   return x;
 }
 
@@ -248,17 +243,6 @@ IntersectionPoint polished(const IntersectionCurve& c, IntersectionPoint x, cons
 std::optional<IntersectionPoint> curve_point_in_plane(const IntersectionCurve& c, const Point3& p,
                                                       const Vector3& d,
                                                       std::optional<IntersectionPoint>& seed) {
-  // From a neighbour, Newton on the plane's residual alone converges in a
-  // few steps; a point that does not settle, or lands farther from the plane
-  // point than the neighbour is, takes the searches instead.
-  if (seed) {
-    double last = INFINITY;
-    const IntersectionPoint x = polished(c, *seed, p, d, 2 * kPolishSteps, &last);
-    if (last <= kSettledStep && core::distance(x.point, p) <= core::distance(seed->point, p) + kTolerance) {
-      seed = x;
-      return x;
-    }
-  }
   std::optional<IntersectionPoint> found = seed ? seeded_point(c, p, d, *seed) : std::nullopt;
   if (!found) found = point_on_both_surfaces(c.surface0, c.surface1, p, d);
   if (!found) return std::nullopt;
@@ -314,33 +298,6 @@ struct ArcSegment {
     return f;
   }
 };
-
-// The refined leader's points thinned to those whose chords pass within tol
-// of the points between them: the arc lengths need a smooth piece of curve
-// over every segment, not a dense one, and each segment costs five points.
-std::vector<Point3> scaffold(const std::vector<Point3>& p, double tol) {
-  constexpr std::size_t kLookahead = 1024;
-  std::vector<Point3> out{p.front()};
-  std::size_t i = 0;
-  while (i + 1 < p.size()) {
-    std::size_t j = i + 1;
-    for (std::size_t next = i + 2; next < p.size() && next - i <= kLookahead; ++next) {
-      const Vector3 chord = p[next] - p[i];
-      const double length2 = core::dot(chord, chord);
-      bool close = length2 > 0.0;
-      for (std::size_t m = i + 1; close && m < next; ++m) {
-        const Vector3 off = p[m] - p[i];
-        const double along = core::dot(off, chord) / length2;
-        close = along > 0.0 && along < 1.0 && core::magnitude(off - chord * along) <= tol;
-      }
-      if (!close) break;
-      j = next;
-    }
-    out.push_back(p[j]);
-    i = j;
-  }
-  return out;
-}
 
 std::optional<std::vector<ArcSegment>> arc_segments(const IntersectionCurve& c,
                                                     const std::vector<Point3>& p) {
@@ -415,7 +372,7 @@ geometry::Polyline<Point3> arc_length_leader(const IntersectionCurve& curve, dou
   geometry::Polyline<Point3> refined = refined_leader(curve, tol);
   const std::vector<Point3>& p = refined.points;
   if (p.size() < 2 || !(tol >= kTolerance)) return refined;
-  const std::optional<std::vector<ArcSegment>> segs = arc_segments(curve, scaffold(p, tol));
+  const std::optional<std::vector<ArcSegment>> segs = arc_segments(curve, p);
   if (!segs) return refined;
   std::vector<double> start_arc{0.0};
   double curvature = 0.0;  // the largest, from each segment's sagitta
