@@ -89,30 +89,6 @@ struct IntersectionCurve {
   IntersectionCurve cut(double x);
 };
 
-// The leader with points added wherever its chord leaves the intersection by
-// more than `tol` (judged at the division's probe fraction, as an edge's
-// division judges it): every segment is divided on its own, points found
-// from their neighbour's parameters (the presearch only where that fails),
-// and every existing point is kept. A leader of fewer than two points, a tol
-// below 1e-6 or NaN comes back as it is; an exhausted budget of 65536 splits
-// leaves the rest of the leader undivided.
-geometry::Polyline<Point3> refined_leader(const IntersectionCurve& curve, double tol);
-
-// A leader that depends on the curve alone, not on the points it was found
-// from: the leader's end points and, between them, the fewest points at equal
-// arc lengths along the intersection whose every chord stays within `tol` of
-// it. Arc lengths are integrated on the refined leader (five Gauss points a
-// segment, the curve's own tangent), points are polished onto both surfaces
-// to the last bits. The refined leader comes back where a point or a tangent
-// cannot be found (tangent surfaces, a failed search) or more than 65536
-// points would be needed; the leader itself under refined_leader's refusals.
-geometry::Polyline<Point3> arc_length_leader(const IntersectionCurve& curve, double tol);
-
-// How far the leader's chords leave the intersection: the largest distance
-// between a segment's midpoint and its point brought onto both surfaces (0
-// where a point cannot be brought there).
-double leader_chord_deviation(const IntersectionCurve& curve);
-
 // The leader point at t brought onto both surfaces: the plane search across
 // the leader's direction (100 trials), else the nearest search from the
 // leader point (100 trials); none when both fail.
