@@ -384,12 +384,14 @@ BoxDivision divide_box(const V& view, const ParameterRect& box, double tolerance
 template <GridSurface V, class FirstDivision>
 mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops, double tolerance,
                                   std::optional<double> angle_limit, std::uint64_t face,
-                                  bool length_minimum, const FirstDivision& first_division) {
+                                  bool length_minimum, bool measuring,
+                                  const FirstDivision& first_division) {
   MeshClock::time_point start = MeshClock::now();
   const Point2 lo = loops.uv_min(), hi = loops.uv_max();
   const ParameterRect box{lo.x, hi.x, lo.y, hi.y};
   // A rectangle face of a measuring mesh (the length minimum on, no angle
-  // limit: no refinement stage follows) is meshed on its grid directly: the
+  // limit, bending grids: no refinement stage follows) is meshed on its
+  // grid directly: the
   // same grid, cells split along a diagonal as the Delaunay path's
   // constraints split them, the ring to the loop zipped instead of filled
   // point by point. The boolean's decision meshes keep the Delaunay path:
@@ -398,7 +400,7 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
   std::optional<BoxDivision> early;
   // A planar cap of a measuring mesh bounded by one convex loop: any
   // triangulation of its loop points measures the same, so a strip does.
-  if (!angle_limit && length_minimum && loops.loops().size() == 1 && finite_box(loops) &&
+  if (measuring && loops.loops().size() == 1 && finite_box(loops) &&
       is_planar_patch(view, loops)) {
     if (const std::optional<DirectTriangulation> strip = convex_loop_strip(loops)) {
       mesh::PolygonMesh out = direct_mesh(view, loops, *strip, 1);
@@ -409,7 +411,7 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
       return out;
     }
   }
-  if (!angle_limit && length_minimum) {
+  if (measuring) {
     if (const std::optional<RectangleSides> sides = rectangle_sides(loops);
         sides && !is_planar_patch(view, loops)) {
       // The box of the points kept (a pole's points past its corner left
@@ -547,7 +549,11 @@ mesh::PolygonMesh triangulate_face(const S& surface, const mesh::PolyBoundary& l
     stretch = std::isfinite(g) && g > 0.0 && !(g > 0.25 && g < 4.0);
   }
   if (!stretch) {
-    return triangulate_run(surface, loops, tolerance, angle_limit, face, length_minimum,
+    // Measuring meshes: no angle limit, the length minimum on and bending
+    // grids (display-style grids keep their Delaunay triangles).
+    const bool measuring =
+        !angle_limit && length_minimum && marking != traits::GridMarking::kLongerExtent;
+    return triangulate_run(surface, loops, tolerance, angle_limit, face, length_minimum, measuring,
                            [&](const ParameterRect& box) {
                              return surface_division(surface, box, tolerance, marking);
                            });
@@ -556,7 +562,7 @@ mesh::PolygonMesh triangulate_face(const S& surface, const mesh::PolyBoundary& l
   mesh_trace(face, "anisotropy", "v_stretch=" + fixed(g, 3), MeshClock::now());
   const StretchedSurface<S> view{&surface, g};
   mesh::PolygonMesh out = triangulate_run(
-      view, copy, tolerance, angle_limit, face, length_minimum, [&](const ParameterRect& box) {
+      view, copy, tolerance, angle_limit, face, length_minimum, false, [&](const ParameterRect& box) {
         SurfaceDivision d = surface_division(
             surface, ParameterRect{box.u_lo, box.u_hi, box.v_lo / g, box.v_hi / g}, tolerance,
             marking);

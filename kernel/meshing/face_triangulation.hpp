@@ -7,12 +7,12 @@
 //                      rest on the view (u, w = g·v) (StretchedSurface) with
 //                      a stretched copy of the loops, and the mesh's v
 //                      coordinates are divided by g at the end
-//   convex_loop        without an angle limit and with `length_minimum` on
-//                      (measuring meshes), a planar patch whose one loop is
-//                      convex is triangulated as a strip of its loop points
-//                      (face_triangulation_grid.hpp), and no other stage runs
-//   rectangle_grid     without an angle limit and with `length_minimum` on
-//                      (measuring meshes), a face whose one loop runs once
+//   convex_loop        in measuring meshes (no angle limit, `length_minimum`
+//                      on, a bending `marking`), a planar patch whose one
+//                      loop is convex is triangulated as a strip of its loop
+//                      points (face_triangulation_grid.hpp), and no other
+//                      stage runs
+//   rectangle_grid     in measuring meshes, a face whose one loop runs once
 //                      around its box along the box's sides and whose grid
 //                      has nodes inside is triangulated on its grid directly
 //                      (face_triangulation_grid.hpp) after the

@@ -235,10 +235,11 @@ std::string traced(const std::function<void()>& run) {
 // A cylinder side and a sphere zone between parameter lines, meshed on
 // their grids, keep the chord tolerance and the surface's area; a loop
 // cut across the box, a mesh with an angle limit (whose refinement works on
-// the Delaunay triangulation) and a boolean's decision mesh (without the
-// length minimum) take the Delaunay path.
+// the Delaunay triangulation), a display-style grid and a boolean's decision
+// mesh (without the length minimum) take the Delaunay path.
 TEST(RectangleGrid, RectangleFacesMeshedOnTheirGridKeepTheChordTolerance) {
   constexpr double kTolerance = 1e-3;
+  constexpr traits::GridMarking kMeasuring = traits::GridMarking::kBendingDirection;
   const ModelSurface cylinder = testing::cylinder(2.0, 5.0);
   const ModelSurface sphere = testing::sphere(3.0);
   struct Case {
@@ -261,8 +262,8 @@ TEST(RectangleGrid, RectangleFacesMeshedOnTheirGridKeepTheChordTolerance) {
     SCOPED_TRACE(c.name);
     const mesh::PolyBoundary loops({testing::uv_polygon_loop(*c.surface, c.corners, c.per_edge)});
     mesh::PolygonMesh m;
-    const std::string trace =
-        traced([&] { m = triangulate_face(*c.surface, loops, kTolerance, std::nullopt, 1); });
+    const std::string trace = traced(
+        [&] { m = triangulate_face(*c.surface, loops, kTolerance, std::nullopt, 1, kMeasuring); });
     EXPECT_NE(trace.find("stage=rectangle_grid"), std::string::npos) << trace;
     EXPECT_EQ(trace.find("stage=cdt_boundary"), std::string::npos);
     EXPECT_EQ(testing::misoriented_triangles(m), 0u);
@@ -277,8 +278,11 @@ TEST(RectangleGrid, RectangleFacesMeshedOnTheirGridKeepTheChordTolerance) {
     EXPECT_EQ(std::count(used.begin(), used.end(), false), 0);
 
     const std::string with_angle =
-        traced([&] { triangulate_face(*c.surface, loops, kTolerance, 0.3, 1); });
+        traced([&] { triangulate_face(*c.surface, loops, kTolerance, 0.3, 1, kMeasuring); });
     EXPECT_EQ(with_angle.find("stage=rectangle_grid"), std::string::npos);
+    const std::string display_grid =
+        traced([&] { triangulate_face(*c.surface, loops, kTolerance, std::nullopt, 1); });
+    EXPECT_EQ(display_grid.find("stage=rectangle_grid"), std::string::npos);
     const std::string deciding = traced([&] {
       triangulate_face(*c.surface, loops, kTolerance, std::nullopt, 1,
                        traits::GridMarking::kSlenderBendingDirection, false);
@@ -287,8 +291,8 @@ TEST(RectangleGrid, RectangleFacesMeshedOnTheirGridKeepTheChordTolerance) {
   }
   const mesh::PolyBoundary tilted({testing::uv_polygon_loop(
       cylinder, {{0, 0}, {1, 0}, {0.8, 2 * kPi}, {0, 2 * kPi}}, 20)});
-  const std::string trace =
-      traced([&] { triangulate_face(cylinder, tilted, kTolerance, std::nullopt, 1); });
+  const std::string trace = traced(
+      [&] { triangulate_face(cylinder, tilted, kTolerance, std::nullopt, 1, kMeasuring); });
   EXPECT_EQ(trace.find("stage=rectangle_grid"), std::string::npos);
   EXPECT_NE(trace.find("stage=cdt_boundary"), std::string::npos);
 }
