@@ -18,8 +18,8 @@ using topology::Vertex;
 
 constexpr double kTol = 0.01;
 
-// A meshed face bounded by one loop of straight polyline edges.
-MeshedFace meshed_loop(const std::vector<Point3>& corners) {
+// One closed loop of straight polyline edges through the corners.
+MeshedWire wire_of(const std::vector<Point3>& corners) {
   std::vector<Vertex> v;
   for (const Point3& p : corners) v.emplace_back(p);
   MeshedWire w;
@@ -27,7 +27,12 @@ MeshedFace meshed_loop(const std::vector<Point3>& corners) {
     const std::size_t j = (i + 1) % v.size();
     w.push_back(MeshedEdge(v[i], v[j], PolylineCurve{{corners[i], corners[j]}}));
   }
-  return MeshedFace::new_unchecked({w}, topology::Shared<topology::FaceMesh>(std::nullopt));
+  return w;
+}
+
+// A meshed face bounded by one such loop.
+MeshedFace meshed_loop(const std::vector<Point3>& corners) {
+  return MeshedFace::new_unchecked({wire_of(corners)}, topology::Shared<topology::FaceMesh>(std::nullopt));
 }
 
 // The unit square with a vertex in the middle of its bottom side.
@@ -81,16 +86,6 @@ std::vector<Point3> circle(double cx, double cy, double r, double z, int count) 
   return pts;
 }
 
-MeshedWire wire_of(const std::vector<Point3>& corners) {
-  std::vector<Vertex> v;
-  for (const Point3& p : corners) v.emplace_back(p);
-  MeshedWire w;
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    const std::size_t j = (i + 1) % v.size();
-    w.push_back(MeshedEdge(v[i], v[j], PolylineCurve{{corners[i], corners[j]}}));
-  }
-  return w;
-}
 
 TEST(BoundaryRuns, TheSegmentGridAnswersAsTheScanOfEverySegment) {
   // A plate-like face: an outer loop, holes touching each other and the
