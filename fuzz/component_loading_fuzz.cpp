@@ -77,7 +77,7 @@ void one(std::span<const std::uint8_t> input) {
   }
   expect(first->key == second->key, "the key of unchanged files changed", input);
 
-  auto loaded = doc::load_component_source({store(), folder().path}, source);
+  auto loaded = doc::load_component_source({.store = store(), .base = folder().path, .opening = nullptr}, source);
   if (!loaded) {
     expect(!loaded.error().empty(), "empty load refusal", input);
     return;

@@ -137,7 +137,12 @@ DisplayBody build_display_body(const DisplayContext& context, const BodyToShow& 
               " edge points with non-finite (NaN/infinite) coordinates were dropped from the display mesh (" +
               std::to_string(repairs.hidden_triangles) + " triangles not drawn); bounds and volume ignore them";
 
-  DisplayBody record{.id = body.id, .name = body.name, .solid = body.solid};
+  DisplayBody record{.id = body.id,
+                     .name = body.name,
+                     .solid = body.solid,
+                     .mesh = {},
+                     .volume = std::nullopt,
+                     .warning = std::nullopt};
   auto box = kernel.bounding_box(body.solid);
   if (box && usable_box(box.value())) {
     record.bbox_min = {box.value().min.x, box.value().min.y, box.value().min.z};

@@ -355,7 +355,7 @@ std::optional<mesh::PolygonMesh> rectangle_mesh(const V& view, const mesh::PolyB
                                                 const ParameterRect& box) {
   const std::vector<double> u = inner_values(division.u, box.u_lo, box.u_hi);
   const std::vector<double> v = inner_values(division.v, box.v_lo, box.v_hi);
-  const std::optional<DirectTriangulation> grid = rectangle_grid(loops, sides, u, v);
+  const std::optional<DirectTriangulation> grid = rectangle_grid(sides, u, v);
   if (!grid) return std::nullopt;
   return direct_mesh(view, loops, *grid, v.size());
 }

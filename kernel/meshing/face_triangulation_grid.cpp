@@ -137,9 +137,8 @@ std::optional<RectangleSides> rectangle_sides(const mesh::PolyBoundary& loops) {
   return sides;
 }
 
-std::optional<DirectTriangulation> rectangle_grid(const mesh::PolyBoundary& loops,
-                                            const RectangleSides& sides, std::span<const double> u,
-                                            std::span<const double> v) {
+std::optional<DirectTriangulation> rectangle_grid(const RectangleSides& sides, std::span<const double> u,
+                                                  std::span<const double> v) {
   const std::size_t nc = u.size(), nr = v.size();
   if (nc == 0 || nr == 0 || sides.uv.size() != sides.points.size()) return std::nullopt;
   const Box& box = sides.box;

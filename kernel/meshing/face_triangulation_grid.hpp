@@ -79,9 +79,8 @@ struct DirectTriangulation {
 // The triangulation for interior values `u` and `v` (ascending, strictly
 // inside the box beyond the merging margin); none when either list is empty
 // or a value lies elsewhere.
-std::optional<DirectTriangulation> rectangle_grid(const mesh::PolyBoundary& loops,
-                                            const RectangleSides& sides, std::span<const double> u,
-                                            std::span<const double> v);
+std::optional<DirectTriangulation> rectangle_grid(const RectangleSides& sides, std::span<const double> u,
+                                                  std::span<const double> v);
 
 // The triangles of a face whose one loop is strictly convex (every turn to
 // the left by the exact predicate), counter-clockwise and once around (its

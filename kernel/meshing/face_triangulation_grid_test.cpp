@@ -105,7 +105,7 @@ TEST(RectangleGrid, TilesTheBoxForEveryGridAndSideDivision) {
     const mesh::PolyBoundary loops({c.loop});
     const std::optional<RectangleSides> sides = rectangle_sides(loops);
     ASSERT_TRUE(sides.has_value());
-    const std::optional<DirectTriangulation> grid = rectangle_grid(loops, *sides, c.u, c.v);
+    const std::optional<DirectTriangulation> grid = rectangle_grid(*sides, c.u, c.v);
     ASSERT_TRUE(grid.has_value());
     EXPECT_EQ(grid->uv.size(), sides->points.size() + c.u.size() * c.v.size());
     const Point2 lo = loops.uv_min(), hi = loops.uv_max();
@@ -132,7 +132,7 @@ TEST(RectangleGrid, APoleSideKeepsTheEndsOfItsRunOnly) {
   EXPECT_EQ(sides->box.v_lo, 0.0);
   EXPECT_EQ(sides->box.v_hi, 1.0);
   const std::vector<double> u{0.25, 0.75}, v{0.5};
-  const std::optional<DirectTriangulation> grid = rectangle_grid(loops, *sides, u, v);
+  const std::optional<DirectTriangulation> grid = rectangle_grid(*sides, u, v);
   ASSERT_TRUE(grid.has_value());
   expect_tiles(*grid, 1.0);
   // The same loop with the spike's point elsewhere in space is no rectangle.

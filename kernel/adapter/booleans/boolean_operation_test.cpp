@@ -175,7 +175,7 @@ std::optional<ResultShape> result_shape(const ShapeHandle& r) {
   for (const auto& [kind, n] : kinds) counts += kind + ":" + std::to_string(n) + (kind == kinds.rbegin()->first ? "" : ",");
   const KernelResult<MassProperties> mass = mass_properties_operation(r);
   const LadderSummary summary = last_ladder_summary().value_or(LadderSummary{});
-  return ResultShape{std::move(counts), mass ? mass->volume : -1.0, summary.tried + summary.skipped};
+  return ResultShape{std::move(counts), mass ? mass->volume : -1.0, summary.tried + summary.skipped, std::nullopt};
 }
 
 std::string shape_line(const ResultShape& shape) {

@@ -486,8 +486,9 @@ TEST(StepImport, AFallbackMeshThatIsNotClosedClaimsNoVolume) {
       for (const api::ImportedShape& shape : model->part->shapes)
         if (!shape.exact) meshes.insert(shape.name);
     for (const api::ImportedDisplayBody& body : model->bodies)
-      if (body.volume && meshes.contains(body.name))
+      if (body.volume && meshes.contains(body.name)) {
         EXPECT_TRUE(meshing::closed_mesh_test(body.mesh)) << f.file;
+      }
   }
 }
 
