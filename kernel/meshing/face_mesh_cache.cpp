@@ -264,20 +264,9 @@ void store_by_key(Key key, SharedFaceMesh mesh) {
 
 std::optional<SharedFaceMesh> find_face_mesh(const topology::Face& face,
                                              const mesh::TessellationOptions& options,
-                                             const PointSearchSettings& search) {
-  return find_by_key(key_of(face, options, search));
-}
-
-std::optional<SharedFaceMesh> find_face_mesh(const topology::Face& face,
-                                             const mesh::TessellationOptions& options,
                                              const PointSearchSettings& search, FaceMeshKey& key) {
   key.words = std::make_unique<FaceMeshKeyWords>(FaceMeshKeyWords{key_of(face, options, search)});
   return find_by_key(key.words->key);
-}
-
-void store_face_mesh(const topology::Face& face, const mesh::TessellationOptions& options,
-                     const PointSearchSettings& search, SharedFaceMesh mesh) {
-  store_by_key(key_of(face, options, search), std::move(mesh));
 }
 
 void store_face_mesh(FaceMeshKey&& key, SharedFaceMesh mesh) {

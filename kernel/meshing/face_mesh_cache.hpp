@@ -48,14 +48,6 @@ void clear_face_mesh_cache();
 
 using SharedFaceMesh = topology::Shared<topology::FaceMesh>;
 
-// The remembered mesh cell of `face` under these options and search, if any.
-std::optional<SharedFaceMesh> find_face_mesh(const topology::Face& face, const mesh::TessellationOptions& options,
-                              const PointSearchSettings& search);
-
-// Remembers the cell `mesh` as the mesh of `face` and counts one face meshed.
-void store_face_mesh(const topology::Face& face, const mesh::TessellationOptions& options,
-                     const PointSearchSettings& search, SharedFaceMesh mesh);
-
 // A face's key under one set of options and search, opaque outside the
 // cache. Taking it streams the face's surface and every boundary curve, so
 // a face that misses is keyed once, by its look-up, and the store of its
@@ -69,12 +61,12 @@ struct FaceMeshKey {
   std::unique_ptr<FaceMeshKeyWords> words;
 };
 
-// find_face_mesh that also hands out the key it took, for store_face_mesh
-// after a miss.
+// The remembered mesh cell of `face` under these options and search, if
+// any; `key` receives the key it took, for store_face_mesh after a miss.
 std::optional<SharedFaceMesh> find_face_mesh(const topology::Face& face, const mesh::TessellationOptions& options,
                                              const PointSearchSettings& search, FaceMeshKey& key);
-// Remembers `mesh` under a key that find_face_mesh handed out; a key not
-// taken stores nothing.
+// Remembers the cell `mesh` under a key that find_face_mesh handed out and
+// counts one face meshed; a key not taken stores nothing.
 void store_face_mesh(FaceMeshKey&& key, SharedFaceMesh mesh);
 
 // Edge polylines likewise: a function of the edge's curve, its vertices'

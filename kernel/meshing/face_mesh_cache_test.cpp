@@ -125,11 +125,15 @@ TEST(FaceMeshCache, TheKeyOfAMissStoresUnderThatFaceAndOptionsOnly) {
   const SharedFaceMesh cell(uncached(faces, options(0.01))[0]);
   store_face_mesh(std::move(key), cell);
   EXPECT_EQ(face_mesh_cache_counts().meshed, 1u);
-  const std::optional<SharedFaceMesh> found = find_face_mesh(faces[0], options(0.01), search);
+  const auto find = [&](const topology::Face& face, double tolerance) {
+    FaceMeshKey unused;
+    return find_face_mesh(face, options(tolerance), search, unused);
+  };
+  const std::optional<SharedFaceMesh> found = find(faces[0], 0.01);
   ASSERT_TRUE(found);
   EXPECT_TRUE(found->same_as(cell));
-  EXPECT_FALSE(find_face_mesh(faces[1], options(0.01), search));
-  EXPECT_FALSE(find_face_mesh(faces[0], options(0.02), search));
+  EXPECT_FALSE(find(faces[1], 0.01));
+  EXPECT_FALSE(find(faces[0], 0.02));
   store_face_mesh(FaceMeshKey{}, cell);
   EXPECT_EQ(face_mesh_cache_counts().meshed, 1u);
 }

@@ -2,11 +2,11 @@
 
 #include <cmath>
 #include <cstddef>
+#include <numbers>
+#include <utility>
 
 namespace vantorel::kernel::meshing {
 namespace {
-
-constexpr double kPiForTurns = 3.141592653589793;
 
 enum Side : int { kBottom = 0, kRight = 1, kTop = 2, kLeft = 3 };
 
@@ -32,6 +32,12 @@ bool is_side_end(int side, const Box& box, PlanePoint p) {
     case kLeft: return p.x == box.u_lo && p.y == box.v_lo;
     default: return false;
   }
+}
+
+// How near a side (in u and in v) a loop point is merged onto it.
+std::pair<double, double> side_margins(const Box& box) {
+  return {kSideMergeFraction * std::fmax(box.u_hi - box.u_lo, 1.0),
+          kSideMergeFraction * std::fmax(box.v_hi - box.v_lo, 1.0)};
 }
 
 // A loop point moved onto the box sides it lies within `eu`, `ev` of.
@@ -105,8 +111,7 @@ std::optional<RectangleSides> rectangle_sides(const mesh::PolyBoundary& loops) {
     box.v_lo = std::fmin(box.v_lo, loop[k].v);
     box.v_hi = std::fmax(box.v_hi, loop[k].v);
   }
-  const double eu = kSideMergeFraction * std::fmax(box.u_hi - box.u_lo, 1.0);
-  const double ev = kSideMergeFraction * std::fmax(box.v_hi - box.v_lo, 1.0);
+  const auto [eu, ev] = side_margins(box);
   if (!std::isfinite(eu) || !std::isfinite(ev) || !(box.u_hi - box.u_lo > 4.0 * eu) ||
       !(box.v_hi - box.v_lo > 4.0 * ev))
     return std::nullopt;
@@ -142,8 +147,7 @@ std::optional<DirectTriangulation> rectangle_grid(const RectangleSides& sides, s
   const std::size_t nc = u.size(), nr = v.size();
   if (nc == 0 || nr == 0 || sides.uv.size() != sides.points.size()) return std::nullopt;
   const Box& box = sides.box;
-  const double eu = kSideMergeFraction * std::fmax(box.u_hi - box.u_lo, 1.0);
-  const double ev = kSideMergeFraction * std::fmax(box.v_hi - box.v_lo, 1.0);
+  const auto [eu, ev] = side_margins(box);
   // Grid lines within the merging margin of a side would meet points
   // merged onto it.
   if (!strictly_inside(u, box.u_lo + eu, box.u_hi - eu) ||
@@ -224,7 +228,7 @@ std::optional<DirectTriangulation> convex_loop_strip(const mesh::PolyBoundary& l
     turned += std::atan2(ex * fy - ey * fx, ex * fx + ey * fy);
   }
   // Left turns all along wind once (2π) or more (4π, …).
-  if (!(turned < 3.0 * kPiForTurns)) return std::nullopt;
+  if (!(turned < 3.0 * std::numbers::pi)) return std::nullopt;
   strip.triangles.reserve(n - 2);
   std::size_t l = 0, r = n - 1;
   for (bool from_left = true; r - l >= 2; from_left = !from_left) {
