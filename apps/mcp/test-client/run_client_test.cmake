@@ -1,17 +1,8 @@
-# Installs the client's packages when the lockfile changed, then runs the
-# client test against the given program. Fails with one sentence naming
-# the step and the cure.
-file(SHA256 "${CLIENT_DIR}/package-lock.json" lock_hash)
-set(marker "${CLIENT_DIR}/node_modules/.vantorel-lock-sha256")
-if(EXISTS "${marker}")
-  file(READ "${marker}" installed_hash)
-endif()
-if(NOT installed_hash STREQUAL lock_hash)
-  execute_process(COMMAND "${NPM}" ci --no-audit --no-fund WORKING_DIRECTORY "${CLIENT_DIR}" RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "mcp test client: `npm ci` could not install the packages of apps/mcp/test-client/package-lock.json; make sure the npm registry is reachable and run `npm ci` there to see which package failed.")
-  endif()
-  file(WRITE "${marker}" "${lock_hash}")
+# Runs one client test (SCRIPT, client_test.mjs by default) against the given
+# program. The build installed the client's packages. Fails with one sentence
+# naming the step and the cure.
+if(NOT EXISTS "${CLIENT_DIR}/node_modules/.vantorel-lock-sha256")
+  message(FATAL_ERROR "mcp test client: the client's packages are not installed; build the project first (its build runs `npm ci` in apps/mcp/test-client).")
 endif()
 if(NOT SCRIPT)
   set(SCRIPT client_test.mjs)
