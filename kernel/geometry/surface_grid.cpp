@@ -1,0 +1,215 @@
+// Grid evaluation of spline surfaces.
+//
+// Notation: N, N' are the order-0 and order-1 basis windows of one u value
+// (first function at its window start), M, M' those of one v value, P(i, j)
+// the control points (homogeneous for a rational surface). A node's sums are
+//   A   = Σ_i Σ_j P(i, j)·(N_i·M_j)
+//   A_u = Σ_i Σ_j P(i, j)·(N'_i·M_j)
+//   A_v = Σ_i Σ_j P(i, j)·(N_i·M'_j)
+// each in the order of the single-node derivative table (rows outer, columns
+// inner, the product of the two basis values formed first), so every sum is
+// the table's bit for bit. The table's order-0 row raises the same values by
+// the same levels as the point basis, so A is also the single-node point.
+// The windows depend on one parameter each: they are computed once per u
+// value and once per v value, not once per node.
+//
+// Invariant: whatever this file cannot reproduce exactly (constant
+// directions, degrees beyond the point basis, a window that cannot be
+// built, a cross product too short for the quick normal) is handed to the
+// single-node calls, which also give their stops.
+#include "kernel/geometry/surface_grid.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "base/panic.hpp"
+#include "kernel/geometry/knot_vec.hpp"
+#include "kernel/geometry/model_surface.hpp"
+#include "kernel/geometry/rational_jet_impl.hpp"
+#include "kernel/geometry/surface_normal.hpp"
+#include "kernel/geometry/surface_normal_model.hpp"
+
+namespace vantorel::kernel::geometry {
+namespace {
+
+using core::Point3;
+using core::Vector3;
+using core::Vector4;
+
+// The squared length of S_u × S_v at or below which the rational normal
+// turns to its neighbour rule: the threshold of normal(NurbsSurface) itself.
+constexpr double kShortCross2 = 1e-12;
+
+// The order-0 and order-1 windows of every value of one parameter list,
+// `stride` = degree + 1 entries per value (unused ones zero).
+struct LineWindows {
+  std::size_t stride = 0;
+  std::vector<std::size_t> start, width;
+  std::vector<double> n0, n1;
+
+  const double* values0(std::size_t k) const { return n0.data() + k * stride; }
+  const double* values1(std::size_t k) const { return n1.data() + k * stride; }
+};
+
+// False when a window cannot be built: the single-node calls then give the
+// error's stop.
+bool line_windows(const KnotVec& knots, std::size_t degree, std::span<const double> ts,
+                  LineWindows& out) {
+  out.stride = degree + 1;
+  out.start.assign(ts.size(), 0);
+  out.width.assign(ts.size(), 0);
+  out.n0.assign(ts.size() * out.stride, 0.0);
+  out.n1.assign(ts.size() * out.stride, 0.0);
+  BasisDerivatives table;
+  for (std::size_t k = 0; k < ts.size(); ++k) {
+    if (!knots.try_basis_derivatives(degree, 1, ts[k], table).has_value()) return false;
+    out.start[k] = table.start;
+    out.width[k] = table.size();
+    const std::span<const double> row0 = table.values(0);
+    std::copy(row0.begin(), row0.end(), out.n0.begin() + static_cast<std::ptrdiff_t>(k * out.stride));
+    if (degree >= 1) {
+      const std::span<const double> row1 = table.values(1);
+      std::copy(row1.begin(), row1.end(),
+                out.n1.begin() + static_cast<std::ptrdiff_t>(k * out.stride));
+    }
+  }
+  return true;
+}
+
+// Whether both directions evaluate through windows this file reproduces.
+template <ControlPoint P>
+bool windows_apply(const BsplineSurface<P>& s) {
+  const auto direction = [](const KnotVec& knots, std::size_t count) {
+    return !knots.empty() && knots.front() != knots.back() && knots.len() > count &&
+           knots.len() - count - 1 <= PointBasis::kMaxDegree;
+  };
+  return !s.control_points().empty() && direction(s.u_knot_vec(), s.n_u()) &&
+         direction(s.v_knot_vec(), s.n_v());
+}
+
+template <ControlPoint P>
+struct NodeSums {
+  ControlVector<P> a, au, av;
+};
+
+template <ControlPoint P>
+NodeSums<P> node_sums(const std::vector<std::vector<P>>& grid, const LineWindows& uw,
+                      std::size_t i, const LineWindows& vw, std::size_t j) {
+  using V = ControlVector<P>;
+  const std::size_t u_start = uw.start[i], v_start = vw.start[j];
+  const std::size_t rows = std::min(uw.width[i], grid.size() - std::min(u_start, grid.size()));
+  const double* a0 = uw.values0(i);
+  const double* a1 = uw.values1(i);
+  const double* b0 = vw.values0(j);
+  const double* b1 = vw.values1(j);
+  V s0{}, su{}, sv{};
+  for (std::size_t r = 0; r < rows; ++r) {
+    const std::vector<P>& row = grid[u_start + r];
+    const std::size_t width = std::min(vw.width[j], row.size() - std::min(v_start, row.size()));
+    for (std::size_t c = 0; c < width; ++c) {
+      const V point = coordinates(row[v_start + c]);
+      s0 += point * (a0[r] * b0[c]);
+      sv += point * (a0[r] * b1[c]);
+      su += point * (a1[r] * b0[c]);
+    }
+  }
+  return {s0, su, sv};
+}
+
+// The windows of both lists, or false.
+template <ControlPoint P>
+bool both_windows(const BsplineSurface<P>& s, std::span<const double> us,
+                  std::span<const double> vs, LineWindows& uw, LineWindows& vw) {
+  if (!windows_apply(s)) return false;
+  return line_windows(s.u_knot_vec(), s.u_degree(), us, uw) &&
+         line_windows(s.v_knot_vec(), s.v_degree(), vs, vw);
+}
+
+// A derivative of order above a direction's degree is zero in the table,
+// whatever the control points hold.
+template <class V>
+void zero_above_degree(V& au, V& av, std::size_t u_degree, std::size_t v_degree) {
+  if (u_degree == 0) au = V{};
+  if (v_degree == 0) av = V{};
+}
+
+bool grid_of_nurbs(const NurbsSurface& s, std::span<const double> us, std::span<const double> vs,
+                   std::span<Point3> points, std::span<Vector3> normals, SurfaceGridCounts& counts) {
+  const BsplineSurface<Vector4>& h = s.non_rationalized();
+  LineWindows uw, vw;
+  if (!both_windows(h, us, vs, uw, vw)) return false;
+  const std::size_t p = h.u_degree(), q = h.v_degree();
+  const std::size_t nv = vs.size();
+  for (std::size_t i = 0; i < us.size(); ++i)
+    for (std::size_t j = 0; j < nv; ++j) {
+      NodeSums<Vector4> sums = node_sums(h.control_points(), uw, i, vw, j);
+      zero_above_degree(sums.au, sums.av, p, q);
+      const std::size_t k = i * nv + j;
+      points[k] = core::to_point(sums.a);
+      const Vector3 n = core::cross(rational_jet::quotient_first(sums.a, sums.au),
+                                    rational_jet::quotient_first(sums.a, sums.av));
+      if (core::magnitude2(n) > kShortCross2) {
+        normals[k] = n / core::magnitude(n);
+      } else {
+        normals[k] = normal(s, us[i], vs[j]);
+        ++counts.normal_fallbacks;
+      }
+    }
+  counts.line_nodes += us.size() * nv;
+  return true;
+}
+
+bool grid_of_bspline(const BsplineSurface<Point3>& s, std::span<const double> us,
+                     std::span<const double> vs, std::span<Point3> points,
+                     std::span<Vector3> normals, SurfaceGridCounts& counts) {
+  LineWindows uw, vw;
+  if (!both_windows(s, us, vs, uw, vw)) return false;
+  const std::size_t p = s.u_degree(), q = s.v_degree();
+  const std::size_t nv = vs.size();
+  for (std::size_t i = 0; i < us.size(); ++i)
+    for (std::size_t j = 0; j < nv; ++j) {
+      NodeSums<Point3> sums = node_sums(s.control_points(), uw, i, vw, j);
+      zero_above_degree(sums.au, sums.av, p, q);
+      const std::size_t k = i * nv + j;
+      points[k] = from_coordinates<Point3>(sums.a);
+      normals[k] = core::normalize(core::cross(sums.au, sums.av));
+    }
+  counts.line_nodes += us.size() * nv;
+  return true;
+}
+
+}  // namespace
+
+SurfaceGridCounts evaluate_surface_grid(const Surface& surface, std::span<const double> us,
+                                        std::span<const double> vs, std::span<Point3> points,
+                                        std::span<Vector3> normals) {
+  const std::size_t nu = us.size(), nv = vs.size();
+  if (nv != 0 && nu > std::numeric_limits<std::size_t>::max() / nv)
+    base::panic("a surface grid of " + std::to_string(nu) + " × " + std::to_string(nv) +
+                " nodes cannot be counted");
+  const std::size_t n = nu * nv;
+  if (points.size() < n || normals.size() < n)
+    base::panic("a surface grid of " + std::to_string(n) + " nodes needs room for as many points (" +
+                std::to_string(points.size()) + ") and normals (" + std::to_string(normals.size()) +
+                ")");
+  SurfaceGridCounts counts;
+  if (n == 0) return counts;
+  bool done = false;
+  if (const auto* nurbs = std::get_if<NurbsSurface>(&surface.kind))
+    done = grid_of_nurbs(*nurbs, us, vs, points, normals, counts);
+  else if (const auto* bspline = std::get_if<BsplineSurface<Point3>>(&surface.kind))
+    done = grid_of_bspline(*bspline, us, vs, points, normals, counts);
+  if (done) return counts;
+  for (std::size_t i = 0; i < nu; ++i)
+    for (std::size_t j = 0; j < nv; ++j) {
+      points[i * nv + j] = surface.evaluate(us[i], vs[j]);
+      normals[i * nv + j] = normal(surface, us[i], vs[j]);
+    }
+  counts.single_nodes += n;
+  return counts;
+}
+
+}  // namespace vantorel::kernel::geometry

@@ -1,0 +1,255 @@
+#include "kernel/geometry/surface_grid.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kernel/geometry/analytic_nurbs.hpp"
+#include "kernel/geometry/knot_vec.hpp"
+#include "kernel/geometry/model_surface.hpp"
+#include "kernel/geometry/surface_normal_model.hpp"
+
+namespace vantorel::kernel::geometry {
+namespace {
+
+using core::Point3;
+using core::Vector3;
+using core::Vector4;
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool same_bits(const Point3& a, const Point3& b) {
+  return same_bits(a.x, b.x) && same_bits(a.y, b.y) && same_bits(a.z, b.z);
+}
+bool same_bits(const Vector3& a, const Vector3& b) {
+  return same_bits(a.x, b.x) && same_bits(a.y, b.y) && same_bits(a.z, b.z);
+}
+
+double ulps(double x, int n) {
+  const double toward = n > 0 ? INFINITY : -INFINITY;
+  for (int k = 0; k < std::abs(n); ++k) x = std::nextafter(x, toward);
+  return x;
+}
+
+// Every distinct knot, values a few ulps either side of each, a few values
+// between, all within [lo, hi].
+std::vector<double> probe_values(const KnotVec& knots) {
+  const std::vector<double>& all = knots.as_slice();
+  const double lo = all.front(), hi = all.back();
+  std::vector<double> out;
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    if (k > 0 && all[k] == all[k - 1]) continue;
+    for (int n : {-3, -1, 0, 1, 3}) {
+      const double t = ulps(all[k], n);
+      if (t >= lo && t <= hi) out.push_back(t);
+    }
+  }
+  for (double r : {0.137, 0.5, 0.77}) out.push_back(lo + r * (hi - lo));
+  return out;
+}
+
+// Rows follow u: row i holds the control points of the i-th u index.
+NurbsSurface nurbs(std::vector<double> uk, std::vector<double> vk,
+                   std::vector<std::vector<Vector4>> rows) {
+  return unwrap_or_panic(NurbsSurface::try_new(KnotVec::from_vec(std::move(uk)),
+                                               KnotVec::from_vec(std::move(vk)), std::move(rows)));
+}
+
+Vector4 weighted(double x, double y, double z, double w) { return {x * w, y * w, z * w, w}; }
+
+// A quarter of a circle of radius r at height z, its three weighted points.
+std::vector<Vector4> quarter(double r, double z) {
+  const double h = std::sqrt(0.5);
+  return {weighted(r, 0, z, 1), weighted(r, r, z, h), weighted(0, r, z, 1)};
+}
+
+NurbsSurface cylinder_quarter() {
+  const std::vector<Vector4> bottom = quarter(2.0, 0.0), top = quarter(2.0, 5.0);
+  std::vector<std::vector<Vector4>> rows;
+  for (std::size_t i = 0; i < 3; ++i) rows.push_back({bottom[i], top[i]});
+  return nurbs({0, 0, 0, 1, 1, 1}, {0, 0, 1, 1}, rows);
+}
+
+// The v = 1 row collapses onto the apex.
+NurbsSurface cone_with_apex() {
+  const std::vector<Vector4> base = quarter(2.0, 0.0);
+  std::vector<std::vector<Vector4>> rows;
+  for (const Vector4& b : base) rows.push_back({b, weighted(0, 0, 3, b.w)});
+  return nurbs({0, 0, 0, 1, 1, 1}, {0, 0, 1, 1}, rows);
+}
+
+// 7 × 7 bicubic points on a wavy sheet, weights varying.
+std::vector<std::vector<Vector4>> wavy_rows(bool collapse_first_row) {
+  std::vector<std::vector<Vector4>> rows;
+  for (int i = 0; i < 7; ++i) {
+    std::vector<Vector4> row;
+    for (int j = 0; j < 7; ++j) {
+      const double w = 0.7 + 0.1 * ((i * 3 + j * 5) % 7);
+      if (collapse_first_row && i == 0)
+        row.push_back(weighted(0.0, 3.0, 0.5, w));
+      else
+        row.push_back(weighted(i * 1.1, j * 0.9 + 0.2 * i, std::sin(i + 0.5 * j), w));
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+const std::vector<double> kRepeatedU{0, 0, 0, 0, 0.3, 0.3, 0.6, 1, 1, 1, 1};
+const std::vector<double> kRepeatedV{0, 0, 0, 0, 0.5, 0.5, 0.5, 1, 1, 1, 1};
+
+BsplineSurface<Point3> polynomial_bicubic() {
+  std::vector<std::vector<Point3>> rows;
+  for (const std::vector<Vector4>& row : wavy_rows(false)) {
+    std::vector<Point3> out;
+    for (const Vector4& h : row) out.push_back(core::to_point(h));
+    rows.push_back(out);
+  }
+  return BsplineSurface<Point3>(KnotVec::from_vec(kRepeatedU), KnotVec::from_vec(kRepeatedV),
+                                rows);
+}
+
+// Degree 1 in u, degree 3 in v on a knot of full inner multiplicity.
+NurbsSurface linear_by_cubic() {
+  std::vector<std::vector<Vector4>> rows = wavy_rows(false);
+  rows.resize(3);
+  return nurbs({0, 0, 0.4, 1, 1}, kRepeatedV, rows);
+}
+
+struct SurfaceCase {
+  std::string name;
+  std::function<Surface()> make;
+  bool spline;
+};
+
+std::vector<SurfaceCase> surface_cases() {
+  return {
+      {"rational cylinder quarter", [] { return Surface(cylinder_quarter()); }, true},
+      {"cone with apex pole", [] { return Surface(cone_with_apex()); }, true},
+      {"rational bicubic, repeated inner knots",
+       [] { return Surface(nurbs(kRepeatedU, kRepeatedV, wavy_rows(false))); }, true},
+      {"polynomial bicubic, repeated inner knots", [] { return Surface(polynomial_bicubic()); },
+       true},
+      {"degree 1 by degree 3", [] { return Surface(linear_by_cubic()); }, true},
+      {"bicubic with a collapsed edge",
+       [] { return Surface(nurbs(kRepeatedU, kRepeatedV, wavy_rows(true))); }, true},
+      {"sphere with two poles", [] { return Surface(*nurbs_surface_from_sphere({{1, 2, 3}, 4.0})); },
+       true},
+      {"torus", [] { return Surface(*nurbs_surface_from_torus({{0, 0, 1}, 3.0, 1.0})); }, true},
+      {"plane", [] { return Surface(Plane{{0, 0, 0}, {1, 0, 0}, {0, 1, 1}}); }, false},
+  };
+}
+
+std::pair<std::vector<double>, std::vector<double>> probe_grid(const Surface& s) {
+  if (const auto* n = std::get_if<NurbsSurface>(&s.kind))
+    return {probe_values(n->u_knot_vec()), probe_values(n->v_knot_vec())};
+  if (const auto* b = std::get_if<BsplineSurface<Point3>>(&s.kind))
+    return {probe_values(b->u_knot_vec()), probe_values(b->v_knot_vec())};
+  return {{-1.0, 0.0, 0.25, 2.0}, {0.0, 0.5, 3.0}};
+}
+
+TEST(SurfaceGrid, EveryNodeEqualsTheSingleNodeEvaluationBitForBit) {
+  for (const SurfaceCase& c : surface_cases()) {
+    SCOPED_TRACE(c.name);
+    const Surface s = c.make();
+    const auto [us, vs] = probe_grid(s);
+    std::vector<Point3> points(us.size() * vs.size());
+    std::vector<Vector3> normals(points.size());
+    const SurfaceGridCounts counts = evaluate_surface_grid(s, us, vs, points, normals);
+    EXPECT_EQ(counts.line_nodes, c.spline ? points.size() : 0u);
+    EXPECT_EQ(counts.single_nodes, c.spline ? 0u : points.size());
+    std::size_t mismatches = 0;
+    for (std::size_t i = 0; i < us.size(); ++i)
+      for (std::size_t j = 0; j < vs.size(); ++j) {
+        const std::size_t k = i * vs.size() + j;
+        const Point3 p = s.evaluate(us[i], vs[j]);
+        const Vector3 n = normal(s, us[i], vs[j]);
+        if (same_bits(points[k], p) && same_bits(normals[k], n)) continue;
+        if (++mismatches <= 3)
+          ADD_FAILURE() << "node (" << us[i] << ", " << vs[j] << ") differs: point " << points[k].x
+                        << " " << points[k].y << " " << points[k].z << " vs " << p.x << " " << p.y
+                        << " " << p.z << ", normal " << normals[k].x << " " << normals[k].y << " "
+                        << normals[k].z << " vs " << n.x << " " << n.y << " " << n.z;
+      }
+    EXPECT_EQ(mismatches, 0u);
+  }
+}
+
+// Poles and apexes have S_u × S_v of zero length: their normal comes from
+// the neighbours' rule, which only the single-node call applies.
+TEST(SurfaceGrid, NodesOnAPoleTakeTheSingleNodeNormal) {
+  const struct {
+    std::string name;
+    Surface surface;
+    std::vector<double> us, vs;
+  } cases[] = {
+      {"cone apex", Surface(cone_with_apex()), {0.0, 0.5, 1.0}, {1.0}},
+      {"sphere poles", Surface(*nurbs_surface_from_sphere({{0, 0, 0}, 2.0})), {0.0, 1.0},
+       {0.0, 0.3, 0.9}},
+      {"collapsed edge", Surface(nurbs(kRepeatedU, kRepeatedV, wavy_rows(true))), {0.0},
+       {0.0, 0.5, 1.0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Point3> points(c.us.size() * c.vs.size());
+    std::vector<Vector3> normals(points.size());
+    const SurfaceGridCounts counts = evaluate_surface_grid(c.surface, c.us, c.vs, points, normals);
+    EXPECT_EQ(counts.line_nodes, points.size());
+    EXPECT_EQ(counts.normal_fallbacks, points.size());
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      const double u = c.us[k / c.vs.size()], v = c.vs[k % c.vs.size()];
+      EXPECT_TRUE(same_bits(normals[k], normal(c.surface, u, v))) << u << ", " << v;
+      EXPECT_NEAR(core::magnitude(normals[k]), 1.0, 1e-12) << u << ", " << v;
+    }
+  }
+}
+
+TEST(SurfaceGrid, RefusesTooSmallOutputs) {
+  const Surface s(cylinder_quarter());
+  const std::vector<double> us{0.0, 1.0}, vs{0.0, 1.0};
+  std::vector<Point3> points(3);
+  std::vector<Vector3> normals(4);
+  EXPECT_ANY_THROW(evaluate_surface_grid(s, us, vs, points, normals));
+}
+
+// The grid sums its points from the order-0 row of the derivative table; the
+// single-node point comes from the point basis. The two must be one window.
+TEST(SurfaceGrid, DerivativeTableOrderZeroIsThePointBasisBitForBit) {
+  const struct {
+    std::vector<double> knots;
+    std::size_t degree;
+  } cases[] = {
+      {{0, 0, 1, 1}, 1},
+      {{0, 0, 0, 1, 1, 1}, 2},
+      {{0, 0, 0, 0.5, 0.5, 1, 1, 1}, 2},
+      {kRepeatedU, 3},
+      {kRepeatedV, 3},
+      {{-2, -2, -2, -2, -2, -1, 0.25, 0.25, 3, 3, 3, 3, 3}, 4},
+      {{0, 1, 2, 3, 4, 5, 6, 7}, 3},
+      {{0, 0, 0, 0, 0, 0, 0.1, 0.2, 0.2, 0.2, 0.9, 1, 1, 1, 1, 1, 1}, 5},
+  };
+  for (const auto& c : cases) {
+    const KnotVec knots = KnotVec::from_vec(c.knots);
+    std::vector<double> ts = probe_values(knots);
+    ts.push_back(ulps(knots.as_slice().front(), -2));
+    ts.push_back(ulps(knots.as_slice().back(), 2));
+    for (const double t : ts) {
+      SCOPED_TRACE("degree " + std::to_string(c.degree) + " at " + std::to_string(t));
+      BasisDerivatives table;
+      PointBasis point;
+      ASSERT_TRUE(knots.try_basis_derivatives(c.degree, 1, t, table).has_value());
+      ASSERT_TRUE(knots.try_point_basis(c.degree, t, point).has_value());
+      ASSERT_EQ(table.start, point.start);
+      ASSERT_EQ(table.size(), point.size());
+      const std::span<const double> row0 = table.values(0), values = point.values();
+      for (std::size_t k = 0; k < values.size(); ++k)
+        EXPECT_TRUE(same_bits(row0[k], values[k])) << k << ": " << row0[k] << " vs " << values[k];
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::geometry
