@@ -13,5 +13,7 @@ namespace vantorel::kernel::geometry {
 
 // m.inverse(), exactly.
 std::optional<core::Matrix4> placement_inverse(const core::Matrix4& m);
+// m.determinant(), exactly, remembered the same way.
+double placement_determinant(const core::Matrix4& m);
 
 }  // namespace vantorel::kernel::geometry

@@ -77,7 +77,7 @@ Vector3 place_normal(const Matrix4& transform, const Vector3& entity_normal) {
   if (!inverse) base::panic("invalid transform");
   const Vector3 mapped =
       (*inverse * Vector4(entity_normal.x, entity_normal.y, entity_normal.z, 0.0)).truncate();
-  return core::normalize(mapped / transform.determinant());
+  return core::normalize(mapped / placement_determinant(transform));
 }
 
 Vector3 normal(const Surface& surface, double u, double v) {

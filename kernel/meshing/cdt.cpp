@@ -187,6 +187,8 @@ void ConstrainedTriangulation::reserve(std::size_t vertices) {
   vertex_tri_.reserve(vertices);
   // 2V - 2 triangles, ghosts included (Euler).
   tris_.reserve(2 * vertices);
+  // About two constraint edges per vertex of a face's grid.
+  constraint_edges_.reserve(2 * vertices);
 }
 
 PlanePoint ConstrainedTriangulation::position(CdtVertex v) const {

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "kernel/meshing/cdt_edge_keys.hpp"
 #include "kernel/meshing/predicates.hpp"
 
 namespace vantorel::kernel::meshing {
@@ -171,7 +172,7 @@ class ConstrainedTriangulation {
   std::vector<std::uint32_t> flip_stack_;  // triangles whose edge 0 awaits a test
   // Once triangulated: every constraint edge, keyed by its smaller and larger
   // vertex, kept apart from the flags so that a lost flag can be noticed.
-  std::unordered_set<std::uint64_t> constraint_edges_;
+  EdgeKeySet constraint_edges_;
 
   // Before the first triangle exists (at most one position, or all positions
   // on one line): the vertices in lexicographic order of (x, y), which is an

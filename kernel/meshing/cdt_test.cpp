@@ -536,7 +536,9 @@ TEST(ConstrainedTriangulation, SeededFuzzKeepsEveryInvariant) {
         ASSERT_EQ(created.has_value(), !crosses);
         const std::optional<std::size_t> counted = twin.add_constraint_count(a, b);
         ASSERT_EQ(counted.has_value(), created.has_value());
-        if (counted) ASSERT_EQ(*counted, created->size());
+        if (counted) {
+          ASSERT_EQ(*counted, created->size());
+        }
         if (created) {
           std::vector<CdtEdge> fresh;
           const auto on = vertices_on_segment(cdt, a, b);

@@ -270,6 +270,8 @@ mesh::PolygonMesh collect_mesh(const ConstrainedTriangulation& cdt, const V& vie
   }
   const std::vector<CdtTriangle>& triangles = cdt.triangles();
   const std::vector<std::uint8_t> inside = centroids_inside(cdt, triangles, loops);
+  out.tri_faces.reserve(static_cast<std::size_t>(
+      std::count_if(inside.begin(), inside.end(), [](std::uint8_t in) { return in != 0; })));
   for (std::size_t k = 0; k < triangles.size(); ++k) {
     const CdtTriangle& t = triangles[k];
     const PlanePoint p0 = cdt.position(t.vertices[0]);
