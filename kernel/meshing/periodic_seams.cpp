@@ -21,6 +21,30 @@ bool full_turn_in(const Polyline& p, int d) {
   return polyline_extent(p, d) + 1e-6 >= kFullTurnThreshold && polyline_extent(p, 1 - d) <= 1e-6;
 }
 
+// The extent in d of unwrap_candidate(p, k, d, …), none where it is none:
+// the same wraps, without the copy and the re-evaluation, which the extent
+// does not read. The seam repair weighs every start this way and evaluates
+// only the one it keeps, instead of the surface at n points for each of n
+// starts.
+std::optional<double> candidate_extent(const Polyline& p, std::size_t k, int d,
+                                       const PeriodicInfo& info) {
+  if (p.empty()) return std::nullopt;
+  const std::size_t n = p.size() - 1;
+  if (n == 0) return std::nullopt;
+  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+  std::optional<double> previous;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::optional<double> w =
+        wrap_periodic_coordinate(coordinate(p[(k + i) % n], d), previous, true, kPeriod, info.range);
+    if (!w) return std::nullopt;
+    previous = *w;
+    if (std::isnan(*w)) continue;
+    lo = std::min(lo, *w);
+    hi = std::max(hi, *w);
+  }
+  return hi >= lo ? hi - lo : 0.0;
+}
+
 }  // namespace
 
 double polyline_extent(const Polyline& p, int d) {
@@ -126,14 +150,18 @@ Polyline repair_seam_crossing(Polyline p, const S& surface) {
     for (std::size_t i = 0; i + 1 < p.size() && !jumps; ++i)
       jumps = std::abs(coordinate(p[i + 1], d) - coordinate(p[i], d)) > info.period / 2.0;
     if (!jumps && !(polyline_extent(p, d) > info.period + 1e-6)) continue;
-    std::optional<std::pair<double, Polyline>> best;
+    // The least extent, the lowest start on ties.
+    std::optional<std::pair<double, std::size_t>> best;
     for (std::size_t k = 0; k + 1 < p.size(); ++k) {
-      auto candidate = unwrap_candidate(p, k, d, info, surface);
-      if (candidate && (!best || candidate->first < best->first)) best = std::move(candidate);
+      const std::optional<double> extent = candidate_extent(p, k, d, info);
+      if (extent && (!best || *extent < best->first)) best = std::pair{*extent, k};
     }
     if (best && best->first <= info.period + 1e-6) {
-      p = std::move(best->second);
-      p.push_back(p.front());
+      std::optional<std::pair<double, Polyline>> kept = unwrap_candidate(p, best->second, d, info, surface);
+      if (kept) {
+        p = std::move(kept->second);
+        p.push_back(p.front());
+      }
     }
   }
   return p;

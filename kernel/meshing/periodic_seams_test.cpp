@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "kernel/meshing/meshing_test_support.hpp"
@@ -117,6 +121,72 @@ TEST(PeriodicSeams, SeamCrossingLoopIsUnwrapped) {
   // Only periodic surfaces repair.
   const Polyline on_plane = repair_seam_crossing(loop, testing::xy_plane());
   EXPECT_EQ(us_of(on_plane), us_of(loop));
+}
+
+// The repair as first written: every start unwrapped and re-evaluated, the
+// least extent kept (the lowest start on ties), closed by a copy of its
+// first vertex.
+Polyline repair_by_every_candidate(Polyline p, const ModelSurface& s) {
+  if (p.size() < 4 || !ends_agree(p) || full_turn_loop_direction(p, s)) return p;
+  for (int d = 0; d < 2; ++d) {
+    const PeriodicInfo info = periodic_direction(s, d);
+    if (!info.periodic) continue;
+    bool jumps = false;
+    for (std::size_t i = 0; i + 1 < p.size() && !jumps; ++i)
+      jumps = std::abs(coordinate(p[i + 1], d) - coordinate(p[i], d)) > info.period / 2.0;
+    if (!jumps && !(polyline_extent(p, d) > info.period + 1e-6)) continue;
+    std::optional<std::pair<double, Polyline>> best;
+    for (std::size_t k = 0; k + 1 < p.size(); ++k) {
+      auto candidate = unwrap_candidate(p, k, d, info, s);
+      if (candidate && (!best || candidate->first < best->first)) best = std::move(candidate);
+    }
+    if (best && best->first <= info.period + 1e-6) {
+      p = std::move(best->second);
+      p.push_back(p.front());
+    }
+  }
+  return p;
+}
+
+// Loops across a seam (in u on a torus, in v on a sphere and a torus), with
+// their first vertex at every position and with ties of extent between
+// starts: the repair keeps the very loop, bit for bit, that weighing every
+// fully evaluated candidate keeps.
+TEST(PeriodicSeams, SeamRepairKeepsTheLoopEveryCandidateWouldGive) {
+  struct Case {
+    ModelSurface surface;
+    std::vector<std::pair<double, double>> uv;
+  };
+  const std::vector<Case> cases = {
+      {testing::torus(), {{6.1, 1.0}, {6.2, 1.0}, {0.1, 1.0}, {0.2, 1.0}, {0.2, 1.3}, {0.1, 1.3}, {6.2, 1.3}, {6.1, 1.3}}},
+      {testing::torus(), {{1.0, 6.0}, {1.2, 6.0}, {1.2, 0.3}, {1.0, 0.3}}},
+      {testing::sphere(2.0), {{0.5, 6.2}, {1.5, 6.2}, {2.5, 6.2}, {2.5, 0.1}, {1.5, 0.1}, {0.5, 0.1}}},
+      // Each side repeated: several starts share the least extent.
+      {testing::torus(), {{6.0, 2.0}, {6.0, 2.0}, {0.25, 2.0}, {0.25, 2.0}, {0.25, 2.5}, {6.0, 2.5}}},
+  };
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    const Case& k = cases[c];
+    for (std::size_t shift = 0; shift < k.uv.size(); ++shift) {
+      Polyline loop;
+      for (std::size_t i = 0; i < k.uv.size(); ++i) {
+        const auto [u, v] = k.uv[(i + shift) % k.uv.size()];
+        const Point3 x = k.surface.evaluate(u, v);
+        loop.push_back({u, v, x.x, x.y, x.z});
+      }
+      loop.push_back(loop.front());
+      const Polyline expected = repair_by_every_candidate(loop, k.surface);
+      const Polyline repaired = repair_seam_crossing(loop, k.surface);
+      ASSERT_EQ(repaired.size(), expected.size()) << c << " " << shift;
+      for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(repaired[i].u), std::bit_cast<std::uint64_t>(expected[i].u));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(repaired[i].v), std::bit_cast<std::uint64_t>(expected[i].v));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(repaired[i].x), std::bit_cast<std::uint64_t>(expected[i].x));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(repaired[i].y), std::bit_cast<std::uint64_t>(expected[i].y));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(repaired[i].z), std::bit_cast<std::uint64_t>(expected[i].z));
+      }
+      EXPECT_NE(expected, loop) << "case " << c << " crosses no seam";
+    }
+  }
 }
 
 }  // namespace
