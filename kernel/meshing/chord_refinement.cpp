@@ -31,7 +31,8 @@ void BoundaryPointMap::set(CdtVertex v, const Point3& p) {
 template <GridSurface S>
 std::uint64_t refine_chords(ConstrainedTriangulation& cdt, const S& surface,
                             const mesh::PolyBoundary& loops, const BoundaryPointMap& boundary,
-                            double tolerance) {
+                            double tolerance, std::optional<UnrefinedTriangulation>* unrefined) {
+  if (unrefined) unrefined->reset();
   const double threshold = 2.0 * tolerance;
   const std::uint64_t cap =
       std::max<std::uint64_t>(kChordRefinementMinCap, 4 * static_cast<std::uint64_t>(cdt.vertex_count()));
@@ -50,8 +51,8 @@ std::uint64_t refine_chords(ConstrainedTriangulation& cdt, const S& surface,
   for (std::size_t pass = 0; pass < kChordRefinementPasses; ++pass) {
     cancel_checkpoint();
     std::vector<PlanePoint> candidates;
-    const std::vector<CdtTriangle> triangles = cdt.triangles();
-    const std::vector<std::uint8_t> inside = centroids_inside(cdt, triangles, loops);
+    std::vector<CdtTriangle> triangles = cdt.triangles();
+    std::vector<std::uint8_t> inside = centroids_inside(cdt, triangles, loops);
     for (std::size_t k = 0; k < triangles.size(); ++k) {
       const CdtTriangle& t = triangles[k];
       const PlanePoint p0 = cdt.position(t.vertices[0]);
@@ -86,8 +87,10 @@ std::uint64_t refine_chords(ConstrainedTriangulation& cdt, const S& surface,
       if (!chosen.insert(m.x, m.y)) continue;
       candidates.push_back(m);
     }
-    if (candidates.empty()) break;
-    if (inserted + candidates.size() > cap) break;
+    const bool done = candidates.empty() || inserted + candidates.size() > cap;
+    if (done && pass == 0 && unrefined)
+      *unrefined = UnrefinedTriangulation{std::move(triangles), std::move(inside), std::move(corners)};
+    if (done) break;
     for (const PlanePoint& m : candidates)
       if (cdt.insert(snap_tiny_coordinates(m))) ++inserted;
   }
@@ -95,14 +98,18 @@ std::uint64_t refine_chords(ConstrainedTriangulation& cdt, const S& surface,
 }
 
 template std::uint64_t refine_chords(ConstrainedTriangulation&, const ModelSurface&,
-                                     const mesh::PolyBoundary&, const BoundaryPointMap&, double);
+                                     const mesh::PolyBoundary&, const BoundaryPointMap&, double,
+                                     std::optional<UnrefinedTriangulation>*);
 template std::uint64_t refine_chords(ConstrainedTriangulation&, const StepSurface&,
-                                     const mesh::PolyBoundary&, const BoundaryPointMap&, double);
+                                     const mesh::PolyBoundary&, const BoundaryPointMap&, double,
+                                     std::optional<UnrefinedTriangulation>*);
 template std::uint64_t refine_chords(ConstrainedTriangulation&,
                                      const StretchedSurface<ModelSurface>&,
-                                     const mesh::PolyBoundary&, const BoundaryPointMap&, double);
+                                     const mesh::PolyBoundary&, const BoundaryPointMap&, double,
+                                     std::optional<UnrefinedTriangulation>*);
 template std::uint64_t refine_chords(ConstrainedTriangulation&,
                                      const StretchedSurface<StepSurface>&,
-                                     const mesh::PolyBoundary&, const BoundaryPointMap&, double);
+                                     const mesh::PolyBoundary&, const BoundaryPointMap&, double,
+                                     std::optional<UnrefinedTriangulation>*);
 
 }  // namespace vantorel::kernel::meshing

@@ -42,12 +42,25 @@ class BoundaryPointMap {
   std::size_t count_ = 0;
 };
 
+// What the first pass measured on a triangulation the refinement then left
+// as it was (it inserted nothing): the triangles in cdt.triangles() order,
+// their centroids' inside flags, and the surface point of every corner it
+// evaluated, by vertex (empty for the others). The mesh made next from the
+// same triangulation reads these instead of asking the same calls again.
+struct UnrefinedTriangulation {
+  std::vector<CdtTriangle> triangles;
+  std::vector<std::uint8_t> inside;
+  std::vector<std::optional<Point3>> corner_points;
+};
+
 // The number of points the refinement added (a point landing on an existing
-// vertex counts).
+// vertex counts). With `unrefined`, a refinement that inserted nothing
+// leaves its first pass there; otherwise it is left empty.
 template <GridSurface S>
 std::uint64_t refine_chords(ConstrainedTriangulation& cdt, const S& surface,
                             const mesh::PolyBoundary& loops, const BoundaryPointMap& boundary,
-                            double tolerance);
+                            double tolerance,
+                            std::optional<UnrefinedTriangulation>* unrefined = nullptr);
 
 // Twice the (u, v) area of the triangle a, b, c with its sign, in the form
 // the triangle tests use: d1 = b − a, d2 = c − a, d1.u·d2.v − d1.v·d2.u.
@@ -79,17 +92,17 @@ inline std::vector<std::uint8_t> centroids_inside(const ConstrainedTriangulation
 
 extern template std::uint64_t refine_chords(ConstrainedTriangulation&, const ModelSurface&,
                                             const mesh::PolyBoundary&, const BoundaryPointMap&,
-                                            double);
+                                            double, std::optional<UnrefinedTriangulation>*);
 extern template std::uint64_t refine_chords(ConstrainedTriangulation&, const StepSurface&,
                                             const mesh::PolyBoundary&, const BoundaryPointMap&,
-                                            double);
+                                            double, std::optional<UnrefinedTriangulation>*);
 extern template std::uint64_t refine_chords(ConstrainedTriangulation&,
                                             const StretchedSurface<ModelSurface>&,
                                             const mesh::PolyBoundary&, const BoundaryPointMap&,
-                                            double);
+                                            double, std::optional<UnrefinedTriangulation>*);
 extern template std::uint64_t refine_chords(ConstrainedTriangulation&,
                                             const StretchedSurface<StepSurface>&,
                                             const mesh::PolyBoundary&, const BoundaryPointMap&,
-                                            double);
+                                            double, std::optional<UnrefinedTriangulation>*);
 
 }  // namespace vantorel::kernel::meshing

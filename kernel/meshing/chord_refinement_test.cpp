@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace vantorel::kernel::meshing {
@@ -48,11 +51,33 @@ TEST(ChordRefinement, SplitsDeviatingTrianglesButNeverTheTrimmingBoundary) {
                         Case{"sphere, trimming edges", &sphere, true, false},
                         Case{"sphere, grid edges", &sphere, false, true}}) {
     OneTriangle t(*c.surface, corners, c.on_boundary);
+    std::optional<UnrefinedTriangulation> unrefined = UnrefinedTriangulation{};
     const std::uint64_t inserted =
-        refine_chords(t.cdt, *c.surface, t.loops, t.boundary, kTolerance);
+        refine_chords(t.cdt, *c.surface, t.loops, t.boundary, kTolerance, &unrefined);
     EXPECT_EQ(inserted > 0, c.refines) << c.name;
     EXPECT_EQ(t.cdt.vertex_count(), 3 + inserted) << c.name;
     EXPECT_FALSE(t.cdt.structural_defect()) << c.name;
+    // The first pass is handed on exactly when the triangulation is the one
+    // it measured, and it holds what the mesh would compute from it again.
+    ASSERT_EQ(unrefined.has_value(), !c.refines) << c.name;
+    if (!unrefined) continue;
+    const std::vector<CdtTriangle> now = t.cdt.triangles();
+    ASSERT_EQ(unrefined->triangles.size(), now.size()) << c.name;
+    for (std::size_t k = 0; k < now.size(); ++k) {
+      EXPECT_EQ(unrefined->triangles[k].vertices, now[k].vertices) << c.name;
+      EXPECT_EQ(unrefined->triangles[k].constrained, now[k].constrained) << c.name;
+    }
+    EXPECT_EQ(unrefined->inside, centroids_inside(t.cdt, now, t.loops)) << c.name;
+    std::size_t evaluated = 0;
+    for (std::size_t v = 0; v < unrefined->corner_points.size(); ++v) {
+      if (!unrefined->corner_points[v]) continue;
+      ++evaluated;
+      const PlanePoint p = t.cdt.position(static_cast<CdtVertex>(v));
+      const Point3 q = surface_point(*c.surface, p.x, p.y);
+      using Bits = std::array<std::uint64_t, 3>;
+      EXPECT_EQ(std::bit_cast<Bits>(*unrefined->corner_points[v]), std::bit_cast<Bits>(q)) << c.name;
+    }
+    EXPECT_EQ(evaluated, 3u) << c.name;
   }
 }
 

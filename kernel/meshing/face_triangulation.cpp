@@ -244,10 +244,14 @@ struct VertexSamples {
   }
 };
 
+// `unrefined`, when given, is the chord refinement's first pass over this
+// very triangulation (it inserted nothing): its triangles, inside flags and
+// corner points are what the calls below would compute again.
 template <GridSurface V>
 mesh::PolygonMesh collect_mesh(const ConstrainedTriangulation& cdt, const V& view,
                                const mesh::PolyBoundary& loops, const BoundaryPointMap& boundary,
-                               VertexSamples samples = {}) {
+                               VertexSamples samples = {},
+                               const UnrefinedTriangulation* unrefined = nullptr) {
   mesh::PolygonMesh out;
   const std::size_t n = cdt.vertex_count();
   out.positions.reserve(n);
@@ -262,14 +266,25 @@ mesh::PolygonMesh collect_mesh(const ConstrainedTriangulation& cdt, const V& vie
     const Point3* b = boundary.find(static_cast<CdtVertex>(i));
     const std::uint32_t k = samples.at(i);
     const bool sampled = k != kNoSample;
+    const std::optional<Point3>* measured =
+        unrefined && i < unrefined->corner_points.size() && unrefined->corner_points[i]
+            ? &unrefined->corner_points[i]
+            : nullptr;
     out.positions.push_back(b         ? *b
                             : sampled ? samples.grid->points[k]
+                            : measured ? **measured
                                       : surface_point(view, p.x, p.y));
     out.uv_coords.emplace_back(p.x, p.y);
     out.normals.push_back(sampled ? samples.grid->normals[k] : surface_normal(view, p.x, p.y));
   }
-  const std::vector<CdtTriangle>& triangles = cdt.triangles();
-  const std::vector<std::uint8_t> inside = centroids_inside(cdt, triangles, loops);
+  std::vector<CdtTriangle> made;
+  std::vector<std::uint8_t> made_inside;
+  if (!unrefined) {
+    made = cdt.triangles();
+    made_inside = centroids_inside(cdt, made, loops);
+  }
+  const std::vector<CdtTriangle>& triangles = unrefined ? unrefined->triangles : made;
+  const std::vector<std::uint8_t>& inside = unrefined ? unrefined->inside : made_inside;
   out.tri_faces.reserve(static_cast<std::size_t>(
       std::count_if(inside.begin(), inside.end(), [](std::uint8_t in) { return in != 0; })));
   for (std::size_t k = 0; k < triangles.size(); ++k) {
@@ -487,20 +502,22 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
 
   start = MeshClock::now();
   std::uint64_t refined = 0;
+  std::optional<UnrefinedTriangulation> unrefined;
   if (angle_limit) {
-    refined = refine_chords(cdt, view, loops, boundary.points, tolerance);
+    refined = refine_chords(cdt, view, loops, boundary.points, tolerance, &unrefined);
   } else if (!length_minimum && rows_skipped) {
     // Without rows along a straight direction, the triangles fanning out
     // from dense boundary points there can span several grid columns and
     // cut through the bend; refining at half the tolerance (the stage
     // tests twice its argument) brings every centroid back within it. A
     // grid the minimum would not have changed is meshed as it always was.
-    refined = refine_chords(cdt, view, loops, boundary.points, 0.5 * tolerance);
+    refined = refine_chords(cdt, view, loops, boundary.points, 0.5 * tolerance, &unrefined);
   }
   mesh_trace(face, "chord_refine", "inserted_points=" + std::to_string(refined), start);
 
   return collect_mesh(cdt, view, loops, boundary.points,
-                      VertexSamples{&grid_samples, &sample_of_vertex});
+                      VertexSamples{&grid_samples, &sample_of_vertex},
+                      unrefined ? &*unrefined : nullptr);
 }
 
 mesh::PolyBoundary stretched_loops(const mesh::PolyBoundary& loops, double g) {
