@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <span>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -319,6 +321,51 @@ std::vector<double> inner_values(const std::vector<double>& values, double lo, d
   return inner;
 }
 
+// The u and v lists of the grid nodes that follow the first `nb` vertices,
+// `row` nodes per u line, when every node is exactly (u_i, v_j) of them.
+std::optional<SurfaceDivision> node_lists(const std::vector<PlanePoint>& uv, std::size_t nb,
+                                          std::size_t row) {
+  const std::size_t count = uv.size() - std::min(nb, uv.size());
+  if (row == 0 || count == 0 || count % row != 0) return std::nullopt;
+  SurfaceDivision lists;
+  for (std::size_t i = 0; i < count / row; ++i) lists.u.push_back(uv[nb + i * row].x);
+  for (std::size_t j = 0; j < row; ++j) lists.v.push_back(uv[nb + j].y);
+  for (std::size_t k = 0; k < count; ++k)
+    if (!same_bits(uv[nb + k].x, lists.u[k / row]) || !same_bits(uv[nb + k].y, lists.v[k % row]))
+      return std::nullopt;
+  return lists;
+}
+
+// Grid rows evaluated between two cancellation checks' worth of work.
+constexpr std::size_t kRowsPerGridBlock = 16;
+
+// Points and normals of the grid nodes, in vertex order, through the grid
+// evaluation when the nodes form one (the same values as node by node).
+template <GridSurface V>
+void grid_node_values(const V& view, const std::vector<PlanePoint>& uv, std::size_t nb,
+                      std::size_t row, std::vector<Point3>& points, std::vector<Vector3>& normals) {
+  const std::size_t count = uv.size() - std::min(nb, uv.size());
+  points.resize(count);
+  normals.resize(count);
+  if (const std::optional<SurfaceDivision> lists = node_lists(uv, nb, row)) {
+    const std::span<const double> us(lists->u), vs(lists->v);
+    for (std::size_t i0 = 0; i0 < us.size(); i0 += kRowsPerGridBlock) {
+      const std::size_t rows = std::min(kRowsPerGridBlock, us.size() - i0);
+      for (std::size_t r = 0; r < rows; ++r) cancel_checkpoint();
+      division_detail::evaluate_nodes(view, us.subspan(i0, rows), vs,
+                                      std::span(points).subspan(i0 * row, rows * row),
+                                      std::span(normals).subspan(i0 * row, rows * row));
+    }
+    return;
+  }
+  for (std::size_t k = 0; k < count; ++k) {
+    if (row == 0 || k % row == 0) cancel_checkpoint();
+    const PlanePoint p = uv[nb + k];
+    points[k] = surface_point(view, p.x, p.y);
+    normals[k] = surface_normal(view, p.x, p.y);
+  }
+}
+
 // The mesh of a triangulation made straight from the loop and grid,
 // vertices and triangles as collect_mesh gives them: loop vertices keep
 // their loop points and parameters, grid nodes take the surface's points,
@@ -333,6 +380,9 @@ mesh::PolygonMesh direct_mesh(const V& view, const mesh::PolyBoundary& loops,
   out.positions.reserve(n);
   out.uv_coords.reserve(n);
   out.normals.reserve(n);
+  std::vector<Point3> node_points;
+  std::vector<Vector3> node_normals;
+  grid_node_values(view, made.uv, nb, row, node_points, node_normals);
   for (std::size_t k = 0; k < n; ++k) {
     PlanePoint p = made.uv[k];
     if (k < nb) {
@@ -341,12 +391,12 @@ mesh::PolygonMesh direct_mesh(const V& view, const mesh::PolyBoundary& loops,
       const mesh::BoundaryPoint& b = loop[made.boundary[k]];
       p = snap_tiny_coordinates({b.u, b.v});
       out.positions.emplace_back(b.x, b.y, b.z);
+      out.normals.push_back(surface_normal(view, p.x, p.y));
     } else {
-      if ((k - nb) % row == 0) cancel_checkpoint();
-      out.positions.push_back(surface_point(view, p.x, p.y));
+      out.positions.push_back(node_points[k - nb]);
+      out.normals.push_back(node_normals[k - nb]);
     }
     out.uv_coords.emplace_back(p.x, p.y);
-    out.normals.push_back(surface_normal(view, p.x, p.y));
   }
   out.tri_faces.reserve(made.triangles.size());
   for (const std::array<std::uint32_t, 3>& t : made.triangles) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/geometry/analytic_nurbs.hpp"
 #include "kernel/meshing/mesh_trace.hpp"
 #include "kernel/meshing/meshing_test_support.hpp"
 
@@ -62,16 +63,30 @@ TEST(FaceTriangulation, VerticesCarryTheSurfacesOwnPointsAndNormals) {
     const char* name;
     ModelSurface surface;
     std::vector<Point2> corners;
+    // A measuring mesh (no angle limit, bending grids), which meshes a
+    // rectangle face on its grid directly.
+    bool measuring = false;
   };
+  const ModelSurface nurbs_sphere(*geometry::nurbs_surface_from_sphere({{1, 0, 0}, 2.0}));
+  const ModelSurface nurbs_torus(*geometry::nurbs_surface_from_torus({{0, 0, 0}, 3.0, 1.0}));
   const Case cases[] = {
       {"torus", testing::torus(), {{0.1, 0.2}, {3.0, 0.2}, {3.0, 5.0}, {0.1, 5.0}}},
       {"long cylinder (stretched)", testing::cylinder(1.0, 10.0), {{0, 0}, {1, 0}, {1, 3}, {0, 3}}},
-      {"sphere", testing::sphere(2.0), {{0.3, 0.1}, {2.8, 0.1}, {2.8, 6.0}, {0.3, 6.0}}}};
+      {"sphere", testing::sphere(2.0), {{0.3, 0.1}, {2.8, 0.1}, {2.8, 6.0}, {0.3, 6.0}}},
+      {"nurbs sphere", nurbs_sphere, {{0.05, 0.1}, {0.9, 0.1}, {0.9, 0.8}, {0.05, 0.8}}},
+      {"nurbs torus", nurbs_torus, {{0.1, 0.0}, {0.6, 0.0}, {0.6, 0.7}, {0.1, 0.7}}},
+      {"nurbs sphere, measuring", nurbs_sphere, {{0.1, 0.0}, {0.9, 0.0}, {0.9, 1.0}, {0.1, 1.0}},
+       true},
+      {"nurbs torus, measuring", nurbs_torus, {{0.0, 0.1}, {1.0, 0.1}, {1.0, 0.6}, {0.0, 0.6}},
+       true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const mesh::BoundaryLoop loop = testing::uv_polygon_loop(c.surface, c.corners, 6);
     const mesh::PolygonMesh m =
-        triangulate_face(c.surface, mesh::PolyBoundary({loop}), kTolerance, kTwelveDegrees, 3);
+        c.measuring ? triangulate_face(c.surface, mesh::PolyBoundary({loop}), kTolerance,
+                                       std::nullopt, 3, traits::GridMarking::kBendingDirection)
+                    : triangulate_face(c.surface, mesh::PolyBoundary({loop}), kTolerance,
+                                       kTwelveDegrees, 3);
     ASSERT_GT(m.positions.size(), 4 * loop.size());
     std::size_t inner = 0;
     for (std::size_t k = 0; k < m.positions.size(); ++k) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kernel/geometry/surface_grid.hpp"
+
 namespace vantorel::kernel::meshing {
 
 std::vector<double> ensure_min_segments(std::vector<double> values, double start, double end,
@@ -43,6 +45,24 @@ std::vector<double> insert_midpoints(const std::vector<double>& values,
   }
   out.push_back(values.back());
   return out;
+}
+
+std::vector<std::size_t> kept_indices(const std::vector<double>& values,
+                                      const std::vector<bool>& marked) {
+  std::vector<std::size_t> out;
+  out.reserve(values.size() * 2);
+  for (std::size_t i = 0; i + 1 < values.size(); ++i) {
+    out.push_back(i);
+    if (marked[i]) out.push_back(kNewValue);
+  }
+  out.push_back(values.size() - 1);
+  return out;
+}
+
+void evaluate_nodes(const ModelSurface& surface, std::span<const double> us,
+                    std::span<const double> vs, std::span<Point3> points,
+                    std::span<Vector3> normals) {
+  geometry::evaluate_surface_grid(surface, us, vs, points, normals);
 }
 
 }  // namespace division_detail

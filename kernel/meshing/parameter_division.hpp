@@ -84,10 +84,91 @@ namespace division_detail {
 std::vector<double> insert_midpoints(const std::vector<double>& values,
                                      const std::vector<bool>& marked);
 
+// For every value of insert_midpoints(values, marked), the index it had in
+// `values`, or kNewValue for an inserted midpoint.
+inline constexpr std::size_t kNewValue = static_cast<std::size_t>(-1);
+std::vector<std::size_t> kept_indices(const std::vector<double>& values,
+                                      const std::vector<bool>& marked);
+
 inline bool splittable(double a, double b) {
   if (!std::isfinite(a) || !std::isfinite(b)) return false;
   const double m = (a + b) * 0.5;
   return a < m && m < b;
+}
+
+// Points and normals of every node of us × vs in flat order, each exactly
+// what surface_point and surface_normal give there: node by node in
+// general, through the spline grid evaluation for model surfaces.
+template <GridSurface S>
+void evaluate_nodes(const S& surface, std::span<const double> us, std::span<const double> vs,
+                    std::span<Point3> points, std::span<Vector3> normals) {
+  const std::size_t nv = vs.size();
+  for (std::size_t i = 0; i < us.size(); ++i)
+    for (std::size_t j = 0; j < nv; ++j) {
+      normals[i * nv + j] = surface_normal(surface, us[i], vs[j]);
+      points[i * nv + j] = surface_point(surface, us[i], vs[j]);
+    }
+}
+
+void evaluate_nodes(const ModelSurface& surface, std::span<const double> us,
+                    std::span<const double> vs, std::span<Point3> points,
+                    std::span<Vector3> normals);
+
+// The view's nodes are the surface's at (u, w / g), the quotient formed as
+// the view's own point and normal form it.
+template <GridSurface S>
+void evaluate_nodes(const StretchedSurface<S>& view, std::span<const double> us,
+                    std::span<const double> ws, std::span<Point3> points,
+                    std::span<Vector3> normals) {
+  std::vector<double> vs;
+  vs.reserve(ws.size());
+  for (const double w : ws) vs.push_back(w / view.g);
+  evaluate_nodes(*view.surface, us, vs, points, normals);
+}
+
+// Nodes of the grid `next` that were nodes of the grid `previous` (old
+// indices from kept_indices) take the previous values; only the nodes on
+// new lines are evaluated.
+template <GridSurface S>
+void carry_and_evaluate(const S& surface, const SurfaceDivision& next,
+                        const std::vector<std::size_t>& old_u, const std::vector<std::size_t>& old_v,
+                        std::size_t previous_nv, const std::vector<Point3>& previous_points,
+                        const std::vector<Vector3>& previous_normals, std::vector<Point3>& points,
+                        std::vector<Vector3>& normals) {
+  const std::size_t nu = next.u.size(), nv = next.v.size();
+  points.assign(nu * nv, Point3{});
+  normals.assign(nu * nv, Vector3{});
+  std::vector<std::size_t> fresh_u, kept_u, fresh_v;
+  for (std::size_t i = 0; i < nu; ++i) (old_u[i] == kNewValue ? fresh_u : kept_u).push_back(i);
+  for (std::size_t j = 0; j < nv; ++j)
+    if (old_v[j] == kNewValue) fresh_v.push_back(j);
+  for (const std::size_t i : kept_u)
+    for (std::size_t j = 0; j < nv; ++j)
+      if (old_v[j] != kNewValue) {
+        const std::size_t from = old_u[i] * previous_nv + old_v[j];
+        points[i * nv + j] = previous_points[from];
+        normals[i * nv + j] = previous_normals[from];
+      }
+  // Whole new u lines, then the new v values on the kept u lines.
+  const auto evaluate_block = [&](const std::vector<std::size_t>& rows,
+                                  const std::vector<std::size_t>* columns) {
+    const std::size_t width = columns ? columns->size() : nv;
+    if (rows.empty() || width == 0) return;
+    std::vector<double> us, vs;
+    for (const std::size_t i : rows) us.push_back(next.u[i]);
+    for (std::size_t c = 0; c < width; ++c) vs.push_back(next.v[columns ? (*columns)[c] : c]);
+    std::vector<Point3> p(us.size() * width);
+    std::vector<Vector3> n(p.size());
+    evaluate_nodes(surface, us, vs, p, n);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+      for (std::size_t c = 0; c < width; ++c) {
+        const std::size_t to = rows[r] * nv + (columns ? (*columns)[c] : c);
+        points[to] = p[r * width + c];
+        normals[to] = n[r * width + c];
+      }
+  };
+  evaluate_block(fresh_u, nullptr);
+  evaluate_block(kept_u, &fresh_v);
 }
 
 }  // namespace division_detail
@@ -115,19 +196,27 @@ SurfaceDivision refine_division_by_normals(const S& surface, SurfaceDivision div
   if (!angle_limit) return division;
   const double c = std::cos(*angle_limit);
   const double h = 0.25 * tol;
+  // The previous pass's grid, and where its lines went in this pass's lists.
+  std::vector<Vector3> normals;
+  std::vector<Point3> points;
+  std::size_t previous_nv = 0;
+  std::vector<std::size_t> old_u, old_v;
   for (std::size_t pass = 0;; ++pass) {
     const std::size_t nu = division.u.size(), nv = division.v.size();
     if (pass >= kNormalRefinementPasses || nu < 2 || nv < 2 || nu * nv > kNormalRefinementMaxPoints)
       break;
-    std::vector<Vector3> normals;
-    std::vector<Point3> points;
-    normals.reserve(nu * nv);
-    points.reserve(nu * nv);
-    for (double u : division.u)
-      for (double v : division.v) {
-        normals.push_back(surface_normal(surface, u, v));
-        points.push_back(surface_point(surface, u, v));
-      }
+    if (pass == 0) {
+      points.resize(nu * nv);
+      normals.resize(nu * nv);
+      division_detail::evaluate_nodes(surface, division.u, division.v, points, normals);
+    } else {
+      std::vector<Point3> next_points;
+      std::vector<Vector3> next_normals;
+      division_detail::carry_and_evaluate(surface, division, old_u, old_v, previous_nv, points,
+                                          normals, next_points, next_normals);
+      points = std::move(next_points);
+      normals = std::move(next_normals);
+    }
     // A NaN product or distance never compares true, so it never marks.
     const auto marks = [&](std::size_t a, std::size_t b, bool& turned, bool& apart) {
       if (core::dot(normals[a], normals[b]) < c) turned = true;
@@ -150,9 +239,15 @@ SurfaceDivision refine_division_by_normals(const S& surface, SurfaceDivision div
       any_v = any_v || mark_v[j];
     }
     bool replaced = false;
+    old_u.resize(nu);
+    old_v.resize(nv);
+    for (std::size_t i = 0; i < nu; ++i) old_u[i] = i;
+    for (std::size_t j = 0; j < nv; ++j) old_v[j] = j;
+    previous_nv = nv;
     if (any_u) {
       std::vector<double> next = division_detail::insert_midpoints(division.u, mark_u);
       if (next.size() <= kNormalRefinementMaxValues) {
+        old_u = division_detail::kept_indices(division.u, mark_u);
         division.u = std::move(next);
         replaced = true;
       }
@@ -160,6 +255,7 @@ SurfaceDivision refine_division_by_normals(const S& surface, SurfaceDivision div
     if (any_v) {
       std::vector<double> next = division_detail::insert_midpoints(division.v, mark_v);
       if (next.size() <= kNormalRefinementMaxValues) {
+        old_v = division_detail::kept_indices(division.v, mark_v);
         division.v = std::move(next);
         replaced = true;
       }
@@ -187,13 +283,9 @@ mesh::PolygonMesh grid_points(const S& surface, const SurfaceDivision& division,
     mesh.normals = std::move(samples.normals);
     return mesh;
   }
-  mesh.positions.reserve(n);
-  mesh.normals.reserve(n);
-  for (double u : division.u)
-    for (double v : division.v) {
-      mesh.positions.push_back(surface_point(surface, u, v));
-      mesh.normals.push_back(surface_normal(surface, u, v));
-    }
+  mesh.positions.resize(n);
+  mesh.normals.resize(n);
+  division_detail::evaluate_nodes(surface, division.u, division.v, mesh.positions, mesh.normals);
   return mesh;
 }
 

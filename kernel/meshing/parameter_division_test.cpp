@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "kernel/geometry/analytic_nurbs.hpp"
 #include "kernel/mesh/tessellation_options.hpp"
 #include "kernel/meshing/mesh_trace.hpp"
 #include "kernel/meshing/meshing_test_support.hpp"
@@ -99,6 +102,93 @@ TEST(UntrimmedFaceMesh, StructuringChoosesQuadsOrSplitTriangles) {
   EXPECT_TRUE(quads.tri_faces.empty());
   EXPECT_EQ(tris.tri_faces.size(), 2 * quads.quad_faces.size());
   EXPECT_EQ(tris.positions.size(), quads.positions.size());
+}
+
+bool same_bits(const Point3& a, const Point3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool same_bits(const Vector3& a, const Vector3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Every node of the grid holds what the single-node calls give there.
+template <GridSurface S>
+void expect_single_node_values(const S& s, const SurfaceDivision& d,
+                               const std::vector<Point3>& points,
+                               const std::vector<Vector3>& normals) {
+  ASSERT_EQ(points.size(), d.u.size() * d.v.size());
+  ASSERT_EQ(normals.size(), points.size());
+  std::size_t mismatches = 0;
+  for (std::size_t i = 0; i < d.u.size(); ++i)
+    for (std::size_t j = 0; j < d.v.size(); ++j) {
+      const std::size_t k = i * d.v.size() + j;
+      if (!same_bits(points[k], surface_point(s, d.u[i], d.v[j])) ||
+          !same_bits(normals[k], surface_normal(s, d.u[i], d.v[j])))
+        ++mismatches;
+    }
+  EXPECT_EQ(mismatches, 0u);
+}
+
+// A NURBS sphere (line evaluation, poles on the first and last u lines), a
+// revolution (node by node) and a stretched view of the sphere.
+TEST(ParameterDivision, RefinedGridsHoldTheSingleNodeValues) {
+  const ModelSurface nurbs_sphere(*geometry::nurbs_surface_from_sphere({{0.5, 0, 1}, 2.0}));
+  const ModelSurface revolution = testing::cylinder(1.0, 1.0);
+  const StretchedSurface<ModelSurface> stretched{&nurbs_sphere, 3.0};
+  const auto check = [](const auto& s, const SurfaceDivision& start) {
+    GridSamples samples;
+    const SurfaceDivision refined =
+        refine_division_by_normals(s, start, kTolerance, kTwelveDegrees, &samples);
+    EXPECT_GT(refined.u.size() * refined.v.size(), start.u.size() * start.v.size());
+    ASSERT_TRUE(samples.covers(refined));
+    expect_single_node_values(s, refined, samples.points, samples.normals);
+    const mesh::PolygonMesh grid = grid_points(s, refined);
+    expect_single_node_values(s, refined, grid.positions, grid.normals);
+  };
+  {
+    SCOPED_TRACE("nurbs sphere");
+    check(nurbs_sphere, SurfaceDivision{{0, 0.5, 1}, {0, 0.25, 0.5, 0.75, 1}});
+  }
+  {
+    SCOPED_TRACE("revolution");
+    check(revolution, SurfaceDivision{{0, 1}, {0, kPi / 2}});
+  }
+  {
+    SCOPED_TRACE("stretched view");
+    check(stretched, SurfaceDivision{{0, 0.5, 1}, {0, 1.5, 3}});
+  }
+}
+
+// A unit sphere in (longitude, latitude) that records every node asked of it.
+struct CountingSphere {
+  std::vector<std::pair<double, double>>* asked;
+};
+Point3 surface_point(const CountingSphere&, double u, double v) {
+  return {std::cos(u) * std::cos(v), std::sin(u) * std::cos(v), std::sin(v)};
+}
+Vector3 surface_normal(const CountingSphere& s, double u, double v) {
+  s.asked->emplace_back(u, v);
+  const Point3 p = surface_point(s, u, v);
+  return {p.x, p.y, p.z};
+}
+
+// Nodes that survive into the next pass keep their values: across all
+// passes no node is evaluated twice.
+TEST(ParameterDivision, NormalRefinementEvaluatesEachNodeOnce) {
+  std::vector<std::pair<double, double>> asked;
+  const CountingSphere s{&asked};
+  const SurfaceDivision start{{0, kPi / 2}, {0, 1.2}};
+  GridSamples samples;
+  const SurfaceDivision refined =
+      refine_division_by_normals(s, start, kTolerance, kTwelveDegrees, &samples);
+  EXPECT_GE(refined.u.size(), 9u);
+  EXPECT_GE(refined.v.size(), 9u);
+  ASSERT_TRUE(samples.covers(refined));
+  std::vector<std::pair<double, double>> sorted = asked;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+  std::vector<std::pair<double, double>> nodes;
+  for (const double u : refined.u)
+    for (const double v : refined.v) nodes.emplace_back(u, v);
+  std::sort(nodes.begin(), nodes.end());
+  EXPECT_TRUE(std::includes(sorted.begin(), sorted.end(), nodes.begin(), nodes.end()));
+  expect_single_node_values(s, refined, samples.points, samples.normals);
 }
 
 }  // namespace
