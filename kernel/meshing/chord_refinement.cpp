@@ -1,6 +1,7 @@
 #include "kernel/meshing/chord_refinement.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <unordered_set>
 
@@ -14,6 +15,10 @@ struct UvBitsSet {
   // True when the pair was not in the set yet.
   bool insert(double u, double v) { return keys.insert(mesh::UvBits::of(u, v)).second; }
 };
+
+// A triangle's corners as the triangulation lists them (smallest first,
+// counter-clockwise): equal lists are the same triangle.
+using Corners = std::array<CdtVertex, 3>;
 
 double squared_length(PlanePoint a, PlanePoint b) {
   const double du = b.x - a.x, dv = b.y - a.y;
@@ -48,6 +53,11 @@ std::uint64_t refine_chords(ConstrainedTriangulation& cdt, const S& surface,
     return *corners[v];
   };
 
+  // The triangles of the previous pass. One that is still there (the same
+  // corners, so the same flags and points) proposes nothing again: it either
+  // failed the same test, or its midpoint is already chosen. Only the
+  // triangles the last insertions made are measured.
+  std::vector<Corners> measured;
   for (std::size_t pass = 0; pass < kChordRefinementPasses; ++pass) {
     cancel_checkpoint();
     std::vector<PlanePoint> candidates;
@@ -55,6 +65,7 @@ std::uint64_t refine_chords(ConstrainedTriangulation& cdt, const S& surface,
     std::vector<std::uint8_t> inside = centroids_inside(cdt, triangles, loops);
     for (std::size_t k = 0; k < triangles.size(); ++k) {
       const CdtTriangle& t = triangles[k];
+      if (std::binary_search(measured.begin(), measured.end(), t.vertices)) continue;
       const PlanePoint p0 = cdt.position(t.vertices[0]);
       const PlanePoint p1 = cdt.position(t.vertices[1]);
       const PlanePoint p2 = cdt.position(t.vertices[2]);
@@ -91,6 +102,10 @@ std::uint64_t refine_chords(ConstrainedTriangulation& cdt, const S& surface,
     if (done && pass == 0 && unrefined)
       *unrefined = UnrefinedTriangulation{std::move(triangles), std::move(inside), std::move(corners)};
     if (done) break;
+    measured.clear();
+    measured.reserve(triangles.size());
+    for (const CdtTriangle& t : triangles) measured.push_back(t.vertices);
+    std::sort(measured.begin(), measured.end());
     for (const PlanePoint& m : candidates)
       if (cdt.insert(snap_tiny_coordinates(m))) ++inserted;
   }
