@@ -6,6 +6,7 @@
 #include "kernel/mesh/face_mesh_assembly.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <span>
 #include <utility>
@@ -38,6 +39,54 @@ double face_agreement(const PolygonMesh& mesh, std::span<const StandardVertex> f
   return core::dot(area, normal_sum);
 }
 
+// The same sum for triangles and quads, operation for operation (so the
+// totals, and with them every decision, stay the same to the bit), with
+// each corner looked up and taken from the centre once. Triangles are
+// nearly all of what a face mesher makes, and this pass touches every one.
+Vector3 corner_normal_sum(const PolygonMesh& mesh, std::span<const StandardVertex> face) {
+  Vector3 normal_sum(0, 0, 0);
+  for (const StandardVertex& v : face)
+    if (v.nor) normal_sum += base::checked_at(mesh.normals, *v.nor);
+  return normal_sum;
+}
+
+double face_agreement(const PolygonMesh& mesh, const std::array<StandardVertex, 3>& face) {
+  const Point3& a = base::checked_at(mesh.positions, face[0].pos);
+  const Point3& b = base::checked_at(mesh.positions, face[1].pos);
+  const Point3& c = base::checked_at(mesh.positions, face[2].pos);
+  Vector3 sum(0, 0, 0);
+  sum += a.to_vec();
+  sum += b.to_vec();
+  sum += c.to_vec();
+  const Point3 centre = Point3::from_vec(sum / 3.0);
+  const Vector3 da = a - centre, db = b - centre, dc = c - centre;
+  Vector3 area(0, 0, 0);
+  area += core::cross(da, db);
+  area += core::cross(db, dc);
+  area += core::cross(dc, da);
+  return core::dot(area, corner_normal_sum(mesh, face));
+}
+
+double face_agreement(const PolygonMesh& mesh, const std::array<StandardVertex, 4>& face) {
+  const Point3& a = base::checked_at(mesh.positions, face[0].pos);
+  const Point3& b = base::checked_at(mesh.positions, face[1].pos);
+  const Point3& c = base::checked_at(mesh.positions, face[2].pos);
+  const Point3& d = base::checked_at(mesh.positions, face[3].pos);
+  Vector3 sum(0, 0, 0);
+  sum += a.to_vec();
+  sum += b.to_vec();
+  sum += c.to_vec();
+  sum += d.to_vec();
+  const Point3 centre = Point3::from_vec(sum / 4.0);
+  const Vector3 da = a - centre, db = b - centre, dc = c - centre, dd = d - centre;
+  Vector3 area(0, 0, 0);
+  area += core::cross(da, db);
+  area += core::cross(db, dc);
+  area += core::cross(dc, dd);
+  area += core::cross(dd, da);
+  return core::dot(area, corner_normal_sum(mesh, face));
+}
+
 }  // namespace
 
 void invert_faces(PolygonMesh& mesh) {
@@ -53,14 +102,14 @@ void turn_inside_out(PolygonMesh& mesh) {
 
 void invert_when_normals_disagree(PolygonMesh& mesh) {
   double total = 0.0;
-  auto add = [&](std::span<const StandardVertex> face) {
-    if (face.empty()) return;  // a face without corners has no winding
-    const double g = face_agreement(mesh, face);
+  const auto add = [&total](double g) {
     if (std::isfinite(g)) total += g;
   };
-  for (const auto& f : mesh.tri_faces) add(f);
-  for (const auto& f : mesh.quad_faces) add(f);
-  for (const auto& f : mesh.other_faces) add(f);
+  for (const auto& f : mesh.tri_faces) add(face_agreement(mesh, f));
+  for (const auto& f : mesh.quad_faces) add(face_agreement(mesh, f));
+  // A polygon without corners has no winding.
+  for (const auto& f : mesh.other_faces)
+    if (!f.empty()) add(face_agreement(mesh, std::span<const StandardVertex>(f)));
   if (total < 0.0) turn_inside_out(mesh);
 }
 

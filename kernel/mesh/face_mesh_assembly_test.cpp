@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
+#include <random>
+#include <vector>
 
 #include "kernel/geometry/test_support.hpp"
 #include "kernel/mesh/test_meshes.hpp"
@@ -75,6 +78,39 @@ TEST(InvertWhenNormalsDisagree, QuadsAndPolygonsVoteToo) {
   EXPECT_EQ(m.normals[0], Vector3(0, 0, 1));
   EXPECT_EQ(m.quad_faces[0], (std::array{sv(3), sv(2), sv(1), sv(0, std::nullopt, 0)}));
   EXPECT_EQ(m.other_faces[0], (std::vector{sv(3), sv(2), sv(1, std::nullopt, 0), sv(0)}));
+}
+
+// Triangles and quads take their own unrolled path; on meshes of a few
+// faces with scattered corners, normals and corners without a normal, every one
+// must decide as the same faces given as polygons do.
+TEST(InvertWhenNormalsDisagree, TrianglesAndQuadsDecideAsTheSamePolygonsDo) {
+  std::mt19937_64 random(20261228);
+  std::uniform_real_distribution<double> coordinate(-3.0, 3.0);
+  const auto point = [&] { return core::Point3(coordinate(random), coordinate(random), coordinate(random)); };
+  int inverted = 0;
+  for (int round = 0; round < 200; ++round) {
+    PolygonMesh fixed_size, polygons;
+    for (int i = 0; i < 8; ++i) fixed_size.positions.push_back(point());
+    for (int i = 0; i < 3; ++i) fixed_size.normals.push_back(point().to_vec());
+    polygons.positions = fixed_size.positions;
+    polygons.normals = fixed_size.normals;
+    const auto corner = [&](std::size_t pos) {
+      const std::size_t n = random() % 4;  // 3: no normal
+      return n < 3 ? sv(pos, std::nullopt, n) : sv(pos);
+    };
+    fixed_size.tri_faces = {{corner(0), corner(1), corner(2)}, {corner(3), corner(4), corner(5)}};
+    fixed_size.quad_faces = {{corner(4), corner(5), corner(6), corner(7)}};
+    for (const auto& t : fixed_size.tri_faces) polygons.other_faces.emplace_back(t.begin(), t.end());
+    for (const auto& q : fixed_size.quad_faces) polygons.other_faces.emplace_back(q.begin(), q.end());
+    const std::vector<Vector3> normals = fixed_size.normals;
+    invert_when_normals_disagree(fixed_size);
+    invert_when_normals_disagree(polygons);
+    EXPECT_EQ(fixed_size.normals, polygons.normals) << "round " << round;
+    inverted += fixed_size.normals != normals;
+  }
+  // Both outcomes occur, so the comparison says something either way.
+  EXPECT_GT(inverted, 0);
+  EXPECT_LT(inverted, 200);
 }
 
 TEST(FinishMeshEdit, ReplacesFaceListsAndValidatesOnlyWhenAsked) {
