@@ -161,9 +161,9 @@ void ConstrainedTriangulation::set_constrained(std::uint32_t t, int i, bool on) 
   if (on) {
     tris_[t].constrained |= bit_t;
     tris_[u].constrained |= bit_u;
-    constraint_edges_.insert(key);
+    constraint_log_.emplace_back(key, true);
   } else {
-    constraint_edges_.erase(key);
+    constraint_log_.emplace_back(key, false);
     tris_[t].constrained &= static_cast<std::uint8_t>(~bit_t);
     tris_[u].constrained &= static_cast<std::uint8_t>(~bit_u);
   }
@@ -188,7 +188,7 @@ void ConstrainedTriangulation::reserve(std::size_t vertices) {
   // 2V - 2 triangles, ghosts included (Euler).
   tris_.reserve(2 * vertices);
   // About two constraint edges per vertex of a face's grid.
-  constraint_edges_.reserve(2 * vertices);
+  constraint_log_.reserve(2 * vertices);
 }
 
 PlanePoint ConstrainedTriangulation::position(CdtVertex v) const {
@@ -501,9 +501,9 @@ void ConstrainedTriangulation::split_edge(std::uint32_t t, int i, CdtVertex p) {
     return static_cast<std::uint8_t>(on ? 1U << k : 0U);
   };
   if (split_constraint) {
-    constraint_edges_.erase(undirected_key(u, v));
-    constraint_edges_.insert(undirected_key(u, p));
-    constraint_edges_.insert(undirected_key(p, v));
+    constraint_log_.emplace_back(undirected_key(u, v), false);
+    constraint_log_.emplace_back(undirected_key(u, p), true);
+    constraint_log_.emplace_back(undirected_key(p, v), true);
   }
   tris_[q1].constrained = bit(f_au, 0) | bit(split_constraint, 1);
   tris_[q2].constrained = bit(f_va, 0) | bit(split_constraint, 2);
@@ -931,12 +931,25 @@ std::size_t ConstrainedTriangulation::triangle_count() const {
   return count;
 }
 
+std::unordered_set<std::uint64_t> ConstrainedTriangulation::constraint_edges() const {
+  std::unordered_set<std::uint64_t> edges;
+  for (const auto& [key, on] : constraint_log_) {
+    if (on) {
+      edges.insert(key);
+    } else {
+      edges.erase(key);
+    }
+  }
+  return edges;
+}
+
 std::optional<std::string> ConstrainedTriangulation::structural_defect() const {
   const auto at = [](std::uint32_t t, const char* what) {
     return std::optional<std::string>("triangle " + std::to_string(t) + ": " + what);
   };
+  const std::unordered_set<std::uint64_t> constraints = constraint_edges();
   if (!triangulated()) {
-    if (!constraint_edges_.empty()) return std::string("constraint edges before the first triangle");
+    if (!constraints.empty()) return std::string("constraint edges before the first triangle");
     if (line_order_.size() != points_.size()) {
       return std::string("line order misses vertices");
     }
@@ -985,7 +998,7 @@ std::optional<std::string> ConstrainedTriangulation::structural_defect() const {
       }
       if (is_constrained(t, i)) {
         ++flagged_sides;
-        if (constraint_edges_.count(undirected_key(tr.v[nx(i)], tr.v[pv(i)])) == 0) {
+        if (constraints.count(undirected_key(tr.v[nx(i)], tr.v[pv(i)])) == 0) {
           return at(t, "constraint flag on an edge that is no constraint");
         }
       }
@@ -1034,8 +1047,8 @@ std::optional<std::string> ConstrainedTriangulation::structural_defect() const {
   }
   // Every flagged edge is a constraint and has two flagged sides, so equal
   // counts mean that no constraint edge lost its flag (or its edge).
-  if (flagged_sides != 2 * constraint_edges_.size()) {
-    return std::to_string(constraint_edges_.size() - flagged_sides / 2) +
+  if (flagged_sides != 2 * constraints.size()) {
+    return std::to_string(constraints.size() - flagged_sides / 2) +
            " constraint edges lost their flag or their edge";
   }
   // Euler: with h hull vertices there are 2V - h - 2 real triangles and h

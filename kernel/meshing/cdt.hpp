@@ -21,7 +21,6 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/meshing/cdt_edge_keys.hpp"
 #include "kernel/meshing/predicates.hpp"
 
 namespace vantorel::kernel::meshing {
@@ -170,9 +169,13 @@ class ConstrainedTriangulation {
   std::uint64_t work_ = 0;  // spent against kTriangulationWorkBudget so far
   std::uint64_t walk_state_ = 0x9e3779b97f4a7c15ULL;
   std::vector<std::uint32_t> flip_stack_;  // triangles whose edge 0 awaits a test
-  // Once triangulated: every constraint edge, keyed by its smaller and larger
-  // vertex, kept apart from the flags so that a lost flag can be noticed.
-  EdgeKeySet constraint_edges_;
+  // Once triangulated: every change to the set of constraint edges, in
+  // order (the key of its smaller and larger vertex, and whether it became a
+  // constraint), kept apart from the flags so that a lost flag can be
+  // noticed. Appending costs no look-up in the grid's tens of thousands of
+  // constraints; only structural_defect replays it into the set.
+  std::vector<std::pair<std::uint64_t, bool>> constraint_log_;
+  std::unordered_set<std::uint64_t> constraint_edges() const;
 
   // Before the first triangle exists (at most one position, or all positions
   // on one line): the vertices in lexicographic order of (x, y), which is an
