@@ -17,8 +17,13 @@ struct UvBitsSet {
 };
 
 // A triangle's corners as the triangulation lists them (smallest first,
-// counter-clockwise): equal lists are the same triangle.
-using Corners = std::array<CdtVertex, 3>;
+// counter-clockwise), packed into one number: equal keys are the same
+// triangle.
+__extension__ using CornersKey = unsigned __int128;
+CornersKey corners_key(const CdtTriangle& t) {
+  return (static_cast<CornersKey>(t.vertices[0]) << 64) | (static_cast<CornersKey>(t.vertices[1]) << 32) |
+         static_cast<CornersKey>(t.vertices[2]);
+}
 
 double squared_length(PlanePoint a, PlanePoint b) {
   const double du = b.x - a.x, dv = b.y - a.y;
@@ -57,7 +62,7 @@ std::uint64_t refine_chords(ConstrainedTriangulation& cdt, const S& surface,
   // corners, so the same flags and points) proposes nothing again: it either
   // failed the same test, or its midpoint is already chosen. Only the
   // triangles the last insertions made are measured.
-  std::vector<Corners> measured;
+  std::vector<CornersKey> measured;
   for (std::size_t pass = 0; pass < kChordRefinementPasses; ++pass) {
     cancel_checkpoint();
     std::vector<PlanePoint> candidates;
@@ -65,7 +70,7 @@ std::uint64_t refine_chords(ConstrainedTriangulation& cdt, const S& surface,
     std::vector<std::uint8_t> inside = centroids_inside(cdt, triangles, loops);
     for (std::size_t k = 0; k < triangles.size(); ++k) {
       const CdtTriangle& t = triangles[k];
-      if (std::binary_search(measured.begin(), measured.end(), t.vertices)) continue;
+      if (std::binary_search(measured.begin(), measured.end(), corners_key(t))) continue;
       const PlanePoint p0 = cdt.position(t.vertices[0]);
       const PlanePoint p1 = cdt.position(t.vertices[1]);
       const PlanePoint p2 = cdt.position(t.vertices[2]);
@@ -104,7 +109,7 @@ std::uint64_t refine_chords(ConstrainedTriangulation& cdt, const S& surface,
     if (done) break;
     measured.clear();
     measured.reserve(triangles.size());
-    for (const CdtTriangle& t : triangles) measured.push_back(t.vertices);
+    for (const CdtTriangle& t : triangles) measured.push_back(corners_key(t));
     std::sort(measured.begin(), measured.end());
     for (const PlanePoint& m : candidates)
       if (cdt.insert(snap_tiny_coordinates(m))) ++inserted;
