@@ -172,11 +172,50 @@ std::optional<PolylineEndMatch> find_polyline_end_at(std::size_t loop_index,
   return std::nullopt;
 }
 
+bool PolylineBoxes::may_pass_within(const topology::Shared<PolylineCurve>& curve,
+                                    const Point3& point, double reach) {
+  auto it = boxes_.find(curve.address());
+  if (it == boxes_.end()) {
+    Box box{curve, {}, {}, 0.0, false};
+    curve.read([&](const PolylineCurve& polyline) {
+      const std::vector<Point3>& p = polyline.points;
+      if (p.empty()) return;
+      box.lo = box.hi = p.front();
+      bool finite = true;
+      for (const Point3& q : p) {
+        finite = finite && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
+        box.lo = {std::min(box.lo.x, q.x), std::min(box.lo.y, q.y), std::min(box.lo.z, q.z)};
+        box.hi = {std::max(box.hi.x, q.x), std::max(box.hi.y, q.y), std::max(box.hi.z, q.z)};
+      }
+      box.measured = finite;
+      for (const Point3& q : {box.lo, box.hi})
+        box.magnitude = std::max({box.magnitude, std::abs(q.x), std::abs(q.y), std::abs(q.z)});
+    });
+    it = boxes_.emplace(curve.address(), std::move(box)).first;
+  }
+  const Box& b = it->second;
+  if (!b.measured) return true;
+  // The segment test's offset is (P − a) − (b − a)·s, three roundings of
+  // values no larger than twice the coordinates: 16 ulps of the largest
+  // magnitude cover them with room to spare.
+  const double magnitude =
+      std::max({b.magnitude, std::abs(point.x), std::abs(point.y), std::abs(point.z)});
+  const double room = reach + 16.0 * std::numeric_limits<double>::epsilon() * magnitude;
+  const bool beyond = point.x < b.lo.x - room || point.x > b.hi.x + room ||
+                      point.y < b.lo.y - room || point.y > b.hi.y + room ||
+                      point.z < b.lo.z - room || point.z > b.hi.z + room;
+  return !beyond;
+}
+
 std::optional<PolylinePointMatch> find_polyline_through(std::size_t loop_index,
                                                         const BoundaryWire<PolylineCurve>& loop,
-                                                        const Point3& point) {
+                                                        const Point3& point, PolylineBoxes* boxes) {
   std::size_t position = 0;
   for (const auto& edge : loop.wire) {
+    if (boxes && !boxes->may_pass_within(edge.curve_handle(), point, kTolerance)) {
+      ++position;
+      continue;
+    }
     const std::optional<PolylinePointMatch> match =
         edge.curve_handle().read([&](const PolylineCurve& polyline) -> std::optional<PolylinePointMatch> {
           const std::vector<Point3>& p = polyline.points;
@@ -242,14 +281,15 @@ std::optional<std::pair<double, Point2>> curve_surface_signed_distance(
 VertexPlacement place_vertex_on_face_loops(const PolygonStore& polygon,
                                            const GeometricStore& geometric, std::size_t face,
                                            const topology::Vertex& v, const topology::Vertex& w,
-                                           const geometry::Surface& surface, bool nearest_mode) {
+                                           const geometry::Surface& surface, bool nearest_mode,
+                                           PolylineBoxes* boxes) {
   const Point3 p = v.point();
   const FaceLoops<PolylineCurve>& loops = polygon.face(face);
   for (std::size_t l = 0; l < loops.size(); ++l)
     if (auto m = find_polyline_end_at(l, loops[l], p)) return at_end(l, m->position, m->end, 0.0);
   std::optional<PolylinePointMatch> through;
   for (std::size_t l = 0; l < loops.size() && !through; ++l)
-    through = find_polyline_through(l, loops[l], p);
+    through = find_polyline_through(l, loops[l], p, boxes);
   if (!through) return VertexPlacement{};
   if (through->place != 2)
     return at_end(through->loop, through->position, through->place, through->parameter);

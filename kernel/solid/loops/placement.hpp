@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "kernel/solid/intersection/boolean_curve.hpp"
@@ -43,11 +44,38 @@ struct PolylinePointMatch {
 std::optional<PolylineEndMatch> find_polyline_end_at(std::size_t loop_index,
                                                      const BoundaryWire<PolylineCurve>& loop,
                                                      const Point3& point);
+// The boxes of the polylines a boolean inserts its curves among, measured
+// once per polyline. A face's loops grow with every curve inserted, and
+// testing every segment of every loop for each curve end made n insertions
+// cost n² segment tests; a box rules out a whole polyline at once. Each box
+// keeps its polyline's handle, so no later polyline can take its address,
+// and polylines are never changed in place once they are in a loop.
+class PolylineBoxes {
+ public:
+  // False only when every segment of `curve` lies farther than `reach` from
+  // `point` in some coordinate, with room for the rounding of the segment
+  // test; true for a polyline or point that is not a number.
+  bool may_pass_within(const topology::Shared<PolylineCurve>& curve, const Point3& point,
+                       double reach);
+
+ private:
+  struct Box {
+    topology::Shared<PolylineCurve> curve;
+    Point3 lo, hi;
+    double magnitude;  // the largest coordinate magnitude, for the rounding room
+    bool measured;     // false: empty or not a number, never ruled out
+  };
+  std::unordered_map<const void*, Box> boxes_;
+};
+
 // The first edge and segment of the loop whose foot of `point` lies within
-// 1e-6 in every coordinate; the place is judged in parameter units.
+// 1e-6 in every coordinate; the place is judged in parameter units. With
+// `boxes`, polylines whose box is out of reach are passed over unread: the
+// answer is the same.
 std::optional<PolylinePointMatch> find_polyline_through(std::size_t loop_index,
                                                         const BoundaryWire<PolylineCurve>& loop,
-                                                        const Point3& point);
+                                                        const Point3& point,
+                                                        PolylineBoxes* boxes = nullptr);
 
 struct CurveSurfaceMeeting {
   Point3 point;
@@ -72,10 +100,12 @@ std::optional<std::pair<double, Point2>> curve_surface_signed_distance(
     std::optional<Point2> uv_hint);
 
 // nearest_mode true: the point of C nearest to Q; false: where C crosses S.
+// `boxes` only saves work (see find_polyline_through).
 VertexPlacement place_vertex_on_face_loops(const PolygonStore& polygon,
                                            const GeometricStore& geometric, std::size_t face,
                                            const topology::Vertex& v, const topology::Vertex& w,
-                                           const geometry::Surface& surface, bool nearest_mode);
+                                           const geometry::Surface& surface, bool nearest_mode,
+                                           PolylineBoxes* boxes = nullptr);
 
 // The chord from an oriented edge's `end` (0 its front, 1 its back) 0.1% of
 // the range into the edge; none when it has no length (or is NaN).

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include "kernel/geometry/sphere.hpp"
@@ -77,6 +79,53 @@ TEST(PolylineLookups, ThroughMatchesJudgeTheEndsInParameterUnits) {
     EXPECT_EQ(m->place, c.place) << c.q.x;
     EXPECT_NEAR(m->parameter, c.parameter, 1e-15) << c.q.x;
   }
+}
+
+TEST(PolylineLookups, TheBoxedLookUpAnswersAsTheScanOfEverySegment) {
+  // Polylines that tie (two pass through (1, 0, 0)), touch end to end, run
+  // the other way, have a zero-length segment, lie far from the origin (the
+  // rounding room), and one not a number, which no box may rule out.
+  const double nan = std::nan("");
+  const auto loop = polyline_loop({
+      {{0, 0, 0}, {0.5, 0, 0}, {1, 0, 0}},
+      {{1, 0, 0}, {1, 0.5, 0}, {1, 1, 0}},
+      {{2, -1, 0}, {1, 0, 0}, {0, 1, 0}},
+      {{3, 3, 3}, {3, 3, 3}, {3, 4, 3}},
+      {{1e6, 1e6, 0}, {1e6 + 1, 1e6, 0}},
+      {{nan, 0, 0}, {5, 5, 5}},
+  });
+  std::vector<Point3> queries;
+  // Every point of every polyline, and each one shifted to just inside, onto
+  // and just beyond the 1e-6 reach along each axis.
+  for (const auto& edge : loop.wire)
+    for (const Point3& p : edge.curve().points)
+      for (const double d : {0.0, 0.999999e-6, 1e-6, 1.000001e-6, 2e-6, 1e-5}) {
+        for (const double sign : {-1.0, 1.0}) {
+          queries.push_back({p.x + sign * d, p.y, p.z});
+          queries.push_back({p.x, p.y + sign * d, p.z});
+          queries.push_back({p.x, p.y, p.z + sign * d});
+        }
+      }
+  queries.push_back({0.25, 0.0, 0.0});
+  queries.push_back({1.0, 0.25, 1e-6});
+  queries.push_back({nan, 0.0, 0.0});
+  queries.push_back({5.0, 5.0, 5.0});
+  PolylineBoxes boxes;
+  std::size_t found = 0;
+  for (const Point3& q : queries) {
+    const auto scanned = find_polyline_through(0, loop, q);
+    const auto boxed = find_polyline_through(0, loop, q, &boxes);
+    ASSERT_EQ(scanned.has_value(), boxed.has_value()) << q.x << " " << q.y << " " << q.z;
+    if (!scanned) continue;
+    ++found;
+    EXPECT_EQ(scanned->position, boxed->position);
+    EXPECT_EQ(scanned->place, boxed->place);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(scanned->parameter),
+              std::bit_cast<std::uint64_t>(boxed->parameter));
+  }
+  // The fixture reaches both answers: found and passed over.
+  EXPECT_GT(found, 0u);
+  EXPECT_LT(found, queries.size());
 }
 
 TEST(CurveSurfaceMeeting, ALineThroughAPlaneMeetsItAfterOneStep) {

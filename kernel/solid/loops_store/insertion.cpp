@@ -119,7 +119,8 @@ void add_edges(Side& s, const topology::BasicEdge<PolylineCurve>& polygon_edge,
 
 }  // namespace
 
-bool insert_intersection_record(InsertionContext& c, IntersectionRecord record) {
+bool insert_intersection_record(InsertionContext& c, IntersectionRecord record,
+                                PolylineBoxes* boxes) {
   Side side0{c.polygon0, c.geometric0, c.face0, c.surface0, c.surface1};
   Side side1{c.polygon1, c.geometric1, c.face1, c.surface1, c.surface0};
   const PolylineFacePair pair{c.surface1, c.orientation1, c.surface0, c.orientation0};
@@ -227,9 +228,9 @@ bool insert_intersection_record(InsertionContext& c, IntersectionRecord record) 
       const Vertex& v = front ? pf : pb;
       const Vertex& w = front ? gf : gb;
       VertexPlacement r0 = place_vertex_on_face_loops(c.polygon0, c.geometric0, c.face0, v, w,
-                                                      c.surface1, false);
+                                                      c.surface1, false, boxes);
       VertexPlacement r1 = place_vertex_on_face_loops(c.polygon1, c.geometric1, c.face1, v, w,
-                                                      c.surface0, false);
+                                                      c.surface0, false, boxes);
       if (r0.outcome == Outcome::NoExactPoint || r1.outcome == Outcome::NoExactPoint) return false;
       if (found(r0) && found(r1)) reconcile(side0, r0, side1, r1);
       if (!front && (back_meets_front(side0, r0) || back_meets_front(side1, r1))) return false;
@@ -247,8 +248,9 @@ bool insert_intersection_record(InsertionContext& c, IntersectionRecord record) 
       for (const bool front : {true, false}) {
         const Vertex& v = front ? pf : pb;
         const Vertex& w = front ? gf : gb;
-        const VertexPlacement r = place_vertex_on_face_loops(side->polygon, side->geometric,
-                                                             side->face, v, w, side->partner, nearest);
+        const VertexPlacement r =
+            place_vertex_on_face_loops(side->polygon, side->geometric, side->face, v, w,
+                                       side->partner, nearest, boxes);
         if (r.outcome == Outcome::NoExactPoint) return false;
         if (!found(r)) continue;
         if (!front && back_meets_front(*side, r)) return false;

@@ -19,9 +19,14 @@
 
 namespace vantorel::kernel::solid {
 
+class PolylineBoxes;
+
 // True when done (possibly nothing inserted); false when the record cannot be
 // inserted: undecided status without normals, an end no search can place, an
 // end that cannot be joined to the loops, or both ends on one vertex.
-bool insert_intersection_record(InsertionContext& context, IntersectionRecord record);
+// `boxes`, shared by every record of one boolean, only saves work: each
+// polyline's box is measured once instead of its segments at every look-up.
+bool insert_intersection_record(InsertionContext& context, IntersectionRecord record,
+                                PolylineBoxes* boxes = nullptr);
 
 }  // namespace vantorel::kernel::solid

@@ -15,6 +15,7 @@
 #include "kernel/solid/coplanar/imprint.hpp"
 #include "kernel/solid/divide/divide_faces.hpp"
 #include "kernel/solid/intersection/pair_intersection.hpp"
+#include "kernel/solid/loops/placement.hpp"
 #include "kernel/solid/loops_store/insertion.hpp"
 #include "kernel/solid/loops_store/preparation.hpp"
 #include "kernel/solid/pipeline/edge_polylines.hpp"
@@ -167,6 +168,7 @@ base::Result<PipelineResult, PipelineFailure> run_boolean_pipeline_explained(
     }
 
     OneSidedLists one_sided_a(wa.size()), one_sided_b(wb.size());
+    PolylineBoxes polyline_boxes;
     for (std::size_t k = 0; k < pairs.size(); ++k) {
       const CandidatePair& p = pairs[k];
       const WorkingFace& f0 = base::checked_at(wa, p.a);
@@ -179,7 +181,7 @@ base::Result<PipelineResult, PipelineFailure> run_boolean_pipeline_explained(
                                wa,          one_sided_a,      p.a,        geometric_b,
                                wb,          polygon_a,        polygon_b};
       for (IntersectionRecord& r : (*records)[k])
-        if (!insert_intersection_record(context, std::move(r))) return pair_failed(p);
+        if (!insert_intersection_record(context, std::move(r), &polyline_boxes)) return pair_failed(p);
     }
     ls_timer.lap("ls.insert(serial)");
   }
