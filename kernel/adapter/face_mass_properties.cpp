@@ -17,7 +17,10 @@ class Accumulator {
   Accumulator(const mesh::PolygonMesh& mesh, bool orientation, const Point3& reference)
       : positions_(mesh.positions), orientation_(orientation), reference_(reference) {}
 
-  void add(const StandardVertex& c0, const StandardVertex& c1, const StandardVertex& c2) {
+  // Inline: it runs once per triangle of every measured face, and a call
+  // costs about a tenth of its work.
+  [[gnu::always_inline]] inline void add(const StandardVertex& c0, const StandardVertex& c1,
+                                         const StandardVertex& c2) {
     const Point3& a = base::checked_at(positions_, c0.pos);
     const Point3& b = base::checked_at(positions_, orientation_ ? c1.pos : c2.pos);
     const Point3& c = base::checked_at(positions_, orientation_ ? c2.pos : c1.pos);
