@@ -5,10 +5,11 @@
 #include <map>
 #include <tuple>
 #include <cmath>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 
 #include "base/checked.hpp"
+#include "base/panic.hpp"
 #include "base/total_order.hpp"
 #include "kernel/cancel/parallel.hpp"
 #include "kernel/geometry/surface_recognition.hpp"
@@ -20,13 +21,6 @@
 namespace vantorel::kernel::solid {
 
 namespace {
-
-struct KeyPairHash {
-  std::size_t operator()(const std::pair<topology::PointKey, topology::PointKey>& k) const noexcept {
-    const topology::PointKeyHash h;
-    return h(k.first) * 1000003u ^ h(k.second);
-  }
-};
 
 // Out-and-back spikes: where point r − 1 and r + 1 coincide, r and r + 1 go.
 void remove_spikes(std::vector<Point3>& p) {
@@ -82,21 +76,132 @@ std::optional<geometry::Plane> as_plane(const std::optional<geometry::AnalyticSu
 
 }  // namespace
 
-std::vector<std::vector<Point3>> chain_crossing_segments(
-    const std::vector<mesh::MeshSegment>& segments) {
-  topology::PolylineGraph graph;
-  std::unordered_set<std::pair<topology::PointKey, topology::PointKey>, KeyPairHash> present;
-  for (const auto& [p, q] : segments) {
+namespace {
+
+// The crossing segments joined into polylines. Nodes are the point-key cells
+// in the order a segment first left them, each holding the point it was first
+// entered with; a node's links are its neighbour cells in the order first
+// added, each with the number of its segment's directions not yet walked. A
+// walk starts at the oldest node with links left and leaves every node by its
+// oldest link with uses left. Nodes and links sit in two flat arrays (a node's
+// links chained through `next`), found by one table per kind: with a small
+// map per node, building and walking cost more than finding the segments.
+class SegmentChains {
+ public:
+  explicit SegmentChains(std::size_t segments) {
+    node_of_.reserve(2 * segments);
+    link_of_.reserve(2 * segments);
+  }
+
+  // A segment whose cells are already joined, in either direction, is
+  // skipped, and so is one whose ends coincide.
+  void add(const Point3& p, const Point3& q) {
     const topology::PointKey kp = topology::point_key(p);
     const topology::PointKey kq = topology::point_key(q);
-    if (present.contains({kp, kq})) continue;
-    if (coincide(p, q)) continue;
-    graph.add_segment(p, q);
-    graph.add_segment(q, p);
-    present.insert({kp, kq});
-    present.insert({kq, kp});
+    const auto ip = node_of_.find(kp);
+    const auto iq = node_of_.find(kq);
+    if (ip != node_of_.end() && iq != node_of_.end() && link_of_.contains(pair_key(ip->second, iq->second)))
+      return;
+    if (coincide(p, q)) return;
+    const std::uint32_t a = node(kp, p);
+    const std::uint32_t b = node(kq, q);
+    use(a, b);
+    use(b, a);
   }
-  return graph.take_polylines();
+
+  std::vector<std::vector<Point3>> take_polylines() {
+    std::vector<std::vector<Point3>> polylines;
+    for (std::size_t start = 0; start < nodes_.size(); ++start) {
+      while (nodes_[start].live > 0) {
+        std::vector<Point3> forward, backward;
+        for (std::uint32_t at = static_cast<std::uint32_t>(start), next; step(at, next); at = next)
+          forward.push_back(nodes_[next].point);
+        for (std::uint32_t at = static_cast<std::uint32_t>(start), next; step(at, next); at = next)
+          backward.push_back(nodes_[next].point);
+        std::vector<Point3> line(backward.rbegin(), backward.rend());
+        line.push_back(nodes_[start].point);
+        line.insert(line.end(), forward.begin(), forward.end());
+        polylines.push_back(std::move(line));
+      }
+    }
+    return polylines;
+  }
+
+ private:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  struct Node {
+    Point3 point;
+    std::uint32_t first = kNone, last = kNone;  // its links, oldest first
+    std::uint32_t live = 0;                     // links with uses left
+  };
+  struct Link {
+    std::uint32_t to;
+    std::uint64_t uses;
+    std::uint32_t next = kNone;
+  };
+
+  static std::uint64_t pair_key(std::uint32_t a, std::uint32_t b) {
+    return (static_cast<std::uint64_t>(a) << 32) | b;
+  }
+
+  std::uint32_t node(const topology::PointKey& key, const Point3& point) {
+    const auto [it, added] = node_of_.try_emplace(key, static_cast<std::uint32_t>(nodes_.size()));
+    if (added) nodes_.push_back(Node{point});
+    return it->second;
+  }
+
+  void use(std::uint32_t a, std::uint32_t b) {
+    const auto [it, added] = link_of_.try_emplace(pair_key(a, b), static_cast<std::uint32_t>(links_.size()));
+    if (added) {
+      links_.push_back(Link{b, 0});
+      Node& n = nodes_[a];
+      if (n.last == kNone) {
+        n.first = it->second;
+      } else {
+        links_[n.last].next = it->second;
+      }
+      n.last = it->second;
+      ++n.live;
+    }
+    ++links_[it->second].uses;
+  }
+
+  // One use less of a link; the node loses it when none is left.
+  void spend(std::uint32_t from, std::uint32_t link) {
+    if (--links_[link].uses == 0) --nodes_[from].live;
+  }
+
+  // Walks one segment away from `from`, spending one use of each of its
+  // directions; false when `from` has no links left (or the way back is
+  // spent).
+  bool step(std::uint32_t from, std::uint32_t& to) {
+    Node& a = nodes_[from];
+    if (a.live == 0) return false;
+    while (links_[a.first].uses == 0) a.first = links_[a.first].next;
+    const std::uint32_t out = a.first;
+    to = links_[out].to;
+    spend(from, out);
+    if (nodes_[to].live == 0) return false;
+    const auto back = link_of_.find(pair_key(to, from));
+    if (back == link_of_.end() || links_[back->second].uses == 0) return false;
+    spend(to, back->second);
+    return true;
+  }
+
+  std::vector<Node> nodes_;
+  std::vector<Link> links_;
+  std::unordered_map<topology::PointKey, std::uint32_t, topology::PointKeyHash> node_of_;
+  std::unordered_map<std::uint64_t, std::uint32_t> link_of_;
+};
+
+}  // namespace
+
+std::vector<std::vector<Point3>> chain_crossing_segments(
+    const std::vector<mesh::MeshSegment>& segments) {
+  if (segments.size() >= 0xFFFFFFFFu / 2) base::panic("too many crossing segments to chain");
+  SegmentChains chains(segments.size());
+  for (const auto& [p, q] : segments) chains.add(p, q);
+  return chains.take_polylines();
 }
 
 std::optional<std::vector<PairCurveItem>> intersection_curves_from_polylines(

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <tuple>
 
 #include "kernel/geometry/sphere.hpp"
 #include "kernel/geometry/surface_search.hpp"
 #include "kernel/solid/intersection/boolean_curve.hpp"
+#include "kernel/solid/intersection/point_distance.hpp"
+#include "kernel/topology/polyline_graph.hpp"
 
 namespace vantorel::kernel::solid {
 namespace {
@@ -43,6 +48,61 @@ TEST(ChainCrossingSegments, DuplicatesAndDegenerateSegmentsAreDroppedAndRingsClo
   const auto open = chain_crossing_segments({{b, c}, {a, b}, {c, d}});
   ASSERT_EQ(open.size(), 1u);
   EXPECT_EQ(open[0].size(), 4u);
+}
+
+// The chaining as the polyline graph of topology walks it: every segment's
+// cells looked up, both directions added once per pair of cells.
+std::vector<std::vector<Point3>> chained_by_the_graph(const std::vector<mesh::MeshSegment>& segments) {
+  topology::PolylineGraph graph;
+  std::vector<std::pair<topology::PointKey, topology::PointKey>> present;
+  for (const auto& [p, q] : segments) {
+    const topology::PointKey kp = topology::point_key(p), kq = topology::point_key(q);
+    if (std::find(present.begin(), present.end(), std::pair{kp, kq}) != present.end()) continue;
+    if (coincide(p, q)) continue;
+    graph.add_segment(p, q);
+    graph.add_segment(q, p);
+    present.emplace_back(kp, kq);
+    present.emplace_back(kq, kp);
+  }
+  return graph.take_polylines();
+}
+
+TEST(ChainCrossingSegments, ChainsAsTheGraphWalkOnSoupsWithBranchesTiesAndSharedCells) {
+  // Points on a coarse lattice so that chains branch, close, meet twice and
+  // repeat segments both ways; some are moved within their 2e-6 cell (the
+  // first point entered keeps the cell), some segments stay in one cell
+  // without coinciding (a loop on one node), some coincide and are dropped.
+  std::mt19937_64 random(20261228);
+  std::uniform_int_distribution<int> lattice(0, 3);
+  std::uniform_int_distribution<int> kind(0, 9);
+  const auto corner = [&] {
+    return Point3{0.25 * lattice(random), 0.25 * lattice(random), 0.0};
+  };
+  for (int soup = 0; soup < 200; ++soup) {
+    std::vector<mesh::MeshSegment> segments;
+    const int n = 1 + soup % 40;
+    for (int k = 0; k < n; ++k) {
+      Point3 p = corner(), q = corner();
+      switch (kind(random)) {
+        case 0: q = p + Vector3{1.5e-6, 0, 0}; break;  // one cell, not coincident
+        case 1: q = p + Vector3{5e-7, 0, 0}; break;    // coincident: dropped
+        case 2: p = p + Vector3{0, 4e-7, 0}; break;    // another point of p's cell
+        case 3:
+          if (!segments.empty()) std::tie(q, p) = segments[random() % segments.size()];
+          break;  // a repeat, reversed
+        default: break;
+      }
+      segments.emplace_back(p, q);
+    }
+    const auto expected = chained_by_the_graph(segments);
+    const auto chained = chain_crossing_segments(segments);
+    ASSERT_EQ(chained.size(), expected.size()) << "soup " << soup;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      ASSERT_EQ(chained[i].size(), expected[i].size()) << "soup " << soup << " polyline " << i;
+      for (std::size_t j = 0; j < expected[i].size(); ++j)
+        ASSERT_TRUE(chained[i][j] == expected[i][j]) << "soup " << soup << " polyline " << i;
+    }
+  }
 }
 
 TEST(IntersectionCurvesFromPolylines, SpikesGoAndEveryPointLiesOnBothSurfaces) {
