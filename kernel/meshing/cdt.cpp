@@ -533,14 +533,17 @@ bool ConstrainedTriangulation::should_flip(std::uint32_t t) const {
 }
 
 // t = (p, x, y) and its neighbour (w, y, x) across edge 0 become (p, x, w)
-// and (p, w, y).
+// and (p, w, y). The stores go through one local pointer: the one-byte
+// fields (neighbour edge indices, constraint bits) may alias anything, and
+// through the vector every such store would reload its storage pointer.
 void ConstrainedTriangulation::flip(std::uint32_t t) {
-  const Tri old_t = tris_[t];
+  Tri* const tri = tris_.data();
+  const Tri old_t = tri[t];
   const CdtVertex p = old_t.v[0];
   const CdtVertex x = old_t.v[1];
   const CdtVertex y = old_t.v[2];
   const std::uint32_t u = old_t.n[0];
-  const Tri old_u = tris_[u];
+  const Tri old_u = tri[u];
   const int j = old_t.ni[0];
   const CdtVertex w = old_u.v[j];
 
@@ -557,15 +560,24 @@ void ConstrainedTriangulation::flip(std::uint32_t t) {
   const int j_xw = old_u.ni[nx(j)];
   const int j_wy = old_u.ni[pv(j)];
 
-  set_tri(t, p, x, w);
-  set_tri(u, p, w, y);
-  link(t, 0, n_xw, j_xw);
-  link(t, 1, u, 2);
-  link(t, 2, n_px, j_px);
-  link(u, 0, n_wy, j_wy);
-  link(u, 1, n_yp, j_yp);
-  tris_[t].constrained = static_cast<std::uint8_t>(f_xw | (f_px << 2));
-  tris_[u].constrained = static_cast<std::uint8_t>(f_wy | (f_yp << 1));
+  // The same stores, in the same order, as set_tri and link.
+  const auto join = [tri](std::uint32_t a, int i, std::uint32_t b, int k) {
+    tri[a].n[i] = b;
+    tri[a].ni[i] = static_cast<std::uint8_t>(k);
+    tri[b].n[k] = a;
+    tri[b].ni[k] = static_cast<std::uint8_t>(i);
+  };
+  tri[t].v = {p, x, w};
+  tri[t].constrained = 0;
+  tri[u].v = {p, w, y};
+  tri[u].constrained = 0;
+  join(t, 0, n_xw, j_xw);
+  join(t, 1, u, 2);
+  join(t, 2, n_px, j_px);
+  join(u, 0, n_wy, j_wy);
+  join(u, 1, n_yp, j_yp);
+  tri[t].constrained = static_cast<std::uint8_t>(f_xw | (f_px << 2));
+  tri[u].constrained = static_cast<std::uint8_t>(f_wy | (f_yp << 1));
   note_vertices(t);
   note_vertices(u);
   flip_stack_.push_back(t);
