@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -181,6 +182,23 @@ bool grid_of_bspline(const BsplineSurface<Point3>& s, std::span<const double> us
   return true;
 }
 
+// The point of one node from both windows, in the point evaluation's order.
+template <ControlPoint P>
+ControlVector<P> window_sum(const std::vector<std::vector<P>>& grid, std::size_t u_start,
+                            std::size_t u_width, const double* a, std::size_t v_start,
+                            std::size_t v_width, const double* b) {
+  using V = ControlVector<P>;
+  const std::size_t rows = std::min(u_width, grid.size() - std::min(u_start, grid.size()));
+  V sum{};
+  for (std::size_t r = 0; r < rows; ++r) {
+    const std::vector<P>& row = grid[u_start + r];
+    const std::size_t width = std::min(v_width, row.size() - std::min(v_start, row.size()));
+    const double ar = a[r];
+    for (std::size_t c = 0; c < width; ++c) sum += coordinates(row[v_start + c]) * (ar * b[c]);
+  }
+  return sum;
+}
+
 }  // namespace
 
 SurfaceGridCounts evaluate_surface_grid(const Surface& surface, std::span<const double> us,
@@ -210,6 +228,70 @@ SurfaceGridCounts evaluate_surface_grid(const Surface& surface, std::span<const 
     }
   counts.single_nodes += n;
   return counts;
+}
+
+SurfaceGridPoints::SurfaceGridPoints(const NurbsSurface& surface, std::span<const double> us,
+                                     std::span<const double> vs)
+    : surface_(&surface), us_(us), vs_(vs) {
+  by_windows_ = windows_apply(surface.non_rationalized());
+  if (by_windows_) {
+    u_.degree = surface.u_degree();
+    v_.degree = surface.v_degree();
+  }
+}
+
+SurfaceGridPoints::SurfaceGridPoints(const BsplineSurface<Point3>& surface,
+                                     std::span<const double> us, std::span<const double> vs)
+    : surface_(&surface), us_(us), vs_(vs) {
+  by_windows_ = windows_apply(surface);
+  if (by_windows_) {
+    u_.degree = surface.u_degree();
+    v_.degree = surface.v_degree();
+  }
+}
+
+bool SurfaceGridPoints::window(const KnotVec& knots, Windows& w, std::span<const double> ts,
+                               std::size_t k) {
+  if (w.known.empty()) {
+    w.known.assign(ts.size(), 0);
+    w.start.assign(ts.size(), 0);
+    w.width.assign(ts.size(), 0);
+    w.values.assign(ts.size() * (w.degree + 1), 0.0);
+  }
+  if (w.known[k]) return true;
+  PointBasis basis;
+  if (!knots.try_point_basis(w.degree, ts[k], basis).has_value()) return false;
+  const std::span<const double> values = basis.values();
+  std::copy(values.begin(), values.end(),
+            w.values.begin() + static_cast<std::ptrdiff_t>(k * (w.degree + 1)));
+  w.start[k] = basis.start;
+  w.width[k] = basis.size();
+  w.known[k] = 1;
+  return true;
+}
+
+Point3 SurfaceGridPoints::point(std::size_t i, std::size_t j) {
+  if (i >= us_.size() || j >= vs_.size())
+    base::panic("grid node (" + std::to_string(i) + ", " + std::to_string(j) +
+                ") is outside a grid of " + std::to_string(us_.size()) + " × " +
+                std::to_string(vs_.size()) + " nodes");
+  return std::visit(
+      [&](const auto* s) -> Point3 {
+        if (by_windows_ && window(s->u_knot_vec(), u_, us_, i) &&
+            window(s->v_knot_vec(), v_, vs_, j)) {
+          const double* a = u_.values.data() + i * (u_.degree + 1);
+          const double* b = v_.values.data() + j * (v_.degree + 1);
+          const auto sum = window_sum(s->control_points(), u_.start[i], u_.width[i], a,
+                                      v_.start[j], v_.width[j], b);
+          using S = std::decay_t<decltype(*s)>;
+          if constexpr (std::is_same_v<S, NurbsSurface>)
+            return core::to_point(sum);
+          else
+            return from_coordinates<Point3>(sum);
+        }
+        return s->evaluate(us_[i], vs_[j]);
+      },
+      surface_);
 }
 
 }  // namespace vantorel::kernel::geometry

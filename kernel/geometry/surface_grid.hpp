@@ -9,8 +9,12 @@
 // node by node.
 #include <cstddef>
 #include <span>
+#include <variant>
+#include <vector>
 
 #include "kernel/core/vector_math.hpp"
+#include "kernel/geometry/bspline_surface.hpp"
+#include "kernel/geometry/nurbs_surface.hpp"
 
 namespace vantorel::kernel::geometry {
 
@@ -31,5 +35,37 @@ struct SurfaceGridCounts {
 SurfaceGridCounts evaluate_surface_grid(const Surface& surface, std::span<const double> us,
                                         std::span<const double> vs, std::span<core::Point3> points,
                                         std::span<core::Vector3> normals);
+
+// The points of a spline surface at the nodes of a grid, each summed when
+// asked from the point-basis windows of its two lines, a line's window
+// computed the first time a node on it is asked: every point equals the
+// surface's own evaluate(us[i], vs[j]) bit for bit. Where the windows cannot
+// reproduce that (constant directions, very high degrees, a window that
+// cannot be built) the surface is asked node by node. Holds the surface and
+// the lists by reference.
+class SurfaceGridPoints {
+ public:
+  SurfaceGridPoints(const NurbsSurface& surface, std::span<const double> us,
+                    std::span<const double> vs);
+  SurfaceGridPoints(const BsplineSurface<core::Point3>& surface, std::span<const double> us,
+                    std::span<const double> vs);
+
+  // i < us.size(), j < vs.size() (checked).
+  core::Point3 point(std::size_t i, std::size_t j);
+
+ private:
+  struct Windows {
+    std::size_t degree = 0;
+    std::vector<char> known;
+    std::vector<std::size_t> start, width;
+    std::vector<double> values;  // degree + 1 per line
+  };
+  bool window(const KnotVec& knots, Windows& w, std::span<const double> ts, std::size_t k);
+
+  std::variant<const NurbsSurface*, const BsplineSurface<core::Point3>*> surface_;
+  std::span<const double> us_, vs_;
+  bool by_windows_ = false;
+  Windows u_, v_;
+};
 
 }  // namespace vantorel::kernel::geometry

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,28 @@ TEST(SurfaceGrid, EveryNodeEqualsTheSingleNodeEvaluationBitForBit) {
                         << normals[k].z << " vs " << n.x << " " << n.y << " " << n.z;
       }
     EXPECT_EQ(mismatches, 0u);
+  }
+}
+
+// Nodes asked one at a time, in an order that visits lines out of turn,
+// are the surface's own points.
+TEST(SurfaceGridPoints, EveryNodeEqualsTheSurfacesPointBitForBit) {
+  for (const SurfaceCase& c : surface_cases()) {
+    if (!c.spline) continue;
+    SCOPED_TRACE(c.name);
+    const Surface s = c.make();
+    const auto [us, vs] = probe_grid(s);
+    std::optional<SurfaceGridPoints> grid;
+    if (const auto* n = std::get_if<NurbsSurface>(&s.kind)) grid.emplace(*n, us, vs);
+    if (const auto* b = std::get_if<BsplineSurface<Point3>>(&s.kind)) grid.emplace(*b, us, vs);
+    ASSERT_TRUE(grid.has_value());
+    std::size_t mismatches = 0;
+    for (std::size_t k = 0; k < us.size() * vs.size(); ++k) {
+      const std::size_t i = (k * 7) % us.size(), j = (k * 5 + k / us.size()) % vs.size();
+      if (!same_bits(grid->point(i, j), s.evaluate(us[i], vs[j]))) ++mismatches;
+    }
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_ANY_THROW(grid->point(us.size(), 0));
   }
 }
 

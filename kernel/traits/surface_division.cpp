@@ -17,6 +17,7 @@
 #include "base/panic.hpp"
 #include "kernel/geometry/point_hash.hpp"
 #include "kernel/geometry/processor.hpp"
+#include "kernel/geometry/surface_grid.hpp"
 #include "kernel/traits/curve_division.hpp"
 #include "kernel/traits/model_curve_division.hpp"
 #include "kernel/traits/step_curve_division.hpp"
@@ -237,15 +238,41 @@ std::vector<char> split_halves(const std::vector<char>& marks) {
   return out;
 }
 
+// Node sources for refine_grid: spline surfaces sum their nodes from
+// windows shared along the grid lines, anything else is asked node by node.
+template <class Surface>
+auto grid_points_of(const Surface& surface) {
+  return [&surface](const std::vector<double>& U, const std::vector<double>& V) {
+    return geometry::SurfaceGridPoints(surface, U, V);
+  };
+}
+
+template <class Evaluate>
+auto node_by_node(const Evaluate& S) {
+  struct Nodes {
+    const Evaluate* S;
+    const std::vector<double>* U;
+    const std::vector<double>* V;
+    Point3 point(std::size_t i, std::size_t j) const { return (*S)((*U)[i], (*V)[j]); }
+  };
+  return [&S](const std::vector<double>& U, const std::vector<double>& V) {
+    return Nodes{&S, &U, &V};
+  };
+}
+
 // A cell whose u-interval and v-interval both come unchanged from the last
 // pass is a cell that pass probed and found fine (had it marked either, that
 // interval would have been split); the probe is a function of the cell's
 // parameters alone, so it is not asked again and the marks come out as if
 // it had been.
-template <class Evaluate>
-void refine_grid(const Evaluate& S, std::vector<double>& U, std::vector<double>& V, double tol,
-                 std::uint32_t passes, GridRefinementBudget& budget, GridMarking marking,
-                 LinearDirections linear = {}) {
+//
+// `make_nodes(U, V)` gives the pass's node source: its point(i, j) is
+// S(U[i], V[j]) exactly (for spline surfaces summed from windows shared
+// along the grid lines).
+template <class Evaluate, class MakeNodes>
+void refine_grid(const Evaluate& S, const MakeNodes& make_nodes, std::vector<double>& U,
+                 std::vector<double>& V, double tol, std::uint32_t passes,
+                 GridRefinementBudget& budget, GridMarking marking, LinearDirections linear = {}) {
   std::vector<char> fresh_u(U.size() < 2 ? 0 : U.size() - 1, 1);
   std::vector<char> fresh_v(V.size() < 2 ? 0 : V.size() - 1, 1);
   for (;; --passes) {
@@ -269,9 +296,10 @@ void refine_grid(const Evaluate& S, std::vector<double>& U, std::vector<double>&
     // to four cells, and the surface is a function of its parameters alone,
     // so every cell sees the points it would have evaluated itself.
     std::vector<std::optional<Point3>> line(V.size()), next_line(V.size());
-    const auto node = [&](std::vector<std::optional<Point3>>& points, double u,
+    auto nodes = make_nodes(U, V);
+    const auto node = [&](std::vector<std::optional<Point3>>& points, std::size_t i,
                           std::size_t j) -> const Point3& {
-      if (!points[j]) points[j] = S(u, V[j]);
+      if (!points[j]) points[j] = nodes.point(i, j);
       return *points[j];
     };
     for (std::size_t i = 0; i + 1 < U.size(); ++i) {
@@ -282,8 +310,8 @@ void refine_grid(const Evaluate& S, std::vector<double>& U, std::vector<double>&
       for (std::size_t j = 0; j + 1 < V.size(); ++j) {
         if (mu[i] && mv[j]) continue;
         if (!fresh_u[i] && !fresh_v[j]) continue;
-        const CellCorners corners{node(line, U[i], j), node(line, U[i], j + 1),
-                                  node(next_line, U[i + 1], j), node(next_line, U[i + 1], j + 1)};
+        const CellCorners corners{node(line, i, j), node(line, i, j + 1), node(next_line, i + 1, j),
+                                  node(next_line, i + 1, j + 1)};
         const CellProbe probe = probe_cell(S, U[i], U[i + 1], V[j], V[j + 1], tol, corners, marking, linear);
         if (probe.mark_u) mu[i] = 1;
         if (probe.mark_v) mv[j] = 1;
@@ -480,8 +508,8 @@ SurfaceDivision surface_parameter_division(const geometry::Surface& surface,
 void refine_parameter_grid(const geometry::BsplineSurface<Point3>& surface, std::vector<double>& u,
                            std::vector<double>& v, double tol, std::uint32_t passes,
                            GridRefinementBudget& budget, GridMarking marking) {
-  refine_grid([&](double a, double b) { return surface.evaluate(a, b); }, u, v, tol, passes,
-              budget, marking);
+  refine_grid([&](double a, double b) { return surface.evaluate(a, b); },
+              grid_points_of(surface), u, v, tol, passes, budget, marking);
 }
 
 void refine_parameter_grid(const geometry::NurbsSurface& surface, std::vector<double>& u,
@@ -490,8 +518,8 @@ void refine_parameter_grid(const geometry::NurbsSurface& surface, std::vector<do
   const auto straight = [](std::size_t degree, const geometry::KnotVec& knots) {
     return degree == 1 && knots.len() == 4;
   };
-  refine_grid([&](double a, double b) { return surface.evaluate(a, b); }, u, v, tol, passes,
-              budget, marking,
+  refine_grid([&](double a, double b) { return surface.evaluate(a, b); },
+              grid_points_of(surface), u, v, tol, passes, budget, marking,
               {straight(surface.u_degree(), surface.knot_vecs().first),
                straight(surface.v_degree(), surface.knot_vecs().second)});
 }
@@ -499,8 +527,8 @@ void refine_parameter_grid(const geometry::NurbsSurface& surface, std::vector<do
 void refine_parameter_grid(const geometry::TsplineSurface& surface, std::vector<double>& u,
                            std::vector<double>& v, double tol, std::uint32_t passes,
                            GridRefinementBudget& budget, GridMarking marking) {
-  refine_grid([&](double a, double b) { return surface.evaluate(a, b); }, u, v, tol, passes,
-              budget, marking);
+  const auto evaluate = [&](double a, double b) { return surface.evaluate(a, b); };
+  refine_grid(evaluate, node_by_node(evaluate), u, v, tol, passes, budget, marking);
 }
 
 }  // namespace vantorel::kernel::traits
