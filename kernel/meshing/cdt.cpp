@@ -597,38 +597,44 @@ void ConstrainedTriangulation::restore_delaunay(CdtVertex p) {
 // ---------------------------------------------------------------------------
 // Constraints
 
+std::optional<ConstrainedTriangulation::Trace> ConstrainedTriangulation::existing_edge(
+    CdtVertex s, CdtVertex b) const {
+  const std::uint32_t first = vertex_tri_[s];
+  std::uint32_t t = first;
+  do {
+    const Tri& tr = tris_[t];
+    const int k = corner_index(t, s);
+    if (tr.v[nx(k)] == b) {
+      Trace trace;
+      trace.end = b;
+      trace.edge_tri = t;
+      trace.edge_idx = pv(k);
+      return trace;
+    }
+    if (tr.v[pv(k)] == b) {
+      Trace trace;
+      trace.end = b;
+      trace.edge_tri = t;
+      trace.edge_idx = nx(k);
+      return trace;
+    }
+    t = tr.n[nx(k)];
+  } while (t != first);
+  return std::nullopt;
+}
+
 ConstrainedTriangulation::Trace ConstrainedTriangulation::trace_piece(
     CdtVertex s, CdtVertex b) const {
-  Trace trace;
-  const PlanePoint ps = points_[s];
-  const PlanePoint pb = points_[b];
-
-  const std::uint32_t first = vertex_tri_[s];
   // An edge s-b already there (most grid and boundary constraints) is the
   // whole piece: no other neighbour of s lies on the segment then, and no
   // triangle at s holds the segment's direction inside its angle, so the
   // search below would end at this edge, found from one of its two sides,
   // which mark alike.
-  {
-    std::uint32_t t = first;
-    do {
-      const Tri& tr = tris_[t];
-      const int k = corner_index(t, s);
-      if (tr.v[nx(k)] == b) {
-        trace.end = b;
-        trace.edge_tri = t;
-        trace.edge_idx = pv(k);
-        return trace;
-      }
-      if (tr.v[pv(k)] == b) {
-        trace.end = b;
-        trace.edge_tri = t;
-        trace.edge_idx = nx(k);
-        return trace;
-      }
-      t = tr.n[nx(k)];
-    } while (t != first);
-  }
+  if (std::optional<Trace> along = existing_edge(s, b)) return std::move(*along);
+  Trace trace;
+  const PlanePoint ps = points_[s];
+  const PlanePoint pb = points_[b];
+  const std::uint32_t first = vertex_tri_[s];
 
   // Find, among the triangles around s, the edge along the segment or the
   // triangle whose opposite edge the segment crosses first.
@@ -750,6 +756,13 @@ std::optional<std::size_t> ConstrainedTriangulation::add_constraint_pieces(
     ++count;
     if (created) created->push_back({s, trace.end});
   };
+  // An edge a-b already there (most grid constraints) is the whole
+  // constraint, traced as one piece along it: marked without building the
+  // list of pieces.
+  if (const std::optional<Trace> along = existing_edge(a, b)) {
+    note(a, *along);
+    return count;
+  }
   const std::optional<std::vector<Trace>> checked = trace_constraint(a, b);
   if (!checked) return std::nullopt;
   // A piece along an existing edge only marks it, which leaves every walk

@@ -138,6 +138,8 @@ class ConstrainedTriangulation {
   void flip(std::uint32_t t);
 
   // Constraint insertion.
+  // The piece s-b along an edge s-b of the triangulation; none without one.
+  std::optional<Trace> existing_edge(CdtVertex s, CdtVertex b) const;
   Trace trace_piece(CdtVertex s, CdtVertex b) const;
   // The pieces of a-b in order, traced on the present triangulation; none
   // when one crosses a constraint. The triangulation must be triangulated.
