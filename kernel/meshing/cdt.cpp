@@ -578,8 +578,19 @@ void ConstrainedTriangulation::flip(std::uint32_t t) {
   join(u, 1, n_yp, j_yp);
   tri[t].constrained = static_cast<std::uint8_t>(f_xw | (f_px << 2));
   tri[u].constrained = static_cast<std::uint8_t>(f_wy | (f_yp << 1));
-  note_vertices(t);
-  note_vertices(u);
+  // note_vertices(t), then note_vertices(u), written out: a triangle with
+  // the ghost among its corners notes none of them.
+  std::uint32_t* const at = vertex_tri_.data();
+  if (p != kGhost && x != kGhost && w != kGhost) {
+    at[p] = t;
+    at[x] = t;
+    at[w] = t;
+  }
+  if (p != kGhost && w != kGhost && y != kGhost) {
+    at[p] = u;
+    at[w] = u;
+    at[y] = u;
+  }
   flip_stack_.push_back(t);
   flip_stack_.push_back(u);
 }
