@@ -337,8 +337,10 @@ CdtVertex ConstrainedTriangulation::walk_start(PlanePoint p) {
   CdtVertex start = last_vertex_;
   double best = distance2(points_[start]);
   const std::size_t n = points_.size();
-  std::size_t samples = 0;
-  while (samples * samples * samples < n) ++samples;
+  // The least count whose cube reaches n; vertices are only ever added, so
+  // the count found for fewer vertices is where the search resumes.
+  while (walk_samples_ * walk_samples_ * walk_samples_ < n) ++walk_samples_;
+  const std::size_t samples = walk_samples_;
   if (samples < 4) return start;
   // r % n for 32-bit r and n by one multiplication with a reciprocal taken
   // once per walk (exact for all such values; Lemire, Kaser and Kurz 2019),

@@ -170,6 +170,7 @@ class ConstrainedTriangulation {
   CdtVertex last_vertex_ = 0;
   std::uint64_t work_ = 0;  // spent against kTriangulationWorkBudget so far
   std::uint64_t walk_state_ = 0x9e3779b97f4a7c15ULL;
+  std::size_t walk_samples_ = 0;  // vertices sampled per walk start
   std::vector<std::uint32_t> flip_stack_;  // triangles whose edge 0 awaits a test
   // Once triangulated: every change to the set of constraint edges, in
   // order (the key of its smaller and larger vertex, and whether it became a
