@@ -56,22 +56,6 @@ std::optional<topology::BasicEdge<C>> make_edge(const Vertex& front, const Verte
   return std::move(made).value();
 }
 
-// Would replacing `old` by `now` give some edge of the store `now` at both
-// ends (where the map does not already hold its rebuilt edge)?
-template <class C>
-bool replacement_collapses(const LoopsStore<C>& store, const Vertex& old, const Vertex& now,
-                           const EdgeReplacementMap<C>& map) {
-  for (const auto& loops : store.faces)
-    for (const auto& loop : loops)
-      for (const auto& edge : loop.wire) {
-        const auto& [first, second] = edge.vertices();
-        const bool collapses = (first.id() == old.id() && second.id() == now.id()) ||
-                               (first.id() != old.id() && second.id() == old.id() &&
-                                first.id() == now.id());
-        if (collapses && !map.contains(edge.id())) return true;
-      }
-  return false;
-}
 
 // A store holds the loops of every face of an operand, and an insertion
 // touches the few loops that meet its vertex or edge: the others are passed
@@ -93,40 +77,76 @@ bool has_edge(const topology::BasicWire<C>& wire, topology::EdgeId id) {
   return false;
 }
 
+// The loops of a store that an edit of one vertex or edge touches, in face
+// then loop order: found in one pass and shared by the edit's check and its
+// change, which look at no other loop.
+struct LoopRef {
+  std::size_t face, loop;
+};
+
+template <class C, class Holds>
+std::vector<LoopRef> loops_where(const LoopsStore<C>& store, Holds holds) {
+  std::vector<LoopRef> found;
+  for (std::size_t f = 0; f < store.faces.size(); ++f)
+    for (std::size_t l = 0; l < store.faces[f].size(); ++l)
+      if (holds(store.faces[f][l].wire)) found.push_back({f, l});
+  return found;
+}
+
 template <class C>
-void replace_vertex_in_store(LoopsStore<C>& store, const Vertex& old, const Vertex& now,
-                             EdgeReplacementMap<C>& map) {
-  for (auto& loops : store.faces)
-    for (auto& loop : loops) {
-      if (!has_vertex(loop.wire, old)) continue;
-      Edges<C> edges = edges_of(loop.wire);
-      // The wire lets go of its uses first, so that a use count of one means
-      // this slot is the curve's last user.
-      loop.wire = topology::BasicWire<C>();
-      replace_vertex_in_edges(edges, old, now, map);
-      loop.wire = topology::BasicWire<C>(std::move(edges));
+std::vector<LoopRef> loops_with_vertex(const LoopsStore<C>& store, const Vertex& v) {
+  return loops_where(store, [&](const topology::BasicWire<C>& w) { return has_vertex(w, v); });
+}
+
+// Would replacing `old` by `now` give some edge of the store `now` at both
+// ends (where the map does not already hold its rebuilt edge)? Such an edge
+// has `old` at an end, so only the loops holding `old` are looked at.
+template <class C>
+bool replacement_collapses(const LoopsStore<C>& store, const std::vector<LoopRef>& holding_old,
+                           const Vertex& old, const Vertex& now, const EdgeReplacementMap<C>& map) {
+  for (const LoopRef& at : holding_old)
+    for (const auto& edge : store.faces[at.face][at.loop].wire) {
+      const auto& [first, second] = edge.vertices();
+      const bool collapses = (first.id() == old.id() && second.id() == now.id()) ||
+                             (first.id() != old.id() && second.id() == old.id() &&
+                              first.id() == now.id());
+      if (collapses && !map.contains(edge.id())) return true;
     }
+  return false;
+}
+
+template <class C>
+void replace_vertex_in_store(LoopsStore<C>& store, const std::vector<LoopRef>& holding_old,
+                             const Vertex& old, const Vertex& now, EdgeReplacementMap<C>& map) {
+  for (const LoopRef& at : holding_old) {
+    auto& loop = store.faces[at.face][at.loop];
+    Edges<C> edges = edges_of(loop.wire);
+    // The wire lets go of its uses first, so that a use count of one means
+    // this slot is the curve's last user.
+    loop.wire = topology::BasicWire<C>();
+    replace_vertex_in_edges(edges, old, now, map);
+    loop.wire = topology::BasicWire<C>(std::move(edges));
+  }
 }
 
 // Every use of the edge with identity `id` replaced by e1, e2 (forward use)
-// or e2⁻¹, e1⁻¹ (reversed use), in every loop of every face. With `apply`
+// or e2⁻¹, e1⁻¹ (reversed use), in every loop of `using_id`. With `apply`
 // false only checks that every replacement fits.
 template <class C>
-bool replace_edge_uses(LoopsStore<C>& store, topology::EdgeId id, const topology::BasicEdge<C>& e1,
-                       const topology::BasicEdge<C>& e2, bool apply) {
+bool replace_edge_uses(LoopsStore<C>& store, const std::vector<LoopRef>& using_id, topology::EdgeId id,
+                       const topology::BasicEdge<C>& e1, const topology::BasicEdge<C>& e2, bool apply) {
   const Edges<C> forward{e1, e2};
   const Edges<C> backward{e2.inverse(), e1.inverse()};
-  for (auto& loops : store.faces)
-    for (auto& loop : loops) {
-      if (!has_edge(loop.wire, id)) continue;
-      topology::BasicWire<C> wire = loop.wire;
-      for (std::size_t j = wire.size(); j-- > 0;) {
-        if (wire.at(j).id() != id) continue;
-        if (!replace_wire_edge(wire, j, wire.at(j).orientation() ? forward : backward))
-          return false;
-      }
-      if (apply) loop.wire = std::move(wire);
+  for (const LoopRef& at : using_id) {
+    auto& loop = store.faces[at.face][at.loop];
+    topology::BasicWire<C> wire = loop.wire;
+    for (std::size_t j = wire.size(); j-- > 0;) {
+      if (wire.at(j).id() != id) continue;
+      if (!replace_wire_edge(wire, j, wire.at(j).orientation() ? forward : backward))
+        return false;
     }
+    if (apply) loop.wire = std::move(wire);
+  }
   return true;
 }
 
@@ -144,13 +164,15 @@ bool insert_at_end(PolygonStore& polygon, GeometricStore& geometric, std::size_t
   const auto& ge = edge_at(geometric, face, placement).vertices();
   const Vertex old_polygon = placement.end == 0 ? pe.first : pe.second;
   const Vertex old_geometric = placement.end == 0 ? ge.first : ge.second;
-  if (replacement_collapses(polygon, old_polygon, v, polygon_map) ||
-      replacement_collapses(geometric, old_geometric, w, geometric_map))
+  const std::vector<LoopRef> polygon_loops = loops_with_vertex(polygon, old_polygon);
+  const std::vector<LoopRef> geometric_loops = loops_with_vertex(geometric, old_geometric);
+  if (replacement_collapses(polygon, polygon_loops, old_polygon, v, polygon_map) ||
+      replacement_collapses(geometric, geometric_loops, old_geometric, w, geometric_map))
     return false;
-  replace_vertex_in_store(polygon, old_polygon, v, polygon_map);
+  replace_vertex_in_store(polygon, polygon_loops, old_polygon, v, polygon_map);
   topology::Vertex target = w;
   target.set_point(old_geometric.point());
-  replace_vertex_in_store(geometric, old_geometric, w, geometric_map);
+  replace_vertex_in_store(geometric, geometric_loops, old_geometric, w, geometric_map);
   return true;
 }
 
@@ -187,14 +209,19 @@ bool insert_inside(PolygonStore& polygon, GeometricStore& geometric, std::size_t
   const auto g1 = make_edge(ga, w, topology::Shared<BooleanCurve>(std::move(curve)));
   const auto g2 = make_edge(w, gb, topology::Shared<BooleanCurve>(std::move(rest)));
   if (!g1 || !g2) return false;
-  if (!replace_edge_uses(polygon, pe.id(), *p1, *p2, false) ||
-      !replace_edge_uses(geometric, ge.id(), *g1, *g2, false))
+  const auto using_edge = [](const auto& store, topology::EdgeId id) {
+    return loops_where(store, [&](const auto& wire) { return has_edge(wire, id); });
+  };
+  const std::vector<LoopRef> polygon_loops = using_edge(polygon, pe.id());
+  const std::vector<LoopRef> geometric_loops = using_edge(geometric, ge.id());
+  if (!replace_edge_uses(polygon, polygon_loops, pe.id(), *p1, *p2, false) ||
+      !replace_edge_uses(geometric, geometric_loops, ge.id(), *g1, *g2, false))
     return false;
 
-  replace_edge_uses(polygon, pe.id(), *p1, *p2, true);
+  replace_edge_uses(polygon, polygon_loops, pe.id(), *p1, *p2, true);
   topology::Vertex target = w;
   target.set_point(placement.point);
-  replace_edge_uses(geometric, ge.id(), *g1, *g2, true);
+  replace_edge_uses(geometric, geometric_loops, ge.id(), *g1, *g2, true);
   return true;
 }
 

@@ -251,6 +251,60 @@ TEST(InsertVertexIntoLoops, AnEditCollapsingAnEdgeAnswersFalseInsteadOfStopping)
   EXPECT_EQ(f.gv[1].point(), (Point3{1, 0, 0}));
 }
 
+TEST(InsertVertexIntoLoops, EditsReachEveryLoopHoldingTheVertexOrEdgeAndNoOther) {
+  // The two faces' loops spread over a store with loops that hold neither
+  // the vertex nor the edge: before them, between them, after them, and a
+  // face of its own between the two.
+  struct Case {
+    const char* what;
+    bool end;  // an end placement on v1, else a cut inside the shared edge
+  };
+  for (const Case c : {Case{"end", true}, Case{"inside", false}}) {
+    TwoFaces f;
+    const auto far_p = vertices({{5, 5, 0}, {6, 5, 0}, {6, 6, 0}});
+    const auto far_g = vertices({{5, 5, 0}, {6, 5, 0}, {6, 6, 0}});
+    const BoundaryWire<PolylineCurve> other_p{ring(far_p, {0, 1, 2}, pedge), FaceStatus::Unknown};
+    const BoundaryWire<BooleanCurve> other_g{ring(far_g, {0, 1, 2}, line), FaceStatus::Unknown};
+    f.polygon.faces = {{other_p, f.polygon.faces[0][0], other_p}, {other_p}, {other_p, f.polygon.faces[1][0]}};
+    f.geometric.faces = {{other_g, f.geometric.faces[0][0], other_g}, {other_g}, {other_g, f.geometric.faces[1][0]}};
+    std::vector<topology::EdgeId> untouched;
+    for (const WorkingEdge& e : other_g.wire) untouched.push_back(e.id());
+    VertexPlacement at = f.inside(0.5, {0.5, 0, 0}, 0.5);
+    if (c.end) {
+      at = VertexPlacement{};
+      at.outcome = VertexPlacement::Outcome::AtEnd;
+      at.end = 1;  // v1, on both faces
+    }
+    at.loop = 1;
+    const Vertex v(Point3{c.end ? 1.0 : 0.5, 0, 0}), w(Point3{c.end ? 1.0 : 0.5, 0, 0});
+    ASSERT_TRUE(insert_vertex_into_loops(f.polygon, f.geometric, 0, at, v, w, f.polygon_map,
+                                         f.geometric_map))
+        << c.what;
+    expect_same_shape(f.polygon, f.geometric);
+    std::size_t holding_w = 0;
+    for (const auto& loops : f.geometric.faces)
+      for (const auto& loop : loops) {
+        bool holds = false;
+        for (const WorkingEdge& e : loop.wire) {
+          // Neither v1 (replaced) nor the edge v0 v1 (cut) is left anywhere.
+          const auto a = e.front().id(), b = e.back().id();
+          if (c.end) {
+            EXPECT_TRUE(a != f.gv[1].id() && b != f.gv[1].id()) << c.what;
+          } else {
+            EXPECT_FALSE((a == f.gv[0].id() && b == f.gv[1].id()) || (a == f.gv[1].id() && b == f.gv[0].id()))
+                << c.what;
+          }
+          holds = holds || a == w.id() || b == w.id();
+        }
+        holding_w += holds;
+        if (holds) continue;
+        ASSERT_EQ(loop.wire.size(), untouched.size()) << c.what;
+        for (std::size_t k = 0; k < untouched.size(); ++k) EXPECT_EQ(loop.wire.at(k).id(), untouched[k]) << c.what;
+      }
+    EXPECT_EQ(holding_w, 2u) << c.what;  // one loop of face 0, one of face 2
+  }
+}
+
 TEST(PlacementVertexPoint, OnlyEndPlacementsNameAVertex) {
   TwoFaces f;
   VertexPlacement p;

@@ -153,12 +153,16 @@ double angle_about(const Vector3& n, const Vector3& x, const Vector3& y) {
 
 std::optional<PolylineEndMatch> find_polyline_end_at(std::size_t loop_index,
                                                      const BoundaryWire<PolylineCurve>& loop,
-                                                     const Point3& point) {
+                                                     const Point3& point, PolylineBoxes* boxes) {
   // Each polyline is read where it lies: a face's loops grow with every
   // curve inserted, and copying them all for every look-up made inserting n
   // curves into one face cost n² copies.
   std::size_t position = 0;
   for (const auto& edge : loop.wire) {
+    if (boxes && !boxes->may_pass_within(edge.curve_handle(), point, kHundredTolerances)) {
+      ++position;
+      continue;
+    }
     const std::optional<std::uint8_t> end =
         edge.curve_handle().read([&](const PolylineCurve& polyline) -> std::optional<std::uint8_t> {
           const double last = static_cast<double>(polyline.points.size()) - 1.0;
@@ -197,10 +201,12 @@ bool PolylineBoxes::may_pass_within(const topology::Shared<PolylineCurve>& curve
   if (!b.measured) return true;
   // The segment test's offset is (P − a) − (b − a)·s, three roundings of
   // values no larger than twice the coordinates: 16 ulps of the largest
-  // magnitude cover them with room to spare.
+  // magnitude cover them with room to spare. A distance below the reach has
+  // every coordinate difference below it but for a few ulps of the reach.
+  const double eps = std::numeric_limits<double>::epsilon();
   const double magnitude =
       std::max({b.magnitude, std::abs(point.x), std::abs(point.y), std::abs(point.z)});
-  const double room = reach + 16.0 * std::numeric_limits<double>::epsilon() * magnitude;
+  const double room = reach * (1.0 + 8.0 * eps) + 16.0 * eps * magnitude;
   const bool beyond = point.x < b.lo.x - room || point.x > b.hi.x + room ||
                       point.y < b.lo.y - room || point.y > b.hi.y + room ||
                       point.z < b.lo.z - room || point.z > b.hi.z + room;
@@ -286,7 +292,7 @@ VertexPlacement place_vertex_on_face_loops(const PolygonStore& polygon,
   const Point3 p = v.point();
   const FaceLoops<PolylineCurve>& loops = polygon.face(face);
   for (std::size_t l = 0; l < loops.size(); ++l)
-    if (auto m = find_polyline_end_at(l, loops[l], p)) return at_end(l, m->position, m->end, 0.0);
+    if (auto m = find_polyline_end_at(l, loops[l], p, boxes)) return at_end(l, m->position, m->end, 0.0);
   std::optional<PolylinePointMatch> through;
   for (std::size_t l = 0; l < loops.size() && !through; ++l)
     through = find_polyline_through(l, loops[l], p, boxes);

@@ -39,11 +39,6 @@ struct PolylinePointMatch {
   double parameter = 0.0;  // segment index plus fraction, not snapped
 };
 
-// The first edge of the loop whose polyline starts (then: ends) strictly
-// within R of `point`.
-std::optional<PolylineEndMatch> find_polyline_end_at(std::size_t loop_index,
-                                                     const BoundaryWire<PolylineCurve>& loop,
-                                                     const Point3& point);
 // The boxes of the polylines a boolean inserts its curves among, measured
 // once per polyline. A face's loops grow with every curve inserted, and
 // testing every segment of every loop for each curve end made n insertions
@@ -52,9 +47,10 @@ std::optional<PolylineEndMatch> find_polyline_end_at(std::size_t loop_index,
 // and polylines are never changed in place once they are in a loop.
 class PolylineBoxes {
  public:
-  // False only when every segment of `curve` lies farther than `reach` from
-  // `point` in some coordinate, with room for the rounding of the segment
-  // test; true for a polyline or point that is not a number.
+  // False only when every point of `curve`'s segments lies farther than
+  // `reach` from `point` in some coordinate, with room for the rounding of
+  // the segment and distance tests; true for a polyline or point that is not
+  // a number.
   bool may_pass_within(const topology::Shared<PolylineCurve>& curve, const Point3& point,
                        double reach);
 
@@ -68,6 +64,12 @@ class PolylineBoxes {
   std::unordered_map<const void*, Box> boxes_;
 };
 
+// The first edge of the loop whose polyline starts (then: ends) strictly
+// within R of `point`; `boxes` as for find_polyline_through.
+std::optional<PolylineEndMatch> find_polyline_end_at(std::size_t loop_index,
+                                                     const BoundaryWire<PolylineCurve>& loop,
+                                                     const Point3& point,
+                                                     PolylineBoxes* boxes = nullptr);
 // The first edge and segment of the loop whose foot of `point` lies within
 // 1e-6 in every coordinate; the place is judged in parameter units. With
 // `boxes`, polylines whose box is out of reach are passed over unread: the

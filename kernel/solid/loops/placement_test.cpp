@@ -81,7 +81,7 @@ TEST(PolylineLookups, ThroughMatchesJudgeTheEndsInParameterUnits) {
   }
 }
 
-TEST(PolylineLookups, TheBoxedLookUpAnswersAsTheScanOfEverySegment) {
+TEST(PolylineLookups, TheBoxedLookUpsAnswerAsTheScansOfEveryPolyline) {
   // Polylines that tie (two pass through (1, 0, 0)), touch end to end, run
   // the other way, have a zero-length segment, lie far from the origin (the
   // rounding room), and one not a number, which no box may rule out.
@@ -96,10 +96,12 @@ TEST(PolylineLookups, TheBoxedLookUpAnswersAsTheScanOfEverySegment) {
   });
   std::vector<Point3> queries;
   // Every point of every polyline, and each one shifted to just inside, onto
-  // and just beyond the 1e-6 reach along each axis.
+  // and just beyond the 1e-6 reach of the segment test and the 1e-4 reach of
+  // the end test along each axis.
   for (const auto& edge : loop.wire)
     for (const Point3& p : edge.curve().points)
-      for (const double d : {0.0, 0.999999e-6, 1e-6, 1.000001e-6, 2e-6, 1e-5}) {
+      for (const double d : {0.0, 0.999999e-6, 1e-6, 1.000001e-6, 2e-6, 1e-5, 0.99999999e-4, 1e-4,
+                             1.00000001e-4}) {
         for (const double sign : {-1.0, 1.0}) {
           queries.push_back({p.x + sign * d, p.y, p.z});
           queries.push_back({p.x, p.y + sign * d, p.z});
@@ -111,8 +113,16 @@ TEST(PolylineLookups, TheBoxedLookUpAnswersAsTheScanOfEverySegment) {
   queries.push_back({nan, 0.0, 0.0});
   queries.push_back({5.0, 5.0, 5.0});
   PolylineBoxes boxes;
-  std::size_t found = 0;
+  std::size_t found = 0, ends = 0;
   for (const Point3& q : queries) {
+    const auto end_scanned = find_polyline_end_at(0, loop, q);
+    const auto end_boxed = find_polyline_end_at(0, loop, q, &boxes);
+    ASSERT_EQ(end_scanned.has_value(), end_boxed.has_value()) << q.x << " " << q.y << " " << q.z;
+    if (end_scanned) {
+      ++ends;
+      EXPECT_EQ(end_scanned->position, end_boxed->position);
+      EXPECT_EQ(end_scanned->end, end_boxed->end);
+    }
     const auto scanned = find_polyline_through(0, loop, q);
     const auto boxed = find_polyline_through(0, loop, q, &boxes);
     ASSERT_EQ(scanned.has_value(), boxed.has_value()) << q.x << " " << q.y << " " << q.z;
@@ -126,6 +136,8 @@ TEST(PolylineLookups, TheBoxedLookUpAnswersAsTheScanOfEverySegment) {
   // The fixture reaches both answers: found and passed over.
   EXPECT_GT(found, 0u);
   EXPECT_LT(found, queries.size());
+  EXPECT_GT(ends, 0u);
+  EXPECT_LT(ends, queries.size());
 }
 
 TEST(CurveSurfaceMeeting, ALineThroughAPlaneMeetsItAfterOneStep) {
