@@ -45,7 +45,7 @@ constexpr double kSplitter = 134217729.0;  // 2^27 + 1
 // second-order terms cover the products of those steps and the rounding of
 // the permanent and of the bound itself.
 constexpr double kOrientBound = (3.0 + 32.0 * kEps) * kEps;
-constexpr double kIncircleBound = (10.0 + 256.0 * kEps) * kEps;
+static_assert(kIncircleBound == (10.0 + 256.0 * kEps) * kEps);
 
 inline void two_sum(double a, double b, double& r, double& t) {
   r = a + b;
@@ -300,31 +300,7 @@ int orient2d(PlanePoint a, PlanePoint b, PlanePoint c) {
   return orient2d_exact(a, b, c);
 }
 
-int incircle(PlanePoint a, PlanePoint b, PlanePoint c, PlanePoint d) {
-  const double adx = a.x - d.x;
-  const double ady = a.y - d.y;
-  const double bdx = b.x - d.x;
-  const double bdy = b.y - d.y;
-  const double cdx = c.x - d.x;
-  const double cdy = c.y - d.y;
-
-  const double bdx_cdy = bdx * cdy;
-  const double cdx_bdy = cdx * bdy;
-  const double alift = adx * adx + ady * ady;
-  const double cdx_ady = cdx * ady;
-  const double adx_cdy = adx * cdy;
-  const double blift = bdx * bdx + bdy * bdy;
-  const double adx_bdy = adx * bdy;
-  const double bdx_ady = bdx * ady;
-  const double clift = cdx * cdx + cdy * cdy;
-
-  const double det = alift * (bdx_cdy - cdx_bdy) + blift * (cdx_ady - adx_cdy) +
-                     clift * (adx_bdy - bdx_ady);
-  const double permanent = (std::fabs(bdx_cdy) + std::fabs(cdx_bdy)) * alift +
-                           (std::fabs(cdx_ady) + std::fabs(adx_cdy)) * blift +
-                           (std::fabs(adx_bdy) + std::fabs(bdx_ady)) * clift;
-  const double bound = kIncircleBound * permanent;
-  if (det > bound || -det > bound) return sign_of(det);
+int incircle_past_filter(PlanePoint a, PlanePoint b, PlanePoint c, PlanePoint d) {
   // The corners of an axis-parallel rectangle (a grid cell) are exactly
   // cocircular. More generally, when the x values form two equal pairs and
   // so do the y values, the determinant is exactly 0: with different pairings

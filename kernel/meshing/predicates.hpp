@@ -6,6 +6,7 @@
 // that bound do they re-evaluate it exactly with floating-point expansions. The
 // exact answer holds for every coordinate that is_supported_coordinate accepts:
 // the range keeps every intermediate product away from overflow and underflow.
+#include <cmath>
 #include <cstdint>
 
 namespace vantorel::kernel::meshing {
@@ -36,9 +37,46 @@ PlanePoint snap_tiny_coordinates(PlanePoint p);
 // counter-clockwise), -1 to the right, 0 when the three points are collinear.
 int orient2d(PlanePoint a, PlanePoint b, PlanePoint c);
 
+// The rounding bound of the in-circle filter relative to its permanent (the
+// determinant with every term taken by magnitude): ten rounding steps reach
+// the sign, the second-order term covers their products and the rounding of
+// the permanent and of the bound itself.
+inline constexpr double kIncircleBound = (10.0 + 256.0 * 0x1p-53) * 0x1p-53;
+
+// The in-circle sign for points the filter below could not decide.
+int incircle_past_filter(PlanePoint a, PlanePoint b, PlanePoint c, PlanePoint d);
+
 // For a, b, c in counter-clockwise order: +1 when d lies strictly inside their
 // circumcircle, -1 strictly outside, 0 on it. The sign is reversed for a
 // clockwise a, b, c; it is 0 whenever a, b, c are collinear and d is on the line.
-int incircle(PlanePoint a, PlanePoint b, PlanePoint c, PlanePoint d);
+// The filter lives here so that the triangulation's flip test, which asks it
+// millions of times per face, takes it without a call.
+inline int incircle(PlanePoint a, PlanePoint b, PlanePoint c, PlanePoint d) {
+  const double adx = a.x - d.x;
+  const double ady = a.y - d.y;
+  const double bdx = b.x - d.x;
+  const double bdy = b.y - d.y;
+  const double cdx = c.x - d.x;
+  const double cdy = c.y - d.y;
+
+  const double bdx_cdy = bdx * cdy;
+  const double cdx_bdy = cdx * bdy;
+  const double alift = adx * adx + ady * ady;
+  const double cdx_ady = cdx * ady;
+  const double adx_cdy = adx * cdy;
+  const double blift = bdx * bdx + bdy * bdy;
+  const double adx_bdy = adx * bdy;
+  const double bdx_ady = bdx * ady;
+  const double clift = cdx * cdx + cdy * cdy;
+
+  const double det = alift * (bdx_cdy - cdx_bdy) + blift * (cdx_ady - adx_cdy) +
+                     clift * (adx_bdy - bdx_ady);
+  const double permanent = (std::fabs(bdx_cdy) + std::fabs(cdx_bdy)) * alift +
+                           (std::fabs(cdx_ady) + std::fabs(adx_cdy)) * blift +
+                           (std::fabs(adx_bdy) + std::fabs(bdx_ady)) * clift;
+  const double bound = kIncircleBound * permanent;
+  if (det > bound || -det > bound) return (det > 0.0) - (det < 0.0);
+  return incircle_past_filter(a, b, c, d);
+}
 
 }  // namespace vantorel::kernel::meshing
