@@ -135,6 +135,13 @@ std::vector<SurfaceCase> surface_cases() {
       {"polynomial bicubic, repeated inner knots", [] { return Surface(polynomial_bicubic()); },
        true},
       {"degree 1 by degree 3", [] { return Surface(linear_by_cubic()); }, true},
+      {"degree 0 by degree 3",
+       [] {
+         std::vector<std::vector<Vector4>> rows = wavy_rows(false);
+         rows.resize(2);
+         return Surface(nurbs({0, 0.5, 1}, kRepeatedV, rows));
+       },
+       true},
       {"bicubic with a collapsed edge",
        [] { return Surface(nurbs(kRepeatedU, kRepeatedV, wavy_rows(true))); }, true},
       {"sphere with two poles", [] { return Surface(*nurbs_surface_from_sphere({{1, 2, 3}, 4.0})); },
