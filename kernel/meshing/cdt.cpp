@@ -191,11 +191,6 @@ void ConstrainedTriangulation::reserve(std::size_t vertices) {
   constraint_log_.reserve(2 * vertices);
 }
 
-PlanePoint ConstrainedTriangulation::position(CdtVertex v) const {
-  check_vertex(v);
-  return points_[v];
-}
-
 CdtVertex ConstrainedTriangulation::push_point(PlanePoint p) {
   // The largest index value is the ghost vertex.
   if (points_.size() >= static_cast<std::size_t>(kGhost)) {

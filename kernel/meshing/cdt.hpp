@@ -74,7 +74,10 @@ class ConstrainedTriangulation {
 
   std::size_t vertex_count() const { return points_.size(); }
   // Panics when v is not a vertex index.
-  PlanePoint position(CdtVertex v) const;
+  PlanePoint position(CdtVertex v) const {
+    if (v >= points_.size()) check_vertex(v);
+    return points_[v];
+  }
 
   // Whether the constraint a-b can be added: false exactly when the segment
   // would cross the interior of an existing constraint edge at a point that

@@ -44,7 +44,7 @@ constexpr double kSplitter = 134217729.0;  // 2^27 + 1
 // leading coefficients count the rounding steps that reach the sign; the
 // second-order terms cover the products of those steps and the rounding of
 // the permanent and of the bound itself.
-constexpr double kOrientBound = (3.0 + 32.0 * kEps) * kEps;
+static_assert(kOrientBound == (3.0 + 32.0 * kEps) * kEps);
 static_assert(kIncircleBound == (10.0 + 256.0 * kEps) * kEps);
 
 inline void two_sum(double a, double b, double& r, double& t) {
@@ -269,8 +269,6 @@ int incircle_exact(PlanePoint a, PlanePoint b, PlanePoint c, PlanePoint d) {
                        exact_difference(c.x, d.x), exact_difference(c.y, d.y));
 }
 
-inline int sign_of(double v) { return (v > 0.0) - (v < 0.0); }
-
 // Whether the four values fall into two pairs of equal values.
 inline bool two_equal_pairs(double p, double q, double r, double s) {
   return (p == q && r == s) || (p == r && q == s) || (p == s && q == r);
@@ -289,12 +287,7 @@ PlanePoint snap_tiny_coordinates(PlanePoint p) {
   return {snap(p.x), snap(p.y)};
 }
 
-int orient2d(PlanePoint a, PlanePoint b, PlanePoint c) {
-  const double left = (a.x - c.x) * (b.y - c.y);
-  const double right = (a.y - c.y) * (b.x - c.x);
-  const double det = left - right;
-  const double bound = kOrientBound * (std::fabs(left) + std::fabs(right));
-  if (det > bound || -det > bound) return sign_of(det);
+int orient2d_past_filter(PlanePoint a, PlanePoint b, PlanePoint c) {
   // Three points on one grid line: exactly collinear, nothing to expand.
   if ((a.x == b.x && b.x == c.x) || (a.y == b.y && b.y == c.y)) return 0;
   return orient2d_exact(a, b, c);

@@ -33,9 +33,24 @@ bool is_supported_coordinate(double value);
 // see, where refusing it would lose the point.
 PlanePoint snap_tiny_coordinates(PlanePoint p);
 
+// The rounding bound of the orientation filter relative to its permanent:
+// three rounding steps reach the sign, the second-order term as below.
+inline constexpr double kOrientBound = (3.0 + 32.0 * 0x1p-53) * 0x1p-53;
+
+// The orientation sign for points the filter below could not decide.
+int orient2d_past_filter(PlanePoint a, PlanePoint b, PlanePoint c);
+
 // +1 when c lies to the left of the directed line a -> b (a, b, c turn
 // counter-clockwise), -1 to the right, 0 when the three points are collinear.
-int orient2d(PlanePoint a, PlanePoint b, PlanePoint c);
+// Inline for the triangulation's walks, as incircle below.
+inline int orient2d(PlanePoint a, PlanePoint b, PlanePoint c) {
+  const double left = (a.x - c.x) * (b.y - c.y);
+  const double right = (a.y - c.y) * (b.x - c.x);
+  const double det = left - right;
+  const double bound = kOrientBound * (std::fabs(left) + std::fabs(right));
+  if (det > bound || -det > bound) return (det > 0.0) - (det < 0.0);
+  return orient2d_past_filter(a, b, c);
+}
 
 // The rounding bound of the in-circle filter relative to its permanent (the
 // determinant with every term taken by magnitude): ten rounding steps reach
