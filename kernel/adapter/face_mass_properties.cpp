@@ -1,6 +1,8 @@
 #include "kernel/adapter/face_mass_properties.hpp"
 
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 #include "base/checked.hpp"
 
@@ -52,6 +54,62 @@ FaceMassSums mass_properties(const mesh::PolygonMesh& mesh, bool orientation,
   for (const auto& polygon : mesh.other_faces)
     for (std::size_t i = 1; i + 1 < polygon.size(); ++i) acc.add(polygon[0], polygon[i], polygon[i + 1]);
   return acc.sums();
+}
+
+FaceMassSums planar_mass_properties(std::span<const std::vector<Point3>> loops,
+                                    const Vector3& normal, bool orientation,
+                                    const Point3& reference) {
+  FaceMassSums sums;
+  const std::vector<Point3>* first = nullptr;
+  for (const std::vector<Point3>& loop : loops)
+    if (!loop.empty()) {
+      first = &loop;
+      break;
+    }
+  if (first == nullptr) return sums;
+  const Point3 f = first->front();
+  const Vector3 vf = f - reference;
+  // Per loop, as walked: the area vector of its fan and its tetrahedra's
+  // volume and moment.
+  struct LoopSums {
+    Vector3 area;
+    double volume = 0.0;
+    Vector3 moment;
+  };
+  std::vector<LoopSums> walked(loops.size());
+  for (std::size_t k = 0; k < loops.size(); ++k) {
+    const std::vector<Point3>& loop = loops[k];
+    LoopSums& w = walked[k];
+    for (std::size_t i = 0; i < loop.size(); ++i) {
+      const Point3& a = loop[i];
+      const Point3& b = loop[i + 1 < loop.size() ? i + 1 : 0];
+      const Vector3 va = a - reference, vb = b - reference;
+      const double v = core::dot(vf, core::cross(va, vb)) / 6.0;
+      w.volume += v;
+      w.moment += v * (vf + va + vb) / 4.0;
+      w.area += 0.5 * core::cross(a - f, b - f);
+    }
+  }
+  std::size_t outer = 0;
+  double held = std::abs(core::dot(walked[0].area, normal));
+  for (std::size_t k = 1; k < walked.size(); ++k) {
+    const double a = std::abs(core::dot(walked[k].area, normal));
+    if (!(a < held)) {
+      outer = k;
+      held = a;
+    }
+  }
+  Vector3 area;
+  for (std::size_t k = 0; k < walked.size(); ++k) {
+    const double along = core::dot(walked[k].area, normal);
+    const bool reverse = k == outer ? !(along > 0.0) : along > 0.0;
+    const double sign = reverse != !orientation ? -1.0 : 1.0;
+    sums.volume += sign * walked[k].volume;
+    sums.moment += sign * walked[k].moment;
+    area += sign * walked[k].area;
+  }
+  sums.area = core::magnitude(area);
+  return sums;
 }
 
 }  // namespace vantorel::kernel::adapter

@@ -8,6 +8,9 @@
 // summed about a far origin, each tetrahedron's volume is a small
 // difference of large ones and a small body far out loses its volume to
 // rounding.
+#include <span>
+#include <vector>
+
 #include "kernel/core/vector_math.hpp"
 #include "kernel/mesh/polygon_mesh.hpp"
 
@@ -29,5 +32,20 @@ struct FaceMassSums {
 // those of each triangle with the origin, bit for bit.
 FaceMassSums mass_properties(const mesh::PolygonMesh& mesh, bool orientation,
                              const core::Point3& reference = core::Point3::origin());
+
+// The sums of a planar region bounded by closed loops of points (each
+// loop's last point joined to its first), equal to those of any
+// triangulation of the region: each loop segment (a, b) with the first
+// point f of the first loop makes the signed triangle (f, a, b), whose
+// tetrahedron with the reference point is summed as above, and the
+// triangles of a loop cancel outside it. Loops are oriented as the face
+// triangulation orients a face's loops: the one of the largest area
+// around `normal` (the last of equal ones) runs counterclockwise about it,
+// every other one clockwise; `orientation` false then turns the region
+// over. The area is the length of the summed area vector. No loops, or
+// none with a point, give zero sums.
+FaceMassSums planar_mass_properties(std::span<const std::vector<core::Point3>> loops,
+                                    const core::Vector3& normal, bool orientation,
+                                    const core::Point3& reference = core::Point3::origin());
 
 }  // namespace vantorel::kernel::adapter

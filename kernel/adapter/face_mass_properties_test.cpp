@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -101,6 +102,43 @@ TEST(FaceMassProperties, PolygonsAreFannedAndBadCornersStop) {
   } catch (const base::KernelPanic& p) {
     EXPECT_STREQ(p.what(), "index out of bounds: the len is 5 but the index is 9");
   }
+}
+
+// A planar region summed over its loops equals the same region summed over
+// triangles, whichever way its loops were walked: the square [0, 2]² at
+// z = 1 with the hole [0.5, 1]², as four triangles about the frame, against
+// the loops given in every pair of directions.
+TEST(PlanarMassProperties, LoopsGiveTheSumsOfTheRegionsTriangles) {
+  const std::vector<Point3> outer{{0, 0, 1}, {2, 0, 1}, {2, 2, 1}, {0, 2, 1}};
+  const std::vector<Point3> hole{{0.5, 0.5, 1}, {0.5, 1, 1}, {1, 1, 1}, {1, 0.5, 1}};
+  // The region as triangles, counterclockwise about +z.
+  mesh::PolygonMesh region;
+  region.positions = outer;
+  region.positions.insert(region.positions.end(), hole.begin(), hole.end());
+  const std::size_t tris[8][3] = {{0, 1, 7}, {0, 7, 4}, {1, 2, 6}, {1, 6, 7},
+                                  {2, 3, 5}, {2, 5, 6}, {3, 0, 4}, {3, 4, 5}};
+  for (const auto& t : tris) region.tri_faces.push_back({corner(t[0]), corner(t[1]), corner(t[2])});
+  const auto reversed = [](std::vector<Point3> loop) {
+    std::reverse(loop.begin(), loop.end());
+    return loop;
+  };
+  const Point3 reference(0.3, -0.7, 0.2);
+  for (const bool orientation : {true, false})
+    for (int directions = 0; directions < 4; ++directions) {
+      SCOPED_TRACE(std::to_string(directions) + (orientation ? " forward" : " turned over"));
+      // The hole first: the outer loop is found by its area, not its place.
+      const std::vector<std::vector<Point3>> loops{directions & 1 ? hole : reversed(hole),
+                                                   directions & 2 ? reversed(outer) : outer};
+      const FaceMassSums fan = planar_mass_properties(loops, Vector3(0, 0, 2), orientation, reference);
+      const FaceMassSums triangles = mass_properties(region, orientation, reference);
+      EXPECT_NEAR(fan.area, 3.75, 1e-15);
+      EXPECT_NEAR(fan.volume, triangles.volume, 1e-15);
+      EXPECT_NEAR(fan.moment.x, triangles.moment.x, 1e-15);
+      EXPECT_NEAR(fan.moment.y, triangles.moment.y, 1e-15);
+      EXPECT_NEAR(fan.moment.z, triangles.moment.z, 1e-15);
+      EXPECT_EQ(std::signbit(fan.volume), !orientation);  // the reference lies below the plane
+    }
+  EXPECT_EQ(planar_mass_properties({}, Vector3(0, 0, 1), true), FaceMassSums{});
 }
 
 }  // namespace

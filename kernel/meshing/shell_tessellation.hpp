@@ -12,11 +12,18 @@
 // the nearest-point search instead. Callers run the retry when the first
 // pass stopped or left a face without a mesh.
 //
+// Planar faces may be left to their boundaries (PlanarFaces::kBoundaryOnly):
+// they come back without a mesh, their wires built from the shared polyline
+// edges exactly as for a meshed face, for a caller that integrates over a
+// plane's boundary loops instead of its triangles (mass properties). The
+// default meshes every face.
+//
 // Stops: a tolerance below 1e-6 (or NaN) with "tolerance must be no less
 // than 0.000001" before any work. Cancellation: every job takes the
 // caller's cancel token (raised: the job unwinds before it starts), and the
 // stages poll it; the pass then ends by unwinding with Cancelled, not with a
 // result.
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -31,10 +38,17 @@ using MeshShell = topology::MeshedShell;
 // "tolerance must be no less than 0.000001".
 std::string tolerance_stop_message();
 
+enum class PlanarFaces : std::uint8_t {
+  kMeshed = 0,        // meshed like every other face
+  kBoundaryOnly = 1,  // wires only, no mesh
+};
+
 MeshShell triangulate_shells(std::span<const topology::Face> faces,
-                             const mesh::TessellationOptions& options);
+                             const mesh::TessellationOptions& options,
+                             PlanarFaces planar = PlanarFaces::kMeshed);
 MeshShell triangulate_shells_retry(std::span<const topology::Face> faces,
-                                   const mesh::TessellationOptions& options);
+                                   const mesh::TessellationOptions& options,
+                                   PlanarFaces planar = PlanarFaces::kMeshed);
 
 // The same with the point searches given (tests and other surface families
 // of searches).

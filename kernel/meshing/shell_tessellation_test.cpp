@@ -6,6 +6,8 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "base/panic.hpp"
@@ -162,6 +164,54 @@ TEST(ShellTessellation, FaceWhoseLoopsCannotBeClosedGetsNoMesh) {
   const double band_area = 2 * kPi * small * (big * kPi / 2 + small);
   EXPECT_NEAR(testing::mesh_area(*band), band_area, band_area * 0.01);
   EXPECT_FALSE(shell.faces[1].surface_handle().get().has_value());
+}
+
+// Planar faces left to their boundaries come back without a mesh but with
+// the wires, orientation and stable id a meshed pass gives them, their
+// polyline edges the very same shared ones as the curved faces' beside them.
+TEST(ShellTessellation, PlanarFacesLeftToTheirBoundariesKeepTheirSharedWires) {
+  std::vector<topology::Face> faces = outward_cylinder(1.0, 2.0);
+  for (std::size_t i = 0; i < faces.size(); ++i) faces[i].set_stable_id(10 + i);
+  for (bool retry : {false, true}) {
+    SCOPED_TRACE(retry);
+    const auto pass = [&](PlanarFaces planar) {
+      return retry ? triangulate_shells_retry(faces, display_options(0.01), planar)
+                   : triangulate_shells(faces, display_options(0.01), planar);
+    };
+    const MeshShell meshed = pass(PlanarFaces::kMeshed);
+    const MeshShell bounded = pass(PlanarFaces::kBoundaryOnly);
+    ASSERT_EQ(bounded.faces.size(), faces.size());
+    std::size_t planar_faces = 0;
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+      SCOPED_TRACE(i);
+      const bool planar = std::holds_alternative<geometry::Plane>(faces[i].surface().kind);
+      planar_faces += planar;
+      const topology::MeshedFace& a = meshed.faces[i];
+      const topology::MeshedFace& b = bounded.faces[i];
+      EXPECT_TRUE(a.surface_handle().get().has_value());
+      EXPECT_EQ(b.surface_handle().get().has_value(), !planar);
+      EXPECT_EQ(b.orientation(), a.orientation());
+      EXPECT_EQ(b.stable_id(), a.stable_id());
+      ASSERT_EQ(b.boundaries().size(), a.boundaries().size());
+      for (std::size_t w = 0; w < a.boundaries().size(); ++w) {
+        ASSERT_EQ(b.boundaries()[w].size(), a.boundaries()[w].size());
+        for (std::size_t e = 0; e < a.boundaries()[w].size(); ++e) {
+          const topology::MeshedEdge& ea = a.boundaries()[w].at(e);
+          const topology::MeshedEdge& eb = b.boundaries()[w].at(e);
+          EXPECT_EQ(eb.orientation(), ea.orientation());
+          EXPECT_EQ(eb.curve().points, ea.curve().points);
+        }
+      }
+    }
+    EXPECT_EQ(planar_faces, 2u);
+    // Within the pass, a planar face and the curved face beside it hold one
+    // polyline edge.
+    std::unordered_map<topology::EdgeId, int> uses;
+    for (const topology::MeshedFace& face : bounded.faces)
+      for (const topology::MeshedWire& wire : face.boundaries())
+        for (const topology::MeshedEdge& edge : wire) ++uses[edge.id()];
+    for (const auto& [id, count] : uses) EXPECT_EQ(count, 2);
+  }
 }
 
 }  // namespace

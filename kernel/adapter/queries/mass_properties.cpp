@@ -19,6 +19,7 @@
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/cancel/parallel.hpp"
 #include "kernel/geometry/transformed.hpp"
+#include "kernel/meshing/shell_tessellation.hpp"
 #include "kernel/solid/pipeline/operand_copies.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -79,6 +80,64 @@ std::optional<FaceMassSums> face_sums(const topology::MeshedFace& face,
         if (!m) return std::nullopt;
         return mass_properties(*m, orientation, reference);
       });
+}
+
+// A planar face's boundary loops as closed point sequences, each wire's
+// edge polylines walked as the wire stores them; none when a face is not
+// planar, a wire is missing or empty, an edge polyline has fewer than two
+// points, or a loop's consecutive polylines (last to first included) do not
+// meet within the chord.
+struct PlanarBoundary {
+  std::vector<std::vector<core::Point3>> loops;
+  core::Vector3 normal;
+};
+
+std::optional<PlanarBoundary> planar_boundary(const topology::Face& face,
+                                              const topology::MeshedFace& meshed, double chord) {
+  std::optional<PlanarBoundary> boundary;
+  const std::optional<core::Vector3> normal =
+      face.surface_handle().read([](const geometry::Surface& s) -> std::optional<core::Vector3> {
+        const geometry::Plane* plane = std::get_if<geometry::Plane>(&s.kind);
+        if (!plane) return std::nullopt;
+        return core::cross(plane->p - plane->o, plane->q - plane->o);
+      });
+  if (!normal || !(core::magnitude(*normal) > 0.0) || !std::isfinite(core::magnitude(*normal)))
+    return boundary;
+  if (face.boundaries().empty() || meshed.boundaries().size() != face.boundaries().size())
+    return boundary;
+  PlanarBoundary out;
+  out.normal = *normal;
+  for (const topology::MeshedWire& wire : meshed.boundaries()) {
+    if (wire.size() == 0) return boundary;
+    std::vector<core::Point3>& loop = out.loops.emplace_back();
+    for (const topology::MeshedEdge& edge : wire) {
+      const std::vector<core::Point3> points = edge.curve().points;
+      if (points.size() < 2) return boundary;
+      const core::Point3& start = edge.orientation() ? points.front() : points.back();
+      if (!loop.empty() && !(core::distance(loop.back(), start) <= chord)) return boundary;
+      // The shared end point is taken once: the next polyline's start is
+      // the previous one's end (the same vertex point after snapping).
+      if (!loop.empty()) loop.pop_back();
+      if (edge.orientation())
+        loop.insert(loop.end(), points.begin(), points.end());
+      else
+        loop.insert(loop.end(), points.rbegin(), points.rend());
+    }
+    if (!(core::distance(loop.back(), loop.front()) <= chord)) return boundary;
+    loop.pop_back();
+  }
+  boundary = std::move(out);
+  return boundary;
+}
+
+// The sums of a planar face left unmeshed by the measuring pass, taken
+// over its boundary loops; none when its boundary cannot be taken.
+std::optional<FaceMassSums> planar_face_sums(const topology::Face& face,
+                                             const topology::MeshedFace& meshed, double chord,
+                                             const core::Point3& reference) {
+  const std::optional<PlanarBoundary> boundary = planar_boundary(face, meshed, chord);
+  if (!boundary) return std::nullopt;
+  return planar_mass_properties(boundary->loops, boundary->normal, meshed.orientation(), reference);
 }
 
 void add(MassSums& sums, const FaceMassSums& face) {
@@ -303,6 +362,10 @@ KernelResult<MassSums> solid_mass_sums_with(const topology::Solid& solid, double
         add(sums, *face_mass);
         continue;
       }
+      if (const std::optional<FaceMassSums> planar = planar_face_sums(faces[i], face, chord, reference)) {
+        add(sums, *planar);
+        continue;
+      }
       const std::optional<mesh::PolygonMesh> mesh = retried_face_mesh(faces[i], chord, passes);
       if (!mesh) return base::Err(untessellated_face());
       add(sums, mass_properties(*mesh, face.orientation(), reference));
@@ -311,9 +374,18 @@ KernelResult<MassSums> solid_mass_sums_with(const topology::Solid& solid, double
   return sums;
 }
 
+TriangulationPasses measuring_triangulation_passes() {
+  return {[](std::span<const topology::Face> faces, const mesh::TessellationOptions& options) {
+            return meshing::triangulate_shells(faces, options, meshing::PlanarFaces::kBoundaryOnly);
+          },
+          [](std::span<const topology::Face> faces, const mesh::TessellationOptions& options) {
+            return meshing::triangulate_shells_retry(faces, options);
+          }};
+}
+
 KernelResult<MassSums> solid_mass_sums(const topology::Solid& solid, double chord,
                                        const core::Point3& reference) {
-  static const TriangulationPasses passes = shell_triangulation_passes();
+  static const TriangulationPasses passes = measuring_triangulation_passes();
   return solid_mass_sums_with(solid, chord, reference, passes);
 }
 
@@ -434,7 +506,7 @@ BodyMassMemo& body_mass_memo() {
 }  // namespace
 
 KernelResult<MassProperties> mass_properties_operation(const ShapeHandle& body) {
-  static const TriangulationPasses passes = shell_triangulation_passes();
+  static const TriangulationPasses passes = measuring_triangulation_passes();
   // A raised token is answered by the measurement as before, not from memory.
   if (mesh_only_body(body) || !solid_from_shape(body) || is_cancelled())
     return mass_properties_with(body, passes);

@@ -1,7 +1,10 @@
 #pragma once
 // How large a body is and where its centre lies: its box, signed volume,
 // surface area and volume centroid. An exact solid is measured on the
-// triangles of every face, twice side by side (coarse chord tolerance 4t and
+// triangles of every curved face and the boundary loops of every planar one
+// (a fan of signed triangles from one point of the face to every loop
+// segment sums to exactly what any triangulation of the face does, without
+// triangulating it), twice side by side (coarse chord tolerance 4t and
 // fine t, t = 2e-5 of the box diagonal, at least 1e-4, and at most 1e-4 of
 // the smallest radius of the body's curved edges, though not below 2e-7 of
 // the diagonal), and the two sums are extrapolated as F + (F - C) / 3, which
@@ -40,8 +43,8 @@ struct MassSums {
 
 // One pass over every shell at chord tolerance `chord`: the first
 // triangulation of a shell is guarded and, when it stops, the whole shell is
-// meshed again; otherwise only the faces it left unmeshed are retried, one
-// by one. A face still unmeshed gives kUntessellatedFaceMessage (kind 5).
+// meshed again; otherwise only the faces it left unmeshed and that are not
+// planar faces with a boundary to be summed over are retried, one by one. A face still unmeshed gives kUntessellatedFaceMessage (kind 5).
 // A raised cancel flag unwinds after each triangulation.
 KernelResult<MassSums> solid_mass_sums(const topology::Solid& solid, double chord,
                                        const core::Point3& reference = core::Point3::origin());

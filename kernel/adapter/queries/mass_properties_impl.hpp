@@ -6,6 +6,11 @@
 
 namespace vantorel::kernel::adapter {
 
+// The passes mass properties measures with: the first leaves planar faces
+// unmeshed, to be summed over their boundary loops (those whose boundary
+// cannot be taken are meshed alone by the retry, which meshes every face).
+TriangulationPasses measuring_triangulation_passes();
+
 KernelResult<MassSums> solid_mass_sums_with(const topology::Solid& solid, double chord,
                                             const core::Point3& reference,
                                             const TriangulationPasses& passes);

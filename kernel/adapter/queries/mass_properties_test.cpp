@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
@@ -17,10 +18,12 @@
 #include <memory>
 #include <numbers>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "base/panic.hpp"
 #include "kernel/adapter/adapter_test_solids.hpp"
+#include "kernel/adapter/bounding_box.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/kernel_object.hpp"
 #include "kernel/api/kernel.hpp"
@@ -32,6 +35,7 @@
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/meshing/face_mesh_cache.hpp"
 #include "kernel/meshing/shell_tessellation.hpp"
+#include "kernel/solid/pipeline/operand_copies.hpp"
 #include "kernel/solid/pipeline/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -121,34 +125,48 @@ TEST(MassProperties, RefusesShapesThatAreNoSolidAndSolidsWithoutBox) {
   EXPECT_EQ(empty.error(), KernelError::invalid("empty solid"));
 }
 
-enum class Failing { Nothing, FinePass, CoarsePass, FirstPassStops, RetryStops, Cancels };
+enum class Failing { Nothing, FinePass, CoarsePass, PlanarBoundaryLost, FirstPassStops, RetryStops, Cancels };
 
 // The coarse pass decides failure: a face the fine pass cannot mesh leaves
-// the coarse sums; a face the coarse pass cannot mesh is the error. A stop in
-// a first pass is answered by meshing the shell again; a stop in that retry,
+// the coarse sums; a face the coarse pass cannot mesh is the error. A planar
+// face whose boundary cannot be taken is meshed alone instead. A stop in a
+// first pass is answered by meshing the shell again; a stop in that retry,
 // or a cancellation after passes that finished, is the operation's answer.
 TEST(MassProperties, CoarsePassDecidesFailureAndRetriesOnlyWhatFailed) {
-  const topology::Solid cube = solid_of({cube_shell({0, 0, 0}, 1)});
-  // The cube's diagonal puts the fine tolerance at 1e-4 and the coarse at 4e-4.
-  auto is_fine = [](const mesh::TessellationOptions& o) { return o.tolerance < 2e-4; };
+  const topology::Solid cylinder = solid_of({{solid::testing::cylinder(0, 0, 2, 0, 5)}});
+  const std::vector<topology::Face>& faces = cylinder.boundaries()[0].faces;
+  const auto planar = [](const topology::Face& f) {
+    return std::holds_alternative<geometry::Plane>(f.surface().kind);
+  };
+  const auto curved_face = static_cast<std::size_t>(
+      std::find_if_not(faces.begin(), faces.end(), planar) - faces.begin());
+  const auto planar_face =
+      static_cast<std::size_t>(std::find_if(faces.begin(), faces.end(), planar) - faces.begin());
+  ASSERT_LT(curved_face, faces.size());
+  ASSERT_LT(planar_face, faces.size());
+  // The diagonal puts the fine tolerance at 1.5e-4 and the coarse at 6e-4.
+  auto is_fine = [](const mesh::TessellationOptions& o) { return o.tolerance < 3e-4; };
   struct Case {
     Failing failing;
     std::optional<KernelError> error;
     int whole_retries;
+    int single_retries;
   };
   const Case cases[] = {
-      {Failing::Nothing, std::nullopt, 0},
-      {Failing::FinePass, std::nullopt, 0},
-      {Failing::CoarsePass, KernelError::invalid(std::string(kUntessellatedFaceMessage)), 0},
-      {Failing::FirstPassStops, std::nullopt, 2},
-      {Failing::RetryStops, crash_error("mass properties", "retry stopped"), 2},
-      {Failing::Cancels, cancelled_error(), 0},
+      {Failing::Nothing, std::nullopt, 0, 0},
+      {Failing::FinePass, std::nullopt, 0, 1},
+      {Failing::CoarsePass, KernelError::invalid(std::string(kUntessellatedFaceMessage)), 0, 1},
+      {Failing::PlanarBoundaryLost, std::nullopt, 0, 2},
+      {Failing::FirstPassStops, std::nullopt, 2, 0},
+      {Failing::RetryStops, crash_error("mass properties", "retry stopped"), 2, 0},
+      {Failing::Cancels, cancelled_error(), 0, 0},
   };
+  std::optional<MassProperties> unfailed;
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.failing));
     const CancelToken token = CancelToken::make();
     const CancelScope scope(token);
-    const TriangulationPasses real = shell_triangulation_passes();
+    const TriangulationPasses real = measuring_triangulation_passes();
     std::atomic<int> whole_retries = 0;
     std::atomic<int> single_retries = 0;
     TriangulationPasses passes;
@@ -158,7 +176,12 @@ TEST(MassProperties, CoarsePassDecidesFailureAndRetriesOnlyWhatFailed) {
       meshing::MeshShell meshed = real.first(f, o);
       const bool drop = (c.failing == Failing::FinePass && is_fine(o)) ||
                         (c.failing == Failing::CoarsePass && !is_fine(o));
-      if (drop) meshed.faces[2].set_surface_handle(topology::Shared<topology::FaceMesh>(std::nullopt));
+      if (drop)
+        meshed.faces[curved_face].set_surface_handle(topology::Shared<topology::FaceMesh>(std::nullopt));
+      // Wires gone: the face has no boundary to be summed over.
+      if (c.failing == Failing::PlanarBoundaryLost)
+        meshed.faces[planar_face] = topology::MeshedFace::new_unchecked(
+            {}, topology::Shared<topology::FaceMesh>(std::nullopt));
       if (c.failing == Failing::Cancels) token.cancel();
       return meshed;
     };
@@ -166,25 +189,31 @@ TEST(MassProperties, CoarsePassDecidesFailureAndRetriesOnlyWhatFailed) {
       EXPECT_EQ(o.size_tolerance, 0.0);
       ++(f.size() == 1 ? single_retries : whole_retries);
       if (c.failing == Failing::RetryStops) base::panic("retry stopped");
-      if (f.size() == 1) {
-        meshing::MeshShell unmeshed = real.retry(f, o);
-        unmeshed.faces[0].set_surface_handle(topology::Shared<topology::FaceMesh>(std::nullopt));
-        return unmeshed;
-      }
-      return real.retry(f, o);
+      meshing::MeshShell meshed = real.retry(f, o);
+      if (f.size() == 1 && c.failing != Failing::PlanarBoundaryLost)
+        meshed.faces[0].set_surface_handle(topology::Shared<topology::FaceMesh>(std::nullopt));
+      return meshed;
     };
-    const KernelResult<MassProperties> answer = mass_properties_with(make_solid_handle(cube), passes);
+    const KernelResult<MassProperties> answer = mass_properties_with(make_solid_handle(cylinder), passes);
     if (c.error) {
       ASSERT_FALSE(answer.has_value());
       EXPECT_EQ(answer.error(), *c.error);
     } else {
       ASSERT_TRUE(answer.has_value()) << answer.error();
-      EXPECT_NEAR(answer.value().volume, 1.0, 1e-12);
-      EXPECT_NEAR(answer.value().area, 6.0, 1e-12);
+      if (!unfailed) unfailed = answer.value();
+      const double pi = std::numbers::pi;
+      // Extrapolated sums agree with the unfailed ones in their last bits;
+      // the coarse sums alone keep the coarse chord's error.
+      const double near = c.failing == Failing::FinePass ? 1e-3 : 1e-12;
+      EXPECT_NEAR(answer.value().volume, unfailed->volume, near * unfailed->volume);
+      EXPECT_NEAR(answer.value().area, unfailed->area, near * unfailed->area);
+      EXPECT_NEAR(answer.value().volume, 20.0 * pi, std::max(near, 1e-6) * 20.0 * pi);
+      if (c.failing == Failing::FinePass) {
+        EXPECT_GT(std::abs(answer.value().volume - unfailed->volume), 1e-9 * unfailed->volume);
+      }
     }
     EXPECT_EQ(whole_retries.load(), c.whole_retries);
-    const bool face_retried = c.failing == Failing::FinePass || c.failing == Failing::CoarsePass;
-    EXPECT_EQ(single_retries.load(), face_retried ? 1 : 0);
+    EXPECT_EQ(single_retries.load(), c.single_retries);
   }
 }
 
@@ -472,6 +501,10 @@ ShapeHandle drilled_plate(int holes) {
 // the volumes came nearer their closed forms, the areas 1e-14 farther)
 // and the box's and the drilled plate's fingerprints changed with their
 // faces' triangles.
+// Planar faces summed over their boundary loops instead of their triangles
+// moved the cylinders' and the plate's figures by at most 6e-16 relative
+// (the cylinder's and the tilted cylinder's volumes, areas and centroids,
+// the plate's area and centroid; the box and the ball kept theirs).
 // Earlier: the mass properties are those of sums about the box centre,
 // with the tolerance bounded by 1e-4 of the smallest radius (at 0.002 of it
 // the drilled plate's volume came 1.5e-5 high), and measuring grids cut
@@ -503,12 +536,12 @@ TEST(MassProperties, KeepsTheRecordedFiguresOfATableOfBodies) {
        {"0x1p+2", "0x1.8p+3", "0x1.2p+4"}, "0x1.77p+12", 14643359155673523951ULL, 3000.0, 2200.0,
        {4.0, 12.0, 18.0}},
       {"cylinder", [] { return made(cylinder_operation({1, 2, 3}, {0, 0, 1}, 5, 20)); },
-       "0x1.88b2f6a090337p+10", "0x1.88b2f6e8d4fd7p+9",
-       {"0x1.0000000000003p+0", "0x1.0000000000003p+1", "0x1.a000000000001p+3"}, "0x1.881082153cb3cp+10",
+       "0x1.88b2f6a090336p+10", "0x1.88b2f6e8d4fd6p+9",
+       {"0x1.0000000000002p+0", "0x1.0000000000003p+1", "0x1.ap+3"}, "0x1.881082153cb3cp+10",
        3961367460475952406ULL, pi * 25.0 * 20.0, 2.0 * pi * 5.0 * 25.0, {1.0, 2.0, 13.0}},
       {"tilted cylinder", [] { return made(cylinder_operation({0, 0, 0}, {1, 1, 1}, 0.5, 3)); },
-       "0x1.2d97c7a652153p+1", "0x1.5fdbbe876b2b2p+3",
-       {"0x1.bb67ae8584cadp-1", "0x1.bb67ae8584cabp-1", "0x1.bb67ae8584cabp-1"}, "0x1.2919c8c70fa94p+1",
+       "0x1.2d97c7a652156p+1", "0x1.5fdbbe876b2b3p+3",
+       {"0x1.bb67ae8584cafp-1", "0x1.bb67ae8584cacp-1", "0x1.bb67ae8584cadp-1"}, "0x1.2919c8c70fa94p+1",
        12437992608178995130ULL, pi * 0.25 * 3.0, 2.0 * pi * 0.5 * 3.5,
        {1.5 / std::sqrt(3.0), 1.5 / std::sqrt(3.0), 1.5 / std::sqrt(3.0)}},
       {"ball", [] { return made(sphere_operation({1, 2, 3}, 5)); }, "0x1.05cc4320eba29p+9",
@@ -516,7 +549,7 @@ TEST(MassProperties, KeepsTheRecordedFiguresOfATableOfBodies) {
        "0x1.04f5c5cf06caep+9", 14173582465398505703ULL, 4.0 / 3.0 * pi * 125.0, 4.0 * pi * 25.0,
        {1.0, 2.0, 3.0}},
       {"plate with 3 holes", [] { return drilled_plate(3); }, "0x1.815f39c12aa1p+11",
-       "0x1.0d2de85929ee1p+11", {"0x1.4149bcd1ffd92p+4", "0x1.3ffffffffd17ep+3", "0x1.000000023e0dcp+1"},
+       "0x1.0d2de85929ee2p+11", {"0x1.4149bcd1ffd92p+4", "0x1.3ffffffffd17dp+3", "0x1.000000023e0ddp+1"},
        "0x1.8172fc615ba17p+11", 4644952846568335556ULL, plate_volume, plate_area, {nan, 10.0, 2.0}},
   };
   const auto recorded = [](const char* text) { return std::strtod(text, nullptr); };
@@ -546,6 +579,90 @@ TEST(MassProperties, KeepsTheRecordedFiguresOfATableOfBodies) {
                               << "\", \"" << hex(m->centroid.z) << "\"}, \"" << mesh_volume << "\", "
                               << fingerprint << "ULL";
   }
+}
+
+// ---- planar faces summed over their boundaries
+
+// A copy of the body turned about an oblique axis through the origin.
+topology::Solid tilted(const topology::Solid& solid) {
+  const core::Matrix3 r = geometry::rotation_matrix(core::Vector3(1, 2, 3) / std::sqrt(14.0), 0.7);
+  const core::Matrix4 m = core::Matrix4::from_cols(
+      {r.cols[0].x, r.cols[0].y, r.cols[0].z, 0}, {r.cols[1].x, r.cols[1].y, r.cols[1].z, 0},
+      {r.cols[2].x, r.cols[2].y, r.cols[2].z, 0}, {0, 0, 0, 1});
+  std::vector<topology::Shell> shells(solid.boundaries().size());
+  for (std::size_t i = 0; i < shells.size(); ++i) {
+    solid::TransformMaps maps;
+    solid::transform_shell_faces(solid.boundaries()[i].faces, m, maps, shells[i].faces);
+  }
+  return topology::Solid::new_unchecked(std::move(shells));
+}
+
+// Planar faces summed over their boundary loops give the figures of their
+// triangles to the last bits, through holes, blind holes, concave loops,
+// tilted planes and turned-over faces alike.
+TEST(MassProperties, PlanarFacesSummedOverTheirLoopsAgreeWithTheirTriangles) {
+  const auto cut = [](ShapeHandle body, const Point3& base, double r, double h) {
+    return made(boolean_operation(body, made(cylinder_operation(base, {0, 0, 1}, r, h)),
+                                  api::BooleanKind::Cut));
+  };
+  const auto holed_box = [&] {
+    const ShapeHandle box = made(box_operation({0, 0, 0}, {30, 20, 10}));
+    return cut(cut(box, {8, 10, -1}, 3, 12), {20, 10, 4}, 2.5, 7);  // through, then blind
+  };
+  // An L whose top and bottom are concave loops, each with two holes.
+  const auto holed_ell = [&] {
+    const ShapeHandle ell = made(boolean_operation(made(box_operation({0, 0, 0}, {30, 10, 5})),
+                                                   made(box_operation({0, 0, 0}, {10, 30, 5})),
+                                                   api::BooleanKind::Union));
+    return cut(cut(ell, {5, 20, -1}, 2, 7), {20, 5, -1}, 3, 7);
+  };
+  const auto solid_of_handle = [](const ShapeHandle& h) { return *solid_from_shape(h).value(); };
+  struct Case {
+    const char* name;
+    std::function<topology::Solid()> body;
+  };
+  const Case cases[] = {
+      {"box", [&] { return solid_of_handle(made(box_operation({-1, 2, 3}, {9, 22, 33}))); }},
+      {"plate with 3 holes", [&] { return solid_of_handle(drilled_plate(3)); }},
+      {"plate with a corner hole", [&] { return solid_of_handle(drilled_corner()); }},
+      {"box with a through and a blind hole", [&] { return solid_of_handle(holed_box()); }},
+      {"tilted box with holes", [&] { return tilted(solid_of_handle(holed_box())); }},
+      {"concave loops with two holes", [&] { return solid_of_handle(holed_ell()); }},
+      {"inside out", [] { return solid_of({inside_out(cube_shell({1, 2, 3}, 2))}); }},
+      {"cube with void", [] { return testing::cube_with_void(); }},
+  };
+  const TriangulationPasses triangles = shell_triangulation_passes();
+  TriangulationPasses loops = measuring_triangulation_passes();
+  // Every planar face is summed over its loops, none meshed as a fallback.
+  std::atomic<int> retried = 0;
+  loops.retry = [&retried, retry = loops.retry](std::span<const topology::Face> f,
+                                                const mesh::TessellationOptions& o) {
+    ++retried;
+    return retry(f, o);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const topology::Solid solid = c.body();
+    const std::optional<BoundingBox> box = shells_bounding_box(solid.boundaries());
+    ASSERT_TRUE(box);
+    const Point3 reference = box->min + (box->max - box->min) / 2.0;
+    const double diagonal = box->diagonal();
+    for (const double chord : {4e-3, 1e-3}) {
+      SCOPED_TRACE(chord);
+      const KernelResult<MassSums> meshed = solid_mass_sums_with(solid, chord, reference, triangles);
+      const KernelResult<MassSums> summed = solid_mass_sums_with(solid, chord, reference, loops);
+      ASSERT_TRUE(meshed.has_value()) << meshed.error();
+      ASSERT_TRUE(summed.has_value()) << summed.error();
+      const MassSums& m = meshed.value();
+      const MassSums& f = summed.value();
+      EXPECT_NEAR(f.volume, m.volume, 1e-12 * std::abs(m.volume));
+      EXPECT_NEAR(f.area, m.area, 1e-12 * m.area);
+      EXPECT_NEAR(f.mx / f.volume, m.mx / m.volume, 1e-12 * diagonal);
+      EXPECT_NEAR(f.my / f.volume, m.my / m.volume, 1e-12 * diagonal);
+      EXPECT_NEAR(f.mz / f.volume, m.mz / m.volume, 1e-12 * diagonal);
+    }
+  }
+  EXPECT_EQ(retried.load(), 0);
 }
 
 }  // namespace
