@@ -221,7 +221,10 @@ TEST(InsertVertexIntoLoops, AnEndPlacementReplacesTheVertexEverywhere) {
   VertexPlacement at_end;
   at_end.outcome = VertexPlacement::Outcome::AtEnd;
   at_end.end = 1;  // the second vertex of edge 0 of face 0: v1
-  const topology::EdgeId old_shared = f.geometric.faces[0][0].wire.at(0).id();
+  // A copy holds the old edge alive, so its id cannot be handed to the new
+  // one by the allocator.
+  const WorkingEdge old_edge = f.geometric.faces[0][0].wire.at(0);
+  const topology::EdgeId old_shared = old_edge.id();
   ASSERT_TRUE(insert_vertex_into_loops(f.polygon, f.geometric, 0, at_end, v, w, f.polygon_map,
                                        f.geometric_map));
   EXPECT_EQ(w.point(), (Point3{1, 0, 0}));
