@@ -19,6 +19,7 @@
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/cancel/parallel.hpp"
 #include "kernel/geometry/transformed.hpp"
+#include "kernel/meshing/edge_polyline.hpp"
 #include "kernel/meshing/shell_tessellation.hpp"
 #include "kernel/solid/pipeline/operand_copies.hpp"
 
@@ -94,7 +95,6 @@ struct PlanarBoundary {
 
 std::optional<PlanarBoundary> planar_boundary(const topology::Face& face,
                                               const topology::MeshedFace& meshed, double chord) {
-  std::optional<PlanarBoundary> boundary;
   const std::optional<core::Vector3> normal =
       face.surface_handle().read([](const geometry::Surface& s) -> std::optional<core::Vector3> {
         const geometry::Plane* plane = std::get_if<geometry::Plane>(&s.kind);
@@ -102,32 +102,30 @@ std::optional<PlanarBoundary> planar_boundary(const topology::Face& face,
         return core::cross(plane->p - plane->o, plane->q - plane->o);
       });
   if (!normal || !(core::magnitude(*normal) > 0.0) || !std::isfinite(core::magnitude(*normal)))
-    return boundary;
+    return std::nullopt;
   if (face.boundaries().empty() || meshed.boundaries().size() != face.boundaries().size())
-    return boundary;
+    return std::nullopt;
   PlanarBoundary out;
   out.normal = *normal;
   for (const topology::MeshedWire& wire : meshed.boundaries()) {
-    if (wire.size() == 0) return boundary;
+    if (wire.size() == 0) return std::nullopt;
     std::vector<core::Point3>& loop = out.loops.emplace_back();
     for (const topology::MeshedEdge& edge : wire) {
-      const std::vector<core::Point3> points = edge.curve().points;
-      if (points.size() < 2) return boundary;
-      const core::Point3& start = edge.orientation() ? points.front() : points.back();
-      if (!loop.empty() && !(core::distance(loop.back(), start) <= chord)) return boundary;
-      // The shared end point is taken once: the next polyline's start is
-      // the previous one's end (the same vertex point after snapping).
-      if (!loop.empty()) loop.pop_back();
-      if (edge.orientation())
-        loop.insert(loop.end(), points.begin(), points.end());
-      else
-        loop.insert(loop.end(), points.rbegin(), points.rend());
+      const std::vector<core::Point3> points =
+          meshing::oriented_edge_polyline(edge, edge.orientation());
+      if (points.size() < 2) return std::nullopt;
+      if (!loop.empty()) {
+        if (!(core::distance(loop.back(), points.front()) <= chord)) return std::nullopt;
+        // The shared end point is taken once: the next polyline's start is
+        // the previous one's end (the same vertex point after snapping).
+        loop.pop_back();
+      }
+      loop.insert(loop.end(), points.begin(), points.end());
     }
-    if (!(core::distance(loop.back(), loop.front()) <= chord)) return boundary;
+    if (!(core::distance(loop.back(), loop.front()) <= chord)) return std::nullopt;
     loop.pop_back();
   }
-  boundary = std::move(out);
-  return boundary;
+  return out;
 }
 
 // The sums of a planar face left unmeshed by the measuring pass, taken

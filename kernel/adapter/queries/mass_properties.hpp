@@ -44,7 +44,8 @@ struct MassSums {
 // One pass over every shell at chord tolerance `chord`: the first
 // triangulation of a shell is guarded and, when it stops, the whole shell is
 // meshed again; otherwise only the faces it left unmeshed and that are not
-// planar faces with a boundary to be summed over are retried, one by one. A face still unmeshed gives kUntessellatedFaceMessage (kind 5).
+// planar faces with a boundary to be summed over are retried, one by one.
+// A face still unmeshed gives kUntessellatedFaceMessage (kind 5).
 // A raised cancel flag unwinds after each triangulation.
 KernelResult<MassSums> solid_mass_sums(const topology::Solid& solid, double chord,
                                        const core::Point3& reference = core::Point3::origin());
