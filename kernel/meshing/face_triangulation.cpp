@@ -268,14 +268,14 @@ mesh::PolygonMesh collect_mesh(const ConstrainedTriangulation& cdt, const V& vie
     const Point3* b = boundary.find(static_cast<CdtVertex>(i));
     const std::uint32_t k = samples.at(i);
     const bool sampled = k != kNoSample;
-    const std::optional<Point3>* measured =
+    const Point3* measured =
         unrefined && i < unrefined->corner_points.size() && unrefined->corner_points[i]
-            ? &unrefined->corner_points[i]
+            ? &*unrefined->corner_points[i]
             : nullptr;
-    out.positions.push_back(b         ? *b
-                            : sampled ? samples.grid->points[k]
-                            : measured ? **measured
-                                      : surface_point(view, p.x, p.y));
+    out.positions.push_back(b          ? *b
+                            : sampled  ? samples.grid->points[k]
+                            : measured ? *measured
+                                       : surface_point(view, p.x, p.y));
     out.uv_coords.emplace_back(p.x, p.y);
     out.normals.push_back(sampled ? samples.grid->normals[k] : surface_normal(view, p.x, p.y));
   }
@@ -351,7 +351,7 @@ void grid_node_values(const V& view, const std::vector<PlanePoint>& uv, std::siz
     const std::span<const double> us(lists->u), vs(lists->v);
     for (std::size_t i0 = 0; i0 < us.size(); i0 += kRowsPerGridBlock) {
       const std::size_t rows = std::min(kRowsPerGridBlock, us.size() - i0);
-      for (std::size_t r = 0; r < rows; ++r) cancel_checkpoint();
+      cancel_checkpoint();
       division_detail::evaluate_nodes(view, us.subspan(i0, rows), vs,
                                       std::span(points).subspan(i0 * row, rows * row),
                                       std::span(normals).subspan(i0 * row, rows * row));
@@ -465,10 +465,15 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
   // their volumes at the chord tolerance and the crossing curves seeded
   // from them would move with the strips' triangles.
   std::optional<BoxDivision> early;
+  // Six normal evaluations; asked by up to three of the paths below.
+  std::optional<bool> planar_patch;
+  const auto planar = [&] {
+    if (!planar_patch) planar_patch = is_planar_patch(view, loops);
+    return *planar_patch;
+  };
   // A planar cap of a measuring mesh bounded by one convex loop: any
   // triangulation of its loop points measures the same, so a strip does.
-  if (measuring && loops.loops().size() == 1 && finite_box(loops) &&
-      is_planar_patch(view, loops)) {
+  if (measuring && loops.loops().size() == 1 && finite_box(loops) && planar()) {
     if (const std::optional<DirectTriangulation> strip = convex_loop_strip(loops)) {
       mesh::PolygonMesh out = direct_mesh(view, loops, *strip, 1);
       mesh_trace(face, "convex_loop",
@@ -480,7 +485,7 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
   }
   if (measuring) {
     if (const std::optional<RectangleSides> sides = rectangle_sides(loops);
-        sides && !is_planar_patch(view, loops)) {
+        sides && !planar()) {
       // The box of the points kept (a pole's points past its corner left
       // out), which the Delaunay path's division serves only when equal.
       const ParameterRect kept{sides->box.u_lo, sides->box.u_hi, sides->box.v_lo, sides->box.v_hi};
@@ -520,7 +525,7 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
   std::vector<std::uint32_t> sample_of_vertex;
   // Whether the length minimum would have added rows to this face's grid.
   bool rows_skipped = false;
-  if (finite_box(loops) && is_planar_patch(view, loops)) {
+  if (finite_box(loops) && planar()) {
     mesh_trace(face, "parameter_division",
                box_text(box.u_lo, box.u_hi, box.v_lo, box.v_hi) + " planar_skip=true",
                MeshClock::now());
