@@ -1,6 +1,7 @@
 #include "kernel/meshing/face_job.hpp"
 
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "base/panic.hpp"
@@ -18,6 +19,11 @@ namespace vantorel::kernel::meshing {
 namespace {
 
 const char* flag(bool b) { return b ? "true" : "false"; }
+
+bool is_planar(const topology::Face& face) {
+  return face.surface_handle().read(
+      [](const geometry::Surface& s) { return std::holds_alternative<geometry::Plane>(s.kind); });
+}
 
 topology::MeshedWire polyline_wire(const topology::Wire& wire, const EdgeMap& edges) {
   topology::MeshedWire out;
@@ -110,8 +116,11 @@ topology::MeshedFace tessellate_face(const topology::Face& face, std::uint64_t n
   // A remembered mesh is shared, not copied: the face gets the cache's own
   // cell, and a fresh mesh is stored in the very cell the face holds.
   FaceMeshKey key;
-  std::optional<SharedFaceMesh> cell =
-      remembered ? find_face_mesh(face, context.options, context.search, key) : std::nullopt;
+  std::optional<SharedFaceMesh> cell;
+  if (context.planar_faces_unmeshed && is_planar(face))
+    cell.emplace(std::optional<mesh::PolygonMesh>{});
+  else if (remembered)
+    cell = find_face_mesh(face, context.options, context.search, key);
   if (!cell) {
     std::optional<mesh::PolygonMesh> mesh;
     const ModelSurface surface = face.surface();

@@ -40,6 +40,9 @@ struct FaceJobContext {
   // The model surface searches are in use, so a mesh remembered for the
   // face (face_mesh_cache.hpp) is its mesh here too.
   bool remembered_meshes = false;
+  // Planar faces get their wires and no mesh, for a caller that integrates
+  // over a plane's boundary loops instead of its triangles.
+  bool planar_faces_unmeshed = false;
 };
 
 enum class FaceDropReason : std::uint8_t {

@@ -3,7 +3,6 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "base/number_text.hpp"
@@ -94,33 +93,6 @@ std::string tolerance_stop_message() {
 
 namespace {
 
-bool is_planar(const topology::Face& face) {
-  return face.surface_handle().read(
-      [](const geometry::Surface& s) { return std::holds_alternative<geometry::Plane>(s.kind); });
-}
-
-// A face left to its boundary: the wires a meshed face would get (each use
-// of an input edge its shared polyline edge, inverted where the use is),
-// no mesh.
-topology::MeshedFace boundary_only_face(const topology::Face& face, const EdgeMap& polylines) {
-  std::vector<topology::MeshedWire> wires;
-  wires.reserve(face.boundaries().size());
-  for (const topology::Wire& wire : face.boundaries()) {
-    topology::MeshedWire& out = wires.emplace_back();
-    for (const topology::Edge& use : wire) {
-      const auto it = polylines.find(use.id());
-      if (it == polylines.end())
-        base::panic("tessellation: a boundary edge of a face has no polyline edge");
-      out.push_back(use.orientation() ? it->second : it->second.inverse());
-    }
-  }
-  topology::MeshedFace out = topology::MeshedFace::new_unchecked(
-      std::move(wires), topology::Shared<topology::FaceMesh>(std::nullopt));
-  if (!face.orientation()) out.invert();
-  out.set_stable_id(face.stable_id());
-  return out;
-}
-
 MeshShell triangulate(std::span<const topology::Face> faces, const mesh::TessellationOptions& options,
                       const PointSearchSettings& search, const SurfaceSearches<ModelSurface>& searches,
                       bool remembered_meshes, PlanarFaces planar = PlanarFaces::kMeshed) {
@@ -128,11 +100,10 @@ MeshShell triangulate(std::span<const topology::Face> faces, const mesh::Tessell
   const std::vector<topology::Edge> edges = distinct_edges(faces);
   const VertexMap vertices = vertex_map(edges);
   const EdgeMap polylines = polyline_edges(edges, vertices, options, remembered_meshes);
-  const FaceJobContext context{options, polylines, search, searches, remembered_meshes};
+  const FaceJobContext context{options, polylines, search, searches, remembered_meshes,
+                               planar == PlanarFaces::kBoundaryOnly};
   MeshShell shell;
   shell.faces = parallel_map(faces.size(), [&](std::size_t i) {
-    if (planar == PlanarFaces::kBoundaryOnly && is_planar(faces[i]))
-      return boundary_only_face(faces[i], polylines);
     return tessellate_face(faces[i], static_cast<std::uint64_t>(i), context);
   });
   return shell;
