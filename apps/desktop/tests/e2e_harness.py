@@ -184,7 +184,18 @@ class Desktop:
             ".then((v) => done({ ok: v }), (e) => done({ err: e }));")
 
     def wait_page(self, expression, seconds, what):
-        return wait_for(lambda: self.evaluate(expression), seconds, what, every=0.2)
+        try:
+            return wait_for(lambda: self.evaluate(expression), seconds, what, every=0.2)
+        except Failure as e:
+            lines = [line for line in self.log().splitlines() if "dconf-WARNING" not in line]
+            tail = "\n".join(lines[-40:])
+            raise Failure(f"{e}\nthe page says: {self.page_text()}\nthe program's log ends with:\n{tail}") from None
+
+    def page_text(self):
+        try:
+            return str(self.evaluate("document.title + ' | ' + document.body.innerText.slice(0, 600)"))
+        except Failure as e:
+            return f"(unreadable: {e})"
 
     def listen(self, event, into):
         """Records every payload of `event` into the page's window[into]."""
@@ -210,16 +221,36 @@ class Desktop:
 
         Without a window manager nothing focuses a new window, so the dialog
         is focused by hand once it is mapped. The open dialog takes a path in
-        its location bar (ctrl+L), the save dialog in its name field.
+        its location bar (ctrl+L), the save dialog in its name field. On a
+        loaded machine a key can be lost on its way into the dialog, so the
+        path is typed again while the dialog stays open.
         """
         env = dict(self.profile.env)
-        subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", f"^{title}$", "windowfocus", "--sync"],
+        search = ["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"]
+        subprocess.run([*search[:2], "--sync", *search[2:], "windowfocus", "--sync"],
                        env=env, check=True, timeout=30, stdout=subprocess.DEVNULL)
-        time.sleep(0.3)
-        subprocess.run(["xdotool", "key", "ctrl+l" if location_bar else "ctrl+a"], env=env, check=True, timeout=20)
-        subprocess.run(["xdotool", "type", "--delay", "20", path], env=env, check=True, timeout=60)
-        time.sleep(0.3)
-        subprocess.run(["xdotool", "key", "Return"], env=env, check=True, timeout=20)
+        for attempt in range(3):
+            if attempt:
+                step(f"the dialog {title!r} is still open; typing the path again")
+                subprocess.run([*search, "windowfocus", "--sync"], env=env, timeout=30, stdout=subprocess.DEVNULL)
+            time.sleep(0.3 + attempt)
+            keys = ["ctrl+l", "ctrl+a"] if location_bar else ["ctrl+a"]
+            for key in keys:
+                subprocess.run(["xdotool", "key", key], env=env, check=True, timeout=20)
+                time.sleep(0.2)
+            subprocess.run(["xdotool", "type", "--delay", "20", path], env=env, check=True, timeout=60)
+            time.sleep(0.3 + attempt)
+            subprocess.run(["xdotool", "key", "Return"], env=env, check=True, timeout=20)
+
+            def closed():
+                found = subprocess.run(search, env=env, timeout=30, stdout=subprocess.DEVNULL)
+                return found.returncode != 0
+            try:
+                wait_for(closed, 15, f"the dialog {title!r} closes", every=0.5)
+                return
+            except Failure:
+                pass
+        raise Failure(f"the dialog {title!r} is still open after the path was typed three times")
 
     def control(self):
         return Control(os.path.join(self.profile.app_folder, "control.json"))
