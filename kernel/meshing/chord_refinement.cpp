@@ -41,7 +41,8 @@ void BoundaryPointMap::set(CdtVertex v, const Point3& p) {
 template <GridSurface S>
 std::uint64_t refine_chords(ConstrainedTriangulation& cdt, const S& surface,
                             const mesh::PolyBoundary& loops, const BoundaryPointMap& boundary,
-                            double tolerance, std::optional<UnrefinedTriangulation>* unrefined) {
+                            double tolerance, std::optional<UnrefinedTriangulation>* unrefined,
+                            const DirectCells* direct) {
   if (unrefined) unrefined->reset();
   const double threshold = 2.0 * tolerance;
   const std::uint64_t cap =
@@ -77,6 +78,7 @@ std::uint64_t refine_chords(ConstrainedTriangulation& cdt, const S& surface,
       if (!(std::abs(doubled_uv_area(p0, p1, p2)) > 1e-12)) continue;
       const PlanePoint c = uv_centroid(p0, p1, p2);
       if (!inside[k]) continue;
+      if (direct && direct->covers(c)) continue;
       const Point3 q = surface_point(surface, c.x, c.y);
       if (!std::isfinite(q.x)) continue;
       const Point3 a = corner_point(t.vertices[0]);
@@ -99,6 +101,7 @@ std::uint64_t refine_chords(ConstrainedTriangulation& cdt, const S& surface,
           boundary.find(e.to) != nullptr)
         continue;
       const PlanePoint from = p[longest], to = p[(longest + 1) % 3];
+      if (direct && t.constrained[longest] && direct->borders(from, to)) continue;
       const PlanePoint m{(from.x + to.x) * 0.5, (from.y + to.y) * 0.5};
       if (!chosen.insert(m.x, m.y)) continue;
       candidates.push_back(m);
@@ -119,17 +122,17 @@ std::uint64_t refine_chords(ConstrainedTriangulation& cdt, const S& surface,
 
 template std::uint64_t refine_chords(ConstrainedTriangulation&, const ModelSurface&,
                                      const mesh::PolyBoundary&, const BoundaryPointMap&, double,
-                                     std::optional<UnrefinedTriangulation>*);
+                                     std::optional<UnrefinedTriangulation>*, const DirectCells*);
 template std::uint64_t refine_chords(ConstrainedTriangulation&, const StepSurface&,
                                      const mesh::PolyBoundary&, const BoundaryPointMap&, double,
-                                     std::optional<UnrefinedTriangulation>*);
+                                     std::optional<UnrefinedTriangulation>*, const DirectCells*);
 template std::uint64_t refine_chords(ConstrainedTriangulation&,
                                      const StretchedSurface<ModelSurface>&,
                                      const mesh::PolyBoundary&, const BoundaryPointMap&, double,
-                                     std::optional<UnrefinedTriangulation>*);
+                                     std::optional<UnrefinedTriangulation>*, const DirectCells*);
 template std::uint64_t refine_chords(ConstrainedTriangulation&,
                                      const StretchedSurface<StepSurface>&,
                                      const mesh::PolyBoundary&, const BoundaryPointMap&, double,
-                                     std::optional<UnrefinedTriangulation>*);
+                                     std::optional<UnrefinedTriangulation>*, const DirectCells*);
 
 }  // namespace vantorel::kernel::meshing

@@ -7,7 +7,11 @@
 // inside the trimming loops proposes the midpoint of its longest (u, v) edge
 // (first of equally long edges in corner order); edges of the trimming
 // boundary (constraints whose ends both carry boundary points) are never
-// split, and a midpoint is proposed at most once per call. A pass inserts
+// split, and a midpoint is proposed at most once per call. With direct
+// grid cells (face_triangulation_grid.hpp), triangles lying in them are not
+// measured (they span the hole the cells' own triangles fill), and edges
+// beside them are never split either: a point there would leave the cells'
+// triangles with a vertex in the middle of an edge. A pass inserts
 // its proposals unless they would take the added points past the cap
 // max(4096, 4·V0) (V0 the vertex count at the start); a pass without
 // proposals, or over the cap, ends the stage. Each pass starts with a
@@ -19,6 +23,7 @@
 
 #include "kernel/mesh/poly_boundary.hpp"
 #include "kernel/meshing/cdt.hpp"
+#include "kernel/meshing/face_triangulation_grid.hpp"
 #include "kernel/meshing/tessellation_surface.hpp"
 
 namespace vantorel::kernel::meshing {
@@ -60,7 +65,8 @@ template <GridSurface S>
 std::uint64_t refine_chords(ConstrainedTriangulation& cdt, const S& surface,
                             const mesh::PolyBoundary& loops, const BoundaryPointMap& boundary,
                             double tolerance,
-                            std::optional<UnrefinedTriangulation>* unrefined = nullptr);
+                            std::optional<UnrefinedTriangulation>* unrefined = nullptr,
+                            const DirectCells* direct = nullptr);
 
 // Twice the (u, v) area of the triangle a, b, c with its sign, in the form
 // the triangle tests use: d1 = b − a, d2 = c − a, d1.u·d2.v − d1.v·d2.u.
@@ -92,17 +98,21 @@ inline std::vector<std::uint8_t> centroids_inside(const ConstrainedTriangulation
 
 extern template std::uint64_t refine_chords(ConstrainedTriangulation&, const ModelSurface&,
                                             const mesh::PolyBoundary&, const BoundaryPointMap&,
-                                            double, std::optional<UnrefinedTriangulation>*);
+                                            double, std::optional<UnrefinedTriangulation>*,
+                                            const DirectCells*);
 extern template std::uint64_t refine_chords(ConstrainedTriangulation&, const StepSurface&,
                                             const mesh::PolyBoundary&, const BoundaryPointMap&,
-                                            double, std::optional<UnrefinedTriangulation>*);
+                                            double, std::optional<UnrefinedTriangulation>*,
+                                            const DirectCells*);
 extern template std::uint64_t refine_chords(ConstrainedTriangulation&,
                                             const StretchedSurface<ModelSurface>&,
                                             const mesh::PolyBoundary&, const BoundaryPointMap&,
-                                            double, std::optional<UnrefinedTriangulation>*);
+                                            double, std::optional<UnrefinedTriangulation>*,
+                                            const DirectCells*);
 extern template std::uint64_t refine_chords(ConstrainedTriangulation&,
                                             const StretchedSurface<StepSurface>&,
                                             const mesh::PolyBoundary&, const BoundaryPointMap&,
-                                            double, std::optional<UnrefinedTriangulation>*);
+                                            double, std::optional<UnrefinedTriangulation>*,
+                                            const DirectCells*);
 
 }  // namespace vantorel::kernel::meshing

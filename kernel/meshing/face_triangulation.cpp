@@ -234,6 +234,158 @@ std::size_t insert_grid(ConstrainedTriangulation& cdt, const mesh::PolyBoundary&
   return inserted;
 }
 
+// ---- direct grid cells
+
+// Grid rows evaluated between two cancellation checks' worth of work.
+constexpr std::size_t kRowsPerGridBlock = 16;
+
+constexpr CdtVertex kNoVertex = std::numeric_limits<CdtVertex>::max();
+
+// A grid whose inner cells are made directly: the cells, the triangulation
+// vertex of every node that went into it (kNoVertex for the others), and the
+// points and normals of every node (GridSamples order).
+struct DirectGrid {
+  DirectCells cells;
+  std::vector<CdtVertex> node_vertex;
+  const GridSamples* samples = nullptr;
+};
+
+template <GridSurface V>
+GridSamples evaluate_grid(const V& view, const SurfaceDivision& division) {
+  GridSamples samples;
+  const std::size_t nv = division.v.size();
+  samples.points.resize(division.u.size() * nv);
+  samples.normals.resize(division.u.size() * nv);
+  const std::span<const double> us(division.u), vs(division.v);
+  for (std::size_t i0 = 0; i0 < us.size(); i0 += kRowsPerGridBlock) {
+    const std::size_t rows = std::min(kRowsPerGridBlock, us.size() - i0);
+    cancel_checkpoint();
+    division_detail::evaluate_nodes(view, us.subspan(i0, rows), vs,
+                                    std::span(samples.points).subspan(i0 * nv, rows * nv),
+                                    std::span(samples.normals).subspan(i0 * nv, rows * nv));
+  }
+  return samples;
+}
+
+// Whether the triangle's corner points' mean lies more than `threshold`
+// from the surface point at its (u, v) centroid: the chord refinement's test.
+template <GridSurface V>
+bool cuts_through(const V& view, std::array<PlanePoint, 3> uv, std::array<Point3, 3> at,
+                  double threshold) {
+  if (!(std::abs(doubled_uv_area(uv[0], uv[1], uv[2])) > 1e-12)) return false;
+  const PlanePoint c = uv_centroid(uv[0], uv[1], uv[2]);
+  const Point3 q = surface_point(view, c.x, c.y);
+  if (!std::isfinite(q.x)) return false;
+  const Point3 mean = Point3::from_vec((at[0].to_vec() + at[1].to_vec() + at[2].to_vec()) / 3.0);
+  return core::distance(mean, q) > threshold;
+}
+
+// The two triangles of cell (i, j), split along (i+1, j)–(i, j+1), as flat
+// node indices, counter-clockwise in (u, v).
+std::array<std::array<std::size_t, 3>, 2> cell_triangles(std::size_t i, std::size_t j, std::size_t nv) {
+  const std::size_t a = i * nv + j, b = (i + 1) * nv + j, c = (i + 1) * nv + j + 1, d = i * nv + j + 1;
+  return {{{a, b, d}, {b, c, d}}};
+}
+
+// Cells whose own triangles the refinement would split go back to the
+// triangulation, so that the refinement meets them as it always has.
+template <GridSurface V>
+void return_cells_cutting_through(DirectCells& cells, const V& view, const GridSamples& samples,
+                                  double threshold) {
+  const std::size_t nu = cells.nu(), nv = cells.nv();
+  for (std::size_t i = 0; i + 1 < nu; ++i) {
+    if (i % kRowsPerGridBlock == 0) cancel_checkpoint();
+    for (std::size_t j = 0; j + 1 < nv; ++j) {
+      if (!cells.is_direct(i, j)) continue;
+      for (const std::array<std::size_t, 3>& t : cell_triangles(i, j, nv)) {
+        std::array<PlanePoint, 3> uv;
+        std::array<Point3, 3> at;
+        for (int k = 0; k < 3; ++k) {
+          uv[k] = {cells.u[t[k] / nv], cells.v[t[k] % nv]};
+          at[k] = samples.points[t[k]];
+        }
+        if (cuts_through(view, uv, at, threshold)) {
+          cells.direct[i * (nv - 1) + j] = 0;
+          --cells.count;
+          break;
+        }
+      }
+    }
+  }
+}
+
+// Inserts the grid nodes inside the loops that are corners of a cell not
+// made directly, in the order insert_grid takes them, and the constraints
+// between grid neighbours: as insert_grid adds them, except that edges
+// between two direct cells get none, and every edge beside a direct cell
+// must become exactly one constraint edge. False when one could not (a
+// vertex on it or a constraint across it): the caller then meshes the face
+// without direct cells.
+bool insert_ring_grid(ConstrainedTriangulation& cdt, const SurfaceDivision& division,
+                      const std::vector<std::uint8_t>& inside, const std::vector<SortedVertex>& sorted,
+                      DirectGrid& grid, std::vector<std::uint32_t>& sample_of_vertex,
+                      std::size_t& inserted) {
+  const DirectCells& cells = grid.cells;
+  const std::size_t nu = division.u.size(), nv = division.v.size();
+  grid.node_vertex.assign(nu * nv, kNoVertex);
+  std::size_t ring = 0;
+  for (std::size_t i = 0; i < nu; ++i)
+    for (std::size_t j = 0; j < nv; ++j)
+      if (inside[i * nv + j] && cells.on_ring(i, j)) ++ring;
+  cdt.reserve(cdt.vertex_count() + ring);
+  for (std::size_t i = 0; i < nu; ++i) {
+    cancel_checkpoint();
+    for (std::size_t j = 0; j < nv; ++j) {
+      const std::size_t node = i * nv + j;
+      if (!inside[node] || !cells.on_ring(i, j)) continue;
+      const double u = division.u[i], v = division.v[j];
+      if (const std::optional<CdtVertex> x = cdt.insert(snap_tiny_coordinates({u, v}))) {
+        grid.node_vertex[node] = *x;
+        ++inserted;
+        const PlanePoint at = cdt.position(*x);
+        if (same_bits(at.x, u) && same_bits(at.y, v) && node < kNoSample) {
+          if (sample_of_vertex.size() <= *x) sample_of_vertex.resize(cdt.vertex_count(), kNoSample);
+          sample_of_vertex[*x] = static_cast<std::uint32_t>(node);
+        }
+      } else {
+        // A node a direct cell needs that the triangulation refused.
+        for (std::size_t a = i == 0 ? 0 : i - 1; a <= i; ++a)
+          for (std::size_t b = j == 0 ? 0 : j - 1; b <= j; ++b)
+            if (cells.is_direct(a, b)) return false;
+      }
+    }
+  }
+  SplitScratch scratch;
+  // The edge between nodes p and q with the cells beside it; `old_rule`
+  // says whether insert_grid would have joined them.
+  const auto join = [&](std::size_t p, std::size_t q, bool beside_a, bool beside_b, bool old_rule) {
+    const CdtVertex a = grid.node_vertex[p], b = grid.node_vertex[q];
+    if (beside_a && beside_b) return true;
+    if (beside_a || beside_b) {
+      if (a == kNoVertex || b == kNoVertex) return false;
+      const std::optional<std::size_t> created = cdt.add_constraint_count(a, b);
+      return created && *created == 1;
+    }
+    if (old_rule && a != kNoVertex && b != kNoVertex)
+      add_split_constraint(cdt, sorted, a, b, nullptr, scratch);
+    return true;
+  };
+  for (std::size_t i = 0; i < nu; ++i) {
+    for (std::size_t j = 0; j < nv; ++j) {
+      const std::size_t node = i * nv + j;
+      // Along v at u[i]: cells (i−1, j) and (i, j) beside it.
+      if (j + 1 < nv &&
+          !join(node, node + 1, i > 0 && cells.is_direct(i - 1, j), cells.is_direct(i, j), i + 1 < nu))
+        return false;
+      // Along u at v[j]: cells (i, j−1) and (i, j).
+      if (i + 1 < nu &&
+          !join(node, node + nv, j > 0 && cells.is_direct(i, j - 1), cells.is_direct(i, j), true))
+        return false;
+    }
+  }
+  return true;
+}
+
 // ---- output
 
 // A vertex at a grid point takes the point and normal the division's last
@@ -246,6 +398,57 @@ struct VertexSamples {
   }
 };
 
+// The nodes only the direct cells use (none of them went into the
+// triangulation).
+std::size_t own_nodes(const DirectGrid& direct) {
+  std::size_t own = 0;
+  for (std::size_t i = 0; i < direct.cells.nu(); ++i)
+    for (std::size_t j = 0; j < direct.cells.nv(); ++j)
+      if (!direct.cells.on_ring(i, j)) ++own;
+  return own;
+}
+
+// The direct cells' triangles, and as vertices after the triangulation's
+// the nodes only they use (the grid's point, normal and (u, v)).
+void append_direct_cells(const DirectGrid& direct, mesh::PolygonMesh& out) {
+  const DirectCells& cells = direct.cells;
+  const std::size_t nu = cells.nu(), nv = cells.nv();
+  std::vector<std::size_t> vertex(nu * nv, 0);
+  std::vector<std::uint8_t> known(nu * nv, 0);
+
+  const auto vertex_of = [&](std::size_t node) {
+    if (!known[node]) {
+      known[node] = 1;
+      if (direct.node_vertex[node] != kNoVertex) {
+        vertex[node] = direct.node_vertex[node];
+      } else {
+        vertex[node] = out.positions.size();
+        const PlanePoint p = snap_tiny_coordinates({cells.u[node / nv], cells.v[node % nv]});
+        out.positions.push_back(direct.samples->points[node]);
+        out.uv_coords.emplace_back(p.x, p.y);
+        out.normals.push_back(direct.samples->normals[node]);
+      }
+    }
+    return vertex[node];
+  };
+  for (std::size_t i = 0; i + 1 < nu; ++i)
+    for (std::size_t j = 0; j + 1 < nv; ++j) {
+      if (!cells.is_direct(i, j)) continue;
+      for (const std::array<std::size_t, 3>& t : cell_triangles(i, j, nv)) {
+        const auto uv = [&](std::size_t node) {
+          return PlanePoint{cells.u[node / nv], cells.v[node % nv]};
+        };
+        if (!(std::abs(doubled_uv_area(uv(t[0]), uv(t[1]), uv(t[2]))) > 1e-12)) continue;
+        std::array<mesh::StandardVertex, 3> tri;
+        for (int k = 0; k < 3; ++k) {
+          const std::size_t x = vertex_of(t[k]);
+          tri[k] = {x, x, x};
+        }
+        out.tri_faces.push_back(tri);
+      }
+    }
+}
+
 // `unrefined`, when given, is the chord refinement's first pass over this
 // very triangulation (it inserted nothing): its triangles, inside flags and
 // corner points are what the calls below would compute again.
@@ -253,12 +456,14 @@ template <GridSurface V>
 mesh::PolygonMesh collect_mesh(const ConstrainedTriangulation& cdt, const V& view,
                                const mesh::PolyBoundary& loops, const BoundaryPointMap& boundary,
                                VertexSamples samples = {},
-                               const UnrefinedTriangulation* unrefined = nullptr) {
+                               const UnrefinedTriangulation* unrefined = nullptr,
+                               const DirectGrid* direct = nullptr) {
   mesh::PolygonMesh out;
   const std::size_t n = cdt.vertex_count();
-  out.positions.reserve(n);
-  out.uv_coords.reserve(n);
-  out.normals.reserve(n);
+  const std::size_t all = n + (direct ? own_nodes(*direct) : 0);
+  out.positions.reserve(all);
+  out.uv_coords.reserve(all);
+  out.normals.reserve(all);
   // Vertices have distinct positions (a point inserted at a vertex's
   // position gets that vertex), so each parameter pair is evaluated once; a
   // boundary vertex takes its boundary point, so the surface point is
@@ -287,14 +492,17 @@ mesh::PolygonMesh collect_mesh(const ConstrainedTriangulation& cdt, const V& vie
   }
   const std::vector<CdtTriangle>& triangles = unrefined ? unrefined->triangles : made;
   const std::vector<std::uint8_t>& inside = unrefined ? unrefined->inside : made_inside;
-  out.tri_faces.reserve(static_cast<std::size_t>(
-      std::count_if(inside.begin(), inside.end(), [](std::uint8_t in) { return in != 0; })));
+  out.tri_faces.reserve(static_cast<std::size_t>(std::count_if(
+                            inside.begin(), inside.end(), [](std::uint8_t in) { return in != 0; })) +
+                        (direct ? 2 * direct->cells.count : 0));
   for (std::size_t k = 0; k < triangles.size(); ++k) {
     const CdtTriangle& t = triangles[k];
     const PlanePoint p0 = cdt.position(t.vertices[0]);
     const PlanePoint p1 = cdt.position(t.vertices[1]);
     const PlanePoint p2 = cdt.position(t.vertices[2]);
     if (!inside[k] || !(std::abs(doubled_uv_area(p0, p1, p2)) > 1e-12)) continue;
+    // The direct cells' hole: their own triangles follow.
+    if (direct && direct->cells.covers(uv_centroid(p0, p1, p2))) continue;
     std::array<mesh::StandardVertex, 3> tri;
     for (int k = 0; k < 3; ++k) {
       const std::size_t v = t.vertices[k];
@@ -302,6 +510,7 @@ mesh::PolygonMesh collect_mesh(const ConstrainedTriangulation& cdt, const V& vie
     }
     out.tri_faces.push_back(tri);
   }
+  if (direct) append_direct_cells(*direct, out);
   return out;
 }
 
@@ -335,9 +544,6 @@ std::optional<SurfaceDivision> node_lists(const std::vector<PlanePoint>& uv, std
       return std::nullopt;
   return lists;
 }
-
-// Grid rows evaluated between two cancellation checks' worth of work.
-constexpr std::size_t kRowsPerGridBlock = 16;
 
 // Points and normals of the grid nodes, in vertex order, through the grid
 // evaluation when the nodes form one (the same values as node by node).
@@ -508,71 +714,107 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
         early = std::move(divided);
     }
   }
-  ConstrainedTriangulation cdt;
-  start = MeshClock::now();
-  BoundaryStage boundary = insert_boundary_constraints(cdt, loops);
-  mesh_trace(face, "cdt_boundary",
-             "loops=" + std::to_string(loops.loops().size()) +
-                 " boundary_vertices=" + std::to_string(boundary.points.size()) +
-                 " constraints=" + std::to_string(boundary.counts.constraints) +
-                 " skipped_constraints=" + std::to_string(boundary.counts.skipped) +
-                 (boundary.refused_point ? " refused_point=true" : ""),
-             start);
-  if (boundary.refused_point) return mesh::PolygonMesh{};
-  const MeshClock::time_point surface_start = MeshClock::now();
-
-  GridSamples grid_samples;
-  std::vector<std::uint32_t> sample_of_vertex;
-  // Whether the length minimum would have added rows to this face's grid.
-  bool rows_skipped = false;
-  if (finite_box(loops) && planar()) {
-    mesh_trace(face, "parameter_division",
-               box_text(box.u_lo, box.u_hi, box.v_lo, box.v_hi) + " planar_skip=true",
-               MeshClock::now());
-    mesh_trace(face, "insert_surface", "inserted_points=0", MeshClock::now());
-  } else {
+  // The boolean's decision meshes (no angle limit, grids for the chord
+  // alone) make the grid's inner cells directly: their decisions read only
+  // the mesh's closeness to the surface, which does not depend on which of
+  // a cell's diagonals is taken, and the Delaunay insertion of tens of
+  // thousands of cocircular grid nodes cost most of a curved boolean.
+  const bool decision_mesh = !angle_limit && !length_minimum;
+  std::optional<BoxDivision> divided_box;
+  const auto attempt = [&](bool allow_direct) -> std::optional<mesh::PolygonMesh> {
+    ConstrainedTriangulation cdt;
     start = MeshClock::now();
-    SurfaceDivision division;
-    // Without a finite, ordered box no grid point can lie inside the loops:
-    // there is nothing to divide.
-    if (finite_box(loops) && box.u_lo <= box.u_hi && box.v_lo <= box.v_hi) {
-      BoxDivision divided =
-          early ? std::move(*early) : divide_box(view, box, tolerance, length_minimum, first_division);
-      division = std::move(divided.division);
-      rows_skipped = divided.rows_skipped;
-      division = refine_division_by_normals(view, std::move(division), tolerance, angle_limit,
-                                            &grid_samples);
-    }
-    mesh_trace(face, "parameter_division",
-               box_text(box.u_lo, box.u_hi, box.v_lo, box.v_hi) +
-                   " udiv=" + std::to_string(division.u.size()) +
-                   " vdiv=" + std::to_string(division.v.size()),
+    BoundaryStage boundary = insert_boundary_constraints(cdt, loops);
+    mesh_trace(face, "cdt_boundary",
+               "loops=" + std::to_string(loops.loops().size()) +
+                   " boundary_vertices=" + std::to_string(boundary.points.size()) +
+                   " constraints=" + std::to_string(boundary.counts.constraints) +
+                   " skipped_constraints=" + std::to_string(boundary.counts.skipped) +
+                   (boundary.refused_point ? " refused_point=true" : ""),
                start);
+    if (boundary.refused_point) return mesh::PolygonMesh{};
+    const MeshClock::time_point surface_start = MeshClock::now();
+
+    GridSamples grid_samples;
+    std::vector<std::uint32_t> sample_of_vertex;
+    std::optional<DirectGrid> direct;
+    // Whether the length minimum would have added rows to this face's grid.
+    bool rows_skipped = false;
+    if (finite_box(loops) && planar()) {
+      mesh_trace(face, "parameter_division",
+                 box_text(box.u_lo, box.u_hi, box.v_lo, box.v_hi) + " planar_skip=true",
+                 MeshClock::now());
+      mesh_trace(face, "insert_surface", "inserted_points=0", MeshClock::now());
+    } else {
+      start = MeshClock::now();
+      SurfaceDivision division;
+      // Without a finite, ordered box no grid point can lie inside the loops:
+      // there is nothing to divide.
+      if (finite_box(loops) && box.u_lo <= box.u_hi && box.v_lo <= box.v_hi) {
+        if (!divided_box)
+          divided_box =
+              early ? std::move(*early) : divide_box(view, box, tolerance, length_minimum, first_division);
+        division = divided_box->division;
+        rows_skipped = divided_box->rows_skipped;
+        division = refine_division_by_normals(view, std::move(division), tolerance, angle_limit,
+                                              &grid_samples);
+      }
+      mesh_trace(face, "parameter_division",
+                 box_text(box.u_lo, box.u_hi, box.v_lo, box.v_hi) +
+                     " udiv=" + std::to_string(division.u.size()) +
+                     " vdiv=" + std::to_string(division.v.size()),
+                 start);
+      start = MeshClock::now();
+      std::size_t inserted = 0;
+      if (allow_direct && division.u.size() >= 2 && division.v.size() >= 2) {
+        const std::vector<std::uint8_t> inside = loops.contains_grid(division.u, division.v);
+        DirectCells cells = direct_cells(loops, division.u, division.v, inside);
+        if (cells.count > 0) {
+          grid_samples = evaluate_grid(view, division);
+          direct = DirectGrid{std::move(cells), {}, &grid_samples};
+          if (!length_minimum && rows_skipped)
+            return_cells_cutting_through(direct->cells, view, grid_samples, tolerance);
+        }
+        if (direct && direct->cells.count > 0) {
+          if (!insert_ring_grid(cdt, division, inside, boundary.sorted, *direct, sample_of_vertex,
+                                inserted))
+            return std::nullopt;
+        } else {
+          direct.reset();
+        }
+      }
+      if (!direct)
+        inserted = insert_grid(cdt, loops, division, boundary.sorted, grid_samples.covers(division),
+                               sample_of_vertex);
+      mesh_trace(face, "insert_surface",
+                 "inserted_points=" + std::to_string(inserted) +
+                     (direct ? " direct_cells=" + std::to_string(direct->cells.count) : ""),
+                 start);
+    }
+    mesh_trace(face, "cdt_surface", "vertices=" + std::to_string(cdt.vertex_count()), surface_start);
+
     start = MeshClock::now();
-    const std::size_t inserted = insert_grid(cdt, loops, division, boundary.sorted,
-                                             grid_samples.covers(division), sample_of_vertex);
-    mesh_trace(face, "insert_surface", "inserted_points=" + std::to_string(inserted), start);
-  }
-  mesh_trace(face, "cdt_surface", "vertices=" + std::to_string(cdt.vertex_count()), surface_start);
+    std::uint64_t refined = 0;
+    std::optional<UnrefinedTriangulation> unrefined;
+    const DirectCells* cells = direct ? &direct->cells : nullptr;
+    if (angle_limit) {
+      refined = refine_chords(cdt, view, loops, boundary.points, tolerance, &unrefined, cells);
+    } else if (!length_minimum && rows_skipped) {
+      // Without rows along a straight direction, the triangles fanning out
+      // from dense boundary points there can span several grid columns and
+      // cut through the bend; refining at half the tolerance (the stage
+      // tests twice its argument) brings every centroid back within it. A
+      // grid the minimum would not have changed is meshed as it always was.
+      refined = refine_chords(cdt, view, loops, boundary.points, 0.5 * tolerance, &unrefined, cells);
+    }
+    mesh_trace(face, "chord_refine", "inserted_points=" + std::to_string(refined), start);
 
-  start = MeshClock::now();
-  std::uint64_t refined = 0;
-  std::optional<UnrefinedTriangulation> unrefined;
-  if (angle_limit) {
-    refined = refine_chords(cdt, view, loops, boundary.points, tolerance, &unrefined);
-  } else if (!length_minimum && rows_skipped) {
-    // Without rows along a straight direction, the triangles fanning out
-    // from dense boundary points there can span several grid columns and
-    // cut through the bend; refining at half the tolerance (the stage
-    // tests twice its argument) brings every centroid back within it. A
-    // grid the minimum would not have changed is meshed as it always was.
-    refined = refine_chords(cdt, view, loops, boundary.points, 0.5 * tolerance, &unrefined);
-  }
-  mesh_trace(face, "chord_refine", "inserted_points=" + std::to_string(refined), start);
-
-  return collect_mesh(cdt, view, loops, boundary.points,
-                      VertexSamples{&grid_samples, &sample_of_vertex},
-                      unrefined ? &*unrefined : nullptr);
+    return collect_mesh(cdt, view, loops, boundary.points,
+                        VertexSamples{&grid_samples, &sample_of_vertex},
+                        unrefined ? &*unrefined : nullptr, direct ? &*direct : nullptr);
+  };
+  if (std::optional<mesh::PolygonMesh> out = attempt(decision_mesh)) return std::move(*out);
+  return std::move(*attempt(false));
 }
 
 mesh::PolyBoundary stretched_loops(const mesh::PolyBoundary& loops, double g) {

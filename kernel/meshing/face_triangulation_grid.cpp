@@ -1,5 +1,6 @@
 #include "kernel/meshing/face_triangulation_grid.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <numbers>
@@ -242,6 +243,101 @@ std::optional<DirectTriangulation> convex_loop_strip(const mesh::PolyBoundary& l
     }
   }
   return strip;
+}
+
+// ---- direct cells
+
+namespace {
+
+// The cells [values[k], values[k+1]] that meet [lo, hi] (closed), as a
+// first and one-past-last index.
+std::pair<std::size_t, std::size_t> cells_meeting(std::span<const double> values, double lo, double hi) {
+  const std::size_t n = values.size();
+  if (n < 2 || !(lo <= hi)) return {0, 0};
+  const auto first = static_cast<std::size_t>(std::lower_bound(values.begin(), values.end(), lo) - values.begin());
+  const auto past = static_cast<std::size_t>(std::upper_bound(values.begin(), values.end(), hi) - values.begin());
+  const std::size_t i0 = first == 0 ? 0 : first - 1;
+  const std::size_t i1 = std::min(past, n - 1);  // one past the last cell
+  return i0 < i1 ? std::pair{i0, i1} : std::pair<std::size_t, std::size_t>{0, 0};
+}
+
+// The index of a value equal to x bit for bit; none otherwise.
+std::optional<std::size_t> exact_index(std::span<const double> values, double x) {
+  const auto it = std::lower_bound(values.begin(), values.end(), x);
+  if (it == values.end() || !(*it == x)) return std::nullopt;
+  return static_cast<std::size_t>(it - values.begin());
+}
+
+}  // namespace
+
+bool DirectCells::on_ring(std::size_t i, std::size_t j) const {
+  for (std::size_t a = i == 0 ? 0 : i - 1; a <= i; ++a)
+    for (std::size_t b = j == 0 ? 0 : j - 1; b <= j; ++b)
+      if (!is_direct(a, b)) return true;
+  return i == 0 || j == 0;
+}
+
+bool DirectCells::covers(PlanePoint p) const {
+  if (count == 0) return false;
+  const auto [i0, i1] = cells_meeting(u, p.x, p.x);
+  const auto [j0, j1] = cells_meeting(v, p.y, p.y);
+  for (std::size_t i = i0; i < i1; ++i)
+    for (std::size_t j = j0; j < j1; ++j)
+      if (is_direct(i, j)) return true;
+  return false;
+}
+
+bool DirectCells::borders(PlanePoint a, PlanePoint b) const {
+  if (count == 0) return false;
+  const auto beside = [&](std::span<const double> across, std::span<const double> along, double at,
+                          double from, double to, bool u_line) {
+    const std::optional<std::size_t> k = exact_index(across, at);
+    const std::optional<std::size_t> m = exact_index(along, std::min(from, to));
+    if (!k || !m || *m + 1 >= along.size() || !(along[*m + 1] == std::max(from, to))) return false;
+    for (std::size_t c = *k == 0 ? 0 : *k - 1; c <= *k; ++c)
+      if (u_line ? is_direct(c, *m) : is_direct(*m, c)) return true;
+    return false;
+  };
+  if (a.x == b.x && !(a.y == b.y)) return beside(u, v, a.x, a.y, b.y, true);
+  if (a.y == b.y && !(a.x == b.x)) return beside(v, u, a.y, a.x, b.x, false);
+  return false;
+}
+
+DirectCells direct_cells(const mesh::PolyBoundary& loops, std::span<const double> u,
+                         std::span<const double> v, std::span<const std::uint8_t> inside) {
+  DirectCells cells;
+  const std::size_t nu = u.size(), nv = v.size();
+  if (nu < 2 || nv < 2 || inside.size() != nu * nv) return cells;
+  const core::Point2 lo = loops.uv_min(), hi = loops.uv_max();
+  const double eu = kLoopCellMargin * std::fmax(hi.x - lo.x, 1.0);
+  const double ev = kLoopCellMargin * std::fmax(hi.y - lo.y, 1.0);
+  if (!std::isfinite(eu) || !std::isfinite(ev)) return cells;
+  std::vector<std::uint8_t> touched((nu - 1) * (nv - 1), 0);
+  for (const mesh::BoundaryLoop& loop : loops.loops())
+    for (std::size_t k = 0; k < loop.size(); ++k) {
+      const mesh::BoundaryPoint& a = loop[k];
+      const mesh::BoundaryPoint& b = loop[(k + 1) % loop.size()];
+      // A point off the plane could be anywhere: no cell is direct.
+      if (!std::isfinite(a.u) || !std::isfinite(a.v)) return cells;
+      const auto [i0, i1] = cells_meeting(u, std::fmin(a.u, b.u) - eu, std::fmax(a.u, b.u) + eu);
+      const auto [j0, j1] = cells_meeting(v, std::fmin(a.v, b.v) - ev, std::fmax(a.v, b.v) + ev);
+      for (std::size_t i = i0; i < i1; ++i)
+        std::fill(touched.begin() + static_cast<std::ptrdiff_t>(i * (nv - 1) + j0),
+                  touched.begin() + static_cast<std::ptrdiff_t>(i * (nv - 1) + j1), 1);
+    }
+  cells.direct.assign(touched.size(), 0);
+  for (std::size_t i = 0; i + 1 < nu; ++i)
+    for (std::size_t j = 0; j + 1 < nv; ++j) {
+      const bool corners = inside[i * nv + j] && inside[i * nv + j + 1] && inside[(i + 1) * nv + j] &&
+                           inside[(i + 1) * nv + j + 1];
+      if (corners && !touched[i * (nv - 1) + j]) {
+        cells.direct[i * (nv - 1) + j] = 1;
+        ++cells.count;
+      }
+    }
+  cells.u.assign(u.begin(), u.end());
+  cells.v.assign(v.begin(), v.end());
+  return cells;
 }
 
 }  // namespace vantorel::kernel::meshing

@@ -21,6 +21,7 @@
 // triangle is counter-clockwise, none is degenerate and together they tile
 // the box exactly once.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -89,5 +90,54 @@ std::optional<DirectTriangulation> rectangle_grid(const RectangleSides& sides, s
 // (l, l+1, r) and (l, r−1, r) in turn. Vertices as above, all loop points;
 // none for any other loop.
 std::optional<DirectTriangulation> convex_loop_strip(const mesh::PolyBoundary& loops);
+
+// The cells of a face's grid that are made straight from the grid, two
+// triangles each, instead of by Delaunay insertion of their corners.
+//
+// Notation. u (nu values) and v (nv values) ascending; cell (i, j) is
+// [u[i], u[i+1]] × [v[j], v[j+1]], flat index i·(nv−1) + j; node (i, j) is
+// (u[i], v[j]), flat index i·nv + j. A cell is direct when no loop piece's
+// box, widened by kLoopCellMargin, meets it and its four nodes are inside
+// the loops: no loop point lies on or near it, no loop crosses it, so its
+// two triangles (i, j)–(i+1, j)–(i, j+1) and (i+1, j)–(i+1, j+1)–(i, j+1),
+// counter-clockwise in (u, v), lie inside the face and meet every other
+// triangle along whole grid edges. That diagonal, (i+1, j)–(i, j+1), is the
+// one the Delaunay insertion of the grid row after row takes in its
+// cocircular cells, so the crossings seeded from these meshes stay put. The Delaunay triangulation takes the
+// nodes of the other cells (the ring of cells the loops cross or touch),
+// with every edge between a direct and another cell as a constraint, so
+// each of its triangles lies wholly inside or wholly outside the direct
+// cells; those inside span the direct region's hole and are left out.
+struct DirectCells {
+  std::vector<double> u, v;
+  std::vector<std::uint8_t> direct;  // per cell
+  std::size_t count = 0;             // of direct cells
+
+  std::size_t nu() const { return u.size(); }
+  std::size_t nv() const { return v.size(); }
+  bool is_direct(std::size_t i, std::size_t j) const {
+    return i + 1 < u.size() && j + 1 < v.size() && direct[i * (v.size() - 1) + j] != 0;
+  }
+  // Whether node (i, j) is a corner of a cell that is not direct (cells
+  // beyond the grid's outer lines count as not direct).
+  bool on_ring(std::size_t i, std::size_t j) const;
+  // Whether the point lies in a direct cell (on a grid line: in one of the
+  // cells beside it).
+  bool covers(PlanePoint p) const;
+  // Whether a–b is a grid edge (both ends equal to grid values bit for bit,
+  // one coordinate shared) beside a direct cell.
+  bool borders(PlanePoint a, PlanePoint b) const;
+};
+
+// Loop pieces within this fraction of the box's extent (of 1 when it is
+// smaller) of a cell make it a ring cell: ten times the 1e-9 within which
+// boundary constraints are split at vertices lying on them, so that no
+// loop vertex can land on a direct cell's edge.
+inline constexpr double kLoopCellMargin = 1e-8;
+
+// The direct cells of the grid `u` × `v` for the loops, given which nodes
+// the loops contain (flat node order).
+DirectCells direct_cells(const mesh::PolyBoundary& loops, std::span<const double> u,
+                         std::span<const double> v, std::span<const std::uint8_t> inside);
 
 }  // namespace vantorel::kernel::meshing

@@ -223,6 +223,55 @@ TEST(ConvexLoopStrip, TilesConvexLoopsAndRefusesAllOthers) {
   }
 }
 
+// A cell is made directly only when every loop piece stays clear of it
+// (beyond the margin) and its corners are inside: on the grid 0, 1, …, 10
+// both ways, a square loop leaves exactly the cells strictly within it,
+// whether its sides run between grid lines, on them, or a hair beside them.
+TEST(DirectCells, OnlyCellsClearOfEveryLoopPieceAreDirect) {
+  std::vector<double> lines;
+  for (int k = 0; k <= 10; ++k) lines.push_back(k);
+  struct Case {
+    const char* name;
+    double lo, hi;             // the square [lo, hi]²
+    std::size_t first, last;   // direct cells (i, j) for first ≤ i, j ≤ last
+  };
+  const Case cases[] = {
+      {"between grid lines", 2.5, 7.5, 3, 6},
+      {"on grid lines", 2.0, 8.0, 3, 6},
+      {"a hair inside grid lines", 2.0 + 1e-12, 8.0 - 1e-12, 3, 6},
+      {"a hair outside grid lines", 2.0 - 1e-12, 8.0 + 1e-12, 3, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const mesh::PolyBoundary loops(
+        {uv_loop({{c.lo, c.lo}, {5.0, c.lo}, {c.hi, c.lo}, {c.hi, c.hi}, {c.lo, c.hi}})});
+    const std::vector<std::uint8_t> inside = loops.contains_grid(lines, lines);
+    const DirectCells cells = direct_cells(loops, lines, lines, inside);
+    std::size_t expected = 0;
+    for (std::size_t i = 0; i < 10; ++i)
+      for (std::size_t j = 0; j < 10; ++j) {
+        const bool want = i >= c.first && i <= c.last && j >= c.first && j <= c.last;
+        expected += want ? 1 : 0;
+        EXPECT_EQ(cells.is_direct(i, j), want) << i << " " << j;
+        EXPECT_EQ(cells.covers({i + 0.5, j + 0.5}), want) << i << " " << j;
+      }
+    EXPECT_EQ(cells.count, expected);
+    // Nodes of the ring; a node with four direct cells around it is not.
+    EXPECT_TRUE(cells.on_ring(c.first, c.first));
+    EXPECT_FALSE(cells.on_ring(c.first + 1, c.first + 1));
+    // Grid edges beside a direct cell, and edges that are not grid edges.
+    const double f = static_cast<double>(c.first);
+    EXPECT_TRUE(cells.borders({f, f}, {f, f + 1}));
+    EXPECT_TRUE(cells.borders({f + 1, f}, {f, f}));
+    EXPECT_FALSE(cells.borders({f - 1, f}, {f - 1, f + 1}));
+    EXPECT_FALSE(cells.borders({f, f}, {f, f + 2}));
+    EXPECT_FALSE(cells.borders({f, f}, {f + 1, f + 1}));
+  }
+  // A loop with a point off the plane leaves every cell to the triangulation.
+  const mesh::PolyBoundary broken({uv_loop({{2, 2}, {8, 2}, {std::nan(""), 5}, {8, 8}, {2, 8}})});
+  EXPECT_EQ(direct_cells(broken, lines, lines, std::vector<std::uint8_t>(121, 1)).count, 0u);
+}
+
 std::string traced(const std::function<void()>& run) {
   setenv("MT_MESH_TRACE", "", 1);
   ::testing::internal::CaptureStderr();

@@ -7,11 +7,17 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <iostream>
+#include <map>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "kernel/geometry/analytic_nurbs.hpp"
 #include "kernel/meshing/mesh_trace.hpp"
+#include "kernel/meshing/chord_refinement.hpp"
+#include "kernel/meshing/parameter_division.hpp"
 #include "kernel/meshing/meshing_test_support.hpp"
 
 namespace vantorel::kernel::meshing {
@@ -101,6 +107,125 @@ TEST(FaceTriangulation, VerticesCarryTheSurfacesOwnPointsAndNormals) {
       ASSERT_TRUE(same(m.positions[k], surface_point(c.surface, u, v))) << k;
     }
     EXPECT_GT(inner, loop.size());
+  }
+}
+
+// The boolean's decision meshes (no angle limit, no length minimum, bending
+// grids) make the inner grid cells directly and the ring the loops cross
+// by Delaunay insertion. Whatever the face, the mesh keeps every loop point
+// and every grid node inside the loops, tiles the loop's region once (each
+// triangle counter-clockwise in (u, v), the areas adding up to the loop's,
+// every inner edge shared by exactly two triangles, the unshared edges
+// exactly the loop's pieces), agrees with the surface's normals, and keeps
+// every triangle's corner mean within the tolerance of the surface point at
+// its (u, v) centroid.
+TEST(FaceTriangulation, DecisionMeshesWithDirectCellsTileTheFaceAndKeepTheChord) {
+  const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+  using UvKey = std::pair<std::uint64_t, std::uint64_t>;
+  const auto key = [&](double u, double v) { return UvKey{bits(u), bits(v)}; };
+  const ModelSurface nurbs_torus(*geometry::nurbs_surface_from_torus({{0, 0, 0}, 3.0, 1.0}));
+  struct Case {
+    const char* name;
+    ModelSurface surface;
+    mesh::BoundaryLoop loop;
+    double tolerance;
+    // Whether inner cells are made directly: a cylinder's straight
+    // direction gets no inner grid lines, and cells that would not keep
+    // the chord where the refinement runs go back to the triangulation.
+    bool direct;
+    // The bound on every triangle's chord deviation, in tolerances: one
+    // where the refinement runs (it tests the same deviation), two where
+    // the grid alone decides (a cell's two sagittas add up); 0 for the
+    // cylinder, whose Delaunay triangles between its far-apart sides the
+    // refinement's passes leave wider than that.
+    double chord;
+  };
+  const ModelSurface ball = testing::sphere(2.0), side = testing::cylinder(1.0, 3.0),
+                     ring = testing::torus();
+  const Case cases[] = {
+      {"sphere lune from pole to pole", ball,
+       testing::uv_polygon_loop(ball, {{0, 0.3}, {kPi, 0.3}, {kPi, 1.9}, {0, 1.9}}, 160), 1e-4, true, 2.0},
+      {"coarse sphere lune", ball,
+       testing::uv_polygon_loop(ball, {{0, 0.3}, {kPi, 0.3}, {kPi, 1.9}, {0, 1.9}}, 16), kTolerance,
+       false, 1.0},
+      {"cylinder side", side, testing::uv_polygon_loop(side, {{0, 0}, {1, 0}, {1, kPi}, {0, kPi}}, 160),
+       1e-4, false, 0.0},
+      {"torus patch", ring,
+       testing::uv_polygon_loop(ring, {{0.2, 0.1}, {2.5, 0.1}, {2.5, 4.0}, {0.2, 4.0}}, 30), kTolerance,
+       true, 1.0},
+      {"spline patch trimmed by a circle", nurbs_torus,
+       testing::uv_circle_loop(nurbs_torus, {0.4, 0.45}, 0.3, 400, false), kTolerance, true, 1.0},
+      {"sphere, loop across the cells", ball,
+       testing::uv_polygon_loop(ball, {{0.4, 0.5}, {2.6, 1.2}, {2.2, 4.9}, {0.7, 3.5}}, 200), 1e-4, true, 2.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const mesh::PolyBoundary loops({c.loop});
+    setenv("MT_MESH_TRACE", "", 1);
+    ::testing::internal::CaptureStderr();
+    const mesh::PolygonMesh m = triangulate_face(c.surface, loops, c.tolerance, std::nullopt, 3,
+                                                 traits::GridMarking::kSlenderBendingDirection, false);
+    const std::string trace = ::testing::internal::GetCapturedStderr();
+    unsetenv("MT_MESH_TRACE");
+    EXPECT_EQ(trace.find("direct_cells=") != std::string::npos, c.direct) << trace;
+    ASSERT_FALSE(m.tri_faces.empty());
+
+    std::map<UvKey, std::size_t> vertex_of;
+    for (std::size_t k = 0; k < m.uv_coords.size(); ++k)
+      EXPECT_TRUE(vertex_of.emplace(key(m.uv_coords[k].x, m.uv_coords[k].y), k).second) << k;
+    // Every loop point and every grid node inside the loops is a vertex.
+    std::map<std::size_t, std::size_t> loop_index;  // vertex → loop point
+    for (std::size_t k = 0; k < c.loop.size(); ++k) {
+      const auto it = vertex_of.find(key(c.loop[k].u, c.loop[k].v));
+      ASSERT_NE(it, vertex_of.end()) << "loop point " << k;
+      loop_index[it->second] = k;
+    }
+    const Point2 lo = loops.uv_min(), hi = loops.uv_max();
+    const SurfaceDivision grid = surface_division(c.surface, {lo.x, hi.x, lo.y, hi.y}, c.tolerance,
+                                                  traits::GridMarking::kSlenderBendingDirection);
+    const std::vector<std::uint8_t> inside = loops.contains_grid(grid.u, grid.v);
+    for (std::size_t i = 0; i < grid.u.size(); ++i) {
+      for (std::size_t j = 0; j < grid.v.size(); ++j) {
+        if (inside[i * grid.v.size() + j]) {
+          EXPECT_TRUE(vertex_of.contains(key(grid.u[i], grid.v[j]))) << i << " " << j;
+        }
+      }
+    }
+
+    // One tiling of the loop's region, bordered by the loop's pieces.
+    double area = 0.0, loop_area = 0.0;
+    for (std::size_t k = 0; k < c.loop.size(); ++k) {
+      const mesh::BoundaryPoint &a = c.loop[k], &b = c.loop[(k + 1) % c.loop.size()];
+      loop_area += 0.5 * (a.u * b.v - b.u * a.v);
+    }
+    std::set<std::pair<std::size_t, std::size_t>> edges;
+    double worst_chord = 0.0;
+    for (const auto& t : m.tri_faces) {
+      const std::array<std::size_t, 3> v{t[0].pos, t[1].pos, t[2].pos};
+      std::array<PlanePoint, 3> uv;
+      for (int k = 0; k < 3; ++k) uv[k] = {m.uv_coords[v[k]].x, m.uv_coords[v[k]].y};
+      const double doubled = doubled_uv_area(uv[0], uv[1], uv[2]);
+      ASSERT_GT(doubled, 0.0);
+      area += 0.5 * doubled;
+      for (int k = 0; k < 3; ++k) EXPECT_TRUE(edges.emplace(v[k], v[(k + 1) % 3]).second);
+      const PlanePoint centre = uv_centroid(uv[0], uv[1], uv[2]);
+      const Point3 mean = Point3::from_vec(
+          (m.positions[v[0]].to_vec() + m.positions[v[1]].to_vec() + m.positions[v[2]].to_vec()) / 3.0);
+      worst_chord = std::max(worst_chord, core::distance(mean, surface_point(c.surface, centre.x, centre.y)));
+    }
+    EXPECT_NEAR(area, loop_area, 1e-9 * loop_area);
+    std::size_t border = 0;
+    for (const auto& [a, b] : edges) {
+      if (edges.contains({b, a})) continue;
+      ++border;
+      ASSERT_TRUE(loop_index.contains(a) && loop_index.contains(b)) << a << " " << b;
+      EXPECT_EQ(loop_index[b], (loop_index[a] + 1) % c.loop.size());
+    }
+    EXPECT_EQ(border, c.loop.size());
+    EXPECT_EQ(testing::misoriented_triangles(m), 0u);
+    if (c.chord > 0.0) {
+      EXPECT_LE(worst_chord, c.chord * c.tolerance) << worst_chord / c.tolerance;
+    }
   }
 }
 
