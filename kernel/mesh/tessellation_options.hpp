@@ -61,6 +61,13 @@ struct TessellationOptions {
   // (the boolean's face pairs and classification), where a flat strip of a
   // cylinder's side is as good as 32 rows of it.
   bool chord_grids = false;
+  // Measuring meshes of a face whose one loop runs around its parameter box
+  // leave out the rows that the segment minimum adds along a straight
+  // direction, all but the first and the last, where neighbouring rulings
+  // lie in one plane (a cylinder's, cone's or extrusion's side): each strip
+  // between two columns is then one flat quad, and two triangles of it sum
+  // to what its rows do. For mass properties, which read only those sums.
+  bool ruled_strips = false;
 
   friend bool operator==(const TessellationOptions&, const TessellationOptions&) = default;
 };

@@ -98,6 +98,7 @@ Key key_of(const topology::Face& face, const mesh::TessellationOptions& o,
   w.push_back(bits(o.size_tolerance));
   w.push_back(o.bending_grids);
   w.push_back(o.chord_grids);
+  w.push_back(o.ruled_strips);
   w.push_back(static_cast<std::uint64_t>(search.kind));
   w.push_back(search.trials);
   w.push_back(bits(search.size_tolerance));

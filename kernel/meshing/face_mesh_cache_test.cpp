@@ -90,7 +90,14 @@ TEST(FaceMeshCache, NeverAnswersWithAMeshOfOtherOptionsOrOtherGeometry) {
   angled.normal_angle_limit = mesh::kDisplayNormalAngleLimit;
   mesh::TessellationOptions chord_only = options(0.01);
   chord_only.chord_grids = true;
-  for (const mesh::TessellationOptions& o : {options(0.01), options(0.002), sized, angled, chord_only}) {
+  mesh::TessellationOptions measuring = options(0.01);
+  measuring.bending_grids = true;
+  mesh::TessellationOptions ruled = measuring;
+  ruled.ruled_strips = true;
+  // The side's lean measuring mesh is another mesh than its full one.
+  EXPECT_NE(uncached(faces, ruled), uncached(faces, measuring));
+  for (const mesh::TessellationOptions& o :
+       {options(0.01), options(0.002), sized, angled, chord_only, measuring, ruled}) {
     EXPECT_EQ(meshes(triangulate_shells(faces, o)), uncached(faces, o));
     EXPECT_EQ(meshes(triangulate_shells(faces, o)), uncached(faces, o));
   }

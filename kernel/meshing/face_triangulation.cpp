@@ -1,6 +1,7 @@
 #include "kernel/meshing/face_triangulation.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <limits>
@@ -638,6 +639,9 @@ struct BoxDivision {
   SurfaceDivision division;
   // Whether the length minimum would have added rows to the grid.
   bool rows_skipped = false;
+  // Per direction (u, v): whether the tolerance division found it straight
+  // (its two ends alone) and every inner value is the length minimum's.
+  std::array<bool, 2> minimum_only{false, false};
 };
 
 template <GridSurface V, class FirstDivision>
@@ -648,7 +652,67 @@ BoxDivision divide_box(const V& view, const ParameterRect& box, double tolerance
   SurfaceDivision with_minimum = min_division_by_length(view, box, out.division, tolerance);
   out.rows_skipped = with_minimum.u.size() != out.division.u.size() ||
                      with_minimum.v.size() != out.division.v.size();
+  out.minimum_only = {out.division.u.size() == 2 && with_minimum.u.size() > 2,
+                      out.division.v.size() == 2 && with_minimum.v.size() > 2};
   if (length_minimum) out.division = std::move(with_minimum);
+  return out;
+}
+
+// How far, relative to the chord tolerance, a probe of a ruling or of a
+// pair of neighbouring rulings may leave a straight line or a plane for the
+// strips between them to count as flat: far below the chord, so that the
+// lean grid measures what the full one does to rounding.
+constexpr double kRuledStripSlack = 1e-6;
+
+// Whether the surface is ruled along direction d (0: u varies, 1: v
+// varies) between the values a and b at every value of `across`, each
+// ruling straight (its point at m on the chord between a and b) and each
+// two neighbouring rulings in one plane (their quad's diagonals' normal
+// across both), all within `slack`.
+template <GridSurface V>
+bool flat_ruled_strips(const V& view, int d, double a, double m, double b,
+                       std::span<const double> across, double slack) {
+  const auto at = [&](double along, double x) {
+    return d == 0 ? surface_point(view, along, x) : surface_point(view, x, along);
+  };
+  Point3 previous_a, previous_b;
+  for (std::size_t i = 0; i < across.size(); ++i) {
+    if (i % kRowsPerGridBlock == 0) cancel_checkpoint();
+    const Point3 pa = at(a, across[i]), pm = at(m, across[i]), pb = at(b, across[i]);
+    const Vector3 ruling = pb - pa;
+    const double length = core::magnitude(ruling);
+    if (!(length > 0.0) || !std::isfinite(length)) return false;
+    if (!(core::magnitude(core::cross(pm - pa, ruling)) / length <= slack)) return false;
+    if (i > 0) {
+      const Vector3 normal = core::cross(pb - previous_a, previous_b - pa);
+      const double size = core::magnitude(normal);
+      if (!std::isfinite(size)) return false;
+      if (size > 0.0 && !(std::abs(core::dot(normal, pa - previous_a)) / size <= slack)) return false;
+    }
+    previous_a = pa;
+    previous_b = pb;
+  }
+  return true;
+}
+
+// The division of a rectangle face's measuring grid with the rows the
+// length minimum adds along a straight direction, all but its first and
+// last inner ones, left out where the strips between neighbouring rulings
+// are flat (a cylinder's, cone's or extrusion's side). The ring to the loop
+// meets only the rows kept, and each column strip of the full grid between
+// them is one plane cut into cells: two triangles of it measure the same.
+template <GridSurface V>
+SurfaceDivision ruled_strip_division(const V& view, const BoxDivision& divided, double tolerance) {
+  SurfaceDivision out = divided.division;
+  const double slack = kRuledStripSlack * tolerance;
+  for (int d = 0; d < 2; ++d) {
+    std::vector<double>& along = d == 0 ? out.u : out.v;
+    const std::vector<double>& across = d == 0 ? out.v : out.u;
+    const std::size_t n = along.size();
+    if (!divided.minimum_only[d] || n < 6) continue;
+    if (!flat_ruled_strips(view, d, along[1], along[n / 2], along[n - 2], across, slack)) continue;
+    along = {along[0], along[1], along[n - 2], along[n - 1]};
+  }
   return out;
 }
 
@@ -657,7 +721,7 @@ BoxDivision divide_box(const V& view, const ParameterRect& box, double tolerance
 template <GridSurface V, class FirstDivision>
 mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops, double tolerance,
                                   std::optional<double> angle_limit, std::uint64_t face,
-                                  bool length_minimum, bool measuring,
+                                  bool length_minimum, bool measuring, bool ruled_strips,
                                   const FirstDivision& first_division) {
   MeshClock::time_point start = MeshClock::now();
   const Point2 lo = loops.uv_min(), hi = loops.uv_max();
@@ -696,12 +760,13 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
       // out), which the Delaunay path's division serves only when equal.
       const ParameterRect kept{sides->box.u_lo, sides->box.u_hi, sides->box.v_lo, sides->box.v_hi};
       BoxDivision divided = divide_box(view, kept, tolerance, length_minimum, first_division);
-      if (std::optional<mesh::PolygonMesh> direct =
-              rectangle_mesh(view, loops, *sides, divided.division, kept)) {
+      const SurfaceDivision grid =
+          ruled_strips ? ruled_strip_division(view, divided, tolerance) : divided.division;
+      if (std::optional<mesh::PolygonMesh> direct = rectangle_mesh(view, loops, *sides, grid, kept)) {
         mesh_trace(face, "parameter_division",
                    box_text(kept.u_lo, kept.u_hi, kept.v_lo, kept.v_hi) +
-                       " udiv=" + std::to_string(divided.division.u.size()) +
-                       " vdiv=" + std::to_string(divided.division.v.size()),
+                       " udiv=" + std::to_string(grid.u.size()) +
+                       " vdiv=" + std::to_string(grid.v.size()),
                    start);
         mesh_trace(face, "rectangle_grid",
                    "vertices=" + std::to_string(direct->positions.size()) +
@@ -856,7 +921,7 @@ template <TessellationSurface S>
 mesh::PolygonMesh triangulate_face(const S& surface, const mesh::PolyBoundary& loops,
                                    double tolerance, std::optional<double> angle_limit,
                                    std::uint64_t face, traits::GridMarking marking,
-                                   bool length_minimum) {
+                                   bool length_minimum, bool ruled_strips) {
   const Point2 lo = loops.uv_min(), hi = loops.uv_max();
   double g = 1.0;
   bool stretch = false;
@@ -870,7 +935,7 @@ mesh::PolygonMesh triangulate_face(const S& surface, const mesh::PolyBoundary& l
     const bool measuring =
         !angle_limit && length_minimum && marking != traits::GridMarking::kLongerExtent;
     return triangulate_run(surface, loops, tolerance, angle_limit, face, length_minimum, measuring,
-                           [&](const ParameterRect& box) {
+                           ruled_strips, [&](const ParameterRect& box) {
                              return surface_division(surface, box, tolerance, marking);
                            });
   }
@@ -878,7 +943,7 @@ mesh::PolygonMesh triangulate_face(const S& surface, const mesh::PolyBoundary& l
   mesh_trace(face, "anisotropy", "v_stretch=" + fixed(g, 3), MeshClock::now());
   const StretchedSurface<S> view{&surface, g};
   mesh::PolygonMesh out = triangulate_run(
-      view, copy, tolerance, angle_limit, face, length_minimum, false, [&](const ParameterRect& box) {
+      view, copy, tolerance, angle_limit, face, length_minimum, false, false, [&](const ParameterRect& box) {
         SurfaceDivision d = surface_division(
             surface, ParameterRect{box.u_lo, box.u_hi, box.v_lo / g, box.v_hi / g}, tolerance,
             marking);
@@ -891,10 +956,10 @@ mesh::PolygonMesh triangulate_face(const S& surface, const mesh::PolyBoundary& l
 
 template mesh::PolygonMesh triangulate_face(const ModelSurface&, const mesh::PolyBoundary&, double,
                                             std::optional<double>, std::uint64_t,
-                                            traits::GridMarking, bool);
+                                            traits::GridMarking, bool, bool);
 template mesh::PolygonMesh triangulate_face(const StepSurface&, const mesh::PolyBoundary&, double,
                                             std::optional<double>, std::uint64_t,
-                                            traits::GridMarking, bool);
+                                            traits::GridMarking, bool, bool);
 template double surface_anisotropy(const ModelSurface&, const mesh::PolyBoundary&);
 template double surface_anisotropy(const StepSurface&, const mesh::PolyBoundary&);
 template bool is_planar_patch(const ModelSurface&, const mesh::PolyBoundary&);

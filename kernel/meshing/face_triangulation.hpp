@@ -17,7 +17,11 @@
 //                      has nodes inside is triangulated on its grid directly
 //                      (face_triangulation_grid.hpp) after the
 //                      parameter_division line, and the stages below do not
-//                      run
+//                      run; with `ruled_strips`, a direction the tolerance
+//                      division found straight keeps only the first and
+//                      last inner rows of the length minimum where every
+//                      ruling is straight and neighbouring rulings lie in
+//                      one plane (the strips between them measure alike)
 //   cdt_boundary       the loop points become vertices (coordinates below
 //                      the predicates' range snapped to 0), consecutive loop
 //                      points constraint edges (split at boundary vertices
@@ -56,7 +60,7 @@ mesh::PolygonMesh triangulate_face(const S& surface, const mesh::PolyBoundary& l
                                    double tolerance, std::optional<double> angle_limit,
                                    std::uint64_t face,
                                    traits::GridMarking marking = traits::GridMarking::kLongerExtent,
-                                   bool length_minimum = true);
+                                   bool length_minimum = true, bool ruled_strips = false);
 
 // The v stretch Σ|S_v| / Σ|S_u| over the 25 points (u_min + i·du·0.25,
 // v_min + j·dv·0.25) of the loops' box.
@@ -70,10 +74,10 @@ bool is_planar_patch(const S& surface, const mesh::PolyBoundary& loops);
 
 extern template mesh::PolygonMesh triangulate_face(const ModelSurface&, const mesh::PolyBoundary&,
                                                    double, std::optional<double>, std::uint64_t,
-                                                   traits::GridMarking, bool);
+                                                   traits::GridMarking, bool, bool);
 extern template mesh::PolygonMesh triangulate_face(const StepSurface&, const mesh::PolyBoundary&,
                                                    double, std::optional<double>, std::uint64_t,
-                                                   traits::GridMarking, bool);
+                                                   traits::GridMarking, bool, bool);
 extern template double surface_anisotropy(const ModelSurface&, const mesh::PolyBoundary&);
 extern template double surface_anisotropy(const StepSurface&, const mesh::PolyBoundary&);
 extern template bool is_planar_patch(const ModelSurface&, const mesh::PolyBoundary&);

@@ -130,14 +130,18 @@ TEST(TrimmedFaceMesh, CylinderSidesCutAcrossTheBendKeepEveryTriangleWithinTheCho
   measuring.bending_grids = true;
   mesh::TessellationOptions chord = measuring;
   chord.chord_grids = true;
+  mesh::TessellationOptions ruled = measuring;
+  ruled.ruled_strips = true;
   const struct {
     const char* name;
     const mesh::PolyBoundary* loops;
     mesh::TessellationOptions options;
   } rows[] = {{"between lines, measuring", &iso, measuring},
               {"between lines, chord", &iso, chord},
+              {"between lines, ruled strips", &iso, ruled},
               {"under a wave, measuring", &wave, measuring},
-              {"under a wave, chord", &wave, chord}};
+              {"under a wave, chord", &wave, chord},
+              {"under a wave, ruled strips", &wave, ruled}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const mesh::PolygonMesh m = mesh_trimmed_face(side, *row.loops, tol, row.options);
@@ -146,6 +150,102 @@ TEST(TrimmedFaceMesh, CylinderSidesCutAcrossTheBendKeepEveryTriangleWithinTheCho
                   m, [](const Point3& p) { return std::abs(std::hypot(p.x, p.y) - 1.0); }),
               tol);
     EXPECT_EQ(testing::misoriented_triangles(m), 0u);
+  }
+}
+
+// The sums a measuring mesh is read for: the signed volume of the cone from
+// a reference point to its triangles, their area and the cone's first
+// moment.
+struct MeshSums {
+  double volume = 0.0, area = 0.0;
+  Vector3 moment;
+};
+
+MeshSums mesh_sums(const mesh::PolygonMesh& m, const Point3& reference) {
+  MeshSums sums;
+  testing::for_each_triangle(m, [&](const auto& a, const auto& b, const auto& c) {
+    const Vector3 p = m.positions[a.pos] - reference, q = m.positions[b.pos] - reference,
+                  r = m.positions[c.pos] - reference;
+    const double volume = core::dot(p, core::cross(q, r)) / 6.0;
+    sums.volume += volume;
+    sums.area += 0.5 * core::magnitude(core::cross(q - p, r - p));
+    sums.moment = sums.moment + (p + q + r) * (volume / 4.0);
+  });
+  return sums;
+}
+
+// A line revolved about the z axis; (u, v) = (fraction along the line,
+// angle).
+ModelSurface revolved_line(const Point3& a, const Point3& b) {
+  return geometry::RevolutedCurve{geometry::RevolutionSurface{
+      geometry::Line<Point3>{a, b}, geometry::Revolution{Point3(0, 0, 0), Vector3(0, 0, 1)}}};
+}
+
+// Measuring meshes with ruled strips keep only the first and last rows of
+// the segment minimum along a straight direction whose neighbouring rulings
+// lie in one plane: the faces that have one (cylinder sides of both
+// parametrisations, a cone) sum to what their full grids do, to rounding,
+// with far fewer triangles; a hyperboloid (straight but skew rulings), a
+// side cut across both directions, a torus and a ball patch keep their
+// full meshes.
+TEST(TrimmedFaceMesh, RuledStripsSumAsTheFullMeasuringGridWithFarFewerTriangles) {
+  const double w = std::sqrt(0.5), tol = 1e-3;
+  const ModelSurface nurbs_side = geometry::NurbsSurface(
+      geometry::KnotVec::bezier_knots(2), geometry::KnotVec::bezier_knots(1),
+      {{core::Vector4(2, 0, -1, 1), core::Vector4(2, 0, 5, 1)},
+       {core::Vector4(2 * w, 2 * w, -w, w), core::Vector4(2 * w, 2 * w, 5 * w, w)},
+       {core::Vector4(0, 2, -1, 1), core::Vector4(0, 2, 5, 1)}});
+  const ModelSurface revolved_side = testing::cylinder(1.5, 8.0);
+  const ModelSurface cone = revolved_line(Point3(2, 0, 0), Point3(0.5, 0, 6));
+  const ModelSurface hyperboloid = revolved_line(Point3(1, -2, 0), Point3(1, 2, 6));
+  const ModelSurface torus = testing::torus();
+  const ModelSurface ball = testing::sphere(3.0);
+  const auto rectangle = [](const ModelSurface& s, Point2 lo, Point2 hi) {
+    return mesh::PolyBoundary(
+        {testing::uv_polygon_loop(s, {lo, {hi.x, lo.y}, hi, {lo.x, hi.y}}, 40)});
+  };
+  const struct {
+    const char* name;
+    const ModelSurface* surface;
+    mesh::PolyBoundary loops;
+    bool lean;
+  } rows[] = {
+      {"cylinder side, straight along v", &nurbs_side, rectangle(nurbs_side, {0, 0}, {1, 1}), true},
+      {"cylinder side, straight along u", &revolved_side, rectangle(revolved_side, {0, 0}, {1, kPi}), true},
+      {"cone side", &cone, rectangle(cone, {0, 0.5}, {1, 2.5}), true},
+      {"hyperboloid", &hyperboloid, rectangle(hyperboloid, {0, 0}, {1, 1.5}), false},
+      {"cylinder side cut across both directions", &nurbs_side,
+       mesh::PolyBoundary({testing::uv_polygon_loop(nurbs_side, {{0, 0}, {1, 0}, {1, 0.9}, {0, 0.3}}, 40)}),
+       false},
+      {"torus patch", &torus, rectangle(torus, {0, 0}, {kPi, kPi}), false},
+      {"ball patch", &ball, rectangle(ball, {0.5, 0}, {2.5, kPi}), false},
+  };
+  mesh::TessellationOptions full;
+  full.tolerance = tol;
+  full.bending_grids = true;
+  mesh::TessellationOptions ruled = full;
+  ruled.ruled_strips = true;
+  const Point3 reference(0.25, -0.5, 1.0);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const mesh::PolygonMesh a = mesh_trimmed_face(*row.surface, row.loops, tol, full);
+    const mesh::PolygonMesh b = mesh_trimmed_face(*row.surface, row.loops, tol, ruled);
+    ASSERT_FALSE(a.tri_faces.empty());
+    ASSERT_FALSE(b.tri_faces.empty());
+    const MeshSums fa = mesh_sums(a, reference), fb = mesh_sums(b, reference);
+    // Scales of the sums: the area, times the extent from the reference.
+    double reach = 0.0;
+    for (const Point3& p : a.positions) reach = std::max(reach, core::distance(p, reference));
+    EXPECT_NEAR(fb.area, fa.area, 1e-12 * fa.area);
+    EXPECT_NEAR(fb.volume, fa.volume, 1e-12 * fa.area * reach);
+    EXPECT_LE(core::magnitude(fb.moment - fa.moment), 1e-12 * fa.area * reach * reach);
+    EXPECT_EQ(testing::misoriented_triangles(b), 0u);
+    if (row.lean) {
+      EXPECT_LT(b.tri_faces.size() * 4, a.tri_faces.size());
+    } else {
+      EXPECT_TRUE(b.positions == a.positions);
+      EXPECT_EQ(b.tri_faces.size(), a.tri_faces.size());
+    }
   }
 }
 

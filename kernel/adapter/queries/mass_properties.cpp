@@ -27,6 +27,17 @@ namespace vantorel::kernel::adapter {
 
 namespace {
 
+// The measuring passes' options: the adapter's, with the rows a straight
+// direction gets only from the display minimum left out where its strips
+// are flat. Only the sums are read from these meshes, and a flat strip sums
+// alike however many rows cut it; a cylinder's side then costs six
+// triangles per column instead of 64.
+mesh::TessellationOptions measuring_options(double chord) {
+  mesh::TessellationOptions options = adapter_tessellation_options(chord, 0.0);
+  options.ruled_strips = true;
+  return options;
+}
+
 // The first pass, its stop caught (a cancellation is let through after the
 // checkpoint); none when it stopped.
 std::optional<meshing::MeshShell> guarded_first_pass(std::span<const topology::Face> faces,
@@ -40,7 +51,7 @@ std::optional<meshing::MeshShell> guarded_first_pass(std::span<const topology::F
     // far beyond the chord, and a hole in a large plate then measured 4e-4
     // of its own volume small (an elliptic side 1.6e-3 short). A point the
     // exact search cannot place leaves its face to the retry below.
-    meshed = passes.first(faces, adapter_tessellation_options(chord, 0.0));
+    meshed = passes.first(faces, measuring_options(chord));
   } catch (const Cancelled&) {
     cancelled_unwinding = true;
   } catch (...) {
@@ -59,7 +70,7 @@ std::optional<mesh::PolygonMesh> retried_face_mesh(const topology::Face& face, d
   std::optional<mesh::PolygonMesh> mesh;
   bool cancelled_unwinding = false;
   try {
-    const meshing::MeshShell meshed = passes.retry(alone, adapter_tessellation_options(chord, 0.0));
+    const meshing::MeshShell meshed = passes.retry(alone, measuring_options(chord));
     if (!meshed.faces.empty()) mesh = meshed.faces.front().surface_handle().get();
   } catch (const Cancelled&) {
     cancelled_unwinding = true;
@@ -154,7 +165,7 @@ KernelError untessellated_face() {
 KernelResult<MassSums> add_retried_shell(MassSums sums, std::span<const topology::Face> faces,
                                          double chord, const core::Point3& reference,
                                          const TriangulationPasses& passes) {
-  const meshing::MeshShell meshed = passes.retry(faces, adapter_tessellation_options(chord, 0.0));
+  const meshing::MeshShell meshed = passes.retry(faces, measuring_options(chord));
   for (const topology::MeshedFace& face : meshed.faces) {
     const std::optional<FaceMassSums> face_mass = face_sums(face, reference);
     if (!face_mass) return base::Err(untessellated_face());

@@ -505,6 +505,14 @@ ShapeHandle drilled_plate(int holes) {
 // moved the cylinders' and the plate's figures by at most 6e-16 relative
 // (the cylinder's and the tilted cylinder's volumes, areas and centroids,
 // the plate's area and centroid; the box and the ball kept theirs).
+// Measuring meshes that keep only the first and last rows of the segment
+// minimum along a cylinder's straight height moved the two cylinders'
+// figures by at most 5e-15 relative: the cylinder's volume, area and
+// centroid came nearer their closed forms, the tilted cylinder's volume
+// went 26 ulps lower (5e-15 farther), its area nearer, two centroid
+// coordinates one ulp either way; the box, the ball and the plate kept
+// theirs. The fingerprints are of the adapter's own meshes, which
+// keep every row.
 // Earlier: the mass properties are those of sums about the box centre,
 // with the tolerance bounded by 1e-4 of the smallest radius (at 0.002 of it
 // the drilled plate's volume came 1.5e-5 high), and measuring grids cut
@@ -536,12 +544,12 @@ TEST(MassProperties, KeepsTheRecordedFiguresOfATableOfBodies) {
        {"0x1p+2", "0x1.8p+3", "0x1.2p+4"}, "0x1.77p+12", 14643359155673523951ULL, 3000.0, 2200.0,
        {4.0, 12.0, 18.0}},
       {"cylinder", [] { return made(cylinder_operation({1, 2, 3}, {0, 0, 1}, 5, 20)); },
-       "0x1.88b2f6a090336p+10", "0x1.88b2f6e8d4fd6p+9",
-       {"0x1.0000000000002p+0", "0x1.0000000000003p+1", "0x1.ap+3"}, "0x1.881082153cb3cp+10",
+       "0x1.88b2f6a09034p+10", "0x1.88b2f6e8d4fdfp+9",
+       {"0x1.fffffffffffffp-1", "0x1.ffffffffffffep+0", "0x1.ap+3"}, "0x1.881082153cb3cp+10",
        3961367460475952406ULL, pi * 25.0 * 20.0, 2.0 * pi * 5.0 * 25.0, {1.0, 2.0, 13.0}},
       {"tilted cylinder", [] { return made(cylinder_operation({0, 0, 0}, {1, 1, 1}, 0.5, 3)); },
-       "0x1.2d97c7a652156p+1", "0x1.5fdbbe876b2b3p+3",
-       {"0x1.bb67ae8584cafp-1", "0x1.bb67ae8584cacp-1", "0x1.bb67ae8584cadp-1"}, "0x1.2919c8c70fa94p+1",
+       "0x1.2d97c7a65213cp+1", "0x1.5fdbbe876b2c4p+3",
+       {"0x1.bb67ae8584cafp-1", "0x1.bb67ae8584cadp-1", "0x1.bb67ae8584cacp-1"}, "0x1.2919c8c70fa94p+1",
        12437992608178995130ULL, pi * 0.25 * 3.0, 2.0 * pi * 0.5 * 3.5,
        {1.5 / std::sqrt(3.0), 1.5 / std::sqrt(3.0), 1.5 / std::sqrt(3.0)}},
       {"ball", [] { return made(sphere_operation({1, 2, 3}, 5)); }, "0x1.05cc4320eba29p+9",
@@ -669,6 +677,96 @@ TEST(MassProperties, PlanarFacesSummedOverTheirLoopsAgreeWithTheirTriangles) {
     }
   }
   EXPECT_EQ(retried.load(), 0);
+}
+
+
+// ---- lean measuring meshes
+
+// Measuring passes whose meshes keep every row of the segment minimum, and
+// the triangles of the curved faces they meshed.
+TriangulationPasses full_grid_passes(std::atomic<std::size_t>& triangles) {
+  const auto counted = [&triangles](meshing::MeshShell shell) {
+    for (const topology::MeshedFace& face : shell.faces)
+      triangles += face.surface_handle().read([](const std::optional<mesh::PolygonMesh>& m) {
+        return m ? m->tri_faces.size() : std::size_t{0};
+      });
+    return shell;
+  };
+  return {[counted](std::span<const topology::Face> faces, mesh::TessellationOptions options) {
+            options.ruled_strips = false;
+            return counted(meshing::triangulate_shells(faces, options, meshing::PlanarFaces::kBoundaryOnly));
+          },
+          [](std::span<const topology::Face> faces, mesh::TessellationOptions options) {
+            options.ruled_strips = false;
+            return meshing::triangulate_shells_retry(faces, options);
+          }};
+}
+
+// The measuring passes, counting the triangles of their first pass.
+TriangulationPasses counted_passes(std::atomic<std::size_t>& triangles) {
+  TriangulationPasses passes = measuring_triangulation_passes();
+  passes.first = [&triangles, first = passes.first](std::span<const topology::Face> faces,
+                                                     const mesh::TessellationOptions& options) {
+    meshing::MeshShell shell = first(faces, options);
+    for (const topology::MeshedFace& face : shell.faces)
+      triangles += face.surface_handle().read([](const std::optional<mesh::PolygonMesh>& m) {
+        return m ? m->tri_faces.size() : std::size_t{0};
+      });
+    return shell;
+  };
+  return passes;
+}
+
+// The measuring meshes leave out the rows a cylinder's straight height gets
+// only from the display minimum; the sums agree with those of the full
+// grids to rounding on cylinder sides, the plate's hole sides and the sides
+// of a cylinder cut by a tilted plane (left full), and a ball keeps its
+// meshes, while the sides cost far fewer triangles.
+TEST(MassProperties, LeanMeasuringMeshesSumAsTheFullGridsWithFarFewerTriangles) {
+  const auto tilted_cut = [] {
+    const ShapeHandle tilted = made(cylinder_operation({0, 0, 0}, {1, 1, 1}, 0.5, 3));
+    return made(boolean_operation(tilted, made(box_operation({-2, -2, 1.2}, {4, 4, 4})),
+                                  api::BooleanKind::Cut));
+  };
+  const struct {
+    const char* name;
+    std::function<ShapeHandle()> body;
+    bool lean;
+  } cases[] = {
+      {"cylinder", [] { return made(cylinder_operation({1, 2, 3}, {0, 0, 1}, 5, 20)); }, true},
+      {"plate with 3 holes", [] { return drilled_plate(3); }, true},
+      {"tilted cylinder cut by a plane", tilted_cut, false},
+      {"ball", [] { return made(sphere_operation({1, 2, 3}, 5)); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ShapeHandle body = c.body();
+    const topology::Solid& solid = *solid_from_shape(body).value();
+    const std::optional<BoundingBox> box = shells_bounding_box(solid.boundaries());
+    ASSERT_TRUE(box);
+    const Point3 reference = box->min + (box->max - box->min) / 2.0;
+    const double diagonal = box->diagonal();
+    std::atomic<std::size_t> full_triangles = 0, lean_triangles = 0;
+    meshing::clear_face_mesh_cache();
+    const KernelResult<MassSums> full =
+        solid_mass_sums_with(solid, 1e-3, reference, full_grid_passes(full_triangles));
+    meshing::clear_face_mesh_cache();
+    const KernelResult<MassSums> lean =
+        solid_mass_sums_with(solid, 1e-3, reference, counted_passes(lean_triangles));
+    ASSERT_TRUE(full.has_value()) << full.error();
+    ASSERT_TRUE(lean.has_value()) << lean.error();
+    const MassSums& f = full.value();
+    const MassSums& l = lean.value();
+    EXPECT_NEAR(l.volume, f.volume, 1e-12 * std::abs(f.volume));
+    EXPECT_NEAR(l.area, f.area, 1e-12 * f.area);
+    EXPECT_NEAR(l.mx, f.mx, 1e-12 * std::abs(f.volume) * diagonal);
+    EXPECT_NEAR(l.my, f.my, 1e-12 * std::abs(f.volume) * diagonal);
+    EXPECT_NEAR(l.mz, f.mz, 1e-12 * std::abs(f.volume) * diagonal);
+    if (c.lean)
+      EXPECT_LT(lean_triangles.load() * 4, full_triangles.load());
+    else
+      EXPECT_EQ(lean_triangles.load(), full_triangles.load());
+  }
 }
 
 }  // namespace
