@@ -68,10 +68,28 @@ std::uint64_t refine_chords(ConstrainedTriangulation& cdt, const S& surface,
     cancel_checkpoint();
     std::vector<PlanePoint> candidates;
     std::vector<CdtTriangle> triangles = cdt.triangles();
-    std::vector<std::uint8_t> inside = centroids_inside(cdt, triangles, loops);
+    // Only the triangles not measured before are asked whether they lie
+    // inside; the others propose nothing whatever the answer.
+    std::vector<std::uint8_t> fresh(triangles.size(), 1);
+    std::vector<Point2> centroids;
+    centroids.reserve(triangles.size());
     for (std::size_t k = 0; k < triangles.size(); ++k) {
       const CdtTriangle& t = triangles[k];
-      if (std::binary_search(measured.begin(), measured.end(), corners_key(t))) continue;
+      if (!measured.empty() && std::binary_search(measured.begin(), measured.end(), corners_key(t))) {
+        fresh[k] = 0;
+        continue;
+      }
+      const PlanePoint c = uv_centroid(cdt.position(t.vertices[0]), cdt.position(t.vertices[1]),
+                                       cdt.position(t.vertices[2]));
+      centroids.emplace_back(c.x, c.y);
+    }
+    const std::vector<std::uint8_t> fresh_inside = loops.contains_points(centroids);
+    std::vector<std::uint8_t> inside(triangles.size(), 0);
+    for (std::size_t k = 0, f = 0; k < triangles.size(); ++k)
+      if (fresh[k]) inside[k] = fresh_inside[f++];
+    for (std::size_t k = 0; k < triangles.size(); ++k) {
+      const CdtTriangle& t = triangles[k];
+      if (!fresh[k]) continue;
       const PlanePoint p0 = cdt.position(t.vertices[0]);
       const PlanePoint p1 = cdt.position(t.vertices[1]);
       const PlanePoint p2 = cdt.position(t.vertices[2]);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/total_order.hpp"
+#include "base/trace.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/meshing/cdt.hpp"
 #include "kernel/meshing/chord_refinement.hpp"
@@ -127,8 +128,28 @@ struct BoundaryStage {
   bool refused_point = false;
 };
 
+// The order in which a loop of n points is inserted when spread: the
+// indices by their bit-reversed value within the next power of two, so that
+// every point lands between points already in place instead of at the end
+// of a fan of slivers along a straight side.
+std::vector<std::size_t> spread_order(std::size_t n) {
+  std::size_t bits = 0;
+  while ((std::size_t{1} << bits) < n) ++bits;
+  std::vector<std::size_t> order;
+  order.reserve(n);
+  for (std::size_t k = 0; k < (std::size_t{1} << bits); ++k) {
+    std::size_t r = 0;
+    for (std::size_t b = 0; b < bits; ++b)
+      if (k & (std::size_t{1} << b)) r |= std::size_t{1} << (bits - 1 - b);
+    if (r < n) order.push_back(r);
+  }
+  return order;
+}
+
+// With `spread`, each loop's points go in in spread order instead of loop
+// order (ties between cocircular points may then fall the other way).
 BoundaryStage insert_boundary_constraints(ConstrainedTriangulation& cdt,
-                                          const mesh::PolyBoundary& loops) {
+                                          const mesh::PolyBoundary& loops, bool spread = false) {
   BoundaryStage stage;
   std::vector<std::vector<std::optional<CdtVertex>>> accepted;
   accepted.reserve(loops.loops().size());
@@ -136,13 +157,18 @@ BoundaryStage insert_boundary_constraints(ConstrainedTriangulation& cdt,
   for (const mesh::BoundaryLoop& loop : loops.loops()) loop_points += loop.size();
   cdt.reserve(loop_points);
   for (const mesh::BoundaryLoop& loop : loops.loops()) {
-    auto& row = accepted.emplace_back();
-    row.reserve(loop.size());
-    for (const mesh::BoundaryPoint& p : loop) {
+    auto& row = accepted.emplace_back(loop.size());
+    const auto take = [&](std::size_t k) {
+      const mesh::BoundaryPoint& p = loop[k];
       const std::optional<CdtVertex> v = cdt.insert(snap_tiny_coordinates({p.u, p.v}));
       if (v) stage.points.set(*v, Point3(p.x, p.y, p.z));
       if (!v) stage.refused_point = true;
-      row.push_back(v);
+      row[k] = v;
+    };
+    if (spread) {
+      for (const std::size_t k : spread_order(loop.size())) take(k);
+    } else {
+      for (std::size_t k = 0; k < loop.size(); ++k) take(k);
     }
   }
   if (stage.refused_point) return stage;
@@ -411,38 +437,31 @@ std::size_t own_nodes(const DirectGrid& direct) {
 
 // The direct cells' triangles, and as vertices after the triangulation's
 // the nodes only they use (the grid's point, normal and (u, v)).
-void append_direct_cells(const DirectGrid& direct, mesh::PolygonMesh& out) {
+void append_direct_cells(DirectGrid& direct, mesh::PolygonMesh& out) {
   const DirectCells& cells = direct.cells;
   const std::size_t nu = cells.nu(), nv = cells.nv();
-  std::vector<std::size_t> vertex(nu * nv, 0);
-  std::vector<std::uint8_t> known(nu * nv, 0);
-
-  const auto vertex_of = [&](std::size_t node) {
-    if (!known[node]) {
-      known[node] = 1;
-      if (direct.node_vertex[node] != kNoVertex) {
-        vertex[node] = direct.node_vertex[node];
-      } else {
-        vertex[node] = out.positions.size();
-        const PlanePoint p = snap_tiny_coordinates({cells.u[node / nv], cells.v[node % nv]});
-        out.positions.push_back(direct.samples->points[node]);
-        out.uv_coords.emplace_back(p.x, p.y);
-        out.normals.push_back(direct.samples->normals[node]);
-      }
+  // Every node a direct cell uses gets its vertex: the triangulation's, or
+  // a new one after it, in node order.
+  std::vector<CdtVertex>& vertex = direct.node_vertex;
+  for (std::size_t i = 0; i < nu; ++i)
+    for (std::size_t j = 0; j < nv; ++j) {
+      const std::size_t node = i * nv + j;
+      if (vertex[node] != kNoVertex || cells.on_ring(i, j)) continue;
+      vertex[node] = static_cast<CdtVertex>(out.positions.size());
+      const PlanePoint p = snap_tiny_coordinates({cells.u[i], cells.v[j]});
+      out.positions.push_back(direct.samples->points[node]);
+      out.uv_coords.emplace_back(p.x, p.y);
+      out.normals.push_back(direct.samples->normals[node]);
     }
-    return vertex[node];
-  };
   for (std::size_t i = 0; i + 1 < nu; ++i)
     for (std::size_t j = 0; j + 1 < nv; ++j) {
       if (!cells.is_direct(i, j)) continue;
+      // Both triangles have the cell's (u, v) area.
+      if (!(std::abs((cells.u[i + 1] - cells.u[i]) * (cells.v[j + 1] - cells.v[j])) > 1e-12)) continue;
       for (const std::array<std::size_t, 3>& t : cell_triangles(i, j, nv)) {
-        const auto uv = [&](std::size_t node) {
-          return PlanePoint{cells.u[node / nv], cells.v[node % nv]};
-        };
-        if (!(std::abs(doubled_uv_area(uv(t[0]), uv(t[1]), uv(t[2]))) > 1e-12)) continue;
         std::array<mesh::StandardVertex, 3> tri;
         for (int k = 0; k < 3; ++k) {
-          const std::size_t x = vertex_of(t[k]);
+          const std::size_t x = vertex[t[k]];
           tri[k] = {x, x, x};
         }
         out.tri_faces.push_back(tri);
@@ -458,7 +477,7 @@ mesh::PolygonMesh collect_mesh(const ConstrainedTriangulation& cdt, const V& vie
                                const mesh::PolyBoundary& loops, const BoundaryPointMap& boundary,
                                VertexSamples samples = {},
                                const UnrefinedTriangulation* unrefined = nullptr,
-                               const DirectGrid* direct = nullptr) {
+                               DirectGrid* direct = nullptr) {
   mesh::PolygonMesh out;
   const std::size_t n = cdt.vertex_count();
   const std::size_t all = n + (direct ? own_nodes(*direct) : 0);
@@ -788,8 +807,39 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
   std::optional<BoxDivision> divided_box;
   const auto attempt = [&](bool allow_direct) -> std::optional<mesh::PolygonMesh> {
     ConstrainedTriangulation cdt;
+    MeshClock::time_point division_start = MeshClock::now();
+    GridSamples grid_samples;
+    std::vector<std::uint32_t> sample_of_vertex;
+    std::optional<DirectGrid> direct;
+    // Whether the length minimum would have added rows to this face's grid.
+    bool rows_skipped = false;
+    const bool planar_skip = finite_box(loops) && planar();
+    SurfaceDivision division;
+    std::vector<std::uint8_t> inside;
+    // Without a finite, ordered box no grid point can lie inside the loops:
+    // there is nothing to divide.
+    if (!planar_skip && finite_box(loops) && box.u_lo <= box.u_hi && box.v_lo <= box.v_hi) {
+      if (!divided_box)
+        divided_box =
+            early ? std::move(*early) : divide_box(view, box, tolerance, length_minimum, first_division);
+      division = divided_box->division;
+      rows_skipped = divided_box->rows_skipped;
+      division = refine_division_by_normals(view, std::move(division), tolerance, angle_limit,
+                                            &grid_samples);
+      if (allow_direct && division.u.size() >= 2 && division.v.size() >= 2) {
+        inside = loops.contains_grid(division.u, division.v);
+        DirectCells cells = direct_cells(loops, division.u, division.v, inside);
+        if (cells.count > 0) {
+          grid_samples = evaluate_grid(view, division);
+          if (rows_skipped) return_cells_cutting_through(cells, view, grid_samples, tolerance);
+          if (cells.count > 0) direct = DirectGrid{std::move(cells), {}, &grid_samples};
+        }
+      }
+    }
+    const double division_ms = elapsed_ms(division_start);
+
     start = MeshClock::now();
-    BoundaryStage boundary = insert_boundary_constraints(cdt, loops);
+    BoundaryStage boundary = insert_boundary_constraints(cdt, loops, direct.has_value());
     mesh_trace(face, "cdt_boundary",
                "loops=" + std::to_string(loops.loops().size()) +
                    " boundary_vertices=" + std::to_string(boundary.points.size()) +
@@ -800,54 +850,22 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
     if (boundary.refused_point) return mesh::PolygonMesh{};
     const MeshClock::time_point surface_start = MeshClock::now();
 
-    GridSamples grid_samples;
-    std::vector<std::uint32_t> sample_of_vertex;
-    std::optional<DirectGrid> direct;
-    // Whether the length minimum would have added rows to this face's grid.
-    bool rows_skipped = false;
-    if (finite_box(loops) && planar()) {
+    if (planar_skip) {
       mesh_trace(face, "parameter_division",
                  box_text(box.u_lo, box.u_hi, box.v_lo, box.v_hi) + " planar_skip=true",
                  MeshClock::now());
       mesh_trace(face, "insert_surface", "inserted_points=0", MeshClock::now());
     } else {
-      start = MeshClock::now();
-      SurfaceDivision division;
-      // Without a finite, ordered box no grid point can lie inside the loops:
-      // there is nothing to divide.
-      if (finite_box(loops) && box.u_lo <= box.u_hi && box.v_lo <= box.v_hi) {
-        if (!divided_box)
-          divided_box =
-              early ? std::move(*early) : divide_box(view, box, tolerance, length_minimum, first_division);
-        division = divided_box->division;
-        rows_skipped = divided_box->rows_skipped;
-        division = refine_division_by_normals(view, std::move(division), tolerance, angle_limit,
-                                              &grid_samples);
-      }
-      mesh_trace(face, "parameter_division",
-                 box_text(box.u_lo, box.u_hi, box.v_lo, box.v_hi) +
-                     " udiv=" + std::to_string(division.u.size()) +
-                     " vdiv=" + std::to_string(division.v.size()),
-                 start);
+      if (mesh_trace_enabled())
+        base::trace_line(mesh_trace_line(face, "parameter_division", division_ms,
+                                         box_text(box.u_lo, box.u_hi, box.v_lo, box.v_hi) +
+                                             " udiv=" + std::to_string(division.u.size()) +
+                                             " vdiv=" + std::to_string(division.v.size())));
       start = MeshClock::now();
       std::size_t inserted = 0;
-      if (allow_direct && division.u.size() >= 2 && division.v.size() >= 2) {
-        const std::vector<std::uint8_t> inside = loops.contains_grid(division.u, division.v);
-        DirectCells cells = direct_cells(loops, division.u, division.v, inside);
-        if (cells.count > 0) {
-          grid_samples = evaluate_grid(view, division);
-          direct = DirectGrid{std::move(cells), {}, &grid_samples};
-          if (!length_minimum && rows_skipped)
-            return_cells_cutting_through(direct->cells, view, grid_samples, tolerance);
-        }
-        if (direct && direct->cells.count > 0) {
-          if (!insert_ring_grid(cdt, division, inside, boundary.sorted, *direct, sample_of_vertex,
-                                inserted))
-            return std::nullopt;
-        } else {
-          direct.reset();
-        }
-      }
+      if (direct && !insert_ring_grid(cdt, division, inside, boundary.sorted, *direct, sample_of_vertex,
+                                      inserted))
+        return std::nullopt;
       if (!direct)
         inserted = insert_grid(cdt, loops, division, boundary.sorted, grid_samples.covers(division),
                                sample_of_vertex);
