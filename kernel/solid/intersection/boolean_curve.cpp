@@ -44,12 +44,31 @@ std::optional<IntersectionPoint> point_on_both_surfaces(const IntersectionCurve&
 
 namespace {
 
-// The foot that the plane search starts from on one surface: the seeded one
-// on a spline surface (none when the seed is refused: the caller's unseeded
-// search answers), the surface's own closed form elsewhere.
-std::optional<Point2> start_foot(const geometry::Surface& s, const Point3& p, const Point2& seed) {
-  if (!presearched_kind(s)) return geometry::nearest_parameter(s, p, std::nullopt, kSearchTrials);
-  return seeded_foot_point(s, p, seed, kSearchTrials).uv;
+// Below this sine of the angle between the two normals the surfaces are
+// taken as touching at the point: along a near-tangent crossing the plane
+// search's answer depends on where it starts, so only the unseeded search
+// answers there.
+constexpr double kCrossingSine = 1e-2;
+
+// The start of the plane search on one surface: the seed's own parameters
+// on a spline surface, the closed-form foot of P elsewhere (which is what
+// the unseeded search starts from too).
+std::optional<Point2> seeded_start(const geometry::Surface& s, const Point3& p, const Point2& seed) {
+  if (presearched_kind(s)) return seed;
+  return geometry::nearest_parameter(s, p, std::nullopt, kSearchTrials);
+}
+
+// S_u × S_v of a surface at a found point: from the certificate on a
+// spline surface (none when it refuses the point), directly elsewhere.
+std::optional<Vector3> certified_normal(const geometry::Surface& s, const Point3& p,
+                                        const Point2& seed, const Point2& found) {
+  if (!presearched_kind(s)) {
+    const core::SurfaceDerivatives<Vector3> d = s.derivatives(1, found.x, found.y);
+    return core::cross(d(1, 0), d(0, 1));
+  }
+  Vector3 n;
+  if (seeded_parameter_refusal(s, p, seed, found, &n) != SeedRefusal::kNone) return std::nullopt;
+  return n;
 }
 
 }  // namespace
@@ -61,11 +80,23 @@ std::optional<IntersectionPoint> point_on_both_surfaces_near(const geometry::Sur
   // Without a spline surface there is no presearch to spare: the plane
   // search from both closed-form feet is the unseeded search itself.
   if (!presearched_kind(surface0) && !presearched_kind(surface1)) return std::nullopt;
-  const std::optional<Point2> uv0 = start_foot(surface0, p, seed.parameter0);
-  if (!uv0) return std::nullopt;
-  const std::optional<Point2> uv1 = start_foot(surface1, p, seed.parameter1);
-  if (!uv1) return std::nullopt;
-  return geometry::intersection_point_in_plane(surface0, uv0, surface1, uv1, p, d, kSearchTrials);
+  const std::optional<Point2> start0 = seeded_start(surface0, p, seed.parameter0);
+  if (!start0) return std::nullopt;
+  const std::optional<Point2> start1 = seeded_start(surface1, p, seed.parameter1);
+  if (!start1) return std::nullopt;
+  const std::optional<IntersectionPoint> found = geometry::intersection_point_in_plane(
+      surface0, start0, surface1, start1, p, d, kSearchTrials);
+  if (!found) return std::nullopt;
+  // The point is the unseeded one only where, on each spline surface, it is
+  // certain to lie in the basin the presearch would start in, and where the
+  // surfaces cross rather than touch.
+  const std::optional<Vector3> n0 = certified_normal(surface0, p, seed.parameter0, found->parameter0);
+  if (!n0) return std::nullopt;
+  const std::optional<Vector3> n1 = certified_normal(surface1, p, seed.parameter1, found->parameter1);
+  if (!n1) return std::nullopt;
+  const double sine = core::magnitude(core::cross(*n0, *n1)) / (core::magnitude(*n0) * core::magnitude(*n1));
+  if (!(sine >= kCrossingSine)) return std::nullopt;
+  return found;
 }
 
 namespace {

@@ -97,10 +97,11 @@ std::optional<IntersectionPoint> point_on_both_surfaces(const IntersectionCurve&
 std::optional<IntersectionPoint> point_on_both_surfaces(const geometry::Surface& surface0,
                                                         const geometry::Surface& surface1,
                                                         const Point3& p, const Vector3& d);
-// The plane search from P with direction D, its start feet on spline
-// surfaces found from `seed` (a point found just beside P) instead of the
-// presearch (seeded_foot.hpp). None when neither surface is a spline, when a
-// seeded foot is refused or when the plane search fails: the caller then runs
+// The plane search from P with direction D started on spline surfaces at
+// `seed`'s parameters (a point found just beside P) instead of at feet found
+// by the presearch. None when neither surface is a spline, when the search
+// fails, when the certificate of seeded_foot.hpp refuses the point on either
+// spline surface, or where the surfaces nearly touch: the caller then runs
 // the unseeded searches.
 std::optional<IntersectionPoint> point_on_both_surfaces_near(const geometry::Surface& surface0,
                                                              const geometry::Surface& surface1,

@@ -37,22 +37,10 @@ void remove_spikes(std::vector<Point3>& p) {
   }
 }
 
-// The point of both surfaces for the polyline point p with direction d.
-// Points follow each other along the polyline, so the one found before
-// (`seed`, updated here) seeds the feet on spline surfaces; the unseeded
-// searches answer wherever the seeded one is refused or fails.
 std::optional<Point3> corrected_point(const geometry::Surface& s0, const geometry::Surface& s1,
-                                      const Point3& p, const Vector3& d,
-                                      std::optional<geometry::IntersectionPoint>& seed) {
-  std::optional<geometry::IntersectionPoint> found =
-      seed ? point_on_both_surfaces_near(s0, s1, p, d, *seed) : std::nullopt;
-  if (!found) found = point_on_both_surfaces(s0, s1, p, d);
-  if (found) {
-    seed = found;
-    return found->point;
-  }
-  seed.reset();
-  if (auto projected = project_to_both_surfaces(std::nullopt, s0, s1, p)) return projected->point;
+                                      const Point3& p, const Vector3& d) {
+  if (auto found = point_on_both_surfaces(s0, s1, p, d)) return found->point;
+  if (auto found = project_to_both_surfaces(std::nullopt, s0, s1, p)) return found->point;
   return std::nullopt;
 }
 
@@ -226,10 +214,9 @@ std::optional<std::vector<PairCurveItem>> intersection_curves_from_polylines(
     if (n < 2) continue;
     std::vector<Point3> corrected;
     corrected.reserve(n);
-    std::optional<geometry::IntersectionPoint> seed;
     for (std::size_t k = 0; k + 1 < n; ++k) {
       const std::optional<Point3> q =
-          corrected_point(surface0, surface1, points[k], points[k + 1] - points[k], seed);
+          corrected_point(surface0, surface1, points[k], points[k + 1] - points[k]);
       if (!q) return std::nullopt;
       corrected.push_back(*q);
     }
@@ -237,7 +224,7 @@ std::optional<std::vector<PairCurveItem>> intersection_curves_from_polylines(
       corrected.push_back(corrected.front());
     } else {
       const std::optional<Point3> q =
-          corrected_point(surface0, surface1, points[n - 1], points[n - 1] - points[n - 2], seed);
+          corrected_point(surface0, surface1, points[n - 1], points[n - 1] - points[n - 2]);
       if (!q) return std::nullopt;
       corrected.push_back(*q);
     }

@@ -51,8 +51,6 @@ std::optional<Rectangle> rectangle_of(const geometry::Surface& surface) {
   return r;
 }
 
-SeededFoot refused(SeedRefusal why) { return {std::nullopt, why}; }
-
 }  // namespace
 
 bool presearched_kind(const geometry::Surface& surface) {
@@ -60,30 +58,24 @@ bool presearched_kind(const geometry::Surface& surface) {
          std::holds_alternative<geometry::BsplineSurface<Point3>>(surface.kind);
 }
 
-SeededFoot seeded_foot_point(const geometry::Surface& surface, const Point3& point,
-                             const Point2& seed, std::size_t trials) {
-  if (!presearched_kind(surface)) return refused(SeedRefusal::kNotSpline);
+SeedRefusal seeded_parameter_refusal(const geometry::Surface& surface, const Point3& point,
+                                     const Point2& seed, const Point2& found, Vector3* normal) {
+  if (!presearched_kind(surface)) return SeedRefusal::kNotSpline;
   const std::optional<Rectangle> box = rectangle_of(surface);
-  if (!box || !box->holds(seed)) return refused(SeedRefusal::kOutside);
-  const std::optional<Point2> uv = geometry::nearest_parameter(surface, point, seed, trials);
-  if (!uv || !std::isfinite(uv->x) || !std::isfinite(uv->y))
-    return refused(SeedRefusal::kNotConverged);
-  if (!box->holds_inner(*uv)) return refused(SeedRefusal::kOutside);
-  if (!(std::abs(uv->x - seed.x) <= kJumpSteps * box->du()) ||
-      !(std::abs(uv->y - seed.y) <= kJumpSteps * box->dv()))
-    return refused(SeedRefusal::kJumped);
-  const core::SurfaceDerivatives<Vector3> d = surface.derivatives(1, uv->x, uv->y);
-  const Point3 foot = Point3::from_vec(d(0, 0));
-  const double distance = core::distance(foot, point);
-  if (!(distance <= core::distance(surface.evaluate(seed.x, seed.y), point)))
-    return refused(SeedRefusal::kClimbed);
+  if (!box || !box->holds(seed) || !box->holds_inner(found)) return SeedRefusal::kOutside;
+  if (!(std::abs(found.x - seed.x) <= kJumpSteps * box->du()) ||
+      !(std::abs(found.y - seed.y) <= kJumpSteps * box->dv()))
+    return SeedRefusal::kJumped;
+  const core::SurfaceDerivatives<Vector3> d = surface.derivatives(1, found.x, found.y);
   const double su = core::magnitude(d(1, 0)), sv = core::magnitude(d(0, 1));
-  const double area = core::magnitude(core::cross(d(1, 0), d(0, 1)));
+  const Vector3 n = core::cross(d(1, 0), d(0, 1));
+  const double area = core::magnitude(n);
   if (!(su > 0.0) || !(sv > 0.0) || !(area >= kRegularSine * su * sv) || !std::isfinite(area))
-    return refused(SeedRefusal::kDegenerate);
-  if (!(distance <= kCloseShare * std::min(su * box->du(), sv * box->dv())))
-    return refused(SeedRefusal::kFar);
-  return {uv, SeedRefusal::kNone};
+    return SeedRefusal::kDegenerate;
+  const double distance = core::distance(Point3::from_vec(d(0, 0)), point);
+  if (!(distance <= kCloseShare * std::min(su * box->du(), sv * box->dv()))) return SeedRefusal::kFar;
+  if (normal) *normal = n;
+  return SeedRefusal::kNone;
 }
 
 }  // namespace vantorel::kernel::solid

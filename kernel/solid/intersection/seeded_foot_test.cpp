@@ -6,6 +6,8 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "kernel/geometry/analytic_nurbs.hpp"
@@ -101,7 +103,17 @@ std::vector<Walk> walks() {
   };
 }
 
-TEST(SeededFoot, SeededFeetAreThePresearchedFeetAndTheFallbackAnswersTheRest) {
+// Newton from the seed, as a seeded search would run it, with the
+// certificate's verdict on its answer.
+SeedRefusal seeded_foot(const Surface& s, const Point3& p, const Point2& seed, std::optional<Point2>& uv) {
+  uv = geometry::nearest_parameter(s, p, seed, kTrials);
+  if (!uv) return SeedRefusal::kFar;
+  const SeedRefusal r = seeded_parameter_refusal(s, p, seed, *uv);
+  if (r != SeedRefusal::kNone) uv.reset();
+  return r;
+}
+
+TEST(SeededFoot, CertifiedSeededFeetAreThePresearchedFeetAndTheRestIsRefused) {
   for (const Walk& w : walks()) {
     const Surface s = w.surface();
     std::optional<Point2> previous;
@@ -110,13 +122,12 @@ TEST(SeededFoot, SeededFeetAreThePresearchedFeetAndTheFallbackAnswersTheRest) {
       const Point3 p = w.point(static_cast<double>(k) / w.steps);
       const std::optional<Point2> presearched = geometry::nearest_parameter(s, p, std::nullopt, kTrials);
       if (previous) {
-        const SeededFoot seeded = seeded_foot_point(s, p, *previous, kTrials);
-        ++seen[seeded.refusal];
-        EXPECT_EQ(seeded.uv.has_value(), seeded.refusal == SeedRefusal::kNone) << w.name;
-        if (seeded.uv) {
+        std::optional<Point2> seeded;
+        ++seen[seeded_foot(s, p, *previous, seeded)];
+        if (seeded) {
           ASSERT_TRUE(presearched.has_value()) << w.name << " step " << k;
-          EXPECT_NEAR(seeded.uv->x, presearched->x, kSearchTolerance) << w.name << " step " << k;
-          EXPECT_NEAR(seeded.uv->y, presearched->y, kSearchTolerance) << w.name << " step " << k;
+          EXPECT_NEAR(seeded->x, presearched->x, kSearchTolerance) << w.name << " step " << k;
+          EXPECT_NEAR(seeded->y, presearched->y, kSearchTolerance) << w.name << " step " << k;
         }
       }
       previous = presearched;
@@ -134,43 +145,114 @@ TEST(SeededFoot, ASeedFromAnotherBranchIsRefused) {
   // Seeds far along the circle or from the other flank of the trough: Newton
   // from them lands on another foot, or moves too far to be trusted.
   const Surface cylinder = nurbs_cylinder(1.0, 2.0);
-  const SeededFoot across = seeded_foot_point(cylinder, {0.0, 1.0005, 1.0}, {0.75, 0.5}, kTrials);
-  EXPECT_FALSE(across.uv.has_value());
-  const Surface t = trough();
-  const Point3 flank(0.4, 0.0, 0.16 + 1e-4);
-  const SeededFoot other = seeded_foot_point(t, flank, {0.2, 0.5}, kTrials);
-  EXPECT_FALSE(other.uv.has_value());
-  EXPECT_EQ(seeded_foot_point(Surface(geometry::Plane{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}),
-                              {0.2, 0.3, 0.0}, {0.2, 0.3}, kTrials)
-                .refusal,
+  std::optional<Point2> uv;
+  EXPECT_NE(seeded_foot(cylinder, {0.0, 1.0005, 1.0}, {0.75, 0.5}, uv), SeedRefusal::kNone);
+  EXPECT_NE(seeded_foot(trough(), {0.4, 0.0, 0.16 + 1e-4}, {0.2, 0.5}, uv), SeedRefusal::kNone);
+  EXPECT_EQ(seeded_parameter_refusal(Surface(geometry::Plane{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}),
+                                     {0.2, 0.3, 0.0}, {0.2, 0.3}, {0.2, 0.3}),
             SeedRefusal::kNotSpline);
 }
 
-TEST(SeededFoot, SeededCrossingsOfACylinderAndAPlaneAreTheUnseededOnes) {
-  // The circle where z = 0.7 cuts the cylinder, walked across the seam from
-  // slightly outside as a mesh crossing would give it, each point seeded by
-  // the one before.
-  const Surface cylinder = nurbs_cylinder(1.0, 2.0);
-  const Surface plane = geometry::Plane{{0, 0, 0.7}, {1, 0, 0.7}, {0, 1, 0.7}};
-  std::optional<geometry::IntersectionPoint> seed;
-  int seeded = 0;
-  for (int k = 0; k <= 90; ++k) {
-    const double a = -1.0 + k / 45.0;
-    const Point3 p(1.0004 * std::cos(a), 1.0004 * std::sin(a), 0.7 + 1e-4);
-    const core::Vector3 d(-std::sin(a), std::cos(a), 0.0);
-    const std::optional<geometry::IntersectionPoint> unseeded =
-        point_on_both_surfaces(cylinder, plane, p, d);
-    ASSERT_TRUE(unseeded.has_value()) << k;
-    if (seed) {
-      if (auto near = point_on_both_surfaces_near(cylinder, plane, p, d, *seed)) {
-        ++seeded;
-        EXPECT_LE(core::distance(near->point, unseeded->point), 1e-9) << k;
-        EXPECT_NEAR(near->parameter0.x, unseeded->parameter0.x, kSearchTolerance) << k;
-      }
+// The cylinder of radius r about the x axis from x = −2 to x = 2.
+Surface nurbs_cylinder_along_x(double r) {
+  std::vector<std::vector<Vector4>> rows;
+  for (const Vector4& c : geometry::unit_circle().control_points())
+    rows.push_back({{-2.0 * c.w, r * c.x, r * c.y, c.w}, {2.0 * c.w, r * c.x, r * c.y, c.w}});
+  return geometry::NurbsSurface(geometry::unit_circle().knot_vec(),
+                                geometry::KnotVec::bezier_knots(1), rows);
+}
+
+Surface plane_through(const Point3& o, const core::Vector3& u, const core::Vector3& v) {
+  return geometry::Plane{o, o + u, o + v};
+}
+
+struct CrossingWalk {
+  std::string name;
+  std::function<Surface()> surface0, surface1;
+  std::function<Point3(double)> curve;  // on both surfaces, over [0, 1]
+  int steps;
+  bool expects_seeded;
+};
+
+std::vector<CrossingWalk> crossing_walks() {
+  const auto circle = [](double r, double z, double from, double to) {
+    return [=](double s) {
+      const double a = from + (to - from) * s;
+      return Point3(r * std::cos(a), r * std::sin(a), z);
+    };
+  };
+  return {
+      {"cylinder and plane, across the seam", [] { return nurbs_cylinder(1.0, 2.0); },
+       [] { return plane_through({0, 0, 0.7}, {1, 0, 0}, {0, 1, 0}); }, circle(1.0, 0.7, -1.0, 1.0),
+       90, true},
+      {"cylinder and tilted plane, once round", [] { return nurbs_cylinder(1.0, 2.0); },
+       [] { return plane_through({0, 0, 1.0}, {1, 0, -0.3}, {0, 1, 0}); },
+       [](double s) {
+         const double a = 0.2 + 6.2 * s;
+         return Point3(std::cos(a), std::sin(a), 1.0 - 0.3 * std::cos(a));
+       },
+       150, true},
+      {"cylinder and plane a hair above its base", [] { return nurbs_cylinder(1.0, 2.0); },
+       [] { return plane_through({0, 0, 0.01}, {1, 0, 0}, {0, 1, 0}); }, circle(1.0, 0.01, 0.3, 2.0),
+       60, false},
+      {"sphere and plane beside its pole", nurbs_sphere,
+       [] { return plane_through({0, 0, 0.999}, {1, 0, 0}, {0, 1, 0}); },
+       circle(std::sqrt(1.0 - 0.999 * 0.999), 0.999, 0.3, 2.0), 60, false},
+      {"sphere and plane, across the seam", nurbs_sphere,
+       [] { return plane_through({0, 0, 0.5}, {1, 0, 0}, {0, 1, 0}); },
+       circle(std::sqrt(0.75), 0.5, -1.5, 1.5), 100, true},
+      {"two crossing cylinders", [] { return nurbs_cylinder(1.0, 2.0); },
+       [] { return nurbs_cylinder_along_x(0.8); },
+       [](double s) {
+         // Shifted up by 1 so the curve lies inside the first cylinder's height.
+         const double a = 0.3 + 5.5 * s, y = 0.8 * std::cos(a), z = 0.8 * std::sin(a);
+         return Point3(std::sqrt(1.0 - y * y), y, z + 1.0);
+       },
+       160, true},
+  };
+}
+
+TEST(SeededFoot, SeededCrossingPointsAreTheUnseededOnes) {
+  // Each leader point lies a mesh's chord off the curve, and the walk seeds
+  // every point by the one found before it.
+  const core::Vector3 off(1e-4, -2e-4, 1.5e-4);
+  for (const CrossingWalk& w : crossing_walks()) {
+    Surface s0 = w.surface0(), s1 = w.surface1();
+    if (w.name == "two crossing cylinders") {
+      // The second cylinder moved up with the curve.
+      auto& nurbs = std::get<geometry::NurbsSurface>(s1.kind);
+      std::vector<std::vector<Vector4>> rows = nurbs.control_points();
+      for (auto& row : rows)
+        for (Vector4& c : row) c.z += c.w;
+      s1 = geometry::NurbsSurface(nurbs.u_knot_vec(), nurbs.v_knot_vec(), rows);
     }
-    seed = unseeded;
+    std::optional<geometry::IntersectionPoint> seed;
+    int seeded = 0;
+    for (int k = 0; k <= w.steps; ++k) {
+      const double t = static_cast<double>(k) / w.steps;
+      const Point3 p = w.curve(t) + off;
+      const core::Vector3 d = w.curve(t + 1e-4) - w.curve(t - 1e-4);
+      const std::optional<geometry::IntersectionPoint> unseeded = point_on_both_surfaces(s0, s1, p, d);
+      ASSERT_TRUE(unseeded.has_value()) << w.name << " step " << k;
+      if (seed) {
+        if (auto near = point_on_both_surfaces_near(s0, s1, p, d, *seed)) {
+          ++seeded;
+          EXPECT_LE(core::distance(near->point, unseeded->point), 1e-9) << w.name << " step " << k;
+          for (const auto& [a, b] : {std::pair{near->parameter0, unseeded->parameter0},
+                                     std::pair{near->parameter1, unseeded->parameter1}}) {
+            EXPECT_NEAR(a.x, b.x, kSearchTolerance) << w.name << " step " << k;
+            EXPECT_NEAR(a.y, b.y, kSearchTolerance) << w.name << " step " << k;
+          }
+        }
+      }
+      seed = unseeded;
+    }
+    if (w.expects_seeded) {
+      EXPECT_GT(seeded, w.steps / 2) << w.name;
+    } else {
+      EXPECT_EQ(seeded, 0) << w.name;
+    }
   }
-  EXPECT_GT(seeded, 60);
 }
 
 }  // namespace
