@@ -274,6 +274,7 @@ constexpr CdtVertex kNoVertex = std::numeric_limits<CdtVertex>::max();
 struct DirectGrid {
   DirectCells cells;
   std::vector<CdtVertex> node_vertex;
+  std::vector<std::uint8_t> on_ring;  // DirectCells::on_ring per node
   const GridSamples* samples = nullptr;
 };
 
@@ -355,16 +356,20 @@ bool insert_ring_grid(ConstrainedTriangulation& cdt, const SurfaceDivision& divi
   const DirectCells& cells = grid.cells;
   const std::size_t nu = division.u.size(), nv = division.v.size();
   grid.node_vertex.assign(nu * nv, kNoVertex);
-  std::size_t ring = 0;
+  grid.on_ring.assign(nu * nv, 0);
+  std::vector<std::size_t> ring;  // the nodes to insert, in row order
   for (std::size_t i = 0; i < nu; ++i)
     for (std::size_t j = 0; j < nv; ++j)
-      if (inside[i * nv + j] && cells.on_ring(i, j)) ++ring;
-  cdt.reserve(cdt.vertex_count() + ring);
-  for (std::size_t i = 0; i < nu; ++i) {
-    cancel_checkpoint();
-    for (std::size_t j = 0; j < nv; ++j) {
-      const std::size_t node = i * nv + j;
-      if (!inside[node] || !cells.on_ring(i, j)) continue;
+      if (cells.on_ring(i, j)) {
+        grid.on_ring[i * nv + j] = 1;
+        if (inside[i * nv + j]) ring.push_back(i * nv + j);
+      }
+  cdt.reserve(cdt.vertex_count() + ring.size());
+  for (std::size_t k = 0; k < ring.size(); ++k) {
+    if (k % 1024 == 0) cancel_checkpoint();
+    {
+      const std::size_t node = ring[k];
+      const std::size_t i = node / nv, j = node % nv;
       const double u = division.u[i], v = division.v[j];
       if (const std::optional<CdtVertex> x = cdt.insert(snap_tiny_coordinates({u, v}))) {
         grid.node_vertex[node] = *x;
@@ -431,7 +436,7 @@ std::size_t own_nodes(const DirectGrid& direct) {
   std::size_t own = 0;
   for (std::size_t i = 0; i < direct.cells.nu(); ++i)
     for (std::size_t j = 0; j < direct.cells.nv(); ++j)
-      if (!direct.cells.on_ring(i, j)) ++own;
+      if (!direct.on_ring[i * direct.cells.nv() + j]) ++own;
   return own;
 }
 
@@ -446,7 +451,7 @@ void append_direct_cells(DirectGrid& direct, mesh::PolygonMesh& out) {
   for (std::size_t i = 0; i < nu; ++i)
     for (std::size_t j = 0; j < nv; ++j) {
       const std::size_t node = i * nv + j;
-      if (vertex[node] != kNoVertex || cells.on_ring(i, j)) continue;
+      if (vertex[node] != kNoVertex || direct.on_ring[node]) continue;
       vertex[node] = static_cast<CdtVertex>(out.positions.size());
       const PlanePoint p = snap_tiny_coordinates({cells.u[i], cells.v[j]});
       out.positions.push_back(direct.samples->points[node]);
@@ -832,7 +837,7 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
         if (cells.count > 0) {
           grid_samples = evaluate_grid(view, division);
           if (rows_skipped) return_cells_cutting_through(cells, view, grid_samples, tolerance);
-          if (cells.count > 0) direct = DirectGrid{std::move(cells), {}, &grid_samples};
+          if (cells.count > 0) direct = DirectGrid{std::move(cells), {}, {}, &grid_samples};
         }
       }
     }
