@@ -5,6 +5,7 @@
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/mesh/mesh_analyzers.hpp"
+#include "kernel/meshing/face_mesh_cache.hpp"
 #include "kernel/solid/pipeline/operand_copies.hpp"
 #include "kernel/solid/pipeline/operand_mesh.hpp"
 #include "kernel/solid/pipeline/result_solid.hpp"
@@ -93,6 +94,45 @@ double solids_mesh_volume(std::span<const Shell> shells, double chord) {
         if (!m) return 0.0;
         return face.orientation() ? mesh::volume(*m) : -mesh::volume(*m);
       });
+  return sum;
+}
+
+namespace {
+
+// The shell's volume over the meshes the cache holds for its faces under
+// `options`, as the operand mesher's first pass keys them; none when one is
+// missing.
+std::optional<double> remembered_shell_volume(const Shell& shell, const mesh::TessellationOptions& options) {
+  const meshing::PointSearchSettings search{meshing::PointSearchKind::kFirstPass, options.search_trials,
+                                            options.size_tolerance};
+  double sum = 0.0;
+  for (const topology::Face& face : shell.faces) {
+    meshing::FaceMeshKey key;
+    const std::optional<meshing::SharedFaceMesh> cell = meshing::find_face_mesh(face, options, search, key);
+    if (!cell) return std::nullopt;
+    const std::optional<double> v = cell->read([&](const topology::FaceMesh& m) -> std::optional<double> {
+      if (!m) return std::nullopt;
+      return face.orientation() ? mesh::volume(*m) : -mesh::volume(*m);
+    });
+    if (!v) return std::nullopt;
+    sum += *v;
+  }
+  return sum;
+}
+
+}  // namespace
+
+double solids_mesh_volume(std::span<const Shell> shells, double chord, double remembered) {
+  if (!(remembered <= chord)) return solids_mesh_volume(shells, chord);
+  const mesh::TessellationOptions options = solid::boolean_tessellation_options(remembered);
+  double sum = 0.0;
+  for (const Shell& shell : shells) {
+    if (const std::optional<double> v = remembered_shell_volume(shell, options)) {
+      sum += *v;
+    } else {
+      sum += solids_mesh_volume(std::span<const Shell>(&shell, 1), chord);
+    }
+  }
   return sum;
 }
 

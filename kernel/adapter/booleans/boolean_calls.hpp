@@ -77,6 +77,13 @@ BooleanAttemptResult boolean_attempt(const BooleanAttemptEnvironment& env, bool 
 // answered by the face-mesh cache. 0 for no shells.
 double solids_mesh_volume(std::span<const topology::Shell> shells, double chord);
 
+// The same, except that a shell every face of which the face-mesh cache
+// holds as an operand meshed at the finer tolerance `remembered` (≤ chord)
+// is summed over those meshes instead of being meshed again at `chord`: a
+// result whose faces are operand faces as they were (a ball minus a ball
+// inside it) is measured on the meshes its operands were measured on.
+double solids_mesh_volume(std::span<const topology::Shell> shells, double chord, double remembered);
+
 // The volume that mass properties measure; none when they refuse the body.
 std::optional<double> solid_volume(const topology::Solid& solid);
 

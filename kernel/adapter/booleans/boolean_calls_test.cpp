@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <numbers>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "kernel/meshing/face_mesh_cache.hpp"
 #include "kernel/solid/pipeline/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -133,6 +135,36 @@ TEST(BooleanCalls, MeshVolumesOfNothingABoxAndABoxWithAVoid) {
   hollow.push_back(Shell{solid::testing::turned_over(solid::testing::box({2, 2, 2}, {4, 4, 4}))});
   EXPECT_NEAR(solids_mesh_volume(hollow, 1e-3), 992.0, 1e-9);
   EXPECT_NEAR(solid_volume(Solid::new_unchecked(hollow)).value_or(-1.0), 992.0, 1e-6);
+}
+
+// A shell whose faces were all meshed at the finer tolerance is summed over
+// those very meshes, meshing nothing; a shell with one face the cache does
+// not hold at it (a ball moved by an ulp) is meshed at the coarse tolerance
+// as before, and so is every shell when the finer tolerance is not finer.
+TEST(BooleanCalls, MeshVolumesReadShellsTheCacheHoldsAtTheFinerTolerance) {
+  meshing::clear_face_mesh_cache();
+  const auto meshed_by = [](const auto& work) {
+    const std::uint64_t before = meshing::face_mesh_cache_counts().meshed;
+    work();
+    return meshing::face_mesh_cache_counts().meshed - before;
+  };
+  const Solid ball = Solid::new_unchecked({Shell{solid::testing::sphere({0, 0, 0}, 5)}});
+  const Solid nudged = Solid::new_unchecked({Shell{solid::testing::sphere({0x1p-50, 0, 0}, 5)}});
+  const std::size_t faces = ball.boundaries().front().faces.size();
+  double fine = 0.0;
+  EXPECT_EQ(meshed_by([&] { fine = solids_mesh_volume(ball.boundaries(), 1e-3); }), faces);
+  double checked = 0.0;
+  EXPECT_EQ(meshed_by([&] { checked = solids_mesh_volume(ball.boundaries(), 1e-2, 1e-3); }), 0u);
+  EXPECT_EQ(checked, fine);
+  EXPECT_EQ(meshed_by([&] { checked = solids_mesh_volume(nudged.boundaries(), 1e-2, 1e-3); }), faces);
+  EXPECT_EQ(checked, solids_mesh_volume(nudged.boundaries(), 1e-2));
+  EXPECT_EQ(meshed_by([&] { checked = solids_mesh_volume(ball.boundaries(), 1e-4, 1e-3); }), faces);
+  EXPECT_EQ(checked, solids_mesh_volume(ball.boundaries(), 1e-4));
+  // Both at once: each shell on its own.
+  std::vector<Shell> two = ball.boundaries();
+  two.push_back(Shell{solid::testing::turned_over(solid::testing::sphere({0x1p-50, 0, 0}, 2))});
+  EXPECT_EQ(meshed_by([&] { checked = solids_mesh_volume(two, 1e-2, 1e-3); }), faces);
+  EXPECT_EQ(checked, fine + solids_mesh_volume(std::span<const Shell>(&two[1], 1), 1e-2));
 }
 
 TEST(BooleanCalls, ABodyMassPropertiesRefuseHasNoVolume) {

@@ -359,7 +359,13 @@ LadderWork pipeline_ladder_work(const BooleanOperator& op, const LadderOperands&
     const BooleanAttemptEnvironment env{token, operands.norm_a, operands.norm_b, operands.a, operands.b, op};
     return boolean_attempt(env, normalized, normalized ? tol * operands.tolerance_scale : tol);
   };
-  work.volume = [](std::span<const Shell> shells, double chord) { return solids_mesh_volume(shells, chord); };
+  // The operands are measured on the meshes of the first normalized rung
+  // (the attempt made them); a result made of their faces as they were is
+  // checked on those same meshes rather than meshed again, coarser.
+  const double operand_chord = first_normalized_tolerance(tolerance_ladder(1.0), operands.tolerance_scale);
+  work.volume = [operand_chord](std::span<const Shell> shells, double chord) {
+    return solids_mesh_volume(shells, chord, operand_chord);
+  };
   return work;
 }
 
