@@ -11,7 +11,6 @@
 #include "kernel/geometry/surface_normal_model.hpp"
 #include "kernel/geometry/surface_search.hpp"
 #include "kernel/modeling/curve_search.hpp"
-#include "kernel/solid/intersection/seeded_foot.hpp"
 #include "kernel/traits/model_curve_division.hpp"
 
 namespace vantorel::kernel::solid {
@@ -44,68 +43,48 @@ std::optional<IntersectionPoint> point_on_both_surfaces(const IntersectionCurve&
 
 namespace {
 
-// Below this sine of the angle between the two normals the surfaces are
-// taken as touching at the point: along a near-tangent crossing the plane
-// search's answer depends on where it starts, so only the unseeded search
-// answers there.
-constexpr double kCrossingSine = 1e-2;
-
-// The start of the plane search on one surface: the seed's own parameters
-// on a spline surface, the closed-form foot of P elsewhere (which is what
-// the unseeded search starts from too).
-std::optional<Point2> seeded_start(const geometry::Surface& s, const Point3& p, const Point2& seed) {
-  if (presearched_kind(s)) return seed;
-  return geometry::nearest_parameter(s, p, std::nullopt, kSearchTrials);
+// Spline surfaces pay for a 51 × 51 presearch in every unseeded foot-point
+// search; the other kinds start from closed forms, so a seed saves nothing
+// there and they keep their own starts.
+bool seeded_kind(const geometry::Surface& s) {
+  return std::holds_alternative<geometry::NurbsSurface>(s.kind) ||
+         std::holds_alternative<geometry::BsplineSurface<Point3>>(s.kind);
 }
 
-// S_u × S_v of a surface at a found point: from the certificate on a
-// spline surface (none when it refuses the point), directly elsewhere.
-std::optional<Vector3> certified_normal(const geometry::Surface& s, const Point3& p,
-                                        const Point2& seed, const Point2& found) {
-  if (!presearched_kind(s)) {
-    const core::SurfaceDerivatives<Vector3> d = s.derivatives(1, found.x, found.y);
-    return core::cross(d(1, 0), d(0, 1));
-  }
-  Vector3 n;
-  if (seeded_parameter_refusal(s, p, seed, found, &n) != SeedRefusal::kNone) return std::nullopt;
-  return n;
+bool inside_range(const geometry::Surface& s, const Point2& uv) {
+  const auto [u, v] = s.parameter_range();
+  return uv.x >= u.first.value && uv.x <= u.second.value && uv.y >= v.first.value &&
+         uv.y <= v.second.value;
 }
 
-}  // namespace
-
-std::optional<IntersectionPoint> point_on_both_surfaces_near(const geometry::Surface& surface0,
-                                                             const geometry::Surface& surface1,
-                                                             const Point3& p, const Vector3& d,
-                                                             const IntersectionPoint& seed) {
-  // Without a spline surface there is no presearch to spare: the plane
-  // search from both closed-form feet is the unseeded search itself.
-  if (!presearched_kind(surface0) && !presearched_kind(surface1)) return std::nullopt;
-  const std::optional<Point2> start0 = seeded_start(surface0, p, seed.parameter0);
-  if (!start0) return std::nullopt;
-  const std::optional<Point2> start1 = seeded_start(surface1, p, seed.parameter1);
-  if (!start1) return std::nullopt;
-  const std::optional<IntersectionPoint> found = geometry::intersection_point_in_plane(
-      surface0, start0, surface1, start1, p, d, kSearchTrials);
-  if (!found) return std::nullopt;
-  // The point is the unseeded one only where, on each spline surface, it is
-  // certain to lie in the basin the presearch would start in, and where the
-  // surfaces cross rather than touch.
-  const std::optional<Vector3> n0 = certified_normal(surface0, p, seed.parameter0, found->parameter0);
-  if (!n0) return std::nullopt;
-  const std::optional<Vector3> n1 = certified_normal(surface1, p, seed.parameter1, found->parameter1);
-  if (!n1) return std::nullopt;
-  const double sine = core::magnitude(core::cross(*n0, *n1)) / (core::magnitude(*n0) * core::magnitude(*n1));
-  if (!(sine >= kCrossingSine)) return std::nullopt;
-  return found;
+// The foot point of p that the plane search would start from: Newton from
+// the seed on spline surfaces (none when it fails or leaves the range, so
+// the caller takes the presearch), the unseeded search elsewhere.
+std::optional<Point2> start_foot(const geometry::Surface& s, const Point3& p,
+                                 const Point2& seed, bool& seeded) {
+  if (!seeded_kind(s)) return geometry::nearest_parameter(s, p, std::nullopt, kSearchTrials);
+  seeded = true;
+  const std::optional<Point2> uv = geometry::nearest_parameter(s, p, seed, kSearchTrials);
+  if (!uv || !inside_range(s, *uv)) return std::nullopt;
+  // A seed from the wrong side can lead Newton to the farthest point or a
+  // saddle, which a plane search would then follow to the wrong crossing;
+  // a true foot point is never farther than the seed's own point.
+  if (!(core::distance2(s.evaluate(uv->x, uv->y), p) <=
+        core::distance2(s.evaluate(seed.x, seed.y), p)))
+    return std::nullopt;
+  return uv;
 }
-
-namespace {
 
 std::optional<IntersectionPoint> seeded_point(const IntersectionCurve& curve, double t,
                                               const IntersectionPoint& seed) {
-  return point_on_both_surfaces_near(curve.surface0, curve.surface1,
-                                     polyline_point(curve.leader, t),
-                                     polyline_direction(curve.leader, t), seed);
+  const Point3 p = polyline_point(curve.leader, t);
+  bool seeded = false;
+  const std::optional<Point2> uv0 = start_foot(curve.surface0, p, seed.parameter0, seeded);
+  if (!uv0) return std::nullopt;
+  const std::optional<Point2> uv1 = start_foot(curve.surface1, p, seed.parameter1, seeded);
+  if (!uv1 || !seeded) return std::nullopt;
+  return geometry::intersection_point_in_plane(curve.surface0, uv0, curve.surface1, uv1, p,
+                                               polyline_direction(curve.leader, t), kSearchTrials);
 }
 
 }  // namespace

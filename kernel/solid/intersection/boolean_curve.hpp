@@ -75,9 +75,9 @@ struct IntersectionCurve {
   Point3 point_at(double t) const;
   // point_at where a neighbouring point of the curve is known: on spline
   // surfaces the foot points start from `seed`'s parameters instead of a
-  // grid presearch, and the unseeded search answers wherever the seeded foot
-  // is refused (seeded_foot.hpp) or the seeded search finds nothing. `seed`
-  // becomes the point found, when one is.
+  // grid presearch, and the unseeded search answers wherever the seeded one
+  // finds nothing or leaves a surface's parameter range. `seed` becomes the
+  // point found, when one is.
   Point3 point_near(double t, std::optional<IntersectionPoint>& seed) const;
   // The tangent of both surfaces at the point of t, scaled to follow the
   // leader; the leader's segment vector where no point is found or the
@@ -97,16 +97,6 @@ std::optional<IntersectionPoint> point_on_both_surfaces(const IntersectionCurve&
 std::optional<IntersectionPoint> point_on_both_surfaces(const geometry::Surface& surface0,
                                                         const geometry::Surface& surface1,
                                                         const Point3& p, const Vector3& d);
-// The plane search from P with direction D started on spline surfaces at
-// `seed`'s parameters (a point found just beside P) instead of at feet found
-// by the presearch. None when neither surface is a spline, when the search
-// fails, when the certificate of seeded_foot.hpp refuses the point on either
-// spline surface, or where the surfaces nearly touch: the caller then runs
-// the unseeded searches.
-std::optional<IntersectionPoint> point_on_both_surfaces_near(const geometry::Surface& surface0,
-                                                             const geometry::Surface& surface1,
-                                                             const Point3& p, const Vector3& d,
-                                                             const IntersectionPoint& seed);
 
 // ---- the curve of an exact-store edge
 

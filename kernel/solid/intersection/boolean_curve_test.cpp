@@ -5,12 +5,15 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "base/panic.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/geometry/analytic_nurbs.hpp"
 #include "kernel/geometry/sphere.hpp"
 #include "kernel/geometry/surface_search.hpp"
+#include "kernel/geometry/unit_circle.hpp"
 
 namespace vantorel::kernel::solid {
 namespace {
@@ -237,6 +240,104 @@ TEST(IntersectionCurveCut, BothPartsMeetAtTheExactPointAndKeepTheSurfaces) {
   EXPECT_EQ(c.leader.points.back(), rest.leader.points.front());
   EXPECT_LT(distance_to(rest.surface0, rest.leader.points.front()), 1e-5);
   EXPECT_LT(distance_to(rest.surface1, rest.leader.points.front()), 1e-5);
+}
+
+// The rational cylinder of radius r about the z axis from z = 0 to z = h:
+// u once round from +x (the seam at u = 0 and 1), v up.
+Surface nurbs_cylinder(double r, double h) {
+  std::vector<std::vector<core::Vector4>> rows;
+  for (const core::Vector4& c : geometry::unit_circle().control_points())
+    rows.push_back({{r * c.x, r * c.y, 0.0, c.w}, {r * c.x, r * c.y, h * c.w, c.w}});
+  return geometry::NurbsSurface(geometry::unit_circle().knot_vec(),
+                                geometry::KnotVec::bezier_knots(1), rows);
+}
+
+Surface spline_sphere() { return *geometry::nurbs_surface_from_sphere(geometry::Sphere{{0, 0, 0}, 1.0}); }
+
+// The cylinder of radius r about the x axis from x = −2 to x = 2.
+Surface nurbs_cylinder_along_x(double r) {
+  std::vector<std::vector<core::Vector4>> rows;
+  for (const core::Vector4& c : geometry::unit_circle().control_points())
+    rows.push_back({{-2.0 * c.w, r * c.x, r * c.y, c.w}, {2.0 * c.w, r * c.x, r * c.y, c.w}});
+  return geometry::NurbsSurface(geometry::unit_circle().knot_vec(),
+                                geometry::KnotVec::bezier_knots(1), rows);
+}
+
+Surface plane_through(const Point3& o, const Vector3& u, const Vector3& v) {
+  return geometry::Plane{o, o + u, o + v};
+}
+
+struct CrossingWalk {
+  std::string name;
+  std::function<Surface()> surface0, surface1;
+  std::function<Point3(double)> curve;  // on both surfaces, over [0, 1]
+  int steps;
+};
+
+std::vector<CrossingWalk> crossing_walks() {
+  const auto circle = [](double r, double z, double from, double to) {
+    return [=](double s) {
+      const double a = from + (to - from) * s;
+      return Point3(r * std::cos(a), r * std::sin(a), z);
+    };
+  };
+  return {
+      {"cylinder and plane, across the seam", [] { return nurbs_cylinder(1.0, 2.0); },
+       [] { return plane_through({0, 0, 0.7}, {1, 0, 0}, {0, 1, 0}); }, circle(1.0, 0.7, -1.0, 1.0),
+       90},
+      {"cylinder and tilted plane, once round", [] { return nurbs_cylinder(1.0, 2.0); },
+       [] { return plane_through({0, 0, 1.0}, {1, 0, -0.3}, {0, 1, 0}); },
+       [](double s) {
+         const double a = 0.2 + 6.2 * s;
+         return Point3(std::cos(a), std::sin(a), 1.0 - 0.3 * std::cos(a));
+       },
+       150},
+      {"cylinder and plane a hair above its base", [] { return nurbs_cylinder(1.0, 2.0); },
+       [] { return plane_through({0, 0, 0.01}, {1, 0, 0}, {0, 1, 0}); }, circle(1.0, 0.01, 0.3, 2.0),
+       60},
+      {"sphere and plane beside its pole", spline_sphere,
+       [] { return plane_through({0, 0, 0.999}, {1, 0, 0}, {0, 1, 0}); },
+       circle(std::sqrt(1.0 - 0.999 * 0.999), 0.999, 0.3, 2.0), 60},
+      {"sphere and plane, across the seam", spline_sphere,
+       [] { return plane_through({0, 0, 0.5}, {1, 0, 0}, {0, 1, 0}); },
+       circle(std::sqrt(0.75), 0.5, -1.5, 1.5), 100},
+      {"two crossing cylinders", [] { return nurbs_cylinder(1.0, 2.0); },
+       [] { return nurbs_cylinder_along_x(0.8); },
+       [](double s) {
+         // Shifted up by 1 so the curve lies inside the first cylinder's height.
+         const double a = 0.3 + 5.5 * s, y = 0.8 * std::cos(a), z = 0.8 * std::sin(a);
+         return Point3(std::sqrt(1.0 - y * y), y, z + 1.0);
+       },
+       160},
+  };
+}
+
+// The second cylinder of the table moved up by 1, with its curve.
+Surface raised(const Surface& s) {
+  const auto& nurbs = std::get<geometry::NurbsSurface>(s.kind);
+  std::vector<std::vector<core::Vector4>> rows = nurbs.control_points();
+  for (auto& row : rows)
+    for (core::Vector4& c : row) c.z += c.w;
+  return geometry::NurbsSurface(nurbs.u_knot_vec(), nurbs.v_knot_vec(), rows);
+}
+
+// Walked along curves as a division walks them, each point seeded by the
+// one found before it: every point is the unseeded one, across seams, beside
+// a pole, a hair from a patch's side and with both surfaces splines. The
+// leader runs a mesh's chord off the curve.
+TEST(IntersectionCurve, SeededWalksAlongATableOfCurvesGiveTheUnseededPoints) {
+  const Vector3 off(1e-4, -2e-4, 1.5e-4);
+  for (const CrossingWalk& w : crossing_walks()) {
+    IntersectionCurve c{w.surface0(), w.surface1(), {}};
+    if (w.name == "two crossing cylinders") c.surface1 = raised(c.surface1);
+    for (int k = 0; k <= w.steps; ++k) c.leader.points.push_back(w.curve(double(k) / w.steps) + off);
+    std::optional<IntersectionPoint> seed;
+    for (double t = 0.05; t < w.steps; t += 0.25) {
+      const Point3 near = c.point_near(t, seed);
+      ASSERT_TRUE(seed.has_value()) << w.name << " at " << t;
+      EXPECT_LE(core::distance(near, c.point_at(t)), 1e-9) << w.name << " at " << t;
+    }
+  }
 }
 
 TEST(IntersectionCurve, PointsSeededByANeighbourAreTheUnseededPoints) {
