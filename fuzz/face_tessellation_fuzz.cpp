@@ -221,8 +221,10 @@ void imported_body(Input& in, const Box& box) {
     // Faces whose corners lie on their plane: mesh points on the plane to
     // f32 precision of the body's size (boundary points come from the
     // edges, so a face off its edges is not judged), and the face's area
-    // where the body is sound.
+    // where the body is sound. A body beyond the range of single precision
+    // has display points that are infinite, so nothing to judge.
     const double scale = box.size + std::fabs(box.points[0].x) + std::fabs(box.points[0].y) + std::fabs(box.points[0].z);
+    if (!(scale < 1e38)) continue;
     std::vector<Point3> corners;
     bool on_plane = true;
     for (std::size_t c : box.loops[f][0]) {
