@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <variant>
 
 #include "base/checked.hpp"
@@ -19,6 +20,15 @@ double largest_coordinate(const Point3& p) {
   return std::max({std::abs(p.x), std::abs(p.y), std::abs(p.z)});
 }
 
+// The inner bound add_triangle takes for one triangle: the distance of its
+// nearest point, or for a degenerate triangle its nearest corner less its
+// diameter.
+double nearest_distance(const Point3& c, const Point3& p0, const Point3& p1, const Point3& p2, double diameter) {
+  const double nearest = core::distance(core::closest_point_on_triangle(c, p0, p1, p2), c);
+  if (std::isfinite(nearest)) return nearest;
+  return std::min({core::distance(p0, c), core::distance(p1, c), core::distance(p2, c)}) - diameter;
+}
+
 // Folds one triangle into the extent; false when a corner is not finite.
 bool add_triangle(RadialExtent& e, bool& first, const Point3& c, const Point3& p0, const Point3& p1,
                   const Point3& p2) {
@@ -26,10 +36,8 @@ bool add_triangle(RadialExtent& e, bool& first, const Point3& c, const Point3& p
     if (!std::isfinite(p->x) || !std::isfinite(p->y) || !std::isfinite(p->z)) return false;
   const double diameter = std::max({core::distance(p0, p1), core::distance(p1, p2), core::distance(p2, p0)});
   const double farthest = std::max({core::distance(p0, c), core::distance(p1, c), core::distance(p2, c)});
-  double nearest = core::distance(core::closest_point_on_triangle(c, p0, p1, p2), c);
   // A degenerate triangle: every point lies within its diameter of a corner.
-  if (!std::isfinite(nearest))
-    nearest = std::min({core::distance(p0, c), core::distance(p1, c), core::distance(p2, c)}) - diameter;
+  const double nearest = nearest_distance(c, p0, p1, p2, diameter);
   const double lo = std::max(nearest, 0.0);
   e.lo = first ? lo : std::min(e.lo, lo);
   e.hi = first ? farthest : std::max(e.hi, farthest);
@@ -38,6 +46,24 @@ bool add_triangle(RadialExtent& e, bool& first, const Point3& c, const Point3& p
   first = false;
   return true;
 }
+
+// The quick extent's allowances. Its squared distances are each within a
+// few ulps of the true ones, the exact test's distances too: 1e-14 relative
+// covers both. The nearest-point search takes its point from barycentric
+// weights whose rounding grows as 1 / sin² of the triangle's angle at its
+// first corner: with sin² above 1e-6 they are off by some 1e-10, the point
+// by some 1e-10 of the diameter (the allowance takes 1e-8), and the
+// distances by a few ulps of the coordinates (the allowance takes 1e-12 of
+// their size). Squares outside [1e-290, 1e300] would lose their rounding
+// bound: such meshes have no quick extent.
+constexpr double kQuickThinSine2 = 1e-6;
+constexpr double kQuickRounding = 1e-14;
+constexpr double kQuickDiameterAllowance = 1e-8;
+constexpr double kQuickMagnitudeAllowance = 1e-12;
+constexpr double kQuickSmallestSquare = 1e-290;
+constexpr double kQuickLargestSquare = 1e300;
+
+bool finite_point(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 // b lies inside the inner radius of a.
 bool inside(const RadialExtent& a, const RadialExtent& b) {
@@ -61,6 +87,49 @@ std::optional<RadialExtent> radial_extent(const mesh::PolygonMesh& mesh, const P
   });
   if (!finite) return std::nullopt;
   if (first) return std::nullopt;
+  return e;
+}
+
+std::optional<RadialExtent> quick_radial_extent(const mesh::PolygonMesh& mesh, const Point3& c) {
+  if (!finite_point(c)) return std::nullopt;
+  // Corners from the positions (a superset of the triangles' corners: the
+  // nearest no farther, the farthest and the magnitude no smaller).
+  double lo2 = std::numeric_limits<double>::infinity(), hi2 = 0.0, magnitude = largest_coordinate(c);
+  for (const Point3& p : mesh.positions) {
+    if (!finite_point(p)) return std::nullopt;
+    const double d2 = core::distance2(p, c);
+    lo2 = std::min(lo2, d2);
+    hi2 = std::max(hi2, d2);
+    magnitude = std::max(magnitude, largest_coordinate(p));
+  }
+  double diameter2 = 0.0, thin_lo = std::numeric_limits<double>::infinity();
+  bool any = false;
+  mesh::for_each_triangle(mesh, [&](const mesh::TriangleCorners& t) {
+    const Point3& p0 = base::checked_at(mesh.positions, t[0].pos);
+    const Point3& p1 = base::checked_at(mesh.positions, t[1].pos);
+    const Point3& p2 = base::checked_at(mesh.positions, t[2].pos);
+    const core::Vector3 ab = p1 - p0, ac = p2 - p0;
+    const double ab2 = core::magnitude2(ab), ac2 = core::magnitude2(ac);
+    diameter2 = std::max({diameter2, ab2, ac2, core::distance2(p1, p2)});
+    any = true;
+    // Strictly above: a triangle with coinciding corners is thin, and takes
+    // the exact test's own bound.
+    if (!(core::magnitude2(core::cross(ab, ac)) > kQuickThinSine2 * ab2 * ac2)) {
+      const double d = std::max({core::distance(p0, p1), core::distance(p1, p2), core::distance(p2, p0)});
+      thin_lo = std::min(thin_lo, std::max(nearest_distance(c, p0, p1, p2, d), 0.0));
+    }
+  });
+  if (!any) return std::nullopt;
+  if (!(hi2 >= kQuickSmallestSquare && hi2 <= kQuickLargestSquare && diameter2 <= kQuickLargestSquare))
+    return std::nullopt;
+  if (diameter2 != 0.0 && diameter2 < kQuickSmallestSquare) return std::nullopt;
+  RadialExtent e;
+  e.hi = std::sqrt(hi2) * (1.0 + kQuickRounding);
+  e.magnitude = magnitude;
+  e.max_diameter = std::sqrt(diameter2) * (1.0 + kQuickRounding);
+  const double bound = std::sqrt(lo2) * (1.0 - kQuickRounding) -
+                       e.max_diameter * (1.0 + kQuickDiameterAllowance) - kQuickMagnitudeAllowance * magnitude;
+  e.lo = std::max(std::min(bound, thin_lo), 0.0);
   return e;
 }
 

@@ -44,6 +44,19 @@ struct RadialExtent {
 // triangles or with a corner that is not finite.
 std::optional<RadialExtent> radial_extent(const mesh::PolygonMesh& mesh, const core::Point3& c);
 
+// The extent in one pass over the corners and few nearest-point searches:
+// hi, magnitude and max_diameter at or above radial_extent's, lo at or
+// below it: the nearest corner less the largest triangle diameter (every
+// point of a triangle lies within its diameter of each corner), less an
+// allowance for the nearest-point search's rounding; a triangle too thin
+// (an angle below about 1e-3) for that rounding to be bounded so takes the
+// exact search, as radial_extent does. Meshes apart on these extents are
+// apart on the exact ones (their margin is no smaller), so a pair settled
+// here is settled as the exact test would settle it; a pair not settled here
+// goes to the exact test. None where radial_extent gives none, and also for
+// a position that is not finite or squares beyond their rounding bounds.
+std::optional<RadialExtent> quick_radial_extent(const mesh::PolygonMesh& mesh, const core::Point3& c);
+
 // One extent lies wholly inside the other's inner radius, by more than the
 // margin.
 bool extents_apart(const RadialExtent& a, const RadialExtent& b);

@@ -8,6 +8,8 @@
 
 #include "kernel/geometry/sphere.hpp"
 #include "kernel/mesh/collision.hpp"
+#include "kernel/solid/pipeline/operand_mesh.hpp"
+#include "kernel/solid/pipeline/test_solids.hpp"
 
 namespace vantorel::kernel::solid {
 namespace {
@@ -102,6 +104,114 @@ TEST(ExtentsApart, AgreesWithTheCollisionSweep) {
   // real contacts, not a blind test.
   EXPECT_FALSE(mesh::mesh_collision_segments(sphere_mesh({0, 0, 0}, 1, 12, 24), sphere_mesh({1.2, 0, 0}, 1, 10, 20))
                    .empty());
+}
+
+// The quick extent lies outside the exact one and its margin is no
+// smaller, so its "apart" is the exact test's "apart";
+// on the table it settles the well-separated rows itself and never a row
+// the exact test leaves open.
+TEST(QuickRadialExtent, NeverApartWhereTheExactTestIsNot) {
+  struct Case {
+    Point3 c1;
+    double r1;
+    bool quick_apart;
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, 2, true},         {{1.5, -1, 0.5}, 2, false}, {{3, 0, 0}, 1, false},
+      {{0, 0, 0}, 4.99, false},     {{3.5, 0, 0}, 2, false},   {{0, 0, 0}, 4.3, false},
+      // Apart on the exact extents, but inside the outer mesh's cell
+      // diameter: left to the exact test.
+      {{0, 0, 0}, 4.0, false},      {{0, 0, 0}, 3.0, true},
+  };
+  const Point3 c0{0, 0, 0};
+  const PolygonMesh m0 = sphere_mesh(c0, 5, 12, 24);
+  for (const Case& c : cases) {
+    const PolygonMesh m1 = sphere_mesh(c.c1, c.r1, 10, 20);
+    for (const PolygonMesh* m : {&m0, &m1}) {
+      const std::optional<RadialExtent> exact = radial_extent(*m, c0);
+      const std::optional<RadialExtent> quick = quick_radial_extent(*m, c0);
+      ASSERT_TRUE(exact && quick);
+      EXPECT_GE(quick->hi, exact->hi);
+      EXPECT_NEAR(quick->hi, exact->hi, 1e-12);
+      EXPECT_GE(quick->magnitude, exact->magnitude);
+      EXPECT_GE(quick->max_diameter, exact->max_diameter);
+      EXPECT_NEAR(quick->max_diameter, exact->max_diameter, 1e-12);
+      EXPECT_LE(quick->lo, exact->lo);
+    }
+    const bool quick = extents_apart(*quick_radial_extent(m0, c0), *quick_radial_extent(m1, c0));
+    const bool exact = extents_apart(*radial_extent(m0, c0), *radial_extent(m1, c0));
+    EXPECT_EQ(quick, c.quick_apart) << c.r1;
+    if (quick) EXPECT_TRUE(exact) << c.r1;
+  }
+}
+
+// A sliver (whose nearest point the search finds with rounding the quick
+// allowance does not bound) and a triangle with two corners in one point
+// still give an extent outside the exact one. A mesh with a position that is
+// not finite, or none, has no quick extent.
+TEST(QuickRadialExtent, BoundsThinTrianglesAndRefusesBrokenMeshes) {
+  PolygonMesh sliver;
+  sliver.positions = {{3, 0, 0}, {3, 1, 0}, {3, 0.5, 1e-5}};
+  sliver.tri_faces.push_back({corner(0), corner(1), corner(2)});
+  PolygonMesh pole = sliver;
+  pole.positions[2] = pole.positions[0];
+  for (const PolygonMesh* m : {&sliver, &pole}) {
+    const std::optional<RadialExtent> exact = radial_extent(*m, {0, 0, 0});
+    const std::optional<RadialExtent> quick = quick_radial_extent(*m, {0, 0, 0});
+    ASSERT_TRUE(exact && quick);
+    EXPECT_LE(quick->lo, exact->lo);
+    EXPECT_GT(quick->lo, 1.9);
+    EXPECT_GE(quick->hi, exact->hi);
+  }
+  PolygonMesh broken = sphere_mesh({0, 0, 0}, 1, 4, 8);
+  broken.positions[2].y = std::numeric_limits<double>::infinity();
+  EXPECT_FALSE(quick_radial_extent(broken, {0, 0, 0}));
+  EXPECT_FALSE(quick_radial_extent(PolygonMesh{}, {0, 0, 0}));
+  EXPECT_FALSE(quick_radial_extent(sphere_mesh({0, 0, 0}, 1, 4, 8), {std::nan(""), 0, 0}));
+}
+
+// On the meshes the boolean makes of its operands (the decision meshes, with
+// their ring slivers and pole fans), the quick test settles the nested pairs
+// and says apart only where the exact test does.
+TEST(QuickRadialExtent, DecidesAsTheExactTestOnOperandMeshes) {
+  struct Case {
+    Point3 c1;
+    double r1;
+    double tilt;
+    bool quick_apart;
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, 2, 0.3, true},     {{0.5, -0.5, 0.25}, 2, 0.0, true}, {{0, 0, 0}, 4.999, 0.0, false},
+      {{3.5, 0, 0}, 2, 0.3, false},  {{0, 0, 0}, 5, 0.3, false},        {{9, 0, 0}, 3, 0.0, true},
+      {{6.5, 0, 0}, 3, 0.0, false},
+  };
+  const auto meshes = [](const std::vector<topology::Face>& faces) {
+    std::vector<std::pair<PolygonMesh, Point3>> out;
+    for (const topology::MeshedFace& f : tessellate_operand(1e-3, faces)) {
+      topology::FaceMesh m = f.surface();
+      if (m) out.emplace_back(std::move(*m), Point3{});
+    }
+    for (std::size_t k = 0; k < out.size(); ++k) out[k].second = *sphere_centre(faces[k].surface());
+    return out;
+  };
+  const auto outer = meshes(testing::sphere({0, 0, 0}, 5, 0.3));
+  ASSERT_FALSE(outer.empty());
+  for (const Case& c : cases) {
+    const auto inner = meshes(testing::sphere(c.c1, c.r1, c.tilt));
+    ASSERT_FALSE(inner.empty());
+    bool any_quick = false;
+    for (const auto& [m0, c0] : outer)
+      for (const auto& [m1, c1] : inner)
+        for (const Point3& centre : {c0, c1}) {
+          const auto q0 = quick_radial_extent(m0, centre), q1 = quick_radial_extent(m1, centre);
+          const auto e0 = radial_extent(m0, centre), e1 = radial_extent(m1, centre);
+          ASSERT_TRUE(q0 && q1 && e0 && e1);
+          const bool quick = extents_apart(*q0, *q1);
+          if (quick) EXPECT_TRUE(extents_apart(*e0, *e1)) << c.r1;
+          any_quick = any_quick || quick;
+        }
+    EXPECT_EQ(any_quick, c.quick_apart) << c.r1;
+  }
 }
 
 TEST(SphereCentre, OfAStoredSphereAsPlacedAndOfNothingElse) {

@@ -366,16 +366,29 @@ std::vector<bool> pair_meshes_apart(const FacePairInputs& inputs,
     std::uint64_t x, y, z;
     bool operator<(const Key& o) const { return std::tie(side, face, x, y, z) < std::tie(o.side, o.face, o.x, o.y, o.z); }
   };
-  std::map<Key, std::optional<RadialExtent>> measured;
-  const auto extent = [&](int side, std::size_t face, const Point3& c) -> const std::optional<RadialExtent>& {
+  // Each pair is first tried on the quick extents, whose inner bounds lie
+  // below the exact ones with everything else equal: apart there means
+  // apart on the exact extents, so only pairs the quick test leaves open pay
+  // for the nearest-point searches, and every answer is the exact test's.
+  std::map<Key, std::optional<RadialExtent>> measured, quick_measured;
+  const auto measure = [&](std::map<Key, std::optional<RadialExtent>>& cache, bool quick, int side,
+                           std::size_t face, const Point3& c) -> const std::optional<RadialExtent>& {
     const Key key{side, face, std::bit_cast<std::uint64_t>(c.x), std::bit_cast<std::uint64_t>(c.y),
                   std::bit_cast<std::uint64_t>(c.z)};
-    auto it = measured.find(key);
-    if (it != measured.end()) return it->second;
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
     const MeshedFace& meshed = base::checked_at(side == 0 ? inputs.meshed0 : inputs.meshed1, face);
-    const std::optional<RadialExtent> e = meshed.surface_handle().read(
-        [&](const topology::FaceMesh& m) { return m ? radial_extent(*m, c) : std::nullopt; });
-    return measured.emplace(key, e).first->second;
+    const std::optional<RadialExtent> e = meshed.surface_handle().read([&](const topology::FaceMesh& m) {
+      if (!m) return std::optional<RadialExtent>{};
+      return quick ? quick_radial_extent(*m, c) : radial_extent(*m, c);
+    });
+    return cache.emplace(key, e).first->second;
+  };
+  const auto extent = [&](int side, std::size_t face, const Point3& c) -> const std::optional<RadialExtent>& {
+    return measure(measured, false, side, face, c);
+  };
+  const auto quick_extent = [&](int side, std::size_t face, const Point3& c) -> const std::optional<RadialExtent>& {
+    return measure(quick_measured, true, side, face, c);
   };
   std::map<std::pair<int, std::size_t>, std::optional<Point3>> centres;
   const auto centre = [&](int side, std::size_t face) -> const std::optional<Point3>& {
@@ -391,6 +404,12 @@ std::vector<bool> pair_meshes_apart(const FacePairInputs& inputs,
     const auto [i, j] = pairs[k];
     for (const std::optional<Point3>& c : {centre(0, i), centre(1, j)}) {
       if (!c) continue;
+      const std::optional<RadialExtent>& q0 = quick_extent(0, i, *c);
+      const std::optional<RadialExtent>& q1 = quick_extent(1, j, *c);
+      if (q0 && q1 && extents_apart(*q0, *q1)) {
+        apart[k] = true;
+        break;
+      }
       const std::optional<RadialExtent>& e0 = extent(0, i, *c);
       const std::optional<RadialExtent>& e1 = extent(1, j, *c);
       if (e0 && e1 && extents_apart(*e0, *e1)) {
