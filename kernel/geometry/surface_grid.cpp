@@ -29,6 +29,8 @@
 #include "base/panic.hpp"
 #include "kernel/geometry/knot_vec.hpp"
 #include "kernel/geometry/model_surface.hpp"
+#include "kernel/geometry/placement_inverse.hpp"
+#include "kernel/geometry/processor.hpp"
 #include "kernel/geometry/rational_jet_impl.hpp"
 #include "kernel/geometry/surface_normal.hpp"
 #include "kernel/geometry/surface_normal_model.hpp"
@@ -182,6 +184,48 @@ bool grid_of_bspline(const BsplineSurface<Point3>& s, std::span<const double> us
   return true;
 }
 
+// A stored sphere's grid: the sines and cosines of each grid line taken once
+// (a node's point and normal read the sines of its two lines), and the
+// placement's inverse and determinant once (the single-node normal forms
+// them at every node). Each node then takes the single-node sums in their
+// order: the entity point's (s·cos φ, s·sin φ, cos θ)·r + centre placed, and
+// the entity normal (s·cos φ, s·sin φ, cos θ), negated when reversed, mapped
+// by the transposed placement's inverse, divided by the determinant and
+// normalized: the single-node results bit for bit. A placement without an
+// inverse goes to the single-node calls, which stop there.
+bool grid_of_sphere(const SphericalSurface& s, std::span<const double> us, std::span<const double> vs,
+                    std::span<Point3> points, std::span<Vector3> normals, SurfaceGridCounts& counts) {
+  const std::optional<core::Matrix4> inverse = placement_inverse(s.transform.transpose());
+  if (!inverse) return false;
+  const double determinant = placement_determinant(s.transform);
+  const auto trig = [](std::span<const double> ts, std::vector<double>& sines, std::vector<double>& cosines) {
+    sines.resize(ts.size());
+    cosines.resize(ts.size());
+    for (std::size_t k = 0; k < ts.size(); ++k) {
+      sines[k] = std::sin(ts[k]);
+      cosines[k] = std::cos(ts[k]);
+    }
+  };
+  std::vector<double> su, cu, sv, cv;
+  trig(us, su, cu);
+  trig(vs, sv, cv);
+  const std::size_t nv = vs.size();
+  for (std::size_t i = 0; i < us.size(); ++i)
+    for (std::size_t j = 0; j < nv; ++j) {
+      // (θ, φ) = (u, v), or (v, u) for a reversed sphere.
+      const double st = s.orientation ? su[i] : sv[j], ct = s.orientation ? cu[i] : cv[j];
+      const double sp = s.orientation ? sv[j] : su[i], cp = s.orientation ? cv[j] : cu[i];
+      const Vector3 direction(st * cp, st * sp, ct);
+      const std::size_t k = i * nv + j;
+      points[k] = place_point(s.transform, s.entity.center + direction * s.entity.radius);
+      const Vector3 n = s.orientation ? direction : -direction;
+      const Vector3 mapped = (*inverse * core::Vector4(n.x, n.y, n.z, 0.0)).truncate();
+      normals[k] = core::normalize(mapped / determinant);
+    }
+  counts.line_nodes += us.size() * nv;
+  return true;
+}
+
 // The point of one node from both windows, in the point evaluation's order.
 template <ControlPoint P>
 ControlVector<P> window_sum(const std::vector<std::vector<P>>& grid, std::size_t u_start,
@@ -220,6 +264,8 @@ SurfaceGridCounts evaluate_surface_grid(const Surface& surface, std::span<const 
     done = grid_of_nurbs(*nurbs, us, vs, points, normals, counts);
   else if (const auto* bspline = std::get_if<BsplineSurface<Point3>>(&surface.kind))
     done = grid_of_bspline(*bspline, us, vs, points, normals, counts);
+  else if (const auto* sphere = std::get_if<SphericalSurface>(&surface.kind))
+    done = grid_of_sphere(*sphere, us, vs, points, normals, counts);
   if (done) return counts;
   for (std::size_t i = 0; i < nu; ++i)
     for (std::size_t j = 0; j < nv; ++j) {

@@ -123,7 +123,7 @@ NurbsSurface linear_by_cubic() {
 struct SurfaceCase {
   std::string name;
   std::function<Surface()> make;
-  bool spline;
+  bool spline;  // taken by the per-line path (splines and stored spheres)
 };
 
 std::vector<SurfaceCase> surface_cases() {
@@ -147,6 +147,24 @@ std::vector<SurfaceCase> surface_cases() {
       {"sphere with two poles", [] { return Surface(*nurbs_surface_from_sphere({{1, 2, 3}, 4.0})); },
        true},
       {"torus", [] { return Surface(*nurbs_surface_from_torus({{0, 0, 1}, 3.0, 1.0})); }, true},
+      // A stored sphere, placed with a turn, a scale and a shift, both ways
+      // round; probed across its poles and beyond its range.
+      {"stored sphere, placed",
+       [] {
+         SphericalSurface sphere{Sphere{{1, -2, 0.5}, 3.0},
+                                 core::Matrix4::from_translation({0.25, 7, -1}) *
+                                     core::Matrix4::from_axis_angle(core::normalize(Vector3(1, -1, 2)), 0.7) *
+                                     core::Matrix4::from_scale(1.5)};
+         return Surface(sphere);
+       },
+       true},
+      {"stored sphere, reversed",
+       [] {
+         SphericalSurface sphere{Sphere{{0, 0, 0}, 5.0},
+                                 core::Matrix4::from_axis_angle(core::normalize(Vector3(1, -1, 0)), 0.3), false};
+         return Surface(sphere);
+       },
+       true},
       {"plane", [] { return Surface(Plane{{0, 0, 0}, {1, 0, 0}, {0, 1, 1}}); }, false},
   };
 }
@@ -156,6 +174,9 @@ std::pair<std::vector<double>, std::vector<double>> probe_grid(const Surface& s)
     return {probe_values(n->u_knot_vec()), probe_values(n->v_knot_vec())};
   if (const auto* b = std::get_if<BsplineSurface<Point3>>(&s.kind))
     return {probe_values(b->u_knot_vec()), probe_values(b->v_knot_vec())};
+  if (std::holds_alternative<SphericalSurface>(s.kind))
+    return {{-0.1, 0.0, 0.3, 1.5707963267948966, 2.9, 3.141592653589793, 3.3},
+            {-1.0, 0.0, 0.25, 2.0, 6.283185307179586, 7.0}};
   return {{-1.0, 0.0, 0.25, 2.0}, {0.0, 0.5, 3.0}};
 }
 
@@ -193,6 +214,8 @@ TEST(SurfaceGridPoints, EveryNodeEqualsTheSurfacesPointBitForBit) {
     if (!c.spline) continue;
     SCOPED_TRACE(c.name);
     const Surface s = c.make();
+    // Point-only grids are the splines'.
+    if (std::holds_alternative<SphericalSurface>(s.kind)) continue;
     const auto [us, vs] = probe_grid(s);
     std::optional<SurfaceGridPoints> grid;
     if (const auto* n = std::get_if<NurbsSurface>(&s.kind)) grid.emplace(*n, us, vs);
