@@ -26,12 +26,29 @@ bool ordered_finite(const ParameterInterval& r) {
   return std::isfinite(r.lo) && std::isfinite(r.hi) && r.lo < r.hi;
 }
 
+// The surface point of the wrapped pair, evaluated when a coordinate first
+// lies at or beyond an end of its range: every other pair, nearly all of a
+// boundary, needs no point at all.
+template <TessellationSurface S>
+class WrappedPoint {
+ public:
+  WrappedPoint(const S& surface, const Point2& uv) : surface_(surface), uv_(uv) {}
+  const Point3& get() {
+    if (!point_) point_ = surface_point(surface_, uv_.x, uv_.y);
+    return *point_;
+  }
+
+ private:
+  const S& surface_;
+  Point2 uv_;
+  std::optional<Point3> point_;
+};
+
 // Pulls coordinate d of `uv` onto an end of its range where that leaves the
 // surface point p0 in place.
 template <TessellationSurface S>
-void snap_to_bound(const S& surface, Point2& uv, int d, const Point3& p0,
-                   const std::optional<Point2>& previous) {
-  const std::optional<ParameterInterval> range = surface_domain(surface)[d];
+void snap_to_bound(const S& surface, const std::optional<ParameterInterval>& range, Point2& uv,
+                   int d, WrappedPoint<S>& p0, const std::optional<Point2>& previous) {
   if (!range || periodic_by_kind(surface, d) || !ordered_finite(*range)) return;
   double& x = d == 0 ? uv.x : uv.y;
   double near, far;
@@ -50,10 +67,10 @@ void snap_to_bound(const S& surface, Point2& uv, int d, const Point3& p0,
   const auto at = [&](double c) {
     return d == 0 ? surface_point(surface, c, uv.y) : surface_point(surface, uv.x, c);
   };
-  if (!same_point(at(near), p0)) return;
+  if (!same_point(at(near), p0.get())) return;
   if (previous) {
     const double reference = d == 0 ? previous->x : previous->y;
-    if (std::abs(far - reference) < std::abs(near - reference) && same_point(at(far), p0)) {
+    if (std::abs(far - reference) < std::abs(near - reference) && same_point(at(far), p0.get())) {
       x = far;
       return;
     }
@@ -172,9 +189,9 @@ std::optional<Point2> wrap_surface_parameter(const S& surface, const Point2& uv,
       periodic_by_kind(surface, 1), kPeriod, domain.v);
   if (!v) return std::nullopt;
   Point2 out(*u, *v);
-  const Point3 p0 = surface_point(surface, out.x, out.y);
-  snap_to_bound(surface, out, 0, p0, previous);
-  snap_to_bound(surface, out, 1, p0, previous);
+  WrappedPoint<S> p0(surface, out);
+  snap_to_bound(surface, domain.u, out, 0, p0, previous);
+  snap_to_bound(surface, domain.v, out, 1, p0, previous);
   return out;
 }
 
