@@ -149,12 +149,34 @@ void trace_rescue(const S& surface, const BoundaryPass& pass, const BoundaryPass
                                         residual(surface, point, uv), pass.tolerance));
 }
 
+// The search started where the last step leads (the previous pair moved on
+// by the step that reached it), which is nearer the answer than the
+// previous pair and saves Newton steps. Kept only when it lands within two
+// such steps of the previous pair: a point on a collapsed line, a seam or a
+// search that fell back to a grid may answer from elsewhere along the line,
+// and such points are searched from the previous pair as before.
+std::optional<Point2> predicted_search(const BoundaryPass& pass, const BoundaryPassState& state,
+                                       const Point3& point) {
+  const Point2& p = *state.previous;
+  const Point2& b = *state.before_previous;
+  const double du = p.x - b.x, dv = p.y - b.y;
+  if (!finite_pair(du, dv)) return std::nullopt;
+  const std::optional<Point2> found = pass.search(point, Point2(p.x + du, p.y + dv));
+  if (!found) return std::nullopt;
+  const double reach = 2.0 * std::fmax(std::abs(du), std::abs(dv)) + kSame;
+  if (!(std::abs(found->x - p.x) <= reach && std::abs(found->y - p.y) <= reach)) return std::nullopt;
+  return found;
+}
+
 // Steps 1 (without the first hint): the pair of P, or nothing.
 template <class S>
 std::optional<Point2> initial_parameter(const S& surface, const BoundaryPass& pass,
                                         const BoundaryPassState& state, const Point3& point) {
-  if (pass.search)
+  if (pass.search) {
+    if (pass.predicted_starts && state.previous && state.before_previous)
+      if (std::optional<Point2> found = predicted_search(pass, state, point)) return found;
     if (std::optional<Point2> found = pass.search(point, state.previous)) return found;
+  }
   if (state.previous) {
     if (auto pole = collapsed_bound_parameter(surface, point, *state.previous)) return pole;
     if (auto rescued =
@@ -301,6 +323,7 @@ std::optional<ProjectedEntries> project_boundary_point(const S& surface, const B
     }
   }
   add(w.x, w.y, point);
+  state.before_previous = state.previous;
   state.previous = w;
   state.previous_point = point;
   ++state.visited;

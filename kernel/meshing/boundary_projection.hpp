@@ -121,6 +121,10 @@ struct BoundaryPass {
   std::string attempt;  // printed as attempt= in the diagnostic lines
   BoundaryPointSearch search;
   BoundaryParameterWrap wrap;
+  // Measuring passes: each point's search starts where the last step leads
+  // (kept only within two steps of the previous pair, else searched from the
+  // previous pair). Other passes search from the previous pair.
+  bool predicted_starts = false;
 };
 
 struct BoundaryPassState {
@@ -129,9 +133,10 @@ struct BoundaryPassState {
   std::size_t visited = 0;        // k: grows with every visit, a failing one included
   bool failed = false;
   std::optional<Point3> previous_point;  // the 3-D point of `previous`
+  std::optional<Point2> before_previous;  // the pair placed before `previous`
 
   static BoundaryPassState begin(const BoundaryPass& pass) {
-    return {std::nullopt, pass.first_hint, 0, false, std::nullopt};
+    return {std::nullopt, pass.first_hint, 0, false, std::nullopt, std::nullopt};
   }
 };
 

@@ -103,6 +103,40 @@ TEST(BoundaryProjection, EveryEntryLiesOnTheSurfaceAndTheStartPointCloses) {
   }
 }
 
+// Searches started where the last step leads place every point where the
+// searches from the previous pair do: on every surface kind, on a loop that
+// crosses the cylinder's seam and on one that turns sharply (a square).
+TEST(BoundaryProjection, PredictedStartsPlaceEveryPointWhereThePreviousPairDoes) {
+  std::vector<NamedSurface> surfaces = loop_surfaces();
+  surfaces.push_back({"cylinder across its seam", cylinder(), 0.5, 0.0, 0.3, 1.0});
+  for (const NamedSurface& s : surfaces) {
+    std::vector<Point3> loops[2] = {loop_on(s.surface, s.uc, s.vc, s.ru, s.rv, 64), {}};
+    for (int side = 0; side < 4; ++side)
+      for (int k = 0; k < 8; ++k) {
+        const double f = double(k) / 8.0, du = s.ru, dv = s.rv;
+        const double u[4] = {s.uc - du + 2 * du * f, s.uc + du, s.uc + du - 2 * du * f, s.uc - du};
+        const double v[4] = {s.vc - dv, s.vc - dv + 2 * dv * f, s.vc + dv, s.vc + dv - 2 * dv * f};
+        loops[1].push_back(s.surface.evaluate(u[side], v[side]));
+      }
+    for (const std::vector<Point3>& points : loops) {
+      BoundaryPass plain = pass_over(points, 1e-3);
+      plain.search = exact_search(s.surface);
+      BoundaryPass predicted = plain;
+      predicted.predicted_starts = true;
+      const auto a = project_boundary_loop(s.surface, plain);
+      const auto b = project_boundary_loop(s.surface, predicted);
+      ASSERT_TRUE(a && b) << s.name;
+      ASSERT_EQ(a->size(), b->size()) << s.name;
+      for (std::size_t i = 0; i < a->size(); ++i) {
+        EXPECT_NEAR((*a)[i].u, (*b)[i].u, 1e-9) << s.name << " entry " << i;
+        EXPECT_NEAR((*a)[i].v, (*b)[i].v, 1e-9) << s.name << " entry " << i;
+        EXPECT_EQ(Point3((*a)[i].x, (*a)[i].y, (*a)[i].z), Point3((*b)[i].x, (*b)[i].y, (*b)[i].z))
+            << s.name << " entry " << i;
+      }
+    }
+  }
+}
+
 TEST(BoundaryProjection, RescuesAloneStillLandWithinTheTolerance) {
   // No search at all: the first point is placed by the sampled rescue, every
   // later one by the Newton rescue from its predecessor.

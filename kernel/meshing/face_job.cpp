@@ -1,5 +1,6 @@
 #include "kernel/meshing/face_job.hpp"
 
+#include <cmath>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -36,6 +37,33 @@ topology::MeshedWire polyline_wire(const topology::Wire& wire, const EdgeMap& ed
   return out;
 }
 
+// A spline surface none of whose four sides collapses to a point (each
+// side's ends and middle apart): the one kind on which a boundary point's
+// search is a Newton walk from its start, and where no pole lets a search
+// answer from anywhere along a line.
+bool spline_without_collapsed_side(const ModelSurface& surface) {
+  const bool spline = std::holds_alternative<geometry::NurbsSurface>(surface.kind) ||
+                      std::holds_alternative<geometry::BsplineSurface<Point3>>(surface.kind);
+  if (!spline) return false;
+  const SurfaceDomain domain = surface_domain(surface);
+  if (!domain.bounded()) return false;
+  const ParameterInterval u = *domain.u, v = *domain.v;
+  const auto apart = [](const Point3& a, const Point3& b) {
+    return std::abs(a.x - b.x) > 1e-6 || std::abs(a.y - b.y) > 1e-6 || std::abs(a.z - b.z) > 1e-6;
+  };
+  const auto side_collapses = [&](auto at) {
+    const Point3 a = at(0.0), m = at(0.5), b = at(1.0);
+    return !apart(a, m) && !apart(m, b);
+  };
+  for (const double fixed_u : {u.lo, u.hi})
+    if (side_collapses([&](double f) { return surface_point(surface, fixed_u, v.lo + (v.hi - v.lo) * f); }))
+      return false;
+  for (const double fixed_v : {v.lo, v.hi})
+    if (side_collapses([&](double f) { return surface_point(surface, u.lo + (u.hi - u.lo) * f, fixed_v); }))
+      return false;
+  return true;
+}
+
 std::optional<mesh::PolygonMesh> mesh_trimmed(const ModelSurface& surface,
                                               const std::vector<topology::MeshedWire>& wires,
                                               std::uint64_t number, const FaceJobContext& context) {
@@ -43,9 +71,14 @@ std::optional<mesh::PolygonMesh> mesh_trimmed(const ModelSurface& surface,
   const double tolerance = context.options.tolerance;
   std::vector<Polyline> polylines;
   polylines.reserve(wires.size());
+  // Measuring meshes (ruled strips: mass properties alone read them, and
+  // the face-mesh cache keys them apart) of spline faces without a pole
+  // start each boundary point's search where the last step leads; every
+  // other mesh keeps its searches.
+  const bool measuring = context.options.ruled_strips && spline_without_collapsed_side(surface);
   for (const topology::MeshedWire& wire : wires) {
-    std::optional<Polyline> p =
-        project_boundary_wire(surface, wire, tolerance, context.search, context.searches);
+    std::optional<Polyline> p = project_boundary_wire(surface, wire, tolerance, context.search,
+                                                      context.searches, measuring);
     if (!p) return std::nullopt;
     polylines.push_back(std::move(*p));
   }

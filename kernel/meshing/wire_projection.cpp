@@ -22,7 +22,8 @@ template <BoundaryProjectionSurface S>
 std::optional<Polyline> walk_boundary_points(const S& surface, std::span<const Point3> points,
                                              std::size_t start, std::optional<Point2> seed,
                                              double tolerance, std::string_view label,
-                                             const BoundaryPointSearch& search) {
+                                             const BoundaryPointSearch& search,
+                                             bool predicted_starts) {
   BoundaryPass pass;
   pass.points = points;
   pass.start = start;
@@ -32,6 +33,7 @@ std::optional<Polyline> walk_boundary_points(const S& surface, std::span<const P
   pass.attempt = std::string(label);
   pass.search = search;
   pass.wrap = pass_wrap(surface);
+  pass.predicted_starts = predicted_starts;
   return project_boundary_loop(surface, pass);
 }
 
@@ -167,26 +169,28 @@ void report_projection_outcome(bool ok) {
 
 template <BoundaryProjectionSurface S>
 std::optional<Polyline> project_wire_points(const S& surface, const WirePoints& wire,
-                                            double tolerance, const BoundaryPointSearch& search) {
+                                            double tolerance, const BoundaryPointSearch& search,
+                                            bool predicted_starts) {
   const std::span<const Point3> points = wire.points;
   const std::size_t n = points.size();
   if (n == 0) return std::nullopt;
   std::optional<Polyline> result =
-      walk_boundary_points(surface, points, 0, std::nullopt, tolerance, "head", search);
+      walk_boundary_points(surface, points, 0, std::nullopt, tolerance, "head", search,
+                           predicted_starts);
   if (!result) {
     std::vector<std::size_t> starts;
     for (std::size_t s : wire.edge_starts)
       if (s != 0) starts.push_back(s);
     if (const auto best = best_candidate(surface, search, points, starts))
       result = walk_boundary_points(surface, points, best->position, best->uv, tolerance,
-                                    "edge-seed", search);
+                                    "edge-seed", search, predicted_starts);
   }
   if (!result && n >= 2) {
     std::vector<std::size_t> all(n - 1);
     for (std::size_t i = 1; i < n; ++i) all[i - 1] = i;
     if (const auto best = best_candidate(surface, search, points, all))
       result = walk_boundary_points(surface, points, best->position, best->uv, tolerance,
-                                    "brute-seed", search);
+                                    "brute-seed", search, predicted_starts);
   }
   report_projection_outcome(result.has_value());
   if (!result) return std::nullopt;
@@ -199,15 +203,17 @@ std::optional<Polyline> project_wire_points(const S& surface, const WirePoints& 
 std::optional<Polyline> project_boundary_wire(const ModelSurface& surface,
                                               const topology::MeshedWire& wire, double tolerance,
                                               const PointSearchSettings& settings,
-                                              const SurfaceSearches<ModelSurface>& searches) {
+                                              const SurfaceSearches<ModelSurface>& searches,
+                                              bool predicted_starts) {
   const WirePoints points = collect_wire_points(wire);
-  return project_wire_points(surface, points, tolerance, pass_search(settings, searches, surface));
+  return project_wire_points(surface, points, tolerance, pass_search(settings, searches, surface),
+                             predicted_starts);
 }
 
 template std::optional<Polyline> project_wire_points(const ModelSurface&, const WirePoints&, double,
-                                                     const BoundaryPointSearch&);
+                                                     const BoundaryPointSearch&, bool);
 template std::optional<Polyline> project_wire_points(const StepSurface&, const WirePoints&, double,
-                                                     const BoundaryPointSearch&);
+                                                     const BoundaryPointSearch&, bool);
 template void unwrap_closed_directions(const ModelSurface&, Polyline&);
 template void unwrap_closed_directions(const StepSurface&, Polyline&);
 template std::optional<SeedCandidate> evaluate_seed_candidate(const ModelSurface&,

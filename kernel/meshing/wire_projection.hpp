@@ -81,21 +81,26 @@ void report_projection_outcome(bool ok);
 
 // The point path of the projection (head, edge-seed, brute-seed, then the
 // finishing steps). None when the wire has no points (without an outcome
-// line) or no attempt succeeds.
+// line) or no attempt succeeds. `predicted_starts` (measuring meshes only)
+// starts each point's search where the last step leads (BoundaryPass).
 template <BoundaryProjectionSurface S>
 std::optional<Polyline> project_wire_points(const S& surface, const WirePoints& wire,
-                                            double tolerance, const BoundaryPointSearch& search);
+                                            double tolerance, const BoundaryPointSearch& search,
+                                            bool predicted_starts = false);
 
 // A model wire with the pass's search.
 std::optional<Polyline> project_boundary_wire(const ModelSurface& surface,
                                               const topology::MeshedWire& wire, double tolerance,
                                               const PointSearchSettings& settings,
-                                              const SurfaceSearches<ModelSurface>& searches);
+                                              const SurfaceSearches<ModelSurface>& searches,
+                                              bool predicted_starts = false);
 
 extern template std::optional<Polyline> project_wire_points(const ModelSurface&, const WirePoints&,
-                                                            double, const BoundaryPointSearch&);
+                                                            double, const BoundaryPointSearch&,
+                                                            bool);
 extern template std::optional<Polyline> project_wire_points(const StepSurface&, const WirePoints&,
-                                                            double, const BoundaryPointSearch&);
+                                                            double, const BoundaryPointSearch&,
+                                                            bool);
 extern template void unwrap_closed_directions(const ModelSurface&, Polyline&);
 extern template void unwrap_closed_directions(const StepSurface&, Polyline&);
 extern template std::optional<SeedCandidate> evaluate_seed_candidate(
