@@ -755,9 +755,10 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
   // grid directly: the
   // same grid, cells split along a diagonal as the Delaunay path's
   // constraints split them, the ring to the loop zipped instead of filled
-  // point by point. The boolean's decision meshes keep the Delaunay path:
+  // point by point. The boolean's decision meshes do not take this path:
   // their volumes at the chord tolerance and the crossing curves seeded
-  // from them would move with the strips' triangles.
+  // from them would move with the strips' triangles; they take the direct
+  // cells below, whose diagonals are the Delaunay insertion's.
   std::optional<BoxDivision> early;
   // Six normal evaluations; asked by up to three of the paths below.
   std::optional<bool> planar_patch;

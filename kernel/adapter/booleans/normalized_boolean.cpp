@@ -187,6 +187,11 @@ double first_normalized_tolerance(const std::vector<LadderRung>& rungs, double q
     if (r.normalized) return r.tolerance * q;
   return 0.002 * q;
 }
+// The chord the operands are measured at: the first normalized rung's. The
+// normalized rungs do not depend on the model's size, so the ladder of any
+// size names it, and the volume check that reads the meshes it made agrees
+// with the measuring by construction.
+double operand_measure_chord(double q) { return first_normalized_tolerance(tolerance_ladder(1.0), q); }
 double normalized_check_chord(double q) { return 0.02 * q; }
 double real_check_chord(double d0) { return std::max(0.02 * d0 / 100.0, 1e-6); }
 
@@ -198,7 +203,7 @@ LadderOutcome walk_ladder(const LadderContext& cx, const LadderOperands& ops, co
   const bool trace = topology::ladder_trace_enabled();
 
   const auto step9 = Clock::now();
-  const double operand_chord = first_normalized_tolerance(rungs, cx.tolerance_scale);
+  const double operand_chord = operand_measure_chord(cx.tolerance_scale);
   const double norm_chord = normalized_check_chord(cx.tolerance_scale);
   const double real_chord = real_check_chord(cx.d0);
   Volumes v{};
@@ -362,7 +367,7 @@ LadderWork pipeline_ladder_work(const BooleanOperator& op, const LadderOperands&
   // The operands are measured on the meshes of the first normalized rung
   // (the attempt made them); a result made of their faces as they were is
   // checked on those same meshes rather than meshed again, coarser.
-  const double operand_chord = first_normalized_tolerance(tolerance_ladder(1.0), operands.tolerance_scale);
+  const double operand_chord = operand_measure_chord(operands.tolerance_scale);
   work.volume = [operand_chord](std::span<const Shell> shells, double chord) {
     return solids_mesh_volume(shells, chord, operand_chord);
   };

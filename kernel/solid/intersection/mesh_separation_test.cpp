@@ -98,7 +98,9 @@ TEST(ExtentsApart, AgreesWithTheCollisionSweep) {
     const bool apart = extents_apart(*e0, *e1);
     EXPECT_EQ(apart, c.apart) << c.name;
     EXPECT_EQ(apart, extents_apart(*e1, *e0)) << c.name;
-    if (apart) EXPECT_TRUE(mesh::mesh_collision_segments(m0, m1).empty()) << c.name;
+    if (apart) {
+      EXPECT_TRUE(mesh::mesh_collision_segments(m0, m1).empty()) << c.name;
+    }
   }
   // Crossing meshes do meet in the sweep: the table's "not apart" rows are
   // real contacts, not a blind test.
@@ -141,7 +143,9 @@ TEST(QuickRadialExtent, NeverApartWhereTheExactTestIsNot) {
     const bool quick = extents_apart(*quick_radial_extent(m0, c0), *quick_radial_extent(m1, c0));
     const bool exact = extents_apart(*radial_extent(m0, c0), *radial_extent(m1, c0));
     EXPECT_EQ(quick, c.quick_apart) << c.r1;
-    if (quick) EXPECT_TRUE(exact) << c.r1;
+    if (quick) {
+      EXPECT_TRUE(exact) << c.r1;
+    }
   }
 }
 
@@ -187,11 +191,11 @@ TEST(QuickRadialExtent, DecidesAsTheExactTestOnOperandMeshes) {
   };
   const auto meshes = [](const std::vector<topology::Face>& faces) {
     std::vector<std::pair<PolygonMesh, Point3>> out;
-    for (const topology::MeshedFace& f : tessellate_operand(1e-3, faces)) {
-      topology::FaceMesh m = f.surface();
-      if (m) out.emplace_back(std::move(*m), Point3{});
+    const std::vector<topology::MeshedFace> meshed = tessellate_operand(1e-3, faces);
+    for (std::size_t k = 0; k < meshed.size() && k < faces.size(); ++k) {
+      topology::FaceMesh m = meshed[k].surface();
+      if (m) out.emplace_back(std::move(*m), *sphere_centre(faces[k].surface()));
     }
-    for (std::size_t k = 0; k < out.size(); ++k) out[k].second = *sphere_centre(faces[k].surface());
     return out;
   };
   const auto outer = meshes(testing::sphere({0, 0, 0}, 5, 0.3));
@@ -207,7 +211,9 @@ TEST(QuickRadialExtent, DecidesAsTheExactTestOnOperandMeshes) {
           const auto e0 = radial_extent(m0, centre), e1 = radial_extent(m1, centre);
           ASSERT_TRUE(q0 && q1 && e0 && e1);
           const bool quick = extents_apart(*q0, *q1);
-          if (quick) EXPECT_TRUE(extents_apart(*e0, *e1)) << c.r1;
+          if (quick) {
+            EXPECT_TRUE(extents_apart(*e0, *e1)) << c.r1;
+          }
           any_quick = any_quick || quick;
         }
     EXPECT_EQ(any_quick, c.quick_apart) << c.r1;
