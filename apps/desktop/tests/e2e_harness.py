@@ -320,6 +320,17 @@ class Control:
         check("result" in answer, f"{method} failed: {answer}")
         return answer["result"]
 
+    def call_when_ready(self, method, params=None, seconds=60):
+        """`call` for a method the window answers: the window says it is not
+        ready while its page is still settling, which a client waits out."""
+        def attempt():
+            answer = self.request(method, params)
+            if answer.get("error", {}).get("code") == "ui_unavailable":
+                return None
+            check("result" in answer, f"{method} failed: {answer}")
+            return answer
+        return wait_for(attempt, seconds, f"{method} answered by a ready window", every=0.5)["result"]
+
     def request(self, method, params=None):
         self.send(method, params)
         return self.receive()

@@ -86,7 +86,7 @@ def main(program):
             model = control.call("new_part", {"name": name})["modelId"]
             control.call("apply_operations", {"modelId": model, "ops": BLOCK})
             control.call("save_part", {"modelId": model, "path": path})
-            control.call("close_model", {"modelId": model})
+            control.call_when_ready("close_model", {"modelId": model})
         control.close()
         desktop.click_text("button", "Home")
         desktop.click_text("button", "Settings")
