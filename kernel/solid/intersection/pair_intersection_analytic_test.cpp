@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "kernel/geometry/plane.hpp"
 #include "kernel/solid/intersection/boolean_curve.hpp"
@@ -69,6 +70,63 @@ TEST(PlaneExtrusionCrossing, OnlyPlanesThatTheSweepCrossesOnTheSurface) {
   const auto level = PlaneExtrusionCrossing::of(Plane{{0, 0, 2}, {1, 0, 2}, {0, 1, 2}}, side);
   ASSERT_TRUE(level);
   EXPECT_FALSE(level->point_in_plane({2, -0.5, 2}, {0, 1, 0}, seed));
+  EXPECT_FALSE(seed);
+}
+
+// The quarter of the cylinder of radius r about the x axis over y, z ≥ 0,
+// from x = left to x = right: u along the arc, v along x.
+Surface quarter_cylinder_along_x(double r, double left, double right) {
+  const double w = std::sqrt(0.5);
+  const std::vector<core::Vector4> arc{{0, r, 0, 1}, {0, r * w, r * w, w}, {0, 0, r, 1}};
+  std::vector<std::vector<core::Vector4>> rows;
+  for (const core::Vector4& c : arc) rows.push_back({{left * c.w, c.y, c.z, c.w}, {right * c.w, c.y, c.z, c.w}});
+  return geometry::NurbsSurface(geometry::KnotVec::bezier_knots(2), geometry::KnotVec::bezier_knots(1), rows);
+}
+
+// Points a little off the curve where the cylinders x² + y² = 4 and
+// y² + z² = 2.25 cross, each with the curve's tangent as direction.
+TEST(ExtrusionPairCrossing, GivesThePlaneSearchesPointOnBothSurfaces) {
+  const Surface upright = quarter_cylinder(2.0, -1.0, 6.0);
+  const Surface lying = quarter_cylinder_along_x(1.5, -1.0, 6.0);
+  for (const auto& [first, second] : {std::pair{upright, lying}, std::pair{lying, upright}}) {
+    const std::optional<ExtrusionPairCrossing> crossing = ExtrusionPairCrossing::of(first, second);
+    ASSERT_TRUE(crossing);
+    for (const bool seeded : {false, true}) {
+      SCOPED_TRACE(seeded ? "seeded by the neighbour" : "each point scanned");
+      std::optional<ExtrusionPairCrossing::Seed> seed;
+      for (double y = 0.05; y < 1.35; y += 0.1) {
+        const double x = std::sqrt(4.0 - y * y), z = std::sqrt(2.25 - y * y);
+        const Point3 p{x + 0.003, y - 0.002, z + 0.004};
+        const Vector3 d{-y / x, 1.0, -y / z};
+        if (!seeded) seed.reset();
+        const std::optional<Point3> found = crossing->point_in_plane(p, d, seed);
+        ASSERT_TRUE(found);
+        ASSERT_TRUE(seed);
+        EXPECT_NEAR(std::hypot(found->x, found->y), 2.0, 1e-12);
+        EXPECT_NEAR(std::hypot(found->y, found->z), 1.5, 1e-12);
+        EXPECT_NEAR(core::dot(*found - p, d), 0.0, 1e-12);
+        const std::optional<IntersectionPoint> general = point_on_both_surfaces(first, second, p, d);
+        ASSERT_TRUE(general);
+        EXPECT_LT(core::distance(general->point, *found), 1e-9);
+      }
+    }
+  }
+}
+
+TEST(ExtrusionPairCrossing, OnlyCrossingSweepsAndPointsOnBothSurfaces) {
+  const Surface upright = quarter_cylinder(2.0, -1.0, 6.0);
+  const Surface lying = quarter_cylinder_along_x(1.5, -1.0, 6.0);
+  // Parallel sweeps, a plane and a sweep, two planes: other searches decide.
+  EXPECT_FALSE(ExtrusionPairCrossing::of(upright, quarter_cylinder(1.0, 0.0, 3.0)));
+  EXPECT_FALSE(ExtrusionPairCrossing::of(Plane{{0, 0, 2}, {1, 0, 2}, {0, 1, 2}}, upright));
+  EXPECT_FALSE(ExtrusionPairCrossing::of(Plane{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+                                         Plane{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}));
+  // The lying cylinder cut short of the upright one: the crossing lies past
+  // its sweep, so there is no point and the seed stays as it was.
+  const auto short_of = ExtrusionPairCrossing::of(upright, quarter_cylinder_along_x(1.5, -1.0, 1.0));
+  ASSERT_TRUE(short_of);
+  std::optional<ExtrusionPairCrossing::Seed> seed;
+  EXPECT_FALSE(short_of->point_in_plane({1.9, 0.5, 1.4}, {-0.26, 1.0, -0.35}, seed));
   EXPECT_FALSE(seed);
 }
 

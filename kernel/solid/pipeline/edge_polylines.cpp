@@ -41,19 +41,21 @@ std::vector<WorkingEdge> edges_to_sample(const std::vector<WorkingFace>& working
 
 namespace {
 
-// A plane crossing an extrusion has a closed form on the extrusion's curve:
-// the division asks it for each point (the same point the plane search
-// finds, from one unknown), and the curve's own search answers wherever the
-// closed form gives none.
-std::vector<Point3> sample_closed_form(const IntersectionCurve& curve, const PlaneExtrusionCrossing& closed_form,
+// A plane crossing an extrusion, and two extrusions crossing at an angle,
+// have closed forms on the extrusions' curves: the division asks them for
+// each point (the same point the plane search finds, from one or two
+// unknowns), and the curve's own search answers wherever the closed form
+// gives none.
+template <class ClosedForm>
+std::vector<Point3> sample_closed_form(const IntersectionCurve& curve, const ClosedForm& closed_form,
                                        double t0, double t1, const Point3& p0, const Point3& p1, double tol) {
   const double last = static_cast<double>(curve.leader_size()) - 1.0;
-  std::optional<double> curve_parameter;
+  std::optional<typename ClosedForm::Seed> curve_parameters;
   std::optional<geometry::IntersectionPoint> seed;
   const auto point = [&](double t) -> Point3 {
     if (std::abs(t) <= kTolerance || std::abs(t - last) <= kTolerance) return curve.point_at(t);
     if (std::optional<Point3> x = closed_form.point_in_plane(
-            polyline_point(curve.leader, t), polyline_direction(curve.leader, t), curve_parameter))
+            polyline_point(curve.leader, t), polyline_direction(curve.leader, t), curve_parameters))
       return *x;
     return curve.point_near(t, seed);
   };
@@ -70,6 +72,9 @@ std::vector<Point3> sample_intersection(const IntersectionCurve& curve, double t
   const Point3 p1 = curve.point_at(t1);
   if (const std::optional<PlaneExtrusionCrossing> closed_form =
           PlaneExtrusionCrossing::of(curve.surface0, curve.surface1))
+    return sample_closed_form(curve, *closed_form, t0, t1, p0, p1, tol);
+  if (const std::optional<ExtrusionPairCrossing> closed_form =
+          ExtrusionPairCrossing::of(curve.surface0, curve.surface1))
     return sample_closed_form(curve, *closed_form, t0, t1, p0, p1, tol);
   // The probe evaluates the first point a division would test; how long it
   // takes decides whether the division is worth spreading over the pool.
