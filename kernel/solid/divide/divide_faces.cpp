@@ -53,6 +53,44 @@ Point2 hole_test_point(const UvPolygon& p) {
   return {p[best].x + 0.5 * d.x - 0.001 * d.y, p[best].y + 0.5 * d.y + 0.001 * d.x};
 }
 
+// The box of an outer loop's polygon, widened well past the containment
+// test's boundary tolerance (1e-6): a point outside it is outside the loop
+// and off its boundary, so the test would say no. A polygon with a
+// non-finite coordinate gets no box and is always tested.
+struct OuterBox {
+  bool bounded = false;
+  double lo_x = 0.0, lo_y = 0.0, hi_x = 0.0, hi_y = 0.0;
+};
+
+OuterBox outer_box(const UvPolygon& polygon) {
+  OuterBox box;
+  if (polygon.empty()) return box;
+  box.lo_x = box.hi_x = polygon.front().x;
+  box.lo_y = box.hi_y = polygon.front().y;
+  for (const Point2& p : polygon) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return OuterBox{};
+    box.lo_x = std::min(box.lo_x, p.x);
+    box.hi_x = std::max(box.hi_x, p.x);
+    box.lo_y = std::min(box.lo_y, p.y);
+    box.hi_y = std::max(box.hi_y, p.y);
+  }
+  const double margin =
+      1e-5 + 1e-9 * std::max({std::abs(box.lo_x), std::abs(box.hi_x), std::abs(box.lo_y), std::abs(box.hi_y)});
+  box.lo_x -= margin;
+  box.lo_y -= margin;
+  box.hi_x += margin;
+  box.hi_y += margin;
+  box.bounded = true;
+  return box;
+}
+
+// False only where the loop provably does not contain the point; a NaN
+// point is left to the full test.
+bool may_contain(const OuterBox& box, const Point2& t) {
+  if (!box.bounded) return true;
+  return !(t.x < box.lo_x || t.x > box.hi_x || t.y < box.lo_y || t.y > box.hi_y);
+}
+
 // Whether the whole side of the parameter rectangle at `bound` of the
 // non-periodic parameter (u when `along_u`) collapses to one point, as at the
 // poles of a sphere.
@@ -185,12 +223,19 @@ std::optional<std::vector<FaceLoops<BooleanCurve>>> group_face_loops(
     }
   }
 
+  // A face cut by many tools has as many outer loops as holes; each hole
+  // asks every outer loop, so the loops' boxes turn most answers away before
+  // the full containment test walks the loop.
+  std::vector<OuterBox> boxes;
+  boxes.reserve(groups.size());
+  for (const auto& group : groups) boxes.push_back(outer_box(group.front().polygon));
+
   for (LoopEntry& hole : holes) {
     const Point2 t = hole_test_point(hole.polygon);
     const double h = hole.polygon.empty() ? 0.0 : hole.area;
     std::vector<std::size_t> candidates;
     for (std::size_t g = 0; g < groups.size(); ++g)
-      if (!groups[g].empty() &&
+      if (!groups[g].empty() && may_contain(boxes[g], t) &&
           geometry::polygon_contains_point_2d(groups[g].front().polygon, t.x, t.y))
         candidates.push_back(g);
     if (candidates.empty()) continue;

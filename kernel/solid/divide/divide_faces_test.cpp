@@ -124,6 +124,14 @@ TEST(DivideFaceWithLoops, GroupingTable) {
                             hole = reversed(square(1.5, 1.5, 1));
   const std::vector<Vertex> sliver =
       vertices({{3.5, 0.5, 0}, {3.6, 0.5, 0}, {3.6, 0.5000000000001, 0}});
+  // A clockwise quadrilateral whose longest side runs up x = 0.0009995: its
+  // test point lies 5e-7 left of x = 0, outside the outer loop's box but
+  // within the containment test's reach of the outer loop's vertex (0, 1.5).
+  const double x0 = 0.001 - 5e-7;
+  const std::vector<Vertex> outer_with_side_vertex =
+      vertices({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {0, 1.5, 0}});
+  const std::vector<Vertex> hole_by_the_side =
+      vertices({{x0, 1, 0}, {x0, 2, 0}, {x0 + 0.5, 1.8, 0}, {x0 + 0.5, 1.2, 0}});
   const Case cases[] = {
       {"a hole inside nested outer loops goes to the smaller one",
        {outer, inner, hole}, 1e-6, {1, 2}},
@@ -135,6 +143,12 @@ TEST(DivideFaceWithLoops, GroupingTable) {
       // The strip between the two is 0.008 in area, below tol² = 0.01.
       {"a hole cancelling its only outer loop removes both",
        {square(0, 0, 1), reversed(square(0.002, 0.002, 0.996)), square(3, 3, 1)}, 0.1, {1}},
+      {"each of several outer loops keeps the hole inside it",
+       {square(0, 0, 1), square(2, 0, 1), square(0, 2, 1), reversed(square(2.25, 0.25, 0.5)),
+        reversed(square(0.25, 2.25, 0.5)), reversed(square(0.25, 0.25, 0.5))},
+       1e-6, {2, 2, 2}},
+      {"a hole whose test point lies just off its outer loop's box, on its boundary, is kept",
+       {outer_with_side_vertex, hole_by_the_side}, 1e-6, {2}},
   };
   for (const Case& c : cases) {
     const WorkingFace face = plate(ring(outer));

@@ -12,7 +12,9 @@
 #include "base/panic.hpp"
 #include "base/total_order.hpp"
 #include "kernel/cancel/parallel.hpp"
+#include "kernel/geometry/intersection_curve.hpp"
 #include "kernel/geometry/surface_recognition.hpp"
+#include "kernel/geometry/surface_search.hpp"
 #include "kernel/solid/intersection/boolean_curve.hpp"
 #include "kernel/solid/intersection/mesh_separation.hpp"
 #include "kernel/solid/intersection/point_distance.hpp"
@@ -37,9 +39,57 @@ void remove_spikes(std::vector<Point3>& p) {
   }
 }
 
+// Spline surfaces pay for a 51 × 51 presearch in every unseeded foot-point
+// search; the other kinds start from closed forms and keep their own starts.
+bool seeded_kind(const geometry::Surface& s) {
+  return std::holds_alternative<geometry::NurbsSurface>(s.kind) ||
+         std::holds_alternative<geometry::BsplineSurface<Point3>>(s.kind);
+}
+
+bool inside_range(const geometry::Surface& s, const Point2& uv) {
+  const auto [u, v] = s.parameter_range();
+  return uv.x >= u.first.value && uv.x <= u.second.value && uv.y >= v.first.value &&
+         uv.y <= v.second.value;
+}
+
+// The foot of p the plane search starts from, found by Newton from the
+// previous point's parameters on a spline surface; none when that fails,
+// leaves the range or ends farther from p than the seed itself (a seed on
+// the wrong side can lead to the farthest point or a saddle).
+std::optional<Point2> seeded_foot(const geometry::Surface& s, const Point3& p, const Point2& seed,
+                                  bool& seeded) {
+  if (!seeded_kind(s)) return geometry::nearest_parameter(s, p, std::nullopt, geometry::kIntersectionTrials);
+  seeded = true;
+  const std::optional<Point2> uv = geometry::nearest_parameter(s, p, seed, geometry::kIntersectionTrials);
+  if (!uv || !inside_range(s, *uv)) return std::nullopt;
+  if (!(core::distance2(s.evaluate(uv->x, uv->y), p) <= core::distance2(s.evaluate(seed.x, seed.y), p)))
+    return std::nullopt;
+  return uv;
+}
+
+// A crossing point brought onto both surfaces. Consecutive points of a
+// crossing polyline lie close together, so the previous answer seeds the
+// foot-point searches on spline surfaces; without a seed, or when the seeded
+// search fails, the unseeded searches answer as before.
 std::optional<Point3> corrected_point(const geometry::Surface& s0, const geometry::Surface& s1,
-                                      const Point3& p, const Vector3& d) {
-  if (auto found = point_on_both_surfaces(s0, s1, p, d)) return found->point;
+                                      const Point3& p, const Vector3& d,
+                                      std::optional<geometry::IntersectionPoint>& seed) {
+  if (seed) {
+    bool seeded = false;
+    const std::optional<Point2> uv0 = seeded_foot(s0, p, seed->parameter0, seeded);
+    const std::optional<Point2> uv1 = uv0 ? seeded_foot(s1, p, seed->parameter1, seeded) : std::nullopt;
+    if (uv0 && uv1 && seeded)
+      if (auto found = geometry::intersection_point_in_plane(s0, uv0, s1, uv1, p, d,
+                                                             geometry::kIntersectionTrials)) {
+        seed = found;
+        return found->point;
+      }
+  }
+  if (auto found = point_on_both_surfaces(s0, s1, p, d)) {
+    seed = found;
+    return found->point;
+  }
+  seed.reset();
   if (auto found = project_to_both_surfaces(std::nullopt, s0, s1, p)) return found->point;
   return std::nullopt;
 }
@@ -214,9 +264,10 @@ std::optional<std::vector<PairCurveItem>> intersection_curves_from_polylines(
     if (n < 2) continue;
     std::vector<Point3> corrected;
     corrected.reserve(n);
+    std::optional<geometry::IntersectionPoint> seed;
     for (std::size_t k = 0; k + 1 < n; ++k) {
       const std::optional<Point3> q =
-          corrected_point(surface0, surface1, points[k], points[k + 1] - points[k]);
+          corrected_point(surface0, surface1, points[k], points[k + 1] - points[k], seed);
       if (!q) return std::nullopt;
       corrected.push_back(*q);
     }
@@ -224,7 +275,7 @@ std::optional<std::vector<PairCurveItem>> intersection_curves_from_polylines(
       corrected.push_back(corrected.front());
     } else {
       const std::optional<Point3> q =
-          corrected_point(surface0, surface1, points[n - 1], points[n - 1] - points[n - 2]);
+          corrected_point(surface0, surface1, points[n - 1], points[n - 1] - points[n - 2], seed);
       if (!q) return std::nullopt;
       corrected.push_back(*q);
     }

@@ -10,6 +10,7 @@
 #include "kernel/geometry/sphere.hpp"
 #include "kernel/geometry/surface_search.hpp"
 #include "kernel/solid/intersection/boolean_curve.hpp"
+#include "kernel/solid/intersection/pair_intersection_test_surfaces.hpp"
 #include "kernel/solid/intersection/point_distance.hpp"
 #include "kernel/topology/polyline_graph.hpp"
 
@@ -127,6 +128,37 @@ TEST(IntersectionCurvesFromPolylines, SpikesGoAndEveryPointLiesOnBothSurfaces) {
   const auto apart = intersection_curves_from_polylines({{{0, 0, 2}, {0.1, 0, 2}}}, sphere, away);
   ASSERT_TRUE(apart);
   EXPECT_NEAR((*apart)[0].curve->leader.points.front().z, 2.5, 1e-9);
+}
+
+TEST(IntersectionCurvesFromPolylines, SeededCorrectionsAgreeWithTheUnseededSearchAlongTheWholeCurve) {
+  // A slanted plane across the rational quarter cylinder: each point after
+  // the first is found from its predecessor's parameters, and must be the
+  // point the search from scratch finds, on both surfaces, either way along.
+  const Surface cylinder = testing::quarter_cylinder(2.0, -1.0, 6.0);
+  const Surface slanted = plane({0, 0, 2}, {1, 0, 0.3}, {0, 1, -0.2});
+  std::vector<Point3> crossing;
+  for (int k = 0; k <= 24; ++k) {
+    const double a = 0.5 * M_PI * k / 24.0;
+    const double x = 1.999 * std::cos(a), y = 1.999 * std::sin(a);
+    crossing.push_back({x, y, 2.0 + 0.3 * x - 0.2 * y + 1e-4});
+  }
+  std::vector<Point3> backward(crossing.rbegin(), crossing.rend());
+  for (const std::vector<Point3>& points : {crossing, backward})
+    for (const auto& [s0, s1] : {std::pair{&slanted, &cylinder}, std::pair{&cylinder, &slanted}}) {
+      const auto items = intersection_curves_from_polylines({points}, *s0, *s1);
+      ASSERT_TRUE(items);
+      ASSERT_EQ(items->size(), 1u);
+      const std::vector<Point3>& corrected = (*items)[0].curve->leader.points;
+      ASSERT_EQ(corrected.size(), points.size());
+      for (std::size_t k = 0; k < points.size(); ++k) {
+        const Vector3 d = k + 1 < points.size() ? points[k + 1] - points[k] : points[k] - points[k - 1];
+        const auto scratch = point_on_both_surfaces(*s0, *s1, points[k], d);
+        ASSERT_TRUE(scratch) << k;
+        EXPECT_LT(core::distance(corrected[k], scratch->point), 1e-12) << k;
+        EXPECT_LT(distance_to(cylinder, corrected[k]), 1e-9) << k;
+        EXPECT_LT(distance_to(slanted, corrected[k]), 1e-9) << k;
+      }
+    }
 }
 
 TEST(PlanarFaceIntersections, OverlapOfBothStretchesOnTheCommonLine) {
