@@ -17,7 +17,9 @@
 // the boundary every ray gives the true winding number, the hashed ray of
 // contains() and this upward one alike, so a point farther than kGridMargin
 // from every edge takes the scan's answer; the v-intervals of the line that
-// lie within the margin of an edge are asked through contains().
+// lie within the margin of an edge are asked through contains(). The edges
+// are binned once to the lines their u-range, grown by twice the margin,
+// reaches, so that each line tests only those.
 //
 // The point-list form bins the edges into vertical slabs of the box (each
 // edge into every slab its u-range, grown by twice the margin, meets) and runs
@@ -388,6 +390,62 @@ std::optional<NearInterval> near_interval(const BoundaryPoint& a, const Boundary
   return NearInterval{std::fmin(v0, v1) - 2.0 * margin, std::fmax(v0, v1) + 2.0 * margin};
 }
 
+// The loop edges that can cross each line u = us[i] or come within `reach`
+// of it (flat, line after line, each line's in loop order); `first[i]` is
+// where line i's edges begin and `first[i + 1]` where they end.
+struct LineEdges {
+  std::vector<std::size_t> first;
+  std::vector<std::pair<const BoundaryPoint*, const BoundaryPoint*>> edges;
+};
+
+// The edges of every line with a finite u (non-finite lines get none); none
+// when the lists would be many times longer than the edges and lines
+// together (edges running across many lines), where testing every edge on
+// every line costs no more. All coordinates must be finite.
+std::optional<LineEdges> edges_by_line(const std::vector<BoundaryLoop>& loops, std::span<const double> us,
+                                       double reach) {
+  std::vector<std::uint32_t> order;
+  order.reserve(us.size());
+  for (std::size_t i = 0; i < us.size(); ++i)
+    if (std::isfinite(us[i])) order.push_back(static_cast<std::uint32_t>(i));
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return us[a] < us[b]; });
+  std::vector<double> sorted(order.size());
+  for (std::size_t k = 0; k < order.size(); ++k) sorted[k] = us[order[k]];
+  std::size_t edge_count = 0;
+  for (const BoundaryLoop& loop : loops) edge_count += loop.size();
+  // Per edge, the range of `sorted` it reaches.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> reached;
+  reached.reserve(edge_count);
+  std::size_t total = 0;
+  for (const BoundaryLoop& loop : loops)
+    for (std::size_t k = 0; k < loop.size(); ++k) {
+      const BoundaryPoint& a = loop[k];
+      const BoundaryPoint& b = loop[(k + 1) % loop.size()];
+      const double lo = std::fmin(a.u, b.u) - reach, hi = std::fmax(a.u, b.u) + reach;
+      const auto p0 = std::lower_bound(sorted.begin(), sorted.end(), lo) - sorted.begin();
+      const auto p1 = std::upper_bound(sorted.begin(), sorted.end(), hi) - sorted.begin();
+      reached.emplace_back(static_cast<std::uint32_t>(p0), static_cast<std::uint32_t>(std::max(p0, p1)));
+      total += reached.back().second - reached.back().first;
+    }
+  if (total > 8 * (edge_count + us.size()) + 1024) return std::nullopt;
+  LineEdges lines;
+  lines.first.assign(us.size() + 1, 0);
+  for (const auto& [p0, p1] : reached)
+    for (std::uint32_t p = p0; p < p1; ++p) ++lines.first[order[p] + 1];
+  for (std::size_t i = 0; i < us.size(); ++i) lines.first[i + 1] += lines.first[i];
+  std::vector<std::size_t> cursor(lines.first.begin(), lines.first.end() - 1);
+  lines.edges.resize(total);
+  std::size_t e = 0;
+  for (const BoundaryLoop& loop : loops)
+    for (std::size_t k = 0; k < loop.size(); ++k, ++e) {
+      const BoundaryPoint* a = &loop[k];
+      const BoundaryPoint* b = &loop[(k + 1) % loop.size()];
+      for (std::uint32_t p = reached[e].first; p < reached[e].second; ++p)
+        lines.edges[cursor[order[p]]++] = {a, b};
+    }
+  return lines;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> PolyBoundary::contains_grid(std::span<const double> us,
@@ -407,6 +465,22 @@ std::vector<std::uint8_t> PolyBoundary::contains_grid(std::span<const double> us
   std::vector<LineCrossing> crossings;
   std::vector<NearInterval> near;
   std::vector<int> above;  // winding of the points above each crossing, from the top
+  // Each line meets only the edges whose u-range comes near it: a face's
+  // loop of hundreds of edges along its sides crosses a line in a few.
+  // Twice the largest line's margin covers every line's test below.
+  std::optional<LineEdges> by_line;
+  if (finite) {
+    double widest = scale;
+    for (const double u : us)
+      if (std::isfinite(u)) widest = std::fmax(widest, std::abs(u));
+    by_line = edges_by_line(loops_, us, 2.0 * (kGridMargin + kGridMarginRelative * widest));
+  }
+  const auto edge = [&](const BoundaryPoint& a, const BoundaryPoint& b, double u, double margin) {
+    if (const std::optional<NearInterval> band = near_interval(a, b, u, margin)) near.push_back(*band);
+    const bool rightwards = a.u <= u && u < b.u, leftwards = b.u <= u && u < a.u;
+    if (rightwards || leftwards)
+      crossings.push_back({a.v + (u - a.u) * (b.v - a.v) / (b.u - a.u), leftwards ? 1 : -1});
+  };
   for (std::size_t i = 0; i < us.size(); ++i) {
     const double u = us[i];
     std::uint8_t* row = inside.data() + i * nv;
@@ -419,15 +493,13 @@ std::vector<std::uint8_t> PolyBoundary::contains_grid(std::span<const double> us
     const double margin = kGridMargin + kGridMarginRelative * std::fmax(scale, std::abs(u));
     crossings.clear();
     near.clear();
-    for (const BoundaryLoop& loop : loops_) {
-      const std::size_t n = loop.size();
-      for (std::size_t k = 0; k < n; ++k) {
-        const BoundaryPoint& a = loop[k];
-        const BoundaryPoint& b = loop[(k + 1) % n];
-        if (const std::optional<NearInterval> band = near_interval(a, b, u, margin)) near.push_back(*band);
-        const bool rightwards = a.u <= u && u < b.u, leftwards = b.u <= u && u < a.u;
-        if (rightwards || leftwards)
-          crossings.push_back({a.v + (u - a.u) * (b.v - a.v) / (b.u - a.u), leftwards ? 1 : -1});
+    if (by_line) {
+      for (std::size_t k = by_line->first[i]; k < by_line->first[i + 1]; ++k)
+        edge(*by_line->edges[k].first, *by_line->edges[k].second, u, margin);
+    } else {
+      for (const BoundaryLoop& loop : loops_) {
+        const std::size_t n = loop.size();
+        for (std::size_t k = 0; k < n; ++k) edge(loop[k], loop[(k + 1) % n], u, margin);
       }
     }
     std::sort(crossings.begin(), crossings.end(),

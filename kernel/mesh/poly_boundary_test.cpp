@@ -165,6 +165,10 @@ TEST(PolyBoundaryContainsGrid, EqualsThePointTestOnEveryGridPoint) {
     for (double hair : {1e-7, 2e-6, 1e-5}) {
       us.push_back(lo_u + 0.4 * du + hair);
       vs.push_back(lo_v + 0.6 * dv - hair);
+      // Lines beside the box's sides, which only the margin brings near the
+      // loop edges running along them.
+      for (double side : {lo_u, lo_u + du})
+        for (double sign : {-1.0, 1.0}) us.push_back(side + sign * hair);
     }
     us.push_back(kNaN);
     const std::vector<std::uint8_t> grid = boundary.contains_grid(us, vs);

@@ -356,14 +356,10 @@ bool insert_ring_grid(ConstrainedTriangulation& cdt, const SurfaceDivision& divi
   const DirectCells& cells = grid.cells;
   const std::size_t nu = division.u.size(), nv = division.v.size();
   grid.node_vertex.assign(nu * nv, kNoVertex);
-  grid.on_ring.assign(nu * nv, 0);
+  grid.on_ring = cells.ring_nodes();
   std::vector<std::size_t> ring;  // the nodes to insert, in row order
-  for (std::size_t i = 0; i < nu; ++i)
-    for (std::size_t j = 0; j < nv; ++j)
-      if (cells.on_ring(i, j)) {
-        grid.on_ring[i * nv + j] = 1;
-        if (inside[i * nv + j]) ring.push_back(i * nv + j);
-      }
+  for (std::size_t node = 0; node < nu * nv; ++node)
+    if (grid.on_ring[node] && inside[node]) ring.push_back(node);
   cdt.reserve(cdt.vertex_count() + ring.size());
   for (std::size_t k = 0; k < ring.size(); ++k) {
     if (k % 1024 == 0) cancel_checkpoint();

@@ -277,6 +277,23 @@ bool DirectCells::on_ring(std::size_t i, std::size_t j) const {
   return i == 0 || j == 0;
 }
 
+std::vector<std::uint8_t> DirectCells::ring_nodes() const {
+  const std::size_t nu = u.size(), nv = v.size();
+  std::vector<std::uint8_t> ring(nu * nv, 0);
+  if (nu == 0 || nv == 0) return ring;
+  // The outer lines meet cells beyond the grid; every corner of a cell that
+  // is not direct is on the ring.
+  for (std::size_t j = 0; j < nv; ++j) ring[j] = ring[(nu - 1) * nv + j] = 1;
+  for (std::size_t i = 0; i < nu; ++i) ring[i * nv] = ring[i * nv + nv - 1] = 1;
+  for (std::size_t i = 0; i + 1 < nu; ++i)
+    for (std::size_t j = 0; j + 1 < nv; ++j)
+      if (!is_direct(i, j)) {
+        ring[i * nv + j] = ring[i * nv + j + 1] = 1;
+        ring[(i + 1) * nv + j] = ring[(i + 1) * nv + j + 1] = 1;
+      }
+  return ring;
+}
+
 bool DirectCells::covers(PlanePoint p) const {
   if (count == 0) return false;
   const auto [i0, i1] = cells_meeting(u, p.x, p.x);

@@ -121,6 +121,8 @@ struct DirectCells {
   // Whether node (i, j) is a corner of a cell that is not direct (cells
   // beyond the grid's outer lines count as not direct).
   bool on_ring(std::size_t i, std::size_t j) const;
+  // on_ring for every node, flat node order, in one pass over the cells.
+  std::vector<std::uint8_t> ring_nodes() const;
   // Whether the point lies in a direct cell (on a grid line: in one of the
   // cells beside it).
   bool covers(PlanePoint p) const;

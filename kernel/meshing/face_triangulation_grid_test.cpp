@@ -267,6 +267,22 @@ TEST(DirectCells, OnlyCellsClearOfEveryLoopPieceAreDirect) {
     EXPECT_FALSE(cells.borders({f, f}, {f, f + 2}));
     EXPECT_FALSE(cells.borders({f, f}, {f + 1, f + 1}));
   }
+  // The ring in one pass, on a grid longer in u than in v (so that a
+  // transposed index shows), is on_ring node by node.
+  const std::vector<double> short_lines{0, 1, 2, 3, 4, 5, 6};
+  const mesh::PolyBoundary band({uv_loop({{1.5, 1.5}, {8.5, 1.5}, {8.5, 4.5}, {1.5, 4.5}})});
+  const DirectCells wide =
+      direct_cells(band, lines, short_lines, band.contains_grid(lines, short_lines));
+  ASSERT_GT(wide.count, 0u);
+  const std::vector<std::uint8_t> ring = wide.ring_nodes();
+  ASSERT_EQ(ring.size(), lines.size() * short_lines.size());
+  std::size_t on = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    for (std::size_t j = 0; j < short_lines.size(); ++j) {
+      EXPECT_EQ(ring[i * short_lines.size() + j] != 0, wide.on_ring(i, j)) << i << " " << j;
+      on += ring[i * short_lines.size() + j];
+    }
+  EXPECT_LT(on, ring.size());
   // A loop with a point off the plane leaves every cell to the triangulation.
   const mesh::PolyBoundary broken({uv_loop({{2, 2}, {8, 2}, {std::nan(""), 5}, {8, 8}, {2, 8}})});
   EXPECT_EQ(direct_cells(broken, lines, lines, std::vector<std::uint8_t>(121, 1)).count, 0u);
