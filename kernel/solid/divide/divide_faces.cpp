@@ -178,8 +178,9 @@ std::optional<std::vector<FaceLoops<BooleanCurve>>> group_face_loops(
     PolylineCache& cache, double tol) {
   const geometry::Surface copy = surface.get();
   std::vector<LoopEntry> entries;
+  UvStartCache starts;
   for (const auto& loop : loops) {
-    std::optional<UvPolygon> polygon = loop_uv_polygon(surface, loop.wire, cache, tol);
+    std::optional<UvPolygon> polygon = loop_uv_polygon(surface, loop.wire, cache, tol, &starts);
     if (!polygon) return std::nullopt;
     entries.push_back({std::move(*polygon), 0.0, &loop});
   }

@@ -33,6 +33,18 @@ std::optional<Point2> point_uv_with_hint(const geometry::Surface& s, const Point
   return std::nullopt;
 }
 
+// A parameter pair moved into the surface's parameter rectangle where that
+// is bounded.
+Point2 clamped(const geometry::Surface& s, Point2 uv) {
+  const auto [u, v] = s.parameter_range();
+  const auto clamp = [](double x, const auto& range) {
+    if (range.first.is_bounded() && x < range.first.value) x = range.first.value;
+    if (range.second.is_bounded() && x > range.second.value) x = range.second.value;
+    return x;
+  };
+  return {clamp(uv.x, u), clamp(uv.y, v)};
+}
+
 double unwrap(double value, double previous) {
   const double k = std::round((previous - value) / kTwoPi);
   return value + k * kTwoPi;
@@ -64,7 +76,17 @@ std::vector<Point3> curve_division_points(const BooleanCurve& curve, double tol)
 std::optional<UvPolygon> loop_uv_polygon(const topology::Shared<geometry::Surface>& surface,
                                          const WorkingWire& loop, PolylineCache& cache,
                                          double tol) {
+  return loop_uv_polygon(surface, loop, cache, tol, nullptr);
+}
+
+std::optional<UvPolygon> loop_uv_polygon(const topology::Shared<geometry::Surface>& surface,
+                                         const WorkingWire& loop, PolylineCache& cache,
+                                         double tol, UvStartCache* starts) {
   const geometry::Surface s = surface.get();
+  // Periodic parameters have many (u, v) per point; there the running hint
+  // alone picks among them, as always.
+  const auto [pu, pv] = periodic_parameters(s);
+  if (pu || pv) starts = nullptr;
   if (loop.empty()) return std::nullopt;
   std::optional<Point2> hint;
   const std::optional<Point2> first = point_uv_with_hint(s, loop.at(0).front().point(), hint, tol);
@@ -76,20 +98,53 @@ std::optional<UvPolygon> loop_uv_polygon(const topology::Shared<geometry::Surfac
       found = cache.emplace(edge.id(), curve_division_points(edge.curve(), tol)).first;
     const std::vector<Point3>& d = found->second;
     if (d.size() < 2) continue;
-    const auto take = [&](const Point3& p) {
-      const std::optional<Point2> uv = point_uv_with_hint(s, p, hint, tol);
-      if (uv) polygon.push_back(*uv);
-      return uv.has_value();
+    const std::size_t entry = edge.orientation() ? 0 : d.size() - 1;
+    const std::size_t after_entry = edge.orientation() ? 1 : d.size() - 2;
+    std::vector<std::optional<Point2>>* known = nullptr;
+    bool reuse = false;
+    if (starts) {
+      auto [slot, added] = starts->try_emplace(edge.id());
+      if (added) slot->second.assign(d.size(), std::nullopt);
+      if (slot->second.size() == d.size()) {
+        known = &slot->second;
+        const std::optional<Point2>& at = (*known)[entry];
+        const std::optional<Point2>& next = (*known)[after_entry];
+        reuse = !added && hint && at && next &&
+                core::distance(*at, *hint) <= 0.25 * core::distance(*at, *next);
+        if (!at) (*known)[entry] = hint;
+      }
+    }
+    std::size_t taken = 0;  // points of this edge already in the polygon
+    const auto take = [&](std::size_t k) {
+      std::optional<Point2> uv;
+      if (reuse && (*known)[k]) {
+        // A start at the answer of the other walk: one Newton step.
+        uv = geometry::find_parameter(s, d[k], (*known)[k], kTrials);
+        if (uv) hint = uv;
+      } else if (starts && taken >= 2) {
+        // Division points follow the curve closely: the next (u, v) lies
+        // near the line through the last two, nearer than the last alone.
+        const Point2& last = polygon[polygon.size() - 1];
+        const Point2& before = polygon[polygon.size() - 2];
+        uv = geometry::find_parameter(s, d[k], clamped(s, {2.0 * last.x - before.x, 2.0 * last.y - before.y}),
+                                      kTrials);
+        if (uv) hint = uv;
+      }
+      if (!uv) uv = point_uv_with_hint(s, d[k], hint, tol);
+      if (!uv) return false;
+      polygon.push_back(*uv);
+      ++taken;
+      if (known) (*known)[k] = uv;
+      return true;
     };
     if (edge.orientation()) {
       for (std::size_t k = 1; k < d.size(); ++k)
-        if (!take(d[k])) return std::nullopt;
+        if (!take(k)) return std::nullopt;
     } else {
       for (std::size_t k = d.size() - 1; k-- > 0;)
-        if (!take(d[k])) return std::nullopt;
+        if (!take(k)) return std::nullopt;
     }
   }
-  const auto [pu, pv] = periodic_parameters(s);
   if ((!pu && !pv) || polygon.size() < 2) return polygon;
   UvPolygon unwrapped{polygon.front()};
   for (std::size_t k = 1; k < polygon.size(); ++k) {

@@ -80,6 +80,57 @@ TEST(LoopUvPolygon, ALoopAcrossTheSeamIsUnwrappedIntoOnePiece) {
   EXPECT_NEAR(std::abs(wound->back().y - wound->front().y), 2 * M_PI, 1e-6);
 }
 
+// The cylinder x² + y² = 1, z in [0, 1], as one closed rational spline: u
+// once around from the seam at (1, 0) (quarter turns at 0.25, 0.5, 0.75),
+// v up. Its kind has no periodic parameter, so the seam has two (u, v).
+geometry::Surface spline_cylinder() {
+  const double w = std::sqrt(0.5);
+  const std::vector<core::Vector4> circle{{1, 0, 0, 1},   {w, w, 0, w},   {0, 1, 0, 1},
+                                          {-w, w, 0, w},  {-1, 0, 0, 1},  {-w, -w, 0, w},
+                                          {0, -1, 0, 1},  {w, -w, 0, w},  {1, 0, 0, 1}};
+  std::vector<std::vector<core::Vector4>> rows;
+  for (const core::Vector4& c : circle) rows.push_back({{c.x, c.y, 0, c.w}, {c.x, c.y, c.w, c.w}});
+  return geometry::NurbsSurface(
+      geometry::KnotVec::from_vec({0, 0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1, 1}),
+      geometry::KnotVec::bezier_knots(1), rows);
+}
+
+TEST(LoopUvPolygon, RememberedStartsGiveTheSamePolygonsAndKeepEachSideOfTheSeam) {
+  const geometry::Surface surface = spline_cylinder();
+  const topology::Shared<geometry::Surface> handle(surface);
+  const auto at = [&](double u, double v) { return Vertex(surface.evaluate(u, v)); };
+  const auto across = [&](const Vertex& from, const Vertex& to, double v, double u0, double u1) {
+    return WorkingEdge(from, to, BooleanCurve(geometry::Curve(geometry::ParameterCurve(
+                                     geometry::UvCurve(geometry::Line<Point2>{{u0, v}, {u1, v}}), surface))));
+  };
+  // Two panels beside the seam, (u, v) in [0, 0.25] × [0, 1] and
+  // [0.75, 1] × [0, 1]; both walk the seam, opposite ways, and the second
+  // enters it from u = 1 where the first left its (u, v) at u = 0.
+  const Vertex s0 = at(0, 0), s1 = at(0, 1), a0 = at(0.25, 0), a1 = at(0.25, 1), b0 = at(0.75, 0),
+               b1 = at(0.75, 1);
+  const WorkingEdge seam = line(s1, s0);
+  const WorkingWire first{across(s0, a0, 0, 0, 0.25), line(a0, a1), across(a1, s1, 1, 0.25, 0), seam};
+  const WorkingWire second{across(b0, s0, 0, 0.75, 1), seam.inverse(), across(s1, b1, 1, 1, 0.75),
+                           line(b1, b0)};
+  // A third panel sharing the first one's right side, walked after it.
+  const Vertex c0 = at(0.5, 0), c1 = at(0.5, 1);
+  const WorkingWire third{across(a0, c0, 0, 0.25, 0.5), line(c0, c1), across(c1, a1, 1, 0.5, 0.25),
+                          first.at(1).inverse()};
+  PolylineCache cache;
+  UvStartCache starts;
+  for (const WorkingWire* loop : {&first, &second, &third}) {
+    const auto remembered = loop_uv_polygon(handle, *loop, cache, 1e-4, &starts);
+    const auto own = loop_uv_polygon(handle, *loop, cache, 1e-4);
+    ASSERT_TRUE(remembered);
+    ASSERT_TRUE(own);
+    ASSERT_EQ(remembered->size(), own->size());
+    for (std::size_t k = 0; k < own->size(); ++k)
+      EXPECT_LT(core::distance((*remembered)[k], (*own)[k]), 1e-12) << k;
+    EXPECT_NEAR(signed_area(*remembered), 0.25, 1e-9);
+  }
+  EXPECT_EQ(starts.size(), 10u);  // every edge once, the shared ones too
+}
+
 TEST(LoopUvPolygon, APointOffTheSurfaceGivesNoPolygon) {
   const Vertex a(on_cylinder(0.2, 0)), b(Point3{0, 0, 0.5}), c(on_cylinder(0.8, 0.5));
   PolylineCache cache;
