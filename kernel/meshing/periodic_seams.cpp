@@ -1,9 +1,13 @@
 #include "kernel/meshing/periodic_seams.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
+#include <optional>
+#include <vector>
 
 namespace vantorel::kernel::meshing {
 namespace {
@@ -43,6 +47,56 @@ std::optional<double> candidate_extent(const Polyline& p, std::size_t k, int d,
     hi = std::max(hi, *w);
   }
   return hi >= lo ? hi - lo : 0.0;
+}
+
+// candidate_extent(p, k, d, info) for every start k = 0 … n − 1 (n =
+// p.size() − 1, at least 1). Each start's wraps depend only on the value
+// before, so one chain of wraps run twice around the loop from point 0
+// gives every start whose own first value (the range's snap, no
+// predecessor) equals the chain's value at it bit for bit: its n values
+// are the chain's window from there, whose least and largest come from a
+// sliding window. The other starts, and every start of a loop with a
+// coordinate that is not finite, are wrapped on their own.
+std::vector<std::optional<double>> candidate_extents(const Polyline& p, int d, const PeriodicInfo& info) {
+  const std::size_t n = p.size() - 1;
+  std::vector<std::optional<double>> extents(n);
+  const auto each_on_its_own = [&] {
+    for (std::size_t k = 0; k < n; ++k) extents[k] = candidate_extent(p, k, d, info);
+    return extents;
+  };
+  for (std::size_t i = 0; i < n; ++i)
+    if (!std::isfinite(coordinate(p[i], d))) return each_on_its_own();
+  std::vector<double> chain(2 * n - 1);
+  std::optional<double> previous;
+  for (std::size_t t = 0; t < chain.size(); ++t) {
+    const std::optional<double> w =
+        wrap_periodic_coordinate(coordinate(p[t % n], d), previous, true, kPeriod, info.range);
+    if (!w || !std::isfinite(*w)) return each_on_its_own();
+    chain[t] = *w;
+    previous = *w;
+  }
+  // Indices of the window's candidates for its least (largest) value,
+  // values ascending (descending) from the front.
+  std::vector<std::size_t> lows(chain.size()), highs(chain.size());
+  std::size_t low_front = 0, low_back = 0, high_front = 0, high_back = 0;
+  for (std::size_t t = 0; t < chain.size(); ++t) {
+    while (low_back > low_front && chain[lows[low_back - 1]] >= chain[t]) --low_back;
+    lows[low_back++] = t;
+    while (high_back > high_front && chain[highs[high_back - 1]] <= chain[t]) --high_back;
+    highs[high_back++] = t;
+    if (t + 1 < n) continue;
+    const std::size_t k = t + 1 - n;  // the window k … t
+    while (lows[low_front] < k) ++low_front;
+    while (highs[high_front] < k) ++high_front;
+    const std::optional<double> first =
+        wrap_periodic_coordinate(coordinate(p[k], d), std::nullopt, true, kPeriod, info.range);
+    if (first && std::bit_cast<std::uint64_t>(*first) == std::bit_cast<std::uint64_t>(chain[k])) {
+      extents[k] = chain[highs[high_front]] - chain[lows[low_front]];
+    } else {
+      extents[k] = candidate_extent(p, k, d, info);
+    }
+  }
+  return extents;
 }
 
 }  // namespace
@@ -152,8 +206,9 @@ Polyline repair_seam_crossing(Polyline p, const S& surface) {
     if (!jumps && !(polyline_extent(p, d) > info.period + 1e-6)) continue;
     // The least extent, the lowest start on ties.
     std::optional<std::pair<double, std::size_t>> best;
-    for (std::size_t k = 0; k + 1 < p.size(); ++k) {
-      const std::optional<double> extent = candidate_extent(p, k, d, info);
+    const std::vector<std::optional<double>> extents = candidate_extents(p, d, info);
+    for (std::size_t k = 0; k < extents.size(); ++k) {
+      const std::optional<double>& extent = extents[k];
       if (extent && (!best || *extent < best->first)) best = std::pair{*extent, k};
     }
     if (best && best->first <= info.period + 1e-6) {

@@ -163,6 +163,17 @@ TEST(PeriodicSeams, SeamRepairKeepsTheLoopEveryCandidateWouldGive) {
       {testing::sphere(2.0), {{0.5, 6.2}, {1.5, 6.2}, {2.5, 6.2}, {2.5, 0.1}, {1.5, 0.1}, {0.5, 0.1}}},
       // Each side repeated: several starts share the least extent.
       {testing::torus(), {{6.0, 2.0}, {6.0, 2.0}, {0.25, 2.0}, {0.25, 2.0}, {0.25, 2.5}, {6.0, 2.5}}},
+      // A quarter of a sphere between two meridians, its points along the
+      // one at v = 0 landing a hair to either side of the seam (just below
+      // 2π, at 0 or just above), as inverted seam points do: long enough
+      // that many starts share one chain of wraps and some do not.
+      {testing::sphere(2.0), [] {
+         std::vector<std::pair<double, double>> uv;
+         const double hairs[] = {0.0, 2 * kPi - 1e-7, 3e-8, 2 * kPi - 4e-7, 0.0, 0.0, 2 * kPi - 1e-12};
+         for (int i = 0; i < 21; ++i) uv.emplace_back(0.1 + 0.14 * i, hairs[(i * 5) % 7]);
+         for (int i = 20; i >= 0; --i) uv.emplace_back(0.1 + 0.14 * i, kPi / 2);
+         return uv;
+       }()},
   };
   for (std::size_t c = 0; c < cases.size(); ++c) {
     const Case& k = cases[c];
