@@ -137,24 +137,30 @@ using RunKind = RayTargets::RunKind;
 
 RayRuns ray_runs(const mesh::PolygonMesh& m) {
   RayRuns runs;
+  const auto run_count = [](std::size_t n) { return (n + kRayRunLength - 1) / kRayRunLength; };
+  runs.reserve(run_count(m.tri_faces.size()) + run_count(m.quad_faces.size()) +
+               run_count(m.other_faces.size()));
   const auto add = [&](RunKind kind, std::size_t count, const auto& polygon_at) {
     for (std::size_t begin = 0; begin < count; begin += kRayRunLength) {
       const std::size_t end = std::min(count, begin + kRayRunLength);
-      RayRun run{kind, begin, end, {}, {}, true};
       constexpr double inf = std::numeric_limits<double>::infinity();
-      run.lo = {inf, inf, inf};
-      run.hi = {-inf, -inf, -inf};
+      // The box in locals, finiteness as x − x == 0 (false for infinities
+      // and NaN): a run with a corner that is not finite is never skipped,
+      // so its box is never read.
+      double lx = inf, ly = inf, lz = inf, hx = -inf, hy = -inf, hz = -inf;
+      bool finite = true;
       for (std::size_t k = begin; k < end; ++k)
         for (const mesh::StandardVertex& v : polygon_at(k)) {
           const Point3& p = base::checked_at(m.positions, v.pos);
-          const std::array<double, 3> c{p.x, p.y, p.z};
-          for (std::size_t a = 0; a < 3; ++a) {
-            if (!std::isfinite(c[a])) run.finite = false;
-            run.lo[a] = std::min(run.lo[a], c[a]);
-            run.hi[a] = std::max(run.hi[a], c[a]);
-          }
+          finite = finite && p.x - p.x == 0.0 && p.y - p.y == 0.0 && p.z - p.z == 0.0;
+          lx = std::min(lx, p.x);
+          ly = std::min(ly, p.y);
+          lz = std::min(lz, p.z);
+          hx = std::max(hx, p.x);
+          hy = std::max(hy, p.y);
+          hz = std::max(hz, p.z);
         }
-      runs.push_back(run);
+      runs.push_back(RayRun{kind, begin, end, {lx, ly, lz}, {hx, hy, hz}, finite});
     }
   };
   add(RunKind::Triangles, m.tri_faces.size(), [&](std::size_t k) -> const auto& { return m.tri_faces[k]; });
