@@ -1,11 +1,16 @@
 #include "kernel/adapter/booleans/boolean_calls.hpp"
 
+#include <cmath>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/mesh/mesh_analyzers.hpp"
+#include "kernel/meshing/edge_polyline.hpp"
 #include "kernel/meshing/face_mesh_cache.hpp"
+#include "kernel/meshing/shell_tessellation.hpp"
 #include "kernel/solid/pipeline/operand_copies.hpp"
 #include "kernel/solid/pipeline/operand_mesh.hpp"
 #include "kernel/solid/pipeline/result_solid.hpp"
@@ -84,16 +89,122 @@ BooleanAttemptResult boolean_attempt(const BooleanAttemptEnvironment& env, bool 
   return {std::move(result), solid::pipeline_statistics()};
 }
 
-double solids_mesh_volume(std::span<const Shell> shells, double chord) {
+namespace {
+
+double meshed_shell_volume(const Shell& shell, double chord) {
   // Face by face in place: a merged copy of every mesh only to sum it cost
   // more than the sum itself. A reversed face's triangles count negated.
   double sum = 0.0;
-  for (const Shell& shell : shells)
-    for (const topology::MeshedFace& face : solid::tessellate_operand(chord, shell.faces))
-      sum += face.surface_handle().read([&](const topology::FaceMesh& m) {
-        if (!m) return 0.0;
-        return face.orientation() ? mesh::volume(*m) : -mesh::volume(*m);
+  for (const topology::MeshedFace& face : solid::tessellate_operand(chord, shell.faces))
+    sum += face.surface_handle().read([&](const topology::FaceMesh& m) {
+      if (!m) return 0.0;
+      return face.orientation() ? mesh::volume(*m) : -mesh::volume(*m);
+    });
+  return sum;
+}
+
+// The term mesh::volume gives a plane face's mesh (the integral of x times
+// the normal's x over the face), taken over its wires' polylines as walked:
+// every triangulation of those loops gives the same term up to rounding, so
+// the face needs no mesh. Loops are oriented as the face triangulation
+// orients them: the one of the largest area about the plane's normal (the
+// last of equal ones) counterclockwise, every other one clockwise, the whole
+// turned over for a reversed face. None when the face is no plane or a loop
+// does not close within the chord.
+std::optional<double> planar_face_volume(const topology::Face& face, const topology::MeshedFace& meshed,
+                                         double chord) {
+  const std::optional<core::Vector3> normal =
+      face.surface_handle().read([](const geometry::Surface& s) -> std::optional<core::Vector3> {
+        const geometry::Plane* plane = std::get_if<geometry::Plane>(&s.kind);
+        if (!plane) return std::nullopt;
+        return core::cross(plane->p - plane->o, plane->q - plane->o);
       });
+  if (!normal || !(core::magnitude(*normal) > 0.0) || !std::isfinite(core::magnitude(*normal)))
+    return std::nullopt;
+  if (face.boundaries().empty() || meshed.boundaries().size() != face.boundaries().size())
+    return std::nullopt;
+  struct LoopTerms {
+    double area = 0.0;  // signed, about the normal
+    double x_term = 0.0;
+  };
+  std::vector<LoopTerms> terms;
+  std::vector<core::Point3> loop;
+  for (const topology::MeshedWire& wire : meshed.boundaries()) {
+    if (wire.size() == 0) return std::nullopt;
+    loop.clear();
+    for (const topology::MeshedEdge& edge : wire) {
+      const std::vector<core::Point3> points = meshing::oriented_edge_polyline(edge, edge.orientation());
+      if (points.size() < 2) return std::nullopt;
+      if (!loop.empty()) {
+        if (!(core::distance(loop.back(), points.front()) <= chord)) return std::nullopt;
+        loop.pop_back();  // the next polyline starts at the same vertex point
+      }
+      loop.insert(loop.end(), points.begin(), points.end());
+    }
+    if (!(core::distance(loop.back(), loop.front()) <= chord)) return std::nullopt;
+    loop.pop_back();
+    // A fan from the loop's first point, each triangle summed as
+    // mesh::volume sums one.
+    LoopTerms t;
+    const core::Point3& f = loop.front();
+    core::Vector3 area;
+    for (std::size_t k = 1; k + 1 < loop.size(); ++k) {
+      const core::Point3& p1 = loop[k];
+      const core::Point3& p2 = loop[k + 1];
+      const core::Vector3 a = p1 - f;
+      const core::Vector3 b = p2 - f;
+      const core::Vector3 c = core::cross(a, b);
+      area = area + c;
+      t.x_term += c.x * (f.x + p1.x + p2.x);
+    }
+    t.area = core::dot(area, *normal);
+    t.x_term /= 6.0;
+    terms.push_back(t);
+  }
+  std::size_t outer = 0;
+  for (std::size_t k = 0; k < terms.size(); ++k)
+    if (std::abs(terms[k].area) >= std::abs(terms[outer].area)) outer = k;
+  double sum = 0.0;
+  for (std::size_t k = 0; k < terms.size(); ++k) {
+    const bool counterclockwise = terms[k].area > 0.0;
+    sum += (counterclockwise == (k == outer)) ? terms[k].x_term : -terms[k].x_term;
+  }
+  return meshed.orientation() ? sum : -sum;
+}
+
+// The shell's volume with its plane faces summed over their loops; none
+// when a face has neither a mesh nor loops that can be summed.
+std::optional<double> boundary_shell_volume(const Shell& shell, double chord) {
+  const meshing::MeshShell pass = meshing::triangulate_shells(
+      shell.faces, solid::boolean_tessellation_options(chord), meshing::PlanarFaces::kBoundaryOnly);
+  if (pass.faces.size() != shell.faces.size()) return std::nullopt;
+  double sum = 0.0;
+  for (std::size_t i = 0; i < pass.faces.size(); ++i) {
+    const topology::MeshedFace& face = pass.faces[i];
+    std::optional<double> v = face.surface_handle().read([&](const topology::FaceMesh& m) -> std::optional<double> {
+      if (!m) return std::nullopt;
+      return face.orientation() ? mesh::volume(*m) : -mesh::volume(*m);
+    });
+    if (!v) v = planar_face_volume(shell.faces[i], face, chord);
+    if (!v) return std::nullopt;
+    sum += *v;
+  }
+  return sum;
+}
+
+}  // namespace
+
+double solids_mesh_volume(std::span<const Shell> shells, double chord) {
+  // A plane face's mesh is the triangulation of its loops alone, and the
+  // loops of a plate drilled many times hold every hole: summing its term
+  // over the loops spares a triangulation that grows with each hole. A
+  // shell with a face that fits neither way is meshed as the operand mesher
+  // meshes it, with its retry pass.
+  double sum = 0.0;
+  for (const Shell& shell : shells) {
+    const std::optional<double> v = boundary_shell_volume(shell, chord);
+    sum += v ? *v : meshed_shell_volume(shell, chord);
+  }
   return sum;
 }
 

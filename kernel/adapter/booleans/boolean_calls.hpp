@@ -74,7 +74,10 @@ BooleanAttemptResult boolean_attempt(const BooleanAttemptEnvironment& env, bool 
 // Σ over the shells of each shell's enclosed (signed) volume, each shell
 // meshed as the pipeline meshes an operand at tolerance `chord` (its options
 // and its retry pass), so faces a boolean run at that tolerance has met are
-// answered by the face-mesh cache. 0 for no shells.
+// answered by the face-mesh cache. A plane face is summed over its boundary
+// polylines at `chord` instead, which every triangulation of them matches up
+// to rounding; a shell with a face that can be taken neither way is meshed
+// whole. 0 for no shells.
 double solids_mesh_volume(std::span<const topology::Shell> shells, double chord);
 
 // The same, except that a shell every face of which the face-mesh cache

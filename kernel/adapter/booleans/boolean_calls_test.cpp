@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "kernel/adapter/booleans/normalized_boolean.hpp"
+#include "kernel/mesh/mesh_analyzers.hpp"
 #include "kernel/meshing/face_mesh_cache.hpp"
+#include "kernel/solid/pipeline/operand_mesh.hpp"
 #include "kernel/solid/pipeline/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -165,6 +168,58 @@ TEST(BooleanCalls, MeshVolumesReadShellsTheCacheHoldsAtTheFinerTolerance) {
   two.push_back(Shell{solid::testing::turned_over(solid::testing::sphere({0x1p-50, 0, 0}, 2))});
   EXPECT_EQ(meshed_by([&] { checked = solids_mesh_volume(two, 1e-2, 1e-3); }), faces);
   EXPECT_EQ(checked, fine + solids_mesh_volume(std::span<const Shell>(&two[1], 1), 1e-2));
+}
+
+// A plane face is summed over its loops instead of being meshed. On a
+// plate drilled twice (top and bottom with a hole loop each) and turned
+// askew, alone and as a void turned over inside a block, the sums agree with those of the
+// triangulated faces, and only the curved walls are meshed.
+TEST(BooleanCalls, PlaneFacesAreSummedOverTheirLoopsAsTheirTrianglesSumThem) {
+  Solid plate = box_solid({0, 0, 0}, {10, 10, 2});
+  for (const double x : {3.0, 7.0}) {
+    const Solid tool = Solid::new_unchecked({Shell{solid::testing::cylinder(x, 5, 1, -1, 4)}});
+    BooleanSolid r = boolean_difference(plate.boundaries(), tool, 1e-3);
+    ASSERT_TRUE(r) << topology::to_string(r.error());
+    plate = std::move(r).value();
+  }
+  // Turned so that the holes run along x: the loops of faces whose normal
+  // has an x part carry the terms.
+  plate = transform_solid(plate, core::Matrix4::from_axis_angle({0, 1, 0}, 0.7));
+  std::vector<Shell> hollow = box_solid({-20, -20, -20}, {20, 20, 20}).boundaries();
+  hollow.push_back(Shell{solid::testing::turned_over(plate.boundaries().front().faces)});
+  const auto triangles_volume = [](std::span<const Shell> shells, double chord) {
+    double sum = 0.0;
+    for (const Shell& shell : shells)
+      for (const topology::MeshedFace& face : solid::tessellate_operand(chord, shell.faces))
+        sum += face.surface_handle().read([&](const topology::FaceMesh& m) {
+          EXPECT_TRUE(m.has_value());
+          return m ? (face.orientation() ? mesh::volume(*m) : -mesh::volume(*m)) : 0.0;
+        });
+    return sum;
+  };
+  const auto meshed_by = [](const auto& work) {
+    const std::uint64_t before = meshing::face_mesh_cache_counts().meshed;
+    work();
+    return meshing::face_mesh_cache_counts().meshed - before;
+  };
+  std::size_t curved = 0, loops = 0;
+  for (const topology::Face& face : plate.boundaries().front().faces) {
+    const bool plane = face.surface_handle().read(
+        [](const geometry::Surface& s) { return std::holds_alternative<geometry::Plane>(s.kind); });
+    curved += plane ? 0 : 1;
+    loops += face.boundaries().size();
+  }
+  ASSERT_GE(loops, plate.boundaries().front().faces.size() + 4);  // two hole loops on top and bottom
+  const double walls = 2.0 * 2.0 * std::numbers::pi;
+  for (const auto& [shells, exact] : {std::pair{std::span<const Shell>(plate.boundaries()), 200.0 - walls},
+                                      std::pair{std::span<const Shell>(hollow), 64000.0 - 200.0 + walls}}) {
+    meshing::clear_face_mesh_cache();
+    double by_loops = 0.0;
+    EXPECT_EQ(meshed_by([&] { by_loops = solids_mesh_volume(shells, 0.01); }), curved);
+    const double by_triangles = triangles_volume(shells, 0.01);
+    EXPECT_NEAR(by_loops, by_triangles, 1e-12 * exact);
+    EXPECT_NEAR(by_loops, exact, 1e-3 * exact);
+  }
 }
 
 TEST(BooleanCalls, ABodyMassPropertiesRefuseHasNoVolume) {

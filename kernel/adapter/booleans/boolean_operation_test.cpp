@@ -377,7 +377,15 @@ TEST(BooleanOperation, ACutAgainReusesTheFaceMeshesOfTheCutBeforeAndNothingElse)
   const Solid nudged = transform_solid(solid_of(twice), core::Matrix4::from_scale(1.0 + 0x1p-52));
   EXPECT_GE(meshed_by([&] { cut(make_solid_handle(nudged), 2); }), plate_faces);
   const std::span<const Shell> shells = solid_of(twice).boundaries();
-  EXPECT_EQ(meshed_by([&] { solids_mesh_volume(shells, 0.5); }), plate_faces);
+  // A volume is summed over a plane face's loops: only the curved faces are
+  // meshed at the other tolerance.
+  std::size_t curved_faces = 0;
+  for (const topology::Face& face : shells.front().faces)
+    curved_faces += face.surface_handle().read([](const geometry::Surface& s) {
+      return std::holds_alternative<geometry::Plane>(s.kind) ? 0 : 1;
+    });
+  EXPECT_GE(curved_faces, 2u);
+  EXPECT_EQ(meshed_by([&] { solids_mesh_volume(shells, 0.5); }), curved_faces);
   EXPECT_EQ(meshed_by([&] { solids_mesh_volume(shells, 0.5); }), 0u);
 }
 
