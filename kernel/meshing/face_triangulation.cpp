@@ -454,20 +454,22 @@ void append_direct_cells(DirectGrid& direct, mesh::PolygonMesh& out) {
       out.uv_coords.emplace_back(p.x, p.y);
       out.normals.push_back(direct.samples->normals[node]);
     }
-  for (std::size_t i = 0; i + 1 < nu; ++i)
+  const auto corner = [](std::size_t x) { return mesh::StandardVertex{x, x, x}; };
+  for (std::size_t i = 0; i + 1 < nu; ++i) {
+    const double du = cells.u[i + 1] - cells.u[i];
+    const std::uint8_t* direct_row = cells.direct.data() + i * (nv - 1);
+    const CdtVertex* lower = vertex.data() + i * nv;  // nodes (i, ·)
+    const CdtVertex* upper = lower + nv;              // nodes (i + 1, ·)
     for (std::size_t j = 0; j + 1 < nv; ++j) {
-      if (!cells.is_direct(i, j)) continue;
+      if (!direct_row[j]) continue;
       // Both triangles have the cell's (u, v) area.
-      if (!(std::abs((cells.u[i + 1] - cells.u[i]) * (cells.v[j + 1] - cells.v[j])) > 1e-12)) continue;
-      for (const std::array<std::size_t, 3>& t : cell_triangles(i, j, nv)) {
-        std::array<mesh::StandardVertex, 3> tri;
-        for (int k = 0; k < 3; ++k) {
-          const std::size_t x = vertex[t[k]];
-          tri[k] = {x, x, x};
-        }
-        out.tri_faces.push_back(tri);
-      }
+      if (!(std::abs(du * (cells.v[j + 1] - cells.v[j])) > 1e-12)) continue;
+      // cell_triangles(i, j, nv): a = (i, j), b = (i+1, j), c = (i+1, j+1), d = (i, j+1).
+      const std::size_t a = lower[j], b = upper[j], c = upper[j + 1], d = lower[j + 1];
+      out.tri_faces.push_back({corner(a), corner(b), corner(d)});
+      out.tri_faces.push_back({corner(b), corner(c), corner(d)});
     }
+  }
 }
 
 // `unrefined`, when given, is the chord refinement's first pass over this
@@ -509,7 +511,29 @@ mesh::PolygonMesh collect_mesh(const ConstrainedTriangulation& cdt, const V& vie
   std::vector<std::uint8_t> made_inside;
   if (!unrefined) {
     made = cdt.triangles();
-    made_inside = centroids_inside(cdt, made, loops);
+    if (direct) {
+      // The triangles in the direct cells' hole (or without area) are left
+      // out below whatever the loops say: only the others are asked.
+      std::vector<CdtTriangle> asked;
+      std::vector<std::size_t> asked_at;
+      asked.reserve(made.size());
+      asked_at.reserve(made.size());
+      for (std::size_t k = 0; k < made.size(); ++k) {
+        const PlanePoint p0 = cdt.position(made[k].vertices[0]);
+        const PlanePoint p1 = cdt.position(made[k].vertices[1]);
+        const PlanePoint p2 = cdt.position(made[k].vertices[2]);
+        if (!(std::abs(doubled_uv_area(p0, p1, p2)) > 1e-12) ||
+            direct->cells.covers(uv_centroid(p0, p1, p2)))
+          continue;
+        asked.push_back(made[k]);
+        asked_at.push_back(k);
+      }
+      const std::vector<std::uint8_t> answers = centroids_inside(cdt, asked, loops);
+      made_inside.assign(made.size(), 0);
+      for (std::size_t k = 0; k < asked_at.size(); ++k) made_inside[asked_at[k]] = answers[k];
+    } else {
+      made_inside = centroids_inside(cdt, made, loops);
+    }
   }
   const std::vector<CdtTriangle>& triangles = unrefined ? unrefined->triangles : made;
   const std::vector<std::uint8_t>& inside = unrefined ? unrefined->inside : made_inside;

@@ -144,15 +144,16 @@ RayRuns ray_runs(const mesh::PolygonMesh& m) {
     for (std::size_t begin = 0; begin < count; begin += kRayRunLength) {
       const std::size_t end = std::min(count, begin + kRayRunLength);
       constexpr double inf = std::numeric_limits<double>::infinity();
-      // The box in locals, finiteness as x − x == 0 (false for infinities
-      // and NaN): a run with a corner that is not finite is never skipped,
-      // so its box is never read.
+      // The box in locals, and finiteness as a sum of x − x that stays 0
+      // unless a coordinate is infinite or NaN (which makes it NaN for
+      // good): a run with a corner that is not finite is never skipped, so
+      // its box is never read.
       double lx = inf, ly = inf, lz = inf, hx = -inf, hy = -inf, hz = -inf;
-      bool finite = true;
+      double zero = 0.0;
       for (std::size_t k = begin; k < end; ++k)
         for (const mesh::StandardVertex& v : polygon_at(k)) {
           const Point3& p = base::checked_at(m.positions, v.pos);
-          finite = finite && p.x - p.x == 0.0 && p.y - p.y == 0.0 && p.z - p.z == 0.0;
+          zero += (p.x - p.x) + (p.y - p.y) + (p.z - p.z);
           lx = std::min(lx, p.x);
           ly = std::min(ly, p.y);
           lz = std::min(lz, p.z);
@@ -160,7 +161,7 @@ RayRuns ray_runs(const mesh::PolygonMesh& m) {
           hy = std::max(hy, p.y);
           hz = std::max(hz, p.z);
         }
-      runs.push_back(RayRun{kind, begin, end, {lx, ly, lz}, {hx, hy, hz}, finite});
+      runs.push_back(RayRun{kind, begin, end, {lx, ly, lz}, {hx, hy, hz}, zero == 0.0});
     }
   };
   add(RunKind::Triangles, m.tri_faces.size(), [&](std::size_t k) -> const auto& { return m.tri_faces[k]; });
