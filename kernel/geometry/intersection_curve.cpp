@@ -9,8 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
+#include "kernel/geometry/extrusion_crossing.hpp"
 #include "kernel/geometry/intersection_curve_impl.hpp"
 #include "kernel/geometry/intersection_search_counter.hpp"
 
@@ -34,6 +37,7 @@ constexpr std::size_t kRememberedPoints = 4;
 
 struct RememberedPoint {
   std::uint64_t identity0 = 0, identity1 = 0;
+  bool closed_forms = false;
   Point3 point;
   Vector3 direction;
   std::size_t trials = 0;
@@ -53,15 +57,80 @@ bool same_bits(const T& a, const T& b) {
   return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
+// Where both surfaces are extrusions of rational curves (a plane and a
+// swept cylinder, two swept cylinders at an angle), the point the search
+// asks for solves one or two curve equations instead of four surface ones:
+// the same point to rounding, for a fraction of the work. Whether a pair of
+// surfaces has such a form is worked out once per thread and pair (by
+// their identity numbers, as above) and kept for the next few pairs.
+using ClosedForm = std::variant<std::monostate, PlaneExtrusionCrossing, ExtrusionPairCrossing>;
+
+constexpr std::size_t kRememberedForms = 8;
+
+struct RememberedForm {
+  std::uint64_t identity0 = 0, identity1 = 0;
+  ClosedForm form;
+};
+
+struct RememberedForms {
+  std::array<RememberedForm, kRememberedForms> entries;
+  std::size_t used = 0;
+  std::size_t next = 0;
+};
+
+thread_local RememberedForms t_forms;
+
+const ClosedForm& closed_form(std::uint64_t identity0, std::uint64_t identity1, const Surface& s0,
+                              const Surface& s1) {
+  RememberedForms& forms = t_forms;
+  for (std::size_t i = 0; i < forms.used; ++i)
+    if (forms.entries[i].identity0 == identity0 && forms.entries[i].identity1 == identity1)
+      return forms.entries[i].form;
+  ClosedForm form;
+  if (std::optional<PlaneExtrusionCrossing> f = PlaneExtrusionCrossing::of(s0, s1))
+    form = std::move(*f);
+  else if (std::optional<ExtrusionPairCrossing> g = ExtrusionPairCrossing::of(s0, s1))
+    form = std::move(*g);
+  RememberedForm& slot = forms.entries[forms.next];
+  slot = RememberedForm{identity0, identity1, std::move(form)};
+  forms.next = (forms.next + 1) % kRememberedForms;
+  if (forms.used < kRememberedForms) ++forms.used;
+  return slot.form;
+}
+
+// The closed form's answer, unseeded so that it depends on the inputs
+// alone; none where the pair has no closed form or it finds no point (the
+// general search then answers).
+std::optional<IntersectionPoint> closed_form_point(const ClosedForm& form, const Point3& p, const Vector3& t) {
+  return std::visit(
+      [&](const auto& f) -> std::optional<IntersectionPoint> {
+        if constexpr (std::is_same_v<std::decay_t<decltype(f)>, std::monostate>) {
+          return std::nullopt;
+        } else {
+          std::optional<typename std::decay_t<decltype(f)>::Seed> seed;
+          return f.point_in_plane(p, t, seed);
+        }
+      },
+      form);
+}
+
 std::atomic<std::uint64_t> g_searches{0};
 std::atomic<std::uint64_t> g_search_nanoseconds{0};
+std::atomic<std::uint64_t> g_closed_forms{0};
 
 // The locate of one curve: its surfaces' identity numbers key the memo.
+// `closed_forms` lets the closed forms answer: they find the crossing to
+// rounding, where the general search stops within its convergence
+// tolerance, so the two differ by up to that tolerance. Points keep the
+// general search's answers (stored bodies and their measured figures were
+// made from them); tangents, which only steer how finely an edge is
+// divided, take the closed forms'.
 struct RememberedLocate {
   std::uint64_t identity0, identity1;
+  bool closed_forms = false;
 
-  explicit RememberedLocate(const IntersectionCurve& curve)
-      : identity0(curve.surface0.identity()), identity1(curve.surface1.identity()) {}
+  RememberedLocate(const IntersectionCurve& curve, bool closed)
+      : identity0(curve.surface0.identity()), identity1(curve.surface1.identity()), closed_forms(closed) {}
 
   std::optional<IntersectionPoint> operator()(const Surface& s0, const Surface& s1, const Point3& p,
                                               const Vector3& t, std::size_t trials) const {
@@ -69,13 +138,20 @@ struct RememberedLocate {
     for (std::size_t i = 0; i < memo.used; ++i) {
       const RememberedPoint& e = memo.entries[i];
       if (e.identity0 == identity0 && e.identity1 == identity1 && e.trials == trials &&
-          same_bits(e.point, p) && same_bits(e.direction, t))
+          e.closed_forms == closed_forms && same_bits(e.point, p) && same_bits(e.direction, t))
         return e.found;
     }
     const auto start = std::chrono::steady_clock::now();
-    std::optional<IntersectionPoint> found = shared::locate(s0, s1, p, t, trials);
+    std::optional<IntersectionPoint> found =
+        closed_forms && identity0 != 0 && identity1 != 0
+            ? closed_form_point(closed_form(identity0, identity1, s0, s1), p, t)
+            : std::nullopt;
+    if (found)
+      g_closed_forms.fetch_add(1, std::memory_order_relaxed);
+    else
+      found = shared::locate(s0, s1, p, t, trials);
     count_intersection_search(std::chrono::steady_clock::now() - start);
-    memo.entries[memo.next] = RememberedPoint{identity0, identity1, p, t, trials, found};
+    memo.entries[memo.next] = RememberedPoint{identity0, identity1, closed_forms, p, t, trials, found};
     memo.next = (memo.next + 1) % kRememberedPoints;
     if (memo.used < kRememberedPoints) ++memo.used;
     return found;
@@ -92,8 +168,8 @@ void count_intersection_search(std::chrono::steady_clock::duration spent) {
 }
 
 IntersectionSearchTotals intersection_search_totals() {
-  return {g_searches.load(std::memory_order_relaxed),
-          g_search_nanoseconds.load(std::memory_order_relaxed)};
+  return {g_searches.load(std::memory_order_relaxed), g_search_nanoseconds.load(std::memory_order_relaxed),
+          g_closed_forms.load(std::memory_order_relaxed)};
 }
 
 std::optional<IntersectionPoint> intersection_point_in_plane(
@@ -120,18 +196,18 @@ std::optional<Vector3> intersection_tangent(const Vector3& normal0, const Vector
 
 Point3 intersection_curve_point(const IntersectionCurve& curve, double t) {
   return shared::curve_point(*curve.surface0, *curve.surface1, *curve.leader, t,
-                             shared::EndSnap::BoundedEnds, RememberedLocate(curve));
+                             shared::EndSnap::BoundedEnds, RememberedLocate(curve, false));
 }
 
 Vector3 intersection_curve_derivative(const IntersectionCurve& curve, double t) {
   return shared::curve_derivative(*curve.surface0, *curve.surface1, *curve.leader, t,
-                                  RememberedLocate(curve));
+                                  RememberedLocate(curve, true));
 }
 
 core::CurveDerivatives<Vector3> intersection_curve_derivatives(const IntersectionCurve& curve,
                                                                std::size_t n, double t) {
   return shared::curve_derivatives(*curve.surface0, *curve.surface1, *curve.leader, n, t,
-                                   RememberedLocate(curve));
+                                   RememberedLocate(curve, false));
 }
 
 ParameterCurve parameter_curve_from_boundary_record(IntersectionBoundaryRecord record) {

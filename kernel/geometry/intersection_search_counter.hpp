@@ -12,6 +12,8 @@ namespace vantorel::kernel::geometry {
 struct IntersectionSearchTotals {
   std::uint64_t searches = 0;
   std::uint64_t nanoseconds = 0;
+  // Of the searches, those a closed form of the surface pair answered.
+  std::uint64_t closed_forms = 0;
 };
 
 IntersectionSearchTotals intersection_search_totals();

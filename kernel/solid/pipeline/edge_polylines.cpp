@@ -6,9 +6,9 @@
 #include "base/panic.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/cancel/parallel.hpp"
+#include "kernel/geometry/extrusion_crossing.hpp"
 #include "kernel/geometry/point_hash.hpp"
 #include "kernel/meshing/shell_tessellation.hpp"
-#include "kernel/solid/intersection/pair_intersection_analytic.hpp"
 #include "kernel/traits/curve_division.hpp"
 #include "kernel/traits/model_curve_division.hpp"
 
@@ -54,9 +54,9 @@ std::vector<Point3> sample_closed_form(const IntersectionCurve& curve, const Clo
   std::optional<geometry::IntersectionPoint> seed;
   const auto point = [&](double t) -> Point3 {
     if (std::abs(t) <= kTolerance || std::abs(t - last) <= kTolerance) return curve.point_at(t);
-    if (std::optional<Point3> x = closed_form.point_in_plane(
+    if (std::optional<geometry::IntersectionPoint> x = closed_form.point_in_plane(
             polyline_point(curve.leader, t), polyline_direction(curve.leader, t), curve_parameters))
-      return *x;
+      return x->point;
     return curve.point_near(t, seed);
   };
   std::uint64_t budget = traits::kDivisionSplitBudget;
@@ -70,11 +70,11 @@ std::vector<Point3> sample_intersection(const IntersectionCurve& curve, double t
   if (!traits::division_tolerance_ok(tol)) base::panic(meshing::tolerance_stop_message());
   const Point3 p0 = curve.point_at(t0);
   const Point3 p1 = curve.point_at(t1);
-  if (const std::optional<PlaneExtrusionCrossing> closed_form =
-          PlaneExtrusionCrossing::of(curve.surface0, curve.surface1))
+  if (const std::optional<geometry::PlaneExtrusionCrossing> closed_form =
+          geometry::PlaneExtrusionCrossing::of(curve.surface0, curve.surface1))
     return sample_closed_form(curve, *closed_form, t0, t1, p0, p1, tol);
-  if (const std::optional<ExtrusionPairCrossing> closed_form =
-          ExtrusionPairCrossing::of(curve.surface0, curve.surface1))
+  if (const std::optional<geometry::ExtrusionPairCrossing> closed_form =
+          geometry::ExtrusionPairCrossing::of(curve.surface0, curve.surface1))
     return sample_closed_form(curve, *closed_form, t0, t1, p0, p1, tol);
   // The probe evaluates the first point a division would test; how long it
   // takes decides whether the division is worth spreading over the pool.

@@ -1,0 +1,284 @@
+#include "kernel/geometry/extrusion_crossing.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+#include <utility>
+#include <variant>
+
+#include "kernel/geometry/surface_recognition.hpp"
+
+namespace vantorel::kernel::geometry {
+
+namespace {
+
+using core::Point2;
+using core::Point3;
+using core::Vector3;
+
+// A sweep closer to the plane than this (as the sine of the angle between
+// them) makes λ(s) ill-conditioned; the general search keeps such pairs.
+constexpr double kMinCrossingSine = 1e-2;
+// Surface points must agree with C(s) + λV to rounding, relative to their
+// size: recognition accepts sweep vectors that differ by far more.
+constexpr double kAgreement = 1e-12;
+// Newton has settled once a step moves s by this fraction of the curve's
+// range (quadratic convergence: the next step would be far below rounding).
+constexpr double kSettled = 1e-13;
+// How far outside the curve's or sweep's range (as a fraction of it) a
+// settled point may lie and still count as on the surface.
+constexpr double kRangeSlack = 1e-12;
+constexpr int kNewtonSteps = 50;
+// Curve samples per control point in the scan that starts an unseeded search.
+constexpr std::size_t kScanPerControlPoint = 8;
+constexpr std::size_t kMinScan = 32;
+
+std::optional<Plane> plane_of(const Surface& s) {
+  if (const auto* plane = std::get_if<Plane>(&s.kind)) return *plane;
+  const std::optional<AnalyticSurface> form = recognize_analytic(s);
+  if (!form) return std::nullopt;
+  if (const auto* plane = std::get_if<Plane>(&*form)) return *plane;
+  return std::nullopt;
+}
+
+bool agrees(const NurbsSurface& surface, const Extrusion& e) {
+  for (const double fs : {0.0, 0.37, 1.0})
+    for (const double fl : {0.0, 0.61, 1.0}) {
+      const double s = e.curve_range.first + fs * (e.curve_range.second - e.curve_range.first);
+      const double sweep = e.sweep_range.first + fl * (e.sweep_range.second - e.sweep_range.first);
+      const Point3 expected = e.curve.evaluate(s) + e.vector * fl;
+      const Point3 actual = e.swapped ? surface.evaluate(sweep, s) : surface.evaluate(s, sweep);
+      if (!(core::distance(expected, actual) <= kAgreement * (1.0 + core::magnitude(actual.to_vec()))))
+        return false;
+    }
+  return true;
+}
+
+// The rational extrusion a NURBS surface is, when its own points agree with it.
+std::optional<Extrusion> extrusion_of(const Surface& s) {
+  const auto* nurbs = std::get_if<NurbsSurface>(&s.kind);
+  if (!nurbs) return std::nullopt;
+  const std::optional<AnalyticSurface> form = recognize_analytic(s);
+  const auto* extrusion = form ? std::get_if<Extrusion>(&*form) : nullptr;
+  if (!extrusion || !(extrusion->curve_range.first < extrusion->curve_range.second) || !agrees(*nurbs, *extrusion))
+    return std::nullopt;
+  return *extrusion;
+}
+
+// The extrusion surface's parameters of the point C(s) + λV.
+Point2 extrusion_parameters(const Extrusion& e, double s, double lambda) {
+  const double sweep = e.sweep_range.first + lambda * (e.sweep_range.second - e.sweep_range.first);
+  return e.swapped ? Point2(sweep, s) : Point2(s, sweep);
+}
+
+// The plane's parameters (u, v) of a point x on it: x = o + u(p − o) + v(q − o).
+Point2 plane_parameters(const Plane& plane, const Point3& x) {
+  const Vector3 a = plane.p - plane.o, b = plane.q - plane.o, d = x - plane.o;
+  const double aa = core::dot(a, a), ab = core::dot(a, b), bb = core::dot(b, b);
+  const double ad = core::dot(a, d), bd = core::dot(b, d);
+  const double det = aa * bb - ab * ab;
+  return Point2((ad * bb - ab * bd) / det, (aa * bd - ab * ad) / det);
+}
+
+// Two sweeps closer to parallel than this (as the sine of their angle) make
+// λ and μ ill-conditioned; the general search keeps such pairs.
+constexpr double kMinSweepSine = 1e-2;
+
+}  // namespace
+
+PlaneExtrusionCrossing::PlaneExtrusionCrossing(Plane plane, Extrusion extrusion, bool plane_first, Vector3 normal,
+                                               double offset)
+    : plane_(plane),
+      extrusion_(std::move(extrusion)),
+      plane_first_(plane_first),
+      normal_(normal),
+      offset_(offset),
+      normal_sweep_(core::dot(normal, extrusion_.vector)) {
+  std::tie(s0_, s1_) = extrusion_.curve.parameter_range();
+  const std::size_t n = std::max(kMinScan, kScanPerControlPoint * extrusion_.curve.control_points().size());
+  scan_.parameters.reserve(n + 1);
+  scan_.points.reserve(n + 1);
+  for (std::size_t k = 0; k <= n; ++k) {
+    const double s = s0_ + (s1_ - s0_) * (static_cast<double>(k) / static_cast<double>(n));
+    scan_.parameters.push_back(s);
+    scan_.points.push_back(point_at(s));
+  }
+}
+
+std::optional<PlaneExtrusionCrossing> PlaneExtrusionCrossing::of(const Surface& surface0, const Surface& surface1) {
+  for (const auto& [a, b, plane_first] : {std::tuple{&surface0, &surface1, true}, std::tuple{&surface1, &surface0, false}}) {
+    if (!std::holds_alternative<NurbsSurface>(b->kind)) continue;
+    const std::optional<Plane> plane = plane_of(*a);
+    if (!plane) continue;
+    std::optional<Extrusion> extrusion = extrusion_of(*b);
+    if (!extrusion) continue;
+    const Vector3 normal = core::normalize(core::cross(plane->p - plane->o, plane->q - plane->o));
+    const double length = core::magnitude(extrusion->vector);
+    const double sine = std::abs(core::dot(normal, extrusion->vector)) / length;
+    if (!(sine >= kMinCrossingSine) || !std::isfinite(core::magnitude(normal))) continue;
+    const double offset = core::dot(normal, plane->o.to_vec());
+    return PlaneExtrusionCrossing(*plane, std::move(*extrusion), plane_first, normal, offset);
+  }
+  return std::nullopt;
+}
+
+double PlaneExtrusionCrossing::sweep_fraction(const Point3& c) const {
+  return (offset_ - core::dot(normal_, c.to_vec())) / normal_sweep_;
+}
+
+Point3 PlaneExtrusionCrossing::point_at(double s) const {
+  const Point3 c = extrusion_.curve.evaluate(s);
+  return c + extrusion_.vector * sweep_fraction(c);
+}
+
+std::optional<double> PlaneExtrusionCrossing::start(const Point3& p) const {
+  std::optional<double> best;
+  double best_distance = INFINITY;
+  for (std::size_t k = 0; k < scan_.points.size(); ++k) {
+    const double d = core::distance2(scan_.points[k], p);
+    if (d < best_distance) {
+      best_distance = d;
+      best = scan_.parameters[k];
+    }
+  }
+  return best;
+}
+
+std::optional<IntersectionPoint> PlaneExtrusionCrossing::point_in_plane(const Point3& p, const Vector3& t,
+                                                                        std::optional<double>& seed) const {
+  const std::optional<double> first = seed ? seed : start(p);
+  if (!first || !(*first >= s0_ && *first <= s1_)) return std::nullopt;
+  const double width = s1_ - s0_;
+  const double start_distance = core::distance(point_at(*first), p);
+  double s = *first;
+  bool settled = false;
+  for (int step = 0; step < kNewtonSteps && !settled; ++step) {
+    const auto [c, dc] = extrusion_.curve.evaluate_with_derivative(s);
+    const Point3 x = c + extrusion_.vector * sweep_fraction(c);
+    const Vector3 dx = dc - extrusion_.vector * (core::dot(normal_, dc) / normal_sweep_);
+    const double slope = core::dot(t, dx);
+    const double ds = core::dot(t, x - p) / slope;
+    if (!std::isfinite(ds)) return std::nullopt;
+    double next = s - ds;
+    if (next < s0_ - kRangeSlack * width || next > s1_ + kRangeSlack * width) return std::nullopt;
+    next = std::clamp(next, s0_, s1_);
+    settled = std::abs(next - s) <= kSettled * width;
+    s = next;
+  }
+  if (!settled) return std::nullopt;
+  const Point3 c = extrusion_.curve.evaluate(s);
+  const double lambda = sweep_fraction(c);
+  if (!(lambda >= -kRangeSlack && lambda <= 1.0 + kRangeSlack)) return std::nullopt;
+  const Point3 x = c + extrusion_.vector * lambda;
+  // The root near p, not the one across the curve: never much farther than
+  // where the search began.
+  if (!(core::distance(x, p) <= 4.0 * start_distance + kAgreement * (1.0 + core::magnitude(p.to_vec()))))
+    return std::nullopt;
+  seed = s;
+  const Point2 on_plane = plane_parameters(plane_, x);
+  const Point2 on_extrusion = extrusion_parameters(extrusion_, s, std::clamp(lambda, 0.0, 1.0));
+  return plane_first_ ? IntersectionPoint{on_plane, x, on_extrusion} : IntersectionPoint{on_extrusion, x, on_plane};
+}
+
+ExtrusionPairCrossing::Side::Side(Extrusion e) : extrusion(std::move(e)) {
+  const auto [s0, s1] = extrusion.curve_range;
+  const std::size_t n = std::max(kMinScan, kScanPerControlPoint * extrusion.curve.control_points().size());
+  parameters.reserve(n + 1);
+  points.reserve(n + 1);
+  for (std::size_t k = 0; k <= n; ++k) {
+    const double s = s0 + (s1 - s0) * (static_cast<double>(k) / static_cast<double>(n));
+    parameters.push_back(s);
+    points.push_back(extrusion.curve.evaluate(s));
+  }
+}
+
+ExtrusionPairCrossing::ExtrusionPairCrossing(Extrusion a, Extrusion b)
+    : a_(std::move(a)), b_(std::move(b)), w_(core::cross(a_.extrusion.vector, b_.extrusion.vector)), w2_(core::dot(w_, w_)) {}
+
+std::optional<ExtrusionPairCrossing> ExtrusionPairCrossing::of(const Surface& surface0, const Surface& surface1) {
+  std::optional<Extrusion> a = extrusion_of(surface0);
+  if (!a) return std::nullopt;
+  std::optional<Extrusion> b = extrusion_of(surface1);
+  if (!b) return std::nullopt;
+  const double sine = core::magnitude(core::cross(a->vector, b->vector)) /
+                      (core::magnitude(a->vector) * core::magnitude(b->vector));
+  if (!(sine >= kMinSweepSine)) return std::nullopt;
+  return ExtrusionPairCrossing(std::move(*a), std::move(*b));
+}
+
+double ExtrusionPairCrossing::Side::start(const Point3& p) const {
+  const double v2 = core::dot(extrusion.vector, extrusion.vector);
+  double best = parameters.front();
+  double best_distance = INFINITY;
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    const Vector3 d = p - points[k];
+    // Distance² from p to the sweep line through C(s).
+    const double along = core::dot(d, extrusion.vector);
+    const double e = core::dot(d, d) - along * along / v2;
+    if (e < best_distance) {
+      best_distance = e;
+      best = parameters[k];
+    }
+  }
+  return best;
+}
+
+std::optional<IntersectionPoint> ExtrusionPairCrossing::point_in_plane(const Point3& p, const Vector3& t,
+                                                                       std::optional<Seed>& seed) const {
+  const auto [a0, a1] = a_.extrusion.curve_range;
+  const auto [b0, b1] = b_.extrusion.curve_range;
+  const Seed x0 = seed ? *seed : Seed{a_.start(p), b_.start(p)};
+  if (!(x0.s >= a0 && x0.s <= a1 && x0.r >= b0 && x0.r <= b1)) return std::nullopt;
+  const double width_a = a1 - a0;
+  const double width_b = b1 - b0;
+  // λ and μ of the points C_A(s) + λV_A and C_B(r) + μV_B that agree across W.
+  const auto sweeps = [&](const Point3& ca, const Point3& cb) {
+    const Vector3 d = cb - ca;
+    return std::pair{core::dot(core::cross(d, b_.extrusion.vector), w_) / w2_, core::dot(core::cross(d, a_.extrusion.vector), w_) / w2_};
+  };
+  const auto point = [&](const Seed& x) {
+    const Point3 ca = a_.extrusion.curve.evaluate(x.s);
+    return ca + a_.extrusion.vector * sweeps(ca, b_.extrusion.curve.evaluate(x.r)).first;
+  };
+  const double start_distance = core::distance(point(x0), p);
+  double s = x0.s, r = x0.r;
+  bool settled = false;
+  for (int step = 0; step < kNewtonSteps && !settled; ++step) {
+    const auto [ca, dca] = a_.extrusion.curve.evaluate_with_derivative(s);
+    const auto [cb, dcb] = b_.extrusion.curve.evaluate_with_derivative(r);
+    const double lambda = sweeps(ca, cb).first;
+    const Point3 x = ca + a_.extrusion.vector * lambda;
+    const double g1 = core::dot(w_, ca - cb);
+    const double g2 = core::dot(t, x - p);
+    const double lambda_s = -core::dot(core::cross(dca, b_.extrusion.vector), w_) / w2_;
+    const double lambda_r = core::dot(core::cross(dcb, b_.extrusion.vector), w_) / w2_;
+    const double j11 = core::dot(w_, dca), j12 = -core::dot(w_, dcb);
+    const double j21 = core::dot(t, dca + a_.extrusion.vector * lambda_s), j22 = core::dot(t, a_.extrusion.vector * lambda_r);
+    const double det = j11 * j22 - j12 * j21;
+    const double ds = (g1 * j22 - j12 * g2) / det;
+    const double dr = (j11 * g2 - j21 * g1) / det;
+    if (!std::isfinite(ds) || !std::isfinite(dr)) return std::nullopt;
+    double next_s = s - ds, next_r = r - dr;
+    if (next_s < a0 - kRangeSlack * width_a || next_s > a1 + kRangeSlack * width_a ||
+        next_r < b0 - kRangeSlack * width_b || next_r > b1 + kRangeSlack * width_b)
+      return std::nullopt;
+    next_s = std::clamp(next_s, a0, a1);
+    next_r = std::clamp(next_r, b0, b1);
+    settled = std::abs(next_s - s) <= kSettled * width_a && std::abs(next_r - r) <= kSettled * width_b;
+    s = next_s;
+    r = next_r;
+  }
+  if (!settled) return std::nullopt;
+  const Point3 ca = a_.extrusion.curve.evaluate(s);
+  const auto [lambda, mu] = sweeps(ca, b_.extrusion.curve.evaluate(r));
+  if (!(lambda >= -kRangeSlack && lambda <= 1.0 + kRangeSlack && mu >= -kRangeSlack && mu <= 1.0 + kRangeSlack))
+    return std::nullopt;
+  const Point3 x = ca + a_.extrusion.vector * lambda;
+  if (!(core::distance(x, p) <= 4.0 * start_distance + kAgreement * (1.0 + core::magnitude(p.to_vec()))))
+    return std::nullopt;
+  seed = Seed{s, r};
+  return IntersectionPoint{extrusion_parameters(a_.extrusion, s, std::clamp(lambda, 0.0, 1.0)), x,
+                           extrusion_parameters(b_.extrusion, r, std::clamp(mu, 0.0, 1.0))};
+}
+
+}  // namespace vantorel::kernel::geometry

@@ -1,0 +1,120 @@
+#pragma once
+// Crossings of surfaces that are linear extrusions of rational curves (the
+// sides of swept cylinders and prisms), found on the curves alone.
+//
+// The point an intersection search asks for lies on both surfaces and in
+// the plane through P with normal T. The general search solves for four
+// surface parameters with two surface jets per Newton step; these forms
+// solve for one or two curve parameters with curve evaluations only. Only
+// surfaces whose own points agree with C(s) + λV to rounding take them, and
+// only where the sweeps meet the other surface at a usable angle.
+//
+// A plane and an extrusion:
+//   n, e   the plane's unit normal and offset: points X with n·X = e
+//   C, V   the extrusion's curve and sweep vector: points C(s) + λV, λ ∈ [0, 1]
+//   X(s)   C(s) + V·λ(s), λ(s) = (e − n·C(s)) / (n·V): the crossing over s
+//   and the point solves g(s) = T·(X(s) − P) = 0.
+//
+// Two extrusions whose sweeps are not parallel:
+//   C_A, V_A and C_B, V_B   the two curves and sweep vectors
+//   W = V_A × V_B           the direction neither sweep moves along
+//   The surfaces meet where C_A(s) + λV_A = C_B(r) + μV_B. Across W that is
+//   the one equation W·(C_A(s) − C_B(r)) = 0, and then λ and μ follow from
+//   the difference of the curve points; with T·(X − P) = 0 the point solves
+//   two equations in (s, r).
+#include <optional>
+#include <vector>
+
+#include "kernel/core/vector_math.hpp"
+#include "kernel/geometry/analytic_surface.hpp"
+#include "kernel/geometry/intersection_curve.hpp"
+#include "kernel/geometry/model_surface.hpp"
+#include "kernel/geometry/nurbs_curve.hpp"
+#include "kernel/geometry/plane.hpp"
+
+namespace vantorel::kernel::geometry {
+
+class PlaneExtrusionCrossing {
+ public:
+  // The curve parameter of a neighbouring point.
+  using Seed = double;
+
+  // The crossing of the two surfaces when one is a plane and the other a
+  // rational extrusion whose sweep meets that plane; none otherwise.
+  static std::optional<PlaneExtrusionCrossing> of(const Surface& surface0, const Surface& surface1);
+
+  // The crossing point in the plane through p with normal t, with its
+  // parameters on surface0 and surface1 as `of` received them. `seed` is the
+  // curve parameter of a neighbouring point (none: a scan of the curve
+  // starts) and becomes this point's. None when Newton does not settle,
+  // leaves the curve's or the sweep's range, or ends far from where it
+  // started: the caller's general search answers there.
+  std::optional<IntersectionPoint> point_in_plane(const core::Point3& p, const core::Vector3& t,
+                                                  std::optional<double>& seed) const;
+
+  // The crossing over curve parameter s (no range check).
+  core::Point3 point_at(double s) const;
+
+ private:
+  PlaneExtrusionCrossing(Plane plane, Extrusion extrusion, bool plane_first, core::Vector3 normal,
+                         double offset);
+
+  double sweep_fraction(const core::Point3& c) const;
+  std::optional<double> start(const core::Point3& p) const;
+
+  // The crossing at evenly spaced curve parameters, where an unseeded
+  // search starts: made once, read by every point.
+  struct Scan {
+    std::vector<double> parameters;
+    std::vector<core::Point3> points;
+  };
+
+  Plane plane_;
+  Extrusion extrusion_;
+  bool plane_first_;  // the plane is surface0
+  core::Vector3 normal_;
+  double offset_;
+  double normal_sweep_;  // n·V
+  double s0_, s1_;       // the curve's range
+  Scan scan_;
+};
+
+class ExtrusionPairCrossing {
+ public:
+  struct Seed {
+    double s, r;
+  };
+
+  // The crossing of the two surfaces when both are rational extrusions whose
+  // sweeps meet at a usable angle; none otherwise.
+  static std::optional<ExtrusionPairCrossing> of(const Surface& surface0, const Surface& surface1);
+
+  // The crossing point in the plane through p with normal t, with its
+  // parameters on both surfaces. `seed` holds the curve parameters of a
+  // neighbouring point (none: scans of both curves start) and becomes this
+  // point's. None when Newton does not settle, leaves a curve's or a sweep's
+  // range, or ends far from where it started: the caller's general search
+  // answers there.
+  std::optional<IntersectionPoint> point_in_plane(const core::Point3& p, const core::Vector3& t,
+                                                  std::optional<Seed>& seed) const;
+
+ private:
+  // One extrusion with its curve at evenly spaced parameters, where an
+  // unseeded search starts.
+  struct Side {
+    Extrusion extrusion;
+    std::vector<double> parameters;
+    std::vector<core::Point3> points;
+    explicit Side(Extrusion e);
+    // The curve parameter whose sweep line passes nearest to p.
+    double start(const core::Point3& p) const;
+  };
+
+  ExtrusionPairCrossing(Extrusion a, Extrusion b);
+
+  Side a_, b_;
+  core::Vector3 w_;  // V_A × V_B
+  double w2_;        // |W|²
+};
+
+}  // namespace vantorel::kernel::geometry
