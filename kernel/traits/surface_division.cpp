@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -131,30 +132,11 @@ struct CellCorners {
   const Point3& p11;
 };
 
+// Cells of a grid that is ruled across a straight direction (see
+// refine_ruled_grid) are probed there; these are the others.
 template <class Evaluate>
 CellProbe probe_cell(const Evaluate& S, double u0, double u1, double v0, double v1, double tol,
-                     const CellCorners& corners, GridMarking marking, LinearDirections linear) {
-  if (marking == GridMarking::kBendingDirection && linear.u != linear.v) {
-    // The cell is ruled between its two edges across the straight
-    // direction, so its distance from the bilinear blend of its corners is
-    // at most the larger bow of those edges from their chords: they alone
-    // are measured (at fixed fractions, so that congruent faces get
-    // congruent grids), and only the bending direction is ever marked.
-    double worst = 0.0;
-    for (const double f : {0.4, 0.5, 0.6}) {
-      if (linear.v) {
-        const double u = u1 * f + u0 * (1.0 - f);
-        worst = std::fmax(worst, core::distance(S(u, v0), corners.p00 + (corners.p10 - corners.p00) * f));
-        worst = std::fmax(worst, core::distance(S(u, v1), corners.p01 + (corners.p11 - corners.p01) * f));
-      } else {
-        const double v = v1 * f + v0 * (1.0 - f);
-        worst = std::fmax(worst, core::distance(S(u0, v), corners.p00 + (corners.p01 - corners.p00) * f));
-        worst = std::fmax(worst, core::distance(S(u1, v), corners.p10 + (corners.p11 - corners.p10) * f));
-      }
-    }
-    if (!(worst > tol)) return {};
-    return {true, linear.v, linear.u};
-  }
+                     const CellCorners& corners, GridMarking marking) {
   const Point3 centre = S((u0 + u1) * 0.5, (v0 + v1) * 0.5);
   const auto [h1, h2] = geometry::point_hash_pair(centre);
   const double s = (0.2 * h1 + (-0.1)) + 0.5;
@@ -260,6 +242,112 @@ auto node_by_node(const Evaluate& S) {
   };
 }
 
+// The fractions at which a ruled cell's two bending edges are probed, the
+// middle one first (see refine_ruled_grid).
+constexpr std::array<double, 3> kEdgeFractions{0.5, 0.4, 0.6};
+
+// A grid on a surface that is one straight span along one direction (the
+// straight list T) and bends along the other (the bending list B), refined
+// as refine_grid refines it: each cell is ruled between its two edges
+// across the straight direction, so its distance from the bilinear blend of
+// its corners is at most the larger bow of those edges from their chords.
+// They alone are measured, at fixed fractions (so that congruent faces get
+// congruent grids), and only the bending direction is ever split.
+//
+// A cell is split when any of its six probes bows more than `tol` from its
+// chord, whatever their order, so the middle probes are asked first and the
+// others only when neither of those decides it. A node is a function of its
+// two parameters alone, and so is kept from pass to pass: the old lines keep
+// their points, and a split interval's new line is its middle probes' line
+// (u1·0.5 + u0·0.5 is (u0 + u1)·0.5 bit for bit; the points are kept only
+// where the two agree). The grids, and every point the nodes give, are those
+// of evaluating every probe and node afresh in every pass.
+//
+// `bend_u`: u is the bending direction (v is straight).
+template <class MakeNodes>
+void refine_ruled_grid(const MakeNodes& make_nodes, std::vector<double>& U, std::vector<double>& V,
+                       double tol, std::uint32_t passes, GridRefinementBudget& budget,
+                       bool bend_u) {
+  std::vector<double>& B = bend_u ? U : V;
+  const std::vector<double>& T = bend_u ? V : U;
+  std::vector<char> fresh(B.size() < 2 ? 0 : B.size() - 1, 1);
+  // The points of the nodes met so far, by (bending index, straight index).
+  std::vector<std::optional<Point3>> kept(B.size() * T.size());
+  for (;; --passes) {
+    if (passes == 0) {
+      budget.stopped_early = true;
+      return;
+    }
+    if (U.size() < 2 || V.size() < 2) return;  // no cells to test
+    const std::uint64_t cells =
+        static_cast<std::uint64_t>(U.size() - 1) * static_cast<std::uint64_t>(V.size() - 1);
+    if (budget.remaining < cells) {
+      budget.stopped_early = true;
+      return;
+    }
+    budget.remaining -= cells;
+
+    const std::size_t nt = T.size();
+    auto nodes = make_nodes(U, V);
+    const auto node = [&](std::size_t b, std::size_t t) -> const Point3& {
+      std::optional<Point3>& cell = kept[b * nt + t];
+      if (!cell) cell = bend_u ? nodes.point(b, t) : nodes.point(t, b);
+      return *cell;
+    };
+    // The probes, from a grid of the probe parameters across the straight
+    // direction's lines: every probe line is met by one probe on each end
+    // of the cell's straight interval.
+    std::vector<double> probe_list;
+    probe_list.reserve(3 * (B.size() - 1));
+    for (std::size_t b = 0; b + 1 < B.size(); ++b)
+      for (const double f : kEdgeFractions) probe_list.push_back(B[b + 1] * f + B[b] * (1.0 - f));
+    auto probes = bend_u ? make_nodes(probe_list, V) : make_nodes(U, probe_list);
+    const auto probe = [&](std::size_t b, std::size_t k, std::size_t t) {
+      return bend_u ? probes.point(3 * b + k, t) : probes.point(t, 3 * b + k);
+    };
+    // The middle probes of this pass, by (bending interval, straight index).
+    std::vector<std::optional<Point3>> middles((B.size() - 1) * nt);
+
+    std::vector<char> marks(B.size() - 1, 0);
+    for (std::size_t b = 0; b + 1 < B.size(); ++b) {
+      if (!fresh[b]) continue;
+      for (std::size_t t = 0; t + 1 < nt; ++t) {
+        // How far the probe at kEdgeFractions[k] of the edge on the
+        // straight direction's end t + side bows from that edge's chord.
+        const auto bow = [&](std::size_t k, std::size_t side) {
+          const Point3& a = node(b, t + side);
+          const Point3& c = node(b + 1, t + side);
+          const Point3 on_surface = probe(b, k, t + side);
+          if (k == 0) middles[b * nt + t + side] = on_surface;
+          return core::distance(on_surface, a + (c - a) * kEdgeFractions[k]);
+        };
+        double worst = std::fmax(std::fmax(0.0, bow(0, 0)), bow(0, 1));
+        if (!(worst > tol))
+          for (std::size_t k = 1; k < kEdgeFractions.size(); ++k)
+            worst = std::fmax(worst, std::fmax(bow(k, 0), bow(k, 1)));
+        if (worst > tol) marks[b] = 1;
+      }
+    }
+
+    std::vector<double> next = with_midpoints(B, marks);
+    if (next.size() == B.size()) return;
+    std::vector<std::optional<Point3>> next_kept(next.size() * nt);
+    for (std::size_t b = 0, n = 0; b < B.size(); ++b, ++n) {
+      std::copy_n(kept.begin() + static_cast<std::ptrdiff_t>(b * nt), nt,
+                  next_kept.begin() + static_cast<std::ptrdiff_t>(n * nt));
+      if (b + 1 == B.size() || !marks[b]) continue;
+      ++n;
+      if (std::bit_cast<std::uint64_t>(next[n]) != std::bit_cast<std::uint64_t>(probe_list[3 * b]))
+        continue;
+      std::copy_n(middles.begin() + static_cast<std::ptrdiff_t>(b * nt), nt,
+                  next_kept.begin() + static_cast<std::ptrdiff_t>(n * nt));
+    }
+    B = std::move(next);
+    kept = std::move(next_kept);
+    fresh = split_halves(marks);
+  }
+}
+
 // A cell whose u-interval and v-interval both come unchanged from the last
 // pass is a cell that pass probed and found fine (had it marked either, that
 // interval would have been split); the probe is a function of the cell's
@@ -273,6 +361,10 @@ template <class Evaluate, class MakeNodes>
 void refine_grid(const Evaluate& S, const MakeNodes& make_nodes, std::vector<double>& U,
                  std::vector<double>& V, double tol, std::uint32_t passes,
                  GridRefinementBudget& budget, GridMarking marking, LinearDirections linear = {}) {
+  if (marking == GridMarking::kBendingDirection && linear.u != linear.v) {
+    refine_ruled_grid(make_nodes, U, V, tol, passes, budget, linear.v);
+    return;
+  }
   std::vector<char> fresh_u(U.size() < 2 ? 0 : U.size() - 1, 1);
   std::vector<char> fresh_v(V.size() < 2 ? 0 : V.size() - 1, 1);
   for (;; --passes) {
@@ -312,7 +404,7 @@ void refine_grid(const Evaluate& S, const MakeNodes& make_nodes, std::vector<dou
         if (!fresh_u[i] && !fresh_v[j]) continue;
         const CellCorners corners{node(line, i, j), node(line, i, j + 1), node(next_line, i + 1, j),
                                   node(next_line, i + 1, j + 1)};
-        const CellProbe probe = probe_cell(S, U[i], U[i + 1], V[j], V[j + 1], tol, corners, marking, linear);
+        const CellProbe probe = probe_cell(S, U[i], U[i + 1], V[j], V[j + 1], tol, corners, marking);
         if (probe.mark_u) mu[i] = 1;
         if (probe.mark_v) mv[j] = 1;
       }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -423,6 +424,87 @@ TEST(RefineParameterGrid, SkippingCellsAPassFoundFineGivesTheGridOfProbingEveryC
     EXPECT_EQ(v, rv) << c.name;
     EXPECT_EQ(budget.remaining, reference.remaining) << c.name;
     EXPECT_GT(u.size() + v.size(), 6u) << c.name;
+  }
+}
+
+// Measuring grids of a rational side that is straight one way split an
+// interval of the bending list exactly when one of its cell edges across the
+// straight direction bows more than the tolerance from its chord at 0.4, 0.5
+// or 0.6 of it, and leave the straight list as it came. Each final grid is
+// checked against that rule interval by interval, from the whole range down
+// (the points taken from the surface itself), and against one-pass calls in
+// a row, which keep no node or probe from one pass to the next.
+TEST(RefineParameterGrid, RuledGridsSplitExactlyTheIntervalsWhoseEdgesBow) {
+  struct Case {
+    const char* name;
+    NurbsSurface surface;
+    bool bend_u;  // u bends, v is straight
+    std::vector<double> straight;
+    double tol;
+  };
+  const Case cases[] = {
+      {"cylinder", quarter_cone(1, 1, 10), true, {0.0, 1.0}, 1e-5},
+      {"cone, three rows", quarter_cone(1, 2, 1), true, {0.0, 0.25, 0.7, 1.0}, 1e-4},
+      {"strip bending along v", strip_with_weight_zeros_beyond_its_range(), false, {0.0, 1.0}, 1e-4},
+      {"strip, two columns", strip_with_weight_zeros_beyond_its_range(), false, {0.0, 0.5, 1.0}, 3e-5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto at = [&](double bend, double straight) {
+      return c.bend_u ? c.surface.evaluate(bend, straight) : c.surface.evaluate(straight, bend);
+    };
+    // Whether some edge of the cells between b0 and b1 bows beyond tol.
+    const auto bows = [&](double b0, double b1) {
+      for (const double t : c.straight)
+        for (const double f : {0.4, 0.5, 0.6}) {
+          const Point3 a = at(b0, t), e = at(b1, t);
+          if (core::distance(at(b1 * f + b0 * (1.0 - f), t), a + (e - a) * f) > c.tol) return true;
+        }
+      return false;
+    };
+    std::vector<double> u{0.0, 1.0}, v{0.0, 1.0};
+    (c.bend_u ? v : u) = c.straight;
+    GridRefinementBudget budget;
+    refine_parameter_grid(c.surface, u, v, c.tol, kGridRefinementPasses, budget,
+                          GridMarking::kBendingDirection);
+    EXPECT_FALSE(budget.stopped_early);
+    const std::vector<double>& bend = c.bend_u ? u : v;
+    EXPECT_EQ(c.bend_u ? v : u, c.straight);
+    ASSERT_GT(bend.size(), 8u);
+
+    // Walks the intervals from the whole range down: a split one must bow,
+    // a kept one must not and must be one interval of the grid.
+    std::size_t next = 0, splits = 0;
+    const std::function<void(double, double)> walk = [&](double b0, double b1) {
+      const double m = (b0 + b1) * 0.5;
+      if (std::find(bend.begin(), bend.end(), m) != bend.end()) {
+        EXPECT_TRUE(bows(b0, b1)) << "split [" << b0 << ", " << b1 << "]";
+        ++splits;
+        walk(b0, m);
+        walk(m, b1);
+        return;
+      }
+      EXPECT_FALSE(bows(b0, b1)) << "kept [" << b0 << ", " << b1 << "]";
+      ASSERT_LT(next + 1, bend.size());
+      EXPECT_EQ(bend[next], b0);
+      EXPECT_EQ(bend[next + 1], b1);
+      ++next;
+    };
+    walk(0.0, 1.0);
+    EXPECT_EQ(next + 1, bend.size());
+    EXPECT_EQ(splits + 2, bend.size());
+
+    std::vector<double> ru{0.0, 1.0}, rv{0.0, 1.0};
+    (c.bend_u ? rv : ru) = c.straight;
+    GridRefinementBudget reference;
+    for (std::uint32_t pass = 0; pass < kGridRefinementPasses; ++pass) {
+      const std::size_t nu = ru.size(), nv = rv.size();
+      refine_parameter_grid(c.surface, ru, rv, c.tol, 1, reference, GridMarking::kBendingDirection);
+      if (ru.size() == nu && rv.size() == nv) break;
+    }
+    EXPECT_EQ(u, ru);
+    EXPECT_EQ(v, rv);
+    EXPECT_EQ(budget.remaining, reference.remaining);
   }
 }
 
