@@ -170,7 +170,14 @@ RayRuns ray_runs(const mesh::PolygonMesh& m) {
   return runs;
 }
 
-bool ray_may_meet(const RayRun& run, const Point3& p, const Vector3& d) {
+// Runs per group: a ray that passes a group's box by more than the group
+// margin passes every run box in it by more than the run margin.
+constexpr std::size_t kRayGroupLength = 32;
+
+// With `diagonal_weight` 1 and `scale` 1 the run test; a group's box takes
+// the group margin below.
+bool ray_may_meet(const RayRun& run, const Point3& p, const Vector3& d, double diagonal_weight = 1.0,
+                  double scale = 1.0) {
   if (!run.finite) return true;
   const std::array<double, 3> o{p.x, p.y, p.z}, dir{d.x, d.y, d.z};
   double diagonal2 = 0.0, offset2 = 0.0;
@@ -180,7 +187,7 @@ bool ray_may_meet(const RayRun& run, const Point3& p, const Vector3& d) {
     diagonal2 += extent * extent;
     offset2 += off * off;
   }
-  const double margin = kRayRunMargin * (std::sqrt(offset2) + std::sqrt(diagonal2));
+  const double margin = kRayRunMargin * (std::sqrt(offset2) + diagonal_weight * std::sqrt(diagonal2)) * scale;
   double t_lo = 0.0, t_hi = std::numeric_limits<double>::infinity();
   for (std::size_t a = 0; a < 3; ++a) {
     const double lo = run.lo[a] - margin, hi = run.hi[a] + margin;
@@ -216,15 +223,51 @@ std::int64_t run_crossings(const mesh::PolygonMesh& m, const RayRun& run, const 
   return count;
 }
 
+// A group's margin against its runs'. A run box lies in its group's box,
+// so its centre lies within half the group's diagonal of the group's and
+// its diagonal is no longer: its margin, 1e-6 · (offset + diagonal), is at
+// most 1e-6 · (group offset + 1.5 · group diagonal). Twice the diagonal,
+// and a factor beyond the rounding of the two sums, make the group's grown
+// box hold every run's grown box, and the slab test is monotonic in the
+// box: a ray the group test turns away, each run test would too.
+bool ray_may_meet_group(const RayRun& group, const Point3& p, const Vector3& d) {
+  return ray_may_meet(group, p, d, 2.0, 1.0 + 1e-9);
+}
+
+// The runs in groups of kRayGroupLength consecutive runs, each with the box
+// of its runs' boxes (begin and end index runs); a group with a run that is
+// not finite is not finite.
+RayRuns ray_groups(const RayRuns& runs) {
+  RayRuns groups;
+  groups.reserve((runs.size() + kRayGroupLength - 1) / kRayGroupLength);
+  for (std::size_t begin = 0; begin < runs.size(); begin += kRayGroupLength) {
+    const std::size_t end = std::min(runs.size(), begin + kRayGroupLength);
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    RayRun group{RunKind::Others, begin, end, {inf, inf, inf}, {-inf, -inf, -inf}, true};
+    for (std::size_t k = begin; k < end; ++k) {
+      group.finite = group.finite && runs[k].finite;
+      for (std::size_t a = 0; a < 3; ++a) {
+        group.lo[a] = std::min(group.lo[a], runs[k].lo[a]);
+        group.hi[a] = std::max(group.hi[a], runs[k].hi[a]);
+      }
+    }
+    groups.push_back(group);
+  }
+  return groups;
+}
+
 }  // namespace
 
 RayTargets::RayTargets(const std::vector<MeshedFace>& faces) : faces_(faces) {
   runs_.reserve(faces.size());
-  for (const MeshedFace& g : faces)
+  groups_.reserve(faces.size());
+  for (const MeshedFace& g : faces) {
     runs_.push_back(g.surface_handle().read([](const topology::FaceMesh& m) -> std::optional<std::vector<Run>> {
       if (!m) return std::nullopt;
       return ray_runs(*m);
     }));
+    groups_.push_back(runs_.back() ? ray_groups(*runs_.back()) : std::vector<Run>{});
+  }
 }
 
 std::optional<std::int64_t> RayTargets::signed_crossings(const Point3& p, const Vector3& d) const {
@@ -236,8 +279,12 @@ std::optional<std::int64_t> RayTargets::signed_crossings(const Point3& p, const 
         g.surface_handle().read([&](const topology::FaceMesh& m) -> std::optional<std::int64_t> {
           if (!m) return std::nullopt;
           std::int64_t count = 0;
-          for (const RayRun& run : *runs_[k])
-            if (ray_may_meet(run, p, d)) count += run_crossings(*m, run, p, d);
+          const std::vector<Run>& runs = *runs_[k];
+          for (const RayRun& group : groups_[k]) {
+            if (!ray_may_meet_group(group, p, d)) continue;
+            for (std::size_t r = group.begin; r < group.end; ++r)
+              if (ray_may_meet(runs[r], p, d)) count += run_crossings(*m, runs[r], p, d);
+          }
           return count;
         });
     if (!c) return std::nullopt;

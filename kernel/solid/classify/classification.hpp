@@ -53,8 +53,10 @@ bool tessellation_is_inverted(const std::vector<MeshedFace>& faces);
 // each run's corners. A ray that passes a run's box by more than a margin
 // crosses none of its polygons, so the run is skipped; the counts are those
 // of signed_crossing_count over every polygon. A run with a corner that is
-// not finite is never skipped. The faces must outlive this and keep their
-// meshes.
+// not finite is never skipped. The runs are grouped in turn, each group
+// with the box of its runs' boxes and a margin that holds theirs, so that a
+// ray skips a group that none of its runs could meet. The faces must
+// outlive this and keep their meshes.
 class RayTargets {
  public:
   explicit RayTargets(const std::vector<MeshedFace>& faces);
@@ -73,6 +75,7 @@ class RayTargets {
  private:
   const std::vector<MeshedFace>& faces_;
   std::vector<std::optional<std::vector<Run>>> runs_;
+  std::vector<std::vector<Run>> groups_;  // per face, of its runs (index ranges)
 };
 
 // The hashed unit direction of ray i (0 … 4) from P.
