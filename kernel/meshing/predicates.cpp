@@ -245,6 +245,77 @@ int incircle_sign(const D& adx, const D& ady, const D& bdx, const D& bdy, const 
   return sign_of(total.c, total.n);
 }
 
+// A double-double stage for exact differences. A value hi + lo is kept
+// with |lo| at most half an ulp of hi (so |lo| <= eps |hi|). With exact
+// inputs each step below is exact but for the roundings named; bounding them
+// with the relative-error model (the operands lie far inside the range where
+// it holds, see the top of the file) gives, to first order in eps^2:
+//   sum_of_products(x, y, z, w) = x y + z w   within 3.01 eps^2 (|x y| + |z w|),
+//   times(a, b)                 = a b         within 8.01 eps^2 |a| |b|,
+//   plus(a, b)                  = a + b       within 3.02 eps^2 (|a| + |b|).
+// A term lift × minor built from them lies within 14.05 eps^2 of lift × the
+// minor's permanent, and the two sums add 6.06 eps^2 of the sum of those, so
+// the determinant lies within 20.11 eps^2 P of its exact value, P being the
+// filter's permanent. The computed permanent is P to within 7 eps, so
+// 2^-100 P̃ = 64 eps^2 P̃ bounds the error three times over.
+struct Double2 {
+  double hi;
+  double lo;
+};
+
+inline Double2 renormalized(double hi, double lo) {
+  Double2 r;
+  two_sum(hi, lo, r.hi, r.lo);
+  return r;
+}
+
+inline Double2 sum_of_products(double x, double y, double z, double w) {
+  double p1, e1, p2, e2, s, t;
+  two_product(x, y, p1, e1);
+  two_product(z, w, p2, e2);
+  two_sum(p1, p2, s, t);
+  return renormalized(s, t + (e1 + e2));
+}
+
+inline Double2 times(const Double2& a, const Double2& b) {
+  double p, e;
+  two_product(a.hi, b.hi, p, e);
+  return renormalized(p, e + (a.hi * b.lo + a.lo * b.hi));
+}
+
+inline Double2 plus(const Double2& a, const Double2& b) {
+  double s, e;
+  two_sum(a.hi, b.hi, s, e);
+  return renormalized(s, e + (a.lo + b.lo));
+}
+
+// The in-circle sign from exact differences p - d, when the double-double
+// determinant decides it; 0 when it does not (an exactly cocircular
+// quadruple among them), and the exact stage answers. Points near one circle
+// whose differences are doubles (the loop points of a round hole, taken in
+// one after another) leave the plain filter undecided by the thousand in a
+// single face, while their determinants stand far above this stage's bound.
+int incircle_double2(double adx, double ady, double bdx, double bdy, double cdx, double cdy) {
+  const double alift = adx * adx + ady * ady;
+  const double blift = bdx * bdx + bdy * bdy;
+  const double clift = cdx * cdx + cdy * cdy;
+  const double permanent = (std::fabs(bdx * cdy) + std::fabs(cdx * bdy)) * alift +
+                           (std::fabs(cdx * ady) + std::fabs(adx * cdy)) * blift +
+                           (std::fabs(adx * bdy) + std::fabs(bdx * ady)) * clift;
+  // Below this the bound would leave the normal range; past it (or NaN) the
+  // exact stage decides alone.
+  if (!(permanent >= 0x1p-600 && permanent <= 0x1p+900)) return 0;
+  const Double2 bc = sum_of_products(bdx, cdy, -cdx, bdy);
+  const Double2 ca = sum_of_products(cdx, ady, -adx, cdy);
+  const Double2 ab = sum_of_products(adx, bdy, -bdx, ady);
+  const Double2 det = plus(plus(times(sum_of_products(adx, adx, ady, ady), bc),
+                                times(sum_of_products(bdx, bdx, bdy, bdy), ca)),
+                           times(sum_of_products(cdx, cdx, cdy, cdy), ab));
+  const double bound = 0x1p-100 * permanent;
+  if (std::fabs(det.hi) - std::fabs(det.lo) > bound) return det.hi > 0.0 ? 1 : -1;
+  return 0;
+}
+
 // The in-circle determinant with d moved to the origin:
 //   | adx ady alift |
 //   | bdx bdy blift |   with pdx = px - dx, pdy = py - dy, plift = pdx^2 + pdy^2,
@@ -261,6 +332,7 @@ int incircle_exact(PlanePoint a, PlanePoint b, PlanePoint c, PlanePoint d) {
     two_diff(c.y, d.y, cdy, cdy_t);
     if (adx_t == 0.0 && ady_t == 0.0 && bdx_t == 0.0 && bdy_t == 0.0 && cdx_t == 0.0 &&
         cdy_t == 0.0) {
+      if (const int decided = incircle_double2(adx, ady, bdx, bdy, cdx, cdy)) return decided;
       return incircle_sign(adx, ady, bdx, bdy, cdx, cdy);
     }
   }

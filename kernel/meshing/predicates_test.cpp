@@ -135,6 +135,42 @@ TEST(Incircle, ExactNearASmallCircleWithRepresentableDifferences) {
   }
 }
 
+// a, b, c exactly on the circle of radius 1280 about (0.5, -0.25), on the
+// lattice of 2^-40 so that every difference p - d is a double, and d moved
+// off the circle's point (1280.5, -0.25) by i lattice units outwards and j
+// along the tangent. In lattice units |d - o|^2 - R^2 = 2 i R + i^2 + j^2,
+// exact in 128-bit integers. Along the tangent the determinant falls to
+// about j^2 2^-100 of its permanent: the double-double stage decides where
+// its bound allows, the exact stage the rest and the points on the circle.
+TEST(Incircle, ExactJustOffALargeCircleWithRepresentableDifferences) {
+  const double unit = 0x1p-40;
+  const PlanePoint o{0.5, -0.25};
+  const double r = 256.0;  // R = 5 r
+  const PlanePoint a{o.x + 3.0 * r, o.y + 4.0 * r};
+  const PlanePoint b{o.x - 4.0 * r, o.y + 3.0 * r};
+  const PlanePoint c{o.x, o.y - 5.0 * r};
+  const Int128 radius = static_cast<Int128>(1280) << 40;
+  int naive_wrong = 0;
+  for (int i = -3; i <= 3; ++i) {
+    for (int j = -40; j <= 40; ++j) {
+      const PlanePoint d{o.x + 5.0 * r + i * unit, o.y + j * unit};
+      const Int128 off = 2 * static_cast<Int128>(i) * radius + i * i + j * j;
+      const int expected = -sign128(off);
+      ASSERT_EQ(incircle(a, b, c, d), expected) << i << " " << j;
+      ASSERT_EQ(incircle(b, c, a, d), expected);
+      ASSERT_EQ(incircle(b, a, c, d), -expected);
+      ASSERT_EQ(incircle(d, b, c, a), -expected);
+      const double adx = a.x - d.x, ady = a.y - d.y, bdx = b.x - d.x, bdy = b.y - d.y;
+      const double cdx = c.x - d.x, cdy = c.y - d.y;
+      const double naive = (adx * adx + ady * ady) * (bdx * cdy - cdx * bdy) +
+                           (bdx * bdx + bdy * bdy) * (cdx * ady - adx * cdy) +
+                           (cdx * cdx + cdy * cdy) * (adx * bdy - bdx * ady);
+      if ((naive > 0) - (naive < 0) != expected) ++naive_wrong;
+    }
+  }
+  EXPECT_GT(naive_wrong, 30) << "the fixture must defeat plain arithmetic";
+}
+
 // The corners of axis-parallel rectangles at coordinates whose differences
 // are not representable, in every order of the four points: exactly
 // cocircular, and any three of them exactly collinear with nothing. Moving
