@@ -71,25 +71,56 @@ std::optional<Point2> seeded_foot(const geometry::Surface& s, const Point3& p, c
 // crossing polyline lie close together, so the previous answer seeds the
 // foot-point searches on spline surfaces; without a seed, or when the seeded
 // search fails, the unseeded searches answer as before.
+// The seeds of a crossing polyline's points: the last answer, and the one
+// before it while the two follow each other.
+struct CrossingSeeds {
+  std::optional<geometry::IntersectionPoint> last, before;
+
+  void found(const geometry::IntersectionPoint& x) {
+    before = last;
+    last = x;
+  }
+  void lost() { last.reset(), before.reset(); }
+
+  // The seed on one surface: the line through the last two answers carried
+  // one step on (consecutive points lie about one step apart), kept within
+  // the parameter rectangle; the last answer alone when there is one only.
+  Point2 on(const geometry::Surface& s, bool second) const {
+    const Point2 a = second ? last->parameter1 : last->parameter0;
+    if (!before) return a;
+    const Point2 b = second ? before->parameter1 : before->parameter0;
+    const auto [u, v] = s.parameter_range();
+    const auto clamp = [](double x, const auto& range) {
+      if (range.first.is_bounded() && x < range.first.value) x = range.first.value;
+      if (range.second.is_bounded() && x > range.second.value) x = range.second.value;
+      return x;
+    };
+    return {clamp(2.0 * a.x - b.x, u), clamp(2.0 * a.y - b.y, v)};
+  }
+};
+
+// A crossing point brought onto both surfaces. Consecutive points of a
+// crossing polyline lie close together, so the previous answers seed the
+// foot-point searches on spline surfaces; without a seed, or when the seeded
+// search fails, the unseeded searches answer as before.
 std::optional<Point3> corrected_point(const geometry::Surface& s0, const geometry::Surface& s1,
-                                      const Point3& p, const Vector3& d,
-                                      std::optional<geometry::IntersectionPoint>& seed) {
-  if (seed) {
+                                      const Point3& p, const Vector3& d, CrossingSeeds& seeds) {
+  if (seeds.last) {
     bool seeded = false;
-    const std::optional<Point2> uv0 = seeded_foot(s0, p, seed->parameter0, seeded);
-    const std::optional<Point2> uv1 = uv0 ? seeded_foot(s1, p, seed->parameter1, seeded) : std::nullopt;
+    const std::optional<Point2> uv0 = seeded_foot(s0, p, seeds.on(s0, false), seeded);
+    const std::optional<Point2> uv1 = uv0 ? seeded_foot(s1, p, seeds.on(s1, true), seeded) : std::nullopt;
     if (uv0 && uv1 && seeded)
       if (auto found = geometry::intersection_point_in_plane(s0, uv0, s1, uv1, p, d,
                                                              geometry::kIntersectionTrials)) {
-        seed = found;
+        seeds.found(*found);
         return found->point;
       }
   }
   if (auto found = point_on_both_surfaces(s0, s1, p, d)) {
-    seed = found;
+    seeds.found(*found);
     return found->point;
   }
-  seed.reset();
+  seeds.lost();
   if (auto found = project_to_both_surfaces(std::nullopt, s0, s1, p)) return found->point;
   return std::nullopt;
 }
@@ -264,7 +295,7 @@ std::optional<std::vector<PairCurveItem>> intersection_curves_from_polylines(
     if (n < 2) continue;
     std::vector<Point3> corrected;
     corrected.reserve(n);
-    std::optional<geometry::IntersectionPoint> seed;
+    CrossingSeeds seed;
     for (std::size_t k = 0; k + 1 < n; ++k) {
       const std::optional<Point3> q =
           corrected_point(surface0, surface1, points[k], points[k + 1] - points[k], seed);
