@@ -22,26 +22,48 @@ constexpr std::size_t kEntryOverheadBytes = 512;
 
 std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 // Words of a geometry value's identity stream: its count of bytes, then the
-// bytes eight to a word.
+// bytes eight to a word (little-endian, the last word padded with zeros).
+// The bytes go into the words as they come: a key is taken for every face
+// of every pass, and a face holding many loops streams every curve of them.
 class WordSink final : public geometry::IdentitySink {
  public:
-  explicit WordSink(std::vector<std::uint64_t>& words) : words_(words) {}
+  explicit WordSink(std::vector<std::uint64_t>& words) : words_(words), count_at_(words.size()) {
+    words_.push_back(0);
+  }
   void write_bytes(std::span<const std::byte> bytes) override {
-    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    count_ += bytes.size();
+    std::size_t i = 0;
+    if (filled_ == 0) {
+      // Whole words at once: most writes are one number of eight bytes.
+      for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word = 0;
+        for (std::size_t k = 0; k < 8; ++k)
+          word |= std::uint64_t(std::to_integer<std::uint8_t>(bytes[i + k])) << (8 * k);
+        words_.push_back(word);
+      }
+    }
+    for (; i < bytes.size(); ++i) {
+      word_ |= std::uint64_t(std::to_integer<std::uint8_t>(bytes[i])) << (8 * filled_);
+      if (++filled_ == 8) {
+        words_.push_back(word_);
+        word_ = 0;
+        filled_ = 0;
+      }
+    }
   }
   void flush() {
-    words_.push_back(bytes_.size());
-    for (std::size_t i = 0; i < bytes_.size(); i += 8) {
-      std::uint64_t word = 0;
-      for (std::size_t k = 0; k < 8 && i + k < bytes_.size(); ++k)
-        word |= std::uint64_t(std::to_integer<std::uint8_t>(bytes_[i + k])) << (8 * k);
-      words_.push_back(word);
-    }
+    if (filled_ > 0) words_.push_back(word_);
+    word_ = 0;
+    filled_ = 0;
+    words_[count_at_] = count_;
   }
 
  private:
   std::vector<std::uint64_t>& words_;
-  std::vector<std::byte> bytes_;
+  std::size_t count_at_;
+  std::uint64_t count_ = 0;
+  std::uint64_t word_ = 0;
+  unsigned filled_ = 0;
 };
 
 template <class G>

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -118,6 +120,28 @@ TEST(FaceMeshCache, NeverAnswersWithAMeshOfOtherOptionsOrOtherGeometry) {
   const std::uint64_t at_moved = face_mesh_cache_counts().meshed;
   triangulate_shells(twin, options(0.01));
   EXPECT_GT(face_mesh_cache_counts().meshed, at_moved);
+}
+
+// A key holds every byte of the geometry's identity stream: cylinders whose
+// radius differs in its lowest bit (the surface's and the curves' numbers
+// with it, written after one-byte tags as well as on word boundaries) are
+// each meshed afresh, and each answered again from its own key.
+TEST(FaceMeshCache, KeysTellGeometryApartByItsLowestBit) {
+  clear_face_mesh_cache();
+  const double radii[] = {1.0, std::nextafter(1.0, 2.0), std::nextafter(1.0, 0.0)};
+  std::vector<std::vector<topology::FaceMesh>> first;
+  for (const double r : radii) {
+    const std::uint64_t before = face_mesh_cache_counts().meshed;
+    const std::vector<topology::Face> faces = topology::testing::closed_cylinder(r, 2.0).faces;
+    first.push_back(meshes(triangulate_shells(faces, options(0.01))));
+    EXPECT_EQ(face_mesh_cache_counts().meshed, before + faces.size()) << r;
+  }
+  for (std::size_t k = 0; k < std::size(radii); ++k) {
+    const std::uint64_t before = face_mesh_cache_counts().meshed;
+    const std::vector<topology::Face> faces = topology::testing::closed_cylinder(radii[k], 2.0).faces;
+    EXPECT_EQ(meshes(triangulate_shells(faces, options(0.01))), first[k]) << k;
+    EXPECT_EQ(face_mesh_cache_counts().meshed, before) << k;
+  }
 }
 
 // A miss hands out the key it took; the fresh mesh stored under it is what
