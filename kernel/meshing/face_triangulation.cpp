@@ -401,6 +401,9 @@ bool insert_ring_grid(ConstrainedTriangulation& cdt, const SurfaceDivision& divi
   for (std::size_t i = 0; i < nu; ++i) {
     for (std::size_t j = 0; j < nv; ++j) {
       const std::size_t node = i * nv + j;
+      // A node off the ring has four direct cells around it: both its edges
+      // below lie between two direct cells, which join leaves alone.
+      if (!grid.on_ring[node]) continue;
       // Along v at u[i]: cells (i−1, j) and (i, j) beside it.
       if (j + 1 < nv &&
           !join(node, node + 1, i > 0 && cells.is_direct(i - 1, j), cells.is_direct(i, j), i + 1 < nu))
