@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/panic.hpp"
@@ -167,6 +168,18 @@ std::optional<std::vector<DividedFace>> pass_or_replace(const WorkingFace& face,
                                                 face.orientation(), face.stable_id())}};
 }
 
+// Whether a vertex of one loop's walk is a vertex of another loop.
+bool loops_share_a_vertex(const FaceLoops<BooleanCurve>& loops) {
+  if (loops.size() < 2) return false;
+  std::unordered_map<topology::VertexId, std::size_t> owner;
+  for (std::size_t l = 0; l < loops.size(); ++l)
+    for (const topology::Vertex& v : wire_vertices(loops[l].wire)) {
+      const auto [it, added] = owner.try_emplace(v.id(), l);
+      if (!added && it->second != l) return true;
+    }
+  return false;
+}
+
 }  // namespace
 
 FaceIdentity face_identity(const WorkingFace& face) {
@@ -289,7 +302,14 @@ std::optional<std::vector<DividedFace>> divide_face_with_loops(
 
   std::vector<FaceLoops<BooleanCurve>> final_groups;
   for (const FaceLoops<BooleanCurve>& group : *groups) {
+    // Two loops touch only at a vertex of both; a group whose loops share
+    // no vertex at all (a plate's top around its hundred holes) needs no
+    // test of every pair.
     bool touching = false;
+    if (!loops_share_a_vertex(group)) {
+      final_groups.push_back(group);
+      continue;
+    }
     for (std::size_t i = 0; i < group.size() && !touching; ++i)
       for (std::size_t j = i + 1; j < group.size() && !touching; ++j)
         touching = shared_vertex(group[i].wire, group[j].wire).has_value();

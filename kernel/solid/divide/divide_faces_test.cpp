@@ -190,6 +190,31 @@ TEST(DivideFaceWithLoops, ALoopTouchingTheBoundaryAtACornerIsBridged) {
   EXPECT_NEAR(area, 16.0 - 1.5, 1e-9);
 }
 
+TEST(DivideFaceWithLoops, HolesTouchingEachOtherAwayFromTheOuterLoopAreBridged) {
+  // Two clockwise squares inside the plate meet at their common corner
+  // (2, 2); the outer loop touches neither. No face may keep two loops
+  // through one vertex, and the pieces still cover the plate minus both.
+  const std::vector<Vertex> s = square(0, 0, 4);
+  const std::vector<Vertex> first = square(1, 1, 1);
+  std::vector<Vertex> second = square(2, 2, 1);
+  second[0] = first[2];
+  const WorkingFace face = plate(ring(s));
+  const auto out = divide_face_with_loops(
+      face, {{ring(s), FaceStatus::Or}, {ring(reversed(first)), FaceStatus::Or}, {ring(reversed(second)), FaceStatus::Or}},
+      {}, 1e-6);
+  ASSERT_TRUE(out);
+  double area = 0.0;
+  for (const DividedFace& d : *out) {
+    const WorkingFace& f = face_of(d);
+    area += face_area(f);
+    const auto& wires = f.boundaries();
+    for (std::size_t i = 0; i < wires.size(); ++i)
+      for (std::size_t j = i + 1; j < wires.size(); ++j)
+        EXPECT_FALSE(shared_vertex(wires[i], wires[j])) << i << " " << j;
+  }
+  EXPECT_NEAR(area, 16.0 - 2.0, 1e-9);
+}
+
 TEST(DivideFaceWithLoops, ACircleAroundAWholeSphereCutsOffACap) {
   // A sphere face without boundary, cut by the circle at polar angle 1 run
   // both ways. Each winding loop encloses the part up to the pole on its
