@@ -149,19 +149,36 @@ void trace_rescue(const S& surface, const BoundaryPass& pass, const BoundaryPass
                                         residual(surface, point, uv), pass.tolerance));
 }
 
-// The search started where the last step leads (the previous pair moved on
-// by the step that reached it), which is nearer the answer than the
-// previous pair and saves Newton steps. Kept only when it lands within two
-// such steps of the previous pair: a point on a collapsed line, a seam or a
-// search that fell back to a grid may answer from elsewhere along the line,
-// and such points are searched from the previous pair as before.
+// How far the step that reached the previous pair may differ from the one
+// before it (in the sum of both coordinates, relative to its own size) for
+// the change between them to be carried on: within one smooth stretch of a
+// boundary they differ by a small fraction; at a corner they do not.
+constexpr double kSmoothStepChange = 0.25;
+
+// The search started where the last steps lead (the previous pair moved on
+// by the step that reached it, and by the change from the step before that
+// one along a smooth stretch), which is nearer the answer than the previous
+// pair and saves Newton steps: along a smooth stretch the second difference
+// takes the start nearer than the last step alone by about the step's share
+// of the bend (to a fortieth on a loop of 256 steps), often within the
+// search's own step tolerance, so that one Newton step ends it. Kept only
+// when it lands within two steps of the previous pair: a point on a
+// collapsed line, a seam or a search that fell back to a grid may answer
+// from elsewhere along the line, and such points are searched from the
+// previous pair as before.
 std::optional<Point2> predicted_search(const BoundaryPass& pass, const BoundaryPassState& state,
                                        const Point3& point) {
   const Point2& p = *state.previous;
   const Point2& b = *state.before_previous;
   const double du = p.x - b.x, dv = p.y - b.y;
   if (!finite_pair(du, dv)) return std::nullopt;
-  const std::optional<Point2> found = pass.search(point, Point2(p.x + du, p.y + dv));
+  Point2 start(p.x + du, p.y + dv);
+  if (const std::optional<Point2>& e = state.third_previous) {
+    const double cu = du - (b.x - e->x), cv = dv - (b.y - e->y);
+    if (std::abs(cu) + std::abs(cv) <= kSmoothStepChange * (std::abs(du) + std::abs(dv)))
+      start = Point2(start.x + cu, start.y + cv);
+  }
+  const std::optional<Point2> found = pass.search(point, start);
   if (!found) return std::nullopt;
   const double reach = 2.0 * std::fmax(std::abs(du), std::abs(dv)) + kSame;
   if (!(std::abs(found->x - p.x) <= reach && std::abs(found->y - p.y) <= reach)) return std::nullopt;
@@ -323,6 +340,7 @@ std::optional<ProjectedEntries> project_boundary_point(const S& surface, const B
     }
   }
   add(w.x, w.y, point);
+  state.third_previous = state.before_previous;
   state.before_previous = state.previous;
   state.previous = w;
   state.previous_point = point;

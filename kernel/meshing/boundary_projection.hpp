@@ -134,9 +134,10 @@ struct BoundaryPassState {
   bool failed = false;
   std::optional<Point3> previous_point;  // the 3-D point of `previous`
   std::optional<Point2> before_previous;  // the pair placed before `previous`
+  std::optional<Point2> third_previous;   // the pair placed before `before_previous`
 
   static BoundaryPassState begin(const BoundaryPass& pass) {
-    return {std::nullopt, pass.first_hint, 0, false, std::nullopt, std::nullopt};
+    return {std::nullopt, pass.first_hint, 0, false, std::nullopt, std::nullopt, std::nullopt};
   }
 };
 

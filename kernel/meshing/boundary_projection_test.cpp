@@ -137,6 +137,62 @@ TEST(BoundaryProjection, PredictedStartsPlaceEveryPointWhereThePreviousPairDoes)
   }
 }
 
+// Along a smooth loop the predicted starts carry on the change between the
+// last two steps: each lies far nearer its answer than the previous pair
+// moved on by the last step alone would. Where a loop turns a corner (a
+// square) no start lies farther from its answer than that one does.
+TEST(BoundaryProjection, PredictedStartsFollowASmoothLoopsBendButNotItsCorners) {
+  for (const NamedSurface& s : loop_surfaces()) {
+    SCOPED_TRACE(s.name);
+    std::vector<Point3> smooth = loop_on(s.surface, s.uc, s.vc, s.ru, s.rv, 256), square;
+    for (int side = 0; side < 4; ++side)
+      for (int k = 0; k < 8; ++k) {
+        const double f = double(k) / 8.0, du = s.ru, dv = s.rv;
+        const double u[4] = {s.uc - du + 2 * du * f, s.uc + du, s.uc + du - 2 * du * f, s.uc - du};
+        const double v[4] = {s.vc - dv, s.vc - dv + 2 * dv * f, s.vc + dv, s.vc + dv - 2 * dv * f};
+        square.push_back(s.surface.evaluate(u[side], v[side]));
+      }
+    for (const bool turns : {false, true}) {
+      SCOPED_TRACE(turns ? "square" : "smooth");
+      BoundaryPass pass = pass_over(turns ? square : smooth, 1e-3);
+      pass.predicted_starts = true;
+      // The start of the first search of every visit, by visit.
+      std::vector<std::optional<Point2>> starts;
+      std::optional<Point3> searched;
+      pass.search = [&](const Point3& p, std::optional<Point2> hint) {
+        if (!searched || !(*searched == p)) starts.push_back(hint);
+        searched = p;
+        return geo::find_parameter(s.surface, p, hint, 100);
+      };
+      const auto entries = project_boundary_loop(s.surface, pass);
+      ASSERT_TRUE(entries);
+      ASSERT_EQ(entries->size(), pass.points.size() + 1);
+      ASSERT_EQ(starts.size(), entries->size());
+      const auto answer = [&](std::size_t k) { return Point2((*entries)[k].u, (*entries)[k].v); };
+      const auto gap = [](const Point2& a, const Point2& b) {
+        return std::fmax(std::abs(a.x - b.x), std::abs(a.y - b.y));
+      };
+      double farthest = 0.0, farthest_linear = 0.0;
+      for (std::size_t k = 3; k < starts.size(); ++k) {
+        ASSERT_TRUE(starts[k]) << "point " << k;
+        const Point2 p = answer(k - 1), b = answer(k - 2);
+        const Point2 linear(2.0 * p.x - b.x, 2.0 * p.y - b.y);
+        const double start_gap = gap(*starts[k], answer(k));
+        const double linear_gap = gap(linear, answer(k));
+        if (turns) {
+          EXPECT_LE(start_gap, linear_gap + 1e-12) << "point " << k;
+        }
+        farthest = std::fmax(farthest, start_gap);
+        farthest_linear = std::fmax(farthest_linear, linear_gap);
+      }
+      // 256 steps around: the second difference leaves about a 40th.
+      if (!turns) {
+        EXPECT_LE(farthest, 0.1 * farthest_linear);
+      }
+    }
+  }
+}
+
 TEST(BoundaryProjection, RescuesAloneStillLandWithinTheTolerance) {
   // No search at all: the first point is placed by the sampled rescue, every
   // later one by the Newton rescue from its predecessor.
