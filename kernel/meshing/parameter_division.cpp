@@ -59,6 +59,24 @@ std::vector<std::size_t> kept_indices(const std::vector<double>& values,
   return out;
 }
 
+std::vector<Point3> iso_line_points(const ModelSurface& surface, std::span<const double> values,
+                                    int direction, double fixed) {
+  const std::span<const double> line(&fixed, 1);
+  const auto from_windows = [&](const auto& spline) {
+    geometry::SurfaceGridPoints grid = direction == 0 ? geometry::SurfaceGridPoints(spline, values, line)
+                                                      : geometry::SurfaceGridPoints(spline, line, values);
+    std::vector<Point3> points;
+    points.reserve(values.size());
+    for (std::size_t k = 0; k < values.size(); ++k)
+      points.push_back(direction == 0 ? grid.point(k, 0) : grid.point(0, k));
+    return points;
+  };
+  if (const auto* nurbs = std::get_if<geometry::NurbsSurface>(&surface.kind)) return from_windows(*nurbs);
+  if (const auto* bspline = std::get_if<geometry::BsplineSurface<Point3>>(&surface.kind))
+    return from_windows(*bspline);
+  return iso_line_points<ModelSurface>(surface, values, direction, fixed);
+}
+
 void evaluate_nodes(const ModelSurface& surface, std::span<const double> us,
                     std::span<const double> vs, std::span<Point3> points,
                     std::span<Vector3> normals) {

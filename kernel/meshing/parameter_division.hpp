@@ -46,22 +46,36 @@ std::vector<double> ensure_min_segments(std::vector<double> values, double start
 // with d = max(8·tol, 1e-6), clamped to 1 … 32; 1 when either is not finite.
 std::size_t segments_for_length(double length, double tol);
 
+namespace division_detail {
+
+// The points of the iso-line through `values` in `direction` (0: u varies,
+// v = fixed; 1: v varies, u = fixed), each exactly what surface_point gives
+// there: point by point in general, summed from basis windows shared along
+// the line for model spline surfaces.
+template <GridSurface S>
+std::vector<Point3> iso_line_points(const S& surface, std::span<const double> values, int direction,
+                                    double fixed) {
+  std::vector<Point3> points;
+  points.reserve(values.size());
+  for (const double t : values)
+    points.push_back(direction == 0 ? surface_point(surface, t, fixed) : surface_point(surface, fixed, t));
+  return points;
+}
+
+std::vector<Point3> iso_line_points(const ModelSurface& surface, std::span<const double> values,
+                                    int direction, double fixed);
+
+}  // namespace division_detail
+
 // The polygonal length of the iso-line through `values` in `direction`
 // (0: u varies, v = fixed; 1: v varies, u = fixed); 0 for fewer than two.
 template <GridSurface S>
 double iso_line_length(const S& surface, std::span<const double> values, int direction,
                        double fixed) {
   if (values.size() < 2) return 0.0;
-  const auto at = [&](double t) {
-    return direction == 0 ? surface_point(surface, t, fixed) : surface_point(surface, fixed, t);
-  };
+  const std::vector<Point3> points = division_detail::iso_line_points(surface, values, direction, fixed);
   double length = 0.0;
-  Point3 previous = at(values[0]);
-  for (std::size_t k = 1; k < values.size(); ++k) {
-    const Point3 p = at(values[k]);
-    length += core::distance(previous, p);
-    previous = p;
-  }
+  for (std::size_t k = 1; k < points.size(); ++k) length += core::distance(points[k - 1], points[k]);
   return length;
 }
 

@@ -155,6 +155,44 @@ TEST(ParameterDivision, RefinedGridsHoldTheSingleNodeValues) {
   }
 }
 
+// The iso-line points of spline surfaces come from basis windows shared
+// along the line; every one is the single point bit for bit, along u and
+// along v, at values inside, on the ends of and beyond the knot range, and
+// a revolution's come point by point. The lengths follow them.
+TEST(ParameterDivision, IsoLinePointsAreTheSinglePoints) {
+  const ModelSurface nurbs_sphere(*geometry::nurbs_surface_from_sphere({{0.5, 0, 1}, 2.0}));
+  const ModelSurface bspline(geometry::BsplineSurface<Point3>(
+      geometry::KnotVec::from_vec({0, 0, 0, 0.4, 1, 1, 1}), geometry::KnotVec::bezier_knots(2),
+      {{{0, 0, 0}, {1, 0, 0.5}, {2, 0, 0}},
+       {{0, 1, 0.5}, {1, 1, 1}, {2, 1, 0.5}},
+       {{0, 2, 0}, {1, 2, -0.5}, {2, 2, 0}},
+       {{0, 3, 1}, {1, 3, 0}, {2, 3, 0.5}}}));
+  const ModelSurface revolution = testing::cylinder(1.0, 1.0);
+  const std::vector<double> values{-0.25, 0.0, 0.1, 0.4, 0.55, 0.9, 1.0, 1.3};
+  const struct {
+    const char* name;
+    const ModelSurface& surface;
+  } cases[] = {{"nurbs sphere", nurbs_sphere}, {"bspline", bspline}, {"revolution", revolution}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const int direction : {0, 1}) {
+      SCOPED_TRACE(direction);
+      const double fixed = 0.35;
+      const std::vector<Point3> points =
+          division_detail::iso_line_points(c.surface, values, direction, fixed);
+      ASSERT_EQ(points.size(), values.size());
+      double length = 0.0;
+      for (std::size_t k = 0; k < values.size(); ++k) {
+        const Point3 single = direction == 0 ? surface_point(c.surface, values[k], fixed)
+                                             : surface_point(c.surface, fixed, values[k]);
+        EXPECT_EQ(std::memcmp(&points[k], &single, sizeof(Point3)), 0) << "value " << values[k];
+        if (k > 0) length += core::distance(points[k - 1], points[k]);
+      }
+      EXPECT_EQ(iso_line_length(c.surface, values, direction, fixed), length);
+    }
+  }
+}
+
 // A unit sphere in (longitude, latitude) that records every node asked of it.
 struct CountingSphere {
   std::vector<std::pair<double, double>>* asked;
