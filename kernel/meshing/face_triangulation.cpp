@@ -549,8 +549,9 @@ mesh::PolygonMesh collect_mesh(const ConstrainedTriangulation& cdt, const V& vie
     const PlanePoint p1 = cdt.position(t.vertices[1]);
     const PlanePoint p2 = cdt.position(t.vertices[2]);
     if (!inside[k] || !(std::abs(doubled_uv_area(p0, p1, p2)) > 1e-12)) continue;
-    // The direct cells' hole: their own triangles follow.
-    if (direct && direct->cells.covers(uv_centroid(p0, p1, p2))) continue;
+    // The direct cells' hole: their own triangles follow (without
+    // `unrefined`, the inside flags above already leave those out).
+    if (direct && unrefined && direct->cells.covers(uv_centroid(p0, p1, p2))) continue;
     std::array<mesh::StandardVertex, 3> tri;
     for (int k = 0; k < 3; ++k) {
       const std::size_t v = t.vertices[k];
