@@ -30,8 +30,15 @@ std::optional<IntersectionPoint> general_point(const Surface& first, const Surfa
 
 double axis_distance(const Point3& p) { return std::hypot(p.x, p.y); }
 
-// The parameters given with a crossing point are that point's on each surface.
-void expect_parameters_reach(const Surface& first, const Surface& second, const IntersectionPoint& x) {
+// A closed form's point for the leader point p with direction d: in the
+// plane through p across d, where the general search lands within its
+// tolerance, and its parameters are that point's on each surface.
+void expect_the_searched_point(const Surface& first, const Surface& second, const Point3& p, const Vector3& d,
+                               const IntersectionPoint& x) {
+  EXPECT_NEAR(core::dot(x.point - p, d), 0.0, 1e-12);
+  const std::optional<IntersectionPoint> general = general_point(first, second, p, d);
+  ASSERT_TRUE(general);
+  EXPECT_LT(core::distance(general->point, x.point), 1e-9);
   EXPECT_LT(core::distance(first.evaluate(x.parameter0.x, x.parameter0.y), x.point), 1e-12);
   EXPECT_LT(core::distance(second.evaluate(x.parameter1.x, x.parameter1.y), x.point), 1e-12);
 }
@@ -64,11 +71,7 @@ TEST(PlaneExtrusionCrossing, GivesThePlaneSearchesPointOnBothSurfaces) {
         const Point3& x = found->point;
         EXPECT_NEAR(axis_distance(x), 2.0, 1e-12);
         EXPECT_NEAR(x.z, 2.0 + c.slope * x.x, 1e-12);
-        EXPECT_NEAR(core::dot(x - p, d), 0.0, 1e-12);
-        const std::optional<IntersectionPoint> general = general_point(first, second, p, d);
-        ASSERT_TRUE(general);
-        EXPECT_LT(core::distance(general->point, x), 1e-9);
-        expect_parameters_reach(first, second, *found);
+        expect_the_searched_point(first, second, p, d, *found);
       }
     }
   }
@@ -138,11 +141,7 @@ TEST(ExtrusionPairCrossing, GivesThePlaneSearchesPointOnBothSurfaces) {
         const Point3& found = crossing_point->point;
         EXPECT_NEAR(std::hypot(found.x, found.y), 2.0, 1e-12);
         EXPECT_NEAR(std::hypot(found.y, found.z), 1.5, 1e-12);
-        EXPECT_NEAR(core::dot(found - p, d), 0.0, 1e-12);
-        const std::optional<IntersectionPoint> general = general_point(first, second, p, d);
-        ASSERT_TRUE(general);
-        EXPECT_LT(core::distance(general->point, found), 1e-9);
-        expect_parameters_reach(first, second, *crossing_point);
+        expect_the_searched_point(first, second, p, d, *crossing_point);
       }
     }
   }
