@@ -311,4 +311,19 @@ void store_edge_polyline(const topology::Edge& edge, double tolerance,
   cache().store(edge_key(edge, tolerance, angle_limit), Entry{std::nullopt, std::move(points), bytes});
 }
 
+std::shared_ptr<const std::vector<core::Point3>> find_edge_polyline(
+    const topology::Edge& edge, double tolerance, const std::optional<double>& angle_limit,
+    FaceMeshKey& key) {
+  key.words = std::make_unique<FaceMeshKeyWords>(FaceMeshKeyWords{edge_key(edge, tolerance, angle_limit)});
+  const std::optional<Entry> entry = cache().find(key.words->key);
+  return entry ? entry->points : nullptr;
+}
+
+void store_edge_polyline(FaceMeshKey&& key, std::shared_ptr<const std::vector<core::Point3>> points) {
+  if (!key.words) return;
+  std::unique_ptr<FaceMeshKeyWords> words = std::move(key.words);
+  const std::size_t bytes = points->size() * sizeof(core::Point3) + kEntryOverheadBytes;
+  cache().store(std::move(words->key), Entry{std::nullopt, std::move(points), bytes});
+}
+
 }  // namespace vantorel::kernel::meshing

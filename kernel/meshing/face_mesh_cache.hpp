@@ -79,4 +79,13 @@ void store_edge_polyline(const topology::Edge& edge, double tolerance,
                          const std::optional<double>& angle_limit,
                          std::shared_ptr<const std::vector<core::Point3>> points);
 
+// As above, with the look-up's key handed out (as find_face_mesh does), so
+// that an edge that misses is keyed once: store_edge_polyline under `key`
+// remembers the points under the key the look-up took; a key not taken
+// stores nothing.
+std::shared_ptr<const std::vector<core::Point3>> find_edge_polyline(
+    const topology::Edge& edge, double tolerance, const std::optional<double>& angle_limit,
+    FaceMeshKey& key);
+void store_edge_polyline(FaceMeshKey&& key, std::shared_ptr<const std::vector<core::Point3>> points);
+
 }  // namespace vantorel::kernel::meshing

@@ -83,6 +83,26 @@ TEST(FaceMeshCache, ABodyMeshedTwiceIsTessellatedOnceAndItsTurnedCopyToo) {
                   first.faces[i].boundaries()[w].at(k).curve().points);
 }
 
+// An edge that misses is stored under the key its look-up took: found
+// again by its edge, tolerance and angle limit, not under another
+// tolerance; a key no look-up took stores nothing.
+TEST(FaceMeshCache, AnEdgePolylineIsStoredUnderTheKeyItsLookUpTook) {
+  clear_face_mesh_cache();
+  const std::vector<topology::Face> faces = cylinder_faces();
+  const topology::Edge edge = *faces[2].boundaries().front().begin();
+  const auto points = std::make_shared<const std::vector<Point3>>(
+      std::vector<Point3>{{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}});
+  FaceMeshKey untaken;
+  store_edge_polyline(std::move(untaken), points);
+  EXPECT_EQ(find_edge_polyline(edge, 0.01, std::nullopt), nullptr);
+  FaceMeshKey key;
+  EXPECT_EQ(find_edge_polyline(edge, 0.01, std::nullopt, key), nullptr);
+  store_edge_polyline(std::move(key), points);
+  EXPECT_EQ(find_edge_polyline(edge, 0.01, std::nullopt), points);
+  EXPECT_EQ(find_edge_polyline(edge, 0.02, std::nullopt), nullptr);
+  EXPECT_EQ(find_edge_polyline(edge, 0.01, mesh::kDisplayNormalAngleLimit), nullptr);
+}
+
 TEST(FaceMeshCache, NeverAnswersWithAMeshOfOtherOptionsOrOtherGeometry) {
   clear_face_mesh_cache();
   const std::vector<topology::Face> faces = cylinder_faces();

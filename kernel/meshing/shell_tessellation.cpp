@@ -64,7 +64,9 @@ EdgeMap polyline_edges(std::span<const topology::Edge> edges, const VertexMap& v
     const topology::Vertex& front = mapped_vertex(vertices, edge.vertices().first);
     const topology::Vertex& back = mapped_vertex(vertices, edge.vertices().second);
     topology::PolylineCurve polyline;
-    if (const auto known = remembered ? find_edge_polyline(edge, options.tolerance, options.normal_angle_limit)
+    FaceMeshKey key;
+    if (const auto known = remembered ? find_edge_polyline(edge, options.tolerance,
+                                                           options.normal_angle_limit, key)
                                       : nullptr) {
       polyline.points = *known;
     } else {
@@ -72,8 +74,7 @@ EdgeMap polyline_edges(std::span<const topology::Edge> edges, const VertexMap& v
       polyline.points = sample_edge_polyline(curve, options.tolerance, options.normal_angle_limit);
       snap_ends_to_vertices(polyline.points, front.point(), back.point(), options.tolerance);
       if (remembered)
-        store_edge_polyline(edge, options.tolerance, options.normal_angle_limit,
-                            std::make_shared<const std::vector<Point3>>(polyline.points));
+        store_edge_polyline(std::move(key), std::make_shared<const std::vector<Point3>>(polyline.points));
     }
     topology::MeshedEdge out(front, back, topology::Shared<topology::PolylineCurve>(std::move(polyline)));
     out.set_stable_id(edge.stable_id());
