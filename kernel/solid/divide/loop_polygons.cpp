@@ -109,18 +109,20 @@ std::optional<UvPolygon> loop_uv_polygon(const topology::Shared<geometry::Surfac
         known = &slot->second;
         const std::optional<Point2>& at = (*known)[entry];
         const std::optional<Point2>& next = (*known)[after_entry];
+        // Only searched points hold an answer: the end a walk enters from is
+        // the other walk's last point, never its own first.
         reuse = !added && hint && at && next &&
                 core::distance(*at, *hint) <= 0.25 * core::distance(*at, *next);
-        if (!at) (*known)[entry] = hint;
       }
     }
     std::size_t taken = 0;  // points of this edge already in the polygon
     const auto take = [&](std::size_t k) {
       std::optional<Point2> uv;
       if (reuse && (*known)[k]) {
-        // A start at the answer of the other walk: one Newton step.
-        uv = geometry::find_parameter(s, d[k], (*known)[k], kTrials);
-        if (uv) hint = uv;
+        // The other walk searched this very point on this very surface, and
+        // its answer continues this walk: it is this walk's answer too.
+        uv = (*known)[k];
+        hint = uv;
       } else if (starts && taken >= 2) {
         // Division points follow the curve closely: the next (u, v) lies
         // near the line through the last two, nearer than the last alone.

@@ -46,14 +46,14 @@ std::optional<UvPolygon> loop_uv_polygon(const topology::Shared<geometry::Surfac
 // The (u, v) found for each division point of an edge on one face, indexed
 // as the points in the curve's own direction (none where no point was
 // searched). Two loops of a divided face walk their shared edges in
-// opposite directions; the second walk starts each point's search where the
-// first one ended instead of one step back.
+// opposite directions; the second walk takes the first one's answers for
+// the same points instead of searching them again.
 using UvStartCache = std::unordered_map<topology::EdgeId, std::vector<std::optional<Point2>>>;
 
 // loop_uv_polygon remembering its answers in `starts` (kept per face): on a
 // surface without periodic parameters, an edge met again whose remembered
 // (u, v) at the end it is entered from lies within a quarter of that end's
-// step to its neighbour from the running (u, v) starts every search there
+// step to its neighbour from the running (u, v) takes them for the whole edge
 // (a closed spline's seam has two (u, v) a whole range apart, and the walk
 // keeps to its own side). Along an edge walked first, each search starts on
 // the line through the edge's last two answers. Elsewhere, and where

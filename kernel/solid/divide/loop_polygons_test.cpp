@@ -80,44 +80,49 @@ TEST(LoopUvPolygon, ALoopAcrossTheSeamIsUnwrappedIntoOnePiece) {
   EXPECT_NEAR(std::abs(wound->back().y - wound->front().y), 2 * M_PI, 1e-6);
 }
 
-// The cylinder x² + y² = 1, z in [0, 1], as one closed rational spline: u
-// once around from the seam at (1, 0) (quarter turns at 0.25, 0.5, 0.75),
-// v up. Its kind has no periodic parameter, so the seam has two (u, v).
-geometry::Surface spline_cylinder() {
+// A closed rational spline vase: circles about the z axis, u once around
+// from the seam at +x (quarter turns at 0.25, 0.5, 0.75), v up from z = 0
+// to 1 with the radius bulging from 1 to 1.25 and back, so every edge
+// along v is curved as well. Its kind has no periodic parameter, so the
+// seam has two (u, v).
+geometry::Surface spline_vase() {
   const double w = std::sqrt(0.5);
   const std::vector<core::Vector4> circle{{1, 0, 0, 1},   {w, w, 0, w},   {0, 1, 0, 1},
                                           {-w, w, 0, w},  {-1, 0, 0, 1},  {-w, -w, 0, w},
                                           {0, -1, 0, 1},  {w, -w, 0, w},  {1, 0, 0, 1}};
   std::vector<std::vector<core::Vector4>> rows;
-  for (const core::Vector4& c : circle) rows.push_back({{c.x, c.y, 0, c.w}, {c.x, c.y, c.w, c.w}});
+  for (const core::Vector4& c : circle)
+    rows.push_back({{c.x, c.y, 0, c.w}, {1.5 * c.x, 1.5 * c.y, 0.5 * c.w, c.w}, {c.x, c.y, c.w, c.w}});
   return geometry::NurbsSurface(
       geometry::KnotVec::from_vec({0, 0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1, 1}),
-      geometry::KnotVec::bezier_knots(1), rows);
+      geometry::KnotVec::bezier_knots(2), rows);
 }
 
-TEST(LoopUvPolygon, RememberedStartsGiveTheSamePolygonsAndKeepEachSideOfTheSeam) {
-  const geometry::Surface surface = spline_cylinder();
+TEST(LoopUvPolygon, RememberedAnswersGiveTheSamePolygonsAndKeepEachSideOfTheSeam) {
+  const geometry::Surface surface = spline_vase();
   const topology::Shared<geometry::Surface> handle(surface);
   const auto at = [&](double u, double v) { return Vertex(surface.evaluate(u, v)); };
-  const auto across = [&](const Vertex& from, const Vertex& to, double v, double u0, double u1) {
+  const auto along = [&](const Vertex& from, const Vertex& to, Point2 a, Point2 b) {
     return WorkingEdge(from, to, BooleanCurve(geometry::Curve(geometry::ParameterCurve(
-                                     geometry::UvCurve(geometry::Line<Point2>{{u0, v}, {u1, v}}), surface))));
+                                     geometry::UvCurve(geometry::Line<Point2>{a, b}), surface))));
   };
   // Two panels beside the seam, (u, v) in [0, 0.25] × [0, 1] and
   // [0.75, 1] × [0, 1]; both walk the seam, opposite ways, and the second
-  // enters it from u = 1 where the first left its (u, v) at u = 0.
+  // enters it from u = 1 where the first left its answers at u = 0.
   const Vertex s0 = at(0, 0), s1 = at(0, 1), a0 = at(0.25, 0), a1 = at(0.25, 1), b0 = at(0.75, 0),
                b1 = at(0.75, 1);
-  const WorkingEdge seam = line(s1, s0);
-  const WorkingWire first{across(s0, a0, 0, 0, 0.25), line(a0, a1), across(a1, s1, 1, 0.25, 0), seam};
-  const WorkingWire second{across(b0, s0, 0, 0.75, 1), seam.inverse(), across(s1, b1, 1, 1, 0.75),
-                           line(b1, b0)};
-  // A third panel sharing the first one's right side, walked after it.
+  const WorkingEdge seam = along(s1, s0, {0, 1}, {0, 0});
+  const WorkingEdge side = along(a0, a1, {0.25, 0}, {0.25, 1});
+  const WorkingWire first{along(s0, a0, {0, 0}, {0.25, 0}), side, along(a1, s1, {0.25, 1}, {0, 1}), seam};
+  const WorkingWire second{along(b0, s0, {0.75, 0}, {1, 0}), seam.inverse(),
+                           along(s1, b1, {1, 1}, {0.75, 1}), along(b1, b0, {0.75, 1}, {0.75, 0})};
+  // A third panel sharing the first one's right side, which it takes over.
   const Vertex c0 = at(0.5, 0), c1 = at(0.5, 1);
-  const WorkingWire third{across(a0, c0, 0, 0.25, 0.5), line(c0, c1), across(c1, a1, 1, 0.5, 0.25),
-                          first.at(1).inverse()};
+  const WorkingWire third{along(a0, c0, {0.25, 0}, {0.5, 0}), along(c0, c1, {0.5, 0}, {0.5, 1}),
+                          along(c1, a1, {0.5, 1}, {0.25, 1}), side.inverse()};
   PolylineCache cache;
   UvStartCache starts;
+  ASSERT_GT(curve_division_points(seam.curve(), 1e-4).size(), 2u);  // the shared edges are curved
   for (const WorkingWire* loop : {&first, &second, &third}) {
     const auto remembered = loop_uv_polygon(handle, *loop, cache, 1e-4, &starts);
     const auto own = loop_uv_polygon(handle, *loop, cache, 1e-4);
