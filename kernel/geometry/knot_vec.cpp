@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include "base/checked.hpp"
 #include "base/number_text.hpp"
@@ -396,6 +397,31 @@ struct BasisWork {
   }
 };
 
+// value_level for levels 1 … P of a span whose windows stay inside the
+// knot vector at every level (P ≤ f ≤ len − 2 − P, so each level runs over
+// f − o … f): the same products, sums and reciprocals in the same order,
+// unrolled for the low degrees that nearly every point evaluation has.
+// `n` is the work array from start = f − P; it is zeroed here.
+template <Index P>
+void inner_value_levels(const double* knot, Index f, double t, double* n) {
+  for (Index m = 0; m <= P + 1; ++m) n[m] = 0.0;
+  n[P] = 1.0;
+  const double* k = knot + (f - P);  // k[m] is knot f − P + m
+  [&]<Index... O>(std::integer_sequence<Index, O...>) {
+    (
+        [&] {
+          constexpr Index o = O + 1;
+          double a = (t - k[P - o]) * inv(k[P] - k[P - o]);
+          for (Index m = P - o; m <= P; ++m) {
+            const double b = (k[m + o + 1] - t) * inv(k[m + o + 1] - k[m + 1]);
+            n[m] = a * n[m] + b * n[m + 1];
+            a = 1.0 - b;
+          }
+        }(),
+        ...);
+  }(std::make_integer_sequence<Index, P>{});
+}
+
 }  // namespace
 
 GeometryResult<BasisFunctions> KnotVec::try_basis_functions(std::size_t degree, std::size_t order,
@@ -520,10 +546,19 @@ GeometryResult<void> KnotVec::try_point_basis(std::size_t degree, double t,
   const Index f = span_index(t);
   const Index start = f < p ? 0 : f - p;
   out.start = static_cast<std::size_t>(start);
-  std::fill(out.values_, out.values_ + degree + 2, 0.0);
-  const BasisWork work{knot, len, f, start, out.values_};
-  work.at(f) = 1.0;
-  for (Index o = 1; o <= p; ++o) work.value_level(o, t);
+  const bool inner = f >= p && f <= len - 2 - p;
+  if (inner && p == 1) {
+    inner_value_levels<1>(knot.data(), f, t, out.values_);
+  } else if (inner && p == 2) {
+    inner_value_levels<2>(knot.data(), f, t, out.values_);
+  } else if (inner && p == 3) {
+    inner_value_levels<3>(knot.data(), f, t, out.values_);
+  } else {
+    std::fill(out.values_, out.values_ + degree + 2, 0.0);
+    const BasisWork work{knot, len, f, start, out.values_};
+    work.at(f) = 1.0;
+    for (Index o = 1; o <= p; ++o) work.value_level(o, t);
+  }
 
   const Index width = std::min<Index>(static_cast<Index>(out.count) - start, p + 1);
   out.size_ = width < 0 ? 0 : static_cast<std::size_t>(width);

@@ -189,6 +189,11 @@ TEST(KnotVec, DerivativeTableRowsEqualTheSingleOrderWindows) {
       {0, 0, 0, 0, 0.25, 0.5, 0.5, 0.75, 1, 1, 1, 1},
       {0, 0, 0.3, 0.3, 0.3, 1, 1},
       {-2, -1, 0, 1e-7, 2e-7, 1, 2, 3, 4},
+      // The single spans of extrusion sides and caps: degree 1 along, 2 round.
+      {0, 0, 1, 1},
+      {0, 0, 0, 1, 1, 1},
+      {0, 0, 0, 0.5, 0.5, 1, 1, 1},
+      {-3, -3, -3, -3, 2, 2, 2, 2},
       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22},
   };
   Lcg rng(5);
