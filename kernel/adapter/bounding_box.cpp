@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "kernel/adapter/queries/shell_unique_edges.hpp"
+#include "kernel/adapter/shell_facts_memo.hpp"
 #include "kernel/cancel/parallel.hpp"
 #include "kernel/topology/geometry_reversal.hpp"
 
@@ -70,6 +71,59 @@ std::optional<BoundingBox> shells_bounding_box(std::span<const topology::Shell> 
   add_edge_samples(builder, shells);
   return builder.box();
 }
+
+std::optional<BoundingBox> edge_samples_box(const topology::Edge& edge) {
+  BoxBuilder builder;
+  for (const Point3& p : sample_edge_points(edge, kEdgeSamples)) builder.add(p);
+  return builder.box();
+}
+
+std::optional<BoundingBox> ShellBoxParts::box() const {
+  std::optional<BoundingBox> out = vertices;
+  for (const std::optional<BoundingBox>& e : edges)
+    if (e) out = merged(out, *e);
+  return out;
+}
+
+ShellBoxParts shell_box_parts(const topology::Shell& shell) {
+  BoxBuilder builder;
+  for (const topology::Face& face : shell.faces)
+    for (const topology::Wire& wire : face.boundaries())
+      for (const topology::Edge& edge : wire) builder.add(edge.front().point());
+  ShellBoxParts parts;
+  parts.vertices = builder.box();
+  parts.edges = parallel_map(shell_unique_edges(shell.faces), [](const topology::Edge& e) { return edge_samples_box(e); });
+  return parts;
+}
+
+namespace {
+
+BoxMemo& box_memo() {
+  thread_local BoxMemo memo;
+  return memo;
+}
+
+}  // namespace
+
+ShellBoxRound::ShellBoxRound() : round_(box_memo()) {}
+
+std::optional<BoundingBox> remembered_shells_box(std::span<const topology::Shell> shells) {
+  BoxMemo::Round round(box_memo());
+  std::optional<BoundingBox> out;
+  for (const topology::Shell& shell : shells) {
+    const std::optional<BoundingBox> box =
+        round.facts(shell, [](const topology::Shell& s) { return shell_box_parts(s).box(); });
+    if (box) out = merged(out, *box);
+  }
+  return out;
+}
+
+void remember_shell_box(const topology::Shell& shell, const std::optional<BoundingBox>& box) {
+  BoxMemo::Round round(box_memo());
+  round.facts(shell, [&](const topology::Shell&) { return box; }) = box;
+}
+
+std::uint64_t remembered_boxes_measured() { return box_memo().measured(); }
 
 std::optional<BoundingBox> edge_curves_bounding_box(std::span<const topology::Shell> shells) {
   BoxBuilder builder;

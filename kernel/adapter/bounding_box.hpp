@@ -3,10 +3,12 @@
 // along its edges (so that a curved edge bulging beyond its ends lies
 // inside). Most of the adapter's tolerances scale with its diagonal.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "kernel/adapter/shell_facts_memo.hpp"
 #include "kernel/core/vector_math.hpp"
 #include "kernel/topology/topology.hpp"
 
@@ -21,6 +23,8 @@ struct BoundingBox {
   double diagonal() const { return core::magnitude(max - min); }
   friend bool operator==(const BoundingBox&, const BoundingBox&) = default;
 };
+
+using BoxMemo = ShellFactsMemo<std::optional<BoundingBox>>;
 
 // The box holding `b` and, when there is one, `a`.
 BoundingBox merged(const std::optional<BoundingBox>& a, const BoundingBox& b);
@@ -39,5 +43,52 @@ std::optional<BoundingBox> shells_bounding_box(std::span<const topology::Shell> 
 // A vertex that its edges' curves do not reach (a corrupted one) cannot
 // stretch it.
 std::optional<BoundingBox> edge_curves_bounding_box(std::span<const topology::Shell> shells);
+
+// The box of the 17 samples of one edge (as sample_edge_points takes them);
+// none when no sample is finite.
+std::optional<BoundingBox> edge_samples_box(const topology::Edge& edge);
+
+// One shell's box kept in its parts, so that a caller who replaces a few
+// edge curves can have the new box without sampling the other edges again:
+// the box of its wires' vertex points and, per distinct edge in
+// shell_unique_edges order, the box of its samples. box() gathers them in
+// that order, which is the order shells_bounding_box meets the same points
+// in: the same box for a single shell, bit for bit.
+struct ShellBoxParts {
+  std::optional<BoundingBox> vertices;
+  std::vector<std::optional<BoundingBox>> edges;
+  std::optional<BoundingBox> box() const;
+};
+ShellBoxParts shell_box_parts(const topology::Shell& shell);
+
+// shells_bounding_box, shell by shell, each shell's box remembered on the
+// thread (a ShellFactsMemo) so that the operations of one boolean, and the
+// next boolean on its result, do not sample a large body again. The same
+// extents as shells_bounding_box (of several shells, a zero bound may carry
+// the other sign); the diagonal is the same.
+std::optional<BoundingBox> remembered_shells_box(std::span<const topology::Shell> shells);
+
+// Holds the thread's round of remembered boxes open while it lives, so that
+// every shell one operation meets (its operands, the result it hands out)
+// stays remembered until it ends: a round drops what it did not meet only
+// once that outnumbers what it met, and calls made each in a round of its
+// own would drop the body between two questions about it.
+class ShellBoxRound {
+ public:
+  ShellBoxRound();
+  ShellBoxRound(const ShellBoxRound&) = delete;
+  ShellBoxRound& operator=(const ShellBoxRound&) = delete;
+
+ private:
+  BoxMemo::Round round_;
+};
+
+// Records `box` as the box of `shell` for remembered_shells_box. The caller
+// vouches that it is what shell_box_parts(shell).box() gives.
+void remember_shell_box(const topology::Shell& shell, const std::optional<BoundingBox>& box);
+
+// Shells whose box remembered_shells_box or remember_shell_box had to take
+// in (not found) on this thread so far, for tests.
+std::uint64_t remembered_boxes_measured();
 
 }  // namespace vantorel::kernel::adapter

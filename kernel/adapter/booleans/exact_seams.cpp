@@ -2,26 +2,45 @@
 
 #include <algorithm>
 #include <chrono>
+#include <unordered_set>
 #include <utility>
 
 #include "base/number_text.hpp"
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/booleans/exact_edges.hpp"
 #include "kernel/adapter/bounding_box.hpp"
+#include "kernel/adapter/queries/shell_unique_edges.hpp"
 #include "kernel/fillet/conversion/shell_conversion.hpp"
 #include "kernel/topology/boolean_trace.hpp"
 
 namespace vantorel::kernel::adapter {
 
-double seam_tolerance(std::span<const topology::Shell> shells) {
-  const std::optional<BoundingBox> box = shells_bounding_box(shells);
+namespace {
+
+double tolerance_of(const std::optional<BoundingBox>& box) {
   if (!box || box->min.x > box->max.x) return 1e-6;
   return 1e-6 * std::max(1.0, box->diagonal());
 }
 
+}  // namespace
+
+double seam_tolerance(std::span<const topology::Shell> shells) {
+  return tolerance_of(shells_bounding_box(shells));
+}
+
 topology::Solid finish_seams(const topology::Solid& solid) {
   const auto start = std::chrono::steady_clock::now();
-  const double tol = seam_tolerance(solid.boundaries());
+  // The box is kept in its parts: the copies differ from the solid only in
+  // the curves replaced below, so their box, which the next boolean on this
+  // body asks for, needs only those edges sampled again.
+  std::vector<ShellBoxParts> parts;
+  parts.reserve(solid.boundaries().size());
+  std::optional<BoundingBox> box;
+  for (const topology::Shell& shell : solid.boundaries()) {
+    parts.push_back(shell_box_parts(shell));
+    if (const std::optional<BoundingBox> own = parts.back().box()) box = merged(box, *own);
+  }
+  const double tol = tolerance_of(box);
   std::vector<topology::Shell> copies;
   copies.reserve(solid.boundaries().size());
   for (const topology::Shell& shell : solid.boundaries()) {
@@ -31,10 +50,25 @@ topology::Solid finish_seams(const topology::Solid& solid) {
   const std::vector<topology::Edge> edges = UniqueEdges(copies).collect();
   std::vector<std::optional<topology::Curve>> exact =
       exact_edge_curves(edges, tol, current_cancel_token());
+  std::unordered_set<topology::EdgeId> replaced;
   for (std::size_t i = 0; i < edges.size(); ++i) {
     if (!exact[i]) continue;
     topology::Shared<topology::Curve> handle = edges[i].curve_handle();
     handle.set(std::move(*exact[i]));
+    replaced.insert(edges[i].id());
+  }
+  const ShellBoxRound round;  // every copy's box stays, however many shells
+  for (std::size_t s = 0; s < copies.size(); ++s) {
+    // A copy walks its edges as the source does, so its distinct edges line
+    // up with the source's one for one; should they not, it is measured whole.
+    const std::vector<topology::Edge> own = shell_unique_edges(copies[s].faces);
+    if (own.size() != parts[s].edges.size()) {
+      remember_shell_box(copies[s], shell_box_parts(copies[s]).box());
+      continue;
+    }
+    for (std::size_t n = 0; n < own.size(); ++n)
+      if (replaced.contains(own[n].id())) parts[s].edges[n] = edge_samples_box(own[n]);
+    remember_shell_box(copies[s], parts[s].box());
   }
   if (topology::ladder_trace_enabled()) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

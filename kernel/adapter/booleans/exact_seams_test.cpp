@@ -11,6 +11,7 @@
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/booleans/boolean_calls.hpp"
 #include "kernel/adapter/booleans/exact_edges.hpp"
+#include "kernel/adapter/bounding_box.hpp"
 #include "kernel/solid/pipeline/test_solids.hpp"
 #include "kernel/topology/boolean_trace.hpp"
 
@@ -96,6 +97,33 @@ TEST(ExactSeams, ASolidWithoutSeamsComesBackAsACopyOfTheSameShape) {
   EXPECT_NEAR(solids_mesh_volume(copy.boundaries(), 1e-3), 2.0, 1e-12);
   for (const void* p : handles(copy.boundaries())) EXPECT_FALSE(in.contains(p));
   EXPECT_EQ(copy.id_allocator(), 1u);
+}
+
+// The box finish_seams leaves behind for the copy is the one sampling the
+// copy afresh gives, bit for bit: in the cylinder cut out of a block the
+// seams are the circles that span the body, so their exact arcs move the
+// box where the box is decided. Two solids, the second of two shells (one
+// of them without seams), so that edges are lined up shell by shell.
+TEST(ExactSeams, TheBoxLeftForTheCopyIsTheCopysOwn) {
+  const Solid tool = Solid::new_unchecked({Shell{solid::testing::cylinder(5, 5, 2, -1, 12)}});
+  const Solid core = boolean_intersection(box_solid({0, 0, 0}, {10, 10, 10}).boundaries(),
+                                          tool.boundaries(), 1e-3)
+                         .value();
+  std::vector<Shell> shells = core.boundaries();
+  shells.push_back(Shell{solid::testing::box({20, 0, 0}, {21, 1, 1})});
+  for (const Solid& solid : {core, Solid::new_unchecked(std::move(shells))}) {
+    const Solid finished = finish_seams(solid);
+    ASSERT_GT(count_kind<geometry::NurbsCurve<core::Vector4>>(UniqueEdges(finished.boundaries()).collect()),
+              count_kind<geometry::NurbsCurve<core::Vector4>>(UniqueEdges(solid.boundaries()).collect()));
+    const std::uint64_t measured = remembered_boxes_measured();
+    const ShellBoxRound round;
+    for (const Shell& shell : finished.boundaries()) {
+      const std::optional<BoundingBox> left = remembered_shells_box(std::span(&shell, 1));
+      ASSERT_TRUE(left.has_value());
+      EXPECT_EQ(*left, shells_bounding_box(std::span(&shell, 1)).value());
+    }
+    EXPECT_EQ(remembered_boxes_measured(), measured);
+  }
 }
 
 TEST(ExactSeams, ToleranceFollowsTheBoxDiagonalAboveOne) {

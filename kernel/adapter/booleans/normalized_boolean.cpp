@@ -64,8 +64,10 @@ std::size_t face_count(const Solid& s) {
   return n;
 }
 
+// Remembered: the body of a boolean is often the result of the last one,
+// whose box finish_seams left behind.
 double box_diagonal(const Solid& s) {
-  const std::optional<BoundingBox> box = shells_bounding_box(s.boundaries());
+  const std::optional<BoundingBox> box = remembered_shells_box(s.boundaries());
   if (!box) return 1.0;
   if (box->min.x > box->max.x) return 0.0;
   return box->diagonal();
@@ -377,6 +379,10 @@ LadderWork pipeline_ladder_work(const BooleanOperator& op, const LadderOperands&
 KernelResult<api::ShapeHandle> normalized_boolean_with(const Solid& a, const Solid& b, BooleanKind kind,
                                                        std::string_view label, Clock::time_point start,
                                                        const LadderWorkFactory& make_work) {
+  // One round of remembered boxes for the whole boolean: the operands' boxes
+  // are asked for here and again by the acceptance's checks, and the box the
+  // result's seams leave for the next boolean on it must outlast both.
+  const ShellBoxRound boxes;
   // 1. A sphere rebuilt along the other body's circle, else as it came.
   const std::optional<Solid> sphere_a = prepare_sphere_operand(a.boundaries(), b.boundaries());
   const std::optional<Solid> sphere_b = prepare_sphere_operand(b.boundaries(), a.boundaries());

@@ -32,7 +32,7 @@ namespace {
 constexpr std::size_t kStations = 64;
 
 double body_diagonal(const Solid& body) {
-  const std::optional<BoundingBox> box = shells_bounding_box(body.boundaries());
+  const std::optional<BoundingBox> box = remembered_shells_box(body.boundaries());
   return box ? box->diagonal() : 1.0;
 }
 
