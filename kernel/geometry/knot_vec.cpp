@@ -422,6 +422,50 @@ void inner_value_levels(const double* knot, Index f, double t, double* n) {
   }(std::make_integer_sequence<Index, P>{});
 }
 
+// The table of try_basis_derivatives on such a span (see
+// inner_value_levels), for degrees 1 … P ≤ 3: the value levels keep their
+// reciprocals, row P − o takes a copy of stage o, and each row k ≤ top then
+// runs its k derivative levels on the kept reciprocals, every operation as
+// value_level_keeping and derivative_level_kept do it. The rows come zeroed.
+template <Index P>
+void inner_derivative_levels(const double* knot, Index f, double t, Index top, double* rows,
+                             std::size_t stride) {
+  double* n = rows;
+  n[P] = 1.0;
+  const double* k = knot + (f - P);  // k[m] is knot f − P + m
+  const auto keep_stage = [&](Index o) {
+    if (P - o >= 1 && P - o <= top) std::copy(n, n + stride, rows + (P - o) * stride);
+  };
+  keep_stage(0);
+  double inverses[P * (P + 2)];
+  for (Index o = 1; o <= P; ++o) {
+    double* kept = inverses + (o - 1) * static_cast<Index>(stride);
+    kept[0] = inv(k[P] - k[P - o]);
+    double a = (t - k[P - o]) * kept[0];
+    for (Index m = P - o; m <= P; ++m) {
+      const double e = inv(k[m + o + 1] - k[m + 1]);
+      kept[1 + m - (P - o)] = e;
+      const double b = (k[m + o + 1] - t) * e;
+      n[m] = a * n[m] + b * n[m + 1];
+      a = 1.0 - b;
+    }
+    keep_stage(o);
+  }
+  for (Index r = 1; r <= top; ++r) {
+    double* row = rows + r * static_cast<Index>(stride);
+    for (Index i = P - r + 1; i <= P; ++i) {
+      const double* kept = inverses + (i - 1) * static_cast<Index>(stride);
+      const double level = static_cast<double>(i);
+      double c = kept[0];
+      for (Index m = P - i; m <= P; ++m) {
+        const double e = kept[1 + m - (P - i)];
+        row[m] = level * (c * row[m] - e * row[m + 1]);
+        c = e;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 GeometryResult<BasisFunctions> KnotVec::try_basis_functions(std::size_t degree, std::size_t order,
@@ -486,6 +530,13 @@ GeometryResult<void> KnotVec::try_basis_derivatives(std::size_t degree, std::siz
   // values to degree p and keeps a copy of each stage p − k in row k; the
   // derivative levels then run on each copy. Orders above p stay zero.
   const Index top = std::min<Index>(static_cast<Index>(max_order), p);
+  if (f >= p && f <= len - 2 - p && p >= 1 && p <= 3) {
+    if (p == 1) inner_derivative_levels<1>(knot.data(), f, t, top, out.row(0), stride);
+    if (p == 2) inner_derivative_levels<2>(knot.data(), f, t, top, out.row(0), stride);
+    if (p == 3) inner_derivative_levels<3>(knot.data(), f, t, top, out.row(0), stride);
+    out.size_ = degree + 1;
+    return {};
+  }
   double* values = out.row(0);
   const BasisWork work{knot, len, f, start, values};
   work.at(f) = 1.0;

@@ -204,7 +204,8 @@ TEST(KnotVec, DerivativeTableRowsEqualTheSingleOrderWindows) {
     for (int i = 0; i < 20; ++i) ts.push_back(rng.uniform(lo, hi));
     ts.push_back(NAN);
     for (std::size_t degree = 0; degree + 1 < values.size() && degree <= 20; ++degree) {
-      const std::size_t max_order = degree + 2;
+      // Tables below the degree keep fewer stages of the value levels.
+      for (const std::size_t max_order : {std::size_t{0}, std::size_t{1}, degree + 2})
       for (const double t : ts) {
         BasisDerivatives table;
         ASSERT_TRUE(knots.try_basis_derivatives(degree, max_order, t, table).has_value());
@@ -233,6 +234,10 @@ TEST(KnotVec, PointBasisEqualsTheOrderZeroWindow) {
       {0, 0, 0, 0, 0.25, 0.5, 0.5, 0.75, 1, 1, 1, 1},
       {0, 0, 0.3, 0.3, 0.3, 1, 1},
       {-2, -1, 0, 1e-7, 2e-7, 1, 2, 3, 4},
+      {0, 0, 1, 1},
+      {0, 0, 0, 1, 1, 1},
+      {0, 0, 0, 0.5, 0.5, 1, 1, 1},
+      {-3, -3, -3, -3, 2, 2, 2, 2},
       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
        23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33},
   };
