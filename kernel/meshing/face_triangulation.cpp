@@ -10,11 +10,13 @@
 #include <cmath>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "base/total_order.hpp"
 #include "base/trace.hpp"
 #include "kernel/cancel/cancel.hpp"
+#include "kernel/geometry/surface_grid.hpp"
 #include "kernel/meshing/cdt.hpp"
 #include "kernel/meshing/chord_refinement.hpp"
 #include "kernel/meshing/face_triangulation_grid.hpp"
@@ -712,6 +714,49 @@ BoxDivision divide_box(const V& view, const ParameterRect& box, double tolerance
 // lean grid measures what the full one does to rounding.
 constexpr double kRuledStripSlack = 1e-6;
 
+// The probes of flat_ruled_strips: the points at the three values `along`
+// of every line across, point by point in general, summed from basis
+// windows shared along the lines for model spline surfaces (the same bits
+// either way; a line's window is built when its first point is asked).
+template <GridSurface V>
+class RulingProbes {
+ public:
+  RulingProbes(const V& view, int d, std::span<const double> along, std::span<const double>)
+      : view_(view), d_(d), along_(along) {}
+  Point3 at(std::size_t k, std::size_t /*i*/, double x) {
+    return d_ == 0 ? surface_point(view_, along_[k], x) : surface_point(view_, x, along_[k]);
+  }
+
+ private:
+  const V& view_;
+  int d_;
+  std::span<const double> along_;
+};
+
+template <>
+class RulingProbes<ModelSurface> {
+ public:
+  RulingProbes(const ModelSurface& view, int d, std::span<const double> along,
+               std::span<const double> across)
+      : view_(view), d_(d), along_(along) {
+    const std::span<const double> us = d == 0 ? along : across, vs = d == 0 ? across : along;
+    if (const auto* nurbs = std::get_if<geometry::NurbsSurface>(&view.kind))
+      grid_.emplace(*nurbs, us, vs);
+    else if (const auto* bspline = std::get_if<geometry::BsplineSurface<Point3>>(&view.kind))
+      grid_.emplace(*bspline, us, vs);
+  }
+  Point3 at(std::size_t k, std::size_t i, double x) {
+    if (grid_) return d_ == 0 ? grid_->point(k, i) : grid_->point(i, k);
+    return d_ == 0 ? surface_point(view_, along_[k], x) : surface_point(view_, x, along_[k]);
+  }
+
+ private:
+  const ModelSurface& view_;
+  int d_;
+  std::span<const double> along_;
+  std::optional<geometry::SurfaceGridPoints> grid_;
+};
+
 // Whether the surface is ruled along direction d (0: u varies, 1: v
 // varies) between the values a and b at every value of `across`, each
 // ruling straight (its point at m on the chord between a and b) and each
@@ -720,13 +765,13 @@ constexpr double kRuledStripSlack = 1e-6;
 template <GridSurface V>
 bool flat_ruled_strips(const V& view, int d, double a, double m, double b,
                        std::span<const double> across, double slack) {
-  const auto at = [&](double along, double x) {
-    return d == 0 ? surface_point(view, along, x) : surface_point(view, x, along);
-  };
+  const std::array<double, 3> along{a, m, b};
+  RulingProbes<V> probes(view, d, along, across);
   Point3 previous_a, previous_b;
   for (std::size_t i = 0; i < across.size(); ++i) {
     if (i % kRowsPerGridBlock == 0) cancel_checkpoint();
-    const Point3 pa = at(a, across[i]), pm = at(m, across[i]), pb = at(b, across[i]);
+    const Point3 pa = probes.at(0, i, across[i]), pm = probes.at(1, i, across[i]),
+                 pb = probes.at(2, i, across[i]);
     const Vector3 ruling = pb - pa;
     const double length = core::magnitude(ruling);
     if (!(length > 0.0) || !std::isfinite(length)) return false;
