@@ -179,14 +179,8 @@ GeometryResult<KnotVec> KnotVec::from_values_and_multiplicities(
 }
 
 double KnotVec::operator[](std::size_t i) const { return base::checked_at(knots_, i); }
-double KnotVec::front() const {
-  if (knots_.empty()) base::panic("an empty knot vector has no front");
-  return knots_.front();
-}
-double KnotVec::back() const {
-  if (knots_.empty()) base::panic("an empty knot vector has no back");
-  return knots_.back();
-}
+void KnotVec::panic_no_front() { base::panic("an empty knot vector has no front"); }
+void KnotVec::panic_no_back() { base::panic("an empty knot vector has no back"); }
 double KnotVec::range_length() const { return back() - front(); }
 
 std::optional<std::size_t> KnotVec::floor(double t) const {

@@ -192,9 +192,16 @@ class KnotVec {
   bool empty() const { return knots_.empty(); }
   // The knot at index i; an index outside the vector stops the operation.
   double operator[](std::size_t i) const;
-  // The first and last knot; an empty vector stops the operation.
-  double front() const;
-  double back() const;
+  // The first and last knot; an empty vector stops the operation. Inline:
+  // every surface evaluation asks both directions for them.
+  double front() const {
+    if (knots_.empty()) panic_no_front();
+    return knots_.front();
+  }
+  double back() const {
+    if (knots_.empty()) panic_no_back();
+    return knots_.back();
+  }
   // back − front.
   double range_length() const;
   const std::vector<double>& as_slice() const& { return knots_; }
@@ -267,6 +274,8 @@ class KnotVec {
 
  private:
   explicit KnotVec(std::vector<double> knots) : knots_(std::move(knots)) {}
+  [[noreturn]] static void panic_no_front();
+  [[noreturn]] static void panic_no_back();
   // The span used at t (see try_basis_functions); the vector has a range.
   std::ptrdiff_t span_index(double t) const;
   std::vector<double> knots_;
