@@ -623,20 +623,81 @@ void grid_node_values(const V& view, const std::vector<PlanePoint>& uv, std::siz
   }
 }
 
+// Whether the surface's normals are unit vectors wherever they are asked
+// (a spline surface's normal is normalised or a unit fallback), so that a
+// corner's normal moves a face's orientation vote by at most its area.
+template <GridSurface V>
+bool unit_normals(const V&) {
+  return false;
+}
+bool unit_normals(const ModelSurface& surface) {
+  return std::holds_alternative<geometry::NurbsSurface>(surface.kind);
+}
+
+// The sum of a vector's absolute coordinates: at least its length.
+double abs_sum(const Vector3& x) { return std::abs(x.x) + std::abs(x.y) + std::abs(x.z); }
+
+// Whether the orientation vote of a mesh (invert_when_normals_disagree: the
+// sign of the sum, over its triangles, of each one's area vector dotted with
+// its corners' normals) provably takes the same sign with the loop vertices'
+// normals left out as with them, the grid nodes' normals alone given. A unit
+// normal moves a triangle's term by at most its area vector's length, and a
+// triangle left out of the total for a non-finite term by at most three
+// times that, so the terms of triangles touching the loop move the total by
+// at most B = Σ 3·|area|; when the total without the loop's normals exceeds
+// B, with a margin far beyond the rounding of either sum (relative to the
+// areas, and to the corners' reach from the origin times the edges for the
+// vote's area vectors taken about each triangle's centre), both totals have
+// its sign. Lengths are bounded by coordinate sums. Not provable when a
+// term is not finite, a corner is too far out for that margin to hold, or
+// there are too many triangles.
+bool vote_without_loop_normals(const std::vector<Point3>& positions,
+                               const std::vector<Vector3>& node_normals, std::size_t nb,
+                               const std::vector<std::array<mesh::StandardVertex, 3>>& triangles) {
+  if (triangles.size() > 1'000'000) return false;
+  double reach = 0.0;
+  for (const Point3& p : positions) reach = std::max(reach, abs_sum(p.to_vec()));
+  if (!(reach < 1e100)) return false;
+  double total = 0.0, moved = 0.0, scale = 0.0, edges = 0.0;
+  for (const std::array<mesh::StandardVertex, 3>& t : triangles) {
+    const Point3& a = positions[t[0].pos];
+    const Vector3 ab = positions[t[1].pos] - a, ac = positions[t[2].pos] - a;
+    const Vector3 area = core::cross(ab, ac);
+    const double size = abs_sum(area);
+    Vector3 normal_sum(0, 0, 0);
+    bool on_loop = false;
+    for (const mesh::StandardVertex& v : t) {
+      if (v.pos < nb)
+        on_loop = true;
+      else
+        normal_sum += node_normals[v.pos - nb];
+    }
+    total += core::dot(area, normal_sum);
+    scale += size;
+    if (on_loop) moved += size;
+    edges += 2.0 * (abs_sum(ab) + abs_sum(ac));
+  }
+  if (!std::isfinite(total) || !std::isfinite(scale) || !std::isfinite(edges)) return false;
+  return std::abs(total) > 3.0 * moved * (1.0 + 1e-6) + 3e-9 * scale + 1e-13 * reach * edges;
+}
+
 // The mesh of a triangulation made straight from the loop and grid,
 // vertices and triangles as collect_mesh gives them: loop vertices keep
 // their loop points and parameters, grid nodes take the surface's points,
 // every vertex the surface's normal; triangles of doubled (u, v) area up to
-// 1e-12 are left out.
+// 1e-12 are left out. With `lean_loop_normals` (measuring meshes, whose
+// normals only orient them), the loop vertices get no normal where the
+// orientation vote provably comes out the same without them: a loop's
+// normals are evaluated point by point, a grid's along shared lines.
 template <GridSurface V>
 mesh::PolygonMesh direct_mesh(const V& view, const mesh::PolyBoundary& loops,
-                              const DirectTriangulation& made, std::size_t row) {
+                              const DirectTriangulation& made, std::size_t row,
+                              bool lean_loop_normals = false) {
   const mesh::BoundaryLoop& loop = loops.loops().front();
   mesh::PolygonMesh out;
   const std::size_t n = made.uv.size(), nb = made.boundary.size();
   out.positions.reserve(n);
   out.uv_coords.reserve(n);
-  out.normals.reserve(n);
   std::vector<Point3> node_points;
   std::vector<Vector3> node_normals;
   grid_node_values(view, made.uv, nb, row, node_points, node_normals);
@@ -648,10 +709,8 @@ mesh::PolygonMesh direct_mesh(const V& view, const mesh::PolyBoundary& loops,
       const mesh::BoundaryPoint& b = loop[made.boundary[k]];
       p = snap_tiny_coordinates({b.u, b.v});
       out.positions.emplace_back(b.x, b.y, b.z);
-      out.normals.push_back(surface_normal(view, p.x, p.y));
     } else {
       out.positions.push_back(node_points[k - nb]);
-      out.normals.push_back(node_normals[k - nb]);
     }
     out.uv_coords.emplace_back(p.x, p.y);
   }
@@ -665,6 +724,18 @@ mesh::PolygonMesh direct_mesh(const V& view, const mesh::PolyBoundary& loops,
     }
     out.tri_faces.push_back(tri);
   }
+  if (lean_loop_normals && unit_normals(view) &&
+      vote_without_loop_normals(out.positions, node_normals, nb, out.tri_faces)) {
+    for (std::array<mesh::StandardVertex, 3>& tri : out.tri_faces)
+      for (mesh::StandardVertex& c : tri)
+        c.nor = c.pos < nb ? std::nullopt : std::optional<std::size_t>(c.pos - nb);
+    out.normals = std::move(node_normals);
+    return out;
+  }
+  out.normals.reserve(n);
+  for (std::size_t k = 0; k < nb; ++k)
+    out.normals.push_back(surface_normal(view, out.uv_coords[k].x, out.uv_coords[k].y));
+  out.normals.insert(out.normals.end(), node_normals.begin(), node_normals.end());
   return out;
 }
 
@@ -672,16 +743,17 @@ mesh::PolygonMesh direct_mesh(const V& view, const mesh::PolyBoundary& loops,
 // no node inside (beyond the sides' merging margin). A grid line closer to
 // a side than the loops' inside test resolves (about 1e-6), which the
 // Delaunay path leaves out, is kept: its strip is as valid as any other.
+// `lean_loop_normals` as for direct_mesh.
 template <GridSurface V>
 std::optional<mesh::PolygonMesh> rectangle_mesh(const V& view, const mesh::PolyBoundary& loops,
                                                 const RectangleSides& sides,
                                                 const SurfaceDivision& division,
-                                                const ParameterRect& box) {
+                                                const ParameterRect& box, bool lean_loop_normals) {
   const std::vector<double> u = inner_values(division.u, box.u_lo, box.u_hi);
   const std::vector<double> v = inner_values(division.v, box.v_lo, box.v_hi);
   const std::optional<DirectTriangulation> grid = rectangle_grid(sides, u, v);
   if (!grid) return std::nullopt;
-  return direct_mesh(view, loops, *grid, v.size());
+  return direct_mesh(view, loops, *grid, v.size(), lean_loop_normals);
 }
 
 // The division of a face's box as the Delaunay path makes it.
@@ -856,7 +928,8 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
       BoxDivision divided = divide_box(view, kept, tolerance, length_minimum, first_division);
       const SurfaceDivision grid =
           ruled_strips ? ruled_strip_division(view, divided, tolerance) : divided.division;
-      if (std::optional<mesh::PolygonMesh> direct = rectangle_mesh(view, loops, *sides, grid, kept)) {
+      if (std::optional<mesh::PolygonMesh> direct =
+              rectangle_mesh(view, loops, *sides, grid, kept, ruled_strips)) {
         mesh_trace(face, "parameter_division",
                    box_text(kept.u_lo, kept.u_hi, kept.v_lo, kept.v_hi) +
                        " udiv=" + std::to_string(grid.u.size()) +

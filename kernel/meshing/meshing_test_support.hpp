@@ -132,6 +132,24 @@ inline std::size_t misoriented_triangles(const mesh::PolygonMesh& m) {
   return bad;
 }
 
+// The same count for a mesh whose corners may lack a normal (a measuring
+// mesh's loop vertices): those take the surface's normal at their (u, v).
+inline std::size_t misoriented_triangles(const mesh::PolygonMesh& m, const ModelSurface& surface) {
+  const auto corner_normal = [&](const mesh::StandardVertex& v) {
+    if (v.nor) return m.normals[*v.nor];
+    const core::Vector2& uv = m.uv_coords[*v.uv];
+    return surface_normal(surface, uv.x, uv.y);
+  };
+  std::size_t bad = 0;
+  for_each_triangle(m, [&](const auto& a, const auto& b, const auto& c) {
+    const Point3 &p = m.positions[a.pos], &q = m.positions[b.pos], &r = m.positions[c.pos];
+    const Vector3 facet = core::cross(q - p, r - p);
+    const Vector3 n = corner_normal(a) + corner_normal(b) + corner_normal(c);
+    if (core::dot(facet, n) < 0.0) ++bad;
+  });
+  return bad;
+}
+
 // The total area of the mesh's triangles.
 inline double mesh_area(const mesh::PolygonMesh& m) {
   double area = 0.0;

@@ -149,7 +149,7 @@ TEST(TrimmedFaceMesh, CylinderSidesCutAcrossTheBendKeepEveryTriangleWithinTheCho
     EXPECT_LE(testing::max_centroid_deviation(
                   m, [](const Point3& p) { return std::abs(std::hypot(p.x, p.y) - 1.0); }),
               tol);
-    EXPECT_EQ(testing::misoriented_triangles(m), 0u);
+    EXPECT_EQ(testing::misoriented_triangles(m, side), 0u);
   }
 }
 
@@ -239,7 +239,7 @@ TEST(TrimmedFaceMesh, RuledStripsSumAsTheFullMeasuringGridWithFarFewerTriangles)
     EXPECT_NEAR(fb.area, fa.area, 1e-12 * fa.area);
     EXPECT_NEAR(fb.volume, fa.volume, 1e-12 * fa.area * reach);
     EXPECT_LE(core::magnitude(fb.moment - fa.moment), 1e-12 * fa.area * reach * reach);
-    EXPECT_EQ(testing::misoriented_triangles(b), 0u);
+    EXPECT_EQ(testing::misoriented_triangles(b, *row.surface), 0u);
     if (row.lean) {
       EXPECT_LT(b.tri_faces.size() * 4, a.tri_faces.size());
     } else {
