@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 #include <unordered_map>
+#include <variant>
 
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/booleans/coincident_faces.hpp"
@@ -59,17 +60,37 @@ double point_triangle_distance(const Point3& point, const Triangle& t) {
 
 namespace {
 
-// The signatures of the faces of `x` that may come near `y`, in face order.
-std::vector<CurvedFaceSignature> near_curved_faces(const Solid& x, const Solid& y, double size,
-                                                   double near) {
+// Whether the face's surface is of a kind analytic_face_form can give a
+// form for: a sphere, torus or revolution directly, a B-spline or NURBS
+// surface through recognition. Planes and T-splines never have one.
+bool may_have_form(const topology::Face& face) {
+  return face.surface_handle().read([](const topology::Surface& s) {
+    return std::holds_alternative<geometry::SphericalSurface>(s.kind) ||
+           std::holds_alternative<geometry::ToroidalSurface>(s.kind) ||
+           std::holds_alternative<geometry::RevolutedCurve>(s.kind) ||
+           std::holds_alternative<geometry::BsplineSurface<Point3>>(s.kind) ||
+           std::holds_alternative<geometry::NurbsSurface>(s.kind);
+  });
+}
+
+// The faces of `x` that may come near `y` and may have a form, in face
+// order. Taking these first lets a pair where one side has none skip the
+// other side's recognitions, which dominate the decision's cost.
+std::vector<topology::Face> near_form_candidates(const Solid& x, const Solid& y, double near) {
   const std::optional<BoundingBox> box = shells_control_box(y.boundaries());
   const std::vector<std::uint8_t> flags = faces_near_box(x.boundaries(), box, near);
-  const std::vector<topology::Face> faces = solid::shell_faces(x.boundaries());
-  std::vector<const topology::Face*> candidates;
+  std::vector<topology::Face> faces = solid::shell_faces(x.boundaries());
+  std::vector<topology::Face> out;
   for (std::size_t i = 0; i < faces.size() && i < flags.size(); ++i)
-    if (flags[i] != 0) candidates.push_back(&faces[i]);
+    if (flags[i] != 0 && may_have_form(faces[i])) out.push_back(std::move(faces[i]));
+  return out;
+}
+
+// The signatures of the candidates that have one, in candidate order.
+std::vector<CurvedFaceSignature> curved_signatures(const std::vector<topology::Face>& candidates,
+                                                   double size) {
   const std::vector<std::optional<AnalyticForm>> forms = parallel_map(
-      candidates.size(), [&](std::size_t i) { return analytic_face_form(*candidates[i], size); });
+      candidates.size(), [&](std::size_t i) { return analytic_face_form(candidates[i], size); });
   std::vector<CurvedFaceSignature> out;
   for (const std::optional<AnalyticForm>& f : forms)
     if (f) out.push_back(*f);
@@ -185,8 +206,11 @@ CurvedFaceDecision curved_face_predecision(const Solid& a, const Solid& b, doubl
   const double near = 10.0 * t2;
   const double e1 = 1e-7 * size;
 
-  const auto [la, lb] = fork_join([&] { return near_curved_faces(a, b, size, near); },
-                                  [&] { return near_curved_faces(b, a, size, near); });
+  const auto [ca, cb] = fork_join([&] { return near_form_candidates(a, b, near); },
+                                  [&] { return near_form_candidates(b, a, near); });
+  if (ca.empty() || cb.empty()) return {};
+  const auto [la, lb] = fork_join([&] { return curved_signatures(ca, size); },
+                                  [&] { return curved_signatures(cb, size); });
   if (la.empty()) return {};
   const bool shared = std::any_of(la.begin(), la.end(), [&](const CurvedFaceSignature& x) {
     return std::any_of(lb.begin(), lb.end(),

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/solid/pipeline/boolean_pipeline.hpp"
 #include "kernel/solid/pipeline/test_solids.hpp"
 
@@ -151,6 +154,54 @@ TEST(CurvedFacePredecision, ShaftInAHoleOnlyTouchesTheBlock) {
   ASSERT_TRUE(cut.answer->has_value());
   EXPECT_EQ(solid_from_shape(cut.answer->value()).value()->boundaries()[0].faces.size(),
             bored->and_faces.size());
+}
+
+// The decision first drops faces whose surface kind can have no form; every
+// kind that can (a sphere, a revolution, a NURBS surface recognised as a
+// cylinder) must still reach it, also against an operand that offers only
+// planes besides.
+TEST(CurvedFacePredecision, ReachesTheDecisionForEveryCurvedKind) {
+  const KernelResult<api::ShapeHandle> made = cylinder_operation({0, 0, 0}, {0, 0, 1}, 1.0, 2.0);
+  ASSERT_TRUE(made.has_value());
+  const Solid spline_cylinder = *solid_from_shape(made.value()).value();
+  const bool has_nurbs = std::any_of(
+      spline_cylinder.boundaries()[0].faces.begin(), spline_cylinder.boundaries()[0].faces.end(),
+      [](const topology::Face& f) {
+        return std::holds_alternative<geometry::NurbsSurface>(f.surface().kind);
+      });
+  ASSERT_TRUE(has_nurbs);
+  const Solid ball = Solid::new_unchecked({Shell{solid::testing::sphere({0, 0, 0}, 1.0)}});
+  struct Case {
+    std::string name;
+    const Solid* body;
+    double size;
+  } cases[] = {
+      {"revolved cylinder", nullptr, std::sqrt(12.0)},
+      {"sphere", &ball, std::sqrt(12.0)},
+      {"NURBS cylinder", &spline_cylinder, std::sqrt(12.0)},
+  };
+  const Solid revolved = cylinder(0, 0, 1, 0, 2);
+  for (const Case& c : cases) {
+    const Solid& body = c.body != nullptr ? *c.body : revolved;
+    const CurvedFaceDecision d = curved_face_predecision(body, body, c.size, BooleanKind::Cut, "cut");
+    if (!d.answer || d.answer->has_value()) {
+      ADD_FAILURE() << c.name << ": not settled as an empty cut";
+      continue;
+    }
+    EXPECT_EQ(d.answer->error().message,
+              "boolean cut: the result is empty (the tool covers the whole body)")
+        << c.name;
+    // A box around the body shares no curved surface with it, whichever
+    // side it is on.
+    const Solid around = box({-3, -3, -3}, {3, 3, 3});
+    for (bool body_first : {true, false}) {
+      const CurvedFaceDecision e =
+          body_first ? curved_face_predecision(body, around, 12.0, BooleanKind::Cut, "cut")
+                     : curved_face_predecision(around, body, 12.0, BooleanKind::Cut, "cut");
+      EXPECT_FALSE(e.answer.has_value()) << c.name;
+      EXPECT_FALSE(e.curved_overlap) << c.name;
+    }
+  }
 }
 
 TEST(CurvedFacePredecision, LeavesOpenCasesToTheLadder) {
