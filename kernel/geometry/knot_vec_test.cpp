@@ -197,6 +197,9 @@ TEST(KnotVec, DerivativeTableRowsEqualTheSingleOrderWindows) {
       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22},
   };
   Lcg rng(5);
+  // One table answers every request after the last, over whatever that one
+  // left in it, and must answer as a fresh one.
+  BasisDerivatives used;
   for (const std::vector<double>& values : vectors) {
     const KnotVec knots = KnotVec::from_vec(values);
     const double lo = values.front() - 0.5, hi = values.back() + 0.5;
@@ -209,6 +212,10 @@ TEST(KnotVec, DerivativeTableRowsEqualTheSingleOrderWindows) {
       for (const double t : ts) {
         BasisDerivatives table;
         ASSERT_TRUE(knots.try_basis_derivatives(degree, max_order, t, table).has_value());
+        ASSERT_TRUE(knots.try_basis_derivatives(degree, max_order, t, used).has_value());
+        for (std::size_t order = 0; order <= max_order; ++order)
+          EXPECT_EQ(bits(used.values(order)), bits(table.values(order)))
+              << "degree " << degree << " order " << order << " t " << t;
         for (std::size_t order = 0; order <= max_order; ++order) {
           const BasisFunctions single = knots.basis_functions(degree, order, t);
           EXPECT_EQ(table.count, single.count);
