@@ -10,8 +10,10 @@
 
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/booleans/boolean_calls.hpp"
+#include "kernel/adapter/booleans/boolean_operation.hpp"
 #include "kernel/adapter/booleans/exact_edges.hpp"
 #include "kernel/adapter/bounding_box.hpp"
+#include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/solid/pipeline/test_solids.hpp"
 #include "kernel/topology/boolean_trace.hpp"
 
@@ -124,6 +126,24 @@ TEST(ExactSeams, TheBoxLeftForTheCopyIsTheCopysOwn) {
     }
     EXPECT_EQ(remembered_boxes_measured(), measured);
   }
+}
+
+// A plate drilled twice: the second cut samples only its tool, and the box
+// it found for the plate (the first cut's result) is that body's own.
+TEST(ExactSeams, TheNextBooleanOnAResultFindsItsBox) {
+  const auto hole = [](double x) { return cylinder_operation({x, 5, -1}, {0, 0, 1}, 1.0, 4.0).value(); };
+  const ShapeHandle plate = box_operation({0, 0, 0}, {20, 10, 2}).value();
+  const std::uint64_t start = remembered_boxes_measured();
+  const ShapeHandle once = boolean_operation(plate, hole(5), api::BooleanKind::Cut).value();
+  // The plate, the tool and the result handed out.
+  EXPECT_EQ(remembered_boxes_measured(), start + 3);
+  const ShapeHandle twice = boolean_operation(once, hole(15), api::BooleanKind::Cut).value();
+  EXPECT_EQ(remembered_boxes_measured(), start + 5);
+  const ShellBoxRound round;
+  EXPECT_EQ(remembered_shells_box(solid_of(once).boundaries()), shells_bounding_box(solid_of(once).boundaries()));
+  EXPECT_EQ(remembered_shells_box(solid_of(twice).boundaries()),
+            shells_bounding_box(solid_of(twice).boundaries()));
+  EXPECT_EQ(remembered_boxes_measured(), start + 5);
 }
 
 TEST(ExactSeams, ToleranceFollowsTheBoxDiagonalAboveOne) {
