@@ -34,42 +34,63 @@ Matrix4 Matrix4::from_axis_angle(const Vector3& axis, double angle) {
 
 namespace {
 
-// The 3×3 minor of `m` without row `r` and column `c`.
-double minor(const Matrix4& m, std::size_t r, std::size_t c) {
-  double v[3][3];
-  for (std::size_t i = 0, ri = 0; i < 4; ++i) {
-    if (i == r) continue;
-    for (std::size_t j = 0, cj = 0; j < 4; ++j) {
-      if (j == c) continue;
-      v[ri][cj++] = m(i, j);
+// The matrix's entries row by row, a[4r + c] = m(r, c): the minors below
+// read them by plain index.
+struct Entries {
+  double a[16];
+  explicit Entries(const Matrix4& m) {
+    for (std::size_t c = 0; c < 4; ++c) {
+      const Vector4& col = m.cols[c];
+      a[c] = col.x;
+      a[4 + c] = col.y;
+      a[8 + c] = col.z;
+      a[12 + c] = col.w;
     }
-    ++ri;
   }
-  return v[0][0] * (v[1][1] * v[2][2] - v[1][2] * v[2][1]) -
-         v[0][1] * (v[1][0] * v[2][2] - v[1][2] * v[2][0]) +
-         v[0][2] * (v[1][0] * v[2][1] - v[1][1] * v[2][0]);
+};
+
+// The three rows (or columns) left when one is struck out.
+constexpr std::size_t kKept[4][3] = {{1, 2, 3}, {0, 2, 3}, {0, 1, 3}, {0, 1, 2}};
+
+// The 3×3 minor without row `r` and column `c`.
+double minor(const Entries& m, std::size_t r, std::size_t c) {
+  const std::size_t* rows = kKept[r];
+  const std::size_t* cols = kKept[c];
+  const auto v = [&](std::size_t i, std::size_t j) { return m.a[4 * rows[i] + cols[j]]; };
+  return v(0, 0) * (v(1, 1) * v(2, 2) - v(1, 2) * v(2, 1)) -
+         v(0, 1) * (v(1, 0) * v(2, 2) - v(1, 2) * v(2, 0)) +
+         v(0, 2) * (v(1, 0) * v(2, 1) - v(1, 1) * v(2, 0));
 }
 
-double cofactor(const Matrix4& m, std::size_t r, std::size_t c) {
+double cofactor(const Entries& m, std::size_t r, std::size_t c) {
   const double sign = ((r + c) % 2 == 0) ? 1.0 : -1.0;
   return sign * minor(m, r, c);
+}
+
+// The determinant expanded along the first row, from that row's cofactors.
+double first_row_determinant(const Entries& m, const double (&first)[4]) {
+  return m.a[0] * first[0] + m.a[1] * first[1] + m.a[2] * first[2] + m.a[3] * first[3];
 }
 
 }  // namespace
 
 double Matrix4::determinant() const {
-  const Matrix4& m = *this;
-  return m(0, 0) * cofactor(m, 0, 0) + m(0, 1) * cofactor(m, 0, 1) +
-         m(0, 2) * cofactor(m, 0, 2) + m(0, 3) * cofactor(m, 0, 3);
+  const Entries m(*this);
+  const double first[4] = {cofactor(m, 0, 0), cofactor(m, 0, 1), cofactor(m, 0, 2), cofactor(m, 0, 3)};
+  return first_row_determinant(m, first);
 }
 
 std::optional<Matrix4> Matrix4::inverse() const {
-  const double det = determinant();
+  const Entries m(*this);
+  double cof[4][4];
+  for (std::size_t r = 0; r < 4; ++r)
+    for (std::size_t c = 0; c < 4; ++c) cof[r][c] = cofactor(m, r, c);
+  const double det = first_row_determinant(m, cof[0]);
   if (det == 0.0) return std::nullopt;
   Matrix4 inv;
   // inverse(r, c) = cofactor(c, r) / det
   for (std::size_t r = 0; r < 4; ++r)
-    for (std::size_t c = 0; c < 4; ++c) inv(r, c) = cofactor(*this, c, r) / det;
+    for (std::size_t c = 0; c < 4; ++c) inv(r, c) = cof[c][r] / det;
   return inv;
 }
 
