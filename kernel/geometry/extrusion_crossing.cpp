@@ -86,9 +86,10 @@ constexpr double kMinSweepSine = 1e-2;
 
 }  // namespace
 
-PlaneExtrusionCrossing::PlaneExtrusionCrossing(Plane plane, Extrusion extrusion, bool plane_first, Vector3 normal,
-                                               double offset)
+PlaneExtrusionCrossing::PlaneExtrusionCrossing(Plane plane, bool plain_plane, Extrusion extrusion, bool plane_first,
+                                               Vector3 normal, double offset)
     : plane_(plane),
+      plain_plane_(plain_plane),
       extrusion_(std::move(extrusion)),
       plane_first_(plane_first),
       normal_(normal),
@@ -117,7 +118,8 @@ std::optional<PlaneExtrusionCrossing> PlaneExtrusionCrossing::of(const Surface& 
     const double sine = std::abs(core::dot(normal, extrusion->vector)) / length;
     if (!(sine >= kMinCrossingSine) || !std::isfinite(core::magnitude(normal))) continue;
     const double offset = core::dot(normal, plane->o.to_vec());
-    return PlaneExtrusionCrossing(*plane, std::move(*extrusion), plane_first, normal, offset);
+    return PlaneExtrusionCrossing(*plane, std::holds_alternative<Plane>(a->kind), std::move(*extrusion), plane_first,
+                                  normal, offset);
   }
   return std::nullopt;
 }

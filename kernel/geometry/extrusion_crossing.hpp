@@ -44,7 +44,9 @@ class PlaneExtrusionCrossing {
   static std::optional<PlaneExtrusionCrossing> of(const Surface& surface0, const Surface& surface1);
 
   // The crossing point in the plane through p with normal t, with its
-  // parameters on surface0 and surface1 as `of` received them. `seed` is the
+  // parameters on surface0 and surface1 as `of` received them (on the plane
+  // side only where surface_parameters(): a spline recognised as flat gets
+  // its corner frame's, not its own). `seed` is the
   // curve parameter of a neighbouring point (none: a scan of the curve
   // starts) and becomes this point's. None when Newton does not settle,
   // leaves the curve's or the sweep's range, or ends far from where it
@@ -55,9 +57,13 @@ class PlaneExtrusionCrossing {
   // The crossing over curve parameter s (no range check).
   core::Point3 point_at(double s) const;
 
+  // Whether the parameters given with a point are both surfaces' own: the
+  // plane is stored as one, not recognised in a flat spline.
+  bool surface_parameters() const { return plain_plane_; }
+
  private:
-  PlaneExtrusionCrossing(Plane plane, Extrusion extrusion, bool plane_first, core::Vector3 normal,
-                         double offset);
+  PlaneExtrusionCrossing(Plane plane, bool plain_plane, Extrusion extrusion, bool plane_first,
+                         core::Vector3 normal, double offset);
 
   double sweep_fraction(const core::Point3& c) const;
   std::optional<double> start(const core::Point3& p) const;
@@ -70,6 +76,7 @@ class PlaneExtrusionCrossing {
   };
 
   Plane plane_;
+  bool plain_plane_;  // the plane is stored as a plane
   Extrusion extrusion_;
   bool plane_first_;  // the plane is surface0
   core::Vector3 normal_;

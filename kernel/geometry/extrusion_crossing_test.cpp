@@ -119,6 +119,29 @@ Surface quarter_cylinder_along_x_swapped(double r, double left, double right) {
 
 // Points a little off the curve where the cylinders x² + y² = 4 and
 // y² + z² = 2.25 cross, each with the curve's tangent as direction.
+// The plane z = 2 stored as a flat degree-1 spline on its own parameter
+// box [2, 5] × [−1, 3]: recognised as a plane, but a point's place in the
+// plane's corner frame is not its (u, v) on the spline.
+Surface flat_spline_plane() {
+  return NurbsSurface(KnotVec::from_vec({2, 2, 5, 5}), KnotVec::from_vec({-1, -1, 3, 3}),
+                      {{{-1, -1, 2, 1}, {-1, 4, 2, 1}}, {{4, -1, 2, 1}, {4, 4, 2, 1}}});
+}
+
+TEST(PlaneExtrusionCrossing, SaysWhenItsPlaneParametersAreNotTheSurfaces) {
+  const Surface side = quarter_cylinder(2.0, -1.0, 6.0);
+  const auto stored = PlaneExtrusionCrossing::of(Plane{{0, 0, 2}, {1, 0, 2}, {0, 1, 2}}, side);
+  const auto flat = PlaneExtrusionCrossing::of(flat_spline_plane(), side);
+  ASSERT_TRUE(stored && flat);
+  EXPECT_TRUE(stored->surface_parameters());
+  EXPECT_FALSE(flat->surface_parameters());
+  // Its points are still the crossing's.
+  std::optional<double> seed;
+  const std::optional<IntersectionPoint> x = flat->point_in_plane({1.42, 1.43, 2.003}, {-1, 1, 0}, seed);
+  ASSERT_TRUE(x);
+  EXPECT_NEAR(axis_distance(x->point), 2.0, 1e-12);
+  EXPECT_NEAR(x->point.z, 2.0, 1e-12);
+}
+
 TEST(ExtrusionPairCrossing, GivesThePlaneSearchesPointOnBothSurfaces) {
   const Surface upright = quarter_cylinder(2.0, -1.0, 6.0);
   const Surface lying = quarter_cylinder_along_x(1.5, -1.0, 6.0);
@@ -172,7 +195,7 @@ TEST(ExtrusionCrossingCurves, PointsKeepTheGeneralSearchTangentsFollowTheExactCu
   namespace shared = intersection_detail;
   const Surface upright = quarter_cylinder(2.0, -1.0, 6.0);
   // Leaders: a circle of radius 2.05 at height 2.04 beside the circle
-  // where z = 2 cuts the cylinder, and an arc beside the two cylinders'
+  // where z = 2 cuts the cylinder, and a polyline beside the two cylinders'
   // crossing, both over the quarter the surfaces cover.
   const NurbsCurve<Vector4> unit = unit_circle_arc(0.1, 1.4);
   const auto placed = [&](double r, double z) {
@@ -187,11 +210,19 @@ TEST(ExtrusionCrossingCurves, PointsKeepTheGeneralSearchTangentsFollowTheExactCu
     // The exact tangent direction at a point of the curve.
     std::function<Vector3(const Point3&)> tangent;
   };
+  // A polyline a little off the crossing of x² + y² = 4 and y² + z² = 2.25.
+  std::vector<Point3> beside;
+  for (double y = 0.05; y < 1.4; y += 0.1) beside.push_back({std::sqrt(4.0 - y * y) + 0.002, y, std::sqrt(2.25 - y * y) + 0.003});
+  const Curve polyline(BsplineCurve<Point3>(KnotVec::uniform_knot(1, beside.size() - 1), beside));
+  const auto across = [](const Point3& x) {  // the two cylinders' normals crossed
+    return core::cross(Vector3{x.x, x.y, 0.0}, Vector3{0.0, x.y, x.z});
+  };
   const Case cases[] = {
       {"plane and cylinder", Plane{{0, 0, 2}, {1, 0, 2}, {0, 1, 2}}, upright, placed(2.05, 2.04),
        [](const Point3& x) { return Vector3{-x.y, x.x, 0.0}; }},
       {"cylinder and plane", upright, Plane{{0, 0, 2}, {1, 0, 2}, {0, 1, 2}}, placed(2.05, 2.04),
        [](const Point3& x) { return Vector3{-x.y, x.x, 0.0}; }},
+      {"crossing cylinders", upright, quarter_cylinder_along_x(1.5, -1.0, 6.0), polyline, across},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -86,8 +86,11 @@ const ClosedForm& closed_form(std::uint64_t identity0, std::uint64_t identity1, 
   for (std::size_t i = 0; i < forms.used; ++i)
     if (forms.entries[i].identity0 == identity0 && forms.entries[i].identity1 == identity1)
       return forms.entries[i].form;
+  // A tangent is taken at the point's surface parameters, so a form that
+  // cannot give a plane's own (a flat spline) is left to the search.
   ClosedForm form;
-  if (std::optional<PlaneExtrusionCrossing> f = PlaneExtrusionCrossing::of(s0, s1))
+  std::optional<PlaneExtrusionCrossing> f = PlaneExtrusionCrossing::of(s0, s1);
+  if (f && f->surface_parameters())
     form = std::move(*f);
   else if (std::optional<ExtrusionPairCrossing> g = ExtrusionPairCrossing::of(s0, s1))
     form = std::move(*g);
@@ -123,8 +126,10 @@ std::atomic<std::uint64_t> g_closed_forms{0};
 // rounding, where the general search stops within its convergence
 // tolerance, so the two differ by up to that tolerance. Points keep the
 // general search's answers (stored bodies and their measured figures were
-// made from them); tangents, which only steer how finely an edge is
-// divided, take the closed forms'.
+// made from them); first tangents, which only steer how finely an edge is
+// divided, take the closed forms'. Higher derivatives keep the search's
+// point, so derivatives(1, t)[1] can differ from derivative(t) by that
+// tolerance.
 struct RememberedLocate {
   std::uint64_t identity0, identity1;
   bool closed_forms = false;
