@@ -41,15 +41,12 @@ std::optional<IntersectionPoint> point_on_both_surfaces(const IntersectionCurve&
                                 polyline_direction(curve.leader, t));
 }
 
-namespace {
-
-// Spline surfaces pay for a 51 × 51 presearch in every unseeded foot-point
-// search; the other kinds start from closed forms, so a seed saves nothing
-// there and they keep their own starts.
 bool seeded_kind(const geometry::Surface& s) {
   return std::holds_alternative<geometry::NurbsSurface>(s.kind) ||
          std::holds_alternative<geometry::BsplineSurface<Point3>>(s.kind);
 }
+
+namespace {
 
 bool inside_range(const geometry::Surface& s, const Point2& uv) {
   const auto [u, v] = s.parameter_range();
@@ -57,11 +54,10 @@ bool inside_range(const geometry::Surface& s, const Point2& uv) {
          uv.y <= v.second.value;
 }
 
-// The foot point of p that the plane search would start from: Newton from
-// the seed on spline surfaces (none when it fails or leaves the range, so
-// the caller takes the presearch), the unseeded search elsewhere.
-std::optional<Point2> start_foot(const geometry::Surface& s, const Point3& p,
-                                 const Point2& seed, bool& seeded) {
+}  // namespace
+
+std::optional<Point2> seeded_start_foot(const geometry::Surface& s, const Point3& p, const Point2& seed,
+                                        bool& seeded) {
   if (!seeded_kind(s)) return geometry::nearest_parameter(s, p, std::nullopt, kSearchTrials);
   seeded = true;
   const std::optional<Point2> uv = geometry::nearest_parameter(s, p, seed, kSearchTrials);
@@ -75,13 +71,15 @@ std::optional<Point2> start_foot(const geometry::Surface& s, const Point3& p,
   return uv;
 }
 
+namespace {
+
 std::optional<IntersectionPoint> seeded_point(const IntersectionCurve& curve, double t,
                                               const IntersectionPoint& seed) {
   const Point3 p = polyline_point(curve.leader, t);
   bool seeded = false;
-  const std::optional<Point2> uv0 = start_foot(curve.surface0, p, seed.parameter0, seeded);
+  const std::optional<Point2> uv0 = seeded_start_foot(curve.surface0, p, seed.parameter0, seeded);
   if (!uv0) return std::nullopt;
-  const std::optional<Point2> uv1 = start_foot(curve.surface1, p, seed.parameter1, seeded);
+  const std::optional<Point2> uv1 = seeded_start_foot(curve.surface1, p, seed.parameter1, seeded);
   if (!uv1 || !seeded) return std::nullopt;
   return geometry::intersection_point_in_plane(curve.surface0, uv0, curve.surface1, uv1, p,
                                                polyline_direction(curve.leader, t), kSearchTrials);

@@ -98,6 +98,18 @@ std::optional<IntersectionPoint> point_on_both_surfaces(const geometry::Surface&
                                                         const geometry::Surface& surface1,
                                                         const Point3& p, const Vector3& d);
 
+// Whether a surface's foot-point searches gain from a seed: spline surfaces
+// pay for a 51 × 51 presearch in every unseeded one; the other kinds start
+// from closed forms.
+bool seeded_kind(const geometry::Surface& s);
+// The foot point of p that a plane search starts from: on a spline surface
+// Newton from `seed` (and `seeded` is set), none when that fails, leaves the
+// parameter range or ends farther from p than the seed's own point (a seed
+// on the wrong side can lead to the farthest point or a saddle); on other
+// kinds the unseeded search.
+std::optional<Point2> seeded_start_foot(const geometry::Surface& s, const Point3& p, const Point2& seed,
+                                        bool& seeded);
+
 // ---- the curve of an exact-store edge
 
 struct BooleanCurve {

@@ -39,38 +39,6 @@ void remove_spikes(std::vector<Point3>& p) {
   }
 }
 
-// Spline surfaces pay for a 51 × 51 presearch in every unseeded foot-point
-// search; the other kinds start from closed forms and keep their own starts.
-bool seeded_kind(const geometry::Surface& s) {
-  return std::holds_alternative<geometry::NurbsSurface>(s.kind) ||
-         std::holds_alternative<geometry::BsplineSurface<Point3>>(s.kind);
-}
-
-bool inside_range(const geometry::Surface& s, const Point2& uv) {
-  const auto [u, v] = s.parameter_range();
-  return uv.x >= u.first.value && uv.x <= u.second.value && uv.y >= v.first.value &&
-         uv.y <= v.second.value;
-}
-
-// The foot of p the plane search starts from, found by Newton from the
-// previous point's parameters on a spline surface; none when that fails,
-// leaves the range or ends farther from p than the seed itself (a seed on
-// the wrong side can lead to the farthest point or a saddle).
-std::optional<Point2> seeded_foot(const geometry::Surface& s, const Point3& p, const Point2& seed,
-                                  bool& seeded) {
-  if (!seeded_kind(s)) return geometry::nearest_parameter(s, p, std::nullopt, geometry::kIntersectionTrials);
-  seeded = true;
-  const std::optional<Point2> uv = geometry::nearest_parameter(s, p, seed, geometry::kIntersectionTrials);
-  if (!uv || !inside_range(s, *uv)) return std::nullopt;
-  if (!(core::distance2(s.evaluate(uv->x, uv->y), p) <= core::distance2(s.evaluate(seed.x, seed.y), p)))
-    return std::nullopt;
-  return uv;
-}
-
-// A crossing point brought onto both surfaces. Consecutive points of a
-// crossing polyline lie close together, so the previous answer seeds the
-// foot-point searches on spline surfaces; without a seed, or when the seeded
-// search fails, the unseeded searches answer as before.
 // The seeds of a crossing polyline's points: the last answer, and the one
 // before it while the two follow each other.
 struct CrossingSeeds {
@@ -105,10 +73,10 @@ struct CrossingSeeds {
 // search fails, the unseeded searches answer as before.
 std::optional<Point3> corrected_point(const geometry::Surface& s0, const geometry::Surface& s1,
                                       const Point3& p, const Vector3& d, CrossingSeeds& seeds) {
-  if (seeds.last) {
+  if (seeds.last && (seeded_kind(s0) || seeded_kind(s1))) {
     bool seeded = false;
-    const std::optional<Point2> uv0 = seeded_foot(s0, p, seeds.on(s0, false), seeded);
-    const std::optional<Point2> uv1 = uv0 ? seeded_foot(s1, p, seeds.on(s1, true), seeded) : std::nullopt;
+    const std::optional<Point2> uv0 = seeded_start_foot(s0, p, seeds.on(s0, false), seeded);
+    const std::optional<Point2> uv1 = uv0 ? seeded_start_foot(s1, p, seeds.on(s1, true), seeded) : std::nullopt;
     if (uv0 && uv1 && seeded)
       if (auto found = geometry::intersection_point_in_plane(s0, uv0, s1, uv1, p, d,
                                                              geometry::kIntersectionTrials)) {
