@@ -65,7 +65,10 @@ ShellBoxParts shell_box_parts(const topology::Shell& shell);
 // thread (a ShellFactsMemo) so that the operations of one boolean, and the
 // next boolean on its result, do not sample a large body again. The same
 // extents as shells_bounding_box (of several shells, a zero bound may carry
-// the other sign); the diagonal is the same.
+// the other sign); the diagonal is the same. A shell is known by its wires,
+// surface and orientation, not by its curves' contents: the curve handles of
+// a shell whose box is remembered must never be set in place (give a changed
+// shell new handles, as the seams' copies get).
 std::optional<BoundingBox> remembered_shells_box(std::span<const topology::Shell> shells);
 
 // Holds the thread's round of remembered boxes open while it lives, so that
@@ -84,7 +87,8 @@ class ShellBoxRound {
 };
 
 // Records `box` as the box of `shell` for remembered_shells_box. The caller
-// vouches that it is what shell_box_parts(shell).box() gives.
+// vouches that it is what shell_box_parts(shell).box() gives, and that the
+// shell's curve handles will not be set in place afterwards.
 void remember_shell_box(const topology::Shell& shell, const std::optional<BoundingBox>& box);
 
 // Shells whose box remembered_shells_box or remember_shell_box had to take

@@ -624,8 +624,9 @@ void grid_node_values(const V& view, const std::vector<PlanePoint>& uv, std::siz
 }
 
 // Whether the surface's normals are unit vectors wherever they are asked
-// (a spline surface's normal is normalised or a unit fallback), so that a
+// (a NURBS surface's normal is normalised or a unit fallback), so that a
 // corner's normal moves a face's orientation vote by at most its area.
+// Other kinds keep every normal.
 template <GridSurface V>
 bool unit_normals(const V&) {
   return false;
