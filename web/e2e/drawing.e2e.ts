@@ -26,7 +26,10 @@ describe("the drawing editor in the browser", () => {
     const inspector = page.getByRole("complementary", { name: "Inspector" });
     expect(await inspector.getByText("Dimension · 40").count()).toBe(0);
 
-    await label.click();
+    // Picking is by position on the sheet; the hover highlight drawn over
+    // the label as the pointer arrives is only decoration, so the click does
+    // not wait for the label to be the topmost element.
+    await label.click({ force: true });
     await inspector.getByText("Dimension · 40").waitFor();
     expect(await inspector.getByText("horizontal · 40 mm").count()).toBe(1);
     expect(await inspector.getByText("Refs: b0:e1.start, b0:e1.end").count()).toBe(1);
