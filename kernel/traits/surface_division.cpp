@@ -246,6 +246,26 @@ auto node_by_node(const Evaluate& S) {
 // middle one first (see refine_ruled_grid).
 constexpr std::array<double, 3> kEdgeFractions{0.5, 0.4, 0.6};
 
+// Whether another refinement pass may run over the grid U × V, charging its
+// cells to the budget: not when no cell is left to test, nor when the
+// passes or the budget have run out (which marks the budget stopped early).
+bool take_pass(std::uint32_t passes, const std::vector<double>& U, const std::vector<double>& V,
+               GridRefinementBudget& budget) {
+  if (passes == 0) {
+    budget.stopped_early = true;
+    return false;
+  }
+  if (U.size() < 2 || V.size() < 2) return false;  // no cells to test
+  const std::uint64_t cells =
+      static_cast<std::uint64_t>(U.size() - 1) * static_cast<std::uint64_t>(V.size() - 1);
+  if (budget.remaining < cells) {
+    budget.stopped_early = true;
+    return false;
+  }
+  budget.remaining -= cells;
+  return true;
+}
+
 // A grid on a surface that is one straight span along one direction (the
 // straight list T) and bends along the other (the bending list B), refined
 // as refine_grid refines it: each cell is ruled between its two edges
@@ -274,18 +294,7 @@ void refine_ruled_grid(const MakeNodes& make_nodes, std::vector<double>& U, std:
   // The points of the nodes met so far, by (bending index, straight index).
   std::vector<std::optional<Point3>> kept(B.size() * T.size());
   for (;; --passes) {
-    if (passes == 0) {
-      budget.stopped_early = true;
-      return;
-    }
-    if (U.size() < 2 || V.size() < 2) return;  // no cells to test
-    const std::uint64_t cells =
-        static_cast<std::uint64_t>(U.size() - 1) * static_cast<std::uint64_t>(V.size() - 1);
-    if (budget.remaining < cells) {
-      budget.stopped_early = true;
-      return;
-    }
-    budget.remaining -= cells;
+    if (!take_pass(passes, U, V, budget)) return;
 
     const std::size_t nt = T.size();
     auto nodes = make_nodes(U, V);
@@ -368,18 +377,7 @@ void refine_grid(const Evaluate& S, const MakeNodes& make_nodes, std::vector<dou
   std::vector<char> fresh_u(U.size() < 2 ? 0 : U.size() - 1, 1);
   std::vector<char> fresh_v(V.size() < 2 ? 0 : V.size() - 1, 1);
   for (;; --passes) {
-    if (passes == 0) {
-      budget.stopped_early = true;
-      return;
-    }
-    if (U.size() < 2 || V.size() < 2) return;  // no cells to test
-    const std::uint64_t cells =
-        static_cast<std::uint64_t>(U.size() - 1) * static_cast<std::uint64_t>(V.size() - 1);
-    if (budget.remaining < cells) {
-      budget.stopped_early = true;
-      return;
-    }
-    budget.remaining -= cells;
+    if (!take_pass(passes, U, V, budget)) return;
 
     std::vector<char> mu(U.size() - 1, 0);
     std::vector<char> mv(V.size() - 1, 0);

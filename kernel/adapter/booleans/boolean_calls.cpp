@@ -8,7 +8,6 @@
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/mesh/mesh_analyzers.hpp"
-#include "kernel/meshing/edge_polyline.hpp"
 #include "kernel/meshing/face_mesh_cache.hpp"
 #include "kernel/meshing/shell_tessellation.hpp"
 #include "kernel/solid/pipeline/operand_copies.hpp"
@@ -113,36 +112,14 @@ double meshed_shell_volume(const Shell& shell, double chord) {
 // does not close within the chord.
 std::optional<double> planar_face_volume(const topology::Face& face, const topology::MeshedFace& meshed,
                                          double chord) {
-  const std::optional<core::Vector3> normal =
-      face.surface_handle().read([](const geometry::Surface& s) -> std::optional<core::Vector3> {
-        const geometry::Plane* plane = std::get_if<geometry::Plane>(&s.kind);
-        if (!plane) return std::nullopt;
-        return core::cross(plane->p - plane->o, plane->q - plane->o);
-      });
-  if (!normal || !(core::magnitude(*normal) > 0.0) || !std::isfinite(core::magnitude(*normal)))
-    return std::nullopt;
-  if (face.boundaries().empty() || meshed.boundaries().size() != face.boundaries().size())
-    return std::nullopt;
+  const std::optional<PlanarBoundary> boundary = planar_boundary(face, meshed, chord);
+  if (!boundary) return std::nullopt;
   struct LoopTerms {
     double area = 0.0;  // signed, about the normal
     double x_term = 0.0;
   };
   std::vector<LoopTerms> terms;
-  std::vector<core::Point3> loop;
-  for (const topology::MeshedWire& wire : meshed.boundaries()) {
-    if (wire.size() == 0) return std::nullopt;
-    loop.clear();
-    for (const topology::MeshedEdge& edge : wire) {
-      const std::vector<core::Point3> points = meshing::oriented_edge_polyline(edge, edge.orientation());
-      if (points.size() < 2) return std::nullopt;
-      if (!loop.empty()) {
-        if (!(core::distance(loop.back(), points.front()) <= chord)) return std::nullopt;
-        loop.pop_back();  // the next polyline starts at the same vertex point
-      }
-      loop.insert(loop.end(), points.begin(), points.end());
-    }
-    if (!(core::distance(loop.back(), loop.front()) <= chord)) return std::nullopt;
-    loop.pop_back();
+  for (const std::vector<core::Point3>& loop : boundary->loops) {
     // A fan from the loop's first point, each triangle summed as
     // mesh::volume sums one.
     LoopTerms t;
@@ -157,7 +134,7 @@ std::optional<double> planar_face_volume(const topology::Face& face, const topol
       area = area + c;
       t.x_term += c.x * (f.x + p1.x + p2.x);
     }
-    t.area = core::dot(area, *normal);
+    t.area = core::dot(area, boundary->normal);
     t.x_term /= 6.0;
     terms.push_back(t);
   }

@@ -25,6 +25,41 @@
 
 namespace vantorel::kernel::adapter {
 
+std::optional<PlanarBoundary> planar_boundary(const topology::Face& face,
+                                              const topology::MeshedFace& meshed, double chord) {
+  const std::optional<core::Vector3> normal =
+      face.surface_handle().read([](const geometry::Surface& s) -> std::optional<core::Vector3> {
+        const geometry::Plane* plane = std::get_if<geometry::Plane>(&s.kind);
+        if (!plane) return std::nullopt;
+        return core::cross(plane->p - plane->o, plane->q - plane->o);
+      });
+  if (!normal || !(core::magnitude(*normal) > 0.0) || !std::isfinite(core::magnitude(*normal)))
+    return std::nullopt;
+  if (face.boundaries().empty() || meshed.boundaries().size() != face.boundaries().size())
+    return std::nullopt;
+  PlanarBoundary out;
+  out.normal = *normal;
+  for (const topology::MeshedWire& wire : meshed.boundaries()) {
+    if (wire.size() == 0) return std::nullopt;
+    std::vector<core::Point3>& loop = out.loops.emplace_back();
+    for (const topology::MeshedEdge& edge : wire) {
+      const std::vector<core::Point3> points =
+          meshing::oriented_edge_polyline(edge, edge.orientation());
+      if (points.size() < 2) return std::nullopt;
+      if (!loop.empty()) {
+        if (!(core::distance(loop.back(), points.front()) <= chord)) return std::nullopt;
+        // The shared end point is taken once: the next polyline's start is
+        // the previous one's end (the same vertex point after snapping).
+        loop.pop_back();
+      }
+      loop.insert(loop.end(), points.begin(), points.end());
+    }
+    if (!(core::distance(loop.back(), loop.front()) <= chord)) return std::nullopt;
+    loop.pop_back();
+  }
+  return out;
+}
+
 namespace {
 
 // The measuring passes' options: the adapter's, with the rows a straight
@@ -92,51 +127,6 @@ std::optional<FaceMassSums> face_sums(const topology::MeshedFace& face,
         if (!m) return std::nullopt;
         return mass_properties(*m, orientation, reference);
       });
-}
-
-// A planar face's boundary loops as closed point sequences, each wire's
-// edge polylines walked as the wire stores them; none when a face is not
-// planar, a wire is missing or empty, an edge polyline has fewer than two
-// points, or a loop's consecutive polylines (last to first included) do not
-// meet within the chord.
-struct PlanarBoundary {
-  std::vector<std::vector<core::Point3>> loops;
-  core::Vector3 normal;
-};
-
-std::optional<PlanarBoundary> planar_boundary(const topology::Face& face,
-                                              const topology::MeshedFace& meshed, double chord) {
-  const std::optional<core::Vector3> normal =
-      face.surface_handle().read([](const geometry::Surface& s) -> std::optional<core::Vector3> {
-        const geometry::Plane* plane = std::get_if<geometry::Plane>(&s.kind);
-        if (!plane) return std::nullopt;
-        return core::cross(plane->p - plane->o, plane->q - plane->o);
-      });
-  if (!normal || !(core::magnitude(*normal) > 0.0) || !std::isfinite(core::magnitude(*normal)))
-    return std::nullopt;
-  if (face.boundaries().empty() || meshed.boundaries().size() != face.boundaries().size())
-    return std::nullopt;
-  PlanarBoundary out;
-  out.normal = *normal;
-  for (const topology::MeshedWire& wire : meshed.boundaries()) {
-    if (wire.size() == 0) return std::nullopt;
-    std::vector<core::Point3>& loop = out.loops.emplace_back();
-    for (const topology::MeshedEdge& edge : wire) {
-      const std::vector<core::Point3> points =
-          meshing::oriented_edge_polyline(edge, edge.orientation());
-      if (points.size() < 2) return std::nullopt;
-      if (!loop.empty()) {
-        if (!(core::distance(loop.back(), points.front()) <= chord)) return std::nullopt;
-        // The shared end point is taken once: the next polyline's start is
-        // the previous one's end (the same vertex point after snapping).
-        loop.pop_back();
-      }
-      loop.insert(loop.end(), points.begin(), points.end());
-    }
-    if (!(core::distance(loop.back(), loop.front()) <= chord)) return std::nullopt;
-    loop.pop_back();
-  }
-  return out;
 }
 
 // The sums of a planar face left unmeshed by the measuring pass, taken

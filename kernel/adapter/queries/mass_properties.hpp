@@ -14,7 +14,9 @@
 // the origin keeps its digits.
 // A mesh-only body answers with the properties its mesh had at import.
 #include <cstdint>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/kernel_error.hpp"
@@ -69,5 +71,18 @@ BodyMassMemoCounts body_mass_memo_counts();
 // Forgets every remembered answer and sets the counts to zero (tests,
 // benchmarks).
 void clear_body_mass_memo();
+
+// A planar face's boundary loops as closed point sequences, each wire's
+// edge polylines walked as the wire stores them, with the plane's normal
+// (unnormalised); none when a face is not planar, a wire is missing or
+// empty, an edge polyline has fewer than two points, or a loop's
+// consecutive polylines (last to first included) do not meet within the
+// chord.
+struct PlanarBoundary {
+  std::vector<std::vector<core::Point3>> loops;
+  core::Vector3 normal;
+};
+std::optional<PlanarBoundary> planar_boundary(const topology::Face& face, const topology::MeshedFace& meshed,
+                                              double chord);
 
 }  // namespace vantorel::kernel::adapter
