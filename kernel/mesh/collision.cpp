@@ -135,26 +135,25 @@ struct Extent {
   bool placed;
 };
 
+Extent triangle_extent(const MeshTriangles& triangles, std::size_t i, const Vector3& axis) {
+  const TrianglePoints p = triangles.points(i);
+  const Vector3 e1 = p[1] - p[0];
+  const Vector3 e2 = p[2] - p[0];
+  if (is_degenerate(core::cross(e1, e2), e1, e2)) return {0.0, 0.0, false};
+  double lo = project(p[0], axis);
+  double hi = lo;
+  for (int k = 1; k < 3; ++k) {
+    const double x = project(p[k], axis);
+    lo = std::min(lo, x);
+    hi = std::max(hi, x);
+  }
+  return {lo, hi, true};
+}
+
 std::vector<Extent> extents(const MeshTriangles& triangles, const Vector3& axis) {
   std::vector<Extent> out;
   out.reserve(triangles.size());
-  for (std::size_t i = 0; i < triangles.size(); ++i) {
-    const TrianglePoints p = triangles.points(i);
-    const Vector3 e1 = p[1] - p[0];
-    const Vector3 e2 = p[2] - p[0];
-    if (is_degenerate(core::cross(e1, e2), e1, e2)) {
-      out.push_back({0.0, 0.0, false});
-      continue;
-    }
-    double lo = project(p[0], axis);
-    double hi = lo;
-    for (int k = 1; k < 3; ++k) {
-      const double x = project(p[k], axis);
-      lo = std::min(lo, x);
-      hi = std::max(hi, x);
-    }
-    out.push_back({lo, hi, true});
-  }
+  for (std::size_t i = 0; i < triangles.size(); ++i) out.push_back(triangle_extent(triangles, i, axis));
   return out;
 }
 
@@ -516,12 +515,21 @@ struct CollisionMesh::Parts {
   // This mesh's events as the first side along that axis, sorted once for
   // all those pairs (a plate's face is the first of every hole's pair).
   const std::vector<SweepEvent>& first_side_events() const {
-    std::call_once(first_events_once_, [this] { first_events_ = side_events(extents(triangles, axis()), 0); });
+    first_side_extents();
     return first_events_;
+  }
+  // The extents those events come from, per triangle.
+  const std::vector<Extent>& first_side_extents() const {
+    std::call_once(first_events_once_, [this] {
+      first_extents_ = extents(triangles, axis());
+      first_events_ = side_events(first_extents_, 0);
+    });
+    return first_extents_;
   }
 
  private:
   mutable std::once_flag first_events_once_;
+  mutable std::vector<Extent> first_extents_;
   mutable std::vector<SweepEvent> first_events_;
   mutable std::once_flag grid_once_;
   mutable std::optional<BoxGrid> grid_;
@@ -536,11 +544,171 @@ std::vector<MeshSegment> mesh_collision_segments(const PolygonMesh& first,
   return mesh_collision_segments(CollisionMesh(first), CollisionMesh(second));
 }
 
-std::vector<MeshSegment> mesh_collision_segments(const CollisionMesh& first_mesh,
-                                                 const CollisionMesh& second_mesh) {
-  const CollisionMesh::Parts& first = first_mesh.parts();
-  const CollisionMesh::Parts& second = second_mesh.parts();
-  if (first.mesh.positions.empty()) return {};
+namespace {
+
+// A crossing found pair by pair, with the sweep event that meets it: the
+// later of the two starts. `place` is the partner's place in its side's
+// active list at that event, which orders crossings met by one event.
+struct Crossing {
+  SweepEvent query;
+  std::uint64_t partner;
+  std::size_t place;
+  MeshSegment segment;
+};
+
+bool query_before(const Crossing& a, const Crossing& b) {
+  return event_before(a.query, b.query) || (!event_before(b.query, a.query) && a.place < b.place);
+}
+
+// The extents of the second side along the first side's axis, each found
+// when a pair first needs it.
+class LazyExtents {
+ public:
+  LazyExtents(const MeshTriangles& triangles, const Vector3& axis)
+      : triangles_(triangles), axis_(axis), extents_(triangles.size()), known_(triangles.size(), 0) {}
+  const Extent& at(std::size_t i) {
+    if (!known_[i]) {
+      extents_[i] = triangle_extent(triangles_, i, axis_);
+      known_[i] = 1;
+    }
+    return extents_[i];
+  }
+
+ private:
+  const MeshTriangles& triangles_;
+  Vector3 axis_;
+  std::vector<Extent> extents_;
+  std::vector<std::uint8_t> known_;
+};
+
+// Sets the place of every crossing whose query event also meets another
+// crossing, as the sweep's active list of the partners' side has it then.
+// `events` are that side's (`side`) events in the event order; only those
+// before the last such query are read. `crossings` is in query order.
+void place_partners(std::vector<Crossing>& crossings, const std::vector<SweepEvent>& events,
+                    std::uint64_t side, std::size_t triangles) {
+  const std::size_t begin = 0, end = crossings.size();
+  constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> position(triangles, kAbsent);
+  std::vector<std::uint64_t> ids;
+  std::size_t next = 0;
+  for (std::size_t g = begin; g < end;) {
+    std::size_t h = g + 1;
+    while (h < end && !event_before(crossings[g].query, crossings[h].query)) ++h;
+    if (crossings[g].query.side() == side || h - g < 2) {
+      g = h;
+      continue;
+    }
+    for (; next < events.size() && event_before(events[next], crossings[g].query); ++next) {
+      const std::uint64_t t = events[next].triangle();
+      if (events[next].kind() == 0) {
+        position[t] = ids.size();
+        ids.push_back(t);
+        continue;
+      }
+      const std::size_t p = position[t];
+      if (p == kAbsent) base::panic("collision sweep: an ended triangle was not active");
+      position[t] = kAbsent;
+      if (p + 1 != ids.size()) {
+        ids[p] = ids.back();
+        position[ids[p]] = p;
+      }
+      ids.pop_back();
+    }
+    for (std::size_t k = g; k < h; ++k) {
+      const std::size_t p = base::checked_at(position, crossings[k].partner);
+      // The pair test found the partner active at the query.
+      if (p == kAbsent) base::panic("collision sweep: a crossing's partner was not active");
+      crossings[k].place = p;
+    }
+    g = h;
+  }
+}
+
+// The sweep's segments found pair by pair: every pair of triangles whose
+// boxes the grid puts near each other is tested when the sweep would test
+// it (each is active at the later one's start) and as it would (box gap,
+// then narrow phase), and the crossings are put in the sweep's order
+// afterwards. Only an event that meets two crossings or more needs the
+// active list of its partners' side, so the second side's events are sorted
+// only when such an event is a first-side start, and then only up to the
+// last of them; a pair with no crossing sorts nothing. Needs both sides'
+// boxes finite, so that the grid lists every near pair.
+std::vector<MeshSegment> pairwise_segments(const CollisionMesh::Parts& first,
+                                           const CollisionMesh::Parts& second) {
+  const Vector3 axis = first.axis();
+  const std::vector<Extent>& first_extents = first.first_side_extents();
+  LazyExtents second_extents(second.triangles, axis);
+  // The side with fewer triangles asks the other side's grid.
+  const bool ask_first = first.triangles.size() <= second.triangles.size();
+  const CollisionMesh::Parts& asking = ask_first ? first : second;
+  const CollisionMesh::Parts& asked = ask_first ? second : first;
+  const BoxGrid& grid = asked.grid();
+  BoxGrid::Marks marks = grid.marks();
+  std::vector<std::uint64_t> near;
+  std::vector<Crossing> crossings;
+  for (std::size_t a = 0; a < asking.triangles.size(); ++a) {
+    const TriangleBox& box = asking.boxes[a];
+    if (asked.reach.out_of_reach(box)) continue;
+    const Extent& mine = ask_first ? first_extents[a] : second_extents.at(a);
+    if (!mine.placed) continue;
+    grid.candidates(box, marks, near);
+    for (const std::uint64_t b : near) {
+      const std::uint64_t i = ask_first ? a : b;
+      const std::uint64_t j = ask_first ? b : a;
+      const Extent& e0 = first_extents[i];
+      const Extent& e1 = second_extents.at(j);
+      if (!e0.placed || !e1.placed) continue;
+      const SweepEvent start0 = sweep_event(e0.lo, 0, i, 0);
+      const SweepEvent start1 = sweep_event(e1.lo, 1, j, 0);
+      // The later start meets the pair while the other is active.
+      const bool second_later = event_before(start0, start1);
+      const SweepEvent query = second_later ? start1 : start0;
+      const SweepEvent partner_end = second_later ? sweep_event(e0.hi, 0, i, 1) : sweep_event(e1.hi, 1, j, 1);
+      if (!event_before(query, partner_end)) continue;
+      const TriangleBox& b0 = first.boxes[i];
+      const TriangleBox& b1 = second.boxes[j];
+      const double tol = pair_tolerance(b0, b1);
+      if (boxes_apart(b0, b1, tol)) continue;
+      if (auto seg = crossing_segment(first.triangles.points(i), second.triangles.points(j), tol))
+        crossings.push_back({query, second_later ? i : j, 0, *seg});
+    }
+  }
+  std::sort(crossings.begin(), crossings.end(), query_before);
+  // Where a first-side start meets several crossings, the second side's
+  // active list orders them: its events up to the last such start.
+  std::optional<SweepEvent> last_first_query;
+  for (std::size_t g = 0; g < crossings.size();) {
+    std::size_t h = g + 1;
+    while (h < crossings.size() && !event_before(crossings[g].query, crossings[h].query)) ++h;
+    if (h - g > 1 && crossings[g].query.side() == 0) last_first_query = crossings[g].query;
+    g = h;
+  }
+  place_partners(crossings, first.first_side_events(), 0, first.triangles.size());
+  if (last_first_query) {
+    std::vector<SweepEvent> events;
+    for (std::uint64_t kind = 0; kind < 2; ++kind)
+      for (std::size_t t = 0; t < second.triangles.size(); ++t) {
+        const Extent& x = second_extents.at(t);
+        if (!x.placed) continue;
+        const SweepEvent e = sweep_event(kind == 0 ? x.lo : x.hi, 1, t, kind);
+        if (event_before(e, *last_first_query)) events.push_back(e);
+      }
+    sort_events(events);
+    place_partners(crossings, events, 1, second.triangles.size());
+  }
+  std::sort(crossings.begin(), crossings.end(), query_before);
+  std::vector<MeshSegment> segments;
+  segments.reserve(crossings.size());
+  for (const Crossing& c : crossings) segments.push_back(c.segment);
+  return segments;
+}
+
+// The sweep itself: both sides' events merged, and each start tested
+// against the other side's active list in its order. With `gridded`, grids
+// pick the few active triangles near a finite-boxed start.
+std::vector<MeshSegment> sweep_segments(const CollisionMesh::Parts& first,
+                                        const CollisionMesh::Parts& second, bool gridded) {
   const std::array<const MeshTriangles*, 2> sides{&first.triangles, &second.triangles};
   const auto& triangles = [&](std::size_t side) -> const MeshTriangles& { return *sides[side]; };
   const std::vector<SweepEvent>& first_events = first.first_side_events();
@@ -552,7 +720,6 @@ std::vector<MeshSegment> mesh_collision_segments(const CollisionMesh& first_mesh
   // Grids find the few active triangles near a new one. The pairs are
   // still taken in the order of the other side's active list, so the
   // segments come out exactly as a walk over the whole list gives them.
-  const bool gridded = first.triangles.size() * second.triangles.size() >= kGridPairs;
   const std::array<const BoxGrid*, 2> grids{gridded ? &first.grid() : nullptr, gridded ? &second.grid() : nullptr};
   const std::array<const Reach*, 2> reaches{&first.reach, &second.reach};
   std::array<std::optional<BoxGrid::Marks>, 2> marks;
@@ -605,6 +772,27 @@ std::vector<MeshSegment> mesh_collision_segments(const CollisionMesh& first_mesh
     for (const auto& [place, t] : ordered) test(t, others.box(place));
   }
   return segments;
+}
+
+}  // namespace
+
+std::vector<MeshSegment> mesh_collision_segments(const CollisionMesh& first_mesh,
+                                                 const CollisionMesh& second_mesh) {
+  const CollisionMesh::Parts& first = first_mesh.parts();
+  const CollisionMesh::Parts& second = second_mesh.parts();
+  if (first.mesh.positions.empty()) return {};
+  // Small pairs walk the whole active lists; a triangle without a finite
+  // box can meet any other, which the pair-by-pair search cannot list.
+  const bool large = first.triangles.size() * second.triangles.size() >= kGridPairs;
+  if (large && first.reach.bounded && second.reach.bounded) return pairwise_segments(first, second);
+  return sweep_segments(first, second, large);
+}
+
+std::vector<MeshSegment> mesh_collision_segments_by_sweep(const PolygonMesh& first,
+                                                          const PolygonMesh& second) {
+  if (first.positions.empty()) return {};
+  const CollisionMesh a(first), b(second);
+  return sweep_segments(a.parts(), b.parts(), false);
 }
 
 }  // namespace vantorel::kernel::mesh

@@ -50,6 +50,14 @@ class CollisionMesh {
 std::vector<MeshSegment> mesh_collision_segments(const CollisionMesh& first,
                                                  const CollisionMesh& second);
 
+// The same segments in the same order by the plain sweep: the events of both
+// meshes merged, each start tested against every triangle of the other
+// side's active list. The reference for the pair-by-pair search the other
+// forms use on large meshes, which finds the near pairs through grids and
+// orders their crossings as the sweep would have met them.
+std::vector<MeshSegment> mesh_collision_segments_by_sweep(const PolygonMesh& first,
+                                                          const PolygonMesh& second);
+
 // Where the segment s0–s1 passes through the triangle p0 p1 p2, edges within
 // a tiny bias included; nothing for a degenerate triangle, for a segment with
 // both ends strictly on one side of the plane, or for a miss. An end exactly

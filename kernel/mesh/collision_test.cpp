@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -170,6 +171,73 @@ TEST(MeshCollisionSegments, APreparedMeshSharedByConcurrentPairsGivesTheSameSegm
     EXPECT_FALSE(plain.empty()) << k;
     EXPECT_EQ(shared[k], plain) << k;
   }
+}
+
+// A tube of radius r around the line c + t·d (d a unit axis, t in [0, length]),
+// n triangle pairs around and m along.
+PolygonMesh tube(const Point3& c, const Vector3& d, double r, double length, std::size_t n,
+                 std::size_t m) {
+  const Vector3 u = core::normalize(core::cross(d, std::abs(d.z) < 0.9 ? Vector3(0, 0, 1) : Vector3(1, 0, 0)));
+  const Vector3 v = core::cross(d, u);
+  PolygonMesh t;
+  for (std::size_t i = 0; i <= m; ++i)
+    for (std::size_t k = 0; k < n; ++k) {
+      const double a = 6.283185307179586 * static_cast<double>(k) / static_cast<double>(n);
+      t.positions.push_back(c + d * (length * static_cast<double>(i) / static_cast<double>(m)) +
+                            u * (r * std::cos(a)) + v * (r * std::sin(a)));
+    }
+  const auto id = [n](std::size_t i, std::size_t k) { return sv(i * n + k % n); };
+  for (std::size_t i = 0; i < m; ++i)
+    for (std::size_t k = 0; k < n; ++k) {
+      t.tri_faces.push_back({id(i, k), id(i + 1, k), id(i + 1, k + 1)});
+      t.tri_faces.push_back({id(i, k), id(i + 1, k + 1), id(i, k + 1)});
+    }
+  return t;
+}
+
+// Large meshes find their crossings pair by pair and put them in the order
+// the sweep would have met them. That order must be the plain sweep's to the
+// last segment, both ways round: where one start meets several crossings
+// (a coarse triangle over a fine mesh, crossing tubes), where extents tie or
+// only touch (vertices shared on a common lattice, a wall standing on a
+// floor), with degenerate triangles among the others, and where nothing
+// crosses although the boxes overlap.
+TEST(MeshCollisionSegments, LargeMeshesGiveThePlainSweepsSegmentsInOrder) {
+  PolygonMesh spiked = grid(Point3(-1, -1, 0), {2, 0, 0}, {0, 2, 0}, 30);
+  // Collinear slivers along lattice lines, which the sweep never lists.
+  for (std::size_t k = 0; k + 2 < spiked.positions.size(); k += 37)
+    spiked.tri_faces.push_back({sv(k), sv(k + 1), sv(k + 2)});
+  struct Case {
+    const char* name;
+    PolygonMesh a, b;
+    bool crossing;
+  };
+  const Case cases[] = {
+      {"lattice floor and wall sharing vertices", grid(Point3(-1, -1, 0), {2, 0, 0}, {0, 2, 0}, 40),
+       grid(Point3(0.3, -0.5, -0.5), {0, 1, 0}, {0, 0, 1}, 20), true},
+      {"coarse floor, fine slanted wall", grid(Point3(-1, -1, 0), {2, 0, 0}, {0, 2, 0}, 2),
+       grid(Point3(-0.6, -0.7, -0.5), {1.1, 1.3, 0.05}, {0.02, 0, 1}, 45), true},
+      {"floor with slivers, wall through it", spiked,
+       grid(Point3(-0.8, -0.9, -0.3), {1.5, 1.7, 0}, {0, 0.1, 1}, 33), true},
+      {"crossing tubes", tube(Point3(-2, 0, 0), {1, 0, 0}, 1.0, 4.0, 48, 30),
+       tube(Point3(0, -2, 0.3), {0, 1, 0}, 0.8, 4.0, 40, 36), true},
+      {"tubes far from the origin", tube(Point3(1e4 - 2, 5e3, -7e3), {1, 0, 0}, 1.0, 4.0, 32, 20),
+       tube(Point3(1e4 + 0.1, 5e3 - 2, -7e3 - 1.3), {0, 0.8, 0.6}, 0.7, 4.0, 36, 24), true},
+      {"wall standing on the floor's lattice", grid(Point3(-1, -1, 0), {2, 0, 0}, {0, 2, 0}, 40),
+       grid(Point3(0.3, -0.5, 0), {0, 1, 0}, {0, 0, 1}, 20), true},
+      {"boxes overlapping, meshes apart", tube(Point3(-2, 0, 0), {1, 0, 0}, 1.0, 4.0, 48, 30),
+       tube(Point3(-2, 0, 0), {1, 0, 0}, 0.5, 4.0, 40, 30), false},
+  };
+  for (const Case& c : cases)
+    for (const bool swapped : {false, true}) {
+      const PolygonMesh& first = swapped ? c.b : c.a;
+      const PolygonMesh& second = swapped ? c.a : c.b;
+      const auto plain = mesh_collision_segments_by_sweep(first, second);
+      EXPECT_EQ(plain.empty(), !c.crossing) << c.name << (swapped ? " (swapped)" : "");
+      EXPECT_EQ(mesh_collision_segments(first, second), plain) << c.name << (swapped ? " (swapped)" : "");
+      EXPECT_EQ(mesh_collision_segments(CollisionMesh(first), CollisionMesh(second)), plain)
+          << c.name << (swapped ? " (swapped)" : "");
+    }
 }
 
 TEST(MeshCollisionSegments, TransversalTrianglesGiveOneSegmentBetweenTheirCrossingPoints) {
