@@ -134,10 +134,10 @@ struct CellCorners {
 
 // Cells of a grid that is ruled across a straight direction (see
 // refine_ruled_grid) are probed there; these are the others.
+// `centre` is S at the cell's midpoints, (u0 + u1)·0.5 and (v0 + v1)·0.5.
 template <class Evaluate>
 CellProbe probe_cell(const Evaluate& S, double u0, double u1, double v0, double v1, double tol,
-                     const CellCorners& corners, GridMarking marking) {
-  const Point3 centre = S((u0 + u1) * 0.5, (v0 + v1) * 0.5);
+                     const Point3& centre, const CellCorners& corners, GridMarking marking) {
   const auto [h1, h2] = geometry::point_hash_pair(centre);
   const double s = (0.2 * h1 + (-0.1)) + 0.5;
   const double t = (0.2 * h2 + (-0.1)) + 0.5;
@@ -196,15 +196,37 @@ CellProbe probe_cell(const Evaluate& S, double u0, double u1, double v0, double 
   return {true, true, true};
 }
 
+// The midpoint of an interval: the parameter of its cells' centres and the
+// value a split inserts, one expression for both.
+double midpoint(double a, double b) { return (a + b) * 0.5; }
+
 std::vector<double> with_midpoints(const std::vector<double>& list,
                                    const std::vector<char>& marks) {
   std::vector<double> out;
   out.reserve(list.size() * 2);
   out.push_back(list.front());
   for (std::size_t i = 0; i + 1 < list.size(); ++i) {
-    if (marks[i]) out.push_back((list[i] + list[i + 1]) * 0.5);
+    if (marks[i]) out.push_back(midpoint(list[i], list[i + 1]));
     out.push_back(list[i + 1]);
   }
+  return out;
+}
+
+// Per line of `list`, its index in the list with_midpoints makes.
+std::vector<std::size_t> positions_after_split(const std::vector<char>& marks,
+                                               std::size_t lines) {
+  std::vector<std::size_t> out(lines);
+  for (std::size_t k = 0, n = 0; k < lines; ++k, ++n) {
+    out[k] = n;
+    if (k < marks.size() && marks[k]) ++n;
+  }
+  return out;
+}
+
+// The midpoints of every interval of a list.
+std::vector<double> interval_midpoints(const std::vector<double>& list) {
+  std::vector<double> out(list.size() < 2 ? 0 : list.size() - 1);
+  for (std::size_t k = 0; k < out.size(); ++k) out[k] = midpoint(list[k], list[k + 1]);
   return out;
 }
 
@@ -363,9 +385,19 @@ void refine_ruled_grid(const MakeNodes& make_nodes, std::vector<double>& U, std:
 // parameters alone, so it is not asked again and the marks come out as if
 // it had been.
 //
-// `make_nodes(U, V)` gives the pass's node source: its point(i, j) is
+// `make_nodes(U, V)` gives a node source over two lists: its point(i, j) is
 // S(U[i], V[j]) exactly (for spline surfaces summed from windows shared
-// along the grid lines).
+// along the grid lines). Every point is a function of its two parameters
+// alone, so where a point comes from does not change the grid:
+// - a node is kept from pass to pass (the old lines keep their points);
+// - the centres of a pass are the nodes of the grid of the interval
+//   midpoints, so a centre shares its windows with the row and column of
+//   cells it lies in instead of building both for itself;
+// - the centre of a cell whose u- and v-intervals are both split is the
+//   node where the two new lines cross (a split inserts the same midpoint),
+//   so it is kept as that node.
+// The probes, marks, passes and budget charges are those of evaluating
+// every node and centre afresh in every pass.
 template <class Evaluate, class MakeNodes>
 void refine_grid(const Evaluate& S, const MakeNodes& make_nodes, std::vector<double>& U,
                  std::vector<double>& V, double tol, std::uint32_t passes,
@@ -376,33 +408,37 @@ void refine_grid(const Evaluate& S, const MakeNodes& make_nodes, std::vector<dou
   }
   std::vector<char> fresh_u(U.size() < 2 ? 0 : U.size() - 1, 1);
   std::vector<char> fresh_v(V.size() < 2 ? 0 : V.size() - 1, 1);
+  // The points of the nodes met so far, by i·|V| + j.
+  std::vector<std::optional<Point3>> kept(U.size() * V.size());
+  struct Centre {
+    std::size_t i, j;
+    Point3 point;
+  };
+  std::vector<Centre> centres_met;
   for (;; --passes) {
     if (!take_pass(passes, U, V, budget)) return;
 
+    const std::size_t nv = V.size();
     std::vector<char> mu(U.size() - 1, 0);
-    std::vector<char> mv(V.size() - 1, 0);
-    // The grid's points on the lines u = U[i] and u = U[i + 1], each
-    // evaluated when a probed cell first needs it: a node is a corner of up
-    // to four cells, and the surface is a function of its parameters alone,
-    // so every cell sees the points it would have evaluated itself.
-    std::vector<std::optional<Point3>> line(V.size()), next_line(V.size());
+    std::vector<char> mv(nv - 1, 0);
     auto nodes = make_nodes(U, V);
-    const auto node = [&](std::vector<std::optional<Point3>>& points, std::size_t i,
-                          std::size_t j) -> const Point3& {
-      if (!points[j]) points[j] = nodes.point(i, j);
-      return *points[j];
+    const auto node = [&](std::size_t i, std::size_t j) -> const Point3& {
+      std::optional<Point3>& point = kept[i * nv + j];
+      if (!point) point = nodes.point(i, j);
+      return *point;
     };
+    const std::vector<double> mid_u = interval_midpoints(U);
+    const std::vector<double> mid_v = interval_midpoints(V);
+    auto centres = make_nodes(mid_u, mid_v);
+    centres_met.clear();
     for (std::size_t i = 0; i + 1 < U.size(); ++i) {
-      if (i > 0) {
-        std::swap(line, next_line);
-        std::fill(next_line.begin(), next_line.end(), std::nullopt);
-      }
-      for (std::size_t j = 0; j + 1 < V.size(); ++j) {
+      for (std::size_t j = 0; j + 1 < nv; ++j) {
         if (mu[i] && mv[j]) continue;
         if (!fresh_u[i] && !fresh_v[j]) continue;
-        const CellCorners corners{node(line, i, j), node(line, i, j + 1), node(next_line, i + 1, j),
-                                  node(next_line, i + 1, j + 1)};
-        const CellProbe probe = probe_cell(S, U[i], U[i + 1], V[j], V[j + 1], tol, corners, marking);
+        const CellCorners corners{node(i, j), node(i, j + 1), node(i + 1, j), node(i + 1, j + 1)};
+        centres_met.push_back({i, j, centres.point(i, j)});
+        const CellProbe probe = probe_cell(S, U[i], U[i + 1], V[j], V[j + 1], tol,
+                                           centres_met.back().point, corners, marking);
         if (probe.mark_u) mu[i] = 1;
         if (probe.mark_v) mv[j] = 1;
       }
@@ -411,8 +447,17 @@ void refine_grid(const Evaluate& S, const MakeNodes& make_nodes, std::vector<dou
     std::vector<double> next_u = with_midpoints(U, mu);
     std::vector<double> next_v = with_midpoints(V, mv);
     if (next_u.size() == U.size() && next_v.size() == V.size()) return;
+    const std::vector<std::size_t> at_u = positions_after_split(mu, U.size());
+    const std::vector<std::size_t> at_v = positions_after_split(mv, nv);
+    const std::size_t next_nv = next_v.size();
+    std::vector<std::optional<Point3>> next_kept(next_u.size() * next_nv);
+    for (std::size_t i = 0; i < U.size(); ++i)
+      for (std::size_t j = 0; j < nv; ++j) next_kept[at_u[i] * next_nv + at_v[j]] = kept[i * nv + j];
+    for (const Centre& c : centres_met)
+      if (mu[c.i] && mv[c.j]) next_kept[(at_u[c.i] + 1) * next_nv + at_v[c.j] + 1] = c.point;
     U = std::move(next_u);
     V = std::move(next_v);
+    kept = std::move(next_kept);
     fresh_u = split_halves(mu);
     fresh_v = split_halves(mv);
   }

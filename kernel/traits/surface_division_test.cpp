@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kernel/geometry/knot_vec.hpp"
+#include "kernel/geometry/point_hash.hpp"
 #include "kernel/geometry/test_support.hpp"
 #include "kernel/geometry/tmesh_test_fixtures.hpp"
 #include "kernel/traits/curve_division.hpp"
@@ -565,6 +566,127 @@ TEST(RefineParameterGrid, TsplineSurfacesAreRefinedLikeBsplines) {
   EXPECT_LE(
       largest_centre_deviation([&](double a, double b) { return surface.evaluate(a, b); }, grid),
       tol * 1.05);
+}
+
+// The display rule written out plainly: every pass probes every cell whose
+// two intervals are not both marked yet, every point asked of the surface
+// itself, nothing kept from one pass or cell to the next.
+template <class Surface>
+void plain_display_refinement(const Surface& surface, std::vector<double>& U,
+                              std::vector<double>& V, double tol, std::uint32_t passes,
+                              GridRefinementBudget& budget) {
+  const auto S = [&](double a, double b) { return surface.evaluate(a, b); };
+  for (;; --passes) {
+    if (passes == 0) {
+      budget.stopped_early = true;
+      return;
+    }
+    const std::uint64_t cells = (U.size() - 1) * (V.size() - 1);
+    if (budget.remaining < cells) {
+      budget.stopped_early = true;
+      return;
+    }
+    budget.remaining -= cells;
+    std::vector<char> mu(U.size() - 1, 0), mv(V.size() - 1, 0);
+    for (std::size_t i = 0; i + 1 < U.size(); ++i)
+      for (std::size_t j = 0; j + 1 < V.size(); ++j) {
+        if (mu[i] && mv[j]) continue;
+        const double u0 = U[i], u1 = U[i + 1], v0 = V[j], v1 = V[j + 1];
+        const auto [h1, h2] = geometry::point_hash_pair(S((u0 + u1) * 0.5, (v0 + v1) * 0.5));
+        const double s = (0.2 * h1 + (-0.1)) + 0.5;
+        const double t = (0.2 * h2 + (-0.1)) + 0.5;
+        const Point3 test = S(u1 * s + u0 * (1.0 - s), v1 * t + v0 * (1.0 - t));
+        const Point3 p00 = S(u0, v0), p01 = S(u0, v1), p10 = S(u1, v0), p11 = S(u1, v1);
+        Point3 blend;
+        for (std::size_t k = 0; k < 3; ++k)
+          blend[k] = p11[k] * s * t + (p10[k] * s * (1.0 - t) +
+                                       (p01[k] * (1.0 - s) * t + p00[k] * (1.0 - s) * (1.0 - t)));
+        const Vector3 d = blend - test;
+        if (!(tol * tol < d.z * d.z + (d.y * d.y + d.x * d.x))) continue;
+        const auto mid = [](const Point3& a, const Point3& b) { return a + (b - a) * 0.5; };
+        const double du = core::distance(test, mid(p00, p01)) + core::distance(test, mid(p10, p11));
+        const double dv = core::distance(test, mid(p00, p10)) + core::distance(test, mid(p01, p11));
+        if (!(dv > 2.0 * du)) mu[i] = 1;
+        if (!(du > 2.0 * dv)) mv[j] = 1;
+      }
+    const auto split = [](const std::vector<double>& list, const std::vector<char>& marks) {
+      std::vector<double> out{list.front()};
+      for (std::size_t k = 0; k + 1 < list.size(); ++k) {
+        if (marks[k]) out.push_back((list[k] + list[k + 1]) * 0.5);
+        out.push_back(list[k + 1]);
+      }
+      return out;
+    };
+    std::vector<double> next_u = split(U, mu), next_v = split(V, mv);
+    if (next_u.size() == U.size() && next_v.size() == V.size()) return;
+    U = std::move(next_u);
+    V = std::move(next_v);
+  }
+}
+
+// Display grids keep points from pass to pass and sum centres from shared
+// windows; the grids, budgets and stops must be those of the plain rule.
+TEST(RefineParameterGrid, DisplayGridsAreThoseOfThePlainRule) {
+  // Unevenly spaced rows, so that the saddle is not its own bilinear blend.
+  const double w = 0.8;
+  const NurbsSurface twisted(KnotVec::bezier_knots(2), KnotVec::bezier_knots(2),
+                             {{Vector4(0, 0, 1, 1), Vector4(0, 0.7, 0, 1), Vector4(0, 1, -1, 1)},
+                              {Vector4(0.2 * w, 0, 0, w), Vector4(0.2 * w, 0.7 * w, 0, w),
+                               Vector4(0.2 * w, w, 0, w)},
+                              {Vector4(1, 0, -1, 1), Vector4(1, 0.7, 0, 1), Vector4(1, 1, 1, 1)}});
+  // Degree 3 both ways over several spans, so that cells and centres fall
+  // on both sides of interior knots.
+  std::vector<std::vector<Point3>> net(6, std::vector<Point3>(5));
+  for (std::size_t i = 0; i < 6; ++i)
+    for (std::size_t j = 0; j < 5; ++j)
+      net[i][j] = Point3(0.2 * i, 0.25 * j, std::sin(1.3 * i + 0.4) * std::cos(0.9 * j) * 0.3);
+  const BsplineSurface<Point3> freeform(KnotVec::uniform_knot(3, 3), KnotVec::uniform_knot(3, 2),
+                                        net);
+  const NurbsSurface quarter = quarter_cylinder();
+  using Refine = std::function<void(std::vector<double>&, std::vector<double>&, double,
+                                    std::uint32_t, GridRefinementBudget&, bool)>;
+  const auto refine_with = [](const auto& surface) -> Refine {
+    return [&surface](std::vector<double>& u, std::vector<double>& v, double tol,
+                      std::uint32_t passes, GridRefinementBudget& b, bool plain) {
+      if (plain)
+        plain_display_refinement(surface, u, v, tol, passes, b);
+      else
+        refine_parameter_grid(surface, u, v, tol, passes, b);
+    };
+  };
+  struct Case {
+    const char* name;
+    Refine refine;
+    std::vector<double> u, v;
+    double tol;
+    std::uint32_t passes;
+    std::uint64_t budget;
+  };
+  const Case cases[] = {
+      {"quarter cylinder", refine_with(quarter), {0, 1}, {0, 1}, 1e-5, kGridRefinementPasses,
+       kGridCellBudget},
+      {"twisted patch", refine_with(twisted), {0, 1}, {0, 1}, 1e-5, kGridRefinementPasses,
+       kGridCellBudget},
+      {"degree-3 free-form", refine_with(freeform), {0, 1}, {0, 1}, 1e-5, kGridRefinementPasses,
+       kGridCellBudget},
+      {"free-form part-way outside its knots", refine_with(freeform), {-0.3, 0.8}, {0.2, 1.4},
+       1e-4, kGridRefinementPasses, kGridCellBudget},
+      {"free-form, few passes", refine_with(freeform), {0, 1}, {0, 1}, 1e-6, 5, kGridCellBudget},
+      {"free-form, small budget", refine_with(freeform), {0, 1}, {0, 1}, 1e-6,
+       kGridRefinementPasses, 3000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> u = c.u, v = c.v, pu = c.u, pv = c.v;
+    GridRefinementBudget budget{c.budget, false}, plain{c.budget, false};
+    c.refine(u, v, c.tol, c.passes, budget, false);
+    c.refine(pu, pv, c.tol, c.passes, plain, true);
+    EXPECT_EQ(u, pu);
+    EXPECT_EQ(v, pv);
+    EXPECT_EQ(budget.remaining, plain.remaining);
+    EXPECT_EQ(budget.stopped_early, plain.stopped_early);
+    EXPECT_GT(u.size() + v.size(), 12u);
+  }
 }
 
 }  // namespace
