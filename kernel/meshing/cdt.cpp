@@ -512,94 +512,100 @@ void ConstrainedTriangulation::split_edge(std::uint32_t t, int i, CdtVertex p) {
   }
 }
 
-// Edge 0 of t lies opposite the new vertex t.v[0]. It is flipped when the
-// vertex w across it lies in the open circumcircle of t; for a ghost t that
-// region is the half-plane beyond its hull edge.
-bool ConstrainedTriangulation::should_flip(std::uint32_t t) const {
-  const Tri& tr = tris_[t];
-  if (tr.constrained & 1U) return false;
-  const CdtVertex p = tr.v[0];
-  const CdtVertex x = tr.v[1];
-  const CdtVertex y = tr.v[2];
-  const std::uint32_t u = tr.n[0];
-  const CdtVertex w = tris_[u].v[tr.ni[0]];
-  if (y == kGhost) return orient2d(points_[p], points_[x], points_[w]) > 0;
-  if (x == kGhost) return orient2d(points_[y], points_[p], points_[w]) > 0;
-  if (w == kGhost) return false;
-  return incircle(points_[p], points_[x], points_[y], points_[w]) > 0;
-}
-
-// t = (p, x, y) and its neighbour (w, y, x) across edge 0 become (p, x, w)
-// and (p, w, y). The stores go through one local pointer: the one-byte
-// fields (neighbour edge indices, constraint bits) may alias anything, and
-// through the vector every such store would reload its storage pointer.
-void ConstrainedTriangulation::flip(std::uint32_t t) {
-  Tri* const tri = tris_.data();
-  const Tri old_t = tri[t];
-  const CdtVertex p = old_t.v[0];
-  const CdtVertex x = old_t.v[1];
-  const CdtVertex y = old_t.v[2];
-  const std::uint32_t u = old_t.n[0];
-  const Tri old_u = tri[u];
-  const int j = old_t.ni[0];
-  const CdtVertex w = old_u.v[j];
-
-  const std::uint32_t n_yp = old_t.n[1];
-  const std::uint32_t n_px = old_t.n[2];
-  const std::uint32_t n_xw = old_u.n[nx(j)];
-  const std::uint32_t n_wy = old_u.n[pv(j)];
-  const std::uint8_t f_yp = (old_t.constrained >> 1) & 1U;
-  const std::uint8_t f_px = (old_t.constrained >> 2) & 1U;
-  const std::uint8_t f_xw = (old_u.constrained >> nx(j)) & 1U;
-  const std::uint8_t f_wy = (old_u.constrained >> pv(j)) & 1U;
-  const int j_yp = old_t.ni[1];
-  const int j_px = old_t.ni[2];
-  const int j_xw = old_u.ni[nx(j)];
-  const int j_wy = old_u.ni[pv(j)];
-
-  // The same stores, in the same order, as set_tri and link.
-  const auto join = [tri](std::uint32_t a, int i, std::uint32_t b, int k) {
-    tri[a].n[i] = b;
-    tri[a].ni[i] = static_cast<std::uint8_t>(k);
-    tri[b].n[k] = a;
-    tri[b].ni[k] = static_cast<std::uint8_t>(i);
-  };
-  tri[t].v = {p, x, w};
-  tri[t].constrained = 0;
-  tri[u].v = {p, w, y};
-  tri[u].constrained = 0;
-  join(t, 0, n_xw, j_xw);
-  join(t, 1, u, 2);
-  join(t, 2, n_px, j_px);
-  join(u, 0, n_wy, j_wy);
-  join(u, 1, n_yp, j_yp);
-  tri[t].constrained = static_cast<std::uint8_t>(f_xw | (f_px << 2));
-  tri[u].constrained = static_cast<std::uint8_t>(f_wy | (f_yp << 1));
-  // note_vertices(t), then note_vertices(u), written out: a triangle with
-  // the ghost among its corners notes none of them.
-  std::uint32_t* const at = vertex_tri_.data();
-  if (p != kGhost && x != kGhost && w != kGhost) {
-    at[p] = t;
-    at[x] = t;
-    at[w] = t;
-  }
-  if (p != kGhost && w != kGhost && y != kGhost) {
-    at[p] = u;
-    at[w] = u;
-    at[y] = u;
-  }
-  flip_stack_.push_back(t);
-  flip_stack_.push_back(u);
-}
-
+// Lawson flips around the new vertex p. Every triangle on the stack has p
+// at corner 0; its edge 0 (x -> y, opposite p) is flipped when the vertex w
+// across it lies in the open circumcircle of (p, x, y), for a ghost triangle
+// in the half-plane beyond its hull edge, never when it is a constraint. A
+// flip turns t = (p, x, y) and its neighbour u = (w, y, x) into (p, x, w) and
+// (p, w, y) and stacks both, t below u.
+//
+// The test and the flip share one read of the two triangles, and every
+// access goes through local pointers: a flip makes no triangle, so the
+// triangle and vertex storage stay put for the whole loop (only the stack
+// grows), while the one-byte stores (neighbour edge indices, constraint
+// bits) may alias anything and would otherwise reload each vector's
+// storage, and the work count, at every step.
 void ConstrainedTriangulation::restore_delaunay(CdtVertex p) {
-  while (!flip_stack_.empty()) {
-    const std::uint32_t t = flip_stack_.back();
-    flip_stack_.pop_back();
-    if (tris_[t].v[0] != p) broken("flip queue out of step");
-    if (++work_ > kTriangulationWorkBudget) over_budget();
-    if (should_flip(t)) flip(t);
+  Tri* const tri = tris_.data();
+  const PlanePoint* const at_point = points_.data();
+  std::uint32_t* const at_tri = vertex_tri_.data();
+  const PlanePoint pp = at_point[p];
+  std::uint64_t work = work_;
+  std::vector<std::uint32_t>& stack = flip_stack_;
+  while (!stack.empty()) {
+    const std::uint32_t t = stack.back();
+    stack.pop_back();
+    Tri& tt = tri[t];
+    if (tt.v[0] != p) broken("flip queue out of step");
+    if (++work > kTriangulationWorkBudget) {
+      work_ = work;
+      over_budget();
+    }
+    if (tt.constrained & 1U) continue;
+    const CdtVertex x = tt.v[1];
+    const CdtVertex y = tt.v[2];
+    const std::uint32_t u = tt.n[0];
+    const int j = tt.ni[0];
+    Tri& tu = tri[u];
+    const CdtVertex w = tu.v[j];
+    bool flip = false;
+    if (y == kGhost) {
+      flip = orient2d(pp, at_point[x], at_point[w]) > 0;
+    } else if (x == kGhost) {
+      flip = orient2d(at_point[y], pp, at_point[w]) > 0;
+    } else if (w != kGhost) {
+      flip = incircle(pp, at_point[x], at_point[y], at_point[w]) > 0;
+    }
+    if (!flip) continue;
+
+    const std::uint32_t n_yp = tt.n[1];
+    const std::uint32_t n_px = tt.n[2];
+    const int jx = nx(j);
+    const int jy = pv(j);
+    const std::uint32_t n_xw = tu.n[jx];
+    const std::uint32_t n_wy = tu.n[jy];
+    const unsigned ft = tt.constrained;
+    const unsigned fu = tu.constrained;
+    const int j_yp = tt.ni[1];
+    const int j_px = tt.ni[2];
+    const int j_xw = tu.ni[jx];
+    const int j_wy = tu.ni[jy];
+
+    // t = (p, x, w): edge 0 x-w from u, edge 1 w-p the new diagonal, edge 2
+    // p-x kept; u = (p, w, y): edge 0 w-y from u, edge 1 y-p from t, edge 2
+    // the new diagonal.
+    tt.v = {p, x, w};
+    tt.n = {n_xw, u, n_px};
+    tt.ni = {static_cast<std::uint8_t>(j_xw), 2, static_cast<std::uint8_t>(j_px)};
+    tt.constrained = static_cast<std::uint8_t>(((fu >> jx) & 1U) | (ft & 4U));
+    tu.v = {p, w, y};
+    tu.n = {n_wy, n_yp, t};
+    tu.ni = {static_cast<std::uint8_t>(j_wy), static_cast<std::uint8_t>(j_yp), 1};
+    tu.constrained = static_cast<std::uint8_t>(((fu >> jy) & 1U) | (ft & 2U));
+    tri[n_xw].n[j_xw] = t;
+    tri[n_xw].ni[j_xw] = 0;
+    tri[n_px].n[j_px] = t;
+    tri[n_px].ni[j_px] = 2;
+    tri[n_wy].n[j_wy] = u;
+    tri[n_wy].ni[j_wy] = 0;
+    tri[n_yp].n[j_yp] = u;
+    tri[n_yp].ni[j_yp] = 1;
+    // A triangle with the ghost among its corners notes none of them (p is
+    // never the ghost); t notes first, so u wins at p and w.
+    if (x != kGhost && w != kGhost) {
+      at_tri[p] = t;
+      at_tri[x] = t;
+      at_tri[w] = t;
+    }
+    if (w != kGhost && y != kGhost) {
+      at_tri[p] = u;
+      at_tri[w] = u;
+      at_tri[y] = u;
+    }
+    stack.push_back(t);
+    stack.push_back(u);
   }
+  work_ = work;
 }
 
 // ---------------------------------------------------------------------------

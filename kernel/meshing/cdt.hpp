@@ -111,7 +111,7 @@ class ConstrainedTriangulation {
   // v[(i + 1) % 3] to v[(i + 2) % 3]; n[i] is the triangle across it and
   // ni[i] the index of the same edge in n[i], kept with the link so that no
   // step has to search its neighbour's corners.
-  struct Tri {
+  struct alignas(32) Tri {
     std::array<CdtVertex, 3> v;
     std::array<std::uint32_t, 3> n;
     std::uint8_t constrained;  // bit i: edge i is a constraint
@@ -137,8 +137,6 @@ class ConstrainedTriangulation {
   void split_triangle(std::uint32_t t, CdtVertex p);
   void split_edge(std::uint32_t t, int i, CdtVertex p);
   void restore_delaunay(CdtVertex p);
-  bool should_flip(std::uint32_t t) const;
-  void flip(std::uint32_t t);
 
   // Constraint insertion.
   // The piece s-b along an edge s-b of the triangulation; none without one.

@@ -568,6 +568,56 @@ TEST(ConstrainedTriangulation, SeededFuzzKeepsEveryInvariant) {
   }
 }
 
+// The triangle list, constraint flags included, of a fixed sequence of calls
+// that takes every path of insertion and flipping: grid rows in order (long
+// flip cascades and cocircular ties), a round hole's loop points with
+// inexact coordinates (near-cocircular in-circle tests), points beyond the
+// hull, on edges and on constraints, and constraints that cut cavities.
+std::uint64_t pinned_sequence_digest() {
+  ConstrainedTriangulation cdt;
+  std::vector<CdtVertex> ids;
+  const auto take = [&](double x, double y) {
+    if (const auto v = cdt.insert({x, y})) ids.push_back(*v);
+  };
+  for (int i = 0; i < 24; ++i) {
+    for (int j = 0; j < 16; ++j) take(0.1 * i, 0.15 * j);
+  }
+  for (int k = 0; k < 90; ++k) {
+    const double a = 6.283185307179586 * k / 90;
+    take(1.1 + 0.7 * std::cos(a), 1.2 + 0.7 * std::sin(a));
+  }
+  for (int k = 0; k < 40; ++k) take(2.5 + 0.05 * k, -0.3 + 0.02 * k * k / 40.0);
+  std::uint32_t state = 12345;
+  const auto next = [&]() {
+    state = state * 1103515245U + 12345U;
+    return state >> 8;
+  };
+  for (int k = 0; k < 60; ++k) {
+    const CdtVertex a = ids[next() % ids.size()];
+    const CdtVertex b = ids[next() % ids.size()];
+    (void)cdt.add_constraint(a, b);
+  }
+  for (int k = 0; k < 40; ++k) take(0.05 * (next() % 48), 0.075 * (next() % 32));
+  std::uint64_t h = 1469598103934665603ULL;
+  const auto mix = [&](std::uint64_t x) {
+    h ^= x;
+    h *= 1099511628211ULL;
+  };
+  for (const auto& t : cdt.triangles()) {
+    for (int k = 0; k < 3; ++k) mix(t.vertices[k] * 2ULL + (t.constrained[k] ? 1 : 0));
+  }
+  mix(cdt.triangle_count());
+  return h;
+}
+
+// The triangle order feeds later stages whose results are recorded, and the
+// insertion and flip steps decide it (which slot each triangle takes, which
+// vertex a walk starts from, how ties between cocircular points fall).
+// Work on the speed of those steps must leave this list as it is.
+TEST(ConstrainedTriangulation, PinnedSequenceKeepsItsTriangleList) {
+  EXPECT_EQ(pinned_sequence_digest(), 6898008008687215986ULL);
+}
+
 TEST(ConstrainedTriangulation, SameCallsGiveTheSameTriangles) {
   const auto build = []() {
     std::mt19937 rng(5);
