@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 
 #include "base/checked.hpp"
 #include "base/panic.hpp"
@@ -31,6 +32,60 @@ bool constant_direction(const KnotVec& knots) { return knots.front() == knots.ba
 // Derivative tables up to order 4 (15 entries) keep their bookkeeping on the
 // stack.
 constexpr std::size_t kMaxTableTerms = 25;
+
+// One entry of a derivative table: its sum over the window takes the
+// control points times u_values[i]·v_values[j].
+template <class Vector>
+struct Term {
+  const double* u_values;
+  const double* v_values;
+  Vector* sum;
+};
+
+// The part of the grid a basis window covers: rows first_row … first_row +
+// rows − 1, and in each row up to `columns` points from first_column on.
+template <ControlPoint P>
+struct WindowSum {
+  const std::vector<std::vector<P>>& grid;
+  std::size_t first_row, rows, first_column, columns;
+
+  std::size_t width(const std::vector<P>& row) const {
+    return std::min(columns, row.size() - std::min(first_column, row.size()));
+  }
+};
+
+// The sums of N table entries kept in locals through one pass over the
+// window: every sum takes its terms in the same order (rows outer, columns
+// inner, the product of the two basis values formed first) as the sum in
+// place, so the entries are the same bit for bit.
+template <std::size_t N, ControlPoint P>
+void local_sums(const WindowSum<P>& window, const Term<ControlVector<P>>* terms) {
+  using Vector = ControlVector<P>;
+  [&]<std::size_t... E>(std::index_sequence<E...>) {
+    Vector sums[N] = {};
+    for (std::size_t i = 0; i < window.rows; ++i) {
+      const std::vector<P>& row = window.grid[window.first_row + i];
+      const P* points = row.data() + window.first_column;
+      const double a[N] = {terms[E].u_values[i]...};
+      for (std::size_t j = 0, width = window.width(row); j < width; ++j) {
+        const Vector point = coordinates(points[j]);
+        ((sums[E] += point * (a[E] * terms[E].v_values[j])), ...);
+      }
+    }
+    ((*terms[E].sum = sums[E]), ...);
+  }(std::make_index_sequence<N>{});
+}
+
+// Order 3 has ten entries.
+constexpr std::size_t kLocalSums = 10;
+
+template <ControlPoint P>
+void dispatch_local_sums(const WindowSum<P>& window, const Term<ControlVector<P>>* terms,
+                         std::size_t used) {
+  [&]<std::size_t... N>(std::index_sequence<N...>) {
+    ((used == N + 1 ? local_sums<N + 1>(window, terms) : void()), ...);
+  }(std::make_index_sequence<kLocalSums>{});
+}
 
 }  // namespace
 
@@ -238,14 +293,9 @@ GeometryResult<void> BsplineSurface<P>::try_evaluate_derivatives(std::size_t ord
   // columns inner) as the single-entry evaluation, so the sums are the same
   // bit for bit; one pass over the control points feeds all of them.
   // Entries above either degree have an empty window there: zero.
-  struct Term {
-    const double* u_values;
-    const double* v_values;
-    Vector* sum;
-  };
-  std::array<Term, kMaxTableTerms> small_terms;
-  std::vector<Term> large_terms;
-  std::span<Term> terms(small_terms);
+  std::array<Term<Vector>, kMaxTableTerms> small_terms;
+  std::vector<Term<Vector>> large_terms;
+  std::span<Term<Vector>> terms(small_terms);
   if (side * side > small_terms.size()) {
     large_terms.resize(side * side);
     terms = large_terms;
@@ -255,60 +305,104 @@ GeometryResult<void> BsplineSurface<P>::try_evaluate_derivatives(std::size_t ord
     for (std::size_t n = 0; m + n <= order; ++n) {
       entry(m, n) = Vector{};
       if (m > nu.degree() || n > mv.degree()) continue;
-      terms[used++] = Term{nu.values(m).data(), mv.values(n).data(), &entry(m, n)};
+      terms[used++] = Term<Vector>{nu.values(m).data(), mv.values(n).data(), &entry(m, n)};
     }
   }
-  const std::size_t columns = mv.size();
-  // The point alone and the point with its first derivatives, the usual
-  // requests, keep their sums in locals; other tables sum in place.
-  auto row_width = [&](const std::vector<P>& row) {
-    return std::min(columns, row.size() - std::min(mv.start, row.size()));
-  };
-  if (used == 1) {
-    const Term& t0 = terms[0];
-    Vector s0{};
-    for (std::size_t i = 0; i < rows; ++i) {
-      const std::vector<P>& row = control_points_[nu.start + i];
-      const P* points = row.data() + mv.start;
-      const double a0 = t0.u_values[i];
-      for (std::size_t j = 0, width = row_width(row); j < width; ++j)
-        s0 += coordinates(points[j]) * (a0 * t0.v_values[j]);
-    }
-    *t0.sum = s0;
-    return {};
-  }
-  if (used == 3) {
-    const Term& t0 = terms[0];
-    const Term& t1 = terms[1];
-    const Term& t2 = terms[2];
-    Vector s0{}, s1{}, s2{};
-    for (std::size_t i = 0; i < rows; ++i) {
-      const std::vector<P>& row = control_points_[nu.start + i];
-      const P* points = row.data() + mv.start;
-      const double a0 = t0.u_values[i], a1 = t1.u_values[i], a2 = t2.u_values[i];
-      for (std::size_t j = 0, width = row_width(row); j < width; ++j) {
-        const Vector point = coordinates(points[j]);
-        s0 += point * (a0 * t0.v_values[j]);
-        s1 += point * (a1 * t1.v_values[j]);
-        s2 += point * (a2 * t2.v_values[j]);
-      }
-    }
-    *t0.sum = s0;
-    *t1.sum = s1;
-    *t2.sum = s2;
+  // Tables of up to kLocalSums entries (order 3 and below) keep their sums
+  // in locals; larger ones sum in place.
+  const WindowSum<P> window{control_points_, nu.start, rows, mv.start, mv.size()};
+  if (used <= kLocalSums) {
+    dispatch_local_sums(window, terms.data(), used);
     return {};
   }
   for (std::size_t i = 0; i < rows; ++i) {
     const std::vector<P>& row = control_points_[nu.start + i];
-    const std::size_t width = std::min(columns, row.size() - std::min(mv.start, row.size()));
+    const std::size_t width = window.width(row);
     for (std::size_t j = 0; j < width; ++j) {
       const Vector point = coordinates(row[mv.start + j]);
       for (std::size_t e = 0; e < used; ++e) {
-        const Term& term = terms[e];
+        const Term<Vector>& term = terms[e];
         *term.sum += point * (term.u_values[i] * term.v_values[j]);
       }
     }
   }
+  return {};
+}
+
+template <ControlPoint P>
+GeometryResult<void> BsplineSurface<P>::try_evaluate_point_and_first(std::size_t along, double u,
+                                                                     double v, Vector& point,
+                                                                     Vector& derivative) const {
+  if (along > 1) base::panic("a surface has no parameter direction " + std::to_string(along));
+  const KnotVec& u_knots = knot_vecs_.first;
+  const KnotVec& v_knots = knot_vecs_.second;
+  const auto ranged = [](const KnotVec& knots, std::size_t count) {
+    return !knots.empty() && !constant_direction(knots) && knots.len() > count &&
+           knots.len() - count - 1 <= PointBasis::kMaxDegree;
+  };
+  // Constant directions, surfaces built without checks and very high
+  // degrees take the table, which knows them all.
+  if (control_points_.empty() || !ranged(u_knots, n_u()) || !ranged(v_knots, n_v())) {
+    Vector table[4];
+    GeometryResult<void> done = try_evaluate_derivatives(1, u, v, table);
+    if (!done.has_value()) return done;
+    point = table[0];
+    derivative = along == 0 ? table[2] : table[1];
+    return {};
+  }
+  // The window of the other direction is the table's order-0 row, which the
+  // point basis gives bit for bit; the sums are the table's two entries.
+  const std::size_t u_deg = u_knots.len() - n_u() - 1;
+  const std::size_t v_deg = v_knots.len() - n_v() - 1;
+  BasisDerivatives table;
+  PointBasis window;
+  std::size_t u_start = 0, v_start = 0, u_size = 0, v_size = 0;
+  const double *u0 = nullptr, *u1 = nullptr, *v0 = nullptr, *v1 = nullptr;
+  if (along == 0) {
+    GeometryResult<void> basis = u_knots.try_basis_derivatives(u_deg, 1, u, table);
+    if (!basis.has_value()) return basis;
+    basis = v_knots.try_point_basis(v_deg, v, window);
+    if (!basis.has_value()) return basis;
+    u_start = table.start, u_size = table.size();
+    v_start = window.start, v_size = window.size();
+    u0 = table.values(0).data();
+    u1 = table.values(1).data();
+    v0 = v1 = window.values().data();
+  } else {
+    GeometryResult<void> basis = u_knots.try_point_basis(u_deg, u, window);
+    if (!basis.has_value()) return basis;
+    basis = v_knots.try_basis_derivatives(v_deg, 1, v, table);
+    if (!basis.has_value()) return basis;
+    u_start = window.start, u_size = window.size();
+    v_start = table.start, v_size = table.size();
+    u0 = u1 = window.values().data();
+    v0 = table.values(0).data();
+    v1 = table.values(1).data();
+  }
+  const std::size_t rows =
+      std::min(u_size, control_points_.size() - std::min(u_start, control_points_.size()));
+  Vector s0{}, s1{};
+  if (table.degree() == 0) {
+    // Degree 0 along the direction: the derivative's window is empty.
+    derivative = Vector{};
+    const WindowSum<P> grid{control_points_, u_start, rows, v_start, v_size};
+    const Term<Vector> term{u0, v0, &point};
+    local_sums<1>(grid, &term);
+    return {};
+  }
+  for (std::size_t i = 0; i < rows; ++i) {
+    const std::vector<P>& row = control_points_[u_start + i];
+    const P* points = row.data() + v_start;
+    const std::size_t width = std::min(v_size, row.size() - std::min(v_start, row.size()));
+    const double a0 = u0[i], a1 = u1[i];
+    for (std::size_t j = 0; j < width; ++j) {
+      const Vector p = coordinates(points[j]);
+      s0 += p * (a0 * v0[j]);
+      s1 += p * (a1 * v1[j]);
+    }
+  }
+  point = s0;
+  derivative = s1;
   return {};
 }
 

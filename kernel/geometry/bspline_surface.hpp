@@ -96,6 +96,12 @@ class BsplineSurface {
   // (m, n, u, v) exactly; the errors are the same; order ≤ 31.
   GeometryResult<void> try_evaluate_derivatives(std::size_t order, double u, double v,
                                                 std::span<Vector> out) const;
+  // The point and the first partial derivative along u (along = 0) or v
+  // (along = 1): entries (0, 0) and (1, 0) or (0, 1) of the order-1 table
+  // bit for bit, with its errors, for callers that need one direction only.
+  // An `along` other than 0 or 1 stops the operation.
+  GeometryResult<void> try_evaluate_point_and_first(std::size_t along, double u, double v,
+                                                    Vector& point, Vector& derivative) const;
   // The point and both first partial derivatives (stops as
   // evaluate_derivative does).
   SurfaceFirstDerivatives<Vector> first_derivatives(double u, double v) const;

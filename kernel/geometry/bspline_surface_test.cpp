@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <type_traits>
 #include <thread>
 #include <vector>
 
@@ -234,6 +237,123 @@ TEST(BsplineSurface, PointEqualsTheDerivativeTableBitForBit) {
     EXPECT_TRUE(same_bits(h.evaluate(u, v), h.evaluate_derivative(0, 0, u, v))) << u << ", " << v;
     EXPECT_TRUE(same_bits(cylinder.evaluate(u, v), core::to_point(h.evaluate_derivative(0, 0, u, v))));
   }
+}
+
+// Knots of one direction for the table below: clamped ends with a single,
+// a full-multiplicity (C0) and a double interior knot, or an unclamped
+// uniform vector whose parameters reach beyond the inner interval.
+std::vector<double> direction_knots(std::size_t degree, bool clamped) {
+  std::vector<double> knots;
+  if (!clamped) {
+    for (std::size_t i = 0; i < 2 * degree + 4; ++i) knots.push_back(-0.5 + 0.25 * static_cast<double>(i));
+    return knots;
+  }
+  knots.assign(degree + 1, 0.0);
+  knots.push_back(0.25);
+  knots.insert(knots.end(), degree, 0.5);
+  knots.insert(knots.end(), std::min<std::size_t>(degree, 2), 0.75);
+  knots.insert(knots.end(), degree + 1, 1.0);
+  return knots;
+}
+
+// Every fast path of surface evaluation (the point window, the table's
+// sums kept in locals, the point with one first derivative) gives, bit for
+// bit, what the single-entry evaluation through the general basis gives:
+// degrees 1 … 5, rational and not, knots with multiplicities, parameters at
+// every knot, at and beyond the ends and between.
+TEST(BsplineSurface, FastPathsEqualTheGeneralEvaluationBitForBit) {
+  struct Case {
+    std::size_t p, q;
+    bool u_clamped, v_clamped;
+  };
+  const Case cases[] = {{1, 1, true, true},  {2, 1, true, true},  {1, 2, true, false},
+                        {2, 2, true, true},  {3, 2, false, true}, {3, 3, true, true},
+                        {4, 1, true, true},  {5, 3, true, false}, {2, 5, false, true}};
+  Lcg rng(2024);
+  for (const Case& c : cases) {
+    const std::vector<double> uk = direction_knots(c.p, c.u_clamped);
+    const std::vector<double> vk = direction_knots(c.q, c.v_clamped);
+    const std::size_t n_u = uk.size() - c.p - 1, n_v = vk.size() - c.q - 1;
+    std::vector<std::vector<Vector4>> weighted(n_u);
+    for (std::vector<Vector4>& row : weighted)
+      for (std::size_t j = 0; j < n_v; ++j)
+        row.emplace_back(rng.uniform(-2, 2), rng.uniform(-2, 2), rng.uniform(-2, 2),
+                         rng.uniform(0.3, 1.5));
+    const BsplineSurface<Vector4> h(KnotVec::from_vec(uk), KnotVec::from_vec(vk), weighted);
+    const BsplineSurface<Point3> s(KnotVec::from_vec(uk), KnotVec::from_vec(vk),
+                                   random_grid(n_u, n_v, c.p * 10 + c.q));
+    const auto parameters = [&](const std::vector<double>& knots) {
+      std::vector<double> ts = knots;
+      ts.erase(std::unique(ts.begin(), ts.end()), ts.end());
+      for (const double t : {-0.7, 1.9}) ts.push_back(t);
+      for (int i = 0; i < 3; ++i) ts.push_back(rng.uniform(knots.front(), knots.back()));
+      return ts;
+    };
+    const std::vector<double> us = parameters(uk), vs = parameters(vk);
+    const auto check = [&](const auto& surface, double u, double v) {
+      using Vector = std::remove_cvref_t<decltype(surface.evaluate_derivative(0, 0, u, v))>;
+      const auto general = [&](std::size_t m, std::size_t n) {
+        return surface.try_evaluate_derivative(m, n, u, v).value();
+      };
+      const std::string at = "degrees " + std::to_string(c.p) + ", " + std::to_string(c.q) +
+                             " at " + std::to_string(u) + ", " + std::to_string(v);
+      EXPECT_TRUE(same_bits(coordinates(surface.evaluate(u, v)), general(0, 0))) << at;
+      for (std::size_t order = 0; order <= 4; ++order) {
+        const std::size_t side = order + 1;
+        std::vector<Vector> table(side * side);
+        ASSERT_TRUE(surface.try_evaluate_derivatives(order, u, v, table).has_value());
+        for (std::size_t m = 0; m <= order; ++m)
+          for (std::size_t n = 0; m + n <= order; ++n)
+            EXPECT_TRUE(same_bits(table[m * side + n], general(m, n)))
+                << at << " order " << order << " entry " << m << ", " << n;
+      }
+      for (std::size_t along = 0; along < 2; ++along) {
+        Vector point, derivative;
+        ASSERT_TRUE(surface.try_evaluate_point_and_first(along, u, v, point, derivative).has_value());
+        EXPECT_TRUE(same_bits(point, general(0, 0))) << at << " along " << along;
+        EXPECT_TRUE(same_bits(derivative, general(1 - along, along))) << at << " along " << along;
+      }
+    };
+    for (const double u : us)
+      for (const double v : vs) {
+        check(h, u, v);
+        check(s, u, v);
+      }
+  }
+}
+
+// The point with one first derivative knows what the table knows: constant
+// directions, degree 0, a grid built without checks (its error) and no
+// third direction.
+TEST(BsplineSurface, PointAndFirstDerivativeOnDegenerateGrids) {
+  const Grid3 grid = random_grid(2, 3, 5);
+  const BsplineSurface<Point3> surfaces[] = {
+      BsplineSurface<Point3>::new_unchecked(KnotVec::from_vec({2, 2, 2}), KnotVec::bezier_knots(2),
+                                            grid),
+      BsplineSurface<Point3>::new_unchecked(KnotVec::bezier_knots(1), KnotVec::from_vec({1, 1, 1, 1}),
+                                            grid),
+      BsplineSurface<Point3>(KnotVec::from_vec({0, 0.5, 1}), KnotVec::bezier_knots(2), grid),
+      BsplineSurface<Point3>(KnotVec::bezier_knots(1), KnotVec::from_vec({0, 0.2, 0.7, 1}), grid),
+  };
+  for (const BsplineSurface<Point3>& s : surfaces)
+    for (const double u : {-0.1, 0.0, 0.5, 1.0})
+      for (const double v : {0.0, 0.3, 1.0, 1.4}) {
+        Vector3 table[4];
+        ASSERT_TRUE(s.try_evaluate_derivatives(1, u, v, table).has_value());
+        for (std::size_t along = 0; along < 2; ++along) {
+          Vector3 point, derivative;
+          ASSERT_TRUE(s.try_evaluate_point_and_first(along, u, v, point, derivative).has_value());
+          EXPECT_TRUE(same_bits(point, table[0])) << u << ", " << v;
+          EXPECT_TRUE(same_bits(derivative, table[along == 0 ? 2 : 1])) << along << " " << u << ", " << v;
+        }
+      }
+  const auto broken = BsplineSurface<Point3>::new_unchecked(KnotVec::from_vec({0, 1}),
+                                                            KnotVec::bezier_knots(2), grid);
+  Vector3 point, derivative;
+  EXPECT_EQ(broken.try_evaluate_point_and_first(1, 0.5, 0.5, point, derivative).error(),
+            GeometryError::TooShortKnotVector(2, 2));
+  EXPECT_NE(stop_text([&] { (void)surfaces[2].try_evaluate_point_and_first(2, 0.5, 0.5, point, derivative); }),
+            "<no stop>");
 }
 
 TEST(BsplineSurface, SwappingAxesTransposesTheSurface) {

@@ -144,13 +144,15 @@ void homogeneous_table(const NurbsSurface& s, std::size_t order, double u, doubl
   for (std::size_t i = 0; i < N; ++i) h[i] = {a[i].truncate(), a[i].w};
 }
 
-// S_u (along = 0) or S_v (along = 1): (w·A_u − w_u·A) / w².
+// S_u (along = 0) or S_v (along = 1): (w·A_u − w_u·A) / w². The point and
+// the one derivative are the order-1 table's entries without the other.
 Vector3 nurbs_first(const NurbsSurface& s, int along, double u, double v) {
-  std::array<Homogeneous, 4> t;
-  homogeneous_table(s, 1, u, v, t);
-  const Homogeneous& h = t[0];
-  const Homogeneous& d = along == 0 ? t[2] : t[1];
-  return (d.a * h.w - h.a * d.w) / (h.w * h.w);
+  Vector4 a, d;
+  unwrap_or_panic(s.non_rationalized().try_evaluate_point_and_first(
+      static_cast<std::size_t>(along), u, v, a, d));
+  const Homogeneous h{a.truncate(), a.w};
+  const Homogeneous hd{d.truncate(), d.w};
+  return (hd.a * h.w - h.a * hd.w) / (h.w * h.w);
 }
 
 // S_uu (along = 0) or S_vv (along = 1).
