@@ -68,14 +68,17 @@ bool overlaps(const BoundingBox& a, const BoundingBox& b) {
 
 }  // namespace
 
+std::optional<BoundingBox> face_control_box(const topology::Face& face) {
+  const bool plane = face.surface_handle().read(
+      [](const topology::Surface& s) { return std::holds_alternative<geometry::Plane>(s.kind); });
+  return plane ? plane_face_box(face) : surface_control_box(face.surface_handle());
+}
+
 std::optional<BoundingBox> shells_control_box(std::span<const topology::Shell> shells) {
   std::optional<BoundingBox> box;
   for (const topology::Shell& shell : shells)
     for (const topology::Face& face : shell.faces) {
-      const bool plane = face.surface_handle().read(
-          [](const topology::Surface& s) { return std::holds_alternative<geometry::Plane>(s.kind); });
-      const std::optional<BoundingBox> b =
-          plane ? plane_face_box(face) : surface_control_box(face.surface_handle());
+      const std::optional<BoundingBox> b = face_control_box(face);
       if (!b) return std::nullopt;
       box = merged(box, *b);
     }
@@ -105,10 +108,14 @@ std::vector<std::uint8_t> faces_near_box(std::span<const topology::Shell> shells
 std::vector<FaceCylinder> face_cylinders_near(const FacePrefilterContext& context,
                                               std::span<const topology::Shell> shells,
                                               std::span<const topology::Face> faces,
-                                              std::span<const topology::Shell> other_shells) {
+                                              std::span<const topology::Shell> other_shells,
+                                              std::span<const std::uint8_t> wanted) {
   const std::optional<BoundingBox> other_box = shells_control_box(other_shells);
   const double tol = 10.0 * std::max(0.002 * context.size, 0.001);
-  const std::vector<std::uint8_t> flags = faces_near_box(shells, other_box, tol);
+  std::vector<std::uint8_t> flags = faces_near_box(shells, other_box, tol);
+  if (!wanted.empty())
+    for (std::size_t i = 0; i < flags.size(); ++i)
+      if (i >= wanted.size() || wanted[i] == 0) flags[i] = 0;
   const std::size_t m = std::min(flags.size(), faces.size());
   const std::vector<std::optional<AnalyticForm>> forms =
       flagged_cylinder_forms(faces.first(m), std::span(flags).first(m), context.size, context.token);

@@ -26,6 +26,11 @@ namespace vantorel::kernel::adapter {
 // coordinate is not finite.
 std::optional<BoundingBox> shells_control_box(std::span<const topology::Shell> shells);
 
+// A conservative box of one face as shells_control_box bounds it (plane
+// faces by their boundary curves, others by their surface's control box), or
+// none where it cannot be bounded that way.
+std::optional<BoundingBox> face_control_box(const topology::Face& face);
+
 // One flag per face (1 near, 0 not): without a box every face is near;
 // otherwise a face is near when it has no control box or its control box
 // meets the given box grown by `tol` on every side (touching counts).
@@ -52,10 +57,13 @@ struct FacePrefilterContext {
 // One FaceCylinder per face of `faces` (the faces of `shells`, in order),
 // built in parallel in face order; each face job unwinds with Cancelled when
 // the captured token is raised. The result has as many entries as the
-// smaller of the face count of `shells` and `faces`.
+// smaller of the face count of `shells` and `faces`. When `wanted` is not
+// empty, a face whose flag there is 0 (or that lies beyond it) is left
+// absent without being looked at.
 std::vector<FaceCylinder> face_cylinders_near(const FacePrefilterContext& context,
                                               std::span<const topology::Shell> shells,
                                               std::span<const topology::Face> faces,
-                                              std::span<const topology::Shell> other_shells);
+                                              std::span<const topology::Shell> other_shells,
+                                              std::span<const std::uint8_t> wanted = {});
 
 }  // namespace vantorel::kernel::adapter

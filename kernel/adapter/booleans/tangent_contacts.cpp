@@ -9,6 +9,7 @@
 #include "base/number_text.hpp"
 #include "kernel/adapter/booleans/coincident_faces.hpp"
 #include "kernel/adapter/booleans/curved_predecision.hpp"
+#include "kernel/adapter/booleans/face_forms.hpp"
 #include "kernel/adapter/booleans/face_prefilters.hpp"
 #include "kernel/adapter/bounding_box.hpp"
 #include "kernel/adapter/queries/tolerance_mesh.hpp"
@@ -178,7 +179,108 @@ bool back_to_back_at(const std::vector<FaceMesh>& shell, const Point3& p, double
   return false;
 }
 
+// What the contact filter reads of one face without recognising it.
+struct FaceReach {
+  std::optional<BoundingBox> box;  // none: it may reach anywhere
+  bool spline = false;             // B-spline or NURBS: a cylinder only once recognised
+  bool revolution = false;         // a cylinder (or not) by its own parameters
+  std::optional<PlaneRecord> plane;
+};
+
+std::vector<FaceReach> face_reaches(const std::vector<topology::Face>& faces) {
+  std::vector<FaceReach> out;
+  out.reserve(faces.size());
+  for (const topology::Face& face : faces) {
+    FaceReach r;
+    r.box = face_control_box(face);
+    face.surface_handle().read([&](const topology::Surface& s) {
+      r.spline = std::holds_alternative<geometry::BsplineSurface<Point3>>(s.kind) ||
+                 std::holds_alternative<geometry::NurbsSurface>(s.kind);
+      r.revolution = std::holds_alternative<geometry::RevolutedCurve>(s.kind);
+    });
+    r.plane = face_plane_of(face);
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+bool boxes_near(const std::optional<BoundingBox>& a, const std::optional<BoundingBox>& b, double pad) {
+  if (!a || !b) return true;
+  return a->max.x + pad >= b->min.x && a->min.x - pad <= b->max.x && a->max.y + pad >= b->min.y &&
+         a->min.y - pad <= b->max.y && a->max.z + pad >= b->min.z && a->min.z - pad <= b->max.z;
+}
+
+// Whether the boundary samples the recognition tests (9 per walked edge)
+// all lie on one side of the plane within the margin below, or some sample
+// is not finite. A recognised cylinder passes every one of those samples
+// within t = 1e-6 × max(size, 1) of its radius r, and its axis point sits
+// at the mean axial position of surface grid points, which the surface's
+// control box holds; so against a plane that a candidate finds tangent
+// (|n·a| <= 1e-9, ||h| - r| <= J) every sample p has n·(p - o) on the axis's
+// side beyond -(J + t + 1e-9 D), D the diagonal of that control box and the
+// samples together. The margin doubles that and adds the plane's own
+// tolerance tol2 and room for rounding.
+bool one_sided_samples(const topology::Face& face, const std::optional<BoundingBox>& control,
+                       const std::vector<const PlaneRecord*>& planes, double size, double tol2) {
+  std::vector<Point3> samples;
+  face.for_each_walked_edge([&](const topology::Edge& edge) {
+    for (const Point3& p : sample_edge_points(edge, 8)) samples.push_back(p);
+  });
+  std::optional<BoundingBox> box = control;
+  double reach = 0.0;
+  for (const Point3& p : samples) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return true;
+    box = merged(box, BoundingBox{p, p});
+    reach = std::max(reach, core::magnitude(p.to_vec()));
+  }
+  if (!box) return true;
+  const double recognition = 1e-6 * std::max(size, 1.0);
+  const double base = tol2 + 2.0 * (1e-7 * size + recognition + 1e-9 * box->diagonal());
+  for (const PlaneRecord* plane : planes) {
+    const double margin = base + 1e-9 * (reach + core::magnitude(plane->o.to_vec()));
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -std::numeric_limits<double>::infinity();
+    for (const Point3& p : samples) {
+      const double s = core::dot(plane->n, p - plane->o);
+      lo = std::min(lo, s);
+      hi = std::max(hi, s);
+    }
+    if (lo >= -margin || hi <= margin) return true;
+  }
+  return false;
+}
+
+// The flags of contact_cylinder_faces from both sides' reaches, computed
+// face by face on the pool.
+std::vector<std::uint8_t> wanted_faces(const std::vector<topology::Face>& own,
+                                       const std::vector<FaceReach>& mine,
+                                       const std::vector<FaceReach>& theirs, double size,
+                                       const std::optional<CancelToken>& token) {
+  const double tol2 = std::max(0.002 * size, 0.001);
+  const double pad = 10.0 * tol2;
+  return parallel_map(own.size(), [&](std::size_t j) -> std::uint8_t {
+    if (token && token->is_raised()) throw Cancelled{};
+    const FaceReach& face = mine[j];
+    if (face.revolution) return 1;  // its form costs nothing to read
+    if (!face.spline) return 0;     // no other kind has a cylinder form
+    std::vector<const PlaneRecord*> planes;
+    for (const FaceReach& o : theirs) {
+      if (!boxes_near(face.box, o.box, pad)) continue;
+      if (o.spline || o.revolution) return 1;  // two cylinders could touch here
+      if (o.plane) planes.push_back(&*o.plane);
+    }
+    if (planes.empty()) return 0;
+    return one_sided_samples(own[j], face.box, planes, size, tol2) ? 1 : 0;
+  });
+}
+
 }  // namespace
+
+std::vector<std::uint8_t> contact_cylinder_faces(const std::vector<topology::Face>& own,
+                                                 const std::vector<topology::Face>& other,
+                                                 double size) {
+  return wanted_faces(own, face_reaches(own), face_reaches(other), size, std::nullopt);
+}
 
 std::optional<TangentContact> tangent_contact_line(const Solid& first, const Solid& second) {
   const double size = std::max({body_diagonal(first), body_diagonal(second), 0.001});
@@ -186,9 +288,17 @@ std::optional<TangentContact> tangent_contact_line(const Solid& first, const Sol
   const std::vector<topology::Face> fb = body_faces(second);
   const std::optional<CancelToken> token = current_cancel_token();
   const FacePrefilterContext context{size, token};
+  const std::vector<FaceReach> ra = face_reaches(fa);
+  const std::vector<FaceReach> rb = face_reaches(fb);
   const auto [ca, cb] = fork_join(
-      [&] { return face_cylinders_near(context, first.boundaries(), fa, second.boundaries()); },
-      [&] { return face_cylinders_near(context, second.boundaries(), fb, first.boundaries()); });
+      [&] {
+        const std::vector<std::uint8_t> wanted = wanted_faces(fa, ra, rb, size, token);
+        return face_cylinders_near(context, first.boundaries(), fa, second.boundaries(), wanted);
+      },
+      [&] {
+        const std::vector<std::uint8_t> wanted = wanted_faces(fb, rb, ra, size, token);
+        return face_cylinders_near(context, second.boundaries(), fb, first.boundaries(), wanted);
+      });
   const double j_tol = 1e-7 * size;
 
   std::vector<ContactCandidate> candidates;

@@ -13,6 +13,7 @@
 // a box), at least 0.001. Faces are numbered shell by shell, face by face,
 // from zero.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -49,6 +50,19 @@ struct TangentContact {
   core::Point3 from;
   core::Point3 to;
 };
+
+// One flag per face of `own`: 0 where the face's cylinder form, whatever it
+// is, could take part in no candidate against `other` that the meshes
+// confirm, so that the costly recognition of a free-form face is left out.
+// A spline face counts only when its control box comes within 10 × tol2 of
+// a face of `other` that is, or may be, a cylinder, or of a plane face that
+// its recognition samples lie on one side of (a tangent cylinder's
+// boundary does, within the recognition and candidate tolerances; a
+// cylinder crossing the plane does not). Revolution faces always count, and
+// faces of other kinds never do. `size` as for the candidates.
+std::vector<std::uint8_t> contact_cylinder_faces(const std::vector<topology::Face>& own,
+                                                 const std::vector<topology::Face>& other,
+                                                 double size);
 
 // The first candidate confirmed at two stations or more, or none. Planar
 // faces of the first body against cylinders of the second come first, then

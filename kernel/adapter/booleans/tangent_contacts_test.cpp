@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/solid/pipeline/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -75,6 +80,68 @@ TEST(TangentContactLine, IgnoresCylindersWhoseAxesAreNotParallel) {
                                    core::Matrix4::from_axis_angle({0, 1, 0}, 1e-6),
                                maps, tilted);
   EXPECT_FALSE(tangent_contact_line(upright_cylinder(), solid_of(tilted)).has_value());
+}
+
+// The kernel's own cylinder, whose side is a rational sweep that only the
+// recognition reads as a cylinder.
+Solid swept_cylinder(Point3 base, double r, double h) {
+  return *solid_from_shape(cylinder_operation(base, {0, 0, 1}, r, h).value()).value();
+}
+
+bool spline_face(const Face& face) {
+  return face.surface_handle().read([](const topology::Surface& s) {
+    return std::holds_alternative<geometry::NurbsSurface>(s.kind) ||
+           std::holds_alternative<geometry::BsplineSurface<Point3>>(s.kind);
+  });
+}
+
+TEST(ContactCylinderFaces, RecognisesOnlySplineFacesThatCouldLieTangent) {
+  // The swept side comes in four quarters, faces 1 to 4 counterclockwise
+  // from +x; the caps are planes and never count.
+  struct Case {
+    std::string name;
+    Solid own, other;
+    std::vector<std::uint8_t> flags;
+  } cases[] = {
+      // Crosses the plate's top and bottom, stays well inside its sides.
+      {"through a plate", swept_cylinder({5, 5, -1}, 1, 4),
+       solid_of(solid::testing::box({0, 0, 0}, {10, 10, 2})), {0, 0, 0, 0, 0, 0}},
+      // Only the quarters that reach y = 1 can touch the box lying there.
+      {"under a lying box", swept_cylinder({0, 0, 0}, 1, 2), lying_box(), {0, 1, 1, 0, 0, 0}},
+      {"beside another cylinder", swept_cylinder({0, 0, 0}, 1, 2), swept_cylinder({0, 2, 0}, 1, 2),
+       {0, 1, 1, 0, 0, 0}},
+      {"far from another cylinder", swept_cylinder({0, 0, 0}, 1, 2), swept_cylinder({9, 9, 0}, 1, 2),
+       {0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Face> own = body_faces(c.own);
+    ASSERT_EQ(own.size(), c.flags.size()) << c.name;
+    for (std::size_t i = 1; i <= 4; ++i) EXPECT_TRUE(spline_face(own[i])) << c.name << ", face " << i;
+    EXPECT_EQ(contact_cylinder_faces(own, body_faces(c.other), 20), c.flags) << c.name;
+  }
+  // Revolution faces carry their form and are always read.
+  const std::vector<Face> revolution = body_faces(upright_cylinder());
+  const std::vector<std::uint8_t> flags =
+      contact_cylinder_faces(revolution, body_faces(swept_cylinder({9, 9, 0}, 1, 2)), 20);
+  EXPECT_EQ(flags, (std::vector<std::uint8_t>{0, 0, 1, 1}));
+}
+
+TEST(TangentContactLine, FindsTheContactOfASweptCylinder) {
+  for (const bool exchanged : {false, true}) {
+    const Solid cylinder = swept_cylinder({0, 0, 0}, 1, 2);
+    const std::optional<TangentContact> contact = exchanged
+                                                      ? tangent_contact_line(cylinder, lying_box())
+                                                      : tangent_contact_line(lying_box(), cylinder);
+    ASSERT_TRUE(contact.has_value()) << exchanged;
+    EXPECT_NE(contact->message.find("(cylinder, radius 1.0000)"), std::string::npos) << contact->message;
+    EXPECT_NEAR(contact->from.y, 1.0, 1e-3);
+    EXPECT_NEAR(contact->to.y, 1.0, 1e-3);
+    EXPECT_NEAR(std::abs(contact->to.z - contact->from.z), 2.0, 0.1);
+  }
+  // Through a plate: nothing touches.
+  EXPECT_FALSE(tangent_contact_line(solid_of(solid::testing::box({0, 0, 0}, {10, 10, 2})),
+                                    swept_cylinder({5, 5, -1}, 1, 4))
+                   .has_value());
 }
 
 TEST(TangentContactInResult, ReportsOnlyAShellThatTouchesItselfAlongTheLine) {
