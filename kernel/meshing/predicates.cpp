@@ -289,6 +289,28 @@ inline Double2 plus(const Double2& a, const Double2& b) {
   return renormalized(s, e + (a.lo + b.lo));
 }
 
+// The in-circle determinant of exact differences p - d in double-double,
+// and the permanent of its filter; false when the permanent lies outside the
+// range where the bound below stays a normal double (or is NaN), and the
+// exact stage decides alone.
+inline bool incircle_double2_terms(double adx, double ady, double bdx, double bdy, double cdx,
+                                   double cdy, Double2& det, double& permanent) {
+  const double alift = adx * adx + ady * ady;
+  const double blift = bdx * bdx + bdy * bdy;
+  const double clift = cdx * cdx + cdy * cdy;
+  permanent = (std::fabs(bdx * cdy) + std::fabs(cdx * bdy)) * alift +
+              (std::fabs(cdx * ady) + std::fabs(adx * cdy)) * blift +
+              (std::fabs(adx * bdy) + std::fabs(bdx * ady)) * clift;
+  if (!(permanent >= 0x1p-600 && permanent <= 0x1p+900)) return false;
+  const Double2 bc = sum_of_products(bdx, cdy, -cdx, bdy);
+  const Double2 ca = sum_of_products(cdx, ady, -adx, cdy);
+  const Double2 ab = sum_of_products(adx, bdy, -bdx, ady);
+  det = plus(plus(times(sum_of_products(adx, adx, ady, ady), bc),
+                  times(sum_of_products(bdx, bdx, bdy, bdy), ca)),
+             times(sum_of_products(cdx, cdx, cdy, cdy), ab));
+  return true;
+}
+
 // The in-circle sign from exact differences p - d, when the double-double
 // determinant decides it; 0 when it does not (an exactly cocircular
 // quadruple among them), and the exact stage answers. Points near one circle
@@ -296,23 +318,61 @@ inline Double2 plus(const Double2& a, const Double2& b) {
 // one after another) leave the plain filter undecided by the thousand in a
 // single face, while their determinants stand far above this stage's bound.
 int incircle_double2(double adx, double ady, double bdx, double bdy, double cdx, double cdy) {
+  Double2 det;
+  double permanent;
+  if (!incircle_double2_terms(adx, ady, bdx, bdy, cdx, cdy, det, permanent)) return 0;
+  const double bound = 0x1p-100 * permanent;
+  if (std::fabs(det.hi) - std::fabs(det.lo) > bound) return det.hi > 0.0 ? 1 : -1;
+  return 0;
+}
+
+// The in-circle sign when some differences p - d are not doubles: each is
+// h + l exactly (two_diff), |l| <= eps |h|, and the determinant D(h + l) is
+// D(h) in double-double plus its first-order change F in the tails, both
+// over h; 0 when that does not decide (and the exact stage answers). The
+// loop points of a round hole off the origin have such differences, and
+// their determinants, though far above this stage's error, lie below the
+// plain filter's bound.
+//
+// Error, relative to the permanent P of h (every term of D by magnitude):
+// D(h) as above within 20.11 eps^2 P; every term of D is a product of four
+// differences, each off by a factor within 1 +- eps, so the part of D(h + l)
+// beyond first order stays within ((1 + eps)^4 - 1 - 4 eps) P < 6.01 eps^2 P;
+// F, evaluated below with at most 7 roundings on any path, is off by at
+// most 7.01 eps times the same expression taken by magnitude, which is at
+// most 4 eps P. That is 54.2 eps^2 P in all, and 2^-98 P̃ = 256 eps^2 P̃
+// covers it four times over. Range: every non-zero intermediate, tails
+// included, is a multiple of q^k with k its degree (see the top of the
+// file), so none leaves the normal range once P does not.
+int incircle_with_tails(const double h[6], const double l[6]) {
+  const double adx = h[0], ady = h[1], bdx = h[2], bdy = h[3], cdx = h[4], cdy = h[5];
+  const double ladx = l[0], lady = l[1], lbdx = l[2], lbdy = l[3], lcdx = l[4], lcdy = l[5];
+  Double2 det;
+  double permanent;
+  if (!incircle_double2_terms(adx, ady, bdx, bdy, cdx, cdy, det, permanent)) return 0;
+  // D = alift m_bc + blift m_ca + clift m_ab, with lift = dx^2 + dy^2 and
+  // m_bc = bdx cdy - cdx bdy (and so on around); F = sum of
+  // d(lift) m + lift d(m) for the three pairs.
   const double alift = adx * adx + ady * ady;
   const double blift = bdx * bdx + bdy * bdy;
   const double clift = cdx * cdx + cdy * cdy;
-  const double permanent = (std::fabs(bdx * cdy) + std::fabs(cdx * bdy)) * alift +
-                           (std::fabs(cdx * ady) + std::fabs(adx * cdy)) * blift +
-                           (std::fabs(adx * bdy) + std::fabs(bdx * ady)) * clift;
-  // Below this the bound would leave the normal range; past it (or NaN) the
-  // exact stage decides alone.
-  if (!(permanent >= 0x1p-600 && permanent <= 0x1p+900)) return 0;
-  const Double2 bc = sum_of_products(bdx, cdy, -cdx, bdy);
-  const Double2 ca = sum_of_products(cdx, ady, -adx, cdy);
-  const Double2 ab = sum_of_products(adx, bdy, -bdx, ady);
-  const Double2 det = plus(plus(times(sum_of_products(adx, adx, ady, ady), bc),
-                                times(sum_of_products(bdx, bdx, bdy, bdy), ca)),
-                           times(sum_of_products(cdx, cdx, cdy, cdy), ab));
-  const double bound = 0x1p-100 * permanent;
-  if (std::fabs(det.hi) - std::fabs(det.lo) > bound) return det.hi > 0.0 ? 1 : -1;
+  const double m_bc = bdx * cdy - cdx * bdy;
+  const double m_ca = cdx * ady - adx * cdy;
+  const double m_ab = adx * bdy - bdx * ady;
+  const double d_alift = 2.0 * (adx * ladx + ady * lady);
+  const double d_blift = 2.0 * (bdx * lbdx + bdy * lbdy);
+  const double d_clift = 2.0 * (cdx * lcdx + cdy * lcdy);
+  const double d_bc = (lbdx * cdy + bdx * lcdy) - (lcdx * bdy + cdx * lbdy);
+  const double d_ca = (lcdx * ady + cdx * lady) - (ladx * cdy + adx * lcdy);
+  const double d_ab = (ladx * bdy + adx * lbdy) - (lbdx * ady + bdx * lady);
+  const double first = ((d_alift * m_bc + alift * d_bc) + (d_blift * m_ca + blift * d_ca)) +
+                       (d_clift * m_ab + clift * d_ab);
+  double s;
+  double e;
+  two_sum(det.hi, first, s, e);
+  const double rest = e + det.lo;
+  const double bound = 0x1p-98 * permanent;
+  if (std::fabs(s) > bound + 2.0 * std::fabs(rest)) return s > 0.0 ? 1 : -1;
   return 0;
 }
 
@@ -335,6 +395,9 @@ int incircle_exact(PlanePoint a, PlanePoint b, PlanePoint c, PlanePoint d) {
       if (const int decided = incircle_double2(adx, ady, bdx, bdy, cdx, cdy)) return decided;
       return incircle_sign(adx, ady, bdx, bdy, cdx, cdy);
     }
+    const double h[6] = {adx, ady, bdx, bdy, cdx, cdy};
+    const double l[6] = {adx_t, ady_t, bdx_t, bdy_t, cdx_t, cdy_t};
+    if (const int decided = incircle_with_tails(h, l)) return decided;
   }
   return incircle_sign(exact_difference(a.x, d.x), exact_difference(a.y, d.y),
                        exact_difference(b.x, d.x), exact_difference(b.y, d.y),

@@ -171,6 +171,40 @@ TEST(Incircle, ExactJustOffALargeCircleWithRepresentableDifferences) {
   EXPECT_GT(naive_wrong, 30) << "the fixture must defeat plain arithmetic";
 }
 
+// a, b, c exactly on the circle of radius R = 1280 about (R, 0), which
+// passes through the origin, and d on a lattice of unit u around the origin.
+// Every difference p - d is now off a double (the large and the tiny
+// coordinates do not fit one), and |d - o|^2 - R^2 = u^2 (i^2 + j^2) - 2 R i u,
+// whose sign is that of -i, or of j^2 on the line i = 0. Over the units the
+// determinant falls from 2^-90 to 2^-120 of its permanent, through the
+// bound of the stage that works on the differences and their tails, and the
+// origin itself lies exactly on the circle.
+TEST(Incircle, ExactNearACirclePointWhoseDifferencesAreNotDoubles) {
+  const PlanePoint a{2048.0, 1024.0};
+  const PlanePoint b{256.0, 768.0};
+  const PlanePoint c{1280.0, -1280.0};
+  int naive_wrong = 0;
+  for (const double u : {0x1p-80, 0x1p-95, 0x1p-103, 0x1p-110}) {
+    for (int i = -6; i <= 6; ++i) {
+      for (int j = -6; j <= 6; ++j) {
+        const PlanePoint d{i * u, j * u};
+        const int expected = i > 0 ? 1 : i < 0 ? -1 : j == 0 ? 0 : -1;
+        ASSERT_EQ(incircle(a, b, c, d), expected) << u << " " << i << " " << j;
+        ASSERT_EQ(incircle(c, a, b, d), expected);
+        ASSERT_EQ(incircle(b, a, c, d), -expected);
+        ASSERT_EQ(incircle(d, b, c, a), -expected);
+        const double adx = a.x - d.x, ady = a.y - d.y, bdx = b.x - d.x, bdy = b.y - d.y;
+        const double cdx = c.x - d.x, cdy = c.y - d.y;
+        const double naive = (adx * adx + ady * ady) * (bdx * cdy - cdx * bdy) +
+                             (bdx * bdx + bdy * bdy) * (cdx * ady - adx * cdy) +
+                             (cdx * cdx + cdy * cdy) * (adx * bdy - bdx * ady);
+        if ((naive > 0) - (naive < 0) != expected) ++naive_wrong;
+      }
+    }
+  }
+  EXPECT_GT(naive_wrong, 100) << "the fixture must defeat plain arithmetic";
+}
+
 // The corners of axis-parallel rectangles at coordinates whose differences
 // are not representable, in every order of the four points: exactly
 // cocircular, and any three of them exactly collinear with nothing. Moving
