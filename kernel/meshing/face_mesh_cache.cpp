@@ -152,6 +152,21 @@ Key edge_key(const topology::Edge& edge, double tolerance, const std::optional<d
   return key;
 }
 
+// The first word 2 tells a curve division's key from an edge's and a
+// face's: neither the vertices nor an angle limit take part, the range's
+// ends do.
+Key curve_division_key(const geometry::Curve& curve, double t0, double t1, double tolerance) {
+  Key key;
+  std::vector<std::uint64_t>& w = key.words;
+  w.push_back(2);
+  add_geometry(w, curve);
+  w.push_back(bits(t0));
+  w.push_back(bits(t1));
+  w.push_back(bits(tolerance));
+  hash(key);
+  return key;
+}
+
 std::size_t mesh_bytes(const topology::FaceMesh& mesh) {
   if (!mesh) return 0;
   std::size_t n = mesh->positions.size() * sizeof(core::Point3) +
@@ -324,6 +339,18 @@ void store_edge_polyline(FaceMeshKey&& key, std::shared_ptr<const std::vector<co
   std::unique_ptr<FaceMeshKeyWords> words = std::move(key.words);
   const std::size_t bytes = points->size() * sizeof(core::Point3) + kEntryOverheadBytes;
   cache().store(std::move(words->key), Entry{std::nullopt, std::move(points), bytes});
+}
+
+std::shared_ptr<const std::vector<core::Point3>> find_curve_division(const geometry::Curve& curve, double t0,
+                                                                     double t1, double tolerance,
+                                                                     FaceMeshKey& key) {
+  key.words = std::make_unique<FaceMeshKeyWords>(FaceMeshKeyWords{curve_division_key(curve, t0, t1, tolerance)});
+  const std::optional<Entry> entry = cache().find(key.words->key);
+  return entry ? entry->points : nullptr;
+}
+
+void store_curve_division(FaceMeshKey&& key, std::shared_ptr<const std::vector<core::Point3>> points) {
+  store_edge_polyline(std::move(key), std::move(points));
 }
 
 }  // namespace vantorel::kernel::meshing

@@ -88,4 +88,16 @@ std::shared_ptr<const std::vector<core::Point3>> find_edge_polyline(
     FaceMeshKey& key);
 void store_edge_polyline(FaceMeshKey&& key, std::shared_ptr<const std::vector<core::Point3>> points);
 
+// A curve's division over a parameter range at a chord tolerance (the
+// boolean's samples of an operand's model edges) likewise: a function of
+// the curve, the two ends of the range and the tolerance alone, so a plate
+// cut hole after hole divides the edges of its earlier holes once instead
+// of at every cut. The remembered points, if any; `key` receives the key the
+// look-up took, for store_curve_division after a miss (a key not taken
+// stores nothing).
+std::shared_ptr<const std::vector<core::Point3>> find_curve_division(const geometry::Curve& curve, double t0,
+                                                                     double t1, double tolerance,
+                                                                     FaceMeshKey& key);
+void store_curve_division(FaceMeshKey&& key, std::shared_ptr<const std::vector<core::Point3>> points);
+
 }  // namespace vantorel::kernel::meshing

@@ -103,6 +103,42 @@ TEST(FaceMeshCache, AnEdgePolylineIsStoredUnderTheKeyItsLookUpTook) {
   EXPECT_EQ(find_edge_polyline(edge, 0.01, mesh::kDisplayNormalAngleLimit), nullptr);
 }
 
+// A curve division is found again by an equal curve in a cell of its own
+// with the same range and tolerance, never under another range end,
+// tolerance or curve, nor as an edge polyline of the curve's edge; a key no
+// look-up took stores nothing.
+TEST(FaceMeshCache, ACurveDivisionIsFoundByItsCurveRangeAndToleranceOnly) {
+  clear_face_mesh_cache();
+  const topology::Edge edge = *cylinder_faces()[2].boundaries().front().begin();
+  const topology::Edge twin = *cylinder_faces()[2].boundaries().front().begin();
+  const topology::Edge wider =
+      *topology::testing::closed_cylinder(std::nextafter(1.0, 2.0), 2.0).faces[2].boundaries().front().begin();
+  const geometry::Curve curve = edge.curve();
+  const auto [t0, t1] = curve.parameter_range();
+  const double mid = 0.5 * (t0 + t1);
+  const auto points = std::make_shared<const std::vector<Point3>>(
+      std::vector<Point3>{{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}});
+  FaceMeshKey untaken;
+  store_curve_division(std::move(untaken), points);
+  FaceMeshKey probe;
+  EXPECT_EQ(find_curve_division(curve, t0, t1, 0.01, probe), nullptr);
+  FaceMeshKey key;
+  EXPECT_EQ(find_curve_division(curve, t0, t1, 0.01, key), nullptr);
+  store_curve_division(std::move(key), points);
+  const auto found = [](const geometry::Curve& c, double a, double b, double tol) {
+    FaceMeshKey k;
+    return find_curve_division(c, a, b, tol, k);
+  };
+  EXPECT_EQ(found(curve, t0, t1, 0.01), points);
+  EXPECT_EQ(found(twin.curve(), t0, t1, 0.01), points);
+  EXPECT_EQ(found(curve, t0, mid, 0.01), nullptr);
+  EXPECT_EQ(found(curve, mid, t1, 0.01), nullptr);
+  EXPECT_EQ(found(curve, std::nextafter(t0, t1), t1, 0.01), nullptr);
+  EXPECT_EQ(found(curve, t0, t1, 0.02), nullptr);
+  EXPECT_EQ(found(wider.curve(), t0, t1, 0.01), nullptr);
+  EXPECT_EQ(find_edge_polyline(edge, 0.01, std::nullopt), nullptr);
+}
+
 TEST(FaceMeshCache, NeverAnswersWithAMeshOfOtherOptionsOrOtherGeometry) {
   clear_face_mesh_cache();
   const std::vector<topology::Face> faces = cylinder_faces();

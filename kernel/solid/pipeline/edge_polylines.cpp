@@ -1,6 +1,7 @@
 #include "kernel/solid/pipeline/edge_polylines.hpp"
 
 #include <cmath>
+#include <memory>
 #include <unordered_set>
 
 #include "base/panic.hpp"
@@ -8,6 +9,7 @@
 #include "kernel/cancel/parallel.hpp"
 #include "kernel/geometry/extrusion_crossing.hpp"
 #include "kernel/geometry/point_hash.hpp"
+#include "kernel/meshing/face_mesh_cache.hpp"
 #include "kernel/meshing/shell_tessellation.hpp"
 #include "kernel/traits/curve_division.hpp"
 #include "kernel/traits/model_curve_division.hpp"
@@ -98,8 +100,16 @@ std::vector<Point3> sample_edge(const WorkingEdge& edge, double tol,
   const BooleanCurve curve = edge.curve();
   if (const IntersectionCurve* ic = curve.intersection())
     return sample_intersection(*ic, tol, probe_threshold);
+  // An operand's model edge divides the same at every boolean it takes part
+  // in; a plate cut hole after hole brings every earlier hole's edges back
+  // into each cut along with the face they bound.
   const auto [t0, t1] = curve.parameter_range();
-  return traits::model_curve_division(*curve.model(), t0, t1, tol).points;
+  const geometry::Curve& model = *curve.model();
+  meshing::FaceMeshKey key;
+  if (const auto known = meshing::find_curve_division(model, t0, t1, tol, key)) return *known;
+  auto points = std::make_shared<const std::vector<Point3>>(traits::model_curve_division(model, t0, t1, tol).points);
+  meshing::store_curve_division(std::move(key), points);
+  return *points;
 }
 
 std::vector<EdgePolyline> sample_edge_polylines(const std::vector<WorkingEdge>& edges, double tol,

@@ -9,6 +9,7 @@
 #include "kernel/solid/intersection/pair_intersection_test_surfaces.hpp"
 #include "kernel/solid/loops_store/preparation.hpp"
 #include "kernel/topology/test_solids.hpp"
+#include "kernel/traits/model_curve_division.hpp"
 
 namespace vantorel::kernel::solid {
 namespace {
@@ -76,6 +77,32 @@ TEST(SampleEdge, ModelAndIntersectionCurvesAndTheirStops) {
   const auto out = sample_edge_polylines({meet, line}, 9.9e-7, std::nullopt);
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].first, line.id());
+}
+
+// A model edge's samples are its curve's division, whether divided afresh
+// or remembered from an earlier boolean: a second sampling of the arc, and
+// of an equal arc in cells of its own, give the very points; an arc whose
+// radius differs in its lowest bit is divided for itself.
+TEST(SampleEdge, AModelEdgeSampledAgainGivesItsCurvesOwnDivision) {
+  const auto arc_edge = [](double r) {
+    const topology::Edge e = *topology::testing::closed_cylinder(r, 2.0).faces[2].boundaries().front().begin();
+    return WorkingEdge(e.vertices().first, e.vertices().second, BooleanCurve(e.curve()));
+  };
+  const auto divided = [](const WorkingEdge& e, double tol) {
+    const BooleanCurve curve = e.curve();
+    const auto [t0, t1] = curve.parameter_range();
+    return traits::model_curve_division(*curve.model(), t0, t1, tol).points;
+  };
+  const double wider = std::nextafter(1.0, 2.0);
+  for (const double tol : {1e-3, 2e-3}) {
+    const std::vector<Point3> own = divided(arc_edge(1.0), tol);
+    ASSERT_GT(own.size(), 8u);
+    EXPECT_EQ(sample_edge(arc_edge(1.0), tol), own) << tol;
+    EXPECT_EQ(sample_edge(arc_edge(1.0), tol), own) << tol;
+    const std::vector<Point3> other = divided(arc_edge(wider), tol);
+    EXPECT_NE(other, own);
+    EXPECT_EQ(sample_edge(arc_edge(wider), tol), other) << tol;
+  }
 }
 
 // The plane z = 1 cuts a swept quarter cylinder of radius 2 in a quarter
