@@ -42,36 +42,51 @@ double face_agreement(const PolygonMesh& mesh, std::span<const StandardVertex> f
 // The same sum for triangles and quads, operation for operation (so the
 // totals, and with them every decision, stay the same to the bit), with
 // each corner looked up and taken from the centre once. Triangles are
-// nearly all of what a face mesher makes, and this pass touches every one.
-Vector3 corner_normal_sum(const PolygonMesh& mesh, std::span<const StandardVertex> face) {
+// nearly all of what a face mesher makes, and this pass touches every one:
+// the attribute lists are read through spans held for the whole pass (a
+// length and a base the loop keeps in registers, where a look-up through
+// the mesh reloaded both for every corner) and the normal sum is inlined.
+struct AttributeView {
+  std::span<const Point3> positions;
+  std::span<const Vector3> normals;
+};
+
+template <std::size_t N>
+[[gnu::always_inline]] inline Vector3 corner_normal_sum(const AttributeView& view,
+                                                        const std::array<StandardVertex, N>& face) {
   Vector3 normal_sum(0, 0, 0);
   for (const StandardVertex& v : face)
-    if (v.nor) normal_sum += base::checked_at(mesh.normals, *v.nor);
+    if (v.nor) normal_sum += base::checked_at(view.normals, *v.nor);
   return normal_sum;
 }
 
-double face_agreement(const PolygonMesh& mesh, const std::array<StandardVertex, 3>& face) {
-  const Point3& a = base::checked_at(mesh.positions, face[0].pos);
-  const Point3& b = base::checked_at(mesh.positions, face[1].pos);
-  const Point3& c = base::checked_at(mesh.positions, face[2].pos);
-  Vector3 sum(0, 0, 0);
-  sum += a.to_vec();
-  sum += b.to_vec();
-  sum += c.to_vec();
-  const Point3 centre = Point3::from_vec(sum / 3.0);
-  const Vector3 da = a - centre, db = b - centre, dc = c - centre;
-  Vector3 area(0, 0, 0);
-  area += core::cross(da, db);
-  area += core::cross(db, dc);
-  area += core::cross(dc, da);
-  return core::dot(area, corner_normal_sum(mesh, face));
+// Component by component, in the very operations and order of the vector
+// forms (the sum from zero, the centre, the differences, the three crosses
+// added to zero in turn, the dot), so each term is theirs to the bit; the
+// generic forms index through a coordinate switch.
+[[gnu::always_inline]] inline double face_agreement(const AttributeView& view,
+                                                    const std::array<StandardVertex, 3>& face) {
+  const Point3& a = base::checked_at(view.positions, face[0].pos);
+  const Point3& b = base::checked_at(view.positions, face[1].pos);
+  const Point3& c = base::checked_at(view.positions, face[2].pos);
+  const double cx = (((0.0 + a.x) + b.x) + c.x) / 3.0;
+  const double cy = (((0.0 + a.y) + b.y) + c.y) / 3.0;
+  const double cz = (((0.0 + a.z) + b.z) + c.z) / 3.0;
+  const double dax = a.x - cx, day = a.y - cy, daz = a.z - cz;
+  const double dbx = b.x - cx, dby = b.y - cy, dbz = b.z - cz;
+  const double dcx = c.x - cx, dcy = c.y - cy, dcz = c.z - cz;
+  const double ax = ((0.0 + (day * dbz - daz * dby)) + (dby * dcz - dbz * dcy)) + (dcy * daz - dcz * day);
+  const double ay = ((0.0 + (daz * dbx - dax * dbz)) + (dbz * dcx - dbx * dcz)) + (dcz * dax - dcx * daz);
+  const double az = ((0.0 + (dax * dby - day * dbx)) + (dbx * dcy - dby * dcx)) + (dcx * day - dcy * dax);
+  const Vector3 n = corner_normal_sum(view, face);
+  return ax * n.x + ay * n.y + az * n.z;
 }
 
-double face_agreement(const PolygonMesh& mesh, const std::array<StandardVertex, 4>& face) {
-  const Point3& a = base::checked_at(mesh.positions, face[0].pos);
-  const Point3& b = base::checked_at(mesh.positions, face[1].pos);
-  const Point3& c = base::checked_at(mesh.positions, face[2].pos);
-  const Point3& d = base::checked_at(mesh.positions, face[3].pos);
+double face_agreement(const AttributeView& view, const std::array<StandardVertex, 4>& face) {
+  const Point3& a = base::checked_at(view.positions, face[0].pos);
+  const Point3& b = base::checked_at(view.positions, face[1].pos);
+  const Point3& c = base::checked_at(view.positions, face[2].pos);
+  const Point3& d = base::checked_at(view.positions, face[3].pos);
   Vector3 sum(0, 0, 0);
   sum += a.to_vec();
   sum += b.to_vec();
@@ -84,7 +99,7 @@ double face_agreement(const PolygonMesh& mesh, const std::array<StandardVertex, 
   area += core::cross(db, dc);
   area += core::cross(dc, dd);
   area += core::cross(dd, da);
-  return core::dot(area, corner_normal_sum(mesh, face));
+  return core::dot(area, corner_normal_sum(view, face));
 }
 
 }  // namespace
@@ -105,8 +120,9 @@ void invert_when_normals_disagree(PolygonMesh& mesh) {
   const auto add = [&total](double g) {
     if (std::isfinite(g)) total += g;
   };
-  for (const auto& f : mesh.tri_faces) add(face_agreement(mesh, f));
-  for (const auto& f : mesh.quad_faces) add(face_agreement(mesh, f));
+  const AttributeView view{mesh.positions, mesh.normals};
+  for (const auto& f : mesh.tri_faces) add(face_agreement(view, f));
+  for (const auto& f : mesh.quad_faces) add(face_agreement(view, f));
   // A polygon without corners has no winding.
   for (const auto& f : mesh.other_faces)
     if (!f.empty()) add(face_agreement(mesh, std::span<const StandardVertex>(f)));

@@ -9,6 +9,7 @@
 
 #include <bit>
 #include <cmath>
+#include <span>
 #include <unordered_map>
 
 #include "base/checked.hpp"
@@ -120,13 +121,18 @@ class ClosureCounter {
 
 double volume(const PolygonMesh& mesh) {
   double sum = 0.0;
+  // Held for the whole walk: a look-up through the mesh reloaded the list's
+  // base and length for every corner.
+  const std::span<const Point3> positions(mesh.positions);
   for_each_triangle(mesh, [&](const TriangleCorners& t) {
-    const Point3& p0 = base::checked_at(mesh.positions, t[0].pos);
-    const Point3& p1 = base::checked_at(mesh.positions, t[1].pos);
-    const Point3& p2 = base::checked_at(mesh.positions, t[2].pos);
-    const Vector3 a = p1 - p0;
-    const Vector3 b = p2 - p0;
-    sum += (a.y * b.z - a.z * b.y) * (p0.x + p1.x + p2.x);
+    const Point3& p0 = base::checked_at(positions, t[0].pos);
+    const Point3& p1 = base::checked_at(positions, t[1].pos);
+    const Point3& p2 = base::checked_at(positions, t[2].pos);
+    // The components of p1 − p0 and p2 − p0 the term reads, each as the
+    // vector difference gives it.
+    const double ay = p1.y - p0.y, az = p1.z - p0.z;
+    const double by = p2.y - p0.y, bz = p2.z - p0.z;
+    sum += (ay * bz - az * by) * (p0.x + p1.x + p2.x);
   });
   return sum / 6.0;
 }

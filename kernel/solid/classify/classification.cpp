@@ -5,7 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <unordered_set>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/checked.hpp"
 #include "base/panic.hpp"
@@ -135,33 +140,77 @@ using RayRun = RayTargets::Run;
 using RayRuns = std::vector<RayRun>;
 using RunKind = RayTargets::RunKind;
 
+// A run's box, and finiteness as sums of x − x that stay 0 unless a
+// coordinate is infinite or NaN (which makes them NaN for good): a run with a
+// corner that is not finite is never skipped, so its box is never read. Each
+// bound is std::min(bound, x) (std::max for the upper one) to the bit, NaN
+// coordinates passed over as there: minpd(x, bound) is x < bound ? x : bound,
+// maxpd(x, bound) x > bound ? x : bound. x and y go as one pair, which halves
+// the work of a pass that reads every corner of the other operand.
+class RunBox {
+ public:
+  void add(const Point3& p) {
+#if defined(__SSE2__)
+    const __m128d xy = _mm_loadu_pd(&p.x);
+    const __m128d z = _mm_load_sd(&p.z);
+    lo_xy_ = _mm_min_pd(xy, lo_xy_);
+    hi_xy_ = _mm_max_pd(xy, hi_xy_);
+    lo_z_ = _mm_min_sd(z, lo_z_);
+    hi_z_ = _mm_max_sd(z, hi_z_);
+    zero_xy_ = _mm_add_pd(zero_xy_, _mm_sub_pd(xy, xy));
+    zero_z_ = _mm_add_sd(zero_z_, _mm_sub_sd(z, z));
+#else
+    zero_ += (p.x - p.x) + (p.y - p.y) + (p.z - p.z);
+    lo_[0] = std::min(lo_[0], p.x);
+    lo_[1] = std::min(lo_[1], p.y);
+    lo_[2] = std::min(lo_[2], p.z);
+    hi_[0] = std::max(hi_[0], p.x);
+    hi_[1] = std::max(hi_[1], p.y);
+    hi_[2] = std::max(hi_[2], p.z);
+#endif
+  }
+
+  RayRun run(RunKind kind, std::size_t begin, std::size_t end) const {
+#if defined(__SSE2__)
+    std::array<double, 2> lo_xy{}, hi_xy{}, zero_xy{};
+    _mm_storeu_pd(lo_xy.data(), lo_xy_);
+    _mm_storeu_pd(hi_xy.data(), hi_xy_);
+    _mm_storeu_pd(zero_xy.data(), zero_xy_);
+    const bool finite = zero_xy[0] == 0.0 && zero_xy[1] == 0.0 && _mm_cvtsd_f64(zero_z_) == 0.0;
+    return RayRun{kind, begin, end, {lo_xy[0], lo_xy[1], _mm_cvtsd_f64(lo_z_)},
+                  {hi_xy[0], hi_xy[1], _mm_cvtsd_f64(hi_z_)}, finite};
+#else
+    return RayRun{kind, begin, end, lo_, hi_, zero_ == 0.0};
+#endif
+  }
+
+ private:
+  static constexpr double kInf = std::numeric_limits<double>::infinity();
+#if defined(__SSE2__)
+  __m128d lo_xy_ = _mm_set1_pd(kInf), hi_xy_ = _mm_set1_pd(-kInf);
+  __m128d lo_z_ = _mm_set_sd(kInf), hi_z_ = _mm_set_sd(-kInf);
+  __m128d zero_xy_ = _mm_setzero_pd(), zero_z_ = _mm_setzero_pd();
+#else
+  std::array<double, 3> lo_{kInf, kInf, kInf}, hi_{-kInf, -kInf, -kInf};
+  double zero_ = 0.0;
+#endif
+};
+
 RayRuns ray_runs(const mesh::PolygonMesh& m) {
   RayRuns runs;
+  // Held for the whole pass: a look-up through the mesh reloaded the list's
+  // base and length for every corner, the larger part of this pass's cost.
+  const std::span<const Point3> positions(m.positions);
   const auto run_count = [](std::size_t n) { return (n + kRayRunLength - 1) / kRayRunLength; };
   runs.reserve(run_count(m.tri_faces.size()) + run_count(m.quad_faces.size()) +
                run_count(m.other_faces.size()));
   const auto add = [&](RunKind kind, std::size_t count, const auto& polygon_at) {
     for (std::size_t begin = 0; begin < count; begin += kRayRunLength) {
       const std::size_t end = std::min(count, begin + kRayRunLength);
-      constexpr double inf = std::numeric_limits<double>::infinity();
-      // The box in locals, and finiteness as a sum of x − x that stays 0
-      // unless a coordinate is infinite or NaN (which makes it NaN for
-      // good): a run with a corner that is not finite is never skipped, so
-      // its box is never read.
-      double lx = inf, ly = inf, lz = inf, hx = -inf, hy = -inf, hz = -inf;
-      double zero = 0.0;
+      RunBox box;
       for (std::size_t k = begin; k < end; ++k)
-        for (const mesh::StandardVertex& v : polygon_at(k)) {
-          const Point3& p = base::checked_at(m.positions, v.pos);
-          zero += (p.x - p.x) + (p.y - p.y) + (p.z - p.z);
-          lx = std::min(lx, p.x);
-          ly = std::min(ly, p.y);
-          lz = std::min(lz, p.z);
-          hx = std::max(hx, p.x);
-          hy = std::max(hy, p.y);
-          hz = std::max(hz, p.z);
-        }
-      runs.push_back(RayRun{kind, begin, end, {lx, ly, lz}, {hx, hy, hz}, zero == 0.0});
+        for (const mesh::StandardVertex& v : polygon_at(k)) box.add(base::checked_at(positions, v.pos));
+      runs.push_back(box.run(kind, begin, end));
     }
   };
   add(RunKind::Triangles, m.tri_faces.size(), [&](std::size_t k) -> const auto& { return m.tri_faces[k]; });
