@@ -37,16 +37,23 @@ struct BoxBuilder {
 
 }  // namespace
 
+std::vector<double> sample_parameters(std::pair<double, double> range, std::size_t count) {
+  const auto [t0, t1] = range;
+  std::vector<double> parameters;
+  parameters.reserve(count + 1);
+  for (std::size_t i = 0; i < count; ++i)
+    parameters.push_back(t0 + static_cast<double>(i) * (t1 - t0) / static_cast<double>(count));
+  parameters.push_back(t1);
+  return parameters;
+}
+
 std::vector<Point3> sample_edge_points(const topology::Edge& edge, std::size_t count) {
   geometry::Curve curve = edge.curve();
   if (!edge.orientation()) topology::reverse(curve);
-  const auto [t0, t1] = curve.parameter_range();
   std::vector<Point3> points;
   points.reserve(count + 1);
-  for (std::size_t i = 0; i < count; ++i)
-    points.push_back(curve.evaluate(t0 + static_cast<double>(i) * (t1 - t0) /
-                                             static_cast<double>(count)));
-  points.push_back(curve.evaluate(t1));
+  for (const double t : sample_parameters(curve.parameter_range(), count))
+    points.push_back(curve.evaluate(t));
   return points;
 }
 
@@ -72,10 +79,18 @@ std::optional<BoundingBox> shells_bounding_box(std::span<const topology::Shell> 
   return builder.box();
 }
 
-std::optional<BoundingBox> edge_samples_box(const topology::Edge& edge) {
+namespace {
+
+std::optional<BoundingBox> points_box(std::span<const Point3> points) {
   BoxBuilder builder;
-  for (const Point3& p : sample_edge_points(edge, kEdgeSamples)) builder.add(p);
+  for (const Point3& p : points) builder.add(p);
   return builder.box();
+}
+
+}  // namespace
+
+std::optional<BoundingBox> edge_samples_box(const topology::Edge& edge) {
+  return points_box(sample_edge_points(edge, kEdgeSamples));
 }
 
 std::optional<BoundingBox> ShellBoxParts::box() const {
@@ -85,14 +100,32 @@ std::optional<BoundingBox> ShellBoxParts::box() const {
   return out;
 }
 
-ShellBoxParts shell_box_parts(const topology::Shell& shell) {
+namespace {
+
+std::optional<BoundingBox> shell_vertices_box(const topology::Shell& shell) {
   BoxBuilder builder;
   for (const topology::Face& face : shell.faces)
     for (const topology::Wire& wire : face.boundaries())
       for (const topology::Edge& edge : wire) builder.add(edge.front().point());
+  return builder.box();
+}
+
+}  // namespace
+
+ShellBoxParts shell_box_parts(const topology::Shell& shell) {
   ShellBoxParts parts;
-  parts.vertices = builder.box();
+  parts.vertices = shell_vertices_box(shell);
   parts.edges = parallel_map(shell_unique_edges(shell.faces), [](const topology::Edge& e) { return edge_samples_box(e); });
+  return parts;
+}
+
+ShellBoxParts shell_box_parts(const topology::Shell& shell, std::vector<std::vector<Point3>>& samples) {
+  ShellBoxParts parts;
+  parts.vertices = shell_vertices_box(shell);
+  samples = parallel_map(shell_unique_edges(shell.faces),
+                         [](const topology::Edge& e) { return sample_edge_points(e, kEdgeSamples); });
+  parts.edges.reserve(samples.size());
+  for (const std::vector<Point3>& points : samples) parts.edges.push_back(points_box(points));
   return parts;
 }
 

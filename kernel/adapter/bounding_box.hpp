@@ -34,6 +34,10 @@ BoundingBox merged(const std::optional<BoundingBox>& a, const BoundingBox& b);
 // its lock and reversed for an inverted edge).
 std::vector<Point3> sample_edge_points(const topology::Edge& edge, std::size_t count);
 
+// The parameters sample_edge_points evaluates a curve whose range is `range`
+// at, in its order, bit for bit.
+std::vector<double> sample_parameters(std::pair<double, double> range, std::size_t count);
+
 // The box of every boundary vertex and of 17 points along each distinct edge
 // of each shell (sampled in parallel); points with a coordinate that is not
 // finite are skipped. None when no finite point was found.
@@ -60,6 +64,9 @@ struct ShellBoxParts {
   std::optional<BoundingBox> box() const;
 };
 ShellBoxParts shell_box_parts(const topology::Shell& shell);
+// The same parts, with the points each edge's box was taken from:
+// samples[n] is what sample_edge_points gave for edge n.
+ShellBoxParts shell_box_parts(const topology::Shell& shell, std::vector<std::vector<Point3>>& samples);
 
 // shells_bounding_box, shell by shell, each shell's box remembered on the
 // thread (a ShellFactsMemo) so that the operations of one boolean, and the

@@ -6,7 +6,10 @@
 // circle under test has centre C, radius r and unit normal n.
 #include "kernel/adapter/booleans/exact_edges.hpp"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 #include <unordered_set>
@@ -28,15 +31,19 @@ constexpr int kLast = 24;
 
 bool finite(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
 class SampleCache {
  public:
-  explicit SampleCache(const Curve& curve) : curve_(curve), range_(curve.parameter_range()) {}
+  SampleCache(const Curve& curve, const KnownCurvePoints& known)
+      : curve_(curve), range_(curve.parameter_range()), known_(known) {}
   // Sample i, none when a coordinate is not finite.
   std::optional<Point3> at(int i) {
     auto& slot = slots_[static_cast<std::size_t>(i)];
     if (!slot) {
       const double t = static_cast<double>(i) * (range_.second - range_.first) / kLast + range_.first;
-      slot = curve_.evaluate(t);
+      slot = known_point(t);
+      if (!slot) slot = curve_.evaluate(t);
     }
     if (!finite(*slot)) return std::nullopt;
     return slot;
@@ -44,8 +51,16 @@ class SampleCache {
   void put(int i, const Point3& p) { slots_[static_cast<std::size_t>(i)] = p; }
 
  private:
+  std::optional<Point3> known_point(double t) const {
+    const std::size_t n = std::min(known_.parameters.size(), known_.points.size());
+    for (std::size_t k = 0; k < n; ++k)
+      if (same_bits(known_.parameters[k], t)) return known_.points[k];
+    return std::nullopt;
+  }
+
   const Curve& curve_;
   std::pair<double, double> range_;
+  const KnownCurvePoints& known_;
   std::array<std::optional<Point3>, kLast + 1> slots_;
 };
 
@@ -67,12 +82,12 @@ std::optional<Circle> circle_through(const Point3& a, const Point3& b, const Poi
   return Circle{c, r, m / std::sqrt(mm)};
 }
 
-std::optional<Curve> exact_curve(const Edge& edge, double tol) {
+std::optional<Curve> exact_curve(const Edge& edge, double tol, const KnownCurvePoints& known) {
   const Point3 p0 = edge.front().point();
   const Point3 p1 = edge.back().point();
   const Curve curve = edge.curve();
   if (!std::holds_alternative<geometry::IntersectionCurve>(curve.kind)) return std::nullopt;
-  SampleCache samples(curve);
+  SampleCache samples(curve, known);
 
   const std::optional<Point3> s0 = samples.at(0);
   if (!s0 || core::magnitude(p0 - *s0) > 10.0 * tol) return std::nullopt;
@@ -155,10 +170,12 @@ std::vector<Edge> UniqueEdges::collect() {
 }
 
 std::vector<std::optional<Curve>> exact_edge_curves(std::span<const Edge> edges, double tol,
-                                                     const std::optional<CancelToken>& token) {
+                                                     const std::optional<CancelToken>& token,
+                                                     std::span<const KnownCurvePoints> known) {
+  const KnownCurvePoints none;
   return parallel_map(edges.size(), [&](std::size_t i) -> std::optional<Curve> {
     if (token && token->is_raised()) throw Cancelled{};
-    return exact_curve(edges[i], tol);
+    return exact_curve(edges[i], tol, i < known.size() ? known[i] : none);
   });
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kernel/cancel/cancel.hpp"
+#include "kernel/core/vector_math.hpp"
 #include "kernel/topology/topology.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -30,10 +31,22 @@ class UniqueEdges {
   std::size_t next_ = 0;
 };
 
+// Points of an edge's curve that were evaluated already, at these
+// parameters of the curve in its own direction (points[k] at parameters[k]).
+struct KnownCurvePoints {
+  std::span<const double> parameters;
+  std::span<const core::Point3> points;
+};
+
 // One replacement per edge, element i for edge i, computed on the pool.
 // Straightness and roundness are judged within `tol`; the curve ends must
-// lie within 10 × tol of the vertices.
+// lie within 10 × tol of the vertices. known[i], where given, holds points
+// of edge i's curve: a sample whose parameter is one of them bit for bit
+// takes the known point instead of evaluating the curve again, which gives
+// the same point (the evaluation depends on the curve and the parameter
+// alone).
 std::vector<std::optional<topology::Curve>> exact_edge_curves(
-    std::span<const topology::Edge> edges, double tol, const std::optional<CancelToken>& token);
+    std::span<const topology::Edge> edges, double tol, const std::optional<CancelToken>& token,
+    std::span<const KnownCurvePoints> known = {});
 
 }  // namespace vantorel::kernel::adapter

@@ -1,7 +1,10 @@
 #include "kernel/adapter/booleans/exact_seams.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <chrono>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -28,16 +31,39 @@ double seam_tolerance(std::span<const topology::Shell> shells) {
   return tolerance_of(shells_bounding_box(shells));
 }
 
+namespace {
+
+std::pair<double, double> curve_range(const topology::Edge& edge) {
+  return edge.curve_handle().read([](const topology::Curve& c) { return c.parameter_range(); });
+}
+
+bool same_range(std::pair<double, double> a, std::pair<double, double> b) {
+  return std::bit_cast<std::uint64_t>(a.first) == std::bit_cast<std::uint64_t>(b.first) &&
+         std::bit_cast<std::uint64_t>(a.second) == std::bit_cast<std::uint64_t>(b.second);
+}
+
+// The box's samples of each source edge walked in its own direction, as
+// points of the copy's curve (the same curve, copied): the exact curves'
+// examination evaluates the intersection curves again at many of the same
+// parameters.
+struct KnownPoints {
+  std::vector<std::vector<double>> parameters;  // kept alive for the spans
+  std::unordered_map<topology::EdgeId, KnownCurvePoints> by_copy;
+};
+
+}  // namespace
+
 topology::Solid finish_seams(const topology::Solid& solid) {
   const auto start = std::chrono::steady_clock::now();
   // The box is kept in its parts: the copies differ from the solid only in
   // the curves replaced below, so their box, which the next boolean on this
   // body asks for, needs only those edges sampled again.
   std::vector<ShellBoxParts> parts;
+  std::vector<std::vector<std::vector<Point3>>> samples(solid.boundaries().size());
   parts.reserve(solid.boundaries().size());
   std::optional<BoundingBox> box;
-  for (const topology::Shell& shell : solid.boundaries()) {
-    parts.push_back(shell_box_parts(shell));
+  for (std::size_t s = 0; s < solid.boundaries().size(); ++s) {
+    parts.push_back(shell_box_parts(solid.boundaries()[s], samples[s]));
     if (const std::optional<BoundingBox> own = parts.back().box()) box = merged(box, *own);
   }
   const double tol = tolerance_of(box);
@@ -47,9 +73,33 @@ topology::Solid finish_seams(const topology::Solid& solid) {
     fillet::ShellCopyMaps<topology::Curve> maps;
     copies.push_back(topology::Shell{fillet::copy_shell_faces(shell.faces, maps)});
   }
+  // A copy walks its edges as the source does, so its distinct edges line
+  // up with the source's one for one; should they not, it is measured whole.
+  std::vector<std::vector<topology::Edge>> own_edges;
+  own_edges.reserve(copies.size());
+  KnownPoints known;
+  for (std::size_t s = 0; s < copies.size(); ++s) {
+    own_edges.push_back(shell_unique_edges(copies[s].faces));
+    const std::vector<topology::Edge>& own = own_edges.back();
+    if (own.size() != parts[s].edges.size() || own.size() != samples[s].size()) continue;
+    const std::vector<topology::Edge> source = shell_unique_edges(solid.boundaries()[s].faces);
+    if (source.size() != own.size()) continue;
+    for (std::size_t n = 0; n < own.size(); ++n) {
+      if (samples[s][n].empty() || !source[n].orientation() || !own[n].orientation()) continue;
+      const std::pair<double, double> range = curve_range(source[n]);
+      if (!same_range(range, curve_range(own[n]))) continue;
+      known.parameters.push_back(sample_parameters(range, samples[s][n].size() - 1));
+      if (known.parameters.back().size() != samples[s][n].size()) continue;
+      known.by_copy.emplace(own[n].id(), KnownCurvePoints{known.parameters.back(), samples[s][n]});
+    }
+  }
   const std::vector<topology::Edge> edges = UniqueEdges(copies).collect();
+  std::vector<KnownCurvePoints> known_points(edges.size());
+  for (std::size_t i = 0; i < edges.size(); ++i)
+    if (const auto found = known.by_copy.find(edges[i].id()); found != known.by_copy.end())
+      known_points[i] = found->second;
   std::vector<std::optional<topology::Curve>> exact =
-      exact_edge_curves(edges, tol, current_cancel_token());
+      exact_edge_curves(edges, tol, current_cancel_token(), known_points);
   std::unordered_set<topology::EdgeId> replaced;
   for (std::size_t i = 0; i < edges.size(); ++i) {
     if (!exact[i]) continue;
@@ -59,9 +109,7 @@ topology::Solid finish_seams(const topology::Solid& solid) {
   }
   const ShellBoxRound round;  // every copy's box stays, however many shells
   for (std::size_t s = 0; s < copies.size(); ++s) {
-    // A copy walks its edges as the source does, so its distinct edges line
-    // up with the source's one for one; should they not, it is measured whole.
-    const std::vector<topology::Edge> own = shell_unique_edges(copies[s].faces);
+    const std::vector<topology::Edge>& own = own_edges[s];
     if (own.size() != parts[s].edges.size()) {
       remember_shell_box(copies[s], shell_box_parts(copies[s]).box());
       continue;

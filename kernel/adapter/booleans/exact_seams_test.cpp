@@ -189,6 +189,50 @@ TEST(ExactEdgeCurves, StraightCrossingsBecomeLinesBetweenTheVertexPoints) {
   EXPECT_GT(lines, 0u);
 }
 
+// The curve's points at `parameters`, with the first moved by `shift`.
+std::vector<Point3> curve_points(const Edge& edge, const std::vector<double>& parameters, double shift) {
+  std::vector<Point3> points;
+  const Curve curve = edge.curve();
+  for (const double t : parameters) points.push_back(curve.evaluate(t));
+  points.front().x += shift;
+  return points;
+}
+
+TEST(ExactEdgeCurves, KnownPointsStandInForTheirEvaluations) {
+  const Solid drilled = drilled_block();
+  const std::vector<Edge> edges = UniqueEdges(drilled.boundaries()).collect();
+  const double tol = seam_tolerance(drilled.boundaries());
+  const auto plain = exact_edge_curves(edges, tol, std::nullopt);
+  std::vector<std::vector<double>> parameters;
+  for (const Edge& e : edges) parameters.push_back(sample_parameters(e.curve().parameter_range(), 16));
+  for (const double shift : {0.0, 1e-3}) {
+    std::vector<std::vector<Point3>> points;
+    std::vector<KnownCurvePoints> known;
+    for (std::size_t i = 0; i < edges.size(); ++i) points.push_back(curve_points(edges[i], parameters[i], shift));
+    for (std::size_t i = 0; i < edges.size(); ++i) known.push_back({parameters[i], points[i]});
+    const auto with_known = exact_edge_curves(edges, tol, std::nullopt, known);
+    std::size_t arcs = 0;
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+      if (!plain[i]) {
+        EXPECT_FALSE(with_known[i]) << i;
+        continue;
+      }
+      ++arcs;
+      // The same points give the same arcs bit for bit; a wrong first point
+      // (the front end, always shared) is taken and fails the end test.
+      if (shift > 0.0) {
+        EXPECT_FALSE(with_known[i]) << i;
+        continue;
+      }
+      ASSERT_TRUE(with_known[i]) << i;
+      const auto [t0, t1] = plain[i]->parameter_range();
+      for (const double f : {0.0, 0.3, 0.7, 1.0})
+        EXPECT_EQ(with_known[i]->evaluate(t0 + f * (t1 - t0)), plain[i]->evaluate(t0 + f * (t1 - t0))) << i;
+    }
+    EXPECT_GT(arcs, 0u);
+  }
+}
+
 TEST(ExactEdgeCurves, ARaisedTokenUnwinds) {
   const Solid drilled = drilled_block();
   const std::vector<Edge> edges = UniqueEdges(drilled.boundaries()).collect();
