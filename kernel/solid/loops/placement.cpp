@@ -343,11 +343,18 @@ std::optional<LoopLocation> find_corner_for_edge(const FaceLoops<BooleanCurve>& 
                                                  const geometry::Surface& surface,
                                                  const WorkingEdge& edge,
                                                  const topology::Vertex& vertex, std::uint8_t end) {
-  const auto starts_here = [&](const WorkingEdge& e) { return e.front().id() == vertex.id(); };
-  const bool present = std::any_of(loops.begin(), loops.end(), [&](const auto& loop) {
-    return std::any_of(loop.wire.begin(), loop.wire.end(), starts_here);
-  });
-  if (!present) return std::nullopt;
+  // A choice needs two corners at the vertex; with fewer there is none to
+  // make, so the foot point and the curve directions, which cost curve and
+  // surface searches, are only worked out once two are found.
+  std::vector<LoopLocation> starts;
+  for (std::size_t l = 0; l < loops.size(); ++l) {
+    std::size_t k = 0;
+    for (const WorkingEdge& e : loops[l].wire) {
+      if (e.front().id() == vertex.id()) starts.push_back({l, k});
+      ++k;
+    }
+  }
+  if (starts.size() < 2) return std::nullopt;
   const std::optional<Point2> uv =
       surface_foot(surface, vertex.point(), std::nullopt, 100);
   if (!uv) return std::nullopt;
@@ -361,20 +368,17 @@ std::optional<LoopLocation> find_corner_for_edge(const FaceLoops<BooleanCurve>& 
     Vector3 out, in;
   };
   std::vector<Corner> corners;
-  for (std::size_t l = 0; l < loops.size(); ++l) {
-    const WorkingWire& wire = loops[l].wire;
+  corners.reserve(starts.size());
+  for (const LoopLocation& at : starts) {
+    const WorkingWire& wire = loops[at.loop].wire;
     const std::size_t len = wire.size();
-    for (std::size_t k = 0; k < len; ++k) {
-      const WorkingEdge& e = wire.at(k);
-      if (!starts_here(e)) continue;
-      const WorkingEdge& before = wire.at((k + len - 1) % len);
-      const auto out = edge_end_direction(e.curve_handle(), e.orientation(), 0);
-      const auto in = edge_end_direction(before.curve_handle(), before.orientation(), 1);
-      if (!out || !in) return std::nullopt;
-      corners.push_back(Corner{{l, k}, on_plane(*out, n), on_plane(*in, n)});
-    }
+    const WorkingEdge& e = wire.at(at.position);
+    const WorkingEdge& before = wire.at((at.position + len - 1) % len);
+    const auto out = edge_end_direction(e.curve_handle(), e.orientation(), 0);
+    const auto in = edge_end_direction(before.curve_handle(), before.orientation(), 1);
+    if (!out || !in) return std::nullopt;
+    corners.push_back(Corner{at, on_plane(*out, n), on_plane(*in, n)});
   }
-  if (corners.size() < 2) return std::nullopt;
   for (const Corner& c : corners)
     if (angle_about(n, c.out, tp) < angle_about(n, c.out, c.in)) return c.at;
   return std::nullopt;

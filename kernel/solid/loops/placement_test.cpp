@@ -241,6 +241,9 @@ TEST(FindCornerForEdge, TheSectorHoldingTheNewEdgeIsChosen) {
   const auto corner = find_corner_for_edge(loops, ground(), line(v, far), v, 0);
   ASSERT_TRUE(corner);
   EXPECT_EQ(*corner, (LoopLocation{0, 0}));
+  // Into the third quadrant: the second loop's corner.
+  const auto second = find_corner_for_edge(loops, ground(), line(v, Vertex(Point3{-1, -1, 0})), v, 0);
+  EXPECT_EQ(second, std::optional<LoopLocation>(LoopLocation{1, 0}));
   // Along the first corner's incoming edge (α = β): that corner is not it.
   const auto along = find_corner_for_edge(loops, ground(), line(v, py), v, 0);
   EXPECT_NE(along, std::optional<LoopLocation>(LoopLocation{0, 0}));
