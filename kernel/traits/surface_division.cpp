@@ -393,9 +393,11 @@ void refine_ruled_grid(const MakeNodes& make_nodes, std::vector<double>& U, std:
 // - the centres of a pass are the nodes of the grid of the interval
 //   midpoints, so a centre shares its windows with the row and column of
 //   cells it lies in instead of building both for itself;
-// - the centre of a cell whose u- and v-intervals are both split is the
-//   node where the two new lines cross (a split inserts the same midpoint),
-//   so it is kept as that node.
+// - the centre of a cell that marks both its intervals is the node where
+//   the two new lines cross (a split inserts the same midpoint), so it is
+//   kept as that node. (Only those: a cell found fine whose row and column
+//   others mark would do too, but keeping every centre for that would hold
+//   a second grid of points through a pass.)
 // The probes, marks, passes and budget charges are those of evaluating
 // every node and centre afresh in every pass.
 template <class Evaluate, class MakeNodes>
@@ -414,7 +416,7 @@ void refine_grid(const Evaluate& S, const MakeNodes& make_nodes, std::vector<dou
     std::size_t i, j;
     Point3 point;
   };
-  std::vector<Centre> centres_met;
+  std::vector<Centre> split_centres;
   for (;; --passes) {
     if (!take_pass(passes, U, V, budget)) return;
 
@@ -430,17 +432,18 @@ void refine_grid(const Evaluate& S, const MakeNodes& make_nodes, std::vector<dou
     const std::vector<double> mid_u = interval_midpoints(U);
     const std::vector<double> mid_v = interval_midpoints(V);
     auto centres = make_nodes(mid_u, mid_v);
-    centres_met.clear();
+    split_centres.clear();
     for (std::size_t i = 0; i + 1 < U.size(); ++i) {
       for (std::size_t j = 0; j + 1 < nv; ++j) {
         if (mu[i] && mv[j]) continue;
         if (!fresh_u[i] && !fresh_v[j]) continue;
         const CellCorners corners{node(i, j), node(i, j + 1), node(i + 1, j), node(i + 1, j + 1)};
-        centres_met.push_back({i, j, centres.point(i, j)});
-        const CellProbe probe = probe_cell(S, U[i], U[i + 1], V[j], V[j + 1], tol,
-                                           centres_met.back().point, corners, marking);
+        const Point3 centre = centres.point(i, j);
+        const CellProbe probe =
+            probe_cell(S, U[i], U[i + 1], V[j], V[j + 1], tol, centre, corners, marking);
         if (probe.mark_u) mu[i] = 1;
         if (probe.mark_v) mv[j] = 1;
+        if (probe.mark_u && probe.mark_v) split_centres.push_back({i, j, centre});
       }
     }
 
@@ -453,8 +456,8 @@ void refine_grid(const Evaluate& S, const MakeNodes& make_nodes, std::vector<dou
     std::vector<std::optional<Point3>> next_kept(next_u.size() * next_nv);
     for (std::size_t i = 0; i < U.size(); ++i)
       for (std::size_t j = 0; j < nv; ++j) next_kept[at_u[i] * next_nv + at_v[j]] = kept[i * nv + j];
-    for (const Centre& c : centres_met)
-      if (mu[c.i] && mv[c.j]) next_kept[(at_u[c.i] + 1) * next_nv + at_v[c.j] + 1] = c.point;
+    for (const Centre& c : split_centres)
+      next_kept[(at_u[c.i] + 1) * next_nv + at_v[c.j] + 1] = c.point;
     U = std::move(next_u);
     V = std::move(next_v);
     kept = std::move(next_kept);
