@@ -219,6 +219,7 @@ KnotVec& KnotVec::scale_and_shift(double scale, double offset) {
   for (double& k : mapped) k = k * scale + offset;
   if (!all_finite(mapped)) base::panic(kNonFiniteKnotText);
   knots_ = std::move(mapped);
+  refresh_reciprocals();
   return *this;
 }
 
@@ -237,6 +238,7 @@ KnotVec& KnotVec::invert() {
   // front + back overflows for knots near the largest doubles.
   if (!all_finite(inverted)) base::panic(kNonFiniteKnotText);
   knots_ = std::move(inverted);
+  refresh_reciprocals();
   return *this;
 }
 
@@ -248,6 +250,7 @@ std::size_t KnotVec::add_knot(double x) {
   const std::optional<std::size_t> f = floor(x);
   const std::size_t index = f ? *f + 1 : 0;
   knots_.insert(knots_.begin() + static_cast<Index>(index), x);
+  refresh_reciprocals();
   return index;
 }
 
@@ -257,10 +260,12 @@ void KnotVec::push_front(double x) {
   if (!knots_.empty() && !(x <= knots_.front()))
     base::panic("a knot put in front must not exceed the first knot");
   knots_.insert(knots_.begin(), x);
+  refresh_reciprocals();
 }
 
 void KnotVec::truncate(std::size_t n) {
   if (n < knots_.size()) knots_.resize(n);
+  refresh_reciprocals();
 }
 
 std::pair<std::vector<double>, std::vector<std::size_t>> KnotVec::to_values_and_multiplicities()
@@ -294,7 +299,17 @@ GeometryResult<void> KnotVec::try_append(const KnotVec& other, std::size_t degre
   std::vector<double> appended = other.knots_;
   knots_.resize(knots_.size() - (degree + 1));
   knots_.insert(knots_.end(), appended.begin(), appended.end());
+  refresh_reciprocals();
   return {};
+}
+
+void KnotVec::refresh_reciprocals() {
+  const std::size_t len = knots_.size();
+  reciprocals_.assign(kReciprocalLevels * len, 0.0);
+  for (std::size_t o = 1; o <= kReciprocalLevels; ++o) {
+    double* level = reciprocals_.data() + (o - 1) * len;
+    for (std::size_t j = 0; j + o < len; ++j) level[j] = inv(knots_[j + o] - knots_[j]);
+  }
 }
 
 std::ptrdiff_t KnotVec::span_index(double t) const {
@@ -395,9 +410,12 @@ struct BasisWork {
 // knot vector at every level (P ≤ f ≤ len − 2 − P, so each level runs over
 // f − o … f): the same products, sums and reciprocals in the same order,
 // unrolled for the low degrees that nearly every point evaluation has.
-// `n` is the work array from start = f − P; it is zeroed here.
+// `n` is the work array from start = f − P; it is zeroed here. The
+// reciprocals come from the vector's table (`reciprocals`, `len` knots):
+// r[m] of level o is inv(knot f − P + m + o − knot f − P + m).
 template <Index P>
-void inner_value_levels(const double* knot, Index f, double t, double* n) {
+void inner_value_levels(const double* knot, const double* reciprocals, Index len, Index f,
+                        double t, double* n) {
   for (Index m = 0; m <= P + 1; ++m) n[m] = 0.0;
   n[P] = 1.0;
   const double* k = knot + (f - P);  // k[m] is knot f − P + m
@@ -405,9 +423,10 @@ void inner_value_levels(const double* knot, Index f, double t, double* n) {
     (
         [&] {
           constexpr Index o = O + 1;
-          double a = (t - k[P - o]) * inv(k[P] - k[P - o]);
+          const double* r = reciprocals + (o - 1) * len + (f - P);
+          double a = (t - k[P - o]) * r[P - o];
           for (Index m = P - o; m <= P; ++m) {
-            const double b = (k[m + o + 1] - t) * inv(k[m + o + 1] - k[m + 1]);
+            const double b = (k[m + o + 1] - t) * r[m + 1];
             n[m] = a * n[m] + b * n[m + 1];
             a = 1.0 - b;
           }
@@ -420,10 +439,11 @@ void inner_value_levels(const double* knot, Index f, double t, double* n) {
 // inner_value_levels), for degrees 1 … P ≤ 3: the value levels keep their
 // reciprocals, row P − o takes a copy of stage o, and each row k ≤ top then
 // runs its k derivative levels on the kept reciprocals, every operation as
-// value_level_keeping and derivative_level_kept do it. The rows come zeroed.
+// value_level_keeping and derivative_level_kept do it. Row 0 and the rows
+// above top come zeroed; rows 1 … top are written whole.
 template <Index P>
-void inner_derivative_levels(const double* knot, Index f, double t, Index top, double* rows,
-                             std::size_t stride) {
+void inner_derivative_levels(const double* knot, const double* reciprocals, Index len, Index f,
+                             double t, Index top, double* rows, std::size_t stride) {
   double* n = rows;
   n[P] = 1.0;
   const double* k = knot + (f - P);  // k[m] is knot f − P + m
@@ -434,10 +454,11 @@ void inner_derivative_levels(const double* knot, Index f, double t, Index top, d
   double inverses[P * (P + 2)];
   for (Index o = 1; o <= P; ++o) {
     double* kept = inverses + (o - 1) * static_cast<Index>(stride);
-    kept[0] = inv(k[P] - k[P - o]);
+    const double* r = reciprocals + (o - 1) * len + (f - P);
+    kept[0] = r[P - o];
     double a = (t - k[P - o]) * kept[0];
     for (Index m = P - o; m <= P; ++m) {
-      const double e = inv(k[m + o + 1] - k[m + 1]);
+      const double e = r[m + 1];
       kept[1 + m - (P - o)] = e;
       const double b = (k[m + o + 1] - t) * e;
       n[m] = a * n[m] + b * n[m + 1];
@@ -515,22 +536,33 @@ GeometryResult<void> KnotVec::try_basis_derivatives(std::size_t degree, std::siz
   const Index start = f < p ? 0 : f - p;
   out.start = static_cast<std::size_t>(start);
   const std::size_t stride = degree + 2;
-  out.reset(max_order + 1, stride);
-  out.max_order_ = max_order;
-  out.degree_ = degree;
+  const std::size_t rows = max_order + 1;
 
   // Order k of the single-order evaluation raises the values to degree
   // p − k and then takes k derivative levels. Here one pass raises the
   // values to degree p and keeps a copy of each stage p − k in row k; the
   // derivative levels then run on each copy. Orders above p stay zero.
   const Index top = std::min<Index>(static_cast<Index>(max_order), p);
-  if (f >= p && f <= len - 2 - p && p >= 1 && p <= 3) {
-    if (p == 1) inner_derivative_levels<1>(knot.data(), f, t, top, out.row(0), stride);
-    if (p == 2) inner_derivative_levels<2>(knot.data(), f, t, top, out.row(0), stride);
-    if (p == 3) inner_derivative_levels<3>(knot.data(), f, t, top, out.row(0), stride);
+  if (f >= p && f <= len - 2 - p && p >= 1 && p <= 3 && has_reciprocals() &&
+      rows * stride <= BasisDerivatives::kInlineCapacity) {
+    // Rows 1 … top become whole copies of stages of row 0, so only row 0
+    // and the rows above the degree need their zeros.
+    out.data_ = out.inline_;
+    out.stride_ = stride;
+    out.max_order_ = max_order;
+    out.degree_ = degree;
+    std::fill(out.row(0), out.row(0) + stride, 0.0);
+    std::fill(out.row(static_cast<std::size_t>(top) + 1), out.row(rows), 0.0);
+    const double* r = reciprocals_.data();
+    if (p == 1) inner_derivative_levels<1>(knot.data(), r, len, f, t, top, out.row(0), stride);
+    if (p == 2) inner_derivative_levels<2>(knot.data(), r, len, f, t, top, out.row(0), stride);
+    if (p == 3) inner_derivative_levels<3>(knot.data(), r, len, f, t, top, out.row(0), stride);
     out.size_ = degree + 1;
     return {};
   }
+  out.reset(rows, stride);
+  out.max_order_ = max_order;
+  out.degree_ = degree;
   double* values = out.row(0);
   const BasisWork work{knot, len, f, start, values};
   work.at(f) = 1.0;
@@ -591,13 +623,14 @@ GeometryResult<void> KnotVec::try_point_basis(std::size_t degree, double t,
   const Index f = span_index(t);
   const Index start = f < p ? 0 : f - p;
   out.start = static_cast<std::size_t>(start);
-  const bool inner = f >= p && f <= len - 2 - p;
+  const bool inner = f >= p && f <= len - 2 - p && has_reciprocals();
+  const double* r = reciprocals_.data();
   if (inner && p == 1) {
-    inner_value_levels<1>(knot.data(), f, t, out.values_);
+    inner_value_levels<1>(knot.data(), r, len, f, t, out.values_);
   } else if (inner && p == 2) {
-    inner_value_levels<2>(knot.data(), f, t, out.values_);
+    inner_value_levels<2>(knot.data(), r, len, f, t, out.values_);
   } else if (inner && p == 3) {
-    inner_value_levels<3>(knot.data(), f, t, out.values_);
+    inner_value_levels<3>(knot.data(), r, len, f, t, out.values_);
   } else {
     std::fill(out.values_, out.values_ + degree + 2, 0.0);
     const BasisWork work{knot, len, f, start, out.values_};

@@ -206,7 +206,10 @@ class KnotVec {
   double range_length() const;
   const std::vector<double>& as_slice() const& { return knots_; }
   // A value on a temporary vector, so that no reference outlives it.
-  std::vector<double> as_slice() && { return std::move(knots_); }
+  std::vector<double> as_slice() && {
+    reciprocals_.clear();
+    return std::move(knots_);
+  }
   std::vector<double>::const_iterator begin() const { return knots_.begin(); }
   std::vector<double>::const_iterator end() const { return knots_.end(); }
 
@@ -273,12 +276,25 @@ class KnotVec {
   friend bool operator==(const KnotVec& a, const KnotVec& b) { return a.knots_ == b.knots_; }
 
  private:
-  explicit KnotVec(std::vector<double> knots) : knots_(std::move(knots)) {}
+  explicit KnotVec(std::vector<double> knots) : knots_(std::move(knots)) { refresh_reciprocals(); }
   [[noreturn]] static void panic_no_front();
   [[noreturn]] static void panic_no_back();
   // The span used at t (see try_basis_functions); the vector has a range.
   std::ptrdiff_t span_index(double t) const;
+  // Recomputes reciprocals_ from knots_; every change of the knots calls it.
+  void refresh_reciprocals();
+  // Whether reciprocals_ belongs to the knots (it always does, unless the
+  // knots were moved out of a temporary).
+  bool has_reciprocals() const { return reciprocals_.size() == kReciprocalLevels * knots_.size(); }
+
+  // The recursion of degrees 1 … kReciprocalLevels divides by the knot
+  // differences knot[j + o] − knot[j] of its levels o; they depend on the
+  // knots alone, so they are formed once here: entry (o − 1)·len + j holds
+  // the same reciprocal (zero for an empty span) that the recursion would
+  // form, for j + o < len (zero beyond).
+  static constexpr std::size_t kReciprocalLevels = 3;
   std::vector<double> knots_;
+  std::vector<double> reciprocals_;
 };
 
 }  // namespace vantorel::kernel::geometry

@@ -6,10 +6,12 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <span>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "kernel/geometry/test_support.hpp"
@@ -326,6 +328,59 @@ TEST(KnotVec, AUsedVectorAnswersAsAFreshOne) {
     });
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(mismatches, std::vector<int>(4, 0));
+}
+
+// Every operation that changes the knots leaves a vector whose windows and
+// tables are, bit for bit, those of a vector built afresh from its knots:
+// the reciprocals of the knot differences the evaluation keeps follow the
+// knots through every change, copy and assignment.
+TEST(KnotVec, ChangedVectorsAnswerAsFreshOnes) {
+  const std::vector<double> values = {0, 0, 0, 0.2, 0.45, 0.45, 0.7, 1, 1, 1};
+  const KnotVec clamped = KnotVec::from_vec(values);
+  const std::pair<const char*, std::function<void(KnotVec&)>> changes[] = {
+      {"scale and shift", [](KnotVec& k) { k.scale_and_shift(3.0, -1.0); }},
+      {"normalize", [](KnotVec& k) { k.scale_and_shift(2.0, 0.5).normalize(); }},
+      {"invert", [](KnotVec& k) { k.invert(); }},
+      {"add knot", [](KnotVec& k) { (void)k.add_knot(0.3); }},
+      {"push front", [](KnotVec& k) { k.push_front(-0.5); }},
+      {"truncate", [](KnotVec& k) { k.truncate(8); }},
+      {"append",
+       [](KnotVec& k) {
+         ASSERT_TRUE(k.try_append(KnotVec::from_vec({1, 1, 1, 1.5, 2, 2, 2}), 2).has_value());
+       }},
+      {"assign", [&](KnotVec& k) { k = KnotVec::from_vec({0, 0, 0, 0.1, 0.6, 2, 2, 2}); }},
+  };
+  Lcg rng(41);
+  for (const auto& [name, change] : changes) {
+    KnotVec changed = clamped;
+    (void)changed.basis_functions(2, 0, 0.5);
+    change(changed);
+    const KnotVec copy = changed;
+    const KnotVec fresh = KnotVec::from_vec(changed.as_slice());
+    std::vector<double> ts = fresh.as_slice();
+    for (int i = 0; i < 30; ++i) ts.push_back(rng.uniform(fresh.front() - 0.3, fresh.back() + 0.3));
+    for (std::size_t degree = 1; degree <= 3; ++degree)
+      for (const double t : ts)
+        for (const KnotVec* k : {static_cast<const KnotVec*>(&changed), &copy}) {
+          PointBasis point, expected_point;
+          ASSERT_TRUE(k->try_point_basis(degree, t, point).has_value());
+          ASSERT_TRUE(fresh.try_point_basis(degree, t, expected_point).has_value());
+          EXPECT_EQ(point.start, expected_point.start) << name << " " << degree << " " << t;
+          EXPECT_EQ(bits(point.values()), bits(expected_point.values()))
+              << name << " degree " << degree << " t " << t;
+          BasisDerivatives table, expected_table;
+          ASSERT_TRUE(k->try_basis_derivatives(degree, 2, t, table).has_value());
+          ASSERT_TRUE(fresh.try_basis_derivatives(degree, 2, t, expected_table).has_value());
+          for (std::size_t order = 0; order <= 2; ++order)
+            EXPECT_EQ(bits(table.values(order)), bits(expected_table.values(order)))
+                << name << " degree " << degree << " order " << order << " t " << t;
+        }
+  }
+  // A vector whose knots were moved out answers as an empty one.
+  KnotVec moved = clamped;
+  (void)std::move(moved).as_slice();
+  PointBasis point;
+  EXPECT_FALSE(moved.try_point_basis(2, 0.5, point).has_value());
 }
 
 TEST(KnotVec, DerivativeTableErrorsAndLimits) {
