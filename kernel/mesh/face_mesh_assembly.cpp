@@ -60,26 +60,24 @@ template <std::size_t N>
   return normal_sum;
 }
 
-// Component by component, in the very operations and order of the vector
-// forms (the sum from zero, the centre, the differences, the three crosses
-// added to zero in turn, the dot), so each term is theirs to the bit; the
-// generic forms index through a coordinate switch.
+// The vector forms, not their components spelled out: the compiler pairs
+// their coordinates, and the spelled-out sums took more instructions.
 [[gnu::always_inline]] inline double face_agreement(const AttributeView& view,
                                                     const std::array<StandardVertex, 3>& face) {
   const Point3& a = base::checked_at(view.positions, face[0].pos);
   const Point3& b = base::checked_at(view.positions, face[1].pos);
   const Point3& c = base::checked_at(view.positions, face[2].pos);
-  const double cx = (((0.0 + a.x) + b.x) + c.x) / 3.0;
-  const double cy = (((0.0 + a.y) + b.y) + c.y) / 3.0;
-  const double cz = (((0.0 + a.z) + b.z) + c.z) / 3.0;
-  const double dax = a.x - cx, day = a.y - cy, daz = a.z - cz;
-  const double dbx = b.x - cx, dby = b.y - cy, dbz = b.z - cz;
-  const double dcx = c.x - cx, dcy = c.y - cy, dcz = c.z - cz;
-  const double ax = ((0.0 + (day * dbz - daz * dby)) + (dby * dcz - dbz * dcy)) + (dcy * daz - dcz * day);
-  const double ay = ((0.0 + (daz * dbx - dax * dbz)) + (dbz * dcx - dbx * dcz)) + (dcz * dax - dcx * daz);
-  const double az = ((0.0 + (dax * dby - day * dbx)) + (dbx * dcy - dby * dcx)) + (dcx * day - dcy * dax);
-  const Vector3 n = corner_normal_sum(view, face);
-  return ax * n.x + ay * n.y + az * n.z;
+  Vector3 sum(0, 0, 0);
+  sum += a.to_vec();
+  sum += b.to_vec();
+  sum += c.to_vec();
+  const Point3 centre = Point3::from_vec(sum / 3.0);
+  const Vector3 da = a - centre, db = b - centre, dc = c - centre;
+  Vector3 area(0, 0, 0);
+  area += core::cross(da, db);
+  area += core::cross(db, dc);
+  area += core::cross(dc, da);
+  return core::dot(area, corner_normal_sum(view, face));
 }
 
 double face_agreement(const AttributeView& view, const std::array<StandardVertex, 4>& face) {

@@ -31,14 +31,18 @@ int triangle_crossing(const Point3& a, const Point3& b, const Point3& c, const P
   const Vector3 s = a - origin;
   const Vector3 e2xd = core::cross(e2, d);
   const double det = core::dot(e1, e2xd);
+  // The hit test before the parallel test: both must pass for a count, and
+  // most triangles a ray is tried on it misses, so their three lengths
+  // (square roots) are never taken. Either order gives the same answer.
+  const double u = core::dot(s, e2xd) / det;
+  if (!(u > 0.0)) return 0;
+  const double v = core::dot(s, core::cross(d, e1)) / det;
+  if (!(v > 0.0 && u + v < 1.0)) return 0;
+  const double t = core::dot(s, core::cross(e1, e2)) / det;
+  if (!(t > 0.0)) return 0;
   const double limit =
       kParallelRatio * core::magnitude(e1) * core::magnitude(e2) * core::magnitude(d);
   if (!(std::abs(det) > limit)) return 0;
-
-  const double u = core::dot(s, e2xd) / det;
-  const double v = core::dot(s, core::cross(d, e1)) / det;
-  const double t = core::dot(s, core::cross(e1, e2)) / det;
-  if (!(u > 0.0 && v > 0.0 && u + v < 1.0 && t > 0.0)) return 0;
 
   const Vector3 n = core::cross(b - a, c - a);
   const Vector3 unit = n / core::magnitude(n);

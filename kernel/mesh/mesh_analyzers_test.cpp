@@ -165,5 +165,20 @@ TEST(SignedCrossingCount, EdgesStartsOnAFaceAndShortPolygonsDoNotCount) {
   EXPECT_EQ(signed_crossing_count(PolygonMesh{}, {0, 0, 0}, up), 0);
 }
 
+// A ray that meets the face but runs within about 1e-6 of its plane is
+// turned away as parallel; a steeper one through the same point counts. The
+// point lies in the quad's second fan triangle, whose determinant is the
+// ray's slope.
+TEST(SignedCrossingCount, NearlyParallelRaysDoNotCountEvenWhereTheyMeetTheFace) {
+  PolygonMesh quad;
+  quad.positions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  quad.quad_faces = {{sv(0), sv(1), sv(2), sv(3)}};
+  for (const double slope : {1e-7, 1e-5}) {
+    // Through (0.3, 0.6, 0) at t = 1.
+    const Point3 origin(-0.7, 0.6, -slope);
+    EXPECT_EQ(signed_crossing_count(quad, origin, Vector3(1, 0, slope)), slope < 1e-6 ? 0 : 1) << slope;
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::kernel::mesh

@@ -89,31 +89,47 @@ double tessellation_volume(const std::vector<MeshedFace>& faces) {
   // very terms the merged mesh's walk takes (its triangles of every face,
   // then its quads, then its other polygons, a reversed face's corners
   // reversed), read where the meshes lie instead of copied into one mesh.
+  // A reversed triangle or quad is walked in reversed order in place, its
+  // corners not copied; the positions are held in a span for the whole list.
   double sum = 0.0;
-  const auto add = [&](const mesh::PolygonMesh& m, const mesh::StandardVertex& c0,
-                       const mesh::StandardVertex& c1, const mesh::StandardVertex& c2) {
-    const Point3& p0 = base::checked_at(m.positions, c0.pos);
-    const Point3& p1 = base::checked_at(m.positions, c1.pos);
-    const Point3& p2 = base::checked_at(m.positions, c2.pos);
-    const Vector3 a = p1 - p0;
-    const Vector3 b = p2 - p0;
-    sum += (a.y * b.z - a.z * b.y) * (p0.x + p1.x + p2.x);
-  };
-  const auto fan = [&](const mesh::PolygonMesh& m, auto polygon, bool forward) {
-    if (!forward) std::reverse(polygon.begin(), polygon.end());
-    for (std::size_t k = 1; k + 1 < polygon.size(); ++k) add(m, polygon[0], polygon[k], polygon[k + 1]);
+  const auto add = [&sum](std::span<const Point3> positions, const mesh::StandardVertex& c0,
+                          const mesh::StandardVertex& c1, const mesh::StandardVertex& c2) {
+    const Point3& p0 = base::checked_at(positions, c0.pos);
+    const Point3& p1 = base::checked_at(positions, c1.pos);
+    const Point3& p2 = base::checked_at(positions, c2.pos);
+    // The components of p1 − p0 and p2 − p0 the term reads.
+    const double ay = p1.y - p0.y, az = p1.z - p0.z;
+    const double by = p2.y - p0.y, bz = p2.z - p0.z;
+    sum += (ay * bz - az * by) * (p0.x + p1.x + p2.x);
   };
   for (int list = 0; list < 3; ++list)
     for (const MeshedFace& face : faces)
       face.surface_handle().read([&](const topology::FaceMesh& m) {
         if (!m) return 0;
         const bool forward = face.orientation();
+        const std::span<const Point3> positions(m->positions);
         if (list == 0)
-          for (const auto& t : m->tri_faces) fan(*m, t, forward);
+          for (const auto& t : m->tri_faces) {
+            if (forward)
+              add(positions, t[0], t[1], t[2]);
+            else
+              add(positions, t[2], t[1], t[0]);
+          }
         if (list == 1)
-          for (const auto& q : m->quad_faces) fan(*m, q, forward);
+          for (const auto& q : m->quad_faces) {
+            if (forward) {
+              add(positions, q[0], q[1], q[2]);
+              add(positions, q[0], q[2], q[3]);
+            } else {
+              add(positions, q[3], q[2], q[1]);
+              add(positions, q[3], q[1], q[0]);
+            }
+          }
         if (list == 2)
-          for (const auto& o : m->other_faces) fan(*m, o, forward);
+          for (auto o : m->other_faces) {
+            if (!forward) std::reverse(o.begin(), o.end());
+            for (std::size_t k = 1; k + 1 < o.size(); ++k) add(positions, o[0], o[k], o[k + 1]);
+          }
         return 0;
       });
   return sum / 6.0;

@@ -112,20 +112,13 @@ std::optional<RadialExtent> quick_radial_extent(const mesh::PolygonMesh& mesh, c
     const Point3& p0 = base::checked_at(positions, t[0].pos);
     const Point3& p1 = base::checked_at(positions, t[1].pos);
     const Point3& p2 = base::checked_at(positions, t[2].pos);
-    // Component by component, in the very operations and order of
-    // p1 − p0, magnitude2, distance2 and cross, so every square is theirs to
-    // the bit; the generic forms index through a coordinate switch this walk
-    // over every triangle paid for.
-    const double abx = p1.x - p0.x, aby = p1.y - p0.y, abz = p1.z - p0.z;
-    const double acx = p2.x - p0.x, acy = p2.y - p0.y, acz = p2.z - p0.z;
-    const double bcx = p1.x - p2.x, bcy = p1.y - p2.y, bcz = p1.z - p2.z;
-    const double ab2 = abx * abx + aby * aby + abz * abz, ac2 = acx * acx + acy * acy + acz * acz;
-    diameter2 = std::max({diameter2, ab2, ac2, bcx * bcx + bcy * bcy + bcz * bcz});
+    const core::Vector3 ab = p1 - p0, ac = p2 - p0;
+    const double ab2 = core::magnitude2(ab), ac2 = core::magnitude2(ac);
+    diameter2 = std::max({diameter2, ab2, ac2, core::distance2(p1, p2)});
     any = true;
-    const double nx = aby * acz - abz * acy, ny = abz * acx - abx * acz, nz = abx * acy - aby * acx;
     // Strictly above: a triangle with coinciding corners is thin, and takes
     // the exact test's own bound.
-    if (!(nx * nx + ny * ny + nz * nz > kQuickThinSine2 * ab2 * ac2)) {
+    if (!(core::magnitude2(core::cross(ab, ac)) > kQuickThinSine2 * ab2 * ac2)) {
       const double d = std::max({core::distance(p0, p1), core::distance(p1, p2), core::distance(p2, p0)});
       thin_lo = std::min(thin_lo, std::max(nearest_distance(c, p0, p1, p2, d), 0.0));
     }
