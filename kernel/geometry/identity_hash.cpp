@@ -12,10 +12,16 @@ namespace vantorel::kernel::geometry {
 namespace {
 
 // The eight bytes of a word, least significant first, whatever the host order.
+// Every number and count of a stream comes through here: on a
+// little-endian host the word's own bytes are those.
 std::array<std::byte, 8> little_endian(std::uint64_t word) {
-  std::array<std::byte, 8> bytes{};
-  for (std::size_t i = 0; i < 8; ++i) bytes[i] = static_cast<std::byte>((word >> (8 * i)) & 0xffu);
-  return bytes;
+  if constexpr (std::endian::native == std::endian::little) {
+    return std::bit_cast<std::array<std::byte, 8>>(word);
+  } else {
+    std::array<std::byte, 8> bytes{};
+    for (std::size_t i = 0; i < 8; ++i) bytes[i] = static_cast<std::byte>((word >> (8 * i)) & 0xffu);
+    return bytes;
+  }
 }
 
 template <class P>

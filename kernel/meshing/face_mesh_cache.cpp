@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <cstring>
 #include <list>
 #include <mutex>
 #include <span>
@@ -21,6 +22,17 @@ constexpr std::size_t kBudgetBytes = std::size_t{256} << 20;
 constexpr std::size_t kEntryOverheadBytes = 512;
 
 std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+// The word whose bytes, least significant first, are the eight at `p`.
+std::uint64_t little_endian_word(const std::byte* p) {
+  std::uint64_t word = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&word, p, sizeof word);
+  } else {
+    for (std::size_t k = 0; k < 8; ++k) word |= std::uint64_t(std::to_integer<std::uint8_t>(p[k])) << (8 * k);
+  }
+  return word;
+}
+
 // Words of a geometry value's identity stream: its count of bytes, then the
 // bytes eight to a word (little-endian, the last word padded with zeros).
 // The bytes go into the words as they come: a key is taken for every face
@@ -33,14 +45,17 @@ class WordSink final : public geometry::IdentitySink {
   void write_bytes(std::span<const std::byte> bytes) override {
     count_ += bytes.size();
     std::size_t i = 0;
-    if (filled_ == 0) {
-      // Whole words at once: most writes are one number of eight bytes.
-      for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t word = 0;
-        for (std::size_t k = 0; k < 8; ++k)
-          word |= std::uint64_t(std::to_integer<std::uint8_t>(bytes[i + k])) << (8 * k);
+    // Eight bytes at a time, wherever the last write left the word: most
+    // writes are one number of eight bytes, and a stream's one-byte kind
+    // tags leave every number after them across two words.
+    for (; i + 8 <= bytes.size(); i += 8) {
+      const std::uint64_t word = little_endian_word(bytes.data() + i);
+      if (filled_ == 0) {
         words_.push_back(word);
+        continue;
       }
+      words_.push_back(word_ | (word << (8 * filled_)));
+      word_ = word >> (64 - 8 * filled_);
     }
     for (; i < bytes.size(); ++i) {
       word_ |= std::uint64_t(std::to_integer<std::uint8_t>(bytes[i])) << (8 * filled_);

@@ -179,12 +179,14 @@ TEST(FaceMeshCache, NeverAnswersWithAMeshOfOtherOptionsOrOtherGeometry) {
 }
 
 // A key holds every byte of the geometry's identity stream: cylinders whose
-// radius differs in its lowest bit (the surface's and the curves' numbers
-// with it, written after one-byte tags as well as on word boundaries) are
-// each meshed afresh, and each answered again from its own key.
+// radius differs in its lowest bit, or in its exponent alone (twice the
+// size: every number differs in its highest bytes only), the surface's and
+// the curves' numbers with it, written after one-byte tags as well as on
+// word boundaries, are each meshed afresh, and each answered again from its
+// own key.
 TEST(FaceMeshCache, KeysTellGeometryApartByItsLowestBit) {
   clear_face_mesh_cache();
-  const double radii[] = {1.0, std::nextafter(1.0, 2.0), std::nextafter(1.0, 0.0)};
+  const double radii[] = {1.0, std::nextafter(1.0, 2.0), std::nextafter(1.0, 0.0), 2.0};
   std::vector<std::vector<topology::FaceMesh>> first;
   for (const double r : radii) {
     const std::uint64_t before = face_mesh_cache_counts().meshed;
