@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
+#include <variant>
 
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/traits/model_curve_division.hpp"
@@ -13,6 +15,144 @@ namespace {
 
 using core::Point3;
 using core::Vector3;
+
+// The slack, in radians, between the turning a bound admits and the limit:
+// the tangents and their angles are computed, not exact, and acos near 1
+// loses about half the digits.
+constexpr double kTurningSlack = 1e-3;
+// Bisection rounds of the spans whose legs spread too far, and the most
+// control points the refined copy may reach: beyond either the intervals are
+// left to the tangents.
+constexpr int kRefinementRounds = 4;
+constexpr std::size_t kMaxRefinedPoints = 1024;
+// The widest window, in spans, an interval may touch and still be bounded.
+constexpr std::ptrdiff_t kMaxWindowSpans = 2;
+
+bool spline_control_point(const Point3& p, Point3& out) {
+  out = p;
+  return true;
+}
+
+bool spline_control_point(const core::Vector4& h, Point3& out) {
+  if (!(h.w > 0.0) || !std::isfinite(h.w)) return false;
+  out = core::to_point(h);
+  return true;
+}
+
+// The unit direction of each leg (zero for a leg of zero length), or nothing
+// for a weight that is not positive or a point that is not finite.
+template <class P>
+std::optional<std::vector<Vector3>> unit_legs(const std::vector<P>& control_points) {
+  std::vector<Vector3> legs;
+  legs.reserve(control_points.size());
+  Point3 previous;
+  for (std::size_t i = 0; i < control_points.size(); ++i) {
+    Point3 p;
+    if (!spline_control_point(control_points[i], p)) return std::nullopt;
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return std::nullopt;
+    if (i > 0) {
+      const Vector3 leg = p - previous;
+      const double l = core::magnitude(leg);
+      legs.push_back(l > 0.0 ? leg / l : Vector3{});
+    }
+    previous = p;
+  }
+  return legs;
+}
+
+// Whether every two of the legs that have a length are within the angle of
+// cosine `cos_limit`; false when none has one. Below a right angle a
+// spherical cap is convex, so the legs' non-negative combinations keep that
+// angle too: every leg lies in the cap about any one of them.
+bool legs_within_angle(std::span<const Vector3> legs, double cos_limit) {
+  bool any = false;
+  for (std::size_t i = 0; i < legs.size(); ++i) {
+    const Vector3& a = legs[i];
+    if (a.x == 0.0 && a.y == 0.0 && a.z == 0.0) continue;
+    any = true;
+    for (std::size_t j = i + 1; j < legs.size(); ++j) {
+      const Vector3& b = legs[j];
+      if (b.x == 0.0 && b.y == 0.0 && b.z == 0.0) continue;
+      if (!(core::dot(a, b) >= cos_limit)) return false;
+    }
+  }
+  return any;
+}
+
+bool well_formed(const geometry::KnotVec& knots, std::size_t degree, std::size_t n) {
+  if (degree == 0 || n <= degree || knots.len() != n + degree + 1) return false;
+  for (std::size_t i = 0; i < knots.len(); ++i) {
+    if (!std::isfinite(knots[i])) return false;
+    if (i > 0 && knots[i] < knots[i - 1]) return false;
+  }
+  return knots[degree] < knots[n];
+}
+
+}  // namespace
+
+// Knot insertion keeps the curve and its parametrisation, so the copy's
+// spans bound the tangents the edge's own evaluation gives.
+template <class P>
+std::optional<SplineTurningBound> SplineTurningBound::refine(geometry::BsplineCurve<P> curve,
+                                                             double limit) {
+  const double budget = limit - kTurningSlack;
+  if (!(budget > 0.0)) return std::nullopt;
+  SplineTurningBound out;
+  out.degree_ = curve.degree();
+  // Two tangents of an interval differ by at most the legs' widest angle,
+  // so its turning stays within twice that; spans are refined to half of it
+  // so that an interval across two of them still fits.
+  out.cos_limit_ = std::cos(budget / 2.0);
+  const double cos_span = std::cos(budget / 4.0);
+  for (int round = 0;; ++round) {
+    const geometry::KnotVec& knots = curve.knot_vec();
+    const std::size_t n = curve.control_points().size();
+    if (!well_formed(knots, out.degree_, n)) return std::nullopt;
+    std::optional<std::vector<Vector3>> legs = unit_legs(curve.control_points());
+    if (!legs) return std::nullopt;
+    std::vector<double> splits;
+    for (std::size_t s = out.degree_; s < n; ++s) {
+      if (!(knots[s] < knots[s + 1])) continue;
+      const std::span<const Vector3> window(legs->data() + (s - out.degree_), out.degree_);
+      if (!legs_within_angle(window, cos_span)) splits.push_back((knots[s] + knots[s + 1]) * 0.5);
+    }
+    if (splits.empty() || round == kRefinementRounds ||
+        n + splits.size() > kMaxRefinedPoints) {
+      out.knots_ = knots.as_slice();
+      out.legs_ = std::move(*legs);
+      return out;
+    }
+    for (const double x : splits) curve.add_knot(x);
+  }
+}
+
+std::optional<SplineTurningBound> SplineTurningBound::of(const geometry::Curve& curve,
+                                                         double limit) {
+  if (const auto* nurbs = std::get_if<geometry::NurbsCurve<core::Vector4>>(&curve.kind))
+    return refine(nurbs->non_rationalized(), limit);
+  if (const auto* bspline = std::get_if<geometry::BsplineCurve<Point3>>(&curve.kind))
+    return refine(*bspline, limit);
+  return std::nullopt;
+}
+
+bool SplineTurningBound::holds(double a, double b) const {
+  const std::size_t p = degree_;
+  const std::size_t n = knots_.size() - p - 1;
+  if (!(knots_[p] <= a && a <= b && b <= knots_[n])) return false;
+  // The spans whose closures hold a and b: the evaluation of an end on a
+  // knot takes one of the spans that meet there.
+  const auto first = knots_.begin();
+  std::ptrdiff_t lo = (std::lower_bound(first, knots_.end(), a) - first) - 1;
+  std::ptrdiff_t hi = (std::upper_bound(first, knots_.end(), b) - first) - 1;
+  lo = std::max<std::ptrdiff_t>(lo, static_cast<std::ptrdiff_t>(p));
+  hi = std::min<std::ptrdiff_t>(hi, static_cast<std::ptrdiff_t>(n) - 1);
+  if (hi < lo || hi - lo >= kMaxWindowSpans) return false;
+  const auto start = static_cast<std::size_t>(lo) - p;
+  const auto count = static_cast<std::size_t>(hi - lo) + p;
+  return legs_within_angle(std::span<const Vector3>(legs_.data() + start, count), cos_limit_);
+}
+
+namespace {
 
 bool usable(const Vector3& d) {
   const double l = core::magnitude(d);
@@ -58,6 +198,14 @@ void refine_by_turning(const C& curve, double a, double b, const Point3& pa, con
   out.push_back(pb);
 }
 
+std::optional<SplineTurningBound> spline_turning_bound(const geometry::Curve& curve, double limit) {
+  return SplineTurningBound::of(curve, limit);
+}
+std::optional<SplineTurningBound> spline_turning_bound(const geometry::step_geometry::Curve&,
+                                                       double) {
+  return std::nullopt;
+}
+
 template <class C, class Divide>
 std::vector<Point3> sample(const C& curve, double tolerance, std::optional<double> angle_limit,
                            const Divide& divide) {
@@ -70,8 +218,13 @@ std::vector<Point3> sample(const C& curve, double tolerance, std::optional<doubl
   out.reserve(n + 8);
   out.push_back(division.points[0]);
   std::vector<Tangent> tangents(n);
+  const std::optional<SplineTurningBound> bound = spline_turning_bound(curve, limit);
   for (std::size_t i = 1; i < n; ++i) {
     cancel_checkpoint();
+    if (bound && bound->holds(division.params[i - 1], division.params[i])) {
+      out.push_back(division.points[i]);
+      continue;
+    }
     refine_by_turning(curve, division.params[i - 1], division.params[i], division.points[i - 1],
                       division.points[i], tangents[i - 1], tangents[i], limit, 0, out);
   }

@@ -18,6 +18,37 @@ namespace vantorel::kernel::meshing {
 
 inline constexpr unsigned kTurningDepth = 6;
 
+// A bound on the turning of a spline edge (B-spline, or rational with
+// positive weights) that spares the tangents where it holds. Within one knot
+// span the tangent is a non-negative combination of the legs P_{i+1} − P_i
+// of the span's control points (the basis is totally positive, so N_i/N_j
+// falls for i < j, and every pair term of A′w − Aw′ carries a non-negative
+// weight along P_j − P_i). When every two legs of the spans an interval
+// touches are within an angle D below a right angle, so are every two of its
+// tangents, and its turning is at most 2D. The bound refines a copy of the
+// curve by knot insertion (the same curve in the same parameter) until each
+// span's legs fit D ≤ (L − 10⁻³)/4, at most 4 bisection rounds and 1024
+// control points; an interval is bounded when it touches at most two spans
+// whose legs fit D ≤ (L − 10⁻³)/2, and is left to the tangents otherwise, so
+// the sampling is the same either way.
+class SplineTurningBound {
+ public:
+  // Nothing for other curve kinds, a limit below the slack, a malformed knot
+  // vector or a weight that is not positive.
+  static std::optional<SplineTurningBound> of(const geometry::Curve& curve, double limit);
+  // Whether the turning over [a, b] provably stays below the limit.
+  bool holds(double a, double b) const;
+
+ private:
+  template <class P>
+  static std::optional<SplineTurningBound> refine(geometry::BsplineCurve<P> curve, double limit);
+
+  std::size_t degree_ = 0;
+  double cos_limit_ = 1.0;
+  std::vector<double> knots_;
+  std::vector<core::Vector3> legs_;  // unit directions; zero for a zero leg
+};
+
 // The turning limit used for an optional angle limit.
 double turning_limit(std::optional<double> angle_limit);
 
