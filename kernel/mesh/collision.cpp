@@ -25,10 +25,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <compare>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -80,26 +82,116 @@ SweepEvent sweep_event(double value, std::uint64_t side, std::uint64_t triangle,
   return {base::total_order_key(value), kind << 63 | side << 62 | triangle};
 }
 
+bool event_before(const SweepEvent& a, const SweepEvent& b) {
+  return a.key < b.key || (a.key == b.key && a.order < b.order);
+}
+
+// The value an event key was made from.
+double key_value(std::int64_t key) {
+  constexpr std::int64_t kLow63 = 0x7fff'ffff'ffff'ffff;
+  return std::bit_cast<double>(key < 0 ? key ^ kLow63 : key);
+}
+
 // Sorts events given in increasing `order` into the event order: a stable
 // radix sort on the key (as unsigned, sign bit flipped) keeps equal keys in
-// their `order`, which is the tie-break. Bytes that are the same in every
-// key cost no pass.
-void sort_events(std::vector<SweepEvent>& events) {
-  const auto digit = [](const SweepEvent& e, int shift) {
-    return static_cast<std::size_t>(((static_cast<std::uint64_t>(e.key) ^ (std::uint64_t{1} << 63)) >>
-                                     shift) &
-                                    0xFFU);
+// their `order`, which is the tie-break. Six passes of 11 bits, their counts
+// taken in one read; a digit that is the same in every key costs no pass.
+void radix_sort_events(std::vector<SweepEvent>& events) {
+  constexpr int kBits = 11;
+  constexpr int kPasses = 6;
+  constexpr std::size_t kRadix = std::size_t{1} << kBits;
+  const auto unsigned_key = [](const SweepEvent& e) {
+    return static_cast<std::uint64_t>(e.key) ^ (std::uint64_t{1} << 63);
   };
+  const auto digit = [](std::uint64_t u, int pass) {
+    return static_cast<std::size_t>((u >> (pass * kBits)) & (kRadix - 1));
+  };
+  std::vector<std::size_t> counts(kPasses * kRadix, 0);
+  for (const SweepEvent& e : events) {
+    const std::uint64_t u = unsigned_key(e);
+    for (int pass = 0; pass < kPasses; ++pass) ++counts[pass * kRadix + digit(u, pass)];
+  }
   std::vector<SweepEvent> buffer(events.size());
-  for (int shift = 0; shift < 64; shift += 8) {
-    std::array<std::size_t, 257> start{};
-    for (const SweepEvent& e : events) ++start[digit(e, shift) + 1];
-    if (std::any_of(start.begin() + 1, start.end(),
-                    [&](std::size_t n) { return n == events.size(); }))
-      continue;
-    for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
-    for (const SweepEvent& e : events) buffer[start[digit(e, shift)]++] = e;
+  for (int pass = 0; pass < kPasses; ++pass) {
+    std::size_t* start = counts.data() + pass * kRadix;
+    if (start[digit(unsigned_key(events.front()), pass)] == events.size()) continue;
+    std::size_t sum = 0;
+    for (std::size_t k = 0; k < kRadix; ++k) {
+      const std::size_t n = start[k];
+      start[k] = sum;
+      sum += n;
+    }
+    for (const SweepEvent& e : events) buffer[start[digit(unsigned_key(e), pass)]++] = e;
     events.swap(buffer);
+  }
+}
+
+// Sorts events given in increasing `order` into the event order. No two
+// events have the same key and `order`, so every correct sort gives the
+// same sequence. Finite values are first sorted by a coarse position
+// between the least and the greatest, which never decreases as the value
+// grows (the subtraction, scaling and truncation are all monotonic, and
+// −0 and +0 land together): two radix passes of 11 bits. What is still out
+// of order then has equal positions, and the runs of those are sorted by
+// comparison. Few events, or values that are not all finite, take plainer
+// sorts.
+void sort_events(std::vector<SweepEvent>& events) {
+  if (events.size() < 256) {
+    std::sort(events.begin(), events.end(), event_before);
+    return;
+  }
+  std::int64_t lo_key = events.front().key, hi_key = lo_key;
+  for (const SweepEvent& e : events) {
+    lo_key = std::min(lo_key, e.key);
+    hi_key = std::max(hi_key, e.key);
+  }
+  const double lo = key_value(lo_key), hi = key_value(hi_key);
+  constexpr int kBits = 11;
+  constexpr std::uint32_t kRadix = std::uint32_t{1} << kBits;
+  constexpr std::uint32_t kLast = kRadix * kRadix - 1;
+  const double scale = static_cast<double>(kRadix) * static_cast<double>(kRadix) / (hi - lo);
+  if (!std::isfinite(lo) || !std::isfinite(hi) || !(hi > lo) || !std::isfinite(scale)) {
+    radix_sort_events(events);
+    return;
+  }
+  const auto position = [&](const SweepEvent& e) {
+    return std::min(kLast, static_cast<std::uint32_t>((key_value(e.key) - lo) * scale));
+  };
+  std::vector<std::size_t> counts(2 * kRadix, 0);
+  for (const SweepEvent& e : events) {
+    const std::uint32_t q = position(e);
+    ++counts[q & (kRadix - 1)];
+    ++counts[kRadix + (q >> kBits)];
+  }
+  std::vector<SweepEvent> buffer(events.size());
+  for (int pass = 0; pass < 2; ++pass) {
+    std::size_t* start = counts.data() + pass * kRadix;
+    std::size_t sum = 0;
+    for (std::size_t k = 0; k < kRadix; ++k) {
+      const std::size_t n = start[k];
+      start[k] = sum;
+      sum += n;
+    }
+    const int shift = pass * kBits;
+    for (const SweepEvent& e : events) buffer[start[(position(e) >> shift) & (kRadix - 1)]++] = e;
+    events.swap(buffer);
+  }
+  // Runs of equal positions are short and mostly in order already (equal
+  // values, as the corners triangles share give, stay in `order`): an
+  // insertion sort, which only compares neighbours in that case.
+  std::uint32_t run = position(events.front());
+  for (std::size_t k = 1; k < events.size(); ++k) {
+    const std::uint32_t q = position(events[k]);
+    if (q != run) {
+      run = q;
+      continue;
+    }
+    if (!event_before(events[k], events[k - 1])) continue;
+    const SweepEvent e = events[k];
+    std::size_t m = k;
+    for (; m > 0 && event_before(e, events[m - 1]) && position(events[m - 1]) == q; --m)
+      events[m] = events[m - 1];
+    events[m] = e;
   }
 }
 
@@ -173,10 +265,6 @@ std::vector<SweepEvent> side_events(const std::vector<Extent>& extents, std::uin
   return events;
 }
 
-bool event_before(const SweepEvent& a, const SweepEvent& b) {
-  return a.key < b.key || (a.key == b.key && a.order < b.order);
-}
-
 TriangleBox triangle_box(const TrianglePoints& p) {
   TriangleBox b{p[0], p[0], 0.0};
   for (int k = 1; k < 3; ++k)
@@ -190,11 +278,19 @@ TriangleBox triangle_box(const TrianglePoints& p) {
   return b;
 }
 
-std::vector<TriangleBox> triangle_boxes(const MeshTriangles& triangles) {
+// Each triangle's box, and whether it is degenerate (and so gets no events
+// on any axis), in one read of its corners.
+std::vector<TriangleBox> triangle_boxes(const MeshTriangles& triangles, std::vector<std::uint8_t>& degenerate) {
   std::vector<TriangleBox> boxes;
   boxes.reserve(triangles.size());
-  for (std::size_t i = 0; i < triangles.size(); ++i)
-    boxes.push_back(triangle_box(triangles.points(i)));
+  degenerate.resize(triangles.size());
+  for (std::size_t i = 0; i < triangles.size(); ++i) {
+    const TrianglePoints p = triangles.points(i);
+    boxes.push_back(triangle_box(p));
+    const Vector3 e1 = p[1] - p[0];
+    const Vector3 e2 = p[2] - p[0];
+    degenerate[i] = is_degenerate(core::cross(e1, e2), e1, e2);
+  }
   return boxes;
 }
 
@@ -233,17 +329,62 @@ class SegmentFold {
   Point3 p_, q_;
 };
 
+// What segment_triangle_intersection finds of a triangle alone, found once
+// for the three edges that pass through it.
+struct TargetTriangle {
+  explicit TargetTriangle(const TrianglePoints& p) : p0(p[0]), p1(p[1]), p2(p[2]) {
+    const Vector3 e1 = p1 - p0;
+    const Vector3 e2 = p0 - p2;
+    n = core::cross(e1, e2);
+    degenerate = is_degenerate(n, e1, e2);
+    if (!degenerate) n_len = core::magnitude(n);
+  }
+  Point3 p0, p1, p2;
+  Vector3 n;
+  double n_len = 0.0;
+  bool degenerate;
+};
+
+// +1 for a clear sign bit (+0 included), −1 for a set one.
+int sign_bit_sign(double e) { return std::signbit(e) ? -1 : 1; }
+
+std::optional<Point3> edge_through(const Point3& s0, const Point3& s1, const TargetTriangle& t) {
+  if (t.degenerate) return std::nullopt;
+  const Point3 &p0 = t.p0, &p1 = t.p1, &p2 = t.p2;
+  const Vector3& n = t.n;
+  const double d0 = core::dot(s0 - p0, n);
+  const double d1 = core::dot(s1 - p0, n);
+  // The plane-side bound below is never positive (or NaN, which fails
+  // both): two ends at or above zero are on one side whatever it is.
+  if (d0 >= 0.0 && d1 >= 0.0) return std::nullopt;
+  const double n_len = t.n_len;
+  const double reach = std::max(
+      {core::distance(s0, p0), core::distance(s1, p0), std::numeric_limits<double>::min()});
+  const double tol = -kPlaneSideRatio * n_len * reach;
+  if ((tol <= d0) == (tol <= d1)) return std::nullopt;
+
+  const double s = std::clamp(d0 / (d0 - d1), 0.0, 1.0);
+  const Point3 x = Point3::from_vec((s1 - s0) * s + s0.to_vec());
+
+  const double bias = kEdgeBiasRatio * n_len * n_len;
+  const double ea = core::dot(x - p2, core::cross(p0 - p2, n)) + bias;
+  const double eb = core::dot(x - p0, core::cross(p1 - p0, n)) + bias;
+  const double ec = core::dot(x - p1, core::cross(p2 - p1, n)) + bias;
+  if (std::isnan(ea) || std::isnan(eb) || std::isnan(ec)) return std::nullopt;
+  if (sign_bit_sign(ea) + (sign_bit_sign(ec) + sign_bit_sign(eb)) >= 2) return x;
+  return std::nullopt;
+}
+
 // The pair's crossing segment; a pair that only touches at one point (every
 // point found within `tol` of one another) gives none.
 std::optional<MeshSegment> crossing_segment(const TrianglePoints& a, const TrianglePoints& b,
                                             double tol) {
   SegmentFold fold;
+  const TargetTriangle ta(a), tb(b);
   for (int k = 0; k < 3; ++k)
-    if (auto x = segment_triangle_intersection(a[k], a[(k + 1) % 3], b[0], b[1], b[2]))
-      fold.add(*x);
+    if (auto x = edge_through(a[k], a[(k + 1) % 3], tb)) fold.add(*x);
   for (int k = 0; k < 3; ++k)
-    if (auto x = segment_triangle_intersection(b[k], b[(k + 1) % 3], a[0], a[1], a[2]))
-      fold.add(*x);
+    if (auto x = edge_through(b[k], b[(k + 1) % 3], ta)) fold.add(*x);
   auto segment = fold.segment();
   if (segment && !(core::distance(segment->first, segment->second) > tol)) return std::nullopt;
   return segment;
@@ -420,37 +561,12 @@ class BoxGrid {
   std::size_t triangles_ = 0;
 };
 
-// +1 for a clear sign bit (+0 included), −1 for a set one.
-int sign_bit_sign(double e) { return std::signbit(e) ? -1 : 1; }
-
 }  // namespace
 
 std::optional<Point3> segment_triangle_intersection(const Point3& s0, const Point3& s1,
                                                     const Point3& p0, const Point3& p1,
                                                     const Point3& p2) {
-  const Vector3 e1 = p1 - p0;
-  const Vector3 e2 = p0 - p2;
-  const Vector3 n = core::cross(e1, e2);
-  if (is_degenerate(n, e1, e2)) return std::nullopt;
-
-  const double n_len = core::magnitude(n);
-  const double reach = std::max(
-      {core::distance(s0, p0), core::distance(s1, p0), std::numeric_limits<double>::min()});
-  const double tol = -kPlaneSideRatio * n_len * reach;
-  const double d0 = core::dot(s0 - p0, n);
-  const double d1 = core::dot(s1 - p0, n);
-  if ((tol <= d0) == (tol <= d1)) return std::nullopt;
-
-  const double s = std::clamp(d0 / (d0 - d1), 0.0, 1.0);
-  const Point3 x = Point3::from_vec((s1 - s0) * s + s0.to_vec());
-
-  const double bias = kEdgeBiasRatio * n_len * n_len;
-  const double ea = core::dot(x - p2, core::cross(p0 - p2, n)) + bias;
-  const double eb = core::dot(x - p0, core::cross(p1 - p0, n)) + bias;
-  const double ec = core::dot(x - p1, core::cross(p2 - p1, n)) + bias;
-  if (std::isnan(ea) || std::isnan(eb) || std::isnan(ec)) return std::nullopt;
-  if (sign_bit_sign(ea) + (sign_bit_sign(ec) + sign_bit_sign(eb)) >= 2) return x;
-  return std::nullopt;
+  return edge_through(s0, s1, TargetTriangle({p0, p1, p2}));
 }
 
 namespace {
@@ -479,7 +595,10 @@ struct Reach {
   // boxes_apart with pair_tolerance decides it: the tolerance used here is
   // at least each pair's, and every partner lies inside `whole`.
   bool out_of_reach(const TriangleBox& mine) const {
-    if (!bounded || !finite_box(mine)) return false;
+    return bounded && finite_box(mine) && out_of_reach_finite(mine);
+  }
+  // The same for a finite `mine` while this side is bounded.
+  bool out_of_reach_finite(const TriangleBox& mine) const {
     const double tol = kBoxGapRatio * std::max(mine.diagonal, max_diagonal);
     for (std::size_t c = 0; c < 3; ++c)
       if (whole.min[c] > mine.max[c] + tol || mine.min[c] > whole.max[c] + tol) return true;
@@ -495,11 +614,26 @@ struct Reach {
 
 struct CollisionMesh::Parts {
   explicit Parts(const PolygonMesh& m)
-      : mesh(m), triangles(m), boxes(triangle_boxes(triangles)), reach(boxes) {}
+      : mesh(m), triangles(m), boxes(triangle_boxes(triangles, degenerate)), reach(boxes) {}
   const PolygonMesh& mesh;
   MeshTriangles triangles;
+  std::vector<std::uint8_t> degenerate;  // before `boxes`, which fills it
   std::vector<TriangleBox> boxes;
   Reach reach;
+
+  // triangle_extent, with the degeneracy known beforehand.
+  Extent extent(std::size_t i, const Vector3& a) const {
+    if (degenerate[i]) return {0.0, 0.0, false};
+    const TrianglePoints p = triangles.points(i);
+    double lo = project(p[0], a);
+    double hi = lo;
+    for (int k = 1; k < 3; ++k) {
+      const double x = project(p[k], a);
+      lo = std::min(lo, x);
+      hi = std::max(hi, x);
+    }
+    return {lo, hi, true};
+  }
 
   // Built on the first pair large enough to need it: a face whose every
   // pair is small (a hole's wall against a plate's two-triangle top) never
@@ -515,21 +649,17 @@ struct CollisionMesh::Parts {
   // This mesh's events as the first side along that axis, sorted once for
   // all those pairs (a plate's face is the first of every hole's pair).
   const std::vector<SweepEvent>& first_side_events() const {
-    first_side_extents();
-    return first_events_;
-  }
-  // The extents those events come from, per triangle.
-  const std::vector<Extent>& first_side_extents() const {
     std::call_once(first_events_once_, [this] {
-      first_extents_ = extents(triangles, axis());
-      first_events_ = side_events(first_extents_, 0);
+      const Vector3 a = axis();
+      std::vector<Extent> x(triangles.size());
+      for (std::size_t i = 0; i < x.size(); ++i) x[i] = extent(i, a);
+      first_events_ = side_events(x, 0);
     });
-    return first_extents_;
+    return first_events_;
   }
 
  private:
   mutable std::once_flag first_events_once_;
-  mutable std::vector<Extent> first_extents_;
   mutable std::vector<SweepEvent> first_events_;
   mutable std::once_flag grid_once_;
   mutable std::optional<BoxGrid> grid_;
@@ -560,24 +690,27 @@ bool query_before(const Crossing& a, const Crossing& b) {
   return event_before(a.query, b.query) || (!event_before(b.query, a.query) && a.place < b.place);
 }
 
-// The extents of the second side along the first side's axis, each found
-// when a pair first needs it.
+// The extents of one side along the sweep axis, each found when a pair
+// first needs it.
 class LazyExtents {
  public:
-  LazyExtents(const MeshTriangles& triangles, const Vector3& axis)
-      : triangles_(triangles), axis_(axis), extents_(triangles.size()), known_(triangles.size(), 0) {}
+  LazyExtents(const CollisionMesh::Parts& parts, const Vector3& axis)
+      : parts_(parts),
+        axis_(axis),
+        extents_(new Extent[parts.triangles.size()]),
+        known_(parts.triangles.size(), 0) {}
   const Extent& at(std::size_t i) {
     if (!known_[i]) {
-      extents_[i] = triangle_extent(triangles_, i, axis_);
+      extents_[i] = parts_.extent(i, axis_);
       known_[i] = 1;
     }
     return extents_[i];
   }
 
  private:
-  const MeshTriangles& triangles_;
+  const CollisionMesh::Parts& parts_;
   Vector3 axis_;
-  std::vector<Extent> extents_;
+  std::unique_ptr<Extent[]> extents_;  // read only where `known_` is set
   std::vector<std::uint8_t> known_;
 };
 
@@ -637,10 +770,10 @@ void place_partners(std::vector<Crossing>& crossings, const std::vector<SweepEve
 std::vector<MeshSegment> pairwise_segments(const CollisionMesh::Parts& first,
                                            const CollisionMesh::Parts& second) {
   const Vector3 axis = first.axis();
-  const std::vector<Extent>& first_extents = first.first_side_extents();
-  LazyExtents second_extents(second.triangles, axis);
-  // The side with fewer triangles asks the other side's grid.
-  const bool ask_first = first.triangles.size() <= second.triangles.size();
+  LazyExtents first_extents(first, axis), second_extents(second, axis);
+  // The side with more triangles asks the grid of the other, which costs
+  // less to build; only its triangles near the other side ask at all.
+  const bool ask_first = first.triangles.size() > second.triangles.size();
   const CollisionMesh::Parts& asking = ask_first ? first : second;
   const CollisionMesh::Parts& asked = ask_first ? second : first;
   const BoxGrid& grid = asked.grid();
@@ -649,14 +782,14 @@ std::vector<MeshSegment> pairwise_segments(const CollisionMesh::Parts& first,
   std::vector<Crossing> crossings;
   for (std::size_t a = 0; a < asking.triangles.size(); ++a) {
     const TriangleBox& box = asking.boxes[a];
-    if (asked.reach.out_of_reach(box)) continue;
-    const Extent& mine = ask_first ? first_extents[a] : second_extents.at(a);
+    if (asked.reach.out_of_reach_finite(box)) continue;
+    const Extent& mine = ask_first ? first_extents.at(a) : second_extents.at(a);
     if (!mine.placed) continue;
     grid.candidates(box, marks, near);
     for (const std::uint64_t b : near) {
       const std::uint64_t i = ask_first ? a : b;
       const std::uint64_t j = ask_first ? b : a;
-      const Extent& e0 = first_extents[i];
+      const Extent& e0 = first_extents.at(i);
       const Extent& e1 = second_extents.at(j);
       if (!e0.placed || !e1.placed) continue;
       const SweepEvent start0 = sweep_event(e0.lo, 0, i, 0);
@@ -675,16 +808,23 @@ std::vector<MeshSegment> pairwise_segments(const CollisionMesh::Parts& first,
     }
   }
   std::sort(crossings.begin(), crossings.end(), query_before);
-  // Where a first-side start meets several crossings, the second side's
-  // active list orders them: its events up to the last such start.
+  // Where a start meets several crossings, the active list of the other
+  // side orders them. The first side's events are sorted once per mesh;
+  // the second side's only up to the last first-side start that needs them.
+  bool first_places = false;
   std::optional<SweepEvent> last_first_query;
   for (std::size_t g = 0; g < crossings.size();) {
     std::size_t h = g + 1;
     while (h < crossings.size() && !event_before(crossings[g].query, crossings[h].query)) ++h;
-    if (h - g > 1 && crossings[g].query.side() == 0) last_first_query = crossings[g].query;
+    if (h - g > 1) {
+      if (crossings[g].query.side() == 0)
+        last_first_query = crossings[g].query;
+      else
+        first_places = true;
+    }
     g = h;
   }
-  place_partners(crossings, first.first_side_events(), 0, first.triangles.size());
+  if (first_places) place_partners(crossings, first.first_side_events(), 0, first.triangles.size());
   if (last_first_query) {
     std::vector<SweepEvent> events;
     for (std::uint64_t kind = 0; kind < 2; ++kind)

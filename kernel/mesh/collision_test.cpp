@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -144,6 +145,45 @@ TEST(MeshCollisionSegments, SegmentsKeepTheSweepOrderThroughTies) {
       }
   EXPECT_EQ(segments.size(), 60u);
   EXPECT_EQ(hash, 12353698776973480741ULL);
+}
+
+std::uint64_t fingerprint(const std::vector<MeshSegment>& segments) {
+  std::uint64_t hash = 1469598103934665603ULL;
+  for (const auto& [p, q] : segments)
+    for (const Point3& e : {p, q})
+      for (const double c : {e.x, e.y, e.z}) {
+        hash ^= std::bit_cast<std::uint64_t>(c);
+        hash *= 1099511628211ULL;
+      }
+  return hash;
+}
+
+// The same meshes with one small triangle each, far away: the extents now
+// span five orders of magnitude more than the crossing region, where the
+// events lie packed closer than any coarse ordering of the whole span can
+// tell apart; and once more with a corner of the far floor triangle at
+// infinity, which no such ordering can place. The segments, both ways
+// round, stay those the sweep gave before its event sort was made faster.
+TEST(MeshCollisionSegments, SegmentsKeepTheSweepOrderWhenFarTrianglesStretchTheExtents) {
+  for (const bool infinite : {false, true}) {
+    PolygonMesh floor = grid(Point3(-1, -1, 0), {2, 0, 0}, {0, 2, 0}, 40);
+    PolygonMesh wall = grid(Point3(0.3, -0.5, -0.5), {0, 1, 0}, {0, 0, 1}, 20);
+    const auto add_far = [](PolygonMesh& m, const Point3& at) {
+      const std::size_t k = m.positions.size();
+      m.positions.insert(m.positions.end(), {at, at + Vector3(1, 0, 0), at + Vector3(0, 1, 1)});
+      m.tri_faces.push_back({sv(k), sv(k + 1), sv(k + 2)});
+    };
+    add_far(floor, Point3(3e5, -2e5, 1e5));
+    add_far(wall, Point3(-2e5, 3e5, -1e5));
+    if (infinite) floor.positions.back().z = std::numeric_limits<double>::infinity();
+    const auto forward = mesh_collision_segments(floor, wall);
+    const auto backward = mesh_collision_segments(wall, floor);
+    EXPECT_EQ(forward.size(), 60u) << infinite;
+    EXPECT_EQ(fingerprint(forward), 12353698776973480741ULL) << infinite;
+    EXPECT_EQ(backward.size(), 60u) << infinite;
+    EXPECT_EQ(fingerprint(backward), 3507197420560151537ULL) << infinite;
+    EXPECT_EQ(mesh_collision_segments_by_sweep(wall, floor), backward) << infinite;
+  }
 }
 
 // One prepared floor read by many pairs at once (as a boolean run's pairs
