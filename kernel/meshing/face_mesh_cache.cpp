@@ -88,6 +88,11 @@ void add_geometry(std::vector<std::uint64_t>& w, const G& value) {
   sink.flush();
 }
 
+// What a key is given room for before it is streamed (a stored key is
+// trimmed to its words).
+constexpr std::size_t kKeyWordsPerFace = 64;
+constexpr std::size_t kKeyWordsPerEdge = 48;
+
 struct Key {
   std::vector<std::uint64_t> words;
   std::size_t hash = 0;
@@ -117,6 +122,11 @@ Key key_of(const topology::Face& face, const mesh::TessellationOptions& o,
            const PointSearchSettings& search) {
   Key key;
   std::vector<std::uint64_t>& w = key.words;
+  // Room for the options and about a spline curve's words per edge: a face
+  // of many loops otherwise grows its key by doubling a dozen times.
+  std::size_t edges = 0;
+  for (const topology::Wire& wire : face.boundaries()) edges += wire.size();
+  w.reserve(kKeyWordsPerFace + kKeyWordsPerEdge * edges);
   w.push_back(0);
   // Read in place: a key is taken for every face of every pass, and copying
   // a spline surface or curve out of its cell only to stream it cost more
@@ -156,6 +166,7 @@ Key key_of(const topology::Face& face, const mesh::TessellationOptions& o,
 Key edge_key(const topology::Edge& edge, double tolerance, const std::optional<double>& angle_limit) {
   Key key;
   std::vector<std::uint64_t>& w = key.words;
+  w.reserve(kKeyWordsPerEdge);
   w.push_back(1);
   edge.curve_handle().read([&](const geometry::Curve& c) { add_geometry(w, c); });
   add_vertex(w, edge.vertices().first);
@@ -173,6 +184,7 @@ Key edge_key(const topology::Edge& edge, double tolerance, const std::optional<d
 Key curve_division_key(const geometry::Curve& curve, double t0, double t1, double tolerance) {
   Key key;
   std::vector<std::uint64_t>& w = key.words;
+  w.reserve(kKeyWordsPerEdge);
   w.push_back(2);
   add_geometry(w, curve);
   w.push_back(bits(t0));
@@ -228,6 +240,7 @@ class Cache {
   }
 
   void store(Key key, Entry entry) {
+    key.words.shrink_to_fit();
     std::vector<Entry> dropped;  // destroyed after the lock is released
     std::lock_guard<std::mutex> lock(mutex_);
     if (entry.mesh) ++meshed_;
