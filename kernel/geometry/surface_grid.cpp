@@ -323,8 +323,14 @@ Point3 SurfaceGridPoints::point(std::size_t i, std::size_t j) {
                 std::to_string(vs_.size()) + " nodes");
   return std::visit(
       [&](const auto* s) -> Point3 {
-        if (by_windows_ && window(s->u_knot_vec(), u_, us_, i) &&
-            window(s->v_knot_vec(), v_, vs_, j)) {
+        // Most nodes lie on lines whose windows are known: those are read
+        // without a call.
+        const auto ready = [this](const KnotVec& knots, Windows& w, std::span<const double> ts,
+                                  std::size_t k) {
+          return (!w.known.empty() && w.known[k]) || window(knots, w, ts, k);
+        };
+        if (by_windows_ && ready(s->u_knot_vec(), u_, us_, i) &&
+            ready(s->v_knot_vec(), v_, vs_, j)) {
           const double* a = u_.values.data() + i * (u_.degree + 1);
           const double* b = v_.values.data() + j * (v_.degree + 1);
           const auto sum = window_sum(s->control_points(), u_.start[i], u_.width[i], a,
