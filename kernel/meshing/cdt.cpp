@@ -359,21 +359,25 @@ ConstrainedTriangulation::Location ConstrainedTriangulation::locate(PlanePoint p
   std::uint32_t t = vertex_tri_[walk_start(p)];
   int from = -1;  // the edge of t the walk came through
   const std::size_t limit = 2 * tris_.size() + 64;
+  const Tri* const tri = tris_.data();
+  const PlanePoint* const at_point = points_.data();
   for (std::size_t step = 0; step < limit; ++step) {
-    const Tri& tr = tris_[t];
+    const Tri& tr = tri[t];
     const int start = static_cast<int>(next_random() % 3);
     int zeros[2] = {-1, -1};
     int zero_count = 0;
     bool moved = false;
-    for (int k = 0; k < 3 && !moved; ++k) {
-      const int i = (start + k) % 3;
+    for (int k = 0, i = start; k < 3 && !moved; ++k, i = nx(i)) {
       if (i == from) continue;  // p lies strictly inside that edge's side
       const CdtVertex x = tr.v[nx(i)];
       const CdtVertex y = tr.v[pv(i)];
-      const int o = orient2d(points_[x], points_[y], p);
+      const int o = orient2d(at_point[x], at_point[y], p);
       if (o < 0) {
         const std::uint32_t u = tr.n[i];
-        if (is_ghost(u)) return {Location::Kind::kOutside, u, -1, kGhost};
+        const Tri& tu = tri[u];
+        if (tu.v[0] == kGhost || tu.v[1] == kGhost || tu.v[2] == kGhost) {
+          return {Location::Kind::kOutside, u, -1, kGhost};
+        }
         from = tr.ni[i];
         t = u;
         moved = true;
@@ -425,30 +429,55 @@ ConstrainedTriangulation::Location ConstrainedTriangulation::locate_by_scan(
 // t = (a, b, c) becomes (p, b, c), (p, c, a), (p, a, b); works for a ghost t
 // whose open region holds p as well.
 void ConstrainedTriangulation::split_triangle(std::uint32_t t, CdtVertex p) {
-  const Tri old = tris_[t];
+  // The two new slots at the end, as two calls of new_tri would give them;
+  // then every field written once through a local pointer (one-byte stores
+  // through the vector would reload its storage at every step).
+  const std::size_t first = tris_.size();
+  if (first + 1 >= kNoTri) broken("triangle index overflow");
+  tris_.resize(first + 2);
+  Tri* const tri = tris_.data();
+  const auto t1 = static_cast<std::uint32_t>(first);
+  const auto t2 = static_cast<std::uint32_t>(first + 1);
+  const Tri old = tri[t];
   const CdtVertex a = old.v[0];
   const CdtVertex b = old.v[1];
   const CdtVertex c = old.v[2];
-  const int j1 = old.ni[1];
-  const int j2 = old.ni[2];
-  const std::uint32_t t1 = new_tri();
-  const std::uint32_t t2 = new_tri();
-  set_tri(t, p, b, c);
-  set_tri(t1, p, c, a);
-  set_tri(t2, p, a, b);
-  tris_[t].n[0] = old.n[0];
-  link(t1, 0, old.n[1], j1);
-  link(t2, 0, old.n[2], j2);
-  link(t, 1, t1, 2);
-  link(t, 2, t2, 1);
-  link(t1, 1, t2, 2);
-  tris_[t].constrained = old.constrained & 1U;
-  tris_[t1].constrained = (old.constrained >> 1) & 1U;
-  tris_[t2].constrained = (old.constrained >> 2) & 1U;
-  for (std::uint32_t u : {t, t1, t2}) {
-    note_vertices(u);
-    flip_stack_.push_back(u);
+  tri[t].v = {p, b, c};
+  tri[t].n = {old.n[0], t1, t2};
+  tri[t].ni = {old.ni[0], 2, 1};
+  tri[t].constrained = static_cast<std::uint8_t>(old.constrained & 1U);
+  tri[t1].v = {p, c, a};
+  tri[t1].n = {old.n[1], t2, t};
+  tri[t1].ni = {old.ni[1], 2, 1};
+  tri[t1].constrained = static_cast<std::uint8_t>((old.constrained >> 1) & 1U);
+  tri[t2].v = {p, a, b};
+  tri[t2].n = {old.n[2], t, t1};
+  tri[t2].ni = {old.ni[2], 2, 1};
+  tri[t2].constrained = static_cast<std::uint8_t>((old.constrained >> 2) & 1U);
+  tri[old.n[1]].n[old.ni[1]] = t1;
+  tri[old.n[1]].ni[old.ni[1]] = 0;
+  tri[old.n[2]].n[old.ni[2]] = t2;
+  tri[old.n[2]].ni[old.ni[2]] = 0;
+  // Notes in the order t, t1, t2 (p is never the ghost).
+  std::uint32_t* const at = vertex_tri_.data();
+  if (b != kGhost && c != kGhost) {
+    at[p] = t;
+    at[b] = t;
+    at[c] = t;
   }
+  if (c != kGhost && a != kGhost) {
+    at[p] = t1;
+    at[c] = t1;
+    at[a] = t1;
+  }
+  if (a != kGhost && b != kGhost) {
+    at[p] = t2;
+    at[a] = t2;
+    at[b] = t2;
+  }
+  flip_stack_.push_back(t);
+  flip_stack_.push_back(t1);
+  flip_stack_.push_back(t2);
 }
 
 // Edge i of t (from u to v, apex a) holds p; the triangle across it has apex
@@ -611,30 +640,31 @@ void ConstrainedTriangulation::restore_delaunay(CdtVertex p) {
 // ---------------------------------------------------------------------------
 // Constraints
 
-std::optional<ConstrainedTriangulation::Trace> ConstrainedTriangulation::existing_edge(
+std::optional<std::pair<std::uint32_t, int>> ConstrainedTriangulation::find_edge(
     CdtVertex s, CdtVertex b) const {
+  const Tri* const tri = tris_.data();
   const std::uint32_t first = vertex_tri_[s];
   std::uint32_t t = first;
   do {
-    const Tri& tr = tris_[t];
-    const int k = corner_index(t, s);
-    if (tr.v[nx(k)] == b) {
-      Trace trace;
-      trace.end = b;
-      trace.edge_tri = t;
-      trace.edge_idx = pv(k);
-      return trace;
-    }
-    if (tr.v[pv(k)] == b) {
-      Trace trace;
-      trace.end = b;
-      trace.edge_tri = t;
-      trace.edge_idx = nx(k);
-      return trace;
-    }
+    const Tri& tr = tri[t];
+    const int k = tr.v[0] == s ? 0 : tr.v[1] == s ? 1 : tr.v[2] == s ? 2 : -1;
+    if (k < 0) broken("corner missing from its triangle");
+    if (tr.v[nx(k)] == b) return std::pair{t, pv(k)};
+    if (tr.v[pv(k)] == b) return std::pair{t, nx(k)};
     t = tr.n[nx(k)];
   } while (t != first);
   return std::nullopt;
+}
+
+std::optional<ConstrainedTriangulation::Trace> ConstrainedTriangulation::existing_edge(
+    CdtVertex s, CdtVertex b) const {
+  const std::optional<std::pair<std::uint32_t, int>> edge = find_edge(s, b);
+  if (!edge) return std::nullopt;
+  Trace trace;
+  trace.end = b;
+  trace.edge_tri = edge->first;
+  trace.edge_idx = edge->second;
+  return trace;
 }
 
 ConstrainedTriangulation::Trace ConstrainedTriangulation::trace_piece(
@@ -771,11 +801,13 @@ std::optional<std::size_t> ConstrainedTriangulation::add_constraint_pieces(
     if (created) created->push_back({s, trace.end});
   };
   // An edge a-b already there (most grid constraints) is the whole
-  // constraint, traced as one piece along it: marked without building the
+  // constraint, one piece along it: marked without building a trace or the
   // list of pieces.
-  if (const std::optional<Trace> along = existing_edge(a, b)) {
-    note(a, *along);
-    return count;
+  if (const std::optional<std::pair<std::uint32_t, int>> along = find_edge(a, b)) {
+    if (is_constrained(along->first, along->second)) return 0;
+    set_constrained(along->first, along->second, true);
+    if (created) created->push_back({a, b});
+    return 1;
   }
   const std::optional<std::vector<Trace>> checked = trace_constraint(a, b);
   if (!checked) return std::nullopt;

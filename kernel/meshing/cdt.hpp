@@ -139,6 +139,9 @@ class ConstrainedTriangulation {
   void restore_delaunay(CdtVertex p);
 
   // Constraint insertion.
+  // The edge s-b of the triangulation (a triangle holding it and the edge's
+  // index there, the first met turning around s); none without one.
+  std::optional<std::pair<std::uint32_t, int>> find_edge(CdtVertex s, CdtVertex b) const;
   // The piece s-b along an edge s-b of the triangulation; none without one.
   std::optional<Trace> existing_edge(CdtVertex s, CdtVertex b) const;
   Trace trace_piece(CdtVertex s, CdtVertex b) const;
