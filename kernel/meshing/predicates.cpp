@@ -269,17 +269,34 @@ inline Double2 renormalized(double hi, double lo) {
   return r;
 }
 
-inline Double2 sum_of_products(double x, double y, double z, double w) {
+// The rounded product and its exact error: by Dekker's splitting, or with
+// Fma by one fused multiply-add, which gives the same two numbers (the
+// error of a rounded product is a double, and both find it exactly) in two
+// instructions instead of seventeen. The stages below come in both forms;
+// the fused one runs where the processor has the instruction.
+template <bool Fma>
+[[gnu::always_inline]] inline void product_and_error(double a, double b, double& r, double& t) {
+  if constexpr (Fma) {
+    r = a * b;
+    t = __builtin_fma(a, b, -r);
+  } else {
+    two_product(a, b, r, t);
+  }
+}
+
+template <bool Fma>
+[[gnu::always_inline]] inline Double2 sum_of_products(double x, double y, double z, double w) {
   double p1, e1, p2, e2, s, t;
-  two_product(x, y, p1, e1);
-  two_product(z, w, p2, e2);
+  product_and_error<Fma>(x, y, p1, e1);
+  product_and_error<Fma>(z, w, p2, e2);
   two_sum(p1, p2, s, t);
   return renormalized(s, t + (e1 + e2));
 }
 
-inline Double2 times(const Double2& a, const Double2& b) {
+template <bool Fma>
+[[gnu::always_inline]] inline Double2 times(const Double2& a, const Double2& b) {
   double p, e;
-  two_product(a.hi, b.hi, p, e);
+  product_and_error<Fma>(a.hi, b.hi, p, e);
   return renormalized(p, e + (a.hi * b.lo + a.lo * b.hi));
 }
 
@@ -293,7 +310,8 @@ inline Double2 plus(const Double2& a, const Double2& b) {
 // and the permanent of its filter; false when the permanent lies outside the
 // range where the bound below stays a normal double (or is NaN), and the
 // exact stage decides alone.
-inline bool incircle_double2_terms(double adx, double ady, double bdx, double bdy, double cdx,
+template <bool Fma>
+[[gnu::always_inline]] inline bool incircle_double2_terms(double adx, double ady, double bdx, double bdy, double cdx,
                                    double cdy, Double2& det, double& permanent) {
   const double alift = adx * adx + ady * ady;
   const double blift = bdx * bdx + bdy * bdy;
@@ -302,12 +320,12 @@ inline bool incircle_double2_terms(double adx, double ady, double bdx, double bd
               (std::fabs(cdx * ady) + std::fabs(adx * cdy)) * blift +
               (std::fabs(adx * bdy) + std::fabs(bdx * ady)) * clift;
   if (!(permanent >= 0x1p-600 && permanent <= 0x1p+900)) return false;
-  const Double2 bc = sum_of_products(bdx, cdy, -cdx, bdy);
-  const Double2 ca = sum_of_products(cdx, ady, -adx, cdy);
-  const Double2 ab = sum_of_products(adx, bdy, -bdx, ady);
-  det = plus(plus(times(sum_of_products(adx, adx, ady, ady), bc),
-                  times(sum_of_products(bdx, bdx, bdy, bdy), ca)),
-             times(sum_of_products(cdx, cdx, cdy, cdy), ab));
+  const Double2 bc = sum_of_products<Fma>(bdx, cdy, -cdx, bdy);
+  const Double2 ca = sum_of_products<Fma>(cdx, ady, -adx, cdy);
+  const Double2 ab = sum_of_products<Fma>(adx, bdy, -bdx, ady);
+  det = plus(plus(times<Fma>(sum_of_products<Fma>(adx, adx, ady, ady), bc),
+                  times<Fma>(sum_of_products<Fma>(bdx, bdx, bdy, bdy), ca)),
+             times<Fma>(sum_of_products<Fma>(cdx, cdx, cdy, cdy), ab));
   return true;
 }
 
@@ -317,10 +335,12 @@ inline bool incircle_double2_terms(double adx, double ady, double bdx, double bd
 // whose differences are doubles (the loop points of a round hole, taken in
 // one after another) leave the plain filter undecided by the thousand in a
 // single face, while their determinants stand far above this stage's bound.
-int incircle_double2(double adx, double ady, double bdx, double bdy, double cdx, double cdy) {
+template <bool Fma>
+[[gnu::always_inline]] inline int incircle_double2_with(double adx, double ady, double bdx,
+                                                        double bdy, double cdx, double cdy) {
   Double2 det;
   double permanent;
-  if (!incircle_double2_terms(adx, ady, bdx, bdy, cdx, cdy, det, permanent)) return 0;
+  if (!incircle_double2_terms<Fma>(adx, ady, bdx, bdy, cdx, cdy, det, permanent)) return 0;
   const double bound = 0x1p-100 * permanent;
   if (std::fabs(det.hi) - std::fabs(det.lo) > bound) return det.hi > 0.0 ? 1 : -1;
   return 0;
@@ -344,12 +364,13 @@ int incircle_double2(double adx, double ady, double bdx, double bdy, double cdx,
 // covers it four times over. Range: every non-zero intermediate, tails
 // included, is a multiple of q^k with k its degree (see the top of the
 // file), so none leaves the normal range once P does not.
-int incircle_with_tails(const double h[6], const double l[6]) {
+template <bool Fma>
+[[gnu::always_inline]] inline int incircle_with_tails_with(const double h[6], const double l[6]) {
   const double adx = h[0], ady = h[1], bdx = h[2], bdy = h[3], cdx = h[4], cdy = h[5];
   const double ladx = l[0], lady = l[1], lbdx = l[2], lbdy = l[3], lcdx = l[4], lcdy = l[5];
   Double2 det;
   double permanent;
-  if (!incircle_double2_terms(adx, ady, bdx, bdy, cdx, cdy, det, permanent)) return 0;
+  if (!incircle_double2_terms<Fma>(adx, ady, bdx, bdy, cdx, cdy, det, permanent)) return 0;
   // D = alift m_bc + blift m_ca + clift m_ab, with lift = dx^2 + dy^2 and
   // m_bc = bdx cdy - cdx bdy (and so on around); F = sum of
   // d(lift) m + lift d(m) for the three pairs.
@@ -374,6 +395,34 @@ int incircle_with_tails(const double h[6], const double l[6]) {
   const double bound = 0x1p-98 * permanent;
   if (std::fabs(s) > bound + 2.0 * std::fabs(rest)) return s > 0.0 ? 1 : -1;
   return 0;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+bool has_fma() {
+  static const bool fma = __builtin_cpu_supports("fma");
+  return fma;
+}
+[[gnu::target("fma")]] int incircle_double2_fma(double adx, double ady, double bdx, double bdy,
+                                                double cdx, double cdy) {
+  return incircle_double2_with<true>(adx, ady, bdx, bdy, cdx, cdy);
+}
+[[gnu::target("fma")]] int incircle_with_tails_fma(const double h[6], const double l[6]) {
+  return incircle_with_tails_with<true>(h, l);
+}
+#endif
+
+int incircle_double2(double adx, double ady, double bdx, double bdy, double cdx, double cdy) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (has_fma()) return incircle_double2_fma(adx, ady, bdx, bdy, cdx, cdy);
+#endif
+  return incircle_double2_with<false>(adx, ady, bdx, bdy, cdx, cdy);
+}
+
+int incircle_with_tails(const double h[6], const double l[6]) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (has_fma()) return incircle_with_tails_fma(h, l);
+#endif
+  return incircle_with_tails_with<false>(h, l);
 }
 
 // The in-circle determinant with d moved to the origin:
