@@ -47,9 +47,9 @@ class WrappedPoint {
 // Pulls coordinate d of `uv` onto an end of its range where that leaves the
 // surface point p0 in place.
 template <TessellationSurface S>
-void snap_to_bound(const S& surface, const std::optional<ParameterInterval>& range, Point2& uv,
-                   int d, WrappedPoint<S>& p0, const std::optional<Point2>& previous) {
-  if (!range || periodic_by_kind(surface, d) || !ordered_finite(*range)) return;
+void snap_to_bound(const S& surface, const std::optional<ParameterInterval>& range, bool periodic,
+                   Point2& uv, int d, WrappedPoint<S>& p0, const std::optional<Point2>& previous) {
+  if (!range || periodic || !ordered_finite(*range)) return;
   double& x = d == 0 ? uv.x : uv.y;
   double near, far;
   bool beyond;
@@ -76,6 +76,37 @@ void snap_to_bound(const S& surface, const std::optional<ParameterInterval>& ran
     }
   }
   if (beyond) x = near;
+}
+
+// What the wrap reads of the surface besides its points: fixed for a
+// surface, so a pass takes it once instead of at every point.
+struct WrapFrame {
+  SurfaceDomain domain;
+  bool periodic[2];
+};
+
+template <TessellationSurface S>
+WrapFrame wrap_frame(const S& surface) {
+  return {surface_domain(surface), {periodic_by_kind(surface, 0), periodic_by_kind(surface, 1)}};
+}
+
+template <TessellationSurface S>
+std::optional<Point2> wrap_in_frame(const S& surface, const WrapFrame& frame, const Point2& uv,
+                                    std::optional<Point2> previous) {
+  const SurfaceDomain& domain = frame.domain;
+  const std::optional<double> u = wrap_periodic_coordinate(
+      uv.x, previous ? std::optional<double>(previous->x) : std::nullopt, frame.periodic[0],
+      kPeriod, domain.u);
+  if (!u) return std::nullopt;
+  const std::optional<double> v = wrap_periodic_coordinate(
+      uv.y, previous ? std::optional<double>(previous->y) : std::nullopt, frame.periodic[1],
+      kPeriod, domain.v);
+  if (!v) return std::nullopt;
+  Point2 out(*u, *v);
+  WrappedPoint<S> p0(surface, out);
+  snap_to_bound(surface, domain.u, frame.periodic[0], out, 0, p0, previous);
+  snap_to_bound(surface, domain.v, frame.periodic[1], out, 1, p0, previous);
+  return out;
 }
 
 }  // namespace
@@ -179,20 +210,14 @@ ClosedRanges closed_parameter_ranges(const S& surface) {
 template <TessellationSurface S>
 std::optional<Point2> wrap_surface_parameter(const S& surface, const Point2& uv,
                                              std::optional<Point2> previous) {
-  const SurfaceDomain domain = surface_domain(surface);
-  const std::optional<double> u = wrap_periodic_coordinate(
-      uv.x, previous ? std::optional<double>(previous->x) : std::nullopt,
-      periodic_by_kind(surface, 0), kPeriod, domain.u);
-  if (!u) return std::nullopt;
-  const std::optional<double> v = wrap_periodic_coordinate(
-      uv.y, previous ? std::optional<double>(previous->y) : std::nullopt,
-      periodic_by_kind(surface, 1), kPeriod, domain.v);
-  if (!v) return std::nullopt;
-  Point2 out(*u, *v);
-  WrappedPoint<S> p0(surface, out);
-  snap_to_bound(surface, domain.u, out, 0, p0, previous);
-  snap_to_bound(surface, domain.v, out, 1, p0, previous);
-  return out;
+  return wrap_in_frame(surface, wrap_frame(surface), uv, previous);
+}
+
+template <TessellationSurface S>
+BoundaryParameterWrap pass_wrap(const S& surface) {
+  return [&surface, frame = wrap_frame(surface)](const Point2& uv, std::optional<Point2> previous) {
+    return wrap_in_frame(surface, frame, uv, previous);
+  };
 }
 
 #define VANTOREL_BOUNDARY_SEARCH_INSTANCES(S)                                                   \
@@ -207,7 +232,8 @@ std::optional<Point2> wrap_surface_parameter(const S& surface, const Point2& uv,
                                            const S&);                                          \
   template ClosedRanges closed_parameter_ranges(const S&);                                     \
   template std::optional<Point2> wrap_surface_parameter(const S&, const Point2&,               \
-                                                        std::optional<Point2>);
+                                                        std::optional<Point2>);                \
+  template BoundaryParameterWrap pass_wrap(const S&);
 VANTOREL_BOUNDARY_SEARCH_INSTANCES(ModelSurface)
 VANTOREL_BOUNDARY_SEARCH_INSTANCES(StepSurface)
 #undef VANTOREL_BOUNDARY_SEARCH_INSTANCES

@@ -88,13 +88,10 @@ template <TessellationSurface S>
 std::optional<Point2> wrap_surface_parameter(const S& surface, const Point2& uv,
                                              std::optional<Point2> previous);
 
-// The same, bound to a surface, as the walk takes it.
+// The same, bound to a surface, as the walk takes it; the surface's domain
+// and periodic directions are read once. Holds a reference to the surface.
 template <TessellationSurface S>
-BoundaryParameterWrap pass_wrap(const S& surface) {
-  return [&surface](const Point2& uv, std::optional<Point2> previous) {
-    return wrap_surface_parameter(surface, uv, previous);
-  };
-}
+BoundaryParameterWrap pass_wrap(const S& surface);
 
 #define VANTOREL_BOUNDARY_SEARCH_EXTERN(S)                                                     \
   extern template std::optional<Point2> find_surface_parameter(                               \
@@ -108,7 +105,8 @@ BoundaryParameterWrap pass_wrap(const S& surface) {
                                                   const SurfaceSearches<S>&, const S&);       \
   extern template ClosedRanges closed_parameter_ranges(const S&);                             \
   extern template std::optional<Point2> wrap_surface_parameter(const S&, const Point2&,       \
-                                                               std::optional<Point2>);
+                                                               std::optional<Point2>);        \
+  extern template BoundaryParameterWrap pass_wrap(const S&);
 VANTOREL_BOUNDARY_SEARCH_EXTERN(ModelSurface)
 VANTOREL_BOUNDARY_SEARCH_EXTERN(StepSurface)
 #undef VANTOREL_BOUNDARY_SEARCH_EXTERN
