@@ -921,11 +921,10 @@ std::vector<MeshSegment> mesh_collision_segments(const CollisionMesh& first_mesh
   const CollisionMesh::Parts& first = first_mesh.parts();
   const CollisionMesh::Parts& second = second_mesh.parts();
   if (first.mesh.positions.empty()) return {};
-  // Small pairs walk the whole active lists; a triangle without a finite
-  // box can meet any other, which the pair-by-pair search cannot list.
-  const bool large = first.triangles.size() * second.triangles.size() >= kGridPairs;
-  if (large && first.reach.bounded && second.reach.bounded) return pairwise_segments(first, second);
-  return sweep_segments(first, second, large);
+  // A triangle without a finite box can meet any other, which the
+  // pair-by-pair search cannot list: such meshes are swept.
+  if (first.reach.bounded && second.reach.bounded) return pairwise_segments(first, second);
+  return sweep_segments(first, second, first.triangles.size() * second.triangles.size() >= kGridPairs);
 }
 
 std::vector<MeshSegment> mesh_collision_segments_by_sweep(const PolygonMesh& first,

@@ -235,14 +235,15 @@ PolygonMesh tube(const Point3& c, const Vector3& d, double r, double length, std
   return t;
 }
 
-// Large meshes find their crossings pair by pair and put them in the order
-// the sweep would have met them. That order must be the plain sweep's to the
-// last segment, both ways round: where one start meets several crossings
-// (a coarse triangle over a fine mesh, crossing tubes), where extents tie or
-// only touch (vertices shared on a common lattice, a wall standing on a
-// floor), with degenerate triangles among the others, and where nothing
-// crosses although the boxes overlap.
-TEST(MeshCollisionSegments, LargeMeshesGiveThePlainSweepsSegmentsInOrder) {
+// Meshes with finite boxes find their crossings pair by pair and put them in
+// the order the sweep would have met them. That order must be the plain
+// sweep's to the last segment, both ways round: where one start meets
+// several crossings (a coarse triangle over a fine mesh, crossing tubes, a
+// two-triangle face over a hole's wall), where extents tie or only touch
+// (vertices shared on a common lattice, a wall standing on a floor), with
+// degenerate triangles among the others, and where nothing crosses although
+// the boxes overlap.
+TEST(MeshCollisionSegments, PairByPairSearchGivesThePlainSweepsSegmentsInOrder) {
   PolygonMesh spiked = grid(Point3(-1, -1, 0), {2, 0, 0}, {0, 2, 0}, 30);
   // Collinear slivers along lattice lines, which the sweep never lists.
   for (std::size_t k = 0; k + 2 < spiked.positions.size(); k += 37)
@@ -267,6 +268,10 @@ TEST(MeshCollisionSegments, LargeMeshesGiveThePlainSweepsSegmentsInOrder) {
        grid(Point3(0.3, -0.5, 0), {0, 1, 0}, {0, 0, 1}, 20), true},
       {"boxes overlapping, meshes apart", tube(Point3(-2, 0, 0), {1, 0, 0}, 1.0, 4.0, 48, 30),
        tube(Point3(-2, 0, 0), {1, 0, 0}, 0.5, 4.0, 40, 30), false},
+      {"two-triangle face over a hole's wall", grid(Point3(-3, -3, 0.2), {6, 0, 0}, {0, 6, 0}, 1),
+       tube(Point3(0.4, -0.3, -1), {0, 0, 1}, 0.5, 2.0, 40, 6), true},
+      {"coarse tubes", tube(Point3(-2, 0, 0), {1, 0, 0}, 1.0, 4.0, 6, 2),
+       tube(Point3(0, -2, 0.3), {0, 1, 0}, 0.8, 4.0, 5, 2), true},
   };
   for (const Case& c : cases)
     for (const bool swapped : {false, true}) {
