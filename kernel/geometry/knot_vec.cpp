@@ -481,6 +481,42 @@ void inner_derivative_levels(const double* knot, const double* reciprocals, Inde
   }
 }
 
+// inner_derivative_levels for top = 1, the point with its first
+// derivatives that most tables ask for, with its loops unrolled: row 1
+// takes stage P − 1 and then the one derivative level on the reciprocals of
+// level P, every operation as there. Row 0 comes zeroed; the stride is
+// P + 2.
+template <Index P>
+void inner_first_derivative_levels(const double* knot, const double* reciprocals, Index len,
+                                   Index f, double t, double* rows) {
+  double* n = rows;
+  double* d = rows + (P + 2);
+  n[P] = 1.0;
+  const double* k = knot + (f - P);  // k[m] is knot f − P + m
+  if constexpr (P == 1) std::copy(n, n + P + 2, d);
+#pragma GCC unroll 4
+  for (Index o = 1; o <= P; ++o) {
+    const double* r = reciprocals + (o - 1) * len + (f - P);
+    double a = (t - k[P - o]) * r[P - o];
+#pragma GCC unroll 5
+    for (Index m = P - o; m <= P; ++m) {
+      const double b = (k[m + o + 1] - t) * r[m + 1];
+      n[m] = a * n[m] + b * n[m + 1];
+      a = 1.0 - b;
+    }
+    if (o == P - 1) std::copy(n, n + P + 2, d);
+  }
+  const double* r = reciprocals + (P - 1) * len + (f - P);
+  const double level = static_cast<double>(P);
+  double c = r[0];
+#pragma GCC unroll 5
+  for (Index m = 0; m <= P; ++m) {
+    const double e = r[m + 1];
+    d[m] = level * (c * d[m] - e * d[m + 1]);
+    c = e;
+  }
+}
+
 }  // namespace
 
 GeometryResult<BasisFunctions> KnotVec::try_basis_functions(std::size_t degree, std::size_t order,
@@ -554,9 +590,16 @@ GeometryResult<void> KnotVec::try_basis_derivatives(std::size_t degree, std::siz
     std::fill(out.row(0), out.row(0) + stride, 0.0);
     std::fill(out.row(static_cast<std::size_t>(top) + 1), out.row(rows), 0.0);
     const double* r = reciprocals_.data();
-    if (p == 1) inner_derivative_levels<1>(knot.data(), r, len, f, t, top, out.row(0), stride);
-    if (p == 2) inner_derivative_levels<2>(knot.data(), r, len, f, t, top, out.row(0), stride);
-    if (p == 3) inner_derivative_levels<3>(knot.data(), r, len, f, t, top, out.row(0), stride);
+    double* rows_from = out.row(0);
+    if (top == 1) {
+      if (p == 1) inner_first_derivative_levels<1>(knot.data(), r, len, f, t, rows_from);
+      if (p == 2) inner_first_derivative_levels<2>(knot.data(), r, len, f, t, rows_from);
+      if (p == 3) inner_first_derivative_levels<3>(knot.data(), r, len, f, t, rows_from);
+    } else {
+      if (p == 1) inner_derivative_levels<1>(knot.data(), r, len, f, t, top, rows_from, stride);
+      if (p == 2) inner_derivative_levels<2>(knot.data(), r, len, f, t, top, rows_from, stride);
+      if (p == 3) inner_derivative_levels<3>(knot.data(), r, len, f, t, top, rows_from, stride);
+    }
     out.size_ = degree + 1;
     return {};
   }
