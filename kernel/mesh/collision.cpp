@@ -278,19 +278,11 @@ TriangleBox triangle_box(const TrianglePoints& p) {
   return b;
 }
 
-// Each triangle's box, and whether it is degenerate (and so gets no events
-// on any axis), in one read of its corners.
-std::vector<TriangleBox> triangle_boxes(const MeshTriangles& triangles, std::vector<std::uint8_t>& degenerate) {
+std::vector<TriangleBox> triangle_boxes(const MeshTriangles& triangles) {
   std::vector<TriangleBox> boxes;
   boxes.reserve(triangles.size());
-  degenerate.resize(triangles.size());
-  for (std::size_t i = 0; i < triangles.size(); ++i) {
-    const TrianglePoints p = triangles.points(i);
-    boxes.push_back(triangle_box(p));
-    const Vector3 e1 = p[1] - p[0];
-    const Vector3 e2 = p[2] - p[0];
-    degenerate[i] = is_degenerate(core::cross(e1, e2), e1, e2);
-  }
+  for (std::size_t i = 0; i < triangles.size(); ++i)
+    boxes.push_back(triangle_box(triangles.points(i)));
   return boxes;
 }
 
@@ -614,25 +606,44 @@ struct Reach {
 
 struct CollisionMesh::Parts {
   explicit Parts(const PolygonMesh& m)
-      : mesh(m), triangles(m), boxes(triangle_boxes(triangles, degenerate)), reach(boxes) {}
+      : mesh(m), triangles(m), boxes(triangle_boxes(triangles)), reach(boxes) {}
   const PolygonMesh& mesh;
   MeshTriangles triangles;
-  std::vector<std::uint8_t> degenerate;  // before `boxes`, which fills it
   std::vector<TriangleBox> boxes;
   Reach reach;
 
-  // triangle_extent, with the degeneracy known beforehand.
-  Extent extent(std::size_t i, const Vector3& a) const {
-    if (degenerate[i]) return {0.0, 0.0, false};
-    const TrianglePoints p = triangles.points(i);
-    double lo = project(p[0], a);
-    double hi = lo;
-    for (int k = 1; k < 3; ++k) {
-      const double x = project(p[k], a);
-      lo = std::min(lo, x);
-      hi = std::max(hi, x);
+  // Every triangle's extent on an axis, as `extents` gives them. Whether a
+  // triangle is degenerate does not depend on the axis: it is found on the
+  // first such call and kept for the others (a face's wall is the second
+  // side of several pairs, each on its own axis), while pairs that read a
+  // few extents only never pay for it.
+  std::vector<Extent> all_extents(const Vector3& a) const {
+    std::call_once(degenerate_once_, [this] {
+      degenerate_.resize(triangles.size());
+      for (std::size_t i = 0; i < triangles.size(); ++i) {
+        const TrianglePoints p = triangles.points(i);
+        const Vector3 e1 = p[1] - p[0];
+        const Vector3 e2 = p[2] - p[0];
+        degenerate_[i] = is_degenerate(core::cross(e1, e2), e1, e2);
+      }
+    });
+    std::vector<Extent> out(triangles.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      if (degenerate_[i]) {
+        out[i] = {0.0, 0.0, false};
+        continue;
+      }
+      const TrianglePoints p = triangles.points(i);
+      double lo = project(p[0], a);
+      double hi = lo;
+      for (int k = 1; k < 3; ++k) {
+        const double x = project(p[k], a);
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+      }
+      out[i] = {lo, hi, true};
     }
-    return {lo, hi, true};
+    return out;
   }
 
   // Built on the first pair large enough to need it: a face whose every
@@ -649,16 +660,13 @@ struct CollisionMesh::Parts {
   // This mesh's events as the first side along that axis, sorted once for
   // all those pairs (a plate's face is the first of every hole's pair).
   const std::vector<SweepEvent>& first_side_events() const {
-    std::call_once(first_events_once_, [this] {
-      const Vector3 a = axis();
-      std::vector<Extent> x(triangles.size());
-      for (std::size_t i = 0; i < x.size(); ++i) x[i] = extent(i, a);
-      first_events_ = side_events(x, 0);
-    });
+    std::call_once(first_events_once_, [this] { first_events_ = side_events(all_extents(axis()), 0); });
     return first_events_;
   }
 
  private:
+  mutable std::once_flag degenerate_once_;
+  mutable std::vector<std::uint8_t> degenerate_;
   mutable std::once_flag first_events_once_;
   mutable std::vector<SweepEvent> first_events_;
   mutable std::once_flag grid_once_;
@@ -701,7 +709,7 @@ class LazyExtents {
         known_(parts.triangles.size(), 0) {}
   const Extent& at(std::size_t i) {
     if (!known_[i]) {
-      extents_[i] = parts_.extent(i, axis_);
+      extents_[i] = triangle_extent(parts_.triangles, i, axis_);
       known_[i] = 1;
     }
     return extents_[i];
@@ -826,10 +834,11 @@ std::vector<MeshSegment> pairwise_segments(const CollisionMesh::Parts& first,
   }
   if (first_places) place_partners(crossings, first.first_side_events(), 0, first.triangles.size());
   if (last_first_query) {
+    const std::vector<Extent> all = second.all_extents(axis);
     std::vector<SweepEvent> events;
     for (std::uint64_t kind = 0; kind < 2; ++kind)
       for (std::size_t t = 0; t < second.triangles.size(); ++t) {
-        const Extent& x = second_extents.at(t);
+        const Extent& x = all[t];
         if (!x.placed) continue;
         const SweepEvent e = sweep_event(kind == 0 ? x.lo : x.hi, 1, t, kind);
         if (event_before(e, *last_first_query)) events.push_back(e);
