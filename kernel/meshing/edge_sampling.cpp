@@ -104,10 +104,13 @@ std::optional<SplineTurningBound> SplineTurningBound::refine(geometry::BsplineCu
   // so that an interval across two of them still fits.
   out.cos_limit_ = std::cos(budget / 2.0);
   const double cos_span = std::cos(budget / 4.0);
+  // Insertions inside the range keep the knots sorted and one longer than
+  // the control points and the degree, so the check holds for every round.
+  if (!well_formed(curve.knot_vec(), out.degree_, curve.control_points().size()))
+    return std::nullopt;
   for (int round = 0;; ++round) {
-    const geometry::KnotVec& knots = curve.knot_vec();
+    const std::vector<double>& knots = curve.knot_vec().as_slice();
     const std::size_t n = curve.control_points().size();
-    if (!well_formed(knots, out.degree_, n)) return std::nullopt;
     std::optional<std::vector<Vector3>> legs = unit_legs(curve.control_points());
     if (!legs) return std::nullopt;
     std::vector<double> splits;
@@ -118,7 +121,7 @@ std::optional<SplineTurningBound> SplineTurningBound::refine(geometry::BsplineCu
     }
     if (splits.empty() || round == kRefinementRounds ||
         n + splits.size() > kMaxRefinedPoints) {
-      out.knots_ = knots.as_slice();
+      out.knots_ = knots;
       out.legs_ = std::move(*legs);
       return out;
     }
