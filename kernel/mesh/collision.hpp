@@ -53,8 +53,9 @@ std::vector<MeshSegment> mesh_collision_segments(const CollisionMesh& first,
 // The same segments in the same order by the plain sweep: the events of both
 // meshes merged, each start tested against every triangle of the other
 // side's active list. The reference for the pair-by-pair search the other
-// forms use on large meshes, which finds the near pairs through grids and
-// orders their crossings as the sweep would have met them.
+// forms use wherever every triangle box is finite, which finds the near
+// pairs through a grid and orders their crossings as the sweep would have
+// met them.
 std::vector<MeshSegment> mesh_collision_segments_by_sweep(const PolygonMesh& first,
                                                           const PolygonMesh& second);
 
