@@ -227,11 +227,8 @@ struct Extent {
   bool placed;
 };
 
-Extent triangle_extent(const MeshTriangles& triangles, std::size_t i, const Vector3& axis) {
-  const TrianglePoints p = triangles.points(i);
-  const Vector3 e1 = p[1] - p[0];
-  const Vector3 e2 = p[2] - p[0];
-  if (is_degenerate(core::cross(e1, e2), e1, e2)) return {0.0, 0.0, false};
+// The extent of a triangle known not to be degenerate.
+Extent placed_extent(const TrianglePoints& p, const Vector3& axis) {
   double lo = project(p[0], axis);
   double hi = lo;
   for (int k = 1; k < 3; ++k) {
@@ -240,6 +237,14 @@ Extent triangle_extent(const MeshTriangles& triangles, std::size_t i, const Vect
     hi = std::max(hi, x);
   }
   return {lo, hi, true};
+}
+
+Extent triangle_extent(const MeshTriangles& triangles, std::size_t i, const Vector3& axis) {
+  const TrianglePoints p = triangles.points(i);
+  const Vector3 e1 = p[1] - p[0];
+  const Vector3 e2 = p[2] - p[0];
+  if (is_degenerate(core::cross(e1, e2), e1, e2)) return {0.0, 0.0, false};
+  return placed_extent(p, axis);
 }
 
 std::vector<Extent> extents(const MeshTriangles& triangles, const Vector3& axis) {
@@ -633,15 +638,7 @@ struct CollisionMesh::Parts {
         out[i] = {0.0, 0.0, false};
         continue;
       }
-      const TrianglePoints p = triangles.points(i);
-      double lo = project(p[0], a);
-      double hi = lo;
-      for (int k = 1; k < 3; ++k) {
-        const double x = project(p[k], a);
-        lo = std::min(lo, x);
-        hi = std::max(hi, x);
-      }
-      out[i] = {lo, hi, true};
+      out[i] = placed_extent(triangles.points(i), a);
     }
     return out;
   }

@@ -70,7 +70,9 @@ TEST(EdgeSampling, TurningBoundHoldsOnlyWhereTheTangentTurnsLess) {
     for (int i = 0; i < kSteps; ++i)
       for (int j = i + 1; j <= kSteps; ++j) {
         const double a = t0 + (t1 - t0) * i / kSteps, b = t0 + (t1 - t0) * j / kSteps;
-        if (bound->holds(a, b)) EXPECT_LE(turning(c.curve, a, b), c.limit) << a << " " << b;
+        if (bound->holds(a, b)) {
+          EXPECT_LE(turning(c.curve, a, b), c.limit) << a << " " << b;
+        }
       }
   }
   const geometry::Curve corner = cases[2].curve;

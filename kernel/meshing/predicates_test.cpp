@@ -18,6 +18,17 @@ int sign128(Int128 v) { return (v > 0) - (v < 0); }
 
 PlanePoint scaled(PlanePoint p, double s) { return {p.x * s, p.y * s}; }
 
+// The in-circle sign in plain double arithmetic, which the fixtures below
+// must defeat.
+int naive_incircle(PlanePoint a, PlanePoint b, PlanePoint c, PlanePoint d) {
+  const double adx = a.x - d.x, ady = a.y - d.y, bdx = b.x - d.x, bdy = b.y - d.y;
+  const double cdx = c.x - d.x, cdy = c.y - d.y;
+  const double naive = (adx * adx + ady * ady) * (bdx * cdy - cdx * bdy) +
+                       (bdx * bdx + bdy * bdy) * (cdx * ady - adx * cdy) +
+                       (cdx * cdx + cdy * cdy) * (adx * bdy - bdx * ady);
+  return (naive > 0) - (naive < 0);
+}
+
 // Power-of-two scalings keep every answer; the extreme ones reach the ends of
 // the supported coordinate range.
 constexpr double kScales[] = {1.0, 0x1p-190, 0x1p190};
@@ -123,12 +134,7 @@ TEST(Incircle, ExactNearASmallCircleWithRepresentableDifferences) {
         ASSERT_EQ(incircle(c, a, b, d), expected);
         ASSERT_EQ(incircle(a, c, b, d), -expected);
         ASSERT_EQ(incircle(d, b, c, a), -expected);
-        const double adx = a.x - d.x, ady = a.y - d.y, bdx = b.x - d.x, bdy = b.y - d.y;
-        const double cdx = c.x - d.x, cdy = c.y - d.y;
-        const double naive = (adx * adx + ady * ady) * (bdx * cdy - cdx * bdy) +
-                             (bdx * bdx + bdy * bdy) * (cdx * ady - adx * cdy) +
-                             (cdx * cdx + cdy * cdy) * (adx * bdy - bdx * ady);
-        if ((naive > 0) - (naive < 0) != expected) ++naive_wrong;
+        if (naive_incircle(a, b, c, d) != expected) ++naive_wrong;
       }
     }
     EXPECT_GT(naive_wrong, 20) << "the fixture must defeat plain arithmetic";
@@ -160,12 +166,7 @@ TEST(Incircle, ExactJustOffALargeCircleWithRepresentableDifferences) {
       ASSERT_EQ(incircle(b, c, a, d), expected);
       ASSERT_EQ(incircle(b, a, c, d), -expected);
       ASSERT_EQ(incircle(d, b, c, a), -expected);
-      const double adx = a.x - d.x, ady = a.y - d.y, bdx = b.x - d.x, bdy = b.y - d.y;
-      const double cdx = c.x - d.x, cdy = c.y - d.y;
-      const double naive = (adx * adx + ady * ady) * (bdx * cdy - cdx * bdy) +
-                           (bdx * bdx + bdy * bdy) * (cdx * ady - adx * cdy) +
-                           (cdx * cdx + cdy * cdy) * (adx * bdy - bdx * ady);
-      if ((naive > 0) - (naive < 0) != expected) ++naive_wrong;
+      if (naive_incircle(a, b, c, d) != expected) ++naive_wrong;
     }
   }
   EXPECT_GT(naive_wrong, 30) << "the fixture must defeat plain arithmetic";
@@ -193,12 +194,7 @@ TEST(Incircle, ExactNearACirclePointWhoseDifferencesAreNotDoubles) {
         ASSERT_EQ(incircle(c, a, b, d), expected);
         ASSERT_EQ(incircle(b, a, c, d), -expected);
         ASSERT_EQ(incircle(d, b, c, a), -expected);
-        const double adx = a.x - d.x, ady = a.y - d.y, bdx = b.x - d.x, bdy = b.y - d.y;
-        const double cdx = c.x - d.x, cdy = c.y - d.y;
-        const double naive = (adx * adx + ady * ady) * (bdx * cdy - cdx * bdy) +
-                             (bdx * bdx + bdy * bdy) * (cdx * ady - adx * cdy) +
-                             (cdx * cdx + cdy * cdy) * (adx * bdy - bdx * ady);
-        if ((naive > 0) - (naive < 0) != expected) ++naive_wrong;
+        if (naive_incircle(a, b, c, d) != expected) ++naive_wrong;
       }
     }
   }
