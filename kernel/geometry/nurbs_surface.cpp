@@ -18,6 +18,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 #include "base/checked.hpp"
@@ -128,9 +129,20 @@ std::vector<Point3> sample_presearch_grid(const NurbsSurface& s, double u_min, d
 
 using GridBox = std::array<double, 4>;  // u_min, u_max, v_min, v_max
 
-// Nodes per side of a block of the grid that shares one bounding box.
+// The boxes nest three deep: a region of 3 × 3 blocks, a block of 6 × 6
+// nodes, a cell of 3 × 3 nodes (two cells per block side; the last block
+// row and column, three nodes wide, are one cell). A search reads the nine
+// region bounds, then the blocks of the regions it cannot skip, then the
+// cells of the blocks it cannot skip: on a curved patch a block's box is
+// loose, and most of the nodes of a block within reach lie in cells that
+// are not.
 constexpr std::size_t kBlockSide = 6;
 constexpr std::size_t kBlocksPerSide = (kPresearchDivisions + kBlockSide) / kBlockSide;
+constexpr std::size_t kCellSide = 3;
+constexpr std::size_t kCellsPerSide = (kPresearchDivisions + kCellSide) / kCellSide;
+constexpr std::size_t kRegionSide = 3;  // in blocks
+constexpr std::size_t kRegionsPerSide = (kBlocksPerSide + kRegionSide - 1) / kRegionSide;
+static_assert(kBlockSide == 2 * kCellSide && kRegionsPerSide <= kRegionSide);
 
 // A block of grid nodes, rows [i0, i1) × columns [j0, j1), and the box of
 // their points; a block holding a point that is not finite has no box.
@@ -146,29 +158,66 @@ struct PresearchGrid {
   GridBox box;
   BsplineSurface<Vector4> sampled;
   std::vector<Point3> points;
-  std::vector<GridBlock> blocks;
+  std::vector<GridBlock> blocks;   // kBlocksPerSide², row by row
+  std::vector<GridBlock> cells;    // kCellsPerSide², row by row
+  std::vector<GridBlock> regions;  // kRegionsPerSide², row by row
 };
 
 bool finite(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
-std::vector<GridBlock> grid_blocks(const std::vector<Point3>& points) {
+// Plain comparisons: where every point is finite they give the box exactly
+// (a zero's sign aside, which no bound depends on); elsewhere the part has
+// no box and its corners are never read.
+Point3 lower(const Point3& a, const Point3& b) {
+  return Point3(b.x < a.x ? b.x : a.x, b.y < a.y ? b.y : a.y, b.z < a.z ? b.z : a.z);
+}
+Point3 upper(const Point3& a, const Point3& b) {
+  return Point3(b.x > a.x ? b.x : a.x, b.y > a.y ? b.y : a.y, b.z > a.z ? b.z : a.z);
+}
+
+std::vector<GridBlock> grid_cells(const std::vector<Point3>& points) {
   constexpr std::size_t n = kPresearchDivisions + 1;
-  std::vector<GridBlock> blocks;
-  blocks.reserve(kBlocksPerSide * kBlocksPerSide);
-  for (std::size_t i0 = 0; i0 < n; i0 += kBlockSide)
-    for (std::size_t j0 = 0; j0 < n; j0 += kBlockSide) {
-      GridBlock b{i0, std::min(i0 + kBlockSide, n), j0, std::min(j0 + kBlockSide, n), {}, {}, true};
-      b.lo = b.hi = points[i0 * n + j0];
-      for (std::size_t i = b.i0; i < b.i1; ++i)
-        for (std::size_t j = b.j0; j < b.j1; ++j) {
+  std::vector<GridBlock> cells;
+  cells.reserve(kCellsPerSide * kCellsPerSide);
+  for (std::size_t i0 = 0; i0 < n; i0 += kCellSide)
+    for (std::size_t j0 = 0; j0 < n; j0 += kCellSide) {
+      GridBlock c{i0, std::min(i0 + kCellSide, n), j0, std::min(j0 + kCellSide, n), {}, {}, true};
+      c.lo = c.hi = points[i0 * n + j0];
+      for (std::size_t i = c.i0; i < c.i1; ++i)
+        for (std::size_t j = c.j0; j < c.j1; ++j) {
           const Point3& q = points[i * n + j];
-          b.finite = b.finite && finite(q);
-          b.lo = Point3(std::fmin(b.lo.x, q.x), std::fmin(b.lo.y, q.y), std::fmin(b.lo.z, q.z));
-          b.hi = Point3(std::fmax(b.hi.x, q.x), std::fmax(b.hi.y, q.y), std::fmax(b.hi.z, q.z));
+          c.finite = c.finite && finite(q);
+          c.lo = lower(c.lo, q);
+          c.hi = upper(c.hi, q);
         }
-      blocks.push_back(b);
+      cells.push_back(c);
     }
-  return blocks;
+  return cells;
+}
+
+// The parts of the next level up, each the union of `ratio` × `ratio` parts
+// of `fine` (`fine_side` per row): their nodes and the box of their boxes,
+// none where one of them has none.
+std::vector<GridBlock> coarser_parts(const std::vector<GridBlock>& fine, std::size_t fine_side,
+                                     std::size_t ratio) {
+  const std::size_t side = (fine_side + ratio - 1) / ratio;
+  std::vector<GridBlock> parts;
+  parts.reserve(side * side);
+  for (std::size_t pi = 0; pi < side; ++pi)
+    for (std::size_t pj = 0; pj < side; ++pj) {
+      GridBlock r = fine[pi * ratio * fine_side + pj * ratio];
+      for (std::size_t i = pi * ratio; i < std::min((pi + 1) * ratio, fine_side); ++i)
+        for (std::size_t j = pj * ratio; j < std::min((pj + 1) * ratio, fine_side); ++j) {
+          const GridBlock& b = fine[i * fine_side + j];
+          r.i1 = std::max(r.i1, b.i1);
+          r.j1 = std::max(r.j1, b.j1);
+          r.finite = r.finite && b.finite;
+          r.lo = lower(r.lo, b.lo);
+          r.hi = upper(r.hi, b.hi);
+        }
+      parts.push_back(r);
+    }
+  return parts;
 }
 
 // A bound no node of the block goes below, in the same arithmetic as the
@@ -265,9 +314,12 @@ std::shared_ptr<const PresearchGrid> stored_presearch_grid(const NurbsSurface& s
   if (auto grid = presearch_grid_store().find(hash, s, box)) return grid;
   // A sampling that stops (a knot vector too short) keeps nothing.
   std::vector<Point3> points = sample_presearch_grid(s, box[0], box[1], box[2], box[3]);
-  std::vector<GridBlock> blocks = grid_blocks(points);
-  auto grid = std::make_shared<const PresearchGrid>(
-      PresearchGrid{box, s.non_rationalized(), std::move(points), std::move(blocks)});
+  std::vector<GridBlock> cells = grid_cells(points);
+  std::vector<GridBlock> blocks = coarser_parts(cells, kCellsPerSide, kBlockSide / kCellSide);
+  std::vector<GridBlock> regions = coarser_parts(blocks, kBlocksPerSide, kRegionSide);
+  auto grid = std::make_shared<const PresearchGrid>(PresearchGrid{box, s.non_rationalized(), std::move(points),
+                                                                  std::move(blocks), std::move(cells),
+                                                                  std::move(regions)});
   presearch_grid_store().keep(hash, grid);
   return grid;
 }
@@ -314,10 +366,12 @@ Point2 NurbsSurface::nearest_parameter_presearch(const Point3& point, double u_m
   // The answer of the plain scan (u outer, v inner, a later node only when
   // strictly nearer) is the node of least score and, among equal scores,
   // of least index; nodes whose score is not finite never answer. The
-  // search starts from the node that answered last on this thread, then
-  // measures the block of least bound, then every other block whose bound
-  // does not exceed the best score so far: a skipped block holds no node
-  // that could tie or beat it, whatever node the search started from.
+  // search starts from the node that answered last on this thread; then on
+  // each level (regions, the blocks of a region, the cells of a block) it
+  // enters the part of least bound first and every other part whose bound
+  // does not exceed the best score so far. A skipped part holds no node
+  // that could tie or beat the best score, so neither the order nor the
+  // start changes which node answers.
   constexpr std::size_t n = kPresearchDivisions + 1;
   double best_score = std::numeric_limits<double>::infinity();
   std::size_t best_k = n * n;
@@ -328,22 +382,50 @@ Point2 NurbsSurface::nearest_parameter_presearch(const Point3& point, double u_m
       best_k = k;
     }
   };
-  const auto measure_block = [&](const GridBlock& block) {
-    for (std::size_t i = block.i0; i < block.i1; ++i)
-      for (std::size_t j = block.j0; j < block.j1; ++j) measure(i * n + j);
+  // Up to kRegionSide² parts of one level, given by their boxes.
+  const auto enter_nearest_first = [&](const std::vector<GridBlock>& boxes,
+                                       std::span<const std::size_t> parts, const auto& enter) {
+    std::array<double, kRegionSide * kRegionSide> bounds;
+    std::size_t nearest = parts.size();
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+      bounds[k] = block_bound(boxes[parts[k]], point);
+      if (!std::isnan(bounds[k]) && (nearest == parts.size() || bounds[k] < bounds[nearest])) nearest = k;
+    }
+    if (nearest < parts.size()) enter(parts[nearest]);
+    for (std::size_t k = 0; k < parts.size(); ++k)
+      if (k != nearest && !(bounds[k] > best_score)) enter(parts[k]);
+  };
+  // The parts of the level below covering rows [i0, i1) × columns [j0, j1)
+  // of a level with `side` parts per row.
+  const auto parts_of = [](std::size_t i0, std::size_t i1, std::size_t j0, std::size_t j1,
+                           std::size_t side, std::array<std::size_t, kRegionSide * kRegionSide>& out) {
+    std::size_t m = 0;
+    for (std::size_t i = i0; i < std::min(i1, side); ++i)
+      for (std::size_t j = j0; j < std::min(j1, side); ++j) out[m++] = i * side + j;
+    return m;
+  };
+  const auto enter_cell = [&](std::size_t c) {
+    const GridBlock& cell = grid.cells[c];
+    for (std::size_t i = cell.i0; i < cell.i1; ++i)
+      for (std::size_t j = cell.j0; j < cell.j1; ++j) measure(i * n + j);
+  };
+  const auto enter_block = [&](std::size_t b) {
+    const std::size_t bi = b / kBlocksPerSide, bj = b % kBlocksPerSide;
+    std::array<std::size_t, kRegionSide * kRegionSide> cells;
+    const std::size_t m = parts_of(2 * bi, 2 * bi + 2, 2 * bj, 2 * bj + 2, kCellsPerSide, cells);
+    enter_nearest_first(grid.cells, std::span<const std::size_t>(cells.data(), m), enter_cell);
+  };
+  const auto enter_region = [&](std::size_t r) {
+    const std::size_t ri = r / kRegionsPerSide, rj = r % kRegionsPerSide;
+    std::array<std::size_t, kRegionSide * kRegionSide> blocks;
+    const std::size_t m = parts_of(ri * kRegionSide, (ri + 1) * kRegionSide, rj * kRegionSide,
+                                   (rj + 1) * kRegionSide, kBlocksPerSide, blocks);
+    enter_nearest_first(grid.blocks, std::span<const std::size_t>(blocks.data(), m), enter_block);
   };
   if (recent.last_node < grid.points.size()) measure(recent.last_node);
-  std::array<double, kBlocksPerSide * kBlocksPerSide> bounds;
-  std::size_t nearest_block = grid.blocks.size();
-  for (std::size_t b = 0; b < grid.blocks.size(); ++b) {
-    bounds[b] = block_bound(grid.blocks[b], point);
-    if (!std::isnan(bounds[b]) &&
-        (nearest_block == grid.blocks.size() || bounds[b] < bounds[nearest_block]))
-      nearest_block = b;
-  }
-  if (nearest_block < grid.blocks.size()) measure_block(grid.blocks[nearest_block]);
-  for (std::size_t b = 0; b < grid.blocks.size(); ++b)
-    if (b != nearest_block && !(bounds[b] > best_score)) measure_block(grid.blocks[b]);
+  std::array<std::size_t, kRegionSide * kRegionSide> regions;
+  const std::size_t m = parts_of(0, kRegionsPerSide, 0, kRegionsPerSide, kRegionsPerSide, regions);
+  enter_nearest_first(grid.regions, std::span<const std::size_t>(regions.data(), m), enter_region);
   if (best_k == n * n) return Point2(0.0, 0.0);
   recent.last_node = best_k;
   return Point2(grid_value(best_k / n, u_min, u_max), grid_value(best_k % n, v_min, v_max));

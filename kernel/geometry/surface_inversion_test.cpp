@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -226,6 +227,80 @@ TEST(SurfaceInversion, StepTowardMovesAlongTheSurface) {
 
   const NurbsSurface sphere = *nurbs_surface_from_sphere({{0, 0, 0}, 1.0});
   EXPECT_FALSE(step_toward(sphere, {0.0, 0.3}, {0, 0, 1}, {0.1, 0, 1}));
+}
+
+// The node a plain scan of the presearch's 51 × 51 grid takes: u outer, v
+// inner, a later node only when strictly nearer, (0, 0) when none is finite.
+Point2 plainly_scanned_node(const NurbsSurface& s, const Point3& p, double u0, double u1, double v0,
+                            double v1) {
+  Point2 best(0, 0);
+  double best_score = kInf;
+  for (int i = 0; i <= 50; ++i)
+    for (int j = 0; j <= 50; ++j) {
+      const double u = (i / 50.0) * u1 + (1.0 - i / 50.0) * u0;
+      const double v = (j / 50.0) * v1 + (1.0 - j / 50.0) * v0;
+      const double score = core::distance2(core::to_point(s.homogeneous_derivative(0, 0, u, v)), p);
+      if (score < best_score) {
+        best_score = score;
+        best = Point2(u, v);
+      }
+    }
+  return best;
+}
+
+// A rational patch of random degrees, knots, control points and weights.
+NurbsSurface random_rational_patch(testing::Lcg& rng) {
+  const auto knots = [&](std::size_t degree, std::size_t count) {
+    std::vector<double> k(degree + 1, 0.0);
+    for (std::size_t i = degree + 1; i < count; ++i) k.push_back(static_cast<double>(i - degree) / (count - degree));
+    k.insert(k.end(), degree + 1, 1.0);
+    return KnotVec::from_vec(k);
+  };
+  const std::size_t p = 1 + static_cast<std::size_t>(rng.uniform(0, 3));
+  const std::size_t q = 1 + static_cast<std::size_t>(rng.uniform(0, 3));
+  const std::size_t nu = p + 1 + static_cast<std::size_t>(rng.uniform(0, 4));
+  const std::size_t nv = q + 1 + static_cast<std::size_t>(rng.uniform(0, 4));
+  std::vector<std::vector<Vector4>> rows(nu);
+  for (std::size_t i = 0; i < nu; ++i)
+    for (std::size_t j = 0; j < nv; ++j)
+      rows[i].push_back(core::to_homogeneous(
+          Point3(static_cast<double>(i) + rng.uniform(-0.4, 0.4), static_cast<double>(j) + rng.uniform(-0.4, 0.4),
+                 rng.uniform(-2, 2)),
+          rng.uniform(0.3, 3.0)));
+  return NurbsSurface(knots(p, nu), knots(q, nv), rows);
+}
+
+// The pruned search over nested boxes answers as the plain scan does:
+// random rational patches and points on, near and far from them (the last
+// answer on the same surface seeds the next search), on grid nodes, on a
+// collapsed row where whole rows of nodes tie, on a patch whose every node
+// ties, and on a patch whose zero weight leaves a corner not finite.
+TEST(SurfaceInversion, PresearchAnswersAsThePlainScanDoes) {
+  testing::Lcg rng(20261229);
+  std::vector<NurbsSurface> surfaces;
+  for (int k = 0; k < 12; ++k) surfaces.push_back(random_rational_patch(rng));
+  surfaces.push_back(polynomial_patch({{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {{1, -1, 0}, {1, 0, 1}, {1, 1, 0}}}));
+  surfaces.push_back(polynomial_patch({{{2, 2, 2}, {2, 2, 2}}, {{2, 2, 2}, {2, 2, 2}}}));
+  NurbsSurface zero_corner = flaring_patch();
+  zero_corner.non_rationalized_mut().control_point_mut(0, 0) = Vector4(1, 0, 0, 0);
+  surfaces.push_back(zero_corner);
+  const std::array<std::array<double, 4>, 3> boxes = {{{0, 1, 0, 1}, {0.2, 0.7, 0.1, 0.35}, {0.6, 0.6, 0, 1}}};
+  for (std::size_t k = 0; k < surfaces.size(); ++k) {
+    const NurbsSurface& s = surfaces[k];
+    std::vector<Point3> points = {Point3(0, 0, 0), Point3(40, -30, 7), Point3(kNaN, 0, 0)};
+    for (int m = 0; m < 30; ++m) {
+      const Point3 on = s.evaluate(rng.uniform(0, 1), rng.uniform(0, 1));
+      points.push_back(on);
+      points.push_back(on + Vector3(rng.uniform(-0.3, 0.3), rng.uniform(-0.3, 0.3), rng.uniform(-0.3, 0.3)));
+      points.push_back(Point3::from_vec(on.to_vec() * 3.0));
+    }
+    for (int i = 0; i <= 50; i += 7) points.push_back(s.evaluate(i / 50.0, (50 - i) / 50.0));
+    for (const auto& b : boxes)
+      for (const Point3& p : points)
+        ASSERT_EQ(s.nearest_parameter_presearch(p, b[0], b[1], b[2], b[3]),
+                  plainly_scanned_node(s, p, b[0], b[1], b[2], b[3]))
+            << "surface " << k << " at " << p.x << " " << p.y << " " << p.z << " box " << b[0] << " " << b[2];
+  }
 }
 
 }  // namespace
