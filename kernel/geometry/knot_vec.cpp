@@ -310,12 +310,34 @@ void KnotVec::refresh_reciprocals() {
     double* level = reciprocals_.data() + (o - 1) * len;
     for (std::size_t j = 0; j + o < len; ++j) level[j] = inv(knots_[j + o] - knots_[j]);
   }
+  // Runs of exactly equal knots, as the binary searches see them.
+  span_breaks_ = kNoSpanTable;
+  if (len < 2 || !(knots_.front() < knots_.back())) return;
+  std::size_t breaks = 0;
+  for (std::size_t i = 0; i + 1 < len; ++i) {
+    if (knots_[i + 1] == knots_[i]) continue;
+    // i ends a run below the back's: run `breaks`.
+    span_of_count_[breaks] = static_cast<Index>(i);
+    if (knots_[i + 1] == knots_.back()) {
+      span_breaks_ = breaks;
+      return;
+    }
+    if (breaks == kSpanTableBreaks) return;
+    span_break_[breaks++] = knots_[i + 1];
+  }
 }
 
 std::ptrdiff_t KnotVec::span_index(double t) const {
-  // Binary searches over the sorted, finite knots; they give the indices the
-  // definition names (the last knot ≤ t, the last of the front's run, the
-  // knot before the back's run).
+  // The span table where the vector has one, else binary searches over the
+  // sorted, finite knots; both give the indices the definition names (the
+  // last knot ≤ t, the last of the front's run, the knot before the back's
+  // run).
+  // Below the front, or NaN, no break is ≤ t: the front's run.
+  if (span_breaks_ <= kSpanTableBreaks) {
+    std::size_t c = 0;
+    for (std::size_t i = 0; i < span_breaks_; ++i) c += span_break_[i] <= t ? 1 : 0;
+    return span_of_count_[c];
+  }
   const auto first = knots_.begin();
   const auto last = knots_.end();
   const double front = knots_.front();

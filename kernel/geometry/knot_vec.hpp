@@ -208,6 +208,7 @@ class KnotVec {
   // A value on a temporary vector, so that no reference outlives it.
   std::vector<double> as_slice() && {
     reciprocals_.clear();
+    span_breaks_ = kNoSpanTable;
     return std::move(knots_);
   }
   std::vector<double>::const_iterator begin() const { return knots_.begin(); }
@@ -281,7 +282,8 @@ class KnotVec {
   [[noreturn]] static void panic_no_back();
   // The span used at t (see try_basis_functions); the vector has a range.
   std::ptrdiff_t span_index(double t) const;
-  // Recomputes reciprocals_ from knots_; every change of the knots calls it.
+  // Recomputes reciprocals_ and the span table from knots_; every change of
+  // the knots calls it.
   void refresh_reciprocals();
   // Whether reciprocals_ belongs to the knots (it always does, unless the
   // knots were moved out of a temporary).
@@ -295,6 +297,23 @@ class KnotVec {
   static constexpr std::size_t kReciprocalLevels = 3;
   std::vector<double> knots_;
   std::vector<double> reciprocals_;
+
+  // The span search of vectors with few distinct knots (every circle, line
+  // and extrusion has them). For t at or above the front, the span is the
+  // last knot of run c, c the number of distinct knot values strictly
+  // between front and back that are ≤ t: between two such values that is
+  // the last knot ≤ t, and from the last one on (the back included) it is
+  // the knot before the back's run. So the search counts at most
+  // kSpanTableBreaks comparisons instead of two binary searches; the
+  // answer is the same index. span_break_[c] is the c-th of those values,
+  // span_of_count_[c] the last index of run c; span_breaks_ is their
+  // number, or kNoSpanTable when the vector has more (or no range), which
+  // takes the binary searches. refresh_reciprocals() rebuilds it.
+  static constexpr std::size_t kSpanTableBreaks = 8;
+  static constexpr std::size_t kNoSpanTable = kSpanTableBreaks + 1;
+  double span_break_[kSpanTableBreaks] = {};
+  std::ptrdiff_t span_of_count_[kSpanTableBreaks + 1] = {};
+  std::size_t span_breaks_ = kNoSpanTable;
 };
 
 }  // namespace vantorel::kernel::geometry

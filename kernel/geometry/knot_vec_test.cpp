@@ -277,6 +277,87 @@ TEST(KnotVec, PointBasisEqualsTheOrderZeroWindow) {
             "<no stop>");
 }
 
+// The span of every evaluation is the one the definition names: the last
+// knot <= t; below the front (and at NaN) the last of the front's run; at
+// or beyond the back the knot before the back's run. The degree-0 window
+// starts at the span, so its start shows it. Vectors with few and with many
+// distinct values, runs at the ends and inside, and ties at every knot.
+TEST(KnotVec, SpansAreTheOnesTheDefinitionNames) {
+  const auto defined_span = [](const std::vector<double>& k, double t) {
+    const std::size_t len = k.size();
+    if (!(t >= k.front())) t = k.front();
+    std::size_t f = 0;
+    for (std::size_t i = 0; i < len; ++i)
+      if (k[i] <= t) f = i;
+    if (f == len - 1)
+      while (k[f] == k.back()) --f;
+    return f;
+  };
+  std::vector<std::vector<double>> vectors = {
+      {0, 1},
+      {0, 0, 1, 1},
+      {-3, -3, -3, -3, 2, 2, 2, 2},
+      {0, 0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1, 1},
+      {0, 0.3, 0.3, 0.3, 0.7, 1},
+      {-2, -1, 0, 1e-7, 2e-7, 1, 2, 3, 4},
+  };
+  // Seven, eight and nine distinct values between the ends, with runs.
+  for (const std::size_t inner : {7u, 8u, 9u, 30u}) {
+    std::vector<double> v = {0, 0, 0};
+    for (std::size_t i = 1; i <= inner; ++i) {
+      v.push_back(static_cast<double>(i));
+      if (i % 3 == 0) v.push_back(static_cast<double>(i));
+    }
+    v.insert(v.end(), 3, static_cast<double>(inner + 1));
+    vectors.push_back(v);
+  }
+  Lcg rng(29);
+  for (const std::vector<double>& values : vectors) {
+    KnotVec knots = KnotVec::from_vec(values);
+    std::vector<double> ts = values;
+    for (const double k : values) {
+      ts.push_back(std::nextafter(k, -INFINITY));
+      ts.push_back(std::nextafter(k, INFINITY));
+    }
+    for (int i = 0; i < 30; ++i) ts.push_back(rng.uniform(values.front() - 1, values.back() + 1));
+    ts.insert(ts.end(), {-INFINITY, INFINITY, NAN, -0.0});
+    const KnotVec copy = knots;
+    for (const double t : ts) {
+      const std::size_t span = defined_span(values, t);
+      for (const KnotVec* k : {static_cast<const KnotVec*>(&knots), &copy}) {
+        PointBasis point;
+        ASSERT_TRUE(k->try_point_basis(0, t, point).has_value());
+        EXPECT_EQ(point.start, span) << values.size() << " knots, t " << t;
+        BasisDerivatives table;
+        ASSERT_TRUE(k->try_basis_derivatives(0, 1, t, table).has_value());
+        EXPECT_EQ(table.start, span) << values.size() << " knots, t " << t;
+        EXPECT_EQ(k->basis_functions(0, 0, t).start, span) << values.size() << " knots, t " << t;
+      }
+    }
+    // A vector that gains distinct values (past what a short search keeps)
+    // or loses them searches its new knots.
+    std::vector<double> grown = values;
+    for (int i = 0; i < 12; ++i) {
+      const double x = rng.uniform(values.front(), values.back());
+      (void)knots.add_knot(x);
+      grown.insert(std::upper_bound(grown.begin(), grown.end(), x), x);
+      for (const double t : ts) {
+        PointBasis point;
+        ASSERT_TRUE(knots.try_point_basis(0, t, point).has_value());
+        ASSERT_EQ(point.start, defined_span(grown, t)) << grown.size() << " knots, t " << t;
+      }
+    }
+    knots.truncate(grown.size() - 4);
+    grown.resize(grown.size() - 4);
+    if (grown.front() < grown.back())
+      for (const double t : ts) {
+        PointBasis point;
+        ASSERT_TRUE(knots.try_point_basis(0, t, point).has_value());
+        ASSERT_EQ(point.start, defined_span(grown, t)) << grown.size() << " knots, t " << t;
+      }
+  }
+}
+
 // A vector that has answered before (along one span, then far away), that
 // got knots inserted since, or that threads share, answers every window as
 // a fresh vector of the same knots does.
