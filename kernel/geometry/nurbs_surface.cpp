@@ -37,15 +37,26 @@ double grid_value(std::size_t i, double lo, double hi) {
 
 Vector4 double_sum(const std::vector<std::vector<Vector4>>& grid, const BasisFunctions& nu,
                    const BasisFunctions& mv) {
+  // sum += P·(N_i·M_j) term by term in the same order, written out per
+  // component (contraction is off, so each product and sum rounds as the
+  // vector operators round it).
   const std::span<const double> u_values = nu.values();
   const std::span<const double> v_values = mv.values();
-  Vector4 sum{};
-  for (std::size_t i = 0; i < u_values.size() && nu.start + i < grid.size(); ++i) {
+  const std::size_t rows = nu.start < grid.size() ? std::min(u_values.size(), grid.size() - nu.start) : 0;
+  double x = 0.0, y = 0.0, z = 0.0, w = 0.0;
+  for (std::size_t i = 0; i < rows; ++i) {
     const std::vector<Vector4>& row = grid[nu.start + i];
-    for (std::size_t j = 0; j < v_values.size() && mv.start + j < row.size(); ++j)
-      sum += row[mv.start + j] * (u_values[i] * v_values[j]);
+    const std::size_t columns = mv.start < row.size() ? std::min(v_values.size(), row.size() - mv.start) : 0;
+    const Vector4* c = row.data() + mv.start;
+    for (std::size_t j = 0; j < columns; ++j) {
+      const double b = u_values[i] * v_values[j];
+      x += c[j].x * b;
+      y += c[j].y * b;
+      z += c[j].z * b;
+      w += c[j].w * b;
+    }
   }
-  return sum;
+  return Vector4(x, y, z, w);
 }
 
 }  // namespace
@@ -163,7 +174,8 @@ struct PresearchGrid {
   std::vector<GridBlock> regions;  // kRegionsPerSide², row by row
 };
 
-bool finite(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+// x − x is 0 exactly for a finite x and NaN otherwise.
+bool finite(const Point3& p) { return (p.x - p.x) + (p.y - p.y) + (p.z - p.z) == 0.0; }
 
 // Plain comparisons: where every point is finite they give the box exactly
 // (a zero's sign aside, which no bound depends on); elsewhere the part has
@@ -235,6 +247,27 @@ double block_bound(const GridBlock& b, const Point3& p) {
 // Bit patterns, so -0 and 0 differ and a NaN bound never matches.
 bool same_box(const GridBox& a, const GridBox& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// Whether a grid sampled from `sampled` answers for `s`: the same knots and
+// control points bit for bit, which sample the same grid (a -0 where the
+// grid's surface had 0 only costs a new sampling).
+static_assert(sizeof(Vector4) == 4 * sizeof(double));
+bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+bool same_geometry(const BsplineSurface<Vector4>& sampled, const NurbsSurface& s) {
+  if (!same_bits(sampled.u_knot_vec().as_slice(), s.u_knot_vec().as_slice()) ||
+      !same_bits(sampled.v_knot_vec().as_slice(), s.v_knot_vec().as_slice()))
+    return false;
+  const std::vector<std::vector<Vector4>>& a = sampled.control_points();
+  const std::vector<std::vector<Vector4>>& b = s.control_points();
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].size() != b[i].size() ||
+        (!a[i].empty() && std::memcmp(a[i].data(), b[i].data(), a[i].size() * sizeof(Vector4)) != 0))
+      return false;
+  return true;
+}
+
 std::uint64_t content_hash(const NurbsSurface& s, const GridBox& box) {
   XXH3_state_t* state = XXH3_createState();
   XXH3_64bits_reset(state);
@@ -272,7 +305,7 @@ class PresearchGridStore {
     Shard& shard = shards_[hash % kGridShards];
     const std::lock_guard lock(shard.mutex);
     for (Entry& e : shard.entries)
-      if (e.hash == hash && same_box(e.grid->box, box) && e.grid->sampled == s.non_rationalized()) {
+      if (e.hash == hash && same_box(e.grid->box, box) && same_geometry(e.grid->sampled, s)) {
         e.last_use = ++shard.clock;
         return e.grid;
       }
@@ -348,7 +381,7 @@ RecentGrid& recent_grid(const NurbsSurface& s, const GridBox& box) {
   thread_local RecentGrids recent;
   for (RecentGrid& e : recent.entries)
     if (e.surface == &s && e.grid && same_box(e.grid->box, box) &&
-        e.grid->sampled == s.non_rationalized())
+        same_geometry(e.grid->sampled, s))
       return e;
   RecentGrid& slot = recent.entries[recent.next];
   recent.next = (recent.next + 1) % kRecentGrids;
