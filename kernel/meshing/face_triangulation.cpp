@@ -16,7 +16,6 @@
 #include "base/total_order.hpp"
 #include "base/trace.hpp"
 #include "kernel/cancel/cancel.hpp"
-#include "kernel/geometry/surface_grid.hpp"
 #include "kernel/meshing/cdt.hpp"
 #include "kernel/meshing/chord_refinement.hpp"
 #include "kernel/meshing/face_triangulation_grid.hpp"
@@ -596,15 +595,71 @@ std::optional<SurfaceDivision> node_lists(const std::vector<PlanePoint>& uv, std
   return lists;
 }
 
+// Points and normals of the nodes of the grid u × v (flat order i·|v| + j)
+// that an earlier stage evaluated through division_detail::evaluate_nodes
+// on the same view: every node is a function of its two parameters alone,
+// so a mesh whose nodes all lie on these lines reads them here instead of
+// asking the surface again, and gets the same bits.
+struct CarriedNodes {
+  std::vector<double> u, v;
+  std::vector<Point3> points;
+  std::vector<Vector3> normals;
+};
+
+// The index of a value equal to x bit for bit in an ascending list; none
+// otherwise.
+std::optional<std::size_t> carried_index(const std::vector<double>& values, double x) {
+  const auto it = std::lower_bound(values.begin(), values.end(), x);
+  if (it == values.end() || !same_bits(*it, x)) return std::nullopt;
+  return static_cast<std::size_t>(it - values.begin());
+}
+
+// Per value of `wanted`, its index in `carried`; none when one is missing.
+std::optional<std::vector<std::size_t>> carried_indices(const std::vector<double>& carried,
+                                                        const std::vector<double>& wanted) {
+  std::vector<std::size_t> at;
+  at.reserve(wanted.size());
+  for (const double x : wanted) {
+    const std::optional<std::size_t> k = carried_index(carried, x);
+    if (!k) return std::nullopt;
+    at.push_back(*k);
+  }
+  return at;
+}
+
+// Whether the carried nodes hold every node of `lists`; copies them out.
+bool read_carried(const CarriedNodes* carried, const SurfaceDivision& lists,
+                  std::vector<Point3>& points, std::vector<Vector3>& normals) {
+  if (!carried || carried->points.size() != carried->u.size() * carried->v.size() ||
+      carried->normals.size() != carried->points.size())
+    return false;
+  const std::optional<std::vector<std::size_t>> at_u = carried_indices(carried->u, lists.u);
+  const std::optional<std::vector<std::size_t>> at_v = carried_indices(carried->v, lists.v);
+  if (!at_u || !at_v) return false;
+  const std::size_t nv = lists.v.size(), carried_nv = carried->v.size();
+  for (std::size_t i = 0; i < lists.u.size(); ++i) {
+    if (i % kRowsPerGridBlock == 0) cancel_checkpoint();
+    for (std::size_t j = 0; j < nv; ++j) {
+      const std::size_t from = (*at_u)[i] * carried_nv + (*at_v)[j];
+      points[i * nv + j] = carried->points[from];
+      normals[i * nv + j] = carried->normals[from];
+    }
+  }
+  return true;
+}
+
 // Points and normals of the grid nodes, in vertex order, through the grid
-// evaluation when the nodes form one (the same values as node by node).
+// evaluation when the nodes form one (the same values as node by node), or
+// from `carried` when it holds them all.
 template <GridSurface V>
 void grid_node_values(const V& view, const std::vector<PlanePoint>& uv, std::size_t nb,
-                      std::size_t row, std::vector<Point3>& points, std::vector<Vector3>& normals) {
+                      std::size_t row, std::vector<Point3>& points, std::vector<Vector3>& normals,
+                      const CarriedNodes* carried = nullptr) {
   const std::size_t count = uv.size() - std::min(nb, uv.size());
   points.resize(count);
   normals.resize(count);
   if (const std::optional<SurfaceDivision> lists = node_lists(uv, nb, row)) {
+    if (read_carried(carried, *lists, points, normals)) return;
     const std::span<const double> us(lists->u), vs(lists->v);
     for (std::size_t i0 = 0; i0 < us.size(); i0 += kRowsPerGridBlock) {
       const std::size_t rows = std::min(kRowsPerGridBlock, us.size() - i0);
@@ -693,7 +748,8 @@ bool vote_without_loop_normals(const std::vector<Point3>& positions,
 template <GridSurface V>
 mesh::PolygonMesh direct_mesh(const V& view, const mesh::PolyBoundary& loops,
                               const DirectTriangulation& made, std::size_t row,
-                              bool lean_loop_normals = false) {
+                              bool lean_loop_normals = false,
+                              const CarriedNodes* carried = nullptr) {
   const mesh::BoundaryLoop& loop = loops.loops().front();
   mesh::PolygonMesh out;
   const std::size_t n = made.uv.size(), nb = made.boundary.size();
@@ -701,7 +757,7 @@ mesh::PolygonMesh direct_mesh(const V& view, const mesh::PolyBoundary& loops,
   out.uv_coords.reserve(n);
   std::vector<Point3> node_points;
   std::vector<Vector3> node_normals;
-  grid_node_values(view, made.uv, nb, row, node_points, node_normals);
+  grid_node_values(view, made.uv, nb, row, node_points, node_normals, carried);
   for (std::size_t k = 0; k < n; ++k) {
     PlanePoint p = made.uv[k];
     if (k < nb) {
@@ -744,17 +800,18 @@ mesh::PolygonMesh direct_mesh(const V& view, const mesh::PolyBoundary& loops,
 // no node inside (beyond the sides' merging margin). A grid line closer to
 // a side than the loops' inside test resolves (about 1e-6), which the
 // Delaunay path leaves out, is kept: its strip is as valid as any other.
-// `lean_loop_normals` as for direct_mesh.
+// `lean_loop_normals` and `carried` as for direct_mesh.
 template <GridSurface V>
 std::optional<mesh::PolygonMesh> rectangle_mesh(const V& view, const mesh::PolyBoundary& loops,
                                                 const RectangleSides& sides,
                                                 const SurfaceDivision& division,
-                                                const ParameterRect& box, bool lean_loop_normals) {
+                                                const ParameterRect& box, bool lean_loop_normals,
+                                                const CarriedNodes* carried = nullptr) {
   const std::vector<double> u = inner_values(division.u, box.u_lo, box.u_hi);
   const std::vector<double> v = inner_values(division.v, box.v_lo, box.v_hi);
   const std::optional<DirectTriangulation> grid = rectangle_grid(sides, u, v);
   if (!grid) return std::nullopt;
-  return direct_mesh(view, loops, *grid, v.size(), lean_loop_normals);
+  return direct_mesh(view, loops, *grid, v.size(), lean_loop_normals, carried);
 }
 
 // The division of a face's box as the Delaunay path makes it.
@@ -787,64 +844,53 @@ BoxDivision divide_box(const V& view, const ParameterRect& box, double tolerance
 // lean grid measures what the full one does to rounding.
 constexpr double kRuledStripSlack = 1e-6;
 
-// The probes of flat_ruled_strips: the points at the three values `along`
-// of every line across, point by point in general, summed from basis
-// windows shared along the lines for model spline surfaces (the same bits
-// either way; a line's window is built when its first point is asked).
-template <GridSurface V>
-class RulingProbes {
- public:
-  RulingProbes(const V& view, int d, std::span<const double> along, std::span<const double>)
-      : view_(view), d_(d), along_(along) {}
-  Point3 at(std::size_t k, std::size_t /*i*/, double x) {
-    return d_ == 0 ? surface_point(view_, along_[k], x) : surface_point(view_, x, along_[k]);
-  }
-
- private:
-  const V& view_;
-  int d_;
-  std::span<const double> along_;
-};
-
-template <>
-class RulingProbes<ModelSurface> {
- public:
-  RulingProbes(const ModelSurface& view, int d, std::span<const double> along,
-               std::span<const double> across)
-      : view_(view), d_(d), along_(along) {
-    const std::span<const double> us = d == 0 ? along : across, vs = d == 0 ? across : along;
-    if (const auto* nurbs = std::get_if<geometry::NurbsSurface>(&view.kind))
-      grid_.emplace(*nurbs, us, vs);
-    else if (const auto* bspline = std::get_if<geometry::BsplineSurface<Point3>>(&view.kind))
-      grid_.emplace(*bspline, us, vs);
-  }
-  Point3 at(std::size_t k, std::size_t i, double x) {
-    if (grid_) return d_ == 0 ? grid_->point(k, i) : grid_->point(i, k);
-    return d_ == 0 ? surface_point(view_, along_[k], x) : surface_point(view_, x, along_[k]);
-  }
-
- private:
-  const ModelSurface& view_;
-  int d_;
-  std::span<const double> along_;
-  std::optional<geometry::SurfaceGridPoints> grid_;
-};
-
 // Whether the surface is ruled along direction d (0: u varies, 1: v
 // varies) between the values a and b at every value of `across`, each
 // ruling straight (its point at m on the chord between a and b) and each
 // two neighbouring rulings in one plane (their quad's diagonals' normal
 // across both), all within `slack`.
+//
+// The probes are the nodes of the grid of the three values by `across`,
+// evaluated a block of lines at a time as the mesh's own nodes are
+// (division_detail::evaluate_nodes), so that a rectangle mesh on the lean
+// grid reads its nodes on the rows a and b from `carried` (the whole grid,
+// in (u, v) order) instead of evaluating them again. `carried` is left
+// empty when the strips are not flat.
 template <GridSurface V>
 bool flat_ruled_strips(const V& view, int d, double a, double m, double b,
-                       std::span<const double> across, double slack) {
-  const std::array<double, 3> along{a, m, b};
-  RulingProbes<V> probes(view, d, along, across);
+                       std::span<const double> across, double slack, CarriedNodes& carried) {
+  carried = {};
+  const std::size_t n = across.size();
+  const std::vector<double> along{a, m, b};
+  std::vector<Point3> points(3 * n);
+  std::vector<Vector3> normals(3 * n);
+  std::vector<Point3> block_points;
+  std::vector<Vector3> block_normals;
+  // The probe at along[k] on the line across[i].
+  const auto at = [&](std::size_t k, std::size_t i) -> const Point3& {
+    return d == 0 ? points[k * n + i] : points[i * 3 + k];
+  };
   Point3 previous_a, previous_b;
-  for (std::size_t i = 0; i < across.size(); ++i) {
-    if (i % kRowsPerGridBlock == 0) cancel_checkpoint();
-    const Point3 pa = probes.at(0, i, across[i]), pm = probes.at(1, i, across[i]),
-                 pb = probes.at(2, i, across[i]);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i % kRowsPerGridBlock == 0) {
+      cancel_checkpoint();
+      const std::size_t lines = std::min(kRowsPerGridBlock, n - i);
+      const std::span<const double> block = across.subspan(i, lines);
+      if (d == 1) {
+        division_detail::evaluate_nodes(view, block, along, std::span(points).subspan(i * 3, lines * 3),
+                                        std::span(normals).subspan(i * 3, lines * 3));
+      } else {
+        block_points.resize(3 * lines);
+        block_normals.resize(3 * lines);
+        division_detail::evaluate_nodes(view, along, block, block_points, block_normals);
+        for (std::size_t k = 0; k < 3; ++k)
+          for (std::size_t r = 0; r < lines; ++r) {
+            points[k * n + i + r] = block_points[k * lines + r];
+            normals[k * n + i + r] = block_normals[k * lines + r];
+          }
+      }
+    }
+    const Point3 &pa = at(0, i), &pm = at(1, i), &pb = at(2, i);
     const Vector3 ruling = pb - pa;
     const double length = core::magnitude(ruling);
     if (!(length > 0.0) || !std::isfinite(length)) return false;
@@ -858,6 +904,10 @@ bool flat_ruled_strips(const V& view, int d, double a, double m, double b,
     previous_a = pa;
     previous_b = pb;
   }
+  carried.u = d == 0 ? along : std::vector<double>(across.begin(), across.end());
+  carried.v = d == 0 ? std::vector<double>(across.begin(), across.end()) : along;
+  carried.points = std::move(points);
+  carried.normals = std::move(normals);
   return true;
 }
 
@@ -867,8 +917,11 @@ bool flat_ruled_strips(const V& view, int d, double a, double m, double b,
 // are flat (a cylinder's, cone's or extrusion's side). The ring to the loop
 // meets only the rows kept, and each column strip of the full grid between
 // them is one plane cut into cells: two triangles of it measure the same.
+// The nodes the check evaluated on the rows kept go to `carried` (see
+// flat_ruled_strips).
 template <GridSurface V>
-SurfaceDivision ruled_strip_division(const V& view, const BoxDivision& divided, double tolerance) {
+SurfaceDivision ruled_strip_division(const V& view, const BoxDivision& divided, double tolerance,
+                                     CarriedNodes& carried) {
   SurfaceDivision out = divided.division;
   const double slack = kRuledStripSlack * tolerance;
   for (int d = 0; d < 2; ++d) {
@@ -876,8 +929,11 @@ SurfaceDivision ruled_strip_division(const V& view, const BoxDivision& divided, 
     const std::vector<double>& across = d == 0 ? out.v : out.u;
     const std::size_t n = along.size();
     if (!divided.minimum_only[d] || n < 6) continue;
-    if (!flat_ruled_strips(view, d, along[1], along[n / 2], along[n - 2], across, slack)) continue;
+    CarriedNodes probed;
+    if (!flat_ruled_strips(view, d, along[1], along[n / 2], along[n - 2], across, slack, probed))
+      continue;
     along = {along[0], along[1], along[n - 2], along[n - 1]};
+    carried = std::move(probed);
   }
   return out;
 }
@@ -927,10 +983,11 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
       // out), which the Delaunay path's division serves only when equal.
       const ParameterRect kept{sides->box.u_lo, sides->box.u_hi, sides->box.v_lo, sides->box.v_hi};
       BoxDivision divided = divide_box(view, kept, tolerance, length_minimum, first_division);
+      CarriedNodes carried;
       const SurfaceDivision grid =
-          ruled_strips ? ruled_strip_division(view, divided, tolerance) : divided.division;
+          ruled_strips ? ruled_strip_division(view, divided, tolerance, carried) : divided.division;
       if (std::optional<mesh::PolygonMesh> direct =
-              rectangle_mesh(view, loops, *sides, grid, kept, ruled_strips)) {
+              rectangle_mesh(view, loops, *sides, grid, kept, ruled_strips, &carried)) {
         mesh_trace(face, "parameter_division",
                    box_text(kept.u_lo, kept.u_hi, kept.v_lo, kept.v_hi) +
                        " udiv=" + std::to_string(grid.u.size()) +

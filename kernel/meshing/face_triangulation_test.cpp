@@ -59,7 +59,8 @@ TEST(FaceTriangulation, AnisotropicSurfaceKeepsItsOwnParameters) {
 // Every vertex carries the surface's own normal at its parameters, and every
 // vertex that is no loop point the surface's own point, bit for bit, however
 // the points were found (grid points evaluated once for the division and
-// the mesh, chord refinement points, a stretched run).
+// the mesh, chord refinement points, a stretched run, the nodes a ruled
+// strip's flatness check evaluated on the rows it keeps).
 TEST(FaceTriangulation, VerticesCarryTheSurfacesOwnPointsAndNormals) {
   const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
   const auto same = [&](const auto& a, const auto& b) {
@@ -72,8 +73,34 @@ TEST(FaceTriangulation, VerticesCarryTheSurfacesOwnPointsAndNormals) {
     // A measuring mesh (no angle limit, bending grids), which meshes a
     // rectangle face on its grid directly.
     bool measuring = false;
+    // Measuring with ruled strips: the straight direction keeps two inner
+    // rows, whose nodes the flatness check evaluated.
+    bool ruled_strips = false;
   };
   const ModelSurface nurbs_sphere(*geometry::nurbs_surface_from_sphere({{1, 0, 0}, 2.0}));
+  // A quarter of a cylinder of radius 1 and height 8, the arc along one
+  // parameter (degree 2) and the height along the other (degree 1).
+  const auto nurbs_cylinder = [](bool arc_along_u) {
+    const double w = std::sqrt(0.5);
+    const std::vector<core::Vector4> arc{{1, 0, 0, 1}, {w, w, 0, w}, {0, 1, 0, 1}};
+    std::vector<std::vector<core::Vector4>> rows;
+    const auto lifted = [](core::Vector4 c) {
+      c.z = 8.0 * c.w;
+      return c;
+    };
+    if (arc_along_u) {
+      for (const core::Vector4& c : arc) rows.push_back({c, lifted(c)});
+      return ModelSurface(geometry::NurbsSurface(geometry::KnotVec::bezier_knots(2),
+                                                 geometry::KnotVec::bezier_knots(1), rows));
+    }
+    rows.resize(2);
+    for (const core::Vector4& c : arc) {
+      rows[0].push_back(c);
+      rows[1].push_back(lifted(c));
+    }
+    return ModelSurface(geometry::NurbsSurface(geometry::KnotVec::bezier_knots(1),
+                                               geometry::KnotVec::bezier_knots(2), rows));
+  };
   const ModelSurface nurbs_torus(*geometry::nurbs_surface_from_torus({{0, 0, 0}, 3.0, 1.0}));
   const Case cases[] = {
       {"torus", testing::torus(), {{0.1, 0.2}, {3.0, 0.2}, {3.0, 5.0}, {0.1, 5.0}}},
@@ -84,20 +111,51 @@ TEST(FaceTriangulation, VerticesCarryTheSurfacesOwnPointsAndNormals) {
       {"nurbs sphere, measuring", nurbs_sphere, {{0.1, 0.0}, {0.9, 0.0}, {0.9, 1.0}, {0.1, 1.0}},
        true},
       {"nurbs torus, measuring", nurbs_torus, {{0.0, 0.1}, {1.0, 0.1}, {1.0, 0.6}, {0.0, 0.6}},
-       true}};
+       true},
+      {"cylinder, ruled strips", testing::cylinder(1.0, 8.0), {{0.1, 0.2}, {0.9, 0.2}, {0.9, 1.7}, {0.1, 1.7}},
+       true, true},
+      {"nurbs cylinder, ruled strips along v", nurbs_cylinder(true),
+       {{0.0, 0.1}, {1.0, 0.1}, {1.0, 0.9}, {0.0, 0.9}}, true, true},
+      {"nurbs cylinder, ruled strips along u", nurbs_cylinder(false),
+       {{0.1, 0.0}, {0.9, 0.0}, {0.9, 1.0}, {0.1, 1.0}}, true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const mesh::BoundaryLoop loop = testing::uv_polygon_loop(c.surface, c.corners, 6);
+    if (c.ruled_strips) setenv("MT_MESH_TRACE", "", 1);
+    ::testing::internal::CaptureStderr();
     const mesh::PolygonMesh m =
         c.measuring ? triangulate_face(c.surface, mesh::PolyBoundary({loop}), kTolerance,
-                                       std::nullopt, 3, traits::GridMarking::kBendingDirection)
+                                       std::nullopt, 3, traits::GridMarking::kBendingDirection, true,
+                                       c.ruled_strips)
                     : triangulate_face(c.surface, mesh::PolyBoundary({loop}), kTolerance,
                                        kTwelveDegrees, 3);
-    ASSERT_GT(m.positions.size(), 4 * loop.size());
+    const std::string trace = ::testing::internal::GetCapturedStderr();
+    unsetenv("MT_MESH_TRACE");
+    // The straight direction kept its ends and two inner rows alone.
+    if (c.ruled_strips) {
+      EXPECT_TRUE(trace.find("rectangle_grid") != std::string::npos) << trace;
+      EXPECT_TRUE(trace.find("udiv=4 ") != std::string::npos ||
+                  trace.find("vdiv=4\n") != std::string::npos)
+          << trace;
+    }
+    // The lean grid of a ruled strip has two rows of nodes alone.
+    ASSERT_GT(m.positions.size(), (c.ruled_strips ? 1 : 4) * loop.size());
+    // Measuring meshes of unit-normal surfaces may give loop vertices no
+    // normal; every normal a corner names must be the surface's.
+    std::vector<std::optional<std::size_t>> normal_of(m.positions.size());
+    if (m.normals.size() == m.positions.size()) {
+      for (std::size_t k = 0; k < m.positions.size(); ++k) normal_of[k] = k;
+    } else {
+      for (const auto& t : m.tri_faces)
+        for (const mesh::StandardVertex& corner : t)
+          if (corner.nor) normal_of[corner.pos] = *corner.nor;
+    }
     std::size_t inner = 0;
     for (std::size_t k = 0; k < m.positions.size(); ++k) {
       const double u = m.uv_coords[k].x, v = m.uv_coords[k].y;
-      ASSERT_TRUE(same(m.normals[k], surface_normal(c.surface, u, v))) << k;
+      if (normal_of[k]) {
+        ASSERT_TRUE(same(m.normals[*normal_of[k]], surface_normal(c.surface, u, v))) << k;
+      }
       // A loop vertex keeps its loop point.
       const bool on_loop = std::any_of(loop.begin(), loop.end(), [&](const mesh::BoundaryPoint& p) {
         return same(Point3(p.x, p.y, p.z), m.positions[k]);
@@ -106,7 +164,7 @@ TEST(FaceTriangulation, VerticesCarryTheSurfacesOwnPointsAndNormals) {
       ++inner;
       ASSERT_TRUE(same(m.positions[k], surface_point(c.surface, u, v))) << k;
     }
-    EXPECT_GT(inner, loop.size());
+    EXPECT_GT(inner, c.ruled_strips ? 8 : loop.size());
   }
 }
 
