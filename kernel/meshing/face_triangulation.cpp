@@ -707,26 +707,27 @@ double abs_sum(const Vector3& x) { return std::abs(x.x) + std::abs(x.y) + std::a
 // its sign. Lengths are bounded by coordinate sums. Not provable when a
 // term is not finite, a corner is too far out for that margin to hold, or
 // there are too many triangles.
+// `triangles` as vertex indices, in the order the mesh takes them.
 bool vote_without_loop_normals(const std::vector<Point3>& positions,
                                const std::vector<Vector3>& node_normals, std::size_t nb,
-                               const std::vector<std::array<mesh::StandardVertex, 3>>& triangles) {
+                               const std::vector<std::array<std::uint32_t, 3>>& triangles) {
   if (triangles.size() > 1'000'000) return false;
   double reach = 0.0;
   for (const Point3& p : positions) reach = std::max(reach, abs_sum(p.to_vec()));
   if (!(reach < 1e100)) return false;
   double total = 0.0, moved = 0.0, scale = 0.0, edges = 0.0;
-  for (const std::array<mesh::StandardVertex, 3>& t : triangles) {
-    const Point3& a = positions[t[0].pos];
-    const Vector3 ab = positions[t[1].pos] - a, ac = positions[t[2].pos] - a;
+  for (const std::array<std::uint32_t, 3>& t : triangles) {
+    const Point3& a = positions[t[0]];
+    const Vector3 ab = positions[t[1]] - a, ac = positions[t[2]] - a;
     const Vector3 area = core::cross(ab, ac);
     const double size = abs_sum(area);
     Vector3 normal_sum(0, 0, 0);
     bool on_loop = false;
-    for (const mesh::StandardVertex& v : t) {
-      if (v.pos < nb)
+    for (const std::uint32_t v : t) {
+      if (v < nb)
         on_loop = true;
       else
-        normal_sum += node_normals[v.pos - nb];
+        normal_sum += node_normals[v - nb];
     }
     total += core::dot(area, normal_sum);
     scale += size;
@@ -771,23 +772,33 @@ mesh::PolygonMesh direct_mesh(const V& view, const mesh::PolyBoundary& loops,
     }
     out.uv_coords.emplace_back(p.x, p.y);
   }
-  out.tri_faces.reserve(made.triangles.size());
-  for (const std::array<std::uint32_t, 3>& t : made.triangles) {
-    if (!(std::abs(doubled_uv_area(made.uv[t[0]], made.uv[t[1]], made.uv[t[2]])) > 1e-12)) continue;
+  // The triangles kept, voted on before the mesh's corners are made, so
+  // that each corner is made once with the normal it keeps.
+  std::vector<std::array<std::uint32_t, 3>> kept;
+  kept.reserve(made.triangles.size());
+  for (const std::array<std::uint32_t, 3>& t : made.triangles)
+    if (std::abs(doubled_uv_area(made.uv[t[0]], made.uv[t[1]], made.uv[t[2]])) > 1e-12) kept.push_back(t);
+  out.tri_faces.reserve(kept.size());
+  if (lean_loop_normals && unit_normals(view) &&
+      vote_without_loop_normals(out.positions, node_normals, nb, kept)) {
+    for (const std::array<std::uint32_t, 3>& t : kept) {
+      std::array<mesh::StandardVertex, 3> tri;
+      for (int k = 0; k < 3; ++k) {
+        const std::size_t x = t[k];
+        tri[k] = {x, x, x < nb ? std::nullopt : std::optional<std::size_t>(x - nb)};
+      }
+      out.tri_faces.push_back(tri);
+    }
+    out.normals = std::move(node_normals);
+    return out;
+  }
+  for (const std::array<std::uint32_t, 3>& t : kept) {
     std::array<mesh::StandardVertex, 3> tri;
     for (int k = 0; k < 3; ++k) {
       const std::size_t x = t[k];
       tri[k] = {x, x, x};
     }
     out.tri_faces.push_back(tri);
-  }
-  if (lean_loop_normals && unit_normals(view) &&
-      vote_without_loop_normals(out.positions, node_normals, nb, out.tri_faces)) {
-    for (std::array<mesh::StandardVertex, 3>& tri : out.tri_faces)
-      for (mesh::StandardVertex& c : tri)
-        c.nor = c.pos < nb ? std::nullopt : std::optional<std::size_t>(c.pos - nb);
-    out.normals = std::move(node_normals);
-    return out;
   }
   out.normals.reserve(n);
   for (std::size_t k = 0; k < nb; ++k)
