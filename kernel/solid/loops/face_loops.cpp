@@ -1,5 +1,6 @@
 #include "kernel/solid/loops/face_loops.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -60,42 +61,113 @@ std::optional<topology::BasicEdge<C>> make_edge(const Vertex& front, const Verte
 // A store holds the loops of every face of an operand, and an insertion
 // touches the few loops that meet its vertex or edge: the others are passed
 // over without copying their wires, which leaves them exactly as rebuilding
-// them unchanged would.
+// them unchanged would. The store's lookup names those loops, in face then
+// loop order, as a scan of every loop would find them.
 template <class C>
-bool has_vertex(const topology::BasicWire<C>& wire, const Vertex& v) {
-  for (const auto& edge : wire) {
+void read_loop(LoopLookup& k, const LoopsStore<C>& store, LoopRef at) {
+  LoopLookup::Held& h = k.held[at.face][at.loop];
+  if (h.read) return;
+  for (const auto& edge : store.faces[at.face][at.loop].wire) {
     const auto& [first, second] = edge.vertices();
-    if (first.id() == v.id() || second.id() == v.id()) return true;
+    h.vertices.push_back(first.id().value());
+    h.vertices.push_back(second.id().value());
+    h.edges.push_back(edge.id().value());
   }
-  return false;
+  for (std::vector<std::uintptr_t>* ids : {&h.vertices, &h.edges}) {
+    std::sort(ids->begin(), ids->end());
+    ids->erase(std::unique(ids->begin(), ids->end()), ids->end());
+  }
+  for (const std::uintptr_t id : h.vertices) k.vertices[id].push_back(at);
+  for (const std::uintptr_t id : h.edges) k.edges[id].push_back(at);
+  h.read = true;
+}
+
+void drop_loop(LoopLookup& k, LoopRef at) {
+  LoopLookup::Held& h = k.held[at.face][at.loop];
+  const auto drop = [&](std::unordered_map<std::uintptr_t, std::vector<LoopRef>>& where,
+                        std::vector<std::uintptr_t>& ids) {
+    for (const std::uintptr_t id : ids) {
+      const auto found = where.find(id);
+      if (found == where.end()) continue;
+      std::erase(found->second, at);
+      if (found->second.empty()) where.erase(found);
+    }
+    ids.clear();
+  };
+  drop(k.vertices, h.vertices);
+  drop(k.edges, h.edges);
+  h.read = false;
+}
+
+// The lookup's loops of face f matched in number to the store's: loops gone
+// dropped, loops come read. With `all`, every loop of the face is read
+// again.
+template <class C>
+void fit_face(LoopLookup& k, const LoopsStore<C>& store, std::size_t f, bool all) {
+  std::vector<LoopLookup::Held>& held = k.held[f];
+  const std::size_t n = store.faces[f].size();
+  if (all)
+    for (std::size_t l = 0; l < held.size(); ++l) drop_loop(k, {f, l});
+  while (held.size() > n) {
+    drop_loop(k, {f, held.size() - 1});
+    held.pop_back();
+  }
+  const std::size_t kept = all ? 0 : held.size();
+  held.resize(n);
+  for (std::size_t l = kept; l < n; ++l) read_loop(k, store, {f, l});
 }
 
 template <class C>
-bool has_edge(const topology::BasicWire<C>& wire, topology::EdgeId id) {
-  for (const auto& edge : wire)
-    if (edge.id() == id) return true;
-  return false;
+const LoopLookup& up_to_date(const LoopsStore<C>& store) {
+  LoopLookup& k = store.lookup;
+  if (!k.built || k.held.size() != store.faces.size()) {
+    k = LoopLookup{};
+    k.held.resize(store.faces.size());
+    for (std::size_t f = 0; f < store.faces.size(); ++f) fit_face(k, store, f, false);
+    k.built = true;
+    return k;
+  }
+  // Every named loop is dropped before any is read: a loop named twice, or
+  // moved into the index of another named one, is read once, as it is now.
+  for (const LoopRef at : k.changed)
+    if (at.face < k.held.size() && at.loop < k.held[at.face].size()) drop_loop(k, at);
+  for (const LoopRef at : k.changed) {
+    if (at.face >= k.held.size()) continue;
+    if (k.held[at.face].size() != store.faces[at.face].size()) fit_face(k, store, at.face, false);
+    if (at.loop < k.held[at.face].size()) read_loop(k, store, at);
+  }
+  k.changed.clear();
+  for (std::size_t f = 0; f < store.faces.size(); ++f)
+    if (k.held[f].size() != store.faces[f].size()) fit_face(k, store, f, true);
+  return k;
 }
 
-// The loops of a store that an edit of one vertex or edge touches, in face
-// then loop order: found in one pass and shared by the edit's check and its
-// change, which look at no other loop.
-struct LoopRef {
-  std::size_t face, loop;
-};
-
+// The loops holding an edge for which `holds` is true, by reading every loop.
 template <class C, class Holds>
-std::vector<LoopRef> loops_where(const LoopsStore<C>& store, Holds holds) {
+std::vector<LoopRef> scanned(const LoopsStore<C>& store, Holds holds) {
   std::vector<LoopRef> found;
   for (std::size_t f = 0; f < store.faces.size(); ++f)
     for (std::size_t l = 0; l < store.faces[f].size(); ++l)
-      if (holds(store.faces[f][l].wire)) found.push_back({f, l});
+      for (const auto& edge : store.faces[f][l].wire)
+        if (holds(edge)) {
+          found.push_back({f, l});
+          break;
+        }
   return found;
+}
+
+std::vector<LoopRef> in_order(const std::unordered_map<std::uintptr_t, std::vector<LoopRef>>& where,
+                              std::uintptr_t id) {
+  const auto found = where.find(id);
+  if (found == where.end()) return {};
+  std::vector<LoopRef> refs = found->second;
+  std::sort(refs.begin(), refs.end());
+  return refs;
 }
 
 template <class C>
 std::vector<LoopRef> loops_with_vertex(const LoopsStore<C>& store, const Vertex& v) {
-  return loops_where(store, [&](const topology::BasicWire<C>& w) { return has_vertex(w, v); });
+  return loops_holding(store, v.id());
 }
 
 // Would replacing `old` by `now` give some edge of the store `now` at both
@@ -126,6 +198,7 @@ void replace_vertex_in_store(LoopsStore<C>& store, const std::vector<LoopRef>& h
     loop.wire = topology::BasicWire<C>();
     replace_vertex_in_edges(edges, old, now, map);
     loop.wire = topology::BasicWire<C>(std::move(edges));
+    store.loop_changed(at.face, at.loop);
   }
 }
 
@@ -145,7 +218,9 @@ bool replace_edge_uses(LoopsStore<C>& store, const std::vector<LoopRef>& using_i
       if (!replace_wire_edge(wire, j, wire.at(j).orientation() ? forward : backward))
         return false;
     }
-    if (apply) loop.wire = std::move(wire);
+    if (!apply) continue;
+    loop.wire = std::move(wire);
+    store.loop_changed(at.face, at.loop);
   }
   return true;
 }
@@ -209,11 +284,8 @@ bool insert_inside(PolygonStore& polygon, GeometricStore& geometric, std::size_t
   const auto g1 = make_edge(ga, w, topology::Shared<BooleanCurve>(std::move(curve)));
   const auto g2 = make_edge(w, gb, topology::Shared<BooleanCurve>(std::move(rest)));
   if (!g1 || !g2) return false;
-  const auto using_edge = [](const auto& store, topology::EdgeId id) {
-    return loops_where(store, [&](const auto& wire) { return has_edge(wire, id); });
-  };
-  const std::vector<LoopRef> polygon_loops = using_edge(polygon, pe.id());
-  const std::vector<LoopRef> geometric_loops = using_edge(geometric, ge.id());
+  const std::vector<LoopRef> polygon_loops = loops_holding(polygon, pe.id());
+  const std::vector<LoopRef> geometric_loops = loops_holding(geometric, ge.id());
   if (!replace_edge_uses(polygon, polygon_loops, pe.id(), *p1, *p2, false) ||
       !replace_edge_uses(geometric, geometric_loops, ge.id(), *g1, *g2, false))
     return false;
@@ -276,6 +348,50 @@ EdgeEndHints add_edge_to_face_loops(FaceLoops<C>& loops, const topology::BasicEd
   }
   loops.push_back(BoundaryWire<C>{topology::BasicWire<C>{e.inverse(), e}, FaceStatus::Unknown});
   return {};
+}
+
+template <class C>
+std::vector<LoopRef> loops_holding(const LoopsStore<C>& store, topology::VertexId v) {
+  if (!store.lookup.built && store.lookup.scans_left > 0) {
+    --store.lookup.scans_left;
+    return scanned(store, [&](const topology::BasicEdge<C>& edge) {
+      const auto& [first, second] = edge.vertices();
+      return first.id() == v || second.id() == v;
+    });
+  }
+  return in_order(up_to_date(store).vertices, v.value());
+}
+
+template <class C>
+std::vector<LoopRef> loops_holding(const LoopsStore<C>& store, topology::EdgeId e) {
+  if (!store.lookup.built && store.lookup.scans_left > 0) {
+    --store.lookup.scans_left;
+    return scanned(store, [&](const topology::BasicEdge<C>& edge) { return edge.id() == e; });
+  }
+  return in_order(up_to_date(store).edges, e.value());
+}
+
+template <class C>
+EdgeEndHints add_edge_to_store_face(LoopsStore<C>& store, std::size_t face,
+                                    const topology::BasicEdge<C>& e, FaceStatus side,
+                                    EdgeEndHints hints) {
+  FaceLoops<C>& loops = store.face(face);
+  const std::size_t before = loops.size();
+  const EdgeEndHints used = add_edge_to_face_loops(loops, e, side, hints);
+  // The loops at the used locations change; a split adds a loop at the end,
+  // a join moves the last loop into the freed index.
+  if (used.back) store.loop_changed(face, used.back->loop);
+  if (used.front) store.loop_changed(face, used.front->loop);
+  for (std::size_t l = std::min(before, loops.size()); l < std::max(before, loops.size()); ++l)
+    store.loop_changed(face, l);
+  return used;
+}
+
+template <class C>
+void append_loop(LoopsStore<C>& store, std::size_t face, BoundaryWire<C> loop) {
+  FaceLoops<C>& loops = store.face(face);
+  loops.push_back(std::move(loop));
+  store.loop_changed(face, loops.size() - 1);
 }
 
 template <class C>
@@ -364,6 +480,18 @@ template EdgeEndHints add_edge_to_face_loops(FaceLoops<PolylineCurve>&,
 template EdgeEndHints add_edge_to_face_loops(FaceLoops<BooleanCurve>&,
                                              const topology::BasicEdge<BooleanCurve>&, FaceStatus,
                                              EdgeEndHints);
+template std::vector<LoopRef> loops_holding(const LoopsStore<PolylineCurve>&, topology::VertexId);
+template std::vector<LoopRef> loops_holding(const LoopsStore<BooleanCurve>&, topology::VertexId);
+template std::vector<LoopRef> loops_holding(const LoopsStore<PolylineCurve>&, topology::EdgeId);
+template std::vector<LoopRef> loops_holding(const LoopsStore<BooleanCurve>&, topology::EdgeId);
+template EdgeEndHints add_edge_to_store_face(LoopsStore<PolylineCurve>&, std::size_t,
+                                             const topology::BasicEdge<PolylineCurve>&, FaceStatus,
+                                             EdgeEndHints);
+template EdgeEndHints add_edge_to_store_face(LoopsStore<BooleanCurve>&, std::size_t,
+                                             const topology::BasicEdge<BooleanCurve>&, FaceStatus,
+                                             EdgeEndHints);
+template void append_loop(LoopsStore<PolylineCurve>&, std::size_t, BoundaryWire<PolylineCurve>);
+template void append_loop(LoopsStore<BooleanCurve>&, std::size_t, BoundaryWire<BooleanCurve>);
 template std::optional<Point3> placement_vertex_point(const LoopsStore<PolylineCurve>&, std::size_t,
                                                       const VertexPlacement&);
 template std::optional<Point3> placement_vertex_point(const LoopsStore<BooleanCurve>&, std::size_t,

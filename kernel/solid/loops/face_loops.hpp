@@ -79,6 +79,24 @@ template <class C>
 EdgeEndHints add_edge_to_face_loops(FaceLoops<C>& loops, const topology::BasicEdge<C>& e,
                                     FaceStatus side, EdgeEndHints hints);
 
+// add_edge_to_face_loops on face `face` of a store, the changed loops named
+// to the store's lookup.
+template <class C>
+EdgeEndHints add_edge_to_store_face(LoopsStore<C>& store, std::size_t face,
+                                    const topology::BasicEdge<C>& e, FaceStatus side,
+                                    EdgeEndHints hints);
+
+// Appends a loop to face `face` of a store.
+template <class C>
+void append_loop(LoopsStore<C>& store, std::size_t face, BoundaryWire<C> loop);
+
+// The loops of a store holding vertex v at an end of one of their edges /
+// holding edge e, each once, in face then loop order.
+template <class C>
+std::vector<LoopRef> loops_holding(const LoopsStore<C>& store, topology::VertexId v);
+template <class C>
+std::vector<LoopRef> loops_holding(const LoopsStore<C>& store, topology::EdgeId e);
+
 // The point of the vertex an AtEnd placement names; none for every other
 // outcome.
 template <class C>
@@ -133,6 +151,18 @@ extern template EdgeEndHints add_edge_to_face_loops(FaceLoops<PolylineCurve>&,
 extern template EdgeEndHints add_edge_to_face_loops(FaceLoops<BooleanCurve>&,
                                                     const topology::BasicEdge<BooleanCurve>&,
                                                     FaceStatus, EdgeEndHints);
+extern template std::vector<LoopRef> loops_holding(const LoopsStore<PolylineCurve>&, topology::VertexId);
+extern template std::vector<LoopRef> loops_holding(const LoopsStore<BooleanCurve>&, topology::VertexId);
+extern template std::vector<LoopRef> loops_holding(const LoopsStore<PolylineCurve>&, topology::EdgeId);
+extern template std::vector<LoopRef> loops_holding(const LoopsStore<BooleanCurve>&, topology::EdgeId);
+extern template EdgeEndHints add_edge_to_store_face(LoopsStore<PolylineCurve>&, std::size_t,
+                                                    const topology::BasicEdge<PolylineCurve>&,
+                                                    FaceStatus, EdgeEndHints);
+extern template EdgeEndHints add_edge_to_store_face(LoopsStore<BooleanCurve>&, std::size_t,
+                                                    const topology::BasicEdge<BooleanCurve>&,
+                                                    FaceStatus, EdgeEndHints);
+extern template void append_loop(LoopsStore<PolylineCurve>&, std::size_t, BoundaryWire<PolylineCurve>);
+extern template void append_loop(LoopsStore<BooleanCurve>&, std::size_t, BoundaryWire<BooleanCurve>);
 extern template std::optional<Point3> placement_vertex_point(const LoopsStore<PolylineCurve>&,
                                                              std::size_t, const VertexPlacement&);
 extern template std::optional<Point3> placement_vertex_point(const LoopsStore<BooleanCurve>&,

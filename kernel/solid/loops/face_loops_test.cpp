@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <unordered_set>
 
 #include "kernel/solid/intersection/boolean_curve.hpp"
@@ -305,6 +306,119 @@ TEST(InsertVertexIntoLoops, EditsReachEveryLoopHoldingTheVertexOrEdgeAndNoOther)
         for (std::size_t k = 0; k < untouched.size(); ++k) EXPECT_EQ(loop.wire.at(k).id(), untouched[k]) << c.what;
       }
     EXPECT_EQ(holding_w, 2u) << c.what;  // one loop of face 0, one of face 2
+  }
+}
+
+// The loops a scan of every loop finds holding a vertex or an edge: what the
+// store's lookup must answer.
+template <class C, class Holds>
+std::vector<LoopRef> scanned(const LoopsStore<C>& store, Holds holds) {
+  std::vector<LoopRef> found;
+  for (std::size_t f = 0; f < store.faces.size(); ++f)
+    for (std::size_t l = 0; l < store.faces[f].size(); ++l) {
+      bool held = false;
+      for (const auto& e : store.faces[f][l].wire) held = held || holds(e);
+      if (held) found.push_back({f, l});
+    }
+  return found;
+}
+
+// Every vertex and edge the store held at any step (copies keep them alive,
+// so no identity is handed on) is looked up and compared with the scan.
+template <class C>
+struct LookupCheck {
+  std::vector<topology::BasicEdge<C>> seen;
+
+  void expect_matches(const LoopsStore<C>& store, const char* step) {
+    for (const auto& loops : store.faces)
+      for (const auto& loop : loops)
+        for (const auto& e : loop.wire) seen.push_back(e);
+    for (const auto& e : seen) {
+      const topology::EdgeId id = e.id();
+      EXPECT_EQ(loops_holding(store, id), scanned(store, [&](const auto& x) { return x.id() == id; }))
+          << step;
+      for (const Vertex& v : {e.vertices().first, e.vertices().second})
+        EXPECT_EQ(loops_holding(store, v.id()), scanned(store, [&](const auto& x) {
+                    return x.vertices().first.id() == v.id() || x.vertices().second.id() == v.id();
+                  })) << step;
+    }
+  }
+};
+
+TEST(LoopsHolding, AnswersAsTheScanThroughEveryKindOfEdit) {
+  TwoFaces f;
+  const auto far_p = vertices({{5, 5, 0}, {6, 5, 0}, {6, 6, 0}});
+  const auto far_g = vertices({{5, 5, 0}, {6, 5, 0}, {6, 6, 0}});
+  const BoundaryWire<PolylineCurve> other_p{ring(far_p, {0, 1, 2}, pedge), FaceStatus::Unknown};
+  const BoundaryWire<BooleanCurve> other_g{ring(far_g, {0, 1, 2}, line), FaceStatus::Unknown};
+  f.polygon.faces = {{f.polygon.faces[0][0], other_p}, {other_p}, {other_p, f.polygon.faces[1][0]}};
+  f.geometric.faces = {{f.geometric.faces[0][0], other_g}, {other_g}, {other_g, f.geometric.faces[1][0]}};
+  f.polygon.lookup.scans_left = 0;  // the lookup from the first look-up on
+  f.geometric.lookup.scans_left = 0;
+  const auto lone_p = vertices({{0.2, 0.5, 0}, {0.3, 0.5, 0}, {0.2, 0.8, 0}});
+  const auto lone_g = vertices({{0.2, 0.5, 0}, {0.3, 0.5, 0}, {0.2, 0.8, 0}});
+  const Vertex cut_p(Point3{0.5, 0, 0}), cut_g(Point3{0.5, 0, 0});
+  const Vertex end_p(Point3{1, 1, 0}), end_g(Point3{1, 1, 0});
+  // Both stores get the same edge between the vertices at index a and b of
+  // the given lists.
+  const auto add_edge = [&](std::size_t face, const Vertex& pa, const Vertex& pb, const Vertex& ga,
+                            const Vertex& gb) {
+    const EdgeEndHints used = add_edge_to_store_face(f.geometric, face, line(ga, gb), FaceStatus::And, {});
+    EXPECT_EQ(add_edge_to_store_face(f.polygon, face, pedge(pa, pb), FaceStatus::And, {}), used);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+    std::size_t loops_of_face_0;  // shows the step made the edit it names
+  };
+  const Step steps[] = {
+      {"built", [] {}, 2},
+      {"a cut inside the edge shared by faces 0 and 2",
+       [&] {
+         VertexPlacement at = f.inside(0.5, {0.5, 0, 0}, 0.5);
+         ASSERT_TRUE(insert_vertex_into_loops(f.polygon, f.geometric, 0, at, cut_p, cut_g,
+                                              f.polygon_map, f.geometric_map));
+       },
+       2},
+      {"an end placement replacing the corner v2",
+       [&] {
+         VertexPlacement at;
+         at.outcome = VertexPlacement::Outcome::AtEnd;
+         at.position = 2;  // the edge v1 → v2 after the cut
+         at.end = 1;
+         ASSERT_TRUE(insert_vertex_into_loops(f.polygon, f.geometric, 0, at, end_p, end_g,
+                                              f.polygon_map, f.geometric_map));
+       },
+       2},
+      {"a lone edge: a new loop", [&] { add_edge(0, lone_p[0], lone_p[1], lone_g[0], lone_g[1]); }, 3},
+      {"a slit from the lone loop",
+       [&] { add_edge(0, lone_p[2], lone_p[1], lone_g[2], lone_g[1]); }, 3},
+      {"a split of the outer loop", [&] { add_edge(0, f.pv[3], f.pv[1], f.gv[3], f.gv[1]); }, 4},
+      {"a join: the lone loop opened around the outer one, the last loop moved into its index",
+       [&] { add_edge(0, lone_p[0], f.pv[3], lone_g[0], f.gv[3]); }, 3},
+      {"two loops of a closed curve appended",
+       [&] {
+         append_loop(f.polygon, 1, other_p);
+         append_loop(f.polygon, 1, other_p);
+         append_loop(f.geometric, 1, other_g);
+         append_loop(f.geometric, 1, other_g);
+       },
+       3},
+      {"a loop appended without a word: the face is read again",
+       [&] {
+         f.polygon.faces[2].push_back(f.polygon.faces[0][0]);
+         f.geometric.faces[2].push_back(f.geometric.faces[0][0]);
+       },
+       3},
+  };
+  LookupCheck<PolylineCurve> polygon;
+  LookupCheck<BooleanCurve> geometric;
+  for (const Step& step : steps) {
+    step.run();
+    EXPECT_EQ(f.geometric.faces[0].size(), step.loops_of_face_0) << step.what;
+    expect_same_shape(f.polygon, f.geometric);
+    polygon.expect_matches(f.polygon, step.what);
+    geometric.expect_matches(f.geometric, step.what);
   }
 }
 

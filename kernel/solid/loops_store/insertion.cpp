@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "kernel/solid/intersection/point_distance.hpp"
 #include "kernel/solid/loops/boundary_sides.hpp"
@@ -99,22 +100,20 @@ FaceStatus status_from_byte(std::uint8_t s) { return static_cast<FaceStatus>(s);
 
 void append_closed(Side& s, const topology::BasicWire<PolylineCurve>& polygon_wire,
                    const WorkingWire& geometric_wire, FaceStatus st) {
-  auto& p = s.polygon.face(s.face);
-  auto& g = s.geometric.face(s.face);
-  p.push_back({polygon_wire.inverse(), complement(st)});
-  p.push_back({polygon_wire, st});
-  g.push_back({geometric_wire.inverse(), complement(st)});
-  g.push_back({geometric_wire, st});
+  append_loop(s.polygon, s.face, {polygon_wire.inverse(), complement(st)});
+  append_loop(s.polygon, s.face, {polygon_wire, st});
+  append_loop(s.geometric, s.face, {geometric_wire.inverse(), complement(st)});
+  append_loop(s.geometric, s.face, {geometric_wire, st});
 }
 
 void add_edges(Side& s, const topology::BasicEdge<PolylineCurve>& polygon_edge,
                const WorkingEdge& geometric_edge, FaceStatus st) {
-  auto& loops = s.geometric.face(s.face);
+  const auto& loops = std::as_const(s.geometric).face(s.face);
   EdgeEndHints hints;
   hints.back = find_corner_for_edge(loops, s.surface, geometric_edge, geometric_edge.back(), 1);
   hints.front = find_corner_for_edge(loops, s.surface, geometric_edge, geometric_edge.front(), 0);
-  const EdgeEndHints used = add_edge_to_face_loops(loops, geometric_edge, st, hints);
-  add_edge_to_face_loops(s.polygon.face(s.face), polygon_edge, st, used);
+  const EdgeEndHints used = add_edge_to_store_face(s.geometric, s.face, geometric_edge, st, hints);
+  add_edge_to_store_face(s.polygon, s.face, polygon_edge, st, used);
 }
 
 }  // namespace

@@ -60,6 +60,36 @@ struct BoundaryWire {
   FaceStatus status = FaceStatus::Unknown;
 };
 
+// Loop `loop` of face `face` of a store.
+struct LoopRef {
+  std::size_t face = 0, loop = 0;
+  friend bool operator==(const LoopRef&, const LoopRef&) = default;
+  friend auto operator<=>(const LoopRef&, const LoopRef&) = default;
+};
+
+// Which loops of a store hold each vertex (at an end of one of their edges)
+// and each edge, so that an edit of one vertex or edge finds its few loops
+// without reading every loop of every face: a store of a plate with a
+// hundred holes holds thousands of edges and is edited at every curve end.
+// Built at the first look-up; afterwards each look-up first reads again the
+// loops named changed since the last one (see LoopsStore::loop_changed). A
+// look-up writes the lookup, so one store is looked up by one thread at a
+// time (the insertion of the records is serial).
+struct LoopLookup {
+  struct Held {
+    std::vector<std::uintptr_t> vertices, edges;  // sorted, each once
+    bool read = false;
+  };
+  std::vector<std::vector<Held>> held;  // per face, per loop: what it held when read
+  std::unordered_map<std::uintptr_t, std::vector<LoopRef>> vertices, edges;  // in no order
+  std::vector<LoopRef> changed;
+  bool built = false;
+  // Look-ups answered by a plain scan before the lookup is built: a store
+  // looked up a few times (one cut of a plate) is scanned faster than it is
+  // indexed; one looked up at every end of hundreds of curves is not.
+  std::size_t scans_left = 64;
+};
+
 // For one operand and one curve kind: the loops of every face, in face order.
 template <class C>
 struct LoopsStore {
@@ -71,6 +101,16 @@ struct LoopsStore {
   const std::vector<BoundaryWire<C>>& face(std::size_t i) const {
     return base::checked_at(faces, i);
   }
+
+  // Every change of the edges of a loop, a loop added at `loop` or the loop
+  // at `loop` removed must be named here before the next look-up (the edits
+  // of kernel/solid/loops do). A change of a loop's status needs no word; a
+  // face whose number of loops changed unnamed is read again whole.
+  void loop_changed(std::size_t face, std::size_t loop) const {
+    if (lookup.built) lookup.changed.push_back({face, loop});
+  }
+
+  mutable LoopLookup lookup{};
 };
 
 using PolylineCurve = topology::PolylineCurve;
