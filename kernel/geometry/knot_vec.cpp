@@ -332,12 +332,7 @@ std::ptrdiff_t KnotVec::span_index(double t) const {
   // sorted, finite knots; both give the indices the definition names (the
   // last knot ≤ t, the last of the front's run, the knot before the back's
   // run).
-  // Below the front, or NaN, no break is ≤ t: the front's run.
-  if (span_breaks_ <= kSpanTableBreaks) {
-    std::size_t c = 0;
-    for (std::size_t i = 0; i < span_breaks_; ++i) c += span_break_[i] <= t ? 1 : 0;
-    return span_of_count_[c];
-  }
+  if (span_breaks_ <= kSpanTableBreaks) return span_from_table(t);
   const auto first = knots_.begin();
   const auto last = knots_.end();
   const double front = knots_.front();
@@ -428,34 +423,7 @@ struct BasisWork {
   }
 };
 
-// value_level for levels 1 … P of a span whose windows stay inside the
-// knot vector at every level (P ≤ f ≤ len − 2 − P, so each level runs over
-// f − o … f): the same products, sums and reciprocals in the same order,
-// unrolled for the low degrees that nearly every point evaluation has.
-// `n` is the work array from start = f − P; it is zeroed here. The
-// reciprocals come from the vector's table (`reciprocals`, `len` knots):
-// r[m] of level o is inv(knot f − P + m + o − knot f − P + m).
-template <Index P>
-void inner_value_levels(const double* knot, const double* reciprocals, Index len, Index f,
-                        double t, double* n) {
-  for (Index m = 0; m <= P + 1; ++m) n[m] = 0.0;
-  n[P] = 1.0;
-  const double* k = knot + (f - P);  // k[m] is knot f − P + m
-  [&]<Index... O>(std::integer_sequence<Index, O...>) {
-    (
-        [&] {
-          constexpr Index o = O + 1;
-          const double* r = reciprocals + (o - 1) * len + (f - P);
-          double a = (t - k[P - o]) * r[P - o];
-          for (Index m = P - o; m <= P; ++m) {
-            const double b = (k[m + o + 1] - t) * r[m + 1];
-            n[m] = a * n[m] + b * n[m + 1];
-            a = 1.0 - b;
-          }
-        }(),
-        ...);
-  }(std::make_integer_sequence<Index, P>{});
-}
+using knot_vec_detail::inner_value_levels;
 
 // The table of try_basis_derivatives on such a span (see
 // inner_value_levels), for degrees 1 … P ≤ 3: the value levels keep their
@@ -668,8 +636,8 @@ GeometryResult<void> KnotVec::try_basis_derivatives(std::size_t degree, std::siz
   return {};
 }
 
-GeometryResult<void> KnotVec::try_point_basis(std::size_t degree, double t,
-                                              PointBasis& out) const {
+GeometryResult<void> KnotVec::try_point_basis_anywhere(std::size_t degree, double t,
+                                                       PointBasis& out) const {
   out.start = 0;
   out.count = 0;
   out.size_ = 0;

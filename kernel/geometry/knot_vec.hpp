@@ -165,6 +165,40 @@ class PointBasis {
   std::size_t size_ = 0;
 };
 
+namespace knot_vec_detail {
+
+// value_level for levels 1 … P of a span whose windows stay inside the
+// knot vector at every level (P ≤ f ≤ len − 2 − P, so each level runs over
+// f − o … f): the same products, sums and reciprocals in the same order,
+// unrolled for the low degrees that nearly every point evaluation has.
+// `n` is the work array from start = f − P; it is zeroed here. The
+// reciprocals come from the vector's table (`reciprocals`, `len` knots):
+// r[m] of level o is inv(knot f − P + m + o − knot f − P + m).
+template <std::ptrdiff_t P>
+void inner_value_levels(const double* knot, const double* reciprocals, std::ptrdiff_t len, std::ptrdiff_t f,
+                        double t, double* n) {
+  for (std::ptrdiff_t m = 0; m <= P + 1; ++m) n[m] = 0.0;
+  n[P] = 1.0;
+  const double* k = knot + (f - P);  // k[m] is knot f − P + m
+  [&]<std::ptrdiff_t... O>(std::integer_sequence<std::ptrdiff_t, O...>) {
+    (
+        [&] {
+          constexpr std::ptrdiff_t o = O + 1;
+          const double* r = reciprocals + (o - 1) * len + (f - P);
+          double a = (t - k[P - o]) * r[P - o];
+          for (std::ptrdiff_t m = P - o; m <= P; ++m) {
+            const double b = (k[m + o + 1] - t) * r[m + 1];
+            n[m] = a * n[m] + b * n[m + 1];
+            a = 1.0 - b;
+          }
+        }(),
+        ...);
+  }(std::make_integer_sequence<std::ptrdiff_t, P>{});
+}
+
+
+}  // namespace knot_vec_detail
+
 class KnotVec {
  public:
   KnotVec() = default;
@@ -272,7 +306,34 @@ class KnotVec {
   // its errors (out is then left empty). A degree above
   // PointBasis::kMaxDegree stops the operation: callers take the other
   // records there.
-  GeometryResult<void> try_point_basis(std::size_t degree, double t, PointBasis& out) const;
+  //
+  // Degrees 1 … 3 on a span the span table finds, whose windows stay inside
+  // the vector at every level, are evaluated here, inline: a surface's point
+  // (two of these) then makes no calls and checks nothing twice. Every other
+  // case, and every error, is try_point_basis_anywhere's.
+  GeometryResult<void> try_point_basis(std::size_t degree, double t, PointBasis& out) const {
+    if (span_breaks_ <= kSpanTableBreaks && degree >= 1 && degree <= 3 && has_reciprocals()) {
+      const std::ptrdiff_t f = span_from_table(t);
+      const std::ptrdiff_t p = static_cast<std::ptrdiff_t>(degree);
+      const std::ptrdiff_t len = static_cast<std::ptrdiff_t>(knots_.size());
+      if (f >= p && f <= len - 2 - p) {
+        out.count = static_cast<std::size_t>(len - 1 - p);
+        out.start = static_cast<std::size_t>(f - p);
+        out.size_ = degree + 1;
+        const double* k = knots_.data();
+        const double* r = reciprocals_.data();
+        if (degree == 1) {
+          knot_vec_detail::inner_value_levels<1>(k, r, len, f, t, out.values_);
+        } else if (degree == 2) {
+          knot_vec_detail::inner_value_levels<2>(k, r, len, f, t, out.values_);
+        } else {
+          knot_vec_detail::inner_value_levels<3>(k, r, len, f, t, out.values_);
+        }
+        return {};
+      }
+    }
+    return try_point_basis_anywhere(degree, t, out);
+  }
 
   friend bool operator==(const KnotVec& a, const KnotVec& b) { return a.knots_ == b.knots_; }
 
@@ -282,6 +343,16 @@ class KnotVec {
   [[noreturn]] static void panic_no_back();
   // The span used at t (see try_basis_functions); the vector has a range.
   std::ptrdiff_t span_index(double t) const;
+  // span_index where span_breaks_ ≤ kSpanTableBreaks. Below the front, or
+  // NaN, no break is ≤ t: the front's run.
+  std::ptrdiff_t span_from_table(double t) const {
+    std::size_t c = 0;
+    for (std::size_t i = 0; i < span_breaks_; ++i) c += span_break_[i] <= t ? 1 : 0;
+    return span_of_count_[c];
+  }
+  // try_point_basis for every degree, span and knot vector.
+  GeometryResult<void> try_point_basis_anywhere(std::size_t degree, double t,
+                                                PointBasis& out) const;
   // Recomputes reciprocals_ and the span table from knots_; every change of
   // the knots calls it.
   void refresh_reciprocals();
