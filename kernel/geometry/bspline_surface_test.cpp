@@ -15,6 +15,7 @@
 
 #include "kernel/geometry/nurbs_surface.hpp"
 #include "kernel/geometry/presearch_counter.hpp"
+#include "kernel/geometry/presearch_test_support.hpp"
 #include "kernel/geometry/test_support.hpp"
 
 namespace vantorel::kernel::geometry {
@@ -22,6 +23,7 @@ namespace {
 
 using testing::expect_near;
 using testing::Lcg;
+using testing::plainly_scanned_node;
 using testing::stop_text;
 
 using Grid3 = std::vector<std::vector<Point3>>;
@@ -436,23 +438,6 @@ TEST(NurbsSurface, PresearchTakesTheFirstNearestGridNode) {
   EXPECT_EQ(flat.nearest_parameter_presearch(Point3(1, 0, 1.2), -1, 1, 0, 1), Point2(-1, 0.6));
 }
 
-// The node a plain scan of the 51 × 51 grid takes: u outer, v inner, a
-// later node only when strictly nearer, (0, 0) when none is finite.
-Point2 scanned_node(const NurbsSurface& s, const Point3& p, double u0, double u1, double v0, double v1) {
-  Point2 best(0, 0);
-  double best_score = std::numeric_limits<double>::infinity();
-  for (int i = 0; i <= 50; ++i)
-    for (int j = 0; j <= 50; ++j) {
-      const double u = (i / 50.0) * u1 + (1.0 - i / 50.0) * u0;
-      const double v = (j / 50.0) * v1 + (1.0 - j / 50.0) * v0;
-      const double score = core::distance2(core::to_point(s.homogeneous_derivative(0, 0, u, v)), p);
-      if (score < best_score) {
-        best_score = score;
-        best = Point2(u, v);
-      }
-    }
-  return best;
-}
 
 // Kept grids answer as the plain scan does, on points near and far, on grid
 // nodes (ties between equal distances), on points that are not finite, from
@@ -475,7 +460,7 @@ TEST(NurbsSurface, KeptPresearchGridsGiveThePlainScansNode) {
       for (const auto& b : boxes)
         for (const Point3& p : points)
           EXPECT_EQ(surface.nearest_parameter_presearch(p, b[0], b[1], b[2], b[3]),
-                    scanned_node(surface, p, b[0], b[1], b[2], b[3]))
+                    plainly_scanned_node(surface, p, b[0], b[1], b[2], b[3]))
               << t << " " << p.x << " " << p.y << " " << p.z;
     });
   for (std::thread& t : threads) t.join();
@@ -484,7 +469,7 @@ TEST(NurbsSurface, KeptPresearchGridsGiveThePlainScansNode) {
   NurbsSurface changing = s;
   for (int round = 0; round < 3; ++round) {
     for (const Point3& p : points)
-      EXPECT_EQ(changing.nearest_parameter_presearch(p, 0, 1, 0, 1), scanned_node(changing, p, 0, 1, 0, 1))
+      EXPECT_EQ(changing.nearest_parameter_presearch(p, 0, 1, 0, 1), plainly_scanned_node(changing, p, 0, 1, 0, 1))
           << round << " " << p.x << " " << p.y << " " << p.z;
     changing.non_rationalized_mut().control_point_mut(1, 1) = Vector4(2.0 + round, 1, 0.5, 1);
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kernel/geometry/analytic_nurbs.hpp"
+#include "kernel/geometry/presearch_test_support.hpp"
 #include "kernel/geometry/test_support.hpp"
 #include "kernel/geometry/surface_normal.hpp"
 #include "kernel/geometry/unit_circle.hpp"
@@ -229,24 +230,6 @@ TEST(SurfaceInversion, StepTowardMovesAlongTheSurface) {
   EXPECT_FALSE(step_toward(sphere, {0.0, 0.3}, {0, 0, 1}, {0.1, 0, 1}));
 }
 
-// The node a plain scan of the presearch's 51 × 51 grid takes: u outer, v
-// inner, a later node only when strictly nearer, (0, 0) when none is finite.
-Point2 plainly_scanned_node(const NurbsSurface& s, const Point3& p, double u0, double u1, double v0,
-                            double v1) {
-  Point2 best(0, 0);
-  double best_score = kInf;
-  for (int i = 0; i <= 50; ++i)
-    for (int j = 0; j <= 50; ++j) {
-      const double u = (i / 50.0) * u1 + (1.0 - i / 50.0) * u0;
-      const double v = (j / 50.0) * v1 + (1.0 - j / 50.0) * v0;
-      const double score = core::distance2(core::to_point(s.homogeneous_derivative(0, 0, u, v)), p);
-      if (score < best_score) {
-        best_score = score;
-        best = Point2(u, v);
-      }
-    }
-  return best;
-}
 
 // A rational patch of random degrees, knots, control points and weights.
 NurbsSurface random_rational_patch(testing::Lcg& rng) {
@@ -298,7 +281,7 @@ TEST(SurfaceInversion, PresearchAnswersAsThePlainScanDoes) {
     for (const auto& b : boxes)
       for (const Point3& p : points)
         ASSERT_EQ(s.nearest_parameter_presearch(p, b[0], b[1], b[2], b[3]),
-                  plainly_scanned_node(s, p, b[0], b[1], b[2], b[3]))
+                  testing::plainly_scanned_node(s, p, b[0], b[1], b[2], b[3]))
             << "surface " << k << " at " << p.x << " " << p.y << " " << p.z << " box " << b[0] << " " << b[2];
   }
 }
