@@ -239,19 +239,16 @@ Extent placed_extent(const TrianglePoints& p, const Vector3& axis) {
   return {lo, hi, true};
 }
 
-Extent triangle_extent(const MeshTriangles& triangles, std::size_t i, const Vector3& axis) {
-  const TrianglePoints p = triangles.points(i);
+bool degenerate_triangle(const TrianglePoints& p) {
   const Vector3 e1 = p[1] - p[0];
   const Vector3 e2 = p[2] - p[0];
-  if (is_degenerate(core::cross(e1, e2), e1, e2)) return {0.0, 0.0, false};
-  return placed_extent(p, axis);
+  return is_degenerate(core::cross(e1, e2), e1, e2);
 }
 
-std::vector<Extent> extents(const MeshTriangles& triangles, const Vector3& axis) {
-  std::vector<Extent> out;
-  out.reserve(triangles.size());
-  for (std::size_t i = 0; i < triangles.size(); ++i) out.push_back(triangle_extent(triangles, i, axis));
-  return out;
+Extent triangle_extent(const MeshTriangles& triangles, std::size_t i, const Vector3& axis) {
+  const TrianglePoints p = triangles.points(i);
+  if (degenerate_triangle(p)) return {0.0, 0.0, false};
+  return placed_extent(p, axis);
 }
 
 // The events of one side, sorted in the event order. Both sides' lists
@@ -617,7 +614,7 @@ struct CollisionMesh::Parts {
   std::vector<TriangleBox> boxes;
   Reach reach;
 
-  // Every triangle's extent on an axis, as `extents` gives them. Whether a
+  // Every triangle's extent on an axis, as triangle_extent gives it. Whether a
   // triangle is degenerate does not depend on the axis: it is found on the
   // first such call and kept for the others (a face's wall is the second
   // side of several pairs, each on its own axis), while pairs that read a
@@ -625,12 +622,7 @@ struct CollisionMesh::Parts {
   std::vector<Extent> all_extents(const Vector3& a) const {
     std::call_once(degenerate_once_, [this] {
       degenerate_.resize(triangles.size());
-      for (std::size_t i = 0; i < triangles.size(); ++i) {
-        const TrianglePoints p = triangles.points(i);
-        const Vector3 e1 = p[1] - p[0];
-        const Vector3 e2 = p[2] - p[0];
-        degenerate_[i] = is_degenerate(core::cross(e1, e2), e1, e2);
-      }
+      for (std::size_t i = 0; i < triangles.size(); ++i) degenerate_[i] = degenerate_triangle(triangles.points(i));
     });
     std::vector<Extent> out(triangles.size());
     for (std::size_t i = 0; i < out.size(); ++i) {
@@ -725,12 +717,12 @@ class LazyExtents {
 // before the last such query are read. `crossings` is in query order.
 void place_partners(std::vector<Crossing>& crossings, const std::vector<SweepEvent>& events,
                     std::uint64_t side, std::size_t triangles) {
-  const std::size_t begin = 0, end = crossings.size();
+  const std::size_t end = crossings.size();
   constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
   std::vector<std::size_t> position(triangles, kAbsent);
   std::vector<std::uint64_t> ids;
   std::size_t next = 0;
-  for (std::size_t g = begin; g < end;) {
+  for (std::size_t g = 0; g < end;) {
     std::size_t h = g + 1;
     while (h < end && !event_before(crossings[g].query, crossings[h].query)) ++h;
     if (crossings[g].query.side() == side || h - g < 2) {
@@ -858,7 +850,7 @@ std::vector<MeshSegment> sweep_segments(const CollisionMesh::Parts& first,
   const std::array<const MeshTriangles*, 2> sides{&first.triangles, &second.triangles};
   const auto& triangles = [&](std::size_t side) -> const MeshTriangles& { return *sides[side]; };
   const std::vector<SweepEvent>& first_events = first.first_side_events();
-  const std::vector<SweepEvent> second_events = side_events(extents(second.triangles, first.axis()), 1);
+  const std::vector<SweepEvent> second_events = side_events(second.all_extents(first.axis()), 1);
 
   const std::array<const std::vector<TriangleBox>*, 2> box_lists{&first.boxes, &second.boxes};
   std::array<ActiveList, 2> active{ActiveList(first.triangles.size()),
