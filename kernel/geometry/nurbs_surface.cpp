@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "base/checked.hpp"
@@ -58,6 +59,48 @@ Vector4 double_sum(const std::vector<std::vector<Vector4>>& grid, const BasisFun
   }
   return Vector4(x, y, z, w);
 }
+
+// Two lanes of doubles: each lane's product and sum round as a scalar one
+// does, so (x, y) and (z, w) summed in pairs give double_sum's values.
+using Lanes = double __attribute__((vector_size(2 * sizeof(double))));
+
+// double_sum of one node of a grid whose rows are all as long, with the
+// window's size fixed at compile time so that the two loops unroll:
+// `rows[i] + column` are the window's control points of row i, the same
+// products and sums in the same order as double_sum, two components at a
+// time.
+template <std::size_t R, std::size_t C>
+Vector4 window_sum(const Vector4* const* rows, std::size_t column, const double* u, const double* v) {
+  static_assert(sizeof(Vector4) == 2 * sizeof(Lanes));
+  Lanes xy = {0.0, 0.0}, zw = {0.0, 0.0};
+  for (std::size_t i = 0; i < R; ++i) {
+    const Vector4* c = rows[i] + column;
+    for (std::size_t j = 0; j < C; ++j) {
+      const double b = u[i] * v[j];
+      const Lanes bb = {b, b};
+      const auto* bytes = reinterpret_cast<const unsigned char*>(c + j);
+      Lanes cxy, czw;
+      std::memcpy(&cxy, bytes, sizeof cxy);
+      std::memcpy(&czw, bytes + sizeof cxy, sizeof czw);
+      xy += cxy * bb;
+      zw += czw * bb;
+    }
+  }
+  return Vector4(xy[0], xy[1], zw[0], zw[1]);
+}
+
+using WindowSum = Vector4 (*)(const Vector4* const*, std::size_t, const double*, const double*);
+
+// Windows of up to 4 × 4 terms (degrees up to 3) have their own sums.
+constexpr std::size_t kUnrolledWindow = 4;
+
+template <std::size_t... I>
+constexpr std::array<WindowSum, sizeof...(I)> window_sums(std::index_sequence<I...>) {
+  return {&window_sum<I / kUnrolledWindow + 1, I % kUnrolledWindow + 1>...};
+}
+
+constexpr std::array<WindowSum, kUnrolledWindow * kUnrolledWindow> kWindowSums =
+    window_sums(std::make_index_sequence<kUnrolledWindow * kUnrolledWindow>{});
 
 }  // namespace
 
@@ -122,10 +165,38 @@ std::vector<Point3> sample_presearch_grid(const NurbsSurface& s, double u_min, d
     v_bases.reserve(kPresearchDivisions + 1);
     for (std::size_t j = 0; j <= kPresearchDivisions; ++j)
       v_bases.push_back(v_knots.basis_functions(q, 0, grid_value(j, v_min, v_max)));
+    const std::vector<std::vector<Vector4>>& grid = s.control_points();
+    const std::size_t n_v = grid.empty() ? 0 : grid.front().size();
+    const bool rectangular = std::all_of(grid.begin(), grid.end(),
+                                         [&](const std::vector<Vector4>& row) { return row.size() == n_v; });
+    // Each column's window: its first control point and its width, found
+    // once per grid line; a window wider than the unrolled sums (or a grid
+    // whose rows differ) takes double_sum.
+    std::vector<std::size_t> v_starts, v_widths;
+    v_starts.reserve(kPresearchDivisions + 1);
+    v_widths.reserve(kPresearchDivisions + 1);
+    for (const BasisFunctions& mv : v_bases) {
+      v_starts.push_back(mv.start);
+      v_widths.push_back(mv.start < n_v ? std::min(mv.size(), n_v - mv.start) : 0);
+    }
     for (std::size_t i = 0; i <= kPresearchDivisions; ++i) {
       const BasisFunctions u_basis = u_knots.basis_functions(p, 0, grid_value(i, u_min, u_max));
-      for (std::size_t j = 0; j <= kPresearchDivisions; ++j)
-        points.push_back(core::to_point(double_sum(s.control_points(), u_basis, v_bases[j])));
+      const std::size_t height =
+          u_basis.start < grid.size() ? std::min(u_basis.size(), grid.size() - u_basis.start) : 0;
+      std::array<const Vector4*, kUnrolledWindow> rows{};
+      const bool unrolled = rectangular && height >= 1 && height <= kUnrolledWindow;
+      if (unrolled)
+        for (std::size_t k = 0; k < height; ++k) rows[k] = grid[u_basis.start + k].data();
+      for (std::size_t j = 0; j <= kPresearchDivisions; ++j) {
+        const std::size_t width = v_widths[j];
+        if (unrolled && width >= 1 && width <= kUnrolledWindow) {
+          const WindowSum sum = kWindowSums[(height - 1) * kUnrolledWindow + (width - 1)];
+          points.push_back(core::to_point(
+              sum(rows.data(), v_starts[j], u_basis.values().data(), v_bases[j].values().data())));
+        } else {
+          points.push_back(core::to_point(double_sum(grid, u_basis, v_bases[j])));
+        }
+      }
     }
     return points;
   }

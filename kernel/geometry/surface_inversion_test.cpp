@@ -286,5 +286,48 @@ TEST(SurfaceInversion, PresearchAnswersAsThePlainScanDoes) {
   }
 }
 
+// Halfway between two neighbouring nodes the last bits of the two node
+// points decide which one is nearer, so a grid sampled with other roundings
+// than the surface's own evaluation answers otherwise at many of these.
+// Windows of every degree up to 3 and past it (degree 4 sums another way).
+TEST(SurfaceInversion, PresearchGridHoldsTheSurfacePointsBitForBit) {
+  testing::Lcg rng(20261230);
+  std::vector<NurbsSurface> surfaces;
+  for (int k = 0; k < 16; ++k) surfaces.push_back(random_rational_patch(rng));
+  std::vector<std::vector<Vector4>> quartic(5);
+  for (std::size_t i = 0; i < 5; ++i)
+    for (std::size_t j = 0; j < 3; ++j)
+      quartic[i].push_back(core::to_homogeneous(
+          Point3(static_cast<double>(i), static_cast<double>(j), rng.uniform(-1, 1)), rng.uniform(0.5, 2.0)));
+  surfaces.emplace_back(KnotVec::from_vec({0, 0, 0, 0, 0, 1, 1, 1, 1, 1}), KnotVec::from_vec({0, 0, 0.5, 1, 1}),
+                        quartic);
+  const std::array<std::array<double, 4>, 2> boxes = {{{0, 1, 0, 1}, {0.15, 0.8, 0.05, 0.9}}};
+  int ties = 0, pairs = 0;
+  for (std::size_t k = 0; k < surfaces.size(); ++k) {
+    const NurbsSurface& s = surfaces[k];
+    for (const auto& b : boxes) {
+      const auto node = [&](int i, int j) {
+        const double u = (i / 50.0) * b[1] + (1.0 - i / 50.0) * b[0];
+        const double v = (j / 50.0) * b[3] + (1.0 - j / 50.0) * b[2];
+        return core::to_point(s.homogeneous_derivative(0, 0, u, v));
+      };
+      for (int m = 0; m < 40; ++m) {
+        const int i = static_cast<int>(rng.uniform(0, 49.99));
+        const int j = static_cast<int>(rng.uniform(0, 49.99));
+        for (const Point3& other : {node(i + 1, j), node(i, j + 1)}) {
+          const Point3 p = core::midpoint(node(i, j), other);
+          ++pairs;
+          if (core::distance2(node(i, j), p) == core::distance2(other, p)) ++ties;
+          ASSERT_EQ(s.nearest_parameter_presearch(p, b[0], b[1], b[2], b[3]),
+                    testing::plainly_scanned_node(s, p, b[0], b[1], b[2], b[3]))
+              << "surface " << k << " between node " << i << " " << j << " and a neighbour";
+        }
+      }
+    }
+  }
+  // Most midpoints are not exact ties: the last bits do decide them.
+  EXPECT_LT(2 * ties, pairs);
+}
+
 }  // namespace
 }  // namespace vantorel::kernel::geometry
