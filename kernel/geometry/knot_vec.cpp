@@ -423,10 +423,12 @@ struct BasisWork {
   }
 };
 
+using knot_vec_detail::inner_derivative_rows;
 using knot_vec_detail::inner_value_levels;
 
 // The table of try_basis_derivatives on such a span (see
-// inner_value_levels), for degrees 1 … P ≤ 3: the value levels keep their
+// inner_value_levels), for degrees 1 … P ≤ 3 and tops 0 and 3 (tops 1
+// and 2 take the unrolled inner_derivative_rows): the value levels keep their
 // reciprocals, row P − o takes a copy of stage o, and each row k ≤ top then
 // runs its k derivative levels on the kept reciprocals, every operation as
 // value_level_keeping and derivative_level_kept do it. Row 0 and the rows
@@ -471,42 +473,6 @@ void inner_derivative_levels(const double* knot, const double* reciprocals, Inde
   }
 }
 
-// inner_derivative_levels for top = 1, the point with its first
-// derivatives that most tables ask for, with its loops unrolled: row 1
-// takes stage P − 1 and then the one derivative level on the reciprocals of
-// level P, every operation as there. Row 0 comes zeroed; the stride is
-// P + 2.
-template <Index P>
-void inner_first_derivative_levels(const double* knot, const double* reciprocals, Index len,
-                                   Index f, double t, double* rows) {
-  double* n = rows;
-  double* d = rows + (P + 2);
-  n[P] = 1.0;
-  const double* k = knot + (f - P);  // k[m] is knot f − P + m
-  if constexpr (P == 1) std::copy(n, n + P + 2, d);
-#pragma GCC unroll 4
-  for (Index o = 1; o <= P; ++o) {
-    const double* r = reciprocals + (o - 1) * len + (f - P);
-    double a = (t - k[P - o]) * r[P - o];
-#pragma GCC unroll 5
-    for (Index m = P - o; m <= P; ++m) {
-      const double b = (k[m + o + 1] - t) * r[m + 1];
-      n[m] = a * n[m] + b * n[m + 1];
-      a = 1.0 - b;
-    }
-    if (o == P - 1) std::copy(n, n + P + 2, d);
-  }
-  const double* r = reciprocals + (P - 1) * len + (f - P);
-  const double level = static_cast<double>(P);
-  double c = r[0];
-#pragma GCC unroll 5
-  for (Index m = 0; m <= P; ++m) {
-    const double e = r[m + 1];
-    d[m] = level * (c * d[m] - e * d[m + 1]);
-    c = e;
-  }
-}
-
 }  // namespace
 
 GeometryResult<BasisFunctions> KnotVec::try_basis_functions(std::size_t degree, std::size_t order,
@@ -538,8 +504,9 @@ GeometryResult<BasisFunctions> KnotVec::try_basis_functions(std::size_t degree, 
   return out;
 }
 
-GeometryResult<void> KnotVec::try_basis_derivatives(std::size_t degree, std::size_t max_order,
-                                                    double t, BasisDerivatives& out) const {
+GeometryResult<void> KnotVec::try_basis_derivatives_anywhere(std::size_t degree,
+                                                             std::size_t max_order, double t,
+                                                             BasisDerivatives& out) const {
   // Without rows until the table is filled (what reset(0, 0) leaves).
   out.data_ = out.inline_;
   out.stride_ = 0;
@@ -582,9 +549,12 @@ GeometryResult<void> KnotVec::try_basis_derivatives(std::size_t degree, std::siz
     const double* r = reciprocals_.data();
     double* rows_from = out.row(0);
     if (top == 1) {
-      if (p == 1) inner_first_derivative_levels<1>(knot.data(), r, len, f, t, rows_from);
-      if (p == 2) inner_first_derivative_levels<2>(knot.data(), r, len, f, t, rows_from);
-      if (p == 3) inner_first_derivative_levels<3>(knot.data(), r, len, f, t, rows_from);
+      if (p == 1) inner_derivative_rows<1, 1>(knot.data(), r, len, f, t, rows_from);
+      if (p == 2) inner_derivative_rows<2, 1>(knot.data(), r, len, f, t, rows_from);
+      if (p == 3) inner_derivative_rows<3, 1>(knot.data(), r, len, f, t, rows_from);
+    } else if (top == 2) {
+      if (p == 2) inner_derivative_rows<2, 2>(knot.data(), r, len, f, t, rows_from);
+      if (p == 3) inner_derivative_rows<3, 2>(knot.data(), r, len, f, t, rows_from);
     } else {
       if (p == 1) inner_derivative_levels<1>(knot.data(), r, len, f, t, top, rows_from, stride);
       if (p == 2) inner_derivative_levels<2>(knot.data(), r, len, f, t, top, rows_from, stride);

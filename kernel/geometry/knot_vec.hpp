@@ -197,6 +197,58 @@ void inner_value_levels(const double* knot, const double* reciprocals, std::ptrd
 }
 
 
+// The table of try_basis_derivatives for orders 0 … Top (1 ≤ Top ≤ P ≤ 3)
+// on such a span, into `rows` of stride P + 2: the value levels of
+// inner_value_levels, row P − o taking a copy of stage o (1 ≤ P − o ≤ Top),
+// then each row k ≤ Top its k derivative levels i = P − k + 1 … P, whose
+// differences are those of value level i and so read its reciprocals. The
+// loops have constant bounds and are unrolled; every product, difference
+// and sum is the general table's, in its order. Rows 0 … Top are written
+// whole (row 0 is zeroed here); rows above Top are the caller's.
+template <std::ptrdiff_t P, std::ptrdiff_t Top>
+void inner_derivative_rows(const double* knot, const double* reciprocals, std::ptrdiff_t len,
+                           std::ptrdiff_t f, double t, double* rows) {
+  static_assert(Top >= 1 && Top <= P && P <= 3);
+  constexpr std::ptrdiff_t stride = P + 2;
+  double* n = rows;
+  for (std::ptrdiff_t m = 0; m < stride; ++m) n[m] = 0.0;
+  n[P] = 1.0;
+  const double* k = knot + (f - P);  // k[m] is knot f − P + m
+  const auto keep_stage = [&](std::ptrdiff_t o) {
+    if (P - o >= 1 && P - o <= Top)
+      for (std::ptrdiff_t m = 0; m < stride; ++m) rows[(P - o) * stride + m] = n[m];
+  };
+  keep_stage(0);
+#pragma GCC unroll 4
+  for (std::ptrdiff_t o = 1; o <= P; ++o) {
+    const double* r = reciprocals + (o - 1) * len + (f - P);
+    double a = (t - k[P - o]) * r[P - o];
+#pragma GCC unroll 5
+    for (std::ptrdiff_t m = P - o; m <= P; ++m) {
+      const double b = (k[m + o + 1] - t) * r[m + 1];
+      n[m] = a * n[m] + b * n[m + 1];
+      a = 1.0 - b;
+    }
+    keep_stage(o);
+  }
+#pragma GCC unroll 3
+  for (std::ptrdiff_t row_k = 1; row_k <= Top; ++row_k) {
+    double* row = rows + row_k * stride;
+#pragma GCC unroll 3
+    for (std::ptrdiff_t i = P - row_k + 1; i <= P; ++i) {
+      const double* r = reciprocals + (i - 1) * len + (f - P);
+      const double level = static_cast<double>(i);
+      double c = r[P - i];
+#pragma GCC unroll 5
+      for (std::ptrdiff_t m = P - i; m <= P; ++m) {
+        const double e = r[m + 1];
+        row[m] = level * (c * row[m] - e * row[m + 1]);
+        c = e;
+      }
+    }
+  }
+}
+
 }  // namespace knot_vec_detail
 
 class KnotVec {
@@ -300,8 +352,52 @@ class KnotVec {
   // Orders 0 … max_order of the degree-p basis at t into `out`, with the
   // errors of try_basis_functions (out is then left without rows). One span
   // search and one pass of the recursion serve all orders.
+  //
+  // Orders 1 and 2 of degrees 1 … 3 on a span the span table finds, whose
+  // windows stay inside the vector at every level (the tables of nearly
+  // every surface derivative and curve tangent), are evaluated here,
+  // inline; every other case, and every error, is
+  // try_basis_derivatives_anywhere's, whose values these equal bit for bit.
   GeometryResult<void> try_basis_derivatives(std::size_t degree, std::size_t max_order, double t,
-                                             BasisDerivatives& out) const;
+                                             BasisDerivatives& out) const {
+    if (span_breaks_ <= kSpanTableBreaks && degree >= 1 && degree <= 3 && max_order >= 1 &&
+        max_order <= 2 && has_reciprocals()) {
+      const std::ptrdiff_t f = span_from_table(t);
+      const std::ptrdiff_t p = static_cast<std::ptrdiff_t>(degree);
+      const std::ptrdiff_t len = static_cast<std::ptrdiff_t>(knots_.size());
+      if (f >= p && f <= len - 2 - p) {
+        const std::size_t stride = degree + 2;
+        out.data_ = out.inline_;
+        out.stride_ = stride;
+        out.size_ = degree + 1;
+        out.max_order_ = max_order;
+        out.degree_ = degree;
+        out.start = static_cast<std::size_t>(f - p);
+        out.count = static_cast<std::size_t>(len - 1 - p);
+        const double* k = knots_.data();
+        const double* r = reciprocals_.data();
+        double* rows = out.inline_;
+        if (degree == 1) {
+          knot_vec_detail::inner_derivative_rows<1, 1>(k, r, len, f, t, rows);
+          // Order 2 of degree 1 vanishes.
+          if (max_order == 2)
+            for (std::size_t m = 0; m < stride; ++m) rows[2 * stride + m] = 0.0;
+        } else if (degree == 2) {
+          if (max_order == 1) {
+            knot_vec_detail::inner_derivative_rows<2, 1>(k, r, len, f, t, rows);
+          } else {
+            knot_vec_detail::inner_derivative_rows<2, 2>(k, r, len, f, t, rows);
+          }
+        } else if (max_order == 1) {
+          knot_vec_detail::inner_derivative_rows<3, 1>(k, r, len, f, t, rows);
+        } else {
+          knot_vec_detail::inner_derivative_rows<3, 2>(k, r, len, f, t, rows);
+        }
+        return {};
+      }
+    }
+    return try_basis_derivatives_anywhere(degree, max_order, t, out);
+  }
   // The order-0 window of try_basis_functions(degree, 0, t) into `out`, with
   // its errors (out is then left empty). A degree above
   // PointBasis::kMaxDegree stops the operation: callers take the other
@@ -350,6 +446,9 @@ class KnotVec {
     for (std::size_t i = 0; i < span_breaks_; ++i) c += span_break_[i] <= t ? 1 : 0;
     return span_of_count_[c];
   }
+  // try_basis_derivatives for every degree, order, span and knot vector.
+  GeometryResult<void> try_basis_derivatives_anywhere(std::size_t degree, std::size_t max_order,
+                                                      double t, BasisDerivatives& out) const;
   // try_point_basis for every degree, span and knot vector.
   GeometryResult<void> try_point_basis_anywhere(std::size_t degree, double t,
                                                 PointBasis& out) const;

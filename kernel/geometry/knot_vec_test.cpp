@@ -210,7 +210,8 @@ TEST(KnotVec, DerivativeTableRowsEqualTheSingleOrderWindows) {
     ts.push_back(NAN);
     for (std::size_t degree = 0; degree + 1 < values.size() && degree <= 20; ++degree) {
       // Tables below the degree keep fewer stages of the value levels.
-      for (const std::size_t max_order : {std::size_t{0}, std::size_t{1}, degree + 2})
+      for (const std::size_t max_order :
+           {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}, degree + 2})
       for (const double t : ts) {
         BasisDerivatives table;
         ASSERT_TRUE(knots.try_basis_derivatives(degree, max_order, t, table).has_value());
