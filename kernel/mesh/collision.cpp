@@ -157,13 +157,19 @@ void sort_events(std::vector<SweepEvent>& events) {
   const auto position = [&](const SweepEvent& e) {
     return std::min(kLast, static_cast<std::uint32_t>((key_value(e.key) - lo) * scale));
   };
+  // Each event's position is found once and travels with it.
+  struct Placed {
+    SweepEvent event;
+    std::uint32_t q;
+  };
+  std::vector<Placed> placed(events.size()), buffer(events.size());
   std::vector<std::size_t> counts(2 * kRadix, 0);
-  for (const SweepEvent& e : events) {
-    const std::uint32_t q = position(e);
+  for (std::size_t k = 0; k < events.size(); ++k) {
+    const std::uint32_t q = position(events[k]);
+    placed[k] = {events[k], q};
     ++counts[q & (kRadix - 1)];
     ++counts[kRadix + (q >> kBits)];
   }
-  std::vector<SweepEvent> buffer(events.size());
   for (int pass = 0; pass < 2; ++pass) {
     std::size_t* start = counts.data() + pass * kRadix;
     std::size_t sum = 0;
@@ -173,26 +179,21 @@ void sort_events(std::vector<SweepEvent>& events) {
       sum += n;
     }
     const int shift = pass * kBits;
-    for (const SweepEvent& e : events) buffer[start[(position(e) >> shift) & (kRadix - 1)]++] = e;
-    events.swap(buffer);
+    for (const Placed& p : placed) buffer[start[(p.q >> shift) & (kRadix - 1)]++] = p;
+    placed.swap(buffer);
   }
   // Runs of equal positions are short and mostly in order already (equal
   // values, as the corners triangles share give, stay in `order`): an
   // insertion sort, which only compares neighbours in that case.
-  std::uint32_t run = position(events.front());
-  for (std::size_t k = 1; k < events.size(); ++k) {
-    const std::uint32_t q = position(events[k]);
-    if (q != run) {
-      run = q;
-      continue;
-    }
-    if (!event_before(events[k], events[k - 1])) continue;
-    const SweepEvent e = events[k];
+  for (std::size_t k = 1; k < placed.size(); ++k) {
+    const Placed p = placed[k];
+    if (p.q != placed[k - 1].q || !event_before(p.event, placed[k - 1].event)) continue;
     std::size_t m = k;
-    for (; m > 0 && event_before(e, events[m - 1]) && position(events[m - 1]) == q; --m)
-      events[m] = events[m - 1];
-    events[m] = e;
+    for (; m > 0 && placed[m - 1].q == p.q && event_before(p.event, placed[m - 1].event); --m)
+      placed[m] = placed[m - 1];
+    placed[m] = p;
   }
+  for (std::size_t k = 0; k < placed.size(); ++k) events[k] = placed[k].event;
 }
 
 struct TriangleBox {
@@ -202,20 +203,25 @@ struct TriangleBox {
 
 using TrianglePoints = std::array<Point3, 3>;
 
+// The corners of every triangle of the walk, copied out of the positions
+// once: every later step reads a triangle's points in one place instead of
+// through its three position indices. An index beyond the positions stops
+// the construction.
 class MeshTriangles {
  public:
-  explicit MeshTriangles(const PolygonMesh& mesh) : mesh_(mesh), corners_(triangle_list(mesh)) {}
-  std::size_t size() const { return corners_.size(); }
-  TrianglePoints points(std::size_t i) const {
-    const TriangleCorners& t = corners_[i];
-    return {base::checked_at(mesh_.positions, t[0].pos),
-            base::checked_at(mesh_.positions, t[1].pos),
-            base::checked_at(mesh_.positions, t[2].pos)};
+  explicit MeshTriangles(const PolygonMesh& mesh) {
+    points_.reserve(triangle_count(mesh));
+    for_each_triangle(mesh, [&](const TriangleCorners& t) {
+      points_.push_back({base::checked_at(mesh.positions, t[0].pos),
+                         base::checked_at(mesh.positions, t[1].pos),
+                         base::checked_at(mesh.positions, t[2].pos)});
+    });
   }
+  std::size_t size() const { return points_.size(); }
+  const TrianglePoints& points(std::size_t i) const { return points_[i]; }
 
  private:
-  const PolygonMesh& mesh_;
-  std::vector<TriangleCorners> corners_;
+  std::vector<TrianglePoints> points_;
 };
 
 double project(const Point3& p, const Vector3& a) { return p.z * a.z + (p.y * a.y + p.x * a.x); }
@@ -251,18 +257,27 @@ Extent triangle_extent(const MeshTriangles& triangles, std::size_t i, const Vect
   return placed_extent(p, axis);
 }
 
-// The events of one side, sorted in the event order. Both sides' lists
-// merged by (key, order) give the order of sorting them all at once: the
-// sort is stable from increasing `order`, so (key, order) is that order.
-std::vector<SweepEvent> side_events(const std::vector<Extent>& extents, std::uint64_t side) {
-  std::vector<SweepEvent> events;
-  events.reserve(2 * extents.size());
+// The events of one side's non-degenerate triangles, sorted in the event
+// order; with `last`, only those before it. Both sides' lists merged by
+// (key, order) give the order of sorting them all at once: the sort is
+// stable from increasing `order`, so (key, order) is that order.
+std::vector<SweepEvent> side_events(const MeshTriangles& triangles, const std::vector<std::uint8_t>& degenerate,
+                                    const Vector3& axis, std::uint64_t side,
+                                    const std::optional<SweepEvent>& last) {
+  std::vector<SweepEvent> events, ends;
+  events.reserve(2 * triangles.size());
+  ends.reserve(triangles.size());
   // In increasing `order`: the starts, then the ends.
-  for (std::uint64_t kind = 0; kind < 2; ++kind)
-    for (std::size_t i = 0; i < extents.size(); ++i) {
-      const Extent& x = extents[i];
-      if (x.placed) events.push_back(sweep_event(kind == 0 ? x.lo : x.hi, side, i, kind));
-    }
+  for (std::size_t i = 0; i < triangles.size(); ++i) {
+    if (degenerate[i]) continue;
+    const Extent x = placed_extent(triangles.points(i), axis);
+    const SweepEvent start = sweep_event(x.lo, side, i, 0);
+    if (last && !event_before(start, *last)) continue;
+    events.push_back(start);
+    const SweepEvent end = sweep_event(x.hi, side, i, 1);
+    if (!last || event_before(end, *last)) ends.push_back(end);
+  }
+  events.insert(events.end(), ends.begin(), ends.end());
   sort_events(events);
   return events;
 }
@@ -324,64 +339,99 @@ class SegmentFold {
 };
 
 // What segment_triangle_intersection finds of a triangle alone, found once
-// for the three edges that pass through it.
+// for every edge that passes through it: the plane, the bias and the
+// inward normals of its three sides.
 struct TargetTriangle {
   explicit TargetTriangle(const TrianglePoints& p) : p0(p[0]), p1(p[1]), p2(p[2]) {
     const Vector3 e1 = p1 - p0;
     const Vector3 e2 = p0 - p2;
     n = core::cross(e1, e2);
     degenerate = is_degenerate(n, e1, e2);
-    if (!degenerate) n_len = core::magnitude(n);
+    if (degenerate) return;
+    n_len = core::magnitude(n);
+    bias = kEdgeBiasRatio * n_len * n_len;
+    side_a = core::cross(p0 - p2, n);
+    side_b = core::cross(p1 - p0, n);
+    side_c = core::cross(p2 - p1, n);
   }
   Point3 p0, p1, p2;
   Vector3 n;
   double n_len = 0.0;
+  double bias = 0.0;
+  Vector3 side_a, side_b, side_c;
   bool degenerate;
 };
 
 // +1 for a clear sign bit (+0 included), −1 for a set one.
 int sign_bit_sign(double e) { return std::signbit(e) ? -1 : 1; }
 
-std::optional<Point3> edge_through(const Point3& s0, const Point3& s1, const TargetTriangle& t) {
-  if (t.degenerate) return std::nullopt;
-  const Point3 &p0 = t.p0, &p1 = t.p1, &p2 = t.p2;
-  const Vector3& n = t.n;
-  const double d0 = core::dot(s0 - p0, n);
-  const double d1 = core::dot(s1 - p0, n);
-  // The plane-side bound below is never positive (or NaN, which fails
-  // both): two ends at or above zero are on one side whatever it is.
-  if (d0 >= 0.0 && d1 >= 0.0) return std::nullopt;
-  const double n_len = t.n_len;
-  const double reach = std::max(
-      {core::distance(s0, p0), core::distance(s1, p0), std::numeric_limits<double>::min()});
-  const double tol = -kPlaneSideRatio * n_len * reach;
+// The second half of the edge test: the edge s0–s1, whose ends lie at
+// heights d0 and d1 over the plane of `t` and at distances r0 and r1 from
+// its p0, passes through the triangle where it meets the plane.
+std::optional<Point3> edge_point(const Point3& s0, const Point3& s1, double d0, double d1, double r0,
+                                 double r1, const TargetTriangle& t) {
+  const double reach = std::max({r0, r1, std::numeric_limits<double>::min()});
+  const double tol = -kPlaneSideRatio * t.n_len * reach;
   if ((tol <= d0) == (tol <= d1)) return std::nullopt;
 
   const double s = std::clamp(d0 / (d0 - d1), 0.0, 1.0);
   const Point3 x = Point3::from_vec((s1 - s0) * s + s0.to_vec());
 
-  const double bias = kEdgeBiasRatio * n_len * n_len;
-  const double ea = core::dot(x - p2, core::cross(p0 - p2, n)) + bias;
-  const double eb = core::dot(x - p0, core::cross(p1 - p0, n)) + bias;
-  const double ec = core::dot(x - p1, core::cross(p2 - p1, n)) + bias;
+  const double ea = core::dot(x - t.p2, t.side_a) + t.bias;
+  const double eb = core::dot(x - t.p0, t.side_b) + t.bias;
+  const double ec = core::dot(x - t.p1, t.side_c) + t.bias;
   if (std::isnan(ea) || std::isnan(eb) || std::isnan(ec)) return std::nullopt;
   if (sign_bit_sign(ea) + (sign_bit_sign(ec) + sign_bit_sign(eb)) >= 2) return x;
   return std::nullopt;
 }
 
+std::optional<Point3> edge_through(const Point3& s0, const Point3& s1, const TargetTriangle& t) {
+  if (t.degenerate) return std::nullopt;
+  const double d0 = core::dot(s0 - t.p0, t.n);
+  const double d1 = core::dot(s1 - t.p0, t.n);
+  // The plane-side bound below is never positive (or NaN, which fails
+  // both): two ends at or above zero are on one side whatever it is.
+  if (d0 >= 0.0 && d1 >= 0.0) return std::nullopt;
+  return edge_point(s0, s1, d0, d1, core::distance(s0, t.p0), core::distance(s1, t.p0), t);
+}
+
+// edge_through for the three edges of `s` in turn (s[k] to s[k + 1]), each
+// point found added to `fold`. A corner is an end of two edges: its height
+// over the plane and its distance from p0 are found once for both, by the
+// same expressions, so every edge decides exactly as edge_through does.
+void edges_through(const TrianglePoints& s, const TargetTriangle& t, SegmentFold& fold) {
+  if (t.degenerate) return;
+  const std::array<double, 3> d{core::dot(s[0] - t.p0, t.n), core::dot(s[1] - t.p0, t.n),
+                                core::dot(s[2] - t.p0, t.n)};
+  if (d[0] >= 0.0 && d[1] >= 0.0 && d[2] >= 0.0) return;
+  std::array<double, 3> r{-1.0, -1.0, -1.0};  // below zero until measured
+  const auto distance_to_p0 = [&](int k) {
+    if (r[k] < 0.0) r[k] = core::distance(s[k], t.p0);
+    return r[k];
+  };
+  for (int k = 0; k < 3; ++k) {
+    const int m = (k + 1) % 3;
+    if (d[k] >= 0.0 && d[m] >= 0.0) continue;
+    const double r0 = distance_to_p0(k);
+    if (auto x = edge_point(s[k], s[m], d[k], d[m], r0, distance_to_p0(m), t)) fold.add(*x);
+  }
+}
+
 // The pair's crossing segment; a pair that only touches at one point (every
 // point found within `tol` of one another) gives none.
-std::optional<MeshSegment> crossing_segment(const TrianglePoints& a, const TrianglePoints& b,
-                                            double tol) {
+std::optional<MeshSegment> crossing_segment(const TrianglePoints& a, const TargetTriangle& ta,
+                                            const TrianglePoints& b, const TargetTriangle& tb, double tol) {
   SegmentFold fold;
-  const TargetTriangle ta(a), tb(b);
-  for (int k = 0; k < 3; ++k)
-    if (auto x = edge_through(a[k], a[(k + 1) % 3], tb)) fold.add(*x);
-  for (int k = 0; k < 3; ++k)
-    if (auto x = edge_through(b[k], b[(k + 1) % 3], ta)) fold.add(*x);
+  edges_through(a, tb, fold);
+  edges_through(b, ta, fold);
   auto segment = fold.segment();
   if (segment && !(core::distance(segment->first, segment->second) > tol)) return std::nullopt;
   return segment;
+}
+
+std::optional<MeshSegment> crossing_segment(const TrianglePoints& a, const TrianglePoints& b,
+                                            double tol) {
+  return crossing_segment(a, TargetTriangle(a), b, TargetTriangle(b), tol);
 }
 
 // The triangles of one side whose extent the sweep is inside, with their
@@ -614,25 +664,18 @@ struct CollisionMesh::Parts {
   std::vector<TriangleBox> boxes;
   Reach reach;
 
-  // Every triangle's extent on an axis, as triangle_extent gives it. Whether a
-  // triangle is degenerate does not depend on the axis: it is found on the
-  // first such call and kept for the others (a face's wall is the second
-  // side of several pairs, each on its own axis), while pairs that read a
-  // few extents only never pay for it.
-  std::vector<Extent> all_extents(const Vector3& a) const {
+  // This mesh's events as side `side` along `a`, sorted; with `last`, only
+  // those before it. Whether a triangle is degenerate does not depend on the
+  // axis: it is found on the first such call and kept for the others (a
+  // face's wall is the second side of several pairs, each on its own axis),
+  // while pairs that read a few extents only never pay for it.
+  std::vector<SweepEvent> events(const Vector3& a, std::uint64_t side,
+                                 const std::optional<SweepEvent>& last = std::nullopt) const {
     std::call_once(degenerate_once_, [this] {
       degenerate_.resize(triangles.size());
       for (std::size_t i = 0; i < triangles.size(); ++i) degenerate_[i] = degenerate_triangle(triangles.points(i));
     });
-    std::vector<Extent> out(triangles.size());
-    for (std::size_t i = 0; i < out.size(); ++i) {
-      if (degenerate_[i]) {
-        out[i] = {0.0, 0.0, false};
-        continue;
-      }
-      out[i] = placed_extent(triangles.points(i), a);
-    }
-    return out;
+    return side_events(triangles, degenerate_, a, side, last);
   }
 
   // Built on the first pair large enough to need it: a face whose every
@@ -649,7 +692,7 @@ struct CollisionMesh::Parts {
   // This mesh's events as the first side along that axis, sorted once for
   // all those pairs (a plate's face is the first of every hole's pair).
   const std::vector<SweepEvent>& first_side_events() const {
-    std::call_once(first_events_once_, [this] { first_events_ = side_events(all_extents(axis()), 0); });
+    std::call_once(first_events_once_, [this] { first_events_ = events(axis(), 0); });
     return first_events_;
   }
 
@@ -755,53 +798,97 @@ void place_partners(std::vector<Crossing>& crossings, const std::vector<SweepEve
   }
 }
 
+// The narrow phase's view of one side's triangles, each found when a pair
+// first needs it: a triangle is tested against several of the other side's.
+class LazyTargets {
+ public:
+  explicit LazyTargets(const MeshTriangles& triangles) : triangles_(triangles), slot_(triangles.size(), kNone) {}
+  const TargetTriangle& at(std::size_t i) {
+    std::uint32_t& slot = slot_[i];
+    if (slot == kNone) {
+      slot = static_cast<std::uint32_t>(targets_.size());
+      targets_.emplace_back(triangles_.points(i));
+    }
+    return targets_[slot];
+  }
+
+ private:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  const MeshTriangles& triangles_;
+  std::vector<std::uint32_t> slot_;
+  std::vector<TargetTriangle> targets_;
+};
+
+// The triangles of one side that some triangle of the other may not be
+// apart from: those within the other side's reach.
+std::vector<std::uint64_t> within_reach(const CollisionMesh::Parts& side, const Reach& other) {
+  std::vector<std::uint64_t> near;
+  for (std::size_t t = 0; t < side.triangles.size(); ++t)
+    if (!other.out_of_reach_finite(side.boxes[t])) near.push_back(t);
+  return near;
+}
+
 // The sweep's segments found pair by pair: every pair of triangles whose
-// boxes the grid puts near each other is tested when the sweep would test
-// it (each is active at the later one's start) and as it would (box gap,
-// then narrow phase), and the crossings are put in the sweep's order
-// afterwards. Only an event that meets two crossings or more needs the
+// boxes may touch is tested when the sweep would test it (each is active at
+// the later one's start) and as it would (box gap, then narrow phase), and
+// the crossings are put in the sweep's order afterwards. Which pairs are
+// tried, and in what order, changes nothing: every pair the sweep would
+// test is tried once, and the order of the crossings is fixed by their
+// events alone. Only an event that meets two crossings or more needs the
 // active list of its partners' side, so the second side's events are sorted
 // only when such an event is a first-side start, and then only up to the
 // last of them; a pair with no crossing sorts nothing. Needs both sides'
-// boxes finite, so that the grid lists every near pair.
+// boxes finite, so that the reach and the grid list every near pair.
 std::vector<MeshSegment> pairwise_segments(const CollisionMesh::Parts& first,
                                            const CollisionMesh::Parts& second) {
   const Vector3 axis = first.axis();
   LazyExtents first_extents(first, axis), second_extents(second, axis);
-  // The side with more triangles asks the grid of the other, which costs
+  LazyTargets first_targets(first.triangles), second_targets(second.triangles);
+  // The side with more triangles asks about the other, whose grid costs
   // less to build; only its triangles near the other side ask at all.
   const bool ask_first = first.triangles.size() > second.triangles.size();
   const CollisionMesh::Parts& asking = ask_first ? first : second;
   const CollisionMesh::Parts& asked = ask_first ? second : first;
-  const BoxGrid& grid = asked.grid();
-  BoxGrid::Marks marks = grid.marks();
-  std::vector<std::uint64_t> near;
+  const std::vector<std::uint64_t> asking_near = within_reach(asking, asked.reach);
   std::vector<Crossing> crossings;
-  for (std::size_t a = 0; a < asking.triangles.size(); ++a) {
-    const TriangleBox& box = asking.boxes[a];
-    if (asked.reach.out_of_reach_finite(box)) continue;
-    const Extent& mine = ask_first ? first_extents.at(a) : second_extents.at(a);
-    if (!mine.placed) continue;
-    grid.candidates(box, marks, near);
-    for (const std::uint64_t b : near) {
-      const std::uint64_t i = ask_first ? a : b;
-      const std::uint64_t j = ask_first ? b : a;
-      const Extent& e0 = first_extents.at(i);
-      const Extent& e1 = second_extents.at(j);
-      if (!e0.placed || !e1.placed) continue;
-      const SweepEvent start0 = sweep_event(e0.lo, 0, i, 0);
-      const SweepEvent start1 = sweep_event(e1.lo, 1, j, 0);
-      // The later start meets the pair while the other is active.
-      const bool second_later = event_before(start0, start1);
-      const SweepEvent query = second_later ? start1 : start0;
-      const SweepEvent partner_end = second_later ? sweep_event(e0.hi, 0, i, 1) : sweep_event(e1.hi, 1, j, 1);
-      if (!event_before(query, partner_end)) continue;
-      const TriangleBox& b0 = first.boxes[i];
-      const TriangleBox& b1 = second.boxes[j];
-      const double tol = pair_tolerance(b0, b1);
-      if (boxes_apart(b0, b1, tol)) continue;
-      if (auto seg = crossing_segment(first.triangles.points(i), second.triangles.points(j), tol))
-        crossings.push_back({query, second_later ? i : j, 0, *seg});
+  // One pair of triangles whose extents and boxes may meet.
+  const auto try_pair = [&](std::uint64_t i, std::uint64_t j) {
+    const TriangleBox& b0 = first.boxes[i];
+    const TriangleBox& b1 = second.boxes[j];
+    const double tol = pair_tolerance(b0, b1);
+    if (boxes_apart(b0, b1, tol)) return;
+    const Extent& e0 = first_extents.at(i);
+    const Extent& e1 = second_extents.at(j);
+    if (!e0.placed || !e1.placed) return;
+    const SweepEvent start0 = sweep_event(e0.lo, 0, i, 0);
+    const SweepEvent start1 = sweep_event(e1.lo, 1, j, 0);
+    // The later start meets the pair while the other is active.
+    const bool second_later = event_before(start0, start1);
+    const SweepEvent query = second_later ? start1 : start0;
+    const SweepEvent partner_end = second_later ? sweep_event(e0.hi, 0, i, 1) : sweep_event(e1.hi, 1, j, 1);
+    if (!event_before(query, partner_end)) return;
+    if (auto seg = crossing_segment(first.triangles.points(i), first_targets.at(i), second.triangles.points(j),
+                                    second_targets.at(j), tol))
+      crossings.push_back({query, second_later ? i : j, 0, *seg});
+  };
+  const std::vector<std::uint64_t> asked_near =
+      asking_near.empty() ? std::vector<std::uint64_t>{} : within_reach(asked, asking.reach);
+  // Few near triangles on both sides (a hole's wall against a plate's face,
+  // whose long triangles would fill many cells): every near pair is tried,
+  // which costs less than the asked side's grid and its queries.
+  if (asking_near.size() * asked_near.size() <= 32 * (asking_near.size() + asked.triangles.size())) {
+    for (const std::uint64_t a : asking_near) {
+      if (!(ask_first ? first_extents.at(a) : second_extents.at(a)).placed) continue;
+      for (const std::uint64_t b : asked_near) try_pair(ask_first ? a : b, ask_first ? b : a);
+    }
+  } else {
+    const BoxGrid& grid = asked.grid();
+    BoxGrid::Marks marks = grid.marks();
+    std::vector<std::uint64_t> near;
+    for (const std::uint64_t a : asking_near) {
+      if (!(ask_first ? first_extents.at(a) : second_extents.at(a)).placed) continue;
+      grid.candidates(asking.boxes[a], marks, near);
+      for (const std::uint64_t b : near) try_pair(ask_first ? a : b, ask_first ? b : a);
     }
   }
   std::sort(crossings.begin(), crossings.end(), query_before);
@@ -823,16 +910,7 @@ std::vector<MeshSegment> pairwise_segments(const CollisionMesh::Parts& first,
   }
   if (first_places) place_partners(crossings, first.first_side_events(), 0, first.triangles.size());
   if (last_first_query) {
-    const std::vector<Extent> all = second.all_extents(axis);
-    std::vector<SweepEvent> events;
-    for (std::uint64_t kind = 0; kind < 2; ++kind)
-      for (std::size_t t = 0; t < second.triangles.size(); ++t) {
-        const Extent& x = all[t];
-        if (!x.placed) continue;
-        const SweepEvent e = sweep_event(kind == 0 ? x.lo : x.hi, 1, t, kind);
-        if (event_before(e, *last_first_query)) events.push_back(e);
-      }
-    sort_events(events);
+    const std::vector<SweepEvent> events = second.events(axis, 1, last_first_query);
     place_partners(crossings, events, 1, second.triangles.size());
   }
   std::sort(crossings.begin(), crossings.end(), query_before);
@@ -850,7 +928,7 @@ std::vector<MeshSegment> sweep_segments(const CollisionMesh::Parts& first,
   const std::array<const MeshTriangles*, 2> sides{&first.triangles, &second.triangles};
   const auto& triangles = [&](std::size_t side) -> const MeshTriangles& { return *sides[side]; };
   const std::vector<SweepEvent>& first_events = first.first_side_events();
-  const std::vector<SweepEvent> second_events = side_events(second.all_extents(first.axis()), 1);
+  const std::vector<SweepEvent> second_events = second.events(first.axis(), 1);
 
   const std::array<const std::vector<TriangleBox>*, 2> box_lists{&first.boxes, &second.boxes};
   std::array<ActiveList, 2> active{ActiveList(first.triangles.size()),

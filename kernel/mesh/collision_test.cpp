@@ -235,15 +235,41 @@ PolygonMesh tube(const Point3& c, const Vector3& d, double r, double length, std
   return t;
 }
 
+// A square face of side 2·half about `c` (normal z) with a polygonal hole
+// of n corners (n a multiple of 4) and the given radius, every triangle
+// reaching from a corner of the square to the hole: long slivers, as a
+// plate's face around its holes has them.
+PolygonMesh holed_plate(const Point3& c, double half, double radius, std::size_t n) {
+  PolygonMesh m;
+  for (int q = 0; q < 4; ++q) {
+    const double a = 0.7853981633974483 + 1.5707963267948966 * q;
+    m.positions.push_back(c + Vector3(half * std::sqrt(2.0) * std::cos(a), half * std::sqrt(2.0) * std::sin(a), 0));
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    const double a = 6.283185307179586 * static_cast<double>(k) / static_cast<double>(n);
+    m.positions.push_back(c + Vector3(radius * std::cos(a), radius * std::sin(a), 0));
+  }
+  const auto hole = [n](std::size_t k) { return sv(4 + k % n); };
+  for (std::size_t q = 0; q < 4; ++q) {
+    for (std::size_t k = q * n / 4; k < (q + 1) * n / 4; ++k) m.tri_faces.push_back({sv(q), hole(k), hole(k + 1)});
+    m.tri_faces.push_back({sv(q), hole((q + 1) * n / 4), sv((q + 1) % 4)});
+  }
+  return m;
+}
+
 // Meshes with finite boxes find their crossings pair by pair and put them in
 // the order the sweep would have met them. That order must be the plain
 // sweep's to the last segment, both ways round: where one start meets
 // several crossings (a coarse triangle over a fine mesh, crossing tubes, a
-// two-triangle face over a hole's wall), where extents tie or only touch
+// two-triangle face over a hole's wall, a plate's long slivers about a hole
+// crossed by a wider wall), where extents tie or only touch
 // (vertices shared on a common lattice, a wall standing on a floor), with
 // degenerate triangles among the others, and where nothing crosses although
 // the boxes overlap.
 TEST(MeshCollisionSegments, PairByPairSearchGivesThePlainSweepsSegmentsInOrder) {
+  // A plate's slivers around a hole, with a patch of the same face far off.
+  PolygonMesh plate = holed_plate(Point3(0.2, -0.1, 0.1), 3.0, 0.5, 32);
+  plate.append(grid(Point3(10, 10, 0.1), {2, 0, 0}, {0, 2, 0}, 12));
   PolygonMesh spiked = grid(Point3(-1, -1, 0), {2, 0, 0}, {0, 2, 0}, 30);
   // Collinear slivers along lattice lines, which the sweep never lists.
   for (std::size_t k = 0; k + 2 < spiked.positions.size(); k += 37)
@@ -272,6 +298,10 @@ TEST(MeshCollisionSegments, PairByPairSearchGivesThePlainSweepsSegmentsInOrder) 
        tube(Point3(0.4, -0.3, -1), {0, 0, 1}, 0.5, 2.0, 40, 6), true},
       {"coarse tubes", tube(Point3(-2, 0, 0), {1, 0, 0}, 1.0, 4.0, 6, 2),
        tube(Point3(0, -2, 0.3), {0, 1, 0}, 0.8, 4.0, 5, 2), true},
+      {"plate's slivers around a hole, a wider wall through them", plate,
+       tube(Point3(0.2, -0.1, -1), {0, 0, 1}, 0.8, 2.0, 40, 6), true},
+      {"plate's slivers around a hole, a narrower wall inside it", plate,
+       tube(Point3(0.2, -0.1, -1), {0, 0, 1}, 0.4, 2.0, 40, 6), false},
   };
   for (const Case& c : cases)
     for (const bool swapped : {false, true}) {
