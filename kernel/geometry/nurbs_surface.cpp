@@ -434,11 +434,16 @@ std::shared_ptr<const PresearchGrid> stored_presearch_grid(const NurbsSurface& s
 // only while the surface still equals the geometry the grid was sampled
 // from (an address can be reused, a surface can be changed in place); the
 // remembered node only tightens the first bound of the search below, so it
-// never changes which node answers.
+// never changes which node answers. A temporary copy of each face's surface
+// puts many surfaces at one address in turn, so an entry also keeps its
+// surface's first control point: a surface whose first control point has
+// other bits is another surface, told apart without comparing the whole
+// geometry.
 constexpr std::size_t kRecentGrids = 8;
 
 struct RecentGrid {
   const NurbsSurface* surface = nullptr;
+  Vector4 corner;
   std::shared_ptr<const PresearchGrid> grid;
   std::size_t last_node = 0;
 };
@@ -448,15 +453,22 @@ struct RecentGrids {
   std::size_t next = 0;
 };
 
+// The first control point, zeros for a surface without one.
+Vector4 first_control_point(const NurbsSurface& s) {
+  const std::vector<std::vector<Vector4>>& grid = s.control_points();
+  return grid.empty() || grid.front().empty() ? Vector4() : grid.front().front();
+}
+
 RecentGrid& recent_grid(const NurbsSurface& s, const GridBox& box) {
   thread_local RecentGrids recent;
+  const Vector4 corner = first_control_point(s);
   for (RecentGrid& e : recent.entries)
-    if (e.surface == &s && e.grid && same_box(e.grid->box, box) &&
-        same_geometry(e.grid->sampled, s))
+    if (e.surface == &s && e.grid && std::memcmp(&e.corner, &corner, sizeof corner) == 0 &&
+        same_box(e.grid->box, box) && same_geometry(e.grid->sampled, s))
       return e;
   RecentGrid& slot = recent.entries[recent.next];
   recent.next = (recent.next + 1) % kRecentGrids;
-  slot = RecentGrid{&s, stored_presearch_grid(s, box), 0};
+  slot = RecentGrid{&s, corner, stored_presearch_grid(s, box), 0};
   return slot;
 }
 

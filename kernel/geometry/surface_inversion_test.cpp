@@ -329,5 +329,31 @@ TEST(SurfaceInversion, PresearchGridHoldsTheSurfacePointsBitForBit) {
   EXPECT_LT(2 * ties, pairs);
 }
 
+// One surface object changed in place between searches, keeping its first
+// control point or not: every search answers on the geometry it has now,
+// never on a grid kept for what the same object held before.
+TEST(SurfaceInversion, PresearchFollowsASurfaceChangedInPlace) {
+  testing::Lcg rng(20261231);
+  NurbsSurface s = random_rational_patch(rng);
+  const std::array<double, 4> b = {0, 1, 0, 1};
+  const auto check = [&](const char* what) {
+    for (int m = 0; m < 20; ++m) {
+      const Point3 p = s.evaluate(rng.uniform(0, 1), rng.uniform(0, 1)) + Vector3(0, 0, rng.uniform(-0.1, 0.1));
+      ASSERT_EQ(s.nearest_parameter_presearch(p, b[0], b[1], b[2], b[3]),
+                testing::plainly_scanned_node(s, p, b[0], b[1], b[2], b[3]))
+          << what;
+    }
+  };
+  check("as made");
+  // Every control point but the first moves: the old grid would answer
+  // nearly everywhere on the patch.
+  for (std::size_t i = 0; i < s.n_u(); ++i)
+    for (std::size_t j = 0; j < s.n_v(); ++j)
+      if (i + j > 0) s.non_rationalized_mut().control_point_mut(i, j).z += 3.0 * s.control_point(i, j).w;
+  check("moved but the first control point");
+  s.non_rationalized_mut().control_point_mut(0, 0).x += 0.25;
+  check("first control point moved too");
+}
+
 }  // namespace
 }  // namespace vantorel::kernel::geometry
