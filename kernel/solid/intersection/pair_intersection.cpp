@@ -5,7 +5,8 @@
 #include <map>
 #include <tuple>
 #include <cmath>
-#include <unordered_map>
+#include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "base/checked.hpp"
@@ -127,6 +128,68 @@ std::optional<geometry::Plane> as_plane(const std::optional<geometry::AnalyticSu
 
 namespace {
 
+// A table from keys to indices with open addressing in one flat array,
+// sized once for the most entries it will hold: the chains make at most two
+// nodes and two links per segment, and a node-based map spent more on
+// allocating and hashing than the chaining itself.
+template <class Key, class Hash>
+class FlatIndex {
+ public:
+  explicit FlatIndex(std::size_t most) {
+    std::size_t capacity = 16;
+    while (capacity < 2 * most) capacity *= 2;
+    slots_.resize(capacity);
+    mask_ = capacity - 1;
+    room_ = most;
+  }
+
+  // The index stored under `key`, or none.
+  std::optional<std::uint32_t> find(const Key& key) const {
+    for (std::size_t at = Hash{}(key) & mask_;; at = (at + 1) & mask_) {
+      const Slot& slot = slots_[at];
+      if (slot.value == kEmpty) return std::nullopt;
+      if (slot.key == key) return slot.value;
+    }
+  }
+
+  // The index stored under `key`, storing `value` there first when there
+  // is none yet; true when it was stored.
+  std::pair<std::uint32_t, bool> try_emplace(const Key& key, std::uint32_t value) {
+    for (std::size_t at = Hash{}(key) & mask_;; at = (at + 1) & mask_) {
+      Slot& slot = slots_[at];
+      if (slot.value == kEmpty) {
+        if (room_ == 0) base::panic("crossing chains: more entries than sized for");
+        --room_;
+        slot = Slot{key, value};
+        return {value, true};
+      }
+      if (slot.key == key) return {slot.value, false};
+    }
+  }
+
+ private:
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+  struct Slot {
+    Key key{};
+    std::uint32_t value = kEmpty;
+  };
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+  std::size_t room_ = 0;
+};
+
+struct LinkKeyHash {
+  std::size_t operator()(std::uint64_t k) const noexcept {
+    // splitmix64's finaliser: fixed, unseeded.
+    k ^= k >> 30;
+    k *= 0xbf58476d1ce4e5b9ULL;
+    k ^= k >> 27;
+    k *= 0x94d049bb133111ebULL;
+    k ^= k >> 31;
+    return static_cast<std::size_t>(k);
+  }
+};
+
 // The crossing segments joined into polylines. Nodes are the point-key cells
 // in the order a segment first left them, each holding the point it was first
 // entered with; a node's links are its neighbour cells in the order first
@@ -137,9 +200,9 @@ namespace {
 // map per node, building and walking cost more than finding the segments.
 class SegmentChains {
  public:
-  explicit SegmentChains(std::size_t segments) {
-    node_of_.reserve(2 * segments);
-    link_of_.reserve(2 * segments);
+  explicit SegmentChains(std::size_t segments) : node_of_(2 * segments), link_of_(2 * segments) {
+    nodes_.reserve(2 * segments);
+    links_.reserve(2 * segments);
   }
 
   // A segment whose cells are already joined, in either direction, is
@@ -147,10 +210,9 @@ class SegmentChains {
   void add(const Point3& p, const Point3& q) {
     const topology::PointKey kp = topology::point_key(p);
     const topology::PointKey kq = topology::point_key(q);
-    const auto ip = node_of_.find(kp);
-    const auto iq = node_of_.find(kq);
-    if (ip != node_of_.end() && iq != node_of_.end() && link_of_.contains(pair_key(ip->second, iq->second)))
-      return;
+    const std::optional<std::uint32_t> ip = node_of_.find(kp);
+    const std::optional<std::uint32_t> iq = ip ? node_of_.find(kq) : std::nullopt;
+    if (ip && iq && link_of_.find(pair_key(*ip, *iq))) return;
     if (coincide(p, q)) return;
     const std::uint32_t a = node(kp, p);
     const std::uint32_t b = node(kq, q);
@@ -194,25 +256,25 @@ class SegmentChains {
   }
 
   std::uint32_t node(const topology::PointKey& key, const Point3& point) {
-    const auto [it, added] = node_of_.try_emplace(key, static_cast<std::uint32_t>(nodes_.size()));
+    const auto [id, added] = node_of_.try_emplace(key, static_cast<std::uint32_t>(nodes_.size()));
     if (added) nodes_.push_back(Node{point});
-    return it->second;
+    return id;
   }
 
   void use(std::uint32_t a, std::uint32_t b) {
-    const auto [it, added] = link_of_.try_emplace(pair_key(a, b), static_cast<std::uint32_t>(links_.size()));
+    const auto [id, added] = link_of_.try_emplace(pair_key(a, b), static_cast<std::uint32_t>(links_.size()));
     if (added) {
       links_.push_back(Link{b, 0});
       Node& n = nodes_[a];
       if (n.last == kNone) {
-        n.first = it->second;
+        n.first = id;
       } else {
-        links_[n.last].next = it->second;
+        links_[n.last].next = id;
       }
-      n.last = it->second;
+      n.last = id;
       ++n.live;
     }
-    ++links_[it->second].uses;
+    ++links_[id].uses;
   }
 
   // One use less of a link; the node loses it when none is left.
@@ -231,16 +293,16 @@ class SegmentChains {
     to = links_[out].to;
     spend(from, out);
     if (nodes_[to].live == 0) return false;
-    const auto back = link_of_.find(pair_key(to, from));
-    if (back == link_of_.end() || links_[back->second].uses == 0) return false;
-    spend(to, back->second);
+    const std::optional<std::uint32_t> back = link_of_.find(pair_key(to, from));
+    if (!back || links_[*back].uses == 0) return false;
+    spend(to, *back);
     return true;
   }
 
   std::vector<Node> nodes_;
   std::vector<Link> links_;
-  std::unordered_map<topology::PointKey, std::uint32_t, topology::PointKeyHash> node_of_;
-  std::unordered_map<std::uint64_t, std::uint32_t> link_of_;
+  FlatIndex<topology::PointKey, topology::PointKeyHash> node_of_;
+  FlatIndex<std::uint64_t, LinkKeyHash> link_of_;
 };
 
 }  // namespace

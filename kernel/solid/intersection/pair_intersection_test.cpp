@@ -106,6 +106,31 @@ TEST(ChainCrossingSegments, ChainsAsTheGraphWalkOnSoupsWithBranchesTiesAndShared
   }
 }
 
+// A long ring given segment by segment in shuffled order, some reversed
+// and some repeated: thousands of cells and links, as a fine mesh's
+// crossing gives them, still chain as the graph walks them.
+TEST(ChainCrossingSegments, ALongShuffledRingChainsAsTheGraphWalk) {
+  std::mt19937_64 random(5113);
+  constexpr int kPoints = 3000;
+  std::vector<Point3> ring;
+  for (int k = 0; k < kPoints; ++k) {
+    const double a = 6.283185307179586 * k / kPoints;
+    ring.push_back({2.0 * std::cos(a), 2.0 * std::sin(a), 0.1 * std::sin(7 * a)});
+  }
+  std::vector<mesh::MeshSegment> segments;
+  for (int k = 0; k < kPoints; ++k) {
+    const Point3 &p = ring[k], &q = ring[(k + 1) % kPoints];
+    segments.emplace_back(random() % 3 == 0 ? mesh::MeshSegment{q, p} : mesh::MeshSegment{p, q});
+    if (random() % 10 == 0) segments.emplace_back(q, p);
+  }
+  std::shuffle(segments.begin(), segments.end(), random);
+  const auto expected = chained_by_the_graph(segments);
+  const auto chained = chain_crossing_segments(segments);
+  ASSERT_EQ(expected.size(), 1u);
+  EXPECT_EQ(expected[0].size(), kPoints + 1u);
+  EXPECT_EQ(chained, expected);
+}
+
 TEST(IntersectionCurvesFromPolylines, SpikesGoAndEveryPointLiesOnBothSurfaces) {
   const Surface sphere = geometry::SphericalSurface{geometry::Sphere{{0, 0, 0}, 1.0}};
   const Surface cut = plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
