@@ -293,6 +293,50 @@ GeometryResult<void> BsplineSurface<P>::try_evaluate_derivatives(std::size_t ord
   // columns inner) as the single-entry evaluation, so the sums are the same
   // bit for bit; one pass over the control points feeds all of them.
   // Entries above either degree have an empty window there: zero.
+  const WindowSum<P> window{control_points_, nu.start, rows, mv.start, mv.size()};
+  // Orders 1 and 2 with both degrees at least 1 (the normals and Newton
+  // steps, nearly every table asked for) name their entries directly: the
+  // same terms and sums as the loops below, without building the list.
+  if ((order == 1 || order == 2) && nu.degree() >= 1 && mv.degree() >= 1) {
+    const double* u0 = nu.values(0).data();
+    const double* u1 = nu.values(1).data();
+    const double* v0 = mv.values(0).data();
+    const double* v1 = mv.values(1).data();
+    if (order == 1) {
+      const Term<Vector> terms[] = {
+          {u0, v0, &entry(0, 0)}, {u0, v1, &entry(0, 1)}, {u1, v0, &entry(1, 0)}};
+      local_sums<3>(window, terms);
+      return {};
+    }
+    const double* u2 = nu.values(2).data();
+    const double* v2 = mv.values(2).data();
+    const bool u_second = nu.degree() >= 2, v_second = mv.degree() >= 2;
+    if (u_second && v_second) {
+      const Term<Vector> terms[] = {{u0, v0, &entry(0, 0)}, {u0, v1, &entry(0, 1)},
+                                    {u0, v2, &entry(0, 2)}, {u1, v0, &entry(1, 0)},
+                                    {u1, v1, &entry(1, 1)}, {u2, v0, &entry(2, 0)}};
+      local_sums<6>(window, terms);
+    } else if (u_second) {
+      entry(0, 2) = Vector{};
+      const Term<Vector> terms[] = {{u0, v0, &entry(0, 0)}, {u0, v1, &entry(0, 1)},
+                                    {u1, v0, &entry(1, 0)}, {u1, v1, &entry(1, 1)},
+                                    {u2, v0, &entry(2, 0)}};
+      local_sums<5>(window, terms);
+    } else if (v_second) {
+      entry(2, 0) = Vector{};
+      const Term<Vector> terms[] = {{u0, v0, &entry(0, 0)}, {u0, v1, &entry(0, 1)},
+                                    {u0, v2, &entry(0, 2)}, {u1, v0, &entry(1, 0)},
+                                    {u1, v1, &entry(1, 1)}};
+      local_sums<5>(window, terms);
+    } else {
+      entry(0, 2) = Vector{};
+      entry(2, 0) = Vector{};
+      const Term<Vector> terms[] = {{u0, v0, &entry(0, 0)}, {u0, v1, &entry(0, 1)},
+                                    {u1, v0, &entry(1, 0)}, {u1, v1, &entry(1, 1)}};
+      local_sums<4>(window, terms);
+    }
+    return {};
+  }
   std::array<Term<Vector>, kMaxTableTerms> small_terms;
   std::vector<Term<Vector>> large_terms;
   std::span<Term<Vector>> terms(small_terms);
@@ -310,7 +354,6 @@ GeometryResult<void> BsplineSurface<P>::try_evaluate_derivatives(std::size_t ord
   }
   // Tables of up to kLocalSums entries (order 3 and below) keep their sums
   // in locals; larger ones sum in place.
-  const WindowSum<P> window{control_points_, nu.start, rows, mv.start, mv.size()};
   if (used <= kLocalSums) {
     dispatch_local_sums(window, terms.data(), used);
     return {};

@@ -270,7 +270,8 @@ TEST(BsplineSurface, FastPathsEqualTheGeneralEvaluationBitForBit) {
   };
   const Case cases[] = {{1, 1, true, true},  {2, 1, true, true},  {1, 2, true, false},
                         {2, 2, true, true},  {3, 2, false, true}, {3, 3, true, true},
-                        {4, 1, true, true},  {5, 3, true, false}, {2, 5, false, true}};
+                        {4, 1, true, true},  {5, 3, true, false}, {2, 5, false, true},
+                        {0, 2, true, true},  {2, 0, false, true}, {1, 0, true, false}};
   Lcg rng(2024);
   for (const Case& c : cases) {
     const std::vector<double> uk = direction_knots(c.p, c.u_clamped);
