@@ -35,6 +35,7 @@
 #include "kernel/meshing/cdt.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <iterator>
 #include <limits>
 
@@ -46,6 +47,10 @@ namespace {
 
 constexpr CdtVertex kGhost = std::numeric_limits<CdtVertex>::max();
 constexpr std::uint32_t kNoTri = std::numeric_limits<std::uint32_t>::max();
+
+// The walk's linear congruential generator.
+constexpr std::uint64_t kWalkMultiplier = 6364136223846793005ULL;
+constexpr std::uint64_t kWalkIncrement = 1442695040888963407ULL;
 
 constexpr int nx(int i) { return i == 2 ? 0 : i + 1; }
 constexpr int pv(int i) { return i == 0 ? 2 : i - 1; }
@@ -67,6 +72,25 @@ bool same_side_along_line(PlanePoint s, PlanePoint x, PlanePoint b) {
 
 [[noreturn]] void broken(const std::string& what) {
   base::panic("constrained triangulation: " + what);
+}
+
+// The in-circle sign of vertices i, j, k, l past the plain filter, out of
+// the flip loop so that the loop keeps its coordinates in registers.
+[[gnu::noinline]] int incircle_unfiltered(const PlanePoint* at, CdtVertex i, CdtVertex j,
+                                          CdtVertex k, CdtVertex l) {
+  return incircle_past_filter(at[i], at[j], at[k], at[l]);
+}
+
+// The flip test of the edge x-y opposite p, with w across it, when one of
+// x, y, w is the ghost: the edge between a ghost triangle and a real one
+// flips when w lies strictly left of the line from p to x (for a ghost y)
+// or from y to p (for a ghost x), where the hull would not be convex; a hull
+// edge with the ghost across never flips.
+[[gnu::noinline]] bool ghost_edge_flips(const PlanePoint* at, CdtVertex p, CdtVertex x,
+                                        CdtVertex y, CdtVertex w) {
+  if (y == kGhost) return orient2d(at[p], at[x], at[w]) > 0;
+  if (x == kGhost) return orient2d(at[y], at[p], at[w]) > 0;
+  return false;
 }
 
 [[noreturn]] void over_budget() {
@@ -174,8 +198,20 @@ void ConstrainedTriangulation::note_vertices(std::uint32_t t) {
   for (CdtVertex v : tris_[t].v) vertex_tri_[v] = t;
 }
 
+void ConstrainedTriangulation::push_flip(std::uint32_t t) {
+  // A constraint is never flipped: its entry would only count as work.
+  if (tris_[t].constrained & 1U) {
+    ++work_;
+    return;
+  }
+  if (flip_height_ == flip_stack_.size()) {
+    flip_stack_.resize(std::max<std::size_t>(2 * flip_stack_.size(), 64));
+  }
+  flip_stack_[flip_height_++] = t;
+}
+
 std::uint32_t ConstrainedTriangulation::next_random() {
-  walk_state_ = walk_state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+  walk_state_ = walk_state_ * kWalkMultiplier + kWalkIncrement;
   return static_cast<std::uint32_t>(walk_state_ >> 33);
 }
 
@@ -355,42 +391,54 @@ CdtVertex ConstrainedTriangulation::walk_start(PlanePoint p) {
   return start;
 }
 
+// The walk keeps the random state in a local and the edges of the present
+// triangle that hold p on their line in a bit mask, so that a step is a draw,
+// at most three orientation tests and a move, without stores to the
+// triangulation in between; the draws, the order of the tests and so every
+// path are those of one next_random() per step.
 ConstrainedTriangulation::Location ConstrainedTriangulation::locate(PlanePoint p) {
   std::uint32_t t = vertex_tri_[walk_start(p)];
   int from = -1;  // the edge of t the walk came through
   const std::size_t limit = 2 * tris_.size() + 64;
   const Tri* const tri = tris_.data();
   const PlanePoint* const at_point = points_.data();
+  std::uint64_t state = walk_state_;
   for (std::size_t step = 0; step < limit; ++step) {
     const Tri& tr = tri[t];
-    const int start = static_cast<int>(next_random() % 3);
-    int zeros[2] = {-1, -1};
-    int zero_count = 0;
-    bool moved = false;
-    for (int k = 0, i = start; k < 3 && !moved; ++k, i = nx(i)) {
+    state = state * kWalkMultiplier + kWalkIncrement;
+    int i = static_cast<int>(static_cast<std::uint32_t>(state >> 33) % 3);
+    unsigned zeros = 0;  // bit i: p lies on the line of edge i
+    int crossed = -1;
+    for (int k = 0; k < 3; ++k, i = nx(i)) {
       if (i == from) continue;  // p lies strictly inside that edge's side
-      const CdtVertex x = tr.v[nx(i)];
-      const CdtVertex y = tr.v[pv(i)];
-      const int o = orient2d(at_point[x], at_point[y], p);
+      const int o = orient2d(at_point[tr.v[nx(i)]], at_point[tr.v[pv(i)]], p);
       if (o < 0) {
-        const std::uint32_t u = tr.n[i];
-        const Tri& tu = tri[u];
-        if (tu.v[0] == kGhost || tu.v[1] == kGhost || tu.v[2] == kGhost) {
-          return {Location::Kind::kOutside, u, -1, kGhost};
-        }
-        from = tr.ni[i];
-        t = u;
-        moved = true;
-      } else if (o == 0) {
-        zeros[zero_count++] = i;
+        crossed = i;
+        break;
       }
+      if (o == 0) zeros |= 1U << i;
     }
-    if (moved) continue;
-    if (zero_count == 0) return {Location::Kind::kInside, t, -1, kGhost};
-    if (zero_count == 1) return {Location::Kind::kOnEdge, t, zeros[0], kGhost};
-    // On the lines of two edges: the corner they share.
-    return {Location::Kind::kOnVertex, t, -1, tr.v[3 - zeros[0] - zeros[1]]};
+    if (crossed >= 0) {
+      const std::uint32_t u = tr.n[crossed];
+      const Tri& tu = tri[u];
+      if (tu.v[0] == kGhost || tu.v[1] == kGhost || tu.v[2] == kGhost) {
+        walk_state_ = state;
+        return {Location::Kind::kOutside, u, -1, kGhost};
+      }
+      from = tr.ni[crossed];
+      t = u;
+      continue;
+    }
+    walk_state_ = state;
+    if (zeros == 0) return {Location::Kind::kInside, t, -1, kGhost};
+    // One edge: p lies inside it. Two: on the corner they share, the one
+    // opposite the edge whose bit is clear.
+    if ((zeros & (zeros - 1)) == 0) {
+      return {Location::Kind::kOnEdge, t, std::countr_zero(zeros), kGhost};
+    }
+    return {Location::Kind::kOnVertex, t, -1, tr.v[std::countr_zero(~zeros & 7U)]};
   }
+  walk_state_ = state;
   return locate_by_scan(p);
 }
 
@@ -475,9 +523,9 @@ void ConstrainedTriangulation::split_triangle(std::uint32_t t, CdtVertex p) {
     at[a] = t2;
     at[b] = t2;
   }
-  flip_stack_.push_back(t);
-  flip_stack_.push_back(t1);
-  flip_stack_.push_back(t2);
+  push_flip(t);
+  push_flip(t1);
+  push_flip(t2);
 }
 
 // Edge i of t (from u to v, apex a) holds p; the triangle across it has apex
@@ -537,7 +585,7 @@ void ConstrainedTriangulation::split_edge(std::uint32_t t, int i, CdtVertex p) {
   tris_[q4].constrained = bit(f_ub, 0) | bit(split_constraint, 2);
   for (std::uint32_t q : {q1, q2, q3, q4}) {
     note_vertices(q);
-    flip_stack_.push_back(q);
+    push_flip(q);
   }
 }
 
@@ -550,62 +598,69 @@ void ConstrainedTriangulation::split_edge(std::uint32_t t, int i, CdtVertex p) {
 //
 // The test and the flip share one read of the two triangles, and every
 // access goes through local pointers: a flip makes no triangle, so the
-// triangle and vertex storage stay put for the whole loop (only the stack
-// grows), while the one-byte stores (neighbour edge indices, constraint
-// bits) may alias anything and would otherwise reload each vector's
-// storage, and the work count, at every step.
+// triangle and vertex storage stay put for the whole loop, while the
+// one-byte stores (neighbour edge indices, constraint bits) may alias
+// anything and would otherwise reload each vector's storage, and the work
+// count, at every step. The stack lives in flip_stack_'s storage with its
+// height in a register (grown only when a flip would overrun it), and the
+// in-circle filter reads the coordinates straight from the point storage;
+// the exact stages, which a few tests in a thousand reach, take their points
+// in a call kept out of the loop.
 void ConstrainedTriangulation::restore_delaunay(CdtVertex p) {
   Tri* const tri = tris_.data();
   const PlanePoint* const at_point = points_.data();
   std::uint32_t* const at_tri = vertex_tri_.data();
-  const PlanePoint pp = at_point[p];
-  std::uint64_t work = work_;
-  std::vector<std::uint32_t>& stack = flip_stack_;
-  while (!stack.empty()) {
-    const std::uint32_t t = stack.back();
-    stack.pop_back();
+  const double px = at_point[p].x;
+  const double py = at_point[p].y;
+  const std::size_t first = flip_height_;
+  std::size_t height = first;
+  std::uint32_t* stack = flip_stack_.data();
+  std::size_t room = flip_stack_.size();
+  std::uint64_t flips = 0;
+  while (height > 0) {
+    const std::uint32_t t = stack[--height];
     Tri& tt = tri[t];
     if (tt.v[0] != p) broken("flip queue out of step");
-    if (++work > kTriangulationWorkBudget) {
-      work_ = work;
-      over_budget();
-    }
-    if (tt.constrained & 1U) continue;
     const CdtVertex x = tt.v[1];
     const CdtVertex y = tt.v[2];
     const std::uint32_t u = tt.n[0];
     const int j = tt.ni[0];
     Tri& tu = tri[u];
     const CdtVertex w = tu.v[j];
-    bool flip = false;
-    if (y == kGhost) {
-      flip = orient2d(pp, at_point[x], at_point[w]) > 0;
-    } else if (x == kGhost) {
-      flip = orient2d(at_point[y], pp, at_point[w]) > 0;
-    } else if (w != kGhost) {
-      flip = incircle(pp, at_point[x], at_point[y], at_point[w]) > 0;
+    bool flip;
+    if (x == kGhost || y == kGhost || w == kGhost) [[unlikely]] {
+      flip = ghost_edge_flips(at_point, p, x, y, w);
+    } else {
+      const PlanePoint& at_x = at_point[x];
+      const PlanePoint& at_y = at_point[y];
+      const PlanePoint& at_w = at_point[w];
+      int sign = incircle_filtered(px, py, at_x.x, at_x.y, at_y.x, at_y.y, at_w.x, at_w.y);
+      if (sign == 0) sign = incircle_unfiltered(at_point, p, x, y, w);
+      flip = sign > 0;
     }
     if (!flip) continue;
+    ++flips;
 
     const std::uint32_t n_yp = tt.n[1];
-    const std::uint32_t n_px = tt.n[2];
+    const int j_yp = tt.ni[1];
+    const unsigned ft = tt.constrained;
     const int jx = nx(j);
     const int jy = pv(j);
     const std::uint32_t n_xw = tu.n[jx];
     const std::uint32_t n_wy = tu.n[jy];
-    const unsigned ft = tt.constrained;
-    const unsigned fu = tu.constrained;
-    const int j_yp = tt.ni[1];
-    const int j_px = tt.ni[2];
     const int j_xw = tu.ni[jx];
     const int j_wy = tu.ni[jy];
+    const unsigned fu = tu.constrained;
 
     // t = (p, x, w): edge 0 x-w from u, edge 1 w-p the new diagonal, edge 2
-    // p-x kept; u = (p, w, y): edge 0 w-y from u, edge 1 y-p from t, edge 2
-    // the new diagonal.
-    tt.v = {p, x, w};
-    tt.n = {n_xw, u, n_px};
-    tt.ni = {static_cast<std::uint8_t>(j_xw), 2, static_cast<std::uint8_t>(j_px)};
+    // p-x kept with its link (so corners 0 and 1, and edge 2's link and back
+    // link, stay as they are); u = (p, w, y): edge 0 w-y from u, edge 1 y-p
+    // from t, edge 2 the new diagonal.
+    tt.v[2] = w;
+    tt.n[0] = n_xw;
+    tt.n[1] = u;
+    tt.ni[0] = static_cast<std::uint8_t>(j_xw);
+    tt.ni[1] = 2;
     tt.constrained = static_cast<std::uint8_t>(((fu >> jx) & 1U) | (ft & 4U));
     tu.v = {p, w, y};
     tu.n = {n_wy, n_yp, t};
@@ -613,28 +668,40 @@ void ConstrainedTriangulation::restore_delaunay(CdtVertex p) {
     tu.constrained = static_cast<std::uint8_t>(((fu >> jy) & 1U) | (ft & 2U));
     tri[n_xw].n[j_xw] = t;
     tri[n_xw].ni[j_xw] = 0;
-    tri[n_px].n[j_px] = t;
-    tri[n_px].ni[j_px] = 2;
     tri[n_wy].n[j_wy] = u;
     tri[n_wy].ni[j_wy] = 0;
     tri[n_yp].n[j_yp] = u;
     tri[n_yp].ni[j_yp] = 1;
     // A triangle with the ghost among its corners notes none of them (p is
-    // never the ghost); t notes first, so u wins at p and w.
-    if (x != kGhost && w != kGhost) {
-      at_tri[p] = t;
-      at_tri[x] = t;
-      at_tri[w] = t;
-    }
+    // never the ghost), and u's notes come after t's: p and w end at u when
+    // u is real, x at t when t is. The four vertices differ, so each gets
+    // its last note at once.
     if (w != kGhost && y != kGhost) {
       at_tri[p] = u;
       at_tri[w] = u;
       at_tri[y] = u;
+      if (x != kGhost) at_tri[x] = t;
+    } else if (x != kGhost && w != kGhost) {
+      at_tri[p] = t;
+      at_tri[x] = t;
+      at_tri[w] = t;
     }
-    stack.push_back(t);
-    stack.push_back(u);
+    if (height + 2 > room) {
+      flip_stack_.resize(2 * room);
+      stack = flip_stack_.data();
+      room = flip_stack_.size();
+    }
+    // Stacked unless the edge opposite p is a constraint (t below u).
+    if (!(fu >> jx & 1U)) stack[height++] = t;
+    if (!(fu >> jy & 1U)) stack[height++] = u;
   }
-  work_ = work;
+  flip_height_ = 0;
+  // A test per entry taken from the stack: those stacked before the loop
+  // and two per flip, counted whether or not a constraint kept them off it.
+  // Every entry is taken before the loop ends, so testing the budget here
+  // stops exactly the insertions that a test per entry would stop.
+  work_ += first + 2 * flips;
+  if (work_ > kTriangulationWorkBudget) over_budget();
 }
 
 // ---------------------------------------------------------------------------

@@ -166,6 +166,7 @@ class ConstrainedTriangulation {
   void set_constrained(std::uint32_t t, int i, bool on);
   bool is_constrained(std::uint32_t t, int i) const;
   void note_vertices(std::uint32_t t);
+  void push_flip(std::uint32_t t);
   std::uint32_t next_random();
 
   std::vector<PlanePoint> points_;
@@ -175,7 +176,10 @@ class ConstrainedTriangulation {
   std::uint64_t work_ = 0;  // spent against kTriangulationWorkBudget so far
   std::uint64_t walk_state_ = 0x9e3779b97f4a7c15ULL;
   std::size_t walk_samples_ = 0;  // vertices sampled per walk start
-  std::vector<std::uint32_t> flip_stack_;  // triangles whose edge 0 awaits a test
+  // Triangles whose edge 0 awaits a test: the first flip_height_ entries
+  // (the storage only grows, so that pushing is a store).
+  std::vector<std::uint32_t> flip_stack_;
+  std::size_t flip_height_ = 0;
   // Once triangulated: every change to the set of constraint edges, in
   // order (the key of its smaller and larger vertex, and whether it became a
   // constraint), kept apart from the flags so that a lost flag can be

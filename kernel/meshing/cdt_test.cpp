@@ -618,6 +618,43 @@ TEST(ConstrainedTriangulation, PinnedSequenceKeepsItsTriangleList) {
   EXPECT_EQ(pinned_sequence_digest(), 6898008008687215986ULL);
 }
 
+// Long grid rows taken in row order: each point of a new row flips the fan
+// of slivers between the previous point and the rest of the row below, up to
+// hundreds of flips in one insertion (the flip stack grows several times in
+// one pass); then points at existing vertices and on edges, constraints
+// across the rows and points beyond the hull. The vertex answers and the
+// triangle list must stay those of the straightforward flip loop.
+std::uint64_t long_fan_digest() {
+  ConstrainedTriangulation cdt;
+  std::vector<CdtVertex> ids;
+  const auto take = [&](double x, double y) {
+    if (const auto v = cdt.insert({x, y})) ids.push_back(*v);
+  };
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 300; ++j) take(0.5 * i, 0.01 * j);
+  }
+  for (int j = 0; j < 300; j += 7) take(0.5, 0.01 * j);
+  for (int j = 0; j < 299; j += 11) take(0.25, 0.01 * j + 0.005);
+  for (int j = 0; j + 1 < 300; j += 13) (void)cdt.add_constraint(ids[j], ids[600 + j + 1]);
+  for (int j = 0; j < 40; ++j) take(1.75, 0.075 * j);
+  EXPECT_EQ(cdt.structural_defect(), std::nullopt);
+  std::uint64_t h = 1469598103934665603ULL;
+  const auto mix = [&](std::uint64_t x) {
+    h ^= x;
+    h *= 1099511628211ULL;
+  };
+  for (CdtVertex v : ids) mix(v);
+  for (const auto& t : cdt.triangles()) {
+    for (int k = 0; k < 3; ++k) mix(t.vertices[k] * 2ULL + (t.constrained[k] ? 1 : 0));
+  }
+  mix(cdt.triangle_count());
+  return h;
+}
+
+TEST(ConstrainedTriangulation, LongFlipFansKeepTheirTriangleList) {
+  EXPECT_EQ(long_fan_digest(), 10251107261620419220ULL);
+}
+
 TEST(ConstrainedTriangulation, SameCallsGiveTheSameTriangles) {
   const auto build = []() {
     std::mt19937 rng(5);

@@ -40,15 +40,27 @@ inline constexpr double kOrientBound = (3.0 + 32.0 * 0x1p-53) * 0x1p-53;
 // The orientation sign for points the filter below could not decide.
 int orient2d_past_filter(PlanePoint a, PlanePoint b, PlanePoint c);
 
+// The orientation filter alone, on the coordinates of a, b, c: the sign of
+// orient2d when the plain evaluation decides it, 0 when it does not (then
+// orient2d_past_filter answers). Loops that hold their points as coordinates
+// take it without passing points through the call of the exact stage.
+[[gnu::always_inline]] inline int orient2d_filtered(double ax, double ay, double bx, double by,
+                                                    double cx, double cy) {
+  const double left = (ax - cx) * (by - cy);
+  const double right = (ay - cy) * (bx - cx);
+  const double det = left - right;
+  const double bound = kOrientBound * (std::fabs(left) + std::fabs(right));
+  // The bound is never negative: past it det has its sign.
+  if (det > bound) return 1;
+  if (-det > bound) return -1;
+  return 0;
+}
+
 // +1 when c lies to the left of the directed line a -> b (a, b, c turn
 // counter-clockwise), -1 to the right, 0 when the three points are collinear.
 // Inline for the triangulation's walks, as incircle below.
 inline int orient2d(PlanePoint a, PlanePoint b, PlanePoint c) {
-  const double left = (a.x - c.x) * (b.y - c.y);
-  const double right = (a.y - c.y) * (b.x - c.x);
-  const double det = left - right;
-  const double bound = kOrientBound * (std::fabs(left) + std::fabs(right));
-  if (det > bound || -det > bound) return (det > 0.0) - (det < 0.0);
+  if (const int sign = orient2d_filtered(a.x, a.y, b.x, b.y, c.x, c.y)) return sign;
   return orient2d_past_filter(a, b, c);
 }
 
@@ -61,18 +73,17 @@ inline constexpr double kIncircleBound = (10.0 + 256.0 * 0x1p-53) * 0x1p-53;
 // The in-circle sign for points the filter below could not decide.
 int incircle_past_filter(PlanePoint a, PlanePoint b, PlanePoint c, PlanePoint d);
 
-// For a, b, c in counter-clockwise order: +1 when d lies strictly inside their
-// circumcircle, -1 strictly outside, 0 on it. The sign is reversed for a
-// clockwise a, b, c; it is 0 whenever a, b, c are collinear and d is on the line.
-// The filter lives here so that the triangulation's flip test, which asks it
-// millions of times per face, takes it without a call.
-inline int incircle(PlanePoint a, PlanePoint b, PlanePoint c, PlanePoint d) {
-  const double adx = a.x - d.x;
-  const double ady = a.y - d.y;
-  const double bdx = b.x - d.x;
-  const double bdy = b.y - d.y;
-  const double cdx = c.x - d.x;
-  const double cdy = c.y - d.y;
+// The in-circle filter alone, on the coordinates of a, b, c, d: the sign of
+// incircle when the plain evaluation decides it, 0 when it does not (then
+// incircle_past_filter answers).
+[[gnu::always_inline]] inline int incircle_filtered(double ax, double ay, double bx, double by,
+                                                    double cx, double cy, double dx, double dy) {
+  const double adx = ax - dx;
+  const double ady = ay - dy;
+  const double bdx = bx - dx;
+  const double bdy = by - dy;
+  const double cdx = cx - dx;
+  const double cdy = cy - dy;
 
   const double bdx_cdy = bdx * cdy;
   const double cdx_bdy = cdx * bdy;
@@ -90,7 +101,18 @@ inline int incircle(PlanePoint a, PlanePoint b, PlanePoint c, PlanePoint d) {
                            (std::fabs(cdx_ady) + std::fabs(adx_cdy)) * blift +
                            (std::fabs(adx_bdy) + std::fabs(bdx_ady)) * clift;
   const double bound = kIncircleBound * permanent;
-  if (det > bound || -det > bound) return (det > 0.0) - (det < 0.0);
+  if (det > bound) return 1;
+  if (-det > bound) return -1;
+  return 0;
+}
+
+// For a, b, c in counter-clockwise order: +1 when d lies strictly inside their
+// circumcircle, -1 strictly outside, 0 on it. The sign is reversed for a
+// clockwise a, b, c; it is 0 whenever a, b, c are collinear and d is on the line.
+// The filter lives here so that the triangulation's flip test, which asks it
+// millions of times per face, takes it without a call.
+inline int incircle(PlanePoint a, PlanePoint b, PlanePoint c, PlanePoint d) {
+  if (const int sign = incircle_filtered(a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y)) return sign;
   return incircle_past_filter(a, b, c, d);
 }
 
