@@ -212,6 +212,54 @@ class RunBox {
 #endif
 };
 
+#if defined(__SSE2__)
+// The boxes of the triangle runs, the bulk of every face mesh, to the bit
+// the boxes RunBox gives wherever the run's corners are finite (elsewhere the
+// box is never read). A triangle's three corners are first folded together,
+// each later corner taken only where it lies strictly below (above) the
+// earlier ones, and then into the run's bounds the same way: for values that
+// are not NaN that is the first occurrence of the least (greatest) value, as
+// the corner-by-corner fold gives it, −0.0 and +0.0 included, with fewer
+// dependent steps and no copies between them. NaN coordinates are found
+// apart, by unordered compares; an infinite one leaves a bound infinite.
+// The run is finite when neither is seen, as RunBox's x − x sums tell.
+void add_triangle_runs(std::span<const Point3> positions, std::span<const std::array<mesh::StandardVertex, 3>> tris,
+                       RayRuns& runs) {
+  const __m128d inf = _mm_set1_pd(std::numeric_limits<double>::infinity());
+  const __m128d neg_inf = _mm_set1_pd(-std::numeric_limits<double>::infinity());
+  for (std::size_t begin = 0; begin < tris.size(); begin += kRayRunLength) {
+    const std::size_t end = std::min(tris.size(), begin + kRayRunLength);
+    __m128d lo_xy = inf, hi_xy = neg_inf, lo_z = inf, hi_z = neg_inf, nan_xy = _mm_setzero_pd(),
+            nan_z = _mm_setzero_pd();
+    for (std::size_t k = begin; k < end; ++k) {
+      const std::array<mesh::StandardVertex, 3>& t = tris[k];
+      const Point3& a = base::checked_at(positions, t[0].pos);
+      const Point3& b = base::checked_at(positions, t[1].pos);
+      const Point3& c = base::checked_at(positions, t[2].pos);
+      const __m128d a_xy = _mm_loadu_pd(&a.x), b_xy = _mm_loadu_pd(&b.x), c_xy = _mm_loadu_pd(&c.x);
+      const __m128d a_z = _mm_load_sd(&a.z), b_z = _mm_load_sd(&b.z), c_z = _mm_load_sd(&c.z);
+      // min_pd(later, earlier) is later < earlier ? later : earlier.
+      lo_xy = _mm_min_pd(_mm_min_pd(c_xy, _mm_min_pd(b_xy, a_xy)), lo_xy);
+      hi_xy = _mm_max_pd(_mm_max_pd(c_xy, _mm_max_pd(b_xy, a_xy)), hi_xy);
+      lo_z = _mm_min_sd(_mm_min_sd(c_z, _mm_min_sd(b_z, a_z)), lo_z);
+      hi_z = _mm_max_sd(_mm_max_sd(c_z, _mm_max_sd(b_z, a_z)), hi_z);
+      nan_xy = _mm_or_pd(nan_xy, _mm_or_pd(_mm_cmpunord_pd(a_xy, b_xy), _mm_cmpunord_pd(c_xy, c_xy)));
+      nan_z = _mm_or_pd(nan_z, _mm_or_pd(_mm_cmpunord_sd(a_z, b_z), _mm_cmpunord_sd(c_z, c_z)));
+    }
+    RayRun run{RunKind::Triangles, begin, end, {}, {}, false};
+    std::array<double, 2> pair{};
+    _mm_storeu_pd(pair.data(), lo_xy);
+    run.lo = {pair[0], pair[1], _mm_cvtsd_f64(lo_z)};
+    _mm_storeu_pd(pair.data(), hi_xy);
+    run.hi = {pair[0], pair[1], _mm_cvtsd_f64(hi_z)};
+    const bool any_nan = (_mm_movemask_pd(nan_xy) | (_mm_movemask_pd(nan_z) & 1)) != 0;
+    run.finite = !any_nan && std::isfinite(run.lo[0]) && std::isfinite(run.lo[1]) && std::isfinite(run.lo[2]) &&
+                 std::isfinite(run.hi[0]) && std::isfinite(run.hi[1]) && std::isfinite(run.hi[2]);
+    runs.push_back(run);
+  }
+}
+#endif
+
 RayRuns ray_runs(const mesh::PolygonMesh& m) {
   RayRuns runs;
   // Held for the whole pass: a look-up through the mesh reloaded the list's
@@ -229,7 +277,11 @@ RayRuns ray_runs(const mesh::PolygonMesh& m) {
       runs.push_back(box.run(kind, begin, end));
     }
   };
+#if defined(__SSE2__)
+  add_triangle_runs(positions, m.tri_faces, runs);
+#else
   add(RunKind::Triangles, m.tri_faces.size(), [&](std::size_t k) -> const auto& { return m.tri_faces[k]; });
+#endif
   add(RunKind::Quads, m.quad_faces.size(), [&](std::size_t k) -> const auto& { return m.quad_faces[k]; });
   add(RunKind::Others, m.other_faces.size(), [&](std::size_t k) -> const auto& { return m.other_faces[k]; });
   return runs;

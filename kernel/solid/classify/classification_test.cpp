@@ -157,6 +157,51 @@ TEST(RayTargets, CountAsEveryPolygonDoes) {
   EXPECT_FALSE(RayTargets(holed).signed_crossings({0, 0, 0}, {1, 0, 0}));
 }
 
+// A run's box holds every corner of every triangle in it: one sliver of a
+// run of small triangles reaches far out with one corner (first, second or
+// third; in the run's first, middle or last triangle) and a ray meets it
+// only there. A corner that is not a number, in the same run, keeps the run
+// from being skipped and adds no crossing.
+TEST(RayTargets, RunBoxesHoldEveryTriangleCorner) {
+  struct Case {
+    std::size_t triangle;  // of 70: runs of 32, 32 and 6
+    int far_corner;
+    bool nan_neighbour;
+  };
+  const Case cases[] = {{0, 0, false}, {0, 1, false},  {0, 2, false},  {31, 2, false}, {32, 1, false},
+                        {45, 0, false}, {63, 1, false}, {69, 2, false}, {40, 2, true},  {69, 0, true}};
+  for (const Case& c : cases) {
+    mesh::PolygonMesh m;
+    for (std::size_t k = 0; k < 70; ++k) {
+      const double x = 0.01 * static_cast<double>(k);
+      std::array<Point3, 3> p{Point3(x, 0, 0), Point3(x + 0.005, 0, 0), Point3(x, 0.005, 0)};
+      if (k == c.triangle) {
+        p = {Point3(x, -0.1, 0), Point3(x, 0.1, 0), Point3(x, 0, 0)};
+        p[static_cast<std::size_t>(c.far_corner)] = Point3(10, 0, 0);
+        // The other two corners on either side of the sliver's axis.
+        p[static_cast<std::size_t>((c.far_corner + 1) % 3)] = Point3(x, -0.1, 0);
+        p[static_cast<std::size_t>((c.far_corner + 2) % 3)] = Point3(x, 0.1, 0);
+      }
+      if (c.nan_neighbour && k + 1 == c.triangle) p[1].y = std::nan("");
+      const std::size_t base = m.positions.size();
+      m.positions.insert(m.positions.end(), p.begin(), p.end());
+      m.tri_faces.push_back({corner(base), corner(base + 1), corner(base + 2)});
+    }
+    const std::vector<MeshedFace> other{
+        MeshedFace::new_unchecked({}, topology::Shared<topology::FaceMesh>(m))};
+    const RayTargets targets(other);
+    const Point3 origin(9, 0.001, 1);
+    const Vector3 down(0, 0, -1);
+    const std::int64_t plain = mesh::signed_crossing_count(m, origin, down);
+    ASSERT_NE(plain, 0) << c.triangle << " " << c.far_corner;
+    const std::optional<std::int64_t> counted = targets.signed_crossings(origin, down);
+    ASSERT_TRUE(counted);
+    EXPECT_EQ(*counted, plain) << c.triangle << " " << c.far_corner << " " << c.nan_neighbour;
+    // Beside the sliver nothing is crossed, and the runs say so too.
+    EXPECT_EQ(targets.signed_crossings({9, 0.5, 1}, down), std::optional<std::int64_t>(0));
+  }
+}
+
 // The vote against the plain majority of five full counts, on cubes with
 // faces left out so that rays split between inside and outside: the runs
 // and the early end of the vote decide as casting all five rays over every
