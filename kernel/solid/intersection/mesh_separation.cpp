@@ -6,6 +6,10 @@
 #include <span>
 #include <variant>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/checked.hpp"
 #include "kernel/core/closest_point_on_triangle.hpp"
 #include "kernel/geometry/surface_recognition.hpp"
@@ -17,8 +21,8 @@ namespace {
 
 using core::Point3;
 
-double largest_coordinate(const Point3& p) {
-  return std::max({std::abs(p.x), std::abs(p.y), std::abs(p.z)});
+inline double largest_coordinate(const Point3& p) {
+  return std::max(std::max(std::abs(p.x), std::abs(p.y)), std::abs(p.z));
 }
 
 // The inner bound add_triangle takes for one triangle: the distance of its
@@ -66,6 +70,69 @@ constexpr double kQuickLargestSquare = 1e300;
 
 bool finite_point(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
+// The per-triangle part of the quick extent: the largest squared edge, and
+// the exact inner bound of the triangles too thin for the quick one. Every
+// value is the one the vector forms give, operation for operation (a square
+// length is (x² + y²) + z², a cross product's coordinates a·b − c·d as
+// core::cross spells them): x and y go as one pair, and the two edges from
+// the first corner as another for their squares.
+struct QuickTriangles {
+  double thin_lo = std::numeric_limits<double>::infinity();
+#if defined(__SSE2__)
+  __m128d edges2 = _mm_setzero_pd();  // the largest |ab|², |ac|²
+  __m128d third2 = _mm_setzero_pd();  // the largest |bc|²
+  double diameter2() const {
+    const __m128d m = _mm_max_sd(_mm_max_sd(edges2, _mm_unpackhi_pd(edges2, edges2)), third2);
+    return _mm_cvtsd_f64(m);
+  }
+  [[gnu::always_inline]] void add(const Point3& c, const Point3& p0, const Point3& p1, const Point3& p2) {
+    const __m128d a_xy = _mm_loadu_pd(&p0.x), b_xy = _mm_loadu_pd(&p1.x), c_xy = _mm_loadu_pd(&p2.x);
+    const __m128d a_z = _mm_load_sd(&p0.z), b_z = _mm_load_sd(&p1.z), c_z = _mm_load_sd(&p2.z);
+    const __m128d ab_xy = _mm_sub_pd(b_xy, a_xy), ab_z = _mm_sub_sd(b_z, a_z);
+    const __m128d ac_xy = _mm_sub_pd(c_xy, a_xy), ac_z = _mm_sub_sd(c_z, a_z);
+    const __m128d bc_xy = _mm_sub_pd(b_xy, c_xy), bc_z = _mm_sub_sd(b_z, c_z);
+    // (ab2, ac2) from (abx, acx), (aby, acy), (abz, acz).
+    const __m128d x = _mm_unpacklo_pd(ab_xy, ac_xy), y = _mm_unpackhi_pd(ab_xy, ac_xy);
+    const __m128d z = _mm_unpacklo_pd(ab_z, ac_z);
+    const __m128d lengths2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y)), _mm_mul_pd(z, z));
+    const __m128d bc_sq = _mm_mul_pd(bc_xy, bc_xy);
+    const __m128d bc2 = _mm_add_sd(_mm_add_sd(bc_sq, _mm_unpackhi_pd(bc_sq, bc_sq)), _mm_mul_sd(bc_z, bc_z));
+    edges2 = _mm_max_pd(edges2, lengths2);
+    third2 = _mm_max_sd(third2, bc2);
+    // (cx, cy) = (aby·acz − abz·acy, abz·acx − abx·acz); cz = abx·acy − aby·acx.
+    const __m128d yz = _mm_shuffle_pd(ab_xy, ab_z, 1), zx = _mm_unpacklo_pd(ac_z, ac_xy);
+    const __m128d zx_ab = _mm_unpacklo_pd(ab_z, ab_xy), yz_ac = _mm_shuffle_pd(ac_xy, ac_z, 1);
+    const __m128d cxy = _mm_sub_pd(_mm_mul_pd(yz, zx), _mm_mul_pd(zx_ab, yz_ac));
+    const __m128d pz = _mm_mul_pd(ab_xy, _mm_shuffle_pd(ac_xy, ac_xy, 1));
+    const __m128d cz = _mm_sub_sd(pz, _mm_unpackhi_pd(pz, pz));
+    const __m128d cxy_sq = _mm_mul_pd(cxy, cxy);
+    const double cross2 =
+        _mm_cvtsd_f64(_mm_add_sd(_mm_add_sd(cxy_sq, _mm_unpackhi_pd(cxy_sq, cxy_sq)), _mm_mul_sd(cz, cz)));
+    const double ab2 = _mm_cvtsd_f64(lengths2), ac2 = _mm_cvtsd_f64(_mm_unpackhi_pd(lengths2, lengths2));
+    // Strictly above: a triangle with coinciding corners is thin, and takes
+    // the exact test's own bound.
+    if (!(cross2 > kQuickThinSine2 * ab2 * ac2)) [[unlikely]]
+      thin_lo = std::min(thin_lo, thin_bound(c, p0, p1, p2));
+  }
+#else
+  double largest2 = 0.0;
+  double diameter2() const { return largest2; }
+  void add(const Point3& c, const Point3& p0, const Point3& p1, const Point3& p2) {
+    const core::Vector3 ab = p1 - p0, ac = p2 - p0;
+    const double ab2 = core::magnitude2(ab), ac2 = core::magnitude2(ac);
+    largest2 = std::max({largest2, ab2, ac2, core::distance2(p1, p2)});
+    if (!(core::magnitude2(core::cross(ab, ac)) > kQuickThinSine2 * ab2 * ac2))
+      thin_lo = std::min(thin_lo, thin_bound(c, p0, p1, p2));
+  }
+#endif
+  // Out of line and by value, so that nothing of the fold's own state leaves
+  // the registers in the loops that call add.
+  [[gnu::noinline]] static double thin_bound(const Point3& c, const Point3& p0, const Point3& p1, const Point3& p2) {
+    const double d = std::max({core::distance(p0, p1), core::distance(p1, p2), core::distance(p2, p0)});
+    return std::max(nearest_distance(c, p0, p1, p2, d), 0.0);
+  }
+};
+
 // b lies inside the inner radius of a.
 bool inside(const RadialExtent& a, const RadialExtent& b) {
   const double margin = kApartRelative * std::max(a.magnitude, b.magnitude) +
@@ -103,27 +170,26 @@ std::optional<RadialExtent> quick_radial_extent(const mesh::PolygonMesh& mesh, c
     hi2 = std::max(hi2, d2);
     magnitude = std::max(magnitude, largest_coordinate(p));
   }
-  double diameter2 = 0.0, thin_lo = std::numeric_limits<double>::infinity();
-  bool any = false;
   // Held for the whole walk: a look-up through the mesh reloaded the list's
   // base and length for every corner.
   const std::span<const Point3> positions(mesh.positions);
-  mesh::for_each_triangle(mesh, [&](const mesh::TriangleCorners& t) {
-    const Point3& p0 = base::checked_at(positions, t[0].pos);
-    const Point3& p1 = base::checked_at(positions, t[1].pos);
-    const Point3& p2 = base::checked_at(positions, t[2].pos);
-    const core::Vector3 ab = p1 - p0, ac = p2 - p0;
-    const double ab2 = core::magnitude2(ab), ac2 = core::magnitude2(ac);
-    diameter2 = std::max({diameter2, ab2, ac2, core::distance2(p1, p2)});
-    any = true;
-    // Strictly above: a triangle with coinciding corners is thin, and takes
-    // the exact test's own bound.
-    if (!(core::magnitude2(core::cross(ab, ac)) > kQuickThinSine2 * ab2 * ac2)) {
-      const double d = std::max({core::distance(p0, p1), core::distance(p1, p2), core::distance(p2, p0)});
-      thin_lo = std::min(thin_lo, std::max(nearest_distance(c, p0, p1, p2, d), 0.0));
+  QuickTriangles fold;
+  // The triangles of mesh::for_each_triangle, each list in a loop of its
+  // own (the stored triangles are nearly all of a face mesh).
+  const auto at = [&](const mesh::StandardVertex& v) -> const Point3& { return base::checked_at(positions, v.pos); };
+  for (const auto& t : mesh.tri_faces) fold.add(c, at(t[0]), at(t[1]), at(t[2]));
+  for (const auto& q : mesh.quad_faces) {
+    fold.add(c, at(q[0]), at(q[1]), at(q[2]));
+    fold.add(c, at(q[0]), at(q[2]), at(q[3]));
+  }
+  bool fan = false;
+  for (const auto& f : mesh.other_faces)
+    for (std::size_t k = 1; k + 1 < f.size(); ++k) {
+      fold.add(c, at(f[0]), at(f[k]), at(f[k + 1]));
+      fan = true;
     }
-  });
-  if (!any) return std::nullopt;
+  if (mesh.tri_faces.empty() && mesh.quad_faces.empty() && !fan) return std::nullopt;
+  const double diameter2 = fold.diameter2(), thin_lo = fold.thin_lo;
   if (!(hi2 >= kQuickSmallestSquare && hi2 <= kQuickLargestSquare && diameter2 <= kQuickLargestSquare))
     return std::nullopt;
   if (diameter2 != 0.0 && diameter2 < kQuickSmallestSquare) return std::nullopt;

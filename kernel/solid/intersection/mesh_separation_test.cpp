@@ -174,6 +174,40 @@ TEST(QuickRadialExtent, BoundsThinTrianglesAndRefusesBrokenMeshes) {
   EXPECT_FALSE(quick_radial_extent(sphere_mesh({0, 0, 0}, 1, 4, 8), {std::nan(""), 0, 0}));
 }
 
+// One fan of triangles stored three ways (a polygon; a quad and a triangle;
+// three triangles) gives one quick extent, bit for bit: every triangle of
+// the walk counts, the last fan triangle too, which alone holds the longest
+// edge and is degenerate (its corners in a line), so it takes the exact
+// bound.
+TEST(QuickRadialExtent, TakesEveryTriangleOfEveryList) {
+  PolygonMesh polygon;
+  polygon.positions = {{3, 0, 0}, {3, 1, 0}, {3, 1, 1}, {3, 0, 4}, {3, 0, 6}};
+  polygon.other_faces = {{corner(0), corner(1), corner(2), corner(3), corner(4)}};
+  PolygonMesh quad = polygon;
+  quad.other_faces.clear();
+  quad.quad_faces = {{corner(0), corner(1), corner(2), corner(3)}};
+  quad.tri_faces = {{corner(0), corner(3), corner(4)}};
+  PolygonMesh triangles = quad;
+  triangles.quad_faces.clear();
+  triangles.tri_faces = {{corner(0), corner(1), corner(2)}, {corner(0), corner(2), corner(3)}, quad.tri_faces[0]};
+  const Point3 c{-100, 0, 0};
+  const std::optional<RadialExtent> first = quick_radial_extent(polygon, c);
+  ASSERT_TRUE(first);
+  for (const PolygonMesh* m : {&polygon, &quad, &triangles}) {
+    const std::optional<RadialExtent> exact = radial_extent(*m, c);
+    const std::optional<RadialExtent> quick = quick_radial_extent(*m, c);
+    ASSERT_TRUE(exact && quick);
+    EXPECT_EQ(quick->lo, first->lo);
+    EXPECT_EQ(quick->hi, first->hi);
+    EXPECT_EQ(quick->max_diameter, first->max_diameter);
+    EXPECT_GE(quick->max_diameter, exact->max_diameter);
+    EXPECT_NEAR(quick->max_diameter, 6.0, 1e-12);
+    EXPECT_LE(quick->lo, exact->lo);
+    EXPECT_GT(quick->lo, 96.9);
+    EXPECT_GE(quick->hi, exact->hi);
+  }
+}
+
 // On the meshes the boolean makes of its operands (the decision meshes, with
 // their ring slivers and pole fans), the quick test settles the nested pairs
 // and says apart only where the exact test does.
