@@ -113,6 +113,37 @@ TEST(InvertWhenNormalsDisagree, TrianglesAndQuadsDecideAsTheSamePolygonsDo) {
   EXPECT_LT(inverted, 200);
 }
 
+// A triangle and the same triangle wound the other way, far from the
+// origin, give terms that cancel but for their rounding, so the total's sign
+// is that rounding's: the triangle path must decide as the polygon path
+// does, operation for operation, on each of them.
+TEST(InvertWhenNormalsDisagree, NearlyCancellingTrianglesDecideAsPolygonsToTheBit) {
+  std::mt19937_64 random(20261229);
+  std::uniform_real_distribution<double> coordinate(-3.0, 3.0);
+  const auto point = [&] {
+    return core::Point3(1e3 + coordinate(random), -2e3 + coordinate(random), 5e2 + coordinate(random));
+  };
+  int inverted = 0;
+  for (int round = 0; round < 200; ++round) {
+    PolygonMesh triangles;
+    for (int i = 0; i < 3; ++i) triangles.positions.push_back(point());
+    triangles.normals = {Vector3(coordinate(random), coordinate(random), coordinate(random)),
+                         Vector3(coordinate(random), coordinate(random), coordinate(random))};
+    triangles.tri_faces = {{sv(0, std::nullopt, 0), sv(1, std::nullopt, 1), sv(2, std::nullopt, 0)},
+                           {sv(1, std::nullopt, 1), sv(0, std::nullopt, 0), sv(2, std::nullopt, 0)}};
+    PolygonMesh polygons = triangles;
+    polygons.tri_faces.clear();
+    for (const auto& t : triangles.tri_faces) polygons.other_faces.emplace_back(t.begin(), t.end());
+    const std::vector<Vector3> normals = triangles.normals;
+    invert_when_normals_disagree(triangles);
+    invert_when_normals_disagree(polygons);
+    EXPECT_EQ(triangles.normals, polygons.normals) << "round " << round;
+    inverted += triangles.normals != normals;
+  }
+  EXPECT_GT(inverted, 20);
+  EXPECT_LT(inverted, 180);
+}
+
 TEST(FinishMeshEdit, ReplacesFaceListsAndValidatesOnlyWhenAsked) {
   auto bad_faces = [] {
     MeshFaceLists faces;
