@@ -362,9 +362,6 @@ struct TargetTriangle {
   bool degenerate;
 };
 
-// +1 for a clear sign bit (+0 included), −1 for a set one.
-int sign_bit_sign(double e) { return std::signbit(e) ? -1 : 1; }
-
 // The second half of the edge test: the edge s0–s1, whose ends lie at
 // heights d0 and d1 over the plane of `t` and at distances r0 and r1 from
 // its p0, passes through the triangle where it meets the plane.
@@ -377,12 +374,17 @@ std::optional<Point3> edge_point(const Point3& s0, const Point3& s1, double d0, 
   const double s = std::clamp(d0 / (d0 - d1), 0.0, 1.0);
   const Point3 x = Point3::from_vec((s1 - s0) * s + s0.to_vec());
 
+  // Inside when no side value is NaN and their signs add up to 2 or more,
+  // that is when all three sign bits are clear: a set sign bit (NaN or
+  // not) already decides, so each value is found only while the ones
+  // before it leave the answer open.
   const double ea = core::dot(x - t.p2, t.side_a) + t.bias;
+  if (std::signbit(ea)) return std::nullopt;
   const double eb = core::dot(x - t.p0, t.side_b) + t.bias;
+  if (std::signbit(eb)) return std::nullopt;
   const double ec = core::dot(x - t.p1, t.side_c) + t.bias;
-  if (std::isnan(ea) || std::isnan(eb) || std::isnan(ec)) return std::nullopt;
-  if (sign_bit_sign(ea) + (sign_bit_sign(ec) + sign_bit_sign(eb)) >= 2) return x;
-  return std::nullopt;
+  if (std::signbit(ec) || std::isnan(ea) || std::isnan(eb) || std::isnan(ec)) return std::nullopt;
+  return x;
 }
 
 std::optional<Point3> edge_through(const Point3& s0, const Point3& s1, const TargetTriangle& t) {
@@ -589,8 +591,11 @@ class BoxGrid {
   }
 
  private:
+  // The cell of coordinate x on axis c: the floor of its scaled offset,
+  // clamped to the grid. Above zero, the conversion's truncation is that
+  // floor (a call of its own where no rounding instruction is assumed).
   std::size_t index(double x, std::size_t c) const {
-    const double r = std::floor((x - origin_[c]) * inverse_cell_[c]);
+    const double r = (x - origin_[c]) * inverse_cell_[c];
     if (!(r > 0.0)) return 0;
     return std::min(dims_[c] - 1, static_cast<std::size_t>(std::min(r, 1e18)));
   }
@@ -820,11 +825,16 @@ class LazyTargets {
 };
 
 // The triangles of one side that some triangle of the other may not be
-// apart from: those within the other side's reach.
-std::vector<std::uint64_t> within_reach(const CollisionMesh::Parts& side, const Reach& other) {
+// apart from: those within the other side's reach. Once more than `most`
+// are found the list stops there, one past it.
+std::vector<std::uint64_t> within_reach(const CollisionMesh::Parts& side, const Reach& other,
+                                        std::size_t most = static_cast<std::size_t>(-1)) {
   std::vector<std::uint64_t> near;
-  for (std::size_t t = 0; t < side.triangles.size(); ++t)
-    if (!other.out_of_reach_finite(side.boxes[t])) near.push_back(t);
+  for (std::size_t t = 0; t < side.triangles.size(); ++t) {
+    if (other.out_of_reach_finite(side.boxes[t])) continue;
+    near.push_back(t);
+    if (near.size() > most) break;
+  }
   return near;
 }
 
@@ -871,12 +881,15 @@ std::vector<MeshSegment> pairwise_segments(const CollisionMesh::Parts& first,
                                     second_targets.at(j), tol))
       crossings.push_back({query, second_later ? i : j, 0, *seg});
   };
-  const std::vector<std::uint64_t> asked_near =
-      asking_near.empty() ? std::vector<std::uint64_t>{} : within_reach(asked, asking.reach);
   // Few near triangles on both sides (a hole's wall against a plate's face,
   // whose long triangles would fill many cells): every near pair is tried,
-  // which costs less than the asked side's grid and its queries.
-  if (asking_near.size() * asked_near.size() <= 32 * (asking_near.size() + asked.triangles.size())) {
+  // which costs less than the asked side's grid and its queries. The asked
+  // side's near list is only read up to the most that allows.
+  const std::size_t most_pairs = 32 * (asking_near.size() + asked.triangles.size());
+  const std::vector<std::uint64_t> asked_near =
+      asking_near.empty() ? std::vector<std::uint64_t>{}
+                          : within_reach(asked, asking.reach, most_pairs / asking_near.size());
+  if (asking_near.size() * asked_near.size() <= most_pairs) {
     for (const std::uint64_t a : asking_near) {
       if (!(ask_first ? first_extents.at(a) : second_extents.at(a)).placed) continue;
       for (const std::uint64_t b : asked_near) try_pair(ask_first ? a : b, ask_first ? b : a);
