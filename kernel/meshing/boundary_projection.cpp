@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
+#include <variant>
 
 #include "base/number_text.hpp"
 #include "base/trace.hpp"
@@ -54,6 +56,108 @@ std::string range_text(const std::optional<ParameterInterval>& r) {
 template <class S>
 double residual(const S& surface, const Point3& point, const Point2& uv) {
   return core::distance(point, surface_point(surface, uv.x, uv.y));
+}
+
+// ---- where the surface certainly moves
+
+// The smallest and largest of the values taken; empty (lo > hi) until one is.
+struct Range {
+  double lo = std::numeric_limits<double>::infinity();
+  double hi = -std::numeric_limits<double>::infinity();
+  void take(double x) {
+    lo = std::fmin(lo, x);
+    hi = std::fmax(hi, x);
+  }
+};
+
+Range times(const Range& a, const Range& b) {
+  Range out;
+  for (const double x : {a.lo * b.lo, a.lo * b.hi, a.hi * b.lo, a.hi * b.hi}) out.take(x);
+  return out;
+}
+
+bool finite(const core::Vector4& h) {
+  return std::isfinite(h.x) && std::isfinite(h.y) && std::isfinite(h.z) && std::isfinite(h.w);
+}
+
+// The knot domain [k[p], k[count]] of one direction, when its knots are
+// finite, sorted and one longer than the control points and a degree of at
+// least 1, and the domain is not empty.
+std::optional<ParameterInterval> knot_domain(const std::vector<double>& knots, std::size_t count) {
+  if (count == 0 || knots.size() <= count + 1) return std::nullopt;
+  for (std::size_t i = 0; i < knots.size(); ++i) {
+    if (!std::isfinite(knots[i])) return std::nullopt;
+    if (i > 0 && knots[i] < knots[i - 1]) return std::nullopt;
+  }
+  const std::size_t degree = knots.size() - count - 1;
+  if (!(knots[degree] < knots[count])) return std::nullopt;
+  return ParameterInterval{knots[degree], knots[count]};
+}
+
+// Per direction, where the corner test may take the derivative as not near
+// zero without evaluating it: inside the knot domain, at a parameter every
+// knot span of whose closure clear_derivative_spans proves (at a knot the
+// evaluation may take either span). Empty for every other surface.
+struct ClearDirections {
+  std::vector<ParameterInterval> spans[2];
+  ParameterInterval domain[2];
+
+  bool holds(int d, const Point2& uv) const {
+    if (spans[d].empty()) return false;
+    for (int k = 0; k < 2; ++k)
+      if (!(uv[k] >= domain[k].lo && uv[k] <= domain[k].hi)) return false;
+    const double x = uv[d];
+    // The proved spans are in knot order, and every span of the domain
+    // whose closure holds x must be among them.
+    bool met = false;
+    for (const ParameterInterval& span : spans[d]) {
+      if (x < span.lo) break;
+      if (x <= span.hi) met = true;
+    }
+    return met && !touches_unproved(d, x);
+  }
+
+  // Whether a span that is not proved has x in its closure.
+  bool touches_unproved(int d, double x) const {
+    for (const ParameterInterval& gap : gaps[d])
+      if (x >= gap.lo && x <= gap.hi) return true;
+    return false;
+  }
+
+  // The stretches of the domain the proved spans leave out.
+  std::vector<ParameterInterval> gaps[2];
+};
+
+// The net is read once per pass: worth it only where the pass has at least
+// a point for every few control points (a point's derivative costs about as
+// much as a few control points of the bound).
+constexpr std::size_t kNetPointsPerVisit = 8;
+
+template <class S>
+ClearDirections clear_directions(const S& surface, std::size_t visits) {
+  ClearDirections out;
+  if constexpr (std::is_same_v<S, ModelSurface>) {
+    const auto* nurbs = std::get_if<geometry::NurbsSurface>(&surface.kind);
+    if (!nurbs) return out;
+    const auto& spline = nurbs->non_rationalized();
+    const std::size_t nu = spline.n_u(), nv = spline.n_v();
+    if (nu * nv > kNetPointsPerVisit * visits) return out;
+    const auto u = knot_domain(spline.u_knot_vec().as_slice(), nu);
+    const auto v = knot_domain(spline.v_knot_vec().as_slice(), nv);
+    if (!u || !v) return out;
+    out.domain[0] = *u;
+    out.domain[1] = *v;
+    for (int d = 0; d < 2; ++d) {
+      out.spans[d] = clear_derivative_spans(*nurbs, d);
+      double reached = out.domain[d].lo;
+      for (const ParameterInterval& span : out.spans[d]) {
+        if (span.lo > reached) out.gaps[d].push_back({reached, span.lo});
+        reached = span.hi;
+      }
+      if (reached < out.domain[d].hi) out.gaps[d].push_back({reached, out.domain[d].hi});
+    }
+  }
+  return out;
 }
 
 // ---- step 1: the pole test
@@ -254,6 +358,92 @@ SampledParameter boundary_sampled_nearest(const StepSurface& surface, const Poin
                                                        checked_clamp);
 }
 
+// ---- where a spline surface certainly moves
+
+// On a knot span s of direction d (degree p), H = (w·P, w) is a sum of the
+// control rows s − p … s with basis values that are never negative and add
+// up to one, and its derivative along d likewise of the differences
+// Q_i = p·(H_{i+1} − H_i) / (k_{i+p+1} − k_{i+1}), i = s − p … s − 1 (the
+// degree p − 1 basis); across d, every control point of a row takes part.
+// So on the span the point S lies in the hull of those P, the weight between
+// their least and largest, and (A_d, w_d) in the hull of those Q. Taken about
+// a point c of the net, A_d − c·w_d sums the differences of the rows
+// (w·(P − c), w), and S_d = ((A_d − c·w_d) − (S − c)·w_d) / w; along a unit
+// direction e (the differences' own), the interval of that over the hulls
+// bounds |S_d| from below. The bound must clear the near-zero test's 1e-6
+// per coordinate (√3 of it in length) with room to spare, and the rounding
+// of the evaluated derivative (far below a billionth of its terms' sizes).
+std::vector<ParameterInterval> clear_derivative_spans(const geometry::NurbsSurface& surface,
+                                                      int d) {
+  std::vector<ParameterInterval> out;
+  const auto& spline = surface.non_rationalized();
+  const auto& net = spline.control_points();
+  const std::size_t nu = spline.n_u(), nv = spline.n_v();
+  if (nu == 0 || nv == 0) return out;
+  for (const auto& row : net)
+    if (row.size() != nv) return out;
+  const std::vector<double>& knots = (d == 0 ? spline.u_knot_vec() : spline.v_knot_vec()).as_slice();
+  const std::size_t count = d == 0 ? nu : nv;
+  const std::size_t across = d == 0 ? nv : nu;
+  if (!knot_domain(knots, count) ||
+      !knot_domain((d == 0 ? spline.v_knot_vec() : spline.u_knot_vec()).as_slice(), across))
+    return out;
+  for (const auto& row : net)
+    for (const core::Vector4& h : row)
+      if (!finite(h) || !(h.w > 0.0)) return out;
+  const std::size_t p = knots.size() - count - 1;
+  const auto at = [&](std::size_t i, std::size_t j) -> const core::Vector4& {
+    return d == 0 ? net[i][j] : net[j][i];
+  };
+  const auto xyz = [](const core::Vector4& h) { return core::Vector3(h.x, h.y, h.z); };
+  const auto largest = [](const core::Vector3& x) {
+    return std::fmax(std::abs(x.x), std::fmax(std::abs(x.y), std::abs(x.z)));
+  };
+  for (std::size_t s = p; s < count; ++s) {
+    if (!(knots[s] < knots[s + 1])) continue;
+    const core::Vector3 c = core::to_point(at(s - p, 0)) - Point3::origin();
+    // Difference i, j about c: its (A_d − c·w_d, w_d) row entry.
+    const auto difference = [&](std::size_t i, std::size_t j) {
+      const double scale = static_cast<double>(p) / (knots[i + p + 1] - knots[i + 1]);
+      const core::Vector4& h0 = at(i, j);
+      const core::Vector4& h1 = at(i + 1, j);
+      const core::Vector3 q = ((xyz(h1) - c * h1.w) - (xyz(h0) - c * h0.w)) * scale;
+      return core::Vector4{q.x, q.y, q.z, (h1.w - h0.w) * scale};
+    };
+    core::Vector3 sum{};
+    for (std::size_t i = s - p; i < s; ++i)
+      for (std::size_t j = 0; j < across; ++j) sum = sum + xyz(difference(i, j));
+    const double length = core::magnitude(sum);
+    if (!(length > 0.0) || !std::isfinite(length)) continue;
+    const core::Vector3 e = sum / length;
+    Range along, rate, place, weight;
+    double difference_size = 0.0, rate_size = 0.0, point_size = 0.0;
+    for (std::size_t i = s - p; i < s; ++i)
+      for (std::size_t j = 0; j < across; ++j) {
+        const core::Vector4 q = difference(i, j);
+        along.take(core::dot(e, xyz(q)));
+        rate.take(q.w);
+        difference_size = std::fmax(difference_size, largest(xyz(q)));
+        rate_size = std::fmax(rate_size, std::abs(q.w));
+      }
+    for (std::size_t i = s - p; i <= s; ++i)
+      for (std::size_t j = 0; j < across; ++j) {
+        const core::Vector3 r = core::to_point(at(i, j)).to_vec() - c;
+        place.take(core::dot(e, r));
+        weight.take(at(i, j).w);
+        point_size = std::fmax(point_size, largest(r));
+      }
+    const Range pulled = times(place, rate);
+    const double lo = along.lo - pulled.hi, hi = along.hi - pulled.lo;
+    const double numerator = lo > 0.0 ? lo : (hi < 0.0 ? -hi : 0.0);
+    const double bound = numerator / weight.hi;
+    const double terms = (difference_size + point_size * rate_size) / weight.lo;
+    if (std::isfinite(bound) && std::isfinite(terms) && bound > 4e-6 && bound > 1e-9 * terms)
+      out.push_back({knots[s], knots[s + 1]});
+  }
+  return out;
+}
+
 // ---- rescues
 
 template <BoundaryProjectionSurface S>
@@ -285,10 +475,12 @@ std::optional<Point2> rescue_by_sampling(const S& surface, const Point3& point, 
 
 // ---- one point, one pass
 
+namespace {
+
 template <BoundaryProjectionSurface S>
-std::optional<ProjectedEntries> project_boundary_point(const S& surface, const BoundaryPass& pass,
-                                                       BoundaryPassState& state,
-                                                       const Point3& point) {
+std::optional<ProjectedEntries> place_point(const S& surface, const BoundaryPass& pass,
+                                            BoundaryPassState& state, const Point3& point,
+                                            const ClearDirections& clear) {
   const auto fail = [&](std::optional<Point2> raw) -> std::optional<ProjectedEntries> {
     if (boundary_projection_trace_enabled())
       report_boundary_projection_failure(surface, pass.attempt, pass.start, state.visited,
@@ -332,9 +524,12 @@ std::optional<ProjectedEntries> project_boundary_point(const S& surface, const B
       const double step = core::distance(before, point);
       return core::distance(surface_point(surface, u, v), before) <= 1e-9 * step ? before : point;
     };
-    if (std::abs(p->x - w.x) > kSame && near_zero(surface_u_derivative(surface, p->x, p->y))) {
+    // Where the net proves a derivative clear of zero, it is not evaluated:
+    // the test could only fail there.
+    if (std::abs(p->x - w.x) > kSame && !clear.holds(0, *p) &&
+        near_zero(surface_u_derivative(surface, p->x, p->y))) {
       add(w.x, p->y, corner_point(w.x, p->y));
-    } else if (std::abs(p->y - w.y) > kSame &&
+    } else if (std::abs(p->y - w.y) > kSame && !clear.holds(1, *p) &&
                near_zero(surface_v_derivative(surface, p->x, p->y))) {
       add(p->x, w.y, corner_point(p->x, w.y));
     }
@@ -348,6 +543,15 @@ std::optional<ProjectedEntries> project_boundary_point(const S& surface, const B
   return out;
 }
 
+}  // namespace
+
+template <BoundaryProjectionSurface S>
+std::optional<ProjectedEntries> project_boundary_point(const S& surface, const BoundaryPass& pass,
+                                                       BoundaryPassState& state,
+                                                       const Point3& point) {
+  return place_point(surface, pass, state, point, ClearDirections{});
+}
+
 template <BoundaryProjectionSurface S>
 std::optional<std::vector<SurfaceSample>> project_boundary_loop(const S& surface,
                                                                 const BoundaryPass& pass) {
@@ -358,9 +562,10 @@ std::optional<std::vector<SurfaceSample>> project_boundary_loop(const S& surface
   std::vector<SurfaceSample> out;
   out.reserve(visits);
   const std::size_t first = pass.start % n;
+  const ClearDirections clear = clear_directions(surface, visits);
   for (std::size_t k = 0; k < visits; ++k) {
     const auto entries =
-        project_boundary_point(surface, pass, state, pass.points[(first + k % n) % n]);
+        place_point(surface, pass, state, pass.points[(first + k % n) % n], clear);
     if (!entries) return std::nullopt;
     out.insert(out.end(), entries->begin(), entries->end());
   }

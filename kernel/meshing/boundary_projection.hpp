@@ -165,6 +165,20 @@ template <BoundaryProjectionSurface S>
 std::optional<std::vector<SurfaceSample>> project_boundary_loop(const S& surface,
                                                                 const BoundaryPass& pass);
 
+// ---- where a spline surface certainly moves
+
+// The knot spans of direction d (0: u, 1: v) of `surface`, in knot order,
+// on whose closure the first derivative along d (S_u or S_v) stays well
+// away from zero wherever the other parameter lies in its knot domain, so
+// that no point there passes the collapsed-boundary test of the corner
+// entries (every coordinate of the derivative within 1e-6 of zero): proved
+// from the control net, never sampled. A span the net does not settle (a
+// collapsed side, a derivative that turns back) is left out, and so is
+// every span of a net with a weight that is not positive, a point that is
+// not finite or knots out of order.
+std::vector<ParameterInterval> clear_derivative_spans(const geometry::NurbsSurface& surface,
+                                                      int d);
+
 // ---- the rescues
 
 // While MT_MESH_VERIFIED_FOOTPOINT is not "0": the Newton foot point from the

@@ -325,6 +325,179 @@ TEST(BoundaryProjection, AFailingPointEndsThePassEvenAsTheRepeatedStart) {
   EXPECT_FALSE(project_boundary_loop(plane, pass_over({}, 1e-3)));
 }
 
+// ---- spans where a spline surface certainly moves
+
+using Net = std::vector<std::vector<core::Vector4>>;
+
+// (x, y, z) at weight w, as a NURBS net holds it.
+core::Vector4 weighted(double x, double y, double z, double w) { return {x * w, y * w, z * w, w}; }
+
+// Rows along u of the three-point arcs of radius r about `centre` at height
+// z: a quarter per Bézier span, from angle a0 on.
+std::vector<core::Vector4> arc_row(int quarters, double r, double cx, double cy, double z, double a0) {
+  const double s = std::sqrt(0.5);
+  std::vector<core::Vector4> row;
+  for (int k = 0; k < quarters; ++k) {
+    const double a = a0 + k * kTwoPi / 4.0, m = a + kTwoPi / 8.0;
+    if (k == 0) row.push_back(weighted(cx + r * std::cos(a), cy + r * std::sin(a), z, 1));
+    row.push_back(weighted(cx + r * std::cos(m) / s, cy + r * std::sin(m) / s, z, s));
+    row.push_back(weighted(cx + r * std::cos(a + kTwoPi / 4.0), cy + r * std::sin(a + kTwoPi / 4.0), z, 1));
+  }
+  return row;
+}
+
+geo::KnotVec arc_knots(int quarters) {
+  std::vector<double> knots{0, 0, 0};
+  for (int k = 1; k < quarters; ++k) knots.insert(knots.end(), {double(k), double(k)});
+  knots.insert(knots.end(), {double(quarters), double(quarters), double(quarters)});
+  return geo::KnotVec::from_vec(knots);
+}
+
+// A cylinder side along u (the arcs) and v (the height), as a boolean's
+// cut leaves it: `quarters` arcs of radius r, far from the origin.
+geo::NurbsSurface nurbs_cylinder(int quarters, double r) {
+  Net rows;
+  for (const core::Vector4& c : arc_row(quarters, r, 12, 12.5, -1, 0.3)) {
+    core::Vector4 top = c;
+    top.z = 6.0 * c.w;
+    rows.push_back({c, top});
+  }
+  return geo::NurbsSurface(arc_knots(quarters), geo::KnotVec::bezier_knots(1), rows);
+}
+
+// u from the apex (0, 0, 1) (the side u = 0 collapses) down to a quarter
+// arc of radius 1 at z = 0 along v.
+geo::NurbsSurface nurbs_cone() {
+  const std::vector<core::Vector4> base = arc_row(1, 1, 0, 0, 0, 0);
+  std::vector<core::Vector4> apex;
+  for (const core::Vector4& c : base) apex.push_back({0, 0, c.w, c.w});
+  return geo::NurbsSurface(geo::KnotVec::bezier_knots(1), geo::KnotVec::bezier_knots(2), {apex, base});
+}
+
+// Along u the curve runs out to (1, 0, 0) and back, stopping at u = ½.
+geo::NurbsSurface turning_back(double weight) {
+  const Net rows{{weighted(0, 0, 0, 1), weighted(0, 1, 0, 1)},
+                 {weighted(1, 0, 0, weight), weighted(1, 1, 0, weight)},
+                 {weighted(0, 0, 0.001, 1), weighted(0, 1, 0.001, 1)}};
+  return geo::NurbsSurface(geo::KnotVec::bezier_knots(2), geo::KnotVec::bezier_knots(1), rows);
+}
+
+// Every span the bound proves is one on which the evaluated derivative is
+// nowhere near zero, at its ends and knots included; and the bound proves
+// the spans of plain arcs and heights, leaving out a collapsed side and a
+// derivative that turns back.
+TEST(ClearDerivativeSpans, ProveOnlySpansWhereTheDerivativeStaysAwayFromZero) {
+  struct Case {
+    const char* name;
+    geo::NurbsSurface surface;
+    std::size_t clear_u, clear_v;  // spans proved
+  };
+  Net negative = nurbs_cylinder(1, 2.0).non_rationalized().control_points();
+  negative[1][0].w = -negative[1][0].w;
+  const Case cases[] = {
+      {"quarter cylinder", nurbs_cylinder(1, 2.0), 1, 1},
+      {"cylinder of four quarters", nurbs_cylinder(4, 2.0), 4, 1},
+      // |S_u| about 1.6e-6: where the arc runs diagonally, every
+      // coordinate of S_u lies within 1e-6 of zero.
+      {"tiny cylinder", nurbs_cylinder(4, 1e-6), 0, 1},
+      // S_v vanishes all along the apex side: no v span is proved.
+      {"cone", nurbs_cone(), 1, 0},
+      // S_u vanishes at u = 0.5.
+      {"turning back", turning_back(1.0), 0, 1},
+      {"turning back, rational", turning_back(3.0), 0, 1},
+      // A negative weight proves nothing at all.
+      {"negative weight",
+       geo::NurbsSurface(arc_knots(1), geo::KnotVec::bezier_knots(1), negative), 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ModelSurface surface(c.surface);
+    const auto [u_range, v_range] = surface.parameter_range();
+    const double domain[2][2] = {{u_range.first.value, u_range.second.value},
+                                 {v_range.first.value, v_range.second.value}};
+    for (int d = 0; d < 2; ++d) {
+      const std::vector<ParameterInterval> spans = clear_derivative_spans(c.surface, d);
+      EXPECT_EQ(spans.size(), d == 0 ? c.clear_u : c.clear_v) << "direction " << d;
+      for (const ParameterInterval& span : spans)
+        for (int i = 0; i <= 16; ++i)
+          for (int j = 0; j <= 16; ++j) {
+            Point2 uv;
+            uv[d] = span.lo + (span.hi - span.lo) * i / 16.0;
+            uv[1 - d] = domain[1 - d][0] + (domain[1 - d][1] - domain[1 - d][0]) * j / 16.0;
+            const core::Vector3 derivative =
+                d == 0 ? surface.u_derivative(uv.x, uv.y) : surface.v_derivative(uv.x, uv.y);
+            EXPECT_FALSE(std::abs(derivative.x) <= 1e-6 && std::abs(derivative.y) <= 1e-6 &&
+                         std::abs(derivative.z) <= 1e-6)
+                << "direction " << d << " at (" << uv.x << ", " << uv.y << ")";
+          }
+    }
+  }
+}
+
+// A pass over a whole loop skips the derivatives the net proves clear; it
+// places every entry as the point-by-point pass, which evaluates each one,
+// does: on a cylinder side across its knots, and through a cone's apex,
+// where the point after the apex still gets its corner on the collapsed side.
+TEST(ClearDerivativeSpans, ALoopPassPlacesTheEntriesOfThePointByPointPass) {
+  const ModelSurface cylinder_side(nurbs_cylinder(3, 2.0));
+  const ModelSurface cone_side(nurbs_cone());
+  struct Case {
+    const char* name;
+    const ModelSurface* surface;
+    std::vector<Point3> points;
+    std::size_t entries;
+  };
+  // Out along the arcs and back, zigzagging in height, over the knots at
+  // u = 1 and 2.
+  std::vector<Point3> around;
+  for (int k = 1; k <= 46; ++k)
+    around.push_back(cylinder_side.evaluate(0.125 * (k <= 23 ? k : 47 - k), k % 2 == 0 ? 0.25 : 0.75));
+  const Point3 apex(0, 0, 1);
+  const Case cases[] = {
+      {"cylinder", &cylinder_side, around, 47},
+      {"cone", &cone_side, {cone_side.evaluate(0.5, 0.2), apex, cone_side.evaluate(0.5, 0.9)}, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ModelSurface& surface = *c.surface;
+    BoundaryPass pass = pass_over(c.points, 1e-3);
+    pass.visits = c.points.size() == 3 ? std::optional<std::size_t>(3) : std::nullopt;
+    // The apex cannot be searched (any v fits it): the pole test places it.
+    pass.search = [&](const Point3& p, std::optional<Point2> hint) -> std::optional<Point2> {
+      if (core::distance(p, apex) < 1e-9) return std::nullopt;
+      return geo::find_parameter(surface, p, hint, 100);
+    };
+    const auto whole = project_boundary_loop(surface, pass);
+    ASSERT_TRUE(whole);
+    std::vector<SurfaceSample> one_by_one;
+    BoundaryPassState state = BoundaryPassState::begin(pass);
+    for (std::size_t k = 0; k < pass.visits.value_or(c.points.size() + 1); ++k) {
+      const auto entries = project_boundary_point(surface, pass, state, c.points[k % c.points.size()]);
+      ASSERT_TRUE(entries);
+      one_by_one.insert(one_by_one.end(), entries->begin(), entries->end());
+    }
+    ASSERT_EQ(whole->size(), c.entries);
+    ASSERT_EQ(one_by_one.size(), c.entries);
+    for (std::size_t i = 0; i < c.entries; ++i) {
+      const SurfaceSample& a = (*whole)[i];
+      const SurfaceSample& b = one_by_one[i];
+      EXPECT_TRUE(a.u == b.u && a.v == b.v && a.x == b.x && a.y == b.y && a.z == b.z) << "entry " << i;
+    }
+  }
+  // The entry after the apex is the corner on the collapsed side.
+  BoundaryPass pass = pass_over(cases[1].points, 1e-3);
+  pass.visits = 3;
+  pass.search = [&](const Point3& p, std::optional<Point2> hint) -> std::optional<Point2> {
+    if (core::distance(p, apex) < 1e-9) return std::nullopt;
+    return geo::find_parameter(cone_side, p, hint, 100);
+  };
+  const auto entries = project_boundary_loop(cone_side, pass);
+  ASSERT_TRUE(entries && entries->size() == 4);
+  EXPECT_EQ((*entries)[2].u, 0.0);
+  EXPECT_NEAR((*entries)[2].v, 0.9, 1e-9);
+  EXPECT_EQ(Point3((*entries)[2].x, (*entries)[2].y, (*entries)[2].z), apex);
+}
+
 TEST(BoundaryRescues, AcceptNothingFartherThanTheTolerance) {
   const ModelSurface sphere = geo::SphericalSurface{geo::Sphere{{0, 0, 0}, 2}};
   const Point3 on = sphere.evaluate(1.0, 2.0);
