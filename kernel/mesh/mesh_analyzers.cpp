@@ -12,6 +12,10 @@
 #include <span>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/checked.hpp"
 #include "kernel/mesh/triangle_walk.hpp"
 
@@ -49,6 +53,23 @@ int triangle_crossing(const Point3& a, const Point3& b, const Point3& c, const P
   const double along = unit.z * d.z + (unit.y * d.y + unit.x * d.x);
   if (std::isnan(along)) return 0;
   return std::signbit(along) ? -1 : 1;
+}
+
+// One triangle's term of the volume sum: (ay·bz − az·by)·(x0 + x1 + x2)
+// with a = p1 − p0 and b = p2 − p0, each component as the vector
+// difference gives it. With SSE2 the y and z differences go as one pair,
+// every operation the scalar one, so the term is the same to the bit.
+[[gnu::always_inline]] inline double volume_term(const Point3& p0, const Point3& p1, const Point3& p2) {
+#if defined(__SSE2__)
+  const __m128d yz0 = _mm_loadu_pd(&p0.y);
+  const __m128d a = _mm_sub_pd(_mm_loadu_pd(&p1.y), yz0), b = _mm_sub_pd(_mm_loadu_pd(&p2.y), yz0);
+  const __m128d m = _mm_mul_pd(a, _mm_shuffle_pd(b, b, 1));  // (ay·bz, az·by)
+  return _mm_cvtsd_f64(_mm_sub_sd(m, _mm_unpackhi_pd(m, m))) * (p0.x + p1.x + p2.x);
+#else
+  const double ay = p1.y - p0.y, az = p1.z - p0.z;
+  const double by = p2.y - p0.y, bz = p2.z - p0.z;
+  return (ay * bz - az * by) * (p0.x + p1.x + p2.x);
+#endif
 }
 
 // A position's exact coordinates, −0.0 folded into +0.0.
@@ -129,14 +150,8 @@ double volume(const PolygonMesh& mesh) {
   // base and length for every corner.
   const std::span<const Point3> positions(mesh.positions);
   for_each_triangle(mesh, [&](const TriangleCorners& t) {
-    const Point3& p0 = base::checked_at(positions, t[0].pos);
-    const Point3& p1 = base::checked_at(positions, t[1].pos);
-    const Point3& p2 = base::checked_at(positions, t[2].pos);
-    // The components of p1 − p0 and p2 − p0 the term reads, each as the
-    // vector difference gives it.
-    const double ay = p1.y - p0.y, az = p1.z - p0.z;
-    const double by = p2.y - p0.y, bz = p2.z - p0.z;
-    sum += (ay * bz - az * by) * (p0.x + p1.x + p2.x);
+    sum += volume_term(base::checked_at(positions, t[0].pos), base::checked_at(positions, t[1].pos),
+                       base::checked_at(positions, t[2].pos));
   });
   return sum / 6.0;
 }

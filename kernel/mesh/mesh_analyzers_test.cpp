@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <optional>
 
 #include "base/panic.hpp"
@@ -83,6 +85,35 @@ TEST(MeshVolume, ClosedOutwardSolidsAndTheirReverses) {
   PolygonMesh broken = tetra_mesh();
   broken.tri_faces[3][1].pos = 4;
   EXPECT_THROW(volume(broken), base::KernelPanic);
+}
+
+// The sum the booleans' recorded volumes rest on, to the bit: over the walk,
+// in order, (ay·bz − az·by)·((x0 + x1) + x2) with a = p1 − p0, b = p2 − p0,
+// then over 6. Scattered triangles far from the origin make every rounding
+// show.
+TEST(MeshVolume, IsTheWalksSumOfTermsToTheBit) {
+  PolygonMesh m;
+  std::uint64_t state = 20261229;
+  const auto next = [&] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state >> 11) * 0x1p-53 - 0.5;
+  };
+  for (int i = 0; i < 60; ++i) m.positions.push_back({1e3 + next(), -7e2 + 3 * next(), 40 + next()});
+  for (std::size_t i = 0; i + 2 < 30; ++i) m.tri_faces.push_back({sv(i), sv(i + 1), sv(i + 2)});
+  m.quad_faces.push_back({sv(30), sv(31), sv(32), sv(33)});
+  m.other_faces.push_back({sv(40), sv(41), sv(42), sv(43), sv(44)});
+  double sum = 0.0;
+  const auto term = [&](std::size_t i0, std::size_t i1, std::size_t i2) {
+    const Point3 p0 = m.positions[i0], p1 = m.positions[i1], p2 = m.positions[i2];
+    const double ay = p1.y - p0.y, az = p1.z - p0.z, by = p2.y - p0.y, bz = p2.z - p0.z;
+    const double x = (p0.x + p1.x) + p2.x;
+    sum += (ay * bz - az * by) * x;
+  };
+  for (std::size_t i = 0; i + 2 < 30; ++i) term(i, i + 1, i + 2);
+  term(30, 31, 32);
+  term(30, 32, 33);
+  for (std::size_t k = 41; k < 44; ++k) term(40, k, k + 1);
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(volume(m)), std::bit_cast<std::uint64_t>(sum / 6.0));
 }
 
 TEST(MeshClosure, ClosedSolidsAreConsistentAndAFlippedFaceIsFound) {

@@ -97,10 +97,18 @@ double tessellation_volume(const std::vector<MeshedFace>& faces) {
     const Point3& p0 = base::checked_at(positions, c0.pos);
     const Point3& p1 = base::checked_at(positions, c1.pos);
     const Point3& p2 = base::checked_at(positions, c2.pos);
-    // The components of p1 − p0 and p2 − p0 the term reads.
+    // The components of p1 − p0 and p2 − p0 the term reads; with SSE2 the
+    // y and z differences as one pair, operation for operation.
+#if defined(__SSE2__)
+    const __m128d yz0 = _mm_loadu_pd(&p0.y);
+    const __m128d a = _mm_sub_pd(_mm_loadu_pd(&p1.y), yz0), b = _mm_sub_pd(_mm_loadu_pd(&p2.y), yz0);
+    const __m128d m = _mm_mul_pd(a, _mm_shuffle_pd(b, b, 1));  // (ay·bz, az·by)
+    sum += _mm_cvtsd_f64(_mm_sub_sd(m, _mm_unpackhi_pd(m, m))) * (p0.x + p1.x + p2.x);
+#else
     const double ay = p1.y - p0.y, az = p1.z - p0.z;
     const double by = p2.y - p0.y, bz = p2.z - p0.z;
     sum += (ay * bz - az * by) * (p0.x + p1.x + p2.x);
+#endif
   };
   for (int list = 0; list < 3; ++list)
     for (const MeshedFace& face : faces)
