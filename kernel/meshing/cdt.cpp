@@ -81,6 +81,12 @@ bool same_side_along_line(PlanePoint s, PlanePoint x, PlanePoint b) {
   return incircle_past_filter(at[i], at[j], at[k], at[l]);
 }
 
+// The orientation sign past the plain filter, out of the walk's loop.
+[[gnu::noinline]] int orient2d_unfiltered(const PlanePoint& a, const PlanePoint& b,
+                                          const PlanePoint& c) {
+  return orient2d_past_filter(a, b, c);
+}
+
 // The flip test of the edge x-y opposite p, with w across it, when one of
 // x, y, w is the ghost: the edge between a ghost triangle and a real one
 // flips when w lies strictly left of the line from p to x (for a ghost y)
@@ -391,52 +397,132 @@ CdtVertex ConstrainedTriangulation::walk_start(PlanePoint p) {
   return start;
 }
 
-// The walk keeps the random state in a local and the edges of the present
-// triangle that hold p on their line in a bit mask, so that a step is a draw,
-// at most three orientation tests and a move, without stores to the
-// triangulation in between; the draws, the order of the tests and so every
-// path are those of one next_random() per step.
+// The walk keeps the random state in a local and the differences of the
+// present triangle's corners from p in registers: a triangle entered through
+// one edge shares that edge's two corners with the one before, so a step
+// takes one new difference (its third corner) for the orientation tests of
+// the two edges left, each the filter of orient2d on the same rounded
+// differences. The draws (one next_random() per step), the order of the
+// tests and so every path are as in a plain walk that tests each edge with
+// orient2d in a pseudo-randomly rotated order and leaves through the first
+// edge that has p strictly beyond it.
 ConstrainedTriangulation::Location ConstrainedTriangulation::locate(PlanePoint p) {
   std::uint32_t t = vertex_tri_[walk_start(p)];
-  int from = -1;  // the edge of t the walk came through
   const std::size_t limit = 2 * tris_.size() + 64;
   const Tri* const tri = tris_.data();
   const PlanePoint* const at_point = points_.data();
   std::uint64_t state = walk_state_;
-  for (std::size_t step = 0; step < limit; ++step) {
-    const Tri& tr = tri[t];
+  const auto draw = [&state]() {
     state = state * kWalkMultiplier + kWalkIncrement;
-    int i = static_cast<int>(static_cast<std::uint32_t>(state >> 33) % 3);
-    unsigned zeros = 0;  // bit i: p lies on the line of edge i
+    return static_cast<int>(static_cast<std::uint32_t>(state >> 33) % 3);
+  };
+  // The orientation of p against the edge from a to b, from the
+  // differences of a and b from p.
+  const auto side = [&](CdtVertex a, double ax, double ay, CdtVertex b, double bx, double by) {
+    const int sign = orient2d_filtered_differences(ax, ay, bx, by);
+    return sign != 0 ? sign : orient2d_unfiltered(at_point[a], at_point[b], p);
+  };
+  const auto leave = [&](const Tri& tr, int i, unsigned zeros) -> Location {
+    walk_state_ = state;
+    if (i >= 0) return {Location::Kind::kOutside, tr.n[i], -1, kGhost};
+    if (zeros == 0) return {Location::Kind::kInside, static_cast<std::uint32_t>(&tr - tri), -1, kGhost};
+    // One edge: p lies inside it. Two: on the corner they share, the one
+    // opposite the edge whose bit is clear.
+    if ((zeros & (zeros - 1)) == 0) {
+      return {Location::Kind::kOnEdge, static_cast<std::uint32_t>(&tr - tri),
+              std::countr_zero(zeros), kGhost};
+    }
+    return {Location::Kind::kOnVertex, static_cast<std::uint32_t>(&tr - tri), -1,
+            tr.v[std::countr_zero(~zeros & 7U)]};
+  };
+  const auto is_ghost_tri = [](const Tri& tr) {
+    return tr.v[0] == kGhost || tr.v[1] == kGhost || tr.v[2] == kGhost;
+  };
+  // The first step tests all three edges. Then t is entered through edge j,
+  // whose corners a = v[pv(j)] and b = v[nx(j)] (differences A and B) it
+  // shares with the triangle before; its edges left are nx(j), from a to the
+  // third corner w, and pv(j), from w to b.
+  CdtVertex a;
+  CdtVertex b;
+  double ax, ay, bx, by;
+  int j;
+  {
+    const Tri& tr = tri[t];
+    double dx[3], dy[3];
+    for (int k = 0; k < 3; ++k) {
+      dx[k] = at_point[tr.v[k]].x - p.x;
+      dy[k] = at_point[tr.v[k]].y - p.y;
+    }
+    int i = draw();
+    unsigned zeros = 0;
     int crossed = -1;
     for (int k = 0; k < 3; ++k, i = nx(i)) {
-      if (i == from) continue;  // p lies strictly inside that edge's side
-      const int o = orient2d(at_point[tr.v[nx(i)]], at_point[tr.v[pv(i)]], p);
+      const int o = side(tr.v[nx(i)], dx[nx(i)], dy[nx(i)], tr.v[pv(i)], dx[pv(i)], dy[pv(i)]);
       if (o < 0) {
         crossed = i;
         break;
       }
       if (o == 0) zeros |= 1U << i;
     }
-    if (crossed >= 0) {
-      const std::uint32_t u = tr.n[crossed];
-      const Tri& tu = tri[u];
-      if (tu.v[0] == kGhost || tu.v[1] == kGhost || tu.v[2] == kGhost) {
-        walk_state_ = state;
-        return {Location::Kind::kOutside, u, -1, kGhost};
+    if (crossed < 0) return leave(tr, -1, zeros);
+    if (is_ghost_tri(tri[tr.n[crossed]])) return leave(tr, crossed, 0);
+    a = tr.v[nx(crossed)];
+    ax = dx[nx(crossed)];
+    ay = dy[nx(crossed)];
+    b = tr.v[pv(crossed)];
+    bx = dx[pv(crossed)];
+    by = dy[pv(crossed)];
+    j = tr.ni[crossed];
+    t = tr.n[crossed];
+  }
+  for (std::size_t step = 1; step < limit; ++step) {
+    const Tri& tr = tri[t];
+    const CdtVertex w = tr.v[j];
+    const double wx = at_point[w].x - p.x;
+    const double wy = at_point[w].y - p.y;
+    const int jn = nx(j);
+    const int jp = pv(j);
+    // Rotated order from the draw, `from` (edge j) skipped: pv(j) first
+    // only when the draw falls on it.
+    const bool prev_first = draw() == jp;
+    unsigned zeros = 0;
+    int crossed = -1;
+    if (prev_first) {
+      const int o = side(w, wx, wy, b, bx, by);
+      if (o < 0) {
+        crossed = jp;
+      } else {
+        if (o == 0) zeros |= 1U << jp;
+        const int o2 = side(a, ax, ay, w, wx, wy);
+        if (o2 < 0) crossed = jn;
+        if (o2 == 0) zeros |= 1U << jn;
       }
-      from = tr.ni[crossed];
-      t = u;
-      continue;
+    } else {
+      const int o = side(a, ax, ay, w, wx, wy);
+      if (o < 0) {
+        crossed = jn;
+      } else {
+        if (o == 0) zeros |= 1U << jn;
+        const int o2 = side(w, wx, wy, b, bx, by);
+        if (o2 < 0) crossed = jp;
+        if (o2 == 0) zeros |= 1U << jp;
+      }
     }
-    walk_state_ = state;
-    if (zeros == 0) return {Location::Kind::kInside, t, -1, kGhost};
-    // One edge: p lies inside it. Two: on the corner they share, the one
-    // opposite the edge whose bit is clear.
-    if ((zeros & (zeros - 1)) == 0) {
-      return {Location::Kind::kOnEdge, t, std::countr_zero(zeros), kGhost};
+    if (crossed < 0) return leave(tr, -1, zeros);
+    if (is_ghost_tri(tri[tr.n[crossed]])) return leave(tr, crossed, 0);
+    // Across edge nx(j) (a to w) the shared corners are a and w; across
+    // pv(j) (w to b), w and b.
+    if (crossed == jn) {
+      b = w;
+      bx = wx;
+      by = wy;
+    } else {
+      a = w;
+      ax = wx;
+      ay = wy;
     }
-    return {Location::Kind::kOnVertex, t, -1, tr.v[std::countr_zero(~zeros & 7U)]};
+    j = tr.ni[crossed];
+    t = tr.n[crossed];
   }
   walk_state_ = state;
   return locate_by_scan(p);

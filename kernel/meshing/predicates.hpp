@@ -40,20 +40,27 @@ inline constexpr double kOrientBound = (3.0 + 32.0 * 0x1p-53) * 0x1p-53;
 // The orientation sign for points the filter below could not decide.
 int orient2d_past_filter(PlanePoint a, PlanePoint b, PlanePoint c);
 
-// The orientation filter alone, on the coordinates of a, b, c: the sign of
-// orient2d when the plain evaluation decides it, 0 when it does not (then
-// orient2d_past_filter answers). Loops that hold their points as coordinates
-// take it without passing points through the call of the exact stage.
-[[gnu::always_inline]] inline int orient2d_filtered(double ax, double ay, double bx, double by,
-                                                    double cx, double cy) {
-  const double left = (ax - cx) * (by - cy);
-  const double right = (ay - cy) * (bx - cx);
+// The orientation filter alone, from the differences a - c and b - c as
+// the plain evaluation rounds them: the sign of orient2d(a, b, c) when that
+// evaluation decides it, 0 when it does not (then orient2d_past_filter
+// answers). A walk that keeps the differences of a triangle's corners from
+// its point takes each of them once instead of once per edge.
+[[gnu::always_inline]] inline int orient2d_filtered_differences(double acx, double acy,
+                                                                double bcx, double bcy) {
+  const double left = acx * bcy;
+  const double right = acy * bcx;
   const double det = left - right;
   const double bound = kOrientBound * (std::fabs(left) + std::fabs(right));
   // The bound is never negative: past it det has its sign.
   if (det > bound) return 1;
   if (-det > bound) return -1;
   return 0;
+}
+
+// The same filter on the coordinates of a, b, c.
+[[gnu::always_inline]] inline int orient2d_filtered(double ax, double ay, double bx, double by,
+                                                    double cx, double cy) {
+  return orient2d_filtered_differences(ax - cx, ay - cy, bx - cx, by - cy);
 }
 
 // +1 when c lies to the left of the directed line a -> b (a, b, c turn
