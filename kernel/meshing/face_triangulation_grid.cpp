@@ -261,6 +261,19 @@ std::pair<std::size_t, std::size_t> cells_meeting(std::span<const double> values
   return i0 < i1 ? std::pair{i0, i1} : std::pair<std::size_t, std::size_t>{0, 0};
 }
 
+// cells_meeting(values, x, x) with one binary search: the values equal to
+// x lie just before the first one above it.
+std::pair<std::size_t, std::size_t> cells_at(std::span<const double> values, double x) {
+  const std::size_t n = values.size();
+  if (n < 2 || !(x <= x)) return {0, 0};
+  const auto past = static_cast<std::size_t>(std::upper_bound(values.begin(), values.end(), x) - values.begin());
+  std::size_t first = past;
+  while (first > 0 && values[first - 1] == x) --first;
+  const std::size_t i0 = first == 0 ? 0 : first - 1;
+  const std::size_t i1 = std::min(past, n - 1);
+  return i0 < i1 ? std::pair{i0, i1} : std::pair<std::size_t, std::size_t>{0, 0};
+}
+
 // The index of a value equal to x bit for bit; none otherwise.
 std::optional<std::size_t> exact_index(std::span<const double> values, double x) {
   const auto it = std::lower_bound(values.begin(), values.end(), x);
@@ -296,8 +309,8 @@ std::vector<std::uint8_t> DirectCells::ring_nodes() const {
 
 bool DirectCells::covers(PlanePoint p) const {
   if (count == 0) return false;
-  const auto [i0, i1] = cells_meeting(u, p.x, p.x);
-  const auto [j0, j1] = cells_meeting(v, p.y, p.y);
+  const auto [i0, i1] = cells_at(u, p.x);
+  const auto [j0, j1] = cells_at(v, p.y);
   for (std::size_t i = i0; i < i1; ++i)
     for (std::size_t j = j0; j < j1; ++j)
       if (is_direct(i, j)) return true;

@@ -288,6 +288,29 @@ TEST(DirectCells, OnlyCellsClearOfEveryLoopPieceAreDirect) {
   EXPECT_EQ(direct_cells(broken, lines, lines, std::vector<std::uint8_t>(121, 1)).count, 0u);
 }
 
+// A point on a grid line or at a node lies in every cell beside it, and
+// beyond the outer lines in none: covers agrees with closed containment in
+// the direct cells for every half-step point from outside the grid across
+// it, nodes and lines included.
+TEST(DirectCells, CoversPointsOnGridLinesFromEitherSide) {
+  std::vector<double> lines;
+  for (int k = 0; k <= 10; ++k) lines.push_back(k);
+  const mesh::PolyBoundary loops({uv_loop({{2.5, 2.5}, {7.5, 2.5}, {7.5, 7.5}, {2.5, 7.5}})});
+  const DirectCells cells = direct_cells(loops, lines, lines, loops.contains_grid(lines, lines));
+  ASSERT_EQ(cells.count, 16u);  // cells 3..6 both ways
+  for (int a = -1; a <= 21; ++a)
+    for (int b = -1; b <= 21; ++b) {
+      const double x = 0.5 * a, y = 0.5 * b;
+      bool want = false;
+      for (std::size_t i = 0; i < 10; ++i)
+        for (std::size_t j = 0; j < 10; ++j)
+          if (cells.is_direct(i, j) && lines[i] <= x && x <= lines[i + 1] && lines[j] <= y &&
+              y <= lines[j + 1])
+            want = true;
+      EXPECT_EQ(cells.covers({x, y}), want) << x << " " << y;
+    }
+}
+
 std::string traced(const std::function<void()>& run) {
   setenv("MT_MESH_TRACE", "", 1);
   ::testing::internal::CaptureStderr();
