@@ -133,26 +133,29 @@ Point3 PlaneExtrusionCrossing::point_at(double s) const {
   return c + extrusion_.vector * sweep_fraction(c);
 }
 
-std::optional<double> PlaneExtrusionCrossing::start(const Point3& p) const {
-  std::optional<double> best;
+std::optional<PlaneExtrusionCrossing::Seed> PlaneExtrusionCrossing::start(const Point3& p) const {
+  std::optional<Seed> best;
   double best_distance = INFINITY;
   for (std::size_t k = 0; k < scan_.points.size(); ++k) {
     const double d = core::distance2(scan_.points[k], p);
     if (d < best_distance) {
       best_distance = d;
-      best = scan_.parameters[k];
+      best = Seed{scan_.parameters[k], scan_.points[k]};
     }
   }
   return best;
 }
 
 std::optional<IntersectionPoint> PlaneExtrusionCrossing::point_in_plane(const Point3& p, const Vector3& t,
-                                                                        std::optional<double>& seed) const {
-  const std::optional<double> first = seed ? seed : start(p);
-  if (!first || !(*first >= s0_ && *first <= s1_)) return std::nullopt;
+                                                                        std::optional<Seed>& seed) const {
+  // The seed's point is the crossing at its parameter (the scan's points and
+  // the points found below are made as point_at makes them), so the search
+  // does not evaluate the curve there again.
+  const std::optional<Seed> first = seed ? seed : start(p);
+  if (!first || !(first->s >= s0_ && first->s <= s1_)) return std::nullopt;
   const double width = s1_ - s0_;
-  const double start_distance = core::distance(point_at(*first), p);
-  double s = *first;
+  const double start_distance = core::distance(first->point, p);
+  double s = first->s;
   bool settled = false;
   for (int step = 0; step < kNewtonSteps && !settled; ++step) {
     const auto [c, dc] = extrusion_.curve.evaluate_with_derivative(s);
@@ -176,7 +179,7 @@ std::optional<IntersectionPoint> PlaneExtrusionCrossing::point_in_plane(const Po
   // where the search began.
   if (!(core::distance(x, p) <= 4.0 * start_distance + kAgreement * (1.0 + core::magnitude(p.to_vec()))))
     return std::nullopt;
-  seed = s;
+  seed = Seed{s, x};
   const Point2 on_plane = plane_parameters(plane_, x);
   const Point2 on_extrusion = extrusion_parameters(extrusion_, s, std::clamp(lambda, 0.0, 1.0));
   return plane_first_ ? IntersectionPoint{on_plane, x, on_extrusion} : IntersectionPoint{on_extrusion, x, on_plane};

@@ -36,8 +36,12 @@ namespace vantorel::kernel::geometry {
 
 class PlaneExtrusionCrossing {
  public:
-  // The curve parameter of a neighbouring point.
-  using Seed = double;
+  // The curve parameter of a neighbouring point and the crossing there,
+  // as point_at gives it.
+  struct Seed {
+    double s;
+    core::Point3 point;
+  };
 
   // The crossing of the two surfaces when one is a plane and the other a
   // rational extrusion whose sweep meets that plane; none otherwise.
@@ -46,13 +50,12 @@ class PlaneExtrusionCrossing {
   // The crossing point in the plane through p with normal t, with its
   // parameters on surface0 and surface1 as `of` received them (on the plane
   // side only where surface_parameters(): a spline recognised as flat gets
-  // its corner frame's, not its own). `seed` is the
-  // curve parameter of a neighbouring point (none: a scan of the curve
-  // starts) and becomes this point's. None when Newton does not settle,
-  // leaves the curve's or the sweep's range, or ends far from where it
-  // started: the caller's general search answers there.
+  // its corner frame's, not its own). `seed` is a neighbouring point's
+  // (none: a scan of the curve starts) and becomes this point's. None when
+  // Newton does not settle, leaves the curve's or the sweep's range, or ends
+  // far from where it started: the caller's general search answers there.
   std::optional<IntersectionPoint> point_in_plane(const core::Point3& p, const core::Vector3& t,
-                                                  std::optional<double>& seed) const;
+                                                  std::optional<Seed>& seed) const;
 
   // The crossing over curve parameter s (no range check).
   core::Point3 point_at(double s) const;
@@ -66,7 +69,7 @@ class PlaneExtrusionCrossing {
                          core::Vector3 normal, double offset);
 
   double sweep_fraction(const core::Point3& c) const;
-  std::optional<double> start(const core::Point3& p) const;
+  std::optional<Seed> start(const core::Point3& p) const;
 
   // The crossing at evenly spaced curve parameters, where an unseeded
   // search starts: made once, read by every point.

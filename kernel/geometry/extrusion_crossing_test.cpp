@@ -62,12 +62,17 @@ TEST(PlaneExtrusionCrossing, GivesThePlaneSearchesPointOnBothSurfaces) {
     for (const auto& [first, second] : {std::pair{Surface(c.plane), side}, std::pair{side, Surface(c.plane)}}) {
       const std::optional<PlaneExtrusionCrossing> crossing = PlaneExtrusionCrossing::of(first, second);
       ASSERT_TRUE(crossing);
-      std::optional<double> seed;
+      std::optional<PlaneExtrusionCrossing::Seed> seed;
       for (double a = 0.05; a < std::numbers::pi / 2; a += 0.1) {
         const Point3 p{2.01 * std::cos(a), 2.01 * std::sin(a), 2.0 + c.slope * 2.01 * std::cos(a) + 0.004};
         const Vector3 d{-std::sin(a), std::cos(a), -c.slope * std::sin(a)};
         const std::optional<IntersectionPoint> found = crossing->point_in_plane(p, d, seed);
         ASSERT_TRUE(found);
+        // The next search starts from the seed's point without evaluating
+        // the curve there: it must be the crossing at the seed's parameter
+        // bit for bit.
+        ASSERT_TRUE(seed);
+        EXPECT_EQ(seed->point, crossing->point_at(seed->s));
         const Point3& x = found->point;
         EXPECT_NEAR(axis_distance(x), 2.0, 1e-12);
         EXPECT_NEAR(x.z, 2.0 + c.slope * x.x, 1e-12);
@@ -87,7 +92,7 @@ TEST(PlaneExtrusionCrossing, OnlyPlanesThatTheSweepCrossesOnTheSurface) {
   // crossing on the surface: the general search decides there.
   const auto above = PlaneExtrusionCrossing::of(Plane{{0, 0, 9}, {1, 0, 9}, {0, 1, 9}}, side);
   ASSERT_TRUE(above);
-  std::optional<double> seed;
+  std::optional<PlaneExtrusionCrossing::Seed> seed;
   EXPECT_FALSE(above->point_in_plane({2, 0.1, 9}, {0, 1, 0}, seed));
   const auto level = PlaneExtrusionCrossing::of(Plane{{0, 0, 2}, {1, 0, 2}, {0, 1, 2}}, side);
   ASSERT_TRUE(level);
@@ -135,7 +140,7 @@ TEST(PlaneExtrusionCrossing, SaysWhenItsPlaneParametersAreNotTheSurfaces) {
   EXPECT_TRUE(stored->surface_parameters());
   EXPECT_FALSE(flat->surface_parameters());
   // Its points are still the crossing's.
-  std::optional<double> seed;
+  std::optional<PlaneExtrusionCrossing::Seed> seed;
   const std::optional<IntersectionPoint> x = flat->point_in_plane({1.42, 1.43, 2.003}, {-1, 1, 0}, seed);
   ASSERT_TRUE(x);
   EXPECT_NEAR(axis_distance(x->point), 2.0, 1e-12);
