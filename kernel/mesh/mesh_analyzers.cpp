@@ -169,6 +169,18 @@ std::int64_t polygon_signed_crossings(std::span<const Point3> positions, const P
   return count;
 }
 
+std::int64_t triangles_signed_crossings(std::span<const Point3> positions, const Point3& origin,
+                                        const Vector3& direction, std::int64_t count,
+                                        std::span<const std::array<StandardVertex, 3>> triangles) {
+  for (const std::array<StandardVertex, 3>& t : triangles) {
+    const Point3& a = base::checked_at(positions, t[0].pos);
+    const Point3& b = base::checked_at(positions, t[1].pos);
+    const Point3& c = base::checked_at(positions, t[2].pos);
+    count += triangle_crossing(a, b, c, origin, direction);
+  }
+  return count;
+}
+
 std::int64_t signed_crossing_count(const PolygonMesh& mesh, const Point3& origin,
                                    const Vector3& direction) {
   std::int64_t count = 0;

@@ -4,6 +4,7 @@
 // booleans' inside tests vote with, and a closure check of the surface.
 // All of them only read their input; several threads may call them at once.
 // A position index beyond the positions stops the operation (KernelPanic).
+#include <array>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -63,6 +64,13 @@ std::int64_t signed_crossing_count(const PolygonMesh& mesh, const core::Point3& 
 std::int64_t polygon_signed_crossings(std::span<const core::Point3> positions,
                                       const core::Point3& origin, const core::Vector3& direction,
                                       std::int64_t count, std::span<const StandardVertex> polygon);
+
+// polygon_signed_crossings over consecutive triangles, in order, the count
+// carried from one to the next: the same sum with the triangle test inlined
+// into one loop.
+std::int64_t triangles_signed_crossings(std::span<const core::Point3> positions, const core::Point3& origin,
+                                        const core::Vector3& direction, std::int64_t count,
+                                        std::span<const std::array<StandardVertex, 3>> triangles);
 
 // How the faces' edges pair up, with corners welded by exact coordinates
 // (−0.0 and +0.0 weld; nothing else within a distance). Each face's own

@@ -176,6 +176,27 @@ TEST(SignedCrossingCount, InsideCountsOneOutsideZeroAtEveryScale) {
   }
 }
 
+// The triangle loop counts as the polygon step does, triangle by triangle,
+// on top of the count it is given, from inside and outside, either way
+// round; a corner index out of range stops it.
+TEST(TrianglesSignedCrossings, CountAsThePolygonStepCarriedOn) {
+  const PolygonMesh cube = cube_mesh(CubeFaces::kTriangles, 2.0, Vector3(-1, -1, -1));
+  PolygonMesh reversed = cube;
+  invert_faces(reversed);
+  for (const PolygonMesh* m : {&cube, static_cast<const PolygonMesh*>(&reversed)})
+    for (const Point3& o : {Point3(0.1, -0.2, 0.3), Point3(0, 0, 5), Point3(0.2, 0.3, -4), Point3(3, 3, 3)})
+      for (const Vector3& d : {hash_direction(o), Vector3(0, 0, 1), Vector3(0, 0, -1), Vector3(1, 0.2, 0)}) {
+        std::int64_t polygon_step = 7;
+        for (const auto& t : m->tri_faces) polygon_step = polygon_signed_crossings(m->positions, o, d, polygon_step, t);
+        EXPECT_EQ(triangles_signed_crossings(m->positions, o, d, 7, m->tri_faces), polygon_step);
+      }
+  EXPECT_EQ(triangles_signed_crossings(cube.positions, {0.1, -0.2, 0.3}, {0, 0, 1}, 0, cube.tri_faces), 1);
+  PolygonMesh broken = cube;
+  broken.tri_faces.back()[2].pos = broken.positions.size();
+  EXPECT_THROW(triangles_signed_crossings(broken.positions, {0, 0, 0}, {0, 0, 1}, 0, broken.tri_faces),
+               base::KernelPanic);
+}
+
 TEST(SignedCrossingCount, EdgesStartsOnAFaceAndShortPolygonsDoNotCount) {
   PolygonMesh quad;
   quad.positions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};

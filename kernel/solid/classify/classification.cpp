@@ -331,6 +331,10 @@ bool ray_may_meet(const RayRun& run, const Point3& p, const Vector3& d, double d
 }
 
 std::int64_t run_crossings(const mesh::PolygonMesh& m, const RayRun& run, const Point3& p, const Vector3& d) {
+  if (run.kind == RunKind::Triangles)
+    return mesh::triangles_signed_crossings(
+        m.positions, p, d, 0,
+        std::span<const std::array<mesh::StandardVertex, 3>>(m.tri_faces).subspan(run.begin, run.end - run.begin));
   std::int64_t count = 0;
   for (std::size_t k = run.begin; k < run.end; ++k) {
     switch (run.kind) {
