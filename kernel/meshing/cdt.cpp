@@ -1129,19 +1129,18 @@ void ConstrainedTriangulation::retriangulate_cavity(const Trace& trace,
 std::vector<CdtTriangle> ConstrainedTriangulation::triangles() const {
   std::vector<CdtTriangle> out;
   out.reserve(tris_.size());
-  for (std::uint32_t t = 0; t < tris_.size(); ++t) {
-    if (is_ghost(t)) continue;
-    const Tri& tr = tris_[t];
+  for (const Tri& tr : tris_) {
+    if (tr.v[0] == kGhost || tr.v[1] == kGhost || tr.v[2] == kGhost) continue;
     int r = 0;
     if (tr.v[1] < tr.v[r]) r = 1;
     if (tr.v[2] < tr.v[r]) r = 2;
+    const int r1 = nx(r);
+    const int r2 = pv(r);
+    // The edge from corner m to corner m + 1 lies opposite corner m + 2.
+    const unsigned bits = tr.constrained;
     CdtTriangle tri;
-    for (int k = 0; k < 3; ++k) {
-      const int m = (r + k) % 3;
-      tri.vertices[k] = tr.v[m];
-      // The edge from corner m to corner m + 1 lies opposite corner m + 2.
-      tri.constrained[k] = is_constrained(t, pv(m));
-    }
+    tri.vertices = {tr.v[r], tr.v[r1], tr.v[r2]};
+    tri.constrained = {((bits >> r2) & 1U) != 0, ((bits >> r) & 1U) != 0, ((bits >> r1) & 1U) != 0};
     out.push_back(tri);
   }
   return out;
