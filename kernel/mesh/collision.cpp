@@ -162,7 +162,11 @@ void sort_events(std::vector<SweepEvent>& events) {
     SweepEvent event;
     std::uint32_t q;
   };
-  std::vector<Placed> placed(events.size()), buffer(events.size());
+  // Both filled before they are read.
+  const std::unique_ptr<Placed[]> first_buffer(new Placed[events.size()]), second_buffer(new Placed[events.size()]);
+  Placed* placed = first_buffer.get();
+  Placed* buffer = second_buffer.get();
+  const std::size_t count = events.size();
   std::vector<std::size_t> counts(2 * kRadix, 0);
   for (std::size_t k = 0; k < events.size(); ++k) {
     const std::uint32_t q = position(events[k]);
@@ -179,13 +183,13 @@ void sort_events(std::vector<SweepEvent>& events) {
       sum += n;
     }
     const int shift = pass * kBits;
-    for (const Placed& p : placed) buffer[start[(p.q >> shift) & (kRadix - 1)]++] = p;
-    placed.swap(buffer);
+    for (std::size_t k = 0; k < count; ++k) buffer[start[(placed[k].q >> shift) & (kRadix - 1)]++] = placed[k];
+    std::swap(placed, buffer);
   }
   // Runs of equal positions are short and mostly in order already (equal
   // values, as the corners triangles share give, stay in `order`): an
   // insertion sort, which only compares neighbours in that case.
-  for (std::size_t k = 1; k < placed.size(); ++k) {
+  for (std::size_t k = 1; k < count; ++k) {
     const Placed p = placed[k];
     if (p.q != placed[k - 1].q || !event_before(p.event, placed[k - 1].event)) continue;
     std::size_t m = k;
@@ -193,7 +197,7 @@ void sort_events(std::vector<SweepEvent>& events) {
       placed[m] = placed[m - 1];
     placed[m] = p;
   }
-  for (std::size_t k = 0; k < placed.size(); ++k) events[k] = placed[k].event;
+  for (std::size_t k = 0; k < count; ++k) events[k] = placed[k].event;
 }
 
 struct TriangleBox {
@@ -830,6 +834,7 @@ class LazyTargets {
 std::vector<std::uint64_t> within_reach(const CollisionMesh::Parts& side, const Reach& other,
                                         std::size_t most = static_cast<std::size_t>(-1)) {
   std::vector<std::uint64_t> near;
+  near.reserve(std::min(side.triangles.size(), most == static_cast<std::size_t>(-1) ? most : most + 1));
   for (std::size_t t = 0; t < side.triangles.size(); ++t) {
     if (other.out_of_reach_finite(side.boxes[t])) continue;
     near.push_back(t);
