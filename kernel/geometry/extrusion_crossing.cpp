@@ -228,11 +228,17 @@ double ExtrusionPairCrossing::Side::start(const Point3& p) const {
   return best;
 }
 
+Point3 ExtrusionPairCrossing::point_at(double s, double r) const {
+  const Point3 ca = a_.extrusion.curve.evaluate(s);
+  const Vector3 d = b_.extrusion.curve.evaluate(r) - ca;
+  return ca + a_.extrusion.vector * (core::dot(core::cross(d, b_.extrusion.vector), w_) / w2_);
+}
+
 std::optional<IntersectionPoint> ExtrusionPairCrossing::point_in_plane(const Point3& p, const Vector3& t,
                                                                        std::optional<Seed>& seed) const {
   const auto [a0, a1] = a_.extrusion.curve_range;
   const auto [b0, b1] = b_.extrusion.curve_range;
-  const Seed x0 = seed ? *seed : Seed{a_.start(p), b_.start(p)};
+  Seed x0 = seed ? *seed : Seed{a_.start(p), b_.start(p), {}};
   if (!(x0.s >= a0 && x0.s <= a1 && x0.r >= b0 && x0.r <= b1)) return std::nullopt;
   const double width_a = a1 - a0;
   const double width_b = b1 - b0;
@@ -241,11 +247,10 @@ std::optional<IntersectionPoint> ExtrusionPairCrossing::point_in_plane(const Poi
     const Vector3 d = cb - ca;
     return std::pair{core::dot(core::cross(d, b_.extrusion.vector), w_) / w2_, core::dot(core::cross(d, a_.extrusion.vector), w_) / w2_};
   };
-  const auto point = [&](const Seed& x) {
-    const Point3 ca = a_.extrusion.curve.evaluate(x.s);
-    return ca + a_.extrusion.vector * sweeps(ca, b_.extrusion.curve.evaluate(x.r)).first;
-  };
-  const double start_distance = core::distance(point(x0), p);
+  // A seed's point is the one found below from its parameters, made as
+  // point_at makes it, so only a scanned start is evaluated here.
+  if (!seed) x0.point = point_at(x0.s, x0.r);
+  const double start_distance = core::distance(x0.point, p);
   double s = x0.s, r = x0.r;
   bool settled = false;
   for (int step = 0; step < kNewtonSteps && !settled; ++step) {
@@ -281,7 +286,7 @@ std::optional<IntersectionPoint> ExtrusionPairCrossing::point_in_plane(const Poi
   const Point3 x = ca + a_.extrusion.vector * lambda;
   if (!(core::distance(x, p) <= 4.0 * start_distance + kAgreement * (1.0 + core::magnitude(p.to_vec()))))
     return std::nullopt;
-  seed = Seed{s, r};
+  seed = Seed{s, r, x};
   return IntersectionPoint{extrusion_parameters(a_.extrusion, s, std::clamp(lambda, 0.0, 1.0)), x,
                            extrusion_parameters(b_.extrusion, r, std::clamp(mu, 0.0, 1.0))};
 }

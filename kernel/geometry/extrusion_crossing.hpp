@@ -91,8 +91,11 @@ class PlaneExtrusionCrossing {
 
 class ExtrusionPairCrossing {
  public:
+  // The curve parameters of a neighbouring point and the crossing there,
+  // as the search makes it from them.
   struct Seed {
     double s, r;
+    core::Point3 point;
   };
 
   // The crossing of the two surfaces when both are rational extrusions whose
@@ -100,13 +103,17 @@ class ExtrusionPairCrossing {
   static std::optional<ExtrusionPairCrossing> of(const Surface& surface0, const Surface& surface1);
 
   // The crossing point in the plane through p with normal t, with its
-  // parameters on both surfaces. `seed` holds the curve parameters of a
-  // neighbouring point (none: scans of both curves start) and becomes this
-  // point's. None when Newton does not settle, leaves a curve's or a sweep's
-  // range, or ends far from where it started: the caller's general search
-  // answers there.
+  // parameters on both surfaces. `seed` holds a neighbouring point's (none:
+  // scans of both curves start) and becomes this point's. None when Newton
+  // does not settle, leaves a curve's or a sweep's range, or ends far from
+  // where it started: the caller's general search answers there.
   std::optional<IntersectionPoint> point_in_plane(const core::Point3& p, const core::Vector3& t,
                                                   std::optional<Seed>& seed) const;
+
+  // The crossing over curve parameters s of the first extrusion and r of
+  // the second: the first sweep's point that agrees with the second's
+  // across both sweep directions (no range check).
+  core::Point3 point_at(double s, double r) const;
 
  private:
   // One extrusion with its curve at evenly spaced parameters, where an

@@ -166,6 +166,9 @@ TEST(ExtrusionPairCrossing, GivesThePlaneSearchesPointOnBothSurfaces) {
         const std::optional<IntersectionPoint> crossing_point = crossing->point_in_plane(p, d, seed);
         ASSERT_TRUE(crossing_point);
         ASSERT_TRUE(seed);
+        // The next search starts from the seed's point as it stands: the
+        // crossing at the seed's parameters, bit for bit.
+        EXPECT_EQ(seed->point, crossing->point_at(seed->s, seed->r));
         const Point3& found = crossing_point->point;
         EXPECT_NEAR(std::hypot(found.x, found.y), 2.0, 1e-12);
         EXPECT_NEAR(std::hypot(found.y, found.z), 1.5, 1e-12);
