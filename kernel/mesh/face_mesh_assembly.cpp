@@ -136,13 +136,17 @@ struct CrossOperand {
   const PairedVector ab = paired_cross(da, db), bc = paired_cross(db, dc), ca = paired_cross(dc, da);
   const __m128d area_xy = _mm_add_pd(_mm_add_pd(_mm_add_pd(zero, ab.xy), bc.xy), ca.xy);
   const __m128d area_z = _mm_add_sd(_mm_add_sd(_mm_add_sd(zero, ab.z), bc.z), ca.z);
+  // The corners in turn, each written out: a loop of three was kept as one.
   __m128d normal_xy = zero, normal_z = zero;
-  for (const StandardVertex& v : face)
-    if (v.nor) {
-      const PairedVector n = load_paired(base::checked_at(view.normals, *v.nor));
-      normal_xy = _mm_add_pd(normal_xy, n.xy);
-      normal_z = _mm_add_sd(normal_z, n.z);
-    }
+  const auto add_normal = [&](const StandardVertex& v) {
+    if (!v.nor) return;
+    const PairedVector n = load_paired(base::checked_at(view.normals, *v.nor));
+    normal_xy = _mm_add_pd(normal_xy, n.xy);
+    normal_z = _mm_add_sd(normal_z, n.z);
+  };
+  add_normal(face[0]);
+  add_normal(face[1]);
+  add_normal(face[2]);
   const __m128d p = _mm_mul_pd(area_xy, normal_xy);
   return _mm_cvtsd_f64(_mm_add_sd(_mm_add_sd(p, _mm_unpackhi_pd(p, p)), _mm_mul_sd(area_z, normal_z)));
 }
