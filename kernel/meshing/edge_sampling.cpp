@@ -209,19 +209,39 @@ std::optional<SplineTurningBound> spline_turning_bound(const geometry::step_geom
   return std::nullopt;
 }
 
-template <class C, class Divide>
-std::vector<Point3> sample(const C& curve, double tolerance, std::optional<double> angle_limit,
-                           const Divide& divide) {
-  const auto [t0, t1] = curve.parameter_range();
-  traits::Division<Point3> division = divide(curve, t0, t1, tolerance);
+// The bound of a curve under one limit, taken when first asked: a function
+// of the two alone, so every division of the curve may share it.
+template <class C>
+class LazyTurningBound {
+ public:
+  LazyTurningBound(const C& curve, double limit) : curve_(curve), limit_(limit) {}
+  const std::optional<SplineTurningBound>& get() {
+    if (!taken_) {
+      bound_ = spline_turning_bound(curve_, limit_);
+      taken_ = true;
+    }
+    return bound_;
+  }
+
+ private:
+  const C& curve_;
+  double limit_;
+  bool taken_ = false;
+  std::optional<SplineTurningBound> bound_;
+};
+
+// A division's points with its segments split where the tangent turns by
+// more than the limit.
+template <class C>
+std::vector<Point3> turned(const C& curve, traits::Division<Point3> division, double limit,
+                           LazyTurningBound<C>& lazy_bound) {
   const std::size_t n = division.params.size();
   if (n < 2 || n != division.points.size()) return std::move(division.points);
-  const double limit = turning_limit(angle_limit);
   std::vector<Point3> out;
   out.reserve(n + 8);
   out.push_back(division.points[0]);
   std::vector<Tangent> tangents(n);
-  const std::optional<SplineTurningBound> bound = spline_turning_bound(curve, limit);
+  const std::optional<SplineTurningBound>& bound = lazy_bound.get();
   for (std::size_t i = 1; i < n; ++i) {
     cancel_checkpoint();
     if (bound && bound->holds(division.params[i - 1], division.params[i])) {
@@ -232,6 +252,15 @@ std::vector<Point3> sample(const C& curve, double tolerance, std::optional<doubl
                       division.points[i], tangents[i - 1], tangents[i], limit, 0, out);
   }
   return out;
+}
+
+template <class C, class Divide>
+std::vector<Point3> sample(const C& curve, double tolerance, std::optional<double> angle_limit,
+                           const Divide& divide) {
+  const auto [t0, t1] = curve.parameter_range();
+  const double limit = turning_limit(angle_limit);
+  LazyTurningBound<C> bound(curve, limit);
+  return turned(curve, divide(curve, t0, t1, tolerance), limit, bound);
 }
 
 }  // namespace
@@ -248,6 +277,21 @@ std::vector<Point3> sample_edge_polyline(const geometry::Curve& curve, double to
                 [](const geometry::Curve& c, double a, double b, double tol) {
                   return traits::model_curve_division(c, a, b, tol);
                 });
+}
+
+std::vector<std::vector<Point3>> sample_edge_polylines(const geometry::Curve& curve,
+                                                       std::span<const double> tolerances,
+                                                       std::optional<double> angle_limit) {
+  const auto [t0, t1] = curve.parameter_range();
+  std::vector<traits::Division<Point3>> divisions =
+      traits::model_curve_divisions(curve, t0, t1, tolerances);
+  const double limit = turning_limit(angle_limit);
+  LazyTurningBound<geometry::Curve> bound(curve, limit);
+  std::vector<std::vector<Point3>> out;
+  out.reserve(divisions.size());
+  for (traits::Division<Point3>& division : divisions)
+    out.push_back(turned(curve, std::move(division), limit, bound));
+  return out;
 }
 
 std::vector<Point3> sample_edge_polyline(const geometry::step_geometry::Curve& curve,

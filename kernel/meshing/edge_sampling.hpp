@@ -8,6 +8,7 @@
 // the division is kept; a cancellation checkpoint runs before each division
 // segment.
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "kernel/core/vector_math.hpp"
@@ -56,5 +57,12 @@ std::vector<core::Point3> sample_edge_polyline(const geometry::Curve& curve, dou
                                                std::optional<double> angle_limit);
 std::vector<core::Point3> sample_edge_polyline(const geometry::step_geometry::Curve& curve,
                                                double tolerance, std::optional<double> angle_limit);
+
+// sample_edge_polyline at each of `tolerances`, in their order, bit for bit,
+// with one subdivision of the curve for them all where its kind allows
+// (model_curve_divisions) and one turning bound.
+std::vector<std::vector<core::Point3>> sample_edge_polylines(const geometry::Curve& curve,
+                                                             std::span<const double> tolerances,
+                                                             std::optional<double> angle_limit);
 
 }  // namespace vantorel::kernel::meshing

@@ -99,6 +99,35 @@ TEST(EdgeSampling, TurningBoundRefusesWhatItCannotBound) {
   EXPECT_FALSE(SplineTurningBound::of(circle, 1.0)->holds(-0.1, 0.01));
 }
 
+// One call for several tolerances samples each as its own call does, bit
+// for bit: spline edges (one subdivision and one turning bound for all),
+// with and without the turning splits, and the kinds divided per tolerance.
+TEST(EdgeSampling, SeveralTolerancesSampleAsOneCallEach) {
+  struct Case {
+    const char* name;
+    geometry::Curve curve;
+    std::vector<double> tolerances;
+    std::optional<double> angle;
+  };
+  const Case cases[] = {
+      {"half circle", topology::testing::half_circle(2.0, 1.0, 0.3), {2e-4, 8e-4}, std::nullopt},
+      {"half circle, turning splits", topology::testing::half_circle(1.0, 0.0, 0.0), {0.5, 2.0, 1.0}, 0.2094},
+      {"corner", quadratic({0, 0, 0, 0.5, 0.5, 1, 1, 1}, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {1, 1, 0}, {0, 2, 0}}),
+       {1e-4, 4e-4}, 0.3},
+      {"finer second", topology::testing::half_circle(2.0, 1.0, 0.3), {8e-4, 2e-4}, std::nullopt},
+      {"control polygon", quadratic({0, 0, 1, 2, 2}, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}), {1e-3, 4e-3}, 0.1},
+      {"line", geometry::Line<core::Point3>{{0, 0, 0}, {1, 2, 3}}, {1e-3, 4e-3}, 0.1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::vector<core::Point3>> together =
+        sample_edge_polylines(c.curve, c.tolerances, c.angle);
+    ASSERT_EQ(together.size(), c.tolerances.size());
+    for (std::size_t k = 0; k < c.tolerances.size(); ++k)
+      EXPECT_EQ(together[k], sample_edge_polyline(c.curve, c.tolerances[k], c.angle)) << "tolerance " << k;
+  }
+}
+
 TEST(EdgeSampling, CancelledSamplingDoesNotReturn) {
   const CancelToken token = CancelToken::make();
   token.cancel();

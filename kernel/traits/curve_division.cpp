@@ -77,6 +77,76 @@ struct Subdivision {
   }
 };
 
+// The nodes of one subdivision in visit order (a node, its first half's
+// subtree, then its second's), each with what decides whether it is a final
+// chord: its squared probe deviation, whether it is final whatever the
+// tolerance (no room for a midpoint, a deviation that is not finite, no
+// levels left), and for a split node its midpoint's sample and the index
+// past its subtree.
+template <core::PointType P>
+struct RecordedNode {
+  double d2 = 0.0;
+  bool forced = false;
+  P pm{};
+  std::size_t end = 0;
+};
+
+// Subdivision::run with every node recorded: the same samples, probes and
+// decisions.
+template <core::PointType P>
+struct RecordingSubdivision {
+  const division_detail::PointSource<P>& curve;
+  double tol;
+  std::uint64_t& budget;
+  Division<P>& out;
+  std::vector<RecordedNode<P>>& nodes;
+
+  void run(double t0, double t1, const P& p0, const P& p1, std::uint32_t trials) {
+    const double hash = geometry::point_hash(chord_point(p0, p1, 0.5));
+    const double p = (0.2 * hash + (-0.1)) + 0.5;
+    const double probe = t1 * p + (1.0 - p) * t0;
+    const double d2 = core::distance2(chord_point(p0, p1, p), curve(probe));
+    const double m = (t0 + t1) * 0.5;
+    const bool forced = !(m > t0) || !std::isfinite(d2) || !(t1 > m) || trials == 0;
+    const std::size_t at = nodes.size();
+    nodes.push_back({d2, forced, P{}, 0});
+    if (tol * tol > d2 || forced || budget == 0) {
+      out.params.push_back(t1);
+      out.points.push_back(p1);
+      nodes[at].end = nodes.size();
+      return;
+    }
+    --budget;
+    cancel_checkpoint();
+    const P pm = curve(m);
+    nodes[at].pm = pm;
+    run(t0, m, p0, pm, trials - 1);
+    run(m, t1, pm, p1, trials - 1);
+    nodes[at].end = nodes.size();
+  }
+};
+
+// The division at a tolerance no finer than the recorded one's, read off
+// the recorded nodes. A subdivision whose budget never ran out splits a node
+// exactly when it is neither forced nor within the tolerance; a coarser
+// tolerance finds every node within it that the finer one did, so the nodes
+// it splits are among the recorded splits, visited in the same order with
+// the same samples, and its own budget (charged for fewer splits) never
+// runs out either.
+template <core::PointType P>
+void replay(const std::vector<RecordedNode<P>>& nodes, std::size_t i, double tol, double t0,
+            double t1, const P& p1, Division<P>& out) {
+  const RecordedNode<P>& node = nodes[i];
+  if (tol * tol > node.d2 || node.forced) {
+    out.params.push_back(t1);
+    out.points.push_back(p1);
+    return;
+  }
+  const double m = (t0 + t1) * 0.5;
+  replay(nodes, i + 1, tol, t0, m, node.pm, out);
+  replay(nodes, nodes[i + 1].end, tol, m, t1, p1, out);
+}
+
 template <core::PointType P>
 Division<P> subdivide_impl(const division_detail::PointSource<P>& curve, double t0, double t1,
                            const P& p0, const P& p1, double tol, std::uint32_t trials,
@@ -96,6 +166,41 @@ Division<P> adaptive_impl(const division_detail::PointSource<P>& curve, double t
   const P p0 = curve(t0);
   const P p1 = curve(t1);
   return subdivide_impl(curve, t0, t1, p0, p1, tol, kDivisionDepth, budget);
+}
+
+template <core::PointType P>
+std::vector<Division<P>> adaptive_many_impl(const division_detail::PointSource<P>& curve, double t0,
+                                            double t1, std::span<const double> tols) {
+  std::vector<Division<P>> out;
+  if (tols.empty()) return out;
+  const double finest = tols.front();
+  bool shared = division_tolerance_ok(finest);
+  for (const double tol : tols) shared = shared && tol * tol >= finest * finest;
+  if (!shared) {
+    for (const double tol : tols) out.push_back(adaptive_impl(curve, t0, t1, tol));
+    return out;
+  }
+  std::uint64_t budget = kDivisionSplitBudget;
+  const P p0 = curve(t0);
+  const P p1 = curve(t1);
+  std::vector<RecordedNode<P>> nodes;
+  Division<P>& first = out.emplace_back();
+  first.params.push_back(t0);
+  first.points.push_back(p0);
+  RecordingSubdivision<P>{curve, finest, budget, first, nodes}.run(t0, t1, p0, p1, kDivisionDepth);
+  for (std::size_t k = 1; k < tols.size(); ++k) {
+    if (budget == 0) {
+      // The budget stopped the recorded subdivision somewhere: the others
+      // are divided afresh.
+      out.push_back(adaptive_impl(curve, t0, t1, tols[k]));
+      continue;
+    }
+    Division<P>& division = out.emplace_back();
+    division.params.push_back(t0);
+    division.points.push_back(p0);
+    replay(nodes, 0, tols[k], t0, t1, p1, division);
+  }
+  return out;
 }
 
 // ---- lines and polylines
@@ -245,6 +350,14 @@ Division<Point3> subdivide(PointSource<Point3> curve, double t0, double t1, cons
                            std::uint64_t& budget) {
   return subdivide_impl(curve, t0, t1, p0, p1, tol, trials, budget);
 }
+std::vector<Division<Point2>> adaptive_many(PointSource<Point2> curve, double t0, double t1,
+                                            std::span<const double> tols) {
+  return adaptive_many_impl(curve, t0, t1, tols);
+}
+std::vector<Division<Point3>> adaptive_many(PointSource<Point3> curve, double t0, double t1,
+                                            std::span<const double> tols) {
+  return adaptive_many_impl(curve, t0, t1, tols);
+}
 
 }  // namespace division_detail
 
@@ -255,6 +368,16 @@ Division<Point3> parameter_division(const geometry::BsplineCurve<Point3>& curve,
 Division<Point3> parameter_division(const geometry::NurbsCurve<Vector4>& curve, double t0,
                                     double t1, double tol) {
   return adaptive_curve_division(curve, t0, t1, tol);
+}
+std::vector<Division<Point3>> parameter_divisions(const geometry::BsplineCurve<Point3>& curve,
+                                                  double t0, double t1,
+                                                  std::span<const double> tols) {
+  return adaptive_curve_divisions(curve, t0, t1, tols);
+}
+std::vector<Division<Point3>> parameter_divisions(const geometry::NurbsCurve<Vector4>& curve,
+                                                  double t0, double t1,
+                                                  std::span<const double> tols) {
+  return adaptive_curve_divisions(curve, t0, t1, tols);
 }
 Division<Point2> parameter_division(const geometry::BsplineCurve<Point2>& curve, double t0,
                                     double t1, double tol) {

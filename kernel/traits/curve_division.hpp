@@ -31,6 +31,7 @@
 #include <concepts>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -128,6 +129,11 @@ Division<Point3> subdivide(PointSource<Point3> curve, double t0, double t1, cons
                            const Point3& p1, double tol, std::uint32_t trials,
                            std::uint64_t& budget);
 
+std::vector<Division<Point2>> adaptive_many(PointSource<Point2> curve, double t0, double t1,
+                                            std::span<const double> tols);
+std::vector<Division<Point3>> adaptive_many(PointSource<Point3> curve, double t0, double t1,
+                                            std::span<const double> tols);
+
 }  // namespace division_detail
 
 template <DividableCurve C>
@@ -140,6 +146,17 @@ using CurvePoint =
 template <DividableCurve C>
 Division<CurvePoint<C>> adaptive_curve_division(const C& curve, double t0, double t1, double tol) {
   return division_detail::adaptive(division_detail::PointSource<CurvePoint<C>>(curve), t0, t1, tol);
+}
+
+// adaptive_curve_division at each of `tols`, in their order, bit for bit:
+// when every tolerance is no finer than the first, from one subdivision at
+// the first, the others read off its recorded probes (unless its budget
+// ran out); otherwise each divided on its own.
+template <DividableCurve C>
+std::vector<Division<CurvePoint<C>>> adaptive_curve_divisions(const C& curve, double t0, double t1,
+                                                              std::span<const double> tols) {
+  return division_detail::adaptive_many(division_detail::PointSource<CurvePoint<C>>(curve), t0, t1,
+                                        tols);
 }
 
 // One interval with its known end points, `trials` levels left and the
@@ -159,6 +176,12 @@ Division<Point3> parameter_division(const geometry::BsplineCurve<Point3>& curve,
                                     double t1, double tol);
 Division<Point3> parameter_division(const geometry::NurbsCurve<core::Vector4>& curve, double t0,
                                     double t1, double tol);
+std::vector<Division<Point3>> parameter_divisions(const geometry::BsplineCurve<Point3>& curve,
+                                                  double t0, double t1,
+                                                  std::span<const double> tols);
+std::vector<Division<Point3>> parameter_divisions(const geometry::NurbsCurve<core::Vector4>& curve,
+                                                  double t0, double t1,
+                                                  std::span<const double> tols);
 Division<Point2> parameter_division(const geometry::BsplineCurve<Point2>& curve, double t0,
                                     double t1, double tol);
 Division<Point2> parameter_division(const geometry::NurbsCurve<core::Vector3>& curve, double t0,

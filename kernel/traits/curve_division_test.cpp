@@ -144,6 +144,49 @@ TEST(AdaptiveCurveDivision, SpentBudgetLeavesTheEndCoarse) {
   EXPECT_GT(last_step, 1000.0 * first_step);
 }
 
+// Divisions at several tolerances from one subdivision are those of one
+// subdivision per tolerance, bit for bit: coarser tolerances in any order
+// (read off the recorded probes), a finer one after the first (divided on
+// its own), a budget spent by the first (the others divided afresh) and
+// degenerate ranges.
+TEST(AdaptiveCurveDivisions, GiveTheDivisionOfEachToleranceAlone) {
+  const auto circle = geometry::unit_circle();
+  const BsplineCurve<Point3> wavy = wavy_cubic();
+  const auto huge_circle = [](double t) { return Point3(1e4 * std::cos(t), 1e4 * std::sin(t), 0); };
+  struct Case {
+    const char* name;
+    std::function<Point3(double)> curve;
+    double t0, t1;
+    std::vector<double> tols;
+  };
+  const Case cases[] = {
+      {"circle, coarser after", [&](double t) { return circle.evaluate(t); }, 0.0, 1.0,
+       {2e-4, 8e-4, 3e-3, 8e-4}},
+      {"wavy cubic, coarser after", [&](double t) { return wavy.evaluate(t); }, 0.0, 3.0,
+       {1e-5, 4e-5, 0.5}},
+      {"wavy cubic, finer after", [&](double t) { return wavy.evaluate(t); }, 0.0, 3.0,
+       {4e-5, 1e-5}},
+      {"budget spent by the first", huge_circle, 0.0, kTwoPi, {1e-6, 4e-6}},
+      {"empty range", [&](double t) { return wavy.evaluate(t); }, 1.0, 1.0, {1e-3, 4e-3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Division<Point3>> together = adaptive_curve_divisions(c.curve, c.t0, c.t1, c.tols);
+    ASSERT_EQ(together.size(), c.tols.size());
+    for (std::size_t k = 0; k < c.tols.size(); ++k) {
+      const Division<Point3> alone = adaptive_curve_division(c.curve, c.t0, c.t1, c.tols[k]);
+      EXPECT_TRUE(together[k] == alone) << "tolerance " << c.tols[k] << ": " << together[k].points.size()
+                                        << " points against " << alone.points.size();
+    }
+  }
+  EXPECT_TRUE(adaptive_curve_divisions(wavy, 0.0, 3.0, {}).empty());
+  const BsplineCurve<Point3> cubic = wavy_cubic();
+  EXPECT_EQ(stop_text([&] { adaptive_curve_divisions(cubic, 0.0, 3.0, std::vector<double>{1e-3, 1e-7}); }),
+            kToleranceStop);
+  EXPECT_EQ(stop_text([&] { adaptive_curve_divisions(cubic, 0.0, 3.0, std::vector<double>{NAN, 1e-3}); }),
+            kToleranceStop);
+}
+
 TEST(AdaptiveCurveDivision, IntervalsShareTheCallersBudget) {
   const auto circle = [](double t) { return Point2(std::cos(t), std::sin(t)); };
   std::uint64_t budget = 3;

@@ -89,4 +89,18 @@ Division<Point3> model_curve_division(const Curve& curve, double t0, double t1, 
   return out;
 }
 
+std::vector<Division<Point3>> model_curve_divisions(const Curve& curve, double t0, double t1,
+                                                    std::span<const double> tols) {
+  if (!base::env_present_utf8("MT_PROFILE_CURVE_DIVISION")) {
+    if (const auto* nurbs = std::get_if<NurbsCurve<core::Vector4>>(&curve.kind))
+      return parameter_divisions(*nurbs, t0, t1, tols);
+    if (const auto* bspline = std::get_if<BsplineCurve<Point3>>(&curve.kind))
+      if (!control_polygon(*bspline, t0, t1)) return parameter_divisions(*bspline, t0, t1, tols);
+  }
+  std::vector<Division<Point3>> out;
+  out.reserve(tols.size());
+  for (const double tol : tols) out.push_back(model_curve_division(curve, t0, t1, tol));
+  return out;
+}
+
 }  // namespace vantorel::kernel::traits

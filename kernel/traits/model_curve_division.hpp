@@ -14,6 +14,9 @@
 // writes "trace bool model_curve_division kind=<kind> points=<n> tol=<tol>
 // elapsed_ms=<ms>" to standard error; an intersection curve's kind is
 // "IntersectionCurve(<the leader's kind>)" and its line follows the leader's.
+#include <span>
+#include <vector>
+
 #include "kernel/geometry/model_curve.hpp"
 #include "kernel/traits/curve_division.hpp"
 
@@ -21,5 +24,12 @@ namespace vantorel::kernel::traits {
 
 Division<Point3> model_curve_division(const geometry::Curve& curve, double t0, double t1,
                                       double tol);
+
+// model_curve_division at each of `tols`, in their order, bit for bit: a
+// B-spline or rational curve that divides adaptively is subdivided once for
+// them all (adaptive_curve_divisions), every other kind, and every call
+// while the trace is on (so that each writes its line), divided at each.
+std::vector<Division<Point3>> model_curve_divisions(const geometry::Curve& curve, double t0,
+                                                    double t1, std::span<const double> tols);
 
 }  // namespace vantorel::kernel::traits

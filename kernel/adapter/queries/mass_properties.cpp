@@ -5,7 +5,9 @@
 #include <limits>
 #include <list>
 #include <mutex>
+#include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -20,6 +22,8 @@
 #include "kernel/cancel/parallel.hpp"
 #include "kernel/geometry/transformed.hpp"
 #include "kernel/meshing/edge_polyline.hpp"
+#include "kernel/meshing/edge_sampling.hpp"
+#include "kernel/meshing/face_mesh_cache.hpp"
 #include "kernel/meshing/shell_tessellation.hpp"
 #include "kernel/solid/pipeline/operand_copies.hpp"
 
@@ -341,6 +345,67 @@ MassProperties properties_of(const MassSums& sums, const BoundingBox& box,
 
 }  // namespace
 
+// The edge polylines of the measuring passes at `chords` (finest first),
+// remembered before the passes run: each edge's curve is subdivided once for
+// all of them (sample_edge_polylines) where the passes would subdivide it
+// once per pass. The passes then find them under the same keys, as they
+// would have found their own; an edge whose polylines cannot be taken here,
+// or that the cache has let go of by then, is sampled by the passes as
+// before, so the meshes are the same either way. Stops and failures are
+// left to the passes.
+void remember_edge_polylines(const topology::Solid& solid, std::span<const double> chords) {
+  std::vector<topology::Edge> edges;
+  std::unordered_set<topology::EdgeId> seen;
+  for (const topology::Shell& shell : solid.boundaries())
+    for (const topology::Face& face : shell.faces)
+      for (const topology::Wire& wire : face.boundaries())
+        for (const topology::Edge& edge : wire)
+          if (seen.insert(edge.id()).second) edges.push_back(edge);
+  std::vector<double> tolerances;
+  std::optional<double> angle_limit;
+  for (const double chord : chords) {
+    const mesh::TessellationOptions options = measuring_options(chord);
+    if (!tolerances.empty() && options.normal_angle_limit != angle_limit) return;
+    tolerances.push_back(options.tolerance);
+    angle_limit = options.normal_angle_limit;
+  }
+  try {
+    (void)parallel_map(edges.size(), [&](std::size_t i) {
+      const topology::Edge& edge = edges[i];
+      std::vector<meshing::FaceMeshKey> keys(tolerances.size());
+      std::vector<double> missing;
+      std::vector<std::size_t> slots;
+      for (std::size_t k = 0; k < tolerances.size(); ++k)
+        if (!meshing::find_edge_polyline(edge, tolerances[k], angle_limit, keys[k])) {
+          missing.push_back(tolerances[k]);
+          slots.push_back(k);
+        }
+      if (missing.empty()) return 0;
+      std::vector<std::vector<core::Point3>> polylines;
+      try {
+        polylines = meshing::sample_edge_polylines(edge.curve(), missing, angle_limit);
+      } catch (...) {
+        return 0;
+      }
+      const core::Point3 front = edge.vertices().first.point();
+      const core::Point3 back = edge.vertices().second.point();
+      for (std::size_t j = 0; j < polylines.size(); ++j) {
+        // Ends within the tolerance of their vertex take the vertex's point,
+        // as the passes' own sampling sets them.
+        std::vector<core::Point3>& points = polylines[j];
+        if (!points.empty()) {
+          if (core::distance(points.front(), front) <= missing[j]) points.front() = front;
+          if (core::distance(points.back(), back) <= missing[j]) points.back() = back;
+        }
+        meshing::store_edge_polyline(std::move(keys[slots[j]]),
+                                     std::make_shared<const std::vector<core::Point3>>(std::move(points)));
+      }
+      return 0;
+    });
+  } catch (...) {
+  }
+}
+
 KernelResult<MassSums> solid_mass_sums_with(const topology::Solid& solid, double chord,
                                             const core::Point3& reference,
                                             const TriangulationPasses& passes) {
@@ -408,6 +473,8 @@ KernelResult<MassProperties> mass_properties_with(const ShapeHandle& body,
       if (k != 1.0) scaled = scaled_solid(solid, reference, k);
       const topology::Solid& measured = scaled ? *scaled : solid;
       const double t = wanted * k;
+      const std::array<double, 2> chords{t, 4.0 * t};
+      remember_edge_polylines(measured, chords);
       // Both halves run as pool jobs, each under the caller's token.
       auto [coarse, fine] =
           fork_join([&] { return solid_mass_sums_with(measured, 4.0 * t, reference, passes); },

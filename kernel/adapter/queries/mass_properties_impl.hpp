@@ -1,6 +1,8 @@
 #pragma once
 // The mass properties with the two triangulation passes given, so that tests
 // can make a pass stop or leave faces unmeshed at one tolerance only.
+#include <span>
+
 #include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/adapter/tessellation_driver_impl.hpp"
 
@@ -10,6 +12,13 @@ namespace vantorel::kernel::adapter {
 // unmeshed, to be summed over their boundary loops (those whose boundary
 // cannot be taken are meshed alone by the retry, which meshes every face).
 TriangulationPasses measuring_triangulation_passes();
+
+// Remembers, in the face mesh cache, the polyline of every edge of the
+// solid at each measuring chord of `chords` (finest first) that the cache
+// does not hold yet, each curve subdivided once for them all, as the
+// measuring passes at those chords would sample and remember them. An edge
+// that cannot be sampled is left to the passes.
+void remember_edge_polylines(const topology::Solid& solid, std::span<const double> chords);
 
 KernelResult<MassSums> solid_mass_sums_with(const topology::Solid& solid, double chord,
                                             const core::Point3& reference,

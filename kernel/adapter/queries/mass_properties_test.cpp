@@ -18,6 +18,7 @@
 #include <memory>
 #include <numbers>
 #include <thread>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -767,6 +768,51 @@ TEST(MassProperties, LeanMeasuringMeshesSumAsTheFullGridsWithFarFewerTriangles) 
     else
       EXPECT_EQ(lean_triangles.load(), full_triangles.load());
   }
+}
+
+// The polylines remembered before the passes run are those a pass at each
+// chord samples and remembers itself, bit for bit, for every edge of a
+// drilled plate (arcs, lines, seams); a chord the sampling refuses leaves
+// the curved edges to the passes and stops nothing.
+TEST(MassProperties, RemembersTheEdgePolylinesThePassesWouldSample) {
+  const ShapeHandle body = drilled_plate(2);
+  const topology::Solid& solid = *solid_from_shape(body).value();
+  std::vector<topology::Edge> edges;
+  std::unordered_set<topology::EdgeId> seen;
+  for (const topology::Shell& shell : solid.boundaries())
+    for (const topology::Face& face : shell.faces)
+      for (const topology::Wire& wire : face.boundaries())
+        for (const topology::Edge& edge : wire)
+          if (seen.insert(edge.id()).second) edges.push_back(edge);
+  const std::array<double, 2> chords{3e-4, 1.2e-3};
+  meshing::clear_face_mesh_cache();
+  remember_edge_polylines(solid, chords);
+  std::vector<std::vector<std::vector<Point3>>> remembered(chords.size());
+  for (std::size_t k = 0; k < chords.size(); ++k)
+    for (const topology::Edge& edge : edges) {
+      const auto points = meshing::find_edge_polyline(edge, chords[k], std::nullopt);
+      ASSERT_TRUE(points) << "chord " << chords[k];
+      remembered[k].push_back(*points);
+    }
+  std::size_t curved = 0;
+  for (std::size_t k = 0; k < chords.size(); ++k) {
+    meshing::clear_face_mesh_cache();
+    for (const topology::Shell& shell : solid.boundaries())
+      (void)meshing::triangulate_shells(shell.faces, adapter_tessellation_options(chords[k], 0.0));
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+      const auto points = meshing::find_edge_polyline(edges[i], chords[k], std::nullopt);
+      ASSERT_TRUE(points);
+      EXPECT_EQ(remembered[k][i], *points) << "edge " << i << " at chord " << chords[k];
+      if (k == 0 && points->size() > 2) ++curved;
+    }
+  }
+  EXPECT_GT(curved, 0u);
+  meshing::clear_face_mesh_cache();
+  const std::array<double, 1> refused{5e-7};
+  EXPECT_NO_THROW(remember_edge_polylines(solid, refused));
+  for (const topology::Edge& edge : edges)
+    if (!std::holds_alternative<geometry::Line<Point3>>(edge.curve().kind))
+      EXPECT_FALSE(meshing::find_edge_polyline(edge, refused[0], std::nullopt));
 }
 
 }  // namespace
