@@ -665,13 +665,43 @@ struct Reach {
 
 }  // namespace
 
+namespace {
+
+// Triangles taken in runs of this many, in walk order, for block_boxes.
+constexpr std::size_t kBlock = 32;
+
+// The box around each run of kBlock consecutive triangle boxes, with the
+// largest diagonal among them. A mesh's walk keeps neighbours together, so
+// a run's box stays small. Where a run's box is out of another side's
+// reach, so is every box in it: its tolerance is at least each one's, and
+// rounding keeps the order of the sums compared.
+std::vector<TriangleBox> block_boxes(const std::vector<TriangleBox>& boxes) {
+  std::vector<TriangleBox> blocks;
+  blocks.reserve((boxes.size() + kBlock - 1) / kBlock);
+  for (std::size_t start = 0; start < boxes.size(); start += kBlock) {
+    TriangleBox b = boxes[start];
+    for (std::size_t t = start + 1; t < std::min(boxes.size(), start + kBlock); ++t) {
+      for (std::size_t c = 0; c < 3; ++c) {
+        b.min[c] = std::min(b.min[c], boxes[t].min[c]);
+        b.max[c] = std::max(b.max[c], boxes[t].max[c]);
+      }
+      b.diagonal = std::max(b.diagonal, boxes[t].diagonal);
+    }
+    blocks.push_back(b);
+  }
+  return blocks;
+}
+
+}  // namespace
+
 struct CollisionMesh::Parts {
   explicit Parts(const PolygonMesh& m)
-      : mesh(m), triangles(m), boxes(triangle_boxes(triangles)), reach(boxes) {}
+      : mesh(m), triangles(m), boxes(triangle_boxes(triangles)), reach(boxes), blocks(block_boxes(boxes)) {}
   const PolygonMesh& mesh;
   MeshTriangles triangles;
   std::vector<TriangleBox> boxes;
   Reach reach;
+  std::vector<TriangleBox> blocks;  // block_boxes(boxes)
 
   // This mesh's events as side `side` along `a`, sorted; with `last`, only
   // those before it. Whether a triangle is degenerate does not depend on the
@@ -830,15 +860,20 @@ class LazyTargets {
 
 // The triangles of one side that some triangle of the other may not be
 // apart from: those within the other side's reach. Once more than `most`
-// are found the list stops there, one past it.
+// are found the list stops there, one past it. Runs of triangles whose
+// block box is out of reach are passed over whole. Both sides are bounded.
 std::vector<std::uint64_t> within_reach(const CollisionMesh::Parts& side, const Reach& other,
                                         std::size_t most = static_cast<std::size_t>(-1)) {
   std::vector<std::uint64_t> near;
   near.reserve(std::min(side.triangles.size(), most == static_cast<std::size_t>(-1) ? most : most + 1));
-  for (std::size_t t = 0; t < side.triangles.size(); ++t) {
-    if (other.out_of_reach_finite(side.boxes[t])) continue;
-    near.push_back(t);
-    if (near.size() > most) break;
+  for (std::size_t k = 0; k < side.blocks.size(); ++k) {
+    if (other.out_of_reach_finite(side.blocks[k])) continue;
+    const std::size_t end = std::min(side.triangles.size(), (k + 1) * kBlock);
+    for (std::size_t t = k * kBlock; t < end; ++t) {
+      if (other.out_of_reach_finite(side.boxes[t])) continue;
+      near.push_back(t);
+      if (near.size() > most) return near;
+    }
   }
   return near;
 }
