@@ -99,8 +99,8 @@ bool same_side_along_line(PlanePoint s, PlanePoint x, PlanePoint b) {
   return false;
 }
 
-[[noreturn]] void over_budget() {
-  broken("it needs more than " + std::to_string(kTriangulationWorkBudget) +
+[[noreturn]] void over_budget(std::uint64_t budget) {
+  broken("it needs more than " + std::to_string(budget) +
          " in-circle tests (a boundary too long or too thin for its grid)");
 }
 
@@ -787,7 +787,7 @@ void ConstrainedTriangulation::restore_delaunay(CdtVertex p) {
   // Every entry is taken before the loop ends, so testing the budget here
   // stops exactly the insertions that a test per entry would stop.
   work_ += first + 2 * flips;
-  if (work_ > kTriangulationWorkBudget) over_budget();
+  if (work_ > work_budget_) over_budget(work_budget_);
 }
 
 // ---------------------------------------------------------------------------
@@ -1001,7 +1001,7 @@ void triangulate_pseudo_polygon(const std::vector<PlanePoint>& points,
                                 CdtVertex a, CdtVertex b,
                                 const std::vector<CdtVertex>& chain,
                                 std::vector<std::array<CdtVertex, 3>>& out,
-                                std::uint64_t& work) {
+                                std::uint64_t& work, std::uint64_t budget) {
   struct Task {
     CdtVertex a, b;
     std::size_t lo, hi;
@@ -1012,7 +1012,7 @@ void triangulate_pseudo_polygon(const std::vector<PlanePoint>& points,
     tasks.pop_back();
     if (task.lo >= task.hi) continue;
     work += task.hi - task.lo;
-    if (work > kTriangulationWorkBudget) over_budget();
+    if (work > budget) over_budget(budget);
     std::size_t c = task.lo;
     for (std::size_t m = task.lo + 1; m < task.hi; ++m) {
       if (incircle(points[task.a], points[task.b], points[chain[c]],
@@ -1068,9 +1068,9 @@ void ConstrainedTriangulation::retriangulate_cavity(const Trace& trace,
 
   std::vector<std::array<CdtVertex, 3>> made;
   made.reserve(slots.size());
-  triangulate_pseudo_polygon(points_, s, e, trace.left, made, work_);
+  triangulate_pseudo_polygon(points_, s, e, trace.left, made, work_, work_budget_);
   const std::vector<CdtVertex> right(trace.right.rbegin(), trace.right.rend());
-  triangulate_pseudo_polygon(points_, e, s, right, made, work_);
+  triangulate_pseudo_polygon(points_, e, s, right, made, work_, work_budget_);
   if (made.size() != slots.size()) broken("cavity re-triangulation miscounted");
 
   struct Inner {

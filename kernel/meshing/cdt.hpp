@@ -60,6 +60,9 @@ inline constexpr std::uint64_t kTriangulationWorkBudget = std::uint64_t{1} << 25
 class ConstrainedTriangulation {
  public:
   ConstrainedTriangulation() = default;
+  // With another work budget than kTriangulationWorkBudget (tests of the
+  // accounting spend small ones).
+  explicit ConstrainedTriangulation(std::uint64_t work_budget) : work_budget_(work_budget) {}
 
   // Inserts a point. Returns the index of the new vertex, or of the vertex
   // already at exactly this position; none when a coordinate is not finite or
@@ -173,7 +176,8 @@ class ConstrainedTriangulation {
   std::vector<Tri> tris_;
   std::vector<std::uint32_t> vertex_tri_;  // a real triangle at each vertex
   CdtVertex last_vertex_ = 0;
-  std::uint64_t work_ = 0;  // spent against kTriangulationWorkBudget so far
+  std::uint64_t work_budget_ = kTriangulationWorkBudget;
+  std::uint64_t work_ = 0;  // spent against work_budget_ so far
   std::uint64_t walk_state_ = 0x9e3779b97f4a7c15ULL;
   std::size_t walk_samples_ = 0;  // vertices sampled per walk start
   // Triangles whose edge 0 awaits a test: the first flip_height_ entries

@@ -655,6 +655,40 @@ TEST(ConstrainedTriangulation, LongFlipFansKeepTheirTriangleList) {
   EXPECT_EQ(long_fan_digest(), 10251107261620419220ULL);
 }
 
+// The work a triangulation spends is an in-circle test per flip candidate,
+// counted also for candidates a constraint keeps from being tested, and the
+// budget stops the first call that would spend past it. A grid with
+// constraints along every third row, then points inside its cells and on
+// its constraints, spends 30382: with that budget every call goes through,
+// with one less the last insertions stop, naming the budget.
+TEST(ConstrainedTriangulation, WorkBudgetStopsTheCallThatSpendsPastIt) {
+  const auto run = [](std::uint64_t budget) {
+    ConstrainedTriangulation cdt(budget);
+    std::vector<CdtVertex> ids;
+    const auto take = [&](double x, double y) {
+      if (const auto v = cdt.insert({x, y})) ids.push_back(*v);
+    };
+    for (int i = 0; i < 30; ++i)
+      for (int j = 0; j < 30; ++j) take(0.1 * i, 0.1 * j);
+    for (int i = 0; i < 30; i += 3)
+      for (int j = 0; j + 1 < 30; ++j) (void)cdt.add_constraint(ids[i * 30 + j], ids[i * 30 + j + 1]);
+    for (int i = 0; i + 1 < 30; ++i)
+      for (int j = 0; j + 1 < 30; j += 2) take(0.1 * i + 0.05, 0.1 * j + 0.05);
+    for (int i = 0; i < 30; i += 3)
+      for (int j = 0; j + 1 < 30; j += 4) take(0.1 * i, 0.1 * j + 0.05);
+    return cdt.structural_defect();
+  };
+  EXPECT_EQ(run(30382), std::nullopt);
+  try {
+    (void)run(30381);
+    ADD_FAILURE() << "no stop one below the spent work";
+  } catch (const base::KernelPanic& stop) {
+    EXPECT_NE(std::string(stop.what()).find("needs more than 30381 in-circle tests"),
+              std::string::npos)
+        << stop.what();
+  }
+}
+
 TEST(ConstrainedTriangulation, SameCallsGiveTheSameTriangles) {
   const auto build = []() {
     std::mt19937 rng(5);
