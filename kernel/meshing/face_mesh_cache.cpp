@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kernel/geometry/identity_hash.hpp"
+#include "kernel/mesh/mesh_analyzers.hpp"
 
 namespace vantorel::kernel::meshing {
 namespace {
@@ -211,6 +212,8 @@ struct Entry {
   std::shared_ptr<const std::vector<core::Point3>> points;
   std::size_t bytes;
   std::size_t mesh_content = 0;  // mesh_bytes of the mesh when it was stored
+  // mesh::volume of the mesh, once something asked for it.
+  std::optional<double> volume = std::nullopt;
 };
 
 class Cache {
@@ -234,9 +237,25 @@ class Cache {
     if (it == index_.end()) return;
     if (reused_ > 0) --reused_;
     held_ -= it->second.first.bytes;
+    unindex_cell(it->second.first);
     dropped = std::move(it->second.first);
     order_.erase(it->second.second);
     index_.erase(it);
+  }
+
+  // A copy of the entry that holds `cell`, if any. Not counted as reused:
+  // the cell's holder found it already.
+  std::optional<Entry> find_cell(const SharedFaceMesh& cell) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Entry* entry = held_entry(cell);
+    if (!entry) return std::nullopt;
+    return *entry;
+  }
+
+  // Remembers the volume of the mesh in `cell`, while an entry holds it.
+  void set_volume(const SharedFaceMesh& cell, double volume) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (Entry* entry = held_entry(cell)) entry->volume = volume;
   }
 
   void store(Key key, Entry entry) {
@@ -251,10 +270,13 @@ class Cache {
     const auto [it, fresh] =
         index_.emplace(std::move(key), std::make_pair(std::move(entry), order_.begin()));
     order_.front() = &it->first;
+    // A cell stored under two keys stays found through the first.
+    if (it->second.first.mesh) by_cell_.emplace(it->second.first.mesh->address(), &it->second.first);
     held_ += bytes;
     while (held_ > kBudgetBytes) {
       const auto last = index_.find(*order_.back());
       held_ -= last->second.first.bytes;
+      unindex_cell(last->second.first);
       dropped.push_back(std::move(last->second.first));
       order_.pop_back();
       index_.erase(last);
@@ -270,15 +292,31 @@ class Cache {
     std::unordered_map<Key, std::pair<Entry, std::list<const Key*>::iterator>, KeyHash> dropped;
     std::lock_guard<std::mutex> lock(mutex_);
     dropped.swap(index_);
+    by_cell_.clear();
     order_.clear();
     held_ = 0;
     meshed_ = reused_ = 0;
   }
 
  private:
+  Entry* held_entry(const SharedFaceMesh& cell) {
+    const auto at = by_cell_.find(cell.address());
+    return at == by_cell_.end() ? nullptr : at->second;
+  }
+
+  void unindex_cell(const Entry& entry) {
+    if (!entry.mesh) return;
+    const auto at = by_cell_.find(entry.mesh->address());
+    if (at != by_cell_.end() && at->second == &entry) by_cell_.erase(at);
+  }
+
   std::mutex mutex_;
   // Most recently used first; the list holds the map's own keys.
   std::list<const Key*> order_;
+  // The entry holding each stored cell (in the map's own node), by the
+  // cell's address: an entry holds its cell, so the address is not reused
+  // while it is here.
+  std::unordered_map<const void*, Entry*> by_cell_;
   std::unordered_map<Key, std::pair<Entry, std::list<const Key*>::iterator>, KeyHash> index_;
   std::size_t held_ = 0;
   std::uint64_t meshed_ = 0;
@@ -307,7 +345,8 @@ FaceMeshKey& FaceMeshKey::operator=(FaceMeshKey&&) noexcept = default;
 
 namespace {
 
-std::optional<SharedFaceMesh> find_by_key(const Key& key) {
+// The face mesh entry under `key`, if its cell still holds what was stored.
+std::optional<Entry> find_entry(const Key& key) {
   std::optional<Entry> entry = cache().find(key);
   if (!entry) return std::nullopt;
   // A shared cell is never to be set in place (a face that needs another
@@ -318,7 +357,29 @@ std::optional<SharedFaceMesh> find_by_key(const Key& key) {
     cache().forget(key);
     return std::nullopt;
   }
+  return entry;
+}
+
+std::optional<SharedFaceMesh> find_by_key(const Key& key) {
+  std::optional<Entry> entry = find_entry(key);
+  if (!entry) return std::nullopt;
   return std::move(entry->mesh);
+}
+
+std::optional<double> measured_volume(const SharedFaceMesh& cell) {
+  return cell.read([](const topology::FaceMesh& m) -> std::optional<double> {
+    if (!m) return std::nullopt;
+    return mesh::volume(*m);
+  });
+}
+
+// The volume of a found entry's mesh: the remembered one, else measured
+// now and remembered. None for an empty mesh.
+std::optional<double> entry_volume(const Entry& entry) {
+  if (entry.volume) return entry.volume;
+  const std::optional<double> v = measured_volume(*entry.mesh);
+  if (v) cache().set_volume(*entry.mesh, *v);
+  return v;
 }
 
 void store_by_key(Key key, SharedFaceMesh mesh) {
@@ -339,6 +400,22 @@ void store_face_mesh(FaceMeshKey&& key, SharedFaceMesh mesh) {
   if (!key.words) return;
   std::unique_ptr<FaceMeshKeyWords> words = std::move(key.words);
   store_by_key(std::move(words->key), std::move(mesh));
+}
+
+std::optional<double> find_face_mesh_volume(const topology::Face& face, const mesh::TessellationOptions& options,
+                                            const PointSearchSettings& search) {
+  const std::optional<Entry> entry = find_entry(key_of(face, options, search));
+  if (!entry) return std::nullopt;
+  return entry_volume(*entry);
+}
+
+std::optional<double> face_mesh_volume(const SharedFaceMesh& cell) {
+  const std::optional<Entry> held = cache().find_cell(cell);
+  // A cell changed in place since it was stored is measured as it is now
+  // and leaves nothing behind.
+  if (!held || cell.read([](const topology::FaceMesh& m) { return mesh_bytes(m); }) != held->mesh_content)
+    return measured_volume(cell);
+  return entry_volume(*held);
 }
 
 std::shared_ptr<const std::vector<core::Point3>> find_edge_polyline(

@@ -69,6 +69,21 @@ std::optional<SharedFaceMesh> find_face_mesh(const topology::Face& face, const m
 // counts one face meshed; a key not taken stores nothing.
 void store_face_mesh(FaceMeshKey&& key, SharedFaceMesh mesh);
 
+// What mesh::volume gives the mesh remembered for `face` under these
+// options and search, taken once per remembered mesh and answered after
+// that: a boolean measures its operands, and a plate cut hole after hole is
+// measured at every cut, on meshes met before. The face's orientation takes
+// no part (a turned-over face's term is this one negated). None when
+// nothing is remembered for the face or its mesh is empty. Counted as a
+// reuse, as find_face_mesh counts one.
+std::optional<double> find_face_mesh_volume(const topology::Face& face, const mesh::TessellationOptions& options,
+                                            const PointSearchSettings& search);
+
+// The same term for a cell a tessellation pass handed out (a face's mesh
+// the cache holds is the cache's own cell): remembered with the entry that
+// holds the cell, measured on the spot for a cell no entry holds.
+std::optional<double> face_mesh_volume(const SharedFaceMesh& cell);
+
 // Edge polylines likewise: a function of the edge's curve, its vertices'
 // points, the chord tolerance and the angle limit. The remembered points of
 // `edge` under these, if any.

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "kernel/mesh/mesh_analyzers.hpp"
 #include "kernel/meshing/shell_tessellation.hpp"
 #include "kernel/topology/test_solids.hpp"
 
@@ -241,6 +242,63 @@ TEST(FaceMeshCache, ACellEmptiedInPlaceIsMeshedAgainNotAnswered) {
   EXPECT_EQ(face_mesh_cache_counts().reused, faces.size() - 1);
   EXPECT_EQ(meshes(again), uncached(faces, options(0.01)));
   EXPECT_EQ(meshes(triangulate_shells(faces, options(0.01))), uncached(faces, options(0.01)));
+}
+
+// A remembered mesh's volume is the term mesh::volume gives that mesh, bit
+// for bit, whichever way the face is turned and whether asked through the
+// face or through the cell a pass handed out. It answers for nothing else:
+// not before the face is meshed, not under other options, not for a face
+// of other geometry (until that face is meshed, and then with its own
+// mesh's term), not for a cell changed in place after the term was taken,
+// and not after the cache is cleared. A cell no entry holds is measured.
+TEST(FaceMeshCache, AMeshVolumeAnswersForItsOwnMeshOnly) {
+  clear_face_mesh_cache();
+  const mesh::TessellationOptions o = options(0.01);
+  const PointSearchSettings search{PointSearchKind::kFirstPass, o.search_trials, o.size_tolerance};
+  const std::vector<topology::Face> faces = cylinder_faces();
+  std::vector<topology::Face> turned = faces;
+  for (topology::Face& face : turned) face.invert();
+  const std::vector<topology::FaceMesh> reference = uncached(faces, o);
+  const auto term = [](const topology::FaceMesh& m) { return mesh::volume(*m); };
+  EXPECT_FALSE(find_face_mesh_volume(faces[0], o, search));
+
+  const MeshShell shell = triangulate_shells(faces, o);
+  for (std::size_t k = 0; k < faces.size(); ++k) {
+    ASSERT_TRUE(reference[k].has_value()) << k;
+    const double expected = term(reference[k]);
+    // Asked twice each way: the first answer is taken, the later ones kept.
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_EQ(face_mesh_volume(shell.faces[k].surface_handle()), expected) << k;
+      EXPECT_EQ(find_face_mesh_volume(turned[k], o, search), expected) << k;
+      EXPECT_EQ(find_face_mesh_volume(faces[k], o, search), expected) << k;
+    }
+  }
+  EXPECT_EQ(face_mesh_cache_counts().meshed, faces.size());
+  EXPECT_FALSE(find_face_mesh_volume(faces[0], options(0.02), search));
+
+  // A wider cylinder: the side's key differs, and so does its term.
+  std::vector<topology::Face> wider = topology::testing::closed_cylinder(1.5, 2.0).faces;
+  wider[2].invert();
+  EXPECT_FALSE(find_face_mesh_volume(wider[2], o, search));
+  triangulate_shells(wider, o);
+  const double wider_term = term(uncached(wider, o)[2]);
+  EXPECT_NE(wider_term, term(reference[2]));
+  EXPECT_EQ(find_face_mesh_volume(wider[2], o, search), wider_term);
+  EXPECT_EQ(find_face_mesh_volume(faces[2], o, search), term(reference[2]));
+
+  // The side's mesh put in place of the bottom cap's (whose term is
+  // nothing, the cap facing along z): measured as it is now.
+  topology::Shared<topology::FaceMesh> cell = shell.faces[0].surface_handle();
+  ASSERT_NE(term(reference[2]), term(reference[0]));
+  cell.set(reference[2]);
+  EXPECT_EQ(face_mesh_volume(cell), term(reference[2]));
+  EXPECT_FALSE(find_face_mesh_volume(faces[0], o, search));
+  EXPECT_EQ(face_mesh_volume(cell), term(reference[2]));
+
+  EXPECT_EQ(face_mesh_volume(SharedFaceMesh(reference[1])), term(reference[1]));
+  EXPECT_FALSE(face_mesh_volume(SharedFaceMesh(std::nullopt)));
+  clear_face_mesh_cache();
+  EXPECT_FALSE(find_face_mesh_volume(faces[1], o, search));
 }
 
 TEST(FaceMeshCache, ThreadsMeshingTheSameBodiesGetEqualMeshes) {

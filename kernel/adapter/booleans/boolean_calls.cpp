@@ -7,7 +7,6 @@
 
 #include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
-#include "kernel/mesh/mesh_analyzers.hpp"
 #include "kernel/meshing/face_mesh_cache.hpp"
 #include "kernel/meshing/shell_tessellation.hpp"
 #include "kernel/solid/pipeline/operand_copies.hpp"
@@ -93,12 +92,12 @@ namespace {
 double meshed_shell_volume(const Shell& shell, double chord) {
   // Face by face in place: a merged copy of every mesh only to sum it cost
   // more than the sum itself. A reversed face's triangles count negated.
+  // A mesh the face-mesh cache holds is measured once for all checks.
   double sum = 0.0;
-  for (const topology::MeshedFace& face : solid::tessellate_operand(chord, shell.faces))
-    sum += face.surface_handle().read([&](const topology::FaceMesh& m) {
-      if (!m) return 0.0;
-      return face.orientation() ? mesh::volume(*m) : -mesh::volume(*m);
-    });
+  for (const topology::MeshedFace& face : solid::tessellate_operand(chord, shell.faces)) {
+    const std::optional<double> v = meshing::face_mesh_volume(face.surface_handle());
+    sum += !v ? 0.0 : face.orientation() ? *v : -*v;
+  }
   return sum;
 }
 
@@ -158,10 +157,10 @@ std::optional<double> boundary_shell_volume(const Shell& shell, double chord) {
   double sum = 0.0;
   for (std::size_t i = 0; i < pass.faces.size(); ++i) {
     const topology::MeshedFace& face = pass.faces[i];
-    std::optional<double> v = face.surface_handle().read([&](const topology::FaceMesh& m) -> std::optional<double> {
-      if (!m) return std::nullopt;
-      return face.orientation() ? mesh::volume(*m) : -mesh::volume(*m);
-    });
+    // A curved face met by an earlier check (an untouched hole of a plate
+    // cut again) is answered with the volume taken then.
+    std::optional<double> v = meshing::face_mesh_volume(face.surface_handle());
+    if (v && !face.orientation()) v = -*v;
     if (!v) v = planar_face_volume(shell.faces[i], face, chord);
     if (!v) return std::nullopt;
     sum += *v;
@@ -193,17 +192,14 @@ namespace {
 std::optional<double> remembered_shell_volume(const Shell& shell, const mesh::TessellationOptions& options) {
   const meshing::PointSearchSettings search{meshing::PointSearchKind::kFirstPass, options.search_trials,
                                             options.size_tolerance};
+  // Each mesh's volume is taken once and kept with its cache entry: the
+  // operands of a plate drilled hole after hole are measured at every cut,
+  // on faces most of which the cut before measured already.
   double sum = 0.0;
   for (const topology::Face& face : shell.faces) {
-    meshing::FaceMeshKey key;
-    const std::optional<meshing::SharedFaceMesh> cell = meshing::find_face_mesh(face, options, search, key);
-    if (!cell) return std::nullopt;
-    const std::optional<double> v = cell->read([&](const topology::FaceMesh& m) -> std::optional<double> {
-      if (!m) return std::nullopt;
-      return face.orientation() ? mesh::volume(*m) : -mesh::volume(*m);
-    });
+    const std::optional<double> v = meshing::find_face_mesh_volume(face, options, search);
     if (!v) return std::nullopt;
-    sum += *v;
+    sum += face.orientation() ? *v : -*v;
   }
   return sum;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numbers>
 #include <span>
 #include <string>
@@ -168,6 +169,38 @@ TEST(BooleanCalls, MeshVolumesReadShellsTheCacheHoldsAtTheFinerTolerance) {
   two.push_back(Shell{solid::testing::turned_over(solid::testing::sphere({0x1p-50, 0, 0}, 2))});
   EXPECT_EQ(meshed_by([&] { checked = solids_mesh_volume(two, 1e-2, 1e-3); }), faces);
   EXPECT_EQ(checked, fine + solids_mesh_volume(std::span<const Shell>(&two[1], 1), 1e-2));
+}
+
+// The volume a cached mesh was measured to is kept with it, so a face is
+// summed once however often it is measured; the face's own orientation
+// signs each term. A ball and its turned-over copy, measured either one
+// first, at the fine tolerance and through the coarse check, give each
+// other's volume negated bit for bit, and each the number it gave before.
+TEST(BooleanCalls, RememberedFaceVolumesTakeTheSignOfTheFaceThatAsks) {
+  const Solid ball = Solid::new_unchecked({Shell{solid::testing::sphere({1, 2, 3}, 5, 0.3)}});
+  const Solid turned = Solid::new_unchecked({Shell{solid::testing::turned_over(solid::testing::sphere({1, 2, 3}, 5, 0.3))}});
+  const auto meshed_by = [](const auto& work) {
+    const std::uint64_t before = meshing::face_mesh_cache_counts().meshed;
+    work();
+    return meshing::face_mesh_cache_counts().meshed - before;
+  };
+  for (const bool turned_first : {false, true}) {
+    meshing::clear_face_mesh_cache();
+    const Solid& first = turned_first ? turned : ball;
+    const Solid& second = turned_first ? ball : turned;
+    const double fine = solids_mesh_volume(first.boundaries(), 1e-3);
+    const double coarse = solids_mesh_volume(first.boundaries(), 1e-2);
+    EXPECT_NEAR(std::abs(fine), 500.0 * std::numbers::pi / 3.0, 1.0) << turned_first;
+    EXPECT_EQ(fine > 0.0, !turned_first);
+    EXPECT_NE(fine, coarse);
+    EXPECT_EQ(meshed_by([&] {
+                EXPECT_EQ(solids_mesh_volume(second.boundaries(), 1e-2, 1e-3), -fine) << turned_first;
+                EXPECT_EQ(solids_mesh_volume(second.boundaries(), 1e-2), -coarse) << turned_first;
+                EXPECT_EQ(solids_mesh_volume(first.boundaries(), 1e-2, 1e-3), fine) << turned_first;
+                EXPECT_EQ(solids_mesh_volume(first.boundaries(), 1e-2), coarse) << turned_first;
+              }),
+              0u);
+  }
 }
 
 // A plane face is summed over its loops instead of being meshed. On a
