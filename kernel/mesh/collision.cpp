@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <compare>
@@ -255,28 +256,24 @@ bool degenerate_triangle(const TrianglePoints& p) {
   return is_degenerate(core::cross(e1, e2), e1, e2);
 }
 
-Extent triangle_extent(const MeshTriangles& triangles, std::size_t i, const Vector3& axis) {
-  const TrianglePoints p = triangles.points(i);
-  if (degenerate_triangle(p)) return {0.0, 0.0, false};
-  return placed_extent(p, axis);
-}
-
 // The events of one side's non-degenerate triangles, sorted in the event
 // order; with `last`, only those before it. Both sides' lists merged by
 // (key, order) give the order of sorting them all at once: the sort is
 // stable from increasing `order`, so (key, order) is that order.
-std::vector<SweepEvent> side_events(const MeshTriangles& triangles, const std::vector<std::uint8_t>& degenerate,
-                                    const Vector3& axis, std::uint64_t side,
-                                    const std::optional<SweepEvent>& last) {
+// `degenerate(i)` tells whether triangle i is; it is asked only about the
+// triangles whose start comes before `last`.
+template <class Degenerate>
+std::vector<SweepEvent> side_events(const MeshTriangles& triangles, Degenerate&& degenerate, const Vector3& axis,
+                                    std::uint64_t side, const std::optional<SweepEvent>& last) {
   std::vector<SweepEvent> events, ends;
   events.reserve(2 * triangles.size());
   ends.reserve(triangles.size());
   // In increasing `order`: the starts, then the ends.
   for (std::size_t i = 0; i < triangles.size(); ++i) {
-    if (degenerate[i]) continue;
     const Extent x = placed_extent(triangles.points(i), axis);
     const SweepEvent start = sweep_event(x.lo, side, i, 0);
     if (last && !event_before(start, *last)) continue;
+    if (degenerate(i)) continue;
     events.push_back(start);
     const SweepEvent end = sweep_event(x.hi, side, i, 1);
     if (!last || event_before(end, *last)) ends.push_back(end);
@@ -703,18 +700,32 @@ struct CollisionMesh::Parts {
   Reach reach;
   std::vector<TriangleBox> blocks;  // block_boxes(boxes)
 
-  // This mesh's events as side `side` along `a`, sorted; with `last`, only
-  // those before it. Whether a triangle is degenerate does not depend on the
-  // axis: it is found on the first such call and kept for the others (a
+  // Whether triangle i is degenerate. That does not depend on the axis: it
+  // is found on the first question from any pair and kept for the others (a
   // face's wall is the second side of several pairs, each on its own axis),
-  // while pairs that read a few extents only never pay for it.
+  // while triangles no pair asks about never pay for it. Two threads asking
+  // at once find the same answer, so either store is right.
+  bool degenerate(std::size_t i) const {
+    std::atomic<std::uint8_t>& known = degenerate_[i];
+    std::uint8_t v = known.load(std::memory_order_relaxed);
+    if (v == kUnknown) {
+      v = degenerate_triangle(triangles.points(i)) ? kDegenerate : kPlaced;
+      known.store(v, std::memory_order_relaxed);
+    }
+    return v == kDegenerate;
+  }
+
+  // Triangle i's extent along `a`; a degenerate one is not placed.
+  Extent extent(std::size_t i, const Vector3& a) const {
+    if (degenerate(i)) return {0.0, 0.0, false};
+    return placed_extent(triangles.points(i), a);
+  }
+
+  // This mesh's events as side `side` along `a`, sorted; with `last`, only
+  // those before it.
   std::vector<SweepEvent> events(const Vector3& a, std::uint64_t side,
                                  const std::optional<SweepEvent>& last = std::nullopt) const {
-    std::call_once(degenerate_once_, [this] {
-      degenerate_.resize(triangles.size());
-      for (std::size_t i = 0; i < triangles.size(); ++i) degenerate_[i] = degenerate_triangle(triangles.points(i));
-    });
-    return side_events(triangles, degenerate_, a, side, last);
+    return side_events(triangles, [this](std::size_t i) { return degenerate(i); }, a, side, last);
   }
 
   // Built on the first pair large enough to need it: a face whose every
@@ -736,8 +747,9 @@ struct CollisionMesh::Parts {
   }
 
  private:
-  mutable std::once_flag degenerate_once_;
-  mutable std::vector<std::uint8_t> degenerate_;
+  static constexpr std::uint8_t kUnknown = 0, kPlaced = 1, kDegenerate = 2;
+  // Per triangle: kUnknown until asked, then whether it is degenerate.
+  std::unique_ptr<std::atomic<std::uint8_t>[]> degenerate_{new std::atomic<std::uint8_t>[triangles.size()]()};
   mutable std::once_flag first_events_once_;
   mutable std::vector<SweepEvent> first_events_;
   mutable std::once_flag grid_once_;
@@ -780,7 +792,7 @@ class LazyExtents {
         known_(parts.triangles.size(), 0) {}
   const Extent& at(std::size_t i) {
     if (!known_[i]) {
-      extents_[i] = triangle_extent(parts_.triangles, i, axis_);
+      extents_[i] = parts_.extent(i, axis_);
       known_[i] = 1;
     }
     return extents_[i];
