@@ -116,7 +116,9 @@ TEST(InvertWhenNormalsDisagree, TrianglesAndQuadsDecideAsTheSamePolygonsDo) {
 // A triangle and the same triangle wound the other way, far from the
 // origin, give terms that cancel but for their rounding, so the total's sign
 // is that rounding's: the triangle path must decide as the polygon path
-// does, operation for operation, on each of them.
+// does, operation for operation, on each of them. Every other round adds a
+// third triangle with two corners in one point (its term is 0), so that the
+// triangles do not pair up evenly.
 TEST(InvertWhenNormalsDisagree, NearlyCancellingTrianglesDecideAsPolygonsToTheBit) {
   std::mt19937_64 random(20261229);
   std::uniform_real_distribution<double> coordinate(-3.0, 3.0);
@@ -131,6 +133,7 @@ TEST(InvertWhenNormalsDisagree, NearlyCancellingTrianglesDecideAsPolygonsToTheBi
                          Vector3(coordinate(random), coordinate(random), coordinate(random))};
     triangles.tri_faces = {{sv(0, std::nullopt, 0), sv(1, std::nullopt, 1), sv(2, std::nullopt, 0)},
                            {sv(1, std::nullopt, 1), sv(0, std::nullopt, 0), sv(2, std::nullopt, 0)}};
+    if (round % 2 == 1) triangles.tri_faces.push_back({sv(2, std::nullopt, 1), sv(2), sv(0, std::nullopt, 0)});
     PolygonMesh polygons = triangles;
     polygons.tri_faces.clear();
     for (const auto& t : triangles.tri_faces) polygons.other_faces.emplace_back(t.begin(), t.end());
