@@ -809,12 +809,17 @@ class LazyExtents {
 // crossing, as the sweep's active list of the partners' side has it then.
 // `events` are that side's (`side`) events in the event order; only those
 // before the last such query are read. `crossings` is in query order.
-void place_partners(std::vector<Crossing>& crossings, const std::vector<SweepEvent>& events,
-                    std::uint64_t side, std::size_t triangles) {
+// The replay keeps positions and ids as Index, the narrowest type that
+// holds every triangle index and the absent mark.
+template <class Index>
+void place_partners_as(std::vector<Crossing>& crossings, const std::vector<SweepEvent>& events,
+                       std::uint64_t side, std::size_t triangles) {
   const std::size_t end = crossings.size();
-  constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
-  std::vector<std::size_t> position(triangles, kAbsent);
-  std::vector<std::uint64_t> ids;
+  constexpr Index kAbsent = static_cast<Index>(-1);
+  std::vector<Index> position(triangles, kAbsent);
+  // The active list: ids[0, size). Never longer than the triangles.
+  const std::unique_ptr<Index[]> ids(new Index[triangles]);
+  std::size_t size = 0;
   std::size_t next = 0;
   for (std::size_t g = 0; g < end;) {
     std::size_t h = g + 1;
@@ -826,27 +831,36 @@ void place_partners(std::vector<Crossing>& crossings, const std::vector<SweepEve
     for (; next < events.size() && event_before(events[next], crossings[g].query); ++next) {
       const std::uint64_t t = events[next].triangle();
       if (events[next].kind() == 0) {
-        position[t] = ids.size();
-        ids.push_back(t);
+        if (position[t] != kAbsent) base::panic("collision sweep: a triangle started twice");
+        position[t] = static_cast<Index>(size);
+        ids[size++] = static_cast<Index>(t);
         continue;
       }
-      const std::size_t p = position[t];
+      const Index p = position[t];
       if (p == kAbsent) base::panic("collision sweep: an ended triangle was not active");
       position[t] = kAbsent;
-      if (p + 1 != ids.size()) {
-        ids[p] = ids.back();
+      --size;
+      if (p != size) {
+        ids[p] = ids[size];
         position[ids[p]] = p;
       }
-      ids.pop_back();
     }
     for (std::size_t k = g; k < h; ++k) {
-      const std::size_t p = base::checked_at(position, crossings[k].partner);
+      const Index p = base::checked_at(position, crossings[k].partner);
       // The pair test found the partner active at the query.
       if (p == kAbsent) base::panic("collision sweep: a crossing's partner was not active");
       crossings[k].place = p;
     }
     g = h;
   }
+}
+
+void place_partners(std::vector<Crossing>& crossings, const std::vector<SweepEvent>& events,
+                    std::uint64_t side, std::size_t triangles) {
+  if (triangles < 0xFFFFFFFFu)
+    place_partners_as<std::uint32_t>(crossings, events, side, triangles);
+  else
+    place_partners_as<std::size_t>(crossings, events, side, triangles);
 }
 
 // The narrow phase's view of one side's triangles, each found when a pair
