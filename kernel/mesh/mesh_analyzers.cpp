@@ -27,9 +27,15 @@ using core::Vector3;
 
 constexpr double kParallelRatio = 1e-6;
 
+// The rest of triangle_crossing once the hit test has passed, out of line:
+// the hit test turns nearly every triangle away, and it alone is inlined
+// into the loops.
+[[gnu::noinline]] int crossing_after_hit(const Point3& a, const Point3& b, const Point3& c, const Vector3& d,
+                                         const Vector3& e1, const Vector3& e2, double det);
+
 // +1, −1 or 0 for one fan triangle.
-int triangle_crossing(const Point3& a, const Point3& b, const Point3& c, const Point3& origin,
-                      const Vector3& d) {
+[[gnu::always_inline]] inline int triangle_crossing(const Point3& a, const Point3& b, const Point3& c,
+                                                    const Point3& origin, const Vector3& d) {
   const Vector3 e1 = a - b;
   const Vector3 e2 = a - c;
   const Vector3 s = a - origin;
@@ -44,6 +50,11 @@ int triangle_crossing(const Point3& a, const Point3& b, const Point3& c, const P
   if (!(v > 0.0 && u + v < 1.0)) return 0;
   const double t = core::dot(s, core::cross(e1, e2)) / det;
   if (!(t > 0.0)) return 0;
+  return crossing_after_hit(a, b, c, d, e1, e2, det);
+}
+
+int crossing_after_hit(const Point3& a, const Point3& b, const Point3& c, const Vector3& d, const Vector3& e1,
+                       const Vector3& e2, double det) {
   const double limit =
       kParallelRatio * core::magnitude(e1) * core::magnitude(e2) * core::magnitude(d);
   if (!(std::abs(det) > limit)) return 0;
