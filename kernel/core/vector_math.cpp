@@ -80,17 +80,57 @@ double Matrix4::determinant() const {
   return first_row_determinant(m, first);
 }
 
+// Written out: cRC is cofactor(m, R, C) with the same products and sums in
+// the same order, a sign of −1 taken as a negation (exact). Every 2×2
+// determinant a minor reads has rows i < j (the last two rows it keeps) and
+// columns k < l and is written a(i, k)·a(j, l) − a(i, l)·a(j, k), so the
+// eighteen dIJ_KL below serve all sixteen minors, each computed once
+// instead of once for every minor that reads it.
 std::optional<Matrix4> Matrix4::inverse() const {
   const Entries m(*this);
-  double cof[4][4];
-  for (std::size_t r = 0; r < 4; ++r)
-    for (std::size_t c = 0; c < 4; ++c) cof[r][c] = cofactor(m, r, c);
-  const double det = first_row_determinant(m, cof[0]);
+  const double* a = m.a;
+  const double d12_01 = a[4] * a[9] - a[5] * a[8];
+  const double d12_02 = a[4] * a[10] - a[6] * a[8];
+  const double d12_03 = a[4] * a[11] - a[7] * a[8];
+  const double d12_12 = a[5] * a[10] - a[6] * a[9];
+  const double d12_13 = a[5] * a[11] - a[7] * a[9];
+  const double d12_23 = a[6] * a[11] - a[7] * a[10];
+  const double d13_01 = a[4] * a[13] - a[5] * a[12];
+  const double d13_02 = a[4] * a[14] - a[6] * a[12];
+  const double d13_03 = a[4] * a[15] - a[7] * a[12];
+  const double d13_12 = a[5] * a[14] - a[6] * a[13];
+  const double d13_13 = a[5] * a[15] - a[7] * a[13];
+  const double d13_23 = a[6] * a[15] - a[7] * a[14];
+  const double d23_01 = a[8] * a[13] - a[9] * a[12];
+  const double d23_02 = a[8] * a[14] - a[10] * a[12];
+  const double d23_03 = a[8] * a[15] - a[11] * a[12];
+  const double d23_12 = a[9] * a[14] - a[10] * a[13];
+  const double d23_13 = a[9] * a[15] - a[11] * a[13];
+  const double d23_23 = a[10] * a[15] - a[11] * a[14];
+  const double c00 = a[5] * d23_23 - a[6] * d23_13 + a[7] * d23_12;
+  const double c01 = -(a[4] * d23_23 - a[6] * d23_03 + a[7] * d23_02);
+  const double c02 = a[4] * d23_13 - a[5] * d23_03 + a[7] * d23_01;
+  const double c03 = -(a[4] * d23_12 - a[5] * d23_02 + a[6] * d23_01);
+  const double c10 = -(a[1] * d23_23 - a[2] * d23_13 + a[3] * d23_12);
+  const double c11 = a[0] * d23_23 - a[2] * d23_03 + a[3] * d23_02;
+  const double c12 = -(a[0] * d23_13 - a[1] * d23_03 + a[3] * d23_01);
+  const double c13 = a[0] * d23_12 - a[1] * d23_02 + a[2] * d23_01;
+  const double c20 = a[1] * d13_23 - a[2] * d13_13 + a[3] * d13_12;
+  const double c21 = -(a[0] * d13_23 - a[2] * d13_03 + a[3] * d13_02);
+  const double c22 = a[0] * d13_13 - a[1] * d13_03 + a[3] * d13_01;
+  const double c23 = -(a[0] * d13_12 - a[1] * d13_02 + a[2] * d13_01);
+  const double c30 = -(a[1] * d12_23 - a[2] * d12_13 + a[3] * d12_12);
+  const double c31 = a[0] * d12_23 - a[2] * d12_03 + a[3] * d12_02;
+  const double c32 = -(a[0] * d12_13 - a[1] * d12_03 + a[3] * d12_01);
+  const double c33 = a[0] * d12_12 - a[1] * d12_02 + a[2] * d12_01;
+  const double det = a[0] * c00 + a[1] * c01 + a[2] * c02 + a[3] * c03;
   if (det == 0.0) return std::nullopt;
-  Matrix4 inv;
   // inverse(r, c) = cofactor(c, r) / det
-  for (std::size_t r = 0; r < 4; ++r)
-    for (std::size_t c = 0; c < 4; ++c) inv(r, c) = cof[c][r] / det;
+  Matrix4 inv;
+  inv.cols[0] = Vector4(c00 / det, c01 / det, c02 / det, c03 / det);
+  inv.cols[1] = Vector4(c10 / det, c11 / det, c12 / det, c13 / det);
+  inv.cols[2] = Vector4(c20 / det, c21 / det, c22 / det, c23 / det);
+  inv.cols[3] = Vector4(c30 / det, c31 / det, c32 / det, c33 / det);
   return inv;
 }
 

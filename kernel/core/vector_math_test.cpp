@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <optional>
 #include <limits>
 #include <numbers>
 
@@ -58,6 +62,41 @@ TEST(VectorMath, InverseIsEmptyExactlyWhenDeterminantIsZero) {
   for (std::size_t r = 0; r < 3; ++r)
     for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(id(r, c), r == c ? 1.0 : 0.0, 1e-15);
   EXPECT_FALSE(Matrix3::from_cols({1, 2, 3}, {2, 4, 6}, {0, 0, 1}).inverse().has_value());
+}
+
+// The intersection searches take one inverse per Newton step, and the points
+// they settle on (stored bodies and their recorded figures among them) follow
+// its roundings, so the inverse is pinned bit for bit: a generic matrix and
+// a Newton step's Jacobian of two crossing surfaces, whose zeros keep their
+// signs. Columns of the expected inverse, top to bottom.
+TEST(VectorMath, InverseKeepsItsRoundingsBitForBit) {
+  struct Case {
+    Matrix4 m;
+    double inverse[4][4];
+  };
+  const Case cases[] = {
+      {Matrix4::from_cols({0.3, -1.7, 2.9, 0.11}, {1.3, 0.7, -0.2, 5.5}, {-2.1, 0.4, 1.9, -0.6},
+                          {0.8, 3.3, -1.1, 0.25}),
+       {{0x1.523831176c411p-2, -0x1.dd01c660f4b62p-5, -0x1.8324ace95e58fp-2, 0x1.d39e07fca2e63p-3},
+        {0x1.2e9e40c3a604bp-5, -0x1.7ecfba687d72fp-10, 0x1.f1f0a982c92b8p-4, 0x1.3b0495c392084p-2},
+        {0x1.570817ba3db16p-2, -0x1.278fc7bd4e0b1p-9, 0x1.b8019d8cc2e4bp-4, 0x1.47bd338f60027p-3},
+        {-0x1.212217cfa6c7p-4, 0x1.90c35b64ecf0ep-3, 0x1.3ea703581823bp-4, -0x1.6597b752e4264p-4}}},
+      {Matrix4::from_cols({1.9996, 0.0, 0.03998, 0.0199}, {0.0, 0.0, 7.0, 3.5},
+                          {-0.70710678118654757, -0.70710678118654746, -0.0, -0.35355339059327379},
+                          {0.0, -0.0, -5.0, 0.0}),
+       {{0x1.000d1c1d4ad17p-1, -0x1.74b189e1425c8p-9, 0x0p+0, 0x1.2e0ce05569118p-16},
+        {-0x1.000d1c1d4ad18p-1, -0x1.1ebf82fd0d3fcp-3, -0x1.6a09e667f3bcep+0, -0x1.99a30a009c44ep-3},
+        {0x0p+0, -0x0p+0, 0x0p+0, -0x1.9999999999999p-3},
+        {-0x0p+0, 0x1.2492492492493p-2, -0x0p+0, 0x1.9999999999999p-2}}},
+  };
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const std::optional<Matrix4> inv = cases[k].m.inverse();
+    ASSERT_TRUE(inv) << k;
+    for (std::size_t c = 0; c < 4; ++c)
+      for (std::size_t r = 0; r < 4; ++r)
+        EXPECT_EQ(std::bit_cast<std::uint64_t>((*inv)(r, c)), std::bit_cast<std::uint64_t>(cases[k].inverse[c][r]))
+            << "case " << k << " entry " << r << "," << c << ": " << (*inv)(r, c);
+  }
 }
 
 TEST(VectorMath, RotationAboutUnitAxisIsRightHanded) {
