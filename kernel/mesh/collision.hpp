@@ -29,7 +29,9 @@ std::vector<MeshSegment> mesh_collision_segments(const PolygonMesh& first,
 
 // What the collision test reads of one mesh alone (its triangle walk, the
 // triangles' boxes and the grid over them), built once and shared by every
-// pair the mesh is in, from any thread: nothing in it changes after
+// pair the mesh is in, from any thread: what it finds on a pair's first
+// question (the grid, the first side's events, which triangles are
+// degenerate) is kept for the others, and nothing else in it changes after
 // construction. It reads `mesh` by reference, so the mesh must outlive it.
 class CollisionMesh {
  public:
