@@ -133,8 +133,8 @@ std::optional<AnalyticForm> analytic_face_form(const topology::Face& face, doubl
       surface->kind);
 }
 
-std::optional<BoundingBox> surface_control_box(const topology::Shared<topology::Surface>& handle) {
-  const topology::Surface surface = handle.get();
+// The box of the control points of a surface value; see surface_control_box.
+std::optional<BoundingBox> control_box_of(const topology::Surface& surface) {
   std::optional<BoundingBox> box;
   if (const auto* b = std::get_if<geometry::BsplineSurface<Point3>>(&surface.kind)) {
     for (const auto& row : b->control_points())
@@ -152,6 +152,12 @@ std::optional<BoundingBox> surface_control_box(const topology::Shared<topology::
     return box;
   }
   return std::nullopt;
+}
+
+// Read in place under the handle's lock: a copy of the surface would copy
+// every control net and knot vector only to read the points once.
+std::optional<BoundingBox> surface_control_box(const topology::Shared<topology::Surface>& handle) {
+  return handle.read([](const topology::Surface& surface) { return control_box_of(surface); });
 }
 
 std::vector<std::optional<AnalyticForm>> flagged_cylinder_forms(

@@ -14,9 +14,9 @@
 #include "kernel/adapter/bounding_box.hpp"
 #include "kernel/adapter/queries/tolerance_mesh.hpp"
 #include "kernel/cancel/parallel.hpp"
+#include "kernel/geometry/plane.hpp"
 #include "kernel/solid/pipeline/operand_copies.hpp"
 #include "kernel/topology/boolean_trace.hpp"
-#include "kernel/topology/geometry_reversal.hpp"
 
 namespace vantorel::kernel::adapter {
 
@@ -43,12 +43,21 @@ struct PlaneRecord {
 };
 
 // The plane a face lies on as the face faces, or none.
+// Only a stored plane counts, and a reversed face's plane is the stored one
+// with p and q exchanged (what topology::inverted makes of a plane). The
+// plane is read under the surface's lock: copying the whole surface, a
+// free-form net on most faces, only to find it is no plane cost more than
+// the test.
 std::optional<PlaneRecord> face_plane_of(const topology::Face& face) {
-  const topology::Surface stored = face.surface();
-  const topology::Surface used = face.orientation() ? stored : topology::inverted(stored);
-  const auto* plane = std::get_if<geometry::Plane>(&used.kind);
-  if (plane == nullptr) return std::nullopt;
-  return PlaneRecord{plane->o, core::normalize(core::cross(plane->p - plane->o, plane->q - plane->o))};
+  const std::optional<geometry::Plane> stored =
+      face.surface_handle().read([](const topology::Surface& s) -> std::optional<geometry::Plane> {
+        if (const auto* plane = std::get_if<geometry::Plane>(&s.kind)) return *plane;
+        return std::nullopt;
+      });
+  if (!stored) return std::nullopt;
+  const geometry::Plane plane =
+      face.orientation() ? *stored : geometry::Plane{stored->o, stored->q, stored->p};
+  return PlaneRecord{plane.o, core::normalize(core::cross(plane.p - plane.o, plane.q - plane.o))};
 }
 
 std::string cylinder_text(double radius) { return "cylinder, radius " + base::fixed_number(radius, 4); }

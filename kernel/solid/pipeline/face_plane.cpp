@@ -3,7 +3,6 @@
 #include <cmath>
 #include <variant>
 
-#include "kernel/geometry/geometry_clone.hpp"
 #include "kernel/geometry/surface_recognition.hpp"
 
 namespace vantorel::kernel::solid {
@@ -38,11 +37,13 @@ std::optional<FacePlane> face_plane(const geometry::Surface& surface, bool orien
   return FacePlane{plane->o, n};
 }
 
+// Recognised in place under the handle's lock: recognition reads the value
+// only, and leaves T-splines (whose points carry locks of their own) alone,
+// so the deep copy a clone would make bought nothing.
 std::optional<FacePlane> face_plane(const topology::Shared<geometry::Surface>& surface,
                                     bool orientation) {
-  const geometry::Surface copy =
-      surface.read([](const geometry::Surface& s) { return geometry::clone(s); });
-  return face_plane(copy, orientation);
+  return surface.read(
+      [orientation](const geometry::Surface& s) { return face_plane(s, orientation); });
 }
 
 }  // namespace vantorel::kernel::solid
