@@ -14,7 +14,10 @@ std::vector<WorkingFace> make_working_faces(std::span<const topology::Face> face
   std::vector<WorkingFace> out;
   out.reserve(faces.size());
   for (const topology::Face& f : faces) {
+    // Reserved: a wire's edge deque cannot move without allocating, so a
+    // vector that grows copies every wire it already holds.
     std::vector<WorkingWire> wires;
+    wires.reserve(f.boundaries().size());
     for (const topology::Wire& w : f.boundaries()) {
       WorkingWire copy;
       copy_wire_with_shared_topology(w, vertices, edges, copy);

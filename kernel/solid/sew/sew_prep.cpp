@@ -51,7 +51,10 @@ std::optional<std::vector<topology::Face>> prepare_sew_faces(const std::vector<W
   std::vector<topology::Face> out;
   out.reserve(faces.size());
   for (const WorkingFace& f : faces) {
+    // Reserved, as growing would copy the wires (their deques do not move
+    // without allocating).
     std::vector<topology::Wire> wires;
+    wires.reserve(f.boundaries().size());
     for (const WorkingWire& w : f.boundaries()) {
       topology::Wire wire;
       for (const WorkingEdge& e : w) {
