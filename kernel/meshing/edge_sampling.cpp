@@ -123,6 +123,13 @@ std::optional<SplineTurningBound> SplineTurningBound::refine(geometry::BsplineCu
         n + splits.size() > kMaxRefinedPoints) {
       out.knots_ = knots;
       out.legs_ = std::move(*legs);
+      const std::size_t p = out.degree_;
+      static_assert(kMaxWindowSpans == 2, "the table holds windows of one and two spans");
+      out.fits_.assign(2 * n, 0);
+      for (std::size_t lo = p; lo < n; ++lo)
+        for (std::size_t w = 0; w < 2 && lo + w < n; ++w)
+          out.fits_[2 * lo + w] = legs_within_angle(
+              std::span<const Vector3>(out.legs_.data() + (lo - p), w + p), out.cos_limit_);
       return out;
     }
     for (const double x : splits) curve.add_knot(x);
@@ -150,9 +157,7 @@ bool SplineTurningBound::holds(double a, double b) const {
   lo = std::max<std::ptrdiff_t>(lo, static_cast<std::ptrdiff_t>(p));
   hi = std::min<std::ptrdiff_t>(hi, static_cast<std::ptrdiff_t>(n) - 1);
   if (hi < lo || hi - lo >= kMaxWindowSpans) return false;
-  const auto start = static_cast<std::size_t>(lo) - p;
-  const auto count = static_cast<std::size_t>(hi - lo) + p;
-  return legs_within_angle(std::span<const Vector3>(legs_.data() + start, count), cos_limit_);
+  return fits_[2 * static_cast<std::size_t>(lo) + static_cast<std::size_t>(hi - lo)] != 0;
 }
 
 namespace {

@@ -48,6 +48,10 @@ class SplineTurningBound {
   double cos_limit_ = 1.0;
   std::vector<double> knots_;
   std::vector<core::Vector3> legs_;  // unit directions; zero for a zero leg
+  // Per span s from the degree on, whether the legs of s alone (2·s) and of
+  // s with the span after it (2·s + 1) fit the limit: the answers holds
+  // reads, taken once for the intervals of every division.
+  std::vector<char> fits_;
 };
 
 // The turning limit used for an optional angle limit.
