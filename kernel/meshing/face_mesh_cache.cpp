@@ -33,53 +33,49 @@ std::uint64_t little_endian_word(const std::byte* p) {
   }
   return word;
 }
-
 // Words of a geometry value's identity stream: its count of bytes, then the
 // bytes eight to a word (little-endian, the last word padded with zeros).
-// The bytes go into the words as they come: a key is taken for every face
-// of every pass, and a face holding many loops streams every curve of them.
+// A key is taken for every face of every pass, and a face holding many
+// loops streams every curve of them, one number at a time: the bytes are
+// gathered in a buffer the thread keeps (a copy each, with no test of where
+// a word ends) and packed into the words once the stream is whole.
 class WordSink final : public geometry::IdentitySink {
  public:
-  explicit WordSink(std::vector<std::uint64_t>& words) : words_(words), count_at_(words.size()) {
-    words_.push_back(0);
-  }
+  explicit WordSink(std::vector<std::uint64_t>& words) : words_(words), buffer_(thread_buffer()) {}
   void write_bytes(std::span<const std::byte> bytes) override {
-    count_ += bytes.size();
-    std::size_t i = 0;
-    // Eight bytes at a time, wherever the last write left the word: most
-    // writes are one number of eight bytes, and a stream's one-byte kind
-    // tags leave every number after them across two words.
-    for (; i + 8 <= bytes.size(); i += 8) {
-      const std::uint64_t word = little_endian_word(bytes.data() + i);
-      if (filled_ == 0) {
-        words_.push_back(word);
-        continue;
-      }
-      words_.push_back(word_ | (word << (8 * filled_)));
-      word_ = word >> (64 - 8 * filled_);
-    }
-    for (; i < bytes.size(); ++i) {
-      word_ |= std::uint64_t(std::to_integer<std::uint8_t>(bytes[i])) << (8 * filled_);
-      if (++filled_ == 8) {
-        words_.push_back(word_);
-        word_ = 0;
-        filled_ = 0;
-      }
-    }
+    const std::size_t n = bytes.size();
+    if (count_ + n > buffer_.size()) buffer_.resize(2 * (count_ + n) + 64);
+    std::byte* to = buffer_.data() + count_;
+    // Most writes are one number, or a one-byte tag.
+    if (n == 8)
+      std::memcpy(to, bytes.data(), 8);
+    else if (n == 1)
+      *to = bytes[0];
+    else if (n > 0)
+      std::memcpy(to, bytes.data(), n);
+    count_ += n;
   }
   void flush() {
-    if (filled_ > 0) words_.push_back(word_);
-    word_ = 0;
-    filled_ = 0;
-    words_[count_at_] = count_;
+    words_.push_back(count_);
+    std::size_t k = 0;
+    for (; k + 8 <= count_; k += 8) words_.push_back(little_endian_word(buffer_.data() + k));
+    if (k < count_) {
+      std::byte last[8] = {};
+      std::memcpy(last, buffer_.data() + k, count_ - k);
+      words_.push_back(little_endian_word(last));
+    }
+    count_ = 0;
   }
 
  private:
+  static std::vector<std::byte>& thread_buffer() {
+    thread_local std::vector<std::byte> buffer(1024);
+    return buffer;
+  }
+
   std::vector<std::uint64_t>& words_;
-  std::size_t count_at_;
-  std::uint64_t count_ = 0;
-  std::uint64_t word_ = 0;
-  unsigned filled_ = 0;
+  std::vector<std::byte>& buffer_;
+  std::size_t count_ = 0;
 };
 
 template <class G>
