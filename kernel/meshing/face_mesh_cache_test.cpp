@@ -301,6 +301,23 @@ TEST(FaceMeshCache, AMeshVolumeAnswersForItsOwnMeshOnly) {
   EXPECT_FALSE(find_face_mesh_volume(faces[1], o, search));
 }
 
+// A key is the stream of its own geometry alone, whatever the thread keyed
+// before: a cube keyed first, on a fresh thread, is found again after the
+// cylinder's longer curve streams went through the same thread, and the
+// cylinder after the cube's short ones.
+TEST(FaceMeshCache, AKeyHoldsNothingOfTheStreamsKeyedBeforeIt) {
+  clear_face_mesh_cache();
+  const std::vector<topology::Face> cube = topology::testing::unit_cube().faces;
+  const std::vector<topology::Face> cylinder = cylinder_faces();
+  std::thread([&] { triangulate_shells(cube, options(0.01)); }).join();
+  triangulate_shells(cylinder, options(0.01));
+  const std::uint64_t meshed = face_mesh_cache_counts().meshed;
+  EXPECT_EQ(meshed, cube.size() + cylinder.size());
+  EXPECT_EQ(meshes(triangulate_shells(cube, options(0.01))), uncached(cube, options(0.01)));
+  EXPECT_EQ(meshes(triangulate_shells(cylinder, options(0.01))), uncached(cylinder, options(0.01)));
+  EXPECT_EQ(face_mesh_cache_counts().meshed, meshed);
+}
+
 TEST(FaceMeshCache, ThreadsMeshingTheSameBodiesGetEqualMeshes) {
   clear_face_mesh_cache();
   const std::vector<topology::Face> cylinder = cylinder_faces();
