@@ -144,8 +144,12 @@ WorkingFace make_face(std::vector<WorkingWire> wires, topology::Shared<geometry:
   return face;
 }
 
+// Wires hold their edges in deques, which cannot move without allocating:
+// a vector of them that grows copies every wire it holds, so the lists of
+// wires and loops below are reserved and moved wherever their size is known.
 std::vector<WorkingWire> wires_of(const FaceLoops<BooleanCurve>& loops) {
   std::vector<WorkingWire> wires;
+  wires.reserve(loops.size());
   for (const auto& loop : loops) wires.push_back(loop.wire);
   return wires;
 }
@@ -272,6 +276,7 @@ std::optional<std::vector<FaceLoops<BooleanCurve>>> group_face_loops(
   for (const auto& group : groups) {
     if (group.empty()) continue;
     FaceLoops<BooleanCurve>& loops_out = out.emplace_back();
+    loops_out.reserve(group.size());
     for (const LoopEntry& e : group) loops_out.push_back(*e.loop);
   }
   return out;
@@ -291,30 +296,33 @@ std::optional<std::vector<DividedFace>> divide_face_with_loops(
       if (auto found = polylines.find(e.id()); found != polylines.end()) cache.emplace(*found);
 
   FaceLoops<BooleanCurve> simple;
+  simple.reserve(loops.size());
   for (const auto& loop : loops) {
     const std::vector<WorkingEdge> edges(loop.wire.begin(), loop.wire.end());
     for (WorkingWire& piece : split_at_repeated_vertices(edges))
       simple.push_back(BoundaryWire<BooleanCurve>{std::move(piece), loop.status});
   }
   const topology::Shared<geometry::Surface>& handle = face.surface_handle();
-  const auto groups = group_face_loops(handle, simple, cache, tol);
+  auto groups = group_face_loops(handle, simple, cache, tol);
   if (!groups) return std::nullopt;
 
+  // A group is moved on whole or read by the bridging, never both.
   std::vector<FaceLoops<BooleanCurve>> final_groups;
-  for (const FaceLoops<BooleanCurve>& group : *groups) {
+  final_groups.reserve(groups->size());
+  for (FaceLoops<BooleanCurve>& group : *groups) {
     // Two loops touch only at a vertex of both; a group whose loops share
     // no vertex at all (a plate's top around its hundred holes) needs no
     // test of every pair.
     bool touching = false;
     if (!loops_share_a_vertex(group)) {
-      final_groups.push_back(group);
+      final_groups.push_back(std::move(group));
       continue;
     }
     for (std::size_t i = 0; i < group.size() && !touching; ++i)
       for (std::size_t j = i + 1; j < group.size() && !touching; ++j)
         touching = shared_vertex(group[i].wire, group[j].wire).has_value();
     if (!touching) {
-      final_groups.push_back(group);
+      final_groups.push_back(std::move(group));
       continue;
     }
     const auto bridged = bridge_touching_loops(handle, group, cache, parameter_line_curve, tol);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <tbb/global_control.h>
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
@@ -213,6 +214,32 @@ TEST(DivideFaceWithLoops, HolesTouchingEachOtherAwayFromTheOuterLoopAreBridged) 
         EXPECT_FALSE(shared_vertex(wires[i], wires[j])) << i << " " << j;
   }
   EXPECT_NEAR(area, 16.0 - 2.0, 1e-9);
+}
+
+TEST(DivideFaceWithLoops, AGroupPassedOnWholeKeepsItsLoopsBesideABridgedOne) {
+  // Two outer loops: the first with a hole that touches nothing, passed on as
+  // it is; the second pinched at its corner (2, 0) by a clockwise triangle,
+  // bridged into two faces. Every face keeps its loops and the areas add up.
+  const std::vector<Vertex> left = square(0, 0, 1), right = square(2, 0, 2);
+  const Vertex a(Point3{3, 0.5, 0}), b(Point3{2.5, 1, 0});
+  const WorkingWire triangle{line(right[0], b), line(b, a), line(a, right[0])};
+  const WorkingFace face = plate(ring(square(0, 0, 4)));
+  const auto out = divide_face_with_loops(face,
+                                          {{ring(left), FaceStatus::Or},
+                                           {ring(reversed(square(0.25, 0.25, 0.5))), FaceStatus::Or},
+                                           {ring(right), FaceStatus::Or},
+                                           {triangle, FaceStatus::Or}},
+                                          {}, 1e-6);
+  ASSERT_TRUE(out);
+  std::vector<std::size_t> wires;
+  double area = 0.0;
+  for (const DividedFace& d : *out) {
+    wires.push_back(face_of(d).boundaries().size());
+    area += face_area(face_of(d));
+  }
+  std::sort(wires.begin(), wires.end());
+  EXPECT_EQ(wires, (std::vector<std::size_t>{1, 1, 2}));
+  EXPECT_NEAR(area, (1.0 - 0.25) + (4.0 - 0.375), 1e-9);
 }
 
 TEST(DivideFaceWithLoops, ACircleAroundAWholeSphereCutsOffACap) {
