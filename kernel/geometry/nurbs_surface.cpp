@@ -258,22 +258,33 @@ Point3 upper(const Point3& a, const Point3& b) {
   return Point3(b.x > a.x ? b.x : a.x, b.y > a.y ? b.y : a.y, b.z > a.z ? b.z : a.z);
 }
 
+// Every cell is kCellSide × kCellSide nodes (the grid side is a multiple of
+// it), so the loops over a cell have fixed bounds; x and y are compared two
+// lanes at a time, each lane as lower and upper compare.
+static_assert((kPresearchDivisions + 1) % kCellSide == 0);
+
 std::vector<GridBlock> grid_cells(const std::vector<Point3>& points) {
   constexpr std::size_t n = kPresearchDivisions + 1;
   std::vector<GridBlock> cells;
   cells.reserve(kCellsPerSide * kCellsPerSide);
   for (std::size_t i0 = 0; i0 < n; i0 += kCellSide)
     for (std::size_t j0 = 0; j0 < n; j0 += kCellSide) {
-      GridBlock c{i0, std::min(i0 + kCellSide, n), j0, std::min(j0 + kCellSide, n), {}, {}, true};
-      c.lo = c.hi = points[i0 * n + j0];
-      for (std::size_t i = c.i0; i < c.i1; ++i)
-        for (std::size_t j = c.j0; j < c.j1; ++j) {
+      const Point3& first = points[i0 * n + j0];
+      Lanes lo_xy = {first.x, first.y}, hi_xy = lo_xy;
+      double lo_z = first.z, hi_z = first.z;
+      bool all_finite = true;
+      for (std::size_t i = i0; i < i0 + kCellSide; ++i)
+        for (std::size_t j = j0; j < j0 + kCellSide; ++j) {
           const Point3& q = points[i * n + j];
-          c.finite = c.finite && finite(q);
-          c.lo = lower(c.lo, q);
-          c.hi = upper(c.hi, q);
+          const Lanes q_xy = {q.x, q.y};
+          all_finite = all_finite & finite(q);
+          lo_xy = q_xy < lo_xy ? q_xy : lo_xy;
+          hi_xy = q_xy > hi_xy ? q_xy : hi_xy;
+          lo_z = q.z < lo_z ? q.z : lo_z;
+          hi_z = q.z > hi_z ? q.z : hi_z;
         }
-      cells.push_back(c);
+      cells.push_back(GridBlock{i0, i0 + kCellSide, j0, j0 + kCellSide, Point3(lo_xy[0], lo_xy[1], lo_z),
+                                Point3(hi_xy[0], hi_xy[1], hi_z), all_finite});
     }
   return cells;
 }
