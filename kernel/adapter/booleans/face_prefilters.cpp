@@ -49,12 +49,14 @@ std::optional<BoundingBox> curve_control_box(const topology::Curve& curve) {
   return std::nullopt;
 }
 
-// A plane face's box from its boundary curves.
+// A plane face's box from its boundary curves, each read in place under its
+// lock rather than copied (a spline edge's copy allocates its knots and net).
 std::optional<BoundingBox> plane_face_box(const topology::Face& face) {
   std::optional<BoundingBox> box;
   for (const topology::Wire& wire : face.boundaries())
     for (const topology::Edge& edge : wire) {
-      const std::optional<BoundingBox> b = curve_control_box(edge.curve());
+      const std::optional<BoundingBox> b = edge.curve_handle().read(
+          [](const topology::Curve& curve) { return curve_control_box(curve); });
       if (!b) return std::nullopt;
       box = merged(box, *b);
     }
