@@ -108,17 +108,26 @@ class FaceComponents {
 
   explicit FaceComponents(const std::vector<Face>& faces) : faces_(&faces) {
     // Edge → faces using it, in stored order (a face using an edge twice is
-    // listed twice).
-    std::unordered_map<topology::EdgeId, std::vector<std::size_t>> users;
-    std::vector<topology::EdgeId> order;
+    // listed twice), edges in the order of their first use. The uses are
+    // gathered flat and sorted stably by edge, so that each edge's users
+    // are one run of a single list rather than a small vector of its own.
+    std::unordered_map<topology::EdgeId, std::size_t> slot;  // edge → place in first-use order
+    std::vector<std::pair<std::size_t, std::size_t>> uses;  // (slot, face)
     for (std::size_t i = 0; i < faces.size(); ++i)
       for (const auto& wire : faces[i].boundaries())
         for (const auto& edge : wire) {
-          auto [it, inserted] = users.try_emplace(edge.id());
-          if (inserted) order.push_back(edge.id());
-          it->second.push_back(i);
+          const auto [it, inserted] = slot.try_emplace(edge.id(), slot.size());
+          uses.emplace_back(it->second, i);
         }
-    for (const topology::EdgeId& id : order) collect_face_neighbours(id, users.at(id));
+    std::vector<std::size_t> start(slot.size() + 1, 0);
+    for (const auto& use : uses) ++start[use.first + 1];
+    for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+    std::vector<std::size_t> users(uses.size());
+    std::vector<std::size_t> next(start.begin(), start.end() - 1);
+    for (const auto& use : uses) users[next[use.first]++] = use.second;
+    adjacency_.reserve(faces.size());
+    for (std::size_t k = 0; k + 1 < start.size(); ++k)
+      collect_face_neighbours(users.data() + start[k], users.data() + start[k + 1]);
   }
 
   // Index of the first face of the component given out last.
@@ -151,28 +160,27 @@ class FaceComponents {
  private:
   struct Neighbour {
     std::size_t face;
-    std::vector<topology::EdgeId> edges;
   };
 
-  void collect_face_neighbours(topology::EdgeId edge, const std::vector<std::size_t>& users) {
+  // Links every pair of different faces among the users [first, last) of
+  // one edge, each neighbour once per face.
+  void collect_face_neighbours(const std::size_t* first, const std::size_t* last) {
     const std::vector<Face>& faces = *faces_;
-    for (std::size_t j : users) {
+    for (const std::size_t* pj = first; pj != last; ++pj) {
+      const std::size_t j = *pj;
       const auto key_j = face_sets_detail::key_of(faces[j]);
       std::vector<Neighbour>& list = adjacency_[key_j];
-      for (std::size_t u : users) {
+      for (const std::size_t* pu = first; pu != last; ++pu) {
+        const std::size_t u = *pu;
         const auto key_u = face_sets_detail::key_of(faces[u]);
         if (key_u == key_j) continue;
-        Neighbour* found = nullptr;
-        for (Neighbour& n : list)
+        bool known = false;
+        for (const Neighbour& n : list)
           if (face_sets_detail::key_of(faces[n.face]) == key_u) {
-            found = &n;
+            known = true;
             break;
           }
-        if (found != nullptr) {
-          found->edges.push_back(edge);
-        } else {
-          list.push_back({u, {edge}});
-        }
+        if (!known) list.push_back({u});
       }
     }
   }

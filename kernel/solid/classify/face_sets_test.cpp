@@ -86,6 +86,34 @@ TEST(FaceComponents, ComeInOrderOfTheirFirstFaceDepthFirst) {
   EXPECT_FALSE(c.next_face_component());
 }
 
+// The order within a component decides results downstream: depth first
+// from the first face, neighbours of a face in the order its edges are
+// first used by the list and, per edge, its users in list order. The
+// expected orders pin that walk on a cube listed two ways.
+TEST(FaceComponents, FacesOfOneComponentComeInTheirDepthFirstOrder) {
+  const auto cube = build_shell(cube_points({0, 0, 0}, 1), cube_loops());
+  struct Case {
+    std::vector<std::size_t> list;  // cube faces, in list order
+    std::vector<std::size_t> expected;
+  } cases[] = {
+      {{0, 1, 2, 3, 4, 5}, {0, 2, 4, 3, 5, 1}},
+      {{5, 3, 1, 0, 2, 4}, {5, 2, 4, 0, 3, 1}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Face> faces;
+    for (std::size_t i : c.list) faces.push_back(cube.faces[i]);
+    Components components(faces);
+    const auto comp = components.next_face_component();
+    ASSERT_TRUE(comp);
+    std::vector<std::size_t> order;
+    for (const Face& f : *comp)
+      for (std::size_t i = 0; i < cube.faces.size(); ++i)
+        if (f.surface_handle().same_as(cube.faces[i].surface_handle())) order.push_back(i);
+    EXPECT_EQ(order, c.expected);
+    EXPECT_FALSE(components.next_face_component());
+  }
+}
+
 TEST(FaceComponents, OppositeFacesOnOneSurfaceAreTwoFacesAndEdgelessFacesJoinNone) {
   const auto cube = build_shell(cube_points({0, 0, 0}, 1), cube_loops());
   const std::vector<Face> pair{cube.faces[0], cube.faces[0].inverse()};
