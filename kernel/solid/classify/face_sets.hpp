@@ -111,8 +111,13 @@ class FaceComponents {
     // listed twice), edges in the order of their first use. The uses are
     // gathered flat and sorted stably by edge, so that each edge's users
     // are one run of a single list rather than a small vector of its own.
+    std::size_t use_count = 0;
+    for (const Face& face : faces)
+      for (const auto& wire : face.boundaries()) use_count += wire.size();
     std::unordered_map<topology::EdgeId, std::size_t> slot;  // edge → place in first-use order
+    slot.reserve(use_count);
     std::vector<std::pair<std::size_t, std::size_t>> uses;  // (slot, face)
+    uses.reserve(use_count);
     for (std::size_t i = 0; i < faces.size(); ++i)
       for (const auto& wire : faces[i].boundaries())
         for (const auto& edge : wire) {
