@@ -45,6 +45,80 @@ struct SurfaceSecondDerivatives {
   Vector3 uder, vder, uuder, uvder, vvder;
 };
 
+namespace bspline_surface_detail {
+
+// One term of every sum at window point (I, J).
+template <std::size_t I, std::size_t J, class V, std::size_t... E>
+inline void add_window_terms(V* s, const V& point, const double* const* a, const double* const* b,
+                             std::index_sequence<E...>) {
+  ((s[E] += point * (a[E][I] * b[E][J])), ...);
+}
+
+// Every term of the R × C window (K = I·C + J), rows outer, columns inner.
+template <std::size_t C, std::size_t N, ControlPoint P, std::size_t... K>
+inline void add_window(ControlVector<P>* s, const P* const* rows, const double* const* a,
+                       const double* const* b, std::index_sequence<K...>) {
+  (add_window_terms<K / C, K % C>(s, coordinates(rows[K / C][K % C]), a, b,
+                                  std::make_index_sequence<N>{}),
+   ...);
+}
+
+// The sums of the window of R × C control points from row u_start, column
+// v_start of `grid`: sums[e] = Σ_r Σ_c coordinates(P(r, c))·(a[e][r]·b[e][c]),
+// each from a zero sum, rows outer, columns inner, the product of the two
+// basis values formed first: the loops over a whole window term for term,
+// unrolled with the sizes fixed. False (nothing written) when a row of the
+// window is too short for it: the loops then take fewer terms. The caller
+// has checked that the R rows exist. Flattened: the unrolled terms are many
+// small vector operations, which the inliner's size limits would otherwise
+// leave as calls.
+template <std::size_t R, std::size_t C, std::size_t N, ControlPoint P>
+[[gnu::flatten]] bool fixed_window_sums(const std::vector<std::vector<P>>& grid,
+                                        std::size_t u_start, std::size_t v_start,
+                                        const double* const (&a)[N],
+                                        const double* const (&b)[N], ControlVector<P> (&sums)[N]) {
+  const std::vector<P>* window = grid.data() + u_start;
+  const P* rows[R];
+  bool whole = true;
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    ((whole = whole && window[I].size() >= v_start && window[I].size() - v_start >= C), ...);
+    ((rows[I] = window[I].data() + v_start), ...);
+  }(std::make_index_sequence<R>{});
+  if (!whole) return false;
+  ControlVector<P> s[N] = {};
+  add_window<C, N>(s, rows, a, b, std::make_index_sequence<R * C>{});
+  for (std::size_t e = 0; e < N; ++e) sums[e] = s[e];
+  return true;
+}
+
+// fixed_window_sums for the window of degrees (p, q), both 1 … 3, of
+// u_width rows from u_start and v_width columns from v_start, when it lies
+// whole inside the grid; false (nothing written) otherwise. The grid points
+// take it; in the surface's own point, the point with one derivative, the
+// derivative tables and the grid's node sums it was measured as well and
+// cost more than the loops it saves (the dispatch and the call outweigh
+// them at degrees (2, 1)), so those keep their loops.
+template <std::size_t N, ControlPoint P>
+inline bool try_fixed_window_sums(const std::vector<std::vector<P>>& grid, std::size_t p,
+                                  std::size_t q, std::size_t u_start, std::size_t u_width,
+                                  std::size_t v_start, std::size_t v_width,
+                                  const double* const (&a)[N], const double* const (&b)[N],
+                                  ControlVector<P> (&sums)[N]) {
+  if (p < 1 || p > 3 || q < 1 || q > 3 || u_width != p + 1 || v_width != q + 1 ||
+      u_start > grid.size() || grid.size() - u_start < u_width)
+    return false;
+  const auto run = [&]<std::size_t R>() {
+    if (q == 1) return fixed_window_sums<R, 2>(grid, u_start, v_start, a, b, sums);
+    if (q == 2) return fixed_window_sums<R, 3>(grid, u_start, v_start, a, b, sums);
+    return fixed_window_sums<R, 4>(grid, u_start, v_start, a, b, sums);
+  };
+  if (p == 1) return run.template operator()<2>();
+  if (p == 2) return run.template operator()<3>();
+  return run.template operator()<4>();
+}
+
+}  // namespace bspline_surface_detail
+
 template <ControlPoint P>
 class BsplineSurface {
  public:

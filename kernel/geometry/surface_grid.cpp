@@ -333,9 +333,20 @@ Point3 SurfaceGridPoints::point(std::size_t i, std::size_t j) {
             ready(s->v_knot_vec(), v_, vs_, j)) {
           const double* a = u_.values.data() + i * (u_.degree + 1);
           const double* b = v_.values.data() + j * (v_.degree + 1);
-          const auto sum = window_sum(s->control_points(), u_.start[i], u_.width[i], a,
-                                      v_.start[j], v_.width[j], b);
           using S = std::decay_t<decltype(*s)>;
+          using V = std::decay_t<decltype(coordinates(s->control_points()[0][0]))>;
+          // The same sum, unrolled over a whole window of degrees 1 … 3.
+          const double* as[1] = {a};
+          const double* bs[1] = {b};
+          V sums[1];
+          const auto& grid = s->control_points();
+          const std::size_t rows = std::min(u_.width[i], grid.size() - std::min(u_.start[i], grid.size()));
+          const V sum =
+              bspline_surface_detail::try_fixed_window_sums<1>(grid, u_.degree, v_.degree,
+                                                               u_.start[i], rows, v_.start[j],
+                                                               v_.width[j], as, bs, sums)
+                  ? sums[0]
+                  : window_sum(grid, u_.start[i], u_.width[i], a, v_.start[j], v_.width[j], b);
           if constexpr (std::is_same_v<S, NurbsSurface>)
             return core::to_point(sum);
           else

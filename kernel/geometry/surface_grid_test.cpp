@@ -134,6 +134,17 @@ std::vector<SurfaceCase> surface_cases() {
        [] { return Surface(nurbs(kRepeatedU, kRepeatedV, wavy_rows(false))); }, true},
       {"polynomial bicubic, repeated inner knots", [] { return Surface(polynomial_bicubic()); },
        true},
+      // A grid built without checks whose rows are not all as long: the
+      // windows that reach past a short row take fewer terms.
+      {"polynomial bicubic with short rows",
+       [] {
+         std::vector<std::vector<Point3>> rows = polynomial_bicubic().control_points();
+         rows[3].resize(5);
+         rows[6].resize(6);
+         return Surface(BsplineSurface<Point3>::new_unchecked(
+             KnotVec::from_vec(kRepeatedU), KnotVec::from_vec(kRepeatedV), std::move(rows)));
+       },
+       true},
       {"degree 1 by degree 3", [] { return Surface(linear_by_cubic()); }, true},
       {"degree 0 by degree 3",
        [] {
