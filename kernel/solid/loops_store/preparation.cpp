@@ -9,8 +9,15 @@
 namespace vantorel::kernel::solid {
 
 std::vector<WorkingFace> make_working_faces(std::span<const topology::Face> faces) {
+  // Sized once for every edge use (twice the edges of a closed shell, and
+  // more than its vertices), so that neither map rehashes while it fills.
+  std::size_t uses = 0;
+  for (const topology::Face& f : faces)
+    for (const topology::Wire& w : f.boundaries()) uses += w.size();
   VertexCopyMap vertices;
+  vertices.reserve(uses);
   EdgeCopyMap edges;
+  edges.reserve(uses);
   std::vector<WorkingFace> out;
   out.reserve(faces.size());
   for (const topology::Face& f : faces) {
