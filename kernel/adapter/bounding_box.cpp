@@ -47,14 +47,21 @@ std::vector<double> sample_parameters(std::pair<double, double> range, std::size
   return parameters;
 }
 
+// A forward edge's curve is sampled in place under its lock; only a
+// reversed edge needs the copy that reversal makes (the reversed curve's
+// points are its own, not the stored one's at mirrored parameters).
 std::vector<Point3> sample_edge_points(const topology::Edge& edge, std::size_t count) {
+  const auto sample = [count](const geometry::Curve& curve) {
+    std::vector<Point3> points;
+    points.reserve(count + 1);
+    for (const double t : sample_parameters(curve.parameter_range(), count))
+      points.push_back(curve.evaluate(t));
+    return points;
+  };
+  if (edge.orientation()) return edge.curve_handle().read(sample);
   geometry::Curve curve = edge.curve();
-  if (!edge.orientation()) topology::reverse(curve);
-  std::vector<Point3> points;
-  points.reserve(count + 1);
-  for (const double t : sample_parameters(curve.parameter_range(), count))
-    points.push_back(curve.evaluate(t));
-  return points;
+  topology::reverse(curve);
+  return sample(curve);
 }
 
 namespace {
