@@ -142,6 +142,10 @@ SphericalPatch SphericalPatch::make(std::pair<double, double> u_range,
   return SphericalPatch{u_range, v_range, center, radius, axis, normalize(reference)};
 }
 
+std::optional<Plane> nurbs_surface_plane(const NurbsSurface& surface) {
+  return oriented_plane(surface);
+}
+
 std::optional<AnalyticSurface> analytic_surface_from_nurbs(const NurbsSurface& surface) {
   if (auto plane = oriented_plane(surface)) return AnalyticSurface(*plane);
   if (auto e = extrusion_along_v(surface)) return AnalyticSurface(std::move(*e));

@@ -50,6 +50,10 @@ using AnalyticSurface = std::variant<Plane, Extrusion, SphericalPatch>;
 // SphericalPatch: spheres are recognised from revolutions (below).
 std::optional<AnalyticSurface> analytic_surface_from_nurbs(const NurbsSurface& surface);
 
+// The plane arm of analytic_surface_from_nurbs on its own, without building
+// the extrusions a caller after planes only would throw away.
+std::optional<Plane> nurbs_surface_plane(const NurbsSurface& surface);
+
 // The sphere swept by revolving `profile` (the revolved curve's rational
 // form) about the axis through `origin` along `axis` (any length), in the
 // revolution's own frame: when five evenly spaced samples of the profile lie

@@ -74,4 +74,12 @@ std::optional<AnalyticSurface> recognize_analytic(const Surface& surface) {
       surface.kind);
 }
 
+std::optional<Plane> recognize_plane(const Surface& surface) {
+  if (const auto* plane = std::get_if<Plane>(&surface.kind)) return *plane;
+  if (const auto* b = std::get_if<BsplineSurface<Point3>>(&surface.kind))
+    return bspline_surface_plane(*b);
+  if (const auto* n = std::get_if<NurbsSurface>(&surface.kind)) return nurbs_surface_plane(*n);
+  return std::nullopt;  // a revolution is a sphere or nothing, never a plane
+}
+
 }  // namespace vantorel::kernel::geometry

@@ -21,4 +21,8 @@ std::optional<AnalyticSurface> recognize_analytic(const Surface& surface);
 // The B-spline arm on its own.
 std::optional<Plane> bspline_surface_plane(const BsplineSurface<Point3>& surface);
 
+// The plane recognize_analytic gives, or none when it gives anything else or
+// nothing; extrusions and spheres are never built.
+std::optional<Plane> recognize_plane(const Surface& surface);
+
 }  // namespace vantorel::kernel::geometry

@@ -88,5 +88,39 @@ TEST(RecognizeAnalytic, OtherRevolutionsAndStoredSpheresToriAndTsplinesAreNothin
   EXPECT_FALSE(recognize_analytic(TsplineSurface(Tmesh(std::vector<TmeshControlPointHandle>{}))));
 }
 
+// recognize_plane answers exactly what recognize_analytic does about planes,
+// rational planes among them, and nothing for what it finds to be another
+// form.
+TEST(RecognizePlane, AgreesWithTheFullRecognition) {
+  const Curve radial = Line<Point3>{{1, 0, 0}, {2, 0, 0}};
+  const Curve upright = Line<Point3>{{1, 0, 0}, {1, 0, 2}};
+  const Revolution about_z{{0, 0, 0}, {0, 0, 1}};
+  BsplineSurface<Point3> bent = bilinear({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  bent.control_point_mut(1, 1) += Vector3(0, 0, 1e-3);
+  struct Case {
+    const char* what;
+    Surface surface;
+    bool plane;
+  } cases[] = {
+      {"stored plane", Plane{{0, 0, 0}, {2, 0, 0}, {0, 0, 3}}, true},
+      {"flat B-spline", bilinear({1, 1, 0}, {3, 1, 0}, {1, 2, 1}), true},
+      {"flat B-spline, directions exchanged", bilinear({1, 1, 0}, {1, 2, 1}, {3, 1, 0}), true},
+      {"bent B-spline", bent, false},
+      {"flat NURBS", bspline_surface_to_nurbs(bilinear({1, 1, 0}, {3, 1, 0}, {1, 2, 1})), true},
+      {"rational annulus",
+       *surface_to_nurbs(RevolutedCurve{RevolutionSurface{radial, about_z}}), true},
+      {"rational cylinder",
+       *surface_to_nurbs(RevolutedCurve{RevolutionSurface{upright, about_z}}), false},
+      {"rational sphere", *nurbs_surface_from_sphere(Sphere{{0, 0, 1}, 2}), false},
+      {"revolved half circle", revolved_half_circle(Matrix4::identity(), true), false},
+      {"stored sphere", SphericalSurface{Sphere{{0, 0, 0}, 1}}, false},
+  };
+  for (const Case& c : cases) {
+    const std::optional<Plane> plane = recognize_plane(c.surface);
+    EXPECT_EQ(plane, plane_of(c.surface)) << c.what;
+    EXPECT_EQ(plane.has_value(), c.plane) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::kernel::geometry

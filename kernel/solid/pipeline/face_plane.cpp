@@ -27,10 +27,8 @@ Point2 PlaneFrame::to_frame(const Point3& p) const {
 Point3 PlaneFrame::to_space(const Point2& q) const { return origin + u * q.x + v * q.y; }
 
 std::optional<FacePlane> face_plane(const geometry::Surface& surface, bool orientation) {
-  const std::optional<geometry::AnalyticSurface> form = geometry::recognize_analytic(surface);
-  if (!form) return std::nullopt;
-  const geometry::Plane* plane = std::get_if<geometry::Plane>(&*form);
-  if (plane == nullptr) return std::nullopt;
+  const std::optional<geometry::Plane> plane = geometry::recognize_plane(surface);
+  if (!plane) return std::nullopt;
   const Vector3 c = core::cross(plane->p - plane->o, plane->q - plane->o);
   Vector3 n = c / core::magnitude(c);
   if (!orientation) n = -n;
