@@ -13,6 +13,7 @@ std::optional<geometry::Curve> model_curve_of(const BooleanCurve& curve) {
   if (const geometry::Curve* model = curve.model()) return geometry::clone(*model);
   const IntersectionCurve& ic = *curve.intersection();
   std::vector<Point3> points;
+  points.reserve(ic.leader.points.size());
   for (const Point3& p : ic.leader.points) {
     if (!points.empty()) {
       const Point3& last = points.back();
@@ -24,7 +25,9 @@ std::optional<geometry::Curve> model_curve_of(const BooleanCurve& curve) {
   }
   const std::size_t n = points.size();
   if (n < 2) return std::nullopt;
-  std::vector<double> knots{0.0, 0.0};
+  std::vector<double> knots;
+  knots.reserve(n + 2);
+  knots.insert(knots.end(), {0.0, 0.0});
   for (std::size_t i = 1; i + 1 < n; ++i)
     knots.push_back(static_cast<double>(i) / static_cast<double>(n - 1));
   knots.push_back(1.0);
