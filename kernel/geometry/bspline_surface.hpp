@@ -96,8 +96,8 @@ template <std::size_t R, std::size_t C, std::size_t N, ControlPoint P>
 // whole inside the grid; false (nothing written) otherwise. The grid points
 // take it; in the surface's own point, the point with one derivative, the
 // derivative tables and the grid's node sums it was measured as well and
-// cost more than the loops it saves (the dispatch and the call outweigh
-// them at degrees (2, 1)), so those keep their loops.
+// saved nothing or cost more than the loops (the dispatch and the call
+// outweigh the loop overhead at degrees (2, 1)), so those keep their loops.
 template <std::size_t N, ControlPoint P>
 inline bool try_fixed_window_sums(const std::vector<std::vector<P>>& grid, std::size_t p,
                                   std::size_t q, std::size_t u_start, std::size_t u_width,
