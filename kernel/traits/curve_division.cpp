@@ -48,6 +48,27 @@ P point_from_plane(double x, double y) {
   }
 }
 
+// One interval's probe: the squared deviation of the curve from its chord
+// at the hashed fraction, the parameter midpoint, and whether the interval
+// ends here whatever the tolerance (no room to halve, a deviation that is
+// not finite, no trials left).
+struct Probe {
+  double d2;
+  double m;
+  bool forced;
+};
+
+template <core::PointType P>
+Probe probe_interval(const division_detail::PointSource<P>& curve, double t0, double t1,
+                     const P& p0, const P& p1, std::uint32_t trials) {
+  const double hash = geometry::point_hash(chord_point(p0, p1, 0.5));
+  const double p = (0.2 * hash + (-0.1)) + 0.5;
+  const double probe = t1 * p + (1.0 - p) * t0;
+  const double d2 = core::distance2(chord_point(p0, p1, p), curve(probe));
+  const double m = (t0 + t1) * 0.5;
+  return {d2, m, !(m > t0) || !std::isfinite(d2) || !(t1 > m) || trials == 0};
+}
+
 template <core::PointType P>
 struct Subdivision {
   const division_detail::PointSource<P>& curve;
@@ -57,14 +78,9 @@ struct Subdivision {
 
   // Appends the samples of (t0, t1] to out.
   void run(double t0, double t1, const P& p0, const P& p1, std::uint32_t trials) {
-    const double hash = geometry::point_hash(chord_point(p0, p1, 0.5));
-    const double p = (0.2 * hash + (-0.1)) + 0.5;
-    const double probe = t1 * p + (1.0 - p) * t0;
-    const double d2 = core::distance2(chord_point(p0, p1, p), curve(probe));
-    const double m = (t0 + t1) * 0.5;
-    const bool final_chord = tol * tol > d2 || !(m > t0) || !std::isfinite(d2) || !(t1 > m) ||
-                             trials == 0 || budget == 0;
-    if (final_chord) {
+    const Probe probe = probe_interval(curve, t0, t1, p0, p1, trials);
+    const double m = probe.m;
+    if (tol * tol > probe.d2 || probe.forced || budget == 0) {
       out.params.push_back(t1);
       out.points.push_back(p1);
       return;
@@ -102,12 +118,10 @@ struct RecordingSubdivision {
   std::vector<RecordedNode<P>>& nodes;
 
   void run(double t0, double t1, const P& p0, const P& p1, std::uint32_t trials) {
-    const double hash = geometry::point_hash(chord_point(p0, p1, 0.5));
-    const double p = (0.2 * hash + (-0.1)) + 0.5;
-    const double probe = t1 * p + (1.0 - p) * t0;
-    const double d2 = core::distance2(chord_point(p0, p1, p), curve(probe));
-    const double m = (t0 + t1) * 0.5;
-    const bool forced = !(m > t0) || !std::isfinite(d2) || !(t1 > m) || trials == 0;
+    const Probe probe = probe_interval(curve, t0, t1, p0, p1, trials);
+    const double d2 = probe.d2;
+    const double m = probe.m;
+    const bool forced = probe.forced;
     const std::size_t at = nodes.size();
     nodes.push_back({d2, forced, P{}, 0});
     if (tol * tol > d2 || forced || budget == 0) {

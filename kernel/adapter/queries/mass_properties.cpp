@@ -18,6 +18,7 @@
 #include "kernel/adapter/face_mass_properties.hpp"
 #include "kernel/adapter/guard.hpp"
 #include "kernel/adapter/queries/mass_properties_impl.hpp"
+#include "kernel/adapter/queries/shell_unique_edges.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/cancel/parallel.hpp"
 #include "kernel/geometry/transformed.hpp"
@@ -354,13 +355,9 @@ MassProperties properties_of(const MassSums& sums, const BoundingBox& box,
 // before, so the meshes are the same either way. Stops and failures are
 // left to the passes.
 void remember_edge_polylines(const topology::Solid& solid, std::span<const double> chords) {
-  std::vector<topology::Edge> edges;
-  std::unordered_set<topology::EdgeId> seen;
-  for (const topology::Shell& shell : solid.boundaries())
-    for (const topology::Face& face : shell.faces)
-      for (const topology::Wire& wire : face.boundaries())
-        for (const topology::Edge& edge : wire)
-          if (seen.insert(edge.id()).second) edges.push_back(edge);
+  // An edge shared by two shells comes twice, and is remembered under the
+  // same keys either time.
+  const std::vector<topology::Edge> edges = solid_unique_edges(solid.boundaries());
   std::vector<double> tolerances;
   std::optional<double> angle_limit;
   for (const double chord : chords) {

@@ -18,7 +18,6 @@
 #include <memory>
 #include <numbers>
 #include <thread>
-#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -33,6 +32,7 @@
 #include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/adapter/modeling/sphere.hpp"
 #include "kernel/adapter/queries/mass_properties_impl.hpp"
+#include "kernel/adapter/queries/shell_unique_edges.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/meshing/face_mesh_cache.hpp"
 #include "kernel/meshing/shell_tessellation.hpp"
@@ -777,13 +777,7 @@ TEST(MassProperties, LeanMeasuringMeshesSumAsTheFullGridsWithFarFewerTriangles) 
 TEST(MassProperties, RemembersTheEdgePolylinesThePassesWouldSample) {
   const ShapeHandle body = drilled_plate(2);
   const topology::Solid& solid = *solid_from_shape(body).value();
-  std::vector<topology::Edge> edges;
-  std::unordered_set<topology::EdgeId> seen;
-  for (const topology::Shell& shell : solid.boundaries())
-    for (const topology::Face& face : shell.faces)
-      for (const topology::Wire& wire : face.boundaries())
-        for (const topology::Edge& edge : wire)
-          if (seen.insert(edge.id()).second) edges.push_back(edge);
+  const std::vector<topology::Edge> edges = solid_unique_edges(solid.boundaries());
   const std::array<double, 2> chords{3e-4, 1.2e-3};
   meshing::clear_face_mesh_cache();
   remember_edge_polylines(solid, chords);
@@ -810,9 +804,11 @@ TEST(MassProperties, RemembersTheEdgePolylinesThePassesWouldSample) {
   meshing::clear_face_mesh_cache();
   const std::array<double, 1> refused{5e-7};
   EXPECT_NO_THROW(remember_edge_polylines(solid, refused));
-  for (const topology::Edge& edge : edges)
-    if (!std::holds_alternative<geometry::Line<Point3>>(edge.curve().kind))
+  for (const topology::Edge& edge : edges) {
+    if (!std::holds_alternative<geometry::Line<Point3>>(edge.curve().kind)) {
       EXPECT_FALSE(meshing::find_edge_polyline(edge, refused[0], std::nullopt));
+    }
+  }
 }
 
 }  // namespace
