@@ -4,7 +4,9 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <new>
+#include <span>
 #include <type_traits>
 #include <unordered_map>
 
@@ -24,10 +26,36 @@ std::array<std::byte, 8> little_endian(std::uint64_t word) {
   }
 }
 
+// The numbers of a run of values made of doubles alone (a double, a point,
+// a homogeneous point), each value's in its member order. On a
+// little-endian host those are the run's own bytes, handed over in one
+// write: a key streams every control point and knot of every edge of a
+// face, and a call per number cost more than the copying. Every sink sees
+// the same bytes either way, only in fewer pieces.
+template <class T>
+void write_number_run(std::span<const T> values, IdentitySink& sink) {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_standard_layout_v<T>);
+  if constexpr (std::is_same_v<T, double>) {
+    if constexpr (std::endian::native == std::endian::little) {
+      if (!values.empty()) sink.write_bytes(std::as_bytes(values));
+    } else {
+      for (double v : values) sink.write_number(v);
+    }
+  } else {
+    static_assert(sizeof(T) == T::kDim * sizeof(double), "a value of doubles alone, without padding");
+    if constexpr (std::endian::native == std::endian::little) {
+      if (!values.empty()) sink.write_bytes(std::as_bytes(values));
+    } else {
+      for (const T& v : values)
+        for (std::size_t i = 0; i < T::kDim; ++i) sink.write_number(v[i]);
+    }
+  }
+}
+
 template <class P>
 void write_points(std::span<const P> points, IdentitySink& sink) {
   sink.write_count(points.size());
-  for (const P& p : points) sink.write_point(p);
+  write_number_run<P>(points, sink);
 }
 
 template <class V>
@@ -204,7 +232,7 @@ void IdentitySink::write_point(const Point3& p) {
 
 void IdentitySink::write_knots(const KnotVec& knots) {
   write_count(knots.len());
-  for (double k : knots) write_number(k);
+  write_number_run<double>(knots.as_slice(), *this);
 }
 
 // ---------------------------------------------------------------- sinks
@@ -237,12 +265,7 @@ std::uint64_t IdentityBytes::digest() const { return XXH3_64bits(bytes_.data(), 
 
 void write_homogeneous_points(std::span<const Vector4> points, IdentitySink& sink) {
   sink.write_count(points.size());
-  for (const Vector4& h : points) {
-    sink.write_number(h.x);
-    sink.write_number(h.y);
-    sink.write_number(h.z);
-    sink.write_number(h.w);
-  }
+  write_number_run<Vector4>(points, sink);
 }
 
 void write_matrix4(const Matrix4& m, IdentitySink& sink) {

@@ -293,6 +293,78 @@ TEST(IdentityHash, IntersectionCurveWithoutBoundariesEndsWithTwoZeroBytes) {
   EXPECT_EQ(stream, prefix.bytes());
 }
 
+// Knot lists and control points go to the sink as whole runs; the stream
+// must still be the numbers one by one, each point's in member order, each
+// run after its count.
+TEST(IdentityHash, KnotAndControlPointRunsStreamNumberByNumber) {
+  const auto numbers = [](IdentityBytes& to, std::initializer_list<double> values) {
+    for (double v : values) to.write_number(v);
+  };
+  const double h = 0.7071067811865476;
+  struct Case {
+    std::string name;
+    std::vector<std::byte> stream;
+    std::function<void(IdentityBytes&)> by_hand;
+  };
+  const std::vector<Case> cases{
+      {"bspline curve", stream_of(Curve(cubic())),
+       [&](IdentityBytes& e) {
+         e.write_tag(1);
+         e.write_count(9);
+         numbers(e, {0, 0, 0, 0, 0.5, 1, 1, 1, 1});
+         e.write_count(5);
+         numbers(e, {0, 0, 0, 1, 2, 0, 2, 2, 1, 3, 1, 0, 4, 0, 0});
+       }},
+      {"nurbs curve", stream_of(Curve(arc())),
+       [&](IdentityBytes& e) {
+         e.write_tag(2);
+         e.write_count(6);
+         numbers(e, {0, 0, 0, 1, 1, 1});
+         e.write_count(3);
+         numbers(e, {1, 0, 0, 1, h, h, 0, h, 0, 1, 0, 1});
+       }},
+      {"bspline surface", stream_of(Surface(patch())),
+       [&](IdentityBytes& e) {
+         e.write_tag(1);
+         for (int k = 0; k < 2; ++k) {
+           e.write_count(4);
+           numbers(e, {0, 0, 1, 1});
+         }
+         e.write_count(2);
+         e.write_count(2);
+         numbers(e, {0, 0, 0, 0, 1, 0});
+         e.write_count(2);
+         numbers(e, {1, 0, 0, 1, 1, 0.5});
+       }},
+      {"nurbs surface", stream_of(Surface(rational_patch())),
+       [&](IdentityBytes& e) {
+         e.write_tag(2);
+         for (int k = 0; k < 2; ++k) {
+           e.write_count(4);
+           numbers(e, {0, 0, 1, 1});
+         }
+         e.write_count(2);
+         e.write_count(2);
+         numbers(e, {0, 0, 0, 1, 0, 1, 0, 1});
+         e.write_count(2);
+         numbers(e, {1, 0, 0, 1, 1, 1, 0.5, 1});
+       }},
+      {"uv bspline", stream_of(UvCurve(BsplineCurve<Point2>(KnotVec::bezier_knots(1), {{0, 0.25}, {1, 1.5}}))),
+       [&](IdentityBytes& e) {
+         e.write_tag(3);
+         e.write_count(4);
+         numbers(e, {0, 0, 1, 1});
+         e.write_count(2);
+         numbers(e, {0, 0.25, 1, 1.5});
+       }},
+  };
+  for (const Case& c : cases) {
+    IdentityBytes expected;
+    c.by_hand(expected);
+    EXPECT_EQ(c.stream, expected.bytes()) << c.name;
+  }
+}
+
 TEST(IdentityHash, PayloadsAreTheStreamsWithoutTheirTag) {
   IdentityBytes payload;
   write_nurbs_curve_payload(arc(), payload);
