@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <variant>
 
 #include "base/checked.hpp"
 #include "kernel/geometry/exact_point.hpp"
 #include "kernel/geometry/surface_search.hpp"
+#include "kernel/meshing/face_mesh_cache.hpp"
 #include "kernel/solid/intersection/boolean_curve.hpp"
+#include "kernel/traits/model_curve_division.hpp"
 
 namespace vantorel::kernel::solid {
 
@@ -43,6 +46,26 @@ Point2 clamped(const geometry::Surface& s, Point2 uv) {
     return x;
   };
   return {clamp(uv.x, u), clamp(uv.y, v)};
+}
+
+// curve_division_points with a model curve's division taken from the
+// shared cache where the boolean's edge sampling (or an earlier face here)
+// already made it: the key holds the curve, both ends of the range and the
+// tolerance in full, and the division is the one sample_edge stores, so a
+// hit is these very points. Faces the intersections leave unknown (their
+// interior points are asked for) share their edges with their neighbours
+// (a ball's four lunes share its four meridians), so each division is
+// asked for twice. A line divides into its two ends faster than it is keyed.
+std::vector<Point3> remembered_division_points(const BooleanCurve& curve, double tol) {
+  const geometry::Curve* model = curve.model();
+  if (!model || std::holds_alternative<geometry::Line<Point3>>(model->kind))
+    return curve_division_points(curve, tol);
+  const auto [t0, t1] = curve.parameter_range();
+  meshing::FaceMeshKey key;
+  if (const auto known = meshing::find_curve_division(*model, t0, t1, tol, key)) return *known;
+  auto points = std::make_shared<const std::vector<Point3>>(traits::model_curve_division(*model, t0, t1, tol).points);
+  meshing::store_curve_division(std::move(key), points);
+  return *points;
 }
 
 double unwrap(double value, double previous) {
@@ -187,7 +210,7 @@ std::vector<Point2> wire_frame_points(const WorkingWire& wire, const Point3& ori
                                       const Vector3& u_axis, const Vector3& v_axis, double tol) {
   std::vector<Point2> out;
   for (const WorkingEdge& edge : wire) {
-    std::vector<Point3> points = curve_division_points(edge.curve(), tol);
+    std::vector<Point3> points = remembered_division_points(edge.curve(), tol);
     if (!edge.orientation()) std::reverse(points.begin(), points.end());
     for (std::size_t k = 0; k + 1 < points.size(); ++k) {
       const Vector3 d = points[k] - origin;
@@ -206,7 +229,7 @@ std::optional<std::vector<UvPolygon>> wire_uv_polygons(const std::vector<Working
     std::optional<Point2> hint;
     bool contributed = false;
     for (const WorkingEdge& edge : wire) {
-      std::vector<Point3> points = curve_division_points(edge.curve(), tol);
+      std::vector<Point3> points = remembered_division_points(edge.curve(), tol);
       if (!edge.orientation()) std::reverse(points.begin(), points.end());
       std::size_t from = 0;
       if (contributed) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
+#include "kernel/meshing/face_mesh_cache.hpp"
 #include "kernel/solid/loops_store/preparation.hpp"
 #include "kernel/topology/coplanar.hpp"
 #include "kernel/topology/test_solids.hpp"
@@ -45,6 +47,36 @@ TEST(FaceInteriorPoint, FacesWithoutEdgesAnswerTheirMidRangePoint) {
               geometry::Sphere{{0, 0, 0}, 2.0}, core::Matrix4::identity(), true}));
   const Point3 p = face_interior_point({}, 1e-3, ball);
   EXPECT_NEAR(core::magnitude(p - Point3(0, 0, 0)), 2.0, 1e-12);
+}
+
+// Boundary divisions come from the shared cache once made: the answer from
+// remembered divisions is the fresh one bit for bit, and a division made at
+// another tolerance is never taken for this one.
+TEST(FaceInteriorPoint, RememberedDivisionsAnswerTheFreshPointBitForBit) {
+  const topology::testing::Cylinder c = topology::testing::closed_cylinder(2.0, 3.0);
+  const std::vector<WorkingFace> faces = make_working_faces(c.faces);
+  auto same_bits = [](const Point3& a, const Point3& b) {
+    return std::memcmp(&a, &b, sizeof(Point3)) == 0;
+  };
+  struct Case {
+    std::size_t face;  // caps (plane), side −y (scan lines)
+    double tol;
+    double other_tol;
+  };
+  for (const Case& k : {Case{0, 1e-3, 0.2}, Case{1, 1e-3, 0.3}, Case{3, 1e-3, 0.7}, Case{3, 0.7, 1e-3}}) {
+    const WorkingFace& f = faces[k.face];
+    meshing::clear_face_mesh_cache();
+    const Point3 fresh = face_interior_point({}, k.tol, f);
+    const Point3 remembered = face_interior_point({}, k.tol, f);
+    EXPECT_TRUE(same_bits(fresh, remembered)) << k.face << " " << k.tol;
+    meshing::clear_face_mesh_cache();
+    const Point3 coarse = face_interior_point({}, k.other_tol, f);
+    const Point3 after_other = face_interior_point({}, k.tol, f);
+    EXPECT_TRUE(same_bits(fresh, after_other)) << k.face << " " << k.tol;
+    // The two tolerances give different points, so a shared answer would show.
+    EXPECT_FALSE(same_bits(fresh, coarse)) << k.face << " " << k.tol;
+  }
+  meshing::clear_face_mesh_cache();
 }
 
 TEST(ReversedBoundaries, RunBackToFrontWithEveryUseInverted) {
