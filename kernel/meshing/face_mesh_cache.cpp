@@ -57,12 +57,20 @@ class WordSink final : public geometry::IdentitySink {
   }
   void flush() {
     words_.push_back(count_);
-    std::size_t k = 0;
-    for (; k + 8 <= count_; k += 8) words_.push_back(little_endian_word(buffer_.data() + k));
-    if (k < count_) {
-      std::byte last[8] = {};
-      std::memcpy(last, buffer_.data() + k, count_ - k);
-      words_.push_back(little_endian_word(last));
+    if constexpr (std::endian::native == std::endian::little) {
+      // The words' own bytes are the stream's: one copy, the last word's
+      // padding zeroed by the resize.
+      const std::size_t at = words_.size();
+      words_.resize(at + (count_ + 7) / 8);
+      if (count_ > 0) std::memcpy(words_.data() + at, buffer_.data(), count_);
+    } else {
+      std::size_t k = 0;
+      for (; k + 8 <= count_; k += 8) words_.push_back(little_endian_word(buffer_.data() + k));
+      if (k < count_) {
+        std::byte last[8] = {};
+        std::memcpy(last, buffer_.data() + k, count_ - k);
+        words_.push_back(little_endian_word(last));
+      }
     }
     count_ = 0;
   }
