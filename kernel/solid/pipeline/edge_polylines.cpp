@@ -3,7 +3,6 @@
 #include <cmath>
 #include <memory>
 #include <unordered_set>
-#include <variant>
 
 #include "base/panic.hpp"
 #include "kernel/cancel/cancel.hpp"
@@ -66,17 +65,8 @@ std::vector<Point3> sample_closed_form(const IntersectionCurve& curve, const Clo
   return traits::subdivide_curve_interval(point, t0, t1, p0, p1, tol, traits::kDivisionDepth, budget).points;
 }
 
-// A division worth spreading over the pool: it runs on a copy of the curve,
-// outside the edge's lock (see sample_edge).
-struct PoolDivision {
-  IntersectionCurve curve;
-  Point3 p0, p1;
-};
-
-using EdgeSamples = std::variant<std::vector<Point3>, PoolDivision>;
-
-EdgeSamples sample_intersection(const IntersectionCurve& curve, double tol,
-                                std::chrono::nanoseconds probe_threshold) {
+std::vector<Point3> sample_intersection(const IntersectionCurve& curve, double tol,
+                                        std::chrono::nanoseconds probe_threshold) {
   const double t0 = 0.0;
   const double t1 = static_cast<double>(curve.leader_size()) + -1.0;
   if (!traits::division_tolerance_ok(tol)) base::panic(meshing::tolerance_stop_message());
@@ -95,12 +85,21 @@ EdgeSamples sample_intersection(const IntersectionCurve& curve, double tol,
   const double p = point_unit_hash(m) * 0.2 + -0.1 + 0.5;
   (void)curve.point_at((1.0 - p) * t0 + p * t1);
   const auto elapsed = std::chrono::steady_clock::now() - start;
-  if (elapsed >= probe_threshold) return PoolDivision{curve, p0, p1};
+  if (elapsed >= probe_threshold) {
+    if (auto division = divide_parameter_range_parallel(curve, t0, t1, p0, p1, tol, 100, 6))
+      return std::move(division->points);
+  }
   std::uint64_t budget = 65536;
   return divide_parameter_range(curve, t0, t1, p0, p1, tol, 100, budget).points;
 }
 
-std::vector<Point3> sample_model_edge(const BooleanCurve& curve, double tol) {
+}  // namespace
+
+std::vector<Point3> sample_edge(const WorkingEdge& edge, double tol,
+                                std::chrono::nanoseconds probe_threshold) {
+  const BooleanCurve curve = edge.curve();
+  if (const IntersectionCurve* ic = curve.intersection())
+    return sample_intersection(*ic, tol, probe_threshold);
   // An operand's model edge divides the same at every boolean it takes part
   // in; a plate cut hole after hole brings every earlier hole's edges back
   // into each cut along with the face they bound.
@@ -111,32 +110,6 @@ std::vector<Point3> sample_model_edge(const BooleanCurve& curve, double tol) {
   auto points = std::make_shared<const std::vector<Point3>>(traits::model_curve_division(model, t0, t1, tol).points);
   meshing::store_curve_division(std::move(key), points);
   return *points;
-}
-
-}  // namespace
-
-std::vector<Point3> sample_edge(const WorkingEdge& edge, double tol,
-                                std::chrono::nanoseconds probe_threshold) {
-  // The stored curve is read in place under the edge's lock: a copy would
-  // duplicate both surfaces of an intersection curve (knots, control points)
-  // and its leader for every edge of every boolean. The orientation plays no
-  // part, the stored curve is sampled either way. Only the pool division
-  // leaves the lock with a copy of the curve: while a thread waits on its
-  // forks the pool may hand it another edge's job, which takes that edge's
-  // lock (two locks held at once, or the same one twice when two booleans
-  // share an operand).
-  EdgeSamples samples = edge.curve_handle().read([&](const BooleanCurve& curve) -> EdgeSamples {
-    if (const IntersectionCurve* ic = curve.intersection())
-      return sample_intersection(*ic, tol, probe_threshold);
-    return sample_model_edge(curve, tol);
-  });
-  if (std::vector<Point3>* points = std::get_if<std::vector<Point3>>(&samples)) return std::move(*points);
-  const PoolDivision& pool = std::get<PoolDivision>(samples);
-  const double t1 = static_cast<double>(pool.curve.leader_size()) + -1.0;
-  if (auto division = divide_parameter_range_parallel(pool.curve, 0.0, t1, pool.p0, pool.p1, tol, 100, 6))
-    return std::move(division->points);
-  std::uint64_t budget = 65536;
-  return divide_parameter_range(pool.curve, 0.0, t1, pool.p0, pool.p1, tol, 100, budget).points;
 }
 
 std::vector<EdgePolyline> sample_edge_polylines(const std::vector<WorkingEdge>& edges, double tol,
