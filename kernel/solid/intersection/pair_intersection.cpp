@@ -118,12 +118,6 @@ Vector3 plane_normal(const geometry::Plane& plane) {
   return core::normalize(core::cross(plane.p - plane.o, plane.q - plane.o));
 }
 
-std::optional<geometry::Plane> as_plane(const std::optional<geometry::AnalyticSurface>& form) {
-  if (!form) return std::nullopt;
-  if (const geometry::Plane* plane = std::get_if<geometry::Plane>(&*form)) return *plane;
-  return std::nullopt;
-}
-
 }  // namespace
 
 namespace {
@@ -540,9 +534,11 @@ std::optional<std::vector<IntersectionRecord>> polyline_collisions(const FacePai
   const MeshedFace& meshed1 = base::checked_at(inputs.meshed1, j);
   const geometry::Surface surface0 = base::checked_at(inputs.working0, i).surface();
   const geometry::Surface surface1 = base::checked_at(inputs.working1, j).surface();
-  const std::optional<geometry::Plane> plane0 = as_plane(geometry::recognize_analytic(surface0));
+  // Only planes matter here; the plane test never builds the extrusion or
+  // sphere that the full recognition would for a curved face.
+  const std::optional<geometry::Plane> plane0 = geometry::recognize_plane(surface0);
   const std::optional<geometry::Plane> plane1 =
-      plane0 ? as_plane(geometry::recognize_analytic(surface1)) : std::nullopt;
+      plane0 ? geometry::recognize_plane(surface1) : std::nullopt;
 
   std::optional<std::vector<PairCurveItem>> candidates;
   if (meshes_apart && !(plane0 && plane1)) {
