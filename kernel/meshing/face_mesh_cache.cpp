@@ -12,6 +12,7 @@
 
 #include "kernel/geometry/identity_hash.hpp"
 #include "kernel/mesh/mesh_analyzers.hpp"
+#include "kernel/traits/model_curve_division.hpp"
 
 namespace vantorel::kernel::meshing {
 namespace {
@@ -460,6 +461,16 @@ std::shared_ptr<const std::vector<core::Point3>> find_curve_division(const geome
 
 void store_curve_division(FaceMeshKey&& key, std::shared_ptr<const std::vector<core::Point3>> points) {
   store_edge_polyline(std::move(key), std::move(points));
+}
+
+std::vector<core::Point3> remembered_curve_division(const geometry::Curve& curve, double t0, double t1,
+                                                    double tolerance) {
+  FaceMeshKey key;
+  if (const auto known = find_curve_division(curve, t0, t1, tolerance, key)) return *known;
+  auto points = std::make_shared<const std::vector<core::Point3>>(
+      traits::model_curve_division(curve, t0, t1, tolerance).points);
+  store_curve_division(std::move(key), points);
+  return *points;
 }
 
 }  // namespace vantorel::kernel::meshing

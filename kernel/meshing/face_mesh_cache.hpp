@@ -114,5 +114,9 @@ std::shared_ptr<const std::vector<core::Point3>> find_curve_division(const geome
                                                                      double t1, double tolerance,
                                                                      FaceMeshKey& key);
 void store_curve_division(FaceMeshKey&& key, std::shared_ptr<const std::vector<core::Point3>> points);
+// traits::model_curve_division(curve, t0, t1, tolerance)'s points, from the
+// cache when it holds them, else divided now and remembered.
+std::vector<core::Point3> remembered_curve_division(const geometry::Curve& curve, double t0, double t1,
+                                                    double tolerance);
 
 }  // namespace vantorel::kernel::meshing

@@ -43,20 +43,6 @@ const topology::Vertex& mapped_vertex(const VertexMap& map, const topology::Vert
   return it->second;
 }
 
-// A curve evaluated at its ends lands next to, not exactly on, the points
-// of its vertices (a half circle ends at (−1, 1.2e−16, 0), not (−1, 0, 0)).
-// Every face walks its boundary from edge end to edge end, so an end point
-// that is not the vertex's own gives the faces on either side of a vertex
-// two corners a rounding error apart, and the shell's meshes no longer meet.
-// Ends within the tolerance of their vertex are therefore set to the
-// vertex's point.
-void snap_ends_to_vertices(std::vector<Point3>& points, const Point3& front, const Point3& back,
-                           double tolerance) {
-  if (points.empty()) return;
-  if (core::distance(points.front(), front) <= tolerance) points.front() = front;
-  if (core::distance(points.back(), back) <= tolerance) points.back() = back;
-}
-
 EdgeMap polyline_edges(std::span<const topology::Edge> edges, const VertexMap& vertices,
                        const mesh::TessellationOptions& options, bool remembered) {
   std::vector<topology::MeshedEdge> polylines = parallel_map(edges.size(), [&](std::size_t i) {
@@ -87,6 +73,13 @@ EdgeMap polyline_edges(std::span<const topology::Edge> edges, const VertexMap& v
 }
 
 }  // namespace
+
+void snap_ends_to_vertices(std::vector<Point3>& points, const Point3& front, const Point3& back,
+                           double tolerance) {
+  if (points.empty()) return;
+  if (core::distance(points.front(), front) <= tolerance) points.front() = front;
+  if (core::distance(points.back(), back) <= tolerance) points.back() = back;
+}
 
 std::string tolerance_stop_message() {
   return "tolerance must be no less than " + base::fixed_number(1e-6, 6);

@@ -38,6 +38,16 @@ using MeshShell = topology::MeshedShell;
 // "tolerance must be no less than 0.000001".
 std::string tolerance_stop_message();
 
+// A curve evaluated at its ends lands next to, not exactly on, the points
+// of its vertices (a half circle ends at (−1, 1.2e−16, 0), not (−1, 0, 0)).
+// Every face walks its boundary from edge end to edge end, so an end point
+// that is not the vertex's own gives the faces on either side of a vertex
+// two corners a rounding error apart, and the shell's meshes no longer meet.
+// Ends within the tolerance of their vertex are therefore set to the
+// vertex's point. An edge's remembered polyline is stored so snapped.
+void snap_ends_to_vertices(std::vector<core::Point3>& points, const core::Point3& front,
+                           const core::Point3& back, double tolerance);
+
 enum class PlanarFaces : std::uint8_t {
   kMeshed = 0,        // meshed like every other face
   kBoundaryOnly = 1,  // wires only, no mesh

@@ -387,13 +387,8 @@ void remember_edge_polylines(const topology::Solid& solid, std::span<const doubl
       const core::Point3 front = edge.vertices().first.point();
       const core::Point3 back = edge.vertices().second.point();
       for (std::size_t j = 0; j < polylines.size(); ++j) {
-        // Ends within the tolerance of their vertex take the vertex's point,
-        // as the passes' own sampling sets them.
         std::vector<core::Point3>& points = polylines[j];
-        if (!points.empty()) {
-          if (core::distance(points.front(), front) <= missing[j]) points.front() = front;
-          if (core::distance(points.back(), back) <= missing[j]) points.back() = back;
-        }
+        meshing::snap_ends_to_vertices(points, front, back, missing[j]);
         meshing::store_edge_polyline(std::move(keys[slots[j]]),
                                      std::make_shared<const std::vector<core::Point3>>(std::move(points)));
       }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <variant>
 
 #include "base/checked.hpp"
@@ -10,7 +9,6 @@
 #include "kernel/geometry/surface_search.hpp"
 #include "kernel/meshing/face_mesh_cache.hpp"
 #include "kernel/solid/intersection/boolean_curve.hpp"
-#include "kernel/traits/model_curve_division.hpp"
 
 namespace vantorel::kernel::solid {
 
@@ -61,11 +59,7 @@ std::vector<Point3> remembered_division_points(const BooleanCurve& curve, double
   if (!model || std::holds_alternative<geometry::Line<Point3>>(model->kind))
     return curve_division_points(curve, tol);
   const auto [t0, t1] = curve.parameter_range();
-  meshing::FaceMeshKey key;
-  if (const auto known = meshing::find_curve_division(*model, t0, t1, tol, key)) return *known;
-  auto points = std::make_shared<const std::vector<Point3>>(traits::model_curve_division(*model, t0, t1, tol).points);
-  meshing::store_curve_division(std::move(key), points);
-  return *points;
+  return meshing::remembered_curve_division(*model, t0, t1, tol);
 }
 
 double unwrap(double value, double previous) {

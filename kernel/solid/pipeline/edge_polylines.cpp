@@ -1,7 +1,6 @@
 #include "kernel/solid/pipeline/edge_polylines.hpp"
 
 #include <cmath>
-#include <memory>
 #include <unordered_set>
 
 #include "base/panic.hpp"
@@ -12,7 +11,6 @@
 #include "kernel/meshing/face_mesh_cache.hpp"
 #include "kernel/meshing/shell_tessellation.hpp"
 #include "kernel/traits/curve_division.hpp"
-#include "kernel/traits/model_curve_division.hpp"
 
 namespace vantorel::kernel::solid {
 
@@ -104,12 +102,7 @@ std::vector<Point3> sample_edge(const WorkingEdge& edge, double tol,
   // in; a plate cut hole after hole brings every earlier hole's edges back
   // into each cut along with the face they bound.
   const auto [t0, t1] = curve.parameter_range();
-  const geometry::Curve& model = *curve.model();
-  meshing::FaceMeshKey key;
-  if (const auto known = meshing::find_curve_division(model, t0, t1, tol, key)) return *known;
-  auto points = std::make_shared<const std::vector<Point3>>(traits::model_curve_division(model, t0, t1, tol).points);
-  meshing::store_curve_division(std::move(key), points);
-  return *points;
+  return meshing::remembered_curve_division(*curve.model(), t0, t1, tol);
 }
 
 std::vector<EdgePolyline> sample_edge_polylines(const std::vector<WorkingEdge>& edges, double tol,
