@@ -55,7 +55,9 @@ std::vector<topology::BasicWire<C>> face_set_boundaries(
   // Edges used an odd number of times.
   std::unordered_set<topology::EdgeId> seen;
   std::unordered_map<topology::EdgeId, bool> open;
+  std::size_t use_count = 0;
   topology::for_each_edge_use(faces, [&](std::size_t, const Edge& e) {
+    ++use_count;
     const bool was_seen = !seen.insert(e.id()).second;
     auto it = open.find(e.id());
     if (it != open.end()) {
@@ -66,28 +68,36 @@ std::vector<topology::BasicWire<C>> face_set_boundaries(
     }
   });
   // Boundary edges by start vertex; a later edge from the same vertex wins.
+  // The same walk keeps the start vertex of every walked edge, boundary or
+  // not, in walk order: each wire begins at the first of them that still
+  // starts a boundary edge.
   std::unordered_map<topology::VertexId, Edge> starts;
+  std::vector<topology::VertexId> walk_starts;
+  walk_starts.reserve(use_count);
   topology::for_each_edge_use(faces, [&](std::size_t, const Edge& e) {
+    walk_starts.push_back(e.front().id());
     if (open.count(e.id()) == 0) return;
     auto [it, inserted] = starts.try_emplace(e.front().id(), e);
     if (!inserted) it->second = e;
   });
   std::vector<topology::BasicWire<C>> wires;
+  // Vertices only ever leave `starts`, so a walked edge passed over once is
+  // passed over for good, and each wire's search resumes where the last
+  // one stopped instead of walking the faces again from the front: with
+  // many wires (a plate with many holes) the rescans were quadratic.
+  std::size_t cursor = 0;
   while (!starts.empty()) {
     std::optional<Edge> first;
-    for (const auto& face : faces) {
-      face.for_each_walked_edge([&](const Edge& e) {
-        if (first) return;
-        auto it = starts.find(e.front().id());
-        if (it == starts.end()) return;
-        first = it->second;
-        starts.erase(it);
-      });
-      if (first) break;
+    for (; cursor < walk_starts.size(); ++cursor) {
+      auto it = starts.find(walk_starts[cursor]);
+      if (it == starts.end()) continue;
+      first = std::move(it->second);
+      starts.erase(it);
+      break;
     }
     if (!first) base::panic("unexpected case!");
     topology::BasicWire<C> wire;
-    wire.push_back(*first);
+    wire.push_back(std::move(*first));
     for (;;) {
       auto it = starts.find(wire.back_vertex()->id());
       if (it == starts.end()) break;

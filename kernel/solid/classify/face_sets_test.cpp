@@ -67,6 +67,42 @@ TEST(FaceSetBoundaries, SharedEdgesDropOutAndTripleUsesStay) {
   EXPECT_EQ(edges, 4u);
 }
 
+// Each wire begins at the first walked edge, boundary or not, whose start
+// vertex still starts a boundary edge; the chain then follows the boundary
+// wherever it leads, so a later wire may begin part way through a face the
+// walk has already entered. The block's hole sides meet only the hole
+// wires of top and bottom, which lets one list join two hole wires.
+TEST(FaceSetBoundaries, WiresBeginWhereTheWalkFirstMeetsAnUnusedStart) {
+  const auto block = topology::testing::block_with_hole();
+  struct Case {
+    std::vector<std::size_t> list;  // block faces, in list order
+    std::vector<std::size_t> first_vertex;  // of each wire, in order made
+    std::vector<std::size_t> sizes;
+  } cases[] = {
+      // Top alone: its outer wire, then its hole wire.
+      {{0}, {4, 12}, {4, 4}},
+      // A hole side first: its first edge is shared with the bottom, but its
+      // start vertex starts the bottom hole's next edge.
+      {{6, 1, 0}, {9, 0, 4}, {8, 4, 4}},
+      // The hole side last: the joined hole wires begin inside the bottom's
+      // walk, after its outer wire was made.
+      {{1, 0, 6}, {0, 8, 4}, {4, 8, 4}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Face> faces;
+    for (std::size_t i : c.list) faces.push_back(block.faces[i]);
+    const auto wires = face_set_boundaries(faces);
+    std::vector<std::size_t> firsts, sizes;
+    for (const Wire& w : wires) {
+      EXPECT_TRUE(w.is_closed());
+      firsts.push_back(front_indices(w, block).at(0));
+      sizes.push_back(w.size());
+    }
+    EXPECT_EQ(firsts, c.first_vertex);
+    EXPECT_EQ(sizes, c.sizes);
+  }
+}
+
 TEST(FaceComponents, ComeInOrderOfTheirFirstFaceDepthFirst) {
   const auto two = testing::two_unit_cubes();
   // Interleave: B's first face, then A's faces, then B's others.
