@@ -176,8 +176,28 @@ std::optional<PolylineEndMatch> find_polyline_end_at(std::size_t loop_index,
   return std::nullopt;
 }
 
-bool PolylineBoxes::may_pass_within(const topology::Shared<PolylineCurve>& curve,
-                                    const Point3& point, double reach) {
+namespace {
+
+// Whether every point within `reach` of `point` lies outside the box
+// [lo, hi] in some coordinate. The segment test's offset is (P − a) −
+// (b − a)·s, three roundings of values no larger than twice the
+// coordinates: 16 ulps of the largest magnitude cover them with room to
+// spare. A distance below the reach has every coordinate difference below
+// it but for a few ulps of the reach. The room only grows with the box's
+// magnitude, so a box holding another rules out no point the other keeps.
+bool beyond_box(const Point3& lo, const Point3& hi, double box_magnitude, const Point3& point,
+                double reach) {
+  const double eps = std::numeric_limits<double>::epsilon();
+  const double magnitude =
+      std::max({box_magnitude, std::abs(point.x), std::abs(point.y), std::abs(point.z)});
+  const double room = reach * (1.0 + 8.0 * eps) + 16.0 * eps * magnitude;
+  return point.x < lo.x - room || point.x > hi.x + room || point.y < lo.y - room ||
+         point.y > hi.y + room || point.z < lo.z - room || point.z > hi.z + room;
+}
+
+}  // namespace
+
+const PolylineBoxes::Box& PolylineBoxes::box_of(const topology::Shared<PolylineCurve>& curve) {
   auto it = boxes_.find(curve.address());
   if (it == boxes_.end()) {
     Box box{curve, {}, {}, 0.0, false};
@@ -197,20 +217,61 @@ bool PolylineBoxes::may_pass_within(const topology::Shared<PolylineCurve>& curve
     });
     it = boxes_.emplace(curve.address(), std::move(box)).first;
   }
-  const Box& b = it->second;
+  return it->second;
+}
+
+bool PolylineBoxes::may_pass_within(const topology::Shared<PolylineCurve>& curve,
+                                    const Point3& point, double reach) {
+  const Box& b = box_of(curve);
   if (!b.measured) return true;
-  // The segment test's offset is (P − a) − (b − a)·s, three roundings of
-  // values no larger than twice the coordinates: 16 ulps of the largest
-  // magnitude cover them with room to spare. A distance below the reach has
-  // every coordinate difference below it but for a few ulps of the reach.
-  const double eps = std::numeric_limits<double>::epsilon();
-  const double magnitude =
-      std::max({b.magnitude, std::abs(point.x), std::abs(point.y), std::abs(point.z)});
-  const double room = reach * (1.0 + 8.0 * eps) + 16.0 * eps * magnitude;
-  const bool beyond = point.x < b.lo.x - room || point.x > b.hi.x + room ||
-                      point.y < b.lo.y - room || point.y > b.hi.y + room ||
-                      point.z < b.lo.z - room || point.z > b.hi.z + room;
-  return !beyond;
+  return !beyond_box(b.lo, b.hi, b.magnitude, point, reach);
+}
+
+bool PolylineBoxes::loop_may_pass_within(const FaceLoops<PolylineCurve>& loops, std::size_t loop,
+                                         const Point3& point, double reach) {
+  if (last_face_ != &loops) {
+    last_face_ = &loops;
+    last_loop_boxes_ = &loop_boxes_[&loops];
+  }
+  std::vector<LoopBox>& kept = *last_loop_boxes_;
+  if (kept.size() < loops.size()) kept.resize(loops.size());
+  LoopBox& b = kept[loop];
+  const topology::BasicWire<PolylineCurve>& wire = loops[loop].wire;
+  // The addresses name the polylines for good: each one's box holds its
+  // handle, so no other polyline can come to take it.
+  bool same = b.curves.size() == wire.size();
+  if (same) {
+    std::size_t k = 0;
+    for (const auto& edge : wire)
+      if (edge.curve_handle().address() != b.curves[k++]) {
+        same = false;
+        break;
+      }
+  }
+  if (!same) {
+    b = LoopBox{};
+    b.curves.reserve(wire.size());
+    b.measured = !wire.empty();
+    bool first = true;
+    for (const auto& edge : wire) {
+      b.curves.push_back(edge.curve_handle().address());
+      const Box& e = box_of(edge.curve_handle());
+      if (!e.measured) {
+        b.measured = false;
+        continue;
+      }
+      if (first) {
+        b.lo = e.lo;
+        b.hi = e.hi;
+        first = false;
+      }
+      b.lo = {std::min(b.lo.x, e.lo.x), std::min(b.lo.y, e.lo.y), std::min(b.lo.z, e.lo.z)};
+      b.hi = {std::max(b.hi.x, e.hi.x), std::max(b.hi.y, e.hi.y), std::max(b.hi.z, e.hi.z)};
+      b.magnitude = std::max(b.magnitude, e.magnitude);
+    }
+  }
+  if (!b.measured) return true;
+  return !beyond_box(b.lo, b.hi, b.magnitude, point, reach);
 }
 
 std::optional<PolylinePointMatch> find_polyline_through(std::size_t loop_index,
@@ -291,11 +352,15 @@ VertexPlacement place_vertex_on_face_loops(const PolygonStore& polygon,
                                            PolylineBoxes* boxes) {
   const Point3 p = v.point();
   const FaceLoops<PolylineCurve>& loops = polygon.face(face);
-  for (std::size_t l = 0; l < loops.size(); ++l)
+  for (std::size_t l = 0; l < loops.size(); ++l) {
+    if (boxes && !boxes->loop_may_pass_within(loops, l, p, kHundredTolerances)) continue;
     if (auto m = find_polyline_end_at(l, loops[l], p, boxes)) return at_end(l, m->position, m->end, 0.0);
+  }
   std::optional<PolylinePointMatch> through;
-  for (std::size_t l = 0; l < loops.size() && !through; ++l)
+  for (std::size_t l = 0; l < loops.size() && !through; ++l) {
+    if (boxes && !boxes->loop_may_pass_within(loops, l, p, kTolerance)) continue;
     through = find_polyline_through(l, loops[l], p, boxes);
+  }
   if (!through) return VertexPlacement{};
   if (through->place != 2)
     return at_end(through->loop, through->position, through->place, through->parameter);

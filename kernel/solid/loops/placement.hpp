@@ -20,6 +20,7 @@
 #include <optional>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "kernel/solid/intersection/boolean_curve.hpp"
 #include "kernel/solid/loops/face_loops.hpp"
@@ -53,6 +54,15 @@ class PolylineBoxes {
   // a number.
   bool may_pass_within(const topology::Shared<PolylineCurve>& curve, const Point3& point,
                        double reach);
+  // False only when may_pass_within is false for every polyline of loop
+  // `loop` of `loops`, so that no look-up with that reach finds anything on
+  // it. A face's loops are many (a plate with a hundred holes) and each is
+  // short: one box per loop passes over the far ones at one test instead of
+  // one look-up per polyline. The loop's box is the union of its polylines'
+  // boxes, kept with the polylines it was made of and made again as soon as
+  // the loop holds others.
+  bool loop_may_pass_within(const FaceLoops<PolylineCurve>& loops, std::size_t loop,
+                            const Point3& point, double reach);
 
  private:
   struct Box {
@@ -61,7 +71,19 @@ class PolylineBoxes {
     double magnitude;  // the largest coordinate magnitude, for the rounding room
     bool measured;     // false: empty or not a number, never ruled out
   };
+  struct LoopBox {
+    std::vector<const void*> curves;  // the polylines' addresses, in loop order
+    Point3 lo, hi;
+    double magnitude = 0.0;
+    bool measured = false;  // false: empty, or a polyline not measured
+  };
+  const Box& box_of(const topology::Shared<PolylineCurve>& curve);
   std::unordered_map<const void*, Box> boxes_;
+  // By the address of a face's loops, per loop; the last face asked about
+  // is kept at hand, as the look-ups of one curve end ask about one face.
+  std::unordered_map<const void*, std::vector<LoopBox>> loop_boxes_;
+  const void* last_face_ = nullptr;
+  std::vector<LoopBox>* last_loop_boxes_ = nullptr;
 };
 
 // The first edge of the loop whose polyline starts (then: ends) strictly

@@ -140,6 +140,48 @@ TEST(PolylineLookups, TheBoxedLookUpsAnswerAsTheScansOfEveryPolyline) {
   EXPECT_LT(ends, queries.size());
 }
 
+TEST(PolylineLookups, ALoopBoxRulesOutOnlyWhatEveryPolylineBoxRulesOut) {
+  // A loop of polylines near the origin, one far from it (the rounding
+  // room), one holding a polyline not a number (never ruled out), and one
+  // with no edge.
+  const double nan = std::nan("");
+  const FaceLoops<PolylineCurve> loops{
+      polyline_loop({{{0, 0, 0}, {0.5, 0, 0}, {1, 0, 0}},
+                     {{1, 0, 0}, {1, 0.5, 0}, {1, 1, 0}},
+                     {{1, 1, 0}, {0, 1, 1}, {0, 0, 0}}}),
+      polyline_loop({{{1e6, 1e6, 0}, {1e6 + 1, 1e6, 0}}, {{1e6 + 1, 1e6, 0}, {1e6, 1e6, 0}}}),
+      polyline_loop({{{3, 3, 3}, {4, 3, 3}}, {{nan, 0, 0}, {3, 3, 3}}}),
+      {},
+  };
+  std::vector<Point3> queries;
+  for (const auto& loop : loops)
+    for (const auto& edge : loop.wire)
+      for (const Point3& p : edge.curve().points)
+        for (const double d : {0.0, 1e-6, 1.000001e-6, 1e-4, 1.00000001e-4, 0.5, 2.0})
+          for (const double sign : {-1.0, 1.0}) {
+            queries.push_back({p.x + sign * d, p.y, p.z});
+            queries.push_back({p.x, p.y + sign * d, p.z});
+            queries.push_back({p.x, p.y, p.z + sign * d});
+          }
+  PolylineBoxes boxes;
+  std::size_t ruled_out = 0, kept = 0;
+  for (const Point3& q : queries)
+    for (const double reach : {1e-6, 1e-4})
+      for (std::size_t l = 0; l < loops.size(); ++l) {
+        if (boxes.loop_may_pass_within(loops, l, q, reach)) {
+          ++kept;
+          continue;
+        }
+        ++ruled_out;
+        EXPECT_NE(l, 2u);  // the loop with a polyline not a number
+        for (const auto& edge : loops[l].wire)
+          EXPECT_FALSE(boxes.may_pass_within(edge.curve_handle(), q, reach))
+              << l << ": " << q.x << " " << q.y << " " << q.z << " reach " << reach;
+      }
+  EXPECT_GT(ruled_out, 0u);
+  EXPECT_GT(kept, 0u);
+}
+
 TEST(CurveSurfaceMeeting, ALineThroughAPlaneMeetsItAfterOneStep) {
   const BooleanCurve slanted(geometry::Curve(geometry::Line<Point3>{{0, 0, -1}, {2, 0, 1}}));
   const auto m = find_curve_surface_meeting(slanted, std::nullopt, ground(), std::nullopt,
@@ -214,6 +256,46 @@ TEST(PlaceVertexOnFaceLoops, OutcomesByWhereTheVertexLies) {
     EXPECT_NEAR(p.parameter, c.point.x / 2.0, 1e-9);
     // The edge crosses the wall square on.
     EXPECT_EQ(p.crossing_cosine, c.nearest ? INFINITY : 1.0);
+  }
+}
+
+// The boxes are kept across placements while the loops change under them:
+// a loop given other polylines (as many as before) is measured again, so a
+// boxed placement answers as the scan of every loop does.
+TEST(PlaceVertexOnFaceLoops, BoxedPlacementsFollowTheLoopsAsTheyChange) {
+  SquareFace f;
+  const SquareFace far({{10, 10, 0}, {11, 10, 0}, {11, 11, 0}, {10, 11, 0}});
+  f.polygon.faces[0].push_back(far.polygon.faces[0][0]);
+  f.geometric.faces[0].push_back(far.geometric.faces[0][0]);
+  const SquareFace moved({{0, 5, 0}, {2, 5, 0}, {2, 7, 0}, {0, 7, 0}});
+  const geometry::Surface wall = geometry::Plane{{1.5, 0, 0}, {1.5, 1, 0}, {1.5, 0, 1}};
+  PolylineBoxes boxes;
+  using O = VertexPlacement::Outcome;
+  struct Step {
+    bool move_first_loop;
+    Point3 v;
+    O outcome;
+    std::size_t loop;
+  } steps[] = {
+      {false, {1.5, 0, 0}, O::Inside, 0}, {false, {10.5, 10, 0}, O::Inside, 1},
+      {false, {0, 0, 0}, O::AtEnd, 0},    {true, {1.5, 5, 0}, O::Inside, 0},
+      {true, {1.5, 0, 0}, O::NotOnFace, 0}, {true, {11, 11, 0}, O::AtEnd, 1},
+  };
+  for (const Step& s : steps) {
+    if (s.move_first_loop) {
+      f.polygon.faces[0][0] = moved.polygon.faces[0][0];
+      f.geometric.faces[0][0] = moved.geometric.faces[0][0];
+    }
+    const VertexPlacement scanned =
+        place_vertex_on_face_loops(f.polygon, f.geometric, 0, Vertex(s.v), Vertex(s.v), wall, true);
+    const VertexPlacement boxed = place_vertex_on_face_loops(f.polygon, f.geometric, 0, Vertex(s.v),
+                                                             Vertex(s.v), wall, true, &boxes);
+    EXPECT_EQ(scanned.outcome, s.outcome) << s.v.x << " " << s.v.y;
+    EXPECT_EQ(boxed.outcome, scanned.outcome) << s.v.x << " " << s.v.y;
+    if (s.outcome == O::NotOnFace) continue;
+    EXPECT_EQ(boxed.loop, s.loop);
+    EXPECT_EQ(boxed.position, scanned.position);
+    EXPECT_EQ(boxed.end, scanned.end);
   }
 }
 
