@@ -133,7 +133,13 @@ ProjectionScene build(const std::vector<SceneBody>& bodies, double explode) {
   }
   scene.min = lo;
   scene.max = hi;
-  scene.size = std::isfinite(lo.x) ? std::max(magnitude(hi - lo), 1e-6) : 1.0;
+  // An axis whose only coordinates are one infinity has the extent ∞ − ∞:
+  // it is a single value there, so it adds nothing to the diagonal (a NaN
+  // size would turn every tolerance derived from it into NaN).
+  Vector3 extent = hi - lo;
+  for (std::size_t a = 0; a < 3; ++a)
+    if (extent[a] != extent[a]) extent[a] = 0.0;
+  scene.size = std::isfinite(lo.x) ? std::max(magnitude(extent), 1e-6) : 1.0;
   const double s = std::max(scene.size, 1.0);
   const double group_tol = s * 1e-6, seam_tol = s * 1e-5;
 

@@ -43,6 +43,23 @@ TEST(ProjectionScene, ThroughAndBlindBoresAndBossesGetTheirGroupFlags) {
   EXPECT_GE(boss.tolerance, boss.size * 1e-6);
 }
 
+TEST(ProjectionScene, AnAxisAtOneInfinityAddsNothingToTheSize) {
+  // Every y is +∞ (or −∞): that axis's extent ∞ − ∞ is not a number, and the
+  // size must still be the other axes' diagonal, with a tolerance to match.
+  for (const double at : {kInf, -kInf}) {
+    MeasuredBody body;
+    kernel::api::EdgeInfo edge;
+    edge.samples = {{0, at, 0}, {3, at, 4}};
+    edge.kind = kernel::api::EdgeKind::Line;
+    body.edges.push_back(edge);
+    body.tolerance = std::nan("");
+    const auto scene = build_projection_scene({SceneBody{"b", {}, std::make_shared<const MeasuredBody>(body), {}}}, 0.0);
+    ASSERT_TRUE(scene.has_value());
+    EXPECT_EQ(scene->size, 5.0) << at;
+    EXPECT_EQ(scene->tolerance, 1e-6 * 5.0) << at;
+  }
+}
+
 TEST(ProjectionScene, EmptySourcesExplodeOffsetsAndBrokenRecords) {
   const auto empty = build_projection_scene({}, 0.0);
   ASSERT_TRUE(empty.has_value());
