@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -85,6 +86,32 @@ void dispatch_local_sums(const WindowSum<P>& window, const Term<ControlVector<P>
   [&]<std::size_t... N>(std::index_sequence<N...>) {
     ((used == N + 1 ? local_sums<N + 1>(window, terms) : void()), ...);
   }(std::make_index_sequence<kLocalSums>{});
+}
+
+// The point at (u, v) of a surface of degrees R − 1 and C − 1 (each 1 or
+// 2) through the written-out bases and the unrolled window: the windows and
+// the sum of the loops in evaluate, so the point is theirs bit for bit.
+// False, nothing written, where a basis is not on an inner span the span
+// table finds or a row is too short for the window: the loops know those.
+// Flattened so that the bases and every term of the window stay in one
+// body: the calls and records they replace are most of a point's cost.
+template <std::size_t R, std::size_t C, ControlPoint P>
+[[gnu::flatten]] bool low_degree_point(const KnotVec& u_knots, const KnotVec& v_knots,
+                                       const std::vector<std::vector<P>>& grid, double u,
+                                       double v, P& out) {
+  double a[R], b[C];
+  std::size_t u_start = 0, v_start = 0;
+  if (!u_knots.template try_low_point_basis<R - 1>(u, a, u_start) ||
+      !v_knots.template try_low_point_basis<C - 1>(v, b, v_start) || grid.size() < R ||
+      u_start > grid.size() - R)
+    return false;
+  const double* const as[1] = {a};
+  const double* const bs[1] = {b};
+  ControlVector<P> sums[1];
+  if (!bspline_surface_detail::fixed_window_sums<R, C, 1>(grid, u_start, v_start, as, bs, sums))
+    return false;
+  out = from_coordinates<P>(sums[0]);
+  return true;
 }
 
 }  // namespace
@@ -481,6 +508,29 @@ P BsplineSurface<P>::evaluate(double u, double v) const {
     Vector point{};
     unwrap_or_panic(try_evaluate_derivatives(0, u, v, std::span<Vector>(&point, 1)));
     return from_coordinates<P>(point);
+  }
+  // Degrees 1 and 2 in both directions (the circles, lines and extrusions
+  // of nearly every rational surface) on inner spans with whole windows:
+  // the same bases and the same sum, written out. A NaN parameter takes
+  // the loops: its NaN meets the recursion's own (an infinite factor times
+  // a zero) in the products, and which of two NaNs a product keeps follows
+  // the order the compiler gives its operands, which the unrolled sums need
+  // not share with the loops and the table.
+  const std::size_t p = u_knots.len() - n_u() - 1, q = v_knots.len() - n_v() - 1;
+  if (p <= 2 && q <= 2 && !std::isnan(u) && !std::isnan(v)) {
+    P point;
+    const auto low = [&]<std::size_t R, std::size_t C>() {
+      return low_degree_point<R, C>(u_knots, v_knots, control_points_, u, v, point);
+    };
+    bool done = false;
+    switch (p * 3 + q) {
+      case 4: done = low.template operator()<2, 2>(); break;
+      case 5: done = low.template operator()<2, 3>(); break;
+      case 7: done = low.template operator()<3, 2>(); break;
+      case 8: done = low.template operator()<3, 3>(); break;
+      default: break;
+    }
+    if (done) return point;
   }
   // The order-0 windows and the sum of the order-0 table (rows outer,
   // columns inner, the product of the two basis values formed first), so

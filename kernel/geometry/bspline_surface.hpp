@@ -94,10 +94,13 @@ template <std::size_t R, std::size_t C, std::size_t N, ControlPoint P>
 // fixed_window_sums for the window of degrees (p, q), both 1 … 3, of
 // u_width rows from u_start and v_width columns from v_start, when it lies
 // whole inside the grid; false (nothing written) otherwise. The grid points
-// take it; in the surface's own point, the point with one derivative, the
-// derivative tables and the grid's node sums it was measured as well and
-// saved nothing or cost more than the loops (the dispatch and the call
-// outweigh the loop overhead at degrees (2, 1)), so those keep their loops.
+// take it. The surface's own point of degrees 1 and 2 takes
+// fixed_window_sums directly, in one body with its written-out bases: the
+// window alone, behind the point basis records and their calls, cost more
+// than it saved there. In the point with one derivative, the derivative
+// tables and the grid's node sums it was measured as well and saved nothing
+// or cost more than the loops (the dispatch and the call outweigh the loop
+// overhead at degrees (2, 1)), so those keep their loops.
 template <std::size_t N, ControlPoint P>
 inline bool try_fixed_window_sums(const std::vector<std::vector<P>>& grid, std::size_t p,
                                   std::size_t q, std::size_t u_start, std::size_t u_width,

@@ -325,6 +325,48 @@ TEST(BsplineSurface, FastPathsEqualTheGeneralEvaluationBitForBit) {
   }
 }
 
+// The points of degrees 1 and 2 are the table's order-0 entry bit for bit
+// where their written-out path declines or meets extreme parameters: rows
+// of a grid built without checks too short for the window (the sums then
+// take fewer terms), a direction with more distinct knots than the span
+// table holds, infinite and NaN parameters (which spread through the
+// products with the basis recursion's zeros) and huge ones.
+TEST(BsplineSurface, LowDegreePointsEqualTheTableOnShortRowsAndExtremeParameters) {
+  Lcg rng(77);
+  const auto weighted_row = [&](std::size_t n) {
+    std::vector<Vector4> row;
+    for (std::size_t j = 0; j < n; ++j)
+      row.emplace_back(rng.uniform(-2, 2), rng.uniform(-2, 2), rng.uniform(-2, 2), rng.uniform(0.3, 1.5));
+    return row;
+  };
+  std::vector<double> many = {0, 0, 0};
+  for (int i = 1; i <= 11; ++i) many.push_back(0.08 * i);
+  many.insert(many.end(), {1, 1, 1});
+  const KnotVec circle = KnotVec::from_vec({0, 0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1, 1});
+  const KnotVec line = KnotVec::bezier_knots(1);
+  // Nine rows of two (degrees 2, 1); the fifth is one short, the last empty.
+  std::vector<std::vector<Vector4>> short_rows;
+  for (std::size_t i = 0; i < 9; ++i) short_rows.push_back(weighted_row(i == 4 ? 1 : i == 8 ? 0 : 2));
+  std::vector<std::vector<Vector4>> full;
+  for (std::size_t i = 0; i < 9; ++i) full.push_back(weighted_row(3));
+  std::vector<std::vector<Vector4>> long_rows;
+  for (std::size_t i = 0; i < many.size() - 3; ++i) long_rows.push_back(weighted_row(2));
+  const BsplineSurface<Vector4> surfaces[] = {
+      BsplineSurface<Vector4>::new_unchecked(circle, line, short_rows),
+      BsplineSurface<Vector4>(circle, KnotVec::bezier_knots(2), full),
+      BsplineSurface<Vector4>(KnotVec::from_vec(many), line, long_rows),
+  };
+  std::vector<double> ts = {-INFINITY, INFINITY, NAN, -0.0, 1e300, -1e300, 0.5, 0.625, 1.0};
+  for (int i = 0; i < 6; ++i) ts.push_back(rng.uniform(-0.2, 1.2));
+  for (const BsplineSurface<Vector4>& s : surfaces)
+    for (const double u : ts)
+      for (const double v : ts) {
+        Vector4 table[1];
+        ASSERT_TRUE(s.try_evaluate_derivatives(0, u, v, table).has_value());
+        EXPECT_TRUE(same_bits(s.evaluate(u, v), table[0])) << s.n_u() << " rows at " << u << ", " << v;
+      }
+}
+
 // The point with one first derivative knows what the table knows: constant
 // directions, degree 0, a grid built without checks (its error) and no
 // third direction.

@@ -430,6 +430,57 @@ class KnotVec {
     }
     return try_point_basis_anywhere(degree, t, out);
   }
+  // The window of try_point_basis(P, t) for P = 1 or 2 into `values`, its
+  // first index into `start`, and true, on a span the span table finds whose
+  // windows stay inside the vector; false, nothing written, anywhere else
+  // (the caller then takes try_point_basis). The recursion of
+  // inner_value_levels<P> written out in locals: the same products, sums and
+  // reciprocals in the same order, the products with the work array's zeros
+  // and ones included (so that an infinite or NaN factor spreads as it does
+  // there), so the values are the same bit for bit. A surface's point of
+  // degrees 1 and 2 then keeps its basis in registers, with no record and
+  // no call.
+  template <std::size_t P>
+  bool try_low_point_basis(double t, double (&values)[P + 1], std::size_t& start) const {
+    static_assert(P == 1 || P == 2);
+    if (span_breaks_ > kSpanTableBreaks || !has_reciprocals()) return false;
+    const std::ptrdiff_t f = span_from_table(t);
+    constexpr std::ptrdiff_t p = static_cast<std::ptrdiff_t>(P);
+    const std::ptrdiff_t len = static_cast<std::ptrdiff_t>(knots_.size());
+    if (f < p || f > len - 2 - p) return false;
+    const double* k = knots_.data() + (f - p);  // k[m] is knot f − P + m
+    const double* r1 = reciprocals_.data() + (f - p);
+    if constexpr (P == 1) {
+      // One level over the work array (0, 1, 0), m = 0, 1.
+      const double a0 = (t - k[0]) * r1[0];
+      const double b0 = (k[2] - t) * r1[1];
+      values[0] = a0 * 0.0 + b0 * 1.0;
+      const double a1 = 1.0 - b0;
+      const double b1 = (k[3] - t) * r1[2];
+      values[1] = a1 * 1.0 + b1 * 0.0;
+    } else {
+      // Level 1 over the work array (0, 0, 1, 0), m = 1, 2.
+      const double a1 = (t - k[1]) * r1[1];
+      const double b1 = (k[3] - t) * r1[2];
+      const double n1 = a1 * 0.0 + b1 * 1.0;
+      const double a2 = 1.0 - b1;
+      const double b2 = (k[4] - t) * r1[3];
+      const double n2 = a2 * 1.0 + b2 * 0.0;
+      // Level 2 over (0, n1, n2, 0), m = 0, 1, 2.
+      const double* r2 = r1 + len;
+      const double c0 = (t - k[0]) * r2[0];
+      const double d0 = (k[3] - t) * r2[1];
+      values[0] = c0 * 0.0 + d0 * n1;
+      const double c1 = 1.0 - d0;
+      const double d1 = (k[4] - t) * r2[2];
+      values[1] = c1 * n1 + d1 * n2;
+      const double c2 = 1.0 - d1;
+      const double d2 = (k[5] - t) * r2[3];
+      values[2] = c2 * n2 + d2 * 0.0;
+    }
+    start = static_cast<std::size_t>(f - p);
+    return true;
+  }
 
   friend bool operator==(const KnotVec& a, const KnotVec& b) { return a.knots_ == b.knots_; }
 

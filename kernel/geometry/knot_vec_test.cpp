@@ -278,6 +278,79 @@ TEST(KnotVec, PointBasisEqualsTheOrderZeroWindow) {
             "<no stop>");
 }
 
+// The written-out bases of degrees 1 and 2 are the point basis bit for bit
+// wherever they answer, and they answer everywhere on vectors clamped at
+// their degree with few distinct knots (the span table's vectors): at knots,
+// next to them, beyond both ends, at infinities and NaN. Elsewhere (windows
+// that leave the vector, vectors with many distinct knots) they decline.
+TEST(KnotVec, LowPointBasesEqualThePointBasis) {
+  enum class Answers { kEverywhere, kInside, kNever };
+  struct Case {
+    std::vector<double> knots;
+    std::size_t degree;
+    Answers answers;
+  };
+  std::vector<double> many = {0, 0, 0};
+  for (int i = 1; i <= 12; ++i) many.push_back(i);
+  many.insert(many.end(), {13, 13, 13});
+  const Case cases[] = {
+      {{0, 0, 1, 1}, 1, Answers::kEverywhere},
+      {{-3, -3, 0.5, 0.5, 2, 7, 7}, 1, Answers::kEverywhere},
+      {{0, 0, 0, 1, 1, 1}, 2, Answers::kEverywhere},
+      // A full circle's double interior knots.
+      {{0, 0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1, 1}, 2, Answers::kEverywhere},
+      {{0, 0, 0, 0.3, 0.3, 0.3, 1, 1, 1}, 2, Answers::kEverywhere},
+      {{-2, -2, -2, 1e-7, 2e-7, 1, 4, 4, 4}, 2, Answers::kEverywhere},
+      // Unclamped: the end spans' windows leave the vector.
+      {{0, 1, 2, 3, 4, 5}, 1, Answers::kInside},
+      {{0, 1, 2, 3, 4, 5, 6, 7}, 2, Answers::kInside},
+      {{0, 0, 1, 2, 3, 3}, 2, Answers::kInside},
+      // More distinct knots than the span table holds.
+      {many, 1, Answers::kNever},
+      {many, 2, Answers::kNever},
+  };
+  const auto low_basis = [](const KnotVec& knots, std::size_t degree, double t,
+                            std::vector<double>& values, std::size_t& start) {
+    const auto run = [&]<std::size_t P>() {
+      double window[P + 1];
+      if (!knots.try_low_point_basis<P>(t, window, start)) return false;
+      values.assign(window, window + P + 1);
+      return true;
+    };
+    return degree == 1 ? run.template operator()<1>() : run.template operator()<2>();
+  };
+  Lcg rng(41);
+  for (const Case& c : cases) {
+    const KnotVec knots = KnotVec::from_vec(c.knots);
+    std::vector<double> ts = c.knots;
+    for (const double k : c.knots) {
+      ts.push_back(std::nextafter(k, -INFINITY));
+      ts.push_back(std::nextafter(k, INFINITY));
+    }
+    for (int i = 0; i < 30; ++i) ts.push_back(rng.uniform(c.knots.front() - 1, c.knots.back() + 1));
+    ts.insert(ts.end(), {-INFINITY, INFINITY, NAN, -0.0, 1e300, -1e300});
+    std::size_t answered = 0;
+    for (const double t : ts) {
+      PointBasis point;
+      ASSERT_TRUE(knots.try_point_basis(c.degree, t, point).has_value());
+      std::vector<double> values;
+      std::size_t start = 99;
+      const bool low = low_basis(knots, c.degree, t, values, start);
+      if (c.answers == Answers::kEverywhere) EXPECT_TRUE(low) << c.knots.size() << " knots, t " << t;
+      if (!low) {
+        EXPECT_EQ(start, 99u) << "written although declined";
+        continue;
+      }
+      ++answered;
+      EXPECT_EQ(start, point.start) << c.knots.size() << " knots, t " << t;
+      EXPECT_EQ(bits(values), bits(point.values()))
+          << c.knots.size() << " knots, degree " << c.degree << ", t " << t;
+    }
+    if (c.answers == Answers::kNever) EXPECT_EQ(answered, 0u) << c.knots.size() << " knots";
+    else EXPECT_GT(answered, 0u) << c.knots.size() << " knots";
+  }
+}
+
 // The span of every evaluation is the one the definition names: the last
 // knot <= t; below the front (and at NaN) the last of the front's run; at
 // or beyond the back the knot before the back's run. The degree-0 window
