@@ -352,14 +352,25 @@ VertexPlacement place_vertex_on_face_loops(const PolygonStore& polygon,
                                            PolylineBoxes* boxes) {
   const Point3 p = v.point();
   const FaceLoops<PolylineCurve>& loops = polygon.face(face);
+  // A loop whose box is out of the end test's reach R is out of the
+  // smaller reach of the segment test too, so the segment pass visits only
+  // the loops the end pass kept (all of them, in order, when it found no
+  // end).
+  std::vector<std::size_t> near;
   for (std::size_t l = 0; l < loops.size(); ++l) {
-    if (boxes && !boxes->loop_may_pass_within(loops, l, p, kHundredTolerances)) continue;
+    if (boxes) {
+      if (!boxes->loop_may_pass_within(loops, l, p, kHundredTolerances)) continue;
+      near.push_back(l);
+    }
     if (auto m = find_polyline_end_at(l, loops[l], p, boxes)) return at_end(l, m->position, m->end, 0.0);
   }
   std::optional<PolylinePointMatch> through;
-  for (std::size_t l = 0; l < loops.size() && !through; ++l) {
-    if (boxes && !boxes->loop_may_pass_within(loops, l, p, kTolerance)) continue;
-    through = find_polyline_through(l, loops[l], p, boxes);
+  if (boxes) {
+    for (std::size_t k = 0; k < near.size() && !through; ++k)
+      through = find_polyline_through(near[k], loops[near[k]], p, boxes);
+  } else {
+    for (std::size_t l = 0; l < loops.size() && !through; ++l)
+      through = find_polyline_through(l, loops[l], p, boxes);
   }
   if (!through) return VertexPlacement{};
   if (through->place != 2)
