@@ -25,6 +25,9 @@ constexpr double kTwoPi = 6.283185307179586;
 
 std::optional<Plane> oriented_plane(const NurbsSurface& surface) {
   std::vector<Point3> points;
+  std::size_t count = 0;
+  for (const auto& row : surface.control_points()) count += row.size();
+  points.reserve(count);
   for (const auto& row : surface.control_points())
     for (const Vector4& h : row) {
       if (std::abs(h.w) <= kMinWeight) return std::nullopt;

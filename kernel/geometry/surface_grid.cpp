@@ -20,6 +20,7 @@
 #include "kernel/geometry/surface_grid.hpp"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <string>
 #include <type_traits>
@@ -46,37 +47,44 @@ using core::Vector4;
 // turns to its neighbour rule: the threshold of normal(NurbsSurface) itself.
 constexpr double kShortCross2 = 1e-12;
 
-// The order-0 and order-1 windows of every value of one parameter list,
-// `stride` = degree + 1 entries per value (unused ones zero).
+// The order-0 and order-1 windows of every value of one parameter list:
+// value k's first control point and width, and its order-0 then its order-1
+// values, `stride` = degree + 1 entries each (unused ones zero). A view into
+// the lists of one GridWindows.
 struct LineWindows {
   std::size_t stride = 0;
-  std::vector<std::size_t> start, width;
-  std::vector<double> n0, n1;
+  const std::array<std::size_t, 2>* spans = nullptr;
+  const double* values = nullptr;
 
-  const double* values0(std::size_t k) const { return n0.data() + k * stride; }
-  const double* values1(std::size_t k) const { return n1.data() + k * stride; }
+  std::size_t start(std::size_t k) const { return spans[k][0]; }
+  std::size_t width(std::size_t k) const { return spans[k][1]; }
+  const double* values0(std::size_t k) const { return values + 2 * k * stride; }
+  const double* values1(std::size_t k) const { return values + (2 * k + 1) * stride; }
 };
 
-// False when a window cannot be built: the single-node calls then give the
+// The windows of both lists of a grid in two allocations: grids are often
+// one parameter line, so the allocations count against few nodes.
+struct GridWindows {
+  std::vector<std::array<std::size_t, 2>> spans;
+  std::vector<double> values;
+  LineWindows u, v;
+};
+
+// Fills one list's windows (room laid out as LineWindows reads it, zeroed);
+// false when a window cannot be built: the single-node calls then give the
 // error's stop.
 bool line_windows(const KnotVec& knots, std::size_t degree, std::span<const double> ts,
-                  LineWindows& out) {
-  out.stride = degree + 1;
-  out.start.assign(ts.size(), 0);
-  out.width.assign(ts.size(), 0);
-  out.n0.assign(ts.size() * out.stride, 0.0);
-  out.n1.assign(ts.size() * out.stride, 0.0);
+                  std::array<std::size_t, 2>* spans, double* values) {
+  const std::size_t stride = degree + 1;
   BasisDerivatives table;
   for (std::size_t k = 0; k < ts.size(); ++k) {
     if (!knots.try_basis_derivatives(degree, 1, ts[k], table).has_value()) return false;
-    out.start[k] = table.start;
-    out.width[k] = table.size();
+    spans[k] = {table.start, table.size()};
     const std::span<const double> row0 = table.values(0);
-    std::copy(row0.begin(), row0.end(), out.n0.begin() + static_cast<std::ptrdiff_t>(k * out.stride));
+    std::copy(row0.begin(), row0.end(), values + 2 * k * stride);
     if (degree >= 1) {
       const std::span<const double> row1 = table.values(1);
-      std::copy(row1.begin(), row1.end(),
-                out.n1.begin() + static_cast<std::ptrdiff_t>(k * out.stride));
+      std::copy(row1.begin(), row1.end(), values + (2 * k + 1) * stride);
     }
   }
   return true;
@@ -102,8 +110,8 @@ template <ControlPoint P>
 NodeSums<P> node_sums(const std::vector<std::vector<P>>& grid, const LineWindows& uw,
                       std::size_t i, const LineWindows& vw, std::size_t j) {
   using V = ControlVector<P>;
-  const std::size_t u_start = uw.start[i], v_start = vw.start[j];
-  const std::size_t rows = std::min(uw.width[i], grid.size() - std::min(u_start, grid.size()));
+  const std::size_t u_start = uw.start(i), v_start = vw.start(j);
+  const std::size_t rows = std::min(uw.width(i), grid.size() - std::min(u_start, grid.size()));
   const double* a0 = uw.values0(i);
   const double* a1 = uw.values1(i);
   const double* b0 = vw.values0(j);
@@ -111,7 +119,7 @@ NodeSums<P> node_sums(const std::vector<std::vector<P>>& grid, const LineWindows
   V s0{}, su{}, sv{};
   for (std::size_t r = 0; r < rows; ++r) {
     const std::vector<P>& row = grid[u_start + r];
-    const std::size_t width = std::min(vw.width[j], row.size() - std::min(v_start, row.size()));
+    const std::size_t width = std::min(vw.width(j), row.size() - std::min(v_start, row.size()));
     for (std::size_t c = 0; c < width; ++c) {
       const V point = coordinates(row[v_start + c]);
       s0 += point * (a0[r] * b0[c]);
@@ -125,10 +133,16 @@ NodeSums<P> node_sums(const std::vector<std::vector<P>>& grid, const LineWindows
 // The windows of both lists, or false.
 template <ControlPoint P>
 bool both_windows(const BsplineSurface<P>& s, std::span<const double> us,
-                  std::span<const double> vs, LineWindows& uw, LineWindows& vw) {
+                  std::span<const double> vs, GridWindows& w) {
   if (!windows_apply(s)) return false;
-  return line_windows(s.u_knot_vec(), s.u_degree(), us, uw) &&
-         line_windows(s.v_knot_vec(), s.v_degree(), vs, vw);
+  const std::size_t u_stride = s.u_degree() + 1, v_stride = s.v_degree() + 1;
+  w.spans.assign(us.size() + vs.size(), {0, 0});
+  w.values.assign(2 * (us.size() * u_stride + vs.size() * v_stride), 0.0);
+  w.u = {u_stride, w.spans.data(), w.values.data()};
+  w.v = {v_stride, w.spans.data() + us.size(), w.values.data() + 2 * us.size() * u_stride};
+  return line_windows(s.u_knot_vec(), s.u_degree(), us, w.spans.data(), w.values.data()) &&
+         line_windows(s.v_knot_vec(), s.v_degree(), vs, w.spans.data() + us.size(),
+                      w.values.data() + 2 * us.size() * u_stride);
 }
 
 // A derivative of order above a direction's degree is zero in the table,
@@ -142,13 +156,13 @@ void zero_above_degree(V& au, V& av, std::size_t u_degree, std::size_t v_degree)
 bool grid_of_nurbs(const NurbsSurface& s, std::span<const double> us, std::span<const double> vs,
                    std::span<Point3> points, std::span<Vector3> normals, SurfaceGridCounts& counts) {
   const BsplineSurface<Vector4>& h = s.non_rationalized();
-  LineWindows uw, vw;
-  if (!both_windows(h, us, vs, uw, vw)) return false;
+  GridWindows w;
+  if (!both_windows(h, us, vs, w)) return false;
   const std::size_t p = h.u_degree(), q = h.v_degree();
   const std::size_t nv = vs.size();
   for (std::size_t i = 0; i < us.size(); ++i)
     for (std::size_t j = 0; j < nv; ++j) {
-      NodeSums<Vector4> sums = node_sums(h.control_points(), uw, i, vw, j);
+      NodeSums<Vector4> sums = node_sums(h.control_points(), w.u, i, w.v, j);
       zero_above_degree(sums.au, sums.av, p, q);
       const std::size_t k = i * nv + j;
       points[k] = core::to_point(sums.a);
@@ -168,13 +182,13 @@ bool grid_of_nurbs(const NurbsSurface& s, std::span<const double> us, std::span<
 bool grid_of_bspline(const BsplineSurface<Point3>& s, std::span<const double> us,
                      std::span<const double> vs, std::span<Point3> points,
                      std::span<Vector3> normals, SurfaceGridCounts& counts) {
-  LineWindows uw, vw;
-  if (!both_windows(s, us, vs, uw, vw)) return false;
+  GridWindows w;
+  if (!both_windows(s, us, vs, w)) return false;
   const std::size_t p = s.u_degree(), q = s.v_degree();
   const std::size_t nv = vs.size();
   for (std::size_t i = 0; i < us.size(); ++i)
     for (std::size_t j = 0; j < nv; ++j) {
-      NodeSums<Point3> sums = node_sums(s.control_points(), uw, i, vw, j);
+      NodeSums<Point3> sums = node_sums(s.control_points(), w.u, i, w.v, j);
       zero_above_degree(sums.au, sums.av, p, q);
       const std::size_t k = i * nv + j;
       points[k] = from_coordinates<Point3>(sums.a);
@@ -280,39 +294,35 @@ SurfaceGridPoints::SurfaceGridPoints(const NurbsSurface& surface, std::span<cons
                                      std::span<const double> vs)
     : surface_(&surface), us_(us), vs_(vs) {
   by_windows_ = windows_apply(surface.non_rationalized());
-  if (by_windows_) {
-    u_.degree = surface.u_degree();
-    v_.degree = surface.v_degree();
-  }
+  if (by_windows_) set_degrees(surface.u_degree(), surface.v_degree());
 }
 
 SurfaceGridPoints::SurfaceGridPoints(const BsplineSurface<Point3>& surface,
                                      std::span<const double> us, std::span<const double> vs)
     : surface_(&surface), us_(us), vs_(vs) {
   by_windows_ = windows_apply(surface);
-  if (by_windows_) {
-    u_.degree = surface.u_degree();
-    v_.degree = surface.v_degree();
-  }
+  if (by_windows_) set_degrees(surface.u_degree(), surface.v_degree());
 }
 
-bool SurfaceGridPoints::window(const KnotVec& knots, Windows& w, std::span<const double> ts,
+void SurfaceGridPoints::set_degrees(std::size_t u_degree, std::size_t v_degree) {
+  u_ = {u_degree, 0, 0};
+  v_ = {v_degree, us_.size(), us_.size() * (u_degree + 1)};
+}
+
+bool SurfaceGridPoints::window(const KnotVec& knots, const Windows& w, std::span<const double> ts,
                                std::size_t k) {
-  if (w.known.empty()) {
-    w.known.assign(ts.size(), 0);
-    w.start.assign(ts.size(), 0);
-    w.width.assign(ts.size(), 0);
-    w.values.assign(ts.size() * (w.degree + 1), 0.0);
+  if (spans_.empty()) {
+    spans_.assign(us_.size() + vs_.size(), {kUnknown, 0});
+    values_.assign(v_.offset + vs_.size() * (v_.degree + 1), 0.0);
   }
-  if (w.known[k]) return true;
+  std::array<std::size_t, 2>& span = spans_[w.first + k];
+  if (span[0] != kUnknown) return true;
   PointBasis basis;
   if (!knots.try_point_basis(w.degree, ts[k], basis).has_value()) return false;
   const std::span<const double> values = basis.values();
   std::copy(values.begin(), values.end(),
-            w.values.begin() + static_cast<std::ptrdiff_t>(k * (w.degree + 1)));
-  w.start[k] = basis.start;
-  w.width[k] = basis.size();
-  w.known[k] = 1;
+            values_.begin() + static_cast<std::ptrdiff_t>(w.offset + k * (w.degree + 1)));
+  span = {basis.start, basis.size()};
   return true;
 }
 
@@ -325,14 +335,16 @@ Point3 SurfaceGridPoints::point(std::size_t i, std::size_t j) {
       [&](const auto* s) -> Point3 {
         // Most nodes lie on lines whose windows are known: those are read
         // without a call.
-        const auto ready = [this](const KnotVec& knots, Windows& w, std::span<const double> ts,
-                                  std::size_t k) {
-          return (!w.known.empty() && w.known[k]) || window(knots, w, ts, k);
+        const auto ready = [this](const KnotVec& knots, const Windows& w,
+                                  std::span<const double> ts, std::size_t k) {
+          return known(w, k) || window(knots, w, ts, k);
         };
         if (by_windows_ && ready(s->u_knot_vec(), u_, us_, i) &&
             ready(s->v_knot_vec(), v_, vs_, j)) {
-          const double* a = u_.values.data() + i * (u_.degree + 1);
-          const double* b = v_.values.data() + j * (v_.degree + 1);
+          const double* a = values_.data() + u_.offset + i * (u_.degree + 1);
+          const double* b = values_.data() + v_.offset + j * (v_.degree + 1);
+          const auto [u_start, u_width] = spans_[u_.first + i];
+          const auto [v_start, v_width] = spans_[v_.first + j];
           using S = std::decay_t<decltype(*s)>;
           using V = std::decay_t<decltype(coordinates(s->control_points()[0][0]))>;
           // The same sum, unrolled over a whole window of degrees 1 … 3.
@@ -340,13 +352,13 @@ Point3 SurfaceGridPoints::point(std::size_t i, std::size_t j) {
           const double* bs[1] = {b};
           V sums[1];
           const auto& grid = s->control_points();
-          const std::size_t rows = std::min(u_.width[i], grid.size() - std::min(u_.start[i], grid.size()));
+          const std::size_t rows = std::min(u_width, grid.size() - std::min(u_start, grid.size()));
           const V sum =
               bspline_surface_detail::try_fixed_window_sums<1>(grid, u_.degree, v_.degree,
-                                                               u_.start[i], rows, v_.start[j],
-                                                               v_.width[j], as, bs, sums)
+                                                               u_start, rows, v_start,
+                                                               v_width, as, bs, sums)
                   ? sums[0]
-                  : window_sum(grid, u_.start[i], u_.width[i], a, v_.start[j], v_.width[j], b);
+                  : window_sum(grid, u_start, u_width, a, v_start, v_width, b);
           if constexpr (std::is_same_v<S, NurbsSurface>)
             return core::to_point(sum);
           else

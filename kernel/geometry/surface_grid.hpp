@@ -7,6 +7,7 @@
 // for bit, what Surface::evaluate and geometry::normal give at that node
 // alone; spline kinds only evaluate them faster, everything else is asked
 // node by node.
+#include <array>
 #include <cstddef>
 #include <span>
 #include <variant>
@@ -54,18 +55,30 @@ class SurfaceGridPoints {
   core::Point3 point(std::size_t i, std::size_t j);
 
  private:
+  // A direction's windows, each computed the first time a node on its line
+  // is asked: value k's first control point and width at spans_[first + k]
+  // (kUnknown in front until computed) and its degree + 1 values from
+  // values_[offset + k·(degree + 1)]. Both directions share the two lists,
+  // allocated together when the first window is asked: grids are often one
+  // parameter line, so their allocations count against few nodes.
   struct Windows {
     std::size_t degree = 0;
-    std::vector<char> known;
-    std::vector<std::size_t> start, width;
-    std::vector<double> values;  // degree + 1 per line
+    std::size_t first = 0;
+    std::size_t offset = 0;
   };
-  bool window(const KnotVec& knots, Windows& w, std::span<const double> ts, std::size_t k);
+  static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+  bool known(const Windows& w, std::size_t k) const {
+    return !spans_.empty() && spans_[w.first + k][0] != kUnknown;
+  }
+  bool window(const KnotVec& knots, const Windows& w, std::span<const double> ts, std::size_t k);
+  void set_degrees(std::size_t u_degree, std::size_t v_degree);
 
   std::variant<const NurbsSurface*, const BsplineSurface<core::Point3>*> surface_;
   std::span<const double> us_, vs_;
   bool by_windows_ = false;
   Windows u_, v_;
+  std::vector<std::array<std::size_t, 2>> spans_;
+  std::vector<double> values_;
 };
 
 }  // namespace vantorel::kernel::geometry

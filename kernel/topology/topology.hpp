@@ -350,8 +350,12 @@ std::vector<WireEdgeIter<C>> BasicFace<C, S>::boundary_iters() const {
 template <class C, class S>
 template <class Fn>
 void BasicFace<C, S>::for_each_walked_edge(Fn&& fn) const {
-  for (WireEdgeIter<C> iter : boundary_iters())
+  // The walkers boundary_iters gives, made one at a time where they are
+  // used instead of collected into a list first.
+  for (const Wire& w : boundaries()) {
+    WireEdgeIter<C> iter(w, orientation_);
     while (std::optional<Edge> e = iter.next()) fn(*e);
+  }
 }
 
 extern template class BasicEdge<Curve>;

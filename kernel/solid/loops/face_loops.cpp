@@ -67,7 +67,13 @@ template <class C>
 void read_loop(LoopLookup& k, const LoopsStore<C>& store, LoopRef at) {
   LoopLookup::Held& h = k.held[at.face][at.loop];
   if (h.read) return;
-  for (const auto& edge : store.faces[at.face][at.loop].wire) {
+  // Room for every end and edge before the duplicates go: the lists then
+  // grow once instead of doubling their way up (a dropped loop keeps its
+  // room for the next read).
+  const topology::BasicWire<C>& wire = store.faces[at.face][at.loop].wire;
+  h.vertices.reserve(2 * wire.size());
+  h.edges.reserve(wire.size());
+  for (const auto& edge : wire) {
     const auto& [first, second] = edge.vertices();
     h.vertices.push_back(first.id().value());
     h.vertices.push_back(second.id().value());
