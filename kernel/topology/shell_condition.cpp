@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/checked.hpp"
 #include "base/panic.hpp"
-#include "kernel/topology/insertion_ordered_map.hpp"
 
 namespace vantorel::kernel::topology {
 
@@ -44,95 +47,167 @@ ShellCondition EdgeUseTally::condition() const {
 
 namespace {
 
+// What an EdgeUseTally fed every walked edge would say, from one flat list
+// of uses sorted by edge (a tally's hash tables cost an allocation per edge).
+// An edge's uses pair up in turn: the second runs against the first or the
+// shell is at best Regular, a third starts a new pair and makes it
+// Irregular, and an odd count leaves one unmatched. Each edge lowers the
+// condition on its own, so the order the edges come in does not matter.
 template <class FaceT>
 ShellCondition shell_condition_impl(std::span<const FaceT> faces) {
-  EdgeUseTally tally;
-  for (const FaceT& face : faces) face.for_each_walked_edge([&](const auto& e) { tally.insert(e); });
-  return tally.condition();
+  struct Use {
+    EdgeId edge;
+    std::size_t order;
+    bool orientation;
+  };
+  std::vector<Use> uses;
+  for (const FaceT& face : faces)
+    face.for_each_walked_edge(
+        [&](const auto& e) { uses.push_back({e.id(), uses.size(), e.orientation()}); });
+  std::sort(uses.begin(), uses.end(), [](const Use& a, const Use& b) {
+    return a.edge != b.edge ? a.edge < b.edge : a.order < b.order;
+  });
+  ShellCondition condition = ShellCondition::Oriented;
+  bool unmatched = false;
+  for (std::size_t g = 0; g < uses.size();) {
+    std::size_t end = g;
+    while (end < uses.size() && uses[end].edge == uses[g].edge) ++end;
+    if (end - g > 2) condition = ShellCondition::Irregular;
+    for (std::size_t k = g; k + 1 < end; k += 2)
+      if (uses[k].orientation == uses[k + 1].orientation)
+        condition = std::min(condition, ShellCondition::Regular);
+    if ((end - g) % 2 != 0) unmatched = true;
+    g = end;
+  }
+  if (condition == ShellCondition::Oriented && !unmatched) return ShellCondition::Closed;
+  return condition;
 }
 
 // ---------------------------------------------------------------- connectivity
 
-// Depth-first search over an adjacency table, removing what it visits;
-// whatever stays in the table afterwards was not reached from `start`.
-template <class Id>
-void remove_reachable(std::unordered_map<Id, std::vector<Id>>& graph, Id start) {
-  std::vector<Id> stack{start};
-  while (!stack.empty()) {
-    const Id id = stack.back();
-    stack.pop_back();
-    auto it = graph.find(id);
-    if (it == graph.end()) continue;
-    std::vector<Id> next = std::move(it->second);
-    graph.erase(it);
-    for (const Id& n : next)
-      if (graph.count(n) != 0) stack.push_back(n);
-  }
-}
-
-template <class Id>
-bool is_connected(std::unordered_map<Id, std::vector<Id>> graph) {
-  if (graph.empty()) return true;
-  remove_reachable(graph, graph.begin()->first);
-  return graph.empty();
-}
-
+// Whether the faces' vertices form one piece, joined by their edges and by
+// each face's links from one wire to the next. A union-find over the vertex
+// ids sorted into one list (an adjacency table cost an allocation per
+// vertex).
 template <class FaceT>
 bool faces_connected(std::span<const FaceT> faces) {
-  std::unordered_map<VertexId, std::vector<VertexId>> graph;
-  std::unordered_set<EdgeId> linked;
-  auto link = [&](VertexId a, VertexId b) {
-    graph[a].push_back(b);
-    graph[b].push_back(a);
-  };
-  for (const FaceT& face : faces) {
-    face.for_each_walked_edge([&](const auto& e) {
-      if (linked.insert(e.id()).second) link(e.front().id(), e.back().id());
-    });
+  std::vector<std::pair<VertexId, VertexId>> links;
+  for (const FaceT& face : faces)
+    face.for_each_walked_edge(
+        [&](const auto& e) { links.emplace_back(e.front().id(), e.back().id()); });
+  std::vector<VertexId> ids;
+  ids.reserve(2 * links.size());
+  for (const auto& [a, b] : links) {
+    ids.push_back(a);
+    ids.push_back(b);
   }
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  const auto index = [&](VertexId id) -> std::optional<std::size_t> {
+    const auto found = std::lower_bound(ids.begin(), ids.end(), id);
+    if (found == ids.end() || *found != id) return std::nullopt;
+    return static_cast<std::size_t>(found - ids.begin());
+  };
   // A face joins its holes to its outer boundary.
   for (const FaceT& face : faces) {
     const auto& wires = face.boundaries();
     for (std::size_t i = 0; i + 1 < wires.size(); ++i) {
       const VertexId a = wires[i].at(0).front().id();
       const VertexId b = wires[i + 1].at(0).front().id();
-      if (graph.count(a) == 0 || graph.count(b) == 0)
+      if (!index(a) || !index(b))
         base::panic("the first vertex of a face wire is missing from the connectivity graph");
-      link(a, b);
+      links.emplace_back(a, b);
     }
   }
-  return is_connected(std::move(graph));
+  std::vector<std::size_t> parent(ids.size());
+  for (std::size_t k = 0; k < parent.size(); ++k) parent[k] = k;
+  const auto root = [&](std::size_t x) {
+    while (parent[x] != x) x = parent[x] = parent[parent[x]];
+    return x;
+  };
+  std::size_t pieces = ids.size();
+  for (const auto& [a, b] : links) {
+    const std::size_t ra = root(*index(a)), rb = root(*index(b));
+    if (ra != rb) {
+      parent[ra] = rb;
+      --pieces;
+    }
+  }
+  return pieces <= 1;
 }
 
 // ---------------------------------------------------------------- manifoldness
 
-// Per vertex, the edges that meet there, linked where one face passes from
-// one edge to the next; more than one linked group means more than one fan.
-struct VertexFan {
-  Vertex vertex;
-  std::unordered_map<EdgeId, std::vector<EdgeId>> links;
-};
-
+// A vertex is singular when the edges meeting there fall into more than one
+// fan: edges are joined where a face passes from one to the next at the
+// vertex. The passages are gathered in one flat list and grouped by vertex
+// (a table of edge lists per vertex cost an allocation per vertex and per
+// edge end); each vertex's edges are then joined by a union-find. Singular
+// vertices come in the order their first passage was met.
 template <class FaceT>
 std::vector<Vertex> singular_vertices_impl(std::span<const FaceT> faces) {
-  InsertionOrderedMap<VertexId, VertexFan> fans;
+  struct Passage {
+    std::uintptr_t at;
+    std::size_t order;
+    EdgeId from, to;
+    const Vertex* vertex;
+  };
+  std::size_t count = 0;
+  for (const FaceT& face : faces)
+    for (const auto& wire : face.boundaries()) count += wire.size();
+  std::vector<Passage> passages;
+  passages.reserve(count);
   for (const FaceT& face : faces) {
     for (const auto& wire : face.boundaries()) {
       const std::size_t n = wire.size();
       for (std::size_t i = 0; i < n; ++i) {
         const auto& e = wire.at(i);
         const auto& f = wire.at((i + 1) % n);
-        const Vertex& at = e.back();
-        VertexFan& fan = fans.try_emplace(at.id(), VertexFan{at, {}}).first;
-        fan.links[e.id()].push_back(f.id());
-        fan.links[f.id()].push_back(e.id());
+        passages.push_back({e.back().id().value(), passages.size(), e.id(), f.id(), &e.back()});
       }
     }
   }
-  std::vector<Vertex> singular;
-  for (auto& [id, fan] : fans)
-    if (!is_connected(std::move(fan.links))) singular.push_back(fan.vertex);
-  return singular;
+  std::sort(passages.begin(), passages.end(), [](const Passage& a, const Passage& b) {
+    return a.at != b.at ? a.at < b.at : a.order < b.order;
+  });
+  std::vector<std::pair<std::size_t, const Vertex*>> singular;
+  std::vector<EdgeId> edges;
+  std::vector<std::size_t> parent;
+  for (std::size_t g = 0; g < passages.size();) {
+    std::size_t end = g;
+    while (end < passages.size() && passages[end].at == passages[g].at) ++end;
+    edges.clear();
+    for (std::size_t k = g; k < end; ++k) {
+      edges.push_back(passages[k].from);
+      edges.push_back(passages[k].to);
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    parent.resize(edges.size());
+    for (std::size_t k = 0; k < parent.size(); ++k) parent[k] = k;
+    const auto root = [&](EdgeId id) {
+      std::size_t x = static_cast<std::size_t>(std::lower_bound(edges.begin(), edges.end(), id) -
+                                               edges.begin());
+      while (parent[x] != x) x = parent[x] = parent[parent[x]];
+      return x;
+    };
+    std::size_t groups = edges.size();
+    for (std::size_t k = g; k < end; ++k) {
+      const std::size_t a = root(passages[k].from), b = root(passages[k].to);
+      if (a != b) {
+        parent[a] = b;
+        --groups;
+      }
+    }
+    if (groups > 1) singular.emplace_back(passages[g].order, passages[g].vertex);
+    g = end;
+  }
+  std::sort(singular.begin(), singular.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<Vertex> out;
+  out.reserve(singular.size());
+  for (const auto& [order, vertex] : singular) out.push_back(*vertex);
+  return out;
 }
 
 template <class FaceT>

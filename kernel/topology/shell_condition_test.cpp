@@ -48,6 +48,29 @@ std::vector<Face> two_cubes(bool share_edge) {
   return build_shell(points, loops).faces;
 }
 
+// Three unit cubes in a row, cube c with its corner 0 at (c, c, c), which is
+// the corner 7 of cube c − 1: each touches the next at one corner.
+std::vector<Face> corner_chain() {
+  std::vector<Point3> points = cube_points({0, 0, 0}, 1.0);
+  std::vector<testing::FaceLoops> loops = cube_loops();
+  std::size_t far_corner = 7;
+  for (int c = 1; c < 3; ++c) {
+    const std::vector<Point3> corners = cube_points(Point3(c, c, c), 1.0);
+    std::vector<std::size_t> index(8);
+    index[0] = far_corner;
+    for (std::size_t i = 1; i < 8; ++i) {
+      index[i] = points.size();
+      points.push_back(corners[i]);
+    }
+    for (testing::FaceLoops face : cube_loops()) {
+      for (std::size_t& i : face[0]) i = index[i];
+      loops.push_back(face);
+    }
+    far_corner = index[7];
+  }
+  return build_shell(points, loops).faces;
+}
+
 TEST(ShellCondition, OrdersFromIrregularToClosedAndPrintsItsName) {
   EXPECT_LT(ShellCondition::Irregular, ShellCondition::Regular);
   EXPECT_LT(ShellCondition::Regular, ShellCondition::Oriented);
@@ -178,6 +201,28 @@ TEST(SingularVertices, FindsTheCornerWhereTwoCubesTouch) {
   ASSERT_EQ(singular.size(), 1u);
   EXPECT_EQ(singular[0].point(), Point3(1, 1, 1));
   EXPECT_TRUE(singular_vertices(testing::unit_cube().faces).empty());
+}
+
+// Several singular vertices come in the order the faces first reach them,
+// whichever faces come first.
+TEST(SingularVertices, ComeInTheOrderTheFacesFirstReachThem) {
+  const std::vector<Face> forward = corner_chain();
+  const std::vector<Face> backward(forward.rbegin(), forward.rend());
+  struct Case {
+    const char* name;
+    const std::vector<Face>& faces;
+    std::vector<Point3> expected;
+  };
+  const std::vector<Case> cases{
+      {"first cube first", forward, {Point3(1, 1, 1), Point3(2, 2, 2)}},
+      {"last cube first", backward, {Point3(2, 2, 2), Point3(1, 1, 1)}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Point3> found;
+    for (const Vertex& v : singular_vertices(c.faces)) found.push_back(v.point());
+    EXPECT_EQ(found, c.expected) << c.name;
+  }
+  EXPECT_EQ(check_solid_shell(forward), TopologyError::NotManifold);
 }
 
 }  // namespace
