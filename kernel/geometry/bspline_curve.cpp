@@ -123,7 +123,20 @@ P BsplineCurve<P>::evaluate(double t) const {
     return from_coordinates<P>(point);
   }
   // The order-0 window and the table's sum in the table's order: the point
-  // is the table's bit for bit.
+  // is the table's bit for bit. Degrees 1 and 2 (lines, circles and the
+  // conics of sections) take the written-out basis, the same values without
+  // the record and the call, wherever it answers.
+  if (p == 2) {
+    double values[3];
+    std::size_t start = 0;
+    if (knot_vec_.try_low_point_basis<2>(t, values, start))
+      return from_coordinates<P>(window_sum(start, values));
+  } else if (p == 1) {
+    double values[2];
+    std::size_t start = 0;
+    if (knot_vec_.try_low_point_basis<1>(t, values, start))
+      return from_coordinates<P>(window_sum(start, values));
+  }
   PointBasis basis;
   unwrap_or_panic(knot_vec_.try_point_basis(p, t, basis));
   return from_coordinates<P>(window_sum(basis.start, basis.values()));

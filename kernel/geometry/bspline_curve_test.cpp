@@ -108,8 +108,11 @@ TEST(BsplineCurve, DerivativeRecordEqualsEachSingleOrder) {
 }
 
 // A point is the order-0 entry of the derivative record bit for bit, inside
-// and beyond the knot range, for plain and homogeneous points and for a
-// degree too high for the point window (which falls back to the record).
+// and beyond the knot range, at every knot, at infinities and NaN, for plain
+// and homogeneous points, for degrees 1 and 2 with interior and double
+// knots (the written-out bases) and unclamped (whose end spans decline
+// them), and for a degree too high for the point window (which falls back
+// to the record).
 TEST(BsplineCurve, PointEqualsTheDerivativeRecordBitForBit) {
   const auto same_bits = [](const auto& a, const auto& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
@@ -118,11 +121,17 @@ TEST(BsplineCurve, PointEqualsTheDerivativeRecordBitForBit) {
       random_cubic(3),
       quadratic(),
       BsplineCurve<Point3>(KnotVec::bezier_knots(31), testing::random_points(32, 5)),
+      BsplineCurve<Point3>(KnotVec::from_vec({0, 0, 0.3, 0.3, 0.8, 1, 1}), testing::random_points(5, 9)),
+      BsplineCurve<Point3>(KnotVec::from_vec({0, 0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1, 1}),
+                           testing::random_points(9, 11)),
+      BsplineCurve<Point3>(KnotVec::from_vec({-0.4, -0.1, 0.2, 0.5, 0.8, 1.1, 1.4}),
+                           testing::random_points(4, 13)),
   };
   const NurbsCurve<Vector4> circle = quarter_circle();
   testing::Lcg rng(7);
-  for (int k = 0; k < 300; ++k) {
-    const double t = rng.uniform(-0.4, 1.4);
+  std::vector<double> ts = {0, 0.2, 0.25, 0.3, 0.45, 0.5, 0.7, 0.75, 0.8, 1, -INFINITY, INFINITY, NAN};
+  for (int k = 0; k < 300; ++k) ts.push_back(rng.uniform(-0.4, 1.4));
+  for (const double t : ts) {
     for (const BsplineCurve<Point3>& c : curves)
       EXPECT_TRUE(same_bits(c.evaluate(t).to_vec(), c.derivatives(0, t)[0])) << t;
     const BsplineCurve<Vector4>& h = circle.non_rationalized();
