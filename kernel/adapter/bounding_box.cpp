@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/panic.hpp"
 #include "kernel/adapter/queries/shell_unique_edges.hpp"
 #include "kernel/adapter/shell_facts_memo.hpp"
 #include "kernel/cancel/parallel.hpp"
@@ -168,6 +169,44 @@ std::uint64_t remembered_boxes_measured() { return box_memo().measured(); }
 std::optional<BoundingBox> edge_curves_bounding_box(std::span<const topology::Shell> shells) {
   BoxBuilder builder;
   add_edge_samples(builder, shells);
+  return builder.box();
+}
+
+namespace {
+
+bool has_edge(const topology::Shell& shell) {
+  return std::any_of(shell.faces.begin(), shell.faces.end(), [](const topology::Face& face) {
+    return std::any_of(face.boundaries().begin(), face.boundaries().end(),
+                       [](const topology::Wire& wire) { return !wire.empty(); });
+  });
+}
+
+void add_surface_samples(BoxBuilder& builder, const geometry::Surface& surface) {
+  const auto [u, v] = surface.parameter_range();
+  if (!u.first.is_bounded() || !u.second.is_bounded() || !v.first.is_bounded() ||
+      !v.second.is_bounded())
+    return;
+  const std::vector<double> us = sample_parameters({u.first.value, u.second.value}, kEdgeSamples);
+  const std::vector<double> vs = sample_parameters({v.first.value, v.second.value}, kEdgeSamples);
+  for (const double s : us)
+    for (const double t : vs) builder.add(surface.evaluate(s, t));
+}
+
+}  // namespace
+
+std::optional<BoundingBox> edgeless_shells_box(std::span<const topology::Shell> shells) {
+  BoxBuilder builder;
+  for (const topology::Shell& shell : shells) {
+    if (has_edge(shell)) continue;
+    for (const topology::Face& face : shell.faces) {
+      // The points a surface gave before it stopped are still its points.
+      try {
+        face.surface_handle().read(
+            [&](const geometry::Surface& s) { add_surface_samples(builder, s); });
+      } catch (const base::KernelPanic&) {
+      }
+    }
+  }
   return builder.box();
 }
 

@@ -48,6 +48,14 @@ std::optional<BoundingBox> shells_bounding_box(std::span<const topology::Shell> 
 // stretch it.
 std::optional<BoundingBox> edge_curves_bounding_box(std::span<const topology::Shell> shells);
 
+// The box of the shells among `shells` that have no edge at all (a whole
+// sphere or torus as one face), which the boxes above cannot see: 17 × 17
+// points spread evenly over the parameter rectangle of each of their faces'
+// surfaces, both ends of each direction included. Points that are not finite
+// and surfaces that are unbounded or cannot be evaluated are skipped; none
+// when no shell is edgeless or no point was found.
+std::optional<BoundingBox> edgeless_shells_box(std::span<const topology::Shell> shells);
+
 // The box of the 17 samples of one edge (as sample_edge_points takes them);
 // none when no sample is finite.
 std::optional<BoundingBox> edge_samples_box(const topology::Edge& edge);

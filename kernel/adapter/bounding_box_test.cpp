@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "kernel/adapter/adapter_test_solids.hpp"
@@ -67,6 +69,37 @@ TEST(BoundingBox, EdgeSamplesRunTheWayTheEdgeDoes) {
   EXPECT_EQ(sample_edge_points(e.inverse(), 4),
             (std::vector<Point3>{Point3(4, 0, 0), Point3(3, 0, 0), Point3(2, 0, 0), Point3(1, 0, 0),
                                  Point3(0, 0, 0)}));
+}
+
+topology::Shell one_face_shell(geometry::Surface surface) {
+  return topology::Shell{
+      {topology::Face::new_unchecked({}, topology::Shared<geometry::Surface>(std::move(surface)))}};
+}
+
+void expect_box_near(const std::optional<BoundingBox>& box, const BoundingBox& expected) {
+  ASSERT_TRUE(box.has_value());
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_NEAR(box->min[k], expected.min[k], 1e-12) << k;
+    EXPECT_NEAR(box->max[k], expected.max[k], 1e-12) << k;
+  }
+}
+
+// A whole sphere as one face has no vertex or edge for the box above; its
+// surface gives the box of the shells that have none, and only of those.
+TEST(BoundingBox, ShellsWithoutEdgesAreBoxedByTheirSurfaces) {
+  const topology::Shell ball =
+      one_face_shell(geometry::SphericalSurface{geometry::Sphere{{1, 2, 3}, 2}});
+  const topology::Shell cube = testing::cube_shell({10, 10, 10}, 1);
+  const BoundingBox ball_box{{-1, 0, 1}, {3, 4, 5}};
+  expect_box_near(edgeless_shells_box(std::span(&ball, 1)), ball_box);
+  EXPECT_FALSE(shells_bounding_box(std::span(&ball, 1)).has_value());
+  expect_box_near(edgeless_shells_box(std::vector<topology::Shell>{cube, ball}), ball_box);
+  EXPECT_FALSE(edgeless_shells_box(std::span(&cube, 1)).has_value());
+
+  // Points that are not finite are left out.
+  const topology::Shell nowhere = one_face_shell(geometry::SphericalSurface{
+      geometry::Sphere{{0, 0, 0}, std::numeric_limits<double>::quiet_NaN()}});
+  EXPECT_FALSE(edgeless_shells_box(std::span(&nowhere, 1)).has_value());
 }
 
 }  // namespace

@@ -63,6 +63,21 @@ bool finite_point(const Point3& p) {
   return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
+// `box` widened by the shells that have no edge (a whole sphere as one
+// face), which a box of vertices and edges cannot see: sized by nothing, such
+// a shell would be meshed at an absolute tolerance however large it is (a
+// ball of radius 1e5 in hundreds of millions of triangles).
+std::optional<BoundingBox> with_edgeless_shells(std::optional<BoundingBox> box,
+                                                std::span<const Shell> shells) {
+  if (const std::optional<BoundingBox> more = edgeless_shells_box(shells)) box = merged(box, *more);
+  return box;
+}
+
+// Whether tolerances can be taken from the box: its diagonal is finite.
+bool measurable(const std::optional<BoundingBox>& box) {
+  return !box || std::isfinite(box->diagonal());
+}
+
 SolidMeasure measure_solid(std::span<const Shell> shells, double tolerance,
                            const ShellTessellator& tessellate, bool keep_meshes) {
   SolidMeasure measure;
@@ -70,7 +85,8 @@ SolidMeasure measure_solid(std::span<const Shell> shells, double tolerance,
   // Volumes are summed about the body's box centre, so that a small body far
   // from the origin keeps its sign and digits.
   Point3 reference = Point3::origin();
-  if (const std::optional<BoundingBox> box = shells_bounding_box(shells)) {
+  if (const std::optional<BoundingBox> box =
+          with_edgeless_shells(shells_bounding_box(shells), shells)) {
     const Point3 centre = box->min + (box->max - box->min) / 2.0;
     if (finite_point(centre)) reference = centre;
   }
@@ -203,6 +219,10 @@ std::optional<std::string> volume_message(std::span<const Shell> shells,
     return "face " + std::to_string(*measure.non_finite_face) +
            ": its surface cannot be evaluated (the mesh has points that are not finite)";
   if (measure.unmeshed_face) return "face " + std::to_string(*measure.unmeshed_face) + " did not mesh";
+  // Finite points whose volume overflows (a ball of radius 1e103) leave the
+  // solid unjudged too.
+  if (!std::isfinite(measure.total))
+    return "solid is too large to measure (its volume is not a finite number)";
   if (!(measure.total > 0.0))
     return "solid volume is not positive (" + base::fixed_number(measure.total, 4) + ")";
   if (!several) return std::nullopt;
@@ -468,7 +488,12 @@ ValidityReport check_solid(const Solid& solid, const FaceWireCheck& wire_check,
   // away cannot widen every tolerance; the vertices are held to their
   // curves' ends within the smaller of that and their own extent.
   const std::optional<BoundingBox> curves = edge_curves_bounding_box(shells);
-  const std::optional<BoundingBox> box = curves ? curves : shells_bounding_box(shells);
+  const std::optional<BoundingBox> box =
+      with_edgeless_shells(curves ? curves : shells_bounding_box(shells), shells);
+  if (!measurable(box)) {
+    report.message = "solid is too large to measure (its size is not a finite number)";
+    return report;
+  }
   report.message =
       vertex_gap_message(shells, volume_tolerance(smaller_box(box, vertex_box(shells)), 0.005));
   if (report.message) return report;
@@ -517,7 +542,11 @@ double solid_signed_volume_with(std::span<const Shell> shells, double tolerance,
 }
 
 Solid orient_solid_outward_with(Solid solid, const ShellTessellator& tessellate) {
-  const std::optional<BoundingBox> box = shells_bounding_box(solid.boundaries());
+  const std::optional<BoundingBox> box =
+      with_edgeless_shells(shells_bounding_box(solid.boundaries()), solid.boundaries());
+  // Too large to be given a tolerance, it is left for the validity check to
+  // refuse.
+  if (!measurable(box)) return solid;
   const bool several = solid.boundaries().size() > 1;
   const SolidMeasure measure =
       measure_solid(solid.boundaries(), volume_tolerance(box, 0.01), tessellate, several);

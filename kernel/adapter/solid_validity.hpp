@@ -71,13 +71,17 @@ using api::ValidityReport;
 double solid_signed_volume(std::span<const topology::Shell> shells, double tolerance);
 
 // Turns the faces of every shell that encloses its volume the wrong way (see
-// above). Meant for a solid nobody else holds yet; cannot fail: a volume of
-// −0.0 or NaN leaves a shell as it is.
+// above), meshed at a tolerance that follows the body's size as the validity
+// check's does. Meant for a solid nobody else holds yet; cannot fail: a
+// volume of −0.0 or NaN leaves a shell as it is, and so does a body whose
+// size is not a finite number.
 topology::Solid orient_solid_outward(topology::Solid solid);
 
 // The report on an exact solid: counts, then the first of "solid is empty",
-// "shell <i> is not closed (<condition>)", "face <i>: wire <w> edge <e> does
-// not end at its vertex (x, y, z) (gap <g>)" (every edge's curve ends at its
+// "shell <i> is not closed (<condition>)", "solid is too large to measure
+// (its size is not a finite number)" (the diagonal of the box the tolerances
+// follow overflows), "face <i>: wire <w> edge <e> does not end at its
+// vertex (x, y, z) (gap <g>)" (every edge's curve ends at its
 // vertices within the volume tolerance of the smaller of the curves' and the
 // vertices' extents), "face <i>: wire <w> edge <e> coincides with another
 // edge between the same vertices near (x, y, z)" (two edges of a shell
@@ -86,13 +90,15 @@ topology::Solid orient_solid_outward(topology::Solid solid);
 // wire <w> edge <e> lies off the face's surface near (x, y, z) (distance
 // <d>)" (the middle of every edge's curve within the volume tolerance of
 // each face using it), then "face <i> did not mesh" (a face left out of the
-// volume leaves the solid unjudged), "solid volume is not positive
-// (<v>)", "shell <i> is inside out (…)"; a solid that passes all of them has
-// its boundary wires checked and their crossings and slivers reported as
-// warnings. Runs under the adapter's guard: a stop gives "kernel crashed
+// volume leaves the solid unjudged), "solid is too large to measure (its
+// volume is not a finite number)" (so does a volume that overflows), "solid
+// volume is not positive (<v>)", "shell <i> is inside out (…)"; a solid that
+// passes all of them has its boundary wires checked and their crossings and
+// slivers reported as warnings. Runs under the adapter's guard: a stop gives "kernel crashed
 // during validity check: <text>" and a cancellation (even after the checks
 // finished) "the operation was cancelled". The tolerances follow the extent
-// of the edge curves, which a corrupted vertex cannot widen.
+// of the edge curves, which a corrupted vertex cannot widen, and of the
+// surfaces of shells that have no edge at all (a whole sphere as one face).
 //
 // Until the adapter's face wire check exists, callers pass it in; an empty
 // function finds nothing.

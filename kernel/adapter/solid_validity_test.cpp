@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <set>
@@ -367,6 +368,116 @@ TEST(ValidityCheck, MeshOnlyBodiesAndShapesThatAreNoSolid) {
     EXPECT_EQ(r.edges, 3u);
   }
   EXPECT_EQ(not_a_solid_validity(), ValidityReport::failure("not a solid"));
+}
+
+// A ball as one spherical face without edges, facing out unless turned.
+Solid edgeless_ball(const core::Point3& centre, double radius, bool inside_out = false) {
+  topology::Face face = topology::Face::new_unchecked(
+      {}, topology::Shared<geometry::Surface>(
+              geometry::Surface(geometry::SphericalSurface{geometry::Sphere{centre, radius}})));
+  if (inside_out) face.invert();
+  return solid_of({Shell{{face}}});
+}
+
+// The driver's meshes, counting the calls and keeping the finest tolerance
+// asked for. Faces are meshed no finer than `floor`, so that a tolerance
+// that does not follow the body's size fails the test instead of meshing
+// for minutes.
+struct MeshRequests {
+  std::size_t calls = 0;
+  double finest = std::numeric_limits<double>::infinity();
+};
+
+ShellTessellator recording(std::shared_ptr<MeshRequests> requests, double floor) {
+  return [requests, floor](std::span<const topology::Face> faces, double tolerance) {
+    ++requests->calls;
+    requests->finest = std::fmin(requests->finest, tolerance);
+    return tessellate_shells(faces, std::fmax(tolerance, floor));
+  };
+}
+
+// A shell without edges has no box of vertices and edge samples; its
+// surface sizes it instead, so that a large ball is meshed as coarsely
+// relative to its size as a small one (at an absolute tolerance, a ball of
+// radius 1e5 took minutes and one of 1e8 ran out of memory).
+TEST(ValidityCheck, ShellsWithoutEdgesAreMeasuredAtTheirOwnScale) {
+  struct Case {
+    const char* name;
+    Solid solid;
+    double radius;
+  };
+  const double r = 1e8;
+  const Case cases[] = {
+      {"unit ball", edgeless_ball({0, 0, 0}, 1), 1},
+      {"ball of radius 1e5", edgeless_ball({0, 0, 0}, 1e5), 1e5},
+      {"ball of radius 1e8 far from the origin", edgeless_ball({3 * r, -2 * r, r}, r), r},
+      {"cube beside a ball of radius 1e8",
+       solid_of(
+           {cube_shell({0, 0, 0}, 10), Shell{edgeless_ball({3 * r, 0, 0}, r).boundaries()[0]}}),
+       r},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto requests = std::make_shared<MeshRequests>();
+    const ValidityReport report =
+        validity_check_with(c.solid, {}, recording(requests, 1e-3 * c.radius));
+    EXPECT_TRUE(report.valid) << report.message.value_or("");
+    EXPECT_GE(requests->finest, 1e-3 * c.radius);
+  }
+}
+
+// The orientation meshes at the body's scale too, and turns a large ball
+// that faces inwards; one whose size overflows is left for the check to
+// refuse, without meshing.
+TEST(OrientSolidOutward, ShellsWithoutEdgesAreTurnedAtTheirOwnScale) {
+  struct Case {
+    const char* name;
+    Solid solid;
+    double radius;
+    bool turned;
+    std::size_t calls;
+  };
+  const Case cases[] = {
+      {"unit ball", edgeless_ball({0, 0, 0}, 1), 1, false, 1},
+      {"ball of radius 1e8 inside out", edgeless_ball({0, 0, 1e8}, 1e8, true), 1e8, true, 1},
+      {"ball whose size overflows, inside out", edgeless_ball({0, 0, 0}, 1e308, true), 1e308, false,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool before = c.solid.boundaries()[0].faces[0].orientation();
+    const auto requests = std::make_shared<MeshRequests>();
+    const Solid oriented = orient_solid_outward_with(c.solid, recording(requests, 1e-3 * c.radius));
+    EXPECT_EQ(oriented.boundaries()[0].faces[0].orientation() != before, c.turned);
+    EXPECT_EQ(requests->calls, c.calls);
+    EXPECT_GE(requests->finest, 1e-3 * c.radius);
+  }
+}
+
+// Sizes and volumes that overflow leave a solid unjudged: it is refused with
+// a sentence, never measured at a tolerance that is not a number.
+TEST(ValidityCheck, SolidsTooLargeToMeasureAreRefused) {
+  struct Case {
+    const char* name;
+    Solid solid;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"ball of radius 1e103", edgeless_ball({0, 0, 0}, 1e103),
+       "solid is too large to measure (its volume is not a finite number)"},
+      {"ball of radius 5e303", edgeless_ball({0, 0, 0}, 5e303),
+       "solid is too large to measure (its volume is not a finite number)"},
+      {"ball of radius 1e308", edgeless_ball({0, 0, 0}, 1e308),
+       "solid is too large to measure (its size is not a finite number)"},
+      {"cube of side 1e103", solid_of({cube_shell({0, 0, 0}, 1e103)}),
+       "solid is too large to measure (its volume is not a finite number)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ValidityReport report = validity_check(c.solid, {});
+    EXPECT_FALSE(report.valid);
+    EXPECT_EQ(report.message, c.message);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -295,6 +296,45 @@ TEST(EditFaces, SphericalFacesChangeTheirRadiusOnTheirOwnSide) {
     const api::ValidityReport report = validity_check(solid, {});
     EXPECT_TRUE(report.valid) << c.name << ": " << report.message.value_or("");
   }
+}
+
+// A ball offset far out grows as a box's face does, measured at its own
+// size in a moment; one whose volume would overflow is refused with a
+// sentence and the ball given is left as it was.
+TEST(EditFaces, ABallGrowsByLargeOffsetsUntilItCannotBeMeasured) {
+  struct Case {
+    double distance;
+    const char* refusal;  // none: the ball grows by the distance
+  };
+  const Case cases[] = {
+      {1.0, nullptr},
+      {1e5, nullptr},
+      {1e6, nullptr},
+      {1e8, nullptr},
+      {5e303,
+       "offset produced an invalid solid: solid is too large to measure (its volume is not "
+       "a finite number)"},
+  };
+  const api::ShapeHandle ball = make_solid_handle(testing::solid_of({sphere_shell(1, false)}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.distance);
+    const auto r = offset_faces_operation(ball, std::vector<FaceOffset>{{0, c.distance}});
+    if (c.refusal) {
+      EXPECT_EQ(error_of(r).message, c.refusal);
+      EXPECT_EQ(error_of(r).kind, KernelErrorKind::Invalid);
+      continue;
+    }
+    ASSERT_TRUE(r.has_value()) << r.error();
+    const topology::Solid& solid = *solid_from_shape(r.value()).value();
+    const geometry::Surface s = solid.boundaries()[0].faces[0].surface();
+    EXPECT_EQ(std::get<geometry::SphericalSurface>(s.kind).entity.radius, 1.0 + c.distance);
+    const double radius = 1.0 + c.distance;
+    const double volume = 4.0 / 3.0 * std::numbers::pi * radius * radius * radius;
+    EXPECT_NEAR(solid_signed_volume(solid.boundaries(), 1e-4 * radius) / volume, 1.0, 1e-3);
+  }
+  const geometry::Surface given =
+      solid_from_shape(ball).value()->boundaries()[0].faces[0].surface();
+  EXPECT_EQ(std::get<geometry::SphericalSurface>(given.kind).entity.radius, 1.0);
 }
 
 }  // namespace
