@@ -257,6 +257,38 @@ ControlVector<P> window_sum(const std::vector<std::vector<P>>& grid, std::size_t
   return sum;
 }
 
+// The lists of finished point grids, kept per thread for the next ones: a
+// division asks for many short-lived grids, one parameter line each. Only a
+// few lists are kept, none beyond kSpareEntries, so the spares never hold
+// more than a few small grids' worth; a list taken is filled afresh by
+// assign before it is read.
+constexpr std::size_t kSpareLists = 4;
+constexpr std::size_t kSpareEntries = 1024;
+
+struct SpareLists {
+  std::vector<std::vector<std::array<std::size_t, 2>>> spans;
+  std::vector<std::vector<double>> values;
+};
+
+SpareLists& spare_lists() {
+  thread_local SpareLists lists;
+  return lists;
+}
+
+template <class T>
+void take_spare(std::vector<std::vector<T>>& spares, std::vector<T>& list) {
+  if (spares.empty()) return;
+  list = std::move(spares.back());
+  spares.pop_back();
+}
+
+template <class T>
+void give_spare(std::vector<std::vector<T>>& spares, std::vector<T>& list) {
+  if (list.capacity() == 0 || list.capacity() > kSpareEntries || spares.size() >= kSpareLists)
+    return;
+  spares.push_back(std::move(list));
+}
+
 }  // namespace
 
 SurfaceGridCounts evaluate_surface_grid(const Surface& surface, std::span<const double> us,
@@ -309,9 +341,18 @@ void SurfaceGridPoints::set_degrees(std::size_t u_degree, std::size_t v_degree) 
   v_ = {v_degree, us_.size(), us_.size() * (u_degree + 1)};
 }
 
+SurfaceGridPoints::~SurfaceGridPoints() {
+  SpareLists& spares = spare_lists();
+  give_spare(spares.spans, spans_);
+  give_spare(spares.values, values_);
+}
+
 bool SurfaceGridPoints::window(const KnotVec& knots, const Windows& w, std::span<const double> ts,
                                std::size_t k) {
   if (spans_.empty()) {
+    SpareLists& spares = spare_lists();
+    take_spare(spares.spans, spans_);
+    take_spare(spares.values, values_);
     spans_.assign(us_.size() + vs_.size(), {kUnknown, 0});
     values_.assign(v_.offset + vs_.size() * (v_.degree + 1), 0.0);
   }

@@ -51,6 +51,13 @@ class SurfaceGridPoints {
   SurfaceGridPoints(const BsplineSurface<core::Point3>& surface, std::span<const double> us,
                     std::span<const double> vs);
 
+  // Hands its lists to the next grid on this thread.
+  ~SurfaceGridPoints();
+  SurfaceGridPoints(SurfaceGridPoints&&) = default;
+  SurfaceGridPoints& operator=(SurfaceGridPoints&&) = default;
+  SurfaceGridPoints(const SurfaceGridPoints&) = delete;
+  SurfaceGridPoints& operator=(const SurfaceGridPoints&) = delete;
+
   // i < us.size(), j < vs.size() (checked).
   core::Point3 point(std::size_t i, std::size_t j);
 
@@ -59,8 +66,9 @@ class SurfaceGridPoints {
   // is asked: value k's first control point and width at spans_[first + k]
   // (kUnknown in front until computed) and its degree + 1 values from
   // values_[offset + k·(degree + 1)]. Both directions share the two lists,
-  // allocated together when the first window is asked: grids are often one
-  // parameter line, so their allocations count against few nodes.
+  // filled afresh when the first window is asked: grids are often one
+  // parameter line, so their allocations count against few nodes, and the
+  // lists come from the grids this thread finished before (their room only).
   struct Windows {
     std::size_t degree = 0;
     std::size_t first = 0;

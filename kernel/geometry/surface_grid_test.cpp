@@ -242,6 +242,38 @@ TEST(SurfaceGridPoints, EveryNodeEqualsTheSurfacesPointBitForBit) {
   }
 }
 
+// A grid takes the lists an earlier grid on the thread left behind: what
+// that grid knew (its windows, of another surface, degree and lists) must not
+// show through. Each grid here follows one that knew every node of longer
+// lists, of a surface of another degree, and asks its nodes out of turn.
+TEST(SurfaceGridPoints, AGridKeepsNothingOfTheGridBeforeIt) {
+  const NurbsSurface bicubic = nurbs(kRepeatedU, kRepeatedV, wavy_rows(false));
+  const NurbsSurface linear = linear_by_cubic();
+  const BsplineSurface<Point3> polynomial = polynomial_bicubic();
+  const std::vector<double> long_u = probe_values(bicubic.u_knot_vec());
+  const std::vector<double> long_v = probe_values(bicubic.v_knot_vec());
+  const std::vector<double> short_u{0.9, 0.1, 0.4}, short_v{0.25, 0.75};
+  const auto fill = [](SurfaceGridPoints& grid, std::size_t nu, std::size_t nv) {
+    for (std::size_t i = 0; i < nu; ++i)
+      for (std::size_t j = 0; j < nv; ++j) (void)grid.point(i, j);
+  };
+  for (int round = 0; round < 2; ++round) {
+    {
+      SurfaceGridPoints before(bicubic, long_u, long_v);
+      fill(before, long_u.size(), long_v.size());
+    }
+    SurfaceGridPoints after(linear, short_u, short_v);
+    SurfaceGridPoints beside(polynomial, short_v, short_u);
+    for (std::size_t k = 0; k < short_u.size() * short_v.size(); ++k) {
+      const std::size_t i = (k * 2 + 1) % short_u.size(), j = k % short_v.size();
+      EXPECT_TRUE(same_bits(after.point(i, j), linear.evaluate(short_u[i], short_v[j])))
+          << "round " << round << ", node (" << i << ", " << j << ")";
+      EXPECT_TRUE(same_bits(beside.point(j, i), polynomial.evaluate(short_v[j], short_u[i])))
+          << "round " << round << ", node (" << j << ", " << i << ")";
+    }
+  }
+}
+
 // Poles and apexes have S_u × S_v of zero length: their normal comes from
 // the neighbours' rule, which only the single-node call applies.
 TEST(SurfaceGrid, NodesOnAPoleTakeTheSingleNodeNormal) {

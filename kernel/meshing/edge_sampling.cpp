@@ -93,12 +93,12 @@ bool well_formed(const geometry::KnotVec& knots, std::size_t degree, std::size_t
 // Knot insertion keeps the curve and its parametrisation, so the copy's
 // spans bound the tangents the edge's own evaluation gives.
 template <class P>
-std::optional<SplineTurningBound> SplineTurningBound::refine(geometry::BsplineCurve<P> curve,
-                                                             double limit) {
+std::optional<SplineTurningBound> SplineTurningBound::refine(
+    const geometry::BsplineCurve<P>& original, double limit) {
   const double budget = limit - kTurningSlack;
   if (!(budget > 0.0)) return std::nullopt;
   SplineTurningBound out;
-  out.degree_ = curve.degree();
+  out.degree_ = original.degree();
   // Two tangents of an interval differ by at most the legs' widest angle,
   // so its turning stays within twice that; spans are refined to half of it
   // so that an interval across two of them still fits.
@@ -106,9 +106,13 @@ std::optional<SplineTurningBound> SplineTurningBound::refine(geometry::BsplineCu
   const double cos_span = std::cos(budget / 4.0);
   // Insertions inside the range keep the knots sorted and one longer than
   // the control points and the degree, so the check holds for every round.
-  if (!well_formed(curve.knot_vec(), out.degree_, curve.control_points().size()))
+  if (!well_formed(original.knot_vec(), out.degree_, original.control_points().size()))
     return std::nullopt;
+  // The curve is copied only when a round has knots to insert: most edges'
+  // spans fit at once.
+  std::optional<geometry::BsplineCurve<P>> refined;
   for (int round = 0;; ++round) {
+    const geometry::BsplineCurve<P>& curve = refined ? *refined : original;
     const std::vector<double>& knots = curve.knot_vec().as_slice();
     const std::size_t n = curve.control_points().size();
     std::optional<std::vector<Vector3>> legs = unit_legs(curve.control_points());
@@ -132,7 +136,8 @@ std::optional<SplineTurningBound> SplineTurningBound::refine(geometry::BsplineCu
               std::span<const Vector3>(out.legs_.data() + (lo - p), w + p), out.cos_limit_);
       return out;
     }
-    for (const double x : splits) curve.add_knot(x);
+    if (!refined) refined = original;
+    for (const double x : splits) refined->add_knot(x);
   }
 }
 

@@ -42,7 +42,8 @@ class SplineTurningBound {
 
  private:
   template <class P>
-  static std::optional<SplineTurningBound> refine(geometry::BsplineCurve<P> curve, double limit);
+  static std::optional<SplineTurningBound> refine(const geometry::BsplineCurve<P>& curve,
+                                                   double limit);
 
   std::size_t degree_ = 0;
   double cos_limit_ = 1.0;

@@ -19,8 +19,15 @@ using VertexMap = std::unordered_map<topology::VertexId, topology::Vertex>;
 
 // The distinct edges of the faces' wires, in the order they are first met.
 std::vector<topology::Edge> distinct_edges(std::span<const topology::Face> faces) {
+  // Sized once for every use: the set is only asked, never walked, so its
+  // bucket count changes nothing.
+  std::size_t uses = 0;
+  for (const topology::Face& face : faces)
+    for (const topology::Wire& wire : face.boundaries()) uses += wire.size();
   std::vector<topology::Edge> edges;
+  edges.reserve(uses);
   std::unordered_set<topology::EdgeId> seen;
+  seen.reserve(uses);
   for (const topology::Face& face : faces)
     for (const topology::Wire& wire : face.boundaries())
       for (const topology::Edge& edge : wire)
@@ -30,6 +37,7 @@ std::vector<topology::Edge> distinct_edges(std::span<const topology::Face> faces
 
 VertexMap vertex_map(std::span<const topology::Edge> edges) {
   VertexMap map;
+  map.reserve(2 * edges.size());  // only looked up, never walked
   for (const topology::Edge& edge : edges) {
     map.try_emplace(edge.vertices().first.id(), edge.vertices().first);
     map.try_emplace(edge.vertices().second.id(), edge.vertices().second);

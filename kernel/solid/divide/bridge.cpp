@@ -192,11 +192,18 @@ std::optional<topology::Vertex> shared_vertex(const WorkingWire& a, const Workin
 }
 
 std::vector<WorkingWire> split_at_repeated_vertices(const std::vector<WorkingEdge>& edges) {
-  const WorkingWire whole(edges);
-  std::unordered_set<topology::VertexId> seen;
-  bool repeated = false;
-  for (const topology::Vertex& v : wire_vertices(whole)) repeated |= !seen.insert(v.id()).second;
-  if (!repeated) return {whole};
+  WorkingWire whole(edges);
+  // The whole wire, moved into the answer (a braced list would copy it).
+  const auto just_whole = [&whole] {
+    std::vector<WorkingWire> out;
+    out.push_back(std::move(whole));
+    return out;
+  };
+  // Repeats found in one sorted list of ids rather than a hash set.
+  std::vector<topology::VertexId> ids;
+  for (const topology::Vertex& v : wire_vertices(whole)) ids.push_back(v.id());
+  std::sort(ids.begin(), ids.end());
+  if (std::adjacent_find(ids.begin(), ids.end()) == ids.end()) return just_whole();
   std::vector<WorkingWire> pieces;
   std::vector<WorkingEdge> stack;
   for (const WorkingEdge& e : edges) {
@@ -208,7 +215,7 @@ std::vector<WorkingWire> split_at_repeated_vertices(const std::vector<WorkingEdg
     pieces.emplace_back(std::vector<WorkingEdge>(start, stack.end()));
     stack.erase(start, stack.end());
   }
-  if (!stack.empty()) return {whole};
+  if (!stack.empty()) return just_whole();
   return pieces;
 }
 

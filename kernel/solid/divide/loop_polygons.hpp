@@ -90,6 +90,7 @@ template <class C>
 std::vector<topology::Vertex> wire_vertices(const topology::BasicWire<C>& wire) {
   std::vector<topology::Vertex> out;
   const std::size_t n = wire.size();
+  out.reserve(n);  // a closed wire's count; an open one grows once
   for (std::size_t i = 0; i < n; ++i) {
     const auto& e = wire.at(i);
     out.push_back(e.front());
