@@ -200,47 +200,46 @@ CellProbe probe_cell(const Evaluate& S, double u0, double u1, double v0, double 
 // value a split inserts, one expression for both.
 double midpoint(double a, double b) { return (a + b) * 0.5; }
 
-// The helpers below write into a list the caller keeps from pass to pass,
-// which each fills afresh: a refinement runs a few passes per face, and the
-// lists of one pass are as long as the last one's or twice as long.
-
-// `out` = `list` with the midpoint of every marked interval inserted.
-void with_midpoints(const std::vector<double>& list, const std::vector<char>& marks,
-                    std::vector<double>& out) {
-  out.clear();
+std::vector<double> with_midpoints(const std::vector<double>& list,
+                                   const std::vector<char>& marks) {
+  std::vector<double> out;
   out.reserve(list.size() * 2);
   out.push_back(list.front());
   for (std::size_t i = 0; i + 1 < list.size(); ++i) {
     if (marks[i]) out.push_back(midpoint(list[i], list[i + 1]));
     out.push_back(list[i + 1]);
   }
+  return out;
 }
 
 // Per line of `list`, its index in the list with_midpoints makes.
-void positions_after_split(const std::vector<char>& marks, std::size_t lines,
-                           std::vector<std::size_t>& out) {
-  out.resize(lines);
+std::vector<std::size_t> positions_after_split(const std::vector<char>& marks,
+                                               std::size_t lines) {
+  std::vector<std::size_t> out(lines);
   for (std::size_t k = 0, n = 0; k < lines; ++k, ++n) {
     out[k] = n;
     if (k < marks.size() && marks[k]) ++n;
   }
+  return out;
 }
 
 // The midpoints of every interval of a list.
-void interval_midpoints(const std::vector<double>& list, std::vector<double>& out) {
-  out.resize(list.size() < 2 ? 0 : list.size() - 1);
+std::vector<double> interval_midpoints(const std::vector<double>& list) {
+  std::vector<double> out(list.size() < 2 ? 0 : list.size() - 1);
   for (std::size_t k = 0; k < out.size(); ++k) out[k] = midpoint(list[k], list[k + 1]);
+  return out;
 }
 
 // Per interval of the list with_midpoints makes: whether it is half of an
 // interval split in this pass.
-void split_halves(const std::vector<char>& marks, std::vector<char>& out) {
-  out.clear();
+std::vector<char> split_halves(const std::vector<char>& marks) {
+  std::vector<char> out;
   out.reserve(marks.size() * 2);
   for (const char m : marks) {
     out.push_back(m);
     if (m) out.push_back(1);
   }
+  return out;
 }
 
 // Node sources for refine_grid: spline surfaces sum their nodes from
@@ -316,10 +315,6 @@ void refine_ruled_grid(const MakeNodes& make_nodes, std::vector<double>& U, std:
   std::vector<char> fresh(B.size() < 2 ? 0 : B.size() - 1, 1);
   // The points of the nodes met so far, by (bending index, straight index).
   std::vector<std::optional<Point3>> kept(B.size() * T.size());
-  // Kept from pass to pass for their room, each filled afresh.
-  std::vector<double> probe_list, next;
-  std::vector<std::optional<Point3>> middles, next_kept;
-  std::vector<char> marks;
   for (;; --passes) {
     if (!take_pass(passes, U, V, budget)) return;
 
@@ -333,7 +328,7 @@ void refine_ruled_grid(const MakeNodes& make_nodes, std::vector<double>& U, std:
     // The probes, from a grid of the probe parameters across the straight
     // direction's lines: every probe line is met by one probe on each end
     // of the cell's straight interval.
-    probe_list.clear();
+    std::vector<double> probe_list;
     probe_list.reserve(3 * (B.size() - 1));
     for (std::size_t b = 0; b + 1 < B.size(); ++b)
       for (const double f : kEdgeFractions) probe_list.push_back(B[b + 1] * f + B[b] * (1.0 - f));
@@ -342,9 +337,9 @@ void refine_ruled_grid(const MakeNodes& make_nodes, std::vector<double>& U, std:
       return bend_u ? probes.point(3 * b + k, t) : probes.point(t, 3 * b + k);
     };
     // The middle probes of this pass, by (bending interval, straight index).
-    middles.assign((B.size() - 1) * nt, std::nullopt);
+    std::vector<std::optional<Point3>> middles((B.size() - 1) * nt);
 
-    marks.assign(B.size() - 1, 0);
+    std::vector<char> marks(B.size() - 1, 0);
     for (std::size_t b = 0; b + 1 < B.size(); ++b) {
       if (!fresh[b]) continue;
       for (std::size_t t = 0; t + 1 < nt; ++t) {
@@ -365,9 +360,9 @@ void refine_ruled_grid(const MakeNodes& make_nodes, std::vector<double>& U, std:
       }
     }
 
-    with_midpoints(B, marks, next);
+    std::vector<double> next = with_midpoints(B, marks);
     if (next.size() == B.size()) return;
-    next_kept.assign(next.size() * nt, std::nullopt);
+    std::vector<std::optional<Point3>> next_kept(next.size() * nt);
     for (std::size_t b = 0, n = 0; b < B.size(); ++b, ++n) {
       std::copy_n(kept.begin() + static_cast<std::ptrdiff_t>(b * nt), nt,
                   next_kept.begin() + static_cast<std::ptrdiff_t>(n * nt));
@@ -378,9 +373,9 @@ void refine_ruled_grid(const MakeNodes& make_nodes, std::vector<double>& U, std:
       std::copy_n(middles.begin() + static_cast<std::ptrdiff_t>(b * nt), nt,
                   next_kept.begin() + static_cast<std::ptrdiff_t>(n * nt));
     }
-    B.swap(next);
-    kept.swap(next_kept);
-    split_halves(marks, fresh);
+    B = std::move(next);
+    kept = std::move(next_kept);
+    fresh = split_halves(marks);
   }
 }
 
@@ -422,25 +417,20 @@ void refine_grid(const Evaluate& S, const MakeNodes& make_nodes, std::vector<dou
     Point3 point;
   };
   std::vector<Centre> split_centres;
-  // Kept from pass to pass for their room, each filled afresh.
-  std::vector<char> mu, mv;
-  std::vector<double> mid_u, mid_v, next_u, next_v;
-  std::vector<std::size_t> at_u, at_v;
-  std::vector<std::optional<Point3>> next_kept;
   for (;; --passes) {
     if (!take_pass(passes, U, V, budget)) return;
 
     const std::size_t nv = V.size();
-    mu.assign(U.size() - 1, 0);
-    mv.assign(nv - 1, 0);
+    std::vector<char> mu(U.size() - 1, 0);
+    std::vector<char> mv(nv - 1, 0);
     auto nodes = make_nodes(U, V);
     const auto node = [&](std::size_t i, std::size_t j) -> const Point3& {
       std::optional<Point3>& point = kept[i * nv + j];
       if (!point) point = nodes.point(i, j);
       return *point;
     };
-    interval_midpoints(U, mid_u);
-    interval_midpoints(V, mid_v);
+    const std::vector<double> mid_u = interval_midpoints(U);
+    const std::vector<double> mid_v = interval_midpoints(V);
     auto centres = make_nodes(mid_u, mid_v);
     split_centres.clear();
     for (std::size_t i = 0; i + 1 < U.size(); ++i) {
@@ -457,22 +447,22 @@ void refine_grid(const Evaluate& S, const MakeNodes& make_nodes, std::vector<dou
       }
     }
 
-    with_midpoints(U, mu, next_u);
-    with_midpoints(V, mv, next_v);
+    std::vector<double> next_u = with_midpoints(U, mu);
+    std::vector<double> next_v = with_midpoints(V, mv);
     if (next_u.size() == U.size() && next_v.size() == V.size()) return;
-    positions_after_split(mu, U.size(), at_u);
-    positions_after_split(mv, nv, at_v);
+    const std::vector<std::size_t> at_u = positions_after_split(mu, U.size());
+    const std::vector<std::size_t> at_v = positions_after_split(mv, nv);
     const std::size_t next_nv = next_v.size();
-    next_kept.assign(next_u.size() * next_nv, std::nullopt);
+    std::vector<std::optional<Point3>> next_kept(next_u.size() * next_nv);
     for (std::size_t i = 0; i < U.size(); ++i)
       for (std::size_t j = 0; j < nv; ++j) next_kept[at_u[i] * next_nv + at_v[j]] = kept[i * nv + j];
     for (const Centre& c : split_centres)
       next_kept[(at_u[c.i] + 1) * next_nv + at_v[c.j] + 1] = c.point;
-    U.swap(next_u);
-    V.swap(next_v);
-    kept.swap(next_kept);
-    split_halves(mu, fresh_u);
-    split_halves(mv, fresh_v);
+    U = std::move(next_u);
+    V = std::move(next_v);
+    kept = std::move(next_kept);
+    fresh_u = split_halves(mu);
+    fresh_v = split_halves(mv);
   }
 }
 
