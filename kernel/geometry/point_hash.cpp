@@ -2,21 +2,90 @@
 // h2(x, y) mixes two coordinate hashes; b1, b2, b3 are the three pair hashes
 // of a space point (y z, z x, x y). Every product and sum is written in the
 // one order that the recorded probe positions depend on.
+//
+// Each hash costs a libm sine (up to about a hundred instructions), and
+// the points hashed share coordinates far more often than not: the cell
+// centres of a surface grid lie on its grid lines, so on a cylinder, cone
+// or extrusion one coordinate or a pair of them comes back bit for bit
+// along a whole row or column, and chord midpoints of a planar section
+// share the plane's coordinate. Each thread therefore keeps a small
+// direct-mapped memo of coordinate hashes and one of pair hashes, looked up
+// by the exact bits of their arguments. A memo only ever answers with the
+// value the recipe computed for those bits, so every hash is the recipe's,
+// whatever was hashed before and on whichever thread.
 #include "kernel/geometry/point_hash.hpp"
 
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 
 namespace vantorel::kernel::geometry {
 namespace {
 
 double fract(double x) { return x - std::floor(x); }
 
-double coordinate_hash(double c) {
+double coordinate_hash_of(double c) {
   return fract(std::sin(61.909685033545934 * c + 8.436303256302796) * 220.6786200836378);
 }
 
-double pair_hash(double x, double y) {
+double pair_hash_of(double x, double y) {
   return fract(std::sin(9.784225605373198 * x + 68.94807014710901 * y) * 81.49907289737997);
+}
+
+// Slot of a 64-bit key in a table of 2^kSlotBits (multiplicative hashing:
+// the high bits of the product depend on every bit of the key, so values
+// that differ only in their last mantissa bits spread over the table).
+// 4096 slots (160 KB per thread for both memos): with 1024 the plate minus
+// 100 cylinders found 68 % of its coordinates remembered instead of 80 %.
+// The pair memo answers about one pair in three, the pair of the two
+// coordinates a grid row or column shares.
+constexpr unsigned kSlotBits = 12;
+constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
+constexpr std::size_t slot_of(std::uint64_t key) {
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
+}
+
+// Tags hold the complement of the argument's bits, so the zero-filled table
+// a thread starts with claims only the all-ones pattern, a NaN; NaN
+// arguments never use the memo. (Zero filling keeps the thread-local tables
+// free of an initialisation guard.)
+struct CoordinateMemo {
+  std::uint64_t tag[kSlots];
+  double value[kSlots];
+};
+struct PairMemo {
+  std::uint64_t tag_x[kSlots];
+  std::uint64_t tag_y[kSlots];
+  double value[kSlots];
+};
+thread_local CoordinateMemo coordinate_memo;
+thread_local PairMemo pair_memo;
+
+double coordinate_hash(double c) {
+  if (std::isnan(c)) return coordinate_hash_of(c);
+  const std::uint64_t tag = ~std::bit_cast<std::uint64_t>(c);
+  CoordinateMemo& memo = coordinate_memo;
+  const std::size_t k = slot_of(tag);
+  if (memo.tag[k] == tag) return memo.value[k];
+  const double h = coordinate_hash_of(c);
+  memo.tag[k] = tag;
+  memo.value[k] = h;
+  return h;
+}
+
+double pair_hash(double x, double y) {
+  if (std::isnan(x)) return pair_hash_of(x, y);
+  const std::uint64_t tx = ~std::bit_cast<std::uint64_t>(x);
+  const std::uint64_t ty = std::bit_cast<std::uint64_t>(y);
+  PairMemo& memo = pair_memo;
+  const std::size_t k = slot_of(tx ^ (ty * 0xC2B2AE3D27D4EB4Full));
+  if (memo.tag_x[k] == tx && memo.tag_y[k] == ty) return memo.value[k];
+  const double h = pair_hash_of(x, y);
+  memo.tag_x[k] = tx;
+  memo.tag_y[k] = ty;
+  memo.value[k] = h;
+  return h;
 }
 
 struct PairHashes {

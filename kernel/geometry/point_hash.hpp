@@ -6,7 +6,9 @@
 //
 // The values are built on the platform's double-precision sine with a fixed
 // order of operations (this library is compiled without FMA contraction);
-// changing a grouping below changes where every division probes.
+// changing a grouping below changes where every division probes. Each
+// thread remembers recent coordinate and pair hashes by the exact bits of
+// their arguments (see the .cpp); what it remembers never changes a value.
 #include <utility>
 
 #include "kernel/core/vector_math.hpp"

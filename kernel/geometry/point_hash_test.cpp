@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <thread>
+#include <vector>
 
 #include "kernel/geometry/polygon.hpp"
 #include "kernel/geometry/test_support.hpp"
@@ -69,6 +74,67 @@ TEST(PointHash, FollowsTheFixedRecipesBitForBit) {
                             65.41804793662531);
     ASSERT_EQ(point_hash_pair(Point3(x, y, z)), std::pair(h1, h2));
   }
+}
+
+// The space recipe of the test above, for the tests below.
+std::pair<double, double> space_recipe(const Point3& p) {
+  const double b1 = pair(coordinate(p.y), coordinate(p.z));
+  const double b2 = pair(coordinate(p.z), coordinate(p.x));
+  const double b3 = pair(coordinate(p.x), coordinate(p.y));
+  return {
+      fract(std::sin((98.54090184430027 * b1 + 67.78141684128485 * b2) + 2.0948068876946224 * b3) *
+            280.4659654793662),
+      fract(std::sin((31.298218789251166 * b1 + 20.629869323489913 * b2) + 49.45405453340679 * b3) *
+            65.41804793662531)};
+}
+
+// Grid points share coordinates and pairs of them (as the cell centres of
+// a cylinder's grid share x, y along a row and z along a column), which the
+// hash remembers per thread. Whatever was hashed before, in whatever order,
+// every value stays the recipe's bit for bit: also for coordinates one ulp
+// apart, for both zeros, and after more distinct values than any memo holds.
+TEST(PointHash, RepeatedCoordinatesHashAsTheRecipeInAnyOrder) {
+  std::vector<double> rows, columns;
+  for (int i = 0; i < 12; ++i) rows.push_back(std::cos(0.13 * i) * 2.5);
+  for (int j = 0; j < 2100; ++j) {
+    const double z = -4.0 + 0.004 * j;
+    columns.push_back(z);
+    columns.push_back(std::nextafter(z, 10.0));
+  }
+  columns.push_back(0.0);
+  columns.push_back(-0.0);
+  std::vector<Point3> grid;
+  for (const double r : rows)
+    for (const double z : columns) grid.emplace_back(r, 1.5 * r - 0.25, z);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t n = 0; n < grid.size(); ++n) {
+      // The second pass runs column by column, so that each value meets
+      // memo slots that other values have taken in the meantime.
+      const std::size_t k = pass == 0 ? n : (n % rows.size()) * columns.size() + n / rows.size();
+      const Point3& p = grid[k];
+      ASSERT_EQ(point_hash_pair(p), space_recipe(p)) << "pass " << pass << " point " << k;
+      ASSERT_EQ(point_hash(p), space_recipe(p).first);
+      ASSERT_EQ(point_hash(Point2(p.z, p.x)), pair(coordinate(p.z), coordinate(p.x)));
+    }
+  }
+}
+
+// NaN coordinates give NaN, whatever their bits: the all-ones pattern is
+// the one the empty slots of a thread's fresh memo would claim, so the
+// checks run on a new thread.
+TEST(PointHash, NanCoordinatesGiveNan) {
+  std::thread([] {
+    const double quiet = std::numeric_limits<double>::quiet_NaN();
+    const double all_ones = std::bit_cast<double>(~std::uint64_t{0});
+    for (const double nan : {all_ones, quiet, -quiet}) {
+      EXPECT_TRUE(std::isnan(point_hash(Point2(nan, 0.5))));
+      EXPECT_TRUE(std::isnan(point_hash(Point2(0.5, nan))));
+      const auto [h1, h2] = point_hash_pair(Point3(0.5, nan, 0.5));
+      EXPECT_TRUE(std::isnan(h1) && std::isnan(h2));
+      // A NaN leaves nothing behind that a later finite point could meet.
+      EXPECT_EQ(point_hash_pair(Point3(0.5, 0.25, 0.5)), space_recipe(Point3(0.5, 0.25, 0.5)));
+    }
+  }).join();
 }
 
 }  // namespace
