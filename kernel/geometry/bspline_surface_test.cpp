@@ -325,8 +325,9 @@ TEST(BsplineSurface, FastPathsEqualTheGeneralEvaluationBitForBit) {
   }
 }
 
-// The points of degrees 1 and 2 are the table's order-0 entry bit for bit
-// where their written-out path declines or meets extreme parameters: rows
+// The points and order-1 tables of degrees 1 and 2 are the single entries
+// bit for bit where their written-out paths decline or meet extreme
+// parameters: rows
 // of a grid built without checks too short for the window (the sums then
 // take fewer terms), a direction with more distinct knots than the span
 // table holds, infinite and NaN parameters (which spread through the
@@ -364,6 +365,15 @@ TEST(BsplineSurface, LowDegreePointsEqualTheTableOnShortRowsAndExtremeParameters
         Vector4 table[1];
         ASSERT_TRUE(s.try_evaluate_derivatives(0, u, v, table).has_value());
         EXPECT_TRUE(same_bits(s.evaluate(u, v), table[0])) << s.n_u() << " rows at " << u << ", " << v;
+        // The order-1 table's entries are the single entries' too. (With a
+        // NaN parameter the table and the single entries have long kept
+        // different ones of two NaNs; both paths there are the loops.)
+        if (std::isnan(u) || std::isnan(v)) continue;
+        Vector4 first[4];
+        ASSERT_TRUE(s.try_evaluate_derivatives(1, u, v, first).has_value());
+        for (const auto [m, n] : {std::pair{0, 0}, std::pair{0, 1}, std::pair{1, 0}})
+          EXPECT_TRUE(same_bits(first[m * 2 + n], s.try_evaluate_derivative(m, n, u, v).value()))
+              << s.n_u() << " rows, entry " << m << ", " << n << " at " << u << ", " << v;
       }
 }
 

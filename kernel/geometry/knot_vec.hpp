@@ -481,6 +481,63 @@ class KnotVec {
     start = static_cast<std::size_t>(f - p);
     return true;
   }
+  // Rows 0 and 1 of try_basis_derivatives(P, 1, t) for P = 1 or 2 into
+  // `values` and `firsts`, the first index into `start`, and true, where
+  // try_low_point_basis answers; false, nothing written, elsewhere. The
+  // steps of inner_derivative_rows<P, 1> written out in locals: the value
+  // levels as try_low_point_basis has them, the stage before the last kept
+  // as the derivative row's start, then its one derivative level, level · (c
+  // · row[m] − e · row[m + 1]) over the last level's reciprocals, the
+  // products with the stage's zeros included; so both rows are the table's
+  // bit for bit.
+  template <std::size_t P>
+  bool try_low_first_basis(double t, double (&values)[P + 1], double (&firsts)[P + 1],
+                           std::size_t& start) const {
+    static_assert(P == 1 || P == 2);
+    if (span_breaks_ > kSpanTableBreaks || !has_reciprocals()) return false;
+    const std::ptrdiff_t f = span_from_table(t);
+    constexpr std::ptrdiff_t p = static_cast<std::ptrdiff_t>(P);
+    const std::ptrdiff_t len = static_cast<std::ptrdiff_t>(knots_.size());
+    if (f < p || f > len - 2 - p) return false;
+    const double* k = knots_.data() + (f - p);  // k[m] is knot f − P + m
+    const double* r1 = reciprocals_.data() + (f - p);
+    if constexpr (P == 1) {
+      // The value level over (0, 1, 0); the derivative row starts from that
+      // stage and takes level 1 over the same reciprocals.
+      const double a0 = (t - k[0]) * r1[0];
+      const double b0 = (k[2] - t) * r1[1];
+      values[0] = a0 * 0.0 + b0 * 1.0;
+      const double a1 = 1.0 - b0;
+      const double b1 = (k[3] - t) * r1[2];
+      values[1] = a1 * 1.0 + b1 * 0.0;
+      firsts[0] = 1.0 * (r1[0] * 0.0 - r1[1] * 1.0);
+      firsts[1] = 1.0 * (r1[1] * 1.0 - r1[2] * 0.0);
+    } else {
+      // Level 1 over (0, 0, 1, 0); its stage (0, n1, n2, 0) starts the
+      // derivative row, which takes level 2 over level 2's reciprocals.
+      const double a1 = (t - k[1]) * r1[1];
+      const double b1 = (k[3] - t) * r1[2];
+      const double n1 = a1 * 0.0 + b1 * 1.0;
+      const double a2 = 1.0 - b1;
+      const double b2 = (k[4] - t) * r1[3];
+      const double n2 = a2 * 1.0 + b2 * 0.0;
+      const double* r2 = r1 + len;
+      const double c0 = (t - k[0]) * r2[0];
+      const double d0 = (k[3] - t) * r2[1];
+      values[0] = c0 * 0.0 + d0 * n1;
+      const double c1 = 1.0 - d0;
+      const double d1 = (k[4] - t) * r2[2];
+      values[1] = c1 * n1 + d1 * n2;
+      const double c2 = 1.0 - d1;
+      const double d2 = (k[5] - t) * r2[3];
+      values[2] = c2 * n2 + d2 * 0.0;
+      firsts[0] = 2.0 * (r2[0] * 0.0 - r2[1] * n1);
+      firsts[1] = 2.0 * (r2[1] * n1 - r2[2] * n2);
+      firsts[2] = 2.0 * (r2[2] * n2 - r2[3] * 0.0);
+    }
+    start = static_cast<std::size_t>(f - p);
+    return true;
+  }
 
   friend bool operator==(const KnotVec& a, const KnotVec& b) { return a.knots_ == b.knots_; }
 

@@ -278,12 +278,13 @@ TEST(KnotVec, PointBasisEqualsTheOrderZeroWindow) {
             "<no stop>");
 }
 
-// The written-out bases of degrees 1 and 2 are the point basis bit for bit
-// wherever they answer, and they answer everywhere on vectors clamped at
-// their degree with few distinct knots (the span table's vectors): at knots,
-// next to them, beyond both ends, at infinities and NaN. Elsewhere (windows
-// that leave the vector, vectors with many distinct knots) they decline.
-TEST(KnotVec, LowPointBasesEqualThePointBasis) {
+// The written-out bases of degrees 1 and 2 are the point basis and the
+// order-1 table bit for bit wherever they answer, and they answer
+// everywhere on vectors clamped at their degree with few distinct knots
+// (the span table's vectors): at knots, next to them, beyond both ends, at
+// infinities and NaN. Elsewhere (windows that leave the vector, vectors with
+// many distinct knots) they decline.
+TEST(KnotVec, LowBasesEqualThePointBasisAndTheFirstOrderTable) {
   enum class Answers { kEverywhere, kInside, kNever };
   struct Case {
     std::vector<double> knots;
@@ -319,6 +320,18 @@ TEST(KnotVec, LowPointBasesEqualThePointBasis) {
     };
     return degree == 1 ? run.template operator()<1>() : run.template operator()<2>();
   };
+  const auto low_first = [](const KnotVec& knots, std::size_t degree, double t,
+                            std::vector<double>& values, std::vector<double>& firsts,
+                            std::size_t& start) {
+    const auto run = [&]<std::size_t P>() {
+      double window[P + 1], derivatives[P + 1];
+      if (!knots.try_low_first_basis<P>(t, window, derivatives, start)) return false;
+      values.assign(window, window + P + 1);
+      firsts.assign(derivatives, derivatives + P + 1);
+      return true;
+    };
+    return degree == 1 ? run.template operator()<1>() : run.template operator()<2>();
+  };
   Lcg rng(41);
   for (const Case& c : cases) {
     const KnotVec knots = KnotVec::from_vec(c.knots);
@@ -346,6 +359,28 @@ TEST(KnotVec, LowPointBasesEqualThePointBasis) {
       EXPECT_EQ(bits(values), bits(point.values()))
           << c.knots.size() << " knots, degree " << c.degree << ", t " << t;
     }
+    // The order-1 rows answer exactly where the point basis does.
+    std::size_t answered_first = 0;
+    for (const double t : ts) {
+      BasisDerivatives table;
+      ASSERT_TRUE(knots.try_basis_derivatives(c.degree, 1, t, table).has_value());
+      std::vector<double> values, firsts;
+      std::size_t start = 99, point_start = 99;
+      const bool low = low_first(knots, c.degree, t, values, firsts, start);
+      std::vector<double> point_values;
+      EXPECT_EQ(low, low_basis(knots, c.degree, t, point_values, point_start)) << t;
+      if (!low) {
+        EXPECT_EQ(start, 99u) << "written although declined";
+        continue;
+      }
+      ++answered_first;
+      EXPECT_EQ(start, table.start) << c.knots.size() << " knots, t " << t;
+      EXPECT_EQ(bits(values), bits(table.values(0)))
+          << c.knots.size() << " knots, degree " << c.degree << ", t " << t;
+      EXPECT_EQ(bits(firsts), bits(table.values(1)))
+          << c.knots.size() << " knots, degree " << c.degree << ", t " << t;
+    }
+    EXPECT_EQ(answered_first, answered);
     if (c.answers == Answers::kNever) EXPECT_EQ(answered, 0u) << c.knots.size() << " knots";
     else EXPECT_GT(answered, 0u) << c.knots.size() << " knots";
   }
