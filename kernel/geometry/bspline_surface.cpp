@@ -114,36 +114,22 @@ template <std::size_t R, std::size_t C, ControlPoint P>
   return true;
 }
 
-// Rows 0 and 1 of a direction of degree 1 or 2 from the written-out basis
-// (false where it declines).
-inline bool low_first_rows(const KnotVec& knots, std::size_t degree, double t, double* values,
-                           double* firsts, std::size_t& start) {
-  const auto run = [&]<std::size_t D>() {
-    double a[D + 1], b[D + 1];
-    if (!knots.template try_low_first_basis<D>(t, a, b, start)) return false;
-    std::copy(a, a + D + 1, values);
-    std::copy(b, b + D + 1, firsts);
-    return true;
-  };
-  return degree == 1 ? run.template operator()<1>() : run.template operator()<2>();
-}
-
-// The order-1 table of degrees p and q (each 1 or 2) into out[0], out[1]
-// (∂v) and out[2] (∂u) when both written-out bases answer: the window and
-// the three terms of the table's own order-1 sums over the same rows, so
-// the entries are the table's bit for bit. False, nothing written,
-// otherwise.
-template <ControlPoint P>
-bool low_first_table(const KnotVec& u_knots, const KnotVec& v_knots, std::size_t p,
-                     std::size_t q, double u, double v, const std::vector<std::vector<P>>& grid,
-                     std::span<ControlVector<P>> out) {
-  double u0[3], u1[3], v0[3], v1[3];
+// The order-1 table of degrees D1 and D2 (each 1 or 2) into out[0],
+// out[1] (∂v) and out[2] (∂u) when both written-out bases answer: the
+// window and the three terms of the table's own order-1 sums over the same
+// rows, so the entries are the table's bit for bit. False, nothing written,
+// otherwise. Flattened so that both bases stay in one body with the sums.
+template <std::size_t D1, std::size_t D2, ControlPoint P>
+[[gnu::flatten]] bool low_first_table(const KnotVec& u_knots, const KnotVec& v_knots, double u,
+                                      double v, const std::vector<std::vector<P>>& grid,
+                                      std::span<ControlVector<P>> out) {
+  double u0[D1 + 1], u1[D1 + 1], v0[D2 + 1], v1[D2 + 1];
   std::size_t u_start = 0, v_start = 0;
-  if (!low_first_rows(u_knots, p, u, u0, u1, u_start) ||
-      !low_first_rows(v_knots, q, v, v0, v1, v_start))
+  if (!u_knots.template try_low_first_basis<D1>(u, u0, u1, u_start) ||
+      !v_knots.template try_low_first_basis<D2>(v, v0, v1, v_start))
     return false;
-  const std::size_t rows = std::min(p + 1, grid.size() - std::min(u_start, grid.size()));
-  const WindowSum<P> window{grid, u_start, rows, v_start, q + 1};
+  const std::size_t rows = std::min(D1 + 1, grid.size() - std::min(u_start, grid.size()));
+  const WindowSum<P> window{grid, u_start, rows, v_start, D2 + 1};
   const Term<ControlVector<P>> terms[] = {{u0, v0, &out[0]}, {u0, v1, &out[1]}, {u1, v0, &out[2]}};
   local_sums<3>(window, terms);
   return true;
@@ -350,10 +336,17 @@ GeometryResult<void> BsplineSurface<P>::try_evaluate_derivatives(std::size_t ord
   // answer: the same rows, window and sums as below, without the records.
   // NaN parameters stay below, as in evaluate: the sums may be compiled
   // with other operand orders here, which would pick another of two NaNs.
-  if (order == 1 && u_deg >= 1 && u_deg <= 2 && v_deg >= 1 && v_deg <= 2 && !std::isnan(u) &&
-      !std::isnan(v) &&
-      low_first_table(u_knots, v_knots, u_deg, v_deg, u, v, control_points_, out))
-    return {};
+  if (order == 1 && u_deg <= 2 && v_deg <= 2 && !std::isnan(u) && !std::isnan(v)) {
+    bool done = false;
+    switch (u_deg * 3 + v_deg) {
+      case 4: done = low_first_table<1, 1>(u_knots, v_knots, u, v, control_points_, out); break;
+      case 5: done = low_first_table<1, 2>(u_knots, v_knots, u, v, control_points_, out); break;
+      case 7: done = low_first_table<2, 1>(u_knots, v_knots, u, v, control_points_, out); break;
+      case 8: done = low_first_table<2, 2>(u_knots, v_knots, u, v, control_points_, out); break;
+      default: break;
+    }
+    if (done) return {};
+  }
   GeometryResult<void> u_basis = u_knots.try_basis_derivatives(u_deg, order, u, nu);
   if (!u_basis.has_value()) return base::Err(u_basis.error());
   GeometryResult<void> v_basis = v_knots.try_basis_derivatives(v_deg, order, v, mv);
