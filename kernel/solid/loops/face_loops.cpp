@@ -90,12 +90,12 @@ void read_loop(LoopLookup& k, const LoopsStore<C>& store, LoopRef at) {
 
 void drop_loop(LoopLookup& k, LoopRef at) {
   LoopLookup::Held& h = k.held[at.face][at.loop];
-  const auto drop = [&](std::unordered_map<std::uintptr_t, std::vector<LoopRef>>& where,
+  const auto drop = [&](std::unordered_map<std::uintptr_t, LoopRefs>& where,
                         std::vector<std::uintptr_t>& ids) {
     for (const std::uintptr_t id : ids) {
       const auto found = where.find(id);
       if (found == where.end()) continue;
-      std::erase(found->second, at);
+      found->second.erase(at);
       if (found->second.empty()) where.erase(found);
     }
     ids.clear();
@@ -162,13 +162,11 @@ std::vector<LoopRef> scanned(const LoopsStore<C>& store, Holds holds) {
   return found;
 }
 
-std::vector<LoopRef> in_order(const std::unordered_map<std::uintptr_t, std::vector<LoopRef>>& where,
+std::vector<LoopRef> in_order(const std::unordered_map<std::uintptr_t, LoopRefs>& where,
                               std::uintptr_t id) {
   const auto found = where.find(id);
   if (found == where.end()) return {};
-  std::vector<LoopRef> refs = found->second;
-  std::sort(refs.begin(), refs.end());
-  return refs;
+  return found->second.sorted();
 }
 
 template <class C>

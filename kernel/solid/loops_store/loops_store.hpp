@@ -20,6 +20,8 @@
 // exact counterpart of edge j of polygon loop i. Every edit changes both in
 // the same step. Index i of a store, of a one-sided list and of the face
 // lists is face i of the operand.
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -67,6 +69,42 @@ struct LoopRef {
   friend auto operator<=>(const LoopRef&, const LoopRef&) = default;
 };
 
+// The loops holding one id, in no order: two in place (an edge lies on the
+// loops of its two faces), any more in a list, so that most ids cost the
+// lookup's table one allocation instead of two.
+class LoopRefs {
+ public:
+  void push_back(const LoopRef& at) {
+    if (count_ < kInPlace)
+      in_place_[count_++] = at;
+    else
+      more_.push_back(at);
+  }
+  // Removes every copy of `at`.
+  void erase(const LoopRef& at) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count_; ++i)
+      if (in_place_[i] != at) in_place_[kept++] = in_place_[i];
+    count_ = kept;
+    std::erase(more_, at);
+  }
+  bool empty() const noexcept { return count_ == 0 && more_.empty(); }
+  std::vector<LoopRef> sorted() const {
+    std::vector<LoopRef> out;
+    out.reserve(count_ + more_.size());
+    out.insert(out.end(), in_place_.begin(), in_place_.begin() + static_cast<std::ptrdiff_t>(count_));
+    out.insert(out.end(), more_.begin(), more_.end());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+ private:
+  static constexpr std::size_t kInPlace = 2;
+  std::array<LoopRef, kInPlace> in_place_{};
+  std::size_t count_ = 0;
+  std::vector<LoopRef> more_;
+};
+
 // Which loops of a store hold each vertex (at an end of one of their edges)
 // and each edge, so that an edit of one vertex or edge finds its few loops
 // without reading every loop of every face: a store of a plate with a
@@ -81,7 +119,7 @@ struct LoopLookup {
     bool read = false;
   };
   std::vector<std::vector<Held>> held;  // per face, per loop: what it held when read
-  std::unordered_map<std::uintptr_t, std::vector<LoopRef>> vertices, edges;  // in no order
+  std::unordered_map<std::uintptr_t, LoopRefs> vertices, edges;
   std::vector<LoopRef> changed;
   bool built = false;
   // Look-ups answered by a plain scan before the lookup is built: a store
