@@ -47,9 +47,9 @@ constexpr std::size_t slot_of(std::uint64_t key) {
 }
 
 // Tags hold the complement of the argument's bits, so the zero-filled table
-// a thread starts with claims only the all-ones pattern, a NaN; NaN
-// arguments never use the memo. (Zero filling keeps the thread-local tables
-// free of an initialisation guard.)
+// a thread starts with claims only the all-ones pattern, a NaN: a zero tag
+// never answers, and NaN arguments are never stored. (Zero filling keeps
+// the thread-local tables free of an initialisation guard.)
 struct CoordinateMemo {
   std::uint64_t tag[kSlots];
   double value[kSlots];
@@ -62,30 +62,39 @@ struct PairMemo {
 thread_local CoordinateMemo coordinate_memo;
 thread_local PairMemo pair_memo;
 
-double coordinate_hash(double c) {
-  if (std::isnan(c)) return coordinate_hash_of(c);
-  const std::uint64_t tag = ~std::bit_cast<std::uint64_t>(c);
-  CoordinateMemo& memo = coordinate_memo;
-  const std::size_t k = slot_of(tag);
-  if (memo.tag[k] == tag) return memo.value[k];
+// The look-ups stay inline in the hashes below; computing and storing a
+// missing value is the rare, out-of-line part.
+[[gnu::noinline]] double remember_coordinate_hash(double c, std::uint64_t tag, std::size_t k) {
   const double h = coordinate_hash_of(c);
-  memo.tag[k] = tag;
-  memo.value[k] = h;
+  if (std::isnan(c)) return h;
+  coordinate_memo.tag[k] = tag;
+  coordinate_memo.value[k] = h;
   return h;
 }
 
-double pair_hash(double x, double y) {
-  if (std::isnan(x)) return pair_hash_of(x, y);
+[[gnu::noinline]] double remember_pair_hash(double x, double y, std::uint64_t tx, std::uint64_t ty,
+                                            std::size_t k) {
+  const double h = pair_hash_of(x, y);
+  if (std::isnan(x)) return h;
+  pair_memo.tag_x[k] = tx;
+  pair_memo.tag_y[k] = ty;
+  pair_memo.value[k] = h;
+  return h;
+}
+
+inline double coordinate_hash(double c) {
+  const std::uint64_t tag = ~std::bit_cast<std::uint64_t>(c);
+  const std::size_t k = slot_of(tag);
+  if (coordinate_memo.tag[k] == tag && tag != 0) return coordinate_memo.value[k];
+  return remember_coordinate_hash(c, tag, k);
+}
+
+inline double pair_hash(double x, double y) {
   const std::uint64_t tx = ~std::bit_cast<std::uint64_t>(x);
   const std::uint64_t ty = std::bit_cast<std::uint64_t>(y);
-  PairMemo& memo = pair_memo;
   const std::size_t k = slot_of(tx ^ (ty * 0xC2B2AE3D27D4EB4Full));
-  if (memo.tag_x[k] == tx && memo.tag_y[k] == ty) return memo.value[k];
-  const double h = pair_hash_of(x, y);
-  memo.tag_x[k] = tx;
-  memo.tag_y[k] = ty;
-  memo.value[k] = h;
-  return h;
+  if (pair_memo.tag_x[k] == tx && pair_memo.tag_y[k] == ty && tx != 0) return pair_memo.value[k];
+  return remember_pair_hash(x, y, tx, ty, k);
 }
 
 struct PairHashes {
