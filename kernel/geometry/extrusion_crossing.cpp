@@ -32,6 +32,16 @@ constexpr int kNewtonSteps = 50;
 // Curve samples per control point in the scan that starts an unseeded search.
 constexpr std::size_t kScanPerControlPoint = 8;
 constexpr std::size_t kMinScan = 32;
+// A bracketed start interpolates between two crossings no farther apart on
+// the curve than this fraction of its range: farther, the straight line
+// between their parameters need not follow the curve (two ends of a closed
+// curve's seam lie the whole range apart).
+constexpr double kBracketSpan = 0.125;
+// The squared cosine between the search plane's normal and the curve's
+// tangent at a bracketed answer, at least: a plane nearly along the curve
+// crosses it twice close together, and which of the two a start finds is
+// left to the neighbour's start that always decided it.
+constexpr double kAcrossCosine2 = 0.25;
 
 std::optional<Plane> plane_of(const Surface& s) {
   if (const auto* plane = std::get_if<Plane>(&s.kind)) return *plane;
@@ -153,15 +163,60 @@ std::optional<IntersectionPoint> PlaneExtrusionCrossing::point_in_plane(const Po
   // does not evaluate the curve there again.
   const std::optional<Seed> first = seed ? seed : start(p);
   if (!first || !(first->s >= s0_ && first->s <= s1_)) return std::nullopt;
+  return search(p, t, first->s, &first->point, nullptr, seed);
+}
+
+std::optional<IntersectionPoint> PlaneExtrusionCrossing::point_in_plane(const Point3& p, const Vector3& t,
+                                                                        std::optional<Seed>& seed,
+                                                                        const Bracket& bracket) const {
+  const double a = bracket.before.s, b = bracket.after.s;
+  const double low = std::min(a, b), high = std::max(a, b), span = high - low;
+  // The plane's equation at both crossings, and along their tangents over
+  // the bracket; the chord meets the plane where the first two interpolate
+  // to zero.
+  const double ga = core::dot(t, bracket.before.point - p), gb = core::dot(t, bracket.after.point - p);
+  const double fraction = ga / (ga - gb);
+  if (span <= kBracketSpan * (s1_ - s0_) && fraction >= 0.0 && fraction <= 1.0) {
+    // The cubic Hermite of the two crossings over the bracket: two Newton
+    // steps on its plane equation from the chord's fraction take the start
+    // to within the cubic's error, a power of the bracket's width finer
+    // than the chord's.
+    const double ta = core::dot(t, bracket.before.tangent) * (b - a), tb = core::dot(t, bracket.after.tangent) * (b - a);
+    // Seeds without tangents (scanned starts) keep the chord's fraction.
+    const bool tangents = core::dot(bracket.before.tangent, bracket.before.tangent) > 0.0 &&
+                          core::dot(bracket.after.tangent, bracket.after.tangent) > 0.0;
+    double u = fraction;
+    for (int step = 0; tangents && step < 2; ++step) {
+      const double u2 = u * u, u3 = u2 * u;
+      const double g = (2 * u3 - 3 * u2 + 1) * ga + (u3 - 2 * u2 + u) * ta + (3 * u2 - 2 * u3) * gb + (u3 - u2) * tb;
+      const double dg = (6 * u2 - 6 * u) * (ga - gb) + (3 * u2 - 4 * u + 1) * ta + (3 * u2 - 2 * u) * tb;
+      const double next = u - g / dg;
+      if (!(next >= 0.0 && next <= 1.0)) break;
+      u = next;
+    }
+    // A crossing between the two lies on the curve between them; one beyond
+    // them by more than their own distance is another root.
+    const Reach reach{low - span, high + span};
+    const double s = std::clamp(a + (b - a) * u, low, high);
+    if (std::optional<IntersectionPoint> found = search(p, t, s, nullptr, &reach, seed)) return found;
+  }
+  return point_in_plane(p, t, seed);
+}
+
+std::optional<IntersectionPoint> PlaneExtrusionCrossing::search(const Point3& p, const Vector3& t, double s,
+                                                                const Point3* start_point, const Reach* reach,
+                                                                std::optional<Seed>& seed) const {
   const double width = s1_ - s0_;
-  const double start_distance = core::distance(first->point, p);
-  double s = first->s;
+  double start_distance = start_point ? core::distance(*start_point, p) : 0.0;
+  double slope = 0.0;
+  Vector3 dx;
   bool settled = false;
   for (int step = 0; step < kNewtonSteps && !settled; ++step) {
     const auto [c, dc] = extrusion_.curve.evaluate_with_derivative(s);
     const Point3 x = c + extrusion_.vector * sweep_fraction(c);
-    const Vector3 dx = dc - extrusion_.vector * (core::dot(normal_, dc) / normal_sweep_);
-    const double slope = core::dot(t, dx);
+    if (!start_point && step == 0) start_distance = core::distance(x, p);
+    dx = dc - extrusion_.vector * (core::dot(normal_, dc) / normal_sweep_);
+    slope = core::dot(t, dx);
     const double ds = core::dot(t, x - p) / slope;
     if (!std::isfinite(ds)) return std::nullopt;
     double next = s - ds;
@@ -171,6 +226,9 @@ std::optional<IntersectionPoint> PlaneExtrusionCrossing::point_in_plane(const Po
     s = next;
   }
   if (!settled) return std::nullopt;
+  if (reach && !(s >= reach->low && s <= reach->high &&
+                 slope * slope >= kAcrossCosine2 * core::dot(t, t) * core::dot(dx, dx)))
+    return std::nullopt;
   const Point3 c = extrusion_.curve.evaluate(s);
   const double lambda = sweep_fraction(c);
   if (!(lambda >= -kRangeSlack && lambda <= 1.0 + kRangeSlack)) return std::nullopt;
@@ -179,7 +237,7 @@ std::optional<IntersectionPoint> PlaneExtrusionCrossing::point_in_plane(const Po
   // where the search began.
   if (!(core::distance(x, p) <= 4.0 * start_distance + kAgreement * (1.0 + core::magnitude(p.to_vec()))))
     return std::nullopt;
-  seed = Seed{s, x};
+  seed = Seed{s, x, dx};
   const Point2 on_plane = plane_parameters(plane_, x);
   const Point2 on_extrusion = extrusion_parameters(extrusion_, s, std::clamp(lambda, 0.0, 1.0));
   return plane_first_ ? IntersectionPoint{on_plane, x, on_extrusion} : IntersectionPoint{on_extrusion, x, on_plane};
@@ -240,6 +298,37 @@ std::optional<IntersectionPoint> ExtrusionPairCrossing::point_in_plane(const Poi
   const auto [b0, b1] = b_.extrusion.curve_range;
   Seed x0 = seed ? *seed : Seed{a_.start(p), b_.start(p), {}};
   if (!(x0.s >= a0 && x0.s <= a1 && x0.r >= b0 && x0.r <= b1)) return std::nullopt;
+  // A seed's point is the one found below from its parameters, made as
+  // point_at makes it, so only a scanned start is evaluated here.
+  if (!seed) x0.point = point_at(x0.s, x0.r);
+  return search(p, t, x0.s, x0.r, &x0.point, nullptr, seed);
+}
+
+std::optional<IntersectionPoint> ExtrusionPairCrossing::point_in_plane(const Point3& p, const Vector3& t,
+                                                                       std::optional<Seed>& seed,
+                                                                       const Bracket& bracket) const {
+  const Seed& a = bracket.before;
+  const Seed& b = bracket.after;
+  const double low_s = std::min(a.s, b.s), high_s = std::max(a.s, b.s), span_s = high_s - low_s;
+  const double low_r = std::min(a.r, b.r), high_r = std::max(a.r, b.r), span_r = high_r - low_r;
+  const auto [a0, a1] = a_.extrusion.curve_range;
+  const auto [b0, b1] = b_.extrusion.curve_range;
+  const double fraction = core::dot(t, p - a.point) / core::dot(t, b.point - a.point);
+  if (span_s <= kBracketSpan * (a1 - a0) && span_r <= kBracketSpan * (b1 - b0) && fraction >= 0.0 &&
+      fraction <= 1.0) {
+    const Reach reach{low_s - span_s, high_s + span_s, low_r - span_r, high_r + span_r};
+    const double s = std::clamp(a.s + (b.s - a.s) * fraction, low_s, high_s);
+    const double r = std::clamp(a.r + (b.r - a.r) * fraction, low_r, high_r);
+    if (std::optional<IntersectionPoint> found = search(p, t, s, r, nullptr, &reach, seed)) return found;
+  }
+  return point_in_plane(p, t, seed);
+}
+
+std::optional<IntersectionPoint> ExtrusionPairCrossing::search(const Point3& p, const Vector3& t, double s, double r,
+                                                               const Point3* start_point, const Reach* reach,
+                                                               std::optional<Seed>& seed) const {
+  const auto [a0, a1] = a_.extrusion.curve_range;
+  const auto [b0, b1] = b_.extrusion.curve_range;
   const double width_a = a1 - a0;
   const double width_b = b1 - b0;
   // λ and μ of the points C_A(s) + λV_A and C_B(r) + μV_B that agree across W.
@@ -247,17 +336,18 @@ std::optional<IntersectionPoint> ExtrusionPairCrossing::point_in_plane(const Poi
     const Vector3 d = cb - ca;
     return std::pair{core::dot(core::cross(d, b_.extrusion.vector), w_) / w2_, core::dot(core::cross(d, a_.extrusion.vector), w_) / w2_};
   };
-  // A seed's point is the one found below from its parameters, made as
-  // point_at makes it, so only a scanned start is evaluated here.
-  if (!seed) x0.point = point_at(x0.s, x0.r);
-  const double start_distance = core::distance(x0.point, p);
-  double s = x0.s, r = x0.r;
+  double start_distance = start_point ? core::distance(*start_point, p) : 0.0;
+  // The crossing's tangent (along the root curve of the first equation) and
+  // its component across the search plane, at the last step.
+  Vector3 tangent;
+  double across = 0.0;
   bool settled = false;
   for (int step = 0; step < kNewtonSteps && !settled; ++step) {
     const auto [ca, dca] = a_.extrusion.curve.evaluate_with_derivative(s);
     const auto [cb, dcb] = b_.extrusion.curve.evaluate_with_derivative(r);
     const double lambda = sweeps(ca, cb).first;
     const Point3 x = ca + a_.extrusion.vector * lambda;
+    if (!start_point && step == 0) start_distance = core::distance(x, p);
     const double g1 = core::dot(w_, ca - cb);
     const double g2 = core::dot(t, x - p);
     const double lambda_s = -core::dot(core::cross(dca, b_.extrusion.vector), w_) / w2_;
@@ -265,6 +355,11 @@ std::optional<IntersectionPoint> ExtrusionPairCrossing::point_in_plane(const Poi
     const double j11 = core::dot(w_, dca), j12 = -core::dot(w_, dcb);
     const double j21 = core::dot(t, dca + a_.extrusion.vector * lambda_s), j22 = core::dot(t, a_.extrusion.vector * lambda_r);
     const double det = j11 * j22 - j12 * j21;
+    if (reach) {
+      // Along the curve (ds, dr) ∝ (−j12, j11), whose step across the plane is det.
+      tangent = (dca + a_.extrusion.vector * lambda_s) * -j12 + a_.extrusion.vector * (lambda_r * j11);
+      across = det;
+    }
     const double ds = (g1 * j22 - j12 * g2) / det;
     const double dr = (j11 * g2 - j21 * g1) / det;
     if (!std::isfinite(ds) || !std::isfinite(dr)) return std::nullopt;
@@ -279,6 +374,9 @@ std::optional<IntersectionPoint> ExtrusionPairCrossing::point_in_plane(const Poi
     r = next_r;
   }
   if (!settled) return std::nullopt;
+  if (reach && !(s >= reach->low_s && s <= reach->high_s && r >= reach->low_r && r <= reach->high_r &&
+                 across * across >= kAcrossCosine2 * core::dot(t, t) * core::dot(tangent, tangent)))
+    return std::nullopt;
   const Point3 ca = a_.extrusion.curve.evaluate(s);
   const auto [lambda, mu] = sweeps(ca, b_.extrusion.curve.evaluate(r));
   if (!(lambda >= -kRangeSlack && lambda <= 1.0 + kRangeSlack && mu >= -kRangeSlack && mu <= 1.0 + kRangeSlack))

@@ -37,10 +37,12 @@ namespace vantorel::kernel::geometry {
 class PlaneExtrusionCrossing {
  public:
   // The curve parameter of a neighbouring point and the crossing there,
-  // as point_at gives it.
+  // as point_at gives it, with the crossing's derivative over s where a
+  // search found it (zero for a scanned start).
   struct Seed {
     double s;
     core::Point3 point;
+    core::Vector3 tangent{};
   };
 
   // The crossing of the two surfaces when one is a plane and the other a
@@ -57,6 +59,24 @@ class PlaneExtrusionCrossing {
   std::optional<IntersectionPoint> point_in_plane(const core::Point3& p, const core::Vector3& t,
                                                   std::optional<Seed>& seed) const;
 
+  // Two found crossings on either side of the one sought.
+  struct Bracket {
+    Seed before, after;
+  };
+
+  // point_in_plane from a start between the bracket's crossings: where the
+  // cubic through them with their tangents meets the plane (from where their
+  // chord does), which lies much nearer the root than a neighbour does and
+  // so saves Newton steps. That start is trusted only where it cannot pick
+  // another root than the neighbour's would: the plane between the two
+  // crossings, the two close together on the curve (not across a closed
+  // curve's seam), the point found within reach of them, and the plane well
+  // across the curve there (a plane nearly along it crosses it twice close
+  // together). Anywhere else, and when that search fails, point_in_plane
+  // answers from `seed` as it would without the bracket.
+  std::optional<IntersectionPoint> point_in_plane(const core::Point3& p, const core::Vector3& t,
+                                                  std::optional<Seed>& seed, const Bracket& bracket) const;
+
   // The crossing over curve parameter s (no range check).
   core::Point3 point_at(double s) const;
 
@@ -70,6 +90,16 @@ class PlaneExtrusionCrossing {
 
   double sweep_fraction(const core::Point3& c) const;
   std::optional<Seed> start(const core::Point3& p) const;
+  // The curve parameters a bracketed start's answer must lie in.
+  struct Reach {
+    double low, high;
+  };
+  // Newton from curve parameter s, whose crossing is `start_point` when known
+  // (else the first step's); `reach`, when given, also asks the answer to lie
+  // within it with the plane well across the curve.
+  std::optional<IntersectionPoint> search(const core::Point3& p, const core::Vector3& t, double s,
+                                          const core::Point3* start_point, const Reach* reach,
+                                          std::optional<Seed>& seed) const;
 
   // The crossing at evenly spaced curve parameters, where an unseeded
   // search starts: made once, read by every point.
@@ -110,6 +140,21 @@ class ExtrusionPairCrossing {
   std::optional<IntersectionPoint> point_in_plane(const core::Point3& p, const core::Vector3& t,
                                                   std::optional<Seed>& seed) const;
 
+  // Two found crossings on either side of the one sought.
+  struct Bracket {
+    Seed before, after;
+  };
+
+  // point_in_plane from both curve parameters interpolated to where the
+  // chord between the bracket's crossings meets the plane, trusted as
+  // PlaneExtrusionCrossing's bracketed start is: the plane between the two,
+  // both pairs of parameters close together on their curves, the answer
+  // within reach of them on both, and the plane well across the crossing's
+  // tangent there. Anywhere else, and when that search fails, point_in_plane
+  // answers from `seed` as it would without the bracket.
+  std::optional<IntersectionPoint> point_in_plane(const core::Point3& p, const core::Vector3& t,
+                                                  std::optional<Seed>& seed, const Bracket& bracket) const;
+
   // The crossing over curve parameters s of the first extrusion and r of
   // the second: the first sweep's point that agrees with the second's
   // across both sweep directions (no range check).
@@ -128,6 +173,17 @@ class ExtrusionPairCrossing {
   };
 
   ExtrusionPairCrossing(Extrusion a, Extrusion b);
+
+  // The curve parameters a bracketed start's answer must lie in.
+  struct Reach {
+    double low_s, high_s, low_r, high_r;
+  };
+  // Newton from (s, r), whose crossing is `start_point` when known (else the
+  // first step's); `reach`, when given, also asks the answer to lie within
+  // it with the plane well across the crossing.
+  std::optional<IntersectionPoint> search(const core::Point3& p, const core::Vector3& t, double s, double r,
+                                          const core::Point3* start_point, const Reach* reach,
+                                          std::optional<Seed>& seed) const;
 
   Side a_, b_;
   core::Vector3 w_;  // V_A × V_B

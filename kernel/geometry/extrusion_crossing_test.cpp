@@ -100,6 +100,90 @@ TEST(PlaneExtrusionCrossing, OnlyPlanesThatTheSweepCrossesOnTheSurface) {
   EXPECT_FALSE(seed);
 }
 
+// The crossing of the plane z = 2 with the quarter cylinder of radius 2 at
+// angle a about the axis, and the plane across the arc there (through the
+// point lifted a little off it, normal along the arc) that finds it.
+struct ArcPlane {
+  Point3 p;
+  Vector3 d;
+};
+ArcPlane across_arc(double a) { return {{2.0 * std::cos(a), 2.0 * std::sin(a), 2.004}, {-std::sin(a), std::cos(a), 0}}; }
+Point3 on_arc(double a) { return {2.0 * std::cos(a), 2.0 * std::sin(a), 2.0}; }
+
+// The found crossing at angle a: its seed.
+PlaneExtrusionCrossing::Seed found_at(const PlaneExtrusionCrossing& crossing, double a) {
+  std::optional<PlaneExtrusionCrossing::Seed> seed;
+  const ArcPlane q = across_arc(a);
+  EXPECT_TRUE(crossing.point_in_plane(q.p, q.d, seed));
+  return seed.value_or(PlaneExtrusionCrossing::Seed{-1.0, {}});
+}
+
+// A point between two found crossings starts where they place it and lands
+// on the point the neighbour's start finds: the bracket alone must find it
+// (the neighbour given is off the curve's range, so it cannot answer), and
+// the new seed is the answer's, as point_at makes it.
+TEST(PlaneExtrusionCrossing, ABracketedStartFindsTheNeighboursPoint) {
+  const Surface side = quarter_cylinder(2.0, -1.0, 6.0);
+  const auto crossing = PlaneExtrusionCrossing::of(Plane{{0, 0, 2}, {1, 0, 2}, {0, 1, 2}}, side);
+  ASSERT_TRUE(crossing);
+  for (const double a : {0.08, 0.4, 0.785, 1.2, 1.5}) {
+    SCOPED_TRACE(a);
+    const PlaneExtrusionCrossing::Seed before = found_at(*crossing, a - 0.06), after = found_at(*crossing, a + 0.04);
+    const ArcPlane q = across_arc(a + 0.003);
+    std::optional<PlaneExtrusionCrossing::Seed> neighbour = before;
+    const std::optional<IntersectionPoint> old = crossing->point_in_plane(q.p, q.d, neighbour);
+    ASSERT_TRUE(old);
+    std::optional<PlaneExtrusionCrossing::Seed> off_range = PlaneExtrusionCrossing::Seed{-1.0, {}};
+    const std::optional<IntersectionPoint> x = crossing->point_in_plane(q.p, q.d, off_range, {before, after});
+    ASSERT_TRUE(x);
+    EXPECT_LT(core::distance(x->point, old->point), 1e-14);
+    EXPECT_LT(core::distance(x->point, on_arc(a + 0.003)), 1e-14);
+    EXPECT_LT(core::distance(x->parameter1, old->parameter1), 1e-14);
+    ASSERT_TRUE(off_range);
+    EXPECT_EQ(off_range->point, crossing->point_at(off_range->s));
+    EXPECT_EQ(off_range->point, x->point);
+  }
+}
+
+// Where the bracket could pick another root than the neighbour's start, the
+// neighbour decides: here the plane through p nearly along the arc at 45°
+// crosses it twice, 2ε apart, and the chord of the bracket meets the plane
+// beside the far crossing; the near one must come back, from the neighbour.
+// A bracket the plane does not pass between, or across more of the curve
+// than a straight interpolation follows, is not used either: with no usable
+// neighbour there is then no answer.
+TEST(PlaneExtrusionCrossing, ABracketNeverTradesTheNearRootForAnother) {
+  const Surface side = quarter_cylinder(2.0, -1.0, 6.0);
+  const auto crossing = PlaneExtrusionCrossing::of(Plane{{0, 0, 2}, {1, 0, 2}, {0, 1, 2}}, side);
+  ASSERT_TRUE(crossing);
+  const double middle = std::numbers::pi / 4, e = 0.02;
+  const Vector3 radial{std::cos(middle), std::sin(middle), 0};
+  const Point3 near = on_arc(middle + e);
+  std::optional<PlaneExtrusionCrossing::Seed> neighbour = found_at(*crossing, middle + 2 * e);
+  const std::optional<IntersectionPoint> x = crossing->point_in_plane(
+      near + Vector3{0, 0, 0.004}, radial, neighbour,
+      {found_at(*crossing, middle - 1.5 * e), found_at(*crossing, middle - 0.5 * e)});
+  ASSERT_TRUE(x);
+  EXPECT_LT(core::distance(x->point, near), 1e-12);
+
+  struct Refused {
+    const char* name;
+    double before, after;  // angles of the bracket's crossings
+  };
+  for (const Refused& c : {Refused{"too far apart", 0.1, 1.4}, Refused{"ends swapped far apart", 1.4, 0.1},
+                           Refused{"both on one side", 0.6, 0.7}}) {
+    SCOPED_TRACE(c.name);
+    const ArcPlane q = across_arc(0.75);
+    const PlaneExtrusionCrossing::Bracket bracket{found_at(*crossing, c.before), found_at(*crossing, c.after)};
+    std::optional<PlaneExtrusionCrossing::Seed> off_range = PlaneExtrusionCrossing::Seed{-1.0, {}};
+    EXPECT_FALSE(crossing->point_in_plane(q.p, q.d, off_range, bracket));
+    std::optional<PlaneExtrusionCrossing::Seed> usable = found_at(*crossing, 0.7);
+    const std::optional<IntersectionPoint> y = crossing->point_in_plane(q.p, q.d, usable, bracket);
+    ASSERT_TRUE(y);
+    EXPECT_LT(core::distance(y->point, on_arc(0.75)), 1e-12);
+  }
+}
+
 // The quarter of the cylinder of radius r about the x axis over y, z ≥ 0,
 // from x = left to x = right: u along the arc, v along x.
 Surface quarter_cylinder_along_x(double r, double left, double right) {
@@ -175,6 +259,58 @@ TEST(ExtrusionPairCrossing, GivesThePlaneSearchesPointOnBothSurfaces) {
         expect_the_searched_point(first, second, p, d, *crossing_point);
       }
     }
+  }
+}
+
+// The crossing of x² + y² = 4 and y² + z² = 2.25 at height y, its tangent
+// and its curvature's direction, and the seed of the crossing found there.
+Point3 crossing_at(double y) { return {std::sqrt(4.0 - y * y), y, std::sqrt(2.25 - y * y)}; }
+Vector3 tangent_at(double y) { return {-y / std::sqrt(4.0 - y * y), 1.0, -y / std::sqrt(2.25 - y * y)}; }
+Vector3 bend_at(double y) {
+  const Vector3 t = tangent_at(y);
+  const Vector3 second{-4.0 / std::pow(4.0 - y * y, 1.5), 0.0, -2.25 / std::pow(2.25 - y * y, 1.5)};
+  return second - t * (core::dot(second, t) / core::dot(t, t));
+}
+ExtrusionPairCrossing::Seed pair_found_at(const ExtrusionPairCrossing& crossing, double y) {
+  std::optional<ExtrusionPairCrossing::Seed> seed;
+  EXPECT_TRUE(crossing.point_in_plane(crossing_at(y) + Vector3{0.003, -0.002, 0.004}, tangent_at(y), seed));
+  return seed.value_or(ExtrusionPairCrossing::Seed{-1.0, -1.0, {}});
+}
+
+// As for a plane: the bracket alone finds the neighbour's point, and where
+// the plane runs nearly along the crossing (through the point at y0 + e,
+// across the curve's bend at y0, so it crosses it again near y0 − e) with
+// the bracket's chord meeting it beside that other crossing, the
+// neighbour's near one comes back.
+TEST(ExtrusionPairCrossing, ABracketedStartFindsTheNeighboursPointAndNoOther) {
+  const Surface upright = quarter_cylinder(2.0, -1.0, 6.0);
+  const Surface lying = quarter_cylinder_along_x(1.5, -1.0, 6.0);
+  const Surface swapped = quarter_cylinder_along_x_swapped(1.5, -1.0, 6.0);
+  for (const auto& [first, second] : {std::pair{upright, lying}, std::pair{swapped, upright}}) {
+    const std::optional<ExtrusionPairCrossing> crossing = ExtrusionPairCrossing::of(first, second);
+    ASSERT_TRUE(crossing);
+    for (const double y : {0.1, 0.7, 1.3}) {
+      SCOPED_TRACE(y);
+      const ExtrusionPairCrossing::Seed before = pair_found_at(*crossing, y - 0.06), after = pair_found_at(*crossing, y + 0.04);
+      const Point3 p = crossing_at(y + 0.003) + Vector3{0.003, -0.002, 0.004};
+      std::optional<ExtrusionPairCrossing::Seed> neighbour = before;
+      const std::optional<IntersectionPoint> old = crossing->point_in_plane(p, tangent_at(y + 0.003), neighbour);
+      ASSERT_TRUE(old);
+      std::optional<ExtrusionPairCrossing::Seed> off_range = ExtrusionPairCrossing::Seed{-1.0, -1.0, {}};
+      const std::optional<IntersectionPoint> x =
+          crossing->point_in_plane(p, tangent_at(y + 0.003), off_range, {before, after});
+      ASSERT_TRUE(x);
+      EXPECT_LT(core::distance(x->point, old->point), 1e-14);
+      ASSERT_TRUE(off_range);
+      EXPECT_EQ(off_range->point, crossing->point_at(off_range->s, off_range->r));
+    }
+    const double y0 = 0.7, e = 0.02;
+    std::optional<ExtrusionPairCrossing::Seed> neighbour = pair_found_at(*crossing, y0 + 2 * e);
+    const std::optional<IntersectionPoint> x =
+        crossing->point_in_plane(crossing_at(y0 + e), bend_at(y0), neighbour,
+                                 {pair_found_at(*crossing, y0 - 1.5 * e), pair_found_at(*crossing, y0 - 0.5 * e)});
+    ASSERT_TRUE(x);
+    EXPECT_LT(core::distance(x->point, crossing_at(y0 + e)), 1e-12);
   }
 }
 

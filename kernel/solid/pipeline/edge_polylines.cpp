@@ -46,18 +46,38 @@ namespace {
 // each point (the same point the plane search finds, from one or two
 // unknowns), and the curve's own search answers wherever the closed form
 // gives none.
+//
+// The division asks its points depth first, left half first, so the point
+// asked last is often half an interval away while the interval's own ends
+// are found crossings on either side. Each point starts between the found
+// crossings nearest it on either side by leader parameter; the form keeps
+// the last point's start wherever that one could find another root.
 template <class ClosedForm>
 std::vector<Point3> sample_closed_form(const IntersectionCurve& curve, const ClosedForm& closed_form,
                                        double t0, double t1, const Point3& p0, const Point3& p1, double tol) {
+  using Seed = typename ClosedForm::Seed;
   const double last = static_cast<double>(curve.leader_size()) - 1.0;
-  std::optional<typename ClosedForm::Seed> curve_parameters;
+  std::optional<Seed> curve_parameters;
   std::optional<geometry::IntersectionPoint> seed;
+  // The closed form's crossings so far by leader parameter, split where the
+  // last point was asked: `below` ascending, `above` descending, so each
+  // one's back is the nearest on its side. The division asks each point
+  // next to the last one's ends, so moving the split passes one or two.
+  std::vector<std::pair<double, Seed>> below, above;
   const auto point = [&](double t) -> Point3 {
     if (std::abs(t) <= kTolerance || std::abs(t - last) <= kTolerance) return curve.point_at(t);
-    if (std::optional<geometry::IntersectionPoint> x = closed_form.point_in_plane(
-            polyline_point(curve.leader, t), polyline_direction(curve.leader, t), curve_parameters))
-      return x->point;
-    return curve.point_near(t, seed);
+    while (!above.empty() && above.back().first < t) below.push_back(above.back()), above.pop_back();
+    while (!below.empty() && !(below.back().first < t)) above.push_back(below.back()), below.pop_back();
+    const Point3 p = polyline_point(curve.leader, t);
+    const auto d = polyline_direction(curve.leader, t);
+    const std::optional<geometry::IntersectionPoint> x =
+        !below.empty() && !above.empty()
+            ? closed_form.point_in_plane(p, d, curve_parameters,
+                                         typename ClosedForm::Bracket{below.back().second, above.back().second})
+            : closed_form.point_in_plane(p, d, curve_parameters);
+    if (!x) return curve.point_near(t, seed);
+    above.emplace_back(t, *curve_parameters);
+    return x->point;
   };
   std::uint64_t budget = traits::kDivisionSplitBudget;
   return traits::subdivide_curve_interval(point, t0, t1, p0, p1, tol, traits::kDivisionDepth, budget).points;
