@@ -210,6 +210,12 @@ std::optional<BoundingBox> edgeless_shells_box(std::span<const topology::Shell> 
   return builder.box();
 }
 
+std::optional<BoundingBox> with_edgeless_shells(std::optional<BoundingBox> box,
+                                                std::span<const topology::Shell> shells) {
+  if (const std::optional<BoundingBox> more = edgeless_shells_box(shells)) box = merged(box, *more);
+  return box;
+}
+
 BoundingBox merged(const std::optional<BoundingBox>& a, const BoundingBox& b) {
   if (!a) return b;
   return {Point3(std::min(a->min.x, b.min.x), std::min(a->min.y, b.min.y), std::min(a->min.z, b.min.z)),

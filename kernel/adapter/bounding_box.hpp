@@ -56,6 +56,14 @@ std::optional<BoundingBox> edge_curves_bounding_box(std::span<const topology::Sh
 // when no shell is edgeless or no point was found.
 std::optional<BoundingBox> edgeless_shells_box(std::span<const topology::Shell> shells);
 
+// `box` widened by edgeless_shells_box(shells). Sized by nothing else, a
+// shell without edges would be measured or meshed at an absolute tolerance
+// however large it is (a ball of radius 1e5 in hundreds of millions of
+// triangles), or not at all; for shells that all have edges `box` comes back
+// as it was, bit for bit.
+std::optional<BoundingBox> with_edgeless_shells(std::optional<BoundingBox> box,
+                                                std::span<const topology::Shell> shells);
+
 // The box of the 17 samples of one edge (as sample_edge_points takes them);
 // none when no sample is finite.
 std::optional<BoundingBox> edge_samples_box(const topology::Edge& edge);

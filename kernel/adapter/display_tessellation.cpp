@@ -90,7 +90,8 @@ KernelResult<meshing::DisplayMesh> tessellate_body(const api::ShapeHandle& body,
   if (const meshing::MeshOnlyBody* mesh = mesh_only_body(body)) return mesh->mesh;
   return framed_on_solid(
       kTessellationLabel, body, no_refusal, [&](const topology::Solid& solid) {
-        const std::optional<BoundingBox> box = shells_bounding_box(solid.boundaries());
+        const std::optional<BoundingBox> box =
+            with_edgeless_shells(shells_bounding_box(solid.boundaries()), solid.boundaries());
         const double chord = display_chord_tolerance(
             tolerance, box ? std::optional<double>(box->diagonal()) : std::nullopt);
         std::vector<meshing::MeshShell> shells;

@@ -63,16 +63,6 @@ bool finite_point(const Point3& p) {
   return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
-// `box` widened by the shells that have no edge (a whole sphere as one
-// face), which a box of vertices and edges cannot see: sized by nothing, such
-// a shell would be meshed at an absolute tolerance however large it is (a
-// ball of radius 1e5 in hundreds of millions of triangles).
-std::optional<BoundingBox> with_edgeless_shells(std::optional<BoundingBox> box,
-                                                std::span<const Shell> shells) {
-  if (const std::optional<BoundingBox> more = edgeless_shells_box(shells)) box = merged(box, *more);
-  return box;
-}
-
 // Whether tolerances can be taken from the box: its diagonal is finite.
 bool measurable(const std::optional<BoundingBox>& box) {
   return !box || std::isfinite(box->diagonal());

@@ -39,7 +39,7 @@ std::string bracketed(const std::vector<std::uint32_t>& ids) {
 }
 
 double model_size(std::span<const topology::Shell> shells) {
-  const std::optional<BoundingBox> box = shells_bounding_box(shells);
+  const std::optional<BoundingBox> box = with_edgeless_shells(shells_bounding_box(shells), shells);
   if (!box) return 1.0;
   return std::max(box->diagonal(), 0.001);
 }

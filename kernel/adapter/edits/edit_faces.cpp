@@ -73,7 +73,7 @@ std::optional<KernelError> refusal_of(std::span<const api::FaceOffset> offsets,
 }
 
 double model_size(std::span<const topology::Shell> shells) {
-  const std::optional<BoundingBox> box = shells_bounding_box(shells);
+  const std::optional<BoundingBox> box = with_edgeless_shells(shells_bounding_box(shells), shells);
   if (!box) return 1.0;
   return std::max(box->diagonal(), 0.001);
 }

@@ -95,7 +95,8 @@ std::optional<SeparationProxy> separation_proxy(const topology::Solid* solid,
                                                 const std::optional<CancelToken>& token) {
   if (token && token->is_raised()) throw Cancelled{};
   if (solid == nullptr) return std::nullopt;
-  const std::optional<BoundingBox> box = shells_bounding_box(solid->boundaries());
+  const std::optional<BoundingBox> box =
+      with_edgeless_shells(shells_bounding_box(solid->boundaries()), solid->boundaries());
   if (!box) return std::nullopt;
   const double diagonal = box->diagonal();
   const double d = diagonal > 0.001 ? diagonal : 0.001;

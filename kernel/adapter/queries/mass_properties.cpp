@@ -208,10 +208,43 @@ double circumradius(const core::Point3& a, const core::Point3& b, const core::Po
   return core::distance(a, b) * core::distance(b, c) * core::distance(c, a) / (2.0 * twice_area);
 }
 
+bool shell_has_edge(const topology::Shell& shell) {
+  for (const topology::Face& face : shell.faces)
+    for (const topology::Wire& wire : face.boundaries())
+      if (!wire.empty()) return true;
+  return false;
+}
+
+// The smallest radius of the circles through consecutive triples of points
+// along the two parameter lines through the middle of a bounded surface's
+// parameter rectangle (for a sphere its equator and a meridian, both of its
+// own radius); infinite for an unbounded surface or flat lines.
+double middle_lines_radius(const geometry::Surface& surface) {
+  const auto [u, v] = surface.parameter_range();
+  if (!u.first.is_bounded() || !u.second.is_bounded() || !v.first.is_bounded() ||
+      !v.second.is_bounded())
+    return std::numeric_limits<double>::infinity();
+  const double u0 = u.first.value, u1 = u.second.value, v0 = v.first.value, v1 = v.second.value;
+  std::array<core::Point3, kRadiusSpans + 1> along_u, along_v;
+  for (int k = 0; k <= kRadiusSpans; ++k) {
+    along_u[k] = surface.evaluate(u0 + (u1 - u0) * k / kRadiusSpans, (v0 + v1) / 2.0);
+    along_v[k] = surface.evaluate((u0 + u1) / 2.0, v0 + (v1 - v0) * k / kRadiusSpans);
+  }
+  double smallest = std::numeric_limits<double>::infinity();
+  for (int k = 1; k < kRadiusSpans; ++k) {
+    smallest = std::fmin(smallest, circumradius(along_u[k - 1], along_u[k], along_u[k + 1]));
+    smallest = std::fmin(smallest, circumradius(along_v[k - 1], along_v[k], along_v[k + 1]));
+  }
+  return smallest;
+}
+
 // The smallest radius of the circles through consecutive triples of points
 // along the body's curved edges: a circle's or arc's own radius, an estimate
 // of the tightest bend for other curves; infinite for straight edges only.
-double smallest_edge_radius(const topology::Solid& solid) {
+// A shell without edges (a whole sphere as one face) has its faces' middle
+// parameter lines taken instead, so that a small ball is measured as finely
+// against its radius as one with a seam.
+double smallest_bend_radius(const topology::Solid& solid) {
   double smallest = std::numeric_limits<double>::infinity();
   std::unordered_set<topology::EdgeId> seen;
   for (const topology::Shell& shell : solid.boundaries())
@@ -229,6 +262,10 @@ double smallest_edge_radius(const topology::Solid& solid) {
           for (int k = 1; k < kRadiusSpans; ++k)
             smallest = std::fmin(smallest, circumradius(p[k - 1], p[k], p[k + 1]));
         }
+  for (const topology::Shell& shell : solid.boundaries())
+    if (!shell_has_edge(shell))
+      for (const topology::Face& face : shell.faces)
+        smallest = std::fmin(smallest, middle_lines_radius(face.surface()));
   return smallest;
 }
 
@@ -237,7 +274,7 @@ double smallest_edge_radius(const topology::Solid& solid) {
 // 1e-6 (the body is then measured scaled).
 double measuring_tolerance(const std::optional<BoundingBox>& box, const topology::Solid& solid) {
   const double t = measuring_tolerance(box);
-  const double bound = kToleranceToRadius * smallest_edge_radius(solid);
+  const double bound = kToleranceToRadius * smallest_bend_radius(solid);
   if (!(bound < t)) return t;
   const double floor = box ? kFinestToDiagonal * box->diagonal() : 0.0;
   return std::isfinite(floor) && floor > bound ? floor : bound;
@@ -456,7 +493,8 @@ KernelResult<MassProperties> mass_properties_with(const ShapeHandle& body,
   if (!admitted) return base::Err(std::move(admitted.error()));
   const topology::Solid& solid = *admitted.value();
   return guarded(kMassPropertiesLabel, [&]() -> KernelResult<MassProperties> {
-    const std::optional<BoundingBox> box = shells_bounding_box(solid.boundaries());
+    const std::optional<BoundingBox> box =
+        with_edgeless_shells(shells_bounding_box(solid.boundaries()), solid.boundaries());
     if (!box) return base::Err(KernelError::invalid("empty solid"));
     const core::Point3 reference = measuring_reference(*box);
     const auto measure = [&](double wanted) -> KernelResult<MassProperties> {

@@ -7,7 +7,9 @@
 // triangulating it), twice side by side (coarse chord tolerance 4t and
 // fine t, t = 2e-5 of the box diagonal, at least 1e-4, and at most 1e-4 of
 // the smallest radius of the body's curved edges, though not below 2e-7 of
-// the diagonal), and the two sums are extrapolated as F + (F - C) / 3, which
+// the diagonal; a shell without edges, such as a whole sphere as one face,
+// widens the box by its surface and bounds t by the bends of its faces'
+// middle parameter lines), and the two sums are extrapolated as F + (F - C) / 3, which
 // cancels the leading chord error. A body whose t lies below 1e-5 is
 // measured on a copy scaled up to t = 1e-4 and its figures scaled back.
 // The sums are taken about the centre of the box, so that a body far from

@@ -311,7 +311,8 @@ FaceMeasurement measure_face(const std::optional<mesh::PolygonMesh>& mesh,
 }
 
 KernelResult<BodyMeasurement> measure_solid(const topology::Solid& solid) {
-  const std::optional<BoundingBox> box = shells_bounding_box(solid.boundaries());
+  const std::optional<BoundingBox> box =
+      with_edgeless_shells(shells_bounding_box(solid.boundaries()), solid.boundaries());
   if (!box) return base::Err(KernelError::invalid("empty solid"));
   BodyMeasurement body;
   body.tolerance = chord_tolerance(*box);

@@ -184,7 +184,7 @@ KernelResult<SampledBody> sample_body(const api::ShapeHandle& body,
 KernelResult<SampledBody> sample_solid(const topology::Solid& solid,
                                        const std::optional<std::vector<std::uint32_t>>& face_indices) {
   const auto& shells = solid.boundaries();
-  const std::optional<BoundingBox> box = shells_bounding_box(shells);
+  const std::optional<BoundingBox> box = with_edgeless_shells(shells_bounding_box(shells), shells);
   if (!box) return base::Err(KernelError::invalid("empty solid"));
   SampledBody out;
   const double diagonal = box->diagonal();
