@@ -90,6 +90,22 @@ Point2 plane_parameters(const Plane& plane, const Point3& x) {
   return Point2((ad * bb - ab * bd) / det, (aa * bd - ab * ad) / det);
 }
 
+// The parameter at the lowest point of the parabola through a scan's
+// distances at k − 1, k and k + 1, where k is the nearest sample of an
+// evenly spaced scan and both neighbours are there: near its foot the
+// distance to a smooth curve is a parabola to within a cube of the spacing,
+// so the start lands that much nearer than the sample (which stays the
+// start at the scan's ends, or where the three are not convex).
+template <class Distance>
+double refined_minimum(const std::vector<double>& parameters, std::size_t k, double at, const Distance& distance) {
+  if (k == 0 || k + 1 >= parameters.size()) return parameters[k];
+  const double before = distance(k - 1), after = distance(k + 1);
+  const double bend = before - 2.0 * at + after;
+  if (!(bend > 0.0)) return parameters[k];
+  const double offset = std::clamp(0.5 * (before - after) / bend, -0.5, 0.5);
+  return parameters[k] + offset * (0.5 * (parameters[k + 1] - parameters[k - 1]));
+}
+
 // Two sweeps closer to parallel than this (as the sine of their angle) make
 // λ and μ ill-conditioned; the general search keeps such pairs.
 constexpr double kMinSweepSine = 1e-2;
@@ -143,27 +159,28 @@ Point3 PlaneExtrusionCrossing::point_at(double s) const {
   return c + extrusion_.vector * sweep_fraction(c);
 }
 
-std::optional<PlaneExtrusionCrossing::Seed> PlaneExtrusionCrossing::start(const Point3& p) const {
-  std::optional<Seed> best;
+double PlaneExtrusionCrossing::start(const Point3& p) const {
+  std::size_t best = 0;
   double best_distance = INFINITY;
   for (std::size_t k = 0; k < scan_.points.size(); ++k) {
     const double d = core::distance2(scan_.points[k], p);
     if (d < best_distance) {
       best_distance = d;
-      best = Seed{scan_.parameters[k], scan_.points[k]};
+      best = k;
     }
   }
-  return best;
+  return refined_minimum(scan_.parameters, best, best_distance,
+                         [&](std::size_t k) { return core::distance2(scan_.points[k], p); });
 }
 
 std::optional<IntersectionPoint> PlaneExtrusionCrossing::point_in_plane(const Point3& p, const Vector3& t,
                                                                         std::optional<Seed>& seed) const {
-  // The seed's point is the crossing at its parameter (the scan's points and
-  // the points found below are made as point_at makes them), so the search
-  // does not evaluate the curve there again.
-  const std::optional<Seed> first = seed ? seed : start(p);
-  if (!first || !(first->s >= s0_ && first->s <= s1_)) return std::nullopt;
-  return search(p, t, first->s, &first->point, nullptr, seed);
+  // A seed's point is the crossing at its parameter (the points found below
+  // are made as point_at makes them), so the search does not evaluate the
+  // curve there again; a scanned start's is the search's first.
+  if (!seed) return scan_.points.empty() ? std::nullopt : search(p, t, start(p), nullptr, nullptr, seed);
+  if (!(seed->s >= s0_ && seed->s <= s1_)) return std::nullopt;
+  return search(p, t, seed->s, &seed->point, nullptr, seed);
 }
 
 std::optional<IntersectionPoint> PlaneExtrusionCrossing::point_in_plane(const Point3& p, const Vector3& t,
@@ -271,19 +288,22 @@ std::optional<ExtrusionPairCrossing> ExtrusionPairCrossing::of(const Surface& su
 
 double ExtrusionPairCrossing::Side::start(const Point3& p) const {
   const double v2 = core::dot(extrusion.vector, extrusion.vector);
-  double best = parameters.front();
+  // Distance² from p to the sweep line through C(s) at the k-th sample.
+  const auto distance = [&](std::size_t k) {
+    const Vector3 d = p - points[k];
+    const double along = core::dot(d, extrusion.vector);
+    return core::dot(d, d) - along * along / v2;
+  };
+  std::size_t best = 0;
   double best_distance = INFINITY;
   for (std::size_t k = 0; k < points.size(); ++k) {
-    const Vector3 d = p - points[k];
-    // Distance² from p to the sweep line through C(s).
-    const double along = core::dot(d, extrusion.vector);
-    const double e = core::dot(d, d) - along * along / v2;
+    const double e = distance(k);
     if (e < best_distance) {
       best_distance = e;
-      best = parameters[k];
+      best = k;
     }
   }
-  return best;
+  return refined_minimum(parameters, best, best_distance, distance);
 }
 
 Point3 ExtrusionPairCrossing::point_at(double s, double r) const {

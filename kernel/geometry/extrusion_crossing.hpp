@@ -89,7 +89,8 @@ class PlaneExtrusionCrossing {
                          core::Vector3 normal, double offset);
 
   double sweep_fraction(const core::Point3& c) const;
-  std::optional<Seed> start(const core::Point3& p) const;
+  // The curve parameter of the crossing nearest p, from the scan.
+  double start(const core::Point3& p) const;
   // The curve parameters a bracketed start's answer must lie in.
   struct Reach {
     double low, high;
@@ -168,7 +169,8 @@ class ExtrusionPairCrossing {
     std::vector<double> parameters;
     std::vector<core::Point3> points;
     explicit Side(Extrusion e);
-    // The curve parameter whose sweep line passes nearest to p.
+    // The curve parameter whose sweep line passes nearest to p, from the
+    // scan.
     double start(const core::Point3& p) const;
   };
 

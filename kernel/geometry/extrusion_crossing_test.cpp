@@ -145,6 +145,27 @@ TEST(PlaneExtrusionCrossing, ABracketedStartFindsTheNeighboursPoint) {
   }
 }
 
+// A search without a neighbour starts from the scan, refined between the
+// nearest sample's neighbours: it lands on the point a neighbour's start
+// finds, for points on a sample, between samples and at the arc's ends.
+TEST(PlaneExtrusionCrossing, AScannedStartFindsTheNeighboursPoint) {
+  const Surface side = quarter_cylinder(2.0, -1.0, 6.0);
+  const auto crossing = PlaneExtrusionCrossing::of(Plane{{0, 0, 2}, {1, 0, 2}, {0, 1, 2}}, side);
+  ASSERT_TRUE(crossing);
+  for (const double a : {0.0005, 0.3, 0.7853981633974483, 1.0123, 1.57}) {
+    SCOPED_TRACE(a);
+    const ArcPlane q = across_arc(a);
+    std::optional<PlaneExtrusionCrossing::Seed> none, neighbour = found_at(*crossing, a + 0.0004);
+    const std::optional<IntersectionPoint> scanned = crossing->point_in_plane(q.p, q.d, none);
+    const std::optional<IntersectionPoint> seeded = crossing->point_in_plane(q.p, q.d, neighbour);
+    ASSERT_TRUE(scanned && seeded);
+    EXPECT_LT(core::distance(scanned->point, seeded->point), 1e-14);
+    EXPECT_LT(core::distance(scanned->point, on_arc(a)), 1e-14);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->point, crossing->point_at(none->s));
+  }
+}
+
 // Where the bracket could pick another root than the neighbour's start, the
 // neighbour decides: here the plane through p nearly along the arc at 45°
 // crosses it twice, 2ε apart, and the chord of the bracket meets the plane
