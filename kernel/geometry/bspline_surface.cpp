@@ -135,6 +135,48 @@ template <std::size_t D1, std::size_t D2, ControlPoint P>
   return true;
 }
 
+// The order-2 table of degrees D1 and D2 (each 1 or 2) into out[m·3 + n]
+// when both written-out bases answer: the window and the terms of the
+// table's own order-2 sums (the entries of order 2 in a degree-1 direction
+// zero), in the same order over the same rows, so the entries are the
+// table's bit for bit. False, nothing written, otherwise. Flattened so that
+// both bases stay in one body with the sums.
+template <std::size_t D1, std::size_t D2, ControlPoint P>
+[[gnu::flatten]] bool low_second_table(const KnotVec& u_knots, const KnotVec& v_knots, double u,
+                                       double v, const std::vector<std::vector<P>>& grid,
+                                       std::span<ControlVector<P>> out) {
+  using Vector = ControlVector<P>;
+  double u0[D1 + 1], u1[D1 + 1], u2[D1 + 1], v0[D2 + 1], v1[D2 + 1], v2[D2 + 1];
+  std::size_t u_start = 0, v_start = 0;
+  if (!u_knots.template try_low_second_basis<D1>(u, u0, u1, u2, u_start) ||
+      !v_knots.template try_low_second_basis<D2>(v, v0, v1, v2, v_start))
+    return false;
+  const std::size_t rows = std::min(D1 + 1, grid.size() - std::min(u_start, grid.size()));
+  const WindowSum<P> window{grid, u_start, rows, v_start, D2 + 1};
+  if constexpr (D1 == 2 && D2 == 2) {
+    const Term<Vector> terms[] = {{u0, v0, &out[0]}, {u0, v1, &out[1]}, {u0, v2, &out[2]},
+                                  {u1, v0, &out[3]}, {u1, v1, &out[4]}, {u2, v0, &out[6]}};
+    local_sums<6>(window, terms);
+  } else if constexpr (D1 == 2) {
+    out[2] = Vector{};
+    const Term<Vector> terms[] = {{u0, v0, &out[0]}, {u0, v1, &out[1]}, {u1, v0, &out[3]},
+                                  {u1, v1, &out[4]}, {u2, v0, &out[6]}};
+    local_sums<5>(window, terms);
+  } else if constexpr (D2 == 2) {
+    out[6] = Vector{};
+    const Term<Vector> terms[] = {{u0, v0, &out[0]}, {u0, v1, &out[1]}, {u0, v2, &out[2]},
+                                  {u1, v0, &out[3]}, {u1, v1, &out[4]}};
+    local_sums<5>(window, terms);
+  } else {
+    out[2] = Vector{};
+    out[6] = Vector{};
+    const Term<Vector> terms[] = {{u0, v0, &out[0]}, {u0, v1, &out[1]}, {u1, v0, &out[3]},
+                                  {u1, v1, &out[4]}};
+    local_sums<4>(window, terms);
+  }
+  return true;
+}
+
 }  // namespace
 
 template <ControlPoint P>
@@ -331,18 +373,25 @@ GeometryResult<void> BsplineSurface<P>::try_evaluate_derivatives(std::size_t ord
     return {};
   }
 
-  // Order 1 of degrees 1 and 2 both ways (the normals and Newton steps of
-  // nearly every rational surface) takes the written-out bases where both
-  // answer: the same rows, window and sums as below, without the records.
-  // NaN parameters stay below, as in evaluate: the sums may be compiled
-  // with other operand orders here, which would pick another of two NaNs.
-  if (order == 1 && u_deg <= 2 && v_deg <= 2 && !std::isnan(u) && !std::isnan(v)) {
+  // Orders 1 and 2 of degrees 1 and 2 both ways (the normals, Newton steps
+  // and curvatures of nearly every rational surface) take the written-out
+  // bases where both answer: the same rows, window and sums as below,
+  // without the records. NaN parameters stay below, as in evaluate: the
+  // sums may be compiled with other operand orders here, which would pick
+  // another of two NaNs.
+  if ((order == 1 || order == 2) && u_deg <= 2 && v_deg <= 2 && !std::isnan(u) &&
+      !std::isnan(v)) {
     bool done = false;
-    switch (u_deg * 3 + v_deg) {
-      case 4: done = low_first_table<1, 1>(u_knots, v_knots, u, v, control_points_, out); break;
-      case 5: done = low_first_table<1, 2>(u_knots, v_knots, u, v, control_points_, out); break;
-      case 7: done = low_first_table<2, 1>(u_knots, v_knots, u, v, control_points_, out); break;
-      case 8: done = low_first_table<2, 2>(u_knots, v_knots, u, v, control_points_, out); break;
+    const std::vector<std::vector<P>>& grid = control_points_;
+    switch ((order - 1) * 9 + u_deg * 3 + v_deg) {
+      case 4: done = low_first_table<1, 1>(u_knots, v_knots, u, v, grid, out); break;
+      case 5: done = low_first_table<1, 2>(u_knots, v_knots, u, v, grid, out); break;
+      case 7: done = low_first_table<2, 1>(u_knots, v_knots, u, v, grid, out); break;
+      case 8: done = low_first_table<2, 2>(u_knots, v_knots, u, v, grid, out); break;
+      case 13: done = low_second_table<1, 1>(u_knots, v_knots, u, v, grid, out); break;
+      case 14: done = low_second_table<1, 2>(u_knots, v_knots, u, v, grid, out); break;
+      case 16: done = low_second_table<2, 1>(u_knots, v_knots, u, v, grid, out); break;
+      case 17: done = low_second_table<2, 2>(u_knots, v_knots, u, v, grid, out); break;
       default: break;
     }
     if (done) return {};

@@ -325,13 +325,13 @@ TEST(BsplineSurface, FastPathsEqualTheGeneralEvaluationBitForBit) {
   }
 }
 
-// The points and order-1 tables of degrees 1 and 2 are the single entries
-// bit for bit where their written-out paths decline or meet extreme
-// parameters: rows
-// of a grid built without checks too short for the window (the sums then
-// take fewer terms), a direction with more distinct knots than the span
-// table holds, infinite and NaN parameters (which spread through the
-// products with the basis recursion's zeros) and huge ones.
+// The points and the order-1 and order-2 tables of degrees 1 and 2 are the
+// single entries bit for bit where their written-out paths decline or meet
+// extreme parameters: rows of a grid built without checks too short for the
+// window along either direction (the sums then take fewer terms), a
+// direction with more distinct knots than the span table holds, infinite
+// and NaN parameters (which spread through the products with the basis
+// recursion's zeros) and huge ones.
 TEST(BsplineSurface, LowDegreePointsEqualTheTableOnShortRowsAndExtremeParameters) {
   Lcg rng(77);
   const auto weighted_row = [&](std::size_t n) {
@@ -352,8 +352,11 @@ TEST(BsplineSurface, LowDegreePointsEqualTheTableOnShortRowsAndExtremeParameters
   for (std::size_t i = 0; i < 9; ++i) full.push_back(weighted_row(3));
   std::vector<std::vector<Vector4>> long_rows;
   for (std::size_t i = 0; i < many.size() - 3; ++i) long_rows.push_back(weighted_row(2));
+  // Two rows along the circle (degrees 1, 2); the second is two short.
+  const std::vector<std::vector<Vector4>> short_columns = {weighted_row(9), weighted_row(7)};
   const BsplineSurface<Vector4> surfaces[] = {
       BsplineSurface<Vector4>::new_unchecked(circle, line, short_rows),
+      BsplineSurface<Vector4>::new_unchecked(line, circle, short_columns),
       BsplineSurface<Vector4>(circle, KnotVec::bezier_knots(2), full),
       BsplineSurface<Vector4>(KnotVec::from_vec(many), line, long_rows),
   };
@@ -374,6 +377,18 @@ TEST(BsplineSurface, LowDegreePointsEqualTheTableOnShortRowsAndExtremeParameters
         for (const auto [m, n] : {std::pair{0, 0}, std::pair{0, 1}, std::pair{1, 0}})
           EXPECT_TRUE(same_bits(first[m * 2 + n], s.try_evaluate_derivative(m, n, u, v).value()))
               << s.n_u() << " rows, entry " << m << ", " << n << " at " << u << ", " << v;
+        // And so are the order-2 table's, zeros of a degree-1 direction
+        // included; the entries beyond order 2 stay untouched.
+        const Vector4 untouched(7, 7, 7, 7);
+        Vector4 second[9] = {untouched, untouched, untouched, untouched, untouched,
+                             untouched, untouched, untouched, untouched};
+        ASSERT_TRUE(s.try_evaluate_derivatives(2, u, v, second).has_value());
+        for (std::size_t m = 0; m <= 2; ++m)
+          for (std::size_t n = 0; n <= 2; ++n)
+            EXPECT_TRUE(same_bits(second[m * 3 + n], m + n <= 2
+                                                         ? s.try_evaluate_derivative(m, n, u, v).value()
+                                                         : untouched))
+                << s.n_u() << " rows, order 2, entry " << m << ", " << n << " at " << u << ", " << v;
       }
 }
 

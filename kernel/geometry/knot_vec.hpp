@@ -538,6 +538,37 @@ class KnotVec {
     start = static_cast<std::size_t>(f - p);
     return true;
   }
+  // Rows 0, 1 and 2 of try_basis_derivatives(P, 2, t) for P = 1 or 2 into
+  // `values`, `firsts` and `seconds`, the first index into `start`, and
+  // true, where try_low_point_basis answers; false, nothing written,
+  // elsewhere. Rows 0 and 1 are try_low_first_basis's. Row 2 is
+  // inner_derivative_rows<2, 2>'s written out: it starts from the work
+  // array's first stage (0, 0, 1, 0) and takes derivative level 1 over level
+  // 1's reciprocals, then level 2 over level 2's, the products with the
+  // stages' zeros and ones included; degree 1 has no second derivatives and
+  // its row 2 is zeros, as the table's. So all three rows are the table's
+  // bit for bit.
+  template <std::size_t P>
+  bool try_low_second_basis(double t, double (&values)[P + 1], double (&firsts)[P + 1],
+                            double (&seconds)[P + 1], std::size_t& start) const {
+    static_assert(P == 1 || P == 2);
+    if (!try_low_first_basis<P>(t, values, firsts, start)) return false;
+    if constexpr (P == 1) {
+      seconds[0] = 0.0;
+      seconds[1] = 0.0;
+    } else {
+      // The span is the one try_low_first_basis found: start = f − 2.
+      const std::ptrdiff_t len = static_cast<std::ptrdiff_t>(knots_.size());
+      const double* r1 = reciprocals_.data() + start;
+      const double* r2 = r1 + len;
+      const double s1 = 1.0 * (r1[1] * 0.0 - r1[2] * 1.0);
+      const double s2 = 1.0 * (r1[2] * 1.0 - r1[3] * 0.0);
+      seconds[0] = 2.0 * (r2[0] * 0.0 - r2[1] * s1);
+      seconds[1] = 2.0 * (r2[1] * s1 - r2[2] * s2);
+      seconds[2] = 2.0 * (r2[2] * s2 - r2[3] * 0.0);
+    }
+    return true;
+  }
 
   friend bool operator==(const KnotVec& a, const KnotVec& b) { return a.knots_ == b.knots_; }
 

@@ -279,12 +279,12 @@ TEST(KnotVec, PointBasisEqualsTheOrderZeroWindow) {
 }
 
 // The written-out bases of degrees 1 and 2 are the point basis and the
-// order-1 table bit for bit wherever they answer, and they answer
+// order-1 and order-2 tables bit for bit wherever they answer, and they answer
 // everywhere on vectors clamped at their degree with few distinct knots
 // (the span table's vectors): at knots, next to them, beyond both ends, at
 // infinities and NaN. Elsewhere (windows that leave the vector, vectors with
 // many distinct knots) they decline.
-TEST(KnotVec, LowBasesEqualThePointBasisAndTheFirstOrderTable) {
+TEST(KnotVec, LowBasesEqualThePointBasisAndTheDerivativeTables) {
   enum class Answers { kEverywhere, kInside, kNever };
   struct Case {
     std::vector<double> knots;
@@ -328,6 +328,18 @@ TEST(KnotVec, LowBasesEqualThePointBasisAndTheFirstOrderTable) {
       if (!knots.try_low_first_basis<P>(t, window, derivatives, start)) return false;
       values.assign(window, window + P + 1);
       firsts.assign(derivatives, derivatives + P + 1);
+      return true;
+    };
+    return degree == 1 ? run.template operator()<1>() : run.template operator()<2>();
+  };
+  const auto low_second = [](const KnotVec& knots, std::size_t degree, double t,
+                             std::vector<double> (&rows)[3], std::size_t& start) {
+    const auto run = [&]<std::size_t P>() {
+      double window[P + 1], firsts[P + 1], seconds[P + 1];
+      if (!knots.try_low_second_basis<P>(t, window, firsts, seconds, start)) return false;
+      rows[0].assign(window, window + P + 1);
+      rows[1].assign(firsts, firsts + P + 1);
+      rows[2].assign(seconds, seconds + P + 1);
       return true;
     };
     return degree == 1 ? run.template operator()<1>() : run.template operator()<2>();
@@ -381,6 +393,26 @@ TEST(KnotVec, LowBasesEqualThePointBasisAndTheFirstOrderTable) {
           << c.knots.size() << " knots, degree " << c.degree << ", t " << t;
     }
     EXPECT_EQ(answered_first, answered);
+    // So do the order-2 rows, each the order-2 table's.
+    std::size_t answered_second = 0;
+    for (const double t : ts) {
+      BasisDerivatives table;
+      ASSERT_TRUE(knots.try_basis_derivatives(c.degree, 2, t, table).has_value());
+      std::vector<double> rows[3], point_values;
+      std::size_t start = 99, point_start = 99;
+      const bool low = low_second(knots, c.degree, t, rows, start);
+      EXPECT_EQ(low, low_basis(knots, c.degree, t, point_values, point_start)) << t;
+      if (!low) {
+        EXPECT_EQ(start, 99u) << "written although declined";
+        continue;
+      }
+      ++answered_second;
+      EXPECT_EQ(start, table.start) << c.knots.size() << " knots, t " << t;
+      for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_EQ(bits(rows[k]), bits(table.values(k)))
+            << c.knots.size() << " knots, degree " << c.degree << ", row " << k << ", t " << t;
+    }
+    EXPECT_EQ(answered_second, answered);
     if (c.answers == Answers::kNever) EXPECT_EQ(answered, 0u) << c.knots.size() << " knots";
     else EXPECT_GT(answered, 0u) << c.knots.size() << " knots";
   }
