@@ -496,6 +496,10 @@ KernelResult<MassProperties> mass_properties_with(const ShapeHandle& body,
     const std::optional<BoundingBox> box =
         with_edgeless_shells(shells_bounding_box(solid.boundaries()), solid.boundaries());
     if (!box) return base::Err(KernelError::invalid("empty solid"));
+    // A body too large for its size or volume to be a number would answer
+    // NaN or infinite figures as if they were measured.
+    if (!std::isfinite(box->diagonal()))
+      return base::Err(KernelError::invalid("solid is too large to measure (its size is not a finite number)"));
     const core::Point3 reference = measuring_reference(*box);
     const auto measure = [&](double wanted) -> KernelResult<MassProperties> {
       const double k = measuring_scale(wanted);
@@ -511,7 +515,12 @@ KernelResult<MassProperties> mass_properties_with(const ShapeHandle& body,
                     [&] { return solid_mass_sums_with(measured, t, reference, passes); });
       KernelResult<MassSums> sums = combined(std::move(coarse), std::move(fine));
       if (!sums) return base::Err(std::move(sums.error()));
-      return properties_of(k != 1.0 ? unscaled(sums.value(), k) : sums.value(), *box, reference);
+      MassProperties properties =
+          properties_of(k != 1.0 ? unscaled(sums.value(), k) : sums.value(), *box, reference);
+      if (!std::isfinite(properties.volume))
+        return base::Err(
+            KernelError::invalid("solid is too large to measure (its volume is not a finite number)"));
+      return properties;
     };
     const double wanted = measuring_tolerance(box, solid);
     const double plain = measuring_tolerance(box);

@@ -126,6 +126,31 @@ TEST(MassProperties, RefusesShapesThatAreNoSolidAndSolidsWithoutBox) {
   EXPECT_EQ(empty.error(), KernelError::invalid("empty solid"));
 }
 
+// Figures that overflow are refused with a sentence instead of answered as
+// NaN or infinite measures.
+TEST(MassProperties, RefusesSolidsTooLargeToMeasure) {
+  const topology::Solid ball = solid_of({topology::Shell{{topology::Face::new_unchecked(
+      {}, topology::Shared<geometry::Surface>(
+              geometry::Surface(geometry::SphericalSurface{geometry::Sphere{{0, 0, 0}, 1e200}})))}}});
+  const struct {
+    const char* name;
+    topology::Solid solid;
+    const char* message;
+  } cases[] = {
+      {"cube of side 1e103", solid_of({cube_shell({0, 0, 0}, 1e103)}),
+       "solid is too large to measure (its volume is not a finite number)"},
+      {"ball of radius 1e200", ball, "solid is too large to measure (its volume is not a finite number)"},
+      {"cube of side 1.7e308", solid_of({cube_shell({-1e308, -1e308, -1e308}, 1.7e308)}),
+       "solid is too large to measure (its size is not a finite number)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const KernelResult<MassProperties> answer = mass_properties_operation(make_solid_handle(c.solid));
+    ASSERT_FALSE(answer.has_value()) << answer.value().volume;
+    EXPECT_EQ(answer.error(), KernelError::invalid(c.message));
+  }
+}
+
 enum class Failing { Nothing, FinePass, CoarsePass, PlanarBoundaryLost, FirstPassStops, RetryStops, Cancels };
 
 // The coarse pass decides failure: a face the fine pass cannot mesh leaves
