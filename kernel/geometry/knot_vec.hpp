@@ -442,43 +442,9 @@ class KnotVec {
   // no call.
   template <std::size_t P>
   bool try_low_point_basis(double t, double (&values)[P + 1], std::size_t& start) const {
-    static_assert(P == 1 || P == 2);
-    if (span_breaks_ > kSpanTableBreaks || !has_reciprocals()) return false;
-    const std::ptrdiff_t f = span_from_table(t);
-    constexpr std::ptrdiff_t p = static_cast<std::ptrdiff_t>(P);
-    const std::ptrdiff_t len = static_cast<std::ptrdiff_t>(knots_.size());
-    if (f < p || f > len - 2 - p) return false;
-    const double* k = knots_.data() + (f - p);  // k[m] is knot f − P + m
-    const double* r1 = reciprocals_.data() + (f - p);
-    if constexpr (P == 1) {
-      // One level over the work array (0, 1, 0), m = 0, 1.
-      const double a0 = (t - k[0]) * r1[0];
-      const double b0 = (k[2] - t) * r1[1];
-      values[0] = a0 * 0.0 + b0 * 1.0;
-      const double a1 = 1.0 - b0;
-      const double b1 = (k[3] - t) * r1[2];
-      values[1] = a1 * 1.0 + b1 * 0.0;
-    } else {
-      // Level 1 over the work array (0, 0, 1, 0), m = 1, 2.
-      const double a1 = (t - k[1]) * r1[1];
-      const double b1 = (k[3] - t) * r1[2];
-      const double n1 = a1 * 0.0 + b1 * 1.0;
-      const double a2 = 1.0 - b1;
-      const double b2 = (k[4] - t) * r1[3];
-      const double n2 = a2 * 1.0 + b2 * 0.0;
-      // Level 2 over (0, n1, n2, 0), m = 0, 1, 2.
-      const double* r2 = r1 + len;
-      const double c0 = (t - k[0]) * r2[0];
-      const double d0 = (k[3] - t) * r2[1];
-      values[0] = c0 * 0.0 + d0 * n1;
-      const double c1 = 1.0 - d0;
-      const double d1 = (k[4] - t) * r2[2];
-      values[1] = c1 * n1 + d1 * n2;
-      const double c2 = 1.0 - d1;
-      const double d2 = (k[5] - t) * r2[3];
-      values[2] = c2 * n2 + d2 * 0.0;
-    }
-    start = static_cast<std::size_t>(f - p);
+    LowStage stage;
+    if (!try_low_values<P>(t, values, stage)) return false;
+    start = stage.start;
     return true;
   }
   // Rows 0 and 1 of try_basis_derivatives(P, 1, t) for P = 1 or 2 into
@@ -493,49 +459,20 @@ class KnotVec {
   template <std::size_t P>
   bool try_low_first_basis(double t, double (&values)[P + 1], double (&firsts)[P + 1],
                            std::size_t& start) const {
-    static_assert(P == 1 || P == 2);
-    if (span_breaks_ > kSpanTableBreaks || !has_reciprocals()) return false;
-    const std::ptrdiff_t f = span_from_table(t);
-    constexpr std::ptrdiff_t p = static_cast<std::ptrdiff_t>(P);
-    const std::ptrdiff_t len = static_cast<std::ptrdiff_t>(knots_.size());
-    if (f < p || f > len - 2 - p) return false;
-    const double* k = knots_.data() + (f - p);  // k[m] is knot f − P + m
-    const double* r1 = reciprocals_.data() + (f - p);
+    LowStage stage;
+    if (!try_low_values<P>(t, values, stage)) return false;
+    const double* r = stage.last_reciprocals;
     if constexpr (P == 1) {
-      // The value level over (0, 1, 0); the derivative row starts from that
-      // stage and takes level 1 over the same reciprocals.
-      const double a0 = (t - k[0]) * r1[0];
-      const double b0 = (k[2] - t) * r1[1];
-      values[0] = a0 * 0.0 + b0 * 1.0;
-      const double a1 = 1.0 - b0;
-      const double b1 = (k[3] - t) * r1[2];
-      values[1] = a1 * 1.0 + b1 * 0.0;
-      firsts[0] = 1.0 * (r1[0] * 0.0 - r1[1] * 1.0);
-      firsts[1] = 1.0 * (r1[1] * 1.0 - r1[2] * 0.0);
+      // The value level's stage is the work array (0, 1, 0).
+      firsts[0] = 1.0 * (r[0] * 0.0 - r[1] * 1.0);
+      firsts[1] = 1.0 * (r[1] * 1.0 - r[2] * 0.0);
     } else {
-      // Level 1 over (0, 0, 1, 0); its stage (0, n1, n2, 0) starts the
-      // derivative row, which takes level 2 over level 2's reciprocals.
-      const double a1 = (t - k[1]) * r1[1];
-      const double b1 = (k[3] - t) * r1[2];
-      const double n1 = a1 * 0.0 + b1 * 1.0;
-      const double a2 = 1.0 - b1;
-      const double b2 = (k[4] - t) * r1[3];
-      const double n2 = a2 * 1.0 + b2 * 0.0;
-      const double* r2 = r1 + len;
-      const double c0 = (t - k[0]) * r2[0];
-      const double d0 = (k[3] - t) * r2[1];
-      values[0] = c0 * 0.0 + d0 * n1;
-      const double c1 = 1.0 - d0;
-      const double d1 = (k[4] - t) * r2[2];
-      values[1] = c1 * n1 + d1 * n2;
-      const double c2 = 1.0 - d1;
-      const double d2 = (k[5] - t) * r2[3];
-      values[2] = c2 * n2 + d2 * 0.0;
-      firsts[0] = 2.0 * (r2[0] * 0.0 - r2[1] * n1);
-      firsts[1] = 2.0 * (r2[1] * n1 - r2[2] * n2);
-      firsts[2] = 2.0 * (r2[2] * n2 - r2[3] * 0.0);
+      // Level 2's stage is (0, n1, n2, 0).
+      firsts[0] = 2.0 * (r[0] * 0.0 - r[1] * stage.n1);
+      firsts[1] = 2.0 * (r[1] * stage.n1 - r[2] * stage.n2);
+      firsts[2] = 2.0 * (r[2] * stage.n2 - r[3] * 0.0);
     }
-    start = static_cast<std::size_t>(f - p);
+    start = stage.start;
     return true;
   }
   // Rows 0, 1 and 2 of try_basis_derivatives(P, 2, t) for P = 1 or 2 into
@@ -573,6 +510,62 @@ class KnotVec {
   friend bool operator==(const KnotVec& a, const KnotVec& b) { return a.knots_ == b.knots_; }
 
  private:
+  // What the low bases share: the span's first index, the reciprocals of its
+  // last value level, and for degree 2 the stage (0, n1, n2, 0) that level
+  // starts from.
+  struct LowStage {
+    std::size_t start = 0;
+    const double* last_reciprocals = nullptr;
+    double n1 = 0.0, n2 = 0.0;
+  };
+  // The value levels of try_low_point_basis into `values` and `stage`, and
+  // true, on a span the span table finds whose windows stay inside the
+  // vector; false, nothing written, anywhere else.
+  template <std::size_t P>
+  bool try_low_values(double t, double (&values)[P + 1], LowStage& stage) const {
+    static_assert(P == 1 || P == 2);
+    if (span_breaks_ > kSpanTableBreaks || !has_reciprocals()) return false;
+    const std::ptrdiff_t f = span_from_table(t);
+    constexpr std::ptrdiff_t p = static_cast<std::ptrdiff_t>(P);
+    const std::ptrdiff_t len = static_cast<std::ptrdiff_t>(knots_.size());
+    if (f < p || f > len - 2 - p) return false;
+    const double* k = knots_.data() + (f - p);  // k[m] is knot f − P + m
+    const double* r1 = reciprocals_.data() + (f - p);
+    if constexpr (P == 1) {
+      // One level over the work array (0, 1, 0), m = 0, 1.
+      const double a0 = (t - k[0]) * r1[0];
+      const double b0 = (k[2] - t) * r1[1];
+      values[0] = a0 * 0.0 + b0 * 1.0;
+      const double a1 = 1.0 - b0;
+      const double b1 = (k[3] - t) * r1[2];
+      values[1] = a1 * 1.0 + b1 * 0.0;
+      stage.last_reciprocals = r1;
+    } else {
+      // Level 1 over the work array (0, 0, 1, 0), m = 1, 2.
+      const double a1 = (t - k[1]) * r1[1];
+      const double b1 = (k[3] - t) * r1[2];
+      const double n1 = a1 * 0.0 + b1 * 1.0;
+      const double a2 = 1.0 - b1;
+      const double b2 = (k[4] - t) * r1[3];
+      const double n2 = a2 * 1.0 + b2 * 0.0;
+      // Level 2 over (0, n1, n2, 0), m = 0, 1, 2.
+      const double* r2 = r1 + len;
+      const double c0 = (t - k[0]) * r2[0];
+      const double d0 = (k[3] - t) * r2[1];
+      values[0] = c0 * 0.0 + d0 * n1;
+      const double c1 = 1.0 - d0;
+      const double d1 = (k[4] - t) * r2[2];
+      values[1] = c1 * n1 + d1 * n2;
+      const double c2 = 1.0 - d1;
+      const double d2 = (k[5] - t) * r2[3];
+      values[2] = c2 * n2 + d2 * 0.0;
+      stage.last_reciprocals = r2;
+      stage.n1 = n1;
+      stage.n2 = n2;
+    }
+    stage.start = static_cast<std::size_t>(f - p);
+    return true;
+  }
   explicit KnotVec(std::vector<double> knots) : knots_(std::move(knots)) { refresh_reciprocals(); }
   [[noreturn]] static void panic_no_front();
   [[noreturn]] static void panic_no_back();
