@@ -374,7 +374,7 @@ TEST(BsplineSurface, LowDegreePointsEqualTheTableOnShortRowsAndExtremeParameters
         if (std::isnan(u) || std::isnan(v)) continue;
         Vector4 first[4];
         ASSERT_TRUE(s.try_evaluate_derivatives(1, u, v, first).has_value());
-        for (const auto [m, n] : {std::pair{0, 0}, std::pair{0, 1}, std::pair{1, 0}})
+        for (const auto& [m, n] : {std::pair{0, 0}, std::pair{0, 1}, std::pair{1, 0}})
           EXPECT_TRUE(same_bits(first[m * 2 + n], s.try_evaluate_derivative(m, n, u, v).value()))
               << s.n_u() << " rows, entry " << m << ", " << n << " at " << u << ", " << v;
         // And so are the order-2 table's, zeros of a degree-1 direction

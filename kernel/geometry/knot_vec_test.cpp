@@ -361,7 +361,9 @@ TEST(KnotVec, LowBasesEqualThePointBasisAndTheDerivativeTables) {
       std::vector<double> values;
       std::size_t start = 99;
       const bool low = low_basis(knots, c.degree, t, values, start);
-      if (c.answers == Answers::kEverywhere) EXPECT_TRUE(low) << c.knots.size() << " knots, t " << t;
+      if (c.answers == Answers::kEverywhere) {
+        EXPECT_TRUE(low) << c.knots.size() << " knots, t " << t;
+      }
       if (!low) {
         EXPECT_EQ(start, 99u) << "written although declined";
         continue;
