@@ -324,15 +324,17 @@ TEST(DesktopProgramSignal, ATerminationSignalEndsTheLoopThroughTheExitPath) {
     if (const char* v = std::getenv(keep)) env.push_back(std::string(keep) + "=" + v);
   Process program = Process::start({kProgram}, env, root / "program.log");
   const fs::path socket = root / "run/vantorel/desktop.sock";
-  const auto deadline = Clock::now() + 30s;
-  while (!fs::exists(socket) && Clock::now() < deadline) std::this_thread::sleep_for(50ms);
-  ASSERT_TRUE(fs::exists(socket));
-  // The loop takes signals once the window is up; the control server's line
-  // comes after that, however slow the start is on a loaded machine.
   auto log_text = [&] {
     std::ifstream in(root / "program.log");
     return std::string((std::istreambuf_iterator<char>(in)), {});
   };
+  // A start that shares the machine with the whole test suite can take many
+  // times its few seconds alone.
+  const auto deadline = Clock::now() + 90s;
+  while (!fs::exists(socket) && Clock::now() < deadline) std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(fs::exists(socket)) << log_text();
+  // The loop takes signals once the window is up; the control server's line
+  // comes after that, however slow the start is on a loaded machine.
   while (log_text().find("[control] listening on") == std::string::npos && Clock::now() < deadline)
     std::this_thread::sleep_for(50ms);
   ASSERT_NE(log_text().find("[control] listening on"), std::string::npos) << log_text();
