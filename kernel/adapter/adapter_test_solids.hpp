@@ -35,6 +35,15 @@ inline Shell inside_out(Shell shell) {
 
 inline Solid solid_of(std::vector<Shell> shells) { return Solid::new_unchecked(std::move(shells)); }
 
+// A ball as one spherical face without edges, facing out unless turned.
+inline Solid edgeless_ball(const Point3& centre, double radius, bool turned = false) {
+  Face face = Face::new_unchecked(
+      {}, topology::Shared<geometry::Surface>(
+              geometry::Surface(geometry::SphericalSurface{geometry::Sphere{centre, radius}})));
+  if (turned) face.invert();
+  return solid_of({Shell{{face}}});
+}
+
 // The 10-cube from the origin with a 4-cube void at (3, 3, 3), faces as a
 // solid has them: outer outward, void inward.
 inline Solid cube_with_void() {

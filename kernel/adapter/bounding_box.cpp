@@ -174,13 +174,6 @@ std::optional<BoundingBox> edge_curves_bounding_box(std::span<const topology::Sh
 
 namespace {
 
-bool has_edge(const topology::Shell& shell) {
-  return std::any_of(shell.faces.begin(), shell.faces.end(), [](const topology::Face& face) {
-    return std::any_of(face.boundaries().begin(), face.boundaries().end(),
-                       [](const topology::Wire& wire) { return !wire.empty(); });
-  });
-}
-
 void add_surface_samples(BoxBuilder& builder, const geometry::Surface& surface) {
   const auto [u, v] = surface.parameter_range();
   if (!u.first.is_bounded() || !u.second.is_bounded() || !v.first.is_bounded() ||
@@ -194,10 +187,17 @@ void add_surface_samples(BoxBuilder& builder, const geometry::Surface& surface) 
 
 }  // namespace
 
+bool shell_has_edge(const topology::Shell& shell) {
+  return std::any_of(shell.faces.begin(), shell.faces.end(), [](const topology::Face& face) {
+    return std::any_of(face.boundaries().begin(), face.boundaries().end(),
+                       [](const topology::Wire& wire) { return !wire.empty(); });
+  });
+}
+
 std::optional<BoundingBox> edgeless_shells_box(std::span<const topology::Shell> shells) {
   BoxBuilder builder;
   for (const topology::Shell& shell : shells) {
-    if (has_edge(shell)) continue;
+    if (shell_has_edge(shell)) continue;
     for (const topology::Face& face : shell.faces) {
       // The points a surface gave before it stopped are still its points.
       try {

@@ -48,6 +48,9 @@ std::optional<BoundingBox> shells_bounding_box(std::span<const topology::Shell> 
 // stretch it.
 std::optional<BoundingBox> edge_curves_bounding_box(std::span<const topology::Shell> shells);
 
+// Whether a face of `shell` has an edge in one of its wires.
+bool shell_has_edge(const topology::Shell& shell);
+
 // The box of the shells among `shells` that have no edge at all (a whole
 // sphere or torus as one face), which the boxes above cannot see: 17 × 17
 // points spread evenly over the parameter rectangle of each of their faces'

@@ -21,11 +21,7 @@ namespace {
 
 using core::Point3;
 
-topology::Solid edgeless_ball(const Point3& centre, double radius) {
-  return testing::solid_of({topology::Shell{{topology::Face::new_unchecked(
-      {}, topology::Shared<geometry::Surface>(
-              geometry::Surface(geometry::SphericalSurface{geometry::Sphere{centre, radius}})))}}});
-}
+using testing::edgeless_ball;
 
 struct Ball {
   const char* name;

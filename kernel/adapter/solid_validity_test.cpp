@@ -370,14 +370,7 @@ TEST(ValidityCheck, MeshOnlyBodiesAndShapesThatAreNoSolid) {
   EXPECT_EQ(not_a_solid_validity(), ValidityReport::failure("not a solid"));
 }
 
-// A ball as one spherical face without edges, facing out unless turned.
-Solid edgeless_ball(const core::Point3& centre, double radius, bool inside_out = false) {
-  topology::Face face = topology::Face::new_unchecked(
-      {}, topology::Shared<geometry::Surface>(
-              geometry::Surface(geometry::SphericalSurface{geometry::Sphere{centre, radius}})));
-  if (inside_out) face.invert();
-  return solid_of({Shell{{face}}});
-}
+using testing::edgeless_ball;
 
 // The driver's meshes, counting the calls and keeping the finest tolerance
 // asked for. Faces are meshed no finer than `floor`, so that a tolerance

@@ -208,13 +208,6 @@ double circumradius(const core::Point3& a, const core::Point3& b, const core::Po
   return core::distance(a, b) * core::distance(b, c) * core::distance(c, a) / (2.0 * twice_area);
 }
 
-bool shell_has_edge(const topology::Shell& shell) {
-  for (const topology::Face& face : shell.faces)
-    for (const topology::Wire& wire : face.boundaries())
-      if (!wire.empty()) return true;
-  return false;
-}
-
 // The smallest radius of the circles through consecutive triples of points
 // along the two parameter lines through the middle of a bounded surface's
 // parameter rectangle (for a sphere its equator and a meridian, both of its

@@ -129,9 +129,7 @@ TEST(MassProperties, RefusesShapesThatAreNoSolidAndSolidsWithoutBox) {
 // Figures that overflow are refused with a sentence instead of answered as
 // NaN or infinite measures.
 TEST(MassProperties, RefusesSolidsTooLargeToMeasure) {
-  const topology::Solid ball = solid_of({topology::Shell{{topology::Face::new_unchecked(
-      {}, topology::Shared<geometry::Surface>(
-              geometry::Surface(geometry::SphericalSurface{geometry::Sphere{{0, 0, 0}, 1e200}})))}}});
+  const topology::Solid ball = testing::edgeless_ball({0, 0, 0}, 1e200);
   const struct {
     const char* name;
     topology::Solid solid;
