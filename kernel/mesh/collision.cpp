@@ -127,78 +127,75 @@ void radix_sort_events(std::vector<SweepEvent>& events) {
   }
 }
 
-// Sorts events given in increasing `order` into the event order. No two
-// events have the same key and `order`, so every correct sort gives the
-// same sequence. Finite values are first sorted by a coarse position
-// between the least and the greatest, which never decreases as the value
-// grows (the subtraction, scaling and truncation are all monotonic, and
-// −0 and +0 land together): two radix passes of 11 bits. What is still out
-// of order then has equal positions, and the runs of those are sorted by
-// comparison. Few events, or values that are not all finite, take plainer
-// sorts.
-void sort_events(std::vector<SweepEvent>& events) {
-  if (events.size() < 256) {
+// Sorts events into the event order. No two events have the same key and
+// `order`, so every correct sort gives the same sequence. `lo_key` and
+// `hi_key` are the least and the greatest key among them. Finite values
+// are dealt into about one bucket per two events by a position between the
+// least and the greatest, which never decreases as the value grows (the
+// subtraction, scaling and truncation are all monotonic, and −0 and +0
+// land together): one counting pass and one stable scatter. What is still
+// out of order then lies within one bucket, and an insertion sort over the
+// whole list only compares neighbours where the buckets hold one event or
+// events already in order (equal values, as the corners triangles share
+// give, keep their increasing `order` through the stable scatter). A
+// bucket that packs many events (far triangles stretching the span) is
+// sorted by comparison first, so no bucket costs the insertion sort more
+// than a short run. Few events, or values that are not all finite, take
+// plainer sorts.
+void sort_events(std::vector<SweepEvent>& events, std::int64_t lo_key, std::int64_t hi_key) {
+  const std::size_t count = events.size();
+  if (count < 256) {
     std::sort(events.begin(), events.end(), event_before);
     return;
   }
-  std::int64_t lo_key = events.front().key, hi_key = lo_key;
-  for (const SweepEvent& e : events) {
-    lo_key = std::min(lo_key, e.key);
-    hi_key = std::max(hi_key, e.key);
-  }
   const double lo = key_value(lo_key), hi = key_value(hi_key);
-  constexpr int kBits = 11;
-  constexpr std::uint32_t kRadix = std::uint32_t{1} << kBits;
-  constexpr std::uint32_t kLast = kRadix * kRadix - 1;
-  const double scale = static_cast<double>(kRadix) * static_cast<double>(kRadix) / (hi - lo);
-  if (!std::isfinite(lo) || !std::isfinite(hi) || !(hi > lo) || !std::isfinite(scale)) {
+  // A power of two between count / 2 and count, so the counts stay small
+  // beside the events.
+  const std::uint32_t buckets = static_cast<std::uint32_t>(std::bit_floor(std::min<std::size_t>(count, 1U << 30)));
+  const std::uint32_t last_bucket = buckets - 1;
+  const double scale = static_cast<double>(buckets) / (hi - lo);
+  // The bucket counts are 32-bit.
+  if (count > 0xFFFFFFFFu || !std::isfinite(lo) || !std::isfinite(hi) || !(hi > lo) || !std::isfinite(scale)) {
     radix_sort_events(events);
     return;
   }
-  const auto position = [&](const SweepEvent& e) {
-    return std::min(kLast, static_cast<std::uint32_t>((key_value(e.key) - lo) * scale));
-  };
-  // Each event's position is found once and travels with it.
-  struct Placed {
-    SweepEvent event;
-    std::uint32_t q;
-  };
-  // Both filled before they are read.
-  const std::unique_ptr<Placed[]> first_buffer(new Placed[events.size()]), second_buffer(new Placed[events.size()]);
-  Placed* placed = first_buffer.get();
-  Placed* buffer = second_buffer.get();
-  const std::size_t count = events.size();
-  std::vector<std::size_t> counts(2 * kRadix, 0);
-  for (std::size_t k = 0; k < events.size(); ++k) {
-    const std::uint32_t q = position(events[k]);
-    placed[k] = {events[k], q};
-    ++counts[q & (kRadix - 1)];
-    ++counts[kRadix + (q >> kBits)];
+  // Each event's bucket is found once and kept for the scatter.
+  const std::unique_ptr<std::uint32_t[]> bucket_of(new std::uint32_t[count]);
+  std::vector<std::uint32_t> next(buckets, 0);
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::uint32_t b =
+        std::min(last_bucket, static_cast<std::uint32_t>((key_value(events[k].key) - lo) * scale));
+    bucket_of[k] = b;
+    ++next[b];
   }
-  for (int pass = 0; pass < 2; ++pass) {
-    std::size_t* start = counts.data() + pass * kRadix;
-    std::size_t sum = 0;
-    for (std::size_t k = 0; k < kRadix; ++k) {
-      const std::size_t n = start[k];
-      start[k] = sum;
-      sum += n;
+  constexpr std::uint32_t kShortRun = 16;
+  bool long_runs = false;
+  std::uint32_t sum = 0;
+  for (std::uint32_t b = 0; b < buckets; ++b) {
+    const std::uint32_t n = next[b];
+    long_runs = long_runs || n > kShortRun;
+    next[b] = sum;
+    sum += n;
+  }
+  std::vector<SweepEvent> sorted(count);
+  for (std::size_t k = 0; k < count; ++k) sorted[next[bucket_of[k]]++] = events[k];
+  // Now next[b] is where bucket b ends.
+  if (long_runs) {
+    std::uint32_t begin = 0;
+    for (std::uint32_t b = 0; b < buckets; ++b) {
+      if (next[b] - begin > kShortRun)
+        std::sort(sorted.begin() + begin, sorted.begin() + next[b], event_before);
+      begin = next[b];
     }
-    const int shift = pass * kBits;
-    for (std::size_t k = 0; k < count; ++k) buffer[start[(placed[k].q >> shift) & (kRadix - 1)]++] = placed[k];
-    std::swap(placed, buffer);
   }
-  // Runs of equal positions are short and mostly in order already (equal
-  // values, as the corners triangles share give, stay in `order`): an
-  // insertion sort, which only compares neighbours in that case.
   for (std::size_t k = 1; k < count; ++k) {
-    const Placed p = placed[k];
-    if (p.q != placed[k - 1].q || !event_before(p.event, placed[k - 1].event)) continue;
+    if (!event_before(sorted[k], sorted[k - 1])) continue;
+    const SweepEvent e = sorted[k];
     std::size_t m = k;
-    for (; m > 0 && placed[m - 1].q == p.q && event_before(p.event, placed[m - 1].event); --m)
-      placed[m] = placed[m - 1];
-    placed[m] = p;
+    for (; m > 0 && event_before(e, sorted[m - 1]); --m) sorted[m] = sorted[m - 1];
+    sorted[m] = e;
   }
-  for (std::size_t k = 0; k < count; ++k) events[k] = placed[k].event;
+  events.swap(sorted);
 }
 
 struct TriangleBox {
@@ -258,28 +255,41 @@ bool degenerate_triangle(const TrianglePoints& p) {
 
 // The events of one side's non-degenerate triangles, sorted in the event
 // order; with `last`, only those before it. Both sides' lists merged by
-// (key, order) give the order of sorting them all at once: the sort is
-// stable from increasing `order`, so (key, order) is that order.
+// (key, order) give the order of sorting them all at once.
 // `degenerate(i)` tells whether triangle i is; it is asked only about the
 // triangles whose start comes before `last`.
 template <class Degenerate>
 std::vector<SweepEvent> side_events(const MeshTriangles& triangles, Degenerate&& degenerate, const Vector3& axis,
                                     std::uint64_t side, const std::optional<SweepEvent>& last) {
-  std::vector<SweepEvent> events, ends;
-  events.reserve(2 * triangles.size());
-  ends.reserve(triangles.size());
-  // In increasing `order`: the starts, then the ends.
-  for (std::size_t i = 0; i < triangles.size(); ++i) {
+  const std::size_t n = triangles.size();
+  // A mesh with 2^62 triangles cannot be held in memory.
+  if (n > SweepEvent::kTriangleMask) base::panic("collision sweep: triangle index overflow");
+  // The starts from the front, the ends from the middle; the ends are then
+  // moved up behind the starts.
+  std::vector<SweepEvent> events(2 * n);
+  std::size_t starts = 0, ends = 0;
+  std::int64_t lo_key = std::numeric_limits<std::int64_t>::max();
+  std::int64_t hi_key = std::numeric_limits<std::int64_t>::min();
+  const std::uint64_t side_bits = side << 62;
+  for (std::size_t i = 0; i < n; ++i) {
     const Extent x = placed_extent(triangles.points(i), axis);
-    const SweepEvent start = sweep_event(x.lo, side, i, 0);
+    const SweepEvent start{base::total_order_key(x.lo), side_bits | i};
     if (last && !event_before(start, *last)) continue;
     if (degenerate(i)) continue;
-    events.push_back(start);
-    const SweepEvent end = sweep_event(x.hi, side, i, 1);
-    if (!last || event_before(end, *last)) ends.push_back(end);
+    events[starts++] = start;
+    lo_key = std::min(lo_key, start.key);
+    hi_key = std::max(hi_key, start.key);
+    const SweepEvent end{base::total_order_key(x.hi), std::uint64_t{1} << 63 | side_bits | i};
+    if (last && !event_before(end, *last)) continue;
+    events[n + ends++] = end;
+    lo_key = std::min(lo_key, end.key);
+    hi_key = std::max(hi_key, end.key);
   }
-  events.insert(events.end(), ends.begin(), ends.end());
-  sort_events(events);
+  if (starts < n)
+    std::copy(events.begin() + static_cast<std::ptrdiff_t>(n), events.begin() + static_cast<std::ptrdiff_t>(n + ends),
+              events.begin() + static_cast<std::ptrdiff_t>(starts));
+  events.resize(starts + ends);
+  if (!events.empty()) sort_events(events, lo_key, hi_key);
   return events;
 }
 

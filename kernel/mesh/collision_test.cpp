@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -312,6 +313,53 @@ TEST(MeshCollisionSegments, PairByPairSearchGivesThePlainSweepsSegmentsInOrder) 
       EXPECT_EQ(mesh_collision_segments(first, second), plain) << c.name << (swapped ? " (swapped)" : "");
       EXPECT_EQ(mesh_collision_segments(CollisionMesh(first), CollisionMesh(second)), plain)
           << c.name << (swapped ? " (swapped)" : "");
+    }
+}
+
+// Pinned sequences: the exact segments, in their exact order, that the
+// search gave before its event sorts and mesh preparation were made
+// cheaper, for meshes fine enough to take the grids and the sorted replays
+// on both sides (crossing tubes, a slanted grid through a tube), for a mesh
+// against itself and against a copy turned in its own plane (shared and
+// coplanar triangles, which give nothing), and for a floor only touched by a
+// wall standing on it. Every form of the search must give them, both ways
+// round.
+TEST(MeshCollisionSegments, FineMeshesGiveTheirPinnedSegmentsInOrder) {
+  const PolygonMesh crossing_a = tube(Point3(-2, 0, 0), {1, 0, 0}, 1.0, 4.0, 64, 40);
+  const PolygonMesh crossing_b = tube(Point3(0, -2, 0.3), {0, 1, 0}, 0.8, 4.0, 56, 44);
+  const PolygonMesh slanted = grid(Point3(-1.5, -1.2, -0.9), {3, 0.4, 0.3}, {0.2, 2.5, 1.4}, 50);
+  const PolygonMesh axial = tube(Point3(0.1, 0.05, -2), {0, 0, 1}, 0.9, 4.0, 72, 30);
+  const PolygonMesh floor = grid(Point3(-1, -1, 0), {2, 0, 0}, {0, 2, 0}, 40);
+  const PolygonMesh turned = grid(Point3(-0.9, -1.2, 0), {1.9, 0.6, 0}, {-0.6, 1.9, 0}, 37);
+  const PolygonMesh standing = grid(Point3(0.3, -0.5, 0), {0, 1, 0}, {0, 0, 1}, 20);
+  constexpr std::uint64_t kNoSegments = 1469598103934665603ULL;  // the fingerprint of none
+  struct Case {
+    const char* name;
+    const PolygonMesh& a;
+    const PolygonMesh& b;
+    std::size_t count, count_swapped;
+    std::uint64_t print, print_swapped;
+  };
+  const Case cases[] = {
+      {"crossing tubes", crossing_a, crossing_b, 472, 472, 11615935867232628610ULL, 8104364385522485219ULL},
+      {"slanted grid through a tube", slanted, axial, 396, 396, 12958094961269985511ULL,
+       15572642488750738749ULL},
+      {"a tube against itself", crossing_a, crossing_a, 5120, 5120, 7019557753766338758ULL,
+       7019557753766338758ULL},
+      {"a floor against a copy turned in its plane", floor, turned, 0, 0, kNoSegments, kNoSegments},
+      {"a wall standing on a floor", floor, standing, 40, 40, 6646769346962015821ULL,
+       14289180288601322777ULL},
+  };
+  for (const Case& c : cases)
+    for (const bool swapped : {false, true}) {
+      const PolygonMesh& first = swapped ? c.b : c.a;
+      const PolygonMesh& second = swapped ? c.a : c.b;
+      const std::string name = std::string(c.name) + (swapped ? " (swapped)" : "");
+      const auto segments = mesh_collision_segments(first, second);
+      EXPECT_EQ(segments.size(), swapped ? c.count_swapped : c.count) << name;
+      EXPECT_EQ(fingerprint(segments), swapped ? c.print_swapped : c.print) << name;
+      EXPECT_EQ(mesh_collision_segments(CollisionMesh(first), CollisionMesh(second)), segments) << name;
+      EXPECT_EQ(mesh_collision_segments_by_sweep(first, second), segments) << name;
     }
 }
 
