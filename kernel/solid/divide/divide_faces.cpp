@@ -192,12 +192,12 @@ FaceIdentity face_identity(const WorkingFace& face) {
 
 std::optional<std::vector<FaceLoops<BooleanCurve>>> group_face_loops(
     const topology::Shared<geometry::Surface>& surface, const FaceLoops<BooleanCurve>& loops,
-    PolylineCache& cache, double tol) {
+    PolylineCache& cache, double tol, const DivisionParameterMap* given) {
   const geometry::Surface copy = surface.get();
   std::vector<LoopEntry> entries;
   UvStartCache starts;
   for (const auto& loop : loops) {
-    std::optional<UvPolygon> polygon = loop_uv_polygon(surface, loop.wire, cache, tol, &starts);
+    std::optional<UvPolygon> polygon = loop_uv_polygon(surface, loop.wire, cache, tol, &starts, given);
     if (!polygon) return std::nullopt;
     entries.push_back({std::move(*polygon), 0.0, &loop});
   }
@@ -284,7 +284,7 @@ std::optional<std::vector<FaceLoops<BooleanCurve>>> group_face_loops(
 
 std::optional<std::vector<DividedFace>> divide_face_with_loops(
     const WorkingFace& face, const FaceLoops<BooleanCurve>& loops, const EdgePolylineMap& polylines,
-    double tol) {
+    double tol, const DivisionParameterMap* given) {
   const bool marked = std::any_of(loops.begin(), loops.end(), [](const auto& loop) {
     return loop.status != FaceStatus::Unknown;
   });
@@ -303,7 +303,7 @@ std::optional<std::vector<DividedFace>> divide_face_with_loops(
       simple.push_back(BoundaryWire<BooleanCurve>{std::move(piece), loop.status});
   }
   const topology::Shared<geometry::Surface>& handle = face.surface_handle();
-  auto groups = group_face_loops(handle, simple, cache, tol);
+  auto groups = group_face_loops(handle, simple, cache, tol, given);
   if (!groups) return std::nullopt;
 
   // A group is moved on whole or read by the bridging, never both.
@@ -327,7 +327,7 @@ std::optional<std::vector<DividedFace>> divide_face_with_loops(
     }
     const auto bridged = bridge_touching_loops(handle, group, cache, parameter_line_curve, tol);
     if (!bridged) return std::nullopt;
-    auto regrouped = group_face_loops(handle, *bridged, cache, tol);
+    auto regrouped = group_face_loops(handle, *bridged, cache, tol, given);
     if (!regrouped) return std::nullopt;
     for (auto& g : *regrouped) final_groups.push_back(std::move(g));
   }
@@ -348,7 +348,7 @@ std::optional<std::vector<DividedFace>> divide_face_with_loops(
 
 std::optional<DividedOperand> divide_operand_faces(
     const std::vector<WorkingFace>& faces, const std::vector<FaceLoops<BooleanCurve>>& loop_lists,
-    const EdgePolylineMap& polylines, double tol) {
+    const EdgePolylineMap& polylines, double tol, const DivisionParameterMap* given) {
   // A face without its loop list would silently vanish from the result.
   if (faces.size() != loop_lists.size())
     base::panic("face division: " + std::to_string(faces.size()) + " faces but " +
@@ -358,7 +358,7 @@ std::optional<DividedOperand> divide_operand_faces(
   const auto per_face = parallel_map(faces.size(), [&](std::size_t i) {
     if (token && token->is_raised()) throw Cancelled{};
     if (failed.load(std::memory_order_relaxed)) return std::optional<std::vector<DividedFace>>();
-    auto divided = divide_face_with_loops(faces[i], loop_lists[i], polylines, tol);
+    auto divided = divide_face_with_loops(faces[i], loop_lists[i], polylines, tol, given);
     if (!divided) failed.store(true, std::memory_order_relaxed);
     return divided;
   });

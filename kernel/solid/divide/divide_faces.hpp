@@ -53,16 +53,17 @@ struct DividedOperand {
 };
 
 // The faces that take the face's place (possibly none); none when a loop has
-// no (u, v) polygon or bridging fails.
+// no (u, v) polygon or bridging fails. `given`: the (u, v) the division of
+// the polylines solved for along with their points, where it did.
 std::optional<std::vector<DividedFace>> divide_face_with_loops(
     const WorkingFace& face, const FaceLoops<BooleanCurve>& loops, const EdgePolylineMap& polylines,
-    double tol);
+    double tol, const DivisionParameterMap* given = nullptr);
 
 // Simple loops sorted into groups, each its outer loop first, then its
 // holes; none when some loop has no (u, v) polygon.
 std::optional<std::vector<FaceLoops<BooleanCurve>>> group_face_loops(
     const topology::Shared<geometry::Surface>& surface, const FaceLoops<BooleanCurve>& loops,
-    PolylineCache& cache, double tol);
+    PolylineCache& cache, double tol, const DivisionParameterMap* given = nullptr);
 
 // Every face with its loop list (equal counts, else the operation stops),
 // divided on the pool; none as soon as one face cannot be divided. Faces
@@ -70,6 +71,6 @@ std::optional<std::vector<FaceLoops<BooleanCurve>>> group_face_loops(
 // cancellation token unwinds before the next face.
 std::optional<DividedOperand> divide_operand_faces(
     const std::vector<WorkingFace>& faces, const std::vector<FaceLoops<BooleanCurve>>& loop_lists,
-    const EdgePolylineMap& polylines, double tol);
+    const EdgePolylineMap& polylines, double tol, const DivisionParameterMap* given = nullptr);
 
 }  // namespace vantorel::kernel::solid

@@ -62,6 +62,36 @@ std::vector<Point3> remembered_division_points(const BooleanCurve& curve, double
   return meshing::remembered_curve_division(*model, t0, t1, tol);
 }
 
+// Whether the surface at uv matches p within 1e-6 in every coordinate: the
+// test the exact-point search puts to its own answers.
+bool passes_through(const geometry::Surface& s, const Point2& uv, const Point3& p) {
+  const Point3 q = s.evaluate(uv.x, uv.y);
+  return std::abs(q.x - p.x) <= kTolerance && std::abs(q.y - p.y) <= kTolerance &&
+         std::abs(q.z - p.z) <= kTolerance;
+}
+
+// The (u, v) the division gave an edge's `count` points on the spline
+// surface s: none unless the edge's curve is an intersection curve with s as
+// its surface0 or surface1 and the list has one entry per point.
+const std::vector<std::optional<Point2>>* given_parameters(const DivisionParameterMap* given,
+                                                           const geometry::Surface& s,
+                                                           const WorkingEdge& edge,
+                                                           std::size_t count) {
+  if (!given) return nullptr;
+  const auto found = given->find(edge.id());
+  if (found == given->end()) return nullptr;
+  const int side = edge.curve_handle().read([&](const BooleanCurve& c) {
+    const IntersectionCurve* ic = c.intersection();
+    if (!ic) return -1;
+    if (same_spline_surface(s, ic->surface0)) return 0;
+    if (same_spline_surface(s, ic->surface1)) return 1;
+    return -1;
+  });
+  if (side < 0) return nullptr;
+  const auto& list = side == 0 ? found->second.on_surface0 : found->second.on_surface1;
+  return list.size() == count ? &list : nullptr;
+}
+
 double unwrap(double value, double previous) {
   const double k = std::round((previous - value) / kTwoPi);
   return value + k * kTwoPi;
@@ -85,6 +115,18 @@ std::pair<bool, bool> periodic_parameters(const geometry::Surface& surface) {
       surface.kind);
 }
 
+bool same_spline_surface(const geometry::Surface& a, const geometry::Surface& b) {
+  if (const auto* x = std::get_if<geometry::NurbsSurface>(&a.kind)) {
+    const auto* y = std::get_if<geometry::NurbsSurface>(&b.kind);
+    return y && *x == *y;
+  }
+  if (const auto* x = std::get_if<geometry::BsplineSurface<Point3>>(&a.kind)) {
+    const auto* y = std::get_if<geometry::BsplineSurface<Point3>>(&b.kind);
+    return y && *x == *y;
+  }
+  return false;
+}
+
 std::vector<Point3> curve_division_points(const BooleanCurve& curve, double tol) {
   const auto [t0, t1] = curve.parameter_range();
   return boolean_curve_division(curve, t0, t1, tol).points;
@@ -98,7 +140,8 @@ std::optional<UvPolygon> loop_uv_polygon(const topology::Shared<geometry::Surfac
 
 std::optional<UvPolygon> loop_uv_polygon(const topology::Shared<geometry::Surface>& surface,
                                          const WorkingWire& loop, PolylineCache& cache,
-                                         double tol, UvStartCache* starts) {
+                                         double tol, UvStartCache* starts,
+                                         const DivisionParameterMap* given) {
   const geometry::Surface s = surface.get();
   // Periodic parameters have many (u, v) per point; there the running hint
   // alone picks among them, as always.
@@ -132,6 +175,10 @@ std::optional<UvPolygon> loop_uv_polygon(const topology::Shared<geometry::Surfac
                 core::distance(*at, *hint) <= 0.25 * core::distance(*at, *next);
       }
     }
+    // Only where answers are remembered per face: that is, off periodic
+    // parameters, whose many (u, v) per point the running hint picks among.
+    const std::vector<std::optional<Point2>>* solved =
+        starts ? given_parameters(given, s, edge, d.size()) : nullptr;
     std::size_t taken = 0;  // points of this edge already in the polygon
     const auto take = [&](std::size_t k) {
       std::optional<Point2> uv;
@@ -139,6 +186,10 @@ std::optional<UvPolygon> loop_uv_polygon(const topology::Shared<geometry::Surfac
         // The other walk searched this very point on this very surface, and
         // its answer continues this walk: it is this walk's answer too.
         uv = (*known)[k];
+        hint = uv;
+      } else if (solved && (*solved)[k] && passes_through(s, *(*solved)[k], d[k])) {
+        // The division solved for this very point on this very surface.
+        uv = (*solved)[k];
         hint = uv;
       } else if (starts && taken >= 2) {
         // Division points follow the curve closely: the next (u, v) lies

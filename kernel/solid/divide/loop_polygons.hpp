@@ -50,17 +50,35 @@ std::optional<UvPolygon> loop_uv_polygon(const topology::Shared<geometry::Surfac
 // the same points instead of searching them again.
 using UvStartCache = std::unordered_map<topology::EdgeId, std::vector<std::optional<Point2>>>;
 
+// The (u, v) of an intersection edge's division points on its curve's
+// surface0 and surface1, indexed as the points (none where not known): the
+// division's closed forms solve for them along with each point.
+struct DivisionParameters {
+  std::vector<std::optional<Point2>> on_surface0, on_surface1;
+};
+using DivisionParameterMap = std::unordered_map<topology::EdgeId, DivisionParameters>;
+
 // loop_uv_polygon remembering its answers in `starts` (kept per face): on a
 // surface without periodic parameters, an edge met again whose remembered
 // (u, v) at the end it is entered from lies within a quarter of that end's
 // step to its neighbour from the running (u, v) takes them for the whole edge
 // (a closed spline's seam has two (u, v) a whole range apart, and the walk
-// keeps to its own side). Along an edge walked first, each search starts on
-// the line through the edge's last two answers. Elsewhere, and where
-// such a start finds nothing, the searches are loop_uv_polygon's own.
+// keeps to its own side). On a spline surface, a point of an intersection
+// edge whose division gave its (u, v) on this very surface (`given`, the
+// curve's surface equal to the face's) takes that (u, v) where the surface
+// there matches the point within 1e-6 in every coordinate, which is what the
+// exact-point search asks of its own answer; off a seam that answer is the
+// only one. Along an edge walked first, each other search starts on the line
+// through the edge's last two answers. Elsewhere, and where such a start
+// finds nothing, the searches are loop_uv_polygon's own.
 std::optional<UvPolygon> loop_uv_polygon(const topology::Shared<geometry::Surface>& surface,
                                          const WorkingWire& loop, PolylineCache& cache,
-                                         double tol, UvStartCache* starts);
+                                         double tol, UvStartCache* starts,
+                                         const DivisionParameterMap* given = nullptr);
+
+// Whether two surfaces are the same spline surface (equal B-spline or
+// rational grids); false for every other kind.
+bool same_spline_surface(const geometry::Surface& a, const geometry::Surface& b);
 
 // 0.5 · Σ (x_i + x_i+1)(y_i+1 − y_i), the closing pair included.
 double signed_area(const UvPolygon& polygon);

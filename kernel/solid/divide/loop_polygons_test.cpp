@@ -136,6 +136,131 @@ TEST(LoopUvPolygon, RememberedAnswersGiveTheSamePolygonsAndKeepEachSideOfTheSeam
   EXPECT_EQ(starts.size(), 10u);  // every edge once, the shared ones too
 }
 
+// A quarter of a cone as a rational spline: the quarter circle about the z
+// axis from +x to +y, radius 2 at z = 0 narrowing to 1 at z = 1.
+geometry::Surface spline_cone_quarter() {
+  const double w = std::sqrt(0.5);
+  const std::vector<core::Vector4> arc{{1, 0, 0, 1}, {w, w, 0, w}, {0, 1, 0, 1}};
+  std::vector<std::vector<core::Vector4>> rows;
+  for (const core::Vector4& c : arc) rows.push_back({{2 * c.x, 2 * c.y, 0, c.w}, {c.x, c.y, c.w, c.w}});
+  return geometry::NurbsSurface(geometry::KnotVec::bezier_knots(2), geometry::KnotVec::bezier_knots(1), rows);
+}
+
+// The same quarter cylinder of radius 1 as spline_vase's first quarter, on
+// its own: its u runs over [0, 1] for the quarter turn.
+geometry::Surface spline_cylinder_quarter() {
+  const double w = std::sqrt(0.5);
+  const std::vector<core::Vector4> arc{{1, 0, 0, 1}, {w, w, 0, w}, {0, 1, 0, 1}};
+  std::vector<std::vector<core::Vector4>> rows;
+  for (const core::Vector4& c : arc) rows.push_back({{c.x, c.y, 0, c.w}, {c.x, c.y, c.w, c.w}});
+  return geometry::NurbsSurface(geometry::KnotVec::bezier_knots(2), geometry::KnotVec::bezier_knots(1), rows);
+}
+
+// The loop around the (u, v) rectangle [u0, u1] × [v0, v1] of a surface,
+// each side an intersection edge of that surface with `other` whose points
+// (in the cache) are the surface's at eight steps along the side; `given`
+// receives each side's (u, v) at those points, the ends left out as a
+// division leaves them, moved by `shift`.
+WorkingWire intersection_rectangle(const geometry::Surface& surface, const geometry::Surface& other,
+                                   double u0, double u1, double v0, double v1, PolylineCache& cache,
+                                   DivisionParameterMap& given, Point2 shift) {
+  const std::vector<Point2> corners{{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+  std::vector<Vertex> v;
+  for (const Point2& c : corners) v.emplace_back(surface.evaluate(c.x, c.y));
+  WorkingWire loop;
+  for (std::size_t side = 0; side < 4; ++side) {
+    const Point2 a = corners[side], b = corners[(side + 1) % 4];
+    std::vector<Point3> points;
+    DivisionParameters parameters;
+    for (int k = 0; k <= 8; ++k) {
+      const Point2 uv{a.x + (b.x - a.x) * k / 8.0, a.y + (b.y - a.y) * k / 8.0};
+      points.push_back(k == 0 ? v[side].point() : k == 8 ? v[(side + 1) % 4].point() : surface.evaluate(uv.x, uv.y));
+      const bool end = k == 0 || k == 8;
+      parameters.on_surface0.push_back(end ? std::nullopt : std::optional<Point2>({uv.x + shift.x, uv.y + shift.y}));
+      parameters.on_surface1.push_back(std::nullopt);
+    }
+    WorkingEdge edge(v[side], v[(side + 1) % 4],
+                     BooleanCurve(IntersectionCurve{surface, other, geometry::Polyline<Point3>{points}}));
+    cache[edge.id()] = points;
+    given[edge.id()] = std::move(parameters);
+    loop.push_back(std::move(edge));
+  }
+  return loop;
+}
+
+// The (u, v) an intersection edge's division solved for on the face's own
+// spline surface stand in for the searches wherever the surface there
+// passes within 1e-6 of the point: such a (u, v) is taken as it is (shown by
+// moving it 1e-9 off, which the search would never answer), one moved 1e-3
+// off is refused and the point searched, and the answers agree with the
+// searches' within their tolerance. A plane keeps its closed form, a
+// periodic surface its hint-led search, and a list for another spline
+// surface is not this face's.
+TEST(LoopUvPolygon, TheDivisionsOwnParametersStandInForTheSearchOnTheSameSplineSurface) {
+  const geometry::Surface other = geometry::Plane{{0, 0, 5}, {1, 0, 5}, {0, 1, 5}};
+  struct Case {
+    const char* name;
+    geometry::Surface surface;
+    double u0, u1, v0, v1;
+    bool takes;
+  };
+  const Case cases[] = {
+      {"spline cylinder", spline_cylinder_quarter(), 0.2, 0.7, 0.1, 0.9, true},
+      {"spline cone", spline_cone_quarter(), 0.1, 0.8, 0.2, 0.7, true},
+      {"plane", geometry::Plane{{0, 0, 0}, {2, 0, 0}, {0, 3, 0}}, 0.1, 0.6, 0.2, 0.9, false},
+      {"periodic cylinder", cylinder(), 0.2, 0.8, 0.5, 1.5, false},
+  };
+  for (const Case& c : cases) {
+    const topology::Shared<geometry::Surface> handle(c.surface);
+    for (const double off : {0.0, 1e-9, 1e-3}) {
+      PolylineCache cache;
+      DivisionParameterMap given;
+      const WorkingWire loop =
+          intersection_rectangle(c.surface, other, c.u0, c.u1, c.v0, c.v1, cache, given, {off, 0.0});
+      UvStartCache searched_starts, given_starts;
+      const auto searched = loop_uv_polygon(handle, loop, cache, 1e-4, &searched_starts);
+      const auto taken = loop_uv_polygon(handle, loop, cache, 1e-4, &given_starts, &given);
+      ASSERT_TRUE(searched) << c.name;
+      ASSERT_TRUE(taken) << c.name;
+      ASSERT_EQ(taken->size(), 33u) << c.name;  // the start, then eight points per side
+      EXPECT_NEAR(std::abs(signed_area(*taken)), (c.u1 - c.u0) * (c.v1 - c.v0), 1e-9) << c.name;
+      // Polygon point k ≥ 1 is side (k − 1) / 8's point (k − 1) % 8 + 1.
+      for (std::size_t k = 0; k < taken->size(); ++k) {
+        const std::optional<Point2> g =
+            k == 0 ? std::nullopt : given.at(loop.at((k - 1) / 8).id()).on_surface0[(k - 1) % 8 + 1];
+        if (c.takes && off < 1e-3) {
+          if (g) {
+            EXPECT_EQ((*taken)[k], *g) << c.name << " " << off << " " << k;
+          }
+          EXPECT_LT(core::distance((*taken)[k], (*searched)[k]), 1e-8) << c.name << " " << k;
+        } else {
+          EXPECT_EQ((*taken)[k], (*searched)[k]) << c.name << " " << off << " " << k;
+        }
+      }
+    }
+  }
+  // The curve's surface must be the face's: the same cylinder with every
+  // weight doubled has the same points at the same (u, v), yet a list made
+  // for the first is not taken on the second.
+  const geometry::Surface first = spline_cylinder_quarter();
+  const double w = std::sqrt(0.5);
+  std::vector<std::vector<core::Vector4>> rows;
+  for (const core::Vector4& c : std::vector<core::Vector4>{{1, 0, 0, 1}, {w, w, 0, w}, {0, 1, 0, 1}})
+    rows.push_back({{2 * c.x, 2 * c.y, 0, 2 * c.w}, {2 * c.x, 2 * c.y, 2 * c.w, 2 * c.w}});
+  const geometry::Surface reweighed =
+      geometry::NurbsSurface(geometry::KnotVec::bezier_knots(2), geometry::KnotVec::bezier_knots(1), rows);
+  EXPECT_LT(core::distance(reweighed.evaluate(0.3, 0.4), first.evaluate(0.3, 0.4)), 1e-15);
+  PolylineCache cache;
+  DivisionParameterMap given;
+  const WorkingWire loop = intersection_rectangle(first, other, 0.2, 0.7, 0.1, 0.9, cache, given, {1e-9, 0});
+  const topology::Shared<geometry::Surface> handle(reweighed);
+  UvStartCache a, b;
+  const auto refused = loop_uv_polygon(handle, loop, cache, 1e-4, &a, &given);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(*refused, *loop_uv_polygon(handle, loop, cache, 1e-4, &b));
+  EXPECT_NE((*refused)[1], *given.at(loop.at(0).id()).on_surface0[1]);
+}
+
 TEST(LoopUvPolygon, APointOffTheSurfaceGivesNoPolygon) {
   const Vertex a(on_cylinder(0.2, 0)), b(Point3{0, 0, 0.5}), c(on_cylinder(0.8, 0.5));
   PolylineCache cache;

@@ -189,11 +189,14 @@ base::Result<PipelineResult, PipelineFailure> run_boolean_pipeline_explained(
 
   // edge_polylines
   EdgePolylineMap polylines;
+  // The (u, v) the divisions solved for with their points: the faces'
+  // polygons take them instead of searching those points again.
+  DivisionParameterMap division_parameters;
   {
     const std::vector<WorkingEdge> edges = edges_to_sample(wa, geometric_a, wb, geometric_b);
     const std::optional<CancelToken> edge_token = current_cancel_token();
-    for (EdgePolyline& p :
-         sample_edge_polylines(edges, tol, edge_token, options.parallel_division_probe))
+    for (EdgePolyline& p : sample_edge_polylines(edges, tol, edge_token, options.parallel_division_probe,
+                                                 &division_parameters))
       polylines.insert_or_assign(p.first, std::move(p.second));
   }
   phase.lap("edge_polylines");
@@ -201,8 +204,8 @@ base::Result<PipelineResult, PipelineFailure> run_boolean_pipeline_explained(
   // divide
   check_token(token);
   auto [ca, cb] = fork_join(
-      [&] { return divide_operand_faces(wa, geometric_a.faces, polylines, tol); },
-      [&] { return divide_operand_faces(wb, geometric_b.faces, polylines, tol); });
+      [&] { return divide_operand_faces(wa, geometric_a.faces, polylines, tol, &division_parameters); },
+      [&] { return divide_operand_faces(wb, geometric_b.faces, polylines, tol, &division_parameters); });
   if (!ca) return operand_failed("divide", 0);
   check_token(token);
   if (!cb) return operand_failed("divide", 1);

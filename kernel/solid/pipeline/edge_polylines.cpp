@@ -1,6 +1,8 @@
 #include "kernel/solid/pipeline/edge_polylines.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <unordered_set>
 
 #include "base/panic.hpp"
@@ -52,9 +54,14 @@ namespace {
 // are found crossings on either side. Each point starts between the found
 // crossings nearest it on either side by leader parameter; the form keeps
 // the last point's start wherever that one could find another root.
+//
+// Where `parameters` is given, each point the form found keeps its (u, v) on
+// both surfaces, looked up afterwards by its leader parameter for the points
+// the division kept.
 template <class ClosedForm>
 std::vector<Point3> sample_closed_form(const IntersectionCurve& curve, const ClosedForm& closed_form,
-                                       double t0, double t1, const Point3& p0, const Point3& p1, double tol) {
+                                       double t0, double t1, const Point3& p0, const Point3& p1, double tol,
+                                       DivisionParameters* parameters) {
   using Seed = typename ClosedForm::Seed;
   const double last = static_cast<double>(curve.leader_size()) - 1.0;
   std::optional<Seed> curve_parameters;
@@ -64,6 +71,14 @@ std::vector<Point3> sample_closed_form(const IntersectionCurve& curve, const Clo
   // one's back is the nearest on its side. The division asks each point
   // next to the last one's ends, so moving the split passes one or two.
   std::vector<std::pair<double, Seed>> below, above;
+  // Every point the form found, in the order asked, and its leader
+  // parameter with its place there; sorted by parameter afterwards.
+  std::vector<geometry::IntersectionPoint> solved;
+  std::vector<std::pair<double, std::uint32_t>> solved_at;
+  if (parameters) {
+    solved.reserve(4 * curve.leader_size());
+    solved_at.reserve(4 * curve.leader_size());
+  }
   const auto point = [&](double t) -> Point3 {
     if (std::abs(t) <= kTolerance || std::abs(t - last) <= kTolerance) return curve.point_at(t);
     while (!above.empty() && above.back().first < t) below.push_back(above.back()), above.pop_back();
@@ -77,14 +92,42 @@ std::vector<Point3> sample_closed_form(const IntersectionCurve& curve, const Clo
             : closed_form.point_in_plane(p, d, curve_parameters);
     if (!x) return curve.point_near(t, seed);
     above.emplace_back(t, *curve_parameters);
+    if (parameters) {
+      solved_at.emplace_back(t, static_cast<std::uint32_t>(solved.size()));
+      solved.push_back(*x);
+    }
     return x->point;
   };
   std::uint64_t budget = traits::kDivisionSplitBudget;
-  return traits::subdivide_curve_interval(point, t0, t1, p0, p1, tol, traits::kDivisionDepth, budget).points;
+  traits::Division<Point3> division =
+      traits::subdivide_curve_interval(point, t0, t1, p0, p1, tol, traits::kDivisionDepth, budget);
+  if (parameters && !solved.empty()) {
+    std::sort(solved_at.begin(), solved_at.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    const std::size_t n = std::min(division.points.size(), division.params.size());
+    parameters->on_surface0.assign(division.points.size(), std::nullopt);
+    parameters->on_surface1.assign(division.points.size(), std::nullopt);
+    // Both lists ascend: one walk matches them.
+    auto at = solved_at.begin();
+    for (std::size_t k = 0; k < n; ++k) {
+      const double t = division.params[k];
+      while (at != solved_at.end() && at->first < t) ++at;
+      // Only the very point the form gave for this very parameter.
+      for (auto same = at; same != solved_at.end() && same->first == t; ++same) {
+        const geometry::IntersectionPoint& x = solved[same->second];
+        if (x.point != division.points[k]) continue;
+        parameters->on_surface0[k] = x.parameter0;
+        parameters->on_surface1[k] = x.parameter1;
+        break;
+      }
+    }
+  }
+  return std::move(division.points);
 }
 
 std::vector<Point3> sample_intersection(const IntersectionCurve& curve, double tol,
-                                        std::chrono::nanoseconds probe_threshold) {
+                                        std::chrono::nanoseconds probe_threshold,
+                                        DivisionParameters* parameters) {
   const double t0 = 0.0;
   const double t1 = static_cast<double>(curve.leader_size()) + -1.0;
   if (!traits::division_tolerance_ok(tol)) base::panic(meshing::tolerance_stop_message());
@@ -92,10 +135,13 @@ std::vector<Point3> sample_intersection(const IntersectionCurve& curve, double t
   const Point3 p1 = curve.point_at(t1);
   if (const std::optional<geometry::PlaneExtrusionCrossing> closed_form =
           geometry::PlaneExtrusionCrossing::of(curve.surface0, curve.surface1))
-    return sample_closed_form(curve, *closed_form, t0, t1, p0, p1, tol);
+    // A spline recognised as flat is given its corner frame's parameters,
+    // not its own: such a pair keeps none.
+    return sample_closed_form(curve, *closed_form, t0, t1, p0, p1, tol,
+                              closed_form->surface_parameters() ? parameters : nullptr);
   if (const std::optional<geometry::ExtrusionPairCrossing> closed_form =
           geometry::ExtrusionPairCrossing::of(curve.surface0, curve.surface1))
-    return sample_closed_form(curve, *closed_form, t0, t1, p0, p1, tol);
+    return sample_closed_form(curve, *closed_form, t0, t1, p0, p1, tol, parameters);
   // The probe evaluates the first point a division would test; how long it
   // takes decides whether the division is worth spreading over the pool.
   const auto start = std::chrono::steady_clock::now();
@@ -111,13 +157,12 @@ std::vector<Point3> sample_intersection(const IntersectionCurve& curve, double t
   return divide_parameter_range(curve, t0, t1, p0, p1, tol, 100, budget).points;
 }
 
-}  // namespace
-
-std::vector<Point3> sample_edge(const WorkingEdge& edge, double tol,
-                                std::chrono::nanoseconds probe_threshold) {
+std::vector<Point3> sampled_points(const WorkingEdge& edge, double tol,
+                                   std::chrono::nanoseconds probe_threshold,
+                                   DivisionParameters* parameters) {
   const BooleanCurve curve = edge.curve();
   if (const IntersectionCurve* ic = curve.intersection())
-    return sample_intersection(*ic, tol, probe_threshold);
+    return sample_intersection(*ic, tol, probe_threshold, parameters);
   // An operand's model edge divides the same at every boolean it takes part
   // in; a plate cut hole after hole brings every earlier hole's edges back
   // into each cut along with the face they bound.
@@ -125,10 +170,25 @@ std::vector<Point3> sample_edge(const WorkingEdge& edge, double tol,
   return meshing::remembered_curve_division(*curve.model(), t0, t1, tol);
 }
 
+}  // namespace
+
+std::vector<Point3> sample_edge(const WorkingEdge& edge, double tol,
+                                std::chrono::nanoseconds probe_threshold) {
+  return sampled_points(edge, tol, probe_threshold, nullptr);
+}
+
+std::vector<Point3> sample_edge(const WorkingEdge& edge, double tol,
+                                std::chrono::nanoseconds probe_threshold,
+                                DivisionParameters& parameters) {
+  return sampled_points(edge, tol, probe_threshold, &parameters);
+}
+
 std::vector<EdgePolyline> sample_edge_polylines(const std::vector<WorkingEdge>& edges, double tol,
                                                 const std::optional<CancelToken>& token,
-                                                std::chrono::nanoseconds probe_threshold) {
+                                                std::chrono::nanoseconds probe_threshold,
+                                                DivisionParameterMap* parameters) {
   std::vector<std::optional<std::vector<Point3>>> sampled;
+  std::vector<DivisionParameters> solved(parameters ? edges.size() : 0);
   {
     // The pool's own per-job check would end the whole stage on a raised
     // token; here each edge installs the token itself inside its guard.
@@ -136,15 +196,19 @@ std::vector<EdgePolyline> sample_edge_polylines(const std::vector<WorkingEdge>& 
     sampled = parallel_map(edges.size(), [&](std::size_t i) -> std::optional<std::vector<Point3>> {
       CancelScope scope(token);
       try {
-        return sample_edge(edges[i], tol, probe_threshold);
+        return sampled_points(edges[i], tol, probe_threshold, parameters ? &solved[i] : nullptr);
       } catch (...) {
         return std::nullopt;
       }
     });
   }
   std::vector<EdgePolyline> out;
-  for (std::size_t i = 0; i < edges.size(); ++i)
-    if (sampled[i]) out.emplace_back(edges[i].id(), std::move(*sampled[i]));
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    if (!sampled[i]) continue;
+    if (parameters && !solved[i].on_surface0.empty())
+      parameters->insert_or_assign(edges[i].id(), std::move(solved[i]));
+    out.emplace_back(edges[i].id(), std::move(*sampled[i]));
+  }
   return out;
 }
 

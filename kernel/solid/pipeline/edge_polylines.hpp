@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kernel/cancel/cancel.hpp"
+#include "kernel/solid/divide/loop_polygons.hpp"
 #include "kernel/solid/loops_store/loops_store.hpp"
 
 namespace vantorel::kernel::solid {
@@ -32,15 +33,25 @@ inline constexpr std::chrono::nanoseconds kParallelDivisionProbe{40'000};
 // 1e-6 for an intersection curve.
 std::vector<Point3> sample_edge(const WorkingEdge& edge, double tol,
                                 std::chrono::nanoseconds probe_threshold = kParallelDivisionProbe);
+// The same points; `parameters` receives, for an intersection edge divided on
+// a closed form, each point's (u, v) on the curve's two surfaces where the
+// form gave them as those surfaces' own (the points as `of` received the
+// surfaces; a spline recognised as flat keeps none), and stays empty
+// otherwise.
+std::vector<Point3> sample_edge(const WorkingEdge& edge, double tol,
+                                std::chrono::nanoseconds probe_threshold,
+                                DivisionParameters& parameters);
 
 using EdgePolyline = std::pair<topology::EdgeId, std::vector<Point3>>;
 
 // One polyline per edge whose sampling succeeded, in edge order. Each edge
 // runs with `token` installed and under a guard that catches everything
 // raised while it is sampled, cancellation included: such an edge just gets
-// no polyline.
+// no polyline. `parameters`, when given, receives the (u, v) sample_edge
+// gives for each polyline's points, for the edges it gives any.
 std::vector<EdgePolyline> sample_edge_polylines(
     const std::vector<WorkingEdge>& edges, double tol, const std::optional<CancelToken>& token,
-    std::chrono::nanoseconds probe_threshold = kParallelDivisionProbe);
+    std::chrono::nanoseconds probe_threshold = kParallelDivisionProbe,
+    DivisionParameterMap* parameters = nullptr);
 
 }  // namespace vantorel::kernel::solid

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "kernel/geometry/exact_point.hpp"
 #include "kernel/geometry/plane.hpp"
 #include "kernel/geometry/presearch_counter.hpp"
 #include "kernel/solid/intersection/pair_intersection_test_surfaces.hpp"
@@ -127,6 +128,55 @@ TEST(SampleEdge, APlaneAcrossASweepIsDividedOnItsClosedForm) {
     const double chord = core::distance(points[k - 1], points[k]);
     EXPECT_LE(2.0 - std::sqrt(4.0 - chord * chord / 4.0), 1e-3);
   }
+}
+
+// The closed form's points keep the (u, v) it solved for on both surfaces:
+// each interior point's lies on its surface at that point, where the
+// exact-point search from a nearby start lands too; the ends, which the
+// curve gives, have none. The stage keeps them for such edges only: none for
+// a model edge, a pair of planes (divided by the general search), or a plane
+// made as a flat spline (the form's parameters there are its corner frame's).
+TEST(SampleEdge, TheClosedFormsParametersComeWithItsPoints) {
+  const geometry::Surface side = testing::quarter_cylinder(2.0, -1.0, 6.0);
+  const geometry::Surface top = geometry::Plane{{0, 0, 1}, {1, 0, 1}, {0, 1, 1}};
+  const topology::Vertex a({2, 0, 1}), b({0, 2, 1});
+  const geometry::Polyline<Point3> leader{{{2, 0, 1}, {1.42, 1.42, 1}, {0, 2, 1}}};
+  const WorkingEdge arc(a, b, BooleanCurve(IntersectionCurve{top, side, leader}));
+  DivisionParameters parameters;
+  const std::vector<Point3> points = sample_edge(arc, 1e-3, std::chrono::hours(1), parameters);
+  EXPECT_EQ(points, sample_edge(arc, 1e-3, std::chrono::hours(1)));
+  ASSERT_EQ(parameters.on_surface0.size(), points.size());
+  ASSERT_EQ(parameters.on_surface1.size(), points.size());
+  EXPECT_FALSE(parameters.on_surface0.front() || parameters.on_surface1.front());
+  EXPECT_FALSE(parameters.on_surface0.back() || parameters.on_surface1.back());
+  for (std::size_t k = 1; k + 1 < points.size(); ++k) {
+    const std::optional<Point2>& on_top = parameters.on_surface0[k];
+    const std::optional<Point2>& on_side = parameters.on_surface1[k];
+    ASSERT_TRUE(on_top && on_side) << k;
+    EXPECT_LT(core::distance(top.evaluate(on_top->x, on_top->y), points[k]), 1e-12) << k;
+    EXPECT_LT(core::distance(side.evaluate(on_side->x, on_side->y), points[k]), 1e-12) << k;
+    const std::optional<Point2> searched = geometry::find_parameter(side, points[k], Point2(0.5, 0.5), 100);
+    ASSERT_TRUE(searched) << k;
+    EXPECT_LT(core::distance(*searched, *on_side), 1e-9) << k;
+  }
+
+  const double r = 2.0;
+  const geometry::Surface flat = geometry::NurbsSurface(
+      geometry::KnotVec::bezier_knots(1), geometry::KnotVec::bezier_knots(1),
+      {{{-3, -3, 1, 1}, {-3, 3, 1, 1}}, {{3, -3, 1, 1}, {3, 3, 1, 1}}});
+  const WorkingEdge flat_arc(a, b, BooleanCurve(IntersectionCurve{flat, side, leader}));
+  ASSERT_GT(sample_edge(flat_arc, 1e-3).size(), 10u);
+  const geometry::Surface z0 = geometry::Plane{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  const geometry::Surface y0 = geometry::Plane{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}};
+  const topology::Vertex o({0, 0, 0}), x({r, 0, 0});
+  const WorkingEdge meet(o, x, BooleanCurve(IntersectionCurve{z0, y0, {{{0, 0, 0}, {1, 0, 0}, {r, 0, 0}}}}));
+  const WorkingEdge line(o, x, BooleanCurve(geometry::Curve(geometry::Line<Point3>{{0, 0, 0}, {r, 0, 0}})));
+  DivisionParameterMap map;
+  const auto out = sample_edge_polylines({line, arc, meet, flat_arc}, 1e-3, std::nullopt, kParallelDivisionProbe, &map);
+  ASSERT_EQ(out.size(), 4u);
+  ASSERT_EQ(map.size(), 1u);
+  EXPECT_EQ(map.at(arc.id()).on_surface1, parameters.on_surface1);
+  EXPECT_EQ(out[1].second, points);
 }
 
 TEST(SampleEdgePolylines, ARaisedTokenOnlyCostsThePolylinesItReaches) {
