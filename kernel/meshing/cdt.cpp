@@ -38,6 +38,8 @@
 #include <bit>
 #include <iterator>
 #include <limits>
+#include <list>
+#include <mutex>
 
 #include "base/checked.hpp"
 #include "base/panic.hpp"
@@ -125,6 +127,62 @@ struct ConstrainedTriangulation::Trace {
   std::vector<CdtVertex> right;
   bool crosses_constraint = false;
 };
+
+// A triangulation as a run of insertions left it (its own bookkeeping
+// empty), with the run's points and answers.
+struct RememberedCdtRun {
+  ConstrainedTriangulation triangulation;
+  std::vector<PlanePoint> points;
+  std::vector<CdtVertex> answers;
+  std::uint64_t budget = 0;
+  std::size_t bytes = 0;
+};
+
+namespace {
+
+// Runs shorter than this are not remembered: a face bounded by a few edges
+// is triangulated in less time than its copy takes to find.
+constexpr std::size_t kRememberedRunMin = 64;
+// Runs longer than this stop being recorded: boundary runs are a few
+// thousand points, and only a triangulation of points alone grows further.
+constexpr std::size_t kRememberedRunMax = std::size_t{1} << 16;
+// The remembered runs together hold at most this much (a plate face with
+// twenty holes takes about 140 kB), and at most this many runs.
+constexpr std::size_t kRememberedBytes = std::size_t{32} << 20;
+constexpr std::size_t kRememberedRuns = 64;
+
+bool same_point(PlanePoint a, PlanePoint b) {
+  return std::bit_cast<std::uint64_t>(a.x) == std::bit_cast<std::uint64_t>(b.x) &&
+         std::bit_cast<std::uint64_t>(a.y) == std::bit_cast<std::uint64_t>(b.y);
+}
+
+struct RunMemory {
+  std::mutex lock;
+  std::list<std::shared_ptr<const RememberedCdtRun>> runs;  // most recently used first
+  std::size_t bytes = 0;
+  RememberedTriangulationCounts counts;
+};
+
+RunMemory& run_memory() {
+  static RunMemory memory;
+  return memory;
+}
+
+}  // namespace
+
+RememberedTriangulationCounts remembered_triangulation_counts() {
+  RunMemory& memory = run_memory();
+  const std::lock_guard<std::mutex> hold(memory.lock);
+  return memory.counts;
+}
+
+void clear_remembered_triangulations() {
+  RunMemory& memory = run_memory();
+  const std::lock_guard<std::mutex> hold(memory.lock);
+  memory.runs.clear();
+  memory.bytes = 0;
+  memory.counts = {};
+}
 
 // ---------------------------------------------------------------------------
 // Structure helpers
@@ -247,7 +305,22 @@ std::optional<CdtVertex> ConstrainedTriangulation::insert(PlanePoint p) {
   if (!is_supported_coordinate(p.x) || !is_supported_coordinate(p.y)) {
     return std::nullopt;
   }
-  if (!triangulated()) return insert_collinear(p);
+  if (!insertions_only_) return insert_point(p);
+  if (run_points_.size() >= kRememberedRunMax) {
+    end_insertion_run(false);
+    return insert_point(p);
+  }
+  if (run_points_.empty()) begin_resumption(p);
+  std::optional<CdtVertex> v;
+  if (resumption_) v = resume_step(p);
+  if (!v) v = insert_point(p);
+  run_points_.push_back(p);
+  run_answers_.push_back(*v);
+  return v;
+}
+
+CdtVertex ConstrainedTriangulation::insert_point(PlanePoint p) {
+  if (!triangulated()) return *insert_collinear(p);
 
   const Location loc = locate(p);
   if (loc.kind == Location::Kind::kOnVertex) {
@@ -263,6 +336,127 @@ std::optional<CdtVertex> ConstrainedTriangulation::insert(PlanePoint p) {
   restore_delaunay(v);
   last_vertex_ = v;
   return v;
+}
+
+// ---------------------------------------------------------------------------
+// Runs of insertions
+
+// The remembered runs (with this budget) that begin at p.
+void ConstrainedTriangulation::begin_resumption(PlanePoint p) {
+  RunMemory& memory = run_memory();
+  Resumption r;
+  {
+    const std::lock_guard<std::mutex> hold(memory.lock);
+    for (const std::shared_ptr<const RememberedCdtRun>& run : memory.runs) {
+      if (run->budget == work_budget_ && same_point(run->points.front(), p)) r.live.push_back(run);
+    }
+  }
+  if (!r.live.empty()) resumption_ = std::move(r);
+}
+
+// The answer of the runs still matching when their next point is p; none
+// (and the triangulation settled) when none of them goes on with p.
+std::optional<CdtVertex> ConstrainedTriangulation::resume_step(PlanePoint p) {
+  Resumption& r = *resumption_;
+  const std::size_t m = r.matched;
+  std::erase_if(r.live, [&](const std::shared_ptr<const RememberedCdtRun>& run) {
+    return !same_point(run->points[m], p);
+  });
+  if (r.live.empty()) {
+    settle();
+    return std::nullopt;
+  }
+  // The live runs agree on every point so far, so on every answer.
+  const CdtVertex v = r.live.front()->answers[m];
+  if (v == points_.size()) points_.push_back(p);
+  r.matched = m + 1;
+  std::erase_if(r.live, [&](const std::shared_ptr<const RememberedCdtRun>& run) {
+    if (run->points.size() != r.matched) return false;
+    r.settled = run;
+    return true;
+  });
+  if (r.live.empty()) settle();
+  return v;
+}
+
+void ConstrainedTriangulation::settle(bool noted) {
+  if (!resumption_) return;
+  const Resumption r = std::move(*resumption_);
+  resumption_.reset();
+  std::size_t start = 0;
+  if (r.settled) {
+    std::vector<PlanePoint> points = std::move(run_points_);
+    std::vector<CdtVertex> answers = std::move(run_answers_);
+    const std::size_t capacity = points_.capacity();
+    *this = r.settled->triangulation;
+    points_.reserve(capacity);
+    run_points_ = std::move(points);
+    run_answers_ = std::move(answers);
+    start = r.settled->points.size();
+    resumed_length_ = start;
+  } else {
+    points_.clear();
+  }
+  if (r.settled && noted) {
+    RunMemory& memory = run_memory();
+    const std::lock_guard<std::mutex> hold(memory.lock);
+    ++memory.counts.resumed;
+    memory.counts.answered += start;
+    for (auto it = memory.runs.begin(); it != memory.runs.end(); ++it) {
+      if (*it == r.settled) {
+        memory.runs.splice(memory.runs.begin(), memory.runs, it);
+        break;
+      }
+    }
+  }
+  // The calls matched past the settled run (all of them without one) are
+  // made now, and must answer as the runs did.
+  for (std::size_t k = start; k < r.matched; ++k) {
+    if (insert_point(run_points_[k]) != run_answers_[k]) {
+      broken("a remembered run of insertions answers differently");
+    }
+  }
+}
+
+void ConstrainedTriangulation::end_insertion_run(bool remember) {
+  if (!insertions_only_) return;
+  settle();
+  insertions_only_ = false;
+  std::vector<PlanePoint> points = std::move(run_points_);
+  std::vector<CdtVertex> answers = std::move(run_answers_);
+  run_points_ = {};
+  run_answers_ = {};
+  // A state copied from a run and left as it was is remembered already.
+  if (!remember || points.size() < kRememberedRunMin || points.size() == resumed_length_) return;
+  auto run = std::make_shared<RememberedCdtRun>();
+  run->triangulation = *this;
+  run->triangulation.insertions_only_ = true;
+  run->triangulation.resumed_length_ = 0;
+  run->budget = work_budget_;
+  run->bytes = sizeof(RememberedCdtRun) + points.size() * (sizeof(PlanePoint) + sizeof(CdtVertex)) +
+               points_.size() * (sizeof(PlanePoint) + sizeof(std::uint32_t)) +
+               tris_.size() * sizeof(Tri) + flip_stack_.size() * sizeof(std::uint32_t) +
+               line_order_.size() * 64;
+  run->points = std::move(points);
+  run->answers = std::move(answers);
+  if (run->bytes > kRememberedBytes / 4) return;
+  RunMemory& memory = run_memory();
+  const std::lock_guard<std::mutex> hold(memory.lock);
+  memory.bytes += run->bytes;
+  memory.runs.push_front(std::move(run));
+  ++memory.counts.remembered;
+  while (memory.bytes > kRememberedBytes || memory.runs.size() > kRememberedRuns) {
+    memory.bytes -= memory.runs.back()->bytes;
+    memory.runs.pop_back();
+  }
+}
+
+template <class F>
+auto ConstrainedTriangulation::settled_answer(F&& read) const {
+  if (!resumption_) return read(*this);
+  ConstrainedTriangulation copy(*this);
+  copy.settle(false);
+  return read(copy);
 }
 
 // ---------------------------------------------------------------------------
@@ -921,6 +1115,10 @@ bool ConstrainedTriangulation::can_add_constraint(CdtVertex a,
                                                   CdtVertex b) const {
   check_vertex(a);
   check_vertex(b);
+  if (resumption_) {
+    return settled_answer(
+        [&](const ConstrainedTriangulation& cdt) { return cdt.can_add_constraint(a, b); });
+  }
   if (a == b || !triangulated()) return true;
   return trace_constraint(a, b).has_value();
 }
@@ -929,6 +1127,7 @@ std::optional<std::vector<CdtEdge>> ConstrainedTriangulation::add_constraint(
     CdtVertex a, CdtVertex b) {
   check_vertex(a);
   check_vertex(b);
+  end_insertion_run(true);
   if (a == b) return std::vector<CdtEdge>{};
   if (!triangulated()) return add_collinear_constraint(a, b);
   std::vector<CdtEdge> created;
@@ -940,6 +1139,7 @@ std::optional<std::size_t> ConstrainedTriangulation::add_constraint_count(CdtVer
                                                                           CdtVertex b) {
   check_vertex(a);
   check_vertex(b);
+  end_insertion_run(true);
   if (a == b) return 0;
   if (!triangulated()) return add_collinear_constraint(a, b).size();
   return add_constraint_pieces(a, b, nullptr);
@@ -1127,6 +1327,9 @@ void ConstrainedTriangulation::retriangulate_cavity(const Trace& trace,
 // Output and checks
 
 std::vector<CdtTriangle> ConstrainedTriangulation::triangles() const {
+  if (resumption_) {
+    return settled_answer([](const ConstrainedTriangulation& cdt) { return cdt.triangles(); });
+  }
   std::vector<CdtTriangle> out;
   out.reserve(tris_.size());
   for (const Tri& tr : tris_) {
@@ -1147,6 +1350,9 @@ std::vector<CdtTriangle> ConstrainedTriangulation::triangles() const {
 }
 
 std::size_t ConstrainedTriangulation::triangle_count() const {
+  if (resumption_) {
+    return settled_answer([](const ConstrainedTriangulation& cdt) { return cdt.triangle_count(); });
+  }
   std::size_t count = 0;
   for (std::uint32_t t = 0; t < tris_.size(); ++t) {
     if (!is_ghost(t)) ++count;
@@ -1167,6 +1373,10 @@ std::unordered_set<std::uint64_t> ConstrainedTriangulation::constraint_edges() c
 }
 
 std::optional<std::string> ConstrainedTriangulation::structural_defect() const {
+  if (resumption_) {
+    return settled_answer(
+        [](const ConstrainedTriangulation& cdt) { return cdt.structural_defect(); });
+  }
   const auto at = [](std::uint32_t t, const char* what) {
     return std::optional<std::string>("triangle " + std::to_string(t) + ": " + what);
   };

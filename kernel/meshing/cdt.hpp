@@ -10,10 +10,24 @@
 // whole triangulation the constrained Delaunay triangulation of its vertices
 // and constraints. All geometric decisions use the exact predicates of
 // predicates.hpp; the result depends only on the sequence of calls.
+//
+// Because of that, the state after a run of insertions is remembered, and a
+// later triangulation whose first calls repeat such a run is answered from
+// it: while its insertions match a remembered run's points bit for bit they
+// take the run's answers without any work, and at the first call that is no
+// longer a repetition the remembered state is copied in (or, when no run was
+// matched to its end, the matched insertions are made after all), so every
+// answer and every later result are those of the calls made one by one. A
+// run is remembered when its insertions end (at the first call that changes
+// the triangulation otherwise, its first constraint): a face's boundary
+// points, of which the next cut of the same face repeats all but the new
+// hole's. Remembered runs are shared by every thread and dropped least
+// recently used first past a fixed budget.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -56,6 +70,23 @@ struct CdtTriangle {
 // past it the triangulation stops (a panic naming the budget), and the face
 // it was meshing is dropped with that reason.
 inline constexpr std::uint64_t kTriangulationWorkBudget = std::uint64_t{1} << 25;
+
+// Counts since the process started (or the last clear): runs of insertions
+// remembered, triangulations resumed from one, and insertions answered from
+// remembered runs without work.
+struct RememberedTriangulationCounts {
+  std::uint64_t remembered = 0;
+  std::uint64_t resumed = 0;
+  std::uint64_t answered = 0;
+};
+
+RememberedTriangulationCounts remembered_triangulation_counts();
+
+// Drops every remembered run and sets the counts to zero (tests, benchmarks).
+void clear_remembered_triangulations();
+
+// A triangulation as a run of insertions left it (cdt.cpp).
+struct RememberedCdtRun;
 
 class ConstrainedTriangulation {
  public:
@@ -122,6 +153,31 @@ class ConstrainedTriangulation {
   };
   struct Location;
   struct Trace;
+  // While every call so far repeats the start of remembered runs: the runs
+  // still matching (all longer than `matched`), the longest one matched to
+  // its end, and the count of calls matched. Only points_ is kept up to date
+  // meanwhile (position and vertex_count answer from it).
+  struct Resumption {
+    std::vector<std::shared_ptr<const RememberedCdtRun>> live;
+    std::shared_ptr<const RememberedCdtRun> settled;
+    std::size_t matched = 0;
+  };
+
+  // Insertion run bookkeeping.
+  CdtVertex insert_point(PlanePoint p);
+  void begin_resumption(PlanePoint p);
+  std::optional<CdtVertex> resume_step(PlanePoint p);
+  // Brings the triangulation to the state its calls so far make; `noted`:
+  // counted, and the run it copies marked as used (not for the copies
+  // that answer queries).
+  void settle(bool noted = true);
+  // Before a call that changes more than insertions do: remembers the run
+  // when worth it (`remember`) and ends the bookkeeping.
+  void end_insertion_run(bool remember);
+  // This triangulation, or, while resuming, a settled copy of it (for the
+  // queries that read more than the vertices).
+  template <class F>
+  auto settled_answer(F&& read) const;
 
   bool triangulated() const { return !tris_.empty(); }
   bool is_ghost(std::uint32_t t) const;
@@ -197,6 +253,14 @@ class ConstrainedTriangulation {
   // order along the line, and the constraint edges between neighbours in it.
   std::map<std::pair<double, double>, CdtVertex> line_order_;
   std::set<std::pair<CdtVertex, CdtVertex>> line_constraints_;
+
+  // While only insertions were made: their points and answers, in order.
+  bool insertions_only_ = true;
+  std::vector<PlanePoint> run_points_;
+  std::vector<CdtVertex> run_answers_;
+  std::optional<Resumption> resumption_;
+  // The length of the remembered run this state was copied from (0: none).
+  std::size_t resumed_length_ = 0;
 };
 
 }  // namespace vantorel::kernel::meshing

@@ -8,8 +8,11 @@
 #include <limits>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <set>
+#include <tuple>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -709,6 +712,256 @@ TEST(ConstrainedTriangulation, SameCallsGiveTheSameTriangles) {
     EXPECT_EQ(first[k].vertices, second[k].vertices);
     EXPECT_EQ(first[k].constrained, second[k].constrained);
   }
+}
+
+// A plate's boundary in its parameter plane: the four corners, then per
+// hole a loop of 64 points on a circle of radius 2 (inexact coordinates, so
+// the in-circle tests between a hole's points are near ties), on a grid of
+// 10 by 10 hole places.
+std::vector<std::vector<PlanePoint>> plate_loops(int holes) {
+  std::vector<std::vector<PlanePoint>> loops{{{0, 0}, {100, 0}, {100, 100}, {0, 100}}};
+  for (int h = 0; h < holes; ++h) {
+    auto& loop = loops.emplace_back();
+    for (int k = 0; k < 64; ++k) {
+      const double a = -6.283185307179586 * k / 64;
+      loop.push_back(
+          {5.0 + 10.0 * (h % 10) + 2.0 * std::cos(a), 5.0 + 10.0 * (h / 10) + 2.0 * std::sin(a)});
+    }
+  }
+  return loops;
+}
+
+constexpr CdtVertex kNoVertexAnswer = std::numeric_limits<CdtVertex>::max();
+
+struct Triangulated {
+  std::vector<CdtVertex> answers;
+  std::vector<CdtTriangle> triangles;
+};
+
+// The loops' points in order, then every loop's sides as constraints: the
+// boundary stage of a face.
+Triangulated triangulate_loops(const std::vector<std::vector<PlanePoint>>& loops) {
+  ConstrainedTriangulation cdt;
+  Triangulated out;
+  std::vector<std::vector<CdtVertex>> ids;
+  for (const auto& loop : loops) ids.push_back(insert_all(cdt, loop));
+  for (const auto& row : ids) out.answers.insert(out.answers.end(), row.begin(), row.end());
+  for (const auto& row : ids)
+    for (std::size_t k = 0; k < row.size(); ++k)
+      EXPECT_TRUE(cdt.add_constraint(row[k], row[(k + 1) % row.size()]));
+  EXPECT_EQ(cdt.structural_defect(), std::nullopt);
+  out.triangles = cdt.triangles();
+  return out;
+}
+
+::testing::AssertionResult same_triangulation(const Triangulated& got, const Triangulated& want) {
+  if (got.answers != want.answers) return ::testing::AssertionFailure() << "vertex answers differ";
+  if (got.triangles.size() != want.triangles.size())
+    return ::testing::AssertionFailure()
+           << got.triangles.size() << " triangles, want " << want.triangles.size();
+  for (std::size_t k = 0; k < got.triangles.size(); ++k) {
+    if (got.triangles[k].vertices != want.triangles[k].vertices ||
+        got.triangles[k].constrained != want.triangles[k].constrained)
+      return ::testing::AssertionFailure() << "triangle " << k << " differs";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::vector<std::vector<PlanePoint>> first_loops(const std::vector<std::vector<PlanePoint>>& loops,
+                                                 std::size_t n) {
+  return {loops.begin(), loops.begin() + static_cast<std::ptrdiff_t>(n)};
+}
+
+// A face cut once more repeats the insertions of its last triangulation and
+// adds a hole's: resumed from the remembered run (or from none, when the run
+// was too short to remember), it gives the triangles, in their order, of the
+// same calls made one by one.
+TEST(RememberedTriangulations, ResumedRunsGiveTheTrianglesOfTheCallsMadeOneByOne) {
+  struct Case {
+    int holes;     // of the face triangulated
+    int before;    // holes of the run triangulated before it
+    bool resumed;  // whether it resumes from that run
+  };
+  for (const Case c : {Case{1, 0, false}, Case{2, 1, true}, Case{20, 19, true}, Case{100, 99, true},
+                       Case{20, 5, true}, Case{20, 20, true}}) {
+    SCOPED_TRACE("holes " + std::to_string(c.holes) + " after " + std::to_string(c.before));
+    const auto loops = plate_loops(c.holes);
+    clear_remembered_triangulations();
+    const Triangulated fresh = triangulate_loops(loops);
+    clear_remembered_triangulations();
+    (void)triangulate_loops(first_loops(loops, static_cast<std::size_t>(c.before) + 1));
+    const RememberedTriangulationCounts before = remembered_triangulation_counts();
+    EXPECT_EQ(before.remembered, c.resumed ? 1U : 0U);
+    EXPECT_TRUE(same_triangulation(triangulate_loops(loops), fresh));
+    const RememberedTriangulationCounts after = remembered_triangulation_counts();
+    EXPECT_EQ(after.resumed, c.resumed ? 1U : 0U);
+    EXPECT_EQ(after.answered, c.resumed ? 4U + 64U * static_cast<unsigned>(c.before) : 0U);
+    // A face met again as it was resumes without remembering itself twice.
+    EXPECT_EQ(after.remembered, before.remembered + (c.holes != c.before ? 1U : 0U));
+  }
+  clear_remembered_triangulations();
+}
+
+// Calls that leave a remembered run before its end (a point off by its last
+// bit, or a constraint after only part of the run) are made one by one past
+// the longest run they matched to its end (from the start, without one); the
+// queries asked on the way (vertex positions, the triangles so far) answer
+// as for the calls made one by one.
+TEST(RememberedTriangulations, CallsLeavingARunAnswerAsWithoutIt) {
+  auto loops = plate_loops(20);
+  loops[2].push_back(loops[2][0]);  // a loop closed by its first point: no new vertex
+  auto moved = loops;
+  moved[3][0].x = std::nextafter(moved[3][0].x, 1e9);
+  moved.back().push_back(moved[0][2]);  // an exact repeat answers the corner's vertex
+  const auto half = first_loops(loops, 11);
+  clear_remembered_triangulations();
+  const Triangulated fresh_moved = triangulate_loops(moved);
+  const Triangulated fresh_half = triangulate_loops(half);
+  std::vector<CdtTriangle> fresh_half_points;
+  {
+    ConstrainedTriangulation cdt;
+    for (const auto& loop : half) insert_all(cdt, loop);
+    fresh_half_points = cdt.triangles();
+  }
+  clear_remembered_triangulations();
+  (void)triangulate_loops(first_loops(loops, 6));
+  (void)triangulate_loops(loops);
+  const std::uint64_t resumed = remembered_triangulation_counts().resumed;
+  EXPECT_TRUE(same_triangulation(triangulate_loops(moved), fresh_moved));
+  EXPECT_EQ(fresh_moved.answers.back(), 2U);
+  EXPECT_EQ(remembered_triangulation_counts().resumed, resumed);
+
+  ConstrainedTriangulation cdt;
+  std::vector<std::vector<CdtVertex>> ids;
+  for (const auto& loop : half) ids.push_back(insert_all(cdt, loop));
+  ASSERT_EQ(cdt.vertex_count(), 4U + 64U * 10U);
+  EXPECT_EQ(ids[2].back(), ids[2].front());
+  for (std::size_t k = 0; k < half[7].size(); ++k) {
+    EXPECT_EQ(cdt.position(ids[7][k]).x, half[7][k].x);
+    EXPECT_EQ(cdt.position(ids[7][k]).y, half[7][k].y);
+  }
+  const std::vector<CdtTriangle> so_far = cdt.triangles();
+  ASSERT_EQ(so_far.size(), fresh_half_points.size());
+  for (std::size_t k = 0; k < so_far.size(); ++k)
+    EXPECT_EQ(so_far[k].vertices, fresh_half_points[k].vertices);
+  EXPECT_TRUE(cdt.can_add_constraint(ids[3][0], ids[3][1]));
+  Triangulated half_run;
+  for (const auto& row : ids)
+    half_run.answers.insert(half_run.answers.end(), row.begin(), row.end());
+  for (const auto& row : ids)
+    for (std::size_t k = 0; k < row.size(); ++k)
+      EXPECT_TRUE(cdt.add_constraint(row[k], row[(k + 1) % row.size()]));
+  EXPECT_EQ(cdt.structural_defect(), std::nullopt);
+  half_run.triangles = cdt.triangles();
+  EXPECT_TRUE(same_triangulation(half_run, fresh_half));
+  EXPECT_EQ(remembered_triangulation_counts().resumed, resumed + 1);
+  clear_remembered_triangulations();
+}
+
+// Seeded sequences that share starts with two remembered runs (one the
+// start of the other) and then go their own ways: repeated and collinear
+// positions, points on edges, constraints early or late. Each answers, call
+// by call, as the same calls made with nothing remembered.
+TEST(RememberedTriangulations, SharedStartsAnswerAsWithNothingRemembered) {
+  std::mt19937 rng(20261229);
+  std::uniform_int_distribution<int> coord(0, 24);
+  std::vector<PlanePoint> base;
+  for (int k = 0; k < 160; ++k) base.push_back({coord(rng) * 0.125, coord(rng) * 0.125});
+  struct Call {
+    bool constraint;
+    PlanePoint p;
+    std::size_t a, b;  // constraint ends, as indices into the answers so far
+  };
+  const auto run = [](const std::vector<Call>& calls) {
+    ConstrainedTriangulation cdt;
+    std::vector<CdtVertex> answers;
+    std::vector<std::uint8_t> added;
+    for (const Call& c : calls) {
+      if (!c.constraint) {
+        answers.push_back(cdt.insert(c.p).value_or(kNoVertexAnswer));
+        EXPECT_EQ(cdt.vertex_count(), 1 + *std::max_element(answers.begin(), answers.end()));
+      } else if (!answers.empty()) {
+        const CdtVertex a = answers[c.a % answers.size()], b = answers[c.b % answers.size()];
+        added.push_back(cdt.add_constraint(a, b).has_value() ? 1 : 0);
+      }
+    }
+    EXPECT_EQ(cdt.structural_defect(), std::nullopt);
+    return std::tuple(answers, added, cdt.triangles());
+  };
+  const auto inserts = [&](std::size_t n) {
+    std::vector<Call> calls;
+    for (std::size_t k = 0; k < n; ++k) calls.push_back({false, base[k], 0, 0});
+    calls.push_back({true, {}, 1, 7});
+    return calls;
+  };
+  for (int variant = 0; variant < 40; ++variant) {
+    SCOPED_TRACE("variant " + std::to_string(variant));
+    std::vector<Call> calls = inserts(std::uniform_int_distribution<std::size_t>(0, 170)(rng));
+    calls.pop_back();
+    calls.resize(std::min(calls.size(), base.size()));
+    for (int k = 0, extra = std::uniform_int_distribution<int>(0, 60)(rng); k < extra; ++k) {
+      if (rng() % 5 == 0) {
+        calls.push_back({true, {}, rng(), rng()});
+      } else {
+        calls.push_back({false, {coord(rng) * 0.125, coord(rng) * 0.0625}, 0, 0});
+      }
+    }
+    clear_remembered_triangulations();
+    const auto fresh = run(calls);
+    clear_remembered_triangulations();
+    (void)run(inserts(100));
+    (void)run(inserts(160));
+    const auto got = run(calls);
+    EXPECT_EQ(std::get<0>(got), std::get<0>(fresh));
+    EXPECT_EQ(std::get<1>(got), std::get<1>(fresh));
+    const auto& t = std::get<2>(got);
+    const auto& want = std::get<2>(fresh);
+    ASSERT_EQ(t.size(), want.size());
+    for (std::size_t k = 0; k < t.size(); ++k) {
+      EXPECT_EQ(t[k].vertices, want[k].vertices);
+      EXPECT_EQ(t[k].constrained, want[k].constrained);
+    }
+  }
+  EXPECT_GT(remembered_triangulation_counts().resumed, 0U);
+  clear_remembered_triangulations();
+}
+
+// A triangulation with another work budget spends its own work: it never
+// resumes from a run made under the default budget, and stops where the
+// calls made one by one stop.
+TEST(RememberedTriangulations, AnotherBudgetResumesNothing) {
+  const auto loops = plate_loops(20);
+  clear_remembered_triangulations();
+  (void)triangulate_loops(loops);
+  ConstrainedTriangulation cdt(1000);
+  EXPECT_THROW(
+      {
+        for (const auto& loop : loops) insert_all(cdt, loop);
+      },
+      base::KernelPanic);
+  EXPECT_EQ(remembered_triangulation_counts().resumed, 0U);
+  clear_remembered_triangulations();
+}
+
+// The memory holds a bounded number of runs, dropping the least recently
+// used: after many other faces, the first is triangulated anew (and still
+// the same).
+TEST(RememberedTriangulations, OldRunsAreDroppedFirst) {
+  clear_remembered_triangulations();
+  const auto face = [](int shift) {
+    auto loops = plate_loops(1);
+    for (auto& loop : loops)
+      for (PlanePoint& p : loop) p.x += shift;
+    return loops;
+  };
+  const Triangulated first = triangulate_loops(face(0));
+  for (int k = 1; k <= 100; ++k) (void)triangulate_loops(face(k));
+  EXPECT_EQ(remembered_triangulation_counts().remembered, 101U);
+  EXPECT_TRUE(same_triangulation(triangulate_loops(face(100)), triangulate_loops(face(100))));
+  EXPECT_EQ(remembered_triangulation_counts().resumed, 2U);
+  EXPECT_TRUE(same_triangulation(triangulate_loops(face(0)), first));
+  EXPECT_EQ(remembered_triangulation_counts().resumed, 2U);
+  clear_remembered_triangulations();
 }
 
 }  // namespace
