@@ -61,28 +61,61 @@ constexpr double kMaxDisplayedSize = 1e38;
 constexpr double kMinDisplayedSize = 1e-30;
 
 struct StepBodyBox {
+  Box box;
   double diagonal = 0.0;
   bool usable = false;  // finite and not zero
 };
 
-// The box of the body's points and of five samples of each curve.
-StepBodyBox step_body_box(const StepBodyGeometry& geometry) {
-  Box box;
-  for (const Point3& p : geometry.points) box.add(p);
-  // Imported curves are outside input: one that cannot be sampled (an open
-  // range, a kind that cannot be evaluated) adds nothing to the box; its
-  // division then meets it inside its own guard.
-  for (const StepCurve& curve : geometry.curves) {
-    try {
-      const geometry::ParameterBounds bounds = curve.parameter_bounds();
-      if (!bounds.first.is_bounded() || !bounds.second.is_bounded()) continue;
-      const auto [t0, t1] = curve.parameter_range();
-      for (int k = 0; k <= 4; ++k) box.add(curve.evaluate(t0 + k / 4.0 * (t1 - t0)));
-    } catch (const base::KernelPanic&) {
-    }
+// Five samples of a curve, or nothing when it cannot be sampled (an open
+// range, a kind that cannot be evaluated): imported curves are outside
+// input, and such a curve's division meets it inside its own guard.
+template <class Add>
+void add_curve_samples(const StepCurve& curve, const Add& add) {
+  try {
+    const geometry::ParameterBounds bounds = curve.parameter_bounds();
+    if (!bounds.first.is_bounded() || !bounds.second.is_bounded()) return;
+    const auto [t0, t1] = curve.parameter_range();
+    for (int k = 0; k <= 4; ++k) add(curve.evaluate(t0 + k / 4.0 * (t1 - t0)));
+  } catch (const base::KernelPanic&) {
   }
-  const double diag = box.diagonal();
-  return {diag, std::isfinite(diag) && diag != 0.0};
+}
+
+void add_net(Box& box, const std::optional<std::pair<Point3, Point3>>& net) {
+  if (!net) return;
+  box.add(net->first);
+  box.add(net->second);
+}
+
+// What bounds a surface beyond its edges: a spline's control net, and an
+// extrusion's curve at both ends of the sweep. A spline face whose net
+// reaches far beyond its edges is that large, and its chord must grow with
+// it, or the mesh refines the bulge at a chord fit for the edges' span.
+void add_surface_reach(Box& box, const StepSurface& surface) {
+  if (const auto* b = std::get_if<geometry::BsplineSurface<Point3>>(&surface.kind)) {
+    add_net(box, geometry::control_net_bounds(*b));
+  } else if (const auto* n = std::get_if<geometry::NurbsSurface>(&surface.kind)) {
+    add_net(box, geometry::control_net_bounds(*n));
+  } else if (const auto* swept =
+                 std::get_if<geometry::step_geometry::SweptSurface>(&surface.kind)) {
+    if (const auto* e = std::get_if<geometry::step_geometry::ExtrusionSurface>(&swept->kind))
+      add_curve_samples(e->curve, [&](const Point3& p) {
+        box.add(p);
+        box.add(p + e->direction);
+      });
+  }
+}
+
+// The box of the body's points, of five samples of each curve, and of what
+// bounds each face's surface.
+StepBodyBox step_body_box(const StepBodyGeometry& geometry) {
+  StepBodyBox out;
+  for (const Point3& p : geometry.points) out.box.add(p);
+  for (const StepCurve& curve : geometry.curves)
+    add_curve_samples(curve, [&](const Point3& p) { out.box.add(p); });
+  for (const StepFace& face : geometry.faces) add_surface_reach(out.box, face.surface);
+  out.diagonal = out.box.diagonal();
+  out.usable = std::isfinite(out.diagonal) && out.diagonal != 0.0;
+  return out;
 }
 
 mesh::TessellationOptions display_options(double tolerance) {
@@ -92,16 +125,30 @@ mesh::TessellationOptions display_options(double tolerance) {
   return o;
 }
 
+// The exact faces are sized as the body's own meshing sizes it, and by
+// their vertices and their surfaces' control nets: a curve or a surface that
+// bulges far beyond the vertices (a closed edge has only one) must coarsen
+// the chord, or the bulge is refined at a chord fit for the vertices' span.
+Box exact_faces_box(std::span<const topology::Face> faces, const Box& body_box) {
+  Box box = body_box;
+  for (const topology::Face& face : faces) {
+    for (const topology::Wire& wire : face.boundaries())
+      for (const topology::Edge& edge : wire) box.add(edge.front().point());
+    add_net(box, face.surface_handle().read(
+                     [](const geometry::Surface& s) { return geometry::control_net_bounds(s); }));
+  }
+  return box;
+}
+
 // The exact faces as a display mesh, or none when any face is left without a
-// mesh or anything stops on the way (a cancellation still unwinds).
-std::optional<DisplayMesh> exact_face_mesh(std::span<const topology::Face> faces,
-                                           double tolerance) {
+// mesh or anything stops on the way (a cancellation still unwinds). Faces
+// too large for a display mesh are left to the body's own meshing, which
+// refuses them.
+std::optional<DisplayMesh> exact_face_mesh(std::span<const topology::Face> faces, double tolerance,
+                                           const Box& body_box) {
   try {
-    Box box;
-    for (const topology::Face& face : faces)
-      for (const topology::Wire& wire : face.boundaries())
-        for (const topology::Edge& edge : wire) box.add(edge.front().point());
-    const double diag = box.diagonal();
+    const double diag = exact_faces_box(faces, body_box).diagonal();
+    if (diag > kMaxDisplayedSize) return std::nullopt;
     const double tol = clamped_tolerance(tolerance, diag, std::isnormal(diag) && diag > 0.0);
     const MeshShell shell = tessellate_shells_with_angle_limit(faces, tol);
     for (const topology::MeshedFace& f : shell.faces)
@@ -370,6 +417,12 @@ std::optional<DisplayMesh> meshed_faces_to_display_mesh(const MeshShell& shell) 
   return display;
 }
 
+double imported_body_size(const StepBodyGeometry& geometry,
+                          std::optional<std::span<const topology::Face>> exact_faces) {
+  const StepBodyBox body = step_body_box(geometry);
+  return exact_faces ? exact_faces_box(*exact_faces, body.box).diagonal() : body.diagonal;
+}
+
 void mesh_imported_bodies(std::optional<ImportedBodyMesh>& result, std::string_view name,
                           std::optional<std::span<const topology::Face>> exact_faces,
                           const StepBodyGeometry& geometry, std::optional<std::any> source,
@@ -386,15 +439,16 @@ void mesh_imported_bodies(std::optional<ImportedBodyMesh>& result, std::string_v
   // A NaN survives every clamp below and would reach the runs as a crash.
   if (std::isnan(tolerance)) return skip(tolerance_stop_message());
 
+  const StepBodyBox box = step_body_box(geometry);
+  if (box.usable && !(box.diagonal >= kMinDisplayedSize && box.diagonal <= kMaxDisplayedSize))
+    return skip("its size " + base::scientific_number(box.diagonal, 1) +
+                " lies outside what a display mesh can hold");
+
   std::optional<DisplayMesh> display;
   std::size_t dropped = 0;
-  if (exact_faces) display = exact_face_mesh(*exact_faces, tolerance);
+  if (exact_faces) display = exact_face_mesh(*exact_faces, tolerance, box.box);
 
   if (!display) {
-    const StepBodyBox box = step_body_box(geometry);
-    if (box.usable && !(box.diagonal >= kMinDisplayedSize && box.diagonal <= kMaxDisplayedSize))
-      return skip("its size " + base::scientific_number(box.diagonal, 1) +
-                  " lies outside what a display mesh can hold");
     double tol = clamped_tolerance(tolerance, box.diagonal, box.usable);
     // Parts smaller than the meshing's absolute limits allow (pins, springs)
     // are meshed in a copy scaled by a power of two to unit size; their

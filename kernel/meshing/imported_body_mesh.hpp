@@ -121,6 +121,15 @@ struct ImportedMeshingServices {
   std::function<void(StepBodyGeometry&, const core::Matrix4&)> transform;
 };
 
+// The size (box diagonal) an imported body's display chord is clamped by:
+// the body's points, five samples of each curve, and what bounds each face's
+// surface beyond its edges (a spline's control net, an extrusion's curve at
+// both ends of the sweep); with exact faces, also their vertices and their
+// surfaces' control nets. −inf when nothing bounds the body.
+double imported_body_size(
+    const StepBodyGeometry& geometry,
+    std::optional<std::span<const topology::Face>> exact_faces = std::nullopt);
+
 void mesh_imported_bodies(std::optional<ImportedBodyMesh>& result, std::string_view name,
                           std::optional<std::span<const topology::Face>> exact_faces,
                           const StepBodyGeometry& geometry, std::optional<std::any> source,

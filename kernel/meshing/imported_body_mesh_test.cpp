@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -95,6 +96,39 @@ TEST(ImportedBodyMesh, ExactFacesComeFirstAndFallBackQuietly) {
   ASSERT_TRUE(fallback.result.has_value());
   EXPECT_TRUE(fallback.notices.empty());
   EXPECT_EQ(fallback.result->mesh.face_ranges.size(), 6u);
+}
+
+// A bilinear patch over [0, 1]² whose one corner control point lies `far`
+// above the others: its net bounds the whole surface.
+geometry::BsplineSurface<Point3> lifted_patch(double far) {
+  return geometry::BsplineSurface<Point3>(
+      geometry::KnotVec::bezier_knots(1), geometry::KnotVec::bezier_knots(1),
+      {{Point3(0, 0, 0), Point3(0, 1, 0)}, {Point3(1, 0, 0), Point3(1, 1, far)}});
+}
+
+// The display chord is clamped by the body's size; a surface that reaches
+// far beyond the edges that bound its face makes the body that large, or
+// that face is refined at a chord fit for the edges' span.
+TEST(ImportedBodySize, HoldsWhatBoundsEachSurfaceBeyondItsEdges) {
+  const double cube = std::sqrt(3.0);
+  EXPECT_DOUBLE_EQ(imported_body_size(step_cube()), cube);
+  EXPECT_EQ(imported_body_size(StepBodyGeometry{}), -std::numeric_limits<double>::infinity());
+
+  StepBodyGeometry spline = step_cube();
+  spline.faces[0].surface = sg::Surface(lifted_patch(1e6));
+  EXPECT_GE(imported_body_size(spline), 1e6);
+
+  StepBodyGeometry extrusion = step_cube();
+  extrusion.faces[0].surface = sg::Surface(sg::SweptSurface(sg::ExtrusionSurface{
+      sg::Curve(geometry::Line<Point3>{Point3(0, 0, 0), Point3(1, 0, 0)}), Vector3(0, 0, 5e5)}));
+  EXPECT_GE(imported_body_size(extrusion), 5e5);
+
+  // The exact faces: their vertices and their surfaces' nets.
+  std::vector<topology::Face> faces = topology::testing::unit_cube().faces;
+  EXPECT_DOUBLE_EQ(imported_body_size(StepBodyGeometry{}, faces), cube);
+  faces.push_back(topology::Face::try_new({}, geometry::Surface(lifted_patch(-2e6))).value());
+  EXPECT_GE(imported_body_size(StepBodyGeometry{}, faces), 2e6);
+  EXPECT_GE(imported_body_size(step_cube(), faces), 2e6);
 }
 
 // A stop in the fast run is noted and retried with the lenient search; a

@@ -85,18 +85,6 @@ std::optional<AnalyticForm> revolution_form(const geometry::RevolutedCurve& r) {
   return form;
 }
 
-// Grows `box` by `p`; false when a coordinate is not finite.
-bool take_point(std::optional<BoundingBox>& box, const Point3& p) {
-  if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
-  if (!box) {
-    box = BoundingBox{p, p};
-    return true;
-  }
-  box->min = Point3(std::min(box->min.x, p.x), std::min(box->min.y, p.y), std::min(box->min.z, p.z));
-  box->max = Point3(std::max(box->max.x, p.x), std::max(box->max.y, p.y), std::max(box->max.z, p.z));
-  return true;
-}
-
 // A free-form surface as the plane or cylinder it is recognised as. The
 // recognition may stop inside; that, a cancellation unwinding through it
 // included, only means that the face has no form.
@@ -135,23 +123,9 @@ std::optional<AnalyticForm> analytic_face_form(const topology::Face& face, doubl
 
 // The box of the control points of a surface value; see surface_control_box.
 std::optional<BoundingBox> control_box_of(const topology::Surface& surface) {
-  std::optional<BoundingBox> box;
-  if (const auto* b = std::get_if<geometry::BsplineSurface<Point3>>(&surface.kind)) {
-    for (const auto& row : b->control_points())
-      for (const Point3& p : row)
-        if (!take_point(box, p)) return std::nullopt;
-    return box;
-  }
-  if (const auto* n = std::get_if<geometry::NurbsSurface>(&surface.kind)) {
-    for (const auto& row : n->control_points())
-      for (const core::Vector4& h : row)
-        if (!(h.w > 0.0)) return std::nullopt;
-    for (const auto& row : n->control_points())
-      for (const core::Vector4& h : row)
-        if (!take_point(box, Point3(h.x / h.w, h.y / h.w, h.z / h.w))) return std::nullopt;
-    return box;
-  }
-  return std::nullopt;
+  const std::optional<std::pair<Point3, Point3>> net = geometry::control_net_bounds(surface);
+  if (!net) return std::nullopt;
+  return BoundingBox{net->first, net->second};
 }
 
 // Read in place under the handle's lock: a copy of the surface would copy

@@ -556,6 +556,29 @@ TEST(StepImport, AControlPointThrownFarAwayIsAnsweredWithinTheMeshingBudgetByThe
   EXPECT_FALSE(model->bodies.empty());
 }
 
+// A periodic extrusion whose profile bulges to about 1e11 between vertices
+// 10 apart: once along the bottom edge's curve and the surface's, once
+// only along the surface's (the edge was given another curve). The shell
+// fails as a solid and is meshed for display; that mesh's chord must follow
+// the bulge's size, not the vertices' span, or its refinement runs for
+// minutes before it gives up.
+TEST(StepImport, AMeshedShellWhoseSurfaceBulgesFarBeyondItsVerticesIsMeshedAtItsOwnSize) {
+  for (const char* file :
+       {"periodic_extrusion_bulging_edge.step", "periodic_extrusion_bulging_surface.step"}) {
+    SCOPED_TRACE(file);
+    const std::vector<std::uint8_t> bytes = fixture_bytes(file);
+    const auto kernel = make_kernel();
+    auto model = kernel->import_model_file(bytes, 0.05);
+    ASSERT_TRUE(model) << model.error();
+    ASSERT_FALSE(model->bodies.empty());
+    for (const api::ImportedDisplayBody& body : model->bodies) {
+      EXPECT_GT(body.mesh.indices.size(), 0u);
+    }
+    auto direct = kernel->operations()->direct_edit()->import_step(bytes);
+    EXPECT_TRUE(direct || !direct.error().message.empty());
+  }
+}
+
 TEST(ShellWorkBudget, ShellsPastTheFileSizeAreRefused) {
   // Two faces of four edge uses: ten units of work against a file of 25
   // bytes, so the third such shell passes the budget.
