@@ -293,25 +293,27 @@ std::vector<SweepEvent> side_events(const MeshTriangles& triangles, Degenerate&&
   return events;
 }
 
-TriangleBox triangle_box(const TrianglePoints& p) {
-  TriangleBox b{p[0], p[0], 0.0};
-  for (int k = 1; k < 3; ++k)
-    for (std::size_t c = 0; c < 3; ++c) {
-      b.min[c] = std::min(b.min[c], p[k][c]);
-      b.max[c] = std::max(b.max[c], p[k][c]);
-    }
-  bool inverted = false;
-  for (std::size_t c = 0; c < 3; ++c) inverted = inverted || b.min[c] > b.max[c];
-  b.diagonal = inverted ? -std::numeric_limits<double>::infinity() : core::distance(b.min, b.max);
-  return b;
+// The box code below names the axes one by one: a loop over them through
+// operator[] costs a branch at every access wherever it is not unrolled.
+// std::min(a, b) and std::max(a, b) keep a where the two do not compare
+// (a NaN), as the running bounds below rely on.
+[[gnu::always_inline]] inline Point3 lower(const Point3& a, const Point3& b) {
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
+}
+[[gnu::always_inline]] inline Point3 upper(const Point3& a, const Point3& b) {
+  return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
+}
+// The coordinates as an array, for the loops that take the axes by index.
+[[gnu::always_inline]] inline std::array<double, 3> axes(const Point3& p) { return {p.x, p.y, p.z}; }
+// Whether some axis has its lower bound above its upper one.
+[[gnu::always_inline]] inline bool inverted(const Point3& lo, const Point3& hi) {
+  return (lo.x > hi.x) | (lo.y > hi.y) | (lo.z > hi.z);
 }
 
-std::vector<TriangleBox> triangle_boxes(const MeshTriangles& triangles) {
-  std::vector<TriangleBox> boxes;
-  boxes.reserve(triangles.size());
-  for (std::size_t i = 0; i < triangles.size(); ++i)
-    boxes.push_back(triangle_box(triangles.points(i)));
-  return boxes;
+[[gnu::always_inline]] inline TriangleBox triangle_box(const TrianglePoints& p) {
+  TriangleBox b{lower(lower(p[0], p[1]), p[2]), upper(upper(p[0], p[1]), p[2]), 0.0};
+  b.diagonal = inverted(b.min, b.max) ? -std::numeric_limits<double>::infinity() : core::distance(b.min, b.max);
+  return b;
 }
 
 double pair_tolerance(const TriangleBox& bi, const TriangleBox& bj) {
@@ -319,9 +321,8 @@ double pair_tolerance(const TriangleBox& bi, const TriangleBox& bj) {
 }
 
 bool boxes_apart(const TriangleBox& bi, const TriangleBox& bj, double tol) {
-  for (std::size_t c = 0; c < 3; ++c)
-    if (bj.min[c] > bi.max[c] + tol || bi.min[c] > bj.max[c] + tol) return true;
-  return false;
+  return bj.min.x > bi.max.x + tol || bi.min.x > bj.max.x + tol || bj.min.y > bi.max.y + tol ||
+         bi.min.y > bj.max.y + tol || bj.min.z > bi.max.z + tol || bi.min.z > bj.max.z + tol;
 }
 
 // Folds the crossing points of one pair into a segment; at most six points.
@@ -488,10 +489,18 @@ class ActiveList {
   std::vector<std::size_t> position_;  // per triangle: its place in ids_, or kAbsent
 };
 
-bool finite_box(const TriangleBox& b) {
-  for (std::size_t c = 0; c < 3; ++c)
-    if (!std::isfinite(b.min[c]) || !std::isfinite(b.max[c]) || b.min[c] > b.max[c]) return false;
-  return true;
+// Whether all six bounds of a box made by triangle_box are finite and no
+// axis is inverted. Its diagonal is finite only then: a bound at infinity
+// or NaN makes a difference infinite or NaN, and an inverted box has the
+// diagonal −∞. Only a box so large that its diagonal overflows, or one
+// that fails, takes the test bound by bound. x − x is +0 for every finite
+// x and NaN for an infinite or NaN one, so the sum of the six differences
+// is 0 exactly when all six are finite.
+[[gnu::always_inline]] inline bool finite_box(const TriangleBox& b) {
+  if (std::isfinite(b.diagonal)) return true;
+  const double zero = ((b.min.x - b.min.x) + (b.min.y - b.min.y)) + ((b.min.z - b.min.z) + (b.max.x - b.max.x)) +
+                      ((b.max.y - b.max.y) + (b.max.z - b.max.z));
+  return zero == 0.0 && !inverted(b.min, b.max);
 }
 
 // A uniform grid over one side's triangle boxes, each grown by a margin far
@@ -513,20 +522,22 @@ class BoxGrid {
       if (!finite_box(b)) continue;
       ++placed;
       max_diagonal = std::max(max_diagonal, b.diagonal);
+      lo = lower(lo, b.min);
+      hi = upper(hi, b.max);
+      const std::array<double, 3> b_min = axes(b.min), b_max = axes(b.max);
       for (std::size_t c = 0; c < 3; ++c) {
-        lo[c] = std::min(lo[c], b.min[c]);
-        hi[c] = std::max(hi[c], b.max[c]);
-        max_abs = std::max({max_abs, std::abs(b.min[c]), std::abs(b.max[c])});
-        extent_sum[c] += b.max[c] - b.min[c];
+        max_abs = std::max({max_abs, std::abs(b_min[c]), std::abs(b_max[c])});
+        extent_sum[c] += b_max[c] - b_min[c];
       }
     }
+    const std::array<double, 3> lo_axes = axes(lo), hi_axes = axes(hi);
     // 1e-9 of the model's size: a thousand times the gap test's own 1e-12
     // and far above its rounding at these coordinates.
     margin_ = 1e-9 * (max_diagonal + max_abs);
     const double per_axis = std::cbrt(static_cast<double>(std::max<std::size_t>(placed, 1)));
     for (std::size_t c = 0; c < 3; ++c) {
-      origin_[c] = placed ? lo[c] - margin_ : 0.0;
-      const double span = placed ? (hi[c] - lo[c]) + 2.0 * margin_ : 0.0;
+      origin_[c] = placed ? lo_axes[c] - margin_ : 0.0;
+      const double span = placed ? (hi_axes[c] - lo_axes[c]) + 2.0 * margin_ : 0.0;
       const double mean = placed ? extent_sum[c] / static_cast<double>(placed) : 0.0;
       // Cells no smaller than a mean triangle, so one triangle meets few.
       double cells = std::min(per_axis, static_cast<double>(kMaxCellsPerAxis));
@@ -548,9 +559,10 @@ class BoxGrid {
         continue;
       }
       Range r{t, {}, {}};
+      const std::array<double, 3> b_min = axes(b.min), b_max = axes(b.max);
       for (std::size_t c = 0; c < 3; ++c) {
-        r.a[c] = index(b.min[c] - margin_, c);
-        r.z[c] = index(b.max[c] + margin_, c);
+        r.a[c] = index(b_min[c] - margin_, c);
+        r.z[c] = index(b_max[c] + margin_, c);
       }
       ranges.push_back(r);
     }
@@ -584,9 +596,10 @@ class BoxGrid {
     std::vector<std::uint32_t>& stamp = marks.stamp;
     out = unplaced_;
     std::array<std::size_t, 3> a{}, z{};
+    const std::array<double, 3> b_min = axes(b.min), b_max = axes(b.max);
     for (std::size_t c = 0; c < 3; ++c) {
-      a[c] = index(b.min[c], c);
-      z[c] = index(b.max[c], c);
+      a[c] = index(b_min[c], c);
+      z[c] = index(b_max[c], c);
     }
     for (std::size_t x = a[0]; x <= z[0]; ++x)
       for (std::size_t y = a[1]; y <= z[1]; ++y)
@@ -611,7 +624,7 @@ class BoxGrid {
     return std::min(dims_[c] - 1, static_cast<std::size_t>(std::min(r, 1e18)));
   }
 
-  Point3 origin_;
+  std::array<double, 3> origin_{};
   std::array<double, 3> inverse_cell_{};
   std::array<std::size_t, 3> dims_{1, 1, 1};
   double margin_ = 0.0;
@@ -636,20 +649,22 @@ namespace {
 // largest pair tolerance it could have is apart from each of them: the
 // sweep still lists it, but it looks for no partner.
 struct Reach {
-  explicit Reach(const std::vector<TriangleBox>& boxes) {
+  // The reach of no triangle yet.
+  Reach() {
     constexpr double inf = std::numeric_limits<double>::infinity();
     whole = {Point3(inf, inf, inf), Point3(-inf, -inf, -inf), 0.0};
-    for (const TriangleBox& b : boxes) {
-      if (!finite_box(b)) {
-        bounded = false;
-        return;
-      }
-      for (std::size_t c = 0; c < 3; ++c) {
-        whole.min[c] = std::min(whole.min[c], b.min[c]);
-        whole.max[c] = std::max(whole.max[c], b.max[c]);
-      }
-      max_diagonal = std::max(max_diagonal, b.diagonal);
+  }
+  // Takes in the side's next triangle box. Once one is not finite the side
+  // is unbounded, and the rest is not read.
+  [[gnu::always_inline]] void add(const TriangleBox& b) {
+    if (!bounded) return;
+    if (!finite_box(b)) {
+      bounded = false;
+      return;
     }
+    whole.min = lower(whole.min, b.min);
+    whole.max = upper(whole.max, b.max);
+    max_diagonal = std::max(max_diagonal, b.diagonal);
   }
   // Whether every pair of `mine` with a triangle of this side is apart, as
   // boxes_apart with pair_tolerance decides it: the tolerance used here is
@@ -660,9 +675,8 @@ struct Reach {
   // The same for a finite `mine` while this side is bounded.
   bool out_of_reach_finite(const TriangleBox& mine) const {
     const double tol = kBoxGapRatio * std::max(mine.diagonal, max_diagonal);
-    for (std::size_t c = 0; c < 3; ++c)
-      if (whole.min[c] > mine.max[c] + tol || mine.min[c] > whole.max[c] + tol) return true;
-    return false;
+    return whole.min.x > mine.max.x + tol || mine.min.x > whole.max.x + tol || whole.min.y > mine.max.y + tol ||
+           mine.min.y > whole.max.y + tol || whole.min.z > mine.max.z + tol || mine.min.z > whole.max.z + tol;
   }
 
   TriangleBox whole;
@@ -674,41 +688,54 @@ struct Reach {
 
 namespace {
 
-// Triangles taken in runs of this many, in walk order, for block_boxes.
+// Triangles taken in runs of this many, in walk order, for the block boxes.
 constexpr std::size_t kBlock = 32;
 
-// The box around each run of kBlock consecutive triangle boxes, with the
+// What one side's triangle boxes give: the boxes, the side's reach, and
+// the box around each run of kBlock consecutive triangle boxes with the
 // largest diagonal among them. A mesh's walk keeps neighbours together, so
 // a run's box stays small. Where a run's box is out of another side's
 // reach, so is every box in it: its tolerance is at least each one's, and
 // rounding keeps the order of the sums compared.
-std::vector<TriangleBox> block_boxes(const std::vector<TriangleBox>& boxes) {
-  std::vector<TriangleBox> blocks;
-  blocks.reserve((boxes.size() + kBlock - 1) / kBlock);
-  for (std::size_t start = 0; start < boxes.size(); start += kBlock) {
-    TriangleBox b = boxes[start];
-    for (std::size_t t = start + 1; t < std::min(boxes.size(), start + kBlock); ++t) {
-      for (std::size_t c = 0; c < 3; ++c) {
-        b.min[c] = std::min(b.min[c], boxes[t].min[c]);
-        b.max[c] = std::max(b.max[c], boxes[t].max[c]);
+struct SideBoxes {
+  explicit SideBoxes(const MeshTriangles& triangles) {
+    const std::size_t n = triangles.size();
+    boxes.reserve(n);
+    for (std::size_t t = 0; t < n; ++t) boxes.push_back(triangle_box(triangles.points(t)));
+    for (const TriangleBox& b : boxes) reach.add(b);
+    blocks.reserve((n + kBlock - 1) / kBlock);
+    for (std::size_t start = 0; start < n; start += kBlock) {
+      TriangleBox block = boxes[start];
+      for (std::size_t t = start + 1; t < std::min(n, start + kBlock); ++t) {
+        block.min = lower(block.min, boxes[t].min);
+        block.max = upper(block.max, boxes[t].max);
+        block.diagonal = std::max(block.diagonal, boxes[t].diagonal);
       }
-      b.diagonal = std::max(b.diagonal, boxes[t].diagonal);
+      blocks.push_back(block);
     }
-    blocks.push_back(b);
   }
-  return blocks;
-}
+  std::vector<TriangleBox> boxes;
+  Reach reach;
+  std::vector<TriangleBox> blocks;
+};
 
 }  // namespace
 
 struct CollisionMesh::Parts {
-  explicit Parts(const PolygonMesh& m)
-      : mesh(m), triangles(m), boxes(triangle_boxes(triangles)), reach(boxes), blocks(block_boxes(boxes)) {}
+  explicit Parts(const PolygonMesh& m) : Parts(m, MeshTriangles(m)) {}
+  // The boxes are found from `t` before it is moved in.
+  Parts(const PolygonMesh& m, MeshTriangles&& t) : Parts(m, std::move(t), SideBoxes(t)) {}
+  Parts(const PolygonMesh& m, MeshTriangles&& t, SideBoxes&& b)
+      : mesh(m),
+        triangles(std::move(t)),
+        boxes(std::move(b.boxes)),
+        reach(b.reach),
+        blocks(std::move(b.blocks)) {}
   const PolygonMesh& mesh;
   MeshTriangles triangles;
   std::vector<TriangleBox> boxes;
   Reach reach;
-  std::vector<TriangleBox> blocks;  // block_boxes(boxes)
+  std::vector<TriangleBox> blocks;  // the runs' boxes, as SideBoxes finds them
 
   // Whether triangle i is degenerate. That does not depend on the axis: it
   // is found on the first question from any pair and kept for the others (a
