@@ -1,6 +1,5 @@
 #include "kernel/solid/pipeline/edge_polylines.hpp"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <unordered_set>
@@ -43,6 +42,72 @@ std::vector<WorkingEdge> edges_to_sample(const std::vector<WorkingFace>& working
 
 namespace {
 
+// A point the division asked for, with the closed form's answer where it
+// gave one.
+struct AskedPoint {
+  double t;
+  std::optional<geometry::IntersectionPoint> x;
+};
+
+// The division (traits::subdivide) asks, for each interval, first one probe
+// point, then, where it splits the interval, the midpoint, before the two
+// halves in turn; it keeps the interval's start, then each midpoint between
+// the points of its halves, then the end. Replaying that order over the
+// asked points meets each kept midpoint at its own ask, in time with the
+// kept points; a point takes the (u, v) of an answer whose point is its own
+// in every bit. A replay out of step stops and leaves the rest unknown.
+class DivisionReplay {
+ public:
+  DivisionReplay(const std::vector<AskedPoint>& asked, const traits::Division<Point3>& division,
+                 DivisionParameters& out)
+      : asked_(asked), division_(division), out_(out) {}
+
+  // The interval from kept point `kept_` to leader parameter t1.
+  void run(double t1, std::uint32_t depth) {
+    if (!in_step_ || depth > traits::kDivisionDepth || next_ >= asked_.size() ||
+        kept_ + 1 >= division_.params.size()) {
+      in_step_ = false;
+      return;
+    }
+    ++next_;  // the probe
+    if (division_.params[kept_ + 1] == t1) {
+      ++kept_;
+      return;
+    }
+    if (next_ >= asked_.size()) {
+      in_step_ = false;
+      return;
+    }
+    const AskedPoint& middle = asked_[next_++];
+    run(middle.t, depth + 1);
+    if (!in_step_ || division_.params[kept_] != middle.t) {
+      in_step_ = false;
+      return;
+    }
+    if (middle.x && middle.x->point == division_.points[kept_]) {
+      out_.on_surface0[kept_] = middle.x->parameter0;
+      out_.on_surface1[kept_] = middle.x->parameter1;
+    }
+    run(t1, depth + 1);
+  }
+
+ private:
+  const std::vector<AskedPoint>& asked_;
+  const traits::Division<Point3>& division_;
+  DivisionParameters& out_;
+  std::size_t next_ = 0;  // the next asked point
+  std::size_t kept_ = 0;  // the kept point the interval starts at
+  bool in_step_ = true;
+};
+
+void replay_division(const std::vector<AskedPoint>& asked, const traits::Division<Point3>& division,
+                     DivisionParameters& out) {
+  if (division.params.size() != division.points.size() || division.params.size() < 2) return;
+  out.on_surface0.assign(division.points.size(), std::nullopt);
+  out.on_surface1.assign(division.points.size(), std::nullopt);
+  DivisionReplay(asked, division, out).run(division.params.back(), 0);
+}
+
 // A plane crossing an extrusion, and two extrusions crossing at an angle,
 // have closed forms on the extrusions' curves: the division asks them for
 // each point (the same point the plane search finds, from one or two
@@ -55,9 +120,9 @@ namespace {
 // crossings nearest it on either side by leader parameter; the form keeps
 // the last point's start wherever that one could find another root.
 //
-// Where `parameters` is given, each point the form found keeps its (u, v) on
-// both surfaces, looked up afterwards by its leader parameter for the points
-// the division kept.
+// Where `parameters` is given, every point asked is remembered with the
+// form's answer there, and the division's points take their (u, v) from
+// the replay below.
 template <class ClosedForm>
 std::vector<Point3> sample_closed_form(const IntersectionCurve& curve, const ClosedForm& closed_form,
                                        double t0, double t1, const Point3& p0, const Point3& p1, double tol,
@@ -71,57 +136,31 @@ std::vector<Point3> sample_closed_form(const IntersectionCurve& curve, const Clo
   // one's back is the nearest on its side. The division asks each point
   // next to the last one's ends, so moving the split passes one or two.
   std::vector<std::pair<double, Seed>> below, above;
-  // Every point the form found, in the order asked, and its leader
-  // parameter with its place there; sorted by parameter afterwards.
-  std::vector<geometry::IntersectionPoint> solved;
-  std::vector<std::pair<double, std::uint32_t>> solved_at;
-  if (parameters) {
-    solved.reserve(4 * curve.leader_size());
-    solved_at.reserve(4 * curve.leader_size());
-  }
-  const auto point = [&](double t) -> Point3 {
-    if (std::abs(t) <= kTolerance || std::abs(t - last) <= kTolerance) return curve.point_at(t);
+  std::vector<AskedPoint> asked;
+  const auto crossing = [&](double t) -> std::pair<Point3, std::optional<geometry::IntersectionPoint>> {
+    if (std::abs(t) <= kTolerance || std::abs(t - last) <= kTolerance) return {curve.point_at(t), std::nullopt};
     while (!above.empty() && above.back().first < t) below.push_back(above.back()), above.pop_back();
     while (!below.empty() && !(below.back().first < t)) above.push_back(below.back()), below.pop_back();
     const Point3 p = polyline_point(curve.leader, t);
     const auto d = polyline_direction(curve.leader, t);
-    const std::optional<geometry::IntersectionPoint> x =
+    std::optional<geometry::IntersectionPoint> x =
         !below.empty() && !above.empty()
             ? closed_form.point_in_plane(p, d, curve_parameters,
                                          typename ClosedForm::Bracket{below.back().second, above.back().second})
             : closed_form.point_in_plane(p, d, curve_parameters);
-    if (!x) return curve.point_near(t, seed);
+    if (!x) return {curve.point_near(t, seed), std::nullopt};
     above.emplace_back(t, *curve_parameters);
-    if (parameters) {
-      solved_at.emplace_back(t, static_cast<std::uint32_t>(solved.size()));
-      solved.push_back(*x);
-    }
-    return x->point;
+    return {x->point, std::move(x)};
+  };
+  const auto point = [&](double t) -> Point3 {
+    auto [p, x] = crossing(t);
+    if (parameters) asked.push_back({t, std::move(x)});
+    return p;
   };
   std::uint64_t budget = traits::kDivisionSplitBudget;
   traits::Division<Point3> division =
       traits::subdivide_curve_interval(point, t0, t1, p0, p1, tol, traits::kDivisionDepth, budget);
-  if (parameters && !solved.empty()) {
-    std::sort(solved_at.begin(), solved_at.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    const std::size_t n = std::min(division.points.size(), division.params.size());
-    parameters->on_surface0.assign(division.points.size(), std::nullopt);
-    parameters->on_surface1.assign(division.points.size(), std::nullopt);
-    // Both lists ascend: one walk matches them.
-    auto at = solved_at.begin();
-    for (std::size_t k = 0; k < n; ++k) {
-      const double t = division.params[k];
-      while (at != solved_at.end() && at->first < t) ++at;
-      // Only the very point the form gave for this very parameter.
-      for (auto same = at; same != solved_at.end() && same->first == t; ++same) {
-        const geometry::IntersectionPoint& x = solved[same->second];
-        if (x.point != division.points[k]) continue;
-        parameters->on_surface0[k] = x.parameter0;
-        parameters->on_surface1[k] = x.parameter1;
-        break;
-      }
-    }
-  }
+  if (parameters) replay_division(asked, division, *parameters);
   return std::move(division.points);
 }
 
