@@ -25,7 +25,9 @@
 // edge into every slab its u-range, grown by twice the margin, meets) and runs
 // the same upward scan for one point over its slab's edges only: an edge
 // that crosses the point's line or passes within the margin of the point
-// reaches the point's u, so it is in that slab.
+// reaches the point's u, so it is in that slab. A slab lists its edges from
+// the highest top down, and the scan stops at the first edge wholly below
+// the point by more than the margin.
 //
 // Chunks whose box, grown by kSlack on every side, the ray (taken from
 // t = −kSlack on) does not meet are skipped by a slab test; any non-finite
@@ -542,6 +544,7 @@ namespace {
 // One loop edge A→B, copied out for the slab lists.
 struct SlabEdge {
   double au, av, bu, bv;
+  double low, high;  // min(av, bv) and max(av, bv)
 };
 
 // Slabs per edge count: a point pays for the edges of its slab, so the more
@@ -601,9 +604,15 @@ class EdgeSlabs {
         const BoundaryPoint& a = loop[k];
         const BoundaryPoint& b = loop[(k + 1) % n];
         for (std::size_t s = spans[e].first; s <= spans[e].second; ++s)
-          edges_[sizes[s]++] = {a.u, a.v, b.u, b.v};
+          edges_[sizes[s]++] = {a.u, a.v, b.u, b.v, std::min(a.v, b.v), std::max(a.v, b.v)};
       }
     }
+    // Each slab's edges from the highest top down, so that a point stops at
+    // the first edge that lies wholly below it (as do all that follow).
+    for (std::size_t s = 0; s < count_; ++s)
+      std::sort(edges_.begin() + static_cast<std::ptrdiff_t>(start_[s]),
+                edges_.begin() + static_cast<std::ptrdiff_t>(start_[s + 1]),
+                [](const SlabEdge& x, const SlabEdge& y) { return x.high > y.high; });
   }
 
   std::size_t slab_of(double u) const {
@@ -658,9 +667,12 @@ std::vector<std::uint8_t> PolyBoundary::contains_points(
     for (const SlabEdge& e : slabs.slab(slabs.slab_of(u))) {
       // The near band lies within the edge's v-range grown by twice the
       // margin (and the interpolation's rounding, far below a third). Every
-      // coordinate is finite here, so min and max need no NaN rule.
-      const bool beside =
-          v >= std::min(e.av, e.bv) - 3.0 * margin && v <= std::max(e.av, e.bv) + 3.0 * margin;
+      // coordinate is finite here, so min and max need no NaN rule. An edge
+      // wholly below the point by more than that is neither near nor crossed
+      // above it (its crossing height rounds to within a few units in the
+      // last place of its ends), and so are all after it in the slab.
+      if (v > e.high + 3.0 * margin) break;
+      const bool beside = v >= e.low - 3.0 * margin;
       const BoundaryPoint a{e.au, e.av, 0, 0, 0}, b{e.bu, e.bv, 0, 0, 0};
       const std::optional<NearInterval> band =
           beside ? near_interval(a, b, u, margin) : std::nullopt;
@@ -670,7 +682,8 @@ std::vector<std::uint8_t> PolyBoundary::contains_points(
       }
       const bool rightwards = a.u <= u && u < b.u, leftwards = b.u <= u && u < a.u;
       if (!(rightwards || leftwards)) continue;
-      if (a.v + (u - a.u) * (b.v - a.v) / (b.u - a.u) > v) winding += leftwards ? 1 : -1;
+      // Wholly above the point, the crossing is above it too.
+      if (!beside || a.v + (u - a.u) * (b.v - a.v) / (b.u - a.u) > v) winding += leftwards ? 1 : -1;
     }
     inside[k] = near ? (contains(u, v) ? 1 : 0) : (winding > 0 ? 1 : 0);
   }
