@@ -377,12 +377,10 @@ struct TargetTriangle {
 // The second half of the edge test: the edge s0–s1, whose ends lie at
 // heights d0 and d1 over the plane of `t` and at distances r0 and r1 from
 // its p0, passes through the triangle where it meets the plane.
-std::optional<Point3> edge_point(const Point3& s0, const Point3& s1, double d0, double d1, double r0,
-                                 double r1, const TargetTriangle& t) {
-  const double reach = std::max({r0, r1, std::numeric_limits<double>::min()});
-  const double tol = -kPlaneSideRatio * t.n_len * reach;
-  if ((tol <= d0) == (tol <= d1)) return std::nullopt;
-
+// The point where an edge whose ends lie on the two sides of the plane of
+// `t` meets it, where that lies inside the triangle.
+[[gnu::always_inline]] inline std::optional<Point3> edge_crossing(const Point3& s0, const Point3& s1, double d0,
+                                                                  double d1, const TargetTriangle& t) {
   const double s = std::clamp(d0 / (d0 - d1), 0.0, 1.0);
   const Point3 x = Point3::from_vec((s1 - s0) * s + s0.to_vec());
 
@@ -399,6 +397,14 @@ std::optional<Point3> edge_point(const Point3& s0, const Point3& s1, double d0, 
   return x;
 }
 
+std::optional<Point3> edge_point(const Point3& s0, const Point3& s1, double d0, double d1, double r0,
+                                 double r1, const TargetTriangle& t) {
+  const double reach = std::max({r0, r1, std::numeric_limits<double>::min()});
+  const double tol = -kPlaneSideRatio * t.n_len * reach;
+  if ((tol <= d0) == (tol <= d1)) return std::nullopt;
+  return edge_crossing(s0, s1, d0, d1, t);
+}
+
 std::optional<Point3> edge_through(const Point3& s0, const Point3& s1, const TargetTriangle& t) {
   if (t.degenerate) return std::nullopt;
   const double d0 = core::dot(s0 - t.p0, t.n);
@@ -413,39 +419,63 @@ std::optional<Point3> edge_through(const Point3& s0, const Point3& s1, const Tar
 // point found added to `fold`. A corner is an end of two edges: its height
 // over the plane and its distance from p0 are found once for both, by the
 // same expressions, so every edge decides exactly as edge_through does.
-void edges_through(const TrianglePoints& s, const TargetTriangle& t, SegmentFold& fold) {
+//
+// `span` is at least the sum of the two triangles' box diagonals, which
+// bounds every corner's distance from p0 (the boxes are not apart), so the
+// plane-side bound of edge_point is never below −`sure`, with a factor two
+// to spare for rounding. An end at or above zero is at or above the bound
+// and one below −`sure` is below it: where both ends of an edge are one or
+// the other, the side test needs no distances. Where `sure` is not a
+// normal number (NaN, infinite, or so small that the bound's rounding could
+// pass it), every edge takes the distances.
+void edges_through(const TrianglePoints& s, const TargetTriangle& t, double span, SegmentFold& fold) {
   if (t.degenerate) return;
   const std::array<double, 3> d{core::dot(s[0] - t.p0, t.n), core::dot(s[1] - t.p0, t.n),
                                 core::dot(s[2] - t.p0, t.n)};
   if (d[0] >= 0.0 && d[1] >= 0.0 && d[2] >= 0.0) return;
+  const double sure = 2.0 * kPlaneSideRatio * t.n_len * span;
+  const bool usable = sure >= 1e-280 && sure <= std::numeric_limits<double>::max();
+  // Per corner: whether it is at or above zero (1), below −sure (0), or
+  // near enough the plane that the bound itself decides (−1).
+  const auto side = [&](int k) { return d[k] >= 0.0 ? 1 : usable && d[k] < -sure ? 0 : -1; };
+  const std::array<int, 3> sides{side(0), side(1), side(2)};
   std::array<double, 3> r{-1.0, -1.0, -1.0};  // below zero until measured
   const auto distance_to_p0 = [&](int k) {
     if (r[k] < 0.0) r[k] = core::distance(s[k], t.p0);
     return r[k];
   };
-  for (int k = 0; k < 3; ++k) {
-    const int m = (k + 1) % 3;
-    if (d[k] >= 0.0 && d[m] >= 0.0) continue;
+  const auto edge = [&](int k, int m) __attribute__((always_inline)) {
+    if (d[k] >= 0.0 && d[m] >= 0.0) return;
+    if (sides[k] >= 0 && sides[m] >= 0) {
+      if (sides[k] != sides[m])
+        if (auto x = edge_crossing(s[k], s[m], d[k], d[m], t)) fold.add(*x);
+      return;
+    }
     const double r0 = distance_to_p0(k);
     if (auto x = edge_point(s[k], s[m], d[k], d[m], r0, distance_to_p0(m), t)) fold.add(*x);
-  }
+  };
+  edge(0, 1);
+  edge(1, 2);
+  edge(2, 0);
 }
 
 // The pair's crossing segment; a pair that only touches at one point (every
 // point found within `tol` of one another) gives none.
+// `span` is the sum of the two boxes' diagonals.
 std::optional<MeshSegment> crossing_segment(const TrianglePoints& a, const TargetTriangle& ta,
-                                            const TrianglePoints& b, const TargetTriangle& tb, double tol) {
+                                            const TrianglePoints& b, const TargetTriangle& tb, double tol,
+                                            double span) {
   SegmentFold fold;
-  edges_through(a, tb, fold);
-  edges_through(b, ta, fold);
+  edges_through(a, tb, span, fold);
+  edges_through(b, ta, span, fold);
   auto segment = fold.segment();
   if (segment && !(core::distance(segment->first, segment->second) > tol)) return std::nullopt;
   return segment;
 }
 
 std::optional<MeshSegment> crossing_segment(const TrianglePoints& a, const TrianglePoints& b,
-                                            double tol) {
-  return crossing_segment(a, TargetTriangle(a), b, TargetTriangle(b), tol);
+                                            double tol, double span) {
+  return crossing_segment(a, TargetTriangle(a), b, TargetTriangle(b), tol, span);
 }
 
 // The triangles of one side whose extent the sweep is inside, with their
@@ -981,7 +1011,7 @@ std::vector<MeshSegment> pairwise_segments(const CollisionMesh::Parts& first,
     const SweepEvent partner_end = second_later ? sweep_event(e0.hi, 0, i, 1) : sweep_event(e1.hi, 1, j, 1);
     if (!event_before(query, partner_end)) return;
     if (auto seg = crossing_segment(first.triangles.points(i), first_targets.at(i), second.triangles.points(j),
-                                    second_targets.at(j), tol))
+                                    second_targets.at(j), tol, b0.diagonal + b1.diagonal))
       crossings.push_back({query, second_later ? i : j, 0, *seg});
   };
   // Few near triangles on both sides (a hole's wall against a plate's face,
@@ -1089,7 +1119,8 @@ std::vector<MeshSegment> sweep_segments(const CollisionMesh::Parts& first,
       if (boxes_apart(mine, theirs, tol)) return;
       const std::uint64_t i = side == 0 ? triangle : other;
       const std::uint64_t j = side == 0 ? other : triangle;
-      if (auto seg = crossing_segment(triangles(0).points(i), triangles(1).points(j), tol))
+      if (auto seg = crossing_segment(triangles(0).points(i), triangles(1).points(j), tol,
+                                      mine.diagonal + theirs.diagonal))
         segments.push_back(*seg);
     };
     if (!gridded || !finite_box(mine)) {

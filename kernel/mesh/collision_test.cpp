@@ -316,14 +316,15 @@ TEST(MeshCollisionSegments, PairByPairSearchGivesThePlainSweepsSegmentsInOrder) 
     }
 }
 
-// Pinned sequences: the exact segments, in their exact order, that the
-// search gave before its event sorts and mesh preparation were made
-// cheaper, for meshes fine enough to take the grids and the sorted replays
-// on both sides (crossing tubes, a slanted grid through a tube), for a mesh
-// against itself and against a copy turned in its own plane (shared and
-// coplanar triangles, which give nothing), and for a floor only touched by a
-// wall standing on it. Every form of the search must give them, both ways
-// round.
+// Pinned sequences: the exact segments, in their exact order, for meshes
+// fine enough to take the grids and the sorted replays on both sides
+// (crossing tubes, a slanted grid through a tube), for a mesh against
+// itself (neighbours meeting along their shared edges) and against a copy
+// turned in its own plane (coplanar triangles, which give nothing), and
+// for a floor met by a wall standing on it or sunk into it by a hair
+// (where the plane-side bound decides the lowest corners' side). Every
+// form of the search must give them, both ways round, however its sorts,
+// boxes and edge tests find them.
 TEST(MeshCollisionSegments, FineMeshesGiveTheirPinnedSegmentsInOrder) {
   const PolygonMesh crossing_a = tube(Point3(-2, 0, 0), {1, 0, 0}, 1.0, 4.0, 64, 40);
   const PolygonMesh crossing_b = tube(Point3(0, -2, 0.3), {0, 1, 0}, 0.8, 4.0, 56, 44);
@@ -332,6 +333,9 @@ TEST(MeshCollisionSegments, FineMeshesGiveTheirPinnedSegmentsInOrder) {
   const PolygonMesh floor = grid(Point3(-1, -1, 0), {2, 0, 0}, {0, 2, 0}, 40);
   const PolygonMesh turned = grid(Point3(-0.9, -1.2, 0), {1.9, 0.6, 0}, {-0.6, 1.9, 0}, 37);
   const PolygonMesh standing = grid(Point3(0.3, -0.5, 0), {0, 1, 0}, {0, 0, 1}, 20);
+  // Its lowest corners a hair below the floor, where the plane-side bound
+  // itself decides which side they are on.
+  const PolygonMesh sunk = grid(Point3(0.3, -0.5, -1e-13), {0, 1, 0}, {0, 0, 1 + 1e-13}, 20);
   constexpr std::uint64_t kNoSegments = 1469598103934665603ULL;  // the fingerprint of none
   struct Case {
     const char* name;
@@ -349,6 +353,7 @@ TEST(MeshCollisionSegments, FineMeshesGiveTheirPinnedSegmentsInOrder) {
       {"a floor against a copy turned in its plane", floor, turned, 0, 0, kNoSegments, kNoSegments},
       {"a wall standing on a floor", floor, standing, 40, 40, 6646769346962015821ULL,
        14289180288601322777ULL},
+      {"a wall sunk a hair into a floor", floor, sunk, 80, 80, 75957333975469422ULL, 5024832025436807013ULL},
   };
   for (const Case& c : cases)
     for (const bool swapped : {false, true}) {
