@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "kernel/geometry/test_support.hpp"
@@ -145,6 +147,120 @@ TEST(InvertWhenNormalsDisagree, NearlyCancellingTrianglesDecideAsPolygonsToTheBi
   }
   EXPECT_GT(inverted, 20);
   EXPECT_LT(inverted, 180);
+}
+
+// A latitude-longitude sphere of triangles, as a face mesher makes them:
+// `rows` × 2·rows cells, corners with the sphere's normals (outward, or
+// inward), windings counter-clockwise seen from outside unless `reversed`;
+// with `flipped_half`, the corners of the upper half take inward normals, so
+// that the total nearly cancels.
+struct SphereCase {
+  double radius;
+  core::Point3 centre;
+  std::size_t rows;
+  bool inward_normals;
+  bool reversed;
+  bool flipped_half;
+};
+
+PolygonMesh sphere_triangles(const SphereCase& c) {
+  PolygonMesh m;
+  const std::size_t cols = 2 * c.rows;
+  constexpr double kPi = 3.141592653589793;
+  for (std::size_t i = 0; i <= c.rows; ++i)
+    for (std::size_t j = 0; j <= cols; ++j) {
+      const double theta = kPi * static_cast<double>(i) / static_cast<double>(c.rows);
+      const double phi = 2.0 * kPi * static_cast<double>(j) / static_cast<double>(cols);
+      const Vector3 d(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta));
+      m.positions.push_back(c.centre + d * c.radius);
+      const bool inward = c.inward_normals != (c.flipped_half && 2 * i < c.rows);
+      m.normals.push_back(inward ? -d : d);
+    }
+  const auto node = [&](std::size_t i, std::size_t j) {
+    const std::size_t k = i * (cols + 1) + j;
+    return sv(k, std::nullopt, k);
+  };
+  for (std::size_t i = 0; i < c.rows; ++i)
+    for (std::size_t j = 0; j < cols; ++j) {
+      // Seen from outside, (θ, φ) runs clockwise: (i, j), (i, j+1), (i+1, j)
+      // is counter-clockwise.
+      std::array<StandardVertex, 3> t0{node(i, j), node(i + 1, j), node(i, j + 1)};
+      std::array<StandardVertex, 3> t1{node(i + 1, j), node(i + 1, j + 1), node(i, j + 1)};
+      if (c.reversed) {
+        std::swap(t0[1], t0[2]);
+        std::swap(t1[1], t1[2]);
+      }
+      m.tri_faces.push_back(t0);
+      m.tri_faces.push_back(t1);
+    }
+  return m;
+}
+
+// Triangle meshes may be decided from a cheaper sum with a proven bound;
+// whatever path a mesh takes, it must decide as the same faces given as
+// polygons (the exact sum, face by face) do: spheres of a few radii, far
+// out or at the origin, with either winding and either normals, and with
+// half their normals turned so that the total nearly cancels.
+TEST(InvertWhenNormalsDisagree, TriangleMeshesDecideAsTheSamePolygonsDo) {
+  const std::vector<SphereCase> cases{
+      {1.0, {0, 0, 0}, 24, false, false, false},   {1.0, {0, 0, 0}, 24, false, true, false},
+      {5.0, {0.3, -0.2, 0.1}, 40, true, false, false}, {2.0, {0, 0, 0}, 40, true, true, false},
+      {1e-3, {1e6, -2e6, 5e5}, 16, false, false, false}, {1e-6, {3e8, 0, 0}, 12, false, true, false},
+      {1e4, {-7, 2, 9}, 30, false, false, false},  {1.0, {0, 0, 0}, 24, false, false, true},
+      {3.0, {1, 2, 3}, 25, true, true, true},      {1e-4, {1e7, 1e7, 1e7}, 25, false, false, true},
+  };
+  std::size_t inverted = 0;
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    PolygonMesh triangles = sphere_triangles(cases[k]);
+    PolygonMesh polygons = triangles;
+    polygons.tri_faces.clear();
+    for (const auto& t : triangles.tri_faces) polygons.other_faces.emplace_back(t.begin(), t.end());
+    const std::vector<Vector3> normals = triangles.normals;
+    invert_when_normals_disagree(triangles);
+    invert_when_normals_disagree(polygons);
+    EXPECT_EQ(triangles.normals, polygons.normals) << "case " << k;
+    for (std::size_t f = 0; f < triangles.tri_faces.size(); ++f) {
+      const std::vector<StandardVertex> corners(triangles.tri_faces[f].begin(), triangles.tri_faces[f].end());
+      ASSERT_EQ(corners, polygons.other_faces[f]) << "case " << k << " face " << f;
+    }
+    inverted += triangles.normals != normals;
+  }
+  // Both outcomes occur.
+  EXPECT_GT(inverted, 2u);
+  EXPECT_LT(inverted, cases.size() - 2);
+}
+
+// One large triangle against many small agreeing ones: the cheaper sum must
+// follow the balance whichever way it tips, also when it tips by a hair.
+TEST(InvertWhenNormalsDisagree, OneLargeDisagreeingTriangleDecidesAsPolygonsDo) {
+  for (const double scale : {0.5, 0.999999, 1.0, 1.000001, 2.0}) {
+    PolygonMesh triangles = sphere_triangles({1.0, {0, 0, 0}, 20, false, false, false});
+    // The cheaper sum of the sphere, to size the disagreeing triangle.
+    double sphere_total = 0.0;
+    for (const auto& f : triangles.tri_faces) {
+      const core::Point3& a = triangles.positions[f[0].pos];
+      const Vector3 area = core::cross(triangles.positions[f[1].pos] - a, triangles.positions[f[2].pos] - a);
+      sphere_total += core::dot(area, triangles.normals[*f[0].nor] + triangles.normals[*f[1].nor] +
+                                          triangles.normals[*f[2].nor]);
+    }
+    // A triangle in z = 0 of area vector (0, 0, s), normals (0, 0, −1) at
+    // its corners: its term is −3·s.
+    const double side = std::sqrt(scale * sphere_total / 3.0);
+    const std::size_t p = triangles.positions.size(), n = triangles.normals.size();
+    triangles.positions.insert(triangles.positions.end(), {{0, 0, 0}, {side, 0, 0}, {0, side, 0}});
+    triangles.normals.push_back({0, 0, -1});
+    triangles.tri_faces.push_back({sv(p, std::nullopt, n), sv(p + 1, std::nullopt, n), sv(p + 2, std::nullopt, n)});
+    PolygonMesh polygons = triangles;
+    polygons.tri_faces.clear();
+    for (const auto& t : triangles.tri_faces) polygons.other_faces.emplace_back(t.begin(), t.end());
+    invert_when_normals_disagree(triangles);
+    invert_when_normals_disagree(polygons);
+    EXPECT_EQ(triangles.normals, polygons.normals) << "scale " << scale;
+    // At 1 the balance is the rounding's.
+    if (scale != 1.0) {
+      EXPECT_EQ(triangles.normals.back() == Vector3(0, 0, 1), scale > 1.0) << "scale " << scale;
+    }
+  }
 }
 
 TEST(FinishMeshEdit, ReplacesFaceListsAndValidatesOnlyWhenAsked) {
