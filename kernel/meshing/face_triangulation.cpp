@@ -279,19 +279,55 @@ struct DirectGrid {
   const GridSamples* samples = nullptr;
 };
 
+// The grid's points and normals at the nodes inside the loops, the only
+// ones a mesh reads (a direct cell's corners are all inside, and a node goes
+// into the triangulation only when inside); the others are left at zero.
+// A block of rows is evaluated over the columns from its first inside node
+// to its last: every node is a function of its own two parameters, so the
+// nodes evaluated take the bits a whole-grid evaluation gives them, and a
+// face that fills half its box (a lune whose pole points widen the box)
+// evaluates half the grid.
 template <GridSurface V>
-GridSamples evaluate_grid(const V& view, const SurfaceDivision& division) {
+GridSamples evaluate_grid(const V& view, const SurfaceDivision& division,
+                          std::span<const std::uint8_t> inside) {
   GridSamples samples;
   const std::size_t nv = division.v.size();
   samples.points.resize(division.u.size() * nv);
   samples.normals.resize(division.u.size() * nv);
   const std::span<const double> us(division.u), vs(division.v);
+  std::vector<Point3> points;
+  std::vector<Vector3> normals;
   for (std::size_t i0 = 0; i0 < us.size(); i0 += kRowsPerGridBlock) {
     const std::size_t rows = std::min(kRowsPerGridBlock, us.size() - i0);
     cancel_checkpoint();
-    division_detail::evaluate_nodes(view, us.subspan(i0, rows), vs,
-                                    std::span(samples.points).subspan(i0 * nv, rows * nv),
-                                    std::span(samples.normals).subspan(i0 * nv, rows * nv));
+    std::size_t j0 = nv, j1 = 0;
+    for (std::size_t i = i0; i < i0 + rows; ++i) {
+      const std::uint8_t* row = inside.data() + i * nv;
+      std::size_t a = 0;
+      while (a < nv && !row[a]) ++a;
+      if (a == nv) continue;
+      std::size_t b = nv;
+      while (!row[b - 1]) --b;
+      j0 = std::min(j0, a);
+      j1 = std::max(j1, b);
+    }
+    if (j0 >= j1) continue;
+    const std::size_t width = j1 - j0;
+    if (width == nv) {
+      division_detail::evaluate_nodes(view, us.subspan(i0, rows), vs,
+                                      std::span(samples.points).subspan(i0 * nv, rows * nv),
+                                      std::span(samples.normals).subspan(i0 * nv, rows * nv));
+      continue;
+    }
+    points.resize(rows * width);
+    normals.resize(rows * width);
+    division_detail::evaluate_nodes(view, us.subspan(i0, rows), vs.subspan(j0, width), points, normals);
+    for (std::size_t r = 0; r < rows; ++r) {
+      std::copy_n(points.begin() + static_cast<std::ptrdiff_t>(r * width), width,
+                  samples.points.begin() + static_cast<std::ptrdiff_t>((i0 + r) * nv + j0));
+      std::copy_n(normals.begin() + static_cast<std::ptrdiff_t>(r * width), width,
+                  samples.normals.begin() + static_cast<std::ptrdiff_t>((i0 + r) * nv + j0));
+    }
   }
   return samples;
 }
@@ -441,38 +477,59 @@ std::size_t own_nodes(const DirectGrid& direct) {
 }
 
 // The direct cells' triangles, and as vertices after the triangulation's
-// the nodes only they use (the grid's point, normal and (u, v)).
+// the nodes only they use (the grid's point, normal and (u, v)). The
+// vertex lists are grown once and written in place: a node appended one by
+// one cost more than the values written. A node's (u, v) snaps each of its
+// coordinates on its own, so each grid line's is snapped once.
 void append_direct_cells(DirectGrid& direct, mesh::PolygonMesh& out) {
   const DirectCells& cells = direct.cells;
   const std::size_t nu = cells.nu(), nv = cells.nv();
+  std::vector<double> snapped_u(nu), snapped_v(nv);
+  for (std::size_t i = 0; i < nu; ++i) snapped_u[i] = snap_tiny_coordinates({cells.u[i], 0.0}).x;
+  for (std::size_t j = 0; j < nv; ++j) snapped_v[j] = snap_tiny_coordinates({0.0, cells.v[j]}).y;
   // Every node a direct cell uses gets its vertex: the triangulation's, or
   // a new one after it, in node order.
   std::vector<CdtVertex>& vertex = direct.node_vertex;
+  std::size_t own = 0;
+  for (std::size_t node = 0; node < nu * nv; ++node)
+    if (vertex[node] == kNoVertex && !direct.on_ring[node]) ++own;
+  const std::size_t first = out.positions.size();
+  out.positions.resize(first + own);
+  out.uv_coords.resize(first + own);
+  out.normals.resize(first + own);
+  std::size_t next = first;
   for (std::size_t i = 0; i < nu; ++i)
     for (std::size_t j = 0; j < nv; ++j) {
       const std::size_t node = i * nv + j;
       if (vertex[node] != kNoVertex || direct.on_ring[node]) continue;
-      vertex[node] = static_cast<CdtVertex>(out.positions.size());
-      const PlanePoint p = snap_tiny_coordinates({cells.u[i], cells.v[j]});
-      out.positions.push_back(direct.samples->points[node]);
-      out.uv_coords.emplace_back(p.x, p.y);
-      out.normals.push_back(direct.samples->normals[node]);
+      vertex[node] = static_cast<CdtVertex>(next);
+      out.positions[next] = direct.samples->points[node];
+      out.uv_coords[next] = {snapped_u[i], snapped_v[j]};
+      out.normals[next] = direct.samples->normals[node];
+      ++next;
     }
   const auto corner = [](std::size_t x) { return mesh::StandardVertex{x, x, x}; };
+  // A row's triangles are made in a buffer and appended as one range: the
+  // triangles are plain values, so the range is copied as a block, where
+  // appending them one by one cost several times the values written.
+  std::vector<std::array<mesh::StandardVertex, 3>> row_triangles(2 * (nv - 1));
   for (std::size_t i = 0; i + 1 < nu; ++i) {
     const double du = cells.u[i + 1] - cells.u[i];
     const std::uint8_t* direct_row = cells.direct.data() + i * (nv - 1);
     const CdtVertex* lower = vertex.data() + i * nv;  // nodes (i, ·)
     const CdtVertex* upper = lower + nv;              // nodes (i + 1, ·)
+    std::size_t made = 0;
     for (std::size_t j = 0; j + 1 < nv; ++j) {
       if (!direct_row[j]) continue;
       // Both triangles have the cell's (u, v) area.
       if (!(std::abs(du * (cells.v[j + 1] - cells.v[j])) > 1e-12)) continue;
       // cell_triangles(i, j, nv): a = (i, j), b = (i+1, j), c = (i+1, j+1), d = (i, j+1).
       const std::size_t a = lower[j], b = upper[j], c = upper[j + 1], d = lower[j + 1];
-      out.tri_faces.push_back({corner(a), corner(b), corner(d)});
-      out.tri_faces.push_back({corner(b), corner(c), corner(d)});
+      row_triangles[made++] = {corner(a), corner(b), corner(d)};
+      row_triangles[made++] = {corner(b), corner(c), corner(d)};
     }
+    out.tri_faces.insert(out.tri_faces.end(), row_triangles.begin(),
+                         row_triangles.begin() + static_cast<std::ptrdiff_t>(made));
   }
 }
 
@@ -1047,7 +1104,7 @@ mesh::PolygonMesh triangulate_run(const V& view, const mesh::PolyBoundary& loops
         inside = loops.contains_grid(division.u, division.v);
         DirectCells cells = direct_cells(loops, division.u, division.v, inside);
         if (cells.count > 0) {
-          grid_samples = evaluate_grid(view, division);
+          grid_samples = evaluate_grid(view, division, inside);
           if (rows_skipped) return_cells_cutting_through(cells, view, grid_samples, tolerance);
           if (cells.count > 0) direct = DirectGrid{std::move(cells), {}, {}, &grid_samples};
         }

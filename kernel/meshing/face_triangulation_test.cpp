@@ -168,6 +168,74 @@ TEST(FaceTriangulation, VerticesCarryTheSurfacesOwnPointsAndNormals) {
   }
 }
 
+// A decision mesh's grid is evaluated only where the loops hold nodes, a
+// block of rows over the columns its inside nodes span: on placed spheres of
+// a few radii, centres and frames, either orientation, and loops that fill a
+// part of their box (a lune whose pole point widens the box to twice the
+// lune, a triangle across the cells), every vertex that is no loop point
+// still carries the surface's own point and normal, bit for bit.
+TEST(FaceTriangulation, DecisionMeshVerticesCarryTheSurfacesOwnPointsAndNormals) {
+  const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+  const auto same = [&](const auto& a, const auto& b) {
+    return bits(a.x) == bits(b.x) && bits(a.y) == bits(b.y) && bits(a.z) == bits(b.z);
+  };
+  // A frame turned about a tilted axis, and a centre off the origin.
+  const auto placed_sphere = [](double radius, const Point3& centre, bool tilted, bool orientation) {
+    const core::Vector3 x = tilted ? core::Vector3(0.97313231087452, -0.17847985578033226, -0.14586700582497606)
+                                   : core::Vector3(1, 0, 0);
+    const core::Vector3 pole = tilted ? core::normalize(core::Vector3(0.19557108316146984, 0.30732598782516696,
+                                                                      0.9312950588446628))
+                                      : core::Vector3(0, 0, 1);
+    const core::Vector3 y = core::cross(pole, x);
+    const core::Matrix4 transform = core::Matrix4::from_cols(
+        {x.x, x.y, x.z, 0}, {y.x, y.y, y.z, 0}, {pole.x, pole.y, pole.z, 0}, {centre.x, centre.y, centre.z, 1});
+    return ModelSurface(geometry::SphericalSurface{geometry::Sphere{Point3(0, 0, 0), radius}, transform, orientation});
+  };
+  const std::vector<Point2> lune{{0.0, 0.0}, {0.05, 1.6}, {3.09, 1.6}, {3.09, 3.2}, {0.05, 3.2}};
+  const std::vector<Point2> triangle{{0.2, 0.2}, {2.9, 1.0}, {0.4, 3.0}};
+  struct Case {
+    const char* name;
+    double radius;
+    Point3 centre;
+    bool tilted, orientation;
+    std::vector<Point2> corners;
+  };
+  const Case cases[] = {
+      {"unit sphere, lune", 1.0, {0, 0, 0}, false, true, lune},
+      {"placed sphere, lune", 5.0, {0.3, -2.0, 7.5}, true, true, lune},
+      {"reversed placed sphere, lune", 2.0, {-4, 1, 0.5}, true, false, lune},
+      {"small far sphere, triangle", 0.05, {100, 200, -300}, true, true, triangle},
+      {"reversed sphere, triangle", 3.0, {0, 0, 0}, false, false, triangle},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ModelSurface surface = placed_sphere(c.radius, c.centre, c.tilted, c.orientation);
+    const mesh::BoundaryLoop loop = testing::uv_polygon_loop(surface, c.corners, 60);
+    const mesh::PolyBoundary loops({loop});
+    const double tolerance = 1e-4 * c.radius;
+    setenv("MT_MESH_TRACE", "", 1);
+    ::testing::internal::CaptureStderr();
+    const mesh::PolygonMesh m = triangulate_face(surface, loops, tolerance, std::nullopt, 3,
+                                                 traits::GridMarking::kSlenderBendingDirection, false);
+    const std::string trace = ::testing::internal::GetCapturedStderr();
+    unsetenv("MT_MESH_TRACE");
+    ASSERT_NE(trace.find("direct_cells="), std::string::npos) << trace;
+    ASSERT_EQ(m.normals.size(), m.positions.size());
+    std::size_t inner = 0;
+    for (std::size_t k = 0; k < m.positions.size(); ++k) {
+      const double u = m.uv_coords[k].x, v = m.uv_coords[k].y;
+      ASSERT_TRUE(same(m.normals[k], surface_normal(surface, u, v))) << k;
+      const bool on_loop = std::any_of(loop.begin(), loop.end(), [&](const mesh::BoundaryPoint& p) {
+        return same(Point3(p.x, p.y, p.z), m.positions[k]);
+      });
+      if (on_loop) continue;
+      ++inner;
+      ASSERT_TRUE(same(m.positions[k], surface_point(surface, u, v))) << k;
+    }
+    EXPECT_GT(inner, 5 * loop.size());
+  }
+}
+
 // The boolean's decision meshes (no angle limit, no length minimum, bending
 // grids) make the inner grid cells directly and the ring the loops cross
 // by Delaunay insertion. Whatever the face, the mesh keeps every loop point
