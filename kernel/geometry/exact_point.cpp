@@ -145,6 +145,21 @@ void check_grid(const KnotVec& knots, std::size_t count) {
 
 }  // namespace
 
+// The frame and its inverse as plane_coordinates makes them, so that the
+// product below is its own to the bit.
+PlaneParameterSearch::PlaneParameterSearch(const Plane& plane) : origin_(plane.o) {
+  const Vector3 a = plane.p - plane.o, b = plane.q - plane.o;
+  const Vector3 n = core::normalize(core::cross(a, b));
+  inverse_ = core::Matrix3::from_cols(a, b, n).inverse();
+}
+
+std::optional<Point2> PlaneParameterSearch::find(const Point3& point) const {
+  if (!inverse_) base::panic("the frame of a plane has no inverse");
+  const Vector3 c = *inverse_ * (point - origin_);
+  if (!(std::abs(c.z) <= kTolerance)) return std::nullopt;
+  return Point2(c.x, c.y);
+}
+
 std::optional<Point2> revolution_find_parameter(const RevolutedCurve& surface, const Point3& point,
                                                 std::optional<Point2> hint, std::size_t trials) {
   const RevolutionSurface& entity = surface.entity;

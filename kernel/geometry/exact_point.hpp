@@ -31,6 +31,20 @@ namespace vantorel::kernel::geometry {
 std::optional<Point2> find_parameter(const Surface& surface, const Point3& point,
                                      std::optional<Point2> hint, std::size_t trials);
 
+// find_parameter on one plane for many points: the plane's frame is
+// inverted once instead of for every point, and each answer is
+// find_parameter's to the bit. A frame with determinant exactly 0 stops at
+// the first point asked, as find_parameter would.
+class PlaneParameterSearch {
+ public:
+  explicit PlaneParameterSearch(const Plane& plane);
+  std::optional<Point2> find(const Point3& point) const;
+
+ private:
+  Point3 origin_;
+  std::optional<core::Matrix3> inverse_;
+};
+
 // The arms on their own.
 std::optional<Point2> revolution_find_parameter(const RevolutedCurve& surface, const Point3& point,
                                                 std::optional<Point2> hint, std::size_t trials);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "kernel/geometry/surface_inversion.hpp"
 #include "kernel/geometry/surface_normal_model.hpp"
@@ -141,6 +143,49 @@ TEST(FindParameter, SingularPlacementStops) {
   const Surface torus = ToroidalSurface{{{0, 0, 0}, 3.0, 1.0}, Matrix4::from_scale(0), true};
   EXPECT_NE(testing::stop_text([&] { (void)find_parameter(torus, {1, 1, 1}, std::nullopt, 10); }),
             "<no stop>");
+}
+
+// The search made once per plane answers every point as find_parameter
+// does, bit for bit: on the plane, within and beyond 1e-6 off it, for a
+// skewed, stretched frame far from the origin as for the plain one. A frame
+// whose sides are parallel has no normal: neither search stops there, and
+// neither answers.
+TEST(PlaneParameterSearch, AnswersAsFindParameterToTheBit) {
+  const Plane planes[] = {
+      {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+      {{1e4, -3e3, 250.5}, {1e4 + 3.7, -3e3 + 0.2, 251.1}, {1e4 + 0.9, -3e3 + 5.3, 249.8}},
+      {{0.1, 0.2, 0.3}, {0.1, 0.2 + 1e-3, 0.3}, {0.1 + 2e-3, 0.2, 0.3 + 7e-4}},
+  };
+  for (const Plane& plane : planes) {
+    const PlaneParameterSearch search(plane);
+    const Surface surface = plane;
+    const Vector3 a = plane.p - plane.o, b = plane.q - plane.o;
+    const Vector3 n = core::normalize(core::cross(a, b));
+    int found = 0, refused = 0;
+    for (const double u : {-2.5, 0.0, 0.3, 1.0 / 3.0, 17.0})
+      for (const double v : {-0.7, 0.0, 0.55, 4.0})
+        for (const double off : {0.0, 3e-7, -9e-7, 2e-6, -5e-3}) {
+          const Point3 p = plane.o + a * u + b * v + n * off;
+          const std::optional<Point2> once = search.find(p);
+          const std::optional<Point2> each = find_parameter(surface, p, Point2(u, v), 100);
+          ASSERT_EQ(once.has_value(), each.has_value()) << u << " " << v << " " << off;
+          if (once) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(once->x), std::bit_cast<std::uint64_t>(each->x));
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(once->y), std::bit_cast<std::uint64_t>(each->y));
+            ++found;
+          } else {
+            ++refused;
+          }
+        }
+    EXPECT_GT(found, 0);
+    EXPECT_GT(refused, 0);
+  }
+  const Plane flat{{0, 0, 0}, {1, 1, 1}, {2, 2, 2}};
+  for (const Point3& p : {Point3(1, 1, 1), Point3(1, 0, 0)}) {
+    EXPECT_EQ(testing::stop_text([&] { EXPECT_FALSE(PlaneParameterSearch(flat).find(p)); }), "<no stop>");
+    EXPECT_EQ(testing::stop_text([&] { EXPECT_FALSE(find_parameter(Surface(flat), p, std::nullopt, 10)); }),
+              "<no stop>");
+  }
 }
 
 }  // namespace

@@ -149,7 +149,20 @@ std::optional<UvPolygon> loop_uv_polygon(const topology::Shared<geometry::Surfac
   if (pu || pv) starts = nullptr;
   if (loop.empty()) return std::nullopt;
   std::optional<Point2> hint;
-  const std::optional<Point2> first = point_uv_with_hint(s, loop.at(0).front().point(), hint, tol);
+  // A plane answers in closed form whatever the start: its frame is
+  // inverted once for the whole loop, and no start is made up for it.
+  std::optional<geometry::PlaneParameterSearch> plane;
+  if (const auto* p = std::get_if<geometry::Plane>(&s.kind)) plane.emplace(*p);
+  const auto search = [&](const Point3& p) -> std::optional<Point2> {
+    if (plane) {
+      if (std::optional<Point2> uv = plane->find(p)) {
+        hint = uv;
+        return uv;
+      }
+    }
+    return point_uv_with_hint(s, p, hint, tol);
+  };
+  const std::optional<Point2> first = search(loop.at(0).front().point());
   if (!first) return std::nullopt;
   UvPolygon polygon{*first};
   for (const WorkingEdge& edge : loop) {
@@ -191,7 +204,7 @@ std::optional<UvPolygon> loop_uv_polygon(const topology::Shared<geometry::Surfac
         // The division solved for this very point on this very surface.
         uv = (*solved)[k];
         hint = uv;
-      } else if (starts && taken >= 2) {
+      } else if (starts && taken >= 2 && !plane) {
         // Division points follow the curve closely: the next (u, v) lies
         // near the line through the last two, nearer than the last alone.
         const Point2& last = polygon[polygon.size() - 1];
@@ -200,7 +213,7 @@ std::optional<UvPolygon> loop_uv_polygon(const topology::Shared<geometry::Surfac
                                       kTrials);
         if (uv) hint = uv;
       }
-      if (!uv) uv = point_uv_with_hint(s, d[k], hint, tol);
+      if (!uv) uv = search(d[k]);
       if (!uv) return false;
       polygon.push_back(*uv);
       ++taken;

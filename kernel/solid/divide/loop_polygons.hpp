@@ -69,8 +69,9 @@ using DivisionParameterMap = std::unordered_map<topology::EdgeId, DivisionParame
 // there matches the point within 1e-6 in every coordinate, which is what the
 // exact-point search asks of its own answer; off a seam that answer is the
 // only one. Along an edge walked first, each other search starts on the line
-// through the edge's last two answers. Elsewhere, and where such a start
-// finds nothing, the searches are loop_uv_polygon's own.
+// through the edge's last two answers (a plane needs no start: its answers
+// are closed forms, its frame inverted once per loop). Elsewhere, and where
+// such a start finds nothing, the searches are loop_uv_polygon's own.
 std::optional<UvPolygon> loop_uv_polygon(const topology::Shared<geometry::Surface>& surface,
                                          const WorkingWire& loop, PolylineCache& cache,
                                          double tol, UvStartCache* starts,
