@@ -34,6 +34,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -83,6 +84,31 @@ SweepEvent sweep_event(double value, std::uint64_t side, std::uint64_t triangle,
   return {base::total_order_key(value), kind << 63 | side << 62 | triangle};
 }
 
+// Event lists are filled in place right after they are sized: an
+// allocator that leaves a new element default-initialized (for an event:
+// unwritten) spares the zeroing every other vector's resize does.
+template <class T>
+struct UnfilledAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnfilledAllocator<U>;
+  };
+  UnfilledAllocator() = default;
+  template <class U>
+  UnfilledAllocator(const UnfilledAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    std::allocator_traits<std::allocator<T>>::construct(static_cast<std::allocator<T>&>(*this), p,
+                                                        std::forward<Args>(args)...);
+  }
+};
+
+using EventList = std::vector<SweepEvent, UnfilledAllocator<SweepEvent>>;
+
 bool event_before(const SweepEvent& a, const SweepEvent& b) {
   return a.key < b.key || (a.key == b.key && a.order < b.order);
 }
@@ -97,7 +123,7 @@ double key_value(std::int64_t key) {
 // radix sort on the key (as unsigned, sign bit flipped) keeps equal keys in
 // their `order`, which is the tie-break. Six passes of 11 bits, their counts
 // taken in one read; a digit that is the same in every key costs no pass.
-void radix_sort_events(std::vector<SweepEvent>& events) {
+void radix_sort_events(EventList& events) {
   constexpr int kBits = 11;
   constexpr int kPasses = 6;
   constexpr std::size_t kRadix = std::size_t{1} << kBits;
@@ -112,7 +138,7 @@ void radix_sort_events(std::vector<SweepEvent>& events) {
     const std::uint64_t u = unsigned_key(e);
     for (int pass = 0; pass < kPasses; ++pass) ++counts[pass * kRadix + digit(u, pass)];
   }
-  std::vector<SweepEvent> buffer(events.size());
+  EventList buffer(events.size());
   for (int pass = 0; pass < kPasses; ++pass) {
     std::size_t* start = counts.data() + pass * kRadix;
     if (start[digit(unsigned_key(events.front()), pass)] == events.size()) continue;
@@ -142,7 +168,7 @@ void radix_sort_events(std::vector<SweepEvent>& events) {
 // sorted by comparison first, so no bucket costs the insertion sort more
 // than a short run. Few events, or values that are not all finite, take
 // plainer sorts.
-void sort_events(std::vector<SweepEvent>& events, std::int64_t lo_key, std::int64_t hi_key) {
+void sort_events(EventList& events, std::int64_t lo_key, std::int64_t hi_key) {
   const std::size_t count = events.size();
   if (count < 256) {
     std::sort(events.begin(), events.end(), event_before);
@@ -177,7 +203,7 @@ void sort_events(std::vector<SweepEvent>& events, std::int64_t lo_key, std::int6
     next[b] = sum;
     sum += n;
   }
-  std::vector<SweepEvent> sorted(count);
+  EventList sorted(count);
   for (std::size_t k = 0; k < count; ++k) sorted[next[bucket_of[k]]++] = events[k];
   // Now next[b] is where bucket b ends.
   if (long_runs) {
@@ -259,14 +285,14 @@ bool degenerate_triangle(const TrianglePoints& p) {
 // `degenerate(i)` tells whether triangle i is; it is asked only about the
 // triangles whose start comes before `last`.
 template <class Degenerate>
-std::vector<SweepEvent> side_events(const MeshTriangles& triangles, Degenerate&& degenerate, const Vector3& axis,
+EventList side_events(const MeshTriangles& triangles, Degenerate&& degenerate, const Vector3& axis,
                                     std::uint64_t side, const std::optional<SweepEvent>& last) {
   const std::size_t n = triangles.size();
   // A mesh with 2^62 triangles cannot be held in memory.
   if (n > SweepEvent::kTriangleMask) base::panic("collision sweep: triangle index overflow");
   // The starts from the front, the ends from the middle; the ends are then
   // moved up behind the starts.
-  std::vector<SweepEvent> events(2 * n);
+  EventList events(2 * n);
   std::size_t starts = 0, ends = 0;
   std::int64_t lo_key = std::numeric_limits<std::int64_t>::max();
   std::int64_t hi_key = std::numeric_limits<std::int64_t>::min();
@@ -790,7 +816,7 @@ struct CollisionMesh::Parts {
 
   // This mesh's events as side `side` along `a`, sorted; with `last`, only
   // those before it.
-  std::vector<SweepEvent> events(const Vector3& a, std::uint64_t side,
+  EventList events(const Vector3& a, std::uint64_t side,
                                  const std::optional<SweepEvent>& last = std::nullopt) const {
     return side_events(triangles, [this](std::size_t i) { return degenerate(i); }, a, side, last);
   }
@@ -808,7 +834,7 @@ struct CollisionMesh::Parts {
   Vector3 axis() const { return hash_direction(mesh.positions.front()); }
   // This mesh's events as the first side along that axis, sorted once for
   // all those pairs (a plate's face is the first of every hole's pair).
-  const std::vector<SweepEvent>& first_side_events() const {
+  const EventList& first_side_events() const {
     std::call_once(first_events_once_, [this] { first_events_ = events(axis(), 0); });
     return first_events_;
   }
@@ -818,7 +844,7 @@ struct CollisionMesh::Parts {
   // Per triangle: kUnknown until asked, then whether it is degenerate.
   std::unique_ptr<std::atomic<std::uint8_t>[]> degenerate_{new std::atomic<std::uint8_t>[triangles.size()]()};
   mutable std::once_flag first_events_once_;
-  mutable std::vector<SweepEvent> first_events_;
+  mutable EventList first_events_;
   mutable std::once_flag grid_once_;
   mutable std::optional<BoxGrid> grid_;
 };
@@ -879,7 +905,7 @@ class LazyExtents {
 // The replay keeps positions and ids as Index, the narrowest type that
 // holds every triangle index and the absent mark.
 template <class Index>
-void place_partners_as(std::vector<Crossing>& crossings, const std::vector<SweepEvent>& events,
+void place_partners_as(std::vector<Crossing>& crossings, const EventList& events,
                        std::uint64_t side, std::size_t triangles) {
   const std::size_t end = crossings.size();
   constexpr Index kAbsent = static_cast<Index>(-1);
@@ -922,7 +948,7 @@ void place_partners_as(std::vector<Crossing>& crossings, const std::vector<Sweep
   }
 }
 
-void place_partners(std::vector<Crossing>& crossings, const std::vector<SweepEvent>& events,
+void place_partners(std::vector<Crossing>& crossings, const EventList& events,
                     std::uint64_t side, std::size_t triangles) {
   if (triangles < 0xFFFFFFFFu)
     place_partners_as<std::uint32_t>(crossings, events, side, triangles);
@@ -1056,7 +1082,7 @@ std::vector<MeshSegment> pairwise_segments(const CollisionMesh::Parts& first,
   }
   if (first_places) place_partners(crossings, first.first_side_events(), 0, first.triangles.size());
   if (last_first_query) {
-    const std::vector<SweepEvent> events = second.events(axis, 1, last_first_query);
+    const EventList events = second.events(axis, 1, last_first_query);
     place_partners(crossings, events, 1, second.triangles.size());
   }
   std::sort(crossings.begin(), crossings.end(), query_before);
@@ -1073,8 +1099,8 @@ std::vector<MeshSegment> sweep_segments(const CollisionMesh::Parts& first,
                                         const CollisionMesh::Parts& second, bool gridded) {
   const std::array<const MeshTriangles*, 2> sides{&first.triangles, &second.triangles};
   const auto& triangles = [&](std::size_t side) -> const MeshTriangles& { return *sides[side]; };
-  const std::vector<SweepEvent>& first_events = first.first_side_events();
-  const std::vector<SweepEvent> second_events = second.events(first.axis(), 1);
+  const EventList& first_events = first.first_side_events();
+  const EventList second_events = second.events(first.axis(), 1);
 
   const std::array<const std::vector<TriangleBox>*, 2> box_lists{&first.boxes, &second.boxes};
   std::array<ActiveList, 2> active{ActiveList(first.triangles.size()),
