@@ -177,11 +177,13 @@ void sort_events(EventList& events, std::int64_t lo_key, std::int64_t hi_key) {
   const double lo = key_value(lo_key), hi = key_value(hi_key);
   // A power of two between count / 2 and count, so the counts stay small
   // beside the events.
-  const std::uint32_t buckets = static_cast<std::uint32_t>(std::bit_floor(std::min<std::size_t>(count, 1U << 30)));
+  const std::uint32_t buckets =
+      static_cast<std::uint32_t>(std::bit_floor(std::min<std::size_t>(count, 1U << 30)));
   const std::uint32_t last_bucket = buckets - 1;
   const double scale = static_cast<double>(buckets) / (hi - lo);
   // The bucket counts are 32-bit.
-  if (count > 0xFFFFFFFFu || !std::isfinite(lo) || !std::isfinite(hi) || !(hi > lo) || !std::isfinite(scale)) {
+  if (count > 0xFFFFFFFFu || !std::isfinite(lo) || !std::isfinite(hi) || !(hi > lo) ||
+      !std::isfinite(scale)) {
     radix_sort_events(events);
     return;
   }
@@ -252,7 +254,9 @@ class MeshTriangles {
   std::vector<TrianglePoints> points_;
 };
 
-double project(const Point3& p, const Vector3& a) { return p.z * a.z + (p.y * a.y + p.x * a.x); }
+[[gnu::always_inline]] inline double project(const Point3& p, const Vector3& a) {
+  return p.z * a.z + (p.y * a.y + p.x * a.x);
+}
 
 // The extent of each non-degenerate triangle of one side; infinite for the
 // others, which get no events.
@@ -262,7 +266,7 @@ struct Extent {
 };
 
 // The extent of a triangle known not to be degenerate.
-Extent placed_extent(const TrianglePoints& p, const Vector3& axis) {
+[[gnu::always_inline]] inline Extent placed_extent(const TrianglePoints& p, const Vector3& axis) {
   double lo = project(p[0], axis);
   double hi = lo;
   for (int k = 1; k < 3; ++k) {
@@ -286,7 +290,7 @@ bool degenerate_triangle(const TrianglePoints& p) {
 // triangles whose start comes before `last`.
 template <class Degenerate>
 EventList side_events(const MeshTriangles& triangles, Degenerate&& degenerate, const Vector3& axis,
-                                    std::uint64_t side, const std::optional<SweepEvent>& last) {
+                      std::uint64_t side, const std::optional<SweepEvent>& last) {
   const std::size_t n = triangles.size();
   // A mesh with 2^62 triangles cannot be held in memory.
   if (n > SweepEvent::kTriangleMask) base::panic("collision sweep: triangle index overflow");
@@ -312,7 +316,8 @@ EventList side_events(const MeshTriangles& triangles, Degenerate&& degenerate, c
     hi_key = std::max(hi_key, end.key);
   }
   if (starts < n)
-    std::copy(events.begin() + static_cast<std::ptrdiff_t>(n), events.begin() + static_cast<std::ptrdiff_t>(n + ends),
+    std::copy(events.begin() + static_cast<std::ptrdiff_t>(n),
+              events.begin() + static_cast<std::ptrdiff_t>(n + ends),
               events.begin() + static_cast<std::ptrdiff_t>(starts));
   events.resize(starts + ends);
   if (!events.empty()) sort_events(events, lo_key, hi_key);
@@ -330,7 +335,9 @@ EventList side_events(const MeshTriangles& triangles, Degenerate&& degenerate, c
   return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
 }
 // The coordinates as an array, for the loops that take the axes by index.
-[[gnu::always_inline]] inline std::array<double, 3> axes(const Point3& p) { return {p.x, p.y, p.z}; }
+[[gnu::always_inline]] inline std::array<double, 3> axes(const Point3& p) {
+  return {p.x, p.y, p.z};
+}
 // Whether some axis has its lower bound above its upper one.
 [[gnu::always_inline]] inline bool inverted(const Point3& lo, const Point3& hi) {
   return (lo.x > hi.x) | (lo.y > hi.y) | (lo.z > hi.z);
@@ -338,7 +345,8 @@ EventList side_events(const MeshTriangles& triangles, Degenerate&& degenerate, c
 
 [[gnu::always_inline]] inline TriangleBox triangle_box(const TrianglePoints& p) {
   TriangleBox b{lower(lower(p[0], p[1]), p[2]), upper(upper(p[0], p[1]), p[2]), 0.0};
-  b.diagonal = inverted(b.min, b.max) ? -std::numeric_limits<double>::infinity() : core::distance(b.min, b.max);
+  b.diagonal = inverted(b.min, b.max) ? -std::numeric_limits<double>::infinity()
+                                      : core::distance(b.min, b.max);
   return b;
 }
 
@@ -400,13 +408,13 @@ struct TargetTriangle {
   bool degenerate;
 };
 
-// The second half of the edge test: the edge s0–s1, whose ends lie at
-// heights d0 and d1 over the plane of `t` and at distances r0 and r1 from
-// its p0, passes through the triangle where it meets the plane.
-// The point where an edge whose ends lie on the two sides of the plane of
-// `t` meets it, where that lies inside the triangle.
-[[gnu::always_inline]] inline std::optional<Point3> edge_crossing(const Point3& s0, const Point3& s1, double d0,
-                                                                  double d1, const TargetTriangle& t) {
+// The point where the edge s0–s1, whose ends lie at heights d0 and d1 on
+// the two sides of the plane of `t`, meets it, where that lies inside the
+// triangle.
+[[gnu::always_inline]] inline std::optional<Point3> edge_crossing(const Point3& s0,
+                                                                  const Point3& s1, double d0,
+                                                                  double d1,
+                                                                  const TargetTriangle& t) {
   const double s = std::clamp(d0 / (d0 - d1), 0.0, 1.0);
   const Point3 x = Point3::from_vec((s1 - s0) * s + s0.to_vec());
 
@@ -423,8 +431,11 @@ struct TargetTriangle {
   return x;
 }
 
-std::optional<Point3> edge_point(const Point3& s0, const Point3& s1, double d0, double d1, double r0,
-                                 double r1, const TargetTriangle& t) {
+// The second half of the edge test: the edge s0–s1, whose ends lie at
+// heights d0 and d1 over the plane of `t` and at distances r0 and r1 from
+// its p0, passes through the triangle where it meets the plane.
+std::optional<Point3> edge_point(const Point3& s0, const Point3& s1, double d0, double d1,
+                                 double r0, double r1, const TargetTriangle& t) {
   const double reach = std::max({r0, r1, std::numeric_limits<double>::min()});
   const double tol = -kPlaneSideRatio * t.n_len * reach;
   if ((tol <= d0) == (tol <= d1)) return std::nullopt;
@@ -454,7 +465,8 @@ std::optional<Point3> edge_through(const Point3& s0, const Point3& s1, const Tar
 // the other, the side test needs no distances. Where `sure` is not a
 // normal number (NaN, infinite, or so small that the bound's rounding could
 // pass it), every edge takes the distances.
-void edges_through(const TrianglePoints& s, const TargetTriangle& t, double span, SegmentFold& fold) {
+void edges_through(const TrianglePoints& s, const TargetTriangle& t, double span,
+                   SegmentFold& fold) {
   if (t.degenerate) return;
   const std::array<double, 3> d{core::dot(s[0] - t.p0, t.n), core::dot(s[1] - t.p0, t.n),
                                 core::dot(s[2] - t.p0, t.n)};
@@ -489,8 +501,8 @@ void edges_through(const TrianglePoints& s, const TargetTriangle& t, double span
 // point found within `tol` of one another) gives none.
 // `span` is the sum of the two boxes' diagonals.
 std::optional<MeshSegment> crossing_segment(const TrianglePoints& a, const TargetTriangle& ta,
-                                            const TrianglePoints& b, const TargetTriangle& tb, double tol,
-                                            double span) {
+                                            const TrianglePoints& b, const TargetTriangle& tb,
+                                            double tol, double span) {
   SegmentFold fold;
   edges_through(a, tb, span, fold);
   edges_through(b, ta, span, fold);
@@ -554,7 +566,8 @@ class ActiveList {
 // is 0 exactly when all six are finite.
 [[gnu::always_inline]] inline bool finite_box(const TriangleBox& b) {
   if (std::isfinite(b.diagonal)) return true;
-  const double zero = ((b.min.x - b.min.x) + (b.min.y - b.min.y)) + ((b.min.z - b.min.z) + (b.max.x - b.max.x)) +
+  const double zero = ((b.min.x - b.min.x) + (b.min.y - b.min.y)) +
+                      ((b.min.z - b.min.z) + (b.max.x - b.max.x)) +
                       ((b.max.y - b.max.y) + (b.max.z - b.max.z));
   return zero == 0.0 && !inverted(b.min, b.max);
 }
@@ -731,8 +744,9 @@ struct Reach {
   // The same for a finite `mine` while this side is bounded.
   bool out_of_reach_finite(const TriangleBox& mine) const {
     const double tol = kBoxGapRatio * std::max(mine.diagonal, max_diagonal);
-    return whole.min.x > mine.max.x + tol || mine.min.x > whole.max.x + tol || whole.min.y > mine.max.y + tol ||
-           mine.min.y > whole.max.y + tol || whole.min.z > mine.max.z + tol || mine.min.z > whole.max.z + tol;
+    return whole.min.x > mine.max.x + tol || mine.min.x > whole.max.x + tol ||
+           whole.min.y > mine.max.y + tol || mine.min.y > whole.max.y + tol ||
+           whole.min.z > mine.max.z + tol || mine.min.z > whole.max.z + tol;
   }
 
   TriangleBox whole;
@@ -817,7 +831,7 @@ struct CollisionMesh::Parts {
   // This mesh's events as side `side` along `a`, sorted; with `last`, only
   // those before it.
   EventList events(const Vector3& a, std::uint64_t side,
-                                 const std::optional<SweepEvent>& last = std::nullopt) const {
+                   const std::optional<SweepEvent>& last = std::nullopt) const {
     return side_events(triangles, [this](std::size_t i) { return degenerate(i); }, a, side, last);
   }
 
@@ -948,8 +962,8 @@ void place_partners_as(std::vector<Crossing>& crossings, const EventList& events
   }
 }
 
-void place_partners(std::vector<Crossing>& crossings, const EventList& events,
-                    std::uint64_t side, std::size_t triangles) {
+void place_partners(std::vector<Crossing>& crossings, const EventList& events, std::uint64_t side,
+                    std::size_t triangles) {
   if (triangles < 0xFFFFFFFFu)
     place_partners_as<std::uint32_t>(crossings, events, side, triangles);
   else
@@ -1036,8 +1050,9 @@ std::vector<MeshSegment> pairwise_segments(const CollisionMesh::Parts& first,
     const SweepEvent query = second_later ? start1 : start0;
     const SweepEvent partner_end = second_later ? sweep_event(e0.hi, 0, i, 1) : sweep_event(e1.hi, 1, j, 1);
     if (!event_before(query, partner_end)) return;
-    if (auto seg = crossing_segment(first.triangles.points(i), first_targets.at(i), second.triangles.points(j),
-                                    second_targets.at(j), tol, b0.diagonal + b1.diagonal))
+    if (auto seg = crossing_segment(first.triangles.points(i), first_targets.at(i),
+                                    second.triangles.points(j), second_targets.at(j), tol,
+                                    b0.diagonal + b1.diagonal))
       crossings.push_back({query, second_later ? i : j, 0, *seg});
   };
   // Few near triangles on both sides (a hole's wall against a plate's face,

@@ -345,7 +345,8 @@ TEST(MeshCollisionSegments, FineMeshesGiveTheirPinnedSegmentsInOrder) {
     std::uint64_t print, print_swapped;
   };
   const Case cases[] = {
-      {"crossing tubes", crossing_a, crossing_b, 472, 472, 11615935867232628610ULL, 8104364385522485219ULL},
+      {"crossing tubes", crossing_a, crossing_b, 472, 472, 11615935867232628610ULL,
+       8104364385522485219ULL},
       {"slanted grid through a tube", slanted, axial, 396, 396, 12958094961269985511ULL,
        15572642488750738749ULL},
       {"a tube against itself", crossing_a, crossing_a, 5120, 5120, 7019557753766338758ULL,
@@ -353,7 +354,8 @@ TEST(MeshCollisionSegments, FineMeshesGiveTheirPinnedSegmentsInOrder) {
       {"a floor against a copy turned in its plane", floor, turned, 0, 0, kNoSegments, kNoSegments},
       {"a wall standing on a floor", floor, standing, 40, 40, 6646769346962015821ULL,
        14289180288601322777ULL},
-      {"a wall sunk a hair into a floor", floor, sunk, 80, 80, 75957333975469422ULL, 5024832025436807013ULL},
+      {"a wall sunk a hair into a floor", floor, sunk, 80, 80, 75957333975469422ULL,
+       5024832025436807013ULL},
   };
   for (const Case& c : cases)
     for (const bool swapped : {false, true}) {
@@ -363,7 +365,8 @@ TEST(MeshCollisionSegments, FineMeshesGiveTheirPinnedSegmentsInOrder) {
       const auto segments = mesh_collision_segments(first, second);
       EXPECT_EQ(segments.size(), swapped ? c.count_swapped : c.count) << name;
       EXPECT_EQ(fingerprint(segments), swapped ? c.print_swapped : c.print) << name;
-      EXPECT_EQ(mesh_collision_segments(CollisionMesh(first), CollisionMesh(second)), segments) << name;
+      EXPECT_EQ(mesh_collision_segments(CollisionMesh(first), CollisionMesh(second)), segments)
+          << name;
       EXPECT_EQ(mesh_collision_segments_by_sweep(first, second), segments) << name;
     }
 }
