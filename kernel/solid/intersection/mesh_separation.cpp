@@ -203,6 +203,31 @@ std::optional<RadialExtent> quick_radial_extent(const mesh::PolygonMesh& mesh, c
   return e;
 }
 
+std::optional<RadialExtent> corner_radial_extent(const mesh::PolygonMesh& mesh, const Point3& c) {
+  if (!finite_point(c)) return std::nullopt;
+  const bool fan = std::any_of(mesh.other_faces.begin(), mesh.other_faces.end(),
+                               [](const std::vector<mesh::StandardVertex>& f) { return f.size() >= 3; });
+  if (mesh.tri_faces.empty() && mesh.quad_faces.empty() && !fan) return std::nullopt;
+  // The farthest corner in one pass over the positions (a superset of the
+  // triangles' corners); the sum of the squares turns NaN or infinite with
+  // a corner that is not finite.
+  double hi2 = 0.0, sum = 0.0;
+  for (const Point3& p : mesh.positions) {
+    const double d2 = core::distance2(p, c);
+    hi2 = std::max(hi2, d2);
+    sum += d2;
+  }
+  if (!std::isfinite(sum) || !(hi2 >= kQuickSmallestSquare && hi2 <= kQuickLargestSquare)) return std::nullopt;
+  RadialExtent e;
+  e.lo = 0.0;
+  e.hi = std::sqrt(hi2) * (1.0 + kQuickRounding);
+  // Every corner lies within hi of c: no coordinate is larger than c's
+  // largest plus hi, and no two corners are farther apart than 2·hi.
+  e.magnitude = (largest_coordinate(c) + e.hi) * (1.0 + kQuickRounding);
+  e.max_diameter = 2.0 * e.hi * (1.0 + kQuickRounding);
+  return e;
+}
+
 bool extents_apart(const RadialExtent& a, const RadialExtent& b) { return inside(a, b) || inside(b, a); }
 
 std::optional<Point3> sphere_centre(const geometry::Surface& surface) {

@@ -57,6 +57,17 @@ std::optional<RadialExtent> radial_extent(const mesh::PolygonMesh& mesh, const c
 // a position that is not finite or squares beyond their rounding bounds.
 std::optional<RadialExtent> quick_radial_extent(const mesh::PolygonMesh& mesh, const core::Point3& c);
 
+// The extent from the corners' reach alone, without a walk over the
+// triangles: hi as quick_radial_extent gives it, magnitude the largest
+// coordinate of c plus hi, max_diameter 2·hi (every corner lies within hi
+// of c), each with the rounding allowance, and lo 0. It can only be the
+// inner one of two extents apart, which is all it is asked for: a mesh that
+// may lie inside another, whose own triangles then matter only through its
+// reach and a millionth of their size. None for a mesh without triangles, a
+// corner or a centre that is not finite, or a reach whose square lies beyond
+// its rounding bounds.
+std::optional<RadialExtent> corner_radial_extent(const mesh::PolygonMesh& mesh, const core::Point3& c);
+
 // One extent lies wholly inside the other's inner radius, by more than the
 // margin.
 bool extents_apart(const RadialExtent& a, const RadialExtent& b);

@@ -149,6 +149,67 @@ TEST(QuickRadialExtent, NeverApartWhereTheExactTestIsNot) {
   }
 }
 
+// The corner extent, taken for the inner of two meshes against the outer's
+// quick extent, is apart only where the exact extents are: its reach,
+// magnitude and triangle size lie at or above the exact ones and its inner
+// bound is 0. On the table it settles the well-separated nested rows the
+// quick extents settle, and none the exact test leaves open; it refuses what
+// the exact extent refuses.
+TEST(CornerRadialExtent, InnerMeshApartOnlyWhereTheExactTestIsApart) {
+  struct Case {
+    Point3 c1;
+    double r1;
+    bool apart;
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, 2, true},     {{0, 0, 0}, 3.0, true},   {{1.5, -1, 0.5}, 2, false},
+      {{0, 0, 0}, 4.0, false},  {{0, 0, 0}, 4.99, false}, {{3.5, 0, 0}, 2, false},
+      {{0, 0, 0}, 4.3, false},
+  };
+  const Point3 c0{0, 0, 0};
+  const PolygonMesh m0 = sphere_mesh(c0, 5, 12, 24);
+  const std::optional<RadialExtent> outer = quick_radial_extent(m0, c0);
+  const std::optional<RadialExtent> outer_exact = radial_extent(m0, c0);
+  ASSERT_TRUE(outer && outer_exact);
+  for (const Case& c : cases) {
+    const PolygonMesh m1 = sphere_mesh(c.c1, c.r1, 10, 20);
+    const std::optional<RadialExtent> corners = corner_radial_extent(m1, c0);
+    const std::optional<RadialExtent> exact = radial_extent(m1, c0);
+    ASSERT_TRUE(corners && exact) << c.r1;
+    EXPECT_EQ(corners->lo, 0.0);
+    EXPECT_GE(corners->hi, exact->hi);
+    EXPECT_NEAR(corners->hi, exact->hi, 1e-12);
+    EXPECT_GE(corners->magnitude, exact->magnitude);
+    EXPECT_GE(corners->max_diameter, exact->max_diameter);
+    const bool apart = extents_apart(*outer, *corners);
+    EXPECT_EQ(apart, c.apart) << c.r1;
+    if (apart) {
+      EXPECT_TRUE(extents_apart(*outer_exact, *exact)) << c.r1;
+    }
+  }
+  // A triangle with two corners across c: its longest edge is twice the
+  // reach, and lies far from the origin, where the magnitude counts.
+  PolygonMesh across;
+  const Point3 far{1e6, -3e6, 2e6};
+  across.positions = {far + Vector3{1, 0, 0}, far + Vector3{-1, 0, 0}, far + Vector3{0, 1, 0}};
+  across.tri_faces.push_back({corner(0), corner(1), corner(2)});
+  const std::optional<RadialExtent> corners = corner_radial_extent(across, far);
+  const std::optional<RadialExtent> exact = radial_extent(across, far);
+  ASSERT_TRUE(corners && exact);
+  EXPECT_GE(corners->max_diameter, exact->max_diameter);
+  EXPECT_GE(corners->magnitude, exact->magnitude);
+  EXPECT_GE(corners->hi, exact->hi);
+
+  PolygonMesh broken = sphere_mesh({0, 0, 0}, 1, 4, 8);
+  broken.positions[2].z = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_FALSE(corner_radial_extent(broken, c0));
+  PolygonMesh no_faces = sphere_mesh({0, 0, 0}, 1, 4, 8);
+  no_faces.tri_faces.clear();
+  no_faces.quad_faces.clear();
+  EXPECT_FALSE(corner_radial_extent(no_faces, c0));
+  EXPECT_FALSE(corner_radial_extent(sphere_mesh({0, 0, 0}, 1, 4, 8), {0, std::nan(""), 0}));
+}
+
 // A sliver (whose nearest point the search finds with rounding the quick
 // allowance does not bound) and a triangle with two corners in one point
 // still give an extent outside the exact one. A mesh with a position that is

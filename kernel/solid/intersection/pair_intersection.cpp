@@ -496,6 +496,24 @@ std::vector<bool> pair_meshes_apart(const FacePairInputs& inputs,
   const auto quick_extent = [&](int side, std::size_t face, const Point3& c) -> const std::optional<RadialExtent>& {
     return measure(quick_measured, true, side, face, c);
   };
+  // The corner extents, from the positions alone: the face whose corners
+  // reach less is tried as lying inside the other on its corner extent, so
+  // that only the outer face's triangles are walked. Its margin and reach
+  // are no smaller than the quick extent's and its inner bound is 0, so
+  // apart there means apart on the exact extents too.
+  std::map<Key, std::optional<RadialExtent>> corner_measured;
+  const auto corner_extent = [&](int side, std::size_t face, const Point3& c) -> const std::optional<RadialExtent>& {
+    const Key key{side, face, std::bit_cast<std::uint64_t>(c.x), std::bit_cast<std::uint64_t>(c.y),
+                  std::bit_cast<std::uint64_t>(c.z)};
+    auto it = corner_measured.find(key);
+    if (it != corner_measured.end()) return it->second;
+    const MeshedFace& meshed = base::checked_at(side == 0 ? inputs.meshed0 : inputs.meshed1, face);
+    const std::optional<RadialExtent> e = meshed.surface_handle().read([&](const topology::FaceMesh& m) {
+      if (!m) return std::optional<RadialExtent>{};
+      return corner_radial_extent(*m, c);
+    });
+    return corner_measured.emplace(key, e).first->second;
+  };
   std::map<std::pair<int, std::size_t>, std::optional<Point3>> centres;
   const auto centre = [&](int side, std::size_t face) -> const std::optional<Point3>& {
     auto it = centres.find({side, face});
@@ -510,6 +528,16 @@ std::vector<bool> pair_meshes_apart(const FacePairInputs& inputs,
     const auto [i, j] = pairs[k];
     for (const std::optional<Point3>& c : {centre(0, i), centre(1, j)}) {
       if (!c) continue;
+      const std::optional<RadialExtent>& r0 = corner_extent(0, i, *c);
+      const std::optional<RadialExtent>& r1 = corner_extent(1, j, *c);
+      if (r0 && r1) {
+        const bool first_inner = r0->hi < r1->hi;
+        const std::optional<RadialExtent>& outer = first_inner ? quick_extent(1, j, *c) : quick_extent(0, i, *c);
+        if (outer && extents_apart(*outer, first_inner ? *r0 : *r1)) {
+          apart[k] = true;
+          break;
+        }
+      }
       const std::optional<RadialExtent>& q0 = quick_extent(0, i, *c);
       const std::optional<RadialExtent>& q1 = quick_extent(1, j, *c);
       if (q0 && q1 && extents_apart(*q0, *q1)) {
