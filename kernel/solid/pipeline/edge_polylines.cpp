@@ -137,6 +137,8 @@ std::vector<Point3> sample_closed_form(const IntersectionCurve& curve, const Clo
   // next to the last one's ends, so moving the split passes one or two.
   std::vector<std::pair<double, Seed>> below, above;
   std::vector<AskedPoint> asked;
+  // The division asks about four to six points per leader point.
+  if (parameters) asked.reserve(6 * curve.leader_size() + 16);
   const auto crossing = [&](double t) -> std::pair<Point3, std::optional<geometry::IntersectionPoint>> {
     if (std::abs(t) <= kTolerance || std::abs(t - last) <= kTolerance) return {curve.point_at(t), std::nullopt};
     while (!above.empty() && above.back().first < t) below.push_back(above.back()), above.pop_back();
