@@ -176,6 +176,27 @@ std::vector<SurfaceCase> surface_cases() {
          return Surface(sphere);
        },
        true},
+      // Small and far out, where the placement's sums round hardest.
+      {"stored sphere, small and far out",
+       [] {
+         SphericalSurface sphere{Sphere{{3e5, -1e6, 2e4}, 1e-3},
+                                 core::Matrix4::from_translation({-7e5, 2e5, 9e5}) *
+                                     core::Matrix4::from_axis_angle(core::normalize(Vector3(0.2, 1, -0.7)), 2.1)};
+         return Surface(sphere);
+       },
+       true},
+      // A placement with a last row other than (0, 0, 0, 1): every point is
+      // divided by its own fourth coordinate.
+      {"stored sphere, projective placement",
+       [] {
+         core::Matrix4 placement =
+             core::Matrix4::from_axis_angle(core::normalize(Vector3(1, 2, 3)), 0.4) * core::Matrix4::from_scale(2.0);
+         placement.cols[0].w = 0.01;
+         placement.cols[2].w = -0.02;
+         placement.cols[3].w = 1.5;
+         return Surface(SphericalSurface{Sphere{{0.5, 0, -1}, 2.0}, placement, false});
+       },
+       true},
       {"plane", [] { return Surface(Plane{{0, 0, 0}, {1, 0, 0}, {0, 1, 1}}); }, false},
   };
 }
