@@ -254,9 +254,7 @@ class MeshTriangles {
   std::vector<TrianglePoints> points_;
 };
 
-[[gnu::always_inline]] inline double project(const Point3& p, const Vector3& a) {
-  return p.z * a.z + (p.y * a.y + p.x * a.x);
-}
+double project(const Point3& p, const Vector3& a) { return p.z * a.z + (p.y * a.y + p.x * a.x); }
 
 // The extent of each non-degenerate triangle of one side; infinite for the
 // others, which get no events.
@@ -266,7 +264,7 @@ struct Extent {
 };
 
 // The extent of a triangle known not to be degenerate.
-[[gnu::always_inline]] inline Extent placed_extent(const TrianglePoints& p, const Vector3& axis) {
+Extent placed_extent(const TrianglePoints& p, const Vector3& axis) {
   double lo = project(p[0], axis);
   double hi = lo;
   for (int k = 1; k < 3; ++k) {
