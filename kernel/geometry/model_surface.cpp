@@ -12,7 +12,6 @@
 // linear part of the placement; only the point (0, 0) maps homogeneously.
 #include "kernel/geometry/model_surface.hpp"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -308,50 +307,6 @@ Matrix3 rotation_matrix_derivative(const Vector3& axis, double angle, std::size_
 }
 
 // ======================================================================= Surface
-
-namespace {
-
-// Grows `box` by `p`; false when a coordinate is not finite.
-bool take_corner(std::optional<std::pair<Point3, Point3>>& box, const Point3& p) {
-  if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
-  if (!box) {
-    box.emplace(p, p);
-    return true;
-  }
-  box->first =
-      Point3(std::min(box->first.x, p.x), std::min(box->first.y, p.y), std::min(box->first.z, p.z));
-  box->second = Point3(std::max(box->second.x, p.x), std::max(box->second.y, p.y),
-                       std::max(box->second.z, p.z));
-  return true;
-}
-
-}  // namespace
-
-std::optional<std::pair<Point3, Point3>> control_net_bounds(const BsplineSurface<Point3>& surface) {
-  std::optional<std::pair<Point3, Point3>> box;
-  for (const auto& row : surface.control_points())
-    for (const Point3& p : row)
-      if (!take_corner(box, p)) return std::nullopt;
-  return box;
-}
-
-std::optional<std::pair<Point3, Point3>> control_net_bounds(const NurbsSurface& surface) {
-  for (const auto& row : surface.control_points())
-    for (const core::Vector4& h : row)
-      if (!(h.w > 0.0)) return std::nullopt;
-  std::optional<std::pair<Point3, Point3>> box;
-  for (const auto& row : surface.control_points())
-    for (const core::Vector4& h : row)
-      if (!take_corner(box, Point3(h.x / h.w, h.y / h.w, h.z / h.w))) return std::nullopt;
-  return box;
-}
-
-std::optional<std::pair<Point3, Point3>> control_net_bounds(const Surface& surface) {
-  if (const auto* b = std::get_if<BsplineSurface<Point3>>(&surface.kind))
-    return control_net_bounds(*b);
-  if (const auto* n = std::get_if<NurbsSurface>(&surface.kind)) return control_net_bounds(*n);
-  return std::nullopt;
-}
 
 Point3 Surface::evaluate(double u, double v) const {
   return std::visit(

@@ -25,7 +25,6 @@
 // spline kinds extend their end pieces. Degenerate data (a zero weight, a
 // matrix mapping a point to infinity) gives non-finite numbers, not stops.
 #include <cstddef>
-#include <optional>
 #include <utility>
 #include <variant>
 
@@ -90,15 +89,6 @@ struct Surface {
   // ranges of a Processor kind exchanged when its orientation is false.
   SurfaceParameterBounds parameter_range() const;
 };
-
-// The lowest and highest corner of a B-spline surface's control points, or
-// of a NURBS surface's control points divided by their weights (every weight
-// must be positive): a box that holds the whole surface (convex hull
-// property). None for an empty control net, a corner that is not finite, or
-// any other kind.
-std::optional<std::pair<Point3, Point3>> control_net_bounds(const BsplineSurface<Point3>& surface);
-std::optional<std::pair<Point3, Point3>> control_net_bounds(const NurbsSurface& surface);
-std::optional<std::pair<Point3, Point3>> control_net_bounds(const Surface& surface);
 
 // The rotation R(θ) about the unit axis k.
 core::Matrix3 rotation_matrix(const Vector3& axis, double angle);

@@ -45,7 +45,12 @@ bool indices_valid(const topology::CompressedShell& shell) {
 }  // namespace
 
 HealingTolerances healing_tolerances(double size) {
-  return {std::max(1e-6 * size, 1e-5), std::min(0.05, std::max(1e-4, 0.001 * size))};
+  // The model tolerance never falls below 1e-7 of the size: past 500 m the
+  // absolute 0.05 would divide an edge into more points than the healing
+  // can place on its surface in bounded time (a curve thrown to 1e11 by a
+  // misplaced decimal point took minutes), for a precision no such body has.
+  return {std::max(1e-6 * size, 1e-5),
+          std::max(std::min(0.05, std::max(1e-4, 0.001 * size)), 1e-7 * size)};
 }
 
 base::Result<topology::Shell, topology::TopologyError> robust_split(

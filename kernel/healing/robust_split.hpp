@@ -27,7 +27,7 @@ namespace vantorel::kernel::healing {
 
 struct HealingTolerances {
   double sliver;  // max(1e-6·size, 1e-5)
-  double model;   // min(0.05, max(1e-4, 0.001·size))
+  double model;   // min(0.05, max(1e-4, 0.001·size)), and at least 1e-7·size
 };
 
 HealingTolerances healing_tolerances(double size);

@@ -20,7 +20,7 @@ constexpr double kPi = std::numbers::pi;
 TEST(HealingTolerances, ClampBothWays) {
   struct Case {
     double size, sliver, model;
-  } cases[] = {{1000, 0.001, 0.05}, {10, 1e-5, 0.01}, {0.05, 1e-5, 1e-4}};
+  } cases[] = {{1000, 0.001, 0.05}, {10, 1e-5, 0.01}, {0.05, 1e-5, 1e-4}, {5e5, 0.5, 0.05}, {1e12, 1e6, 1e5}};
   for (const Case& c : cases) {
     const HealingTolerances t = healing_tolerances(c.size);
     EXPECT_DOUBLE_EQ(t.sliver, c.sliver) << c.size;

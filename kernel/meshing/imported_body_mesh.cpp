@@ -14,6 +14,7 @@
 #include "base/panic.hpp"
 #include "kernel/cancel/cancel.hpp"
 #include "kernel/cancel/parallel.hpp"
+#include "kernel/geometry/control_net.hpp"
 #include "kernel/meshing/edge_sampling.hpp"
 
 namespace vantorel::kernel::meshing {
@@ -80,10 +81,19 @@ void add_curve_samples(const StepCurve& curve, const Add& add) {
   }
 }
 
-void add_net(Box& box, const std::optional<std::pair<Point3, Point3>>& net) {
+void add_net(Box& box, const std::optional<geometry::NetBox>& net) {
   if (!net) return;
   box.add(net->first);
   box.add(net->second);
+}
+
+// A spline curve's control net, which five samples can miss.
+void add_curve_reach(Box& box, const StepCurve& curve) {
+  if (const auto* b = std::get_if<geometry::BsplineCurve<Point3>>(&curve.kind)) {
+    add_net(box, geometry::control_net_bounds(*b));
+  } else if (const auto* n = std::get_if<geometry::NurbsCurve<core::Vector4>>(&curve.kind)) {
+    add_net(box, geometry::control_net_bounds(*n));
+  }
 }
 
 // What bounds a surface beyond its edges: a spline's control net, and an
@@ -105,13 +115,15 @@ void add_surface_reach(Box& box, const StepSurface& surface) {
   }
 }
 
-// The box of the body's points, of five samples of each curve, and of what
-// bounds each face's surface.
+// The box of the body's points, of five samples and the net of each curve,
+// and of what bounds each face's surface.
 StepBodyBox step_body_box(const StepBodyGeometry& geometry) {
   StepBodyBox out;
   for (const Point3& p : geometry.points) out.box.add(p);
-  for (const StepCurve& curve : geometry.curves)
+  for (const StepCurve& curve : geometry.curves) {
     add_curve_samples(curve, [&](const Point3& p) { out.box.add(p); });
+    add_curve_reach(out.box, curve);
+  }
   for (const StepFace& face : geometry.faces) add_surface_reach(out.box, face.surface);
   out.diagonal = out.box.diagonal();
   out.usable = std::isfinite(out.diagonal) && out.diagonal != 0.0;
@@ -126,14 +138,19 @@ mesh::TessellationOptions display_options(double tolerance) {
 }
 
 // The exact faces are sized as the body's own meshing sizes it, and by
-// their vertices and their surfaces' control nets: a curve or a surface that
-// bulges far beyond the vertices (a closed edge has only one) must coarsen
-// the chord, or the bulge is refined at a chord fit for the vertices' span.
+// their vertices and their curves' and surfaces' control nets: a curve or a
+// surface that bulges far beyond the vertices (a closed edge has only one)
+// must coarsen the chord, or the bulge is refined at a chord fit for the
+// vertices' span.
 Box exact_faces_box(std::span<const topology::Face> faces, const Box& body_box) {
   Box box = body_box;
   for (const topology::Face& face : faces) {
     for (const topology::Wire& wire : face.boundaries())
-      for (const topology::Edge& edge : wire) box.add(edge.front().point());
+      for (const topology::Edge& edge : wire) {
+        box.add(edge.front().point());
+        add_net(box, edge.curve_handle().read(
+                         [](const geometry::Curve& c) { return geometry::control_net_bounds(c); }));
+      }
     add_net(box, face.surface_handle().read(
                      [](const geometry::Surface& s) { return geometry::control_net_bounds(s); }));
   }

@@ -122,10 +122,11 @@ struct ImportedMeshingServices {
 };
 
 // The size (box diagonal) an imported body's display chord is clamped by:
-// the body's points, five samples of each curve, and what bounds each face's
-// surface beyond its edges (a spline's control net, an extrusion's curve at
-// both ends of the sweep); with exact faces, also their vertices and their
-// surfaces' control nets. −inf when nothing bounds the body.
+// the body's points, five samples and the control net of each curve, and
+// what bounds each face's surface beyond its edges (a spline's control net,
+// an extrusion's curve at both ends of the sweep); with exact faces, also
+// their vertices and their curves' and surfaces' control nets. −inf when
+// nothing bounds the body.
 double imported_body_size(
     const StepBodyGeometry& geometry,
     std::optional<std::span<const topology::Face>> exact_faces = std::nullopt);

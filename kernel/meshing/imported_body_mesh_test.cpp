@@ -123,6 +123,12 @@ TEST(ImportedBodySize, HoldsWhatBoundsEachSurfaceBeyondItsEdges) {
       sg::Curve(geometry::Line<Point3>{Point3(0, 0, 0), Point3(1, 0, 0)}), Vector3(0, 0, 5e5)}));
   EXPECT_GE(imported_body_size(extrusion), 5e5);
 
+  // A curve's net, which its five samples see only in part.
+  StepBodyGeometry curve = step_cube();
+  curve.curves[0] = sg::Curve(geometry::BsplineCurve<Point3>(
+      geometry::KnotVec::bezier_knots(2), {Point3(0, 0, 0), Point3(0.5, 0, 3e6), Point3(1, 0, 0)}));
+  EXPECT_GE(imported_body_size(curve), 3e6);
+
   // The exact faces: their vertices and their surfaces' nets.
   std::vector<topology::Face> faces = topology::testing::unit_cube().faces;
   EXPECT_DOUBLE_EQ(imported_body_size(StepBodyGeometry{}, faces), cube);

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "kernel/adapter/import/surface_recognition.hpp"
+#include "kernel/geometry/control_net.hpp"
 #include "kernel/cancel/parallel.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -123,7 +124,7 @@ std::optional<AnalyticForm> analytic_face_form(const topology::Face& face, doubl
 
 // The box of the control points of a surface value; see surface_control_box.
 std::optional<BoundingBox> control_box_of(const topology::Surface& surface) {
-  const std::optional<std::pair<Point3, Point3>> net = geometry::control_net_bounds(surface);
+  const std::optional<geometry::NetBox> net = geometry::control_net_bounds(surface);
   if (!net) return std::nullopt;
   return BoundingBox{net->first, net->second};
 }

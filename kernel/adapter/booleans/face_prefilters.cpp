@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "kernel/adapter/booleans/face_forms.hpp"
+#include "kernel/geometry/control_net.hpp"
 
 namespace vantorel::kernel::adapter {
 
@@ -12,41 +13,11 @@ using core::Point3;
 
 namespace {
 
-bool finite(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
-
-// Grows `box` by every point; false at the first point that is not finite.
-bool take_points(std::optional<BoundingBox>& box, std::span<const Point3> points) {
-  for (const Point3& p : points) {
-    if (!finite(p)) return false;
-    box = merged(box, BoundingBox{p, p});
-  }
-  return true;
-}
-
 // The box of a curve's control polygon, or none for curves without one.
 std::optional<BoundingBox> curve_control_box(const topology::Curve& curve) {
-  std::optional<BoundingBox> box;
-  if (const auto* l = std::get_if<geometry::Line<Point3>>(&curve.kind)) {
-    const Point3 ends[2] = {l->p0, l->p1};
-    if (!take_points(box, ends)) return std::nullopt;
-    return box;
-  }
-  if (const auto* b = std::get_if<geometry::BsplineCurve<Point3>>(&curve.kind)) {
-    if (b->control_points().empty() || !take_points(box, b->control_points())) return std::nullopt;
-    return box;
-  }
-  if (const auto* n = std::get_if<geometry::NurbsCurve<core::Vector4>>(&curve.kind)) {
-    if (n->control_points().empty()) return std::nullopt;
-    std::vector<Point3> points;
-    points.reserve(n->control_points().size());
-    for (const core::Vector4& h : n->control_points()) {
-      if (!(h.w > 0.0)) return std::nullopt;
-      points.emplace_back(h.x / h.w, h.y / h.w, h.z / h.w);
-    }
-    if (!take_points(box, points)) return std::nullopt;
-    return box;
-  }
-  return std::nullopt;
+  const std::optional<geometry::NetBox> net = geometry::control_net_bounds(curve);
+  if (!net) return std::nullopt;
+  return BoundingBox{net->first, net->second};
 }
 
 // A plane face's box from its boundary curves, each read in place under its

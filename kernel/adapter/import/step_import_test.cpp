@@ -579,6 +579,20 @@ TEST(StepImport, AMeshedShellWhoseSurfaceBulgesFarBeyondItsVerticesIsMeshedAtIts
   }
 }
 
+// The offset loft with one control point of an edge's spline at y ≈ 7.8e12
+// (a misplaced decimal point). The healing divided that edge at its fixed
+// 0.05 and placed every point on the side's surface: minutes. Its chord now
+// grows with a body that large, and both entries answer.
+TEST(StepImport, AnEdgeThrownToTrillionsIsHealedAtAChordOfItsSize) {
+  const std::vector<std::uint8_t> bytes = fixture_bytes("offset_loft_far_point.step");
+  const auto kernel = make_kernel();
+  auto model = kernel->import_model_file(bytes, 0.05);
+  ASSERT_TRUE(model) << model.error();
+  EXPECT_FALSE(model->bodies.empty());
+  auto direct = kernel->operations()->direct_edit()->import_step(bytes);
+  EXPECT_TRUE(direct || !direct.error().message.empty());
+}
+
 TEST(ShellWorkBudget, ShellsPastTheFileSizeAreRefused) {
   // Two faces of four edge uses: ten units of work against a file of 25
   // bytes, so the third such shell passes the budget.
