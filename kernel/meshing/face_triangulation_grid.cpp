@@ -292,18 +292,21 @@ bool DirectCells::on_ring(std::size_t i, std::size_t j) const {
 
 std::vector<std::uint8_t> DirectCells::ring_nodes() const {
   const std::size_t nu = u.size(), nv = v.size();
-  std::vector<std::uint8_t> ring(nu * nv, 0);
-  if (nu == 0 || nv == 0) return ring;
-  // The outer lines meet cells beyond the grid; every corner of a cell that
-  // is not direct is on the ring.
-  for (std::size_t j = 0; j < nv; ++j) ring[j] = ring[(nu - 1) * nv + j] = 1;
-  for (std::size_t i = 0; i < nu; ++i) ring[i * nv] = ring[i * nv + nv - 1] = 1;
-  for (std::size_t i = 0; i + 1 < nu; ++i)
-    for (std::size_t j = 0; j + 1 < nv; ++j)
-      if (!is_direct(i, j)) {
-        ring[i * nv + j] = ring[i * nv + j + 1] = 1;
-        ring[(i + 1) * nv + j] = ring[(i + 1) * nv + j + 1] = 1;
-      }
+  std::vector<std::uint8_t> ring(nu * nv, 1);
+  // The outer lines meet cells beyond the grid, so they are on the ring; an
+  // inner node is off it exactly when the four cells around it are direct.
+  // Row by row, from the cells below and above the row, in one pass of
+  // plain byte operations.
+  if (nu < 3 || nv < 3) return ring;
+  const std::size_t cells_per_row = nv - 1;
+  for (std::size_t i = 1; i + 1 < nu; ++i) {
+    std::uint8_t* row = ring.data() + i * nv;
+    const std::uint8_t* below = direct.data() + (i - 1) * cells_per_row;  // cells (i − 1, ·)
+    const std::uint8_t* above = below + cells_per_row;                    // cells (i, ·)
+    for (std::size_t j = 1; j + 1 < nv; ++j)
+      row[j] = static_cast<std::uint8_t>(
+          ((below[j - 1] != 0) & (below[j] != 0) & (above[j - 1] != 0) & (above[j] != 0)) ^ 1);
+  }
   return ring;
 }
 

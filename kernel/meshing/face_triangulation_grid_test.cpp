@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -286,6 +287,30 @@ TEST(DirectCells, OnlyCellsClearOfEveryLoopPieceAreDirect) {
   // A loop with a point off the plane leaves every cell to the triangulation.
   const mesh::PolyBoundary broken({uv_loop({{2, 2}, {8, 2}, {std::nan(""), 5}, {8, 8}, {2, 8}})});
   EXPECT_EQ(direct_cells(broken, lines, lines, std::vector<std::uint8_t>(121, 1)).count, 0u);
+}
+
+// The ring of any pattern of direct cells, on grids of every small shape
+// (one line, two lines, long and short ways), is on_ring node by node.
+TEST(DirectCells, RingNodesAreOnRingForEveryPattern) {
+  std::mt19937_64 random(20261229);
+  for (std::size_t nu = 1; nu <= 7; ++nu)
+    for (std::size_t nv = 1; nv <= 7; ++nv)
+      for (int round = 0; round < 20; ++round) {
+        DirectCells cells;
+        for (std::size_t i = 0; i < nu; ++i) cells.u.push_back(static_cast<double>(i));
+        for (std::size_t j = 0; j < nv; ++j) cells.v.push_back(0.5 * static_cast<double>(j));
+        cells.direct.resize((nu - 1) * (nv - 1));
+        // Mostly direct, so that inner nodes off the ring occur.
+        for (std::uint8_t& d : cells.direct) {
+          d = random() % 5 != 0 ? 1 : 0;
+          cells.count += d;
+        }
+        const std::vector<std::uint8_t> ring = cells.ring_nodes();
+        ASSERT_EQ(ring.size(), nu * nv);
+        for (std::size_t i = 0; i < nu; ++i)
+          for (std::size_t j = 0; j < nv; ++j)
+            ASSERT_EQ(ring[i * nv + j] != 0, cells.on_ring(i, j)) << nu << "x" << nv << " " << i << " " << j;
+      }
 }
 
 // A point on a grid line or at a node lies in every cell beside it, and
