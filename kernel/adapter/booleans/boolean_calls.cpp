@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kernel/adapter/bodies/kernel_shape.hpp"
+#include "kernel/adapter/booleans/flux_volume.hpp"
 #include "kernel/adapter/queries/mass_properties.hpp"
 #include "kernel/meshing/face_mesh_cache.hpp"
 #include "kernel/meshing/shell_tessellation.hpp"
@@ -216,6 +217,18 @@ double solids_mesh_volume(std::span<const Shell> shells, double chord, double re
     } else {
       sum += solids_mesh_volume(std::span<const Shell>(&shell, 1), chord);
     }
+  }
+  return sum;
+}
+
+double solids_check_volume(std::span<const Shell> shells, double chord, double remembered) {
+  const mesh::TessellationOptions options = solid::boolean_tessellation_options(remembered);
+  double sum = 0.0;
+  for (const Shell& shell : shells) {
+    std::optional<double> v;
+    if (remembered <= chord) v = remembered_shell_volume(shell, options);
+    if (!v) v = shell_flux_volume(shell);
+    sum += v ? *v : solids_mesh_volume(std::span<const Shell>(&shell, 1), chord);
   }
   return sum;
 }

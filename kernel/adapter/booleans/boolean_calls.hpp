@@ -9,7 +9,9 @@
 //       operator code and a tolerance, with the pipeline's work counters of
 //       exactly that run (the thread's counters are left as they were found)
 //   solids_mesh_volume the signed volume enclosed by shells, from a coarse
-//       triangulation; solid_volume the same through mass properties
+//       triangulation; solids_check_volume the ladder's measure of a
+//       result, exact where it can be; solid_volume the same through mass
+//       properties
 // None of them changes its operands.
 #include <cstdint>
 #include <optional>
@@ -86,6 +88,15 @@ double solids_mesh_volume(std::span<const topology::Shell> shells, double chord)
 // result whose faces are operand faces as they were (a ball minus a ball
 // inside it) is measured on the meshes its operands were measured on.
 double solids_mesh_volume(std::span<const topology::Shell> shells, double chord, double remembered);
+
+// The ladder's measure of operands and results: a shell the face-mesh cache
+// holds at `remembered` as the function above sums it (the operands, and a
+// result made of their faces as they were), any other shell by the flux of
+// its exact surfaces through its edges (shell_flux_volume) where that
+// measure takes it, else as solids_mesh_volume meshes it at `chord`. The
+// faces a boolean made are then measured without a mesh of their own, and
+// exactly where a mesh at the check's chord misses about chord / radius.
+double solids_check_volume(std::span<const topology::Shell> shells, double chord, double remembered);
 
 // The volume that mass properties measure; none when they refuse the body.
 std::optional<double> solid_volume(const topology::Solid& solid);

@@ -255,6 +255,57 @@ TEST(BooleanCalls, PlaneFacesAreSummedOverTheirLoopsAsTheirTrianglesSumThem) {
   }
 }
 
+// The ladder's check of a result takes the faces a boolean made from their
+// surfaces and edges, meshing none of them, and comes out where the mesh at
+// the check's chord does, within that mesh's own error (about chord /
+// radius of the curved part), with the same verdict; the operands are
+// still summed over the meshes the boolean made of them.
+TEST(BooleanCalls, TheCheckMeasuresResultsWithoutMeshesAndKeepsTheVerdict) {
+  const auto meshed_by = [](const auto& work) {
+    const std::uint64_t before = meshing::face_mesh_cache_counts().meshed;
+    work();
+    return meshing::face_mesh_cache_counts().meshed - before;
+  };
+  const Solid block = box_solid({0, 0, 0}, {10, 10, 10});
+  const Solid post = Solid::new_unchecked({Shell{solid::testing::cylinder(5, 5, 2, -1, 12)}});
+  const Solid z = Solid::new_unchecked({Shell{solid::testing::cylinder(0, 0, 2, -5, 10)}});
+  const Solid x = transform_solid(Solid::new_unchecked({Shell{solid::testing::cylinder(0, 0, 1.5, -5, 10)}}),
+                                  core::Matrix4::from_axis_angle({0, 1, 0}, std::numbers::pi / 2));
+  const struct {
+    const char* name;
+    const Solid& a;
+    const Solid& b;
+    api::BooleanKind kind;
+  } cases[] = {
+      {"box minus through cylinder", block, post, api::BooleanKind::Cut},
+      {"crossing cylinders united", z, x, api::BooleanKind::Union},
+      {"crossing cylinders intersected", z, x, api::BooleanKind::Intersect},
+  };
+  constexpr double kChord = 0.02, kOperandChord = 0.002;
+  for (const auto& c : cases) {
+    meshing::clear_face_mesh_cache();
+    const BooleanSolid r = c.kind == api::BooleanKind::Cut ? boolean_difference(c.a.boundaries(), c.b, kOperandChord)
+                           : c.kind == api::BooleanKind::Union
+                               ? boolean_union(c.a.boundaries(), c.b.boundaries(), kOperandChord)
+                               : boolean_intersection(c.a.boundaries(), c.b.boundaries(), kOperandChord);
+    ASSERT_TRUE(r) << c.name;
+    double va = 0.0, vb = 0.0, checked = 0.0;
+    EXPECT_EQ(meshed_by([&] {
+                va = solids_check_volume(c.a.boundaries(), kOperandChord, kOperandChord);
+                vb = solids_check_volume(c.b.boundaries(), kOperandChord, kOperandChord);
+                checked = solids_check_volume(r->boundaries(), kChord, kOperandChord);
+              }),
+              0u)
+        << c.name;
+    EXPECT_EQ(va, solids_mesh_volume(c.a.boundaries(), kOperandChord, kOperandChord)) << c.name;
+    const double meshed = solids_mesh_volume(r->boundaries(), kChord, kOperandChord);
+    EXPECT_NE(checked, meshed) << c.name;
+    EXPECT_NEAR(checked, meshed, 0.01 * std::abs(meshed)) << c.name;
+    EXPECT_EQ(plausible_volume(c.kind, checked, va, vb), plausible_volume(c.kind, meshed, va, vb)) << c.name;
+    EXPECT_TRUE(plausible_volume(c.kind, checked, va, vb)) << c.name;
+  }
+}
+
 TEST(BooleanCalls, ABodyMassPropertiesRefuseHasNoVolume) {
   EXPECT_FALSE(solid_volume(Solid::new_unchecked({})));
 }

@@ -368,10 +368,11 @@ LadderWork pipeline_ladder_work(const BooleanOperator& op, const LadderOperands&
   };
   // The operands are measured on the meshes of the first normalized rung
   // (the attempt made them); a result made of their faces as they were is
-  // checked on those same meshes rather than meshed again, coarser.
+  // checked on those same meshes rather than meshed again, coarser, and
+  // one with faces the boolean made by its exact surfaces and edges.
   const double operand_chord = operand_measure_chord(operands.tolerance_scale);
   work.volume = [operand_chord](std::span<const Shell> shells, double chord) {
-    return solids_mesh_volume(shells, chord, operand_chord);
+    return solids_check_volume(shells, chord, operand_chord);
   };
   return work;
 }

@@ -41,7 +41,7 @@ KernelResult<api::ShapeHandle> normalized_boolean_with(const topology::Solid& a,
 
 // The production work: boolean_attempt on the normalized or the real pair
 // with the calling thread's token as it is when the work is made, and
-// solids_mesh_volume.
+// solids_check_volume.
 LadderWork pipeline_ladder_work(const BooleanOperator& op, const LadderOperands& operands);
 
 }  // namespace vantorel::kernel::adapter

@@ -1,0 +1,668 @@
+#include "kernel/adapter/booleans/flux_volume.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <numbers>
+#include <span>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "kernel/geometry/exact_point.hpp"
+#include "kernel/geometry/identity_hash.hpp"
+#include "kernel/geometry/model_curve.hpp"
+#include "kernel/geometry/model_surface.hpp"
+
+namespace vantorel::kernel::adapter {
+
+namespace {
+
+using core::Point2;
+using core::Point3;
+using core::Vector3;
+using geometry::Curve;
+using geometry::Surface;
+
+constexpr std::size_t kMaxRule = 12;
+constexpr std::size_t kSearchTrials = 100;
+// A foot point farther than this part of the shell's size from its edge
+// point is not taken (intersection curves are found to about 1e-8 of it);
+// nor a closed side farther apart than it, or a collapsed one.
+constexpr double kFootTolerance = 1e-5;
+// The flux of a constant field through a closed shell is zero; loops that
+// leave more than this part of the shell's area did not close.
+constexpr double kClosure = 1e-6;
+
+struct GaussRule {
+  std::vector<double> nodes, weights;
+};
+
+GaussRule make_rule(std::size_t n) {
+  GaussRule rule;
+  for (std::size_t i = 0; i < n; ++i) {
+    double x = std::cos(std::numbers::pi * (static_cast<double>(i) + 0.75) /
+                        (static_cast<double>(n) + 0.5));
+    double derivative = 1.0;
+    for (int step = 0; step < 100; ++step) {
+      double p0 = 1.0, p1 = x;
+      for (std::size_t k = 2; k <= n; ++k) {
+        const double kd = static_cast<double>(k);
+        const double p2 = ((2 * kd - 1) * x * p1 - (kd - 1) * p0) / kd;
+        p0 = p1;
+        p1 = p2;
+      }
+      derivative = static_cast<double>(n) * (x * p1 - p0) / (x * x - 1);
+      const double dx = p1 / derivative;
+      x -= dx;
+      if (std::abs(dx) < 1e-16) break;
+    }
+    rule.nodes.push_back(x);
+    rule.weights.push_back(2.0 / ((1 - x * x) * derivative * derivative));
+  }
+  return rule;
+}
+
+const GaussRule& gauss(std::size_t n) {
+  static const std::array<GaussRule, kMaxRule + 1> rules = [] {
+    std::array<GaussRule, kMaxRule + 1> r;
+    for (std::size_t k = 1; k <= kMaxRule; ++k) r[k] = make_rule(k);
+    return r;
+  }();
+  return rules[std::clamp<std::size_t>(n, 1, kMaxRule)];
+}
+
+struct Jet {
+  Point3 point;
+  Vector3 su, sv;
+};
+
+Point3 as_point(const Vector3& v) { return {v.x, v.y, v.z}; }
+
+Jet jet(const Surface& s, double u, double v) {
+  if (const auto* plane = std::get_if<geometry::Plane>(&s.kind)) {
+    const Vector3 su = plane->p - plane->o, sv = plane->q - plane->o;
+    return {plane->o + su * u + sv * v, su, sv};
+  }
+  if (const auto* nurbs = std::get_if<geometry::NurbsSurface>(&s.kind)) {
+    const auto d = nurbs->first_derivatives(u, v);
+    return {as_point(d.point), d.uder, d.vder};
+  }
+  if (const auto* spline = std::get_if<geometry::BsplineSurface<Point3>>(&s.kind)) {
+    const auto d = spline->first_derivatives(u, v);
+    return {as_point(d.point), d.uder, d.vder};
+  }
+  const core::SurfaceDerivatives<Vector3> d = s.derivatives(1, u, v);
+  return {as_point(d(0, 0)), d(1, 0), d(0, 1)};
+}
+
+// What a face's loop integral needs of its surface.
+struct FaceFrame {
+  // Integrated along v from v_lo (the surface closes in u), else along u
+  // from u_lo.
+  bool along_v = false;
+  double lo = 0.0;
+  // The closed direction's first value and period (0 when neither
+  // closes): u when integrated along v, else v.
+  double closed_lo = 0.0, period = 0.0;
+  std::vector<double> breaks;  // interior knots of the integrated direction
+  std::size_t nodes = 2;       // per knot span
+};
+
+std::vector<double> interior_knots(const geometry::KnotVec& knots, double lo, double hi) {
+  std::vector<double> out;
+  for (const double k : knots)
+    if (k > lo && k < hi && (out.empty() || out.back() != k)) out.push_back(k);
+  return out;
+}
+
+// Gauss nodes per knot span of the integrated direction: along a straight
+// direction the integrand is a low polynomial, along a bent one rational.
+std::size_t inner_nodes(std::size_t degree) {
+  return degree <= 1 ? 3 : std::min<std::size_t>(kMaxRule, 2 * degree + 2);
+}
+
+std::optional<FaceFrame> face_frame(const Surface& s, double size) {
+  if (std::holds_alternative<geometry::Plane>(s.kind)) return FaceFrame{};
+  // Each direction's knots (where the integrand is only as smooth as the
+  // surface) and degree.
+  struct Direction {
+    const geometry::KnotVec* knots = nullptr;
+    std::size_t degree = 1;
+  };
+  Direction du, dv;
+  if (const auto* n = std::get_if<geometry::NurbsSurface>(&s.kind)) {
+    du = {&n->u_knot_vec(), n->u_degree()};
+    dv = {&n->v_knot_vec(), n->v_degree()};
+  } else if (const auto* b = std::get_if<geometry::BsplineSurface<Point3>>(&s.kind)) {
+    du = {&b->u_knot_vec(), b->u_degree()};
+    dv = {&b->v_knot_vec(), b->v_degree()};
+  } else if (const auto* r = std::get_if<geometry::RevolutedCurve>(&s.kind)) {
+    // The profile's parameter and the angle, exchanged when the processor
+    // is turned; the angle's direction is the closed one.
+    Direction profile;
+    const Curve& c = r->entity.curve;
+    if (const auto* bc = std::get_if<geometry::BsplineCurve<Point3>>(&c.kind)) {
+      profile = {&bc->knot_vec(), bc->degree()};
+    } else if (const auto* nc = std::get_if<geometry::NurbsCurve<core::Vector4>>(&c.kind)) {
+      profile = {&nc->knot_vec(), nc->degree()};
+    } else if (!std::holds_alternative<geometry::Line<Point3>>(c.kind)) {
+      return std::nullopt;
+    }
+    (r->orientation ? du : dv) = profile;
+  } else {
+    return std::nullopt;
+  }
+  const geometry::SurfaceParameterBounds range = s.parameter_range();
+  const std::optional<double> u0 = range.first.first.bound(), u1 = range.first.second.bound();
+  const std::optional<double> v0 = range.second.first.bound(), v1 = range.second.second.bound();
+  if (!u0 || !u1 || !v0 || !v1 || !(*u1 > *u0) || !(*v1 > *v0)) return std::nullopt;
+  const double near = kFootTolerance * size;
+  const auto at = [&](double u, double v) { return jet(s, u, v); };
+  const auto same = [&](const Point3& a, const Point3& b) { return core::distance(a, b) <= near; };
+  // A side that shrinks to a point (a pole) makes the foot points there
+  // meaningless and the integrand's region unbounded in the parameters.
+  for (const double f : {*u0, *u1})
+    if (same(at(f, *v0).point, at(f, 0.5 * (*v0 + *v1)).point) &&
+        same(at(f, *v1).point, at(f, 0.5 * (*v0 + *v1)).point))
+      return std::nullopt;
+  for (const double f : {*v0, *v1})
+    if (same(at(*u0, f).point, at(0.5 * (*u0 + *u1), f).point) &&
+        same(at(*u1, f).point, at(0.5 * (*u0 + *u1), f).point))
+      return std::nullopt;
+  // Closed in a direction where both ends meet along the whole side, with
+  // equal partials across it (the integrand then continues across the seam).
+  const auto closes = [&](bool in_u) {
+    for (const double f : {0.0, 0.3, 0.7, 1.0}) {
+      const Jet a = in_u ? at(*u0, *v0 + f * (*v1 - *v0)) : at(*u0 + f * (*u1 - *u0), *v0);
+      const Jet b = in_u ? at(*u1, *v0 + f * (*v1 - *v0)) : at(*u0 + f * (*u1 - *u0), *v1);
+      if (!same(a.point, b.point)) return false;
+      const Vector3 da = in_u ? a.su : a.sv, db = in_u ? b.su : b.sv;
+      if (!(core::magnitude(da - db) <= 1e-9 * std::max(core::magnitude(da), core::magnitude(db))))
+        return false;
+    }
+    return true;
+  };
+  const bool closed_u = closes(true), closed_v = closes(false);
+  if (closed_u && closed_v) return std::nullopt;
+  FaceFrame frame;
+  frame.along_v = closed_u;
+  if (closed_u) {
+    frame.lo = *v0;
+    frame.closed_lo = *u0;
+    frame.period = *u1 - *u0;
+    if (dv.knots) frame.breaks = interior_knots(*dv.knots, *v0, *v1);
+    frame.nodes = inner_nodes(dv.degree);
+  } else {
+    frame.lo = *u0;
+    if (closed_v) {
+      frame.closed_lo = *v0;
+      frame.period = *v1 - *v0;
+    }
+    if (du.knots) frame.breaks = interior_knots(*du.knots, *u0, *u1);
+    frame.nodes = inner_nodes(du.degree);
+  }
+  return frame;
+}
+
+// The three integrands summed together: the volume term, the area, and
+// the flux of the constant field (1, 0, 0).
+struct Terms {
+  double volume = 0.0, area = 0.0, constant = 0.0;
+  Terms& add(const Terms& t, double w) {
+    volume += w * t.volume;
+    area += w * t.area;
+    constant += w * t.constant;
+    return *this;
+  }
+};
+
+Terms density(const Jet& j, double x0) {
+  const Vector3 n = core::cross(j.su, j.sv);
+  return {(j.point.x - x0) * n.x, core::magnitude(n), n.x};
+}
+
+// ∫ from the frame's first value to `to` along the integrated direction, at
+// the other parameter `fixed`, one rule per knot span.
+Terms primitive(const Surface& s, const FaceFrame& f, double to, double fixed, double x0) {
+  const GaussRule& rule = gauss(f.nodes);
+  const double lo = std::min(f.lo, to), hi = std::max(f.lo, to);
+  Terms sum;
+  const auto span = [&](double a, double b) {
+    const double half = 0.5 * (b - a), mid = 0.5 * (a + b);
+    for (std::size_t i = 0; i < rule.nodes.size(); ++i) {
+      const double t = mid + half * rule.nodes[i];
+      const Jet j = f.along_v ? jet(s, fixed, t) : jet(s, t, fixed);
+      sum.add(density(j, x0), half * rule.weights[i]);
+    }
+  };
+  double from = lo;
+  for (const double k : f.breaks) {
+    if (k <= from) continue;
+    if (k >= hi) break;
+    span(from, k);
+    from = k;
+  }
+  if (hi > from) span(from, hi);
+  if (to < f.lo) sum = Terms{}.add(sum, -1.0);
+  return sum;
+}
+
+// The nodes of an edge's curve in its own direction. Gauss nodes carry
+// their weight (with the piece's half length) and the curve's derivative.
+// An intersection curve over a polyline leader gets points instead: the
+// leader's corners, which lie on the curve, taken where the curve has
+// turned far enough since the last one; its parameter follows the leader's
+// corners unevenly (it turns at each), so the loop integral runs over the
+// points themselves (fitted_integral).
+struct CurveNodes {
+  bool fitted = false;
+  std::vector<double> arcs;  // a fitted curve's lengths between its points
+  std::vector<double> weights;
+  std::vector<Point3> points;
+  std::vector<Vector3> derivatives;
+};
+
+// A fitted curve's points lie at most this turning apart (radians), or
+// this part of the shell's size.
+constexpr double kFittedTurning = 0.08;
+constexpr double kFittedLength = 0.05;
+
+// The curve's smooth pieces and the rule for each.
+void curve_pieces(const Curve& c, std::vector<double>& ends, std::size_t& nodes) {
+  const auto [a, b] = c.parameter_range();
+  ends = {a};
+  const auto spans = [&](const geometry::KnotVec& knots) {
+    for (const double k : knots)
+      if (k > ends.back() && k < b) ends.push_back(k);
+  };
+  const auto equal = [&](std::size_t pieces) {
+    for (std::size_t k = 1; k < pieces; ++k)
+      ends.push_back(a + (b - a) * static_cast<double>(k) / static_cast<double>(pieces));
+  };
+  if (std::holds_alternative<geometry::Line<Point3>>(c.kind)) {
+    nodes = 4;
+  } else if (const auto* s = std::get_if<geometry::BsplineCurve<Point3>>(&c.kind)) {
+    spans(s->knot_vec());
+    nodes = s->degree() <= 1 ? 2 : 8;
+  } else if (const auto* n = std::get_if<geometry::NurbsCurve<core::Vector4>>(&c.kind)) {
+    spans(n->knot_vec());
+    nodes = n->degree() <= 1 ? 2 : 8;
+  } else {
+    equal(16);
+    nodes = 4;
+  }
+  ends.push_back(b);
+}
+
+// The corners of a degree-1 leader within the curve's range [a, b],
+// thinned, with both ends; none for another leader.
+std::optional<std::vector<double>> fitted_parameters(const geometry::IntersectionCurve& ic,
+                                                     double a, double b, double size) {
+  const auto* leader = std::get_if<geometry::BsplineCurve<Point3>>(&ic.leader->kind);
+  if (!leader || leader->degree() != 1 || !(b > a)) return std::nullopt;
+  const std::vector<Point3>& corners = leader->control_points();
+  const geometry::KnotVec& knots = leader->knot_vec();
+  if (corners.size() < 2 || knots.len() != corners.size() + 2) return std::nullopt;
+  std::vector<double> out{a};
+  double turned = 0.0, run = 0.0;
+  for (std::size_t i = 1; i + 1 < corners.size(); ++i) {
+    const double t = knots[i + 1];
+    if (!(t > a && t < b)) continue;
+    const Vector3 before = corners[i] - corners[i - 1], after = corners[i + 1] - corners[i];
+    const double lb = core::magnitude(before), la = core::magnitude(after);
+    run += lb;
+    if (lb > 0.0 && la > 0.0)
+      turned += std::acos(std::clamp(core::dot(before, after) / (lb * la), -1.0, 1.0));
+    if (turned + 1e-12 >= kFittedTurning || run + la > kFittedLength * size) {
+      if (t > out.back()) out.push_back(t);
+      turned = run = 0.0;
+    }
+  }
+  out.push_back(b);
+  // Enough points for one fit: the longest pieces halved.
+  while (out.size() < 5) {
+    std::size_t longest = 0;
+    for (std::size_t k = 1; k + 1 < out.size(); ++k)
+      if (out[k + 1] - out[k] > out[longest + 1] - out[longest]) longest = k;
+    out.insert(out.begin() + static_cast<std::ptrdiff_t>(longest) + 1,
+               0.5 * (out[longest] + out[longest + 1]));
+  }
+  return out;
+}
+
+// The lengths of the curve between consecutive points: each chord
+// lengthened by the bend of the circles through its neighbours (arc =
+// chord·(1 + κ²·chord²/24)), so that the position along the curve is smooth
+// in the arc length to the fourth order, where the chords alone would put
+// a second-order wobble into every fit.
+std::vector<double> arc_lengths(const std::vector<Point3>& p) {
+  const std::size_t n = p.size();
+  std::vector<double> bend(n, 0.0);  // κ² at each point
+  for (std::size_t k = 1; k + 1 < n; ++k) {
+    const Vector3 a = p[k] - p[k - 1], b = p[k + 1] - p[k];
+    const double la = core::magnitude(a), lb = core::magnitude(b), lc = core::magnitude(a + b);
+    const double d = la * lb * lc;
+    const double kappa = d > 0.0 ? 2.0 * core::magnitude(core::cross(a, b)) / d : 0.0;
+    bend[k] = kappa * kappa;
+  }
+  if (n > 2) {
+    bend[0] = bend[1];
+    bend[n - 1] = bend[n - 2];
+  }
+  std::vector<double> arcs;
+  for (std::size_t k = 1; k < n; ++k) {
+    const double c = core::distance(p[k - 1], p[k]);
+    arcs.push_back(c * (1.0 + c * c * (bend[k - 1] + bend[k]) / 48.0));
+  }
+  return arcs;
+}
+
+CurveNodes curve_nodes(const Curve& c, double size) {
+  CurveNodes out;
+  if (const auto* ic = std::get_if<geometry::IntersectionCurve>(&c.kind)) {
+    const auto [a, b] = c.parameter_range();
+    if (const std::optional<std::vector<double>> ts = fitted_parameters(*ic, a, b, size)) {
+      out.fitted = true;
+      for (const double t : *ts) out.points.push_back(c.evaluate(t));
+      out.arcs = arc_lengths(out.points);
+      return out;
+    }
+  }
+  std::vector<double> ends;
+  std::size_t n = 4;
+  curve_pieces(c, ends, n);
+  const GaussRule& rule = gauss(n);
+  for (std::size_t k = 0; k + 1 < ends.size(); ++k) {
+    const double half = 0.5 * (ends[k + 1] - ends[k]), mid = 0.5 * (ends[k + 1] + ends[k]);
+    for (std::size_t i = 0; i < rule.nodes.size(); ++i) {
+      const double t = mid + half * rule.nodes[i];
+      out.weights.push_back(half * rule.weights[i]);
+      out.points.push_back(c.evaluate(t));
+      out.derivatives.push_back(c.derivative(t));
+    }
+  }
+  return out;
+}
+
+// ∫ I dw over points at arc-length positions λ: each run of four pieces by
+// the quartics through its five points (I·w′ is then of degree 7, which
+// four Gauss nodes integrate exactly), a shorter last run by the last five
+// points over that run alone.
+constexpr std::size_t kFit = 4;
+
+Terms fitted_integral(std::span<const double> lambda, std::span<const Terms> values,
+                      std::span<const double> w) {
+  const GaussRule& rule = gauss(kFit);
+  Terms sum;
+  const auto run = [&](std::size_t k, double from, double to) {
+    const double* l = &lambda[k];
+    const double half = 0.5 * (to - from), mid = 0.5 * (to + from);
+    for (std::size_t i = 0; i < rule.nodes.size(); ++i) {
+      const double x = mid + half * rule.nodes[i];
+      // The Lagrange weights at x and their derivatives.
+      Terms at;
+      double rate = 0.0;
+      for (std::size_t j = 0; j <= kFit; ++j) {
+        double basis = 1.0, slope = 0.0;
+        for (std::size_t m = 0; m <= kFit; ++m) {
+          if (m == j) continue;
+          const double f = 1.0 / (l[j] - l[m]);
+          slope = slope * (x - l[m]) * f + basis * f;
+          basis *= (x - l[m]) * f;
+        }
+        at.add(values[k + j], basis);
+        rate += slope * w[k + j];
+      }
+      sum.add(at, half * rule.weights[i] * rate);
+    }
+  };
+  const std::size_t n = lambda.size();
+  std::size_t k = 0;
+  for (; k + kFit < n; k += kFit) run(k, lambda[k], lambda[k + kFit]);
+  if (k + 1 < n) run(n - 1 - kFit, lambda[k], lambda[n - 1]);
+  return sum;
+}
+
+// (du/dt, dv/dt) where the surface follows a curve with derivative d: the
+// least-squares solution of S_u·du + S_v·dv = d; none where S_u ∥ S_v.
+std::optional<Point2> rates(const Jet& j, const Vector3& d) {
+  const double a11 = core::dot(j.su, j.su), a12 = core::dot(j.su, j.sv),
+               a22 = core::dot(j.sv, j.sv);
+  const double det = a11 * a22 - a12 * a12;
+  if (!(det > 0.0)) return std::nullopt;
+  const double b1 = core::dot(j.su, d), b2 = core::dot(j.sv, d);
+  return Point2{(a22 * b1 - a12 * b2) / det, (a11 * b2 - a12 * b1) / det};
+}
+
+struct ShellMeasure {
+  double size = 1.0;
+  std::unordered_map<std::uintptr_t, CurveNodes> curves;
+};
+
+// One walked edge's part of a face's loop integral, with the field
+// (x − x0, 0, 0); none where a foot point misses or the surface's partials
+// are parallel.
+std::optional<Terms> edge_terms(const Surface& s, const FaceFrame& frame, const CurveNodes& nodes,
+                                double direction, double x0, double size) {
+  const bool plane = std::holds_alternative<geometry::Plane>(s.kind);
+  const double near = kFootTolerance * size;
+  const auto foot = [&](const Point3& p, std::optional<Point2> hint) -> std::optional<Point2> {
+    std::optional<Point2> uv = geometry::find_parameter(s, p, hint, kSearchTrials);
+    if (uv && frame.period > 0.0) {
+      // The foot brought into the surface's own range where it closes:
+      // beyond it a spline only extends its end piece.
+      double& c = frame.along_v ? uv->x : uv->y;
+      c -= std::floor((c - frame.closed_lo) / frame.period) * frame.period;
+    }
+    if (!uv || !(core::distance(jet(s, uv->x, uv->y).point, p) <= near)) return std::nullopt;
+    return uv;
+  };
+  const auto value_at = [&](const Point2& uv) {
+    return frame.along_v ? primitive(s, frame, uv.y, uv.x, x0)
+                         : primitive(s, frame, uv.x, uv.y, x0);
+  };
+  Terms sum;
+  std::vector<double> lambda, w;
+  std::vector<Terms> values;
+  std::optional<Point2> hint;
+  for (std::size_t k = 0; k < nodes.points.size(); ++k) {
+    std::optional<Point2> uv = foot(nodes.points[k], plane ? std::nullopt : hint);
+    if (!uv && hint) uv = foot(nodes.points[k], std::nullopt);
+    if (!uv) return std::nullopt;
+    hint = uv;
+    if (nodes.fitted) {
+      lambda.push_back(k == 0 ? 0.0 : lambda.back() + nodes.arcs[k - 1]);
+      double along = frame.along_v ? -uv->x : uv->y;
+      if (frame.period > 0.0 && !w.empty()) {
+        // Continued across the seam from the last point.
+        along -= std::round((along - w.back()) / frame.period) * frame.period;
+      }
+      w.push_back(along);
+      values.push_back(value_at(*uv));
+      continue;
+    }
+    const std::optional<Point2> rate = rates(jet(s, uv->x, uv->y), nodes.derivatives[k]);
+    if (!rate) return std::nullopt;
+    const double along = frame.along_v ? -rate->x : rate->y;
+    sum.add(value_at(*uv), direction * nodes.weights[k] * along);
+  }
+  if (nodes.fitted) {
+    if (lambda.size() <= kFit) return std::nullopt;
+    for (std::size_t k = 1; k < lambda.size(); ++k)
+      if (!(lambda[k] > lambda[k - 1])) return std::nullopt;
+    sum.add(fitted_integral(lambda, values, w), direction);
+  }
+  return sum;
+}
+
+// Edges measured on a surface before, by value: a plate cut hole after
+// hole is checked at every cut, and its top and bottom are new faces each
+// time that hold every hole's circle met before; the holes' walls are met
+// as they were. The key is the identity stream of the surface and of the
+// edge's curve, the edge's walked direction and vertex points and the
+// shell size the measure was taken for; the terms are taken about the
+// edge's own first point, so an edge answers the same whether it was
+// measured now or in another face. Beyond the budget every entry is
+// dropped.
+constexpr std::size_t kMemoBudgetBytes = std::size_t{64} << 20;
+
+struct EdgeTermsAbout {
+  std::optional<Terms> terms;  // none: the measure does not take the edge
+  double reference = 0.0;
+};
+
+// The key in two parts: the surface's stream (with the size), shared by
+// the entries of one face, and the edge's.
+struct MemoEntry {
+  std::shared_ptr<const std::vector<std::byte>> surface;
+  std::vector<std::byte> edge;
+  EdgeTermsAbout value;
+};
+
+struct EdgeTermsMemo {
+  std::mutex mutex;
+  std::unordered_map<std::uint64_t, std::vector<MemoEntry>> entries;
+  std::size_t bytes = 0;
+  FluxVolumeMemoCounts counts;
+};
+
+EdgeTermsMemo& memo() {
+  static EdgeTermsMemo m;
+  return m;
+}
+
+// The face's terms with the field (x − x0, 0, 0), edge by edge from
+// memory where an edge was met on this surface before.
+std::optional<Terms> face_terms(const topology::Face& face, double x0, ShellMeasure& m) {
+  // One handle at a time: a handle may not be read while another is.
+  geometry::IdentityBytes surface_stream;
+  surface_stream.write_number(m.size);
+  face.surface_handle().read(
+      [&](const Surface& s) { geometry::write_identity(s, surface_stream); });
+  const std::uint64_t surface_hash = surface_stream.digest();
+  std::shared_ptr<const std::vector<std::byte>> surface_key;
+  // Taken at the first edge not remembered: every remembered edge was
+  // measured on this very surface, which the measure took then.
+  std::optional<std::optional<FaceFrame>> frame;
+  EdgeTermsMemo& memory = memo();
+  Terms sum;
+  bool ok = true;
+  face.for_each_walked_edge([&](const topology::Edge& edge) {
+    if (!ok) return;
+    geometry::IdentityBytes key;
+    edge.curve_handle().read([&](const Curve& c) { geometry::write_identity(c, key); });
+    key.write_flag(edge.orientation());
+    const Point3 front = edge.front().point();
+    key.write_point(front);
+    key.write_point(edge.back().point());
+    const std::uint64_t hash = surface_hash ^ (key.digest() * 0x9E3779B97F4A7C15ULL);
+    std::optional<EdgeTermsAbout> found;
+    {
+      const std::lock_guard lock(memory.mutex);
+      if (const auto it = memory.entries.find(hash); it != memory.entries.end())
+        for (const MemoEntry& e : it->second)
+          if (e.edge == key.bytes() && *e.surface == surface_stream.bytes()) {
+            ++memory.counts.remembered;
+            found = e.value;
+            break;
+          }
+    }
+    if (!found) {
+      if (!frame)
+        frame = face.surface_handle().read([&](const Surface& s) { return face_frame(s, m.size); });
+      if (!*frame) {
+        ok = false;
+        return;
+      }
+      auto nodes = m.curves.find(edge.id().value());
+      if (nodes == m.curves.end())
+        nodes = m.curves
+                    .emplace(edge.id().value(), edge.curve_handle().read([&](const Curve& c) {
+                      return curve_nodes(c, m.size);
+                    }))
+                    .first;
+      found = EdgeTermsAbout{std::nullopt, front.x};
+      found->terms = face.surface_handle().read([&](const Surface& s) {
+        return edge_terms(s, **frame, nodes->second, edge.orientation() ? 1.0 : -1.0, front.x,
+                          m.size);
+      });
+      if (!surface_key)
+        surface_key = std::make_shared<const std::vector<std::byte>>(surface_stream.bytes());
+      const std::lock_guard lock(memory.mutex);
+      ++memory.counts.measured;
+      const std::size_t bytes = key.bytes().size() + surface_key->size();
+      if (memory.bytes + bytes > kMemoBudgetBytes) {
+        memory.entries.clear();
+        memory.bytes = 0;
+      }
+      memory.bytes += bytes;
+      memory.entries[hash].push_back({surface_key, key.bytes(), *found});
+    }
+    if (!found->terms) {
+      ok = false;
+      return;
+    }
+    // ∫ (x − x0)·n_x = ∫ (x − r)·n_x + (r − x0)·∫ n_x.
+    const Terms& t = *found->terms;
+    sum.add(Terms{t.volume + (found->reference - x0) * t.constant, t.area, t.constant}, 1.0);
+  });
+  if (!ok) return std::nullopt;
+  return sum;
+}
+
+}  // namespace
+
+std::optional<double> shell_flux_volume(const topology::Shell& shell) {
+  ShellMeasure m;
+  // The reference and the size from the vertices.
+  bool first = true;
+  Point3 lo, hi;
+  for (const topology::Face& face : shell.faces)
+    face.for_each_walked_edge([&](const topology::Edge& edge) {
+      const Point3 p = edge.front().point();
+      if (first) {
+        lo = hi = p;
+        first = false;
+      }
+      lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+      hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    });
+  if (first) return std::nullopt;
+  const double x0 = 0.5 * (lo.x + hi.x);
+  m.size = std::max(core::distance(lo, hi), 1e-6);
+  double volume = 0.0, area = 0.0, constant = 0.0;
+  for (const topology::Face& face : shell.faces) {
+    const std::optional<Terms> t = face_terms(face, x0, m);
+    if (!t) return std::nullopt;
+    // Walked counter-clockwise about the outward normal, the loops of a
+    // face whose surface is reversed run clockwise in its parameters.
+    const double facing = face.orientation() ? t->area : -t->area;
+    if (!(facing > 0.0)) return std::nullopt;
+    volume += t->volume;
+    area += facing;
+    constant += t->constant;
+  }
+  if (!(std::abs(constant) <= kClosure * area)) return std::nullopt;
+  return volume;
+}
+
+FluxVolumeMemoCounts flux_volume_memo_counts() {
+  EdgeTermsMemo& memory = memo();
+  const std::lock_guard lock(memory.mutex);
+  return memory.counts;
+}
+
+void clear_flux_volume_memo() {
+  EdgeTermsMemo& memory = memo();
+  const std::lock_guard lock(memory.mutex);
+  memory.entries.clear();
+  memory.bytes = 0;
+  memory.counts = {};
+}
+
+}  // namespace vantorel::kernel::adapter

@@ -1,0 +1,62 @@
+#pragma once
+// The volume a closed shell encloses, taken from its faces' surfaces and its
+// edges' curves instead of a mesh of them.
+//
+// Divergence theorem with the field (x − x0, 0, 0): V = Σ_faces ∬_D g du dv,
+// g = (x − x0)·(S_u × S_v)_x over the face's region D in its surface's
+// (u, v) plane, x0 the middle of the shell's vertices in x. Green's
+// theorem turns each region integral into a loop integral over the face's
+// walked edges:
+//   ∮ G dv, G(u, v) = ∫_{u_lo}^{u} g(s, v) ds, or, on a surface closed in u,
+//   −∮ H du, H(u, v) = ∫_{v_lo}^{v} g(u, s) ds,
+// integrating across the closed direction never, so that a loop running
+// round a cylinder needs no cut and a seam (constant u) adds nothing. G and
+// H come from Gauss–Legendre on each knot span of the surface, (u, v) at
+// each point of an edge from the surface's nearest-point search. The loop
+// integral runs along each edge:
+//   a line, B-spline or NURBS curve by Gauss–Legendre on its knot spans,
+//     with the rates of (u, v) from the curve's derivative and the
+//     surface's partials;
+//   an intersection curve over a polyline leader through the leader's
+//     corners (which lie on the curve), thinned to one per 0.08 rad of
+//     turning: its parameter follows the leader and bends at every corner,
+//     so G or H and u or v are fitted as quartics in the arc length through
+//     runs of five points instead (exact to a few 1e-8 of a cylinder
+//     crossing, where one evaluation of the curve's derivative costs more
+//     than a foot point and a primitive together).
+// A mesh at chord c measures about c / radius short; this measure is exact
+// to the quadrature.
+//
+// Planes, B-spline and NURBS surfaces and revolved lines and splines, each
+// without a collapsed side and closed in one direction at most, are taken;
+// any other face, a foot point that misses its edge point, a face whose
+// area by the same loops comes out of the wrong sign, or a shell whose
+// loops do not close (the flux of a constant field through it is not zero)
+// gives none.
+//
+// Each edge's part of its face's loop integral is remembered by value (the
+// surface, the edge's curve, direction and vertex points, and the shell's
+// size), so an edge met again on the same surface in a later boolean's
+// result (an untouched hole of a plate cut again, and its circle on the
+// plate's new top) is not measured again.
+#include <cstdint>
+#include <optional>
+
+#include "kernel/topology/topology.hpp"
+
+namespace vantorel::kernel::adapter {
+
+std::optional<double> shell_flux_volume(const topology::Shell& shell);
+
+// Counts since the process started (or the last clear): edges measured on
+// a face and edges answered from memory.
+struct FluxVolumeMemoCounts {
+  std::uint64_t measured = 0;
+  std::uint64_t remembered = 0;
+};
+FluxVolumeMemoCounts flux_volume_memo_counts();
+// Forgets every remembered face and sets the counts to zero (tests,
+// benchmarks).
+void clear_flux_volume_memo();
+
+}  // namespace vantorel::kernel::adapter

@@ -1,0 +1,140 @@
+#include "kernel/adapter/booleans/flux_volume.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "kernel/adapter/booleans/boolean_calls.hpp"
+#include "kernel/adapter/booleans/exact_seams.hpp"
+#include "kernel/adapter/booleans/normalized_boolean.hpp"
+#include "kernel/solid/pipeline/test_solids.hpp"
+
+namespace vantorel::kernel::adapter {
+namespace {
+
+using core::Matrix4;
+using core::Point3;
+using topology::Shell;
+using topology::Solid;
+
+constexpr double kPi = std::numbers::pi;
+
+Solid solid_of(std::vector<topology::Face> faces) {
+  return Solid::new_unchecked({Shell{std::move(faces)}});
+}
+
+Solid cut(const Solid& a, const Solid& b) {
+  BooleanSolid r = boolean_difference(a.boundaries(), b, 1e-3);
+  EXPECT_TRUE(r) << (r ? std::string() : topology::to_string(r.error()));
+  return r ? finish_seams(std::move(r).value()) : Solid::new_unchecked({});
+}
+
+// Turned askew and moved off the origin, so that every face's normal has
+// an x part and the reference point matters.
+Solid askew(const Solid& s) {
+  return transform_solid(s, Matrix4::mul(Matrix4::from_translation({30, -7, 4}),
+                                         Matrix4::from_axis_angle({0.6, 0.0, 0.8}, 0.7)));
+}
+
+// Solids whose volume has a closed form: the flux measure gives it far
+// within what a mesh at a fine chord does, in place and askew, and the
+// same shell turned over gives it negated.
+TEST(FluxVolume, ClosedFormsOfBoxesCylindersAndCuts) {
+  const Solid cube = solid_of(solid::testing::box({0, 0, 0}, {10, 10, 10}));
+  const Solid post = solid_of(solid::testing::cylinder(5, 5, 2, -1, 12));
+  const Solid drilled = cut(cube, post);
+  const Solid notched = cut(cube, solid_of(solid::testing::cylinder(10, 5, 3, -1, 12)));
+  const struct {
+    const char* name;
+    Solid solid;
+    double exact;
+  } cases[] = {
+      {"cube", cube, 1000.0},
+      {"cylinder", post, 48.0 * kPi},
+      {"drilled cube", drilled, 1000.0 - 40.0 * kPi},
+      {"notched cube", notched, 1000.0 - 45.0 * kPi},
+  };
+  for (const auto& c : cases) {
+    for (const bool turned : {false, true}) {
+      const Solid s = turned ? askew(c.solid) : c.solid;
+      ASSERT_EQ(s.boundaries().size(), 1u) << c.name;
+      const std::optional<double> v = shell_flux_volume(s.boundaries().front());
+      ASSERT_TRUE(v) << c.name << " " << turned;
+      EXPECT_NEAR(*v, c.exact, 1e-9 * c.exact) << c.name << " " << turned;
+      const Shell inside_out{solid::testing::turned_over(s.boundaries().front().faces)};
+      const std::optional<double> negated = shell_flux_volume(inside_out);
+      ASSERT_TRUE(negated) << c.name;
+      EXPECT_NEAR(*negated, -*v, 1e-12 * c.exact) << c.name;
+    }
+  }
+}
+
+// Two crossing cylinders (radii 2 and 1.5, axes at right angles) meet
+// along curves that are neither lines nor circles. Their intersection has
+// the closed form 8 ∫₀^1.5 √(1.5² − t²) √(2² − t²) dt, their union both
+// cylinders less it: the flux measure gives both within 1e-7, where the
+// meshes of the same shells, even at a chord of 1e-4, miss by far more.
+TEST(FluxVolume, CrossingCylindersAlongTheirIntersectionCurves) {
+  const Solid z = solid_of(solid::testing::cylinder(0, 0, 2, -5, 10));
+  const Solid x = transform_solid(solid_of(solid::testing::cylinder(0, 0, 1.5, -5, 10)),
+                                  Matrix4::from_axis_angle({0, 1, 0}, kPi / 2));
+  BooleanSolid both = boolean_union(z.boundaries(), x.boundaries(), 1e-3);
+  BooleanSolid common = boolean_intersection(z.boundaries(), x.boundaries(), 1e-3);
+  ASSERT_TRUE(both && common);
+  const double crossing = 26.113165646136434;
+  const double cylinders = 40.0 * kPi + 22.5 * kPi;
+  for (const auto& [solid, exact] :
+       {std::pair{&*both, cylinders - crossing}, std::pair{&*common, crossing}}) {
+    ASSERT_EQ(solid->boundaries().size(), 1u);
+    const std::optional<double> v = shell_flux_volume(solid->boundaries().front());
+    ASSERT_TRUE(v) << exact;
+    EXPECT_NEAR(*v, exact, 1e-7 * exact);
+    const double fine = solids_mesh_volume(solid->boundaries(), 1e-4);
+    EXPECT_LT(std::abs(*v - exact), 0.01 * std::abs(fine - exact)) << exact;
+  }
+}
+
+// An edge met again on the same surface is answered from memory, and the
+// same whether it was measured now or in another face: a plate drilled
+// twice measures the same, bit for bit, with nothing remembered and after
+// the plate drilled once was measured (whose first hole and, on the new top
+// and bottom, its circle it shares); measured again, it measures no edge.
+TEST(FluxVolume, EdgesMetAgainAreRememberedAndAnswerTheSame) {
+  const Solid plate = solid_of(solid::testing::box({0, 0, 0}, {10, 10, 2}));
+  const Solid once = cut(plate, solid_of(solid::testing::cylinder(3, 5, 1, -1, 4)));
+  const Solid twice = cut(once, solid_of(solid::testing::cylinder(7, 5, 1, -1, 4)));
+  const Shell& shell = twice.boundaries().front();
+  std::uint64_t walked = 0;
+  for (const topology::Face& face : shell.faces)
+    face.for_each_walked_edge([&](const topology::Edge&) { ++walked; });
+  clear_flux_volume_memo();
+  const std::optional<double> fresh = shell_flux_volume(shell);
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(flux_volume_memo_counts().measured, walked);
+  EXPECT_NEAR(*fresh, 200.0 - 4.0 * kPi, 1e-9 * 200.0);
+  clear_flux_volume_memo();
+  ASSERT_TRUE(shell_flux_volume(once.boundaries().front()));
+  const FluxVolumeMemoCounts before = flux_volume_memo_counts();
+  EXPECT_EQ(shell_flux_volume(shell), fresh);
+  const FluxVolumeMemoCounts after = flux_volume_memo_counts();
+  EXPECT_GT(after.remembered, before.remembered);
+  EXPECT_LT(after.measured - before.measured, walked);
+  EXPECT_EQ(shell_flux_volume(shell), fresh);
+  EXPECT_EQ(flux_volume_memo_counts().measured, after.measured);
+}
+
+// What the measure does not take it leaves to the mesh: a whole sphere (a
+// face with poles) and a shell that is not closed.
+TEST(FluxVolume, NoneForPolesAndOpenShells) {
+  EXPECT_FALSE(shell_flux_volume(Shell{solid::testing::sphere({0, 0, 0}, 5)}));
+  std::vector<topology::Face> open = solid::testing::box({0, 0, 0}, {1, 1, 1});
+  open.pop_back();
+  EXPECT_FALSE(shell_flux_volume(Shell{open}));
+  EXPECT_FALSE(shell_flux_volume(Shell{}));
+}
+
+}  // namespace
+}  // namespace vantorel::kernel::adapter
