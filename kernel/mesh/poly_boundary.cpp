@@ -462,6 +462,7 @@ std::vector<std::uint8_t> PolyBoundary::contains_grid(std::span<const double> us
       scale = std::fmax(scale, std::fmax(std::abs(p.u), std::abs(p.v)));
     }
   for (double v : vs) finite = finite && std::isfinite(v);
+  const bool ascending = std::is_sorted(vs.begin(), vs.end());
   std::uint64_t loop_points = 0, spent = 0;
   for (const BoundaryLoop& loop : loops_) loop_points += loop.size();
   std::vector<LineCrossing> crossings;
@@ -520,20 +521,44 @@ std::vector<std::uint8_t> PolyBoundary::contains_grid(std::span<const double> us
       }
     }
     near.resize(merged);
+    // With the line's values in ascending order the first band (crossing)
+    // starting above v is found by moving on from where the last v left
+    // it: the same element as the binary search, since the bands and
+    // crossings are sorted and the elements at or below v form a prefix
+    // that only grows with v. A value that is not a number leaves the sort
+    // no order, and then every point searches.
+    const bool ordered = ascending &&
+                         std::none_of(crossings.begin(), crossings.end(),
+                                      [](const LineCrossing& c) { return std::isnan(c.v); }) &&
+                         std::none_of(near.begin(), near.end(), [](const NearInterval& b) {
+                           return std::isnan(b.lo) || std::isnan(b.hi);
+                         });
+    std::size_t next_band = 0, next_crossing = 0;
     for (std::size_t j = 0; j < nv; ++j) {
       const double v = vs[j];
-      const auto band = std::upper_bound(near.begin(), near.end(), v,
-                                         [](double x, const NearInterval& b) { return x < b.lo; });
+      std::size_t band, first_above;
+      if (ordered) {
+        while (next_band < near.size() && !(v < near[next_band].lo)) ++next_band;
+        while (next_crossing < crossings.size() && !(v < crossings[next_crossing].v))
+          ++next_crossing;
+        band = next_band;
+        first_above = next_crossing;
+      } else {
+        band = static_cast<std::size_t>(
+            std::upper_bound(near.begin(), near.end(), v,
+                             [](double x, const NearInterval& b) { return x < b.lo; }) -
+            near.begin());
+        first_above = static_cast<std::size_t>(
+            std::upper_bound(crossings.begin(), crossings.end(), v,
+                             [](double x, const LineCrossing& c) { return x < c.v; }) -
+            crossings.begin());
+      }
       // Past the budget a point near an edge takes the scan's answer too.
-      if (band != near.begin() && v <= std::prev(band)->hi &&
-          (spent += loop_points) <= kPointByPointBudget) {
+      if (band != 0 && v <= near[band - 1].hi && (spent += loop_points) <= kPointByPointBudget) {
         row[j] = contains(u, v) ? 1 : 0;
         continue;
       }
-      const auto first_above = std::upper_bound(
-          crossings.begin(), crossings.end(), v,
-          [](double x, const LineCrossing& c) { return x < c.v; });
-      row[j] = above[static_cast<std::size_t>(first_above - crossings.begin())] > 0 ? 1 : 0;
+      row[j] = above[first_above] > 0 ? 1 : 0;
     }
   }
   return inside;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -171,15 +172,22 @@ TEST(PolyBoundaryContainsGrid, EqualsThePointTestOnEveryGridPoint) {
         for (double sign : {-1.0, 1.0}) us.push_back(side + sign * hair);
     }
     us.push_back(kNaN);
-    const std::vector<std::uint8_t> grid = boundary.contains_grid(us, vs);
-    ASSERT_EQ(grid.size(), us.size() * vs.size());
+    // As given (the hairs out of order), and ascending with values repeated
+    // (as a surface's grid comes), which the line walk takes in one sweep.
+    std::vector<double> ascending = vs;
+    ascending.insert(ascending.end(), {lo_v, lo_v + 0.5 * dv, lo_v + dv, lo_v + 0.6 * dv - 2e-6});
+    std::sort(ascending.begin(), ascending.end());
     std::size_t inside = 0, differing = 0;
-    for (std::size_t i = 0; i < us.size(); ++i)
-      for (std::size_t j = 0; j < vs.size(); ++j) {
-        const bool expected = boundary.contains(us[i], vs[j]);
-        if (grid[i * vs.size() + j] != (expected ? 1 : 0)) ++differing;
-        inside += expected;
-      }
+    for (const std::vector<double>* line : {&vs, &ascending}) {
+      const std::vector<std::uint8_t> grid = boundary.contains_grid(us, *line);
+      ASSERT_EQ(grid.size(), us.size() * line->size());
+      for (std::size_t i = 0; i < us.size(); ++i)
+        for (std::size_t j = 0; j < line->size(); ++j) {
+          const bool expected = boundary.contains(us[i], (*line)[j]);
+          if (grid[i * line->size() + j] != (expected ? 1 : 0)) ++differing;
+          inside += expected;
+        }
+    }
     EXPECT_EQ(differing, 0u);
     // A clockwise loop alone winds −1 about its inside and holds nothing.
     const std::string name = c.name;
