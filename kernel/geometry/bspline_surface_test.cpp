@@ -24,6 +24,8 @@ namespace {
 using testing::expect_near;
 using testing::Lcg;
 using testing::plainly_scanned_node;
+using testing::remembered_basis_table_count;
+using testing::sampled_presearch_grid;
 using testing::stop_text;
 
 using Grid3 = std::vector<std::vector<Point3>>;
@@ -541,6 +543,121 @@ TEST(NurbsSurface, KeptPresearchGridsGiveThePlainScansNode) {
           << round << " " << p.x << " " << p.y << " " << p.z;
     changing.non_rationalized_mut().control_point_mut(1, 1) = Vector4(2.0 + round, 1, 0.5, 1);
   }
+}
+
+// The presearch grid node by node as the plain scan evaluates it.
+std::vector<Point3> evaluated_presearch_grid(const NurbsSurface& s, const std::array<double, 4>& b) {
+  std::vector<Point3> points;
+  for (int i = 0; i <= 50; ++i)
+    for (int j = 0; j <= 50; ++j) {
+      const double u = (i / 50.0) * b[1] + (1.0 - i / 50.0) * b[0];
+      const double v = (j / 50.0) * b[3] + (1.0 - j / 50.0) * b[2];
+      points.push_back(core::to_point(s.homogeneous_derivative(0, 0, u, v)));
+    }
+  return points;
+}
+
+bool same_bits(const std::vector<Point3>& a, const std::vector<Point3>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Point3)) == 0;
+}
+
+// A rational patch of degrees p × q with one interior knot in each
+// direction, its control points shifted by `offset`.
+NurbsSurface random_rational_patch(std::size_t p, std::size_t q, double u_knot, double v_knot, Vector3 offset,
+                                   unsigned long long seed) {
+  const auto knots = [](std::size_t degree, double inner) {
+    std::vector<double> k(degree + 1, 0.0);
+    k.push_back(inner);
+    k.insert(k.end(), degree + 1, 1.0);
+    return KnotVec::from_vec(k);
+  };
+  Lcg rng(seed);
+  std::vector<std::vector<Vector4>> rows(p + 2);
+  for (std::size_t i = 0; i < p + 2; ++i)
+    for (std::size_t j = 0; j < q + 2; ++j) {
+      const double w = rng.uniform(0.5, 2.0);
+      const Point3 c = Point3(static_cast<double>(i) + rng.uniform(-0.3, 0.3),
+                              static_cast<double>(j) + rng.uniform(-0.3, 0.3), rng.uniform(-1, 1)) +
+                       offset;
+      rows[i].push_back(Vector4(c.x * w, c.y * w, c.z * w, w));
+    }
+  return NurbsSurface(knots(p, u_knot), knots(q, v_knot), rows);
+}
+
+// The sampled grid is the plain scan's, bit for bit, whether the thread's
+// basis tables answer or not: for patches of every unrolled window size and
+// one wider, for patches sharing knots and box (the second of each pair is
+// sampled from remembered tables), and for a knot or a box bound one ulp
+// away from the one sampled just before, which must not take its tables.
+TEST(NurbsSurface, PresearchGridsAreThePlainScansPointsWithRememberedBases) {
+  const std::array<double, 4> unit = {0, 1, 0, 1};
+  const std::array<double, 4> inner = {0.125, 0.875, 0.25, 0.75};
+  for (std::size_t p = 1; p <= 4; ++p)
+    for (std::size_t q = 1; q <= 4; ++q)
+      for (const auto& box : {unit, inner}) {
+        const NurbsSurface a = random_rational_patch(p, q, 0.4, 0.6, Vector3(0, 0, 0), 10 * p + q);
+        const NurbsSurface moved = random_rational_patch(p, q, 0.4, 0.6, Vector3(7.5, -3, 2), 10 * p + q);
+        for (const NurbsSurface* s : {&a, &moved, &a})
+          EXPECT_TRUE(same_bits(sampled_presearch_grid(*s, box[0], box[1], box[2], box[3]),
+                                evaluated_presearch_grid(*s, box)))
+              << p << " " << q << " " << box[0];
+        const NurbsSurface nudged =
+            random_rational_patch(p, q, std::nextafter(0.4, 1.0), 0.6, Vector3(0, 0, 0), 10 * p + q);
+        ASSERT_FALSE(same_bits(evaluated_presearch_grid(nudged, box), evaluated_presearch_grid(a, box)));
+        EXPECT_TRUE(same_bits(sampled_presearch_grid(nudged, box[0], box[1], box[2], box[3]),
+                              evaluated_presearch_grid(nudged, box)))
+            << p << " " << q << " " << box[0];
+        const std::array<double, 4> shifted = {box[0], box[1], box[2], std::nextafter(box[3], 0.0)};
+        ASSERT_FALSE(same_bits(evaluated_presearch_grid(a, shifted), evaluated_presearch_grid(a, box)));
+        EXPECT_TRUE(same_bits(sampled_presearch_grid(a, shifted[0], shifted[1], shifted[2], shifted[3]),
+                              evaluated_presearch_grid(a, shifted)))
+            << p << " " << q << " " << box[0];
+      }
+  // One knot vector read at two degrees (four or five control points):
+  // the windows differ, so the tables must too.
+  const KnotVec knots = KnotVec::from_vec({0, 0, 0, 0.5, 1, 1, 1});
+  const auto patch = [&](std::size_t n) {
+    std::vector<std::vector<Vector4>> rows;
+    for (std::size_t i = 0; i < n; ++i)
+      rows.push_back({Vector4(static_cast<double>(i), 0, std::cos(static_cast<double>(i)), 1),
+                      Vector4(static_cast<double>(i), 1, 0.5, 1)});
+    return NurbsSurface(knots, KnotVec::bezier_knots(1), rows);
+  };
+  const NurbsSurface quadratic = patch(4), linear = patch(5);
+  ASSERT_EQ(quadratic.u_degree(), 2u);
+  ASSERT_EQ(linear.u_degree(), 1u);
+  for (const NurbsSurface* s : {&quadratic, &linear})
+    EXPECT_TRUE(same_bits(sampled_presearch_grid(*s, 0, 1, 0, 1), evaluated_presearch_grid(*s, unit)))
+        << s->u_degree();
+}
+
+// A thread keeps a bounded number of basis tables however many knot vectors
+// it samples, and none for a long knot vector, whose grid is still right.
+TEST(NurbsSurface, RememberedPresearchBasesStayBounded) {
+  std::thread([] {
+    EXPECT_EQ(remembered_basis_table_count(), 0u);
+    std::vector<double> long_knots = {0, 0};
+    for (int k = 1; k < 100; ++k) long_knots.push_back(k / 100.0);
+    long_knots.insert(long_knots.end(), {1, 1});
+    std::vector<std::vector<Vector4>> rows;
+    for (std::size_t i = 0; i + 2 < long_knots.size(); ++i)
+      rows.push_back({Vector4(static_cast<double>(i), 0, std::sin(0.1 * static_cast<double>(i)), 1),
+                      Vector4(static_cast<double>(i), 1, 0, 1)});
+    const NurbsSurface long_u(KnotVec::from_vec(long_knots), KnotVec::bezier_knots(1), rows);
+    EXPECT_TRUE(same_bits(sampled_presearch_grid(long_u, 0, 1, 0, 1), evaluated_presearch_grid(long_u, {0, 1, 0, 1})));
+    EXPECT_EQ(remembered_basis_table_count(), 1u);  // the short v knots alone
+    const auto sample_many = [](int first, int last) {
+      for (int k = first; k < last; ++k) {
+        const NurbsSurface s = random_rational_patch(2, 1, 0.01 * k + 0.05, 0.5, Vector3(0, 0, 0), k);
+        EXPECT_TRUE(same_bits(sampled_presearch_grid(s, 0, 1, 0, 1), evaluated_presearch_grid(s, {0, 1, 0, 1})));
+      }
+    };
+    sample_many(0, 20);
+    const std::size_t kept = remembered_basis_table_count();
+    EXPECT_LT(kept, 20u);
+    sample_many(20, 80);
+    EXPECT_EQ(remembered_basis_table_count(), kept);
+  }).join();
 }
 
 TEST(NurbsSurface, EveryPresearchAddsItsGridToTheSharedCounter) {

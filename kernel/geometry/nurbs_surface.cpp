@@ -2,7 +2,8 @@
 // component), S = A/W the surface point; subscripts u, v are partial
 // derivatives. The presearch samples a 51 × 51 grid; when both directions
 // have a range the basis windows are evaluated once per grid line (102
-// evaluations instead of 5 202) and combined by the same double sum that
+// evaluations instead of 5 202, and none for a table the thread made for
+// the same knots and box) and combined by the same double sum that
 // homogeneous_derivative uses, so both paths give the same samples.
 // The grid's points depend only on the surface and the box, so the sampled
 // grids are kept in a process-wide store keyed by the surface's content and
@@ -24,6 +25,7 @@
 
 #include "base/checked.hpp"
 #include "kernel/geometry/presearch_counter.hpp"
+#include "kernel/geometry/presearch_test_support.hpp"
 #include "kernel/geometry/surface_search_impl.hpp"
 
 namespace vantorel::kernel::geometry {
@@ -70,11 +72,14 @@ using Lanes = double __attribute__((vector_size(2 * sizeof(double))));
 // products and sums in the same order as double_sum, two components at a
 // time.
 template <std::size_t R, std::size_t C>
-Vector4 window_sum(const Vector4* const* rows, std::size_t column, const double* u, const double* v) {
+[[gnu::always_inline]] inline Vector4 window_sum(const Vector4* const* rows, std::size_t column, const double* u,
+                                                 const double* v) {
   static_assert(sizeof(Vector4) == 2 * sizeof(Lanes));
   Lanes xy = {0.0, 0.0}, zw = {0.0, 0.0};
+#pragma GCC unroll 4
   for (std::size_t i = 0; i < R; ++i) {
     const Vector4* c = rows[i] + column;
+#pragma GCC unroll 4
     for (std::size_t j = 0; j < C; ++j) {
       const double b = u[i] * v[j];
       const Lanes bb = {b, b};
@@ -101,6 +106,26 @@ constexpr std::array<WindowSum, sizeof...(I)> window_sums(std::index_sequence<I.
 
 constexpr std::array<WindowSum, kUnrolledWindow * kUnrolledWindow> kWindowSums =
     window_sums(std::make_index_sequence<kUnrolledWindow * kUnrolledWindow>{});
+
+// One grid line of nodes whose windows are all R × C: the same window_sum
+// for each node, inlined into one loop instead of called through the table
+// node by node. `v[j]` and `v_starts[j]` are node j's v window.
+template <std::size_t R, std::size_t C>
+void window_row(const Vector4* const* rows, const std::size_t* v_starts, const double* u,
+                const double* const* v, std::size_t nodes, Point3* out) {
+  for (std::size_t j = 0; j < nodes; ++j) out[j] = core::to_point(window_sum<R, C>(rows, v_starts[j], u, v[j]));
+}
+
+using WindowRow = void (*)(const Vector4* const*, const std::size_t*, const double*, const double* const*,
+                           std::size_t, Point3*);
+
+template <std::size_t... I>
+constexpr std::array<WindowRow, sizeof...(I)> window_rows(std::index_sequence<I...>) {
+  return {&window_row<I / kUnrolledWindow + 1, I % kUnrolledWindow + 1>...};
+}
+
+constexpr std::array<WindowRow, kUnrolledWindow * kUnrolledWindow> kWindowRows =
+    window_rows(std::make_index_sequence<kUnrolledWindow * kUnrolledWindow>{});
 
 }  // namespace
 
@@ -150,21 +175,81 @@ namespace {
 
 // ---- the store of sampled presearch grids
 
+// The basis windows of one direction at the presearch's 51 grid values of
+// [lo, hi]: a function of the degree, the knots and the two bounds alone.
+// The patches of one body often share their knots and boxes (the faces of a
+// hundred equal cylinders), so each thread keeps the tables it made last,
+// matched by the bits of all four; knot vectors longer than
+// kMaxRememberedKnots are not kept, which bounds the memory at eight tables
+// of about 16 KB per thread. A table is kept only once it is whole.
+constexpr std::size_t kRememberedBasisTables = 8;
+constexpr std::size_t kMaxRememberedKnots = 64;
+
+struct BasisTable {
+  std::size_t degree = 0;
+  std::vector<double> knots;
+  double lo = 0.0, hi = 0.0;
+  std::vector<BasisFunctions> bases;  // empty while the slot is unused
+};
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+std::vector<BasisFunctions> grid_line_bases(const KnotVec& knots, std::size_t degree, double lo, double hi) {
+  std::vector<BasisFunctions> bases;
+  bases.reserve(kPresearchDivisions + 1);
+  for (std::size_t i = 0; i <= kPresearchDivisions; ++i)
+    bases.push_back(knots.basis_functions(degree, 0, grid_value(i, lo, hi)));
+  return bases;
+}
+
+struct BasisTables {
+  std::array<BasisTable, kRememberedBasisTables> entries;
+  std::size_t next = 0;
+};
+
+BasisTables& basis_tables() {
+  thread_local BasisTables tables;
+  return tables;
+}
+
+const std::vector<BasisFunctions>& remembered_bases(const KnotVec& knots, std::size_t degree, double lo, double hi,
+                                                    std::vector<BasisFunctions>& scratch) {
+  const std::vector<double>& k = knots.as_slice();
+  if (k.size() > kMaxRememberedKnots) {
+    scratch = grid_line_bases(knots, degree, lo, hi);
+    return scratch;
+  }
+  BasisTables& tables = basis_tables();
+  for (const BasisTable& t : tables.entries)
+    if (!t.bases.empty() && t.degree == degree && same_bits(t.lo, lo) && same_bits(t.hi, hi) &&
+        same_bits(t.knots, k))
+      return t.bases;
+  std::vector<BasisFunctions> bases = grid_line_bases(knots, degree, lo, hi);
+  BasisTable& slot = tables.entries[tables.next];
+  tables.next = (tables.next + 1) % kRememberedBasisTables;
+  slot = BasisTable{degree, k, lo, hi, std::move(bases)};
+  return slot.bases;
+}
+
 std::vector<Point3> sample_presearch_grid(const NurbsSurface& s, double u_min, double u_max,
                                           double v_min, double v_max) {
   const KnotVec& u_knots = s.u_knot_vec();
   const KnotVec& v_knots = s.v_knot_vec();
   const bool both_ranges = !u_knots.empty() && !v_knots.empty() &&
                            u_knots.front() != u_knots.back() && v_knots.front() != v_knots.back();
+  constexpr std::size_t n = kPresearchDivisions + 1;
   std::vector<Point3> points;
   points.reserve(kPresearchGridEvaluations);
   if (both_ranges) {
     const std::size_t p = s.u_degree();
     const std::size_t q = s.v_degree();
-    std::vector<BasisFunctions> v_bases;
-    v_bases.reserve(kPresearchDivisions + 1);
-    for (std::size_t j = 0; j <= kPresearchDivisions; ++j)
-      v_bases.push_back(v_knots.basis_functions(q, 0, grid_value(j, v_min, v_max)));
+    // The u table is copied out: finding the v table may replace its slot.
+    std::vector<BasisFunctions> u_scratch, v_scratch;
+    const std::vector<BasisFunctions> u_bases = remembered_bases(u_knots, p, u_min, u_max, u_scratch);
+    const std::vector<BasisFunctions>& v_bases = remembered_bases(v_knots, q, v_min, v_max, v_scratch);
     const std::vector<std::vector<Vector4>>& grid = s.control_points();
     const std::size_t n_v = grid.empty() ? 0 : grid.front().size();
     const bool rectangular = std::all_of(grid.begin(), grid.end(),
@@ -172,27 +257,37 @@ std::vector<Point3> sample_presearch_grid(const NurbsSurface& s, double u_min, d
     // Each column's window: its first control point and its width, found
     // once per grid line; a window wider than the unrolled sums (or a grid
     // whose rows differ) takes double_sum.
-    std::vector<std::size_t> v_starts, v_widths;
-    v_starts.reserve(kPresearchDivisions + 1);
-    v_widths.reserve(kPresearchDivisions + 1);
-    for (const BasisFunctions& mv : v_bases) {
-      v_starts.push_back(mv.start);
-      v_widths.push_back(mv.start < n_v ? std::min(mv.size(), n_v - mv.start) : 0);
+    std::array<std::size_t, n> v_starts, v_widths;
+    std::array<const double*, n> v_values;
+    for (std::size_t j = 0; j < n; ++j) {
+      const BasisFunctions& mv = v_bases[j];
+      v_starts[j] = mv.start;
+      v_widths[j] = mv.start < n_v ? std::min(mv.size(), n_v - mv.start) : 0;
+      v_values[j] = mv.values().data();
     }
-    for (std::size_t i = 0; i <= kPresearchDivisions; ++i) {
-      const BasisFunctions u_basis = u_knots.basis_functions(p, 0, grid_value(i, u_min, u_max));
+    const bool one_width = std::all_of(v_widths.begin(), v_widths.end(),
+                                       [&](std::size_t w) { return w == v_widths.front(); });
+    for (std::size_t i = 0; i < n; ++i) {
+      const BasisFunctions& u_basis = u_bases[i];
       const std::size_t height =
           u_basis.start < grid.size() ? std::min(u_basis.size(), grid.size() - u_basis.start) : 0;
       std::array<const Vector4*, kUnrolledWindow> rows{};
       const bool unrolled = rectangular && height >= 1 && height <= kUnrolledWindow;
       if (unrolled)
         for (std::size_t k = 0; k < height; ++k) rows[k] = grid[u_basis.start + k].data();
-      for (std::size_t j = 0; j <= kPresearchDivisions; ++j) {
-        const std::size_t width = v_widths[j];
-        if (unrolled && width >= 1 && width <= kUnrolledWindow) {
-          const WindowSum sum = kWindowSums[(height - 1) * kUnrolledWindow + (width - 1)];
-          points.push_back(core::to_point(
-              sum(rows.data(), v_starts[j], u_basis.values().data(), v_bases[j].values().data())));
+      const std::size_t width = v_widths.front();
+      if (unrolled && one_width && width >= 1 && width <= kUnrolledWindow) {
+        points.resize(points.size() + n);
+        kWindowRows[(height - 1) * kUnrolledWindow + (width - 1)](rows.data(), v_starts.data(),
+                                                                  u_basis.values().data(), v_values.data(), n,
+                                                                  points.data() + points.size() - n);
+        continue;
+      }
+      for (std::size_t j = 0; j < n; ++j) {
+        const std::size_t w = v_widths[j];
+        if (unrolled && w >= 1 && w <= kUnrolledWindow) {
+          const WindowSum sum = kWindowSums[(height - 1) * kUnrolledWindow + (w - 1)];
+          points.push_back(core::to_point(sum(rows.data(), v_starts[j], u_basis.values().data(), v_values[j])));
         } else {
           points.push_back(core::to_point(double_sum(grid, u_basis, v_bases[j])));
         }
@@ -245,9 +340,6 @@ struct PresearchGrid {
   std::vector<GridBlock> regions;  // kRegionsPerSide², row by row
 };
 
-// x − x is 0 exactly for a finite x and NaN otherwise.
-bool finite(const Point3& p) { return (p.x - p.x) + (p.y - p.y) + (p.z - p.z) == 0.0; }
-
 // Plain comparisons: where every point is finite they give the box exactly
 // (a zero's sign aside, which no bound depends on); elsewhere the part has
 // no box and its corners are never read.
@@ -272,17 +364,22 @@ std::vector<GridBlock> grid_cells(const std::vector<Point3>& points) {
       const Point3& first = points[i0 * n + j0];
       Lanes lo_xy = {first.x, first.y}, hi_xy = lo_xy;
       double lo_z = first.z, hi_z = first.z;
-      bool all_finite = true;
+      // The sum of every coordinate's x − x: x − x is 0 exactly for a finite
+      // x and NaN otherwise, so the sum is 0 exactly when all are finite.
+      Lanes off_xy = {0.0, 0.0};
+      double off_z = 0.0;
       for (std::size_t i = i0; i < i0 + kCellSide; ++i)
         for (std::size_t j = j0; j < j0 + kCellSide; ++j) {
           const Point3& q = points[i * n + j];
           const Lanes q_xy = {q.x, q.y};
-          all_finite = all_finite & finite(q);
+          off_xy += q_xy - q_xy;
+          off_z += q.z - q.z;
           lo_xy = q_xy < lo_xy ? q_xy : lo_xy;
           hi_xy = q_xy > hi_xy ? q_xy : hi_xy;
           lo_z = q.z < lo_z ? q.z : lo_z;
           hi_z = q.z > hi_z ? q.z : hi_z;
         }
+      const bool all_finite = off_xy[0] + off_xy[1] + off_z == 0.0;
       cells.push_back(GridBlock{i0, i0 + kCellSide, j0, j0 + kCellSide, Point3(lo_xy[0], lo_xy[1], lo_z),
                                 Point3(hi_xy[0], hi_xy[1], hi_z), all_finite});
     }
@@ -333,9 +430,6 @@ bool same_box(const GridBox& a, const GridBox& b) { return std::memcmp(&a, &b, s
 // control points bit for bit, which sample the same grid (a -0 where the
 // grid's surface had 0 only costs a new sampling).
 static_assert(sizeof(Vector4) == 4 * sizeof(double));
-bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
-  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
-}
 bool same_geometry(const BsplineSurface<Vector4>& sampled, const NurbsSurface& s) {
   if (!same_bits(sampled.u_knot_vec().as_slice(), s.u_knot_vec().as_slice()) ||
       !same_bits(sampled.v_knot_vec().as_slice(), s.v_knot_vec().as_slice()))
@@ -365,10 +459,7 @@ std::uint64_t content_hash(const NurbsSurface& s, const GridBox& box) {
   for (const std::vector<Vector4>& row : s.control_points()) {
     const std::size_t n = row.size();
     XXH3_64bits_update(state, &n, sizeof n);
-    for (const Vector4& c : row) {
-      const std::array<double, 4> xyzw{c.x, c.y, c.z, c.w};
-      XXH3_64bits_update(state, xyzw.data(), sizeof xyzw);
-    }
+    XXH3_64bits_update(state, row.data(), n * sizeof(Vector4));  // four doubles each, no padding
   }
   const std::uint64_t h = XXH3_64bits_digest(state);
   XXH3_freeState(state);
@@ -484,6 +575,21 @@ RecentGrid& recent_grid(const NurbsSurface& s, const GridBox& box) {
 }
 
 }  // namespace
+
+namespace testing {
+
+std::vector<Point3> sampled_presearch_grid(const NurbsSurface& s, double u_min, double u_max, double v_min,
+                                           double v_max) {
+  return sample_presearch_grid(s, u_min, u_max, v_min, v_max);
+}
+
+std::size_t remembered_basis_table_count() {
+  const BasisTables& tables = basis_tables();
+  return static_cast<std::size_t>(std::count_if(tables.entries.begin(), tables.entries.end(),
+                                                [](const BasisTable& t) { return !t.bases.empty(); }));
+}
+
+}  // namespace testing
 
 Point2 NurbsSurface::nearest_parameter_presearch(const Point3& point, double u_min, double u_max,
                                                  double v_min, double v_max) const {

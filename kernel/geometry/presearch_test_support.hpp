@@ -1,12 +1,22 @@
 #pragma once
-// The plain scan that the NURBS presearch must answer as (included by
-// *_test.cpp only).
+// The plain scan that the NURBS presearch must answer as, and two looks
+// into its sampling (for tests; the two are defined in nurbs_surface.cpp).
+#include <cstddef>
 #include <limits>
+#include <vector>
 
 #include "kernel/core/vector_math.hpp"
 #include "kernel/geometry/nurbs_surface.hpp"
 
 namespace vantorel::kernel::geometry::testing {
+
+// The 51 × 51 points the presearch samples for the box, u outer and v
+// inner, sampled afresh (the thread's basis tables may answer, the store of
+// grids does not).
+std::vector<core::Point3> sampled_presearch_grid(const NurbsSurface& s, double u_min, double u_max, double v_min,
+                                                 double v_max);
+// How many basis tables this thread keeps for the presearch's sampling.
+std::size_t remembered_basis_table_count();
 
 // The node a plain scan of the presearch's 51 × 51 grid takes: u outer, v
 // inner, a later node only when strictly nearer, (0, 0) when none is finite.
