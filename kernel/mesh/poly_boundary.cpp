@@ -98,17 +98,37 @@ bool all_finite(double a, double b, double c) {
   return std::isfinite(a) && std::isfinite(b) && std::isfinite(c);
 }
 
-// Whether the ray may meet the chunk's edges.
+// The larger and the smaller of two numbers that are not NaN, as std::fmax
+// and std::fmin give them (up to the sign of a zero, which no comparison
+// sees) without their call.
+double larger(double a, double b) { return a < b ? b : a; }
+double smaller(double a, double b) { return b < a ? b : a; }
+
+// slab() for a finite point and finite grown bounds: a finite numerator
+// over a direction component no smaller than kTinyDirection is never NaN.
+std::optional<RayInterval> finite_slab(double p, double d, double lo, double hi) {
+  if (std::abs(d) < kTinyDirection) {
+    if (lo - kSlack <= p && p <= hi + kSlack) return RayInterval{-kSlack, kInf};
+    return std::nullopt;
+  }
+  const double t1 = (lo - kSlack - p) / d;
+  const double t2 = (hi + kSlack - p) / d;
+  return RayInterval{smaller(t1, t2), larger(t1, t2)};
+}
+
+// Whether the ray may meet the chunk's edges. Past the finiteness checks
+// no interval end is NaN, so plain comparisons take the place of fmin and
+// fmax (this test runs for every chunk a point is asked against).
 bool ray_meets_chunk(const LoopChunk& k, double u, double v, double c, double s) {
   if (!all_finite(u, k.u_min - kSlack, k.u_max + kSlack)) return true;
-  const auto in_u = slab(u, c, k.u_min, k.u_max);
+  const auto in_u = finite_slab(u, c, k.u_min, k.u_max);
   if (!in_u) return false;
-  const RayInterval ray{std::fmax(in_u->start, -kSlack), in_u->end};
+  const RayInterval ray{larger(in_u->start, -kSlack), in_u->end};
   if (ray.start > ray.end) return false;
   if (!all_finite(v, k.v_min - kSlack, k.v_max + kSlack)) return true;
-  const auto in_v = slab(v, s, k.v_min, k.v_max);
+  const auto in_v = finite_slab(v, s, k.v_min, k.v_max);
   if (!in_v) return false;
-  return !(std::fmax(ray.start, in_v->start) > std::fmin(ray.end, in_v->end));
+  return !(larger(ray.start, in_v->start) > smaller(ray.end, in_v->end));
 }
 
 enum class EdgeCrossing { kNone, kUp, kDown, kOnBoundary };
