@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <numbers>
@@ -111,6 +112,10 @@ struct FaceFrame {
   double closed_lo = 0.0, period = 0.0;
   std::vector<double> breaks;  // interior knots of the integrated direction
   std::size_t nodes = 2;       // per knot span
+  // The surface is affine in the integrated parameter on each knot span
+  // (degree 1 there, and not rational along it): a span's inner points
+  // then follow from the jets at its two ends.
+  bool affine = false;
 };
 
 std::vector<double> interior_knots(const geometry::KnotVec& knots, double lo, double hi) {
@@ -133,15 +138,31 @@ std::optional<FaceFrame> face_frame(const Surface& s, double size) {
   struct Direction {
     const geometry::KnotVec* knots = nullptr;
     std::size_t degree = 1;
+    // A revolved surface's angle: its integrand is trigonometric, which no
+    // rule of the degree's order integrates exactly.
+    bool angle = false;
   };
   Direction du, dv;
+  // Which directions keep the same weight along each row of control
+  // points (all of them for a polynomial surface), and whether a revolved
+  // profile is affine.
+  bool same_weights_u = true, same_weights_v = true, profile_affine = false;
   if (const auto* n = std::get_if<geometry::NurbsSurface>(&s.kind)) {
     du = {&n->u_knot_vec(), n->u_degree()};
     dv = {&n->v_knot_vec(), n->v_degree()};
+    const auto& net = n->control_points();
+    for (std::size_t i = 0; i < net.size(); ++i)
+      for (std::size_t j = 0; j < net[i].size(); ++j) {
+        if (j > 0 && net[i][j].w != net[i][0].w) same_weights_v = false;
+        if (i > 0 && net[i][j].w != net[0][j].w) same_weights_u = false;
+      }
   } else if (const auto* b = std::get_if<geometry::BsplineSurface<Point3>>(&s.kind)) {
     du = {&b->u_knot_vec(), b->u_degree()};
     dv = {&b->v_knot_vec(), b->v_degree()};
   } else if (const auto* r = std::get_if<geometry::RevolutedCurve>(&s.kind)) {
+    // Turning a straight profile about the axis moves each of its points
+    // on a circle: affine along the profile.
+    profile_affine = std::holds_alternative<geometry::Line<Point3>>(r->entity.curve.kind);
     // The profile's parameter and the angle, exchanged when the processor
     // is turned; the angle's direction is the closed one.
     Direction profile;
@@ -154,6 +175,7 @@ std::optional<FaceFrame> face_frame(const Surface& s, double size) {
       return std::nullopt;
     }
     (r->orientation ? du : dv) = profile;
+    (r->orientation ? dv : du).angle = true;
   } else {
     return std::nullopt;
   }
@@ -189,13 +211,37 @@ std::optional<FaceFrame> face_frame(const Surface& s, double size) {
   };
   const bool closed_u = closes(true), closed_v = closes(false);
   if (closed_u && closed_v) return std::nullopt;
+  const auto breaks = [](const Direction& d, double lo, double hi) {
+    return d.knots ? interior_knots(*d.knots, lo, hi) : std::vector<double>{};
+  };
+  std::vector<double> u_breaks = breaks(du, *u0, *u1), v_breaks = breaks(dv, *v0, *v1);
+  // Where neither direction closes, either serves; the primitive is taken
+  // at every point of every edge, so integrate along the one whose spans
+  // take the fewest evaluations (the straight side of a swept arc, not the
+  // arc with its spans): a trigonometric angle only when nothing else will.
+  bool along_v = closed_u;
+  if (!closed_u && !closed_v) {
+    const auto cost = [](const Direction& d, const std::vector<double>& b) {
+      return d.angle ? std::numeric_limits<std::size_t>::max()
+                     : (b.size() + 1) * inner_nodes(d.degree);
+    };
+    along_v = cost(dv, v_breaks) < cost(du, u_breaks);
+  }
+  const auto affine = [&](const Direction& d, bool same_weights) {
+    if (d.angle || d.degree != 1) return false;
+    return std::holds_alternative<geometry::RevolutedCurve>(s.kind) ? profile_affine
+                                                                     : same_weights;
+  };
   FaceFrame frame;
-  frame.along_v = closed_u;
-  if (closed_u) {
+  frame.along_v = along_v;
+  frame.affine = along_v ? affine(dv, same_weights_v) : affine(du, same_weights_u);
+  if (along_v) {
     frame.lo = *v0;
-    frame.closed_lo = *u0;
-    frame.period = *u1 - *u0;
-    if (dv.knots) frame.breaks = interior_knots(*dv.knots, *v0, *v1);
+    if (closed_u) {
+      frame.closed_lo = *u0;
+      frame.period = *u1 - *u0;
+    }
+    frame.breaks = std::move(v_breaks);
     frame.nodes = inner_nodes(dv.degree);
   } else {
     frame.lo = *u0;
@@ -203,7 +249,7 @@ std::optional<FaceFrame> face_frame(const Surface& s, double size) {
       frame.closed_lo = *v0;
       frame.period = *v1 - *v0;
     }
-    if (du.knots) frame.breaks = interior_knots(*du.knots, *u0, *u1);
+    frame.breaks = std::move(u_breaks);
     frame.nodes = inner_nodes(du.degree);
   }
   return frame;
@@ -227,13 +273,35 @@ Terms density(const Jet& j, double x0) {
 }
 
 // ∫ from the frame's first value to `to` along the integrated direction, at
-// the other parameter `fixed`, one rule per knot span.
-Terms primitive(const Surface& s, const FaceFrame& f, double to, double fixed, double x0) {
+// the other parameter `fixed`, one rule per knot span; `at_to` is the jet
+// there.
+Terms primitive(const Surface& s, const FaceFrame& f, double to, double fixed, double x0,
+                const Jet& at_to) {
   const GaussRule& rule = gauss(f.nodes);
   const double lo = std::min(f.lo, to), hi = std::max(f.lo, to);
+  const auto jet_at = [&](double t) {
+    if (t == to) return at_to;
+    return f.along_v ? jet(s, fixed, t) : jet(s, t, fixed);
+  };
   Terms sum;
+  // On an affine span the point and both partials are linear in the
+  // parameter between the jets at its ends, so the surface is evaluated
+  // at the span's ends only.
+  std::optional<Jet> start;
   const auto span = [&](double a, double b) {
     const double half = 0.5 * (b - a), mid = 0.5 * (a + b);
+    if (f.affine) {
+      if (!start) start = jet_at(a);
+      const Jet end = jet_at(b);
+      for (std::size_t i = 0; i < rule.nodes.size(); ++i) {
+        const double r = 0.5 * (1.0 + rule.nodes[i]);
+        const Jet j{start->point + (end.point - start->point) * r,
+                    start->su + (end.su - start->su) * r, start->sv + (end.sv - start->sv) * r};
+        sum.add(density(j, x0), half * rule.weights[i]);
+      }
+      start = end;
+      return;
+    }
     for (std::size_t i = 0; i < rule.nodes.size(); ++i) {
       const double t = mid + half * rule.nodes[i];
       const Jet j = f.along_v ? jet(s, fixed, t) : jet(s, t, fixed);
@@ -291,7 +359,10 @@ void curve_pieces(const Curve& c, std::vector<double>& ends, std::size_t& nodes)
     nodes = s->degree() <= 1 ? 2 : 8;
   } else if (const auto* n = std::get_if<geometry::NurbsCurve<core::Vector4>>(&c.kind)) {
     spans(n->knot_vec());
-    nodes = n->degree() <= 1 ? 2 : 8;
+    // A rational arc's integrand has poles near its span (a quarter
+    // circle's lie 2.4 half-spans off its middle): eight nodes leave ~1e-10
+    // of a drilled plate's volume, ten leave ~1e-13.
+    nodes = n->degree() <= 1 ? 2 : 10;
   } else {
     equal(16);
     nodes = 4;
@@ -451,6 +522,8 @@ std::optional<Terms> edge_terms(const Surface& s, const FaceFrame& frame, const 
                                 double direction, double x0, double size) {
   const bool plane = std::holds_alternative<geometry::Plane>(s.kind);
   const double near = kFootTolerance * size;
+  // The foot point and the surface's jet there.
+  Jet at;
   const auto foot = [&](const Point3& p, std::optional<Point2> hint) -> std::optional<Point2> {
     std::optional<Point2> uv = geometry::find_parameter(s, p, hint, kSearchTrials);
     if (uv && frame.period > 0.0) {
@@ -459,12 +532,14 @@ std::optional<Terms> edge_terms(const Surface& s, const FaceFrame& frame, const 
       double& c = frame.along_v ? uv->x : uv->y;
       c -= std::floor((c - frame.closed_lo) / frame.period) * frame.period;
     }
-    if (!uv || !(core::distance(jet(s, uv->x, uv->y).point, p) <= near)) return std::nullopt;
+    if (!uv) return std::nullopt;
+    at = jet(s, uv->x, uv->y);
+    if (!(core::distance(at.point, p) <= near)) return std::nullopt;
     return uv;
   };
   const auto value_at = [&](const Point2& uv) {
-    return frame.along_v ? primitive(s, frame, uv.y, uv.x, x0)
-                         : primitive(s, frame, uv.x, uv.y, x0);
+    return frame.along_v ? primitive(s, frame, uv.y, uv.x, x0, at)
+                         : primitive(s, frame, uv.x, uv.y, x0, at);
   };
   Terms sum;
   std::vector<double> lambda, w;
@@ -486,7 +561,7 @@ std::optional<Terms> edge_terms(const Surface& s, const FaceFrame& frame, const 
       values.push_back(value_at(*uv));
       continue;
     }
-    const std::optional<Point2> rate = rates(jet(s, uv->x, uv->y), nodes.derivatives[k]);
+    const std::optional<Point2> rate = rates(at, nodes.derivatives[k]);
     if (!rate) return std::nullopt;
     const double along = frame.along_v ? -rate->x : rate->y;
     sum.add(value_at(*uv), direction * nodes.weights[k] * along);

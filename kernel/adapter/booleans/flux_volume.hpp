@@ -10,9 +10,13 @@
 //   ∮ G dv, G(u, v) = ∫_{u_lo}^{u} g(s, v) ds, or, on a surface closed in u,
 //   −∮ H du, H(u, v) = ∫_{v_lo}^{v} g(u, s) ds,
 // integrating across the closed direction never, so that a loop running
-// round a cylinder needs no cut and a seam (constant u) adds nothing. G and
-// H come from Gauss–Legendre on each knot span of the surface, (u, v) at
-// each point of an edge from the surface's nearest-point search. The loop
+// round a cylinder needs no cut and a seam (constant u) adds nothing; where
+// neither direction closes, along the one whose spans take the fewest
+// evaluations (the straight side of a swept arc, not the arc). G and H come
+// from Gauss–Legendre on each knot span of the surface (where the surface
+// is affine in the integrated parameter, from the jets at the span's ends
+// alone), (u, v) at each point of an edge from the surface's nearest-point
+// search. The loop
 // integral runs along each edge:
 //   a line, B-spline or NURBS curve by Gauss–Legendre on its knot spans,
 //     with the rates of (u, v) from the curve's derivative and the

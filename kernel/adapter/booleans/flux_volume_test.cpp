@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "kernel/adapter/bodies/kernel_shape.hpp"
 #include "kernel/adapter/booleans/boolean_calls.hpp"
+#include "kernel/adapter/booleans/boolean_operation.hpp"
 #include "kernel/adapter/booleans/exact_seams.hpp"
 #include "kernel/adapter/booleans/normalized_boolean.hpp"
+#include "kernel/adapter/modeling/loft.hpp"
+#include "kernel/adapter/modeling/primitives.hpp"
 #include "kernel/solid/pipeline/test_solids.hpp"
 
 namespace vantorel::kernel::adapter {
@@ -39,6 +43,30 @@ Solid askew(const Solid& s) {
                                          Matrix4::from_axis_angle({0.6, 0.0, 0.8}, 0.7)));
 }
 
+// A plate drilled by the modeling cylinder, whose side is a rational sweep
+// of a circle: the hole's wall comes out as quarter faces, closed in
+// neither direction, each a spline of four spans around and one along.
+Solid plate_drilled_by_swept_cylinder() {
+  const api::ShapeHandle plate = box_operation({0, 0, 0}, {10, 10, 2}).value();
+  const api::ShapeHandle post = cylinder_operation({4, 5, -1}, {0, 0, 1}, 2.0, 4.0).value();
+  return *solid_from_shape(boolean_operation(plate, post, api::BooleanKind::Cut).value()).value();
+}
+
+// A frustum ruled between circles of radii 1 and 2, 3 apart: along its
+// rulings the side's integrand is quadratic, not constant as on a cylinder.
+Solid ruled_frustum() {
+  const auto circle = [](double z, double radius) {
+    api::skin::PlanarProfile p;
+    p.outer = api::skin::CircleLoop{{0, 0}, radius};
+    p.plane.origin = {0, 0, z};
+    return p;
+  };
+  const api::ShapeHandle body = loft_operation({circle(0, 1), circle(3, 2)}, true, 1,
+                                               kLoftConditionNone, 1, kLoftConditionNone, {})
+                                    .value();
+  return *solid_from_shape(body).value();
+}
+
 // Solids whose volume has a closed form: the flux measure gives it far
 // within what a mesh at a fine chord does, in place and askew, and the
 // same shell turned over gives it negated.
@@ -47,6 +75,8 @@ TEST(FluxVolume, ClosedFormsOfBoxesCylindersAndCuts) {
   const Solid post = solid_of(solid::testing::cylinder(5, 5, 2, -1, 12));
   const Solid drilled = cut(cube, post);
   const Solid notched = cut(cube, solid_of(solid::testing::cylinder(10, 5, 3, -1, 12)));
+  const Solid plate = plate_drilled_by_swept_cylinder();
+  const Solid frustum = ruled_frustum();
   const struct {
     const char* name;
     Solid solid;
@@ -56,6 +86,8 @@ TEST(FluxVolume, ClosedFormsOfBoxesCylindersAndCuts) {
       {"cylinder", post, 48.0 * kPi},
       {"drilled cube", drilled, 1000.0 - 40.0 * kPi},
       {"notched cube", notched, 1000.0 - 45.0 * kPi},
+      {"plate drilled by a swept cylinder", plate, 200.0 - 8.0 * kPi},
+      {"ruled frustum", frustum, 7.0 * kPi},
   };
   for (const auto& c : cases) {
     for (const bool turned : {false, true}) {
