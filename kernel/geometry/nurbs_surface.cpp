@@ -444,26 +444,37 @@ bool same_geometry(const BsplineSurface<Vector4>& sampled, const NurbsSurface& s
   return true;
 }
 
+// One pass of XXH3 over the box, the degrees, and each knot vector and
+// control row after its length, laid out in one buffer: a streaming state
+// would cost an allocation and an update per part on every search that
+// misses the thread's recent grids.
 std::uint64_t content_hash(const NurbsSurface& s, const GridBox& box) {
-  XXH3_state_t* state = XXH3_createState();
-  XXH3_64bits_reset(state);
-  XXH3_64bits_update(state, box.data(), sizeof box);
+  const std::vector<std::vector<Vector4>>& rows = s.control_points();
+  const std::vector<double>& u_knots = s.u_knot_vec().as_slice();
+  const std::vector<double>& v_knots = s.v_knot_vec().as_slice();
+  std::size_t size = sizeof box + 2 * sizeof(std::size_t) + 2 * sizeof(std::size_t) +
+                     (u_knots.size() + v_knots.size()) * sizeof(double);
+  for (const std::vector<Vector4>& row : rows) size += sizeof(std::size_t) + row.size() * sizeof(Vector4);
+  std::vector<unsigned char> bytes(size);
+  unsigned char* at = bytes.data();
+  const auto put = [&](const void* data, std::size_t n) {
+    if (n != 0) std::memcpy(at, data, n);
+    at += n;
+  };
+  put(box.data(), sizeof box);
   const std::array<std::size_t, 2> degrees{s.u_degree(), s.v_degree()};
-  XXH3_64bits_update(state, degrees.data(), sizeof degrees);
-  for (const KnotVec* k : {&s.u_knot_vec(), &s.v_knot_vec()}) {
-    const std::vector<double>& knots = k->as_slice();
-    const std::size_t n = knots.size();
-    XXH3_64bits_update(state, &n, sizeof n);
-    XXH3_64bits_update(state, knots.data(), n * sizeof(double));
+  put(degrees.data(), sizeof degrees);
+  for (const std::vector<double>* knots : {&u_knots, &v_knots}) {
+    const std::size_t n = knots->size();
+    put(&n, sizeof n);
+    put(knots->data(), n * sizeof(double));
   }
-  for (const std::vector<Vector4>& row : s.control_points()) {
+  for (const std::vector<Vector4>& row : rows) {
     const std::size_t n = row.size();
-    XXH3_64bits_update(state, &n, sizeof n);
-    XXH3_64bits_update(state, row.data(), n * sizeof(Vector4));  // four doubles each, no padding
+    put(&n, sizeof n);
+    put(row.data(), n * sizeof(Vector4));  // four doubles each, no padding
   }
-  const std::uint64_t h = XXH3_64bits_digest(state);
-  XXH3_freeState(state);
-  return h;
+  return XXH3_64bits(bytes.data(), bytes.size());
 }
 
 // Grids of about 61 KB each: 16 shards of 64 keep the surfaces of a few
