@@ -333,6 +333,7 @@ struct CurveNodes {
   std::vector<double> weights;
   std::vector<Point3> points;
   std::vector<Vector3> derivatives;
+  std::vector<double> parameters;  // the curve's, at each Gauss node
 };
 
 // A fitted curve's points lie at most this turning apart (radians), or
@@ -455,6 +456,7 @@ CurveNodes curve_nodes(const Curve& c, double size) {
       out.weights.push_back(half * rule.weights[i]);
       out.points.push_back(c.evaluate(t));
       out.derivatives.push_back(c.derivative(t));
+      out.parameters.push_back(t);
     }
   }
   return out;
@@ -563,6 +565,17 @@ std::optional<Terms> edge_terms(const Surface& s, const FaceFrame& frame, const 
     }
     const std::optional<Point2> rate = rates(at, nodes.derivatives[k]);
     if (!rate) return std::nullopt;
+    if (k + 1 < nodes.points.size()) {
+      // The next foot's search starts a tangent step ahead, a second-order
+      // guess where the last foot is a first-order one: a step of Newton
+      // fewer.
+      const double dt = nodes.parameters[k + 1] - nodes.parameters[k];
+      hint = Point2{uv->x + rate->x * dt, uv->y + rate->y * dt};
+      if (frame.period > 0.0) {
+        double& c = frame.along_v ? hint->x : hint->y;
+        c -= std::floor((c - frame.closed_lo) / frame.period) * frame.period;
+      }
+    }
     const double along = frame.along_v ? -rate->x : rate->y;
     sum.add(value_at(*uv), direction * nodes.weights[k] * along);
   }
