@@ -277,11 +277,15 @@ namespace {
 
 // Adds the edges of one chunk to the ray's winding; false when the point
 // lies on one of them.
+// Adds the crossings of the chunk's edges to `winding`; false when the
+// point lies on one of them along the ray (then `refusing`, when given,
+// holds that edge's index).
 bool add_chunk_crossings(const LoopChunk& chunk, const BoundaryLoop& loop, double u, double v, double c,
-                         double s, std::int64_t& winding) {
+                         double s, std::int64_t& winding, std::size_t* refusing = nullptr) {
   for (std::size_t i = chunk.first; i < chunk.end; ++i) {
     switch (edge_crossing(loop[i], loop[(i + 1) % loop.size()], u, v, c, s)) {
       case EdgeCrossing::kOnBoundary:
+        if (refusing) *refusing = i;
         return false;
       case EdgeCrossing::kUp:
         ++winding;
@@ -492,6 +496,45 @@ std::vector<std::uint8_t> PolyBoundary::contains_grid(std::span<const double> us
   // loop of hundreds of edges along its sides crosses a line in a few.
   // Twice the largest line's margin covers every line's test below.
   std::optional<LineEdges> by_line;
+  // Without a chunk grid contains() is the scan of every chunk in order,
+  // which answers false as soon as an edge of a chunk the ray may meet holds
+  // the point: a later chunk changes nothing then. Grid points near a loop
+  // mostly lie on one of its edges, and those edges come near the point's
+  // line: each such point first tries the line's edges, and when one holds
+  // it and the ray may meet that edge's chunk, the answer is false without
+  // the scan. Any other point is asked as before.
+  const ChunkCell* cell_at = nullptr;  // found at the first such point, as contains() would
+  bool by_scan = false;
+  std::vector<std::size_t> first_chunk;  // of each loop
+  const auto near_point = [&](double u, double v, std::size_t line) {
+    if (!cell_at) {
+      cell_at = &chunk_cell();
+      by_scan = cell_at->grid.nu == 0;
+      for (std::size_t k = 0; k < cell_at->chunks.size(); ++k)
+        if (cell_at->chunks[k].first == 0) first_chunk.push_back(k);
+    }
+    if (!by_scan || !by_line || first_chunk.size() != loops_.size()) return contains(u, v);
+    if (u < uv_min_.x || u > uv_max_.x || v < uv_min_.y || v > uv_max_.y) return false;
+    const core::Vector2 direction = geometry::polygon_test_ray_direction(u, v);
+    const double c = direction.x, s = direction.y;
+    for (std::size_t k = by_line->first[line]; k < by_line->first[line + 1]; ++k) {
+      const auto [a, b] = by_line->edges[k];
+      if (edge_crossing(*a, *b, u, v, c, s) != EdgeCrossing::kOnBoundary) continue;
+      for (std::size_t l = 0; l < loops_.size(); ++l) {
+        const BoundaryLoop& loop = loops_[l];
+        if (loop.empty() || a < loop.data() || a >= loop.data() + loop.size()) continue;
+        const auto at = static_cast<std::size_t>(a - loop.data());
+        const std::size_t chunk = first_chunk[l] + at / kChunkEdges;
+        const LoopChunk& held = cell_at->chunks[chunk];
+        // The scan takes this very edge in this chunk.
+        if (b == &loop[(at + 1) % loop.size()] && held.loop == l && held.first <= at &&
+            at < held.end && ray_meets_chunk(held, u, v, c, s))
+          return false;
+        break;
+      }
+    }
+    return contains_by_scan(u, v);
+  };
   if (finite) {
     double widest = scale;
     for (const double u : us)
@@ -575,7 +618,7 @@ std::vector<std::uint8_t> PolyBoundary::contains_grid(std::span<const double> us
       }
       // Past the budget a point near an edge takes the scan's answer too.
       if (band != 0 && v <= near[band - 1].hi && (spent += loop_points) <= kPointByPointBudget) {
-        row[j] = contains(u, v) ? 1 : 0;
+        row[j] = near_point(u, v, i) ? 1 : 0;
         continue;
       }
       row[j] = above[first_above] > 0 ? 1 : 0;
