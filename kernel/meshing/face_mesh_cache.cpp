@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kernel/geometry/identity_hash.hpp"
+#include "kernel/mesh/face_label.hpp"
 #include "kernel/mesh/mesh_analyzers.hpp"
 #include "kernel/traits/model_curve_division.hpp"
 
@@ -109,12 +110,26 @@ struct KeyHash {
   std::size_t operator()(const Key& key) const noexcept { return key.hash; }
 };
 
-// FNV-1a over the words, then a final mix.
+// FNV-1a over the words in four interleaved lanes (a wire's key holds
+// three words a point), then the lanes and the count mixed into one.
 void hash(Key& key) {
-  std::uint64_t h = 0xcbf29ce484222325ULL;
-  for (std::uint64_t x : key.words) h = (h ^ x) * 0x100000001b3ULL;
-  h ^= h >> 33;
-  key.hash = static_cast<std::size_t>(h * 0xff51afd7ed558ccdULL);
+  constexpr std::uint64_t kPrime = 0x100000001b3ULL;
+  std::uint64_t h[4] = {0xcbf29ce484222325ULL, 0x84222325cbf29ce4ULL, 0x9e3779b97f4a7c15ULL,
+                        0xc2b2ae3d27d4eb4fULL};
+  const std::vector<std::uint64_t>& w = key.words;
+  const std::size_t n = w.size();
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    h[0] = (h[0] ^ w[i]) * kPrime;
+    h[1] = (h[1] ^ w[i + 1]) * kPrime;
+    h[2] = (h[2] ^ w[i + 2]) * kPrime;
+    h[3] = (h[3] ^ w[i + 3]) * kPrime;
+  }
+  for (std::size_t k = 0; i < n; ++i, ++k) h[k] = (h[k] ^ w[i]) * kPrime;
+  std::uint64_t x = (h[0] ^ n) * kPrime;
+  for (int k = 1; k < 4; ++k) x = (x ^ (h[k] ^ (h[k] >> 29))) * kPrime;
+  x ^= x >> 33;
+  key.hash = static_cast<std::size_t>(x * 0xff51afd7ed558ccdULL);
 }
 
 void add_vertex(std::vector<std::uint64_t>& w, const topology::Vertex& v) {
@@ -168,6 +183,40 @@ Key key_of(const topology::Face& face, const mesh::TessellationOptions& o,
   return key;
 }
 
+// The first word 3 tells a projected wire's key from the others. Every
+// input of the projection takes part: the surface, the points with their
+// count, the edge starts with theirs, the tolerance, the search settings,
+// the predicted starts and the verified foot-point switch (it decides
+// whether a point the search misses is rescued by a Newton walk).
+Key wire_projection_key(const geometry::Surface& surface, std::span<const core::Point3> points,
+                        std::span<const std::size_t> edge_starts, double tolerance,
+                        const PointSearchSettings& search, bool predicted_starts) {
+  Key key;
+  std::vector<std::uint64_t>& w = key.words;
+  // Most wires miss and are stored, so the key is sized to its words (the
+  // store's trim then copies nothing) and the points are copied whole: a
+  // point's three words are its coordinates' bits in storage order.
+  static_assert(sizeof(core::Point3) == 3 * sizeof(std::uint64_t));
+  w.reserve(kKeyWordsPerFace);
+  w.push_back(3);
+  add_geometry(w, surface);
+  const std::size_t at = w.size() + 8;
+  w.reserve(at + 3 * points.size() + 1 + edge_starts.size());
+  w.push_back(bits(tolerance));
+  w.push_back(static_cast<std::uint64_t>(search.kind));
+  w.push_back(search.trials);
+  w.push_back(bits(search.size_tolerance));
+  w.push_back(predicted_starts);
+  w.push_back(mesh::verified_footpoint_enabled());
+  w.push_back(points.size());
+  w.push_back(edge_starts.size());
+  w.resize(at + 3 * points.size());
+  if (!points.empty()) std::memcpy(w.data() + at, points.data(), points.size() * sizeof(core::Point3));
+  w.insert(w.end(), edge_starts.begin(), edge_starts.end());
+  hash(key);
+  return key;
+}
+
 // The first word tells an edge's key (1) from a face's (0).
 Key edge_key(const topology::Edge& edge, double tolerance, const std::optional<double>& angle_limit) {
   Key key;
@@ -211,7 +260,8 @@ std::size_t mesh_bytes(const topology::FaceMesh& mesh) {
   return n;
 }
 
-// What an entry holds: a face mesh or an edge's polyline points.
+// What an entry holds: a face mesh, an edge's polyline points or a
+// projected wire.
 struct Entry {
   std::optional<SharedFaceMesh> mesh;
   std::shared_ptr<const std::vector<core::Point3>> points;
@@ -219,6 +269,7 @@ struct Entry {
   std::size_t mesh_content = 0;  // mesh_bytes of the mesh when it was stored
   // mesh::volume of the mesh, once something asked for it.
   std::optional<double> volume = std::nullopt;
+  std::shared_ptr<const mesh::BoundaryLoop> loop = nullptr;
 };
 
 class Cache {
@@ -230,6 +281,7 @@ class Cache {
     if (it == index_.end()) return std::nullopt;
     order_.splice(order_.begin(), order_, it->second.second);
     if (it->second.first.mesh) ++reused_;
+    if (it->second.first.loop) ++wires_reused_;
     return it->second.first;
   }
 
@@ -268,9 +320,10 @@ class Cache {
     std::vector<Entry> dropped;  // destroyed after the lock is released
     std::lock_guard<std::mutex> lock(mutex_);
     if (entry.mesh) ++meshed_;
+    if (entry.loop) ++wires_projected_;
     entry.bytes += key.words.size() * sizeof(std::uint64_t);
     const std::size_t bytes = entry.bytes;
-    if (bytes > kBudgetBytes || index_.contains(key)) return;
+    if (bytes > budget_ || index_.contains(key)) return;
     order_.push_front(nullptr);
     const auto [it, fresh] =
         index_.emplace(std::move(key), std::make_pair(std::move(entry), order_.begin()));
@@ -278,19 +331,21 @@ class Cache {
     // A cell stored under two keys stays found through the first.
     if (it->second.first.mesh) by_cell_.emplace(it->second.first.mesh->address(), &it->second.first);
     held_ += bytes;
-    while (held_ > kBudgetBytes) {
-      const auto last = index_.find(*order_.back());
-      held_ -= last->second.first.bytes;
-      unindex_cell(last->second.first);
-      dropped.push_back(std::move(last->second.first));
-      order_.pop_back();
-      index_.erase(last);
-    }
+    drop_beyond_budget(dropped);
+  }
+
+  std::size_t set_budget(std::size_t bytes) {
+    std::vector<Entry> dropped;  // destroyed after the lock is released
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::size_t before = budget_;
+    budget_ = bytes;
+    drop_beyond_budget(dropped);
+    return before;
   }
 
   FaceMeshCacheCounts counts() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return {meshed_, reused_};
+    return {meshed_, reused_, wires_projected_, wires_reused_};
   }
 
   void clear() {
@@ -300,10 +355,22 @@ class Cache {
     by_cell_.clear();
     order_.clear();
     held_ = 0;
-    meshed_ = reused_ = 0;
+    meshed_ = reused_ = wires_projected_ = wires_reused_ = 0;
   }
 
  private:
+  // Least recently used first, under the lock.
+  void drop_beyond_budget(std::vector<Entry>& dropped) {
+    while (held_ > budget_) {
+      const auto last = index_.find(*order_.back());
+      held_ -= last->second.first.bytes;
+      unindex_cell(last->second.first);
+      dropped.push_back(std::move(last->second.first));
+      order_.pop_back();
+      index_.erase(last);
+    }
+  }
+
   Entry* held_entry(const SharedFaceMesh& cell) {
     const auto at = by_cell_.find(cell.address());
     return at == by_cell_.end() ? nullptr : at->second;
@@ -324,8 +391,11 @@ class Cache {
   std::unordered_map<const void*, Entry*> by_cell_;
   std::unordered_map<Key, std::pair<Entry, std::list<const Key*>::iterator>, KeyHash> index_;
   std::size_t held_ = 0;
+  std::size_t budget_ = kBudgetBytes;
   std::uint64_t meshed_ = 0;
   std::uint64_t reused_ = 0;
+  std::uint64_t wires_projected_ = 0;
+  std::uint64_t wires_reused_ = 0;
 };
 
 Cache& cache() {
@@ -338,6 +408,8 @@ Cache& cache() {
 FaceMeshCacheCounts face_mesh_cache_counts() { return cache().counts(); }
 
 void clear_face_mesh_cache() { cache().clear(); }
+
+std::size_t set_face_mesh_cache_budget(std::size_t bytes) { return cache().set_budget(bytes); }
 
 struct FaceMeshKeyWords {
   Key key;
@@ -461,6 +533,26 @@ std::shared_ptr<const std::vector<core::Point3>> find_curve_division(const geome
 
 void store_curve_division(FaceMeshKey&& key, std::shared_ptr<const std::vector<core::Point3>> points) {
   store_edge_polyline(std::move(key), std::move(points));
+}
+
+std::shared_ptr<const mesh::BoundaryLoop> find_wire_projection(const geometry::Surface& surface,
+                                                               std::span<const core::Point3> points,
+                                                               std::span<const std::size_t> edge_starts,
+                                                               double tolerance, const PointSearchSettings& search,
+                                                               bool predicted_starts, FaceMeshKey& key) {
+  key.words = std::make_unique<FaceMeshKeyWords>(
+      FaceMeshKeyWords{wire_projection_key(surface, points, edge_starts, tolerance, search, predicted_starts)});
+  const std::optional<Entry> entry = cache().find(key.words->key);
+  return entry ? entry->loop : nullptr;
+}
+
+void store_wire_projection(FaceMeshKey&& key, std::shared_ptr<const mesh::BoundaryLoop> polyline) {
+  if (!key.words) return;
+  std::unique_ptr<FaceMeshKeyWords> words = std::move(key.words);
+  const std::size_t bytes = polyline->size() * sizeof(mesh::BoundaryPoint) + kEntryOverheadBytes;
+  Entry entry{std::nullopt, nullptr, bytes};
+  entry.loop = std::move(polyline);
+  cache().store(std::move(words->key), std::move(entry));
 }
 
 std::vector<core::Point3> remembered_curve_division(const geometry::Curve& curve, double t0, double t1,

@@ -25,8 +25,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
+#include "kernel/mesh/poly_boundary.hpp"
 #include "kernel/mesh/polygon_mesh.hpp"
 #include "kernel/mesh/tessellation_options.hpp"
 #include "kernel/meshing/boundary_search.hpp"
@@ -35,16 +37,24 @@
 namespace vantorel::kernel::meshing {
 
 // Counts since the process started (or the last clear): faces meshed by the
-// face jobs and faces answered from the cache.
+// face jobs and faces answered from the cache; boundary wires projected and
+// stored, and wires answered from it.
 struct FaceMeshCacheCounts {
   std::uint64_t meshed = 0;
   std::uint64_t reused = 0;
+  std::uint64_t wires_projected = 0;
+  std::uint64_t wires_reused = 0;
 };
 
 FaceMeshCacheCounts face_mesh_cache_counts();
 
 // Drops every entry and sets the counts to zero (tests, benchmarks).
 void clear_face_mesh_cache();
+
+// Sets the bytes the cache may hold, dropping the least recently used
+// entries down to it at once, and returns the budget it replaces (tests;
+// the process starts at 256 MiB).
+std::size_t set_face_mesh_cache_budget(std::size_t bytes);
 
 using SharedFaceMesh = topology::Shared<topology::FaceMesh>;
 
@@ -114,6 +124,22 @@ std::shared_ptr<const std::vector<core::Point3>> find_curve_division(const geome
                                                                      double t1, double tolerance,
                                                                      FaceMeshKey& key);
 void store_curve_division(FaceMeshKey&& key, std::shared_ptr<const std::vector<core::Point3>> points);
+// A boundary wire's (u, v) polyline on a model surface likewise: a
+// function of the surface, the wire's chained points and edge starts (bits
+// and order), the pass tolerance, the search settings, whether the searches
+// start where the last step leads, and the verified foot-point switch, for
+// the model surfaces' own searches. A plate cut hole after hole projects
+// every earlier hole's wire onto its faces again at every cut; this answers
+// those. The remembered polyline, if any; `key` receives the key the
+// look-up took, for store_wire_projection after a miss (a key not taken
+// stores nothing).
+std::shared_ptr<const mesh::BoundaryLoop> find_wire_projection(const geometry::Surface& surface,
+                                                               std::span<const core::Point3> points,
+                                                               std::span<const std::size_t> edge_starts,
+                                                               double tolerance, const PointSearchSettings& search,
+                                                               bool predicted_starts, FaceMeshKey& key);
+void store_wire_projection(FaceMeshKey&& key, std::shared_ptr<const mesh::BoundaryLoop> polyline);
+
 // traits::model_curve_division(curve, t0, t1, tolerance)'s points, from the
 // cache when it holds them, else divided now and remembered.
 std::vector<core::Point3> remembered_curve_division(const geometry::Curve& curve, double t0, double t1,

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "base/total_order.hpp"
 #include "base/trace.hpp"
 #include "kernel/mesh/face_label.hpp"
 #include "kernel/meshing/edge_polyline.hpp"
+#include "kernel/meshing/face_mesh_cache.hpp"
 #include "kernel/meshing/mesh_trace.hpp"
 
 namespace vantorel::kernel::meshing {
@@ -200,14 +202,47 @@ std::optional<Polyline> project_wire_points(const S& surface, const WirePoints& 
   return result;
 }
 
+namespace {
+
+// Whether both searches are the model surfaces' own: captureless lambdas, so
+// one of the same type is the same code, and what it finds is a function of
+// the surface, the point, the hint and the trials alone.
+bool model_searches(const SurfaceSearches<ModelSurface>& searches) {
+  static const SurfaceSearches<ModelSurface> model = model_surface_searches();
+  return searches.exact && searches.nearest && searches.exact.target_type() == model.exact.target_type() &&
+         searches.nearest.target_type() == model.nearest.target_type();
+}
+
+}  // namespace
+
+std::optional<Polyline> project_model_wire_points(const ModelSurface& surface, const WirePoints& wire,
+                                                  double tolerance, const PointSearchSettings& settings,
+                                                  const SurfaceSearches<ModelSurface>& searches,
+                                                  bool predicted_starts) {
+  // A traced run writes its lines for every wire. A measuring pass's wires
+  // (predicted starts: the spline faces of mass properties) are met again
+  // only with their faces, whose meshes the face-mesh cache answers whole,
+  // so keying them would be paid at every miss for nothing.
+  const bool remembered = !predicted_starts && !boundary_projection_trace_enabled() && model_searches(searches);
+  FaceMeshKey key;
+  if (remembered) {
+    if (const auto known = find_wire_projection(surface, wire.points, wire.edge_starts, tolerance, settings,
+                                                predicted_starts, key))
+      return *known;
+  }
+  std::optional<Polyline> result =
+      project_wire_points(surface, wire, tolerance, pass_search(settings, searches, surface), predicted_starts);
+  if (remembered && result) store_wire_projection(std::move(key), std::make_shared<const Polyline>(*result));
+  return result;
+}
+
 std::optional<Polyline> project_boundary_wire(const ModelSurface& surface,
                                               const topology::MeshedWire& wire, double tolerance,
                                               const PointSearchSettings& settings,
                                               const SurfaceSearches<ModelSurface>& searches,
                                               bool predicted_starts) {
-  const WirePoints points = collect_wire_points(wire);
-  return project_wire_points(surface, points, tolerance, pass_search(settings, searches, surface),
-                             predicted_starts);
+  return project_model_wire_points(surface, collect_wire_points(wire), tolerance, settings, searches,
+                                   predicted_starts);
 }
 
 template std::optional<Polyline> project_wire_points(const ModelSurface&, const WirePoints&, double,

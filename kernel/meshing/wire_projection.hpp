@@ -88,7 +88,19 @@ std::optional<Polyline> project_wire_points(const S& surface, const WirePoints& 
                                             double tolerance, const BoundaryPointSearch& search,
                                             bool predicted_starts = false);
 
-// A model wire with the pass's search.
+// project_wire_points with the pass's search on a model surface. With the
+// model surfaces' own searches (model_surface_searches), searches started
+// from the previous pair and boundary tracing off, the result is remembered
+// by value in the face-mesh cache (find_wire_projection) and a wire met
+// again is answered from there, the same bits; other searches, predicted
+// starts, a traced run and a failed projection are projected every time.
+std::optional<Polyline> project_model_wire_points(const ModelSurface& surface, const WirePoints& wire,
+                                                  double tolerance, const PointSearchSettings& settings,
+                                                  const SurfaceSearches<ModelSurface>& searches,
+                                                  bool predicted_starts = false);
+
+// A model wire with the pass's search (project_model_wire_points of its
+// chained points).
 std::optional<Polyline> project_boundary_wire(const ModelSurface& surface,
                                               const topology::MeshedWire& wire, double tolerance,
                                               const PointSearchSettings& settings,
