@@ -334,6 +334,7 @@ struct CurveNodes {
   std::vector<Point3> points;
   std::vector<Vector3> derivatives;
   std::vector<double> parameters;  // the curve's, at each Gauss node
+  bool straight = false;           // a line
 };
 
 // A fitted curve's points lie at most this turning apart (radians), or
@@ -449,13 +450,23 @@ CurveNodes curve_nodes(const Curve& c, double size) {
   std::size_t n = 4;
   curve_pieces(c, ends, n);
   const GaussRule& rule = gauss(n);
+  out.straight = std::holds_alternative<geometry::Line<Point3>>(c.kind);
+  const auto* rational = std::get_if<geometry::NurbsCurve<core::Vector4>>(&c.kind);
   for (std::size_t k = 0; k + 1 < ends.size(); ++k) {
     const double half = 0.5 * (ends[k + 1] - ends[k]), mid = 0.5 * (ends[k + 1] + ends[k]);
     for (std::size_t i = 0; i < rule.nodes.size(); ++i) {
       const double t = mid + half * rule.nodes[i];
       out.weights.push_back(half * rule.weights[i]);
-      out.points.push_back(c.evaluate(t));
-      out.derivatives.push_back(c.derivative(t));
+      if (rational) {
+        // One pass for both where the curve's derivative would evaluate
+        // the point again.
+        const auto [point, derivative] = rational->evaluate_with_derivative(t);
+        out.points.push_back(point);
+        out.derivatives.push_back(derivative);
+      } else {
+        out.points.push_back(c.evaluate(t));
+        out.derivatives.push_back(c.derivative(t));
+      }
       out.parameters.push_back(t);
     }
   }
@@ -562,6 +573,15 @@ std::optional<Terms> edge_terms(const Surface& s, const FaceFrame& frame, const 
       w.push_back(along);
       values.push_back(value_at(*uv));
       continue;
+    }
+    if (k == 0 && nodes.straight && frame.affine) {
+      // A line along the integrated direction's partial is the ruling
+      // through its foot, on which the other parameter stays put: its part
+      // of the loop integral is nought.
+      const Vector3 ruling = frame.along_v ? at.sv : at.su, d = nodes.derivatives[k];
+      if (core::magnitude(core::cross(ruling, d)) <=
+          1e-12 * core::magnitude(ruling) * core::magnitude(d))
+        return Terms{};
     }
     const std::optional<Point2> rate = rates(at, nodes.derivatives[k]);
     if (!rate) return std::nullopt;

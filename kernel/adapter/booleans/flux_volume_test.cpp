@@ -52,6 +52,12 @@ Solid plate_drilled_by_swept_cylinder() {
   return *solid_from_shape(boolean_operation(plate, post, api::BooleanKind::Cut).value()).value();
 }
 
+Solid ruled_loft(const api::skin::PlanarProfile& from, const api::skin::PlanarProfile& to) {
+  const api::ShapeHandle body =
+      loft_operation({from, to}, true, 1, kLoftConditionNone, 1, kLoftConditionNone, {}).value();
+  return *solid_from_shape(body).value();
+}
+
 // A frustum ruled between circles of radii 1 and 2, 3 apart: along its
 // rulings the side's integrand is quadratic, not constant as on a cylinder.
 Solid ruled_frustum() {
@@ -61,10 +67,31 @@ Solid ruled_frustum() {
     p.plane.origin = {0, 0, z};
     return p;
   };
-  const api::ShapeHandle body = loft_operation({circle(0, 1), circle(3, 2)}, true, 1,
-                                               kLoftConditionNone, 1, kLoftConditionNone, {})
-                                    .value();
-  return *solid_from_shape(body).value();
+  return ruled_loft(circle(0, 1), circle(3, 2));
+}
+
+// A square of side 2 ruled to the same square turned by `turn` about the
+// z axis, 3 above it: each side a twisted patch, whose edges along the
+// squares are lines but no rulings. A section's area is quadratic in the
+// height, so the prismatoid rule is exact: the middle section is the
+// square mapped by (I + R)/2, of determinant (1 + cos turn)/2, and
+// V = 3/6 · (4 + 4 · 4 (1 + cos turn)/2 + 4).
+Solid twisted_square_loft(double turn) {
+  const auto square = [](double z, double angle) {
+    const auto corner = [&](double x, double y) {
+      return core::Point2{x * std::cos(angle) - y * std::sin(angle),
+                          x * std::sin(angle) + y * std::cos(angle)};
+    };
+    api::skin::PathLoop path;
+    path.start = corner(-1, -1);
+    path.segments = {api::skin::LineTo{corner(1, -1)}, api::skin::LineTo{corner(1, 1)},
+                     api::skin::LineTo{corner(-1, 1)}, api::skin::LineTo{corner(-1, -1)}};
+    api::skin::PlanarProfile p;
+    p.outer = path;
+    p.plane.origin = {0, 0, z};
+    return p;
+  };
+  return ruled_loft(square(0, 0), square(3, turn));
 }
 
 // Solids whose volume has a closed form: the flux measure gives it far
@@ -77,6 +104,7 @@ TEST(FluxVolume, ClosedFormsOfBoxesCylindersAndCuts) {
   const Solid notched = cut(cube, solid_of(solid::testing::cylinder(10, 5, 3, -1, 12)));
   const Solid plate = plate_drilled_by_swept_cylinder();
   const Solid frustum = ruled_frustum();
+  const Solid twisted = twisted_square_loft(kPi / 6);
   const struct {
     const char* name;
     Solid solid;
@@ -88,6 +116,7 @@ TEST(FluxVolume, ClosedFormsOfBoxesCylindersAndCuts) {
       {"notched cube", notched, 1000.0 - 45.0 * kPi},
       {"plate drilled by a swept cylinder", plate, 200.0 - 8.0 * kPi},
       {"ruled frustum", frustum, 7.0 * kPi},
+      {"twisted ruled loft", twisted, 0.5 * (16.0 + 8.0 * std::cos(kPi / 6))},
   };
   for (const auto& c : cases) {
     for (const bool turned : {false, true}) {
