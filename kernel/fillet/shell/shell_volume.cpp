@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numbers>
 #include <optional>
 #include <vector>
+
+#include "kernel/core/gauss_legendre.hpp"
 
 namespace vantorel::kernel::fillet {
 namespace {
@@ -16,27 +17,9 @@ constexpr std::size_t kSearchTrials = 100;
 struct GaussLegendre {
   std::array<double, kQuadraturePoints> nodes{}, weights{};
   GaussLegendre() {
-    const std::size_t n = kQuadraturePoints;
-    for (std::size_t i = 0; i < n; ++i) {
-      double x = std::cos(std::numbers::pi * (static_cast<double>(i) + 0.75) /
-                          (static_cast<double>(n) + 0.5));
-      double derivative = 1.0;
-      for (int step = 0; step < 100; ++step) {
-        double p0 = 1.0, p1 = x;
-        for (std::size_t k = 2; k <= n; ++k) {
-          const double kd = static_cast<double>(k);
-          const double p2 = ((2 * kd - 1) * x * p1 - (kd - 1) * p0) / kd;
-          p0 = p1;
-          p1 = p2;
-        }
-        derivative = static_cast<double>(n) * (x * p1 - p0) / (x * x - 1);
-        const double dx = p1 / derivative;
-        x -= dx;
-        if (std::abs(dx) < 1e-16) break;
-      }
-      nodes[i] = x;
-      weights[i] = 2.0 / ((1 - x * x) * derivative * derivative);
-    }
+    const core::GaussLegendreRule rule = core::gauss_legendre_rule(kQuadraturePoints);
+    std::copy(rule.nodes.begin(), rule.nodes.end(), nodes.begin());
+    std::copy(rule.weights.begin(), rule.weights.end(), weights.begin());
   }
 };
 
