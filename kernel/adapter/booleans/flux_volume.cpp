@@ -8,12 +8,12 @@
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <numbers>
 #include <span>
 #include <unordered_map>
 #include <variant>
 #include <vector>
 
+#include "kernel/core/gauss_legendre.hpp"
 #include "kernel/geometry/exact_point.hpp"
 #include "kernel/geometry/identity_hash.hpp"
 #include "kernel/geometry/model_curve.hpp"
@@ -39,39 +39,12 @@ constexpr double kFootTolerance = 1e-5;
 // leave more than this part of the shell's area did not close.
 constexpr double kClosure = 1e-6;
 
-struct GaussRule {
-  std::vector<double> nodes, weights;
-};
-
-GaussRule make_rule(std::size_t n) {
-  GaussRule rule;
-  for (std::size_t i = 0; i < n; ++i) {
-    double x = std::cos(std::numbers::pi * (static_cast<double>(i) + 0.75) /
-                        (static_cast<double>(n) + 0.5));
-    double derivative = 1.0;
-    for (int step = 0; step < 100; ++step) {
-      double p0 = 1.0, p1 = x;
-      for (std::size_t k = 2; k <= n; ++k) {
-        const double kd = static_cast<double>(k);
-        const double p2 = ((2 * kd - 1) * x * p1 - (kd - 1) * p0) / kd;
-        p0 = p1;
-        p1 = p2;
-      }
-      derivative = static_cast<double>(n) * (x * p1 - p0) / (x * x - 1);
-      const double dx = p1 / derivative;
-      x -= dx;
-      if (std::abs(dx) < 1e-16) break;
-    }
-    rule.nodes.push_back(x);
-    rule.weights.push_back(2.0 / ((1 - x * x) * derivative * derivative));
-  }
-  return rule;
-}
+using GaussRule = core::GaussLegendreRule;
 
 const GaussRule& gauss(std::size_t n) {
   static const std::array<GaussRule, kMaxRule + 1> rules = [] {
     std::array<GaussRule, kMaxRule + 1> r;
-    for (std::size_t k = 1; k <= kMaxRule; ++k) r[k] = make_rule(k);
+    for (std::size_t k = 1; k <= kMaxRule; ++k) r[k] = core::gauss_legendre_rule(k);
     return r;
   }();
   return rules[std::clamp<std::size_t>(n, 1, kMaxRule)];
