@@ -206,27 +206,44 @@ void replace_vertex_in_store(LoopsStore<C>& store, const std::vector<LoopRef>& h
   }
 }
 
-// Every use of the edge with identity `id` replaced by e1, e2 (forward use)
-// or e2⁻¹, e1⁻¹ (reversed use), in every loop of `using_id`. With `apply`
-// false only checks that every replacement fits.
+// The wires of the loops of `using_id` with every use of the edge with
+// identity `id` replaced by e1, e2 (forward use) or e2⁻¹, e1⁻¹ (reversed
+// use), in the order of `using_id`; none when a replacement does not meet the
+// ends of the use it stands for. Each wire is built once, in one pass, so the
+// wires that were checked are the ones put in place.
 template <class C>
-bool replace_edge_uses(LoopsStore<C>& store, const std::vector<LoopRef>& using_id, topology::EdgeId id,
-                       const topology::BasicEdge<C>& e1, const topology::BasicEdge<C>& e2, bool apply) {
-  const Edges<C> forward{e1, e2};
-  const Edges<C> backward{e2.inverse(), e1.inverse()};
+std::optional<std::vector<topology::BasicWire<C>>> edge_uses_replaced(
+    const LoopsStore<C>& store, const std::vector<LoopRef>& using_id, topology::EdgeId id,
+    const topology::BasicEdge<C>& e1, const topology::BasicEdge<C>& e2) {
+  const topology::BasicEdge<C> r1 = e2.inverse(), r2 = e1.inverse();
+  std::vector<topology::BasicWire<C>> wires;
+  wires.reserve(using_id.size());
   for (const LoopRef& at : using_id) {
-    auto& loop = store.faces[at.face][at.loop];
-    topology::BasicWire<C> wire = loop.wire;
-    for (std::size_t j = wire.size(); j-- > 0;) {
-      if (wire.at(j).id() != id) continue;
-      if (!replace_wire_edge(wire, j, wire.at(j).orientation() ? forward : backward))
-        return false;
+    topology::BasicWire<C> wire;
+    for (const auto& edge : store.faces[at.face][at.loop].wire) {
+      if (edge.id() != id) {
+        wire.push_back(edge);
+        continue;
+      }
+      const topology::BasicEdge<C>& first = edge.orientation() ? e1 : r1;
+      const topology::BasicEdge<C>& second = edge.orientation() ? e2 : r2;
+      if (edge.front().id() != first.front().id() || edge.back().id() != second.back().id())
+        return std::nullopt;
+      wire.push_back(first);
+      wire.push_back(second);
     }
-    if (!apply) continue;
-    loop.wire = std::move(wire);
-    store.loop_changed(at.face, at.loop);
+    wires.push_back(std::move(wire));
   }
-  return true;
+  return wires;
+}
+
+template <class C>
+void put_loop_wires(LoopsStore<C>& store, const std::vector<LoopRef>& at,
+                    std::vector<topology::BasicWire<C>>& wires) {
+  for (std::size_t i = 0; i < at.size(); ++i) {
+    store.faces[at[i].face][at[i].loop].wire = std::move(wires[i]);
+    store.loop_changed(at[i].face, at[i].loop);
+  }
 }
 
 template <class C>
@@ -290,14 +307,15 @@ bool insert_inside(PolygonStore& polygon, GeometricStore& geometric, std::size_t
   if (!g1 || !g2) return false;
   const std::vector<LoopRef> polygon_loops = loops_holding(polygon, pe.id());
   const std::vector<LoopRef> geometric_loops = loops_holding(geometric, ge.id());
-  if (!replace_edge_uses(polygon, polygon_loops, pe.id(), *p1, *p2, false) ||
-      !replace_edge_uses(geometric, geometric_loops, ge.id(), *g1, *g2, false))
-    return false;
+  auto polygon_wires = edge_uses_replaced(polygon, polygon_loops, pe.id(), *p1, *p2);
+  if (!polygon_wires) return false;
+  auto geometric_wires = edge_uses_replaced(geometric, geometric_loops, ge.id(), *g1, *g2);
+  if (!geometric_wires) return false;
 
-  replace_edge_uses(polygon, polygon_loops, pe.id(), *p1, *p2, true);
+  put_loop_wires(polygon, polygon_loops, *polygon_wires);
   topology::Vertex target = w;
   target.set_point(placement.point);
-  replace_edge_uses(geometric, geometric_loops, ge.id(), *g1, *g2, true);
+  put_loop_wires(geometric, geometric_loops, *geometric_wires);
   return true;
 }
 

@@ -216,6 +216,49 @@ TEST(InsertVertexIntoLoops, ARefusedInsideInsertionChangesNothing) {
   }
 }
 
+// A use of the cut edge whose ends the two pieces would not meet (its curve
+// shared with an edge between other vertices) refuses the cut; the refusal
+// comes after one store's new wires are made, and neither store changes.
+TEST(InsertVertexIntoLoops, AUseThePiecesDoNotMeetRefusesTheCutInBothStores) {
+  for (const bool in_geometric : {false, true}) {
+    TwoFaces f;
+    if (in_geometric) {
+      WorkingWire& wire = f.geometric.faces[1][0].wire;
+      wire = WorkingWire{WorkingEdge(f.gv[2], f.gv[0], f.geometric.faces[0][0].wire.at(0).curve_handle()),
+                         wire.at(1), wire.at(2), wire.at(3)};
+    } else {
+      PWire& wire = f.polygon.faces[1][0].wire;
+      wire = PWire{PEdge(f.pv[2], f.pv[0], f.polygon.faces[0][0].wire.at(0).curve_handle()),
+                   wire.at(1), wire.at(2), wire.at(3)};
+    }
+    std::vector<std::vector<PEdge>> polygon_before;
+    std::vector<std::vector<WorkingEdge>> geometric_before;
+    for (std::size_t face = 0; face < 2; ++face) {
+      const PWire& p = f.polygon.faces[face][0].wire;
+      const WorkingWire& g = f.geometric.faces[face][0].wire;
+      polygon_before.emplace_back(p.begin(), p.end());
+      geometric_before.emplace_back(g.begin(), g.end());
+    }
+    const Vertex v(Point3{0.5, 0, 0}), w(Point3{7, 7, 7});
+    EXPECT_FALSE(insert_vertex_into_loops(f.polygon, f.geometric, 0, f.inside(0.5, {0.5, 0, 0}, 0.5),
+                                          v, w, f.polygon_map, f.geometric_map))
+        << in_geometric;
+    for (std::size_t face = 0; face < 2; ++face) {
+      const PWire& p = f.polygon.faces[face][0].wire;
+      const WorkingWire& g = f.geometric.faces[face][0].wire;
+      ASSERT_EQ(p.size(), 4u);
+      ASSERT_EQ(g.size(), 4u);
+      for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(p.at(k).id(), polygon_before[face][k].id()) << in_geometric << face << k;
+        EXPECT_EQ(p.at(k).front().id(), polygon_before[face][k].front().id());
+        EXPECT_EQ(g.at(k).id(), geometric_before[face][k].id()) << in_geometric << face << k;
+        EXPECT_EQ(g.at(k).front().id(), geometric_before[face][k].front().id());
+      }
+    }
+    EXPECT_EQ(w.point(), (Point3{7, 7, 7}));
+  }
+}
+
 TEST(InsertVertexIntoLoops, AnEndPlacementReplacesTheVertexEverywhere) {
   TwoFaces f;
   const Vertex v(Point3{1, 0, 0}), w(Point3{1.0000001, 0, 0});
