@@ -57,6 +57,8 @@ constexpr double kBoxGapRatio = 1e-12;
 // Meshes whose pair count reaches this find candidates through grids; below
 // it the whole active list is cheaper than building them.
 constexpr std::size_t kGridPairs = 4096;
+// Triangles taken in runs of this many, in walk order, for the block boxes.
+constexpr std::size_t kBlock = 32;
 
 bool is_degenerate(const Vector3& n, const Vector3& e1, const Vector3& e2) {
   const double limit = kDegenerateRatio * core::magnitude(e1) * core::magnitude(e2);
@@ -281,14 +283,31 @@ bool degenerate_triangle(const TrianglePoints& p) {
   return is_degenerate(core::cross(e1, e2), e1, e2);
 }
 
+// The least that project gives any point of a box along `a`: its corner
+// lowest on every axis's product. Each product and sum rounds monotonically,
+// so no point of the box projects below it.
+double lowest_projection(const TriangleBox& b, const Vector3& a) {
+  return project({a.x >= 0.0 ? b.min.x : b.max.x, a.y >= 0.0 ? b.min.y : b.max.y,
+                  a.z >= 0.0 ? b.min.z : b.max.z},
+                 a);
+}
+
 // The events of one side's non-degenerate triangles, sorted in the event
 // order; with `last`, only those before it. Both sides' lists merged by
 // (key, order) give the order of sorting them all at once.
 // `degenerate(i)` tells whether triangle i is; it is asked only about the
-// triangles whose start comes before `last`.
+// triangles whose start comes before `last`. With `runs`, the boxes of the
+// side's runs of kBlock triangles (walk order), a run whose box projects
+// wholly past `last` is passed over without its extents. That needs every
+// triangle box finite (finite_box), as a bounded reach tells: then each
+// run box holds its triangles' boxes, a triangle's first corner is finite
+// (a NaN or infinite coordinate there reaches its box), so its lowest
+// projection is not NaN, and each corner that lowest is taken over (a NaN
+// projection is passed by std::min) lies inside the box.
 template <class Degenerate>
 EventList side_events(const MeshTriangles& triangles, Degenerate&& degenerate, const Vector3& axis,
-                      std::uint64_t side, const std::optional<SweepEvent>& last) {
+                      std::uint64_t side, const std::optional<SweepEvent>& last,
+                      const std::vector<TriangleBox>* runs) {
   const std::size_t n = triangles.size();
   // A mesh with 2^62 triangles cannot be held in memory.
   if (n > SweepEvent::kTriangleMask) base::panic("collision sweep: triangle index overflow");
@@ -299,19 +318,33 @@ EventList side_events(const MeshTriangles& triangles, Degenerate&& degenerate, c
   std::int64_t lo_key = std::numeric_limits<std::int64_t>::max();
   std::int64_t hi_key = std::numeric_limits<std::int64_t>::min();
   const std::uint64_t side_bits = side << 62;
-  for (std::size_t i = 0; i < n; ++i) {
+  const auto take = [&](std::size_t i) __attribute__((always_inline)) {
     const Extent x = placed_extent(triangles.points(i), axis);
     const SweepEvent start{base::total_order_key(x.lo), side_bits | i};
-    if (last && !event_before(start, *last)) continue;
-    if (degenerate(i)) continue;
+    if (last && !event_before(start, *last)) return;
+    if (degenerate(i)) return;
     events[starts++] = start;
     lo_key = std::min(lo_key, start.key);
     hi_key = std::max(hi_key, start.key);
     const SweepEvent end{base::total_order_key(x.hi), std::uint64_t{1} << 63 | side_bits | i};
-    if (last && !event_before(end, *last)) continue;
+    if (last && !event_before(end, *last)) return;
     events[n + ends++] = end;
     lo_key = std::min(lo_key, end.key);
     hi_key = std::max(hi_key, end.key);
+  };
+  if (runs && last) {
+    const double last_value = key_value(last->key);
+    for (std::size_t k = 0, begin = 0; begin < n; ++k, begin += kBlock) {
+      // A run whose every start is past `last` gives nothing. The lowest
+      // projection is compared as a value, so a start above it is after
+      // `last` in the total order too (no −0 against +0 tie), and a NaN
+      // passes nothing over.
+      if (lowest_projection((*runs)[k], axis) > last_value) continue;
+      const std::size_t end_of_run = std::min(n, begin + kBlock);
+      for (std::size_t i = begin; i < end_of_run; ++i) take(i);
+    }
+  } else {
+    for (std::size_t i = 0; i < n; ++i) take(i);
   }
   if (starts < n)
     std::copy(events.begin() + static_cast<std::ptrdiff_t>(n),
@@ -756,9 +789,6 @@ struct Reach {
 
 namespace {
 
-// Triangles taken in runs of this many, in walk order, for the block boxes.
-constexpr std::size_t kBlock = 32;
-
 // What one side's triangle boxes give: the boxes, the side's reach, and
 // the box around each run of kBlock consecutive triangle boxes with the
 // largest diagonal among them. A mesh's walk keeps neighbours together, so
@@ -830,7 +860,8 @@ struct CollisionMesh::Parts {
   // those before it.
   EventList events(const Vector3& a, std::uint64_t side,
                    const std::optional<SweepEvent>& last = std::nullopt) const {
-    return side_events(triangles, [this](std::size_t i) { return degenerate(i); }, a, side, last);
+    return side_events(triangles, [this](std::size_t i) { return degenerate(i); }, a, side, last,
+                       reach.bounded ? &blocks : nullptr);
   }
 
   // Built on the first pair large enough to need it: a face whose every
