@@ -205,32 +205,29 @@ std::optional<double> remembered_shell_volume(const Shell& shell, const mesh::Te
   return sum;
 }
 
-}  // namespace
-
-double solids_mesh_volume(std::span<const Shell> shells, double chord, double remembered) {
-  if (!(remembered <= chord)) return solids_mesh_volume(shells, chord);
-  const mesh::TessellationOptions options = solid::boolean_tessellation_options(remembered);
-  double sum = 0.0;
-  for (const Shell& shell : shells) {
-    if (const std::optional<double> v = remembered_shell_volume(shell, options)) {
-      sum += *v;
-    } else {
-      sum += solids_mesh_volume(std::span<const Shell>(&shell, 1), chord);
-    }
-  }
-  return sum;
-}
-
-double solids_check_volume(std::span<const Shell> shells, double chord, double remembered) {
+// Each shell from the meshes the cache holds at `remembered` (when that is
+// no coarser than `chord`), else from its exact surfaces and edges when
+// `exact` and that measure takes it, else meshed at `chord`.
+double shells_volume(std::span<const Shell> shells, double chord, double remembered, bool exact) {
   const mesh::TessellationOptions options = solid::boolean_tessellation_options(remembered);
   double sum = 0.0;
   for (const Shell& shell : shells) {
     std::optional<double> v;
     if (remembered <= chord) v = remembered_shell_volume(shell, options);
-    if (!v) v = shell_flux_volume(shell);
+    if (!v && exact) v = shell_flux_volume(shell);
     sum += v ? *v : solids_mesh_volume(std::span<const Shell>(&shell, 1), chord);
   }
   return sum;
+}
+
+}  // namespace
+
+double solids_mesh_volume(std::span<const Shell> shells, double chord, double remembered) {
+  return shells_volume(shells, chord, remembered, false);
+}
+
+double solids_check_volume(std::span<const Shell> shells, double chord, double remembered) {
+  return shells_volume(shells, chord, remembered, true);
 }
 
 std::optional<double> solid_volume(const Solid& solid) {
