@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -597,6 +598,52 @@ struct EdgeTermsAbout {
   double reference = 0.0;
 };
 
+// A key's identity stream, gathered into a buffer that keeps its room from
+// one edge to the next: a check at every cut streams every edge of the
+// result, and growing a fresh buffer for each cost more than the stream.
+class KeyStream final : public geometry::IdentitySink {
+ public:
+  void write_bytes(std::span<const std::byte> bytes) override {
+    const std::size_t at = bytes_.size();
+    bytes_.resize(at + bytes.size());
+    if (!bytes.empty()) std::memcpy(bytes_.data() + at, bytes.data(), bytes.size());
+  }
+  void clear() { bytes_.clear(); }
+  const std::vector<std::byte>& bytes() const { return bytes_; }
+
+  // FNV-1a over the stream's eight-byte words (the last one padded with
+  // zeros) and its length, finished by a multiply-shift: only a bucket
+  // choice, every match is compared byte for byte.
+  std::uint64_t digest() const {
+    constexpr std::uint64_t kPrime = 0x100000001b3ULL;
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    const std::size_t n = bytes_.size();
+    std::size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes_.data() + k, 8);
+      h = (h ^ word) * kPrime;
+    }
+    if (k < n) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, bytes_.data() + k, n - k);
+      h = (h ^ word) * kPrime;
+    }
+    h = (h ^ n) * kPrime;
+    h ^= h >> 33;
+    return h * 0xff51afd7ed558ccdULL;
+  }
+
+ private:
+  std::vector<std::byte> bytes_;
+};
+
+// Byte for byte, in one call: the element-wise comparison std::byte gets
+// cost more than the rest of a remembered edge's look-up.
+bool same_bytes(const std::vector<std::byte>& a, const std::vector<std::byte>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
 // The key in two parts: the surface's stream (with the size), shared by
 // the entries of one face, and the edge's.
 struct MemoEntry {
@@ -621,7 +668,7 @@ EdgeTermsMemo& memo() {
 // memory where an edge was met on this surface before.
 std::optional<Terms> face_terms(const topology::Face& face, double x0, ShellMeasure& m) {
   // One handle at a time: a handle may not be read while another is.
-  geometry::IdentityBytes surface_stream;
+  KeyStream surface_stream;
   surface_stream.write_number(m.size);
   face.surface_handle().read(
       [&](const Surface& s) { geometry::write_identity(s, surface_stream); });
@@ -633,9 +680,10 @@ std::optional<Terms> face_terms(const topology::Face& face, double x0, ShellMeas
   EdgeTermsMemo& memory = memo();
   Terms sum;
   bool ok = true;
+  KeyStream key;
   face.for_each_walked_edge([&](const topology::Edge& edge) {
     if (!ok) return;
-    geometry::IdentityBytes key;
+    key.clear();
     edge.curve_handle().read([&](const Curve& c) { geometry::write_identity(c, key); });
     key.write_flag(edge.orientation());
     const Point3 front = edge.front().point();
@@ -647,7 +695,7 @@ std::optional<Terms> face_terms(const topology::Face& face, double x0, ShellMeas
       const std::lock_guard lock(memory.mutex);
       if (const auto it = memory.entries.find(hash); it != memory.entries.end())
         for (const MemoEntry& e : it->second)
-          if (e.edge == key.bytes() && *e.surface == surface_stream.bytes()) {
+          if (same_bytes(e.edge, key.bytes()) && same_bytes(*e.surface, surface_stream.bytes())) {
             ++memory.counts.remembered;
             found = e.value;
             break;

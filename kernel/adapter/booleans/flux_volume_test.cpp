@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -185,6 +187,40 @@ TEST(FluxVolume, EdgesMetAgainAreRememberedAndAnswerTheSame) {
   EXPECT_LT(after.measured - before.measured, walked);
   EXPECT_EQ(shell_flux_volume(shell), fresh);
   EXPECT_EQ(flux_volume_memo_counts().measured, after.measured);
+}
+
+// The memory answers only the very edge it measured: after the plate
+// drilled once was measured, the same plate with the hole's centre or
+// radius, or the plate's height, one unit in the last place away measures
+// its changed edges again and the same, bit for bit, as with nothing
+// remembered.
+TEST(FluxVolume, EdgesOneUlpAwayAreMeasuredAgain) {
+  const auto drilled = [](double x, double radius, double height) {
+    return cut(solid_of(solid::testing::box({0, 0, 0}, {10, 10, height})),
+               solid_of(solid::testing::cylinder(x, 5, radius, -1, 4)));
+  };
+  const auto up = [](double x) { return std::nextafter(x, 1e300); };
+  const Solid base = drilled(3, 1, 2);
+  struct Case {
+    const char* name;
+    double x, radius, height;
+  };
+  for (const Case& c : {Case{"centre", up(3.0), 1.0, 2.0}, Case{"radius", 3.0, up(1.0), 2.0},
+                        Case{"height", 3.0, 1.0, up(2.0)}}) {
+    const Solid moved = drilled(c.x, c.radius, c.height);
+    const Shell& shell = moved.boundaries().front();
+    clear_flux_volume_memo();
+    const std::optional<double> fresh = shell_flux_volume(shell);
+    ASSERT_TRUE(fresh) << c.name;
+    clear_flux_volume_memo();
+    ASSERT_TRUE(shell_flux_volume(base.boundaries().front())) << c.name;
+    const FluxVolumeMemoCounts before = flux_volume_memo_counts();
+    const std::optional<double> after_base = shell_flux_volume(shell);
+    const FluxVolumeMemoCounts after = flux_volume_memo_counts();
+    ASSERT_TRUE(after_base) << c.name;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(*after_base), std::bit_cast<std::uint64_t>(*fresh)) << c.name;
+    EXPECT_GT(after.measured, before.measured) << c.name;
+  }
 }
 
 // What the measure does not take it leaves to the mesh: a whole sphere (a
