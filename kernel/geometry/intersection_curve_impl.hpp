@@ -99,7 +99,26 @@ inline SurfaceSecondDerivatives jet_from_table(const SurfaceDerivatives<Vector3>
 template <>
 struct SurfaceFamily<Surface> {
   static Point3 point(const Surface& s, double u, double v) { return s.evaluate(u, v); }
+  // The plane search asks for the point and first partials on every step.
+  // For planes, rational and polynomial splines they come straight from the
+  // kind's own evaluation, which does the table's arithmetic (the same
+  // homogeneous table, the same quotient operations) and so gives its
+  // entries bit for bit, without filling, copying and reading back a
+  // general derivative table each step.
   static SurfaceSecondDerivatives jet(const Surface& s, std::size_t order, double u, double v) {
+    if (order == 1) {
+      if (const auto* n = std::get_if<NurbsSurface>(&s.kind)) {
+        const SurfaceFirstDerivatives<Vector3> d = n->first_derivatives(u, v);
+        return {Point3::from_vec(d.point), d.uder, d.vder, {}, {}, {}};
+      }
+      if (const auto* p = std::get_if<Plane>(&s.kind))
+        return {s.evaluate(u, v), p->p - p->o, p->q - p->o, {}, {}, {}};
+      if (const auto* b = std::get_if<BsplineSurface<Point3>>(&s.kind)) {
+        Vector3 d[4];  // d[m·2 + n] = S_(m, n)
+        unwrap_or_panic(b->try_evaluate_derivatives(1, u, v, d));
+        return {Point3::from_vec(d[0]), d[2], d[1], {}, {}, {}};
+      }
+    }
     return jet_from_table(s.derivatives(order, u, v));
   }
   static core::SurfaceDerivatives<Vector3> derivatives(const Surface& s, std::size_t n, double u,

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "kernel/geometry/analytic_nurbs.hpp"
 #include "kernel/geometry/intersection_curve_impl.hpp"
 #include "kernel/geometry/intersection_search_counter.hpp"
+#include "kernel/geometry/surface_search_test_fixtures.hpp"
 #include "kernel/geometry/transformed.hpp"
 #include "kernel/geometry/test_support.hpp"
 #include "kernel/geometry/unit_circle.hpp"
@@ -330,6 +333,135 @@ TEST(IntersectionSearch, PlanePointFarAlongTheLineIsRefused) {
   expect_near(near->point, Point3(0, 1, 0), 1e-12, "near plane");
   EXPECT_FALSE(
       intersection_point_in_plane(kFloor, std::nullopt, kWall, std::nullopt, p, {1, 1e-3, 0}, 100));
+}
+
+// ---- the step jets of model surfaces
+
+// A model surface whose plane-search steps read their point and first
+// partials from the general derivative table: the reference for the jets
+// that come straight from each kind's evaluation.
+struct TableJetSurface {
+  const Surface& surface;
+};
+
+}  // namespace
+
+template <>
+struct intersection_detail::SurfaceFamily<TableJetSurface> {
+  using Model = SurfaceFamily<Surface>;
+  static Point3 point(const TableJetSurface& s, double u, double v) { return Model::point(s.surface, u, v); }
+  static SurfaceSecondDerivatives jet(const TableJetSurface& s, std::size_t order, double u, double v) {
+    return jet_from_table(s.surface.derivatives(order, u, v));
+  }
+  static core::SurfaceDerivatives<Vector3> derivatives(const TableJetSurface& s, std::size_t n,
+                                                       double u, double v) {
+    return Model::derivatives(s.surface, n, u, v);
+  }
+  static Vector3 normal(const TableJetSurface& s, double u, double v) { return Model::normal(s.surface, u, v); }
+  static std::optional<Point2> nearest_parameter(const TableJetSurface& s, const Point3& p,
+                                                 std::size_t trials) {
+    return Model::nearest_parameter(s.surface, p, trials);
+  }
+};
+
+namespace {
+
+template <class T>
+bool same_bits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+bool same_jet(const SurfaceSecondDerivatives& a, const SurfaceSecondDerivatives& b) {
+  return same_bits(a.point, b.point) && same_bits(a.uder, b.uder) && same_bits(a.vder, b.vder) &&
+         same_bits(a.uuder, b.uuder) && same_bits(a.uvder, b.uvder) && same_bits(a.vvder, b.vvder);
+}
+
+TEST(IntersectionSearch, StepJetsOfEveryKindAreTheDerivativeTablesBitForBit) {
+  using F = intersection_detail::SurfaceFamily<Surface>;
+  // Inside, on the inner knot v = 0.4, on the corners and outside the
+  // rectangle, where the unclamped steps may go.
+  const Point2 at[] = {{0.3, 0.7}, {0.61, 0.4}, {0.0, 0.0}, {1.0, 1.0}, {-0.35, 1.2}, {1.4, -0.2}};
+  for (const testing::NamedSurface& named : testing::every_kind()) {
+    const auto [u, v] = named.surface.parameter_range();
+    for (const Point2& a : at) {
+      const double x = u.first.value + a.x * (u.second.value - u.first.value);
+      const double y = v.first.value + a.y * (v.second.value - v.first.value);
+      EXPECT_TRUE(same_jet(F::jet(named.surface, 1, x, y),
+                           intersection_detail::jet_from_table(named.surface.derivatives(1, x, y))))
+          << named.name << " at (" << x << ", " << y << ")";
+    }
+  }
+}
+
+// The quarter of the cylinder of radius r about the x axis over y, z >= 0,
+// from x = -3 to x = 3, as a rational spline: u along the arc, v along x.
+Surface spline_cylinder_about_x(double r) {
+  const double w = std::sqrt(0.5);
+  const std::vector<core::Vector4> arc{{0, r, 0, 1}, {0, r * w, r * w, w}, {0, 0, r, 1}};
+  std::vector<std::vector<core::Vector4>> rows;
+  for (const core::Vector4& c : arc) rows.push_back({{-3 * c.w, c.y, c.z, c.w}, {3 * c.w, c.y, c.z, c.w}});
+  return NurbsSurface(KnotVec::bezier_knots(2), KnotVec::bezier_knots(1), rows);
+}
+
+// The quarter of the cylinder of radius r about the z axis over x, y >= 0,
+// from z = -3 to z = 3: u along z, v along the arc.
+Surface spline_cylinder_about_z(double r) {
+  const double w = std::sqrt(0.5);
+  const std::vector<core::Vector4> arc{{r, 0, 0, 1}, {r * w, r * w, 0, w}, {0, r, 0, 1}};
+  std::vector<std::vector<core::Vector4>> rows(2);
+  for (const core::Vector4& c : arc) {
+    rows[0].push_back({c.x, c.y, -3 * c.w, c.w});
+    rows[1].push_back({c.x, c.y, 3 * c.w, c.w});
+  }
+  return NurbsSurface(KnotVec::bezier_knots(1), KnotVec::bezier_knots(2), rows);
+}
+
+TEST(IntersectionSearch, CrossingPointsEqualThePlainTableStepsBitForBit) {
+  struct Case {
+    const char* name;
+    Surface s0, s1;
+    // The crossing's point and tangent at angle a; the leader point is set
+    // off it by a small step.
+    std::function<std::pair<Point3, Vector3>(double)> curve;
+  };
+  const Surface ball = *nurbs_surface_from_sphere(Sphere{{0.2, -0.1, 0.3}, 1.5});
+  const std::vector<Case> cases{
+      {"plane x cylinder", plane({0, 0, 1.2}, {1, 0, 0}, {0, 1, 0}), spline_cylinder_about_x(2.0),
+       [](double a) {
+         return std::pair{Point3(2.5 * std::cos(a), 1.6, 1.2), Vector3(1, 0, 0)};
+       }},
+      {"cylinder x cylinder", spline_cylinder_about_x(2.0), spline_cylinder_about_z(1.5),
+       [](double a) {
+         const double x = 1.5 * std::cos(a), y = 1.5 * std::sin(a), z = std::sqrt(4.0 - y * y);
+         return std::pair{Point3(x, y, z), core::cross(Vector3(0, y, z), Vector3(x, y, 0))};
+       }},
+      {"sphere x plane", ball, plane({0, 0, 0.8}, {1, 0, 0}, {0, 1, 0}),
+       [](double a) {
+         const double r = std::sqrt(1.5 * 1.5 - 0.5 * 0.5);
+         return std::pair{Point3(0.2 + r * std::cos(a), -0.1 + r * std::sin(a), 0.8),
+                          Vector3(-std::sin(a), std::cos(a), 0)};
+       }},
+  };
+  for (const Case& c : cases) {
+    int found = 0;
+    for (double a = 0.15; a < 1.5; a += 0.17) {
+      const auto [q, t] = c.curve(a);
+      const Point3 p = q + Vector3(0.013, -0.021, 0.017);
+      const auto fast = intersection_detail::point_in_plane(c.s0, std::nullopt, c.s1, std::nullopt,
+                                                            p, t, kIntersectionTrials);
+      const auto plain = intersection_detail::point_in_plane(
+          TableJetSurface{c.s0}, std::nullopt, TableJetSurface{c.s1}, std::nullopt, p, t,
+          kIntersectionTrials);
+      ASSERT_EQ(fast.has_value(), plain.has_value()) << c.name << " at " << a;
+      if (!fast) continue;
+      ++found;
+      EXPECT_TRUE(same_bits(fast->parameter0, plain->parameter0) &&
+                  same_bits(fast->point, plain->point) &&
+                  same_bits(fast->parameter1, plain->parameter1))
+          << c.name << " at " << a;
+    }
+    EXPECT_GE(found, 6) << c.name;
+  }
 }
 
 // ---- the order-k step
