@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <type_traits>
@@ -289,6 +290,57 @@ void give_spare(std::vector<std::vector<T>>& spares, std::vector<T>& list) {
   spares.push_back(std::move(list));
 }
 
+// The point of the R × C window from row u_start, column v_start of a grid
+// whose rows all reach past it. The terms are fixed_window_sums's, over the
+// same rows in the same order, each component summed alike: every product
+// of the two basis values formed first, each coordinate times it added to
+// a sum that starts at zero. Only the components of a control point go two
+// at a time (the same multiplications and additions, each rounded alone),
+// and the checks of each row are left to the caller, made once per grid.
+// So the point is the surface's own bit for bit.
+using Pair = double __attribute__((vector_size(16)));
+
+template <std::size_t R, std::size_t C, ControlPoint P>
+Point3 whole_window_point(const void* grid, std::size_t u_start, std::size_t v_start,
+                          const double* a, const double* b) {
+  static_assert(std::is_same_v<P, Vector4> || std::is_same_v<P, Point3>);
+  const std::vector<P>* window =
+      static_cast<const std::vector<std::vector<P>>*>(grid)->data() + u_start;
+  Pair xy = {0.0, 0.0}, zw = {0.0, 0.0};
+  double z = 0.0;
+#pragma GCC unroll 4
+  for (std::size_t r = 0; r < R; ++r) {
+    const P* row = window[r].data() + v_start;
+    const double ar = a[r];
+#pragma GCC unroll 4
+    for (std::size_t c = 0; c < C; ++c) {
+      const double k = ar * b[c];
+      Pair head;
+      std::memcpy(&head, &row[c], sizeof head);
+      xy += head * k;
+      if constexpr (std::is_same_v<P, Vector4>) {
+        Pair tail;
+        std::memcpy(&tail, reinterpret_cast<const char*>(&row[c]) + sizeof head, sizeof tail);
+        zw += tail * k;
+      } else {
+        z += row[c].z * k;
+      }
+    }
+  }
+  if constexpr (std::is_same_v<P, Vector4>)
+    return core::to_point(Vector4(xy[0], xy[1], zw[0], zw[1]));
+  else
+    return Point3(xy[0], xy[1], z);
+}
+
+template <ControlPoint P, std::size_t R>
+auto whole_window_of_rows(std::size_t q) {
+  using Function = Point3 (*)(const void*, std::size_t, std::size_t, const double*, const double*);
+  if (q == 1) return static_cast<Function>(whole_window_point<R, 2, P>);
+  if (q == 2) return static_cast<Function>(whole_window_point<R, 3, P>);
+  return static_cast<Function>(whole_window_point<R, 4, P>);
+}
+
 }  // namespace
 
 SurfaceGridCounts evaluate_surface_grid(const Surface& surface, std::span<const double> us,
@@ -327,6 +379,7 @@ SurfaceGridPoints::SurfaceGridPoints(const NurbsSurface& surface, std::span<cons
     : surface_(&surface), us_(us), vs_(vs) {
   by_windows_ = windows_apply(surface.non_rationalized());
   if (by_windows_) set_degrees(surface.u_degree(), surface.v_degree());
+  if (by_windows_) set_whole_windows(surface.non_rationalized());
 }
 
 SurfaceGridPoints::SurfaceGridPoints(const BsplineSurface<Point3>& surface,
@@ -334,6 +387,25 @@ SurfaceGridPoints::SurfaceGridPoints(const BsplineSurface<Point3>& surface,
     : surface_(&surface), us_(us), vs_(vs) {
   by_windows_ = windows_apply(surface);
   if (by_windows_) set_degrees(surface.u_degree(), surface.v_degree());
+  if (by_windows_) set_whole_windows(surface);
+}
+
+template <class Spline>
+void SurfaceGridPoints::set_whole_windows(const Spline& surface) {
+  using P = std::decay_t<decltype(surface.control_points()[0][0])>;
+  const auto& grid = surface.control_points();
+  const std::size_t p = u_.degree, q = v_.degree;
+  if (p < 1 || p > 3 || q < 1 || q > 3) return;
+  for (const auto& row : grid)
+    if (row.size() != grid.front().size()) return;
+  grid_ = &grid;
+  rows_ = grid.size();
+  row_length_ = grid.front().size();
+  u_knots_ = &surface.u_knot_vec();
+  v_knots_ = &surface.v_knot_vec();
+  if (p == 1) whole_window_ = whole_window_of_rows<P, 2>(q);
+  if (p == 2) whole_window_ = whole_window_of_rows<P, 3>(q);
+  if (p == 3) whole_window_ = whole_window_of_rows<P, 4>(q);
 }
 
 void SurfaceGridPoints::set_degrees(std::size_t u_degree, std::size_t v_degree) {
@@ -372,6 +444,22 @@ Point3 SurfaceGridPoints::point(std::size_t i, std::size_t j) {
     base::panic("grid node (" + std::to_string(i) + ", " + std::to_string(j) +
                 ") is outside a grid of " + std::to_string(us_.size()) + " × " +
                 std::to_string(vs_.size()) + " nodes");
+  // Most nodes: both windows of full width and whole in the grid, as the
+  // general path below finds them before it sums the same terms.
+  if (whole_window_ && (known(u_, i) || window(*u_knots_, u_, us_, i)) &&
+      (known(v_, j) || window(*v_knots_, v_, vs_, j))) {
+    const auto [u_start, u_width] = spans_[u_.first + i];
+    const auto [v_start, v_width] = spans_[v_.first + j];
+    if (u_width == u_.degree + 1 && v_width == v_.degree + 1 && u_start <= rows_ &&
+        rows_ - u_start >= u_width && v_start <= row_length_ && row_length_ - v_start >= v_width)
+      return whole_window_(grid_, u_start, v_start,
+                           values_.data() + u_.offset + i * (u_.degree + 1),
+                           values_.data() + v_.offset + j * (v_.degree + 1));
+  }
+  return any_point(i, j);
+}
+
+Point3 SurfaceGridPoints::any_point(std::size_t i, std::size_t j) {
   return std::visit(
       [&](const auto* s) -> Point3 {
         // Most nodes lie on lines whose windows are known: those are read

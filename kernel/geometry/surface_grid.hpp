@@ -80,6 +80,18 @@ class SurfaceGridPoints {
   }
   bool window(const KnotVec& knots, const Windows& w, std::span<const double> ts, std::size_t k);
   void set_degrees(std::size_t u_degree, std::size_t v_degree);
+  template <class Spline>
+  void set_whole_windows(const Spline& surface);
+  // Any node, by the windows where they reproduce the surface's point and
+  // by the surface's own evaluation elsewhere; out of line, so that the
+  // nodes of whole windows pay none of its set-up.
+  [[gnu::noinline]] core::Point3 any_point(std::size_t i, std::size_t j);
+
+  // The point of a whole window of degrees 1 … 3 from its first control
+  // point and its two windows' values; see point.
+  using WholeWindowPoint = core::Point3 (*)(const void* grid, std::size_t u_start,
+                                            std::size_t v_start, const double* a,
+                                            const double* b);
 
   std::variant<const NurbsSurface*, const BsplineSurface<core::Point3>*> surface_;
   std::span<const double> us_, vs_;
@@ -87,6 +99,16 @@ class SurfaceGridPoints {
   Windows u_, v_;
   std::vector<std::array<std::size_t, 2>> spans_;
   std::vector<double> values_;
+  // Set where both degrees are 1 … 3 and every row of the control grid is
+  // as long (rows_ rows of row_length_ points at grid_): a window of full
+  // widths then lies whole in the grid exactly when its first row and
+  // column leave room for it, so its point is summed without the checks
+  // and dispatch of the general path.
+  WholeWindowPoint whole_window_ = nullptr;
+  const void* grid_ = nullptr;
+  const KnotVec* u_knots_ = nullptr;
+  const KnotVec* v_knots_ = nullptr;
+  std::size_t rows_ = 0, row_length_ = 0;
 };
 
 }  // namespace vantorel::kernel::geometry

@@ -263,6 +263,51 @@ TEST(SurfaceGridPoints, EveryNodeEqualsTheSurfacesPointBitForBit) {
   }
 }
 
+// Degrees 1 … 3 each way over rectangular control grids take the written-out
+// sums of whole windows; windows of full width at the knot range's ends and
+// next to every inner knot (spans of uneven length, one inner knot doubled)
+// must give the surface's own point, rational or not, on a grid of many
+// spans as on one whose spans are single.
+TEST(SurfaceGridPoints, WholeWindowsOfEveryLowDegreeGiveTheSurfacesPointBitForBit) {
+  const auto knots = [](std::size_t degree, bool single_span) {
+    std::vector<double> k(degree + 1, 0.0);
+    if (!single_span)
+      for (const double t : {0.15, 0.4, 0.4, 0.8}) k.push_back(t);
+    k.insert(k.end(), degree + 1, 1.0);
+    return KnotVec::from_vec(std::move(k));
+  };
+  for (std::size_t p = 1; p <= 3; ++p)
+    for (std::size_t q = 1; q <= 3; ++q)
+      for (const bool single_span : {false, true}) {
+        const KnotVec uk = knots(p, single_span), vk = knots(q, single_span);
+        const std::size_t nu = uk.len() - p - 1, nv = vk.len() - q - 1;
+        std::vector<std::vector<Vector4>> rows(nu);
+        std::vector<std::vector<Point3>> points(nu);
+        for (std::size_t i = 0; i < nu; ++i)
+          for (std::size_t j = 0; j < nv; ++j) {
+            const double w = 0.6 + 0.13 * static_cast<double>((i * 5 + j * 3) % 7);
+            const Point3 at(1.7 * i - 0.3 * j, 0.9 * j + 0.11 * i * i,
+                            std::cos(0.8 * i + 1.3 * j) - 2.5);
+            rows[i].push_back(weighted(at.x, at.y, at.z, w));
+            points[i].push_back(at);
+          }
+        const NurbsSurface rational(uk, vk, rows);
+        const BsplineSurface<Point3> polynomial(uk, vk, points);
+        const std::vector<double> us = probe_values(uk), vs = probe_values(vk);
+        SurfaceGridPoints rational_grid(rational, us, vs);
+        SurfaceGridPoints polynomial_grid(polynomial, us, vs);
+        std::size_t mismatches = 0;
+        for (std::size_t i = 0; i < us.size(); ++i)
+          for (std::size_t j = 0; j < vs.size(); ++j) {
+            if (!same_bits(rational_grid.point(i, j), rational.evaluate(us[i], vs[j]))) ++mismatches;
+            if (!same_bits(polynomial_grid.point(i, j), polynomial.evaluate(us[i], vs[j])))
+              ++mismatches;
+          }
+        EXPECT_EQ(mismatches, 0u) << "degrees " << p << " × " << q
+                                  << (single_span ? ", single spans" : ", several spans");
+      }
+}
+
 // A grid takes the lists an earlier grid on the thread left behind: what
 // that grid knew (its windows, of another surface, degree and lists) must not
 // show through. Each grid here follows one that knew every node of longer

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/geometry/analytic_nurbs.hpp"
 #include "kernel/geometry/knot_vec.hpp"
 #include "kernel/geometry/point_hash.hpp"
 #include "kernel/geometry/test_support.hpp"
@@ -643,6 +644,17 @@ TEST(RefineParameterGrid, DisplayGridsAreThoseOfThePlainRule) {
   const BsplineSurface<Point3> freeform(KnotVec::uniform_knot(3, 3), KnotVec::uniform_knot(3, 2),
                                         net);
   const NurbsSurface quarter = quarter_cylinder();
+  // Closed kinds over their whole knot ranges (poles, seams, inner double
+  // knots) and a flat bilinear patch, whose first pass finds every cell fine.
+  const NurbsSurface sphere = *geometry::nurbs_surface_from_sphere(Sphere{{1, -2, 0.5}, 3.0});
+  const NurbsSurface torus = *geometry::nurbs_surface_from_torus(Torus{{0, 0, 1}, 3.0, 1.0});
+  const BsplineSurface<Point3> flat(KnotVec::bezier_knots(1), KnotVec::bezier_knots(1),
+                                    {{Point3(0, 0, 0), Point3(0, 2, 0)},
+                                     {Point3(3, 0, 0), Point3(3, 2, 0)}});
+  const auto knot_range = [](const NurbsSurface& s, int d) {
+    const KnotVec& k = d == 0 ? s.u_knot_vec() : s.v_knot_vec();
+    return std::vector<double>{k.as_slice().front(), k.as_slice().back()};
+  };
   using Refine = std::function<void(std::vector<double>&, std::vector<double>&, double,
                                     std::uint32_t, GridRefinementBudget&, bool)>;
   const auto refine_with = [](const auto& surface) -> Refine {
@@ -661,6 +673,7 @@ TEST(RefineParameterGrid, DisplayGridsAreThoseOfThePlainRule) {
     double tol;
     std::uint32_t passes;
     std::uint64_t budget;
+    std::size_t more_lines_than = 12;
   };
   const Case cases[] = {
       {"quarter cylinder", refine_with(quarter), {0, 1}, {0, 1}, 1e-5, kGridRefinementPasses,
@@ -674,6 +687,12 @@ TEST(RefineParameterGrid, DisplayGridsAreThoseOfThePlainRule) {
       {"free-form, few passes", refine_with(freeform), {0, 1}, {0, 1}, 1e-6, 5, kGridCellBudget},
       {"free-form, small budget", refine_with(freeform), {0, 1}, {0, 1}, 1e-6,
        kGridRefinementPasses, 3000},
+      {"rational sphere", refine_with(sphere), knot_range(sphere, 0), knot_range(sphere, 1), 1e-3,
+       kGridRefinementPasses, kGridCellBudget},
+      {"rational torus", refine_with(torus), knot_range(torus, 0), knot_range(torus, 1), 1e-3,
+       kGridRefinementPasses, kGridCellBudget},
+      {"flat bilinear patch", refine_with(flat), {0, 1}, {0, 1}, 1e-5, kGridRefinementPasses,
+       kGridCellBudget, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -685,7 +704,7 @@ TEST(RefineParameterGrid, DisplayGridsAreThoseOfThePlainRule) {
     EXPECT_EQ(v, pv);
     EXPECT_EQ(budget.remaining, plain.remaining);
     EXPECT_EQ(budget.stopped_early, plain.stopped_early);
-    EXPECT_GT(u.size() + v.size(), 12u);
+    EXPECT_GT(u.size() + v.size(), c.more_lines_than);
   }
 }
 
