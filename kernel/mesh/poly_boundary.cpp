@@ -25,9 +25,9 @@
 // edge into every slab its u-range, grown by twice the margin, meets) and runs
 // the same upward scan for one point over its slab's edges only: an edge
 // that crosses the point's line or passes within the margin of the point
-// reaches the point's u, so it is in that slab. A slab lists its edges from
-// the highest top down, and the scan stops at the first edge wholly below
-// the point by more than the margin.
+// reaches the point's u, so it is in that slab. An edge wholly below the
+// point by more than the margin takes no part, and is passed with one
+// comparison.
 //
 // Chunks whose box, grown by kSlack on every side, the ray (taken from
 // t = −kSlack on) does not meet are skipped by a slab test; any non-finite
@@ -695,16 +695,17 @@ class EdgeSlabs {
           edges_[sizes[s]++] = {a.u, a.v, b.u, b.v, std::min(a.v, b.v), std::max(a.v, b.v)};
       }
     }
-    // Each slab's edges from the highest top down, so that a point stops at
-    // the first edge that lies wholly below it (as do all that follow).
-    for (std::size_t s = 0; s < count_; ++s)
-      std::sort(edges_.begin() + static_cast<std::ptrdiff_t>(start_[s]),
-                edges_.begin() + static_cast<std::ptrdiff_t>(start_[s + 1]),
-                [](const SlabEdge& x, const SlabEdge& y) { return x.high > y.high; });
+    // The slabs are not sorted: with about one slab per two edges, a slab
+    // holds a few edges and is asked for a few points, and sorting each
+    // (so that a point could stop at the first edge wholly below it) cost
+    // more than passing those edges with one comparison each.
   }
 
+  // The conversion truncates a positive x to its floor, and x reaches the
+  // last slab exactly when its floor does (count_ − 1 is whole), so no call
+  // of floor is needed: it was a tenth of a point's test.
   std::size_t slab_of(double u) const {
-    const double x = std::floor((u - u0_) / width_);
+    const double x = (u - u0_) / width_;
     if (!(x > 0.0)) return 0;
     if (x >= static_cast<double>(count_ - 1)) return count_ - 1;
     return static_cast<std::size_t>(x);
@@ -752,26 +753,28 @@ std::vector<std::uint8_t> PolyBoundary::contains_points(
     }
     std::int64_t winding = 0;
     bool near = false;
+    const double reach = 3.0 * margin;
     for (const SlabEdge& e : slabs.slab(slabs.slab_of(u))) {
       // The near band lies within the edge's v-range grown by twice the
       // margin (and the interpolation's rounding, far below a third). Every
       // coordinate is finite here, so min and max need no NaN rule. An edge
       // wholly below the point by more than that is neither near nor crossed
       // above it (its crossing height rounds to within a few units in the
-      // last place of its ends), and so are all after it in the slab.
-      if (v > e.high + 3.0 * margin) break;
-      const bool beside = v >= e.low - 3.0 * margin;
-      const BoundaryPoint a{e.au, e.av, 0, 0, 0}, b{e.bu, e.bv, 0, 0, 0};
-      const std::optional<NearInterval> band =
-          beside ? near_interval(a, b, u, margin) : std::nullopt;
-      if (band && band->lo <= v && v <= band->hi) {
-        near = true;
-        break;
+      // last place of its ends).
+      if (v > e.high + reach) continue;
+      const bool beside = v >= e.low - reach;
+      if (beside) {
+        const BoundaryPoint a{e.au, e.av, 0, 0, 0}, b{e.bu, e.bv, 0, 0, 0};
+        const std::optional<NearInterval> band = near_interval(a, b, u, margin);
+        if (band && band->lo <= v && v <= band->hi) {
+          near = true;
+          break;
+        }
       }
-      const bool rightwards = a.u <= u && u < b.u, leftwards = b.u <= u && u < a.u;
+      const bool rightwards = e.au <= u && u < e.bu, leftwards = e.bu <= u && u < e.au;
       if (!(rightwards || leftwards)) continue;
       // Wholly above the point, the crossing is above it too.
-      if (!beside || a.v + (u - a.u) * (b.v - a.v) / (b.u - a.u) > v) winding += leftwards ? 1 : -1;
+      if (!beside || e.av + (u - e.au) * (e.bv - e.av) / (e.bu - e.au) > v) winding += leftwards ? 1 : -1;
     }
     inside[k] = near ? (contains(u, v) ? 1 : 0) : (winding > 0 ? 1 : 0);
   }

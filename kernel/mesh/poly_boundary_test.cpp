@@ -119,7 +119,8 @@ TEST(PolyBoundaryContains, RayDirectionIsTheFixedHashOfThePoint) {
 
 // The grid form answers exactly as contains() does point by point, on grids
 // that run along edges, through vertices and just beside them, over loops of
-// every orientation, nested holes, an overlapping pair and a loop with NaN.
+// every orientation, nested holes, an overlapping pair, a loop crossing
+// itself and a loop with NaN.
 TEST(PolyBoundaryContainsGrid, EqualsThePointTestOnEveryGridPoint) {
   struct Case {
     const char* name;
@@ -146,6 +147,8 @@ TEST(PolyBoundaryContainsGrid, EqualsThePointTestOnEveryGridPoint) {
       {"star repeating its first vertex", {star}},
       {"annulus of 200 edges", {circle(200, 0.5, 0.5, 0.5, false), circle(150, 0.25, 0.5, 0.5, true)}},
       {"overlapping squares", {square, uv_loop({{0.5, 0.5}, {1.5, 0.5}, {1.5, 1.5}, {0.5, 1.5}})}},
+      // Crossing itself: one lobe winds +1, the other −1.
+      {"bow tie", {uv_loop({{0, 0}, {1, 1}, {1, 0}, {0, 1}})}},
       {"large coordinates", {circle(64, 300.0, 1000.0, -2000.0, false)}},
       {"a NaN vertex", {uv_loop({{0, 0}, {1, 0}, {kNaN, 0.5}, {1, 1}, {0, 1}})}},
   };
