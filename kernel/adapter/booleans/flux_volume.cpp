@@ -603,13 +603,17 @@ struct EdgeTermsAbout {
 // result, and growing a fresh buffer for each cost more than the stream.
 class KeyStream final : public geometry::IdentitySink {
  public:
+  // Most writes are one number or a one-byte tag: a copy each, the room
+  // grown only past its end (a resize would fill every write with zeros
+  // first, out of line).
   void write_bytes(std::span<const std::byte> bytes) override {
-    const std::size_t at = bytes_.size();
-    bytes_.resize(at + bytes.size());
-    if (!bytes.empty()) std::memcpy(bytes_.data() + at, bytes.data(), bytes.size());
+    const std::size_t n = bytes.size();
+    if (count_ + n > room_.size()) room_.resize(2 * (count_ + n) + 256);
+    if (n > 0) std::memcpy(room_.data() + count_, bytes.data(), n);
+    count_ += n;
   }
-  void clear() { bytes_.clear(); }
-  const std::vector<std::byte>& bytes() const { return bytes_; }
+  void clear() { count_ = 0; }
+  std::span<const std::byte> bytes() const { return {room_.data(), count_}; }
 
   // FNV-1a over the stream's eight-byte words (the last one padded with
   // zeros) and its length, finished by a multiply-shift: only a bucket
@@ -617,16 +621,16 @@ class KeyStream final : public geometry::IdentitySink {
   std::uint64_t digest() const {
     constexpr std::uint64_t kPrime = 0x100000001b3ULL;
     std::uint64_t h = 0xcbf29ce484222325ULL;
-    const std::size_t n = bytes_.size();
+    const std::size_t n = count_;
     std::size_t k = 0;
     for (; k + 8 <= n; k += 8) {
       std::uint64_t word;
-      std::memcpy(&word, bytes_.data() + k, 8);
+      std::memcpy(&word, room_.data() + k, 8);
       h = (h ^ word) * kPrime;
     }
     if (k < n) {
       std::uint64_t word = 0;
-      std::memcpy(&word, bytes_.data() + k, n - k);
+      std::memcpy(&word, room_.data() + k, n - k);
       h = (h ^ word) * kPrime;
     }
     h = (h ^ n) * kPrime;
@@ -635,14 +639,16 @@ class KeyStream final : public geometry::IdentitySink {
   }
 
  private:
-  std::vector<std::byte> bytes_;
+  std::vector<std::byte> room_;
+  std::size_t count_ = 0;
 };
 
 // Byte for byte, in one call: the element-wise comparison std::byte gets
 // cost more than the rest of a remembered edge's look-up.
-bool same_bytes(const std::vector<std::byte>& a, const std::vector<std::byte>& b) {
+bool same_bytes(const std::vector<std::byte>& a, std::span<const std::byte> b) {
   return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
 }
+std::vector<std::byte> copy_of(std::span<const std::byte> bytes) { return {bytes.begin(), bytes.end()}; }
 
 // The key in two parts: the surface's stream (with the size), shared by
 // the entries of one face, and the edge's.
@@ -721,7 +727,7 @@ std::optional<Terms> face_terms(const topology::Face& face, double x0, ShellMeas
                           m.size);
       });
       if (!surface_key)
-        surface_key = std::make_shared<const std::vector<std::byte>>(surface_stream.bytes());
+        surface_key = std::make_shared<const std::vector<std::byte>>(copy_of(surface_stream.bytes()));
       const std::lock_guard lock(memory.mutex);
       ++memory.counts.measured;
       const std::size_t bytes = key.bytes().size() + surface_key->size();
@@ -730,7 +736,7 @@ std::optional<Terms> face_terms(const topology::Face& face, double x0, ShellMeas
         memory.bytes = 0;
       }
       memory.bytes += bytes;
-      memory.entries[hash].push_back({surface_key, key.bytes(), *found});
+      memory.entries[hash].push_back({surface_key, copy_of(key.bytes()), *found});
     }
     if (!found->terms) {
       ok = false;
