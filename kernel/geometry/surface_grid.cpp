@@ -102,33 +102,98 @@ bool windows_apply(const BsplineSurface<P>& s) {
          direction(s.v_knot_vec(), s.n_v());
 }
 
+// Two doubles in one register: sums of a point's coordinates taken two at
+// a time round each lane alone, as the sums of each coordinate would.
+using Pair = double __attribute__((vector_size(16)));
+
 template <ControlPoint P>
 struct NodeSums {
   ControlVector<P> a, au, av;
 };
 
-template <ControlPoint P>
+// R = C = 0: the window's own widths, cut to the rows and columns the grid
+// has. Otherwise the caller has found the window whole, R rows of C
+// columns: the same terms, in the same order, unrolled.
+template <std::size_t R, std::size_t C, ControlPoint P>
 NodeSums<P> node_sums(const std::vector<std::vector<P>>& grid, const LineWindows& uw,
                       std::size_t i, const LineWindows& vw, std::size_t j) {
   using V = ControlVector<P>;
   const std::size_t u_start = uw.start(i), v_start = vw.start(j);
-  const std::size_t rows = std::min(uw.width(i), grid.size() - std::min(u_start, grid.size()));
+  const std::size_t rows =
+      R != 0 ? R : std::min(uw.width(i), grid.size() - std::min(u_start, grid.size()));
   const double* a0 = uw.values0(i);
   const double* a1 = uw.values1(i);
   const double* b0 = vw.values0(j);
   const double* b1 = vw.values1(j);
-  V s0{}, su{}, sv{};
+  // Two coordinates at a time: the same products and sums, each rounded
+  // alone.
+  Pair s0[2] = {}, su[2] = {}, sv[2] = {};
+#pragma GCC unroll 4
   for (std::size_t r = 0; r < rows; ++r) {
     const std::vector<P>& row = grid[u_start + r];
-    const std::size_t width = std::min(vw.width(j), row.size() - std::min(v_start, row.size()));
+    const std::size_t width =
+        C != 0 ? C : std::min(vw.width(j), row.size() - std::min(v_start, row.size()));
+#pragma GCC unroll 4
     for (std::size_t c = 0; c < width; ++c) {
-      const V point = coordinates(row[v_start + c]);
-      s0 += point * (a0[r] * b0[c]);
-      sv += point * (a0[r] * b1[c]);
-      su += point * (a1[r] * b0[c]);
+      Pair point[2] = {};
+      std::memcpy(point, &row[v_start + c], sizeof(V));
+      const double k0 = a0[r] * b0[c], kv = a0[r] * b1[c], ku = a1[r] * b0[c];
+      s0[0] += point[0] * k0;
+      sv[0] += point[0] * kv;
+      su[0] += point[0] * ku;
+      s0[1] += point[1] * k0;
+      sv[1] += point[1] * kv;
+      su[1] += point[1] * ku;
     }
   }
-  return {s0, su, sv};
+  const auto vector = [](const Pair* s) {
+    if constexpr (std::is_same_v<V, Vector4>)
+      return V(s[0][0], s[0][1], s[1][0], s[1][1]);
+    else
+      return V(s[0][0], s[0][1], s[1][0]);
+  };
+  return {vector(s0), vector(su), vector(sv)};
+}
+
+// Calls body(i, j, sums) for every node of the nu × nv grid, in order. Of
+// degrees 1 … 3 over a control grid whose rows are all as long, the sizes
+// are fixed once for the grid and every node whose windows have their full
+// widths and lie whole in it takes the unrolled sums; the others (and all
+// nodes of other grids) take the loops, which give the same sums. The sizes
+// are chosen per grid, not per node: a choice at every node cost more than
+// the unrolled sums saved.
+template <ControlPoint P, class Body>
+void for_each_node_sums(const std::vector<std::vector<P>>& grid, std::size_t p, std::size_t q,
+                        const GridWindows& w, std::size_t nu, std::size_t nv, const Body& body) {
+  const auto general = [&] {
+    for (std::size_t i = 0; i < nu; ++i)
+      for (std::size_t j = 0; j < nv; ++j) body(i, j, node_sums<0, 0>(grid, w.u, i, w.v, j));
+  };
+  if (p < 1 || p > 3 || q < 1 || q > 3 || grid.empty()) return general();
+  for (const std::vector<P>& row : grid)
+    if (row.size() != grid.front().size()) return general();
+  const std::size_t rows = grid.size(), row_length = grid.front().size();
+  const auto fixed = [&]<std::size_t R, std::size_t C>() {
+    for (std::size_t i = 0; i < nu; ++i) {
+      const std::size_t u_start = w.u.start(i);
+      const bool whole_u = w.u.width(i) == R && u_start <= rows && rows - u_start >= R;
+      for (std::size_t j = 0; j < nv; ++j) {
+        const std::size_t v_start = w.v.start(j);
+        if (whole_u && w.v.width(j) == C && v_start <= row_length && row_length - v_start >= C)
+          body(i, j, node_sums<R, C>(grid, w.u, i, w.v, j));
+        else
+          body(i, j, node_sums<0, 0>(grid, w.u, i, w.v, j));
+      }
+    }
+  };
+  const auto columns = [&]<std::size_t R>() {
+    if (q == 1) return fixed.template operator()<R, 2>();
+    if (q == 2) return fixed.template operator()<R, 3>();
+    return fixed.template operator()<R, 4>();
+  };
+  if (p == 1) return columns.template operator()<2>();
+  if (p == 2) return columns.template operator()<3>();
+  return columns.template operator()<4>();
 }
 
 // The windows of both lists, or false.
@@ -161,21 +226,21 @@ bool grid_of_nurbs(const NurbsSurface& s, std::span<const double> us, std::span<
   if (!both_windows(h, us, vs, w)) return false;
   const std::size_t p = h.u_degree(), q = h.v_degree();
   const std::size_t nv = vs.size();
-  for (std::size_t i = 0; i < us.size(); ++i)
-    for (std::size_t j = 0; j < nv; ++j) {
-      NodeSums<Vector4> sums = node_sums(h.control_points(), w.u, i, w.v, j);
-      zero_above_degree(sums.au, sums.av, p, q);
-      const std::size_t k = i * nv + j;
-      points[k] = core::to_point(sums.a);
-      const Vector3 n = core::cross(rational_jet::quotient_first(sums.a, sums.au),
-                                    rational_jet::quotient_first(sums.a, sums.av));
-      if (core::magnitude2(n) > kShortCross2) {
-        normals[k] = n / core::magnitude(n);
-      } else {
-        normals[k] = normal(s, us[i], vs[j]);
-        ++counts.normal_fallbacks;
-      }
-    }
+  for_each_node_sums(h.control_points(), p, q, w, us.size(), nv,
+                     [&](std::size_t i, std::size_t j, NodeSums<Vector4> sums) {
+                       zero_above_degree(sums.au, sums.av, p, q);
+                       const std::size_t k = i * nv + j;
+                       points[k] = core::to_point(sums.a);
+                       const Vector3 n =
+                           core::cross(rational_jet::quotient_first(sums.a, sums.au),
+                                       rational_jet::quotient_first(sums.a, sums.av));
+                       if (core::magnitude2(n) > kShortCross2) {
+                         normals[k] = n / core::magnitude(n);
+                       } else {
+                         normals[k] = normal(s, us[i], vs[j]);
+                         ++counts.normal_fallbacks;
+                       }
+                     });
   counts.line_nodes += us.size() * nv;
   return true;
 }
@@ -187,14 +252,13 @@ bool grid_of_bspline(const BsplineSurface<Point3>& s, std::span<const double> us
   if (!both_windows(s, us, vs, w)) return false;
   const std::size_t p = s.u_degree(), q = s.v_degree();
   const std::size_t nv = vs.size();
-  for (std::size_t i = 0; i < us.size(); ++i)
-    for (std::size_t j = 0; j < nv; ++j) {
-      NodeSums<Point3> sums = node_sums(s.control_points(), w.u, i, w.v, j);
-      zero_above_degree(sums.au, sums.av, p, q);
-      const std::size_t k = i * nv + j;
-      points[k] = from_coordinates<Point3>(sums.a);
-      normals[k] = core::normalize(core::cross(sums.au, sums.av));
-    }
+  for_each_node_sums(s.control_points(), p, q, w, us.size(), nv,
+                     [&](std::size_t i, std::size_t j, NodeSums<Point3> sums) {
+                       zero_above_degree(sums.au, sums.av, p, q);
+                       const std::size_t k = i * nv + j;
+                       points[k] = from_coordinates<Point3>(sums.a);
+                       normals[k] = core::normalize(core::cross(sums.au, sums.av));
+                     });
   counts.line_nodes += us.size() * nv;
   return true;
 }
@@ -298,8 +362,6 @@ void give_spare(std::vector<std::vector<T>>& spares, std::vector<T>& list) {
 // at a time (the same multiplications and additions, each rounded alone),
 // and the checks of each row are left to the caller, made once per grid.
 // So the point is the surface's own bit for bit.
-using Pair = double __attribute__((vector_size(16)));
-
 template <std::size_t R, std::size_t C, ControlPoint P>
 Point3 whole_window_point(const void* grid, std::size_t u_start, std::size_t v_start,
                           const double* a, const double* b) {

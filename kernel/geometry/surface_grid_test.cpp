@@ -266,8 +266,8 @@ TEST(SurfaceGridPoints, EveryNodeEqualsTheSurfacesPointBitForBit) {
 // Degrees 1 … 3 each way over rectangular control grids take the written-out
 // sums of whole windows; windows of full width at the knot range's ends and
 // next to every inner knot (spans of uneven length, one inner knot doubled)
-// must give the surface's own point, rational or not, on a grid of many
-// spans as on one whose spans are single.
+// must give the surface's own point and normal, rational or not, on a grid
+// of many spans as on one whose spans are single.
 TEST(SurfaceGridPoints, WholeWindowsOfEveryLowDegreeGiveTheSurfacesPointBitForBit) {
   const auto knots = [](std::size_t degree, bool single_span) {
     std::vector<double> k(degree + 1, 0.0);
@@ -303,6 +303,17 @@ TEST(SurfaceGridPoints, WholeWindowsOfEveryLowDegreeGiveTheSurfacesPointBitForBi
             if (!same_bits(polynomial_grid.point(i, j), polynomial.evaluate(us[i], vs[j])))
               ++mismatches;
           }
+        for (const Surface& surface : {Surface(rational), Surface(polynomial)}) {
+          std::vector<Point3> at(us.size() * vs.size());
+          std::vector<Vector3> normals(at.size());
+          (void)evaluate_surface_grid(surface, us, vs, at, normals);
+          for (std::size_t k = 0; k < at.size(); ++k) {
+            const double u = us[k / vs.size()], v = vs[k % vs.size()];
+            if (!same_bits(at[k], surface.evaluate(u, v)) ||
+                !same_bits(normals[k], normal(surface, u, v)))
+              ++mismatches;
+          }
+        }
         EXPECT_EQ(mismatches, 0u) << "degrees " << p << " × " << q
                                   << (single_span ? ", single spans" : ", several spans");
       }
