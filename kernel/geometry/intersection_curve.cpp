@@ -184,6 +184,15 @@ std::optional<IntersectionPoint> intersection_point_in_plane(
   return shared::point_in_plane(surface0, hint0, surface1, hint1, point, direction, trials);
 }
 
+std::optional<IntersectionPoint> intersection_point_in_plane(
+    const Surface& surface0, const PlaneSearchStart& start0, const Surface& surface1,
+    const PlaneSearchStart& start1, const Point3& point, const Vector3& direction,
+    std::size_t trials) {
+  return shared::point_in_plane(surface0, std::optional<Point2>(start0.uv), surface1,
+                                std::optional<Point2>(start1.uv), point, direction, trials,
+                                shared::KnownPoints{start0.point, start1.point});
+}
+
 std::optional<IntersectionPoint> nearest_intersection_point(const Surface& surface0,
                                                             const Surface& surface1,
                                                             const Point3& point,

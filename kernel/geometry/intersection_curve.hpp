@@ -47,6 +47,21 @@ std::optional<IntersectionPoint> nearest_intersection_point(
     const Surface& surface0, const Surface& surface1, const Point3& point, std::size_t trials,
     std::optional<Point2> hint0 = std::nullopt, std::optional<Point2> hint1 = std::nullopt);
 
+// A hinted start of the plane search on one surface, with the surface point
+// there when the caller has evaluated it already (surface.evaluate(uv) bit
+// for bit; the search evaluates it otherwise).
+struct PlaneSearchStart {
+  Point2 uv;
+  std::optional<Point3> point;
+};
+
+// intersection_point_in_plane from the starts' parameters as hints: the same
+// answer, without evaluating the points the starts carry again.
+std::optional<IntersectionPoint> intersection_point_in_plane(
+    const Surface& surface0, const PlaneSearchStart& start0, const Surface& surface1,
+    const PlaneSearchStart& start1, const Point3& point, const Vector3& direction,
+    std::size_t trials);
+
 // The rational family: a start without hint is the 51 × 51 presearch over
 // the surface's parameter rectangle refined by its own foot-point search.
 std::optional<IntersectionPoint> intersection_point_in_plane(

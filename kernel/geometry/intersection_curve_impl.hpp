@@ -95,6 +95,24 @@ inline SurfaceSecondDerivatives jet_from_table(const SurfaceDerivatives<Vector3>
 
 // ------------------------------------------------------------ model and rational surfaces
 
+// The start normal of a search together with its first step's jet, where a
+// family can give both from one evaluation at the start parameters (where
+// the first step is taken: the start is not clamped or moved).
+struct StartFrame {
+  Vector3 normal;
+  std::optional<SurfaceSecondDerivatives> jet;  // none: the step evaluates it
+};
+
+// A rational surface's point and first partials from its homogeneous table
+// of order 1 (table[m·2 + n] = A_(m, n)): the general derivative table's
+// quotient operations, S = A / w and S_u = (A_u − S·w_u) / w (S_v alike).
+inline SurfaceSecondDerivatives rational_first_jet(const Vector4 (&table)[4]) {
+  const double w = table[0].w;
+  const Vector3 s = table[0].truncate() / w;
+  return {Point3::from_vec(s), (table[2].truncate() - s * table[2].w) / w,
+          (table[1].truncate() - s * table[1].w) / w, {}, {}, {}};
+}
+
 // Model surfaces: their own derivative tables, normals and foot-point search.
 template <>
 struct SurfaceFamily<Surface> {
@@ -108,8 +126,9 @@ struct SurfaceFamily<Surface> {
   static SurfaceSecondDerivatives jet(const Surface& s, std::size_t order, double u, double v) {
     if (order == 1) {
       if (const auto* n = std::get_if<NurbsSurface>(&s.kind)) {
-        const SurfaceFirstDerivatives<Vector3> d = n->first_derivatives(u, v);
-        return {Point3::from_vec(d.point), d.uder, d.vder, {}, {}, {}};
+        Vector4 table[4];
+        unwrap_or_panic(n->non_rationalized().try_evaluate_derivatives(1, u, v, table));
+        return rational_first_jet(table);
       }
       if (const auto* p = std::get_if<Plane>(&s.kind))
         return {s.evaluate(u, v), p->p - p->o, p->q - p->o, {}, {}, {}};
@@ -127,6 +146,16 @@ struct SurfaceFamily<Surface> {
   }
   static Vector3 normal(const Surface& s, double u, double v) {
     return geometry::normal(s, u, v);
+  }
+  // A rational surface's normal and first jet share one homogeneous table:
+  // the normal's own and the jet's are the same evaluation at (u, v).
+  static StartFrame start_frame(const Surface& s, double u, double v) {
+    if (const auto* n = std::get_if<NurbsSurface>(&s.kind)) {
+      Vector4 table[4];
+      unwrap_or_panic(n->non_rationalized().try_evaluate_derivatives(1, u, v, table));
+      return {geometry::normal(*n, u, v, table), rational_first_jet(table)};
+    }
+    return {normal(s, u, v), std::nullopt};
   }
   static std::optional<Point2> nearest_parameter(const Surface& s, const Point3& p,
                                                  std::size_t trials) {
@@ -196,14 +225,14 @@ inline Point3 halfway(const Point3& a, const Point3& b) { return a + (b - a) * 0
 
 // ------------------------------------------------------------ start and acceptance
 
-template <IntersectionSurface S>
-IntersectionStart start_check(const S& s0, const Point2& uv0, const Point3& point0, const S& s1,
-                              const Point2& uv1, const Point3& point1, const Point3& p) {
-  using F = SurfaceFamily<S>;
+// The start check from the start normals n₀, n₁ at the start parameters.
+inline IntersectionStart start_check_with(const Vector3& normal0, const Vector3& normal1,
+                                          const Point3& point0, const Point3& point1,
+                                          const Point3& p) {
   IntersectionStart start;
   start.on_both_surfaces = within_tolerance(point0, p) && within_tolerance(point1, p);
-  start.normal0 = F::normal(s0, uv0.x, uv0.y);
-  start.normal1 = F::normal(s1, uv1.x, uv1.y);
+  start.normal0 = normal0;
+  start.normal1 = normal1;
   const Vector3& n0 = start.normal0;
   const Vector3& n1 = start.normal1;
   if (is_finite(n0) && is_finite(n1)) {
@@ -225,6 +254,15 @@ IntersectionStart start_check(const S& s0, const Point2& uv0, const Point3& poin
   }
   start.far_distance = std::fmax(core::distance(p, point0), core::distance(p, point1));
   return start;
+}
+
+template <IntersectionSurface S>
+IntersectionStart start_check(const S& s0, const Point2& uv0, const Point3& point0, const S& s1,
+                              const Point2& uv1, const Point3& point1, const Point3& p) {
+  using F = SurfaceFamily<S>;
+  const Vector3 normal0 = F::normal(s0, uv0.x, uv0.y);
+  const Vector3 normal1 = F::normal(s1, uv1.x, uv1.y);
+  return start_check_with(normal0, normal1, point0, point1, p);
 }
 
 template <IntersectionSurface S>
@@ -252,18 +290,47 @@ struct SearchStart {
   Point2 uv0, uv1;
   Point3 point0, point1;
   IntersectionStart check;
+  // The plane search's first-step jets, where the family evaluated them
+  // with the start normals.
+  std::optional<SurfaceSecondDerivatives> jet0, jet1;
 };
 
+// Surface points at the hints that the caller evaluated already.
+struct KnownPoints {
+  std::optional<Point3> point0, point1;
+};
+
+template <class S>
+concept HasStartFrame = requires(const S& s, double u, double v) {
+  { SurfaceFamily<S>::start_frame(s, u, v) } -> std::same_as<StartFrame>;
+};
+
+// `first_jets`: the caller's first step takes the order-1 jets at the start
+// parameters, which a family with start frames gives with the normals.
+// `known`: the points at the hints, where given (ignored without a hint).
 template <IntersectionSurface S>
 std::optional<SearchStart> begin_search(const S& s0, std::optional<Point2> hint0, const S& s1,
                                         std::optional<Point2> hint1, const Point3& p,
-                                        std::size_t trials) {
+                                        std::size_t trials, bool first_jets = false,
+                                        const KnownPoints& known = {}) {
   using F = SurfaceFamily<S>;
   const std::optional<Point2> uv0 = hint0 ? hint0 : F::nearest_parameter(s0, p, trials);
   if (!uv0) return std::nullopt;
   const std::optional<Point2> uv1 = hint1 ? hint1 : F::nearest_parameter(s1, p, trials);
   if (!uv1) return std::nullopt;
-  SearchStart start{*uv0, *uv1, F::point(s0, uv0->x, uv0->y), F::point(s1, uv1->x, uv1->y), {}};
+  const Point3 point0 = hint0 && known.point0 ? *known.point0 : F::point(s0, uv0->x, uv0->y);
+  const Point3 point1 = hint1 && known.point1 ? *known.point1 : F::point(s1, uv1->x, uv1->y);
+  SearchStart start{*uv0, *uv1, point0, point1, {}, {}, {}};
+  if constexpr (HasStartFrame<S>) {
+    if (first_jets) {
+      StartFrame frame0 = F::start_frame(s0, start.uv0.x, start.uv0.y);
+      StartFrame frame1 = F::start_frame(s1, start.uv1.x, start.uv1.y);
+      start.check = start_check_with(frame0.normal, frame1.normal, start.point0, start.point1, p);
+      start.jet0 = frame0.jet;
+      start.jet1 = frame1.jet;
+      return start;
+    }
+  }
   start.check = start_check(s0, start.uv0, start.point0, s1, start.uv1, start.point1, p);
   return start;
 }
@@ -286,15 +353,18 @@ template <IntersectionSurface S>
 std::optional<IntersectionPoint> point_in_plane(const S& s0, std::optional<Point2> hint0,
                                                 const S& s1, std::optional<Point2> hint1,
                                                 const Point3& p, const Vector3& t,
-                                                std::size_t trials) {
+                                                std::size_t trials, const KnownPoints& known = {}) {
   using F = SurfaceFamily<S>;
-  const std::optional<SearchStart> start = begin_search(s0, hint0, s1, hint1, p, trials);
+  const std::optional<SearchStart> start = begin_search(s0, hint0, s1, hint1, p, trials, true, known);
   if (!start) return std::nullopt;
   if (start->check.on_both_surfaces) return IntersectionPoint{start->uv0, p, start->uv1};
   Vector4 x(start->uv0.x, start->uv0.y, start->uv1.x, start->uv1.y);
   for (std::size_t step = 0; step <= trials; ++step) {
-    const SurfaceSecondDerivatives d0 = F::jet(s0, 1, x.x, x.y);
-    const SurfaceSecondDerivatives d1 = F::jet(s1, 1, x.z, x.w);
+    // x is still the start on the first step.
+    const SurfaceSecondDerivatives d0 =
+        step == 0 && start->jet0 ? *start->jet0 : F::jet(s0, 1, x.x, x.y);
+    const SurfaceSecondDerivatives d1 =
+        step == 0 && start->jet1 ? *start->jet1 : F::jet(s1, 1, x.z, x.w);
     const Vector3 gap = d0.point - d1.point;
     const Vector4 f(gap.x, gap.y, gap.z, core::dot(t, core::midpoint(d0.point, d1.point) - p));
     const core::Matrix4 j = core::Matrix4::from_cols(

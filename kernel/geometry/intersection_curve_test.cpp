@@ -376,19 +376,28 @@ bool same_jet(const SurfaceSecondDerivatives& a, const SurfaceSecondDerivatives&
          same_bits(a.uuder, b.uuder) && same_bits(a.uvder, b.uvder) && same_bits(a.vvder, b.vvder);
 }
 
-TEST(IntersectionSearch, StepJetsOfEveryKindAreTheDerivativeTablesBitForBit) {
+TEST(IntersectionSearch, StepJetsAndStartNormalsOfEveryKindAreThePlainOnesBitForBit) {
   using F = intersection_detail::SurfaceFamily<Surface>;
+  std::vector<testing::NamedSurface> surfaces = testing::every_kind();
+  // Its pole u = 0 has no product normal: the normal averages around it.
+  surfaces.push_back({"nurbs sphere", *nurbs_surface_from_sphere(Sphere{{0.2, -0.1, 0.3}, 1.5})});
   // Inside, on the inner knot v = 0.4, on the corners and outside the
   // rectangle, where the unclamped steps may go.
   const Point2 at[] = {{0.3, 0.7}, {0.61, 0.4}, {0.0, 0.0}, {1.0, 1.0}, {-0.35, 1.2}, {1.4, -0.2}};
-  for (const testing::NamedSurface& named : testing::every_kind()) {
+  for (const testing::NamedSurface& named : surfaces) {
     const auto [u, v] = named.surface.parameter_range();
     for (const Point2& a : at) {
       const double x = u.first.value + a.x * (u.second.value - u.first.value);
       const double y = v.first.value + a.y * (v.second.value - v.first.value);
-      EXPECT_TRUE(same_jet(F::jet(named.surface, 1, x, y),
-                           intersection_detail::jet_from_table(named.surface.derivatives(1, x, y))))
+      const SurfaceSecondDerivatives plain =
+          intersection_detail::jet_from_table(named.surface.derivatives(1, x, y));
+      EXPECT_TRUE(same_jet(F::jet(named.surface, 1, x, y), plain))
           << named.name << " at (" << x << ", " << y << ")";
+      const intersection_detail::StartFrame frame = F::start_frame(named.surface, x, y);
+      EXPECT_TRUE(same_bits(frame.normal, normal(named.surface, x, y)))
+          << named.name << " at (" << x << ", " << y << ")";
+      if (frame.jet)
+        EXPECT_TRUE(same_jet(*frame.jet, plain)) << named.name << " at (" << x << ", " << y << ")";
     }
   }
 }

@@ -21,12 +21,15 @@ Vector3 raw_normal(const NurbsSurface& surface, double u, double v) {
   return cross(jet.su, jet.sv);
 }
 
-}  // namespace
+// first_jet's partials from its own table, so the product is raw_normal's.
+Vector3 raw_normal(const Vector4 (&table)[4]) {
+  return cross(rational_jet::quotient_first(table[0], table[2]),
+               rational_jet::quotient_first(table[0], table[1]));
+}
 
-Vector3 normal(const NurbsSurface& surface, double u, double v) {
-  const Vector3 n = raw_normal(surface, u, v);
-  if (magnitude2(n) > kZeroLength2) return n / magnitude(n);
-
+// The normal where the product normal at (u, v) vanishes: the mean of the
+// neighbours' (see the header).
+Vector3 averaged_normal(const NurbsSurface& surface, double u, double v) {
   const double u_min = surface.u_knot_vec().front(), u_max = surface.u_knot_vec().back();
   const double v_min = surface.v_knot_vec().front(), v_max = surface.v_knot_vec().back();
   check_clamp_range(u_min, u_max);
@@ -48,6 +51,20 @@ Vector3 normal(const NurbsSurface& surface, double u, double v) {
   if (count == 0) return {0.0, 0.0, 1.0};
   const Vector3 mean = sum / static_cast<double>(count);
   return mean * (1.0 / std::sqrt(magnitude2(mean)));
+}
+
+}  // namespace
+
+Vector3 normal(const NurbsSurface& surface, double u, double v) {
+  const Vector3 n = raw_normal(surface, u, v);
+  if (magnitude2(n) > kZeroLength2) return n / magnitude(n);
+  return averaged_normal(surface, u, v);
+}
+
+Vector3 normal(const NurbsSurface& surface, double u, double v, const Vector4 (&table)[4]) {
+  const Vector3 n = raw_normal(table);
+  if (magnitude2(n) > kZeroLength2) return n / magnitude(n);
+  return averaged_normal(surface, u, v);
 }
 
 }  // namespace vantorel::kernel::geometry

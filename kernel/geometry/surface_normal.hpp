@@ -15,4 +15,10 @@ namespace vantorel::kernel::geometry {
 // knots checked first; an empty one stops as KnotVec::front does.
 Vector3 normal(const NurbsSurface& surface, double u, double v);
 
+// The same normal where the caller already holds the homogeneous table of
+// order 1 at (u, v): table[m·2 + n] = A_(m, n) as
+// non_rationalized().try_evaluate_derivatives(1, u, v, table) fills it. The
+// same bits as normal(surface, u, v).
+Vector3 normal(const NurbsSurface& surface, double u, double v, const Vector4 (&table)[4]);
+
 }  // namespace vantorel::kernel::geometry

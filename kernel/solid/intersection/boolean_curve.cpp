@@ -48,27 +48,34 @@ bool seeded_kind(const geometry::Surface& s) {
 
 namespace {
 
-bool inside_range(const geometry::Surface& s, const Point2& uv) {
-  const auto [u, v] = s.parameter_range();
+bool inside_range(const geometry::SurfaceParameterBounds& range, const Point2& uv) {
+  const auto& [u, v] = range;
   return uv.x >= u.first.value && uv.x <= u.second.value && uv.y >= v.first.value &&
          uv.y <= v.second.value;
 }
 
 }  // namespace
 
-std::optional<Point2> seeded_start_foot(const geometry::Surface& s, const Point3& p, const Point2& seed,
-                                        bool& seeded) {
-  if (!seeded_kind(s)) return geometry::nearest_parameter(s, p, std::nullopt, kSearchTrials);
+std::optional<geometry::PlaneSearchStart> seeded_start_foot(
+    const geometry::Surface& s, std::optional<geometry::SurfaceParameterBounds>& range,
+    const Point3& p, const Point2& seed, bool& seeded) {
+  if (!seeded_kind(s)) {
+    const std::optional<Point2> uv = geometry::nearest_parameter(s, p, std::nullopt, kSearchTrials);
+    if (!uv) return std::nullopt;
+    return geometry::PlaneSearchStart{*uv, std::nullopt};
+  }
   seeded = true;
   const std::optional<Point2> uv = geometry::nearest_parameter(s, p, seed, kSearchTrials);
-  if (!uv || !inside_range(s, *uv)) return std::nullopt;
+  if (!uv) return std::nullopt;
+  if (!range) range = s.parameter_range();
+  if (!inside_range(*range, *uv)) return std::nullopt;
   // A seed from the wrong side can lead Newton to the farthest point or a
   // saddle, which a plane search would then follow to the wrong crossing;
   // a true foot point is never farther than the seed's own point.
-  if (!(core::distance2(s.evaluate(uv->x, uv->y), p) <=
-        core::distance2(s.evaluate(seed.x, seed.y), p)))
+  const Point3 foot = s.evaluate(uv->x, uv->y);
+  if (!(core::distance2(foot, p) <= core::distance2(s.evaluate(seed.x, seed.y), p)))
     return std::nullopt;
-  return uv;
+  return geometry::PlaneSearchStart{*uv, foot};
 }
 
 namespace {
@@ -77,11 +84,12 @@ std::optional<IntersectionPoint> seeded_point(const IntersectionCurve& curve, do
                                               const IntersectionPoint& seed) {
   const Point3 p = polyline_point(curve.leader, t);
   bool seeded = false;
-  const std::optional<Point2> uv0 = seeded_start_foot(curve.surface0, p, seed.parameter0, seeded);
-  if (!uv0) return std::nullopt;
-  const std::optional<Point2> uv1 = seeded_start_foot(curve.surface1, p, seed.parameter1, seeded);
-  if (!uv1 || !seeded) return std::nullopt;
-  return geometry::intersection_point_in_plane(curve.surface0, uv0, curve.surface1, uv1, p,
+  std::optional<geometry::SurfaceParameterBounds> range0, range1;
+  const auto start0 = seeded_start_foot(curve.surface0, range0, p, seed.parameter0, seeded);
+  if (!start0) return std::nullopt;
+  const auto start1 = seeded_start_foot(curve.surface1, range1, p, seed.parameter1, seeded);
+  if (!start1 || !seeded) return std::nullopt;
+  return geometry::intersection_point_in_plane(curve.surface0, *start0, curve.surface1, *start1, p,
                                                polyline_direction(curve.leader, t), kSearchTrials);
 }
 

@@ -106,9 +106,12 @@ bool seeded_kind(const geometry::Surface& s);
 // Newton from `seed` (and `seeded` is set), none when that fails, leaves the
 // parameter range or ends farther from p than the seed's own point (a seed
 // on the wrong side can lead to the farthest point or a saddle); on other
-// kinds the unseeded search.
-std::optional<Point2> seeded_start_foot(const geometry::Surface& s, const Point3& p, const Point2& seed,
-                                        bool& seeded);
+// kinds the unseeded search. A spline's start carries the surface point it
+// was measured by. `range` keeps s.parameter_range() once it was needed, for
+// callers that ask for many points on one surface.
+std::optional<geometry::PlaneSearchStart> seeded_start_foot(
+    const geometry::Surface& s, std::optional<geometry::SurfaceParameterBounds>& range,
+    const Point3& p, const Point2& seed, bool& seeded);
 
 // ---- the curve of an exact-store edge
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <variant>
@@ -336,6 +337,59 @@ TEST(IntersectionCurve, SeededWalksAlongATableOfCurvesGiveTheUnseededPoints) {
       const Point3 near = c.point_near(t, seed);
       ASSERT_TRUE(seed.has_value()) << w.name << " at " << t;
       EXPECT_LE(core::distance(near, c.point_at(t)), 1e-9) << w.name << " at " << t;
+    }
+  }
+}
+
+template <class T>
+bool same_bits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// The seeded starts carry the points their searches measured; a plane
+// search from them answers as one from their parameters alone, bit for bit,
+// along every curve of the table, both surfaces taking either place.
+TEST(IntersectionCurve, SeededStartsWithTheirPointsGiveThePlainHintedSearch) {
+  const Vector3 off(1e-4, -2e-4, 1.5e-4);
+  for (const CrossingWalk& w : crossing_walks()) {
+    Surface a = w.surface0(), b = w.surface1();
+    if (w.name == "two crossing cylinders") b = raised(b);
+    for (const auto& [s0, s1] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
+      std::optional<IntersectionPoint> seed;
+      std::optional<geometry::SurfaceParameterBounds> range0, range1;
+      int searched = 0;
+      for (int k = 0; k <= w.steps; ++k) {
+        const double t = double(k) / w.steps;
+        const Point3 p = w.curve(t) + off;
+        const Vector3 d = w.curve(t + 1e-3) - w.curve(t);
+        if (seed) {
+          bool seeded = false;
+          const auto start0 = seeded_start_foot(*s0, range0, p, seed->parameter0, seeded);
+          const auto start1 = start0 ? seeded_start_foot(*s1, range1, p, seed->parameter1, seeded)
+                                     : std::nullopt;
+          if (start0 && start1) {
+            for (const auto& [s, start] : {std::pair{s0, &*start0}, std::pair{s1, &*start1}})
+              if (start->point)
+                EXPECT_TRUE(same_bits(*start->point, s->evaluate(start->uv.x, start->uv.y)))
+                    << w.name << " at " << t;
+            const auto known = geometry::intersection_point_in_plane(*s0, *start0, *s1, *start1, p,
+                                                                     d, geometry::kIntersectionTrials);
+            const auto plain = geometry::intersection_point_in_plane(
+                *s0, start0->uv, *s1, start1->uv, p, d, geometry::kIntersectionTrials);
+            ASSERT_EQ(known.has_value(), plain.has_value()) << w.name << " at " << t;
+            if (known) {
+              ++searched;
+              EXPECT_TRUE(same_bits(known->parameter0, plain->parameter0) &&
+                          same_bits(known->point, plain->point) &&
+                          same_bits(known->parameter1, plain->parameter1))
+                  << w.name << " at " << t;
+            }
+          }
+        }
+        seed = point_on_both_surfaces(*s0, *s1, p, d);
+      }
+      EXPECT_GE(searched, w.steps / 2) << w.name;
+      EXPECT_TRUE(range0 || range1) << w.name;
     }
   }
 }

@@ -54,11 +54,14 @@ struct CrossingSeeds {
   // The seed on one surface: the line through the last two answers carried
   // one step on (consecutive points lie about one step apart), kept within
   // the parameter rectangle; the last answer alone when there is one only.
-  Point2 on(const geometry::Surface& s, bool second) const {
+  // `range` keeps the surface's rectangle once it was needed.
+  Point2 on(const geometry::Surface& s, std::optional<geometry::SurfaceParameterBounds>& range,
+            bool second) const {
     const Point2 a = second ? last->parameter1 : last->parameter0;
     if (!before) return a;
     const Point2 b = second ? before->parameter1 : before->parameter0;
-    const auto [u, v] = s.parameter_range();
+    if (!range) range = s.parameter_range();
+    const auto& [u, v] = *range;
     const auto clamp = [](double x, const auto& range) {
       if (range.first.is_bounded() && x < range.first.value) x = range.first.value;
       if (range.second.is_bounded() && x > range.second.value) x = range.second.value;
@@ -68,18 +71,31 @@ struct CrossingSeeds {
   }
 };
 
+// The two surfaces of the crossings, with their parameter rectangles once
+// a seed needed them.
+struct CrossingSurfaces {
+  const geometry::Surface& s0;
+  const geometry::Surface& s1;
+  std::optional<geometry::SurfaceParameterBounds> range0, range1;
+};
+
 // A crossing point brought onto both surfaces. Consecutive points of a
 // crossing polyline lie close together, so the previous answers seed the
 // foot-point searches on spline surfaces; without a seed, or when the seeded
 // search fails, the unseeded searches answer as before.
-std::optional<Point3> corrected_point(const geometry::Surface& s0, const geometry::Surface& s1,
-                                      const Point3& p, const Vector3& d, CrossingSeeds& seeds) {
+std::optional<Point3> corrected_point(CrossingSurfaces& surfaces, const Point3& p, const Vector3& d,
+                                      CrossingSeeds& seeds) {
+  const geometry::Surface& s0 = surfaces.s0;
+  const geometry::Surface& s1 = surfaces.s1;
   if (seeds.last && (seeded_kind(s0) || seeded_kind(s1))) {
     bool seeded = false;
-    const std::optional<Point2> uv0 = seeded_start_foot(s0, p, seeds.on(s0, false), seeded);
-    const std::optional<Point2> uv1 = uv0 ? seeded_start_foot(s1, p, seeds.on(s1, true), seeded) : std::nullopt;
-    if (uv0 && uv1 && seeded)
-      if (auto found = geometry::intersection_point_in_plane(s0, uv0, s1, uv1, p, d,
+    std::optional<geometry::PlaneSearchStart> start0 =
+        seeded_start_foot(s0, surfaces.range0, p, seeds.on(s0, surfaces.range0, false), seeded);
+    std::optional<geometry::PlaneSearchStart> start1;
+    if (start0)
+      start1 = seeded_start_foot(s1, surfaces.range1, p, seeds.on(s1, surfaces.range1, true), seeded);
+    if (start0 && start1 && seeded)
+      if (auto found = geometry::intersection_point_in_plane(s0, *start0, s1, *start1, p, d,
                                                              geometry::kIntersectionTrials)) {
         seeds.found(*found);
         return found->point;
@@ -313,6 +329,7 @@ std::optional<std::vector<PairCurveItem>> intersection_curves_from_polylines(
     std::vector<std::vector<Point3>> polylines, const geometry::Surface& surface0,
     const geometry::Surface& surface1) {
   std::vector<PairCurveItem> out;
+  CrossingSurfaces surfaces{surface0, surface1, std::nullopt, std::nullopt};
   for (std::vector<Point3>& points : polylines) {
     remove_spikes(points);
     const std::size_t n = points.size();
@@ -322,7 +339,7 @@ std::optional<std::vector<PairCurveItem>> intersection_curves_from_polylines(
     CrossingSeeds seed;
     for (std::size_t k = 0; k + 1 < n; ++k) {
       const std::optional<Point3> q =
-          corrected_point(surface0, surface1, points[k], points[k + 1] - points[k], seed);
+          corrected_point(surfaces, points[k], points[k + 1] - points[k], seed);
       if (!q) return std::nullopt;
       corrected.push_back(*q);
     }
@@ -330,7 +347,7 @@ std::optional<std::vector<PairCurveItem>> intersection_curves_from_polylines(
       corrected.push_back(corrected.front());
     } else {
       const std::optional<Point3> q =
-          corrected_point(surface0, surface1, points[n - 1], points[n - 1] - points[n - 2], seed);
+          corrected_point(surfaces, points[n - 1], points[n - 1] - points[n - 2], seed);
       if (!q) return std::nullopt;
       corrected.push_back(*q);
     }
