@@ -9,6 +9,7 @@
 #include <span>
 #include <cmath>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -533,6 +534,17 @@ void append_direct_cells(DirectGrid& direct, mesh::PolygonMesh& out) {
   }
 }
 
+// A plane's normal is one vector wherever it is asked (its parameters take
+// no part in it), so a planar face's vertices take it from one call; none
+// for every other surface.
+template <GridSurface V>
+std::optional<Vector3> parameter_free_normal(const V& view) {
+  if constexpr (std::is_same_v<V, ModelSurface>) {
+    if (std::holds_alternative<geometry::Plane>(view.kind)) return surface_normal(view, 0.0, 0.0);
+  }
+  return std::nullopt;
+}
+
 // `unrefined`, when given, is the chord refinement's first pass over this
 // very triangulation (it inserted nothing): its triangles, inside flags and
 // corner points are what the calls below would compute again.
@@ -552,6 +564,7 @@ mesh::PolygonMesh collect_mesh(const ConstrainedTriangulation& cdt, const V& vie
   // position gets that vertex), so each parameter pair is evaluated once; a
   // boundary vertex takes its boundary point, so the surface point is
   // evaluated only for the others.
+  const std::optional<Vector3> plane_normal = parameter_free_normal(view);
   for (std::size_t i = 0; i < n; ++i) {
     const PlanePoint p = cdt.position(static_cast<CdtVertex>(i));
     const Point3* b = boundary.find(static_cast<CdtVertex>(i));
@@ -566,7 +579,9 @@ mesh::PolygonMesh collect_mesh(const ConstrainedTriangulation& cdt, const V& vie
                             : measured ? *measured
                                        : surface_point(view, p.x, p.y));
     out.uv_coords.emplace_back(p.x, p.y);
-    out.normals.push_back(sampled ? samples.grid->normals[k] : surface_normal(view, p.x, p.y));
+    out.normals.push_back(sampled        ? samples.grid->normals[k]
+                          : plane_normal ? *plane_normal
+                                         : surface_normal(view, p.x, p.y));
   }
   std::vector<CdtTriangle> made;
   std::vector<std::uint8_t> made_inside;

@@ -168,6 +168,31 @@ TEST(FaceTriangulation, VerticesCarryTheSurfacesOwnPointsAndNormals) {
   }
 }
 
+// A planar face's vertices all carry the plane's own normal at their
+// parameters, bit for bit, on a tilted plane (whose normal rounds in every
+// coordinate) holding a hole, in a display mesh and a decision mesh alike.
+TEST(FaceTriangulation, PlanarFaceVerticesCarryThePlanesOwnNormal) {
+  const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+  const ModelSurface s = geometry::Plane{Point3(1, 2, 3), Point3(1.9, 2.3, 3.7), Point3(0.6, 3.1, 3.2)};
+  const mesh::PolyBoundary loops({testing::uv_polygon_loop(s, {{0, 0}, {3, 0}, {3, 2}, {0, 2}}, 5),
+                                  testing::uv_polygon_loop(s, {{1, 0.5}, {1, 1.5}, {2, 1.5}, {2, 0.5}}, 4)});
+  for (const bool decision : {false, true}) {
+    SCOPED_TRACE(decision ? "decision mesh" : "display mesh");
+    const mesh::PolygonMesh m =
+        decision ? triangulate_face(s, loops, kTolerance, std::nullopt, 3, traits::GridMarking::kBendingDirection,
+                                    true, false)
+                 : triangulate_face(s, loops, kTolerance, kTwelveDegrees, 3);
+    ASSERT_FALSE(m.tri_faces.empty());
+    ASSERT_EQ(m.normals.size(), m.positions.size());
+    for (std::size_t k = 0; k < m.positions.size(); ++k) {
+      const Vector3 n = surface_normal(s, m.uv_coords[k].x, m.uv_coords[k].y);
+      EXPECT_TRUE(bits(m.normals[k].x) == bits(n.x) && bits(m.normals[k].y) == bits(n.y) &&
+                  bits(m.normals[k].z) == bits(n.z))
+          << k;
+    }
+  }
+}
+
 // A decision mesh's grid is evaluated only where the loops hold nodes, a
 // block of rows over the columns its inside nodes span: on placed spheres of
 // a few radii, centres and frames, either orientation, and loops that fill a
