@@ -36,27 +36,34 @@ struct BoxBuilder {
   }
 };
 
+// Parameter i of count + 1 evenly spaced over `range`; the last is the end
+// itself. The one formula of sample_parameters and sample_edge_points.
+double sample_parameter(std::pair<double, double> range, std::size_t i, std::size_t count) {
+  const auto [t0, t1] = range;
+  if (i == count) return t1;
+  return t0 + static_cast<double>(i) * (t1 - t0) / static_cast<double>(count);
+}
+
 }  // namespace
 
 std::vector<double> sample_parameters(std::pair<double, double> range, std::size_t count) {
-  const auto [t0, t1] = range;
   std::vector<double> parameters;
   parameters.reserve(count + 1);
-  for (std::size_t i = 0; i < count; ++i)
-    parameters.push_back(t0 + static_cast<double>(i) * (t1 - t0) / static_cast<double>(count));
-  parameters.push_back(t1);
+  for (std::size_t i = 0; i <= count; ++i) parameters.push_back(sample_parameter(range, i, count));
   return parameters;
 }
 
 // A forward edge's curve is sampled in place under its lock; only a
 // reversed edge needs the copy that reversal makes (the reversed curve's
-// points are its own, not the stored one's at mirrored parameters).
+// points are its own, not the stored one's at mirrored parameters). The
+// parameters are taken one by one rather than listed first: a box samples
+// every edge of a body.
 std::vector<Point3> sample_edge_points(const topology::Edge& edge, std::size_t count) {
   const auto sample = [count](const geometry::Curve& curve) {
+    const std::pair<double, double> range = curve.parameter_range();
     std::vector<Point3> points;
     points.reserve(count + 1);
-    for (const double t : sample_parameters(curve.parameter_range(), count))
-      points.push_back(curve.evaluate(t));
+    for (std::size_t i = 0; i <= count; ++i) points.push_back(curve.evaluate(sample_parameter(range, i, count)));
     return points;
   };
   if (edge.orientation()) return edge.curve_handle().read(sample);
@@ -127,11 +134,12 @@ ShellBoxParts shell_box_parts(const topology::Shell& shell) {
   return parts;
 }
 
-ShellBoxParts shell_box_parts(const topology::Shell& shell, std::vector<std::vector<Point3>>& samples) {
+ShellBoxParts shell_box_parts(const topology::Shell& shell, std::vector<std::vector<Point3>>& samples,
+                              std::vector<topology::Edge>& edges) {
   ShellBoxParts parts;
   parts.vertices = shell_vertices_box(shell);
-  samples = parallel_map(shell_unique_edges(shell.faces),
-                         [](const topology::Edge& e) { return sample_edge_points(e, kEdgeSamples); });
+  edges = shell_unique_edges(shell.faces);
+  samples = parallel_map(edges, [](const topology::Edge& e) { return sample_edge_points(e, kEdgeSamples); });
   parts.edges.reserve(samples.size());
   for (const std::vector<Point3>& points : samples) parts.edges.push_back(points_box(points));
   return parts;

@@ -83,9 +83,12 @@ struct ShellBoxParts {
   std::optional<BoundingBox> box() const;
 };
 ShellBoxParts shell_box_parts(const topology::Shell& shell);
-// The same parts, with the points each edge's box was taken from:
-// samples[n] is what sample_edge_points gave for edge n.
-ShellBoxParts shell_box_parts(const topology::Shell& shell, std::vector<std::vector<Point3>>& samples);
+// The same parts, with the edges and the points each edge's box was taken
+// from: edges[n] is distinct edge n as shell_unique_edges gives it (its
+// first use, in the direction of that use) and samples[n] what
+// sample_edge_points gave for it.
+ShellBoxParts shell_box_parts(const topology::Shell& shell, std::vector<std::vector<Point3>>& samples,
+                              std::vector<topology::Edge>& edges);
 
 // shells_bounding_box, shell by shell, each shell's box remembered on the
 // thread (a ShellFactsMemo) so that the operations of one boolean, and the

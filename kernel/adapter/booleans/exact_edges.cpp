@@ -82,10 +82,8 @@ std::optional<Circle> circle_through(const Point3& a, const Point3& b, const Poi
   return Circle{c, r, m / std::sqrt(mm)};
 }
 
-std::optional<Curve> exact_curve(const Edge& edge, double tol, const KnownCurvePoints& known) {
-  const Point3 p0 = edge.front().point();
-  const Point3 p1 = edge.back().point();
-  const Curve curve = edge.curve();
+std::optional<Curve> exact_curve(const Curve& curve, const Point3& p0, const Point3& p1, double tol,
+                                 const KnownCurvePoints& known) {
   if (!std::holds_alternative<geometry::IntersectionCurve>(curve.kind)) return std::nullopt;
   SampleCache samples(curve, known);
 
@@ -175,7 +173,16 @@ std::vector<std::optional<Curve>> exact_edge_curves(std::span<const Edge> edges,
   const KnownCurvePoints none;
   return parallel_map(edges.size(), [&](std::size_t i) -> std::optional<Curve> {
     if (token && token->is_raised()) throw Cancelled{};
-    return exact_curve(edges[i], tol, i < known.size() ? known[i] : none);
+    const Edge& edge = edges[i];
+    const Point3 p0 = edge.front().point();
+    const Point3 p1 = edge.back().point();
+    // Examined in place under the curve's lock (the vertex points are read
+    // first: a lock is never taken while another is held), as the box's
+    // samples are taken: a copy would duplicate both surfaces of every
+    // intersection curve only to read them.
+    return edge.curve_handle().read([&](const Curve& curve) {
+      return exact_curve(curve, p0, p1, tol, i < known.size() ? known[i] : none);
+    });
   });
 }
 

@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstdint>
 #include <chrono>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -42,15 +41,6 @@ bool same_range(std::pair<double, double> a, std::pair<double, double> b) {
          std::bit_cast<std::uint64_t>(a.second) == std::bit_cast<std::uint64_t>(b.second);
 }
 
-// The box's samples of each source edge walked in its own direction, as
-// points of the copy's curve (the same curve, copied): the exact curves'
-// examination evaluates the intersection curves again at many of the same
-// parameters.
-struct KnownPoints {
-  std::vector<std::vector<double>> parameters;  // kept alive for the spans
-  std::unordered_map<topology::EdgeId, KnownCurvePoints> by_copy;
-};
-
 }  // namespace
 
 topology::Solid finish_seams(const topology::Solid& solid) {
@@ -58,46 +48,54 @@ topology::Solid finish_seams(const topology::Solid& solid) {
   // The box is kept in its parts: the copies differ from the solid only in
   // the curves replaced below, so their box, which the next boolean on this
   // body asks for, needs only those edges sampled again.
+  const std::size_t count = solid.boundaries().size();
   std::vector<ShellBoxParts> parts;
-  std::vector<std::vector<std::vector<Point3>>> samples(solid.boundaries().size());
-  parts.reserve(solid.boundaries().size());
+  std::vector<std::vector<std::vector<Point3>>> samples(count);
+  std::vector<std::vector<topology::Edge>> source_edges(count);
+  parts.reserve(count);
   std::optional<BoundingBox> box;
-  for (std::size_t s = 0; s < solid.boundaries().size(); ++s) {
-    parts.push_back(shell_box_parts(solid.boundaries()[s], samples[s]));
+  for (std::size_t s = 0; s < count; ++s) {
+    parts.push_back(shell_box_parts(solid.boundaries()[s], samples[s], source_edges[s]));
     if (const std::optional<BoundingBox> own = parts.back().box()) box = merged(box, *own);
   }
   const double tol = tolerance_of(box);
   std::vector<topology::Shell> copies;
-  copies.reserve(solid.boundaries().size());
+  copies.reserve(count);
   for (const topology::Shell& shell : solid.boundaries()) {
     fillet::ShellCopyMaps<topology::Curve> maps;
     copies.push_back(topology::Shell{fillet::copy_shell_faces(shell.faces, maps)});
   }
   // A copy walks its edges as the source does, so its distinct edges line
   // up with the source's one for one; should they not, it is measured whole.
+  // The edges examined are the copies' distinct edges in that order, each
+  // in its own direction, once across the shells (as UniqueEdges gives
+  // them). Where the box sampled an edge in its own direction, its samples
+  // are points of the copy's curve (the same curve, copied) at parameters
+  // the examination evaluates too.
   std::vector<std::vector<topology::Edge>> own_edges;
-  own_edges.reserve(copies.size());
-  KnownPoints known;
-  for (std::size_t s = 0; s < copies.size(); ++s) {
+  own_edges.reserve(count);
+  std::vector<std::vector<double>> parameters;  // kept alive for the spans
+  std::vector<topology::Edge> edges;
+  std::vector<KnownCurvePoints> known_points;
+  std::unordered_set<topology::EdgeId> listed;  // across shells only
+  for (std::size_t s = 0; s < count; ++s) {
     own_edges.push_back(shell_unique_edges(copies[s].faces));
     const std::vector<topology::Edge>& own = own_edges.back();
-    if (own.size() != parts[s].edges.size() || own.size() != samples[s].size()) continue;
-    const std::vector<topology::Edge> source = shell_unique_edges(solid.boundaries()[s].faces);
-    if (source.size() != own.size()) continue;
+    const std::vector<topology::Edge>& source = source_edges[s];
+    const bool aligned =
+        own.size() == parts[s].edges.size() && own.size() == samples[s].size() && own.size() == source.size();
     for (std::size_t n = 0; n < own.size(); ++n) {
-      if (samples[s][n].empty() || !source[n].orientation() || !own[n].orientation()) continue;
+      if (count > 1 && !listed.insert(own[n].id()).second) continue;
+      edges.push_back(own[n].orientation() ? own[n] : own[n].inverse());
+      known_points.emplace_back();
+      if (!aligned || samples[s][n].empty() || !source[n].orientation() || !own[n].orientation()) continue;
       const std::pair<double, double> range = curve_range(source[n]);
       if (!same_range(range, curve_range(own[n]))) continue;
-      known.parameters.push_back(sample_parameters(range, samples[s][n].size() - 1));
-      if (known.parameters.back().size() != samples[s][n].size()) continue;
-      known.by_copy.emplace(own[n].id(), KnownCurvePoints{known.parameters.back(), samples[s][n]});
+      parameters.push_back(sample_parameters(range, samples[s][n].size() - 1));
+      if (parameters.back().size() != samples[s][n].size()) continue;
+      known_points.back() = KnownCurvePoints{parameters.back(), samples[s][n]};
     }
   }
-  const std::vector<topology::Edge> edges = UniqueEdges(copies).collect();
-  std::vector<KnownCurvePoints> known_points(edges.size());
-  for (std::size_t i = 0; i < edges.size(); ++i)
-    if (const auto found = known.by_copy.find(edges[i].id()); found != known.by_copy.end())
-      known_points[i] = found->second;
   std::vector<std::optional<topology::Curve>> exact =
       exact_edge_curves(edges, tol, current_cancel_token(), known_points);
   std::unordered_set<topology::EdgeId> replaced;

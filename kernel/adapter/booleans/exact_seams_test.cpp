@@ -14,6 +14,8 @@
 #include "kernel/adapter/booleans/exact_edges.hpp"
 #include "kernel/adapter/bounding_box.hpp"
 #include "kernel/adapter/modeling/primitives.hpp"
+#include "kernel/adapter/queries/shell_unique_edges.hpp"
+#include "kernel/geometry/identity_hash.hpp"
 #include "kernel/solid/pipeline/test_solids.hpp"
 #include "kernel/topology/boolean_trace.hpp"
 
@@ -144,6 +146,40 @@ TEST(ExactSeams, TheNextBooleanOnAResultFindsItsBox) {
   EXPECT_EQ(remembered_shells_box(solid_of(twice).boundaries()),
             shells_bounding_box(solid_of(twice).boundaries()));
   EXPECT_EQ(remembered_boxes_measured(), start + 5);
+}
+
+// The seams finish_seams sets are the curves examining the body's edges
+// afresh gives, bit for bit, and every other edge keeps its curve: the
+// examination is handed the copies' own edges in their own direction, each
+// with the box's samples of it only where the box walked it that way too.
+// Block minus and block meet cylinder, and the meet beside a box in a
+// second shell; between them seams met first in both directions.
+TEST(ExactSeams, FinishedSeamsAreTheCurvesAFreshExaminationGives) {
+  const Solid tool = Solid::new_unchecked({Shell{solid::testing::cylinder(5, 5, 2, -1, 12)}});
+  const Solid core = boolean_intersection(box_solid({0, 0, 0}, {10, 10, 10}).boundaries(),
+                                          tool.boundaries(), 1e-3)
+                         .value();
+  std::vector<Shell> shells{Shell{solid::testing::box({20, 0, 0}, {21, 1, 1})}};
+  shells.insert(shells.end(), core.boundaries().begin(), core.boundaries().end());
+  std::set<bool> first_directions;
+  for (const Solid& solid : {drilled_block(), core, Solid::new_unchecked(std::move(shells))}) {
+    for (const Shell& shell : solid.boundaries())
+      for (const Edge& e : shell_unique_edges(shell.faces))
+        if (std::holds_alternative<geometry::IntersectionCurve>(e.curve().kind))
+          first_directions.insert(e.orientation());
+    const std::vector<Edge> before = UniqueEdges(solid.boundaries()).collect();
+    const auto fresh = exact_edge_curves(before, seam_tolerance(solid.boundaries()), std::nullopt);
+    const Solid finished = finish_seams(solid);
+    const std::vector<Edge> after = UniqueEdges(finished.boundaries()).collect();
+    ASSERT_EQ(after.size(), before.size());
+    std::size_t replaced = 0;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      EXPECT_TRUE(geometry::same_identity(after[i].curve(), fresh[i] ? *fresh[i] : before[i].curve())) << i;
+      replaced += fresh[i].has_value();
+    }
+    EXPECT_GT(replaced, 0u);
+  }
+  EXPECT_EQ(first_directions, (std::set<bool>{false, true}));
 }
 
 TEST(ExactSeams, ToleranceFollowsTheBoxDiagonalAboveOne) {
