@@ -33,18 +33,24 @@ struct SortedVertex {
   double u, v;
 };
 
-// Every vertex present after the boundary stage, by u ascending (total order).
+// Every vertex present after the boundary stage, by u ascending (total order),
+// vertices of equal u in index order. Sorted as (key, index) pairs, which
+// order every vertex alone: the order a stable sort by u gives, at the cost
+// of integer comparisons instead of a merge through a buffer.
 std::vector<SortedVertex> sorted_vertices(const ConstrainedTriangulation& cdt) {
-  std::vector<SortedVertex> list;
-  list.reserve(cdt.vertex_count());
-  for (std::size_t i = 0; i < cdt.vertex_count(); ++i) {
+  const std::size_t n = cdt.vertex_count();
+  std::vector<std::pair<std::int64_t, CdtVertex>> order(n);
+  for (std::size_t i = 0; i < n; ++i) {
     const auto v = static_cast<CdtVertex>(i);
+    order[i] = {base::total_order_key(cdt.position(v).x), v};
+  }
+  std::sort(order.begin(), order.end());
+  std::vector<SortedVertex> list;
+  list.reserve(n);
+  for (const auto& [key, v] : order) {
     const PlanePoint p = cdt.position(v);
     list.push_back({v, p.x, p.y});
   }
-  std::stable_sort(list.begin(), list.end(), [](const SortedVertex& a, const SortedVertex& b) {
-    return base::total_order_less(a.u, b.u);
-  });
   return list;
 }
 
