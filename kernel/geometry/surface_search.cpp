@@ -5,7 +5,9 @@
 #include "kernel/geometry/surface_search.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "base/panic.hpp"
@@ -146,12 +148,53 @@ double turned_toward(double angle, double reference) {
   return angle + std::round((reference - angle) / kTwoPi) * kTwoPi;
 }
 
-core::Vector3 plane_coordinates(const Plane& plane, const Point3& point) {
+namespace {
+
+// The frame's inverse is a function of the plane's three points alone, and
+// a face's searches ask for many points of one plane (a crossing's foot
+// points, a boundary's projections), so each thread keeps the inverses of
+// its last few planes, matched by the points' bits: a kept inverse is the
+// one the frame would give again. A frame without an inverse is not kept.
+constexpr std::size_t kRememberedFrames = 4;
+
+struct RememberedFrame {
+  Plane plane;
+  core::Matrix3 inverse;
+};
+
+struct RememberedFrames {
+  std::array<RememberedFrame, kRememberedFrames> entries;
+  std::size_t used = 0;
+  std::size_t next = 0;
+};
+
+thread_local RememberedFrames t_frames;
+
+bool same_points(const Plane& a, const Plane& b) {
+  return std::memcmp(&a.o, &b.o, sizeof(Point3)) == 0 &&
+         std::memcmp(&a.p, &b.p, sizeof(Point3)) == 0 &&
+         std::memcmp(&a.q, &b.q, sizeof(Point3)) == 0;
+}
+
+const core::Matrix3& frame_inverse(const Plane& plane) {
+  RememberedFrames& frames = t_frames;
+  for (std::size_t i = 0; i < frames.used; ++i)
+    if (same_points(frames.entries[i].plane, plane)) return frames.entries[i].inverse;
   const Vector3 a = plane.p - plane.o, b = plane.q - plane.o;
   const Vector3 n = core::normalize(core::cross(a, b));
   const std::optional<core::Matrix3> inverse = core::Matrix3::from_cols(a, b, n).inverse();
   if (!inverse) base::panic("the frame of a plane has no inverse");
-  return *inverse * (point - plane.o);
+  RememberedFrame& slot = frames.entries[frames.next];
+  slot = RememberedFrame{plane, *inverse};
+  frames.next = (frames.next + 1) % kRememberedFrames;
+  if (frames.used < kRememberedFrames) ++frames.used;
+  return slot.inverse;
+}
+
+}  // namespace
+
+core::Vector3 plane_coordinates(const Plane& plane, const Point3& point) {
+  return frame_inverse(plane) * (point - plane.o);
 }
 
 TorusAngles angle_parameter_near(const Torus& torus, const Point3& local,

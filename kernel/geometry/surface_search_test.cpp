@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "kernel/geometry/surface_normal_model.hpp"
 #include "kernel/geometry/surface_search_test_fixtures.hpp"
@@ -122,6 +125,38 @@ TEST(NearestParameter, PlaneProjectsOrthogonallyIgnoringHintAndTrials) {
   EXPECT_NEAR(a->x, 2.5, 1e-12);
   EXPECT_NEAR(a->y, 1.0, 1e-12);
   expect_orthogonal(plane, p, *a, "plane");
+}
+
+TEST(PlaneCoordinates, PlanesAskedForAgainAmongOthersKeepTheirOwnAnswersToTheBit) {
+  // More planes than a thread keeps, two of them one unit in the last place
+  // apart, asked for in turns with repeats; every answer must be the one a
+  // thread that never saw another plane gives.
+  std::vector<Plane> planes{
+      {{1, 0, 0}, {2, 0.5, 0.2}, {0.8, 1.5, 0.4}},
+      {{1, 0, 0}, {2, 0.5, 0.2}, {std::nextafter(0.8, 1.0), 1.5, 0.4}},
+      {{0, 0, 0}, {2, 0, 0}, {0, 1, 1}},
+      {{0, 0, 0.5}, {1, 0, 0.5}, {0, 1, 0.5}},
+      {{-3, 2, 1}, {-1, 2.5, 1.25}, {-3, 4, -0.5}},
+      {{0.1, 0.2, 0.3}, {0.1, 1.2, 0.3}, {0.1, 0.2, 2.3}},
+  };
+  std::vector<Point3> points;
+  for (int k = 0; k < 3; ++k) points.push_back({0.7 * k - 0.4, 1.1 - 0.5 * k, 0.25 * k + 0.05});
+  std::vector<Vector3> alone;
+  for (const Plane& plane : planes)
+    for (const Point3& p : points) {
+      Vector3 c;
+      std::thread([&] { c = plane_coordinates(plane, p); }).join();
+      alone.push_back(c);
+    }
+  const std::size_t order[] = {0, 1, 0, 2, 3, 4, 5, 1, 1, 0, 5, 2, 4, 3, 0, 1};
+  for (const std::size_t i : order)
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      const Vector3 c = plane_coordinates(planes[i], points[k]);
+      EXPECT_EQ(std::memcmp(&c, &alone[i * points.size() + k], sizeof c), 0)
+          << "plane " << i << ", point " << k;
+    }
+  EXPECT_NE(std::memcmp(&alone[0], &alone[points.size()], sizeof(Vector3)), 0)
+      << "the neighbouring planes should differ somewhere in their answers";
 }
 
 TEST(NearestParameter, ClosedFormStartsOfTheSphere) {
