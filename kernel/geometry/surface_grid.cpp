@@ -501,7 +501,7 @@ bool SurfaceGridPoints::window(const KnotVec& knots, const Windows& w, std::span
   return true;
 }
 
-Point3 SurfaceGridPoints::point(std::size_t i, std::size_t j) {
+Point3 SurfaceGridPoints::checked_point(std::size_t i, std::size_t j) {
   if (i >= us_.size() || j >= vs_.size())
     base::panic("grid node (" + std::to_string(i) + ", " + std::to_string(j) +
                 ") is outside a grid of " + std::to_string(us_.size()) + " × " +
@@ -512,8 +512,7 @@ Point3 SurfaceGridPoints::point(std::size_t i, std::size_t j) {
       (known(v_, j) || window(*v_knots_, v_, vs_, j))) {
     const auto [u_start, u_width] = spans_[u_.first + i];
     const auto [v_start, v_width] = spans_[v_.first + j];
-    if (u_width == u_.degree + 1 && v_width == v_.degree + 1 && u_start <= rows_ &&
-        rows_ - u_start >= u_width && v_start <= row_length_ && row_length_ - v_start >= v_width)
+    if (whole(u_start, u_width, v_start, v_width))
       return whole_window_(grid_, u_start, v_start,
                            values_.data() + u_.offset + i * (u_.degree + 1),
                            values_.data() + v_.offset + j * (v_.degree + 1));

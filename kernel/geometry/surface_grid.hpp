@@ -58,8 +58,23 @@ class SurfaceGridPoints {
   SurfaceGridPoints(const SurfaceGridPoints&) = delete;
   SurfaceGridPoints& operator=(const SurfaceGridPoints&) = delete;
 
-  // i < us.size(), j < vs.size() (checked).
-  core::Point3 point(std::size_t i, std::size_t j);
+  // i < us.size(), j < vs.size() (checked). Nodes whose windows are whole
+  // in the grid are summed here (their windows computed the first time a
+  // node on their line is asked); the rest, and the check's stop, are
+  // checked_point's.
+  core::Point3 point(std::size_t i, std::size_t j) {
+    if (whole_window_ && i < us_.size() && j < vs_.size() &&
+        (known(u_, i) || window(*u_knots_, u_, us_, i)) &&
+        (known(v_, j) || window(*v_knots_, v_, vs_, j))) {
+      const auto [u_start, u_width] = spans_[u_.first + i];
+      const auto [v_start, v_width] = spans_[v_.first + j];
+      if (whole(u_start, u_width, v_start, v_width))
+        return whole_window_(grid_, u_start, v_start,
+                             values_.data() + u_.offset + i * (u_.degree + 1),
+                             values_.data() + v_.offset + j * (v_.degree + 1));
+    }
+    return checked_point(i, j);
+  }
 
  private:
   // A direction's windows, each computed the first time a node on its line
@@ -82,6 +97,17 @@ class SurfaceGridPoints {
   void set_degrees(std::size_t u_degree, std::size_t v_degree);
   template <class Spline>
   void set_whole_windows(const Spline& surface);
+  // Whether windows from (u_start, v_start) of these widths have their full
+  // widths and lie whole in a grid with whole_window_ set.
+  bool whole(std::size_t u_start, std::size_t u_width, std::size_t v_start,
+             std::size_t v_width) const {
+    return u_width == u_.degree + 1 && v_width == v_.degree + 1 && u_start <= rows_ &&
+           rows_ - u_start >= u_width && v_start <= row_length_ &&
+           row_length_ - v_start >= v_width;
+  }
+  // point() for any node: the windows computed where unknown, then as
+  // point() or any_point.
+  [[gnu::noinline]] core::Point3 checked_point(std::size_t i, std::size_t j);
   // Any node, by the windows where they reproduce the surface's point and
   // by the surface's own evaluation elsewhere; out of line, so that the
   // nodes of whole windows pay none of its set-up.

@@ -299,7 +299,8 @@ TEST(SurfaceGridPoints, WholeWindowsOfEveryLowDegreeGiveTheSurfacesPointBitForBi
         std::size_t mismatches = 0;
         for (std::size_t i = 0; i < us.size(); ++i)
           for (std::size_t j = 0; j < vs.size(); ++j) {
-            if (!same_bits(rational_grid.point(i, j), rational.evaluate(us[i], vs[j]))) ++mismatches;
+            if (!same_bits(rational_grid.point(i, j), rational.evaluate(us[i], vs[j])))
+              ++mismatches;
             if (!same_bits(polynomial_grid.point(i, j), polynomial.evaluate(us[i], vs[j])))
               ++mismatches;
           }

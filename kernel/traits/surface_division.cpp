@@ -147,11 +147,15 @@ CellProbe probe_cell(const Evaluate& S, double u0, double u1, double v0, double 
   const Point3& p10 = corners.p10;
   const Point3& p11 = corners.p11;
 
-  Point3 blend;
-  for (std::size_t k = 0; k < 3; ++k)
-    blend[k] = p11[k] * s * t +
-               (p10[k] * s * (1.0 - t) + (p01[k] * (1.0 - s) * t + p00[k] * (1.0 - s) * (1.0 - t)));
-  const Vector3 d = blend - test;
+  // The same sum for each coordinate, written out: the compiler kept the
+  // loop over an index that picked each coordinate at run time.
+  const auto blend = [&](double c00, double c01, double c10, double c11) {
+    return c11 * s * t +
+           (c10 * s * (1.0 - t) + (c01 * (1.0 - s) * t + c00 * (1.0 - s) * (1.0 - t)));
+  };
+  const Vector3 d = Point3(blend(p00.x, p01.x, p10.x, p11.x), blend(p00.y, p01.y, p10.y, p11.y),
+                           blend(p00.z, p01.z, p10.z, p11.z)) -
+                    test;
   const double d2 = d.z * d.z + (d.y * d.y + d.x * d.x);
   if (!(tol * tol < d2)) return {};
 
