@@ -492,11 +492,23 @@ bool SurfaceGridPoints::window(const KnotVec& knots, const Windows& w, std::span
   }
   std::array<std::size_t, 2>& span = spans_[w.first + k];
   if (span[0] != kUnknown) return true;
+  // Degrees 1 and 2 take the written-out window, try_point_basis's values
+  // bit for bit, where it answers.
+  double* values = values_.data() + w.offset + k * (w.degree + 1);
+  const auto low = [&]<std::size_t P>() {
+    double low_values[P + 1];
+    std::size_t start = 0;
+    if (!knots.template try_low_point_basis<P>(ts[k], low_values, start)) return false;
+    std::copy_n(low_values, P + 1, values);
+    span = {start, P + 1};
+    return true;
+  };
+  if (w.degree == 1 && low.template operator()<1>()) return true;
+  if (w.degree == 2 && low.template operator()<2>()) return true;
   PointBasis basis;
   if (!knots.try_point_basis(w.degree, ts[k], basis).has_value()) return false;
-  const std::span<const double> values = basis.values();
-  std::copy(values.begin(), values.end(),
-            values_.begin() + static_cast<std::ptrdiff_t>(w.offset + k * (w.degree + 1)));
+  const std::span<const double> basis_values = basis.values();
+  std::copy(basis_values.begin(), basis_values.end(), values);
   span = {basis.start, basis.size()};
   return true;
 }
