@@ -637,14 +637,15 @@ struct SlabEdge {
 
 // Slabs per edge count: a point pays for the edges of its slab, so the more
 // slabs the better, until listing every edge in each slab its u-range
-// meets outgrows the edges themselves. About one slab per two edges, fewer
-// where the edges' u-ranges (`spread`, summed in slab widths of the whole
-// box) would list more than eight entries per edge; never fewer than four per
-// square root of the edges.
+// meets outgrows the edges themselves. About one slab per edge (a plate
+// face's centroids ran fastest so, against one per two edges or two per
+// edge), fewer where the edges' u-ranges (`spread`, summed in slab widths of
+// the whole box) would list more than eight entries per edge; never fewer
+// than four per square root of the edges.
 std::size_t slab_count(std::size_t edges, double spread) {
   const double e = static_cast<double>(edges);
   const double floor_count = std::ceil(4.0 * std::sqrt(e));
-  double n = std::ceil(0.5 * e);
+  double n = std::ceil(e);
   if (spread > 0.0 && std::isfinite(spread)) n = std::fmin(n, std::floor(8.0 * e / spread));
   return static_cast<std::size_t>(std::clamp(std::fmax(n, floor_count), 1.0, 65536.0));
 }
