@@ -15,6 +15,7 @@
 #include "kernel/geometry/foot_point.hpp"
 #include "kernel/geometry/point_search_impl.hpp"
 #include "kernel/geometry/revolution_nearest.hpp"
+#include "kernel/geometry/surface_search_impl.hpp"
 
 namespace vantorel::kernel::geometry {
 namespace {
@@ -265,6 +266,20 @@ std::optional<Point2> tspline_search_nearest_parameter(const TsplineSurface& sur
   };
   return as_parameter(
       foot_point_newton(derivatives, point, FootPoint{start.x, start.y, 0.0}, trials));
+}
+
+std::optional<Point2> nearest_parameter_from(const NurbsSurface& surface, const Point3& point,
+                                             const Point2& seed, std::size_t trials,
+                                             Point3& at_seed) {
+  // search_nearest_parameter's iteration; step 0 is taken at the seed.
+  bool first = true;
+  return surface_search_detail::newton_foot_point(
+      [&](double u, double v) {
+        const SurfaceSecondDerivatives d = surface.second_derivatives(u, v);
+        if (first) at_seed = d.point, first = false;
+        return d;
+      },
+      point, seed, trials);
 }
 
 std::optional<Point2> nearest_parameter(const Surface& surface, const Point3& point,

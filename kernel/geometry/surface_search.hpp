@@ -38,6 +38,14 @@ namespace vantorel::kernel::geometry {
 std::optional<Point2> nearest_parameter(const Surface& surface, const Point3& point,
                                         std::optional<Point2> hint, std::size_t trials);
 
+// nearest_parameter(surface, point, seed, trials) on a rational surface,
+// the same answer, which also gives the surface point at the seed: the
+// iteration's first step evaluates it there, and it is surface.evaluate(seed)
+// bit for bit (the homogeneous table's point is the point evaluation's).
+std::optional<Point2> nearest_parameter_from(const NurbsSurface& surface, const Point3& point,
+                                             const Point2& seed, std::size_t trials,
+                                             Point3& at_seed);
+
 // (u, v, w) of P − o = u·(p − o) + v·(q − o) + w·n̂, n̂ the unit normal: the
 // plane coordinates and the signed distance. Non-finite for a plane whose
 // edges are parallel; stops when the frame matrix has determinant exactly 0.

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "kernel/geometry/analytic_nurbs.hpp"
 #include "kernel/geometry/surface_normal_model.hpp"
 #include "kernel/geometry/surface_search_test_fixtures.hpp"
 #include "kernel/geometry/test_support.hpp"
@@ -157,6 +158,33 @@ TEST(PlaneCoordinates, PlanesAskedForAgainAmongOthersKeepTheirOwnAnswersToTheBit
     }
   EXPECT_NE(std::memcmp(&alone[0], &alone[points.size()], sizeof(Vector3)), 0)
       << "the neighbouring planes should differ somewhere in their answers";
+}
+
+TEST(NearestParameter, SeededRationalSearchGivesTheSeedsPointToTheBit) {
+  // Seeds inside, on inner knots (v = 0.4; the sphere's equator u = 0.5),
+  // on corners and outside the rectangle; points near and far.
+  const std::vector<NurbsSurface> surfaces{
+      testing::test_nurbs(), *nurbs_surface_from_sphere(Sphere{{0.2, -0.1, 0.3}, 1.5}),
+      *nurbs_surface_from_torus(Torus{{0, 0, 0}, 3.0, 1.0})};
+  const Point2 seeds[] = {{0.3, 0.7}, {0.61, 0.4}, {0.5, 0.25}, {0.0, 0.0}, {1.0, 1.0}, {-0.2, 1.3}};
+  const Point3 points[] = {{1.4, 0.9, 0.6}, {-2.0, 0.5, 3.0}, {0.2, -0.1, 1.9}};
+  int answered = 0;
+  for (std::size_t i = 0; i < surfaces.size(); ++i)
+    for (const Point2& seed : seeds)
+      for (const Point3& p : points) {
+        Point3 at_seed;
+        const auto found = nearest_parameter_from(surfaces[i], p, seed, 100, at_seed);
+        const auto plain = nearest_parameter(Surface(surfaces[i]), p, seed, 100);
+        ASSERT_EQ(found.has_value(), plain.has_value()) << i;
+        if (found) {
+          ++answered;
+          EXPECT_EQ(std::memcmp(&*found, &*plain, sizeof(Point2)), 0) << i;
+        }
+        const Point3 evaluated = surfaces[i].evaluate(seed.x, seed.y);
+        EXPECT_EQ(std::memcmp(&at_seed, &evaluated, sizeof(Point3)), 0)
+            << "surface " << i << " at (" << seed.x << ", " << seed.y << ")";
+      }
+  EXPECT_GE(answered, 15);  // far points and seeds across the poles may fail
 }
 
 TEST(NearestParameter, ClosedFormStartsOfTheSphere) {

@@ -65,7 +65,16 @@ std::optional<geometry::PlaneSearchStart> seeded_start_foot(
     return geometry::PlaneSearchStart{*uv, std::nullopt};
   }
   seeded = true;
-  const std::optional<Point2> uv = geometry::nearest_parameter(s, p, seed, kSearchTrials);
+  // A rational surface's search gives the seed's own point with the answer.
+  std::optional<Point3> at_seed;
+  std::optional<Point2> uv;
+  if (const auto* n = std::get_if<geometry::NurbsSurface>(&s.kind)) {
+    Point3 x;
+    uv = geometry::nearest_parameter_from(*n, p, seed, kSearchTrials, x);
+    at_seed = x;
+  } else {
+    uv = geometry::nearest_parameter(s, p, seed, kSearchTrials);
+  }
   if (!uv) return std::nullopt;
   if (!range) range = s.parameter_range();
   if (!inside_range(*range, *uv)) return std::nullopt;
@@ -73,8 +82,8 @@ std::optional<geometry::PlaneSearchStart> seeded_start_foot(
   // saddle, which a plane search would then follow to the wrong crossing;
   // a true foot point is never farther than the seed's own point.
   const Point3 foot = s.evaluate(uv->x, uv->y);
-  if (!(core::distance2(foot, p) <= core::distance2(s.evaluate(seed.x, seed.y), p)))
-    return std::nullopt;
+  if (!at_seed) at_seed = s.evaluate(seed.x, seed.y);
+  if (!(core::distance2(foot, p) <= core::distance2(*at_seed, p))) return std::nullopt;
   return geometry::PlaneSearchStart{*uv, foot};
 }
 
