@@ -226,21 +226,23 @@ bool grid_of_nurbs(const NurbsSurface& s, std::span<const double> us, std::span<
   if (!both_windows(h, us, vs, w)) return false;
   const std::size_t p = h.u_degree(), q = h.v_degree();
   const std::size_t nv = vs.size();
-  for_each_node_sums(h.control_points(), p, q, w, us.size(), nv,
-                     [&](std::size_t i, std::size_t j, NodeSums<Vector4> sums) {
-                       zero_above_degree(sums.au, sums.av, p, q);
-                       const std::size_t k = i * nv + j;
-                       points[k] = core::to_point(sums.a);
-                       const Vector3 n =
-                           core::cross(rational_jet::quotient_first(sums.a, sums.au),
-                                       rational_jet::quotient_first(sums.a, sums.av));
-                       if (core::magnitude2(n) > kShortCross2) {
-                         normals[k] = n / core::magnitude(n);
-                       } else {
-                         normals[k] = normal(s, us[i], vs[j]);
-                         ++counts.normal_fallbacks;
-                       }
-                     });
+  // Inlined into each of the grid's loops: as a call, every node's sums
+  // went through memory.
+  const auto node = [&](std::size_t i, std::size_t j,
+                        NodeSums<Vector4> sums) __attribute__((always_inline)) {
+    zero_above_degree(sums.au, sums.av, p, q);
+    const std::size_t k = i * nv + j;
+    points[k] = core::to_point(sums.a);
+    const Vector3 n = core::cross(rational_jet::quotient_first(sums.a, sums.au),
+                                  rational_jet::quotient_first(sums.a, sums.av));
+    if (core::magnitude2(n) > kShortCross2) {
+      normals[k] = n / core::magnitude(n);
+    } else {
+      normals[k] = normal(s, us[i], vs[j]);
+      ++counts.normal_fallbacks;
+    }
+  };
+  for_each_node_sums(h.control_points(), p, q, w, us.size(), nv, node);
   counts.line_nodes += us.size() * nv;
   return true;
 }
@@ -252,13 +254,14 @@ bool grid_of_bspline(const BsplineSurface<Point3>& s, std::span<const double> us
   if (!both_windows(s, us, vs, w)) return false;
   const std::size_t p = s.u_degree(), q = s.v_degree();
   const std::size_t nv = vs.size();
-  for_each_node_sums(s.control_points(), p, q, w, us.size(), nv,
-                     [&](std::size_t i, std::size_t j, NodeSums<Point3> sums) {
-                       zero_above_degree(sums.au, sums.av, p, q);
-                       const std::size_t k = i * nv + j;
-                       points[k] = from_coordinates<Point3>(sums.a);
-                       normals[k] = core::normalize(core::cross(sums.au, sums.av));
-                     });
+  const auto node = [&](std::size_t i, std::size_t j,
+                        NodeSums<Point3> sums) __attribute__((always_inline)) {
+    zero_above_degree(sums.au, sums.av, p, q);
+    const std::size_t k = i * nv + j;
+    points[k] = from_coordinates<Point3>(sums.a);
+    normals[k] = core::normalize(core::cross(sums.au, sums.av));
+  };
+  for_each_node_sums(s.control_points(), p, q, w, us.size(), nv, node);
   counts.line_nodes += us.size() * nv;
   return true;
 }
