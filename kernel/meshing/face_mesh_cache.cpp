@@ -139,10 +139,11 @@ void add_vertex(std::vector<std::uint64_t>& w, const topology::Vertex& v) {
   w.push_back(bits(p.z));
 }
 
-Key key_of(const topology::Face& face, const mesh::TessellationOptions& o,
-           const PointSearchSettings& search) {
-  Key key;
+// The face's key, into `key` (whose words are replaced, their room kept).
+void key_into(Key& key, const topology::Face& face, const mesh::TessellationOptions& o,
+              const PointSearchSettings& search) {
   std::vector<std::uint64_t>& w = key.words;
+  w.clear();
   // Room for the options and about a spline curve's words per edge: a face
   // of many loops otherwise grows its key by doubling a dozen times.
   std::size_t edges = 0;
@@ -180,6 +181,21 @@ Key key_of(const topology::Face& face, const mesh::TessellationOptions& o,
     }
   }
   hash(key);
+}
+
+// The key of a face's look-up, taken into words the thread keeps: most
+// look-ups are answered (the faces a boolean leaves as they were, met again
+// as the next cut's operand and by every check), and an answered look-up
+// needs no key of its own. A miss copies it out for the store.
+Key& look_up_key() {
+  thread_local Key key;
+  return key;
+}
+
+const Key& face_look_up_key(const topology::Face& face, const mesh::TessellationOptions& o,
+                            const PointSearchSettings& search) {
+  Key& key = look_up_key();
+  key_into(key, face, o, search);
   return key;
 }
 
@@ -469,8 +485,10 @@ void store_by_key(Key key, SharedFaceMesh mesh) {
 std::optional<SharedFaceMesh> find_face_mesh(const topology::Face& face,
                                              const mesh::TessellationOptions& options,
                                              const PointSearchSettings& search, FaceMeshKey& key) {
-  key.words = std::make_unique<FaceMeshKeyWords>(FaceMeshKeyWords{key_of(face, options, search)});
-  return find_by_key(key.words->key);
+  const Key& taken = face_look_up_key(face, options, search);
+  std::optional<SharedFaceMesh> found = find_by_key(taken);
+  if (!found) key.words = std::make_unique<FaceMeshKeyWords>(FaceMeshKeyWords{Key{taken.words, taken.hash}});
+  return found;
 }
 
 void store_face_mesh(FaceMeshKey&& key, SharedFaceMesh mesh) {
@@ -481,7 +499,7 @@ void store_face_mesh(FaceMeshKey&& key, SharedFaceMesh mesh) {
 
 std::optional<double> find_face_mesh_volume(const topology::Face& face, const mesh::TessellationOptions& options,
                                             const PointSearchSettings& search) {
-  const std::optional<Entry> entry = find_entry(key_of(face, options, search));
+  const std::optional<Entry> entry = find_entry(face_look_up_key(face, options, search));
   if (!entry) return std::nullopt;
   return entry_volume(*entry);
 }

@@ -72,7 +72,8 @@ struct FaceMeshKey {
 };
 
 // The remembered mesh cell of `face` under these options and search, if
-// any; `key` receives the key it took, for store_face_mesh after a miss.
+// any; after a miss `key` receives the key the look-up took, for
+// store_face_mesh (an answered look-up hands out none).
 std::optional<SharedFaceMesh> find_face_mesh(const topology::Face& face, const mesh::TessellationOptions& options,
                                              const PointSearchSettings& search, FaceMeshKey& key);
 // Remembers the cell `mesh` under a key that find_face_mesh handed out and
