@@ -88,6 +88,28 @@ class BsplineCurve {
   // The control points from `start` on weighted by `values`, in order; a
   // window starting beyond the control points stops the operation.
   Vector window_sum(std::size_t start, std::span<const double> values) const;
+  // sink(0, ·) and sink(1, ·) of the window from `start` weighted by
+  // `values` and `firsts`: window_sum's two sums, each over the same terms
+  // in the same order from zero, read in one pass over the control points.
+  template <std::size_t N, class Sink>
+  void low_point_and_first(std::size_t start, const double (&values)[N], const double (&firsts)[N],
+                           Sink& sink) const {
+    if (start > control_points_.size() || control_points_.size() - start < N) {
+      // A short window (or one past the points, which window_sum stops).
+      sink(0, window_sum(start, values));
+      sink(1, window_sum(start, firsts));
+      return;
+    }
+    const P* window = control_points_.data() + start;
+    Vector point{}, first{};
+    for (std::size_t i = 0; i < N; ++i) {
+      const Vector c = coordinates(window[i]);
+      point += c * values[i];
+      first += c * firsts[i];
+    }
+    sink(0, point);
+    sink(1, first);
+  }
   // Fills `table` for orders 0 … n; false when the knot range is a single
   // value (the constant curve, which needs no basis).
   bool basis_table(std::size_t n, double t, BasisDerivatives& table) const;
@@ -99,6 +121,30 @@ class BsplineCurve {
 template <ControlPoint P>
 template <class Sink>
 void BsplineCurve<P>::for_each_derivative(std::size_t n, double t, Sink&& sink) const {
+  // A point and its tangent on degrees 1 and 2 (lines, circles and conics:
+  // the profile curves of most extrusions, asked at every Newton step of a
+  // crossing search) take the written-out rows 0 and 1, which are the
+  // table's bit for bit, and the table's two sums, each in its order, in
+  // one pass over the window, without the record. Everywhere
+  // try_low_first_basis does not answer, the table does.
+  if (n == 1 && knot_vec_.front() != knot_vec_.back()) {
+    const std::size_t p = degree();
+    if (p == 2) {
+      double values[3], firsts[3];
+      std::size_t start = 0;
+      if (knot_vec_.try_low_first_basis<2>(t, values, firsts, start)) {
+        low_point_and_first(start, values, firsts, sink);
+        return;
+      }
+    } else if (p == 1) {
+      double values[2], firsts[2];
+      std::size_t start = 0;
+      if (knot_vec_.try_low_first_basis<1>(t, values, firsts, start)) {
+        low_point_and_first(start, values, firsts, sink);
+        return;
+      }
+    }
+  }
   BasisDerivatives table;
   if (!basis_table(n, t, table)) {
     for (std::size_t k = 0; k <= n; ++k)

@@ -140,6 +140,60 @@ TEST(BsplineCurve, PointEqualsTheDerivativeRecordBitForBit) {
   }
 }
 
+// A point with its tangent (the two-entry record, as every Newton step of a
+// crossing search asks it) is the single orders' bit for bit on the
+// rational profiles of extrusions: a full circle of four double-knotted
+// quarters, a quarter arc, a straight polygon, a conic with one interior
+// knot, an unclamped quadratic (whose end spans the written-out rows
+// decline), and a cubic (the table's). Asked at each knot, at the range
+// ends, beyond them, at infinities, at NaN and at many random parameters;
+// the rational point and derivative follow from those entries alone, and
+// the point is evaluate's.
+TEST(BsplineCurve, PointAndTangentEqualTheSingleOrdersBitForBit) {
+  const auto same_bits = [](const auto& a, const auto& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+  };
+  const double s = std::sqrt(0.5);
+  const NurbsCurve<Vector4> curves[] = {
+      NurbsCurve<Vector4>(KnotVec::from_vec({0, 0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1, 1}),
+                          {Vector4(2, 0, 0, 1), Vector4(2 * s, 2 * s, 0, s), Vector4(0, 2, 0, 1),
+                           Vector4(-2 * s, 2 * s, 0, s), Vector4(-2, 0, 0, 1), Vector4(-2 * s, -2 * s, 0, s),
+                           Vector4(0, -2, 0, 1), Vector4(2 * s, -2 * s, 0, s), Vector4(2, 0, 0, 1)}),
+      quarter_circle(),
+      NurbsCurve<Vector4>(KnotVec::from_vec({0, 0, 0.3, 0.8, 1, 1}),
+                          {Vector4(0, 0, 1, 1), Vector4(1.5, 0, 1.5, 1.5), Vector4(1, 1, 1, 1), Vector4(0, 0.5, 0.5, 0.5)}),
+      NurbsCurve<Vector4>(KnotVec::from_vec({0, 0, 0, 0.3, 1, 1, 1}),
+                          {Vector4(1, 0, 0, 1), Vector4(0.7, 0.7, 0.1, 0.7), Vector4(-0.2, 1.1, 0, 0.9),
+                           Vector4(-1, 0, 0, 1)}),
+      NurbsCurve<Vector4>(KnotVec::from_vec({-0.4, -0.1, 0.2, 0.5, 0.8, 1.1, 1.4}),
+                          {Vector4(0, 0, 0, 1), Vector4(1, 2, 0, 2), Vector4(3, 1, 1, 1), Vector4(2, -1, 0, 0.5)}),
+      NurbsCurve<Vector4>(KnotVec::from_vec({0, 0, 0, 0, 0.2, 0.45, 0.45, 0.7, 1, 1, 1, 1}),
+                          {Vector4(0, 0, 0, 1), Vector4(1, 2, 0, 2), Vector4(3, 1, 1, 1), Vector4(2, -1, 0, 0.5),
+                           Vector4(1, 1, 1, 1), Vector4(0, 3, 1, 1.5), Vector4(-1, 2, 0, 1), Vector4(-2, 0, 1, 1)}),
+  };
+  testing::Lcg rng(17);
+  std::vector<double> ts = {0, 0.2, 0.25, 0.3, 0.45, 0.5, 0.7, 0.75, 0.8, 1, 1.1, -0.4, 1.4, -0.1,
+                            -INFINITY, INFINITY, NAN, std::nextafter(0.25, 0.0), std::nextafter(0.25, 1.0),
+                            std::nextafter(1.0, 0.0), std::nextafter(1.0, 2.0)};
+  for (int k = 0; k < 500; ++k) ts.push_back(rng.uniform(-0.5, 1.5));
+  for (const NurbsCurve<Vector4>& curve : curves) {
+    const BsplineCurve<Vector4>& h = curve.non_rationalized();
+    for (const double t : ts) {
+      const Vector4 point = h.derivative_of_order(0, t), tangent = h.derivative_of_order(1, t);
+      const auto record = h.derivatives(1, t);
+      EXPECT_TRUE(same_bits(record[0], point)) << curve.degree() << " at " << t;
+      EXPECT_TRUE(same_bits(record[1], tangent)) << curve.degree() << " at " << t;
+      const auto [x, dx] = curve.evaluate_with_derivative(t);
+      EXPECT_TRUE(same_bits(x, core::to_point(point))) << curve.degree() << " at " << t;
+      // A search that ends where its last step was evaluated keeps that point.
+      EXPECT_TRUE(same_bits(x, curve.evaluate(t))) << curve.degree() << " at " << t;
+      const Vector3 expected = (tangent.truncate() * weight(point) - point.truncate() * weight(tangent)) /
+                               (weight(point) * weight(point));
+      EXPECT_TRUE(same_bits(dx, expected)) << curve.degree() << " at " << t;
+    }
+  }
+}
+
 TEST(NurbsCurve, QuarterCircleLiesOnTheCircle) {
   const NurbsCurve<Vector4> c = quarter_circle();
   for (int i = 0; i <= 100; ++i) {
