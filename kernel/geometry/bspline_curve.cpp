@@ -130,12 +130,12 @@ P BsplineCurve<P>::evaluate(double t) const {
     double values[3];
     std::size_t start = 0;
     if (knot_vec_.try_low_point_basis<2>(t, values, start))
-      return from_coordinates<P>(window_sum(start, values));
+      return from_coordinates<P>(low_window_sum(start, values));
   } else if (p == 1) {
     double values[2];
     std::size_t start = 0;
     if (knot_vec_.try_low_point_basis<1>(t, values, start))
-      return from_coordinates<P>(window_sum(start, values));
+      return from_coordinates<P>(low_window_sum(start, values));
   }
   PointBasis basis;
   unwrap_or_panic(knot_vec_.try_point_basis(p, t, basis));

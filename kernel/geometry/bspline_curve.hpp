@@ -88,6 +88,16 @@ class BsplineCurve {
   // The control points from `start` on weighted by `values`, in order; a
   // window starting beyond the control points stops the operation.
   Vector window_sum(std::size_t start, std::span<const double> values) const;
+  // window_sum of a whole window of N: the same terms in the same order
+  // from zero, over a width the compiler knows.
+  template <std::size_t N>
+  Vector low_window_sum(std::size_t start, const double (&values)[N]) const {
+    if (start > control_points_.size() || control_points_.size() - start < N) return window_sum(start, values);
+    const P* window = control_points_.data() + start;
+    Vector sum{};
+    for (std::size_t i = 0; i < N; ++i) sum += coordinates(window[i]) * values[i];
+    return sum;
+  }
   // sink(0, ·) and sink(1, ·) of the window from `start` weighted by
   // `values` and `firsts`: window_sum's two sums, each over the same terms
   // in the same order from zero, read in one pass over the control points.
