@@ -521,17 +521,8 @@ Point3 SurfaceGridPoints::checked_point(std::size_t i, std::size_t j) {
     base::panic("grid node (" + std::to_string(i) + ", " + std::to_string(j) +
                 ") is outside a grid of " + std::to_string(us_.size()) + " × " +
                 std::to_string(vs_.size()) + " nodes");
-  // Most nodes: both windows of full width and whole in the grid, as the
-  // general path below finds them before it sums the same terms.
-  if (whole_window_ && (known(u_, i) || window(*u_knots_, u_, us_, i)) &&
-      (known(v_, j) || window(*v_knots_, v_, vs_, j))) {
-    const auto [u_start, u_width] = spans_[u_.first + i];
-    const auto [v_start, v_width] = spans_[v_.first + j];
-    if (whole(u_start, u_width, v_start, v_width))
-      return whole_window_(grid_, u_start, v_start,
-                           values_.data() + u_.offset + i * (u_.degree + 1),
-                           values_.data() + v_.offset + j * (v_.degree + 1));
-  }
+  // point() has already tried the whole windows for this node: asking again
+  // would fail the same way.
   return any_point(i, j);
 }
 

@@ -105,8 +105,8 @@ class SurfaceGridPoints {
            rows_ - u_start >= u_width && v_start <= row_length_ &&
            row_length_ - v_start >= v_width;
   }
-  // point() for any node: the windows computed where unknown, then as
-  // point() or any_point.
+  // point() for a node its whole-window path did not take: the range
+  // check, then any_point.
   [[gnu::noinline]] core::Point3 checked_point(std::size_t i, std::size_t j);
   // Any node, by the windows where they reproduce the surface's point and
   // by the surface's own evaluation elsewhere; out of line, so that the
