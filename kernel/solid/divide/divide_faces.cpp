@@ -197,7 +197,7 @@ std::optional<std::vector<FaceLoops<BooleanCurve>>> group_face_loops(
   std::vector<LoopEntry> entries;
   UvStartCache starts;
   for (const auto& loop : loops) {
-    std::optional<UvPolygon> polygon = loop_uv_polygon(surface, loop.wire, cache, tol, &starts, given);
+    std::optional<UvPolygon> polygon = loop_uv_polygon(copy, loop.wire, cache, tol, &starts, given);
     if (!polygon) return std::nullopt;
     entries.push_back({std::move(*polygon), 0.0, &loop});
   }

@@ -142,7 +142,12 @@ std::optional<UvPolygon> loop_uv_polygon(const topology::Shared<geometry::Surfac
                                          const WorkingWire& loop, PolylineCache& cache,
                                          double tol, UvStartCache* starts,
                                          const DivisionParameterMap* given) {
-  const geometry::Surface s = surface.get();
+  return loop_uv_polygon(surface.get(), loop, cache, tol, starts, given);
+}
+
+std::optional<UvPolygon> loop_uv_polygon(const geometry::Surface& s, const WorkingWire& loop,
+                                         PolylineCache& cache, double tol, UvStartCache* starts,
+                                         const DivisionParameterMap* given) {
   // Periodic parameters have many (u, v) per point; there the running hint
   // alone picks among them, as always.
   const auto [pu, pv] = periodic_parameters(s);

@@ -76,6 +76,12 @@ std::optional<UvPolygon> loop_uv_polygon(const topology::Shared<geometry::Surfac
                                          const WorkingWire& loop, PolylineCache& cache,
                                          double tol, UvStartCache* starts,
                                          const DivisionParameterMap* given = nullptr);
+// The same on a copy of the face's surface the caller already holds: a face
+// with many loops then copies its surface (knot vectors, weights and all)
+// once, not once per loop.
+std::optional<UvPolygon> loop_uv_polygon(const geometry::Surface& surface, const WorkingWire& loop,
+                                         PolylineCache& cache, double tol, UvStartCache* starts,
+                                         const DivisionParameterMap* given = nullptr);
 
 // Whether two surfaces are the same spline surface (equal B-spline or
 // rational grids); false for every other kind.

@@ -261,6 +261,34 @@ TEST(LoopUvPolygon, TheDivisionsOwnParametersStandInForTheSearchOnTheSameSplineS
   EXPECT_NE((*refused)[1], *given.at(loop.at(0).id()).on_surface0[1]);
 }
 
+// A face divided by many loops walks them all on one copy of its surface;
+// that copy answers as the handle does, bit for bit, with the remembered
+// starts and the division's own (u, v) carried along. The (u, v) are moved
+// 1e-9 off, so a form that lost them would search and answer otherwise.
+TEST(LoopUvPolygon, TheCallersCopyOfTheSurfaceAnswersAsItsHandle) {
+  const geometry::Surface other = geometry::Plane{{0, 0, 5}, {1, 0, 5}, {0, 1, 5}};
+  const geometry::Surface surfaces[] = {spline_cylinder_quarter(), spline_cone_quarter(),
+                                        geometry::Plane{{0, 0, 0}, {2, 0, 0}, {0, 3, 0}}, cylinder()};
+  for (const geometry::Surface& surface : surfaces) {
+    PolylineCache cache;
+    DivisionParameterMap given;
+    const WorkingWire loops[] = {
+        intersection_rectangle(surface, other, 0.2, 0.4, 0.2, 0.8, cache, given, {1e-9, 0}),
+        intersection_rectangle(surface, other, 0.5, 0.7, 0.3, 0.6, cache, given, {1e-9, 0})};
+    const topology::Shared<geometry::Surface> handle(surface);
+    const geometry::Surface copy = handle.get();
+    UvStartCache by_handle, by_copy;
+    for (const WorkingWire& loop : loops) {
+      const auto expected = loop_uv_polygon(handle, loop, cache, 1e-4, &by_handle, &given);
+      const auto got = loop_uv_polygon(copy, loop, cache, 1e-4, &by_copy, &given);
+      ASSERT_TRUE(expected);
+      ASSERT_TRUE(got);
+      EXPECT_EQ(*got, *expected);
+    }
+    EXPECT_EQ(by_copy, by_handle);
+  }
+}
+
 TEST(LoopUvPolygon, APointOffTheSurfaceGivesNoPolygon) {
   const Vertex a(on_cylinder(0.2, 0)), b(Point3{0, 0, 0.5}), c(on_cylinder(0.8, 0.5));
   PolylineCache cache;
