@@ -299,10 +299,12 @@ std::optional<Point2> nearest_parameter(const Surface& surface, const Point3& po
             if (hint) {
               start = *hint;
             } else {
-              const auto [u_range, v_range] = surface.parameter_range();
-              start = s.nearest_parameter_presearch(point, u_range.first.value,
-                                                    u_range.second.value, v_range.first.value,
-                                                    v_range.second.value);
+              // The knot range the model surface reports, read straight from
+              // the knots: the same two values, without building the bounds
+              // of every kind through the surface's dispatch on each search.
+              const auto [u_lo, u_hi] = knot_range(s.u_knot_vec(), s.n_u());
+              const auto [v_lo, v_hi] = knot_range(s.v_knot_vec(), s.n_v());
+              start = s.nearest_parameter_presearch(point, u_lo, u_hi, v_lo, v_hi);
             }
             return s.search_nearest_parameter(point, start, trials);
           },

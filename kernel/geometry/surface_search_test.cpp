@@ -187,6 +187,55 @@ TEST(NearestParameter, SeededRationalSearchGivesTheSeedsPointToTheBit) {
   EXPECT_GE(answered, 15);  // far points and seeds across the poles may fail
 }
 
+// A unit circle of nine weighted points swept from z = 0 to z = 2: the
+// rational cylinder the hole and boss features cut and add.
+NurbsSurface swept_cylinder() {
+  const double w = std::sqrt(0.5);
+  const Point3 ring[] = {{1, 0, 0},  {1, 1, 0},   {0, 1, 0},  {-1, 1, 0}, {-1, 0, 0},
+                         {-1, -1, 0}, {0, -1, 0}, {1, -1, 0}, {1, 0, 0}};
+  std::vector<std::vector<core::Vector4>> rows;
+  for (std::size_t i = 0; i < 9; ++i) {
+    const double weight = i % 2 == 0 ? 1.0 : w;
+    rows.push_back({core::to_homogeneous(ring[i], weight),
+                    core::to_homogeneous(ring[i] + Vector3(0, 0, 2), weight)});
+  }
+  // Knots off [0, 1] in both directions, and unequal, so that a search over
+  // another rectangle starts elsewhere.
+  return NurbsSurface(KnotVec::from_vec({0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 4}),
+                      KnotVec::from_vec({-1, -1, 1, 1}), rows);
+}
+
+TEST(NearestParameter, UnhintedRationalSearchStartsFromThePresearchOverTheSurfacesRange) {
+  // The unhinted search must be the presearch over the range the model
+  // surface reports followed by the foot-point iteration, to the bit:
+  // intersection points and the bodies made from them rest on its answers.
+  const std::vector<NurbsSurface> surfaces{
+      testing::test_nurbs(), swept_cylinder(),
+      *nurbs_surface_from_sphere(Sphere{{0.2, -0.1, 0.3}, 1.5}),
+      *nurbs_surface_from_torus(Torus{{0, 0, 0}, 3.0, 1.0})};
+  const Point3 points[] = {{1.4, 0.9, 0.6}, {-2.0, 0.5, 3.0}, {0.2, -0.1, 1.9}, {0.7, -0.7, 1.0},
+                           {3.1, 0.2, -0.4}, {0.0, 0.0, 0.5}};
+  int answered = 0;
+  for (std::size_t i = 0; i < surfaces.size(); ++i) {
+    const Surface surface(surfaces[i]);
+    const auto [u_range, v_range] = surface.parameter_range();
+    for (const Point3& p : points) {
+      const Point2 start = surfaces[i].nearest_parameter_presearch(
+          p, u_range.first.value, u_range.second.value, v_range.first.value,
+          v_range.second.value);
+      const auto expected = surfaces[i].search_nearest_parameter(p, start, 100);
+      const auto found = nearest_parameter(surface, p, std::nullopt, 100);
+      ASSERT_EQ(found.has_value(), expected.has_value()) << i;
+      if (found) {
+        ++answered;
+        EXPECT_EQ(std::memcmp(&*found, &*expected, sizeof(Point2)), 0)
+            << "surface " << i << " point (" << p.x << ", " << p.y << ", " << p.z << ")";
+      }
+    }
+  }
+  EXPECT_GE(answered, 18);
+}
+
 TEST(NearestParameter, ClosedFormStartsOfTheSphere) {
   const Surface sphere = SphericalSurface{{{0, 0, 0}, 1.0}, Matrix4::identity(), true};
   // Within 1e-3 of the centre the start is the pole, where N vanishes.
