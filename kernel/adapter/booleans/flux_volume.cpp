@@ -402,6 +402,7 @@ std::vector<double> arc_lengths(const std::vector<Point3>& p) {
     bend[n - 1] = bend[n - 2];
   }
   std::vector<double> arcs;
+  if (n > 1) arcs.reserve(n - 1);
   for (std::size_t k = 1; k < n; ++k) {
     const double c = core::distance(p[k - 1], p[k]);
     arcs.push_back(c * (1.0 + c * c * (bend[k - 1] + bend[k]) / 48.0));
@@ -415,6 +416,7 @@ CurveNodes curve_nodes(const Curve& c, double size) {
     const auto [a, b] = c.parameter_range();
     if (const std::optional<std::vector<double>> ts = fitted_parameters(*ic, a, b, size)) {
       out.fitted = true;
+      out.points.reserve(ts->size());
       for (const double t : *ts) out.points.push_back(c.evaluate(t));
       out.arcs = arc_lengths(out.points);
       return out;
@@ -426,6 +428,13 @@ CurveNodes curve_nodes(const Curve& c, double size) {
   const GaussRule& rule = gauss(n);
   out.straight = std::holds_alternative<geometry::Line<Point3>>(c.kind);
   const auto* rational = std::get_if<geometry::NurbsCurve<core::Vector4>>(&c.kind);
+  // Every edge of every face asks for its nodes: each list is allocated once
+  // at its full size instead of growing node by node.
+  const std::size_t nodes = ends.size() > 1 ? (ends.size() - 1) * rule.nodes.size() : 0;
+  out.weights.reserve(nodes);
+  out.points.reserve(nodes);
+  out.derivatives.reserve(nodes);
+  out.parameters.reserve(nodes);
   for (std::size_t k = 0; k + 1 < ends.size(); ++k) {
     const double half = 0.5 * (ends[k + 1] - ends[k]), mid = 0.5 * (ends[k + 1] + ends[k]);
     for (std::size_t i = 0; i < rule.nodes.size(); ++i) {
