@@ -318,19 +318,33 @@ std::optional<SearchStart> begin_search(const S& s0, std::optional<Point2> hint0
   if (!uv0) return std::nullopt;
   const std::optional<Point2> uv1 = hint1 ? hint1 : F::nearest_parameter(s1, p, trials);
   if (!uv1) return std::nullopt;
-  const Point3 point0 = hint0 && known.point0 ? *known.point0 : F::point(s0, uv0->x, uv0->y);
-  const Point3 point1 = hint1 && known.point1 ? *known.point1 : F::point(s1, uv1->x, uv1->y);
-  SearchStart start{*uv0, *uv1, point0, point1, {}, {}, {}};
   if constexpr (HasStartFrame<S>) {
     if (first_jets) {
-      StartFrame frame0 = F::start_frame(s0, start.uv0.x, start.uv0.y);
-      StartFrame frame1 = F::start_frame(s1, start.uv1.x, start.uv1.y);
+      StartFrame frame0 = F::start_frame(s0, uv0->x, uv0->y);
+      StartFrame frame1 = F::start_frame(s1, uv1->x, uv1->y);
+      // A frame's jet holds the surface point at the start parameters, the
+      // point evaluation's bits (a spline's table and its point share their
+      // window and sums), so the start point is read from it.
+      const auto start_point = [&](const S& s, const Point2& uv, bool hinted,
+                                   const std::optional<Point3>& at_hint,
+                                   const StartFrame& frame) {
+        if (hinted && at_hint) return *at_hint;
+        return frame.jet ? frame.jet->point : F::point(s, uv.x, uv.y);
+      };
+      SearchStart start{*uv0,
+                        *uv1,
+                        start_point(s0, *uv0, hint0.has_value(), known.point0, frame0),
+                        start_point(s1, *uv1, hint1.has_value(), known.point1, frame1),
+                        {},
+                        frame0.jet,
+                        frame1.jet};
       start.check = start_check_with(frame0.normal, frame1.normal, start.point0, start.point1, p);
-      start.jet0 = frame0.jet;
-      start.jet1 = frame1.jet;
       return start;
     }
   }
+  const Point3 point0 = hint0 && known.point0 ? *known.point0 : F::point(s0, uv0->x, uv0->y);
+  const Point3 point1 = hint1 && known.point1 ? *known.point1 : F::point(s1, uv1->x, uv1->y);
+  SearchStart start{*uv0, *uv1, point0, point1, {}, {}, {}};
   start.check = start_check(s0, start.uv0, start.point0, s1, start.uv1, start.point1, p);
   return start;
 }

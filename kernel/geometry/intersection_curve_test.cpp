@@ -396,8 +396,12 @@ TEST(IntersectionSearch, StepJetsAndStartNormalsOfEveryKindAreThePlainOnesBitFor
       const intersection_detail::StartFrame frame = F::start_frame(named.surface, x, y);
       EXPECT_TRUE(same_bits(frame.normal, normal(named.surface, x, y)))
           << named.name << " at (" << x << ", " << y << ")";
-      if (frame.jet)
+      if (frame.jet) {
         EXPECT_TRUE(same_jet(*frame.jet, plain)) << named.name << " at (" << x << ", " << y << ")";
+        // A search's start point is read from the frame's jet.
+        EXPECT_TRUE(same_bits(frame.jet->point, F::point(named.surface, x, y)))
+            << named.name << " at (" << x << ", " << y << ")";
+      }
     }
   }
 }
