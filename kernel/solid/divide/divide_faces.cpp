@@ -192,12 +192,13 @@ FaceIdentity face_identity(const WorkingFace& face) {
 
 std::optional<std::vector<FaceLoops<BooleanCurve>>> group_face_loops(
     const topology::Shared<geometry::Surface>& surface, const FaceLoops<BooleanCurve>& loops,
-    PolylineCache& cache, double tol, const DivisionParameterMap* given) {
+    PolylineCache& cache, double tol, const DivisionParameterMap* given,
+    const EdgePolylineMap* known) {
   const geometry::Surface copy = surface.get();
   std::vector<LoopEntry> entries;
   UvStartCache starts;
   for (const auto& loop : loops) {
-    std::optional<UvPolygon> polygon = loop_uv_polygon(copy, loop.wire, cache, tol, &starts, given);
+    std::optional<UvPolygon> polygon = loop_uv_polygon(copy, loop.wire, cache, tol, &starts, given, known);
     if (!polygon) return std::nullopt;
     entries.push_back({std::move(*polygon), 0.0, &loop});
   }
@@ -290,10 +291,15 @@ std::optional<std::vector<DividedFace>> divide_face_with_loops(
   });
   if (!marked) return pass_or_replace(face, loops);
 
+  // The grouping reads the shared polylines in place; only a bridge, which
+  // asks its own polygons of the cache, needs them copied in.
   PolylineCache cache;
-  for (const auto& loop : loops)
-    for (const WorkingEdge& e : loop.wire)
-      if (auto found = polylines.find(e.id()); found != polylines.end()) cache.emplace(*found);
+  const auto copy_polylines = [&] {
+    for (const auto& loop : loops)
+      for (const WorkingEdge& e : loop.wire)
+        if (auto found = polylines.find(e.id()); found != polylines.end()) cache.emplace(*found);
+  };
+  bool copied = false;
 
   FaceLoops<BooleanCurve> simple;
   simple.reserve(loops.size());
@@ -303,7 +309,7 @@ std::optional<std::vector<DividedFace>> divide_face_with_loops(
       simple.push_back(BoundaryWire<BooleanCurve>{std::move(piece), loop.status});
   }
   const topology::Shared<geometry::Surface>& handle = face.surface_handle();
-  auto groups = group_face_loops(handle, simple, cache, tol, given);
+  auto groups = group_face_loops(handle, simple, cache, tol, given, &polylines);
   if (!groups) return std::nullopt;
 
   // A group is moved on whole or read by the bridging, never both.
@@ -325,9 +331,13 @@ std::optional<std::vector<DividedFace>> divide_face_with_loops(
       final_groups.push_back(std::move(group));
       continue;
     }
+    if (!copied) {
+      copy_polylines();
+      copied = true;
+    }
     const auto bridged = bridge_touching_loops(handle, group, cache, parameter_line_curve, tol);
     if (!bridged) return std::nullopt;
-    auto regrouped = group_face_loops(handle, *bridged, cache, tol, given);
+    auto regrouped = group_face_loops(handle, *bridged, cache, tol, given, &polylines);
     if (!regrouped) return std::nullopt;
     for (auto& g : *regrouped) final_groups.push_back(std::move(g));
   }

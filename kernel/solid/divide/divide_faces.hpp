@@ -60,10 +60,12 @@ std::optional<std::vector<DividedFace>> divide_face_with_loops(
     double tol, const DivisionParameterMap* given = nullptr);
 
 // Simple loops sorted into groups, each its outer loop first, then its
-// holes; none when some loop has no (u, v) polygon.
+// holes; none when some loop has no (u, v) polygon. Edge points are read
+// from `known` where it holds them (see loop_uv_polygon), else the cache.
 std::optional<std::vector<FaceLoops<BooleanCurve>>> group_face_loops(
     const topology::Shared<geometry::Surface>& surface, const FaceLoops<BooleanCurve>& loops,
-    PolylineCache& cache, double tol, const DivisionParameterMap* given = nullptr);
+    PolylineCache& cache, double tol, const DivisionParameterMap* given = nullptr,
+    const EdgePolylineMap* known = nullptr);
 
 // Every face with its loop list (equal counts, else the operation stops),
 // divided on the pool; none as soon as one face cannot be divided. Faces

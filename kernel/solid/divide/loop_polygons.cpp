@@ -147,7 +147,7 @@ std::optional<UvPolygon> loop_uv_polygon(const topology::Shared<geometry::Surfac
 
 std::optional<UvPolygon> loop_uv_polygon(const geometry::Surface& s, const WorkingWire& loop,
                                          PolylineCache& cache, double tol, UvStartCache* starts,
-                                         const DivisionParameterMap* given) {
+                                         const DivisionParameterMap* given, const PolylineCache* known) {
   // Periodic parameters have many (u, v) per point; there the running hint
   // alone picks among them, as always.
   const auto [pu, pv] = periodic_parameters(s);
@@ -171,10 +171,16 @@ std::optional<UvPolygon> loop_uv_polygon(const geometry::Surface& s, const Worki
   if (!first) return std::nullopt;
   UvPolygon polygon{*first};
   for (const WorkingEdge& edge : loop) {
-    auto found = cache.find(edge.id());
-    if (found == cache.end())
-      found = cache.emplace(edge.id(), curve_division_points(edge.curve(), tol)).first;
-    const std::vector<Point3>& d = found->second;
+    const std::vector<Point3>* points = nullptr;
+    if (known)
+      if (const auto k = known->find(edge.id()); k != known->end()) points = &k->second;
+    if (!points) {
+      auto found = cache.find(edge.id());
+      if (found == cache.end())
+        found = cache.emplace(edge.id(), curve_division_points(edge.curve(), tol)).first;
+      points = &found->second;
+    }
+    const std::vector<Point3>& d = *points;
     if (d.size() < 2) continue;
     const std::size_t entry = edge.orientation() ? 0 : d.size() - 1;
     const std::size_t after_entry = edge.orientation() ? 1 : d.size() - 2;

@@ -78,10 +78,12 @@ std::optional<UvPolygon> loop_uv_polygon(const topology::Shared<geometry::Surfac
                                          const DivisionParameterMap* given = nullptr);
 // The same on a copy of the face's surface the caller already holds: a face
 // with many loops then copies its surface (knot vectors, weights and all)
-// once, not once per loop.
+// once, not once per loop. An edge's points are taken from `known` where it
+// holds them (read only, so many faces can share it), else from the cache.
 std::optional<UvPolygon> loop_uv_polygon(const geometry::Surface& surface, const WorkingWire& loop,
                                          PolylineCache& cache, double tol, UvStartCache* starts,
-                                         const DivisionParameterMap* given = nullptr);
+                                         const DivisionParameterMap* given = nullptr,
+                                         const PolylineCache* known = nullptr);
 
 // Whether two surfaces are the same spline surface (equal B-spline or
 // rational grids); false for every other kind.

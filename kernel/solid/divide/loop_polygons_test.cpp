@@ -289,6 +289,30 @@ TEST(LoopUvPolygon, TheCallersCopyOfTheSurfaceAnswersAsItsHandle) {
   }
 }
 
+// Points held in `known` are the edge's points, read in place: the polygon
+// is the one a cache holding them gives, and nothing is added to the cache.
+// They are every other point of each side, so a walk that divided the
+// curves itself would give 33 points, not 17.
+TEST(LoopUvPolygon, KnownPointsAreReadInPlaceOfTheCache) {
+  const geometry::Surface surface = spline_cylinder_quarter();
+  const geometry::Surface other = geometry::Plane{{0, 0, 5}, {1, 0, 5}, {0, 1, 5}};
+  PolylineCache eight;
+  DivisionParameterMap given;
+  const WorkingWire loop = intersection_rectangle(surface, other, 0.2, 0.7, 0.1, 0.9, eight, given, {0, 0});
+  PolylineCache known;
+  for (const auto& [id, points] : eight)
+    for (std::size_t k = 0; k < points.size(); k += 2) known[id].push_back(points[k]);
+  PolylineCache holding = known, own;
+  UvStartCache a, b;
+  const auto expected = loop_uv_polygon(surface, loop, holding, 1e-4, &a);
+  const auto got = loop_uv_polygon(surface, loop, own, 1e-4, &b, nullptr, &known);
+  ASSERT_TRUE(expected);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->size(), 17u);
+  EXPECT_EQ(*got, *expected);
+  EXPECT_TRUE(own.empty());
+}
+
 TEST(LoopUvPolygon, APointOffTheSurfaceGivesNoPolygon) {
   const Vertex a(on_cylinder(0.2, 0)), b(Point3{0, 0, 0.5}), c(on_cylinder(0.8, 0.5));
   PolylineCache cache;
