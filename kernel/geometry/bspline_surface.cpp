@@ -88,6 +88,32 @@ void dispatch_local_sums(const WindowSum<P>& window, const Term<ControlVector<P>
   }(std::make_index_sequence<kLocalSums>{});
 }
 
+// The sums of local_sums for the N terms over a window of R rows of C
+// columns, through the unrolled window when every row holds it whole: the
+// same terms in the same order from the same zero sums, so the entries are
+// local_sums' bit for bit. Short rows take local_sums itself. Inside the
+// flattened written-out tables the sizes are fixed and nothing is left to
+// dispatch, so the unrolled window pays there (the loops' bounds and
+// indices were a third of the table's sums).
+template <std::size_t R, std::size_t C, std::size_t N, ControlPoint P>
+inline void whole_window_sums(const WindowSum<P>& window,
+                              const Term<ControlVector<P>> (&terms)[N]) {
+  if (window.rows == R && window.columns == C) {
+    const bool done = [&]<std::size_t... E>(std::index_sequence<E...>) {
+      const double* const a[N] = {terms[E].u_values...};
+      const double* const b[N] = {terms[E].v_values...};
+      ControlVector<P> sums[N];
+      if (!bspline_surface_detail::fixed_window_sums<R, C, N>(
+              window.grid, window.first_row, window.first_column, a, b, sums))
+        return false;
+      ((*terms[E].sum = sums[E]), ...);
+      return true;
+    }(std::make_index_sequence<N>{});
+    if (done) return;
+  }
+  local_sums<N>(window, terms);
+}
+
 // The point at (u, v) of a surface of degrees R − 1 and C − 1 (each 1 or
 // 2) through the written-out bases and the unrolled window: the windows and
 // the sum of the loops in evaluate, so the point is theirs bit for bit.
@@ -131,7 +157,7 @@ template <std::size_t D1, std::size_t D2, ControlPoint P>
   const std::size_t rows = std::min(D1 + 1, grid.size() - std::min(u_start, grid.size()));
   const WindowSum<P> window{grid, u_start, rows, v_start, D2 + 1};
   const Term<ControlVector<P>> terms[] = {{u0, v0, &out[0]}, {u0, v1, &out[1]}, {u1, v0, &out[2]}};
-  local_sums<3>(window, terms);
+  whole_window_sums<D1 + 1, D2 + 1>(window, terms);
   return true;
 }
 
@@ -156,23 +182,23 @@ template <std::size_t D1, std::size_t D2, ControlPoint P>
   if constexpr (D1 == 2 && D2 == 2) {
     const Term<Vector> terms[] = {{u0, v0, &out[0]}, {u0, v1, &out[1]}, {u0, v2, &out[2]},
                                   {u1, v0, &out[3]}, {u1, v1, &out[4]}, {u2, v0, &out[6]}};
-    local_sums<6>(window, terms);
+    whole_window_sums<D1 + 1, D2 + 1>(window, terms);
   } else if constexpr (D1 == 2) {
     out[2] = Vector{};
     const Term<Vector> terms[] = {{u0, v0, &out[0]}, {u0, v1, &out[1]}, {u1, v0, &out[3]},
                                   {u1, v1, &out[4]}, {u2, v0, &out[6]}};
-    local_sums<5>(window, terms);
+    whole_window_sums<D1 + 1, D2 + 1>(window, terms);
   } else if constexpr (D2 == 2) {
     out[6] = Vector{};
     const Term<Vector> terms[] = {{u0, v0, &out[0]}, {u0, v1, &out[1]}, {u0, v2, &out[2]},
                                   {u1, v0, &out[3]}, {u1, v1, &out[4]}};
-    local_sums<5>(window, terms);
+    whole_window_sums<D1 + 1, D2 + 1>(window, terms);
   } else {
     out[2] = Vector{};
     out[6] = Vector{};
     const Term<Vector> terms[] = {{u0, v0, &out[0]}, {u0, v1, &out[1]}, {u1, v0, &out[3]},
                                   {u1, v1, &out[4]}};
-    local_sums<4>(window, terms);
+    whole_window_sums<D1 + 1, D2 + 1>(window, terms);
   }
   return true;
 }

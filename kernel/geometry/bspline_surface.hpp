@@ -97,11 +97,11 @@ template <std::size_t R, std::size_t C, std::size_t N, ControlPoint P>
 // take it. The surface's own point of degrees 1 and 2 takes
 // fixed_window_sums directly, in one body with its written-out bases: the
 // window alone, behind the point basis records and their calls, cost more
-// than it saved there. In the point with one derivative and the derivative
-// tables it was measured as well and saved nothing or cost more than the
-// loops (the dispatch and the call outweigh the loop overhead at degrees
-// (2, 1)), so those keep their loops. The surface grids fix their window
-// sizes once per grid instead, which is where fixed windows do pay.
+// than it saved there. The point with one derivative and the general tables
+// saved nothing through it or cost more (the dispatch and the call outweigh
+// the loop overhead at degrees (2, 1)); the written-out tables of degrees 1
+// and 2 know their sizes and take fixed_window_sums directly, which pays, as
+// do the surface grids, which fix their window sizes once per grid.
 template <std::size_t N, ControlPoint P>
 inline bool try_fixed_window_sums(const std::vector<std::vector<P>>& grid, std::size_t p,
                                   std::size_t q, std::size_t u_start, std::size_t u_width,

@@ -394,6 +394,69 @@ TEST(BsplineSurface, LowDegreePointsEqualTheTableOnShortRowsAndExtremeParameters
       }
 }
 
+// The order-1 and order-2 tables of degrees 1 and 2 both ways (the
+// cylinders, cones, spheres and extrusions of nearly every rational
+// surface, whose tables take the written-out bases and the unrolled
+// window) are the single entries through the general basis bit for bit:
+// rational and polynomial grids, at every knot, one ulp either side of it,
+// at the range ends and at a few hundred random parameters.
+TEST(BsplineSurface, LowDegreeTablesEqualTheSingleEntriesBitForBit) {
+  const std::vector<double> circle = {0, 0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1, 1};
+  const std::vector<double> line = {0, 0, 2, 2};
+  const std::vector<double> hinge = {-1, -1, 0.5, 3, 3};  // degree 1, one inner knot
+  const std::vector<double> arc = {0, 0, 0, 1, 1, 1};
+  struct Case {
+    const std::vector<double>& u;
+    const std::vector<double>& v;
+  };
+  const Case cases[] = {{circle, line}, {line, circle}, {circle, arc}, {arc, circle},
+                        {hinge, line},  {hinge, arc},   {arc, hinge}};
+  Lcg rng(8700);
+  for (const Case& c : cases) {
+    const std::size_t p = c.u[1] == c.u[2] ? 2 : 1, q = c.v[1] == c.v[2] ? 2 : 1;
+    const std::size_t n_u = c.u.size() - p - 1, n_v = c.v.size() - q - 1;
+    std::vector<std::vector<Vector4>> weighted(n_u);
+    for (std::vector<Vector4>& row : weighted)
+      for (std::size_t j = 0; j < n_v; ++j)
+        row.emplace_back(rng.uniform(-2, 2), rng.uniform(-2, 2), rng.uniform(-2, 2),
+                         rng.uniform(0.3, 1.5));
+    const BsplineSurface<Vector4> h(KnotVec::from_vec(c.u), KnotVec::from_vec(c.v), weighted);
+    const BsplineSurface<Point3> s(KnotVec::from_vec(c.u), KnotVec::from_vec(c.v),
+                                   random_grid(n_u, n_v, p * 10 + q));
+    const auto parameters = [&](const std::vector<double>& knots) {
+      std::vector<double> ts;
+      for (const double k : knots)
+        for (const double t : {std::nextafter(k, -INFINITY), k, std::nextafter(k, INFINITY)})
+          ts.push_back(t);
+      std::sort(ts.begin(), ts.end());
+      ts.erase(std::unique(ts.begin(), ts.end()), ts.end());
+      return ts;
+    };
+    std::vector<std::pair<double, double>> at;
+    for (const double u : parameters(c.u))
+      for (const double v : parameters(c.v)) at.emplace_back(u, v);
+    for (int i = 0; i < 300; ++i)
+      at.emplace_back(rng.uniform(c.u.front(), c.u.back()), rng.uniform(c.v.front(), c.v.back()));
+    const auto check = [&](const auto& surface, double u, double v) {
+      using Vector = std::remove_cvref_t<decltype(surface.evaluate_derivative(0, 0, u, v))>;
+      for (std::size_t order = 1; order <= 2; ++order) {
+        Vector table[9];
+        ASSERT_TRUE(surface.try_evaluate_derivatives(order, u, v, table).has_value());
+        for (std::size_t m = 0; m <= order; ++m)
+          for (std::size_t n = 0; m + n <= order; ++n)
+            EXPECT_TRUE(same_bits(table[m * (order + 1) + n],
+                                  surface.try_evaluate_derivative(m, n, u, v).value()))
+                << "degrees " << p << ", " << q << " order " << order << " entry " << m << ", "
+                << n << " at " << u << ", " << v;
+      }
+    };
+    for (const auto& [u, v] : at) {
+      check(h, u, v);
+      check(s, u, v);
+    }
+  }
+}
+
 // The point with one first derivative knows what the table knows: constant
 // directions, degree 0, a grid built without checks (its error) and no
 // third direction.
