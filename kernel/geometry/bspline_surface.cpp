@@ -23,8 +23,15 @@ namespace {
 // The degree len − count − 1 of one direction, or the TooShortKnotVector
 // error when the knot vector has no more knots than that direction has
 // control points (possible only for surfaces built without checks).
-GeometryResult<std::size_t> direction_degree(const KnotVec& knots, std::size_t count) {
-  if (knots.len() <= count) return base::Err(GeometryError::TooShortKnotVector(knots.len(), count));
+// The error is built out of line: with it inline the compiler kept the
+// whole check a call, paid twice by every derivative table.
+[[gnu::noinline, gnu::cold]] GeometryResult<std::size_t> too_short_direction(const KnotVec& knots,
+                                                                             std::size_t count) {
+  return base::Err(GeometryError::TooShortKnotVector(knots.len(), count));
+}
+
+inline GeometryResult<std::size_t> direction_degree(const KnotVec& knots, std::size_t count) {
+  if (knots.len() <= count) [[unlikely]] return too_short_direction(knots, count);
   return knots.len() - count - 1;
 }
 
