@@ -317,6 +317,10 @@ Spec resolve_hole_spec(const part::Hole& hole, const part::ParameterScope& scope
     const double length = thread_depth ? *thread_depth : 2 * o.size->major_diameter;
     const double x = length + 3 * o.size->pitch;
     spec.depth = round_six(std::ceil(x / kTapDepthStep - 1e-9) * kTapDepthStep);
+    // A finite thread depth near the largest double rounds up past it: the
+    // hole would have no bottom.
+    if (!std::isfinite(*spec.depth))
+      return base::Err("threadDepth (" + format_length(length) + ") gives a hole depth that is not a finite number");
   } else {
     return base::Err(std::string("hole needs a depth or through: true"));
   }
