@@ -270,6 +270,21 @@ const char* surface_label(const sg::Surface& s) {
   return std::holds_alternative<g::NurbsSurface>(s.kind) ? "NURBS surface" : "B-spline surface";
 }
 
+// Whether a parameter curve's (u, v) at t lies off its rational surface's
+// B-spline range [U_p, U_n] in either direction.
+bool off_rational_range(const g::Curve& curve, double t) {
+  const auto* pc = std::get_if<g::ParameterCurve>(&curve.kind);
+  if (pc == nullptr) return false;
+  const auto* nurbs = std::get_if<g::NurbsSurface>(&pc->surface->kind);
+  if (nurbs == nullptr) return false;
+  const auto outside = [](double s, const g::KnotVec& k, std::size_t p, std::size_t n) {
+    return n < k.len() && p < k.len() && !(s >= k[p] && s <= k[n]);
+  };
+  const auto uv = pc->curve.evaluate(t);
+  return outside(uv.x, nurbs->u_knot_vec(), nurbs->u_degree(), nurbs->n_u()) ||
+         outside(uv.y, nurbs->v_knot_vec(), nurbs->v_degree(), nurbs->n_v());
+}
+
 bool exact_curve_kind(const sg::Curve& c) {
   return std::holds_alternative<g::Line<Point3>>(c.kind) || std::holds_alternative<g::BsplineCurve<Point3>>(c.kind) ||
          std::holds_alternative<g::NurbsCurve<Vector4>>(c.kind);
@@ -315,8 +330,11 @@ void curve_checks(Input& in, const sg::Curve& imported, bool well_scaled) {
       continue;
     }
     // An intersection curve is defined by its surfaces; where a file's
-    // leader runs off them its points are undefined (NaN) by design.
-    const bool implicit = std::holds_alternative<g::IntersectionCurve>(converted.value().kind);
+    // leader runs off them its points are undefined (NaN) by design. So is
+    // a parameter curve's point where its (u, v) leaves a rational
+    // surface's B-spline range, for the reason given above.
+    const bool implicit = std::holds_alternative<g::IntersectionCurve>(converted.value().kind) ||
+                          off_rational_range(converted.value(), t);
     if (well_scaled && !implicit)
       check(finite(model), "a converted " + std::string(imported.kind_label()) + " of well-scaled data evaluates to " +
                                text(model) + " at t = " + vantorel::base::debug_number(t) +
