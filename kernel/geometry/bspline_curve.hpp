@@ -138,22 +138,15 @@ void BsplineCurve<P>::for_each_derivative(std::size_t n, double t, Sink&& sink) 
   // one pass over the window, without the record. Everywhere
   // try_low_first_basis does not answer, the table does.
   if (n == 1 && knot_vec_.front() != knot_vec_.back()) {
+    const auto low = [&]<std::size_t D>() {
+      double values[D + 1], firsts[D + 1];
+      std::size_t start = 0;
+      if (!knot_vec_.template try_low_first_basis<D>(t, values, firsts, start)) return false;
+      low_point_and_first(start, values, firsts, sink);
+      return true;
+    };
     const std::size_t p = degree();
-    if (p == 2) {
-      double values[3], firsts[3];
-      std::size_t start = 0;
-      if (knot_vec_.try_low_first_basis<2>(t, values, firsts, start)) {
-        low_point_and_first(start, values, firsts, sink);
-        return;
-      }
-    } else if (p == 1) {
-      double values[2], firsts[2];
-      std::size_t start = 0;
-      if (knot_vec_.try_low_first_basis<1>(t, values, firsts, start)) {
-        low_point_and_first(start, values, firsts, sink);
-        return;
-      }
-    }
+    if ((p == 2 && low.template operator()<2>()) || (p == 1 && low.template operator()<1>())) return;
   }
   BasisDerivatives table;
   if (!basis_table(n, t, table)) {

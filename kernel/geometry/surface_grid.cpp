@@ -102,6 +102,16 @@ bool windows_apply(const BsplineSurface<P>& s) {
          direction(s.v_knot_vec(), s.n_v());
 }
 
+// Whether a control grid has rows and all of them as long: the unrolled
+// sums fix their widths once per grid on that.
+template <ControlPoint P>
+bool rows_equally_long(const std::vector<std::vector<P>>& grid) {
+  if (grid.empty()) return false;
+  for (const std::vector<P>& row : grid)
+    if (row.size() != grid.front().size()) return false;
+  return true;
+}
+
 // Two doubles in one register: sums of a point's coordinates taken two at
 // a time round each lane alone, as the sums of each coordinate would.
 using Pair = double __attribute__((vector_size(16)));
@@ -169,9 +179,7 @@ void for_each_node_sums(const std::vector<std::vector<P>>& grid, std::size_t p, 
     for (std::size_t i = 0; i < nu; ++i)
       for (std::size_t j = 0; j < nv; ++j) body(i, j, node_sums<0, 0>(grid, w.u, i, w.v, j));
   };
-  if (p < 1 || p > 3 || q < 1 || q > 3 || grid.empty()) return general();
-  for (const std::vector<P>& row : grid)
-    if (row.size() != grid.front().size()) return general();
+  if (p < 1 || p > 3 || q < 1 || q > 3 || !rows_equally_long(grid)) return general();
   const std::size_t rows = grid.size(), row_length = grid.front().size();
   const auto fixed = [&]<std::size_t R, std::size_t C>() {
     for (std::size_t i = 0; i < nu; ++i) {
@@ -443,16 +451,20 @@ SurfaceGridPoints::SurfaceGridPoints(const NurbsSurface& surface, std::span<cons
                                      std::span<const double> vs)
     : surface_(&surface), us_(us), vs_(vs) {
   by_windows_ = windows_apply(surface.non_rationalized());
-  if (by_windows_) set_degrees(surface.u_degree(), surface.v_degree());
-  if (by_windows_) set_whole_windows(surface.non_rationalized());
+  if (by_windows_) {
+    set_degrees(surface.u_degree(), surface.v_degree());
+    set_whole_windows(surface.non_rationalized());
+  }
 }
 
 SurfaceGridPoints::SurfaceGridPoints(const BsplineSurface<Point3>& surface,
                                      std::span<const double> us, std::span<const double> vs)
     : surface_(&surface), us_(us), vs_(vs) {
   by_windows_ = windows_apply(surface);
-  if (by_windows_) set_degrees(surface.u_degree(), surface.v_degree());
-  if (by_windows_) set_whole_windows(surface);
+  if (by_windows_) {
+    set_degrees(surface.u_degree(), surface.v_degree());
+    set_whole_windows(surface);
+  }
 }
 
 template <class Spline>
@@ -460,9 +472,7 @@ void SurfaceGridPoints::set_whole_windows(const Spline& surface) {
   using P = std::decay_t<decltype(surface.control_points()[0][0])>;
   const auto& grid = surface.control_points();
   const std::size_t p = u_.degree, q = v_.degree;
-  if (p < 1 || p > 3 || q < 1 || q > 3) return;
-  for (const auto& row : grid)
-    if (row.size() != grid.front().size()) return;
+  if (p < 1 || p > 3 || q < 1 || q > 3 || !rows_equally_long(grid)) return;
   grid_ = &grid;
   rows_ = grid.size();
   row_length_ = grid.front().size();
@@ -523,10 +533,6 @@ Point3 SurfaceGridPoints::checked_point(std::size_t i, std::size_t j) {
                 std::to_string(vs_.size()) + " nodes");
   // point() has already tried the whole windows for this node: asking again
   // would fail the same way.
-  return any_point(i, j);
-}
-
-Point3 SurfaceGridPoints::any_point(std::size_t i, std::size_t j) {
   return std::visit(
       [&](const auto* s) -> Point3 {
         // Most nodes lie on lines whose windows are known: those are read

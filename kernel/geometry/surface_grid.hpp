@@ -105,13 +105,11 @@ class SurfaceGridPoints {
            rows_ - u_start >= u_width && v_start <= row_length_ &&
            row_length_ - v_start >= v_width;
   }
-  // point() for a node its whole-window path did not take: the range
-  // check, then any_point.
+  // point() for a node its whole-window path did not take, range checked:
+  // by the windows where they reproduce the surface's point and by the
+  // surface's own evaluation elsewhere; out of line, so that the nodes of
+  // whole windows pay none of its set-up.
   [[gnu::noinline]] core::Point3 checked_point(std::size_t i, std::size_t j);
-  // Any node, by the windows where they reproduce the surface's point and
-  // by the surface's own evaluation elsewhere; out of line, so that the
-  // nodes of whole windows pay none of its set-up.
-  [[gnu::noinline]] core::Point3 any_point(std::size_t i, std::size_t j);
 
   // The point of a whole window of degrees 1 … 3 from its first control
   // point and its two windows' values; see point.

@@ -696,7 +696,7 @@ class EdgeSlabs {
           edges_[sizes[s]++] = {a.u, a.v, b.u, b.v, std::min(a.v, b.v), std::max(a.v, b.v)};
       }
     }
-    // The slabs are not sorted: with about one slab per two edges, a slab
+    // The slabs are not sorted: with about one slab per edge, a slab
     // holds a few edges and is asked for a few points, and sorting each
     // (so that a point could stop at the first edge wholly below it) cost
     // more than passing those edges with one comparison each.

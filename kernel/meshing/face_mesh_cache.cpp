@@ -187,14 +187,9 @@ void key_into(Key& key, const topology::Face& face, const mesh::TessellationOpti
 // look-ups are answered (the faces a boolean leaves as they were, met again
 // as the next cut's operand and by every check), and an answered look-up
 // needs no key of its own. A miss copies it out for the store.
-Key& look_up_key() {
-  thread_local Key key;
-  return key;
-}
-
 const Key& face_look_up_key(const topology::Face& face, const mesh::TessellationOptions& o,
                             const PointSearchSettings& search) {
-  Key& key = look_up_key();
+  thread_local Key key;
   key_into(key, face, o, search);
   return key;
 }
