@@ -81,14 +81,6 @@ Point2 extrusion_parameters(const Extrusion& e, double s, double lambda) {
   return e.swapped ? Point2(sweep, s) : Point2(s, sweep);
 }
 
-// The plane's parameters (u, v) of a point x on it: x = o + u(p − o) + v(q − o).
-Point2 plane_parameters(const Plane& plane, const Point3& x) {
-  const Vector3 a = plane.p - plane.o, b = plane.q - plane.o, d = x - plane.o;
-  const double aa = core::dot(a, a), ab = core::dot(a, b), bb = core::dot(b, b);
-  const double ad = core::dot(a, d), bd = core::dot(b, d);
-  const double det = aa * bb - ab * ab;
-  return Point2((ad * bb - ab * bd) / det, (aa * bd - ab * ad) / det);
-}
 
 // The parameter at the lowest point of the parabola through a scan's
 // distances at k − 1, k and k + 1, where k is the nearest sample of an
@@ -122,6 +114,12 @@ PlaneExtrusionCrossing::PlaneExtrusionCrossing(Plane plane, bool plain_plane, Ex
       offset_(offset),
       normal_sweep_(core::dot(normal, extrusion_.vector)) {
   std::tie(s0_, s1_) = extrusion_.curve.parameter_range();
+  frame_.a = plane_.p - plane_.o;
+  frame_.b = plane_.q - plane_.o;
+  frame_.aa = core::dot(frame_.a, frame_.a);
+  frame_.ab = core::dot(frame_.a, frame_.b);
+  frame_.bb = core::dot(frame_.b, frame_.b);
+  frame_.det = frame_.aa * frame_.bb - frame_.ab * frame_.ab;
   const std::size_t n = std::max(kMinScan, kScanPerControlPoint * extrusion_.curve.control_points().size());
   scan_.parameters.reserve(n + 1);
   scan_.points.reserve(n + 1);
@@ -148,6 +146,12 @@ std::optional<PlaneExtrusionCrossing> PlaneExtrusionCrossing::of(const Surface& 
                                   normal, offset);
   }
   return std::nullopt;
+}
+
+Point2 PlaneExtrusionCrossing::plane_parameters(const Point3& x) const {
+  const Vector3 d = x - plane_.o;
+  const double ad = core::dot(frame_.a, d), bd = core::dot(frame_.b, d);
+  return Point2((ad * frame_.bb - frame_.ab * bd) / frame_.det, (frame_.aa * bd - frame_.ab * ad) / frame_.det);
 }
 
 double PlaneExtrusionCrossing::sweep_fraction(const Point3& c) const {
@@ -251,11 +255,15 @@ std::optional<IntersectionPoint> PlaneExtrusionCrossing::search(const Point3& p,
   if (!(lambda >= -kRangeSlack && lambda <= 1.0 + kRangeSlack)) return std::nullopt;
   const Point3 x = c + extrusion_.vector * lambda;
   // The root near p, not the one across the curve: never much farther than
-  // where the search began.
-  if (!(core::distance(x, p) <= 4.0 * start_distance + kAgreement * (1.0 + core::magnitude(p.to_vec()))))
+  // where the search began. Within four times that distance it is near
+  // whatever the slack (adding the positive slack never rounds the bound
+  // below its first term), so only a point beyond it pays for |p|.
+  const double found_distance = core::distance(x, p);
+  if (!(found_distance <= 4.0 * start_distance) &&
+      !(found_distance <= 4.0 * start_distance + kAgreement * (1.0 + core::magnitude(p.to_vec()))))
     return std::nullopt;
   seed = Seed{s, x, dx};
-  const Point2 on_plane = plane_parameters(plane_, x);
+  const Point2 on_plane = plane_parameters(x);
   const Point2 on_extrusion = extrusion_parameters(extrusion_, s, std::clamp(lambda, 0.0, 1.0));
   return plane_first_ ? IntersectionPoint{on_plane, x, on_extrusion} : IntersectionPoint{on_extrusion, x, on_plane};
 }

@@ -89,6 +89,9 @@ class PlaneExtrusionCrossing {
                          core::Vector3 normal, double offset);
 
   double sweep_fraction(const core::Point3& c) const;
+  // The plane's parameters (u, v) of a point x on it: x = o + u(p − o) +
+  // v(q − o), solved with the frame's Gram matrix.
+  core::Point2 plane_parameters(const core::Point3& x) const;
   // The curve parameter of the crossing nearest p, from the scan.
   double start(const core::Point3& p) const;
   // The curve parameters a bracketed start's answer must lie in.
@@ -118,6 +121,14 @@ class PlaneExtrusionCrossing {
   double normal_sweep_;  // n·V
   double s0_, s1_;       // the curve's range
   Scan scan_;
+  // The plane's edge vectors a = p − o, b = q − o, their Gram matrix and its
+  // determinant: the same for every point the plane's parameters are asked
+  // of, so formed once.
+  struct Frame {
+    core::Vector3 a, b;
+    double aa = 0.0, ab = 0.0, bb = 0.0, det = 0.0;
+  };
+  Frame frame_;
 };
 
 class ExtrusionPairCrossing {

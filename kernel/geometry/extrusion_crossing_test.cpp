@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -18,6 +19,7 @@
 namespace vantorel::kernel::geometry {
 namespace {
 
+using core::Point2;
 using core::Point3;
 using core::Vector3;
 using solid::testing::quarter_cylinder;
@@ -250,6 +252,52 @@ TEST(PlaneExtrusionCrossing, SaysWhenItsPlaneParametersAreNotTheSurfaces) {
   ASSERT_TRUE(x);
   EXPECT_NEAR(axis_distance(x->point), 2.0, 1e-12);
   EXPECT_NEAR(x->point.z, 2.0, 1e-12);
+}
+
+// The plane's (u, v) of a point x on it, solved afresh from the plane's
+// three points for every point.
+Point2 plane_parameters_of(const Plane& plane, const Point3& x) {
+  const Vector3 a = plane.p - plane.o, b = plane.q - plane.o, d = x - plane.o;
+  const double aa = core::dot(a, a), ab = core::dot(a, b), bb = core::dot(b, b);
+  const double ad = core::dot(a, d), bd = core::dot(b, d);
+  const double det = aa * bb - ab * ab;
+  return Point2((ad * bb - ab * bd) / det, (aa * bd - ab * ad) / det);
+}
+
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// The crossing's plane parameters are the fresh solve's bit for bit, with
+// the plane either surface and frames far from orthonormal (long, skewed,
+// reversed edges, an origin away from the crossing), where the Gram terms
+// do not cancel.
+TEST(PlaneExtrusionCrossing, PlaneParametersAreTheFreshSolvesBitForBit) {
+  const Surface side = quarter_cylinder(2.0, -1.0, 6.0);
+  const Plane planes[] = {
+      {{0, 0, 2}, {1, 0, 2}, {0, 1, 2}},
+      {{0.3, -7.1, 2}, {-4.7, 3.3, 2}, {11.0, 9.5, 2}},
+      {{5, 5, 1.5}, {5.001, 5, 1.5003}, {4.9, 5.2, 1.5}},
+      {{-2, 1, 2.6}, {3, 1, 1.1}, {-1.5, 4, 2.45}},
+  };
+  for (const Plane& plane : planes) {
+    for (const bool plane_first : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << plane.p.x << (plane_first ? " first" : " second"));
+      const auto crossing = plane_first ? PlaneExtrusionCrossing::of(plane, side) : PlaneExtrusionCrossing::of(side, plane);
+      ASSERT_TRUE(crossing);
+      std::optional<PlaneExtrusionCrossing::Seed> seed;
+      int found = 0;
+      for (double a = 0.05; a < std::numbers::pi / 2; a += 0.1) {
+        const Point3 p{2.02 * std::cos(a), 2.02 * std::sin(a), 2.0};
+        const std::optional<IntersectionPoint> x = crossing->point_in_plane(p, {-std::sin(a), std::cos(a), 0.0}, seed);
+        if (!x) continue;
+        ++found;
+        const Point2 on_plane = plane_first ? x->parameter0 : x->parameter1;
+        const Point2 fresh = plane_parameters_of(plane, x->point);
+        EXPECT_TRUE(same_bits(on_plane.x, fresh.x) && same_bits(on_plane.y, fresh.y)) << a;
+        EXPECT_LT(core::distance(Surface(plane).evaluate(on_plane.x, on_plane.y), x->point), 1e-12) << a;
+      }
+      EXPECT_GT(found, 10);
+    }
+  }
 }
 
 TEST(ExtrusionPairCrossing, GivesThePlaneSearchesPointOnBothSurfaces) {

@@ -17,6 +17,19 @@ namespace vantorel::kernel::solid {
 
 double point_unit_hash(const Point3& p) { return geometry::point_hash(p); }
 
+// Strictly inside the leader both read the one segment t falls in, so it
+// is found once; its ends, and any t beyond them or NaN, take the two
+// functions themselves.
+std::pair<Point3, Vector3> leader_point_and_direction(const geometry::Polyline<Point3>& leader, double t) {
+  const std::vector<Point3>& q = leader.points;
+  if (t > 0.0 && t + 1.0 < static_cast<double>(q.size())) {
+    const auto i = static_cast<std::size_t>(t);
+    const Vector3 segment = q[i + 1] - q[i];
+    return {q[i] + segment * (t - static_cast<double>(i)), segment};
+  }
+  return {polyline_point(leader, t), polyline_direction(leader, t)};
+}
+
 std::vector<WorkingEdge> edges_to_sample(const std::vector<WorkingFace>& working_a,
                                          const GeometricStore& store_a,
                                          const std::vector<WorkingFace>& working_b,
@@ -143,8 +156,7 @@ std::vector<Point3> sample_closed_form(const IntersectionCurve& curve, const Clo
     if (std::abs(t) <= kTolerance || std::abs(t - last) <= kTolerance) return {curve.point_at(t), std::nullopt};
     while (!above.empty() && above.back().first < t) below.push_back(above.back()), above.pop_back();
     while (!below.empty() && !(below.back().first < t)) above.push_back(below.back()), below.pop_back();
-    const Point3 p = polyline_point(curve.leader, t);
-    const auto d = polyline_direction(curve.leader, t);
+    const auto [p, d] = leader_point_and_direction(curve.leader, t);
     std::optional<geometry::IntersectionPoint> x =
         !below.empty() && !above.empty()
             ? closed_form.point_in_plane(p, d, curve_parameters,

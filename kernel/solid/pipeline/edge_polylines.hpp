@@ -16,6 +16,10 @@ namespace vantorel::kernel::solid {
 // A value in [0, 1) that depends only on the point (the shared point hash).
 double point_unit_hash(const Point3& p);
 
+// polyline_point and polyline_direction of the leader at t, bit for bit,
+// with the segment t falls in found once.
+std::pair<Point3, Vector3> leader_point_and_direction(const geometry::Polyline<Point3>& leader, double t);
+
 // The edges to sample: operand A, then B; of each face with a loop whose
 // status is not Unknown, every edge use of every loop, each edge once (by
 // identity) over the whole gathering.

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "kernel/geometry/exact_point.hpp"
 #include "kernel/geometry/plane.hpp"
@@ -38,6 +41,39 @@ TEST(PointUnitHash, IsTheBooleansHash) {
     EXPECT_EQ(point_unit_hash(p), reference_hash(p));
   EXPECT_NEAR(point_unit_hash({0, 0, 0}), 0.330631, 1e-6);
   EXPECT_NEAR(point_unit_hash({1, 2, 3}), 0.492272, 1e-6);
+}
+
+bool same_bits(const Point3& a, const Point3& b) {
+  return std::bit_cast<std::uint64_t>(a.x) == std::bit_cast<std::uint64_t>(b.x) &&
+         std::bit_cast<std::uint64_t>(a.y) == std::bit_cast<std::uint64_t>(b.y) &&
+         std::bit_cast<std::uint64_t>(a.z) == std::bit_cast<std::uint64_t>(b.z);
+}
+
+// The closed forms read the leader's point and segment at every asked t
+// through one segment look-up: the same bits as the two separate readings,
+// inside the leader, on its vertices, at and beyond its ends, and for NaN.
+TEST(LeaderPointAndDirection, IsPolylinePointAndDirectionBitForBit) {
+  const std::vector<geometry::Polyline<Point3>> leaders = {
+      {{}},
+      {{{1, 2, 3}}},
+      {{{2, 0, 1}, {0, 2, 1}}},
+      {{{2, 0, 1}, {1.42, 1.42, 1}, {0.1, 1.9973, 1.0000001}, {-0.0, 2.0, -0.0}}},
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (std::size_t l = 0; l < leaders.size(); ++l) {
+    const geometry::Polyline<Point3>& leader = leaders[l];
+    const double last = static_cast<double>(leader.points.size()) - 1.0;
+    std::vector<double> ts = {-1.0, -0.0, 0.0, 1e-300, 0.3, 1.0, std::nextafter(1.0, 0.0), 1.5, 2.0, 2.75,
+                              last, std::nextafter(last, 0.0), std::nextafter(last, 9.0), last + 0.5, 1e300, nan};
+    for (int k = 1; k < 40; ++k) ts.push_back(last * k / 40.0);
+    for (const double t : ts) {
+      SCOPED_TRACE(::testing::Message() << "leader " << l << " t " << t);
+      const auto [p, d] = leader_point_and_direction(leader, t);
+      EXPECT_TRUE(same_bits(p, polyline_point(leader, t)));
+      const Vector3 direction = polyline_direction(leader, t);
+      EXPECT_TRUE(same_bits(Point3(d.x, d.y, d.z), Point3(direction.x, direction.y, direction.z)));
+    }
+  }
 }
 
 TEST(EdgesToSample, OnlyFacesWithDecidedLoopsEachEdgeOnce) {
