@@ -113,6 +113,18 @@ WirePoints collect_wire_points(std::span<const StepEdgeUse> uses, bool face_orie
   return out;
 }
 
+std::vector<std::size_t> brute_seed_positions(std::size_t n) {
+  std::vector<std::size_t> out;
+  if (n < 2) return out;
+  const std::size_t others = n - 1;
+  const std::size_t count = std::min(others, kMaxBruteSeeds);
+  out.reserve(count);
+  // j·others/count rises by at least one per step, so the positions are
+  // distinct and run from 1 to within one gap of n − 1.
+  for (std::size_t j = 0; j < count; ++j) out.push_back(1 + j * others / count);
+  return out;
+}
+
 template <BoundaryProjectionSurface S>
 std::optional<SeedCandidate> evaluate_seed_candidate(const S& surface,
                                                      const BoundaryPointSearch& search,
@@ -188,9 +200,7 @@ std::optional<Polyline> project_wire_points(const S& surface, const WirePoints& 
                                     "edge-seed", search, predicted_starts);
   }
   if (!result && n >= 2) {
-    std::vector<std::size_t> all(n - 1);
-    for (std::size_t i = 1; i < n; ++i) all[i - 1] = i;
-    if (const auto best = best_candidate(surface, search, points, all))
+    if (const auto best = best_candidate(surface, search, points, brute_seed_positions(n)))
       result = walk_boundary_points(surface, points, best->position, best->uv, tolerance,
                                     "brute-seed", search, predicted_starts);
   }

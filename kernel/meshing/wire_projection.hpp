@@ -8,7 +8,8 @@
 // first, the first result wins:
 //   head        from position 0, no seed
 //   edge-seed   from the best seed candidate among the other edge starts
-//   brute-seed  from the best seed candidate among positions 1 … n − 1
+//   brute-seed  from the best seed candidate among positions 1 … n − 1, or
+//               among kMaxBruteSeeds of them spread evenly over a longer wire
 // A seed candidate is a point found without a hint and wrapped into the
 // domain; its score |S_u|² + |S_v|² is highest where the parameterisation is
 // most regular (ties go to the later candidate).
@@ -59,6 +60,19 @@ struct StepEdgeUse {
 // table contribute nothing.
 WirePoints collect_wire_points(std::span<const StepEdgeUse> uses, bool face_orientation,
                                std::span<const std::vector<Point3>> edge_polylines);
+
+// The most positions the brute-seed attempt tries. Each is a search without
+// a hint, presearch included, so trying every point made the last resort
+// quadratic in the wire: a seam spline thrown to 1e11 by a misplaced decimal
+// point, divided into 65537 points at a chord fit for the body's vertices
+// and met twice by its face's wire, took half a minute per pass. A wire of
+// at most kMaxBruteSeeds + 1 points tries every position.
+inline constexpr std::size_t kMaxBruteSeeds = 1024;
+
+// The brute-seed attempt's positions for a wire of n points: 1 … n − 1 in
+// order when there are at most kMaxBruteSeeds of them, else kMaxBruteSeeds
+// increasing positions 1 + ⌊j·(n − 1)/kMaxBruteSeeds⌋, j = 0 … kMaxBruteSeeds − 1.
+std::vector<std::size_t> brute_seed_positions(std::size_t n);
 
 struct SeedCandidate {
   double score;

@@ -241,5 +241,63 @@ TEST(RememberedWireProjection, HeldWithinTheCacheBudget) {
   clear_face_mesh_cache();
 }
 
+// ---- the brute-seed attempt's positions
+
+// Every position while they fit the bound; past it, the bound's worth spread
+// over the whole wire (no stretch of it left farther than one gap from a
+// tried position), not its first points.
+TEST(WireProjection, BruteSeedPositionsSpreadOverTheWholeWireWithinTheBound) {
+  const std::size_t k = kMaxBruteSeeds;
+  const std::vector<std::size_t> sizes{0, 1, 2, 7, k, k + 1, k + 2, 3 * k + 5, 131096};
+  for (const std::size_t n : sizes) {
+    SCOPED_TRACE(n);
+    const std::vector<std::size_t> positions = brute_seed_positions(n);
+    const std::size_t others = n < 2 ? 0 : n - 1;
+    ASSERT_EQ(positions.size(), std::min(others, k));
+    if (others == 0) continue;
+    if (others <= k) {
+      for (std::size_t i = 0; i < positions.size(); ++i) EXPECT_EQ(positions[i], i + 1);
+      continue;
+    }
+    const std::size_t gap = (others + k - 1) / k;
+    EXPECT_EQ(positions.front(), 1u);
+    EXPECT_LE(positions.back(), n - 1);
+    EXPECT_LT(n - 1 - positions.back(), gap);
+    for (std::size_t i = 1; i < positions.size(); ++i) {
+      EXPECT_GT(positions[i], positions[i - 1]);
+      EXPECT_LE(positions[i] - positions[i - 1], gap);
+    }
+  }
+}
+
+// A long wire whose head lies off the plane by more than the tolerance, so
+// that neither a search without a hint nor the sampled rescue places it
+// (a search from a neighbour's pair answers its foot), and that has no
+// other edge start: the last resort still places it from a seed, after at
+// most the bound's worth of searches without a hint, not one per point.
+TEST(WireProjection, TheLastResortOfALongWireSearchesWithinTheBound) {
+  const ModelSurface plane = testing::xy_plane();
+  const WirePoints wire = [] {
+    WirePoints w = ring(Point3(0.3, -0.2, 0), 0.5, 5000);
+    w.points.front().z = 0.05;
+    w.edge_starts = {0};
+    return w;
+  }();
+  const SurfaceSearches<ModelSurface> searches = model_surface_searches();
+  const BoundaryPointSearch plain = pass_search(PointSearchSettings{}, searches, plane);
+  std::size_t unhinted = 0;
+  const BoundaryPointSearch search = [&](const Point3& p,
+                                         std::optional<Point2> hint) -> std::optional<Point2> {
+    if (!hint) ++unhinted;
+    if (p == wire.points.front()) return hint ? std::optional(Point2(p.x, p.y)) : std::nullopt;
+    return plain(p, hint);
+  };
+  const std::optional<Polyline> p = project_wire_points(plane, wire, 0.01, search);
+  ASSERT_TRUE(p.has_value());
+  ASSERT_EQ(p->size(), wire.points.size() + 1);
+  for (const mesh::BoundaryPoint& b : *p) EXPECT_NEAR(std::hypot(b.u - 0.3, b.v + 0.2), 0.5, 1e-9);
+  EXPECT_LE(unhinted, 1 + kMaxBruteSeeds);
+}
+
 }  // namespace
 }  // namespace vantorel::kernel::meshing

@@ -593,6 +593,36 @@ TEST(StepImport, AnEdgeThrownToTrillionsIsHealedAtAChordOfItsSize) {
   EXPECT_TRUE(direct || !direct.error().message.empty());
 }
 
+// The offset loft with one control point of its seam's spline at
+// z ≈ 9.8e10. The solid check meshes the shell at a chord fit for its
+// vertices, so the seam is divided into 65537 points and met twice by the
+// side's wire; no walk places that wire on the side's surface, and its last
+// resort once searched from every one of the 131096 points, for most of a
+// minute. The shell is kept as a mesh-only body that says why, by both
+// entries, and its display mesh is closed.
+TEST(StepImport, AWireNoSeedPlacesIsGivenUpWithinItsSearchBound) {
+  const std::vector<std::uint8_t> bytes = fixture_bytes("offset_loft_seam_far_point.step");
+  const auto kernel = make_kernel();
+  const api::KernelOperations& ops = *kernel->operations();
+  const std::string reason = "1 face(s) cannot be tessellated by the modeling kernel";
+  auto model = kernel->import_model_file(bytes, 0.05);
+  ASSERT_TRUE(model) << model.error();
+  ASSERT_EQ(model->bodies.size(), 1u);
+  EXPECT_GT(model->bodies[0].mesh.indices.size(), 0u);
+  EXPECT_TRUE(model->bodies[0].volume.has_value());
+  ASSERT_TRUE(model->part.has_value());
+  ASSERT_EQ(model->part->shapes.size(), 1u);
+  EXPECT_FALSE(model->part->shapes[0].exact);
+  EXPECT_EQ(ops.mesh_only_reason(model->part->shapes[0].shape), reason);
+  auto direct = ops.direct_edit()->import_step(bytes);
+  ASSERT_TRUE(direct) << direct.error();
+  ASSERT_EQ(direct->bodies.size(), 1u);
+  EXPECT_EQ(ops.mesh_only_reason(direct->bodies[0].shape), reason);
+  const auto mesh = ops.tessellation(direct->bodies[0].shape, 0.05);
+  ASSERT_TRUE(mesh);
+  EXPECT_TRUE(meshing::closed_mesh_test(*mesh));
+}
+
 TEST(ShellWorkBudget, ShellsPastTheFileSizeAreRefused) {
   // Two faces of four edge uses: ten units of work against a file of 25
   // bytes, so the third such shell passes the budget.
