@@ -25,6 +25,14 @@ constexpr double kAgreement = 1e-12;
 // Newton has settled once a step moves s by this fraction of the curve's
 // range (quadratic convergence: the next step would be far below rounding).
 constexpr double kSettled = 1e-13;
+// A Newton step no longer than this fraction of the range leaves an error
+// of the order of its square (times the curve's bend over its speed, with
+// the plane well across the curve), far below the rounding of the plane
+// equation the steps solve, which moves s by about 1e-15 of the range: the
+// step that follows would only move s within that rounding. A bracketed
+// start, whose answer must show the plane well across the curve, settles
+// there; most land this close after one step.
+constexpr double kSettledOnceAcross = 1e-9;
 // How far outside the curve's or sweep's range (as a fraction of it) a
 // settled point may lie and still count as on the surface.
 constexpr double kRangeSlack = 1e-12;
@@ -243,7 +251,8 @@ std::optional<IntersectionPoint> PlaneExtrusionCrossing::search(const Point3& p,
     double next = s - ds;
     if (next < s0_ - kRangeSlack * width || next > s1_ + kRangeSlack * width) return std::nullopt;
     next = std::clamp(next, s0_, s1_);
-    settled = std::abs(next - s) <= kSettled * width;
+    const double moved = std::abs(next - s);
+    settled = moved <= kSettled * width || (reach && moved <= kSettledOnceAcross * width);
     s = next;
   }
   if (!settled) return std::nullopt;
@@ -397,7 +406,9 @@ std::optional<IntersectionPoint> ExtrusionPairCrossing::search(const Point3& p, 
       return std::nullopt;
     next_s = std::clamp(next_s, a0, a1);
     next_r = std::clamp(next_r, b0, b1);
-    settled = std::abs(next_s - s) <= kSettled * width_a && std::abs(next_r - r) <= kSettled * width_b;
+    const double moved_s = std::abs(next_s - s), moved_r = std::abs(next_r - r);
+    settled = (moved_s <= kSettled * width_a && moved_r <= kSettled * width_b) ||
+              (reach && moved_s <= kSettledOnceAcross * width_a && moved_r <= kSettledOnceAcross * width_b);
     s = next_s;
     r = next_r;
   }

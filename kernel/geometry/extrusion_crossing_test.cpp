@@ -147,6 +147,51 @@ TEST(PlaneExtrusionCrossing, ABracketedStartFindsTheNeighboursPoint) {
   }
 }
 
+// Bracketed answers settle on a step small enough that the one after it
+// would only move them within rounding: over brackets from a tenth of the
+// arc down to a ten-thousandth, on a level and a tilted plane, each answer
+// is the one a neighbour's start converges to, within a few units in the
+// last place of its coordinates, and lies in its search plane as closely.
+TEST(PlaneExtrusionCrossing, BracketedAnswersAreTheConvergedOnesToRounding) {
+  const Surface side = quarter_cylinder(2.0, -1.0, 6.0);
+  const CutCase cases[] = {
+      {"level", Plane{{0, 0, 2}, {1, 0, 2}, {0, 1, 2}}, 0.0},
+      {"tilted", Plane{{0, 0, 2}, {1, 0, 2.3}, {0, 1, 2}}, 0.3},
+  };
+  // The crossing's plane through the point lifted off the arc at angle a,
+  // normal along the arc's tangent there.
+  const auto across = [](const CutCase& c, double a) {
+    return std::pair{Point3{2.01 * std::cos(a), 2.01 * std::sin(a), 2.0 + c.slope * 2.01 * std::cos(a) + 0.004},
+                     Vector3{-std::sin(a), std::cos(a), -c.slope * std::sin(a)}};
+  };
+  for (const CutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto crossing = PlaneExtrusionCrossing::of(c.plane, side);
+    ASSERT_TRUE(crossing);
+    const auto found = [&](double a) {
+      std::optional<PlaneExtrusionCrossing::Seed> seed;
+      const auto [p, d] = across(c, a);
+      EXPECT_TRUE(crossing->point_in_plane(p, d, seed));
+      return seed.value_or(PlaneExtrusionCrossing::Seed{-1.0, {}});
+    };
+    for (const double width : {0.15, 0.03, 0.006, 0.001, 2e-4}) {
+      for (double a = 0.1; a + width < 1.5; a += 0.13) {
+        const PlaneExtrusionCrossing::Seed before = found(a), after = found(a + width);
+        for (const double f : {0.3, 0.5, 0.61}) {
+          SCOPED_TRACE(::testing::Message() << "width " << width << " a " << a << " f " << f);
+          const auto [p, d] = across(c, a + f * width);
+          std::optional<PlaneExtrusionCrossing::Seed> neighbour = before, off_range = PlaneExtrusionCrossing::Seed{-1.0, {}};
+          const std::optional<IntersectionPoint> converged = crossing->point_in_plane(p, d, neighbour);
+          const std::optional<IntersectionPoint> x = crossing->point_in_plane(p, d, off_range, {before, after});
+          ASSERT_TRUE(converged && x);
+          EXPECT_LT(core::distance(x->point, converged->point), 4e-15);
+          EXPECT_LT(std::abs(core::dot(x->point - p, d)), 4e-15);
+        }
+      }
+    }
+  }
+}
+
 // A search without a neighbour starts from the scan, refined between the
 // nearest sample's neighbours: it lands on the point a neighbour's start
 // finds, for points on a sample, between samples and at the arc's ends.
@@ -380,6 +425,32 @@ TEST(ExtrusionPairCrossing, ABracketedStartFindsTheNeighboursPointAndNoOther) {
                                  {pair_found_at(*crossing, y0 - 1.5 * e), pair_found_at(*crossing, y0 - 0.5 * e)});
     ASSERT_TRUE(x);
     EXPECT_LT(core::distance(x->point, crossing_at(y0 + e)), 1e-12);
+  }
+}
+
+// As for the plane's form: over brackets from a tenth of the crossing down
+// to a ten-thousandth, each bracketed answer is the one a neighbour's start
+// converges to, within a few units in the last place, and lies in its
+// search plane as closely.
+TEST(ExtrusionPairCrossing, BracketedAnswersAreTheConvergedOnesToRounding) {
+  const std::optional<ExtrusionPairCrossing> crossing =
+      ExtrusionPairCrossing::of(quarter_cylinder(2.0, -1.0, 6.0), quarter_cylinder_along_x(1.5, -1.0, 6.0));
+  ASSERT_TRUE(crossing);
+  for (const double width : {0.15, 0.03, 0.006, 0.001, 2e-4}) {
+    for (double y = 0.1; y + width < 1.4; y += 0.11) {
+      const ExtrusionPairCrossing::Seed before = pair_found_at(*crossing, y), after = pair_found_at(*crossing, y + width);
+      for (const double f : {0.3, 0.5, 0.61}) {
+        SCOPED_TRACE(::testing::Message() << "width " << width << " y " << y << " f " << f);
+        const Point3 p = crossing_at(y + f * width) + Vector3{0.003, -0.002, 0.004};
+        const Vector3 d = tangent_at(y + f * width);
+        std::optional<ExtrusionPairCrossing::Seed> neighbour = before, off_range = ExtrusionPairCrossing::Seed{-1.0, -1.0, {}};
+        const std::optional<IntersectionPoint> converged = crossing->point_in_plane(p, d, neighbour);
+        const std::optional<IntersectionPoint> x = crossing->point_in_plane(p, d, off_range, {before, after});
+        ASSERT_TRUE(converged && x);
+        EXPECT_LT(core::distance(x->point, converged->point), 4e-15);
+        EXPECT_LT(std::abs(core::dot(x->point - p, d)), 4e-15 * core::magnitude(d));
+      }
+    }
   }
 }
 
